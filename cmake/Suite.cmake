@@ -1,0 +1,50 @@
+include(GoogleTest)
+
+# zk_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A shared library with hidden symbols; <TARGET>_BUILD is defined while it is
+# compiled so its export header can tell.
+function(zk_library target)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  string(TOUPPER ${target} up)
+  target_compile_definitions(${target} PRIVATE ${up}_BUILD)
+  if(A_INCLUDE)
+    target_include_directories(${target} PUBLIC ${A_INCLUDE})
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  endif()
+  target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  set_target_properties(${target} PROPERTIES
+    LINK_FLAGS "-Wl,--no-undefined"
+    BUILD_RPATH "$ORIGIN")
+endfunction()
+
+# zk_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable, tests
+# discovered into CTest.
+function(zk_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# zk_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program (built,
+# not run by the tests).
+function(zk_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZK_BUILD_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+endfunction()
