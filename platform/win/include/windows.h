@@ -1,3 +1,6 @@
 #pragma once
 // The Win32 subset: include this as the suite included <windows.h>.
 #include "wintypes.h"
+#include "winerror.h"
+#include "winbase.h"
+#include "winnls.h"

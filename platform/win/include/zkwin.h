@@ -1,0 +1,33 @@
+#pragma once
+// Extensions of our own to the Win32 subset (not Windows API): path mapping,
+// code-page settings, injectable clock, answerer for prompts.
+#include <string>
+#include "wintypes.h"
+#include "win_export.h"
+
+// --- Code pages ---------------------------------------------------------
+// The ANSI (and OEM) code page: 936 (GBK) unless ZK_ACP names another or this
+// is called. 0 restores the default.
+WIN_API void ZkSetAnsiCodePage(UINT cp);
+// Whole-string conversions; unmappable characters become '?'.
+WIN_API std::string ZkToAnsi(const std::wstring& s);
+WIN_API std::wstring ZkFromAnsi(const std::string& s);
+WIN_API std::string ZkToUtf8(const std::wstring& s);
+WIN_API std::wstring ZkFromUtf8(const std::string& s);
+
+// --- Paths ----------------------------------------------------------------
+// Windows path text to a native path (UTF-8): '\' and '/' both separate,
+// "X:" goes through the drive map (every drive to "/" by default), "." and
+// ".." are resolved by text, and each existing component is matched without
+// case when the exact name is missing; a missing tail is kept as given.
+WIN_API std::string ZkNativePath(LPCWSTR winPath);
+WIN_API std::string ZkNativePath(const std::wstring& winPath);
+// Native path to the wide text the Win32 calls hand out (separators stay
+// '/'; bytes that are not UTF-8 survive the round trip through ZkNativePath).
+WIN_API std::wstring ZkFromNative(const std::string& nativePath);
+// Sends drive letter `drive` to `nativeRoot`; an empty root removes the entry.
+WIN_API void ZkSetDriveMap(wchar_t drive, const std::string& nativeRoot);
+// Compares two file names as Windows does (without case).
+WIN_API int ZkCompareNoCase(const std::wstring& a, const std::wstring& b);
+// Sets the calling thread's error from an errno value; returns the Win32 code.
+WIN_API DWORD ZkErrorFromErrno(int err);

@@ -1,0 +1,48 @@
+#pragma once
+// Shared pieces of the win library (not exported).
+#include <memory>
+#include <string>
+#include "windows.h"
+#include "zkwin.h"
+
+namespace zkw {
+
+// Handles: every kernel object lives in one table; a handle value is a key
+// that is never reused, so a stale handle fails cleanly.
+struct Object {
+  virtual ~Object() = default;
+  // Byte streams (files, later pipes) override these; results are Win32 codes.
+  virtual DWORD read(void*, DWORD, DWORD& done) { done = 0; return ERROR_INVALID_HANDLE; }
+  virtual DWORD write(const void*, DWORD, DWORD& done) { done = 0; return ERROR_INVALID_HANDLE; }
+  // Waitable objects (mutexes, later processes) override this; returns a WAIT_* value.
+  virtual DWORD wait(DWORD /*ms*/) { SetLastError(ERROR_INVALID_HANDLE); return 0xFFFFFFFFu; }
+};
+HANDLE newHandle(std::shared_ptr<Object> obj);
+std::shared_ptr<Object> getObject(HANDLE h);
+template <class T> std::shared_ptr<T> getAs(HANDLE h) {
+  auto o = std::dynamic_pointer_cast<T>(getObject(h));
+  if (!o) SetLastError(ERROR_INVALID_HANDLE);
+  return o;
+}
+bool closeHandle(HANDLE h);
+
+// errno of a failed path call → Win32 code, telling a missing folder (3)
+// from a missing file (2).
+DWORD pathError(int err, const std::string& native);
+inline BOOL fail(DWORD code) { SetLastError(code); return FALSE; }
+
+// Wide path → native path; NULL or empty gives "".
+inline std::string native(LPCWSTR p) { return p ? ZkNativePath(p) : std::string(); }
+std::wstring fold(const std::wstring& s);  // case folding for names
+bool matchSpec(const wchar_t* pat, const wchar_t* name);  // * and ? without case
+
+// Time as 100-ns units since 1601 (FILETIME scale).
+uint64_t nowFileTime();
+uint64_t unixToFileTime(int64_t sec, int64_t nsec);
+void fileTimeToUnix(uint64_t ft, int64_t& sec, int64_t& nsec);
+
+// The private runtime folder of the user (created 0700, checked); "" if unusable.
+std::string runtimeDir();
+// Writes data to path through a temporary file in the same folder + rename.
+bool atomicWrite(const std::string& path, const std::string& data, mode_t mode = 0666);
+}  // namespace zkw

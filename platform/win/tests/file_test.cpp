@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include "testutil.h"
+
+namespace {
+
+HANDLE open(const std::wstring& p, DWORD access, DWORD share, DWORD disp) {
+  return CreateFileW(p.c_str(), access, share, nullptr, disp, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(FileHandles, Dispositions) {
+  TempDir t;
+  std::wstring f = t.w("a.bin");
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w("no/a.bin"), GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w("no/a.bin"), GENERIC_WRITE, 0, CREATE_ALWAYS));
+  EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_WRITE, 0, TRUNCATE_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+
+  HANDLE h = open(f, GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "hello", 5, &n, nullptr));
+  EXPECT_EQ(5u, n);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_WRITE, 0, CREATE_NEW));
+  EXPECT_EQ((DWORD)ERROR_FILE_EXISTS, GetLastError());
+
+  h = open(f, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
+  EXPECT_EQ(5u, GetFileSize(h, nullptr));
+  CloseHandle(h);
+
+  h = open(f, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
+  EXPECT_EQ(0u, GetFileSize(h, nullptr));
+  CloseHandle(h);
+
+  h = open(t.w("b.bin"), GENERIC_WRITE, 0, OPEN_ALWAYS);
+  EXPECT_EQ(0u, GetLastError());
+  CloseHandle(h);
+}
+
+TEST(FileHandles, ReadWriteSeekTruncate) {
+  TempDir t;
+  HANDLE h = open(t.w("f.bin"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD n;
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
+  EXPECT_EQ(4u, SetFilePointer(h, 4, nullptr, FILE_BEGIN));
+  char buf[16] = {};
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, nullptr));
+  EXPECT_EQ(std::string("456"), std::string(buf, n));
+  EXPECT_EQ(5u, SetFilePointer(h, -2, nullptr, FILE_CURRENT));
+  EXPECT_EQ(8u, SetFilePointer(h, -2, nullptr, FILE_END));
+  EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, -20, nullptr, FILE_END));
+  EXPECT_EQ((DWORD)ERROR_NEGATIVE_SEEK, GetLastError());
+  ASSERT_TRUE(ReadFile(h, buf, 16, &n, nullptr));  // short read at the end is success
+  EXPECT_EQ(2u, n);
+  ASSERT_TRUE(ReadFile(h, buf, 16, &n, nullptr));
+  EXPECT_EQ(0u, n);
+  LARGE_INTEGER to, now;
+  to.QuadPart = 6;
+  ASSERT_TRUE(SetFilePointerEx(h, to, &now, FILE_BEGIN));
+  EXPECT_EQ(6, now.QuadPart);
+  ASSERT_TRUE(SetEndOfFile(h));
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(6, size.QuadPart);
+  EXPECT_TRUE(FlushFileBuffers(h));
+  CloseHandle(h);
+  EXPECT_EQ("012345", readBytes(t / "f.bin"));
+}
+
+TEST(FileHandles, AccessRightsAndReadOnly) {
+  TempDir t;
+  writeBytes(t / "r.txt", "data");
+  HANDLE h = open(t.w("r.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  DWORD n;
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  CloseHandle(h);
+  chmod((t / "r.txt").c_str(), 0444);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w("r.txt"), GENERIC_WRITE, 0, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w("r.txt"), GENERIC_WRITE, 0, CREATE_ALWAYS));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  // A folder needs backup semantics and no write access.
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w(), GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(t.w("*.txt"), GENERIC_READ, 0, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_INVALID_NAME, GetLastError());
+}
+
+TEST(FileHandles, ShareModes) {
+  TempDir t;
+  std::wstring f = t.w("s.txt");
+  writeBytes(t / "s.txt", "abc");
+  HANDLE a = open(f, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, a);
+  HANDLE b = open(f, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_NE(INVALID_HANDLE_VALUE, b);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
+  // CREATE_ALWAYS must not truncate a file it may not share.
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+  EXPECT_EQ("abc", readBytes(t / "s.txt"));
+  CloseHandle(a);
+  CloseHandle(b);
+  HANDLE c = open(f, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, c);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, open(f, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
+  CloseHandle(c);
+}
+
+TEST(FileHandles, CaseInsensitiveOpenAndDeleteOnClose) {
+  TempDir t;
+  writeBytes(t / "Mixed.Txt", "m");
+  HANDLE h = open(t.w("MIXED.TXT"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  h = CreateFileW(t.w("tmp.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_TRUE(exists(t / "tmp.bin"));
+  CloseHandle(h);
+  EXPECT_FALSE(exists(t / "tmp.bin"));
+}
+
+}  // namespace
