@@ -4,3 +4,4 @@
 #include "winerror.h"
 #include "winbase.h"
 #include "winnls.h"
+#include "wintime.h"

@@ -31,3 +31,17 @@ WIN_API void ZkSetDriveMap(wchar_t drive, const std::string& nativeRoot);
 WIN_API int ZkCompareNoCase(const std::wstring& a, const std::wstring& b);
 // Sets the calling thread's error from an errno value; returns the Win32 code.
 WIN_API DWORD ZkErrorFromErrno(int err);
+
+// --- Clock ------------------------------------------------------------------
+// Everything time-related here (GetSystemTime…, GetTickCount…, Sleep,
+// QueryPerformanceCounter, file-name stamps) reads this clock. With an
+// override the clock stands still until advanced; Sleep then advances it by
+// the time asked instead of waiting.
+// wallUtc: FILETIME value (100 ns since 1601-01-01 UTC); tickMs: tick count.
+WIN_API void ZkSetClockOverride(ULONGLONG wallUtc, ULONGLONG tickMs);
+WIN_API void ZkSetClockOverrideSystemTime(const SYSTEMTIME& utc, ULONGLONG tickMs);
+WIN_API void ZkAdvanceClock(ULONGLONG ms);  // moves wall time and ticks together
+WIN_API void ZkClearClockOverride();
+WIN_API bool ZkClockOverridden();
+// Current wall time as seconds since 1970 UTC (for time()-style callers).
+WIN_API int64_t ZkUnixTimeNow();
