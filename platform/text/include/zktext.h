@@ -1,0 +1,75 @@
+#pragma once
+// The text engine shared by the image library and the CAD layer: TrueType
+// measuring and drawing through cairo and fontconfig, and a reader of SHX
+// shape fonts. No MFC here: texts are std::wstring, paths UTF-8.
+#include <string>
+#include <vector>
+
+#define ZKTEXT_API __attribute__((visibility("default")))
+
+typedef struct _cairo cairo_t;
+
+namespace zktext {
+
+struct Point { double x, y; };
+typedef std::vector<Point> Stroke;
+
+// Box of a text drawn with its baseline start at (0, 0), unrotated, y up,
+// in drawing units. advance is where the next character would start.
+struct Extents {
+  double left = 0, bottom = 0, right = 0, top = 0, advance = 0;
+  bool empty = true;
+};
+
+// AutoCAD control codes: %%d degree, %%p plus-minus, %%c diameter, %%%
+// percent, %%nnn a character code, %%u/%%o (underline/overline) dropped.
+ZKTEXT_API std::wstring ExpandControlCodes(const std::wstring& text, bool forShx);
+
+// The font file fontconfig gives for a face; a face that is not installed,
+// or that lacks a character of sample, falls back to an installed CJK face
+// (WenQuanYi Zen Hei).
+ZKTEXT_API std::string ResolveFace(const std::wstring& face, const std::wstring& sample = L"");
+
+// TrueType text: height is the capital height in drawing units.
+ZKTEXT_API Extents MeasureTrueType(const std::wstring& face, const std::wstring& text,
+                                   double height, double widthFactor = 1.0);
+// Draws on a cairo context in device space (y down): baseline start at
+// (x, y), angle counter-clockwise as seen, height in device units.
+ZKTEXT_API bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& text,
+                             double x, double y, double height, double widthFactor,
+                             double angle);
+
+// An SHX font ("AutoCAD-86 shapes 1.0/1.1", "unifont 1.0" or "bigfont
+// 1.0"). Malformed files fail to load; malformed shapes draw nothing.
+class ZKTEXT_API ShxFont {
+public:
+  ShxFont();
+  ~ShxFont();
+  ShxFont(const ShxFont&) = delete;
+  ShxFont& operator=(const ShxFont&) = delete;
+
+  bool Load(const std::string& path);
+  bool LoadBytes(const std::vector<unsigned char>& bytes);
+  bool IsBigFont() const;
+  double Above() const;  // height of capitals in shape units
+  // Strokes of one shape in shape units, pen starting at (0, 0); advance
+  // receives the end position. false when the font has no such shape.
+  bool ShapeStrokes(unsigned code, std::vector<Stroke>& strokes, Point& advance) const;
+
+  struct Impl;
+
+private:
+  Impl* m_p;
+};
+
+// Text in an SHX font (and big font for codes it lacks) as strokes in
+// drawing units, baseline start at (0, 0), unrotated. Returns false when
+// neither font can be read.
+ZKTEXT_API bool ShxTextStrokes(const std::string& shxPath, const std::string& bigFontPath,
+                               const std::wstring& text, double height, double widthFactor,
+                               std::vector<Stroke>& strokes, double& advance);
+
+// Cached fonts by path (loaded once per process).
+ZKTEXT_API const ShxFont* GetShxFont(const std::string& path);
+
+}  // namespace zktext

@@ -1,0 +1,443 @@
+// Reader of SHX shape fonts: shapes 1.0/1.1, unifont 1.0 and bigfont 1.0.
+#include "zktext.h"
+
+#include <iconv.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace zktext {
+
+namespace {
+const size_t kMaxFile = 64u << 20;   // no font is this big
+const int kMaxSubshapeDepth = 8;
+const int kMaxCommands = 20000;      // per shape, against loops of junk
+const double kPi = 3.14159265358979323846;
+
+const double kDir[16][2] = {{1, 0},  {1, 0.5},   {1, 1},   {0.5, 1},  {0, 1},  {-0.5, 1},
+                            {-1, 1}, {-1, 0.5},  {-1, 0},  {-1, -0.5}, {-1, -1}, {-0.5, -1},
+                            {0, -1}, {0.5, -1},  {1, -1},  {1, -0.5}};
+
+enum Kind { kShapes, kUnifont, kBigfont };
+}  // namespace
+
+struct ShxFont::Impl {
+  Kind kind = kShapes;
+  double above = 0, below = 0;
+  std::map<unsigned, std::vector<unsigned char>> shapes;  // spec bytes (name removed)
+  std::vector<std::pair<unsigned, unsigned>> escapes;     // bigfont lead-byte ranges
+};
+
+namespace {
+
+unsigned U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+unsigned U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24); }
+
+// Removes the shape's name (up to its zero) from a definition.
+bool StripName(const unsigned char* p, size_t n, std::vector<unsigned char>& out) {
+  size_t i = 0;
+  while (i < n && p[i] != 0) ++i;
+  if (i >= n) return false;
+  out.assign(p + i + 1, p + n);
+  return true;
+}
+
+struct Pen {
+  double x = 0, y = 0;
+  bool down = true;
+  double scale = 1.0;
+  std::vector<std::pair<double, double>> stack;
+  std::vector<Stroke>* out = nullptr;
+  Stroke cur;
+
+  void Flush() {
+    if (cur.size() > 1 && out) out->push_back(cur);
+    cur.clear();
+  }
+  void MoveTo(double nx, double ny) {
+    if (down) {
+      if (cur.empty()) cur.push_back({x, y});
+      cur.push_back({nx, ny});
+    }
+    x = nx;
+    y = ny;
+  }
+  void PenUp() { Flush(); down = false; }
+  void PenDown() { if (!down) { down = true; cur.clear(); } }
+  void Arc(double cx, double cy, double r, double a0, double sweep) {
+    int n = std::max(2, (int)std::ceil(std::fabs(sweep) / (kPi / 16)));
+    for (int i = 1; i <= n; ++i) {
+      double a = a0 + sweep * i / n;
+      MoveTo(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+  }
+  void Bulge(double dx, double dy, double bulge) {
+    if (std::fabs(bulge) < 1e-9) { MoveTo(x + dx, y + dy); return; }
+    double ex = x + dx, ey = y + dy;
+    double chord = std::hypot(dx, dy);
+    if (chord < 1e-12) return;
+    double theta = 4 * std::atan(bulge);  // signed sweep
+    double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+    double mx = (x + ex) / 2, my = (y + ey) / 2;
+    double d = r * std::cos(std::fabs(theta) / 2);  // centre from the chord's middle
+    double nx = -dy / chord, ny = dx / chord;       // left normal
+    double sgn = (theta > 0) == (std::fabs(theta) < kPi) ? 1.0 : -1.0;
+    double cx = mx + nx * d * sgn, cy = my + ny * d * sgn;
+    double a0 = std::atan2(y - cy, x - cx);
+    Arc(cx, cy, r, a0, theta);
+    x = ex;
+    y = ey;
+  }
+};
+
+class Runner {
+public:
+  Runner(const ShxFont::Impl& f) : m_f(f) {}
+  bool Run(unsigned code, Pen& pen, int depth) {
+    auto it = m_f.shapes.find(code);
+    if (it == m_f.shapes.end() || depth > kMaxSubshapeDepth) return false;
+    const std::vector<unsigned char>& b = it->second;
+    size_t i = 0;
+    int count = 0;
+    bool skip = false;
+    while (i < b.size() && count++ < kMaxCommands) {
+      unsigned c = b[i++];
+      bool doIt = !skip;
+      skip = false;
+      unsigned len = c >> 4, dir = c & 15;
+      if (len) {
+        if (doIt) pen.MoveTo(pen.x + kDir[dir][0] * len * pen.scale, pen.y + kDir[dir][1] * len * pen.scale);
+        continue;
+      }
+      switch (dir) {
+        case 0:
+          pen.Flush();
+          return true;
+        case 1: if (doIt) pen.PenDown(); break;
+        case 2: if (doIt) pen.PenUp(); break;
+        case 3:
+          if (i >= b.size()) return false;
+          if (doIt && b[i]) pen.scale /= b[i];
+          ++i;
+          break;
+        case 4:
+          if (i >= b.size()) return false;
+          if (doIt && b[i]) pen.scale *= b[i];
+          ++i;
+          break;
+        case 5:
+          if (doIt) {
+            if (pen.stack.size() >= 16) return false;
+            pen.stack.push_back({pen.x, pen.y});
+          }
+          break;
+        case 6:
+          if (doIt) {
+            if (pen.stack.empty()) return false;
+            bool wasDown = pen.down;
+            pen.PenUp();
+            pen.x = pen.stack.back().first;
+            pen.y = pen.stack.back().second;
+            pen.stack.pop_back();
+            if (wasDown) pen.PenDown();
+          }
+          break;
+        case 7: {
+          unsigned sub;
+          if (m_f.kind == kShapes) {
+            if (i >= b.size()) return false;
+            sub = b[i++];
+          } else {
+            if (i + 1 >= b.size()) return false;
+            sub = (b[i] << 8) | b[i + 1];
+            i += 2;
+            if (m_f.kind == kBigfont && sub == 0) {  // extended form: x, y, width, height
+              if (i + 5 >= b.size()) return false;
+              sub = (b[i] << 8) | b[i + 1];
+              i += 6;
+            }
+          }
+          if (doIt) {
+            pen.Flush();
+            std::vector<Stroke>* keep = pen.out;
+            double s = pen.scale;
+            if (!Run(sub, pen, depth + 1)) return false;
+            pen.out = keep;
+            pen.scale = s;
+          }
+          break;
+        }
+        case 8:
+          if (i + 1 >= b.size()) return false;
+          if (doIt) pen.MoveTo(pen.x + (signed char)b[i] * pen.scale, pen.y + (signed char)b[i + 1] * pen.scale);
+          i += 2;
+          break;
+        case 9:
+          for (;;) {
+            if (i + 1 >= b.size()) return false;
+            int dx = (signed char)b[i], dy = (signed char)b[i + 1];
+            i += 2;
+            if (dx == 0 && dy == 0) break;
+            if (doIt) pen.MoveTo(pen.x + dx * pen.scale, pen.y + dy * pen.scale);
+          }
+          break;
+        case 10: {
+          if (i + 1 >= b.size()) return false;
+          double r = b[i] * pen.scale;
+          unsigned o = b[i + 1];
+          i += 2;
+          if (doIt) OctantArc(pen, r, o, 0, 0);
+          break;
+        }
+        case 11: {
+          if (i + 4 >= b.size()) return false;
+          unsigned so = b[i], eo = b[i + 1];
+          double r = ((b[i + 2] << 8) | b[i + 3]) * pen.scale;
+          unsigned o = b[i + 4];
+          i += 5;
+          if (doIt) OctantArc(pen, r, o, so, eo);
+          break;
+        }
+        case 12:
+          if (i + 2 >= b.size()) return false;
+          if (doIt) Bulge(pen, b[i], b[i + 1], b[i + 2]);
+          i += 3;
+          break;
+        case 13:
+          for (;;) {
+            if (i + 1 >= b.size()) return false;
+            if (b[i] == 0 && b[i + 1] == 0) { i += 2; break; }
+            if (i + 2 >= b.size()) return false;
+            if (doIt) Bulge(pen, b[i], b[i + 1], b[i + 2]);
+            i += 3;
+          }
+          break;
+        case 14:
+          skip = true;  // horizontal text: the next command is for vertical text only
+          break;
+        default:
+          break;
+      }
+    }
+    pen.Flush();
+    return true;
+  }
+
+private:
+  static void Bulge(Pen& pen, unsigned char dx, unsigned char dy, unsigned char b) {
+    int bulge = (signed char)b;
+    pen.Bulge((signed char)dx * pen.scale, (signed char)dy * pen.scale, bulge / 127.0);
+  }
+  // Octant arc: bit 7 clockwise, bits 4-6 start octant, bits 0-2 octants
+  // (0: all eight); fractional offsets in 1/256 of an octant.
+  static void OctantArc(Pen& pen, double r, unsigned o, unsigned so, unsigned eo) {
+    bool cw = (o & 0x80) != 0;
+    int s = (o >> 4) & 7, n = o & 7;
+    if (n == 0) n = 8;
+    double oct = kPi / 4;
+    double a0 = s * oct + (cw ? -1 : 1) * so * oct / 256.0;
+    double sweep = n * oct;
+    if (so || eo) sweep = (n - 1) * oct + (eo ? eo * oct / 256.0 : oct) - so * oct / 256.0;
+    if (sweep <= 0) sweep = n * oct;
+    if (cw) sweep = -sweep;
+    double cx = pen.x - r * std::cos(a0), cy = pen.y - r * std::sin(a0);
+    pen.Arc(cx, cy, r, a0, sweep);
+  }
+  const ShxFont::Impl& m_f;
+};
+
+bool Parse(const std::vector<unsigned char>& d, ShxFont::Impl& f) {
+  const char* sig[3] = {"AutoCAD-86 shapes 1.", "AutoCAD-86 unifont 1.0", "AutoCAD-86 bigfont 1.0"};
+  size_t hdr = 0;
+  while (hdr < d.size() && hdr < 40 && d[hdr] != 0x1A) ++hdr;
+  if (hdr >= d.size() || d[hdr] != 0x1A) return false;
+  std::string head((const char*)d.data(), hdr);
+  size_t p = hdr + 1;
+  size_t n = d.size();
+  if (head.compare(0, strlen(sig[0]), sig[0]) == 0) {
+    f.kind = kShapes;
+    if (p + 6 > n) return false;
+    unsigned count = U16(&d[p + 4]);
+    p += 6;
+    if (p + (size_t)count * 4 > n) return false;
+    size_t data = p + (size_t)count * 4;
+    for (unsigned k = 0; k < count; ++k) {
+      unsigned code = U16(&d[p + k * 4]), len = U16(&d[p + k * 4 + 2]);
+      if (data + len > n) return false;
+      std::vector<unsigned char> spec;
+      if (!StripName(&d[data], len, spec)) return false;
+      if (code == 0) {
+        if (spec.size() >= 2) { f.above = spec[0]; f.below = spec[1]; }
+      } else {
+        f.shapes[code] = spec;
+      }
+      data += len;
+    }
+  } else if (head.compare(0, strlen(sig[1]), sig[1]) == 0) {
+    f.kind = kUnifont;
+    if (p + 6 > n) return false;
+    unsigned count = U32(&d[p]);
+    unsigned len = U16(&d[p + 4]);
+    p += 6;
+    if (p + len > n) return false;
+    std::vector<unsigned char> info;
+    if (!StripName(&d[p], len, info)) return false;
+    if (info.size() >= 2) { f.above = info[0]; f.below = info[1]; }
+    p += len;
+    for (unsigned k = 1; k < count && p + 4 <= n; ++k) {
+      unsigned code = U16(&d[p]);
+      unsigned l = U16(&d[p + 2]);
+      p += 4;
+      if (p + l > n) return false;
+      std::vector<unsigned char> spec;
+      if (!StripName(&d[p], l, spec)) return false;
+      f.shapes[code] = spec;
+      p += l;
+    }
+  } else if (head.compare(0, strlen(sig[2]), sig[2]) == 0) {
+    f.kind = kBigfont;
+    if (p + 6 > n) return false;
+    unsigned count = U16(&d[p + 2]);
+    unsigned ranges = U16(&d[p + 4]);
+    p += 6;
+    if (p + (size_t)ranges * 4 > n) return false;
+    for (unsigned k = 0; k < ranges; ++k) f.escapes.push_back({U16(&d[p + k * 4]), U16(&d[p + k * 4 + 2])});
+    p += (size_t)ranges * 4;
+    if (p + (size_t)count * 8 > n) return false;
+    for (unsigned k = 0; k < count; ++k) {
+      const unsigned char* e = &d[p + k * 8];
+      unsigned code = (e[0] << 8) | e[1], len = U16(e + 2);  // lead byte first
+      size_t off = U32(e + 4);
+      if (code == 0 && len == 0) continue;
+      if (off > n || off + len > n) return false;
+      std::vector<unsigned char> spec;
+      if (!StripName(&d[off], len, spec)) return false;
+      if (code == 0) {
+        if (spec.size() >= 2) { f.above = spec[0]; f.below = spec[1]; }
+      } else {
+        f.shapes[code] = spec;
+      }
+    }
+  } else {
+    return false;
+  }
+  if (f.above <= 0) f.above = 8;
+  return true;
+}
+
+std::string ToGbk(wchar_t c) {
+  iconv_t cd = iconv_open("GBK", "WCHAR_T");
+  if (cd == (iconv_t)-1) return std::string();
+  char in[sizeof(wchar_t)];
+  memcpy(in, &c, sizeof c);
+  char out[8];
+  char* pi = in;
+  char* po = out;
+  size_t ni = sizeof in, no = sizeof out;
+  size_t r = iconv(cd, &pi, &ni, &po, &no);
+  iconv_close(cd);
+  if (r == (size_t)-1) return std::string();
+  return std::string(out, po - out);
+}
+
+std::mutex g_cacheMutex;
+std::map<std::string, std::unique_ptr<ShxFont>> g_cache;
+
+}  // namespace
+
+ShxFont::ShxFont() : m_p(new Impl) {}
+ShxFont::~ShxFont() { delete m_p; }
+
+bool ShxFont::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size <= 0 || (size_t)size > kMaxFile) return false;
+  in.seekg(0);
+  std::vector<unsigned char> bytes((size_t)size);
+  if (!in.read((char*)bytes.data(), size)) return false;
+  return LoadBytes(bytes);
+}
+
+bool ShxFont::LoadBytes(const std::vector<unsigned char>& bytes) {
+  Impl f;
+  if (!Parse(bytes, f)) return false;
+  *m_p = std::move(f);
+  return true;
+}
+
+bool ShxFont::IsBigFont() const { return m_p->kind == kBigfont; }
+double ShxFont::Above() const { return m_p->above; }
+
+bool ShxFont::ShapeStrokes(unsigned code, std::vector<Stroke>& strokes, Point& advance) const {
+  if (!m_p->shapes.count(code)) return false;
+  Pen pen;
+  pen.out = &strokes;
+  Runner run(*m_p);
+  run.Run(code, pen, 0);
+  advance = {pen.x, pen.y};
+  return true;
+}
+
+const ShxFont* GetShxFont(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  auto it = g_cache.find(path);
+  if (it != g_cache.end()) return it->second.get();
+  std::unique_ptr<ShxFont> f(new ShxFont);
+  if (!f->Load(path)) f.reset();
+  const ShxFont* r = f.get();
+  g_cache[path] = std::move(f);
+  return r;
+}
+
+bool ShxTextStrokes(const std::string& shxPath, const std::string& bigFontPath,
+                    const std::wstring& rawText, double height, double widthFactor,
+                    std::vector<Stroke>& strokes, double& advance) {
+  advance = 0;
+  const ShxFont* main = shxPath.empty() ? nullptr : GetShxFont(shxPath);
+  const ShxFont* big = bigFontPath.empty() ? nullptr : GetShxFont(bigFontPath);
+  if (!main && !big) return false;
+  if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
+  std::wstring text = ExpandControlCodes(rawText, true);
+  double x = 0;
+  for (wchar_t c : text) {
+    const ShxFont* font = nullptr;
+    unsigned code = 0;
+    std::vector<Stroke> s;
+    Point adv{0, 0};
+    bool ok = false;
+    if (main && !main->IsBigFont()) ok = main->ShapeStrokes((unsigned)c, s, adv), font = main;
+    if (!ok) {
+      const ShxFont* bf = big ? big : (main && main->IsBigFont() ? main : nullptr);
+      if (bf) {
+        std::string g = ToGbk(c);
+        if (g.size() == 2) {
+          code = ((unsigned char)g[0] << 8) | (unsigned char)g[1];
+          s.clear();
+          ok = bf->ShapeStrokes(code, s, adv);
+          font = bf;
+        }
+      }
+    }
+    if (!ok || !font) {  // unknown character: a blank of half the height
+      x += height * 0.5 * widthFactor;
+      continue;
+    }
+    double k = height / font->Above();
+    for (auto& st : s) {
+      Stroke t;
+      for (auto& p : st) t.push_back({x + p.x * k * widthFactor, p.y * k});
+      strokes.push_back(t);
+    }
+    x += adv.x * k * widthFactor;
+  }
+  advance = x;
+  return true;
+}
+
+}  // namespace zktext

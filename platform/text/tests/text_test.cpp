@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zktext.h"
+
+using namespace zktext;
+
+namespace {
+
+// A small "AutoCAD-86 shapes 1.0" font written from the public layout:
+// header, first/last/count, index (code, length), then each shape's name
+// and spec bytes. 'L' is drawn with vectors, 'O' with an octant arc.
+std::vector<unsigned char> MakeShapesFont() {
+  struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
+  std::vector<Shape> shapes = {
+      {0, "TESTFONT", {8, 2, 0, 0}},
+      {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}},
+      // pen up, 8 east (the arc starts on the circle's east point), pen down,
+      // full circle of radius 4 counter-clockwise, pen up, 2 east.
+      {'O', "O", {2, 0x80, 1, 0x0A, 4, 0x00, 2, 0x20, 0}},
+      // a subshape: 'L' then 'L' again
+      {'D', "D", {7, 'L', 7, 'L', 0}},
+  };
+  std::vector<unsigned char> d;
+  std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
+  d.insert(d.end(), head.begin(), head.end());
+  auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
+  u16(0);
+  u16('O');
+  u16((unsigned)shapes.size());
+  for (auto& s : shapes) {
+    u16(s.code);
+    u16((unsigned)(s.name.size() + 1 + s.spec.size()));
+  }
+  for (auto& s : shapes) {
+    d.insert(d.end(), s.name.begin(), s.name.end());
+    d.push_back(0);
+    d.insert(d.end(), s.spec.begin(), s.spec.end());
+  }
+  return d;
+}
+
+std::string TempPath(const char* name) {
+  std::string dir = ::testing::TempDir();
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+TEST(ShxFont, ReadsVectorsAndArcs) {
+  ShxFont f;
+  ASSERT_TRUE(f.LoadBytes(MakeShapesFont()));
+  EXPECT_DOUBLE_EQ(f.Above(), 8);
+  std::vector<Stroke> s;
+  Point adv;
+  ASSERT_TRUE(f.ShapeStrokes('L', s, adv));
+  ASSERT_EQ(s.size(), 1u);
+  ASSERT_EQ(s[0].size(), 3u);
+  EXPECT_DOUBLE_EQ(s[0][0].x, 0); EXPECT_DOUBLE_EQ(s[0][0].y, 8);
+  EXPECT_DOUBLE_EQ(s[0][1].x, 0); EXPECT_DOUBLE_EQ(s[0][1].y, 0);
+  EXPECT_DOUBLE_EQ(s[0][2].x, 6); EXPECT_DOUBLE_EQ(s[0][2].y, 0);
+  EXPECT_DOUBLE_EQ(adv.x, 8);
+  EXPECT_DOUBLE_EQ(adv.y, 0);
+
+  s.clear();
+  ASSERT_TRUE(f.ShapeStrokes('O', s, adv));
+  ASSERT_EQ(s.size(), 1u);
+  for (auto& p : s[0]) EXPECT_NEAR(std::hypot(p.x - 4, p.y), 4.0, 1e-9);
+  EXPECT_NEAR(s[0].back().x, 8, 1e-9);
+  EXPECT_DOUBLE_EQ(adv.x, 10);
+
+  s.clear();
+  ASSERT_TRUE(f.ShapeStrokes('D', s, adv));
+  EXPECT_EQ(s.size(), 2u);
+  EXPECT_DOUBLE_EQ(adv.x, 16);
+  EXPECT_FALSE(f.ShapeStrokes('Z', s, adv));
+}
+
+TEST(ShxFont, TextScalesToHeight) {
+  std::string path = TempPath("t.shx");
+  auto bytes = MakeShapesFont();
+  std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), bytes.size());
+  std::vector<Stroke> s;
+  double adv = 0;
+  ASSERT_TRUE(ShxTextStrokes(path, "", L"LL", 4.0, 0.5, s, adv));
+  ASSERT_EQ(s.size(), 2u);
+  // height 4 over "above" 8: half size; width factor halves x again
+  EXPECT_DOUBLE_EQ(s[1][0].x, 2.0);
+  EXPECT_DOUBLE_EQ(s[1][0].y, 4.0);
+  EXPECT_DOUBLE_EQ(adv, 4.0);
+  EXPECT_FALSE(ShxTextStrokes(TempPath("missing.shx"), "", L"L", 1, 1, s, adv));
+}
+
+TEST(ShxFont, RefusesHostileBytes) {
+  auto good = MakeShapesFont();
+  ShxFont f;
+  for (size_t n = 0; n < good.size(); n += 3) {
+    std::vector<unsigned char> cut(good.begin(), good.begin() + n);
+    ShxFont g;
+    (void)g.LoadBytes(cut);  // must not crash; short files fail
+  }
+  std::vector<unsigned char> huge = good;
+  size_t countAt = std::string("AutoCAD-86 shapes 1.0\r\n\x1a").size() + 4;
+  huge[countAt] = 0xFF;
+  huge[countAt + 1] = 0xFF;
+  EXPECT_FALSE(f.LoadBytes(huge));
+  // a shape that calls itself stops at the nesting bound
+  std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
+  ShxFont h;
+  std::vector<unsigned char> d(head.begin(), head.end());
+  unsigned char rest[] = {0, 0, 'A', 0, 1, 0, 'A', 0, 5, 0, 'A', 0, 7, 'A', 0};
+  d.insert(d.end(), rest, rest + sizeof rest);
+  ASSERT_TRUE(h.LoadBytes(d));
+  std::vector<Stroke> s;
+  Point adv;
+  EXPECT_TRUE(h.ShapeStrokes('A', s, adv));
+  EXPECT_FALSE(h.LoadBytes({'x', 'y'}));
+}
+
+TEST(TrueType, MissingFaceFallsBackToCjk) {
+  std::string file = ResolveFace(L"宋体", L"中文");
+  EXPECT_NE(file.find("wqy"), std::string::npos) << file;
+  Extents e = MeasureTrueType(L"宋体", L"中文ABC", 3.5, 1.0);
+  ASSERT_FALSE(e.empty);
+  EXPECT_GT(e.right - e.left, 3.5 * 3);
+  EXPECT_GT(e.top, 3.0);
+  Extents h = MeasureTrueType(L"宋体", L"H", 10.0, 1.0);
+  EXPECT_NEAR(h.top - h.bottom, 10.0, 0.6);
+  Extents w = MeasureTrueType(L"宋体", L"H", 10.0, 2.0);
+  EXPECT_NEAR(w.right - w.left, 2 * (h.right - h.left), 1e-6);
+}
+
+TEST(TrueType, DrawsPixels) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 40);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  ASSERT_TRUE(DrawTrueType(cr, L"宋体", L"中文", 5, 30, 20, 1.0, 0.0));
+  cairo_surface_flush(s);
+  int dark = 0;
+  unsigned char* px = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (px[y * stride + x * 4] < 128) ++dark;
+  EXPECT_GT(dark, 30);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+TEST(ControlCodes, Expand) {
+  EXPECT_EQ(ExpandControlCodes(L"%%c10 %%d %%p1 %%%", false), L"\u230010 \u00B0 \u00B11 %");
+  EXPECT_EQ(ExpandControlCodes(L"%%u%%c", true), std::wstring(1, (wchar_t)129));
+  EXPECT_EQ(ExpandControlCodes(L"%%065", false), L"A");
+}
