@@ -5,3 +5,6 @@
 #include "winbase.h"
 #include "winnls.h"
 #include "wintime.h"
+#include "wincrt.h"
+#include "shlwapi.h"
+#include "shlobj.h"

@@ -45,3 +45,7 @@ WIN_API void ZkClearClockOverride();
 WIN_API bool ZkClockOverridden();
 // Current wall time as seconds since 1970 UTC (for time()-style callers).
 WIN_API int64_t ZkUnixTimeNow();
+
+// --- Modules ------------------------------------------------------------------
+// The module (load address) of the library or program holding `addr`.
+WIN_API HMODULE ZkModuleOf(const void* addr);

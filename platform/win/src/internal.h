@@ -33,6 +33,10 @@ inline BOOL fail(DWORD code) { SetLastError(code); return FALSE; }
 
 // Wide path → native path; NULL or empty gives "".
 inline std::string native(LPCWSTR p) { return p ? ZkNativePath(p) : std::string(); }
+std::string encodeNative(const std::wstring& w);  // wide text → bytes, no lookup
+// Like ZkNativePath, but the last component is kept exactly as written (for
+// names being created or renamed to).
+std::string nativeTarget(const std::wstring& p);
 std::wstring fold(const std::wstring& s);  // case folding for names
 bool matchSpec(const wchar_t* pat, const wchar_t* name);  // * and ? without case
 

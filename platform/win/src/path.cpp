@@ -32,8 +32,10 @@ wchar_t foldChar(wchar_t c) {
 
 bool isSep(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+}  // namespace
+
 // Native bytes ↔ wide text: bytes that are not UTF-8 travel as U+DC80..U+DCFF.
-std::string encodeNative(const std::wstring& w) {
+std::string zkw::encodeNative(const std::wstring& w) {
   std::string out;
   out.reserve(w.size());
   for (wchar_t wc : w) {
@@ -43,6 +45,9 @@ std::string encodeNative(const std::wstring& w) {
   }
   return out;
 }
+
+namespace {
+using zkw::encodeNative;
 
 std::string driveRoot(wchar_t letter) {
   letter = foldChar(letter);
@@ -198,4 +203,18 @@ std::string ZkNativePath(const std::wstring& p) {
   }
   if (trailingSep && written.back() != '/') written.push_back('/');
   return written;
+}
+
+std::string zkw::nativeTarget(const std::wstring& p) {
+  size_t end = p.size();
+  while (end > 0 && isSep(p[end - 1])) --end;
+  bool drive = p.size() >= 2 && p[1] == L':';
+  size_t start = drive ? 2 : 0;
+  for (size_t i = end; i > start; --i)
+    if (isSep(p[i - 1])) { start = i; break; }
+  std::wstring name = p.substr(start, end > start ? end - start : 0);
+  if (name.empty() || name == L"." || name == L"..") return ZkNativePath(p);
+  std::wstring parent = p.substr(0, start);
+  if (parent.empty()) return encodeNative(name);
+  return join(ZkNativePath(parent), encodeNative(name));
 }
