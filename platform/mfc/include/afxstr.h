@@ -365,3 +365,42 @@ typedef CW2W CT2OLE;
 typedef CW2W COLE2T;
 typedef CW2W CT2COLE;
 typedef CW2W COLE2CT;
+
+// --- ATL conversion macros -------------------------------------------------------
+// W2A and friends hand out text from a per-thread ring of the last 1024
+// conversions (ATL's lived on the caller's stack until it returned): use the
+// result within the statement or shortly after, as ATL code does.
+MFC_API char* ZkTempW2A(const wchar_t* psz, UINT nCodePage);
+MFC_API wchar_t* ZkTempA2W(const char* psz, UINT nCodePage);
+#define USES_CONVERSION ((void)0)
+#define USES_CONVERSION_EX ((void)0)
+#define W2A(lpw) ZkTempW2A((lpw), CP_ACP)
+#define A2W(lpa) ZkTempA2W((lpa), CP_ACP)
+#define W2CA(lpw) ((const char*)W2A(lpw))
+#define A2CW(lpa) ((const wchar_t*)A2W(lpa))
+#define T2A W2A
+#define A2T A2W
+#define T2CA W2CA
+#define A2CT A2CW
+#define W2T(lp) ((LPTSTR)(lp))
+#define T2W(lp) ((LPWSTR)(lp))
+#define W2CT(lp) ((LPCTSTR)(lp))
+#define T2CW(lp) ((LPCWSTR)(lp))
+#define OLE2T(lp) ((LPTSTR)(lp))
+#define T2OLE(lp) ((LPOLESTR)(lp))
+#define OLE2CT(lp) ((LPCTSTR)(lp))
+#define T2COLE(lp) ((LPCOLESTR)(lp))
+#define A2OLE A2W
+#define OLE2A W2A
+
+// --- MFC string helpers ----------------------------------------------------------
+// Piece iSubString (from 0) of lpszFullString cut at chSep; FALSE (and an empty
+// rString) when there are fewer pieces.
+MFC_API BOOL AfxExtractSubString(CString& rString, LPCTSTR lpszFullString, int iSubString, TCHAR chSep = L'\n');
+// Replaces %1..%9 in the format by the given texts.
+MFC_API void AfxFormatStrings(CString& rString, LPCTSTR lpszFormat, LPCTSTR const* rglpsz, int nString);
+MFC_API void AfxFormatString1(CString& rString, UINT nIDS, LPCTSTR lpsz1);
+MFC_API void AfxFormatString2(CString& rString, UINT nIDS, LPCTSTR lpsz1, LPCTSTR lpsz2);
+
+// The C run-time's generic-text names come with the text classes, as in MFC.
+#include "tchar.h"

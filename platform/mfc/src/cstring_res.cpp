@@ -148,3 +148,84 @@ CW2W::CW2W(const wchar_t* psz, UINT) : m_psz(nullptr) {
   if (psz) m_psz = CopyOut(psz, static_cast<int>(std::wcslen(psz)));
 }
 CW2W::~CW2W() { std::free(m_psz); }
+
+// --- ATL conversion macros ---------------------------------------------------------
+
+namespace {
+// The last conversions of this thread; each slot frees its older text.
+struct TempRing {
+  static const int kSize = 1024;
+  void* slots[kSize] = {};
+  int next = 0;
+  ~TempRing() {
+    for (void* p : slots) std::free(p);
+  }
+  template <typename C> C* Keep(C* p) {
+    std::free(slots[next]);
+    slots[next] = p;
+    next = (next + 1) % kSize;
+    return p;
+  }
+};
+thread_local TempRing tempRing;
+}  // namespace
+
+MFC_API char* ZkTempW2A(const wchar_t* psz, UINT nCodePage) {
+  if (!psz) return nullptr;
+  CStringA a;
+  zk_str::NarrowFromWide(nCodePage, psz, static_cast<int>(std::wcslen(psz)), a);
+  return tempRing.Keep(CopyOut(a.GetString(), a.GetLength()));
+}
+
+MFC_API wchar_t* ZkTempA2W(const char* psz, UINT nCodePage) {
+  if (!psz) return nullptr;
+  CStringW w;
+  zk_str::WideFromNarrow(nCodePage, psz, static_cast<int>(std::strlen(psz)), w);
+  return tempRing.Keep(CopyOut(w.GetString(), w.GetLength()));
+}
+
+// --- MFC string helpers --------------------------------------------------------------
+
+MFC_API BOOL AfxExtractSubString(CString& rString, LPCTSTR lpszFullString, int iSubString, TCHAR chSep) {
+  rString.Empty();
+  if (!lpszFullString || iSubString < 0) return FALSE;
+  const wchar_t* p = lpszFullString;
+  while (iSubString--) {
+    p = std::wcschr(p, chSep);
+    if (!p) return FALSE;
+    ++p;
+  }
+  const wchar_t* end = std::wcschr(p, chSep);
+  rString = CString(p, end ? static_cast<int>(end - p) : static_cast<int>(std::wcslen(p)));
+  return TRUE;
+}
+
+MFC_API void AfxFormatStrings(CString& rString, LPCTSTR lpszFormat, LPCTSTR const* rglpsz, int nString) {
+  CString out;
+  for (const wchar_t* p = lpszFormat; p && *p;) {
+    wchar_t c = p[1];
+    if (*p == L'%' && ((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z'))) {
+      int i = c > L'9' ? 9 + static_cast<int>(c - L'A') : static_cast<int>(c - L'1');
+      p += 2;
+      if (i < 0 || i >= nString || !rglpsz) out += L'?';
+      else if (rglpsz[i]) out += rglpsz[i];
+    } else {
+      out += *p++;
+    }
+  }
+  rString = out;
+}
+
+MFC_API void AfxFormatString1(CString& rString, UINT nIDS, LPCTSTR lpsz1) {
+  CString fmt;
+  fmt.LoadString(nIDS);
+  LPCTSTR args[1] = {lpsz1};
+  AfxFormatStrings(rString, fmt, args, 1);
+}
+
+MFC_API void AfxFormatString2(CString& rString, UINT nIDS, LPCTSTR lpsz1, LPCTSTR lpsz2) {
+  CString fmt;
+  fmt.LoadString(nIDS);
+  LPCTSTR args[2] = {lpsz1, lpsz2};
+  AfxFormatStrings(rString, fmt, args, 2);
+}

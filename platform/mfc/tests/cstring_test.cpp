@@ -543,3 +543,40 @@ TEST(CStringMisc, SysStringAndEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CStringHelpers, ExtractAndFormatStrings) {
+  CString s;
+  EXPECT_TRUE(AfxExtractSubString(s, L"a,b,,d", 1, L','));
+  EXPECT_EQ(W(s), L"b");
+  EXPECT_TRUE(AfxExtractSubString(s, L"a,b,,d", 2, L','));
+  EXPECT_EQ(W(s), L"");
+  EXPECT_TRUE(AfxExtractSubString(s, L"a,b,,d", 3, L','));
+  EXPECT_EQ(W(s), L"d");
+  EXPECT_FALSE(AfxExtractSubString(s, L"a,b,,d", 4, L','));
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_TRUE(AfxExtractSubString(s, L"line1\nline2", 1));
+  EXPECT_EQ(W(s), L"line2");
+  LPCTSTR args[2] = {L"x", L"y"};
+  AfxFormatStrings(s, L"%2-%1 %3 100%", args, 2);
+  EXPECT_EQ(W(s), L"y-x ? 100%");
+  HINSTANCE m = reinterpret_cast<HINSTANCE>(0x3000);
+  AfxAddString(m, 200, L"File %1 not found in %2");
+  AfxFormatString2(s, 200, L"a.txt", L"C:\\");
+  EXPECT_EQ(W(s), L"File a.txt not found in C:\\");
+  AfxRemoveStrings(m);
+}
+
+TEST(CStringHelpers, ConversionMacros) {
+  USES_CONVERSION;
+  EXPECT_STREQ(W2A(L"中文"), kGbkZhongWen);
+  EXPECT_STREQ(A2W(kGbkZhongWen), L"中文");
+  EXPECT_STREQ(T2CA(L"abc"), "abc");
+  EXPECT_EQ(W2A(static_cast<const wchar_t*>(nullptr)), nullptr);
+  const char* first = W2A(L"keep");
+  for (int i = 0; i < 100; ++i) W2A(L"other");
+  EXPECT_STREQ(first, "keep");  // still valid after later conversions
+}
+
+}  // namespace
