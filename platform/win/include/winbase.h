@@ -246,3 +246,12 @@ WIN_API DWORD GetCurrentThreadId();
 #define SetEnvironmentVariable SetEnvironmentVariableW
 #define ExpandEnvironmentStrings ExpandEnvironmentStringsW
 #endif
+
+// --- Temporary files ----------------------------------------------------------
+// The folder is private to the user (mode 0700) and the name ends with '/'.
+WIN_API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+WIN_API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName);
+#ifdef UNICODE
+#define GetTempPath GetTempPathW
+#define GetTempFileName GetTempFileNameW
+#endif
