@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include "mfc_export.h"
 
 template <typename BaseType> class CStringT;
@@ -37,6 +38,12 @@ struct ZkFormatArg {
 
 namespace zk_detail {
 template <typename T> struct AlwaysFalse : std::false_type {};
+// What a class argument turns into on its own (+x): its one conversion to a
+// number or pointer, if it has exactly one.
+template <typename T, typename = void> struct PromotedOf { typedef void type; };
+template <typename T> struct PromotedOf<T, std::void_t<decltype(+std::declval<const T&>())>> {
+  typedef decltype(+std::declval<const T&>()) type;
+};
 
 template <typename T> inline ZkFormatArg MakeFormatArg(const T& v) {
   typedef typename std::decay<T>::type D;
@@ -80,6 +87,9 @@ template <typename T> inline ZkFormatArg MakeFormatArg(const T& v) {
   } else if constexpr (std::is_convertible<const D&, const char*>::value) {
     a.kind = ZkFormatArg::NarrowText;
     a.sa = static_cast<const char*>(v);
+  } else if constexpr (std::is_class<D>::value && !std::is_void<typename PromotedOf<D>::type>::value) {
+    typedef typename PromotedOf<D>::type P;
+    return MakeFormatArg<P>(static_cast<P>(v));
   } else {
     static_assert(AlwaysFalse<D>::value, "type cannot be passed to Format");
   }

@@ -127,6 +127,36 @@ template <typename C> bool InSet(C c, const C* set) {
   return false;
 }
 
+// 8-bit text is scanned character by character in the ANSI code page, as
+// MFC's multibyte-aware CStringA does: the second byte of a double-byte
+// character never matches a single character ('\\' inside a GBK character).
+template <typename C> inline int Unit(const C* p, int i, int n) {
+  if constexpr (sizeof(C) == 1) {
+    if (i + 1 < n && p[i + 1] != 0 && IsLeadByte(static_cast<unsigned char>(p[i]))) return 2;
+  }
+  (void)p;
+  (void)i;
+  (void)n;
+  return 1;
+}
+
+template <typename C> bool UnitInSet(const C* u, int len, const C* set) {
+  if constexpr (sizeof(C) == 1) {
+    int n = static_cast<int>(std::strlen(set));
+    for (int i = 0; i < n;) {
+      int l = Unit(set, i, n);
+      if (l == len && std::memcmp(set + i, u, static_cast<size_t>(len)) == 0) return true;
+      i += l;
+    }
+    return false;
+  } else {
+    (void)len;
+    return *u != 0 && InSet(*u, set);
+  }
+}
+
+template <typename C> inline bool UnitIs(const C* u, int len, C ch) { return len == 1 && *u == ch; }
+
 // Assigns text of the other width through the ANSI code page.
 inline void ConvertInto(CStringW& dst, const char* p, int n) { WideFromNarrow(CP_ACP, p, n, dst); }
 inline void ConvertInto(CStringA& dst, const wchar_t* p, int n) { NarrowFromWide(CP_ACP, p, n, dst); }
@@ -496,15 +526,17 @@ template <typename T> int CStringT<T>::CollateNoCase(PCXSTR psz) const { return 
 
 template <typename T> int CStringT<T>::Find(XCHAR ch, int iStart) const {
   if (iStart < 0 || iStart >= m_nLength) return -1;
-  for (int i = iStart; i < m_nLength; ++i)
-    if (m_pszData[i] == ch) return i;
+  for (int i = iStart, l; i < m_nLength; i += l) {
+    l = Unit(m_pszData, i, m_nLength);
+    if (UnitIs(m_pszData + i, l, ch)) return i;
+  }
   return -1;
 }
 
 template <typename T> int CStringT<T>::Find(PCXSTR pszSub, int iStart) const {
   if (!pszSub || iStart < 0 || iStart > m_nLength) return -1;
   int n = Len(pszSub);
-  for (int i = iStart; i + n <= m_nLength; ++i) {
+  for (int i = iStart; i + n <= m_nLength; i += Unit(m_pszData, i, m_nLength)) {
     if (std::memcmp(m_pszData + i, pszSub, static_cast<size_t>(n) * sizeof(T)) == 0) return i;
   }
   return -1;
@@ -512,15 +544,20 @@ template <typename T> int CStringT<T>::Find(PCXSTR pszSub, int iStart) const {
 
 template <typename T> int CStringT<T>::FindOneOf(PCXSTR pszCharSet) const {
   if (!pszCharSet) return -1;
-  for (int i = 0; i < m_nLength; ++i)
-    if (m_pszData[i] != 0 && InSet(m_pszData[i], pszCharSet)) return i;
+  for (int i = 0, l; i < m_nLength; i += l) {
+    l = Unit(m_pszData, i, m_nLength);
+    if (UnitInSet(m_pszData + i, l, pszCharSet)) return i;
+  }
   return -1;
 }
 
 template <typename T> int CStringT<T>::ReverseFind(XCHAR ch) const {
-  for (int i = m_nLength - 1; i >= 0; --i)
-    if (m_pszData[i] == ch) return i;
-  return -1;
+  int found = -1;
+  for (int i = 0, l; i < m_nLength; i += l) {
+    l = Unit(m_pszData, i, m_nLength);
+    if (UnitIs(m_pszData + i, l, ch)) found = i;
+  }
+  return found;
 }
 
 // --- extraction --------------------------------------------------------------------
@@ -552,14 +589,22 @@ template <typename T> CStringT<T> CStringT<T>::Right(int nCount) const {
 template <typename T> CStringT<T> CStringT<T>::SpanIncluding(PCXSTR pszCharSet) const {
   if (!pszCharSet) return CStringT();
   int n = 0;
-  while (n < m_nLength && m_pszData[n] != 0 && InSet(m_pszData[n], pszCharSet)) ++n;
+  while (n < m_nLength) {
+    int l = Unit(m_pszData, n, m_nLength);
+    if (!UnitInSet(m_pszData + n, l, pszCharSet)) break;
+    n += l;
+  }
   return Left(n);
 }
 
 template <typename T> CStringT<T> CStringT<T>::SpanExcluding(PCXSTR pszCharSet) const {
   if (!pszCharSet) return *this;
   int n = 0;
-  while (n < m_nLength && m_pszData[n] != 0 && !InSet(m_pszData[n], pszCharSet)) ++n;
+  while (n < m_nLength && m_pszData[n] != 0) {
+    int l = Unit(m_pszData, n, m_nLength);
+    if (UnitInSet(m_pszData + n, l, pszCharSet)) break;
+    n += l;
+  }
   return Left(n);
 }
 
@@ -577,10 +622,18 @@ template <typename T> CStringT<T> CStringT<T>::Tokenize(PCXSTR pszTokens, int& i
       }
     } else if (iStart < m_nLength) {
       int i = iStart;
-      while (i < m_nLength && InSet(m_pszData[i], pszTokens)) ++i;
+      while (i < m_nLength) {
+        int l = Unit(m_pszData, i, m_nLength);
+        if (!UnitInSet(m_pszData + i, l, pszTokens)) break;
+        i += l;
+      }
       if (i < m_nLength) {
         int j = i;
-        while (j < m_nLength && !InSet(m_pszData[j], pszTokens)) ++j;
+        while (j < m_nLength) {
+          int l = Unit(m_pszData, j, m_nLength);
+          if (UnitInSet(m_pszData + j, l, pszTokens)) break;
+          j += l;
+        }
         iStart = j + 1;
         return CStringT(m_pszData + i, j - i);
       }
@@ -595,8 +648,9 @@ template <typename T> CStringT<T> CStringT<T>::Tokenize(PCXSTR pszTokens, int& i
 template <typename T> int CStringT<T>::Replace(XCHAR chOld, XCHAR chNew) {
   if (chOld == chNew) return 0;
   int count = 0;
-  for (int i = 0; i < m_nLength; ++i) {
-    if (m_pszData[i] == chOld) {
+  for (int i = 0, l; i < m_nLength; i += l) {
+    l = Unit(m_pszData, i, m_nLength);
+    if (UnitIs(m_pszData + i, l, chOld)) {
       m_pszData[i] = chNew;
       ++count;
     }
@@ -626,8 +680,11 @@ template <typename T> int CStringT<T>::Replace(PCXSTR pszOld, PCXSTR pszNew) {
 
 template <typename T> int CStringT<T>::Remove(XCHAR ch) {
   int w = 0;
-  for (int i = 0; i < m_nLength; ++i)
-    if (m_pszData[i] != ch) m_pszData[w++] = m_pszData[i];
+  for (int i = 0, l; i < m_nLength; i += l) {
+    l = Unit(m_pszData, i, m_nLength);
+    if (UnitIs(m_pszData + i, l, ch)) continue;
+    for (int k = 0; k < l; ++k) m_pszData[w++] = m_pszData[i + k];
+  }
   int removed = m_nLength - w;
   if (removed > 0) {
     m_nLength = w;
@@ -672,10 +729,24 @@ template <typename C, typename Pred> void TrimWith(CStringT<C>& s, bool left, bo
   int n = s.GetLength();
   const C* p = s.GetString();
   int b = 0, e = n;
-  if (right)
-    while (e > b && in(p[e - 1])) --e;
-  if (left)
-    while (b < e && in(p[b])) ++b;
+  if (left) {
+    while (b < n) {
+      int l = Unit(p, b, n);
+      if (!in(p + b, l)) break;
+      b += l;
+    }
+  }
+  if (right) {
+    // Forward scan: the end of the last character that is not trimmed.
+    e = b;
+    for (int i = b, l; i < n; i += l) {
+      l = Unit(p, i, n);
+      if (!in(p + i, l)) e = i + l;
+    }
+  } else {
+    e = n;
+  }
+  if (e < b) e = b;
   if (b == 0 && e == n) return;
   if (b == 0) {
     s.Truncate(e);
@@ -687,39 +758,39 @@ template <typename C, typename Pred> void TrimWith(CStringT<C>& s, bool left, bo
 }  // namespace
 
 template <typename T> CStringT<T>& CStringT<T>::Trim() {
-  TrimWith(*this, true, true, [](T c) { return IsSpace(c); });
+  TrimWith(*this, true, true, [](const T* u, int l) { return l == 1 && IsSpace(*u); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::Trim(XCHAR chTarget) {
-  TrimWith(*this, true, true, [chTarget](T c) { return c == chTarget; });
+  TrimWith(*this, true, true, [chTarget](const T* u, int l) { return UnitIs(u, l, chTarget); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::Trim(PCXSTR pszTargets) {
-  if (pszTargets && *pszTargets) TrimWith(*this, true, true, [pszTargets](T c) { return c != 0 && InSet(c, pszTargets); });
+  if (pszTargets && *pszTargets) TrimWith(*this, true, true, [pszTargets](const T* u, int l) { return UnitInSet(u, l, pszTargets); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimLeft() {
-  TrimWith(*this, true, false, [](T c) { return IsSpace(c); });
+  TrimWith(*this, true, false, [](const T* u, int l) { return l == 1 && IsSpace(*u); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimLeft(XCHAR chTarget) {
-  TrimWith(*this, true, false, [chTarget](T c) { return c == chTarget; });
+  TrimWith(*this, true, false, [chTarget](const T* u, int l) { return UnitIs(u, l, chTarget); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimLeft(PCXSTR pszTargets) {
-  if (pszTargets && *pszTargets) TrimWith(*this, true, false, [pszTargets](T c) { return c != 0 && InSet(c, pszTargets); });
+  if (pszTargets && *pszTargets) TrimWith(*this, true, false, [pszTargets](const T* u, int l) { return UnitInSet(u, l, pszTargets); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimRight() {
-  TrimWith(*this, false, true, [](T c) { return IsSpace(c); });
+  TrimWith(*this, false, true, [](const T* u, int l) { return l == 1 && IsSpace(*u); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimRight(XCHAR chTarget) {
-  TrimWith(*this, false, true, [chTarget](T c) { return c == chTarget; });
+  TrimWith(*this, false, true, [chTarget](const T* u, int l) { return UnitIs(u, l, chTarget); });
   return *this;
 }
 template <typename T> CStringT<T>& CStringT<T>::TrimRight(PCXSTR pszTargets) {
-  if (pszTargets && *pszTargets) TrimWith(*this, false, true, [pszTargets](T c) { return c != 0 && InSet(c, pszTargets); });
+  if (pszTargets && *pszTargets) TrimWith(*this, false, true, [pszTargets](const T* u, int l) { return UnitInSet(u, l, pszTargets); });
   return *this;
 }
 
@@ -751,10 +822,21 @@ template <typename T> CStringT<T>& CStringT<T>::MakeLower() {
 }
 
 template <typename T> CStringT<T>& CStringT<T>::MakeReverse() {
-  for (int i = 0, j = m_nLength - 1; i < j; ++i, --j) {
-    T c = m_pszData[i];
-    m_pszData[i] = m_pszData[j];
-    m_pszData[j] = c;
+  if constexpr (sizeof(T) == 1) {
+    // Characters, not bytes: a double-byte character keeps its byte order.
+    CStringT orig(*this);
+    int w = m_nLength;
+    for (int i = 0, l; i < m_nLength; i += l) {
+      l = Unit(orig.m_pszData, i, m_nLength);
+      w -= l;
+      std::memcpy(m_pszData + w, orig.m_pszData + i, static_cast<size_t>(l));
+    }
+  } else {
+    for (int i = 0, j = m_nLength - 1; i < j; ++i, --j) {
+      T c = m_pszData[i];
+      m_pszData[i] = m_pszData[j];
+      m_pszData[j] = c;
+    }
   }
   return *this;
 }

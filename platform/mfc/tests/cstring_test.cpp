@@ -580,3 +580,44 @@ TEST(CStringHelpers, ConversionMacros) {
 }
 
 }  // namespace
+
+namespace {
+
+// "\x81\x5C" is one GBK character whose second byte is '\\'.
+TEST(CStringAnsi, DoubleByteCharactersStayWhole) {
+  const std::string dbcs = "\x81\x5C";
+  CStringA s((dbcs + "a\\b").c_str());
+  EXPECT_EQ(s.Find('\\'), 3);
+  EXPECT_EQ(s.ReverseFind('\\'), 3);
+  EXPECT_EQ(s.Find("\\"), 3);
+  EXPECT_EQ(s.FindOneOf("\\b"), 3);
+  CStringA r(s);
+  EXPECT_EQ(r.Replace('\\', '/'), 1);
+  EXPECT_EQ(A(r), dbcs + "a/b");
+  CStringA rs(s);
+  EXPECT_EQ(rs.Replace("\\", "/"), 1);
+  EXPECT_EQ(A(rs), dbcs + "a/b");
+  CStringA rm(s);
+  EXPECT_EQ(rm.Remove('\\'), 1);
+  EXPECT_EQ(A(rm), dbcs + "ab");
+  CStringA t(("x" + dbcs).c_str());
+  t.TrimRight('\\');
+  EXPECT_EQ(A(t), "x" + dbcs);
+  t.TrimRight("\\x");
+  EXPECT_EQ(A(t), "x" + dbcs);
+  CStringA tl((dbcs + "x").c_str());
+  tl.TrimLeft("\x81");
+  EXPECT_EQ(A(tl), dbcs + "x");
+  CStringA rev(("a" + dbcs + "b").c_str());
+  EXPECT_EQ(A(rev.MakeReverse()), "b" + dbcs + "a");
+  CStringA tok((dbcs + "\\z").c_str());
+  int pos = 0;
+  EXPECT_EQ(A(tok.Tokenize("\\", pos)), dbcs);
+  EXPECT_EQ(A(tok.Tokenize("\\", pos)), "z");
+  EXPECT_EQ(A(tok.SpanExcluding("\\")), dbcs);
+  EXPECT_EQ(A(CStringA("ab\\c").SpanExcluding("\\")), "ab");
+  // A GBK text through the wide form and back stays the same.
+  EXPECT_EQ(A(CStringA(CString(s))), A(s));
+}
+
+}  // namespace
