@@ -8,3 +8,4 @@
 #include "wincrt.h"
 #include "shlwapi.h"
 #include "shlobj.h"
+#include "winprofile.h"

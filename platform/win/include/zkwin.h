@@ -49,3 +49,9 @@ WIN_API int64_t ZkUnixTimeNow();
 // --- Modules ------------------------------------------------------------------
 // The module (load address) of the library or program holding `addr`.
 WIN_API HMODULE ZkModuleOf(const void* addr);
+
+// --- Saving -------------------------------------------------------------------
+// Profile and registry files are saved through a temporary file + rename.
+// For tests: the next `count` saves fail just before the rename (the old file
+// stays as it was).
+WIN_API void ZkFailNextSaves(int count);

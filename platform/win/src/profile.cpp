@@ -1,0 +1,474 @@
+// Profile (INI) files. Every call reads the file anew (no cache), so two
+// callers on one path see each other's writes at once. Writes rewrite the
+// whole file through a temporary file + rename, keeping the file's encoding
+// (ANSI code page, UTF-8 with BOM or UTF-16LE with BOM) and line ends; lines
+// that are not touched are written back byte for byte as decoded.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+#include "internal.h"
+
+namespace {
+
+enum class Enc { Ansi, Utf8Bom, Utf16Le };
+
+struct Ini {
+  Enc enc = Enc::Ansi;
+  bool crlf = true;
+  bool finalNewline = true;
+  std::vector<std::wstring> lines;
+};
+
+std::mutex g_iniMutex;  // one writer at a time within the process
+const size_t kMaxIniBytes = 64u << 20;
+
+const wchar_t* kBlank = L" \t";
+
+std::wstring trim(const std::wstring& s) {
+  size_t a = s.find_first_not_of(kBlank);
+  if (a == std::wstring::npos) return std::wstring();
+  size_t b = s.find_last_not_of(kBlank);
+  return s.substr(a, b - a + 1);
+}
+
+std::wstring unquote(const std::wstring& v) {
+  if (v.size() >= 2 && (v[0] == L'"' || v[0] == L'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+bool same(const std::wstring& a, const std::wstring& b) { return ZkCompareNoCase(a, b) == 0; }
+
+std::wstring decodeUtf16(const std::string& b, size_t from) {
+  std::wstring out;
+  for (size_t i = from; i + 1 < b.size(); i += 2) {
+    uint32_t u = (unsigned char)b[i] | ((unsigned char)b[i + 1] << 8);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+      uint32_t l = (unsigned char)b[i + 2] | ((unsigned char)b[i + 3] << 8);
+      if (l >= 0xDC00 && l <= 0xDFFF) {
+        out.push_back((wchar_t)(0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00)));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back((wchar_t)u);
+  }
+  return out;
+}
+
+std::string encodeUtf16(const std::wstring& w) {
+  std::string out;
+  auto put = [&](uint32_t u) { out.push_back((char)(u & 0xFF)); out.push_back((char)(u >> 8)); };
+  for (wchar_t c : w) {
+    uint32_t u = (uint32_t)c;
+    if (u > 0xFFFF && u <= 0x10FFFF) {
+      u -= 0x10000;
+      put(0xD800 + (u >> 10));
+      put(0xDC00 + (u & 0x3FF));
+    } else {
+      put(u > 0x10FFFF ? 0xFFFD : u);
+    }
+  }
+  return out;
+}
+
+// Windows looks for a bare file name in its own folder; ours is per user.
+std::string iniPath(LPCWSTR file) {
+  std::wstring f(file);
+  if (f.find_first_of(L"\\/") == std::wstring::npos && !(f.size() >= 2 && f[1] == L':')) {
+    const char* x = getenv("XDG_CONFIG_HOME");
+    std::string base = x && *x == '/' ? std::string(x) : std::string(getenv("HOME") ? getenv("HOME") : "/") + "/.config";
+    std::string dir = base + "/zarnek";
+    mkdir(base.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    return dir + "/" + zkw::encodeNative(f);
+  }
+  return ZkNativePath(f);
+}
+
+// False when the file does not exist (or cannot be read).
+bool load(const std::string& path, Ini& ini) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes;
+  {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+  }
+  if (bytes.size() > kMaxIniBytes) bytes.resize(kMaxIniBytes);
+  std::wstring text;
+  if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
+    ini.enc = Enc::Utf16Le;
+    text = decodeUtf16(bytes, 2);
+  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    ini.enc = Enc::Utf8Bom;
+    text = ZkFromUtf8(bytes.substr(3));
+  } else {
+    ini.enc = Enc::Ansi;
+    text = ZkFromAnsi(bytes);
+  }
+  size_t firstLf = text.find(L'\n');
+  ini.crlf = firstLf == std::wstring::npos || (firstLf > 0 && text[firstLf - 1] == L'\r');
+  ini.finalNewline = text.empty() || text.back() == L'\n';
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find(L'\n', i);
+    if (j == std::wstring::npos) j = text.size();
+    std::wstring line = text.substr(i, j - i);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    ini.lines.push_back(line);
+    i = j + 1;
+  }
+  return true;
+}
+
+bool save(const std::string& path, const Ini& ini) {
+  std::wstring text;
+  const wchar_t* eol = ini.crlf ? L"\r\n" : L"\n";
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    text += ini.lines[i];
+    if (i + 1 < ini.lines.size() || ini.finalNewline) text += eol;
+  }
+  std::string bytes;
+  switch (ini.enc) {
+    case Enc::Utf16Le: bytes = "\xFF\xFE" + encodeUtf16(text); break;
+    case Enc::Utf8Bom: bytes = "\xEF\xBB\xBF" + ZkToUtf8(text); break;
+    case Enc::Ansi: bytes = ZkToAnsi(text); break;
+  }
+  return zkw::atomicWrite(path, bytes);
+}
+
+bool isHeader(const std::wstring& line, std::wstring* name) {
+  std::wstring t = trim(line);
+  if (t.empty() || t[0] != L'[') return false;
+  size_t close = t.find(L']');
+  if (name) *name = trim(t.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+  return true;
+}
+
+bool isEntry(const std::wstring& line, std::wstring* key, std::wstring* value) {
+  std::wstring t = trim(line);
+  if (t.empty() || t[0] == L';' || t[0] == L'[') return false;
+  size_t eq = t.find(L'=');
+  if (key) *key = trim(eq == std::wstring::npos ? t : t.substr(0, eq));
+  if (value) *value = eq == std::wstring::npos ? std::wstring() : unquote(trim(t.substr(eq + 1)));
+  return true;
+}
+
+const size_t npos = (size_t)-1;
+
+size_t findSection(const Ini& ini, const std::wstring& name) {
+  std::wstring n;
+  for (size_t i = 0; i < ini.lines.size(); ++i)
+    if (isHeader(ini.lines[i], &n) && same(n, name)) return i;
+  return npos;
+}
+
+size_t sectionEnd(const Ini& ini, size_t header) {
+  size_t i = header + 1;
+  while (i < ini.lines.size() && !isHeader(ini.lines[i], nullptr)) ++i;
+  return i;
+}
+
+size_t findKey(const Ini& ini, size_t header, const std::wstring& key) {
+  size_t end = sectionEnd(ini, header);
+  std::wstring k;
+  for (size_t i = header + 1; i < end; ++i)
+    if (isEntry(ini.lines[i], &k, nullptr) && same(k, key)) return i;
+  return npos;
+}
+
+// Copies a single string: at most size − 1 characters, terminated.
+DWORD copyString(const std::wstring& s, LPWSTR buf, DWORD size) {
+  if (!buf || size == 0) return 0;
+  size_t n = std::min(s.size(), (size_t)size - 1);
+  std::wmemcpy(buf, s.data(), n);
+  buf[n] = 0;
+  return (DWORD)n;
+}
+
+// Copies a list of strings, each ended by NUL, the list by a second NUL; a
+// list that does not fit is cut and still ends with two NULs (size − 2).
+DWORD copyList(const std::vector<std::wstring>& items, LPWSTR buf, DWORD size) {
+  if (!buf || size == 0) return 0;
+  std::wstring all;
+  for (auto& s : items) { all += s; all.push_back(0); }
+  if (all.size() + 1 <= size) {
+    std::wmemcpy(buf, all.data(), all.size());
+    buf[all.size()] = 0;
+    if (all.empty() && size >= 2) buf[1] = 0;
+    return (DWORD)all.size();
+  }
+  if (size < 2) { buf[0] = 0; return 0; }
+  std::wmemcpy(buf, all.data(), size - 2);
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  return size - 2;
+}
+
+std::wstring defaultText(LPCWSTR def) {
+  // Windows drops trailing blanks of the default.
+  std::wstring d = def ? def : L"";
+  size_t e = d.find_last_not_of(L' ');
+  return e == std::wstring::npos ? std::wstring() : d.substr(0, e + 1);
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf, DWORD size, LPCWSTR file) {
+  if (!buf || size == 0) return 0;
+  if (!file) { SetLastError(ERROR_INVALID_PARAMETER); return copyString(defaultText(def), buf, size); }
+  Ini ini;
+  if (!load(iniPath(file), ini)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    if (!app || !key) return copyList({}, buf, size);
+    return copyString(defaultText(def), buf, size);
+  }
+  if (!app) {
+    std::vector<std::wstring> names;
+    std::wstring n;
+    for (auto& l : ini.lines)
+      if (isHeader(l, &n)) names.push_back(n);
+    return copyList(names, buf, size);
+  }
+  size_t h = findSection(ini, app);
+  if (!key) {
+    std::vector<std::wstring> keys;
+    if (h != npos) {
+      std::wstring k;
+      size_t end = sectionEnd(ini, h);
+      for (size_t i = h + 1; i < end; ++i)
+        if (isEntry(ini.lines[i], &k, nullptr)) keys.push_back(k);
+    }
+    return copyList(keys, buf, size);
+  }
+  if (h != npos) {
+    size_t k = findKey(ini, h, key);
+    if (k != npos) {
+      std::wstring v;
+      isEntry(ini.lines[k], nullptr, &v);
+      SetLastError(ERROR_SUCCESS);
+      return copyString(v, buf, size);
+    }
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return copyString(defaultText(def), buf, size);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
+  if (!app || !key) return (UINT)def;
+  wchar_t buf[64];
+  const wchar_t* marker = L"\x1";  // no value can hold this
+  GetPrivateProfileStringW(app, key, marker, buf, 64, file);
+  if (wcscmp(buf, marker) == 0) return (UINT)def;
+  const wchar_t* p = buf;
+  while (*p == L' ' || *p == L'\t') ++p;
+  bool neg = false;
+  if (*p == L'-' || *p == L'+') neg = *p++ == L'-';
+  uint32_t v = 0;
+  if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) {
+    for (p += 2; iswxdigit(*p); ++p) v = v * 16 + (uint32_t)(iswdigit(*p) ? *p - L'0' : (towlower(*p) - L'a' + 10));
+  } else {
+    for (; *p >= L'0' && *p <= L'9'; ++p) v = v * 10 + (uint32_t)(*p - L'0');
+  }
+  return neg ? (UINT)(0u - v) : (UINT)v;
+}
+
+DWORD GetPrivateProfileSectionW(LPCWSTR app, LPWSTR buf, DWORD size, LPCWSTR file) {
+  if (!buf || size == 0) return 0;
+  Ini ini;
+  std::vector<std::wstring> items;
+  if (app && file && load(iniPath(file), ini)) {
+    size_t h = findSection(ini, app);
+    if (h != npos) {
+      size_t end = sectionEnd(ini, h);
+      for (size_t i = h + 1; i < end; ++i) {
+        std::wstring k, v;
+        if (!isEntry(ini.lines[i], &k, &v)) continue;
+        std::wstring t = trim(ini.lines[i]);
+        items.push_back(t.find(L'=') == std::wstring::npos ? t : k + L"=" + v);
+      }
+    }
+  }
+  return copyList(items, buf, size);
+}
+
+DWORD GetPrivateProfileSectionNamesW(LPWSTR buf, DWORD size, LPCWSTR file) {
+  return GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf, size, file);
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+  if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  std::string path = iniPath(file);
+  Ini ini;
+  bool exists = load(path, ini);
+  size_t h = exists ? findSection(ini, app) : npos;
+  if (!key) {  // remove the section
+    if (h == npos) return TRUE;
+    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + sectionEnd(ini, h));
+    return save(path, ini) ? TRUE : FALSE;
+  }
+  size_t k = h == npos ? npos : findKey(ini, h, key);
+  if (!value) {  // remove the key
+    if (k == npos) return TRUE;
+    ini.lines.erase(ini.lines.begin() + k);
+    return save(path, ini) ? TRUE : FALSE;
+  }
+  if (k != npos) {
+    std::wstring stored;
+    isEntry(ini.lines[k], &stored, nullptr);
+    ini.lines[k] = stored + L"=" + value;
+  } else if (h != npos) {
+    // A new key goes after the last non-blank line of its section.
+    size_t end = sectionEnd(ini, h);
+    size_t at = end;
+    while (at > h + 1 && trim(ini.lines[at - 1]).empty()) --at;
+    ini.lines.insert(ini.lines.begin() + at, std::wstring(key) + L"=" + value);
+  } else {
+    if (!exists) { ini.enc = Enc::Ansi; ini.crlf = true; }
+    if (!ini.lines.empty() && !ini.finalNewline) ini.finalNewline = true;
+    ini.lines.push_back(L"[" + std::wstring(app) + L"]");
+    ini.lines.push_back(std::wstring(key) + L"=" + value);
+    ini.finalNewline = true;
+  }
+  return save(path, ini) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR list, LPCWSTR file) {
+  if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  std::string path = iniPath(file);
+  Ini ini;
+  bool exists = load(path, ini);
+  size_t h = exists ? findSection(ini, app) : npos;
+  if (!list) {
+    if (h == npos) return TRUE;
+    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + sectionEnd(ini, h));
+    return save(path, ini) ? TRUE : FALSE;
+  }
+  std::vector<std::wstring> entries;
+  for (LPCWSTR p = list; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+  if (h == npos) {
+    if (!exists) { ini.enc = Enc::Ansi; ini.crlf = true; }
+    ini.lines.push_back(L"[" + std::wstring(app) + L"]");
+    ini.lines.insert(ini.lines.end(), entries.begin(), entries.end());
+    ini.finalNewline = true;
+  } else {
+    // The section's keys are replaced; its comments stay.
+    size_t end = sectionEnd(ini, h);
+    std::vector<std::wstring> kept;
+    for (size_t i = h + 1; i < end; ++i)
+      if (!isEntry(ini.lines[i], nullptr, nullptr) && !trim(ini.lines[i]).empty()) kept.push_back(ini.lines[i]);
+    kept.insert(kept.end(), entries.begin(), entries.end());
+    ini.lines.erase(ini.lines.begin() + h + 1, ini.lines.begin() + end);
+    ini.lines.insert(ini.lines.begin() + h + 1, kept.begin(), kept.end());
+  }
+  return save(path, ini) ? TRUE : FALSE;
+}
+
+// ---- 8-bit forms: texts in the ANSI code page, counts in bytes ---------------
+
+namespace {
+std::wstring wide(LPCSTR s) { return ZkFromAnsi(s ? s : ""); }
+const wchar_t* wideOrNull(LPCSTR s, std::wstring& keep) {
+  if (!s) return nullptr;
+  keep = wide(s);
+  return keep.c_str();
+}
+
+DWORD narrowString(const std::wstring& s, LPSTR buf, DWORD size) {
+  if (!buf || size == 0) return 0;
+  std::string a = ZkToAnsi(s);
+  size_t n = std::min(a.size(), (size_t)size - 1);
+  // Do not cut a double-byte character in two.
+  size_t i = 0;
+  while (i < n) {
+    size_t step = IsDBCSLeadByte((BYTE)a[i]) && i + 1 < a.size() ? 2 : 1;
+    if (i + step > n) break;
+    i += step;
+  }
+  std::memcpy(buf, a.data(), i);
+  buf[i] = 0;
+  return (DWORD)i;
+}
+
+DWORD narrowList(const wchar_t* w, DWORD wlen, LPSTR buf, DWORD size) {
+  if (!buf || size == 0) return 0;
+  std::string all;
+  for (DWORD i = 0; i < wlen;) {
+    std::wstring item(w + i);
+    all += ZkToAnsi(item);
+    all.push_back(0);
+    i += (DWORD)item.size() + 1;
+  }
+  if (all.size() + 1 <= size) {
+    std::memcpy(buf, all.data(), all.size());
+    buf[all.size()] = 0;
+    if (all.empty() && size >= 2) buf[1] = 0;
+    return (DWORD)all.size();
+  }
+  if (size < 2) { buf[0] = 0; return 0; }
+  std::memcpy(buf, all.data(), size - 2);
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  return size - 2;
+}
+
+const DWORD kBig = 1u << 20;
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
+  if (!buf || size == 0) return 0;
+  std::wstring a, k, d, f;
+  std::vector<wchar_t> w(kBig);
+  DWORD n = GetPrivateProfileStringW(wideOrNull(app, a), wideOrNull(key, k), wideOrNull(def, d), w.data(), kBig,
+                                     wideOrNull(file, f));
+  if (!app || !key) return narrowList(w.data(), n, buf, size);
+  return narrowString(std::wstring(w.data(), n), buf, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR app, LPCSTR key, INT def, LPCSTR file) {
+  std::wstring a, k, f;
+  return GetPrivateProfileIntW(wideOrNull(app, a), wideOrNull(key, k), def, wideOrNull(file, f));
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) {
+  std::wstring a, f;
+  std::vector<wchar_t> w(kBig);
+  DWORD n = GetPrivateProfileSectionW(wideOrNull(app, a), w.data(), kBig, wideOrNull(file, f));
+  return narrowList(w.data(), n, buf, size);
+}
+
+DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD size, LPCSTR file) {
+  return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, size, file);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
+  std::wstring a, k, v, f;
+  return WritePrivateProfileStringW(wideOrNull(app, a), wideOrNull(key, k), wideOrNull(value, v),
+                                    wideOrNull(file, f));
+}
+
+BOOL WritePrivateProfileSectionA(LPCSTR app, LPCSTR list, LPCSTR file) {
+  std::wstring a, f, l;
+  if (list) {
+    for (LPCSTR p = list; *p; p += strlen(p) + 1) { l += wide(p); l.push_back(0); }
+    l.push_back(0);
+  }
+  return WritePrivateProfileSectionW(wideOrNull(app, a), list ? l.c_str() : nullptr, wideOrNull(file, f));
+}
+
+DWORD GetProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf, DWORD size) {
+  return GetPrivateProfileStringW(app, key, def, buf, size, L"win.ini");
+}
+UINT GetProfileIntW(LPCWSTR app, LPCWSTR key, INT def) { return GetPrivateProfileIntW(app, key, def, L"win.ini"); }
+BOOL WriteProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value) {
+  return WritePrivateProfileStringW(app, key, value, L"win.ini");
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <cstring>
+#include "testutil.h"
+
+namespace {
+
+std::wstring get(const std::wstring& file, const wchar_t* app, const wchar_t* key, const wchar_t* def = L"DEF",
+                 DWORD size = 256, DWORD* count = nullptr) {
+  std::vector<wchar_t> buf(size + 1, L'#');
+  DWORD n = GetPrivateProfileStringW(app, key, def, buf.data(), size, file.c_str());
+  if (count) *count = n;
+  return std::wstring(buf.data(), n);
+}
+
+TEST(Profile, ReadRules) {
+  TempDir t;
+  ZkSetAnsiCodePage(936);
+  // GBK bytes for 中文 are D6 D0 CE C4.
+  writeBytes(t / "s.ini",
+             "; comment\r\n"
+             "orphan=1\r\n"
+             "[Main]\r\n"
+             "  Size =  12abc  \r\n"
+             "Quoted=\"  padded  \"\r\n"
+             "Single='x'\r\n"
+             "Half=\"open\r\n"
+             ";Size=99\r\n"
+             "Name=\xD6\xD0\xCE\xC4\r\n"
+             "Empty=\r\n"
+             "[ Other ]\r\n"
+             "size=7\r\n");
+  std::wstring f = t.w("S.INI");
+  struct Case { const wchar_t *app, *key, *want; } cases[] = {
+    {L"Main", L"Size", L"12abc"},
+    {L"MAIN", L"size", L"12abc"},
+    {L"Main", L"Quoted", L"  padded  "},
+    {L"Main", L"Single", L"x"},
+    {L"Main", L"Half", L"\"open"},
+    {L"Main", L"Name", L"中文"},
+    {L"Main", L"Empty", L""},
+    {L"other", L"SIZE", L"7"},
+    {L"Main", L"orphan", L"DEF"},
+    {L"Main", L"Missing", L"DEF"},
+    {L"Nowhere", L"Size", L"DEF"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.want, get(f, c.app, c.key)) << c.app << L"/" << c.key;
+  EXPECT_EQ(L"dflt", get(t.w("missing.ini"), L"Main", L"Size", L"dflt  "));
+  EXPECT_EQ(L"", get(f, L"Main", L"Missing", nullptr));
+  EXPECT_EQ(12u, GetPrivateProfileIntW(L"Main", L"Size", 5, f.c_str()));
+  EXPECT_EQ(5u, GetPrivateProfileIntW(L"Main", L"Missing", 5, f.c_str()));
+  EXPECT_EQ(0u, GetPrivateProfileIntW(L"Main", L"Single", 5, f.c_str()));
+  ZkSetAnsiCodePage(0);
+}
+
+TEST(Profile, TruncationCounts) {
+  TempDir t;
+  writeBytes(t / "t.ini", "[A]\nkey=abcdefgh\nk2=v\n[B]\n[C]\n");
+  std::wstring f = t.w("t.ini");
+  DWORD n;
+  EXPECT_EQ(L"abcd", get(f, L"A", L"key", L"", 5, &n));
+  EXPECT_EQ(4u, n);
+  wchar_t buf[32];
+  // Section names: "A\0B\0C\0\0" is 7 characters.
+  n = GetPrivateProfileSectionNamesW(buf, 32, f.c_str());
+  EXPECT_EQ(6u, n);
+  EXPECT_EQ(0, std::wmemcmp(L"A\0B\0C\0\0", buf, 7));
+  n = GetPrivateProfileSectionNamesW(buf, 5, f.c_str());
+  EXPECT_EQ(3u, n);
+  EXPECT_EQ(0, std::wmemcmp(L"A\0B\0\0", buf, 5));
+  n = GetPrivateProfileStringW(L"a", nullptr, L"", buf, 32, f.c_str());
+  EXPECT_EQ(7u, n);
+  EXPECT_EQ(0, std::wmemcmp(L"key\0k2\0\0", buf, 8));
+  n = GetPrivateProfileStringW(L"B", nullptr, L"", buf, 32, f.c_str());
+  EXPECT_EQ(0u, n);
+  EXPECT_EQ(0, buf[0]);
+  n = GetPrivateProfileSectionW(L"A", buf, 32, f.c_str());
+  EXPECT_EQ(0, std::wmemcmp(L"key=abcdefgh\0k2=v\0\0", buf, 19));
+  EXPECT_EQ(18u, n);
+}
+
+TEST(Profile, WritesPlaceKeysAndSections) {
+  TempDir t;
+  std::wstring f = t.w("w.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Main", L"A", L"1", f.c_str()));
+  EXPECT_EQ("[Main]\r\nA=1\r\n", readBytes(t / "w.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Second", L"X", L"中文", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"main", L"B", L"2", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"MAIN", L"a", L"one", f.c_str()));
+  EXPECT_EQ("[Main]\r\nA=one\r\nB=2\r\n[Second]\r\nX=\xD6\xD0\xCE\xC4\r\n", readBytes(t / "w.ini"));
+  // Deleting a key, then a section; deleting what is missing changes nothing.
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Main", L"A", nullptr, f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Main", L"Nope", nullptr, f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Second", nullptr, nullptr, f.c_str()));
+  EXPECT_EQ("[Main]\r\nB=2\r\n", readBytes(t / "w.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"X", nullptr, nullptr, t.w("none.ini").c_str()));
+  EXPECT_FALSE(exists(t / "none.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringW(L"X", L"k", L"v", t.w("nodir/x.ini").c_str()));
+}
+
+TEST(Profile, NewKeyGoesBeforeBlankLinesAndCommentsStay) {
+  TempDir t;
+  writeBytes(t / "c.ini", "[A]\n; keep me\nk=1\n\n[B]\nz=0\n");
+  std::wstring f = t.w("c.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"new", L"v", f.c_str()));
+  EXPECT_EQ("[A]\n; keep me\nk=1\nnew=v\n\n[B]\nz=0\n", readBytes(t / "c.ini"));  // LF file stays LF
+}
+
+TEST(Profile, SimulatedFailureKeepsOldFile) {
+  TempDir t;
+  writeBytes(t / "f.ini", "[A]\r\nk=old\r\n");
+  ZkFailNextSaves(1);
+  EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"new", t.w("f.ini").c_str()));
+  EXPECT_EQ("[A]\r\nk=old\r\n", readBytes(t / "f.ini"));
+  // No temporary file is left behind.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((t.w() + L"/*").c_str(), &fd);
+  int files = 0;
+  do if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(1, files);
+  EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"new", t.w("f.ini").c_str()));
+  EXPECT_EQ("[A]\r\nk=new\r\n", readBytes(t / "f.ini"));
+}
+
+TEST(Profile, Utf16FileKeepsItsEncoding) {
+  TempDir t;
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : std::wstring(L"[S]\r\nk=\x4E2D\r\n")) { bytes.push_back((char)(c & 0xFF)); bytes.push_back((char)(c >> 8)); }
+  writeBytes(t / "u.ini", bytes);
+  std::wstring f = t.w("u.ini");
+  EXPECT_EQ(L"中", get(f, L"S", L"k"));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"e", L"\U0001F600", f.c_str()));
+  std::string after = readBytes(t / "u.ini");
+  EXPECT_EQ(0, after.compare(0, bytes.size(), bytes));
+  EXPECT_EQ(L"\U0001F600", get(f, L"S", L"e"));
+}
+
+TEST(Profile, AnsiForms) {
+  TempDir t;
+  ZkSetAnsiCodePage(936);
+  std::string f = t / "a.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("Sec", "Key", "\xD6\xD0\xCE\xC4", f.c_str()));
+  char buf[16];
+  EXPECT_EQ(4u, GetPrivateProfileStringA("sec", "key", "", buf, sizeof buf, f.c_str()));
+  EXPECT_STREQ("\xD6\xD0\xCE\xC4", buf);
+  // Three bytes of room: the second character does not fit whole.
+  EXPECT_EQ(2u, GetPrivateProfileStringA("sec", "key", "", buf, 4, f.c_str()));
+  EXPECT_STREQ("\xD6\xD0", buf);
+  EXPECT_EQ(L"中文", get(ZkFromNative(f), L"Sec", L"Key"));
+  ZkSetAnsiCodePage(0);
+}
+
+TEST(Profile, WriteSectionReplacesKeys) {
+  TempDir t;
+  writeBytes(t / "s.ini", "[A]\r\n;note\r\nx=1\r\ny=2\r\n[B]\r\nb=1\r\n");
+  std::wstring f = t.w("s.ini");
+  ASSERT_TRUE(WritePrivateProfileSectionW(L"A", L"p=9\0q=8\0", f.c_str()));
+  EXPECT_EQ("[A]\r\n;note\r\np=9\r\nq=8\r\n[B]\r\nb=1\r\n", readBytes(t / "s.ini"));
+  ASSERT_TRUE(WritePrivateProfileSectionW(L"C", L"c=3\0", f.c_str()));
+  EXPECT_EQ(L"3", get(f, L"C", L"c"));
+}
+
+}  // namespace
