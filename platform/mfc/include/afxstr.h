@@ -259,7 +259,9 @@ class MFC_API CStringT {
   BOOL LoadString(HINSTANCE hInstance, UINT nID);
   BOOL LoadString(HINSTANCE hInstance, UINT nID, WORD wLanguageID);
   BOOL GetEnvironmentVariable(PCXSTR pszVar);
-  BSTR AllocSysString() const;  // free with ZkFreeSysString (or SysFreeString)
+  // A BSTR is malloc'ed 8 bytes before its text, the text's byte count
+  // (uint32) sitting in the 4 bytes just before it; free with ZkFreeSysString.
+  BSTR AllocSysString() const;
   BSTR SetSysString(BSTR* pbstr) const;
 
   static int StringLength(PCXSTR psz) noexcept;

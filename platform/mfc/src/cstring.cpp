@@ -318,7 +318,7 @@ template <typename T> CStringT<T>& CStringT<T>::operator=(const unsigned char* p
 }
 
 template <typename T> CStringT<T>& CStringT<T>::operator=(XCHAR ch) {
-  Assign(&ch, 1);
+  Assign(&ch, ch ? 1 : 0);  // as a one-character text: a NUL gives an empty one
   return *this;
 }
 

@@ -194,6 +194,10 @@ TEST(CStringBasics, ConstructionAndAssignment) {
   EXPECT_EQ(s[0], L'A');
   s.Empty();
   EXPECT_TRUE(s.IsEmpty());
+  s = L'\0';  // a NUL character assigns an empty text, as MFC's
+  EXPECT_TRUE(s.IsEmpty());
+  s += L'\0';  // but appends one character
+  EXPECT_EQ(s.GetLength(), 1);
   const wchar_t* p = CString(L"conv");
   (void)p;
   EXPECT_EQ(std::wstring(static_cast<LPCTSTR>(CString(L"ptr"))), L"ptr");
