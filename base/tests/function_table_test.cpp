@@ -1,0 +1,204 @@
+// The named-function table: registration rules, calls, holders.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "STDFunctionTable.h"
+#include "test_util.h"
+
+namespace {
+
+CSTDFunctionTable* g_table = nullptr;
+std::vector<CString> g_seen;
+void* g_seenObject = nullptr;
+int g_calls = 0;
+
+void Record() {
+  g_calls++;
+  g_seen.clear();
+  for (int i = 0; i < 7; i++) g_seen.push_back(g_table->GetParameter(i));
+  g_seenObject = g_table->GetObjectW();
+}
+void F1() { g_table->SetResult(CString(L"f1")); }
+void F2() { g_table->SetResult(CString(L"f2")); }
+void F3() { g_table->SetResult(CString(L"f3")); }
+void Silent() { g_calls++; }
+void Answer() {
+  g_table->SetResult(CString(L"1"));
+  g_table->AddResult(g_table->GetParameter(0));
+}
+
+class FunctionTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_table = &table;
+    g_seen.clear();
+    g_seenObject = nullptr;
+    g_calls = 0;
+  }
+  CSTDFunctionTable table;
+};
+
+TEST_F(FunctionTable, ReplaceAndKeep) {
+  EXPECT_EQ(1, table.AddFunction(L"QN_F", F1, 0));
+  EXPECT_EQ(1, table.AddFunction(L"QN_F", F2, 0));
+  EXPECT_EQ(0, table.AddFunction(L"QN_F", F3, 1));
+  EXPECT_EQ(1, table.RunFunction(L"QN_F"));
+  EXPECT_EQ(CString(L"f2"), table.GetResult(0));
+  EXPECT_EQ(1, table.AddFunction(L"QN_G", F3, 1));
+  EXPECT_EQ(0, table.AddFunction(L"QN_H", NULL, 0));
+  EXPECT_EQ(0, table.HasFunction(L"QN_H"));
+}
+
+TEST_F(FunctionTable, NamesAreExact) {
+  table.AddFunction(L"QN_Test", Silent, 0);
+  EXPECT_NE(0, table.HasFunction(L"QN_Test"));
+  EXPECT_EQ(0, table.HasFunction(L"qn_test"));
+  EXPECT_EQ(0, table.HasFunction(L"QN_Test "));
+  CStringArray none;
+  EXPECT_EQ(0, table.RunFunction(L" QN_Test", none, NULL));
+  EXPECT_EQ(0, g_calls);
+}
+
+TEST_F(FunctionTable, CommandTextParameters) {
+  table.AddFunction(L"QN_X", Record, 0);
+  CStringArray list;
+  list.Add(L"c");
+  int obj = 0;
+  EXPECT_EQ(1, table.RunFunction(L"QN_X,a,,b", list, &obj));
+  EXPECT_EQ((std::vector<CString>{L"a", L"", L"b", L"c"}), std::vector<CString>(g_seen.begin(), g_seen.begin() + 4));
+  EXPECT_EQ(&obj, g_seenObject);
+  EXPECT_EQ(CString(L"c"), table.GetParameter(3));
+  EXPECT_EQ(CString(L""), table.GetParameter(4));
+  EXPECT_EQ(CString(L""), table.GetParameter(-1));
+  // A trailing comma gives a last empty parameter.
+  CStringArray empty;
+  EXPECT_EQ(1, table.RunFunction(L"QN_X,a,", empty, NULL));
+  EXPECT_EQ(CString(L"a"), table.GetParameter(0));
+  EXPECT_EQ(CString(L""), table.GetParameter(1));
+  EXPECT_EQ(NULL, table.GetObjectW());
+}
+
+TEST_F(FunctionTable, SixTextForm) {
+  table.AddFunction(L"F", Record, 0);
+  int obj = 0;
+  CStringArray none;
+  table.RunFunction(L"F", none, &obj);
+  EXPECT_EQ(1, table.RunFunction(L"F,x", L"1"));
+  EXPECT_EQ((std::vector<CString>{L"x", L"1", L"", L"", L"", L"", L""}), g_seen);
+  EXPECT_EQ(CString(L""), table.GetParameter(7));
+  EXPECT_EQ(NULL, table.GetObjectW());
+}
+
+TEST_F(FunctionTable, MissesChangeNothing) {
+  table.AddFunction(L"QN_A", Answer, 0);
+  table.AddFunction(L"QN_S", Silent, 0);
+  int obj = 0;
+  CStringArray none;
+  EXPECT_EQ(1, table.RunFunction(L"QN_A,p", none, &obj));
+  EXPECT_EQ(CString(L"1"), table.GetResult(0));
+  EXPECT_EQ(CString(L"p"), table.GetResult(1));
+  EXPECT_EQ(CString(L""), table.GetResult(100));
+  // Unknown name and empty command: 0, holders untouched.
+  EXPECT_EQ(0, table.RunFunction(L"QN_None,q", none, NULL));
+  EXPECT_EQ(0, table.RunFunction(L"", none, NULL));
+  EXPECT_EQ(&obj, table.GetObjectW());
+  EXPECT_EQ(CString(L"p"), table.GetParameter(0));
+  // Results are never cleared by a call: a silent callee leaves them.
+  EXPECT_EQ(1, table.RunFunction(L"QN_S,z", none, NULL));
+  EXPECT_EQ(CString(L"1"), table.GetResult(0));
+  EXPECT_EQ(CString(L"z"), table.GetParameter(0));
+}
+
+TEST_F(FunctionTable, DeleteByNameAndPrefix) {
+  table.AddFunction(L"QN_A", Silent, 0);
+  table.AddFunction(L"QN_B", Silent, 0);
+  table.AddFunction(L"qn_c", Silent, 0);
+  table.AddFunction(L"ZK_D", Silent, 0);
+  EXPECT_EQ(1, table.DelFunction(L"QN_", 1));
+  EXPECT_EQ(0, table.DelFunction(L"QN_", 1));
+  EXPECT_EQ(0, table.HasFunction(L"QN_A"));
+  EXPECT_NE(0, table.HasFunction(L"qn_c"));
+  EXPECT_EQ(0, table.DelFunction(L"ZK_", 0));
+  EXPECT_EQ(1, table.DelFunction(L"ZK_D", 0));
+  EXPECT_EQ(0, table.DelFunction(L"ZK_D", 0));
+  CStringArray names;
+  names.Add(L"kept");
+  table.GetAllFunction(names);
+  ASSERT_EQ(2, names.GetSize());
+  EXPECT_EQ(CString(L"kept"), names[0]);
+  EXPECT_EQ(CString(L"qn_c"), names[1]);
+}
+
+TEST_F(FunctionTable, ModuleRemovesItsNames) {
+  // Every function here lives in this test program: removing the module of
+  // any of its addresses removes them all.
+  table.AddFunction(L"QN_A", Silent, 0);
+  table.AddFunction(L"QN_B", F1, 0);
+  EXPECT_EQ(2, table.DelModuleFunctions(reinterpret_cast<const void*>(&Record)));
+  EXPECT_EQ(0, table.HasFunction(L"QN_A"));
+  EXPECT_EQ(0, table.DelModuleFunctions(NULL));
+}
+
+TEST_F(FunctionTable, ResultsSetAsList) {
+  CStringArray r;
+  r.Add(L"1");
+  r.Add(L"x");
+  EXPECT_EQ(1, table.SetResult(r));
+  EXPECT_EQ(CString(L"x"), table.GetResult(1));
+  EXPECT_EQ(1, table.SetResult(CString(L"only")));
+  EXPECT_EQ(CString(L""), table.GetResult(1));
+}
+
+TEST(FunctionTableProcess, OneTable) { EXPECT_EQ(STDFunctionTable(), STDFunctionTable()); }
+
+}  // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+struct Plugin {
+  void* handle = nullptr;
+  void (*reg)() = nullptr;
+  int (*unreg)() = nullptr;
+  bool Open() {
+    handle = dlopen(ZK_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    reg = reinterpret_cast<void (*)()>(dlsym(handle, "ZkTestRegister"));
+    unreg = reinterpret_cast<int (*)()>(dlsym(handle, "ZkTestUnregister"));
+    return reg && unreg;
+  }
+};
+
+TEST(FunctionTableModules, UnloadingModuleRemovesItsNames) {
+  CSTDFunctionTable* t = STDFunctionTable();
+  Plugin p;
+  ASSERT_TRUE(p.Open()) << dlerror();
+  p.reg();
+  EXPECT_EQ(1, t->RunFunction(L"PLUGIN_Hello"));
+  EXPECT_EQ(CString(L"hello"), t->GetResult(0));
+  // The module removes its names as it unloads.
+  EXPECT_EQ(2, p.unreg());
+  EXPECT_EQ(0, t->HasFunction(L"PLUGIN_Hello"));
+  EXPECT_EQ(0, t->HasFunction(L"PLUGIN_Again"));
+  dlclose(p.handle);
+}
+
+TEST(FunctionTableModules, NameOfAnUnloadedModuleIsNotCalled) {
+  CSTDFunctionTable* t = STDFunctionTable();
+  Plugin p;
+  ASSERT_TRUE(p.Open()) << dlerror();
+  p.reg();
+  void* address = reinterpret_cast<void*>(p.reg);
+  dlclose(p.handle);
+  Dl_info info;
+  if (dladdr(address, &info)) GTEST_SKIP() << "the module stayed loaded";
+  // It forgot to remove its names: the table drops them instead of calling.
+  t->SetResult(CString(L"before"));
+  EXPECT_EQ(0, t->RunFunction(L"PLUGIN_Hello"));
+  EXPECT_EQ(0, t->HasFunction(L"PLUGIN_Hello"));
+  EXPECT_EQ(CString(L"before"), t->GetResult(0));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Helpers of the base library's tests: archives over memory and temporary
+// folders.
+#include <afx.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <ostream>
+
+#include <zkwin.h>
+
+typedef std::vector<unsigned char> Bytes;
+
+// Test failures show texts, not addresses.
+inline void PrintTo(const CString& s, std::ostream* os) {
+  *os << '"' << ZkToUtf8(std::wstring(s.GetString(), static_cast<size_t>(s.GetLength()))) << '"';
+}
+
+// The bytes an archive writes.
+inline Bytes Store(const std::function<void(CArchive&)>& write) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+  }
+  Bytes out(static_cast<size_t>(file.GetLength()));
+  file.SeekToBegin();
+  if (!out.empty()) file.Read(out.data(), static_cast<UINT>(out.size()));
+  return out;
+}
+
+// Reads the bytes through an archive.
+inline void Load(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+  CMemFile file;
+  if (!bytes.empty()) file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  file.SeekToBegin();
+  CArchive ar(&file, CArchive::load);
+  read(ar);
+  ar.Close();
+}
+
+// True when reading throws the archive's exception.
+inline bool LoadThrows(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+  try {
+    Load(bytes, read);
+  } catch (CArchiveException* e) {
+    e->Delete();
+    return true;
+  }
+  return false;
+}
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = "/tmp/zkbase_XXXXXX";
+    char* p = mkdtemp(&tmpl[0]);
+    path_ = p ? p : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& native() const { return path_; }
+  // The folder as a suite path, with a trailing backslash.
+  CString win() const { return CString(path_.c_str()) + L"/"; }
+
+ private:
+  std::string path_;
+};
