@@ -9,3 +9,4 @@
 #include "shlwapi.h"
 #include "shlobj.h"
 #include "winprofile.h"
+#include "winreg.h"

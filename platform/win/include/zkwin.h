@@ -55,3 +55,8 @@ WIN_API HMODULE ZkModuleOf(const void* addr);
 // For tests: the next `count` saves fail just before the rename (the old file
 // stays as it was).
 WIN_API void ZkFailNextSaves(int count);
+
+// --- Registry -----------------------------------------------------------------
+// The folder of the registry store: ZK_REGISTRY_DIR, else
+// ~/.local/share/zarnek/registry (read at each call).
+WIN_API std::string ZkRegistryDir();
