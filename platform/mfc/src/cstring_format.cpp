@@ -129,14 +129,14 @@ template <typename C> struct Writer {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
   SizeKind size = SzDefault;
 };
 
-std::string NumberFormat(const Spec& s, const char* lengthMod, char type) {
+std::string NumberFormat(const Conversion& s, const char* lengthMod, char type) {
   std::string f = "%";
   if (s.left) f += '-';
   if (s.plus) f += '+';
@@ -178,14 +178,14 @@ void ToTarget(const wchar_t* p, size_t n, std::string& out) {
 void ToTarget(const char* p, size_t n, std::string& out) { out.assign(p, n); }
 void ToTarget(const wchar_t* p, size_t n, std::wstring& out) { out.assign(p, n); }
 
-template <typename C> void PutPadded(Writer<C>& w, const Spec& s, const C* p, size_t n) {
+template <typename C> void PutPadded(Writer<C>& w, const Conversion& s, const C* p, size_t n) {
   int pad = s.width > static_cast<int>(n) ? s.width - static_cast<int>(n) : 0;
   if (!s.left) w.Put(s.zero ? C('0') : C(' '), pad);
   w.Put(p, n);
   if (s.left) w.Put(C(' '), pad);
 }
 
-template <typename C> void FormatText(Writer<C>& w, const Spec& s, bool wantWide, Source& src) {
+template <typename C> void FormatText(Writer<C>& w, const Conversion& s, bool wantWide, Source& src) {
   const char* na = nullptr;
   const wchar_t* wi = nullptr;
   src.NextText(wantWide, na, wi);
@@ -204,7 +204,7 @@ template <typename C> void FormatText(Writer<C>& w, const Spec& s, bool wantWide
   PutPadded(w, s, text.data(), text.size());
 }
 
-template <typename C> void FormatChar(Writer<C>& w, const Spec& s, bool wantWide, Source& src) {
+template <typename C> void FormatChar(Writer<C>& w, const Conversion& s, bool wantWide, Source& src) {
   int64_t v = src.NextChar();
   std::basic_string<C> text;
   if (wantWide) {
@@ -227,7 +227,7 @@ int IntBits(SizeKind k) {
   }
 }
 
-template <typename C> void FormatInt(Writer<C>& w, const Spec& s, char type, Source& src) {
+template <typename C> void FormatInt(Writer<C>& w, const Conversion& s, char type, Source& src) {
   bool isSigned = type == 'd' || type == 'i';
   int bits = IntBits(s.size);
   uint64_t raw = src.NextInt(bits, isSigned);
@@ -255,15 +255,15 @@ template <typename C> void FormatInt(Writer<C>& w, const Spec& s, char type, Sou
   w.PutAscii(text.data(), text.size());
 }
 
-template <typename C> void FormatDouble(Writer<C>& w, const Spec& s, char type, Source& src) {
+template <typename C> void FormatDouble(Writer<C>& w, const Conversion& s, char type, Source& src) {
   double d = src.NextDouble(s.size == SzLongDouble);
   std::string text = CFormat(NumberFormat(s, "", type), d);
   w.PutAscii(text.data(), text.size());
 }
 
-template <typename C> void FormatPointer(Writer<C>& w, const Spec& s0, Source& src) {
+template <typename C> void FormatPointer(Writer<C>& w, const Conversion& s0, Source& src) {
   const void* p = src.NextPointer();
-  Spec s = s0;
+  Conversion s = s0;
   s.precision = 2 * static_cast<int>(sizeof(void*));
   std::string text = CFormat(NumberFormat(s, "ll", 'X'), static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
   w.PutAscii(text.data(), text.size());
@@ -291,7 +291,7 @@ template <typename C> void Run(std::basic_string<C>& out, const C* fmt, Source& 
       ++p;
       continue;
     }
-    Spec s;
+    Conversion s;
     for (;; ++p) {
       if (*p == C('-')) s.left = true;
       else if (*p == C('+')) s.plus = true;
@@ -389,7 +389,7 @@ template <typename C> void Run(std::basic_string<C>& out, const C* fmt, Source& 
       case C('s'): case C('S'): case C('c'): case C('C'): {
         bool upper = type == C('S') || type == C('C');
         bool wide = shortSize ? false : longSize ? true : (upper ? !wideFormat : wideFormat);
-        Spec t = s;
+        Conversion t = s;
         if (type == C('s') || type == C('S')) FormatText(w, t, wide, src);
         else FormatChar(w, t, wide, src);
         break;
@@ -431,21 +431,21 @@ template <typename C> void RunMessage(std::basic_string<C>& out, const C* fmt, c
       int index = static_cast<int>(c - C('0'));
       ++p;
       if (*p >= C('0') && *p <= C('9')) index = index * 10 + static_cast<int>(*p++ - C('0'));
-      std::basic_string<C> spec(1, C('%'));
+      std::basic_string<C> conv(1, C('%'));
       if (*p == C('!')) {
         const C* q = p + 1;
         while (*q && *q != C('!')) ++q;
         if (*q == C('!')) {
-          spec.append(p + 1, static_cast<size_t>(q - p - 1));
+          conv.append(p + 1, static_cast<size_t>(q - p - 1));
           p = q + 1;
         } else {
-          spec.push_back(C('s'));
+          conv.push_back(C('s'));
         }
       } else {
-        spec.push_back(C('s'));
+        conv.push_back(C('s'));
       }
       SlotSource src(args, n, index - 1);
-      Run(out, spec.c_str(), src);
+      Run(out, conv.c_str(), src);
       continue;
     }
     ++p;
