@@ -8,6 +8,7 @@
 
 class CIntArray;
 class COleDateTime;
+struct BITMAP;
 
 class BASALUNE_API CStringOpr {
  public:
@@ -142,7 +143,7 @@ class BASALUNE_API CStringOpr {
   // huge allocation; the target changes only when the whole piece was read.
   static int ESerialize(CArchive& ar, CByteArray& bytes);
   static int ESerialize(CArchive& ar, CStringArray& strings);
-  // static int ESerialize(CArchive& ar, BITMAP& bitmap);  // WIP: needs BITMAP
+  static int ESerialize(CArchive& ar, BITMAP& bitmap);
 
   // --- byte files and the scrambler ---------------------------------------------
   // Self-inverse: the same call with the same key restores the bytes.

@@ -1,0 +1,242 @@
+// The shell opener and the clipboard's file lists.
+//
+// The Win32 layer has neither a shell execute nor a clipboard yet; until it
+// has, the opener starts the desktop's opener (xdg-open, when a desktop
+// exists) or the program itself, and the clipboard is the process's own.
+#include "ShellClipboard.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <windows.h>
+#include <zkwin.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "BasaluneShell.h"
+#include "StringOpr.h"
+
+extern char** environ;
+
+namespace {
+
+std::mutex g_shellLock;
+ZkShellRecorder g_recorder = nullptr;
+
+bool HasDesktop() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+// Splits a parameter text as a Windows program would: blanks separate,
+// double quotes group, \" is a quote.
+std::vector<std::string> SplitParameters(const CString& text) {
+  std::vector<std::string> out;
+  std::wstring cur;
+  bool inQuotes = false, have = false;
+  for (int i = 0; i < text.GetLength(); i++) {
+    const wchar_t c = text[i];
+    if (c == L'\\' && i + 1 < text.GetLength() && text[i + 1] == L'"') {
+      cur += L'"';
+      have = true;
+      i++;
+    } else if (c == L'"') {
+      inQuotes = !inQuotes;
+      have = true;
+    } else if ((c == L' ' || c == L'\t') && !inQuotes) {
+      if (have) out.push_back(ZkToUtf8(cur));
+      cur.clear();
+      have = false;
+    } else {
+      cur += c;
+      have = true;
+    }
+  }
+  if (have) out.push_back(ZkToUtf8(cur));
+  return out;
+}
+
+void Spawn(const std::vector<std::string>& args, const std::string& directory, bool wait) {
+  if (args.empty()) return;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return;
+  if (wait) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    std::thread([pid]() {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+}
+
+void OpenWithDesktop(const std::string& nativePath, bool wait) {
+  if (!HasDesktop() || nativePath.empty()) return;
+  Spawn({"xdg-open", nativePath}, std::string(), wait);
+}
+
+bool IsProgram(const std::string& nativePath) {
+  struct stat st;
+  return stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(nativePath.c_str(), X_OK) == 0;
+}
+
+// --- the process's clipboard ---------------------------------------------------
+std::mutex g_clipLock;
+std::map<std::wstring, std::vector<unsigned char>> g_clipboard;
+const wchar_t* const kDropFormat = L"CF_HDROP";
+const wchar_t* const kEffectFormat = L"Preferred DropEffect";
+
+}  // namespace
+
+ZkShellRecorder ZkSetShellRecorder(ZkShellRecorder recorder) {
+  std::lock_guard<std::mutex> lock(g_shellLock);
+  ZkShellRecorder old = g_recorder;
+  g_recorder = recorder;
+  return old;
+}
+
+namespace zkbase {
+
+void ShellRun(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, int wait) {
+  ZkShellRecorder recorder;
+  {
+    std::lock_guard<std::mutex> lock(g_shellLock);
+    recorder = g_recorder;
+  }
+  const CString f(file ? file : L""), p(parameters ? parameters : L""), d(directory ? directory : L"");
+  if (recorder) {
+    recorder(ZkShellCall{CString(verb ? verb : L""), f, p, d, show, wait});
+    return;
+  }
+  if (f.IsEmpty()) return;
+  CString name;
+  CStringOpr::getNameExtWithoutPath(f, name);
+  if (name.CompareNoCase(L"explorer.exe") == 0) {
+    // Explorer shows a folder, or selects a file in its folder: here the
+    // folder is opened.
+    CString target = p;
+    if (target.Left(8).CompareNoCase(L"/select,") == 0) {
+      target = target.Mid(8);
+      CString folder;
+      CStringOpr::getPath(target, folder);
+      target = folder;
+    }
+    OpenWithDesktop(ZkNativePath(std::wstring(target.GetString())), wait != 0);
+    return;
+  }
+  const std::string native = ZkNativePath(std::wstring(f.GetString()));
+  const std::string dir = d.IsEmpty() ? std::string() : ZkNativePath(std::wstring(d.GetString()));
+  if (IsProgram(native)) {
+    std::vector<std::string> args{native};
+    for (const std::string& a : SplitParameters(p)) args.push_back(a);
+    Spawn(args, dir, wait != 0);
+  } else {
+    OpenWithDesktop(native, wait != 0);
+  }
+}
+
+std::vector<unsigned char> MakeDropList(const std::vector<CString>& paths) {
+  std::vector<unsigned char> block(20, 0);
+  block[0] = 20;   // offset of the names
+  block[16] = 1;   // wide names
+  auto put16 = [&](unsigned v) {
+    block.push_back(static_cast<unsigned char>(v & 0xFF));
+    block.push_back(static_cast<unsigned char>(v >> 8));
+  };
+  for (const CString& path : paths) {
+    for (int i = 0; i < path.GetLength(); i++) {
+      const unsigned c = static_cast<unsigned>(path[i]);
+      if (c >= 0x10000) {
+        put16(0xD800 + ((c - 0x10000) >> 10));
+        put16(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        put16(c);
+      }
+    }
+    put16(0);
+  }
+  put16(0);
+  return block;
+}
+
+bool ParseDropList(const unsigned char* data, size_t size, std::vector<CString>& paths) {
+  paths.clear();
+  if (size < 20) return false;
+  const size_t offset = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<size_t>(data[3]) << 24);
+  const bool wide = (data[16] | data[17] | data[18] | data[19]) != 0;
+  if (offset < 20 || offset > size) return false;
+  size_t i = offset;
+  if (wide) {
+    CString cur;
+    while (i + 1 < size) {
+      unsigned c = data[i] | (data[i + 1] << 8);
+      i += 2;
+      if (c == 0) {
+        if (cur.IsEmpty()) break;
+        paths.push_back(cur);
+        cur.Empty();
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < size) {
+        const unsigned lo = data[i] | (data[i + 1] << 8);
+        if (lo >= 0xDC00 && lo < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+          i += 2;
+        }
+      }
+      cur += static_cast<wchar_t>(c);
+    }
+  } else {
+    while (i < size && data[i]) {
+      size_t end = i;
+      while (end < size && data[end]) end++;
+      paths.push_back(CharToWChar(CStringA(reinterpret_cast<const char*>(data + i), static_cast<int>(end - i))));
+      i = end + 1;
+    }
+  }
+  return true;
+}
+
+void PutDropList(const std::vector<CString>& paths, bool copy) {
+  const std::vector<unsigned char> block = MakeDropList(paths);
+  const DWORD effect = copy ? 1 : 2;
+  std::vector<unsigned char> effectBlock(4, 0);
+  effectBlock[0] = static_cast<unsigned char>(effect);
+  std::lock_guard<std::mutex> lock(g_clipLock);
+  g_clipboard.clear();
+  g_clipboard[kDropFormat] = block;
+  g_clipboard[kEffectFormat] = effectBlock;
+}
+
+int GetDropList(HWND, std::vector<CString>& paths, DWORD& effect) {
+  paths.clear();
+  std::lock_guard<std::mutex> lock(g_clipLock);
+  auto drop = g_clipboard.find(kDropFormat);
+  if (drop == g_clipboard.end()) return 0;
+  effect = 1;
+  auto e = g_clipboard.find(kEffectFormat);
+  if (e != g_clipboard.end() && e->second.size() >= 4)
+    effect = e->second[0] | (e->second[1] << 8) | (e->second[2] << 16) | (static_cast<DWORD>(e->second[3]) << 24);
+  ParseDropList(drop->second.data(), drop->second.size(), paths);
+  return 1;
+}
+
+}  // namespace zkbase
