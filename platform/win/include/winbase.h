@@ -255,3 +255,26 @@ WIN_API UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT u
 #define GetTempPath GetTempPathW
 #define GetTempFileName GetTempFileNameW
 #endif
+
+// --- Synchronisation ----------------------------------------------------------
+#define WAIT_OBJECT_0 0x00000000UL
+#define WAIT_ABANDONED 0x00000080UL
+#define WAIT_TIMEOUT 0x00000102UL
+#define WAIT_FAILED 0xFFFFFFFFUL
+#define MUTEX_ALL_ACCESS 0x1F0001
+#define MUTEX_MODIFY_STATE 0x0001
+#ifndef INFINITE
+#define INFINITE 0xFFFFFFFFUL
+#endif
+
+// Named mutexes are seen by every process of the user ("Global\" and
+// "Local\" prefixes name the same object); a name exists while some process
+// holds a handle to it, and a process that dies lets go of everything.
+WIN_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+WIN_API HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
+WIN_API BOOL ReleaseMutex(HANDLE hMutex);
+WIN_API DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+#ifdef UNICODE
+#define CreateMutex CreateMutexW
+#define OpenMutex OpenMutexW
+#endif
