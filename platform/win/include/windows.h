@@ -10,3 +10,4 @@
 #include "shlobj.h"
 #include "winprofile.h"
 #include "winreg.h"
+#include "winuser.h"

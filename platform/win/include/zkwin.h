@@ -1,7 +1,11 @@
 #pragma once
 // Extensions of our own to the Win32 subset (not Windows API): path mapping,
 // code-page settings, injectable clock, answerer for prompts.
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include "wintypes.h"
 #include "win_export.h"
 
@@ -60,3 +64,64 @@ WIN_API void ZkFailNextSaves(int count);
 // The folder of the registry store: ZK_REGISTRY_DIR, else
 // ~/.local/share/zarnek/registry (read at each call).
 WIN_API std::string ZkRegistryDir();
+
+// --- Prompts and their answerer -----------------------------------------------
+// Everything that would wait for a user (message boxes now; modal dialogs,
+// file dialogs and menus of the window layer later) becomes a ZkPrompt handed
+// to one replaceable answerer. Tests script it; hosts answer defaults.
+enum class ZkPromptKind {
+  MessageBox,  // text, caption, type (MB_* flags), choices, defaultId
+  Dialog,      // modal dialog: caption, fields (control texts …)
+  FileDialog,  // open/save: caption, fields ("filter", "file", "folder" …); answer text = chosen path
+  FolderDialog,
+  Menu,        // pop-up menu: choices = command ids; answer id = chosen command (0 none)
+  Other,
+};
+
+struct ZkPrompt {
+  ZkPromptKind kind = ZkPromptKind::MessageBox;
+  HWND owner = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  UINT type = 0;                                 // MB_* flags (message boxes)
+  std::vector<int> choices;                      // ids offered, in order (buttons, commands)
+  int defaultId = 0;                             // what pressing Enter would answer
+  std::map<std::wstring, std::wstring> fields;   // anything else a kind needs
+};
+
+struct ZkAnswer {
+  int id = 0;          // IDOK, IDYES … or a command id
+  std::wstring text;   // a chosen path, a typed text …
+};
+
+typedef std::function<ZkAnswer(const ZkPrompt&)> ZkAnswerer;
+
+// Installs `answerer` (empty: the default one) and returns the one before.
+WIN_API ZkAnswerer ZkSetAnswerer(ZkAnswerer answerer);
+// Hands a prompt to the current answerer.
+WIN_API ZkAnswer ZkAsk(const ZkPrompt& prompt);
+// The default answerer: prints caption and text to stderr and answers the
+// prompt's default (defaultId, else the first choice, else IDOK).
+WIN_API ZkAnswer ZkDefaultAnswer(const ZkPrompt& prompt);
+// Buttons of a message-box type and its default button, as Windows shows them.
+WIN_API std::vector<int> ZkMessageBoxButtons(UINT type);
+WIN_API int ZkMessageBoxDefault(UINT type);
+
+// For tests: while alive, answers prompts from a queue and records every
+// prompt shown. With the queue empty a prompt gets its default answer.
+class WIN_API ZkScriptedAnswers {
+ public:
+  ZkScriptedAnswers();
+  ~ZkScriptedAnswers();
+  ZkScriptedAnswers(const ZkScriptedAnswers&) = delete;
+  ZkScriptedAnswers& operator=(const ZkScriptedAnswers&) = delete;
+  void push(int id, const std::wstring& text = std::wstring());
+  std::vector<ZkPrompt> shown() const;  // in the order asked
+  size_t pending() const;               // answers not used yet
+  void clear();
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+  ZkAnswerer m_previous;
+};
