@@ -1,0 +1,58 @@
+#pragma once
+// Shared pieces of the stored forms (see FORMATS.md).
+#include <afx.h>
+
+#include <new>
+
+namespace glimmer {
+
+// Ceiling of any element count in a stored form; storage grows only with
+// items actually read, so a false count ends at the end of the bytes.
+const int kMaxCount = 1 << 24;
+// Images nest through block contents; deeper input is refused.
+const int kMaxDepth = 16;
+
+// Runs a read or write; the archive's exceptions (end of file, bad data)
+// and allocation failures become 0.
+template <class F>
+int Guard(F f) {
+  try {
+    return f() ? 1 : 0;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
+
+inline bool ReadCount(CArchive& ar, int& n) {
+  ar >> n;
+  return n >= 0 && n <= kMaxCount;
+}
+
+// A version first: 1..current accepted.
+inline bool ReadVersion(CArchive& ar, int& v, int current) {
+  ar >> v;
+  return v >= 1 && v <= current;
+}
+
+template <class A>
+bool SerializeDoubles(CArchive& ar, A& a) {
+  if (ar.IsStoring()) {
+    ar << (int)a.GetSize();
+    for (INT_PTR i = 0; i < a.GetSize(); ++i) ar << a[i];
+    return true;
+  }
+  int n;
+  if (!ReadCount(ar, n)) return false;
+  a.RemoveAll();
+  for (int i = 0; i < n; ++i) {
+    double d;
+    ar >> d;
+    a.Add(d);
+  }
+  return true;
+}
+
+}  // namespace glimmer

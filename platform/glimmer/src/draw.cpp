@@ -1,0 +1,448 @@
+// Text measuring and drawing of images onto cairo surfaces.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "JImage.h"
+#include "JPicture.h"
+#include "archive_util.h"
+#include "draw_context.h"
+#include "tempfile.h"
+#include "zktext.h"
+
+using namespace glimmer;
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+std::wstring W(const CString& s) { return std::wstring((LPCWSTR)s); }
+
+// AutoCAD colour index to RGB (0..1). 1-9 fixed, 10-249 by hue, 250-255 greys.
+void AciToRgb(int aci, double& r, double& g, double& b) {
+  static const double base[10][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
+                                     {0, 0, 1}, {1, 0, 1}, {0, 0, 0}, {0.5, 0.5, 0.5}, {0.75, 0.75, 0.75}};
+  if (aci >= 1 && aci <= 9) {
+    r = base[aci][0]; g = base[aci][1]; b = base[aci][2];
+    return;
+  }
+  if (aci >= 250 && aci <= 255) {
+    double v = 0.2 + (aci - 250) * 0.16;
+    r = g = b = v;
+    return;
+  }
+  if (aci >= 10 && aci <= 249) {
+    double hue = ((aci - 10) / 10) * 15.0;
+    int sub = aci % 10;
+    static const double val[5] = {1.0, 0.8, 0.6, 0.5, 0.3};
+    double v = val[sub / 2];
+    double s = (sub % 2) ? 0.5 : 1.0;
+    double c = v * s, x = c * (1 - std::fabs(std::fmod(hue / 60.0, 2) - 1)), m = v - c;
+    double rr = 0, gg = 0, bb = 0;
+    if (hue < 60) { rr = c; gg = x; }
+    else if (hue < 120) { rr = x; gg = c; }
+    else if (hue < 180) { gg = c; bb = x; }
+    else if (hue < 240) { gg = x; bb = c; }
+    else if (hue < 300) { rr = x; bb = c; }
+    else { rr = c; bb = x; }
+    r = rr + m; g = gg + m; b = bb + m;
+    return;
+  }
+  r = g = b = 0;  // by layer, by block, 7: black on the white page
+}
+
+bool IsShxName(const CString& f) {
+  CString l(f);
+  l.MakeLower();
+  return l.GetLength() > 4 && l.Right(4) == L".shx";
+}
+
+}  // namespace
+
+// ---- drawing context ------------------------------------------------------------
+
+JPoint3d JDrawContext::Dev(const JPoint3d& p) const { return toDevice.transformPoint(p); }
+
+void JDrawContext::SetColour(const JImage& img) {
+  cairo_t* c = (cairo_t*)cr;
+  double r, g, b;
+  switch (colourMode) {
+    case 1: r = g = b = 0; break;
+    case 2: r = g = b = 1; break;
+    case 3: {
+      AciToRgb(img.m_nColor, r, g, b);
+      double y = 0.3 * r + 0.59 * g + 0.11 * b;
+      r = g = b = std::min(y, 0.6);
+      break;
+    }
+    default: AciToRgb(img.m_nColor, r, g, b);
+  }
+  cairo_set_source_rgb(c, r, g, b);
+}
+
+void JDrawContext::Stroke(const JPoint3dArray& pts, bool closed, double width) {
+  cairo_t* c = (cairo_t*)cr;
+  if (pts.GetSize() < 2) return;
+  cairo_new_path(c);
+  for (INT_PTR i = 0; i < pts.GetSize(); ++i) {
+    JPoint3d d = Dev(pts[i]);
+    if (i == 0) cairo_move_to(c, d.x, d.y);
+    else cairo_line_to(c, d.x, d.y);
+  }
+  if (closed) cairo_close_path(c);
+  cairo_set_line_width(c, std::max(1.0, width * scale));
+  cairo_stroke(c);
+}
+
+void JDrawContext::Fill(const JPoint3dArray& pts) {
+  cairo_t* c = (cairo_t*)cr;
+  if (pts.GetSize() < 3) return;
+  cairo_new_path(c);
+  for (INT_PTR i = 0; i < pts.GetSize(); ++i) {
+    JPoint3d d = Dev(pts[i]);
+    if (i == 0) cairo_move_to(c, d.x, d.y);
+    else cairo_line_to(c, d.x, d.y);
+  }
+  cairo_close_path(c);
+  cairo_fill(c);
+}
+
+// ---- text measuring ----------------------------------------------------------------
+
+namespace glimmer {
+
+// Resolves an SHX file name against the font folders.
+std::string FindShxFile(const CString& name);
+
+TextLayout LayoutText(const JText& t) {
+  TextLayout L;
+  if (t.m_sText.IsEmpty() || !(t.m_dHeight > 0)) return L;
+  double wf = t.m_dWidthFactor > 0 ? t.m_dWidthFactor : 1.0;
+  zktext::Extents e;
+  CString file = t.m_font.m_sFontFile.IsEmpty() ? t.m_sFont : t.m_font.m_sFontFile;
+  if (IsShxName(file) || IsShxName(t.m_font.m_sBigFont)) {
+    std::string main = IsShxName(file) ? FindShxFile(file) : std::string();
+    std::string big = t.m_font.m_sBigFont.IsEmpty() ? std::string() : FindShxFile(t.m_font.m_sBigFont);
+    double adv = 0;
+    if ((!main.empty() || !big.empty()) &&
+        zktext::ShxTextStrokes(main, big, W(t.m_sText), t.m_dHeight, wf, L.strokes, adv)) {
+      L.shx = true;
+      e.advance = adv;
+      e.left = 0;
+      e.right = adv;
+      e.bottom = 0;
+      e.top = t.m_dHeight;
+      for (auto& s : L.strokes)
+        for (auto& p : s) {
+          e.bottom = std::min(e.bottom, p.y);
+          e.top = std::max(e.top, p.y);
+        }
+      e.empty = false;
+    }
+  }
+  if (!L.shx) e = zktext::MeasureTrueType(W(t.GetFaceName()), W(t.m_sText), t.m_dHeight, wf);
+  if (e.empty) return L;
+  double width = std::max(e.advance, e.right);
+  switch (t.m_nHAlign) {
+    case 1: case 4: L.dx = -width / 2; break;
+    case 2: L.dx = -width; break;
+    default: L.dx = 0;
+  }
+  if (t.m_nHAlign == 4) {
+    L.dy = -t.m_dHeight / 2;
+  } else {
+    switch (t.m_nVAlign) {
+      case 0: L.dy = -t.m_dHeight; break;
+      case 1: L.dy = -t.m_dHeight / 2; break;
+      case 2: L.dy = -std::min(0.0, e.bottom); break;
+      default: L.dy = 0;
+    }
+  }
+  L.left = std::min(0.0, e.left);
+  L.right = std::max(width, e.right);
+  L.bottom = std::min(0.0, e.bottom);
+  L.top = std::max(t.m_dHeight, e.top);
+  L.ok = true;
+  return L;
+}
+
+}  // namespace glimmer
+
+CString JText::GetFaceName() const {
+  if (!m_font.m_sFontFile.IsEmpty() && !IsShxName(m_font.m_sFontFile)) return m_font.m_sFontFile;
+  if (!m_sFont.IsEmpty() && !IsShxName(m_sFont)) return m_sFont;
+  return L"宋体";
+}
+
+void JText::GetBox(JPoint3d c[4]) const {
+  TextLayout L = LayoutText(*this);
+  double x0 = L.dx + L.left, x1 = L.dx + L.right, y0 = L.dy + L.bottom, y1 = L.dy + L.top;
+  if (!L.ok) x0 = x1 = y0 = y1 = 0;
+  double cs = std::cos(m_dRotation), sn = std::sin(m_dRotation);
+  JPoint3d local[4] = {JPoint3d(x0, y0), JPoint3d(x1, y0), JPoint3d(x1, y1), JPoint3d(x0, y1)};
+  for (int i = 0; i < 4; ++i)
+    c[i] = JPoint3d(m_ptInsert.x + local[i].x * cs - local[i].y * sn,
+                    m_ptInsert.y + local[i].x * sn + local[i].y * cs, m_ptInsert.z);
+}
+
+JRect JText::GetRect() const {
+  JPoint3d c[4];
+  GetBox(c);
+  JRect r;
+  for (auto& p : c) r.add(p);
+  return r;
+}
+
+JRect JText::UpdateRect() {
+  m_rect = GetRect();
+  return m_rect;
+}
+
+int JText::IsIntersect(const JRect& r) const { return GetRect().IsIntersect(r); }
+
+// ---- kinds ----------------------------------------------------------------------------
+
+void JLine::Draw(JDrawContext& dc) const {
+  JPoint3dArray pts;
+  pts.Add(m_ptStart);
+  pts.Add(m_ptEnd);
+  dc.SetColour(*this);
+  dc.Stroke(pts, false, m_dWidth);
+}
+
+void JPolyLine::Draw(JDrawContext& dc) const {
+  JPoint3dArray pts;
+  Flatten(pts);
+  dc.SetColour(*this);
+  if (m_bFill)
+    dc.Fill(pts);
+  else
+    dc.Stroke(pts, m_bClosed != 0, m_dWidth);
+}
+
+void JArc::Draw(JDrawContext& dc) const {
+  JPoint3dArray pts;
+  double sw = GetSweep();
+  int n = std::max(4, (int)std::ceil(sw / (kPi / 36)));
+  for (int i = 0; i <= n; ++i) {
+    double a = m_dStartAngle + sw * i / n;
+    pts.Add(JPoint3d(m_ptCenter.x + m_dRadius * std::cos(a), m_ptCenter.y + m_dRadius * std::sin(a)));
+  }
+  dc.SetColour(*this);
+  dc.Stroke(pts, false, m_dWidth);
+}
+
+void JCircle::Draw(JDrawContext& dc) const {
+  JPoint3dArray pts;
+  for (int i = 0; i < 72; ++i) {
+    double a = 2 * kPi * i / 72;
+    pts.Add(JPoint3d(m_ptCenter.x + m_dRadius * std::cos(a), m_ptCenter.y + m_dRadius * std::sin(a)));
+  }
+  dc.SetColour(*this);
+  dc.Stroke(pts, true, m_dWidth);
+}
+
+void JText::Draw(JDrawContext& dc) const {
+  TextLayout L = LayoutText(*this);
+  if (!L.ok) {
+    if (!m_sText.IsEmpty() && m_dHeight > 0) dc.textFailed = 1;
+    return;
+  }
+  dc.SetColour(*this);
+  double cs = std::cos(m_dRotation), sn = std::sin(m_dRotation);
+  auto world = [&](double x, double y) {
+    return JPoint3d(m_ptInsert.x + x * cs - y * sn, m_ptInsert.y + x * sn + y * cs);
+  };
+  if (L.shx) {
+    for (auto& s : L.strokes) {
+      JPoint3dArray pts;
+      for (auto& p : s) pts.Add(world(L.dx + p.x, L.dy + p.y));
+      dc.Stroke(pts, false, 0);
+    }
+    return;
+  }
+  JPoint3d base = dc.Dev(world(L.dx, L.dy));
+  JPoint3d up = dc.Dev(world(L.dx, L.dy + m_dHeight));
+  JPoint3d along = dc.Dev(world(L.dx + 1.0, L.dy));
+  double h = std::hypot(up.x - base.x, up.y - base.y);
+  double angle = std::atan2(-(along.y - base.y), along.x - base.x);
+  if (h < 0.5) return;  // below half a pixel: nothing to see
+  double wf = m_dWidthFactor > 0 ? m_dWidthFactor : 1.0;
+  if (!zktext::DrawTrueType((cairo_t*)dc.cr, W(GetFaceName()), W(m_sText), base.x, base.y, h, wf, angle))
+    dc.textFailed = 1;
+}
+
+void JDimLinear::Draw(JDrawContext& dc) const {
+  dc.SetColour(*this);
+  const double th = 2.5;
+  auto line = [&](const JPoint3d& a, const JPoint3d& b) {
+    JPoint3dArray p;
+    p.Add(a);
+    p.Add(b);
+    dc.Stroke(p, false, 0);
+  };
+  CString value = JFormatTrim(m_nDimKind == 4 ? GetMeasurement() * 180 / kPi : GetMeasurement(), 2);
+  CString text = m_sText;
+  if (text.IsEmpty()) text = L"<>";
+  if (m_nDimKind == 2) value = L"R" + value;
+  if (m_nDimKind == 3) value = L"%%c" + value;
+  if (m_nDimKind == 4) value += L"%%d";
+  text.Replace(L"<>", value);
+  JPoint3d textAt;
+  double textRot = 0;
+  switch (m_nDimKind) {
+    case 0:
+    case 1: {
+      JPoint3d d = m_nDimKind == 0 ? JPoint3d(std::cos(m_dRotation), std::sin(m_dRotation)) : m_pt[1] - m_pt[0];
+      double l = std::hypot(d.x, d.y);
+      if (l < 1e-12) return;
+      d = JPoint3d(d.x / l, d.y / l);
+      auto proj = [&](const JPoint3d& p) {
+        double t = (p.x - m_pt[2].x) * d.x + (p.y - m_pt[2].y) * d.y;
+        return JPoint3d(m_pt[2].x + d.x * t, m_pt[2].y + d.y * t);
+      };
+      JPoint3d q1 = proj(m_pt[0]), q2 = proj(m_pt[1]);
+      line(m_pt[0], q1);
+      line(m_pt[1], q2);
+      line(q1, q2);
+      for (const JPoint3d& q : {q1, q2}) {  // oblique ticks
+        JPoint3d t(th * 0.3 * (d.x - d.y), th * 0.3 * (d.y + d.x));
+        line(q - t, q + t);
+      }
+      textAt = JPoint3d((q1.x + q2.x) / 2, (q1.y + q2.y) / 2);
+      textRot = std::atan2(d.y, d.x);
+      if (textRot > kPi / 2 + 1e-9 || textRot <= -kPi / 2 + 1e-9) textRot += kPi;
+      break;
+    }
+    case 2:
+    case 3: {
+      JPoint3d a = m_nDimKind == 3 ? m_pt[3] * 2.0 - m_pt[4] : m_pt[3];
+      line(a, m_pt[4]);
+      textAt = m_pt[4];
+      break;
+    }
+    case 4: {
+      double r = CGeometry3D::GetLength(m_pt[3], m_pt[2], 0);
+      double a0 = CGeometry3D::GetAngle(m_pt[3], m_pt[1]);
+      double sw = CGeometry3D::FixAngle(CGeometry3D::GetAngle(m_pt[3], m_pt[4]) - a0);
+      JPoint3dArray pts;
+      for (int i = 0; i <= 36; ++i)
+        pts.Add(JPoint3d(m_pt[3].x + r * std::cos(a0 + sw * i / 36), m_pt[3].y + r * std::sin(a0 + sw * i / 36)));
+      dc.Stroke(pts, false, 0);
+      textAt = m_pt[2];
+      break;
+    }
+    default: {
+      JPoint3d p = m_pt[0];
+      line(p - JPoint3d(th / 2, 0), p + JPoint3d(th / 2, 0));
+      line(p - JPoint3d(0, th / 2), p + JPoint3d(0, th / 2));
+      return;
+    }
+  }
+  JText t(textAt, text, 1, 2, L"", th, 1.0);
+  t.m_dRotation = textRot;
+  t.m_nColor = m_nColor;
+  t.Draw(dc);
+}
+
+void JBlock::Draw(JDrawContext& dc) const {
+  if (dc.depth >= kMaxDepth) return;
+  JMatrix m = GetBlockTransform();
+  ++dc.depth;
+  for (INT_PTR i = 0; i < m_aImage.GetSize(); ++i) {
+    const JImage* img = m_aImage[i];
+    if (!img || img->m_nHide == 1) continue;
+    JImage* c = img->Clone();
+    c->transformBy(m);
+    if (c->m_nColor == 0) c->m_nColor = m_nColor;  // by block
+    c->Draw(dc);
+    delete c;
+  }
+  --dc.depth;
+}
+
+void JEntityImage::Draw(JDrawContext&) const {}
+
+// ---- lists ------------------------------------------------------------------------------
+
+int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
+                      double scale, double unit, int colourMode, int* pResult) const {
+  if (pResult) *pResult = 0;
+  cairo_t* cr = (cairo_t*)cairo;
+  if (!cr) return 0;
+  JRect win = window.isValid() ? window : GetRect();
+  if (!win.isValid()) return 1;
+  double tl = std::min(target.left, target.right), tr = std::max(target.left, target.right);
+  double tt = std::min(target.top, target.bottom), tb = std::max(target.top, target.bottom);
+  double tw = tr - tl, tht = tb - tt;
+  double ww = win.Width(), wh = win.Height();
+  double s = scale;
+  if (!(s > 0) || !std::isfinite(s)) {
+    double sx = ww > 0 ? tw / ww : 1e300, sy = wh > 0 ? tht / wh : 1e300;
+    s = std::min(sx, sy);
+    if (s >= 1e300) s = 1.0;
+  }
+  double ox = tl, oy = tt;
+  double ex = tw - ww * s, ey = tht - wh * s;
+  if (hAlign == 1) ox += ex / 2;
+  else if (hAlign == 2) ox += ex;
+  if (vAlign == 1) oy += ey / 2;
+  else if (vAlign == 2) oy += ey;
+  JDrawContext dc;
+  dc.cr = cr;
+  dc.scale = s;
+  dc.unit = unit;
+  dc.colourMode = colourMode;
+  // drawing -> device: x' = ox + (x - win.left) s, y' = oy + (win.top - y) s
+  dc.toDevice.entry[0][0] = s;
+  dc.toDevice.entry[0][3] = ox - win.left * s;
+  dc.toDevice.entry[1][1] = -s;
+  dc.toDevice.entry[1][3] = oy + win.top * s;
+  cairo_save(cr);
+  cairo_rectangle(cr, tl, tt, tw, tht);
+  cairo_clip(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    const JImage* img = GetAt(i);
+    if (img && img->m_nHide != 1) img->Draw(dc);
+  }
+  cairo_restore(cr);
+  if (pResult) *pResult = dc.textFailed;
+  return 1;
+}
+
+int JImageArray::SaveToPng(const CString& path, int width, int height, int colourMode) const {
+  if (width <= 0 || height <= 0 || width > 20000 || height > 20000) return 0;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return 0;
+  }
+  cairo_t* cr = cairo_create(s);
+  if (colourMode == 2)
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  else
+    cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  JRect win = GetRect();
+  win.Inflate(std::max(win.Width(), win.Height()) * 0.02 + 1e-9);
+  Draw(cr, JRect(0, 0, width, height), win, 1, 1, 0, 1.0, colourMode, nullptr);
+  cairo_destroy(cr);
+  std::string tmp = Native(path) + ".~tmp";
+  cairo_status_t st = cairo_surface_write_to_png(s, tmp.c_str());
+  cairo_surface_destroy(s);
+  if (st != CAIRO_STATUS_SUCCESS || std::rename(tmp.c_str(), Native(path).c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int JImageOpr::SaveBitmapToFile(const JImageArray& images, const CString& path, int width, int height,
+                                int colourMode) {
+  return images.SaveToPng(path, width, height, colourMode);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What an image needs to paint itself: the cairo context and the mapping
+// from drawing units to device units (y down).
+#include <string>
+#include <vector>
+
+#include "JImage.h"
+#include "zktext.h"
+
+struct JDrawContext {
+  void* cr = nullptr;      // cairo_t*
+  JMatrix toDevice;
+  double scale = 1.0;      // device units per drawing unit
+  double unit = 1.0;
+  int colourMode = 0;
+  int textFailed = 0;
+  int depth = 0;
+
+  JPoint3d Dev(const JPoint3d& p) const;
+  void SetColour(const JImage& img);
+  void Stroke(const JPoint3dArray& pts, bool closed, double width);
+  void Fill(const JPoint3dArray& pts);
+};
+
+namespace glimmer {
+struct TextLayout {
+  double left = 0, bottom = 0, right = 0, top = 0;  // box around the baseline start
+  double dx = 0, dy = 0;                            // baseline start from the anchor (unrotated)
+  bool shx = false;
+  std::vector<zktext::Stroke> strokes;              // SHX strokes at the baseline start
+  bool ok = false;
+};
+
+// How a text lies: its font's extents and where its baseline starts.
+TextLayout LayoutText(const JText& t);
+std::string FindShxFile(const CString& name);
+}  // namespace glimmer

@@ -1,0 +1,69 @@
+// Temporary files: <TMPDIR or /tmp>/zk-glimmer-<uid>, mode 0700, checked to
+// be ours before use; files are made with mkstemps (exclusive, 0600).
+#include "tempfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <zkwin.h>
+
+namespace glimmer {
+
+std::string Native(const CString& path) { return ZkNativePath((LPCWSTR)path); }
+
+static std::string PrivateDir() {
+  const char* t = getenv("TMPDIR");
+  std::string base = (t && *t == '/') ? t : "/tmp";
+  std::string dir = base + "/zk-glimmer-" + std::to_string((unsigned)getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0)
+    return std::string();
+  return dir;
+}
+
+CString MakeTempFile(const CString& extension) {
+  std::string dir = PrivateDir();
+  if (dir.empty()) return CString();
+  std::string ext = ZkToUtf8((LPCWSTR)extension);
+  for (char c : ext)
+    if (c == '/' || c == 0) return CString();
+  std::string tmpl = dir + "/img-XXXXXX" + ext;
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  int fd = mkstemps(buf.data(), (int)ext.size());
+  if (fd < 0) return CString();
+  close(fd);
+  return CString(ZkFromNative(buf.data()).c_str());
+}
+
+int WriteBytes(const CString& path, const void* data, size_t n) {
+  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  out.write((const char*)data, (std::streamsize)n);
+  return out ? 1 : 0;
+}
+
+int ReadBytes(const CString& path, std::vector<unsigned char>& out, size_t maxBytes) {
+  std::ifstream in(Native(path), std::ios::binary);
+  if (!in) return 0;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0 || (size_t)size > maxBytes) return 0;
+  in.seekg(0);
+  out.resize((size_t)size);
+  if (size && !in.read((char*)out.data(), size)) return 0;
+  return 1;
+}
+
+void RemoveFile(const CString& path) { unlink(Native(path).c_str()); }
+
+}  // namespace glimmer

@@ -1,0 +1,317 @@
+// Windows metafiles: a writer of placeable WMF pictures and a reader of
+// their bounds and of the records this writer uses.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "JPicture.h"
+#include "draw_context.h"
+#include "tempfile.h"
+
+#include <zkwin.h>
+
+using namespace glimmer;
+
+namespace {
+
+const uint32_t kPlaceableKey = 0x9AC6CDD7;
+const int kLogicalSide = 10000;  // logical units along the larger side
+const int kUnitsPerInch = 2500;  // so the larger side is four inches
+const double kPi = 3.14159265358979323846;
+
+enum : uint16_t {
+  META_EOF = 0x0000, META_SETBKMODE = 0x0102, META_SETMAPMODE = 0x0103, META_SETTEXTALIGN = 0x012E,
+  META_SELECTOBJECT = 0x012D, META_DELETEOBJECT = 0x01F0, META_SETTEXTCOLOR = 0x0209,
+  META_SETWINDOWORG = 0x020B, META_SETWINDOWEXT = 0x020C, META_LINETO = 0x0213, META_MOVETO = 0x0214,
+  META_CREATEPENINDIRECT = 0x02FA, META_CREATEFONTINDIRECT = 0x02FB, META_CREATEBRUSHINDIRECT = 0x02FC,
+  META_POLYGON = 0x0324, META_POLYLINE = 0x0325, META_TEXTOUT = 0x0521, META_EXTTEXTOUT = 0x0A32,
+};
+
+struct Writer {
+  std::vector<uint16_t> words;  // records only
+  uint32_t maxRecord = 0;
+
+  void Record(uint16_t fn, const std::vector<uint16_t>& params) {
+    uint32_t size = 3 + (uint32_t)params.size();
+    words.push_back(size & 0xFFFF);
+    words.push_back(size >> 16);
+    words.push_back(fn);
+    words.insert(words.end(), params.begin(), params.end());
+    maxRecord = std::max(maxRecord, size);
+  }
+  static uint16_t S(int v) { return (uint16_t)(int16_t)std::max(-32768, std::min(32767, v)); }
+};
+
+void Colour(const JImage& img, uint16_t& lo, uint16_t& hi) {
+  // the page is white: colour 7 and by-layer/by-block draw black
+  static const uint32_t fixed[10] = {0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00,
+                                     0xFF0000, 0xFF00FF, 0x000000, 0x808080, 0xC0C0C0};
+  uint32_t c = (img.m_nColor >= 1 && img.m_nColor <= 9) ? fixed[img.m_nColor] : 0;
+  lo = c & 0xFFFF;
+  hi = c >> 16;
+}
+
+}  // namespace
+
+int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height) {
+  JRect r = images.GetRect();
+  if (!r.isValid()) r = JRect(0, 1, 1, 0);
+  double w = std::max(r.Width(), 1e-9), h = std::max(r.Height(), 1e-9);
+  if (width <= 0 || height <= 0) {
+    double k0 = kLogicalSide / std::max(w, h);
+    width = std::max(1, (int)std::lround(w * k0));
+    height = std::max(1, (int)std::lround(h * k0));
+  }
+  width = std::min(width, 32767);
+  height = std::min(height, 32767);
+  double k = std::min(width / w, height / h);
+  auto X = [&](double x) { return Writer::S((int)std::lround((x - r.left) * k)); };
+  auto Y = [&](double y) { return Writer::S((int)std::lround((r.top - y) * k)); };
+
+  Writer wr;
+  wr.Record(META_SETMAPMODE, {8});  // MM_ANISOTROPIC
+  wr.Record(META_SETWINDOWORG, {0, 0});
+  wr.Record(META_SETWINDOWEXT, {Writer::S(height), Writer::S(width)});
+  wr.Record(META_SETBKMODE, {1});      // transparent
+  wr.Record(META_SETTEXTALIGN, {24});  // TA_BASELINE | TA_LEFT
+
+  auto pen = [&](const JImage& img, double lineWidth) {
+    uint16_t lo, hi;
+    Colour(img, lo, hi);
+    uint16_t pw = Writer::S((int)std::lround(lineWidth * k));
+    wr.Record(META_CREATEPENINDIRECT, {0, pw, 0, lo, hi});
+    wr.Record(META_SELECTOBJECT, {0});
+  };
+  auto done = [&]() { wr.Record(META_DELETEOBJECT, {0}); };
+  auto poly = [&](uint16_t fn, const JPoint3dArray& pts) {
+    if (pts.GetSize() < 2) return;
+    INT_PTR n = std::min<INT_PTR>(pts.GetSize(), 8000);
+    std::vector<uint16_t> p;
+    p.push_back((uint16_t)n);
+    for (INT_PTR i = 0; i < n; ++i) {
+      p.push_back(X(pts[i].x));
+      p.push_back(Y(pts[i].y));
+    }
+    wr.Record(fn, p);
+  };
+
+  std::vector<const JImage*> flat;
+  JImageArray exploded;
+  for (INT_PTR i = 0; i < images.GetSize(); ++i) {
+    const JImage* img = images[i];
+    if (!img || img->m_nHide == 1) continue;
+    const JBlock* b = dynamic_cast<const JBlock*>(img);
+    if (b && b->m_aImage.GetSize()) {
+      JImageArray c(b->m_aImage);
+      c.transformBy(b->GetBlockTransform());
+      exploded.AppendOwn(c);
+      continue;
+    }
+    flat.push_back(img);
+  }
+  for (INT_PTR i = 0; i < exploded.GetSize(); ++i) flat.push_back(exploded[i]);
+
+  for (const JImage* img : flat) {
+    CString kind = img->IsA();
+    if (kind == L"LINE") {
+      const JLine* l = static_cast<const JLine*>(img);
+      pen(*img, img->m_dWidth);
+      wr.Record(META_MOVETO, {Y(l->m_ptStart.y), X(l->m_ptStart.x)});
+      wr.Record(META_LINETO, {Y(l->m_ptEnd.y), X(l->m_ptEnd.x)});
+      done();
+    } else if (kind == L"POLYLINE" || kind == L"ARC" || kind == L"CIRCLE") {
+      JPoint3dArray pts;
+      bool fill = false;
+      if (kind == L"POLYLINE") {
+        const JPolyLine* p = static_cast<const JPolyLine*>(img);
+        p->Flatten(pts);
+        if (p->m_bClosed && pts.GetSize() > 2) pts.Add(pts[0]);
+        fill = p->m_bFill != 0;
+      } else if (kind == L"ARC") {
+        const JArc* a = static_cast<const JArc*>(img);
+        double sw = a->GetSweep();
+        int n = std::max(4, (int)std::ceil(sw / (kPi / 36)));
+        for (int i = 0; i <= n; ++i) {
+          double t = a->m_dStartAngle + sw * i / n;
+          pts.Add(JPoint3d(a->m_ptCenter.x + a->m_dRadius * std::cos(t), a->m_ptCenter.y + a->m_dRadius * std::sin(t)));
+        }
+      } else {
+        const JCircle* c = static_cast<const JCircle*>(img);
+        for (int i = 0; i <= 72; ++i) {
+          double t = 2 * kPi * i / 72;
+          pts.Add(JPoint3d(c->m_ptCenter.x + c->m_dRadius * std::cos(t), c->m_ptCenter.y + c->m_dRadius * std::sin(t)));
+        }
+      }
+      if (fill) {
+        uint16_t lo, hi;
+        Colour(*img, lo, hi);
+        wr.Record(META_CREATEBRUSHINDIRECT, {0, lo, hi, 0});
+        wr.Record(META_SELECTOBJECT, {0});
+        poly(META_POLYGON, pts);
+        done();
+      } else {
+        pen(*img, img->m_dWidth);
+        poly(META_POLYLINE, pts);
+        done();
+      }
+    } else if (kind == L"TEXT") {
+      const JText* t = static_cast<const JText*>(img);
+      TextLayout L = LayoutText(*t);
+      if (!L.ok) continue;
+      double cs = std::cos(t->m_dRotation), sn = std::sin(t->m_dRotation);
+      JPoint3d base(t->m_ptInsert.x + L.dx * cs - L.dy * sn, t->m_ptInsert.y + L.dx * sn + L.dy * cs);
+      std::string face = ZkToAnsi((LPCWSTR)t->GetFaceName());
+      std::string text = ZkToAnsi((LPCWSTR)t->m_sText);
+      if (text.size() > 4000) text.resize(4000);
+      std::vector<uint16_t> lf(25, 0);
+      lf[0] = Writer::S(-(int)std::lround(t->m_dHeight * k / 0.72));  // character height
+      lf[1] = 0;
+      int esc = (int)std::lround(t->m_dRotation * 1800 / kPi);
+      lf[2] = lf[3] = Writer::S(esc);
+      lf[4] = 400;
+      lf[6] = (uint16_t)(0 | (134 << 8));  // strikeout 0, charset GB2312
+      std::string fn = face.substr(0, 31);
+      for (size_t i = 0; i < fn.size(); ++i) {
+        uint16_t& wd = lf[9 + i / 2];
+        if (i % 2 == 0) wd = (uint8_t)fn[i];
+        else wd |= (uint16_t)((uint8_t)fn[i] << 8);
+      }
+      wr.Record(META_CREATEFONTINDIRECT, lf);
+      wr.Record(META_SELECTOBJECT, {0});
+      uint16_t lo, hi;
+      Colour(*img, lo, hi);
+      wr.Record(META_SETTEXTCOLOR, {lo, hi});
+      std::vector<uint16_t> p;
+      p.push_back((uint16_t)text.size());
+      for (size_t i = 0; i < text.size(); i += 2)
+        p.push_back((uint16_t)((uint8_t)text[i] | (i + 1 < text.size() ? (uint8_t)text[i + 1] << 8 : 0)));
+      p.push_back(Y(base.y));
+      p.push_back(X(base.x));
+      wr.Record(META_TEXTOUT, p);
+      done();
+    } else if (kind == L"DIM") {
+      // dimensions as their drawn lines: a pen, the points joined
+      JPoint3dArray pts;
+      img->GetPoints(pts);
+      pen(*img, 0);
+      poly(META_POLYLINE, pts);
+      done();
+    }
+  }
+  wr.Record(META_EOF, {});
+
+  std::vector<uint16_t> out;
+  // placeable header
+  uint16_t ph[11] = {(uint16_t)(kPlaceableKey & 0xFFFF), (uint16_t)(kPlaceableKey >> 16), 0, 0, 0,
+                     Writer::S(width), Writer::S(height), (uint16_t)kUnitsPerInch, 0, 0, 0};
+  uint16_t sum = 0;
+  for (int i = 0; i < 10; ++i) sum ^= ph[i];
+  ph[10] = sum;
+  out.insert(out.end(), ph, ph + 11);
+  uint32_t total = 9 + (uint32_t)wr.words.size();
+  uint16_t mh[9] = {1, 9, 0x0300, (uint16_t)(total & 0xFFFF), (uint16_t)(total >> 16), 1,
+                    (uint16_t)(wr.maxRecord & 0xFFFF), (uint16_t)(wr.maxRecord >> 16), 0};
+  out.insert(out.end(), mh, mh + 9);
+  out.insert(out.end(), wr.words.begin(), wr.words.end());
+  bytes.SetSize((INT_PTR)out.size() * 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    bytes[(INT_PTR)i * 2] = (BYTE)(out[i] & 0xFF);
+    bytes[(INT_PTR)i * 2 + 1] = (BYTE)(out[i] >> 8);
+  }
+  return 1;
+}
+
+int JImageOpr::SaveWmfToFile(const JImageArray& images, const CString& path, int width, int height) {
+  CByteArray b;
+  if (!SaveWmfToBytes(images, b, width, height)) return 0;
+  return WriteBytes(path, b.GetData(), (size_t)b.GetSize());
+}
+
+// ---- CMetaFile --------------------------------------------------------------------------
+
+CMetaFile::CMetaFile() : m_hEmf(nullptr), m_rcBounds{0, 0, 0, 0}, m_nInch(0) {}
+CMetaFile::~CMetaFile() { Close(); }
+
+void CMetaFile::Close() {
+  m_hEmf = nullptr;
+  m_aBytes.RemoveAll();
+  m_rcBounds = RECT{0, 0, 0, 0};
+  m_nInch = 0;
+}
+
+namespace {
+uint16_t W16(const BYTE* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+uint32_t W32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+int16_t S16(const BYTE* p) { return (int16_t)W16(p); }
+}  // namespace
+
+int CMetaFile::Read(const CString& path) {
+  Close();
+  std::vector<unsigned char> b;
+  if (!ReadBytes(path, b, 64u << 20) || b.size() < 18) return 0;
+  const BYTE* d = b.data();
+  size_t n = b.size();
+  if (W32(d) == kPlaceableKey) {
+    if (n < 22 + 18) return 0;
+    m_rcBounds = RECT{S16(d + 6), S16(d + 8), S16(d + 10), S16(d + 12)};
+    m_nInch = W16(d + 14);
+  } else if (W32(d) == 1 && n >= 88 && memcmp(d + 40, " EMF", 4) == 0) {
+    m_rcBounds = RECT{(LONG)W32(d + 8), (LONG)W32(d + 12), (LONG)W32(d + 16), (LONG)W32(d + 20)};
+  } else if ((W16(d) == 1 || W16(d) == 2) && W16(d + 2) == 9) {
+    m_rcBounds = RECT{0, 0, 0, 0};  // taken from the window records by GetImages
+  } else {
+    return 0;
+  }
+  m_aBytes.SetSize((INT_PTR)n);
+  memcpy(m_aBytes.GetData(), d, n);
+  m_hEmf = reinterpret_cast<HENHMETAFILE>(this);
+  return 1;
+}
+
+int CMetaFile::GetImages(JImageArray& out) const {
+  INT_PTR n = m_aBytes.GetSize();
+  if (!m_hEmf || n < 18) return 0;
+  const BYTE* d = m_aBytes.GetData();
+  size_t p = W32(d) == kPlaceableKey ? 22 : 0;
+  if (p + 18 > (size_t)n || W16(d + p + 2) != 9) return 0;  // not a WMF (an EMF)
+  p += 18;
+  JImageArray tmp;
+  int curX = 0, curY = 0;
+  while (p + 6 <= (size_t)n) {
+    uint32_t size = W32(d + p);
+    uint16_t fn = W16(d + p + 4);
+    if (size < 3 || p + (size_t)size * 2 > (size_t)n) break;
+    const BYTE* a = d + p + 6;
+    size_t argBytes = (size_t)size * 2 - 6;
+    if (fn == META_EOF) break;
+    if (fn == META_MOVETO && argBytes >= 4) {
+      curY = S16(a);
+      curX = S16(a + 2);
+    } else if (fn == META_LINETO && argBytes >= 4) {
+      int y = S16(a), x = S16(a + 2);
+      tmp.Add(new JLine(JPoint3d(curX, -curY), JPoint3d(x, -y)));
+      curX = x;
+      curY = y;
+    } else if ((fn == META_POLYLINE || fn == META_POLYGON) && argBytes >= 2) {
+      uint16_t cnt = W16(a);
+      if (2 + (size_t)cnt * 4 > argBytes) break;
+      JPolyLine* pl = new JPolyLine;
+      for (uint16_t i = 0; i < cnt; ++i) pl->m_aPoint.Add(JPoint3d(S16(a + 2 + i * 4), -S16(a + 4 + i * 4)));
+      if (fn == META_POLYGON) pl->m_bClosed = pl->m_bFill = 1;
+      tmp.Add(pl);
+    } else if (fn == META_TEXTOUT && argBytes >= 2) {
+      uint16_t len = W16(a);
+      size_t padded = (len + 1) & ~1u;
+      if (2 + padded + 4 > argBytes) break;
+      std::string s((const char*)a + 2, len);
+      int y = S16(a + 2 + padded), x = S16(a + 4 + padded);
+      tmp.Add(new JText(JPoint3d(x, -y), CString(ZkFromAnsi(s).c_str()), 0, 3, L"", 1.0, 1.0));
+    }
+    p += (size_t)size * 2;
+  }
+  int count = (int)tmp.GetSize();
+  out.AppendOwn(tmp);
+  return count;
+}

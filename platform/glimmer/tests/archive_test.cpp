@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_util.h"
+
+namespace {
+
+JImageArray SampleImages() {
+  JImageArray a;
+  a.Add(new JLine(JPoint3d(0, 0), JPoint3d(1, 2), L"WALL"));
+  JPolyLine* p = new JPolyLine;
+  p->m_aPoint.Add(JPoint3d(0, 0));
+  p->m_aPoint.Add(JPoint3d(1, 0));
+  p->m_aBulge.Add(0.5);
+  a.Add(p);
+  JText* t = new JText(JPoint3d(1, 1), L"中文", 1, 1, L"HZ", 3, 0.8);
+  t->m_font = JFont(L"文字", L"HZ", L"宋体", 3, 0.8);
+  a.Add(t);
+  a.Add(new JArc(JPoint3d(), 1, 0, 1));
+  a.Add(new JCircle(JPoint3d(2, 2), 3));
+  a.Add(new JDimLinear(1, JPoint3d(), JPoint3d(4, 0), JPoint3d(2, 1)));
+  JBlock* b = new JBlock(L"B", JPoint3d(5, 5));
+  b->m_aImage.Add(new JLine(JPoint3d(), JPoint3d(1, 0)));
+  a.Add(b);
+  JBlockTable* bt = new JBlockTable;
+  bt->m_sName = L"B";
+  a.Add(bt);
+  JEntityImage* e = new JEntityImage;
+  e->m_aDwg.Add(1);
+  e->m_aDwg.Add(2);
+  a.Add(e);
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) a[i]->m_nId = (int)i + 1;
+  return a;
+}
+
+// Stores an object with ESerialize, reads it back into a fresh one.
+template <class T>
+T RoundTrip(T& src) {
+  Bytes b = StoreBytes([&](CArchive& ar) { EXPECT_EQ(src.ESerialize(ar), 1); });
+  T dst;
+  EXPECT_EQ(LoadBytes(b, [&](CArchive& ar) { return dst.ESerialize(ar); }), 1);
+  return dst;
+}
+
+// Every cut of the bytes must fail cleanly (0, no exception, no crash).
+template <class T>
+void ExpectTruncationsFail(const Bytes& b) {
+  for (size_t n = 0; n < b.size(); ++n) {
+    Bytes cut(b.begin(), b.begin() + n);
+    T dst;
+    EXPECT_EQ(LoadBytes(cut, [&](CArchive& ar) { return dst.ESerialize(ar); }), 0) << "cut at " << n;
+  }
+}
+
+void PutInt(Bytes& b, size_t at, int v) { memcpy(&b[at], &v, 4); }
+
+}  // namespace
+
+TEST(Archive, ValueTypesRoundTrip) {
+  JPoint3d p(1.5, -2, 3e-9);
+  EXPECT_EQ(RoundTrip(p), p);
+  JRect r(1, 4, 3, 2);
+  EXPECT_EQ(RoundTrip(r), r);
+  JMatrix m;
+  m.Rotating(JPoint3d(1, 2), 0.3);
+  EXPECT_EQ(RoundTrip(m), m);
+  JPoint3dArray pa;
+  pa.Add(p);
+  pa.Add(JPoint3d(4, 5, 6));
+  EXPECT_EQ(RoundTrip(pa), pa);
+  JFont f(L"标注", L"DIM", L"simplex.shx", 2.5, 0.7);
+  f.m_sBigFont = L"hzbig.shx";
+  f.m_nLogic = 2;
+  EXPECT_EQ(RoundTrip(f), f);
+  JLayer l(L"墙", L"WALL", 1, L"DASHED");
+  l.m_nLogic = 1;
+  l.m_sLogic = L"墙2";
+  EXPECT_EQ(RoundTrip(l), l);
+  JDimScale s(L"1:100", L"ZK", 100, 100, 1);
+  EXPECT_EQ(RoundTrip(s), s);
+  JDimStyle ds;
+  ds.m_sArrowBlock = L"_ARCHTICK";
+  ds.m_nTad = 0;
+  ds.m_dTextGap = 1.5;
+  EXPECT_EQ(RoundTrip(ds), ds);
+  JFontArray fa;
+  fa.Add(f);
+  EXPECT_EQ(RoundTrip(fa), fa);
+  JLayerArray la;
+  la.Add(l);
+  la.Add(JLayer());
+  EXPECT_EQ(RoundTrip(la), la);
+  JDimScaleArray sa;
+  sa.Add(s);
+  EXPECT_EQ(RoundTrip(sa), sa);
+}
+
+TEST(Archive, ImagesDatabaseAndPicturesRoundTrip) {
+  JImageArray a = SampleImages();
+  JImageArray b = RoundTrip(a);
+  EXPECT_TRUE(b.IsEqual(a));
+  EXPECT_EQ(b.OpenId(3)->IsA(), CString(L"TEXT"));
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) {  // each kind through the clipboard form too
+    Bytes bytes = StoreBytes([&](CArchive& ar) { ar << a[i]->IsA(); a[i]->Serialize(ar); });
+    ASSERT_EQ(LoadBytes(bytes, [&](CArchive& ar) {
+                CString kind;
+                ar >> kind;
+                std::unique_ptr<JImage> img(JImage::CreateByA(kind));
+                if (!img) return 0;
+                img->Serialize(ar);
+                return img->IsEqual(*a[i]) ? 1 : 0;
+              }),
+              1);
+  }
+  JDatabase db;
+  db.AddImgToDb(a);
+  db.m_aFont.Add(JFont(L"文字", L"HZ", L"宋体", 3, 1));
+  db.m_aLayer.Add(JLayer(L"墙", L"WALL"));
+  db.m_aDimScale.Add(JDimScale(L"1:50", L"ZK", 50, 50, 1));
+  JDatabase db2 = RoundTrip(db);
+  EXPECT_TRUE(db2.m_aImage.IsEqual(db.m_aImage));
+  EXPECT_EQ(db2.m_aFont, db.m_aFont);
+  EXPECT_EQ(db2.m_aLayer, db.m_aLayer);
+  EXPECT_EQ(db2.m_aDimScale, db.m_aDimScale);
+  EXPECT_EQ(db2.AddImgToDb(nullptr), db.AddImgToDb(nullptr));
+  ImageSetup is;
+  is.m_aImage = a;
+  is.m_rect = JRect(0, 10, 10, 0);
+  is.m_bUseImageRect = 0;
+  is.m_nHAlign = 2;
+  is.m_dScale = 0.5;
+  is.m_sName = L"示意图";
+  for (int i = 0; i < 5000; ++i) is.m_aBytes.Add((BYTE)i);
+  ImageSetup is2 = RoundTrip(is);
+  EXPECT_TRUE(is2 == is);
+  ImageSetupArray isa;
+  isa.Add(is);
+  isa.m_nBackground = 1;
+  ImageSetupArray isa2 = RoundTrip(isa);
+  EXPECT_EQ(isa2.GetSize(), 1);
+  EXPECT_EQ(isa2.m_nBackground, 1);
+  // a copy is independent of its source
+  ImageSetup copy(is);
+  copy.m_aImage.Reset();
+  EXPECT_EQ(is.m_aImage.GetSize(), a.GetSize());
+}
+
+TEST(Archive, HandMadeFixtures) {
+  // JPoint3d: int version 1, then x, y, z as doubles (little-endian)
+  Bytes b(28);
+  PutInt(b, 0, 1);
+  double xyz[3] = {1.0, -2.5, 4.0};
+  memcpy(&b[4], xyz, 24);
+  JPoint3d p;
+  ASSERT_EQ(LoadBytes(b, [&](CArchive& ar) { return p.ESerialize(ar); }), 1);
+  EXPECT_EQ(p, JPoint3d(1, -2.5, 4));
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { p.ESerialize(ar); }), b);
+  // An image list of one line with empty texts: version, count, the kind
+  // as an MFC wide string (FF FE FF len UTF-16LE), then the image.
+  Bytes l;
+  auto i32 = [&](int v) { Bytes t(4); memcpy(t.data(), &v, 4); l.insert(l.end(), t.begin(), t.end()); };
+  auto f64 = [&](double v) { Bytes t(8); memcpy(t.data(), &v, 8); l.insert(l.end(), t.begin(), t.end()); };
+  auto str = [&](const wchar_t* s) {
+    size_t n = wcslen(s);
+    l.push_back(0xFF); l.push_back(0xFE); l.push_back(0xFF); l.push_back((BYTE)n);
+    for (size_t i = 0; i < n; ++i) { l.push_back((BYTE)s[i]); l.push_back(0); }
+  };
+  i32(1); i32(1); str(L"LINE");
+  i32(1);                    // image version
+  i32(7);                    // id
+  str(L"");                  // layer
+  i32(256);                  // colour
+  str(L"");                  // line type
+  f64(1.0);                  // line-type scale
+  i32(0);                    // hidden flag
+  f64(0.0);                  // width
+  str(L""); str(L""); str(L"");  // owner, operation, handle
+  f64(0); f64(0); f64(0); f64(3); f64(4); f64(0);
+  JImageArray arr;
+  ASSERT_EQ(LoadBytes(l, [&](CArchive& ar) { return arr.ESerialize(ar); }), 1);
+  ASSERT_EQ(arr.GetSize(), 1);
+  EXPECT_EQ(arr[0]->m_nId, 7);
+  JLine* line = dynamic_cast<JLine*>(arr[0]);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->m_ptEnd, JPoint3d(3, 4, 0));
+  EXPECT_EQ(StoreBytes([&](CArchive& ar) { arr.ESerialize(ar); }), l);
+}
+
+TEST(Archive, RefusesTruncatedAndHostileBytes) {
+  JImageArray a = SampleImages();
+  Bytes b = StoreBytes([&](CArchive& ar) { a.ESerialize(ar); });
+  ExpectTruncationsFail<JImageArray>(b);
+  // a failed read leaves the target as it was
+  JImageArray keep;
+  keep.Add(new JLine);
+  Bytes cut(b.begin(), b.begin() + b.size() / 2);
+  EXPECT_EQ(LoadBytes(cut, [&](CArchive& ar) { return keep.ESerialize(ar); }), 0);
+  EXPECT_EQ(keep.GetSize(), 1);
+  // a huge count with few bytes behind it
+  Bytes huge = b;
+  PutInt(huge, 4, 0x7FFFFFFF);
+  JImageArray h;
+  EXPECT_EQ(LoadBytes(huge, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
+  PutInt(huge, 4, -5);
+  EXPECT_EQ(LoadBytes(huge, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
+  // versions from the future and unknown kinds
+  Bytes future = b;
+  PutInt(future, 0, 99);
+  EXPECT_EQ(LoadBytes(future, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
+  Bytes kind = b;
+  kind[12] = 'X';  // "LINE" -> "XINE"
+  EXPECT_EQ(LoadBytes(kind, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
+
+  JDatabase db;
+  db.AddImgToDb(a);
+  db.m_aFont.Add(JFont());
+  ExpectTruncationsFail<JDatabase>(StoreBytes([&](CArchive& ar) { db.ESerialize(ar); }));
+  ImageSetup is;
+  is.m_aImage = a;
+  is.m_aBytes.Add(1);
+  ExpectTruncationsFail<ImageSetup>(StoreBytes([&](CArchive& ar) { is.ESerialize(ar); }));
+  // picture bytes claiming two gigabytes
+  ImageSetup small;
+  Bytes sb = StoreBytes([&](CArchive& ar) { small.ESerialize(ar); });
+  PutInt(sb, sb.size() - 4, 0x7FFFFFF0);
+  EXPECT_EQ(LoadBytes(sb, [&](CArchive& ar) { return small.ESerialize(ar); }), 0);
+  JFontArray fa;
+  fa.Add(JFont());
+  ExpectTruncationsFail<JFontArray>(StoreBytes([&](CArchive& ar) { fa.ESerialize(ar); }));
+}
+
+TEST(Archive, NestingIsBounded) {
+  // blocks inside blocks: 16 levels are read, deeper input is refused
+  auto nested = [](int depth) {
+    JBlock* top = new JBlock(L"B0", JPoint3d());
+    JBlock* cur = top;
+    for (int i = 1; i < depth; ++i) {
+      JBlock* b = new JBlock(L"B", JPoint3d());
+      cur->m_aImage.Add(b);
+      cur = b;
+    }
+    JImageArray* a = new JImageArray;
+    a->Add(top);
+    return a;
+  };
+  std::unique_ptr<JImageArray> ok(nested(16));
+  Bytes b = StoreBytes([&](CArchive& ar) { EXPECT_EQ(ok->ESerialize(ar), 1); });
+  JImageArray back;
+  EXPECT_EQ(LoadBytes(b, [&](CArchive& ar) { return back.ESerialize(ar); }), 1);
+  std::unique_ptr<JImageArray> deep(nested(40));
+  int stored = -1;
+  StoreBytes([&](CArchive& ar) { stored = deep->ESerialize(ar); });
+  EXPECT_EQ(stored, 0);
+  // hand-made deep input: each level is an image list holding one block
+  Bytes d;
+  auto i32 = [&](int v) { Bytes t(4); memcpy(t.data(), &v, 4); d.insert(d.end(), t.begin(), t.end()); };
+  auto f64 = [&](double v) { Bytes t(8); memcpy(t.data(), &v, 8); d.insert(d.end(), t.begin(), t.end()); };
+  auto str = [&](const wchar_t* s) {
+    size_t n = wcslen(s);
+    d.push_back(0xFF); d.push_back(0xFE); d.push_back(0xFF); d.push_back((BYTE)n);
+    for (size_t i = 0; i < n; ++i) { d.push_back((BYTE)s[i]); d.push_back(0); }
+  };
+  for (int level = 0; level < 200; ++level) {
+    i32(1); i32(1); str(L"BLOCK");
+    i32(1); i32(0); str(L""); i32(256); str(L""); f64(1); i32(0); f64(0); str(L""); str(L""); str(L"");
+    str(L"B");                       // name
+    for (int k = 0; k < 6; ++k) f64(0);  // insert, scale
+    f64(0); i32(0); i32(0);          // rotation, explode, definition number
+    for (int k = 0; k < 6; ++k) f64(0);  // reference points
+  }
+  JImageArray hostile;
+  EXPECT_EQ(LoadBytes(d, [&](CArchive& ar) { return hostile.ESerialize(ar); }), 0);
+}
+
+TEST(JifFile, SaveAndRead) {
+  JImageArray a = SampleImages();
+  CString path = TempPath("pic.Jif");
+  ASSERT_EQ(a.SaveFile(path), 1);
+  JImageArray b;
+  ASSERT_EQ(b.ReadFile(path), 1);
+  EXPECT_TRUE(b.IsEqual(a));
+  EXPECT_EQ(b.ReadFile(TempPath("missing.Jif")), 0);
+  // a file that is not an image list
+  CString junk = TempPath("junk.Jif");
+  FILE* f = fopen(CStringA(junk).GetString(), "wb");
+  fputs("not an image file", f);
+  fclose(f);
+  EXPECT_EQ(b.ReadFile(junk), 0);
+  EXPECT_TRUE(b.IsEqual(a));
+}
