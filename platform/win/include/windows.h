@@ -11,3 +11,4 @@
 #include "winprofile.h"
 #include "winreg.h"
 #include "winuser.h"
+#include "rpc.h"

@@ -125,3 +125,7 @@ class WIN_API ZkScriptedAnswers {
   std::shared_ptr<State> m_state;
   ZkAnswerer m_previous;
 };
+
+// --- UUIDs --------------------------------------------------------------------
+// The 36-character lower-case text of a UUID (8-4-4-4-12, no braces).
+WIN_API std::wstring ZkUuidText(const UUID& uuid);
