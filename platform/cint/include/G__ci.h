@@ -1,0 +1,152 @@
+// The C/C++ script interpreter: the CINT-style calls the suite makes,
+// implemented on clang's incremental interpreter. This header is light on
+// purpose; nothing of LLVM or clang shows through it.
+//
+// Model (what callers may rely on):
+// - One interpreter per process, created by G__init_cint and kept; it is
+//   rebuilt by itself when its memory passes a bound (G__cint_setrebuildbound).
+// - A run lasts from one G__scratch_all to the next. Texts executed and files
+//   loaded at top level in a run share one scope (a namespace of the run), so
+//   globals of one text are seen by later texts of the same run and by nothing
+//   of a later run.
+// - The first file loaded in a run is the prelude: it is parsed once at
+//   global scope and reused while later runs load the same text (its globals
+//   are put back to their initial values at every reuse). A run whose first
+//   file has another text rebuilds the interpreter. The prelude should declare
+//   the built-ins it wraps (for example `int jmessage(const char*, int);`),
+//   because the built-ins are registered after the files are loaded.
+// - Texts and files loaded from inside a built-in (nested) that declare
+//   something get a scope of their own inside the caller's, so a called script
+//   may declare the names its caller declared; nested statements that declare
+//   nothing (such as "g_nJResult0 = 6;") run in the caller's scope.
+// - Messages go to the error callback as 8-bit lines "Error: ... FILE:f LINE:n"
+//   or "Warning: ...", each ending in a line feed. Lines count from 1 after a
+//   "#line 0" marker (the line after "#line N" is line N + 1).
+// - Script text is 8-bit (the ANSI code page, GBK); string literals pass
+//   through byte for byte.
+#pragma once
+
+#include "cint_export.h"
+
+#include <cstddef>
+
+// A value of the interpreter. type is the type letter ('i' int, 'l' long,
+// 'd' double, 'C' 8-bit text pointer, 'Y' pointer, 'u' an object, 0 none).
+struct G__value {
+  union {
+    double d;
+    long i;
+    void* p;
+  } obj;
+  int type;
+  int tagnum;
+  int typenum;
+  int ref;
+};
+
+#define G__MAXFUNCPARA 40
+
+// The arguments a built-in receives.
+struct G__param {
+  int paran;
+  G__value para[G__MAXFUNCPARA];
+};
+
+// A built-in: gets the result slot and the arguments; sets the result
+// (G__setnull, G__letint, G__letdouble) and returns 1.
+typedef int (*G__InterfaceMethod)(G__value* result, const char* funcname,
+                                  G__param* libp, int hash);
+
+// Receives every message of the interpreter, one 8-bit line at a time.
+typedef void (*G__ErrMsgCallback)(const char* msg);
+
+struct G__linked_taginfo {
+  const char* tagname;
+  char tagtype;
+  short tagnum;
+};
+
+// The include-path list; the last entry's next is null.
+struct G__includepath {
+  char* pathname;
+  G__includepath* next;
+};
+
+#define G__INIT_CINT_FAILURE (-1)
+#define G__INIT_CINT_SUCCESS 0
+
+#define G__LOADFILE_SUCCESS 0
+#define G__LOADFILE_DUPLICATE 1
+#define G__LOADFILE_FAILURE (-1)
+
+#define G__PUBLIC 1
+
+// 1 once G__init_cint has succeeded.
+CINT_API int G__getcintready();
+// Creates the interpreter (the argument, a command line, is not used).
+// G__INIT_CINT_SUCCESS or G__INIT_CINT_FAILURE.
+CINT_API int G__init_cint(const char* command);
+// Starts a new run: nothing of earlier runs stays visible, built-ins are
+// unregistered, the loaded-file list is emptied. Ignored while script code runs.
+CINT_API void G__scratch_all();
+CINT_API void G__set_errmsgcallback(G__ErrMsgCallback callback);
+inline void G__set_errmsgcallback(void* callback) {
+  G__set_errmsgcallback(reinterpret_cast<G__ErrMsgCallback>(callback));
+}
+
+// Loads a source file (8-bit path): 0 after success, 1 when it is already
+// loaded in this run, -1 after failure (the messages went to the callback).
+CINT_API int G__loadfile(const char* filename);
+// Forgets a file of this run (its declarations stay until the next run):
+// 0, or -1 when it was not loaded.
+CINT_API int G__unloadfile(const char* filename);
+
+// Include paths, searched for #include "..." and #include <...>; they are kept
+// across runs.
+CINT_API void G__add_ipath(const char* path);
+CINT_API int G__delete_ipath(const char* path);
+CINT_API G__includepath* G__getipathentry();
+
+// Runs statements and declarations; the value is that of the last expression
+// statement (a built-in call whose host set no value gives 1), a null value
+// when the text ends in something else, and a null value after an error.
+CINT_API G__value G__exec_text(const char* text);
+CINT_API long G__int(G__value value);
+CINT_API double G__double(G__value value);
+// Line of the error that ended the last top-level text or load (0 if none).
+CINT_API int G__lasterror_linenum();
+
+CINT_API void G__setnull(G__value* result);
+CINT_API void G__letint(G__value* result, int type, long value);
+CINT_API void G__letdouble(G__value* result, int type, double value);
+
+// Break: G__breakkey while script code runs asks the run to stop; it stops at
+// the next built-in call (or when the current built-in returns) with
+// "Error: Break" and the host stays usable.
+CINT_API void G__stepmode(int on);
+CINT_API void G__breakkey(int signal);
+
+// Registration of built-ins: a class tag opened with G__tag_memfunc_setup; a
+// member function registered with G__memfunc_setup becomes callable from
+// script text as Name(arguments). The descriptor has six fields per parameter
+// (type letter, class tag, type tag, reference/const code, default value or
+// "-", name or "-"). Registrations last until the next G__scratch_all.
+CINT_API int G__get_linked_tagnum(G__linked_taginfo* tag);
+CINT_API int G__tag_memfunc_setup(int tagnum);
+CINT_API int G__memfunc_setup(const char* funcname, int hash,
+                              G__InterfaceMethod funcp, int type, int tagnum,
+                              int typenum, int reftype, int para_nu, int ansi,
+                              int accessin, int isconst, const char* paras,
+                              const char* comment, void* truep2f,
+                              int isvirtual);
+CINT_API int G__tag_memfunc_reset();
+
+// This library's own settings and figures.
+// Resident-memory growth (KB) over the interpreter's start that makes the
+// next G__scratch_all rebuild it; default 262144 (256 MB).
+CINT_API void G__cint_setrebuildbound(long kilobytes);
+// Optimisation of script code: -1 (default) optimises inputs that hold a
+// loop and no others, 0 none, 1 or 2 that level for every input.
+CINT_API void G__cint_setoptimize(int mode);
+// Number of interpreters created in this process so far.
+CINT_API int G__cint_interpretercount();

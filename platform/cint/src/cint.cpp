@@ -1,0 +1,1161 @@
+// The interpreter on clang's incremental interpreter. The only file of the
+// suite that includes clang and LLVM headers.
+#include "G__ci.h"
+#include "source.h"
+
+#include <clang/AST/ASTContext.h>
+#include <clang/AST/Decl.h>
+#include <clang/AST/DeclCXX.h>
+#include <clang/AST/GlobalDecl.h>
+#include <clang/AST/Mangle.h>
+#include <clang/Basic/Diagnostic.h>
+#include <clang/Basic/DiagnosticIDs.h>
+#include <clang/Basic/SourceManager.h>
+#include <clang/Basic/Version.h>
+#include <clang/Frontend/CompilerInstance.h>
+#include <clang/Interpreter/Interpreter.h>
+#include <clang/Lex/Lexer.h>
+#include <llvm/Demangle/Demangle.h>
+#include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/IR/Module.h>
+#include <llvm/Passes/PassBuilder.h>
+#include <llvm/Support/Error.h>
+#include <llvm/Support/TargetSelect.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Layout shared with the script side's __cint::Arg.
+struct HostArg {
+  int type;
+  long i;
+  double d;
+};
+
+struct Cancelled {};
+struct StackExhausted {};
+struct Unregistered {
+  std::string name;
+};
+
+struct Slot {
+  std::string key, name;
+  G__InterfaceMethod fn = nullptr;
+  int hash = 0;
+  char ret = 'i';
+  bool active = false;
+};
+
+struct Frame {
+  std::string ns;
+  std::string pendingUnit;  // scope of a called script whose files were loaded
+  G__value value{};
+};
+
+// Trivially copyable prelude global: its bytes right after the prelude ran.
+struct Snapshot {
+  void* addr;
+  std::vector<char> bytes;
+};
+
+struct Prelude {
+  bool valid = false;
+  std::string text;
+  std::vector<Snapshot> snaps;
+  void (*reset)() = nullptr;
+};
+
+char* volatile g_stackLimit = nullptr;
+
+long rssKB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool fileExists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string dirOf(const std::string& p) {
+  size_t s = p.find_last_of('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s);
+}
+
+std::string ptrLit(const void* p) {
+  char b[40];
+  std::snprintf(b, sizeof b, "0x%llxULL", (unsigned long long)(uintptr_t)p);
+  return b;
+}
+
+class Engine;
+Engine& engine();
+
+class DiagSink : public clang::DiagnosticConsumer {
+ public:
+  void HandleDiagnostic(clang::DiagnosticsEngine::Level level,
+                        const clang::Diagnostic& info) override;
+  int firstErrorLine = -1;
+  int errors = 0;
+};
+
+class Engine {
+ public:
+  bool initialised = false;
+  std::unique_ptr<clang::Interpreter> interp;
+  DiagSink diag;
+  G__ErrMsgCallback callback = nullptr;
+  long run = 1;
+  long units = 0;
+  long counter = 0;
+  std::vector<std::string> loaded;  // files of this run
+  std::vector<Frame> frames;
+  int lastErrorLine = 0;
+  bool cancel = false;
+  int stepmode = 0;
+  bool dirty = false;  // rebuild at the next scratch
+  long baseRss = 0;
+  long boundKB = 256L * 1024;
+  int interpreters = 0;
+  Prelude prelude;
+  std::set<std::string> hoisted;  // system includes parsed at global scope
+  // Built-ins: slots live for the process (their index is compiled into the
+  // script-side definitions); which are defined depends on the interpreter.
+  std::vector<Slot> slots;
+  std::set<std::string> defined;
+  std::string pendingDefs;
+  std::vector<std::string> pendingKeys;
+  std::vector<std::string> tags;
+  int openTag = -1;
+  std::vector<std::string> ipaths;
+  std::vector<std::unique_ptr<char[]>> ipathText;
+  std::vector<G__includepath> ipathNodes;
+  std::string jitErrors;
+
+  void report(const std::string& line) {
+    std::string l = line;
+    if (l.empty() || l.back() != '\n') l += '\n';
+    if (callback) callback(l.c_str());
+    else std::fputs(l.c_str(), stderr);
+  }
+
+  bool ensure() {
+    if (!initialised) return false;
+    if (!interp) return create();
+    return true;
+  }
+
+  std::string resourceDir() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&clang::IncrementalCompilerBuilder::create), &info) &&
+        info.dli_fname) {
+      std::string d = dirOf(info.dli_fname) + "/clang/" CLANG_VERSION_STRING;
+      if (fileExists(d + "/include/stddef.h")) return d;
+    }
+    const char* fixed = "/usr/lib/llvm-14/lib/clang/" CLANG_VERSION_STRING;
+    if (fileExists(std::string(fixed) + "/include/stddef.h")) return fixed;
+    return std::string();
+  }
+
+  static std::string preambleHeaders() {
+    return "#include <new>\n#include <type_traits>\n#include <cstddef>\n#include <cstdio>\n"
+         "#include <cstdlib>\n#include <cstring>\n#include <cmath>\n#include <cctype>\n"
+         "#include <ctime>\n#include <climits>\n#include <cfloat>\n#include <cstdarg>\n"
+         "#include <cstdint>\n";
+  }
+
+  std::string preamble() {
+    std::string s;
+    s += "namespace __cint {\n"
+         "struct V {};\n"
+         "struct Arg { int type; long i; double d; };\n"
+         "int run(void (*f)()) { f(); return 0; }\n"
+         "void put(int t, long i, double d) { ((void (*)(int, long, double))" +
+         ptrLit(reinterpret_cast<void*>(&Engine::hostStore)) + ")(t, i, d); }\n"
+         "template <class T> void store(const T& v) {\n"
+         "  typedef typename std::decay<T>::type D;\n"
+         "  if constexpr (std::is_array<T>::value) put('Y', (long)(const void*)v, 0);\n"
+         "  else if constexpr (std::is_floating_point<D>::value) put('d', 0, (double)v);\n"
+         "  else if constexpr (std::is_integral<D>::value || std::is_enum<D>::value) put('i', (long)v, 0);\n"
+         "  else if constexpr (std::is_pointer<D>::value) put(std::is_same<D, const char*>::value ||"
+         " std::is_same<D, char*>::value ? 'C' : 'Y', (long)v, 0);\n"
+         "  else put('u', (long)(const void*)&v, 0);\n"
+         "}\n"
+         "template <class T> V operator,(T&& v, V) { store(v); return V(); }\n"
+         "void value(V) {}\n"
+         "long call(int slot, int n, Arg* a, double* d) { return ((long (*)(int, int, Arg*, double*))" +
+         ptrLit(reinterpret_cast<void*>(&Engine::hostCall)) + ")(slot, n, a, d); }\n"
+         "}\n"
+         "extern \"C\" __attribute__((no_instrument_function)) void __cyg_profile_func_enter_bare() {\n"
+         "  if ((char*)__builtin_frame_address(0) < *(char* volatile*)" +
+         ptrLit((const void*)&g_stackLimit) + ") ((void (*)())" +
+         ptrLit(reinterpret_cast<void*>(&Engine::hostStackExhausted)) + ")();\n"
+         "}\n";
+    return s;
+  }
+
+  // Optimisation of script code: 0 never, 1 or 2 that level for every input,
+  // -1 (default) level 2 for inputs with loops and none for the others.
+  int optMode = -1;
+
+  // Clang emits an inline function or a template instance once, in the
+  // first input that uses it, as "linkonce"; later inputs refer to that copy.
+  // So no such definition may be dropped: make them weak. Then optimise.
+  void prepareModule(llvm::Module& m, int level) {
+    for (llvm::Function& f : m) {
+      if (f.isDeclaration()) continue;
+      if (f.hasLinkOnceODRLinkage()) f.setLinkage(llvm::GlobalValue::WeakODRLinkage);
+      else if (f.hasLinkOnceLinkage()) f.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
+      if (level > 0 && f.hasFnAttribute(llvm::Attribute::OptimizeNone)) {
+        f.removeFnAttr(llvm::Attribute::OptimizeNone);
+        f.removeFnAttr(llvm::Attribute::NoInline);
+      }
+    }
+    for (llvm::GlobalVariable& g : m.globals()) {
+      if (g.isDeclaration()) continue;
+      if (g.hasLinkOnceODRLinkage()) g.setLinkage(llvm::GlobalValue::WeakODRLinkage);
+      else if (g.hasLinkOnceLinkage()) g.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
+    }
+    if (level <= 0) return;
+    llvm::PassBuilder pb;
+    llvm::LoopAnalysisManager lam;
+    llvm::FunctionAnalysisManager fam;
+    llvm::CGSCCAnalysisManager cgam;
+    llvm::ModuleAnalysisManager mam;
+    pb.registerModuleAnalyses(mam);
+    pb.registerCGSCCAnalyses(cgam);
+    pb.registerFunctionAnalyses(fam);
+    pb.registerLoopAnalyses(lam);
+    pb.crossRegisterProxies(lam, fam, cgam, mam);
+    llvm::ModulePassManager mpm = pb.buildPerModuleDefaultPipeline(
+        level >= 2 ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
+    mpm.run(m, mam);
+  }
+
+  int levelFor(const std::string& code) const {
+    if (optMode >= 0) return optMode;
+    static const char* loops[] = {"for", "while"};
+    for (const char* k : loops) {
+      size_t n = std::strlen(k);
+      for (size_t p = code.find(k); p != std::string::npos; p = code.find(k, p + 1)) {
+        bool before = p == 0 || !(std::isalnum((unsigned char)code[p - 1]) || code[p - 1] == '_');
+        bool after = p + n >= code.size() ||
+                     !(std::isalnum((unsigned char)code[p + n]) || code[p + n] == '_');
+        if (before && after) return 2;
+      }
+    }
+    return 0;
+  }
+
+  bool create() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      llvm::InitializeNativeTarget();
+      llvm::InitializeNativeTargetAsmPrinter();
+    });
+    std::string res = resourceDir();
+    std::vector<const char*> args = {"-xc++",
+                                     "-std=c++17",
+                                     "-fexceptions",
+                                     "-fcxx-exceptions",
+                                     "-O0",
+                                     "-finstrument-function-entry-bare",
+                                     "-Wno-invalid-source-encoding",
+                                     "-fno-color-diagnostics"};
+    if (!res.empty()) {
+      args.push_back("-resource-dir");
+      args.push_back(res.c_str());
+    }
+    auto ci = clang::IncrementalCompilerBuilder::create(args);
+    if (!ci) {
+      report("Error: cannot start the interpreter: " + llvm::toString(ci.takeError()));
+      return false;
+    }
+    auto in = clang::Interpreter::create(std::move(*ci));
+    if (!in) {
+      report("Error: cannot start the interpreter: " + llvm::toString(in.takeError()));
+      return false;
+    }
+    interp = std::move(*in);
+    auto* cinst = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+    cinst->getDiagnostics().setClient(&diag, false);
+    prelude = Prelude();
+    hoisted.clear();
+    defined.clear();
+    pendingDefs.clear();
+    pendingKeys.clear();
+    ++interpreters;
+    if (!parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true)) {
+      interp.reset();
+      return false;
+    }
+    // The executor exists once something ran.
+    if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine())) {
+      jit->getExecutionSession().setErrorReporter(
+          [](llvm::Error e) { engine().jitErrors += llvm::toString(std::move(e)); });
+    }
+    baseRss = rssKB();
+    dirty = false;
+    return true;
+  }
+
+  void rebuild() {
+    interp.reset();
+    create();
+  }
+
+  std::string runNs() const { return "__cint_r" + std::to_string(run); }
+  std::string newUnit(const std::string& parent) {
+    return parent + "::__cint_u" + std::to_string(++units);
+  }
+  static std::string openNs(const std::string& ns) {
+    std::string out;
+    size_t b = 0;
+    while (b <= ns.size()) {
+      size_t e = ns.find("::", b);
+      if (e == std::string::npos) e = ns.size();
+      out += "namespace " + ns.substr(b, e - b) + " { ";
+      b = e + 2;
+    }
+    return out;
+  }
+  static std::string closeNs(const std::string& ns) {
+    std::string out = "}";
+    for (size_t p = ns.find("::"); p != std::string::npos; p = ns.find("::", p + 2)) out += "}";
+    return out + "\n";
+  }
+
+  static std::string demangleList(const std::string& msg) {
+    // Turns "_Z3foov" names in a JIT message into "foo()".
+    std::string out;
+    size_t i = 0;
+    while (i < msg.size()) {
+      if (msg.compare(i, 2, "_Z") == 0 && (i == 0 || !std::isalnum((unsigned char)msg[i - 1]))) {
+        size_t e = i;
+        while (e < msg.size() && (std::isalnum((unsigned char)msg[e]) || msg[e] == '_' || msg[e] == '.'))
+          ++e;
+        out += llvm::demangle(msg.substr(i, e - i));
+        i = e;
+      } else {
+        out += msg[i++];
+      }
+    }
+    return out;
+  }
+
+  // Parses and runs one input; messages go to the callback.
+  // Clang 14 loses function template instances that an earlier input made
+  // without emitting them (std::distance<const char*> for std::string, say):
+  // later inputs refer to them and nothing defines them. Emitting every
+  // declaration avoids that. Such a module of a large header is compiled
+  // only when a script first uses one of its functions.
+  void emitAll(bool on) {
+    auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+    ci->getLangOpts().EmitAllDecls = on;
+  }
+
+  llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
+    (void)system;
+    emitAll(true);
+    return interp->Parse(code);
+  }
+
+  bool parseAndRun(const std::string& code, bool top, bool system = false) {
+    diag.firstErrorLine = -1;
+    diag.errors = 0;
+    auto ptu = parse(code, system);
+    if (!ptu) {
+      llvm::consumeError(ptu.takeError());
+      if (diag.errors == 0) report("Error: the text could not be parsed");
+      if (top) lastErrorLine = diag.firstErrorLine > 0 ? diag.firstErrorLine : 0;
+      return false;
+    }
+    if (!ptu->TheModule) return true;
+    if (!system) runLateInstances();
+    prepareModule(*ptu->TheModule, levelFor(code));
+    return execute(*ptu, top);
+  }
+
+  // Instances that clang makes after an input's code was generated land in
+  // the next input's module: take them into a module of their own and run it
+  // before the input that needs them.
+  void runLateInstances() {
+    auto late = parse("namespace __cint_late {}");
+    if (!late) {
+      llvm::consumeError(late.takeError());
+      return;
+    }
+    if (!late->TheModule) return;
+    bool any = false;
+    for (llvm::Function& f : *late->TheModule) any = any || !f.isDeclaration();
+    for (llvm::GlobalVariable& g : late->TheModule->globals()) any = any || !g.isDeclaration();
+    if (!any) return;
+    prepareModule(*late->TheModule, 0);
+    execute(*late, false);
+  }
+
+  bool execute(clang::PartialTranslationUnit& ptu, bool top) {
+    (void)top;
+    std::string failure;
+    try {
+      jitErrors.clear();
+      if (llvm::Error err = interp->Execute(ptu)) {
+        std::string m = llvm::toString(std::move(err));
+        failure = jitErrors.empty() ? m : jitErrors;
+        failure = "Error: " + demangleList(failure);
+        for (char& c : failure)
+          if (c == '\n') c = ' ';
+        report(failure);
+        flushFailedInit();
+        return false;
+      }
+      return true;
+    } catch (const Cancelled&) {
+      failure = "Error: Break: the run was cancelled";
+    } catch (const StackExhausted&) {
+      failure = "Error: Stack overflow: the script calls itself too deeply";
+    } catch (const Unregistered& u) {
+      failure = "Error: Function " + u.name + " is not registered in this run";
+    } catch (const std::exception& x) {
+      failure = std::string("Error: Exception thrown by the script: ") + x.what();
+    } catch (...) {
+      failure = "Error: Exception thrown by the script";
+    }
+    report(failure);
+    return false;
+  }
+
+  // After a JIT link failure the next input retries the failed initialisers
+  // and fails too; let a throwaway input take that failure.
+  void flushFailedInit() {
+    auto ptu = parse("namespace __cint_flush { int n" + std::to_string(++counter) + "; }");
+    if (!ptu) {
+      llvm::consumeError(ptu.takeError());
+      return;
+    }
+    jitErrors.clear();
+    if (ptu->TheModule) llvm::consumeError(interp->Execute(*ptu));
+    jitErrors.clear();
+  }
+
+  cint_src::IncludeResolver resolver(const std::string& baseDir) {
+    return [this, baseDir](const std::string& name, bool angled) {
+      cint_src::IncludeChoice c;
+      if (!name.empty() && name[0] == '/') return c;
+      if (!angled && !baseDir.empty() && fileExists(baseDir + "/" + name)) {
+        c.kind = cint_src::IncludeChoice::Rewrite;
+        c.path = baseDir + "/" + name;
+        return c;
+      }
+      for (const std::string& p : ipaths) {
+        std::string f = p + (p.empty() || p.back() == '/' ? "" : "/") + name;
+        if (fileExists(f)) {
+          c.kind = cint_src::IncludeChoice::Rewrite;
+          c.path = f;
+          return c;
+        }
+      }
+      if (angled) c.kind = cint_src::IncludeChoice::Hoist;
+      return c;
+    };
+  }
+
+  void hoist(const std::vector<std::string>& dirs) {
+    for (const std::string& d : dirs) {
+      if (hoisted.count(d)) continue;
+      hoisted.insert(d);
+      if (!parseAndRun(d + "\n", false, true)) hoisted.erase(d);
+    }
+  }
+
+  void flushBuiltins() {
+    if (pendingDefs.empty()) return;
+    std::string code;
+    code.swap(pendingDefs);
+    std::vector<std::string> keys;
+    keys.swap(pendingKeys);
+    if (!parseAndRun(code, false))
+      for (const std::string& k : keys) defined.erase(k);
+  }
+
+  // ---- host side of the script's calls ----
+
+  static void hostStore(int type, long i, double d) {
+    Engine& e = engine();
+    if (e.frames.empty()) return;
+    G__value& v = e.frames.back().value;
+    v = G__value{};
+    v.type = type;
+    v.tagnum = -1;
+    v.typenum = -1;
+    if (type == 'd') v.obj.d = d;
+    else v.obj.i = i;
+  }
+
+  static void hostStackExhausted() {
+    if (std::uncaught_exceptions() == 0) throw StackExhausted{};
+  }
+
+  static long hostCall(int slot, int n, HostArg* a, double* dret) {
+    Engine& e = engine();
+    bool unwinding = std::uncaught_exceptions() != 0;
+    *dret = 0;
+    if (e.cancel && !unwinding) throw Cancelled{};
+    if (slot < 0 || slot >= (int)e.slots.size()) return 0;
+    Slot& s = e.slots[slot];
+    if (!s.active || !s.fn) {
+      if (!unwinding) throw Unregistered{s.name};
+      return 0;
+    }
+    G__param p;
+    p.paran = n < 0 ? 0 : (n > G__MAXFUNCPARA ? G__MAXFUNCPARA : n);
+    for (int k = 0; k < p.paran; ++k) {
+      G__value& v = p.para[k];
+      v = G__value{};
+      v.type = a[k].type;
+      v.tagnum = -1;
+      v.typenum = -1;
+      if (a[k].type == 'd' || a[k].type == 'f') v.obj.d = a[k].d;
+      else v.obj.i = a[k].i;
+    }
+    G__value res{};
+    res.tagnum = -1;
+    res.typenum = -1;
+    std::string name = s.name;  // the host may register again meanwhile
+    int rc = s.fn(&res, name.c_str(), &p, s.hash);
+    if (e.cancel && !unwinding) throw Cancelled{};
+    if (res.type == 0) {
+      *dret = rc;
+      return rc;
+    }
+    *dret = G__double(res);
+    return G__int(res);
+  }
+
+  // ---- operations ----
+
+  G__value exec(const char* text) {
+    G__value null{};
+    null.tagnum = null.typenum = -1;
+    if (!text || !ensure()) return null;
+    bool top = frames.empty();
+    if (top) {
+      lastErrorLine = 0;
+      setStackLimit();
+    }
+    cint_src::Wrapped w =
+        cint_src::wrap(cint_src::fixText(text), true, counter, resolver(std::string()));
+    std::string ns;
+    if (top) {
+      ns = runNs();
+    } else {
+      Frame& p = frames.back();
+      if (!p.pendingUnit.empty()) {
+        ns = p.pendingUnit;
+        p.pendingUnit.clear();
+      } else if (w.hasDecls) {
+        ns = newUnit(p.ns);
+      } else {
+        ns = p.ns;
+      }
+    }
+    hoist(w.hoisted);
+    flushBuiltins();
+    std::string code = openNs(ns) + "\n#line 1 \"(text)\"\n" + w.code + "\n" + closeNs(ns);
+    frames.push_back(Frame{ns, std::string(), null});
+    bool ok = parseAndRun(code, top);
+    G__value v = frames.back().value;
+    frames.pop_back();
+    if (top) cancel = false;
+    return ok ? v : null;
+  }
+
+  static bool readFile(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+  }
+
+  static std::string absolute(const std::string& p) {
+    if (!p.empty() && p[0] == '/') return p;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return p;
+    return std::string(cwd) + "/" + p;
+  }
+
+  int loadfile(const char* filename) {
+    if (!filename || !ensure()) return G__LOADFILE_FAILURE;
+    std::string path = absolute(filename);
+    bool top = frames.empty();
+    if (top) lastErrorLine = 0;
+    for (const std::string& l : loaded)
+      if (l == path) return G__LOADFILE_DUPLICATE;
+    std::string text;
+    if (!readFile(path, text)) {
+      report(std::string("Error: cannot open file \"") + filename + "\"");
+      return G__LOADFILE_FAILURE;
+    }
+    if (top) setStackLimit();
+    cint_src::Wrapped w =
+        cint_src::wrap(cint_src::fixText(text), false, counter, resolver(dirOf(path)));
+    hoist(w.hoisted);
+    flushBuiltins();
+    std::string quoted;
+    for (char c : path) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    std::string head = "#line 1 \"" + quoted + "\"\n";
+    if (top && loaded.empty()) {
+      int r = loadPrelude(path, text, head + w.code + "\n");
+      if (r == G__LOADFILE_SUCCESS) loaded.push_back(path);
+      return r;
+    }
+    std::string ns;
+    if (top) {
+      ns = runNs();
+    } else {
+      Frame& p = frames.back();
+      if (p.pendingUnit.empty()) p.pendingUnit = newUnit(p.ns);
+      ns = p.pendingUnit;
+    }
+    frames.push_back(Frame{ns, std::string(), G__value{}});
+    bool ok = parseAndRun(openNs(ns) + "\n" + head + w.code + "\n" + closeNs(ns), top);
+    frames.pop_back();
+    if (top) cancel = false;
+    if (!ok) return G__LOADFILE_FAILURE;
+    loaded.push_back(path);
+    return G__LOADFILE_SUCCESS;
+  }
+
+  // The first file of a run: parsed once at global scope, reused while its
+  // text stays the same.
+  int loadPrelude(const std::string& path, const std::string& text, const std::string& code) {
+    if (prelude.valid && prelude.text == text) {
+      resetPrelude();
+      return G__LOADFILE_SUCCESS;
+    }
+    if (prelude.valid || dirty) {
+      rebuild();
+      if (!interp) return G__LOADFILE_FAILURE;
+    }
+    (void)path;
+    diag.firstErrorLine = -1;
+    diag.errors = 0;
+    auto ptu = parse(code);
+    if (!ptu) {
+      llvm::consumeError(ptu.takeError());
+      if (diag.errors == 0) report("Error: the file could not be parsed");
+      lastErrorLine = diag.firstErrorLine > 0 ? diag.firstErrorLine : 0;
+      dirty = true;  // its partial declarations sit at global scope
+      return G__LOADFILE_FAILURE;
+    }
+    // Built-ins the prelude declares get their definitions now, so that its
+    // own code links; registration later only points them at the host.
+    if (ptu->TUPart) {
+      std::string stubs = builtinStubs(ptu->TUPart);
+      if (!stubs.empty() && !parseAndRun(stubs, false)) {
+        dirty = true;
+        return G__LOADFILE_FAILURE;
+      }
+    }
+    if (ptu->TheModule) {
+      runLateInstances();
+      prepareModule(*ptu->TheModule, 2);
+    }
+    frames.push_back(Frame{std::string(), std::string(), G__value{}});
+    bool ok = !ptu->TheModule || execute(*ptu, true);
+    frames.pop_back();
+    cancel = false;
+    if (!ok) {
+      dirty = true;
+      return G__LOADFILE_FAILURE;
+    }
+    prelude = Prelude();
+    prelude.text = text;
+    prelude.valid = capturePrelude(*ptu);
+    if (!prelude.valid) dirty = true;
+    return G__LOADFILE_SUCCESS;
+  }
+
+  int slotFor(const std::string& key, const std::string& name) {
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i].key == key) return (int)i;
+    slots.push_back(Slot{});
+    slots.back().key = key;
+    slots.back().name = name;
+    return (int)slots.size() - 1;
+  }
+
+  // Definition of a built-in: packs the arguments and calls the host through
+  // the slot. params: (C++ type, value letter) pairs; ret: C++ return type.
+  static std::string builtinDef(const std::string& ret, const std::string& name,
+                                const std::vector<std::pair<std::string, char>>& params,
+                                const std::vector<std::string>& defaults, int slot) {
+    std::string def = ret + " " + name + "(";
+    std::string pack;
+    for (size_t i = 0; i < params.size(); ++i) {
+      std::string an = "__p" + std::to_string(i);
+      def += (i ? ", " : "") + params[i].first + " " + an;
+      if (i < defaults.size() && !defaults[i].empty()) def += " = " + defaults[i];
+      char letter = params[i].second;
+      std::string l = std::to_string((int)letter);
+      if (letter == 'd' || letter == 'f') pack += "{" + l + ", 0, (double)(" + an + ")}, ";
+      else pack += "{" + l + ", (long)(" + an + "), 0}, ";
+    }
+    def += ") {\n  ::__cint::Arg __a[" + std::to_string(params.empty() ? 1 : params.size()) +
+           "] = {" + (params.empty() ? std::string("{0, 0, 0}") : pack) +
+           "};\n  double __d = 0;\n  long __r = ::__cint::call(" + std::to_string(slot) + ", " +
+           std::to_string(params.size()) + ", __a, &__d);\n";
+    if (ret == "void") def += "  (void)__r;\n";
+    else if (ret == "double" || ret == "float") def += "  (void)__r;\n  return (" + ret + ")__d;\n";
+    else def += "  return (" + ret + ")__r;\n";
+    return def + "}\n";
+  }
+
+  static char kindOf(clang::QualType t, char& letter) {
+    t = t.getCanonicalType();
+    if (t->isRealFloatingType()) {
+      letter = 'd';
+      return 'd';
+    }
+    if (t->isPointerType()) {
+      clang::QualType pt = t->getPointeeType().getUnqualifiedType();
+      letter = pt->isCharType() ? 'C' : 'Y';
+      return 'p';
+    }
+    if (t->isIntegralOrEnumerationType()) {
+      letter = 'i';
+      return 'i';
+    }
+    return 0;
+  }
+
+  // Functions the prelude declares at global scope and nobody defines.
+  std::string builtinStubs(clang::TranslationUnitDecl* tu) {
+    const clang::CompilerInstance* ci = interp->getCompilerInstance();
+    clang::ASTContext& ctx = ci->getASTContext();
+    const clang::SourceManager& sm = ci->getSourceManager();
+    std::unique_ptr<clang::MangleContext> mc(ctx.createMangleContext());
+    clang::PrintingPolicy pp = ctx.getPrintingPolicy();
+    std::string out;
+    std::set<const clang::FunctionDecl*> seen;
+    for (clang::Decl* d : tu->decls()) {
+      auto* fd = llvm::dyn_cast<clang::FunctionDecl>(d);
+      if (!fd || llvm::isa<clang::CXXMethodDecl>(fd) || fd->isDefined() || fd->isVariadic() ||
+          !fd->getIdentifier() || fd->isTemplated() || fd->isExternC() ||
+          sm.isInSystemHeader(fd->getLocation()))
+        continue;
+      if (!seen.insert(fd->getCanonicalDecl()).second) continue;
+      std::string mangled;
+      {
+        llvm::raw_string_ostream os(mangled);
+        if (mc->shouldMangleDeclName(fd)) mc->mangleName(clang::GlobalDecl(fd), os);
+        else os << fd->getName();
+      }
+      if (dlsym(RTLD_DEFAULT, mangled.c_str())) continue;
+      std::vector<std::pair<std::string, char>> params;
+      std::string kinds;
+      bool ok = true;
+      for (clang::ParmVarDecl* p : fd->parameters()) {
+        char letter = 0;
+        char k = kindOf(p->getType(), letter);
+        if (!k) ok = false;
+        kinds += k;
+        params.push_back({p->getType().getAsString(pp), letter});
+      }
+      clang::QualType rt = fd->getReturnType();
+      char rl = 0;
+      if (!ok || (!rt->isVoidType() && !kindOf(rt, rl))) continue;
+      std::string name = fd->getName().str();
+      std::string key = name + "/" + kinds;
+      int slot = slotFor(key, name);
+      defined.insert(key);
+      out += builtinDef(rt.getAsString(pp), name, params, {}, slot);
+    }
+    return out;
+  }
+
+  static void collectVars(clang::DeclContext* dc, std::vector<clang::VarDecl*>& out) {
+    for (clang::Decl* d : dc->decls()) {
+      if (auto* ns = llvm::dyn_cast<clang::NamespaceDecl>(d)) {
+        collectVars(ns, out);
+      } else if (auto* ls = llvm::dyn_cast<clang::LinkageSpecDecl>(d)) {
+        collectVars(ls, out);
+      } else if (auto* v = llvm::dyn_cast<clang::VarDecl>(d)) {
+        if (v->hasGlobalStorage() && !v->isStaticDataMember() &&
+            v->isThisDeclarationADefinition() == clang::VarDecl::Definition &&
+            !v->getType().isConstQualified() && !v->getType()->isReferenceType() &&
+            !v->getDeclContext()->isDependentContext())
+          out.push_back(v);
+      }
+    }
+  }
+
+  // Records how to put the prelude's globals back to their first values:
+  // bytes for trivially copyable ones, re-construction from the written
+  // initialiser for the others.
+  bool capturePrelude(clang::PartialTranslationUnit& ptu) {
+    if (!ptu.TUPart) return true;
+    std::vector<clang::VarDecl*> vars;
+    collectVars(ptu.TUPart, vars);
+    const clang::CompilerInstance* ci = interp->getCompilerInstance();
+    clang::ASTContext& ctx = ci->getASTContext();
+    const clang::SourceManager& sm = ci->getSourceManager();
+    const clang::LangOptions& lo = ci->getLangOpts();
+    std::string resetBody;
+    for (clang::VarDecl* v : vars) {
+      clang::QualType t = v->getType();
+      std::string name = "::" + v->getQualifiedNameAsString();
+      if (t.isTriviallyCopyableType(ctx)) {
+        auto addr = interp->getSymbolAddress(clang::GlobalDecl(v));
+        if (!addr) {
+          llvm::consumeError(addr.takeError());
+          continue;
+        }
+        Snapshot s;
+        s.addr = reinterpret_cast<void*>(static_cast<uintptr_t>(*addr));
+        size_t size = (size_t)ctx.getTypeSizeInChars(t).getQuantity();
+        s.bytes.assign((char*)s.addr, (char*)s.addr + size);
+        prelude.snaps.push_back(std::move(s));
+        continue;
+      }
+      if (t->isArrayType()) continue;
+      clang::SourceLocation nameEnd =
+          clang::Lexer::getLocForEndOfToken(sm.getFileLoc(v->getLocation()), 0, sm, lo);
+      clang::SourceLocation declEnd =
+          clang::Lexer::getLocForEndOfToken(sm.getFileLoc(v->getEndLoc()), 0, sm, lo);
+      std::string init;
+      if (nameEnd.isValid() && declEnd.isValid() && sm.isBeforeInTranslationUnit(nameEnd, declEnd)) {
+        init = clang::Lexer::getSourceText(clang::CharSourceRange::getCharRange(nameEnd, declEnd),
+                                           sm, lo)
+                   .str();
+      }
+      size_t b = init.find_first_not_of(" \t\r\n");
+      init = b == std::string::npos ? std::string() : init.substr(b);
+      if (init.empty()) {
+        init = "()";
+      } else if (init[0] == '=') {
+        std::string rest = init.substr(1);
+        size_t r = rest.find_first_not_of(" \t\r\n");
+        rest = r == std::string::npos ? std::string() : rest.substr(r);
+        init = !rest.empty() && rest[0] == '{' ? rest : "(" + rest + ")";
+      } else if (init[0] != '(' && init[0] != '{') {
+        continue;
+      }
+      resetBody += "{ using __T = decltype(" + name + "); " + name + ".~__T(); ::new ((void*)&" +
+                   name + ") __T" + init + "; }\n";
+    }
+    if (resetBody.empty()) return true;
+    std::string fn = "__cint_prelude_reset" + std::to_string(++counter);
+    if (!parseAndRun("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n", false)) return false;
+    auto addr = interp->getSymbolAddress(llvm::StringRef(fn));
+    if (!addr) {
+      llvm::consumeError(addr.takeError());
+      return false;
+    }
+    prelude.reset = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(*addr));
+    return true;
+  }
+
+  void resetPrelude() {
+    for (Snapshot& s : prelude.snaps) std::memcpy(s.addr, s.bytes.data(), s.bytes.size());
+    if (!prelude.reset) return;
+    setStackLimit();
+    frames.push_back(Frame{std::string(), std::string(), G__value{}});
+    try {
+      prelude.reset();
+    } catch (...) {
+      report("Error: the prelude's globals could not be set up again");
+      dirty = true;
+    }
+    frames.pop_back();
+  }
+
+  void scratch() {
+    if (!frames.empty()) return;
+    ++run;
+    loaded.clear();
+    for (Slot& s : slots) s.active = false;
+    lastErrorLine = 0;
+    cancel = false;
+    if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild();
+  }
+
+  void setStackLimit() {
+    pthread_attr_t a;
+    if (pthread_getattr_np(pthread_self(), &a) != 0) return;
+    void* addr = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&a, &addr, &size);
+    pthread_attr_destroy(&a);
+    if (!addr || size == 0) return;
+    size_t margin = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
+    g_stackLimit = static_cast<char*>(addr) + margin;
+  }
+
+  // ---- built-ins ----
+
+  int registerFunction(const char* name, int hash, G__InterfaceMethod fn, int type, int count,
+                       const char* paras) {
+    if (!name || !*name || !fn) return -1;
+    for (const char* c = name; *c; ++c)
+      if (!(std::isalnum((unsigned char)*c) || *c == '_') || (c == name && std::isdigit((unsigned char)*c))) {
+        report(std::string("Error: invalid built-in name ") + name);
+        return -1;
+      }
+    bool ok = false;
+    std::vector<cint_src::Param> ps = cint_src::parseDescriptor(paras, count, ok);
+    if (!ok) {
+      report(std::string("Error: invalid parameter descriptor for ") + name + ": \"" +
+             (paras ? paras : "") + "\"");
+      return -1;
+    }
+    char ret = cint_src::cppType((char)type, 0).empty() ? 'i' : (char)type;
+    std::string key = std::string(name) + "/";
+    for (const cint_src::Param& p : ps) key += cint_src::argKind(p.type);
+    int index = slotFor(key, name);
+    Slot& s = slots[index];
+    s.name = name;
+    s.fn = fn;
+    s.hash = hash;
+    s.ret = ret;
+    s.active = true;
+    if (defined.count(key)) return 0;
+    defined.insert(key);
+    std::vector<std::pair<std::string, char>> params;
+    std::vector<std::string> defaults;
+    for (const cint_src::Param& p : ps) {
+      params.push_back({cint_src::cppType(p.type, p.reftype), p.type});
+      defaults.push_back(p.def);
+    }
+    pendingDefs += builtinDef(cint_src::cppType(ret, 0), name, params, defaults, index);
+    pendingKeys.push_back(key);
+    return 0;
+  }
+
+  void rebuildIpathList() {
+    ipathText.clear();
+    ipathNodes.assign(ipaths.size(), G__includepath{});
+    for (size_t i = 0; i < ipaths.size(); ++i) {
+      ipathText.emplace_back(new char[ipaths[i].size() + 1]);
+      std::memcpy(ipathText.back().get(), ipaths[i].c_str(), ipaths[i].size() + 1);
+      ipathNodes[i].pathname = ipathText.back().get();
+      ipathNodes[i].next = i + 1 < ipaths.size() ? &ipathNodes[i + 1] : nullptr;
+    }
+  }
+};
+
+Engine& engine() {
+  // Never destroyed: code of the interpreter may still be referenced at exit.
+  static Engine* e = new Engine;
+  return *e;
+}
+
+void DiagSink::HandleDiagnostic(clang::DiagnosticsEngine::Level level,
+                                const clang::Diagnostic& info) {
+  clang::DiagnosticConsumer::HandleDiagnostic(level, info);
+  using L = clang::DiagnosticsEngine::Level;
+  if (level != L::Warning && level != L::Error && level != L::Fatal) return;
+  if (level == L::Warning) {
+    if (info.getLocation().isValid() && info.hasSourceManager() &&
+        info.getSourceManager().isInSystemHeader(info.getLocation()))
+      return;
+    llvm::StringRef opt = clang::DiagnosticIDs::getWarningOptionForDiag(info.getID());
+    if (opt == "invalid-source-encoding") return;
+  }
+  llvm::SmallString<256> msg;
+  info.FormatDiagnostic(msg);
+  std::string file;
+  int line = 0;
+  if (info.getLocation().isValid() && info.hasSourceManager()) {
+    clang::PresumedLoc p = info.getSourceManager().getPresumedLoc(info.getLocation());
+    if (p.isValid()) {
+      file = p.getFilename();
+      line = (int)p.getLine();
+    }
+  }
+  std::string text = (level == L::Warning ? "Warning: " : "Error: ") + msg.str().str();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  if (!file.empty()) text += " FILE:" + file;
+  text += " LINE:" + std::to_string(line);
+  if (level != L::Warning) {
+    ++errors;
+    if (firstErrorLine < 0) firstErrorLine = line;
+  }
+  engine().report(text);
+}
+
+}  // namespace
+
+int G__getcintready() { return engine().initialised && engine().interp ? 1 : 0; }
+
+int G__init_cint(const char*) {
+  Engine& e = engine();
+  if (e.initialised && e.interp) return G__INIT_CINT_SUCCESS;
+  e.initialised = true;
+  if (!e.create()) {
+    e.initialised = false;
+    return G__INIT_CINT_FAILURE;
+  }
+  return G__INIT_CINT_SUCCESS;
+}
+
+void G__scratch_all() { engine().scratch(); }
+
+void G__set_errmsgcallback(G__ErrMsgCallback callback) { engine().callback = callback; }
+
+int G__loadfile(const char* filename) { return engine().loadfile(filename); }
+
+int G__unloadfile(const char* filename) {
+  if (!filename) return -1;
+  Engine& e = engine();
+  std::string path = Engine::absolute(filename);
+  for (size_t i = 0; i < e.loaded.size(); ++i) {
+    if (e.loaded[i] == path) {
+      e.loaded.erase(e.loaded.begin() + (long)i);
+      return 0;
+    }
+  }
+  return -1;
+}
+
+void G__add_ipath(const char* path) {
+  if (!path || !*path) return;
+  Engine& e = engine();
+  for (const std::string& p : e.ipaths)
+    if (p == path) return;
+  e.ipaths.push_back(path);
+  e.rebuildIpathList();
+}
+
+int G__delete_ipath(const char* path) {
+  if (!path) return -1;
+  Engine& e = engine();
+  for (size_t i = 0; i < e.ipaths.size(); ++i) {
+    if (e.ipaths[i] == path) {
+      e.ipaths.erase(e.ipaths.begin() + (long)i);
+      e.rebuildIpathList();
+      return 0;
+    }
+  }
+  return -1;
+}
+
+G__includepath* G__getipathentry() {
+  Engine& e = engine();
+  return e.ipathNodes.empty() ? nullptr : &e.ipathNodes[0];
+}
+
+G__value G__exec_text(const char* text) { return engine().exec(text); }
+
+long G__int(G__value v) {
+  if (v.type == 'd' || v.type == 'f') return (long)v.obj.d;
+  return v.obj.i;
+}
+
+double G__double(G__value v) {
+  if (v.type == 'd' || v.type == 'f') return v.obj.d;
+  return (double)v.obj.i;
+}
+
+int G__lasterror_linenum() { return engine().lastErrorLine; }
+
+void G__setnull(G__value* result) {
+  if (!result) return;
+  *result = G__value{};
+  result->tagnum = -1;
+  result->typenum = -1;
+}
+
+void G__letint(G__value* result, int type, long value) {
+  if (!result) return;
+  G__setnull(result);
+  result->type = type;
+  result->obj.i = value;
+}
+
+void G__letdouble(G__value* result, int type, double value) {
+  if (!result) return;
+  G__setnull(result);
+  result->type = type;
+  result->obj.d = value;
+}
+
+void G__stepmode(int on) { engine().stepmode = on; }
+
+void G__breakkey(int) {
+  Engine& e = engine();
+  if (!e.frames.empty()) e.cancel = true;
+}
+
+int G__get_linked_tagnum(G__linked_taginfo* tag) {
+  if (!tag || !tag->tagname) return -1;
+  if (tag->tagnum >= 0) return tag->tagnum;
+  Engine& e = engine();
+  int index = -1;
+  for (size_t i = 0; i < e.tags.size(); ++i)
+    if (e.tags[i] == tag->tagname) index = (int)i;
+  if (index < 0) {
+    e.tags.push_back(tag->tagname);
+    index = (int)e.tags.size() - 1;
+  }
+  tag->tagnum = (short)index;
+  return index;
+}
+
+int G__tag_memfunc_setup(int tagnum) {
+  Engine& e = engine();
+  if (tagnum < 0 || tagnum >= (int)e.tags.size()) return -1;
+  e.openTag = tagnum;
+  return 0;
+}
+
+int G__memfunc_setup(const char* funcname, int hash, G__InterfaceMethod funcp, int type, int,
+                     int, int, int para_nu, int, int, int, const char* paras, const char*, void*,
+                     int) {
+  return engine().registerFunction(funcname, hash, funcp, type, para_nu, paras);
+}
+
+int G__tag_memfunc_reset() {
+  Engine& e = engine();
+  e.openTag = -1;
+  if (e.interp) e.flushBuiltins();
+  return 0;
+}
+
+void G__cint_setoptimize(int mode) {
+  if (mode >= -1 && mode <= 2) engine().optMode = mode;
+}
+
+void G__cint_setrebuildbound(long kilobytes) {
+  if (kilobytes > 0) engine().boundKB = kilobytes;
+}
+
+int G__cint_interpretercount() { return engine().interpreters; }

@@ -1,0 +1,525 @@
+#include "source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+namespace cint_src {
+
+namespace {
+
+bool isIdStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$'; }
+bool isId(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'; }
+bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool isGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// At a line start (only blanks before)?
+bool atLineStart(const std::string& s, size_t i) {
+  while (i > 0) {
+    char c = s[i - 1];
+    if (c == '\n') return true;
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+    --i;
+  }
+  return true;
+}
+
+// End of a preprocessor directive starting at i (index of the line feed or
+// the end), honouring backslash-newline continuations.
+size_t directiveEnd(const std::string& s, size_t i) {
+  while (i < s.size() && s[i] != '\n') {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\n') {
+      i += 2;
+      continue;
+    }
+    if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      if (e == std::string::npos) return s.size();
+      i = e + 2;
+      continue;
+    }
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string fixText(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c == '#' && atLineStart(s, i)) {
+      size_t e = directiveEnd(s, i);
+      std::string d = s.substr(i, e - i);
+      // "#line N ..." / "# N ..."
+      size_t p = 1;
+      while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
+      size_t q = p;
+      if (d.compare(p, 4, "line") == 0 && (p + 4 >= d.size() || !isId(d[p + 4]))) q = p + 4;
+      size_t r = q;
+      while (r < d.size() && (d[r] == ' ' || d[r] == '\t')) ++r;
+      size_t t = r;
+      while (t < d.size() && std::isdigit((unsigned char)d[t])) ++t;
+      if (q != p && t > r && t - r < 10) {
+        long v = std::strtol(d.substr(r, t - r).c_str(), nullptr, 10);
+        d = d.substr(0, r) + std::to_string(v + 1) + d.substr(t);
+      }
+      out += d;
+      i = e;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+      size_t e = i;
+      while (e < n && s[e] != '\n') {
+        unsigned char x = s[e];
+        if (isGbkLead(x) && e + 1 < n && isGbkTrail((unsigned char)s[e + 1])) {
+          out += (char)x;
+          out += s[e + 1] == '\\' ? '?' : s[e + 1];
+          e += 2;
+          continue;
+        }
+        out += (char)x;
+        ++e;
+      }
+      i = e;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      e = e == std::string::npos ? n : e + 2;
+      out.append(s, i, e - i);
+      i = e;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      // Raw strings are left alone: their content has no escapes.
+      if (c == '"' && i > 0 && s[i - 1] == 'R') {
+        size_t open = s.find('(', i);
+        if (open != std::string::npos) {
+          std::string delim = ")" + s.substr(i + 1, open - i - 1) + "\"";
+          size_t e = s.find(delim, open);
+          e = e == std::string::npos ? n : e + delim.size();
+          out.append(s, i, e - i);
+          i = e;
+          continue;
+        }
+      }
+      out += (char)c;
+      size_t e = i + 1;
+      while (e < n && s[e] != (char)c && s[e] != '\n') {
+        unsigned char x = s[e];
+        if (isGbkLead(x) && e + 1 < n && isGbkTrail((unsigned char)s[e + 1])) {
+          out += (char)x;
+          if (s[e + 1] == '\\') out += "\\134";
+          else out += s[e + 1];
+          e += 2;
+          continue;
+        }
+        if (x == '\\' && e + 1 < n) {
+          out += (char)x;
+          out += s[e + 1];
+          e += 2;
+          continue;
+        }
+        out += (char)x;
+        ++e;
+      }
+      if (e < n && s[e] == (char)c) {
+        out += (char)c;
+        ++e;
+      }
+      i = e;
+      continue;
+    }
+    out += (char)c;
+    ++i;
+  }
+  return out;
+}
+
+namespace {
+
+struct Tok {
+  enum Kind { Ident, Number, Literal, Punct, Directive } kind;
+  size_t b, e;
+};
+
+std::vector<Tok> lex(const std::string& s) {
+  std::vector<Tok> v;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = s[i];
+    if (std::isspace(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '#' && atLineStart(s, i)) {
+      size_t e = directiveEnd(s, i);
+      v.push_back({Tok::Directive, i, e});
+      i = e;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+      while (i < n && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      size_t e = s.find("*/", i + 2);
+      i = e == std::string::npos ? n : e + 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      size_t b = i;
+      if (c == '"' && i > 0 && s[i - 1] == 'R' && !v.empty() && v.back().e == i) {
+        size_t open = s.find('(', i);
+        if (open != std::string::npos) {
+          std::string delim = ")" + s.substr(i + 1, open - i - 1) + "\"";
+          size_t e = s.find(delim, open);
+          e = e == std::string::npos ? n : e + delim.size();
+          v.back() = {Tok::Literal, v.back().b, e};
+          i = e;
+          continue;
+        }
+      }
+      ++i;
+      while (i < n && s[i] != (char)c && s[i] != '\n') {
+        if (s[i] == '\\' && i + 1 < n) ++i;
+        ++i;
+      }
+      if (i < n && s[i] == (char)c) ++i;
+      // A prefix such as L or u8 lexed as an identifier joins the literal.
+      if (!v.empty() && v.back().kind == Tok::Ident && v.back().e == b) {
+        v.back() = {Tok::Literal, v.back().b, i};
+      } else {
+        v.push_back({Tok::Literal, b, i});
+      }
+      continue;
+    }
+    if (isIdStart(c) || c >= 0x80) {
+      size_t b = i;
+      while (i < n && (isId((unsigned char)s[i]) || (unsigned char)s[i] >= 0x80)) ++i;
+      v.push_back({Tok::Ident, b, i});
+      continue;
+    }
+    if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
+      size_t b = i;
+      while (i < n && (isId((unsigned char)s[i]) || s[i] == '.' || s[i] == '\'' ||
+                       ((s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E' ||
+                                                         s[i - 1] == 'p' || s[i - 1] == 'P'))))
+        ++i;
+      v.push_back({Tok::Number, b, i});
+      continue;
+    }
+    if (c == ':' && i + 1 < n && s[i + 1] == ':') {
+      v.push_back({Tok::Punct, i, i + 2});
+      i += 2;
+      continue;
+    }
+    v.push_back({Tok::Punct, i, i + 1});
+    ++i;
+  }
+  return v;
+}
+
+const std::set<std::string>& stmtKeywords() {
+  static const std::set<std::string> k = {
+      "if", "for", "while", "do", "switch", "return", "break", "continue", "goto",
+      "try", "throw", "case", "default", "else", "catch", "delete"};
+  return k;
+}
+
+const std::set<std::string>& declKeywords() {
+  static const std::set<std::string> k = {
+      "struct", "class", "union", "enum", "typedef", "using", "namespace", "template",
+      "extern", "static", "const", "constexpr", "inline", "unsigned", "signed",
+      "volatile", "auto", "register", "thread_local", "int", "double", "float",
+      "char", "bool", "long", "short", "void", "wchar_t", "char16_t", "char32_t",
+      "__attribute__", "friend", "virtual", "explicit", "typename", "decltype",
+      "mutable", "static_assert", "__int64"};
+  return k;
+}
+
+struct Chunk {
+  enum Kind { Directive, Decl, Stmt } kind;
+  size_t first, last;  // token indexes, inclusive
+  bool terminated;     // ends in ';' or a block
+  bool expr;           // expression statement
+  bool funcDef;        // function definition
+};
+
+}  // namespace
+
+Wrapped wrap(const std::string& s, bool statements, long& counter,
+             const IncludeResolver& resolver) {
+  Wrapped w;
+  std::vector<Tok> t = lex(s);
+  auto text = [&](size_t k) { return s.substr(t[k].b, t[k].e - t[k].b); };
+  auto is = [&](size_t k, const char* x) {
+    return k < t.size() && t[k].e - t[k].b == std::strlen(x) &&
+           s.compare(t[k].b, t[k].e - t[k].b, x) == 0;
+  };
+
+  // Split into top-level chunks.
+  std::vector<Chunk> chunks;
+  size_t k = 0;
+  while (k < t.size()) {
+    if (t[k].kind == Tok::Directive) {
+      chunks.push_back({Chunk::Directive, k, k, true, false, false});
+      ++k;
+      continue;
+    }
+    size_t first = k;
+    std::string head = t[k].kind == Tok::Ident ? text(k) : std::string();
+    bool headPunctBrace = is(k, "{");
+    int depth = 0;
+    bool assign = false, funcDef = false, terminated = false;
+    for (; k < t.size(); ++k) {
+      if (t[k].kind != Tok::Punct) continue;
+      char c = s[t[k].b];
+      if (c == '(' || c == '[' || c == '{') {
+        if (c == '{' && depth == 0 && k > first) {
+          bool afterParen = is(k - 1, ")") || is(k - 1, "const") || is(k - 1, "noexcept") ||
+                            is(k - 1, "override") || is(k - 1, "final");
+          funcDef = afterParen && !assign;
+        }
+        ++depth;
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (depth > 0) --depth;
+        if (c == '}' && depth == 0) {
+          if (headPunctBrace) { terminated = true; ++k; break; }
+          if (stmtKeywords().count(head)) {
+            if (head == "do") continue;
+            if (head == "if" && is(k + 1, "else")) continue;
+            if ((head == "try" || head == "catch") && is(k + 1, "catch")) continue;
+            if (head == "if" || head == "for" || head == "while" || head == "switch" ||
+                head == "try" || head == "catch" || head == "else") {
+              terminated = true; ++k; break;
+            }
+            continue;
+          }
+          if (head == "namespace" || head == "extern" || (funcDef && head != "struct" &&
+              head != "class" && head != "union" && head != "enum" && head != "typedef")) {
+            terminated = true; ++k; break;
+          }
+        }
+      } else if (c == '=' && depth == 0) {
+        assign = true;
+      } else if (c == ';' && depth == 0) {
+        terminated = true;
+        ++k;
+        break;
+      }
+    }
+    size_t last = k - 1;
+    if (k > t.size()) last = t.size() - 1;
+
+    // Declaration or statement?
+    bool decl;
+    if (!statements) {
+      decl = true;
+    } else if (headPunctBrace || stmtKeywords().count(head)) {
+      decl = false;
+    } else if (declKeywords().count(head)) {
+      decl = true;
+    } else if (t[first].kind == Tok::Ident || is(first, "::")) {
+      size_t i = first;
+      bool ok = true;
+      while (true) {
+        if (is(i, "::")) ++i;
+        if (i > last || t[i].kind != Tok::Ident) { ok = false; break; }
+        ++i;
+        if (is(i, "<")) {
+          int d = 0;
+          size_t j = i;
+          for (; j <= last; ++j) {
+            if (is(j, "<") || is(j, "(")) ++d;
+            else if (is(j, ">") || is(j, ")")) { if (--d == 0) break; }
+            else if (is(j, ";") || is(j, "{")) { j = last + 1; break; }
+          }
+          if (j > last) { ok = false; break; }
+          i = j + 1;
+        }
+        if (!is(i, "::")) break;
+      }
+      if (ok) {
+        while (i <= last && (is(i, "*") || is(i, "&") || is(i, "const") || is(i, "volatile"))) ++i;
+        decl = i <= last && t[i].kind == Tok::Ident && !stmtKeywords().count(text(i));
+      } else {
+        decl = false;
+      }
+    } else {
+      decl = false;
+    }
+    bool expr = !decl && !headPunctBrace && !stmtKeywords().count(head);
+    chunks.push_back({decl ? Chunk::Decl : Chunk::Stmt, first, last, terminated, expr, funcDef});
+  }
+
+  // Edits, as (position, length to drop, text to insert), in order.
+  struct Edit { size_t pos, drop; std::string ins; };
+  std::vector<Edit> edits;
+
+  // #include handling (anywhere) and top-level static/inline.
+  for (const Chunk& c : chunks) {
+    if (c.kind == Chunk::Decl) w.hasDecls = true;
+    if (c.kind == Chunk::Decl && t[c.first].kind == Tok::Ident) {
+      // Only the specifiers before the declarator: stop at the first '(' '=' '{' ';'.
+      for (size_t i = c.first; i <= c.last; ++i) {
+        if (is(i, "(") || is(i, "=") || is(i, "{") || is(i, ";") || is(i, "<")) break;
+        if (is(i, "static") || is(i, "inline"))
+          edits.push_back({t[i].b, t[i].e - t[i].b, std::string(t[i].e - t[i].b, ' ')});
+      }
+    }
+  }
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind != Tok::Directive || !resolver) continue;
+    std::string d = s.substr(t[i].b, t[i].e - t[i].b);
+    size_t p = 1;
+    while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
+    if (d.compare(p, 7, "include") != 0) continue;
+    p += 7;
+    while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
+    if (p >= d.size() || (d[p] != '"' && d[p] != '<')) continue;
+    char close = d[p] == '"' ? '"' : '>';
+    size_t q = d.find(close, p + 1);
+    if (q == std::string::npos) continue;
+    IncludeChoice ch = resolver(d.substr(p + 1, q - p - 1), close == '>');
+    if (ch.kind == IncludeChoice::Rewrite) {
+      std::string esc;
+      for (char x : ch.path) { if (x == '"' || x == '\\') esc += '\\'; esc += x; }
+      edits.push_back({t[i].b, t[i].e - t[i].b, "#include \"" + esc + "\""});
+    } else if (ch.kind == IncludeChoice::Hoist) {
+      w.hoisted.push_back(d);
+      std::string blank;
+      for (char x : d) blank += x == '\n' ? '\n' : ' ';
+      edits.push_back({t[i].b, t[i].e - t[i].b, blank});
+    }
+  }
+
+  if (statements) {
+    // The last non-directive chunk gives the value when it is an expression.
+    int valueChunk = -1;
+    for (int i = (int)chunks.size() - 1; i >= 0; --i) {
+      if (chunks[i].kind == Chunk::Directive) continue;
+      if (chunks[i].kind == Chunk::Stmt && chunks[i].expr) valueChunk = i;
+      break;
+    }
+    bool open = false;
+    size_t lastStmtEnd = 0;
+    auto openGroup = [&](size_t pos) {
+      edits.push_back({pos, 0, "static int __cint_s" + std::to_string(++counter) +
+                                   " = ::__cint::run([]() -> void {"});
+      open = true;
+    };
+    auto closeGroup = [&]() {
+      edits.push_back({lastStmtEnd, 0, "});"});
+      open = false;
+    };
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      const Chunk& c = chunks[i];
+      if (c.kind == Chunk::Directive) continue;
+      if (c.kind == Chunk::Decl) {
+        if (open) closeGroup();
+        continue;
+      }
+      if (!open) openGroup(t[c.first].b);
+      size_t end = t[c.last].e;
+      if ((int)i == valueChunk) {
+        w.hasValue = true;
+        edits.push_back({t[c.first].b, 0, "::__cint::value(((("});
+        if (c.terminated && is(c.last, ";")) {
+          edits.push_back({t[c.last].b, 0, ")), ::__cint::V()))"});
+        } else {
+          edits.push_back({end, 0, ")), ::__cint::V()));"});
+        }
+      } else if (!c.terminated) {
+        edits.push_back({end, 0, ";"});
+      }
+      lastStmtEnd = end;
+    }
+    if (open) closeGroup();
+  }
+
+  // Apply the edits in position order (stable for equal positions).
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    return a.pos < b.pos || (a.pos == b.pos && a.drop < b.drop);
+  });
+  std::string out;
+  out.reserve(s.size() + edits.size() * 40);
+  size_t pos = 0;
+  for (const Edit& e : edits) {
+    if (e.pos < pos) continue;
+    out.append(s, pos, e.pos - pos);
+    out += e.ins;
+    pos = e.pos + e.drop;
+  }
+  out.append(s, pos, std::string::npos);
+  w.code = std::move(out);
+  return w;
+}
+
+std::vector<Param> parseDescriptor(const char* descriptor, int count, bool& ok) {
+  std::vector<Param> v;
+  ok = false;
+  if (count < 0 || count > 40) return v;
+  std::vector<std::string> f;
+  std::istringstream in(descriptor ? descriptor : "");
+  std::string x;
+  while (in >> x) f.push_back(x);
+  if (f.size() < (size_t)count * 6) return v;
+  for (int i = 0; i < count; ++i) {
+    Param p;
+    const std::string& ty = f[i * 6];
+    if (ty.size() != 1 || cppType(ty[0], 0).empty()) return {};
+    p.type = ty[0];
+    p.reftype = std::atoi(f[i * 6 + 3].c_str());
+    if (f[i * 6 + 4] != "-") p.def = f[i * 6 + 4];
+    const std::string& nm = f[i * 6 + 5];
+    bool ident = !nm.empty() && isIdStart((unsigned char)nm[0]);
+    for (char c : nm) ident = ident && isId((unsigned char)c);
+    p.name = ident && nm != "-" ? nm : "a" + std::to_string(i);
+    v.push_back(p);
+  }
+  ok = true;
+  return v;
+}
+
+std::string cppType(char letter, int reftype) {
+  std::string base;
+  switch (letter) {
+    case 'C': return "const char*";
+    case 'Y': return "void*";
+    case 'y': return "void";
+    case 'c': base = "char"; break;
+    case 'b': base = "unsigned char"; break;
+    case 's': base = "short"; break;
+    case 'r': base = "unsigned short"; break;
+    case 'i': base = "int"; break;
+    case 'h': base = "unsigned int"; break;
+    case 'l': base = "long"; break;
+    case 'k': base = "unsigned long"; break;
+    case 'n': base = "long long"; break;
+    case 'm': base = "unsigned long long"; break;
+    case 'g': base = "bool"; break;
+    case 'f': base = "float"; break;
+    case 'd': base = "double"; break;
+    default: return "";
+  }
+  if (reftype == 10 || reftype == 11) base = "const " + base;
+  return base;
+}
+
+char argKind(char letter) {
+  switch (letter) {
+    case 'f': case 'd': return 'd';
+    case 'C': case 'Y': return 'p';
+    default: return 'i';
+  }
+}
+
+}  // namespace cint_src

@@ -1,0 +1,59 @@
+// Text transforms done before script text reaches clang. No clang here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cint_src {
+
+// Makes 8-bit script text safe for clang without moving any line:
+// - "#line N" becomes "#line N+1" (CINT numbers the line after the directive N+1;
+//   clang numbers it N);
+// - a GBK character whose second byte is a backslash keeps that byte inside
+//   string and character literals (written as an octal escape) and loses it in
+//   line comments, where it would join the next line.
+std::string fixText(const std::string& in);
+
+// What to do with an #include directive.
+struct IncludeChoice {
+  enum Kind { Keep, Rewrite, Hoist } kind = Keep;
+  std::string path;  // Rewrite: the file to include instead
+};
+using IncludeResolver =
+    std::function<IncludeChoice(const std::string& name, bool angled)>;
+
+struct Wrapped {
+  std::string code;                  // same lines as the input
+  std::vector<std::string> hoisted;  // directives to parse at global scope
+  bool hasDecls = false;             // declares something at top level
+  bool hasValue = false;             // ends in an expression statement
+};
+
+// Prepares one text (statements on) or file (statements off):
+// - top-level statements are wrapped, each run of them into a function called
+//   from a global's initializer, so that declarations and statements run in
+//   their order and the declarations stay global; the last expression
+//   statement hands its value to the host;
+// - "static" and "inline" are dropped from top-level declarations, whose
+//   definitions later inputs must be able to link against;
+// - #include directives are handled as the resolver says.
+Wrapped wrap(const std::string& fixedText, bool statements, long& counter,
+             const IncludeResolver& resolver);
+
+// Parameter list of a built-in from its descriptor (six fields per
+// parameter). Empty on a malformed descriptor; `ok` tells.
+struct Param {
+  char type = 'i';
+  int reftype = 0;
+  std::string def;  // default value, empty when none
+  std::string name;
+};
+std::vector<Param> parseDescriptor(const char* descriptor, int count, bool& ok);
+
+// C++ type of a CINT type letter ('C' gives const char*); empty if unknown.
+std::string cppType(char letter, int reftype);
+// The value kind the trampoline passes: 'i' integer, 'd' floating, 'p' pointer.
+char argKind(char letter);
+
+}  // namespace cint_src

@@ -1,0 +1,388 @@
+// Behaviour of the script interpreter as the script runtime uses it: one
+// process-wide interpreter, a run per G__scratch_all, built-ins registered
+// for every run, messages through the error callback.
+#include "G__ci.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_msgs;
+std::vector<std::string> g_out;
+std::vector<std::string> g_argTypes;
+int g_ticks = 0;
+
+void OnMessage(const char* m) { g_msgs.push_back(m); }
+
+std::string Messages() {
+  std::string s;
+  for (const std::string& m : g_msgs) s += m;
+  return s;
+}
+
+bool AnyError() {
+  for (const std::string& m : g_msgs)
+    if (m.rfind("Error:", 0) == 0) return true;
+  return false;
+}
+
+const char* Text(G__param* p, int i) { return reinterpret_cast<const char*>(G__int(p->para[i])); }
+
+int HostOutput(G__value* r, const char*, G__param* p, int) {
+  g_out.push_back(Text(p, 0));
+  G__setnull(r);
+  return 1;
+}
+
+// Like the runtime's jmessage: answers through an assignment executed while
+// the script runs.
+int HostMessage(G__value* r, const char*, G__param* p, int) {
+  g_out.push_back(std::string("msg:") + Text(p, 0));
+  G__exec_text(G__int(p->para[1]) == 4 ? "g_nJResult0 = 6;" : "g_nJResult0 = 1;");
+  G__setnull(r);
+  return 1;
+}
+
+// A stand-in for jcall: loads the called script's file (when one is given),
+// runs its source, then assigns a result in the caller's scope.
+int HostCall(G__value* r, const char*, G__param* p, int) {
+  const char* file = Text(p, 0);
+  if (file && *file) G__loadfile(file);
+  G__exec_text(Text(p, 2));
+  G__exec_text("g_nCalls = g_nCalls + 1;");
+  G__setnull(r);
+  return 1;
+}
+
+int HostBreak(G__value* r, const char*, G__param*, int) {
+  G__stepmode(1);
+  G__breakkey(0);
+  G__stepmode(0);
+  G__setnull(r);
+  return 1;
+}
+
+int HostTick(G__value* r, const char*, G__param*, int) {
+  ++g_ticks;
+  G__setnull(r);
+  return 1;
+}
+
+int HostAnswer(G__value* r, const char*, G__param* p, int) {
+  g_argTypes.clear();
+  for (int i = 0; i < p->paran; ++i) g_argTypes.push_back(std::string(1, (char)p->para[i].type));
+  G__letint(r, 'i', 40 + p->paran);
+  return 1;
+}
+
+int HostHalf(G__value* r, const char*, G__param* p, int) {
+  G__letdouble(r, 'd', G__double(p->para[0]) / 2);
+  return 1;
+}
+
+int Register(const char* name, G__InterfaceMethod f, int n, const char* desc, int type = 'i') {
+  G__linked_taginfo tag = {name, 'c', -1};
+  int t = G__get_linked_tagnum(&tag);
+  G__tag_memfunc_setup(t);
+  int hash = 0;
+  for (const char* c = name; *c; ++c) hash += *c;
+  int rc = G__memfunc_setup(name, hash, f, type, -1, -1, 0, n, 1, 1, 0, desc, nullptr, nullptr, 0);
+  G__tag_memfunc_reset();
+  return rc;
+}
+
+const char* kPrelude =
+    "#include <cstdio>\n"
+    "#include <cstring>\n"
+    "int jmessage(const char* text, int flags);\n"
+    "int joutputscript(const char* text);\n"
+    "int g_nJResult0 = 0;\n"
+    "double g_dJResult0 = 0;\n"
+    "int g_nCalls = 0;\n"
+    "int g_nCount = 5;\n"
+    "struct CString {\n"
+    "  char buf[256];\n"
+    "  CString() { buf[0] = 0; }\n"
+    "  CString(const char* s) { std::snprintf(buf, sizeof buf, \"%s\", s); }\n"
+    "  char* GetBuffer() { return buf; }\n"
+    "};\n"
+    "CString g_sJResult0(\"init\");\n"
+    "CString X2S(double d) { char b[64]; std::snprintf(b, sizeof b, \"%g\", d); return CString(b); }\n"
+    "inline int Twice(int x) { return 2 * x; }\n"
+    "static int Thrice(int x) { return 3 * x; }\n"
+    "void Output(const char* s) { joutputscript(s); }\n";
+
+class Cint : public ::testing::Test {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/cint_testXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(G__INIT_CINT_SUCCESS, G__init_cint("cint"));
+    ASSERT_EQ(1, G__getcintready());
+    G__set_errmsgcallback(OnMessage);
+    G__scratch_all();
+    g_msgs.clear();
+    g_out.clear();
+    g_ticks = 0;
+    ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+    ASSERT_EQ(0, Register("jmessage", HostMessage, 2, "C - - 0 - - i - - 0 - -"));
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    ASSERT_EQ(0, Register("jcall", HostCall, 3, "C - - 0 - - i - - 10 - - C - - 0 - -"));
+    ASSERT_EQ(0, Register("JBreak", HostBreak, 0, ""));
+    ASSERT_EQ(0, Register("JTick", HostTick, 1, "i - - 0 - -"));
+    ASSERT_TRUE(g_msgs.empty()) << Messages();
+  }
+
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string p = dir + "/" + name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+
+  long Int(const char* text) {
+    g_msgs.clear();
+    G__value v = G__exec_text(text);
+    EXPECT_FALSE(AnyError()) << text << "\n" << Messages();
+    return G__int(v);
+  }
+};
+
+TEST_F(Cint, StatementsRunAndGiveTheLastValue) {
+  struct Case {
+    const char* text;
+    long value;
+  } cases[] = {
+      {"1 + 2", 3},
+      {"int a = 4; a * 2;", 8},
+      {"int s = 0; for (int i = 0; i < 4; ++i) s += i; s", 6},
+      {"double d = 2.5; if (d > 2) { d = d * 4; } d", 10},
+      {"printf(\"\\n\");", 1},
+      {"Twice(3)", 6},
+      {"Thrice(3)", 9},
+      {"CString t(\"abc\"); strlen(t.GetBuffer())", 3},
+      {"joutputscript(\"x\")", 1},
+      {"int b = 1; b = 7; int c = b + 1; c", 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, Int(c.text)) << c.text;
+  G__value v = G__exec_text("double h = 3.0; h / 4");
+  EXPECT_EQ('d', v.type);
+  EXPECT_DOUBLE_EQ(0.75, G__double(v));
+  v = G__exec_text("int declaredOnly = 1;");
+  EXPECT_EQ(0, v.type);
+}
+
+TEST_F(Cint, GlobalsStayVisibleForLaterTextsOfTheRun) {
+  EXPECT_EQ(3, Int("double x = 2.5; CString s(\"abcd\"); int n; n = 3;"));
+  EXPECT_EQ(5, Int("(int)(x * 2)"));
+  EXPECT_EQ(4, Int("strlen(s.GetBuffer())"));
+  EXPECT_EQ(3, Int("n"));
+  std::string f = Write("unit.cxx", "int fileVar = 42;\nint FileFn() { return fileVar + 1; }\n");
+  ASSERT_EQ(0, G__loadfile(f.c_str())) << Messages();
+  EXPECT_EQ(43, Int("FileFn()"));
+  EXPECT_EQ(G__LOADFILE_DUPLICATE, G__loadfile(f.c_str()));
+  EXPECT_EQ(0, G__unloadfile(f.c_str()));
+  EXPECT_EQ(-1, G__unloadfile(f.c_str()));
+}
+
+TEST_F(Cint, BuiltinsMayExecuteAndLoadWhileTheScriptRuns) {
+  EXPECT_EQ(6, Int("int r = 0; jmessage(\"ask\", 4); r = g_nJResult0; r"));
+  ASSERT_EQ(1u, g_out.size());
+  EXPECT_EQ("msg:ask", g_out[0]);
+  std::string lib = Write("called.cxx", "int CalledHelper(int v) { return v * 10; }\n");
+  std::string text = "int before = g_nCalls; jcall(\"" + lib +
+                     "\", 1, \"g_dJResult0 = CalledHelper(4);\"); g_nCalls - before";
+  EXPECT_EQ(1, Int(text.c_str()));
+  EXPECT_EQ(40, Int("(int)g_dJResult0"));
+}
+
+TEST_F(Cint, ACalledScriptMayRedeclareItsCallersNames) {
+  EXPECT_EQ(5, Int("int x = 1; struct P { int a; }; P p; p.a = 5;"));
+  std::string lib = Write("lib.cxx", "struct P { double b; };\nint Helper() { return 2; }\n");
+  std::string text = "jcall(\"" + lib +
+                     "\", 1, \"int x = Helper(); P q; q.b = 1.5; g_dJResult0 = x + q.b;\");";
+  Int(text.c_str());
+  EXPECT_DOUBLE_EQ(3.5, G__double(G__exec_text("g_dJResult0")));
+  EXPECT_EQ(1, Int("x"));
+  EXPECT_EQ(5, Int("p.a"));
+  // Without files: a called text that declares gets its own scope as well.
+  Int("jcall(\"\", 2, \"int x = 9; struct P { char c; }; P r; r.c = 'z'; g_nJResult0 = x;\");");
+  EXPECT_EQ(9, Int("g_nJResult0"));
+  EXPECT_EQ(1, Int("x"));
+}
+
+TEST_F(Cint, ErrorsAreReportedWithTheLineAfterTheMarker) {
+  g_msgs.clear();
+  G__value v = G__exec_text("int a = 1;\n#line 0\nint b = 2;\nb = undefined_name;\nb = 3;\n");
+  EXPECT_EQ(0, G__int(v));
+  ASSERT_TRUE(AnyError());
+  std::string first = g_msgs[0];
+  EXPECT_EQ(0u, first.rfind("Error:", 0)) << first;
+  EXPECT_NE(std::string::npos, first.find("undefined_name"));
+  EXPECT_NE(std::string::npos, first.find("LINE:2")) << first;
+  EXPECT_EQ('\n', first.back());
+  EXPECT_EQ(2, G__lasterror_linenum());
+
+  // Warnings go to the callback but do not fail the run.
+  g_msgs.clear();
+  v = G__exec_text("int w = 3.7; w + 1");
+  EXPECT_EQ(4, G__int(v));
+  EXPECT_FALSE(AnyError()) << Messages();
+  EXPECT_NE(std::string::npos, Messages().find("Warning:"));
+
+  struct Bad {
+    const char* text;
+    const char* expect;
+  } bad[] = {
+      {"int = ;", "Error:"},
+      {"undefined_call(1);", "undefined_call"},
+      {"void NotDefinedAnywhere(); NotDefinedAnywhere();", "NotDefinedAnywhere"},
+      {"int k = \"text\";", "Error:"},
+  };
+  for (const Bad& b : bad) {
+    g_msgs.clear();
+    v = G__exec_text(b.text);
+    EXPECT_EQ(0, G__int(v)) << b.text;
+    EXPECT_NE(std::string::npos, Messages().find(b.expect)) << b.text << "\n" << Messages();
+    EXPECT_EQ(12, Int("int afterwards = 6; afterwards * 2")) << "after " << b.text;
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str()));
+  }
+
+  std::string broken = Write("broken.cxx", "int ok1;\n\nint broken( {\n");
+  g_msgs.clear();
+  EXPECT_EQ(G__LOADFILE_FAILURE, G__loadfile(broken.c_str()));
+  EXPECT_NE(std::string::npos, Messages().find("FILE:" + broken + " LINE:3")) << Messages();
+  EXPECT_EQ(G__LOADFILE_FAILURE, G__loadfile((dir + "/missing.cxx").c_str()));
+}
+
+TEST_F(Cint, ScratchStartsCleanWithoutANewInterpreter) {
+  int interpreters = G__cint_interpretercount();
+  EXPECT_EQ(0, Int("int onlyInRunOne = 5; g_nCount = 99; g_sJResult0 = CString(\"changed\"); 0"));
+  EXPECT_EQ(99, Int("g_nCount"));
+  G__scratch_all();
+  g_msgs.clear();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+  EXPECT_EQ(0, G__int(G__exec_text("onlyInRunOne")));
+  EXPECT_TRUE(AnyError());
+  EXPECT_EQ(5, Int("g_nCount"));
+  EXPECT_EQ(0, Int("strcmp(g_sJResult0.GetBuffer(), \"init\")"));
+  // Built-ins are registered per run.
+  g_msgs.clear();
+  G__exec_text("joutputscript(\"x\");");
+  EXPECT_NE(std::string::npos, Messages().find("joutputscript is not registered")) << Messages();
+  ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+  EXPECT_EQ(1, Int("joutputscript(\"y\")"));
+  EXPECT_EQ(interpreters, G__cint_interpretercount());
+}
+
+TEST_F(Cint, BreakStopsAtTheNextBuiltinAndUnwindsScriptFrames) {
+  g_msgs.clear();
+  G__value v = G__exec_text(
+      "struct Guard { ~Guard() { g_nCount = 77; } };\n"
+      "void Work() { Guard g; for (int i = 0; i < 1000000; ++i) { JTick(i); if (i == 5) JBreak(); } }\n"
+      "Work();\n"
+      "g_nCount = 1;\n");
+  EXPECT_EQ(0, G__int(v));
+  EXPECT_EQ(6, g_ticks);
+  EXPECT_NE(std::string::npos, Messages().find("Error: Break")) << Messages();
+  EXPECT_EQ(77, Int("g_nCount"));
+  EXPECT_EQ(2, Int("1 + 1"));
+  // A break inside a called script ends the caller too.
+  g_ticks = 0;
+  g_msgs.clear();
+  G__exec_text("jcall(\"\", 1, \"JBreak(); JTick(0);\"); JTick(1);");
+  EXPECT_EQ(0, g_ticks);
+  EXPECT_EQ(3, Int("3"));
+}
+
+TEST_F(Cint, DeepRecursionEndsTheRunNotTheProcess) {
+  Int("int Deep(int n) { volatile char pad[256]; pad[0] = (char)n; return n <= 0 ? 0 : Deep(n - 1) + pad[0] % 2; }");
+  g_msgs.clear();
+  G__value v = G__exec_text("Deep(100000000)");
+  EXPECT_EQ(0, G__int(v));
+  EXPECT_NE(std::string::npos, Messages().find("Stack overflow")) << Messages();
+  EXPECT_EQ(0, Int("Deep(10) - 5"));
+}
+
+TEST_F(Cint, GbkLiteralsPassUnchanged) {
+  // 中文, a character whose second byte is a backslash, then 表.
+  const std::string gbk = "\xD6\xD0\xCE\xC4\x84\x5C\xB1\xED";
+  std::string text = "joutputscript(\"" + gbk + "\"); // \xD6\xD0\x84\x5C\nint after = 1;";
+  g_msgs.clear();
+  G__exec_text(text.c_str());
+  EXPECT_TRUE(g_msgs.empty()) << Messages();
+  ASSERT_EQ(1u, g_out.size());
+  EXPECT_EQ(gbk, g_out[0]);
+  EXPECT_EQ(1, Int("after"));
+  EXPECT_EQ(8, Int(("strlen(\"" + gbk + "\")").c_str()));
+}
+
+TEST_F(Cint, SystemAndUserIncludesAreFound) {
+  EXPECT_EQ(3, Int("#include <vector>\n#include <string>\n#include <stdarg.h>\n#include <float.h>\n"
+                   "std::vector<int> v; v.push_back(1); v.push_back(2); std::string s(\"abc\");"
+                   " (int)(v.size() + s.size()) - 2 + (DBL_DIG > 0 ? 0 : 9)"));
+  std::string hdir = dir + "/inc";
+  mkdir(hdir.c_str(), 0700);
+  std::ofstream(hdir + "/myhdr.h") << "int HeaderValue() { return 31; }\n";
+  g_msgs.clear();
+  EXPECT_EQ(0, G__int(G__exec_text("#include \"myhdr.h\"\nHeaderValue()")));
+  EXPECT_TRUE(AnyError());
+  G__add_ipath(hdir.c_str());
+  bool listed = false;
+  for (G__includepath* p = G__getipathentry(); p; p = p->next)
+    listed = listed || (p->pathname && hdir == p->pathname);
+  EXPECT_TRUE(listed);
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str()));
+  EXPECT_EQ(31, Int("#include <myhdr.h>\nHeaderValue()"));
+  EXPECT_EQ(0, G__delete_ipath(hdir.c_str()));
+  EXPECT_EQ(-1, G__delete_ipath(hdir.c_str()));
+  for (G__includepath* p = G__getipathentry(); p; p = p->next)
+    EXPECT_NE(hdir, p->pathname ? p->pathname : "");
+}
+
+TEST_F(Cint, RegisteredBuiltinsGetTheirArguments) {
+  ASSERT_EQ(0, Register("JAnswer", HostAnswer, 3, "C - - 0 - - C - - 0 - - i - - 10 - - "));
+  EXPECT_EQ(43, Int("JAnswer(\"a\", \"b\", 2.9)"));
+  EXPECT_EQ((std::vector<std::string>{"C", "C", "i"}), g_argTypes);
+  ASSERT_EQ(0, Register("JHalf", HostHalf, 1, "d - - 0 - -", 'd'));
+  EXPECT_DOUBLE_EQ(1.25, G__double(G__exec_text("JHalf(2.5)")));
+  // The prelude's wrapper reaches a built-in registered after it was parsed.
+  g_out.clear();
+  Int("Output(\"via prelude\");");
+  ASSERT_EQ(1u, g_out.size());
+  EXPECT_EQ("via prelude", g_out[0]);
+  // Bad registrations are refused with a message.
+  g_msgs.clear();
+  EXPECT_EQ(-1, Register("JBad", HostAnswer, 2, "C - - 0 - -"));
+  EXPECT_EQ(-1, Register("JBad", HostAnswer, 1, "Q - - 0 - -"));
+  EXPECT_EQ(-1, Register("bad name", HostAnswer, 0, ""));
+  EXPECT_TRUE(AnyError());
+}
+
+TEST_F(Cint, AnotherPreludeRebuildsTheInterpreter) {
+  int before = G__cint_interpretercount();
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("other.cxx", "int OtherPrelude = 3;\n").c_str())) << Messages();
+  EXPECT_EQ(before + 1, G__cint_interpretercount());
+  EXPECT_EQ(3, Int("OtherPrelude"));
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+  EXPECT_EQ(0, G__int(G__exec_text("OtherPrelude")));
+}
+
+}  // namespace
