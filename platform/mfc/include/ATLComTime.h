@@ -129,8 +129,10 @@ class MFC_API COleDateTime {
   // at midnight, the time alone on 1899-12-30). Format(fmt): strftime codes.
   // An invalid date gives "Invalid DateTime", a null one an empty text.
   CString Format(DWORD dwFlags = 0, LCID lcid = 0) const;
+  // (DWORD and UINT are one type here, so the string-resource form is
+  // FormatID.)
   CString Format(LPCTSTR lpszFormat) const;
-  CString Format(UINT nFormatID) const;
+  CString FormatID(UINT nFormatID) const;
 
   DATE m_dt;
   DateTimeStatus m_status;

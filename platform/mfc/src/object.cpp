@@ -322,15 +322,7 @@ void AFXAPI AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName
 void AFXAPI AfxAbort() { std::abort(); }
 
 // --- message boxes --------------------------------------------------------------
-#ifndef MB_OK
-// The win layer's message boxes are not there yet: answer OK meanwhile.
-WIN_API int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) __attribute__((weak));
-#endif
-
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-#ifndef MB_OK
-  if (&MessageBoxW == NULL) return 1;
-#endif
   return MessageBoxW(NULL, lpszText ? lpszText : L"", L"", nType);
 }
 

@@ -491,7 +491,7 @@ CString COleDateTime::Format(LPCTSTR lpszFormat) const {
   return ZkFormatTm(TmFromFields(f), lpszFormat);
 }
 
-CString COleDateTime::Format(UINT nFormatID) const {
+CString COleDateTime::FormatID(UINT nFormatID) const {
   CString fmt;
   ZkFindString(NULL, nFormatID, fmt);
   return Format(fmt.GetString());

@@ -1,0 +1,309 @@
+// Run-time classes, object tags in archives, exceptions and their macros.
+#include <afx.h>
+#include <gtest/gtest.h>
+#include <zkwin.h>
+
+#include <vector>
+
+class CZkPoint : public CObject {
+  DECLARE_SERIAL(CZkPoint)
+ public:
+  CZkPoint() : x(0), y(0) {}
+  CZkPoint(int ax, int ay) : x(ax), y(ay) {}
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << x << y;
+    else
+      ar >> x >> y;
+  }
+  int x, y;
+};
+IMPLEMENT_SERIAL(CZkPoint, CObject, 1)
+
+// A shape that owns a point; the archive keeps shared pointers shared.
+class CZkShape : public CObject {
+  DECLARE_SERIAL(CZkShape)
+ public:
+  CZkShape() : pPoint(NULL) {}
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << pPoint;
+    else
+      ar >> pPoint;
+  }
+  CZkPoint* pPoint;
+};
+IMPLEMENT_SERIAL(CZkShape, CObject, VERSIONABLE_SCHEMA | 2)
+
+class CZkPlain : public CObject {
+  DECLARE_DYNAMIC(CZkPlain)
+};
+IMPLEMENT_DYNAMIC(CZkPlain, CObject)
+
+namespace {
+
+typedef std::vector<BYTE> Bytes;
+
+template <class F>
+Bytes Store(F fn) {
+  CMemFile mf;
+  {
+    CArchive ar(&mf, CArchive::store);
+    fn(ar);
+  }
+  Bytes out((size_t)mf.GetLength());
+  mf.SeekToBegin();
+  if (!out.empty()) mf.Read(out.data(), (UINT)out.size());
+  return out;
+}
+
+int LoadCause(Bytes data) {
+  CMemFile mf(data.data(), (UINT)data.size());
+  CArchive ar(&mf, CArchive::load);
+  try {
+    CObject* p = NULL;
+    ar >> p;
+    delete p;
+  } catch (CArchiveException* e) {
+    int cause = e->m_cause;
+    e->Delete();
+    return cause;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(RuntimeClass, KindCreateAndLookupByName) {
+  CZkPoint p;
+  EXPECT_TRUE(p.IsKindOf(RUNTIME_CLASS(CZkPoint)));
+  EXPECT_TRUE(p.IsKindOf(RUNTIME_CLASS(CObject)));
+  EXPECT_FALSE(p.IsKindOf(RUNTIME_CLASS(CZkShape)));
+  EXPECT_TRUE(p.IsSerializable());
+  EXPECT_STREQ(p.GetRuntimeClass()->m_lpszClassName, "CZkPoint");
+
+  EXPECT_EQ(CRuntimeClass::FromName("CZkPoint"), RUNTIME_CLASS(CZkPoint));
+  EXPECT_EQ(CRuntimeClass::FromName(L"CStringArray"), RUNTIME_CLASS(CStringArray));
+  EXPECT_EQ(CRuntimeClass::FromName("NoSuchClass"), nullptr);
+
+  CObject* made = RUNTIME_CLASS(CZkPoint)->CreateObject();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CZkPoint)));
+  EXPECT_NE(DYNAMIC_DOWNCAST(CZkPoint, made), nullptr);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CZkShape, made), nullptr);
+  delete made;
+
+  EXPECT_EQ(RUNTIME_CLASS(CZkPlain)->CreateObject(), nullptr);
+  EXPECT_FALSE(CZkPlain().IsSerializable());
+  EXPECT_TRUE(RUNTIME_CLASS(CFileException)->IsDerivedFrom(RUNTIME_CLASS(CException)));
+}
+
+TEST(ArchiveObjects, ClassTagsAndBackReferencesAsMfcWritesThem) {
+  CZkPoint p1(1, 2), p2(3, 4);
+  Bytes b = Store([&](CArchive& ar) {
+    ar << &p1 << &p2 << &p1 << (CObject*)NULL;
+  });
+  const Bytes expected = {
+      0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'o', 'i', 'n', 't',  // new class, schema 1
+      0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,                          // p1 (object index 2)
+      0x01, 0x80,                                                              // class index 1
+      0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,                          // p2 (object index 3)
+      0x02, 0x00,                                                              // p1 again
+      0x00, 0x00};                                                             // NULL
+  EXPECT_EQ(b, expected);
+
+  Bytes data = expected;
+  CMemFile mf(data.data(), (UINT)data.size());
+  CArchive ar(&mf, CArchive::load);
+  CObject *a = NULL, *c = NULL, *n = (CObject*)1;
+  CZkPoint* bp = NULL;
+  ar >> a >> bp >> c >> n;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(bp, nullptr);
+  EXPECT_EQ(static_cast<CZkPoint*>(a)->x, 1);
+  EXPECT_EQ(static_cast<CZkPoint*>(a)->y, 2);
+  EXPECT_EQ(bp->x, 3);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(n, nullptr);
+  delete a;
+  delete bp;
+}
+
+TEST(ArchiveObjects, NestedObjectsShareAndVersionableSchemaReadsOld) {
+  CZkPoint pt(5, 6);
+  CZkShape s1, s2;
+  s1.pPoint = &pt;
+  s2.pPoint = &pt;
+  CObArray arr;
+  arr.Add(&s1);
+  arr.Add(&s2);
+  Bytes b = Store([&](CArchive& ar) { arr.Serialize(ar); });
+  // Count 2, CZkShape (schema 2), its point, then CZkShape by class index
+  // and the point by object index.
+  ASSERT_GE(b.size(), 12u);
+  EXPECT_EQ(b[0], 0x02);
+  EXPECT_EQ(b[2], 0xFF);
+  EXPECT_EQ(b[4], 0x02);  // the WORD schema drops VERSIONABLE_SCHEMA
+
+  CMemFile mf(b.data(), (UINT)b.size());
+  CArchive ar(&mf, CArchive::load);
+  CObArray back;
+  back.Serialize(ar);
+  ASSERT_EQ(back.GetSize(), 2);
+  CZkShape* r1 = static_cast<CZkShape*>(back[0]);
+  CZkShape* r2 = static_cast<CZkShape*>(back[1]);
+  ASSERT_NE(r1->pPoint, nullptr);
+  EXPECT_EQ(r1->pPoint, r2->pPoint);
+  EXPECT_EQ(r1->pPoint->y, 6);
+  delete r1->pPoint;
+  delete r1;
+  delete r2;
+
+  // An older schema of a versionable class loads and is reported.
+  Bytes old = {0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'S', 'h', 'a', 'p', 'e', 0x00, 0x00};
+  CMemFile mf2(old.data(), (UINT)old.size());
+  CArchive ar2(&mf2, CArchive::load);
+  CObject* p = NULL;
+  ar2 >> p;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(static_cast<CZkShape*>(p)->pPoint, nullptr);
+  delete p;
+}
+
+TEST(ArchiveObjects, BadTagsFailCleanly) {
+  struct Case { const char* name; Bytes data; int cause; };
+  const Case cases[] = {
+      {"unknown class", {0xFF, 0xFF, 0x01, 0x00, 0x03, 0x00, 'X', 'y', 'z'}, CArchiveException::badClass},
+      {"wrong schema", {0xFF, 0xFF, 0x07, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'o', 'i', 'n', 't'},
+       CArchiveException::badSchema},
+      {"class index never stored", {0x05, 0x80}, CArchiveException::badIndex},
+      {"object index never stored", {0x09, 0x00}, CArchiveException::badIndex},
+      {"big object index", {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00}, CArchiveException::badIndex},
+      {"class name too long", {0xFF, 0xFF, 0x01, 0x00, 0xFF, 0x00, 'C'}, CArchiveException::badClass},
+      {"not serializable class", {0xFF, 0xFF, 0xFF, 0xFF, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'l', 'a', 'i', 'n'},
+       CArchiveException::badClass},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoadCause(c.data), c.cause) << c.name;
+
+  // A class index used as an object is refused too.
+  Bytes data = {0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'o', 'i', 'n', 't',
+                1, 0, 0, 0, 2, 0, 0, 0, 0x01, 0x00};
+  CMemFile mf(data.data(), (UINT)data.size());
+  CArchive ar(&mf, CArchive::load);
+  CObject* first = NULL;
+  ar >> first;
+  delete first;
+  CObject* second = NULL;
+  try {
+    ar >> second;
+    ADD_FAILURE();
+  } catch (CArchiveException* e) {
+    EXPECT_EQ(e->m_cause, CArchiveException::badIndex);
+    e->Delete();
+  }
+}
+
+TEST(ArchiveObjects, RequestedClassIsChecked) {
+  CZkPoint p(1, 1);
+  Bytes b = Store([&](CArchive& ar) { ar << &p; });
+  CMemFile mf(b.data(), (UINT)b.size());
+  CArchive ar(&mf, CArchive::load);
+  CZkShape* s = NULL;
+  try {
+    ar >> s;
+    ADD_FAILURE();
+  } catch (CArchiveException* e) {
+    EXPECT_EQ(e->m_cause, CArchiveException::badClass);
+    e->Delete();
+  }
+}
+
+TEST(ArchiveObjects, SchemaIsVisibleWhileLoading) {
+  CZkPoint p(1, 1);
+  Bytes b = Store([&](CArchive& ar) { ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); });
+  EXPECT_EQ(b, (Bytes{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'o', 'i', 'n', 't', 0x01, 0x80}));
+  CMemFile mf(b.data(), (UINT)b.size());
+  CArchive ar(&mf, CArchive::load);
+  ar.SerializeClass(RUNTIME_CLASS(CZkPoint));
+  EXPECT_EQ(ar.GetObjectSchema(), 1u);
+  EXPECT_EQ(ar.GetObjectSchema(), (UINT)-1);
+  ar.SerializeClass(RUNTIME_CLASS(CZkPoint));
+  EXPECT_EQ(ar.GetObjectSchema(), 1u);
+}
+
+TEST(Exceptions, ThrownAsPointersWithCauses) {
+  try {
+    AfxThrowFileException(CFileException::diskFull, 112, L"C:\\a.txt");
+  } catch (CException* e) {
+    ASSERT_TRUE(e->IsKindOf(RUNTIME_CLASS(CFileException)));
+    CFileException* fe = static_cast<CFileException*>(e);
+    EXPECT_EQ(fe->m_cause, CFileException::diskFull);
+    EXPECT_EQ(fe->m_lOsError, 112);
+    wchar_t msg[256];
+    EXPECT_TRUE(e->GetErrorMessage(msg, 256));
+    EXPECT_TRUE(CString(msg) == L"Disk full while accessing C:\\a.txt.");
+    // A short buffer gets a cut, terminated text.
+    wchar_t small[5];
+    EXPECT_TRUE(e->GetErrorMessage(small, 5));
+    EXPECT_TRUE(CString(small) == L"Disk");
+    e->Delete();
+  }
+  struct Case { int os; int cause; };
+  const Case cases[] = {{0, CFileException::none}, {2, CFileException::fileNotFound}, {3, CFileException::badPath},
+                        {5, CFileException::accessDenied}, {32, CFileException::sharingViolation},
+                        {38, CFileException::endOfFile}, {112, CFileException::diskFull},
+                        {9999, CFileException::genericException}};
+  for (const Case& c : cases) EXPECT_EQ(CFileException::OsErrorToException(c.os), c.cause) << c.os;
+}
+
+TEST(Exceptions, MacrosCatchDeleteAndRethrow) {
+  int caught = 0;
+  TRY {
+    AfxThrowArchiveException(CArchiveException::badIndex, L"x");
+  }
+  CATCH(CFileException, e) {
+    (void)e;
+    caught = 1;
+  }
+  AND_CATCH(CArchiveException, e) {
+    caught = e->m_cause == CArchiveException::badIndex ? 2 : 3;
+  }
+  END_CATCH
+  EXPECT_EQ(caught, 2);
+
+  bool outer = false;
+  try {
+    TRY {
+      AfxThrowInvalidArgException();
+    }
+    CATCH_ALL(e) {
+      THROW_LAST();
+    }
+    END_CATCH_ALL
+  } catch (CInvalidArgException* e) {
+    outer = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(outer);
+
+  // An exception made on the stack is not deleted by Delete.
+  CUserException local(FALSE);
+  local.Delete();
+  EXPECT_FALSE(local.m_bAutoDelete);
+}
+
+TEST(MessageBoxes, AfxMessageBoxAndReportErrorGoToTheAnswerer) {
+  ZkScriptedAnswers answers;
+  answers.push(IDNO);
+  EXPECT_EQ(AfxMessageBox(L"继续吗？", MB_YESNO | MB_ICONQUESTION), IDNO);
+  CFileException e(CFileException::fileNotFound, 2, L"C:\\x\\a.dwg");
+  EXPECT_EQ(e.ReportError(), IDOK);
+  CUserException quiet;
+  quiet.ReportError(MB_OK);
+  std::vector<ZkPrompt> shown = answers.shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, L"继续吗？");
+  EXPECT_EQ(shown[0].type, (UINT)(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(shown[1].text, L"C:\\x\\a.dwg was not found.");
+  EXPECT_EQ(shown[2].text, L"No error message is available.");
+}
