@@ -1,0 +1,458 @@
+// Copying objects within and between databases (deep clone, wblock,
+// insert), and loading linetypes.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+#include "dxffiler.h"
+
+// ---- id maps
+AcDbIdMapping::AcDbIdMapping() : m_dest(nullptr), m_orig(nullptr), m_context(AcDb::kDcCopy), m_drc(AcDb::kDrcIgnore) {}
+AcDbIdMapping::~AcDbIdMapping() {}
+Acad::ErrorStatus AcDbIdMapping::assign(const AcDbIdPair& pair) {
+    for (auto& kv : m_index)
+        if (kv.first == pair.key().stub()) { m_pairs[kv.second] = pair; return Acad::eOk; }
+    m_index.push_back({pair.key().stub(), (int)m_pairs.size()});
+    m_pairs.push_back(pair);
+    return Acad::eOk;
+}
+bool AcDbIdMapping::compute(AcDbIdPair& pair) const {
+    for (auto& kv : m_index)
+        if (kv.first == pair.key().stub()) { pair = m_pairs[kv.second]; return true; }
+    return false;
+}
+bool AcDbIdMapping::del(AcDbObjectId key) {
+    for (size_t i = 0; i < m_index.size(); ++i)
+        if (m_index[i].first == key.stub()) {
+            m_pairs[m_index[i].second].setValue(AcDbObjectId());
+            m_index.erase(m_index.begin() + i);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+struct Cloner {
+    AcDbDatabase* src;
+    AcDbDatabase* dest;
+    AcDbIdMapping& map;
+    bool cross;
+    AcDb::FilerType filerType;
+    struct Pending { AcDbObject* obj; std::vector<unsigned char> bytes; };
+    std::vector<Pending> pending;
+    std::unordered_map<AcDbStub*, AcDbObjectId> quick;
+
+    Cloner(AcDbDatabase* s, AcDbDatabase* d, AcDbIdMapping& m, bool wblock)
+        : src(s), dest(d), map(m), cross(s != d), filerType(wblock ? AcDb::kWblockCloneFiler : AcDb::kDeepCloneFiler) {
+        map.setOrigDb(s);
+        map.setDestDb(d);
+    }
+    AcDbObjectId mapped(AcDbObjectId id) {
+        auto it = quick.find(id.stub());
+        return it == quick.end() ? AcDbObjectId() : it->second;
+    }
+    void remember(AcDbObjectId from, AcDbObjectId to, bool cloned, bool primary) {
+        quick[from.stub()] = to;
+        map.assign(AcDbIdPair(from, to, cloned, primary));
+    }
+    // Places a new object in its owner the way the source kept it.
+    void place(AcDbObject* o, AcDbObjectId srcId, AcDbObjectId owner) {
+        if (!owner.isValid()) return;
+        AcDbObject* ow = owner.stub()->obj;
+        zkNoteWrite(owner.stub());
+        if (auto* btr = AcDbBlockTableRecord::cast(ow)) {
+            if (AcDbEntity::cast(o)) btr->appendRaw(o->objectId());
+        } else if (auto* d = AcDbDictionary::cast(ow)) {
+            AcString key;
+            AcDbObjectId so = srcId.stub()->obj->ownerId();
+            AcDbDictionary* sd = so.isValid() ? AcDbDictionary::cast(so.stub()->obj) : nullptr;
+            if (!sd || sd->nameAt(srcId, key) != Acad::eOk) key = L"*A";
+            std::wstring k = key.str();
+            if (d->has(k.c_str())) {
+                // Keys stay unique: later copies get a number.
+                int n = 1;
+                while (d->has((k + std::to_wstring(n)).c_str())) ++n;
+                k += std::to_wstring(n);
+            }
+            d->setRaw(k, o->objectId());
+        } else if (auto* t = AcDbSymbolTable::cast(ow)) {
+            auto* r = AcDbSymbolTableRecord::cast(o);
+            if (r) {
+                std::wstring n = r->name();
+                if (acdbIsAnonymousName(n.substr(0, 2).c_str()) && t->has(n.c_str())) {
+                    std::wstring base = n.substr(0, 2);
+                    do { n = base + std::to_wstring(t->nextAnonymous()); } while (t->has(n.c_str()));
+                    r->setNameRaw(n);
+                }
+                t->addRaw(o->objectId(), n);
+            }
+        }
+    }
+    AcDbObjectId clone(AcDbObjectId srcId, AcDbObjectId owner, bool primary) {
+        if (!srcId.isValid()) return AcDbObjectId();
+        AcDbObjectId done = mapped(srcId);
+        if (!done.isNull()) return done;
+        AcDbObject* so = srcId.stub()->obj;
+        AcRxClass* c = so->isA();
+        AcDbObject* no = c ? AcDbObject::cast(c->create()) : nullptr;
+        if (!no) return AcDbObjectId();
+        AcDbDwgMemoryFiler out(filerType, src);
+        so->dwgOutFields(&out);
+        // Records keep their names so the table index can take them.
+        if (auto* r = AcDbSymbolTableRecord::cast(so)) static_cast<AcDbSymbolTableRecord*>(no)->setNameRaw(r->name());
+        AcDbObjectId nid;
+        dest->impl()->add(no, owner, nid);
+        no->writeFlag() = false;
+        if (srcId.isErased()) nid.stub()->erased = true;
+        remember(srcId, nid, true, primary);
+        place(no, srcId, owner);
+        pending.push_back({no, out.bytes()});
+        // What the object owns comes along.
+        for (auto& w : out.writtenIds())
+            if ((w.second == 0 || w.second == 1) && w.first.isValid() && w.first != srcId) clone(w.first, nid, false);
+        return nid;
+    }
+    // An id the map does not know: records are found by name (or copied) in
+    // the other database; other references there are dropped.
+    AcDbObjectId translate(AcDbObjectId id) {
+        if (!cross || !id.isValid()) return id;
+        if (id.database() == dest) return id;
+        AcDbObjectId m = mapped(id);
+        if (!m.isNull()) return m;
+        AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);
+        if (!r) return AcDbObjectId();
+        AcDbObjectId tableId = tableFor(r);
+        if (!tableId.isValid()) return AcDbObjectId();
+        AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(tableId.stub()->obj);
+        AcDbObjectId found;
+        if (!acdbIsAnonymousName(std::wstring(r->name()).substr(0, 2).c_str()) && t->getAt(r->name(), found) == Acad::eOk) {
+            remember(id, found, false, false);
+            return found;
+        }
+        return clone(id, tableId, false);
+    }
+    AcDbObjectId tableFor(AcDbSymbolTableRecord* r) {
+        AcDbDatabase::Impl* im = dest->impl();
+        if (AcDbBlockTableRecord::cast(r)) return im->blockTable;
+        if (AcDbLayerTableRecord::cast(r)) return im->layerTable;
+        if (AcDbTextStyleTableRecord::cast(r)) return im->textStyleTable;
+        if (AcDbLinetypeTableRecord::cast(r)) return im->linetypeTable;
+        if (AcDbDimStyleTableRecord::cast(r)) return im->dimStyleTable;
+        if (AcDbRegAppTableRecord::cast(r)) return im->regAppTable;
+        if (AcDbViewTableRecord::cast(r)) return im->viewTable;
+        return AcDbObjectId();
+    }
+    static AcDbObjectId xlate(void* ctx, AcDbObjectId id, int) { return static_cast<Cloner*>(ctx)->translate(id); }
+    void finish() {
+        for (size_t i = 0; i < pending.size(); ++i) {
+            Pending p = pending[i];
+            AcDbDwgMemoryFiler in(filerType, dest);
+            in.setBytes(p.bytes);
+            in.setIdMapping(&map);
+            in.setTranslator(&Cloner::xlate, this);
+            AcDbObjectId owner = p.obj->ownerId();
+            p.obj->dwgInFields(&in);
+            p.obj->setOwnerIdRaw(owner);
+            if (cross) registerApps(p.obj);
+        }
+        dest->impl()->rebuildIndexes();
+    }
+    void registerApps(AcDbObject* o) {
+        AcDbObject::XData* x = o->xdataStore();
+        if (!x) return;
+        AcDbDatabase::Impl* im = dest->impl();
+        AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(im->regAppTable.stub()->obj);
+        for (auto& a : x->apps)
+            if (!t->has(a.name.c_str())) {
+                auto* r = new AcDbRegAppTableRecord;
+                r->setNameRaw(a.name);
+                AcDbObjectId id;
+                zkNoteWrite(im->regAppTable.stub());
+                im->add(r, im->regAppTable, id);
+                r->writeFlag() = false;
+                t->addRaw(id, a.name);
+            }
+    }
+};
+
+Acad::ErrorStatus checkIds(const AcDbObjectIdArray& ids, AcDbDatabase* db) {
+    for (auto& id : ids) {
+        if (id.isNull()) return Acad::eNullObjectId;
+        if (!id.isValid()) return Acad::eInvalidInput;
+        if (id.database() != db) return Acad::eWrongDatabase;
+    }
+    return Acad::eOk;
+}
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::deepCloneObjects(AcDbObjectIdArray& ids, AcDbObjectId& owner, AcDbIdMapping& idMap, bool) {
+    if (ids.isEmpty()) return Acad::eOk;
+    if (!owner.isValid()) return Acad::eInvalidInput;
+    Acad::ErrorStatus es = checkIds(ids, this);
+    if (es != Acad::eOk) return es;
+    if (owner.database() != this) return Acad::eWrongDatabase;
+    if ((es = zkCheckWriteLock(this)) != Acad::eOk) return es;
+    idMap.setDeepCloneContext(AcDb::kDcCopy);
+    Cloner c(this, this, idMap, false);
+    for (auto& id : ids) c.clone(id, owner, true);
+    c.finish();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbObjectId& owner, AcDbIdMapping& idMap,
+                                                   AcDb::DuplicateRecordCloning drc, bool) {
+    if (ids.isEmpty()) return Acad::eOk;
+    if (!owner.isValid()) return Acad::eInvalidInput;
+    Acad::ErrorStatus es = checkIds(ids, ids[0].database());
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* srcDb = ids[0].database();
+    AcDbDatabase* destDb = owner.database();
+    if (destDb != this && srcDb != this) return Acad::eWrongDatabase;
+    if ((es = zkCheckWriteLock(destDb)) != Acad::eOk) return es;
+    idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
+    idMap.setDuplicateRecordCloning(drc);
+    Cloner c(srcDb, destDb, idMap, true);
+    for (auto& id : ids) {
+        // A record of the same name in the destination is kept (or replaced).
+        AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);
+        if (r && owner.isValid() && AcDbSymbolTable::cast(owner.stub()->obj)) {
+            AcDbObjectId found;
+            if (static_cast<AcDbSymbolTable*>(owner.stub()->obj)->getAt(r->name(), found) == Acad::eOk) {
+                if (drc == AcDb::kDrcReplace) {
+                    AcDbDwgMemoryFiler f(AcDb::kWblockCloneFiler, srcDb);
+                    r->dwgOutFields(&f);
+                    c.remember(id, found, true, true);
+                    zkNoteWrite(found.stub());
+                    c.pending.push_back({found.stub()->obj, f.bytes()});
+                } else {
+                    c.remember(id, found, false, true);
+                }
+                continue;
+            }
+        }
+        c.clone(id, owner, true);
+    }
+    c.finish();
+    return Acad::eOk;
+}
+
+static Acad::ErrorStatus copyWhole(AcDbDatabase* from, AcDbDatabase*& out) {
+    std::string text;
+    std::wstring err;
+    Acad::ErrorStatus es = zkWriteDxf(from, text, AcDb::kDHL_CURRENT, err);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = new AcDbDatabase(false, true);
+    es = zkReadDxf(db, text.data(), text.size(), err);
+    if (es != Acad::eOk) { delete db; return es; }
+    out = db;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& output) {
+    output = nullptr;
+    return copyWhole(this, output);
+}
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& output, const AcDbObjectIdArray& ids, const AcGePoint3d& base) {
+    output = nullptr;
+    Acad::ErrorStatus es = checkIds(ids, this);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = new AcDbDatabase(true, true);
+    AcDbIdMapping map;
+    AcDbObjectIdArray copy = ids;
+    AcDbObjectId ms = db->modelSpaceId();
+    es = db->wblockCloneObjects(copy, ms, map, AcDb::kDrcIgnore);
+    if (es != Acad::eOk) { delete db; return es; }
+    db->setInsbase(base);
+    output = db;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& output, AcDbObjectId blockId) {
+    output = nullptr;
+    if (!blockId.isValid() || blockId.database() != this) return Acad::eInvalidInput;
+    AcDbBlockTableRecord* r = AcDbBlockTableRecord::cast(blockId.stub()->obj);
+    if (!r) return Acad::eWrongObjectType;
+    if (blockId == modelSpaceId()) return wblock(output);
+    AcDbObjectIdArray ids;
+    for (auto& e : r->entityIds())
+        if (e.isValid() && !e.isErased()) ids.append(e);
+    AcDbDatabase* db = new AcDbDatabase(true, true);
+    if (!ids.isEmpty()) {
+        AcDbIdMapping map;
+        AcDbObjectId ms = db->modelSpaceId();
+        Acad::ErrorStatus es = db->wblockCloneObjects(ids, ms, map, AcDb::kDrcIgnore);
+        if (es != Acad::eOk) { delete db; return es; }
+    }
+    db->setInsbase(r->origin());
+    output = db;
+    return Acad::eOk;
+}
+
+static Acad::ErrorStatus insertInto(AcDbDatabase* self, AcDbObjectId target, AcDbDatabase* source, const AcGeMatrix3d* xform,
+                                    AcDbObjectIdArray* made) {
+    AcDbObjectId srcMs = source->modelSpaceId();
+    if (!srcMs.isValid()) return Acad::eInvalidInput;
+    AcDbObjectIdArray ids;
+    for (auto& e : static_cast<AcDbBlockTableRecord*>(srcMs.stub()->obj)->entityIds())
+        if (e.isValid() && !e.isErased()) ids.append(e);
+    // Every named record of the source joins (records of the same name stay ours).
+    AcDbDatabase::Impl* si = source->impl();
+    AcDbDatabase::Impl* di = self->impl();
+    AcDbObjectId pairs[][2] = {{si->linetypeTable, di->linetypeTable}, {si->layerTable, di->layerTable},
+                               {si->textStyleTable, di->textStyleTable}, {si->dimStyleTable, di->dimStyleTable},
+                               {si->regAppTable, di->regAppTable}};
+    for (auto& p : pairs) {
+        if (!p[0].isValid() || !p[1].isValid()) continue;
+        AcDbObjectIdArray recs;
+        for (auto& r : static_cast<AcDbSymbolTable*>(p[0].stub()->obj)->recordIds())
+            if (r.isValid() && !r.isErased()) recs.append(r);
+        AcDbIdMapping m;
+        AcDbObjectId owner = p[1];
+        self->wblockCloneObjects(recs, owner, m, AcDb::kDrcIgnore);
+    }
+    if (ids.isEmpty()) return Acad::eOk;
+    AcDbIdMapping map;
+    Acad::ErrorStatus es = self->wblockCloneObjects(ids, target, map, AcDb::kDrcIgnore);
+    if (es != Acad::eOk) return es;
+    for (int i = 0; i < map.numPairs(); ++i) {
+        const AcDbIdPair& p = map.pairAt(i);
+        if (!p.isPrimary() || !p.isCloned()) continue;
+        if (made) made->append(p.value());
+        if (xform && p.value().isValid())
+            if (auto* e = AcDbEntity::cast(p.value().stub()->obj)) e->transformBy(*xform);
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* blockName, AcDbDatabase* source, bool) {
+    return insert(blockId, nullptr, blockName, source);
+}
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* srcBlockName, const ACHAR* blockName, AcDbDatabase* source, bool) {
+    blockId = AcDbObjectId();
+    if (!source || source == this || !blockName || !*blockName) return Acad::eInvalidInput;
+    Acad::ErrorStatus es = zkCheckWriteLock(this);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* from = source;
+    std::unique_ptr<AcDbDatabase> tmp;
+    if (srcBlockName && *srcBlockName) {
+        AcDbObjectId sb;
+        if (static_cast<AcDbSymbolTable*>(source->blockTableId().stub()->obj)->getAt(srcBlockName, sb) != Acad::eOk) return Acad::eKeyNotFound;
+        AcDbDatabase* w = nullptr;
+        if ((es = source->wblock(w, sb)) != Acad::eOk) return es;
+        tmp.reset(w);
+        from = w;
+    }
+    AcDbBlockTable* bt = nullptr;
+    if ((es = getBlockTable(bt, AcDb::kForWrite)) != Acad::eOk) return es;
+    AcDbObjectId existing;
+    if (bt->getAt(blockName, existing) == Acad::eOk) { bt->close(); return Acad::eDuplicateKey; }
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setNameRaw(blockName);
+    es = bt->add(blockId, rec);
+    bt->close();
+    if (es != Acad::eOk) { delete rec; return es; }
+    rec->setOrigin(from->insbase());
+    rec->close();
+    return insertInto(this, blockId, from, nullptr, nullptr);
+}
+Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* source, bool) {
+    if (!source || source == this) return Acad::eInvalidInput;
+    Acad::ErrorStatus es = zkCheckWriteLock(this);
+    if (es != Acad::eOk) return es;
+    return insertInto(this, modelSpaceId(), source, &xform, nullptr);
+}
+Acad::ErrorStatus AcDbDatabase::purge(AcDbObjectIdArray& ids) {
+    // Drops from the list every record still named by a live object.
+    std::unordered_set<AcDbStub*> used;
+    for (auto& s : m_impl->stubs) {
+        if (!s.obj || s.dead || s.erased) continue;
+        AcDbDwgMemoryFiler f(AcDb::kPurgeFiler, this);
+        s.obj->dwgOutFields(&f);
+        for (auto& w : f.writtenIds())
+            if (w.second >= 2) used.insert(w.first.stub());
+    }
+    AcDbObjectIdArray keep;
+    for (auto& id : ids)
+        if (!used.count(id.stub())) keep.append(id);
+    ids = keep;
+    return Acad::eOk;
+}
+
+// ---- linetypes. Our own definitions (lengths in millimetres), used when
+// the named file is not on disk.
+static const char* kOwnLin =
+    "*BORDER,Border __ __ . __ __ . __ __ .\nA,12,-6,12,-6,0,-6\n"
+    "*CENTER,Center ____ _ ____ _ ____\nA,30,-6,6,-6\n"
+    "*DASHDOT,Dash dot __ . __ . __ .\nA,12,-6,0,-6\n"
+    "*DASHED,Dashed __ __ __ __ __\nA,12,-6\n"
+    "*DIVIDE,Divide ____ . . ____ . .\nA,12,-6,0,-6,0,-6\n"
+    "*DOT,Dot . . . . . . . .\nA,0,-6\n"
+    "*HIDDEN,Hidden _ _ _ _ _ _ _\nA,6,-3\n"
+    "*PHANTOM,Phantom ______  __  __  ______\nA,30,-6,6,-6,6,-6\n"
+    "*ACAD_ISO02W100,ISO dash __ __ __ __\nA,12,-3\n"
+    "*ACAD_ISO04W100,ISO long-dash dot ____ . ____ .\nA,24,-3,0,-3\n"
+    "*ACAD_ISO08W100,ISO long-dash short-dash ____ __ ____\nA,24,-3,6,-3\n"
+    "*ACAD_ISO10W100,ISO dash dot __ . __ .\nA,12,-3,0,-3\n";
+
+Acad::ErrorStatus AcDbDatabase::loadLineTypeFile(const ACHAR* ltName, const ACHAR* fileName) {
+    if (!ltName || !*ltName || !fileName) return Acad::eInvalidInput;
+    std::string content;
+    {
+        std::ifstream in(zkPathToNative(fileName), std::ios::binary);
+        if (in) {
+            std::stringstream ss;
+            ss << in.rdbuf();
+            content = ss.str();
+        } else {
+            std::wstring f = fileName;
+            size_t p = f.find_last_of(L"/\\");
+            std::wstring base = zkLower(p == std::wstring::npos ? f : f.substr(p + 1));
+            if (base != L"acadiso.lin" && base != L"acad.lin") return Acad::eFileNotFound;
+            content = kOwnLin;
+        }
+    }
+    Acad::ErrorStatus es = zkCheckWriteLock(this);
+    if (es != Acad::eOk) return es;
+    std::wstring want = ltName;
+    bool all = want == L"*";
+    bool any = false;
+    std::istringstream lines(content);
+    std::string line, pattern;
+    AcDbLinetypeTable* t = nullptr;
+    if ((es = getLinetypeTable(t, AcDb::kForWrite)) != Acad::eOk) return es;
+    std::string header;
+    auto flush = [&]() {
+        if (header.empty()) return;
+        size_t comma = header.find(',');
+        std::wstring name = zkFromUtf8(header.data() + 1, (comma == std::string::npos ? header.size() : comma) - 1);
+        std::wstring desc = comma == std::string::npos ? L"" : zkFromUtf8(header.data() + comma + 1, header.size() - comma - 1);
+        header.clear();
+        if (!all && !zkEqualNoCase(name, want)) return;
+        if (t->has(name.c_str())) { if (!all) es = Acad::eDuplicateKey; any = true; return; }
+        auto* r = new AcDbLinetypeTableRecord;
+        r->setName(name.c_str());
+        r->setComments(desc.c_str());
+        std::vector<double> dashes;
+        std::istringstream ps(pattern);
+        std::string item;
+        bool first = true;
+        while (std::getline(ps, item, ',')) {
+            if (first) { first = false; continue; }   // the alignment letter
+            if (item.find('[') != std::string::npos) break;   // complex elements are not kept
+            dashes.push_back(atof(item.c_str()));
+        }
+        r->setNumDashes((int)dashes.size());
+        double len = 0;
+        for (size_t i = 0; i < dashes.size(); ++i) { r->setDashLengthAt((int)i, dashes[i]); len += std::fabs(dashes[i]); }
+        r->setPatternLength(len);
+        if (t->add(r) == Acad::eOk) r->close(); else delete r;
+        any = true;
+    };
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '*') { flush(); header = line; pattern.clear(); }
+        else if (!header.empty()) { pattern = line; flush(); }
+    }
+    flush();
+    t->close();
+    if (es != Acad::eOk) return es;
+    return any ? Acad::eOk : Acad::eKeyNotFound;
+}

@@ -1,0 +1,525 @@
+// The drawing database: objects by handle, default content, header values.
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "dbimpl.h"
+
+namespace {
+std::set<const AcDbDatabase*>& liveDbs() {
+    static std::set<const AcDbDatabase*> s;
+    return s;
+}
+AcDbDatabase* g_working = nullptr;
+}  // namespace
+
+bool zkIsLiveDatabase(const AcDbDatabase* db) { return db && liveDbs().count(db) > 0; }
+
+std::wstring zkLower(const std::wstring& s) {
+    std::wstring r(s);
+    for (auto& c : r) c = (wchar_t)std::towlower(c);
+    return r;
+}
+bool zkEqualNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && std::towlower(a[i]) != std::towlower(b[i])) return false;
+    return true;
+}
+std::string zkToUtf8(const std::wstring& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (wchar_t wc : s) {
+        uint32_t c = (uint32_t)wc;
+        if (c < 0x80) r += (char)c;
+        else if (c < 0x800) { r += (char)(0xC0 | (c >> 6)); r += (char)(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) { r += (char)(0xE0 | (c >> 12)); r += (char)(0x80 | ((c >> 6) & 0x3F)); r += (char)(0x80 | (c & 0x3F)); }
+        else { r += (char)(0xF0 | (c >> 18)); r += (char)(0x80 | ((c >> 12) & 0x3F)); r += (char)(0x80 | ((c >> 6) & 0x3F)); r += (char)(0x80 | (c & 0x3F)); }
+    }
+    return r;
+}
+std::wstring zkFromUtf8(const char* p, size_t n) {
+    std::wstring r;
+    r.reserve(n);
+    const unsigned char* s = (const unsigned char*)p;
+    size_t i = 0;
+    while (i < n) {
+        unsigned c = s[i];
+        if (c < 0x80) { r += (wchar_t)c; ++i; continue; }
+        int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (len == 0 || i + len > n) { r += (wchar_t)0xFFFD; ++i; continue; }
+        uint32_t v = c & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) { ok = false; break; }
+            v = (v << 6) | (s[i + k] & 0x3F);
+        }
+        if (!ok) { r += (wchar_t)0xFFFD; ++i; continue; }
+        r += (wchar_t)v;
+        i += len;
+    }
+    return r;
+}
+std::string zkPathToNative(const ACHAR* path) {
+    std::wstring w = path ? path : L"";
+    for (auto& c : w) if (c == L'\\') c = L'/';
+    if (w.size() >= 2 && w[1] == L':' && std::iswalpha(w[0])) w = w.substr(2);
+    return zkToUtf8(w);
+}
+
+// ---- Impl
+AcDbStub* AcDbDatabase::Impl::newStub(AcDbObject* obj, uint64_t handle) {
+    if (handle == 0) handle = handseed++;
+    else if (handle >= handseed) handseed = handle + 1;
+    auto it = byHandle.find(handle);
+    if (it != byHandle.end() && (it->second->dead || !it->second->obj)) {
+        // A handle met before its object while reading.
+        it->second->obj = obj;
+        it->second->dead = false;
+        if (obj) obj->setStubPtr(it->second);
+        return it->second;
+    }
+    stubs.emplace_back();
+    AcDbStub* s = &stubs.back();
+    s->db = self;
+    s->obj = obj;
+    s->handle = handle;
+    s->dead = obj == nullptr;
+    byHandle[handle] = s;
+    if (obj) obj->setStubPtr(s);
+    return s;
+}
+AcDbStub* AcDbDatabase::Impl::stubForHandle(uint64_t h, bool create) {
+    if (h == 0) return nullptr;
+    auto it = byHandle.find(h);
+    if (it != byHandle.end()) return it->second;
+    if (!create) return nullptr;
+    return newStub(nullptr, h);
+}
+Acad::ErrorStatus AcDbDatabase::Impl::add(AcDbObject* obj, AcDbObjectId owner, AcDbObjectId& id, uint64_t handle) {
+    if (!obj) return Acad::eNullObjectPointer;
+    if (obj->stubPtr()) return Acad::eAlreadyInDb;
+    AcDbStub* s = newStub(obj, handle);
+    obj->setOwnerIdRaw(owner);
+    id = AcDbObjectId(s);
+    if (!reading) {
+        // A new object stays open for write until its creator closes it.
+        obj->writeFlag() = true;
+        zkNoteCreate(s);
+    }
+    return Acad::eOk;
+}
+void AcDbDatabase::Impl::clearAll() {
+    for (auto& s : stubs) {
+        delete s.obj;
+        s.obj = nullptr;
+        s.dead = true;
+    }
+    stubs.clear();
+    byHandle.clear();
+    handseed = 1;
+}
+
+static AcDbObjectId addTable(AcDbDatabase::Impl* im, AcDbSymbolTable* t) {
+    AcDbObjectId id;
+    im->add(t, AcDbObjectId(), id);
+    return id;
+}
+static AcDbObjectId addRecord(AcDbDatabase::Impl* im, AcDbObjectId table, AcDbSymbolTableRecord* r, const wchar_t* name) {
+    r->setNameRaw(name);
+    AcDbObjectId id;
+    im->add(r, table, id);
+    static_cast<AcDbSymbolTable*>(table.stub()->obj)->addRaw(id, name);
+    return id;
+}
+static AcDbObjectId addEntry(AcDbDatabase::Impl* im, AcDbObjectId dict, const wchar_t* key, AcDbObject* o) {
+    AcDbObjectId id;
+    im->add(o, dict, id);
+    static_cast<AcDbDictionary*>(dict.stub()->obj)->setRaw(key, id);
+    return id;
+}
+
+void AcDbDatabase::Impl::buildDefault() {
+    bool was = reading;
+    reading = true;
+    blockTable = addTable(this, new AcDbBlockTable);
+    layerTable = addTable(this, new AcDbLayerTable);
+    textStyleTable = addTable(this, new AcDbTextStyleTable);
+    linetypeTable = addTable(this, new AcDbLinetypeTable);
+    viewTable = addTable(this, new AcDbViewTable);
+    regAppTable = addTable(this, new AcDbRegAppTable);
+    dimStyleTable = addTable(this, new AcDbDimStyleTable);
+    AcDbDictionary* root = new AcDbDictionary;
+    add(root, AcDbObjectId(), nod);
+    root->setTreatElementsAsHard(true);
+    groupDict = addEntry(this, nod, L"ACAD_GROUP", new AcDbDictionary);
+    layoutDict = addEntry(this, nod, L"ACAD_LAYOUT", new AcDbDictionary);
+
+    byBlock = addRecord(this, linetypeTable, new AcDbLinetypeTableRecord, L"ByBlock");
+    byLayer = addRecord(this, linetypeTable, new AcDbLinetypeTableRecord, L"ByLayer");
+    auto* cont = new AcDbLinetypeTableRecord;
+    cont->setComments(L"Solid line");
+    continuous = addRecord(this, linetypeTable, cont, L"Continuous");
+
+    auto* l0 = new AcDbLayerTableRecord;
+    AcCmColor white;
+    white.setColorIndex(7);
+    l0->setColor(white);
+    l0->setLinetypeObjectId(continuous);
+    layer0 = addRecord(this, layerTable, l0, L"0");
+
+    auto* st = new AcDbTextStyleTableRecord;
+    st->setFileName(L"txt");
+    AcDbObjectId standard = addRecord(this, textStyleTable, st, L"Standard");
+    auto* ds = new AcDbDimStyleTableRecord;
+    ds->setDimtxsty(standard);
+    AcDbObjectId dimStandard = addRecord(this, dimStyleTable, ds, L"Standard");
+    addRecord(this, regAppTable, new AcDbRegAppTableRecord, L"ACAD");
+
+    modelSpace = addRecord(this, blockTable, new AcDbBlockTableRecord, ACDB_MODEL_SPACE);
+    paperSpace = addRecord(this, blockTable, new AcDbBlockTableRecord, ACDB_PAPER_SPACE);
+    auto* ml = new AcDbZkLayout;
+    ml->name = L"Model";
+    ml->blockRecord = modelSpace;
+    modelLayout = addEntry(this, layoutDict, L"Model", ml);
+    auto* pl = new AcDbZkLayout;
+    pl->name = L"Layout1";
+    pl->tabOrder = 1;
+    pl->blockRecord = paperSpace;
+    paperLayout = addEntry(this, layoutDict, L"Layout1", pl);
+    static_cast<AcDbBlockTableRecord*>(modelSpace.stub()->obj)->setLayoutId(modelLayout);
+    static_cast<AcDbBlockTableRecord*>(paperSpace.stub()->obj)->setLayoutId(paperLayout);
+
+    clayer = layer0;
+    textstyle = standard;
+    dimstyle = dimStandard;
+    celtype = byLayer;
+    reading = was;
+}
+
+static AcDbObjectId tableRecord(AcDbObjectId table, const wchar_t* name) {
+    AcDbObjectId id;
+    if (table.isValid()) static_cast<AcDbSymbolTable*>(table.stub()->obj)->getAt(name, id);
+    return id;
+}
+static AcDbObjectId dictEntry(AcDbObjectId dict, const wchar_t* key) {
+    AcDbObjectId id;
+    if (dict.isValid()) {
+        AcDbDictionary* d = AcDbDictionary::cast(dict.stub()->obj);
+        if (d) d->getAt(key, id);
+    }
+    return id;
+}
+void AcDbDatabase::Impl::resolveStandardIds() {
+    layer0 = tableRecord(layerTable, L"0");
+    continuous = tableRecord(linetypeTable, L"Continuous");
+    byLayer = tableRecord(linetypeTable, L"ByLayer");
+    byBlock = tableRecord(linetypeTable, L"ByBlock");
+    modelSpace = tableRecord(blockTable, ACDB_MODEL_SPACE);
+    paperSpace = tableRecord(blockTable, ACDB_PAPER_SPACE);
+    groupDict = dictEntry(nod, L"ACAD_GROUP");
+    layoutDict = dictEntry(nod, L"ACAD_LAYOUT");
+    if (clayer.isNull() || !clayer.isValid()) clayer = layer0;
+    if (textstyle.isNull() || !textstyle.isValid()) textstyle = tableRecord(textStyleTable, L"Standard");
+    if (dimstyle.isNull() || !dimstyle.isValid()) dimstyle = tableRecord(dimStyleTable, L"Standard");
+    if (celtype.isNull() || !celtype.isValid()) celtype = byLayer;
+}
+void AcDbDatabase::Impl::rebuildIndexes() {
+    for (AcDbObjectId t : {blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable})
+        if (t.isValid()) static_cast<AcDbSymbolTable*>(t.stub()->obj)->rebuildIndex();
+}
+
+// ---- AcDbDatabase
+static AcRxClass* dbClass() {
+    static AcRxClass* c = newAcRxClass(L"AcDbDatabase", L"AcRxObject");
+    return c;
+}
+AcRxClass* AcDbDatabase::desc() { return dbClass(); }
+
+AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(new Impl) {
+    acrxSysRegistry();
+    m_impl->self = this;
+    liveDbs().insert(this);
+    m_impl->tm = new AcTransactionManager(this);
+    if (buildDefaultDrawing) m_impl->buildDefault();
+}
+AcDbDatabase::~AcDbDatabase() {
+    if (g_working == this) g_working = nullptr;
+    delete m_impl->tm;
+    m_impl->clearAll();
+    liveDbs().erase(this);
+    delete m_impl;
+}
+AcTransactionManager* AcDbDatabase::transactionManager() const { return m_impl->tm; }
+
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obj) {
+    return m_impl->add(obj, AcDbObjectId(), id);
+}
+Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& id, bool createIfNotFound, const AcDbHandle& h, Adesk::UInt32) {
+    id = AcDbObjectId();
+    if (h.isNull()) return Acad::eNullHandle;
+    AcDbStub* s = m_impl->stubForHandle(h.value(), createIfNotFound && m_impl->reading);
+    if (!s) return Acad::eUnknownHandle;
+    if (!m_impl->reading && (s->dead || !s->obj)) return Acad::eUnknownHandle;
+    id = AcDbObjectId(s);
+    return Acad::eOk;
+}
+AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(m_impl->handseed); }
+Adesk::Int32 AcDbDatabase::approxNumObjects() const { return (Adesk::Int32)m_impl->byHandle.size(); }
+
+#define ZK_TABLE_GETTER(FN, TYPE, MEMBER) \
+    Acad::ErrorStatus AcDbDatabase::FN(TYPE*& t, AcDb::OpenMode m) { \
+        AcDbObject* o = nullptr; \
+        t = nullptr; \
+        Acad::ErrorStatus es = zkOpen(o, m_impl->MEMBER, m, false); \
+        if (es == Acad::eOk) t = static_cast<TYPE*>(o); \
+        return es; \
+    }
+ZK_TABLE_GETTER(getBlockTable, AcDbBlockTable, blockTable)
+ZK_TABLE_GETTER(getLayerTable, AcDbLayerTable, layerTable)
+ZK_TABLE_GETTER(getTextStyleTable, AcDbTextStyleTable, textStyleTable)
+ZK_TABLE_GETTER(getLinetypeTable, AcDbLinetypeTable, linetypeTable)
+ZK_TABLE_GETTER(getDimStyleTable, AcDbDimStyleTable, dimStyleTable)
+ZK_TABLE_GETTER(getRegAppTable, AcDbRegAppTable, regAppTable)
+ZK_TABLE_GETTER(getViewTable, AcDbViewTable, viewTable)
+ZK_TABLE_GETTER(getNamedObjectsDictionary, AcDbDictionary, nod)
+ZK_TABLE_GETTER(getGroupDictionary, AcDbDictionary, groupDict)
+
+AcDbObjectId AcDbDatabase::blockTableId() const { return m_impl->blockTable; }
+AcDbObjectId AcDbDatabase::layerTableId() const { return m_impl->layerTable; }
+AcDbObjectId AcDbDatabase::textStyleTableId() const { return m_impl->textStyleTable; }
+AcDbObjectId AcDbDatabase::linetypeTableId() const { return m_impl->linetypeTable; }
+AcDbObjectId AcDbDatabase::dimStyleTableId() const { return m_impl->dimStyleTable; }
+AcDbObjectId AcDbDatabase::regAppTableId() const { return m_impl->regAppTable; }
+AcDbObjectId AcDbDatabase::viewTableId() const { return m_impl->viewTable; }
+AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return m_impl->nod; }
+AcDbObjectId AcDbDatabase::groupDictionaryId() const { return m_impl->groupDict; }
+AcDbObjectId AcDbDatabase::currentSpaceId() const { return m_impl->tilemode ? m_impl->modelSpace : m_impl->paperSpace; }
+AcDbObjectId AcDbDatabase::modelSpaceId() const { return m_impl->modelSpace; }
+AcDbObjectId AcDbDatabase::paperSpaceId() const { return m_impl->paperSpace; }
+AcDbObjectId AcDbDatabase::byLayerLinetype() const { return m_impl->byLayer; }
+AcDbObjectId AcDbDatabase::byBlockLinetype() const { return m_impl->byBlock; }
+AcDbObjectId AcDbDatabase::continuousLinetype() const { return m_impl->continuous; }
+AcDbObjectId AcDbDatabase::layerZero() const { return m_impl->layer0; }
+
+// ---- header values
+static Acad::ErrorStatus checkRecord(AcDbObjectId id, AcRxClass* c, AcDbDatabase* db) {
+    if (id.isNull()) return Acad::eNullObjectId;
+    if (!id.isValid() || id.database() != db) return Acad::eWrongDatabase;
+    if (!id.stub()->obj->isKindOf(c)) return Acad::eWrongObjectType;
+    return Acad::eOk;
+}
+#define ZK_ID_VAR(GET, SET, MEMBER, CLS) \
+    AcDbObjectId AcDbDatabase::GET() const { return m_impl->MEMBER; } \
+    Acad::ErrorStatus AcDbDatabase::SET(AcDbObjectId id) { \
+        Acad::ErrorStatus es = checkRecord(id, CLS::desc(), this); \
+        if (es == Acad::eOk) m_impl->MEMBER = id; \
+        return es; \
+    }
+ZK_ID_VAR(clayer, setClayer, clayer, AcDbLayerTableRecord)
+ZK_ID_VAR(textstyle, setTextstyle, textstyle, AcDbTextStyleTableRecord)
+ZK_ID_VAR(dimstyle, setDimstyle, dimstyle, AcDbDimStyleTableRecord)
+ZK_ID_VAR(celtype, setCeltype, celtype, AcDbLinetypeTableRecord)
+#define ZK_VAL_VAR(GET, SET, TYPE, MEMBER, CHECK) \
+    TYPE AcDbDatabase::GET() const { return (TYPE)m_impl->MEMBER; } \
+    Acad::ErrorStatus AcDbDatabase::SET(TYPE v) { \
+        if (!(CHECK)) return Acad::eInvalidInput; \
+        m_impl->MEMBER = v; \
+        return Acad::eOk; \
+    }
+ZK_VAL_VAR(celtscale, setCeltscale, double, celtscale, v > 0)
+ZK_VAL_VAR(ltscale, setLtscale, double, ltscale, v > 0)
+ZK_VAL_VAR(textsize, setTextsize, double, textsize, v > 0)
+ZK_VAL_VAR(dimscale, setDimscale, double, dimscale, v >= 0)
+ZK_VAL_VAR(angbase, setAngbase, double, angbase, true)
+ZK_VAL_VAR(pdsize, setPdsize, double, pdsize, true)
+ZK_VAL_VAR(lunits, setLunits, Adesk::Int16, lunits, v >= 1 && v <= 5)
+ZK_VAL_VAR(luprec, setLuprec, Adesk::Int16, luprec, v >= 0 && v <= 8)
+ZK_VAL_VAR(aunits, setAunits, Adesk::Int16, aunits, v >= 0 && v <= 4)
+ZK_VAL_VAR(auprec, setAuprec, Adesk::Int16, auprec, v >= 0 && v <= 8)
+ZK_VAL_VAR(pdmode, setPdmode, Adesk::Int16, pdmode, true)
+ZK_VAL_VAR(angdir, setAngdir, bool, angdir, true)
+ZK_VAL_VAR(tilemode, setTilemode, bool, tilemode, true)
+ZK_VAL_VAR(lineWeightDisplay, setLineWeightDisplay, bool, lwdisplay, true)
+AcDb::UnitsValue AcDbDatabase::insunits() const { return (AcDb::UnitsValue)m_impl->insunits; }
+Acad::ErrorStatus AcDbDatabase::setInsunits(AcDb::UnitsValue v) { m_impl->insunits = v; return Acad::eOk; }
+AcDb::MeasurementValue AcDbDatabase::measurement() const { return (AcDb::MeasurementValue)m_impl->measurement; }
+Acad::ErrorStatus AcDbDatabase::setMeasurement(AcDb::MeasurementValue v) { m_impl->measurement = v; return Acad::eOk; }
+AcCmColor AcDbDatabase::cecolor() const { return m_impl->cecolor; }
+Acad::ErrorStatus AcDbDatabase::setCecolor(const AcCmColor& c) { m_impl->cecolor = c; return Acad::eOk; }
+AcDb::LineWeight AcDbDatabase::celweight() const { return m_impl->celweight; }
+Acad::ErrorStatus AcDbDatabase::setCelweight(AcDb::LineWeight w) { m_impl->celweight = w; return Acad::eOk; }
+AcGePoint3d AcDbDatabase::insbase() const { return m_impl->insbase; }
+Acad::ErrorStatus AcDbDatabase::setInsbase(const AcGePoint3d& p) { m_impl->insbase = p; return Acad::eOk; }
+AcGePoint3d AcDbDatabase::extmin() const { return m_impl->extmin; }
+AcGePoint3d AcDbDatabase::extmax() const { return m_impl->extmax; }
+Acad::ErrorStatus AcDbDatabase::setExtmin(const AcGePoint3d& p) { m_impl->extmin = p; return Acad::eOk; }
+Acad::ErrorStatus AcDbDatabase::setExtmax(const AcGePoint3d& p) { m_impl->extmax = p; return Acad::eOk; }
+Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
+    AcDbExtents all;
+    AcDbObjectId ms = currentSpaceId();
+    if (!ms.isValid()) return Acad::eInvalidInput;
+    for (AcDbObjectId id : static_cast<AcDbBlockTableRecord*>(ms.stub()->obj)->entityIds()) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbExtents e;
+        if (static_cast<AcDbEntity*>(id.stub()->obj)->getGeomExtents(e) == Acad::eOk) all.addExt(e);
+    }
+    m_impl->extmin = all.minPoint();
+    m_impl->extmax = all.maxPoint();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbDatabase::ucsorg() const { return m_impl->ucsorg; }
+AcGeVector3d AcDbDatabase::ucsxdir() const { return m_impl->ucsx; }
+AcGeVector3d AcDbDatabase::ucsydir() const { return m_impl->ucsy; }
+Acad::ErrorStatus AcDbDatabase::setUcs(const AcGePoint3d& o, const AcGeVector3d& x, const AcGeVector3d& y) {
+    if (x.isZeroLength() || y.isZeroLength() || x.isParallelTo(y)) return Acad::eInvalidInput;
+    m_impl->ucsorg = o;
+    m_impl->ucsx = x.normal();
+    m_impl->ucsy = y.normal();
+    return Acad::eOk;
+}
+bool AcDbDatabase::getHeaderVariable(const ACHAR* name, AcString& value) const {
+    if (!name) return false;
+    auto it = m_impl->otherHeader.find(name);
+    if (it == m_impl->otherHeader.end()) return false;
+    value = it->second;
+    return true;
+}
+
+// ---- files
+Acad::ErrorStatus AcDbDatabase::getFilename(const ACHAR*& name) const {
+    name = m_impl->fileName.c_str();
+    return Acad::eOk;
+}
+const ACHAR* AcDbDatabase::filename() const { return m_impl->fileName.c_str(); }
+AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const { return m_impl->origVersion; }
+AcDb::AcDbDwgVersion AcDbDatabase::lastSavedAsVersion() const { return m_impl->savedVersion; }
+const ACHAR* AcDbDatabase::lastError() const { return m_impl->lastError.c_str(); }
+
+static bool readWholeFile(const std::string& path, std::string& data) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) { fclose(f); return false; }
+    data.resize((size_t)st.st_size);
+    size_t n = st.st_size ? fread(&data[0], 1, data.size(), f) : 0;
+    fclose(f);
+    return n == data.size();
+}
+
+// Reads into a fresh database and takes its content only when the whole file read well.
+Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, const wchar_t*) {
+    m_impl->lastError.clear();
+    if (!fileName || !*fileName) { m_impl->lastError = L"no file name"; return Acad::eInvalidInput; }
+    std::string data;
+    if (!readWholeFile(zkPathToNative(fileName), data)) {
+        m_impl->lastError = std::wstring(L"cannot read the file ") + fileName;
+        return Acad::eFileNotFound;
+    }
+    AcDbDatabase* tmp = new AcDbDatabase(false, true);
+    std::wstring err;
+    Acad::ErrorStatus es = zkReadDxf(tmp, data.data(), data.size(), err);
+    if (es != Acad::eOk) {
+        delete tmp;
+        m_impl->lastError = err;
+        return es;
+    }
+    // Swap the content in; the transaction manager and document stay ours.
+    std::swap(m_impl, tmp->m_impl);
+    m_impl->self = this;
+    tmp->m_impl->self = tmp;
+    std::swap(m_impl->tm, tmp->m_impl->tm);
+    std::swap(m_impl->doc, tmp->m_impl->doc);
+    for (auto& s : m_impl->stubs) s.db = this;
+    for (auto& s : tmp->m_impl->stubs) {
+        delete s.obj;
+        s.obj = nullptr;
+        s.dead = true;
+    }
+    m_impl->retired.push_back(std::move(tmp->m_impl->stubs));
+    for (auto& r : tmp->m_impl->retired) m_impl->retired.push_back(std::move(r));
+    tmp->m_impl->stubs.clear();
+    tmp->m_impl->byHandle.clear();
+    m_impl->reading = false;
+    delete tmp;
+    m_impl->fileName = fileName;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename, AcDb::AcDbDwgVersion ver, const void*) {
+    m_impl->lastError.clear();
+    if (!fileName || !*fileName) return Acad::eInvalidInput;
+    std::string out;
+    std::wstring err;
+    Acad::ErrorStatus es = zkWriteDxf(this, out, ver, err);
+    if (es != Acad::eOk) { m_impl->lastError = err; return es; }
+    std::string path = zkPathToNative(fileName);
+    std::string tmp = path + ".zk-tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) { m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
+    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = fflush(f) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    if (!ok) { unlink(tmp.c_str()); m_impl->lastError = L"write failed"; return Acad::eFileAccessErr; }
+    if (bakAndRename && access(path.c_str(), F_OK) == 0) {
+        std::string bak = path;
+        size_t dot = bak.find_last_of('.');
+        size_t slash = bak.find_last_of('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) bak = bak.substr(0, dot);
+        bak += ".bak";
+        rename(path.c_str(), bak.c_str());
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) { unlink(tmp.c_str()); return Acad::eFileAccessErr; }
+    m_impl->fileName = fileName;
+    m_impl->savedVersion = ver;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion ver) {
+    const std::wstring keep = m_impl->fileName;
+    Acad::ErrorStatus es = saveAs(fileName, false, ver);
+    m_impl->fileName = keep;
+    return es;
+}
+
+// ---- host services
+AcDbDatabase* AcDbHostApplicationServices::workingDatabase() const { return zkIsLiveDatabase(g_working) ? g_working : nullptr; }
+void AcDbHostApplicationServices::setWorkingDatabase(AcDbDatabase* db) { g_working = db; }
+Acad::ErrorStatus AcDbHostApplicationServices::findFile(ACHAR* out, int n, const ACHAR* name, AcDbDatabase*) {
+    if (!name || !out || n <= 0) return Acad::eInvalidInput;
+    std::string p = zkPathToNative(name);
+    if (access(p.c_str(), R_OK) == 0 || (std::wstring(name) == L"acadiso.lin" || std::wstring(name) == L"acad.lin")) {
+        if ((int)wcslen(name) >= n) return Acad::eBufferTooSmall;
+        wcscpy(out, name);
+        return Acad::eOk;
+    }
+    return Acad::eFileNotFound;
+}
+AcDbHostApplicationServices* acdbHostApplicationServices() {
+    static AcDbHostApplicationServices s;
+    return &s;
+}
+
+const ACHAR* acdbErrorStatusText(Acad::ErrorStatus es) { return acadErrorStatusText(es); }
+const wchar_t* acadErrorStatusText(Acad::ErrorStatus es) {
+    switch (es) {
+    case Acad::eOk: return L"eOk";
+    case Acad::eNotApplicable: return L"eNotApplicable";
+    case Acad::eInvalidInput: return L"eInvalidInput";
+    case Acad::eKeyNotFound: return L"eKeyNotFound";
+    case Acad::eDuplicateKey: return L"eDuplicateKey";
+    case Acad::eWasErased: return L"eWasErased";
+    case Acad::eWasOpenForWrite: return L"eWasOpenForWrite";
+    case Acad::eWasOpenForRead: return L"eWasOpenForRead";
+    case Acad::eNullObjectId: return L"eNullObjectId";
+    case Acad::eNotThatKindOfClass: return L"eNotThatKindOfClass";
+    case Acad::eLockViolation: return L"eLockViolation";
+    case Acad::eRegappIdNotFound: return L"eRegappIdNotFound";
+    case Acad::eInvalidDxfCode: return L"eInvalidDxfCode";
+    case Acad::eFileNotFound: return L"eFileNotFound";
+    case Acad::eDxfReadAborted: return L"eDxfReadAborted";
+    default: return L"Acad::ErrorStatus";
+    }
+}

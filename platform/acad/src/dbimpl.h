@@ -1,0 +1,146 @@
+#pragma once
+// Internal state shared by the database sources.
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "arxHeaders.h"
+
+struct AcDbStub {
+    AcDbDatabase* db = nullptr;
+    AcDbObject* obj = nullptr;
+    uint64_t handle = 0;
+    bool erased = false;
+    bool dead = false;     // creation undone, or never loaded
+};
+
+// One result-buffer value held without a chain (xdata, xrecords, definition lists).
+struct RbItem {
+    short type = 0;
+    double d[3] = {0, 0, 0};
+    int64_t i = 0;
+    std::wstring s;
+    std::vector<char> bin;
+    AcDbObjectId id;
+};
+typedef std::vector<RbItem> RbItems;
+
+void rbItemsFromChain(const resbuf* rb, RbItems& out);
+resbuf* rbItemsToChain(const RbItems& items, size_t from = 0, size_t to = (size_t)-1);
+void rbItemsWrite(AcDbDwgFiler* f, const RbItems& items);
+Acad::ErrorStatus rbItemsRead(AcDbDwgFiler* f, RbItems& items);
+
+struct AcDbXrecord::Data { RbItems items; };
+struct AcDbDimStyleTableRecord::Vars {
+#define ZK_DV_R(n, N, c, d) double n = d;
+#define ZK_DV_S(n, N, c, d) int n = d;
+#define ZK_DV_T(n, N, c) std::wstring n;
+#define ZK_DV_I(n, N, c) AcDbObjectId n;
+    ZK_DIMVARS(ZK_DV_R, ZK_DV_S, ZK_DV_T, ZK_DV_I)
+#undef ZK_DV_R
+#undef ZK_DV_S
+#undef ZK_DV_T
+#undef ZK_DV_I
+};
+
+struct AcDbObject::XData {
+    struct App { std::wstring name; RbItems items; };
+    std::vector<App> apps;
+};
+
+struct AcDbDatabase::Impl {
+    AcDbDatabase* self = nullptr;
+    std::deque<AcDbStub> stubs;
+    std::vector<std::deque<AcDbStub>> retired;   // stubs of replaced content, kept so old ids stay safe to test
+    std::unordered_map<uint64_t, AcDbStub*> byHandle;
+    uint64_t handseed = 1;
+    AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable;
+    AcDbObjectId nod, groupDict, layoutDict, modelSpace, paperSpace, layer0, continuous, byLayer, byBlock;
+    AcDbObjectId modelLayout, paperLayout;
+    // header
+    AcDbObjectId clayer, textstyle, dimstyle, celtype;
+    AcCmColor cecolor;
+    double celtscale = 1, ltscale = 1, textsize = 2.5, dimscale = 1, angbase = 0, pdsize = 0;
+    int lunits = 2, luprec = 4, aunits = 0, auprec = 0, pdmode = 0, insunits = 4, measurement = 1;
+    bool angdir = false, tilemode = true, lwdisplay = false;
+    AcDb::LineWeight celweight = AcDb::kLnWtByLayer;
+    AcGePoint3d insbase, extmin = AcGePoint3d(1e20, 1e20, 1e20), extmax = AcGePoint3d(-1e20, -1e20, -1e20), ucsorg;
+    AcGeVector3d ucsx = AcGeVector3d::kXAxis, ucsy = AcGeVector3d::kYAxis;
+    std::map<std::wstring, std::wstring> otherHeader;  // variables kept as read, by name
+    std::wstring fileName, lastError;
+    AcDb::AcDbDwgVersion origVersion = AcDb::kDHL_CURRENT, savedVersion = AcDb::kDHL_CURRENT;
+    AcTransactionManager* tm = nullptr;
+    AcApDocument* doc = nullptr;
+    bool reading = false;
+
+    AcDbStub* newStub(AcDbObject* obj, uint64_t handle = 0);
+    AcDbStub* stubForHandle(uint64_t h, bool create);
+    Acad::ErrorStatus add(AcDbObject* obj, AcDbObjectId owner, AcDbObjectId& id, uint64_t handle = 0);
+    void clearAll();
+    void buildDefault();
+    void resolveStandardIds();
+    void rebuildIndexes();
+};
+
+// Helpers.
+std::wstring zkLower(const std::wstring& s);
+bool zkEqualNoCase(const std::wstring& a, const std::wstring& b);
+std::string zkToUtf8(const std::wstring& s);
+std::wstring zkFromUtf8(const char* p, size_t n);
+std::string zkPathToNative(const ACHAR* path);
+void zkRegisterBuiltinClasses();
+bool zkIsLiveDatabase(const AcDbDatabase* db);
+
+// Called when an object is about to change (opened for write) or was just created.
+void zkNoteWrite(AcDbStub* stub);
+void zkNoteCreate(AcDbStub* stub);
+// Whether a write to this database is allowed now (document locks).
+Acad::ErrorStatus zkCheckWriteLock(AcDbDatabase* db);
+// Object open primitives shared with transactions.
+Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased);
+
+// DXF driver entry points.
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err);
+Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err);
+// The DXF name written for a class ("LINE" …) and whether it is one of ours.
+const ACHAR* zkDxfName(const AcRxClass* c);
+bool zkIsBuiltinClass(const AcRxClass* c);
+
+#define ZK_DEFINE_BUILTIN(CLASS, PARENT, DXF, CONS) \
+    ACRX_DEFINE_MEMBERS_IMPL(CLASS) \
+    void CLASS::rxInit(AppNameChangeFuncPtr) { \
+        if (!gpDesc) gpDesc = newAcRxClass(ACRX_T(#CLASS), ACRX_T(#PARENT), 0, CONS, DXF, L"ObjectDBX Classes"); \
+    }
+
+// Objects and entities the reader does not know: kept with their groups and written back as read.
+struct ZkRawTag { int code; std::string value; };
+class AcDbZkRawObject : public AcDbObject {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbZkRawObject);
+    std::wstring dxfType;
+    std::vector<ZkRawTag> tags;   // after the common groups (handle, reactors, owner)
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
+};
+class AcDbZkRawEntity : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbZkRawEntity);
+    std::wstring dxfType;
+    std::vector<ZkRawTag> tags;   // after the AcDbEntity groups
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
+};
+// A paper-space or model-space layout (written with plain plot settings).
+class AcDbZkLayout : public AcDbObject {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbZkLayout);
+    std::wstring name;
+    int tabOrder = 0;
+    AcDbObjectId blockRecord;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* f) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override;
+};

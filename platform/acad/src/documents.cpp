@@ -1,0 +1,147 @@
+// Documents and the document manager.
+#include "dbimpl.h"
+
+AcRxClass* AcApDocument::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcApDocument", L"AcRxObject");
+    return c;
+}
+AcRxClass* AcApDocManager::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcApDocManager", L"AcRxObject");
+    return c;
+}
+
+AcApDocument::AcApDocument(AcDbDatabase* db, const std::wstring& file) : m_db(db), m_file(file), m_commands(0), m_violations(0) {
+    if (db) db->impl()->doc = this;
+}
+AcApDocument::~AcApDocument() {
+    if (m_db && zkIsLiveDatabase(m_db)) {
+        m_db->impl()->doc = nullptr;
+        delete m_db;
+    }
+}
+const ACHAR* AcApDocument::docTitle() const {
+    size_t p = m_file.find_last_of(L"/\\");
+    m_title = p == std::wstring::npos ? m_file : m_file.substr(p + 1);
+    return m_title.c_str();
+}
+AcAp::DocLockMode AcApDocument::lockMode(bool) const {
+    if (m_locks.empty()) return AcAp::kNotLocked;
+    int m = 0;
+    for (auto l : m_locks) m |= l;
+    if (m & AcAp::kXWrite) return AcAp::kXWrite;
+    if (m & AcAp::kWrite) return AcAp::kWrite;
+    if (m & AcAp::kProtectedAutoWrite) return AcAp::kProtectedAutoWrite;
+    if (m & AcAp::kAutoWrite) return AcAp::kAutoWrite;
+    return AcAp::kRead;
+}
+
+// A write to a document's database needs a command or a write lock.
+Acad::ErrorStatus zkCheckWriteLock(AcDbDatabase* db) {
+    if (!db) return Acad::eOk;
+    AcApDocument* doc = db->impl()->doc;
+    if (!doc || doc->commands() > 0) return Acad::eOk;
+    for (auto l : doc->locks())
+        if (l & (AcAp::kWrite | AcAp::kAutoWrite | AcAp::kProtectedAutoWrite | AcAp::kXWrite)) return Acad::eOk;
+    if (db->impl()->reading) return Acad::eOk;
+    ++doc->violations();
+    return Acad::eLockViolation;
+}
+
+AcApDocManager::AcApDocManager() : m_cur(nullptr), m_appContext(0) {}
+AcApDocManager::~AcApDocManager() { closeAll(); }
+AcApDocManager* acDocManagerPtr() {
+    static AcApDocManager m;
+    return &m;
+}
+AcApDocument* curDoc() { return acDocManagerPtr()->curDocument(); }
+AcApDocument* AcApDocManager::curDocument() const { return m_cur; }
+AcApDocument* AcApDocManager::document(const AcDbDatabase* db) const {
+    for (auto* d : m_docs)
+        if (d->database() == db) return d;
+    return nullptr;
+}
+int AcApDocManager::documentCount() const { return (int)m_docs.size(); }
+AcApDocumentIterator* AcApDocManager::newAcApDocumentIterator() { return new AcApDocumentIterator(m_docs); }
+static bool known(const std::vector<AcApDocument*>& docs, AcApDocument* d) {
+    for (auto* x : docs)
+        if (x == d) return true;
+    return false;
+}
+Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, AcAp::DocLockMode mode, bool) {
+    if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
+    m_cur = doc;
+    acdbHostApplicationServices()->setWorkingDatabase(doc->database());
+    if (mode != AcAp::kNone) doc->locks().push_back(mode);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockMode mode, const ACHAR*, const ACHAR*, bool) {
+    if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
+    doc->locks().push_back(mode == AcAp::kNone ? AcAp::kWrite : mode);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
+    if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
+    if (doc->locks().empty()) return Acad::eNotApplicable;
+    doc->locks().pop_back();
+    return Acad::eOk;
+}
+AcApDocument* AcApDocManager::addDocument(AcDbDatabase* db, const ACHAR* fileName) {
+    if (!db) return nullptr;
+    AcApDocument* d = new AcApDocument(db, fileName ? fileName : L"");
+    m_docs.push_back(d);
+    setCurDocument(d);
+    return d;
+}
+Acad::ErrorStatus AcApDocManager::appContextNewDocument(const ACHAR* templateName) {
+    AcDbDatabase* db = nullptr;
+    if (templateName && *templateName) {
+        db = new AcDbDatabase(false, true);
+        Acad::ErrorStatus es = db->readDwgFile(templateName);
+        if (es != Acad::eOk) { delete db; return es; }
+    } else {
+        db = new AcDbDatabase(true, true);
+    }
+    std::wstring name = L"Drawing" + std::to_wstring(m_docs.size() + 1) + L".dwg";
+    db->impl()->fileName.clear();
+    addDocument(db, name.c_str());
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) {
+    if (!fileName || !*fileName) return Acad::eInvalidInput;
+    for (auto* d : m_docs)
+        if (zkEqualNoCase(d->fileName(), fileName)) return setCurDocument(d, AcAp::kNone, true);
+    AcDbDatabase* db = new AcDbDatabase(false, true);
+    Acad::ErrorStatus es = db->readDwgFile(fileName);
+    if (es != Acad::eOk) { delete db; return es; }
+    addDocument(db, fileName);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
+    for (size_t i = 0; i < m_docs.size(); ++i)
+        if (m_docs[i] == doc) {
+            m_docs.erase(m_docs.begin() + i);
+            if (m_cur == doc) {
+                m_cur = m_docs.empty() ? nullptr : m_docs.back();
+                acdbHostApplicationServices()->setWorkingDatabase(m_cur ? m_cur->database() : nullptr);
+            }
+            delete doc;
+            return Acad::eOk;
+        }
+    return Acad::eInvalidInput;
+}
+void AcApDocManager::closeAll() {
+    while (!m_docs.empty()) closeDocument(m_docs.back());
+}
+Acad::ErrorStatus AcApDocManager::executeInApplicationContext(AcApExecuteInAppContextFn fn, void* data) {
+    if (!fn) return Acad::eInvalidInput;
+    ++m_appContext;
+    fn(data);
+    --m_appContext;
+    return Acad::eOk;
+}
+bool AcApDocManager::isApplicationContext() const {
+    if (m_appContext > 0) return true;
+    return !m_cur || m_cur->commands() == 0;
+}
+void AcApDocManager::beginCommand(AcApDocument* doc) { if (doc) ++doc->commands(); }
+void AcApDocManager::endCommand(AcApDocument* doc) { if (doc && doc->commands() > 0) --doc->commands(); }

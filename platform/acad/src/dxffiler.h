@@ -1,0 +1,80 @@
+#pragma once
+// The concrete DXF filers: text writer, tag reader, result-buffer lists.
+#include <string>
+#include <vector>
+#include "dbimpl.h"
+
+struct DxfTag {
+    int code;
+    uint32_t off, len;
+    uint32_t line;
+};
+
+enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
+std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
+
+class ZkDxfTextWriter : public AcDbDxfFiler {
+public:
+    ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8) : m_out(out), m_utf8(utf8) { setDatabase(db); }
+    Acad::ErrorStatus readItem(resbuf*) override { return Acad::eIsWriting; }
+    Acad::ErrorStatus pushBackItem() override { return Acad::eIsWriting; }
+    bool atEOF() override { return true; }
+    Acad::ErrorStatus writeItem(const resbuf& item) override;
+
+    void code(int c);
+    void tag(int c, const char* s);
+    void tag(int c, const std::string& s) { code(c); m_out += s; m_out += '\n'; }
+    void tagW(int c, const std::wstring& s);
+    void real(int c, double v);
+    void integer(int c, long long v);
+    void handle(int c, uint64_t h);
+    void point(int c, const AcGePoint3d& p) { real(c, p.x); real(c + 10, p.y); real(c + 20, p.z); }
+    void id(int c, AcDbObjectId id);
+    std::string encode(const std::wstring& s) const;
+private:
+    std::string& m_out;
+    bool m_utf8;
+};
+
+class ZkDxfTagReader : public AcDbDxfFiler {
+public:
+    ZkDxfTagReader(AcDbDatabase* db, const char* data, const std::vector<DxfTag>& tags, size_t begin, size_t end, DxfTextCoding coding)
+        : m_data(data), m_tags(tags), m_pos(begin), m_begin(begin), m_end(end), m_last(begin), m_coding(coding) { setDatabase(db); }
+    Acad::ErrorStatus readItem(resbuf* item) override;
+    Acad::ErrorStatus pushBackItem() override;
+    bool atEOF() override;
+    bool atSubclassData(const ACHAR* name) override;
+    Acad::ErrorStatus writeItem(const resbuf&) override { return Acad::eIsReading; }
+    size_t pos() const { return m_pos; }
+    void setPos(size_t p) { m_pos = p; m_last = p; }
+    size_t end() const { return m_end; }
+    // Direct access for the drivers.
+    int peekCode() const { return m_pos < m_end ? m_tags[m_pos].code : -9999; }
+    std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + m_tags[i].off, m_tags[i].len, m_coding); }
+    std::string raw(size_t i) const { return std::string(m_data + m_tags[i].off, m_tags[i].len); }
+private:
+    const char* m_data;
+    const std::vector<DxfTag>& m_tags;
+    size_t m_pos, m_begin, m_end, m_last;
+    DxfTextCoding m_coding;
+    std::wstring m_str;
+    std::vector<char> m_bin;
+};
+
+class ZkRbDxfFiler : public AcDbDxfFiler {
+public:
+    explicit ZkRbDxfFiler(AcDbDatabase* db, const resbuf* in = nullptr);
+    ~ZkRbDxfFiler() override;
+    Acad::ErrorStatus readItem(resbuf* item) override;
+    Acad::ErrorStatus pushBackItem() override;
+    bool atEOF() override;
+    Acad::ErrorStatus writeItem(const resbuf& item) override;
+    void setTail(resbuf* t) { m_tail = t; }
+    void appendChain(resbuf* rb);
+    const resbuf* pendingXData() const { return m_xdata; }
+private:
+    const resbuf* m_in;
+    const resbuf* m_prev;
+    resbuf* m_tail;
+    resbuf* m_xdata;
+};

@@ -1,0 +1,638 @@
+// DXF fields of the built-in objects and entities.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "dxffiler.h"
+
+static const double kDeg = 180.0 / 3.14159265358979323846;
+
+static bool isReading(AcDbDxfFiler* f) {
+    AcDbDatabase* db = f->database();
+    return db && zkIsLiveDatabase(db) && db->impl()->reading;
+}
+static AcDbObjectId idOf(const resbuf& rb) {
+    AcDbObjectId id;
+    acdbGetObjectId(id, rb.resval.rlname);
+    return id;
+}
+static std::wstring str(const resbuf& rb) { return rb.resval.rstring ? rb.resval.rstring : L""; }
+static AcGePoint3d pt(const resbuf& rb) { return AcGePoint3d(rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]); }
+static AcGeVector3d vec(const resbuf& rb) { return AcGeVector3d(rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]); }
+
+// Reads the groups of one subclass: calls fn for each until the next marker or the end.
+template <class F>
+static Acad::ErrorStatus readGroups(AcDbDxfFiler* f, F fn) {
+    resbuf rb;
+    while (!f->atEOF()) {
+        if (f->readItem(&rb) != Acad::eOk) break;
+        if (rb.restype == 100) { f->pushBackItem(); break; }
+        fn(rb);
+    }
+    return f->filerStatus();
+}
+
+// ---- AcDbObject
+Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
+    f->writeAcDbHandle(AcDbDimStyleTableRecord::cast(this) ? 105 : 5, handle());
+    if (!m_reactors.isEmpty()) {
+        f->writeString(102, L"{ACAD_REACTORS");
+        for (auto& r : m_reactors) f->writeObjectId(330, r);
+        f->writeString(102, L"}");
+    }
+    if (!m_extDict.isNull() && m_extDict.isValid() && !m_extDict.isErased()) {
+        f->writeString(102, L"{ACAD_XDICTIONARY");
+        f->writeObjectId(360, m_extDict);
+        f->writeString(102, L"}");
+    }
+    if (m_owner.isNull()) {
+        resbuf rb;
+        memset(&rb, 0, sizeof rb);
+        rb.restype = 330;
+        f->writeItem(rb);
+    } else {
+        f->writeObjectId(330, m_owner);
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
+    bool reading = isReading(f);
+    resbuf rb;
+    while (!f->atEOF()) {
+        if (f->readItem(&rb) != Acad::eOk) break;
+        if (rb.restype == 100) { f->pushBackItem(); break; }
+        if (rb.restype == 102) {
+            std::wstring g = str(rb);
+            if (g == L"}" ) continue;
+            bool reactors = g == L"{ACAD_REACTORS", xdict = g == L"{ACAD_XDICTIONARY";
+            if (reactors && reading) m_reactors.removeAll();
+            while (!f->atEOF() && f->readItem(&rb) == Acad::eOk) {
+                if (rb.restype == 102) break;
+                if (!reading) continue;
+                if (reactors && rb.restype == 330) { AcDbObjectId r = idOf(rb); if (!r.isNull()) m_reactors.append(r); }
+                if (xdict && rb.restype == 360) m_extDict = idOf(rb);
+            }
+            continue;
+        }
+        if (rb.restype == 330 && reading) m_owner = idOf(rb);
+    }
+    return f->filerStatus();
+}
+
+// ---- AcDbEntity
+Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbEntity");
+    AcDbDatabase* db = database();
+    if (db && ownerId() == db->paperSpaceId() && !ownerId().isNull()) f->writeInt16(67, 1);
+    AcString ln = layer();
+    f->writeString(8, ln.isEmpty() ? L"0" : ln.kACharPtr());
+    if (!m_linetypeId.isNull() && (!db || m_linetypeId != db->byLayerLinetype())) {
+        AcString lt = linetype();
+        if (!lt.isEmpty()) f->writeString(6, lt.kACharPtr());
+    }
+    if (m_color.isByColor()) {
+        f->writeInt16(62, 7);
+        f->writeInt32(420, (Adesk::Int32)m_color.rgb());
+    } else if (m_color.colorIndex() != 256) {
+        f->writeInt16(62, (Adesk::Int16)m_color.colorIndex());
+    }
+    if (m_lineweight != AcDb::kLnWtByLayer) f->writeInt16(370, (Adesk::Int16)m_lineweight);
+    if (m_ltscale != 1.0) f->writeDouble(48, m_ltscale);
+    if (m_visibility == AcDb::kInvisible) f->writeInt16(60, 1);
+    return f->filerStatus();
+}
+static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std::wstring& name, bool createLayer) {
+    AcDbObjectId id;
+    if (!db || !table.isValid()) return id;
+    AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(table.stub()->obj);
+    if (t->getAt(name.c_str(), id) == Acad::eOk || !createLayer) return id;
+    // A layer named by an entity but missing from the table is made, as AutoCAD does.
+    auto* l = new AcDbLayerTableRecord;
+    l->setNameRaw(name);
+    l->setLinetypeObjectId(db->continuousLinetype());
+    if (db->impl()->add(l, table, id) != Acad::eOk) { delete l; return AcDbObjectId(); }
+    if (!db->impl()->reading) l->close();
+    t->addRaw(id, name);
+    return id;
+}
+Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbEntity");
+    AcDbDatabase* db = f->database();
+    int aci = -1;
+    int32_t rgb = -1;
+    es = readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 8: {
+            AcDbObjectId l = recordByName(db, db ? db->layerTableId() : AcDbObjectId(), str(rb), true);
+            if (!l.isNull()) m_layerId = l;
+            break;
+        }
+        case 6: {
+            AcDbObjectId l = recordByName(db, db ? db->linetypeTableId() : AcDbObjectId(), str(rb), false);
+            if (!l.isNull()) m_linetypeId = l;
+            break;
+        }
+        case 62: aci = rb.resval.rint < 0 ? -rb.resval.rint : rb.resval.rint; break;
+        case 420: rgb = rb.resval.rlong; break;
+        case 370: m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
+        case 48: m_ltscale = rb.resval.rreal > 0 ? rb.resval.rreal : 1.0; break;
+        case 60: m_visibility = rb.resval.rint ? AcDb::kInvisible : AcDb::kVisible; break;
+        default: break;
+        }
+    });
+    if (rgb >= 0) m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    else if (aci >= 0) m_color.setColorIndex((Adesk::UInt16)(aci > 257 ? 256 : aci));
+    if (m_layerId.isNull() && db) m_layerId = db->layerZero();
+    if (m_linetypeId.isNull() && db) m_linetypeId = db->byLayerLinetype();
+    return es;
+}
+
+// ---- line, circle, text
+Acad::ErrorStatus AcDbLine::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    f->writeString(100, L"AcDbLine");
+    if (m_thickness != 0) f->writeDouble(39, m_thickness);
+    f->writePoint3d(10, m_start);
+    f->writePoint3d(11, m_end);
+    if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbLine::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbLine");
+    return readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 39: m_thickness = rb.resval.rreal; break;
+        case 10: m_start = pt(rb); break;
+        case 11: m_end = pt(rb); break;
+        case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
+        default: break;
+        }
+    });
+}
+Acad::ErrorStatus AcDbCircle::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    f->writeString(100, L"AcDbCircle");
+    if (m_thickness != 0) f->writeDouble(39, m_thickness);
+    f->writePoint3d(10, m_center);
+    f->writeDouble(40, m_radius);
+    if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbCircle::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbCircle");
+    es = readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 39: m_thickness = rb.resval.rreal; break;
+        case 10: m_center = pt(rb); break;
+        case 40: m_radius = rb.resval.rreal; break;
+        case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
+        default: break;
+        }
+    });
+    if (es == Acad::eOk && !(m_radius > 0)) return f->setError(Acad::eInvalidInput, L"Circle radius must be positive");
+    return es;
+}
+Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    f->writeString(100, L"AcDbText");
+    if (m_thickness != 0) f->writeDouble(39, m_thickness);
+    f->writePoint3d(10, m_position);
+    f->writeDouble(40, m_height);
+    f->writeString(1, m_text.c_str());
+    if (m_rotation != 0) f->writeDouble(50, m_rotation * kDeg);
+    if (m_width != 1) f->writeDouble(41, m_width);
+    if (m_oblique != 0) f->writeDouble(51, m_oblique * kDeg);
+    if (m_style.isValid()) f->writeString(7, static_cast<AcDbSymbolTableRecord*>(m_style.stub()->obj)->name());
+    if (m_gen) f->writeInt16(71, (Adesk::Int16)m_gen);
+    if (m_hmode != AcDb::kTextLeft) f->writeInt16(72, (Adesk::Int16)m_hmode);
+    if (!isDefaultAlignment()) f->writePoint3d(11, m_align);
+    if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+    f->writeString(100, L"AcDbText");
+    if (m_vmode != AcDb::kTextBase) f->writeInt16(73, (Adesk::Int16)m_vmode);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbText::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = f->database();
+    bool alignSeen = false;
+    auto fn = [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 39: m_thickness = rb.resval.rreal; break;
+        case 10: m_position = pt(rb); break;
+        case 11: m_align = pt(rb); alignSeen = true; break;
+        case 40: if (rb.resval.rreal > 0) m_height = rb.resval.rreal; break;
+        case 1: m_text = str(rb); break;
+        case 50: m_rotation = rb.resval.rreal / kDeg; break;
+        case 41: if (rb.resval.rreal > 0) m_width = rb.resval.rreal; break;
+        case 51: m_oblique = rb.resval.rreal / kDeg; break;
+        case 7: {
+            AcDbObjectId s = recordByName(db, db ? db->textStyleTableId() : AcDbObjectId(), str(rb), false);
+            if (!s.isNull()) m_style = s;
+            break;
+        }
+        case 71: m_gen = rb.resval.rint; break;
+        case 72: m_hmode = (AcDb::TextHorzMode)rb.resval.rint; break;
+        case 73: m_vmode = (AcDb::TextVertMode)rb.resval.rint; break;
+        case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
+        default: break;
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        f->atSubclassData(L"AcDbText");
+        es = readGroups(f, fn);
+        if (es != Acad::eOk) return es;
+    }
+    if (!alignSeen) m_align = m_position;
+    if (m_style.isNull() && db) m_style = db->textstyle();
+    return es;
+}
+
+// ---- symbol tables and records (the table header is written by the drawing writer)
+Acad::ErrorStatus AcDbSymbolTable::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbSymbolTable");
+    f->writeInt16(70, (Adesk::Int16)numRecords());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSymbolTable::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    while (f->atSubclassData(L"AcDbSymbolTable") || f->atSubclassData(L"AcDbDimStyleTable"))
+        readGroups(f, [](const resbuf&) {});
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    return f->writeString(100, L"AcDbSymbolTableRecord");
+}
+Acad::ErrorStatus AcDbSymbolTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbSymbolTableRecord");
+    return readGroups(f, [](const resbuf&) {});
+}
+// The name and flags of every record, then its own groups.
+template <class F>
+static Acad::ErrorStatus readRecord(AcDbSymbolTableRecord* r, AcDbDxfFiler* f, const ACHAR* marker, F fn) {
+    f->atSubclassData(marker);
+    Acad::ErrorStatus es = readGroups(f, [&](const resbuf& rb) {
+        if (rb.restype == 2) r->setNameRaw(str(rb));
+        else if (rb.restype == 70) r->setFlags(rb.resval.rint);
+        else fn(rb);
+    });
+    // Files without subclass markers keep everything in one run.
+    while (es == Acad::eOk && !f->atEOF()) {
+        resbuf rb;
+        if (f->readItem(&rb) != Acad::eOk) break;
+        if (rb.restype == 100) continue;
+        if (rb.restype == 2) r->setNameRaw(str(rb));
+        else if (rb.restype == 70) r->setFlags(rb.resval.rint);
+        else fn(rb);
+    }
+    if (f->filerStatus() == Acad::eOk && std::wstring(r->name()).empty())
+        return f->setError(Acad::eMissingDxfField, L"Table record without a name");
+    return f->filerStatus();
+}
+static void writeRecordHead(const AcDbSymbolTableRecord* r, AcDbDxfFiler* f, const ACHAR* marker, int flags) {
+    f->writeString(100, marker);
+    f->writeString(2, r->name());
+    f->writeInt16(70, (Adesk::Int16)flags);
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    f->writeString(100, L"AcDbBlockTableRecord");
+    f->writeString(2, name());
+    f->writeObjectId(340, m_layout);
+    f->writeInt16(70, 0);
+    f->writeInt16(280, m_explodable ? 1 : 0);
+    f->writeInt16(281, 1);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBlockTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return readRecord(this, f, L"AcDbBlockTableRecord", [&](const resbuf& rb) {
+        if (rb.restype == 340) m_layout = idOf(rb);
+        else if (rb.restype == 280) m_explodable = rb.resval.rint != 0;
+    });
+}
+Acad::ErrorStatus AcDbLayerTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbLayerTableRecord", (m_frozen ? 1 : 0) | (m_locked ? 4 : 0));
+    int aci = m_color.isByColor() ? 7 : m_color.colorIndex();
+    if (aci <= 0 || aci > 255) aci = 7;
+    f->writeInt16(62, (Adesk::Int16)(m_off ? -aci : aci));
+    if (m_color.isByColor()) f->writeInt32(420, (Adesk::Int32)m_color.rgb());
+    AcDbObjectId lt = m_linetype;
+    if (lt.isValid()) f->writeString(6, static_cast<AcDbSymbolTableRecord*>(lt.stub()->obj)->name());
+    else f->writeString(6, L"Continuous");
+    if (!m_plottable) f->writeInt16(290, 0);
+    f->writeInt16(370, (Adesk::Int16)m_lineweight);
+    if (!m_plotStyle.isNull()) f->writeObjectId(390, m_plotStyle);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbLayerTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = f->database();
+    int32_t rgb = -1;
+    es = readRecord(this, f, L"AcDbLayerTableRecord", [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 62: m_off = rb.resval.rint < 0; m_color.setColorIndex((Adesk::UInt16)std::min(255, std::abs((int)rb.resval.rint))); break;
+        case 420: rgb = rb.resval.rlong; break;
+        case 6: m_linetype = recordByName(db, db ? db->linetypeTableId() : AcDbObjectId(), str(rb), false); break;
+        case 290: m_plottable = rb.resval.rint != 0; break;
+        case 370: m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
+        case 390: m_plotStyle = idOf(rb); break;
+        default: break;
+        }
+    });
+    m_frozen = (flags() & 1) != 0;
+    m_locked = (flags() & 4) != 0;
+    if (rgb >= 0) m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    return es;
+}
+Acad::ErrorStatus AcDbTextStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbTextStyleTableRecord", flags());
+    f->writeDouble(40, m_size);
+    f->writeDouble(41, m_xscale);
+    f->writeDouble(50, m_oblique * kDeg);
+    f->writeInt16(71, m_genFlags);
+    f->writeDouble(42, m_prior);
+    f->writeString(3, m_file.c_str());
+    f->writeString(4, m_bigFont.c_str());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbTextStyleTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return readRecord(this, f, L"AcDbTextStyleTableRecord", [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 40: m_size = rb.resval.rreal; break;
+        case 41: if (rb.resval.rreal > 0) m_xscale = rb.resval.rreal; break;
+        case 50: m_oblique = rb.resval.rreal / kDeg; break;
+        case 71: m_genFlags = (Adesk::UInt8)rb.resval.rint; break;
+        case 42: m_prior = rb.resval.rreal; break;
+        case 3: m_file = str(rb); break;
+        case 4: m_bigFont = str(rb); break;
+        default: break;
+        }
+    });
+}
+Acad::ErrorStatus AcDbLinetypeTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbLinetypeTableRecord", flags());
+    f->writeString(3, m_comments.c_str());
+    f->writeInt16(72, 65);
+    f->writeInt16(73, (Adesk::Int16)m_dashes.size());
+    f->writeDouble(40, m_length);
+    for (const Dash& d : m_dashes) {
+        f->writeDouble(49, d.length);
+        int type = !d.text.empty() ? 2 : (d.shape ? 4 : 0);
+        f->writeInt16(74, (Adesk::Int16)type);
+        if (type) {
+            f->writeInt16(75, (Adesk::Int16)d.shape);
+            f->writeObjectId(340, d.style);
+            f->writeDouble(46, d.scale);
+            f->writeDouble(50, d.rotation * kDeg);
+            f->writeDouble(44, d.offset.x);
+            f->writeDouble(45, d.offset.y);
+            if (!d.text.empty()) f->writeString(9, d.text.c_str());
+        }
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbLinetypeTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    m_dashes.clear();
+    return readRecord(this, f, L"AcDbLinetypeTableRecord", [&](const resbuf& rb) {
+        Dash* d = m_dashes.empty() ? nullptr : &m_dashes.back();
+        switch (rb.restype) {
+        case 3: m_comments = str(rb); break;
+        case 40: m_length = rb.resval.rreal; break;
+        case 49: if (m_dashes.size() < 12000) { m_dashes.push_back(Dash()); m_dashes.back().length = rb.resval.rreal; } break;
+        case 75: if (d) d->shape = rb.resval.rint; break;
+        case 340: if (d) d->style = idOf(rb); break;
+        case 46: if (d) d->scale = rb.resval.rreal; break;
+        case 50: if (d) d->rotation = rb.resval.rreal / kDeg; break;
+        case 44: if (d) d->offset.x = rb.resval.rreal; break;
+        case 45: if (d) d->offset.y = rb.resval.rreal; break;
+        case 9: if (d) d->text = str(rb); break;
+        default: break;
+        }
+    });
+}
+Acad::ErrorStatus AcDbViewTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbViewTableRecord", (m_paper ? 1 : 0) | flags());
+    f->writeDouble(40, m_height);
+    f->writePoint2d(10, m_center);
+    f->writeDouble(41, m_width);
+    f->writeVector3d(11, m_dir);
+    f->writePoint3d(12, m_target);
+    f->writeDouble(42, m_lens);
+    f->writeDouble(43, 0);
+    f->writeDouble(44, 0);
+    f->writeDouble(50, m_twist * kDeg);
+    f->writeInt16(71, 0);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbViewTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    es = readRecord(this, f, L"AcDbViewTableRecord", [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 40: m_height = rb.resval.rreal; break;
+        case 41: m_width = rb.resval.rreal; break;
+        case 10: m_center.set(rb.resval.rpoint[0], rb.resval.rpoint[1]); break;
+        case 11: m_dir = vec(rb); break;
+        case 12: m_target = pt(rb); break;
+        case 42: m_lens = rb.resval.rreal; break;
+        case 50: m_twist = rb.resval.rreal / kDeg; break;
+        default: break;
+        }
+    });
+    m_paper = (flags() & 1) != 0;
+    return es;
+}
+Acad::ErrorStatus AcDbRegAppTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbRegAppTableRecord", flags());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbRegAppTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return readRecord(this, f, L"AcDbRegAppTableRecord", [](const resbuf&) {});
+}
+Acad::ErrorStatus AcDbDimStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSymbolTableRecord::dxfOutFields(f);
+    writeRecordHead(this, f, L"AcDbDimStyleTableRecord", flags());
+#define ZK_DV_R(n, N, c, d) f->writeDouble(c, m_v->n);
+#define ZK_DV_S(n, N, c, d) if (c != 287) f->writeInt16(c, (Adesk::Int16)m_v->n);
+#define ZK_DV_T(n, N, c) if (!m_v->n.empty()) f->writeString(c, m_v->n.c_str());
+#define ZK_DV_I(n, N, c) f->writeObjectId(c, m_v->n);
+    ZK_DIMVARS(ZK_DV_R, ZK_DV_S, ZK_DV_T, ZK_DV_I)
+#undef ZK_DV_R
+#undef ZK_DV_S
+#undef ZK_DV_T
+#undef ZK_DV_I
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbDimStyleTableRecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbSymbolTableRecord::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return readRecord(this, f, L"AcDbDimStyleTableRecord", [&](const resbuf& rb) { setVar(rb.restype, rb); });
+}
+
+// ---- dictionaries, xrecords, groups, layouts
+Acad::ErrorStatus AcDbDictionary::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbDictionary");
+    if (m_hardOwner) f->writeInt16(280, 1);
+    f->writeInt16(281, (Adesk::Int16)m_merge);
+    for (auto& e : m_entries) {
+        if (!e.id.isValid() || e.id.isErased()) continue;
+        f->writeString(3, e.key.c_str());
+        f->writeObjectId(m_hardOwner ? 360 : 350, e.id);
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbDictionary::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbDictionary");
+    m_entries.clear();
+    std::wstring key;
+    return readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 280: m_hardOwner = rb.resval.rint != 0; break;
+        case 281: m_merge = (MergeStyle)rb.resval.rint; break;
+        case 3: key = str(rb); break;
+        case 350:
+        case 360: {
+            AcDbObjectId id = idOf(rb);
+            if (!id.isNull() && !key.empty()) setRaw(key, id);
+            if (rb.restype == 360) m_hardOwner = true;
+            key.clear();
+            break;
+        }
+        default: break;
+        }
+    });
+}
+Acad::ErrorStatus AcDbXrecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbXrecord");
+    f->writeInt16(280, 1);
+    resbuf* chain = rbItemsToChain(m_data->items);
+    for (resbuf* r = chain; r; r = r->rbnext) f->writeItem(*r);
+    acutRelRb(chain);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbXrecord::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbXrecord");
+    m_data->items.clear();
+    bool first = true;
+    resbuf rb;
+    while (!f->atEOF()) {
+        if (f->readItem(&rb) != Acad::eOk) break;
+        if (first && rb.restype == 280) { first = false; continue; }
+        first = false;
+        resbuf copy = rb;
+        copy.rbnext = nullptr;
+        rbItemsFromChain(&copy, m_data->items);
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbGroup::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbGroup");
+    f->writeString(300, m_desc.c_str());
+    f->writeInt16(70, m_anonymous ? 1 : 0);
+    f->writeInt16(71, m_selectable ? 1 : 0);
+    for (auto& id : m_ids)
+        if (id.isValid() && !id.isErased()) f->writeObjectId(340, id);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbGroup::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    f->atSubclassData(L"AcDbGroup");
+    m_ids.clear();
+    return readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 300: m_desc = str(rb); break;
+        case 70: m_anonymous = rb.resval.rint != 0; break;
+        case 71: m_selectable = rb.resval.rint != 0; break;
+        case 340: { AcDbObjectId id = idOf(rb); if (!id.isNull()) m_ids.push_back(id); break; }
+        default: break;
+        }
+    });
+}
+Acad::ErrorStatus AcDbZkLayout::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeString(100, L"AcDbPlotSettings");
+    f->writeString(1, L"");
+    f->writeString(2, L"none_device");
+    f->writeString(4, L"");
+    f->writeString(6, L"");
+    for (int c = 40; c <= 47; ++c) f->writeDouble(c, c == 44 ? 297.0 : c == 45 ? 210.0 : 0.0);
+    f->writeDouble(48, 0);
+    f->writeDouble(49, 0);
+    f->writeDouble(140, 0);
+    f->writeDouble(141, 0);
+    f->writeDouble(142, 1);
+    f->writeDouble(143, 1);
+    f->writeInt16(70, 688);
+    f->writeInt16(72, 1);
+    f->writeInt16(73, 0);
+    f->writeInt16(74, 5);
+    f->writeString(7, L"");
+    f->writeInt16(75, 16);
+    f->writeDouble(147, 1);
+    f->writeDouble(148, 0);
+    f->writeDouble(149, 0);
+    f->writeString(100, L"AcDbLayout");
+    f->writeString(1, name.c_str());
+    f->writeInt16(70, 1);
+    f->writeInt16(71, (Adesk::Int16)tabOrder);
+    f->writePoint2d(10, AcGePoint2d(0, 0));
+    f->writePoint2d(11, AcGePoint2d(420, 297));
+    f->writePoint3d(12, AcGePoint3d());
+    f->writePoint3d(14, AcGePoint3d(1e20, 1e20, 1e20));
+    f->writePoint3d(15, AcGePoint3d(-1e20, -1e20, -1e20));
+    f->writeDouble(146, 0);
+    f->writePoint3d(13, AcGePoint3d());
+    f->writeVector3d(16, AcGeVector3d::kXAxis);
+    f->writeVector3d(17, AcGeVector3d::kYAxis);
+    f->writeInt16(76, 1);
+    f->writeObjectId(330, blockRecord);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbZkLayout::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    if (f->atSubclassData(L"AcDbPlotSettings")) readGroups(f, [](const resbuf&) {});
+    f->atSubclassData(L"AcDbLayout");
+    return readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 1: name = str(rb); break;
+        case 71: tabOrder = rb.resval.rint; break;
+        case 330: blockRecord = idOf(rb); break;
+        default: break;
+        }
+    });
+}

@@ -1,0 +1,343 @@
+// Writing a database as an ASCII DXF drawing.
+#include <algorithm>
+#include <cstring>
+#include "dxffiler.h"
+
+void zkRegisterBuiltinClasses() {
+    AcDbObject::rxInit();
+    AcDbEntity::rxInit();
+    AcDbCurve::rxInit();
+    AcDbLine::rxInit();
+    AcDbCircle::rxInit();
+    AcDbText::rxInit();
+    AcDbSymbolTable::rxInit();
+    AcDbSymbolTableRecord::rxInit();
+    AcDbBlockTable::rxInit();
+    AcDbLayerTable::rxInit();
+    AcDbTextStyleTable::rxInit();
+    AcDbLinetypeTable::rxInit();
+    AcDbDimStyleTable::rxInit();
+    AcDbRegAppTable::rxInit();
+    AcDbViewTable::rxInit();
+    AcDbBlockTableRecord::rxInit();
+    AcDbLayerTableRecord::rxInit();
+    AcDbTextStyleTableRecord::rxInit();
+    AcDbLinetypeTableRecord::rxInit();
+    AcDbDimStyleTableRecord::rxInit();
+    AcDbRegAppTableRecord::rxInit();
+    AcDbViewTableRecord::rxInit();
+    AcDbDictionary::rxInit();
+    AcDbXrecord::rxInit();
+    AcDbGroup::rxInit();
+    AcDbZkLayout::rxInit();
+    AcDbZkRawObject::rxInit();
+    AcDbZkRawEntity::rxInit();
+}
+
+bool zkIsBuiltinClass(const AcRxClass* c) { return c && std::wstring(c->appName()) == L"ObjectDBX Classes"; }
+const ACHAR* zkDxfName(const AcRxClass* c) {
+    if (!c) return L"";
+    const ACHAR* n = c->dxfName();
+    if (n && *n) return n;
+    return c->name();
+}
+
+static const char* versionTag(AcDb::AcDbDwgVersion v) {
+    if (v <= AcDb::kDHL_1015) return "AC1015";
+    if (v <= AcDb::kDHL_1018) return "AC1018";
+    if (v <= AcDb::kDHL_1021) return "AC1021";
+    if (v <= AcDb::kDHL_1024) return "AC1024";
+    if (v <= AcDb::kDHL_1027) return "AC1027";
+    return "AC1032";
+}
+
+namespace {
+struct Writer {
+    AcDbDatabase* db;
+    AcDbDatabase::Impl* im;
+    std::string& out;
+    ZkDxfTextWriter w;
+    Writer(AcDbDatabase* d, std::string& o, bool utf8) : db(d), im(d->impl()), out(o), w(o, d, utf8) {}
+
+    uint64_t newHandle() { return im->handseed++; }
+
+    void xdata(const AcDbObject* o) {
+        AcDbObject::XData* x = o->xdataStore();
+        if (!x) return;
+        for (auto& a : x->apps) {
+            w.tagW(1001, a.name);
+            resbuf* chain = rbItemsToChain(a.items);
+            for (resbuf* r = chain; r; r = r->rbnext) w.writeItem(*r);
+            acutRelRb(chain);
+        }
+    }
+    // One object or entity: type, fields, the DWG stream of classes not ours, xdata.
+    void object(const AcDbObject* o) {
+        AcRxClass* c = o->isA();
+        if (const AcDbZkRawObject* r = dynamic_cast<const AcDbZkRawObject*>(o)) {
+            w.tagW(0, r->dxfType);
+            o->AcDbObject::dxfOutFields(&w);
+            for (auto& t : r->tags) w.tag(t.code, t.value);
+            xdata(o);
+            return;
+        }
+        if (const AcDbZkRawEntity* r = dynamic_cast<const AcDbZkRawEntity*>(o)) {
+            w.tagW(0, r->dxfType);
+            r->AcDbEntity::dxfOutFields(&w);
+            for (auto& t : r->tags) w.tag(t.code, t.value);
+            xdata(o);
+            return;
+        }
+        w.tagW(0, zkDxfName(c));
+        o->dxfOutFields(&w);
+        if (!zkIsBuiltinClass(c)) {
+            AcDbDwgMemoryFiler f(AcDb::kFileFiler, db);
+            o->dwgOutFields(&f);
+            const auto& b = f.bytes();
+            w.tag(100, "ZkDwgStream");
+            w.integer(90, (long long)b.size());
+            static const char* hx = "0123456789ABCDEF";
+            for (size_t i = 0; i < b.size(); i += 127) {
+                std::string chunk;
+                size_t n = std::min<size_t>(127, b.size() - i);
+                chunk.reserve(n * 2);
+                for (size_t k = 0; k < n; ++k) {
+                    chunk += hx[b[i + k] >> 4];
+                    chunk += hx[b[i + k] & 15];
+                }
+                w.tag(310, chunk);
+            }
+        }
+        xdata(o);
+    }
+    template <class T>
+    T* get(AcDbObjectId id) { return id.isValid() ? static_cast<T*>(id.stub()->obj) : nullptr; }
+
+    bool utf8 = true;
+    void header(AcDb::AcDbDwgVersion ver) {
+        w.tag(0, "SECTION");
+        w.tag(2, "HEADER");
+        auto var = [&](const char* n) { w.tag(9, n); };
+        var("$ACADVER"); w.tag(1, versionTag(ver));
+        var("$DWGCODEPAGE"); w.tag(3, utf8 ? "ANSI_1252" : "ANSI_936");
+        var("$INSBASE"); w.point(10, im->insbase);
+        var("$EXTMIN"); w.point(10, im->extmin);
+        var("$EXTMAX"); w.point(10, im->extmax);
+        var("$LTSCALE"); w.real(40, im->ltscale);
+        var("$TEXTSIZE"); w.real(40, im->textsize);
+        var("$CLAYER"); w.tagW(8, recName(im->clayer, L"0"));
+        var("$CELTYPE"); w.tagW(6, recName(im->celtype, L"ByLayer"));
+        var("$CECOLOR"); w.integer(62, im->cecolor.isByColor() ? 256 : im->cecolor.colorIndex());
+        var("$CELTSCALE"); w.real(40, im->celtscale);
+        var("$CELWEIGHT"); w.integer(370, im->celweight);
+        var("$TEXTSTYLE"); w.tagW(7, recName(im->textstyle, L"Standard"));
+        var("$DIMSTYLE"); w.tagW(2, recName(im->dimstyle, L"Standard"));
+        var("$DIMSCALE"); w.real(40, im->dimscale);
+        var("$LUNITS"); w.integer(70, im->lunits);
+        var("$LUPREC"); w.integer(70, im->luprec);
+        var("$AUNITS"); w.integer(70, im->aunits);
+        var("$AUPREC"); w.integer(70, im->auprec);
+        var("$ANGBASE"); w.real(50, im->angbase * 180.0 / 3.14159265358979323846);
+        var("$ANGDIR"); w.integer(70, im->angdir ? 1 : 0);
+        var("$PDMODE"); w.integer(70, im->pdmode);
+        var("$PDSIZE"); w.real(40, im->pdsize);
+        var("$INSUNITS"); w.integer(70, im->insunits);
+        var("$MEASUREMENT"); w.integer(70, im->measurement);
+        var("$TILEMODE"); w.integer(70, im->tilemode ? 1 : 0);
+        var("$LWDISPLAY"); w.integer(290, im->lwdisplay ? 1 : 0);
+        var("$UCSORG"); w.point(10, im->ucsorg);
+        var("$UCSXDIR"); w.point(10, AcGePoint3d(im->ucsx.x, im->ucsx.y, im->ucsx.z));
+        var("$UCSYDIR"); w.point(10, AcGePoint3d(im->ucsy.x, im->ucsy.y, im->ucsy.z));
+        for (auto& kv : im->otherHeader) {
+            w.tagW(9, kv.first);
+            out += zkToUtf8(kv.second);
+        }
+        // The seed goes last: handles made while writing are counted.
+        seedPos = out.size();
+        w.tag(0, "ENDSEC");
+    }
+    size_t seedPos = 0;
+
+    std::wstring recName(AcDbObjectId id, const wchar_t* dflt) {
+        AcDbSymbolTableRecord* r = id.isValid() ? AcDbSymbolTableRecord::cast(id.stub()->obj) : nullptr;
+        return r ? std::wstring(r->name()) : std::wstring(dflt);
+    }
+
+    void classes() {
+        w.tag(0, "SECTION");
+        w.tag(2, "CLASSES");
+        std::vector<AcRxClass*> seen;
+        std::vector<int> counts;
+        for (auto& s : im->stubs) {
+            if (!s.obj || s.dead || s.erased) continue;
+            AcRxClass* c = s.obj->isA();
+            if (!c || zkIsBuiltinClass(c)) continue;
+            auto it = std::find(seen.begin(), seen.end(), c);
+            if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
+            else ++counts[it - seen.begin()];
+        }
+        for (size_t i = 0; i < seen.size(); ++i) {
+            AcRxClass* c = seen[i];
+            w.tag(0, "CLASS");
+            w.tagW(1, zkDxfName(c));
+            w.tagW(2, c->name());
+            w.tagW(3, *c->appName() ? c->appName() : L"Zarnek");
+            w.integer(90, c->proxyFlags());
+            w.integer(91, counts[i]);
+            w.integer(280, 0);
+            w.integer(281, c->isDerivedFrom(AcDbEntity::desc()) ? 1 : 0);
+        }
+        w.tag(0, "ENDSEC");
+    }
+
+    void tableHead(const char* name, uint64_t handle, int count, bool dim = false) {
+        w.tag(0, "TABLE");
+        w.tag(2, name);
+        w.handle(5, handle);
+        w.tag(330, "0");
+        w.tag(100, "AcDbSymbolTable");
+        w.integer(70, count);
+        if (dim) w.tag(100, "AcDbDimStyleTable");
+    }
+    void table(const char* name, AcDbObjectId tid, bool dim = false) {
+        AcDbSymbolTable* t = get<AcDbSymbolTable>(tid);
+        if (!t) {
+            tableHead(name, newHandle(), 0, dim);
+            w.tag(0, "ENDTAB");
+            return;
+        }
+        tableHead(name, tid.handle().value(), t->numRecords(), dim);
+        for (AcDbObjectId r : t->recordIds())
+            if (r.isValid() && !r.isErased()) object(r.stub()->obj);
+        w.tag(0, "ENDTAB");
+    }
+    void tables() {
+        w.tag(0, "SECTION");
+        w.tag(2, "TABLES");
+        uint64_t vt = newHandle(), va = newHandle();
+        tableHead("VPORT", vt, 1);
+        w.tag(0, "VPORT");
+        w.handle(5, va);
+        w.handle(330, vt);
+        w.tag(100, "AcDbSymbolTableRecord");
+        w.tag(100, "AcDbViewportTableRecord");
+        w.tag(2, "*Active");
+        w.integer(70, 0);
+        w.real(10, 0); w.real(20, 0); w.real(11, 1); w.real(21, 1);
+        w.real(12, 0); w.real(22, 0); w.real(13, 0); w.real(23, 0);
+        w.real(14, 10); w.real(24, 10); w.real(15, 10); w.real(25, 10);
+        w.point(16, AcGePoint3d(0, 0, 1)); w.point(17, AcGePoint3d());
+        w.real(40, 1000); w.real(41, 1.34); w.real(42, 50); w.real(43, 0); w.real(44, 0);
+        w.real(50, 0); w.real(51, 0);
+        w.integer(71, 0); w.integer(72, 1000); w.integer(73, 1); w.integer(74, 3); w.integer(75, 0); w.integer(76, 0);
+        w.integer(77, 0); w.integer(78, 0);
+        w.tag(0, "ENDTAB");
+        table("LTYPE", im->linetypeTable);
+        table("LAYER", im->layerTable);
+        table("STYLE", im->textStyleTable);
+        table("VIEW", im->viewTable);
+        tableHead("UCS", newHandle(), 0);
+        w.tag(0, "ENDTAB");
+        table("APPID", im->regAppTable);
+        table("DIMSTYLE", im->dimStyleTable, true);
+        table("BLOCK_RECORD", im->blockTable);
+        w.tag(0, "ENDSEC");
+    }
+
+    void entityList(const AcDbBlockTableRecord* r) {
+        for (AcDbObjectId e : r->entityIds())
+            if (e.isValid() && !e.isErased()) object(e.stub()->obj);
+    }
+    void blocks() {
+        w.tag(0, "SECTION");
+        w.tag(2, "BLOCKS");
+        AcDbSymbolTable* t = get<AcDbSymbolTable>(im->blockTable);
+        if (t)
+            for (AcDbObjectId rid : t->recordIds()) {
+                if (!rid.isValid() || rid.isErased()) continue;
+                AcDbBlockTableRecord* r = static_cast<AcDbBlockTableRecord*>(rid.stub()->obj);
+                bool layout = rid == im->modelSpace || rid == im->paperSpace;
+                w.tag(0, "BLOCK");
+                w.handle(5, newHandle());
+                w.id(330, rid);
+                w.tag(100, "AcDbEntity");
+                if (rid == im->paperSpace) w.integer(67, 1);
+                w.tag(8, "0");
+                w.tag(100, "AcDbBlockBegin");
+                w.tagW(2, r->name());
+                w.integer(70, r->isAnonymous() ? 1 : 0);
+                w.point(10, r->origin());
+                w.tagW(3, r->name());
+                w.tagW(1, r->isFromExternalReference() ? std::wstring(L"") : std::wstring(L""));
+                if (*r->comments()) w.tagW(4, r->comments());
+                if (!layout) entityList(r);
+                w.tag(0, "ENDBLK");
+                w.handle(5, newHandle());
+                w.id(330, rid);
+                w.tag(100, "AcDbEntity");
+                if (rid == im->paperSpace) w.integer(67, 1);
+                w.tag(8, "0");
+                w.tag(100, "AcDbBlockEnd");
+            }
+        w.tag(0, "ENDSEC");
+    }
+    void entities() {
+        w.tag(0, "SECTION");
+        w.tag(2, "ENTITIES");
+        if (auto* ms = get<AcDbBlockTableRecord>(im->modelSpace)) entityList(ms);
+        if (auto* ps = get<AcDbBlockTableRecord>(im->paperSpace)) entityList(ps);
+        w.tag(0, "ENDSEC");
+    }
+    bool isPlacedElsewhere(const AcDbObject* o) {
+        return AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o);
+    }
+    void objects() {
+        w.tag(0, "SECTION");
+        w.tag(2, "OBJECTS");
+        if (im->nod.isValid()) object(im->nod.stub()->obj);
+        std::vector<AcDbStub*> rest;
+        for (auto& s : im->stubs)
+            if (s.obj && !s.dead && !s.erased && &s != im->nod.stub() && !isPlacedElsewhere(s.obj)) rest.push_back(&s);
+        std::sort(rest.begin(), rest.end(), [](AcDbStub* a, AcDbStub* b) { return a->handle < b->handle; });
+        for (AcDbStub* s : rest) object(s->obj);
+        w.tag(0, "ENDSEC");
+    }
+};
+}  // namespace
+
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
+    out.clear();
+    out.reserve(1 << 20);
+    AcDbDatabase::Impl* im = db->impl();
+    if (!im->blockTable.isValid() || !im->modelSpace.isValid()) {
+        err = L"the database has no block table or model space";
+        return Acad::eInvalidInput;
+    }
+    bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
+    std::string body;
+    Writer wr(db, body, utf8);
+    wr.utf8 = utf8;
+    // The version code asked for is kept for the reader (files name only AutoCAD's releases).
+    wr.w.tag(999, "Zarnek DXF version code " + std::to_string((int)ver));
+    size_t headerAt = body.size();
+    wr.header(ver);
+    wr.classes();
+    wr.tables();
+    wr.blocks();
+    wr.entities();
+    wr.objects();
+    wr.w.tag(0, "EOF");
+    if (wr.w.filerStatus() != Acad::eOk) {
+        err = wr.w.errorMessage();
+        return wr.w.filerStatus();
+    }
+    (void)headerAt;
+    std::string seed;
+    ZkDxfTextWriter sw(seed, db, utf8);
+    sw.tag(9, "$HANDSEED");
+    sw.handle(5, im->handseed);
+    out.append(body, 0, wr.seedPos);
+    out += seed;
+    out.append(body, wr.seedPos, std::string::npos);
+    return Acad::eOk;
+}

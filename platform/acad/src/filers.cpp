@@ -1,0 +1,599 @@
+// DWG and DXF filers.
+#include <charconv>
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <iconv.h>
+#include "dxffiler.h"
+
+AcRxClass* AcDbDwgFiler::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcDbDwgFiler", L"AcRxObject");
+    return c;
+}
+AcRxClass* AcDbDxfFiler::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcDbDxfFiler", L"AcRxObject");
+    return c;
+}
+
+// ---- DWG filer base
+AcDbDwgFiler::AcDbDwgFiler() : m_status(Acad::eOk), m_db(nullptr) {}
+AcDbDwgFiler::~AcDbDwgFiler() {}
+Acad::ErrorStatus AcDbDwgFiler::writeString(const ACHAR* s) {
+    std::string u = zkToUtf8(s ? s : L"");
+    writeUInt32((Adesk::UInt32)u.size());
+    return writeBytes(u.data(), u.size());
+}
+Acad::ErrorStatus AcDbDwgFiler::readString(std::wstring& s) {
+    s.clear();
+    Adesk::UInt32 n = 0;
+    if (readUInt32(&n) != Acad::eOk) return m_status;
+    Adesk::Int64 pos = 0;
+    // Refuse a length beyond what the stream can hold before allocating it.
+    if (n > (1u << 28)) { m_status = Acad::eInvalidInput; return m_status; }
+    std::string u(n, '\0');
+    if (n && readBytes(&u[0], n) != Acad::eOk) return m_status;
+    (void)pos;
+    s = zkFromUtf8(u.data(), u.size());
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::readString(AcString& s) {
+    std::wstring w;
+    readString(w);
+    s = w;
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::readString(ACHAR** s) {
+    std::wstring w;
+    readString(w);
+    acutNewString(w.c_str(), *s);
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::writeBChunk(const ads_binary& b) {
+    Adesk::UInt32 n = b.clen > 0 ? (Adesk::UInt32)b.clen : 0;
+    writeUInt32(n);
+    return writeBytes(b.buf, n);
+}
+Acad::ErrorStatus AcDbDwgFiler::readBChunk(ads_binary* b) {
+    b->clen = 0;
+    b->buf = nullptr;
+    Adesk::UInt32 n = 0;
+    if (readUInt32(&n) != Acad::eOk) return m_status;
+    if (n > 32767) { m_status = Acad::eInvalidInput; return m_status; }
+    b->buf = (char*)acad_malloc(n);
+    b->clen = (short)n;
+    if (n && readBytes(b->buf, n) != Acad::eOk) { acad_free(b->buf); b->buf = nullptr; b->clen = 0; }
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::readAcDbHandle(AcDbHandle* h) {
+    Adesk::UInt64 v = 0;
+    readUInt64(&v);
+    *h = AcDbHandle(v);
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::writeAcDbHandle(const AcDbHandle& h) { return writeUInt64(h.value()); }
+Acad::ErrorStatus AcDbDwgFiler::readBoolean(Adesk::Boolean* v) {
+    Adesk::UInt8 b = 0;
+    readUInt8(&b);
+    *v = b != 0;
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgFiler::writeBoolean(Adesk::Boolean v) { return writeUInt8(v ? 1 : 0); }
+
+// ---- memory filer
+AcDbDwgMemoryFiler::AcDbDwgMemoryFiler(AcDb::FilerType type, AcDbDatabase* db)
+    : m_type(type), m_pos(0), m_map(nullptr), m_xlate(nullptr), m_xlateCtx(nullptr) {
+    setDatabase(db);
+}
+AcDbDwgMemoryFiler::~AcDbDwgMemoryFiler() {}
+Acad::ErrorStatus AcDbDwgMemoryFiler::readBytes(void* p, size_t n) {
+    if (m_status != Acad::eOk) { memset(p, 0, n); return m_status; }
+    if (n > m_buf.size() - m_pos) {
+        memset(p, 0, n);
+        m_status = Acad::eEndOfFile;
+        return m_status;
+    }
+    memcpy(p, m_buf.data() + m_pos, n);
+    m_pos += n;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDwgMemoryFiler::writeBytes(const void* p, size_t n) {
+    if (n) m_buf.insert(m_buf.end(), (const unsigned char*)p, (const unsigned char*)p + n);
+    return m_status;
+}
+Acad::ErrorStatus AcDbDwgMemoryFiler::seek(Adesk::Int64 off, int method) {
+    Adesk::Int64 base = method == 1 ? (Adesk::Int64)m_pos : method == 2 ? (Adesk::Int64)m_buf.size() : 0;
+    Adesk::Int64 p = base + off;
+    if (p < 0 || p > (Adesk::Int64)m_buf.size()) return Acad::eInvalidInput;
+    m_pos = (size_t)p;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDwgMemoryFiler::writeObjectId(const AcDbObjectId& id, int kind) {
+    m_ids.push_back({id, kind});
+    if (m_type == AcDb::kFileFiler) {
+        uint64_t h = id.isNull() ? 0 : id.handle().value();
+        return writeBytes(&h, 8);
+    }
+    uintptr_t p = (uintptr_t)id.stub();
+    uint64_t v = p;
+    return writeBytes(&v, 8);
+}
+Acad::ErrorStatus AcDbDwgMemoryFiler::readObjectId(AcDbObjectId* id) {
+    uint64_t v = 0;
+    *id = AcDbObjectId();
+    if (readBytes(&v, 8) != Acad::eOk) return m_status;
+    if (v == 0) return Acad::eOk;
+    if (m_type == AcDb::kFileFiler) {
+        AcDbDatabase* db = database();
+        if (db) db->getAcDbObjectId(*id, true, AcDbHandle(v));
+        return Acad::eOk;
+    }
+    AcDbObjectId raw((AcDbStub*)(uintptr_t)v);
+    if (m_map) {
+        AcDbIdPair pair(raw, AcDbObjectId(), false);
+        if (m_map->compute(pair) && !pair.value().isNull()) { *id = pair.value(); return Acad::eOk; }
+        *id = m_xlate ? m_xlate(m_xlateCtx, raw, 0) : raw;
+        return Acad::eOk;
+    }
+    *id = raw;
+    return Acad::eOk;
+}
+
+// ---- DXF filer base
+AcDbDxfFiler::AcDbDxfFiler() : m_status(Acad::eOk), m_db(nullptr) {}
+AcDbDxfFiler::~AcDbDxfFiler() {}
+Acad::ErrorStatus AcDbDxfFiler::setError(Acad::ErrorStatus es, const ACHAR* fmt, ...) {
+    wchar_t buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vswprintf(buf, 1024, fmt ? fmt : L"", ap);
+    va_end(ap);
+    m_status = es;
+    m_error = buf;
+    return es;
+}
+Acad::ErrorStatus AcDbDxfFiler::setError(const ACHAR* fmt, ...) {
+    wchar_t buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vswprintf(buf, 1024, fmt ? fmt : L"", ap);
+    va_end(ap);
+    m_error = buf;
+    if (m_status == Acad::eOk) m_status = Acad::eFilerError;
+    return m_status;
+}
+bool AcDbDxfFiler::atSubclassData(const ACHAR* name) {
+    resbuf rb;
+    if (readItem(&rb) != Acad::eOk) return false;
+    if (rb.restype == 100 && rb.resval.rstring && name && wcscmp(rb.resval.rstring, name) == 0) return true;
+    pushBackItem();
+    return false;
+}
+bool AcDbDxfFiler::atExtendedData() {
+    resbuf rb;
+    if (readItem(&rb) != Acad::eOk) return false;
+    pushBackItem();
+    return rb.restype >= 1000;
+}
+static resbuf makeRb(int code) {
+    resbuf rb;
+    memset(&rb, 0, sizeof rb);
+    rb.restype = (short)code;
+    return rb;
+}
+Acad::ErrorStatus AcDbDxfFiler::writeObjectId(int code, const AcDbObjectId& id) {
+    if (id.isNull()) return m_status;
+    resbuf rb = makeRb(code);
+    acdbGetAdsName(rb.resval.rlname, id);
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
+    resbuf rb = makeRb(code);
+    rb.resval.rstring = const_cast<ACHAR*>(s ? s : L"");
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeBool(int code, bool v) {
+    resbuf rb = makeRb(code);
+    rb.resval.rint = v ? 1 : 0;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, Adesk::Int16 v) {
+    resbuf rb = makeRb(code);
+    rb.resval.rint = v;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, Adesk::Int32 v) {
+    resbuf rb = makeRb(code);
+    rb.resval.rlong = v;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, Adesk::Int64 v) {
+    resbuf rb = makeRb(code);
+    rb.resval.mnInt64 = v;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
+    resbuf rb = makeRb(code);
+    rb.resval.rreal = v;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
+    resbuf rb = makeRb(code);
+    rb.resval.rpoint[0] = p.x;
+    rb.resval.rpoint[1] = p.y;
+    rb.resval.rpoint[2] = 0;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writePoint3d(int code, const AcGePoint3d& p, int) {
+    resbuf rb = makeRb(code);
+    rb.resval.rpoint[0] = p.x;
+    rb.resval.rpoint[1] = p.y;
+    rb.resval.rpoint[2] = p.z;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeVector2d(int code, const AcGeVector2d& v, int prec) { return writePoint2d(code, AcGePoint2d(v.x, v.y), prec); }
+Acad::ErrorStatus AcDbDxfFiler::writeVector3d(int code, const AcGeVector3d& v, int prec) { return writePoint3d(code, AcGePoint3d(v.x, v.y, v.z), prec); }
+Acad::ErrorStatus AcDbDxfFiler::writeScale3d(int code, const AcGeScale3d& v, int prec) {
+    writeDouble(code, v.sx, prec);
+    writeDouble(code + 1, v.sy, prec);
+    return writeDouble(code + 2, v.sz, prec);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeBChunk(int code, const ads_binary& b) {
+    resbuf rb = makeRb(code);
+    rb.resval.rbinary = b;
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeAcDbHandle(int code, const AcDbHandle& h) {
+    std::wstring s = h.toString();
+    resbuf rb = makeRb(code);
+    rb.resval.rstring = const_cast<ACHAR*>(s.c_str());
+    return writeItem(rb);
+}
+Acad::ErrorStatus AcDbDxfFiler::writeXDataStart() { return m_status; }
+
+// ---- text coding
+std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
+    std::wstring w;
+    bool ascii = true;
+    for (size_t i = 0; i < n; ++i)
+        if ((unsigned char)p[i] >= 0x80) { ascii = false; break; }
+    if (ascii) {
+        w.resize(n);
+        for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)p[i];
+    } else if (coding == kDxfUtf8) {
+        w = zkFromUtf8(p, n);
+    } else if (coding == kDxfLatin1) {
+        w.resize(n);
+        for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)(unsigned char)p[i];
+    } else {
+        iconv_t cd = iconv_open("WCHAR_T", "GBK");
+        if (cd == (iconv_t)-1) return zkFromUtf8(p, n);
+        std::vector<wchar_t> out(n + 1);
+        char* in = const_cast<char*>(p);
+        size_t inLeft = n;
+        char* o = (char*)out.data();
+        size_t outLeft = out.size() * sizeof(wchar_t);
+        while (inLeft > 0) {
+            if (iconv(cd, &in, &inLeft, &o, &outLeft) == (size_t)-1) {
+                if (outLeft < sizeof(wchar_t)) break;
+                *(wchar_t*)o = 0xFFFD;
+                o += sizeof(wchar_t);
+                outLeft -= sizeof(wchar_t);
+                ++in;
+                --inLeft;
+            }
+        }
+        iconv_close(cd);
+        w.assign(out.data(), ((wchar_t*)o) - out.data());
+    }
+    // \U+XXXX escapes (used by files in 8-bit code pages).
+    size_t k = w.find(L"\\U+");
+    if (k == std::wstring::npos) return w;
+    std::wstring r;
+    r.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == L'\\' && i + 6 < w.size() + 0 && w[i + 1] == L'U' && w[i + 2] == L'+') {
+            unsigned v = 0;
+            bool ok = true;
+            for (int j = 0; j < 4; ++j) {
+                wchar_t c = w[i + 3 + j];
+                int d = (c >= L'0' && c <= L'9') ? c - L'0' : (c >= L'a' && c <= L'f') ? c - L'a' + 10 : (c >= L'A' && c <= L'F') ? c - L'A' + 10 : -1;
+                if (d < 0) { ok = false; break; }
+                v = v * 16 + d;
+            }
+            if (ok) { r += (wchar_t)v; i += 6; continue; }
+        }
+        r += w[i];
+    }
+    return r;
+}
+
+// ---- text writer
+void ZkDxfTextWriter::code(int c) {
+    char b[16];
+    auto res = std::to_chars(b, b + 16, c);
+    size_t n = res.ptr - b;
+    if (n < 3) m_out.append(3 - n, ' ');
+    m_out.append(b, n);
+    m_out += '\n';
+}
+void ZkDxfTextWriter::tag(int c, const char* s) {
+    code(c);
+    m_out += s;
+    m_out += '\n';
+}
+std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
+    std::string r;
+    r.reserve(s.size());
+    for (wchar_t wc : s) {
+        uint32_t c = (uint32_t)wc;
+        // Line breaks cannot travel in a DXF value.
+        if (c == L'\n') { r += "^J"; continue; }
+        if (c == L'\r') continue;
+        if (c < 0x80) { r += (char)c; continue; }
+        if (m_utf8) { r += zkToUtf8(std::wstring(1, wc)); continue; }
+        // 8-bit files are GBK (ANSI_936); what GBK lacks travels as \U+XXXX.
+        static iconv_t cd = iconv_open("GBK", "WCHAR_T");
+        if (cd != (iconv_t)-1) {
+            wchar_t one = wc;
+            char* in = (char*)&one;
+            size_t inLeft = sizeof(wchar_t);
+            char outb[8];
+            char* o = outb;
+            size_t outLeft = sizeof outb;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in, &inLeft, &o, &outLeft) != (size_t)-1) { r.append(outb, o - outb); continue; }
+        }
+        char b[16];
+        if (c > 0xFFFF) c = 0xFFFD;
+        snprintf(b, sizeof b, "\\U+%04X", c);
+        r += b;
+    }
+    return r;
+}
+void ZkDxfTextWriter::tagW(int c, const std::wstring& s) {
+    code(c);
+    bool ascii = true;
+    for (wchar_t w : s)
+        if ((uint32_t)w >= 0x80 || w == L'\n' || w == L'\r') { ascii = false; break; }
+    if (ascii) {
+        size_t at = m_out.size();
+        m_out.resize(at + s.size());
+        for (size_t i = 0; i < s.size(); ++i) m_out[at + i] = (char)s[i];
+    } else {
+        m_out += encode(s);
+    }
+    m_out += '\n';
+}
+void ZkDxfTextWriter::real(int c, double v) {
+    code(c);
+    char b[32];
+    if (!std::isfinite(v)) v = 0;
+    auto res = std::to_chars(b, b + 32, v);
+    m_out.append(b, res.ptr - b);
+    // Keep a decimal point so every reader sees a real.
+    bool hasDot = false;
+    for (char* q = b; q < res.ptr; ++q) if (*q == '.' || *q == 'e' || *q == 'E') { hasDot = true; break; }
+    if (!hasDot) m_out += ".0";
+    m_out += '\n';
+}
+void ZkDxfTextWriter::integer(int c, long long v) {
+    code(c);
+    char b[32];
+    auto res = std::to_chars(b, b + 32, v);
+    m_out.append(b, res.ptr - b);
+    m_out += '\n';
+}
+void ZkDxfTextWriter::handle(int c, uint64_t h) {
+    code(c);
+    char b[32];
+    auto res = std::to_chars(b, b + 32, h, 16);
+    for (char* q = b; q < res.ptr; ++q) if (*q >= 'a' && *q <= 'f') *q = (char)(*q - 32);
+    m_out.append(b, res.ptr - b);
+    m_out += '\n';
+}
+void ZkDxfTextWriter::id(int c, AcDbObjectId i) {
+    if (i.isNull()) return;
+    handle(c, i.handle().value());
+}
+Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
+    int c = rb.restype;
+    switch (acdbGroupKind(c)) {
+    case kAcDbGroupString:
+    case kAcDbGroupHandle: tagW(c, rb.resval.rstring ? rb.resval.rstring : L""); break;
+    case kAcDbGroupPoint:
+        real(c, rb.resval.rpoint[0]);
+        real(c + 10, rb.resval.rpoint[1]);
+        real(c + 20, rb.resval.rpoint[2]);
+        break;
+    case kAcDbGroupReal: real(c, rb.resval.rreal); break;
+    case kAcDbGroupShort: case kAcDbGroupBool: integer(c, rb.resval.rint); break;
+    case kAcDbGroupLong: integer(c, rb.resval.rlong); break;
+    case kAcDbGroupInt64: integer(c, rb.resval.mnInt64); break;
+    case kAcDbGroupName: {
+        AcDbObjectId i;
+        if (acdbGetObjectId(i, rb.resval.rlname) == Acad::eOk) id(c, i);
+        break;
+    }
+    case kAcDbGroupBinary: {
+        static const char* hx = "0123456789ABCDEF";
+        code(c);
+        for (int i = 0; i < rb.resval.rbinary.clen; ++i) {
+            unsigned char b = (unsigned char)rb.resval.rbinary.buf[i];
+            m_out += hx[b >> 4];
+            m_out += hx[b & 15];
+        }
+        m_out += '\n';
+        break;
+    }
+    default: return setError(Acad::eInvalidDxfCode, L"Invalid group code %d", c);
+    }
+    return m_status;
+}
+
+// ---- tag reader
+static bool parseDouble(const char* p, size_t n, double& v) {
+    while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+    while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    if (!n) return false;
+    auto r = std::from_chars(p, p + n, v);
+    if (r.ec != std::errc() || r.ptr != p + n) {
+        // A leading '+' is allowed by some writers.
+        if (*p == '+') return parseDouble(p + 1, n - 1, v);
+        return false;
+    }
+    return true;
+}
+static bool parseInt(const char* p, size_t n, long long& v) {
+    while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+    while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    if (!n) return false;
+    if (*p == '+') { ++p; --n; }
+    auto r = std::from_chars(p, p + n, v);
+    if (r.ec != std::errc() || r.ptr != p + n) {
+        double d;
+        if (parseDouble(p, n, d) && d == (double)(long long)d) { v = (long long)d; return true; }
+        return false;
+    }
+    return true;
+}
+static bool parseHex(const char* p, size_t n, uint64_t& v) {
+    while (n && *p == ' ') { ++p; --n; }
+    while (n && p[n - 1] == ' ') --n;
+    if (!n || n > 16) return false;
+    auto r = std::from_chars(p, p + n, v, 16);
+    return r.ec == std::errc() && r.ptr == p + n;
+}
+
+Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
+    memset(rb, 0, sizeof *rb);
+    if (m_status != Acad::eOk) return m_status;
+    if (m_pos >= m_end) return Acad::eEndOfFile;
+    m_last = m_pos;
+    const DxfTag& t = m_tags[m_pos++];
+    rb->restype = (short)t.code;
+    const char* p = m_data + t.off;
+    long long iv = 0;
+    switch (acdbGroupKind(t.code)) {
+    case kAcDbGroupString:
+    case kAcDbGroupHandle:
+        m_str = zkDecodeDxfText(p, t.len, m_coding);
+        rb->resval.rstring = const_cast<ACHAR*>(m_str.c_str());
+        return Acad::eOk;
+    case kAcDbGroupPoint: {
+        double v[3] = {0, 0, 0};
+        if (!parseDouble(p, t.len, v[0])) break;
+        for (int k = 1; k < 3; ++k) {
+            if (m_pos < m_end && m_tags[m_pos].code == t.code + 10 * k) {
+                const DxfTag& u = m_tags[m_pos++];
+                if (!parseDouble(m_data + u.off, u.len, v[k])) {
+                    return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, u.line);
+                }
+            }
+        }
+        for (int k = 0; k < 3; ++k) rb->resval.rpoint[k] = v[k];
+        return Acad::eOk;
+    }
+    case kAcDbGroupReal:
+        if (!parseDouble(p, t.len, rb->resval.rreal)) break;
+        return Acad::eOk;
+    case kAcDbGroupShort:
+    case kAcDbGroupBool:
+        if (!parseInt(p, t.len, iv)) break;
+        rb->resval.rint = (short)iv;
+        return Acad::eOk;
+    case kAcDbGroupLong:
+        if (!parseInt(p, t.len, iv)) break;
+        rb->resval.rlong = (int32_t)iv;
+        return Acad::eOk;
+    case kAcDbGroupInt64:
+        if (!parseInt(p, t.len, iv)) break;
+        rb->resval.mnInt64 = iv;
+        return Acad::eOk;
+    case kAcDbGroupName: {
+        uint64_t h = 0;
+        if (!parseHex(p, t.len, h)) break;
+        AcDbObjectId id;
+        if (h && database()) database()->getAcDbObjectId(id, true, AcDbHandle(h));
+        acdbGetAdsName(rb->resval.rlname, id);
+        return Acad::eOk;
+    }
+    case kAcDbGroupBinary: {
+        if (t.len % 2) break;
+        m_bin.resize(t.len / 2);
+        bool ok = true;
+        for (size_t i = 0; i < t.len / 2 && ok; ++i) {
+            int hi = 0, lo = 0;
+            auto hv = [&](char c, int& d) {
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else return false;
+                return true;
+            };
+            ok = hv(p[2 * i], hi) && hv(p[2 * i + 1], lo);
+            m_bin[i] = (char)(hi * 16 + lo);
+        }
+        if (!ok || m_bin.size() > 32767) break;
+        rb->resval.rbinary.clen = (short)m_bin.size();
+        rb->resval.rbinary.buf = m_bin.data();
+        return Acad::eOk;
+    }
+    default:
+        // Unknown group codes pass as text.
+        m_str = zkDecodeDxfText(p, t.len, m_coding);
+        rb->restype = (short)t.code;
+        return Acad::eOk;
+    }
+    return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", t.code, t.line);
+}
+Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
+    if (m_last < m_begin || m_last >= m_pos) return Acad::eInvalidInput;
+    m_pos = m_last;
+    return Acad::eOk;
+}
+bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || m_tags[m_pos].code >= 1000 || m_status != Acad::eOk; }
+bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
+    if (m_pos >= m_end || m_tags[m_pos].code != 100) return false;
+    const DxfTag& t = m_tags[m_pos];
+    std::wstring v = zkDecodeDxfText(m_data + t.off, t.len, m_coding);
+    if (!name || v != name) return false;
+    m_last = m_pos;
+    ++m_pos;
+    return true;
+}
+
+// ---- result-buffer lists
+ZkRbDxfFiler::ZkRbDxfFiler(AcDbDatabase* db, const resbuf* in) : m_in(in), m_prev(nullptr), m_tail(nullptr), m_xdata(nullptr) {
+    setDatabase(db);
+    // Xdata follows a -3 group.
+    for (const resbuf* r = in; r; r = r->rbnext)
+        if (r->restype == -3) { m_xdata = acutCopyRb(r->rbnext); break; }
+}
+ZkRbDxfFiler::~ZkRbDxfFiler() { acutRelRb(m_xdata); }
+Acad::ErrorStatus ZkRbDxfFiler::readItem(resbuf* item) {
+    if (!m_in || m_in->restype == -3) return Acad::eEndOfFile;
+    *item = *m_in;
+    item->rbnext = nullptr;
+    m_prev = m_in;
+    m_in = m_in->rbnext;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkRbDxfFiler::pushBackItem() {
+    if (!m_prev) return Acad::eInvalidInput;
+    m_in = m_prev;
+    m_prev = nullptr;
+    return Acad::eOk;
+}
+bool ZkRbDxfFiler::atEOF() { return !m_in || m_in->restype == -3 || m_in->restype >= 1000; }
+void ZkRbDxfFiler::appendChain(resbuf* rb) {
+    if (!rb) return;
+    if (m_tail) m_tail->rbnext = rb;
+    m_tail = rb;
+    while (m_tail->rbnext) m_tail = m_tail->rbnext;
+}
+Acad::ErrorStatus ZkRbDxfFiler::writeItem(const resbuf& item) {
+    resbuf copy = item;
+    copy.rbnext = nullptr;
+    appendChain(acutCopyRb(&copy));
+    return Acad::eOk;
+}

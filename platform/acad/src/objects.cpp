@@ -1,0 +1,494 @@
+// Ids, handles, opening and closing, the object and entity bases, xdata.
+#include <cstring>
+#include <cwctype>
+#include "dbimpl.h"
+
+ZK_DEFINE_BUILTIN(AcDbObject, AcRxObject, L"", nullptr)
+ZK_DEFINE_BUILTIN(AcDbEntity, AcDbObject, L"", nullptr)
+
+const AcDbObjectId AcDbObjectId::kNull;
+
+// ---- handles
+static uint64_t parseHex(const wchar_t* s, bool& ok) {
+    ok = false;
+    if (!s) return 0;
+    uint64_t v = 0;
+    int n = 0;
+    for (; *s; ++s, ++n) {
+        wchar_t c = *s;
+        int d;
+        if (c >= L'0' && c <= L'9') d = c - L'0';
+        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
+        else return 0;
+        if (n >= 16) return 0;
+        v = (v << 4) | (uint64_t)d;
+    }
+    ok = n > 0;
+    return v;
+}
+AcDbHandle::AcDbHandle(const ACHAR* hex) { bool ok; m_v = parseHex(hex, ok); }
+AcDbHandle::AcDbHandle(const char* hex) {
+    std::wstring w;
+    for (const char* p = hex; p && *p; ++p) w += (wchar_t)(unsigned char)*p;
+    bool ok;
+    m_v = parseHex(w.c_str(), ok);
+}
+bool AcDbHandle::getIntoAsciiBuffer(ACHAR* buf, size_t n) const {
+    std::wstring s = toString();
+    if (!buf || n <= s.size()) return false;
+    wcscpy(buf, s.c_str());
+    return true;
+}
+std::wstring AcDbHandle::toString() const {
+    wchar_t b[20];
+    swprintf(b, 20, L"%llX", (unsigned long long)m_v);
+    return b;
+}
+
+// ---- ids
+bool AcDbObjectId::isValid() const { return m_stub && !m_stub->dead && m_stub->obj; }
+bool AcDbObjectId::isErased() const { return m_stub && (m_stub->erased || m_stub->dead); }
+AcDbHandle AcDbObjectId::handle() const { return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle(); }
+AcDbDatabase* AcDbObjectId::database() const { return m_stub ? m_stub->db : nullptr; }
+AcRxClass* AcDbObjectId::objectClass() const { return isValid() ? m_stub->obj->isA() : nullptr; }
+bool AcDbObjectId::operator<(const AcDbObjectId& o) const {
+    uint64_t a = m_stub ? m_stub->handle : 0, b = o.m_stub ? o.m_stub->handle : 0;
+    if (a != b) return a < b;
+    return m_stub < o.m_stub;
+}
+
+// ---- colours and extents
+Acad::ErrorStatus AcCmColor::setColorIndex(Adesk::UInt16 i) {
+    if (i > 257) return Acad::eInvalidInput;
+    m_index = i;
+    m_method = i == 256 ? kByLayer : (i == 0 ? kByBlock : kByACI);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcCmColor::setRGB(Adesk::UInt8 r, Adesk::UInt8 g, Adesk::UInt8 b) {
+    m_method = kByColor;
+    m_rgb = ((Adesk::UInt32)r << 16) | ((Adesk::UInt32)g << 8) | b;
+    return Acad::eOk;
+}
+AcDbExtents::AcDbExtents() : m_min(1e20, 1e20, 1e20), m_max(-1e20, -1e20, -1e20) {}
+Acad::ErrorStatus AcDbExtents::set(const AcGePoint3d& mn, const AcGePoint3d& mx) {
+    if (mn.x > mx.x || mn.y > mx.y || mn.z > mx.z) return Acad::eInvalidExtents;
+    m_min = mn;
+    m_max = mx;
+    return Acad::eOk;
+}
+void AcDbExtents::addPoint(const AcGePoint3d& p) {
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < m_min[i]) m_min[i] = p[i];
+        if (p[i] > m_max[i]) m_max[i] = p[i];
+    }
+}
+void AcDbExtents::addExt(const AcDbExtents& e) {
+    if (!e.isValid()) return;
+    addPoint(e.m_min);
+    addPoint(e.m_max);
+}
+void AcDbExtents::expandBy(const AcGeVector3d& v) {
+    AcGePoint3d a = m_min + v, b = m_max + v;
+    addPoint(a);
+    addPoint(b);
+}
+void AcDbExtents::transformBy(const AcGeMatrix3d& m) {
+    if (!isValid()) return;
+    AcDbExtents r;
+    for (int i = 0; i < 8; ++i) {
+        AcGePoint3d p((i & 1) ? m_max.x : m_min.x, (i & 2) ? m_max.y : m_min.y, (i & 4) ? m_max.z : m_min.z);
+        r.addPoint(p.transformBy(m));
+    }
+    *this = r;
+}
+
+bool acdbIsAnonymousName(const ACHAR* name) {
+    return name && name[0] == L'*' && name[1] && std::iswalpha(name[1]) && name[2] == 0;
+}
+
+// ---- opening
+Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    obj = nullptr;
+    AcDbStub* s = id.stub();
+    if (!s) return Acad::eNullObjectId;
+    if (!zkIsLiveDatabase(s->db)) return Acad::eInvalidInput;
+    if (s->dead || !s->obj) return Acad::ePermanentlyErased;
+    if (s->erased && !openErased) return Acad::eWasErased;
+    AcDbObject* o = s->obj;
+    if (mode == AcDb::kForWrite) {
+        if (o->writeFlag()) return Acad::eWasOpenForWrite;
+        if (o->readerCount() > 0) return Acad::eWasOpenForRead;
+        Acad::ErrorStatus es = zkCheckWriteLock(s->db);
+        if (es != Acad::eOk) return es;
+        zkNoteWrite(s);
+        o->writeFlag() = true;
+    } else if (mode == AcDb::kForRead) {
+        if (o->writeFlag()) return Acad::eWasOpenForWrite;
+        ++o->readerCount();
+    } else {
+        o->notifyFlag() = true;
+    }
+    obj = o;
+    return Acad::eOk;
+}
+Acad::ErrorStatus acdbOpenObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    return zkOpen(obj, id, mode, openErased);
+}
+Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    return zkOpen(obj, id, mode, openErased);
+}
+Acad::ErrorStatus acdbOpenObjectOfClass(AcDbObject*& obj, AcDbObjectId id, AcRxClass* cls, AcDb::OpenMode mode, bool openErased) {
+    obj = nullptr;
+    AcDbStub* s = id.stub();
+    if (s && zkIsLiveDatabase(s->db) && s->obj && !s->dead && cls && !s->obj->isKindOf(cls)) return Acad::eNotThatKindOfClass;
+    return zkOpen(obj, id, mode, openErased);
+}
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    AcDbObject* o = nullptr;
+    Acad::ErrorStatus es = acdbOpenObjectOfClass(o, id, AcDbEntity::desc(), mode, openErased);
+    ent = es == Acad::eOk ? static_cast<AcDbEntity*>(o) : nullptr;
+    return es;
+}
+
+// ---- AcDbObject
+AcDbObject::AcDbObject() : m_stub(nullptr), m_readers(0), m_writing(false), m_notify(false) {}
+AcDbObject::~AcDbObject() {}
+void AcDbObject::setXdataStore(std::unique_ptr<XData> x) { m_xdata = std::move(x); }
+AcDbDatabase* AcDbObject::database() const { return m_stub ? m_stub->db : nullptr; }
+bool AcDbObject::isErased() const { return m_stub && m_stub->erased; }
+Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) { m_owner = owner; return Acad::eOk; }
+Acad::ErrorStatus AcDbObject::erase(bool erasing) {
+    if (!m_stub) return Acad::eNotInDatabase;
+    if (!m_writing) return Acad::eNotOpenForWrite;
+    if (m_stub->erased == erasing) return erasing ? Acad::eWasErased : Acad::eWasNotErased;
+    Acad::ErrorStatus es = subErase(erasing);
+    if (es != Acad::eOk) return es;
+    m_stub->erased = erasing;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::close() {
+    subClose();
+    if (m_writing) m_writing = false;
+    else if (m_readers > 0) --m_readers;
+    m_notify = false;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::upgradeOpen() {
+    if (!m_stub) return Acad::eOk;
+    if (m_writing) return Acad::eWasOpenForWrite;
+    if (m_readers > 1) return Acad::eWasOpenForRead;
+    Acad::ErrorStatus es = zkCheckWriteLock(m_stub->db);
+    if (es != Acad::eOk) return es;
+    zkNoteWrite(m_stub);
+    m_readers = 0;
+    m_writing = true;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::downgradeOpen() {
+    if (!m_writing) return Acad::eNotOpenForWrite;
+    m_writing = false;
+    m_readers = 1;
+    return Acad::eOk;
+}
+
+AcRxObject* AcDbObject::clone() const {
+    AcRxClass* c = isA();
+    AcRxObject* r = c ? c->create() : nullptr;
+    AcDbObject* o = AcDbObject::cast(r);
+    if (!o) { delete r; return nullptr; }
+    AcDbDwgMemoryFiler f(AcDb::kCopyFiler, database());
+    dwgOutFields(&f);
+    f.rewind();
+    o->dwgInFields(&f);
+    o->m_owner = AcDbObjectId();
+    return o;
+}
+
+// ---- xdata
+static AcDbDatabase* dbFor(const AcDbObject* o) {
+    AcDbDatabase* db = o->database();
+    return db ? db : acdbHostApplicationServices()->workingDatabase();
+}
+resbuf* AcDbObject::xData(const ACHAR* app) const {
+    if (!m_xdata) return nullptr;
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (auto& a : m_xdata->apps) {
+        if (app && !zkEqualNoCase(a.name, app)) continue;
+        resbuf* rb = acutNewRb(1001);
+        acutNewString(a.name.c_str(), rb->resval.rstring);
+        resbuf* items = rbItemsToChain(a.items);
+        rb->rbnext = items;
+        if (!head) head = rb; else tail->rbnext = rb;
+        tail = rb;
+        while (tail->rbnext) tail = tail->rbnext;
+    }
+    return head;
+}
+bool AcDbObject::hasXData(const ACHAR* app) const {
+    if (!m_xdata || !app) return false;
+    for (auto& a : m_xdata->apps)
+        if (zkEqualNoCase(a.name, app)) return true;
+    return false;
+}
+Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
+    if (m_stub && !m_writing) return Acad::eNotOpenForWrite;
+    // Check the whole chain first: nothing changes when any part is wrong.
+    std::vector<XData::App> incoming;
+    for (const resbuf* rb = xdata; rb; rb = rb->rbnext) {
+        if (rb->restype == 1001) {
+            if (!rb->resval.rstring || !*rb->resval.rstring) return Acad::eInvalidInput;
+            incoming.push_back({rb->resval.rstring, {}});
+            continue;
+        }
+        if (incoming.empty() || rb->restype < 1000 || rb->restype > 1071) return Acad::eInvalidResBuf;
+        RbItems one;
+        resbuf copy = *rb;
+        copy.rbnext = nullptr;
+        rbItemsFromChain(&copy, one);
+        incoming.back().items.push_back(one.front());
+    }
+    AcDbDatabase* db = dbFor(this);
+    for (auto& a : incoming) {
+        if (!db) break;
+        AcDbRegAppTable* t = nullptr;
+        AcDbObject* to = nullptr;
+        if (zkOpen(to, db->regAppTableId(), AcDb::kForRead, false) != Acad::eOk) return Acad::eRegappIdNotFound;
+        t = static_cast<AcDbRegAppTable*>(to);
+        bool known = t->has(a.name.c_str());
+        t->close();
+        if (!known) return Acad::eRegappIdNotFound;
+    }
+    if (!m_xdata && !incoming.empty()) m_xdata.reset(new XData);
+    for (auto& a : incoming) {
+        auto& apps = m_xdata->apps;
+        size_t i = 0;
+        while (i < apps.size() && !zkEqualNoCase(apps[i].name, a.name)) ++i;
+        if (a.items.empty()) {
+            if (i < apps.size()) apps.erase(apps.begin() + i);
+        } else if (i < apps.size()) {
+            apps[i].items = std::move(a.items);
+        } else {
+            apps.push_back(std::move(a));
+        }
+    }
+    if (m_xdata && m_xdata->apps.empty()) m_xdata.reset();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::xDataTransformBy(const AcGeMatrix3d& m) {
+    if (!m_xdata) return Acad::eOk;
+    for (auto& a : m_xdata->apps)
+        for (auto& it : a.items) {
+            AcGePoint3d p(it.d[0], it.d[1], it.d[2]);
+            AcGeVector3d v(it.d[0], it.d[1], it.d[2]);
+            if (it.type == 1011) p.transformBy(m);
+            else if (it.type == 1012 || it.type == 1013) { v.transformBy(m); p.set(v.x, v.y, v.z); }
+            else if (it.type == 1041 || it.type == 1042) { it.d[0] *= m.scale(); continue; }
+            else continue;
+            it.d[0] = p.x; it.d[1] = p.y; it.d[2] = p.z;
+        }
+    return Acad::eOk;
+}
+
+// ---- extension dictionaries and reactors
+Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
+    if (!m_stub) return Acad::eNotInDatabase;
+    if (!m_writing) return Acad::eNotOpenForWrite;
+    if (!m_extDict.isNull() && m_extDict.isValid() && !m_extDict.isErased()) return Acad::eAlreadyInDb;
+    AcDbDictionary* d = new AcDbDictionary();
+    d->setTreatElementsAsHard(true);
+    AcDbObjectId id;
+    Acad::ErrorStatus es = m_stub->db->impl()->add(d, objectId(), id);
+    if (es != Acad::eOk) { delete d; return es; }
+    m_extDict = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
+    if (m_extDict.isNull()) return Acad::eOk;
+    AcDbObject* d = nullptr;
+    if (zkOpen(d, m_extDict, AcDb::kForWrite, false) == Acad::eOk) {
+        if (static_cast<AcDbDictionary*>(d)->numEntries() > 0) { d->close(); return Acad::eContainerNotEmpty; }
+        d->erase();
+        d->close();
+    }
+    m_extDict = AcDbObjectId();
+    return Acad::eOk;
+}
+void AcDbObject::addPersistentReactor(AcDbObjectId id) {
+    if (!m_reactors.contains(id)) m_reactors.append(id);
+}
+Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId id) {
+    return m_reactors.remove(id) ? Acad::eOk : Acad::eKeyNotFound;
+}
+
+// ---- filing of the common part
+Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* f) const {
+    f->writeSoftPointerId(m_owner);
+    f->writeHardOwnershipId(m_extDict);
+    f->writeInt32((Adesk::Int32)m_reactors.length());
+    for (auto& r : m_reactors) f->writeSoftPointerId(r);
+    int napps = m_xdata ? (int)m_xdata->apps.size() : 0;
+    f->writeInt32(napps);
+    for (int i = 0; i < napps; ++i) {
+        f->writeString(m_xdata->apps[i].name.c_str());
+        rbItemsWrite(f, m_xdata->apps[i].items);
+    }
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* f) {
+    AcDbObjectId owner;
+    f->readSoftPointerId(&owner);
+    // A copy keeps the owner it gets from its new container.
+    if (f->filerType() != AcDb::kDeepCloneFiler && f->filerType() != AcDb::kWblockCloneFiler) m_owner = owner;
+    f->readHardOwnershipId(&m_extDict);
+    Adesk::Int32 n = 0;
+    f->readInt32(&n);
+    if (f->filerStatus() != Acad::eOk || n < 0 || n > 1000000) return f->filerStatus() != Acad::eOk ? f->filerStatus() : Acad::eInvalidInput;
+    m_reactors.removeAll();
+    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+        AcDbObjectId r;
+        f->readSoftPointerId(&r);
+        if (!r.isNull()) m_reactors.append(r);
+    }
+    f->readInt32(&n);
+    if (f->filerStatus() != Acad::eOk || n < 0 || n > 100000) return f->filerStatus() != Acad::eOk ? f->filerStatus() : Acad::eInvalidInput;
+    m_xdata.reset();
+    if (n > 0) m_xdata.reset(new XData);
+    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+        XData::App a;
+        f->readString(a.name);
+        rbItemsRead(f, a.items);
+        m_xdata->apps.push_back(std::move(a));
+    }
+    return f->filerStatus();
+}
+
+// ---- AcDbEntity
+AcDbEntity::AcDbEntity() : m_ltscale(1.0), m_lineweight(AcDb::kLnWtByLayer), m_visibility(AcDb::kVisible) {}
+AcDbEntity::~AcDbEntity() {}
+
+static AcString recordName(AcDbObjectId id) {
+    AcDbObject* o = nullptr;
+    AcString s;
+    if (!id.isValid()) return s;
+    AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);
+    if (r) s = r->name();
+    (void)o;
+    return s;
+}
+static AcDbObjectId findRecord(AcDbDatabase* db, AcDbObjectId tableId, const ACHAR* name) {
+    AcDbObjectId id;
+    if (!db || !tableId.isValid()) return id;
+    AcDbSymbolTable* t = AcDbSymbolTable::cast(tableId.stub()->obj);
+    if (t) t->getAt(name, id);
+    return id;
+}
+AcString AcDbEntity::layer() const { return recordName(m_layerId); }
+AcString AcDbEntity::linetype() const { return recordName(m_linetypeId); }
+// A new entity takes the database of the properties it already has.
+static AcDbDatabase* entityDb(const AcDbEntity* e) {
+    if (e->database()) return e->database();
+    if (e->layerId().isValid()) return e->layerId().database();
+    if (e->linetypeId().isValid()) return e->linetypeId().database();
+    return acdbHostApplicationServices()->workingDatabase();
+}
+Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool, bool) {
+    AcDbDatabase* db = entityDb(this);
+    if (!db) return Acad::eNoDatabase;
+    AcDbObjectId id = findRecord(db, db->layerTableId(), name);
+    if (id.isNull()) return Acad::eKeyNotFound;
+    m_layerId = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId id, bool, bool) {
+    if (id.isNull()) return Acad::eNullObjectId;
+    if (!id.isValid() || !AcDbLayerTableRecord::cast(id.stub()->obj)) return Acad::eWrongObjectType;
+    m_layerId = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* name, bool) {
+    AcDbDatabase* db = entityDb(this);
+    if (!db) return Acad::eNoDatabase;
+    AcDbObjectId id = findRecord(db, db->linetypeTableId(), name);
+    if (id.isNull()) return Acad::eKeyNotFound;
+    m_linetypeId = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLinetype(AcDbObjectId id, bool) {
+    if (id.isNull()) return Acad::eNullObjectId;
+    if (!id.isValid() || !AcDbLinetypeTableRecord::cast(id.stub()->obj)) return Acad::eWrongObjectType;
+    m_linetypeId = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setColor(const AcCmColor& c, bool) { m_color = c; return Acad::eOk; }
+Acad::ErrorStatus AcDbEntity::setColorIndex(Adesk::UInt16 i, bool) { return m_color.setColorIndex(i); }
+Acad::ErrorStatus AcDbEntity::setLinetypeScale(double s, bool) {
+    if (s <= 0) return Acad::eInvalidInput;
+    m_ltscale = s;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight w, bool) { m_lineweight = w; return Acad::eOk; }
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) { m_visibility = v; return Acad::eOk; }
+void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
+    if (!db) db = dbFor(this);
+    if (!db) return;
+    m_layerId = db->clayer();
+    m_linetypeId = db->celtype();
+    m_color = db->cecolor();
+    m_ltscale = db->celtscale();
+    m_lineweight = db->celweight();
+}
+void AcDbEntity::setPropertiesFrom(const AcDbEntity* o, bool) {
+    if (!o) return;
+    m_layerId = o->m_layerId;
+    m_linetypeId = o->m_linetypeId;
+    m_color = o->m_color;
+    m_ltscale = o->m_ltscale;
+    m_lineweight = o->m_lineweight;
+    m_visibility = o->m_visibility;
+}
+Acad::ErrorStatus AcDbEntity::subGetTransformedCopy(const AcGeMatrix3d& m, AcDbEntity*& ent) const {
+    ent = AcDbEntity::cast(clone());
+    if (!ent) return Acad::eNotApplicable;
+    Acad::ErrorStatus es = ent->transformBy(m);
+    if (es != Acad::eOk) { delete ent; ent = nullptr; }
+    return es;
+}
+void AcDbEntity::subList() const {
+    acutPrintf(L"\n%ls  Layer: \"%ls\"", isA() ? isA()->name() : L"", layer().kACharPtr());
+    acutPrintf(L"\n      Handle = %ls", handle().toString().c_str());
+}
+Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbObject::dwgOutFields(f);
+    f->writeHardPointerId(m_layerId);
+    f->writeHardPointerId(m_linetypeId);
+    f->writeUInt8((Adesk::UInt8)m_color.colorMethod());
+    f->writeUInt16(m_color.colorIndex());
+    f->writeUInt32(m_color.rgb());
+    f->writeDouble(m_ltscale);
+    f->writeInt16((Adesk::Int16)m_lineweight);
+    f->writeInt16((Adesk::Int16)m_visibility);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbObject::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readHardPointerId(&m_layerId);
+    f->readHardPointerId(&m_linetypeId);
+    Adesk::UInt8 method = 0;
+    Adesk::UInt16 index = 256;
+    Adesk::UInt32 rgb = 0;
+    f->readUInt8(&method);
+    f->readUInt16(&index);
+    f->readUInt32(&rgb);
+    if (method == AcCmColor::kByColor) m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    else m_color.setColorIndex(index);
+    f->readDouble(&m_ltscale);
+    Adesk::Int16 lw = -1, vis = 0;
+    f->readInt16(&lw);
+    f->readInt16(&vis);
+    m_lineweight = (AcDb::LineWeight)lw;
+    m_visibility = vis ? AcDb::kInvisible : AcDb::kVisible;
+    return f->filerStatus();
+}

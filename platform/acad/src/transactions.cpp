@@ -1,0 +1,162 @@
+// Transactions with undo: each object written (or made) inside one is
+// recorded before its first change, so an abort puts everything back.
+#include <unordered_set>
+#include "dbimpl.h"
+
+struct TrRecord {
+    AcDbStub* stub;
+    bool isNew;
+    bool erased;
+    std::vector<unsigned char> bytes;
+};
+struct TrLevel {
+    AcTransaction* tr;
+    std::vector<TrRecord> records;
+    std::unordered_set<AcDbStub*> seen;
+    std::vector<AcDbObject*> opened;   // objects this transaction opened (closed at its end)
+};
+struct AcTransactionManager::Impl {
+    std::vector<TrLevel> levels;
+    bool restoring = false;
+};
+
+AcRxClass* AcTransaction::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcTransaction", L"AcRxObject");
+    return c;
+}
+AcRxClass* AcTransactionManager::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcTransactionManager", L"AcRxObject");
+    return c;
+}
+
+AcTransactionManager::AcTransactionManager(AcDbDatabase* db) : m_db(db), m_impl(new Impl), m_flushes(0) {}
+AcTransactionManager::~AcTransactionManager() {
+    for (auto& l : m_impl->levels) delete l.tr;
+    delete m_impl;
+}
+
+static void record(AcDbStub* s, bool isNew) {
+    if (!s || !s->db || !zkIsLiveDatabase(s->db)) return;
+    AcTransactionManager* tm = s->db->transactionManager();
+    if (!tm) return;
+    AcTransactionManager::Impl* im = tm->impl();
+    if (im->levels.empty() || im->restoring) return;
+    TrLevel& top = im->levels.back();
+    if (!top.seen.insert(s).second) return;
+    TrRecord r{s, isNew, s->erased, {}};
+    if (!isNew && s->obj) {
+        AcDbDwgMemoryFiler f(AcDb::kUndoFiler, s->db);
+        s->obj->dwgOutFields(&f);
+        r.bytes = f.bytes();
+    }
+    top.records.push_back(std::move(r));
+}
+void zkNoteWrite(AcDbStub* s) { record(s, false); }
+void zkNoteCreate(AcDbStub* s) { record(s, true); }
+
+AcTransaction* AcTransactionManager::startTransaction() {
+    TrLevel l;
+    l.tr = new AcTransaction(this);
+    m_impl->levels.push_back(std::move(l));
+    return m_impl->levels.back().tr;
+}
+int AcTransactionManager::numActiveTransactions() const { return (int)m_impl->levels.size(); }
+AcTransaction* AcTransactionManager::topTransaction() const { return m_impl->levels.empty() ? nullptr : m_impl->levels.back().tr; }
+
+static void closeOpened(TrLevel& l) {
+    for (AcDbObject* o : l.opened) {
+        AcDbStub* s = o->stubPtr();
+        if (s && s->obj == o && !s->dead) o->close();
+    }
+    l.opened.clear();
+}
+Acad::ErrorStatus AcTransactionManager::endTransaction() {
+    if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
+    TrLevel l = std::move(m_impl->levels.back());
+    m_impl->levels.pop_back();
+    closeOpened(l);
+    // An outer transaction takes over what the inner one recorded.
+    if (!m_impl->levels.empty()) {
+        TrLevel& outer = m_impl->levels.back();
+        for (auto& r : l.records)
+            if (outer.seen.insert(r.stub).second) outer.records.push_back(std::move(r));
+    }
+    delete l.tr;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcTransactionManager::abortTransaction() {
+    if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
+    TrLevel l = std::move(m_impl->levels.back());
+    m_impl->levels.pop_back();
+    closeOpened(l);
+    m_impl->restoring = true;
+    AcDbDatabase::Impl* dbi = m_db->impl();
+    for (auto it = l.records.rbegin(); it != l.records.rend(); ++it) {
+        AcDbStub* s = it->stub;
+        if (it->isNew) {
+            delete s->obj;
+            s->obj = nullptr;
+            s->dead = true;
+            dbi->byHandle.erase(s->handle);
+            continue;
+        }
+        if (!s->obj) continue;
+        AcDbObject* o = s->obj;
+        AcDbDwgMemoryFiler f(AcDb::kUndoFiler, m_db);
+        f.setBytes(it->bytes);
+        o->dwgInFields(&f);
+        s->erased = it->erased;
+        o->writeFlag() = false;
+        o->readerCount() = 0;
+    }
+    dbi->rebuildIndexes();
+    m_impl->restoring = false;
+    delete l.tr;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcTransactionManager::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    obj = nullptr;
+    if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
+    AcDbStub* s = id.stub();
+    if (!s) return Acad::eNullObjectId;
+    if (s->db != m_db) return Acad::eWrongDatabase;
+    TrLevel& top = m_impl->levels.back();
+    // Inside a transaction an object may be got again, for read or write.
+    for (auto& l : m_impl->levels)
+        for (AcDbObject* o : l.opened)
+            if (o->stubPtr() == s && !s->dead) {
+                if (s->erased && !openErased) return Acad::eWasErased;
+                if (mode == AcDb::kForWrite && !o->isWriteEnabled()) {
+                    Acad::ErrorStatus es = o->upgradeOpen();
+                    if (es != Acad::eOk) return es;
+                }
+                obj = o;
+                return Acad::eOk;
+            }
+    Acad::ErrorStatus es = zkOpen(obj, id, mode, openErased);
+    if (es == Acad::eOk) top.opened.push_back(obj);
+    return es;
+}
+Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+    return m_mgr->getObject(obj, id, mode, openErased);
+}
+Acad::ErrorStatus AcTransactionManager::addNewlyCreatedDBRObject(AcDbObject* obj, bool add) {
+    if (!obj || !obj->stubPtr()) return Acad::eNotInDatabase;
+    if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
+    auto& opened = m_impl->levels.back().opened;
+    if (add) {
+        for (AcDbObject* o : opened) if (o == obj) return Acad::eOk;
+        opened.push_back(obj);
+    } else {
+        for (size_t i = 0; i < opened.size(); ++i)
+            if (opened[i] == obj) { opened.erase(opened.begin() + i); break; }
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcTransactionManager::queueForGraphicsFlush() { ++m_flushes; return Acad::eOk; }
+Acad::ErrorStatus AcTransactionManager::flushGraphics() { ++m_flushes; return Acad::eOk; }
+
+AcTransactionManager* acdbTransactionManagerPtr() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    return db ? db->transactionManager() : nullptr;
+}

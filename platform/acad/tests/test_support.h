@@ -1,0 +1,103 @@
+#pragma once
+// Shared helpers for the AutoCAD-layer tests.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include "arxHeaders.h"
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/zk-acad-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::string cmd = "rm -rf '" + path + "'"; (void)!system(cmd.c_str()); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::wstring wfile(const std::string& name) const {
+        std::string f = file(name);
+        return std::wstring(f.begin(), f.end());
+    }
+    std::string path;
+};
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+inline void writeText(const std::string& path, const std::string& s) {
+    std::ofstream out(path, std::ios::binary);
+    out << s;
+}
+
+// Runs a python script with Debian's interpreter; gives its output and exit code.
+inline int runPython(const std::string& script, std::string& output) {
+    TempDir t;
+    writeText(t.file("s.py"), script);
+    std::string cmd = "/usr/bin/python3 '" + t.file("s.py") + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    return WEXITSTATUS(pclose(p));
+}
+
+// Adds an entity to model space and closes it; gives its id.
+inline AcDbObjectId addToModel(AcDbDatabase* db, AcDbEntity* ent) {
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForRead));
+    AcDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(Acad::eOk, bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite));
+    bt->close();
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, ms->appendAcDbEntity(id, ent));
+    ent->close();
+    ms->close();
+    return id;
+}
+inline AcDbObjectId addLayer(AcDbDatabase* db, const wchar_t* name, int color = 7) {
+    AcDbLayerTable* t = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getLayerTable(t, AcDb::kForWrite));
+    auto* r = new AcDbLayerTableRecord;
+    r->setName(name);
+    AcCmColor c;
+    c.setColorIndex((Adesk::UInt16)color);
+    r->setColor(c);
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, t->add(id, r));
+    r->close();
+    t->close();
+    return id;
+}
+inline void regApp(AcDbDatabase* db, const wchar_t* name) {
+    AcDbRegAppTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db->getRegAppTable(t, AcDb::kForWrite));
+    if (!t->has(name)) {
+        auto* r = new AcDbRegAppTableRecord;
+        r->setName(name);
+        ASSERT_EQ(Acad::eOk, t->add(r));
+        r->close();
+    }
+    t->close();
+}
+inline std::vector<AcDbObjectId> modelIds(AcDbDatabase* db) {
+    std::vector<AcDbObjectId> r;
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return r;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        it->getEntityId(id);
+        r.push_back(id);
+    }
+    delete it;
+    ms->close();
+    return r;
+}
