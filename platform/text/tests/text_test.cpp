@@ -161,3 +161,79 @@ TEST(ControlCodes, Expand) {
   EXPECT_EQ(ExpandControlCodes(L"%%u%%c", true), std::wstring(1, (wchar_t)129));
   EXPECT_EQ(ExpandControlCodes(L"%%065", false), L"A");
 }
+
+namespace {
+void Put16(std::vector<unsigned char>& d, unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); }
+void Put32(std::vector<unsigned char>& d, unsigned v) { Put16(d, v & 0xFFFF); Put16(d, v >> 16); }
+}  // namespace
+
+// Big font: header size, shape count, escape ranges, then an index of
+// (code with the lead byte first, length, offset) and the shapes.
+TEST(ShxFont, BigFontByGbkCodes) {
+  std::vector<unsigned char> d;
+  std::string head = "AutoCAD-86 bigfont 1.0\r\n\x1a";
+  d.insert(d.end(), head.begin(), head.end());
+  Put16(d, 8);  // header size
+  Put16(d, 2);  // shapes
+  Put16(d, 1);  // escape ranges
+  Put16(d, 0x81);
+  Put16(d, 0xFE);
+  size_t indexAt = d.size();
+  d.resize(d.size() + 2 * 8);
+  std::vector<unsigned char> info = {'B', 0, 10, 0, 0, 0};   // above 10
+  std::vector<unsigned char> zhong = {'Z', 0, 1, 0xA4, 2, 0xA0, 0};  // a stroke up 10, then 10 east
+  size_t infoAt = d.size();
+  d.insert(d.end(), info.begin(), info.end());
+  size_t zhongAt = d.size();
+  d.insert(d.end(), zhong.begin(), zhong.end());
+  auto entry = [&](size_t at, unsigned code, size_t len, size_t off) {
+    d[at] = (code >> 8) & 0xFF;
+    d[at + 1] = code & 0xFF;
+    d[at + 2] = len & 0xFF;
+    d[at + 3] = (len >> 8) & 0xFF;
+    for (int k = 0; k < 4; ++k) d[at + 4 + k] = (off >> (8 * k)) & 0xFF;
+  };
+  entry(indexAt, 0, info.size(), infoAt);
+  entry(indexAt + 8, 0xD6D0, zhong.size(), zhongAt);  // "中" in GBK
+  std::string path = TempPath("big.shx");
+  std::ofstream(path, std::ios::binary).write((const char*)d.data(), d.size());
+  ShxFont f;
+  ASSERT_TRUE(f.LoadBytes(d));
+  EXPECT_TRUE(f.IsBigFont());
+  std::vector<Stroke> s;
+  double adv = 0;
+  ASSERT_TRUE(ShxTextStrokes("", path, L"中", 5.0, 1.0, s, adv));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_DOUBLE_EQ(s[0][1].y, 5.0);
+  EXPECT_DOUBLE_EQ(adv, 5.0);
+  // an offset past the end is refused
+  std::vector<unsigned char> bad = d;
+  bad[indexAt + 8 + 4] = 0xFF;
+  bad[indexAt + 8 + 5] = 0xFF;
+  ShxFont g;
+  EXPECT_FALSE(g.LoadBytes(bad));
+}
+
+// Unifont: shape count (32 bits), the font information, then each shape as
+// (code, length, name and bytes), codes being Unicode.
+TEST(ShxFont, UnifontByUnicode) {
+  std::vector<unsigned char> d;
+  std::string head = "AutoCAD-86 unifont 1.0\r\n\x1a";
+  d.insert(d.end(), head.begin(), head.end());
+  Put32(d, 2);
+  std::vector<unsigned char> info = {'U', 0, 8, 2, 0, 0, 0, 0};
+  Put16(d, (unsigned)info.size());
+  d.insert(d.end(), info.begin(), info.end());
+  std::vector<unsigned char> shape = {0, 1, 0x84, 0x80, 0};  // empty name; up 8, east 8
+  Put16(d, 0x4E2D);  // 中
+  Put16(d, (unsigned)shape.size());
+  d.insert(d.end(), shape.begin(), shape.end());
+  ShxFont f;
+  ASSERT_TRUE(f.LoadBytes(d));
+  std::vector<Stroke> s;
+  Point adv;
+  ASSERT_TRUE(f.ShapeStrokes(0x4E2D, s, adv));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_DOUBLE_EQ(s[0].back().x, 8);
+  EXPECT_DOUBLE_EQ(s[0].back().y, 8);
+}
