@@ -278,3 +278,45 @@ WIN_API DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 #define CreateMutex CreateMutexW
 #define OpenMutex OpenMutexW
 #endif
+
+// --- Strings and messages -----------------------------------------------------
+WIN_API int lstrlenW(LPCWSTR s);
+WIN_API LPWSTR lstrcpyW(LPWSTR dst, LPCWSTR src);
+WIN_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int maxChars);
+WIN_API LPWSTR lstrcatW(LPWSTR dst, LPCWSTR src);
+WIN_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
+WIN_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define SUBLANG_NEUTRAL 0x00
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+#define ERROR_MR_MID_NOT_FOUND 317L
+// System texts are Windows' English ones; inserts (%1 …) take wide strings
+// from an argument array (FORMAT_MESSAGE_ARGUMENT_ARRAY) only.
+WIN_API DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                             LPWSTR lpBuffer, DWORD nSize, void* Arguments);
+#define LMEM_FIXED 0x0000
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+WIN_API HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
+WIN_API HLOCAL LocalFree(HLOCAL hMem);
+WIN_API void OutputDebugStringW(LPCWSTR lpOutputString);
+
+#ifdef UNICODE
+#define lstrlen lstrlenW
+#define lstrcpy lstrcpyW
+#define lstrcpyn lstrcpynW
+#define lstrcat lstrcatW
+#define lstrcmp lstrcmpW
+#define lstrcmpi lstrcmpiW
+#define FormatMessage FormatMessageW
+#define OutputDebugString OutputDebugStringW
+#endif

@@ -182,6 +182,10 @@ FARPROC GetProcAddress(HMODULE m, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (!m) {  // no module named: Windows finds nothing either
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   void* h = nullptr;
   bool own = false;
   {
@@ -192,7 +196,7 @@ FARPROC GetProcAddress(HMODULE m, LPCSTR name) {
   if (!h) {
     std::string f = moduleFile(m);
     if (f.empty()) { SetLastError(ERROR_MOD_NOT_FOUND); return nullptr; }
-    h = (!m || m == programModule()) ? dlopen(nullptr, RTLD_LAZY) : dlopen(f.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    h = m == programModule() ? dlopen(nullptr, RTLD_LAZY) : dlopen(f.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!h) { SetLastError(ERROR_MOD_NOT_FOUND); return nullptr; }
     own = true;
   }
