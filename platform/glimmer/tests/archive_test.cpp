@@ -212,6 +212,13 @@ TEST(Archive, RefusesTruncatedAndHostileBytes) {
   kind[12] = 'X';  // "LINE" -> "XINE"
   EXPECT_EQ(LoadBytes(kind, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
 
+  // a kind text claiming two giga characters
+  Bytes longText(b.begin(), b.begin() + 8);
+  for (BYTE x : {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) longText.push_back(x);
+  longText.push_back('L');
+  longText.push_back(0);
+  EXPECT_EQ(LoadBytes(longText, [&](CArchive& ar) { return h.ESerialize(ar); }), 0);
+
   JDatabase db;
   db.AddImgToDb(a);
   db.m_aFont.Add(JFont());
