@@ -301,6 +301,7 @@ Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
     AcDbObjectId id;
     Acad::ErrorStatus es = m_stub->db->impl()->add(d, objectId(), id);
     if (es != Acad::eOk) { delete d; return es; }
+    d->writeFlag() = false;   // made closed, as the caller never opened it
     m_extDict = id;
     return Acad::eOk;
 }

@@ -1,0 +1,230 @@
+// The drawing database: default content, tables, ids and handles, opening rules.
+#include "test_support.h"
+
+namespace {
+
+TEST(Database, DefaultContentHasTheStandardRecords) {
+    AcDbDatabase db(true, true);
+    struct { AcDbObjectId table; const wchar_t* name; } cases[] = {
+        {db.layerTableId(), L"0"},
+        {db.blockTableId(), L"*Model_Space"},
+        {db.blockTableId(), L"*Paper_Space"},
+        {db.textStyleTableId(), L"Standard"},
+        {db.dimStyleTableId(), L"Standard"},
+        {db.linetypeTableId(), L"Continuous"},
+        {db.linetypeTableId(), L"ByLayer"},
+        {db.regAppTableId(), L"ACAD"},
+    };
+    for (auto& c : cases) {
+        AcDbSymbolTable* t = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(t, c.table, AcDb::kForRead));
+        EXPECT_TRUE(t->has(c.name)) << c.name;
+        t->close();
+    }
+    EXPECT_FALSE(db.namedObjectsDictionaryId().isNull());
+    EXPECT_FALSE(db.groupDictionaryId().isNull());
+    EXPECT_EQ(db.layerZero(), db.clayer());
+}
+
+TEST(Database, WithoutDefaultContentThereAreNoTables) {
+    AcDbDatabase db(false, true);
+    EXPECT_TRUE(db.blockTableId().isNull());
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(Acad::eNullObjectId, db.getBlockTable(bt));
+    EXPECT_EQ(nullptr, bt);
+}
+
+TEST(SymbolTables, NamesAreComparedWithoutCase) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId walls = addLayer(&db, L"Walls");
+    AcDbLayerTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLayerTable(t, AcDb::kForWrite));
+    AcDbObjectId found;
+    EXPECT_EQ(Acad::eOk, t->getAt(L"WALLS", found));
+    EXPECT_EQ(walls, found);
+    EXPECT_TRUE(t->has(L"walls"));
+    auto* dup = new AcDbLayerTableRecord;
+    dup->setName(L"wAlLs");
+    EXPECT_EQ(Acad::eDuplicateKey, t->add(dup));
+    delete dup;
+    auto* bad = new AcDbLayerTableRecord;
+    EXPECT_EQ(Acad::eInvalidSymbolTableName, bad->setName(L"a<b"));
+    delete bad;
+    t->close();
+}
+
+TEST(SymbolTables, RenameKeepsTheIndexAndRefusesDuplicates) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId a = addLayer(&db, L"A");
+    addLayer(&db, L"B");
+    AcDbLayerTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, a, AcDb::kForWrite));
+    EXPECT_EQ(Acad::eDuplicateKey, r->setName(L"b"));
+    EXPECT_EQ(Acad::eOk, r->setName(L"C"));
+    r->close();
+    AcDbLayerTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLayerTable(t));
+    EXPECT_FALSE(t->has(L"A"));
+    AcDbObjectId c;
+    EXPECT_EQ(Acad::eOk, t->getAt(L"c", c));
+    EXPECT_EQ(a, c);
+    t->close();
+}
+
+TEST(SymbolTables, AnonymousBlocksGetUniqueNamesNeverFoundUnderTheGivenName) {
+    AcDbDatabase db(true, true);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
+    std::set<std::wstring> names;
+    for (const wchar_t* given : {L"*U", L"*U", L"*u", L"*A"}) {
+        auto* r = new AcDbBlockTableRecord;
+        ASSERT_EQ(Acad::eOk, r->setName(given));
+        ASSERT_EQ(Acad::eOk, bt->add(r));
+        EXPECT_TRUE(r->isAnonymous());
+        names.insert(r->name());
+        EXPECT_NE(std::wstring(given), std::wstring(r->name()));
+        r->close();
+    }
+    EXPECT_EQ(4u, names.size());
+    EXPECT_FALSE(bt->has(L"*U"));
+    EXPECT_FALSE(bt->has(L"*A"));
+    EXPECT_TRUE(bt->has(names.begin()->c_str()));
+    bt->close();
+}
+
+TEST(SymbolTables, IteratorsSkipErasedRecordsUnlessAsked) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId x = addLayer(&db, L"X");
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, x, AcDb::kForWrite));
+    ASSERT_EQ(Acad::eOk, o->erase());
+    o->close();
+    AcDbLayerTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLayerTable(t));
+    auto count = [&](bool skip) {
+        AcDbLayerTableIterator* it = nullptr;
+        t->newIterator(it, true, skip);
+        int n = 0;
+        for (; !it->done(); it->step(true, skip)) ++n;
+        delete it;
+        return n;
+    };
+    EXPECT_EQ(1, count(true));
+    EXPECT_EQ(2, count(false));
+    EXPECT_FALSE(t->has(L"X"));
+    AcDbObjectId erased;
+    EXPECT_EQ(Acad::eOk, t->getAt(L"X", erased, true));
+    t->close();
+}
+
+TEST(Opening, FailuresByCase) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId line = addToModel(&db, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 1, 0)));
+    AcDbObjectId gone = addToModel(&db, new AcDbLine(AcGePoint3d(), AcGePoint3d(2, 2, 0)));
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, gone, AcDb::kForWrite));
+    ASSERT_EQ(Acad::eOk, o->erase());
+    o->close();
+
+    AcDbObject* obj = nullptr;
+    EXPECT_EQ(Acad::eNullObjectId, acdbOpenObject(obj, AcDbObjectId::kNull, AcDb::kForRead));
+    EXPECT_EQ(Acad::eWasErased, acdbOpenObject(obj, gone, AcDb::kForRead));
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(obj, gone, AcDb::kForRead, true));
+    obj->close();
+    AcDbCircle* circle = nullptr;
+    EXPECT_EQ(Acad::eNotThatKindOfClass, acdbOpenObject(circle, line, AcDb::kForRead));
+    EXPECT_EQ(nullptr, circle);
+    AcDbLine* l1 = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l1, line, AcDb::kForWrite));
+    AcDbLine* l2 = nullptr;
+    EXPECT_EQ(Acad::eWasOpenForWrite, acdbOpenObject(l2, line, AcDb::kForWrite));
+    EXPECT_EQ(Acad::eWasOpenForWrite, acdbOpenObject(l2, line, AcDb::kForRead));
+    l1->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l1, line, AcDb::kForRead));
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l2, line, AcDb::kForRead));
+    EXPECT_EQ(Acad::eWasOpenForRead, acdbOpenObject(obj, line, AcDb::kForWrite));
+    l1->close();
+    l2->close();
+}
+
+TEST(Handles, HexTextResolvesOnlyForLiveObjects) {
+    AcDbDatabase db(true, true);
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    AcDbObjectId id = addToModel(&db, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0)));
+    std::wstring hex = id.handle().toString();
+    ACHAR buf[20];
+    ASSERT_TRUE(id.handle().getIntoAsciiBuffer(buf, 20));
+    EXPECT_EQ(hex, std::wstring(buf));
+    AcDbObjectId back;
+    EXPECT_EQ(Acad::eOk, db.getAcDbObjectId(back, false, AcDbHandle(hex.c_str())));
+    EXPECT_EQ(id, back);
+    ads_name en;
+    EXPECT_EQ(RTNORM, acdbHandEnt(hex.c_str(), en));
+    AcDbObjectId viaName;
+    EXPECT_EQ(Acad::eOk, acdbGetObjectId(viaName, en));
+    EXPECT_EQ(id, viaName);
+    EXPECT_EQ(RTERROR, acdbHandEnt(L"FFFFF", en));
+    EXPECT_EQ(RTERROR, acdbHandEnt(L"not hex", en));
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, id, AcDb::kForWrite));
+    o->erase();
+    o->close();
+    EXPECT_EQ(RTERROR, acdbHandEnt(hex.c_str(), en));
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+}
+
+TEST(Handles, NamesOfAnotherOrDeletedDatabaseAreRefused) {
+    ads_name en;
+    {
+        AcDbDatabase db(true, true);
+        AcDbObjectId id = addToModel(&db, new AcDbLine());
+        acdbGetAdsName(en, id);
+    }
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eInvalidAdsName, acdbGetObjectId(id, en));
+    EXPECT_EQ(nullptr, acdbEntGet(en));
+}
+
+TEST(Entities, AppendTakesTheDatabaseDefaultsAndStaysOpenUntilClosed) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId walls = addLayer(&db, L"Walls");
+    auto* l = new AcDbLine(AcGePoint3d(), AcGePoint3d(3, 4, 0));
+    AcDbObjectId id = addToModel(&db, l);
+    AcDbLine* back = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(back, id, AcDb::kForWrite));
+    EXPECT_EQ(std::wstring(L"0"), back->layer().str());
+    EXPECT_EQ(Acad::eOk, back->setLayer(L"walls"));
+    EXPECT_EQ(walls, back->layerId());
+    EXPECT_EQ(Acad::eKeyNotFound, back->setLayer(L"nope"));
+    EXPECT_EQ(db.modelSpaceId(), back->blockId());
+    back->close();
+}
+
+TEST(Entities, TransformAndExtents) {
+    AcDbLine l(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0));
+    ASSERT_EQ(Acad::eOk, l.transformBy(AcGeMatrix3d::rotation(3.14159265358979323846 / 2, AcGeVector3d::kZAxis)));
+    EXPECT_TRUE(l.endPoint().isEqualTo(AcGePoint3d(0, 2, 0), AcGeTol()));
+    AcDbCircle c(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 2);
+    AcDbExtents e;
+    ASSERT_EQ(Acad::eOk, c.getGeomExtents(e));
+    EXPECT_TRUE(e.minPoint().isEqualTo(AcGePoint3d(-1, -1, 0)));
+    EXPECT_TRUE(e.maxPoint().isEqualTo(AcGePoint3d(3, 3, 0)));
+    EXPECT_EQ(Acad::eCannotScaleNonUniformly, c.transformBy(AcGeMatrix3d::scaling(AcGeScale3d(1, 2, 1))));
+    ASSERT_EQ(Acad::eOk, c.transformBy(AcGeMatrix3d::scaling(2, AcGePoint3d(1, 1, 0))));
+    EXPECT_DOUBLE_EQ(4, c.radius());
+}
+
+TEST(HeaderValues, CheckedSetters) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId walls = addLayer(&db, L"Walls");
+    EXPECT_EQ(Acad::eOk, db.setClayer(walls));
+    EXPECT_EQ(walls, db.clayer());
+    EXPECT_EQ(Acad::eWrongObjectType, db.setClayer(db.continuousLinetype()));
+    EXPECT_EQ(Acad::eInvalidInput, db.setLtscale(0));
+    EXPECT_EQ(Acad::eOk, db.setLtscale(2.5));
+    EXPECT_DOUBLE_EQ(2.5, db.ltscale());
+    AcDbDatabase other(true, true);
+    EXPECT_EQ(Acad::eWrongDatabase, db.setClayer(other.layerZero()));
+}
+
+}  // namespace
