@@ -13,16 +13,3 @@ WIN_API errno_t _wmakepath_s(wchar_t* path, size_t sizeInWords, const wchar_t* d
                              const wchar_t* fname, const wchar_t* ext);
 WIN_API void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
 
-// Number texts and wide-string helpers of the C run-time (C locale rules).
-WIN_API int _wtoi(const wchar_t* s);
-WIN_API long _wtol(const wchar_t* s);
-WIN_API long long _wtoi64(const wchar_t* s);
-WIN_API double _wtof(const wchar_t* s);
-WIN_API int _wcsicmp(const wchar_t* a, const wchar_t* b);
-WIN_API int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
-WIN_API wchar_t* _wcslwr(wchar_t* s);
-WIN_API wchar_t* _wcsupr(wchar_t* s);
-WIN_API wchar_t* _itow(int value, wchar_t* buf, int radix);
-WIN_API wchar_t* _ltow(long value, wchar_t* buf, int radix);
-WIN_API wchar_t* _ultow(unsigned long value, wchar_t* buf, int radix);
-WIN_API wchar_t* _i64tow(long long value, wchar_t* buf, int radix);

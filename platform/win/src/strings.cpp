@@ -1,4 +1,4 @@
-// Small string services: the C run-time's number texts, lstr*, FormatMessage.
+// Small string services: lstr*, FormatMessage, local memory.
 #include <locale.h>
 #include <climits>
 #include <cstdlib>
@@ -8,48 +8,6 @@
 #include "internal.h"
 
 namespace {
-locale_t cLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
-  return loc;
-}
-
-long long parseInt(const wchar_t* s, long long lo, long long hi) {
-  if (!s) return 0;
-  while (*s == L' ' || (*s >= L'\t' && *s <= L'\r')) ++s;
-  bool neg = false;
-  if (*s == L'+' || *s == L'-') neg = *s++ == L'-';
-  unsigned long long v = 0;
-  bool overflow = false;
-  for (; *s >= L'0' && *s <= L'9'; ++s) {
-    if (v > (ULLONG_MAX - 9) / 10) overflow = true;
-    else v = v * 10 + (unsigned)(*s - L'0');
-  }
-  // Out of range saturates, as the run-time does.
-  if (neg) {
-    if (overflow || v > (unsigned long long)(-(lo + 1)) + 1) return lo;
-    return -(long long)v;
-  }
-  if (overflow || v > (unsigned long long)hi) return hi;
-  return (long long)v;
-}
-
-wchar_t* toText(unsigned long long v, bool neg, wchar_t* buf, int radix) {
-  if (!buf) return buf;
-  if (radix < 2 || radix > 36) { buf[0] = 0; return buf; }
-  wchar_t tmp[72];
-  int n = 0;
-  do {
-    int d = (int)(v % (unsigned)radix);
-    tmp[n++] = (wchar_t)(d < 10 ? L'0' + d : L'a' + d - 10);
-    v /= (unsigned)radix;
-  } while (v);
-  int i = 0;
-  if (neg) buf[i++] = L'-';
-  while (n) buf[i++] = tmp[--n];
-  buf[i] = 0;
-  return buf;
-}
-
 struct Msg { DWORD id; const wchar_t* text; };
 const Msg kMessages[] = {
   {0, L"The operation completed successfully."},
@@ -97,45 +55,6 @@ const Msg kMessages[] = {
 };
 }  // namespace
 
-int _wtoi(const wchar_t* s) { return (int)parseInt(s, INT_MIN, INT_MAX); }
-long _wtol(const wchar_t* s) { return (long)parseInt(s, LONG_MIN, LONG_MAX); }
-long long _wtoi64(const wchar_t* s) { return parseInt(s, LLONG_MIN, LLONG_MAX); }
-double _wtof(const wchar_t* s) { return s ? wcstod_l(s, nullptr, cLocale()) : 0.0; }
-int _wcsicmp(const wchar_t* a, const wchar_t* b) { return ZkCompareNoCase(a ? a : L"", b ? b : L""); }
-int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) {
-  std::wstring x(a ? a : L""), y(b ? b : L"");
-  return ZkCompareNoCase(x.substr(0, std::min(n, x.size())), y.substr(0, std::min(n, y.size())));
-}
-wchar_t* _wcslwr(wchar_t* s) {
-  if (s) {
-    std::wstring f = zkw::fold(s);
-    std::wmemcpy(s, f.data(), f.size());
-  }
-  return s;
-}
-wchar_t* _wcsupr(wchar_t* s) {
-  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
-  if (s)
-    for (wchar_t* p = s; *p; ++p) {
-      if (*p < 0x80) { if (*p >= L'a' && *p <= L'z') *p -= 32; }
-      else if (utf8) *p = (wchar_t)towupper_l((wint_t)*p, utf8);
-    }
-  return s;
-}
-wchar_t* _itow(int v, wchar_t* buf, int radix) {
-  if (radix == 10) return toText(v < 0 ? 0ull - (unsigned long long)(long long)v : (unsigned long long)v, v < 0, buf, 10);
-  return toText((unsigned int)v, false, buf, radix);
-}
-wchar_t* _ltow(long v, wchar_t* buf, int radix) {
-  if (radix == 10) return toText(v < 0 ? 0ull - (unsigned long long)(long long)v : (unsigned long long)v, v < 0, buf, 10);
-  return toText((unsigned long)(uint32_t)v, false, buf, radix);
-}
-wchar_t* _ultow(unsigned long v, wchar_t* buf, int radix) { return toText(v, false, buf, radix); }
-wchar_t* _i64tow(long long v, wchar_t* buf, int radix) {
-  if (radix == 10) return toText(v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v, v < 0, buf, 10);
-  return toText((unsigned long long)v, false, buf, radix);
-}
-
 int lstrlenW(LPCWSTR s) { return s ? (int)wcslen(s) : 0; }
 LPWSTR lstrcpyW(LPWSTR d, LPCWSTR s) { return (d && s) ? wcscpy(d, s) : nullptr; }
 LPWSTR lstrcpynW(LPWSTR d, LPCWSTR s, int n) {
@@ -150,7 +69,7 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b) {
   int c = wcscmp(a ? a : L"", b ? b : L"");
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
-int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return _wcsicmp(a, b); }
+int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return ZkCompareNoCase(a ? a : L"", b ? b : L""); }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T n) {
   void* p = (flags & LMEM_ZEROINIT) ? std::calloc(1, n ? n : 1) : std::malloc(n ? n : 1);

@@ -3,30 +3,6 @@
 
 namespace {
 
-TEST(Crt, NumberTexts) {
-  struct C { const wchar_t* in; int i; double d; } cases[] = {
-    {L"12abc", 12, 12.0}, {L"abc", 0, 0.0}, {L"  -42", -42, -42.0}, {L"+7.9", 7, 7.9},
-    {L"3.14159", 3, 3.14159}, {L"99999999999", 2147483647, 99999999999.0}, {L"", 0, 0.0},
-  };
-  for (auto& c : cases) {
-    EXPECT_EQ(c.i, _wtoi(c.in)) << c.in;
-    EXPECT_DOUBLE_EQ(c.d, _wtof(c.in)) << c.in;
-  }
-  EXPECT_EQ(-2147483647 - 1, _wtoi(L"-99999999999"));
-  EXPECT_EQ(1234567890123LL, _wtoi64(L"1234567890123"));
-  wchar_t buf[40];
-  EXPECT_STREQ(L"-255", _itow(-255, buf, 10));
-  EXPECT_STREQ(L"ff", _itow(255, buf, 16));
-  EXPECT_STREQ(L"ffffffff", _itow(-1, buf, 16));
-  EXPECT_STREQ(L"-9000000000", _i64tow(-9000000000LL, buf, 10));
-  EXPECT_EQ(0, _wcsicmp(L"Straße.TXT", L"straße.txt"));
-  EXPECT_LT(_wcsicmp(L"a", L"B"), 0);
-  EXPECT_EQ(0, _wcsnicmp(L"ABCx", L"abcy", 3));
-  wcscpy(buf, L"MiXeD Ä");
-  EXPECT_STREQ(L"mixed ä", _wcslwr(buf));
-  EXPECT_STREQ(L"MIXED Ä", _wcsupr(buf));
-}
-
 TEST(Strings, LstrFamily) {
   wchar_t buf[8];
   EXPECT_EQ(0, lstrlenW(nullptr));
@@ -35,6 +11,7 @@ TEST(Strings, LstrFamily) {
   lstrcatW(buf, L"XY");
   EXPECT_STREQ(L"abcdXY", buf);
   EXPECT_EQ(0, lstrcmpiW(L"ABC", L"abc"));
+  EXPECT_EQ(0, lstrcmpiW(L"Straße.TXT", L"straße.txt"));
   EXPECT_EQ(-1, lstrcmpW(L"ABC", L"abc"));
 }
 
