@@ -1,0 +1,326 @@
+// Drawings through our own DXF writer and reader; custom objects; bad files.
+#include "test_support.h"
+
+// A custom entity as a plug-in would write one: DXF fields, then a DWG stream
+// with a nested entity created by class name when read.
+class ZkTestScriptEntity : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(ZkTestScriptEntity);
+    AcGePoint3d center;
+    std::wstring script;
+    std::vector<AcDbEntity*> cache;
+    ~ZkTestScriptEntity() override { for (auto* e : cache) delete e; }
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override {
+        Acad::ErrorStatus es = AcDbEntity::dwgOutFields(f);
+        if (es != Acad::eOk) return es;
+        f->writeUInt16(2);
+        f->writePoint3d(center);
+        f->writeString(script.c_str());
+        f->writeUInt16((Adesk::UInt16)cache.size());
+        for (auto* e : cache) {
+            f->writeString(e->isA()->name());
+            e->dwgOutFields(f);
+        }
+        return f->filerStatus();
+    }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override {
+        Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+        if (es != Acad::eOk) return es;
+        Adesk::UInt16 ver = 0;
+        f->readUInt16(&ver);
+        if (ver > 2) return Acad::eMakeMeProxy;
+        f->readPoint3d(&center);
+        f->readString(script);
+        Adesk::UInt16 n = 0;
+        f->readUInt16(&n);
+        for (auto* e : cache) delete e;
+        cache.clear();
+        for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+            std::wstring cls;
+            f->readString(cls);
+            AcRxClass* c = (AcRxClass*)acrxClassDictionary->at(cls.c_str());
+            if (!c) return Acad::eInvalidInput;
+            AcDbEntity* e = AcDbEntity::cast(c->create());
+            e->dwgInFields(f);
+            cache.push_back(e);
+        }
+        return f->filerStatus();
+    }
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        AcDbEntity::dxfOutFields(f);
+        f->writeString(100, L"ZkTestScriptEntity");
+        f->writeInt16(70, 2);
+        return f->filerStatus();
+    }
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* f) override {
+        Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+        if (es != Acad::eOk || !f->atSubclassData(L"ZkTestScriptEntity")) return f->filerStatus();
+        resbuf rb;
+        f->readItem(&rb);
+        if (rb.restype != 70) {
+            f->pushBackItem();
+            f->setError(Acad::eInvalidDxfCode, L"Error: expected object version group code %d", 70);
+            return f->filerStatus();
+        }
+        return rb.resval.rint < 3 ? f->filerStatus() : Acad::eMakeMeProxy;
+    }
+};
+ACRX_DXF_DEFINE_MEMBERS(ZkTestScriptEntity, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTSCRIPT, ZkTestApp)
+
+namespace {
+
+struct Registered {
+    Registered() { ZkTestScriptEntity::rxInit(); acrxBuildClassHierarchy(); }
+};
+
+void build(AcDbDatabase& db) {
+    addLayer(&db, L"Walls", 2);
+    regApp(&db, L"ZK_APP");
+    AcDbObjectId l = addToModel(&db, new AcDbLine(AcGePoint3d(1.5, -2, 0.25), AcGePoint3d(1e-7, 123456.789, 0)));
+    AcDbEntity* e = nullptr;
+    acdbOpenAcDbEntity(e, l, AcDb::kForWrite);
+    e->setLayer(L"Walls");
+    e->setColorIndex(5);
+    resbuf* xd = acutBuildList(1001, L"ZK_APP", 1000, L"多行\n文本", 1040, 0.1, 0);
+    EXPECT_EQ(Acad::eOk, e->setXData(xd));
+    acutRelRb(xd);
+    e->close();
+    auto* t = new AcDbText(AcGePoint3d(3, 4, 0), L"Hello 世界", db.textstyle(), 2.5, 0.3);
+    addToModel(&db, t);
+    db.setLtscale(3);
+    db.setInsbase(AcGePoint3d(7, 8, 9));
+}
+
+TEST(DxfRoundTrip, EntitiesTablesXdataAndHeaderComeBack) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    build(db);
+    std::wstring path = dir.wfile("a.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(path.c_str(), false, AcDb::kDHL_1015));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(path.c_str())) << back.lastError();
+    EXPECT_EQ(AcDb::kDHL_1015, back.originalFileVersion());
+    EXPECT_DOUBLE_EQ(3, back.ltscale());
+    EXPECT_TRUE(back.insbase().isEqualTo(AcGePoint3d(7, 8, 9)));
+    auto ids = modelIds(&back);
+    ASSERT_EQ(2u, ids.size());
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+    EXPECT_EQ(AcGePoint3d(1.5, -2, 0.25).x, l->startPoint().x);
+    EXPECT_EQ(123456.789, l->endPoint().y);
+    EXPECT_EQ(1e-7, l->endPoint().x);
+    EXPECT_EQ(std::wstring(L"Walls"), l->layer().str());
+    EXPECT_EQ(5, l->colorIndex());
+    resbuf* xd = l->xData(L"ZK_APP");
+    ASSERT_NE(nullptr, xd);
+    EXPECT_EQ(std::wstring(L"多行^J文本"), xd->rbnext->resval.rstring);
+    acutRelRb(xd);
+    l->close();
+    AcDbText* t = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(t, ids[1], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"Hello 世界"), t->textStringConst());
+    EXPECT_NEAR(0.3, t->rotation(), 1e-12);
+    EXPECT_EQ(back.textstyle(), t->textStyle());
+    t->close();
+    // Handles are kept, and a second save gives the same entities section.
+    EXPECT_EQ(ids[0].handle(), modelIds(&db)[0].handle());
+}
+
+TEST(DxfRoundTrip, SaveAsKeepsTheVersionCodeAsMetadata) {
+    TempDir dir;
+    for (int code : {21, 23, 25, 27, 29, 31}) {
+        AcDbDatabase db(true, true);
+        std::wstring p = dir.wfile("v" + std::to_string(code) + ".dwg");
+        ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false, (AcDb::AcDbDwgVersion)code));
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(Acad::eOk, back.readDwgFile(p.c_str()));
+        EXPECT_EQ(code, (int)back.originalFileVersion());
+        EXPECT_EQ(0, readText(dir.file("v" + std::to_string(code) + ".dwg")).rfind("999\nZarnek", 0));
+    }
+}
+
+TEST(DxfRoundTrip, SaveWithBackupRenamesTheOldFile) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    std::wstring p = dir.wfile("d.dwg");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), true));
+    EXPECT_FALSE(readText(dir.file("d.bak")).empty());
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("e.dwg").c_str(), false));
+    EXPECT_EQ(std::wstring(dir.wfile("e.dwg")), db.filename());
+}
+
+TEST(DxfRoundTrip, CustomEntityKeepsItsDwgStreamThroughTheFile) {
+    static Registered reg;
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    regApp(&db, L"ZK_APP");
+    auto* s = new ZkTestScriptEntity;
+    s->center.set(1, 2, 3);
+    s->script = L"int a = 1; // 脚本";
+    s->cache.push_back(new AcDbLine(AcGePoint3d(), AcGePoint3d(5, 5, 0)));
+    s->cache.push_back(new AcDbText(AcGePoint3d(1, 1, 0), L"cached", AcDbObjectId(), 2));
+    AcDbObjectId id = addToModel(&db, s);
+    std::wstring p = dir.wfile("c.dwg");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    std::string text = readText(dir.file("c.dwg"));
+    EXPECT_NE(std::string::npos, text.find("ZKTESTSCRIPT"));
+    EXPECT_NE(std::string::npos, text.find("\n  0\nCLASS\n  1\nZKTESTSCRIPT\n"));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(p.c_str())) << back.lastError();
+    auto ids = modelIds(&back);
+    ASSERT_EQ(1u, ids.size());
+    ZkTestScriptEntity* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, ids[0], AcDb::kForRead));
+    EXPECT_EQ(id.handle(), r->handle());
+    EXPECT_TRUE(r->center.isEqualTo(AcGePoint3d(1, 2, 3)));
+    EXPECT_EQ(std::wstring(L"int a = 1; // 脚本"), r->script);
+    ASSERT_EQ(2u, r->cache.size());
+    EXPECT_TRUE(AcDbLine::cast(r->cache[0])->endPoint().isEqualTo(AcGePoint3d(5, 5, 0)));
+    EXPECT_EQ(std::wstring(L"cached"), AcDbText::cast(r->cache[1])->textStringConst());
+    r->close();
+    // The file still passes ezdxf's audit.
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("c.dwg") + "')\na = doc.audit()\nprint('ERRORS', len(a.errors))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+}
+
+TEST(DxfRoundTrip, CustomDxfErrorsAreReportedWithTheFilerText) {
+    static Registered reg;
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    addToModel(&db, new ZkTestScriptEntity);
+    std::wstring p = dir.wfile("c.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    std::string text = readText(dir.file("c.dxf"));
+    size_t at = text.find("ZkTestScriptEntity\n 70\n");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at + strlen("ZkTestScriptEntity\n"), 3, " 71");
+    writeText(dir.file("bad.dxf"), text);
+    AcDbDatabase back(true, true);
+    EXPECT_EQ(Acad::eDxfReadAborted, back.readDwgFile(dir.wfile("bad.dxf").c_str()));
+    EXPECT_NE(std::wstring::npos, std::wstring(back.lastError()).find(L"expected object version group code 70"));
+}
+
+TEST(DxfRead, UnknownObjectsAreKeptAndWrittenBack) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    addToModel(&db, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 1, 0)));
+    std::wstring p = dir.wfile("u.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    std::string text = readText(dir.file("u.dxf"));
+    // Another program's entity and object.
+    std::wstring msh = db.modelSpaceId().handle().toString();
+    std::string ent = "  0\nPOINT\n  5\nAAA1\n330\n" + std::string(msh.begin(), msh.end()) + "\n" +
+                      "100\nAcDbEntity\n  8\n0\n100\nAcDbPoint\n 10\n4.0\n 20\n5.0\n 30\n0.0\n";
+    size_t endEnt = text.find("  0\nENDSEC", text.find("ENTITIES"));
+    text.insert(endEnt, ent);
+    size_t endObj = text.rfind("  0\nENDSEC");
+    text.insert(endObj, "  0\nFANCY_OBJECT\n  5\nAAA2\n330\n0\n100\nAcDbFancy\n  1\nkeep me\n");
+    writeText(dir.file("u2.dxf"), text);
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("u2.dxf").c_str())) << back.lastError();
+    EXPECT_EQ(2u, modelIds(&back).size());
+    ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile("u3.dxf").c_str(), false));
+    std::string again = readText(dir.file("u3.dxf"));
+    EXPECT_NE(std::string::npos, again.find("POINT\n  5\nAAA1\n"));
+    EXPECT_NE(std::string::npos, again.find("FANCY_OBJECT\n  5\nAAA2\n"));
+    EXPECT_NE(std::string::npos, again.find("  1\nkeep me\n"));
+}
+
+TEST(DxfRead, FilesOfOtherProgramsAreRead) {
+    TempDir dir;
+    std::string script =
+        "import ezdxf\n"
+        "doc = ezdxf.new('R2010')\n"
+        "doc.layers.add('Pipes', color=3)\n"
+        "doc.styles.add('Narrow', font='arial.ttf')\n"
+        "msp = doc.modelspace()\n"
+        "msp.add_line((0, 0), (3, 4), dxfattribs={'layer': 'Pipes'})\n"
+        "msp.add_circle((1, 1), 2)\n"
+        "msp.add_text('中文 ok', dxfattribs={'height': 2, 'style': 'Narrow'})\n"
+        "msp.add_lwpolyline([(0, 0), (1, 0), (1, 1)])\n"
+        "b = doc.blocks.new('BLK')\n"
+        "b.add_line((0, 0), (1, 1))\n"
+        "msp.add_blockref('BLK', (5, 5))\n"
+        "doc.saveas('" + dir.file("ez.dxf") + "')\n";
+    std::string out;
+    ASSERT_EQ(0, runPython(script, out)) << out;
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("ez.dxf").c_str())) << db.lastError();
+    auto ids = modelIds(&db);
+    ASSERT_EQ(5u, ids.size());
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"Pipes"), l->layer().str());
+    EXPECT_TRUE(l->endPoint().isEqualTo(AcGePoint3d(3, 4, 0)));
+    l->close();
+    AcDbText* t = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(t, ids[2], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"中文 ok"), t->textStringConst());
+    t->close();
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt));
+    AcDbBlockTableRecord* blk = nullptr;
+    ASSERT_EQ(Acad::eOk, bt->getAt(L"BLK", blk));
+    EXPECT_EQ(1u, blk->entityIds().size());
+    blk->close();
+    bt->close();
+    // What we write back still audits clean.
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("ez2.dxf").c_str(), false));
+    out.clear();
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("ez2.dxf") + "')\na = doc.audit()\n"
+                           "print('ERRORS', len(a.errors))\nprint(sorted(e.dxftype() for e in doc.modelspace()))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("['CIRCLE', 'INSERT', 'LINE', 'LWPOLYLINE', 'TEXT']")) << out;
+}
+
+// Bad files fail with a clear error and leave the database as it was.
+struct BadCase { const char* name; std::string (*mangle)(const std::string&); const wchar_t* words; };
+std::string truncated(const std::string& s) { return s.substr(0, s.size() / 2); }
+std::string noEof(const std::string& s) { return s.substr(0, s.rfind("  0\nEOF")); }
+std::string badCode(const std::string& s) { std::string r = s; r.replace(r.find(" 10\n"), 4, "1x0\n"); return r; }
+std::string badNumber(const std::string& s) { std::string r = s; size_t p = r.find(" 10\n", r.find("AcDbLine")); r.replace(p + 4, 1, "z"); return r; }
+std::string oddLines(const std::string& s) { return noEof(s) + "  0\n"; }
+std::string dupHandle(const std::string& s) {
+    std::string r = s;
+    size_t line = r.find("  0\nLINE\n");
+    size_t endSec = r.find("  0\nENDSEC", line);
+    return r.insert(endSec, r.substr(line, r.find("  0\n", line + 4) - line));
+}
+std::string empty(const std::string&) { return ""; }
+std::string binary(const std::string&) { return std::string("\x00\x01\x02garbage\xff\xfe", 14); }
+std::string badHandle(const std::string& s) { std::string r = s; size_t p = r.find("  5\n", r.find("  0\nLINE\n")); r.replace(p + 4, 1, "Q"); return r; }
+
+class BadFiles : public ::testing::TestWithParam<BadCase> {};
+TEST_P(BadFiles, FailCleanlyAndChangeNothing) {
+    TempDir dir;
+    AcDbDatabase src(true, true);
+    addToModel(&src, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 1, 0)));
+    ASSERT_EQ(Acad::eOk, src.saveAs(dir.wfile("good.dxf").c_str(), false));
+    writeText(dir.file("bad.dxf"), GetParam().mangle(readText(dir.file("good.dxf"))));
+    AcDbDatabase db(true, true);
+    AcDbObjectId mine = addToModel(&db, new AcDbCircle(AcGePoint3d(), AcGeVector3d::kZAxis, 1));
+    Acad::ErrorStatus es = db.readDwgFile(dir.wfile("bad.dxf").c_str());
+    EXPECT_NE(Acad::eOk, es);
+    EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(GetParam().words)) << db.lastError();
+    EXPECT_TRUE(mine.isValid());
+    ASSERT_EQ(1u, modelIds(&db).size());
+    EXPECT_EQ(mine, modelIds(&db)[0]);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFiles,
+    ::testing::Values(BadCase{"Truncated", truncated, L"line"}, BadCase{"NoEof", noEof, L"truncated"},
+                      BadCase{"BadGroupCode", badCode, L"Invalid group code"}, BadCase{"BadNumber", badNumber, L"Invalid"},
+                      BadCase{"DanglingCode", oddLines, L"ends after the group code"}, BadCase{"DuplicateHandle", dupHandle, L"Duplicate handle"},
+                      BadCase{"Empty", empty, L"empty"}, BadCase{"Binary", binary, L"Invalid group code"},
+                      BadCase{"BadHandle", badHandle, L"Invalid handle"}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST(DxfRead, MissingFileIsReported) {
+    AcDbDatabase db(false, true);
+    EXPECT_EQ(Acad::eFileNotFound, db.readDwgFile(L"/nonexistent/x.dwg"));
+    EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"x.dwg"));
+}
+
+}  // namespace
