@@ -76,6 +76,10 @@ public:
   int FindStyleBySymbol(const CString& symbol) const;
   JFont GetStyleBySymbol(const CString& symbol) const;  // default style when absent
   int SetValue(const JFont& font);  // replaces the entry of the same symbol or appends; index
+  // Takes over stored looks: every entry whose symbol the stored list has
+  // gets the stored values; entries the stored list lacks stay, and stored
+  // entries of symbols not here are not added. The number taken over.
+  int SetValue(const JFontArray& stored);
   int LoadAllData(const CString& section, const CString& keyPrefix, const CString& file);
   int SaveAllData(const CString& section, const CString& keyPrefix, const CString& file) const;
   int ESerialize(CArchive& ar);
@@ -92,6 +96,7 @@ public:
   JLayer GetStyleBySymbol(const CString& symbol) const;
   int FindByName(const CString& name) const;  // by layer name, no case
   int SetValue(const JLayer& layer);
+  int SetValue(const JLayerArray& stored);  // as JFontArray::SetValue(list)
   int LoadAllData(const CString& section, const CString& keyPrefix, const CString& file);
   int SaveAllData(const CString& section, const CString& keyPrefix, const CString& file) const;
   int ESerialize(CArchive& ar);

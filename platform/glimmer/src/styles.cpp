@@ -279,6 +279,18 @@ int JFontArray::SetValue(const JFont& font) {
   return (int)Add(font);
 }
 
+int JFontArray::SetValue(const JFontArray& stored) {
+  int n = 0;
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    int k = stored.FindStyleBySymbol(GetAt(i).m_sDesc);
+    if (k >= 0 && &stored != this) {
+      SetAt(i, stored[k]);
+      ++n;
+    }
+  }
+  return n;
+}
+
 int JFontArray::LoadAllData(const CString& sec, const CString& prefix, const CString& file) {
   return LoadList(*this, sec, prefix, file, [&](int i) {
     JFont f;
@@ -338,6 +350,18 @@ int JLayerArray::SetValue(const JLayer& layer) {
     return i;
   }
   return (int)Add(layer);
+}
+
+int JLayerArray::SetValue(const JLayerArray& stored) {
+  int n = 0;
+  for (INT_PTR i = 0; i < GetSize(); ++i) {
+    int k = stored.FindStyleBySymbol(GetAt(i).m_sDesc);
+    if (k >= 0 && &stored != this) {
+      SetAt(i, stored[k]);
+      ++n;
+    }
+  }
+  return n;
 }
 
 int JLayerArray::LoadAllData(const CString& sec, const CString& prefix, const CString& file) {

@@ -488,6 +488,20 @@ TEST(Styles, LookupsAndNames) {
   EXPECT_EQ(fa.FindStyleBySymbol(L"标注"), 0);
   EXPECT_EQ(fa.FindStyleBySymbol(L"x"), -1);
   EXPECT_EQ(fa.GetStyleBySymbol(L"标注").m_sStyleName, CString(L"DIM"));
+  JFontArray stored;
+  stored.Add(JFont(L"标注", L"DIM2", L"romans.shx", 3.0, 0.8));
+  stored.Add(JFont(L"旧", L"OLD", L"x.shx", 1, 1));
+  fa.Add(JFont(L"文字", L"HZ", L"宋体", 3.5, 1));
+  EXPECT_EQ(fa.SetValue(stored), 1);
+  ASSERT_EQ(fa.GetSize(), 2);  // no entry for a symbol not registered
+  EXPECT_EQ(fa[0].m_sStyleName, CString(L"DIM2"));
+  EXPECT_EQ(fa[1].m_sStyleName, CString(L"HZ"));
+  JLayerArray reg;
+  reg.Add(JLayer(L"墙", L"WALL", 1));
+  JLayerArray st;
+  st.Add(JLayer(L"墙", L"WALL", 5));
+  EXPECT_EQ(reg.SetValue(st), 1);
+  EXPECT_EQ(reg[0].m_nColor, 5);
   JDimScaleArray sa;
   sa.Add(JDimScale(L"1:100", L"ZK100", 100, 100, 1));
   EXPECT_DOUBLE_EQ(sa.GetStyleBySymbol(L"1:100").m_dF1, 100);
