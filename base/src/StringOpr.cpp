@@ -2,8 +2,9 @@
 // searching, character classes, counts, wildcard matching.
 #include "StringOpr.h"
 
+#include <rpc.h>
+
 #include <cctype>
-#include <random>
 
 #include "IntArray.h"
 
@@ -246,22 +247,12 @@ int CStringOpr::IsRtf(CString text) {
 }
 
 CString CStringOpr::GetGUID() {
-  // A random (version 4) identifier in its RPC string form.
-  unsigned char b[16];
-  try {
-    std::random_device rd;
-    for (int i = 0; i < 16; i += 4) {
-      const unsigned int r = rd();
-      for (int k = 0; k < 4; k++) b[i + k] = static_cast<unsigned char>(r >> (8 * k));
-    }
-  } catch (...) {
-    return CString();
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  CString s;
-  s.Format(L"%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3],
-           b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  UUID id;
+  if (UuidCreate(&id) != RPC_S_OK) return CString();
+  RPC_WSTR text = NULL;
+  if (UuidToStringW(&id, &text) != RPC_S_OK || !text) return CString();
+  CString s(reinterpret_cast<const wchar_t*>(text));
+  RpcStringFreeW(&text);
   return s;
 }
 

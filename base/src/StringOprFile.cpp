@@ -15,16 +15,7 @@
 #include "ShellClipboard.h"
 #include "StringOpr.h"
 
-// Message-box styles, answers and show states, until the Win32 layer's
-// message boxes and shell land.
-#ifndef MB_OK
-#define MB_OK 0x00000000L
-#define MB_YESNOCANCEL 0x00000003L
-#define MB_ICONWARNING 0x00000030L
-#endif
-#ifndef IDYES
-#define IDYES 6
-#endif
+// The show state, until the Win32 layer's shell lands.
 #ifndef SW_SHOW
 #define SW_SHOW 5
 #endif

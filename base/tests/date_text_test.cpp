@@ -77,6 +77,12 @@ TEST(DateText, TimeAddTime) {
   EXPECT_EQ(CString(L"1899-12-30 01:00:00"), out);
   EXPECT_EQ(1, CStringOpr::TimeAddTime(out, L"1899-12-30 01:00:00", L"02:00:00", 0, 2));
   EXPECT_EQ(CString(L"1899-12-29 23:00:00"), out);
+  // A b that is no time counts -1 hour, -1 minute and -1 second.
+  EXPECT_EQ(1, CStringOpr::TimeAddTime(out, L"10:00:00", L"garbage", 1, 0));
+  EXPECT_EQ(CString(L"08:58:59"), out);
+  // An a that is no date reads as 30 December 1899, 00:00; the sum is valid.
+  EXPECT_EQ(1, CStringOpr::TimeAddTime(out, L"garbage", L"01:02:03", 1, 2));
+  EXPECT_EQ(CString(L"1899-12-30 01:02:03"), out);
 }
 
 TEST(DateText, DateAndTimeParts) {

@@ -174,6 +174,35 @@ TEST(FileSystem, ExistenceAndFolders) {
   EXPECT_TRUE(fs::exists(dir.native() + "/f.txt"));
 }
 
+TEST(FileSystem, AskBeforeOverwriting) {
+  TempDir dir;
+  WriteNative(dir.native() + "/f.txt", "x");
+  const CString path = dir.win() + L"f.txt";
+  ZkScriptedAnswers answers;
+  answers.push(IDNO);
+  EXPECT_EQ(0, CStringOpr::JustFileIsExsit(path, 1));
+  EXPECT_TRUE(fs::exists(dir.native() + "/f.txt"));
+  answers.push(IDYES);
+  EXPECT_EQ(1, CStringOpr::JustFileIsExsit(path, 1));
+  EXPECT_FALSE(fs::exists(dir.native() + "/f.txt"));
+  const std::vector<ZkPrompt> shown = answers.shown();
+  ASSERT_EQ(2u, shown.size());
+  EXPECT_EQ(std::wstring((path + L"已存在，覆盖吗？").GetString()), shown[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_YESNOCANCEL | MB_ICONWARNING), shown[0].type & (MB_TYPEMASK | MB_ICONMASK));
+}
+
+TEST(TextFiles, SaveIntoAMissingFolderSaysSo) {
+  TempDir dir;
+  ZkScriptedAnswers answers;
+  CStringArray lines;
+  lines.Add(L"x");
+  const CString path = dir.win() + L"none\\x.txt";
+  EXPECT_EQ(0, CStringOpr::SaveTextFile(lines, path));
+  const std::vector<ZkPrompt> shown = answers.shown();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(std::wstring((L"Could not open file " + path + L".\n").GetString()), shown[0].text);
+}
+
 TEST(Listings, SortedWithFilters) {
   TempDir dir;
   for (const char* f : {"b.dwg", "A.DWG", "c.dxf", "d.txt", "sub/e.dwg", "sub/deeper/f.DXF", "Sub2/g.dwg"})
