@@ -265,6 +265,16 @@ class MFC_API CStringT {
   BSTR SetSysString(BSTR* pbstr) const;
 
   static int StringLength(PCXSTR psz) noexcept;
+  static void CopyChars(XCHAR* pchDest, const XCHAR* pchSrc, int nChars) noexcept {
+    for (int i = 0; i < nChars; ++i) pchDest[i] = pchSrc[i];
+  }
+  static void CopyCharsOverlapped(XCHAR* pchDest, const XCHAR* pchSrc, int nChars) noexcept {
+    if (pchDest < pchSrc) {
+      for (int i = 0; i < nChars; ++i) pchDest[i] = pchSrc[i];
+    } else {
+      for (int i = nChars; i-- > 0;) pchDest[i] = pchSrc[i];
+    }
+  }
 
   // --- comparison operators ------------------------------------------------
   friend bool operator==(const CStringT& a, const CStringT& b) { return a.Compare(b.m_pszData) == 0; }
