@@ -26,6 +26,7 @@ public:
   void Reset();  // deletes every image and empties the list
   INT_PTR Append(const JImageArray& src);
   INT_PTR AppendOwn(JImageArray& src);
+  void Copy(const JImageArray& src) { *this = src; }  // clones, as assignment
   void RemoveImage(INT_PTR i);  // deletes the image and removes it
 
   JImage* OpenId(int id) const;  // the image with that id, or null

@@ -421,6 +421,9 @@ TEST(JImageArray, OwnershipRules) {
   d = c;
   EXPECT_EQ(d.GetSize(), 2);
   EXPECT_NE(d[0], c[0]);
+  JImageArray e;
+  e.Copy(c);  // never the base class's pointer copy
+  EXPECT_NE(e[0], c[0]);
   d.Reset();
   EXPECT_EQ(d.GetSize(), 0);
 }
