@@ -33,6 +33,12 @@ bool AcDbIdMapping::del(AcDbObjectId key) {
 }
 
 namespace {
+// Anonymous records ("*U12" …) are copied under a new number; layouts are not anonymous.
+bool anonymousRecord(const std::wstring& n) {
+    if (n.size() < 2 || n[0] != L'*') return false;
+    std::wstring l = zkLower(n);
+    return l != L"*model_space" && l.rfind(L"*paper_space", 0) != 0;
+}
 struct Cloner {
     AcDbDatabase* src;
     AcDbDatabase* dest;
@@ -80,7 +86,7 @@ struct Cloner {
             auto* r = AcDbSymbolTableRecord::cast(o);
             if (r) {
                 std::wstring n = r->name();
-                if (acdbIsAnonymousName(n.substr(0, 2).c_str()) && t->has(n.c_str())) {
+                if (anonymousRecord(n) && t->has(n.c_str())) {
                     std::wstring base = n.substr(0, 2);
                     do { n = base + std::to_wstring(t->nextAnonymous()); } while (t->has(n.c_str()));
                     r->setNameRaw(n);
@@ -126,7 +132,7 @@ struct Cloner {
         if (!tableId.isValid()) return AcDbObjectId();
         AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(tableId.stub()->obj);
         AcDbObjectId found;
-        if (!acdbIsAnonymousName(std::wstring(r->name()).substr(0, 2).c_str()) && t->getAt(r->name(), found) == Acad::eOk) {
+        if (!anonymousRecord(r->name()) && t->getAt(r->name(), found) == Acad::eOk) {
             remember(id, found, false, false);
             return found;
         }

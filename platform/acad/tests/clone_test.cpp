@@ -1,0 +1,199 @@
+// Deep clone, wblock, insert and linetype files.
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::wstring> xtexts(AcDbObjectId id, const wchar_t* app) {
+    std::vector<std::wstring> r;
+    AcDbObject* o = nullptr;
+    if (acdbOpenObject(o, id, AcDb::kForRead) != Acad::eOk) return r;
+    resbuf* rb = o->xData(app);
+    o->close();
+    for (resbuf* x = rb; x; x = x->rbnext)
+        if (x->restype == 1000) r.push_back(x->resval.rstring);
+    acutRelRb(rb);
+    return r;
+}
+AcDbObjectId tagged(AcDbDatabase& db, const wchar_t* layer) {
+    addLayer(&db, layer, 6);
+    regApp(&db, L"ZK_TAG");
+    auto* l = new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(2, 2, 0));
+    l->setDatabaseDefaults(&db);
+    l->setLayer(layer);
+    AcDbObjectId id = addToModel(&db, l);
+    AcDbObject* o = nullptr;
+    acdbOpenObject(o, id, AcDb::kForWrite);
+    resbuf* xd = acutBuildList(1001, L"ZK_TAG", 1000, L"tag", 0);
+    EXPECT_EQ(Acad::eOk, o->setXData(xd));
+    acutRelRb(xd);
+    o->createExtensionDictionary();
+    o->close();
+    return id;
+}
+
+TEST(DeepClone, CopiesWithXdataAndOwnedObjectsAndFillsTheMap) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId src = tagged(db, L"L1");
+    AcDbObjectIdArray ids;
+    ids.append(src);
+    AcDbIdMapping map;
+    AcDbObjectId ms = db.modelSpaceId();
+    ASSERT_EQ(Acad::eOk, db.deepCloneObjects(ids, ms, map));
+    AcDbIdPair pair(src, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(pair));
+    EXPECT_TRUE(pair.isCloned());
+    EXPECT_TRUE(pair.isPrimary());
+    AcDbObjectId copy = pair.value();
+    EXPECT_NE(src, copy);
+    EXPECT_EQ(2u, modelIds(&db).size());
+    EXPECT_EQ((std::vector<std::wstring>{L"tag"}), xtexts(copy, L"ZK_TAG"));
+    AcDbEntity* a = nullptr;
+    AcDbEntity* b = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(a, src, AcDb::kForRead));
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(b, copy, AcDb::kForRead));
+    EXPECT_EQ(a->layerId(), b->layerId());
+    EXPECT_FALSE(b->extensionDictionary().isNull());
+    EXPECT_NE(a->extensionDictionary(), b->extensionDictionary());
+    EXPECT_EQ(copy, b->extensionDictionary().isValid() ? [&] {
+        AcDbObject* d = nullptr;
+        acdbOpenObject(d, b->extensionDictionary(), AcDb::kForRead);
+        AcDbObjectId owner = d->ownerId();
+        d->close();
+        return owner;
+    }() : AcDbObjectId());
+    a->close();
+    b->close();
+}
+
+TEST(Wblock, SelectedEntitiesGoToANewDatabaseWithTheirLayersAndXdata) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcDbObjectId src = tagged(db, L"OnlyHere");
+    addToModel(&db, new AcDbCircle());
+    AcDbObjectIdArray ids;
+    ids.append(src);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(out, ids, AcGePoint3d(5, 5, 0)));
+    std::unique_ptr<AcDbDatabase> keep(out);
+    auto outIds = modelIds(out);
+    ASSERT_EQ(1u, outIds.size());
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, outIds[0], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"OnlyHere"), e->layer().str());
+    EXPECT_EQ(out, e->layerId().database());
+    e->close();
+    EXPECT_EQ((std::vector<std::wstring>{L"tag"}), xtexts(outIds[0], L"ZK_TAG"));
+    EXPECT_TRUE(out->insbase().isEqualTo(AcGePoint3d(5, 5, 0)));
+    // And through a file.
+    ASSERT_EQ(Acad::eOk, out->saveAs(dir.wfile("w.dwg").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("w.dwg").c_str())) << back.lastError();
+    EXPECT_EQ((std::vector<std::wstring>{L"tag"}), xtexts(modelIds(&back)[0], L"ZK_TAG"));
+}
+
+TEST(Wblock, ABlockRecordBecomesTheModelSpaceOfTheNewDatabase) {
+    AcDbDatabase db(true, true);
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(L"B1");
+    rec->setOrigin(AcGePoint3d(1, 2, 3));
+    AcDbObjectId bid;
+    ASSERT_EQ(Acad::eOk, bt->add(bid, rec));
+    bt->close();
+    for (AcDbEntity* e : {(AcDbEntity*)new AcDbLine(), (AcDbEntity*)new AcDbCircle()}) {
+        ASSERT_EQ(Acad::eOk, rec->appendAcDbEntity(e));
+        e->close();
+    }
+    rec->close();
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(out, bid));
+    std::unique_ptr<AcDbDatabase> keep(out);
+    EXPECT_EQ(2u, modelIds(out).size());
+    EXPECT_TRUE(out->insbase().isEqualTo(AcGePoint3d(1, 2, 3)));
+    AcDbDatabase* whole = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(whole));
+    std::unique_ptr<AcDbDatabase> keep2(whole);
+    AcDbBlockTable* wbt = nullptr;
+    ASSERT_EQ(Acad::eOk, whole->getBlockTable(wbt));
+    EXPECT_TRUE(wbt->has(L"B1"));
+    wbt->close();
+}
+
+TEST(Insert, ADrawingBecomesABlockWithItsLayersAndXdata) {
+    AcDbDatabase src(true, true);
+    tagged(src, L"FromSource");
+    src.setInsbase(AcGePoint3d(3, 3, 0));
+    AcDbDatabase db(true, true);
+    addLayer(&db, L"FromSource", 1);
+    AcDbObjectId bid;
+    ASSERT_EQ(Acad::eOk, db.insert(bid, L"Imported", &src));
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(rec, bid, AcDb::kForRead));
+    EXPECT_TRUE(rec->origin().isEqualTo(AcGePoint3d(3, 3, 0)));
+    ASSERT_EQ(1u, rec->entityIds().size());
+    AcDbObjectId e = rec->entityIds()[0];
+    rec->close();
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(ent, e, AcDb::kForRead));
+    AcDbLayerTableRecord* lay = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(lay, ent->layerId(), AcDb::kForRead));
+    EXPECT_EQ(1, lay->color().colorIndex());   // our record of that name stays
+    lay->close();
+    ent->close();
+    EXPECT_EQ((std::vector<std::wstring>{L"tag"}), xtexts(e, L"ZK_TAG"));
+    AcDbObjectId again;
+    EXPECT_EQ(Acad::eDuplicateKey, db.insert(again, L"imported", &src));
+}
+
+TEST(Insert, TransformedIntoModelSpace) {
+    AcDbDatabase src(true, true);
+    addToModel(&src, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.insert(AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0)), &src));
+    auto ids = modelIds(&db);
+    ASSERT_EQ(1u, ids.size());
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+    EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(10, 0, 0)));
+    l->close();
+}
+
+TEST(Linetypes, OwnDefinitionsUnderTheUsualNames) {
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.loadLineTypeFile(L"DASHED", L"acadiso.lin"));
+    EXPECT_EQ(Acad::eDuplicateKey, db.loadLineTypeFile(L"dashed", L"acadiso.lin"));
+    EXPECT_EQ(Acad::eKeyNotFound, db.loadLineTypeFile(L"NO_SUCH", L"acadiso.lin"));
+    EXPECT_EQ(Acad::eFileNotFound, db.loadLineTypeFile(L"DASHED", L"/nowhere/my.lin"));
+    AcDbLinetypeTableRecord* r = nullptr;
+    AcDbLinetypeTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+    ASSERT_EQ(Acad::eOk, t->getAt(L"Dashed", r));
+    EXPECT_EQ(2, r->numDashes());
+    EXPECT_GT(r->dashLengthAt(0), 0);
+    EXPECT_LT(r->dashLengthAt(1), 0);
+    EXPECT_DOUBLE_EQ(std::fabs(r->dashLengthAt(0)) + std::fabs(r->dashLengthAt(1)), r->patternLength());
+    r->close();
+    t->close();
+    ASSERT_EQ(Acad::eOk, db.loadLineTypeFile(L"*", L"acad.lin"));
+    ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+    EXPECT_TRUE(t->has(L"CENTER"));
+    EXPECT_TRUE(t->has(L"HIDDEN"));
+    t->close();
+}
+
+TEST(Linetypes, AFileOnDiskIsRead) {
+    TempDir dir;
+    writeText(dir.file("my.lin"), ";; comment\n*ZIGZAG,Zig zag\nA,.5,-.25\n");
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.loadLineTypeFile(L"ZIGZAG", dir.wfile("my.lin").c_str()));
+    AcDbLinetypeTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+    AcDbLinetypeTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, t->getAt(L"ZIGZAG", r));
+    EXPECT_DOUBLE_EQ(0.75, r->patternLength());
+    r->close();
+    t->close();
+}
+
+}  // namespace
