@@ -486,7 +486,7 @@ namespace {
 int CompareNoCaseW(const wchar_t* a, const wchar_t* b) {
   for (;; ++a, ++b) {
     wchar_t ca = FoldLower(*a), cb = FoldLower(*b);
-    if (ca != cb) return Cmp(ca, cb);
+    if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);  // the difference, as _wcsicmp
     if (ca == 0) return 0;
   }
 }
@@ -504,7 +504,7 @@ int CompareNoCaseA(const char* a, const char* b) {
     }
     if (ca >= 'A' && ca <= 'Z') ca += 32;
     if (cb >= 'A' && cb <= 'Z') cb += 32;
-    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
     if (ca == 0) return 0;
     ++a;
     ++b;

@@ -22,7 +22,6 @@ namespace {
 
 template <typename C> bool Blank(C c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-inline int Sign3(unsigned long a, unsigned long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
@@ -84,7 +83,7 @@ MFC_API int _wcsicmp(const wchar_t* a, const wchar_t* b) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
   for (;; ++a, ++b) {
     wchar_t x = FoldLower(*a), y = FoldLower(*b);
-    if (x != y) return Sign3(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
     if (!x) return 0;
   }
 }
@@ -93,7 +92,7 @@ MFC_API int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
   for (; n; --n, ++a, ++b) {
     wchar_t x = FoldLower(*a), y = FoldLower(*b);
-    if (x != y) return Sign3(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
     if (!x) return 0;
   }
   return 0;
@@ -105,7 +104,7 @@ MFC_API int _strnicmp(const char* a, const char* b, size_t n) {
   if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
   for (; n; --n, ++a, ++b) {
     int x = AsciiLower(static_cast<unsigned char>(*a)), y = AsciiLower(static_cast<unsigned char>(*b));
-    if (x != y) return x < y ? -1 : 1;
+    if (x != y) return x - y;
     if (!x) return 0;
   }
   return 0;

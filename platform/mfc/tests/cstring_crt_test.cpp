@@ -79,6 +79,7 @@ TEST(TcharText, CompareCaseAndTokens) {
   EXPECT_LT(_tcsicmp(L"abc", L"ABD"), 0);
   EXPECT_GT(_tcsicmp(L"b", L"A"), 0);
   EXPECT_LT(_tcsicmp(L"_", L"a"), 0);  // compared lowered, as MSVC
+  EXPECT_EQ(_tcsicmp(L"a", L"C"), -2);  // the difference of the lowered characters
   EXPECT_EQ(_tcsnicmp(L"abcX", L"ABCy", 3), 0);
   EXPECT_EQ(wcsicmp(L"Ж", L"ж"), 0);
   EXPECT_EQ(_stricmp("MiXeD", "mixed"), 0);
