@@ -8,6 +8,8 @@
 #include <clang/AST/DeclCXX.h>
 #include <clang/AST/GlobalDecl.h>
 #include <clang/AST/Mangle.h>
+#include <clang/AST/RecursiveASTVisitor.h>
+#include <clang/Sema/Sema.h>
 #include <clang/Basic/Diagnostic.h>
 #include <clang/Basic/DiagnosticIDs.h>
 #include <clang/Basic/SourceManager.h>
@@ -27,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,41 @@ std::string ptrLit(const void* p) {
   return b;
 }
 
+// Timings of inputs on stderr when ZK_CINT_TRACE is set.
+class Trace {
+ public:
+  Trace(const char* what, const std::string& code) : on_(std::getenv("ZK_CINT_TRACE") != nullptr) {
+    if (!on_) return;
+    what_ = what;
+    head_ = code.substr(0, 50);
+    for (char& c : head_)
+      if (c == '\n') c = ' ';
+    t0_ = last_ = now();
+  }
+  void mark(const char* step) {
+    if (!on_) return;
+    double t = now();
+    steps_ += std::string(" ") + step + "=" + std::to_string(t - last_).substr(0, 6);
+    last_ = t;
+  }
+  ~Trace() {
+    if (on_)
+      std::fprintf(stderr, "[cint] %s %.2f ms:%s | %s\n", what_, now() - t0_, steps_.c_str(),
+                   head_.c_str());
+  }
+
+ private:
+  static double now() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool on_;
+  const char* what_ = "";
+  std::string head_, steps_;
+  double t0_ = 0, last_ = 0;
+};
+
 class Engine;
 Engine& engine();
 
@@ -153,6 +191,7 @@ class Engine {
   std::vector<std::unique_ptr<char[]>> ipathText;
   std::vector<G__includepath> ipathNodes;
   std::string jitErrors;
+  std::set<std::string> jitDefined;  // functions defined by added modules
 
   void report(const std::string& line) {
     std::string l = line;
@@ -288,7 +327,9 @@ class Engine {
       args.push_back("-resource-dir");
       args.push_back(res.c_str());
     }
+    Trace t("create", std::string());
     auto ci = clang::IncrementalCompilerBuilder::create(args);
+    t.mark("compiler");
     if (!ci) {
       report("Error: cannot start the interpreter: " + llvm::toString(ci.takeError()));
       return false;
@@ -299,9 +340,11 @@ class Engine {
       return false;
     }
     interp = std::move(*in);
+    t.mark("interpreter");
     auto* cinst = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
     cinst->getDiagnostics().setClient(&diag, false);
     prelude = Prelude();
+    jitDefined.clear();
     hoisted.clear();
     defined.clear();
     pendingDefs.clear();
@@ -366,26 +409,26 @@ class Engine {
   }
 
   // Parses and runs one input; messages go to the callback.
-  // Clang 14 loses function template instances that an earlier input made
-  // without emitting them (std::distance<const char*> for std::string, say):
-  // later inputs refer to them and nothing defines them. Emitting every
-  // declaration avoids that. Such a module of a large header is compiled
-  // only when a script first uses one of its functions.
+  // Script inputs are compiled with every declaration emitted, so that an
+  // inline function or a template instance defined by one input is there for
+  // later ones. System headers are not: that would compile thousands of
+  // functions; what they leave out is found by missingFunctions.
   void emitAll(bool on) {
     auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
     ci->getLangOpts().EmitAllDecls = on;
   }
 
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
-    (void)system;
-    emitAll(true);
+    emitAll(!system);
     return interp->Parse(code);
   }
 
   bool parseAndRun(const std::string& code, bool top, bool system = false) {
+    Trace t("input", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
     auto ptu = parse(code, system);
+    t.mark("parsed");
     if (!ptu) {
       llvm::consumeError(ptu.takeError());
       if (diag.errors == 0) report("Error: the text could not be parsed");
@@ -393,32 +436,120 @@ class Engine {
       return false;
     }
     if (!ptu->TheModule) return true;
-    if (!system) runLateInstances();
+    if (!system) runLateInstances(ptu->TheModule.get());
+    t.mark("late");
     prepareModule(*ptu->TheModule, levelFor(code));
+    t.mark("prepared");
     return execute(*ptu, top);
   }
 
-  // Instances that clang makes after an input's code was generated land in
-  // the next input's module: take them into a module of their own and run it
-  // before the input that needs them.
-  void runLateInstances() {
-    auto late = parse("namespace __cint_late {}");
-    if (!late) {
-      llvm::consumeError(late.takeError());
-      return;
+  // Functions a module calls that neither the process nor an earlier module
+  // defines. Clang 14 leaves out template instances that a system header
+  // made without emitting them (std::distance<const char*> for std::string).
+  std::set<std::string> missingFunctions(llvm::Module& m) {
+    std::set<std::string> out;
+    for (llvm::Function& f : m) {
+      if (!f.isDeclaration() || f.isIntrinsic() || f.use_empty()) continue;
+      std::string n = f.getName().str();
+      if (jitDefined.count(n) || n.rfind("__cint", 0) == 0) continue;
+      if (dlsym(RTLD_DEFAULT, n.c_str())) continue;
+      out.insert(n);
     }
-    if (!late->TheModule) return;
-    bool any = false;
-    for (llvm::Function& f : *late->TheModule) any = any || !f.isDeclaration();
-    for (llvm::GlobalVariable& g : late->TheModule->globals()) any = any || !g.isDeclaration();
-    if (!any) return;
-    prepareModule(*late->TheModule, 0);
-    execute(*late, false);
+    return out;
+  }
+
+  class InstanceFinder : public clang::RecursiveASTVisitor<InstanceFinder> {
+   public:
+    InstanceFinder(clang::MangleContext& mc, const std::set<std::string>& names)
+        : mc_(mc), names_(names) {}
+    bool shouldVisitTemplateInstantiations() const { return true; }
+    bool VisitFunctionDecl(clang::FunctionDecl* fd) {
+      if (fd->getTemplateSpecializationKind() != clang::TSK_ImplicitInstantiation ||
+          fd->isDependentContext() || fd != fd->getCanonicalDecl())
+        return true;
+      if (llvm::isa<clang::CXXConstructorDecl>(fd) || llvm::isa<clang::CXXDestructorDecl>(fd)) {
+        // Both the complete and the base object symbols may be asked for.
+        for (int k = 0; k < 2; ++k) {
+          clang::GlobalDecl gd = llvm::isa<clang::CXXConstructorDecl>(fd)
+                                     ? clang::GlobalDecl(llvm::cast<clang::CXXConstructorDecl>(fd),
+                                                         k ? clang::Ctor_Base : clang::Ctor_Complete)
+                                     : clang::GlobalDecl(llvm::cast<clang::CXXDestructorDecl>(fd),
+                                                         k ? clang::Dtor_Base : clang::Dtor_Complete);
+          check(gd, fd);
+        }
+        return true;
+      }
+      check(clang::GlobalDecl(fd), fd);
+      return true;
+    }
+    std::vector<clang::FunctionDecl*> found;
+
+   private:
+    void check(clang::GlobalDecl gd, clang::FunctionDecl* fd) {
+      std::string n;
+      llvm::raw_string_ostream os(n);
+      mc_.mangleName(gd, os);
+      os.flush();
+      if (names_.count(n)) found.push_back(fd);
+    }
+    clang::MangleContext& mc_;
+    const std::set<std::string>& names_;
+  };
+
+  // Instances that clang makes after an input's code was generated, and the
+  // missing ones handed to the code generator now, land in the next module:
+  // take them into modules of their own and run those first.
+  void runLateInstances(llvm::Module* main) {
+    std::set<std::string> missing;
+    if (main) missing = missingFunctions(*main);
+    for (int round = 0; round < 8; ++round) {
+      if (!missing.empty()) {
+        auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+        std::unique_ptr<clang::MangleContext> mc(ci->getASTContext().createMangleContext());
+        InstanceFinder finder(*mc, missing);
+        // Each input has a translation unit of its own; walk them all.
+        for (clang::TranslationUnitDecl* tu : ci->getASTContext().getTranslationUnitDecl()->redecls())
+          finder.TraverseDecl(tu);
+        if (std::getenv("ZK_CINT_TRACE"))
+          std::fprintf(stderr, "[cint] missing %zu, found %zu\n", missing.size(), finder.found.size());
+        emitAll(true);
+        std::set<clang::FunctionDecl*> done;
+        clang::Sema& sema = ci->getSema();
+        for (clang::FunctionDecl* fd : finder.found) {
+          if (!done.insert(fd).second) continue;
+          // The instance may never have been given its body.
+          if (!fd->isDefined())
+            sema.InstantiateFunctionDefinition(fd->getPointOfInstantiation(), fd, true, false, true);
+          sema.PerformPendingInstantiations();
+          const clang::FunctionDecl* def = nullptr;
+          if (fd->isDefined(def))
+            sema.Consumer.HandleTopLevelDecl(clang::DeclGroupRef(const_cast<clang::FunctionDecl*>(def)));
+        }
+      }
+      auto late = parse("namespace __cint_late {}");
+      if (!late) {
+        llvm::consumeError(late.takeError());
+        return;
+      }
+      if (!late->TheModule) return;
+      bool any = false;
+      for (llvm::Function& f : *late->TheModule) any = any || !f.isDeclaration();
+      for (llvm::GlobalVariable& g : late->TheModule->globals()) any = any || !g.isDeclaration();
+      if (!any) return;
+      std::set<std::string> next = missingFunctions(*late->TheModule);
+      prepareModule(*late->TheModule, 0);
+      execute(*late, false);
+      for (const std::string& n : missing) next.erase(n);
+      if (next.empty()) return;
+      missing = next;
+    }
   }
 
   bool execute(clang::PartialTranslationUnit& ptu, bool top) {
     (void)top;
     std::string failure;
+    for (llvm::Function& f : *ptu.TheModule)
+      if (!f.isDeclaration()) jitDefined.insert(f.getName().str());
     try {
       jitErrors.clear();
       if (llvm::Error err = interp->Execute(ptu)) {
@@ -685,7 +816,7 @@ class Engine {
       }
     }
     if (ptu->TheModule) {
-      runLateInstances();
+      runLateInstances(ptu->TheModule.get());
       prepareModule(*ptu->TheModule, 2);
     }
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
