@@ -134,6 +134,10 @@ TEST(CStringFormat, PointerNAndMissingArguments) {
   EXPECT_EQ(Fmt(L"%d|%s|%f"), L"0|(null)|0.000000");
   EXPECT_EQ(Fmt(L"50%"), L"50%");
   EXPECT_EQ(Fmt(L"%y"), L"%y");
+  // A format from outside (a translation) cannot ask for unbounded output.
+  EXPECT_EQ(Fmt(L"%999999999999d", 1).size(), size_t(1) << 20);
+  EXPECT_EQ(Fmt(L"%.*s|", -3, L"abc"), L"abc|");
+  EXPECT_EQ(Fmt(L"%.*s|", 2, L"abc"), L"ab|");
 }
 
 TEST(CStringFormat, VarargsUseMsvcSizes) {
