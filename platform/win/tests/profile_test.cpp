@@ -163,3 +163,26 @@ TEST(Profile, WriteSectionReplacesKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Profile, HostileFilesReadCleanly) {
+  TempDir t;
+  static const char raw[] = "\xFF\xFE[\0S\0]\0\n\0k\0=\0v\0\n";
+  std::string odd(raw, sizeof raw - 1);  // UTF-16 cut in the middle of a unit
+  writeBytes(t / "odd.ini", odd);
+  EXPECT_EQ(L"v", get(t.w("odd.ini"), L"S", L"k"));
+  std::string garbage("[S]\nk=\x01\x02\x00\xFF\xFE\n[", 15);
+  garbage += std::string(1 << 18, 'x');  // a very long header line
+  writeBytes(t / "junk.ini", garbage);
+  DWORD n;
+  get(t.w("junk.ini"), L"S", L"k", L"", 256, &n);
+  EXPECT_LE(n, 255u);
+  wchar_t names[16];
+  n = GetPrivateProfileSectionNamesW(names, 16, t.w("junk.ini").c_str());
+  EXPECT_EQ(14u, n);  // "S", then the long name cut to fit with two NULs
+  EXPECT_EQ(0, names[14]);
+  EXPECT_EQ(0, names[15]);
+}
+
+}  // namespace
