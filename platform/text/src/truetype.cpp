@@ -49,7 +49,9 @@ struct Face {
 };
 
 std::mutex g_mutex;
-std::map<std::string, Face*> g_faces;  // by fontconfig pattern text
+// Faces live as long as the process: a map that is never destroyed, so no
+// face is freed while another thread's static destruction might draw.
+std::map<std::string, Face*>& g_faces = *new std::map<std::string, Face*>;
 
 // A face by fontconfig name; null when fontconfig finds nothing at all.
 Face* LoadFace(const std::string& name, bool requireFamily) {
