@@ -362,6 +362,7 @@ public:
     AcGePoint3d endPoint() const { return m_base + m_dir; }
     AcGePoint3d midPoint() const { return m_base + m_dir * 0.5; }
     double length(double from, double to, double = 1e-9) const override { return m_dir.length() * std::fabs(to - from); }
+    double length() const { return m_dir.length(); }
 };
 
 class ACAD_API AcGeCircArc3d : public AcGeCurve3d {
@@ -377,6 +378,7 @@ public:
     AcGePoint3d evalPoint(double ang) const override;
     void getInterval(double& s, double& e) const override { s = m_start; e = m_end; }
     double length(double from, double to, double = 1e-9) const override { return m_radius * std::fabs(to - from); }
+    using AcGeCurve3d::length;
     AcGePoint3d center() const { return m_center; }
     AcGeVector3d normal() const { return m_normal; }
     AcGeVector3d refVec() const { return m_ref; }

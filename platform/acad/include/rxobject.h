@@ -24,6 +24,7 @@ public:
 class ACAD_API AcRxClass : public AcRxObject {
 public:
     static AcRxClass* desc();
+    static AcRxClass* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (AcRxClass*)o : nullptr; }
     AcRxClass* isA() const override { return desc(); }
     const ACHAR* name() const;
     const ACHAR* appName() const;
@@ -46,6 +47,7 @@ public:
     AcRxDictionary();
     ~AcRxDictionary() override;
     static AcRxClass* desc();
+    static AcRxDictionary* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (AcRxDictionary*)o : nullptr; }
     AcRxClass* isA() const override { return desc(); }
     AcRxObject* at(const ACHAR* key) const;
     // Stores the object under the key and gives back the one it replaced (or null).
@@ -77,6 +79,7 @@ private:
 class ACAD_API AcRxService : public AcRxObject {
 public:
     static AcRxClass* desc();
+    static AcRxService* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (AcRxService*)o : nullptr; }
     AcRxClass* isA() const override { return desc(); }
 };
 
