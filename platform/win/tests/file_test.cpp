@@ -135,3 +135,38 @@ TEST(FileHandles, CaseInsensitiveOpenAndDeleteOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileHandles, LargeFileSizesAndInformation) {
+  TempDir t;
+  int fd = ::open((t / "big.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, 5368709120LL));  // 5 GiB, sparse
+  ::close(fd);
+  HANDLE h = CreateFileW(t.w("big.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD high = 0;
+  EXPECT_EQ(1073741824u, GetFileSize(h, &high));
+  EXPECT_EQ(1u, high);
+  BY_HANDLE_FILE_INFORMATION info;
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(1u, info.nFileSizeHigh);
+  EXPECT_EQ(1073741824u, info.nFileSizeLow);
+  EXPECT_EQ(1u, info.nNumberOfLinks);
+  LONG moveHigh = 1;
+  EXPECT_EQ(16u, SetFilePointer(h, 16, &moveHigh, FILE_BEGIN));
+  EXPECT_EQ(1, moveHigh);
+  FILETIME w;
+  ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &w));
+  CloseHandle(h);
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  ASSERT_TRUE(GetFileAttributesExW(t.w("BIG.BIN").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ(1u, d.nFileSizeHigh);
+  EXPECT_EQ(1073741824u, d.nFileSizeLow);
+  EXPECT_EQ(0, CompareFileTime(&w, &d.ftLastWriteTime));
+  EXPECT_FALSE(GetFileAttributesExW(t.w("none").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+}
+
+}  // namespace
