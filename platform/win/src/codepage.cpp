@@ -48,6 +48,7 @@ const char* iconvName(UINT cp) {
     case 1256: return "CP1256";
     case 1257: return "CP1257";
     case 1258: return "CP1258";
+    case 65000: return "UTF-7";
     case 20127: return "ASCII";
     case 20936: return "GB2312";
     case 28591: return "ISO-8859-1";
@@ -267,8 +268,10 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR src, int cch, LPST
   bool usedDefault = false;
   bool ok;
   if (cp == CP_UTF8 || cp == CP_UTF7) {
-    // Windows refuses a default character for UTF-8.
+    // Windows refuses a default character for the UTF forms.
     if (lpDefaultChar || lpUsedDefaultChar) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
+  }
+  if (cp == CP_UTF8) {
     ok = encodeUtf8(src, n, out, strict);
   } else {
     Converters* cv = converters(cp);
