@@ -1,0 +1,790 @@
+// List box and combo box: items with data, sorting, searching, selection and
+// their notifications; owner-draw measuring.
+#include "wndimpl.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CListBox, CWnd)
+IMPLEMENT_DYNAMIC(CCheckListBox, CListBox)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+
+namespace {
+
+struct Item {
+  std::wstring text;
+  ULONG_PTR data = 0;
+  bool sel = false;
+  int height = 0;
+};
+
+struct ListData : ZkCtlData {
+  std::vector<Item> items;
+  int cur = -1;  // current selection (single) / caret (multiple)
+  int anchor = -1;
+  int top = 0;
+  int itemHeight = 0;
+  int hExtent = 0;
+};
+
+bool HasStrings(DWORD style, bool combo) {
+  DWORD od = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  DWORD hs = combo ? CBS_HASSTRINGS : LBS_HASSTRINGS;
+  return !(style & od) || (style & hs);
+}
+
+// Sorted insertion point: after equal items, comparing without case (owner
+// draw without strings asks the parent with WM_COMPAREITEM).
+int SortedPos(HWND h, ListData* d, const Item& it, bool hasStrings, bool combo) {
+  ZkWindow* w = ZkWin(h);
+  int n = (int)d->items.size();
+  for (int i = 0; i < n; ++i) {
+    int c;
+    if (hasStrings) {
+      c = ZkCompareNoCaseW(it.text, d->items[i].text);
+    } else {
+      COMPAREITEMSTRUCT cis{(UINT)(combo ? ODT_COMBOBOX : ODT_LISTBOX), (UINT)w->id, h, (UINT)-1, it.data, (UINT)i,
+                            d->items[i].data, 0};
+      c = (int)ZkSend(w->parent, WM_COMPAREITEM, w->id, (LPARAM)&cis);
+    }
+    if (c < 0) return i;
+  }
+  return n;
+}
+
+void Measure(HWND h, ListData* d, int idx, bool combo) {
+  ZkWindow* w = ZkWin(h);
+  DWORD var = combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE;
+  if (!(w->style & var)) return;
+  MEASUREITEMSTRUCT mis{(UINT)(combo ? ODT_COMBOBOX : ODT_LISTBOX), (UINT)w->id, (UINT)idx, 0,
+                        (UINT)ZkFontHeight(w->font), d->items[idx].data};
+  ZkSend(w->parent, WM_MEASUREITEM, w->id, (LPARAM)&mis);
+  if (idx < (int)d->items.size()) d->items[idx].height = (int)mis.itemHeight;
+}
+
+int Find(ListData* d, int after, const std::wstring& s, bool exact, bool hasStrings) {
+  int n = (int)d->items.size();
+  if (n == 0) return -1;
+  int start = (after < 0 || after >= n) ? 0 : after + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (start + k) % n;
+    const Item& it = d->items[i];
+    if (!hasStrings) {
+      if (it.data == (ULONG_PTR)(uintptr_t)s.c_str()) return i;
+      continue;
+    }
+    if (exact ? ZkCompareNoCaseW(it.text, s) == 0 : ZkStartsNoCase(it.text, s)) return i;
+  }
+  return -1;
+}
+
+void DeleteNotify(HWND h, ListData* d, int idx, bool combo) {
+  ZkWindow* w = ZkWin(h);
+  DWORD od = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  if (!(w->style & od) && !d->items[idx].data) return;
+  DELETEITEMSTRUCT dis{(UINT)(combo ? ODT_COMBOBOX : ODT_LISTBOX), (UINT)w->id, (UINT)idx, h, d->items[idx].data};
+  ZkSend(w->parent, WM_DELETEITEM, w->id, (LPARAM)&dis);
+}
+
+// The list logic shared by the list box and the combo box's list; msg is an
+// LB_* message (the combo translates its CB_* ones).
+LRESULT ListMsg(HWND h, ListData* d, UINT msg, WPARAM wp, LPARAM lp, bool combo) {
+  ZkWindow* w = ZkWin(h);
+  bool hasStr = HasStrings(w->style, combo);
+  bool sorted = combo ? (w->style & CBS_SORT) : (w->style & LBS_SORT);
+  bool multi = !combo && (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+  int n = (int)d->items.size();
+  switch (msg) {
+    case LB_ADDSTRING: case LB_INSERTSTRING: {
+      Item it;
+      if (hasStr) it.text = lp ? (const wchar_t*)lp : L"";
+      else it.data = (ULONG_PTR)lp;
+      int pos;
+      if (msg == LB_ADDSTRING)
+        pos = sorted ? SortedPos(h, d, it, hasStr, combo) : n;
+      else {
+        pos = (int)(INT_PTR)wp;
+        if (pos < 0) pos = n;
+        if (pos > n) return LB_ERR;
+      }
+      d->items.insert(d->items.begin() + pos, it);
+      if (d->cur >= pos) ++d->cur;
+      Measure(h, d, pos, combo);
+      return pos;
+    }
+    case LB_DELETESTRING: {
+      int i = (int)wp;
+      if (i < 0 || i >= n) return LB_ERR;
+      DeleteNotify(h, d, i, combo);
+      d->items.erase(d->items.begin() + i);
+      if (d->cur == i) d->cur = -1;
+      else if (d->cur > i) --d->cur;
+      return n - 1;
+    }
+    case LB_RESETCONTENT:
+      for (int i = 0; i < n; ++i) DeleteNotify(h, d, i, combo);
+      d->items.clear();
+      d->cur = -1;
+      d->top = 0;
+      return 0;
+    case LB_GETCOUNT:
+      return n;
+    case LB_GETTEXT:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      if (!hasStr) {
+        if (lp) *(ULONG_PTR*)lp = d->items[wp].data;
+        return sizeof(ULONG_PTR);
+      }
+      if (lp) {
+        const std::wstring& t = d->items[wp].text;
+        wmemcpy((wchar_t*)lp, t.c_str(), t.size() + 1);
+      }
+      return (LRESULT)d->items[wp].text.size();
+    case LB_GETTEXTLEN:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      return hasStr ? (LRESULT)d->items[wp].text.size() : (LRESULT)sizeof(ULONG_PTR);
+    case LB_GETITEMDATA:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      return (LRESULT)d->items[wp].data;
+    case LB_SETITEMDATA:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      d->items[wp].data = (ULONG_PTR)lp;
+      return TRUE;
+    case LB_FINDSTRING: case LB_FINDSTRINGEXACT: {
+      std::wstring s;
+      if (hasStr) {
+        if (!lp) return LB_ERR;
+        s = (const wchar_t*)lp;
+      }
+      if (!hasStr) {
+        int start = ((int)(INT_PTR)wp < 0 || (int)wp >= n) ? 0 : (int)wp + 1;
+        for (int k = 0; k < n; ++k)
+          if (d->items[(start + k) % n].data == (ULONG_PTR)lp) return (start + k) % n;
+        return LB_ERR;
+      }
+      return Find(d, (int)(INT_PTR)wp, s, msg == LB_FINDSTRINGEXACT, true);
+    }
+    case LB_SELECTSTRING: {
+      int i = (int)ListMsg(h, d, LB_FINDSTRING, wp, lp, combo);
+      if (i < 0) return LB_ERR;
+      ListMsg(h, d, LB_SETCURSEL, (WPARAM)i, 0, combo);
+      return i;
+    }
+    case LB_GETCURSEL:
+      if (multi) return d->cur;
+      return d->cur;
+    case LB_SETCURSEL: {
+      if (multi) return LB_ERR;
+      int i = (int)(INT_PTR)wp;
+      if (i < -1 || i >= n) {
+        d->cur = -1;
+        return LB_ERR;
+      }
+      for (auto& it : d->items) it.sel = false;
+      d->cur = i;
+      if (i >= 0) d->items[i].sel = true;
+      return i < 0 ? LB_ERR : i;
+    }
+    case LB_GETSEL:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      return d->items[wp].sel ? 1 : 0;
+    case LB_SETSEL: {
+      if (!multi) return LB_ERR;
+      int i = (int)(INT_PTR)lp;
+      if (i == -1) {
+        for (auto& it : d->items) it.sel = wp != 0;
+        return 0;
+      }
+      if (i < 0 || i >= n) return LB_ERR;
+      d->items[i].sel = wp != 0;
+      d->cur = i;
+      return 0;
+    }
+    case LB_SELITEMRANGE: case LB_SELITEMRANGEEX: {
+      if (!multi) return LB_ERR;
+      int a = LOWORD(lp), b = HIWORD(lp);
+      bool on = wp != 0;
+      if (msg == LB_SELITEMRANGEEX) {
+        a = (int)wp;
+        b = (int)lp;
+        on = a <= b;
+        if (a > b) std::swap(a, b);
+      }
+      for (int i = std::max(a, 0); i <= b && i < n; ++i) d->items[i].sel = on;
+      return 0;
+    }
+    case LB_GETSELCOUNT: {
+      if (!multi) return LB_ERR;
+      return std::count_if(d->items.begin(), d->items.end(), [](const Item& i) { return i.sel; });
+    }
+    case LB_GETSELITEMS: {
+      if (!multi) return LB_ERR;
+      int k = 0;
+      for (int i = 0; i < n && k < (int)wp; ++i)
+        if (d->items[i].sel) ((int*)lp)[k++] = i;
+      return k;
+    }
+    case LB_GETTOPINDEX:
+      return d->top;
+    case LB_SETTOPINDEX:
+      if ((int)wp < 0 || ((int)wp >= n && n > 0)) return LB_ERR;
+      d->top = (int)wp;
+      return 0;
+    case LB_GETCARETINDEX:
+      return d->cur;
+    case LB_SETCARETINDEX:
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      d->cur = (int)wp;
+      return 0;
+    case LB_SETITEMHEIGHT:
+      if ((int)(INT_PTR)wp >= 0 && (int)wp < n && (w->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE)))
+        d->items[wp].height = LOWORD(lp);
+      else
+        d->itemHeight = LOWORD(lp);
+      return 0;
+    case LB_GETITEMHEIGHT: {
+      int i = (int)(INT_PTR)wp;
+      if (i >= 0 && i < n && d->items[i].height) return d->items[i].height;
+      return d->itemHeight ? d->itemHeight : ZkFontHeight(w->font) + 3;
+    }
+  }
+  return LB_ERR;
+}
+
+int ItemTop(HWND h, ListData* d, int idx, bool combo) {
+  int y = 0;
+  for (int i = d->top; i < idx; ++i) y += (int)ListMsg(h, d, LB_GETITEMHEIGHT, (WPARAM)i, 0, combo);
+  return y;
+}
+
+int ItemAt(HWND h, ListData* d, int y, bool combo) {
+  int top = 0;
+  for (int i = d->top; i < (int)d->items.size(); ++i) {
+    int ih = (int)ListMsg(h, d, LB_GETITEMHEIGHT, (WPARAM)i, 0, combo);
+    if (y >= top && y < top + ih) return i;
+    top += ih;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// --- list box -------------------------------------------------------------------------------------
+LRESULT ZkListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  ListData* d = ZkData<ListData>(h);
+  bool notify = (w->style & LBS_NOTIFY) != 0;
+  bool multi = (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+  if (msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) {
+    if (msg == LB_GETITEMRECT) {
+      int i = (int)wp;
+      if (i < 0 || i >= (int)d->items.size() || !lp) return LB_ERR;
+      RECT c = ZkClientRect(w);
+      int y = ItemTop(h, d, i, false);
+      *(RECT*)lp = RECT{0, y, c.right, y + (int)ListMsg(h, d, LB_GETITEMHEIGHT, (WPARAM)i, 0, false)};
+      return 0;
+    }
+    if (msg == LB_ITEMFROMPOINT) {
+      int i = ItemAt(h, d, GET_Y_LPARAM(lp), false);
+      if (i < 0) return MAKELONG(std::max<int>((int)d->items.size() - 1, 0), 1);
+      return MAKELONG(i, 0);
+    }
+    return ListMsg(h, d, msg, wp, lp, false);
+  }
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
+      SetFocus(h);
+      int i = ItemAt(h, d, GET_Y_LPARAM(lp), false);
+      if (i < 0) return 0;
+      if (msg == WM_LBUTTONDBLCLK) {
+        if (notify) ZkNotifyParent(h, LBN_DBLCLK);
+        return 0;
+      }
+      if (w->style & LBS_NOSEL) return 0;
+      if (multi) {
+        if (w->style & LBS_MULTIPLESEL || (GetKeyState(VK_CONTROL) < 0)) {
+          d->items[i].sel = !d->items[i].sel;
+        } else if (GetKeyState(VK_SHIFT) < 0 && d->anchor >= 0) {
+          for (auto& it : d->items) it.sel = false;
+          for (int k = std::min(i, d->anchor); k <= std::max(i, d->anchor); ++k) d->items[k].sel = true;
+        } else {
+          for (auto& it : d->items) it.sel = false;
+          d->items[i].sel = true;
+          d->anchor = i;
+        }
+        d->cur = i;
+        if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+      } else if (d->cur != i) {
+        ListMsg(h, d, LB_SETCURSEL, (WPARAM)i, 0, false);
+        if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      int n = (int)d->items.size();
+      if (!n) return 0;
+      int i = d->cur;
+      switch (wp) {
+        case VK_UP: i = std::max(0, i - 1); break;
+        case VK_DOWN: i = std::min(n - 1, i + 1); break;
+        case VK_HOME: i = 0; break;
+        case VK_END: i = n - 1; break;
+        case VK_PRIOR: i = std::max(0, i - 10); break;
+        case VK_NEXT: i = std::min(n - 1, i + 10); break;
+        case VK_SPACE:
+          if (multi && d->cur >= 0) {
+            d->items[d->cur].sel = !d->items[d->cur].sel;
+            if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+          }
+          return 0;
+        default: return 0;
+      }
+      if (i == d->cur) return 0;
+      if (multi) {
+        for (auto& it : d->items) it.sel = false;
+        d->items[i].sel = true;
+        d->cur = i;
+      } else {
+        ListMsg(h, d, LB_SETCURSEL, (WPARAM)i, 0, false);
+      }
+      if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+      return 0;
+    }
+    case WM_CHAR: {
+      // type-ahead: the next item starting with the character
+      int i = Find(d, d->cur, std::wstring(1, (wchar_t)wp), false, HasStrings(w->style, false));
+      if (i >= 0 && i != d->cur && !multi) {
+        ListMsg(h, d, LB_SETCURSEL, (WPARAM)i, 0, false);
+        if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
+      }
+      return 0;
+    }
+    case WM_SETFOCUS:
+      if (notify) ZkNotifyParent(h, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (notify) ZkNotifyParent(h, LBN_KILLFOCUS);
+      return 0;
+    case WM_DESTROY:
+      ListMsg(h, d, LB_RESETCONTENT, 0, 0, false);
+      break;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// --- combo box ------------------------------------------------------------------------------------
+namespace {
+struct ComboData : ListData {
+  HWND edit = nullptr;
+  bool dropped = false;
+  bool extendedUI = false;
+  int droppedWidth = 0;
+  int dropHeight = 100;
+  int limit = 0;
+  std::wstring listText;  // the selection field of a drop-down list
+};
+
+UINT ComboType(ZkWindow* w) { return w->style & 3; }
+
+void SetEditText(HWND, ComboData* d, const std::wstring& s) {
+  if (d->edit && ZkWin(d->edit)) {
+    // the selection field changes without edit notifications reaching the parent
+    ZkWindow* e = ZkWin(d->edit);
+    e->text = s;
+    ZkSend(d->edit, EM_SETSEL, 0, -1);
+  } else {
+    d->listText = s;
+  }
+}
+
+void SelectFromList(HWND h, ComboData* d, int i) {
+  ListMsg(h, d, LB_SETCURSEL, (WPARAM)i, 0, true);
+  SetEditText(h, d, i >= 0 ? d->items[i].text : L"");
+}
+
+void CloseUp(HWND h, ComboData* d, bool ok) {
+  if (!d->dropped) return;
+  d->dropped = false;
+  ZkNotifyParent(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (ZkWin(h)) ZkNotifyParent(h, CBN_CLOSEUP);
+}
+
+LRESULT ComboEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  // the edit part forwards keys the combo handles and reports its changes
+  HWND combo = GetParent(h);
+  if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN || wp == VK_F4 || wp == VK_PRIOR || wp == VK_NEXT))
+    return ZkSend(combo, WM_KEYDOWN, wp, lp);
+  if (msg == WM_GETDLGCODE) {
+    LRESULT r = ZkEditProc(h, msg, wp, lp);
+    ComboData* d = ZkWin(combo) ? static_cast<ComboData*>(ZkWin(combo)->data.get()) : nullptr;
+    MSG* m = (MSG*)lp;
+    if (d && d->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+      r |= DLGC_WANTMESSAGE;
+    return r;
+  }
+  return ZkEditProc(h, msg, wp, lp);
+}
+}  // namespace
+
+LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  ComboData* d = ZkData<ComboData>(h);
+  UINT type = ComboType(w);
+  static const struct {
+    UINT cb, lb;
+  } map[] = {{CB_ADDSTRING, LB_ADDSTRING}, {CB_DELETESTRING, LB_DELETESTRING}, {CB_GETCOUNT, LB_GETCOUNT},
+             {CB_GETCURSEL, LB_GETCURSEL}, {CB_GETLBTEXT, LB_GETTEXT}, {CB_GETLBTEXTLEN, LB_GETTEXTLEN},
+             {CB_INSERTSTRING, LB_INSERTSTRING}, {CB_FINDSTRING, LB_FINDSTRING},
+             {CB_GETITEMDATA, LB_GETITEMDATA}, {CB_SETITEMDATA, LB_SETITEMDATA},
+             {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT}, {CB_GETTOPINDEX, LB_GETTOPINDEX},
+             {CB_SETTOPINDEX, LB_SETTOPINDEX}};
+  for (auto& m : map)
+    if (m.cb == msg) return ListMsg(h, d, m.lb, wp, lp, true);
+  switch (msg) {
+    case WM_CREATE: {
+      LPCREATESTRUCT cs = (LPCREATESTRUCT)lp;
+      if (cs && cs->lpCreateParams) d->dropHeight = (int)(INT_PTR)cs->lpCreateParams;
+      if (type == CBS_DROPDOWN || type == CBS_SIMPLE) {
+        RECT c = ZkClientRect(w);
+        DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((w->style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |
+                   ((w->style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
+        d->edit = CreateWindowExW(0, L"Edit", L"", es, 0, 0, c.right, c.bottom, h, (HMENU)1001, nullptr, nullptr);
+        if (d->edit) SetWindowLongPtrW(d->edit, GWLP_WNDPROC, (LONG_PTR)ComboEditProc);
+      }
+      if (w->style & CBS_OWNERDRAWFIXED) {
+        MEASUREITEMSTRUCT mis{ODT_COMBOBOX, (UINT)w->id, (UINT)-1, 0, (UINT)ZkFontHeight(w->font), 0};
+        ZkSend(w->parent, WM_MEASUREITEM, w->id, (LPARAM)&mis);
+        d->itemHeight = (int)mis.itemHeight;
+      }
+      return 0;
+    }
+    case WM_COMMAND:
+      if ((HWND)lp == d->edit && d->edit) {
+        if (HIWORD(wp) == EN_UPDATE) ZkNotifyParent(h, CBN_EDITUPDATE);
+        else if (HIWORD(wp) == EN_CHANGE) ZkNotifyParent(h, CBN_EDITCHANGE);
+      }
+      return 0;
+    case WM_SETFONT:
+      if (d->edit) ZkSend(d->edit, WM_SETFONT, wp, lp);
+      break;
+    case WM_SETTEXT:
+      if (d->edit) return ZkSend(d->edit, WM_SETTEXT, wp, lp);
+      {
+        // a drop-down list shows only its items: the text must name one
+        int i = (int)ListMsg(h, d, LB_FINDSTRINGEXACT, (WPARAM)-1, lp, true);
+        if (i < 0) return CB_ERR;
+        SelectFromList(h, d, i);
+        return TRUE;
+      }
+    case WM_GETTEXT:
+      if (d->edit) return ZkSend(d->edit, WM_GETTEXT, wp, lp);
+      return ZkCopyText(d->cur >= 0 ? d->items[d->cur].text : L"", wp, lp);
+    case WM_GETTEXTLENGTH:
+      if (d->edit) return ZkSend(d->edit, WM_GETTEXTLENGTH, 0, 0);
+      return d->cur >= 0 ? (LRESULT)d->items[d->cur].text.size() : 0;
+    case CB_SETCURSEL: {
+      LRESULT r = ListMsg(h, d, LB_SETCURSEL, wp, lp, true);
+      SetEditText(h, d, d->cur >= 0 ? d->items[d->cur].text : L"");
+      return r;
+    }
+    case CB_SELECTSTRING: {
+      int i = (int)ListMsg(h, d, LB_FINDSTRING, wp, lp, true);
+      if (i < 0) return CB_ERR;
+      SelectFromList(h, d, i);
+      return i;
+    }
+    case CB_RESETCONTENT:
+      ListMsg(h, d, LB_RESETCONTENT, 0, 0, true);
+      SetEditText(h, d, L"");
+      return CB_OKAY;
+    case CB_GETEDITSEL:
+      return d->edit ? ZkSend(d->edit, EM_GETSEL, wp, lp) : CB_ERR;
+    case CB_SETEDITSEL:
+      if (!d->edit) return CB_ERR;
+      ZkSend(d->edit, EM_SETSEL, (WPARAM)(INT_PTR)(short)LOWORD(lp), (LPARAM)(short)HIWORD(lp));
+      return TRUE;
+    case CB_LIMITTEXT:
+      d->limit = (int)wp;
+      if (d->edit) ZkSend(d->edit, EM_LIMITTEXT, wp, 0);
+      return TRUE;
+    case CB_SHOWDROPDOWN:
+      if (wp && !d->dropped) {
+        ZkNotifyParent(h, CBN_DROPDOWN);
+        if (ZkWin(h)) d->dropped = true;
+      } else if (!wp && d->dropped) {
+        d->dropped = false;
+        ZkNotifyParent(h, CBN_CLOSEUP);
+      }
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return d->dropped;
+    case CB_GETDROPPEDCONTROLRECT:
+      if (lp) {
+        RECT r = ZkWindowRectScreen(h);
+        r.bottom = r.top + d->dropHeight;
+        *(RECT*)lp = r;
+      }
+      return TRUE;
+    case CB_SETEXTENDEDUI:
+      d->extendedUI = wp != 0;
+      return CB_OKAY;
+    case CB_GETEXTENDEDUI:
+      return d->extendedUI;
+    case CB_GETDROPPEDWIDTH: {
+      RECT r = ZkWindowRectScreen(h);
+      return std::max<int>(d->droppedWidth, r.right - r.left);
+    }
+    case CB_SETDROPPEDWIDTH:
+      d->droppedWidth = (int)wp;
+      return (LRESULT)wp;
+    case CB_SETITEMHEIGHT:
+      if ((int)(INT_PTR)wp == -1) return 0;  // the selection field
+      return ListMsg(h, d, LB_SETITEMHEIGHT, wp, lp, true);
+    case CB_GETITEMHEIGHT:
+      if ((int)(INT_PTR)wp == -1) {
+        RECT c = ZkClientRect(w);
+        return c.bottom - 6;
+      }
+      return ListMsg(h, d, LB_GETITEMHEIGHT, wp, lp, true);
+    case WM_GETDLGCODE: {
+      LRESULT r = DLGC_WANTCHARS | DLGC_WANTARROWS;
+      MSG* m = (MSG*)lp;
+      if (d->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        r |= DLGC_WANTMESSAGE;
+      return r;
+    }
+    case WM_SETFOCUS:
+      if (d->edit) {
+        SetFocus(d->edit);
+        ZkSend(d->edit, EM_SETSEL, 0, -1);
+      }
+      ZkNotifyParent(h, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      CloseUp(h, d, false);
+      if (ZkWin(h)) ZkNotifyParent(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+      SetFocus(h);
+      if (type == CBS_SIMPLE) return 0;
+      if (d->dropped)
+        CloseUp(h, d, false);
+      else
+        ZkSend(h, CB_SHOWDROPDOWN, TRUE, 0);
+      return 0;
+    case WM_KEYDOWN: {
+      int n = (int)d->items.size();
+      if (wp == VK_F4 || ((wp == VK_DOWN || wp == VK_UP) && GetKeyState(VK_MENU) < 0)) {
+        if (d->dropped) CloseUp(h, d, true);
+        else ZkSend(h, CB_SHOWDROPDOWN, TRUE, 0);
+        return 0;
+      }
+      if (d->dropped && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+        CloseUp(h, d, wp == VK_RETURN);
+        return 0;
+      }
+      int i = d->cur;
+      switch (wp) {
+        case VK_UP: i = std::max(0, i - 1); break;
+        case VK_DOWN: i = std::min(n - 1, i + 1); break;
+        case VK_HOME: i = 0; break;
+        case VK_END: i = n - 1; break;
+        case VK_PRIOR: i = std::max(0, i - 8); break;
+        case VK_NEXT: i = std::min(n - 1, i + 8); break;
+        default: return 0;
+      }
+      if (n == 0 || i == d->cur) return 0;
+      SelectFromList(h, d, i);
+      ZkNotifyParent(h, CBN_SELCHANGE);
+      return 0;
+    }
+    case WM_CHAR:
+      if (d->edit) return ZkSend(d->edit, WM_CHAR, wp, lp);
+      {
+        int i = Find(d, d->cur, std::wstring(1, (wchar_t)wp), false, HasStrings(w->style, true));
+        if (i >= 0 && i != d->cur) {
+          SelectFromList(h, d, i);
+          ZkNotifyParent(h, CBN_SELCHANGE);
+        }
+      }
+      return 0;
+    case WM_DESTROY:
+      ListMsg(h, d, LB_RESETCONTENT, 0, 0, true);
+      break;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// Picks item i of a combo box's list as a user would: open it, click the item.
+MFC_API void ZkComboPick(HWND hCombo, int i) {
+  ZkWindow* w = ZkWin(hCombo);
+  if (!w || !w->data) return;
+  ComboData* d = static_cast<ComboData*>(w->data.get());
+  if (i < 0 || i >= (int)d->items.size()) return;
+  SetFocus(hCombo);
+  if (!d->dropped) ZkSend(hCombo, CB_SHOWDROPDOWN, TRUE, 0);
+  if (!ZkWin(hCombo)) return;
+  bool changed = d->cur != i;
+  SelectFromList(hCombo, d, i);
+  if (changed) ZkNotifyParent(hCombo, CBN_SELCHANGE);
+  if (ZkWin(hCombo)) CloseUp(hCombo, d, true);
+}
+
+// --- wrappers -----------------------------------------------------------------------------------------
+BOOL CListBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create(L"ListBox", nullptr, s, r, p, id); }
+int CListBox::GetCount() const { return (int)SendMessage(LB_GETCOUNT); }
+int CListBox::GetHorizontalExtent() const { return 0; }
+void CListBox::SetHorizontalExtent(int) {}
+int CListBox::GetTopIndex() const { return (int)SendMessage(LB_GETTOPINDEX); }
+int CListBox::SetTopIndex(int i) { return (int)SendMessage(LB_SETTOPINDEX, (WPARAM)i); }
+DWORD_PTR CListBox::GetItemData(int i) const { return (DWORD_PTR)SendMessage(LB_GETITEMDATA, (WPARAM)i); }
+int CListBox::SetItemData(int i, DWORD_PTR v) { return (int)SendMessage(LB_SETITEMDATA, (WPARAM)i, (LPARAM)v); }
+void* CListBox::GetItemDataPtr(int i) const { return (void*)GetItemData(i); }
+int CListBox::SetItemDataPtr(int i, void* p) { return SetItemData(i, (DWORD_PTR)p); }
+int CListBox::GetItemRect(int i, LPRECT r) const { return (int)SendMessage(LB_GETITEMRECT, (WPARAM)i, (LPARAM)r); }
+int CListBox::GetSel(int i) const { return (int)SendMessage(LB_GETSEL, (WPARAM)i); }
+int CListBox::GetText(int i, LPTSTR s) const { return (int)SendMessage(LB_GETTEXT, (WPARAM)i, (LPARAM)s); }
+void CListBox::GetText(int i, CString& r) const {
+  int n = GetTextLen(i);
+  if (n < 0) {
+    r.Empty();
+    return;
+  }
+  std::wstring buf((size_t)n + 1, L'\0');
+  SendMessage(LB_GETTEXT, (WPARAM)i, (LPARAM)&buf[0]);
+  r = buf.c_str();
+}
+int CListBox::GetTextLen(int i) const { return (int)SendMessage(LB_GETTEXTLEN, (WPARAM)i); }
+int CListBox::GetItemHeight(int i) const { return (int)SendMessage(LB_GETITEMHEIGHT, (WPARAM)i); }
+int CListBox::SetItemHeight(int i, UINT c) { return (int)SendMessage(LB_SETITEMHEIGHT, (WPARAM)i, MAKELONG(c, 0)); }
+int CListBox::GetCurSel() const { return (int)SendMessage(LB_GETCURSEL); }
+int CListBox::SetCurSel(int i) { return (int)SendMessage(LB_SETCURSEL, (WPARAM)(INT_PTR)i); }
+int CListBox::SetSel(int i, BOOL b) { return (int)SendMessage(LB_SETSEL, b, i); }
+int CListBox::GetSelCount() const { return (int)SendMessage(LB_GETSELCOUNT); }
+int CListBox::GetSelItems(int n, LPINT p) const { return (int)SendMessage(LB_GETSELITEMS, (WPARAM)n, (LPARAM)p); }
+int CListBox::GetCaretIndex() const { return (int)SendMessage(LB_GETCARETINDEX); }
+int CListBox::SetCaretIndex(int i, BOOL b) { return (int)SendMessage(LB_SETCARETINDEX, (WPARAM)i, b); }
+int CListBox::SelItemRange(BOOL b, int a, int c) { return (int)SendMessage(LB_SELITEMRANGE, b, MAKELONG(a, c)); }
+int CListBox::AddString(LPCTSTR s) { return (int)SendMessage(LB_ADDSTRING, 0, (LPARAM)s); }
+int CListBox::DeleteString(UINT i) { return (int)SendMessage(LB_DELETESTRING, i); }
+int CListBox::InsertString(int i, LPCTSTR s) { return (int)SendMessage(LB_INSERTSTRING, (WPARAM)(INT_PTR)i, (LPARAM)s); }
+void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT); }
+int CListBox::FindString(int a, LPCTSTR s) const { return (int)SendMessage(LB_FINDSTRING, (WPARAM)(INT_PTR)a, (LPARAM)s); }
+int CListBox::FindStringExact(int a, LPCTSTR s) const {
+  return (int)SendMessage(LB_FINDSTRINGEXACT, (WPARAM)(INT_PTR)a, (LPARAM)s);
+}
+int CListBox::SelectString(int a, LPCTSTR s) { return (int)SendMessage(LB_SELECTSTRING, (WPARAM)(INT_PTR)a, (LPARAM)s); }
+UINT CListBox::ItemFromPoint(CPoint pt, BOOL& out) const {
+  LRESULT r = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
+  out = HIWORD(r);
+  return LOWORD(r);
+}
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+void CListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
+BOOL CListBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+  switch (m) {
+    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)l); return TRUE;
+    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)l); return TRUE;
+    case WM_COMPAREITEM:
+      if (r) *r = CompareItem((LPCOMPAREITEMSTRUCT)l);
+      return TRUE;
+    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
+  }
+  return CWnd::OnChildNotify(m, w, l, r);
+}
+
+// check list box: the check state lives in the high bits of a side table
+namespace {
+std::map<std::pair<HWND, ULONG_PTR>, int>& Checks() {
+  static auto* m = new std::map<std::pair<HWND, ULONG_PTR>, int>();
+  return *m;
+}
+}  // namespace
+void CCheckListBox::SetCheckStyle(UINT) {}
+UINT CCheckListBox::GetCheckStyle() { return BS_AUTOCHECKBOX; }
+void CCheckListBox::SetCheck(int i, int c) {
+  if (i < 0 || i >= GetCount()) return;
+  Checks()[{m_hWnd, (ULONG_PTR)i}] = c;
+}
+int CCheckListBox::GetCheck(int i) {
+  auto it = Checks().find({m_hWnd, (ULONG_PTR)i});
+  return it == Checks().end() ? 0 : it->second;
+}
+void CCheckListBox::Enable(int, BOOL) {}
+BOOL CCheckListBox::IsEnabled(int) { return TRUE; }
+
+BOOL CComboBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
+  // the rectangle's height is the dropped list's
+  int cy = r.bottom - r.top;
+  CREATESTRUCTW cs{(LPVOID)(INT_PTR)cy, AfxGetInstanceHandle(), (HMENU)(UINT_PTR)id, p ? p->m_hWnd : nullptr,
+                   (s & 3) == CBS_SIMPLE ? cy : 21, r.right - r.left, r.top, r.left, (LONG)(s | WS_CHILD), nullptr,
+                   L"ComboBox", 0};
+  if (!PreCreateWindow(cs)) return FALSE;
+  return ZkCreateWindow(cs, this) != nullptr;
+}
+int CComboBox::GetCount() const { return (int)SendMessage(CB_GETCOUNT); }
+int CComboBox::GetCurSel() const { return (int)SendMessage(CB_GETCURSEL); }
+int CComboBox::SetCurSel(int i) { return (int)SendMessage(CB_SETCURSEL, (WPARAM)(INT_PTR)i); }
+DWORD CComboBox::GetEditSel() const { return (DWORD)SendMessage(CB_GETEDITSEL); }
+BOOL CComboBox::LimitText(int n) { return (BOOL)SendMessage(CB_LIMITTEXT, (WPARAM)n); }
+BOOL CComboBox::SetEditSel(int a, int b) { return (BOOL)SendMessage(CB_SETEDITSEL, 0, MAKELONG(a, b)); }
+DWORD_PTR CComboBox::GetItemData(int i) const { return (DWORD_PTR)SendMessage(CB_GETITEMDATA, (WPARAM)i); }
+int CComboBox::SetItemData(int i, DWORD_PTR v) { return (int)SendMessage(CB_SETITEMDATA, (WPARAM)i, (LPARAM)v); }
+void* CComboBox::GetItemDataPtr(int i) const { return (void*)GetItemData(i); }
+int CComboBox::SetItemDataPtr(int i, void* p) { return SetItemData(i, (DWORD_PTR)p); }
+int CComboBox::GetLBText(int i, LPTSTR s) const { return (int)SendMessage(CB_GETLBTEXT, (WPARAM)i, (LPARAM)s); }
+void CComboBox::GetLBText(int i, CString& r) const {
+  int n = GetLBTextLen(i);
+  if (n < 0) {
+    r.Empty();
+    return;
+  }
+  std::wstring buf((size_t)n + 1, L'\0');
+  SendMessage(CB_GETLBTEXT, (WPARAM)i, (LPARAM)&buf[0]);
+  r = buf.c_str();
+}
+int CComboBox::GetLBTextLen(int i) const { return (int)SendMessage(CB_GETLBTEXTLEN, (WPARAM)i); }
+int CComboBox::SetItemHeight(int i, UINT c) { return (int)SendMessage(CB_SETITEMHEIGHT, (WPARAM)(INT_PTR)i, (LPARAM)c); }
+int CComboBox::GetItemHeight(int i) const { return (int)SendMessage(CB_GETITEMHEIGHT, (WPARAM)(INT_PTR)i); }
+int CComboBox::FindStringExact(int a, LPCTSTR s) const {
+  return (int)SendMessage(CB_FINDSTRINGEXACT, (WPARAM)(INT_PTR)a, (LPARAM)s);
+}
+int CComboBox::SetExtendedUI(BOOL b) { return (int)SendMessage(CB_SETEXTENDEDUI, b); }
+BOOL CComboBox::GetExtendedUI() const { return (BOOL)SendMessage(CB_GETEXTENDEDUI); }
+void CComboBox::GetDroppedControlRect(LPRECT r) const { SendMessage(CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)r); }
+BOOL CComboBox::GetDroppedState() const { return (BOOL)SendMessage(CB_GETDROPPEDSTATE); }
+int CComboBox::GetDroppedWidth() const { return (int)SendMessage(CB_GETDROPPEDWIDTH); }
+int CComboBox::SetDroppedWidth(UINT w) { return (int)SendMessage(CB_SETDROPPEDWIDTH, w); }
+int CComboBox::GetTopIndex() const { return (int)SendMessage(CB_GETTOPINDEX); }
+int CComboBox::SetTopIndex(int i) { return (int)SendMessage(CB_SETTOPINDEX, (WPARAM)i); }
+void CComboBox::ShowDropDown(BOOL b) { SendMessage(CB_SHOWDROPDOWN, b); }
+int CComboBox::AddString(LPCTSTR s) { return (int)SendMessage(CB_ADDSTRING, 0, (LPARAM)s); }
+int CComboBox::DeleteString(UINT i) { return (int)SendMessage(CB_DELETESTRING, i); }
+int CComboBox::InsertString(int i, LPCTSTR s) { return (int)SendMessage(CB_INSERTSTRING, (WPARAM)(INT_PTR)i, (LPARAM)s); }
+void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+int CComboBox::FindString(int a, LPCTSTR s) const { return (int)SendMessage(CB_FINDSTRING, (WPARAM)(INT_PTR)a, (LPARAM)s); }
+int CComboBox::SelectString(int a, LPCTSTR s) { return (int)SendMessage(CB_SELECTSTRING, (WPARAM)(INT_PTR)a, (LPARAM)s); }
+void CComboBox::Clear() { SendMessage(WM_CLEAR); }
+void CComboBox::Copy() { SendMessage(WM_COPY); }
+void CComboBox::Cut() { SendMessage(WM_CUT); }
+void CComboBox::Paste() { SendMessage(WM_PASTE); }
+void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
+void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
+BOOL CComboBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+  switch (m) {
+    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)l); return TRUE;
+    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)l); return TRUE;
+    case WM_COMPAREITEM:
+      if (r) *r = CompareItem((LPCOMPAREITEMSTRUCT)l);
+      return TRUE;
+    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
+  }
+  return CWnd::OnChildNotify(m, w, l, r);
+}

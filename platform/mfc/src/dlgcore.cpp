@@ -1,0 +1,853 @@
+// Dialogs: creation from templates, the dialog manager (keyboard navigation,
+// default button), CDialog modal and modeless, and the answerer of modal UI.
+#include "wndimpl.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+namespace {
+
+bool IsButtonClass(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  return w && w->cls && ZkCompareNoCaseW(w->cls->name, L"Button") == 0;
+}
+
+bool IsPushButton(HWND h) {
+  if (!IsButtonClass(h)) return false;
+  DWORD t = ZkWin(h)->style & BS_TYPEMASK;
+  return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_OWNERDRAW;
+}
+
+bool Focusable(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+}
+
+// Focus a control as the dialog manager does: an edit gets its text selected.
+void DlgSetFocus(HWND hDlg, HWND hCtl) {
+  if (!hCtl) return;
+  UINT code = (UINT)ZkSend(hCtl, WM_GETDLGCODE, 0, 0);
+  SetFocus(hCtl);
+  if ((code & DLGC_HASSETSEL) && GetFocus() == hCtl) ZkSend(hCtl, EM_SETSEL, 0, -1);
+  if (ZkWindow* d = ZkWin(hDlg)) d->dlgFocus = hCtl;
+}
+
+// The control of the dialog that holds h (h itself or the direct child that contains it).
+HWND DlgChildOf(HWND hDlg, HWND h) {
+  while (h && ZkWin(h) && ZkWin(h)->parent != hDlg) {
+    ZkWindow* w = ZkWin(h);
+    if (!(w->style & WS_CHILD)) return nullptr;
+    h = w->parent;
+  }
+  return h;
+}
+
+UINT DefId(HWND hDlg) {
+  ZkWindow* d = ZkWin(hDlg);
+  if (!d) return 0;
+  if (d->dlgDefId) return d->dlgDefId;
+  for (HWND c : d->children) {
+    ZkWindow* w = ZkWin(c);
+    if (w && IsButtonClass(c) && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return (UINT)w->id;
+  }
+  return 0;
+}
+
+void PressDefault(HWND hDlg, UINT id) {
+  HWND b = GetDlgItem(hDlg, (int)id);
+  if (b && !IsWindowEnabled(b)) return;
+  ZkSend(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)b);
+}
+
+}  // namespace
+
+bool ZkIsDialog(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  return w && w->cls && w->cls->name == L"#32770";
+}
+
+LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(h, f)) w->dlgFocus = f;
+      } else {
+        HWND f = w->dlgFocus;
+        if (!f || !ZkWin(f) || !IsChild(h, f) || !Focusable(f)) f = GetNextDlgTabItem(h, nullptr, FALSE);
+        if (f) DlgSetFocus(h, f);
+        else SetFocus(h);
+      }
+      return 0;
+    case WM_SETFOCUS: {
+      HWND f = w->dlgFocus;
+      if (!f || !ZkWin(f) || !IsChild(h, f) || !Focusable(f)) f = GetNextDlgTabItem(h, nullptr, FALSE);
+      if (f) DlgSetFocus(h, f);
+      return 0;
+    }
+    case WM_CLOSE: {
+      HWND c = GetDlgItem(h, IDCANCEL);
+      if (!c || IsWindowEnabled(c)) ZkSend(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)c);
+      return 0;
+    }
+    case DM_GETDEFID: {
+      UINT id = DefId(h);
+      return id ? MAKELONG(id, DC_HASDEFID) : 0;
+    }
+    case DM_SETDEFID: {
+      UINT old = DefId(h);
+      if (HWND b = old ? GetDlgItem(h, (int)old) : nullptr)
+        if (IsPushButton(b)) ZkSend(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      w->dlgDefId = (UINT)wp;
+      if (HWND b = GetDlgItem(h, (int)wp))
+        if (IsPushButton(b)) ZkSend(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      return TRUE;
+    }
+    case WM_NEXTDLGCTL: {
+      HWND target;
+      if (LOWORD(lp))
+        target = (HWND)wp;
+      else
+        target = GetNextDlgTabItem(h, DlgChildOf(h, GetFocus()), wp != 0);
+      if (target) DlgSetFocus(h, target);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_GETDLGCODE:
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrev) {
+  ZkWindow* d = ZkWin(hDlg);
+  if (!d || d->children.empty()) return nullptr;
+  std::vector<HWND> v = d->children;
+  int n = (int)v.size();
+  int start = -1;
+  if (hCtl) {
+    auto it = std::find(v.begin(), v.end(), hCtl);
+    if (it != v.end()) start = (int)(it - v.begin());
+  }
+  for (int k = 1; k <= n; ++k) {
+    int i;
+    if (start < 0)
+      i = bPrev ? n - k : k - 1;
+    else
+      i = ((start + (bPrev ? -k : k)) % n + n) % n;
+    ZkWindow* w = ZkWin(v[i]);
+    if (w && (w->style & WS_TABSTOP) && Focusable(v[i])) return v[i];
+  }
+  return hCtl;
+}
+
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrev) {
+  ZkWindow* d = ZkWin(hDlg);
+  if (!d) return nullptr;
+  std::vector<HWND>& v = d->children;
+  auto it = std::find(v.begin(), v.end(), hCtl);
+  if (it == v.end()) return nullptr;
+  int i = (int)(it - v.begin());
+  // the group: from the last WS_GROUP at or before i to before the next WS_GROUP
+  int first = i;
+  while (first > 0 && !(ZkWin(v[first])->style & WS_GROUP)) --first;
+  int last = i + 1;
+  while (last < (int)v.size() && !(ZkWin(v[last])->style & WS_GROUP)) ++last;
+  int n = last - first;
+  for (int k = 1; k < n; ++k) {
+    int j = first + (((i - first) + (bPrev ? -k : k)) % n + n) % n;
+    if (Focusable(v[j])) return v[j];
+  }
+  return hCtl;
+}
+
+BOOL ZkIsDialogMessage(HWND hDlg, MSG* m) {
+  if (!ZkWin(hDlg) || !m->hwnd || (m->hwnd != hDlg && !IsChild(hDlg, m->hwnd))) return FALSE;
+  if (m->message == WM_KEYDOWN) {
+    UINT code = (UINT)ZkSend(m->hwnd, WM_GETDLGCODE, m->wParam, (LPARAM)m);
+    if (!(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
+      bool ctrlAlt = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+      switch (m->wParam) {
+        case VK_TAB:
+          if (code & DLGC_WANTTAB || ctrlAlt) break;
+          ZkSend(hDlg, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
+          return TRUE;
+        case VK_RETURN: {
+          HWND f = GetFocus();
+          UINT id;
+          if (f && IsPushButton(f) && IsChild(hDlg, f))
+            id = (UINT)ZkWin(f)->id;
+          else {
+            LRESULT r = ZkSend(hDlg, DM_GETDEFID, 0, 0);
+            id = HIWORD(r) == DC_HASDEFID ? LOWORD(r) : IDOK;
+          }
+          PressDefault(hDlg, id);
+          return TRUE;
+        }
+        case VK_ESCAPE: {
+          HWND c = GetDlgItem(hDlg, IDCANCEL);
+          if (!c || IsWindowEnabled(c)) ZkSend(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)c);
+          return TRUE;
+        }
+        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
+          if (code & DLGC_WANTARROWS) break;
+          HWND ctl = DlgChildOf(hDlg, m->hwnd);
+          HWND next = GetNextDlgGroupItem(hDlg, ctl, m->wParam == VK_LEFT || m->wParam == VK_UP);
+          if (next && next != ctl) {
+            DlgSetFocus(hDlg, next);
+            UINT nc = (UINT)ZkSend(next, WM_GETDLGCODE, 0, 0);
+            if (nc & DLGC_RADIOBUTTON) ZkSend(next, BM_CLICK, 0, 0);
+          }
+          return TRUE;
+        }
+      }
+    }
+  }
+  TranslateMessage(m);
+  DispatchMessageW(m);
+  return TRUE;
+}
+
+BOOL IsDialogMessageW(HWND hDlg, LPMSG m) { return m ? ZkIsDialogMessage(hDlg, m) : FALSE; }
+
+BOOL EndDialog(HWND h, INT_PTR nResult) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  w->dlgResult = nResult;
+  if (w->owner && !IsWindowEnabled(w->owner) && w->perm == nullptr) EnableWindow(w->owner, TRUE);
+  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return TRUE;
+}
+
+POINT ZkDlgBaseUnits(const ZkDlgTemplate* t) {
+  int pt = t && t->nPointSize > 0 ? t->nPointSize : 8;
+  int cy = (pt * 96 + 36) / 72 + 2;  // 8 pt: 13 pixels
+  int cx = (cy * 6 + 6) / 13;         // 8 pt: 6 pixels
+  return POINT{cx, cy};
+}
+
+LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
+
+BOOL MapDialogRect(HWND hDlg, LPRECT r) {
+  if (!r) return FALSE;
+  ZkWindow* w = ZkWin(hDlg);
+  POINT bu{6, 13};
+  if (w) {
+    LOGFONT lf;
+    if (w->font && ZkFontInfo(w->font, &lf) && lf.lfHeight) {
+      int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+      bu.y = px + 2;
+      bu.x = (bu.y * 6 + 6) / 13;
+    }
+  }
+  r->left = r->left * bu.x / 4;
+  r->right = r->right * bu.x / 4;
+  r->top = r->top * bu.y / 8;
+  r->bottom = r->bottom * bu.y / 8;
+  return TRUE;
+}
+
+// --- Win32 dialog item helpers ------------------------------------------------------------
+LRESULT SendDlgItemMessageW(HWND hDlg, int id, UINT msg, WPARAM w, LPARAM l) {
+  HWND h = GetDlgItem(hDlg, id);
+  return h ? ZkSend(h, msg, w, l) : 0;
+}
+BOOL SetDlgItemTextW(HWND hDlg, int id, LPCWSTR s) {
+  HWND h = GetDlgItem(hDlg, id);
+  return h ? SetWindowTextW(h, s) : FALSE;
+}
+UINT GetDlgItemTextW(HWND hDlg, int id, LPWSTR s, int n) {
+  HWND h = GetDlgItem(hDlg, id);
+  if (!h) {
+    if (s && n > 0) s[0] = 0;
+    return 0;
+  }
+  return (UINT)GetWindowTextW(h, s, n);
+}
+BOOL SetDlgItemInt(HWND hDlg, int id, UINT v, BOOL bSigned) {
+  wchar_t buf[32];
+  if (bSigned)
+    swprintf(buf, 32, L"%d", (int)v);
+  else
+    swprintf(buf, 32, L"%u", v);
+  return SetDlgItemTextW(hDlg, id, buf);
+}
+UINT GetDlgItemInt(HWND hDlg, int id, BOOL* ok, BOOL bSigned) {
+  wchar_t buf[64];
+  GetDlgItemTextW(hDlg, id, buf, 64);
+  if (ok) *ok = FALSE;
+  const wchar_t* p = buf;
+  while (*p == L' ' || *p == L'\t') ++p;
+  bool neg = false;
+  if (bSigned && *p == L'-') {
+    neg = true;
+    ++p;
+  }
+  if (*p < L'0' || *p > L'9') return 0;
+  unsigned long long v = 0;
+  while (*p >= L'0' && *p <= L'9') {
+    v = v * 10 + (unsigned)(*p - L'0');
+    if (v > 0xFFFFFFFFull) return 0;
+    ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  if (*p) return 0;
+  if (bSigned && (neg ? v > 0x80000000ull : v > 0x7FFFFFFFull)) return 0;
+  if (ok) *ok = TRUE;
+  return neg ? (UINT)(-(long long)v) : (UINT)v;
+}
+BOOL CheckDlgButton(HWND hDlg, int id, UINT n) { return (BOOL)(SendDlgItemMessageW(hDlg, id, BM_SETCHECK, n, 0), TRUE); }
+UINT IsDlgButtonChecked(HWND hDlg, int id) { return (UINT)SendDlgItemMessageW(hDlg, id, BM_GETCHECK, 0, 0); }
+BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
+  for (int id = first; id <= last; ++id) SendDlgItemMessageW(hDlg, id, BM_SETCHECK, id == check, 0);
+  return TRUE;
+}
+
+// --- CDialog --------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+  ON_COMMAND(IDOK, &CDialog::OnOK)
+  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+  ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+  ON_MESSAGE(WM_SETFONT, &CDialog::HandleSetFont)
+END_MESSAGE_MAP()
+
+CDialog::CDialog()
+    : m_nIDHelp(0), m_lpszTemplateName(nullptr), m_lpDialogTemplate(nullptr), m_pParentWnd(nullptr),
+      m_hWndTop(nullptr) {}
+
+CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd) : CDialog() {
+  m_pParentWnd = pParentWnd;
+  if (lpszTemplateName && !IS_INTRESOURCE(lpszTemplateName)) {
+    m_strTemplateName = lpszTemplateName;
+    m_lpszTemplateName = m_strTemplateName;
+  } else {
+    m_lpszTemplateName = lpszTemplateName;
+    m_nIDHelp = (UINT)(UINT_PTR)lpszTemplateName;
+  }
+}
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog() {
+  m_pParentWnd = pParentWnd;
+  m_lpszTemplateName = MAKEINTRESOURCE(nIDTemplate);
+  m_nIDHelp = nIDTemplate;
+}
+
+CDialog::~CDialog() {
+  if (m_hWnd && FromHandlePermanent(m_hWnd) == this) DestroyWindow();
+}
+
+BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
+  if (lpszTemplateName && !IS_INTRESOURCE(lpszTemplateName)) {
+    m_strTemplateName = lpszTemplateName;
+    m_lpszTemplateName = m_strTemplateName;
+  } else {
+    m_lpszTemplateName = lpszTemplateName;
+    m_nIDHelp = (UINT)(UINT_PTR)lpszTemplateName;
+  }
+  if (!pParentWnd) pParentWnd = m_pParentWnd;
+  HINSTANCE hInst = nullptr;
+  const ZkDlgTemplate* t = ZkFindDialog(m_lpszTemplateName, &hInst);
+  if (!t) return FALSE;
+  return CreateDlgIndirect(t, pParentWnd, hInst);
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+
+BOOL CDialog::CreateIndirect(const ZkDlgTemplate* pTemplate, CWnd* pParentWnd) {
+  return CreateDlgIndirect(pTemplate, pParentWnd ? pParentWnd : m_pParentWnd, nullptr);
+}
+
+BOOL CDialog::InitModalIndirect(const ZkDlgTemplate* pTemplate, CWnd* pParentWnd) {
+  m_lpDialogTemplate = pTemplate;
+  if (pParentWnd) m_pParentWnd = pParentWnd;
+  return TRUE;
+}
+
+BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTANCE hInst) {
+  if (!t) return FALSE;
+  POINT bu = ZkDlgBaseUnits(t);
+  DWORD style = t->dwStyle;
+  bool child = (style & WS_CHILD) != 0;
+  HWND hParent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
+  if (!child && !hParent) {
+    CWnd* main = AfxGetMainWnd();
+    if (main && main != this) hParent = main->GetSafeHwnd();
+  }
+  RECT rc{t->x * bu.x / 4, t->y * bu.y / 8, (t->x + t->cx) * bu.x / 4, (t->y + t->cy) * bu.y / 8};
+  // the template gives the client area
+  ZkWindow probe;
+  probe.style = style;
+  probe.exStyle = t->dwExStyle | ((style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+  probe.h = (HWND)1;
+  probe.menu = t->nMenuID ? (HMENU)1 : nullptr;
+  RECT in = ZkNcInsets(&probe);
+  rc.left -= in.left;
+  rc.top -= in.top;
+  rc.right += in.right;
+  rc.bottom += in.bottom;
+  if (!child && hParent && !(style & DS_ABSALIGN)) {
+    POINT o = ZkClientOrigin(hParent);
+    rc.left += o.x;
+    rc.right += o.x;
+    rc.top += o.y;
+    rc.bottom += o.y;
+  }
+  HMENU hMenu = nullptr;
+  if (t->nMenuID && !child) hMenu = LoadMenuW(hInst, MAKEINTRESOURCE(t->nMenuID));
+  CREATESTRUCTW cs{nullptr, hInst, child ? (HMENU)0 : hMenu, hParent, rc.bottom - rc.top, rc.right - rc.left,
+                   rc.top, rc.left, (LONG)(style & ~WS_VISIBLE), t->strCaption, L"#32770",
+                   probe.exStyle};
+  m_nModalResult = -1;
+  if (!ZkCreateWindow(cs, this)) return FALSE;
+  HWND h = m_hWnd;
+  // font
+  HFONT hFont = nullptr;
+  if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
+    LOGFONT lf{};
+    lf.lfHeight = -((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);
+    hFont = CreateFontIndirectW(&lf);
+    ZkSend(h, WM_SETFONT, (WPARAM)hFont, FALSE);
+    if (!ZkWin(h)) return FALSE;
+  }
+  int fontPx = ZkFontHeight(hFont);
+  for (const ZkDlgItem& it : t->items) {
+    int x = it.x * bu.x / 4, y = it.y * bu.y / 8;
+    int cx = it.cx * bu.x / 4, cy = it.cy * bu.y / 8;
+    bool combo = ZkCompareNoCaseW((LPCTSTR)it.strClass, L"ComboBox") == 0;
+    int dropCy = cy;
+    if (combo && (it.dwStyle & 3) != CBS_SIMPLE) cy = fontPx + 8;
+    CREATESTRUCTW ccs{combo ? (LPVOID)(INT_PTR)dropCy : nullptr, hInst, (HMENU)(INT_PTR)it.nID, h, cy, cx, y, x,
+                      (LONG)(it.dwStyle | WS_CHILD), it.strText, it.strClass, it.dwExStyle};
+    HWND c = ZkCreateWindow(ccs, nullptr);
+    if (!ZkWin(h)) return FALSE;
+    if (!c) continue;
+    if (hFont) ZkSend(c, WM_SETFONT, (WPARAM)hFont, FALSE);
+  }
+  HWND first = ::GetNextDlgTabItem(h, nullptr, FALSE);
+  LRESULT init = ZkSend(h, WM_INITDIALOG, (WPARAM)first, 0);
+  if (!ZkWin(h)) return FALSE;
+  if (init) {
+    if (ZkWindow* w = ZkWin(h))
+      if (!w->dlgFocus || !ZkWin(w->dlgFocus)) w->dlgFocus = first;
+    if (style & WS_VISIBLE) DlgSetFocus(h, first);
+  } else if (HWND f = ::GetFocus()) {
+    if (::IsChild(h, f)) ZkWin(h)->dlgFocus = f;
+  }
+  if (ZkWin(h) && (style & WS_VISIBLE) && !(ZkWin(h)->style & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
+  return ZkWin(h) != nullptr;
+}
+
+HWND CDialog::PreModal() {
+  HWND hTop = nullptr;
+  CWnd* p = CWnd::GetSafeOwner(m_pParentWnd, &hTop);
+  m_hWndTop = hTop;
+  return p ? p->m_hWnd : nullptr;
+}
+
+void CDialog::PostModal() { m_hWndTop = nullptr; }
+
+INT_PTR CDialog::DoModal() {
+  HINSTANCE hInst = nullptr;
+  const ZkDlgTemplate* t = m_lpDialogTemplate ? m_lpDialogTemplate : ZkFindDialog(m_lpszTemplateName, &hInst);
+  if (!t) return -1;
+  HWND hParent = PreModal();
+  bool reenable = false;
+  if (hParent && ::IsWindowEnabled(hParent)) {
+    ::EnableWindow(hParent, FALSE);
+    reenable = true;
+  }
+  m_nModalResult = -1;
+  m_nFlags |= WF_CONTINUEMODAL;
+  ZkDlgTemplate modal = *t;
+  modal.dwStyle &= ~WS_CHILD;
+  modal.dwStyle |= WS_POPUP;
+  if (CreateDlgIndirect(&modal, CWnd::FromHandle(hParent), hInst) && (m_nFlags & WF_CONTINUEMODAL)) {
+    HWND h = m_hWnd;
+    if (!(GetStyle() & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
+    m_nFlags |= WF_MODALLOOP;
+    ZkPumpMessages();
+    // the answerer plays the user until the dialog ends
+    for (int round = 0; round < 64 && ZkWin(h) && ContinueModal(); ++round) {
+      ZkPrompt p;
+      p.kind = ZkPromptKind::Dialog;
+      p.owner = h;
+      CString cap;
+      GetWindowText(cap);
+      p.caption = (LPCTSTR)cap;
+      p.text = (LPCTSTR)ZkDescribeDialog(this);
+      p.choices = {IDOK, IDCANCEL};
+      p.defaultId = IDCANCEL;
+      if (IS_INTRESOURCE(m_lpszTemplateName))
+        p.fields[L"template"] = std::to_wstring((UINT)(UINT_PTR)m_lpszTemplateName);
+      else if (m_lpszTemplateName)
+        p.fields[L"template"] = m_lpszTemplateName;
+      ZkAnswer a = ZkAsk(p);
+      ZkPumpMessages();
+      if (!ZkWin(h) || !ContinueModal()) break;
+      if (a.id < 0 || a.id == IDCANCEL) {
+        ZkPressButton(this, IDCANCEL);
+        ZkPumpMessages();
+        break;
+      }
+      if (a.id > 0) {
+        ZkPressButton(this, a.id);
+        ZkPumpMessages();
+      }
+    }
+    if (ZkWin(h) && ContinueModal()) EndModalLoop(IDCANCEL);  // no one answers: cancelled
+    m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
+    if (ZkWin(h))
+      ::SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+  }
+  if (reenable && ZkWin(hParent)) ::EnableWindow(hParent, TRUE);
+  if (hParent && ZkWin(hParent) && (::GetActiveWindow() == m_hWnd || !::GetActiveWindow())) ::SetActiveWindow(hParent);
+  if (m_hWnd) DestroyWindow();
+  PostModal();
+  return m_nModalResult;
+}
+
+void CDialog::EndDialog(int nResult) {
+  if (m_nFlags & (WF_MODALLOOP | WF_CONTINUEMODAL)) EndModalLoop(nResult);
+  ::EndDialog(m_hWnd, nResult);
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+  Default();
+  return OnInitDialog();
+}
+
+LRESULT CDialog::HandleSetFont(WPARAM wParam, LPARAM) {
+  OnSetFont(CFont::FromHandle((HFONT)wParam));
+  Default();
+  return 0;
+}
+
+BOOL CDialog::OnInitDialog() {
+  if (!UpdateData(FALSE)) {
+    EndDialog(-1);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CDialog::OnSetFont(CFont*) {}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
+    if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
+    return ZkIsDialogMessage(m_hWnd, pMsg);
+  }
+  return FALSE;
+}
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if ((UINT)nCode != CN_COMMAND && (UINT)nCode != CN_UPDATE_COMMAND_UI) return FALSE;
+  CWinThread* t = AfxGetThread();
+  return t && t->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CDialog::CheckAutoCenter() { return TRUE; }
+
+void CDialog::NextDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
+void CDialog::PrevDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
+void CDialog::GotoDlgCtrl(CWnd* p) {
+  if (p) ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, (WPARAM)p->m_hWnd, 1);
+}
+void CDialog::SetDefID(UINT nID) { ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0); }
+DWORD CDialog::GetDefID() const { return (DWORD)::SendMessageW(m_hWnd, DM_GETDEFID, 0, 0); }
+void CDialog::MapDialogRect(LPRECT r) const { ::MapDialogRect(m_hWnd, r); }
+
+void ZkPressButton(CWnd* pDlg, int nID) {
+  if (!pDlg || !ZkWin(pDlg->m_hWnd)) return;
+  HWND hDlg = pDlg->m_hWnd;
+  HWND b = GetDlgItem(hDlg, nID);
+  if (b && IsButtonClass(b)) {
+    if (!ZkVisibleTree(b) || !IsWindowEnabled(b)) return;  // a user cannot press it
+    RECT r;
+    GetWindowRect(b, &r);
+    POINT mid{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (WindowFromPoint(mid) == b)
+      ZkClickWindow(b);
+    else
+      ZkSend(b, BM_CLICK, 0, 0);
+    return;
+  }
+  ZkSend(hDlg, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)b);
+}
+
+CString ZkDescribeDialog(CWnd* pDlg) {
+  CString out;
+  if (!pDlg || !ZkWin(pDlg->m_hWnd)) return out;
+  ZkWindow* d = ZkWin(pDlg->m_hWnd);
+  for (HWND c : d->children) {
+    ZkWindow* w = ZkWin(c);
+    if (!w) continue;
+    CString line, text;
+    CWnd::FromHandle(c)->GetWindowText(text);
+    std::wstring cls = w->cls ? w->cls->name : L"?";
+    line.Format(L"%d %s '%s'", (int)(short)w->id, cls.c_str(), (LPCTSTR)text);
+    if (IsButtonClass(c) && !IsPushButton(c)) {
+      CString s;
+      s.Format(L" checked=%d", (int)ZkSend(c, BM_GETCHECK, 0, 0));
+      line += s;
+    } else if (ZkCompareNoCaseW(cls, L"ComboBox") == 0) {
+      CString s;
+      s.Format(L" sel=%d count=%d", (int)ZkSend(c, CB_GETCURSEL, 0, 0), (int)ZkSend(c, CB_GETCOUNT, 0, 0));
+      line += s;
+    } else if (ZkCompareNoCaseW(cls, L"ListBox") == 0) {
+      CString s;
+      s.Format(L" sel=%d count=%d", (int)ZkSend(c, LB_GETCURSEL, 0, 0), (int)ZkSend(c, LB_GETCOUNT, 0, 0));
+      line += s;
+    }
+    if (w->style & WS_DISABLED) line += L" disabled";
+    if (!(w->style & WS_VISIBLE)) line += L" hidden";
+    out += line;
+    out += L"\n";
+  }
+  return out;
+}
+
+// --- scripted answers --------------------------------------------------------------------------------
+struct CZkUiScript::Entry {
+  ZkPromptKind kind;
+  bool cancel = false;
+  std::function<int(CWnd*)> dialog;
+  std::vector<CString> paths;
+  int id = 0;
+};
+
+CZkUiScript::CZkUiScript() {
+  m_prev = ZkSetAnswerer([this](const ZkPrompt& p) { return Answer(p); });
+}
+
+CZkUiScript::~CZkUiScript() {
+  ZkSetAnswerer(m_prev);
+  for (Entry* e : m_queue) delete e;
+}
+
+int CZkUiScript::Pending() const { return (int)m_queue.size(); }
+
+void CZkUiScript::OnDialog(std::function<int(CWnd*)> fn) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::Dialog;
+  e->dialog = std::move(fn);
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::PressOnDialog(int nID) {
+  OnDialog([nID](CWnd*) { return nID; });
+}
+
+void CZkUiScript::FileAnswer(LPCTSTR p) { FileAnswer(std::vector<CString>{CString(p)}); }
+
+void CZkUiScript::FileAnswer(const std::vector<CString>& paths) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::FileDialog;
+  e->paths = paths;
+  e->id = IDOK;
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::FolderAnswer(LPCTSTR p) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::FolderDialog;
+  e->paths.push_back(p);
+  e->id = IDOK;
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::MenuAnswer(UINT nCmd) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::Menu;
+  e->id = (int)nCmd;
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::MessageAnswer(int nID) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::MessageBox;
+  e->id = nID;
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::Cancel() {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::Other;
+  e->cancel = true;
+  m_queue.push_back(e);
+}
+
+ZkAnswer CZkUiScript::Answer(const ZkPrompt& p) {
+  CString line;
+  switch (p.kind) {
+    case ZkPromptKind::Dialog: line = L"dialog " + CString(p.caption.c_str()); break;
+    case ZkPromptKind::FileDialog: {
+      auto it = p.fields.find(L"mode");
+      line = (it != p.fields.end() && it->second == L"save") ? L"save " : L"open ";
+      line += p.caption.c_str();
+      break;
+    }
+    case ZkPromptKind::FolderDialog: line = L"folder " + CString(p.caption.c_str()); break;
+    case ZkPromptKind::Menu: line = L"menu"; break;
+    case ZkPromptKind::MessageBox: line = L"message " + CString(p.text.c_str()); break;
+    default: line = L"other " + CString(p.caption.c_str()); break;
+  }
+  m_log.push_back(line);
+  ZkAnswer a;
+  a.id = p.defaultId;
+  if (p.kind == ZkPromptKind::MessageBox && (m_queue.empty() || m_queue.front()->kind != p.kind)) {
+    if (m_queue.empty() || !m_queue.front()->cancel) return ZkDefaultAnswer(p);
+  }
+  if (m_queue.empty()) return a;
+  Entry* e = m_queue.front();
+  if (!e->cancel && e->kind != p.kind) return a;  // out of step: the default, the answer stays queued
+  m_queue.erase(m_queue.begin());
+  std::unique_ptr<Entry> hold(e);
+  if (e->cancel) {
+    a.id = p.kind == ZkPromptKind::Menu ? 0 : IDCANCEL;
+    return a;
+  }
+  switch (p.kind) {
+    case ZkPromptKind::Dialog:
+      a.id = e->dialog ? e->dialog(CWnd::FromHandle(p.owner)) : IDCANCEL;
+      break;
+    case ZkPromptKind::FileDialog:
+    case ZkPromptKind::FolderDialog: {
+      a.id = IDOK;
+      std::wstring t;
+      for (size_t i = 0; i < e->paths.size(); ++i) {
+        if (i) t += L"\n";
+        t += (LPCTSTR)e->paths[i];
+      }
+      a.text = t;
+      break;
+    }
+    default:
+      a.id = e->id;
+      break;
+  }
+  return a;
+}
+
+// --- console answerer ------------------------------------------------------------------------------
+static int ButtonByName(const CString& s) {
+  static const struct {
+    const wchar_t* name;
+    int id;
+  } names[] = {{L"ok", IDOK}, {L"cancel", IDCANCEL}, {L"abort", IDABORT}, {L"retry", IDRETRY},
+               {L"ignore", IDIGNORE}, {L"yes", IDYES}, {L"no", IDNO}, {L"close", IDCLOSE},
+               {L"help", IDHELP}, {L"try", IDTRYAGAIN}, {L"continue", IDCONTINUE}};
+  for (auto& n : names)
+    if (s.CompareNoCase(n.name) == 0) return n.id;
+  return _wtoi(s);
+}
+
+ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::function<void(const CString&)> print) {
+  return [readLine, print](const ZkPrompt& p) -> ZkAnswer {
+    ZkAnswer a;
+    a.id = p.defaultId;
+    CString line;
+    switch (p.kind) {
+      case ZkPromptKind::Dialog: {
+        print(CString(L"[dialog] ") + p.caption.c_str());
+        print(p.text.c_str());
+        HWND hDlg = p.owner;
+        while (ZkWin(hDlg) && readLine(line)) {
+          line.Trim();
+          if (line.IsEmpty()) continue;
+          CString verb = line.SpanExcluding(L" ");
+          CString rest = line.Mid(verb.GetLength());
+          rest.TrimLeft();
+          CString idText = rest.SpanExcluding(L" ");
+          CString arg = rest.Mid(idText.GetLength());
+          if (!arg.IsEmpty()) arg = arg.Mid(1);
+          int id = _wtoi(idText);
+          if (verb == L"ok") {
+            a.id = IDOK;
+            return a;
+          }
+          if (verb == L"cancel") {
+            a.id = IDCANCEL;
+            return a;
+          }
+          if (verb == L"press") {
+            a.id = id;
+            return a;
+          }
+          HWND c = GetDlgItem(hDlg, id);
+          if (!c) {
+            print(L"no control " + idText);
+            continue;
+          }
+          if (verb == L"set") {
+            ZkEnterText(c, arg);
+          } else if (verb == L"check") {
+            ZkSend(c, BM_SETCHECK, (WPARAM)_wtoi(arg), 0);
+            ZkNotifyParent(c, BN_CLICKED);
+          } else if (verb == L"select") {
+            ZkWindow* w = ZkWin(c);
+            if (w && w->cls && ZkCompareNoCaseW(w->cls->name, L"ComboBox") == 0) {
+              ZkComboPick(c, _wtoi(arg));
+            } else {
+              ZkSend(c, LB_SETCURSEL, (WPARAM)_wtoi(arg), 0);
+              ZkNotifyParent(c, LBN_SELCHANGE);
+            }
+          } else {
+            print(L"unknown: " + line);
+          }
+        }
+        return a;
+      }
+      case ZkPromptKind::FileDialog:
+      case ZkPromptKind::FolderDialog: {
+        auto it = p.fields.find(L"mode");
+        CString head = p.kind == ZkPromptKind::FolderDialog ? L"[folder] "
+                       : (it != p.fields.end() && it->second == L"save") ? L"[save] " : L"[open] ";
+        print(head + p.caption.c_str());
+        if (!readLine(line)) return a;
+        line.Trim();
+        if (line.IsEmpty()) {
+          a.id = IDCANCEL;
+          return a;
+        }
+        a.id = IDOK;
+        a.text = (LPCTSTR)line;
+        return a;
+      }
+      case ZkPromptKind::Menu: {
+        print(L"[menu]");
+        if (!readLine(line)) return a;
+        line.Trim();
+        a.id = _wtoi(line);
+        return a;
+      }
+      case ZkPromptKind::MessageBox: {
+        print(CString(L"[message] ") + p.caption.c_str() + L": " + p.text.c_str());
+        if (!readLine(line)) return a;
+        line.Trim();
+        if (line.IsEmpty()) return a;
+        int id = ButtonByName(line);
+        if (std::find(p.choices.begin(), p.choices.end(), id) != p.choices.end()) a.id = id;
+        return a;
+      }
+      default:
+        return ZkDefaultAnswer(p);
+    }
+  };
+}

@@ -1,0 +1,311 @@
+// Resources registered in code per module: dialog templates, menus,
+// accelerator tables, bitmaps, icons and cursors.
+#include "wndimpl.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Key {
+  HINSTANCE mod;
+  std::wstring name;  // "#123" for numeric ids
+  bool operator<(const Key& o) const { return mod != o.mod ? mod < o.mod : name < o.name; }
+};
+
+std::wstring NameOf(LPCTSTR p) {
+  if (!p) return L"";
+  if (IS_INTRESOURCE(p)) return L"#" + std::to_wstring((unsigned)(UINT_PTR)p);
+  return p;
+}
+std::wstring NameOf(UINT id) { return L"#" + std::to_wstring(id); }
+
+struct Store {
+  std::vector<HINSTANCE> modules;  // in the order they registered
+  std::map<Key, ZkDlgTemplate> dialogs;
+  std::map<Key, ZkMenuTemplate> menus;
+  std::map<Key, std::vector<ACCEL>> accels;
+  std::map<Key, std::pair<SIZE, std::vector<DWORD>>> bitmaps;
+  std::map<Key, SIZE> icons;
+  std::map<Key, int> cursors;
+};
+
+Store& R() {
+  static Store* s = new Store();
+  return *s;
+}
+
+void NoteModule(HINSTANCE h) {
+  auto& m = R().modules;
+  if (std::find(m.begin(), m.end(), h) == m.end()) m.push_back(h);
+}
+
+// The search order: the given module, or the current resource module and
+// then every module in registration order.
+std::vector<HINSTANCE> Order(HINSTANCE h, bool given) {
+  std::vector<HINSTANCE> v;
+  if (given) {
+    v.push_back(h);
+    return v;
+  }
+  v.push_back(AfxGetResourceHandle());
+  for (HINSTANCE m : R().modules)
+    if (std::find(v.begin(), v.end(), m) == v.end()) v.push_back(m);
+  return v;
+}
+
+template <class M> typename M::mapped_type* Find(M& map, HINSTANCE h, bool given, const std::wstring& name,
+                                                 HINSTANCE* found = nullptr) {
+  for (HINSTANCE m : Order(h, given)) {
+    auto it = map.find(Key{m, name});
+    if (it != map.end()) {
+      if (found) *found = m;
+      return &it->second;
+    }
+  }
+  return nullptr;
+}
+
+// Icon and cursor handles made from resources: their sizes by handle.
+std::map<HICON, SIZE>& IconSizes() {
+  static auto* m = new std::map<HICON, SIZE>();
+  return *m;
+}
+uintptr_t g_nextIcon = 0x50000;
+
+HICON NewIcon(int cx, int cy) {
+  HICON h = (HICON)(g_nextIcon += 4);
+  IconSizes()[h] = SIZE{cx, cy};
+  return h;
+}
+
+}  // namespace
+
+// --- dialog templates ------------------------------------------------------------------------------
+ZkDlgTemplate::ZkDlgTemplate()
+    : nID(0), dwStyle(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU), dwExStyle(0), x(0), y(0), cx(0), cy(0),
+      strFont(L"MS Shell Dlg"), nPointSize(8), nMenuID(0) {}
+
+ZkDlgTemplate::ZkDlgTemplate(UINT id, LPCTSTR caption, int x_, int y_, int cx_, int cy_, DWORD style, LPCTSTR font,
+                             int pt)
+    : nID(id), strCaption(caption), dwStyle(style | DS_SETFONT), dwExStyle(0), x(x_), y(y_), cx(cx_), cy(cy_),
+      strFont(font), nPointSize(pt), nMenuID(0) {}
+
+ZkDlgTemplate& ZkDlgTemplate::Control(LPCTSTR text, int id, LPCTSTR cls, DWORD style, int x_, int y_, int cx_,
+                                      int cy_, DWORD ex) {
+  items.push_back(ZkDlgItem{cls, text ? text : L"", id, x_, y_, cx_, cy_, (DWORD)(style | WS_CHILD), ex});
+  return *this;
+}
+ZkDlgTemplate& ZkDlgTemplate::LText(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Static", SS_LEFT | WS_GROUP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::RText(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Static", SS_RIGHT | WS_GROUP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::CText(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Static", SS_CENTER | WS_GROUP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::EditText(int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(L"", id, L"Edit", ES_LEFT | WS_BORDER | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::PushButton(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::DefPushButton(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::CheckBox(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_CHECKBOX | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::AutoCheckBox(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::AutoRadioButton(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_AUTORADIOBUTTON | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::GroupBox(LPCTSTR t, int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(t, id, L"Button", BS_GROUPBOX | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::ComboBox(int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(L"", id, L"ComboBox", WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::ListBox(int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(L"", id, L"ListBox", WS_BORDER | WS_TABSTOP | WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+ZkDlgTemplate& ZkDlgTemplate::ScrollBar(int id, int x_, int y_, int cx_, int cy_, DWORD s) {
+  return Control(L"", id, L"ScrollBar", WS_VISIBLE | s, x_, y_, cx_, cy_);
+}
+
+void AfxRegisterDialog(HINSTANCE h, const ZkDlgTemplate& t) {
+  NoteModule(h);
+  std::wstring name = t.strName.IsEmpty() ? NameOf(t.nID) : std::wstring((LPCTSTR)t.strName);
+  R().dialogs[Key{h, name}] = t;
+}
+
+const ZkDlgTemplate* ZkFindDialog(LPCTSTR name, HINSTANCE* phModule) {
+  HINSTANCE found = nullptr;
+  const ZkDlgTemplate* t = Find(R().dialogs, nullptr, false, NameOf(name), &found);
+  if (phModule) *phModule = found;
+  return t;
+}
+
+// --- menus, accelerators, bitmaps, icons, cursors -------------------------------------------------------
+void AfxRegisterMenu(HINSTANCE h, const ZkMenuTemplate& t) {
+  NoteModule(h);
+  R().menus[Key{h, NameOf(t.nID)}] = t;
+}
+
+void AfxRegisterAccelerators(HINSTANCE h, UINT id, const std::vector<ACCEL>& table) {
+  NoteModule(h);
+  R().accels[Key{h, NameOf(id)}] = table;
+}
+
+void AfxRegisterBitmap(HINSTANCE h, UINT id, int cx, int cy, const DWORD* px) {
+  NoteModule(h);
+  std::vector<DWORD> bits((size_t)std::max(cx, 0) * std::max(cy, 0), 0);
+  if (px) std::copy(px, px + bits.size(), bits.begin());
+  R().bitmaps[Key{h, NameOf(id)}] = {SIZE{cx, cy}, bits};
+}
+
+void AfxRegisterIcon(HINSTANCE h, UINT id, int cx, int cy) {
+  NoteModule(h);
+  R().icons[Key{h, NameOf(id)}] = SIZE{cx, cy};
+}
+
+void AfxRegisterCursor(HINSTANCE h, UINT id) {
+  NoteModule(h);
+  R().cursors[Key{h, NameOf(id)}] = 1;
+}
+
+void AfxRemoveResources(HINSTANCE h) {
+  auto drop = [h](auto& m) {
+    for (auto it = m.begin(); it != m.end();) it = it->first.mod == h ? m.erase(it) : std::next(it);
+  };
+  drop(R().dialogs);
+  drop(R().menus);
+  drop(R().accels);
+  drop(R().bitmaps);
+  drop(R().icons);
+  drop(R().cursors);
+  auto& v = R().modules;
+  v.erase(std::remove(v.begin(), v.end(), h), v.end());
+}
+
+HINSTANCE AFXAPI AfxFindResourceHandle(LPCTSTR name, LPCTSTR type) {
+  std::wstring n = NameOf(name);
+  HINSTANCE found = nullptr;
+  UINT t = (UINT)(UINT_PTR)type;
+  if (IS_INTRESOURCE(type)) {
+    switch (t) {
+      case 5: if (Find(R().dialogs, nullptr, false, n, &found)) return found; break;       // RT_DIALOG
+      case 4: if (Find(R().menus, nullptr, false, n, &found)) return found; break;         // RT_MENU
+      case 9: if (Find(R().accels, nullptr, false, n, &found)) return found; break;        // RT_ACCELERATOR
+      case 2: if (Find(R().bitmaps, nullptr, false, n, &found)) return found; break;       // RT_BITMAP
+      case 14: case 3: if (Find(R().icons, nullptr, false, n, &found)) return found; break;  // RT_GROUP_ICON
+      case 12: case 1: if (Find(R().cursors, nullptr, false, n, &found)) return found; break;
+    }
+  }
+  return AfxGetResourceHandle();
+}
+
+static HMENU BuildMenu(const std::vector<ZkMenuItem>& items, bool popup) {
+  HMENU m = popup ? CreatePopupMenu() : CreateMenu();
+  for (const ZkMenuItem& it : items) {
+    if (it.nFlags & MF_SEPARATOR) {
+      AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    } else if (!it.sub.empty() || (it.nFlags & MF_POPUP)) {
+      HMENU s = BuildMenu(it.sub, true);
+      AppendMenuW(m, (it.nFlags | MF_POPUP | MF_STRING) & ~MF_SEPARATOR, (UINT_PTR)s, it.strText);
+    } else {
+      AppendMenuW(m, it.nFlags | MF_STRING, it.nID, it.strText);
+    }
+  }
+  return m;
+}
+
+HMENU LoadMenuW(HINSTANCE h, LPCWSTR name) {
+  const ZkMenuTemplate* t = Find(R().menus, h, h != nullptr, NameOf(name));
+  if (!t && h) t = Find(R().menus, nullptr, false, NameOf(name));
+  return t ? BuildMenu(t->items, false) : nullptr;
+}
+
+HACCEL LoadAcceleratorsW(HINSTANCE h, LPCWSTR name) {
+  std::vector<ACCEL>* t = Find(R().accels, h, h != nullptr, NameOf(name));
+  if (!t && h) t = Find(R().accels, nullptr, false, NameOf(name));
+  return t && !t->empty() ? CreateAcceleratorTableW(t->data(), (int)t->size()) : nullptr;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE h, LPCWSTR name) {
+  if (!h && IS_INTRESOURCE(name)) {
+    // system bitmaps (OBM_*): the size grip and friends
+    UINT id = (UINT)(UINT_PTR)name;
+    if (id >= 32734 && id <= 32767) {
+      int s = id == OBM_SIZE ? 13 : 16;
+      return CreateBitmap(s, s, 1, 32, nullptr);
+    }
+  }
+  auto* b = Find(R().bitmaps, h, h != nullptr, NameOf(name));
+  if (!b && h) b = Find(R().bitmaps, nullptr, false, NameOf(name));
+  if (!b) return nullptr;
+  return CreateBitmap(b->first.cx, b->first.cy, 1, 32, b->second.data());
+}
+
+HICON LoadIconW(HINSTANCE h, LPCWSTR name) {
+  if (!h && IS_INTRESOURCE(name) && (UINT)(UINT_PTR)name >= 32512) {
+    static std::map<UINT, HICON> stock;
+    HICON& s = stock[(UINT)(UINT_PTR)name];
+    if (!s) s = NewIcon(32, 32);
+    return s;
+  }
+  SIZE* sz = Find(R().icons, h, h != nullptr, NameOf(name));
+  if (!sz && h) sz = Find(R().icons, nullptr, false, NameOf(name));
+  return sz ? NewIcon(sz->cx, sz->cy) : nullptr;
+}
+
+HCURSOR LoadCursorW(HINSTANCE h, LPCWSTR name) {
+  if (!h && IS_INTRESOURCE(name)) {
+    static std::map<UINT, HCURSOR> stock;
+    HCURSOR& s = stock[(UINT)(UINT_PTR)name];
+    if (!s) s = NewIcon(32, 32);
+    return s;
+  }
+  int* c = Find(R().cursors, h, h != nullptr, NameOf(name));
+  if (!c && h) c = Find(R().cursors, nullptr, false, NameOf(name));
+  return c ? NewIcon(32, 32) : nullptr;
+}
+
+HANDLE LoadImageW(HINSTANCE h, LPCWSTR name, UINT type, int cx, int cy, UINT) {
+  switch (type) {
+    case IMAGE_BITMAP: return LoadBitmapW(h, name);
+    case IMAGE_ICON: {
+      HICON i = LoadIconW(h, name);
+      if (i && cx > 0 && cy > 0) IconSizes()[i] = SIZE{cx, cy};
+      return i;
+    }
+    case IMAGE_CURSOR: return LoadCursorW(h, name);
+  }
+  return nullptr;
+}
+
+BOOL DestroyIcon(HICON h) { return IconSizes().erase(h) > 0; }
+BOOL DestroyCursor(HCURSOR h) { return DestroyIcon(h); }
+HICON CopyIcon(HICON h) {
+  auto it = IconSizes().find(h);
+  return it == IconSizes().end() ? nullptr : NewIcon(it->second.cx, it->second.cy);
+}
+BOOL ZkIconSize(HICON h, int* cx, int* cy) {
+  auto it = IconSizes().find(h);
+  if (it == IconSizes().end()) return FALSE;
+  if (cx) *cx = it->second.cx;
+  if (cy) *cy = it->second.cy;
+  return TRUE;
+}
+BOOL GetIconInfo(HICON h, PICONINFO p) {
+  int cx, cy;
+  if (!p || !ZkIconSize(h, &cx, &cy)) return FALSE;
+  p->fIcon = TRUE;
+  p->xHotspot = (DWORD)cx / 2;
+  p->yHotspot = (DWORD)cy / 2;
+  p->hbmMask = CreateBitmap(cx, cy, 1, 1, nullptr);
+  p->hbmColor = CreateBitmap(cx, cy, 1, 32, nullptr);
+  return TRUE;
+}

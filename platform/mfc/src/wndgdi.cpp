@@ -1,0 +1,706 @@
+// GDI objects as state (fonts, brushes, pens, bitmaps) and menus.
+#include "wndimpl.h"
+
+#include <algorithm>
+#include <functional>
+
+IMPLEMENT_DYNCREATE(CGdiObject, CObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
+IMPLEMENT_DYNAMIC(CPen, CGdiObject)
+IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
+IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
+IMPLEMENT_DYNCREATE(CMenu, CObject)
+
+namespace {
+
+struct GdiObj {
+  DWORD type = 0;
+  bool stock = false;
+  LOGFONT font{};
+  LOGBRUSH brush{};
+  LOGPEN pen{};
+  int cx = 0, cy = 0, bpp = 32;
+  std::vector<DWORD> bits;
+};
+
+struct GdiStore {
+  std::map<HGDIOBJ, GdiObj> objs;
+  uintptr_t next = 0x40000;
+  std::map<HGDIOBJ, CGdiObject*> temps;
+};
+
+GdiStore& GS() {
+  static GdiStore* s = new GdiStore();
+  return *s;
+}
+
+GdiObj* Obj(HGDIOBJ h) {
+  auto it = GS().objs.find(h);
+  return it == GS().objs.end() ? nullptr : &it->second;
+}
+
+HGDIOBJ NewObj(const GdiObj& o) {
+  HGDIOBJ h = (HGDIOBJ)(GS().next += 4);
+  GS().objs[h] = o;
+  return h;
+}
+
+}  // namespace
+
+HGDIOBJ ZkNewGdiObject(DWORD type) {
+  GdiObj o;
+  o.type = type;
+  return NewObj(o);
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* lf) {
+  if (!lf) return nullptr;
+  GdiObj o;
+  o.type = OBJ_FONT;
+  o.font = *lf;
+  return (HFONT)NewObj(o);
+}
+
+HBRUSH CreateSolidBrush(COLORREF c) {
+  LOGBRUSH lb{BS_SOLID, c, 0};
+  return CreateBrushIndirect(&lb);
+}
+HBRUSH CreateHatchBrush(int h, COLORREF c) {
+  LOGBRUSH lb{BS_HATCHED, c, (ULONG_PTR)h};
+  return CreateBrushIndirect(&lb);
+}
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+  if (!lb) return nullptr;
+  GdiObj o;
+  o.type = OBJ_BRUSH;
+  o.brush = *lb;
+  return (HBRUSH)NewObj(o);
+}
+HPEN CreatePen(int style, int width, COLORREF c) {
+  LOGPEN lp{(UINT)style, POINT{width, 0}, c};
+  return CreatePenIndirect(&lp);
+}
+HPEN CreatePenIndirect(const LOGPEN* lp) {
+  if (!lp) return nullptr;
+  GdiObj o;
+  o.type = OBJ_PEN;
+  o.pen = *lp;
+  return (HPEN)NewObj(o);
+}
+HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits) {
+  if (cx < 0 || cy < 0 || (long long)cx * cy > (1LL << 28)) return nullptr;
+  GdiObj o;
+  o.type = OBJ_BITMAP;
+  o.cx = cx;
+  o.cy = cy;
+  o.bpp = (int)bpp;
+  o.bits.assign((size_t)cx * cy, 0);
+  if (bits && bpp == 32) std::copy((const DWORD*)bits, (const DWORD*)bits + o.bits.size(), o.bits.begin());
+  return (HBITMAP)NewObj(o);
+}
+HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) { return CreateBitmap(cx, cy, 1, 32, nullptr); }
+
+BOOL DeleteObject(HGDIOBJ h) {
+  GdiObj* o = Obj(h);
+  if (!o || o->stock) return FALSE;
+  GS().objs.erase(h);
+  auto it = GS().temps.find(h);
+  if (it != GS().temps.end()) {
+    it->second->m_hObject = nullptr;
+    delete it->second;
+    GS().temps.erase(it);
+  }
+  return TRUE;
+}
+
+HGDIOBJ GetStockObject(int i) {
+  static std::map<int, HGDIOBJ> stock;
+  auto it = stock.find(i);
+  if (it != stock.end()) return it->second;
+  GdiObj o;
+  o.stock = true;
+  switch (i) {
+    case WHITE_BRUSH: case LTGRAY_BRUSH: case GRAY_BRUSH: case DKGRAY_BRUSH: case BLACK_BRUSH: case NULL_BRUSH: {
+      static const COLORREF c[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                   RGB(0, 0, 0), 0};
+      o.type = OBJ_BRUSH;
+      o.brush = LOGBRUSH{(UINT)(i == NULL_BRUSH ? BS_NULL : BS_SOLID), c[i], 0};
+      break;
+    }
+    case WHITE_PEN: case BLACK_PEN: case NULL_PEN:
+      o.type = OBJ_PEN;
+      o.pen = LOGPEN{(UINT)(i == NULL_PEN ? PS_NULL : PS_SOLID), POINT{1, 0},
+                     i == WHITE_PEN ? RGB(255, 255, 255) : RGB(0, 0, 0)};
+      break;
+    case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case ANSI_VAR_FONT: case SYSTEM_FONT: case DEVICE_DEFAULT_FONT:
+    case SYSTEM_FIXED_FONT: case DEFAULT_GUI_FONT:
+      o.type = OBJ_FONT;
+      o.font.lfHeight = i == DEFAULT_GUI_FONT ? -11 : -16;
+      o.font.lfWeight = i == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+      o.font.lfCharSet = DEFAULT_CHARSET;
+      wcsncpy(o.font.lfFaceName, i == DEFAULT_GUI_FONT ? L"MS Shell Dlg" : L"System", LF_FACESIZE - 1);
+      break;
+    default:
+      return nullptr;
+  }
+  HGDIOBJ h = NewObj(o);
+  stock[i] = h;
+  return h;
+}
+
+int GetObjectW(HANDLE h, int c, LPVOID pv) {
+  GdiObj* o = Obj(h);
+  if (!o) return 0;
+  switch (o->type) {
+    case OBJ_FONT:
+      if (pv && c >= (int)sizeof(LOGFONT)) memcpy(pv, &o->font, sizeof(LOGFONT));
+      return sizeof(LOGFONT);
+    case OBJ_BRUSH:
+      if (pv && c >= (int)sizeof(LOGBRUSH)) memcpy(pv, &o->brush, sizeof(LOGBRUSH));
+      return sizeof(LOGBRUSH);
+    case OBJ_PEN:
+      if (pv && c >= (int)sizeof(LOGPEN)) memcpy(pv, &o->pen, sizeof(LOGPEN));
+      return sizeof(LOGPEN);
+    case OBJ_BITMAP:
+      if (pv && c >= (int)sizeof(BITMAP)) {
+        BITMAP b{0, o->cx, o->cy, o->cx * 4, 1, (WORD)o->bpp, o->bits.empty() ? nullptr : o->bits.data()};
+        memcpy(pv, &b, sizeof(BITMAP));
+      }
+      return sizeof(BITMAP);
+  }
+  return 0;
+}
+
+DWORD GetObjectType(HGDIOBJ h) {
+  GdiObj* o = Obj(h);
+  return o ? o->type : 0;
+}
+
+DWORD* ZkBitmapPixels(HBITMAP h, int* cx, int* cy) {
+  GdiObj* o = Obj(h);
+  if (!o || o->type != OBJ_BITMAP) return nullptr;
+  if (cx) *cx = o->cx;
+  if (cy) *cy = o->cy;
+  return o->bits.empty() ? nullptr : o->bits.data();
+}
+
+BOOL ZkFontInfo(HFONT h, LOGFONT* lf) {
+  GdiObj* o = Obj(h);
+  if (!o || o->type != OBJ_FONT) return FALSE;
+  if (lf) *lf = o->font;
+  return TRUE;
+}
+
+int ZkFontHeight(HFONT h) {
+  LOGFONT lf;
+  if (!h || !ZkFontInfo(h, &lf) || lf.lfHeight == 0) return 13;
+  return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+}
+
+// --- CGdiObject family ------------------------------------------------------------------------------
+CGdiObject::CGdiObject() : m_hObject(nullptr) {}
+CGdiObject::~CGdiObject() { DeleteObject(); }
+
+CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ h) {
+  if (!h) return nullptr;
+  auto it = GS().temps.find(h);
+  if (it != GS().temps.end()) return it->second;
+  CGdiObject* t;
+  switch (::GetObjectType(h)) {
+    case OBJ_FONT: t = new CFont(); break;
+    case OBJ_PEN: t = new CPen(); break;
+    case OBJ_BRUSH: t = new CBrush(); break;
+    case OBJ_BITMAP: t = new CBitmap(); break;
+    default: t = new CGdiObject(); break;
+  }
+  t->m_hObject = h;
+  GS().temps[h] = t;
+  return t;
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ h) {
+  if (!h) return FALSE;
+  m_hObject = h;
+  return TRUE;
+}
+HGDIOBJ CGdiObject::Detach() {
+  HGDIOBJ h = m_hObject;
+  m_hObject = nullptr;
+  return h;
+}
+BOOL CGdiObject::DeleteObject() {
+  if (!m_hObject) return FALSE;
+  HGDIOBJ h = Detach();
+  if (GS().temps.count(h) && GS().temps[h] == this) GS().temps.erase(h);
+  return ::DeleteObject(h);
+}
+int CGdiObject::GetObject(int n, LPVOID p) const { return ::GetObjectW(m_hObject, n, p); }
+UINT CGdiObject::GetObjectType() const { return (UINT)::GetObjectType(m_hObject); }
+BOOL CGdiObject::CreateStockObject(int i) { return Attach(::GetStockObject(i)); }
+
+CFont* PASCAL CFont::FromHandle(HFONT h) { return (CFont*)CGdiObject::FromHandle(h); }
+BOOL CFont::CreateFontIndirect(const LOGFONT* lf) { return Attach(::CreateFontIndirectW(lf)); }
+BOOL CFont::CreateFont(int h, int w, int esc, int ori, int weight, BYTE it, BYTE ul, BYTE so, BYTE cs, BYTE op,
+                       BYTE cp, BYTE q, BYTE pf, LPCTSTR face) {
+  LOGFONT lf{h, w, esc, ori, weight, it, ul, so, cs, op, cp, q, pf, {0}};
+  if (face) wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&lf);
+}
+BOOL CFont::CreatePointFont(int pt10, LPCTSTR face, CDC*) {
+  LOGFONT lf{};
+  lf.lfHeight = pt10;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  if (face) wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreatePointFontIndirect(&lf);
+}
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* p, CDC*) {
+  LOGFONT lf = *p;
+  // tenths of a point to pixels at 96 dpi
+  lf.lfHeight = -(int)((lf.lfHeight * 96 + 360) / 720);
+  return CreateFontIndirect(&lf);
+}
+int CFont::GetLogFont(LOGFONT* p) { return GetObject(sizeof(LOGFONT), p); }
+
+CPen::CPen(int s, int w, COLORREF c) { CreatePen(s, w, c); }
+CPen* PASCAL CPen::FromHandle(HPEN h) { return (CPen*)CGdiObject::FromHandle(h); }
+BOOL CPen::CreatePen(int s, int w, COLORREF c) { return Attach(::CreatePen(s, w, c)); }
+BOOL CPen::CreatePenIndirect(LPLOGPEN p) { return Attach(::CreatePenIndirect(p)); }
+int CPen::GetLogPen(LOGPEN* p) { return GetObject(sizeof(LOGPEN), p); }
+
+CBrush::CBrush(COLORREF c) { CreateSolidBrush(c); }
+CBrush::CBrush(int i, COLORREF c) { CreateHatchBrush(i, c); }
+CBrush* PASCAL CBrush::FromHandle(HBRUSH h) { return (CBrush*)CGdiObject::FromHandle(h); }
+BOOL CBrush::CreateSolidBrush(COLORREF c) { return Attach(::CreateSolidBrush(c)); }
+BOOL CBrush::CreateHatchBrush(int i, COLORREF c) { return Attach(::CreateHatchBrush(i, c)); }
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* p) { return Attach(::CreateBrushIndirect(p)); }
+BOOL CBrush::CreateSysColorBrush(int i) { return Attach(::CreateSolidBrush(GetSysColor(i))); }
+int CBrush::GetLogBrush(LOGBRUSH* p) { return GetObject(sizeof(LOGBRUSH), p); }
+
+CBitmap* PASCAL CBitmap::FromHandle(HBITMAP h) { return (CBitmap*)CGdiObject::FromHandle(h); }
+BOOL CBitmap::LoadBitmap(LPCTSTR name) {
+  HINSTANCE h = AfxFindResourceHandle(name, MAKEINTRESOURCE(2));
+  HBITMAP b = ::LoadBitmapW(h, name);
+  if (!b) b = ::LoadBitmapW(nullptr, name);
+  return Attach(b);
+}
+BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
+BOOL CBitmap::LoadOEMBitmap(UINT id) { return Attach(::LoadBitmapW(nullptr, MAKEINTRESOURCE(id))); }
+BOOL CBitmap::CreateBitmap(int cx, int cy, UINT planes, UINT bpp, const void* bits) {
+  return Attach(::CreateBitmap(cx, cy, planes, bpp, bits));
+}
+BOOL CBitmap::CreateBitmapIndirect(LPBITMAP b) {
+  return b && Attach(::CreateBitmap(b->bmWidth, b->bmHeight, b->bmPlanes, b->bmBitsPixel, b->bmBits));
+}
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int cx, int cy) { return Attach(::CreateCompatibleBitmap(nullptr, cx, cy)); }
+int CBitmap::GetBitmap(BITMAP* p) { return GetObject(sizeof(BITMAP), p); }
+CSize CBitmap::GetBitmapDimension() const {
+  int cx = 0, cy = 0;
+  ZkBitmapPixels((HBITMAP)m_hObject, &cx, &cy);
+  return CSize(cx, cy);
+}
+DWORD CBitmap::SetBitmapBits(DWORD n, const void* p) {
+  GdiObj* o = Obj(m_hObject);
+  if (!o || !p) return 0;
+  DWORD k = std::min<DWORD>(n, (DWORD)(o->bits.size() * 4));
+  memcpy(o->bits.data(), p, k);
+  return k;
+}
+DWORD CBitmap::GetBitmapBits(DWORD n, LPVOID p) const {
+  GdiObj* o = Obj(m_hObject);
+  if (!o || !p) return 0;
+  DWORD k = std::min<DWORD>(n, (DWORD)(o->bits.size() * 4));
+  memcpy(p, o->bits.data(), k);
+  return k;
+}
+CRgn* PASCAL CRgn::FromHandle(HRGN h) { return (CRgn*)CGdiObject::FromHandle(h); }
+
+// --- menus ----------------------------------------------------------------------------------------
+namespace {
+
+struct MenuItem {
+  std::wstring text;
+  UINT_PTR id = 0;  // command id or sub-menu handle
+  UINT flags = 0;   // MF_* state and type
+};
+
+struct Menu {
+  bool popup = false;
+  std::vector<MenuItem> items;
+  UINT defItem = (UINT)-1;
+};
+
+struct MenuStore {
+  std::map<HMENU, Menu> menus;
+  uintptr_t next = 0x60000;
+  std::map<HMENU, CMenu*> temps;
+  std::map<HWND, HMENU> sysMenus;
+};
+
+MenuStore& MS() {
+  static MenuStore* s = new MenuStore();
+  return *s;
+}
+
+Menu* M(HMENU h) {
+  auto it = MS().menus.find(h);
+  return it == MS().menus.end() ? nullptr : &it->second;
+}
+
+HMENU NewMenu(bool popup) {
+  HMENU h = (HMENU)(MS().next += 4);
+  MS().menus[h].popup = popup;
+  return h;
+}
+
+// Finds an item by position or command (searching sub-menus for commands).
+bool Locate(HMENU h, UINT pos, UINT flags, Menu** pm, size_t* idx) {
+  Menu* m = M(h);
+  if (!m) return false;
+  if (flags & MF_BYPOSITION) {
+    if (pos >= m->items.size()) return false;
+    *pm = m;
+    *idx = pos;
+    return true;
+  }
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    MenuItem& it = m->items[i];
+    if (!(it.flags & MF_POPUP) && it.id == pos && !(it.flags & MF_SEPARATOR)) {
+      *pm = m;
+      *idx = i;
+      return true;
+    }
+  }
+  for (MenuItem& it : m->items)
+    if ((it.flags & MF_POPUP) && Locate((HMENU)it.id, pos, flags, pm, idx)) return true;
+  return false;
+}
+
+MenuItem MakeItem(UINT flags, UINT_PTR id, LPCWSTR text) {
+  MenuItem it;
+  it.flags = flags & ~(MF_BYPOSITION | MF_APPEND | MF_CHANGE | MF_DELETE | MF_REMOVE);
+  it.id = id;
+  if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && text) it.text = text;
+  if ((flags & MF_OWNERDRAW) || (flags & MF_BITMAP)) it.text.clear();
+  return it;
+}
+
+}  // namespace
+
+HMENU CreateMenu() { return NewMenu(false); }
+HMENU CreatePopupMenu() { return NewMenu(true); }
+BOOL IsMenu(HMENU h) { return M(h) != nullptr; }
+
+BOOL DestroyMenu(HMENU h) {
+  Menu* m = M(h);
+  if (!m) return FALSE;
+  std::vector<HMENU> subs;
+  for (MenuItem& it : m->items)
+    if (it.flags & MF_POPUP) subs.push_back((HMENU)it.id);
+  MS().menus.erase(h);
+  for (HMENU s : subs) DestroyMenu(s);
+  auto it = MS().temps.find(h);
+  if (it != MS().temps.end()) {
+    it->second->m_hMenu = nullptr;
+    delete it->second;
+    MS().temps.erase(it);
+  }
+  return TRUE;
+}
+
+BOOL AppendMenuW(HMENU h, UINT flags, UINT_PTR id, LPCWSTR text) {
+  Menu* m = M(h);
+  if (!m) return FALSE;
+  m->items.push_back(MakeItem(flags, id, text));
+  return TRUE;
+}
+
+BOOL InsertMenuW(HMENU h, UINT pos, UINT flags, UINT_PTR id, LPCWSTR text) {
+  Menu* m = M(h);
+  if (!m) return FALSE;
+  if (flags & MF_BYPOSITION) {
+    if (pos == (UINT)-1 || pos >= m->items.size())
+      m->items.push_back(MakeItem(flags, id, text));
+    else
+      m->items.insert(m->items.begin() + pos, MakeItem(flags, id, text));
+    return TRUE;
+  }
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, pos, flags, &pm, &i)) {
+    m->items.push_back(MakeItem(flags, id, text));  // as Windows: appended when the command is missing
+    return TRUE;
+  }
+  pm->items.insert(pm->items.begin() + i, MakeItem(flags, id, text));
+  return TRUE;
+}
+
+BOOL ModifyMenuW(HMENU h, UINT pos, UINT flags, UINT_PTR id, LPCWSTR text) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, pos, flags, &pm, &i)) return FALSE;
+  pm->items[i] = MakeItem(flags, id, text);
+  return TRUE;
+}
+
+BOOL RemoveMenu(HMENU h, UINT pos, UINT flags) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, pos, flags, &pm, &i)) return FALSE;
+  pm->items.erase(pm->items.begin() + i);
+  return TRUE;
+}
+
+BOOL DeleteMenu(HMENU h, UINT pos, UINT flags) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, pos, flags, &pm, &i)) return FALSE;
+  MenuItem it = pm->items[i];
+  pm->items.erase(pm->items.begin() + i);
+  if (it.flags & MF_POPUP) DestroyMenu((HMENU)it.id);
+  return TRUE;
+}
+
+DWORD CheckMenuItem(HMENU h, UINT id, UINT check) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, id, check, &pm, &i)) return (DWORD)-1;
+  DWORD old = pm->items[i].flags & MF_CHECKED;
+  pm->items[i].flags = (pm->items[i].flags & ~MF_CHECKED) | (check & MF_CHECKED);
+  return old;
+}
+
+BOOL EnableMenuItem(HMENU h, UINT id, UINT en) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, id, en, &pm, &i)) return -1;
+  BOOL old = pm->items[i].flags & (MF_GRAYED | MF_DISABLED);
+  pm->items[i].flags = (pm->items[i].flags & ~(MF_GRAYED | MF_DISABLED)) | (en & (MF_GRAYED | MF_DISABLED));
+  return old;
+}
+
+BOOL CheckMenuRadioItem(HMENU h, UINT first, UINT last, UINT check, UINT flags) {
+  for (UINT k = first; k <= last; ++k) {
+    Menu* pm;
+    size_t i;
+    if (Locate(h, k, flags, &pm, &i)) {
+      pm->items[i].flags &= ~MF_CHECKED;
+      if (k == check) pm->items[i].flags |= MF_CHECKED;
+    }
+  }
+  return TRUE;
+}
+
+UINT GetMenuState(HMENU h, UINT id, UINT flags) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, id, flags, &pm, &i)) return (UINT)-1;
+  const MenuItem& it = pm->items[i];
+  if (it.flags & MF_POPUP) {
+    Menu* s = M((HMENU)it.id);
+    return ((s ? (UINT)s->items.size() : 0) << 8) | (it.flags & 0xFF);
+  }
+  return it.flags;
+}
+
+int GetMenuItemCount(HMENU h) {
+  Menu* m = M(h);
+  return m ? (int)m->items.size() : -1;
+}
+
+UINT GetMenuItemID(HMENU h, int pos) {
+  Menu* m = M(h);
+  if (!m || pos < 0 || pos >= (int)m->items.size()) return (UINT)-1;
+  const MenuItem& it = m->items[pos];
+  if (it.flags & MF_POPUP) return (UINT)-1;
+  if (it.flags & MF_SEPARATOR) return 0;
+  return (UINT)it.id;
+}
+
+HMENU GetSubMenu(HMENU h, int pos) {
+  Menu* m = M(h);
+  if (!m || pos < 0 || pos >= (int)m->items.size()) return nullptr;
+  const MenuItem& it = m->items[pos];
+  return (it.flags & MF_POPUP) ? (HMENU)it.id : nullptr;
+}
+
+int GetMenuStringW(HMENU h, UINT id, LPWSTR s, int n, UINT flags) {
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, id, flags, &pm, &i)) {
+    if (s && n > 0) s[0] = 0;
+    return 0;
+  }
+  const std::wstring& t = pm->items[i].text;
+  if (!s || n <= 0) return (int)t.size();
+  return (int)ZkCopyText(t, (WPARAM)n, (LPARAM)s);
+}
+
+BOOL SetMenuDefaultItem(HMENU h, UINT item, UINT byPos) {
+  Menu* m = M(h);
+  if (!m) return FALSE;
+  if (item == (UINT)-1) {
+    m->defItem = item;
+    return TRUE;
+  }
+  Menu* pm;
+  size_t i;
+  if (!Locate(h, item, byPos ? MF_BYPOSITION : 0, &pm, &i) || pm != m) return FALSE;
+  for (auto& it : m->items) it.flags &= ~MF_DEFAULT;
+  m->items[i].flags |= MF_DEFAULT;
+  m->defItem = (UINT)i;
+  return TRUE;
+}
+
+UINT GetMenuDefaultItem(HMENU h, UINT byPos, UINT) {
+  Menu* m = M(h);
+  if (!m || m->defItem == (UINT)-1 || m->defItem >= m->items.size()) return (UINT)-1;
+  return byPos ? m->defItem : (UINT)m->items[m->defItem].id;
+}
+
+HMENU GetMenu(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
+}
+
+BOOL SetMenu(HWND h, HMENU m) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || (w->style & WS_CHILD)) return FALSE;
+  bool had = w->menu != nullptr;
+  w->menu = m;
+  if (had != (m != nullptr))  // the client area changes height
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  return TRUE;
+}
+
+BOOL DrawMenuBar(HWND) { return TRUE; }
+
+HMENU GetSystemMenu(HWND h, BOOL bRevert) {
+  if (!ZkWin(h)) return nullptr;
+  HMENU& m = MS().sysMenus[h];
+  if (bRevert) {
+    if (m) DestroyMenu(m);
+    m = nullptr;
+    return nullptr;
+  }
+  if (!m || !M(m)) {
+    m = CreatePopupMenu();
+    AppendMenuW(m, MF_STRING, SC_RESTORE, L"&Restore");
+    AppendMenuW(m, MF_STRING, SC_MOVE, L"&Move");
+    AppendMenuW(m, MF_STRING, SC_SIZE, L"&Size");
+    AppendMenuW(m, MF_STRING, SC_MINIMIZE, L"Mi&nimize");
+    AppendMenuW(m, MF_STRING, SC_MAXIMIZE, L"Ma&ximize");
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(m, MF_STRING, SC_CLOSE, L"&Close\tAlt+F4");
+  }
+  return m;
+}
+
+static UINT TrackMenu(HMENU h, UINT flags, int x, int y, HWND hWnd) {
+  if (!M(h)) return 0;
+  if (hWnd && ZkWin(hWnd) && !(flags & TPM_NONOTIFY)) {
+    ZkSend(hWnd, WM_INITMENUPOPUP, (WPARAM)h, MAKELPARAM(0, FALSE));
+    ZkSend(hWnd, WM_ENTERMENULOOP, TRUE, 0);
+  }
+  ZkPrompt p;
+  p.kind = ZkPromptKind::Menu;
+  p.owner = hWnd;
+  p.fields[L"x"] = std::to_wstring(x);
+  p.fields[L"y"] = std::to_wstring(y);
+  std::vector<std::wstring> texts;
+  std::function<void(HMENU)> collect = [&](HMENU m) {
+    Menu* mm = M(m);
+    if (!mm) return;
+    for (MenuItem& it : mm->items) {
+      if (it.flags & MF_POPUP) collect((HMENU)it.id);
+      else if (!(it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
+        p.choices.push_back((int)it.id);
+        texts.push_back(std::to_wstring(it.id) + L" " + it.text);
+      }
+    }
+  };
+  collect(h);
+  for (auto& t : texts) p.text += t + L"\n";
+  p.defaultId = 0;
+  ZkAnswer a = ZkAsk(p);
+  UINT cmd = 0;
+  if (a.id > 0 && std::find(p.choices.begin(), p.choices.end(), a.id) != p.choices.end()) cmd = (UINT)a.id;
+  if (hWnd && ZkWin(hWnd) && !(flags & TPM_NONOTIFY)) ZkSend(hWnd, WM_EXITMENULOOP, TRUE, 0);
+  return cmd;
+}
+
+BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND hWnd, const RECT*) {
+  UINT cmd = TrackMenu(h, flags, x, y, hWnd);
+  if (flags & TPM_RETURNCMD) return (BOOL)cmd;
+  if (cmd && hWnd && ZkWin(hWnd)) PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+  return TRUE;
+}
+
+BOOL TrackPopupMenuEx(HMENU h, UINT flags, int x, int y, HWND hWnd, LPVOID) {
+  return TrackPopupMenu(h, flags, x, y, 0, hWnd, nullptr);
+}
+
+// --- CMenu --------------------------------------------------------------------------------------------
+CMenu::CMenu() : m_hMenu(nullptr) {}
+CMenu::~CMenu() {
+  if (m_hMenu && !(MS().temps.count(m_hMenu) && MS().temps[m_hMenu] == this)) DestroyMenu();
+}
+CMenu* PASCAL CMenu::FromHandle(HMENU h) {
+  if (!h) return nullptr;
+  auto it = MS().temps.find(h);
+  if (it != MS().temps.end()) return it->second;
+  CMenu* m = new CMenu();
+  m->m_hMenu = h;
+  MS().temps[h] = m;
+  return m;
+}
+BOOL CMenu::Attach(HMENU h) {
+  if (!h) return FALSE;
+  m_hMenu = h;
+  return TRUE;
+}
+HMENU CMenu::Detach() {
+  HMENU h = m_hMenu;
+  m_hMenu = nullptr;
+  return h;
+}
+BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
+BOOL CMenu::CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
+BOOL CMenu::LoadMenu(LPCTSTR name) {
+  HINSTANCE h = AfxFindResourceHandle(name, MAKEINTRESOURCE(4));
+  return Attach(::LoadMenuW(h, name));
+}
+BOOL CMenu::LoadMenu(UINT id) { return LoadMenu(MAKEINTRESOURCE(id)); }
+BOOL CMenu::DestroyMenu() {
+  if (!m_hMenu) return FALSE;
+  HMENU h = Detach();
+  if (MS().temps.count(h) && MS().temps[h] == this) MS().temps.erase(h);
+  return ::DestroyMenu(h);
+}
+BOOL CMenu::DeleteMenu(UINT p, UINT f) { return ::DeleteMenu(m_hMenu, p, f); }
+BOOL CMenu::RemoveMenu(UINT p, UINT f) { return ::RemoveMenu(m_hMenu, p, f); }
+BOOL CMenu::AppendMenu(UINT f, UINT_PTR id, LPCTSTR s) { return ::AppendMenuW(m_hMenu, f, id, s); }
+BOOL CMenu::InsertMenu(UINT p, UINT f, UINT_PTR id, LPCTSTR s) { return ::InsertMenuW(m_hMenu, p, f, id, s); }
+BOOL CMenu::ModifyMenu(UINT p, UINT f, UINT_PTR id, LPCTSTR s) { return ::ModifyMenuW(m_hMenu, p, f, id, s); }
+UINT CMenu::CheckMenuItem(UINT id, UINT c) { return (UINT)::CheckMenuItem(m_hMenu, id, c); }
+UINT CMenu::EnableMenuItem(UINT id, UINT e) { return (UINT)::EnableMenuItem(m_hMenu, id, e); }
+BOOL CMenu::CheckMenuRadioItem(UINT a, UINT b, UINT c, UINT f) { return ::CheckMenuRadioItem(m_hMenu, a, b, c, f); }
+UINT CMenu::GetMenuState(UINT id, UINT f) const { return ::GetMenuState(m_hMenu, id, f); }
+UINT CMenu::GetMenuItemCount() const { return (UINT)::GetMenuItemCount(m_hMenu); }
+UINT CMenu::GetMenuItemID(int p) const { return ::GetMenuItemID(m_hMenu, p); }
+int CMenu::GetMenuString(UINT id, LPTSTR s, int n, UINT f) const { return ::GetMenuStringW(m_hMenu, id, s, n, f); }
+int CMenu::GetMenuString(UINT id, CString& r, UINT f) const {
+  int n = ::GetMenuStringW(m_hMenu, id, nullptr, 0, f);
+  std::wstring buf((size_t)n + 1, L'\0');
+  ::GetMenuStringW(m_hMenu, id, &buf[0], n + 1, f);
+  r = buf.c_str();
+  return r.GetLength();
+}
+CMenu* CMenu::GetSubMenu(int p) const { return FromHandle(::GetSubMenu(m_hMenu, p)); }
+BOOL CMenu::SetDefaultItem(UINT i, BOOL b) { return ::SetMenuDefaultItem(m_hMenu, i, b); }
+UINT CMenu::GetDefaultItem(UINT f, BOOL b) { return ::GetMenuDefaultItem(m_hMenu, b, f); }
+BOOL CMenu::TrackPopupMenu(UINT f, int x, int y, CWnd* w, LPCRECT r) {
+  return ::TrackPopupMenu(m_hMenu, f, x, y, 0, w ? w->m_hWnd : nullptr, r);
+}
+void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
+void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}

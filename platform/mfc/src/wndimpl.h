@@ -1,0 +1,158 @@
+#pragma once
+// Internal state of the headless window model (shared by the wnd*, ctl*,
+// dlg* and res* sources; not installed).
+#include <afxwin.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// State a class procedure keeps per window (an edit's text, a list's items …).
+struct ZkCtlData {
+  virtual ~ZkCtlData() = default;
+};
+
+struct ZkScrollState {
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+  UINT disabled = 0;  // ESB_* arrows disabled
+};
+
+struct ZkClass {
+  std::wstring name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  HICON icon = nullptr;
+  HINSTANCE hInst = nullptr;
+  // The CWnd class FromHandle makes for a window of this class.
+  CWnd* (*makeTemp)() = nullptr;
+};
+
+struct ZkWindow {
+  HWND h = nullptr;
+  const ZkClass* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // the desktop for top-level windows
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // z-order, topmost first
+  RECT rc{0, 0, 0, 0};         // window rectangle in the parent's client coordinates
+  std::wstring text;
+  UINT_PTR id = 0;
+  HMENU menu = nullptr;  // menu bar of a top-level window
+  HINSTANCE hInst = nullptr;
+  LONG_PTR userData = 0;
+  LONG_PTR dlgResult = 0;  // DWLP_MSGRESULT
+  HFONT font = nullptr;
+  HICON iconSmall = nullptr;
+  HICON iconBig = nullptr;
+  CWnd* perm = nullptr;
+  CWnd* temp = nullptr;  // owned
+  ZkScrollState sb[2];
+  RECT lastClient{0, 0, 0, 0};  // the client area the window was last told of
+  RECT rcNormal{0, 0, 0, 0};  // restored rectangle while minimised or maximised
+  POINT ptMin{-1, -1};
+  POINT ptMax{-1, -1};
+  bool restoreToMax = false;
+  bool invalid = false;
+  bool erase = false;
+  bool noRedraw = false;
+  bool destroying = false;
+  bool created = false;
+  DWORD helpId = 0;
+  HWND dlgFocus = nullptr;  // dialogs: the control that had the focus
+  UINT dlgDefId = 0;
+  std::map<std::wstring, HANDLE> props;
+  std::unique_ptr<ZkCtlData> data;
+};
+
+struct ZkWndFriend {
+  static void Subclass(CWnd* p, HWND h);
+  static WNDPROC& Super(CWnd* p) { return p->m_pfnSuper; }
+  static int& ModalResult(CWnd* p) { return p->m_nModalResult; }
+};
+
+// window table
+ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
+HWND ZkDesktop();
+bool ZkIsTopLevel(const ZkWindow* w);
+RECT ZkNcInsets(const ZkWindow* w);  // non-client widths (scroll bars excluded)
+RECT ZkClientRect(const ZkWindow* w);  // in client coordinates (0, 0, cx, cy)
+POINT ZkClientOrigin(HWND h);  // client origin in screen coordinates
+RECT ZkWindowRectScreen(HWND h);
+bool ZkVisibleTree(HWND h);  // the window and all its ancestors are visible
+bool ZkEnabledTree(HWND h);
+HWND ZkRoot(HWND h);  // the top-level ancestor
+const ZkClass* ZkFindClass(const wchar_t* name);
+void ZkRegisterSystemClass(const wchar_t* name, WNDPROC proc, UINT style, CWnd* (*makeTemp)());
+void ZkEnsureSystemClasses();
+// CREATESTRUCT-driven creation used by CreateWindowEx and CWnd::CreateEx.
+HWND ZkCreateWindow(CREATESTRUCTW& cs, CWnd* pWndInit);
+// sends WM_SIZE / WM_MOVE for the current rectangle
+void ZkSendSizeMove(HWND h, UINT sizeType);
+UINT ZkSizeType(const ZkWindow* w);
+void ZkDropWindowTimers(HWND h);
+void ZkInputWindowGone(HWND h);
+void ZkSetPaintPending();
+
+// messages
+LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
+void ZkNotifyParent(HWND hCtl, UINT code);  // WM_COMMAND(id, code) to the parent
+LRESULT ZkNotify(HWND hCtl, NMHDR* hdr);  // WM_NOTIFY to the parent
+// posts an input message (mouse/key) for the pump
+void ZkPostInput(const MSG& m);
+void ZkPostFront(const MSG& m);
+bool ZkPeek(MSG* msg, HWND hFilter, bool remove);
+void ZkDispatchWithTranslate(MSG& m);
+
+// current message stack for CWnd::Default
+void ZkPushMsg(HWND h, UINT msg, WPARAM w, LPARAM l);
+void ZkPopMsg();
+
+// dialogs
+LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+BOOL ZkIsDialogMessage(HWND hDlg, MSG* m);
+bool ZkIsDialog(HWND h);
+void ZkDlgEndModal(HWND h, INT_PTR result);
+POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
+
+// control class procedures
+LRESULT ZkStaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkEditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkComboProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkTreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkTabProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkUpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkTrackBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkHotKeyProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkDateTimeProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkHeaderProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkToolTipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ZkRichEditProc(HWND, UINT, WPARAM, LPARAM);
+
+template <class T> T* ZkData(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return nullptr;
+  if (!w->data) w->data.reset(new T());
+  return static_cast<T*>(w->data.get());
+}
+
+// text helpers
+int ZkCompareNoCaseW(const std::wstring& a, const std::wstring& b);
+bool ZkStartsNoCase(const std::wstring& s, const std::wstring& prefix);
+LRESULT ZkCopyText(const std::wstring& s, WPARAM cch, LPARAM buf);  // WM_GETTEXT semantics
+int ZkFontHeight(HFONT f);  // pixel height of a font's line (16 for the default)
+
+// gdi objects
+HGDIOBJ ZkNewGdiObject(DWORD type);

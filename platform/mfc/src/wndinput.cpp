@@ -1,0 +1,634 @@
+// Focus, activation, capture and synthetic input (mouse, keys, wheel), key
+// state, accelerators, the cursor and the caret.
+#include "wndimpl.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+void ZkSetLastMessagePoint(POINT pt);
+
+namespace {
+
+struct InputState {
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  BYTE keys[256] = {};       // as messages were taken (GetKeyState)
+  BYTE asyncKeys[256] = {};  // as input was made (GetAsyncKeyState)
+  POINT cursor{0, 0};
+  HCURSOR hCursor = nullptr;
+  int cursorCount = 0;
+  HWND hover = nullptr;  // window under the mouse at the last move
+  HWND track = nullptr;  // TrackMouseEvent(TME_LEAVE)
+  // double clicks
+  HWND lastDownWnd = nullptr;
+  int lastDownButton = -1;
+  DWORD lastDownTime = 0;
+  POINT lastDownPt{0, 0};
+  UINT dblTime = 500;
+  // caret
+  HWND caretWnd = nullptr;
+  POINT caretPos{0, 0};
+  int caretShown = 0;
+};
+
+InputState& I() {
+  static InputState* s = new InputState();
+  return *s;
+}
+
+bool Down(int vk) { return (I().asyncKeys[vk & 0xFF] & 0x80) != 0; }
+
+WPARAM MouseKeys() {
+  WPARAM k = 0;
+  if (Down(VK_LBUTTON)) k |= MK_LBUTTON;
+  if (Down(VK_RBUTTON)) k |= MK_RBUTTON;
+  if (Down(VK_MBUTTON)) k |= MK_MBUTTON;
+  if (Down(VK_SHIFT)) k |= MK_SHIFT;
+  if (Down(VK_CONTROL)) k |= MK_CONTROL;
+  return k;
+}
+
+void SetAsync(int vk, bool down) {
+  BYTE& b = I().asyncKeys[vk & 0xFF];
+  if (down) {
+    if (!(b & 0x80)) b ^= 1;  // toggle on press
+    b |= 0x80;
+  } else {
+    b &= ~0x80;
+  }
+}
+
+// A key and its generic / side forms move together.
+void SetKeyBoth(int vk, bool down) {
+  SetAsync(vk, down);
+  switch (vk) {
+    case VK_LSHIFT: case VK_RSHIFT: SetAsync(VK_SHIFT, down); break;
+    case VK_LCONTROL: case VK_RCONTROL: SetAsync(VK_CONTROL, down); break;
+    case VK_LMENU: case VK_RMENU: SetAsync(VK_MENU, down); break;
+    case VK_SHIFT: SetAsync(VK_LSHIFT, down); break;
+    case VK_CONTROL: SetAsync(VK_LCONTROL, down); break;
+    case VK_MENU: SetAsync(VK_LMENU, down); break;
+  }
+}
+
+HWND MouseTarget(POINT scr) {
+  if (I().capture && ZkWin(I().capture)) return I().capture;
+  return WindowFromPoint(scr);
+}
+
+LPARAM ClientParam(HWND h, POINT scr) {
+  POINT o = ZkClientOrigin(h);
+  return MAKELPARAM((WORD)(short)(scr.x - o.x), (WORD)(short)(scr.y - o.y));
+}
+
+// Queues WM_MOUSEMOVE (or WM_NCMOUSEMOVE) for a cursor at scr; handles leave tracking.
+void QueueMove(POINT scr) {
+  I().cursor = scr;
+  HWND t = MouseTarget(scr);
+  if (I().track && I().track != t) {
+    ZkPostInput(MSG{I().track, WM_MOUSELEAVE, 0, 0, GetTickCount(), scr});
+    I().track = nullptr;
+  }
+  I().hover = t;
+  if (!t) return;
+  LRESULT hit = I().capture ? HTCLIENT : ZkSend(t, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y));
+  if (hit == HTCLIENT)
+    ZkPostInput(MSG{t, WM_MOUSEMOVE, MouseKeys(), ClientParam(t, scr), GetTickCount(), scr});
+  else
+    ZkPostInput(MSG{t, WM_NCMOUSEMOVE, (WPARAM)hit, MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y),
+                    GetTickCount(), scr});
+}
+
+POINT ToScreen(HWND h, int x, int y) {
+  POINT p{x, y};
+  if (h) ClientToScreen(h, &p);
+  return p;
+}
+
+const int kVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+const UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+const UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+const UINT kDbl[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+
+void QueueButton(POINT scr, int button, bool down) {
+  if (button < 0 || button > 2) return;
+  if (I().cursor.x != scr.x || I().cursor.y != scr.y) QueueMove(scr);
+  SetKeyBoth(kVk[button], down);
+  HWND t = MouseTarget(scr);
+  if (!t) return;
+  ZkWindow* w = ZkWin(t);
+  if (!I().capture && !ZkEnabledTree(t)) return;  // a disabled (modal-owner) window drops the click
+  LRESULT hit = I().capture ? HTCLIENT : ZkSend(t, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y));
+  UINT msg = down ? kDown[button] : kUp[button];
+  if (down) {
+    DWORD now = GetTickCount();
+    int dx = std::abs(scr.x - I().lastDownPt.x), dy = std::abs(scr.y - I().lastDownPt.y);
+    bool dbl = I().lastDownWnd == t && I().lastDownButton == button && now - I().lastDownTime <= I().dblTime &&
+               dx <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 && dy <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (dbl) {
+      I().lastDownWnd = nullptr;  // a third press starts over
+      if (hit != HTCLIENT || (w->cls && (w->cls->style & CS_DBLCLKS))) msg = kDbl[button];
+    } else {
+      I().lastDownWnd = t;
+      I().lastDownButton = button;
+      I().lastDownTime = now;
+      I().lastDownPt = scr;
+    }
+  }
+  if (hit == HTCLIENT) {
+    ZkPostInput(MSG{t, msg, MouseKeys(), ClientParam(t, scr), GetTickCount(), scr});
+  } else {
+    // non-client forms are the client ones moved by 0xA0 - 0x200
+    ZkPostInput(MSG{t, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, (WPARAM)hit,
+                    MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y), GetTickCount(), scr});
+  }
+}
+
+void QueueKey(UINT vk, bool down) {
+  bool wasDown = Down((int)vk);
+  SetKeyBoth((int)vk, down);
+  HWND t = GetFocus() ? GetFocus() : GetActiveWindow();
+  if (!t) {
+    // no window to take it: the key state follows at once
+    BYTE& b = I().keys[vk & 0xFF];
+    if (down) {
+      if (!(b & 0x80)) b ^= 1;
+      b |= 0x80;
+    } else {
+      b &= ~0x80;
+    }
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) I().keys[VK_SHIFT] = b;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) I().keys[VK_CONTROL] = b;
+    if (vk == VK_LMENU || vk == VK_RMENU) I().keys[VK_MENU] = b;
+    return;
+  }
+  bool alt = Down(VK_MENU);
+  bool sys = (alt && !Down(VK_CONTROL)) || vk == VK_F10 || vk == VK_MENU;
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM l = 1;
+  if (alt) l |= 1 << 29;
+  if (wasDown) l |= 1 << 30;
+  if (!down) l |= (LPARAM)(1u << 31) | (1 << 30);
+  ZkPostInput(MSG{t, msg, vk, l, GetTickCount(), I().cursor});
+}
+
+}  // namespace
+
+// Called as the pump takes an input message: the key state follows, and a
+// button press activates its window first, as the system does.
+void ZkInputTaken(MSG& m) {
+  ZkSetLastMessagePoint(m.pt);
+  if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+    bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+    if (down || up) {
+      auto set = [](int vk, bool d) {
+        BYTE& b = I().keys[vk & 0xFF];
+        if (d) {
+          if (!(b & 0x80)) b ^= 1;
+          b |= 0x80;
+        } else {
+          b &= ~0x80;
+        }
+      };
+      int vk = (int)m.wParam;
+      set(vk, down);
+      if (vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
+      if (vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
+      if (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
+    }
+    return;
+  }
+  bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+               m.message == WM_LBUTTONDBLCLK || m.message == WM_RBUTTONDBLCLK ||
+               m.message == WM_NCLBUTTONDOWN || m.message == WM_NCRBUTTONDOWN;
+  for (int b = 0; b < 3; ++b) {
+    if (m.message == kDown[b] || m.message == kDbl[b]) I().keys[kVk[b]] |= 0x80;
+    if (m.message == kUp[b]) I().keys[kVk[b]] &= ~0x80;
+  }
+  if (press && m.hwnd && ZkWin(m.hwnd)) {
+    HWND root = ZkRoot(m.hwnd);
+    if (root != I().active && !I().capture) {
+      LRESULT r = ZkSend(m.hwnd, WM_MOUSEACTIVATE, (WPARAM)root, MAKELPARAM(HTCLIENT, m.message));
+      if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(root);
+      if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) m.message = WM_NULL;
+    }
+    if (ZkWin(m.hwnd) && m.message != WM_NULL)
+      ZkSend(m.hwnd, WM_SETCURSOR, (WPARAM)m.hwnd, MAKELPARAM(HTCLIENT, m.message));
+  }
+}
+
+void ZkInputWindowGone(HWND h) {
+  InputState& s = I();
+  if (s.capture == h) {
+    s.capture = nullptr;
+    ZkSend(h, WM_CAPTURECHANGED, 0, 0);
+  }
+  if (s.track == h) s.track = nullptr;
+  if (s.hover == h) s.hover = nullptr;
+  if (s.lastDownWnd == h) s.lastDownWnd = nullptr;
+  if (s.caretWnd == h) s.caretWnd = nullptr;
+  if (!ZkVisibleTree(h) || (ZkWin(h) && ZkWin(h)->destroying)) {
+    if (s.focus == h) s.focus = nullptr;
+    if (s.active == h) s.active = nullptr;
+  }
+}
+
+// --- focus and activation -------------------------------------------------------------
+HWND GetFocus() { return I().focus && ZkWin(I().focus) ? I().focus : nullptr; }
+
+HWND SetFocus(HWND h) {
+  InputState& s = I();
+  HWND old = GetFocus();
+  if (h && !ZkWin(h)) return nullptr;
+  if (h == old) return old;
+  if (h) {
+    HWND root = ZkRoot(h);
+    if (root != s.active) SetActiveWindow(root);
+    if (GetFocus() == h) return old;  // activation already put it there
+    old = GetFocus();
+  }
+  s.focus = h;
+  if (old && ZkWin(old)) ZkSend(old, WM_KILLFOCUS, (WPARAM)h, 0);
+  if (h && s.focus == h && ZkWin(h)) ZkSend(h, WM_SETFOCUS, (WPARAM)old, 0);
+  return old;
+}
+
+HWND GetActiveWindow() { return I().active && ZkWin(I().active) ? I().active : nullptr; }
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetActiveWindow(HWND h) {
+  InputState& s = I();
+  if (h) {
+    h = ZkRoot(h);
+    if (!ZkWin(h)) return nullptr;
+  }
+  HWND old = GetActiveWindow();
+  if (old == h) return old;
+  s.active = h;
+  if (old) {
+    ZkSend(old, WM_NCACTIVATE, FALSE, 0);
+    ZkSend(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), (LPARAM)h);
+  }
+  if (!h) {
+    HWND f = GetFocus();
+    if (f) {
+      s.focus = nullptr;
+      ZkSend(f, WM_KILLFOCUS, 0, 0);
+    }
+    return old;
+  }
+  if (s.active != h) return old;
+  ZkWindow* w = ZkWin(h);
+  if (w && ZkWin(w->parent)) {
+    auto& v = ZkWin(w->parent)->children;
+    v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    size_t i = 0;
+    if (!(w->exStyle & WS_EX_TOPMOST))
+      while (i < v.size() && ZkWin(v[i]) && (ZkWin(v[i])->exStyle & WS_EX_TOPMOST)) ++i;
+    v.insert(v.begin() + i, h);
+  }
+  ZkSend(h, WM_NCACTIVATE, TRUE, 0);
+  if (ZkWin(h)) ZkSend(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h)), (LPARAM)old);
+  return old;
+}
+
+BOOL SetForegroundWindow(HWND h) {
+  SetActiveWindow(h);
+  return GetActiveWindow() == ZkRoot(h);
+}
+
+BOOL EnableWindow(HWND h, BOOL bEnable) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  BOOL wasDisabled = (w->style & WS_DISABLED) != 0;
+  if (bEnable && wasDisabled) {
+    w->style &= ~WS_DISABLED;
+    ZkSend(h, WM_ENABLE, TRUE, 0);
+  } else if (!bEnable && !wasDisabled) {
+    ZkSend(h, WM_CANCELMODE, 0, 0);
+    if (!(w = ZkWin(h))) return FALSE;
+    w->style |= WS_DISABLED;
+    HWND f = GetFocus();
+    if (f && (f == h || IsChild(h, f))) SetFocus(nullptr);
+    if (I().capture == h) ReleaseCapture();
+    ZkSend(h, WM_ENABLE, FALSE, 0);
+  }
+  if (ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
+  return wasDisabled;
+}
+
+// --- capture ----------------------------------------------------------------------------
+HWND GetCapture() { return I().capture && ZkWin(I().capture) ? I().capture : nullptr; }
+
+HWND SetCapture(HWND h) {
+  HWND old = GetCapture();
+  if (h && !ZkWin(h)) return old;
+  I().capture = h;
+  if (old && old != h) ZkSend(old, WM_CAPTURECHANGED, 0, (LPARAM)h);
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = GetCapture();
+  I().capture = nullptr;
+  if (old) ZkSend(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+// --- key state ------------------------------------------------------------------------
+SHORT GetKeyState(int vk) {
+  BYTE b = I().keys[vk & 0xFF];
+  return (SHORT)(((b & 0x80) ? 0x8000 : 0) | (b & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) { return (SHORT)(Down(vk) ? 0x8000 : 0); }
+
+BOOL GetKeyboardState(BYTE* p) {
+  if (!p) return FALSE;
+  memcpy(p, I().keys, 256);
+  return TRUE;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT type) {
+  if (type == 2) {  // MAPVK_VK_TO_CHAR
+    if (code >= 'A' && code <= 'Z') return code;
+    if (code >= '0' && code <= '9') return code;
+    if (code == VK_SPACE) return ' ';
+  }
+  return 0;
+}
+
+// The character a key makes (US layout), 0 for none.
+static wchar_t KeyChar(UINT vk, bool shift, bool ctrl, bool caps) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl) return (wchar_t)(vk - 'A' + 1);
+    bool upper = shift != caps;
+    return (wchar_t)(upper ? vk : vk + 32);
+  }
+  if (ctrl) {
+    if (vk == VK_RETURN) return 10;
+    if (vk == VK_BACK) return 127;
+    return 0;
+  }
+  if (vk >= '0' && vk <= '9') return shift ? L")!@#$%^&*("[vk - '0'] : (wchar_t)vk;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return (wchar_t)('0' + vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_SPACE: return L' ';
+    case VK_RETURN: return L'\r';
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_ESCAPE: return 27;
+    case VK_MULTIPLY: return L'*';
+    case VK_ADD: return L'+';
+    case VK_SUBTRACT: return L'-';
+    case VK_DECIMAL: return L'.';
+    case VK_DIVIDE: return L'/';
+    case 0xBA: return shift ? L':' : L';';
+    case 0xBB: return shift ? L'+' : L'=';
+    case 0xBC: return shift ? L'<' : L',';
+    case 0xBD: return shift ? L'_' : L'-';
+    case 0xBE: return shift ? L'>' : L'.';
+    case 0xBF: return shift ? L'?' : L'/';
+    case 0xC0: return shift ? L'~' : L'`';
+    case 0xDB: return shift ? L'{' : L'[';
+    case 0xDC: return shift ? L'|' : L'\\';
+    case 0xDD: return shift ? L'}' : L']';
+    case 0xDE: return shift ? L'"' : L'\'';
+  }
+  return 0;
+}
+
+BOOL TranslateMessage(const MSG* m) {
+  if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return FALSE;
+  wchar_t c = KeyChar((UINT)m->wParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0 &&
+                                                                      GetKeyState(VK_MENU) >= 0,
+                      (GetKeyState(VK_CAPITAL) & 1) != 0);
+  if (!c) return FALSE;
+  ZkPostFront(MSG{m->hwnd, m->message == WM_SYSKEYDOWN ? (UINT)WM_SYSCHAR : (UINT)WM_CHAR, (WPARAM)c, m->lParam,
+                  m->time, m->pt});
+  return TRUE;
+}
+
+// --- accelerators ---------------------------------------------------------------------------
+namespace {
+std::map<HACCEL, std::vector<ACCEL>>& Accels() {
+  static auto* m = new std::map<HACCEL, std::vector<ACCEL>>();
+  return *m;
+}
+uintptr_t g_nextAccel = 0x30000;
+}  // namespace
+
+HACCEL CreateAcceleratorTableW(LPACCEL p, int n) {
+  if (!p || n <= 0) return nullptr;
+  HACCEL h = (HACCEL)(g_nextAccel += 4);
+  Accels()[h].assign(p, p + n);
+  return h;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL h) { return Accels().erase(h) > 0; }
+
+int CopyAcceleratorTableW(HACCEL h, LPACCEL dst, int n) {
+  auto it = Accels().find(h);
+  if (it == Accels().end()) return 0;
+  if (!dst) return (int)it->second.size();
+  int k = std::min<int>(n, (int)it->second.size());
+  std::copy(it->second.begin(), it->second.begin() + k, dst);
+  return k;
+}
+
+int TranslateAcceleratorW(HWND hWnd, HACCEL hAcc, LPMSG m) {
+  if (!hWnd || !m) return 0;
+  auto it = Accels().find(hAcc);
+  if (it == Accels().end()) return 0;
+  bool keyMsg = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN;
+  bool charMsg = m->message == WM_CHAR || m->message == WM_SYSCHAR;
+  if (!keyMsg && !charMsg) return 0;
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
+  for (const ACCEL& a : it->second) {
+    bool virt = (a.fVirt & FVIRTKEY) != 0;
+    if (virt) {
+      if (!keyMsg || a.key != (WORD)m->wParam) continue;
+      if (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl ||
+          ((a.fVirt & FALT) != 0) != alt)
+        continue;
+    } else {
+      if (!charMsg || a.key != (WORD)m->wParam) continue;
+      if (((a.fVirt & FALT) != 0) != alt) continue;
+    }
+    ZkSend(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+    return 1;
+  }
+  return 0;
+}
+
+// --- cursor and mouse tracking ---------------------------------------------------------------
+BOOL GetCursorPos(LPPOINT p) {
+  if (!p) return FALSE;
+  *p = I().cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  QueueMove(POINT{x, y});
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR h) {
+  HCURSOR old = I().hCursor;
+  I().hCursor = h;
+  return old;
+}
+
+HCURSOR GetCursor() { return I().hCursor; }
+
+int ShowCursor(BOOL b) { return b ? ++I().cursorCount : --I().cursorCount; }
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t) {
+  if (!t) return FALSE;
+  if (t->dwFlags & TME_QUERY) {
+    t->dwFlags = I().track ? TME_LEAVE : 0;
+    t->hwndTrack = I().track;
+    return TRUE;
+  }
+  if (t->dwFlags & TME_CANCEL) {
+    if (I().track == t->hwndTrack) I().track = nullptr;
+    return TRUE;
+  }
+  if (!(t->dwFlags & TME_LEAVE) || !ZkWin(t->hwndTrack)) return FALSE;
+  if (MouseTarget(I().cursor) != t->hwndTrack) {
+    // already outside: the leave comes at once
+    PostMessageW(t->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+  }
+  I().track = t->hwndTrack;
+  return TRUE;
+}
+
+BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT t) { return TrackMouseEvent(t); }
+UINT GetDoubleClickTime() { return I().dblTime; }
+BOOL SetDoubleClickTime(UINT t) {
+  I().dblTime = t ? t : 500;
+  return TRUE;
+}
+
+// --- caret (state only) ------------------------------------------------------------------------
+BOOL CreateCaret(HWND h, HBITMAP, int, int) {
+  I().caretWnd = h;
+  I().caretShown = 0;
+  return TRUE;
+}
+BOOL DestroyCaret() {
+  I().caretWnd = nullptr;
+  return TRUE;
+}
+BOOL ShowCaret(HWND) {
+  ++I().caretShown;
+  return TRUE;
+}
+BOOL HideCaret(HWND) {
+  --I().caretShown;
+  return TRUE;
+}
+BOOL SetCaretPos(int x, int y) {
+  I().caretPos = POINT{x, y};
+  return TRUE;
+}
+BOOL GetCaretPos(LPPOINT p) {
+  if (!p) return FALSE;
+  *p = I().caretPos;
+  return TRUE;
+}
+
+// --- synthetic input API -------------------------------------------------------------------------
+void ZkMouseMoveTo(HWND h, int x, int y) {
+  QueueMove(ToScreen(h, x, y));
+  ZkPumpMessages();
+}
+
+void ZkMouseDown(HWND h, int x, int y, int button) {
+  QueueButton(ToScreen(h, x, y), button, true);
+  ZkPumpMessages();
+}
+
+void ZkMouseUp(HWND h, int x, int y, int button) {
+  QueueButton(ToScreen(h, x, y), button, false);
+  ZkPumpMessages();
+}
+
+void ZkClick(HWND h, int x, int y, int button) {
+  ZkMouseDown(h, x, y, button);
+  ZkMouseUp(h, x, y, button);
+}
+
+void ZkDoubleClick(HWND h, int x, int y, int button) {
+  ZkClick(h, x, y, button);
+  ZkClick(h, x, y, button);
+}
+
+void ZkClickWindow(HWND h, int button) {
+  RECT r;
+  if (!GetClientRect(h, &r)) return;
+  ZkClick(h, r.right / 2, r.bottom / 2, button);
+}
+
+void ZkMouseWheel(int zDelta) {
+  HWND t = GetFocus();
+  if (!t) t = MouseTarget(I().cursor);
+  if (!t) return;
+  WPARAM k = MouseKeys();
+  ZkPostInput(MSG{t, WM_MOUSEWHEEL, MAKEWPARAM((WORD)k, (WORD)(short)zDelta),
+                  MAKELPARAM((WORD)(short)I().cursor.x, (WORD)(short)I().cursor.y), GetTickCount(), I().cursor});
+  ZkPumpMessages();
+}
+
+void ZkKeyDown(UINT vk) {
+  QueueKey(vk, true);
+  ZkPumpMessages();
+}
+
+void ZkKeyUp(UINT vk) {
+  QueueKey(vk, false);
+  ZkPumpMessages();
+}
+
+void ZkPressKey(UINT vk, UINT mods) {
+  if (mods & MK_CONTROL) QueueKey(VK_CONTROL, true);
+  if (mods & MK_SHIFT) QueueKey(VK_SHIFT, true);
+  if (mods & 0x20) QueueKey(VK_MENU, true);
+  QueueKey(vk, true);
+  QueueKey(vk, false);
+  if (mods & 0x20) QueueKey(VK_MENU, false);
+  if (mods & MK_SHIFT) QueueKey(VK_SHIFT, false);
+  if (mods & MK_CONTROL) QueueKey(VK_CONTROL, false);
+  ZkPumpMessages();
+}
+
+void ZkTypeText(LPCTSTR s) {
+  if (!s) return;
+  for (; *s; ++s) {
+    HWND t = GetFocus();
+    if (!t) break;
+    wchar_t c = *s == L'\n' ? L'\r' : *s;
+    ZkPostInput(MSG{t, WM_CHAR, (WPARAM)c, 1, GetTickCount(), I().cursor});
+    ZkPumpMessages();
+  }
+}
+
+void ZkEnterText(HWND h, LPCTSTR s) {
+  if (!ZkWin(h)) return;
+  SetFocus(h);
+  HWND f = GetFocus();
+  if (f) ZkSend(f, EM_SETSEL, 0, -1);
+  ZkTypeText(s);
+}
+
+void ZkResetInput() {
+  InputState& s = I();
+  memset(s.keys, 0, sizeof s.keys);
+  memset(s.asyncKeys, 0, sizeof s.asyncKeys);
+  s.lastDownWnd = nullptr;
+  if (s.capture) ReleaseCapture();
+}

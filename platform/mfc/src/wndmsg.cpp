@@ -1,0 +1,513 @@
+// Messages: sending, the queue, the pump, timers and the default window
+// procedure.
+#include "wndimpl.h"
+
+#include <algorithm>
+#include <deque>
+#include <zkwin.h>
+
+namespace {
+
+struct Timer {
+  HWND h;
+  UINT_PTR id;
+  UINT elapse;
+  ULONGLONG due;
+  TIMERPROC proc;
+};
+
+struct MsgState {
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  std::vector<Timer> timers;
+  std::vector<MSG> current;
+  int sendDepth = 0;
+  bool quit = false;
+  int quitCode = 0;
+  bool paintPending = false;
+  UINT_PTR nextThreadTimer = 0x7FFF;
+  DWORD lastTime = 0;
+  POINT lastPt{0, 0};
+};
+
+MsgState& S() {
+  static MsgState* s = new MsgState();
+  return *s;
+}
+
+bool InRange(UINT m, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (m >= lo && m <= hi); }
+
+bool Matches(const MSG& m, HWND filter) {
+  if (!filter) return true;
+  if (filter == (HWND)-1) return m.hwnd == nullptr;
+  return m.hwnd == filter || IsChild(filter, m.hwnd);
+}
+
+HWND FindInvalid(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+  if (w->invalid && !w->noRedraw && h != ZkDesktop()) return h;
+  for (HWND c : w->children)
+    if (HWND r = FindInvalid(c)) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+void ZkPushMsg(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  MSG m{h, msg, w, l, (DWORD)GetTickCount(), S().lastPt};
+  S().current.push_back(m);
+}
+
+void ZkPopMsg() {
+  if (!S().current.empty()) S().current.pop_back();
+}
+
+const MSG* PASCAL CWnd::GetCurrentMessage() {
+  static MSG none{};
+  return S().current.empty() ? &none : &S().current.back();
+}
+
+LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  ZkWindow* win = ZkWin(h);
+  if (!win || !win->proc) return 0;
+  WNDPROC proc = win->proc;
+  ++S().sendDepth;
+  LRESULT r = proc(h, msg, w, l);
+  --S().sendDepth;
+  return r;
+}
+
+LRESULT SendMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (h == HWND_BROADCAST) {
+    std::vector<HWND> tops = ZkWin(ZkDesktop())->children;
+    for (HWND t : tops) ZkSend(t, msg, w, l);
+    return 0;
+  }
+  return ZkSend(h, msg, w, l);
+}
+
+BOOL InSendMessage() { return S().sendDepth > 0; }
+
+void ZkNotifyParent(HWND hCtl, UINT code) {
+  ZkWindow* w = ZkWin(hCtl);
+  if (!w || !(w->style & WS_CHILD)) return;
+  ZkSend(w->parent, WM_COMMAND, MAKEWPARAM((WORD)w->id, code), (LPARAM)hCtl);
+}
+
+LRESULT ZkNotify(HWND hCtl, NMHDR* hdr) {
+  ZkWindow* w = ZkWin(hCtl);
+  if (!w) return 0;
+  hdr->hwndFrom = hCtl;
+  hdr->idFrom = w->id;
+  HWND parent = (w->style & WS_CHILD) ? w->parent : w->owner;
+  return ZkSend(parent, WM_NOTIFY, w->id, (LPARAM)hdr);
+}
+
+BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (h && h != HWND_BROADCAST && !ZkWin(h)) {
+    SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+    return FALSE;
+  }
+  if (h == HWND_BROADCAST) {
+    for (HWND t : ZkWin(ZkDesktop())->children) PostMessageW(t, msg, w, l);
+    return TRUE;
+  }
+  S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), S().lastPt});
+  return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD, UINT msg, WPARAM w, LPARAM l) { return PostMessageW(nullptr, msg, w, l); }
+
+void PostQuitMessage(int code) {
+  S().quit = true;
+  S().quitCode = code;
+}
+
+void ZkPostInput(const MSG& m) { S().input.push_back(m); }
+void ZkPostFront(const MSG& m) { S().posted.push_front(m); }
+void ZkSetPaintPending() { S().paintPending = true; }
+
+int ZkPendingMessages() { return (int)(S().posted.size() + S().input.size()); }
+
+// --- timers ------------------------------------------------------------------------
+UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (h && !ZkWin(h)) return 0;
+  if (elapse < 10) elapse = 10;  // USER_TIMER_MINIMUM
+  ULONGLONG now = GetTickCount64();
+  if (!h) {
+    bool exists = false;
+    for (auto& t : S().timers)
+      if (!t.h && t.id == id && id) exists = true;
+    if (!exists) id = ++S().nextThreadTimer;
+  }
+  for (auto& t : S().timers)
+    if (t.h == h && t.id == id) {
+      t.elapse = elapse;
+      t.due = now + elapse;
+      t.proc = proc;
+      return h ? (id ? id : 1) : id;
+    }
+  S().timers.push_back(Timer{h, id, elapse, now + elapse, proc});
+  return h ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND h, UINT_PTR id) {
+  auto& v = S().timers;
+  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return t.h == h && t.id == id; });
+  if (it == v.end()) return FALSE;
+  v.erase(it);
+  return TRUE;
+}
+
+void ZkDropWindowTimers(HWND h) {
+  auto& v = S().timers;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.h == h; }), v.end());
+}
+
+// --- the queue ------------------------------------------------------------------------
+static bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  for (auto it = q.begin(); it != q.end();) {
+    if (it->hwnd && !ZkWin(it->hwnd)) {  // the window is gone: the message goes with it
+      it = q.erase(it);
+      continue;
+    }
+    if (Matches(*it, filter) && InRange(it->message, lo, hi)) {
+      *out = *it;
+      if (remove) q.erase(it);
+      return true;
+    }
+    ++it;
+  }
+  return false;
+}
+
+void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
+
+static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
+  MsgState& s = S();
+  if (TakeFrom(s.posted, msg, filter, lo, hi, remove)) return true;
+  if (TakeFrom(s.input, msg, filter, lo, hi, remove)) {
+    if (remove) ZkInputTaken(*msg);
+    return true;
+  }
+  if (s.quit && InRange(WM_QUIT, lo, hi) && (!filter || filter == (HWND)-1)) {
+    *msg = MSG{nullptr, WM_QUIT, (WPARAM)s.quitCode, 0, (DWORD)GetTickCount(), s.lastPt};
+    if (remove) s.quit = false;
+    return true;
+  }
+  if (s.paintPending && InRange(WM_PAINT, lo, hi)) {
+    HWND root = filter && filter != (HWND)-1 ? filter : ZkDesktop();
+    if (HWND h = FindInvalid(root)) {
+      *msg = MSG{h, WM_PAINT, 0, 0, (DWORD)GetTickCount(), s.lastPt};
+      return true;
+    }
+    if (!filter) s.paintPending = false;
+  }
+  if (InRange(WM_TIMER, lo, hi) && !s.timers.empty()) {
+    ULONGLONG now = GetTickCount64();
+    Timer* best = nullptr;
+    for (auto& t : s.timers) {
+      if (t.h && !ZkWin(t.h)) continue;
+      if (t.due > now) continue;
+      MSG probe{t.h, WM_TIMER, 0, 0, 0, {0, 0}};
+      if (!Matches(probe, filter)) continue;
+      if (!best || t.due < best->due) best = &t;
+    }
+    if (best) {
+      *msg = MSG{best->h, WM_TIMER, best->id, (LPARAM)best->proc, (DWORD)now, s.lastPt};
+      if (remove) best->due = now + best->elapse;
+      return true;
+    }
+  }
+  return false;
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND h, UINT lo, UINT hi, UINT flags) {
+  if (!msg) return FALSE;
+  return PeekFiltered(msg, h, lo, hi, (flags & PM_REMOVE) != 0);
+}
+
+bool ZkPeek(MSG* msg, HWND hFilter, bool remove) { return PeekFiltered(msg, hFilter, 0, 0, remove); }
+
+BOOL GetMessageW(LPMSG msg, HWND h, UINT lo, UINT hi) {
+  if (!msg) return -1;
+  if (h && !ZkWin(h)) return -1;
+  if (PeekFiltered(msg, h, lo, hi, true)) return msg->message != WM_QUIT;
+  // Nothing to wait for in a headless run: end the loop as a quit would.
+  *msg = MSG{nullptr, WM_QUIT, 0, 0, (DWORD)GetTickCount(), S().lastPt};
+  return FALSE;
+}
+
+BOOL WaitMessage() { return TRUE; }
+DWORD GetMessagePos() { return MAKELONG((WORD)(short)S().lastPt.x, (WORD)(short)S().lastPt.y); }
+LONG GetMessageTime() { return S().current.empty() ? (LONG)GetTickCount() : (LONG)S().current.back().time; }
+
+void ZkSetLastMessagePoint(POINT pt) { S().lastPt = pt; }
+
+LRESULT DispatchMessageW(const MSG* m) {
+  if (!m) return 0;
+  if (m->message == WM_TIMER && m->lParam) {
+    ((TIMERPROC)m->lParam)(m->hwnd, WM_TIMER, (UINT_PTR)m->wParam, (DWORD)GetTickCount());
+    return 0;
+  }
+  if (!m->hwnd) return 0;
+  ZkWindow* w = ZkWin(m->hwnd);
+  if (!w) return 0;
+  LRESULT r = ZkSend(m->hwnd, m->message, m->wParam, m->lParam);
+  if (m->message == WM_PAINT) {
+    // a handler that did not validate must not make the pump spin
+    if ((w = ZkWin(m->hwnd))) w->invalid = false;
+  }
+  return r;
+}
+
+static BOOL AfxPreTranslate(MSG* m) {
+  CWinThread* t = AfxGetThread();
+  if (t) return t->PreTranslateMessage(m);
+  return CWnd::WalkPreTranslateTree(nullptr, m);
+}
+
+void ZkDispatchWithTranslate(MSG& m) {
+  if (!AfxPreTranslate(&m)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+int ZkPumpMessages() {
+  int n = 0;
+  MSG m;
+  // bounded, so a handler that keeps posting to itself cannot hang a test
+  while (n < 20000 && PeekFiltered(&m, nullptr, 0, 0, true)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage((int)m.wParam);
+      break;
+    }
+    ZkDispatchWithTranslate(m);
+    ++n;
+  }
+  return n;
+}
+
+int ZkAdvanceAndPump(ULONGLONG ms) {
+  if (!ZkClockOverridden()) ZkSetClockOverride(0, GetTickCount64());
+  int n = 0;
+  // fire timers in time order when several periods pass at once
+  ULONGLONG target = GetTickCount64() + ms;
+  for (;;) {
+    ULONGLONG next = target;
+    for (auto& t : S().timers)
+      if ((!t.h || ZkWin(t.h)) && t.due < next) next = t.due;
+    ULONGLONG now = GetTickCount64();
+    if (next > now) ZkAdvanceClock(next - now);
+    n += ZkPumpMessages();
+    if (next >= target) break;
+  }
+  return n;
+}
+
+BOOL AFXAPI AfxPumpMessage() {
+  CWinThread* t = AfxGetThread();
+  if (t) return t->PumpMessage();
+  MSG m;
+  if (!GetMessageW(&m, nullptr, 0, 0)) return FALSE;
+  ZkDispatchWithTranslate(m);
+  return TRUE;
+}
+
+// --- default processing ---------------------------------------------------------------
+static LRESULT HitTest(HWND h, POINT scr) {
+  ZkWindow* w = ZkWin(h);
+  RECT wr = ZkWindowRectScreen(h);
+  if (scr.x < wr.left || scr.y < wr.top || scr.x >= wr.right || scr.y >= wr.bottom) return HTNOWHERE;
+  POINT o = ZkClientOrigin(h);
+  RECT c = ZkClientRect(w);
+  int x = scr.x - o.x, y = scr.y - o.y;
+  if (x >= 0 && y >= 0 && x < c.right && y < c.bottom) return HTCLIENT;
+  if ((w->style & WS_VSCROLL) && x >= c.right && x < c.right + GetSystemMetrics(SM_CXVSCROLL) && y >= 0 &&
+      y < c.bottom)
+    return HTVSCROLL;
+  if ((w->style & WS_HSCROLL) && y >= c.bottom && y < c.bottom + GetSystemMetrics(SM_CYHSCROLL) && x >= 0 &&
+      x < c.right)
+    return HTHSCROLL;
+  if ((w->style & WS_CAPTION) == WS_CAPTION && y < 0) return HTCAPTION;
+  if (w->style & WS_THICKFRAME) {
+    bool l = scr.x < wr.left + 4, r = scr.x >= wr.right - 4, t = scr.y < wr.top + 4, b = scr.y >= wr.bottom - 4;
+    if (t && l) return HTTOPLEFT;
+    if (t && r) return HTTOPRIGHT;
+    if (b && l) return HTBOTTOMLEFT;
+    if (b && r) return HTBOTTOMRIGHT;
+    if (l) return HTLEFT;
+    if (r) return HTRIGHT;
+    if (t) return HTTOP;
+    if (b) return HTBOTTOM;
+  }
+  return HTBORDER;
+}
+
+// Clicks on a standard scroll bar scroll by lines or pages, as the system does.
+static void ScrollBarClick(HWND h, int bar, POINT scr) {
+  ZkWindow* w = ZkWin(h);
+  POINT o = ZkClientOrigin(h);
+  RECT c = ZkClientRect(w);
+  int len = bar == SB_VERT ? c.bottom : c.right;
+  int pos = bar == SB_VERT ? scr.y - o.y : scr.x - o.x;
+  int arrow = GetSystemMetrics(bar == SB_VERT ? SM_CYVSCROLL : SM_CXHSCROLL);
+  ZkScrollState& s = w->sb[bar];
+  int code;
+  if (pos < arrow)
+    code = SB_LINEUP;
+  else if (pos >= len - arrow)
+    code = SB_LINEDOWN;
+  else {
+    int range = s.nMax - s.nMin + 1;
+    int track = std::max(len - 2 * arrow, 1);
+    int thumb = range > 0 ? arrow + (int)((long long)(s.nPos - s.nMin) * track / range) : arrow;
+    code = pos < thumb ? SB_PAGEUP : SB_PAGEDOWN;
+  }
+  UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  ZkSend(h, msg, MAKEWPARAM(code, 0), 0);
+  if (ZkWin(h)) ZkSend(h, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+}
+
+LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_SETTEXT:
+      w->text = lp ? (const wchar_t*)lp : L"";
+      return TRUE;
+    case WM_GETTEXT:
+      return ZkCopyText(w->text, wp, lp);
+    case WM_GETTEXTLENGTH:
+      return (LRESULT)w->text.size();
+    case WM_SETFONT:
+      w->font = (HFONT)wp;
+      if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return (LRESULT)w->font;
+    case WM_SETICON: {
+      HICON old = wp == ICON_BIG ? w->iconBig : w->iconSmall;
+      (wp == ICON_BIG ? w->iconBig : w->iconSmall) = (HICON)lp;
+      return (LRESULT)old;
+    }
+    case WM_GETICON:
+      return (LRESULT)(wp == ICON_BIG ? w->iconBig : w->iconSmall);
+    case WM_CLOSE:
+      DestroyWindow(h);
+      return 0;
+    case WM_WINDOWPOSCHANGING: {
+      WINDOWPOS* p = (WINDOWPOS*)lp;
+      if (!(p->flags & SWP_NOSIZE) && !(w->style & WS_CHILD) && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
+          (w->style & (WS_THICKFRAME | WS_CAPTION))) {
+        MINMAXINFO mmi{};
+        mmi.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+        mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+        ZkSend(h, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+        p->cx = std::max<int>(std::min<int>(p->cx, mmi.ptMaxTrackSize.x), mmi.ptMinTrackSize.x);
+        p->cy = std::max<int>(std::min<int>(p->cy, mmi.ptMaxTrackSize.y), mmi.ptMinTrackSize.y);
+      }
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      WINDOWPOS* p = (WINDOWPOS*)lp;
+      if (!(p->flags & 0x1000)) {
+        RECT in = ZkNcInsets(w);
+        ZkSend(h, WM_MOVE, 0, MAKELPARAM(w->rc.left + in.left, w->rc.top + in.top));
+        if (!(w = ZkWin(h))) return 0;
+      }
+      if (!(p->flags & 0x0800)) {
+        RECT c = ZkClientRect(w);
+        UINT type = ZkSizeType(w);
+        ZkSend(h, WM_SIZE, type, type == SIZE_MINIMIZED ? 0 : MAKELPARAM(c.right, c.bottom));
+      }
+      return 0;
+    }
+    case WM_PAINT:
+      w->invalid = false;
+      w->erase = false;
+      return 0;
+    case WM_ERASEBKGND:
+      w->erase = false;
+      return w->cls && w->cls->background ? 1 : 0;
+    case WM_NCHITTEST:
+      return HitTest(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_NCLBUTTONDOWN:
+      if (wp == HTVSCROLL) ScrollBarClick(h, SB_VERT, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      if (wp == HTHSCROLL) ScrollBarClick(h, SB_HORZ, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_SETCURSOR:
+      if ((w->style & WS_CHILD) && ZkSend(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
+      if (LOWORD(lp) == HTCLIENT && w->cls && w->cls->cursor) SetCursor(w->cls->cursor);
+      return FALSE;
+    case WM_MOUSEACTIVATE:
+      if (w->style & WS_CHILD) {
+        LRESULT r = ZkSend(w->parent, WM_MOUSEACTIVATE, wp, lp);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+    case WM_HELP:
+      if (w->style & WS_CHILD) return ZkSend(w->parent, msg, wp, lp);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(h);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
+        HWND root = ZkRoot(h);
+        PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wp & 0xFFF0) {
+        case SC_CLOSE: ZkSend(h, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+      }
+      return 0;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+      return (LRESULT)GetSysColorBrush(msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                                                                                           : COLOR_3DFACE);
+    case WM_QUERYENDSESSION:
+      return TRUE;
+  }
+  return 0;
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND h, UINT msg, WPARAM w, LPARAM l) {
+  return proc ? proc(h, msg, w, l) : DefWindowProcW(h, msg, w, l);
+}
+
+// --- CWnd's entry point --------------------------------------------------------------------
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  ZkPushMsg(hWnd, nMsg, wParam, lParam);
+  LRESULT r;
+  try {
+    r = pWnd->WindowProc(nMsg, wParam, lParam);
+  } catch (...) {
+    ZkPopMsg();
+    throw;
+  }
+  ZkPopMsg();
+  return r;
+}
+
+LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  CWnd* p = CWnd::FromHandlePermanent(hWnd);
+  if (!p) {
+    ZkWindow* w = ZkWin(hWnd);
+    // detached without unsubclassing: fall back to the class procedure
+    if (w && w->cls && w->cls->proc && w->cls->proc != AfxWndProc) return w->cls->proc(hWnd, nMsg, wParam, lParam);
+    return DefWindowProcW(hWnd, nMsg, wParam, lParam);
+  }
+  return AfxCallWndProc(p, hWnd, nMsg, wParam, lParam);
+}

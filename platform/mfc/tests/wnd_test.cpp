@@ -1,0 +1,493 @@
+// The headless window model: handles, trees, geometry, messages, focus,
+// input, timers and scroll bars.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::wstring>* g_events = nullptr;
+void Log(const std::wstring& s) {
+  if (g_events) g_events->push_back(s);
+}
+
+class CProbeWnd : public CWnd {
+ public:
+  std::wstring m_name;
+  int m_timerCount = 0;
+  int m_lastSizeCx = -1, m_lastSizeCy = -1;
+  bool* m_pDeleted = nullptr;
+  bool m_deleteSelf = false;
+  int m_userCount = 0;
+  UINT m_seenDuringNested = 0;
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    Log(m_name + L":create");
+    return CWnd::OnCreate(cs);
+  }
+  afx_msg void OnDestroy() {
+    Log(m_name + L":destroy");
+    CWnd::OnDestroy();
+  }
+  afx_msg void OnNcDestroy() {
+    Log(m_name + L":ncdestroy");
+    CWnd::OnNcDestroy();
+  }
+  void PostNcDestroy() override {
+    Log(m_name + L":postncdestroy");
+    if (m_deleteSelf) {
+      if (m_pDeleted) *m_pDeleted = true;
+      delete this;
+    }
+  }
+  afx_msg void OnSize(UINT t, int cx, int cy) {
+    m_lastSizeCx = cx;
+    m_lastSizeCy = cy;
+    CWnd::OnSize(t, cx, cy);
+  }
+  afx_msg void OnTimer(UINT_PTR id) {
+    ++m_timerCount;
+    Log(m_name + L":timer" + std::to_wstring(id));
+  }
+  afx_msg void OnSetFocus(CWnd* p) {
+    Log(m_name + L":setfocus");
+    CWnd::OnSetFocus(p);
+  }
+  afx_msg void OnKillFocus(CWnd* p) {
+    Log(m_name + L":killfocus");
+    CWnd::OnKillFocus(p);
+  }
+  afx_msg void OnLButtonDown(UINT, CPoint pt) { Log(m_name + L":down" + std::to_wstring(pt.x) + L"," + std::to_wstring(pt.y)); }
+  afx_msg void OnLButtonUp(UINT, CPoint) { Log(m_name + L":up"); }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { Log(m_name + L":dbl"); }
+  afx_msg void OnMouseLeave() { Log(m_name + L":leave"); }
+  afx_msg void OnCaptureChanged(CWnd*) { Log(m_name + L":capturechanged"); }
+  afx_msg void OnKeyDown(UINT c, UINT, UINT) {
+    Log(m_name + L":key" + std::to_wstring(c) + (GetKeyState(VK_SHIFT) < 0 ? L"+shift" : L""));
+  }
+  afx_msg void OnChar(UINT c, UINT, UINT) { Log(m_name + L":char" + std::wstring(1, (wchar_t)c)); }
+  afx_msg LRESULT OnUser(WPARAM w, LPARAM) {
+    ++m_userCount;
+    if (w > 0) {
+      SendMessage(WM_USER + 1, w - 1);
+      m_seenDuringNested = GetCurrentMessage()->message;
+      Log(m_name + L":after" + std::to_wstring(w) + L" cur=" + std::to_wstring(GetCurrentMessage()->wParam));
+    }
+    return (LRESULT)w * 10;
+  }
+  afx_msg void OnVScroll(UINT code, UINT, CScrollBar*) { Log(m_name + L":vscroll" + std::to_wstring(code)); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbeWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_NCDESTROY()
+  ON_WM_SIZE()
+  ON_WM_TIMER()
+  ON_WM_SETFOCUS()
+  ON_WM_KILLFOCUS()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_MOUSELEAVE()
+  ON_WM_CAPTURECHANGED()
+  ON_WM_KEYDOWN()
+  ON_WM_CHAR()
+  ON_WM_VSCROLL()
+  ON_MESSAGE(WM_USER + 1, &CProbeWnd::OnUser)
+END_MESSAGE_MAP()
+
+class WndTest : public ::testing::Test {
+ protected:
+  std::vector<std::wstring> ev;
+  void SetUp() override {
+    g_events = &ev;
+    ZkSetClockOverride(0, 1000000);
+    ZkResetInput();
+    ZkPumpMessages();
+  }
+  void TearDown() override {
+    g_events = nullptr;
+    ZkPumpMessages();
+    ZkClearClockOverride();
+  }
+  static std::unique_ptr<CProbeWnd> Top(const wchar_t* name, int x = 100, int y = 100, int cx = 400, int cy = 300) {
+    auto w = std::make_unique<CProbeWnd>();
+    w->m_name = name;
+    EXPECT_TRUE(w->CreateEx(0, nullptr, name, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, cx, cy, nullptr, nullptr));
+    return w;
+  }
+  static std::unique_ptr<CProbeWnd> Child(CWnd* parent, const wchar_t* name, UINT id, CRect r) {
+    auto w = std::make_unique<CProbeWnd>();
+    w->m_name = name;
+    EXPECT_TRUE(w->Create(nullptr, name, WS_CHILD | WS_VISIBLE, r, parent, id));
+    return w;
+  }
+};
+
+TEST_F(WndTest, HandlesMapToObjectsAndTreesFollowCreation) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(0, 0, 50, 20));
+  auto b = Child(top.get(), L"b", 12, CRect(0, 30, 50, 50));
+  EXPECT_EQ(CWnd::FromHandlePermanent(a->m_hWnd), a.get());
+  EXPECT_EQ(CWnd::FromHandle(a->m_hWnd), a.get());
+  EXPECT_EQ(top->GetDlgItem(12), b.get());
+  EXPECT_EQ(a->GetParent(), top.get());
+  // children in creation order: the first is GW_CHILD, then GW_HWNDNEXT
+  EXPECT_EQ(top->GetWindow(GW_CHILD), a.get());
+  EXPECT_EQ(a->GetWindow(GW_HWNDNEXT), b.get());
+  EXPECT_EQ(b->GetWindow(GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(a->GetDlgCtrlID(), 11);
+  // a window without a permanent object gets a temporary one, the same each time
+  HWND raw = ::CreateWindowExW(0, L"Static", L"x", WS_CHILD, 0, 0, 5, 5, top->m_hWnd, (HMENU)13, nullptr, nullptr);
+  ASSERT_NE(raw, nullptr);
+  CWnd* t1 = CWnd::FromHandle(raw);
+  EXPECT_EQ(CWnd::FromHandlePermanent(raw), nullptr);
+  EXPECT_EQ(t1, CWnd::FromHandle(raw));
+  EXPECT_TRUE(t1->IsKindOf(RUNTIME_CLASS(CStatic)));
+  top->DestroyWindow();
+  EXPECT_FALSE(::IsWindow(raw));
+  EXPECT_EQ(a->m_hWnd, nullptr);
+}
+
+TEST_F(WndTest, DestroyOrderIsParentFirstThenChildrenFirst) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(0, 0, 50, 20));
+  auto aa = Child(a.get(), L"aa", 21, CRect(0, 0, 10, 10));
+  ev.clear();
+  top->DestroyWindow();
+  ev.erase(std::remove_if(ev.begin(), ev.end(), [](const std::wstring& e) { return e.find(L"focus") != std::wstring::npos; }), ev.end());
+  std::vector<std::wstring> want = {L"top:destroy", L"a:destroy", L"aa:destroy", L"aa:ncdestroy",
+                                    L"aa:postncdestroy", L"a:ncdestroy", L"a:postncdestroy", L"top:ncdestroy",
+                                    L"top:postncdestroy"};
+  EXPECT_EQ(ev, want);
+  EXPECT_EQ(top->m_hWnd, nullptr);
+}
+
+TEST_F(WndTest, PostedMessageToDestroyedWindowIsDropped) {
+  bool deleted = false;
+  CProbeWnd* w = new CProbeWnd();
+  w->m_name = L"w";
+  w->m_deleteSelf = true;
+  w->m_pDeleted = &deleted;
+  ASSERT_TRUE(w->CreateEx(0, nullptr, L"w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  HWND h = w->m_hWnd;
+  EXPECT_TRUE(::PostMessageW(h, WM_USER + 1, 0, 0));
+  ::DestroyWindow(h);  // the object deletes itself in PostNcDestroy
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(ZkPumpMessages(), 0);
+  EXPECT_FALSE(::PostMessageW(h, WM_USER + 1, 0, 0));
+}
+
+TEST_F(WndTest, SendMessageIsSynchronousAndReentrant) {
+  auto top = Top(L"top");
+  LRESULT r = top->SendMessage(WM_USER + 1, 3);
+  EXPECT_EQ(r, 30);
+  EXPECT_EQ(top->m_userCount, 4);
+  // after each nested send the handler still sees its own message
+  std::vector<std::wstring> want = {L"top:after1 cur=1", L"top:after2 cur=2", L"top:after3 cur=3"};
+  EXPECT_EQ(ev.size() >= 3 ? std::vector<std::wstring>(ev.end() - 3, ev.end()) : ev, want);
+}
+
+TEST_F(WndTest, ClientRectAndCoordinates) {
+  auto top = Top(L"top", 100, 50, 400, 300);
+  CRect rw, rc;
+  top->GetWindowRect(&rw);
+  EXPECT_EQ(rw, CRect(100, 50, 500, 350));
+  top->GetClientRect(&rc);
+  // thick frame 4 on each side, caption 23
+  EXPECT_EQ(rc, CRect(0, 0, 392, 269));
+  auto a = Child(top.get(), L"a", 11, CRect(10, 20, 60, 40));
+  CRect ra;
+  a->GetWindowRect(&ra);
+  EXPECT_EQ(ra, CRect(114, 97, 164, 117));  // client origin (104, 77)
+  CPoint p(114, 97);
+  top->ScreenToClient(&p);
+  EXPECT_EQ(p, CPoint(10, 20));
+  a->MoveWindow(5, 6, 20, 30);
+  a->GetWindowRect(&ra);
+  top->ScreenToClient(&ra);
+  EXPECT_EQ(ra, CRect(5, 6, 25, 36));
+  EXPECT_EQ(a->m_lastSizeCx, 20);
+  EXPECT_EQ(a->m_lastSizeCy, 30);
+}
+
+TEST_F(WndTest, PlacementMinimiseRestoreAndMaximise) {
+  auto top = Top(L"top", 100, 50, 400, 300);
+  top->ShowWindow(SW_MAXIMIZE);
+  EXPECT_TRUE(top->IsZoomed());
+  top->ShowWindow(SW_MINIMIZE);
+  EXPECT_TRUE(top->IsIconic());
+  EXPECT_EQ(top->m_lastSizeCx, 0);
+  WINDOWPLACEMENT wp{};
+  top->GetWindowPlacement(&wp);
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMINIMIZED);
+  EXPECT_EQ(wp.flags, (UINT)WPF_RESTORETOMAXIMIZED);
+  EXPECT_EQ(CRect(wp.rcNormalPosition), CRect(100, 50, 500, 350));
+  top->ShowWindow(SW_RESTORE);  // back to maximised, as it was before
+  EXPECT_TRUE(top->IsZoomed());
+  top->ShowWindow(SW_RESTORE);
+  CRect r;
+  top->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(100, 50, 500, 350));
+  // a placement applied moves the normal rectangle
+  wp.showCmd = SW_SHOWNORMAL;
+  wp.flags = 0;
+  wp.rcNormalPosition = CRect(10, 10, 210, 110);
+  top->SetWindowPlacement(&wp);
+  top->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(10, 10, 210, 110));
+}
+
+TEST_F(WndTest, ZOrderFollowsSetWindowPos) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(0, 0, 10, 10));
+  auto b = Child(top.get(), L"b", 12, CRect(0, 0, 10, 10));
+  auto c = Child(top.get(), L"c", 13, CRect(0, 0, 10, 10));
+  c->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(top->GetWindow(GW_CHILD), c.get());
+  a->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(b->GetWindow(GW_HWNDNEXT), a.get());
+  b->SetWindowPos(c.get(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // b after c: unchanged order c, b, a
+  EXPECT_EQ(c->GetWindow(GW_HWNDNEXT), b.get());
+  // the child on top takes the mouse
+  CRect r;
+  c->GetWindowRect(&r);
+  EXPECT_EQ(CWnd::WindowFromPoint(r.TopLeft()), c.get());
+}
+
+TEST_F(WndTest, FocusSendsKillThenSetAtOnce) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(0, 0, 50, 20));
+  auto b = Child(top.get(), L"b", 12, CRect(0, 30, 50, 50));
+  a->SetFocus();
+  ev.clear();
+  CWnd* old = b->SetFocus();
+  EXPECT_EQ(old, a.get());
+  std::vector<std::wstring> want = {L"a:killfocus", L"b:setfocus"};
+  EXPECT_EQ(ev, want);
+  EXPECT_EQ(CWnd::GetFocus(), b.get());
+  // disabling the focus window leaves no focus
+  b->EnableWindow(FALSE);
+  EXPECT_EQ(CWnd::GetFocus(), nullptr);
+  EXPECT_EQ(::GetFocus(), nullptr);
+}
+
+TEST_F(WndTest, TimersFireOnlyWhenTheClockAdvances) {
+  auto top = Top(L"top");
+  top->SetTimer(7, 100, nullptr);
+  ZkPumpMessages();
+  EXPECT_EQ(top->m_timerCount, 0);
+  ZkAdvanceAndPump(99);
+  EXPECT_EQ(top->m_timerCount, 0);
+  ZkAdvanceAndPump(1);
+  EXPECT_EQ(top->m_timerCount, 1);
+  ZkAdvanceAndPump(250);  // fires at 200 and 300
+  EXPECT_EQ(top->m_timerCount, 3);
+  top->KillTimer(7);
+  ZkAdvanceAndPump(1000);
+  EXPECT_EQ(top->m_timerCount, 3);
+  // a destroyed window's timers are gone
+  top->SetTimer(8, 10, nullptr);
+  top->DestroyWindow();
+  EXPECT_EQ(ZkAdvanceAndPump(100), 0);
+}
+
+TEST_F(WndTest, ClicksDoubleClicksAndCapture) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(10, 10, 110, 110));
+  ev.clear();
+  ZkClick(a->m_hWnd, 5, 6);
+  ZkClick(a->m_hWnd, 5, 6);  // within the double-click time: the second press is a double click
+  std::vector<std::wstring> want = {L"a:down5,6", L"a:up", L"a:dbl", L"a:up"};
+  EXPECT_EQ(ev, want);
+  ev.clear();
+  ZkClick(a->m_hWnd, 5, 6);
+  ZkAdvanceAndPump(GetDoubleClickTime() + 1);
+  ZkClick(a->m_hWnd, 5, 6);  // too late: two single clicks
+  want = {L"a:down5,6", L"a:up", L"a:down5,6", L"a:up"};
+  EXPECT_EQ(ev, want);
+  // the capture window gets the mouse wherever it is; losing it is told
+  ev.clear();
+  auto b = Child(top.get(), L"b", 12, CRect(150, 10, 200, 60));
+  a->SetCapture();
+  ZkMouseDown(b->m_hWnd, 1, 1);
+  EXPECT_EQ(ev.back(), L"a:down141,1");
+  b->SetCapture();
+  EXPECT_EQ(ev.back(), L"a:capturechanged");
+  ReleaseCapture();
+  EXPECT_EQ(ev.back(), L"b:capturechanged");
+  ZkMouseUp(b->m_hWnd, 1, 1);
+}
+
+TEST_F(WndTest, KeysGoToTheFocusAndKeyStateFollows) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(10, 10, 110, 110));
+  a->SetFocus();
+  ev.clear();
+  ZkKeyDown(VK_SHIFT);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
+  ZkPressKey('A');
+  ZkKeyUp(VK_SHIFT);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  ZkPressKey('B');
+  std::vector<std::wstring> want = {L"a:key16+shift", L"a:key65+shift", L"a:charA", L"a:key66", L"a:charb"};
+  EXPECT_EQ(ev, want);
+}
+
+TEST_F(WndTest, SetCursorPosMovesAndLeaveIsTracked) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(10, 10, 110, 110));
+  auto b = Child(top.get(), L"b", 12, CRect(150, 10, 250, 110));
+  ZkMouseMoveTo(a->m_hWnd, 5, 5);
+  TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a->m_hWnd, 0};
+  EXPECT_TRUE(TrackMouseEvent(&t));
+  ev.clear();
+  CRect rb;
+  b->GetWindowRect(&rb);
+  SetCursorPos(rb.left + 3, rb.top + 3);
+  ZkPumpMessages();
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(ev.front(), L"a:leave");
+  CPoint cur;
+  GetCursorPos(&cur);
+  EXPECT_EQ(cur, CPoint(rb.left + 3, rb.top + 3));
+}
+
+TEST_F(WndTest, ScrollInfoClampsAndShowsTheBar) {
+  auto top = Top(L"top", 0, 0, 400, 300);
+  CRect before;
+  top->GetClientRect(&before);
+  SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95, 0};
+  top->SetScrollInfo(SB_VERT, &si);
+  EXPECT_EQ(top->GetScrollPos(SB_VERT), 90);  // max - page + 1
+  EXPECT_EQ(top->GetScrollLimit(SB_VERT), 90);
+  EXPECT_TRUE(top->GetStyle() & WS_VSCROLL);
+  CRect after;
+  top->GetClientRect(&after);
+  EXPECT_EQ(after.Width(), before.Width() - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(top->m_lastSizeCx, after.Width());  // the window heard of its smaller client area
+  // a page that covers the range hides the bar again
+  si.fMask = SIF_PAGE;
+  si.nPage = 100;
+  top->SetScrollInfo(SB_VERT, &si);
+  EXPECT_FALSE(top->GetStyle() & WS_VSCROLL);
+  EXPECT_EQ(top->GetScrollPos(SB_VERT), 0);
+  // a click on the bar's lower arrow scrolls a line down
+  si.fMask = SIF_PAGE;
+  si.nPage = 10;
+  top->SetScrollInfo(SB_VERT, &si);
+  CRect rc;
+  top->GetClientRect(&rc);
+  ev.clear();
+  ZkClick(top->m_hWnd, rc.right + 5, rc.bottom - 3);
+  ASSERT_GE(ev.size(), 2u);
+  EXPECT_EQ(ev[0], L"top:vscroll" + std::to_wstring(SB_LINEDOWN));
+  EXPECT_EQ(ev[1], L"top:vscroll" + std::to_wstring(SB_ENDSCROLL));
+}
+
+TEST_F(WndTest, VirtualScreenAndSystemColours) {
+  ZkSetScreenSize(1024, 768);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  CRect d;
+  CWnd::GetDesktopWindow()->GetWindowRect(&d);
+  EXPECT_EQ(d, CRect(0, 0, 1024, 768));
+  ZkSetScreenSize(1920, 1080);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+}
+
+// --- command routing -----------------------------------------------------------------------------
+class CCmdWnd : public CWnd {
+ public:
+  std::vector<UINT> m_cmds;
+  BOOL m_enable2 = TRUE;
+  afx_msg void OnOne() { m_cmds.push_back(1); }
+  afx_msg void OnRange(UINT id) { m_cmds.push_back(id); }
+  afx_msg void OnUpdateTwo(CCmdUI* ui) { ui->Enable(m_enable2); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCmdWnd, CWnd)
+  ON_COMMAND(1001, &CCmdWnd::OnOne)
+  ON_COMMAND_RANGE(1002, 1005, &CCmdWnd::OnRange)
+  ON_UPDATE_COMMAND_UI(1002, &CCmdWnd::OnUpdateTwo)
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, CommandsRouteThroughTheMapAndUpdateHandlersDisable) {
+  CCmdWnd w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, L"cmd", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  w.SendMessage(WM_COMMAND, 1001);
+  w.SendMessage(WM_COMMAND, 1004);
+  w.SendMessage(WM_COMMAND, 1002);
+  w.m_enable2 = FALSE;
+  w.SendMessage(WM_COMMAND, 1002);  // disabled by its update handler: not carried out
+  w.SendMessage(WM_COMMAND, 1009);  // no handler
+  std::vector<UINT> want = {1, 1004, 1002};
+  EXPECT_EQ(w.m_cmds, want);
+  // accelerators turn keys into the same commands
+  ACCEL acc[] = {{FVIRTKEY | FCONTROL, 'S', 1003}};
+  HACCEL ha = CreateAcceleratorTableW(acc, 1);
+  MSG m{w.m_hWnd, WM_KEYDOWN, 'S', 0, 0, {0, 0}};
+  EXPECT_EQ(TranslateAcceleratorW(w.m_hWnd, ha, &m), 0);  // Ctrl is up
+  ZkKeyDown(VK_CONTROL);
+  EXPECT_EQ(TranslateAcceleratorW(w.m_hWnd, ha, &m), 1);
+  ZkKeyUp(VK_CONTROL);
+  EXPECT_EQ(w.m_cmds.back(), 1003u);
+  DestroyAcceleratorTable(ha);
+  w.DestroyWindow();
+}
+
+// --- notifications and reflection ------------------------------------------------------------------
+class CReflectCtl : public CWnd {
+ public:
+  int m_reflected = 0;
+  BOOL m_passOn = FALSE;
+  afx_msg BOOL OnClickEx(NMHDR*, LRESULT* r) {
+    ++m_reflected;
+    *r = 5;
+    return !m_passOn;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReflectCtl, CWnd)
+  ON_NOTIFY_REFLECT_EX(NM_CLICK, &CReflectCtl::OnClickEx)
+END_MESSAGE_MAP()
+
+class CNotifyParent : public CWnd {
+ public:
+  int m_got = 0;
+  afx_msg void OnClick(NMHDR* h, LRESULT* r) {
+    ++m_got;
+    EXPECT_EQ(h->idFrom, 77u);
+    *r = 9;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CNotifyParent, CWnd)
+  ON_NOTIFY(NM_CLICK, 77, &CNotifyParent::OnClick)
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, NotificationsAreReflectedFirst) {
+  CNotifyParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+  CReflectCtl ctl;
+  ASSERT_TRUE(ctl.Create(nullptr, L"c", WS_CHILD, CRect(0, 0, 10, 10), &parent, 77));
+  NMHDR h{ctl.m_hWnd, 77, (UINT)NM_CLICK};
+  LRESULT r = parent.SendMessage(WM_NOTIFY, 77, (LPARAM)&h);
+  EXPECT_EQ(ctl.m_reflected, 1);
+  EXPECT_EQ(parent.m_got, 0);
+  EXPECT_EQ(r, 5);
+  ctl.m_passOn = TRUE;  // the _EX handler lets the parent have it too
+  r = parent.SendMessage(WM_NOTIFY, 77, (LPARAM)&h);
+  EXPECT_EQ(ctl.m_reflected, 2);
+  EXPECT_EQ(parent.m_got, 1);
+  EXPECT_EQ(r, 9);
+  parent.DestroyWindow();
+}
+
+}  // namespace
