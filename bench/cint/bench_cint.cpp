@@ -69,7 +69,7 @@ void RegisterAll() {
 // A prelude of about 200 lines in the manner of the suite's script.cxx.
 std::string Prelude() {
   std::string s =
-      "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <cmath>\n"
+      "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <math.h>\n"
       "int jmessage(const char* text, int flags);\n"
       "int joutputscript(const char* text);\n"
       "int joutputreturn(const char* text);\n"
@@ -103,7 +103,7 @@ std::string Prelude() {
       "  point operator+(const point& o) const { return point(x + o.x, y + o.y, z + o.z); }\n"
       "  point operator-(const point& o) const { return point(x - o.x, y - o.y, z - o.z); }\n"
       "  point operator*(double f) const { return point(x * f, y * f, z * f); }\n"
-      "  double Length() const { return std::sqrt(x * x + y * y + z * z); }\n"
+      "  double Length() const { return sqrt(x * x + y * y + z * z); }\n"
       "};\n"
       "CString X2S(int v) { char b[32]; std::snprintf(b, sizeof b, \"%d\", v); return CString(b); }\n"
       "CString X2S(double v) { char b[64]; std::snprintf(b, sizeof b, \"%g\", v); return CString(b); }\n"

@@ -192,8 +192,10 @@ class Engine {
   std::vector<G__includepath> ipathNodes;
   std::string jitErrors;
   std::set<std::string> jitDefined;  // functions defined by added modules
+  bool quiet = false;                // compiling code of our own that may fail
 
   void report(const std::string& line) {
+    if (quiet) return;
     std::string l = line;
     if (l.empty() || l.back() != '\n') l += '\n';
     if (callback) callback(l.c_str());
@@ -218,11 +220,14 @@ class Engine {
     return std::string();
   }
 
+  // The C library, as CINT offered it without includes. <math.h> is taken
+  // in its C form: the C++ <cmath> costs more than everything else together
+  // (about 170 ms); a script that wants its overloads includes it.
   static std::string preambleHeaders() {
-    return "#include <new>\n#include <type_traits>\n#include <cstddef>\n#include <cstdio>\n"
-         "#include <cstdlib>\n#include <cstring>\n#include <cmath>\n#include <cctype>\n"
-         "#include <ctime>\n#include <climits>\n#include <cfloat>\n#include <cstdarg>\n"
-         "#include <cstdint>\n";
+    return "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <cctype>\n"
+           "#include <ctime>\n#include <climits>\n#include <cfloat>\n#include <cstdarg>\n"
+           "#include <cstdint>\n#define _GLIBCXX_INCLUDE_NEXT_C_HEADERS\n#include <math.h>\n"
+           "#undef _GLIBCXX_INCLUDE_NEXT_C_HEADERS\n";
   }
 
   std::string preamble() {
@@ -232,14 +237,19 @@ class Engine {
          "struct Arg { int type; long i; double d; };\n"
          "int run(void (*f)()) { f(); return 0; }\n"
          "void put(int t, long i, double d) { ((void (*)(int, long, double))" +
-         ptrLit(reinterpret_cast<void*>(&Engine::hostStore)) + ")(t, i, d); }\n"
+         ptrLit(reinterpret_cast<void*>(&Engine::hostStore)) + ")(t, i, d); }\n";
+    for (const char* t : {"bool", "char", "signed char", "unsigned char", "short", "unsigned short",
+                          "int", "unsigned", "long", "unsigned long", "long long",
+                          "unsigned long long", "wchar_t", "char16_t", "char32_t"})
+      s += std::string("void store(") + t + " v) { put('i', (long)v, 0); }\n";
+    for (const char* t : {"float", "double", "long double"})
+      s += std::string("void store(") + t + " v) { put('d', 0, (double)v); }\n";
+    s += "void store(const char* p) { put('C', (long)p, 0); }\n"
+         "void store(char* p) { put('C', (long)p, 0); }\n"
+         "template <class T> void store(T* p) { put('Y', (long)p, 0); }\n"
+         "template <class T, unsigned long N> void store(T (&a)[N]) { put('Y', (long)a, 0); }\n"
          "template <class T> void store(const T& v) {\n"
-         "  typedef typename std::decay<T>::type D;\n"
-         "  if constexpr (std::is_array<T>::value) put('Y', (long)(const void*)v, 0);\n"
-         "  else if constexpr (std::is_floating_point<D>::value) put('d', 0, (double)v);\n"
-         "  else if constexpr (std::is_integral<D>::value || std::is_enum<D>::value) put('i', (long)v, 0);\n"
-         "  else if constexpr (std::is_pointer<D>::value) put(std::is_same<D, const char*>::value ||"
-         " std::is_same<D, char*>::value ? 'C' : 'Y', (long)v, 0);\n"
+         "  if constexpr (__is_enum(T)) put('i', (long)v, 0);\n"
          "  else put('u', (long)(const void*)&v, 0);\n"
          "}\n"
          "template <class T> V operator,(T&& v, V) { store(v); return V(); }\n"
@@ -796,6 +806,7 @@ class Engine {
       if (!interp) return G__LOADFILE_FAILURE;
     }
     (void)path;
+    Trace t("prelude", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
     auto ptu = parse(code);
@@ -817,11 +828,13 @@ class Engine {
     }
     if (ptu->TheModule) {
       runLateInstances(ptu->TheModule.get());
-      prepareModule(*ptu->TheModule, 2);
+      prepareModule(*ptu->TheModule, levelFor(text));
     }
+    t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
     bool ok = !ptu->TheModule || execute(*ptu, true);
     frames.pop_back();
+    t.mark("executed");
     cancel = false;
     if (!ok) {
       dirty = true;
@@ -999,12 +1012,16 @@ class Engine {
       } else if (init[0] != '(' && init[0] != '{') {
         continue;
       }
-      resetBody += "{ using __T = decltype(" + name + "); " + name + ".~__T(); ::new ((void*)&" +
-                   name + ") __T" + init + "; }\n";
+      resetBody += "{ using __T = decltype(" + name + "); " + name + " = __T" + init + "; }\n";
     }
     if (resetBody.empty()) return true;
+    // A global that cannot be assigned keeps its value from run to run; the
+    // prelude stays usable.
     std::string fn = "__cint_prelude_reset" + std::to_string(++counter);
-    if (!parseAndRun("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n", false)) return false;
+    quiet = true;
+    bool ok = parseAndRun("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n", false);
+    quiet = false;
+    if (!ok) return true;
     auto addr = interp->getSymbolAddress(llvm::StringRef(fn));
     if (!addr) {
       llvm::consumeError(addr.takeError());
