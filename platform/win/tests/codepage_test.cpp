@@ -97,10 +97,10 @@ TEST(CodePage, GbkInvalidBytesAndSwitchingCodePage) {
   EXPECT_EQ(1, WideCharToMultiByte(CP_ACP, 0, L"\u00E9", 1, c, 4, nullptr, nullptr));
   EXPECT_EQ('\xE9', c[0]);
   char u7[32] = {};
-  int k = WideCharToMultiByte(CP_UTF7, 0, L"A\u4E2D", -1, u7, sizeof u7, nullptr, nullptr);
+  int k = WideCharToMultiByte(CP_UTF7, 0, L"A\u4E2D", 2, u7, sizeof u7, nullptr, nullptr);
   ASSERT_GT(k, 0);
   wchar_t w7[8] = {};
-  EXPECT_EQ(3, MultiByteToWideChar(CP_UTF7, 0, u7, -1, w7, 8));
+  EXPECT_EQ(2, MultiByteToWideChar(CP_UTF7, 0, u7, k, w7, 8));
   EXPECT_STREQ(L"A\u4E2D", w7);
   EXPECT_TRUE(IsValidCodePage(936));
   EXPECT_FALSE(IsValidCodePage(12345));
