@@ -224,8 +224,8 @@ class MFC_API CCmdTarget : public CObject {
 class MFC_API CException : public CObject {
   DECLARE_DYNAMIC(CException)
  public:
-  explicit CException(BOOL bAutoDelete = TRUE) : m_bAutoDelete(bAutoDelete) {}
-  ~CException() override = default;
+  explicit CException(BOOL bAutoDelete = TRUE);
+  ~CException() override;
 
   // Deletes an exception made with new; one on the stack stays.
   void Delete();
@@ -362,12 +362,16 @@ class MFC_API CArchiveException : public CException {
                                                       LPCTSTR lpszFileName = NULL);
 MFC_API void AFXAPI AfxAbort();
 
+// True while an exception made with new (auto-deleting) has not been deleted.
+MFC_API bool AFXAPI ZkIsLiveException(const CException* p);
+
 // The old macro form. A CATCH block deletes its exception when it ends,
 // unless THROW_LAST passed it on.
 struct MFC_API AFX_EXCEPTION_LINK {
   explicit AFX_EXCEPTION_LINK(CException* p) : m_pException(p) {}
+  // A block that deleted its exception itself leaves nothing to delete.
   ~AFX_EXCEPTION_LINK() {
-    if (m_pException) m_pException->Delete();
+    if (m_pException && ZkIsLiveException(m_pException)) m_pException->Delete();
   }
   AFX_EXCEPTION_LINK(const AFX_EXCEPTION_LINK&) = delete;
   AFX_EXCEPTION_LINK& operator=(const AFX_EXCEPTION_LINK&) = delete;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 CDumpContext afxDump;
@@ -17,8 +18,8 @@ BOOL AFXAPI AfxIsValidAddress(const void* p, UINT_PTR, BOOL) { return p != NULL;
 // --- class registry -------------------------------------------------------------
 namespace {
 std::mutex& RegistryLock() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;  // outlives every module's statics
+  return *m;
 }
 std::vector<CRuntimeClass*>& Registry() {
   static std::vector<CRuntimeClass*>* classes = new std::vector<CRuntimeClass*>;
@@ -133,6 +134,34 @@ IMPLEMENT_DYNAMIC(CUserException, CSimpleException)
 IMPLEMENT_DYNAMIC(CResourceException, CSimpleException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
+
+namespace {
+std::mutex& LiveLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::unordered_set<const CException*>& Live() {
+  static std::unordered_set<const CException*>* live = new std::unordered_set<const CException*>;
+  return *live;
+}
+}  // namespace
+
+CException::CException(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {
+  if (bAutoDelete > 0) {
+    std::lock_guard<std::mutex> lock(LiveLock());
+    Live().insert(this);
+  }
+}
+
+CException::~CException() {
+  std::lock_guard<std::mutex> lock(LiveLock());
+  Live().erase(this);
+}
+
+bool AFXAPI ZkIsLiveException(const CException* p) {
+  std::lock_guard<std::mutex> lock(LiveLock());
+  return Live().count(p) != 0;
+}
 
 void CException::Delete() {
   if (m_bAutoDelete > 0) delete this;

@@ -286,6 +286,15 @@ TEST(Exceptions, MacrosCatchDeleteAndRethrow) {
   }
   EXPECT_TRUE(outer);
 
+  // A block that deletes its exception itself is safe too.
+  TRY {
+    AfxThrowMemoryException();
+  }
+  CATCH(CMemoryException, e) {
+    e->Delete();
+  }
+  END_CATCH
+
   // An exception made on the stack is not deleted by Delete.
   CUserException local(FALSE);
   local.Delete();
