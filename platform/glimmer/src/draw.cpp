@@ -120,43 +120,66 @@ std::string FindShxFile(const CString& name);
 TextLayout LayoutText(const JText& t) {
   TextLayout L;
   if (t.m_sText.IsEmpty() || !(t.m_dHeight > 0)) return L;
+  double height = t.m_dHeight;
   double wf = t.m_dWidthFactor > 0 ? t.m_dWidthFactor : 1.0;
-  zktext::Extents e;
   CString file = t.m_font.m_sFontFile.IsEmpty() ? t.m_sFont : t.m_font.m_sFontFile;
-  if (IsShxName(file) || IsShxName(t.m_font.m_sBigFont)) {
-    std::string main = IsShxName(file) ? FindShxFile(file) : std::string();
-    std::string big = t.m_font.m_sBigFont.IsEmpty() ? std::string() : FindShxFile(t.m_font.m_sBigFont);
+  bool useShx = IsShxName(file) || IsShxName(t.m_font.m_sBigFont);
+  std::string main = useShx && IsShxName(file) ? FindShxFile(file) : std::string();
+  std::string big = useShx && !t.m_font.m_sBigFont.IsEmpty() ? FindShxFile(t.m_font.m_sBigFont) : std::string();
+  auto measure = [&](zktext::Extents& e) {
+    L.strokes.clear();
+    L.shx = false;
     double adv = 0;
     if ((!main.empty() || !big.empty()) &&
-        zktext::ShxTextStrokes(main, big, W(t.m_sText), t.m_dHeight, wf, L.strokes, adv)) {
+        zktext::ShxTextStrokes(main, big, W(t.m_sText), height, wf, L.strokes, adv)) {
       L.shx = true;
+      e = zktext::Extents();
       e.advance = adv;
-      e.left = 0;
       e.right = adv;
-      e.bottom = 0;
-      e.top = t.m_dHeight;
-      for (auto& s : L.strokes)
-        for (auto& p : s) {
+      e.top = height;
+      for (auto& st : L.strokes)
+        for (auto& p : st) {
           e.bottom = std::min(e.bottom, p.y);
           e.top = std::max(e.top, p.y);
         }
       e.empty = false;
+      return;
     }
-  }
-  if (!L.shx) e = zktext::MeasureTrueType(W(t.GetFaceName()), W(t.m_sText), t.m_dHeight, wf);
+    e = zktext::MeasureTrueType(W(t.GetFaceName()), W(t.m_sText), height, wf);
+  };
+  zktext::Extents e;
+  measure(e);
   if (e.empty) return L;
   double width = std::max(e.advance, e.right);
-  switch (t.m_nHAlign) {
+  // Aligned (3) and fitted (5) texts fill the span from the insertion point
+  // to the alignment point: aligned ones grow in both directions, fitted
+  // ones only in width.
+  double span = CGeometry3D::GetLength(t.m_ptInsert, t.m_ptAlign, 0);
+  bool fill = (t.m_nHAlign == 3 || t.m_nHAlign == 5) && span > 1e-9 && width > 1e-12;
+  if (fill) {
+    if (t.m_nHAlign == 5)
+      wf *= span / width;
+    else
+      height *= span / width;
+    measure(e);
+    if (e.empty) return L;
+    width = std::max(e.advance, e.right);
+  }
+  L.height = height;
+  L.widthFactor = wf;
+  switch (fill ? 0 : t.m_nHAlign) {
     case 1: case 4: L.dx = -width / 2; break;
     case 2: L.dx = -width; break;
     default: L.dx = 0;
   }
-  if (t.m_nHAlign == 4) {
-    L.dy = -t.m_dHeight / 2;
+  if (fill) {
+    L.dy = 0;
+  } else if (t.m_nHAlign == 4) {
+    L.dy = -height / 2;
   } else {
     switch (t.m_nVAlign) {
-      case 0: L.dy = -t.m_dHeight; break;
-      case 1: L.dy = -t.m_dHeight / 2; break;
+      case 0: L.dy = -height; break;
+      case 1: L.dy = -height / 2; break;
       case 2: L.dy = -std::min(0.0, e.bottom); break;
       default: L.dy = 0;
     }
@@ -164,7 +187,7 @@ TextLayout LayoutText(const JText& t) {
   L.left = std::min(0.0, e.left);
   L.right = std::max(width, e.right);
   L.bottom = std::min(0.0, e.bottom);
-  L.top = std::max(t.m_dHeight, e.top);
+  L.top = std::max(height, e.top);
   L.ok = true;
   return L;
 }
@@ -265,13 +288,12 @@ void JText::Draw(JDrawContext& dc) const {
     return;
   }
   JPoint3d base = dc.Dev(world(L.dx, L.dy));
-  JPoint3d up = dc.Dev(world(L.dx, L.dy + m_dHeight));
+  JPoint3d up = dc.Dev(world(L.dx, L.dy + L.height));
   JPoint3d along = dc.Dev(world(L.dx + 1.0, L.dy));
   double h = std::hypot(up.x - base.x, up.y - base.y);
   double angle = std::atan2(-(along.y - base.y), along.x - base.x);
   if (h < 0.5) return;  // below half a pixel: nothing to see
-  double wf = m_dWidthFactor > 0 ? m_dWidthFactor : 1.0;
-  if (!zktext::DrawTrueType((cairo_t*)dc.cr, W(GetFaceName()), W(m_sText), base.x, base.y, h, wf, angle))
+  if (!zktext::DrawTrueType((cairo_t*)dc.cr, W(GetFaceName()), W(m_sText), base.x, base.y, h, L.widthFactor, angle))
     dc.textFailed = 1;
 }
 

@@ -26,6 +26,7 @@ namespace glimmer {
 struct TextLayout {
   double left = 0, bottom = 0, right = 0, top = 0;  // box around the baseline start
   double dx = 0, dy = 0;                            // baseline start from the anchor (unrotated)
+  double height = 0, widthFactor = 1;               // as drawn (aligned and fitted texts change them)
   bool shx = false;
   std::vector<zktext::Stroke> strokes;              // SHX strokes at the baseline start
   bool ok = false;

@@ -166,8 +166,8 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
       std::string text = ZkToAnsi((LPCWSTR)t->m_sText);
       if (text.size() > 4000) text.resize(4000);
       std::vector<uint16_t> lf(25, 0);
-      lf[0] = Writer::S(-(int)std::lround(t->m_dHeight * k / 0.72));  // character height
-      lf[1] = 0;
+      lf[0] = Writer::S(-(int)std::lround(L.height * k / 0.72));  // character height
+      lf[1] = L.widthFactor != 1.0 ? Writer::S((int)std::lround(L.height * k / 0.72 * 0.5 * L.widthFactor)) : 0;
       int esc = (int)std::lround(t->m_dRotation * 1800 / kPi);
       lf[2] = lf[3] = Writer::S(esc);
       lf[4] = 400;

@@ -129,6 +129,17 @@ TEST(Text, ExtentFollowsFontAndAlignment) {
   t.m_dRotation = 0;
   EXPECT_NEAR(t.GetRect().Width(), 2 * rc.Width(), 0.6);
   EXPECT_EQ(t.UpdateRect(), t.GetRect());
+  // fitted and aligned texts fill the span to the alignment point
+  JText fit(JPoint3d(0, 0), L"ABC", 5, 3, L"宋体", 5, 1.0);
+  fit.m_ptAlign = JPoint3d(40, 0);
+  JRect fr = fit.GetRect();
+  EXPECT_NEAR(fr.right, 40, 0.5);
+  EXPECT_NEAR(fr.top, 5, 1.0);
+  JText al(fit);
+  al.m_nHAlign = 3;
+  JRect ar = al.GetRect();
+  EXPECT_NEAR(ar.right, 40, 0.5);
+  EXPECT_GT(ar.top, 10);  // grown with the width
   JText empty;
   EXPECT_FALSE(empty.GetRect().isValid() && empty.GetRect().Width() > 0);
 }
