@@ -241,7 +241,9 @@ AcRxClass* AcDbDatabase::desc() { return dbClass(); }
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(new Impl) {
     acrxSysRegistry();
+    static uint64_t serials = 0;
     m_impl->self = this;
+    m_impl->serial = ++serials;
     liveDbs().insert(this);
     m_impl->tm = new AcTransactionManager(this);
     if (buildDefaultDrawing) m_impl->buildDefault();

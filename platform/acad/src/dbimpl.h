@@ -74,6 +74,7 @@ struct AcDbDatabase::Impl {
     AcTransactionManager* tm = nullptr;
     AcApDocument* doc = nullptr;
     bool reading = false;
+    uint64_t serial = 0;   // unique per database made in this process
 
     AcDbStub* newStub(AcDbObject* obj, uint64_t handle = 0);
     AcDbStub* stubForHandle(uint64_t h, bool create);

@@ -104,8 +104,24 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
 static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std::wstring& name, bool createLayer) {
     AcDbObjectId id;
     if (!db || !table.isValid()) return id;
+    // Drawings name the same few records over and over.
+    struct Last { uint64_t serial = 0; AcDbStub* table = nullptr; std::wstring name; AcDbObjectId id; };
+    static thread_local Last last[4];
+    static thread_local int next = 0;
+    for (auto& l : last)
+        if (l.serial == db->impl()->serial && l.table == table.stub() && l.name == name && l.id.isValid() && !l.id.isErased() && l.id.database() == db &&
+            zkEqualNoCase(static_cast<AcDbSymbolTableRecord*>(l.id.stub()->obj)->name(), name))
+            return l.id;
     AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(table.stub()->obj);
-    if (t->getAt(name.c_str(), id) == Acad::eOk || !createLayer) return id;
+    if (t->getAt(name.c_str(), id) == Acad::eOk) {
+        Last& l = last[next++ & 3];
+        l.serial = db->impl()->serial;
+        l.table = table.stub();
+        l.name = name;
+        l.id = id;
+        return id;
+    }
+    if (!createLayer) return id;
     // A layer named by an entity but missing from the table is made, as AutoCAD does.
     auto* l = new AcDbLayerTableRecord;
     l->setNameRaw(name);

@@ -70,7 +70,15 @@ struct Reader {
         return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
     }
     std::wstring text(size_t i) const { return zkDecodeDxfText(d + tags[i].off, tags[i].len, coding); }
-    bool is(size_t i, int code, const char* v) const { return i < tags.size() && tags[i].code == code && trimmed(i) == v; }
+    bool is(size_t i, int code, const char* v) const {
+        if (i >= tags.size() || tags[i].code != code) return false;
+        const char* p = d + tags[i].off;
+        size_t n = tags[i].len;
+        while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+        while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+        size_t m = strlen(v);
+        return n == m && memcmp(p, v, m) == 0;
+    }
     [[noreturn]] void fail(const std::wstring& msg, size_t at) {
         uint32_t line = at < tags.size() ? tags[at].line : (tags.empty() ? 0 : tags.back().line);
         throw ReadError{msg + L" (line " + std::to_wstring(line) + L")"};
@@ -208,8 +216,9 @@ struct Reader {
         auto it = classByDxf.find(type);
         if (it != classByDxf.end()) return it->second;
         AcRxClass* c = acrxFindClassByDxfName(type.c_str());
-        if (c && c->constructor() && c != AcDbZkRawObject::desc() && c != AcDbZkRawEntity::desc()) return c;
-        return nullptr;
+        if (!(c && c->constructor() && c != AcDbZkRawObject::desc() && c != AcDbZkRawEntity::desc())) c = nullptr;
+        classByDxf[type] = c;
+        return c;
     }
 
     // Reads one object whose type tag is at k; gives the object (added to the database).

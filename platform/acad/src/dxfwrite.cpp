@@ -34,7 +34,7 @@ void zkRegisterBuiltinClasses() {
     AcDbZkRawEntity::rxInit();
 }
 
-bool zkIsBuiltinClass(const AcRxClass* c) { return c && std::wstring(c->appName()) == L"ObjectDBX Classes"; }
+bool zkIsBuiltinClass(const AcRxClass* c) { return c && wcscmp(c->appName(), L"ObjectDBX Classes") == 0; }
 const ACHAR* zkDxfName(const AcRxClass* c) {
     if (!c) return L"";
     const ACHAR* n = c->dxfName();
