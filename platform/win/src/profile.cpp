@@ -19,6 +19,7 @@ namespace {
 enum class Enc { Ansi, Utf8Bom, Utf16Le };
 
 struct Ini {
+  bool cut = false;  // too large to hold whole: readable, never rewritten
   Enc enc = Enc::Ansi;
   bool crlf = true;
   bool finalNewline = true;
@@ -101,7 +102,10 @@ bool load(const std::string& path, Ini& ini) {
     ss << in.rdbuf();
     bytes = ss.str();
   }
-  if (bytes.size() > kMaxIniBytes) bytes.resize(kMaxIniBytes);
+  if (bytes.size() > kMaxIniBytes) {
+    bytes.resize(kMaxIniBytes);
+    ini.cut = true;
+  }
   std::wstring text;
   if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
     ini.enc = Enc::Utf16Le;
@@ -129,6 +133,10 @@ bool load(const std::string& path, Ini& ini) {
 }
 
 bool save(const std::string& path, const Ini& ini) {
+  if (ini.cut) {  // writing back would lose the part not read
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
   std::wstring text;
   const wchar_t* eol = ini.crlf ? L"\r\n" : L"\n";
   for (size_t i = 0; i < ini.lines.size(); ++i) {

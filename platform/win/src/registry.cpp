@@ -23,9 +23,11 @@
 // A file that does not parse is left alone and every call on its root
 // fails with ERROR_BADDB.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,7 @@ namespace {
 const size_t kMaxFile = 256u << 20;
 const size_t kMaxNameLen = 255;      // key name component
 const size_t kMaxValueName = 16383;  // characters
+const size_t kMaxDepth = 512;        // key levels, as on Windows
 
 struct Value {
   std::wstring name;
@@ -193,6 +196,7 @@ LONG loadHive(Hive h, Key& root) {
       if (!end || *end) return ERROR_BADDB;
       cur = &root;
       if (path != "\\") {
+        if ((size_t)std::count(path.begin(), path.end(), '\\') >= kMaxDepth) return ERROR_BADDB;
         size_t i = 0;
         while (i <= path.size()) {
           size_t j = path.find('\\', i);
@@ -200,6 +204,7 @@ LONG loadHive(Hive h, Key& root) {
           std::string raw;
           if (j == i || !unescape(path.substr(i, j - i), raw)) return ERROR_BADDB;
           std::wstring name = ZkFromNative(raw);
+          if (name.size() > kMaxNameLen) return ERROR_BADDB;
           Key* next = cur->child(name);
           if (!next) {
             auto k = std::make_unique<Key>();
@@ -364,6 +369,7 @@ LONG openOrCreate(HKEY parent, LPCWSTR sub, REGSAM sam, bool create, PHKEY resul
   std::vector<std::wstring> path = base.path;
   path.insert(path.end(), comps.begin(), comps.end());
   applyView(base.hive, path, sam);
+  if (path.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
   Key root;
   if ((r = loadHive(base.hive, root)) != ERROR_SUCCESS) return r;
   if (!base.path.empty() && !walk(root, base.path)) return ERROR_KEY_DELETED;
@@ -440,7 +446,13 @@ std::string ZkRegistryDir() {
     return s;
   }
   const char* x = getenv("XDG_DATA_HOME");
-  std::string base = x && *x == '/' ? std::string(x) : std::string(getenv("HOME") ? getenv("HOME") : "/tmp") + "/.local/share";
+  std::string home;
+  if (const char* h = getenv("HOME")) home = h;
+  if (home.empty()) {
+    struct passwd* pw = getpwuid(getuid());
+    home = pw && pw->pw_dir ? pw->pw_dir : "/";
+  }
+  std::string base = x && *x == '/' ? std::string(x) : home + "/.local/share";
   return base + "/zarnek/registry";
 }
 

@@ -237,6 +237,15 @@ TEST_F(RegistryTest, HandMadeFileAndHostileFiles) {
     "ZKREG 1\nK 0 a\nV n 99999999999 x:\n",     // type out of range
     "ZKREG 1\nK zz a\n",
   };
+  std::string deep = "ZKREG 1\nK 0 a";
+  for (int i = 0; i < 100000; ++i) deep += "\\a";  // nesting far past Windows' 512 levels
+  deep += "\n";
+  writeBytes(dir / "HKEY_USERS.zreg", deep);
+  EXPECT_EQ(ERROR_BADDB, RegOpenKeyExW(HKEY_USERS, L"a", 0, KEY_READ, &k));
+  std::wstring tooDeep = L"x";
+  for (int i = 0; i < 600; ++i) tooDeep += L"\\x";
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExW(HKEY_CURRENT_USER, tooDeep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                     nullptr, &k, nullptr));
   for (const char* h : hostile) {
     writeBytes(dir / "HKEY_USERS.zreg", h);
     EXPECT_EQ(ERROR_BADDB, RegOpenKeyExW(HKEY_USERS, L"a", 0, KEY_READ, &k)) << h;
