@@ -190,9 +190,14 @@ class MFC_API CArray : public CObject {
   // Moves the live elements into a block of nNewMax.
   void Reallocate(INT_PTR nNewMax) {
     TYPE* pNew = Allocate(nNewMax);
-    for (INT_PTR i = 0; i < m_nSize; i++) {
-      ::new ((void*)(pNew + i)) TYPE(std::move(m_pData[i]));
-      m_pData[i].~TYPE();
+    if constexpr (std::is_move_constructible<TYPE>::value) {
+      for (INT_PTR i = 0; i < m_nSize; i++) {
+        ::new ((void*)(pNew + i)) TYPE(std::move(m_pData[i]));
+        m_pData[i].~TYPE();
+      }
+    } else if (m_nSize > 0) {
+      // Elements that cannot be copied (CObject collections) move bitwise, as MFC moves them.
+      std::memcpy((void*)pNew, (const void*)m_pData, (size_t)m_nSize * sizeof(TYPE));
     }
     ::operator delete((void*)m_pData);
     m_pData = pNew;
@@ -299,8 +304,14 @@ void CArray<TYPE, ARG_TYPE>::RemoveAt(INT_PTR nIndex, INT_PTR nCount) {
   if (nIndex < 0 || nCount < 0 || nUpperBound > m_nSize || nUpperBound < nIndex || nUpperBound < nCount)
     AfxThrowInvalidArgException();
   if (nCount == 0) return;
-  for (INT_PTR i = nUpperBound; i < m_nSize; i++) m_pData[i - nCount] = std::move(m_pData[i]);
-  DestructElements<TYPE>(&m_pData[m_nSize - nCount], nCount);
+  if constexpr (std::is_move_assignable<TYPE>::value) {
+    for (INT_PTR i = nUpperBound; i < m_nSize; i++) m_pData[i - nCount] = std::move(m_pData[i]);
+    DestructElements<TYPE>(&m_pData[m_nSize - nCount], nCount);
+  } else {
+    DestructElements<TYPE>(&m_pData[nIndex], nCount);
+    if (m_nSize > nUpperBound)
+      std::memmove((void*)&m_pData[nIndex], (const void*)&m_pData[nUpperBound], (size_t)(m_nSize - nUpperBound) * sizeof(TYPE));
+  }
   m_nSize -= nCount;
 }
 

@@ -116,6 +116,35 @@ TEST(CArray, NewNumbersStartAtZero) {
   EXPECT_EQ(a[3], 0);
 }
 
+// Elements without == or copying, held the ways MFC code holds them.
+struct NoCompare {
+  CString s;
+};
+
+TEST(CArray, ElementsWithoutCopyOrComparison) {
+  CArray<NoCompare, NoCompare&> a;
+  NoCompare x;
+  x.s = L"v";
+  a.Add(x);
+  EXPECT_TRUE(a[0].s == L"v");
+  CList<NoCompare, NoCompare&> l;
+  l.AddTail(x);
+  EXPECT_EQ(l.GetCount(), 1);
+  CMap<int, int, NoCompare, NoCompare&> m;
+  m[1] = x;
+  EXPECT_TRUE(m[1].s == L"v");
+
+  // Arrays of arrays grow and shrink although CStringArray cannot be copied.
+  CArray<CStringArray, CStringArray&> nested;
+  nested.SetSize(3);
+  nested[2].Add(L"deep");
+  nested.SetSize(40);
+  EXPECT_TRUE(nested[2][0] == L"deep");
+  nested.RemoveAt(0, 2);
+  EXPECT_TRUE(nested[0][0] == L"deep");
+  EXPECT_EQ(nested.GetSize(), 38);
+}
+
 TEST(CStringArray, AddInsertRemove) {
   CStringArray a;
   a.Add(L"one");
