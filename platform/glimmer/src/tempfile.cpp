@@ -1,5 +1,5 @@
-// Temporary files: <TMPDIR or /tmp>/zk-glimmer-<uid>, mode 0700, checked to
-// be ours before use; files are made with mkstemps (exclusive, 0600).
+// Temporary files in the Win32 layer's private folder, made with mkstemps
+// (exclusive, 0600) so that they keep the extension asked for.
 #include "tempfile.h"
 
 #include <fcntl.h>
@@ -12,21 +12,22 @@
 #include <fstream>
 #include <string>
 
+#include <windows.h>
 #include <zkwin.h>
 
 namespace glimmer {
 
 std::string Native(const CString& path) { return ZkNativePath((LPCWSTR)path); }
 
+// The Win32 layer's private temporary folder (mode 0700, the user's own).
 static std::string PrivateDir() {
-  const char* t = getenv("TMPDIR");
-  std::string base = (t && *t == '/') ? t : "/tmp";
-  std::string dir = base + "/zk-glimmer-" + std::to_string((unsigned)getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  wchar_t buf[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH) return std::string();
+  std::string dir = ZkNativePath(std::wstring(buf, n));
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-      (st.st_mode & 077) != 0)
-    return std::string();
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return std::string();
   return dir;
 }
 
