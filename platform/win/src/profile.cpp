@@ -3,8 +3,11 @@
 // whole file through a temporary file + rename, keeping the file's encoding
 // (ANSI code page, UTF-8 with BOM or UTF-16LE with BOM) and line ends; lines
 // that are not touched are written back byte for byte as decoded.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -27,6 +30,23 @@ struct Ini {
 };
 
 std::mutex g_iniMutex;  // one writer at a time within the process
+
+// One writer at a time across processes: writers hold an exclusive flock on
+// the file's folder while they read, change and replace the file (readers need
+// no lock: the rename replaces the file whole).
+struct FolderLock {
+  int fd = -1;
+  explicit FolderLock(const std::string& file) {
+    size_t slash = file.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+  }
+  ~FolderLock() {
+    if (fd >= 0) close(fd);
+  }
+};
 const size_t kMaxIniBytes = 64u << 20;
 
 const wchar_t* kBlank = L" \t";
@@ -315,6 +335,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
   if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(g_iniMutex);
   std::string path = iniPath(file);
+  FolderLock folderLock(path);
   Ini ini;
   bool exists = load(path, ini);
   size_t h = exists ? findSection(ini, app) : npos;
@@ -353,6 +374,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR list, LPCWSTR file) {
   if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(g_iniMutex);
   std::string path = iniPath(file);
+  FolderLock folderLock(path);
   Ini ini;
   bool exists = load(path, ini);
   size_t h = exists ? findSection(ini, app) : npos;

@@ -43,6 +43,16 @@ struct Helper {
       }
       _exit(0);
     }
+    if (verb == "iniwrite") {
+      // arg: <file>|<prefix>
+      size_t bar = arg.find('|');
+      std::wstring file = ZkFromUtf8(arg.substr(0, bar)), prefix = ZkFromUtf8(arg.substr(bar + 1));
+      for (int i = 0; i < 25; ++i) {
+        std::wstring key = prefix + std::to_wstring(i);
+        if (!WritePrivateProfileStringW(L"S", key.c_str(), L"1", file.c_str())) _exit(2);
+      }
+      _exit(0);
+    }
     _exit(4);
   }
 } g_helper;
@@ -167,6 +177,19 @@ TEST(Registry, TwoProcessesLoseNoWrites) {
   EXPECT_EQ(50u, values);
   RegCloseKey(k);
   unsetenv("ZK_REGISTRY_DIR");
+}
+
+TEST(Profile, TwoProcessesLoseNoWrites) {
+  TempDir dir;
+  std::string file = dir / "shared.ini";
+  Child a = spawn("iniwrite:" + file + "|a"), b = spawn("iniwrite:" + file + "|b");
+  EXPECT_EQ(0, finish(a));
+  EXPECT_EQ(0, finish(b));
+  wchar_t keys[4096];
+  DWORD n = GetPrivateProfileStringW(L"S", nullptr, L"", keys, 4096, ZkFromNative(file).c_str());
+  int count = 0;
+  for (DWORD i = 0; i < n; i += (DWORD)wcslen(keys + i) + 1) ++count;
+  EXPECT_EQ(50, count);
 }
 
 }  // namespace
