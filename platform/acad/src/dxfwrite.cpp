@@ -1,4 +1,28 @@
 // Writing a database as an ASCII DXF drawing.
+//
+// Layout (stable; the reader depends on it):
+// - The first group is "999 / Zarnek DXF version code <n>": the version code
+//   given to saveAs, which files name otherwise only by release ($ACADVER:
+//   codes up to 23 -> AC1015, 25 -> AC1018, 27 -> AC1021, 29 -> AC1024,
+//   31 -> AC1027, later -> AC1032).
+// - Texts are UTF-8 from AC1021 on; older files are GBK ($DWGCODEPAGE
+//   ANSI_936) with \U+XXXX for characters GBK lacks. A line break in a value
+//   is written as "^J".
+// - Sections HEADER, CLASSES, TABLES (VPORT *Active, LTYPE, LAYER, STYLE,
+//   VIEW, UCS, APPID, DIMSTYLE, BLOCK_RECORD), BLOCKS, ENTITIES (model space,
+//   then paper space with 67/1), OBJECTS (the named objects dictionary
+//   first, then the other objects by handle). $HANDSEED is the last header
+//   variable.
+// - An object of a class that is not built in (a plug-in's custom entity or
+//   object) is listed in CLASSES and written with its own DXF fields, then
+//   "100 / ZkDwgStream", "90 / <byte count>" and its dwgOutFields stream as
+//   310 chunks of at most 127 bytes (hex). Ids in that stream are 8-byte
+//   little-endian handles; the other values are as AcDbDwgMemoryFiler
+//   writes them (little-endian integers and doubles, strings as a 32-bit
+//   byte count and UTF-8, binary chunks as a 32-bit count and bytes).
+//   The reader replays the stream into dwgInFields after dxfInFields.
+// - Objects and entities of types this layer does not know are written back
+//   with the groups they were read with.
 #include <algorithm>
 #include <cstring>
 #include "dxffiler.h"

@@ -91,3 +91,100 @@ INSTANTIATE_TEST_SUITE_P(Versions, DxfInterop,
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(DxfInteropObjects, GroupsDictionariesXrecordsAndAnonymousBlocksAuditClean) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcDbObjectId a = addToModel(&db, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0)));
+    AcDbObjectId b = addToModel(&db, new AcDbCircle(AcGePoint3d(), AcGeVector3d::kZAxis, 1));
+    AcDbObjectId gone = addToModel(&db, new AcDbLine());
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, gone, AcDb::kForWrite));
+    o->erase();
+    o->close();
+    AcDbDictionary* gd = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getGroupDictionary(gd, AcDb::kForWrite));
+    auto* g = new AcDbGroup(L"pair");
+    ASSERT_EQ(Acad::eOk, gd->setAt(L"PAIR", g));
+    g->append(a);
+    g->append(b);
+    g->close();
+    gd->close();
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getNamedObjectsDictionary(nod, AcDb::kForWrite));
+    auto* x = new AcDbXrecord;
+    resbuf* data = acutBuildList(1, L"设置", 70, 2, 10, AcGePoint3d(1, 2, 3).asVector().x == 1 ? (const double*)nullptr : nullptr, 0);
+    acutRelRb(data);
+    data = acutBuildList(1, L"设置", 70, 2, 40, 0.5, 0);
+    x->setFromRbChain(*data);
+    acutRelRb(data);
+    ASSERT_EQ(Acad::eOk, nod->setAt(L"ZK_SETTINGS", x));
+    x->close();
+    nod->close();
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, a, AcDb::kForWrite));
+    ASSERT_EQ(Acad::eOk, e->createExtensionDictionary());
+    AcDbObjectId xd = e->extensionDictionary();
+    e->close();
+    AcDbDictionary* d = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(d, xd, AcDb::kForWrite));
+    auto* x2 = new AcDbXrecord;
+    data = acutBuildList(1000, L"run path", 0);
+    x2->setFromRbChain(*data);
+    acutRelRb(data);
+    d->setAt(L"QuennitXDictRunPath", x2);
+    x2->close();
+    d->close();
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
+    auto* anon = new AcDbBlockTableRecord;
+    anon->setName(L"*U");
+    ASSERT_EQ(Acad::eOk, bt->add(anon));
+    auto* l = new AcDbLine();
+    anon->appendAcDbEntity(l);
+    l->close();
+    std::wstring anonName = anon->name();
+    anon->close();
+    bt->close();
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("objs.dxf").c_str(), false, AcDb::kDHL_1024));
+    std::string out;
+    std::string script = "import ezdxf\ndoc = ezdxf.readfile('" + dir.file("objs.dxf") + "')\n"
+                         "a = doc.audit()\n"
+                         "for e in a.errors: print('ERROR', e.message)\n"
+                         "print('ERRORS', len(a.errors))\n"
+                         "g = doc.groups.get('PAIR')\n"
+                         "print('GROUP', sorted(e.dxftype() for e in g))\n"
+                         "print('XREC', [t for t in doc.rootdict['ZK_SETTINGS'].tags])\n"
+                         "msp = doc.modelspace()\n"
+                         "print('COUNT', len(msp))\n"
+                         "line = [e for e in msp if e.dxftype() == 'LINE'][0]\n"
+                         "print('XDICT', 'QuennitXDictRunPath' in line.get_extension_dict())\n"
+                         "print('ANON', [b.name for b in doc.blocks if b.name.startswith('*U')])\n";
+    ASSERT_EQ(0, runPython(script, out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("GROUP ['CIRCLE', 'LINE']")) << out;
+    EXPECT_NE(std::string::npos, out.find("设置")) << out;
+    EXPECT_NE(std::string::npos, out.find("COUNT 2")) << out;
+    EXPECT_NE(std::string::npos, out.find("XDICT True")) << out;
+    EXPECT_NE(std::string::npos, out.find(std::string(anonName.begin(), anonName.end()))) << out;
+    // And back through our reader.
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("objs.dxf").c_str())) << back.lastError();
+    AcDbDictionary* bgd = nullptr;
+    ASSERT_EQ(Acad::eOk, back.getGroupDictionary(bgd));
+    AcDbObject* go = nullptr;
+    ASSERT_EQ(Acad::eOk, bgd->getAt(L"pair", go));
+    AcDbObjectIdArray members;
+    EXPECT_EQ(2u, AcDbGroup::cast(go)->allEntityIds(members));
+    go->close();
+    bgd->close();
+    AcDbEntity* be = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(be, members[0], AcDb::kForRead));
+    EXPECT_FALSE(be->extensionDictionary().isNull());
+    EXPECT_EQ(1, be->persistentReactors().length());
+    be->close();
+}
+
+}  // namespace
