@@ -133,7 +133,7 @@ struct ZkDlgItem {
   DWORD dwStyle;  // WS_CHILD | WS_VISIBLE are added
   DWORD dwExStyle;
 };
-struct ZkDlgTemplate {
+struct MFC_API ZkDlgTemplate {
   ZkDlgTemplate();
   ZkDlgTemplate(UINT nID, LPCTSTR lpszCaption, int x, int y, int cx, int cy,
                 DWORD dwStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,

@@ -1,0 +1,424 @@
+// Dialogs driven as a user would: templates, modal runs answered by a
+// script, data exchange, validation that keeps the dialog open, keyboard
+// navigation and the order of notifications.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum {
+  IDD_TEST = 900,
+  IDC_NAME = 1001,
+  IDC_COUNT,
+  IDC_SCALE,
+  IDC_KIND,
+  IDC_FLAG,
+  IDC_LIST,
+  IDC_R1,
+  IDC_R2,
+  IDC_R3,
+  IDC_APPLY,
+};
+
+const HINSTANCE kModule = (HINSTANCE)0x7700;
+
+void RegisterTemplates() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ZkDlgTemplate t(IDD_TEST, L"Test", 0, 0, 220, 160);
+  t.LText(L"Name:", IDC_STATIC, 7, 7, 40, 8)
+      .EditText(IDC_NAME, 50, 5, 100, 14)
+      .EditText(IDC_COUNT, 50, 22, 40, 14)
+      .EditText(IDC_SCALE, 50, 39, 40, 14)
+      .ComboBox(IDC_KIND, 50, 56, 100, 80)
+      .AutoCheckBox(L"Flag", IDC_FLAG, 50, 73, 60, 10)
+      .ListBox(IDC_LIST, 50, 86, 100, 30)
+      .AutoRadioButton(L"One", IDC_R1, 160, 5, 40, 10, WS_GROUP | WS_TABSTOP)
+      .AutoRadioButton(L"Two", IDC_R2, 160, 17, 40, 10)
+      .AutoRadioButton(L"Three", IDC_R3, 160, 29, 40, 10)
+      .PushButton(L"Apply", IDC_APPLY, 160, 100, 50, 14, WS_GROUP)
+      .DefPushButton(L"OK", IDOK, 110, 140, 50, 14)
+      .PushButton(L"Cancel", IDCANCEL, 165, 140, 50, 14);
+  AfxRegisterDialog(kModule, t);
+}
+
+class CTestDlg : public CDialog {
+ public:
+  CTestDlg() : CDialog(IDD_TEST) {}
+  CString m_name = L"start";
+  int m_count = 3;
+  double m_scale = 1.5;
+  int m_kind = 1;
+  int m_flag = 0;
+  int m_radio = 0;
+  CComboBox m_combo;
+  std::vector<std::wstring> m_events;
+  int m_applied = 0;
+
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, IDC_KIND, m_combo);
+    DDX_Text(pDX, IDC_NAME, m_name);
+    DDX_Text(pDX, IDC_COUNT, m_count);
+    DDV_MinMaxInt(pDX, m_count, 0, 100);
+    DDX_Text(pDX, IDC_SCALE, m_scale);
+    DDX_CBIndex(pDX, IDC_KIND, m_kind);
+    DDX_Check(pDX, IDC_FLAG, m_flag);
+    DDX_Radio(pDX, IDC_R1, m_radio);
+  }
+  BOOL OnInitDialog() override {
+    CComboBox* c = (CComboBox*)GetDlgItem(IDC_KIND);
+    c->AddString(L"Line");
+    c->AddString(L"Arc");
+    c->AddString(L"Circle");
+    CDialog::OnInitDialog();
+    m_events.push_back(L"init");
+    return TRUE;
+  }
+  afx_msg void OnNameChange() { m_events.push_back(L"name-change"); }
+  afx_msg void OnNameFocus() { m_events.push_back(L"name-setfocus"); }
+  afx_msg void OnNameKill() { m_events.push_back(L"name-killfocus"); }
+  afx_msg void OnCountFocus() { m_events.push_back(L"count-setfocus"); }
+  afx_msg void OnKindSel() { m_events.push_back(L"kind-selchange"); }
+  afx_msg void OnKindOk() { m_events.push_back(L"kind-selendok"); }
+  afx_msg void OnKindDrop() { m_events.push_back(L"kind-dropdown"); }
+  afx_msg void OnKindClose() { m_events.push_back(L"kind-closeup"); }
+  afx_msg void OnFlag() { m_events.push_back(L"flag-clicked"); }
+  afx_msg void OnApply() {
+    ++m_applied;
+    m_events.push_back(L"apply");
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
+  ON_EN_CHANGE(IDC_NAME, &CTestDlg::OnNameChange)
+  ON_EN_SETFOCUS(IDC_NAME, &CTestDlg::OnNameFocus)
+  ON_EN_KILLFOCUS(IDC_NAME, &CTestDlg::OnNameKill)
+  ON_EN_SETFOCUS(IDC_COUNT, &CTestDlg::OnCountFocus)
+  ON_CBN_SELCHANGE(IDC_KIND, &CTestDlg::OnKindSel)
+  ON_CBN_SELENDOK(IDC_KIND, &CTestDlg::OnKindOk)
+  ON_CBN_DROPDOWN(IDC_KIND, &CTestDlg::OnKindDrop)
+  ON_CBN_CLOSEUP(IDC_KIND, &CTestDlg::OnKindClose)
+  ON_BN_CLICKED(IDC_FLAG, &CTestDlg::OnFlag)
+  ON_BN_CLICKED(IDC_APPLY, &CTestDlg::OnApply)
+END_MESSAGE_MAP()
+
+class DlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterTemplates();
+    AfxSetResourceHandle(kModule);
+    ZkSetClockOverride(0, 5000000);
+    ZkResetInput();
+  }
+  void TearDown() override {
+    ZkPumpMessages();
+    ZkClearClockOverride();
+  }
+  static CString Text(CWnd* dlg, int id) {
+    CString s;
+    dlg->GetDlgItemText(id, s);
+    return s;
+  }
+};
+
+TEST_F(DlgTest, ModalRunLoadsValuesAndSavesThemOnOk) {
+  CTestDlg dlg;
+  CZkUiScript script;
+  CString seenName, seenCount;
+  int seenKind = -2;
+  script.OnDialog([&](CWnd* p) {
+    seenName = Text(p, IDC_NAME);
+    seenCount = Text(p, IDC_COUNT);
+    seenKind = (int)p->SendDlgItemMessage(IDC_KIND, CB_GETCURSEL);
+    ZkEnterText(p->GetDlgItem(IDC_NAME)->m_hWnd, L"Beam");
+    ZkEnterText(p->GetDlgItem(IDC_COUNT)->m_hWnd, L"42");
+    ZkEnterText(p->GetDlgItem(IDC_SCALE)->m_hWnd, L" 2.25 ");
+    ZkComboPick(p->GetDlgItem(IDC_KIND)->m_hWnd, 2);
+    ZkClickWindow(p->GetDlgItem(IDC_FLAG)->m_hWnd);
+    ZkClickWindow(p->GetDlgItem(IDC_R3)->m_hWnd);
+    return IDOK;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(seenName, L"start");
+  EXPECT_EQ(seenCount, L"3");
+  EXPECT_EQ(seenKind, 1);
+  EXPECT_EQ(dlg.m_name, L"Beam");
+  EXPECT_EQ(dlg.m_count, 42);
+  EXPECT_DOUBLE_EQ(dlg.m_scale, 2.25);
+  EXPECT_EQ(dlg.m_kind, 2);
+  EXPECT_EQ(dlg.m_flag, 1);
+  EXPECT_EQ(dlg.m_radio, 2);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  ASSERT_EQ(script.m_log.size(), 1u);
+  EXPECT_EQ(script.m_log[0], L"dialog Test");
+}
+
+TEST_F(DlgTest, AFailedNumberShowsTheMessageAndKeepsTheDialogOpen) {
+  CTestDlg dlg;
+  CZkUiScript script;
+  HWND focusAfterFail = nullptr;
+  DWORD selAfterFail = 0;
+  script.OnDialog([&](CWnd* p) {
+    ZkEnterText(p->GetDlgItem(IDC_COUNT)->m_hWnd, L"4x2");
+    return IDOK;
+  });
+  script.MessageAnswer(IDOK);
+  script.OnDialog([&](CWnd* p) {
+    focusAfterFail = ::GetFocus();
+    selAfterFail = (DWORD)p->SendDlgItemMessage(IDC_COUNT, EM_GETSEL);
+    ZkEnterText(p->GetDlgItem(IDC_COUNT)->m_hWnd, L"7");
+    return IDOK;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_count, 7);
+  std::vector<CString> want = {L"dialog Test", L"message 请输入一个整数。", L"dialog Test"};
+  EXPECT_EQ(script.m_log, want);
+  EXPECT_EQ(script.Pending(), 0);
+  // the failing control had the focus and its text selected
+  EXPECT_NE(focusAfterFail, nullptr);
+  EXPECT_EQ(selAfterFail, (DWORD)MAKELONG(0, 3));
+}
+
+TEST_F(DlgTest, ARangeCheckFailsTheSameWay) {
+  CTestDlg dlg;
+  CZkUiScript script;
+  script.OnDialog([&](CWnd* p) {
+    ZkEnterText(p->GetDlgItem(IDC_COUNT)->m_hWnd, L"101");
+    return IDOK;
+  });
+  // no further answer: the dialog is cancelled; as in MFC the members that
+  // were exchanged before the failing check keep what was read
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_count, 101);
+  EXPECT_DOUBLE_EQ(dlg.m_scale, 1.5);
+  ASSERT_EQ(script.m_log.size(), 3u);
+  EXPECT_EQ(script.m_log[1], L"message 请输入一个介于 0 和 100 之间的整数。");
+}
+
+TEST_F(DlgTest, WithoutAnAnswerTheDialogIsCancelled) {
+  CTestDlg dlg;
+  CZkUiScript script;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_name, L"start");
+  EXPECT_EQ(script.m_log.size(), 1u);
+}
+
+TEST_F(DlgTest, EnterPressesTheDefaultButtonAndEscapeCancels) {
+  {
+    CTestDlg dlg;
+    CZkUiScript script;
+    script.OnDialog([&](CWnd* p) {
+      ZkEnterText(p->GetDlgItem(IDC_NAME)->m_hWnd, L"X");
+      ZkPressKey(VK_RETURN);
+      return 0;  // it acted itself
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_name, L"X");
+  }
+  {
+    CTestDlg dlg;
+    CZkUiScript script;
+    script.OnDialog([&](CWnd*) {
+      ZkPressKey(VK_ESCAPE);
+      return 0;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+}
+
+TEST_F(DlgTest, TabMovesFocusInOrderWithNotifications) {
+  CTestDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_TEST, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  ZkPumpMessages();
+  // the first tab stop has the focus, its text selected
+  EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(IDC_NAME)->m_hWnd);
+  EXPECT_EQ((DWORD)dlg.SendDlgItemMessage(IDC_NAME, EM_GETSEL), (DWORD)MAKELONG(0, 5));
+  dlg.m_events.clear();
+  ZkPressKey(VK_TAB);
+  std::vector<std::wstring> want = {L"name-killfocus", L"count-setfocus"};
+  EXPECT_EQ(dlg.m_events, want);
+  ZkPressKey(VK_TAB, MK_SHIFT);
+  EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(IDC_NAME)->m_hWnd);
+  // typing changes the text, one EN_CHANGE per character
+  dlg.m_events.clear();
+  ZkTypeText(L"ab");
+  EXPECT_EQ(Text(&dlg, IDC_NAME), L"ab");
+  want = {L"name-change", L"name-change"};
+  EXPECT_EQ(dlg.m_events, want);
+  // clicks take the focus: the edit gets EN_KILLFOCUS before the button's click
+  dlg.m_events.clear();
+  ZkClickWindow(dlg.GetDlgItem(IDC_APPLY)->m_hWnd);
+  want = {L"name-killfocus", L"apply"};
+  EXPECT_EQ(dlg.m_events, want);
+  // arrows move inside a radio group and check as they go
+  dlg.CheckRadioButton(IDC_R1, IDC_R3, IDC_R1);
+  dlg.GetDlgItem(IDC_R1)->SetFocus();
+  ZkPressKey(VK_DOWN);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), IDC_R2);
+  EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(IDC_R2)->m_hWnd);
+  dlg.DestroyWindow();
+}
+
+TEST_F(DlgTest, ComboPickSendsTheNotificationsInOrder) {
+  CTestDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_TEST, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  dlg.GetDlgItem(IDC_KIND)->SetFocus();
+  dlg.m_events.clear();
+  ZkComboPick(dlg.GetDlgItem(IDC_KIND)->m_hWnd, 0);
+  std::vector<std::wstring> want = {L"kind-dropdown", L"kind-selchange", L"kind-selendok", L"kind-closeup"};
+  EXPECT_EQ(dlg.m_events, want);
+  CString t;
+  dlg.GetDlgItem(IDC_KIND)->GetWindowText(t);
+  EXPECT_EQ(t, L"Line");
+  // selecting by program does not notify
+  dlg.m_events.clear();
+  dlg.m_combo.SetCurSel(2);
+  EXPECT_TRUE(dlg.m_events.empty());
+  dlg.DestroyWindow();
+}
+
+TEST_F(DlgTest, TemplateUnitsFontAndCreationMessages) {
+  CTestDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_TEST, nullptr));
+  CRect rc;
+  dlg.GetClientRect(&rc);
+  // 8 pt: base units 6 x 13, so 220 x 160 units are 330 x 260 pixels
+  EXPECT_EQ(rc.Width(), 330);
+  EXPECT_EQ(rc.Height(), 260);
+  CRect r(0, 0, 4, 8);
+  dlg.MapDialogRect(&r);
+  EXPECT_EQ(r, CRect(0, 0, 6, 13));
+  CRect re;
+  dlg.GetDlgItem(IDC_NAME)->GetWindowRect(&re);
+  dlg.ScreenToClient(&re);
+  EXPECT_EQ(re, CRect(75, 8, 225, 30));
+  EXPECT_NE(dlg.GetFont(), nullptr);
+  LOGFONT lf;
+  dlg.GetFont()->GetLogFont(&lf);
+  EXPECT_STREQ(lf.lfFaceName, L"MS Shell Dlg");
+  EXPECT_EQ(dlg.GetDefID(), (DWORD)MAKELONG(IDOK, DC_HASDEFID));
+  dlg.DestroyWindow();
+}
+
+TEST_F(DlgTest, TemplatesAreLookedUpPerModule) {
+  HINSTANCE other = (HINSTANCE)0x7701;
+  ZkDlgTemplate t(IDD_TEST, L"Other", 0, 0, 50, 40);
+  t.DefPushButton(L"OK", IDOK, 5, 20, 40, 14);
+  AfxRegisterDialog(other, t);
+  {
+    CZkUiScript script;
+    AfxSetResourceHandle(other);
+    CDialog d(IDD_TEST);
+    script.PressOnDialog(IDOK);
+    EXPECT_EQ(d.DoModal(), IDOK);
+    EXPECT_EQ(script.m_log[0], L"dialog Other");
+  }
+  AfxSetResourceHandle(kModule);
+  AfxRemoveResources(other);
+  CDialog missing(4242);
+  EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST_F(DlgTest, ModalDialogDisablesItsOwnerMeanwhile) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CTestDlg dlg;
+  dlg.m_pParentWnd = &owner;
+  CZkUiScript script;
+  BOOL ownerEnabled = TRUE;
+  HWND dlgOwner = nullptr;
+  script.OnDialog([&](CWnd* p) {
+    ownerEnabled = owner.IsWindowEnabled();
+    dlgOwner = ::GetParent(p->m_hWnd);
+    return IDCANCEL;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_EQ(dlgOwner, owner.m_hWnd);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  EXPECT_EQ(CWnd::GetActiveWindow(), &owner);
+  owner.DestroyWindow();
+}
+
+class CSizeDlg : public CDialog {
+ public:
+  CSizeDlg() : CDialog(IDD_TEST) {}
+  CSize m_created;
+  int m_sizes = 0;
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CDialog::OnCreate(cs) == -1) return -1;
+    m_created = CSize(cs->cx, cs->cy);
+    return 0;
+  }
+  afx_msg void OnSize(UINT t, int cx, int cy) {
+    ++m_sizes;
+    CDialog::OnSize(t, cx, cy);
+  }
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* p) {
+    if (m_created.cx) p->ptMinTrackSize = CPoint(m_created.cx, m_created.cy);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSizeDlg, CDialog)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
+TEST_F(DlgTest, CreationSizeAndMinimumTrackingSize) {
+  ZkDlgTemplate t(IDD_TEST + 1, L"Sizer", 0, 0, 100, 60, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_THICKFRAME);
+  t.DefPushButton(L"OK", IDOK, 5, 40, 40, 14);
+  AfxRegisterDialog(kModule, t);
+  CSizeDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_TEST + 1, nullptr));
+  CRect r;
+  dlg.GetWindowRect(&r);
+  EXPECT_EQ(dlg.m_created, r.Size());
+  EXPECT_EQ(dlg.m_sizes, 1);  // the creation's own WM_SIZE
+  dlg.MoveWindow(r.left, r.top, 10, 10);
+  CRect r2;
+  dlg.GetWindowRect(&r2);
+  EXPECT_EQ(r2.Size(), r.Size());  // cannot be made smaller than at creation
+  dlg.MoveWindow(r.left, r.top, r.Width() + 50, r.Height() + 20);
+  EXPECT_EQ(dlg.m_sizes, 2);
+  dlg.DestroyWindow();
+}
+
+TEST_F(DlgTest, PopupMenuIsAnsweredAndPostsTheCommand) {
+  class CMenuWnd : public CWnd {
+   public:
+    UINT m_cmd = 0;
+    BOOL OnCommand(WPARAM w, LPARAM) override {
+      m_cmd = LOWORD(w);
+      return TRUE;
+    }
+  } wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"m", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, 501, L"Copy");
+  menu.AppendMenu(MF_STRING | MF_GRAYED, 502, L"Paste");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.CheckMenuItem(501, MF_CHECKED);
+  EXPECT_EQ(menu.GetMenuState(501, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+  EXPECT_EQ(menu.GetMenuItemCount(), 3u);
+  CZkUiScript script;
+  script.MenuAnswer(502);  // greyed: cannot be chosen
+  script.MenuAnswer(501);
+  menu.TrackPopupMenu(TPM_LEFTALIGN, 10, 10, &wnd);
+  ZkPumpMessages();
+  EXPECT_EQ(wnd.m_cmd, 0u);
+  menu.TrackPopupMenu(TPM_LEFTALIGN, 10, 10, &wnd);
+  ZkPumpMessages();
+  EXPECT_EQ(wnd.m_cmd, 501u);
+  wnd.DestroyWindow();
+}
+
+}  // namespace
