@@ -451,15 +451,17 @@ DWORD narrowList(const wchar_t* w, DWORD wlen, LPSTR buf, DWORD size) {
   return size - 2;
 }
 
-const DWORD kBig = 1u << 20;
+// Every character takes at least one byte in the ANSI form, so a wide result
+// as long as the byte buffer holds everything the byte buffer can take.
+DWORD wideRoom(DWORD bytes) { return bytes + 2; }
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR def, LPSTR buf, DWORD size, LPCSTR file) {
   if (!buf || size == 0) return 0;
   std::wstring a, k, d, f;
-  std::vector<wchar_t> w(kBig);
-  DWORD n = GetPrivateProfileStringW(wideOrNull(app, a), wideOrNull(key, k), wideOrNull(def, d), w.data(), kBig,
-                                     wideOrNull(file, f));
+  std::vector<wchar_t> w(wideRoom(size));
+  DWORD n = GetPrivateProfileStringW(wideOrNull(app, a), wideOrNull(key, k), wideOrNull(def, d), w.data(),
+                                     (DWORD)w.size(), wideOrNull(file, f));
   if (!app || !key) return narrowList(w.data(), n, buf, size);
   return narrowString(std::wstring(w.data(), n), buf, size);
 }
@@ -470,9 +472,10 @@ UINT GetPrivateProfileIntA(LPCSTR app, LPCSTR key, INT def, LPCSTR file) {
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR app, LPSTR buf, DWORD size, LPCSTR file) {
+  if (!buf || size == 0) return 0;
   std::wstring a, f;
-  std::vector<wchar_t> w(kBig);
-  DWORD n = GetPrivateProfileSectionW(wideOrNull(app, a), w.data(), kBig, wideOrNull(file, f));
+  std::vector<wchar_t> w(wideRoom(size));
+  DWORD n = GetPrivateProfileSectionW(wideOrNull(app, a), w.data(), (DWORD)w.size(), wideOrNull(file, f));
   return narrowList(w.data(), n, buf, size);
 }
 

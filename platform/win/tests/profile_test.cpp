@@ -149,6 +149,15 @@ TEST(Profile, AnsiForms) {
   EXPECT_EQ(2u, GetPrivateProfileStringA("sec", "key", "", buf, 4, f.c_str()));
   EXPECT_STREQ("\xD6\xD0", buf);
   EXPECT_EQ(L"中文", get(ZkFromNative(f), L"Sec", L"Key"));
+  WritePrivateProfileStringA("Sec", "K2", "v", f.c_str());
+  WritePrivateProfileStringA("\xB5\xDA\xB6\xFE", "x", "y", f.c_str());  // 第二
+  char list[32];
+  EXPECT_EQ(9u, GetPrivateProfileStringA(nullptr, nullptr, "", list, sizeof list, f.c_str()));
+  EXPECT_EQ(0, memcmp("Sec\0\xB5\xDA\xB6\xFE\0\0", list, 10));
+  EXPECT_EQ(5u, GetPrivateProfileStringA(nullptr, nullptr, "", list, 7, f.c_str()));
+  EXPECT_EQ(0, memcmp("Sec\0\xB5\0\0", list, 7));
+  EXPECT_EQ(7u, GetPrivateProfileStringA("sec", nullptr, "", list, sizeof list, f.c_str()));
+  EXPECT_EQ(0, memcmp("Key\0K2\0\0", list, 8));
   ZkSetAnsiCodePage(0);
 }
 
