@@ -1,5 +1,7 @@
 #pragma once
 // The image model: one class per kind and the owning image list.
+#include <afxcoll.h>
+
 #include "JGeometry.h"
 #include "JStyle.h"
 
@@ -90,7 +92,8 @@ public:
   virtual int GetLength(double& len) const;
   virtual int GetPointAtDist(double dist, JPoint3d& p) const;
   virtual int GetClosestPointTo(const JPoint3d& p, JPoint3d& out) const;
-  // The points that the "POINT" query answers.
+  // The points that the "POINT" query answers (none for blocks, block
+  // definitions and entity images).
   virtual void GetPoints(JPoint3dArray& pts) const;
 
   // Editing in a view: intersection with a rectangle, handles 1..count

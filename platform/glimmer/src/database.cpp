@@ -79,7 +79,7 @@ int JDatabase::JImageForDatabase(int bUpdateRect) {
     JText* t = dynamic_cast<JText*>(m_aImage[i]);
     if (!t) continue;
     for (INT_PTR k = 0; k < m_aFont.GetSize(); ++k) {
-      if (m_aFont[k].m_sStyleName == t->m_sFont || (t->m_sFont.IsEmpty() && m_aFont[k].m_sDesc.IsEmpty())) {
+      if (m_aFont[k].m_sStyleName == t->m_sFont) {
         JFont f = m_aFont[k];
         f.ValidData();
         t->m_font = f;

@@ -968,10 +968,7 @@ int JBlock::transformBy(const JMatrix& m) {
   return 1;
 }
 
-void JBlock::GetPoints(JPoint3dArray& pts) const {
-  pts.RemoveAll();
-  pts.Add(m_ptInsert);
-}
+void JBlock::GetPoints(JPoint3dArray& pts) const { pts.RemoveAll(); }  // no points to answer
 
 int JBlock::MoveHandleTo(int, const JPoint3d& p) {
   JPoint3d d = p - m_ptInsert;

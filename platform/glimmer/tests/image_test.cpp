@@ -525,3 +525,35 @@ TEST(Styles, LookupsAndNames) {
   EXPECT_EQ(f.m_sStyleName, CString(L"Standard"));
   EXPECT_EQ(f.m_sBigFont, CString(L"hzbig.shx"));
 }
+
+namespace {
+int g_live = 0;
+void* CloneEntity(void* e) { ++g_live; return new int(*static_cast<int*>(e)); }
+void FreeEntity(void* e) { --g_live; delete static_cast<int*>(e); }
+}  // namespace
+
+TEST(JEntityImage, CarriedEntityIsOwnedOnce) {
+  JEntityImage::SetEntityHooks(CloneEntity, FreeEntity);
+  {
+    JEntityImage e;
+    ++g_live;
+    e.SetEntity(new int(42));
+    std::unique_ptr<JImage> c(e.Clone());
+    JEntityImage* ce = static_cast<JEntityImage*>(c.get());
+    ASSERT_NE(ce->m_pEntity, nullptr);
+    EXPECT_NE(ce->m_pEntity, e.m_pEntity);
+    EXPECT_EQ(*static_cast<int*>(ce->m_pEntity), 42);
+    EXPECT_EQ(g_live, 2);
+    JImageArray a;
+    a.Add(c.release());
+    JImageArray b(a);
+    EXPECT_EQ(g_live, 3);
+    a.Reset();
+    EXPECT_EQ(g_live, 2);
+    ++g_live;
+    e.SetEntity(new int(7));  // the old one is freed
+    EXPECT_EQ(g_live, 2);
+  }
+  EXPECT_EQ(g_live, 0);
+  JEntityImage::SetEntityHooks(nullptr, nullptr);
+}
