@@ -316,3 +316,40 @@ TEST(MessageBoxes, AfxMessageBoxAndReportErrorGoToTheAnswerer) {
   EXPECT_EQ(shown[1].text, L"C:\\x\\a.dwg was not found.");
   EXPECT_EQ(shown[2].text, L"No error message is available.");
 }
+
+TEST(ArchiveObjects, BigTagsPastTheWordRange) {
+  const int kPoints = 0x8000;  // object indexes 2 .. 0x8001
+  std::vector<CZkPoint> points(kPoints);
+  for (int i = 0; i < kPoints; i++) points[i].x = i;
+  CZkShape s1, s2;
+  s1.pPoint = &points[0];
+  s2.pPoint = &points[kPoints - 1];
+  Bytes b = Store([&](CArchive& ar) {
+    for (CZkPoint& p : points) ar << &p;
+    ar << &s1 << &s2;
+  });
+  // s1: a new class (index 0x8002), s1 (0x8003), its point by index 2.
+  // s2: the class by big tag, s2 (0x8004), its point by big object tag.
+  size_t at = 14 + 8 + (size_t)(kPoints - 1) * 10;
+  ASSERT_EQ(b.size(), at + 14 + 2 + 12);
+  EXPECT_EQ(Bytes(b.begin() + at, b.begin() + at + 2), (Bytes{0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(b.begin() + at + 14, b.begin() + at + 16), (Bytes{0x02, 0x00}));
+  EXPECT_EQ(Bytes(b.begin() + at + 16, b.end()),
+            (Bytes{0xFF, 0x7F, 0x02, 0x80, 0x00, 0x80, 0xFF, 0x7F, 0x01, 0x80, 0x00, 0x00}));
+
+  CMemFile mf(b.data(), (UINT)b.size());
+  CArchive ar(&mf, CArchive::load);
+  std::vector<CObject*> loaded;
+  for (int i = 0; i < kPoints + 2; i++) {
+    CObject* p = NULL;
+    ar >> p;
+    loaded.push_back(p);
+  }
+  CZkShape* r1 = static_cast<CZkShape*>(loaded[kPoints]);
+  CZkShape* r2 = static_cast<CZkShape*>(loaded[kPoints + 1]);
+  ASSERT_TRUE(r2->IsKindOf(RUNTIME_CLASS(CZkShape)));
+  EXPECT_EQ(r1->pPoint, loaded[0]);
+  EXPECT_EQ(r2->pPoint, loaded[kPoints - 1]);
+  EXPECT_EQ(r2->pPoint->x, kPoints - 1);
+  for (CObject* p : loaded) delete p;
+}
