@@ -1,0 +1,226 @@
+#pragma once
+// The table model: rows of cells with row heights, column widths, merged
+// runs and per-cell parameters. Every class is a value type (deep copies)
+// and has an archive form; tables sit inside script, variable and table
+// files, so the archive layouts below must not change.
+//
+// Archive readers refuse unknown versions, counts that the remaining bytes
+// cannot hold and truncated data with 0; no exception leaves ESerialize.
+#include <afx.h>
+#include <afxcoll.h>
+#include <afxtempl.h>
+#include <DoubleArray.h>
+#include <JDatabase.h>
+#include <JGeometry.h>
+#include <JStyle.h>
+#include "BillRecord.h"
+#include "CellID.h"
+#include "GorselExport.h"
+
+// One line record of a cell: int a (1), int b (0), double c (0.0), int d (0).
+// The d of the seventh record of cell (0, 0) holds the header-row count.
+class GORSEL_API CTableLine {
+ public:
+  int nA;
+  int nB;
+  double dC;
+  int nD;
+
+  CTableLine() { Reset(); }
+  CTableLine(const CTableLine& o) : nA(o.nA), nB(o.nB), dC(o.dC), nD(o.nD) {}
+  CTableLine& operator=(const CTableLine& o);
+  void Reset();
+  int ESerialize(CArchive& ar);  // int 0; a; b; c; d
+};
+
+class GORSEL_API CellIDArray : public CArray<CCellID, const CCellID&> {
+ public:
+  CellIDArray() {}
+  CellIDArray(const CellIDArray& o);
+  CellIDArray& operator=(const CellIDArray& o);
+  void Reset() { RemoveAll(); }
+  int HasID(const CCellID& id) const;
+  void AddID(const CCellID& id);     // unless present
+  void DelID(const CCellID& id);     // the first equal id
+  void AppendID(const CellIDArray& other);
+  int ESerialize(CArchive& ar);      // int 0; int count; each id
+};
+
+// Per-cell parameters. The first id list (the one HasID/AddID/DelID act on)
+// holds the cells the formula refers to; the second the cells referring to
+// this one. Both lists are stored in that order.
+class GORSEL_API CellParam {
+ public:
+  enum { LINE_COUNT = 7 };
+
+  CString sFormula;
+  int nIndex1;
+  int nIndex2;
+  CellIDArray arRefCell;    // cells the formula refers to
+  CellIDArray arRefByCell;  // cells whose formulas refer to this one
+  JFont font;
+  CTableLine arLine[LINE_COUNT];
+  BillRecord billRecord;
+
+  CellParam();
+  CellParam(CString formula);
+  CellParam(const CellParam& o);
+  CellParam& operator=(const CellParam& o);
+  CellParam& operator=(CString formula);  // the formula only
+  virtual ~CellParam() {}
+
+  void Reset();
+  int HasID(const CCellID& id) const { return arRefCell.HasID(id); }
+  void AddID(const CCellID& id) { arRefCell.AddID(id); }
+  void DelID(const CCellID& id) { arRefCell.DelID(id); }
+  // int 1; formula; index 1; index 2; the two id lists; from version 1 the
+  // font, the seven line records and the bill record.
+  int ESerialize(CArchive& ar);
+};
+
+class GORSEL_API CellParamArray : public CArray<CellParam, const CellParam&> {
+ public:
+  CellParamArray() {}
+  CellParamArray(const CellParamArray& o);
+  CellParamArray& operator=(const CellParamArray& o);
+  void Reset();
+  int ESerialize(CArchive& ar);  // int 0; int count; each record
+};
+
+// One cell: its picture and placement (the ImageSetup base), its text and
+// parameters.
+class GORSEL_API sCellText : public ImageSetup {
+ public:
+  CString sText;
+  double dTextHeight;     // 3.0
+  int nKind;              // 0 text, 1 picture, 6 formula, 7 rich text ...
+  CStringArray saText;    // extra texts
+  CellParam cParam;
+
+  sCellText();
+  sCellText(CString text);
+  sCellText(const sCellText& o);
+  sCellText& operator=(const sCellText& o);
+  virtual ~sCellText();
+
+  void Reset();
+  // Answers 1 when the cells agree (alignments, text, kind, picture name,
+  // text height and scale within 0.0001, string list), 0 when they differ.
+  int operator!=(const sCellText& o) const;
+  // int 1; text; text height; kind; picture scale; cell parameters; string
+  // list; image settings. Reads version 0 as well.
+  int ESerialize(CArchive& ar);
+};
+
+class GORSEL_API RowCell : public CArray<sCellText, const sCellText&> {
+ public:
+  RowCell() {}
+  RowCell(const RowCell& o);
+  RowCell& operator=(const RowCell& o);
+  virtual ~RowCell();
+
+  void Reset();
+  // The cell at column c, appending default cells to reach it.
+  sCellText* GetItemPtr(int c);
+  sCellText GetItem(int c);
+  int ESerialize(CArchive& ar);  // int 0; int count; each cell
+};
+
+// A merge run: horizontal runs have place = row and start/end = first and
+// last column; vertical runs place = column and start/end = rows.
+class GORSEL_API sUnion {
+ public:
+  int nPlace;
+  int nStart;
+  int nEnd;
+
+  sUnion() : nPlace(0), nStart(0), nEnd(0) {}
+  sUnion(int place, int start, int end) : nPlace(place), nStart(start), nEnd(end) {}
+  sUnion(const sUnion& o) : nPlace(o.nPlace), nStart(o.nStart), nEnd(o.nEnd) {}
+  sUnion& operator=(const sUnion& o);
+  virtual ~sUnion() {}
+
+  // Answers 1 when place, start and end are all equal (it tests equality).
+  int operator!=(const sUnion& o) const;
+  void ReviseParam();  // negative values become 0
+  // Int keys prefix+"nPlace", "nStart", "nEnd" of the INI file at path.
+  int SaveAllData(CString section, CString prefix, CString path);
+  int LoadAllData(CString section, CString prefix, CString path);
+  int ESerialize(CArchive& ar);  // int 0; place; start; end
+};
+
+class GORSEL_API UnionArray : public CArray<sUnion, const sUnion&> {
+ public:
+  UnionArray() {}
+  UnionArray(const UnionArray& o);
+  UnionArray& operator=(const UnionArray& o);
+  void Reset() { RemoveAll(); }
+  // Follow the deletion of row or column n: runs placed on n go, runs
+  // placed after it move back (DelPlace); starts and ends after it move
+  // back and runs left covering one cell go (DelSt2Ed).
+  void DelPlace(int n);
+  void DelSt2Ed(int n);
+  int ESerialize(CArchive& ar);  // int 0; int count; each run
+};
+
+class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
+ public:
+  int nRow;                 // row count
+  int nCol;                 // column count
+  CDoubleArray arRowHeight; // one per row, top first
+  CDoubleArray arColWidth;  // one per column, left first
+  UnionArray arHorUnion;    // merges within a row
+  UnionArray arVerUnion;    // merges within a column
+  CString sName;
+  CByteArray arByte;
+  int nReserve;             // archived, not used
+  JPoint3d ptBase;          // archived and copied, not used here
+  JRect rcRect;             // archived and copied, cleared by reset
+
+  CTableParam();
+  CTableParam(const CTableParam& o);
+  CTableParam& operator=(const CTableParam& o);
+  virtual ~CTableParam();
+
+  // Same content: counts, heights, widths, runs and cells; the name, bytes,
+  // reserved int, point and rectangle take no part.
+  int operator==(const CTableParam& o) const;
+  int operator!=(const CTableParam& o) const { return !(*this == o); }
+
+  int ResetParam(int flag);
+  // int 1; rows; row count; column count; name; reserved int, point and
+  // rectangle; heights; widths; the two run lists; the bytes. Reads
+  // version 0 too; a table read is normalised (its rectangle kept).
+  int ESerialize(CArchive& ar);
+
+  // --- editing -------------------------------------------------------------
+  void ReviseParam();  // normalise to the row and column counts
+  sCellText* GetItemPtr(int r, int c);  // grows the table to reach (r, c)
+  int GetItem(int r, int c, sCellText& out) const;
+  sCellText GetItem(int r, int c) const;
+  int SetItem(int r, int c, const sCellText& cell);
+  int InsertItem(int r, int c, const sCellText& cell);
+  int DelRow(int r);
+  int DelCol(int c);
+  void TurnHorData();  // mirror left to right
+  void TurnVerData();  // mirror top to bottom
+  void TurnXxxData();  // transpose
+  int FindItemPos(int& r, int& c, CString text, int flag) const;
+  void SetTitleCount(int n);
+  int GetTitleCount() const;
+  double GetTotalHeight() const;
+  double GetTotalWidth() const;
+  int GetMaxCol() const;
+  // Pastes the clipboard's text at (r, c); 0 when there is none.
+  int Paste(int r, int c);
+  // The text part of Paste: lines at line feeds (CR LF is one break), cells
+  // at tabs; the table grows as needed and is normalised.
+  int PasteText(int r, int c, const CString& text);
+
+  // A cell as normalising creates it: text height 2.5, centred.
+  static sCellText FillerCell();
+
+ protected:
+  // Normalises a table just read; 0 when its counts are not a sane table.
+  int NormaliseRead();
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Guards of the table library's archive forms: no exception leaves an
+// ESerialize, and a stored count must fit in the bytes that are left.
+#include <afx.h>
+
+#include <new>
+
+namespace gorsel {
+
+// Runs f; an MFC exception (end of file, bad index, memory) or an
+// allocation failure inside becomes 0.
+template <class F>
+int Guard(F f) {
+  try {
+    return f() ? 1 : 0;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  } catch (std::bad_alloc&) {
+    return 0;
+  }
+}
+
+// Reads an int count; refuses a negative one and one whose elements, each
+// at least minBytes long, cannot be in what is left of the archive.
+inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes) {
+  ar >> n;
+  if (n < 0) return false;
+  const ULONGLONG left = ar.ZkBytesLeft();
+  return (ULONGLONG)n * minBytes <= left;
+}
+
+// Smallest stored sizes of the elements (an empty text takes one byte).
+const unsigned kMinCellID = 12;
+const unsigned kMinUnion = 16;
+const unsigned kMinCell = 40;
+const unsigned kMinRow = 8;
+const unsigned kMinCellParam = 21;
+const unsigned kMinBillItem = 7;
+const unsigned kMinBillRecord = 9;
+
+}  // namespace gorsel
