@@ -353,3 +353,12 @@ TEST(ArchiveObjects, BigTagsPastTheWordRange) {
   EXPECT_EQ(r2->pPoint->x, kPoints - 1);
   for (CObject* p : loaded) delete p;
 }
+
+TEST(RuntimeClass, RegistrationEndsWithItsModule) {
+  static CRuntimeClass cls = {"CZkUnloaded", sizeof(CObject), 1, NULL, RUNTIME_CLASS(CObject), NULL, NULL};
+  {
+    AFX_CLASSINIT init(&cls);  // what a module's static registration does
+    EXPECT_EQ(CRuntimeClass::FromName("CZkUnloaded"), &cls);
+  }
+  EXPECT_EQ(CRuntimeClass::FromName("CZkUnloaded"), nullptr);
+}
