@@ -289,7 +289,7 @@ std::string dupHandle(const std::string& s) {
     return r.insert(endSec, r.substr(line, r.find("  0\n", line + 4) - line));
 }
 std::string empty(const std::string&) { return ""; }
-std::string binary(const std::string&) { return std::string("\x00\x01\x02garbage\xff\xfe", 14); }
+std::string binary(const std::string&) { return std::string("\x00\x01\x02garbage\xff\xfe", 12); }
 std::string badHandle(const std::string& s) { std::string r = s; size_t p = r.find("  5\n", r.find("  0\nLINE\n")); r.replace(p + 4, 1, "Q"); return r; }
 
 class BadFiles : public ::testing::TestWithParam<BadCase> {};
