@@ -209,6 +209,22 @@ TEST(Wmf, WritesAPlaceableMetafileThatReadsBack) {
   EXPECT_EQ(static_cast<JText*>(back[3])->m_sText, CString(L"表格"));
   JRect r = back.GetRect(0);
   EXPECT_NEAR(r.Width(), 10000, 1);
+  // cut and damaged metafiles read without harm
+  CByteArray bytes;
+  ASSERT_EQ(JImageOpr::SaveWmfToBytes(a, bytes), 1);
+  CString cutPath = TempPath("cut.wmf");
+  for (INT_PTR n = 0; n < bytes.GetSize(); n += 7) {
+    for (int damage = 0; damage < 2; ++damage) {
+      std::string part((const char*)bytes.GetData(), (size_t)n);
+      if (damage && n > 60) part[n / 2] = (char)0xFF;
+      FILE* w = fopen(A(cutPath).c_str(), "wb");
+      fwrite(part.data(), 1, part.size(), w);
+      fclose(w);
+      CMetaFile cut;
+      JImageArray got;
+      if (cut.Read(cutPath)) cut.GetImages(got);
+    }
+  }
   // junk is refused
   CString junk = TempPath("junk.wmf");
   f = fopen(A(junk).c_str(), "wb");

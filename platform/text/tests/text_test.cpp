@@ -122,6 +122,20 @@ TEST(ShxFont, RefusesHostileBytes) {
   Point adv;
   EXPECT_TRUE(h.ShapeStrokes('A', s, adv));
   EXPECT_FALSE(h.LoadBytes({'x', 'y'}));
+  // every byte of a good font damaged in turn: loads or not, draws without harm
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (unsigned char v : {0x00, 0x07, 0x0A, 0x0B, 0x0D, 0xFF}) {
+      std::vector<unsigned char> bad = good;
+      bad[i] = v;
+      ShxFont b;
+      if (!b.LoadBytes(bad)) continue;
+      for (unsigned code : {(unsigned)'L', (unsigned)'O', (unsigned)'D'}) {
+        std::vector<Stroke> st;
+        Point ad;
+        b.ShapeStrokes(code, st, ad);
+      }
+    }
+  }
 }
 
 TEST(TrueType, MissingFaceFallsBackToCjk) {
