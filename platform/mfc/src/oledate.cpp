@@ -150,16 +150,16 @@ CString COleDateTimeSpan::Format(LPCTSTR pFormat) const {
       continue;
     }
     p++;
-    CString piece;
+    CString field;
     switch (*p) {
-      case L'D': piece.Format(L"%lld", secs / 86400); break;
-      case L'H': piece.Format(L"%02lld", secs / 3600 % 24); break;
-      case L'M': piece.Format(L"%02lld", secs / 60 % 60); break;
-      case L'S': piece.Format(L"%02lld", secs % 60); break;
-      case L'%': piece = L"%"; break;
-      default: piece = L"%"; piece += *p; break;
+      case L'D': field.Format(L"%lld", secs / 86400); break;
+      case L'H': field.Format(L"%02lld", secs / 3600 % 24); break;
+      case L'M': field.Format(L"%02lld", secs / 60 % 60); break;
+      case L'S': field.Format(L"%02lld", secs % 60); break;
+      case L'%': field = L"%"; break;
+      default: field = L"%"; field += *p; break;
     }
-    out += piece;
+    out += field;
   }
   return out;
 }
