@@ -69,7 +69,7 @@ void RegisterAll() {
 // A prelude of about 200 lines in the manner of the suite's script.cxx.
 std::string Prelude() {
   std::string s =
-      "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <math.h>\n"
+      "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n"
       "int jmessage(const char* text, int flags);\n"
       "int joutputscript(const char* text);\n"
       "int joutputreturn(const char* text);\n"
@@ -195,7 +195,11 @@ void BM_FirstRunOfAProcess(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> create, first;
     for (int i = 0; i < 5; ++i) {
-      FILE* p = popen("/proc/self/exe --first-run", "r");
+      char self[4096];
+      ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+      if (n <= 0) state.SkipWithError("no program path");
+      self[n > 0 ? n : 0] = 0;
+      FILE* p = popen(("'" + std::string(self) + "' --first-run").c_str(), "r");
       double a = 0, b = 0;
       if (!p || std::fscanf(p, "%lf %lf", &a, &b) != 2) state.SkipWithError("child failed");
       if (p) pclose(p);

@@ -433,6 +433,13 @@ class Engine {
     return interp->Parse(code);
   }
 
+  // After a failed input clang resets its diagnostics, warning options and
+  // the quiet treatment of system headers included; set them up again.
+  void restoreDiagnostics() {
+    auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+    clang::ProcessWarningOptions(ci->getDiagnostics(), ci->getDiagnosticOpts(), false);
+  }
+
   bool parseAndRun(const std::string& code, bool top, bool system = false) {
     Trace t("input", code);
     diag.firstErrorLine = -1;
@@ -441,6 +448,7 @@ class Engine {
     t.mark("parsed");
     if (!ptu) {
       llvm::consumeError(ptu.takeError());
+      restoreDiagnostics();
       if (diag.errors == 0) report("Error: the text could not be parsed");
       if (top) lastErrorLine = diag.firstErrorLine > 0 ? diag.firstErrorLine : 0;
       return false;
@@ -471,12 +479,27 @@ class Engine {
   class InstanceFinder : public clang::RecursiveASTVisitor<InstanceFinder> {
    public:
     InstanceFinder(clang::MangleContext& mc, const std::set<std::string>& names)
-        : mc_(mc), names_(names) {}
+        : mc_(mc), names_(names) {
+      // Only functions of these plain names are mangled and compared.
+      for (const std::string& n : names) {
+        llvm::ItaniumPartialDemangler d;
+        if (d.partialDemangle(n.c_str())) continue;
+        size_t size = 0;
+        char* base = d.getFunctionBaseName(nullptr, &size);
+        if (!base) continue;
+        std::string b = base;
+        std::free(base);
+        size_t lt = b.find('<');
+        bases_.insert(lt == std::string::npos ? b : b.substr(0, lt));
+      }
+    }
     bool shouldVisitTemplateInstantiations() const { return true; }
     bool VisitFunctionDecl(clang::FunctionDecl* fd) {
-      if (fd->getTemplateSpecializationKind() != clang::TSK_ImplicitInstantiation ||
-          fd->isDependentContext() || fd != fd->getCanonicalDecl())
+      bool instance = fd->getTemplateSpecializationKind() == clang::TSK_ImplicitInstantiation;
+      if ((!instance && !fd->isInlined()) || fd->isDependentContext() ||
+          fd != fd->getCanonicalDecl())
         return true;
+      if (!bases_.count(fd->getNameAsString())) return true;
       if (llvm::isa<clang::CXXConstructorDecl>(fd) || llvm::isa<clang::CXXDestructorDecl>(fd)) {
         // Both the complete and the base object symbols may be asked for.
         for (int k = 0; k < 2; ++k) {
@@ -504,24 +527,31 @@ class Engine {
     }
     clang::MangleContext& mc_;
     const std::set<std::string>& names_;
+    std::set<std::string> bases_;
   };
 
   // Instances that clang makes after an input's code was generated, and the
   // missing ones handed to the code generator now, land in the next module:
   // take them into modules of their own and run those first.
   void runLateInstances(llvm::Module* main) {
-    std::set<std::string> missing;
-    if (main) missing = missingFunctions(*main);
+    std::set<std::string> wanted;
+    if (main) wanted = missingFunctions(*main);
+    if (wanted.empty()) return;
+    std::set<std::string> attempted;
     for (int round = 0; round < 8; ++round) {
-      if (!missing.empty()) {
+      // The first round only takes what clang made late; later rounds hand
+      // the code generator what is still missing.
+      if (round > 0) {
+        std::set<std::string> ask;
+        for (const std::string& n : wanted)
+          if (attempted.insert(n).second) ask.insert(n);
+        if (ask.empty()) return;
         auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
         std::unique_ptr<clang::MangleContext> mc(ci->getASTContext().createMangleContext());
-        InstanceFinder finder(*mc, missing);
+        InstanceFinder finder(*mc, ask);
         // Each input has a translation unit of its own; walk them all.
         for (clang::TranslationUnitDecl* tu : ci->getASTContext().getTranslationUnitDecl()->redecls())
           finder.TraverseDecl(tu);
-        if (std::getenv("ZK_CINT_TRACE"))
-          std::fprintf(stderr, "[cint] missing %zu, found %zu\n", missing.size(), finder.found.size());
         emitAll(true);
         std::set<clang::FunctionDecl*> done;
         clang::Sema& sema = ci->getSema();
@@ -539,19 +569,25 @@ class Engine {
       auto late = parse("namespace __cint_late {}");
       if (!late) {
         llvm::consumeError(late.takeError());
+        restoreDiagnostics();
         return;
       }
-      if (!late->TheModule) return;
-      bool any = false;
-      for (llvm::Function& f : *late->TheModule) any = any || !f.isDeclaration();
-      for (llvm::GlobalVariable& g : late->TheModule->globals()) any = any || !g.isDeclaration();
-      if (!any) return;
-      std::set<std::string> next = missingFunctions(*late->TheModule);
-      prepareModule(*late->TheModule, 0);
-      execute(*late, false);
-      for (const std::string& n : missing) next.erase(n);
-      if (next.empty()) return;
-      missing = next;
+      if (late->TheModule) {
+        bool any = false;
+        for (llvm::Function& f : *late->TheModule) any = any || !f.isDeclaration();
+        for (llvm::GlobalVariable& g : late->TheModule->globals()) any = any || !g.isDeclaration();
+        if (any) {
+          std::set<std::string> more = missingFunctions(*late->TheModule);
+          prepareModule(*late->TheModule, 0);
+          execute(*late, false);
+          wanted.insert(more.begin(), more.end());
+        }
+      }
+      std::set<std::string> still;
+      for (const std::string& n : wanted)
+        if (!jitDefined.count(n)) still.insert(n);
+      wanted.swap(still);
+      if (wanted.empty()) return;
     }
   }
 
@@ -812,6 +848,7 @@ class Engine {
     auto ptu = parse(code);
     if (!ptu) {
       llvm::consumeError(ptu.takeError());
+      restoreDiagnostics();
       if (diag.errors == 0) report("Error: the file could not be parsed");
       lastErrorLine = diag.firstErrorLine > 0 ? diag.firstErrorLine : 0;
       dirty = true;  // its partial declarations sit at global scope

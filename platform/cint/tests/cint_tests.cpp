@@ -335,6 +335,9 @@ TEST_F(Cint, SystemAndUserIncludesAreFound) {
   EXPECT_EQ(3, Int("#include <vector>\n#include <string>\n#include <stdarg.h>\n#include <float.h>\n"
                    "std::vector<int> v; v.push_back(1); v.push_back(2); std::string s(\"abc\");"
                    " (int)(v.size() + s.size()) - 2 + (DBL_DIG > 0 ? 0 : 9)"));
+  // The C math functions come without includes; <cmath> adds its overloads.
+  EXPECT_EQ(2, Int("(int)sqrt(4.0)"));
+  EXPECT_EQ(5, Int("#include <cmath>\n(int)(std::abs(-2.5) * 2)"));
   std::string hdir = dir + "/inc";
   mkdir(hdir.c_str(), 0700);
   std::ofstream(hdir + "/myhdr.h") << "int HeaderValue() { return 31; }\n";
