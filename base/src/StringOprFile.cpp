@@ -2,6 +2,7 @@
 // tree deletion and copying, the shell, temporary names and the clipboard.
 #include <sys/stat.h>
 
+#include <afxwin.h>
 #include <windows.h>
 #include <zkwin.h>
 #include <shlwapi.h>
@@ -15,10 +16,6 @@
 #include "ShellClipboard.h"
 #include "StringOpr.h"
 
-// The show state, until the Win32 layer's shell lands.
-#ifndef SW_SHOW
-#define SW_SHOW 5
-#endif
 
 namespace {
 const int kPathChars = 1024;
