@@ -93,6 +93,8 @@ ACAD_API struct resbuf* acutBuildList(int type, ...);
 // A deep copy of a chain (texts and binary chunks included).
 ACAD_API struct resbuf* acutCopyRb(const struct resbuf* rb);
 ACAD_API int acutNewString(const ACHAR* src, ACHAR*& dst);
+// Frees a text given out by this layer (readString, textString, getName …) and nulls the pointer.
+ACAD_API void acutDelString(ACHAR*& s);
 ACAD_API int acutPrintf(const ACHAR* format, ...);
 // Where acutPrintf's text goes (the command line); tests and the host replace it.
 typedef void (*AcutPrintSink)(const ACHAR* text);

@@ -76,6 +76,8 @@ public:
 
     virtual Acad::ErrorStatus tell(Adesk::Int64* pos) const { *pos = 0; return Acad::eNotApplicable; }
     virtual Acad::ErrorStatus seek(Adesk::Int64, int) { return Acad::eNotApplicable; }
+    // What is left to read (counts read from the stream are checked against it).
+    virtual size_t bytesLeft() const { return (size_t)1 << 28; }
 
 protected:
     Acad::ErrorStatus m_status;
@@ -97,6 +99,7 @@ public:
     Acad::ErrorStatus tell(Adesk::Int64* pos) const override { *pos = (Adesk::Int64)m_pos; return Acad::eOk; }
     Acad::ErrorStatus seek(Adesk::Int64 offset, int method) override;
     void rewind() { m_pos = 0; m_status = Acad::eOk; }
+    size_t bytesLeft() const override { return m_buf.size() - m_pos; }
     const std::vector<unsigned char>& bytes() const { return m_buf; }
     void setBytes(const std::vector<unsigned char>& b) { m_buf = b; m_pos = 0; }
     void setBytes(std::vector<unsigned char>&& b) { m_buf = std::move(b); m_pos = 0; }

@@ -383,6 +383,8 @@ public:
     AcDb::AcDbDwgVersion lastSavedAsVersion() const;
     // The text of the last read or write failure ("" when none).
     const ACHAR* lastError() const;
+    // Notes of the last read: what was kept or skipped without being understood (one per line).
+    const ACHAR* readNotes() const;
 
     // Tables and dictionaries.
     Acad::ErrorStatus getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m = AcDb::kForRead);

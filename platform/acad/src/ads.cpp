@@ -51,6 +51,11 @@ int acutNewString(const ACHAR* src, ACHAR*& dst) {
     return RTNORM;
 }
 
+void acutDelString(ACHAR*& s) {
+    acad_free(s);
+    s = nullptr;
+}
+
 resbuf* acutNewRb(int type) {
     resbuf* rb = (resbuf*)std::calloc(1, sizeof(resbuf));
     rb->restype = (short)type;

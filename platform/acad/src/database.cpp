@@ -400,6 +400,7 @@ const ACHAR* AcDbDatabase::filename() const { return m_impl->fileName.c_str(); }
 AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const { return m_impl->origVersion; }
 AcDb::AcDbDwgVersion AcDbDatabase::lastSavedAsVersion() const { return m_impl->savedVersion; }
 const ACHAR* AcDbDatabase::lastError() const { return m_impl->lastError.c_str(); }
+const ACHAR* AcDbDatabase::readNotes() const { return m_impl->notes.c_str(); }
 
 static bool readWholeFile(const std::string& path, std::string& data) {
     FILE* f = fopen(path.c_str(), "rb");

@@ -69,7 +69,7 @@ struct AcDbDatabase::Impl {
     AcGePoint3d insbase, extmin = AcGePoint3d(1e20, 1e20, 1e20), extmax = AcGePoint3d(-1e20, -1e20, -1e20), ucsorg;
     AcGeVector3d ucsx = AcGeVector3d::kXAxis, ucsy = AcGeVector3d::kYAxis;
     std::map<std::wstring, std::wstring> otherHeader;  // variables kept as read, by name
-    std::wstring fileName, lastError;
+    std::wstring fileName, lastError, notes;
     AcDb::AcDbDwgVersion origVersion = AcDb::kDHL_CURRENT, savedVersion = AcDb::kDHL_CURRENT;
     AcTransactionManager* tm = nullptr;
     AcApDocument* doc = nullptr;

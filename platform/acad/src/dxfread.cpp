@@ -480,6 +480,7 @@ struct Reader {
         }
         if (!sawEof) fail(L"The file ends without EOF (truncated)", n);
         finish();
+        for (auto& note : notes) im->notes += note + L"\n";
     }
     // Files from other programs may lack tables we need: make them.
     void ensureCore() {

@@ -29,7 +29,7 @@ Acad::ErrorStatus AcDbDwgFiler::readString(std::wstring& s) {
     if (readUInt32(&n) != Acad::eOk) return m_status;
     Adesk::Int64 pos = 0;
     // Refuse a length beyond what the stream can hold before allocating it.
-    if (n > (1u << 28)) { m_status = Acad::eInvalidInput; return m_status; }
+    if (n > (1u << 28) || n > bytesLeft()) { m_status = Acad::eEndOfFile; return m_status; }
     std::string u(n, '\0');
     if (n && readBytes(&u[0], n) != Acad::eOk) return m_status;
     (void)pos;
@@ -58,7 +58,7 @@ Acad::ErrorStatus AcDbDwgFiler::readBChunk(ads_binary* b) {
     b->buf = nullptr;
     Adesk::UInt32 n = 0;
     if (readUInt32(&n) != Acad::eOk) return m_status;
-    if (n > 32767) { m_status = Acad::eInvalidInput; return m_status; }
+    if (n > 32767 || n > bytesLeft()) { m_status = n > 32767 ? Acad::eInvalidInput : Acad::eEndOfFile; return m_status; }
     b->buf = (char*)acad_malloc(n);
     b->clen = (short)n;
     if (n && readBytes(b->buf, n) != Acad::eOk) { acad_free(b->buf); b->buf = nullptr; b->clen = 0; }

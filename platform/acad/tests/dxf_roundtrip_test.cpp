@@ -221,6 +221,7 @@ TEST(DxfRead, UnknownObjectsAreKeptAndWrittenBack) {
     AcDbDatabase back(false, true);
     ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("u2.dxf").c_str())) << back.lastError();
     EXPECT_EQ(2u, modelIds(&back).size());
+    EXPECT_NE(std::wstring::npos, std::wstring(back.readNotes()).find(L"kept unknown FANCY_OBJECT"));
     ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile("u3.dxf").c_str(), false));
     std::string again = readText(dir.file("u3.dxf"));
     EXPECT_NE(std::string::npos, again.find("POINT\n  5\nAAA1\n"));
@@ -316,6 +317,72 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Empty", empty, L"empty"}, BadCase{"Binary", binary, L"Invalid group code"},
                       BadCase{"BadHandle", badHandle, L"Invalid handle"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST(DwgFiler, HostileCountsFailWithoutHugeAllocations) {
+    AcDbDwgMemoryFiler f(AcDb::kCopyFiler);
+    f.writeUInt32(0x0FFFFFFF);   // a string "length" far beyond the stream
+    f.rewind();
+    std::wstring s;
+    EXPECT_NE(Acad::eOk, f.readString(s));
+    EXPECT_TRUE(s.empty());
+    AcDbDwgMemoryFiler g(AcDb::kCopyFiler);
+    g.writeInt32(1000000);   // a record count with nothing behind it
+    g.rewind();
+    AcDbXrecord x;
+    EXPECT_NE(Acad::eOk, x.AcDbObject::dwgInFields(&g));
+    AcDbDwgMemoryFiler h(AcDb::kCopyFiler);
+    h.writeInt32(7);
+    h.rewind();
+    Adesk::Int64 big = 0;
+    EXPECT_EQ(Acad::eEndOfFile, h.readInt64(&big));
+}
+
+TEST(DwgFiler, TypedValuesRoundTrip) {
+    AcDbDwgMemoryFiler f(AcDb::kFileFiler);
+    f.writeString(L"文字");
+    f.writeBool(true);
+    f.writeInt16(-5);
+    f.writeUInt32(0xDEADBEEF);
+    f.writeDouble(0.1);
+    f.writePoint3d(AcGePoint3d(1, 2, 3));
+    f.writeVector2d(AcGeVector2d(4, 5));
+    f.writeScale3d(AcGeScale3d(6, 7, 8));
+    f.writeAcDbHandle(AcDbHandle(0x1F));
+    ads_binary b{3, const_cast<char*>("abc")};
+    f.writeBChunk(b);
+    EXPECT_EQ(Acad::eOk, f.filerStatus());
+    f.rewind();
+    ACHAR* s = nullptr;
+    f.readString(&s);
+    EXPECT_EQ(std::wstring(L"文字"), s);
+    acutDelString(s);
+    EXPECT_EQ(nullptr, s);
+    bool bo = false;
+    Adesk::Int16 i16 = 0;
+    Adesk::UInt32 u32 = 0;
+    double dv = 0;
+    AcGePoint3d p;
+    AcGeVector2d v;
+    AcGeScale3d sc;
+    AcDbHandle h;
+    ads_binary bb{0, nullptr};
+    f.readBool(&bo); f.readInt16(&i16); f.readUInt32(&u32); f.readDouble(&dv); f.readPoint3d(&p); f.readVector2d(&v);
+    f.readScale3d(&sc); f.readAcDbHandle(&h); f.readBChunk(&bb);
+    EXPECT_TRUE(bo);
+    EXPECT_EQ(-5, i16);
+    EXPECT_EQ(0xDEADBEEFu, u32);
+    EXPECT_EQ(0.1, dv);
+    EXPECT_EQ(AcGePoint3d(1, 2, 3), p);
+    EXPECT_EQ(AcGeVector2d(4, 5), v);
+    EXPECT_EQ(7, sc.sy);
+    EXPECT_EQ(AcDbHandle(0x1F), h);
+    ASSERT_EQ(3, bb.clen);
+    EXPECT_EQ(0, memcmp(bb.buf, "abc", 3));
+    acad_free(bb.buf);
+    EXPECT_EQ(Acad::eOk, f.filerStatus());
+    Adesk::UInt8 extra;
+    EXPECT_EQ(Acad::eEndOfFile, f.readUInt8(&extra));
+}
 
 TEST(DxfRead, MissingFileIsReported) {
     AcDbDatabase db(false, true);
