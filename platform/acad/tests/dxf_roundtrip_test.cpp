@@ -391,3 +391,79 @@ TEST(DxfRead, MissingFileIsReported) {
 }
 
 }  // namespace
+
+// A custom object that files a version and a text.
+class ZkTestNote : public AcDbObject {
+public:
+    ACRX_DECLARE_MEMBERS(ZkTestNote);
+    std::wstring text;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override {
+        AcDbObject::dwgOutFields(f);
+        f->writeUInt16(2);
+        f->writeString(text.c_str());
+        return f->filerStatus();
+    }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override {
+        Acad::ErrorStatus es = AcDbObject::dwgInFields(f);
+        if (es != Acad::eOk) return es;
+        Adesk::UInt16 v = 0;
+        f->readUInt16(&v);
+        if (v > 2) return Acad::eMakeMeProxy;
+        f->readString(text);
+        return f->filerStatus();
+    }
+};
+ACRX_DXF_DEFINE_MEMBERS(ZkTestNote, AcDbObject, AcDb::kDHL_CURRENT, 0, 0, ZKTESTNOTE, ZkTestApp)
+
+namespace {
+
+// A file made by hand from the documented layout: no tables at all (they are
+// made on reading), one line, and a custom object whose DWG stream is
+// owner handle C (8 bytes), no extension dictionary (8), no reactors (4),
+// no xdata (4), version 2 (2), then the text "hi" (4-byte length, UTF-8).
+const char* kHandMade =
+    "999\nZarnek DXF version code 25\n"
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1018\n  9\n$HANDSEED\n  5\n100\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nLINE\n  5\n20\n100\nAcDbEntity\n  8\nHandLayer\n100\nAcDbLine\n 10\n1\n 20\n2\n 30\n0\n 11\n3\n 21\n4\n 31\n0\n"
+    "  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nOBJECTS\n"
+    "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n  3\nNOTE\n350\n21\n"
+    "  0\nZKTESTNOTE\n  5\n21\n330\nC\n100\nZkDwgStream\n 90\n32\n"
+    "310\n0C00000000000000000000000000000000000000000000000200020000006869\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+TEST(DxfRead, HandMadeFileFromTheLayout) {
+    ZkTestNote::rxInit();
+    TempDir dir;
+    writeText(dir.file("hand.dxf"), kHandMade);
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("hand.dxf").c_str())) << db.lastError();
+    EXPECT_EQ(25, (int)db.originalFileVersion());
+    auto ids = modelIds(&db);
+    ASSERT_EQ(1u, ids.size());
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"HandLayer"), l->layer().str());
+    EXPECT_EQ(AcGePoint3d(3, 4, 0), l->endPoint());
+    EXPECT_EQ(AcDbHandle(0x20), l->handle());
+    l->close();
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getNamedObjectsDictionary(nod));
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, nod->getAt(L"NOTE", o));
+    ZkTestNote* note = ZkTestNote::cast(o);
+    ASSERT_NE(nullptr, note);
+    EXPECT_EQ(std::wstring(L"hi"), note->text);
+    EXPECT_EQ(db.namedObjectsDictionaryId(), note->ownerId());
+    note->close();
+    nod->close();
+    // New objects get handles above the seed.
+    AcDbObjectId fresh = addToModel(&db, new AcDbLine());
+    EXPECT_GE(fresh.handle().value(), 0x100u);
+    // Our writer gives the same stream back for the note.
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("again.dxf").c_str(), false));
+    EXPECT_NE(std::string::npos, readText(dir.file("again.dxf")).find("0C00000000000000000000000000000000000000000000000200020000006869"));
+}
+
+}  // namespace
