@@ -557,3 +557,40 @@ TEST(JEntityImage, CarriedEntityIsOwnedOnce) {
   EXPECT_EQ(g_live, 0);
   JEntityImage::SetEntityHooks(nullptr, nullptr);
 }
+
+TEST(Transform, RemainingKindsAllFourWays) {
+  JArc a(JPoint3d(0, 0), 1, 0, kPi / 2);
+  a.transformBy(Scale23());  // per-axis: radius follows x, angles from the moved ends
+  EXPECT_NEAR(a.m_dRadius, 2, 1e-12);
+  EXPECT_NEAR(a.m_dStartAngle, 0, 1e-12);
+  EXPECT_NEAR(a.m_dEndAngle, kPi / 2, 1e-12);
+  JCircle c(JPoint3d(1, 1), 2);
+  c.transformBy(Move());
+  ExpectPt(c.m_ptCenter, 4, 5);
+  JDimLinear d(1, JPoint3d(0, 0), JPoint3d(4, 0), JPoint3d(2, 2));
+  d.transformBy(Move());
+  ExpectPt(d.m_pt[0], 3, 4);
+  ExpectPt(d.m_pt[2], 5, 6);
+  JBlock b(L"B", JPoint3d(1, 0), 0);
+  b.transformBy(Move());
+  ExpectPt(b.m_ptInsert, 4, 4);
+  for (JMatrix m : {Rot90(), Scale23(), MirrorY()}) {
+    JBlockTable bt;
+    bt.m_sName = L"B";
+    JBlockTable before(bt);
+    EXPECT_EQ(bt.transformBy(m), 1);
+    EXPECT_TRUE(bt.IsEqual(before));
+  }
+  struct Case { JMatrix m; JRect r; };
+  Case cases[] = {{Rot90(), JRect(1, 1, 2, 0)}, {Scale23(), JRect(0, 3, 2, 0)}, {MirrorY(), JRect(-1, 1, 0, 0)}};
+  for (auto& cs : cases) {
+    JEntityImage e;
+    e.m_rect = JRect(0, 1, 1, 0);
+    e.transformBy(cs.m);
+    EXPECT_NEAR(e.m_rect.left, cs.r.left, 1e-12);
+    EXPECT_NEAR(e.m_rect.top, cs.r.top, 1e-12);
+    EXPECT_NEAR(e.m_rect.right, cs.r.right, 1e-12);
+    EXPECT_NEAR(e.m_rect.bottom, cs.r.bottom, 1e-12);
+    EXPECT_TRUE(e.m_mTransform == cs.m);
+  }
+}
