@@ -240,10 +240,45 @@ void JPolyLine::Draw(JDrawContext& dc) const {
   JPoint3dArray pts;
   Flatten(pts);
   dc.SetColour(*this);
-  if (m_bFill)
+  if (m_bFill) {
     dc.Fill(pts);
-  else
+    return;
+  }
+  bool perVertex = false;
+  for (INT_PTR i = 0; i < m_aStartWidth.GetSize() && !perVertex; ++i) perVertex = m_aStartWidth[i] > 0;
+  for (INT_PTR i = 0; i < m_aEndWidth.GetSize() && !perVertex; ++i) perVertex = m_aEndWidth[i] > 0;
+  if (!perVertex) {
     dc.Stroke(pts, m_bClosed != 0, m_dWidth);
+    return;
+  }
+  // Segments with widths of their own: straight ones as tapered quadrilaterals,
+  // arcs stroked with their mean width.
+  INT_PTR n = m_aPoint.GetSize();
+  INT_PTR segs = m_bClosed && n > 2 ? n : n - 1;
+  for (INT_PTR i = 0; i < segs; ++i) {
+    const JPoint3d& a = m_aPoint[i];
+    const JPoint3d& b = m_aPoint[(i + 1) % n];
+    double w0 = i < m_aStartWidth.GetSize() ? m_aStartWidth[i] : m_dWidth;
+    double w1 = i < m_aEndWidth.GetSize() ? m_aEndWidth[i] : w0;
+    JPolyLine one;
+    one.m_aPoint.Add(a);
+    one.m_aPoint.Add(b);
+    one.m_aBulge.Add(GetBulge(i));
+    JPoint3dArray seg;
+    one.Flatten(seg);
+    double len = CGeometry3D::GetLength(a, b, 0);
+    if (GetBulge(i) != 0 || len < 1e-12 || (w0 <= 0 && w1 <= 0)) {
+      dc.Stroke(seg, false, (w0 + w1) / 2);
+      continue;
+    }
+    double nx = -(b.y - a.y) / len, ny = (b.x - a.x) / len;
+    JPoint3dArray quad;
+    quad.Add(JPoint3d(a.x + nx * w0 / 2, a.y + ny * w0 / 2));
+    quad.Add(JPoint3d(b.x + nx * w1 / 2, b.y + ny * w1 / 2));
+    quad.Add(JPoint3d(b.x - nx * w1 / 2, b.y - ny * w1 / 2));
+    quad.Add(JPoint3d(a.x - nx * w0 / 2, a.y - ny * w0 / 2));
+    dc.Fill(quad);
+  }
 }
 
 void JArc::Draw(JDrawContext& dc) const {

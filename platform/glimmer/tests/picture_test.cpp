@@ -108,6 +108,24 @@ TEST(Render, DrawFitsWindowIntoTarget) {
   cairo_surface_destroy(s);
 }
 
+TEST(Render, PolylineWidthsAreDrawn) {
+  JImageArray a;
+  JPolyLine* p = new JPolyLine;
+  p->m_aPoint.Add(JPoint3d(0, 0));
+  p->m_aPoint.Add(JPoint3d(100, 0));
+  p->m_aStartWidth.Add(20);
+  p->m_aEndWidth.Add(0);
+  a.Add(p);
+  a.Add(new JLine(JPoint3d(0, -50), JPoint3d(0, 50)));  // gives the window height
+  CString png = TempPath("widths.png");
+  ASSERT_EQ(a.SaveToPng(png, 204, 204), 1);
+  // a wedge: thick at the start, thin at the end
+  int start = DarkPixels(png, 10, 80, 20, 124);
+  int end = DarkPixels(png, 185, 80, 195, 124);
+  EXPECT_GT(start, 150);
+  EXPECT_LT(end, start / 3);
+}
+
 TEST(Text, ExtentFollowsFontAndAlignment) {
   JText t(JPoint3d(10, 10), L"ABC", 0, 3, L"宋体", 5, 1.0);
   JRect r = t.GetRect();
