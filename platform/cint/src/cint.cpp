@@ -1092,7 +1092,14 @@ class Engine {
     if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild();
   }
 
+  // Finding the main thread's stack reads /proc/self/maps, which grows with
+  // every module of the interpreter: do it once per thread.
   void setStackLimit() {
+    static thread_local char* cached = nullptr;
+    if (cached) {
+      g_stackLimit = cached;
+      return;
+    }
     pthread_attr_t a;
     if (pthread_getattr_np(pthread_self(), &a) != 0) return;
     void* addr = nullptr;
@@ -1101,7 +1108,7 @@ class Engine {
     pthread_attr_destroy(&a);
     if (!addr || size == 0) return;
     size_t margin = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
-    g_stackLimit = static_cast<char*>(addr) + margin;
+    g_stackLimit = cached = static_cast<char*>(addr) + margin;
   }
 
   // ---- built-ins ----
