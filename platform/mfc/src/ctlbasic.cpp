@@ -10,10 +10,6 @@ IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
-struct ZkClassReg {
-  ZkClassReg(const wchar_t* n, WNDPROC p, UINT s, CWnd* (*mk)()) { ZkRegisterSystemClass(n, p, s, mk); }
-};
-
 void ZkEnsureSystemClasses() {
   static bool done = false;
   if (done) return;

@@ -2,6 +2,7 @@
 // Internal state of the headless window model (shared by the wnd*, ctl*,
 // dlg* and res* sources; not installed).
 #include <afxwin.h>
+#include <afxcmn.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +141,11 @@ LRESULT ZkDateTimeProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkHeaderProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkToolTipProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkRichEditProc(HWND, UINT, WPARAM, LPARAM);
+
+// Registers a control class while the library loads.
+struct ZkClassReg {
+  ZkClassReg(const wchar_t* n, WNDPROC p, UINT s, CWnd* (*mk)()) { ZkRegisterSystemClass(n, p, s, mk); }
+};
 
 template <class T> T* ZkData(HWND h) {
   ZkWindow* w = ZkWin(h);
