@@ -181,7 +181,8 @@ TEST(Profile, HostileFilesReadCleanly) {
   std::string odd(raw, sizeof raw - 1);  // UTF-16 cut in the middle of a unit
   writeBytes(t / "odd.ini", odd);
   EXPECT_EQ(L"v", get(t.w("odd.ini"), L"S", L"k"));
-  std::string garbage("[S]\nk=\x01\x02\x00\xFF\xFE\n[", 15);
+  static const char junk[] = "[S]\nk=\x01\x02\x00\xFF\xFE\n[";
+  std::string garbage(junk, sizeof junk - 1);
   garbage += std::string(1 << 18, 'x');  // a very long header line
   writeBytes(t / "junk.ini", garbage);
   DWORD n;
