@@ -1,5 +1,6 @@
 // CObject, run-time classes, exceptions and message boxes.
 #include <afx.h>
+#include <afxwin.h>
 #include <zkwin.h>
 
 #include <cstring>
@@ -351,8 +352,13 @@ void AFXAPI AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName
 void AFXAPI AfxAbort() { std::abort(); }
 
 // --- message boxes --------------------------------------------------------------
-int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-  return MessageBoxW(NULL, lpszText ? lpszText : L"", L"", nType);
+// As MFC: the application shows it (its name as caption, its main window as
+// owner), so an application can override DoMessageBox.
+int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
+  if (lpszText == NULL) lpszText = L"";
+  CWinApp* pApp = AfxGetApp();
+  if (pApp != NULL) return pApp->DoMessageBox(lpszText, nType, nIDHelp);
+  return MessageBoxW(NULL, lpszText, AfxGetAppName(), nType);
 }
 
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
