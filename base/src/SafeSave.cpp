@@ -7,17 +7,27 @@
 namespace zkbase {
 
 SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size) {
-  CString folder;
-  CStringOpr::getPath(path, folder);
-  if (folder.IsEmpty()) folder = L".";
-  wchar_t temp[MAX_PATH * 4];
-  // A name of its own in the target's folder, created exclusively.
-  if (!GetTempFileNameW(folder, L"~zk", 0, temp)) return kSaveOpenFailed;
-  HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) {
-    DeleteFileW(temp);
+  // A read-only file is not replaced, as it would not be overwritten.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return kSaveOpenFailed;
+  CString folder, name;
+  CStringOpr::getPath(path, folder);
+  CStringOpr::getNameExtWithoutPath(path, name);
+  // A name of its own beside the target, created exclusively (with the
+  // mode a new file gets).
+  CString temp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; attempt++) {
+    const CString tag = CStringOpr::GetGUID().Left(8);
+    if (tag.IsEmpty()) return kSaveOpenFailed;
+    temp = folder + L"~" + name + L"." + tag + L".tmp";
+    h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      return kSaveOpenFailed;
   }
+  if (h == INVALID_HANDLE_VALUE) return kSaveOpenFailed;
   const char* p = static_cast<const char*>(data);
   bool ok = true;
   while (ok && size > 0) {

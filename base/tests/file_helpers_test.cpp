@@ -203,6 +203,20 @@ TEST(TextFiles, SaveIntoAMissingFolderSaysSo) {
   EXPECT_EQ(std::wstring((L"Could not open file " + path + L".\n").GetString()), shown[0].text);
 }
 
+TEST(TextFiles, ReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  const std::string native = dir.native() + "/ro.txt";
+  WriteNative(native, "kept\r\n");
+  chmod(native.c_str(), 0444);
+  ZkScriptedAnswers answers;
+  CStringArray lines;
+  lines.Add(L"new");
+  EXPECT_EQ(0, CStringOpr::SaveTextFile(lines, dir.win() + L"ro.txt"));
+  EXPECT_EQ(1u, answers.shown().size());
+  EXPECT_EQ("kept\r\n", ReadNative(native));
+  EXPECT_EQ(std::vector<std::string>{"ro.txt"}, Names(dir.native()));
+}
+
 TEST(Listings, SortedWithFilters) {
   TempDir dir;
   for (const char* f : {"b.dwg", "A.DWG", "c.dxf", "d.txt", "sub/e.dwg", "sub/deeper/f.DXF", "Sub2/g.dwg"})
