@@ -15,10 +15,21 @@
 //   file has another text rebuilds the interpreter. The prelude should declare
 //   the built-ins it wraps (for example `int jmessage(const char*, int);`),
 //   because the built-ins are registered after the files are loaded.
+// - The C library (stdio, stdlib, string, ctype, time, limits, float, stdarg,
+//   stdint and the C functions of math.h) is declared before anything else,
+//   so the prelude needs no includes for it. Including <cmath> or <math.h>
+//   pulls in the C++ overloads and costs about 0.1 to 0.2 s once per
+//   interpreter; other standard headers are parsed once at global scope
+//   whichever text includes them.
 // - Texts and files loaded from inside a built-in (nested) that declare
 //   something get a scope of their own inside the caller's, so a called script
 //   may declare the names its caller declared; nested statements that declare
-//   nothing (such as "g_nJResult0 = 6;") run in the caller's scope.
+//   nothing (such as "g_nJResult0 = 6;") run in the caller's scope. The files
+//   loaded in one built-in call and the text executed after them share that
+//   scope; a script called a second time sees its files only if they are
+//   loaded again in that call.
+// - "static" and "inline" are dropped from top-level declarations of texts
+//   and files, so that later inputs can link to what one input defined.
 // - Messages go to the error callback as 8-bit lines "Error: ... FILE:f LINE:n"
 //   or "Warning: ...", each ending in a line feed. Lines count from 1 after a
 //   "#line 0" marker (the line after "#line N" is line N + 1).
