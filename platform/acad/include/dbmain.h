@@ -277,6 +277,16 @@ public:
     Acad::ErrorStatus getGeomExtents(AcDbExtents& ext) const { return subGetGeomExtents(ext); }
     Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const { return subExplode(entitySet); }
     void list() const { subList(); }
+    Acad::ErrorStatus getGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnapModes, AcDbIntArray& geomIds) const {
+        return subGetGripPoints(pts, osnapModes, geomIds);
+    }
+    Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) { return subMoveGripPointsAt(indices, offset); }
+    Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& pts) const { return subGetStretchPoints(pts); }
+    Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) { return subMoveStretchPointsAt(indices, offset); }
+    Acad::ErrorStatus getOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                     const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const {
+        return subGetOsnapPoints(mode, gsMarker, pick, last, view, snaps, geomIds);
+    }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -289,6 +299,22 @@ protected:
     virtual Acad::ErrorStatus subGetGeomExtents(AcDbExtents&) const { return Acad::eInvalidExtents; }
     virtual Acad::ErrorStatus subExplode(AcDbVoidPtrArray&) const { return Acad::eNotApplicable; }
     virtual void subList() const;
+    virtual Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray&, AcDbIntArray&, AcDbIntArray&) const { return Acad::eOk; }
+    // An entity as a whole: any grip moves all of it.
+    virtual Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+        return indices.isEmpty() ? Acad::eOk : subTransformBy(AcGeMatrix3d::translation(offset));
+    }
+    virtual Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& pts) const {
+        AcDbIntArray a, b;
+        return subGetGripPoints(pts, a, b);
+    }
+    virtual Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+        return subMoveGripPointsAt(indices, offset);
+    }
+    virtual Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode, Adesk::IntPtr, const AcGePoint3d&, const AcGePoint3d&,
+                                                const AcGeMatrix3d&, AcGePoint3dArray&, AcDbIntArray&) const {
+        return Acad::eOk;
+    }
 
 private:
     AcDbObjectId m_layerId;

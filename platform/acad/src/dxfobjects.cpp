@@ -55,14 +55,17 @@ Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
+    // Only the groups every object has; the first other group ends this part
+    // (files without subclass markers go straight on to the fields).
     bool reading = isReading(f);
     resbuf rb;
     while (!f->atEOF()) {
         if (f->readItem(&rb) != Acad::eOk) break;
-        if (rb.restype == 100) { f->pushBackItem(); break; }
-        if (rb.restype == 102) {
+        int c = rb.restype;
+        if (c == 5 || c == 105) continue;
+        if (c == 102) {
             std::wstring g = str(rb);
-            if (g == L"}" ) continue;
+            if (g == L"}") continue;
             bool reactors = g == L"{ACAD_REACTORS", xdict = g == L"{ACAD_XDICTIONARY";
             if (reactors && reading) m_reactors.removeAll();
             while (!f->atEOF() && f->readItem(&rb) == Acad::eOk) {
@@ -73,7 +76,12 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
             }
             continue;
         }
-        if (rb.restype == 330 && reading) m_owner = idOf(rb);
+        if (c == 330) {
+            if (reading) m_owner = idOf(rb);
+            continue;
+        }
+        f->pushBackItem();
+        break;
     }
     return f->filerStatus();
 }
@@ -138,7 +146,15 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     AcDbDatabase* db = f->database();
     int aci = -1;
     int32_t rgb = -1;
-    es = readGroups(f, [&](const resbuf& rb) {
+    // The common groups; the first other group belongs to the entity's own class.
+    static const int kCommon[] = {8, 6, 62, 420, 430, 440, 370, 48, 60, 67, 347, 348, 390, 284};
+    resbuf item;
+    while (!f->atEOF()) {
+        if (f->readItem(&item) != Acad::eOk) break;
+        bool common = false;
+        for (int c : kCommon) common = common || c == item.restype;
+        if (!common) { f->pushBackItem(); break; }
+        const resbuf& rb = item;
         switch (rb.restype) {
         case 8: {
             AcDbObjectId l = recordByName(db, db ? db->layerTableId() : AcDbObjectId(), str(rb), true);
@@ -157,7 +173,8 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         case 60: m_visibility = rb.resval.rint ? AcDb::kInvisible : AcDb::kVisible; break;
         default: break;
         }
-    });
+    }
+    es = f->filerStatus();
     if (rgb >= 0) m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
     else if (aci >= 0) m_color.setColorIndex((Adesk::UInt16)(aci > 257 ? 256 : aci));
     if (m_layerId.isNull() && db) m_layerId = db->layerZero();
@@ -292,7 +309,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
     if (es != Acad::eOk) return es;
     f->atSubclassData(L"AcDbSymbolTableRecord");
-    return readGroups(f, [](const resbuf&) {});
+    return f->filerStatus();
 }
 // The name and flags of every record, then its own groups.
 template <class F>
@@ -312,7 +329,9 @@ static Acad::ErrorStatus readRecord(AcDbSymbolTableRecord* r, AcDbDxfFiler* f, c
         else if (rb.restype == 70) r->setFlags(rb.resval.rint);
         else fn(rb);
     }
-    if (f->filerStatus() == Acad::eOk && std::wstring(r->name()).empty())
+    // Shape-file styles have no name; every other record needs one.
+    bool shapeStyle = AcDbTextStyleTableRecord::cast(r) && (r->flags() & 1);
+    if (f->filerStatus() == Acad::eOk && std::wstring(r->name()).empty() && !shapeStyle)
         return f->setError(Acad::eMissingDxfField, L"Table record without a name");
     return f->filerStatus();
 }

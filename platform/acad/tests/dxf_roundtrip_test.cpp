@@ -276,6 +276,36 @@ TEST(DxfRead, FilesOfOtherProgramsAreRead) {
     EXPECT_NE(std::string::npos, out.find("['CIRCLE', 'INSERT', 'LINE', 'LWPOLYLINE', 'TEXT']")) << out;
 }
 
+TEST(DxfRead, R12FilesWithoutHandlesOrMarkersAreRead) {
+    TempDir dir;
+    std::string script =
+        "import ezdxf\n"
+        "doc = ezdxf.new('R12')\n"
+        "doc.layers.add('Old', color=2)\n"
+        "msp = doc.modelspace()\n"
+        "msp.add_line((0, 0), (1, 2), dxfattribs={'layer': 'Old'})\n"
+        "msp.add_text('caf\u00e9', dxfattribs={'height': 1})\n"
+        "doc.saveas('" + dir.file("r12.dxf") + "')\n";
+    std::string out;
+    ASSERT_EQ(0, runPython(script, out)) << out;
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("r12.dxf").c_str())) << db.lastError();
+    auto ids = modelIds(&db);
+    ASSERT_EQ(2u, ids.size());
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, ids[0], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"Old"), e->layer().str());
+    e->close();
+    AcDbText* t = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(t, ids[1], AcDb::kForRead));
+    EXPECT_EQ(std::wstring(L"caf\u00e9"), t->textStringConst());
+    t->close();
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("r12b.dxf").c_str(), false));
+    out.clear();
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("r12b.dxf") + "')\nprint('ERRORS', len(doc.audit().errors))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+}
+
 // Bad files fail with a clear error and leave the database as it was.
 struct BadCase { const char* name; std::string (*mangle)(const std::string&); const wchar_t* words; };
 std::string truncated(const std::string& s) { return s.substr(0, s.size() / 2); }
