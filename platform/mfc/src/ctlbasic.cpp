@@ -274,6 +274,8 @@ bool EditReplace(HWND h, std::wstring s, bool user, bool undoable) {
     d->undoText = *d->text;
     d->undoSel = a;
     d->canUndo = true;
+  } else {
+    d->canUndo = false;  // a replacement that cannot be undone empties the undo buffer
   }
   d->text->replace((size_t)a, (size_t)(b - a), s);
   d->anchor = d->caret = a + (int)s.size();

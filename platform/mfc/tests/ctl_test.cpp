@@ -1,0 +1,489 @@
+// Controls with their state and notifications, driven as a user would.
+#include <afxcmn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+MFC_API void ZkSpinStep(HWND hSpin, int direction);
+MFC_API void ZkDateTimePick(HWND hDtp, const SYSTEMTIME* st);
+
+namespace {
+
+// A parent that records the notifications of its children.
+class CHost : public CWnd {
+ public:
+  std::vector<std::wstring> m_log;
+  LRESULT m_answer = 0;  // what WM_NOTIFY returns
+  UINT m_refuse = 0;     // a notification code answered TRUE
+  BOOL OnCommand(WPARAM w, LPARAM) override {
+    m_log.push_back(L"cmd " + std::to_wstring(LOWORD(w)) + L":" + std::to_wstring(HIWORD(w)));
+    return TRUE;
+  }
+  BOOL OnNotify(WPARAM, LPARAM l, LRESULT* r) override {
+    NMHDR* h = (NMHDR*)l;
+    std::wstring s = L"ntf " + std::to_wstring(h->idFrom) + L":" + std::to_wstring((int)h->code);
+    if (h->code == LVN_ITEMCHANGED) {
+      NMLISTVIEW* nm = (NMLISTVIEW*)l;
+      s += L" item" + std::to_wstring(nm->iItem) + L" " + std::to_wstring(nm->uOldState) + L"->" +
+           std::to_wstring(nm->uNewState);
+    }
+    if (h->code == TVN_SELCHANGEDW) {
+      NMTREEVIEW* nm = (NMTREEVIEW*)l;
+      s += L" action" + std::to_wstring(nm->action);
+    }
+    if (h->code == LVN_ENDLABELEDITW) {
+      NMLVDISPINFO* di = (NMLVDISPINFO*)l;
+      s += di->item.pszText ? std::wstring(L" text=") + di->item.pszText : L" cancelled";
+    }
+    m_log.push_back(s);
+    *r = h->code == m_refuse ? TRUE : m_answer;
+    return TRUE;
+  }
+  void OnVScroll(UINT code, UINT pos, CScrollBar*) {
+    m_log.push_back(L"vscroll " + std::to_wstring(code) + L" " + std::to_wstring((int)(short)pos));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CHost, CWnd)
+  ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+class CtlTest : public ::testing::Test {
+ protected:
+  CHost host;
+  void SetUp() override {
+    ZkSetClockOverride(0, 9000000);
+    ZkResetInput();
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+  }
+  void TearDown() override {
+    host.DestroyWindow();
+    ZkPumpMessages();
+    ZkClearClockOverride();
+  }
+  bool Logged(const std::wstring& s) const {
+    for (auto& e : host.m_log)
+      if (e == s) return true;
+    return false;
+  }
+};
+
+TEST_F(CtlTest, NumberEditRefusesOtherCharactersAndLimitsLength) {
+  CEdit e;
+  ASSERT_TRUE(e.Create(WS_CHILD | WS_VISIBLE | ES_NUMBER, CRect(10, 10, 100, 30), &host, 5));
+  e.SetLimitText(4);
+  host.m_log.clear();
+  ZkEnterText(e.m_hWnd, L"1a2-34567");
+  CString t;
+  e.GetWindowText(t);
+  EXPECT_EQ(std::wstring((LPCTSTR)t), L"1234");
+  // one EN_UPDATE + EN_CHANGE per accepted character; EN_MAXTEXT once full
+  int changes = 0, maxed = 0;
+  for (auto& s : host.m_log) {
+    if (s == L"cmd 5:" + std::to_wstring(EN_CHANGE)) ++changes;
+    if (s == L"cmd 5:" + std::to_wstring(EN_MAXTEXT)) ++maxed;
+  }
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(maxed, 3);
+  e.SetSel(1, 3);
+  e.ReplaceSel(L"y");  // not undoable: the undo buffer empties
+  EXPECT_FALSE(e.CanUndo());
+  e.SetSel(1, 2);
+  e.ReplaceSel(L"x", TRUE);
+  e.GetWindowText(t);
+  EXPECT_EQ(std::wstring((LPCTSTR)t), L"1x4");
+  int a, b;
+  e.GetSel(a, b);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 2);
+  EXPECT_TRUE(e.CanUndo());
+  e.Undo();
+  e.GetWindowText(t);
+  EXPECT_EQ(std::wstring((LPCTSTR)t), L"1y4");
+  // SetWindowText resets the modified flag and tells EN_CHANGE
+  host.m_log.clear();
+  e.SetWindowText(L"77");
+  EXPECT_FALSE(e.GetModify());
+  EXPECT_TRUE(Logged(L"cmd 5:" + std::to_wstring(EN_CHANGE)));
+}
+
+TEST_F(CtlTest, MultilineEditLines) {
+  CEdit e;
+  ASSERT_TRUE(e.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(0, 0, 200, 100), &host, 6));
+  e.SetWindowText(L"ab\r\ncde\r\nf");
+  EXPECT_EQ(e.GetLineCount(), 3);
+  EXPECT_EQ(e.LineIndex(1), 4);
+  EXPECT_EQ(e.LineLength(4), 3);
+  EXPECT_EQ(e.LineFromChar(5), 1);
+  wchar_t buf[16];
+  int n = e.GetLine(1, buf, 16);
+  EXPECT_EQ(std::wstring(buf, n), L"cde");
+}
+
+TEST_F(CtlTest, ComboSortsFindsByPrefixWithoutCaseAndKeepsData) {
+  CComboBox c;
+  ASSERT_TRUE(c.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT, CRect(0, 0, 120, 200), &host, 7));
+  c.AddString(L"pear");
+  c.AddString(L"Apple");
+  c.AddString(L"banana");
+  int i = c.AddString(L"apricot");
+  EXPECT_EQ(i, 1);
+  CString t;
+  c.GetLBText(0, t);
+  EXPECT_EQ(t, L"Apple");
+  c.SetItemData(2, 42);
+  EXPECT_EQ(c.GetItemData(2), 42u);
+  EXPECT_EQ(c.FindString(-1, L"AP"), 0);
+  EXPECT_EQ(c.FindString(0, L"ap"), 1);  // searching starts after the given item
+  EXPECT_EQ(c.FindString(1, L"ap"), 0);  // and wraps
+  EXPECT_EQ(c.FindStringExact(-1, L"BANANA"), 2);
+  EXPECT_EQ(c.FindStringExact(-1, L"ban"), CB_ERR);
+  EXPECT_EQ(c.SelectString(-1, L"pe"), 3);
+  c.GetWindowText(t);
+  EXPECT_EQ(t, L"pear");
+  EXPECT_EQ(c.SetCurSel(9), CB_ERR);
+  EXPECT_EQ(c.GetCurSel(), -1);
+  EXPECT_EQ(c.DeleteString(0), 3);
+  EXPECT_EQ(c.GetCount(), 3);
+  // typing into the edit part tells CBN_EDITCHANGE
+  host.m_log.clear();
+  ZkEnterText(c.GetWindow(GW_CHILD)->m_hWnd, L"x");
+  EXPECT_TRUE(Logged(L"cmd 7:" + std::to_wstring(CBN_EDITCHANGE)));
+  c.GetWindowText(t);
+  EXPECT_EQ(t, L"x");
+}
+
+class COwnerCombo : public CComboBox {
+ public:
+  int m_measured = 0;
+  void MeasureItem(LPMEASUREITEMSTRUCT m) override {
+    ++m_measured;
+    m->itemHeight = 30;
+  }
+};
+
+TEST_F(CtlTest, OwnerDrawComboMeasuresThroughReflection) {
+  COwnerCombo c;
+  ASSERT_TRUE(c.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS,
+                       CRect(0, 0, 120, 200), &host, 8));
+  c.AddString(L"a");
+  c.AddString(L"b");
+  EXPECT_EQ(c.m_measured, 2);
+  EXPECT_EQ(c.GetItemHeight(1), 30);
+}
+
+TEST_F(CtlTest, ListBoxSelectionAndClicks) {
+  CListBox lb;
+  ASSERT_TRUE(lb.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(0, 0, 100, 200), &host, 9));
+  lb.AddString(L"one");
+  lb.AddString(L"two");
+  lb.AddString(L"three");
+  host.m_log.clear();
+  int h = lb.GetItemHeight(0);
+  ZkClick(lb.m_hWnd, 5, h + 2);
+  EXPECT_EQ(lb.GetCurSel(), 1);
+  EXPECT_TRUE(Logged(L"cmd 9:" + std::to_wstring(LBN_SELCHANGE)));
+  ZkPressKey(VK_DOWN);
+  EXPECT_EQ(lb.GetCurSel(), 2);
+  CString t;
+  lb.GetText(2, t);
+  EXPECT_EQ(t, L"three");
+  ZkDoubleClick(lb.m_hWnd, 5, 2);
+  EXPECT_TRUE(Logged(L"cmd 9:" + std::to_wstring(LBN_DBLCLK)));
+}
+
+TEST_F(CtlTest, ListControlReportViewItemsStateAndNotifications) {
+  CListCtrl lc;
+  ASSERT_TRUE(lc.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 400, 300), &host, 10));
+  lc.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+  EXPECT_EQ(lc.InsertColumn(0, L"Name", LVCFMT_LEFT, 100), 0);
+  EXPECT_EQ(lc.InsertColumn(1, L"Size", LVCFMT_RIGHT, 80), 1);
+  EXPECT_EQ(lc.GetHeaderCtrl()->GetItemCount(), 2);
+  int a = lc.InsertItem(0, L"alpha");
+  int b = lc.InsertItem(1, L"beta");
+  int g = lc.InsertItem(2, L"gamma");
+  lc.SetItemText(a, 1, L"3");
+  lc.SetItemText(b, 1, L"1");
+  lc.SetItemText(g, 1, L"2");
+  lc.SetItemData(a, 30);
+  lc.SetItemData(b, 10);
+  lc.SetItemData(g, 20);
+  EXPECT_EQ(lc.GetItemText(b, 1), L"1");
+  EXPECT_EQ(lc.GetItemText(b, 5), L"");
+  // a click selects the row, then NM_CLICK follows
+  host.m_log.clear();
+  CRect r;
+  lc.GetItemRect(1, &r, LVIR_BOUNDS);
+  ZkClick(lc.m_hWnd, 50, r.top + 2);
+  EXPECT_EQ(lc.GetSelectedCount(), 1u);
+  EXPECT_EQ(lc.GetNextItem(-1, LVNI_SELECTED), 1);
+  EXPECT_EQ(lc.GetSelectionMark(), 1);
+  ASSERT_FALSE(host.m_log.empty());
+  EXPECT_EQ(host.m_log.back(), L"ntf 10:" + std::to_wstring((int)NM_CLICK));
+  std::wstring changed = L"ntf 10:" + std::to_wstring((int)LVN_ITEMCHANGED) + L" item1 " +
+                         std::to_wstring(INDEXTOSTATEIMAGEMASK(1)) + L"->" +
+                         std::to_wstring(INDEXTOSTATEIMAGEMASK(1) | LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_TRUE(Logged(changed));
+  // check boxes toggle with a click on the state image
+  EXPECT_FALSE(lc.GetCheck(0));
+  lc.GetItemRect(0, &r, LVIR_BOUNDS);
+  ZkClick(lc.m_hWnd, 3, r.top + 2);
+  EXPECT_TRUE(lc.GetCheck(0));
+  // a refused change does not happen
+  host.m_refuse = LVN_ITEMCHANGING;
+  lc.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(lc.GetItemState(2, LVIS_SELECTED), 0u);
+  host.m_refuse = 0;
+  // sorting by item data with a callback keeps data and texts together
+  lc.SortItems([](LPARAM x, LPARAM y, LPARAM) { return (int)(x - y); }, 0);
+  EXPECT_EQ(lc.GetItemText(0, 0), L"beta");
+  EXPECT_EQ(lc.GetItemText(2, 0), L"alpha");
+  EXPECT_EQ(lc.GetItemData(1), 20u);
+  EXPECT_EQ(lc.GetSelectionMark(), 0);  // the mark follows its item
+  LVFINDINFO fi{};
+  fi.flags = LVFI_PARAM;
+  fi.lParam = 30;
+  EXPECT_EQ(lc.FindItem(&fi), 2);
+  fi.flags = LVFI_STRING | LVFI_PARTIAL;
+  fi.psz = L"GA";
+  EXPECT_EQ(lc.FindItem(&fi), 1);
+  // walking the selection
+  lc.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  std::vector<int> sel;
+  POSITION pos = lc.GetFirstSelectedItemPosition();
+  while (pos) sel.push_back(lc.GetNextSelectedItem(pos));
+  EXPECT_EQ(sel, (std::vector<int>{0, 2}));
+  // a column click goes through the header
+  host.m_log.clear();
+  ZkClick(lc.GetHeaderCtrl()->m_hWnd, 120, 3);
+  EXPECT_TRUE(Logged(L"ntf 10:" + std::to_wstring((int)LVN_COLUMNCLICK)));
+  EXPECT_TRUE(lc.DeleteItem(0));
+  EXPECT_EQ(lc.GetItemCount(), 2);
+  EXPECT_TRUE(lc.DeleteColumn(0));
+  EXPECT_EQ(lc.GetItemText(0, 0), L"2");  // sub-items moved with the columns
+}
+
+TEST_F(CtlTest, ListControlLabelEditing) {
+  CListCtrl lc;
+  ASSERT_TRUE(lc.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_EDITLABELS, CRect(0, 0, 400, 300), &host, 11));
+  lc.InsertColumn(0, L"Name", LVCFMT_LEFT, 100);
+  lc.InsertItem(0, L"old");
+  CEdit* e = lc.EditLabel(0);
+  ASSERT_NE(e, nullptr);
+  ZkEnterText(e->m_hWnd, L"new");
+  host.m_answer = TRUE;  // accept the text
+  ZkPressKey(VK_RETURN);
+  host.m_answer = 0;  // else the next LVN_BEGINLABELEDIT would refuse
+  EXPECT_EQ(lc.GetItemText(0, 0), L"new");
+  EXPECT_TRUE(Logged(L"ntf 11:" + std::to_wstring((int)LVN_ENDLABELEDITW) + L" text=new"));
+  e = lc.EditLabel(0);
+  ASSERT_NE(e, nullptr);
+  ZkEnterText(e->m_hWnd, L"other");
+  ZkPressKey(VK_ESCAPE);
+  EXPECT_EQ(lc.GetItemText(0, 0), L"new");
+  EXPECT_TRUE(Logged(L"ntf 11:" + std::to_wstring((int)LVN_ENDLABELEDITW) + L" cancelled"));
+  host.m_answer = 0;
+}
+
+TEST_F(CtlTest, TreeItemsExpandSelectAndCheck) {
+  CTreeCtrl tc;
+  ASSERT_TRUE(tc.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES, CRect(0, 0, 300, 300),
+                        &host, 12));
+  HTREEITEM root = tc.InsertItem(L"root");
+  HTREEITEM b = tc.InsertItem(L"b", root);
+  HTREEITEM a = tc.InsertItem(L"A", root, TVI_SORT);
+  HTREEITEM c = tc.InsertItem(L"c", root, TVI_FIRST);
+  tc.SetItemData(b, 7);
+  EXPECT_EQ(tc.GetCount(), 4u);
+  EXPECT_EQ(tc.GetChildItem(root), c);
+  EXPECT_EQ(tc.GetNextSiblingItem(c), a);  // sorted before b
+  EXPECT_EQ(tc.GetNextSiblingItem(a), b);
+  EXPECT_EQ(tc.GetParentItem(b), root);
+  EXPECT_EQ(tc.GetItemData(b), 7u);
+  EXPECT_TRUE(tc.ItemHasChildren(root));
+  // TVM_EXPAND notifies the first time only
+  host.m_log.clear();
+  EXPECT_TRUE(tc.Expand(root, TVE_EXPAND));
+  EXPECT_TRUE(Logged(L"ntf 12:" + std::to_wstring((int)TVN_ITEMEXPANDINGW)));
+  tc.Expand(root, TVE_COLLAPSE);
+  host.m_log.clear();
+  tc.Expand(root, TVE_EXPAND);
+  EXPECT_TRUE(host.m_log.empty());
+  EXPECT_TRUE(tc.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
+  // selecting by program: TVC_UNKNOWN; a click: NM_CLICK first, then the selection
+  host.m_log.clear();
+  tc.SelectItem(a);
+  EXPECT_EQ(tc.GetSelectedItem(), a);
+  EXPECT_TRUE(Logged(L"ntf 12:" + std::to_wstring((int)TVN_SELCHANGEDW) + L" action" + std::to_wstring(TVC_UNKNOWN)));
+  CRect r;
+  tc.GetItemRect(b, &r, TRUE);
+  host.m_log.clear();
+  ZkClick(tc.m_hWnd, r.left + 2, r.top + 2);
+  EXPECT_EQ(tc.GetSelectedItem(), b);
+  {
+    auto at = [&](int code) {
+      auto it = std::find(host.m_log.begin(), host.m_log.end(), L"ntf 12:" + std::to_wstring(code));
+      return (int)(it - host.m_log.begin());
+    };
+    EXPECT_LT(at((int)NM_CLICK), at((int)TVN_SELCHANGINGW));
+    EXPECT_LT(at((int)TVN_SELCHANGINGW), (int)host.m_log.size());
+  }
+  // check boxes
+  EXPECT_FALSE(tc.GetCheck(c));
+  tc.SetCheck(c, TRUE);
+  EXPECT_TRUE(tc.GetCheck(c));
+  // a refused selection change keeps the old one
+  host.m_refuse = TVN_SELCHANGINGW;
+  tc.SelectItem(c);
+  EXPECT_EQ(tc.GetSelectedItem(), b);
+  host.m_refuse = 0;
+  // deleting the selected item moves the selection; every deleted item is told
+  host.m_log.clear();
+  tc.DeleteItem(b);
+  EXPECT_EQ(tc.GetSelectedItem(), a);
+  tc.DeleteAllItems();
+  int deleted = 0;
+  for (auto& s : host.m_log)
+    if (s == L"ntf 12:" + std::to_wstring((int)TVN_DELETEITEMW)) ++deleted;
+  EXPECT_EQ(deleted, 4);
+  EXPECT_EQ(tc.GetCount(), 0u);
+  EXPECT_EQ(tc.GetSelectedItem(), nullptr);
+}
+
+TEST_F(CtlTest, TreeSortChildrenByCallbackAndTextCallbacks) {
+  class CCallbackHost : public CHost {
+   public:
+    BOOL OnNotify(WPARAM, LPARAM l, LRESULT* r) override {
+      NMHDR* h = (NMHDR*)l;
+      if (h->code == TVN_GETDISPINFOW) {
+        NMTVDISPINFO* di = (NMTVDISPINFO*)l;
+        if (di->item.mask & TVIF_TEXT) wcscpy(di->item.pszText, L"called");
+        if (di->item.mask & TVIF_CHILDREN) di->item.cChildren = 1;
+      }
+      *r = 0;
+      return TRUE;
+    }
+  } cbHost;
+  ASSERT_TRUE(cbHost.CreateEx(0, nullptr, L"cb", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr));
+  CTreeCtrl tc;
+  ASSERT_TRUE(tc.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), &cbHost, 13));
+  TVINSERTSTRUCT is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+  is.item.pszText = LPSTR_TEXTCALLBACK;
+  is.item.cChildren = I_CHILDRENCALLBACK;
+  HTREEITEM lazy = tc.InsertItem(&is);
+  EXPECT_EQ(tc.GetItemText(lazy), L"called");
+  EXPECT_TRUE(tc.ItemHasChildren(lazy));
+  HTREEITEM p = tc.InsertItem(L"p");
+  for (int v : {3, 1, 2}) tc.InsertItem(TVIF_TEXT | TVIF_PARAM, std::to_wstring(v).c_str(), 0, 0, 0, 0, v, p, TVI_LAST);
+  TVSORTCB sc{p, [](LPARAM x, LPARAM y, LPARAM) { return (int)(x - y); }, 0};
+  tc.SortChildrenCB(&sc);
+  HTREEITEM k = tc.GetChildItem(p);
+  std::wstring order;
+  for (; k; k = tc.GetNextSiblingItem(k)) order += (LPCTSTR)tc.GetItemText(k);
+  EXPECT_EQ(order, L"123");
+  cbHost.DestroyWindow();
+}
+
+TEST_F(CtlTest, TabSpinProgressSliderHotKeyDateTime) {
+  CTabCtrl tab;
+  ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, 14));
+  tab.InsertItem(0, L"First");
+  tab.InsertItem(1, L"Second");
+  EXPECT_EQ(tab.GetCurSel(), 0);
+  CRect r;
+  tab.GetItemRect(1, &r);
+  host.m_log.clear();
+  ZkClick(tab.m_hWnd, r.left + 2, r.top + 2);
+  EXPECT_EQ(tab.GetCurSel(), 1);
+  EXPECT_TRUE(Logged(L"ntf 14:" + std::to_wstring((int)TCN_SELCHANGE)));
+  host.m_refuse = TCN_SELCHANGING;
+  tab.GetItemRect(0, &r);
+  ZkClick(tab.m_hWnd, r.left + 2, r.top + 2);
+  EXPECT_EQ(tab.GetCurSel(), 1);
+  host.m_refuse = 0;
+
+  CEdit buddy;
+  ASSERT_TRUE(buddy.Create(WS_CHILD | WS_VISIBLE, CRect(0, 250, 60, 270), &host, 15));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, CRect(0, 0, 16, 20),
+                          &host, 16));
+  EXPECT_EQ(spin.GetBuddy(), &buddy);
+  spin.SetRange32(0, 5);
+  spin.SetPos32(4);
+  CString t;
+  buddy.GetWindowText(t);
+  EXPECT_EQ(t, L"4");
+  host.m_log.clear();
+  ZkSpinStep(spin.m_hWnd, +1);
+  ZkSpinStep(spin.m_hWnd, +1);  // stays at the top
+  EXPECT_EQ(spin.GetPos32(), 5);
+  EXPECT_TRUE(Logged(L"ntf 16:" + std::to_wstring((int)UDN_DELTAPOS)));
+  EXPECT_TRUE(Logged(L"vscroll " + std::to_wstring(SB_THUMBPOSITION) + L" 5"));
+  buddy.SetWindowText(L"2");  // the user typed into the buddy
+  ZkSpinStep(spin.m_hWnd, -1);
+  EXPECT_EQ(spin.GetPos32(), 1);
+
+  CProgressCtrl pb;
+  ASSERT_TRUE(pb.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &host, 17));
+  pb.SetRange32(0, 50);
+  pb.SetStep(20);
+  pb.StepIt();
+  pb.StepIt();
+  EXPECT_EQ(pb.GetPos(), 40);
+  pb.SetPos(500);
+  EXPECT_EQ(pb.GetPos(), 50);
+
+  CSliderCtrl sl;
+  ASSERT_TRUE(sl.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &host, 18));
+  sl.SetRange(0, 10);
+  sl.SetPos(20);
+  EXPECT_EQ(sl.GetPos(), 10);
+
+  CHotKeyCtrl hk;
+  ASSERT_TRUE(hk.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &host, 19));
+  hk.SetFocus();
+  ZkPressKey('Q', MK_CONTROL | MK_SHIFT);
+  WORD vk, mods;
+  hk.GetHotKey(vk, mods);
+  EXPECT_EQ(vk, 'Q');
+  EXPECT_EQ(mods, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+
+  CDateTimeCtrl dt;
+  ASSERT_TRUE(dt.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE, CRect(0, 0, 100, 20), &host, 20));
+  SYSTEMTIME st{2024, 2, 0, 29, 10, 30, 0, 0};
+  host.m_log.clear();
+  ZkDateTimePick(dt.m_hWnd, &st);
+  SYSTEMTIME got{};
+  EXPECT_EQ(dt.GetTime(&got), (DWORD)GDT_VALID);
+  EXPECT_EQ(got.wDay, 29);
+  EXPECT_TRUE(Logged(L"ntf 20:" + std::to_wstring((int)DTN_DATETIMECHANGE)));
+  ZkDateTimePick(dt.m_hWnd, nullptr);
+  EXPECT_EQ(dt.GetTime(&got), (DWORD)GDT_NONE);
+}
+
+TEST_F(CtlTest, ImageListsKeepTheirImages) {
+  CImageList il;
+  ASSERT_TRUE(il.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 4));
+  CBitmap strip;
+  std::vector<DWORD> px(48 * 16, 0x00FF0000);
+  ASSERT_TRUE(strip.CreateBitmap(48, 16, 1, 32, px.data()));
+  EXPECT_EQ(il.Add(&strip, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(il.GetImageCount(), 3);
+  EXPECT_EQ(il.Add(LoadIconW(nullptr, IDI_APPLICATION)), 3);
+  IMAGEINFO info;
+  ASSERT_TRUE(il.GetImageInfo(1, &info));
+  EXPECT_EQ(CRect(info.rcImage), CRect(0, 0, 16, 16));
+  EXPECT_TRUE(il.Remove(0));
+  EXPECT_EQ(il.GetImageCount(), 3);
+  CListCtrl lc;
+  ASSERT_TRUE(lc.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 100, 100), &host, 21));
+  lc.SetImageList(&il, LVSIL_SMALL);
+  EXPECT_EQ(lc.GetImageList(LVSIL_SMALL)->GetSafeHandle(), il.GetSafeHandle());
+}
+
+}  // namespace
