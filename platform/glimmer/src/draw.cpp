@@ -67,7 +67,6 @@ bool IsShxName(const CString& f) {
 JPoint3d JDrawContext::Dev(const JPoint3d& p) const { return toDevice.transformPoint(p); }
 
 void JDrawContext::SetColour(const JImage& img) {
-  cairo_t* c = (cairo_t*)cr;
   double r, g, b;
   switch (colourMode) {
     case 1: r = g = b = 0; break;
@@ -80,35 +79,52 @@ void JDrawContext::SetColour(const JImage& img) {
     }
     default: AciToRgb(img.m_nColor, r, g, b);
   }
-  cairo_set_source_rgb(c, r, g, b);
+  sink->Colour(r, g, b);
 }
 
 void JDrawContext::Stroke(const JPoint3dArray& pts, bool closed, double width) {
-  cairo_t* c = (cairo_t*)cr;
   if (pts.GetSize() < 2) return;
-  cairo_new_path(c);
-  for (INT_PTR i = 0; i < pts.GetSize(); ++i) {
-    JPoint3d d = Dev(pts[i]);
-    if (i == 0) cairo_move_to(c, d.x, d.y);
-    else cairo_line_to(c, d.x, d.y);
-  }
-  if (closed) cairo_close_path(c);
-  cairo_set_line_width(c, std::max(1.0, width * scale));
-  cairo_stroke(c);
+  std::vector<JPoint3d> d;
+  for (INT_PTR i = 0; i < pts.GetSize(); ++i) d.push_back(Dev(pts[i]));
+  sink->Polyline(d, closed, width * scale);
 }
 
 void JDrawContext::Fill(const JPoint3dArray& pts) {
-  cairo_t* c = (cairo_t*)cr;
   if (pts.GetSize() < 3) return;
-  cairo_new_path(c);
-  for (INT_PTR i = 0; i < pts.GetSize(); ++i) {
-    JPoint3d d = Dev(pts[i]);
-    if (i == 0) cairo_move_to(c, d.x, d.y);
-    else cairo_line_to(c, d.x, d.y);
-  }
-  cairo_close_path(c);
-  cairo_fill(c);
+  std::vector<JPoint3d> d;
+  for (INT_PTR i = 0; i < pts.GetSize(); ++i) d.push_back(Dev(pts[i]));
+  sink->Polygon(d);
 }
+
+namespace {
+struct CairoSink : JDrawSink {
+  cairo_t* c;
+  explicit CairoSink(cairo_t* cr) : c(cr) {}
+  void Colour(double r, double g, double b) override { cairo_set_source_rgb(c, r, g, b); }
+  void Path(const std::vector<JPoint3d>& pts) {
+    cairo_new_path(c);
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (i == 0) cairo_move_to(c, pts[i].x, pts[i].y);
+      else cairo_line_to(c, pts[i].x, pts[i].y);
+    }
+  }
+  void Polyline(const std::vector<JPoint3d>& pts, bool closed, double width) override {
+    Path(pts);
+    if (closed) cairo_close_path(c);
+    cairo_set_line_width(c, std::max(1.0, width));
+    cairo_stroke(c);
+  }
+  void Polygon(const std::vector<JPoint3d>& pts) override {
+    Path(pts);
+    cairo_close_path(c);
+    cairo_fill(c);
+  }
+  bool Text(const CString& face, const CString& text, double x, double y, double h, double wf,
+            double angle) override {
+    return zktext::DrawTrueType(c, W(face), W(text), x, y, h, wf, angle);
+  }
+};
+}  // namespace
 
 // ---- text measuring ----------------------------------------------------------------
 
@@ -328,7 +344,7 @@ void JText::Draw(JDrawContext& dc) const {
   double h = std::hypot(up.x - base.x, up.y - base.y);
   double angle = std::atan2(-(along.y - base.y), along.x - base.x);
   if (h < 0.5) return;  // below half a pixel: nothing to see
-  if (!zktext::DrawTrueType((cairo_t*)dc.cr, W(GetFaceName()), W(m_sText), base.x, base.y, h, L.widthFactor, angle))
+  if (!dc.sink->Text(GetFaceName(), m_sText, base.x, base.y, h, L.widthFactor, angle))
     dc.textFailed = 1;
 }
 
@@ -425,13 +441,12 @@ void JEntityImage::Draw(JDrawContext&) const {}
 
 // ---- lists ------------------------------------------------------------------------------
 
-int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
-                      double scale, double unit, int colourMode, int* pResult) const {
+namespace glimmer {
+void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target, const JRect& window,
+                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult) {
   if (pResult) *pResult = 0;
-  cairo_t* cr = (cairo_t*)cairo;
-  if (!cr) return 0;
-  JRect win = window.isValid() ? window : GetRect();
-  if (!win.isValid()) return 1;
+  JRect win = window.isValid() ? window : images.GetRect();
+  if (!win.isValid()) return;
   double tl = std::min(target.left, target.right), tr = std::max(target.left, target.right);
   double tt = std::min(target.top, target.bottom), tb = std::max(target.top, target.bottom);
   double tw = tr - tl, tht = tb - tt;
@@ -449,7 +464,7 @@ int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int
   if (vAlign == 1) oy += ey / 2;
   else if (vAlign == 2) oy += ey;
   JDrawContext dc;
-  dc.cr = cr;
+  dc.sink = &sink;
   dc.scale = s;
   dc.unit = unit;
   dc.colourMode = colourMode;
@@ -458,17 +473,28 @@ int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int
   dc.toDevice.entry[0][3] = ox - win.left * s;
   dc.toDevice.entry[1][1] = -s;
   dc.toDevice.entry[1][3] = oy + win.top * s;
+  for (INT_PTR i = 0; i < images.GetSize(); ++i) {
+    const JImage* img = images[i];
+    if (img && img->m_nHide != 1) img->Draw(dc);
+  }
+  if (pResult) *pResult = dc.textFailed;
+}
+}  // namespace glimmer
+
+int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
+                      double scale, double unit, int colourMode, int* pResult) const {
+  if (pResult) *pResult = 0;
+  cairo_t* cr = (cairo_t*)cairo;
+  if (!cr) return 0;
+  double tl = std::min(target.left, target.right), tt = std::min(target.top, target.bottom);
   cairo_save(cr);
-  cairo_rectangle(cr, tl, tt, tw, tht);
+  cairo_rectangle(cr, tl, tt, std::fabs(target.right - target.left), std::fabs(target.bottom - target.top));
   cairo_clip(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (INT_PTR i = 0; i < GetSize(); ++i) {
-    const JImage* img = GetAt(i);
-    if (img && img->m_nHide != 1) img->Draw(dc);
-  }
+  CairoSink sink(cr);
+  DrawImages(*this, sink, target, window, hAlign, vAlign, scale, unit, colourMode, pResult);
   cairo_restore(cr);
-  if (pResult) *pResult = dc.textFailed;
   return 1;
 }
 

@@ -7,8 +7,20 @@
 #include "JImage.h"
 #include "zktext.h"
 
+// Where drawing goes, in device units (y down): a cairo context or a
+// metafile.
+struct JDrawSink {
+  virtual ~JDrawSink() {}
+  virtual void Colour(double r, double g, double b) = 0;
+  virtual void Polyline(const std::vector<JPoint3d>& pts, bool closed, double width) = 0;
+  virtual void Polygon(const std::vector<JPoint3d>& pts) = 0;
+  // Baseline start (x, y), capital height h, angle counter-clockwise as seen.
+  virtual bool Text(const CString& face, const CString& text, double x, double y, double h, double wf,
+                    double angle) = 0;
+};
+
 struct JDrawContext {
-  void* cr = nullptr;      // cairo_t*
+  JDrawSink* sink = nullptr;
   JMatrix toDevice;
   double scale = 1.0;      // device units per drawing unit
   double unit = 1.0;
@@ -21,6 +33,13 @@ struct JDrawContext {
   void Stroke(const JPoint3dArray& pts, bool closed, double width);
   void Fill(const JPoint3dArray& pts);
 };
+
+namespace glimmer {
+// Draws the visible images: the window (drawing units) fitted into the
+// target (device units) with the alignments; scale <= 0 fits.
+void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target, const JRect& window,
+                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult);
+}  // namespace glimmer
 
 namespace glimmer {
 struct TextLayout {

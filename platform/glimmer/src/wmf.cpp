@@ -44,14 +44,94 @@ struct Writer {
   static uint16_t S(int v) { return (uint16_t)(int16_t)std::max(-32768, std::min(32767, v)); }
 };
 
-void Colour(const JImage& img, uint16_t& lo, uint16_t& hi) {
-  // the page is white: colour 7 and by-layer/by-block draw black
-  static const uint32_t fixed[10] = {0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00,
-                                     0xFF0000, 0xFF00FF, 0x000000, 0x808080, 0xC0C0C0};
-  uint32_t c = (img.m_nColor >= 1 && img.m_nColor <= 9) ? fixed[img.m_nColor] : 0;
-  lo = c & 0xFFFF;
-  hi = c >> 16;
-}
+// Records what the images draw, in logical units (device units of the
+// drawing), as WMF records.
+struct WmfSink : JDrawSink {
+  Writer& wr;
+  uint32_t colour = 0;  // COLORREF
+  explicit WmfSink(Writer& w) : wr(w) {}
+
+  static uint16_t X(double v) { return Writer::S((int)std::lround(v)); }
+  void Colour(double r, double g, double b) override {
+    auto c = [](double v) { return (uint32_t)std::lround(std::min(1.0, std::max(0.0, v)) * 255); };
+    colour = c(r) | (c(g) << 8) | (c(b) << 16);
+  }
+  void Pen(double width) {
+    uint16_t w = width < 1.5 ? 0 : X(width);
+    wr.Record(META_CREATEPENINDIRECT, {0, w, 0, (uint16_t)(colour & 0xFFFF), (uint16_t)(colour >> 16)});
+    wr.Record(META_SELECTOBJECT, {0});
+  }
+  void Points(uint16_t fn, const std::vector<JPoint3d>& pts, bool close) {
+    // long lists go in pieces that share their end points
+    size_t start = 0;
+    while (start + 1 < pts.size()) {
+      size_t end = std::min(pts.size(), start + 8000);
+      std::vector<uint16_t> p;
+      size_t n = end - start + ((close && end == pts.size() && start == 0) ? 1 : 0);
+      p.push_back((uint16_t)n);
+      for (size_t i = start; i < end; ++i) {
+        p.push_back(X(pts[i].x));
+        p.push_back(X(pts[i].y));
+      }
+      if (n > end - start) {
+        p.push_back(X(pts[0].x));
+        p.push_back(X(pts[0].y));
+      }
+      wr.Record(fn, p);
+      if (end == pts.size()) break;
+      start = end - 1;
+    }
+  }
+  void Polyline(const std::vector<JPoint3d>& pts, bool closed, double width) override {
+    Pen(width);
+    if (pts.size() == 2) {
+      wr.Record(META_MOVETO, {X(pts[0].y), X(pts[0].x)});
+      wr.Record(META_LINETO, {X(pts[1].y), X(pts[1].x)});
+    } else {
+      Points(META_POLYLINE, pts, closed);
+    }
+    wr.Record(META_DELETEOBJECT, {0});
+  }
+  void Polygon(const std::vector<JPoint3d>& pts) override {
+    Pen(0);
+    wr.Record(META_CREATEBRUSHINDIRECT, {0, (uint16_t)(colour & 0xFFFF), (uint16_t)(colour >> 16), 0});
+    wr.Record(META_SELECTOBJECT, {1});
+    Points(META_POLYGON, std::vector<JPoint3d>(pts.begin(), pts.begin() + std::min<size_t>(pts.size(), 8000)), false);
+    wr.Record(META_DELETEOBJECT, {1});
+    wr.Record(META_DELETEOBJECT, {0});
+  }
+  bool Text(const CString& face, const CString& text, double x, double y, double h, double wf,
+            double angle) override {
+    std::string f = ZkToAnsi((LPCWSTR)face);
+    std::string t = ZkToAnsi((LPCWSTR)text);
+    if (t.size() > 4000) t.resize(4000);
+    double em = h / 0.72;
+    std::vector<uint16_t> lf(25, 0);
+    lf[0] = Writer::S(-(int)std::lround(em));  // character height
+    lf[1] = wf != 1.0 ? Writer::S((int)std::lround(em * 0.5 * wf)) : 0;
+    lf[2] = lf[3] = Writer::S((int)std::lround(angle * 1800 / kPi));
+    lf[4] = 400;
+    lf[6] = (uint16_t)(134 << 8);  // charset GB2312
+    std::string fn = f.substr(0, 31);
+    for (size_t i = 0; i < fn.size(); ++i) {
+      uint16_t& w = lf[9 + i / 2];
+      if (i % 2 == 0) w = (uint8_t)fn[i];
+      else w |= (uint16_t)((uint8_t)fn[i] << 8);
+    }
+    wr.Record(META_CREATEFONTINDIRECT, lf);
+    wr.Record(META_SELECTOBJECT, {0});
+    wr.Record(META_SETTEXTCOLOR, {(uint16_t)(colour & 0xFFFF), (uint16_t)(colour >> 16)});
+    std::vector<uint16_t> p;
+    p.push_back((uint16_t)t.size());
+    for (size_t i = 0; i < t.size(); i += 2)
+      p.push_back((uint16_t)((uint8_t)t[i] | (i + 1 < t.size() ? (uint8_t)t[i + 1] << 8 : 0)));
+    p.push_back(X(y));
+    p.push_back(X(x));
+    wr.Record(META_TEXTOUT, p);
+    wr.Record(META_DELETEOBJECT, {0});
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -66,9 +146,6 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   }
   width = std::min(width, 32767);
   height = std::min(height, 32767);
-  double k = std::min(width / w, height / h);
-  auto X = [&](double x) { return Writer::S((int)std::lround((x - r.left) * k)); };
-  auto Y = [&](double y) { return Writer::S((int)std::lround((r.top - y) * k)); };
 
   Writer wr;
   wr.Record(META_SETMAPMODE, {8});  // MM_ANISOTROPIC
@@ -76,130 +153,8 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   wr.Record(META_SETWINDOWEXT, {Writer::S(height), Writer::S(width)});
   wr.Record(META_SETBKMODE, {1});      // transparent
   wr.Record(META_SETTEXTALIGN, {24});  // TA_BASELINE | TA_LEFT
-
-  auto pen = [&](const JImage& img, double lineWidth) {
-    uint16_t lo, hi;
-    Colour(img, lo, hi);
-    uint16_t pw = Writer::S((int)std::lround(lineWidth * k));
-    wr.Record(META_CREATEPENINDIRECT, {0, pw, 0, lo, hi});
-    wr.Record(META_SELECTOBJECT, {0});
-  };
-  auto done = [&]() { wr.Record(META_DELETEOBJECT, {0}); };
-  auto poly = [&](uint16_t fn, const JPoint3dArray& pts) {
-    if (pts.GetSize() < 2) return;
-    INT_PTR n = std::min<INT_PTR>(pts.GetSize(), 8000);
-    std::vector<uint16_t> p;
-    p.push_back((uint16_t)n);
-    for (INT_PTR i = 0; i < n; ++i) {
-      p.push_back(X(pts[i].x));
-      p.push_back(Y(pts[i].y));
-    }
-    wr.Record(fn, p);
-  };
-
-  std::vector<const JImage*> flat;
-  JImageArray exploded;
-  for (INT_PTR i = 0; i < images.GetSize(); ++i) {
-    const JImage* img = images[i];
-    if (!img || img->m_nHide == 1) continue;
-    const JBlock* b = dynamic_cast<const JBlock*>(img);
-    if (b && b->m_aImage.GetSize()) {
-      JImageArray c(b->m_aImage);
-      c.transformBy(b->GetBlockTransform());
-      exploded.AppendOwn(c);
-      continue;
-    }
-    flat.push_back(img);
-  }
-  for (INT_PTR i = 0; i < exploded.GetSize(); ++i) flat.push_back(exploded[i]);
-
-  for (const JImage* img : flat) {
-    CString kind = img->IsA();
-    if (kind == L"LINE") {
-      const JLine* l = static_cast<const JLine*>(img);
-      pen(*img, img->m_dWidth);
-      wr.Record(META_MOVETO, {Y(l->m_ptStart.y), X(l->m_ptStart.x)});
-      wr.Record(META_LINETO, {Y(l->m_ptEnd.y), X(l->m_ptEnd.x)});
-      done();
-    } else if (kind == L"POLYLINE" || kind == L"ARC" || kind == L"CIRCLE") {
-      JPoint3dArray pts;
-      bool fill = false;
-      if (kind == L"POLYLINE") {
-        const JPolyLine* p = static_cast<const JPolyLine*>(img);
-        p->Flatten(pts);
-        if (p->m_bClosed && pts.GetSize() > 2) pts.Add(pts[0]);
-        fill = p->m_bFill != 0;
-      } else if (kind == L"ARC") {
-        const JArc* a = static_cast<const JArc*>(img);
-        double sw = a->GetSweep();
-        int n = std::max(4, (int)std::ceil(sw / (kPi / 36)));
-        for (int i = 0; i <= n; ++i) {
-          double t = a->m_dStartAngle + sw * i / n;
-          pts.Add(JPoint3d(a->m_ptCenter.x + a->m_dRadius * std::cos(t), a->m_ptCenter.y + a->m_dRadius * std::sin(t)));
-        }
-      } else {
-        const JCircle* c = static_cast<const JCircle*>(img);
-        for (int i = 0; i <= 72; ++i) {
-          double t = 2 * kPi * i / 72;
-          pts.Add(JPoint3d(c->m_ptCenter.x + c->m_dRadius * std::cos(t), c->m_ptCenter.y + c->m_dRadius * std::sin(t)));
-        }
-      }
-      if (fill) {
-        uint16_t lo, hi;
-        Colour(*img, lo, hi);
-        wr.Record(META_CREATEBRUSHINDIRECT, {0, lo, hi, 0});
-        wr.Record(META_SELECTOBJECT, {0});
-        poly(META_POLYGON, pts);
-        done();
-      } else {
-        pen(*img, img->m_dWidth);
-        poly(META_POLYLINE, pts);
-        done();
-      }
-    } else if (kind == L"TEXT") {
-      const JText* t = static_cast<const JText*>(img);
-      TextLayout L = LayoutText(*t);
-      if (!L.ok) continue;
-      double cs = std::cos(t->m_dRotation), sn = std::sin(t->m_dRotation);
-      JPoint3d base(t->m_ptInsert.x + L.dx * cs - L.dy * sn, t->m_ptInsert.y + L.dx * sn + L.dy * cs);
-      std::string face = ZkToAnsi((LPCWSTR)t->GetFaceName());
-      std::string text = ZkToAnsi((LPCWSTR)t->m_sText);
-      if (text.size() > 4000) text.resize(4000);
-      std::vector<uint16_t> lf(25, 0);
-      lf[0] = Writer::S(-(int)std::lround(L.height * k / 0.72));  // character height
-      lf[1] = L.widthFactor != 1.0 ? Writer::S((int)std::lround(L.height * k / 0.72 * 0.5 * L.widthFactor)) : 0;
-      int esc = (int)std::lround(t->m_dRotation * 1800 / kPi);
-      lf[2] = lf[3] = Writer::S(esc);
-      lf[4] = 400;
-      lf[6] = (uint16_t)(0 | (134 << 8));  // strikeout 0, charset GB2312
-      std::string fn = face.substr(0, 31);
-      for (size_t i = 0; i < fn.size(); ++i) {
-        uint16_t& wd = lf[9 + i / 2];
-        if (i % 2 == 0) wd = (uint8_t)fn[i];
-        else wd |= (uint16_t)((uint8_t)fn[i] << 8);
-      }
-      wr.Record(META_CREATEFONTINDIRECT, lf);
-      wr.Record(META_SELECTOBJECT, {0});
-      uint16_t lo, hi;
-      Colour(*img, lo, hi);
-      wr.Record(META_SETTEXTCOLOR, {lo, hi});
-      std::vector<uint16_t> p;
-      p.push_back((uint16_t)text.size());
-      for (size_t i = 0; i < text.size(); i += 2)
-        p.push_back((uint16_t)((uint8_t)text[i] | (i + 1 < text.size() ? (uint8_t)text[i + 1] << 8 : 0)));
-      p.push_back(Y(base.y));
-      p.push_back(X(base.x));
-      wr.Record(META_TEXTOUT, p);
-      done();
-    } else if (kind == L"DIM") {
-      // dimensions as their drawn lines: a pen, the points joined
-      JPoint3dArray pts;
-      img->GetPoints(pts);
-      pen(*img, 0);
-      poly(META_POLYLINE, pts);
-      done();
-    }
-  }
+  WmfSink sink(wr);
+  DrawImages(images, sink, JRect(0, 0, width, height), r, 1, 1, 0, 1.0, 0, nullptr);
   wr.Record(META_EOF, {});
 
   std::vector<uint16_t> out;
@@ -211,7 +166,7 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   ph[10] = sum;
   out.insert(out.end(), ph, ph + 11);
   uint32_t total = 9 + (uint32_t)wr.words.size();
-  uint16_t mh[9] = {1, 9, 0x0300, (uint16_t)(total & 0xFFFF), (uint16_t)(total >> 16), 1,
+  uint16_t mh[9] = {1, 9, 0x0300, (uint16_t)(total & 0xFFFF), (uint16_t)(total >> 16), 2,
                     (uint16_t)(wr.maxRecord & 0xFFFF), (uint16_t)(wr.maxRecord >> 16), 0};
   out.insert(out.end(), mh, mh + 9);
   out.insert(out.end(), wr.words.begin(), wr.words.end());
