@@ -176,6 +176,12 @@ void Setup() {
   G__set_errmsgcallback(Quiet);
 }
 
+void RemovePrelude() {
+  if (g_preludePath.empty()) return;
+  std::remove(g_preludePath.c_str());
+  rmdir(g_preludePath.substr(0, g_preludePath.rfind('/')).c_str());
+}
+
 long RssKB() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -258,10 +264,12 @@ void BM_LoopNative(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Resident memory over 1,000 runs in a row; arg: optimisation mode.
+// Resident memory over 1,000 runs in a row; args: optimisation mode, and
+// the rebuild bound in MB (0: the library's default).
 void BM_ThousandRuns(benchmark::State& state) {
   Setup();
   G__cint_setoptimize((int)state.range(0));
+  if (state.range(1) > 0) G__cint_setrebuildbound(state.range(1) * 1024);
   for (auto _ : state) {
     long before = RssKB();
     int interpreters = G__cint_interpretercount();
@@ -278,8 +286,14 @@ void BM_ThousandRuns(benchmark::State& state) {
     state.counters["rebuilds"] = G__cint_interpretercount() - interpreters;
   }
   G__cint_setoptimize(-1);
+  G__cint_setrebuildbound(256 * 1024);
 }
-BENCHMARK(BM_ThousandRuns)->Arg(-1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandRuns)
+    ->Args({-1, 0})
+    ->Args({2, 0})
+    ->Args({-1, 32})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -291,10 +305,12 @@ int main(int argc, char** argv) {
     bool ok = OneRun();
     auto t2 = std::chrono::steady_clock::now();
     std::printf("%f %f\n", Ms(t0, t1), ok ? Ms(t0, t2) : -1.0);
+    RemovePrelude();
     return ok ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  RemovePrelude();
   return 0;
 }

@@ -176,6 +176,14 @@ TEST_F(Cint, StatementsRunAndGiveTheLastValue) {
       {"CString t(\"abc\"); strlen(t.GetBuffer())", 3},
       {"joutputscript(\"x\")", 1},
       {"int b = 1; b = 7; int c = b + 1; c", 8},
+      {"int F(int a) { return a + 1; } F(2)", 3},
+      {"int k = 0; do { k++; } while (k < 3); k", 3},
+      {"int m = 0; if (m) m = 1; else m = 5; m", 5},
+      {"auto sq = [](int v) { return v * v; }; sq(4)", 16},
+      {"struct Q { int v; }; Q q{7}; q.v", 7},
+      {"std::size_t z = 2; z * 3", 6},
+      {"CString* pc = new CString(\"ab\"); int len = strlen(pc->GetBuffer()); delete pc; len", 2},
+      {"enum Color { Red, Green }; Color col = Green; col", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, Int(c.text)) << c.text;
   G__value v = G__exec_text("double h = 3.0; h / 4");
