@@ -12,10 +12,14 @@ struct CArchive::ZkMaps {
   std::vector<void*> load;                                 // index -> loaded object or class
   std::vector<char> loadIsClass;                           // which indexes hold classes
   std::unordered_map<const CRuntimeClass*, UINT> schemas;  // loaded class -> stored schema
+  int depth = 0;                                           // objects being loaded inside each other
 };
 
 namespace {
 const UINT kChunk = 64 * 1024;
+// Objects loaded inside one another; a stored graph never nests this deep,
+// a hostile one would otherwise exhaust the stack.
+const int kMaxObjectDepth = 2000;
 }
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -579,20 +583,29 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested) {
       AfxThrowArchiveException(CArchiveException::badClass, m_strFileName.GetString());
     return pOb;
   }
+  if (m_pMaps->depth >= kMaxObjectDepth)
+    AfxThrowArchiveException(CArchiveException::genericException, m_strFileName.GetString());
   CObject* pOb = pClassRef->CreateObject();
   if (pOb == NULL) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName.GetString());
   ZkCheckCount();
+  size_t slot = m_pMaps->load.size();
   m_pMaps->load.push_back(pOb);
   m_pMaps->loadIsClass.push_back(0);
   m_nMapCount++;
   UINT nSchemaSave = m_nObjectSchema;
   m_nObjectSchema = nSchema;
+  m_pMaps->depth++;
   try {
     pOb->Serialize(*this);
   } catch (...) {
+    // Nobody holds the half-read object yet: free it (MFC would leak it).
+    m_pMaps->depth--;
     m_nObjectSchema = nSchemaSave;
+    m_pMaps->load[slot] = NULL;
+    delete pOb;
     throw;
   }
+  m_pMaps->depth--;
   m_nObjectSchema = nSchemaSave;
   return pOb;
 }

@@ -35,6 +35,22 @@ class CZkShape : public CObject {
 };
 IMPLEMENT_SERIAL(CZkShape, CObject, VERSIONABLE_SCHEMA | 2)
 
+// A chain of nodes, each loading the next inside its own Serialize.
+class CZkNode : public CObject {
+  DECLARE_SERIAL(CZkNode)
+ public:
+  CZkNode() : pNext(NULL) {}
+  ~CZkNode() override { delete pNext; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << pNext;
+    else
+      ar >> pNext;
+  }
+  CObject* pNext;
+};
+IMPLEMENT_SERIAL(CZkNode, CObject, 1)
+
 class CZkPlain : public CObject {
   DECLARE_DYNAMIC(CZkPlain)
 };
@@ -361,4 +377,37 @@ TEST(RuntimeClass, RegistrationEndsWithItsModule) {
     EXPECT_EQ(CRuntimeClass::FromName("CZkUnloaded"), &cls);
   }
   EXPECT_EQ(CRuntimeClass::FromName("CZkUnloaded"), nullptr);
+}
+
+TEST(ArchiveObjects, DeepNestingFailsCleanly) {
+  // A chain of 100 loads back; 200000 nested objects is refused, not a crash.
+  for (int n : {100, 200000}) {
+    Bytes data = {0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00, 'C', 'Z', 'k', 'N', 'o', 'd', 'e'};
+    for (int i = 1; i < n; i++) {
+      data.push_back(0x01);
+      data.push_back(0x80);
+    }
+    data.push_back(0x00);
+    data.push_back(0x00);
+    CMemFile mf(data.data(), (UINT)data.size());
+    CArchive ar(&mf, CArchive::load);
+    CObject* p = NULL;
+    int cause = -1;
+    try {
+      ar >> p;
+    } catch (CArchiveException* e) {
+      cause = e->m_cause;
+      e->Delete();
+    }
+    if (n == 100) {
+      ASSERT_NE(p, nullptr);
+      int length = 0;
+      for (CObject* q = p; q; q = static_cast<CZkNode*>(q)->pNext) length++;
+      EXPECT_EQ(length, 100);
+      delete p;
+    } else {
+      EXPECT_EQ(cause, CArchiveException::genericException);
+      EXPECT_EQ(p, nullptr);
+    }
+  }
 }
