@@ -11,6 +11,7 @@
 #include <DataFile.h>
 
 #include "BillRecord.h"
+#include "TableParam.h"
 #include "test_util.h"
 
 namespace {
@@ -218,6 +219,21 @@ TEST(Bill, IniFormKeysAndMissingCount) {
   kept.LoadDataToINI(L"Neg", L"P", path);
   EXPECT_EQ(L"name", kept.m_sName);
   EXPECT_EQ(1, kept.GetSize());
+
+  // A count far beyond the stored items ends at the first missing item.
+  CDataFile(path).SetData(L"Sec", L"TurnTextnCount", 1000000000);
+  back.LoadDataToINI(L"Sec", L"TurnText", path);
+  EXPECT_EQ(2, back.GetSize());
+
+  sUnion run(1, 2, 3);
+  run.SaveAllData(L"Run", L"u", path);
+  EXPECT_NE(std::string::npos, dir.Read("bill.ini").find("unStart=2"));
+  sUnion runBack(7, 7, 7);
+  runBack.LoadAllData(L"Run", L"u", path);
+  EXPECT_EQ(1, runBack != run);
+  sUnion runKept(7, 8, 9);
+  runKept.LoadAllData(L"Run", L"none", path);
+  EXPECT_EQ(1, runKept != sUnion(7, 8, 9));
 
   BillItem item;
   item.LoadDataToINI(L"Sec", L"TurnTextItem1", path);

@@ -5,12 +5,33 @@
 // values compare exactly (case-sensitive, no trimming); lookups take the
 // first match in order.
 //
-// The XML forms (through the base library's XML settings file) come with
-// that file class; the INI and archive forms are here.
+// The XML forms take the base library's XML settings file (CXMLFile) by
+// value, whose copies share one document; they are written against its
+// GetData/SetData interface (that of the INI settings file), so any store
+// with that interface serves.
 #include <afx.h>
 #include <afxcoll.h>
 #include <afxtempl.h>
 #include "GorselExport.h"
+
+namespace gorsel_bill {
+
+// A default no stored text can hold: tells a missing key from an empty one.
+inline CString Missing() { return CString(L"\x01\x02missing\x02\x01"); }
+
+template <class File>
+bool HasKey(File& file, const CString& section, const CString& key) {
+  return file.GetData((LPCWSTR)section, (LPCWSTR)key, Missing()) != Missing();
+}
+
+// prefix + "Item" + i, as "%s%d".
+inline CString ItemPrefix(const CString& prefix, INT_PTR i) {
+  CString s;
+  s.Format(L"%s%d", (LPCWSTR)(prefix + L"Item"), (int)i);
+  return s;
+}
+
+}  // namespace gorsel_bill
 
 class GORSEL_API BillItem {
  public:
@@ -36,6 +57,29 @@ class GORSEL_API BillItem {
   // Keys P+"m_sName", P+"m_sValue", P+"m_sInfo" of the INI file at path.
   int SaveDataToINI(CString section, CString prefix, CString path);
   int LoadDataToINI(CString section, CString prefix, CString path);
+
+  // The same keys in an XML settings file; a missing key keeps the text.
+  template <class XmlFile>
+  int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sName"), (LPCWSTR)m_sName);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sValue"), (LPCWSTR)m_sValue);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sInfo"), (LPCWSTR)m_sInfo);
+    return 1;
+  }
+  template <class XmlFile>
+  int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
+    m_sName = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sName"), m_sName);
+    m_sValue = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sValue"), m_sValue);
+    m_sInfo = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"m_sInfo"), m_sInfo);
+    return 1;
+  }
+  // Whether the file holds any of the item's keys.
+  template <class File>
+  static bool IsStored(File& file, const CString& section, const CString& prefix) {
+    return gorsel_bill::HasKey(file, section, prefix + L"m_sName") ||
+           gorsel_bill::HasKey(file, section, prefix + L"m_sValue") ||
+           gorsel_bill::HasKey(file, section, prefix + L"m_sInfo");
+  }
 
   // int 1; name; value; info. Reads versions 0 (no info) and 1.
   int ESerialize(CArchive& ar);
@@ -75,6 +119,37 @@ class GORSEL_API BillRecord : public CArray<BillItem, BillItem&> {
   int SaveDataToINI(CString section, CString prefix, CString path);
   int LoadDataToINI(CString section, CString prefix, CString path);
 
+  // XML form: keys P+"/m_sName", P+"/nCount", then item i under P+"Item"+i.
+  // Loading empties the items even without a count key. A stored count
+  // beyond the items the file holds ends at the first item with no key.
+  template <class XmlFile>
+  int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_sName"), (LPCWSTR)m_sName);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), (int)GetSize());
+    for (INT_PTR i = 0; i < GetSize(); i++)
+      ElementAt(i).SaveAllDataToXML(section, gorsel_bill::ItemPrefix(prefix, i), file);
+    return 1;
+  }
+  template <class XmlFile>
+  int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
+    m_sName = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_sName"), m_sName);
+    const int count = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), 0);
+    RemoveAll();
+    for (int i = 0; i < count; i++) {
+      const CString itemPrefix = gorsel_bill::ItemPrefix(prefix, i);
+      if (!BillItem::IsStored(file, section, itemPrefix)) break;
+      BillItem item;
+      item.LoadAllDataToXML(section, itemPrefix, file);
+      Add(item);
+    }
+    return 1;
+  }
+  template <class File>
+  static bool IsStoredXML(File& file, const CString& section, const CString& prefix) {
+    return gorsel_bill::HasKey(file, section, prefix + L"/m_sName") ||
+           gorsel_bill::HasKey(file, section, prefix + L"/nCount");
+  }
+
   // int 0; name; int count; each item.
   int ESerialize(CArchive& ar);
 };
@@ -92,6 +167,31 @@ class GORSEL_API BillRecordArray : public CArray<BillRecord, BillRecord&> {
   int operator!=(const BillRecordArray& other) const { return !(*this == other); }
 
   void Reset();
+
+  // XML form: P+"/m_nCurSel", P+"/nCount", then record i under P+"Item"+i.
+  template <class XmlFile>
+  int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_nCurSel"), m_nCurSel);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), (int)GetSize());
+    for (INT_PTR i = 0; i < GetSize(); i++)
+      ElementAt(i).SaveAllDataToXML(section, gorsel_bill::ItemPrefix(prefix, i), file);
+    return 1;
+  }
+  template <class XmlFile>
+  int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
+    m_nCurSel = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_nCurSel"), m_nCurSel);
+    const int count = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), 0);
+    RemoveAll();
+    for (int i = 0; i < count; i++) {
+      const CString recordPrefix = gorsel_bill::ItemPrefix(prefix, i);
+      if (!BillRecord::IsStoredXML(file, section, recordPrefix)) break;
+      BillRecord record;
+      record.LoadAllDataToXML(section, recordPrefix, file);
+      Add(record);
+    }
+    return 1;
+  }
+
   // int 0; int selection; int count; each record.
   int ESerialize(CArchive& ar);
 };

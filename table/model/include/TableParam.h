@@ -146,6 +146,21 @@ class GORSEL_API sUnion {
   // Int keys prefix+"nPlace", "nStart", "nEnd" of the INI file at path.
   int SaveAllData(CString section, CString prefix, CString path);
   int LoadAllData(CString section, CString prefix, CString path);
+  // The same keys in an XML settings file (taken by value; see BillRecord.h).
+  template <class XmlFile>
+  int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nPlace"), nPlace);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nStart"), nStart);
+    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nEnd"), nEnd);
+    return 1;
+  }
+  template <class XmlFile>
+  int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
+    nPlace = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nPlace"), nPlace);
+    nStart = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nStart"), nStart);
+    nEnd = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"nEnd"), nEnd);
+    return 1;
+  }
   int ESerialize(CArchive& ar);  // int 0; place; start; end
 };
 

@@ -78,15 +78,7 @@ int BillItem::ESerialize(CArchive& ar) {
 
 // --- BillRecord ----------------------------------------------------------------
 
-namespace {
-
-CString ItemPrefix(const CString& prefix, INT_PTR i) {
-  CString s;
-  s.Format(L"%s%d", (LPCWSTR)(prefix + L"Item"), (int)i);
-  return s;
-}
-
-}  // namespace
+using gorsel_bill::ItemPrefix;
 
 BillRecord::BillRecord() {}
 
@@ -207,6 +199,9 @@ int BillRecord::LoadDataToINI(CString section, CString prefix, CString path) {
   m_sName = file.GetData(section, prefix + L"m_sName", m_sName);
   RemoveAll();
   for (int i = 0; i < count; i++) {
+    // A count beyond the stored items (a hand-edited file) ends at the
+    // first item without any key instead of making empty items.
+    if (!BillItem::IsStored(file, section, ItemPrefix(prefix, i))) break;
     BillItem item;
     item.LoadDataToINI(section, ItemPrefix(prefix, i), path);
     Add(item);
