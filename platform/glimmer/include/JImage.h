@@ -70,6 +70,17 @@ public:
   CString m_sOwner;        // owner prefix / sub-kind ("AcDb" for CAD entities)
   CString m_sOperation;    // operation text passed to owner hooks
   CString m_sHandle;       // source entity handle (hex)
+  void* m_pEntity;         // carried CAD entity (AcDbEntity* in no drawing), owned; normally null
+  CByteArray m_aDwg;       // carried DWG bytes, normally empty
+  DWORD m_nObjectId;       // 32-bit object id of the entity drawn or taken
+
+  // The library does not know the entity's type: the CAD module registers
+  // how to copy and free it. Without hooks a copy carries no entity and
+  // nothing is freed.
+  typedef void* (*CloneEntityFn)(void* entity);
+  typedef void (*FreeEntityFn)(void* entity);
+  static void SetEntityHooks(CloneEntityFn clone, FreeEntityFn free);
+  void SetEntity(void* entity);  // frees the old one
 
   JImage();
   JImage(const JImage& src);
@@ -429,26 +440,16 @@ protected:
   void AppendAttrs(CString& line) const override;
 };
 
-// A CAD entity carried whole ("IMAGE"). The library does not know the
-// entity's type: the CAD module registers how to copy and free it.
+// A CAD entity carried whole ("IMAGE"): its entity and DWG bytes are the
+// base's m_pEntity and m_aDwg.
 class GLIMMER_API JEntityImage : public JImage {
 public:
-  void* m_pEntity;        // AcDbEntity* in no drawing, owned by the image
-  CByteArray m_aDwg;      // carried DWG bytes
-  DWORD m_nObjectId;      // 32-bit object id
   CString m_sText2;       // second text
   CString m_sExtra;       // further text
   JRect m_rect;           // extent as last known
   JMatrix m_mTransform;   // transforms applied since the entity was taken
 
-  typedef void* (*CloneEntityFn)(void* entity);
-  typedef void (*FreeEntityFn)(void* entity);
-  static void SetEntityHooks(CloneEntityFn clone, FreeEntityFn free);
-
   JEntityImage();
-  JEntityImage(const JEntityImage& src);
-  JEntityImage& operator=(const JEntityImage& src);
-  ~JEntityImage() override;
   CString IsA() const override { return L"IMAGE"; }
   JImage* Clone() const override { return new JEntityImage(*this); }
   JRect GetRect() const override { return m_rect; }
@@ -457,7 +458,6 @@ public:
   CString GetAttr(const CString& key, int decimals = -1) const override;
   bool IsEqual(const JImage& o) const override;
   void Draw(JDrawContext& dc) const override;
-  void SetEntity(void* entity);  // frees the old one
 
 protected:
   int SerializeBody(CArchive& ar, int version, int depth) override;

@@ -228,6 +228,19 @@ int JImage::SetCommonAttr(const CString& key, const CString& v, int strict) {
   if (key == L"5") { m_sHandle = v; return 1; }
   if (key == L"100") { m_sOwner = v; return 1; }
   if (key == L"OP") { m_sOperation = v; return 1; }
+  if (key == L"90") {
+    double d;
+    if (!GetDouble(v, strict, d) || d < 0 || d > 4294967295.0 || (strict && d != std::floor(d))) return 0;
+    m_nObjectId = (DWORD)d;
+    return 1;
+  }
+  if (key == L"310") {
+    std::string bytes;
+    if (!HexBytes(v, bytes)) return 0;
+    m_aDwg.RemoveAll();
+    for (unsigned char c : bytes) m_aDwg.Add(c);
+    return 1;
+  }
   return -1;  // not a common key
 }
 
@@ -243,6 +256,16 @@ CString JImage::GetCommonAttr(const CString& key, int decimals, bool& known) con
   if (key == L"5") return m_sHandle;
   if (key == L"100") return m_sOwner;
   if (key == L"OP") return m_sOperation;
+  if (key == L"90") { CString s; s.Format(L"%u", (unsigned)m_nObjectId); return s; }
+  if (key == L"310") {
+    CString s;
+    static const wchar_t* d = L"0123456789ABCDEF";
+    for (INT_PTR i = 0; i < m_aDwg.GetSize(); ++i) {
+      s += d[m_aDwg[i] >> 4];
+      s += d[m_aDwg[i] & 15];
+    }
+    return s;
+  }
   known = false;
   return CString();
 }
@@ -258,6 +281,8 @@ void JImage::AppendCommonAttrs(CString& line) const {
   bool defaultOwner = IsA() == L"IMAGE" ? m_sOwner == L"AcDb" : m_sOwner.IsEmpty();
   if (!defaultOwner) PairText(line, L"100", m_sOwner);
   if (!m_sOperation.IsEmpty()) PairText(line, L"OP", m_sOperation);
+  if (m_nObjectId) Pair(line, L"90", GetAttr(L"90"));
+  if (m_aDwg.GetSize()) Pair(line, L"310", GetAttr(L"310"));
 }
 
 int JImage::SetAttr(const CString& key, const CString& value, int strict) {
@@ -640,19 +665,6 @@ void JBlockTable::AppendAttrs(CString& line) const {
 
 int JEntityImage::SetAttr(const CString& key, const CString& v, int strict) {
   COMMON_SET();
-  if (key == L"90") {
-    double d;
-    if (!GetDouble(v, strict, d) || d < 0 || d > 4294967295.0 || (strict && d != std::floor(d))) return 0;
-    m_nObjectId = (DWORD)d;
-    return 1;
-  }
-  if (key == L"310") {
-    std::string bytes;
-    if (!HexBytes(v, bytes)) return 0;
-    m_aDwg.RemoveAll();
-    for (unsigned char c : bytes) m_aDwg.Add(c);
-    return 1;
-  }
   if (key == L"2") { m_sText2 = v; return 1; }
   if (key == L"3") { m_sExtra = v; return 1; }
   if (key == L"RECT") return m_rect.SetDataByString(v);
@@ -670,16 +682,6 @@ int JEntityImage::SetAttr(const CString& key, const CString& v, int strict) {
 
 CString JEntityImage::GetAttr(const CString& key, int decimals) const {
   COMMON_GET();
-  if (key == L"90") { CString s; s.Format(L"%u", (unsigned)m_nObjectId); return s; }
-  if (key == L"310") {
-    CString s;
-    static const wchar_t* d = L"0123456789ABCDEF";
-    for (INT_PTR i = 0; i < m_aDwg.GetSize(); ++i) {
-      s += d[m_aDwg[i] >> 4];
-      s += d[m_aDwg[i] & 15];
-    }
-    return s;
-  }
   if (key == L"2") return m_sText2;
   if (key == L"3") return m_sExtra;
   if (key == L"RECT") return m_rect.GetDataToString();
@@ -695,8 +697,6 @@ CString JEntityImage::GetAttr(const CString& key, int decimals) const {
 }
 
 void JEntityImage::AppendAttrs(CString& line) const {
-  if (m_nObjectId) Pair(line, L"90", GetAttr(L"90"));
-  if (m_aDwg.GetSize()) Pair(line, L"310", GetAttr(L"310"));
   if (!m_sText2.IsEmpty()) PairText(line, L"2", m_sText2);
   if (!m_sExtra.IsEmpty()) PairText(line, L"3", m_sExtra);
   if (m_rect.isValid()) Pair(line, L"RECT", m_rect.GetDataToString());

@@ -1,6 +1,7 @@
 // Image kinds: geometry, curve operations, transforms and stored bodies.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "JImage.h"
@@ -170,12 +171,55 @@ bool SerPoints(CArchive& ar, JPoint3dArray& a) {
 }
 }  // namespace
 
+static bool SameBytes(const CByteArray& a, const CByteArray& b) {
+  if (a.GetSize() != b.GetSize()) return false;
+  return a.GetSize() == 0 || memcmp(a.GetData(), b.GetData(), (size_t)a.GetSize()) == 0;
+}
+
+// A byte block: int n, then n bytes, read in slices so that a false count
+// cannot reserve more than is there.
+static void SerBytes(CArchive& ar, CByteArray& a) {
+  if (ar.IsStoring()) {
+    ar << (int)a.GetSize();
+    if (a.GetSize()) ar.Write(a.GetData(), (UINT)a.GetSize());
+    return;
+  }
+  int n;
+  if (!ReadCount(ar, n)) AfxThrowArchiveException(CArchiveException::badIndex);
+  a.RemoveAll();
+  BYTE buf[4096];
+  while (n > 0) {
+    UINT k = (UINT)std::min(n, (int)sizeof buf);
+    ar.EnsureRead(buf, k);
+    INT_PTR at = a.GetSize();
+    a.SetSize(at + k);
+    memcpy(a.GetData() + at, buf, k);
+    n -= (int)k;
+  }
+}
+
 // ---- JImage -------------------------------------------------------------------
 
-JImage::JImage()
-    : m_nId(0), m_nColor(256), m_dLineTypeScale(1.0), m_nHide(0), m_dWidth(0.0) {}
+namespace {
+JImage::CloneEntityFn g_cloneEntity = nullptr;
+JImage::FreeEntityFn g_freeEntity = nullptr;
+}  // namespace
 
-JImage::JImage(const JImage& s) { *this = s; }
+void JImage::SetEntityHooks(CloneEntityFn clone, FreeEntityFn free) {
+  g_cloneEntity = clone;
+  g_freeEntity = free;
+}
+
+void JImage::SetEntity(void* e) {
+  if (m_pEntity && m_pEntity != e && g_freeEntity) g_freeEntity(m_pEntity);
+  m_pEntity = e;
+}
+
+JImage::JImage()
+    : m_nId(0), m_nColor(256), m_dLineTypeScale(1.0), m_nHide(0), m_dWidth(0.0), m_pEntity(nullptr),
+      m_nObjectId(0) {}
+
+JImage::JImage(const JImage& s) : m_pEntity(nullptr) { *this = s; }
 
 JImage& JImage::operator=(const JImage& s) {
   if (this == &s) return *this;
@@ -189,10 +233,13 @@ JImage& JImage::operator=(const JImage& s) {
   m_sOwner = s.m_sOwner;
   m_sOperation = s.m_sOperation;
   m_sHandle = s.m_sHandle;
+  SetEntity(s.m_pEntity && g_cloneEntity ? g_cloneEntity(s.m_pEntity) : nullptr);
+  m_aDwg.Copy(s.m_aDwg);
+  m_nObjectId = s.m_nObjectId;
   return *this;
 }
 
-JImage::~JImage() {}
+JImage::~JImage() { SetEntity(nullptr); }
 
 CString JImage::IsC() const {
   CString k = IsA();
@@ -238,7 +285,8 @@ bool JImage::IsEqualCommon(const JImage& o) const {
   return IsA() == o.IsA() && m_sLayer == o.m_sLayer && m_nColor == o.m_nColor &&
          m_sLineType == o.m_sLineType && m_dLineTypeScale == o.m_dLineTypeScale &&
          m_nHide == o.m_nHide && m_dWidth == o.m_dWidth && m_sOwner == o.m_sOwner &&
-         m_sOperation == o.m_sOperation && m_sHandle == o.m_sHandle;
+         m_sOperation == o.m_sOperation && m_sHandle == o.m_sHandle && m_nObjectId == o.m_nObjectId &&
+         SameBytes(m_aDwg, o.m_aDwg);
 }
 
 bool JImage::IsEqual(const JImage& o) const { return IsEqualCommon(o); }
@@ -278,6 +326,8 @@ int JImage::ESerializeDepth(CArchive& ar, int depth) {
     SerString(ar, m_sOwner);
     SerString(ar, m_sOperation);
     SerString(ar, m_sHandle);
+    SerBytes(ar, m_aDwg);
+    Ser(ar, m_nObjectId);
     return SerializeBody(ar, v, depth) != 0;
   });
 }
@@ -1020,39 +1070,7 @@ int JBlockTable::SerializeBody(CArchive& ar, int, int) {
 
 // ---- JEntityImage -------------------------------------------------------------
 
-namespace {
-JEntityImage::CloneEntityFn g_cloneEntity = nullptr;
-JEntityImage::FreeEntityFn g_freeEntity = nullptr;
-}  // namespace
-
-void JEntityImage::SetEntityHooks(CloneEntityFn clone, FreeEntityFn free) {
-  g_cloneEntity = clone;
-  g_freeEntity = free;
-}
-
-JEntityImage::JEntityImage() : m_pEntity(nullptr), m_nObjectId(0) { m_sOwner = L"AcDb"; }
-
-JEntityImage::JEntityImage(const JEntityImage& s) : JImage(s), m_pEntity(nullptr) { *this = s; }
-
-JEntityImage& JEntityImage::operator=(const JEntityImage& s) {
-  if (this == &s) return *this;
-  JImage::operator=(s);
-  SetEntity(s.m_pEntity && g_cloneEntity ? g_cloneEntity(s.m_pEntity) : nullptr);
-  m_aDwg.Copy(s.m_aDwg);
-  m_nObjectId = s.m_nObjectId;
-  m_sText2 = s.m_sText2;
-  m_sExtra = s.m_sExtra;
-  m_rect = s.m_rect;
-  m_mTransform = s.m_mTransform;
-  return *this;
-}
-
-JEntityImage::~JEntityImage() { SetEntity(nullptr); }
-
-void JEntityImage::SetEntity(void* e) {
-  if (m_pEntity && m_pEntity != e && g_freeEntity) g_freeEntity(m_pEntity);
-  m_pEntity = e;
-}
+JEntityImage::JEntityImage() { m_sOwner = L"AcDb"; }
 
 int JEntityImage::transformBy(const JMatrix& m) {
   m_mTransform = m * m_mTransform;
@@ -1063,31 +1081,11 @@ int JEntityImage::transformBy(const JMatrix& m) {
 bool JEntityImage::IsEqual(const JImage& o) const {
   if (!IsEqualCommon(o)) return false;
   const JEntityImage& e = static_cast<const JEntityImage&>(o);
-  if (m_aDwg.GetSize() != e.m_aDwg.GetSize()) return false;
-  for (INT_PTR i = 0; i < m_aDwg.GetSize(); ++i)
-    if (m_aDwg[i] != e.m_aDwg[i]) return false;
-  return m_nObjectId == e.m_nObjectId && m_sText2 == e.m_sText2 && m_sExtra == e.m_sExtra &&
-         m_rect == e.m_rect && m_mTransform == e.m_mTransform;
+  return m_sText2 == e.m_sText2 && m_sExtra == e.m_sExtra && m_rect == e.m_rect &&
+         m_mTransform == e.m_mTransform;
 }
 
 int JEntityImage::SerializeBody(CArchive& ar, int, int) {
-  if (ar.IsStoring()) {
-    ar << (int)m_aDwg.GetSize();
-    if (m_aDwg.GetSize()) ar.Write(m_aDwg.GetData(), (UINT)m_aDwg.GetSize());
-  } else {
-    int n;
-    if (!ReadCount(ar, n)) return 0;
-    m_aDwg.RemoveAll();
-    // read in slices so that a false count cannot reserve more than is there
-    BYTE buf[4096];
-    while (n > 0) {
-      UINT k = (UINT)std::min(n, (int)sizeof buf);
-      ar.EnsureRead(buf, k);
-      for (UINT i = 0; i < k; ++i) m_aDwg.Add(buf[i]);
-      n -= (int)k;
-    }
-  }
-  Ser(ar, m_nObjectId);
   SerString(ar, m_sText2);
   SerString(ar, m_sExtra);
   if (!m_rect.ESerialize(ar)) return 0;

@@ -176,6 +176,8 @@ TEST(Archive, HandMadeFixtures) {
   i32(0);                    // hidden flag
   f64(0.0);                  // width
   str(L""); str(L""); str(L"");  // owner, operation, handle
+  i32(0);                    // carried DWG bytes: none
+  i32(0);                    // object id
   f64(0); f64(0); f64(0); f64(3); f64(4); f64(0);
   JImageArray arr;
   ASSERT_EQ(LoadBytes(l, [&](CArchive& ar) { return arr.ESerialize(ar); }), 1);
@@ -271,6 +273,7 @@ TEST(Archive, NestingIsBounded) {
   for (int level = 0; level < 200; ++level) {
     i32(1); i32(1); str(L"BLOCK");
     i32(1); i32(0); str(L""); i32(256); str(L""); f64(1); i32(0); f64(0); str(L""); str(L""); str(L"");
+    i32(0); i32(0);                  // DWG bytes, object id
     str(L"B");                       // name
     for (int k = 0; k < 6; ++k) f64(0);  // insert, scale
     f64(0); i32(0); i32(0);          // rotation, explode, definition number

@@ -32,6 +32,8 @@ std::vector<std::unique_ptr<JImage>> AllKinds() {
     return i;
   };
   JLine* l = new JLine(JPoint3d(0.1, 0.2, 0.3), JPoint3d(1e10, -3, 0));
+  l->m_nObjectId = 77;  // every image may carry an object id and DWG bytes
+  l->m_aDwg.Add(9);
   v.emplace_back(common(l));
   JPolyLine* p = new JPolyLine;
   p->m_aPoint.Add(JPoint3d(0, 0));
