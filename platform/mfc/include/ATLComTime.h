@@ -6,6 +6,10 @@
 #include "afxobject.h"
 #include "afxtime.h"
 
+#ifdef GetCurrentTime
+#undef GetCurrentTime
+#endif
+
 typedef double DATE;
 
 #ifndef VAR_TIMEVALUEONLY

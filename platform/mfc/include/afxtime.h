@@ -4,6 +4,11 @@
 #include <windows.h>
 #include "afxobject.h"
 
+// Windows headers define GetCurrentTime as a macro; the classes need the name.
+#ifdef GetCurrentTime
+#undef GetCurrentTime
+#endif
+
 #ifndef ZK_TIME64_T_DEFINED
 #define ZK_TIME64_T_DEFINED
 typedef int64_t __time64_t;
