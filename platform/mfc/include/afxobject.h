@@ -36,43 +36,46 @@ struct CRuntimeClass;
 #endif
 
 // --- diagnostics --------------------------------------------------------------
-// Release semantics: ASSERT and friends vanish, VERIFY still evaluates.
+// Release semantics: the checks and traces are not evaluated (sizeof keeps
+// their variables "used", so -Wall stays quiet); VERIFY still evaluates.
+template <class... A>
+inline int AfxTraceIgnore(const A&...) { return 0; }
 #ifndef ASSERT
-#define ASSERT(f) ((void)0)
+#define ASSERT(f) ((void)sizeof((f) ? 1 : 0))
 #endif
 #ifndef VERIFY
 #define VERIFY(f) ((void)(f))
 #endif
 #ifndef ASSERT_VALID
-#define ASSERT_VALID(pOb) ((void)0)
+#define ASSERT_VALID(pOb) ((void)sizeof(pOb))
 #endif
 #ifndef ASSERT_KINDOF
-#define ASSERT_KINDOF(class_name, object) ((void)0)
+#define ASSERT_KINDOF(class_name, object) ((void)sizeof(object))
 #endif
 #ifndef ASSERT_POINTER
-#define ASSERT_POINTER(p, type) ((void)0)
+#define ASSERT_POINTER(p, type) ((void)sizeof(p))
 #endif
 #ifndef ASSERT_NULL_OR_POINTER
-#define ASSERT_NULL_OR_POINTER(p, type) ((void)0)
+#define ASSERT_NULL_OR_POINTER(p, type) ((void)sizeof(p))
 #endif
 #ifndef DEBUG_ONLY
 #define DEBUG_ONLY(f) ((void)0)
 #endif
 #ifndef _ASSERTE
-#define _ASSERTE(f) ((void)0)
+#define _ASSERTE(f) ((void)sizeof((f) ? 1 : 0))
 #endif
 #ifndef ATLASSERT
-#define ATLASSERT(f) ((void)0)
+#define ATLASSERT(f) ((void)sizeof((f) ? 1 : 0))
 #endif
 #ifndef TRACE
-#define TRACE(...) ((void)0)
-#define TRACE0(s) ((void)0)
-#define TRACE1(s, a) ((void)0)
-#define TRACE2(s, a, b) ((void)0)
-#define TRACE3(s, a, b, c) ((void)0)
+#define TRACE(...) ((void)sizeof(AfxTraceIgnore(__VA_ARGS__)))
+#define TRACE0(s) ((void)sizeof(AfxTraceIgnore(s)))
+#define TRACE1(s, a) ((void)sizeof(AfxTraceIgnore(s, a)))
+#define TRACE2(s, a, b) ((void)sizeof(AfxTraceIgnore(s, a, b)))
+#define TRACE3(s, a, b, c) ((void)sizeof(AfxTraceIgnore(s, a, b, c)))
 #endif
 #ifndef ATLTRACE
-#define ATLTRACE(...) ((void)0)
+#define ATLTRACE(...) ((void)sizeof(AfxTraceIgnore(__VA_ARGS__)))
 #endif
 #ifndef DEBUG_NEW
 #define DEBUG_NEW new
