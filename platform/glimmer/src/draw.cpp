@@ -348,24 +348,64 @@ void JText::Draw(JDrawContext& dc) const {
     dc.textFailed = 1;
 }
 
+namespace glimmer {
+const double kDimTextHeight = 2.5;
+
+// The measurement text of a dimension, placed and turned; false for kinds
+// without text or a dimension without direction.
+bool DimLabel(const JDimLinear& d, JText& t) {
+  CString value = JFormatTrim(d.m_nDimKind == 4 ? d.GetMeasurement() * 180 / kPi : d.GetMeasurement(), 2);
+  CString text = d.m_sText;
+  if (text.IsEmpty()) text = L"<>";
+  if (d.m_nDimKind == 2) value = L"R" + value;
+  if (d.m_nDimKind == 3) value = L"%%c" + value;
+  if (d.m_nDimKind == 4) value += L"%%d";
+  text.Replace(L"<>", value);
+  JPoint3d at;
+  double rot = 0;
+  switch (d.m_nDimKind) {
+    case 0:
+    case 1: {
+      JPoint3d dir = d.m_nDimKind == 0 ? JPoint3d(std::cos(d.m_dRotation), std::sin(d.m_dRotation)) : d.m_pt[1] - d.m_pt[0];
+      double l = std::hypot(dir.x, dir.y);
+      if (l < 1e-12) return false;
+      dir = JPoint3d(dir.x / l, dir.y / l);
+      auto proj = [&](const JPoint3d& p) {
+        double k = (p.x - d.m_pt[2].x) * dir.x + (p.y - d.m_pt[2].y) * dir.y;
+        return JPoint3d(d.m_pt[2].x + dir.x * k, d.m_pt[2].y + dir.y * k);
+      };
+      JPoint3d q1 = proj(d.m_pt[0]), q2 = proj(d.m_pt[1]);
+      at = JPoint3d((q1.x + q2.x) / 2, (q1.y + q2.y) / 2);
+      rot = std::atan2(dir.y, dir.x);
+      if (rot > kPi / 2 + 1e-9 || rot <= -kPi / 2 + 1e-9) rot += kPi;
+      break;
+    }
+    case 2:
+    case 3: at = d.m_pt[4]; break;
+    case 4: at = d.m_pt[2]; break;
+    default: return false;
+  }
+  t = JText(at, text, 1, 2, L"", kDimTextHeight, 1.0);
+  t.m_dRotation = CGeometry3D::FixAngle(rot);
+  t.m_nColor = d.m_nColor;
+  return true;
+}
+
+JRect DimLabelRect(const JDimLinear& d) {
+  JText t;
+  return DimLabel(d, t) ? t.GetRect() : JRect();
+}
+}  // namespace glimmer
+
 void JDimLinear::Draw(JDrawContext& dc) const {
   dc.SetColour(*this);
-  const double th = 2.5;
+  const double th = kDimTextHeight;
   auto line = [&](const JPoint3d& a, const JPoint3d& b) {
     JPoint3dArray p;
     p.Add(a);
     p.Add(b);
     dc.Stroke(p, false, 0);
   };
-  CString value = JFormatTrim(m_nDimKind == 4 ? GetMeasurement() * 180 / kPi : GetMeasurement(), 2);
-  CString text = m_sText;
-  if (text.IsEmpty()) text = L"<>";
-  if (m_nDimKind == 2) value = L"R" + value;
-  if (m_nDimKind == 3) value = L"%%c" + value;
-  if (m_nDimKind == 4) value += L"%%d";
-  text.Replace(L"<>", value);
-  JPoint3d textAt;
-  double textRot = 0;
   switch (m_nDimKind) {
     case 0:
     case 1: {
@@ -385,16 +425,12 @@ void JDimLinear::Draw(JDrawContext& dc) const {
         JPoint3d t(th * 0.3 * (d.x - d.y), th * 0.3 * (d.y + d.x));
         line(q - t, q + t);
       }
-      textAt = JPoint3d((q1.x + q2.x) / 2, (q1.y + q2.y) / 2);
-      textRot = std::atan2(d.y, d.x);
-      if (textRot > kPi / 2 + 1e-9 || textRot <= -kPi / 2 + 1e-9) textRot += kPi;
       break;
     }
     case 2:
     case 3: {
       JPoint3d a = m_nDimKind == 3 ? m_pt[3] * 2.0 - m_pt[4] : m_pt[3];
       line(a, m_pt[4]);
-      textAt = m_pt[4];
       break;
     }
     case 4: {
@@ -405,7 +441,6 @@ void JDimLinear::Draw(JDrawContext& dc) const {
       for (int i = 0; i <= 36; ++i)
         pts.Add(JPoint3d(m_pt[3].x + r * std::cos(a0 + sw * i / 36), m_pt[3].y + r * std::sin(a0 + sw * i / 36)));
       dc.Stroke(pts, false, 0);
-      textAt = m_pt[2];
       break;
     }
     default: {
@@ -415,10 +450,8 @@ void JDimLinear::Draw(JDrawContext& dc) const {
       return;
     }
   }
-  JText t(textAt, text, 1, 2, L"", th, 1.0);
-  t.m_dRotation = textRot;
-  t.m_nColor = m_nColor;
-  t.Draw(dc);
+  JText t;
+  if (DimLabel(*this, t)) t.Draw(dc);
 }
 
 void JBlock::Draw(JDrawContext& dc) const {

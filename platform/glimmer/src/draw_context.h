@@ -54,4 +54,6 @@ struct TextLayout {
 // How a text lies: its font's extents and where its baseline starts.
 TextLayout LayoutText(const JText& t);
 std::string FindShxFile(const CString& name);
+// Extent of a dimension's measurement text.
+JRect DimLabelRect(const JDimLinear& d);
 }  // namespace glimmer

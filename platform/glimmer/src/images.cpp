@@ -6,6 +6,7 @@
 
 #include "JImage.h"
 #include "archive_util.h"
+#include "draw_context.h"
 
 using namespace glimmer;
 
@@ -926,6 +927,7 @@ JRect JDimLinear::GetRect() const {
     default:
       r.add(m_pt[0]);
   }
+  r.add(glimmer::DimLabelRect(*this));
   return r;
 }
 
