@@ -80,9 +80,6 @@ inline int AfxTraceIgnore(const A&...) { return 0; }
 #ifndef DEBUG_NEW
 #define DEBUG_NEW new
 #endif
-#ifndef THIS_FILE
-#define THIS_FILE __FILE__
-#endif
 // ENSURE checks in release builds too: a failed check throws
 // CInvalidArgException, as MFC does.
 #define ENSURE(cond) do { if (!(cond)) AfxThrowInvalidArgException(); } while (0)
