@@ -240,7 +240,27 @@ JRect JText::UpdateRect() {
   return m_rect;
 }
 
-int JText::IsIntersect(const JRect& r) const { return GetRect().IsIntersect(r); }
+int JText::IsIntersect(const JRect& r) const {
+  if (!r.isValid()) return 0;
+  JPoint3d c[4];
+  GetBox(c);
+  // the turned box against the rectangle: an edge crossing or one inside the other
+  for (int i = 0; i < 4; ++i) {
+    if (r.IsPtIn(c[i])) return 1;
+    JPoint3d e[4] = {JPoint3d(r.left, r.bottom), JPoint3d(r.right, r.bottom), JPoint3d(r.right, r.top),
+                     JPoint3d(r.left, r.top)};
+    for (int k = 0; k < 4; ++k) {
+      JPoint3d x;
+      if (CGeometry3D::GetLineInterSect(c[i], c[(i + 1) % 4], e[k], e[(k + 1) % 4], x) == 1) return 1;
+    }
+  }
+  JPoint3d p = r.CenterPoint();
+  bool in = false;
+  for (int i = 0, j = 3; i < 4; j = i++)
+    if (((c[i].y > p.y) != (c[j].y > p.y)) && (p.x < (c[j].x - c[i].x) * (p.y - c[i].y) / (c[j].y - c[i].y) + c[i].x))
+      in = !in;
+  return in ? 1 : 0;
+}
 
 // ---- kinds ----------------------------------------------------------------------------
 

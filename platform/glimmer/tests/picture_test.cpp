@@ -147,6 +147,13 @@ TEST(Text, ExtentFollowsFontAndAlignment) {
   t.m_dRotation = 0;
   EXPECT_NEAR(t.GetRect().Width(), 2 * rc.Width(), 0.6);
   EXPECT_EQ(t.UpdateRect(), t.GetRect());
+  // a turned text is hit on its box, not on the corners of its extent
+  JText diag(JPoint3d(0, 0), L"ABCDEFGHIJ", 0, 3, L"宋体", 2, 1.0);
+  diag.m_dRotation = kPi / 4;
+  JRect ext = diag.GetRect();
+  EXPECT_TRUE(diag.IsIntersect(JRect(ext.CenterPoint(), ext.CenterPoint() + JPoint3d(0.1, 0.1))));
+  EXPECT_FALSE(diag.IsIntersect(JRect(ext.right - 1, ext.bottom + 1, ext.right, ext.bottom)));
+  EXPECT_TRUE(diag.IsIntersect(JRect(-100, 100, 100, -100)));  // the box inside the rectangle
   // fitted and aligned texts fill the span to the alignment point
   JText fit(JPoint3d(0, 0), L"ABC", 5, 3, L"宋体", 5, 1.0);
   fit.m_ptAlign = JPoint3d(40, 0);
