@@ -69,6 +69,8 @@ struct AcDbDatabase::Impl {
     AcGePoint3d insbase, extmin = AcGePoint3d(1e20, 1e20, 1e20), extmax = AcGePoint3d(-1e20, -1e20, -1e20), ucsorg;
     AcGeVector3d ucsx = AcGeVector3d::kXAxis, ucsy = AcGeVector3d::kYAxis;
     std::map<std::wstring, std::wstring> otherHeader;  // variables kept as read, by name
+    struct ClassEntry { std::wstring cppName, appName; int proxyFlags = 0; bool entity = false; };
+    std::map<std::wstring, ClassEntry> readClasses;     // CLASSES entries read, by DXF name
     std::wstring fileName, lastError, notes;
     AcDb::AcDbDwgVersion origVersion = AcDb::kDHL_CURRENT, savedVersion = AcDb::kDHL_CURRENT;
     AcTransactionManager* tm = nullptr;

@@ -202,10 +202,16 @@ struct Reader {
             if (!is(k, 0, "CLASS")) { ++k; continue; }
             size_t e = nextZero(k + 1);
             std::wstring dxf, cpp;
+            AcDbDatabase::Impl::ClassEntry entry;
             for (size_t q = k + 1; q < e; ++q) {
                 if (tags[q].code == 1) dxf = text(q);
                 else if (tags[q].code == 2) cpp = text(q);
+                else if (tags[q].code == 3) entry.appName = text(q);
+                else if (tags[q].code == 90) entry.proxyFlags = atoi(trimmed(q).c_str());
+                else if (tags[q].code == 281) entry.entity = trimmed(q) == "1";
             }
+            entry.cppName = cpp;
+            if (!dxf.empty()) im->readClasses[dxf] = entry;
             AcRxClass* c = static_cast<AcRxClass*>(acrxClassDictionaryPtr()->at(cpp.c_str()));
             if (c && !dxf.empty()) classByDxf[dxf] = c;
             k = e;

@@ -200,6 +200,25 @@ struct Writer {
             if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
             else ++counts[it - seen.begin()];
         }
+        // Types kept as read keep the class entries they came with.
+        std::map<std::wstring, int> rawCounts;
+        for (auto& s : im->stubs) {
+            if (!s.obj || s.dead || s.erased) continue;
+            if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
+            else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
+        }
+        for (auto& kv : rawCounts) {
+            auto it = im->readClasses.find(kv.first);
+            if (it == im->readClasses.end()) continue;
+            w.tag(0, "CLASS");
+            w.tagW(1, kv.first);
+            w.tagW(2, it->second.cppName);
+            w.tagW(3, it->second.appName);
+            w.integer(90, it->second.proxyFlags);
+            w.integer(91, kv.second);
+            w.integer(280, 0);
+            w.integer(281, it->second.entity ? 1 : 0);
+        }
         for (size_t i = 0; i < seen.size(); ++i) {
             AcRxClass* c = seen[i];
             w.tag(0, "CLASS");

@@ -463,6 +463,24 @@ const char* kHandMade =
     "310\n0C00000000000000000000000000000000000000000000000200020000006869\n"
     "  0\nENDSEC\n  0\nEOF\n";
 
+TEST(DxfRead, AnUnregisteredCustomClassIsKeptWithItsClassEntryAndStream) {
+    TempDir dir;
+    std::string text = kHandMade;
+    // The same file, but the class is named ZKUNKNOWNNOTE and no plug-in knows it.
+    size_t p;
+    while ((p = text.find("ZKTESTNOTE")) != std::string::npos) text.replace(p, 10, "ZKUNKNOWNNOTE");
+    text.insert(text.find("  0\nSECTION\n  2\nENTITIES"),
+                "  0\nSECTION\n  2\nCLASSES\n  0\nCLASS\n  1\nZKUNKNOWNNOTE\n  2\nZkUnknownNote\n  3\nSomeApp\n 90\n0\n 91\n1\n280\n0\n281\n0\n  0\nENDSEC\n");
+    writeText(dir.file("u.dxf"), text);
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("u.dxf").c_str())) << db.lastError();
+    EXPECT_NE(std::wstring::npos, std::wstring(db.readNotes()).find(L"ZKUNKNOWNNOTE"));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("u2.dxf").c_str(), false));
+    std::string again = readText(dir.file("u2.dxf"));
+    EXPECT_NE(std::string::npos, again.find("CLASS\n  1\nZKUNKNOWNNOTE\n  2\nZkUnknownNote\n  3\nSomeApp\n"));
+    EXPECT_NE(std::string::npos, again.find("0C00000000000000000000000000000000000000000000000200020000006869"));
+}
+
 TEST(DxfRead, HandMadeFileFromTheLayout) {
     ZkTestNote::rxInit();
     TempDir dir;
