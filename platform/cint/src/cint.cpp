@@ -19,7 +19,12 @@
 #include <clang/Lex/Lexer.h>
 #include <llvm/Demangle/Demangle.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
+#include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
+#include <llvm/IR/Constants.h>
+#include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
+#include <llvm/Support/SmallVectorMemoryBuffer.h>
+#include <llvm/Target/TargetMachine.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/Error.h>
 #include <llvm/Support/TargetSelect.h>
@@ -273,6 +278,7 @@ class Engine {
   // first input that uses it, as "linkonce"; later inputs refer to that copy.
   // So no such definition may be dropped: make them weak. Then optimise.
   void prepareModule(llvm::Module& m, int level) {
+    moduleLevel = level;
     for (llvm::Function& f : m) {
       if (f.isDeclaration()) continue;
       if (f.hasLinkOnceODRLinkage()) f.setLinkage(llvm::GlobalValue::WeakODRLinkage);
@@ -375,6 +381,8 @@ class Engine {
   }
 
   void rebuild() {
+    tmFast.reset();
+    tmOpt.reset();
     interp.reset();
     create();
   }
@@ -591,6 +599,79 @@ class Engine {
     }
   }
 
+  // Machine code: unoptimised inputs are compiled at the fastest level, the
+  // optimised ones at the default level.
+  std::unique_ptr<llvm::TargetMachine> tmFast, tmOpt;
+
+  llvm::TargetMachine* targetFor(int level) {
+    std::unique_ptr<llvm::TargetMachine>& tm = level > 0 ? tmOpt : tmFast;
+    if (tm) return tm.get();
+    auto jtmb = llvm::orc::JITTargetMachineBuilder::detectHost();
+    if (!jtmb) {
+      llvm::consumeError(jtmb.takeError());
+      return nullptr;
+    }
+    jtmb->setCodeGenOptLevel(level > 0 ? llvm::CodeGenOpt::Default : llvm::CodeGenOpt::None);
+    auto made = jtmb->createTargetMachine();
+    if (!made) {
+      llvm::consumeError(made.takeError());
+      return nullptr;
+    }
+    tm = std::move(*made);
+    return tm.get();
+  }
+
+  // Adds an input's code to the JIT and runs its initialisers. Clang's own
+  // path compiles every module at the default code generation level, which
+  // costs about twice as much for the small modules of scripts; and the
+  // initialisers called from here unwind straight into our handlers.
+  llvm::Error addAndInitialise(clang::PartialTranslationUnit& ptu, int level) {
+    auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
+    llvm::TargetMachine* tm = jit ? targetFor(level) : nullptr;
+    if (!tm) return interp->Execute(ptu);  // the first input creates the executor
+    llvm::Module& m = *ptu.TheModule;
+    std::vector<std::pair<unsigned, std::string>> inits;
+    if (llvm::GlobalVariable* gv = m.getGlobalVariable("llvm.global_ctors")) {
+      if (auto* ca = llvm::dyn_cast_or_null<llvm::ConstantArray>(gv->getInitializer())) {
+        for (llvm::Use& op : ca->operands()) {
+          auto* cs = llvm::dyn_cast<llvm::ConstantStruct>(op.get());
+          if (!cs || cs->getNumOperands() < 2) continue;
+          auto* prio = llvm::dyn_cast<llvm::ConstantInt>(cs->getOperand(0));
+          auto* f = llvm::dyn_cast<llvm::Function>(cs->getOperand(1)->stripPointerCasts());
+          if (!f) continue;
+          f->setName("__cint_init" + std::to_string(++counter));
+          f->setLinkage(llvm::GlobalValue::ExternalLinkage);
+          inits.push_back({prio ? (unsigned)prio->getZExtValue() : 65535u, f->getName().str()});
+        }
+      }
+      gv->eraseFromParent();
+    }
+    std::stable_sort(inits.begin(), inits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    llvm::SmallVector<char, 0> object;
+    {
+      llvm::raw_svector_ostream os(object);
+      llvm::legacy::PassManager pm;
+      llvm::MCContext* mc = nullptr;
+      if (tm->addPassesToEmitMC(pm, mc, os))
+        return llvm::make_error<llvm::StringError>("cannot generate machine code",
+                                                   llvm::inconvertibleErrorCode());
+      pm.run(m);
+    }
+    ptu.TheModule.reset();
+    if (llvm::Error e = jit->addObjectFile(
+            std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false)))
+      return e;
+    for (const auto& init : inits) {
+      auto sym = jit->lookup(init.second);
+      if (!sym) return sym.takeError();
+      reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))();
+    }
+    return llvm::Error::success();
+  }
+
+  int moduleLevel = 0;  // set by prepareModule for the module it prepared
+
   bool execute(clang::PartialTranslationUnit& ptu, bool top) {
     (void)top;
     std::string failure;
@@ -598,14 +679,14 @@ class Engine {
       if (!f.isDeclaration()) jitDefined.insert(f.getName().str());
     try {
       jitErrors.clear();
-      if (llvm::Error err = interp->Execute(ptu)) {
+      if (llvm::Error err = addAndInitialise(ptu, moduleLevel)) {
         std::string m = llvm::toString(std::move(err));
         failure = jitErrors.empty() ? m : jitErrors;
         failure = "Error: " + demangleList(failure);
         for (char& c : failure)
           if (c == '\n') c = ' ';
         report(failure);
-        flushFailedInit();
+        if (!tmFast) flushFailedInit();
         return false;
       }
       return true;
