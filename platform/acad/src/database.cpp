@@ -460,11 +460,20 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename,
     Acad::ErrorStatus es = zkWriteDxf(this, out, ver, err);
     if (es != Acad::eOk) { m_impl->lastError = err; return es; }
     std::string path = zkPathToNative(fileName);
-    std::string tmp = path + ".zk-tmp";
-    FILE* f = fopen(tmp.c_str(), "wb");
-    if (!f) { m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
+    // Written beside the target under a fresh name, then renamed over it.
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0) { m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
+    struct stat st;
+    mode_t mode;
+    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    else { mode_t um = umask(0); umask(um); mode = 0666 & ~um; }
+    fchmod(fd, mode);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) { close(fd); unlink(tmp.c_str()); m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
     bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
     ok = fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
     ok = fclose(f) == 0 && ok;
     if (!ok) { unlink(tmp.c_str()); m_impl->lastError = L"write failed"; return Acad::eFileAccessErr; }
     if (bakAndRename && access(path.c_str(), F_OK) == 0) {

@@ -139,6 +139,21 @@ TEST(DxfRoundTrip, SaveAsKeepsTheVersionCodeAsMetadata) {
     }
 }
 
+TEST(DxfRoundTrip, SavingLeavesNoTemporaryFilesAndFailsCleanly) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("one.dwg").c_str(), false));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("one.dwg").c_str(), false));
+    std::string out;
+    FILE* p = popen(("ls -A '" + dir.path + "'").c_str(), "r");
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    EXPECT_EQ("one.dwg\n", out);
+    EXPECT_EQ(Acad::eFileAccessErr, db.saveAs(L"/nonexistent-dir/x.dwg", false));
+    EXPECT_EQ(dir.wfile("one.dwg"), std::wstring(db.filename()));
+}
+
 TEST(DxfRoundTrip, SaveWithBackupRenamesTheOldFile) {
     TempDir dir;
     AcDbDatabase db(true, true);
