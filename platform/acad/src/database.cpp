@@ -9,9 +9,10 @@
 #include "dbimpl.h"
 
 namespace {
+// Never destroyed: databases may be deleted by other objects' destructors at exit.
 std::set<const AcDbDatabase*>& liveDbs() {
-    static std::set<const AcDbDatabase*> s;
-    return s;
+    static auto* s = new std::set<const AcDbDatabase*>;
+    return *s;
 }
 AcDbDatabase* g_working = nullptr;
 }  // namespace

@@ -50,8 +50,8 @@ Acad::ErrorStatus zkCheckWriteLock(AcDbDatabase* db) {
 AcApDocManager::AcApDocManager() : m_cur(nullptr), m_appContext(0) {}
 AcApDocManager::~AcApDocManager() { closeAll(); }
 AcApDocManager* acDocManagerPtr() {
-    static AcApDocManager m;
-    return &m;
+    static AcApDocManager* m = new AcApDocManager;   // lives for the whole process
+    return m;
 }
 AcApDocument* curDoc() { return acDocManagerPtr()->curDocument(); }
 AcApDocument* AcApDocManager::curDocument() const { return m_cur; }
