@@ -291,6 +291,15 @@ TEST(JifFile, SaveAndRead) {
   ASSERT_EQ(b.ReadFile(path), 1);
   EXPECT_TRUE(b.IsEqual(a));
   EXPECT_EQ(b.ReadFile(TempPath("missing.Jif")), 0);
+  // paths as the suite builds them, with backslashes and another case
+  CString win = TempPath("Win.Jif");
+  win.Replace(L'/', L'\\');
+  ASSERT_EQ(a.SaveFile(win), 1);
+  ASSERT_EQ(a.SaveFile(win), 1);  // over an existing file
+  CString other = TempPath("WIN.jif");
+  JImageArray c;
+  ASSERT_EQ(c.ReadFile(other), 1);
+  EXPECT_TRUE(c.IsEqual(a));
   // a file that is not an image list
   CString junk = TempPath("junk.Jif");
   FILE* f = fopen(CStringA(junk).GetString(), "wb");
