@@ -371,6 +371,13 @@ TEST(TableArchive, HugeAndNegativeCountsAreRefused) {
   CTableParam t;
   EXPECT_EQ(0, LoadBytes(t, f.b));
   EXPECT_EQ(0, t.nRow);
+  // Millions of rows of no columns, or columns of no rows.
+  for (auto counts : {std::make_pair(16000000, 0), std::make_pair(0, 16000000)}) {
+    Fixture h;
+    h.i(1).i(0).i(counts.first).i(counts.second).s(L"").i(0).raw(Form(JPoint3d())).raw(Form(JRect()));
+    EmptyTail(h);
+    EXPECT_EQ(0, LoadBytes(t, h.b));
+  }
   // Negative counts.
   Fixture g;
   g.i(1).i(0).i(-1).i(2).s(L"").i(0).raw(Form(JPoint3d())).raw(Form(JRect()));

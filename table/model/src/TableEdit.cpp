@@ -85,6 +85,7 @@ int CTableParam::NormaliseRead() {
   long long held = 0;
   for (INT_PTR r = 0; r < GetSize(); r++) held += GetAt(r).GetSize();
   if ((long long)nRow * nCol > held + kMaxFillerCells) return 0;
+  if (nRow > GetSize() + kMaxFillerCells || nCol > GetMaxCol() + kMaxFillerCells) return 0;
   const JRect rect = rcRect;
   ReviseParam();
   rcRect = rect;
