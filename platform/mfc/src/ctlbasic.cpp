@@ -903,3 +903,47 @@ int CScrollBar::GetScrollLimit() {
   GetScrollInfo(&si, si.fMask);
   return std::max(si.nMin, si.nMax - std::max<int>((int)si.nPage - 1, 0));
 }
+
+// --- bitmap button -----------------------------------------------------------------------------------------
+#include <afxext.h>
+
+IMPLEMENT_DYNAMIC(CBitmapButton, CButton)
+
+BOOL CBitmapButton::LoadBitmaps(LPCTSTR a, LPCTSTR b, LPCTSTR c, LPCTSTR d) {
+  m_bitmap.DeleteObject();
+  m_bitmapSel.DeleteObject();
+  m_bitmapFocus.DeleteObject();
+  m_bitmapDisabled.DeleteObject();
+  if (!m_bitmap.LoadBitmap(a)) return FALSE;
+  BOOL ok = TRUE;
+  if (b) ok = m_bitmapSel.LoadBitmap(b) && ok;
+  if (c) ok = m_bitmapFocus.LoadBitmap(c) && ok;
+  if (d) ok = m_bitmapDisabled.LoadBitmap(d) && ok;
+  return ok;
+}
+
+BOOL CBitmapButton::LoadBitmaps(UINT a, UINT b, UINT c, UINT d) {
+  return LoadBitmaps(MAKEINTRESOURCE(a), b ? MAKEINTRESOURCE(b) : nullptr, c ? MAKEINTRESOURCE(c) : nullptr,
+                     d ? MAKEINTRESOURCE(d) : nullptr);
+}
+
+BOOL CBitmapButton::AutoLoad(UINT nID, CWnd* pParent) {
+  if (!SubclassDlgItem(nID, pParent)) return FALSE;
+  // the bitmaps are named after the caption: "<caption>U", "D", "F", "X"
+  CString caption;
+  GetWindowText(caption);
+  if (!LoadBitmaps(caption + L"U", caption + L"D")) return FALSE;
+  CString f = caption + L"F", x = caption + L"X";
+  m_bitmapFocus.LoadBitmap(f);
+  m_bitmapDisabled.LoadBitmap(x);
+  SizeToContent();
+  return TRUE;
+}
+
+void CBitmapButton::SizeToContent() {
+  BITMAP bm{};
+  if (!m_bitmap.m_hObject || !m_bitmap.GetBitmap(&bm)) return;
+  SetWindowPos(nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CBitmapButton::DrawItem(LPDRAWITEMSTRUCT) {}

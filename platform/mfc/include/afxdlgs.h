@@ -1,0 +1,128 @@
+#pragma once
+// Common dialogs: file open/save and folder pickers, answered by the
+// answerer of modal UI (see wndzk.h).
+#include "afxwin.h"
+
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_SHOWHELP 0x00000010
+#define OFN_ENABLEHOOK 0x00000020
+#define OFN_ENABLETEMPLATE 0x00000040
+#define OFN_NOVALIDATE 0x00000100
+#define OFN_ALLOWMULTISELECT 0x00000200
+#define OFN_EXTENSIONDIFFERENT 0x00000400
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_CREATEPROMPT 0x00002000
+#define OFN_SHAREAWARE 0x00004000
+#define OFN_NOREADONLYRETURN 0x00008000
+#define OFN_NOTESTFILECREATE 0x00010000
+#define OFN_NONETWORKBUTTON 0x00020000
+#define OFN_NOLONGNAMES 0x00040000
+#define OFN_EXPLORER 0x00080000
+#define OFN_NODEREFERENCELINKS 0x00100000
+#define OFN_LONGNAMES 0x00200000
+#define OFN_ENABLESIZING 0x00800000
+#define OFN_DONTADDTORECENT 0x02000000
+#define OFN_FORCESHOWHIDDEN 0x10000000
+#define FNERR_SUBCLASSFAILURE 0x3001
+#define FNERR_INVALIDFILENAME 0x3002
+#define FNERR_BUFFERTOOSMALL 0x3003
+#define CDERR_GENERALCODES 0x0000
+
+typedef UINT_PTR (*LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+struct OPENFILENAMEW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCWSTR lpstrFilter;  // pairs of '\0'-ended texts, '\0' at the end
+  LPWSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  LPWSTR lpstrFile;
+  DWORD nMaxFile;
+  LPWSTR lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  LPCWSTR lpstrInitialDir;
+  LPCWSTR lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  LPCWSTR lpstrDefExt;
+  LPARAM lCustData;
+  LPOFNHOOKPROC lpfnHook;
+  LPCWSTR lpTemplateName;
+  void* pvReserved;
+  DWORD dwReserved;
+  DWORD FlagsEx;
+};
+typedef OPENFILENAMEW OPENFILENAME;
+typedef OPENFILENAMEW* LPOPENFILENAMEW;
+typedef OPENFILENAMEW* LPOPENFILENAME;
+// The system calls behind the dialogs (answered the same way).
+MFC_API BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
+MFC_API BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
+MFC_API DWORD CommDlgExtendedError();
+#define GetOpenFileName GetOpenFileNameW
+#define GetSaveFileName GetSaveFileNameW
+
+class MFC_API CCommonDialog : public CDialog {
+  DECLARE_DYNAMIC(CCommonDialog)
+ public:
+  explicit CCommonDialog(CWnd* pParentWnd) : CDialog((UINT)0, pParentWnd) {}
+};
+
+class MFC_API CFileDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+ public:
+  explicit CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = NULL, LPCTSTR lpszFileName = NULL,
+                       DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR lpszFilter = NULL,
+                       CWnd* pParentWnd = NULL, DWORD dwSize = 0, BOOL bVistaStyle = TRUE);
+  ~CFileDialog() override;
+
+  OPENFILENAME m_ofn;
+  BOOL m_bOpenFileDialog;
+
+  // Asks the answerer for the file (see wndzk.h); checks the answer as the
+  // system dialog would (the file must exist, an existing file may be
+  // replaced only after a yes) and asks again while a check fails.
+  INT_PTR DoModal() override;
+
+  CString GetPathName() const;
+  CString GetFileName() const;
+  CString GetFileExt() const;
+  CString GetFileTitle() const;
+  CString GetFolderPath() const;
+  BOOL GetReadOnlyPref() const;
+  POSITION GetStartPosition() const;
+  CString GetNextPathName(POSITION& pos) const;
+
+ protected:
+  // Called with the chosen name; answering TRUE rejects it (the dialog stays).
+  virtual BOOL OnFileNameOK();
+  virtual void OnInitDone() {}
+
+ private:
+  CString m_strFilter;  // '\0'-separated form of the '|' filter
+  CString m_strDefExt;
+  CString m_strTitleBuf;
+  wchar_t m_szFileName[_MAX_PATH];
+  wchar_t m_szFileTitle[64];
+};
+
+// The MFC 10 folder picker (also the place of SHBrowseForFolder here).
+class MFC_API CFolderPickerDialog : public CFileDialog {
+  DECLARE_DYNAMIC(CFolderPickerDialog)
+ public:
+  explicit CFolderPickerDialog(LPCTSTR lpszFolder = NULL, DWORD dwFlags = 0, CWnd* pParentWnd = NULL, DWORD dwSize = 0,
+                               BOOL fNonFileSystemFolders = FALSE);
+  INT_PTR DoModal() override;
+  CString m_strTitle;  // the prompt shown
+ private:
+  CString m_strFolder;
+};
+
+// Asks the answerer for a folder: TRUE with the path, FALSE when cancelled.
+MFC_API BOOL ZkBrowseForFolder(HWND hOwner, LPCTSTR lpszTitle, LPCTSTR lpszInitialFolder, CString& strFolder);

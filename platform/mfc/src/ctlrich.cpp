@@ -1,0 +1,1447 @@
+// The rich edit control as a model: text in paragraphs ('\r' ends one), a
+// character format per character and a paragraph format per paragraph, the
+// selection, typing, find, undo, and RTF streamed in and out (the subset of
+// RTF that carries these formats).
+#include "wndimpl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <zkwin.h>
+
+IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
+
+namespace {
+
+struct Snapshot {
+  std::wstring text;
+  std::vector<int> cf;
+  std::vector<PARAFORMAT2> paras;
+  LONG a = 0, b = 0;
+};
+
+struct RichData : ZkCtlData {
+  std::wstring text;
+  std::vector<int> cf;  // per character: index into fmts
+  std::vector<CHARFORMAT2W> fmts;
+  std::vector<PARAFORMAT2> paras;  // one per paragraph
+  CHARFORMAT2W def{};
+  int typing = -1;  // the format typed text gets while the selection is empty (-1: from the text)
+  LONG anchor = 0, caret = 0;
+  DWORD eventMask = 0;
+  LONG limit = 32767;
+  bool modified = false;
+  COLORREF bk = 0xFFFFFF;
+  bool sysBk = true;
+  UINT textMode = TM_RICHTEXT;
+  DWORD options = 0;
+  bool inited = false;
+  Snapshot undo, redo;
+  bool canUndo = false, canRedo = false;
+  LONG selMin() const { return std::min(anchor, caret); }
+  LONG selMax() const { return std::max(anchor, caret); }
+};
+
+std::wstring& Clip() {
+  static auto* s = new std::wstring();
+  return *s;
+}
+
+void DefaultFormat(HWND h, RichData* d) {
+  CHARFORMAT2W& f = d->def;
+  memset(&f, 0, sizeof f);
+  f.cbSize = sizeof f;
+  f.dwMask = CFM_ALL | CFM_BACKCOLOR | CFM_WEIGHT;
+  f.dwEffects = CFE_AUTOCOLOR | CFE_AUTOBACKCOLOR;
+  f.yHeight = 180;  // 9 pt
+  f.bCharSet = GB2312_CHARSET;
+  f.wWeight = FW_NORMAL;
+  wcscpy(f.szFaceName, L"宋体");
+  LOGFONT lf;
+  ZkWindow* w = ZkWin(h);
+  if (w && w->font && ZkFontInfo(w->font, &lf)) {
+    int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    f.yHeight = px * 15;  // pixels at 96 dpi to twips
+    wcsncpy(f.szFaceName, lf.lfFaceName, LF_FACESIZE - 1);
+    if (lf.lfWeight >= FW_BOLD) f.dwEffects |= CFE_BOLD;
+    f.bCharSet = lf.lfCharSet;
+  }
+}
+
+PARAFORMAT2 DefaultPara() {
+  PARAFORMAT2 p;
+  memset(&p, 0, sizeof p);
+  p.cbSize = sizeof p;
+  p.dwMask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
+  p.wAlignment = PFA_LEFT;
+  return p;
+}
+
+RichData* D(HWND h) {
+  RichData* d = ZkData<RichData>(h);
+  if (!d->inited) {
+    d->inited = true;
+    DefaultFormat(h, d);
+    d->fmts.push_back(d->def);
+    d->paras.push_back(DefaultPara());
+  }
+  return d;
+}
+
+bool SameFormat(const CHARFORMAT2W& a, const CHARFORMAT2W& b) {
+  return a.dwEffects == b.dwEffects && a.yHeight == b.yHeight && a.yOffset == b.yOffset &&
+         a.crTextColor == b.crTextColor && a.bCharSet == b.bCharSet && a.bPitchAndFamily == b.bPitchAndFamily &&
+         wcscmp(a.szFaceName, b.szFaceName) == 0 && a.crBackColor == b.crBackColor && a.wWeight == b.wWeight;
+}
+
+int Intern(RichData* d, const CHARFORMAT2W& f) {
+  for (size_t i = 0; i < d->fmts.size(); ++i)
+    if (SameFormat(d->fmts[i], f)) return (int)i;
+  d->fmts.push_back(f);
+  return (int)d->fmts.size() - 1;
+}
+
+// Applies the fields a format names in its mask.
+void Merge(CHARFORMAT2W& dst, const CHARFORMATW& src) {
+  DWORD m = src.dwMask;
+  static const DWORD effects[] = {CFM_BOLD, CFM_ITALIC, CFM_UNDERLINE, CFM_STRIKEOUT, CFM_PROTECTED, CFM_LINK};
+  for (DWORD e : effects)
+    if (m & e) dst.dwEffects = (dst.dwEffects & ~e) | (src.dwEffects & e);
+  if (m & CFM_SIZE) dst.yHeight = src.yHeight;
+  if (m & CFM_OFFSET) dst.yOffset = src.yOffset;
+  if (m & CFM_COLOR) {
+    dst.crTextColor = src.crTextColor;
+    dst.dwEffects = (dst.dwEffects & ~CFE_AUTOCOLOR) | (src.dwEffects & CFE_AUTOCOLOR);
+  }
+  if (m & CFM_FACE) wcsncpy(dst.szFaceName, src.szFaceName, LF_FACESIZE - 1);
+  if (m & CFM_CHARSET) dst.bCharSet = src.bCharSet;
+  if (m & CFM_FACE) dst.bPitchAndFamily = src.bPitchAndFamily;
+  if (src.cbSize >= sizeof(CHARFORMAT2W)) {
+    const CHARFORMAT2W& s2 = static_cast<const CHARFORMAT2W&>(src);
+    if (m & CFM_BACKCOLOR) {
+      dst.crBackColor = s2.crBackColor;
+      dst.dwEffects = (dst.dwEffects & ~CFE_AUTOBACKCOLOR) | (s2.dwEffects & CFE_AUTOBACKCOLOR);
+    }
+    if (m & CFM_WEIGHT) {
+      dst.wWeight = s2.wWeight;
+      if (s2.wWeight >= FW_BOLD) dst.dwEffects |= CFE_BOLD;
+      else dst.dwEffects &= ~CFE_BOLD;
+    }
+  }
+  if (m & CFM_BOLD) dst.wWeight = (dst.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+}
+
+// Copies a format out in the caller's size.
+void Out(const CHARFORMAT2W& f, DWORD mask, CHARFORMATW* out) {
+  UINT size = out->cbSize;
+  if (size >= sizeof(CHARFORMAT2W)) {
+    CHARFORMAT2W tmp = f;
+    tmp.cbSize = sizeof(CHARFORMAT2W);
+    tmp.dwMask = mask;
+    *static_cast<CHARFORMAT2W*>(out) = tmp;
+  } else {
+    CHARFORMATW tmp = f;
+    tmp.cbSize = sizeof(CHARFORMATW);
+    tmp.dwMask = mask & ~(CFM_BACKCOLOR | CFM_WEIGHT);
+    *out = tmp;
+  }
+}
+
+int ParaOf(const std::wstring& t, LONG pos) {
+  return (int)std::count(t.begin(), t.begin() + std::min<LONG>(pos, (LONG)t.size()), L'\r');
+}
+
+LONG ParaStart(const std::wstring& t, int para) {
+  if (para == 0) return 0;
+  int k = 0;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i] == L'\r' && ++k == para) return (LONG)i + 1;
+  return (LONG)t.size();
+}
+
+LONG ParaLen(const std::wstring& t, LONG start) {
+  LONG e = start;
+  while (e < (LONG)t.size() && t[e] != L'\r') ++e;
+  return e - start;
+}
+
+void Notify(HWND h, RichData* d, UINT code) {
+  if (code == EN_CHANGE && !(d->eventMask & ENM_CHANGE)) return;
+  if (code == EN_UPDATE && !(d->eventMask & ENM_UPDATE)) return;
+  ZkNotifyParent(h, code);
+}
+
+void SelChanged(HWND h, RichData* d) {
+  if (!(d->eventMask & ENM_SELCHANGE)) return;
+  SELCHANGE sc{};
+  sc.nmhdr.code = EN_SELCHANGE;
+  sc.chrg = CHARRANGE{d->selMin(), d->selMax()};
+  sc.seltyp = d->selMin() == d->selMax() ? SEL_EMPTY : (SEL_TEXT | (d->selMax() - d->selMin() > 1 ? SEL_MULTICHAR : 0));
+  ZkNotify(h, &sc.nmhdr);
+}
+
+void SetSel(HWND h, RichData* d, LONG a, LONG b) {
+  LONG n = (LONG)d->text.size();
+  if (a < 0) {  // no selection: the caret stays
+    a = b = d->caret;
+  }
+  if (b < 0 || b > n) b = n;
+  if (a > n) a = n;
+  if (a == d->anchor && b == d->caret) return;
+  d->anchor = a;
+  d->caret = b;
+  d->typing = -1;
+  SelChanged(h, d);
+}
+
+Snapshot Snap(RichData* d) { return Snapshot{d->text, d->cf, d->paras, d->anchor, d->caret}; }
+void Restore(RichData* d, const Snapshot& s) {
+  d->text = s.text;
+  d->cf = s.cf;
+  d->paras = s.paras;
+  d->anchor = s.a;
+  d->caret = s.b;
+}
+
+// Replaces [a, b) by s; inserted text takes fmt (or the format around it).
+void Replace(HWND h, RichData* d, LONG a, LONG b, std::wstring s, int fmt, bool undoable, bool user) {
+  std::wstring norm;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') continue;
+    norm.push_back(s[i] == L'\n' ? L'\r' : s[i]);
+  }
+  ZkWindow* w = ZkWin(h);
+  if (!(w->style & ES_MULTILINE)) {
+    size_t p = norm.find(L'\r');
+    if (p != std::wstring::npos) norm.erase(p);
+  }
+  LONG room = d->limit - ((LONG)d->text.size() - (b - a));
+  if ((LONG)norm.size() > room) {
+    norm.resize((size_t)std::max<LONG>(room, 0));
+    ZkNotifyParent(h, EN_MAXTEXT);
+    if (!ZkWin(h)) return;
+  }
+  if (norm.empty() && a == b) return;
+  if (undoable) {
+    d->undo = Snap(d);
+    d->canUndo = true;
+    d->canRedo = false;
+  } else if (!user) {
+    d->canUndo = false;
+  }
+  if (fmt < 0) {
+    if (d->typing >= 0 && a == d->selMin() && b == d->selMax()) fmt = d->typing;
+    else if (a > 0 && a <= (LONG)d->cf.size()) fmt = d->cf[a - 1];
+    else if (a < (LONG)d->cf.size()) fmt = d->cf[a];
+    else fmt = Intern(d, d->def);
+  }
+  // paragraphs: removed marks merge paragraphs, inserted ones split them
+  int pa = ParaOf(d->text, a);
+  int removed = (int)std::count(d->text.begin() + a, d->text.begin() + b, L'\r');
+  int added = (int)std::count(norm.begin(), norm.end(), L'\r');
+  PARAFORMAT2 keep = d->paras[std::min<size_t>((size_t)pa, d->paras.size() - 1)];
+  d->paras.erase(d->paras.begin() + pa + 1, d->paras.begin() + pa + 1 + removed);
+  d->paras.insert(d->paras.begin() + pa + 1, (size_t)added, keep);
+  d->text.replace((size_t)a, (size_t)(b - a), norm);
+  d->cf.erase(d->cf.begin() + a, d->cf.begin() + b);
+  d->cf.insert(d->cf.begin() + a, norm.size(), fmt);
+  d->anchor = d->caret = a + (LONG)norm.size();
+  d->modified = true;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, d, EN_UPDATE);
+  if (ZkWin(h)) Notify(h, D(h), EN_CHANGE);
+  if (ZkWin(h)) SelChanged(h, D(h));
+}
+
+// --- RTF out ---------------------------------------------------------------------------------------
+std::string Rtf(RichData* d, LONG a, LONG b) {
+  std::vector<std::wstring> fonts;
+  std::vector<BYTE> charsets;
+  std::vector<COLORREF> colors;
+  auto fontIdx = [&](const CHARFORMAT2W& f) {
+    for (size_t i = 0; i < fonts.size(); ++i)
+      if (fonts[i] == f.szFaceName) return (int)i;
+    fonts.push_back(f.szFaceName);
+    charsets.push_back(f.bCharSet);
+    return (int)fonts.size() - 1;
+  };
+  auto colorIdx = [&](COLORREF c) {
+    for (size_t i = 0; i < colors.size(); ++i)
+      if (colors[i] == c) return (int)i + 1;
+    colors.push_back(c);
+    return (int)colors.size();
+  };
+  fontIdx(d->def);
+  for (LONG i = a; i < b; ++i) {
+    const CHARFORMAT2W& f = d->fmts[d->cf[i]];
+    fontIdx(f);
+    if (!(f.dwEffects & CFE_AUTOCOLOR)) colorIdx(f.crTextColor);
+  }
+  std::string body;
+  auto word = [&](const std::string& s) { body += s; };
+  const CHARFORMAT2W* cur = nullptr;
+  int para = -1;
+  for (LONG i = a; i < b; ++i) {
+    int p = ParaOf(d->text, i);
+    if (p != para) {
+      para = p;
+      const PARAFORMAT2& pf = d->paras[(size_t)p];
+      word("\\pard");
+      if (pf.wAlignment == PFA_CENTER) word("\\qc");
+      else if (pf.wAlignment == PFA_RIGHT) word("\\qr");
+      else if (pf.wAlignment == PFA_JUSTIFY) word("\\qj");
+      if (pf.dxStartIndent) word("\\li" + std::to_string(pf.dxStartIndent));
+      if (pf.dxRightIndent) word("\\ri" + std::to_string(pf.dxRightIndent));
+      if (pf.dxOffset) word("\\fi" + std::to_string(pf.dxOffset));
+      if (pf.dySpaceBefore) word("\\sb" + std::to_string(pf.dySpaceBefore));
+      if (pf.dySpaceAfter) word("\\sa" + std::to_string(pf.dySpaceAfter));
+      cur = nullptr;
+    }
+    const CHARFORMAT2W& f = d->fmts[d->cf[i]];
+    if (!cur || !SameFormat(*cur, f)) {
+      word("\\plain\\f" + std::to_string(fontIdx(f)) + "\\fs" + std::to_string(f.yHeight / 10));
+      if (!(f.dwEffects & CFE_AUTOCOLOR)) word("\\cf" + std::to_string(colorIdx(f.crTextColor)));
+      if (f.dwEffects & CFE_BOLD) word("\\b");
+      if (f.dwEffects & CFE_ITALIC) word("\\i");
+      if (f.dwEffects & CFE_UNDERLINE) word("\\ul");
+      if (f.dwEffects & CFE_STRIKEOUT) word("\\strike");
+      if (f.yOffset > 0) word("\\up" + std::to_string(f.yOffset / 10));
+      if (f.yOffset < 0) word("\\dn" + std::to_string(-f.yOffset / 10));
+      body += " ";
+      cur = &f;
+    }
+    wchar_t c = d->text[i];
+    if (c == L'\r') {
+      body += "\\par\n";
+      cur = nullptr;
+    } else if (c == L'\t') {
+      body += "\\tab ";
+    } else if (c == L'\v') {
+      body += "\\line ";
+    } else if (c == L'\\' || c == L'{' || c == L'}') {
+      body += '\\';
+      body += (char)c;
+    } else if (c < 0x80) {
+      body += (char)c;
+    } else {
+      // a Unicode escape with the ANSI form as the fallback reader's text
+      std::string ansi = ZkToAnsi(std::wstring(1, c));
+      body += "\\u" + std::to_string((int)(short)(unsigned short)c);
+      char buf[8];
+      if (ansi.size() == 1 && (unsigned char)ansi[0] < 0x80) {
+        body += ansi[0] == '?' ? "?" : ansi;
+      } else {
+        snprintf(buf, sizeof buf, "\\'%02x", (unsigned char)(ansi.empty() ? '?' : ansi[0]));
+        body += buf;
+      }
+    }
+  }
+  std::string out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl";
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    std::string name;
+    for (wchar_t c : fonts[i]) {
+      if (c < 0x80) name += (char)c;
+      else name += "\\u" + std::to_string((int)(short)(unsigned short)c) + "?";
+    }
+    out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(charsets[i]) + " " + name + ";}";
+  }
+  out += "}";
+  if (!colors.empty()) {
+    out += "{\\colortbl ;";
+    for (COLORREF c : colors)
+      out += "\\red" + std::to_string(GetRValue(c)) + "\\green" + std::to_string(GetGValue(c)) + "\\blue" +
+             std::to_string(GetBValue(c)) + ";";
+    out += "}";
+  }
+  out += "\n\\viewkind4" + body + "}\n";
+  return out;
+}
+
+// --- RTF in --------------------------------------------------------------------------------------------
+struct RtfState {
+  CHARFORMAT2W cf;
+  PARAFORMAT2 pf;
+  int uc = 1;
+  bool skip = false;  // inside a destination we ignore
+  int dest = 0;       // 1 font table, 2 colour table
+};
+
+struct RtfResult {
+  std::wstring text;
+  std::vector<CHARFORMAT2W> fmts;  // per character
+  std::vector<PARAFORMAT2> paras;
+};
+
+bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
+  if (src.compare(0, 5, "{\\rtf") != 0) return false;
+  std::vector<RtfState> stack;
+  RtfState st;
+  st.cf = def;
+  st.pf = DefaultPara();
+  std::map<int, std::pair<std::wstring, BYTE>> fonts;
+  std::vector<COLORREF> colors{0};
+  int curFont = -1;
+  std::wstring fontName;
+  int r = 0, g = 0, b = 0;
+  std::string pendingBytes;
+  int skipChars = 0;
+  PARAFORMAT2 paraNow = st.pf;
+  auto flushBytes = [&]() {
+    if (pendingBytes.empty()) return;
+    std::wstring w = ZkFromAnsi(pendingBytes);
+    pendingBytes.clear();
+    for (wchar_t c : w) {
+      if (st.dest == 1) fontName += c;
+      else if (!st.skip) {
+        out.text += c;
+        out.fmts.push_back(st.cf);
+      }
+    }
+  };
+  auto emit = [&](wchar_t c) {
+    flushBytes();
+    if (skipChars > 0) {
+      --skipChars;
+      return;
+    }
+    if (st.dest == 1) {
+      if (c == L';') {
+        if (curFont >= 0) fonts[curFont].first = fontName;
+        fontName.clear();
+      } else {
+        fontName += c;
+      }
+      return;
+    }
+    if (st.dest == 2) {
+      if (c == L';') {
+        colors.push_back(RGB(r, g, b));
+        r = g = b = 0;
+      }
+      return;
+    }
+    if (st.skip) return;
+    out.text += c;
+    out.fmts.push_back(st.cf);
+  };
+  size_t i = 0, n = src.size();
+  int depth = 0;
+  while (i < n) {
+    char c = src[i];
+    if (c == '{') {
+      flushBytes();
+      stack.push_back(st);
+      ++depth;
+      ++i;
+      if (depth > 256) return false;  // hostile nesting
+      continue;
+    }
+    if (c == '}') {
+      flushBytes();
+      if (stack.empty()) break;
+      st = stack.back();
+      stack.pop_back();
+      --depth;
+      ++i;
+      if (depth == 0) break;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      if (skipChars > 0) {
+        --skipChars;
+        ++i;
+        continue;
+      }
+      if ((unsigned char)c >= 0x80) {
+        pendingBytes += c;
+        ++i;
+        continue;
+      }
+      emit((wchar_t)(unsigned char)c);
+      ++i;
+      continue;
+    }
+    // control word or symbol
+    ++i;
+    if (i >= n) break;
+    char s = src[i];
+    if (s == '\'') {
+      if (i + 2 >= n) break;
+      int v = (int)strtol(src.substr(i + 1, 2).c_str(), nullptr, 16);
+      i += 3;
+      if (skipChars > 0) {
+        --skipChars;
+        continue;
+      }
+      pendingBytes += (char)v;
+      continue;
+    }
+    if (!isalpha((unsigned char)s)) {
+      ++i;
+      if (s == '*') {
+        st.skip = true;
+        st.dest = 0;
+      } else if (s == '~') {
+        emit(0xA0);
+      } else if (s == '\\' || s == '{' || s == '}') {
+        emit((wchar_t)s);
+      } else if (s == '\n' || s == '\r') {
+        emit(L'\r');
+      }
+      continue;
+    }
+    size_t ws = i;
+    while (i < n && isalpha((unsigned char)src[i])) ++i;
+    std::string w = src.substr(ws, i - ws);
+    bool hasParam = false;
+    LONG param = 0;
+    if (i < n && (src[i] == '-' || isdigit((unsigned char)src[i]))) {
+      size_t ps = i;
+      if (src[i] == '-') ++i;
+      while (i < n && isdigit((unsigned char)src[i])) ++i;
+      param = strtol(src.substr(ps, i - ps).c_str(), nullptr, 10);
+      hasParam = true;
+    }
+    if (i < n && src[i] == ' ') ++i;
+    if (w != "u" && w != "'") flushBytes();
+    if (w == "fonttbl") {
+      st.dest = 1;
+    } else if (w == "colortbl") {
+      st.dest = 2;
+      colors.clear();
+    } else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
+               w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
+               w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
+               w == "datastore" || w == "filetbl" || w == "revtbl") {
+      st.skip = true;
+    } else if (st.dest == 1) {
+      if (w == "f") curFont = (int)param, fonts[curFont] = {L"", DEFAULT_CHARSET};
+      else if (w == "fcharset" && curFont >= 0) fonts[curFont].second = (BYTE)param;
+      else if (w == "u") emit((wchar_t)(param < 0 ? param + 65536 : param)), skipChars = st.uc;
+    } else if (st.dest == 2) {
+      if (w == "red") r = (int)param;
+      else if (w == "green") g = (int)param;
+      else if (w == "blue") b = (int)param;
+    } else if (w == "par" || w == "sect") {
+      emit(L'\r');
+      out.paras.push_back(paraNow);
+      paraNow = st.pf;
+    } else if (w == "line") {
+      emit(L'\v');
+    } else if (w == "tab") {
+      emit(L'\t');
+    } else if (w == "u") {
+      emit((wchar_t)(param < 0 ? param + 65536 : param));
+      skipChars = st.uc;
+    } else if (w == "uc") {
+      st.uc = (int)std::max<LONG>(0, param);
+    } else if (w == "plain") {
+      st.cf = def;
+    } else if (w == "pard") {
+      st.pf = DefaultPara();
+      paraNow = st.pf;
+    } else if (w == "b") {
+      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_BOLD;
+      else st.cf.dwEffects |= CFE_BOLD;
+      st.cf.wWeight = (st.cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+    } else if (w == "i") {
+      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_ITALIC;
+      else st.cf.dwEffects |= CFE_ITALIC;
+    } else if (w == "ul") {
+      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_UNDERLINE;
+      else st.cf.dwEffects |= CFE_UNDERLINE;
+    } else if (w == "ulnone") {
+      st.cf.dwEffects &= ~CFE_UNDERLINE;
+    } else if (w == "strike") {
+      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_STRIKEOUT;
+      else st.cf.dwEffects |= CFE_STRIKEOUT;
+    } else if (w == "fs") {
+      if (param > 0) st.cf.yHeight = param * 10;
+    } else if (w == "up") {
+      st.cf.yOffset = param * 10;
+    } else if (w == "dn") {
+      st.cf.yOffset = -param * 10;
+    } else if (w == "f") {
+      auto it = fonts.find((int)param);
+      if (it != fonts.end()) {
+        wcsncpy(st.cf.szFaceName, it->second.first.c_str(), LF_FACESIZE - 1);
+        st.cf.szFaceName[LF_FACESIZE - 1] = 0;
+        st.cf.bCharSet = it->second.second;
+      }
+    } else if (w == "cf") {
+      if (param <= 0 || param >= (LONG)colors.size()) {
+        st.cf.dwEffects |= CFE_AUTOCOLOR;
+      } else {
+        st.cf.dwEffects &= ~CFE_AUTOCOLOR;
+        st.cf.crTextColor = colors[(size_t)param];
+      }
+    } else if (w == "highlight" || w == "cb") {
+      if (param > 0 && param < (LONG)colors.size()) {
+        st.cf.dwEffects &= ~CFE_AUTOBACKCOLOR;
+        st.cf.crBackColor = colors[(size_t)param];
+      }
+    } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
+      st.pf.wAlignment = w == "ql" ? PFA_LEFT : w == "qr" ? PFA_RIGHT : w == "qc" ? PFA_CENTER : PFA_JUSTIFY;
+      paraNow.wAlignment = st.pf.wAlignment;
+    } else if (w == "li") {
+      st.pf.dxStartIndent = paraNow.dxStartIndent = param;
+    } else if (w == "ri") {
+      st.pf.dxRightIndent = paraNow.dxRightIndent = param;
+    } else if (w == "fi") {
+      st.pf.dxOffset = paraNow.dxOffset = param;
+    } else if (w == "sb") {
+      st.pf.dySpaceBefore = paraNow.dySpaceBefore = param;
+    } else if (w == "sa") {
+      st.pf.dySpaceAfter = paraNow.dySpaceAfter = param;
+    }
+  }
+  flushBytes();
+  out.paras.push_back(paraNow);
+  // the final paragraph mark belongs to the stream's end
+  if (!out.text.empty() && out.text.back() == L'\r') {
+    out.text.pop_back();
+    out.fmts.pop_back();
+    out.paras.pop_back();
+  }
+  return true;
+}
+
+// Puts parsed or plain text into [a, b).
+void Insert(HWND h, RichData* d, LONG a, LONG b, const RtfResult& r) {
+  d->undo = Snap(d);
+  d->canUndo = true;
+  int pa = ParaOf(d->text, a);
+  int removed = (int)std::count(d->text.begin() + a, d->text.begin() + b, L'\r');
+  d->text.replace((size_t)a, (size_t)(b - a), r.text);
+  std::vector<int> idx;
+  for (const auto& f : r.fmts) idx.push_back(Intern(d, f));
+  d->cf.erase(d->cf.begin() + a, d->cf.begin() + b);
+  d->cf.insert(d->cf.begin() + a, idx.begin(), idx.end());
+  // the first inserted paragraph takes the stream's first paragraph format
+  d->paras.erase(d->paras.begin() + pa + 1, d->paras.begin() + pa + 1 + removed);
+  if (!r.paras.empty()) {
+    d->paras[(size_t)pa] = r.paras[0];
+    d->paras.insert(d->paras.begin() + pa + 1, r.paras.begin() + 1, r.paras.end());
+  }
+  // every '\r' needs a paragraph after it
+  size_t want = (size_t)std::count(d->text.begin(), d->text.end(), L'\r') + 1;
+  while (d->paras.size() < want) d->paras.push_back(d->paras.back());
+  d->paras.resize(want);
+  d->anchor = d->caret = a + (LONG)r.text.size();
+  d->modified = true;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, d, EN_CHANGE);
+}
+
+RtfResult Plain(RichData* d, const std::wstring& s, const CHARFORMAT2W& f) {
+  RtfResult r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') continue;
+    r.text.push_back(s[i] == L'\n' ? L'\r' : s[i]);
+    r.fmts.push_back(f);
+  }
+  (void)d;
+  return r;
+}
+
+std::wstring WithCrLf(const std::wstring& t) {
+  std::wstring o;
+  for (wchar_t c : t) {
+    if (c == L'\r') o += L"\r\n";
+    else o += c;
+  }
+  return o;
+}
+
+bool WordChar(wchar_t c) { return iswalnum(c) || c == L'_' || c > 0x2E80; }
+
+}  // namespace
+
+BOOL ZkRichEditCharFormatAt(HWND h, long i, CHARFORMAT2* pcf) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !pcf) return FALSE;
+  RichData* d = D(h);
+  if (i < 0 || i >= (LONG)d->cf.size()) return FALSE;
+  *pcf = d->fmts[d->cf[i]];
+  pcf->cbSize = sizeof(CHARFORMAT2);
+  pcf->dwMask = CFM_ALL | CFM_BACKCOLOR | CFM_WEIGHT;
+  return TRUE;
+}
+
+LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  RichData* d = D(h);
+  LONG len = (LONG)d->text.size();
+  // EN_MSGFILTER: the parent sees keyboard and mouse input first
+  if (((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) && (d->eventMask & ENM_KEYEVENTS)) ||
+      ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) && (d->eventMask & ENM_MOUSEEVENTS))) {
+    MSGFILTER mf{};
+    mf.nmhdr.code = EN_MSGFILTER;
+    mf.msg = msg;
+    mf.wParam = wp;
+    mf.lParam = lp;
+    if (ZkNotify(h, &mf.nmhdr)) return 0;
+    if (!ZkWin(h)) return 0;
+    msg = mf.msg;
+    wp = mf.wParam;
+    lp = mf.lParam;
+  }
+  switch (msg) {
+    case WM_NCCREATE:
+      if (w->style & ES_READONLY) d->options |= ECO_READONLY;
+      return TRUE;
+    case WM_SETFONT: {
+      DefWindowProcW(h, msg, wp, lp);
+      CHARFORMAT2W old = d->def;
+      DefaultFormat(h, d);
+      // text still in the old default takes the new one
+      for (auto& f : d->fmts)
+        if (SameFormat(f, old)) f = d->def;
+      return 0;
+    }
+    case WM_SETTEXT: {
+      std::wstring s = lp ? (const wchar_t*)lp : L"";
+      RtfResult r;
+      if (s.compare(0, 5, L"{\\rtf") == 0 && ParseRtf(ZkToAnsi(s), d->def, r)) {
+      } else {
+        r = Plain(d, s, d->def);
+      }
+      d->fmts.assign(1, d->def);
+      d->cf.clear();
+      d->text.clear();
+      d->paras.assign(1, DefaultPara());
+      Insert(h, d, 0, 0, r);
+      d->anchor = d->caret = 0;
+      d->modified = false;
+      d->canUndo = false;
+      return TRUE;
+    }
+    case WM_GETTEXT:
+      return ZkCopyText(WithCrLf(d->text), wp, lp);
+    case WM_GETTEXTLENGTH:
+      return (LRESULT)WithCrLf(d->text).size();
+    case EM_GETTEXTLENGTHEX: {
+      GETTEXTLENGTHEX* g = (GETTEXTLENGTHEX*)wp;
+      bool crlf = g && (g->flags & GTL_USECRLF);
+      return crlf ? (LRESULT)WithCrLf(d->text).size() : len;
+    }
+    case WM_GETDLGCODE: {
+      LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      MSG* m = (MSG*)lp;
+      if ((w->style & ES_MULTILINE) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN &&
+          (w->style & ES_WANTRETURN))
+        r |= DLGC_WANTALLKEYS;
+      return r;
+    }
+    case EM_EXGETSEL:
+      if (lp) *(CHARRANGE*)lp = CHARRANGE{d->selMin(), d->selMax()};
+      return 0;
+    case EM_EXSETSEL: {
+      const CHARRANGE* cr = (const CHARRANGE*)lp;
+      if (!cr) return d->selMax();
+      if (cr->cpMin == 0 && cr->cpMax == -1) SetSel(h, d, 0, len);
+      else SetSel(h, d, cr->cpMin, cr->cpMax);
+      return D(h)->selMax();
+    }
+    case EM_GETSEL:
+      if (wp) *(DWORD*)wp = (DWORD)d->selMin();
+      if (lp) *(DWORD*)lp = (DWORD)d->selMax();
+      return MAKELONG(std::min<LONG>(d->selMin(), 0xFFFF), std::min<LONG>(d->selMax(), 0xFFFF));
+    case EM_SETSEL:
+      SetSel(h, d, (LONG)(INT_PTR)wp, (LONG)lp);
+      return 0;
+    case EM_REPLACESEL: {
+      std::wstring s = lp ? (const wchar_t*)lp : L"";
+      Replace(h, d, d->selMin(), d->selMax(), s, -1, wp != 0, false);
+      return 0;
+    }
+    case EM_SETTEXTEX: {
+      SETTEXTEX* st = (SETTEXTEX*)wp;
+      std::wstring s = lp ? (const wchar_t*)lp : L"";
+      bool sel = st && (st->flags & ST_SELECTION);
+      LONG a = sel ? d->selMin() : 0, b = sel ? d->selMax() : len;
+      RtfResult r;
+      if (!(s.compare(0, 5, L"{\\rtf") == 0 && ParseRtf(ZkToAnsi(s), d->def, r))) {
+        int fi = a > 0 && a <= (LONG)d->cf.size() ? d->cf[a - 1] : Intern(d, d->def);
+        r = Plain(d, s, d->fmts[(size_t)fi]);
+      }
+      Insert(h, d, a, b, r);
+      return 1;
+    }
+    case EM_GETSELTEXT: {
+      std::wstring s = d->text.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin()));
+      if (lp) {
+        wmemcpy((wchar_t*)lp, s.c_str(), s.size());
+        ((wchar_t*)lp)[s.size()] = 0;
+      }
+      return (LRESULT)s.size();
+    }
+    case EM_GETTEXTRANGE: {
+      TEXTRANGEW* tr = (TEXTRANGEW*)lp;
+      if (!tr || !tr->lpstrText) return 0;
+      LONG a = std::max<LONG>(0, tr->chrg.cpMin), b = tr->chrg.cpMax < 0 ? len : std::min(len, tr->chrg.cpMax);
+      if (b < a) b = a;
+      std::wstring s = d->text.substr((size_t)a, (size_t)(b - a));
+      wmemcpy(tr->lpstrText, s.c_str(), s.size());
+      tr->lpstrText[s.size()] = 0;
+      return (LRESULT)s.size();
+    }
+    case EM_SELECTIONTYPE: {
+      LONG n = d->selMax() - d->selMin();
+      return n == 0 ? SEL_EMPTY : (SEL_TEXT | (n > 1 ? SEL_MULTICHAR : 0));
+    }
+    case EM_SETCHARFORMAT: {
+      const CHARFORMATW* cf = (const CHARFORMATW*)lp;
+      if (!cf || (cf->cbSize != sizeof(CHARFORMATW) && cf->cbSize != sizeof(CHARFORMAT2W))) return FALSE;
+      if (wp & SCF_ALL) {
+        for (LONG i = 0; i < len; ++i) {
+          CHARFORMAT2W f = d->fmts[d->cf[i]];
+          Merge(f, *cf);
+          d->cf[i] = Intern(d, f);
+        }
+        Merge(d->def, *cf);
+      } else if (wp & (SCF_SELECTION | SCF_WORD)) {
+        LONG a = d->selMin(), b = d->selMax();
+        if ((wp & SCF_WORD) && a == b) {
+          while (a > 0 && WordChar(d->text[a - 1])) --a;
+          while (b < len && WordChar(d->text[b])) ++b;
+        }
+        if (a == b) {
+          // an empty selection sets the format typing will use
+          CHARFORMAT2W f = d->typing >= 0 ? d->fmts[d->typing]
+                           : (a > 0 ? d->fmts[d->cf[a - 1]] : (len ? d->fmts[d->cf[0]] : d->def));
+          Merge(f, *cf);
+          d->typing = Intern(d, f);
+        } else {
+          for (LONG i = a; i < b; ++i) {
+            CHARFORMAT2W f = d->fmts[d->cf[i]];
+            Merge(f, *cf);
+            d->cf[i] = Intern(d, f);
+          }
+        }
+      } else {
+        Merge(d->def, *cf);
+        if (len == 0) d->fmts[0] = d->def;
+      }
+      d->modified = true;
+      InvalidateRect(h, nullptr, FALSE);
+      return TRUE;
+    }
+    case EM_GETCHARFORMAT: {
+      CHARFORMATW* cf = (CHARFORMATW*)lp;
+      if (!cf) return 0;
+      if (wp == SCF_DEFAULT) {
+        Out(d->def, CFM_ALL | CFM_BACKCOLOR | CFM_WEIGHT, cf);
+        return cf->dwMask;
+      }
+      LONG a = d->selMin(), b = d->selMax();
+      DWORD mask = CFM_ALL | CFM_BACKCOLOR | CFM_WEIGHT;
+      if (a == b) {
+        const CHARFORMAT2W& f = d->typing >= 0 ? d->fmts[d->typing]
+                                : (a > 0 ? d->fmts[d->cf[a - 1]] : (len ? d->fmts[d->cf[0]] : d->def));
+        Out(f, mask, cf);
+        return cf->dwMask;
+      }
+      CHARFORMAT2W first = d->fmts[d->cf[a]];
+      for (LONG i = a + 1; i < b; ++i) {
+        const CHARFORMAT2W& f = d->fmts[d->cf[i]];
+        static const DWORD effects[] = {CFM_BOLD, CFM_ITALIC, CFM_UNDERLINE, CFM_STRIKEOUT, CFM_PROTECTED, CFM_LINK};
+        for (DWORD e : effects)
+          if ((f.dwEffects & e) != (first.dwEffects & e)) mask &= ~e;
+        if (f.yHeight != first.yHeight) mask &= ~CFM_SIZE;
+        if (f.yOffset != first.yOffset) mask &= ~CFM_OFFSET;
+        if (f.crTextColor != first.crTextColor || (f.dwEffects & CFE_AUTOCOLOR) != (first.dwEffects & CFE_AUTOCOLOR))
+          mask &= ~CFM_COLOR;
+        if (wcscmp(f.szFaceName, first.szFaceName) != 0) mask &= ~CFM_FACE;
+        if (f.bCharSet != first.bCharSet) mask &= ~CFM_CHARSET;
+        if (f.crBackColor != first.crBackColor) mask &= ~CFM_BACKCOLOR;
+        if (f.wWeight != first.wWeight) mask &= ~CFM_WEIGHT;
+      }
+      Out(first, mask, cf);
+      return cf->dwMask;
+    }
+    case EM_SETPARAFORMAT: {
+      const PARAFORMAT* pf = (const PARAFORMAT*)lp;
+      if (!pf) return FALSE;
+      int a = ParaOf(d->text, d->selMin()), b = ParaOf(d->text, d->selMax());
+      for (int p = a; p <= b && p < (int)d->paras.size(); ++p) {
+        PARAFORMAT2& t = d->paras[(size_t)p];
+        DWORD m = pf->dwMask;
+        if (m & PFM_ALIGNMENT) t.wAlignment = pf->wAlignment;
+        if (m & PFM_STARTINDENT) t.dxStartIndent = pf->dxStartIndent;
+        if (m & PFM_OFFSETINDENT) t.dxStartIndent += pf->dxStartIndent;
+        if (m & PFM_RIGHTINDENT) t.dxRightIndent = pf->dxRightIndent;
+        if (m & PFM_OFFSET) t.dxOffset = pf->dxOffset;
+        if (m & PFM_NUMBERING) t.wNumbering = pf->wNumbering;
+        if (m & PFM_TABSTOPS) {
+          t.cTabCount = std::min<SHORT>(pf->cTabCount, MAX_TAB_STOPS);
+          std::copy(pf->rgxTabs, pf->rgxTabs + t.cTabCount, t.rgxTabs);
+        }
+        if (pf->cbSize >= sizeof(PARAFORMAT2)) {
+          const PARAFORMAT2& p2 = static_cast<const PARAFORMAT2&>(*pf);
+          if (m & PFM_SPACEBEFORE) t.dySpaceBefore = p2.dySpaceBefore;
+          if (m & PFM_SPACEAFTER) t.dySpaceAfter = p2.dySpaceAfter;
+          if (m & PFM_LINESPACING) {
+            t.dyLineSpacing = p2.dyLineSpacing;
+            t.bLineSpacingRule = p2.bLineSpacingRule;
+          }
+        }
+      }
+      d->modified = true;
+      return TRUE;
+    }
+    case EM_GETPARAFORMAT: {
+      PARAFORMAT* pf = (PARAFORMAT*)lp;
+      if (!pf) return 0;
+      int a = ParaOf(d->text, d->selMin()), b = ParaOf(d->text, d->selMax());
+      PARAFORMAT2 f = d->paras[(size_t)std::min<int>(a, (int)d->paras.size() - 1)];
+      DWORD mask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
+      for (int p = a + 1; p <= b && p < (int)d->paras.size(); ++p) {
+        const PARAFORMAT2& o = d->paras[(size_t)p];
+        if (o.wAlignment != f.wAlignment) mask &= ~PFM_ALIGNMENT;
+        if (o.dxStartIndent != f.dxStartIndent) mask &= ~PFM_STARTINDENT;
+        if (o.dxRightIndent != f.dxRightIndent) mask &= ~PFM_RIGHTINDENT;
+        if (o.dxOffset != f.dxOffset) mask &= ~PFM_OFFSET;
+      }
+      UINT size = pf->cbSize;
+      if (size >= sizeof(PARAFORMAT2)) {
+        f.cbSize = sizeof(PARAFORMAT2);
+        f.dwMask = mask;
+        *static_cast<PARAFORMAT2*>(pf) = f;
+      } else {
+        PARAFORMAT p1 = f;
+        p1.cbSize = sizeof(PARAFORMAT);
+        p1.dwMask = mask & PFM_ALL;
+        *pf = p1;
+      }
+      return pf->dwMask;
+    }
+    case EM_STREAMOUT: {
+      EDITSTREAM* es = (EDITSTREAM*)lp;
+      if (!es || !es->pfnCallback) return 0;
+      bool sel = (wp & SFF_SELECTION) != 0;
+      LONG a = sel ? d->selMin() : 0, b = sel ? d->selMax() : len;
+      std::string bytes;
+      UINT fmt = (UINT)wp & 0xFF;
+      if ((fmt & 0x0F) == SF_RTF || (fmt & 0x0F) == SF_RTFNOOBJS) {
+        bytes = Rtf(d, a, b);
+      } else if (fmt & SF_UNICODE) {
+        std::wstring t = WithCrLf(d->text.substr((size_t)a, (size_t)(b - a)));
+        for (wchar_t c : t) {
+          bytes += (char)(c & 0xFF);
+          bytes += (char)((c >> 8) & 0xFF);
+        }
+      } else {
+        bytes = ZkToAnsi(WithCrLf(d->text.substr((size_t)a, (size_t)(b - a))));
+      }
+      size_t off = 0;
+      es->dwError = 0;
+      while (off < bytes.size()) {
+        LONG chunk = (LONG)std::min<size_t>(4096, bytes.size() - off), done = 0;
+        DWORD err = es->pfnCallback(es->dwCookie, (LPBYTE)bytes.data() + off, chunk, &done);
+        if (err) {
+          es->dwError = err;
+          break;
+        }
+        if (done <= 0) break;
+        off += (size_t)done;
+      }
+      return (LRESULT)(b - a);
+    }
+    case EM_STREAMIN: {
+      EDITSTREAM* es = (EDITSTREAM*)lp;
+      if (!es || !es->pfnCallback) return 0;
+      std::string bytes;
+      char buf[4096];
+      es->dwError = 0;
+      for (;;) {
+        LONG got = 0;
+        DWORD err = es->pfnCallback(es->dwCookie, (LPBYTE)buf, (LONG)sizeof buf, &got);
+        if (err) {
+          es->dwError = err;
+          break;
+        }
+        if (got <= 0) break;
+        bytes.append(buf, (size_t)got);
+        if (bytes.size() > (size_t)64 << 20) {  // a stream this large is not a document
+          es->dwError = (DWORD)-16;
+          break;
+        }
+      }
+      if (es->dwError) return 0;
+      bool sel = (wp & SFF_SELECTION) != 0;
+      LONG a = sel ? d->selMin() : 0, b = sel ? d->selMax() : len;
+      RtfResult r;
+      UINT fmt = (UINT)wp & 0x0F;
+      bool asRtf = (fmt == SF_RTF || fmt == SF_RTFNOOBJS);
+      if (asRtf) {
+        if (!ParseRtf(bytes, d->def, r)) {
+          es->dwError = (DWORD)-16;  // not RTF: nothing changes
+          return 0;
+        }
+      } else if (wp & SF_UNICODE) {
+        std::wstring t;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) t += (wchar_t)((unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8));
+        r = Plain(d, t, d->def);
+      } else {
+        r = Plain(d, ZkFromAnsi(bytes), d->def);
+      }
+      if (!sel) {
+        d->fmts.assign(1, d->def);
+        d->cf.clear();
+        d->text.clear();
+        d->paras.assign(1, DefaultPara());
+        a = b = 0;
+      }
+      Insert(h, d, a, b, r);
+      if (!sel) {
+        d->modified = false;
+        d->anchor = d->caret = 0;
+      }
+      return (LRESULT)r.text.size();
+    }
+    case EM_FINDTEXTEX: case EM_FINDTEXTEXW: case EM_FINDTEXT: case EM_FINDTEXTW: {
+      FINDTEXTEXW* ft = (FINDTEXTEXW*)lp;
+      if (!ft || !ft->lpstrText) return -1;
+      std::wstring pat = ft->lpstrText;
+      if (pat.empty()) return -1;
+      bool down = (wp & FR_DOWN) != 0, mc = (wp & FR_MATCHCASE) != 0, ww = (wp & FR_WHOLEWORD) != 0;
+      LONG lo = ft->chrg.cpMin, hi = ft->chrg.cpMax < 0 ? len : ft->chrg.cpMax;
+      if (!down) std::swap(lo, hi);
+      if (lo < 0) lo = 0;
+      if (hi > len) hi = len;
+      if (!down && ft->chrg.cpMax < 0) lo = 0;
+      auto eq = [&](wchar_t x, wchar_t y) { return mc ? x == y : towlower(x) == towlower(y); };
+      auto at = [&](LONG p) {
+        if (p < 0 || p + (LONG)pat.size() > len) return false;
+        for (size_t k = 0; k < pat.size(); ++k)
+          if (!eq(d->text[p + k], pat[k])) return false;
+        if (ww) {
+          if (p > 0 && WordChar(d->text[p - 1])) return false;
+          LONG e = p + (LONG)pat.size();
+          if (e < len && WordChar(d->text[e])) return false;
+        }
+        return true;
+      };
+      LONG found = -1;
+      if (down) {
+        for (LONG p = lo; p + (LONG)pat.size() <= hi; ++p)
+          if (at(p)) {
+            found = p;
+            break;
+          }
+      } else {
+        for (LONG p = hi - (LONG)pat.size(); p >= lo; --p)
+          if (at(p)) {
+            found = p;
+            break;
+          }
+      }
+      if (found >= 0 && (msg == EM_FINDTEXTEX || msg == EM_FINDTEXTEXW))
+        ft->chrgText = CHARRANGE{found, found + (LONG)pat.size()};
+      return found;
+    }
+    case EM_GETLINECOUNT:
+      return (LRESULT)std::count(d->text.begin(), d->text.end(), L'\r') + 1;
+    case EM_LINEINDEX: {
+      int line = (int)(INT_PTR)wp;
+      if (line < 0) line = ParaOf(d->text, d->caret);
+      if (line > (int)std::count(d->text.begin(), d->text.end(), L'\r')) return -1;
+      return ParaStart(d->text, line);
+    }
+    case EM_LINELENGTH: {
+      LONG pos = (LONG)(INT_PTR)wp;
+      if (pos < 0) pos = d->caret;
+      return ParaLen(d->text, ParaStart(d->text, ParaOf(d->text, pos)));
+    }
+    case EM_LINEFROMCHAR: case EM_EXLINEFROMCHAR: {
+      LONG pos = msg == EM_EXLINEFROMCHAR ? (LONG)lp : (LONG)(INT_PTR)wp;
+      if (pos < 0) pos = d->selMin();
+      return ParaOf(d->text, pos);
+    }
+    case EM_GETLINE: {
+      LONG s = ParaStart(d->text, (int)wp);
+      if (!lp || (int)wp > (int)std::count(d->text.begin(), d->text.end(), L'\r')) return 0;
+      WORD cap = *(WORD*)lp;
+      LONG n = std::min<LONG>(ParaLen(d->text, s), cap);
+      wmemcpy((wchar_t*)lp, d->text.c_str() + s, (size_t)n);
+      return n;
+    }
+    case EM_GETFIRSTVISIBLELINE:
+      return 0;
+    case EM_LINESCROLL: case EM_SCROLLCARET: case EM_HIDESELECTION: case EM_SETTARGETDEVICE: case EM_DISPLAYBAND:
+    case EM_AUTOURLDETECT:
+      return TRUE;
+    case EM_REQUESTRESIZE:
+      if (d->eventMask & ENM_REQUESTRESIZE) {
+        REQRESIZE rr{};
+        rr.nmhdr.code = EN_REQUESTRESIZE;
+        int lines = (int)std::count(d->text.begin(), d->text.end(), L'\r') + 1;
+        RECT c = ZkClientRect(w);
+        rr.rc = RECT{0, 0, c.right, lines * (int)(d->def.yHeight / 15 + 3)};
+        ZkNotify(h, &rr.nmhdr);
+      }
+      return 0;
+    case EM_FORMATRANGE: {
+      FORMATRANGE* fr = (FORMATRANGE*)lp;
+      if (!fr) return 0;  // clears the cache
+      return fr->chrg.cpMax < 0 ? len : std::min<LONG>(len, fr->chrg.cpMax);
+    }
+    case EM_POSFROMCHAR: {
+      LONG pos = (LONG)lp;
+      int line = ParaOf(d->text, pos);
+      LONG col = pos - ParaStart(d->text, line);
+      int ch = (int)(d->def.yHeight / 15) + 3;
+      POINT* pt = (POINT*)wp;
+      if (pt) *pt = POINT{(LONG)(col * ((ch * 6 + 6) / 13)), (LONG)(line * ch)};
+      return 0;
+    }
+    case EM_CHARFROMPOS: {
+      const POINT* pt = (const POINT*)lp;
+      if (!pt) return 0;
+      int ch = (int)(d->def.yHeight / 15) + 3, cw = std::max(1, (ch * 6 + 6) / 13);
+      int lines = (int)std::count(d->text.begin(), d->text.end(), L'\r');
+      int line = std::max(0, std::min<int>(lines, pt->y / ch));
+      LONG s = ParaStart(d->text, line);
+      return s + std::min<LONG>(ParaLen(d->text, s), std::max<LONG>(0, (pt->x + cw / 2) / cw));
+    }
+    case EM_SETBKGNDCOLOR: {
+      COLORREF old = d->sysBk ? GetSysColor(COLOR_WINDOW) : d->bk;
+      d->sysBk = wp != 0;
+      d->bk = (COLORREF)lp;
+      return old;
+    }
+    case EM_SETEVENTMASK: {
+      DWORD old = d->eventMask;
+      d->eventMask = (DWORD)lp;
+      return old;
+    }
+    case EM_GETEVENTMASK:
+      return d->eventMask;
+    case EM_EXLIMITTEXT:
+      d->limit = lp ? (LONG)lp : 64000;
+      return 0;
+    case EM_LIMITTEXT:
+      d->limit = wp ? (LONG)wp : 64000;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return d->limit;
+    case EM_GETMODIFY:
+      return d->modified;
+    case EM_SETMODIFY:
+      d->modified = wp != 0;
+      return 0;
+    case EM_CANUNDO:
+      return d->canUndo;
+    case EM_CANREDO:
+      return d->canRedo;
+    case EM_EMPTYUNDOBUFFER:
+      d->canUndo = d->canRedo = false;
+      return 0;
+    case EM_UNDO: case WM_UNDO: {
+      if (!d->canUndo) return FALSE;
+      d->redo = Snap(d);
+      Restore(d, d->undo);
+      d->canUndo = false;
+      d->canRedo = true;
+      d->modified = true;
+      Notify(h, d, EN_CHANGE);
+      return TRUE;
+    }
+    case EM_REDO: {
+      if (!d->canRedo) return FALSE;
+      d->undo = Snap(d);
+      Restore(d, d->redo);
+      d->canRedo = false;
+      d->canUndo = true;
+      Notify(h, d, EN_CHANGE);
+      return TRUE;
+    }
+    case EM_SETREADONLY:
+      if (wp) {
+        w->style |= ES_READONLY;
+        d->options |= ECO_READONLY;
+      } else {
+        w->style &= ~ES_READONLY;
+        d->options &= ~ECO_READONLY;
+      }
+      return TRUE;
+    case EM_SETOPTIONS: {
+      DWORD v = (DWORD)lp;
+      switch (wp) {
+        case ECOOP_SET: d->options = v; break;
+        case ECOOP_OR: d->options |= v; break;
+        case ECOOP_AND: d->options &= v; break;
+        case ECOOP_XOR: d->options ^= v; break;
+      }
+      if (d->options & ECO_READONLY) w->style |= ES_READONLY;
+      else w->style &= ~ES_READONLY;
+      return d->options;
+    }
+    case EM_GETOPTIONS:
+      return d->options;
+    case EM_SETTEXTMODE:
+      if (len) return 1;  // only an empty control changes mode
+      d->textMode = (UINT)wp;
+      return 0;
+    case EM_GETTEXTMODE:
+      return d->textMode;
+    case EM_CANPASTE:
+      return !Clip().empty();
+    case WM_COPY:
+      if (d->selMin() != d->selMax()) Clip() = d->text.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin()));
+      return 0;
+    case WM_CUT:
+      ZkRichEditProc(h, WM_COPY, 0, 0);
+      if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), L"", -1, true, true);
+      return 0;
+    case WM_CLEAR:
+      if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), L"", -1, true, true);
+      return 0;
+    case WM_PASTE:
+      if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), Clip(), -1, true, true);
+      return 0;
+    case WM_CHAR: {
+      wchar_t c = (wchar_t)wp;
+      if (c == 3) return ZkRichEditProc(h, WM_COPY, 0, 0);
+      if (c == 22) return ZkRichEditProc(h, WM_PASTE, 0, 0);
+      if (c == 24) return ZkRichEditProc(h, WM_CUT, 0, 0);
+      if (c == 26) return ZkRichEditProc(h, EM_UNDO, 0, 0);
+      if (c == 25) return ZkRichEditProc(h, EM_REDO, 0, 0);
+      if (c == 1) {
+        SetSel(h, d, 0, len);
+        return 0;
+      }
+      if (w->style & ES_READONLY) {
+        MessageBeep(0);
+        return 0;
+      }
+      if (c == 8) {
+        LONG a = d->selMin(), b = d->selMax();
+        if (a == b && a > 0) --a;
+        if (a != b) Replace(h, d, a, b, L"", -1, true, true);
+        return 0;
+      }
+      if (c == L'\r') {
+        if (w->style & ES_MULTILINE) Replace(h, d, d->selMin(), d->selMax(), L"\r", -1, true, true);
+        return 0;
+      }
+      if (c < 32 && c != L'\t') return 0;
+      if ((w->style & ES_NUMBER) && !(c >= L'0' && c <= L'9')) {
+        MessageBeep(0);
+        return 0;
+      }
+      Replace(h, d, d->selMin(), d->selMax(), std::wstring(1, c), -1, true, true);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      bool shift = GetKeyState(VK_SHIFT) < 0;
+      LONG nc = d->caret;
+      switch (wp) {
+        case VK_LEFT: nc = std::max<LONG>(0, nc - 1); break;
+        case VK_RIGHT: nc = std::min(len, nc + 1); break;
+        case VK_HOME: nc = ParaStart(d->text, ParaOf(d->text, nc)); break;
+        case VK_END: {
+          LONG s = ParaStart(d->text, ParaOf(d->text, nc));
+          nc = s + ParaLen(d->text, s);
+          break;
+        }
+        case VK_UP: case VK_DOWN: {
+          int line = ParaOf(d->text, nc) + (wp == VK_UP ? -1 : 1);
+          int lines = (int)std::count(d->text.begin(), d->text.end(), L'\r');
+          if (line < 0 || line > lines) return 0;
+          LONG col = nc - ParaStart(d->text, ParaOf(d->text, nc));
+          LONG s = ParaStart(d->text, line);
+          nc = s + std::min(col, ParaLen(d->text, s));
+          break;
+        }
+        case VK_DELETE: {
+          if (w->style & ES_READONLY) return 0;
+          LONG a = d->selMin(), b = d->selMax();
+          if (a == b && b < len) ++b;
+          if (a != b) Replace(h, d, a, b, L"", -1, true, true);
+          return 0;
+        }
+        default:
+          return 0;
+      }
+      SetSel(h, d, shift ? d->anchor : nc, nc);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
+      SetFocus(h);
+      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      LONG pos = (LONG)ZkRichEditProc(h, EM_CHARFROMPOS, 0, (LPARAM)&pt);
+      if (msg == WM_LBUTTONDBLCLK) {
+        LONG a = pos, b = pos;
+        while (a > 0 && WordChar(d->text[a - 1])) --a;
+        while (b < len && WordChar(d->text[b])) ++b;
+        SetSel(h, d, a, b);
+      } else {
+        SetSel(h, d, GetKeyState(VK_SHIFT) < 0 ? d->anchor : pos, pos);
+      }
+      return 0;
+    }
+    case WM_SETFOCUS:
+      ZkNotifyParent(h, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      ZkNotifyParent(h, EN_KILLFOCUS);
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+static ZkClassReg s_re2(L"RichEdit20W", ZkRichEditProc, CS_DBLCLKS, [] { return (CWnd*)new CRichEditCtrl(); });
+static ZkClassReg s_re2a(L"RichEdit20A", ZkRichEditProc, CS_DBLCLKS, [] { return (CWnd*)new CRichEditCtrl(); });
+static ZkClassReg s_re5(L"RICHEDIT50W", ZkRichEditProc, CS_DBLCLKS, [] { return (CWnd*)new CRichEditCtrl(); });
+static ZkClassReg s_re1(L"RICHEDIT", ZkRichEditProc, CS_DBLCLKS, [] { return (CWnd*)new CRichEditCtrl(); });
+
+// --- CRichEditCtrl -----------------------------------------------------------------------------------------
+BOOL CRichEditCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create(L"RichEdit20W", nullptr, s, r, p, id); }
+BOOL CRichEditCtrl::CanUndo() const { return (BOOL)SendMessage(EM_CANUNDO); }
+BOOL CRichEditCtrl::CanRedo() const { return (BOOL)SendMessage(EM_CANREDO); }
+int CRichEditCtrl::GetLineCount() const { return (int)SendMessage(EM_GETLINECOUNT); }
+BOOL CRichEditCtrl::GetModify() const { return (BOOL)SendMessage(EM_GETMODIFY); }
+void CRichEditCtrl::SetModify(BOOL b) { SendMessage(EM_SETMODIFY, b); }
+void CRichEditCtrl::GetRect(LPRECT r) const { ::GetClientRect(m_hWnd, r); }
+CPoint CRichEditCtrl::GetCharPos(long n) const {
+  POINT pt{0, 0};
+  SendMessage(EM_POSFROMCHAR, (WPARAM)&pt, n);
+  return CPoint(pt);
+}
+void CRichEditCtrl::SetOptions(WORD op, DWORD f) { SendMessage(EM_SETOPTIONS, op, (LPARAM)f); }
+int CRichEditCtrl::GetLine(int i, LPTSTR buf) const { return (int)SendMessage(EM_GETLINE, (WPARAM)i, (LPARAM)buf); }
+int CRichEditCtrl::GetLine(int i, LPTSTR buf, int n) const {
+  *(WORD*)buf = (WORD)n;
+  return (int)SendMessage(EM_GETLINE, (WPARAM)i, (LPARAM)buf);
+}
+BOOL CRichEditCtrl::CanPaste(UINT) const { return (BOOL)SendMessage(EM_CANPASTE); }
+void CRichEditCtrl::GetSel(long& a, long& b) const {
+  CHARRANGE cr{};
+  SendMessage(EM_EXGETSEL, 0, (LPARAM)&cr);
+  a = cr.cpMin;
+  b = cr.cpMax;
+}
+void CRichEditCtrl::GetSel(CHARRANGE& cr) const { SendMessage(EM_EXGETSEL, 0, (LPARAM)&cr); }
+void CRichEditCtrl::LimitText(long n) { SendMessage(EM_EXLIMITTEXT, 0, n); }
+long CRichEditCtrl::LineFromChar(long i) const { return (long)SendMessage(EM_EXLINEFROMCHAR, 0, i); }
+int CRichEditCtrl::LineIndex(int n) const { return (int)SendMessage(EM_LINEINDEX, (WPARAM)(INT_PTR)n); }
+int CRichEditCtrl::LineLength(int n) const { return (int)SendMessage(EM_LINELENGTH, (WPARAM)(INT_PTR)n); }
+void CRichEditCtrl::LineScroll(int a, int b) { SendMessage(EM_LINESCROLL, (WPARAM)b, a); }
+void CRichEditCtrl::SetSel(long a, long b) {
+  CHARRANGE cr{(LONG)a, (LONG)b};
+  SendMessage(EM_EXSETSEL, 0, (LPARAM)&cr);
+}
+void CRichEditCtrl::SetSel(CHARRANGE& cr) { SendMessage(EM_EXSETSEL, 0, (LPARAM)&cr); }
+DWORD CRichEditCtrl::GetDefaultCharFormat(CHARFORMAT& cf) const {
+  cf.cbSize = sizeof(CHARFORMAT);
+  return (DWORD)SendMessage(EM_GETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+}
+DWORD CRichEditCtrl::GetDefaultCharFormat(CHARFORMAT2& cf) const {
+  cf.cbSize = sizeof(CHARFORMAT2);
+  return (DWORD)SendMessage(EM_GETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+}
+DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& cf) const {
+  cf.cbSize = sizeof(CHARFORMAT);
+  return (DWORD)SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+}
+DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT2& cf) const {
+  cf.cbSize = sizeof(CHARFORMAT2);
+  return (DWORD)SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+}
+long CRichEditCtrl::GetEventMask() const { return (long)SendMessage(EM_GETEVENTMASK); }
+long CRichEditCtrl::GetLimitText() const { return (long)SendMessage(EM_GETLIMITTEXT); }
+DWORD CRichEditCtrl::GetParaFormat(PARAFORMAT& pf) const {
+  pf.cbSize = sizeof(PARAFORMAT);
+  return (DWORD)SendMessage(EM_GETPARAFORMAT, 0, (LPARAM)&pf);
+}
+DWORD CRichEditCtrl::GetParaFormat(PARAFORMAT2& pf) const {
+  pf.cbSize = sizeof(PARAFORMAT2);
+  return (DWORD)SendMessage(EM_GETPARAFORMAT, 0, (LPARAM)&pf);
+}
+long CRichEditCtrl::GetSelText(LPSTR buf) const {
+  CString s = GetSelText();
+  std::string a = ZkToAnsi((LPCTSTR)s);
+  if (buf) memcpy(buf, a.c_str(), a.size() + 1);
+  return (long)a.size();
+}
+CString CRichEditCtrl::GetSelText() const {
+  CHARRANGE cr{};
+  SendMessage(EM_EXGETSEL, 0, (LPARAM)&cr);
+  std::wstring buf((size_t)std::max<long>(0, cr.cpMax - cr.cpMin) + 1, L'\0');
+  SendMessage(EM_GETSELTEXT, 0, (LPARAM)&buf[0]);
+  return CString(buf.c_str());
+}
+WORD CRichEditCtrl::GetSelectionType() const { return (WORD)SendMessage(EM_SELECTIONTYPE); }
+COLORREF CRichEditCtrl::SetBackgroundColor(BOOL s, COLORREF c) { return (COLORREF)SendMessage(EM_SETBKGNDCOLOR, s, (LPARAM)c); }
+BOOL CRichEditCtrl::SetDefaultCharFormat(CHARFORMAT& cf) {
+  cf.cbSize = sizeof(CHARFORMAT);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+}
+BOOL CRichEditCtrl::SetDefaultCharFormat(CHARFORMAT2& cf) {
+  cf.cbSize = sizeof(CHARFORMAT2);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+}
+BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT& cf) {
+  cf.cbSize = sizeof(CHARFORMAT);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+}
+BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT2& cf) {
+  cf.cbSize = sizeof(CHARFORMAT2);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+}
+BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT& cf) {
+  cf.cbSize = sizeof(CHARFORMAT);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, (LPARAM)&cf);
+}
+BOOL CRichEditCtrl::SetWordCharFormat(CHARFORMAT2& cf) {
+  cf.cbSize = sizeof(CHARFORMAT2);
+  return (BOOL)SendMessage(EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, (LPARAM)&cf);
+}
+DWORD CRichEditCtrl::SetEventMask(DWORD m) { return (DWORD)SendMessage(EM_SETEVENTMASK, 0, (LPARAM)m); }
+BOOL CRichEditCtrl::SetParaFormat(PARAFORMAT& pf) {
+  pf.cbSize = sizeof(PARAFORMAT);
+  return (BOOL)SendMessage(EM_SETPARAFORMAT, 0, (LPARAM)&pf);
+}
+BOOL CRichEditCtrl::SetParaFormat(PARAFORMAT2& pf) {
+  pf.cbSize = sizeof(PARAFORMAT2);
+  return (BOOL)SendMessage(EM_SETPARAFORMAT, 0, (LPARAM)&pf);
+}
+BOOL CRichEditCtrl::SetTargetDevice(HDC h, long w) { return (BOOL)SendMessage(EM_SETTARGETDEVICE, (WPARAM)h, w); }
+long CRichEditCtrl::GetTextLength() const { return (long)SendMessage(WM_GETTEXTLENGTH); }
+long CRichEditCtrl::GetTextLengthEx(DWORD f, UINT cp) const {
+  GETTEXTLENGTHEX g{f, cp};
+  return (long)SendMessage(EM_GETTEXTLENGTHEX, (WPARAM)&g);
+}
+BOOL CRichEditCtrl::SetReadOnly(BOOL b) { return (BOOL)SendMessage(EM_SETREADONLY, b); }
+int CRichEditCtrl::GetFirstVisibleLine() const { return (int)SendMessage(EM_GETFIRSTVISIBLELINE); }
+void CRichEditCtrl::EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER); }
+void CRichEditCtrl::HideSelection(BOOL a, BOOL b) { SendMessage(EM_HIDESELECTION, a, b); }
+void CRichEditCtrl::ReplaceSel(LPCTSTR s, BOOL u) { SendMessage(EM_REPLACESEL, u, (LPARAM)s); }
+long CRichEditCtrl::StreamIn(int f, EDITSTREAM& es) { return (long)SendMessage(EM_STREAMIN, (WPARAM)f, (LPARAM)&es); }
+long CRichEditCtrl::StreamOut(int f, EDITSTREAM& es) { return (long)SendMessage(EM_STREAMOUT, (WPARAM)f, (LPARAM)&es); }
+BOOL CRichEditCtrl::Undo() { return (BOOL)SendMessage(EM_UNDO); }
+BOOL CRichEditCtrl::Redo() { return (BOOL)SendMessage(EM_REDO); }
+void CRichEditCtrl::Clear() { SendMessage(WM_CLEAR); }
+void CRichEditCtrl::Copy() { SendMessage(WM_COPY); }
+void CRichEditCtrl::Cut() { SendMessage(WM_CUT); }
+void CRichEditCtrl::Paste() { SendMessage(WM_PASTE); }
+long CRichEditCtrl::FindText(DWORD f, FINDTEXTEX* p) const { return (long)SendMessage(EM_FINDTEXTEXW, f, (LPARAM)p); }
+long CRichEditCtrl::FormatRange(FORMATRANGE* p, BOOL b) { return (long)SendMessage(EM_FORMATRANGE, b, (LPARAM)p); }
+void CRichEditCtrl::RequestResize() { SendMessage(EM_REQUESTRESIZE); }
+BOOL CRichEditCtrl::DisplayBand(LPRECT r) { return (BOOL)SendMessage(EM_DISPLAYBAND, 0, (LPARAM)r); }
+int CRichEditCtrl::CharFromPos(CPoint pt) const {
+  POINT p = pt;
+  return (int)SendMessage(EM_CHARFROMPOS, 0, (LPARAM)&p);
+}
+CPoint CRichEditCtrl::PosFromChar(UINT n) const { return GetCharPos((long)n); }
+void CRichEditCtrl::SetRect(LPCRECT r) { SendMessage(EM_SETRECT, 0, (LPARAM)r); }
+BOOL CRichEditCtrl::SetAutoURLDetect(BOOL b) { return !SendMessage(EM_AUTOURLDETECT, b); }
+UINT CRichEditCtrl::SetTextMode(UINT m) { return (UINT)SendMessage(EM_SETTEXTMODE, m); }
+UINT CRichEditCtrl::GetTextMode() const { return (UINT)SendMessage(EM_GETTEXTMODE); }

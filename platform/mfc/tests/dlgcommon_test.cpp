@@ -1,0 +1,126 @@
+// File and folder dialogs answered by a script, with the checks a user meets.
+#include <afxdlgs.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class FileDlgTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  std::wstring wdir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/zkdlgXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    wdir = std::wstring(dir.begin(), dir.end());
+    FILE* f = fopen((dir + "/a.txt").c_str(), "w");
+    fputs("x", f);
+    fclose(f);
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)system(cmd.c_str());
+  }
+};
+
+TEST_F(FileDlgTest, OpenAnswersAPathAndTheFilterIsShown) {
+  CZkUiScript script;
+  std::wstring filter;
+  ZkAnswerer inner = ZkSetAnswerer([&](const ZkPrompt& p) {
+    filter = p.fields.at(L"filter");
+    ZkAnswer a;
+    a.id = IDOK;
+    a.text = L"a.txt";  // relative to the initial folder
+    return a;
+  });
+  CFileDialog dlg(TRUE, L"txt", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L"Text (*.txt)|*.txt|All (*.*)|*.*||");
+  dlg.m_ofn.lpstrInitialDir = wdir.c_str();
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ZkSetAnswerer(inner);
+  EXPECT_EQ(filter, L"Text (*.txt)|*.txt|All (*.*)|*.*||");
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetPathName()), wdir + L"/a.txt");
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileName()), L"a.txt");
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileExt()), L"txt");
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileTitle()), L"a");
+}
+
+TEST_F(FileDlgTest, AMissingFileIsReportedAndAskedAgain) {
+  CZkUiScript script;
+  script.FileAnswer((wdir + L"/missing.txt").c_str());
+  script.MessageAnswer(IDOK);
+  script.FileAnswer((wdir + L"/a.txt").c_str());
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST);
+  dlg.m_ofn.lpstrTitle = L"Pick";
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(script.m_log.size(), 3u);
+  EXPECT_EQ(script.m_log[0], L"open Pick");
+  EXPECT_EQ(script.m_log[1].Left(8), L"message ");
+  EXPECT_NE(script.m_log[1].Find(L"找不到文件"), -1);
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFileName()), L"a.txt");
+}
+
+TEST_F(FileDlgTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
+  CZkUiScript script;
+  script.FileAnswer((wdir + L"/a").c_str());  // a.txt exists: replace?
+  script.MessageAnswer(IDNO);
+  script.FileAnswer((wdir + L"/b").c_str());
+  CFileDialog dlg(FALSE, L"txt", L"a.txt", OFN_OVERWRITEPROMPT);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetPathName()), wdir + L"/b.txt");
+  ASSERT_EQ(script.m_log.size(), 3u);
+  EXPECT_EQ(script.m_log[0], L"save 另存为");
+  EXPECT_NE(script.m_log[1].Find(L"已存在"), -1);
+}
+
+TEST_F(FileDlgTest, CancelAndNoAnswerGiveIdCancel) {
+  {
+    CZkUiScript script;
+    script.Cancel();
+    CFileDialog dlg(TRUE);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  }
+  CZkUiScript script;
+  CFileDialog dlg(TRUE);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(FileDlgTest, MultipleSelectionListsTheFolderThenTheNames) {
+  CZkUiScript script;
+  script.FileAnswer(std::vector<CString>{(wdir + L"/x.qnf").c_str(), (wdir + L"/y.qnf").c_str()});
+  CFileDialog dlg(TRUE, L"qnf", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER);
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  std::vector<std::wstring> got;
+  POSITION pos = dlg.GetStartPosition();
+  while (pos) got.push_back((LPCTSTR)dlg.GetNextPathName(pos));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], wdir + L"/x.qnf");
+  EXPECT_EQ(got[1], wdir + L"/y.qnf");
+  // a buffer too small fails with FNERR_BUFFERTOOSMALL and the size needed
+  wchar_t small[8] = {0};
+  CFileDialog dlg2(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER);
+  dlg2.m_ofn.lpstrFile = small;
+  dlg2.m_ofn.nMaxFile = 8;
+  script.FileAnswer(std::vector<CString>{(wdir + L"/x.qnf").c_str(), (wdir + L"/y.qnf").c_str()});
+  EXPECT_EQ(dlg2.DoModal(), IDCANCEL);
+  EXPECT_EQ(CommDlgExtendedError(), (DWORD)FNERR_BUFFERTOOSMALL);
+  WORD need = 0;
+  memcpy(&need, small, sizeof need);
+  EXPECT_GT(need, 8);
+}
+
+TEST_F(FileDlgTest, FolderPicker) {
+  CZkUiScript script;
+  script.FolderAnswer(wdir.c_str());
+  CFolderPickerDialog dlg(L"/tmp");
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetPathName()), wdir);
+  EXPECT_EQ(script.m_log.back().Left(7), L"folder ");
+}
+
+}  // namespace
