@@ -160,6 +160,12 @@ struct Cloner {
             AcDbObjectId owner = p.obj->ownerId();
             p.obj->dwgInFields(&in);
             p.obj->setOwnerIdRaw(owner);
+            // A copy is in no group its source belonged to.
+            AcDbObjectIdArray reactors = p.obj->persistentReactors();
+            for (auto& r : reactors)
+                if (r.isValid())
+                    if (auto* g = AcDbGroup::cast(r.stub()->obj))
+                        if (!g->has(p.obj->objectId())) p.obj->removePersistentReactor(r);
             if (cross) registerApps(p.obj);
         }
         dest->impl()->rebuildIndexes();

@@ -65,6 +65,33 @@ TEST(DeepClone, CopiesWithXdataAndOwnedObjectsAndFillsTheMap) {
     b->close();
 }
 
+TEST(DeepClone, ACopyOfAGroupedEntityIsInNoGroup) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId a = addToModel(&db, new AcDbLine());
+    AcDbDictionary* gd = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getGroupDictionary(gd, AcDb::kForWrite));
+    auto* g = new AcDbGroup;
+    AcDbObjectId gid;
+    ASSERT_EQ(Acad::eOk, gd->setAt(L"G", g, gid));
+    g->append(a);
+    g->close();
+    gd->close();
+    AcDbObjectIdArray ids;
+    ids.append(a);
+    AcDbIdMapping map;
+    AcDbObjectId ms = db.modelSpaceId();
+    ASSERT_EQ(Acad::eOk, db.deepCloneObjects(ids, ms, map));
+    AcDbIdPair pair(a, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(pair));
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, pair.value(), AcDb::kForRead));
+    EXPECT_TRUE(e->persistentReactors().isEmpty());
+    e->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, a, AcDb::kForRead));
+    EXPECT_TRUE(e->persistentReactors().contains(gid));
+    e->close();
+}
+
 TEST(Wblock, SelectedEntitiesGoToANewDatabaseWithTheirLayersAndXdata) {
     TempDir dir;
     AcDbDatabase db(true, true);
