@@ -277,6 +277,36 @@ TEST_F(Cint, ErrorsAreReportedWithTheLineAfterTheMarker) {
   EXPECT_EQ(G__LOADFILE_FAILURE, G__loadfile((dir + "/missing.cxx").c_str()));
 }
 
+TEST_F(Cint, BadTextEndsTheRunAndLeavesTheInterpreterUsable) {
+  std::string deep(600, '(');
+  deep += "1" + std::string(600, ')');
+  std::string garbage;
+  for (int i = 0; i < 4000; ++i) garbage += "}{)(;\"'#<>"[i % 11];
+  const std::string bad[] = {
+      "{",
+      "}",
+      "} int escaped = 1; namespace again {",
+      "(((",
+      "\"unterminated",
+      "#include <no_such_header_here.h>\nint y = 1;",
+      "int x = ;",
+      "template <class T> struct",
+      deep,
+      garbage,
+      "\xB1\xED = 3;",
+  };
+  for (const std::string& text : bad) {
+    g_msgs.clear();
+    G__value v = G__exec_text(text.c_str());
+    EXPECT_EQ(0, G__int(v)) << text.substr(0, 40);
+    EXPECT_TRUE(AnyError()) << text.substr(0, 40);
+    EXPECT_EQ(4, Int("2 + 2")) << "after " << text.substr(0, 40);
+  }
+  EXPECT_EQ(0, G__int(G__exec_text(nullptr)));
+  EXPECT_EQ(0, G__exec_text("").type);
+  EXPECT_EQ(G__LOADFILE_FAILURE, G__loadfile(nullptr));
+}
+
 TEST_F(Cint, ScratchStartsCleanWithoutANewInterpreter) {
   int interpreters = G__cint_interpretercount();
   EXPECT_EQ(0, Int("int onlyInRunOne = 5; g_nCount = 99; g_sJResult0 = CString(\"changed\"); 0"));
