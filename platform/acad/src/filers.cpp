@@ -551,7 +551,8 @@ Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     m_pos = m_last;
     return Acad::eOk;
 }
-bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || m_tags[m_pos].code >= 1000 || m_status != Acad::eOk; }
+// Extended data always starts with its application name (1001).
+bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || m_tags[m_pos].code == 1001 || m_status != Acad::eOk; }
 bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
     if (m_pos >= m_end || m_tags[m_pos].code != 100) return false;
     const DxfTag& t = m_tags[m_pos];
@@ -584,7 +585,7 @@ Acad::ErrorStatus ZkRbDxfFiler::pushBackItem() {
     m_prev = nullptr;
     return Acad::eOk;
 }
-bool ZkRbDxfFiler::atEOF() { return !m_in || m_in->restype == -3 || m_in->restype >= 1000; }
+bool ZkRbDxfFiler::atEOF() { return !m_in || m_in->restype == -3 || m_in->restype == 1001; }
 void ZkRbDxfFiler::appendChain(resbuf* rb) {
     if (!rb) return;
     if (m_tail) m_tail->rbnext = rb;

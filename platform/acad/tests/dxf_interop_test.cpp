@@ -184,7 +184,20 @@ TEST(DxfInteropObjects, GroupsDictionariesXrecordsAndAnonymousBlocksAuditClean) 
     ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(be, members[0], AcDb::kForRead));
     EXPECT_FALSE(be->extensionDictionary().isNull());
     EXPECT_EQ(1, be->persistentReactors().length());
+    AcDbObjectId bxd = be->extensionDictionary();
     be->close();
+    AcDbDictionary* bd = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(bd, bxd, AcDb::kForRead));
+    AcDbObject* bx = nullptr;
+    ASSERT_EQ(Acad::eOk, bd->getAt(L"QuennitXDictRunPath", bx));
+    resbuf* chain = nullptr;
+    AcDbXrecord::cast(bx)->rbChain(&chain);
+    ASSERT_NE(nullptr, chain);
+    EXPECT_EQ(1000, chain->restype);
+    EXPECT_EQ(std::wstring(L"run path"), chain->resval.rstring);
+    acutRelRb(chain);
+    bx->close();
+    bd->close();
 }
 
 }  // namespace
