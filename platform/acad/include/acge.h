@@ -272,6 +272,10 @@ public:
                                       const AcGePoint3d& toOrigin, const AcGeVector3d& toX, const AcGeVector3d& toY, const AcGeVector3d& toZ);
 };
 
+inline AcGePoint3d operator*(const AcGeMatrix3d& m, const AcGePoint3d& p) { AcGePoint3d r = p; return r.transformBy(m); }
+inline AcGeVector3d operator*(const AcGeMatrix3d& m, const AcGeVector3d& v) { AcGeVector3d r = v; return r.transformBy(m); }
+inline AcGePoint2d operator*(const AcGeMatrix2d& m, const AcGePoint2d& p) { AcGePoint2d r = p; return r.transformBy(m); }
+
 // Arbitrary-axis rule: the x axis a plane or an entity derives from its normal.
 ACAD_API AcGeVector3d acgeArbitraryXAxis(const AcGeVector3d& normal);
 
