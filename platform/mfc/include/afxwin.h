@@ -36,6 +36,10 @@ MFC_API void ZkSetDcFromHandle(ZK_DC_FROM_HANDLE pfn);
 struct ZkWndDcHooks {
   CDC* (*pfnGetDC)(CWnd* pWnd, BOOL bWindow);
   int (*pfnReleaseDC)(CWnd* pWnd, CDC* pDC);
+  // the Win32 forms (GetDC, BeginPaint …): a device context for a window's
+  // client area (bWindow: the whole window) and its release
+  HDC (*pfnGetHDC)(HWND hWnd, BOOL bWindow);
+  int (*pfnReleaseHDC)(HWND hWnd, HDC hDC);
 };
 MFC_API void ZkSetWndDcHooks(const ZkWndDcHooks& hooks);
 

@@ -127,6 +127,9 @@
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
 #define WM_APP 0x8000
+#ifndef WM_KICKIDLE
+#define WM_KICKIDLE 0x036A  // MFC's idle message to modal dialogs
+#endif
 #define WM_USER 0x0400
 
 // --- window styles -----------------------------------------------------------
@@ -1453,6 +1456,23 @@ MFC_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCou
 MFC_API HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 MFC_API BOOL DeleteObject(HGDIOBJ ho);
 MFC_API HGDIOBJ GetStockObject(int i);
+
+// Device contexts of windows: the model validates and hands out what the
+// drawing layer makes (see ZkSetWndDcHooks in afxwin.h); NULL without it.
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+MFC_API HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+MFC_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+MFC_API HDC GetDC(HWND hWnd);
+MFC_API HDC GetWindowDC(HWND hWnd);
+MFC_API int ReleaseDC(HWND hWnd, HDC hDC);
 MFC_API int GetObjectW(HANDLE h, int c, LPVOID pv);
 MFC_API DWORD GetObjectType(HGDIOBJ h);
 #define OBJ_PEN 1

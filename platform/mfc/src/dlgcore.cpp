@@ -473,6 +473,7 @@ INT_PTR CDialog::DoModal() {
     if (!(GetStyle() & WS_VISIBLE)) ShowWindow(SW_SHOWNORMAL);
     m_nFlags |= WF_MODALLOOP;
     ZkPumpMessages();
+    if (ZkWin(h)) ZkSend(h, WM_KICKIDLE, 2 /* MSGF_DIALOGBOX */, 0);  // idle time: update the controls' state
     // the answerer plays the user until the dialog ends
     for (int round = 0; round < 64 && ZkWin(h) && ContinueModal(); ++round) {
       ZkPrompt p;
@@ -490,6 +491,7 @@ INT_PTR CDialog::DoModal() {
         p.fields[L"template"] = m_lpszTemplateName;
       ZkAnswer a = ZkAsk(p);
       ZkPumpMessages();
+      if (ZkWin(h)) ZkSend(h, WM_KICKIDLE, 2 /* MSGF_DIALOGBOX */, round);
       if (!ZkWin(h) || !ContinueModal()) break;
       if (a.id < 0 || a.id == IDCANCEL) {
         ZkPressButton(this, IDCANCEL);

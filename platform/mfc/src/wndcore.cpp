@@ -991,6 +991,8 @@ HWND ZkCreateWindow(CREATESTRUCTW& cs, CWnd* pWndInit) {
     // as MFC's creation hook: attach before the first message
     pWndInit->Attach(h);
     ZkWndFriend::Subclass(pWndInit, h);
+    pWndInit->PreSubclassWindow();
+    if (!ZkWin(h)) return nullptr;
   }
   CREATESTRUCTW cs2 = cs;
   cs2.x = x;

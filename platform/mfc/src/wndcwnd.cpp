@@ -3,6 +3,7 @@
 #include "wndimpl.h"
 
 #include <algorithm>
+#include <cstring>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -13,7 +14,7 @@ const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
 namespace {
 ZK_DC_FROM_HANDLE g_dcFromHandle = nullptr;
-ZkWndDcHooks g_dcHooks{nullptr, nullptr};
+ZkWndDcHooks g_dcHooks{nullptr, nullptr, nullptr, nullptr};
 
 std::vector<BOOL (*)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*, BOOL*)>& Routers() {
   static auto* v = new std::vector<BOOL (*)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*, BOOL*)>();
@@ -24,6 +25,36 @@ std::vector<BOOL (*)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*, BOOL*)>
 CDC* ZkDcFromHandle(HDC h) { return g_dcFromHandle && h ? g_dcFromHandle(h) : nullptr; }
 void ZkSetDcFromHandle(ZK_DC_FROM_HANDLE pfn) { g_dcFromHandle = pfn; }
 void ZkSetWndDcHooks(const ZkWndDcHooks& hooks) { g_dcHooks = hooks; }
+
+HDC GetDC(HWND h) {
+  if (h && !ZkWin(h)) return nullptr;
+  return g_dcHooks.pfnGetHDC ? g_dcHooks.pfnGetHDC(h, FALSE) : nullptr;
+}
+HDC GetWindowDC(HWND h) {
+  if (h && !ZkWin(h)) return nullptr;
+  return g_dcHooks.pfnGetHDC ? g_dcHooks.pfnGetHDC(h, TRUE) : nullptr;
+}
+int ReleaseDC(HWND h, HDC dc) { return g_dcHooks.pfnReleaseHDC && dc ? g_dcHooks.pfnReleaseHDC(h, dc) : 0; }
+
+HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !ps) return nullptr;
+  memset(ps, 0, sizeof *ps);
+  ps->rcPaint = w->invalid ? ZkClientRect(w) : RECT{0, 0, 0, 0};
+  bool erase = w->erase;
+  w->invalid = false;
+  w->erase = false;
+  ps->hdc = GetDC(h);
+  if (erase && ps->hdc) ps->fErase = !ZkSend(h, WM_ERASEBKGND, (WPARAM)ps->hdc, 0);
+  else ps->fErase = erase;
+  HideCaret(h);
+  return ps->hdc;
+}
+BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
+  ShowCaret(h);
+  if (ps && ps->hdc) ReleaseDC(h, ps->hdc);
+  return TRUE;
+}
 
 // --- message-map engine ----------------------------------------------------------------------
 const AFX_MSGMAP_ENTRY* ZkFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg) {

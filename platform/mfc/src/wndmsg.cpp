@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <zkwin.h>
 
 namespace {
@@ -28,6 +30,9 @@ struct MsgState {
   UINT_PTR nextThreadTimer = 0x7FFF;
   DWORD lastTime = 0;
   POINT lastPt{0, 0};
+  // other threads may post (a worker telling the window of its progress)
+  std::mutex postLock;
+  std::thread::id ui = std::this_thread::get_id();
 };
 
 MsgState& S() {
@@ -105,6 +110,12 @@ LRESULT ZkNotify(HWND hCtl, NMHDR* hdr) {
 }
 
 BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (std::this_thread::get_id() != S().ui) {
+    // the window table belongs to the UI thread: the check waits for the pump
+    std::lock_guard<std::mutex> g(S().postLock);
+    S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), POINT{0, 0}});
+    return TRUE;
+  }
   if (h && h != HWND_BROADCAST && !ZkWin(h)) {
     SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
     return FALSE;
@@ -113,6 +124,7 @@ BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
     for (HWND t : ZkWin(ZkDesktop())->children) PostMessageW(t, msg, w, l);
     return TRUE;
   }
+  std::lock_guard<std::mutex> g(S().postLock);
   S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), S().lastPt});
   return TRUE;
 }
@@ -125,10 +137,16 @@ void PostQuitMessage(int code) {
 }
 
 void ZkPostInput(const MSG& m) { S().input.push_back(m); }
-void ZkPostFront(const MSG& m) { S().posted.push_front(m); }
+void ZkPostFront(const MSG& m) {
+  std::lock_guard<std::mutex> g(S().postLock);
+  S().posted.push_front(m);
+}
 void ZkSetPaintPending() { S().paintPending = true; }
 
-int ZkPendingMessages() { return (int)(S().posted.size() + S().input.size()); }
+int ZkPendingMessages() {
+  std::lock_guard<std::mutex> g(S().postLock);
+  return (int)(S().posted.size() + S().input.size());
+}
 
 // --- timers ------------------------------------------------------------------------
 UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapse, TIMERPROC proc) {
@@ -186,7 +204,10 @@ void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
 
 static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
   MsgState& s = S();
-  if (TakeFrom(s.posted, msg, filter, lo, hi, remove)) return true;
+  {
+    std::lock_guard<std::mutex> g(s.postLock);
+    if (TakeFrom(s.posted, msg, filter, lo, hi, remove)) return true;
+  }
   if (TakeFrom(s.input, msg, filter, lo, hi, remove)) {
     if (remove) ZkInputTaken(*msg);
     return true;

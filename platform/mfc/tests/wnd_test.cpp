@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -488,6 +489,135 @@ TEST_F(WndTest, NotificationsAreReflectedFirst) {
   EXPECT_EQ(parent.m_got, 1);
   EXPECT_EQ(r, 9);
   parent.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+UINT g_regMsg = RegisterWindowMessageW(L"ZkTestRegistered");
+
+class CSubWnd : public CWnd {
+ public:
+  bool m_preSubclassed = false;
+  bool m_hadHandle = false;
+  int m_registered = 0;
+  int m_posted = 0;
+  void PreSubclassWindow() override {
+    m_preSubclassed = true;
+    m_hadHandle = m_hWnd != nullptr;
+  }
+  afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) {
+    m_registered += (int)w;
+    return 1;
+  }
+  afx_msg LRESULT OnPosted(WPARAM, LPARAM) {
+    ++m_posted;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSubWnd, CWnd)
+  ON_REGISTERED_MESSAGE(g_regMsg, &CSubWnd::OnRegistered)
+  ON_MESSAGE(WM_APP + 5, &CSubWnd::OnPosted)
+END_MESSAGE_MAP()
+
+TEST(WndMore, PreSubclassRunsInsideCreateAndRegisteredMessagesDispatch) {
+  CSubWnd w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, L"s", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  EXPECT_TRUE(w.m_preSubclassed);
+  EXPECT_TRUE(w.m_hadHandle);
+  EXPECT_EQ(RegisterWindowMessageW(L"zktestregistered"), g_regMsg);  // names compare without case
+  EXPECT_EQ(w.SendMessage(g_regMsg, 3), 1);
+  EXPECT_EQ(w.m_registered, 3);
+  // a worker thread may post; the pump delivers on the window's thread
+  HWND h = w.m_hWnd;
+  std::thread t([h] {
+    for (int i = 0; i < 10; ++i) ::PostMessageW(h, WM_APP + 5, 0, 0);
+  });
+  t.join();
+  ZkPumpMessages();
+  EXPECT_EQ(w.m_posted, 10);
+  w.DestroyWindow();
+}
+
+TEST(WndMore, MenusAndAcceleratorsFromModuleResources) {
+  HINSTANCE mod = (HINSTANCE)0x7800;
+  ZkMenuTemplate mt{300, {{L"&File", 0, MF_POPUP, {{L"&Open", 301, 0, {}}, {L"", 0, MF_SEPARATOR, {}}, {L"E&xit", 302, MF_GRAYED, {}}}},
+                          {L"&Help", 303, 0, {}}}};
+  AfxRegisterMenu(mod, mt);
+  AfxRegisterAccelerators(mod, 300, {{FVIRTKEY | FCONTROL, 'O', 301}});
+  AfxRegisterBitmap(mod, 310, 8, 4);
+  HINSTANCE old = AfxGetResourceHandle();
+  AfxSetResourceHandle(mod);
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu(300));
+  EXPECT_EQ(menu.GetMenuItemCount(), 2u);
+  CMenu* file = menu.GetSubMenu(0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetMenuItemID(0), 301u);
+  EXPECT_EQ(file->GetMenuItemID(1), 0u);
+  EXPECT_EQ(file->GetMenuState(302, MF_BYCOMMAND) & MF_GRAYED, (UINT)MF_GRAYED);
+  CString s;
+  menu.GetMenuString(301, s, MF_BYCOMMAND);
+  EXPECT_EQ(s, L"&Open");
+  EXPECT_TRUE(menu.ModifyMenu(303, MF_BYCOMMAND | MF_STRING, 304, L"About"));
+  EXPECT_EQ(menu.GetMenuItemID(1), 304u);
+  EXPECT_TRUE(menu.DeleteMenu(0, MF_BYPOSITION));
+  EXPECT_EQ(menu.GetMenuItemCount(), 1u);
+  HACCEL acc = LoadAcceleratorsW(mod, MAKEINTRESOURCE(300));
+  ASSERT_NE(acc, nullptr);
+  ACCEL a[2];
+  EXPECT_EQ(CopyAcceleratorTableW(acc, a, 2), 1);
+  EXPECT_EQ(a[0].cmd, 301);
+  CBitmap bm;
+  ASSERT_TRUE(bm.LoadBitmap(310));
+  EXPECT_EQ(bm.GetBitmapDimension(), CSize(8, 4));
+  AfxSetResourceHandle(old);
+  // an unloaded module's resources are gone
+  AFX_EXTENSION_MODULE ext{};
+  ASSERT_TRUE(AfxInitExtensionModule(ext, mod));
+  CDynLinkLibrary* dll = new CDynLinkLibrary(ext);
+  EXPECT_EQ(ZkFirstDynLinkLibrary(), dll);
+  AfxTermExtensionModule(ext);
+  EXPECT_EQ(ZkFirstDynLinkLibrary(), nullptr);
+  CMenu gone;
+  EXPECT_FALSE(gone.LoadMenu(300));
+}
+
+TEST(WndMore, ConsoleAnswererDrivesADialogFromLines) {
+  ZkDlgTemplate t(950, L"Console", 0, 0, 100, 60);
+  t.EditText(951, 5, 5, 80, 14).AutoCheckBox(L"c", 952, 5, 22, 40, 10).DefPushButton(L"OK", IDOK, 5, 40, 40, 14);
+  AfxRegisterDialog(nullptr, t);
+  class CCon : public CDialog {
+   public:
+    CCon() : CDialog(950) {}
+    CString m_text;
+    int m_check = 0;
+    void DoDataExchange(CDataExchange* pDX) override {
+      DDX_Text(pDX, 951, m_text);
+      DDX_Check(pDX, 952, m_check);
+    }
+  } dlg;
+  std::vector<CString> input = {L"set 951 typed text", L"check 952 1", L"ok"};
+  size_t next = 0;
+  std::vector<CString> printed;
+  ZkAnswerer old = ZkSetAnswerer(ZkMakeConsoleAnswerer(
+      [&](CString& line) {
+        if (next >= input.size()) return FALSE;
+        line = input[next++];
+        return TRUE;
+      },
+      [&](const CString& s) { printed.push_back(s); }));
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_text, L"typed text");
+  EXPECT_EQ(dlg.m_check, 1);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed[0], L"[dialog] Console");
+  // at the end of the input the next dialog is cancelled
+  CCon again;
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  ZkSetAnswerer(old);
 }
 
 }  // namespace
