@@ -26,8 +26,9 @@
 //   may declare the names its caller declared; nested statements that declare
 //   nothing (such as "g_nJResult0 = 6;") run in the caller's scope. The files
 //   loaded in one built-in call and the text executed after them share that
-//   scope; a script called a second time sees its files only if they are
-//   loaded again in that call.
+//   scope. A later nested text whose code after its "#line 0" marker equals
+//   that of such a call (the same script called again, its files not loaded
+//   again) gets a scope inside that call's, so it sees those files.
 // - "static" and "inline" are dropped from top-level declarations of texts
 //   and files, so that later inputs can link to what one input defined.
 // - Messages go to the error callback as 8-bit lines "Error: ... FILE:f LINE:n"

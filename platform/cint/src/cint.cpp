@@ -387,6 +387,16 @@ class Engine {
     create();
   }
 
+  // Called scripts whose files were loaded in this run, by the code they ran
+  // (the part after the "#line 0" marker, which a later call repeats).
+  std::map<std::string, std::string> calledUnits;
+
+  static std::string calledKey(const char* text) {
+    std::string t = text;
+    size_t m = t.find("#line 0\n");
+    return m == std::string::npos ? t : t.substr(m);
+  }
+
   std::string runNs() const { return "__cint_r" + std::to_string(run); }
   std::string newUnit(const std::string& parent) {
     return parent + "::__cint_u" + std::to_string(++units);
@@ -830,11 +840,17 @@ class Engine {
       ns = runNs();
     } else {
       Frame& p = frames.back();
+      std::string key = calledKey(text);
       if (!p.pendingUnit.empty()) {
         ns = p.pendingUnit;
         p.pendingUnit.clear();
+        calledUnits[key] = ns;
       } else if (w.hasDecls) {
-        ns = newUnit(p.ns);
+        // The same script called again without loading its files gets a
+        // scope inside the earlier call's, where those files' declarations
+        // are; its own declarations hide the rest of that call's names.
+        auto earlier = calledUnits.find(key);
+        ns = newUnit(earlier != calledUnits.end() ? earlier->second : p.ns);
       } else {
         ns = p.ns;
       }
@@ -1167,6 +1183,7 @@ class Engine {
     if (!frames.empty()) return;
     ++run;
     loaded.clear();
+    calledUnits.clear();
     for (Slot& s : slots) s.active = false;
     lastErrorLine = 0;
     cancel = false;

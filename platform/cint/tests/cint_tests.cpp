@@ -220,12 +220,19 @@ TEST_F(Cint, BuiltinsMayExecuteAndLoadWhileTheScriptRuns) {
 TEST_F(Cint, ACalledScriptMayRedeclareItsCallersNames) {
   EXPECT_EQ(5, Int("int x = 1; struct P { int a; }; P p; p.a = 5;"));
   std::string lib = Write("lib.cxx", "struct P { double b; };\nint Helper() { return 2; }\n");
-  std::string text = "jcall(\"" + lib +
-                     "\", 1, \"int x = Helper(); P q; q.b = 1.5; g_dJResult0 = x + q.b;\");";
+  // The called source as the runtime builds it: declarations, the marker,
+  // the action's code.
+  const std::string code = "#line 0\\nint x = Helper(); P q; q.b = b; g_dJResult0 = x + q.b;";
+  std::string text = "jcall(\"" + lib + "\", 1, \"double b = 1.5;\\n" + code + "\");";
   Int(text.c_str());
   EXPECT_DOUBLE_EQ(3.5, G__double(G__exec_text("g_dJResult0")));
   EXPECT_EQ(1, Int("x"));
   EXPECT_EQ(5, Int("p.a"));
+  // The same script called again, its files not loaded this time, still
+  // sees what they declared.
+  Int(("jcall(\"\", 1, \"double b = 2.5;\\n" + code + "\");").c_str());
+  EXPECT_DOUBLE_EQ(4.5, G__double(G__exec_text("g_dJResult0")));
+  EXPECT_EQ(1, Int("x"));
   // Without files: a called text that declares gets its own scope as well.
   Int("jcall(\"\", 2, \"int x = 9; struct P { char c; }; P r; r.c = 'z'; g_nJResult0 = x;\");");
   EXPECT_EQ(9, Int("g_nJResult0"));
