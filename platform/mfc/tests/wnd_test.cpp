@@ -621,3 +621,50 @@ TEST(WndMore, ConsoleAnswererDrivesADialogFromLines) {
 }
 
 }  // namespace
+
+namespace {
+
+class CWheelWnd : public CWnd {
+ public:
+  int m_delta = 0;
+  afx_msg BOOL OnMouseWheel(UINT, short z, CPoint) {
+    m_delta += z;
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CWheelWnd, CWnd)
+  ON_WM_MOUSEWHEEL()
+END_MESSAGE_MAP()
+
+TEST(WndMore, WheelGoesToTheFocusAndUpToTheParent) {
+  CWheelWnd top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, L"w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, L"c", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &top, 1));
+  child.SetFocus();
+  ZkMouseWheel(-WHEEL_DELTA);  // the child does not handle it: its parent gets it
+  EXPECT_EQ(top.m_delta, -WHEEL_DELTA);
+  top.DestroyWindow();
+}
+
+TEST(WndMore, ModalDialogsStartCentredOnTheirOwner) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, nullptr, nullptr));
+  ZkDlgTemplate t(960, L"Centred", 0, 0, 100, 50);
+  t.DefPushButton(L"OK", IDOK, 5, 30, 40, 14);
+  AfxRegisterDialog(nullptr, t);
+  CDialog dlg(960, &owner);
+  CZkUiScript script;
+  CRect dr;
+  script.OnDialog([&](CWnd* p) {
+    p->GetWindowRect(&dr);
+    return IDOK;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dr.CenterPoint().x, 400);
+  EXPECT_NEAR(dr.CenterPoint().y, 300, 1);
+  owner.DestroyWindow();
+}
+
+}  // namespace
