@@ -1,6 +1,7 @@
 #pragma once
 // CArchive: MFC's binary archive, byte for byte (little-endian numbers, MFC's
 // string and object-tag forms).
+#include <cstring>
 #include <windows.h>
 #include "afxobject.h"
 #include "afxtime.h"
@@ -115,8 +116,25 @@ class MFC_API CArchive {
   static void ZkWriteStringLength(CArchive& ar, ULONGLONG nLength, BOOL bUnicode);
 
  protected:
-  CArchive& ZkPut(const void* p, UINT n);
-  CArchive& ZkGet(void* p, UINT n);
+  // Numbers go through the buffer inline; the slow paths refill or check.
+  CArchive& ZkPut(const void* p, UINT n) {
+    if ((m_nMode & load) == 0 && (UINT)(m_lpBufMax - m_lpBufCur) >= n) {
+      std::memcpy(m_lpBufCur, p, n);
+      m_lpBufCur += n;
+      return *this;
+    }
+    return ZkPutSlow(p, n);
+  }
+  CArchive& ZkGet(void* p, UINT n) {
+    if ((m_nMode & load) != 0 && (UINT)(m_lpBufMax - m_lpBufCur) >= n) {
+      std::memcpy(p, m_lpBufCur, n);
+      m_lpBufCur += n;
+      return *this;
+    }
+    return ZkGetSlow(p, n);
+  }
+  CArchive& ZkPutSlow(const void* p, UINT n);
+  CArchive& ZkGetSlow(void* p, UINT n);
   void ZkFillBuffer(UINT nNeeded);
   void ZkCheckCount();
 

@@ -83,12 +83,12 @@ void CArchive::ZkFillBuffer(UINT nNeeded) {
   }
 }
 
-CArchive& CArchive::ZkPut(const void* p, UINT n) {
+CArchive& CArchive::ZkPutSlow(const void* p, UINT n) {
   Write(p, n);
   return *this;
 }
 
-CArchive& CArchive::ZkGet(void* p, UINT n) {
+CArchive& CArchive::ZkGetSlow(void* p, UINT n) {
   if (!IsLoading()) AfxThrowArchiveException(CArchiveException::writeOnly, m_strFileName.GetString());
   if ((UINT)(m_lpBufMax - m_lpBufCur) < n) {
     ZkFillBuffer(n - (UINT)(m_lpBufMax - m_lpBufCur));

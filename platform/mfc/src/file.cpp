@@ -537,7 +537,12 @@ void CMemFile::Free(BYTE* lpMem) { std::free(lpMem); }
 void CMemFile::GrowFile(SIZE_T dwNewLen) {
   if (dwNewLen <= m_nBufferSize) return;
   if (m_nGrowBytes == 0) AfxThrowMemoryException();  // an attached, fixed buffer
-  SIZE_T nNewSize = ((dwNewLen + m_nGrowBytes - 1) / m_nGrowBytes) * m_nGrowBytes;
+  // Grow by at least half the buffer, in whole steps of m_nGrowBytes, so
+  // filling a large file stays linear.
+  SIZE_T nWant = dwNewLen;
+  SIZE_T nGeometric = m_nBufferSize + m_nBufferSize / 2;
+  if (nGeometric > nWant) nWant = nGeometric;
+  SIZE_T nNewSize = ((nWant + m_nGrowBytes - 1) / m_nGrowBytes) * m_nGrowBytes;
   if (nNewSize < dwNewLen) AfxThrowMemoryException();
   BYTE* pNew = (m_lpBuffer == NULL) ? Alloc(nNewSize) : Realloc(m_lpBuffer, nNewSize);
   if (pNew == NULL) AfxThrowMemoryException();
