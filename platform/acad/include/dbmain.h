@@ -550,6 +550,8 @@ inline Acad::ErrorStatus acdbOpenObject(T*& obj, AcDbObjectId id, AcDb::OpenMode
     return es;
 }
 
+// The database's UCS (UCSORG, UCSXDIR, UCSYDIR) as the matrix from UCS to WCS; the working database when null.
+ACAD_API bool acdbUcsMatrix(AcGeMatrix3d& mat, AcDbDatabase* db = nullptr);
 ACAD_API Acad::ErrorStatus acdbGetAdsName(ads_name name, AcDbObjectId id);
 ACAD_API Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name);
 // Definition lists: -1 entity name, 0 type, 5 handle, 330 owner, then the DXF fields.

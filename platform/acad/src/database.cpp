@@ -384,6 +384,13 @@ Acad::ErrorStatus AcDbDatabase::setUcs(const AcGePoint3d& o, const AcGeVector3d&
     m_impl->ucsy = y.normal();
     return Acad::eOk;
 }
+bool acdbUcsMatrix(AcGeMatrix3d& mat, AcDbDatabase* db) {
+    if (!db) db = acdbHostApplicationServices()->workingDatabase();
+    if (!db || !zkIsLiveDatabase(db)) return false;
+    AcGeVector3d x = db->ucsxdir(), y = db->ucsydir();
+    mat.setCoordSystem(db->ucsorg(), x, y, x.crossProduct(y).normal());
+    return true;
+}
 bool AcDbDatabase::getHeaderVariable(const ACHAR* name, AcString& value) const {
     if (!name) return false;
     auto it = m_impl->otherHeader.find(name);

@@ -227,4 +227,24 @@ TEST(HeaderValues, CheckedSetters) {
     EXPECT_EQ(Acad::eWrongDatabase, db.setClayer(other.layerZero()));
 }
 
+TEST(HeaderValues, UcsMatrixMapsUcsToWorldAndSurvivesTheFile) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcGeMatrix3d m;
+    ASSERT_TRUE(acdbUcsMatrix(m, &db));
+    EXPECT_TRUE(m.isEqualTo(AcGeMatrix3d::kIdentity));
+    ASSERT_EQ(Acad::eOk, db.setUcs(AcGePoint3d(10, 0, 0), AcGeVector3d::kYAxis, -AcGeVector3d::kXAxis));
+    EXPECT_EQ(Acad::eInvalidInput, db.setUcs(AcGePoint3d(), AcGeVector3d::kXAxis, AcGeVector3d::kXAxis));
+    ASSERT_TRUE(acdbUcsMatrix(m, &db));
+    EXPECT_TRUE((m * AcGePoint3d(1, 0, 0)).isEqualTo(AcGePoint3d(10, 1, 0)));
+    EXPECT_TRUE((m.inverse() * AcGePoint3d(10, 1, 0)).isEqualTo(AcGePoint3d(1, 0, 0)));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("u.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("u.dxf").c_str()));
+    AcGeMatrix3d m2;
+    ASSERT_TRUE(acdbUcsMatrix(m2, &back));
+    EXPECT_TRUE(m2.isEqualTo(m));
+    EXPECT_FALSE(acdbUcsMatrix(m2, nullptr) && acdbHostApplicationServices()->workingDatabase() == nullptr);
+}
+
 }  // namespace
