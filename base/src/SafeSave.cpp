@@ -6,7 +6,7 @@
 
 namespace zkbase {
 
-SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size) {
+SaveResult SaveStreamReplacing(const CString& path, const std::function<bool(HANDLE file)>& write) {
   // A read-only file is not replaced, as it would not be overwritten.
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -28,15 +28,7 @@ SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size)
       return kSaveOpenFailed;
   }
   if (h == INVALID_HANDLE_VALUE) return kSaveOpenFailed;
-  const char* p = static_cast<const char*>(data);
-  bool ok = true;
-  while (ok && size > 0) {
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD written = 0;
-    ok = WriteFile(h, p, chunk, &written, NULL) && written == chunk;
-    p += chunk;
-    size -= chunk;
-  }
+  bool ok = write(h);
   if (ok) ok = FlushFileBuffers(h) != 0;
   if (!CloseHandle(h)) ok = false;
   if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != 0;
@@ -45,6 +37,21 @@ SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size)
     return kSaveWriteFailed;
   }
   return kSaved;
+}
+
+SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size) {
+  return SaveStreamReplacing(path, [&](HANDLE h) {
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+      const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+      DWORD written = 0;
+      if (!WriteFile(h, p, chunk, &written, NULL) || written != chunk) return false;
+      p += chunk;
+      left -= chunk;
+    }
+    return true;
+  });
 }
 
 ReadResult ReadWholeFile(const CString& path, std::string& bytes) {
