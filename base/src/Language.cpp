@@ -137,8 +137,10 @@ void CLanguage::LoadLanguage(CString name) {
   }
   if (!found) {
     CreateDirectoryW(m_sLangPath, NULL);
-    MakeResource(6000, m_sLangPath + L"English.ini");
-    MakeResource(6001, m_sLangPath + L"Chinese.ini");
+    // A file of that name already there is the user's and stays.
+    const CString english = m_sLangPath + L"English.ini", chinese = m_sLangPath + L"Chinese.ini";
+    if (GetFileAttributesW(english) == INVALID_FILE_ATTRIBUTES) MakeResource(6000, english);
+    if (GetFileAttributesW(chinese) == INVALID_FILE_ATTRIBUTES) MakeResource(6001, chinese);
     wanted = L"Chinese";
   }
   SetCurLanguage(wanted);
