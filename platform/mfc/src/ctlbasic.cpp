@@ -557,6 +557,8 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_CONTEXTMENU:
+      return 0;  // the edit's own menu (undo, cut, copy …) has no one to show it
     case WM_SETFOCUS:
       CreateCaret(h, nullptr, 1, ZkFontHeight(w->font));
       ZkNotifyParent(h, EN_SETFOCUS);

@@ -735,6 +735,8 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_RBUTTONUP:
+      return 0;  // the press already asked for the context menu
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {

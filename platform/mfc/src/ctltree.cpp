@@ -614,6 +614,8 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_ENDEDITLABELNOW:
       EndEdit(h, wp != 0);
       return TRUE;
+    case WM_RBUTTONUP:
+      return 0;  // the press already asked for the context menu
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {

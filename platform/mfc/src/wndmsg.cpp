@@ -472,6 +472,16 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (r) return r;
       }
       return MA_ACTIVATE;
+    case WM_RBUTTONUP: {
+      // a right click asks for the context menu, as the system does
+      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(h, &pt);
+      ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM((WORD)(short)pt.x, (WORD)(short)pt.y));
+      return 0;
+    }
+    case WM_KEYUP:
+      if (wp == VK_APPS) ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, (LPARAM)-1);
+      return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
     case WM_HELP:
@@ -481,6 +491,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(h);
       return 0;
     case WM_SYSKEYDOWN:
+      if (wp == VK_F10 && GetKeyState(VK_SHIFT) < 0) ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, (LPARAM)-1);
       if (wp == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
         HWND root = ZkRoot(h);
         PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);

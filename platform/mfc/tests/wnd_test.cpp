@@ -668,3 +668,32 @@ TEST(WndMore, ModalDialogsStartCentredOnTheirOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+class CCtxWnd : public CWnd {
+ public:
+  std::vector<CPoint> m_at;
+  afx_msg void OnContextMenu(CWnd*, CPoint pt) { m_at.push_back(pt); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCtxWnd, CWnd)
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+TEST(WndMore, RightClickAsksForTheContextMenuInScreenCoordinates) {
+  CCtxWnd top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, L"w", WS_POPUP | WS_VISIBLE, 50, 60, 300, 200, nullptr, nullptr));
+  CWnd child;
+  ASSERT_TRUE(child.Create(nullptr, L"c", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), &top, 1));
+  ZkClick(child.m_hWnd, 5, 5, ZkRight);  // the child passes it on to its parent
+  ASSERT_EQ(top.m_at.size(), 1u);
+  EXPECT_EQ(top.m_at[0], CPoint(65, 75));
+  child.SetFocus();
+  ZkPressKey(VK_APPS);
+  ASSERT_EQ(top.m_at.size(), 2u);
+  EXPECT_EQ(top.m_at[1], CPoint(-1, -1));
+  top.DestroyWindow();
+}
+
+}  // namespace
