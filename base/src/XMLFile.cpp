@@ -209,6 +209,9 @@ bool CXMLFile::save(CString path) {
   if (!m_pDoc) return false;
   const CString target = path.IsEmpty() ? m_sFilePath : path;
   if (target.IsEmpty()) return false;
+  // A document whose file did not parse has nothing to write; saving it
+  // would only wipe that file.
+  if (!xmlDocGetRootElement(m_pDoc.get())) return false;
   std::string bytes;
   if (m_pDoc->encoding) {
     // A file that named its encoding is written back in it.

@@ -234,7 +234,10 @@ TEST(XMLFile, HostileFilesFailCleanly) {
     CString text = xml.GetData(L"r", L"a", CString());
     EXPECT_EQ(-1, text.Find(L"root:"));
   }
-  // The failed file is not touched.
+  // The failed file is not touched, not even by a save.
+  CXMLFile failed;
+  ASSERT_EQ(1, failed.load(dir.win() + L"h0.xml", L"r"));
+  EXPECT_FALSE(failed.save(L""));
   EXPECT_EQ("<r><a>1</a", ReadBytes(dir.native() + "/h0.xml"));
 }
 
@@ -283,4 +286,17 @@ TEST(XMLFile, FailedSaveKeepsDocumentAndPath) {
   EXPECT_EQ(1, xml.GetData(L"S", L"k", 0));
   EXPECT_TRUE(xml.save(dir.win() + L"k2.xml"));
   EXPECT_EQ(dir.win() + L"k2.xml", xml.GetSaveFilePath());
+}
+
+TEST(XMLFile, NamedEncodingIsKept) {
+  TempDir dir;
+  WriteBytes(dir.native() + "/g.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><r><S><k>\xd6\xd0</k></S></r>");
+  CXMLFile xml;
+  ASSERT_EQ(2, xml.load(dir.win() + L"g.xml", L"r"));
+  EXPECT_EQ(CString(L"\u4e2d"), xml.GetData(L"S", L"k", CString()));
+  xml.SetData(L"S", L"n", L"\u6587");
+  ASSERT_TRUE(xml.save(L""));
+  const std::string bytes = ReadBytes(dir.native() + "/g.xml");
+  EXPECT_NE(std::string::npos, bytes.find("encoding=\"GBK\""));
+  EXPECT_EQ("<r><S><k>\xd6\xd0</k><n>\xce\xc4</n></S></r>", Body(bytes));
 }
