@@ -73,6 +73,13 @@ MFC_API BOOL ZkDispatchCmdMsg(CCmdTarget* pTarget, const AFX_MSGMAP* pMap, UINT 
                               AFX_CMDHANDLERINFO* pHandlerInfo);
 // Finds the window-message entry of a map chain (NULL when none).
 MFC_API const AFX_MSGMAP_ENTRY* ZkFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg);
+// OnCmdMsg of any command target: windows and threads answer themselves;
+// other kinds (documents of the frame layer) register a router that answers
+// TRUE when it knows the target, with *pHandled set to the routing's result.
+MFC_API BOOL ZkTargetOnCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra,
+                              AFX_CMDHANDLERINFO* pHandlerInfo);
+MFC_API void ZkRegisterCmdRouter(BOOL (*pfn)(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra,
+                                             AFX_CMDHANDLERINFO* pHandlerInfo, BOOL* pHandled));
 
 // --- CWnd ----------------------------------------------------------------------
 #define WF_CONTINUEMODAL 0x0001

@@ -73,6 +73,11 @@ MFC_API void ZkPressButton(CWnd* pDlg, int nID);
 // Picks item i of a combo box's list as a user would (opens, clicks the item):
 // CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP.
 MFC_API void ZkComboPick(HWND hCombo, int i);
+// Steps a spin control as a click on its up (+1) or down (-1) arrow does.
+MFC_API void ZkSpinStep(HWND hSpin, int direction);
+// Sets a date-time picker as the user would (DTN_DATETIMECHANGE follows);
+// NULL clears it when it shows a check box.
+MFC_API void ZkDateTimePick(HWND hDtp, const SYSTEMTIME* st);
 // A text dump of a dialog's controls: one line per control, "id class
 // 'text'" plus state (checked, selected item, disabled, hidden).
 MFC_API CString ZkDescribeDialog(CWnd* pDlg);

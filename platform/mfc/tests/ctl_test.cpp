@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-MFC_API void ZkSpinStep(HWND hSpin, int direction);
-MFC_API void ZkDateTimePick(HWND hDtp, const SYSTEMTIME* st);
 
 namespace {
 
