@@ -228,17 +228,36 @@ TEST(GlobeInfo, WindowRegistry) {
   EXPECT_EQ(root, info->m_sRootPath);
 }
 
+namespace {
+// Files of this process that hold the named object (other processes of the
+// suite may hold it too, so the test looks at its own only).
+int HeldByThisProcess(const std::string& name) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    const std::string tail = "/mutex/" + name;
+    if (!ec && target.size() >= tail.size() && target.compare(target.size() - tail.size(), tail.size(), tail) == 0)
+      n++;
+  }
+  return n;
+}
+}  // namespace
+
 TEST(GlobeInfo, MutexLivesWithTheLibrary) {
   CSTDGlobeInfo* info = STDGlobeInfo();
   ASSERT_NE(nullptr, info->m_hMutex);
   HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"ZarnekForAutoCAD");
   ASSERT_NE(nullptr, h);
   CloseHandle(h);
+  EXPECT_EQ(1, HeldByThisProcess("ZarnekForAutoCAD"));
   HANDLE old = info->m_hMutex;
   info->Close();
   EXPECT_EQ(nullptr, info->m_hMutex);
-  // The handle is closed, not only released.
+  // The handle is closed, not only released, so the name goes with it.
   EXPECT_FALSE(CloseHandle(old));
+  EXPECT_EQ(0, HeldByThisProcess("ZarnekForAutoCAD"));
   info->Init();
   EXPECT_NE(nullptr, info->m_hMutex);
+  EXPECT_EQ(1, HeldByThisProcess("ZarnekForAutoCAD"));
 }
