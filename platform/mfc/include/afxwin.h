@@ -917,9 +917,20 @@ class MFC_API CWinApp : public CWinThread {
   virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
   void SetRegistryKey(LPCTSTR lpszRegistryKey);
   BOOL InitApplication();
+  // Settings: under HKEY_CURRENT_USER\Software\<registry key>\<profile
+  // name>\<section> once SetRegistryKey was called, else in the INI file
+  // m_pszProfileName (the application's name + ".INI" when unset).
+  UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+  BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+  CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = NULL);
+  BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
 
  private:
   CString m_strAppName;
+  CString m_strRegistryKey;
+  CString m_strProfileName;
+  CString ProfileFile();
+  HKEY SectionKey(LPCTSTR lpszSection, BOOL bCreate);
 };
 
 MFC_API CWinApp* AFXAPI AfxGetApp();

@@ -105,7 +105,91 @@ int CWinApp::DoMessageBox(LPCTSTR p, UINT t, UINT) {
   CWnd* main = GetMainWnd();
   return ::MessageBoxW(main ? main->m_hWnd : nullptr, p, m_pszAppName ? m_pszAppName : L"", t);
 }
-void CWinApp::SetRegistryKey(LPCTSTR k) { m_pszRegistryKey = k; }
+void CWinApp::SetRegistryKey(LPCTSTR k) {
+  m_strRegistryKey = k ? k : L"";
+  m_pszRegistryKey = m_strRegistryKey.IsEmpty() ? nullptr : (LPCTSTR)m_strRegistryKey;
+  if (!m_pszProfileName && m_pszAppName) {
+    m_strProfileName = m_pszAppName;
+    m_pszProfileName = m_strProfileName;
+  }
+}
+
+CString CWinApp::ProfileFile() {
+  if (m_pszProfileName && *m_pszProfileName) return m_pszProfileName;
+  return CString(m_pszAppName ? m_pszAppName : L"App") + L".INI";
+}
+
+HKEY CWinApp::SectionKey(LPCTSTR section, BOOL create) {
+  CString path = CString(L"Software\\") + m_pszRegistryKey + L"\\" + ProfileFile() + L"\\" + section;
+  HKEY k = nullptr;
+  LSTATUS r = create ? RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_READ | KEY_WRITE, nullptr, &k, nullptr)
+                     : RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &k);
+  return r == ERROR_SUCCESS ? k : nullptr;
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int def) {
+  if (m_pszRegistryKey) {
+    HKEY k = SectionKey(section, FALSE);
+    if (!k) return (UINT)def;
+    DWORD v = 0, type = 0, size = sizeof v;
+    LSTATUS r = RegQueryValueExW(k, entry, nullptr, &type, (LPBYTE)&v, &size);
+    RegCloseKey(k);
+    return (r == ERROR_SUCCESS && type == REG_DWORD) ? v : (UINT)def;
+  }
+  return GetPrivateProfileIntW(section, entry, def, ProfileFile());
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  if (m_pszRegistryKey) {
+    HKEY k = SectionKey(section, TRUE);
+    if (!k) return FALSE;
+    DWORD v = (DWORD)value;
+    LSTATUS r = RegSetValueExW(k, entry, 0, REG_DWORD, (const BYTE*)&v, sizeof v);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS;
+  }
+  wchar_t buf[16];
+  swprintf(buf, 16, L"%d", value);
+  return WritePrivateProfileStringW(section, entry, buf, ProfileFile());
+}
+
+CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR def) {
+  if (m_pszRegistryKey) {
+    HKEY k = SectionKey(section, FALSE);
+    if (!k) return def ? def : L"";
+    DWORD type = 0, size = 0;
+    LSTATUS r = RegQueryValueExW(k, entry, nullptr, &type, nullptr, &size);
+    CString out = def ? def : L"";
+    if (r == ERROR_SUCCESS && type == REG_SZ && size < (1u << 24)) {
+      std::wstring buf(size / sizeof(wchar_t) + 1, L'\0');
+      if (RegQueryValueExW(k, entry, nullptr, &type, (LPBYTE)&buf[0], &size) == ERROR_SUCCESS) out = buf.c_str();
+    }
+    RegCloseKey(k);
+    return out;
+  }
+  std::wstring buf(4096, L'\0');
+  GetPrivateProfileStringW(section, entry, def ? def : L"", &buf[0], (DWORD)buf.size(), ProfileFile());
+  return CString(buf.c_str());
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  if (m_pszRegistryKey) {
+    HKEY k = SectionKey(section, TRUE);
+    if (!k) return FALSE;
+    LSTATUS r;
+    if (!entry) {
+      r = RegDeleteTreeW(k, nullptr);
+    } else if (!value) {
+      r = RegDeleteValueW(k, entry);
+    } else {
+      r = RegSetValueExW(k, entry, 0, REG_SZ, (const BYTE*)value, (DWORD)((wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS;
+  }
+  return WritePrivateProfileStringW(section, entry, value, ProfileFile());
+}
 BOOL CWinApp::InitApplication() { return TRUE; }
 
 CWinApp* AFXAPI AfxGetApp() { return g_app; }

@@ -697,3 +697,36 @@ TEST(WndMore, RightClickAsksForTheContextMenuInScreenCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WndMore, ApplicationSettingsGoToTheIniFileOrTheRegistry) {
+  char tmpl[] = "/tmp/zkappXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::wstring ini = std::wstring(dir.begin(), dir.end()) + L"/app.ini";
+  setenv("ZK_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
+  {
+    CWinApp app(L"ZkTestApp");
+    app.m_pszProfileName = ini.c_str();
+    EXPECT_TRUE(app.WriteProfileInt(L"Main", L"Count", 7));
+    EXPECT_TRUE(app.WriteProfileString(L"Main", L"Name", L"值"));
+    EXPECT_EQ(app.GetProfileInt(L"Main", L"Count", 0), 7u);
+    EXPECT_EQ(app.GetProfileString(L"Main", L"Name"), L"值");
+    EXPECT_EQ(app.GetProfileString(L"Main", L"Missing", L"dflt"), L"dflt");
+    EXPECT_EQ(AfxGetApp(), &app);
+    app.m_pszProfileName = nullptr;
+    app.SetRegistryKey(L"Zarnek");
+    EXPECT_TRUE(app.WriteProfileInt(L"Win", L"X", 12));
+    EXPECT_TRUE(app.WriteProfileString(L"Win", L"T", L"abc"));
+    EXPECT_EQ(app.GetProfileInt(L"Win", L"X", 0), 12u);
+    EXPECT_EQ(app.GetProfileString(L"Win", L"T"), L"abc");
+    EXPECT_EQ(app.GetProfileInt(L"Main", L"Count", 3), 3u);  // the registry is another store
+  }
+  EXPECT_EQ(AfxGetApp(), nullptr);
+  unsetenv("ZK_REGISTRY_DIR");
+  std::string cmd = "rm -rf '" + dir + "'";
+  (void)system(cmd.c_str());
+}
+
+}  // namespace
