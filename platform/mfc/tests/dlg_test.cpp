@@ -422,3 +422,31 @@ TEST_F(DlgTest, PopupMenuIsAnsweredAndPostsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+class CModeless : public CTestDlg {
+ public:
+  bool* m_pGone = nullptr;
+  void OnCancel() override { DestroyWindow(); }
+  void PostNcDestroy() override {
+    *m_pGone = true;
+    delete this;
+  }
+};
+
+TEST_F(DlgTest, AModelessDialogMayDestroyAndDeleteItselfFromItsHandler) {
+  bool gone = false;
+  CModeless* dlg = new CModeless();
+  dlg->m_pGone = &gone;
+  ASSERT_TRUE(dlg->Create(IDD_TEST, nullptr));
+  dlg->ShowWindow(SW_SHOW);
+  HWND h = dlg->m_hWnd;
+  ::PostMessageW(h, WM_USER + 9, 0, 0);  // still queued when the window goes
+  ZkPressKey(VK_ESCAPE);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(::IsWindow(h));
+  EXPECT_EQ(ZkPumpMessages(), 0);
+}
+
+}  // namespace
