@@ -72,7 +72,7 @@ class MFC_API COleDateTime {
   static COleDateTime GetCurrentTime();  // local time, through GetLocalTime
 
   COleDateTime() noexcept : m_dt(0), m_status(valid) {}
-  COleDateTime(DATE dtSrc) noexcept : m_dt(dtSrc), m_status(valid) { CheckRange(); }
+  COleDateTime(DATE dtSrc) noexcept : m_dt(dtSrc), m_status(valid) {}
   COleDateTime(__time64_t timeSrc) noexcept : m_dt(0), m_status(valid) { *this = timeSrc; }
   COleDateTime(const SYSTEMTIME& systimeSrc) noexcept : m_dt(0), m_status(valid) { *this = systimeSrc; }
   COleDateTime(const FILETIME& filetimeSrc) noexcept : m_dt(0), m_status(valid) { *this = filetimeSrc; }
@@ -98,7 +98,7 @@ class MFC_API COleDateTime {
   int GetDayOfWeek() const noexcept;  // 1 = Sunday
   int GetDayOfYear() const noexcept;  // 1 = 1 January
 
-  COleDateTime& operator=(DATE dtSrc) noexcept { m_dt = dtSrc; m_status = valid; CheckRange(); return *this; }
+  COleDateTime& operator=(DATE dtSrc) noexcept { m_dt = dtSrc; m_status = valid; return *this; }
   COleDateTime& operator=(const __time64_t& timeSrc) noexcept;  // local time
   COleDateTime& operator=(const SYSTEMTIME& systimeSrc) noexcept;
   COleDateTime& operator=(const FILETIME& filetimeSrc) noexcept;  // UTC, shown as local time
@@ -140,9 +140,6 @@ class MFC_API COleDateTime {
 
   DATE m_dt;
   DateTimeStatus m_status;
-
- private:
-  void CheckRange() noexcept;
 };
 
 inline COleDateTime operator+(COleDateTimeSpan span, const COleDateTime& date) { return date + span; }

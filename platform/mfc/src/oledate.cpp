@@ -197,8 +197,6 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const noexcept {
   return true;
 }
 
-void COleDateTime::CheckRange() noexcept {}
-
 #define ZK_OLE_FIELD(name, expr)                              \
   int COleDateTime::name() const noexcept {                   \
     Fields f;                                                 \
