@@ -1,0 +1,395 @@
+// Console redirection. Processes and pipes are not part of the Win32 layer
+// yet, so the child is started here with posix_spawn and read through a
+// pipe; this could move to platform/win as CreatePipe/CreateProcess.
+#include "Redirect.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+#include <zkwin.h>
+
+extern char** environ;
+
+int CRedirect::s_nCancel = 0;
+
+namespace {
+
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8Length(static_cast<unsigned char>(s[i]));
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; k++)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Console bytes to text: UTF-8 when they are, else the ANSI code page. A
+// character cut between two reads waits in carry for the rest.
+CString Decode(std::string& carry, const char* data, size_t n) {
+  carry.append(data, n);
+  size_t cut = carry.size();
+  for (size_t back = 1; back <= 3 && back <= carry.size(); back++) {
+    const unsigned char c = static_cast<unsigned char>(carry[carry.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const size_t need = Utf8Length(c);
+    if (need > back) cut = carry.size() - back;
+    break;
+  }
+  std::string whole = carry.substr(0, cut);
+  std::wstring text;
+  if (ValidUtf8(whole)) {
+    carry.erase(0, cut);
+    text = ZkFromUtf8(whole);
+  } else {
+    text = ZkFromAnsi(carry);
+    carry.clear();
+  }
+  return CString(text.c_str(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+CRedirect::CRedirect(LPCWSTR command, CRichEditCtrl* edit, LPCWSTR folder)
+    : m_bStop(false), m_dwSleep(100), m_pszCommand(command), m_pszFolder(folder), m_pEdit(edit) {
+  m_ProcessInfo = ProcessInfo{0, 0, 0};
+  SetCancel(0);
+}
+
+CRedirect::~CRedirect() {
+  if (m_ProcessInfo.dwProcessId && !m_ProcessInfo.bEnded) ReapChild();
+}
+
+void CRedirect::SetCancel(int value) { s_nCancel = value; }
+
+void CRedirect::Stop() { m_bStop = true; }
+
+void CRedirect::SetSleepInterval(DWORD milliseconds) { m_dwSleep = milliseconds; }
+
+void CRedirect::AddErrorCondition(CString& text) {
+  text.MakeLower();
+  m_arsErrorCondition.Add(text);
+}
+
+void CRedirect::AddErrorCondition(const CStringArray& texts) {
+  for (INT_PTR i = 0; i < texts.GetSize(); i++) {
+    CString t = texts[i];
+    t.MakeLower();
+    m_arsErrorCondition.Add(t);
+  }
+}
+
+void CRedirect::ShowMessage(CRichEditCtrl* edit, CString text, int type) {
+  if (!edit) return;
+  const long end = edit->GetTextLength();
+  edit->SetSel(end, end);
+
+  PARAFORMAT pf = {};
+  pf.cbSize = sizeof(pf);
+  edit->GetParaFormat(pf);
+  pf.dwMask = PFM_ALIGNMENT | PFM_TABSTOPS;
+  pf.wAlignment = PFA_LEFT;
+  pf.cTabCount = 4;
+  edit->SetParaFormat(pf);
+
+  CHARFORMAT cf = {};
+  cf.cbSize = sizeof(cf);
+  edit->GetSelectionCharFormat(cf);
+  cf.dwMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;
+  cf.dwEffects = CFE_PROTECTED | (type == MsgBold ? CFE_BOLD : 0);
+  switch (type) {
+    case MsgNormal:
+    case MsgBold: cf.crTextColor = RGB(0, 0, 0); break;
+    case MsgBlue: cf.crTextColor = RGB(0, 0, 255); break;
+    case MsgError: cf.crTextColor = RGB(255, 0, 0); break;
+    default: break;  // the colour at the insertion point
+  }
+  cf.yOffset = 0;
+  cf.bCharSet = GB2312_CHARSET;
+  cf.bPitchAndFamily = VARIABLE_PITCH;
+  edit->SetSelectionCharFormat(cf);
+  edit->SetWordCharFormat(cf);
+
+  // Every line feed, with one or two carriage returns before it or none,
+  // becomes one CR LF.
+  text.Replace(L"\r\r\n", L"\n");
+  text.Replace(L"\r\n", L"\n");
+  text.Replace(L"\n", L"\r\n");
+  edit->ReplaceSel(text, FALSE);
+}
+
+void CRedirect::AppendText(LPCWSTR text, int check, int type) {
+  if (!text) return;
+  if (m_pEdit) ShowMessage(m_pEdit, text, type);
+  if (!check) return;
+  CString lower = text;
+  lower.MakeLower();
+  for (INT_PTR i = 0; i < m_arsErrorCondition.GetSize(); i++) {
+    const CString& c = m_arsErrorCondition[i];
+    if (c.IsEmpty() || c == L" " || c == L"\t") continue;
+    if (lower.Find(c) >= 0) {
+      Terminate();
+      break;
+    }
+  }
+}
+
+void CRedirect::ShowLastError(LPCWSTR prefix) {
+  const DWORD error = GetLastError();
+  wchar_t buffer[1024] = {};
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, buffer,
+                                 1024, NULL);
+  CString message = prefix ? prefix : L"";
+  message += L"\r\n";
+  message += n ? CString(buffer) : CString(L"No status because FormatMessage failed.\r\n");
+  AppendText(message, 0, MsgError);
+}
+
+void CRedirect::PeekAndPump() {
+  MSG msg;
+  while (PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) break;  // left for the caller's own loop
+    if (CWinApp* app = AfxGetApp()) {
+      if (!app->PumpMessage()) break;
+    } else if (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+void CRedirect::SplitCommandLine(LPCWSTR command, CStringArray& args) {
+  args.RemoveAll();
+  if (!command) return;
+  const wchar_t* p = command;
+  for (;;) {
+    while (*p == L' ' || *p == L'\t') p++;
+    if (!*p) break;
+    CString arg;
+    bool quoted = false;
+    while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+      if (*p == L'\\') {
+        int slashes = 0;
+        while (*p == L'\\') {
+          slashes++;
+          p++;
+        }
+        if (*p == L'"') {
+          arg += CString(L'\\', slashes / 2);
+          if (slashes % 2) {
+            arg += L'"';
+            p++;
+          }
+        } else {
+          arg += CString(L'\\', slashes);
+        }
+      } else if (*p == L'"') {
+        if (quoted && p[1] == L'"') {
+          arg += L'"';
+          p += 2;
+        } else {
+          quoted = !quoted;
+          p++;
+        }
+      } else {
+        arg += *p++;
+      }
+    }
+    args.Add(arg);
+  }
+}
+
+bool CRedirect::StartChild(int outFd) {
+  CStringArray args;
+  SplitCommandLine(m_pszCommand, args);
+  if (args.GetSize() == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::vector<std::string> argv;
+  for (INT_PTR i = 0; i < args.GetSize(); i++)
+    argv.push_back(ZkToUtf8(std::wstring(args[i].GetString(), static_cast<size_t>(args[i].GetLength()))));
+  // A program named with a folder goes through the path mapping; a bare name
+  // is looked up on PATH.
+  if (args[0].FindOneOf(L"\\/") >= 0) argv[0] = ZkNativePath(args[0].GetString());
+  std::string folder;
+  if (m_pszFolder && *m_pszFolder) {
+    folder = ZkNativePath(m_pszFolder);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_DIRECTORY);
+      return false;
+    }
+  }
+  std::vector<char*> ptrs;
+  for (std::string& a : argv) ptrs.push_back(&a[0]);
+  ptrs.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, ptrs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    ZkErrorFromErrno(rc);
+    return false;
+  }
+  m_ProcessInfo.dwProcessId = pid;
+  return true;
+}
+
+bool CRedirect::ChildEnded() {
+  if (m_ProcessInfo.bEnded) return true;
+  int status = 0;
+  const pid_t r = waitpid(static_cast<pid_t>(m_ProcessInfo.dwProcessId), &status, WNOHANG);
+  if (r == 0) return false;
+  m_ProcessInfo.bEnded = 1;
+  if (r > 0) m_ProcessInfo.nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  return true;
+}
+
+bool CRedirect::Terminate() {
+  if (!m_ProcessInfo.dwProcessId || m_ProcessInfo.bEnded) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // The whole group: what the command started ends with it.
+  if (kill(-static_cast<pid_t>(m_ProcessInfo.dwProcessId), SIGKILL) != 0 &&
+      kill(static_cast<pid_t>(m_ProcessInfo.dwProcessId), SIGKILL) != 0) {
+    ZkErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool CRedirect::ReapChild() {
+  if (!m_ProcessInfo.dwProcessId || m_ProcessInfo.bEnded) return true;
+  const pid_t pid = static_cast<pid_t>(m_ProcessInfo.dwProcessId);
+  if (ChildEnded()) return true;
+  // Still running (Run gave up on its output): it loses its pipe and is
+  // reaped in the background when it ends.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  m_ProcessInfo.bEnded = 1;
+  return true;
+}
+
+int CRedirect::Run() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    ZkErrorFromErrno(errno);
+    ShowLastError(L"管道创建错误");
+    return 0;
+  }
+  m_ProcessInfo = ProcessInfo{0, 0, 0};
+  if (!StartChild(fds[1])) {
+    const DWORD error = GetLastError();
+    close(fds[0]);
+    close(fds[1]);
+    SetLastError(error);
+    ShowLastError(L"进程创建错误");
+    return 0;
+  }
+
+  int result = 0;
+  const wchar_t* failure = nullptr;
+  bool killed = false;
+  std::string carry;
+  static const wchar_t kPressAnyKey[] = L"Press any key to continue . . .";
+  for (;;) {
+    int available = 0;
+    if (ioctl(fds[0], FIONREAD, &available) != 0) {
+      ZkErrorFromErrno(errno);
+      failure = L"查找命名管道失败！";
+      break;
+    }
+    if (available > 0) {
+      char buffer[8191];
+      const ssize_t n = read(fds[0], buffer, available < 8191 ? static_cast<size_t>(available) : sizeof buffer);
+      if (n < 0) {
+        ZkErrorFromErrno(errno);
+        failure = L"ReadFile fialed";
+        break;
+      }
+      CString text = Decode(carry, buffer, static_cast<size_t>(n));
+      text.Replace(L'\b', L' ');
+      const int at = text.Find(kPressAnyKey);
+      if (at >= 0) text = text.Left(at);
+      AppendText(text, 1, MsgNormal);
+      PeekAndPump();
+    } else {
+      if (ChildEnded()) {
+        if (!carry.empty()) AppendText(CString(ZkFromAnsi(carry).c_str()), 1, MsgNormal);
+        result = 1;
+        break;
+      }
+      PeekAndPump();
+      Sleep(m_dwSleep);
+    }
+    if (m_bStop || s_nCancel) {
+      if (Terminate()) {
+        killed = true;
+        AppendText(L"\r\n取消.\r\n\r\n进程成功终止.\r\n", 0, MsgError);
+      } else {
+        ShowLastError(L"进程终止错误.");
+      }
+      break;
+    }
+  }
+  if (failure) ShowLastError(failure);
+
+  // The child's end: a killed one is collected at once, a running one later.
+  if (killed && !m_ProcessInfo.bEnded) {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(m_ProcessInfo.dwProcessId), &status, 0) < 0 && errno == EINTR) {
+    }
+    m_ProcessInfo.bEnded = 1;
+  }
+  ReapChild();
+  if (close(fds[0]) != 0) {
+    ZkErrorFromErrno(errno);
+    ShowLastError(L"读管道关闭错误.");
+  }
+  if (close(fds[1]) != 0) {
+    ZkErrorFromErrno(errno);
+    ShowLastError(L"写管道关闭错误.");
+  }
+  return result;
+}
