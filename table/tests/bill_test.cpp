@@ -186,6 +186,12 @@ TEST(Bill, TruncatedAndHostileArchivesFail) {
   EXPECT_EQ(0, LoadBytes(r, Fixture().i(0).s(L"").i(-1).b));
   BillRecordArray l;
   EXPECT_EQ(0, LoadBytes(l, Fixture().i(0).i(0).i(1 << 28).b));
+  // A text claiming a length of 2^31 units (FF FE FF, FF, FFFF, DWORD).
+  BillItem item;
+  Fixture huge;
+  huge.i(1).byte(0xFF).byte(0xFE).byte(0xFF).byte(0xFF).byte(0xFF).byte(0xFF);
+  huge.byte(0x00).byte(0x00).byte(0x00).byte(0x80).s(L"v").s(L"i");
+  EXPECT_EQ(0, LoadBytes(item, huge.b));
 }
 
 TEST(Bill, IniFormKeysAndMissingCount) {
