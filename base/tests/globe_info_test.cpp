@@ -56,6 +56,14 @@ TEST(GlobeInfo, LoadedLibraryKnowsItsStagedTree) {
   EXPECT_TRUE(info->m_sModulePath.Right(4) == L"bin/") << ZkToUtf8(info->m_sModulePath.GetString());
   EXPECT_EQ(info->m_sModulePath.Left(info->m_sModulePath.GetLength() - 4), info->m_sRootPath);
   EXPECT_EQ(info, STDGlobeInfo());
+  // The company icon comes from the library's own resources.
+  HICON icon = info->GetCompanyIcon(48);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ZkIconSize(icon, &cx, &cy));
+  EXPECT_EQ(48, cx);
+  EXPECT_EQ(48, cy);
+  DestroyIcon(icon);
+  EXPECT_NE(nullptr, info->GetCompanyIcon(-1));
 }
 
 TEST_F(GlobeInfoTest, FoldersAreMadeOnDemand) {
