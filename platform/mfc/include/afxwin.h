@@ -790,13 +790,21 @@ class MFC_API CCheckListBox : public CListBox {
   DECLARE_DYNAMIC(CCheckListBox)
  public:
   CCheckListBox() = default;
+  // The check box sits at the left of each item: a click there (or Space on
+  // the caret item) toggles it and tells the parent CLBN_CHKCHANGE.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void SetCheckStyle(UINT nStyle);
   UINT GetCheckStyle();
   void SetCheck(int nIndex, int nCheck);
   int GetCheck(int nIndex);
   void Enable(int nIndex, BOOL bEnabled = TRUE);
   BOOL IsEnabled(int nIndex);
+  void PreSubclassWindow() override;
+
+ private:
+  UINT m_nStyle = BS_AUTOCHECKBOX;
 };
+#define CLBN_CHKCHANGE 40
 
 class MFC_API CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)

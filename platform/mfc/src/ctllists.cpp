@@ -15,10 +15,20 @@ struct Item {
   ULONG_PTR data = 0;
   bool sel = false;
   int height = 0;
+  int check = 0;        // check list boxes
+  bool enabled = true;  // check list boxes
 };
+
+// private messages of the check list box
+const UINT kSetCheckBox = WM_USER + 0x7E0;  // wParam: 0 plain, 1 two-state, 2 three-state
+const UINT kSetCheck = WM_USER + 0x7E1;     // wParam index, lParam state
+const UINT kGetCheck = WM_USER + 0x7E2;
+const UINT kEnableItem = WM_USER + 0x7E3;
+const UINT kIsEnabled = WM_USER + 0x7E4;
 
 struct ListData : ZkCtlData {
   std::vector<Item> items;
+  int checkBoxes = 0;  // 0 none, 1 two-state, 2 three-state
   int cur = -1;  // current selection (single) / caret (multiple)
   int anchor = -1;
   int top = 0;
@@ -250,6 +260,8 @@ LRESULT ListMsg(HWND h, ListData* d, UINT msg, WPARAM wp, LPARAM lp, bool combo)
   return LB_ERR;
 }
 
+int ItemHeightFor(HWND h, ListData* d, int idx) { return (int)ListMsg(h, d, LB_GETITEMHEIGHT, (WPARAM)idx, 0, false); }
+
 int ItemTop(HWND h, ListData* d, int idx, bool combo) {
   int y = 0;
   for (int i = d->top; i < idx; ++i) y += (int)ListMsg(h, d, LB_GETITEMHEIGHT, (WPARAM)i, 0, combo);
@@ -291,13 +303,38 @@ LRESULT ZkListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return ListMsg(h, d, msg, wp, lp, false);
   }
+  auto toggle = [&](int i) {
+    if (i < 0 || i >= (int)d->items.size() || !d->items[i].enabled) return;
+    d->items[i].check = (d->items[i].check + 1) % (d->checkBoxes == 2 ? 3 : 2);
+    InvalidateRect(h, nullptr, FALSE);
+    ZkNotifyParent(h, CLBN_CHKCHANGE);
+  };
   switch (msg) {
+    case kSetCheckBox:
+      d->checkBoxes = (int)wp;
+      return 0;
+    case kSetCheck:
+      if ((int)wp < 0 || (int)wp >= (int)d->items.size()) return LB_ERR;
+      d->items[wp].check = (int)lp;
+      return 0;
+    case kGetCheck:
+      return ((int)wp < 0 || (int)wp >= (int)d->items.size()) ? 0 : d->items[wp].check;
+    case kEnableItem:
+      if ((int)wp < 0 || (int)wp >= (int)d->items.size()) return LB_ERR;
+      d->items[wp].enabled = lp != 0;
+      return 0;
+    case kIsEnabled:
+      return ((int)wp < 0 || (int)wp >= (int)d->items.size()) ? FALSE : d->items[wp].enabled;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
       SetFocus(h);
       int i = ItemAt(h, d, GET_Y_LPARAM(lp), false);
       if (i < 0) return 0;
+      if (d->checkBoxes && GET_X_LPARAM(lp) < ItemHeightFor(h, d, i)) {
+        toggle(i);
+        if (!ZkWin(h)) return 0;
+      }
       if (msg == WM_LBUTTONDBLCLK) {
         if (notify) ZkNotifyParent(h, LBN_DBLCLK);
         return 0;
@@ -334,6 +371,10 @@ LRESULT ZkListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case VK_PRIOR: i = std::max(0, i - 10); break;
         case VK_NEXT: i = std::min(n - 1, i + 10); break;
         case VK_SPACE:
+          if (d->checkBoxes && d->cur >= 0) {
+            toggle(d->cur);
+            return 0;
+          }
           if (multi && d->cur >= 0) {
             d->items[d->cur].sel = !d->items[d->cur].sel;
             if (notify) ZkNotifyParent(h, LBN_SELCHANGE);
@@ -698,25 +739,21 @@ BOOL CListBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
   return CWnd::OnChildNotify(m, w, l, r);
 }
 
-// check list box: the check state lives in the high bits of a side table
-namespace {
-std::map<std::pair<HWND, ULONG_PTR>, int>& Checks() {
-  static auto* m = new std::map<std::pair<HWND, ULONG_PTR>, int>();
-  return *m;
+// check list box: the list box keeps the check state per item
+BOOL CCheckListBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CListBox::Create(s, r, p, id); }
+void CCheckListBox::PreSubclassWindow() {
+  CListBox::PreSubclassWindow();
+  SendMessage(kSetCheckBox, (m_nStyle == BS_AUTO3STATE || m_nStyle == BS_3STATE) ? 2 : 1);
 }
-}  // namespace
-void CCheckListBox::SetCheckStyle(UINT) {}
-UINT CCheckListBox::GetCheckStyle() { return BS_AUTOCHECKBOX; }
-void CCheckListBox::SetCheck(int i, int c) {
-  if (i < 0 || i >= GetCount()) return;
-  Checks()[{m_hWnd, (ULONG_PTR)i}] = c;
+void CCheckListBox::SetCheckStyle(UINT nStyle) {
+  m_nStyle = nStyle;
+  if (m_hWnd) SendMessage(kSetCheckBox, (nStyle == BS_AUTO3STATE || nStyle == BS_3STATE) ? 2 : 1);
 }
-int CCheckListBox::GetCheck(int i) {
-  auto it = Checks().find({m_hWnd, (ULONG_PTR)i});
-  return it == Checks().end() ? 0 : it->second;
-}
-void CCheckListBox::Enable(int, BOOL) {}
-BOOL CCheckListBox::IsEnabled(int) { return TRUE; }
+UINT CCheckListBox::GetCheckStyle() { return m_nStyle; }
+void CCheckListBox::SetCheck(int i, int c) { SendMessage(kSetCheck, (WPARAM)i, c); }
+int CCheckListBox::GetCheck(int i) { return (int)SendMessage(kGetCheck, (WPARAM)i); }
+void CCheckListBox::Enable(int i, BOOL b) { SendMessage(kEnableItem, (WPARAM)i, b); }
+BOOL CCheckListBox::IsEnabled(int i) { return (BOOL)SendMessage(kIsEnabled, (WPARAM)i); }
 
 BOOL CComboBox::Create(DWORD s, const RECT& r, CWnd* p, UINT id) {
   // the rectangle's height is the dropped list's

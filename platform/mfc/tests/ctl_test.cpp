@@ -485,3 +485,30 @@ TEST_F(CtlTest, ImageListsKeepTheirImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CtlTest, CheckListBoxTogglesByClickAndSpace) {
+  CCheckListBox cl;
+  ASSERT_TRUE(cl.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, CRect(0, 0, 150, 150),
+                        &host, 30));
+  cl.AddString(L"a");
+  cl.AddString(L"b");
+  cl.SetCheck(1, 1);
+  EXPECT_EQ(cl.GetCheck(1), 1);
+  host.m_log.clear();
+  ZkClick(cl.m_hWnd, 2, 2);  // on the check box of item 0
+  EXPECT_EQ(cl.GetCheck(0), 1);
+  EXPECT_TRUE(Logged(L"cmd 30:" + std::to_wstring(CLBN_CHKCHANGE)));
+  ZkPressKey(VK_SPACE);
+  EXPECT_EQ(cl.GetCheck(0), 0);
+  cl.Enable(1, FALSE);
+  int h = cl.GetItemHeight(1);
+  ZkClick(cl.m_hWnd, 2, h + 2);
+  EXPECT_EQ(cl.GetCheck(1), 1);  // a disabled item keeps its state
+  // the state moves with its item
+  cl.InsertString(0, L"first");
+  EXPECT_EQ(cl.GetCheck(2), 1);
+}
+
+}  // namespace
