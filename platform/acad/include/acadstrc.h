@@ -91,6 +91,7 @@ struct Acad {
         eCannotScaleNonUniformly = 108,
         eRegappIdNotFound = 109,
         eInvalidFileFormat = 110,
+        eDegenerateGeometry = 111,
         eMakeMeProxy = 301
     };
 };

@@ -12,9 +12,18 @@ public:
     virtual Acad::ErrorStatus getStartPoint(AcGePoint3d&) const { return Acad::eNotImplementedYet; }
     virtual Acad::ErrorStatus getEndPoint(AcGePoint3d&) const { return Acad::eNotImplementedYet; }
     virtual Acad::ErrorStatus getPointAtParam(double, AcGePoint3d&) const { return Acad::eNotImplementedYet; }
-    virtual Acad::ErrorStatus getParamAtPoint(const AcGePoint3d&, double&) const { return Acad::eNotImplementedYet; }
-    virtual Acad::ErrorStatus getDistAtParam(double, double&) const { return Acad::eNotImplementedYet; }
+    // The generic forms below work from getPointAtParam and the parameter range.
+    virtual Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& param) const;
+    virtual Acad::ErrorStatus getDistAtParam(double param, double& dist) const;
+    virtual Acad::ErrorStatus getParamAtDist(double dist, double& param) const;
+    virtual Acad::ErrorStatus getDistAtPoint(const AcGePoint3d& p, double& dist) const;
+    virtual Acad::ErrorStatus getPointAtDist(double dist, AcGePoint3d& p) const;
+    // The nearest point of the curve itself (extend is not supported: eNotApplicable).
+    virtual Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const;
     virtual Acad::ErrorStatus getArea(double&) const { return Acad::eNotImplementedYet; }
+protected:
+    // Parameter of the nearest point by sampling and refinement.
+    Acad::ErrorStatus nearestParam(const AcGePoint3d& p, double& param) const;
 };
 
 class ACAD_API AcDbLine : public AcDbCurve {
@@ -35,7 +44,11 @@ public:
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { p = m_start; return Acad::eOk; }
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { p = m_end; return Acad::eOk; }
     Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
-    Acad::ErrorStatus getDistAtParam(double t, double& d) const override { d = t; return Acad::eOk; }
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus getParamAtDist(double d, double& t) const override;
+    Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& t) const override;
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const override;
+    Acad::ErrorStatus getArea(double& a) const override { a = 0; return Acad::eOk; }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
@@ -43,6 +56,11 @@ public:
 protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // Grips: start, middle, end; the middle one moves the whole line.
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& pts) const override;
+    Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
 private:
     AcGePoint3d m_start, m_end;
     double m_thickness;
@@ -70,6 +88,10 @@ public:
     Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { return getPointAtParam(0, p); }
     Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { return getPointAtParam(0, p); }
     Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& t) const override;
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus getParamAtDist(double d, double& t) const override;
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const override;
     Acad::ErrorStatus getArea(double& a) const override { a = 3.14159265358979323846 * m_radius * m_radius; return Acad::eOk; }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -81,6 +103,180 @@ protected:
 private:
     AcGePoint3d m_center;
     double m_radius, m_thickness;
+    AcGeVector3d m_normal;
+};
+
+class ACAD_API AcDbArc : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbArc);
+    AcDbArc();
+    AcDbArc(const AcGePoint3d& center, double radius, double startAngle, double endAngle);
+    AcDbArc(const AcGePoint3d& center, const AcGeVector3d& normal, double radius, double startAngle, double endAngle);
+    AcGePoint3d center() const { return m_center; }
+    Acad::ErrorStatus setCenter(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    double radius() const { return m_radius; }
+    Acad::ErrorStatus setRadius(double r) { if (!(r > 0)) return Acad::eInvalidInput; m_radius = r; return Acad::eOk; }
+    // Angles in the entity's plane, from its x axis, counter-clockwise about the normal; kept in [0, 2pi).
+    double startAngle() const { return m_startAng; }
+    Acad::ErrorStatus setStartAngle(double a);
+    double endAngle() const { return m_endAng; }
+    Acad::ErrorStatus setEndAngle(double a);
+    double totalAngle() const;
+    double length() const { return m_radius * totalAngle(); }
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    double thickness() const { return m_thickness; }
+    Acad::ErrorStatus setThickness(double v) { m_thickness = v; return Acad::eOk; }
+    Acad::ErrorStatus getStartParam(double& p) const override { p = m_startAng; return Acad::eOk; }
+    Acad::ErrorStatus getEndParam(double& p) const override { p = m_startAng + totalAngle(); return Acad::eOk; }
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { return getPointAtParam(m_startAng, p); }
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { return getPointAtParam(m_startAng + totalAngle(), p); }
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& t) const override;
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus getParamAtDist(double d, double& t) const override;
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const override;
+    Acad::ErrorStatus getArea(double& a) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+private:
+    AcGePoint3d m_center;
+    double m_radius, m_startAng, m_endAng, m_thickness;
+    AcGeVector3d m_normal;
+};
+
+class ACAD_API AcDbEllipse : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbEllipse);
+    AcDbEllipse();
+    // Angles are geometric angles from the major axis; the parameters follow from them.
+    AcDbEllipse(const AcGePoint3d& center, const AcGeVector3d& unitNormal, const AcGeVector3d& majorAxis,
+                double radiusRatio, double startAngle = 0.0, double endAngle = 6.283185307179586);
+    Acad::ErrorStatus set(const AcGePoint3d& center, const AcGeVector3d& unitNormal, const AcGeVector3d& majorAxis,
+                          double radiusRatio, double startAngle = 0.0, double endAngle = 6.283185307179586);
+    AcGePoint3d center() const { return m_center; }
+    Acad::ErrorStatus setCenter(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    AcGeVector3d normal() const { return m_normal; }
+    AcGeVector3d majorAxis() const { return m_major; }
+    AcGeVector3d minorAxis() const { return m_normal.crossProduct(m_major) * m_ratio; }
+    double majorRadius() const { return m_major.length(); }
+    double minorRadius() const { return m_major.length() * m_ratio; }
+    double radiusRatio() const { return m_ratio; }
+    Acad::ErrorStatus setRadiusRatio(double r) { if (!(r > 0 && r <= 1)) return Acad::eInvalidInput; m_ratio = r; return Acad::eOk; }
+    double startAngle() const { return angleAtParam(m_startParam); }
+    double endAngle() const { return angleAtParam(m_endParam); }
+    Acad::ErrorStatus setStartAngle(double a) { m_startParam = paramAtAngle(a); return Acad::eOk; }
+    Acad::ErrorStatus setEndAngle(double a) { m_endParam = paramAtAngle(a); return Acad::eOk; }
+    double startParam() const { return m_startParam; }
+    double endParam() const { return m_endParam; }
+    Acad::ErrorStatus setStartParam(double t) { m_startParam = t; return Acad::eOk; }
+    Acad::ErrorStatus setEndParam(double t) { m_endParam = t; return Acad::eOk; }
+    double paramAtAngle(double angle) const;
+    double angleAtParam(double param) const;
+    bool isNull() const { return m_major.isZeroLength(); }
+    bool isClosed() const override;
+    bool isPeriodic() const override { return isClosed(); }
+    Acad::ErrorStatus getStartParam(double& p) const override { p = m_startParam; return Acad::eOk; }
+    Acad::ErrorStatus getEndParam(double& p) const override;
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override { return getPointAtParam(m_startParam, p); }
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override { double e = 0; getEndParam(e); return getPointAtParam(e, p); }
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getArea(double& a) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+private:
+    AcGePoint3d m_center;
+    AcGeVector3d m_normal, m_major;
+    double m_ratio, m_startParam, m_endParam;
+};
+
+// Lightweight polyline: vertices in its plane (OCS x, y at one elevation) with bulges and widths.
+class ACAD_API AcDbPolyline : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbPolyline);
+    enum SegType { kLine = 0, kArc, kCoincident, kPoint, kEmpty };
+    explicit AcDbPolyline(unsigned int numVerts = 0);
+    // A negative width takes the constant width (0 when there is none).
+    Acad::ErrorStatus addVertexAt(unsigned int index, const AcGePoint2d& pt, double bulge = 0.0,
+                                  double startWidth = -1.0, double endWidth = -1.0);
+    Acad::ErrorStatus removeVertexAt(unsigned int index);
+    unsigned int numVerts() const { return (unsigned int)m_v.size(); }
+    Acad::ErrorStatus reset(bool reuse, unsigned int numVerts);
+    Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint2d& pt) const;
+    Acad::ErrorStatus getPointAt(unsigned int index, AcGePoint3d& pt) const;   // world coordinates
+    Acad::ErrorStatus setPointAt(unsigned int index, const AcGePoint2d& pt);
+    Acad::ErrorStatus getBulgeAt(unsigned int index, double& bulge) const;
+    Acad::ErrorStatus setBulgeAt(unsigned int index, double bulge);
+    Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
+    Acad::ErrorStatus setWidthsAt(unsigned int index, double startWidth, double endWidth);
+    Acad::ErrorStatus getStartWidthAt(unsigned int index, double& w) const { double e; return getWidthsAt(index, w, e); }
+    Acad::ErrorStatus getEndWidthAt(unsigned int index, double& w) const { double s; return getWidthsAt(index, s, w); }
+    // eNotApplicable when the widths differ.
+    Acad::ErrorStatus getConstantWidth(double& w) const;
+    Acad::ErrorStatus setConstantWidth(double w);
+    bool isOnlyLines() const;
+    bool hasBulges() const { return !isOnlyLines(); }
+    bool hasWidth() const;
+    void setClosed(bool b) { m_closed = b; }
+    bool isClosed() const override { return m_closed; }
+    bool hasPlinegen() const { return m_plinegen; }
+    void setPlinegen(bool b) { m_plinegen = b; }
+    double elevation() const { return m_elevation; }
+    void setElevation(double e) { m_elevation = e; }
+    AcGeVector3d normal() const { return m_normal; }
+    void setNormal(const AcGeVector3d& v) { if (!v.isZeroLength()) m_normal = v.normal(); }
+    double thickness() const { return m_thickness; }
+    Acad::ErrorStatus setThickness(double v) { m_thickness = v; return Acad::eOk; }
+    double length() const;
+    unsigned int numSegments() const;
+    SegType segType(unsigned int index) const;
+    Acad::ErrorStatus getLineSegAt(unsigned int index, AcGeLineSeg2d& seg) const;
+    Acad::ErrorStatus getLineSegAt(unsigned int index, AcGeLineSeg3d& seg) const;
+    Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc2d& arc) const;
+    Acad::ErrorStatus getArcSegAt(unsigned int index, AcGeCircArc3d& arc) const;
+    // True when the point lies on that segment; param is its parameter on the polyline.
+    bool onSegAt(unsigned int index, const AcGePoint2d& pt, double& param) const;
+
+    Acad::ErrorStatus getStartParam(double& p) const override { p = 0; return Acad::eOk; }
+    Acad::ErrorStatus getEndParam(double& p) const override { p = (double)numSegments(); return Acad::eOk; }
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& t) const override;
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus getParamAtDist(double d, double& t) const override;
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const override;
+    Acad::ErrorStatus getArea(double& a) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+    struct Vertex { AcGePoint2d pt; double bulge = 0, startWidth = 0, endWidth = 0; };
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // Into lines and arcs in the polyline's plane; coincident vertices give nothing.
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+private:
+    AcGePoint3d toWorld(const AcGePoint2d& p) const;
+    double segLength(unsigned int i) const;
+    std::vector<Vertex> m_v;
+    bool m_closed, m_plinegen;
+    double m_elevation, m_thickness, m_constWidth;
     AcGeVector3d m_normal;
 };
 

@@ -527,6 +527,7 @@ const wchar_t* acadErrorStatusText(Acad::ErrorStatus es) {
     switch (es) {
     case Acad::eOk: return L"eOk";
     case Acad::eNotApplicable: return L"eNotApplicable";
+    case Acad::eDegenerateGeometry: return L"eDegenerateGeometry";
     case Acad::eInvalidInput: return L"eInvalidInput";
     case Acad::eKeyNotFound: return L"eKeyNotFound";
     case Acad::eDuplicateKey: return L"eDuplicateKey";

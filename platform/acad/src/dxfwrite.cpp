@@ -34,6 +34,9 @@ void zkRegisterBuiltinClasses() {
     AcDbLine::rxInit();
     AcDbCircle::rxInit();
     AcDbText::rxInit();
+    AcDbArc::rxInit();
+    AcDbEllipse::rxInit();
+    AcDbPolyline::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();

@@ -217,6 +217,12 @@ Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
+    // Files get two coordinates only: a 2D point followed by a z group reads as another value.
+    if (auto* w = dynamic_cast<ZkDxfTextWriter*>(this)) {
+        w->real(code, p.x);
+        w->real(code + 10, p.y);
+        return m_status;
+    }
     resbuf rb = makeRb(code);
     rb.resval.rpoint[0] = p.x;
     rb.resval.rpoint[1] = p.y;
