@@ -58,6 +58,7 @@ TEST_F(Updater, TextInTheAnsiCodePageAndCutAtZeroAndAt4096) {
 
 TEST_F(Updater, FailuresGiveTheirCodes) {
   LoopbackServer server({{"/empty", LoopbackServer::Ok("")},
+                         {"/tofile", "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n"},
                          {"/error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\n9.99"}});
   ASSERT_TRUE(server.ok());
   CAutoUpdater updater;
@@ -66,6 +67,7 @@ TEST_F(Updater, FailuresGiveTheirCodes) {
   // An error page is not a version text.
   EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(W(server.url("/missing")), text));
   EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(W(server.url("/error")), text));
+  EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(W(server.url("/tofile")), text));  // http(s) only
   EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(L"ftp://127.0.0.1/x", text));
   EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(L"file:///etc/hostname", text));
   EXPECT_EQ(CAutoUpdater::OpenUrlFailed, updater.CheckForUpdate(L"not a url", text));
