@@ -36,6 +36,8 @@ MFC_API void ZkMouseDown(HWND hWnd, int x, int y, int button = ZkLeft);
 MFC_API void ZkMouseUp(HWND hWnd, int x, int y, int button = ZkLeft);
 MFC_API void ZkClick(HWND hWnd, int x, int y, int button = ZkLeft);
 MFC_API void ZkDoubleClick(HWND hWnd, int x, int y, int button = ZkLeft);
+// Clicks a top-level window's close box (WM_SYSCOMMAND SC_CLOSE follows).
+MFC_API void ZkClickCloseBox(HWND hWnd);
 // Clicks the middle of a window (a control).
 MFC_API void ZkClickWindow(HWND hWnd, int button = ZkLeft);
 MFC_API void ZkMouseWheel(int zDelta);

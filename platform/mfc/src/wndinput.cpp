@@ -574,6 +574,21 @@ void ZkClickWindow(HWND h, int button) {
   ZkClick(h, r.right / 2, r.bottom / 2, button);
 }
 
+void ZkClickCloseBox(HWND h) {
+  RECT wr;
+  if (!GetWindowRect(h, &wr)) return;
+  POINT o = ZkClientOrigin(h);
+  RECT c;
+  GetClientRect(h, &c);
+  int btn = GetSystemMetrics(SM_CXSIZE);
+  // the middle of the close box, in the caption above the client area
+  int x = c.right - btn / 2, y = -GetSystemMetrics(SM_CYCAPTION) / 2;
+  POINT scr{o.x + x, o.y + y};
+  QueueButton(scr, ZkLeft, true);
+  QueueButton(scr, ZkLeft, false);
+  ZkPumpMessages();
+}
+
 void ZkMouseWheel(int zDelta) {
   HWND t = GetFocus();
   if (!t) t = MouseTarget(I().cursor);

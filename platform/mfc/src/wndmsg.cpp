@@ -352,7 +352,11 @@ static LRESULT HitTest(HWND h, POINT scr) {
   if ((w->style & WS_HSCROLL) && y >= c.bottom && y < c.bottom + GetSystemMetrics(SM_CYHSCROLL) && x >= 0 &&
       x < c.right)
     return HTHSCROLL;
-  if ((w->style & WS_CAPTION) == WS_CAPTION && y < 0) return HTCAPTION;
+  if ((w->style & WS_CAPTION) == WS_CAPTION && y < 0) {
+    int btn = GetSystemMetrics(SM_CXSIZE);
+    if ((w->style & WS_SYSMENU) && x >= c.right - btn && x < c.right) return HTCLOSE;
+    return HTCAPTION;
+  }
   if (w->style & WS_THICKFRAME) {
     bool l = scr.x < wr.left + 4, r = scr.x >= wr.right - 4, t = scr.y < wr.top + 4, b = scr.y >= wr.bottom - 4;
     if (t && l) return HTTOPLEFT;
@@ -458,6 +462,13 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return w->cls && w->cls->background ? 1 : 0;
     case WM_NCHITTEST:
       return HitTest(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+    case WM_NCLBUTTONUP:
+      if (wp == HTCLOSE) ZkSend(h, WM_SYSCOMMAND, SC_CLOSE, lp);  // the close box
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        ZkSend(h, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
+      return 0;
     case WM_NCLBUTTONDOWN:
       if (wp == HTVSCROLL) ScrollBarClick(h, SB_VERT, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       if (wp == HTHSCROLL) ScrollBarClick(h, SB_HORZ, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});

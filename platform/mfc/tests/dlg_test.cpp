@@ -450,3 +450,20 @@ TEST_F(DlgTest, AModelessDialogMayDestroyAndDeleteItselfFromItsHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DlgTest, TheCloseBoxCancels) {
+  CTestDlg dlg;
+  CZkUiScript script;
+  script.OnDialog([&](CWnd* p) {
+    ZkEnterText(p->GetDlgItem(IDC_NAME)->m_hWnd, L"unsaved");
+    ZkClickCloseBox(p->m_hWnd);
+    return 0;
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_name, L"start");
+  EXPECT_EQ(script.m_log.size(), 1u);  // closed by the click, not asked again
+}
+
+}  // namespace
