@@ -14,6 +14,8 @@
 CORVASET_API int ZkScriptSaveReplacing(const CString& path, const BYTE* data, size_t size);
 // The whole file into bytes; 0 when it cannot be opened or read.
 CORVASET_API int ZkScriptReadWhole(const CString& path, CByteArray& bytes);
+// For tests: the next count saves fail just before the rename.
+CORVASET_API void ZkScriptFailNextSaves(int count);
 
 // The plain signature that opens script files and array files.
 inline void ZkPlainSignature(BYTE sig[40]) {
