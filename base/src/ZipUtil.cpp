@@ -3,8 +3,14 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <windows.h>
+
 #include <cstring>
+#include <cwctype>
+#include <string>
 #include <vector>
+
+#include "SafeSave.h"
 
 namespace {
 
@@ -128,4 +134,266 @@ int ZipUnpackFirst(const BYTE* bytes, size_t size, CByteArray& member, size_t ma
   if (!out.empty()) std::memcpy(member.GetData(), out.data(), out.size());
   if (memberName) *memberName = name;
   return 1;
+}
+
+// ---------------------------------------------------------------- the kit
+
+struct ZkZipArchive {
+  bool reading = false;
+  MemStream stream;
+  unzFile unz = nullptr;
+  zipFile zip = nullptr;
+  CString fileName;  // for an archive created on a file
+  CString baseDir;
+  bool ended = false;
+};
+
+namespace {
+
+CStringA MemberNameA(const TCHAR* name) {
+  CString n(name);
+  n.Replace(L'\\', L'/');
+  return CStringA(CW2A(n, CP_UTF8));
+}
+
+CString MemberNameW(const char* name, bool utf8) {
+  return CString(CA2W(name, utf8 ? CP_UTF8 : CP_ACP));
+}
+
+// A member name that stays under the base folder: relative, no "..".
+bool SafeRelative(const CString& name) {
+  if (name.IsEmpty() || name[0] == L'/' || name[0] == L'\\') return false;
+  if (name.GetLength() >= 2 && name[1] == L':') return false;
+  int start = 0;
+  while (start <= name.GetLength()) {
+    int end = start;
+    while (end < name.GetLength() && name[end] != L'/' && name[end] != L'\\') end++;
+    if (name.Mid(start, end - start) == L"..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+ZRESULT GoTo(HZIP hz, int index, unz_file_info64* info, char* name, size_t nameSize) {
+  if (!hz || !hz->reading || index < 0) return ZR_ARGS;
+  if (unzGoToFirstFile(hz->unz) != UNZ_OK) return ZR_NOTFOUND;
+  for (int i = 0; i < index; i++)
+    if (unzGoToNextFile(hz->unz) != UNZ_OK) return ZR_NOTFOUND;
+  if (unzGetCurrentFileInfo64(hz->unz, info, name, static_cast<uLong>(nameSize - 1), NULL, 0, NULL, 0) != UNZ_OK)
+    return ZR_CORRUPT;
+  name[nameSize - 1] = 0;
+  return ZR_OK;
+}
+
+void MakeFolders(const CString& path) {
+  for (int i = 1; i < path.GetLength(); i++)
+    if (path[i] == L'\\' || path[i] == L'/') CreateDirectoryW(path.Left(i), NULL);
+}
+
+HZIP OpenOver(HZIP hz) {
+  zlib_filefunc64_def f = MemFuncs(&hz->stream);
+  hz->unz = unzOpen2_64("mem", &f);
+  if (!hz->unz) {
+    delete hz;
+    return nullptr;
+  }
+  return hz;
+}
+
+}  // namespace
+
+HZIP OpenZip(const TCHAR* fileName, const char*) {
+  if (!fileName) return nullptr;
+  std::string bytes;
+  if (zkbase::ReadWholeFile(fileName, bytes) != zkbase::kRead) return nullptr;
+  HZIP hz = new ZkZipArchive;
+  hz->reading = true;
+  hz->stream.data.assign(bytes.begin(), bytes.end());
+  return OpenOver(hz);
+}
+
+HZIP OpenZip(void* data, unsigned int length, const char*) {
+  if (!data || !length) return nullptr;
+  HZIP hz = new ZkZipArchive;
+  hz->reading = true;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  hz->stream.data.assign(p, p + length);
+  return OpenOver(hz);
+}
+
+ZRESULT GetZipItem(HZIP hz, int index, ZIPENTRY* ze) {
+  if (!hz || !hz->reading || !ze) return ZR_ARGS;
+  std::memset(ze, 0, sizeof *ze);
+  if (index == -1) {
+    unz_global_info64 g;
+    if (unzGetGlobalInfo64(hz->unz, &g) != UNZ_OK) return ZR_CORRUPT;
+    ze->index = static_cast<int>(g.number_entry);
+    return ZR_OK;
+  }
+  unz_file_info64 info;
+  char name[1024];
+  const ZRESULT r = GoTo(hz, index, &info, name, sizeof name);
+  if (r != ZR_OK) return r;
+  ze->index = index;
+  const CString wide = MemberNameW(name, (info.flag & (1 << 11)) != 0);
+  wcsncpy(ze->name, wide.GetString(), MAX_PATH - 1);
+  ze->attr = (wide.Right(1) == L"/") ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  ze->comp_size = static_cast<long>(info.compressed_size);
+  ze->unc_size = static_cast<long>(info.uncompressed_size);
+  return ZR_OK;
+}
+
+ZRESULT FindZipItem(HZIP hz, const TCHAR* name, bool ignoreCase, int* index, ZIPENTRY* ze) {
+  if (!hz || !hz->reading || !name) return ZR_ARGS;
+  ZIPENTRY all;
+  if (GetZipItem(hz, -1, &all) != ZR_OK) return ZR_CORRUPT;
+  CString want(name);
+  want.Replace(L'\\', L'/');
+  for (int i = 0; i < all.index; i++) {
+    ZIPENTRY e;
+    if (GetZipItem(hz, i, &e) != ZR_OK) break;
+    const CString got(e.name);
+    if (ignoreCase ? got.CompareNoCase(want) == 0 : got == want) {
+      if (index) *index = i;
+      if (ze) *ze = e;
+      return ZR_OK;
+    }
+  }
+  if (index) *index = -1;
+  return ZR_NOTFOUND;
+}
+
+ZRESULT SetUnzipBaseDir(HZIP hz, const TCHAR* folder) {
+  if (!hz || !folder) return ZR_ARGS;
+  hz->baseDir = folder;
+  if (!hz->baseDir.IsEmpty() && hz->baseDir.Right(1) != L"\\" && hz->baseDir.Right(1) != L"/")
+    hz->baseDir += L"\\";
+  return ZR_OK;
+}
+
+ZRESULT UnzipItem(HZIP hz, int index, const TCHAR* fileName) {
+  if (!hz || !hz->reading || !fileName) return ZR_ARGS;
+  CString target(fileName);
+  const bool absolute = !target.IsEmpty() && (target[0] == L'/' || target[0] == L'\\' ||
+                                              (target.GetLength() >= 2 && target[1] == L':'));
+  if (!absolute) {
+    if (!SafeRelative(target)) return ZR_ARGS;
+    target = hz->baseDir + target;
+  }
+  ZIPENTRY e;
+  ZRESULT r = GetZipItem(hz, index, &e);
+  if (r != ZR_OK) return r;
+  MakeFolders(target);
+  if (e.attr & FILE_ATTRIBUTE_DIRECTORY) {
+    CreateDirectoryW(target, NULL);
+    return ZR_OK;
+  }
+  if (unzOpenCurrentFile(hz->unz) != UNZ_OK) return ZR_CORRUPT;
+  std::vector<unsigned char> out;
+  unsigned char block[65536];
+  for (;;) {
+    const int got = unzReadCurrentFile(hz->unz, block, sizeof block);
+    if (got < 0) {
+      unzCloseCurrentFile(hz->unz);
+      return ZR_CORRUPT;
+    }
+    if (got == 0) break;
+    out.insert(out.end(), block, block + got);
+  }
+  if (unzCloseCurrentFile(hz->unz) != UNZ_OK) return ZR_CORRUPT;
+  return zkbase::SaveFileReplacing(target, out.data(), out.size()) == zkbase::kSaved ? ZR_OK : ZR_WRITE;
+}
+
+ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned int length) {
+  if (!hz || !hz->reading || !buffer) return ZR_ARGS;
+  unz_file_info64 info;
+  char name[1024];
+  ZRESULT r = GoTo(hz, index, &info, name, sizeof name);
+  if (r != ZR_OK) return r;
+  if (unzOpenCurrentFile(hz->unz) != UNZ_OK) return ZR_CORRUPT;
+  const int got = unzReadCurrentFile(hz->unz, buffer, length);
+  unsigned char extra;
+  const bool more = got >= 0 && unzReadCurrentFile(hz->unz, &extra, 1) > 0;
+  unzCloseCurrentFile(hz->unz);
+  if (got < 0) return ZR_CORRUPT;
+  return more ? ZR_MORE : ZR_OK;
+}
+
+static HZIP CreateOver(HZIP hz) {
+  zlib_filefunc64_def f = MemFuncs(&hz->stream);
+  hz->zip = zipOpen2_64("mem", APPEND_STATUS_CREATE, NULL, &f);
+  if (!hz->zip) {
+    delete hz;
+    return nullptr;
+  }
+  return hz;
+}
+
+HZIP CreateZip(const TCHAR* fileName, const char*) {
+  if (!fileName) return nullptr;
+  HZIP hz = new ZkZipArchive;
+  hz->fileName = fileName;
+  return CreateOver(hz);
+}
+
+HZIP CreateZip(void*, unsigned int, const char*) { return CreateOver(new ZkZipArchive); }
+
+ZRESULT ZipAdd(HZIP hz, const TCHAR* memberName, void* data, unsigned int length) {
+  if (!hz || hz->reading || hz->ended || !memberName) return ZR_ARGS;
+  zip_fileinfo info;
+  std::memset(&info, 0, sizeof info);
+  const CStringA name = MemberNameA(memberName);
+  if (zipOpenNewFileInZip4(hz->zip, name.GetString(), &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED,
+                           Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, NULL, 0, 0,
+                           1 << 11) != ZIP_OK)
+    return ZR_FAILED;
+  bool ok = length == 0 || zipWriteInFileInZip(hz->zip, data, length) == ZIP_OK;
+  if (zipCloseFileInZip(hz->zip) != ZIP_OK) ok = false;
+  return ok ? ZR_OK : ZR_FAILED;
+}
+
+ZRESULT ZipAdd(HZIP hz, const TCHAR* memberName, const TCHAR* fileName) {
+  if (!hz || !fileName) return ZR_ARGS;
+  std::string bytes;
+  if (zkbase::ReadWholeFile(fileName, bytes) != zkbase::kRead) return ZR_NOFILE;
+  if (bytes.size() > 0xFFFFFFFFu) return ZR_MEMSIZE;
+  return ZipAdd(hz, memberName, bytes.empty() ? nullptr : &bytes[0], static_cast<unsigned>(bytes.size()));
+}
+
+ZRESULT ZipAddFolder(HZIP hz, const TCHAR* memberName) {
+  if (!memberName) return ZR_ARGS;
+  CString name(memberName);
+  if (name.Right(1) != L"/" && name.Right(1) != L"\\") name += L"/";
+  char none = 0;
+  return ZipAdd(hz, name, &none, 0);
+}
+
+static ZRESULT EndZip(HZIP hz) {
+  if (hz->ended) return ZR_OK;
+  hz->ended = true;
+  return zipClose(hz->zip, NULL) == ZIP_OK ? ZR_OK : ZR_FAILED;
+}
+
+ZRESULT ZipGetMemory(HZIP hz, void** buffer, unsigned long* length) {
+  if (!hz || hz->reading || !buffer || !length) return ZR_ARGS;
+  const ZRESULT r = EndZip(hz);
+  if (r != ZR_OK) return r;
+  *buffer = hz->stream.data.data();
+  *length = static_cast<unsigned long>(hz->stream.data.size());
+  return ZR_OK;
+}
+
+ZRESULT CloseZip(HZIP hz) {
+  if (!hz) return ZR_ARGS;
+  ZRESULT r = ZR_OK;
+  if (hz->reading) {
+    unzClose(hz->unz);
+  } else {
+    r = EndZip(hz);
+    if (r == ZR_OK && !hz->fileName.IsEmpty() &&
+        zkbase::SaveFileReplacing(hz->fileName, hz->stream.data.data(), hz->stream.data.size()) != zkbase::kSaved)
+      r = ZR_WRITE;
+  }
+  delete hz;
+  return r;
 }
