@@ -325,6 +325,10 @@ public:
 protected:
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // The text groups shared with attributes: the first subclass when writing; one group when reading.
+    Acad::ErrorStatus dxfOutTextBody(AcDbDxfFiler* filer) const;
+    void dxfInTextGroup(AcDbDxfFiler* filer, const resbuf& rb, bool& alignSeen);
+    void dxfInTextDone(AcDbDxfFiler* filer, bool alignSeen);
 private:
     AcGePoint3d m_position, m_align;
     std::wstring m_text;
@@ -334,4 +338,128 @@ private:
     AcDb::TextHorzMode m_hmode;
     AcDb::TextVertMode m_vmode;
     int m_gen;
+};
+
+class AcDbAttribute;
+
+class ACAD_API AcDbAttributeDefinition : public AcDbText {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbAttributeDefinition);
+    AcDbAttributeDefinition();
+    AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag, const ACHAR* prompt,
+                            AcDbObjectId style = AcDbObjectId::kNull);
+    const ACHAR* tagConst() const { return m_tag.c_str(); }
+    ACHAR* tag() const;                        // acad_malloc'ed copy
+    Acad::ErrorStatus setTag(const ACHAR* s);
+    const ACHAR* promptConst() const { return m_prompt.c_str(); }
+    ACHAR* prompt() const;
+    Acad::ErrorStatus setPrompt(const ACHAR* s) { m_prompt = s ? s : L""; return Acad::eOk; }
+    bool isInvisible() const { return (m_flags & 1) != 0; }
+    Acad::ErrorStatus setInvisible(bool b) { m_flags = b ? m_flags | 1 : m_flags & ~1; return Acad::eOk; }
+    bool isConstant() const { return (m_flags & 2) != 0; }
+    Acad::ErrorStatus setConstant(bool b) { m_flags = b ? m_flags | 2 : m_flags & ~2; return Acad::eOk; }
+    bool isVerifiable() const { return (m_flags & 4) != 0; }
+    Acad::ErrorStatus setVerifiable(bool b) { m_flags = b ? m_flags | 4 : m_flags & ~4; return Acad::eOk; }
+    bool isPreset() const { return (m_flags & 8) != 0; }
+    Acad::ErrorStatus setPreset(bool b) { m_flags = b ? m_flags | 8 : m_flags & ~8; return Acad::eOk; }
+    Adesk::UInt16 fieldLength() const { return m_fieldLength; }
+    Acad::ErrorStatus setFieldLength(Adesk::UInt16 n) { m_fieldLength = n; return Acad::eOk; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+private:
+    std::wstring m_tag, m_prompt;
+    int m_flags;
+    Adesk::UInt16 m_fieldLength;
+};
+
+// An attribute: owned by its block reference, which files write right after it.
+class ACAD_API AcDbAttribute : public AcDbText {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbAttribute);
+    AcDbAttribute();
+    AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag, AcDbObjectId style = AcDbObjectId::kNull);
+    const ACHAR* tagConst() const { return m_tag.c_str(); }
+    ACHAR* tag() const;
+    Acad::ErrorStatus setTag(const ACHAR* s);
+    bool isInvisible() const { return (m_flags & 1) != 0; }
+    Acad::ErrorStatus setInvisible(bool b) { m_flags = b ? m_flags | 1 : m_flags & ~1; return Acad::eOk; }
+    bool isConstant() const { return (m_flags & 2) != 0; }
+    bool isVerifiable() const { return (m_flags & 4) != 0; }
+    bool isPreset() const { return (m_flags & 8) != 0; }
+    Adesk::UInt16 fieldLength() const { return m_fieldLength; }
+    Acad::ErrorStatus setFieldLength(Adesk::UInt16 n) { m_fieldLength = n; return Acad::eOk; }
+    // Takes the definition's properties, text and flags, placed by the block transform.
+    Acad::ErrorStatus setAttributeFromBlock(const AcDbAttributeDefinition* def, const AcGeMatrix3d& blockTransform);
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+private:
+    std::wstring m_tag;
+    int m_flags;
+    Adesk::UInt16 m_fieldLength;
+};
+
+class AcDbObjectIterator;
+
+// An insert of a block: position (WCS), rotation about the normal, scale factors.
+class ACAD_API AcDbBlockReference : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbBlockReference);
+    AcDbBlockReference();
+    AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
+    ~AcDbBlockReference() override;
+    AcDbObjectId blockTableRecord() const { return m_block; }
+    Acad::ErrorStatus setBlockTableRecord(AcDbObjectId id) { m_block = id; return Acad::eOk; }
+    AcGePoint3d position() const { return m_position; }
+    Acad::ErrorStatus setPosition(const AcGePoint3d& p) { m_position = p; return Acad::eOk; }
+    double rotation() const { return m_rotation; }
+    Acad::ErrorStatus setRotation(double a);
+    AcGeScale3d scaleFactors() const { return m_scale; }
+    Acad::ErrorStatus setScaleFactors(const AcGeScale3d& s);
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    // Block coordinates (relative to the block's origin) to world coordinates.
+    AcGeMatrix3d blockTransform() const;
+    Acad::ErrorStatus setBlockTransform(const AcGeMatrix3d& m);
+    // Attributes: the reference must be in a database; the attribute becomes its own.
+    Acad::ErrorStatus appendAttribute(AcDbAttribute* attr);
+    Acad::ErrorStatus appendAttribute(AcDbObjectId& id, AcDbAttribute* attr);
+    AcDbObjectIterator* attributeIterator() const;
+    const AcDbObjectIdArray& attributeIds() const { return m_attribs; }
+    void appendAttributeRaw(AcDbObjectId id) { m_attribs.append(id); }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // Copies of the block's entities placed by the block transform (attributes are not part of it).
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subErase(bool erasing) override;
+private:
+    AcDbObjectId m_block;
+    AcGePoint3d m_position;
+    AcGeScale3d m_scale;
+    double m_rotation;
+    AcGeVector3d m_normal;
+    AcDbObjectIdArray m_attribs;
+};
+
+// Walks a list of object ids (a block reference's attributes).
+class ACAD_API AcDbObjectIterator {
+public:
+    explicit AcDbObjectIterator(const AcDbObjectIdArray& ids) : m_ids(ids), m_i(0) {}
+    void start(bool atEnd = false) { m_i = atEnd ? m_ids.length() - 1 : 0; }
+    bool done() const { return m_i < 0 || m_i >= m_ids.length(); }
+    void step(bool backwards = false, bool = true) { m_i += backwards ? -1 : 1; }
+    AcDbObjectId objectId() const { return done() ? AcDbObjectId() : m_ids[m_i]; }
+    AcDbEntity* entity() const { return nullptr; }
+private:
+    AcDbObjectIdArray m_ids;
+    int m_i;
 };

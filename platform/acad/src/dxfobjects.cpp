@@ -231,7 +231,7 @@ Acad::ErrorStatus AcDbCircle::dxfInFields(AcDbDxfFiler* f) {
     if (es == Acad::eOk && !(m_radius > 0)) return f->setError(Acad::eInvalidInput, L"Circle radius must be positive");
     return es;
 }
-Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
+Acad::ErrorStatus AcDbText::dxfOutTextBody(AcDbDxfFiler* f) const {
     AcDbEntity::dxfOutFields(f);
     f->writeString(100, L"AcDbText");
     if (m_thickness != 0) f->writeDouble(39, m_thickness);
@@ -246,44 +246,55 @@ Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
     if (m_hmode != AcDb::kTextLeft) f->writeInt16(72, (Adesk::Int16)m_hmode);
     if (!isDefaultAlignment()) f->writePoint3d(11, m_align);
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
+    dxfOutTextBody(f);
     f->writeString(100, L"AcDbText");
     if (m_vmode != AcDb::kTextBase) f->writeInt16(73, (Adesk::Int16)m_vmode);
     return f->filerStatus();
 }
+void AcDbText::dxfInTextGroup(AcDbDxfFiler* f, const resbuf& rb, bool& alignSeen) {
+    AcDbDatabase* db = f->database();
+    switch (rb.restype) {
+    case 39: m_thickness = rb.resval.rreal; break;
+    case 10: m_position = pt(rb); break;
+    case 11: m_align = pt(rb); alignSeen = true; break;
+    case 40: if (rb.resval.rreal > 0) m_height = rb.resval.rreal; break;
+    case 1: m_text = str(rb); break;
+    case 50: m_rotation = rb.resval.rreal / kDeg; break;
+    case 41: if (rb.resval.rreal > 0) m_width = rb.resval.rreal; break;
+    case 51: m_oblique = rb.resval.rreal / kDeg; break;
+    case 7: {
+        AcDbObjectId s = recordByName(db, db ? db->textStyleTableId() : AcDbObjectId(), str(rb), false);
+        if (!s.isNull()) m_style = s;
+        break;
+    }
+    case 71: m_gen = rb.resval.rint; break;
+    case 72: m_hmode = (AcDb::TextHorzMode)rb.resval.rint; break;
+    case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
+    default: break;
+    }
+}
+void AcDbText::dxfInTextDone(AcDbDxfFiler* f, bool alignSeen) {
+    AcDbDatabase* db = f->database();
+    if (!alignSeen) m_align = m_position;
+    if (m_style.isNull() && db) m_style = db->textstyle();
+}
 Acad::ErrorStatus AcDbText::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
-    AcDbDatabase* db = f->database();
     bool alignSeen = false;
     auto fn = [&](const resbuf& rb) {
-        switch (rb.restype) {
-        case 39: m_thickness = rb.resval.rreal; break;
-        case 10: m_position = pt(rb); break;
-        case 11: m_align = pt(rb); alignSeen = true; break;
-        case 40: if (rb.resval.rreal > 0) m_height = rb.resval.rreal; break;
-        case 1: m_text = str(rb); break;
-        case 50: m_rotation = rb.resval.rreal / kDeg; break;
-        case 41: if (rb.resval.rreal > 0) m_width = rb.resval.rreal; break;
-        case 51: m_oblique = rb.resval.rreal / kDeg; break;
-        case 7: {
-            AcDbObjectId s = recordByName(db, db ? db->textStyleTableId() : AcDbObjectId(), str(rb), false);
-            if (!s.isNull()) m_style = s;
-            break;
-        }
-        case 71: m_gen = rb.resval.rint; break;
-        case 72: m_hmode = (AcDb::TextHorzMode)rb.resval.rint; break;
-        case 73: m_vmode = (AcDb::TextVertMode)rb.resval.rint; break;
-        case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
-        default: break;
-        }
+        if (rb.restype == 73) m_vmode = (AcDb::TextVertMode)rb.resval.rint;
+        else dxfInTextGroup(f, rb, alignSeen);
     };
     for (int pass = 0; pass < 2; ++pass) {
         f->atSubclassData(L"AcDbText");
         es = readGroups(f, fn);
         if (es != Acad::eOk) return es;
     }
-    if (!alignSeen) m_align = m_position;
-    if (m_style.isNull() && db) m_style = db->textstyle();
+    dxfInTextDone(f, alignSeen);
     return es;
 }
 

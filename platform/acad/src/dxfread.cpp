@@ -430,10 +430,24 @@ struct Reader {
                 o->setOwnerIdRaw(rec->objectId());
                 rec->appendRaw(o->objectId());
                 k = next;
+                subEntities(o, k, end);
             }
             if (k >= end) fail(L"BLOCK " + name + L" has no ENDBLK", k);
             k = nextZero(k + 1);
         }
+    }
+    // The attributes after a block reference, up to its SEQEND; they belong to the reference.
+    void subEntities(AcDbObject* o, size_t& k, size_t end) {
+        AcDbBlockReference* br = AcDbBlockReference::cast(o);
+        if (!br) return;
+        while (k < end && is(k, 0, "ATTRIB")) {
+            size_t next;
+            AcDbObject* a = readObject(k, next, true);
+            a->setOwnerIdRaw(o->objectId());
+            br->appendAttributeRaw(a->objectId());
+            k = next;
+        }
+        if (k < end && is(k, 0, "SEQEND")) k = nextZero(k + 1);
     }
     void entities(size_t end) {
         size_t k = pos;
@@ -444,6 +458,7 @@ struct Reader {
             AcDbObject* o = readObject(k, next, true);
             placeEntity(o, nullptr, paper);
             k = next;
+            subEntities(o, k, end);
         }
     }
     void objects(size_t end) {

@@ -37,6 +37,9 @@ void zkRegisterBuiltinClasses() {
     AcDbArc::rxInit();
     AcDbEllipse::rxInit();
     AcDbPolyline::rxInit();
+    AcDbAttributeDefinition::rxInit();
+    AcDbAttribute::rxInit();
+    AcDbBlockReference::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
@@ -292,7 +295,25 @@ struct Writer {
 
     void entityList(const AcDbBlockTableRecord* r) {
         for (AcDbObjectId e : r->entityIds())
-            if (e.isValid() && !e.isErased()) object(e.stub()->obj);
+            if (e.isValid() && !e.isErased()) {
+                object(e.stub()->obj);
+                if (auto* br = AcDbBlockReference::cast(e.stub()->obj)) attributes(br);
+            }
+    }
+    // A block reference's attributes follow it, closed by a SEQEND.
+    void attributes(const AcDbBlockReference* br) {
+        bool any = false;
+        for (AcDbObjectId a : br->attributeIds()) {
+            if (!a.isValid() || a.isErased() || !a.stub()->obj) continue;
+            object(a.stub()->obj);
+            any = true;
+        }
+        if (!any) return;
+        w.tag(0, "SEQEND");
+        w.handle(5, newHandle());
+        w.id(330, br->objectId());
+        w.tag(100, "AcDbEntity");
+        w.tagW(8, br->layer().kACharPtr());
     }
     void blocks() {
         w.tag(0, "SECTION");

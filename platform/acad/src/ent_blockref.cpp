@@ -1,0 +1,378 @@
+// Block references, attribute definitions and attributes.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include "entdxf.h"
+
+using namespace zkent;
+
+ZK_DEFINE_BUILTIN(AcDbAttributeDefinition, AcDbText, L"ATTDEF", ACRX_CONSTRUCTOR_FN(AcDbAttributeDefinition))
+ZK_DEFINE_BUILTIN(AcDbAttribute, AcDbText, L"ATTRIB", ACRX_CONSTRUCTOR_FN(AcDbAttribute))
+ZK_DEFINE_BUILTIN(AcDbBlockReference, AcDbEntity, L"INSERT", ACRX_CONSTRUCTOR_FN(AcDbBlockReference))
+
+static ACHAR* copyOf(const std::wstring& s) {
+    ACHAR* r = nullptr;
+    acutNewString(s.c_str(), r);
+    return r;
+}
+// Tags are upper case and have no spaces, as AutoCAD keeps them.
+static Acad::ErrorStatus checkTag(const ACHAR* s, std::wstring& out) {
+    if (!s || !*s) return Acad::eInvalidInput;
+    std::wstring t = s;
+    for (wchar_t& c : t) {
+        if (c == L' ') return Acad::eInvalidInput;
+        if (c >= L'a' && c <= L'z') c = (wchar_t)(c - 32);
+    }
+    out = t;
+    return Acad::eOk;
+}
+
+// ---- attribute definition
+AcDbAttributeDefinition::AcDbAttributeDefinition() : m_flags(0), m_fieldLength(0) {}
+AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& pos, const ACHAR* text, const ACHAR* tag, const ACHAR* prompt,
+                                                 AcDbObjectId style)
+    : AcDbText(pos, text, style), m_flags(0), m_fieldLength(0) {
+    checkTag(tag, m_tag);
+    m_prompt = prompt ? prompt : L"";
+}
+ACHAR* AcDbAttributeDefinition::tag() const { return copyOf(m_tag); }
+ACHAR* AcDbAttributeDefinition::prompt() const { return copyOf(m_prompt); }
+Acad::ErrorStatus AcDbAttributeDefinition::setTag(const ACHAR* s) { return checkTag(s, m_tag); }
+Acad::ErrorStatus AcDbAttributeDefinition::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbText::dwgOutFields(f);
+    f->writeString(m_tag.c_str());
+    f->writeString(m_prompt.c_str());
+    f->writeInt32(m_flags);
+    f->writeUInt16(m_fieldLength);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttributeDefinition::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbText::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readString(m_tag);
+    f->readString(m_prompt);
+    Adesk::Int32 fl = 0;
+    f->readInt32(&fl);
+    m_flags = fl;
+    f->readUInt16(&m_fieldLength);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttributeDefinition::dxfOutFields(AcDbDxfFiler* f) const {
+    dxfOutTextBody(f);
+    f->writeString(100, L"AcDbAttributeDefinition");
+    f->writeString(3, m_prompt.c_str());
+    f->writeString(2, m_tag.c_str());
+    f->writeInt16(70, (Adesk::Int16)m_flags);
+    if (m_fieldLength) f->writeInt16(73, (Adesk::Int16)m_fieldLength);
+    if (verticalMode() != AcDb::kTextBase) f->writeInt16(74, (Adesk::Int16)verticalMode());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttributeDefinition::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    bool alignSeen = false;
+    es = readAllGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 2: m_tag = str(rb); break;
+        case 3: m_prompt = str(rb); break;
+        case 70: m_flags = rb.resval.rint; break;
+        case 73: m_fieldLength = (Adesk::UInt16)rb.resval.rint; break;
+        case 74: setVerticalMode((AcDb::TextVertMode)rb.resval.rint); break;
+        case 280: break;
+        default: dxfInTextGroup(f, rb, alignSeen); break;
+        }
+    });
+    dxfInTextDone(f, alignSeen);
+    return es;
+}
+
+// ---- attribute
+AcDbAttribute::AcDbAttribute() : m_flags(0), m_fieldLength(0) {}
+AcDbAttribute::AcDbAttribute(const AcGePoint3d& pos, const ACHAR* text, const ACHAR* tag, AcDbObjectId style)
+    : AcDbText(pos, text, style), m_flags(0), m_fieldLength(0) {
+    checkTag(tag, m_tag);
+}
+ACHAR* AcDbAttribute::tag() const { return copyOf(m_tag); }
+Acad::ErrorStatus AcDbAttribute::setTag(const ACHAR* s) { return checkTag(s, m_tag); }
+Acad::ErrorStatus AcDbAttribute::setAttributeFromBlock(const AcDbAttributeDefinition* def, const AcGeMatrix3d& xf) {
+    if (!def) return Acad::eNullObjectPointer;
+    // Copy the text fields through the filer, so every text property comes along.
+    AcDbDwgMemoryFiler out(AcDb::kCopyFiler, def->database());
+    def->AcDbText::dwgOutFields(&out);
+    AcDbDwgMemoryFiler in(AcDb::kCopyFiler, def->database());
+    in.setBytes(std::vector<unsigned char>(out.bytes().begin(), out.bytes().end()));
+    AcDbObjectId owner = ownerId();
+    Acad::ErrorStatus es = AcDbText::dwgInFields(&in);
+    setOwnerIdRaw(owner);
+    if (es != Acad::eOk) return es;
+    m_tag = def->tagConst();
+    m_flags = (def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0) | (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0);
+    m_fieldLength = def->fieldLength();
+    return transformBy(xf);
+}
+Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbText::dwgOutFields(f);
+    f->writeString(m_tag.c_str());
+    f->writeInt32(m_flags);
+    f->writeUInt16(m_fieldLength);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttribute::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbText::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readString(m_tag);
+    Adesk::Int32 fl = 0;
+    f->readInt32(&fl);
+    m_flags = fl;
+    f->readUInt16(&m_fieldLength);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttribute::dxfOutFields(AcDbDxfFiler* f) const {
+    dxfOutTextBody(f);
+    f->writeString(100, L"AcDbAttribute");
+    f->writeString(2, m_tag.c_str());
+    f->writeInt16(70, (Adesk::Int16)m_flags);
+    if (m_fieldLength) f->writeInt16(73, (Adesk::Int16)m_fieldLength);
+    if (verticalMode() != AcDb::kTextBase) f->writeInt16(74, (Adesk::Int16)verticalMode());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    bool alignSeen = false;
+    es = readAllGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 2: m_tag = str(rb); break;
+        case 70: m_flags = rb.resval.rint; break;
+        case 73: m_fieldLength = (Adesk::UInt16)rb.resval.rint; break;
+        case 74: setVerticalMode((AcDb::TextVertMode)rb.resval.rint); break;
+        case 280: break;
+        default: dxfInTextGroup(f, rb, alignSeen); break;
+        }
+    });
+    dxfInTextDone(f, alignSeen);
+    return es;
+}
+
+// ---- block reference
+AcDbBlockReference::AcDbBlockReference() : m_rotation(0), m_normal(0, 0, 1) {}
+AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& p, AcDbObjectId block) : AcDbBlockReference() {
+    m_position = p;
+    m_block = block;
+}
+AcDbBlockReference::~AcDbBlockReference() {}
+Acad::ErrorStatus AcDbBlockReference::setRotation(double a) { m_rotation = normAngle(a); return Acad::eOk; }
+Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& s) {
+    if (s.sx == 0 || s.sy == 0 || s.sz == 0) return Acad::eInvalidInput;
+    m_scale = s;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& v) {
+    if (v.isZeroLength()) return Acad::eInvalidInput;
+    m_normal = v.normal();
+    return Acad::eOk;
+}
+static AcGePoint3d blockOrigin(AcDbObjectId block) {
+    if (!block.isValid() || !block.stub()->obj) return AcGePoint3d::kOrigin;
+    AcDbBlockTableRecord* r = AcDbBlockTableRecord::cast(block.stub()->obj);
+    return r ? r->origin() : AcGePoint3d::kOrigin;
+}
+AcGeMatrix3d AcDbBlockReference::blockTransform() const {
+    AcGeMatrix3d m = AcGeMatrix3d::translation(m_position.asVector()) * AcGeMatrix3d::planeToWorld(m_normal) *
+                     AcGeMatrix3d::rotation(m_rotation, AcGeVector3d::kZAxis) * AcGeMatrix3d::scaling(m_scale) *
+                     AcGeMatrix3d::translation(-blockOrigin(m_block).asVector());
+    return m;
+}
+Acad::ErrorStatus AcDbBlockReference::setBlockTransform(const AcGeMatrix3d& m) {
+    // Take the matrix apart into normal, rotation, scales and position.
+    AcGePoint3d o;
+    AcGeVector3d x, y, z;
+    AcGeMatrix3d full = m * AcGeMatrix3d::translation(blockOrigin(m_block).asVector());
+    full.getCoordSystem(o, x, y, z);
+    if (x.isZeroLength() || y.isZeroLength() || z.isZeroLength()) return Acad::eInvalidInput;
+    if (std::fabs(x.normal().dotProduct(y.normal())) > 1e-9 || std::fabs(x.normal().dotProduct(z.normal())) > 1e-9 ||
+        std::fabs(y.normal().dotProduct(z.normal())) > 1e-9)
+        return Acad::eCannotScaleNonUniformly;
+    AcGeVector3d n = z.normal();
+    double sz = z.length(), sx = x.length(), sy = y.length();
+    // A left-handed frame is a mirror: it goes into a negative x scale.
+    bool mirrored = x.crossProduct(y).dotProduct(z) < 0;
+    if (mirrored) sx = -sx;
+    AcGeVector3d xo = x / sx;
+    xo.transformBy(AcGeMatrix3d::worldToPlane(n));
+    m_normal = n;
+    m_rotation = normAngle(std::atan2(xo.y, xo.x));
+    m_scale = AcGeScale3d(sx, sy, sz);
+    m_position = o;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::subTransformBy(const AcGeMatrix3d& m) {
+    Acad::ErrorStatus es = setBlockTransform(m * blockTransform());
+    if (es != Acad::eOk) return es;
+    xDataTransformBy(m);
+    // The attributes follow their reference.
+    for (AcDbObjectId id : m_attribs) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbObject* o = id.stub()->obj;
+        if (AcDbEntity* e = AcDbEntity::cast(o)) e->transformBy(m);
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::subExplode(AcDbVoidPtrArray& out) const {
+    if (!m_block.isValid() || m_block.isErased()) return Acad::eInvalidInput;
+    AcDbBlockTableRecord* r = AcDbBlockTableRecord::cast(m_block.stub()->obj);
+    if (!r) return Acad::eInvalidInput;
+    AcGeMatrix3d xf = blockTransform();
+    AcDbVoidPtrArray made;
+    for (AcDbObjectId id : r->entityIds()) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbEntity* src = AcDbEntity::cast(id.stub()->obj);
+        if (!src) continue;
+        AcDbEntity* c = AcDbEntity::cast(src->clone());
+        if (!c) continue;
+        c->setOwnerIdRaw(AcDbObjectId());
+        Acad::ErrorStatus es = c->transformBy(xf);
+        if (es != Acad::eOk) {
+            delete c;
+            for (void* p : made) delete static_cast<AcDbEntity*>(p);
+            return es;
+        }
+        made.append(c);
+    }
+    out.append(made);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const {
+    ext = AcDbExtents();
+    bool any = false;
+    AcDbVoidPtrArray parts;
+    if (subExplode(parts) == Acad::eOk) {
+        for (void* p : parts) {
+            AcDbEntity* e = static_cast<AcDbEntity*>(p);
+            AcDbExtents x;
+            if (!AcDbAttributeDefinition::cast(e) && e->getGeomExtents(x) == Acad::eOk) { ext.addExt(x); any = true; }
+            delete e;
+        }
+    }
+    for (AcDbObjectId id : m_attribs) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbAttribute* a = AcDbAttribute::cast(id.stub()->obj);
+        AcDbExtents x;
+        if (a && !a->isInvisible() && a->getGeomExtents(x) == Acad::eOk) { ext.addExt(x); any = true; }
+    }
+    if (!any) {
+        ext.addPoint(m_position);
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray&, AcDbIntArray&) const {
+    pts.append(m_position);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::subErase(bool erasing) {
+    for (AcDbObjectId id : m_attribs) {
+        if (!id.isValid()) continue;
+        AcDbObject* o = nullptr;
+        if (acdbOpenObject(o, id, AcDb::kForWrite, true) == Acad::eOk) {
+            if (o->isErased() != erasing) o->erase(erasing);
+            o->close();
+        }
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbAttribute* a) {
+    AcDbObjectId id;
+    return appendAttribute(id, a);
+}
+Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbObjectId& id, AcDbAttribute* a) {
+    if (!a) return Acad::eNullObjectPointer;
+    AcDbDatabase* db = database();
+    if (!db) return Acad::eNoDatabase;
+    Acad::ErrorStatus es = db->impl()->add(a, objectId(), id);
+    if (es != Acad::eOk) return es;
+    if (a->layerId().isNull()) a->setPropertiesFrom(this);
+    m_attribs.append(id);
+    return Acad::eOk;
+}
+AcDbObjectIterator* AcDbBlockReference::attributeIterator() const { return new AcDbObjectIterator(m_attribs); }
+Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbEntity::dwgOutFields(f);
+    f->writeHardPointerId(m_block);
+    f->writePoint3d(m_position);
+    f->writeScale3d(m_scale);
+    f->writeDouble(m_rotation);
+    f->writeVector3d(m_normal);
+    // attributes are owned objects of their own; copies do not share them
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readHardPointerId(&m_block);
+    f->readPoint3d(&m_position);
+    f->readScale3d(&m_scale);
+    f->readDouble(&m_rotation);
+    f->readVector3d(&m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    f->writeString(100, L"AcDbBlockReference");
+    bool live = false;
+    for (AcDbObjectId id : m_attribs) live = live || (id.isValid() && !id.isErased());
+    if (live) f->writeInt16(66, 1);
+    const ACHAR* name = L"";
+    if (m_block.isValid() && m_block.stub()->obj) name = static_cast<AcDbSymbolTableRecord*>(m_block.stub()->obj)->name();
+    f->writeString(2, name);
+    // the file keeps the insertion point in the reference's plane
+    AcGePoint3d p = m_position;
+    if (m_normal != AcGeVector3d::kZAxis) p.transformBy(AcGeMatrix3d::worldToPlane(m_normal));
+    f->writePoint3d(10, p);
+    if (m_scale.sx != 1) f->writeDouble(41, m_scale.sx);
+    if (m_scale.sy != 1) f->writeDouble(42, m_scale.sy);
+    if (m_scale.sz != 1) f->writeDouble(43, m_scale.sz);
+    if (m_rotation != 0) f->writeDouble(50, m_rotation * kDeg);
+    if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBlockReference::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = f->database();
+    std::wstring name;
+    AcGePoint3d p;
+    es = readAllGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 2: name = str(rb); break;
+        case 10: p = pt(rb); break;
+        case 41: if (rb.resval.rreal != 0) m_scale.sx = rb.resval.rreal; break;
+        case 42: if (rb.resval.rreal != 0) m_scale.sy = rb.resval.rreal; break;
+        case 43: if (rb.resval.rreal != 0) m_scale.sz = rb.resval.rreal; break;
+        case 50: m_rotation = normAngle(rb.resval.rreal / kDeg); break;
+        case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
+        default: break;
+        }
+    });
+    if (es != Acad::eOk) return es;
+    if (m_normal != AcGeVector3d::kZAxis) p.transformBy(AcGeMatrix3d::planeToWorld(m_normal));
+    m_position = p;
+    if (db && !name.empty() && db->blockTableId().isValid()) {
+        AcDbSymbolTable* bt = AcDbSymbolTable::cast(db->blockTableId().stub()->obj);
+        AcDbObjectId id;
+        if (bt && bt->getAt(name.c_str(), id) == Acad::eOk) {
+            m_block = id;
+        } else if (bt && zkIsLiveDatabase(db) && db->impl()->reading) {
+            // a block defined further on in the file (older files have no record table)
+            auto* r = new AcDbBlockTableRecord;
+            r->setNameRaw(name);
+            if (db->impl()->add(r, db->blockTableId(), id) == Acad::eOk) {
+                bt->addRaw(id, name);
+                m_block = id;
+            } else {
+                delete r;
+            }
+        }
+    }
+    if (m_block.isNull()) return f->setError(Acad::eInvalidBlockName, L"Block \"%ls\" is not defined", name.c_str());
+    return es;
+}

@@ -1,0 +1,250 @@
+// Block references and attributes: block transform, transforms, explode, extents, files.
+#include <cmath>
+#include <memory>
+#include "test_support.h"
+
+namespace {
+const double kPi = 3.14159265358979323846;
+const double kTol = 1e-9;
+
+void expectPt(const AcGePoint3d& p, double x, double y, double z = 0) {
+    EXPECT_NEAR(x, p.x, kTol);
+    EXPECT_NEAR(y, p.y, kTol);
+    EXPECT_NEAR(z, p.z, kTol);
+}
+
+// Block "B" with base point (1,0): a line (1,0)-(3,0), a circle at (1,1) of radius 1, an attribute definition NAME.
+AcDbObjectId makeBlock(AcDbDatabase* db) {
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(L"B");
+    rec->setOrigin(AcGePoint3d(1, 0, 0));
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, bt->add(id, rec));
+    bt->close();
+    auto* l = new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0));
+    l->setDatabaseDefaults(db);
+    rec->appendAcDbEntity(l);
+    l->close();
+    auto* c = new AcDbCircle(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 1);
+    c->setDatabaseDefaults(db);
+    rec->appendAcDbEntity(c);
+    c->close();
+    auto* d = new AcDbAttributeDefinition(AcGePoint3d(1, 2, 0), L"default", L"name", L"Name?", db->textstyle());
+    d->setDatabaseDefaults(db);
+    d->setHeight(0.5);
+    rec->appendAcDbEntity(d);
+    d->close();
+    rec->close();
+    return id;
+}
+AcDbObjectId insertWithAttribute(AcDbDatabase* db, AcDbObjectId block, const AcGePoint3d& at, double rot, double scale) {
+    auto* br = new AcDbBlockReference(at, block);
+    br->setDatabaseDefaults(db);
+    br->setRotation(rot);
+    br->setScaleFactors(AcGeScale3d(scale));
+    AcDbBlockTableRecord* ms = nullptr;
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite));
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, ms->appendAcDbEntity(id, br));
+    ms->close();
+    AcDbBlockTableRecord* rec = nullptr;
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(rec, block, AcDb::kForRead));
+    for (AcDbObjectId e : rec->entityIds()) {
+        AcDbAttributeDefinition* def = nullptr;
+        if (acdbOpenObject(def, e, AcDb::kForRead) != Acad::eOk) continue;
+        auto* a = new AcDbAttribute;
+        a->setDatabaseDefaults(db);
+        EXPECT_EQ(Acad::eOk, a->setAttributeFromBlock(def, br->blockTransform()));
+        a->setTextString(L"门 D1");
+        EXPECT_EQ(Acad::eOk, br->appendAttribute(a));
+        a->close();
+        def->close();
+    }
+    rec->close();
+    br->close();
+    return id;
+}
+}  // namespace
+
+TEST(BlockReference, BlockTransformExplodeAndExtents) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId block = makeBlock(&db);
+    AcDbBlockReference br(AcGePoint3d(10, 10, 0), block);
+    br.setRotation(kPi / 2);
+    br.setScaleFactors(AcGeScale3d(2));
+    AcGePoint3d p(3, 0, 0);
+    p.transformBy(br.blockTransform());
+    expectPt(p, 10, 14);
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(Acad::eOk, br.explode(parts));
+    ASSERT_EQ(3, parts.length());
+    auto* l = AcDbLine::cast(static_cast<AcDbEntity*>(parts[0]));
+    ASSERT_TRUE(l);
+    expectPt(l->startPoint(), 10, 10);
+    expectPt(l->endPoint(), 10, 14);
+    auto* c = AcDbCircle::cast(static_cast<AcDbEntity*>(parts[1]));
+    ASSERT_TRUE(c);
+    expectPt(c->center(), 8, 10);
+    EXPECT_NEAR(2, c->radius(), kTol);
+    auto* d = AcDbAttributeDefinition::cast(static_cast<AcDbEntity*>(parts[2]));
+    ASSERT_TRUE(d);
+    EXPECT_STREQ(L"NAME", d->tagConst());
+    EXPECT_NEAR(1, d->height(), kTol);
+    EXPECT_TRUE(d->objectId().isNull());
+    for (void* q : parts) delete static_cast<AcDbEntity*>(q);
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, br.getGeomExtents(ext));
+    expectPt(ext.minPoint(), 6, 8);
+    expectPt(ext.maxPoint(), 10, 14);
+    // non-uniform scaling cannot carry a circle: explode refuses and gives nothing
+    br.setScaleFactors(AcGeScale3d(1, 2, 1));
+    parts.removeAll();
+    EXPECT_EQ(Acad::eCannotScaleNonUniformly, br.explode(parts));
+    EXPECT_TRUE(parts.isEmpty());
+}
+
+struct BrCase { const char* name; AcGeMatrix3d m; double px, py, rotDeg, sx, sy; };
+class BlockReferenceTransform : public ::testing::TestWithParam<BrCase> {};
+TEST_P(BlockReferenceTransform, FoldsTheMatrixIntoItsFields) {
+    const BrCase& c = GetParam();
+    AcDbDatabase db(true, true);
+    AcDbObjectId block = makeBlock(&db);
+    AcDbBlockReference br(AcGePoint3d(10, 10, 0), block);
+    AcGeMatrix3d expected = c.m * br.blockTransform();
+    ASSERT_EQ(Acad::eOk, br.transformBy(c.m));
+    expectPt(br.position(), c.px, c.py);
+    EXPECT_NEAR(c.rotDeg, br.rotation() * 180 / kPi, 1e-7);
+    EXPECT_NEAR(c.sx, br.scaleFactors().sx, kTol);
+    EXPECT_NEAR(c.sy, br.scaleFactors().sy, kTol);
+    EXPECT_NEAR(1, br.normal().z, kTol);
+    EXPECT_TRUE(br.blockTransform().isEqualTo(expected, AcGeTol()));
+}
+INSTANTIATE_TEST_SUITE_P(Table, BlockReferenceTransform, ::testing::Values(
+    BrCase{"move", AcGeMatrix3d::translation(AcGeVector3d(1, -2, 0)), 11, 8, 0, 1, 1},
+    BrCase{"rotate90", AcGeMatrix3d::rotation(kPi / 2, AcGeVector3d::kZAxis), -10, 10, 90, 1, 1},
+    BrCase{"scale3", AcGeMatrix3d::scaling(3), 30, 30, 0, 3, 3},
+    BrCase{"mirrorYZ", AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)), -10, 10, 0, -1, 1},
+    BrCase{"mirrorXZ", AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis)), 10, -10, 180, -1, 1}),
+    [](const ::testing::TestParamInfo<BrCase>& i) { return std::string(i.param.name); });
+
+TEST(BlockReference, AttributesFollowAndBelongToTheReference) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId block = makeBlock(&db);
+    AcDbObjectId id = insertWithAttribute(&db, block, AcGePoint3d(10, 10, 0), kPi / 2, 2);
+    AcDbBlockReference* br = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(br, id, AcDb::kForWrite));
+    std::unique_ptr<AcDbObjectIterator> it(br->attributeIterator());
+    ASSERT_FALSE(it->done());
+    AcDbObjectId aid = it->objectId();
+    it->step();
+    EXPECT_TRUE(it->done());
+    AcDbAttribute* a = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(a, aid, AcDb::kForRead));
+    EXPECT_STREQ(L"NAME", a->tagConst());
+    EXPECT_EQ(id, a->ownerId());
+    expectPt(a->position(), 6, 10);   // (1,2) - base (1,0) -> (0,4) -> rotated (-4,0) -> + (10,10)
+    EXPECT_NEAR(1, a->height(), kTol);
+    EXPECT_NEAR(kPi / 2, a->rotation(), kTol);
+    a->close();
+    // moving the reference moves its attribute
+    ASSERT_EQ(Acad::eOk, br->transformBy(AcGeMatrix3d::translation(AcGeVector3d(1, 1, 0))));
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(a, aid, AcDb::kForRead));
+    expectPt(a->position(), 7, 11);
+    a->close();
+    // erasing the reference erases its attributes
+    ASSERT_EQ(Acad::eOk, br->erase());
+    br->close();
+    EXPECT_TRUE(aid.isErased());
+    // a reference outside a database cannot take attributes
+    AcDbBlockReference loose(AcGePoint3d(), block);
+    auto* extra = new AcDbAttribute(AcGePoint3d(), L"x", L"T");
+    EXPECT_EQ(Acad::eNoDatabase, loose.appendAttribute(extra));
+    delete extra;
+    AcDbAttribute bad;
+    EXPECT_EQ(Acad::eInvalidInput, bad.setTag(L"two words"));
+    EXPECT_EQ(Acad::eOk, bad.setTag(L"lower"));
+    EXPECT_STREQ(L"LOWER", bad.tagConst());
+}
+
+TEST(BlockReferenceDxf, RoundTripWithAttributesAndEzdxfAudit) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcDbObjectId block = makeBlock(&db);
+    insertWithAttribute(&db, block, AcGePoint3d(10, 10, 0), kPi / 2, 2);
+    auto* plain = new AcDbBlockReference(AcGePoint3d(0, 5, 0), block);
+    plain->setDatabaseDefaults(&db);
+    plain->setScaleFactors(AcGeScale3d(-1, 1, 1));
+    addToModel(&db, plain);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("b.dxf").c_str(), false));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("b.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\nfor e in a.errors: print(e.message)\n"
+                           "for e in doc.modelspace().query('INSERT'):\n"
+                           "    print('INSERT', e.dxf.name, round(e.dxf.rotation, 6), round(e.dxf.xscale, 6), [(t.dxf.tag, t.dxf.text) for t in e.attribs])\n"
+                           "print('ATTDEF', [d.dxf.tag for d in doc.blocks.get('B').query('ATTDEF')])\n",
+                           out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("INSERT B 90.0 2.0 [('NAME', '门 D1')]")) << out;
+    EXPECT_NE(std::string::npos, out.find("INSERT B 0 -1.0 []")) << out;
+    EXPECT_NE(std::string::npos, out.find("ATTDEF ['NAME']")) << out;
+
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("b.dxf").c_str())) << back.lastError();
+    auto ids = modelIds(&back);
+    ASSERT_EQ(2u, ids.size());   // the attribute is not a model-space entity
+    AcDbBlockReference* br = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(br, ids[0], AcDb::kForRead));
+    expectPt(br->position(), 10, 10);
+    EXPECT_NEAR(kPi / 2, br->rotation(), kTol);
+    EXPECT_NEAR(2, br->scaleFactors().sy, kTol);
+    ASSERT_EQ(1, br->attributeIds().length());
+    AcDbAttribute* a = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(a, br->attributeIds()[0], AcDb::kForRead));
+    EXPECT_STREQ(L"门 D1", a->textStringConst());
+    EXPECT_STREQ(L"NAME", a->tagConst());
+    EXPECT_EQ(ids[0], a->ownerId());
+    a->close();
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, br->getGeomExtents(ext));
+    EXPECT_NEAR(8, ext.minPoint().y, 1e-6);   // the circle's bottom; the attribute adds to the left
+    EXPECT_NEAR(10, ext.maxPoint().x, 1e-6);
+    br->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(br, ids[1], AcDb::kForRead));
+    EXPECT_NEAR(-1, br->scaleFactors().sx, kTol);
+    EXPECT_TRUE(br->attributeIds().isEmpty());
+    br->close();
+}
+
+TEST(BlockReferenceDxf, ReadsInsertsWrittenByEzdxf) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.new('R2010')\n"
+                           "b = doc.blocks.new('TAGGED', base_point=(0, 0))\n"
+                           "b.add_line((0, 0), (1, 0))\n"
+                           "b.add_attdef('NO', (0, 1), dxfattribs={'height': 0.25})\n"
+                           "ins = doc.modelspace().add_blockref('TAGGED', (5, 5), dxfattribs={'rotation': 30, 'xscale': 2, 'yscale': 2})\n"
+                           "ins.add_auto_attribs({'NO': 'A-7'})\n"
+                           "doc.saveas('" + dir.file("e.dxf") + "')\n", out)) << out;
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("e.dxf").c_str())) << db.lastError();
+    auto ids = modelIds(&db);
+    ASSERT_EQ(1u, ids.size());
+    AcDbBlockReference* br = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(br, ids[0], AcDb::kForRead));
+    EXPECT_NEAR(kPi / 6, br->rotation(), 1e-12);
+    ASSERT_EQ(1, br->attributeIds().length());
+    AcDbAttribute* a = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(a, br->attributeIds()[0], AcDb::kForRead));
+    EXPECT_STREQ(L"A-7", a->textStringConst());
+    a->close();
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(Acad::eOk, br->explode(parts));
+    ASSERT_EQ(2, parts.length());
+    auto* l = AcDbLine::cast(static_cast<AcDbEntity*>(parts[0]));
+    ASSERT_TRUE(l);
+    expectPt(l->endPoint(), 5 + 2 * std::cos(kPi / 6), 5 + 2 * std::sin(kPi / 6));
+    for (void* q : parts) delete static_cast<AcDbEntity*>(q);
+    br->close();
+}
