@@ -24,6 +24,13 @@ inline void ZkPlainSignature(BYTE sig[40]) {
   for (int i = 1; i < 6; i++) sig[i] = 0x18;
 }
 
+// The most elements a read accepts for a list of T. Elements that are far
+// larger in memory than in the archive get a bound of their own.
+template <class T>
+struct JArrayReadLimit {
+  static const int value = 0x7FFFFFFF;
+};
+
 template <class T>
 class JArray : public CArray<T, const T&> {
  public:
@@ -73,6 +80,7 @@ class JArray : public CArray<T, const T&> {
     this->RemoveAll();
     int count = 0;
     ar >> count;
+    if (count > JArrayReadLimit<T>::value) return 0;
     // Every element takes bytes of the archive, so a huge count ends in its
     // end-of-file error, not in memory.
     for (int i = 0; i < count; i++) {

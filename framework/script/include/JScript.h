@@ -8,6 +8,12 @@
 class CallJScript;
 class JScript;
 
+// A record holds a whole script: a few bytes of archive become kilobytes.
+template <>
+struct JArrayReadLimit<CallJScript> {
+  static const int value = 65536;
+};
+
 class CORVASET_API CallJScriptArray : public JArray<CallJScript> {
  public:
   CallJScriptArray();

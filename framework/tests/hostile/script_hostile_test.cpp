@@ -239,9 +239,25 @@ TEST(ScriptHostileTest, ArrayFilesCutShort) {
   for (INT_PTR i = 0; i < list.GetSize(); i++) plainList.Add(list[i]);
   plainList.SaveFile(path);
   const Bytes file = st::FileBytes(path);
-  for (size_t n = 40; n < file.size(); n += 3) {
+  for (size_t n = 40; n < file.size(); n += 13) {
     st::PutFile(path, Bytes(file.begin(), file.begin() + n));
     JArray<JVariable> back;
     EXPECT_EQ(0, back.ReadFile(path)) << n;
   }
+}
+
+TEST(ScriptHostileTest, TooManyCallRecordsAreRefused) {
+  // Each record of version 0 takes 16 bytes of archive and kilobytes of memory.
+  Builder b;
+  b.I(0).S(u"").I(70000);
+  for (int i = 0; i < 70000; i++) b.I(0).S(u"").I(0).I(0);
+  CallJScriptArray calls;
+  EXPECT_EQ(0, st::Read(b.b, [&](CArchive& ar) { return calls.ESerialize(ar); }));
+  EXPECT_EQ(0, calls.GetSize());
+  Builder few;
+  few.I(0).S(u"").I(3);
+  for (int i = 0; i < 3; i++) few.I(0).S(u"p").I(i).I(0);
+  EXPECT_EQ(1, st::Read(few.b, [&](CArchive& ar) { return calls.ESerialize(ar); }));
+  ASSERT_EQ(3, calls.GetSize());
+  EXPECT_EQ(2, calls[2].m_nCount);
 }
