@@ -174,9 +174,8 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
       base->RunFunction(L"QN_OpenFrameParam", button.GetString(), L"", L"", L"", L"", L"");
     }
   } else if (ext == L".mni") {
-    // The picture menu dialog belongs to the core CAD plug-in; it answers
-    // under this name when loaded.
-    base->RunFunction(L"QN_OpenImgMenu", path, L"", L"", L"", L"", L"");
+    // Picture menus open in their own modeless dialog only; the shell has no
+    // tool for them.
   } else {
     // Office automation is not reachable here: workbooks and documents go to
     // the desktop's opener, as the automation's failure path does.
