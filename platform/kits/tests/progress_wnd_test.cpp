@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "ProgressWnd.h"
+
+class ProgressWndTest : public ::testing::Test {
+ protected:
+  CWnd owner;
+  void SetUp() override {
+    ZkSetClockOverride(0, 9000000);
+    ZkResetInput();
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+  }
+  void TearDown() override {
+    owner.DestroyWindow();
+    ZkPumpMessages();
+    ZkResetInput();
+    ZkClearClockOverride();
+  }
+};
+
+TEST_F(ProgressWndTest, GoModalDisablesOwnerUntilDestroyed) {
+  CProgressWnd wnd(&owner, L"执行 Quennit...", FALSE);
+  ASSERT_TRUE(wnd.GetSafeHwnd());
+  ASSERT_TRUE(wnd.GoModal(L"Progress", FALSE));
+  CString caption;
+  wnd.GetWindowText(caption);
+  EXPECT_EQ(CString(L"Progress"), caption);
+  EXPECT_TRUE(wnd.IsWindowVisible());
+  EXPECT_FALSE(owner.IsWindowEnabled());
+  wnd.DestroyWindow();
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  EXPECT_EQ(nullptr, wnd.GetSafeHwnd());
+}
+
+TEST_F(ProgressWndTest, RangePositionAndText) {
+  CProgressWnd wnd(&owner, L"t");
+  wnd.SetRange(0, 100, 1);
+  EXPECT_EQ(0, wnd.SetPos(35));
+  EXPECT_EQ(35, wnd.GetPos());
+  wnd.SetPos(150);  // clamped by the bar
+  EXPECT_EQ(100, wnd.GetPos());
+  wnd.SetText(L"执行...%s abc");  // no formatting of the text
+  EXPECT_EQ(CString(L"执行...%s abc"), wnd.GetText());
+  CString shown;
+  wnd.GetDlgItem(CProgressWnd::IDC_PROGRESS_TEXT)->GetWindowText(shown);
+  EXPECT_EQ(CString(L"执行...%s abc"), shown);
+}
+
+TEST_F(ProgressWndTest, CancelButtonIsSeenAtTheNextPump) {
+  CProgressWnd wnd(&owner, L"t");
+  wnd.GoModal();
+  wnd.PeekAndPump();
+  EXPECT_FALSE(wnd.Cancelled());
+  ZkClickWindow(wnd.GetDlgItem(IDCANCEL)->GetSafeHwnd());
+  wnd.PeekAndPump();
+  EXPECT_TRUE(wnd.Cancelled());
+  wnd.PeekAndPump();
+  EXPECT_TRUE(wnd.Cancelled());  // stays cancelled
+}
+
+TEST_F(ProgressWndTest, EscapeCancelsOnlyWhenAsked) {
+  CProgressWnd wnd(&owner, L"t");
+  wnd.GoModal();
+  wnd.GetDlgItem(IDCANCEL)->SetFocus();
+  ZkKeyDown(VK_ESCAPE);
+  wnd.PeekAndPump(FALSE);
+  ZkKeyUp(VK_ESCAPE);
+  wnd.PeekAndPump(FALSE);
+  EXPECT_FALSE(wnd.Cancelled());
+  ZkKeyDown(VK_ESCAPE);
+  wnd.PeekAndPump(TRUE);
+  ZkKeyUp(VK_ESCAPE);
+  EXPECT_TRUE(wnd.Cancelled());
+}
+
+TEST_F(ProgressWndTest, CloseBoxCancelsButKeepsTheWindow) {
+  CProgressWnd wnd(&owner, L"t");
+  wnd.GoModal();
+  ZkClickCloseBox(wnd.GetSafeHwnd());
+  wnd.PeekAndPump();
+  EXPECT_TRUE(wnd.Cancelled());
+  EXPECT_TRUE(wnd.GetSafeHwnd() != nullptr);
+}
