@@ -317,7 +317,11 @@ public:
     Acad::ErrorStatus mirrorInX(bool b) { m_gen = b ? (m_gen | 2) : (m_gen & ~2); return Acad::eOk; }
     bool isMirroredInY() const { return (m_gen & 4) != 0; }
     Acad::ErrorStatus mirrorInY(bool b) { m_gen = b ? (m_gen | 4) : (m_gen & ~4); return Acad::eOk; }
-    Acad::ErrorStatus adjustAlignment(const AcDbDatabase* = nullptr) { return Acad::eOk; }
+    // Places the position from the alignment point by the text's measured size (non-default alignments).
+    Acad::ErrorStatus adjustAlignment(const AcDbDatabase* db = nullptr);
+    // The text's box in its own frame (x along the baseline from the position, y up), from the text engine:
+    // TrueType faces always measure; an SHX font file that cannot be found gives eInvalidExtents.
+    Acad::ErrorStatus getTextBox(double& left, double& bottom, double& right, double& top, double& advance) const;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;

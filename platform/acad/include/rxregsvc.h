@@ -1,2 +1,43 @@
 #pragma once
+// Loading and unloading modules (plug-ins) and the application messages.
 #include "rxobject.h"
+
+struct AcRx {
+    enum AppMsgCode {
+        kNullMsg = 0, kInitAppMsg = 1, kUnloadAppMsg = 2, kLoadDwgMsg = 3, kUnloadDwgMsg = 4, kInvkSubrMsg = 5,
+        kCfgMsg = 6, kEndMsg = 7, kQuitMsg = 8, kSaveMsg = 9, kDependencyMsg = 10, kNoDependencyMsg = 11,
+        kOleUnloadAppMsg = 12, kPreQuitMsg = 13, kInitDialogMsg = 14, kEndDialogMsg = 15, kSuspendMsg = 16
+    };
+    enum AppRetCode { kRetOK = 0, kRetError = 3 };
+};
+
+// A module exports: extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId)
+typedef AcRx::AppRetCode (*AcRxEntryPointFn)(AcRx::AppMsgCode msg, void* appId);
+
+class ACAD_API AcRxDynamicLinker : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    AcRxClass* isA() const override { return desc(); }
+    // Opens the module (RTLD_LOCAL) and sends kInitAppMsg; a module already loaded is not loaded twice.
+    bool loadModule(const ACHAR* fileName, bool printit, bool asCmd = false);
+    // Sends kUnloadAppMsg and closes the module; a module that has not unlocked itself stays.
+    bool unloadModule(const ACHAR* fileName, bool printit, bool asCmd = false);
+    bool loadApp(const ACHAR* appName, int = 0, bool printit = false, bool asCmd = false) { return loadModule(appName, printit, asCmd); }
+    bool unloadApp(const ACHAR* appName, bool printit = false, bool asCmd = false) { return unloadModule(appName, printit, asCmd); }
+    bool unlockApplication(void* appId);
+    bool lockApplication(void* appId);
+    bool isApplicationLocked(const ACHAR* name) const;
+    bool registerAppMDIAware(void* appId);
+    bool registerAppNotMDIAware(void* appId);
+    bool isModuleLoaded(const ACHAR* fileName) const;
+    // The module's path from the id its entry point was given.
+    const ACHAR* getModuleName(void* appId) const;
+    // Unloads every module (end of a session), newest first.
+    void unloadAll();
+};
+ACAD_API AcRxDynamicLinker* acrxDynamicLinkerPtr();
+#define acrxDynamicLinker acrxDynamicLinkerPtr()
+ACAD_API bool acrxLoadModule(const ACHAR* moduleName, bool printit, bool asCmd = false);
+ACAD_API bool acrxUnloadModule(const ACHAR* moduleName, bool asCmd = false);
+ACAD_API bool acrxLoadApp(const ACHAR* appName, bool asCmd = false);
+ACAD_API bool acrxUnloadApp(const ACHAR* appName, bool asCmd = false);

@@ -121,39 +121,6 @@ ACHAR* AcDbText::textString() const {
     acutNewString(m_text.c_str(), s);
     return s;
 }
-Acad::ErrorStatus AcDbText::subTransformBy(const AcGeMatrix3d& m) {
-    AcGeMatrix3d ecs = AcGeMatrix3d::planeToWorld(m_normal);
-    AcGeVector3d dir = AcGeVector3d(std::cos(m_rotation), std::sin(m_rotation), 0).transformBy(ecs);
-    AcGeVector3d up = m_normal.crossProduct(dir) * m_height;
-    m_position.transformBy(m);
-    m_align.transformBy(m);
-    dir.transformBy(m);
-    up.transformBy(m);
-    AcGeVector3d n = m_normal;
-    n.transformBy(m);
-    if (n.isZeroLength() || dir.isZeroLength()) return Acad::eInvalidInput;
-    m_normal = n.normal();
-    m_height = up.length();
-    AcGeVector3d local = dir;
-    local.transformBy(AcGeMatrix3d::worldToPlane(m_normal));
-    m_rotation = std::atan2(local.y, local.x);
-    if (m_rotation < 0) m_rotation += 2 * kPi;
-    xDataTransformBy(m);
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbText::subGetGeomExtents(AcDbExtents& ext) const {
-    // Without font metrics: the box of a cell of the height per character.
-    double w = m_height * m_width * (double)(m_text.empty() ? 1 : m_text.size());
-    AcGeMatrix3d ecs = AcGeMatrix3d::planeToWorld(m_normal);
-    AcGeVector3d dx = AcGeVector3d(std::cos(m_rotation), std::sin(m_rotation), 0).transformBy(ecs) * w;
-    AcGeVector3d dy = m_normal.crossProduct(dx.normal()) * m_height;
-    ext = AcDbExtents();
-    ext.addPoint(m_position);
-    ext.addPoint(m_position + dx);
-    ext.addPoint(m_position + dy);
-    ext.addPoint(m_position + dx + dy);
-    return Acad::eOk;
-}
 Acad::ErrorStatus AcDbText::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbEntity::dwgOutFields(f);
     f->writePoint3d(m_position);

@@ -1,0 +1,207 @@
+// Command groups and the "Command:" prompt of the host.
+#include <cstring>
+#include <cwctype>
+#include <dlfcn.h>
+#include <exception>
+#include <vector>
+#include "dbimpl.h"
+#include "edimpl.h"
+
+namespace {
+struct Group {
+    std::wstring name;
+    std::vector<AcEdCommand*> cmds;
+};
+std::vector<Group>& groups() {
+    static std::vector<Group>* g = new std::vector<Group>;   // lives for the whole process
+    return *g;
+}
+std::wstring upper(const ACHAR* s) {
+    std::wstring r = s ? s : L"";
+    for (auto& c : r) c = (wchar_t)towupper(c);
+    return r;
+}
+Group* findGroup(const std::wstring& name) {
+    for (auto& g : groups())
+        if (g.name == name) return &g;
+    return nullptr;
+}
+std::wstring g_lastCommand;
+std::wstring g_error;
+const void* g_currentApp = nullptr;
+}  // namespace
+
+const void*& zkEdCurrentApp() { return g_currentApp; }
+
+const void* zkEdModuleBaseOf(const void* address) {
+    Dl_info info;
+    if (!address || !dladdr(address, &info)) return nullptr;
+    return info.dli_fbase;
+}
+
+AcEdCommandStack* acedRegCmdsPtr() {
+    static AcEdCommandStack s;
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        zkEdRegisterHostCommands();
+    }
+    return &s;
+}
+
+Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* global, const ACHAR* local, Adesk::Int32 flags,
+                                               AcRxFunctionPtr func, AcEdUIContext*, int, HINSTANCE_ACED, AcEdCommand** ret) {
+    if (!group || !*group || !global || !*global || !func) return Acad::eInvalidInput;
+    std::wstring gname = upper(group), uglobal = upper(global), ulocal = upper(local && *local ? local : global);
+    for (const wchar_t* p = uglobal.c_str(); *p; ++p)
+        if (iswspace(*p)) return Acad::eInvalidInput;
+    Group* g = findGroup(gname);
+    if (!g) {
+        groups().push_back(Group{gname, {}});
+        g = &groups().back();
+    }
+    for (auto* c : g->cmds)
+        if (upper(c->globalName()) == uglobal || upper(c->localName()) == ulocal) return Acad::eDuplicateKey;
+    AcEdCommand* c = new AcEdCommand;
+    c->m_group = gname;
+    c->m_global = global;
+    c->m_local = local && *local ? local : global;
+    c->m_flags = flags;
+    c->m_func = func;
+    c->m_owner = zkEdModuleBaseOf((const void*)func);
+    g->cmds.push_back(c);
+    if (ret) *ret = c;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcEdCommandStack::removeCmd(const ACHAR* group, const ACHAR* global) {
+    Group* g = findGroup(upper(group));
+    if (!g) return Acad::eKeyNotFound;
+    std::wstring u = upper(global);
+    for (size_t i = 0; i < g->cmds.size(); ++i)
+        if (upper(g->cmds[i]->globalName()) == u) {
+            delete g->cmds[i];
+            g->cmds.erase(g->cmds.begin() + i);
+            return Acad::eOk;
+        }
+    return Acad::eKeyNotFound;
+}
+
+Acad::ErrorStatus AcEdCommandStack::removeGroup(const ACHAR* group) {
+    auto& gs = groups();
+    std::wstring u = upper(group);
+    for (size_t i = 0; i < gs.size(); ++i)
+        if (gs[i].name == u) {
+            for (auto* c : gs[i].cmds) delete c;
+            gs.erase(gs.begin() + i);
+            return Acad::eOk;
+        }
+    return Acad::eKeyNotFound;
+}
+
+AcEdCommand* AcEdCommandStack::lookupCmd(const ACHAR* name, bool globalFlag, bool, bool) const {
+    std::wstring u = upper(name);
+    if (!u.empty() && u[0] == L'_') u.erase(0, 1);   // "_LINE": the global name
+    const auto& gs = groups();
+    for (size_t i = gs.size(); i-- > 0;)
+        for (auto* c : gs[i].cmds)
+            if (upper(globalFlag ? c->globalName() : c->localName()) == u) return c;
+    // A typed name may be either.
+    for (size_t i = gs.size(); i-- > 0;)
+        for (auto* c : gs[i].cmds)
+            if (upper(c->globalName()) == u || upper(c->localName()) == u) return c;
+    return nullptr;
+}
+
+int AcEdCommandStack::removeModuleCommands(const void* base) {
+    if (!base) return 0;
+    int n = 0;
+    auto& gs = groups();
+    for (auto& g : gs)
+        for (size_t i = g.cmds.size(); i-- > 0;)
+            if (g.cmds[i]->m_owner == base) {
+                delete g.cmds[i];
+                g.cmds.erase(g.cmds.begin() + i);
+                ++n;
+            }
+    for (size_t i = gs.size(); i-- > 0;)
+        if (gs[i].cmds.empty()) gs.erase(gs.begin() + i);
+    return n;
+}
+
+const ACHAR* acedGetAppName() {
+    const ACHAR* n = zkEdModuleNameOf(g_currentApp);
+    return n ? n : L"";
+}
+
+void zkEdFail(const std::wstring& message) {
+    if (g_error.empty()) g_error = message;
+}
+const ACHAR* acedHostLastError() { return g_error.c_str(); }
+void acedHostClearError() {
+    g_error.clear();
+    zkEdInputEnded() = false;
+}
+
+int acedRunCommandLine(const std::wstring& typed) {
+    std::wstring line = typed;
+    size_t sp = line.find(L' ');
+    if (sp != std::wstring::npos) {
+        // A blank acts as Enter: the rest answers the command's prompts.
+        zkEdPushFront(line.substr(sp + 1));
+        line.erase(sp);
+    }
+    if (upper(line.c_str()) == L"ESC") return RTCAN;
+    std::wstring name = line.empty() ? g_lastCommand : line;
+    if (name.empty()) return RTNONE;
+    AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
+    if (!cmd) {
+        std::wstring msg = L"Unknown command \"" + upper(name.c_str()) + L"\".";
+        acutPrintf(L"\n%ls", msg.c_str());
+        zkEdFail(msg);
+        return RTERROR;
+    }
+    g_lastCommand = cmd->localName();
+    AcApDocument* doc = curDoc();
+    acDocManager->beginCommand(doc);
+    const void* prevApp = g_currentApp;
+    g_currentApp = cmd->m_owner;
+    zkEdInputEnded() = false;
+    std::wstring cmdName = upper(cmd->globalName());
+    bool threw = false;
+    try {
+        cmd->functionAddr()();
+    } catch (const std::exception& e) {
+        threw = true;
+        zkEdFail(L"Command " + cmdName + L" failed: " + zkFromUtf8(e.what(), strlen(e.what())));
+    } catch (...) {
+        threw = true;
+        zkEdFail(L"Command " + cmdName + L" failed.");
+    }
+    g_currentApp = prevApp;
+    acDocManager->endCommand(doc);
+    if (threw) {
+        acutPrintf(L"\n%ls", g_error.c_str());
+        return RTERROR;
+    }
+    if (zkEdInputEnded()) {
+        zkEdFail(L"Input ended inside a prompt of command " + cmdName + L".");
+        return RTERROR;
+    }
+    return RTNORM;
+}
+
+int acedRunInput() {
+    acedHostClearError();
+    std::wstring line;
+    for (;;) {
+        acutPrintf(L"\nCommand: ");
+        if (!acedReadInputLine(line)) {
+            acutPrintf(L"\n");
+            return 1;
+        }
+        acutPrintf(L"%ls", line.c_str());
+        int rc = acedRunCommandLine(line);
+        if (rc == RTERROR) return 0;
+    }
+}

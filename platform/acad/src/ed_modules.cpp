@@ -1,0 +1,202 @@
+// Loading plug-in modules: dlopen with RTLD_LOCAL and the entry point's messages.
+#include <dlfcn.h>
+#include <cstring>
+#include <cwctype>
+#include <vector>
+#include "dbimpl.h"
+#include "edimpl.h"
+
+namespace {
+struct Module {
+    std::wstring path;      // as given
+    void* handle = nullptr;
+    const void* base = nullptr;
+    AcRxEntryPointFn entry = nullptr;
+    bool unlocked = false;
+    bool mdiAware = false;
+};
+std::vector<Module*>& modules() {
+    static std::vector<Module*>* m = new std::vector<Module*>;   // lives for the whole process
+    return *m;
+}
+std::wstring baseName(const std::wstring& p) {
+    size_t s = p.find_last_of(L"/\\");
+    return s == std::wstring::npos ? p : p.substr(s + 1);
+}
+// A module is named by its path or by its file name, without case.
+Module* findModule(const ACHAR* name) {
+    if (!name || !*name) return nullptr;
+    std::wstring n = name;
+    bool bare = n.find_first_of(L"/\\") == std::wstring::npos;
+    for (auto* m : modules())
+        if (zkEqualNoCase(m->path, n) || (bare && zkEqualNoCase(baseName(m->path), n))) return m;
+    return nullptr;
+}
+Module* byAppId(void* appId) {
+    for (auto* m : modules())
+        if (m == appId) return m;
+    return nullptr;
+}
+AcRx::AppRetCode send(Module* m, AcRx::AppMsgCode msg, void* pkt) {
+    const void*& cur = zkEdCurrentApp();
+    const void* prev = cur;
+    cur = m->base;
+    AcRx::AppRetCode rc = m->entry(msg, pkt);
+    cur = prev;
+    return rc;
+}
+}  // namespace
+
+const ACHAR* zkEdModuleNameOf(const void* base) {
+    if (!base) return nullptr;
+    for (auto* m : modules())
+        if (m->base == base) return m->path.c_str();
+    return nullptr;
+}
+
+AcRxClass* AcRxDynamicLinker::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcRxDynamicLinker", L"AcRxObject");
+    return c;
+}
+AcRxDynamicLinker* acrxDynamicLinkerPtr() {
+    static AcRxDynamicLinker* l = new AcRxDynamicLinker;   // lives for the whole process
+    return l;
+}
+
+bool AcRxDynamicLinker::loadModule(const ACHAR* fileName, bool printit, bool) {
+    if (!fileName || !*fileName) return false;
+    if (findModule(fileName)) {
+        if (printit) acutPrintf(L"\n%ls is already loaded.", fileName);
+        return true;
+    }
+    std::string path = zkToUtf8(fileName);
+    for (auto& c : path)
+        if (c == '\\') c = '/';
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = dlerror();
+        acutPrintf(L"\nUnable to load %ls: %ls", fileName, zkFromUtf8(e ? e : "", e ? strlen(e) : 0).c_str());
+        return false;
+    }
+    AcRxEntryPointFn entry = (AcRxEntryPointFn)dlsym(h, "acrxEntryPoint");
+    if (!entry) {
+        acutPrintf(L"\n%ls is not an application (no acrxEntryPoint).", fileName);
+        dlclose(h);
+        return false;
+    }
+    Module* m = new Module;
+    m->path = fileName;
+    m->handle = h;
+    m->entry = entry;
+    m->base = zkEdModuleBaseOf((const void*)entry);
+    modules().push_back(m);
+    if (send(m, AcRx::kInitAppMsg, m) != AcRx::kRetOK) {
+        acutPrintf(L"\n%ls failed to initialise.", fileName);
+        acedRegCmds->removeModuleCommands(m->base);
+        modules().pop_back();
+        dlclose(h);
+        delete m;
+        return false;
+    }
+    if (curDoc()) send(m, AcRx::kLoadDwgMsg, curDoc());
+    if (printit) acutPrintf(L"\n%ls loaded.", fileName);
+    return true;
+}
+
+bool AcRxDynamicLinker::unloadModule(const ACHAR* fileName, bool printit, bool) {
+    Module* m = findModule(fileName);
+    if (!m) {
+        if (printit) acutPrintf(L"\n%ls is not loaded.", fileName ? fileName : L"");
+        return false;
+    }
+    if (!m->unlocked) {
+        if (printit) acutPrintf(L"\n%ls cannot be unloaded: it is locked.", fileName);
+        return false;
+    }
+    if (curDoc()) send(m, AcRx::kUnloadDwgMsg, curDoc());
+    if (send(m, AcRx::kUnloadAppMsg, m) != AcRx::kRetOK) {
+        if (printit) acutPrintf(L"\n%ls refused to unload.", fileName);
+        return false;
+    }
+    // Nothing of an unloaded module stays callable.
+    acedRegCmds->removeModuleCommands(m->base);
+    auto& ms = modules();
+    for (size_t i = 0; i < ms.size(); ++i)
+        if (ms[i] == m) ms.erase(ms.begin() + i);
+    if (zkEdCurrentApp() == m->base) zkEdCurrentApp() = nullptr;
+    dlclose(m->handle);
+    if (printit) acutPrintf(L"\n%ls unloaded.", m->path.c_str());
+    delete m;
+    return true;
+}
+
+bool AcRxDynamicLinker::unlockApplication(void* appId) {
+    Module* m = byAppId(appId);
+    if (!m) return false;
+    m->unlocked = true;
+    return true;
+}
+bool AcRxDynamicLinker::lockApplication(void* appId) {
+    Module* m = byAppId(appId);
+    if (!m) return false;
+    m->unlocked = false;
+    return true;
+}
+bool AcRxDynamicLinker::isApplicationLocked(const ACHAR* name) const {
+    Module* m = findModule(name);
+    return m && !m->unlocked;
+}
+bool AcRxDynamicLinker::registerAppMDIAware(void* appId) {
+    Module* m = byAppId(appId);
+    if (!m) return false;
+    m->mdiAware = true;
+    return true;
+}
+bool AcRxDynamicLinker::registerAppNotMDIAware(void* appId) {
+    Module* m = byAppId(appId);
+    if (!m) return false;
+    m->mdiAware = false;
+    return true;
+}
+bool AcRxDynamicLinker::isModuleLoaded(const ACHAR* fileName) const { return findModule(fileName) != nullptr; }
+const ACHAR* AcRxDynamicLinker::getModuleName(void* appId) const {
+    Module* m = byAppId(appId);
+    return m ? m->path.c_str() : nullptr;
+}
+void AcRxDynamicLinker::unloadAll() {
+    while (!modules().empty()) {
+        Module* m = modules().back();
+        m->unlocked = true;   // the session ends: locked modules go too
+        std::wstring p = m->path;
+        if (!unloadModule(p.c_str(), false)) {
+            // The module refused: close it anyway, its commands first.
+            acedRegCmds->removeModuleCommands(m->base);
+            modules().pop_back();
+            dlclose(m->handle);
+            delete m;
+        }
+    }
+}
+
+bool acrxLoadModule(const ACHAR* n, bool printit, bool asCmd) { return acrxDynamicLinker->loadModule(n, printit, asCmd); }
+bool acrxUnloadModule(const ACHAR* n, bool asCmd) { return acrxDynamicLinker->unloadModule(n, false, asCmd); }
+bool acrxLoadApp(const ACHAR* n, bool asCmd) { return acrxDynamicLinker->loadModule(n, false, asCmd); }
+bool acrxUnloadApp(const ACHAR* n, bool asCmd) { return acrxDynamicLinker->unloadModule(n, false, asCmd); }
+
+// ARXLOAD and ARXUNLOAD: the path is the rest of the line (blanks kept).
+namespace {
+void arxLoadCommand() {
+    ACHAR path[4096];
+    if (acedGetString(1, L"\nApplication to load: ", path, 4096) != RTNORM || !*path) return;
+    if (!acrxDynamicLinker->loadModule(path, true)) zkEdFail(std::wstring(L"Unable to load ") + path + L".");
+}
+void arxUnloadCommand() {
+    ACHAR path[4096];
+    if (acedGetString(1, L"\nApplication to unload: ", path, 4096) != RTNORM || !*path) return;
+    if (!acrxDynamicLinker->unloadModule(path, true)) zkEdFail(std::wstring(L"Unable to unload ") + path + L".");
+}
+}  // namespace
+void zkEdRegisterHostCommands() {
+    acedRegCmds->addCommand(L"ACAD_HOST", L"ARXLOAD", L"ARXLOAD", ACRX_CMD_MODAL, arxLoadCommand);
+    acedRegCmds->addCommand(L"ACAD_HOST", L"ARXUNLOAD", L"ARXUNLOAD", ACRX_CMD_MODAL, arxUnloadCommand);
+}

@@ -1,0 +1,357 @@
+// Typed input and the prompts that read it.
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <deque>
+#include <vector>
+#include "dbimpl.h"
+#include "edimpl.h"
+
+namespace {
+std::function<bool(std::wstring&)> g_reader;
+std::deque<std::wstring> g_pending;   // parts of a line not yet answered
+bool g_ended = false;
+int g_initFlags = 0;
+std::vector<std::wstring> g_keywords;
+std::wstring g_lastInput;
+ads_point g_lastPoint = {0, 0, 0};
+const double kPi = 3.14159265358979323846;
+
+std::wstring trimRight(std::wstring s) {
+    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'\t')) s.pop_back();
+    return s;
+}
+std::wstring upper(std::wstring s) {
+    for (auto& c : s) c = (wchar_t)towupper(c);
+    return s;
+}
+}  // namespace
+
+void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
+    g_reader = std::move(reader);
+    g_pending.clear();
+    g_ended = false;
+}
+bool& zkEdInputEnded() { return g_ended; }
+void zkEdPushFront(const std::wstring& text) { g_pending.push_front(text); }
+
+bool acedReadInputLine(std::wstring& line) {
+    if (!g_pending.empty()) {
+        line = g_pending.front();
+        g_pending.pop_front();
+        return true;
+    }
+    if (!g_reader) return false;
+    std::wstring l;
+    if (!g_reader(l)) return false;
+    line = trimRight(l);
+    return true;
+}
+
+bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
+    std::wstring line;
+    if (!acedReadInputLine(line)) return false;
+    if (wholeLine) {
+        answer = line;
+        return true;
+    }
+    size_t end;
+    if (!line.empty() && line[0] == L'"') {
+        // A quoted answer keeps its blanks; "" inside stands for one quote.
+        std::wstring out;
+        size_t i = 1;
+        for (; i < line.size(); ++i) {
+            if (line[i] == L'"') {
+                if (i + 1 < line.size() && line[i + 1] == L'"') { out += L'"'; ++i; continue; }
+                ++i;
+                break;
+            }
+            out += line[i];
+        }
+        answer = out;
+        end = i;
+    } else {
+        end = line.find(L' ');
+        if (end == std::wstring::npos) end = line.size();
+        answer = line.substr(0, end);
+    }
+    if (end < line.size()) {
+        // A blank acts as Enter: what follows is the next answer.
+        std::wstring rest = line.substr(end + (line[end] == L' ' ? 1 : 0));
+        if (end < line.size() && line[end] != L' ' && !rest.empty() && rest[0] == L' ') rest.erase(0, 1);
+        g_pending.push_front(rest);
+    }
+    return true;
+}
+
+int acedInitGet(int val, const ACHAR* kwl) {
+    g_initFlags = val;
+    g_keywords.clear();
+    std::wstring w;
+    for (const ACHAR* p = kwl ? kwl : L""; ; ++p) {
+        if (*p == 0 || *p == L' ' || *p == L',' || *p == L'\t') {
+            if (!w.empty()) {
+                size_t u = w.find(L'_');   // "Local_Global": the local keyword is what is typed
+                g_keywords.push_back(u == std::wstring::npos ? w : w.substr(0, u));
+            }
+            w.clear();
+            if (*p == 0) break;
+        } else {
+            w += *p;
+        }
+    }
+    return RTNORM;
+}
+
+int acedGetInput(ACHAR* str, size_t bufLen) {
+    if (!str || bufLen == 0) return RTERROR;
+    size_t n = std::min(g_lastInput.size(), bufLen - 1);
+    wmemcpy(str, g_lastInput.c_str(), n);
+    str[n] = 0;
+    return n < g_lastInput.size() ? RTINPUTTRUNCATED : RTNORM;
+}
+
+namespace {
+// The keyword an answer stands for: the whole keyword or its capitalised
+// abbreviation (at least the leading capitals), compared without case.
+bool matchKeyword(const std::wstring& answer, std::wstring& keyword) {
+    if (answer.empty()) return false;
+    std::wstring ua = upper(answer);
+    for (const auto& k : g_keywords) {
+        std::wstring uk = upper(k);
+        if (ua == uk) { keyword = k; return true; }
+        size_t need = 0;
+        while (need < k.size() && iswupper(k[need])) ++need;
+        if (need == 0 || need == k.size()) continue;   // no abbreviation marked
+        if (ua.size() >= need && ua.size() <= uk.size() && uk.compare(0, ua.size(), ua) == 0) { keyword = k; return true; }
+    }
+    return false;
+}
+
+bool parseReal(const std::wstring& s, double& v) {
+    if (s.empty()) return false;
+    wchar_t* end = nullptr;
+    v = wcstod(s.c_str(), &end);
+    return end && *end == 0 && std::isfinite(v);
+}
+
+bool parsePoint(const std::wstring& s, ads_point p) {
+    std::wstring t = s;
+    bool rel = false;
+    if (!t.empty() && t[0] == L'@') { rel = true; t.erase(0, 1); }
+    double v[3] = {0, 0, 0};
+    if (t.empty()) {
+        if (!rel) return false;
+    } else {
+        std::vector<std::wstring> parts;
+        size_t a = 0;
+        for (;;) {
+            size_t c = t.find(L',', a);
+            parts.push_back(t.substr(a, c == std::wstring::npos ? std::wstring::npos : c - a));
+            if (c == std::wstring::npos) break;
+            a = c + 1;
+        }
+        if (parts.size() < 2 || parts.size() > 3) return false;
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!parseReal(parts[i], v[i])) return false;
+            }
+    for (int i = 0; i < 3; ++i) p[i] = rel ? g_lastPoint[i] + v[i] : v[i];
+    return true;
+}
+
+// One round of a prompt: prints it, reads the answer. Gives RTNORM with the
+// answer, RTNONE (empty, allowed), RTCAN, or RTKWORD (keyword matched).
+int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int flags) {
+    if (prompt && *prompt) acutPrintf(L"%ls", prompt);
+    for (;;) {
+        if (!zkEdNextAnswer(answer, wholeLine)) {
+            g_ended = true;
+            acutPrintf(L"*Cancel*\n");
+            return RTCAN;
+        }
+        acutPrintf(L"%ls\n", answer.c_str());
+        if (upper(answer) == L"ESC") {
+            acutPrintf(L"*Cancel*\n");
+            return RTCAN;
+        }
+        if (answer.empty()) {
+            if (flags & RSG_NONULL) {
+                acutPrintf(L"\nA value is required.");
+                if (prompt && *prompt) acutPrintf(L"%ls", prompt);
+                continue;
+            }
+            return RTNONE;
+        }
+        std::wstring kw;
+        if (matchKeyword(answer, kw)) {
+            g_lastInput = kw;
+            return RTKWORD;
+        }
+        return RTNORM;
+    }
+}
+
+// Runs a prompt: parse gives 1 (accepted), 0 (re-prompt after its message).
+template <class Parse>
+int prompt(const ACHAR* text, bool wholeLine, Parse parse) {
+    int flags = g_initFlags;
+    g_initFlags = 0;   // acedInitGet holds for the next prompt only
+    struct Clear { ~Clear() { g_keywords.clear(); } } clear;
+    for (;;) {
+        std::wstring answer;
+        int rc = readAnswer(text, answer, wholeLine, flags);
+        if (rc != RTNORM) return rc;
+        std::wstring message;
+        if (parse(answer, flags, message)) return RTNORM;
+        if ((flags & RSG_OTHER) && !answer.empty()) {
+            g_lastInput = answer;
+            return RTKWORD;
+        }
+        acutPrintf(L"\n%ls", message.c_str());
+        if (text && *text) acutPrintf(L"%ls", text);
+    }
+}
+
+bool checkSign(double v, int flags, std::wstring& message) {
+    if ((flags & RSG_NOZERO) && v == 0) { message = L"Value must be nonzero."; return false; }
+    if ((flags & RSG_NONEG) && v < 0) { message = L"Value must be positive."; return false; }
+    return true;
+}
+
+int getPointFrom(const ads_point, const ACHAR* text, ads_point result) {
+    return prompt(text, false, [&](const std::wstring& a, int, std::wstring& msg) {
+        ads_point p;
+        if (!parsePoint(a, p)) {
+            msg = g_keywords.empty() ? L"Invalid point." : L"Point or option keyword required.";
+            return false;
+        }
+        ads_point_set(p, result);
+        ads_point_set(p, g_lastPoint);
+        return true;
+    });
+}
+
+// Distance or angle: a number, or a point (measured from the base point, or
+// from a second point asked for when there is none).
+int getMeasure(const ads_point pt, const ACHAR* text, ads_real* result, bool angle) {
+    if (!result) return RTERROR;
+    bool needSecond = false;
+    ads_point first = {0, 0, 0};
+    int rc = prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+        double v;
+        if (parseReal(a, v)) {
+            if (angle) v = std::fmod(v * kPi / 180.0, 2 * kPi), v = v < 0 ? v + 2 * kPi : v;
+            if (!angle && !checkSign(v, fl, msg)) return false;
+            *result = v;
+            return true;
+        }
+        ads_point p;
+        if (!parsePoint(a, p)) {
+            msg = angle ? L"Requires valid numeric angle or second point." : L"Requires numeric distance or second point.";
+            return false;
+        }
+        ads_point_set(p, g_lastPoint);
+        if (pt) {
+            *result = angle ? acutAngle(pt, p) : acutDistance(pt, p);
+            if (!angle && !checkSign(*result, fl, msg)) return false;
+        } else {
+            ads_point_set(p, first);
+            needSecond = true;
+        }
+        return true;
+    });
+    if (rc != RTNORM || !needSecond) return rc;
+    ads_point second;
+    rc = getPointFrom(first, L"\nSpecify second point: ", second);
+    if (rc != RTNORM) return rc == RTNONE ? RTNONE : rc;
+    *result = angle ? acutAngle(first, second) : acutDistance(first, second);
+    return RTNORM;
+}
+}  // namespace
+
+int acedGetPoint(const ads_point pt, const ACHAR* text, ads_point result) {
+    if (!result) return RTERROR;
+    return getPointFrom(pt, text, result);
+}
+int acedGetCorner(const ads_point pt, const ACHAR* text, ads_point result) { return acedGetPoint(pt, text, result); }
+int acedGetDist(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, false); }
+int acedGetAngle(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, true); }
+int acedGetOrient(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, true); }
+
+int acedGetString(int cronly, const ACHAR* text, ACHAR* result, size_t bufLen) {
+    if (!result || bufLen == 0) return RTERROR;
+    std::wstring got;
+    int rc = prompt(text, cronly != 0, [&](const std::wstring& a, int, std::wstring&) { got = a; return true; });
+    if (rc == RTKWORD) got = g_lastInput, rc = RTNORM;   // a string prompt takes a keyword as text
+    if (rc == RTNONE) got.clear(), rc = RTNORM;          // an empty string is an answer
+    if (rc != RTNORM) { result[0] = 0; return rc; }
+    size_t n = std::min(got.size(), bufLen - 1);
+    wmemcpy(result, got.c_str(), n);
+    result[n] = 0;
+    return n < got.size() ? RTINPUTTRUNCATED : RTNORM;
+}
+int acedGetString(int cronly, const ACHAR* text, ACHAR* result) { return acedGetString(cronly, text, result, 133); }
+
+int acedGetInt(const ACHAR* text, int* result) {
+    if (!result) return RTERROR;
+    return prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+        wchar_t* end = nullptr;
+        long v = wcstol(a.c_str(), &end, 10);
+        if (a.empty() || !end || *end != 0 || v < -32768 || v > 32767) {
+            msg = L"Requires an integer value.";
+            return false;
+        }
+        if (!checkSign((double)v, fl, msg)) return false;
+        *result = (int)v;
+        return true;
+    });
+}
+int acedGetReal(const ACHAR* text, ads_real* result) {
+    if (!result) return RTERROR;
+    return prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
+        double v;
+        if (!parseReal(a, v)) {
+            msg = L"Requires numeric value.";
+            return false;
+        }
+        if (!checkSign(v, fl, msg)) return false;
+        *result = v;
+        return true;
+    });
+}
+int acedGetKword(const ACHAR* text, ACHAR* result, size_t bufLen) {
+    if (!result || bufLen == 0) return RTERROR;
+    int rc = prompt(text, false, [&](const std::wstring&, int, std::wstring& msg) {
+        msg = L"Invalid option keyword.";
+        return false;
+    });
+    if (rc == RTKWORD) {
+        rc = acedGetInput(result, bufLen);
+        if (rc == RTNORM) return RTNORM;
+        return rc;
+    }
+    result[0] = 0;
+    return rc;
+}
+
+int acedEntSel(const ACHAR* text, ads_name ent, ads_point ptres) {
+    if (!ent) return RTERROR;
+    return prompt(text ? text : L"\nSelect object: ", false, [&](const std::wstring& a, int, std::wstring& msg) {
+        ads_name n;
+        if (acdbHandEnt(a.c_str(), n) != RTNORM) {
+            msg = L"No object with handle " + a + L".";
+            return false;
+        }
+        AcDbObjectId id;
+        AcDbEntity* e = nullptr;
+        if (acdbGetObjectId(id, n) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) {
+            msg = L"Handle " + a + L" is not an entity.";
+            return false;
+        }
+        e->close();
+        ads_name_set(n, ent);
+        if (ptres) ptres[0] = ptres[1] = ptres[2] = 0;
+        return true;
+    });
+}

@@ -1,0 +1,20 @@
+#pragma once
+// State shared by the command line's parts (input, prompts, commands, modules).
+#include <string>
+#include "aced.h"
+
+// Next answer of the typed input: up to the first blank (the rest is kept for
+// the next answer) unless wholeLine. False: the input has ended.
+bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
+// Puts text back in front of the input.
+void zkEdPushFront(const std::wstring& text);
+// Records a failure of the run (first one wins until cleared).
+void zkEdFail(const std::wstring& message);
+// Set when a prompt met the end of input.
+bool& zkEdInputEnded();
+// The module base of the application whose code runs now (null: none).
+const void*& zkEdCurrentApp();
+const ACHAR* zkEdModuleNameOf(const void* base);
+const void* zkEdModuleBaseOf(const void* address);
+// The host's own commands (ARXLOAD, ARXUNLOAD), registered with the stack.
+void zkEdRegisterHostCommands();

@@ -1,0 +1,164 @@
+// Single-line texts: boxes measured through the text engine, alignment, transforms (mirrors included).
+#include <cmath>
+#include <memory>
+#include "test_support.h"
+
+namespace {
+const double kPi = 3.14159265358979323846;
+const double kTol = 1e-9;
+
+// A one-shape SHX font: 'L' from (0,8) down to (0,0) and across to (6,0), advance 8, capitals 8 high.
+std::string writeShx(const TempDir& dir) {
+    std::vector<unsigned char> d;
+    std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
+    d.insert(d.end(), head.begin(), head.end());
+    auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
+    struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
+    std::vector<Shape> shapes = {{0, "T", {8, 2, 0, 0}}, {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}}};
+    u16(0);
+    u16('L');
+    u16((unsigned)shapes.size());
+    for (auto& s : shapes) { u16(s.code); u16((unsigned)(s.name.size() + 1 + s.spec.size())); }
+    for (auto& s : shapes) {
+        d.insert(d.end(), s.name.begin(), s.name.end());
+        d.push_back(0);
+        d.insert(d.end(), s.spec.begin(), s.spec.end());
+    }
+    std::string path = dir.file("ltest.shx");
+    writeText(path, std::string(d.begin(), d.end()));
+    return path;
+}
+AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file, const wchar_t* face = nullptr) {
+    AcDbTextStyleTable* t = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
+    auto* r = new AcDbTextStyleTableRecord;
+    r->setName(name);
+    r->setFileName(file.c_str());
+    if (face) r->setFont(face, false, false, 0, 0);
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, t->add(id, r));
+    r->close();
+    t->close();
+    return id;
+}
+void expectBox(const AcDbEntity& e, double x0, double y0, double x1, double y1) {
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, e.getGeomExtents(ext));
+    EXPECT_NEAR(x0, ext.minPoint().x, kTol);
+    EXPECT_NEAR(y0, ext.minPoint().y, kTol);
+    EXPECT_NEAR(x1, ext.maxPoint().x, kTol);
+    EXPECT_NEAR(y1, ext.maxPoint().y, kTol);
+}
+struct Fixture {
+    TempDir dir;
+    AcDbDatabase db{true, true};
+    AcDbObjectId style;
+    Fixture() {
+        std::string p = writeShx(dir);
+        style = addStyle(&db, L"L_SHX", std::wstring(p.begin(), p.end()));
+    }
+};
+}  // namespace
+
+TEST(Text, ShxBoxFollowsPositionRotationAndObliqueness) {
+    Fixture f;
+    AcDbText t(AcGePoint3d(10, 10, 0), L"LL", f.style, 4, 0);
+    double l, b, r, top, adv;
+    ASSERT_EQ(Acad::eOk, t.getTextBox(l, b, r, top, adv));
+    EXPECT_NEAR(7, r, kTol);
+    EXPECT_NEAR(4, top, kTol);
+    EXPECT_NEAR(8, adv, kTol);
+    expectBox(t, 10, 10, 17, 14);
+    t.setRotation(kPi / 2);
+    expectBox(t, 6, 10, 10, 17);
+    t.setRotation(0);
+    t.setWidthFactor(0.5);
+    expectBox(t, 10, 10, 13.5, 14);
+    t.setWidthFactor(1);
+    t.setOblique(kPi / 4);   // the top leans right by its height
+    expectBox(t, 10, 10, 21, 14);
+}
+
+TEST(Text, MissingFontFileGivesNoExtents) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId s = addStyle(&db, L"GONE", L"/nonexistent/zk-missing-font.shx");
+    AcDbText t(AcGePoint3d(), L"abc", s, 2, 0);
+    AcDbExtents ext;
+    EXPECT_EQ(Acad::eInvalidExtents, t.getGeomExtents(ext));
+    // the alignment still works from a rough size
+    t.setHorizontalMode(AcDb::kTextRight);
+    t.setAlignmentPoint(AcGePoint3d(12, 0, 0));
+    EXPECT_EQ(Acad::eOk, t.adjustAlignment());
+    EXPECT_NEAR(6, t.position().x, kTol);   // three cells of the height
+}
+
+TEST(Text, TrueTypeFacesAlwaysMeasure) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId s = addStyle(&db, L"TT", L"", L"DejaVu Sans");
+    AcDbText t(AcGePoint3d(1, 1, 0), L"Hello", s, 2.5, 0);
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, t.getGeomExtents(ext));
+    EXPECT_GT(ext.maxPoint().x, 1 + 2.5 * 2);   // five letters are wider than two heights
+    EXPECT_NEAR(1 + 2.5, ext.maxPoint().y, 0.3);  // capitals are the height
+    AcDbText wide(AcGePoint3d(1, 1, 0), L"Hello", s, 2.5, 0);
+    wide.setWidthFactor(2);
+    AcDbExtents e2;
+    ASSERT_EQ(Acad::eOk, wide.getGeomExtents(e2));
+    EXPECT_NEAR(2 * (ext.maxPoint().x - 1), e2.maxPoint().x - 1, 0.2);
+}
+
+struct AlignCase { const char* name; AcDb::TextHorzMode h; AcDb::TextVertMode v; double px, py; };
+class TextAlign : public ::testing::TestWithParam<AlignCase> {};
+TEST_P(TextAlign, AdjustAlignmentPlacesThePosition) {
+    Fixture f;
+    const AlignCase& c = GetParam();
+    AcDbText t(AcGePoint3d(), L"LL", f.style, 4, 0);
+    t.setHorizontalMode(c.h);
+    t.setVerticalMode(c.v);
+    t.setAlignmentPoint(AcGePoint3d(20, 20, 0));
+    ASSERT_EQ(Acad::eOk, t.adjustAlignment());
+    EXPECT_NEAR(c.px, t.position().x, kTol);
+    EXPECT_NEAR(c.py, t.position().y, kTol);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextAlign, ::testing::Values(
+    AlignCase{"center", AcDb::kTextCenter, AcDb::kTextBase, 16, 20},
+    AlignCase{"right", AcDb::kTextRight, AcDb::kTextBase, 12, 20},
+    AlignCase{"middle", AcDb::kTextMid, AcDb::kTextBase, 16, 18},
+    AlignCase{"topRight", AcDb::kTextRight, AcDb::kTextTop, 12, 16},
+    AlignCase{"midLeft", AcDb::kTextLeft, AcDb::kTextVertMid, 20, 18}),
+    [](const ::testing::TestParamInfo<AlignCase>& i) { return std::string(i.param.name); });
+
+// "LL" (4 high, 7 wide) at (10,0) under the transforms callers use; the box is checked by hand.
+struct TextCase { const char* name; AcGeMatrix3d m; double px, py, rotDeg; bool backward, upsideDown; double x0, y0, x1, y1; };
+class TextTransform : public ::testing::TestWithParam<TextCase> {};
+TEST_P(TextTransform, StaysValidAndCoversTheTransformedBox) {
+    Fixture f;
+    const TextCase& c = GetParam();
+    AcDbText t(AcGePoint3d(10, 0, 0), L"LL", f.style, 4, 0);
+    ASSERT_EQ(Acad::eOk, t.transformBy(c.m));
+    EXPECT_NEAR(c.px, t.position().x, kTol);
+    EXPECT_NEAR(c.py, t.position().y, kTol);
+    EXPECT_NEAR(c.rotDeg, t.rotation() * 180 / kPi, 1e-7);
+    EXPECT_EQ(c.backward, t.isMirroredInX());
+    EXPECT_EQ(c.upsideDown, t.isMirroredInY());
+    EXPECT_NEAR(1, t.normal().z, kTol);
+    EXPECT_GT(t.height(), 0);
+    expectBox(t, c.x0, c.y0, c.x1, c.y1);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TextTransform, ::testing::Values(
+    TextCase{"move", AcGeMatrix3d::translation(AcGeVector3d(1, 2, 0)), 11, 2, 0, false, false, 11, 2, 18, 6},
+    TextCase{"rotate90", AcGeMatrix3d::rotation(kPi / 2, AcGeVector3d::kZAxis), 0, 10, 90, false, false, -4, 10, 0, 17},
+    TextCase{"scaleHalf", AcGeMatrix3d::scaling(0.5), 5, 0, 0, false, false, 5, 0, 8.5, 2},
+    TextCase{"mirrorYZ", AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)), -10, 0, 0, true, false, -17, 0, -10, 4},
+    TextCase{"mirrorXZ", AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis)), 10, 0, 0, false, true, 10, -4, 17, 0}),
+    [](const ::testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });
+
+TEST(Text, NonUniformScalingGoesIntoTheWidthFactor) {
+    Fixture f;
+    AcDbText t(AcGePoint3d(), L"LL", f.style, 4, 0);
+    ASSERT_EQ(Acad::eOk, t.transformBy(AcGeMatrix3d::scaling(AcGeScale3d(2, 1, 1))));
+    EXPECT_NEAR(4, t.height(), kTol);
+    EXPECT_NEAR(2, t.widthFactor(), kTol);
+    AcDbVoidPtrArray parts;
+    EXPECT_EQ(Acad::eNotApplicable, t.explode(parts));
+}
