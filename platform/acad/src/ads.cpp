@@ -278,13 +278,15 @@ AcutPrintSink acutSetPrintSink(AcutPrintSink s) {
     g_sink = s ? s : defaultSink;
     return old;
 }
+std::wstring zkEdWideFormat(const wchar_t* f);   // MFC's %s rules (ed_print.cpp)
 int acutPrintf(const ACHAR* format, ...) {
     if (!format) return RTERROR;
+    std::wstring fmt = zkEdWideFormat(format);
     std::vector<wchar_t> buf(1024);
     for (;;) {
         va_list ap;
         va_start(ap, format);
-        int n = vswprintf(buf.data(), buf.size(), format, ap);
+        int n = vswprintf(buf.data(), buf.size(), fmt.c_str(), ap);
         va_end(ap);
         if (n >= 0) break;
         if (buf.size() > (1u << 22)) { buf[0] = 0; break; }
