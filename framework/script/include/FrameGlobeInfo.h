@@ -1,0 +1,61 @@
+#pragma once
+// CFrameGlobeInfo: the framework's one settings object. It knows "Frame.ini",
+// carries the framework's language files, keeps the drawing-style lists
+// scripts draw with, holds the global option binding and the options frame,
+// and opens a user's file with the tool that fits it. Members are public:
+// the core CAD plug-in reads and fills several of them.
+#include <afx.h>
+
+#include "CorvasetExport.h"
+#include "JStyle.h"
+#include "Language.h"
+#include "OptionBinding.h"
+
+class CWnd;
+
+class CORVASET_API CFrameGlobeInfo {
+ public:
+  CFrameGlobeInfo();
+  CFrameGlobeInfo(const CFrameGlobeInfo& other);  // window pointers copied as pointers
+  CFrameGlobeInfo& operator=(const CFrameGlobeInfo& other);
+  virtual ~CFrameGlobeInfo();
+
+  // Load: SHX lists, language folder, system dimension style, named
+  // functions. Close: destroys the options frame and removes every named
+  // function of this library.
+  void Init();
+  void Close();
+
+  // The base library's settings folder + "Frame.ini" (not created here).
+  CString GetSettFile();
+
+  // The registered system styles become the defaults.
+  void SaveDefaultValue();
+  // Sets the drawing settings up once per process.
+  void InitDwgSetting();
+
+  // Opens path with the tool its extension calls for; always 1. Only
+  // scripts, picture menus, office and text documents are opened: a program
+  // file is never started.
+  static int OpenXFile(CString path, int mode);
+
+  CLanguage m_Language;
+  CWnd* m_pOptionFrame;
+  COptionBinding m_OptionBinding;
+  JLayerArray m_arrLineType;
+  JLayerArray m_arrUserLayer;
+  JLayerArray m_arrSysLayer;
+  JFontArray m_arrUserFont;
+  JFontArray m_arrSysFont;
+  JDimStyle m_SysDimStyle;
+  JLayerArray m_arrDefLayer;
+  JFontArray m_arrDefFont;
+  int m_bDwgSetInit;
+  CWnd* m_pOptionView;
+};
+
+CORVASET_API CFrameGlobeInfo* FrameGlobeInfo();
+
+// The width of a text in a text style, as the suite's scripts ask for it
+// ("QN_GetTextWidth"); exported for tests and the stand-alone programs.
+CORVASET_API double FrameTextWidth(CString text, CString style, double height, double widthFactor);
