@@ -467,3 +467,81 @@ private:
     AcDbObjectIdArray m_ids;
     int m_i;
 };
+
+// One run of multiline text as it is laid out (a line here), without format codes.
+struct AcDbMTextFragment {
+    AcGePoint3d location;
+    AcGeVector3d normal;
+    AcGeVector3d direction;
+    AcString text;
+    const ACHAR* font = nullptr;
+    const ACHAR* bigfont = nullptr;
+    AcGePoint2d extents;
+    double capsHeight = 0;
+    double widthFactor = 1;
+    double obliqueAngle = 0;
+    double trackingFactor = 1;
+    Adesk::UInt16 colorIndex = 256;
+    bool underlined = false, overlined = false, strikethrough = false, stackTop = false, stackBottom = false;
+};
+typedef int (*AcDbMTextEnum)(AcDbMTextFragment* fragment, void* param);
+class AcGiWorldDraw;
+
+class ACAD_API AcDbMText : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbMText);
+    enum AttachmentPoint { kTopLeft = 1, kTopCenter, kTopRight, kMiddleLeft, kMiddleCenter, kMiddleRight,
+                           kBottomLeft, kBottomCenter, kBottomRight };
+    enum FlowDirection { kLtoR = 1, kRtoL = 2, kTtoB = 3, kBtoT = 4, kByStyle = 5 };
+    AcDbMText();
+    AcGePoint3d location() const { return m_location; }
+    Acad::ErrorStatus setLocation(const AcGePoint3d& p) { m_location = p; return Acad::eOk; }
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    // The text's x direction in world coordinates (in its plane).
+    AcGeVector3d direction() const;
+    Acad::ErrorStatus setDirection(const AcGeVector3d& v);
+    double rotation() const { return m_rotation; }
+    Acad::ErrorStatus setRotation(double a);
+    double width() const { return m_width; }
+    Acad::ErrorStatus setWidth(double w) { if (w < 0) return Acad::eNegativeValueNotAllowed; m_width = w; return Acad::eOk; }
+    double textHeight() const { return m_height; }
+    Acad::ErrorStatus setTextHeight(double h) { if (!(h > 0)) return Acad::eInvalidInput; m_height = h; return Acad::eOk; }
+    AcDbObjectId textStyle() const { return m_style; }
+    Acad::ErrorStatus setTextStyle(AcDbObjectId id) { m_style = id; return Acad::eOk; }
+    AttachmentPoint attachment() const { return m_attach; }
+    Acad::ErrorStatus setAttachment(AttachmentPoint a);
+    FlowDirection flowDirection() const { return m_flow; }
+    Acad::ErrorStatus setFlowDirection(FlowDirection f) { m_flow = f; return Acad::eOk; }
+    double lineSpacingFactor() const { return m_spacing; }
+    Acad::ErrorStatus setLineSpacingFactor(double f) { if (f < 0.25 || f > 4.0) return Acad::eInvalidInput; m_spacing = f; return Acad::eOk; }
+    // Contents with format codes, as stored.
+    ACHAR* contents() const;
+    const ACHAR* contentsConst() const { return m_contents.c_str(); }
+    int setContents(const ACHAR* s);
+    // Contents without format codes; paragraphs separated by "\r\n".
+    AcString text() const;
+    // The lines of the text, without format codes.
+    void textLines(std::vector<std::wstring>& lines) const;
+    // Distance between two baselines: 5/3 of the height times the spacing factor.
+    double lineSpacing() const { return m_height * m_spacing * 5.0 / 3.0; }
+    double actualHeight(AcGiWorldDraw* = nullptr) const;
+    void explodeFragments(AcDbMTextEnum fn, void* param, AcGiWorldDraw* = nullptr) const;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // One AcDbText per line, placed and aligned as the lines are laid out.
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    AcGePoint3d m_location;
+    AcGeVector3d m_normal;
+    double m_rotation, m_width, m_height, m_spacing;
+    AcDbObjectId m_style;
+    AttachmentPoint m_attach;
+    FlowDirection m_flow;
+    std::wstring m_contents;
+};

@@ -40,6 +40,7 @@ void zkRegisterBuiltinClasses() {
     AcDbAttributeDefinition::rxInit();
     AcDbAttribute::rxInit();
     AcDbBlockReference::rxInit();
+    AcDbMText::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();

@@ -162,3 +162,113 @@ TEST(Text, NonUniformScalingGoesIntoTheWidthFactor) {
     AcDbVoidPtrArray parts;
     EXPECT_EQ(Acad::eNotApplicable, t.explode(parts));
 }
+
+struct StripCase { const wchar_t* in; const wchar_t* out; };
+class MTextStrip : public ::testing::TestWithParam<StripCase> {};
+TEST_P(MTextStrip, TextHasNoFormatCodes) {
+    AcDbMText m;
+    m.setContents(GetParam().in);
+    EXPECT_EQ(std::wstring(GetParam().out), m.text().str());
+}
+INSTANTIATE_TEST_SUITE_P(Table, MTextStrip, ::testing::Values(
+    StripCase{L"plain", L"plain"},
+    StripCase{L"one\\Ptwo", L"one\r\ntwo"},
+    StripCase{L"{\\fSimSun|b0|i0;宋体}\\H2.5x;big", L"宋体big"},
+    StripCase{L"\\C1;red \\Lunder\\l \\Oover\\o", L"red under over"},
+    StripCase{L"1\\S1^2;\" pipe", L"11/2\" pipe"},
+    StripCase{L"a\\\\b\\{c\\}", L"a\\b{c}"},
+    StripCase{L"x\\~y\\A1;z", L"x yz"},
+    StripCase{L"trailing\\", L"trailing"}));
+
+TEST(MText, ExplodesIntoAlignedTextsPerLine) {
+    Fixture f;
+    AcDbMText m;
+    m.setLocation(AcGePoint3d(0, 0, 0));
+    m.setTextHeight(2);
+    m.setTextStyle(f.style);
+    m.setContents(L"LL\\P{\\C1;L}");
+    EXPECT_NEAR(2 + 10.0 / 3, m.actualHeight(), kTol);
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(Acad::eOk, m.explode(parts));
+    ASSERT_EQ(2, parts.length());
+    auto* t0 = AcDbText::cast(static_cast<AcDbEntity*>(parts[0]));
+    auto* t1 = AcDbText::cast(static_cast<AcDbEntity*>(parts[1]));
+    ASSERT_TRUE(t0 && t1);
+    EXPECT_STREQ(L"LL", t0->textStringConst());
+    EXPECT_STREQ(L"L", t1->textStringConst());
+    EXPECT_NEAR(-2, t0->position().y, kTol);
+    EXPECT_NEAR(-2 - 10.0 / 3, t1->position().y, kTol);
+    for (void* p : parts) delete static_cast<AcDbEntity*>(p);
+    // bottom-centre in a 10 wide box: the last baseline on the location, lines centred at x 5
+    m.setAttachment(AcDbMText::kBottomCenter);
+    m.setWidth(10);
+    parts.removeAll();
+    ASSERT_EQ(Acad::eOk, m.explode(parts));
+    t0 = static_cast<AcDbText*>(parts[0]);
+    t1 = static_cast<AcDbText*>(parts[1]);
+    EXPECT_NEAR(10.0 / 3, t0->position().y, kTol);
+    EXPECT_NEAR(0, t1->position().y, kTol);
+    EXPECT_NEAR(5 - 2, t0->position().x, kTol);   // "LL" is 4 wide at height 2
+    EXPECT_EQ(AcDb::kTextCenter, t0->horizontalMode());
+    for (void* p : parts) delete static_cast<AcDbEntity*>(p);
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, m.getGeomExtents(ext));
+    EXPECT_NEAR(0, ext.minPoint().y, kTol);
+    EXPECT_NEAR(10.0 / 3 + 2, ext.maxPoint().y, kTol);
+    // fragments: one per line, without codes
+    std::vector<std::wstring> got;
+    m.explodeFragments([](AcDbMTextFragment* fr, void* p) {
+        static_cast<std::vector<std::wstring>*>(p)->push_back(fr->text.str());
+        return 1;
+    }, &got);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(L"L", got[1]);
+}
+
+TEST(MText, TransformsKeepItReadable) {
+    AcDbMText m;
+    m.setLocation(AcGePoint3d(10, 0, 0));
+    m.setTextHeight(2);
+    m.setWidth(4);
+    ASSERT_EQ(Acad::eOk, m.transformBy(AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis))));
+    EXPECT_NEAR(-10, m.location().x, kTol);
+    EXPECT_NEAR(0, m.rotation(), kTol);
+    ASSERT_EQ(Acad::eOk, m.transformBy(AcGeMatrix3d::rotation(kPi / 2, AcGeVector3d::kZAxis) * AcGeMatrix3d::scaling(2)));
+    EXPECT_NEAR(-20, m.location().y, kTol);
+    EXPECT_NEAR(kPi / 2, m.rotation(), kTol);
+    EXPECT_NEAR(4, m.textHeight(), kTol);
+    EXPECT_NEAR(8, m.width(), kTol);
+    EXPECT_TRUE(m.direction().isEqualTo(AcGeVector3d::kYAxis));
+}
+
+TEST(MTextDxf, LongContentsRoundTripAndEzdxfReadsThem) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    std::wstring longText;
+    for (int i = 0; i < 60; ++i) longText += L"段落" + std::to_wstring(i) + L"\\P";
+    auto* m = new AcDbMText;
+    m->setDatabaseDefaults(&db);
+    m->setLocation(AcGePoint3d(1, 2, 0));
+    m->setContents(longText.c_str());
+    m->setRotation(kPi / 6);
+    m->setAttachment(AcDbMText::kMiddleCenter);
+    addToModel(&db, m);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("m.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("m.dxf").c_str())) << back.lastError();
+    auto ids = modelIds(&back);
+    ASSERT_EQ(1u, ids.size());
+    AcDbMText* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, ids[0], AcDb::kForRead));
+    EXPECT_EQ(longText, std::wstring(r->contentsConst()));
+    EXPECT_NEAR(kPi / 6, r->rotation(), 1e-12);
+    EXPECT_EQ(AcDbMText::kMiddleCenter, r->attachment());
+    r->close();
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("m.dxf") + "')\n"
+                           "print('ERRORS', len(doc.audit().errors))\n"
+                           "m = doc.modelspace().query('MTEXT').first\n"
+                           "print('LEN', len(m.text), 'ROT', round(m.get_rotation(), 6))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("LEN " + std::to_string(longText.size()) + " ROT 30.0")) << out;
+}
