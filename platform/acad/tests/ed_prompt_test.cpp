@@ -1,0 +1,326 @@
+// Typed input, prompts and commands of the command line.
+#include <cmath>
+#include <deque>
+#include "aced.h"
+#include "test_support.h"
+
+namespace {
+std::wstring g_log;
+void logSink(const ACHAR* s) { g_log += s; }
+
+// Feeds the given lines as typed input and captures the command line's text.
+struct Typed {
+    explicit Typed(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
+        g_log.clear();
+        prev = acutSetPrintSink(logSink);
+        acedSetInputReader([this](std::wstring& l) {
+            if (q.empty()) return false;
+            l = q.front();
+            q.pop_front();
+            return true;
+        });
+        acedHostClearError();
+    }
+    ~Typed() {
+        acedSetInputReader(nullptr);
+        acutSetPrintSink(prev);
+    }
+    std::deque<std::wstring> q;
+    AcutPrintSink prev;
+};
+
+const double kPi = 3.14159265358979323846;
+
+struct PointCase {
+    const char* name;
+    std::vector<std::wstring> input;
+    bool withBase;
+    int rc;
+    double x, y, z;
+};
+}  // namespace
+
+TEST(EdPrompt, PointsAnswersAndStatus) {
+    const PointCase cases[] = {
+        {"xy", {L"1,2"}, false, RTNORM, 1, 2, 0},
+        {"xyz", {L"1.5,-2,3"}, false, RTNORM, 1.5, -2, 3},
+        {"relative to last point", {L"10,10", L"@5,-2"}, false, RTNORM, 15, 8, 0},
+        {"relative with base given", {L"10,10", L"@1,1,1"}, true, RTNORM, 11, 11, 1},
+        {"empty answer", {L""}, false, RTNONE, 0, 0, 0},
+        {"escape", {L"ESC"}, false, RTCAN, 0, 0, 0},
+        {"escape any case", {L"esc"}, false, RTCAN, 0, 0, 0},
+        {"end of input", {}, false, RTCAN, 0, 0, 0},
+        {"bad then good", {L"abc", L"1,2,3,4", L"7,8"}, false, RTNORM, 7, 8, 0},
+        {"bad then end", {L"1;2"}, false, RTCAN, 0, 0, 0},
+        {"blank ends the answer", {L"3,4 5,6"}, false, RTNORM, 3, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        ads_point p = {0, 0, 0}, base = {0, 0, 0};
+        int rc = RTNORM;
+        // Relative cases first answer a point that becomes the last point.
+        if (c.input.size() == 2 && c.input[1][0] == L'@') {
+            ASSERT_EQ(acedGetPoint(nullptr, L"\nFrom: ", base), RTNORM);
+        }
+        rc = acedGetPoint(c.withBase ? base : nullptr, L"\nPoint: ", p);
+        EXPECT_EQ(rc, c.rc);
+        if (rc == RTNORM) {
+            EXPECT_DOUBLE_EQ(p[0], c.x);
+            EXPECT_DOUBLE_EQ(p[1], c.y);
+            EXPECT_DOUBLE_EQ(p[2], c.z);
+        }
+    }
+}
+
+TEST(EdPrompt, InvalidPointIsAskedAgainWithAMessage) {
+    Typed t({L"nonsense", L"1,1"});
+    ads_point p;
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
+    EXPECT_NE(g_log.find(L"Invalid point."), std::wstring::npos);
+    EXPECT_NE(g_log.find(L"\nPoint: "), g_log.rfind(L"\nPoint: "));   // asked twice
+}
+
+TEST(EdPrompt, DistancesAndAngles) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> input;
+        bool angle, withBase;
+        int rc;
+        double value;
+    } cases[] = {
+        {"number", {L"12.5"}, false, false, RTNORM, 12.5},
+        {"point from base", {L"3,4"}, false, true, RTNORM, 5},
+        {"two points without base", {L"1,1", L"4,5"}, false, false, RTNORM, 5},
+        {"second point relative", {L"1,1", L"@0,2"}, false, false, RTNORM, 2},
+        {"angle in degrees", {L"90"}, true, false, RTNORM, kPi / 2},
+        {"negative angle wraps", {L"-90"}, true, false, RTNORM, 1.5 * kPi},
+        {"angle from base", {L"0,5"}, true, true, RTNORM, kPi / 2},
+        {"angle by two points", {L"1,1", L"0,0"}, true, false, RTNORM, 1.25 * kPi},
+        {"empty", {L""}, false, false, RTNONE, 0},
+        {"second point cancelled", {L"1,1", L"ESC"}, false, false, RTCAN, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        ads_point base = {0, 0, 0};
+        double v = -1;
+        int rc = c.angle ? acedGetAngle(c.withBase ? base : nullptr, L"\nAngle: ", &v)
+                         : acedGetDist(c.withBase ? base : nullptr, L"\nDistance: ", &v);
+        EXPECT_EQ(rc, c.rc);
+        if (rc == RTNORM) {
+            EXPECT_NEAR(v, c.value, 1e-12);
+        }
+    }
+}
+
+TEST(EdPrompt, NumbersWithLimits) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> input;
+        int flags;
+        bool real;
+        int rc;
+        double value;
+        const wchar_t* message;
+    } cases[] = {
+        {"int", {L"42"}, 0, false, RTNORM, 42, nullptr},
+        {"int rejects real", {L"4.5", L"4"}, 0, false, RTNORM, 4, L"Requires an integer value."},
+        {"int out of range", {L"40000", L"-7"}, 0, false, RTNORM, -7, L"Requires an integer value."},
+        {"nozero", {L"0", L"3"}, RSG_NOZERO, false, RTNORM, 3, L"Value must be nonzero."},
+        {"noneg", {L"-1", L"2"}, RSG_NONEG, false, RTNORM, 2, L"Value must be positive."},
+        {"nonull asks again", {L"", L"5"}, RSG_NONULL, false, RTNORM, 5, L"A value is required."},
+        {"empty int", {L""}, 0, false, RTNONE, 0, nullptr},
+        {"real", {L"-2.25e1"}, 0, true, RTNORM, -22.5, nullptr},
+        {"real rejects text", {L"x", L"1"}, 0, true, RTNORM, 1, L"Requires numeric value."},
+        {"real nan", {L"nan", L"1"}, 0, true, RTNORM, 1, L"Requires numeric value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        acedInitGet(c.flags, nullptr);
+        int iv = -99;
+        double rv = -99;
+        int rc = c.real ? acedGetReal(L"\nValue: ", &rv) : acedGetInt(L"\nValue: ", &iv);
+        EXPECT_EQ(rc, c.rc);
+        if (rc == RTNORM) {
+            EXPECT_DOUBLE_EQ(c.real ? rv : iv, c.value);
+        }
+        if (c.message) {
+            EXPECT_NE(g_log.find(c.message), std::wstring::npos);
+        }
+    }
+}
+
+TEST(EdPrompt, Strings) {
+    struct Case {
+        const char* name;
+        std::wstring line;
+        int cronly;
+        std::wstring value;
+        std::wstring next;   // what the following answer reads
+    } cases[] = {
+        {"blank ends", L"two words", 0, L"two", L"words"},
+        {"quoted keeps blanks", L"\"two  words\" rest", 0, L"two  words", L"rest"},
+        {"quoted with doubled quote", L"\"say \"\"hi\"\"\"", 0, L"say \"hi\"", L"<end>"},
+        {"whole line", L"two  words ", 1, L"two  words", L"<end>"},
+        {"empty", L"", 0, L"", L"<end>"},
+        {"percent stays", L"50%", 0, L"50%", L"<end>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t({c.line});
+        ACHAR buf[133];
+        ASSERT_EQ(acedGetString(c.cronly, L"\nText: ", buf), RTNORM);
+        EXPECT_EQ(std::wstring(buf), c.value);
+        std::wstring next;
+        EXPECT_EQ(acedReadInputLine(next) ? next : std::wstring(L"<end>"), c.next);
+    }
+    Typed t({L"ESC"});
+    ACHAR buf[8];
+    EXPECT_EQ(acedGetString(1, L"\nText: ", buf, 8), RTCAN);
+    Typed t2({L"abcdefghijk"});
+    EXPECT_EQ(acedGetString(1, L"\nText: ", buf, 8), RTINPUTTRUNCATED);
+    EXPECT_EQ(std::wstring(buf), L"abcdefg");
+}
+
+TEST(EdPrompt, Keywords) {
+    struct Case {
+        const char* name;
+        const wchar_t* keywords;
+        std::vector<std::wstring> input;
+        int rc;
+        std::wstring keyword;
+    } cases[] = {
+        {"whole keyword", L"Yes No", {L"no"}, RTKWORD, L"No"},
+        {"abbreviation by capitals", L"Yes No", {L"y"}, RTKWORD, L"Yes"},
+        {"longer abbreviation", L"LIst LAyer", {L"lay"}, RTKWORD, L"LAyer"},
+        {"too short asks again", L"LIst LAyer", {L"l", L"li"}, RTKWORD, L"LIst"},
+        {"local of local_global", L"Undo_U", {L"u"}, RTKWORD, L"Undo"},
+        {"point still works", L"Close", {L"1,2"}, RTNORM, L""},
+        {"cancel", L"Close", {L"ESC"}, RTCAN, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        acedInitGet(0, c.keywords);
+        ads_point p;
+        int rc = acedGetPoint(nullptr, L"\nPoint or [keywords]: ", p);
+        EXPECT_EQ(rc, c.rc);
+        if (rc == RTKWORD) {
+            ACHAR kw[133];
+            ASSERT_EQ(acedGetInput(kw), RTNORM);
+            EXPECT_EQ(std::wstring(kw), c.keyword);
+        }
+    }
+    {
+        // acedGetKword takes only keywords; keywords hold for one prompt.
+        Typed t({L"maybe", L"N", L"yes"});
+        acedInitGet(RSG_NONULL, L"Yes No");
+        ACHAR kw[133];
+        EXPECT_EQ(acedGetKword(L"\n[Yes/No]: ", kw), RTNORM);
+        EXPECT_EQ(std::wstring(kw), L"No");
+        EXPECT_NE(g_log.find(L"Invalid option keyword."), std::wstring::npos);
+        ads_point p;
+        EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTCAN);   // "yes" is no point; then the input ends
+    }
+    {
+        // RSG_OTHER gives any answer back as input.
+        Typed t({L"whatever"});
+        acedInitGet(RSG_OTHER, L"Close");
+        ads_point p;
+        EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTKWORD);
+        ACHAR kw[133];
+        acedGetInput(kw);
+        EXPECT_EQ(std::wstring(kw), L"whatever");
+    }
+}
+
+TEST(EdPrompt, EntSelByHandle) {
+    AcDbDatabase* db = new AcDbDatabase(true, true);
+    acDocManager->addDocument(db, L"sel.dwg");
+    AcDbLine* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0));
+    acDocManager->lockDocument(curDoc());
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db->getBlockTable(bt, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite), Acad::eOk);
+    bt->close();
+    AcDbObjectId id;
+    ASSERT_EQ(ms->appendAcDbEntity(id, line), Acad::eOk);
+    line->close();
+    ms->close();
+    acDocManager->unlockDocument(curDoc());
+    std::wstring h = id.handle().toString().c_str();
+    Typed t({L"FFFFF", h, L""});
+    ads_name ent;
+    ads_point pt;
+    ASSERT_EQ(acedEntSel(L"\nSelect a line: ", ent, pt), RTNORM);
+    AcDbObjectId got;
+    ASSERT_EQ(acdbGetObjectId(got, ent), Acad::eOk);
+    EXPECT_EQ(got, id);
+    EXPECT_NE(g_log.find(L"No object with handle FFFFF."), std::wstring::npos);
+    EXPECT_EQ(acedEntSel(L"\nSelect: ", ent, pt), RTNONE);
+    acDocManager->closeAll();
+}
+
+namespace {
+int g_runs = 0;
+void countCommand() { ++g_runs; }
+void askTwice() {
+    ads_point a, b;
+    if (acedGetPoint(nullptr, L"\nFirst: ", a) != RTNORM) return;
+    acedGetPoint(a, L"\nSecond: ", b);
+}
+void printPercent() { acutPrintf(L"\n%s|%d", L"100% done", 7); }
+}  // namespace
+
+TEST(EdCommands, GroupsLookupRepeatAndRemoval) {
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TEST", L"COUNTIT", L"countit", ACRX_CMD_MODAL, countCommand), Acad::eOk);
+    EXPECT_EQ(acedRegCmds->addCommand(L"zk_test", L"countIt", L"x", ACRX_CMD_MODAL, countCommand), Acad::eDuplicateKey);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TEST", L"ASK2", L"ASK2", ACRX_CMD_MODAL, askTwice), Acad::eOk);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TEST2", L"PCT", L"PCT", ACRX_CMD_MODAL, printPercent), Acad::eOk);
+    EXPECT_NE(acedRegCmds->lookupCmd(L"CountIt"), nullptr);
+    EXPECT_NE(acedRegCmds->lookupCmd(L"_COUNTIT"), nullptr);
+
+    g_runs = 0;
+    {
+        // Names without case; an empty answer repeats the last command.
+        Typed t({L"countit", L"", L"COUNTIT", L"ask2 1,1", L"2,2", L"pct"});
+        EXPECT_EQ(acedRunInput(), 1) << std::string(g_log.begin(), g_log.end());
+        EXPECT_EQ(g_runs, 3);
+        EXPECT_NE(g_log.find(L"\n100% done|7"), std::wstring::npos);
+    }
+    {
+        Typed t({L"countit", L"nosuch", L"countit"});
+        EXPECT_EQ(acedRunInput(), 0);
+        EXPECT_EQ(std::wstring(acedHostLastError()), L"Unknown command \"NOSUCH\".");
+    }
+    {
+        // The input ends inside a prompt: a failure of the run.
+        Typed t({L"ASK2", L"1,1"});
+        EXPECT_EQ(acedRunInput(), 0);
+        EXPECT_NE(std::wstring(acedHostLastError()).find(L"Input ended inside a prompt of command ASK2"), std::wstring::npos);
+    }
+    {
+        // ESC cancels the command, which is no failure.
+        Typed t({L"ASK2", L"ESC", L"countit"});
+        g_runs = 0;
+        EXPECT_EQ(acedRunInput(), 1);
+        EXPECT_EQ(g_runs, 1);
+    }
+    EXPECT_EQ(acedRegCmds->removeGroup(L"zk_test"), Acad::eOk);
+    EXPECT_EQ(acedRegCmds->lookupCmd(L"COUNTIT"), nullptr);
+    EXPECT_NE(acedRegCmds->lookupCmd(L"PCT"), nullptr);
+    EXPECT_EQ(acedRegCmds->removeCmd(L"ZK_TEST2", L"pct"), Acad::eOk);
+    EXPECT_EQ(acedRegCmds->lookupCmd(L"PCT"), nullptr);
+    EXPECT_EQ(acedRegCmds->removeGroup(L"ZK_TEST"), Acad::eKeyNotFound);
+}
+
+TEST(EdCommands, LoadingAModuleThatIsNone) {
+    Typed t({});
+    EXPECT_FALSE(acrxLoadModule(L"/nonexistent/zk-none.so", false));
+    EXPECT_NE(g_log.find(L"Unable to load /nonexistent/zk-none.so"), std::wstring::npos);
+    EXPECT_FALSE(acrxUnloadModule(L"zk-none.so"));
+    EXPECT_STREQ(acedGetAppName(), L"");
+}
