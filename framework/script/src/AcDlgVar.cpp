@@ -43,8 +43,8 @@ int CAcDlgVar::ReadTitleFile(CTableTitleParam& title, const CString& path) {
     if (signature[0] == 'Q') {
       int version = 0;
       ar >> version;
-      if (version >= 10) read.ESerialize(ar);
-      result = 1;
+      // A truncated or refused body counts as a damaged file.
+      result = version >= 10 ? (read.ESerialize(ar) ? 1 : 0) : 1;
     }
     ar.Close();
   } catch (CException* e) {
