@@ -1,0 +1,26 @@
+#pragma once
+// The exchange between a running script's output lines and the run's image
+// database: lines that make images, commands that edit images by id, and
+// queries answered with one statement that sets the script's g_sJResult0.
+#include <afx.h>
+#include "CorvasetExport.h"
+
+class JDatabase;
+class JImage;
+
+class CORVASET_API CRunJImage {
+ public:
+  // 1 when the line made an image or was a known command with the right
+  // number of fields; else 0 and nothing changes.
+  static int OutPutToImage(JDatabase* pDb, CString line);
+  // The statement g_sJResult0 = "..."; for a GETENT line (the empty answer
+  // for anything else).
+  static CString OutPutFromImage(JDatabase* pDb, CString line);
+
+  // The text as the body of a C++ string literal: backslash, double quote
+  // and control characters escaped.
+  static CString EscapeLiteral(const CString& text);
+  // Whether the attribute protocol reaches key (upper case) on an image of
+  // kind; forSet leaves out the read-only keys.
+  static int IsProtocolKey(const CString& kind, const CString& key, int forSet);
+};
