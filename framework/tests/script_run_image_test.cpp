@@ -296,3 +296,32 @@ TEST_F(RunImageTest, EntityImageWithoutOwnerHasNoHook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunImageTest, PointQueryByKind) {
+  Add(L"ARC=|=10=|=0,0,0=|=40=|=5=|=50=|=0=|=51=|=1.5707963267948966");                 // 6
+  Add(L"POLYLINE=|=10=|=0,0,0;10,0,0;10,5,0");                                           // 7
+  Add(L"DIM=|=70=|=0=|=12=|=0,0,0=|=13=|=100,0,0=|=10=|=50,10,0");                       // 8
+  Add(L"BLOCK=|=2=|=B=|=10=|=20,0,0");                                                   // 9
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* want;
+  } cases[] = {
+      {L"GETENT=|=4=|=POINT", L"5,5,0"},
+      {L"GETENT=|=7=|=POINT", L"0,0,0;10,0,0;10,5,0"},
+      {L"GETENT=|=8=|=POINT", L"0,0,0;100,0,0;50,10,0"},
+      {L"GETENT=|=9=|=POINT", L""},
+      {L"GETENT=|=6=|=40", L"5"},
+      {L"GETENT=|=6=|=51", L"1.570796"},  // six decimals
+      {L"GETENT=|=7=|=14", L"0"},
+      {L"GETENT=|=9=|=10", L""},  // not a key of the protocol for blocks
+      {L"GETENT=|=9=|=8", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Answer(c.want), Query(c.line)) << c.line;
+  // The arc answers its centre, start and end points.
+  const CString arc = Query(L"GETENT=|=6=|=POINT");
+  EXPECT_EQ(0, arc.Find(L"g_sJResult0 = \"0,0,0;5,0,0;")) << (LPCWSTR)arc;
+}
+
+}  // namespace
