@@ -144,6 +144,7 @@ void acedHostClearError() {
 }
 
 int acedRunCommandLine(const std::wstring& typed) {
+    g_error.clear();
     std::wstring line = typed;
     size_t sp = line.find(L' ');
     if (sp != std::wstring::npos) {
@@ -188,6 +189,7 @@ int acedRunCommandLine(const std::wstring& typed) {
         zkEdFail(L"Input ended inside a prompt of command " + cmdName + L".");
         return RTERROR;
     }
+    if (!g_error.empty()) return RTERROR;   // the command reported a failure
     return RTNORM;
 }
 

@@ -1,0 +1,42 @@
+// Test plug-in: ZKLINE draws a line from two prompted points; ZKASK asks a
+// message box. Its commands are left for the host to remove on unload.
+#include <windows.h>
+#include "aced.h"
+#include "arxHeaders.h"
+
+namespace {
+void drawLine() {
+    ads_point from, to;
+    if (acedGetPoint(nullptr, L"\nFrom point: ", from) != RTNORM) return;
+    if (acedGetPoint(from, L"\nTo point: ", to) != RTNORM) return;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbBlockTable* bt = nullptr;
+    if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecord* ms = nullptr;
+    Acad::ErrorStatus es = bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
+    bt->close();
+    if (es != Acad::eOk) return;
+    AcDbLine* line = new AcDbLine(AcGePoint3d(from[0], from[1], from[2]), AcGePoint3d(to[0], to[1], to[2]));
+    if (ms->appendAcDbEntity(line) == Acad::eOk) {
+        acutPrintf(L"\nLine %s drawn by %s.", line->handle().toString().c_str(), acedGetAppName());
+        line->close();
+    } else {
+        delete line;
+    }
+    ms->close();
+}
+void ask() {
+    int id = MessageBoxW(nullptr, L"Keep going?", L"Line plug-in", MB_YESNO);
+    acutPrintf(L"\nAnswer: %s", id == IDYES ? L"yes" : L"no");
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+    if (msg == AcRx::kInitAppMsg) {
+        acrxDynamicLinker->unlockApplication(appId);
+        acrxDynamicLinker->registerAppMDIAware(appId);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKLINE", L"ZKLINE", ACRX_CMD_MODAL, drawLine);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKASK", L"ZKASK", ACRX_CMD_MODAL, ask);
+    }
+    return AcRx::kRetOK;
+}
