@@ -545,3 +545,76 @@ private:
     FlowDirection m_flow;
     std::wstring m_contents;
 };
+
+class ACAD_API AcDbPoint : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbPoint);
+    AcDbPoint();
+    explicit AcDbPoint(const AcGePoint3d& position);
+    AcGePoint3d position() const { return m_position; }
+    Acad::ErrorStatus setPosition(const AcGePoint3d& p) { m_position = p; return Acad::eOk; }
+    double thickness() const { return m_thickness; }
+    Acad::ErrorStatus setThickness(double v) { m_thickness = v; return Acad::eOk; }
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    double ecsRotation() const { return m_ecsRotation; }
+    Acad::ErrorStatus setEcsRotation(double a) { m_ecsRotation = a; return Acad::eOk; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+private:
+    AcGePoint3d m_position;
+    double m_thickness, m_ecsRotation;
+    AcGeVector3d m_normal;
+};
+
+// A filled 2D solid: four corners (world coordinates; the third and fourth may coincide).
+class ACAD_API AcDbSolid : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbSolid);
+    AcDbSolid();
+    AcDbSolid(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3);
+    AcDbSolid(const AcGePoint3d& p0, const AcGePoint3d& p1, const AcGePoint3d& p2);
+    Acad::ErrorStatus getPointAt(Adesk::UInt16 idx, AcGePoint3d& p) const;
+    Acad::ErrorStatus setPointAt(Adesk::UInt16 idx, const AcGePoint3d& p);
+    double thickness() const { return m_thickness; }
+    Acad::ErrorStatus setThickness(double v) { m_thickness = v; return Acad::eOk; }
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+private:
+    AcGePoint3d m_pts[4];
+    double m_thickness;
+    AcGeVector3d m_normal;
+};
+
+// Solids and bodies are kept as opaque modeller data here; they move but do not explode.
+class ACAD_API AcDb3dSolid : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb3dSolid);
+    AcDb3dSolid() {}
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d&) override { return Acad::eOk; }
+private:
+    std::vector<std::wstring> m_data;   // the modeller's text lines, as read
+};
+class ACAD_API AcDbBody : public AcDb3dSolid {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbBody);
+};

@@ -41,6 +41,10 @@ void zkRegisterBuiltinClasses() {
     AcDbAttribute::rxInit();
     AcDbBlockReference::rxInit();
     AcDbMText::rxInit();
+    AcDbPoint::rxInit();
+    AcDbSolid::rxInit();
+    AcDb3dSolid::rxInit();
+    AcDbBody::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
