@@ -220,3 +220,36 @@ TEST_F(RunStateTest, AbsolutePathAgainstTheCurrentScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner whose handler ends the run while the progress window pumps.
+class CResettingOwner : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_APP + 1) {
+      RunningScript().Reset();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(RunStateTest, HandlerEndingTheRunDuringThePumpIsSafe) {
+  CResettingOwner other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  rs.m_pfnBreak = &CountBreak;
+  rs.InitProgress();
+  ZkAdvanceClock(2000);
+  rs.StepProgress();
+  ASSERT_NE(nullptr, rs.GetProgressWnd());
+  ZkClickWindow(rs.GetProgressWnd()->GetDlgItem(IDCANCEL)->GetSafeHwnd());
+  other.PostMessage(WM_APP + 1, 0, 0);
+  rs.StepProgress();  // the pump runs the handler, which closes the window
+  EXPECT_EQ(nullptr, rs.GetProgressWnd());
+  EXPECT_EQ(0, g_breaks);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  other.DestroyWindow();
+}
+
+}  // namespace
