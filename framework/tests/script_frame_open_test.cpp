@@ -141,4 +141,19 @@ TEST(FrameTextWidth, ScalesWithTextHeightAndWidthFactor) {
   EXPECT_NE(L'0', answer[answer.GetLength() - 1]) << CStringA(answer);
 }
 
+using TextStyleTest = frametest::StagedTree;
+
+TEST_F(TextStyleTest, AKnownTextStyleMeasuresWithItsFont) {
+  JFont mono;
+  mono.m_sDesc = L"mono";
+  mono.m_sStyleName = L"ZK_MONO";
+  mono.m_sFontFile = L"DejaVu Sans Mono";
+  FrameGlobeInfo()->m_arrUserFont.Add(mono);
+  // Every character of a monospaced face advances alike.
+  const double narrow = FrameTextWidth(L"iiiiiiii", L"zk_mono", 10, 1);
+  const double wide = FrameTextWidth(L"MMMMMMMM", L"ZK_MONO", 10, 1);
+  EXPECT_GT(narrow, 0.0);
+  EXPECT_NEAR(wide, narrow, wide * 0.15);
+}
+
 }  // namespace

@@ -91,6 +91,19 @@ void ShellOpenDocument(const CString& path, const CString& ext) {
 
 double FrameTextWidth(CString text, CString style, double height, double widthFactor) {
   JText image(JPoint3d(0, 0, 0), text, 1, 1, style, height, widthFactor);
+  // A text style the framework knows measures with its own font files; any
+  // other name is taken as a font.
+  CFrameGlobeInfo* frame = FrameGlobeInfo();
+  const JFontArray* lists[] = {&frame->m_arrUserFont, &frame->m_arrSysFont};
+  bool found = false;
+  for (const JFontArray* list : lists) {
+    for (INT_PTR i = 0; i < list->GetSize() && !found; i++) {
+      if (!style.IsEmpty() && list->GetAt(i).m_sStyleName.CompareNoCase(style) == 0) {
+        image.m_font = list->GetAt(i);
+        found = true;
+      }
+    }
+  }
   const JRect extent = image.GetRect();
   const double width = extent.right - extent.left;
   return width > 0 ? width : 0.0;
