@@ -4,7 +4,6 @@
 
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
-#include "TableScriptFunctions.h"
 #include "script_frame_test_util.h"
 
 namespace {
@@ -24,7 +23,7 @@ class StartupTest : public frametest::StagedTree {
   void TearDown() override {
     // Leave the library as it loaded for the other tests.
     FrameGlobeInfo()->Init();
-    RegisterTableScriptFunctions();
+    FrameRegisterLibraryFunctions();
     STDGlobeInfo()->m_arsShxFont.Copy(savedShx_);
     STDGlobeInfo()->m_arsBigFont.Copy(savedBig_);
     frametest::StagedTree::TearDown();

@@ -59,3 +59,8 @@ CORVASET_API CFrameGlobeInfo* FrameGlobeInfo();
 // The width of a text in a text style, as the suite's scripts ask for it
 // ("QN_GetTextWidth"); exported for tests and the stand-alone programs.
 CORVASET_API double FrameTextWidth(CString text, CString style, double height, double widthFactor);
+
+// The named functions the library registers at load besides those of
+// CFrameGlobeInfo::Init (scripts' table, script and office functions); every
+// part of the library that registers at load adds its call here.
+CORVASET_API void FrameRegisterLibraryFunctions();

@@ -197,13 +197,15 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
   return 1;
 }
 
+void FrameRegisterLibraryFunctions() { RegisterTableScriptFunctions(); }
+
 // --- the library's entry ----------------------------------------------------------
 namespace {
 
 // The second global object of the library; it holds nothing of its own.
 class CGlobeInfo {
  public:
-  void Init() { RegisterTableScriptFunctions(); }
+  void Init() { FrameRegisterLibraryFunctions(); }
   void Close() {}
 };
 
