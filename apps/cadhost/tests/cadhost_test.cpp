@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "aced.h"
@@ -151,4 +152,24 @@ TEST(PluginModules, LoadRunUnloadRemovesItsCommands) {
     acedSetInputReader(nullptr);
     acutSetPrintSink(prev);
     acDocManager->closeAll();
+}
+
+TEST(PluginModules, ALockedModuleStaysAndKnowsItsNameWhileInitialising) {
+    std::string so = ZK_LOCKED_PLUGIN;
+    std::wstring path(so.begin(), so.end());
+    ASSERT_TRUE(acrxLoadModule(path.c_str(), false));
+    void* h = dlopen(so.c_str(), RTLD_NOW | RTLD_NOLOAD);   // the same module, to read its note
+    ASSERT_NE(h, nullptr);
+    const wchar_t** initName = (const wchar_t**)dlsym(h, "zkInitAppName");
+    ASSERT_NE(initName, nullptr);
+    EXPECT_EQ(std::wstring(*initName), path);
+    dlclose(h);
+    EXPECT_TRUE(acrxDynamicLinker->isApplicationLocked(path.c_str()));
+    EXPECT_FALSE(acrxUnloadModule(path.c_str()));
+    EXPECT_NE(acedRegCmds->lookupCmd(L"ZKLOCKEDLINE"), nullptr);
+    // The end of the session takes locked modules too.
+    acrxDynamicLinker->unloadAll();
+    EXPECT_FALSE(acrxDynamicLinker->isModuleLoaded(path.c_str()));
+    EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKLOCKEDLINE"), nullptr);
+    EXPECT_NE(acedRegCmds->lookupCmd(L"ARXLOAD"), nullptr);   // the host's own commands stay
 }

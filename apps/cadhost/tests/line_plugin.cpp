@@ -1,5 +1,6 @@
 // Test plug-in: ZKLINE draws a line from two prompted points; ZKASK asks a
 // message box. Its commands are left for the host to remove on unload.
+#include <string>
 #include <windows.h>
 #include "aced.h"
 #include "arxHeaders.h"
@@ -31,6 +32,22 @@ void ask() {
 }
 }  // namespace
 
+#ifdef ZK_KEEP_LOCKED
+// The locked variant stays loaded until the session ends; it notes its messages.
+extern "C" {
+__attribute__((visibility("default"))) const wchar_t* zkInitAppName = L"";
+}
+static std::wstring g_initName;
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void*) {
+    if (msg == AcRx::kInitAppMsg) {
+        g_initName = acedGetAppName();
+        zkInitAppName = g_initName.c_str();
+        acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDLINE", L"ZKLOCKEDLINE", ACRX_CMD_MODAL, drawLine);
+        acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDASK", L"ZKLOCKEDASK", ACRX_CMD_MODAL, ask);
+    }
+    return AcRx::kRetOK;
+}
+#else
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
     if (msg == AcRx::kInitAppMsg) {
         acrxDynamicLinker->unlockApplication(appId);
@@ -40,3 +57,4 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     }
     return AcRx::kRetOK;
 }
+#endif

@@ -44,7 +44,10 @@ AcEdCommandStack* acedRegCmdsPtr() {
     static bool ready = false;
     if (!ready) {
         ready = true;
+        const void* app = g_currentApp;   // the first call may come from a module's init
+        g_currentApp = nullptr;
         zkEdRegisterHostCommands();
+        g_currentApp = app;
     }
     return &s;
 }
@@ -68,7 +71,9 @@ Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* 
     c->m_local = local && *local ? local : global;
     c->m_flags = flags;
     c->m_func = func;
-    c->m_owner = zkEdModuleBaseOf((const void*)func);
+    // The module whose code runs now (its init message, its command) owns
+    // the command, else the module the function lives in.
+    c->m_owner = g_currentApp ? g_currentApp : zkEdModuleBaseOf((const void*)func);
     g->cmds.push_back(c);
     if (ret) *ret = c;
     return Acad::eOk;
