@@ -168,7 +168,9 @@ int acedRunCommandLine(const std::wstring& typed) {
         return RTERROR;
     }
     g_lastCommand = cmd->localName();
-    AcApDocument* doc = curDoc();
+    // A session command runs in the application's context: it locks the
+    // document itself when it writes.
+    AcApDocument* doc = (cmd->commandFlags() & ACRX_CMD_SESSION) ? nullptr : curDoc();
     acDocManager->beginCommand(doc);
     const void* prevApp = g_currentApp;
     g_currentApp = cmd->m_owner;

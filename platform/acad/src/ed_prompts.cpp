@@ -167,12 +167,12 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
     for (;;) {
         if (!zkEdNextAnswer(answer, wholeLine)) {
             g_ended = true;
-            acutPrintf(L"*Cancel*\n");
+            acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }
-        acutPrintf(L"%ls\n", answer.c_str());
+        acutPrintf(L"%ls", answer.c_str());
         if (upper(answer) == L"ESC") {
-            acutPrintf(L"*Cancel*\n");
+            acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }
         if (answer.empty()) {
@@ -281,6 +281,7 @@ int acedGetOrient(const ads_point pt, const ACHAR* text, ads_real* result) { ret
 
 int acedGetString(int cronly, const ACHAR* text, ACHAR* result, size_t bufLen) {
     if (!result || bufLen == 0) return RTERROR;
+    g_keywords.clear();   // a string prompt takes its answer as typed
     std::wstring got;
     int rc = prompt(text, cronly != 0, [&](const std::wstring& a, int, std::wstring&) { got = a; return true; });
     if (rc == RTKWORD) got = g_lastInput, rc = RTNORM;   // a string prompt takes a keyword as text

@@ -176,6 +176,14 @@ TEST(EdPrompt, Strings) {
         std::wstring next;
         EXPECT_EQ(acedReadInputLine(next) ? next : std::wstring(L"<end>"), c.next);
     }
+    {
+        // Keywords do not apply to a string prompt: the answer stays as typed.
+        Typed t({L"y"});
+        acedInitGet(0, L"Yes No");
+        ACHAR buf[133];
+        ASSERT_EQ(acedGetString(0, L"\nText: ", buf), RTNORM);
+        EXPECT_EQ(std::wstring(buf), L"y");
+    }
     Typed t({L"ESC"});
     ACHAR buf[8];
     EXPECT_EQ(acedGetString(1, L"\nText: ", buf, 8), RTCAN);
@@ -323,4 +331,23 @@ TEST(EdCommands, LoadingAModuleThatIsNone) {
     EXPECT_NE(g_log.find(L"Unable to load /nonexistent/zk-none.so"), std::wstring::npos);
     EXPECT_FALSE(acrxUnloadModule(L"zk-none.so"));
     EXPECT_STREQ(acedGetAppName(), L"");
+}
+
+namespace {
+int g_depth = -1;
+void noteDepth() { g_depth = curDoc() ? curDoc()->commandDepth() : -1; }
+}  // namespace
+
+TEST(EdCommands, ModalCommandsRunInTheDocumentSessionCommandsDoNot) {
+    acDocManager->appContextNewDocument(nullptr);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_DEPTH", L"MODALDEPTH", L"MODALDEPTH", ACRX_CMD_MODAL, noteDepth), Acad::eOk);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_DEPTH", L"SESSIONDEPTH", L"SESSIONDEPTH", ACRX_CMD_SESSION, noteDepth), Acad::eOk);
+    Typed t({});
+    EXPECT_EQ(acedRunCommandLine(L"modaldepth"), RTNORM);
+    EXPECT_EQ(g_depth, 1);
+    EXPECT_EQ(acedRunCommandLine(L"sessiondepth"), RTNORM);
+    EXPECT_EQ(g_depth, 0);
+    EXPECT_EQ(curDoc()->commandDepth(), 0);
+    acedRegCmds->removeGroup(L"ZK_DEPTH");
+    acDocManager->closeAll();
 }
