@@ -208,8 +208,7 @@ int prompt(const ACHAR* text, bool wholeLine, Parse parse) {
             g_lastInput = answer;
             return RTKWORD;
         }
-        acutPrintf(L"\n%ls", message.c_str());
-        if (text && *text) acutPrintf(L"%ls", text);
+        acutPrintf(L"\n%ls", message.c_str());   // readAnswer asks again
     }
 }
 

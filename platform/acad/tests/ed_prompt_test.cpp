@@ -78,7 +78,7 @@ TEST(EdPrompt, InvalidPointIsAskedAgainWithAMessage) {
     ads_point p;
     EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
     EXPECT_NE(g_log.find(L"Invalid point."), std::wstring::npos);
-    EXPECT_NE(g_log.find(L"\nPoint: "), g_log.rfind(L"\nPoint: "));   // asked twice
+    EXPECT_EQ(g_log, L"\nPoint: nonsense\nInvalid point.\nPoint: 1,1");
 }
 
 TEST(EdPrompt, DistancesAndAngles) {
