@@ -1,6 +1,7 @@
 // The command line's print formats follow MFC: in a wide format %s and %c
-// take wide text (%hs, %hc narrow), unlike glibc's wide printf.
+// take wide text (%hs, %hc, %S, %C narrow), unlike glibc's wide printf.
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 std::wstring zkEdWideFormat(const wchar_t* f) {
@@ -23,6 +24,11 @@ std::wstring zkEdWideFormat(const wchar_t* f) {
             out += *p++;
         }
         if (!*p) break;
+        if ((*p == L'S' || *p == L'C') && !narrow && !wide) {
+            // MSVC's %S and %C in a wide format take narrow text.
+            out += (wchar_t)towlower(*p);
+            continue;
+        }
         if ((*p == L's' || *p == L'c') && !narrow && !wide) {
             out += L'l';
         } else if ((*p == L's' || *p == L'c') && narrow) {

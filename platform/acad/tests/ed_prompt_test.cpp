@@ -1,6 +1,7 @@
 // Typed input, prompts and commands of the command line.
 #include <cmath>
 #include <deque>
+#include <functional>
 #include "aced.h"
 #include "test_support.h"
 
@@ -350,4 +351,25 @@ TEST(EdCommands, ModalCommandsRunInTheDocumentSessionCommandsDoNot) {
     EXPECT_EQ(curDoc()->commandDepth(), 0);
     acedRegCmds->removeGroup(L"ZK_DEPTH");
     acDocManager->closeAll();
+}
+
+TEST(EdPrint, WideFormatsFollowMfc) {
+    struct Case {
+        const char* name;
+        std::wstring expected;
+        std::function<void()> print;
+    } cases[] = {
+        {"wide %s keeps a percent", L"\n50% of 10%", [] { acutPrintf(L"\n%s of %s", L"50%", L"10%"); }},
+        {"width and precision", L"[  ab|xy]", [] { acutPrintf(L"[%4s|%.2s]", L"ab", L"xyz"); }},
+        {"narrow forms", L"a|b|c|d", [] { acutPrintf(L"%hs|%S|%hc|%C", "a", "b", 'c', 'd'); }},
+        {"explicit wide", L"w|x", [] { acutPrintf(L"%ls|%lc", L"w", L'x'); }},
+        {"numbers and %%", L"7 2.50 100% 123456789012", [] { acutPrintf(L"%d %.2f 100%% %I64d", 7, 2.5, 123456789012LL); }},
+        {"wide char", L"<\u4e2d>", [] { acutPrintf(L"<%c>", L'\u4e2d'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t({});
+        c.print();
+        EXPECT_EQ(g_log, c.expected);
+    }
 }
