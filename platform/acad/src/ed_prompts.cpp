@@ -78,8 +78,8 @@ bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
     }
     if (end < line.size()) {
         // A blank acts as Enter: what follows is the next answer.
-        std::wstring rest = line.substr(end + (line[end] == L' ' ? 1 : 0));
-        if (end < line.size() && line[end] != L' ' && !rest.empty() && rest[0] == L' ') rest.erase(0, 1);
+        std::wstring rest = line.substr(end);
+        if (rest[0] == L' ') rest.erase(0, 1);
         g_pending.push_front(rest);
     }
     return true;
