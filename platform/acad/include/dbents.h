@@ -458,13 +458,18 @@ private:
 class ACAD_API AcDbObjectIterator {
 public:
     explicit AcDbObjectIterator(const AcDbObjectIdArray& ids) : m_ids(ids), m_i(0) {}
-    void start(bool atEnd = false) { m_i = atEnd ? m_ids.length() - 1 : 0; }
-    bool done() const { return m_i < 0 || m_i >= m_ids.length(); }
+    // Entities not yet in a database (a new polyline's vertices): walked by pointer, ids are null.
+    explicit AcDbObjectIterator(const std::vector<AcDbEntity*>& ents) : m_ents(ents), m_i(0) {}
+    void start(bool atEnd = false) { m_i = atEnd ? count() - 1 : 0; }
+    bool done() const { return m_i < 0 || m_i >= count(); }
     void step(bool backwards = false, bool = true) { m_i += backwards ? -1 : 1; }
-    AcDbObjectId objectId() const { return done() ? AcDbObjectId() : m_ids[m_i]; }
-    AcDbEntity* entity() const { return nullptr; }
+    AcDbObjectId objectId() const { return done() || m_ids.isEmpty() ? AcDbObjectId() : m_ids[m_i]; }
+    // The entity itself when it is not in a database.
+    AcDbEntity* entity() const { return done() || m_ents.empty() ? nullptr : m_ents[m_i]; }
 private:
+    int count() const { return m_ents.empty() ? m_ids.length() : (int)m_ents.size(); }
     AcDbObjectIdArray m_ids;
+    std::vector<AcDbEntity*> m_ents;
     int m_i;
 };
 
@@ -617,4 +622,173 @@ private:
 class ACAD_API AcDbBody : public AcDb3dSolid {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBody);
+};
+
+
+class ACAD_API AcDbVertex : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbVertex);
+};
+
+// A vertex of a 2D polyline: position in the polyline's plane (its z is the elevation).
+class ACAD_API AcDb2dVertex : public AcDbVertex {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb2dVertex);
+    enum Vertex2dType { k2dVertex = 0, k2dSplineCtlVertex, k2dSplineFitVertex, k2dCurveFitVertex };
+    AcDb2dVertex();
+    AcDb2dVertex(const AcGePoint3d& position, double bulge = 0, double startWidth = 0, double endWidth = 0, double tangent = 0);
+    Vertex2dType vertexType() const { return m_type; }
+    Acad::ErrorStatus setVertexType(Vertex2dType t) { m_type = t; return Acad::eOk; }
+    AcGePoint3d position() const { return m_position; }
+    Acad::ErrorStatus setPosition(const AcGePoint3d& p) { m_position = p; return Acad::eOk; }
+    double bulge() const { return m_bulge; }
+    Acad::ErrorStatus setBulge(double b) { m_bulge = b; return Acad::eOk; }
+    double startWidth() const { return m_startWidth; }
+    Acad::ErrorStatus setStartWidth(double w) { if (w < 0) return Acad::eNegativeValueNotAllowed; m_startWidth = w; return Acad::eOk; }
+    double endWidth() const { return m_endWidth; }
+    Acad::ErrorStatus setEndWidth(double w) { if (w < 0) return Acad::eNegativeValueNotAllowed; m_endWidth = w; return Acad::eOk; }
+    double tangent() const { return m_tangent; }
+    bool isTangentUsed() const { return m_tangentUsed; }
+    Acad::ErrorStatus setTangent(double t) { m_tangent = t; m_tangentUsed = true; return Acad::eOk; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+private:
+    AcGePoint3d m_position;
+    double m_bulge, m_startWidth, m_endWidth, m_tangent;
+    bool m_tangentUsed;
+    Vertex2dType m_type;
+};
+
+class ACAD_API AcDb3dPolylineVertex : public AcDbVertex {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb3dPolylineVertex);
+    enum Vertex3dType { k3dSimpleVertex = 0, k3dControlVertex, k3dFitVertex };
+    AcDb3dPolylineVertex() : m_type(k3dSimpleVertex) {}
+    explicit AcDb3dPolylineVertex(const AcGePoint3d& p) : m_position(p), m_type(k3dSimpleVertex) {}
+    Vertex3dType vertexType() const { return m_type; }
+    Acad::ErrorStatus setVertexType(Vertex3dType t) { m_type = t; return Acad::eOk; }
+    AcGePoint3d position() const { return m_position; }
+    Acad::ErrorStatus setPosition(const AcGePoint3d& p) { m_position = p; return Acad::eOk; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+private:
+    AcGePoint3d m_position;
+    Vertex3dType m_type;
+};
+
+// Polylines whose vertices are entities of their own (owned; files write them after it, closed by a SEQEND).
+// Vertices appended before the polyline is in a database are kept and added with it when it is closed.
+class ACAD_API AcDbZkVertexOwner : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbZkVertexOwner);
+    ~AcDbZkVertexOwner() override;
+    AcDbObjectIterator* vertexIterator() const;
+    // The vertices by id (empty until the polyline is in a database).
+    const AcDbObjectIdArray& vertexIds() const { return m_ids; }
+    int numVertices() const;
+    void appendVertexRaw(AcDbObjectId id) { m_ids.append(id); }
+    Acad::ErrorStatus subClose() override;
+    Acad::ErrorStatus subErase(bool erasing) override;
+protected:
+    Acad::ErrorStatus appendVertexEntity(AcDbObjectId& id, AcDbVertex* v);
+    // The live vertices in order (pending ones or the database's).
+    std::vector<AcDbVertex*> vertices() const;
+    void adoptPending();
+    Acad::ErrorStatus copyVerticesFrom(const AcDbZkVertexOwner& o);
+    AcDbObjectIdArray m_ids;
+    std::vector<AcDbVertex*> m_pending;
+};
+
+class ACAD_API AcDb2dPolyline : public AcDbZkVertexOwner {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb2dPolyline);
+    enum Poly2dType { k2dSimplePoly = 0, k2dFitCurvePoly, k2dQuadSplinePoly, k2dCubicSplinePoly };
+    AcDb2dPolyline();
+    AcDb2dPolyline(Poly2dType type, const AcGePoint3dArray& vertices, double elevation = 0, bool closed = false,
+                   double defStartWidth = 0, double defEndWidth = 0, const AcGeDoubleArray* bulges = nullptr);
+    Poly2dType polyType() const { return m_type; }
+    Acad::ErrorStatus setPolyType(Poly2dType t) { m_type = t; return Acad::eOk; }
+    Acad::ErrorStatus appendVertex(AcDb2dVertex* v);
+    Acad::ErrorStatus appendVertex(AcDbObjectId& id, AcDb2dVertex* v);
+    // A vertex's position in world coordinates.
+    AcGePoint3d vertexPosition(const AcDb2dVertex& v) const;
+    bool isClosed() const override { return m_closed; }
+    Acad::ErrorStatus makeClosed() { m_closed = true; return Acad::eOk; }
+    Acad::ErrorStatus makeOpen() { m_closed = false; return Acad::eOk; }
+    double elevation() const { return m_elevation; }
+    Acad::ErrorStatus setElevation(double e);
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    double thickness() const { return m_thickness; }
+    Acad::ErrorStatus setThickness(double v) { m_thickness = v; return Acad::eOk; }
+    double defaultStartWidth() const { return m_defStart; }
+    double defaultEndWidth() const { return m_defEnd; }
+    Acad::ErrorStatus setDefaultStartWidth(double w) { m_defStart = w; return Acad::eOk; }
+    Acad::ErrorStatus setDefaultEndWidth(double w) { m_defEnd = w; return Acad::eOk; }
+    bool isLinetypeGenerationOn() const { return m_plinegen; }
+    Acad::ErrorStatus setLinetypeGenerationOn() { m_plinegen = true; return Acad::eOk; }
+    Acad::ErrorStatus setLinetypeGenerationOff() { m_plinegen = false; return Acad::eOk; }
+    // The same geometry as a lightweight polyline (spline control vertices left out).
+    void toLightweight(AcDbPolyline& pl) const;
+    Acad::ErrorStatus getStartParam(double& p) const override;
+    Acad::ErrorStatus getEndParam(double& p) const override;
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& p, double& t) const override;
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus getParamAtDist(double d, double& t) const override;
+    Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const override;
+    Acad::ErrorStatus getArea(double& a) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    Poly2dType m_type;
+    bool m_closed, m_plinegen;
+    double m_elevation, m_thickness, m_defStart, m_defEnd;
+    AcGeVector3d m_normal;
+};
+
+class ACAD_API AcDb3dPolyline : public AcDbZkVertexOwner {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb3dPolyline);
+    enum Poly3dType { k3dSimplePoly = 0, k3dQuadSplinePoly, k3dCubicSplinePoly };
+    AcDb3dPolyline();
+    AcDb3dPolyline(Poly3dType type, const AcGePoint3dArray& vertices, bool closed = false);
+    Poly3dType polyType() const { return m_type; }
+    Acad::ErrorStatus setPolyType(Poly3dType t) { m_type = t; return Acad::eOk; }
+    Acad::ErrorStatus appendVertex(AcDb3dPolylineVertex* v);
+    Acad::ErrorStatus appendVertex(AcDbObjectId& id, AcDb3dPolylineVertex* v);
+    bool isClosed() const override { return m_closed; }
+    Acad::ErrorStatus makeClosed() { m_closed = true; return Acad::eOk; }
+    Acad::ErrorStatus makeOpen() { m_closed = false; return Acad::eOk; }
+    // The simple vertices' positions in order.
+    void points(AcGePoint3dArray& pts) const;
+    Acad::ErrorStatus getStartParam(double& p) const override { p = 0; return Acad::eOk; }
+    Acad::ErrorStatus getEndParam(double& p) const override;
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus getDistAtParam(double t, double& d) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    Poly3dType m_type;
+    bool m_closed;
 };

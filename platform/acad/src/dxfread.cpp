@@ -1,4 +1,5 @@
 // Reading an ASCII DXF drawing into an empty database.
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include "dxffiler.h"
@@ -246,6 +247,13 @@ struct Reader {
             if (tags[q].code == 1001 && xstart == e) xstart = q;
         }
         AcRxClass* c = forced ? forced : classFor(type);
+        if (!forced && type == L"POLYLINE") {
+            // the flags tell 2D from 3D polylines; meshes are kept as read
+            long fl = 0;
+            for (size_t q = b; q < e; ++q)
+                if (tags[q].code == 70) { fl = std::strtol(trimmed(q).c_str(), nullptr, 10); break; }
+            c = (fl & (16 | 64)) ? nullptr : (fl & 8) ? AcDb3dPolyline::desc() : AcDb2dPolyline::desc();
+        }
         AcDbObject* o = nullptr;
         if (c) o = AcDbObject::cast(c->create());
         if (c && entity && o && !AcDbEntity::cast(o)) { delete o; o = nullptr; c = nullptr; }
@@ -438,6 +446,18 @@ struct Reader {
     }
     // The attributes after a block reference, up to its SEQEND; they belong to the reference.
     void subEntities(AcDbObject* o, size_t& k, size_t end) {
+        if (AcDbZkVertexOwner* vo = AcDbZkVertexOwner::cast(o)) {
+            AcRxClass* vc = AcDb3dPolyline::cast(o) ? AcDb3dPolylineVertex::desc() : AcDb2dVertex::desc();
+            while (k < end && is(k, 0, "VERTEX")) {
+                size_t next;
+                AcDbObject* v = readObject(k, next, true, vc);
+                v->setOwnerIdRaw(o->objectId());
+                vo->appendVertexRaw(v->objectId());
+                k = next;
+            }
+            if (k < end && is(k, 0, "SEQEND")) k = nextZero(k + 1);
+            return;
+        }
         AcDbBlockReference* br = AcDbBlockReference::cast(o);
         if (!br) return;
         while (k < end && is(k, 0, "ATTRIB")) {

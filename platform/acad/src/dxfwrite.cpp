@@ -45,6 +45,12 @@ void zkRegisterBuiltinClasses() {
     AcDbSolid::rxInit();
     AcDb3dSolid::rxInit();
     AcDbBody::rxInit();
+    AcDbVertex::rxInit();
+    AcDb2dVertex::rxInit();
+    AcDb3dPolylineVertex::rxInit();
+    AcDbZkVertexOwner::rxInit();
+    AcDb2dPolyline::rxInit();
+    AcDb3dPolyline::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
@@ -303,7 +309,22 @@ struct Writer {
             if (e.isValid() && !e.isErased()) {
                 object(e.stub()->obj);
                 if (auto* br = AcDbBlockReference::cast(e.stub()->obj)) attributes(br);
+                if (auto* vo = AcDbZkVertexOwner::cast(e.stub()->obj)) vertices(vo);
             }
+    }
+    // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
+    void vertices(const AcDbZkVertexOwner* vo) {
+        for (AcDbObjectId v : vo->vertexIds()) {
+            if (!v.isValid() || v.isErased() || !v.stub()->obj) continue;
+            w.tag(0, "VERTEX");
+            v.stub()->obj->dxfOutFields(&w);
+            xdata(v.stub()->obj);
+        }
+        w.tag(0, "SEQEND");
+        w.handle(5, newHandle());
+        w.id(330, vo->objectId());
+        w.tag(100, "AcDbEntity");
+        w.tagW(8, vo->layer().kACharPtr());
     }
     // A block reference's attributes follow it, closed by a SEQEND.
     void attributes(const AcDbBlockReference* br) {
