@@ -213,11 +213,25 @@ class MFC_API CObject {
 MFC_API CObject* AFXAPI AfxDynamicDownCast(CRuntimeClass* pClass, CObject* pObject);
 
 // A command target; the window layer derives its windows from it.
+// Message maps and their entries live in wndmsgmap.h.
+struct AFX_MSGMAP;
+struct AFX_CMDHANDLERINFO;
+
+// The root of command routing: OnCmdMsg walks the object's message map chain
+// (its own map, then each base's, ending with CCmdTarget's empty one).
 class MFC_API CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
  public:
   CCmdTarget() = default;
   ~CCmdTarget() override = default;
+
+  // TRUE when an ON_COMMAND / ON_UPDATE_COMMAND_UI / notification entry took
+  // the command; with pHandlerInfo set it only tells whether one would.
+  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+
+ protected:
+  static const AFX_MSGMAP* PASCAL GetThisMessageMap();
 };
 
 // --- exceptions ---------------------------------------------------------------

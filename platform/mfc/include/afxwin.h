@@ -73,9 +73,9 @@ MFC_API BOOL ZkDispatchCmdMsg(CCmdTarget* pTarget, const AFX_MSGMAP* pMap, UINT 
                               AFX_CMDHANDLERINFO* pHandlerInfo);
 // Finds the window-message entry of a map chain (NULL when none).
 MFC_API const AFX_MSGMAP_ENTRY* ZkFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg);
-// OnCmdMsg of any command target: windows and threads answer themselves;
-// other kinds (documents of the frame layer) register a router that answers
-// TRUE when it knows the target, with *pHandled set to the routing's result.
+// OnCmdMsg of any command target. A registered router that answers TRUE for
+// a target (not a window or thread) decides for it, with *pHandled set to the
+// routing's result; every other target answers through its own OnCmdMsg.
 MFC_API BOOL ZkTargetOnCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra,
                               AFX_CMDHANDLERINFO* pHandlerInfo);
 MFC_API void ZkRegisterCmdRouter(BOOL (*pfn)(CCmdTarget* pTarget, UINT nID, int nCode, void* pExtra,
@@ -141,8 +141,8 @@ class MFC_API CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pLResult);
   virtual BOOL PreTranslateMessage(MSG* pMsg);
-  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  const AFX_MSGMAP* GetMessageMap() const override;
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0);
   BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   static BOOL PASCAL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = NULL);
@@ -892,8 +892,8 @@ class MFC_API CWinThread : public CCmdTarget {
   virtual BOOL OnIdle(LONG lCount);
   virtual BOOL IsIdleMessage(MSG* pMsg);
   virtual CWnd* GetMainWnd();
-  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  const AFX_MSGMAP* GetMessageMap() const override;
 
  protected:
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();

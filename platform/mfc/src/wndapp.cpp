@@ -29,7 +29,7 @@ CWinThread::~CWinThread() {
 const AFX_MSGMAP* CWinThread::GetMessageMap() const { return GetThisMessageMap(); }
 const AFX_MSGMAP* PASCAL CWinThread::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, ZkSig_end, nullptr}};
-  static const AFX_MSGMAP map = {nullptr, &entries[0]};
+  static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
   return &map;
 }
 

@@ -98,16 +98,31 @@ BOOL ZkDispatchCmdMsg(CCmdTarget* pTarget, const AFX_MSGMAP* pMap, UINT nID, int
   return FALSE;
 }
 
-// OnCmdMsg of any command target (the drawing layer's documents register a router).
+// --- CCmdTarget --------------------------------------------------------------------------------
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+// The end of every chain: no entries, no base.
+const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr, ZkSig_end, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, &entries[0]};
+  return &map;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  return ZkDispatchCmdMsg(this, GetMessageMap(), nID, nCode, pExtra, pHandlerInfo);
+}
+
+// Routers predate message maps on plain command targets; they still decide for
+// the targets they know, and windows and threads never go through them.
 BOOL ZkTargetOnCmdMsg(CCmdTarget* p, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pInfo) {
   if (!p) return FALSE;
-  if (CWnd* w = dynamic_cast<CWnd*>(p)) return w->OnCmdMsg(nID, nCode, pExtra, pInfo);
-  if (CWinThread* t = dynamic_cast<CWinThread*>(p)) return t->OnCmdMsg(nID, nCode, pExtra, pInfo);
-  for (auto fn : Routers()) {
-    BOOL handled = FALSE;
-    if (fn(p, nID, nCode, pExtra, pInfo, &handled)) return handled;
+  if (!dynamic_cast<CWnd*>(p) && !dynamic_cast<CWinThread*>(p)) {
+    for (auto fn : Routers()) {
+      BOOL handled = FALSE;
+      if (fn(p, nID, nCode, pExtra, pInfo, &handled)) return handled;
+    }
   }
-  return FALSE;
+  return p->OnCmdMsg(nID, nCode, pExtra, pInfo);
 }
 
 void ZkRegisterCmdRouter(BOOL (*fn)(CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*, BOOL*)) {
@@ -208,7 +223,7 @@ const AFX_MSGMAP* PASCAL CWnd::GetThisMessageMap() {
       ON_WM_SYSCOLORCHANGE()
       ON_WM_SETTINGCHANGE()
       {0, 0, 0, 0, nullptr, ZkSig_end, nullptr}};
-  static const AFX_MSGMAP messageMap = {nullptr, &_messageEntries[0]};
+  static const AFX_MSGMAP messageMap = {&CCmdTarget::GetThisMessageMap, &_messageEntries[0]};
   return &messageMap;
 }
 
