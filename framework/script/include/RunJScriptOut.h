@@ -1,0 +1,51 @@
+#pragma once
+// The result of one script run: the run's own copy of the script, its error,
+// its output lines and images, and the report or table kept for a preview.
+// The progress control and the status bar belong to the caller.
+#include <afx.h>
+#include <afxcoll.h>
+#include <JDatabase.h>
+#include <TableTitleParam.h>
+#include "CorvasetExport.h"
+#include "JArray.h"
+#include "JScript.h"
+
+class CProgressCtrl;
+class CStatusBar;
+
+typedef JArray<CTableTitleParam> CJTableArray;
+
+class CORVASET_API CRunJScriptOut : public JScript {
+ public:
+  CString m_sSpare;              // copied by assignment only
+  CString m_sError;              // the run's error text
+  int m_nErrorLine;              // 0-based in the action's code, -1 none
+  CStringArray m_aOutLines;      // joutputscript / joutputreturn lines
+  JDatabase m_cDatabase;         // images of the run with their styles
+  CString m_sScriptPath;
+  int m_nOutMode;                // 0 show, 1 keep for the caller's view, 2 custom entity
+  CProgressCtrl* m_pProgress;    // borrowed
+  CStatusBar* m_pStatusBar;      // borrowed
+  CString m_sPlainOut;           // report text written while no word processor is at hand
+  CByteArray m_aReport;          // the report's bytes in preview mode
+  CTableParam m_cTableOut;       // the table read back in preview mode
+  CJTableArray m_aTitle;
+  JScriptArray m_aScript;
+
+  CRunJScriptOut();
+  // A result for a run of script: its layers and fonts followed by the
+  // framework's non-logic ones, the framework's dimension style, its path.
+  explicit CRunJScriptOut(const JScript& script);
+  CRunJScriptOut(const CRunJScriptOut& other);
+  virtual ~CRunJScriptOut();
+  CRunJScriptOut& operator=(const CRunJScriptOut& other);
+
+  // Empties the images, the table output, the titles and the script list;
+  // texts, error line, output lines, report bytes and mode stay.
+  void Reset();
+  // Presents the result by the kind of the current action: a report goes to
+  // a text file ("~QnZkTemp.txt" in the private temporary folder), kept as
+  // bytes in mode 1 and opened for the user otherwise. 0 when the current
+  // action index is outside the action list.
+  int ShowReusltData();
+};
