@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 
 #include "JScript.h"
@@ -92,6 +93,10 @@ TEST(SourceDeclare, TableRowByRow) {
       {0, -1, 0, 1.25, L"", L"double v;", L"double v = 1.25;", L"P.v = 1.25;"},
       {0, 2, 0, 1.256, L"", L"double v;", L"double v = 1.26;", L"P.v = 1.26;"},
       {0, 3, 0, 2.0, L"", L"double v;", L"double v = 2;", L"P.v = 2;"},
+      {0, -1, 0, HUGE_VAL, L"", L"double v;", L"double v = (1.0/0.0);", L"P.v = (1.0/0.0);"},
+      {0, -1, 0, -HUGE_VAL, L"", L"double v;", L"double v = (-1.0/0.0);", L"P.v = (-1.0/0.0);"},
+      {0, 2, 0, NAN, L"", L"double v;", L"double v = (0.0/0.0);", L"P.v = (0.0/0.0);"},
+      {0, 0, 0, NAN, L"", L"int v;", L"int v = 0;", L"P.v = 0;"},
       {1, 0, 0, 0, L"abc", L"CString v;", L"CString v = \"abc\";", L"P.v  = \"abc\";"},
       {1, 1, 0, 0, L"1,2.5", L"point v;", L"point v = point(1,2.5,0);", L"P.v = point(1,2.5,0);"},
       {1, 2, 0, 0, L"rich", L"", L"", L""},

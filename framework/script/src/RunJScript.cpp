@@ -15,7 +15,15 @@ enum { kNumber = 0, kText = 1, kGroup = 2, kTable = 3, kFile = 4, kGroupName = 5
 // Integer-like values round by adding 0.5 and cutting toward zero, as the
 // script's own conversion does: 2.6 gives 3, -2.6 gives -2.
 CString RoundedText(double value) {
+  // printf's "inf" and "nan" would read as names in the code.
+  if (!std::isfinite(value)) return L"0";
   return CStringOpr::TrimZero(std::trunc(value + 0.5) + 0.0, -1, 1);
+}
+
+CString DecimalText(double value, int decimals) {
+  if (std::isnan(value)) return L"(0.0/0.0)";
+  if (std::isinf(value)) return value > 0 ? L"(1.0/0.0)" : L"(-1.0/0.0)";
+  return CStringOpr::TrimZero(value, decimals, 1);
 }
 
 CString Literal(const CString& text) { return CRunJScript::EscapeLiteralFor(text); }
@@ -51,7 +59,7 @@ CString DeclarationLine(const JVariable& v, int withValues, const CString& prefi
       } else {
         plain = L"double %s;";
         withValue = L"double %s = %s;";
-        value = CStringOpr::TrimZero(v.m_dValue, v.m_nStat, 1);
+        value = DecimalText(v.m_dValue, v.m_nStat);
       }
       memberForm = L"%s.%s = %s;";
       break;
