@@ -283,6 +283,25 @@ TEST_F(SourceTest, NoStructGroupsWriteNoTypeFile) {
   EXPECT_EQ(0, files.GetSize());
 }
 
+TEST_F(SourceTest, ATemporaryFileThatCannotBeMadeIsReported) {
+  // The temporary base is a plain file: no private folder can be made.
+  const std::string notDir = dir + "/file";
+  FILE* f = fopen(notDir.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fclose(f);
+  setenv("TMPDIR", notDir.c_str(), 1);
+  JScript script;
+  JAction act;
+  act.m_nKind = 4;
+  act.m_aCode.Add(L"int f() { return 1; }");
+  script.m_aAction.Add(act);
+  script.m_aVariable.Add(Var(L"n", 0, 0, 2));
+  CStringArray lines, files;
+  EXPECT_EQ(0, CRunJScript::ImportVarAndPublic(script, lines, files, 0));
+  EXPECT_EQ(L"int n = 2;|", Join(lines));
+  EXPECT_EQ(0, files.GetSize());
+}
+
 TEST(SourceProcessing, MarkerThenCode) {
   CStringArray lines, code;
   lines.Add(L"int n = 1;");
