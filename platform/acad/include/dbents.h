@@ -792,3 +792,69 @@ private:
     Poly3dType m_type;
     bool m_closed;
 };
+
+typedef AcArray<void*> AcGeVoidPointerArray;
+
+// A hatch: boundary loops in its plane (polyline form with bulges, or edges: lines, arcs, elliptic arcs, splines).
+class ACAD_API AcDbHatch : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbHatch);
+    enum HatchPatternType { kUserDefined = 0, kPreDefined = 1, kCustomDefined = 2 };
+    enum HatchLoopType { kDefault = 0, kExternal = 1, kPolyline = 2, kDerived = 4, kTextbox = 8, kOutermost = 16 };
+    enum HatchEdgeType { kLine = 1, kCirArc = 2, kEllArc = 3, kSpline = 4 };
+    enum HatchStyle { kNormal = 0, kOuter = 1, kIgnore = 2 };
+    AcDbHatch();
+    ~AcDbHatch() override;
+    Acad::ErrorStatus setPattern(HatchPatternType type, const ACHAR* name);
+    const ACHAR* patternName() const { return m_pattern.c_str(); }
+    HatchPatternType patternType() const { return m_patType; }
+    bool isSolidFill() const;
+    double patternAngle() const { return m_angle; }
+    Acad::ErrorStatus setPatternAngle(double a) { m_angle = a; return Acad::eOk; }
+    double patternScale() const { return m_scale; }
+    Acad::ErrorStatus setPatternScale(double s) { if (!(s > 0)) return Acad::eInvalidInput; m_scale = s; return Acad::eOk; }
+    double patternSpace() const { return m_space; }
+    Acad::ErrorStatus setPatternSpace(double s) { if (!(s > 0)) return Acad::eInvalidInput; m_space = s; return Acad::eOk; }
+    bool patternDouble() const { return m_double; }
+    Acad::ErrorStatus setPatternDouble(bool b) { m_double = b; return Acad::eOk; }
+    bool associative() const { return m_assoc; }
+    Acad::ErrorStatus setAssociative(bool b) { m_assoc = b; return Acad::eOk; }
+    HatchStyle hatchStyle() const { return m_style; }
+    Acad::ErrorStatus setHatchStyle(HatchStyle s) { m_style = s; return Acad::eOk; }
+    double elevation() const { return m_elevation; }
+    Acad::ErrorStatus setElevation(double e) { m_elevation = e; return Acad::eOk; }
+    AcGeVector3d normal() const { return m_normal; }
+    Acad::ErrorStatus setNormal(const AcGeVector3d& v);
+    int numLoops() const { return (int)m_loops.size(); }
+    Adesk::Int32 loopTypeAt(int i) const;
+    // Polyline form: the hatch copies the points and bulges (bulges may be empty).
+    Acad::ErrorStatus appendLoop(Adesk::Int32 loopType, const AcGePoint2dArray& vertices, const AcGeDoubleArray& bulges);
+    // Edge form: the hatch takes the AcGeCurve2d objects (AcGeLineSeg2d, AcGeCircArc2d, AcGeEllipArc2d, AcGeNurbCurve2d).
+    Acad::ErrorStatus appendLoop(Adesk::Int32 loopType, const AcGeVoidPointerArray& edgePtrs, const AcGeIntArray& edgeTypes);
+    Acad::ErrorStatus getLoopAt(int i, Adesk::Int32& loopType, AcGePoint2dArray& vertices, AcGeDoubleArray& bulges) const;
+    // The edges stay the hatch's.
+    Acad::ErrorStatus getLoopAt(int i, Adesk::Int32& loopType, AcGeVoidPointerArray& edgePtrs, AcGeIntArray& edgeTypes) const;
+    Acad::ErrorStatus removeLoopAt(int i);
+    Acad::ErrorStatus evaluateHatch(bool = false) { return Acad::eOk; }
+    // The loops as closed point rings in the hatch's plane (arcs and curves flattened).
+    void loopPolygons(std::vector<std::vector<AcGePoint2d>>& rings) const;
+    Acad::ErrorStatus getArea(double& a) const;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+    struct Loop;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // Into the pattern's lines clipped to the loops (a solid fill gives its boundary lines).
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    std::vector<Loop*> m_loops;
+    std::wstring m_pattern;
+    HatchPatternType m_patType;
+    double m_angle, m_scale, m_space, m_elevation;
+    bool m_double, m_assoc;
+    HatchStyle m_style;
+    AcGeVector3d m_normal;
+};

@@ -51,6 +51,7 @@ void zkRegisterBuiltinClasses() {
     AcDbZkVertexOwner::rxInit();
     AcDb2dPolyline::rxInit();
     AcDb3dPolyline::rxInit();
+    AcDbHatch::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
