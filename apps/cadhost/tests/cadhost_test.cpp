@@ -97,6 +97,8 @@ TEST(Cadhost, FailuresExitNonZeroWithAMessageAndSaveNothing) {
         {"input ends in a message box", std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKASK\n", 1,
          "input ended inside a dialog or message box"},
         {"plug-in missing", "ARXLOAD /nonexistent/none.so\n", 1, "Unable to load /nonexistent/none.so."},
+        {"command of an unloaded plug-in", std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nARXUNLOAD " + ZK_LINE_PLUGIN + "\nZKLINE\n", 1,
+         "Unknown command \"ZKLINE\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
