@@ -858,3 +858,59 @@ private:
     HatchStyle m_style;
     AcGeVector3d m_normal;
 };
+
+// A NURBS curve: control points, knots and weights; fit points and end tangents when it was fitted.
+class ACAD_API AcDbSpline : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbSpline);
+    AcDbSpline();
+    AcDbSpline(const AcGePoint3dArray& fitPoints, int order = 4, double fitTolerance = 0.0);
+    AcDbSpline(const AcGePoint3dArray& fitPoints, const AcGeVector3d& startTangent, const AcGeVector3d& endTangent,
+               int order = 4, double fitTolerance = 0.0);
+    AcDbSpline(int degree, bool rational, bool closed, bool periodic, const AcGePoint3dArray& controlPoints,
+               const AcGeDoubleArray& knots, const AcGeDoubleArray& weights, double controlPtTol = 0.0, double knotTol = 0.0);
+    Acad::ErrorStatus getNurbsData(int& degree, bool& rational, bool& closed, bool& periodic, AcGePoint3dArray& controlPoints,
+                                   AcGeDoubleArray& knots, AcGeDoubleArray& weights, double& controlPtTol, double& knotTol) const;
+    // Knots must number control points + degree + 1 and not decrease; weights are positive.
+    Acad::ErrorStatus setNurbsData(int degree, bool rational, bool closed, bool periodic, const AcGePoint3dArray& controlPoints,
+                                   const AcGeDoubleArray& knots, const AcGeDoubleArray& weights, double controlPtTol = 0.0,
+                                   double knotTol = 0.0);
+    int degree() const { return m_degree; }
+    bool isRational() const { return !m_weights.isEmpty(); }
+    bool isPeriodic() const override { return m_periodic; }
+    bool isClosed() const override;
+    bool isPlanar() const;
+    int numControlPoints() const { return m_ctrl.length(); }
+    Acad::ErrorStatus getControlPointAt(int i, AcGePoint3d& p) const;
+    Acad::ErrorStatus setControlPointAt(int i, const AcGePoint3d& p);
+    Acad::ErrorStatus getWeightAt(int i, double& w) const;
+    int numFitPoints() const { return m_fit.length(); }
+    bool hasFitData() const { return !m_fit.isEmpty(); }
+    Acad::ErrorStatus getFitPointAt(int i, AcGePoint3d& p) const;
+    Acad::ErrorStatus getFitData(AcGePoint3dArray& fitPoints, int& degree, double& fitTolerance, bool& tangentsExist,
+                                 AcGeVector3d& startTangent, AcGeVector3d& endTangent) const;
+    // Refits the curve through the points.
+    Acad::ErrorStatus setFitData(const AcGePoint3dArray& fitPoints, int degree, double fitTolerance,
+                                 const AcGeVector3d& startTangent, const AcGeVector3d& endTangent);
+    Acad::ErrorStatus purgeFitData();
+    Acad::ErrorStatus getStartParam(double& p) const override;
+    Acad::ErrorStatus getEndParam(double& p) const override;
+    Acad::ErrorStatus getStartPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getEndPoint(AcGePoint3d& p) const override;
+    Acad::ErrorStatus getPointAtParam(double t, AcGePoint3d& p) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+private:
+    int m_degree;
+    bool m_periodic, m_closedFlag;
+    AcGePoint3dArray m_ctrl;
+    AcGeDoubleArray m_knots, m_weights;
+    AcGePoint3dArray m_fit;
+    AcGeVector3d m_startT, m_endT;
+    double m_fitTol, m_ctrlTol, m_knotTol;
+};

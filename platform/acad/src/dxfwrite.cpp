@@ -52,6 +52,7 @@ void zkRegisterBuiltinClasses() {
     AcDb2dPolyline::rxInit();
     AcDb3dPolyline::rxInit();
     AcDbHatch::rxInit();
+    AcDbSpline::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
