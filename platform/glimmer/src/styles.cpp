@@ -252,44 +252,59 @@ int SerializeArray(CArchive& ar, A& arr) {
     return true;
   });
 }
-}  // namespace
-
-bool JFontArray::operator==(const JFontArray& o) const { return SameArrays(*this, o); }
-
-int JFontArray::FindStyleBySymbol(const CString& symbol) const {
-  for (INT_PTR i = 0; i < GetSize(); ++i)
-    if (GetAt(i).m_sDesc == symbol) return (int)i;
+// Font and layer lists are keyed by their description; these share that lookup.
+template <class A>
+int FindByDesc(const A& arr, const CString& desc) {
+  for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+    if (arr.GetAt(i).m_sDesc == desc) return (int)i;
   return -1;
 }
 
-JFont JFontArray::GetStyleBySymbol(const CString& symbol) const {
-  int i = FindStyleBySymbol(symbol);
-  if (i >= 0) return GetAt(i);
-  JFont f;
-  f.m_sDesc = symbol;
-  return f;
+template <class A, class T>
+T GetByDesc(const A& arr, const CString& desc) {
+  int i = FindByDesc(arr, desc);
+  if (i >= 0) return arr.GetAt(i);
+  T item;
+  item.m_sDesc = desc;
+  return item;
 }
 
-int JFontArray::SetValue(const JFont& font) {
-  int i = FindStyleBySymbol(font.m_sDesc);
+template <class A, class T>
+int PutByDesc(A& arr, const T& item) {
+  int i = FindByDesc(arr, item.m_sDesc);
   if (i >= 0) {
-    SetAt(i, font);
+    arr.SetAt(i, item);
     return i;
   }
-  return (int)Add(font);
+  return (int)arr.Add(item);
 }
 
-int JFontArray::SetValue(const JFontArray& stored) {
+// Takes over the stored entries whose description this list already has.
+template <class A>
+int TakeStoredByDesc(A& arr, const A& stored) {
   int n = 0;
-  for (INT_PTR i = 0; i < GetSize(); ++i) {
-    int k = stored.FindStyleBySymbol(GetAt(i).m_sDesc);
-    if (k >= 0 && &stored != this) {
-      SetAt(i, stored[k]);
+  for (INT_PTR i = 0; i < arr.GetSize(); ++i) {
+    int k = FindByDesc(stored, arr.GetAt(i).m_sDesc);
+    if (k >= 0 && &stored != &arr) {
+      arr.SetAt(i, stored[k]);
       ++n;
     }
   }
   return n;
 }
+}  // namespace
+
+bool JFontArray::operator==(const JFontArray& o) const { return SameArrays(*this, o); }
+
+int JFontArray::FindStyleBySymbol(const CString& symbol) const { return FindByDesc(*this, symbol); }
+
+JFont JFontArray::GetStyleBySymbol(const CString& symbol) const {
+  return GetByDesc<JFontArray, JFont>(*this, symbol);
+}
+
+int JFontArray::SetValue(const JFont& font) { return PutByDesc(*this, font); }
+
+int JFontArray::SetValue(const JFontArray& stored) { return TakeStoredByDesc(*this, stored); }
 
 int JFontArray::LoadAllData(const CString& sec, const CString& prefix, const CString& file) {
   return LoadList(*this, sec, prefix, file, [&](int i) {
@@ -323,18 +338,10 @@ int JFontArray::ESerialize(CArchive& ar) { return SerializeArray<JFontArray, JFo
 
 bool JLayerArray::operator==(const JLayerArray& o) const { return SameArrays(*this, o); }
 
-int JLayerArray::FindStyleBySymbol(const CString& symbol) const {
-  for (INT_PTR i = 0; i < GetSize(); ++i)
-    if (GetAt(i).m_sDesc == symbol) return (int)i;
-  return -1;
-}
+int JLayerArray::FindStyleBySymbol(const CString& symbol) const { return FindByDesc(*this, symbol); }
 
 JLayer JLayerArray::GetStyleBySymbol(const CString& symbol) const {
-  int i = FindStyleBySymbol(symbol);
-  if (i >= 0) return GetAt(i);
-  JLayer l;
-  l.m_sDesc = symbol;
-  return l;
+  return GetByDesc<JLayerArray, JLayer>(*this, symbol);
 }
 
 int JLayerArray::FindByName(const CString& name) const {
@@ -343,26 +350,9 @@ int JLayerArray::FindByName(const CString& name) const {
   return -1;
 }
 
-int JLayerArray::SetValue(const JLayer& layer) {
-  int i = FindStyleBySymbol(layer.m_sDesc);
-  if (i >= 0) {
-    SetAt(i, layer);
-    return i;
-  }
-  return (int)Add(layer);
-}
+int JLayerArray::SetValue(const JLayer& layer) { return PutByDesc(*this, layer); }
 
-int JLayerArray::SetValue(const JLayerArray& stored) {
-  int n = 0;
-  for (INT_PTR i = 0; i < GetSize(); ++i) {
-    int k = stored.FindStyleBySymbol(GetAt(i).m_sDesc);
-    if (k >= 0 && &stored != this) {
-      SetAt(i, stored[k]);
-      ++n;
-    }
-  }
-  return n;
-}
+int JLayerArray::SetValue(const JLayerArray& stored) { return TakeStoredByDesc(*this, stored); }
 
 int JLayerArray::LoadAllData(const CString& sec, const CString& prefix, const CString& file) {
   return LoadList(*this, sec, prefix, file, [&](int i) {
