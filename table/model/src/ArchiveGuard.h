@@ -30,6 +30,28 @@ inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes) {
   return (ULONGLONG)n * minBytes <= left;
 }
 
+// Writes an element count then each element's own form.
+template <class A>
+bool StoreElements(CArchive& ar, A& arr) {
+  ar << (int)arr.GetSize();
+  for (INT_PTR i = 0; i < arr.GetSize(); i++)
+    if (!arr.ElementAt(i).ESerialize(ar)) return false;
+  return true;
+}
+
+// Reads a checked count and that many elements of type T, appending each.
+template <class T, class A>
+bool LoadElements(CArchive& ar, A& arr, unsigned minBytes) {
+  int count = 0;
+  if (!ReadCount(ar, count, minBytes)) return false;
+  for (int i = 0; i < count; i++) {
+    T item;
+    if (!item.ESerialize(ar)) return false;
+    arr.Add(item);
+  }
+  return true;
+}
+
 // Smallest stored sizes of the elements (an empty text takes one byte).
 const unsigned kMinCellID = 12;
 const unsigned kMinUnion = 16;

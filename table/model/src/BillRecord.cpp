@@ -212,24 +212,15 @@ int BillRecord::LoadDataToINI(CString section, CString prefix, CString path) {
 int BillRecord::ESerialize(CArchive& ar) {
   return gorsel::Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << m_sName << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0 << m_sName;
+      return gorsel::StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     ar >> m_sName;
     RemoveAll();
-    int count = 0;
-    if (!gorsel::ReadCount(ar, count, gorsel::kMinBillItem)) return false;
-    for (int i = 0; i < count; i++) {
-      BillItem item;
-      if (!item.ESerialize(ar)) return false;
-      Add(item);
-    }
-    return true;
+    return gorsel::LoadElements<BillItem>(ar, *this, gorsel::kMinBillItem);
   });
 }
 
@@ -266,23 +257,14 @@ void BillRecordArray::Reset() {
 int BillRecordArray::ESerialize(CArchive& ar) {
   return gorsel::Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << m_nCurSel << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0 << m_nCurSel;
+      return gorsel::StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     ar >> m_nCurSel;
     RemoveAll();
-    int count = 0;
-    if (!gorsel::ReadCount(ar, count, gorsel::kMinBillRecord)) return false;
-    for (int i = 0; i < count; i++) {
-      BillRecord record;
-      if (!record.ESerialize(ar)) return false;
-      Add(record);
-    }
-    return true;
+    return gorsel::LoadElements<BillRecord>(ar, *this, gorsel::kMinBillRecord);
   });
 }

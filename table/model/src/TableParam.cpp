@@ -9,7 +9,8 @@
 #include "ArchiveGuard.h"
 
 using gorsel::Guard;
-using gorsel::ReadCount;
+using gorsel::LoadElements;
+using gorsel::StoreElements;
 
 // --- CCellID, CTableLine -----------------------------------------------------------
 
@@ -92,23 +93,14 @@ void CellIDArray::AppendID(const CellIDArray& other) {
 int CellIDArray::ESerialize(CArchive& ar) {
   return Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0;
+      return StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     RemoveAll();
-    int count = 0;
-    if (!ReadCount(ar, count, gorsel::kMinCellID)) return false;
-    for (int i = 0; i < count; i++) {
-      CCellID id;
-      if (!id.ESerialize(ar)) return false;
-      Add(id);
-    }
-    return true;
+    return LoadElements<CCellID>(ar, *this, gorsel::kMinCellID);
   });
 }
 
@@ -201,23 +193,14 @@ void CellParamArray::Reset() {
 int CellParamArray::ESerialize(CArchive& ar) {
   return Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0;
+      return StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     Reset();
-    int count = 0;
-    if (!ReadCount(ar, count, gorsel::kMinCellParam)) return false;
-    for (int i = 0; i < count; i++) {
-      CellParam p;
-      if (!p.ESerialize(ar)) return false;
-      Add(p);
-    }
-    return true;
+    return LoadElements<CellParam>(ar, *this, gorsel::kMinCellParam);
   });
 }
 
@@ -327,23 +310,14 @@ sCellText RowCell::GetItem(int c) { return *GetItemPtr(c); }
 int RowCell::ESerialize(CArchive& ar) {
   return Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0;
+      return StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     Reset();
-    int count = 0;
-    if (!ReadCount(ar, count, gorsel::kMinCell)) return false;
-    for (int i = 0; i < count; i++) {
-      sCellText cell;
-      if (!cell.ESerialize(ar)) return false;
-      Add(cell);
-    }
-    return true;
+    return LoadElements<sCellText>(ar, *this, gorsel::kMinCell);
   });
 }
 
@@ -431,23 +405,14 @@ void UnionArray::DelSt2Ed(int n) {
 int UnionArray::ESerialize(CArchive& ar) {
   return Guard([&] {
     if (ar.IsStoring()) {
-      ar << (int)0 << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
-      return true;
+      ar << (int)0;
+      return StoreElements(ar, *this);
     }
     int version = 0;
     ar >> version;
     if (version != 0) return false;
     RemoveAll();
-    int count = 0;
-    if (!ReadCount(ar, count, gorsel::kMinUnion)) return false;
-    for (int i = 0; i < count; i++) {
-      sUnion u;
-      if (!u.ESerialize(ar)) return false;
-      Add(u);
-    }
-    return true;
+    return LoadElements<sUnion>(ar, *this, gorsel::kMinUnion);
   });
 }
 
@@ -532,9 +497,8 @@ int CTableParam::ResetParam(int flag) {
 int CTableParam::ESerialize(CArchive& ar) {
   if (ar.IsStoring()) {
     return Guard([&] {
-      ar << (int)1 << (int)GetSize();
-      for (INT_PTR i = 0; i < GetSize(); i++)
-        if (!ElementAt(i).ESerialize(ar)) return false;
+      ar << (int)1;
+      if (!StoreElements(ar, *this)) return false;
       ar << nRow << nCol << sName << nReserve;
       if (!ptBase.ESerialize(ar) || !rcRect.ESerialize(ar)) return false;
       if (!arRowHeight.ESerialize(ar) || !arColWidth.ESerialize(ar)) return false;
@@ -551,13 +515,7 @@ int CTableParam::ESerialize(CArchive& ar) {
     started = true;
     for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).Reset();
     RemoveAll();
-    int count = 0;
-    if (!ReadCount(ar, count, gorsel::kMinRow)) return false;
-    for (int i = 0; i < count; i++) {
-      RowCell row;
-      if (!row.ESerialize(ar)) return false;
-      Add(row);
-    }
+    if (!LoadElements<RowCell>(ar, *this, gorsel::kMinRow)) return false;
     ar >> nRow >> nCol >> sName;
     if (version >= 1) {
       ar >> nReserve;
