@@ -33,6 +33,7 @@ public:
         kCircArc2d, kCircArc3d, kEllipArc2d, kEllipArc3d, kSplineEnt2d, kSplineEnt3d,
         kNurbCurve2d, kNurbCurve3d, kCompositeCrv2d, kCompositeCrv3d, kPlane, kSurface };
     enum KnotParameterization { kChord = 0, kSqrtChord, kUniform, kCustomParameterization, kNotDefinedKnotParam };
+    enum PointContainment { kInside = 0, kOutside, kOnBoundary };
 };
 
 class ACAD_API AcGeVector2d {

@@ -914,3 +914,53 @@ private:
     AcGeVector3d m_startT, m_endT;
     double m_fitTol, m_ctrlTol, m_knotTol;
 };
+
+// A planar region bounded by one closed loop of curves.
+class ACAD_API AcDbRegion : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbRegion);
+    AcDbRegion();
+    ~AcDbRegion() override;
+    // One region per closed loop found among the curves (closed curves alone, open ones chained end to end);
+    // the curves stay the caller's. eInvalidInput when no loop closes.
+    static Acad::ErrorStatus createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions);
+    Acad::ErrorStatus getArea(double& area) const;
+    Acad::ErrorStatus getPerimeter(double& perimeter) const;
+    AcGeVector3d normal() const { return m_normal; }
+    int numCurves() const { return (int)m_curves.size(); }
+    const AcDbCurve* curveAt(int i) const { return i >= 0 && i < numCurves() ? m_curves[i] : nullptr; }
+    // Whether the point (in the region's plane) is inside, on the boundary or outside; arcs count exactly.
+    int pointContainment(const AcGePoint3d& p, double tol = 1e-9) const;   // 0 inside, 1 outside, 2 on boundary
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // Copies of the boundary curves.
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    std::vector<AcDbCurve*> m_curves;
+    std::vector<bool> m_reversed;
+    AcGeVector3d m_normal;
+};
+
+// Boundary representation queries over a region: point containment.
+struct AcBr {
+    enum ErrorStatus { eOk = 0, eNotApplicable = 3, eInvalidInput = 5, eUninitialisedObject = 3005 };
+};
+class ACAD_API AcBrEntity {
+public:
+    virtual ~AcBrEntity() {}
+};
+class ACAD_API AcBrBrep : public AcBrEntity {
+public:
+    AcBrBrep() : m_region(nullptr) {}
+    ~AcBrBrep() override;
+    AcBr::ErrorStatus set(const AcDbEntity& entity);
+    bool isNull() const { return m_region == nullptr; }
+    AcBr::ErrorStatus getPointContainment(const AcGePoint3d& point, AcGe::PointContainment& containment, AcBrEntity*& container) const;
+private:
+    AcDbRegion* m_region;
+};

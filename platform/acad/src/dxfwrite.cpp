@@ -53,6 +53,7 @@ void zkRegisterBuiltinClasses() {
     AcDb3dPolyline::rxInit();
     AcDbHatch::rxInit();
     AcDbSpline::rxInit();
+    AcDbRegion::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
