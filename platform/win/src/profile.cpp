@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,23 +222,30 @@ DWORD copyString(const std::wstring& s, LPWSTR buf, DWORD size) {
   return (DWORD)n;
 }
 
-// Copies a list of strings, each ended by NUL, the list by a second NUL; a
-// list that does not fit is cut and still ends with two NULs (size − 2).
-DWORD copyList(const std::vector<std::wstring>& items, LPWSTR buf, DWORD size) {
-  if (!buf || size == 0) return 0;
-  std::wstring all;
-  for (auto& s : items) { all += s; all.push_back(0); }
+// Puts a list already joined as NUL-ended items into buf and ends it with a
+// second NUL; a list that does not fit is cut and still ends with two NULs
+// (size − 2). Shared by the wide and the ANSI forms.
+template <class C>
+DWORD putJoinedList(const std::basic_string<C>& all, C* buf, DWORD size) {
   if (all.size() + 1 <= size) {
-    std::wmemcpy(buf, all.data(), all.size());
+    std::copy(all.begin(), all.end(), buf);
     buf[all.size()] = 0;
     if (all.empty() && size >= 2) buf[1] = 0;
     return (DWORD)all.size();
   }
   if (size < 2) { buf[0] = 0; return 0; }
-  std::wmemcpy(buf, all.data(), size - 2);
+  std::copy(all.begin(), all.begin() + (size - 2), buf);
   buf[size - 2] = 0;
   buf[size - 1] = 0;
   return size - 2;
+}
+
+// Copies a list of strings, each ended by NUL, the list by a second NUL.
+DWORD copyList(const std::vector<std::wstring>& items, LPWSTR buf, DWORD size) {
+  if (!buf || size == 0) return 0;
+  std::wstring all;
+  for (auto& s : items) { all += s; all.push_back(0); }
+  return putJoinedList(all, buf, size);
 }
 
 std::wstring defaultText(LPCWSTR def) {
@@ -438,17 +446,7 @@ DWORD narrowList(const wchar_t* w, DWORD wlen, LPSTR buf, DWORD size) {
     all.push_back(0);
     i += (DWORD)item.size() + 1;
   }
-  if (all.size() + 1 <= size) {
-    std::memcpy(buf, all.data(), all.size());
-    buf[all.size()] = 0;
-    if (all.empty() && size >= 2) buf[1] = 0;
-    return (DWORD)all.size();
-  }
-  if (size < 2) { buf[0] = 0; return 0; }
-  std::memcpy(buf, all.data(), size - 2);
-  buf[size - 2] = 0;
-  buf[size - 1] = 0;
-  return size - 2;
+  return putJoinedList(all, buf, size);
 }
 
 // Every character takes at least one byte in the ANSI form, so a wide result
