@@ -1,8 +1,18 @@
 #include "RunJScript.h"
 
 #include <cmath>
+#include <vector>
 
+#include <G__ci.h>
+#include <BillRecord.h>
+#include <DataFile.h>
 #include <JGeometry.h>
+#include <STDGlobeInfo.h>
+#include <afxcmn.h>
+#include <afxext.h>
+#include <zkwin.h>
+#include "FrameGlobeInfo.h"
+#include "RunJScriptOut.h"
 #include "JScript.h"
 #include "RunJImage.h"
 #include "RunningScript.h"
@@ -236,4 +246,322 @@ int CRunJScript::InitVar(JVariableArray& vars, CString assignments) {
       if (vars.ElementAt(k).m_sName == name) vars.ElementAt(k).SetValue(value);
   }
   return 1;
+}
+
+// ---- Execution -------------------------------------------------------------
+
+namespace {
+
+// 1 from the moment a run is accepted until ExecuteScript returns.
+int g_bExecuting = 0;
+
+const wchar_t kStateSection[] = L"RunJScriptState";
+const wchar_t kStateKey[] = L"IsBulidScript";
+
+void WriteRunState(int value) {
+  CDataFile file(FrameGlobeInfo()->GetSettFile());
+  file.SetData(kStateSection, kStateKey, value);
+}
+
+void RunHook(const wchar_t* tail) { STDGlobeInfo()->RunFunction(CString(L"AcDb") + tail); }
+
+// The interpreter opens files by their native path (the suite builds paths
+// with backslashes).
+std::string InterpreterPath(const CString& path) { return ZkNativePath(static_cast<LPCWSTR>(path)); }
+
+// Cancel: the next built-in call unwinds the run.
+void BreakInterpreter() {
+  G__stepmode(1);
+  G__breakkey(2);
+  G__stepmode(0);
+}
+
+// 1-based positions of the nonempty lines after the marker.
+std::vector<int> LineTable(const CStringArray& lines) {
+  std::vector<int> table;
+  int count = -1;
+  for (INT_PTR i = 0; i < lines.GetSize(); i++) {
+    if (count < 0) {
+      if (lines[i] == L"#line 0\n") count = 0;
+      continue;
+    }
+    count++;
+    if (!lines[i].IsEmpty()) table.push_back(count);
+  }
+  return table;
+}
+
+// Unloads files[from..] last first; deletes them when remove is set.
+void UnloadFrom(CStringArray& files, INT_PTR from, int remove) {
+  for (INT_PTR i = files.GetSize() - 1; i >= from && i >= 0; i--) {
+    G__unloadfile(InterpreterPath(files[i]).c_str());
+    if (remove) {
+      ::DeleteFileW(files[i]);
+      files.RemoveAt(i);
+    }
+  }
+}
+
+}  // namespace
+
+void CRunJScript::ErrorMessage(const char* message) { AddErrorMessage(message); }
+
+void CRunJScript::AddErrorMessage(const char* message) {
+  if (message) RunningScript().m_sError += CharToWChar(CStringA(message));
+}
+
+int CRunJScript::GetResultOut(CStringArray& lines) {
+  CStringArray* out = RunningScript().m_pOutLines;
+  if (!out) return 0;
+  if (out != &lines) lines.Copy(*out);
+  return 1;
+}
+
+int CRunJScript::MapErrorLine(const CStringArray& lines, int interpreterLine, CString& messages) {
+  const std::vector<int> table = LineTable(lines);
+  const int size = static_cast<int>(table.size());
+  int line = interpreterLine - 1;
+  if (line < 0) return line;
+  if (line < size) line = table[line] - 1;
+
+  CStringArray parts, mapped;
+  CStringOpr::SpliteStrToAry(messages, L"\n", parts);
+  for (INT_PTR i = 0; i < parts.GetSize(); i++) {
+    CString part = parts[i];
+    const int at = part.Find(L"LINE:");
+    if (at >= 0) {
+      int n = _wtoi(part.Mid(at + 5)) - 1;
+      if (n >= 0 && n < size) n = table[n];
+      else n += 1;
+      part = part.Left(at + 5) + CStringOpr::TrimZero(n, -1, 1);
+    }
+    mapped.Add(part);
+  }
+  messages = CStringOpr::MergeAryToStr(mapped, L"\n", 0);
+  return line;
+}
+
+int CRunJScript::ExecScript(CStringArray& lines, CString* error, int* errorLine) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  CString text = CStringOpr::MergeAryToStr(lines, L"\n", 0);
+  text += L"\nprintf(\"\\n\");";
+
+  CString folder;
+  CStringOpr::getPath(rs.m_sCurPath, folder);
+  const std::string native = folder.IsEmpty() ? std::string() : InterpreterPath(folder);
+  const CStringA folderA(native.c_str());
+  int added = 0;
+  if (!folder.IsEmpty()) {
+    added = 1;
+    for (G__includepath* p = G__getipathentry(); p && p->pathname; p = p->next)
+      if (folderA == p->pathname) added = 0;
+    if (added) G__add_ipath(folderA);
+  }
+  const int ok = G__int(G__exec_text(WCharToChar(text))) != 0;
+  if (added) G__delete_ipath(folderA);
+
+  rs.StepProgress();
+  CString messages = rs.m_sError;
+  const int line = MapErrorLine(lines, G__lasterror_linenum(), messages);
+  if (errorLine) *errorLine = line;
+  if (error) {
+    rs.m_sError = messages;
+    *error = messages;
+  }
+  return ok;
+}
+
+int CRunJScript::ExecuteScript(JScript& script, CRunJScriptOut& out, CProgressCtrl* progress, CStatusBar* bar) {
+  BillRecord none;
+  return ExecuteScript(script, none, out, progress, bar);
+}
+
+int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScriptOut& out, CProgressCtrl* progress,
+                               CStatusBar* bar) {
+  if (g_bExecuting) return 0;
+  g_bExecuting = 1;
+  WriteRunState(1);
+  RunHook(L"BulidScriptStart");
+
+  CRunningScript& rs = RunningScript();
+  if (progress) {
+    progress->SetRange(0, 100);
+    progress->SetStep(5);
+  }
+  script.m_sFilePath = out.m_sScriptPath;
+  rs.m_pCurOut = &out;
+
+  CStringArray lines;
+  CString error;
+  int errorLine = -1;
+  const int ok = BuildScript(script, watches, lines, error, errorLine, progress, bar);
+  if (!ok && errorLine < 0) errorLine = 0;
+  if (!ok) rs.EndRun();
+
+  out.m_sError = error;
+  out.m_nErrorLine = errorLine;
+  out.m_aVariable = script.m_aVariable;
+  if (progress) progress->SetPos(90);
+
+  if (ok) {
+    out.m_pStatusBar = bar;
+    out.m_pProgress = progress;
+    out.m_aOutLines.Copy(lines);
+    out.ShowReusltData();
+    if (progress) progress->SetPos(0);
+    RunHook(L"BulidScriptEnd");
+    rs.Reset();
+  } else if (progress) {
+    progress->SetPos(0);
+  }
+  g_bExecuting = 0;
+  WriteRunState(0);
+  return ok;
+}
+
+int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray& outLines, CString& error,
+                             int& errorLine, CProgressCtrl* progress, CStatusBar* bar) {
+  CRunningScript& rs = RunningScript();
+  if (!script.IsValidAct(script.m_nCurAct)) {
+    script.m_aAction.Add(JAction());
+    script.m_nCurAct = static_cast<int>(script.m_aAction.GetSize() - 1);
+  }
+  rs.m_bRunning = 1;
+  rs.m_pfnBreak = BreakInterpreter;
+
+  if (!G__getcintready() && G__init_cint("cint") != G__INIT_CINT_SUCCESS) {
+    if (rs.m_pOwner && rs.m_pOwner->GetSafeHwnd())
+      rs.m_pOwner->MessageBox(L"Failed to initialize C Script");
+    else
+      AfxMessageBox(L"Failed to initialize C Script", MB_OK);
+    rs.m_bRunning = 0;
+    return 0;
+  }
+  G__scratch_all();
+  rs.m_sError.Empty();
+  G__set_errmsgcallback(&CRunJScript::ErrorMessage);
+
+  CStringArray lines, files;
+  const CString scriptFolder = STDGlobeInfo()->GetScriPath();
+  files.Add(scriptFolder + L"script.cxx");
+  ImportVarAndPublic(script, lines, files, 1);
+  lines.Append(script.m_aExtraLine);
+  const JAction& act = script.m_aAction.GetAt(script.m_nCurAct);
+  CStringArray code;
+  code.Copy(act.m_aCode);
+  ProcessingScript(lines, code, 1);
+  if (lines.GetSize() == 0) {
+    rs.m_bRunning = 0;
+    return 0;
+  }
+  CFileStatus status;
+  if (CFile::GetStatus(scriptFolder + L"cinc.cxx", status))
+    files.Add(scriptFolder + L"cinc.cxx");
+  const INT_PTR initialFiles = files.GetSize();
+  rs.m_aLoaded.RemoveAll();
+  rs.m_aLoaded.Add(script.m_sFilePath);
+
+  for (INT_PTR i = 0; i < files.GetSize(); i++) {
+    if (G__loadfile(InterpreterPath(files[i]).c_str()) != G__LOADFILE_SUCCESS) {
+      error = rs.m_sError;
+      errorLine = 0;
+      UnloadFrom(files, 0, 0);
+      // The run's own temporary files go; the prelude and cinc.cxx stay.
+      for (INT_PTR k = 1; k < files.GetSize(); k++)
+        if (files[k] != scriptFolder + L"cinc.cxx") ::DeleteFileW(files[k]);
+      rs.m_bRunning = 0;
+      return 0;
+    }
+  }
+  RegisterBuiltins();
+
+  rs.m_pOutLines = &outLines;
+  rs.m_pFiles = &files;
+  rs.m_pRunScript = &script;
+  rs.m_sCurPath = script.m_sFilePath;
+  rs.m_nCtrlStep = script.m_aRunCall.GetSize() == 0 ? 70 : static_cast<int>(70 / script.m_aRunCall.GetSize());
+  script.m_aRunCall.RemoveAll();
+  if (bar) rs.SetBarInfo(L"编译" + script.m_sFilePath);
+  if (progress) progress->SetStep(10);
+  rs.m_pStatusBar = bar;
+  rs.m_pProgress = progress;
+  rs.InitProgress();
+
+  int ok = ExecScript(lines, &error, &errorLine);
+
+  // Watches.
+  if (watches.GetSize() > 0) {
+    rs.m_pWatch = &watches;
+    CStringArray done;
+    for (INT_PTR i = 0; i < watches.GetSize(); i++) {
+      const CString name = watches[i].m_sName;
+      int seen = 0;
+      for (INT_PTR k = 0; k < done.GetSize(); k++)
+        if (done[k] == name) seen = 1;
+      if (seen) continue;
+      done.Add(name);
+      // A name that is no identifier would change the statement.
+      int value = 0;
+      if (IsIdentifier(name)) {
+        CString s;
+        s.Format(L"JAddWatch(\"%s\", X2S(%s).GetBuffer())", (LPCWSTR)EscapeLiteralFor(name), (LPCWSTR)name);
+        value = static_cast<int>(G__int(G__exec_text(WCharToChar(s))));
+      }
+      if (value == 0) {
+        CString msg;
+        msg.Format(L"错误: %s 没有定义", (LPCWSTR)name);
+        for (INT_PTR k = 0; k < watches.GetSize(); k++)
+          if (watches[k].m_sName == name) watches[k].m_sValue = msg;
+      }
+    }
+  }
+
+  // Result variables.
+  for (INT_PTR i = 0; i < script.m_aVariable.GetSize(); i++) {
+    JVariable& v = script.m_aVariable.ElementAt(i);
+    if (v.m_nCust != 2) continue;
+    int value = 0;
+    if (IsIdentifier(v.m_sName)) {
+      rs.m_pReadBack = &v;
+      value = static_cast<int>(G__int(G__exec_text(WCharToChar(L"JVarResult(X2S(" + v.m_sName + L").GetBuffer())"))));
+      rs.m_pReadBack = nullptr;
+    }
+    if (value == 0) v.SetValue(L"无值");
+  }
+
+  // Start point.
+  script.m_ptStart = JPoint3d(0, 0, 0);
+  if (act.m_bEntityDraw) {
+    const wchar_t* names[3] = {L"g_dStartX", L"g_dStartY", L"g_dStartZ"};
+    double xyz[3] = {0, 0, 0};
+    for (int k = 0; k < 3; k++) {
+      JVariable tmp;
+      tmp.m_sName = names[k];
+      tmp.m_nType = 0;
+      tmp.m_nStat = -1;
+      rs.m_pReadBack = &tmp;
+      G__exec_text(WCharToChar(CString(L"JVarResult(X2S(") + names[k] + L").GetBuffer())"));
+      rs.m_pReadBack = nullptr;
+      xyz[k] = tmp.m_dValue;
+    }
+    script.m_ptStart = JPoint3d(xyz[0], xyz[1], xyz[2]);
+  }
+
+  GetResultOut(outLines);
+  UnloadFrom(files, initialFiles, 1);
+  for (INT_PTR k = 1; k < initialFiles; k++)
+    if (files[k] != scriptFolder + L"cinc.cxx") ::DeleteFileW(files[k]);
+  rs.m_pFiles = nullptr;
+  G__scratch_all();
+
+  if (!ok) {
+    CStringArray parts, kept;
+    CStringOpr::SpliteStrToAry(error, L"\n", parts);
+    for (INT_PTR k = 0; k < parts.GetSize(); k++)
+      if (parts[k].Left(6) == L"Error:") kept.Add(parts[k]);
+    error = CStringOpr::MergeAryToStr(kept, L"\n", 0);
+  }
+  rs.m_bRunning = 0;
+  return ok;
 }

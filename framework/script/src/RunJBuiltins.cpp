@@ -1,0 +1,257 @@
+// The built-ins a running script calls. Each reads its 8-bit arguments, works
+// on the running-script state and passes values back by executing short
+// assignments that the prelude's result variables receive. Every text put
+// into such a statement is escaped; numbers are written as numbers.
+#include <G__ci.h>
+
+#include <BillRecord.h>
+#include <JDatabase.h>
+#include <STDGlobeInfo.h>
+#include <StringOpr.h>
+
+#include "JScript.h"
+#include "RunJImage.h"
+#include "RunJScript.h"
+#include "RunJScriptOut.h"
+#include "RunningScript.h"
+
+namespace {
+
+CString Arg(G__param* p, int i) {
+  if (!p || i >= p->paran) return CString();
+  const char* s = static_cast<const char*>(p->para[i].obj.p);
+  return s ? CharToWChar(CStringA(s)) : CString();
+}
+
+long IntArg(G__param* p, int i) { return p && i < p->paran ? G__int(p->para[i]) : 0; }
+
+void Exec(const CString& statement) { G__exec_text(WCharToChar(statement)); }
+
+CString Number(double v) { return CStringOpr::TrimZero(v, -1, 1); }
+
+// A host text read as a number for a numeric result variable, so no text can
+// become code.
+CString NumberText(const CString& text) { return Number(_wtof(CStringOpr::TrimSpace(text))); }
+
+CString Quoted(const CString& text) { return L"\"" + CRunJImage::EscapeLiteral(text) + L"\""; }
+
+JDatabase* OutDb() {
+  CRunJScriptOut* out = RunningScript().m_pCurOut;
+  return out ? &out->m_cDatabase : nullptr;
+}
+
+void TellNewIds(int before, int after) {
+  if (before == after) return;
+  CString s;
+  s.Format(L"g_nLastId = %d; g_nCurId = %d;", before, after);
+  Exec(s);
+}
+
+int Done(G__value* result) {
+  G__setnull(result);
+  return 1;
+}
+
+int jmessage(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  const CString text = Arg(p, 0);
+  const UINT flags = static_cast<UINT>(IntArg(p, 1));
+  int answer;
+  if (rs.m_pOwner && rs.m_pOwner->GetSafeHwnd())
+    answer = rs.m_pOwner->MessageBox(text, nullptr, flags);
+  else
+    answer = AfxMessageBox(text, flags);
+  Exec(L"g_nJResult0 = " + Number(answer) + L";");
+  return Done(result);
+}
+
+int joutputscript(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  const CString line = Arg(p, 0);
+  if (rs.m_pOutLines) rs.m_pOutLines->Add(line);
+  JDatabase* db = OutDb();
+  if (db) {
+    const int before = db->AddImgToDb(static_cast<JImage*>(nullptr));
+    CRunJImage::OutPutToImage(db, line);
+    TellNewIds(before, db->AddImgToDb(static_cast<JImage*>(nullptr)));
+  }
+  return Done(result);
+}
+
+int joutputreturn(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  const CString line = Arg(p, 0);
+  if (rs.m_pOutLines) rs.m_pOutLines->Add(line);
+  if (JDatabase* db = OutDb()) {
+    const CString statement = CRunJImage::OutPutFromImage(db, line);
+    if (!statement.IsEmpty()) Exec(statement);
+  }
+  return Done(result);
+}
+
+int JCalculate(G__value* result, const char*, G__param* p, int) {
+  RunningScript().StepProgress();
+  // The expression is the script's own code, run as the script wrote it.
+  Exec(L"g_dJResult0 = " + Arg(p, 0) + L";");
+  return Done(result);
+}
+
+int JGetTextStyle(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  const CString style = Arg(p, 0), key = Arg(p, 1);
+  double value = 1.0;
+  if (rs.m_pCurScript) {
+    JFontArray& fonts = rs.m_pCurScript->m_aFont;
+    for (INT_PTR i = 0; i < fonts.GetSize(); i++) {
+      if (fonts[i].m_sDesc != style) continue;
+      if (key == L"textHeight") value = fonts[i].m_dHeight;
+      else if (key == L"textWidthFactor") value = fonts[i].m_dWidthFactor;
+    }
+  }
+  Exec(L"g_dJResult0 = " + Number(value) + L";");
+  return Done(result);
+}
+
+int JSetTextStyle(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  const CString style = Arg(p, 0), key = Arg(p, 1), text = Arg(p, 2);
+  const double value = _wtof(text);
+  if (style == L"<sys>" && key == L"<outType>") {
+    JScript* run = rs.m_pRunScript;
+    if (run && run->IsValidAct(run->m_nCurAct)) run->m_aAction.ElementAt(run->m_nCurAct).m_nKind = _wtoi(text);
+  }
+  if (rs.m_pCurScript) {
+    JFontArray& fonts = rs.m_pCurScript->m_aFont;
+    for (INT_PTR i = 0; i < fonts.GetSize(); i++) {
+      if (fonts[i].m_sDesc != style) continue;
+      if (key == L"textHeight") fonts[i].m_dHeight = value;
+      else if (key == L"textWidthFactor") fonts[i].m_dWidthFactor = value;
+    }
+  }
+  Exec(L"g_dJResult0 = " + Number(value) + L";");
+  return Done(result);
+}
+
+int JAddWatch(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  if (BillRecord* watch = rs.m_pWatch) {
+    const CString name = Arg(p, 0), value = Arg(p, 1);
+    if (watch->FindByName(name) >= 0) {
+      watch->SetValueByName(name, value, 1);
+    } else {
+      BillItem item;
+      item.m_sName = name;
+      item.m_sValue = value;
+      watch->Add(item);
+    }
+  }
+  return Done(result);
+}
+
+int JCallFunction(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  const CString name = Arg(p, 0), args = Arg(p, 1), types = Arg(p, 2);
+  CStringArray params;
+  if (args.IsEmpty())
+    params.Add(CString());
+  else
+    CStringOpr::SpliteStrToAry(args, L"=|=", params);
+  CString shown;
+  for (INT_PTR i = 0; i < params.GetSize(); i++)
+    if (!params[i].IsEmpty()) shown += (shown.IsEmpty() ? L"" : L" ") + params[i];
+  CString bar;
+  bar.Format(L"%s %s", (LPCWSTR)name, (LPCWSTR)shown);
+  rs.SetBarInfo(bar);
+  CSTDGlobeInfo* info = STDGlobeInfo();
+  // An unknown name must not read the previous call's answers.
+  info->SetResult(CStringArray());
+  info->RunFunction(L"QN_" + name, params, nullptr);
+  CStringArray letters;
+  CStringOpr::SpliteStrToAry(types, L"|", letters);
+  int counters[3] = {0, 0, 0};
+  for (INT_PTR i = 0; i < letters.GetSize(); i++) {
+    const CString letter = CStringOpr::TrimSpace(letters[i]);
+    const int slot = letter == L"d" ? 0 : letter == L"n" ? 1 : letter == L"s" ? 2 : -1;
+    if (slot < 0) continue;
+    const int index = counters[slot]++;
+    const CString value = info->GetResult(static_cast<int>(i));
+    CString s;
+    s.Format(L"g_%sJResult%d = %s;", (LPCWSTR)letter, index,
+             (LPCWSTR)(slot == 2 ? Quoted(value) : NumberText(value)));
+    Exec(s);
+  }
+  return Done(result);
+}
+
+int JVarResult(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  if (rs.m_pReadBack) rs.m_pReadBack->SetValue(Arg(p, 0));
+  return Done(result);
+}
+
+int JSetVar(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  if (JScript* script = rs.m_pCurScript) {
+    const CString name = Arg(p, 0), value = Arg(p, 1);
+    JVariableArray& vars = script->m_aVariable;
+    for (INT_PTR i = 0; i < vars.GetSize(); i++) {
+      if (vars.ElementAt(i).m_sName == name) {
+        vars.ElementAt(i).SetValue(value);
+        return Done(result);
+      }
+    }
+    JVariable v;
+    v.m_sName = name;
+    const int isNumber = value == CStringOpr::TrimZero(_wtof(value), -1, 1);
+    v.m_nType = isNumber ? 0 : 1;
+    if (!isNumber) {
+      CStringArray parts;
+      CStringOpr::SpliteStrToAry(value, L",", parts);
+      if (parts.GetSize() == 3) v.m_nStat = 1;
+    }
+    v.SetValue(value);
+    vars.Add(v);
+  }
+  return Done(result);
+}
+
+// Calls of another script's action; not available yet, so a call runs nothing.
+int jcall(G__value* result, const char*, G__param*, int) {
+  RunningScript().StepProgress();
+  return Done(result);
+}
+
+int Register(const char* name, G__InterfaceMethod fn, int count, const char* descriptor) {
+  G__linked_taginfo tag = {name, 'c', -1};
+  int hash = 0;
+  for (const char* c = name; *c; c++) hash += static_cast<unsigned char>(*c);
+  G__tag_memfunc_setup(G__get_linked_tagnum(&tag));
+  G__memfunc_setup(name, hash, fn, 'i', -1, -1, 0, count, 1, G__PUBLIC, 0, descriptor, nullptr, nullptr, 0);
+  G__tag_memfunc_reset();
+  return 1;
+}
+
+}  // namespace
+
+int CRunJScript::RegisterBuiltins() {
+  Register("jmessage", jmessage, 2, "C - - 0 - - i - - 0 - -");
+  Register("joutputscript", joutputscript, 1, "C - - 0 - -");
+  Register("joutputreturn", joutputreturn, 1, "C - - 0 - -");
+  Register("JCalculate", JCalculate, 1, "C - - 0 - -");
+  Register("jcall", jcall, 3, "C - - 0 - - i - - 10 - - C - - 0 - -");
+  Register("JGetTextStyle", JGetTextStyle, 2, "C - - 0 - - C - - 0 - - ");
+  Register("JSetTextStyle", JSetTextStyle, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
+  Register("JAddWatch", JAddWatch, 2, "C - - 0 - - C - - 0 - - ");
+  Register("JCallFunction", JCallFunction, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
+  Register("JVarResult", JVarResult, 1, "C - - 0 - -");
+  Register("JSetVar", JSetVar, 2, "C - - 0 - - C - - 0 - - ");
+  return 1;
+}

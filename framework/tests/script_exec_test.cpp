@@ -1,0 +1,133 @@
+// Script runs end to end in the interpreter: the prelude, declarations,
+// drawing built-ins becoming images, read-back and error-line mapping.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <BillRecord.h>
+#include <zkwin.h>
+#include <StringOpr.h>
+
+#include "RunJScript.h"
+#include "RunJScriptOut.h"
+#include "RunningScript.h"
+#include "script_frame_test_util.h"
+
+namespace {
+
+class ScriptExec : public frametest::StagedTree {
+ protected:
+  void SetUp() override {
+    frametest::StagedTree::SetUp();
+    const char* src = getenv("ZK_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty());
+    WriteFile("Support/Script/script.cxx", bytes.str());
+  }
+
+  static JVariable Number(const wchar_t* name, double value, int cust = 0) {
+    JVariable v;
+    v.m_sName = name;
+    v.m_nType = 0;
+    v.m_nStat = 0;
+    v.m_dValue = value;
+    v.m_nCust = cust;
+    return v;
+  }
+
+  static JScript WithCode(std::initializer_list<const wchar_t*> code) {
+    JScript s;
+    JAction act;
+    for (const wchar_t* line : code) act.m_aCode.Add(line);
+    s.m_aAction.Add(act);
+    s.m_nCurAct = 0;
+    return s;
+  }
+};
+
+TEST_F(ScriptExec, ActionDrawsLineIntoOutputDatabase) {
+  JScript script = WithCode({L"int id = line(point(0, 0, 0), point(n, 0, 0));", L"r = id;"});
+  script.m_aVariable.Add(Number(L"n", 5));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  ASSERT_EQ(out.m_aOutLines.GetSize(), 1);
+  EXPECT_EQ(out.m_aOutLines[0], CString(L"LINE=|=10=|=0,0,0=|=11=|=5,0,0"));
+  // The result variable read back holds the new image's id.
+  EXPECT_EQ(script.m_aVariable[1].m_dValue, 1.0);
+  EXPECT_EQ(out.m_nErrorLine, -1);
+  EXPECT_FALSE(RunningScript().IsRunning());
+}
+
+TEST_F(ScriptExec, WatchesAndResultsReadBack) {
+  JScript script = WithCode({L"double d = 2.5;", L"t = \"ab\";"});
+  JVariable t;
+  t.m_sName = L"t";
+  t.m_nType = 1;
+  t.m_nStat = 0;
+  t.m_nCust = 2;
+  script.m_aVariable.Add(t);
+  // A name that cannot be read back.
+  JVariable missing;
+  missing.m_sName = L"not a name";
+  missing.m_nType = 1;
+  missing.m_nStat = 0;
+  missing.m_nCust = 2;
+  script.m_aVariable.Add(missing);
+  BillRecord watches;
+  BillItem a, b;
+  a.m_sName = L"d";
+  b.m_sName = L"nope";
+  watches.Add(a);
+  watches.Add(b);
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, watches, out, nullptr, nullptr), 1);
+  EXPECT_EQ(watches[0].m_sValue, CString(L"2.5"));
+  EXPECT_EQ(watches[1].m_sValue, CString(L"错误: nope 没有定义"));
+  EXPECT_EQ(script.m_aVariable[0].m_sValue, CString(L"ab"));
+  EXPECT_EQ(script.m_aVariable[1].m_sValue, CString(L"无值"));
+}
+
+TEST_F(ScriptExec, ErrorMapsToTheActionsOwnLine) {
+  // The empty code line is left out of the text but counted by the mapping.
+  JScript script = WithCode({L"int a = 1;", L"", L"undefined_name = 2;"});
+  CRunJScriptOut out;
+  EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 0);
+  EXPECT_EQ(out.m_nErrorLine, 2) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_NE(out.m_sError.Find(L"LINE:3"), -1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(out.m_sError.Left(6), CString(L"Error:"));
+  EXPECT_FALSE(RunningScript().IsRunning());
+}
+
+TEST_F(ScriptExec, JMessageAnswerReachesScript) {
+  ZkScriptedAnswers answers;
+  answers.push(6);  // Yes
+  JScript script = WithCode({L"jmessage(\"go on?\", 4);", L"r = g_nJResult0;"});
+  script.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 6.0);
+  ASSERT_EQ(answers.shown().size(), 1u);
+}
+
+TEST(ScriptErrorMapping, TableOfCases) {
+  CStringArray lines;
+  lines.Add(L"int x;");
+  lines.Add(L"#line 0\n");
+  lines.Add(L"a");
+  lines.Add(L"");
+  lines.Add(L"b");
+  CString msg = L"Error: bad FILE:t LINE:2 trailing\nWarning: w LINE:9\n";
+  EXPECT_EQ(CRunJScript::MapErrorLine(lines, 2, msg), 2);
+  EXPECT_EQ(msg, CString(L"Error: bad FILE:t LINE:3\nWarning: w LINE:9"));
+  CString none = L"Error: x";
+  EXPECT_EQ(CRunJScript::MapErrorLine(lines, 0, none), -1);
+  EXPECT_EQ(none, CString(L"Error: x"));
+}
+
+}  // namespace
