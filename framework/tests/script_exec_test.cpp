@@ -9,6 +9,8 @@
 #include <zkwin.h>
 #include <StringOpr.h>
 
+#include <STDGlobeInfo.h>
+
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
@@ -113,6 +115,91 @@ TEST_F(ScriptExec, JMessageAnswerReachesScript) {
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
   EXPECT_EQ(script.m_aVariable[0].m_dValue, 6.0);
   ASSERT_EQ(answers.shown().size(), 1u);
+}
+
+TEST_F(ScriptExec, SecondRunDuringARunIsRefused) {
+  int nested = -1;
+  ZkAnswerer previous = ZkSetAnswerer([&](const ZkPrompt&) {
+    JScript other = WithCode({L"int q = 1;"});
+    CRunJScriptOut otherOut;
+    nested = CRunJScript::ExecuteScript(other, otherOut);
+    return ZkAnswer{1, L""};
+  });
+  JScript script = WithCode({L"jmessage(\"x\", 0);"});
+  CRunJScriptOut out;
+  EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 1);
+  ZkSetAnswerer(previous);
+  EXPECT_EQ(nested, 0);
+}
+
+TEST_F(ScriptExec, CancelStopsAtTheNextBuiltIn) {
+  ZkAnswerer previous = ZkSetAnswerer([&](const ZkPrompt&) {
+    if (RunningScript().m_pfnBreak) RunningScript().m_pfnBreak();
+    return ZkAnswer{1, L""};
+  });
+  JScript script = WithCode({L"jmessage(\"x\", 0);", L"line(point(0, 0), point(1, 1));"});
+  CRunJScriptOut out;
+  EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 0);
+  ZkSetAnswerer(previous);
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 0);
+  EXPECT_FALSE(RunningScript().IsRunning());
+  // The interpreter stays usable.
+  JScript again = WithCode({L"line(point(0, 0), point(1, 1));"});
+  CRunJScriptOut out2;
+  EXPECT_EQ(CRunJScript::ExecuteScript(again, out2), 1) << CStringA(WCharToChar(out2.m_sError)).GetString();
+  EXPECT_EQ(out2.m_cDatabase.m_aImage.GetSize(), 1);
+}
+
+void AnswerPoint() {
+  CStringArray r;
+  r.Add(L"1");
+  r.Add(L"2.5");
+  r.Add(L"a\"b");
+  STDGlobeInfo()->SetResult(r);
+}
+
+TEST_F(ScriptExec, CallFunctionAssignsTypedResultsEscaped) {
+  STDGlobeInfo()->AddFunction(L"QN_TestPoint", AnswerPoint, 0);
+  JScript script = WithCode({L"JCallFunction(\"TestPoint\", \"\", \"n|d|s\");",
+                             L"n = g_nJResult0; d = g_dJResult0; s = g_sJResult0;",
+                             L"JCallFunction(\"NobodyHasThis\", \"\", \"n\");", L"m = g_nJResult0;"});
+  script.m_aVariable.Add(Number(L"n", 0, 2));
+  JVariable d = Number(L"d", 0, 2);
+  d.m_nStat = 3;
+  script.m_aVariable.Add(d);
+  JVariable s;
+  s.m_sName = L"s";
+  s.m_nType = 1;
+  s.m_nStat = 0;
+  s.m_nCust = 2;
+  script.m_aVariable.Add(s);
+  script.m_aVariable.Add(Number(L"m", 7, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  STDGlobeInfo()->DelFunction(L"QN_TestPoint", 0);
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 1.0);
+  EXPECT_EQ(script.m_aVariable[1].m_dValue, 2.5);
+  EXPECT_EQ(script.m_aVariable[2].m_sValue, CString(L"a\"b"));
+  // An unknown function leaves no stale answer behind.
+  EXPECT_EQ(script.m_aVariable[3].m_dValue, 0.0);
+}
+
+TEST_F(ScriptExec, SetVarAndTextStyles) {
+  JScript script = WithCode({L"JSetVar(\"a\", \"3.50\"); JSetVar(\"b\", \"3.5\"); JSetVar(\"c\", \"1,2,3\");",
+                             L"JGetTextStyle(\"nostyle\", \"textHeight\"); h = g_dJResult0;"});
+  JVariable h = Number(L"h", 0, 2);
+  h.m_nStat = 3;
+  script.m_aVariable.Add(h);
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(script.m_aVariable.GetSize(), 4);
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 1.0);
+  EXPECT_EQ(script.m_aVariable[1].m_nType, 1);
+  EXPECT_EQ(script.m_aVariable[1].m_sValue, CString(L"3.50"));
+  EXPECT_EQ(script.m_aVariable[2].m_nType, 0);
+  EXPECT_EQ(script.m_aVariable[2].m_dValue, 3.5);
+  EXPECT_EQ(script.m_aVariable[3].m_nType, 1);
+  EXPECT_EQ(script.m_aVariable[3].m_nStat, 1);
 }
 
 TEST(ScriptErrorMapping, TableOfCases) {
