@@ -571,6 +571,22 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
+LRESULT ZkLabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp, void (*endEdit)(HWND owner, bool cancel)) {
+  HWND owner = GetParent(e);
+  if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+    endEdit(owner, wp == VK_ESCAPE);
+    return 0;
+  }
+  if (msg == WM_CHAR && (wp == L'\r' || wp == 27)) return 0;
+  if (msg == WM_KILLFOCUS) {
+    LRESULT r = ZkEditProc(e, msg, wp, lp);
+    if (ZkWin(owner)) endEdit(owner, false);
+    return r;
+  }
+  return ZkEditProc(e, msg, wp, lp);
+}
+
 // --- window scroll bars ----------------------------------------------------------------------------
 static int ClampScroll(ZkScrollState& s) {
   int maxPos = s.nMax - std::max<int>((int)s.nPage - 1, 0);

@@ -279,21 +279,7 @@ void EndEdit(HWND h, bool cancel) {
   if ((d = D(h))) d->ending = false;
 }
 
-LRESULT LabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) {
-  HWND tree = GetParent(e);
-  if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-  if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
-    EndEdit(tree, wp == VK_ESCAPE);
-    return 0;
-  }
-  if (msg == WM_CHAR && (wp == L'\r' || wp == 27)) return 0;
-  if (msg == WM_KILLFOCUS) {
-    LRESULT r = ZkEditProc(e, msg, wp, lp);
-    if (ZkWin(tree)) EndEdit(tree, false);
-    return r;
-  }
-  return ZkEditProc(e, msg, wp, lp);
-}
+LRESULT LabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp) { return ZkLabelEditProc(e, msg, wp, lp, EndEdit); }
 
 HWND BeginEdit(HWND h, Node* n) {
   TvData* d = D(h);

@@ -127,6 +127,9 @@ POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
 LRESULT ZkStaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkEditProc(HWND, UINT, WPARAM, LPARAM);
+// In-place label editor of the list view and the tree: an edit whose Enter or
+// Escape ends the edit through endEdit(owner, cancel) and whose focus loss commits it.
+LRESULT ZkLabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp, void (*endEdit)(HWND owner, bool cancel));
 LRESULT ZkListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkComboProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkScrollBarProc(HWND, UINT, WPARAM, LPARAM);
