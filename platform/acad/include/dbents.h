@@ -691,6 +691,8 @@ public:
     const AcDbObjectIdArray& vertexIds() const { return m_ids; }
     int numVertices() const;
     void appendVertexRaw(AcDbObjectId id) { m_ids.append(id); }
+    // A copy with copies of the vertices (added to a database with it when it is closed there).
+    AcRxObject* clone() const override;
     Acad::ErrorStatus subClose() override;
     Acad::ErrorStatus subErase(bool erasing) override;
 protected:

@@ -165,6 +165,11 @@ Acad::ErrorStatus AcDbZkVertexOwner::subErase(bool erasing) {
     }
     return Acad::eOk;
 }
+AcRxObject* AcDbZkVertexOwner::clone() const {
+    AcDbZkVertexOwner* c = AcDbZkVertexOwner::cast(AcDbCurve::clone());
+    if (c) c->copyVerticesFrom(*this);
+    return c;
+}
 Acad::ErrorStatus AcDbZkVertexOwner::copyVerticesFrom(const AcDbZkVertexOwner& o) {
     for (AcDbVertex* v : o.vertices()) {
         AcDbVertex* c = AcDbVertex::cast(v->clone());

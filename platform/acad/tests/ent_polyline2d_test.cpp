@@ -181,3 +181,40 @@ TEST(PolylineDxf, MeshesFromOtherProgramsAreKeptAsRead) {
     EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
     EXPECT_NE(std::string::npos, out.find("MODES ['AcDb2dPolyline', 'AcDbPolyFaceMesh']")) << out;
 }
+
+TEST(Polyline2d, ClonesCarryTheirVerticesAndBlocksExplodeThem) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId id = addSquare2d(&db);
+    AcDb2dPolyline* pl = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(pl, id, AcDb::kForRead));
+    std::unique_ptr<AcDb2dPolyline> copy(static_cast<AcDb2dPolyline*>(pl->clone()));
+    pl->close();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(4, copy->numVertices());
+    double len;
+    ASSERT_EQ(Acad::eOk, copy->getDistAtParam(4, len));
+    EXPECT_NEAR(30 + 5 * kPi, len, 1e-9);
+    // a block holding the polyline explodes into a working copy
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(L"P");
+    AcDbObjectId bid;
+    ASSERT_EQ(Acad::eOk, bt->add(bid, rec));
+    bt->close();
+    AcDb2dPolyline* raw = copy.release();
+    ASSERT_EQ(Acad::eOk, rec->appendAcDbEntity(raw));
+    raw->close();   // its vertices join the database now
+    EXPECT_EQ(4, raw->vertexIds().length());
+    rec->close();
+    AcDbBlockReference br(AcGePoint3d(100, 0, 0), bid);
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(Acad::eOk, br.explode(parts));
+    ASSERT_EQ(1, parts.length());
+    auto* got = AcDb2dPolyline::cast(static_cast<AcDbEntity*>(parts[0]));
+    ASSERT_TRUE(got);
+    AcGePoint3d p;
+    ASSERT_EQ(Acad::eOk, got->getPointAtParam(1.5, p));
+    EXPECT_TRUE(p.isEqualTo(AcGePoint3d(115, 5, 2)));
+    delete got;
+}
