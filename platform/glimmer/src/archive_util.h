@@ -3,6 +3,7 @@
 #include <afx.h>
 
 #include <new>
+#include <vector>
 
 namespace glimmer {
 
@@ -53,6 +54,22 @@ bool SerializeDoubles(CArchive& ar, A& a) {
     a.Add(d);
   }
   return true;
+}
+
+// Fields of a one-line text form; an empty text is one empty field.
+inline std::vector<CString> SplitChar(const CString& text, wchar_t sep) {
+  std::vector<CString> out;
+  int start = 0;
+  for (;;) {
+    int i = text.Find(sep, start);
+    if (i < 0) {
+      out.push_back(text.Mid(start));
+      break;
+    }
+    out.push_back(text.Mid(start, i - start));
+    start = i + 1;
+  }
+  return out;
 }
 
 }  // namespace glimmer

@@ -15,21 +15,6 @@ using namespace glimmer;
 namespace {
 const double kPi = 3.14159265358979323846;
 const double kBig = 1e300;
-
-std::vector<CString> SplitChar(const CString& text, wchar_t sep) {
-  std::vector<CString> out;
-  int start = 0;
-  for (;;) {
-    int i = text.Find(sep, start);
-    if (i < 0) {
-      out.push_back(text.Mid(start));
-      break;
-    }
-    out.push_back(text.Mid(start, i - start));
-    start = i + 1;
-  }
-  return out;
-}
 }  // namespace
 
 CString JFormatNumber(double v) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "JImage.h"
+#include "archive_util.h"
+
+using glimmer::SplitChar;
 
 namespace {
 
@@ -22,21 +25,6 @@ std::vector<CString> SplitSep(const CString& text) {
     }
     out.push_back(text.Mid(start, i - start));
     start = i + 3;
-  }
-  return out;
-}
-
-std::vector<CString> SplitChar(const CString& text, wchar_t sep) {
-  std::vector<CString> out;
-  int start = 0;
-  for (;;) {
-    int i = text.Find(sep, start);
-    if (i < 0) {
-      out.push_back(text.Mid(start));
-      break;
-    }
-    out.push_back(text.Mid(start, i - start));
-    start = i + 1;
   }
   return out;
 }
