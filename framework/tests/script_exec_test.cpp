@@ -202,6 +202,34 @@ TEST_F(ScriptExec, SetVarAndTextStyles) {
   EXPECT_EQ(script.m_aVariable[3].m_nStat, 1);
 }
 
+TEST_F(ScriptExec, CallRunsAnotherActionWithArgumentsAndResults) {
+  JScript script = WithCode({L"jcall(\"\", 1, \"r=x|||x=5\");", L"jcall(\"\", 0, \"\");"});
+  JAction called;
+  called.m_aCode.Add(L"line(point(0, 0), point(x, 0));");
+  script.m_aAction.Add(called);
+  script.m_aVariable.Add(Number(L"x", 1));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  // The call of the running action itself ran nothing.
+  ASSERT_EQ(out.m_aOutLines.GetSize(), 1);
+  EXPECT_EQ(out.m_aOutLines[0], CString(L"LINE=|=10=|=0,0,0=|=11=|=5,0,0"));
+  EXPECT_EQ(script.m_aVariable[1].m_dValue, 5.0);
+}
+
+TEST_F(ScriptExec, MutualCallsAreBounded) {
+  JScript script = WithCode({L"jcall(\"\", 1, \"\");"});
+  JAction a1, a2;
+  a1.m_aCode.Add(L"line(point(0, 0), point(1, 0)); jcall(\"\", 2, \"\");");
+  a2.m_aCode.Add(L"jcall(\"\", 1, \"\");");
+  script.m_aAction.Add(a1);
+  script.m_aAction.Add(a2);
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_GT(out.m_cDatabase.m_aImage.GetSize(), 0);
+  EXPECT_LE(out.m_cDatabase.m_aImage.GetSize(), 32);
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");

@@ -8,6 +8,7 @@
 #include <JDatabase.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
+#include <zkwin.h>
 
 #include "JScript.h"
 #include "RunJImage.h"
@@ -223,9 +224,121 @@ int JSetVar(G__value* result, const char*, G__param* p, int) {
   return Done(result);
 }
 
-// Calls of another script's action; not available yet, so a call runs nothing.
-int jcall(G__value* result, const char*, G__param*, int) {
-  RunningScript().StepProgress();
+// Nested calls deeper than this run nothing, so scripts calling each other
+// cannot exhaust the stack.
+const int kMaxCallDepth = 32;
+int g_nCallDepth = 0;
+
+// Puts back the caller's script, path and depth however the call ends (a
+// cancel unwinds through here).
+struct CallScope {
+  CRunningScript& rs;
+  JScript* script;
+  CString path;
+  explicit CallScope(CRunningScript& r) : rs(r), script(r.m_pCurScript), path(r.m_sCurPath) { g_nCallDepth++; }
+  ~CallScope() {
+    rs.m_pCurScript = script;
+    rs.m_sCurPath = path;
+    g_nCallDepth--;
+  }
+};
+
+int jcall(G__value* result, const char*, G__param* p, int) {
+  CRunningScript& rs = RunningScript();
+  rs.StepProgress();
+  if (g_nCallDepth >= kMaxCallDepth || !rs.m_pFiles) return Done(result);
+  const CString path = Arg(p, 0), args = Arg(p, 2);
+  const int action = static_cast<int>(IntArg(p, 1));
+  CString outputs, inputs;
+  if (args.Find(L"|||") >= 0)
+    outputs = CStringOpr::SpliteString(args, L"|||", &inputs);
+  else
+    inputs = args;
+  JDatabase* db = OutDb();
+  const int before = db ? db->AddImgToDb(static_cast<JImage*>(nullptr)) : 0;
+  CallScope scope(rs);
+
+  CallJScript record;
+  record.m_sGivenPath = path;
+  record.m_nAction = action;
+  JScript copy;
+  int refused = 0;
+  if (path.IsEmpty()) {
+    if (!scope.script) return Done(result);
+    copy = *scope.script;
+    record.m_sPath = scope.path;
+    refused = action == scope.script->m_nCurAct;
+  } else {
+    const CString abs = rs.GetAbsolutePath(path);
+    record.m_sPath = abs;
+    CFileStatus status;
+    if (!CFile::GetStatus(abs, status) || !copy.ReadFile(abs)) return Done(result);
+    refused = scope.script && abs.CompareNoCase(scope.path) == 0 && action == scope.script->m_nCurAct;
+    rs.m_sCurPath = abs;
+  }
+  if (refused) return Done(result);
+  if (rs.m_pStatusBar) rs.SetBarInfo(record.m_sPath);
+  record.m_nCount = copy.m_nSaveCount;
+  if (JScript* run = rs.m_pRunScript) {
+    for (INT_PTR i = 0; i < run->m_aRunCall.GetSize(); i++) {
+      const CallJScript& r = run->m_aRunCall[i];
+      if (r.m_bFailed && r.m_sPath == record.m_sPath && r.m_nCount == record.m_nCount && r.m_nAction == action)
+        return Done(result);
+    }
+  }
+  copy.m_nCurAct = action;
+  if (!copy.IsValidAct(action)) return Done(result);
+
+  CRunJScript::InitVar(copy.m_aVariable, inputs);
+  CStringArray lines;
+  CStringArray& files = *rs.m_pFiles;
+  const INT_PTR firstNew = files.GetSize();
+  CRunJScript::ImportVarAndPublic(copy, lines, files, 0);
+  CStringArray code;
+  code.Copy(copy.m_aAction.GetAt(action).m_aCode);
+  CRunJScript::ProcessingScript(lines, code, 1);
+  int loaded = 0;
+  for (INT_PTR i = 0; i < rs.m_aLoaded.GetSize(); i++)
+    if (rs.m_aLoaded[i].CompareNoCase(rs.m_sCurPath) == 0) loaded = 1;
+  if (!loaded) {
+    rs.m_aLoaded.Add(rs.m_sCurPath);
+    for (INT_PTR i = firstNew; i < files.GetSize(); i++)
+      G__loadfile(ZkNativePath(static_cast<LPCWSTR>(files[i])).c_str());
+  }
+
+  const int ok = CRunJScript::ExecScript(lines, nullptr, nullptr);
+  if (ok) {
+    CStringArray parts;
+    CStringOpr::SpliteStrToAry(outputs, L"||", parts);
+    for (INT_PTR i = 0; i < parts.GetSize(); i++) {
+      CString source;
+      const CString target = CStringOpr::TrimSpace(CStringOpr::SpliteString(parts[i], L"=", &source));
+      source = CStringOpr::TrimSpace(source);
+      // The target stands as code: only a plain name may.
+      if (!CRunJScript::IsIdentifier(target)) continue;
+      for (INT_PTR k = 0; k < copy.m_aVariable.GetSize(); k++) {
+        const JVariable& v = copy.m_aVariable[k];
+        if (v.m_sName != source) continue;
+        const CString value = v.m_nType == 0 ? Number(v.m_dValue) : Quoted(v.GetValue());
+        Exec(target + L" = " + value + L";");
+        break;
+      }
+    }
+  } else {
+    record.m_bFailed = 1;
+  }
+  if (!path.IsEmpty()) {
+    if (JScript* run = rs.m_pRunScript) {
+      INT_PTR at = -1;
+      for (INT_PTR i = 0; i < run->m_aRunCall.GetSize() && at < 0; i++)
+        if (run->m_aRunCall[i].m_sPath == record.m_sPath && run->m_aRunCall[i].m_nCount == record.m_nCount) at = i;
+      if (at >= 0)
+        run->m_aRunCall.SetAt(at, record);
+      else
+        run->m_aRunCall.Add(record);
+    }
+  }
+  if (db) TellNewIds(before, db->AddImgToDb(static_cast<JImage*>(nullptr)));
   return Done(result);
 }
 
