@@ -177,3 +177,22 @@ TEST(HatchDxf, EveryEdgeKindRoundTripsAndEzdxfAudits) {
     EXPECT_GT(area, 100);
     r->close();
 }
+
+TEST(HatchDxf, HostileBoundaryDataFailsCleanly) {
+    TempDir dir;
+    const char* cases[] = {
+        // a billion loops announced, none given
+        "  0\nHATCH\n  8\n0\n  2\nSOLID\n 70\n1\n 91\n1000000000\n 75\n0\n 76\n1\n",
+        // an edge loop whose edge count runs past the data
+        "  0\nHATCH\n  8\n0\n  2\nSOLID\n 70\n1\n 91\n1\n 92\n1\n 93\n7\n 72\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n",
+        // a spline edge with knots that do not fit its control points
+        "  0\nHATCH\n  8\n0\n  2\nSOLID\n 70\n1\n 91\n1\n 92\n1\n 93\n1\n 72\n4\n 94\n3\n 73\n0\n 74\n0\n 95\n2\n 96\n2\n"
+        " 40\n0\n 40\n1\n 10\n0\n 20\n0\n 10\n1\n 20\n1\n",
+    };
+    for (const char* body : cases) {
+        writeText(dir.file("h.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n") + body + "  0\nENDSEC\n  0\nEOF\n");
+        AcDbDatabase db(false, true);
+        EXPECT_NE(Acad::eOk, db.readDwgFile(dir.wfile("h.dxf").c_str())) << body;
+        EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"hatch")) << db.lastError();
+    }
+}
