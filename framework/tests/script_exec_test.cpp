@@ -230,6 +230,37 @@ TEST_F(ScriptExec, MutualCallsAreBounded) {
   EXPECT_LE(out.m_cDatabase.m_aImage.GetSize(), 32);
 }
 
+TEST_F(ScriptExec, PreludeDrawsEveryKind) {
+  JScript script = WithCode({L"point pts[3] = {point(0, 0), point(1, 0), point(1, 1)};",
+                             L"pline(pts, 3, 1); circle(point(1, 2, 3), 2); arc(point(0, 0), 1, 0, 1.5);",
+                             L"text(point(0, 0), \"a=|=b\", 2.5); text(point(0, 0), \"plain\");"});
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(out.m_aOutLines.GetSize(), 5);
+  EXPECT_EQ(out.m_aOutLines[0], CString(L"POLYLINE=|=10=|=0,0,0;1,0,0;1,1,0=|=14=|=1"));
+  EXPECT_EQ(out.m_aOutLines[3], CString(L"TEXT=|=10=|=0,0,0=|=40=|=2.5=|=1#=|=613D7C3D62"));
+  // Every line made an image.
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 5);
+}
+
+TEST_F(ScriptExec, RunStateAndHooks) {
+  static int starts = 0, ends = 0;
+  STDGlobeInfo()->AddFunction(L"AcDbBulidScriptStart", [] { starts++; }, 0);
+  STDGlobeInfo()->AddFunction(L"AcDbBulidScriptEnd", [] { ends++; }, 0);
+  JScript good = WithCode({L"int a = 1;"});
+  JScript bad = WithCode({L"nothing_here();"});
+  CRunJScriptOut out1, out2;
+  EXPECT_EQ(CRunJScript::ExecuteScript(good, out1), 1);
+  EXPECT_EQ(CRunJScript::ExecuteScript(bad, out2), 0);
+  STDGlobeInfo()->DelFunction(L"AcDbBulidScript", 1);
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(ends, 1);  // not after a failed run
+  std::ifstream ini(root_ + "/Support/Location/Frame.ini");
+  std::stringstream text;
+  text << ini.rdbuf();
+  EXPECT_NE(text.str().find("IsBulidScript=0"), std::string::npos) << text.str();
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");

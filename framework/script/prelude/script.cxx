@@ -84,7 +84,12 @@ double g_dStartX = 0, g_dStartY = 0, g_dStartZ = 0;
 int JOut(const CString& s) { g_nCurId = 0; joutputscript(s.GetBuffer()); return g_nCurId; }
 CString JPt(const point& p) { return X2S(p); }
 int line(point a, point b) { return JOut("LINE=|=10=|=" + JPt(a) + "=|=11=|=" + JPt(b)); }
-int move(point a, point b) { return line(a, b); }
+// A polyline through n points; closed joins the last to the first.
+int pline(const point* pts, int n, int closed = 0) {
+  CString v;
+  for (int i = 0; i < n; i++) v += (i ? ";" : "") + JPt(pts[i]);
+  return JOut("POLYLINE=|=10=|=" + v + "=|=14=|=" + X2S(closed ? 1 : 0));
+}
 int circle(point c, double r) { return JOut("CIRCLE=|=10=|=" + JPt(c) + "=|=40=|=" + X2S(r)); }
 int arc(point c, double r, double a0, double a1) {
   return JOut("ARC=|=10=|=" + JPt(c) + "=|=40=|=" + X2S(r) + "=|=50=|=" + X2S(a0) + "=|=51=|=" + X2S(a1));
