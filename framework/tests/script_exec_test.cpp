@@ -261,6 +261,47 @@ TEST_F(ScriptExec, RunStateAndHooks) {
   EXPECT_NE(text.str().find("IsBulidScript=0"), std::string::npos) << text.str();
 }
 
+TEST_F(ScriptExec, OutputReturnAnswersAQuery) {
+  JScript script = WithCode({L"int id = circle(point(0, 0), 4);",
+                             L"joutputreturn((\"GETENT=|=\" + X2S(id) + \"=|=40\").GetBuffer());",
+                             L"s = g_sJResult0;"});
+  JVariable s;
+  s.m_sName = L"s";
+  s.m_nType = 1;
+  s.m_nStat = 0;
+  s.m_nCust = 2;
+  script.m_aVariable.Add(s);
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(script.m_aVariable[0].m_sValue.Left(1), CString(L"4")) << CStringA(WCharToChar(script.m_aVariable[0].m_sValue)).GetString();
+}
+
+TEST_F(ScriptExec, CallOfAScriptFileIsRecorded) {
+  JScript called = WithCode({L"y = x + 1;"});
+  called.m_aVariable.Add(Number(L"x", 0));
+  called.m_aVariable.Add(Number(L"y", 0));
+  const std::string file = Native("scripts/called.qnf");
+  ASSERT_EQ(called.SaveNoEncryptFile(CString(file.c_str())), 1);
+
+  JScript script = WithCode({L"jcall(\"called.qnf\", 0, \"r=x|||x=4\");", L"jcall(\"absent.qnf\", 0, \"\");"});
+  script.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out;
+  out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  // Outputs read the called script's variables as the host holds them.
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 4.0);
+  ASSERT_EQ(script.m_aRunCall.GetSize(), 1);
+  EXPECT_EQ(script.m_aRunCall[0].m_sGivenPath, CString(L"called.qnf"));
+  EXPECT_EQ(script.m_aRunCall[0].m_bFailed, 0);
+}
+
+TEST_F(ScriptExec, OutTypeChangesTheRunningAction) {
+  JScript script = WithCode({L"JSetTextStyle(\"<sys>\", \"<outType>\", \"3\");"});
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(script.m_aAction[0].m_nKind, 3);
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");
