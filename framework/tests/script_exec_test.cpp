@@ -302,6 +302,21 @@ TEST_F(ScriptExec, OutTypeChangesTheRunningAction) {
   EXPECT_EQ(script.m_aAction[0].m_nKind, 3);
 }
 
+TEST_F(ScriptExec, FailedCallIsNotRepeatedInTheSameRun) {
+  JScript called = WithCode({L"y = undefined_thing;", L"line(point(0, 0), point(1, 0));"});
+  const std::string file = Native("scripts/bad.qnf");
+  ASSERT_EQ(called.SaveNoEncryptFile(CString(file.c_str())), 1);
+  JScript script = WithCode({L"jcall(\"bad.qnf\", 0, \"\");", L"jcall(\"bad.qnf\", 0, \"\");",
+                             L"line(point(0, 0), point(2, 0));"});
+  CRunJScriptOut out;
+  out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(script.m_aRunCall.GetSize(), 1);
+  EXPECT_EQ(script.m_aRunCall[0].m_bFailed, 1);
+  // The caller went on after the failed call.
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");

@@ -6,6 +6,7 @@
 
 #include <BillRecord.h>
 #include <JDatabase.h>
+#include <ProgressWnd.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <zkwin.h>
@@ -58,7 +59,10 @@ int jmessage(G__value* result, const char*, G__param* p, int) {
   const CString text = Arg(p, 0);
   const UINT flags = static_cast<UINT>(IntArg(p, 1));
   int answer;
-  if (rs.m_pOwner && rs.m_pOwner->GetSafeHwnd())
+  CWnd* progressWnd = rs.GetProgressWnd();
+  if (rs.m_pOwner && progressWnd && progressWnd->GetSafeHwnd())
+    answer = progressWnd->MessageBox(text, nullptr, flags);
+  else if (rs.m_pOwner && rs.m_pOwner->GetSafeHwnd())
     answer = rs.m_pOwner->MessageBox(text, nullptr, flags);
   else
     answer = AfxMessageBox(text, flags);
