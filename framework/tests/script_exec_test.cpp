@@ -317,6 +317,24 @@ TEST_F(ScriptExec, FailedCallIsNotRepeatedInTheSameRun) {
   EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
 }
 
+TEST_F(ScriptExec, PublicFunctionsAreLoadedForTheAction) {
+  JScript script = WithCode({L"r = twice(4);"});
+  JAction pub;
+  pub.m_nKind = 4;
+  pub.m_aCode.Add(L"int twice(int v) { return 2 * v; }");
+  script.m_aAction.Add(pub);
+  script.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 8.0);
+  // A later run does not see the earlier run's declarations.
+  JScript later = WithCode({L"r = twice(1);"});
+  later.m_aVariable.Add(Number(L"r", 0, 2));
+  CRunJScriptOut out2;
+  EXPECT_EQ(CRunJScript::ExecuteScript(later, out2), 0);
+  EXPECT_NE(out2.m_sError.Find(L"Error:"), -1);
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");
