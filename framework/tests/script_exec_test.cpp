@@ -335,6 +335,30 @@ TEST_F(ScriptExec, PublicFunctionsAreLoadedForTheAction) {
   EXPECT_NE(out2.m_sError.Find(L"Error:"), -1);
 }
 
+TEST_F(ScriptExec, FileThatDoesNotLoadFailsTheRun) {
+  JScript script = WithCode({L"line(point(0, 0), point(1, 0));"});
+  JAction pub;
+  pub.m_nKind = 4;
+  pub.m_aCode.Add(L"int broken( { return; }");
+  script.m_aAction.Add(pub);
+  CRunJScriptOut out;
+  EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 0);
+  EXPECT_EQ(out.m_nErrorLine, 0);
+  EXPECT_FALSE(out.m_sError.IsEmpty());
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 0);
+  EXPECT_FALSE(RunningScript().IsRunning());
+}
+
+TEST_F(ScriptExec, StartPointReadBackForEntityDrawing) {
+  JScript script = WithCode({L"g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3;"});
+  script.m_aAction[0].m_bEntityDraw = 1;
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_EQ(script.m_ptStart.x, 1.5);
+  EXPECT_EQ(script.m_ptStart.y, -2.0);
+  EXPECT_EQ(script.m_ptStart.z, 3.0);
+}
+
 TEST(ScriptErrorMapping, TableOfCases) {
   CStringArray lines;
   lines.Add(L"int x;");
