@@ -243,6 +243,16 @@ TEST_F(ScriptExec, PreludeDrawsEveryKind) {
   EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 5);
 }
 
+TEST_F(ScriptExec, ChineseTextWithSeparatorsKeepsItsCharacters) {
+  JScript script = WithCode({L"text(point(0, 0), \"宽=|=度\", 2.5);"});
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  auto* text = dynamic_cast<JText*>(out.m_cDatabase.m_aImage[0]);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_sText, CString(L"宽=|=度"));
+}
+
 TEST_F(ScriptExec, RunStateAndHooks) {
   static int starts = 0, ends = 0;
   STDGlobeInfo()->AddFunction(L"AcDbBulidScriptStart", [] { starts++; }, 0);

@@ -4,6 +4,8 @@
 // into such a statement is escaped; numbers are written as numbers.
 #include <G__ci.h>
 
+#include <vector>
+
 #include <BillRecord.h>
 #include <JDatabase.h>
 #include <ProgressWnd.h>
@@ -54,6 +56,39 @@ int Done(G__value* result) {
   return 1;
 }
 
+// A script writes a text field in hexadecimal ("key#") with the bytes of its
+// own 8-bit code page; image lines carry UTF-8 there, so such fields are
+// re-encoded before the line is read. Anything that is not clean hex stays.
+CString ScriptLineToImageLine(const CString& line) {
+  static const wchar_t kSep[] = L"=|=";
+  if (line.Find(L"#=|=") < 0) return line;
+  std::vector<CString> fields;
+  int start = 0;
+  for (int at; (at = line.Find(kSep, start)) >= 0; start = at + 3) fields.push_back(line.Mid(start, at - start));
+  fields.push_back(line.Mid(start));
+  for (size_t i = 1; i + 1 < fields.size(); i += 2) {
+    const CString& key = fields[i];
+    CString& value = fields[i + 1];
+    if (key.IsEmpty() || key[key.GetLength() - 1] != L'#' || value.GetLength() % 2) continue;
+    std::string bytes;
+    bool clean = true;
+    for (int k = 0; clean && k < value.GetLength(); k += 2) {
+      wchar_t h[3] = {value[k], value[k + 1], 0};
+      wchar_t* end = nullptr;
+      const long b = wcstol(h, &end, 16);
+      clean = end == h + 2 && iswxdigit(h[0]) && iswxdigit(h[1]);
+      bytes.push_back(static_cast<char>(b));
+    }
+    if (!clean) continue;
+    CString hex;
+    for (unsigned char c : ZkToUtf8(ZkFromAnsi(bytes))) hex.AppendFormat(L"%02X", c);
+    value = hex;
+  }
+  CString out = fields[0];
+  for (size_t i = 1; i < fields.size(); ++i) out += kSep + fields[i];
+  return out;
+}
+
 int jmessage(G__value* result, const char*, G__param* p, int) {
   CRunningScript& rs = RunningScript();
   const CString text = Arg(p, 0);
@@ -78,7 +113,7 @@ int joutputscript(G__value* result, const char*, G__param* p, int) {
   JDatabase* db = OutDb();
   if (db) {
     const int before = db->AddImgToDb(static_cast<JImage*>(nullptr));
-    CRunJImage::OutPutToImage(db, line);
+    CRunJImage::OutPutToImage(db, ScriptLineToImageLine(line));
     TellNewIds(before, db->AddImgToDb(static_cast<JImage*>(nullptr)));
   }
   return Done(result);
