@@ -966,3 +966,4 @@ public:
 private:
     AcDbRegion* m_region;
 };
+#include "dbdim.h"

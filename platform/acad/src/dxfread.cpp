@@ -223,6 +223,7 @@ struct Reader {
         auto it = classByDxf.find(type);
         if (it != classByDxf.end()) return it->second;
         AcRxClass* c = acrxFindClassByDxfName(type.c_str());
+        if (type == L"DIMENSION") c = AcDbRotatedDimension::desc();  // both linear kinds share the name; rotated holds either
         if (!(c && c->constructor() && c != AcDbZkRawObject::desc() && c != AcDbZkRawEntity::desc())) c = nullptr;
         classByDxf[type] = c;
         return c;

@@ -54,6 +54,9 @@ void zkRegisterBuiltinClasses() {
     AcDbHatch::rxInit();
     AcDbSpline::rxInit();
     AcDbRegion::rxInit();
+    AcDbDimension::rxInit();
+    AcDbRotatedDimension::rxInit();
+    AcDbAlignedDimension::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();

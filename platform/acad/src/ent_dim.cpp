@@ -1,0 +1,446 @@
+// Dimensions: style values, the text, and the linear kinds (geometry, explode, DXF).
+#include <cmath>
+#include <cstdio>
+#include "dbdim.h"
+#include "dbsymtb.h"
+#include "entdxf.h"
+
+using namespace zkent;
+
+ZK_DEFINE_BUILTIN(AcDbDimension, AcDbEntity, L"", nullptr)
+ZK_DEFINE_BUILTIN(AcDbRotatedDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbRotatedDimension))
+ZK_DEFINE_BUILTIN(AcDbAlignedDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbAlignedDimension))
+
+namespace {
+const AcDbDimStyleTableRecord* styleRecord(AcDbObjectId id) {
+    if (!id.isValid() || id.isErased() || !id.stub()) return nullptr;
+    return AcDbDimStyleTableRecord::cast(id.stub()->obj);
+}
+bool finiteAll(std::initializer_list<AcGePoint3d> pts) {
+    for (const auto& p : pts)
+        if (!finite3(p)) return false;
+    return true;
+}
+// Angle of a world direction in the plane of normal n.
+double ocsAngle(const AcGeVector3d& d, const AcGeVector3d& n) {
+    AcGeVector3d v = d;
+    v.transformBy(AcGeMatrix3d::worldToPlane(n));
+    return normAngle(std::atan2(v.y, v.x));
+}
+AcGeVector3d ocsDir(double a, const AcGeVector3d& n) {
+    AcGeVector3d v(std::cos(a), std::sin(a), 0);
+    v.transformBy(AcGeMatrix3d::planeToWorld(n));
+    return v.normal();
+}
+AcGePoint3d foot(const AcGePoint3d& p, const AcGePoint3d& dl, const AcGeVector3d& d) {
+    return dl + d * (p - dl).dotProduct(d);
+}
+// Text direction along d, turned half round when it would read upside down.
+double readableAngle(const AcGeVector3d& d, const AcGeVector3d& n) {
+    double a = ocsAngle(d, n);
+    if (a > kPi / 2 + 1e-9 && a <= 3 * kPi / 2 + 1e-9) a = normAngle(a - kPi);
+    return a;
+}
+AcGePoint3d linearTextPos(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl, const AcGeVector3d& d,
+                          const AcGeVector3d& n, const AcDbDimension::Vars& v) {
+    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
+    AcGePoint3d mid = f1 + (f2 - f1) * 0.5;
+    AcGeVector3d up = n.crossProduct(ocsDir(readableAngle(d, n), n));
+    return mid + up * (v.gap + v.txt / 2);
+}
+void explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
+                   const AcGeVector3d& d, AcDbVoidPtrArray& ents) {
+    AcDbDimension::Vars v = dim->styleVars();
+    AcGeVector3d n = dim->normal();
+    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
+    auto prop = [&](AcDbEntity* e) { e->setPropertiesFrom(dim); ents.append(e); };
+    // extension lines: a gap off the object, a little past the dimension line
+    for (int i = 0; i < 2; ++i) {
+        const AcGePoint3d& p = i ? p2 : p1;
+        const AcGePoint3d& f = i ? f2 : f1;
+        AcGeVector3d u = f - p;
+        if (u.length() <= 1e-12) continue;
+        u.normalize();
+        prop(new AcDbLine(p + u * v.exo, f + u * v.exe));
+    }
+    prop(new AcDbLine(f1, f2));
+    AcGeVector3d a = f2 - f1;
+    if (a.length() > 1e-12 && v.asz > 0) {
+        a.normalize();
+        AcGeVector3d w = n.crossProduct(a) * (v.asz / 6);
+        for (int i = 0; i < 2; ++i) {
+            AcGePoint3d tip = i ? f2 : f1;
+            AcGePoint3d base = tip + a * (i ? -v.asz : v.asz);
+            auto* s = new AcDbSolid(tip, base + w, base - w);
+            s->setNormal(n);
+            prop(s);
+        }
+    }
+    std::wstring t = dim->formattedText();
+    if (!t.empty() && v.txt > 0) {
+        AcGePoint3d at = dim->textPosition();
+        auto* tx = new AcDbText(at, t.c_str(), AcDbObjectId::kNull, v.txt, readableAngle(d, n));
+        tx->setNormal(n);
+        tx->setHorizontalMode(AcDb::kTextCenter);
+        tx->setVerticalMode(AcDb::kTextVertMid);
+        tx->setAlignmentPoint(at);
+        prop(tx);
+    }
+}
+void linearExtents(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
+                   const AcGeVector3d& d, AcDbExtents& ext) {
+    ext = AcDbExtents();
+    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
+    for (const auto& p : {p1, p2, f1, f2, dim->textPosition()}) ext.addPoint(p);
+}
+}  // namespace
+
+// ---- common part
+AcDbDimension::AcDbDimension() : m_userTextPos(false), m_elevation(0), m_normal(0, 0, 1) {}
+Acad::ErrorStatus AcDbDimension::setNormal(const AcGeVector3d& v) {
+    if (v.isZeroLength()) return Acad::eInvalidInput;
+    m_normal = v.normal();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbDimension::textPosition() const { return m_userTextPos ? m_textPos : defaultTextPosition(); }
+AcDbDimension::Vars AcDbDimension::styleVars() const {
+    Vars v;
+    const AcDbDimStyleTableRecord* r = styleRecord(m_style);
+    if (!r && database()) r = styleRecord(database()->dimstyle());
+    if (!r) return v;
+    double s = r->dimscale() > 0 ? r->dimscale() : 1.0;
+    v.asz = r->dimasz() * s;
+    v.exo = r->dimexo() * s;
+    v.exe = r->dimexe() * s;
+    v.txt = r->dimtxt() * s;
+    v.gap = std::fabs(r->dimgap()) * s;
+    v.dec = r->dimdec() < 0 ? 0 : (r->dimdec() > 8 ? 8 : r->dimdec());
+    if (r->dimdsep() > 0) v.dsep = (wchar_t)r->dimdsep();
+    return v;
+}
+std::wstring AcDbDimension::formattedText() const {
+    double m = 0;
+    measurement(m);
+    Vars v = styleVars();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", v.dec, std::fabs(m) < 1e-12 ? 0.0 : m);
+    std::wstring value;
+    for (const char* c = buf; *c; ++c) value += (*c == '.') ? v.dsep : (wchar_t)*c;
+    if (m_text.empty()) return value;
+    std::wstring out = m_text;
+    size_t at = out.find(L"<>");
+    if (at != std::wstring::npos) out.replace(at, 2, value);
+    return out;
+}
+Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbEntity::dwgOutFields(f);
+    f->writeHardPointerId(m_style);
+    f->writeHardPointerId(m_block);
+    f->writeString(m_text.c_str());
+    f->writeString(m_blockName.c_str());
+    f->writePoint3d(m_textPos);
+    f->writeBool(m_userTextPos);
+    f->writeDouble(m_elevation);
+    f->writeVector3d(m_normal);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    AcDbHardPointerId s, b;
+    f->readHardPointerId(&s);
+    f->readHardPointerId(&b);
+    m_style = s;
+    m_block = b;
+    f->readString(m_text);
+    f->readString(m_blockName);
+    f->readPoint3d(&m_textPos);
+    f->readBool(&m_userTextPos);
+    f->readDouble(&m_elevation);
+    f->readVector3d(&m_normal);
+    return f->filerStatus();
+}
+void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
+    AcDbEntity::dxfOutFields(f);
+    f->writeString(100, L"AcDbDimension");
+    std::wstring block = m_blockName;
+    if (m_block.isValid() && !m_block.isErased() && m_block.stub()->obj)
+        block = static_cast<AcDbSymbolTableRecord*>(m_block.stub()->obj)->name();
+    if (!block.empty()) f->writeString(2, block.c_str());
+    f->writePoint3d(10, dimDefPoint());
+    AcGePoint3d tp = textPosition();
+    if (m_normal != AcGeVector3d::kZAxis) tp.transformBy(AcGeMatrix3d::worldToPlane(m_normal));
+    f->writePoint3d(11, tp);
+    f->writeInt16(70, (Adesk::Int16)(type | (m_userTextPos ? 128 : 0)));
+    double m = 0;
+    measurement(m);
+    f->writeDouble(42, m);
+    if (!m_text.empty()) f->writeString(1, m_text.c_str());
+    std::wstring style = L"Standard";
+    if (const AcDbDimStyleTableRecord* r = styleRecord(m_style)) style = r->name();
+    f->writeString(3, style.c_str());
+    if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
+}
+Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, int& type, AcGePoint3d& def) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    if (!f->atSubclassData(L"AcDbDimension")) return Acad::eBadDxfSequence;
+    AcGePoint3d tp;
+    AcGeVector3d n(0, 0, 1);
+    type = 0;
+    std::wstring style;
+    es = readGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 2: m_blockName = str(rb); break;
+        case 10: def = pt(rb); break;
+        case 11: tp = pt(rb); break;
+        case 70: type = rb.resval.rint; break;
+        case 1: m_text = str(rb); break;
+        case 3: style = str(rb); break;
+        case 210: if (!vec(rb).isZeroLength()) n = vec(rb).normal(); break;
+        default: break;
+        }
+    });
+    m_normal = n;
+    if (n != AcGeVector3d::kZAxis) tp.transformBy(AcGeMatrix3d::planeToWorld(n));
+    m_userTextPos = (type & 128) != 0;
+    if (m_userTextPos) m_textPos = tp;
+    AcDbDatabase* db = f->database();
+    if (db && db->dimStyleTableId().isValid() && !style.empty()) {
+        auto* t = static_cast<AcDbSymbolTable*>(db->dimStyleTableId().stub()->obj);
+        AcDbObjectId id;
+        if (t && t->getAt(style.c_str(), id) == Acad::eOk) m_style = id;
+    }
+    if (db && !m_blockName.empty() && db->blockTableId().isValid()) {
+        auto* t = static_cast<AcDbSymbolTable*>(db->blockTableId().stub()->obj);
+        AcDbObjectId id;
+        if (t && t->getAt(m_blockName.c_str(), id) == Acad::eOk) m_block = id;
+    }
+    type &= 7;
+    return es;
+}
+Acad::ErrorStatus AcDbDimension::dimTransform(const AcGeMatrix3d& m) {
+    if (!m.isUniScaledOrtho()) return Acad::eCannotScaleNonUniformly;
+    AcGeVector3d n = m_normal;
+    n.transformBy(m);
+    if (n.isZeroLength()) return Acad::eInvalidInput;
+    m_normal = n.normal();
+    if (m_userTextPos) m_textPos.transformBy(m);
+    m_elevation *= m.scale();
+    xDataTransformBy(m);
+    return Acad::eOk;
+}
+
+// ---- rotated
+AcDbRotatedDimension::AcDbRotatedDimension() : m_rotation(0), m_oblique(0) {}
+AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& x1, const AcGePoint3d& x2, const AcGePoint3d& dl,
+                                           const ACHAR* text, AcDbObjectId style)
+    : m_x1(x1), m_x2(x2), m_dl(dl), m_rotation(normAngle(rotation)), m_oblique(0) {
+    setDimensionText(text);
+    setDimensionStyle(style);
+}
+Acad::ErrorStatus AcDbRotatedDimension::setRotation(double r) {
+    if (!std::isfinite(r)) return Acad::eInvalidInput;
+    m_rotation = normAngle(r);
+    return Acad::eOk;
+}
+AcGeVector3d AcDbRotatedDimension::direction() const { return ocsDir(m_rotation, m_normal); }
+Acad::ErrorStatus AcDbRotatedDimension::measurement(double& v) const {
+    v = std::fabs((m_x2 - m_x1).dotProduct(direction()));
+    return Acad::eOk;
+}
+AcGePoint3d AcDbRotatedDimension::defaultTextPosition() const {
+    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, styleVars());
+}
+Acad::ErrorStatus AcDbRotatedDimension::subTransformBy(const AcGeMatrix3d& m) {
+    AcGeVector3d d = direction();
+    Acad::ErrorStatus es = dimTransform(m);
+    if (es != Acad::eOk) return es;
+    d.transformBy(m);
+    m_rotation = ocsAngle(d, m_normal);
+    m_x1.transformBy(m);
+    m_x2.transformBy(m);
+    m_dl.transformBy(m);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbRotatedDimension::subGetGeomExtents(AcDbExtents& ext) const {
+    linearExtents(this, m_x1, m_x2, m_dl, direction(), ext);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbRotatedDimension::subExplode(AcDbVoidPtrArray& ents) const {
+    if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
+    explodeLinear(this, m_x1, m_x2, m_dl, direction(), ents);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbDimension::dwgOutFields(f);
+    f->writePoint3d(m_x1);
+    f->writePoint3d(m_x2);
+    f->writePoint3d(m_dl);
+    f->writeDouble(m_rotation);
+    f->writeDouble(m_oblique);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readPoint3d(&m_x1);
+    f->readPoint3d(&m_x2);
+    f->readPoint3d(&m_dl);
+    f->readDouble(&m_rotation);
+    f->readDouble(&m_oblique);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbRotatedDimension::dxfOutFields(AcDbDxfFiler* f) const {
+    dimOut(f, 0);
+    f->writeString(100, L"AcDbAlignedDimension");
+    f->writePoint3d(13, m_x1);
+    f->writePoint3d(14, m_x2);
+    f->writeDouble(50, m_rotation * kDeg);
+    if (m_oblique != 0) f->writeDouble(52, m_oblique * kDeg);
+    f->writeString(100, L"AcDbRotatedDimension");
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbRotatedDimension::dxfInFields(AcDbDxfFiler* f) {
+    int type = 0;
+    bool rotSeen = false;
+    Acad::ErrorStatus es = dimIn(f, type, m_dl);
+    if (es != Acad::eOk) return es;
+    es = readAllGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 13: m_x1 = pt(rb); break;
+        case 14: m_x2 = pt(rb); break;
+        case 50: if (std::isfinite(rb.resval.rreal)) { m_rotation = normAngle(rb.resval.rreal / kDeg); rotSeen = true; } break;
+        case 52: if (std::isfinite(rb.resval.rreal)) m_oblique = rb.resval.rreal / kDeg; break;
+        default: break;
+        }
+    });
+    // an aligned one read into this kind measures along its own two points
+    if (type == 1 || !rotSeen) {
+        AcGeVector3d d = m_x2 - m_x1;
+        m_rotation = d.isZeroLength() ? 0 : ocsAngle(d, m_normal);
+    }
+    return es;
+}
+
+// ---- aligned
+AcDbAlignedDimension::AcDbAlignedDimension() : m_oblique(0) {}
+AcDbAlignedDimension::AcDbAlignedDimension(const AcGePoint3d& x1, const AcGePoint3d& x2, const AcGePoint3d& dl, const ACHAR* text,
+                                           AcDbObjectId style)
+    : m_x1(x1), m_x2(x2), m_dl(dl), m_oblique(0) {
+    setDimensionText(text);
+    setDimensionStyle(style);
+}
+AcGeVector3d AcDbAlignedDimension::direction() const {
+    AcGeVector3d d = m_x2 - m_x1;
+    // keep the direction in the dimension's plane
+    d -= m_normal * d.dotProduct(m_normal);
+    return d.isZeroLength() ? ocsDir(0, m_normal) : d.normal();
+}
+Acad::ErrorStatus AcDbAlignedDimension::measurement(double& v) const {
+    v = std::fabs((m_x2 - m_x1).dotProduct(direction()));
+    return Acad::eOk;
+}
+AcGePoint3d AcDbAlignedDimension::defaultTextPosition() const {
+    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, styleVars());
+}
+Acad::ErrorStatus AcDbAlignedDimension::subTransformBy(const AcGeMatrix3d& m) {
+    Acad::ErrorStatus es = dimTransform(m);
+    if (es != Acad::eOk) return es;
+    m_x1.transformBy(m);
+    m_x2.transformBy(m);
+    m_dl.transformBy(m);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbAlignedDimension::subGetGeomExtents(AcDbExtents& ext) const {
+    linearExtents(this, m_x1, m_x2, m_dl, direction(), ext);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbAlignedDimension::subExplode(AcDbVoidPtrArray& ents) const {
+    if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
+    explodeLinear(this, m_x1, m_x2, m_dl, direction(), ents);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbDimension::dwgOutFields(f);
+    f->writePoint3d(m_x1);
+    f->writePoint3d(m_x2);
+    f->writePoint3d(m_dl);
+    f->writeDouble(m_oblique);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    f->readPoint3d(&m_x1);
+    f->readPoint3d(&m_x2);
+    f->readPoint3d(&m_dl);
+    f->readDouble(&m_oblique);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAlignedDimension::dxfOutFields(AcDbDxfFiler* f) const {
+    dimOut(f, 1);
+    f->writeString(100, L"AcDbAlignedDimension");
+    f->writePoint3d(13, m_x1);
+    f->writePoint3d(14, m_x2);
+    if (m_oblique != 0) f->writeDouble(52, m_oblique * kDeg);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbAlignedDimension::dxfInFields(AcDbDxfFiler* f) {
+    int type = 0;
+    Acad::ErrorStatus es = dimIn(f, type, m_dl);
+    if (es != Acad::eOk) return es;
+    return readAllGroups(f, [&](const resbuf& rb) {
+        switch (rb.restype) {
+        case 13: m_x1 = pt(rb); break;
+        case 14: m_x2 = pt(rb); break;
+        case 52: if (std::isfinite(rb.resval.rreal)) m_oblique = rb.resval.rreal / kDeg; break;
+        default: break;
+        }
+    });
+}
+
+Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool forceUpdate) {
+    AcDbDatabase* db = database();
+    if (!db) return Acad::eNoDatabase;
+    if (!forceUpdate && m_block.isValid() && !m_block.isErased()) return Acad::eOk;
+    AcDbVoidPtrArray parts;
+    Acad::ErrorStatus es = explode(parts);
+    if (es != Acad::eOk) return es;
+    AcDbBlockTable* bt = nullptr;
+    if ((es = db->getBlockTable(bt, AcDb::kForWrite)) != Acad::eOk) {
+        for (int i = 0; i < parts.length(); ++i) delete static_cast<AcDbEntity*>(parts[i]);
+        return es;
+    }
+    std::wstring name;
+    for (int n = 1;; ++n) {
+        name = L"*D" + std::to_wstring(n);
+        if (!bt->has(name.c_str())) break;
+    }
+    auto* rec = new AcDbBlockTableRecord();
+    rec->setName(name.c_str());
+    AcDbObjectId id;
+    es = bt->add(id, rec);
+    bt->close();
+    if (es != Acad::eOk) {
+        delete rec;
+        for (int i = 0; i < parts.length(); ++i) delete static_cast<AcDbEntity*>(parts[i]);
+        return es;
+    }
+    for (int i = 0; i < parts.length(); ++i) {
+        auto* e = static_cast<AcDbEntity*>(parts[i]);
+        if (rec->appendAcDbEntity(e) == Acad::eOk) e->close();
+        else delete e;
+    }
+    rec->close();
+    if (m_block.isValid() && !m_block.isErased()) {
+        AcDbObject* old = nullptr;
+        if (acdbOpenObject(old, m_block, AcDb::kForWrite) == Acad::eOk) {
+            old->erase();
+            old->close();
+        }
+    }
+    m_block = id;
+    m_blockName = name;
+    return Acad::eOk;
+}
