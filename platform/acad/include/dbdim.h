@@ -42,8 +42,9 @@ protected:
     virtual AcGePoint3d defaultTextPosition() const = 0;
     virtual AcGePoint3d dimDefPoint() const = 0;
     void dimOut(AcDbDxfFiler* f, int type) const;
-    // Reads the AcDbDimension groups; gives the type from group 70.
-    Acad::ErrorStatus dimIn(AcDbDxfFiler* f, int& type, AcGePoint3d& def);
+    // Groups of the linear kinds, gathered in one pass (files without subclass markers mix them).
+    struct Linear { int type = 0; AcGePoint3d def, x1, x2; double rotation = 0, oblique = 0; bool rotSeen = false; };
+    Acad::ErrorStatus dimIn(AcDbDxfFiler* f, Linear& g);
     Acad::ErrorStatus dimTransform(const AcGeMatrix3d& m);
 
     AcDbObjectId m_style, m_block;

@@ -181,19 +181,23 @@ void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
     f->writeString(3, style.c_str());
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
 }
-Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, int& type, AcGePoint3d& def) {
+Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Linear& g) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
-    if (!f->atSubclassData(L"AcDbDimension")) return Acad::eBadDxfSequence;
     AcGePoint3d tp;
     AcGeVector3d n(0, 0, 1);
-    type = 0;
+    int type = 0;
     std::wstring style;
-    es = readGroups(f, [&](const resbuf& rb) {
+    auto real = [](const resbuf& rb, double& v) { if (std::isfinite(rb.resval.rreal)) v = rb.resval.rreal / kDeg; };
+    es = readAllGroups(f, [&](const resbuf& rb) {
         switch (rb.restype) {
         case 2: m_blockName = str(rb); break;
-        case 10: def = pt(rb); break;
+        case 10: g.def = pt(rb); break;
         case 11: tp = pt(rb); break;
+        case 13: g.x1 = pt(rb); break;
+        case 14: g.x2 = pt(rb); break;
+        case 50: real(rb, g.rotation); g.rotSeen = true; break;
+        case 52: real(rb, g.oblique); break;
         case 70: type = rb.resval.rint; break;
         case 1: m_text = str(rb); break;
         case 3: style = str(rb); break;
@@ -216,7 +220,7 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, int& type, AcGePoint3d& 
         AcDbObjectId id;
         if (t && t->getAt(m_blockName.c_str(), id) == Acad::eOk) m_block = id;
     }
-    type &= 7;
+    g.type = type & 7;
     return es;
 }
 Acad::ErrorStatus AcDbDimension::dimTransform(const AcGeMatrix3d& m) {
@@ -302,21 +306,16 @@ Acad::ErrorStatus AcDbRotatedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbRotatedDimension::dxfInFields(AcDbDxfFiler* f) {
-    int type = 0;
-    bool rotSeen = false;
-    Acad::ErrorStatus es = dimIn(f, type, m_dl);
+    Linear g;
+    Acad::ErrorStatus es = dimIn(f, g);
     if (es != Acad::eOk) return es;
-    es = readAllGroups(f, [&](const resbuf& rb) {
-        switch (rb.restype) {
-        case 13: m_x1 = pt(rb); break;
-        case 14: m_x2 = pt(rb); break;
-        case 50: if (std::isfinite(rb.resval.rreal)) { m_rotation = normAngle(rb.resval.rreal / kDeg); rotSeen = true; } break;
-        case 52: if (std::isfinite(rb.resval.rreal)) m_oblique = rb.resval.rreal / kDeg; break;
-        default: break;
-        }
-    });
+    m_dl = g.def;
+    m_x1 = g.x1;
+    m_x2 = g.x2;
+    m_oblique = g.oblique;
+    m_rotation = normAngle(g.rotation);
     // an aligned one read into this kind measures along its own two points
-    if (type == 1 || !rotSeen) {
+    if (g.type == 1 || !g.rotSeen) {
         AcGeVector3d d = m_x2 - m_x1;
         m_rotation = d.isZeroLength() ? 0 : ocsAngle(d, m_normal);
     }
@@ -387,17 +386,14 @@ Acad::ErrorStatus AcDbAlignedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAlignedDimension::dxfInFields(AcDbDxfFiler* f) {
-    int type = 0;
-    Acad::ErrorStatus es = dimIn(f, type, m_dl);
+    Linear g;
+    Acad::ErrorStatus es = dimIn(f, g);
     if (es != Acad::eOk) return es;
-    return readAllGroups(f, [&](const resbuf& rb) {
-        switch (rb.restype) {
-        case 13: m_x1 = pt(rb); break;
-        case 14: m_x2 = pt(rb); break;
-        case 52: if (std::isfinite(rb.resval.rreal)) m_oblique = rb.resval.rreal / kDeg; break;
-        default: break;
-        }
-    });
+    m_dl = g.def;
+    m_x1 = g.x1;
+    m_x2 = g.x2;
+    m_oblique = g.oblique;
+    return es;
 }
 
 Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool forceUpdate) {

@@ -1,5 +1,6 @@
 // Linear dimensions: measurement, transforms, extents, explode into pieces, DXF through ezdxf.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include "test_support.h"
@@ -192,4 +193,42 @@ TEST(Dimensions, DxfPassesEzdxfAuditAndReadsBack) {
     ASSERT_EQ(2u, measures.size());
     EXPECT_NEAR(3, measures[0], kTol);
     EXPECT_NEAR(5, measures[1], kTol);
+}
+
+TEST(Dimensions, DxfWithoutMarkersOrCutShortFailsCleanly) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    addToModel(&db, new AcDbRotatedDimension(kPi / 2, P(0, 0, 0), P(10, 3, 0), P(-4, 0, 0)));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("dim.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string text = readText(dir.file("dim.dxf"));
+    // older files carry no subclass markers: the groups still land where they belong
+    std::string bare = text;
+    for (const char* marker : {"100\nAcDbDimension\n", "100\nAcDbAlignedDimension\n", "100\nAcDbRotatedDimension\n"}) {
+        size_t at = bare.find(marker);
+        ASSERT_NE(std::string::npos, at) << marker;
+        // drop the group code line's leading spaces too
+        size_t start = bare.rfind('\n', at - 1) + 1;
+        bare.erase(start, at + strlen(marker) - start);
+    }
+    writeText(dir.file("bare.dxf"), bare);
+    {
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("bare.dxf").c_str())) << back.lastError();
+        std::vector<AcDbObjectId> ids = modelIds(&back);
+        ASSERT_EQ(1u, ids.size());
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForRead));
+        auto* d = AcDbRotatedDimension::cast(e);
+        ASSERT_NE(nullptr, d);
+        double m = 0;
+        d->measurement(m);
+        EXPECT_NEAR(3, m, kTol);
+        e->close();
+    }
+    // cut inside the dimension: an error, no crash
+    size_t at = text.find("AcDbAlignedDimension");
+    ASSERT_NE(std::string::npos, at);
+    writeText(dir.file("cut.dxf"), text.substr(0, at + 30));
+    AcDbDatabase cut(false, true);
+    EXPECT_NE(Acad::eOk, cut.readDwgFile(dir.wfile("cut.dxf").c_str()));
 }
