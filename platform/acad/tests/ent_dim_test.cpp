@@ -232,3 +232,20 @@ TEST(Dimensions, DxfWithoutMarkersOrCutShortFailsCleanly) {
     AcDbDatabase cut(false, true);
     EXPECT_NE(Acad::eOk, cut.readDwgFile(dir.wfile("cut.dxf").c_str()));
 }
+
+TEST(Dimensions, CloneKeepsEveryField) {
+    AcDbRotatedDimension d(kPi / 6, P(1, 2, 0), P(7, 5, 0), P(0, 9, 0), L"<>\"");
+    d.setTextPosition(P(3, 10, 0));
+    d.setOblique(0.25);
+    d.setElevation(1.5);
+    std::unique_ptr<AcRxObject> c(d.clone());
+    auto* r = AcDbRotatedDimension::cast(c.get());
+    ASSERT_NE(nullptr, r);
+    EXPECT_NEAR(kPi / 6, r->rotation(), kTol);
+    EXPECT_NEAR(0.25, r->oblique(), kTol);
+    EXPECT_NEAR(1.5, r->elevation(), kTol);
+    EXPECT_STREQ(L"<>\"", r->dimensionText());
+    EXPECT_TRUE(r->textPosition().isEqualTo(P(3, 10, 0)));
+    EXPECT_TRUE(r->xLine2Point().isEqualTo(P(7, 5, 0)));
+    EXPECT_TRUE(r->dimLinePoint().isEqualTo(P(0, 9, 0)));
+}
