@@ -12,3 +12,4 @@
 #include "winreg.h"
 #include "winuser.h"
 #include "rpc.h"
+#include "winclip.h"

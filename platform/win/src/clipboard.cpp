@@ -1,0 +1,355 @@
+// Global memory blocks and one clipboard for the whole process.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+#include "winclip.h"
+
+namespace {
+
+struct Block {
+  SIZE_T size = 0;
+  unsigned locks = 0;
+  unsigned char* data = nullptr;
+};
+
+std::mutex g_memLock;
+std::set<Block*>& Blocks() {
+  static auto* s = new std::set<Block*>();
+  return *s;
+}
+
+Block* Find(HGLOBAL h) {
+  auto& b = Blocks();
+  auto it = b.find(static_cast<Block*>(h));
+  return it == b.end() ? nullptr : *it;
+}
+
+struct Entry {
+  UINT format;
+  HGLOBAL mem;
+  bool synthesized;
+};
+
+struct Clipboard {
+  std::mutex lock;
+  bool open = false;
+  HWND openWindow = nullptr;
+  std::thread::id openThread;
+  std::vector<Entry> entries;  // in the order they were set
+  std::vector<std::wstring> names;  // registered formats from 0xC000
+};
+
+Clipboard& Board() {
+  static auto* c = new Clipboard();
+  return *c;
+}
+
+bool HeldByCaller(const Clipboard& c) { return c.open && c.openThread == std::this_thread::get_id(); }
+
+Entry* FindEntry(Clipboard& c, UINT format) {
+  for (Entry& e : c.entries)
+    if (e.format == format) return &e;
+  return nullptr;
+}
+
+void FreeAll(Clipboard& c) {
+  for (Entry& e : c.entries) GlobalFree(e.mem);
+  c.entries.clear();
+}
+
+bool IsText(UINT f) { return f == CF_TEXT || f == CF_UNICODETEXT; }
+UINT OtherText(UINT f) { return f == CF_TEXT ? CF_UNICODETEXT : CF_TEXT; }
+
+// A real (not synthesized) entry of the other text format, if any.
+Entry* TextSource(Clipboard& c, UINT format) {
+  if (!IsText(format)) return nullptr;
+  Entry* e = FindEntry(c, OtherText(format));
+  return e && !e->synthesized ? e : nullptr;
+}
+
+HGLOBAL CopyToBlock(const void* p, size_t n) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n);
+  if (!h) return nullptr;
+  void* d = GlobalLock(h);
+  if (d && n) std::memcpy(d, p, n);
+  GlobalUnlock(h);
+  return h;
+}
+
+// Converts the text held in src to the other text format, as Windows does.
+HGLOBAL Convert(HGLOBAL src, UINT to) {
+  const SIZE_T size = GlobalSize(src);
+  const void* p = GlobalLock(src);
+  HGLOBAL out = nullptr;
+  if (to == CF_UNICODETEXT) {
+    const char* s = static_cast<const char*>(p);
+    size_t n = 0;
+    while (s && n < size && s[n]) n++;
+    std::wstring w;
+    if (n) {
+      const int len = MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(n), nullptr, 0);
+      w.resize(static_cast<size_t>(len > 0 ? len : 0));
+      if (len > 0) MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(n), &w[0], len);
+    }
+    out = CopyToBlock(w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+  } else {
+    const wchar_t* s = static_cast<const wchar_t*>(p);
+    size_t n = 0;
+    while (s && n < size / sizeof(wchar_t) && s[n]) n++;
+    std::string a;
+    if (n) {
+      const int len = WideCharToMultiByte(CP_ACP, 0, s, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+      a.resize(static_cast<size_t>(len > 0 ? len : 0));
+      if (len > 0) WideCharToMultiByte(CP_ACP, 0, s, static_cast<int>(n), &a[0], len, nullptr, nullptr);
+    }
+    out = CopyToBlock(a.c_str(), a.size() + 1);
+  }
+  GlobalUnlock(src);
+  return out;
+}
+
+std::wstring Lower(const std::wstring& s) {
+  std::wstring r(s);
+  for (wchar_t& c : r) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return r;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+  auto* b = new Block();
+  b->size = dwBytes;
+  // A zero-size block still gets storage, so a lock gives a usable pointer.
+  b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
+                                                                  : std::malloc(dwBytes ? dwBytes : 1));
+  if (!b->data) {
+    delete b;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> l(g_memLock);
+  Blocks().insert(b);
+  return b;
+}
+
+LPVOID GlobalLock(HGLOBAL hMem) {
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  b->locks++;
+  return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL hMem) {
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (b->locks) b->locks--;
+  SetLastError(0);
+  return b->locks ? TRUE : FALSE;
+}
+
+SIZE_T GlobalSize(HGLOBAL hMem) {
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return b->size;
+}
+
+HGLOBAL GlobalFree(HGLOBAL hMem) {
+  if (!hMem) return nullptr;
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return hMem;
+  }
+  Blocks().erase(b);
+  std::free(b->data);
+  delete b;
+  return nullptr;
+}
+
+BOOL OpenClipboard(HWND hWndNewOwner) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (c.open && (c.openThread != std::this_thread::get_id() || c.openWindow != hWndNewOwner)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  c.open = true;
+  c.openWindow = hWndNewOwner;
+  c.openThread = std::this_thread::get_id();
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!HeldByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  c.open = false;
+  c.openWindow = nullptr;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!HeldByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  FreeAll(c);
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!HeldByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  // Delayed rendering is not supported: the data must come with the call.
+  if (uFormat == 0 || !hMem) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> m(g_memLock);
+    if (!Find(hMem)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+  }
+  if (Entry* e = FindEntry(c, uFormat)) {
+    if (e->mem != hMem) GlobalFree(e->mem);
+    e->mem = hMem;
+    e->synthesized = false;
+  } else {
+    c.entries.push_back(Entry{uFormat, hMem, false});
+  }
+  // A text set now replaces any text made earlier from the other format.
+  if (IsText(uFormat)) {
+    for (size_t i = 0; i < c.entries.size(); i++) {
+      if (c.entries[i].format == OtherText(uFormat) && c.entries[i].synthesized) {
+        GlobalFree(c.entries[i].mem);
+        c.entries.erase(c.entries.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+  }
+  return hMem;
+}
+
+HANDLE GetClipboardData(UINT uFormat) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!HeldByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  if (Entry* e = FindEntry(c, uFormat)) return e->mem;
+  if (Entry* src = TextSource(c, uFormat)) {
+    HGLOBAL h = Convert(src->mem, uFormat);
+    if (h) c.entries.push_back(Entry{uFormat, h, true});
+    return h;
+  }
+  SetLastError(0);
+  return nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  return (FindEntry(c, format) || TextSource(c, format)) ? TRUE : FALSE;
+}
+
+namespace {
+// Real formats in the order set, then the text format Windows would make.
+std::vector<UINT> Formats(Clipboard& c) {
+  std::vector<UINT> out;
+  for (const Entry& e : c.entries)
+    if (!e.synthesized) out.push_back(e.format);
+  for (UINT f : {static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_UNICODETEXT)}) {
+    bool have = false;
+    for (UINT g : out) have = have || g == f;
+    if (!have && TextSource(c, f)) out.push_back(f);
+  }
+  return out;
+}
+}  // namespace
+
+int CountClipboardFormats() {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  return static_cast<int>(Formats(c).size());
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!HeldByCaller(c)) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  SetLastError(0);
+  const std::vector<UINT> all = Formats(c);
+  if (format == 0) return all.empty() ? 0 : all[0];
+  for (size_t i = 0; i + 1 < all.size(); i++)
+    if (all[i] == format) return all[i + 1];
+  return 0;
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR lpszFormat) {
+  if (!lpszFormat || !*lpszFormat) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  const std::wstring key = Lower(lpszFormat);
+  for (size_t i = 0; i < c.names.size(); i++)
+    if (Lower(c.names[i]) == key) return static_cast<UINT>(0xC000 + i);
+  if (c.names.size() >= 0x4000) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  c.names.emplace_back(lpszFormat);
+  return static_cast<UINT>(0xC000 + c.names.size() - 1);
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (format < 0xC000 || format - 0xC000 >= c.names.size() || !lpszFormatName || cchMaxCount <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::wstring& n = c.names[format - 0xC000];
+  const size_t len = std::min(n.size(), static_cast<size_t>(cchMaxCount - 1));
+  std::memcpy(lpszFormatName, n.c_str(), len * sizeof(wchar_t));
+  lpszFormatName[len] = 0;
+  return static_cast<int>(len);
+}

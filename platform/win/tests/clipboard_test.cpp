@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+#include "windows.h"
+
+namespace {
+
+HWND Win(int n) { return reinterpret_cast<HWND>(static_cast<intptr_t>(0x1000 + n)); }
+
+HGLOBAL TextBlock(const std::wstring& s) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(h), s.c_str(), (s.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(h);
+  return h;
+}
+
+HGLOBAL AnsiBlock(const std::string& s) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
+  std::memcpy(GlobalLock(h), s.c_str(), s.size() + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+// Leaves the clipboard closed and empty for the next test.
+void Reset() {
+  while (CloseClipboard()) {
+  }
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+TEST(GlobalMemory, BlocksKeepTheirSizeAndZeroFill) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GlobalSize(h), 64u);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 64; i++) EXPECT_EQ(p[i], 0);
+  p[63] = 7;
+  EXPECT_EQ(GlobalLock(h), p);  // a second lock sees the same bytes
+  EXPECT_TRUE(GlobalUnlock(h));  // still locked once
+  EXPECT_FALSE(GlobalUnlock(h));
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(GlobalFree(h), nullptr);
+  // A freed handle is refused, not reused.
+  EXPECT_EQ(GlobalSize(h), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GlobalLock(h), nullptr);
+  EXPECT_EQ(GlobalFree(h), h);
+}
+
+// The opening rules, step by step: who holds the clipboard decides what works.
+TEST(Clipboard, OpeningRules) {
+  Reset();
+  struct Step {
+    const char* what;
+    int op;  // 0 open(win) 1 close 2 empty 3 set text 4 get text 5 open from another thread
+    int win;
+    bool ok;
+    DWORD error;
+  } steps[] = {
+      {"set while closed", 3, 0, false, ERROR_CLIPBOARD_NOT_OPEN},
+      {"get while closed", 4, 0, false, ERROR_CLIPBOARD_NOT_OPEN},
+      {"empty while closed", 2, 0, false, ERROR_CLIPBOARD_NOT_OPEN},
+      {"close while closed", 1, 0, false, ERROR_CLIPBOARD_NOT_OPEN},
+      {"open by window 1", 0, 1, true, 0},
+      {"reopen by the same window", 0, 1, true, 0},
+      {"open by window 2 while 1 holds it", 0, 2, false, ERROR_ACCESS_DENIED},
+      {"open from another thread", 5, 3, false, ERROR_ACCESS_DENIED},
+      {"empty while open", 2, 0, true, 0},
+      {"set while open", 3, 0, true, 0},
+      {"get while open", 4, 0, true, 0},
+      {"close", 1, 0, true, 0},
+      {"get after close", 4, 0, false, ERROR_CLIPBOARD_NOT_OPEN},
+      {"open by window 2 once free", 0, 2, true, 0},
+      {"get the text set before", 4, 0, true, 0},
+      {"close again", 1, 0, true, 0},
+      {"another thread may open once free", 5, 3, true, 0},
+  };
+  for (const Step& s : steps) {
+    SetLastError(0);
+    bool ok = false;
+    DWORD err = 0;
+    switch (s.op) {
+      case 0: ok = OpenClipboard(Win(s.win)); break;
+      case 1: ok = CloseClipboard(); break;
+      case 2: ok = EmptyClipboard(); break;
+      case 3: {
+        HGLOBAL h = TextBlock(L"abc");
+        ok = SetClipboardData(CF_UNICODETEXT, h) == h;
+        if (!ok) GlobalFree(h);  // not taken: still the caller's
+        break;
+      }
+      case 4: ok = GetClipboardData(CF_UNICODETEXT) != nullptr; break;
+      case 5:
+        std::thread([&] {
+          ok = OpenClipboard(Win(s.win));
+          err = GetLastError();
+          if (ok) CloseClipboard();
+        }).join();
+        break;
+    }
+    if (s.op != 5) err = GetLastError();
+    EXPECT_EQ(ok, s.ok) << s.what;
+    if (!s.ok) {
+      EXPECT_EQ(err, s.error) << s.what;
+    }
+  }
+  Reset();
+}
+
+TEST(Clipboard, TakesOwnershipAndFreesReplacedBlocks) {
+  Reset();
+  ASSERT_TRUE(OpenClipboard(Win(1)));
+  HGLOBAL first = TextBlock(L"one");
+  HGLOBAL second = TextBlock(L"two");
+  ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, first), first);
+  ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, second), second);
+  EXPECT_EQ(GlobalSize(first), 0u);  // the replaced block is gone
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  EXPECT_EQ(got, second);
+  EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(got)), L"two");
+  GlobalUnlock(got);
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, nullptr), nullptr);  // no delayed rendering
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, first), nullptr);   // a freed block is refused
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GlobalSize(second), 0u);  // emptying frees what the clipboard held
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(CountClipboardFormats(), 0);
+  CloseClipboard();
+}
+
+// Only one text format set: reading the other converts through the ANSI page.
+TEST(Clipboard, TextFormatsConvert) {
+  struct Case {
+    bool setWide;
+    std::wstring wide;
+    std::string ansi;
+  } cases[] = {
+      {true, L"abc", "abc"},
+      {true, L"\u4e2d\u6587 A", "\xd6\xd0\xce\xc4 A"},
+      {false, L"\u4e2d\u6587 A", "\xd6\xd0\xce\xc4 A"},
+      {false, L"", ""},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_TRUE(OpenClipboard(Win(1)));
+    SetClipboardData(c.setWide ? CF_UNICODETEXT : CF_TEXT, c.setWide ? TextBlock(c.wide) : AnsiBlock(c.ansi));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(CountClipboardFormats(), 2);
+    HANDLE w = GetClipboardData(CF_UNICODETEXT);
+    HANDLE a = GetClipboardData(CF_TEXT);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(w))), c.wide);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(a))), c.ansi);
+    GlobalUnlock(w);
+    GlobalUnlock(a);
+    EXPECT_EQ(GetClipboardData(CF_TEXT), a);  // converted once, then kept
+    CloseClipboard();
+  }
+  // Setting one text again drops the text made from the old one.
+  Reset();
+  ASSERT_TRUE(OpenClipboard(Win(1)));
+  SetClipboardData(CF_UNICODETEXT, TextBlock(L"old"));
+  GetClipboardData(CF_TEXT);
+  SetClipboardData(CF_UNICODETEXT, TextBlock(L"new"));
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "new");
+  CloseClipboard();
+  Reset();
+}
+
+TEST(Clipboard, RegisteredFormatsAndEnumeration) {
+  const UINT effect = RegisterClipboardFormatW(L"Preferred DropEffect");
+  EXPECT_GE(effect, 0xC000u);
+  EXPECT_EQ(RegisterClipboardFormatW(L"PREFERRED DROPEFFECT"), effect);
+  const UINT other = RegisterClipboardFormatW(L"Zk Other");
+  EXPECT_NE(other, effect);
+  EXPECT_EQ(RegisterClipboardFormatW(L""), 0u);
+  wchar_t name[64];
+  EXPECT_EQ(GetClipboardFormatNameW(effect, name, 64), 20);
+  EXPECT_STREQ(name, L"Preferred DropEffect");
+  EXPECT_EQ(GetClipboardFormatNameW(effect, name, 5), 4);  // cut to the buffer
+  EXPECT_STREQ(name, L"Pref");
+  EXPECT_EQ(GetClipboardFormatNameW(CF_HDROP, name, 64), 0);
+
+  Reset();
+  ASSERT_TRUE(OpenClipboard(Win(1)));
+  EmptyClipboard();
+  SetClipboardData(CF_HDROP, GlobalAlloc(GHND, 24));
+  SetClipboardData(effect, GlobalAlloc(GHND, 4));
+  SetClipboardData(CF_TEXT, AnsiBlock("x"));
+  std::vector<UINT> seen;
+  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) seen.push_back(f);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(seen, (std::vector<UINT>{CF_HDROP, effect, CF_TEXT, CF_UNICODETEXT}));
+  EXPECT_EQ(CountClipboardFormats(), 4);
+  EXPECT_EQ(GetClipboardData(other), nullptr);
+  CloseClipboard();
+  EXPECT_EQ(EnumClipboardFormats(0), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLIPBOARD_NOT_OPEN);
+  Reset();
+}
+
+// Threads taking turns: one holder at a time, and what one sets is whole.
+TEST(Clipboard, ThreadsTakeTurns) {
+  Reset();
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([t, &bad] {
+      const std::wstring mine(100, static_cast<wchar_t>(L'a' + t));
+      for (int i = 0; i < 200; i++) {
+        while (!OpenClipboard(Win(t))) std::this_thread::yield();
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, TextBlock(mine));
+        HANDLE h = GetClipboardData(CF_UNICODETEXT);
+        if (!h || std::wstring(static_cast<const wchar_t*>(GlobalLock(h))) != mine) bad++;
+        if (h) GlobalUnlock(h);
+        CloseClipboard();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  Reset();
+}
+
+}  // namespace
