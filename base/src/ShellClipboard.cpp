@@ -1,8 +1,8 @@
 // The shell opener and the clipboard's file lists.
 //
-// The Win32 layer has neither a shell execute nor a clipboard yet; until it
-// has, the opener starts the desktop's opener (xdg-open, when a desktop
-// exists) or the program itself, and the clipboard is the process's own.
+// The Win32 layer has no shell execute yet; until it has, the opener starts
+// the desktop's opener (xdg-open, when a desktop exists) or the program
+// itself. File lists go through the Win32 layer's clipboard.
 #include "ShellClipboard.h"
 
 #include <spawn.h>
@@ -14,7 +14,8 @@
 #include <zkwin.h>
 
 #include <cstdlib>
-#include <map>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -98,11 +99,25 @@ bool IsProgram(const std::string& nativePath) {
   return stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(nativePath.c_str(), X_OK) == 0;
 }
 
-// --- the process's clipboard ---------------------------------------------------
-std::mutex g_clipLock;
-std::map<std::wstring, std::vector<unsigned char>> g_clipboard;
-const wchar_t* const kDropFormat = L"CF_HDROP";
+// --- the clipboard ----------------------------------------------------------------
 const wchar_t* const kEffectFormat = L"Preferred DropEffect";
+
+// Another thread may hold the clipboard for a moment: try again briefly.
+bool OpenBoard(HWND owner) {
+  for (int i = 0; i < 50; i++) {
+    if (OpenClipboard(owner)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+HGLOBAL ToBlock(const std::vector<unsigned char>& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!h) return nullptr;
+  if (void* p = GlobalLock(h)) std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
 
 }  // namespace
 
@@ -220,22 +235,33 @@ void PutDropList(const std::vector<CString>& paths, bool copy) {
   const DWORD effect = copy ? 1 : 2;
   std::vector<unsigned char> effectBlock(4, 0);
   effectBlock[0] = static_cast<unsigned char>(effect);
-  std::lock_guard<std::mutex> lock(g_clipLock);
-  g_clipboard.clear();
-  g_clipboard[kDropFormat] = block;
-  g_clipboard[kEffectFormat] = effectBlock;
+  if (!OpenBoard(nullptr)) return;
+  EmptyClipboard();
+  if (HGLOBAL h = ToBlock(block))
+    if (!SetClipboardData(CF_HDROP, h)) GlobalFree(h);
+  if (HGLOBAL h = ToBlock(effectBlock))
+    if (!SetClipboardData(RegisterClipboardFormatW(kEffectFormat), h)) GlobalFree(h);
+  CloseClipboard();
 }
 
-int GetDropList(HWND, std::vector<CString>& paths, DWORD& effect) {
+int GetDropList(HWND owner, std::vector<CString>& paths, DWORD& effect) {
   paths.clear();
-  std::lock_guard<std::mutex> lock(g_clipLock);
-  auto drop = g_clipboard.find(kDropFormat);
-  if (drop == g_clipboard.end()) return 0;
+  if (!OpenBoard(owner)) return 0;
+  HANDLE drop = GetClipboardData(CF_HDROP);
+  if (!drop) {
+    CloseClipboard();
+    return 0;
+  }
   effect = 1;
-  auto e = g_clipboard.find(kEffectFormat);
-  if (e != g_clipboard.end() && e->second.size() >= 4)
-    effect = e->second[0] | (e->second[1] << 8) | (e->second[2] << 16) | (static_cast<DWORD>(e->second[3]) << 24);
-  ParseDropList(drop->second.data(), drop->second.size(), paths);
+  if (HANDLE e = GetClipboardData(RegisterClipboardFormatW(kEffectFormat))) {
+    const unsigned char* p = static_cast<const unsigned char*>(GlobalLock(e));
+    if (p && GlobalSize(e) >= 4) effect = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
+    GlobalUnlock(e);
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(GlobalLock(drop));
+  if (p) ParseDropList(p, GlobalSize(drop), paths);
+  GlobalUnlock(drop);
+  CloseClipboard();
   return 1;
 }
 

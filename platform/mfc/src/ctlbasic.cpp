@@ -2,6 +2,7 @@
 // with their state, and the MFC wrappers), plus window scroll bars.
 #include "wndimpl.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cwctype>
 
@@ -234,9 +235,31 @@ struct EditData : ZkCtlData {
   int selMax() const { return std::max(anchor, caret); }
 };
 
-std::wstring& Clip() {
-  static auto* s = new std::wstring();
-  return *s;
+// Text goes through the process's clipboard, so every edit shares it.
+std::wstring ClipText(HWND h) {
+  std::wstring s;
+  if (!OpenClipboard(h)) return s;
+  if (HANDLE m = GetClipboardData(CF_UNICODETEXT)) {
+    const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(m));
+    const size_t cap = GlobalSize(m) / sizeof(wchar_t);
+    size_t n = 0;
+    while (p && n < cap && p[n]) n++;
+    if (p) s.assign(p, n);
+    GlobalUnlock(m);
+  }
+  CloseClipboard();
+  return s;
+}
+
+void SetClipText(HWND h, const std::wstring& s) {
+  if (!OpenClipboard(h)) return;
+  EmptyClipboard();
+  if (HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t))) {
+    std::memcpy(GlobalLock(m), s.c_str(), (s.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(m);
+    if (!SetClipboardData(CF_UNICODETEXT, m)) GlobalFree(m);
+  }
+  CloseClipboard();
 }
 
 EditData* Ed(HWND h) {
@@ -525,7 +548,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COPY:
       if (d->anchor != d->caret && !(w->style & ES_PASSWORD))
-        Clip() = t.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin()));
+        SetClipText(h, t.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin())));
       return 0;
     case WM_CUT:
       ZkSend(h, WM_COPY, 0, 0);
@@ -533,7 +556,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PASTE:
       if (!(w->style & ES_READONLY)) {
-        std::wstring s = Clip();
+        std::wstring s = ClipText(h);
         if ((w->style & ES_NUMBER) && s.find_first_not_of(L"0123456789") != std::wstring::npos) {
           MessageBeep(0);
           return 0;
