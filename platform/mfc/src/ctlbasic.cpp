@@ -220,23 +220,8 @@ LRESULT ZkButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // --- edit -----------------------------------------------------------------------------------------
-namespace {
-struct EditData : ZkCtlData {
-  std::wstring* text = nullptr;  // the window's own text
-  int anchor = 0, caret = 0;
-  UINT limit = 32767;
-  bool modified = false;
-  bool canUndo = false;
-  std::wstring undoText;
-  int undoSel = 0;
-  wchar_t password = 0;
-  int marginL = 0, marginR = 0;
-  int selMin() const { return std::min(anchor, caret); }
-  int selMax() const { return std::max(anchor, caret); }
-};
-
 // Text goes through the process's clipboard, so every edit shares it.
-std::wstring ClipText(HWND h) {
+std::wstring ZkClipText(HWND h) {
   std::wstring s;
   if (!OpenClipboard(h)) return s;
   if (HANDLE m = GetClipboardData(CF_UNICODETEXT)) {
@@ -251,7 +236,7 @@ std::wstring ClipText(HWND h) {
   return s;
 }
 
-void SetClipText(HWND h, const std::wstring& s) {
+void ZkSetClipText(HWND h, const std::wstring& s) {
   if (!OpenClipboard(h)) return;
   EmptyClipboard();
   if (HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t))) {
@@ -261,6 +246,21 @@ void SetClipText(HWND h, const std::wstring& s) {
   }
   CloseClipboard();
 }
+
+namespace {
+struct EditData : ZkCtlData {
+  std::wstring* text = nullptr;  // the window's own text
+  int anchor = 0, caret = 0;
+  UINT limit = 32767;
+  bool modified = false;
+  bool canUndo = false;
+  std::wstring undoText;
+  int undoSel = 0;
+  wchar_t password = 0;
+  int marginL = 0, marginR = 0;
+  int selMin() const { return std::min(anchor, caret); }
+  int selMax() const { return std::max(anchor, caret); }
+};
 
 EditData* Ed(HWND h) {
   EditData* d = ZkData<EditData>(h);
@@ -548,7 +548,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COPY:
       if (d->anchor != d->caret && !(w->style & ES_PASSWORD))
-        SetClipText(h, t.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin())));
+        ZkSetClipText(h, t.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin())));
       return 0;
     case WM_CUT:
       ZkSend(h, WM_COPY, 0, 0);
@@ -556,7 +556,7 @@ LRESULT ZkEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PASTE:
       if (!(w->style & ES_READONLY)) {
-        std::wstring s = ClipText(h);
+        std::wstring s = ZkClipText(h);
         if ((w->style & ES_NUMBER) && s.find_first_not_of(L"0123456789") != std::wstring::npos) {
           MessageBeep(0);
           return 0;

@@ -42,33 +42,6 @@ struct RichData : ZkCtlData {
   LONG selMax() const { return std::max(anchor, caret); }
 };
 
-// Text goes through the process's clipboard, so every edit shares it.
-std::wstring ClipText(HWND h) {
-  std::wstring s;
-  if (!OpenClipboard(h)) return s;
-  if (HANDLE m = GetClipboardData(CF_UNICODETEXT)) {
-    const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(m));
-    const size_t cap = GlobalSize(m) / sizeof(wchar_t);
-    size_t n = 0;
-    while (p && n < cap && p[n]) n++;
-    if (p) s.assign(p, n);
-    GlobalUnlock(m);
-  }
-  CloseClipboard();
-  return s;
-}
-
-void SetClipText(HWND h, const std::wstring& s) {
-  if (!OpenClipboard(h)) return;
-  EmptyClipboard();
-  if (HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t))) {
-    std::memcpy(GlobalLock(m), s.c_str(), (s.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(m);
-    if (!SetClipboardData(CF_UNICODETEXT, m)) GlobalFree(m);
-  }
-  CloseClipboard();
-}
-
 void DefaultFormat(HWND h, RichData* d) {
   CHARFORMAT2W& f = d->def;
   memset(&f, 0, sizeof f);
@@ -1214,9 +1187,9 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_GETTEXTMODE:
       return d->textMode;
     case EM_CANPASTE:
-      return !ClipText(h).empty();
+      return !ZkClipText(h).empty();
     case WM_COPY:
-      if (d->selMin() != d->selMax()) SetClipText(h, d->text.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin())));
+      if (d->selMin() != d->selMax()) ZkSetClipText(h, d->text.substr((size_t)d->selMin(), (size_t)(d->selMax() - d->selMin())));
       return 0;
     case WM_CUT:
       ZkRichEditProc(h, WM_COPY, 0, 0);
@@ -1226,7 +1199,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), L"", -1, true, true);
       return 0;
     case WM_PASTE:
-      if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), ClipText(h), -1, true, true);
+      if (!(w->style & ES_READONLY)) Replace(h, d, d->selMin(), d->selMax(), ZkClipText(h), -1, true, true);
       return 0;
     case WM_CHAR: {
       wchar_t c = (wchar_t)wp;

@@ -127,6 +127,9 @@ POINT ZkDlgBaseUnits(const ZkDlgTemplate* t);
 LRESULT ZkStaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ZkEditProc(HWND, UINT, WPARAM, LPARAM);
+// Text on the process clipboard (CF_UNICODETEXT), shared by every edit.
+std::wstring ZkClipText(HWND h);
+void ZkSetClipText(HWND h, const std::wstring& s);
 // In-place label editor of the list view and the tree: an edit whose Enter or
 // Escape ends the edit through endEdit(owner, cancel) and whose focus loss commits it.
 LRESULT ZkLabelEditProc(HWND e, UINT msg, WPARAM wp, LPARAM lp, void (*endEdit)(HWND owner, bool cancel));
