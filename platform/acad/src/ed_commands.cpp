@@ -33,6 +33,11 @@ const void* g_currentApp = nullptr;
 
 const void*& zkEdCurrentApp() { return g_currentApp; }
 
+std::vector<std::wstring>& zkEdActiveCommands() {
+    static std::vector<std::wstring> active;
+    return active;
+}
+
 const void* zkEdModuleBaseOf(const void* address) {
     Dl_info info;
     if (!address || !dladdr(address, &info)) return nullptr;
@@ -176,6 +181,7 @@ int acedRunCommandLine(const std::wstring& typed) {
     g_currentApp = cmd->m_owner;
     zkEdInputEnded() = false;
     std::wstring cmdName = upper(cmd->globalName());
+    zkEdActiveCommands().push_back(cmdName);
     bool threw = false;
     try {
         cmd->functionAddr()();
@@ -186,6 +192,7 @@ int acedRunCommandLine(const std::wstring& typed) {
         threw = true;
         zkEdFail(L"Command " + cmdName + L" failed.");
     }
+    zkEdActiveCommands().pop_back();
     g_currentApp = prevApp;
     acDocManager->endCommand(doc);
     if (threw) {

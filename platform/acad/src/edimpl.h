@@ -1,6 +1,7 @@
 #pragma once
 // State shared by the command line's parts (input, prompts, commands, modules).
 #include <string>
+#include <vector>
 #include "aced.h"
 
 // Next answer of the typed input: up to the first blank (the rest is kept for
@@ -18,3 +19,5 @@ const ACHAR* zkEdModuleNameOf(const void* base);
 const void* zkEdModuleBaseOf(const void* address);
 // The host's own commands (ARXLOAD, ARXUNLOAD), registered with the stack.
 void zkEdRegisterHostCommands();
+// Global names of the commands running now, outermost first (CMDNAMES).
+std::vector<std::wstring>& zkEdActiveCommands();

@@ -1,0 +1,3 @@
+#pragma once
+// Jigs: entities dragged with the cursor while prompts are answered.
+#include "aced.h"
