@@ -41,3 +41,14 @@ ACAD_API bool acrxLoadModule(const ACHAR* moduleName, bool printit, bool asCmd =
 ACAD_API bool acrxUnloadModule(const ACHAR* moduleName, bool asCmd = false);
 ACAD_API bool acrxLoadApp(const ACHAR* appName, bool asCmd = false);
 ACAD_API bool acrxUnloadApp(const ACHAR* appName, bool asCmd = false);
+
+// The registry key of this product, below HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER: "Software\Autodesk\AutoCAD\R17.2\ACAD-7001:804".
+ACAD_API const ACHAR* acrxProductKey();
+// The host's start: loads each application listed under the product key's
+// "Applications" (HKLM, then HKCU, whose key of the same name wins) whose
+// LOADCTRLS has bit 2 (load at start), from its LOADER path (a Windows path is
+// mapped). Gives the number loaded; a failure is printed and the rest go on.
+ACAD_API int acrxLoadStartupApps();
+// The file names of the loaded modules as a chain of RTSTR (free with acutRelRb).
+ACAD_API struct resbuf* acedArxLoaded();

@@ -1,10 +1,16 @@
 // Loading plug-in modules: dlopen with RTLD_LOCAL and the entry point's messages.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <cstring>
 #include <cwctype>
+#include <map>
 #include <vector>
+#include <winerror.h>
+#include <winreg.h>
+#include <zkwin.h>
 #include "dbimpl.h"
 #include "edimpl.h"
+#include "adscodes.h"
 
 namespace {
 struct Module {
@@ -36,6 +42,20 @@ Module* byAppId(void* appId) {
     for (auto* m : modules())
         if (m == appId) return m;
     return nullptr;
+}
+// Windows paths ("C:\\Zarnek\\Sys17x64\\X.arx") go through the drive map and
+// find names that differ in case. A module missing under its Windows name is
+// looked for as X.so and libX.so beside it, as LoadLibrary does here.
+std::string nativeModulePath(const ACHAR* fileName) {
+    std::string path = ZkNativePath(std::wstring(fileName));
+    if (path.find('/') == std::string::npos || access(path.c_str(), F_OK) == 0) return path;
+    size_t slash = path.rfind('/');
+    std::string dir = path.substr(0, slash + 1), file = path.substr(slash + 1);
+    size_t dot = file.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+    for (const std::string& alt : {dir + stem + ".so", dir + "lib" + stem + ".so"})
+        if (access(alt.c_str(), F_OK) == 0) return alt;
+    return path;
 }
 AcRx::AppRetCode send(Module* m, AcRx::AppMsgCode msg, void* pkt) {
     const void*& cur = zkEdCurrentApp();
@@ -69,9 +89,7 @@ bool AcRxDynamicLinker::loadModule(const ACHAR* fileName, bool printit, bool) {
         if (printit) acutPrintf(L"\n%ls is already loaded.", fileName);
         return true;
     }
-    std::string path = zkToUtf8(fileName);
-    for (auto& c : path)
-        if (c == '\\') c = '/';
+    std::string path = nativeModulePath(fileName);
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* e = dlerror();
@@ -176,6 +194,79 @@ void AcRxDynamicLinker::unloadAll() {
             delete m;
         }
     }
+}
+
+const ACHAR* acrxProductKey() { return L"Software\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:804"; }
+
+namespace {
+bool readRegString(HKEY key, const wchar_t* name, std::wstring& out) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size > (1u << 20)) return false;
+    std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, 0);
+    if (RegQueryValueExW(key, name, nullptr, &type, (LPBYTE)buf.data(), &size) != ERROR_SUCCESS) return false;
+    out = buf.data();
+    return true;
+}
+bool readRegDword(HKEY key, const wchar_t* name, DWORD& out) {
+    DWORD type = 0, size = sizeof(DWORD), v = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, (LPBYTE)&v, &size) != ERROR_SUCCESS || type != REG_DWORD) return false;
+    out = v;
+    return true;
+}
+struct StartupApp {
+    std::wstring name, loader;
+    DWORD loadCtrls = 0;
+};
+// The application keys of one root, by name without case.
+void readApplications(HKEY root, std::map<std::wstring, StartupApp>& apps) {
+    std::wstring path = std::wstring(acrxProductKey()) + L"\\Applications";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD len = 256;
+        if (RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY app = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &app) != ERROR_SUCCESS) continue;
+        StartupApp a;
+        a.name = name;
+        readRegDword(app, L"LOADCTRLS", a.loadCtrls);
+        readRegString(app, L"LOADER", a.loader);
+        RegCloseKey(app);
+        std::wstring folded = a.name;
+        for (auto& c : folded) c = (wchar_t)towupper(c);
+        apps[folded] = a;   // the user's key replaces the machine's of the same name
+    }
+    RegCloseKey(key);
+}
+}  // namespace
+
+int acrxLoadStartupApps() {
+    std::map<std::wstring, StartupApp> apps;
+    readApplications(HKEY_LOCAL_MACHINE, apps);
+    readApplications(HKEY_CURRENT_USER, apps);
+    int loaded = 0;
+    for (auto& e : apps) {
+        const StartupApp& a = e.second;
+        if (!(a.loadCtrls & 2) || a.loader.empty()) continue;
+        if (acrxDynamicLinker->loadModule(a.loader.c_str(), false)) ++loaded;
+        else acutPrintf(L"\nUnable to load application %ls from %ls.", a.name.c_str(), a.loader.c_str());
+    }
+    return loaded;
+}
+
+resbuf* acedArxLoaded() {
+    resbuf* head = nullptr;
+    resbuf** tail = &head;
+    for (auto* m : modules()) {
+        resbuf* rb = acutNewRb(RTSTR);
+        if (!rb) break;
+        acutNewString(baseName(m->path).c_str(), rb->resval.rstring);
+        *tail = rb;
+        tail = &rb->rbnext;
+    }
+    return head;
 }
 
 bool acrxLoadModule(const ACHAR* n, bool printit, bool asCmd) { return acrxDynamicLinker->loadModule(n, printit, asCmd); }
