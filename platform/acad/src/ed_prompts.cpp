@@ -7,6 +7,7 @@
 #include <vector>
 #include "dbimpl.h"
 #include "edimpl.h"
+#include "edvars.h"
 
 namespace {
 std::function<bool(std::wstring&)> g_reader;
@@ -34,6 +35,7 @@ void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
     g_ended = false;
 }
 bool& zkEdInputEnded() { return g_ended; }
+double* zkEdLastPoint() { return g_lastPoint; }
 void zkEdPushFront(const std::wstring& text) { g_pending.push_front(text); }
 
 bool acedReadInputLine(std::wstring& line) {
@@ -141,7 +143,15 @@ bool parsePoint(const std::wstring& s, ads_point p) {
     bool rel = false;
     if (!t.empty() && t[0] == L'@') { rel = true; t.erase(0, 1); }
     double v[3] = {0, 0, 0};
-    if (t.empty()) {
+    size_t lt = t.find(L'<');
+    if (lt != std::wstring::npos) {
+        // Polar: "dist<angle" from the origin, "@dist<angle" from the last point; degrees.
+        double dist = 0, ang = 0;
+        if (!parseReal(t.substr(0, lt), dist) || !parseReal(t.substr(lt + 1), ang)) return false;
+        ang = ang * kPi / 180.0;
+        v[0] = dist * std::cos(ang);
+        v[1] = dist * std::sin(ang);
+    } else if (t.empty()) {
         if (!rel) return false;
     } else {
         std::vector<std::wstring> parts;
@@ -155,8 +165,34 @@ bool parsePoint(const std::wstring& s, ads_point p) {
         if (parts.size() < 2 || parts.size() > 3) return false;
         for (size_t i = 0; i < parts.size(); ++i)
             if (!parseReal(parts[i], v[i])) return false;
-            }
+    }
     for (int i = 0; i < 3; ++i) p[i] = rel ? g_lastPoint[i] + v[i] : v[i];
+    return true;
+}
+
+// "'NAME": runs a command that may run inside another; false when the answer
+// names none (it is then an ordinary answer).
+bool runTransparent(const std::wstring& answer) {
+    if (answer.size() < 2 || answer[0] != L'\'') return false;
+    std::wstring name = answer.substr(1);
+    AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
+    if (!cmd) {
+        acutPrintf(L"\nUnknown command \"%ls\".", upper(name).c_str());
+        return true;
+    }
+    if (!(cmd->commandFlags() & ACRX_CMD_TRANSPARENT)) {
+        acutPrintf(L"\n** That command may not be invoked transparently **");
+        return true;
+    }
+    // The prompt's own settings wait while the command runs its prompts.
+    int flags = g_initFlags;
+    std::vector<std::wstring> keywords = g_keywords;
+    g_initFlags = 0;
+    g_keywords.clear();
+    acedRunCommandLine(cmd->globalName());
+    g_initFlags = flags;
+    g_keywords = keywords;
+    acutPrintf(L"\nResuming command.");
     return true;
 }
 
@@ -171,7 +207,16 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
             return RTCAN;
         }
         acutPrintf(L"%ls", answer.c_str());
+        if (!wholeLine && runTransparent(answer)) {
+            if (g_ended) {
+                acutPrintf(L"\n*Cancel*");
+                return RTCAN;
+            }
+            if (prompt && *prompt) acutPrintf(L"%ls", prompt);
+            continue;
+        }
         if (upper(answer) == L"ESC") {
+            zkEdCancelSeen() = true;   // the running command ends cancelled
             acutPrintf(L"\n*Cancel*");
             return RTCAN;
         }

@@ -1,0 +1,37 @@
+#pragma once
+// State shared by the editor's system variables, coordinate systems and
+// selection (internal to the library).
+#include <functional>
+#include <string>
+#include "arxHeaders.h"
+
+// The last point answered at a prompt (LASTPOINT), in the current UCS.
+double* zkEdLastPoint();
+
+// The view of a drawing as the headless host keeps it: centre (UCS), height,
+// direction (WCS, from the target towards the eye), target (WCS) and twist.
+struct ZkEdView {
+    AcGePoint3d center = AcGePoint3d(210, 148.5, 0);
+    double height = 297;
+    AcGeVector3d direction = AcGeVector3d::kZAxis;
+    AcGePoint3d target;
+    double twist = 0;
+    double lensLength = 50;
+    double frontZ = 0, backZ = 0;
+    int viewMode = 0;
+};
+// The view of a database (the working database when null); one per drawing.
+ZkEdView& zkEdViewOf(AcDbDatabase* db = nullptr);
+// The screen of the headless host in pixels (SCREENSIZE).
+void zkEdScreenSize(double& width, double& height);
+// Matrix from display coordinates to the WCS for a view.
+AcGeMatrix3d zkEdDisplayToWorld(const ZkEdView& v);
+
+// Listeners of system-variable changes: called before (after = false) and
+// after a set, with the name in capitals and whether the set succeeded.
+typedef std::function<void(const std::wstring& name, bool after, bool success)> ZkEdSysVarListener;
+int zkEdAddSysVarListener(ZkEdSysVarListener listener);
+void zkEdRemoveSysVarListener(int cookie);
+
+// A selection set's members (false: no such set).
+bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids);
