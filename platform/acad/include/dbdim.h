@@ -1,5 +1,5 @@
 #pragma once
-// Dimensions: the common part and the linear kinds (rotated, aligned).
+// Dimensions: the common part, the linear, radial, diametric and angular kinds, and the arrow blocks.
 #include <string>
 #include "dbmain.h"
 
@@ -35,16 +35,30 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
 
     // Sizes and formats taken from the dimension style (scaled by DIMSCALE).
-    struct Vars { double asz = 0.18, exo = 0.0625, exe = 0.18, txt = 0.18, gap = 0.09; int dec = 4; wchar_t dsep = L'.'; };
+    struct Vars {
+        double asz = 0.18, exo = 0.0625, exe = 0.18, txt = 0.18, gap = 0.09, tsz = 0, dle = 0;
+        int dec = 4, adec = 0;
+        wchar_t dsep = L'.';
+        bool sah = false;
+        AcDbObjectId blk, blk1, blk2;   // arrow blocks of the style (null: closed filled)
+    };
     Vars styleVars() const;
 
 protected:
     virtual AcGePoint3d defaultTextPosition() const = 0;
     virtual AcGePoint3d dimDefPoint() const = 0;
+    // How the measured value reads: 0 length, 1 radius ("R"), 2 diameter ("%%c"), 3 angle (degrees, "%%d").
+    virtual int valueKind() const { return 0; }
     void dimOut(AcDbDxfFiler* f, int type) const;
-    // Groups of the linear kinds, gathered in one pass (files without subclass markers mix them).
-    struct Linear { int type = 0; AcGePoint3d def, x1, x2; double rotation = 0, oblique = 0; bool rotSeen = false; };
-    Acad::ErrorStatus dimIn(AcDbDxfFiler* f, Linear& g);
+    // Groups of every kind, gathered in one pass (files without subclass markers mix them);
+    // p16 is converted from the dimension's plane to world coordinates.
+    struct Groups {
+        int type = 0;
+        AcGePoint3d def, x1, x2, p15, p16;
+        double rotation = 0, oblique = 0, leader = 0;
+        bool rotSeen = false;
+    };
+    Acad::ErrorStatus dimIn(AcDbDxfFiler* f, Groups& g);
     Acad::ErrorStatus dimTransform(const AcGeMatrix3d& m);
 
     AcDbObjectId m_style, m_block;
@@ -120,3 +134,142 @@ private:
     AcGePoint3d m_x1, m_x2, m_dl;
     double m_oblique;
 };
+
+// Radius of an arc or circle: from the centre through the chord point, the leader going on beyond it.
+class ACAD_API AcDbRadialDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbRadialDimension);
+    AcDbRadialDimension();
+    AcDbRadialDimension(const AcGePoint3d& center, const AcGePoint3d& chordPoint, double leaderLength,
+                        const ACHAR* dimText = nullptr, AcDbObjectId style = AcDbObjectId::kNull);
+    AcGePoint3d center() const { return m_center; }
+    Acad::ErrorStatus setCenter(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    AcGePoint3d chordPoint() const { return m_chord; }
+    Acad::ErrorStatus setChordPoint(const AcGePoint3d& p) { m_chord = p; return Acad::eOk; }
+    double leaderLength() const { return m_leader; }
+    Acad::ErrorStatus setLeaderLength(double v);
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_center; }
+    int valueKind() const override { return 1; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+private:
+    AcGePoint3d m_center, m_chord;
+    double m_leader;
+};
+
+// Diameter: between two opposite points of a circle, the leader going on beyond the chord point.
+class ACAD_API AcDbDiametricDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbDiametricDimension);
+    AcDbDiametricDimension();
+    AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint, double leaderLength,
+                           const ACHAR* dimText = nullptr, AcDbObjectId style = AcDbObjectId::kNull);
+    AcGePoint3d chordPoint() const { return m_chord; }
+    Acad::ErrorStatus setChordPoint(const AcGePoint3d& p) { m_chord = p; return Acad::eOk; }
+    AcGePoint3d farChordPoint() const { return m_far; }
+    Acad::ErrorStatus setFarChordPoint(const AcGePoint3d& p) { m_far = p; return Acad::eOk; }
+    double leaderLength() const { return m_leader; }
+    Acad::ErrorStatus setLeaderLength(double v);
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_far; }
+    int valueKind() const override { return 2; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+private:
+    AcGePoint3d m_chord, m_far;
+    double m_leader;
+};
+
+// Angle between two lines; the arc point picks which of the four angles and the arc's radius.
+class ACAD_API AcDb2LineAngularDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb2LineAngularDimension);
+    AcDb2LineAngularDimension();
+    AcDb2LineAngularDimension(const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End, const AcGePoint3d& xLine2Start,
+                              const AcGePoint3d& xLine2End, const AcGePoint3d& arcPoint, const ACHAR* dimText = nullptr,
+                              AcDbObjectId style = AcDbObjectId::kNull);
+    AcGePoint3d xLine1Start() const { return m_s1; }
+    Acad::ErrorStatus setXLine1Start(const AcGePoint3d& p) { m_s1 = p; return Acad::eOk; }
+    AcGePoint3d xLine1End() const { return m_e1; }
+    Acad::ErrorStatus setXLine1End(const AcGePoint3d& p) { m_e1 = p; return Acad::eOk; }
+    AcGePoint3d xLine2Start() const { return m_s2; }
+    Acad::ErrorStatus setXLine2Start(const AcGePoint3d& p) { m_s2 = p; return Acad::eOk; }
+    AcGePoint3d xLine2End() const { return m_e2; }
+    Acad::ErrorStatus setXLine2End(const AcGePoint3d& p) { m_e2 = p; return Acad::eOk; }
+    AcGePoint3d arcPoint() const { return m_arc; }
+    Acad::ErrorStatus setArcPoint(const AcGePoint3d& p) { m_arc = p; return Acad::eOk; }
+    // Radians; 0 when the lines are parallel.
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_e2; }
+    int valueKind() const override { return 3; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+private:
+    AcGePoint3d m_s1, m_e1, m_s2, m_e2, m_arc;
+};
+
+// Angle at a vertex between two points; the arc point picks the side and the arc's radius.
+class ACAD_API AcDb3PointAngularDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb3PointAngularDimension);
+    AcDb3PointAngularDimension();
+    AcDb3PointAngularDimension(const AcGePoint3d& centerPoint, const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
+                               const AcGePoint3d& arcPoint, const ACHAR* dimText = nullptr,
+                               AcDbObjectId style = AcDbObjectId::kNull);
+    AcGePoint3d centerPoint() const { return m_center; }
+    Acad::ErrorStatus setCenterPoint(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    AcGePoint3d xLine1Point() const { return m_x1; }
+    Acad::ErrorStatus setXLine1Point(const AcGePoint3d& p) { m_x1 = p; return Acad::eOk; }
+    AcGePoint3d xLine2Point() const { return m_x2; }
+    Acad::ErrorStatus setXLine2Point(const AcGePoint3d& p) { m_x2 = p; return Acad::eOk; }
+    AcGePoint3d arcPoint() const { return m_arc; }
+    Acad::ErrorStatus setArcPoint(const AcGePoint3d& p) { m_arc = p; return Acad::eOk; }
+    // Radians, up to 2 pi (the side holding the arc point).
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_arc; }
+    int valueKind() const override { return 3; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+private:
+    AcGePoint3d m_center, m_x1, m_x2, m_arc;
+};
+
+// Arrow blocks. The predefined arrows ("" or "_ClosedFilled", "_ArchTick", "_Dot", "_Oblique", "_Open" …;
+// case and the leading underscore do not matter) are blocks of our own drawing, one unit long with the tip
+// at the origin pointing along +x, added to a database the first time they are asked for.
+namespace AcDmUtil {
+// The block of that arrow in db (made when missing); a block of that name already in db is taken as it is.
+// Null when the name is no block of db and no predefined arrow, or the block table cannot be opened.
+ACAD_API AcDbObjectId getArrowId(const ACHAR* name, AcDbDatabase* db = nullptr);
+// The block name of a predefined arrow ("_ClosedFilled" for ""), or null for other names.
+ACAD_API const ACHAR* arrowBlockName(const ACHAR* name);
+}  // namespace AcDmUtil

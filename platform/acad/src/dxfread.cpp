@@ -255,6 +255,16 @@ struct Reader {
                 if (tags[q].code == 70) { fl = std::strtol(trimmed(q).c_str(), nullptr, 10); break; }
             c = (fl & (16 | 64)) ? nullptr : (fl & 8) ? AcDb3dPolyline::desc() : AcDb2dPolyline::desc();
         }
+        if (!forced && type == L"DIMENSION") {
+            // the dimension type picks the class; ordinate ones (6) are kept as read
+            long dt = 0;
+            for (size_t q = b; q < e; ++q)
+                if (tags[q].code == 70) { dt = std::strtol(trimmed(q).c_str(), nullptr, 10); break; }
+            AcRxClass* const kinds[] = {AcDbRotatedDimension::desc(), AcDbAlignedDimension::desc(),
+                AcDb2LineAngularDimension::desc(), AcDbDiametricDimension::desc(), AcDbRadialDimension::desc(),
+                AcDb3PointAngularDimension::desc()};
+            c = (dt & 7) < 6 ? kinds[dt & 7] : nullptr;
+        }
         AcDbObject* o = nullptr;
         if (c) o = AcDbObject::cast(c->create());
         if (c && entity && o && !AcDbEntity::cast(o)) { delete o; o = nullptr; c = nullptr; }

@@ -57,6 +57,10 @@ void zkRegisterBuiltinClasses() {
     AcDbDimension::rxInit();
     AcDbRotatedDimension::rxInit();
     AcDbAlignedDimension::rxInit();
+    AcDbRadialDimension::rxInit();
+    AcDbDiametricDimension::rxInit();
+    AcDb2LineAngularDimension::rxInit();
+    AcDb3PointAngularDimension::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();

@@ -3,57 +3,61 @@
 #include <cstdio>
 #include "dbdim.h"
 #include "dbsymtb.h"
-#include "entdxf.h"
+#include "ent_dim_impl.h"
 
 using namespace zkent;
+using namespace zkdim;
 
 ZK_DEFINE_BUILTIN(AcDbDimension, AcDbEntity, L"", nullptr)
 ZK_DEFINE_BUILTIN(AcDbRotatedDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbRotatedDimension))
 ZK_DEFINE_BUILTIN(AcDbAlignedDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbAlignedDimension))
+ZK_DEFINE_BUILTIN(AcDbRadialDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbRadialDimension))
+ZK_DEFINE_BUILTIN(AcDbDiametricDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbDiametricDimension))
+ZK_DEFINE_BUILTIN(AcDb2LineAngularDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDb2LineAngularDimension))
+ZK_DEFINE_BUILTIN(AcDb3PointAngularDimension, AcDbDimension, L"DIMENSION", ACRX_CONSTRUCTOR_FN(AcDb3PointAngularDimension))
 
 namespace {
 const AcDbDimStyleTableRecord* styleRecord(AcDbObjectId id) {
     if (!id.isValid() || id.isErased() || !id.stub()) return nullptr;
     return AcDbDimStyleTableRecord::cast(id.stub()->obj);
 }
-bool finiteAll(std::initializer_list<AcGePoint3d> pts) {
-    for (const auto& p : pts)
-        if (!finite3(p)) return false;
-    return true;
+// Where the extension lines from p1 and p2 meet the dimension line through dl along d: square to it,
+// or at the oblique angle (measured in the plane) when one is set and not along the line itself.
+void feet(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl, const AcGeVector3d& d, const AcGeVector3d& n,
+          double oblique, AcGePoint3d& f1, AcGePoint3d& f2) {
+    AcGeVector3d across = n.crossProduct(d);
+    AcGeVector3d e = across;
+    if (oblique != 0 && std::isfinite(oblique)) {
+        AcGeVector3d o = ocsDir(oblique, n);
+        if (std::fabs(o.dotProduct(across)) > 1e-9) e = o;
+    }
+    double k = e.dotProduct(across);
+    f1 = p1 + e * ((dl - p1).dotProduct(across) / k);
+    f2 = p2 + e * ((dl - p2).dotProduct(across) / k);
 }
-// Angle of a world direction in the plane of normal n.
-double ocsAngle(const AcGeVector3d& d, const AcGeVector3d& n) {
-    AcGeVector3d v = d;
-    v.transformBy(AcGeMatrix3d::worldToPlane(n));
-    return normAngle(std::atan2(v.y, v.x));
-}
-AcGeVector3d ocsDir(double a, const AcGeVector3d& n) {
-    AcGeVector3d v(std::cos(a), std::sin(a), 0);
-    v.transformBy(AcGeMatrix3d::planeToWorld(n));
-    return v.normal();
-}
-AcGePoint3d foot(const AcGePoint3d& p, const AcGePoint3d& dl, const AcGeVector3d& d) {
-    return dl + d * (p - dl).dotProduct(d);
-}
-// Text direction along d, turned half round when it would read upside down.
-double readableAngle(const AcGeVector3d& d, const AcGeVector3d& n) {
-    double a = ocsAngle(d, n);
-    if (a > kPi / 2 + 1e-9 && a <= 3 * kPi / 2 + 1e-9) a = normAngle(a - kPi);
-    return a;
+// The oblique angle after a transform (normal already moved); o is its old direction. A line at angle 0
+// would read as "not oblique", so the same line is kept as pi.
+double turnOblique(double oblique, AcGeVector3d o, const AcGeMatrix3d& m, const AcGeVector3d& n) {
+    if (oblique == 0) return 0;
+    o.transformBy(m);
+    double a = std::fmod(ocsAngle(o, n), kPi);
+    return a < 1e-12 || kPi - a < 1e-12 ? kPi : a;
 }
 AcGePoint3d linearTextPos(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl, const AcGeVector3d& d,
-                          const AcGeVector3d& n, const AcDbDimension::Vars& v) {
-    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
+                          const AcGeVector3d& n, double oblique, const AcDbDimension::Vars& v) {
+    AcGePoint3d f1, f2;
+    feet(p1, p2, dl, d, n, oblique, f1, f2);
     AcGePoint3d mid = f1 + (f2 - f1) * 0.5;
     AcGeVector3d up = n.crossProduct(ocsDir(readableAngle(d, n), n));
     return mid + up * (v.gap + v.txt / 2);
 }
 void explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
-                   const AcGeVector3d& d, AcDbVoidPtrArray& ents) {
-    AcDbDimension::Vars v = dim->styleVars();
+                   const AcGeVector3d& d, double oblique, AcDbVoidPtrArray& ents) {
+    Pieces out(dim, ents);
+    const AcDbDimension::Vars& v = out.vars();
     AcGeVector3d n = dim->normal();
-    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
-    auto prop = [&](AcDbEntity* e) { e->setPropertiesFrom(dim); ents.append(e); };
+    AcGePoint3d f1, f2;
+    feet(p1, p2, dl, d, n, oblique, f1, f2);
     // extension lines: a gap off the object, a little past the dimension line
     for (int i = 0; i < 2; ++i) {
         const AcGePoint3d& p = i ? p2 : p1;
@@ -61,37 +65,26 @@ void explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePo
         AcGeVector3d u = f - p;
         if (u.length() <= 1e-12) continue;
         u.normalize();
-        prop(new AcDbLine(p + u * v.exo, f + u * v.exe));
+        out.line(p + u * v.exo, f + u * v.exe);
     }
-    prop(new AcDbLine(f1, f2));
     AcGeVector3d a = f2 - f1;
-    if (a.length() > 1e-12 && v.asz > 0) {
-        a.normalize();
-        AcGeVector3d w = n.crossProduct(a) * (v.asz / 6);
-        for (int i = 0; i < 2; ++i) {
-            AcGePoint3d tip = i ? f2 : f1;
-            AcGePoint3d base = tip + a * (i ? -v.asz : v.asz);
-            auto* s = new AcDbSolid(tip, base + w, base - w);
-            s->setNormal(n);
-            prop(s);
-        }
+    if (a.length() > 1e-12) a.normalize();
+    else a = d;
+    // ticks let the dimension line run on past the extension lines
+    double dle = v.tsz > 0 ? v.dle : 0;
+    out.line(f1 - a * dle, f2 + a * dle);
+    if (f1.distanceTo(f2) > 1e-12) {
+        out.arrow(1, f1, -a);
+        out.arrow(2, f2, a);
     }
-    std::wstring t = dim->formattedText();
-    if (!t.empty() && v.txt > 0) {
-        AcGePoint3d at = dim->textPosition();
-        auto* tx = new AcDbText(at, t.c_str(), AcDbObjectId::kNull, v.txt, readableAngle(d, n));
-        tx->setNormal(n);
-        tx->setHorizontalMode(AcDb::kTextCenter);
-        tx->setVerticalMode(AcDb::kTextVertMid);
-        tx->setAlignmentPoint(at);
-        prop(tx);
-    }
+    out.text(readableAngle(d, n));
 }
 void linearExtents(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
-                   const AcGeVector3d& d, AcDbExtents& ext) {
+                   const AcGeVector3d& d, double oblique, AcDbExtents& ext) {
     ext = AcDbExtents();
-    AcGePoint3d f1 = foot(p1, dl, d), f2 = foot(p2, dl, d);
-    for (const auto& p : {p1, p2, f1, f2, dim->textPosition()}) ext.addPoint(p);
+    AcGePoint3d f1, f2;
+    feet(p1, p2, dl, d, dim->normal(), oblique, f1, f2);
+    addPoints(ext, {p1, p2, f1, f2, dim->textPosition()});
 }
 }  // namespace
 
@@ -114,18 +107,32 @@ AcDbDimension::Vars AcDbDimension::styleVars() const {
     v.exe = r->dimexe() * s;
     v.txt = r->dimtxt() * s;
     v.gap = std::fabs(r->dimgap()) * s;
+    v.tsz = r->dimtsz() > 0 ? r->dimtsz() * s : 0;
+    v.dle = r->dimdle() > 0 ? r->dimdle() * s : 0;
     v.dec = r->dimdec() < 0 ? 0 : (r->dimdec() > 8 ? 8 : r->dimdec());
+    v.adec = r->dimadec() < 0 ? 0 : (r->dimadec() > 8 ? 8 : r->dimadec());
     if (r->dimdsep() > 0) v.dsep = (wchar_t)r->dimdsep();
+    v.sah = r->dimsah() != 0;
+    v.blk = r->dimblk();
+    v.blk1 = r->dimblk1();
+    v.blk2 = r->dimblk2();
     return v;
 }
 std::wstring AcDbDimension::formattedText() const {
     double m = 0;
     measurement(m);
     Vars v = styleVars();
+    int kind = valueKind(), dec = v.dec;
+    if (kind == 3) {
+        m *= kDeg;
+        dec = v.adec;
+    }
+    if (!std::isfinite(m) || std::fabs(m) < 1e-12) m = 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", v.dec, std::fabs(m) < 1e-12 ? 0.0 : m);
-    std::wstring value;
+    std::snprintf(buf, sizeof buf, "%.*f", dec, m);
+    std::wstring value = kind == 1 ? L"R" : kind == 2 ? L"%%c" : L"";
     for (const char* c = buf; *c; ++c) value += (*c == '.') ? v.dsep : (wchar_t)*c;
+    if (kind == 3) value += L"%%d";
     if (m_text.empty()) return value;
     std::wstring out = m_text;
     size_t at = out.find(L"<>");
@@ -171,7 +178,8 @@ void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
     AcGePoint3d tp = textPosition();
     if (m_normal != AcGeVector3d::kZAxis) tp.transformBy(AcGeMatrix3d::worldToPlane(m_normal));
     f->writePoint3d(11, tp);
-    f->writeInt16(70, (Adesk::Int16)(type | (m_userTextPos ? 128 : 0)));
+    // 32: the block belongs to this dimension alone (as AutoCAD always writes it); 128: text moved by the user
+    f->writeInt16(70, (Adesk::Int16)(type | 32 | (m_userTextPos ? 128 : 0)));
     double m = 0;
     measurement(m);
     f->writeDouble(42, m);
@@ -181,7 +189,7 @@ void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
     f->writeString(3, style.c_str());
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
 }
-Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Linear& g) {
+Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
     AcGePoint3d tp;
@@ -196,6 +204,9 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Linear& g) {
         case 11: tp = pt(rb); break;
         case 13: g.x1 = pt(rb); break;
         case 14: g.x2 = pt(rb); break;
+        case 15: g.p15 = pt(rb); break;
+        case 16: g.p16 = pt(rb); break;
+        case 40: if (std::isfinite(rb.resval.rreal)) g.leader = rb.resval.rreal; break;
         case 50: real(rb, g.rotation); g.rotSeen = true; break;
         case 52: real(rb, g.oblique); break;
         case 70: type = rb.resval.rint; break;
@@ -206,7 +217,10 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Linear& g) {
         }
     });
     m_normal = n;
-    if (n != AcGeVector3d::kZAxis) tp.transformBy(AcGeMatrix3d::planeToWorld(n));
+    if (n != AcGeVector3d::kZAxis) {
+        tp.transformBy(AcGeMatrix3d::planeToWorld(n));
+        g.p16.transformBy(AcGeMatrix3d::planeToWorld(n));
+    }
     m_userTextPos = (type & 128) != 0;
     if (m_userTextPos) m_textPos = tp;
     AcDbDatabase* db = f->database();
@@ -254,26 +268,27 @@ Acad::ErrorStatus AcDbRotatedDimension::measurement(double& v) const {
     return Acad::eOk;
 }
 AcGePoint3d AcDbRotatedDimension::defaultTextPosition() const {
-    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, styleVars());
+    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, m_oblique, styleVars());
 }
 Acad::ErrorStatus AcDbRotatedDimension::subTransformBy(const AcGeMatrix3d& m) {
-    AcGeVector3d d = direction();
+    AcGeVector3d d = direction(), o = ocsDir(m_oblique, m_normal);
     Acad::ErrorStatus es = dimTransform(m);
     if (es != Acad::eOk) return es;
     d.transformBy(m);
     m_rotation = ocsAngle(d, m_normal);
+    m_oblique = turnOblique(m_oblique, o, m, m_normal);
     m_x1.transformBy(m);
     m_x2.transformBy(m);
     m_dl.transformBy(m);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbRotatedDimension::subGetGeomExtents(AcDbExtents& ext) const {
-    linearExtents(this, m_x1, m_x2, m_dl, direction(), ext);
+    linearExtents(this, m_x1, m_x2, m_dl, direction(), m_oblique, ext);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbRotatedDimension::subExplode(AcDbVoidPtrArray& ents) const {
     if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    explodeLinear(this, m_x1, m_x2, m_dl, direction(), ents);
+    explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* f) const {
@@ -306,7 +321,7 @@ Acad::ErrorStatus AcDbRotatedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbRotatedDimension::dxfInFields(AcDbDxfFiler* f) {
-    Linear g;
+    Groups g;
     Acad::ErrorStatus es = dimIn(f, g);
     if (es != Acad::eOk) return es;
     m_dl = g.def;
@@ -341,23 +356,25 @@ Acad::ErrorStatus AcDbAlignedDimension::measurement(double& v) const {
     return Acad::eOk;
 }
 AcGePoint3d AcDbAlignedDimension::defaultTextPosition() const {
-    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, styleVars());
+    return linearTextPos(m_x1, m_x2, m_dl, direction(), m_normal, m_oblique, styleVars());
 }
 Acad::ErrorStatus AcDbAlignedDimension::subTransformBy(const AcGeMatrix3d& m) {
+    AcGeVector3d o = ocsDir(m_oblique, m_normal);
     Acad::ErrorStatus es = dimTransform(m);
     if (es != Acad::eOk) return es;
+    m_oblique = turnOblique(m_oblique, o, m, m_normal);
     m_x1.transformBy(m);
     m_x2.transformBy(m);
     m_dl.transformBy(m);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbAlignedDimension::subGetGeomExtents(AcDbExtents& ext) const {
-    linearExtents(this, m_x1, m_x2, m_dl, direction(), ext);
+    linearExtents(this, m_x1, m_x2, m_dl, direction(), m_oblique, ext);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbAlignedDimension::subExplode(AcDbVoidPtrArray& ents) const {
     if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    explodeLinear(this, m_x1, m_x2, m_dl, direction(), ents);
+    explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* f) const {
@@ -386,7 +403,7 @@ Acad::ErrorStatus AcDbAlignedDimension::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAlignedDimension::dxfInFields(AcDbDxfFiler* f) {
-    Linear g;
+    Groups g;
     Acad::ErrorStatus es = dimIn(f, g);
     if (es != Acad::eOk) return es;
     m_dl = g.def;

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces shared by the dimension sources: plane angles and the parts a dimension explodes into.
+#include <initializer_list>
+#include "dbdim.h"
+#include "entdxf.h"
+
+namespace zkdim {
+using zkent::kPi;
+using zkent::kTwoPi;
+using zkent::kDeg;
+using zkent::normAngle;
+
+bool finiteAll(std::initializer_list<AcGePoint3d> pts);
+// Angle of a world direction in the plane of normal n, and back.
+double ocsAngle(const AcGeVector3d& d, const AcGeVector3d& n);
+AcGeVector3d ocsDir(double a, const AcGeVector3d& n);
+// Text direction along d, turned half round when it would read upside down.
+double readableAngle(const AcGeVector3d& d, const AcGeVector3d& n);
+// The point above the middle of a to b where a text along that line sits.
+AcGePoint3d textAbove(const AcGePoint3d& a, const AcGePoint3d& b, const AcGeVector3d& n, const AcDbDimension::Vars& v);
+
+// Collects the pieces of one dimension with its properties.
+class Pieces {
+public:
+    Pieces(const AcDbDimension* dim, AcDbVoidPtrArray& out);
+    void line(const AcGePoint3d& a, const AcGePoint3d& b);
+    void arc(const AcGePoint3d& c, double r, double start, double end);
+    // Arrow 1 or 2 of the style with its tip at tip, pointing along dir (away from the dimension).
+    void arrow(int which, const AcGePoint3d& tip, const AcGeVector3d& dir);
+    // The dimension's text (when there is one) centred at the text position along angle.
+    void text(double angle);
+    const AcDbDimension::Vars& vars() const { return m_v; }
+private:
+    void add(AcDbEntity* e);
+    const AcDbDimension* m_dim;
+    AcDbVoidPtrArray& m_out;
+    AcDbDimension::Vars m_v;
+    AcGeVector3d m_n;
+};
+// Adds the text position to ext (and the other points given).
+void addPoints(AcDbExtents& ext, std::initializer_list<AcGePoint3d> pts);
+}  // namespace zkdim
