@@ -4,6 +4,7 @@
 #include "afxwin.h"
 #include "afxcmn.h"
 #include "afxdlgs.h"
+#include "afxstatbar.h"
 
 class MFC_API CBitmapButton : public CButton {
   DECLARE_DYNAMIC(CBitmapButton)

@@ -229,6 +229,10 @@ class MFC_API CCmdTarget : public CObject {
   // the command; with pHandlerInfo set it only tells whether one would.
   virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
   virtual const AFX_MSGMAP* GetMessageMap() const;
+  // The application's wait cursor (wndwait.h).
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
 
  protected:
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();

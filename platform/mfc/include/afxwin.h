@@ -996,3 +996,4 @@ class MFC_API AFX_MAINTAIN_STATE2 {
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE2 _ctlState(p);
 
 #include "wndzk.h"
+#include "wndwait.h"
