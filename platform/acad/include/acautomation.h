@@ -1,0 +1,108 @@
+#pragma once
+// Automating a running CAD host (cadhost) from another process: the members of
+// "AutoCAD.Application" a starter calls (Visible, WindowState, Quit,
+// Documents.Count, Documents.Add, ActiveDocument, SendCommand, the document's
+// window handle), over a Unix socket that only the same user can reach.
+//
+// Where: "zarnek-cadhost.sock" in the user's runtime folder: $XDG_RUNTIME_DIR
+// when it is a folder of this user that nobody else may enter (mode 0700),
+// otherwise the Win32 layer's private temporary folder (<TMPDIR or /tmp>/zk-<uid>,
+// 0700, checked). The socket itself is made 0600; the host serves only peers
+// of its own uid (SO_PEERCRED) and the client talks only to a host of its own uid.
+// One host listens per user: a second one finds the first answering and
+// refuses; a socket left by a host that died is replaced.
+//
+// Wire: every message is a frame: its byte count in ASCII decimal (at most
+// 7 digits, at most 1 MiB), LF, then that many bytes of UTF-8 text. The client
+// sends a request frame and reads one reply frame; a connection carries any
+// number of them, in order. A malformed or oversized frame closes the connection.
+//   request                    reply
+//   "GetVisible"               "OK 0" | "OK 1"
+//   "SetVisible 0|1"           "OK"
+//   "GetWindowState"           "OK n"   (1 normal, 2 minimised, 3 maximised)
+//   "SetWindowState n"         "OK"
+//   "DocumentsCount"           "OK n"
+//   "DocumentsAdd <template>"  "OK <document name>"  (template "" or acad*.dwt: a new default drawing)
+//   "ActiveDocument"           "OK <document name>"
+//   "DocumentHwnd"             "OK 0"   (no window of the host is valid in another process)
+//   "SendCommand <text>"       "OK"
+//   "Quit"                     "OK"
+// Errors: "ERR <message>" (unknown request, bad argument, no document …).
+//
+// SendCommand types text into the active document's command line. Lines end
+// at LF or CR; a blank ends an answer as Enter does (the host's input rule); a
+// last piece with no line end and no final blank stays typed and is completed
+// by the text of the next SendCommand, as on AutoCAD's command line. Typed
+// lines are queued and run at the host's next idle point: between its own
+// input lines, never inside a running command; a prompt of a command started
+// from the queue reads its answers from the queue (waiting for more text when
+// it is empty). SendCommand returns once the text is queued, not when the
+// command has run. Quit ends the host at its next idle point.
+#include <sys/types.h>
+#include <string>
+#include <vector>
+#include "acad_export.h"
+
+// The socket path clients and hosts use ("" when no private folder can be had).
+ACAD_API std::string acAxSocketPath();
+// 1 when the peer of the connected Unix socket fd runs as uid, else 0.
+ACAD_API int acAxPeerIsUser(int fd, uid_t uid);
+
+// A connection to a host. Results are 1 (done) or 0 (see lastError()).
+class ACAD_API AcAxApplication {
+public:
+    AcAxApplication();
+    ~AcAxApplication();
+    AcAxApplication(const AcAxApplication&) = delete;
+    AcAxApplication& operator=(const AcAxApplication&) = delete;
+
+    // Connects to the host listening at socketPath ("" = acAxSocketPath()).
+    int attach(const std::string& socketPath = std::string());
+    // Starts "cadhost --listen" plus extraArgs (cadhost "" = the cadhost
+    // program beside this library, in the staged bin folder) with its standard
+    // input empty, and connects once it answers (within timeoutMs).
+    int start(const std::string& cadhost = std::string(), const std::vector<std::string>& extraArgs = {},
+              int timeoutMs = 10000);
+    // attach, else start.
+    int findOrStart(const std::string& cadhost = std::string(), int timeoutMs = 10000);
+    void detach();
+    bool isAttached() const { return m_fd >= 0; }
+    // The process start() made (0 when attached to a running host).
+    pid_t startedPid() const { return m_pid; }
+    const std::wstring& lastError() const { return m_error; }
+
+    int setVisible(bool visible);
+    int getVisible(bool& visible);
+    int setWindowState(int state);
+    int getWindowState(int& state);
+    int documentsCount(long& count);
+    int documentsAdd(const std::wstring& templateName, std::wstring* documentName = nullptr);
+    int activeDocument(std::wstring& documentName);
+    int documentHwnd(long long& hwnd);
+    int sendCommand(const std::wstring& text);
+    int quit();
+    // Any request; value is the reply after "OK " (or after "ERR ", result 0).
+    int request(const std::wstring& req, std::wstring& value);
+
+private:
+    int m_fd;
+    pid_t m_pid;
+    std::wstring m_error;
+};
+
+// --- the host side (cadhost) ----------------------------------------------------------
+// Listens at socketPath ("" = acAxSocketPath()). 0 when another host answers
+// there or the socket cannot be made (acAxHostError tells).
+ACAD_API int acAxListen(const std::string& socketPath = std::string());
+ACAD_API bool acAxListening();
+// Closes the connections and removes the socket.
+ACAD_API void acAxStopListening();
+// Serves the requests that arrive within timeoutMs (0: only those waiting; -1:
+// until one has been served). With waitFd >= 0, also returns as soon as that
+// descriptor is readable: 2. Otherwise 1 (something served or the time passed),
+// 0 when not listening.
+ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
+// The next typed line queued by SendCommand (false: none).
+ACAD_API bool acAxNextTypedLine(std::wstring& line);
+ACAD_API bool acAxQuitRequested();
+ACAD_API const std::wstring& acAxHostError();
