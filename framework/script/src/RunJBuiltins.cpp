@@ -4,6 +4,9 @@
 // into such a statement is escaped; numbers are written as numbers.
 #include <G__ci.h>
 
+#include <cwchar>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <BillRecord.h>
@@ -381,6 +384,23 @@ int jcall(G__value* result, const char*, G__param* p, int) {
   return Done(result);
 }
 
+// An MFC exception thrown by the host side of a built-in (a file, memory, a
+// named function) ends the run with its message instead of escaping as an
+// unknown object; the exception itself is freed here.
+template <int (*F)(G__value*, const char*, G__param*, int)>
+int Guarded(G__value* result, const char* name, G__param* p, int hash) {
+  std::string message;
+  try {
+    return F(result, name, p, hash);
+  } catch (CException* e) {
+    wchar_t text[512] = {0};
+    if (!e->GetErrorMessage(text, 512) || !text[0]) wcscpy(text, L"MFC exception");
+    e->Delete();
+    message = WCharToChar(CString(text)).GetString();
+  }
+  throw std::runtime_error(message);
+}
+
 int Register(const char* name, G__InterfaceMethod fn, int count, const char* descriptor) {
   G__linked_taginfo tag = {name, 'c', -1};
   int hash = 0;
@@ -394,16 +414,16 @@ int Register(const char* name, G__InterfaceMethod fn, int count, const char* des
 }  // namespace
 
 int CRunJScript::RegisterBuiltins() {
-  Register("jmessage", jmessage, 2, "C - - 0 - - i - - 0 - -");
-  Register("joutputscript", joutputscript, 1, "C - - 0 - -");
-  Register("joutputreturn", joutputreturn, 1, "C - - 0 - -");
-  Register("JCalculate", JCalculate, 1, "C - - 0 - -");
-  Register("jcall", jcall, 3, "C - - 0 - - i - - 10 - - C - - 0 - -");
-  Register("JGetTextStyle", JGetTextStyle, 2, "C - - 0 - - C - - 0 - - ");
-  Register("JSetTextStyle", JSetTextStyle, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
-  Register("JAddWatch", JAddWatch, 2, "C - - 0 - - C - - 0 - - ");
-  Register("JCallFunction", JCallFunction, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
-  Register("JVarResult", JVarResult, 1, "C - - 0 - -");
-  Register("JSetVar", JSetVar, 2, "C - - 0 - - C - - 0 - - ");
+  Register("jmessage", Guarded<jmessage>, 2, "C - - 0 - - i - - 0 - -");
+  Register("joutputscript", Guarded<joutputscript>, 1, "C - - 0 - -");
+  Register("joutputreturn", Guarded<joutputreturn>, 1, "C - - 0 - -");
+  Register("JCalculate", Guarded<JCalculate>, 1, "C - - 0 - -");
+  Register("jcall", Guarded<jcall>, 3, "C - - 0 - - i - - 10 - - C - - 0 - -");
+  Register("JGetTextStyle", Guarded<JGetTextStyle>, 2, "C - - 0 - - C - - 0 - - ");
+  Register("JSetTextStyle", Guarded<JSetTextStyle>, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
+  Register("JAddWatch", Guarded<JAddWatch>, 2, "C - - 0 - - C - - 0 - - ");
+  Register("JCallFunction", Guarded<JCallFunction>, 3, "C - - 0 - - C - - 0 - - C - - 0 - -");
+  Register("JVarResult", Guarded<JVarResult>, 1, "C - - 0 - -");
+  Register("JSetVar", Guarded<JSetVar>, 2, "C - - 0 - - C - - 0 - - ");
   return 1;
 }

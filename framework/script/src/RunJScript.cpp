@@ -1,6 +1,7 @@
 #include "RunJScript.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <G__ci.h>
@@ -12,6 +13,7 @@
 #include <afxext.h>
 #include <zkwin.h>
 #include "FrameGlobeInfo.h"
+#include "JDebugInfo.h"
 #include "RunJScriptOut.h"
 #include "JScript.h"
 #include "RunJImage.h"
@@ -263,7 +265,25 @@ void WriteRunState(int value) {
   file.SetData(kStateSection, kStateKey, value);
 }
 
-void RunHook(const wchar_t* tail) { STDGlobeInfo()->RunFunction(CString(L"AcDb") + tail); }
+CString ExceptionText(CException* e) {
+  wchar_t text[512] = {0};
+  if (e->GetErrorMessage(text, 512) && text[0]) return text;
+  return CString(e->GetRuntimeClass()->m_lpszClassName);
+}
+
+// The CAD module's hooks; one that throws must not leave a run half begun.
+void RunHook(const wchar_t* tail) {
+  try {
+    STDGlobeInfo()->RunFunction(CString(L"AcDb") + tail);
+  } catch (CException* e) {
+    e->Delete();
+  }
+}
+
+// The run's messages go to pane 1 of the caller's status bar.
+void ShowPane(CStatusBar* bar, const CString& text) {
+  if (bar) bar->SetPaneText(1, text);
+}
 
 // The interpreter opens files by their native path (the suite builds paths
 // with backslashes).
@@ -382,9 +402,16 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
   if (g_bExecuting) return 0;
   g_bExecuting = 1;
   WriteRunState(1);
+  // Ended once, however the run ends; a drag-drawn action keeps the arrow.
+  std::optional<CWaitCursor> wait;
+  wait.emplace();
+  if (script.IsValidAct(script.m_nCurAct) && script.m_aAction.GetAt(script.m_nCurAct).m_bDragDraw) wait.reset();
   RunHook(L"BulidScriptStart");
 
   CRunningScript& rs = RunningScript();
+  CJDebugInfo log;
+  log.AddSysTime(CString());
+  ShowPane(bar, L"正在编译...");
   if (progress) {
     progress->SetRange(0, 100);
     progress->SetStep(5);
@@ -395,23 +422,44 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
   CStringArray lines;
   CString error;
   int errorLine = -1;
-  const int ok = BuildScript(script, watches, lines, error, errorLine, progress, bar);
-  if (!ok && errorLine < 0) errorLine = 0;
-  if (!ok) rs.EndRun();
-
+  int ok = BuildScript(script, watches, lines, error, errorLine, progress, bar);
+  wait.reset();
+  if (!ok) {
+    if (errorLine < 0) errorLine = 0;
+    // The run's borrowed pointers go with the progress window, so nothing
+    // later reaches a list or control of this run.
+    rs.EndRun();
+  }
+  ShowPane(bar, ok ? L"编译成功！" : L"编译失败！请修改代码。");
   out.m_sError = error;
   out.m_nErrorLine = errorLine;
   out.m_aVariable = script.m_aVariable;
   if (progress) progress->SetPos(90);
+  log.AddSysTime(CString());
 
   if (ok) {
     out.m_pStatusBar = bar;
     out.m_pProgress = progress;
     out.m_aOutLines.Copy(lines);
-    out.ShowReusltData();
-    if (progress) progress->SetPos(0);
-    RunHook(L"BulidScriptEnd");
-    rs.Reset();
+    try {
+      out.ShowReusltData();
+    } catch (CException* e) {
+      // The results could not be shown: the run counts as failed.
+      out.m_sError = L"Error: " + ExceptionText(e);
+      e->Delete();
+      ok = 0;
+    }
+    if (progress) {
+      progress->SetPos(100);
+      progress->SetPos(0);
+    }
+    ShowPane(bar, L"");
+    if (ok) {
+      RunHook(L"BulidScriptEnd");
+      rs.Reset();
+    } else {
+      rs.EndRun();
+    }
   } else if (progress) {
     progress->SetPos(0);
   }
@@ -419,6 +467,26 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
   WriteRunState(0);
   return ok;
 }
+
+namespace {
+
+// Keeps the lines of a failed run's messages that begin with "Error:".
+CString ErrorLinesOnly(const CString& error) {
+  CStringArray parts, kept;
+  CStringOpr::SpliteStrToAry(error, L"\n", parts);
+  for (INT_PTR k = 0; k < parts.GetSize(); k++)
+    if (parts[k].Left(6) == L"Error:") kept.Add(parts[k]);
+  return CStringOpr::MergeAryToStr(kept, L"\n", 0);
+}
+
+// Deletes the run's own temporary files; the prelude (first) and cinc.cxx
+// are installation files and stay.
+void DeleteRunFiles(const CStringArray& files, INT_PTR count, const CString& scriptFolder) {
+  for (INT_PTR k = 1; k < count && k < files.GetSize(); k++)
+    if (files[k] != scriptFolder + L"cinc.cxx") ::DeleteFileW(files[k]);
+}
+
+}  // namespace
 
 int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray& outLines, CString& error,
                              int& errorLine, CProgressCtrl* progress, CStatusBar* bar) {
@@ -438,130 +506,139 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
     rs.m_bRunning = 0;
     return 0;
   }
-  G__scratch_all();
-  rs.m_sError.Empty();
-  G__set_errmsgcallback(&CRunJScript::ErrorMessage);
 
-  CStringArray lines, files;
+  CStringArray files;
   const CString scriptFolder = STDGlobeInfo()->GetScriPath();
-  files.Add(scriptFolder + L"script.cxx");
-  ImportVarAndPublic(script, lines, files, 1);
-  lines.Append(script.m_aExtraLine);
-  const JAction& act = script.m_aAction.GetAt(script.m_nCurAct);
-  CStringArray code;
-  code.Copy(act.m_aCode);
-  ProcessingScript(lines, code, 1);
-  if (lines.GetSize() == 0) {
-    rs.m_bRunning = 0;
-    return 0;
-  }
-  CFileStatus status;
-  if (CFile::GetStatus(scriptFolder + L"cinc.cxx", status))
-    files.Add(scriptFolder + L"cinc.cxx");
-  const INT_PTR initialFiles = files.GetSize();
-  rs.m_aLoaded.RemoveAll();
-  rs.m_aLoaded.Add(script.m_sFilePath);
+  int ok = 1;
+  try {
+    G__scratch_all();
+    rs.m_sError.Empty();
+    G__set_errmsgcallback(&CRunJScript::ErrorMessage);
 
-  for (INT_PTR i = 0; i < files.GetSize(); i++) {
-    if (G__loadfile(InterpreterPath(files[i]).c_str()) != G__LOADFILE_SUCCESS) {
-      error = rs.m_sError;
-      errorLine = 0;
-      UnloadFrom(files, 0, 0);
-      // The run's own temporary files go; the prelude and cinc.cxx stay.
-      for (INT_PTR k = 1; k < files.GetSize(); k++)
-        if (files[k] != scriptFolder + L"cinc.cxx") ::DeleteFileW(files[k]);
+    CStringArray lines;
+    files.Add(scriptFolder + L"script.cxx");
+    ImportVarAndPublic(script, lines, files, 1);
+    lines.Append(script.m_aExtraLine);
+    CStringArray code;
+    code.Copy(script.m_aAction.GetAt(script.m_nCurAct).m_aCode);
+    const int entityDraw = script.m_aAction.GetAt(script.m_nCurAct).m_bEntityDraw;
+    ProcessingScript(lines, code, 1);
+    if (lines.GetSize() == 0) {
       rs.m_bRunning = 0;
       return 0;
     }
-  }
-  RegisterBuiltins();
+    CFileStatus status;
+    if (CFile::GetStatus(scriptFolder + L"cinc.cxx", status)) files.Add(scriptFolder + L"cinc.cxx");
+    const INT_PTR initialFiles = files.GetSize();
+    rs.m_aLoaded.RemoveAll();
+    rs.m_aLoaded.Add(script.m_sFilePath);
 
-  rs.m_pOutLines = &outLines;
-  rs.m_pFiles = &files;
-  rs.m_pRunScript = &script;
-  rs.m_sCurPath = script.m_sFilePath;
-  rs.m_nCtrlStep = script.m_aRunCall.GetSize() == 0 ? 70 : static_cast<int>(70 / script.m_aRunCall.GetSize());
-  script.m_aRunCall.RemoveAll();
-  if (bar) rs.SetBarInfo(L"编译" + script.m_sFilePath);
-  if (progress) progress->SetStep(10);
-  rs.m_pStatusBar = bar;
-  rs.m_pProgress = progress;
-  rs.InitProgress();
+    for (INT_PTR i = 0; i < files.GetSize(); i++) {
+      if (G__loadfile(InterpreterPath(files[i]).c_str()) != G__LOADFILE_SUCCESS) {
+        error = rs.m_sError;
+        errorLine = 0;
+        UnloadFrom(files, 0, 0);
+        DeleteRunFiles(files, files.GetSize(), scriptFolder);
+        rs.m_bRunning = 0;
+        return 0;
+      }
+    }
+    RegisterBuiltins();
 
-  int ok = ExecScript(lines, &error, &errorLine);
+    rs.m_pOutLines = &outLines;
+    rs.m_pFiles = &files;
+    rs.m_pRunScript = &script;
+    rs.m_sCurPath = script.m_sFilePath;
+    rs.m_nCtrlStep = script.m_aRunCall.GetSize() == 0 ? 70 : static_cast<int>(70 / script.m_aRunCall.GetSize());
+    script.m_aRunCall.RemoveAll();
+    ShowPane(bar, L"编译" + script.m_sFilePath);
+    if (progress) progress->SetStep(10);
+    rs.m_pStatusBar = bar;
+    rs.m_pProgress = progress;
+    rs.InitProgress();
 
-  // Watches.
-  if (watches.GetSize() > 0) {
-    rs.m_pWatch = &watches;
-    CStringArray done;
-    for (INT_PTR i = 0; i < watches.GetSize(); i++) {
-      const CString name = watches[i].m_sName;
-      int seen = 0;
-      for (INT_PTR k = 0; k < done.GetSize(); k++)
-        if (done[k] == name) seen = 1;
-      if (seen) continue;
-      done.Add(name);
-      // A name that is no identifier would change the statement.
+    ok = ExecScript(lines, &error, &errorLine);
+
+    // Watches.
+    if (watches.GetSize() > 0) {
+      rs.m_pWatch = &watches;
+      CStringArray done;
+      for (INT_PTR i = 0; i < watches.GetSize(); i++) {
+        const CString name = watches[i].m_sName;
+        int seen = 0;
+        for (INT_PTR k = 0; k < done.GetSize(); k++)
+          if (done[k] == name) seen = 1;
+        if (seen) continue;
+        done.Add(name);
+        // A name that is no identifier would change the statement.
+        int value = 0;
+        if (IsIdentifier(name)) {
+          CString s;
+          s.Format(L"JAddWatch(\"%s\", X2S(%s).GetBuffer())", (LPCWSTR)EscapeLiteralFor(name), (LPCWSTR)name);
+          value = static_cast<int>(G__int(G__exec_text(WCharToChar(s))));
+        }
+        if (value == 0) {
+          CString msg;
+          msg.Format(L"错误: %s 没有定义", (LPCWSTR)name);
+          for (INT_PTR k = 0; k < watches.GetSize(); k++)
+            if (watches[k].m_sName == name) watches[k].m_sValue = msg;
+        }
+      }
+    }
+
+    // Result variables.
+    for (INT_PTR i = 0; i < script.m_aVariable.GetSize(); i++) {
+      JVariable& v = script.m_aVariable.ElementAt(i);
+      if (v.m_nCust != 2) continue;
       int value = 0;
-      if (IsIdentifier(name)) {
-        CString s;
-        s.Format(L"JAddWatch(\"%s\", X2S(%s).GetBuffer())", (LPCWSTR)EscapeLiteralFor(name), (LPCWSTR)name);
-        value = static_cast<int>(G__int(G__exec_text(WCharToChar(s))));
+      if (IsIdentifier(v.m_sName)) {
+        rs.m_pReadBack = &v;
+        value =
+            static_cast<int>(G__int(G__exec_text(WCharToChar(L"JVarResult(X2S(" + v.m_sName + L").GetBuffer())"))));
+        rs.m_pReadBack = nullptr;
       }
-      if (value == 0) {
-        CString msg;
-        msg.Format(L"错误: %s 没有定义", (LPCWSTR)name);
-        for (INT_PTR k = 0; k < watches.GetSize(); k++)
-          if (watches[k].m_sName == name) watches[k].m_sValue = msg;
+      if (value == 0) v.SetValue(L"无值");
+    }
+
+    // Start point.
+    script.m_ptStart = JPoint3d(0, 0, 0);
+    if (entityDraw) {
+      const wchar_t* names[3] = {L"g_dStartX", L"g_dStartY", L"g_dStartZ"};
+      double xyz[3] = {0, 0, 0};
+      for (int k = 0; k < 3; k++) {
+        JVariable tmp;
+        tmp.m_sName = names[k];
+        tmp.m_nType = 0;
+        tmp.m_nStat = -1;
+        rs.m_pReadBack = &tmp;
+        G__exec_text(WCharToChar(CString(L"JVarResult(X2S(") + names[k] + L").GetBuffer())"));
+        rs.m_pReadBack = nullptr;
+        xyz[k] = tmp.m_dValue;
       }
+      script.m_ptStart = JPoint3d(xyz[0], xyz[1], xyz[2]);
     }
+
+    GetResultOut(outLines);
+    UnloadFrom(files, initialFiles, 1);
+    DeleteRunFiles(files, initialFiles, scriptFolder);
+    rs.m_pFiles = nullptr;
+    G__scratch_all();
+  } catch (CException* e) {
+    // Nothing is read back or unloaded; the interpreter is cleared by the
+    // next build. The run's temporary files go now.
+    const CString text = ExceptionText(e);
+    e->Delete();
+    rs.m_pFiles = nullptr;
+    rs.m_pReadBack = nullptr;
+    DeleteRunFiles(files, files.GetSize(), scriptFolder);
+    if (!ok) error = ErrorLinesOnly(error);
+    if (!error.IsEmpty()) error += L"\n";
+    error += L"Error: Exception while running the script: " + text;
+    rs.m_bRunning = 0;
+    return 0;
   }
 
-  // Result variables.
-  for (INT_PTR i = 0; i < script.m_aVariable.GetSize(); i++) {
-    JVariable& v = script.m_aVariable.ElementAt(i);
-    if (v.m_nCust != 2) continue;
-    int value = 0;
-    if (IsIdentifier(v.m_sName)) {
-      rs.m_pReadBack = &v;
-      value = static_cast<int>(G__int(G__exec_text(WCharToChar(L"JVarResult(X2S(" + v.m_sName + L").GetBuffer())"))));
-      rs.m_pReadBack = nullptr;
-    }
-    if (value == 0) v.SetValue(L"无值");
-  }
-
-  // Start point.
-  script.m_ptStart = JPoint3d(0, 0, 0);
-  if (act.m_bEntityDraw) {
-    const wchar_t* names[3] = {L"g_dStartX", L"g_dStartY", L"g_dStartZ"};
-    double xyz[3] = {0, 0, 0};
-    for (int k = 0; k < 3; k++) {
-      JVariable tmp;
-      tmp.m_sName = names[k];
-      tmp.m_nType = 0;
-      tmp.m_nStat = -1;
-      rs.m_pReadBack = &tmp;
-      G__exec_text(WCharToChar(CString(L"JVarResult(X2S(") + names[k] + L").GetBuffer())"));
-      rs.m_pReadBack = nullptr;
-      xyz[k] = tmp.m_dValue;
-    }
-    script.m_ptStart = JPoint3d(xyz[0], xyz[1], xyz[2]);
-  }
-
-  GetResultOut(outLines);
-  UnloadFrom(files, initialFiles, 1);
-  for (INT_PTR k = 1; k < initialFiles; k++)
-    if (files[k] != scriptFolder + L"cinc.cxx") ::DeleteFileW(files[k]);
-  rs.m_pFiles = nullptr;
-  G__scratch_all();
-
-  if (!ok) {
-    CStringArray parts, kept;
-    CStringOpr::SpliteStrToAry(error, L"\n", parts);
-    for (INT_PTR k = 0; k < parts.GetSize(); k++)
-      if (parts[k].Left(6) == L"Error:") kept.Add(parts[k]);
-    error = CStringOpr::MergeAryToStr(kept, L"\n", 0);
-  }
+  if (!ok) error = ErrorLinesOnly(error);
   rs.m_bRunning = 0;
   return ok;
 }

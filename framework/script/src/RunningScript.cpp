@@ -2,6 +2,7 @@
 
 #include <ATLComTime.h>
 #include <afxcmn.h>
+#include <afxext.h>
 
 #include "ProgressWnd.h"
 #include "StringOpr.h"
@@ -147,7 +148,7 @@ void CRunningScript::PeekAndPump() {
 
 void CRunningScript::SetBarInfo(CString text) {
   m_sBarInfo = L"执行..." + text;
-  // The status bar's pane 1 is written once the window layer has status bars.
+  if (m_pStatusBar) m_pStatusBar->SetPaneText(1, m_sBarInfo);
   if (m_pProgressWnd) m_pProgressWnd->SetText(m_sBarInfo);
 }
 
