@@ -43,7 +43,7 @@ ACAD_API bool acrxLoadApp(const ACHAR* appName, bool asCmd = false);
 ACAD_API bool acrxUnloadApp(const ACHAR* appName, bool asCmd = false);
 
 // The registry key of this product, below HKEY_LOCAL_MACHINE and
-// HKEY_CURRENT_USER: "Software\Autodesk\AutoCAD\R17.2\ACAD-7001:804".
+// HKEY_CURRENT_USER ("Software\Autodesk\AutoCAD\R17.0\ACAD-5001:804").
 ACAD_API const ACHAR* acrxProductKey();
 // The host's start: loads each application listed under the product key's
 // "Applications" (HKLM, then HKCU, whose key of the same name wins) whose

@@ -196,8 +196,6 @@ void AcRxDynamicLinker::unloadAll() {
     }
 }
 
-const ACHAR* acrxProductKey() { return L"Software\\Autodesk\\AutoCAD\\R17.2\\ACAD-7001:804"; }
-
 namespace {
 bool readRegString(HKEY key, const wchar_t* name, std::wstring& out) {
     DWORD type = 0, size = 0;
