@@ -1,35 +1,38 @@
-// cadhost [--drawing FILE] [--script FILE] [--save FILE]
+// cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]
 //
 // Opens the drawing (or starts a new one; a --drawing that does not exist yet
-// is created under that name), then runs typed input from the script file or
-// standard input: each line is a command name or a prompt answer, and a blank
-// acts as Enter, as in an AutoCAD script. "ARXLOAD <path>" loads a plug-in,
+// is created under that name), loads the applications the registry store
+// lists for start-up, then runs typed input from the script file or standard
+// input: each line is a command name or a prompt answer, and a blank acts as
+// Enter, as in an AutoCAD script. "ARXLOAD <path>" loads a plug-in,
 // "ARXUNLOAD <name>" unloads it. Dialogs and message boxes take their answers
-// from the same input. At the end the drawing is saved as DXF to --save.
+// from the same input. At the end the drawing is saved to --save: as DXF, or
+// as a rendering of model space when the name ends in .svg or .png.
+//
+// --listen: other processes of the same user may drive the host through the
+// automation socket (acautomation.h). Text they send is queued and run at the
+// host's idle point: before the next line of its own input is read, never
+// inside a running command. When its own input has ended the host keeps
+// serving until a client asks it to quit.
+//
 // Exit codes: 0 done; 1 a command failed or the input ended inside a prompt;
-// 2 bad arguments, a drawing that cannot be read or a failed save.
+// 2 bad arguments, a drawing that cannot be read, no automation socket or a
+// failed save.
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <afxwin.h>
 #include <wndzk.h>
+#include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
+#include "render.h"
 
 namespace {
-std::string toUtf8(const std::wstring& w) {
-    std::string out;
-    for (wchar_t c : w) {
-        unsigned u = (unsigned)c;
-        if (u < 0x80) out += (char)u;
-        else if (u < 0x800) out += (char)(0xC0 | (u >> 6)), out += (char)(0x80 | (u & 0x3F));
-        else if (u < 0x10000) out += (char)(0xE0 | (u >> 12)), out += (char)(0x80 | ((u >> 6) & 0x3F)), out += (char)(0x80 | (u & 0x3F));
-        else out += (char)(0xF0 | (u >> 18)), out += (char)(0x80 | ((u >> 12) & 0x3F)), out += (char)(0x80 | ((u >> 6) & 0x3F)), out += (char)(0x80 | (u & 0x3F));
-    }
-    return out;
-}
+std::string toUtf8(const std::wstring& w) { return ZkToUtf8(w); }
 // Script files are UTF-8; a byte that is no valid sequence stands for itself.
 std::wstring fromUtf8(const std::string& s) {
     std::wstring out;
@@ -52,38 +55,89 @@ void printSink(const ACHAR* s) {
     fputs(toUtf8(s).c_str(), stdout);
     fflush(stdout);
 }
-FILE* g_in = nullptr;
-bool g_first = true;
-bool readLine(std::wstring& line) {
-    std::string raw;
-    int c;
-    bool any = false;
-    while ((c = fgetc(g_in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        raw += (char)c;
+
+// The host's own input, read from a descriptor so that automation requests
+// can be served while it waits.
+class LineSource {
+public:
+    explicit LineSource(int fd) : m_fd(fd) {}
+    // 1: a line; 0: the input has ended; 2 (only when stopOnAutomation): the
+    // automation side served something while no line was there yet.
+    int next(std::wstring& line, bool stopOnAutomation) {
+        for (;;) {
+            size_t nl = m_buf.find('\n');
+            if (nl != std::string::npos || (m_eof && !m_buf.empty())) {
+                std::string raw = m_buf.substr(0, nl);
+                m_buf.erase(0, nl == std::string::npos ? m_buf.size() : nl + 1);
+                if (m_first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+                m_first = false;
+                line = fromUtf8(raw);
+                return 1;
+            }
+            if (m_eof) return 0;
+            if (acAxListening()) {
+                int r = acAxServe(-1, m_fd);
+                if (r != 2) {
+                    if (stopOnAutomation) return 2;
+                    if (acAxQuitRequested()) return 0;
+                    continue;
+                }
+            }
+            char tmp[4096];
+            ssize_t n = read(m_fd, tmp, sizeof(tmp));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) m_eof = true;
+            else m_buf.append(tmp, (size_t)n);
+        }
     }
-    if (!any) return false;
-    if (g_first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-    g_first = false;
-    line = fromUtf8(raw);
-    return true;
-}
+
+private:
+    int m_fd;
+    std::string m_buf;
+    bool m_eof = false;
+    bool m_first = true;
+};
+
+LineSource* g_source = nullptr;
+bool g_fromQueue = false;   // the command running now was typed through automation
 bool g_dialogStarved = false;
+
+// Prompts and dialogs read here: from the queue while a queued command runs
+// (waiting for more text), else from the host's own input.
+bool readLine(std::wstring& line) {
+    if (g_fromQueue) {
+        for (;;) {
+            if (acAxNextTypedLine(line)) return true;
+            if (acAxQuitRequested() || !acAxListening()) return false;
+            acAxServe(-1);
+        }
+    }
+    return g_source->next(line, false) == 1;
+}
+
 int usage(const char* msg) {
     if (msg) fprintf(stderr, "cadhost: %s\n", msg);
-    fprintf(stderr, "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]\n");
+    fprintf(stderr, "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]\n");
     return 2;
+}
+bool endsWithNoCase(const std::string& s, const char* tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string drawing, script, save;
+    bool listen = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             usage(nullptr);
             return 0;
+        }
+        if (a == "--listen") {
+            listen = true;
+            continue;
         }
         std::string* target = a == "--drawing" ? &drawing : a == "--script" ? &script : a == "--save" ? &save : nullptr;
         if (!target) return usage(("unknown argument " + a).c_str());
@@ -92,6 +146,14 @@ int main(int argc, char** argv) {
     }
     acutSetPrintSink(printSink);
 
+    int inFd = 0;
+    if (!script.empty()) {
+        inFd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
+        if (inFd < 0) {
+            fprintf(stderr, "cadhost: cannot open script %s: %s\n", script.c_str(), strerror(errno));
+            return 2;
+        }
+    }
     if (!drawing.empty() && access(drawing.c_str(), F_OK) == 0) {
         Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawing).c_str());
         if (es != Acad::eOk) {
@@ -102,15 +164,14 @@ int main(int argc, char** argv) {
         acDocManager->appContextNewDocument(nullptr);
         if (!drawing.empty()) curDoc()->setFileName(fromUtf8(drawing));
     }
-
-    g_in = stdin;
-    if (!script.empty()) {
-        g_in = fopen(script.c_str(), "rb");
-        if (!g_in) {
-            fprintf(stderr, "cadhost: cannot open script %s: %s\n", script.c_str(), strerror(errno));
-            return 2;
-        }
+    if (listen && !acAxListen()) {
+        fprintf(stderr, "cadhost: %s\n", toUtf8(acAxHostError()).c_str());
+        acDocManager->closeAll();
+        return 2;
     }
+
+    LineSource source(inFd);
+    g_source = &source;
     acedSetInputReader(readLine);
     ZkSetAnswerer(ZkMakeConsoleAnswerer(
         [](CString& out) -> BOOL {
@@ -124,24 +185,72 @@ int main(int argc, char** argv) {
         },
         [](const CString& text) { printSink((L"\n" + std::wstring((LPCTSTR)text)).c_str()); }));
 
+    // As AutoCAD does at start: the applications registered to load with it.
+    acrxLoadStartupApps();
+
     int code = 0;
-    if (!acedRunInput()) {
-        fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
-        code = 1;
-    } else if (g_dialogStarved) {
+    bool ownInputEnded = false;
+    for (;;) {
+        // The idle point: typed input queued by automation runs first.
+        if (acAxListening()) acAxServe(0);
+        if (acAxQuitRequested()) break;
+        std::wstring line;
+        if (acAxNextTypedLine(line)) {
+            acutPrintf(L"\nCommand: %ls", line.c_str());
+            g_fromQueue = true;
+            int rc = acedRunCommandLine(line);
+            g_fromQueue = false;
+            if (rc == RTERROR) {
+                // The host goes on serving; the run as a whole has failed.
+                fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
+                code = 1;
+            }
+            continue;
+        }
+        if (!ownInputEnded) {
+            acutPrintf(L"\nCommand: ");
+            int r = source.next(line, true);
+            if (r == 2) continue;
+            if (r == 0) {
+                acutPrintf(L"\n");
+                ownInputEnded = true;
+                continue;
+            }
+            acutPrintf(L"%ls", line.c_str());
+            if (acedRunCommandLine(line) == RTERROR) {
+                fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
+                code = 1;
+                break;
+            }
+            continue;
+        }
+        if (!acAxListening()) break;
+        acAxServe(-1);
+    }
+    acAxStopListening();
+    if (code == 0 && g_dialogStarved) {
         fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
         code = 1;
     }
     if (code == 0 && !save.empty()) {
-        // Saves go through a temporary file, so a failed save keeps the old drawing.
-        Acad::ErrorStatus es = curDoc()->database()->saveAs(fromUtf8(save).c_str());
-        if (es != Acad::eOk) {
-            fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), toUtf8(acadErrorStatusText(es)).c_str());
-            code = 2;
+        if (endsWithNoCase(save, ".svg") || endsWithNoCase(save, ".png")) {
+            std::string err;
+            if (!cadhostRenderModelSpace(curDoc()->database(), save, err)) {
+                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), err.c_str());
+                code = 2;
+            }
+        } else {
+            // Saves go through a temporary file, so a failed save keeps the old drawing.
+            Acad::ErrorStatus es = curDoc()->database()->saveAs(fromUtf8(save).c_str());
+            if (es != Acad::eOk) {
+                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), toUtf8(acadErrorStatusText(es)).c_str());
+                code = 2;
+            }
         }
     }
-    if (g_in && g_in != stdin) fclose(g_in);
+    if (inFd > 0) close(inFd);
     ZkSetAnswerer(nullptr);
+    acedSetInputReader(nullptr);
     acDocManager->closeAll();   // objects of plug-in classes go before their code does
     acrxDynamicLinker->unloadAll();
     return code;
