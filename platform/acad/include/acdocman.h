@@ -5,6 +5,7 @@
 
 class AcApDocument;
 class AcApDocumentIterator;
+class AcApDocManagerReactor;
 
 struct AcAp {
     enum DocLockMode { kNone = 0x00, kAutoWrite = 0x01, kNotLocked = 0x02, kWrite = 0x04, kProtectedAutoWrite = 0x14, kRead = 0x20, kXWrite = 0x40 };
@@ -84,6 +85,9 @@ public:
     AcApDocument* addDocument(AcDbDatabase* db, const ACHAR* fileName);
     // Closes every document (end of a session or of a test).
     void closeAll();
+    // Reactors are told in the order they were added; adding one twice adds it once.
+    void addReactor(AcApDocManagerReactor* r);
+    void removeReactor(AcApDocManagerReactor* r);
     AcApDocManager();
     ~AcApDocManager() override;
 private:
@@ -95,3 +99,65 @@ private:
 ACAD_API AcApDocManager* acDocManagerPtr();
 #define acDocManager acDocManagerPtr()
 ACAD_API AcApDocument* curDoc();
+
+// Told of the documents' lives, in AutoCAD's order:
+// - new or opened document: documentCreateStarted, (the editor's
+//   beginDwgOpen/endDwgOpen when opened from a file), documentToBeDeactivated
+//   (the document current until then), documentBecameCurrent, documentCreated,
+//   documentToBeActivated, documentActivated;
+// - activating another document: documentToBeDeactivated (old),
+//   documentBecameCurrent, documentToBeActivated, documentActivated;
+// - closing: documentToBeDestroyed, the editor's beginClose, the document
+//   goes, documentDestroyed (its file name), then the activation of the
+//   document that becomes current, if any;
+// - a command locks its document: documentLockModeWillChange and
+//   documentLockModeChanged before commandWillStart (global command name), and
+//   again after the command's end with "#" before the name.
+class ACAD_API AcApDocManagerReactor : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    AcRxClass* isA() const override { return desc(); }
+    virtual void documentCreateStarted(AcApDocument*) {}
+    virtual void documentCreated(AcApDocument*) {}
+    virtual void documentToBeDestroyed(AcApDocument*) {}
+    virtual void documentDestroyed(const ACHAR* /*fileName*/) {}
+    virtual void documentCreateCanceled(AcApDocument*) {}
+    virtual void documentLockModeWillChange(AcApDocument*, AcAp::DocLockMode /*myCurrentMode*/, AcAp::DocLockMode /*myNewMode*/,
+                                            AcAp::DocLockMode /*currentMode*/, const ACHAR* /*pGlobalCmdName*/) {}
+    virtual void documentLockModeChangeVetoed(AcApDocument*, const ACHAR* /*pGlobalCmdName*/) {}
+    virtual void documentLockModeChanged(AcApDocument*, AcAp::DocLockMode /*myPreviousMode*/, AcAp::DocLockMode /*myCurrentMode*/,
+                                         AcAp::DocLockMode /*currentMode*/, const ACHAR* /*pGlobalCmdName*/) {}
+    virtual void documentBecameCurrent(AcApDocument*) {}
+    virtual void documentToBeActivated(AcApDocument*) {}
+    virtual void documentToBeDeactivated(AcApDocument*) {}
+    virtual void documentActivationModified(bool /*bActivation*/) {}
+    virtual void documentActivated(AcApDocument*) {}
+};
+
+// Profiles: the host has one, "<<Unnamed Profile>>" until set.
+class ACAD_API AcApProfileManagerReactor : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    AcRxClass* isA() const override { return desc(); }
+    virtual void currentProfileWillChange(const ACHAR* /*newProfile*/) {}
+    virtual void currentProfileChanged(const ACHAR* /*newProfile*/) {}
+    virtual void currentProfileWillBeReset(const ACHAR* /*currentProfile*/) {}
+    virtual void currentProfileReset(const ACHAR* /*currentProfile*/) {}
+    virtual void currentProfileWillBeSaved(const ACHAR* /*currentProfile*/) {}
+    virtual void currentProfileSaved(const ACHAR* /*currentProfile*/) {}
+    virtual void profileWillReset(const ACHAR* /*profileName*/) {}
+    virtual void profileReset(const ACHAR* /*profileName*/) {}
+    virtual void profileWillBeSaved(const ACHAR* /*profileName*/) {}
+    virtual void profileSaved(const ACHAR* /*profileName*/) {}
+};
+
+class ACAD_API AcApProfileManager {
+public:
+    void addReactor(AcApProfileManagerReactor* r);
+    void removeReactor(AcApProfileManagerReactor* r);
+    const ACHAR* currentProfileName() const;
+    // Makes another profile current: currentProfileWillChange, then currentProfileChanged.
+    void setCurrentProfile(const ACHAR* name);
+};
+ACAD_API AcApProfileManager* acProfileManagerPtr();
+#define acProfileManager acProfileManagerPtr()

@@ -2,6 +2,7 @@
 // AcEd: commands, typed input and prompts of the command line.
 #include <functional>
 #include <string>
+#include <vector>
 #include "acdocman.h"
 #include "adsdef.h"
 #include "rxregsvc.h"
@@ -114,3 +115,115 @@ ACAD_API int acedRunInput();
 // Text of the last failure ("" when none).
 ACAD_API const ACHAR* acedHostLastError();
 ACAD_API void acedHostClearError();
+
+// --- reactors of the editor ----------------------------------------------------------
+class AcDbDatabase;
+class AcDbEntity;
+class AcGePoint3d;
+
+// Told of the host's events, in AutoCAD's order. A command typed at the
+// "Command:" prompt: (document lock) commandWillStart, what the command does
+// to the database, then exactly one of commandEnded, commandCancelled (a
+// prompt was answered "ESC" or met the end of input) or commandFailed (the
+// command threw or reported a failure), then the unlock. Opening a drawing
+// as a document: beginDwgOpen, endDwgOpen, then the document manager's events.
+// Saving: beginSave, then saveComplete or abortSave.
+class ACAD_API AcEditorReactor : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    AcRxClass* isA() const override { return desc(); }
+    virtual void unknownCommand(const ACHAR* /*cmdStr*/, void* /*al*/) {}
+    virtual void commandWillStart(const ACHAR* /*cmdStr*/) {}
+    virtual void commandEnded(const ACHAR* /*cmdStr*/) {}
+    virtual void commandCancelled(const ACHAR* /*cmdStr*/) {}
+    virtual void commandFailed(const ACHAR* /*cmdStr*/) {}
+    virtual void lispWillStart(const ACHAR* /*firstLine*/) {}
+    virtual void lispEnded() {}
+    virtual void lispCancelled() {}
+    virtual void beginDwgOpen(ACHAR* /*filename*/) {}
+    virtual void endDwgOpen(const ACHAR* /*filename*/, AcDbDatabase* /*pDb*/) {}
+    virtual void initialDwgFileOpenComplete(AcDbDatabase* /*pDwg*/) {}
+    virtual void databaseConstructed(AcDbDatabase*) {}
+    virtual void databaseToBeDestroyed(AcDbDatabase*) {}
+    virtual void beginSave(AcDbDatabase*, const ACHAR* /*pIntendedName*/) {}
+    virtual void saveComplete(AcDbDatabase*, const ACHAR* /*pActualName*/) {}
+    virtual void abortSave(AcDbDatabase*) {}
+    virtual void beginClose(AcDbDatabase*) {}
+    virtual void sysVarWillChange(const ACHAR* /*varName*/) {}
+    virtual void sysVarChanged(const ACHAR* /*varName*/, Adesk::Boolean /*success*/) {}
+    virtual void pickfirstModified() {}
+    virtual void layoutSwitched(const ACHAR* /*newLayoutName*/) {}
+    virtual void beginDoubleClick(const AcGePoint3d& /*clickPoint*/) {}
+    virtual void quitWillStart() {}
+    virtual void quitAborted() {}
+};
+
+// The editor: its reactors. Also found in the system registry as "AcEditor".
+class ACAD_API AcEditor : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    static AcEditor* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (AcEditor*)o : nullptr; }
+    AcRxClass* isA() const override { return desc(); }
+    // Reactors are told in the order they were added; adding one twice adds it once.
+    void addReactor(AcEditorReactor* r);
+    void removeReactor(AcEditorReactor* r);
+};
+ACAD_API AcEditor* acedEditorPtr();
+#define acedEditor acedEditorPtr()
+
+// Double-click editing: an object of a class derived from this, attached to an
+// entity class with addX(AcDbDoubleClickEdit::desc(), obj), is called when the
+// entity is double-clicked (the host input "DBLCLICK <handle> [x,y[,z]]"):
+// startEdit with the entity open for read, then finishEdit. The class is also
+// in the class dictionary as "AcDbDoubleClickEdit".
+class ACAD_API AcDbDoubleClickEdit : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    static AcDbDoubleClickEdit* cast(const AcRxObject* o) {
+        return o && o->isKindOf(desc()) ? (AcDbDoubleClickEdit*)o : nullptr;
+    }
+    AcRxClass* isA() const override { return desc(); }
+    virtual void startEdit(AcDbEntity* pEnt, AcGePoint3d pt) = 0;
+    virtual void finishEdit() = 0;
+};
+
+// --- the host's idle point and the main window's typed input ------------------------
+// Rule: typed input that reaches the main window as messages - WM_COPYDATA
+// with dwData 1 (a zero-ended wide text; cbData counts 2 bytes per character
+// with the zero, as the senders compute it, and no more than that is read) and
+// WM_CHAR - is not run when it arrives (a SendMessage returns at once). Its
+// characters go to the command line's keyboard buffer: ESC (27) empties the
+// buffer and queues a cancel ("ESC"), Enter (13, or 10) queues the buffer as
+// one typed line; other characters wait in the buffer. Queued lines run at the
+// next idle point of the host's pump: acedRunInput calls acedHostIdle before
+// every "Command:" prompt, which pumps the window layer's messages and then
+// puts the queued lines in front of the typed input, in the order they came.
+// So CAcOpr::ExecuteCommand's ESC, text, Enter runs the text as one typed line
+// once the command running now has ended.
+ACAD_API int acedHostIdle();
+// Lines queued by the main window and not yet taken by an idle point.
+ACAD_API int acedHostQueuedInput();
+// Queues typed characters as the main window does on WM_COPYDATA / WM_CHAR.
+ACAD_API void acedHostPostTyped(const std::wstring& text);
+
+// AutoCAD's main window (the frame of rxmfcapi.h); created with the host's windows.
+struct HWND__;
+typedef struct HWND__* HWND;
+ACAD_API HWND adsw_acadMainWnd();
+
+// --- what the host would have shown (tests read it) -----------------------------------
+// acedRedraw: the entity (null id: the whole drawing) and the mode (1 redraw,
+// 2 undraw, 3 highlight, 4 unhighlight).
+struct AcEdRedrawRecord {
+    AcDbObjectId id;
+    int mode = 0;
+};
+ACAD_API std::vector<AcEdRedrawRecord>& acedHostRedrawLog();
+// acedDragGen: each cursor sample (UCS point) with the transform its callback
+// gave for the preview; the pick that ends the drag has pick set.
+struct AcEdDragSample {
+    ads_point point = {0, 0, 0};
+    ads_matrix matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    bool pick = false;
+};
+ACAD_API std::vector<AcEdDragSample>& acedHostDragLog();

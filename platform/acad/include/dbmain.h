@@ -29,6 +29,7 @@ class AcDbIdMapping;
 class AcDbBlockTableRecord;
 class AcTransactionManager;
 struct AcDbStub;
+class AcDbDatabaseReactor;
 
 struct AcDb {
     enum OpenMode { kForRead = 0, kForWrite = 1, kForNotify = 2 };
@@ -529,6 +530,9 @@ public:
     Acad::ErrorStatus purge(AcDbObjectIdArray& ids);
 
     AcTransactionManager* transactionManager() const;
+    // Transient reactors told of appends, modifications and erasures (dbreactor.h).
+    void addReactor(AcDbDatabaseReactor* reactor) const;
+    void removeReactor(AcDbDatabaseReactor* reactor) const;
 
     struct Impl;
     Impl* impl() const { return m_impl; }
@@ -572,3 +576,4 @@ public:
 };
 ACAD_API AcDbHostApplicationServices* acdbHostApplicationServices();
 ACAD_API const ACHAR* acdbErrorStatusText(Acad::ErrorStatus es);
+#include "dbreactor.h"

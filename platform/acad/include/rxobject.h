@@ -19,6 +19,9 @@ public:
     bool isKindOf(const AcRxClass* c) const;
     virtual AcRxObject* clone() const { return nullptr; }
     virtual Acad::ErrorStatus copyFrom(const AcRxObject*) { return Acad::eNotApplicable; }
+    // The protocol extension of this object's class (or its nearest parent's) for protocolClass.
+    AcRxObject* queryX(const AcRxClass* protocolClass) const;
+    AcRxObject* x(const AcRxClass* protocolClass) const { return queryX(protocolClass); }
 };
 
 class ACAD_API AcRxClass : public AcRxObject {
@@ -34,6 +37,11 @@ public:
     bool isDerivedFrom(const AcRxClass* other) const;
     int proxyFlags() const;
     AcRxPseudoConstructor constructor() const;
+    // Protocol extensions: one object per protocol class; addX gives back the one it replaced.
+    AcRxObject* addX(AcRxClass* protocolClass, AcRxObject* obj);
+    AcRxObject* getX(const AcRxClass* protocolClass) const;
+    AcRxObject* delX(AcRxClass* protocolClass);
+    AcRxObject* queryX(const AcRxClass* protocolClass) const;
     ~AcRxClass() override;
     struct Impl;
     Impl* impl() const { return m_impl; }

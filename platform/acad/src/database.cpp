@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "dbimpl.h"
+#include "edreact.h"
 
 namespace {
 // Never destroyed: databases may be deleted by other objects' destructors at exit.
@@ -110,6 +111,7 @@ Acad::ErrorStatus AcDbDatabase::Impl::add(AcDbObject* obj, AcDbObjectId owner, A
         // A new object stays open for write until its creator closes it.
         obj->writeFlag() = true;
         zkNoteCreate(s);
+        if (zkDbHasReactors(self)) zkFireDb(self, [&](AcDbDatabaseReactor* r) { r->objectAppended(self, obj); });
     }
     return Acad::eOk;
 }
@@ -250,6 +252,8 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(new Impl) {
     if (buildDefaultDrawing) m_impl->buildDefault();
 }
 AcDbDatabase::~AcDbDatabase() {
+    zkFireEditor([&](AcEditorReactor* r) { r->databaseToBeDestroyed(this); });
+    zkDbGoodbye(this);
     if (g_working == this) g_working = nullptr;
     delete m_impl->tm;
     m_impl->clearAll();
@@ -460,30 +464,31 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename, AcDb::AcDbDwgVersion ver, const void*) {
-    m_impl->lastError.clear();
+static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, bool bakAndRename, AcDb::AcDbDwgVersion ver) {
+    AcDbDatabase::Impl* im = db->impl();
+    im->lastError.clear();
     if (!fileName || !*fileName) return Acad::eInvalidInput;
     std::string out;
     std::wstring err;
-    Acad::ErrorStatus es = zkWriteDxf(this, out, ver, err);
-    if (es != Acad::eOk) { m_impl->lastError = err; return es; }
+    Acad::ErrorStatus es = zkWriteDxf(db, out, ver, err);
+    if (es != Acad::eOk) { im->lastError = err; return es; }
     std::string path = zkPathToNative(fileName);
     // Written beside the target under a fresh name, then renamed over it.
     std::string tmp = path + ".XXXXXX";
     int fd = mkstemp(&tmp[0]);
-    if (fd < 0) { m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
+    if (fd < 0) { im->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
     struct stat st;
     mode_t mode;
     if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     else { mode_t um = umask(0); umask(um); mode = 0666 & ~um; }
     fchmod(fd, mode);
     FILE* f = fdopen(fd, "wb");
-    if (!f) { close(fd); unlink(tmp.c_str()); m_impl->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
+    if (!f) { close(fd); unlink(tmp.c_str()); im->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
     bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
     ok = fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = fclose(f) == 0 && ok;
-    if (!ok) { unlink(tmp.c_str()); m_impl->lastError = L"write failed"; return Acad::eFileAccessErr; }
+    if (!ok) { unlink(tmp.c_str()); im->lastError = L"write failed"; return Acad::eFileAccessErr; }
     if (bakAndRename && access(path.c_str(), F_OK) == 0) {
         std::string bak = path;
         size_t dot = bak.find_last_of('.');
@@ -492,10 +497,27 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename,
         bak += ".bak";
         rename(path.c_str(), bak.c_str());
     }
-    if (rename(tmp.c_str(), path.c_str()) != 0) { unlink(tmp.c_str()); return Acad::eFileAccessErr; }
-    m_impl->fileName = fileName;
-    m_impl->savedVersion = ver;
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        im->lastError = std::wstring(L"cannot replace ") + fileName;
+        return Acad::eFileAccessErr;
+    }
+    im->fileName = fileName;
+    im->savedVersion = ver;
     return Acad::eOk;
+}
+// Editor reactors hear of every save: beginSave, then saveComplete or abortSave.
+Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename, AcDb::AcDbDwgVersion ver, const void*) {
+    if (!fileName || !*fileName) {
+        m_impl->lastError.clear();
+        return Acad::eInvalidInput;
+    }
+    std::wstring name = fileName;
+    zkFireEditor([&](AcEditorReactor* r) { r->beginSave(this, name.c_str()); });
+    Acad::ErrorStatus es = writeDrawing(this, name.c_str(), bakAndRename, ver);
+    if (es == Acad::eOk) zkFireEditor([&](AcEditorReactor* r) { r->saveComplete(this, name.c_str()); });
+    else zkFireEditor([&](AcEditorReactor* r) { r->abortSave(this); });
+    return es;
 }
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion ver) {
     const std::wstring keep = m_impl->fileName;

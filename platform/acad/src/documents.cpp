@@ -1,5 +1,7 @@
 // Documents and the document manager.
+#include <algorithm>
 #include "dbimpl.h"
+#include "edreact.h"
 
 AcRxClass* AcApDocument::desc() {
     static AcRxClass* c = newAcRxClass(L"AcApDocument", L"AcRxObject");
@@ -51,6 +53,7 @@ AcApDocManager::AcApDocManager() : m_cur(nullptr), m_appContext(0) {}
 AcApDocManager::~AcApDocManager() { closeAll(); }
 AcApDocManager* acDocManagerPtr() {
     static AcApDocManager* m = new AcApDocManager;   // lives for the whole process
+    zkEdEnsureEditorObjects();
     return m;
 }
 AcApDocument* curDoc() { return acDocManagerPtr()->curDocument(); }
@@ -67,10 +70,23 @@ static bool known(const std::vector<AcApDocument*>& docs, AcApDocument* d) {
         if (x == d) return true;
     return false;
 }
+// The current document changes: the old one is deactivated, the new one
+// becomes current (working database) and, when created, is announced before
+// it is activated.
+static void switchTo(AcApDocument*& cur, AcApDocument* doc, bool created) {
+    AcApDocument* old = cur;
+    if (old && old != doc) zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentToBeDeactivated(old); });
+    cur = doc;
+    acdbHostApplicationServices()->setWorkingDatabase(doc ? doc->database() : nullptr);
+    if (!doc) return;
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
+    if (created) zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentToBeActivated(doc); });
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentActivated(doc); });
+}
 Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, AcAp::DocLockMode mode, bool) {
     if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
-    m_cur = doc;
-    acdbHostApplicationServices()->setWorkingDatabase(doc->database());
+    if (doc != m_cur) switchTo(m_cur, doc, false);
     if (mode != AcAp::kNone) doc->locks().push_back(mode);
     return Acad::eOk;
 }
@@ -87,9 +103,11 @@ Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
 }
 AcApDocument* AcApDocManager::addDocument(AcDbDatabase* db, const ACHAR* fileName) {
     if (!db) return nullptr;
+    zkEdEnsureEditorObjects();
     AcApDocument* d = new AcApDocument(db, fileName ? fileName : L"");
     m_docs.push_back(d);
-    setCurDocument(d);
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentCreateStarted(d); });
+    switchTo(m_cur, d, true);
     return d;
 }
 Acad::ErrorStatus AcApDocManager::appContextNewDocument(const ACHAR* templateName) {
@@ -110,21 +128,34 @@ Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) 
     if (!fileName || !*fileName) return Acad::eInvalidInput;
     for (auto* d : m_docs)
         if (zkEqualNoCase(d->fileName(), fileName)) return setCurDocument(d, AcAp::kNone, true);
+    std::wstring name = fileName;
+    zkFireEditor([&](AcEditorReactor* r) { r->beginDwgOpen(&name[0]); });
     AcDbDatabase* db = new AcDbDatabase(false, true);
     Acad::ErrorStatus es = db->readDwgFile(fileName);
     if (es != Acad::eOk) { delete db; return es; }
+    zkFireEditor([&](AcEditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     addDocument(db, fileName);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
     for (size_t i = 0; i < m_docs.size(); ++i)
         if (m_docs[i] == doc) {
-            m_docs.erase(m_docs.begin() + i);
-            if (m_cur == doc) {
-                m_cur = m_docs.empty() ? nullptr : m_docs.back();
-                acdbHostApplicationServices()->setWorkingDatabase(m_cur ? m_cur->database() : nullptr);
+            zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentToBeDestroyed(doc); });
+            AcDbDatabase* db = doc->database();
+            if (db) zkFireEditor([&](AcEditorReactor* r) { r->beginClose(db); });
+            // A reactor may have closed documents itself: find this one again.
+            auto at = std::find(m_docs.begin(), m_docs.end(), doc);
+            if (at == m_docs.end()) return Acad::eOk;
+            m_docs.erase(at);
+            bool wasCurrent = m_cur == doc;
+            if (wasCurrent) {
+                m_cur = nullptr;
+                acdbHostApplicationServices()->setWorkingDatabase(nullptr);
             }
+            std::wstring name = doc->fileName();
             delete doc;
+            zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentDestroyed(name.c_str()); });
+            if (wasCurrent && !m_docs.empty()) switchTo(m_cur, m_docs.back(), false);
             return Acad::eOk;
         }
     return Acad::eInvalidInput;

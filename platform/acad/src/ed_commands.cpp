@@ -6,6 +6,7 @@
 #include <vector>
 #include "dbimpl.h"
 #include "edimpl.h"
+#include "edreact.h"
 
 namespace {
 struct Group {
@@ -49,9 +50,11 @@ AcEdCommandStack* acedRegCmdsPtr() {
     static bool ready = false;
     if (!ready) {
         ready = true;
+        zkEdEnsureEditorObjects();
         const void* app = g_currentApp;   // the first call may come from a module's init
         g_currentApp = nullptr;
         zkEdRegisterHostCommands();
+        zkEdRegisterEditorCommands();
         g_currentApp = app;
     }
     return &s;
@@ -153,10 +156,22 @@ void acedHostClearError() {
     zkEdInputEnded() = false;
 }
 
+// The document is still open (a command may close it).
+static bool liveDocument(AcApDocument* d) {
+    if (!d) return false;
+    AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+    bool found = false;
+    for (; !it->done() && !found; it->step()) found = it->document() == d;
+    delete it;
+    return found;
+}
+
 int acedRunCommandLine(const std::wstring& typed) {
     g_error.clear();
     std::wstring line = typed;
     size_t sp = line.find(L' ');
+    if (upper(line.substr(0, sp).c_str()) == L"DBLCLICK")   // the host's own input, not a command
+        return zkEdDoubleClick(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (sp != std::wstring::npos) {
         // A blank acts as Enter: the rest answers the command's prompts.
         zkEdPushFront(line.substr(sp + 1));
@@ -167,6 +182,7 @@ int acedRunCommandLine(const std::wstring& typed) {
     if (name.empty()) return RTNONE;
     AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
     if (!cmd) {
+        zkFireEditor([&](AcEditorReactor* r) { r->unknownCommand(name.c_str(), nullptr); });
         std::wstring msg = L"Unknown command \"" + upper(name.c_str()) + L"\".";
         acutPrintf(L"\n%ls", msg.c_str());
         zkEdFail(msg);
@@ -176,11 +192,26 @@ int acedRunCommandLine(const std::wstring& typed) {
     // A session command runs in the application's context: it locks the
     // document itself when it writes.
     AcApDocument* doc = (cmd->commandFlags() & ACRX_CMD_SESSION) ? nullptr : curDoc();
+    std::wstring cmdName = upper(cmd->globalName());
+    // The document is locked for the command, then the command starts.
+    AcAp::DocLockMode before = doc ? doc->myLockMode() : AcAp::kNone;
+    if (doc) {
+        zkFireDocManager([&](AcApDocManagerReactor* r) {
+            r->documentLockModeWillChange(doc, before, AcAp::kWrite, before, cmdName.c_str());
+        });
+    }
     acDocManager->beginCommand(doc);
+    if (doc) {
+        zkFireDocManager([&](AcApDocManagerReactor* r) {
+            r->documentLockModeChanged(doc, before, AcAp::kWrite, AcAp::kWrite, cmdName.c_str());
+        });
+    }
+    zkFireEditor([&](AcEditorReactor* r) { r->commandWillStart(cmdName.c_str()); });
     const void* prevApp = g_currentApp;
     g_currentApp = cmd->m_owner;
     zkEdInputEnded() = false;
-    std::wstring cmdName = upper(cmd->globalName());
+    bool outerCancel = zkEdCancelSeen();
+    zkEdCancelSeen() = false;
     zkEdActiveCommands().push_back(cmdName);
     bool threw = false;
     try {
@@ -194,7 +225,25 @@ int acedRunCommandLine(const std::wstring& typed) {
     }
     zkEdActiveCommands().pop_back();
     g_currentApp = prevApp;
+    if (doc && !liveDocument(doc)) doc = nullptr;
+    bool cancelled = zkEdCancelSeen() || zkEdInputEnded();
+    zkEdCancelSeen() = outerCancel;
+    bool failed = threw || (!g_error.empty() && !zkEdInputEnded());
+    if (failed) zkFireEditor([&](AcEditorReactor* r) { r->commandFailed(cmdName.c_str()); });
+    else if (cancelled) zkFireEditor([&](AcEditorReactor* r) { r->commandCancelled(cmdName.c_str()); });
+    else zkFireEditor([&](AcEditorReactor* r) { r->commandEnded(cmdName.c_str()); });
+    std::wstring unlockName = L"#" + cmdName;
+    if (doc) {
+        zkFireDocManager([&](AcApDocManagerReactor* r) {
+            r->documentLockModeWillChange(doc, AcAp::kWrite, before, AcAp::kWrite, unlockName.c_str());
+        });
+    }
     acDocManager->endCommand(doc);
+    if (doc) {
+        zkFireDocManager([&](AcApDocManagerReactor* r) {
+            r->documentLockModeChanged(doc, AcAp::kWrite, before, before, unlockName.c_str());
+        });
+    }
     if (threw) {
         acutPrintf(L"\n%ls", g_error.c_str());
         return RTERROR;
@@ -211,6 +260,7 @@ int acedRunInput() {
     acedHostClearError();
     std::wstring line;
     for (;;) {
+        acedHostIdle();   // input the main window queued runs now
         acutPrintf(L"\nCommand: ");
         if (!acedReadInputLine(line)) {
             acutPrintf(L"\n");

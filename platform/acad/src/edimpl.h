@@ -21,3 +21,5 @@ const void* zkEdModuleBaseOf(const void* address);
 void zkEdRegisterHostCommands();
 // Global names of the commands running now, outermost first (CMDNAMES).
 std::vector<std::wstring>& zkEdActiveCommands();
+// Set when a prompt was answered "ESC" (the command runner reads and resets it).
+bool& zkEdCancelSeen();

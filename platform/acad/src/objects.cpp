@@ -2,6 +2,7 @@
 #include <cstring>
 #include <cwctype>
 #include "dbimpl.h"
+#include "edreact.h"
 
 ZK_DEFINE_BUILTIN(AcDbObject, AcRxObject, L"", nullptr)
 ZK_DEFINE_BUILTIN(AcDbEntity, AcDbObject, L"", nullptr)
@@ -165,13 +166,21 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
     Acad::ErrorStatus es = subErase(erasing);
     if (es != Acad::eOk) return es;
     m_stub->erased = erasing;
+    AcDbDatabase* db = m_stub->db;
+    if (zkDbHasReactors(db) && !db->impl()->reading)
+        zkFireDb(db, [&](AcDbDatabaseReactor* r) { r->objectErased(db, this, erasing); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::close() {
     subClose();
+    bool wrote = m_writing;
     if (m_writing) m_writing = false;
     else if (m_readers > 0) --m_readers;
     m_notify = false;
+    // Reactors hear of a write when it ends (the object is closed by then).
+    AcDbDatabase* db = wrote && m_stub && !m_stub->dead ? m_stub->db : nullptr;
+    if (db && zkDbHasReactors(db) && zkIsLiveDatabase(db) && !db->impl()->reading)
+        zkFireDb(db, [&](AcDbDatabaseReactor* r) { r->objectModified(db, this); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::upgradeOpen() {

@@ -1,0 +1,12 @@
+#pragma once
+// The host's windows in the headless window layer: the main frame (an MDI
+// frame whose window takes typed input, see aced.h), one child frame and the
+// drawing view of the current document.
+#include <afxwin.h>
+#include <wndframe.h>
+#include "aced.h"
+
+// The main frame; made at the first call.
+ACAD_API CMDIFrameWnd* acedGetAcadFrame();
+// The view of the current document's drawing: null while no document is open.
+ACAD_API CView* acedGetAcadDwgView();
