@@ -365,6 +365,10 @@ int CRunJScript::ExecScript(CStringArray& lines, CString* error, int* errorLine)
   CRunningScript& rs = RunningScript();
   rs.StepProgress();
   CString text = CStringOpr::MergeAryToStr(lines, L"\n", 0);
+  // The marker ends in its own line feed; the join adds a blank line after
+  // it, which the interpreter would count as the first code line.
+  const int marker = text.Find(L"#line 0\n\n");
+  if (marker >= 0) text.Delete(marker + 8, 1);
   text += L"\nprintf(\"\\n\");";
 
   CString folder;
