@@ -34,6 +34,24 @@ void buildAll(AcDbDatabase* db) {
     v.append(AcGePoint2d(4, 4));
     h->appendLoop(AcDbHatch::kExternal, v, AcGeDoubleArray());
     add(h);
+    // every dimension kind, each with its drawn block (arrows go in as references to arrow blocks)
+    AcDbEntity* dims[] = {
+        new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(0, 5, 0), L"<> mm"),
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(3, 4, 0), AcGePoint3d(-4, 3, 0)),
+        new AcDbRadialDimension(AcGePoint3d(2, 2, 0), AcGePoint3d(3, 2, 0), 0.5),
+        new AcDbDiametricDimension(AcGePoint3d(3, 2, 0), AcGePoint3d(1, 2, 0), 0.5),
+        new AcDb2LineAngularDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0), AcGePoint3d(0, 0, 0), AcGePoint3d(3, 0, 0),
+                                      AcGePoint3d(2, 1, 0)),
+        new AcDb3PointAngularDimension(AcGePoint3d(3, 3, 0), AcGePoint3d(4, 3, 0), AcGePoint3d(3, 4, 0), AcGePoint3d(5, 5, 0)),
+    };
+    for (AcDbEntity* d : dims) {
+        d->setDatabaseDefaults(db);
+        AcDbObjectId id = addToModel(db, d);
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForWrite));
+        EXPECT_EQ(Acad::eOk, AcDbDimension::cast(e)->recomputeDimBlock());
+        e->close();
+    }
     // a block with an attribute definition, inserted with its attribute
     AcDbBlockTable* bt = nullptr;
     ASSERT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
@@ -73,7 +91,7 @@ TEST(AllKindsDxf, EveryKindPassesEzdxfAuditAndReadsBack) {
     AcDbDatabase db(true, true);
     buildAll(&db);
     std::map<std::wstring, int> before = countKinds(&db);
-    EXPECT_EQ(14u, before.size());
+    EXPECT_EQ(20u, before.size());
     for (AcDb::AcDbDwgVersion ver : {AcDb::kDHL_1015, AcDb::kDHL_CURRENT}) {
         ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("all.dxf").c_str(), false, ver));
         std::string out;
@@ -81,7 +99,7 @@ TEST(AllKindsDxf, EveryKindPassesEzdxfAuditAndReadsBack) {
                                "a = doc.audit()\nprint('ERRORS', len(a.errors))\nfor e in a.errors: print(e.message)\n"
                                "print('TYPES', ' '.join(sorted(set(e.dxftype() for e in doc.modelspace()))))\n", out)) << out;
         EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
-        EXPECT_NE(std::string::npos, out.find("TYPES ARC CIRCLE ELLIPSE HATCH INSERT LINE LWPOLYLINE MTEXT POINT POLYLINE SOLID SPLINE TEXT")) << out;
+        EXPECT_NE(std::string::npos, out.find("TYPES ARC CIRCLE DIMENSION ELLIPSE HATCH INSERT LINE LWPOLYLINE MTEXT POINT POLYLINE SOLID SPLINE TEXT")) << out;
         AcDbDatabase back(false, true);
         ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("all.dxf").c_str())) << back.lastError();
         EXPECT_EQ(before, countKinds(&back));

@@ -1,4 +1,4 @@
-// Linear dimensions: measurement, transforms, extents, explode into pieces, DXF through ezdxf.
+// Linear dimensions: measurement, oblique extension lines, transforms, extents, explode into pieces, DXF through ezdxf.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -248,4 +248,64 @@ TEST(Dimensions, CloneKeepsEveryField) {
     EXPECT_TRUE(r->textPosition().isEqualTo(P(3, 10, 0)));
     EXPECT_TRUE(r->xLine2Point().isEqualTo(P(7, 5, 0)));
     EXPECT_TRUE(r->dimLinePoint().isEqualTo(P(0, 9, 0)));
+}
+
+TEST(Dimensions, ObliqueExtensionLines) {
+    const double t60 = 5 / std::tan(kPi / 3);
+    struct Case { const char* what; double rot, oblique; bool aligned; P f1, f2; };
+    const Case cases[] = {
+        {"45 degrees", 0, kPi / 4, false, P(5, 5, 0), P(15, 5, 0)},
+        // along the dimension line itself there is no slant to take: square lines
+        {"along the line", 0, kPi, false, P(0, 5, 0), P(10, 5, 0)},
+        {"aligned at 120 degrees", 0, 2 * kPi / 3, true, P(-t60, 5, 0), P(10 - t60, 5, 0)},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<AcDbDimension> d;
+        if (c.aligned) {
+            auto* a = new AcDbAlignedDimension(P(0, 0, 0), P(10, 0, 0), P(0, 5, 0));
+            a->setOblique(c.oblique);
+            d.reset(a);
+        } else {
+            auto* r = new AcDbRotatedDimension(c.rot, P(0, 0, 0), P(10, 0, 0), P(0, 5, 0));
+            r->setOblique(c.oblique);
+            d.reset(r);
+        }
+        double m = 0;
+        d->measurement(m);
+        EXPECT_NEAR(10, m, kTol) << c.what;
+        Pieces p;
+        explodeInto(*d, p);
+        ASSERT_EQ(3u, p.lines.size()) << c.what;
+        AcGeVector3d u = (c.f1 - P(0, 0, 0)).normal();
+        EXPECT_TRUE(p.lines[0]->startPoint().isEqualTo(P(0, 0, 0) + u * 0.0625)) << c.what;
+        EXPECT_TRUE(p.lines[0]->endPoint().isEqualTo(c.f1 + u * 0.18)) << c.what;
+        EXPECT_TRUE(p.lines[2]->startPoint().isEqualTo(c.f1)) << c.what;
+        EXPECT_TRUE(p.lines[2]->endPoint().isEqualTo(c.f2)) << c.what;
+        EXPECT_TRUE(d->textPosition().isEqualTo(P((c.f1.x + c.f2.x) / 2, 5.18, 0))) << c.what;
+    }
+
+    // the slant turns and mirrors with the dimension
+    struct Move { const char* what; AcGeMatrix3d m; double oblique; P f1, f2; };
+    const Move moves[] = {
+        {"turned", AcGeMatrix3d::rotation(kPi / 2, AcGeVector3d::kZAxis), 3 * kPi / 4, P(-5, 5, 0), P(-5, 15, 0)},
+        {"mirrored", AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)), 3 * kPi / 4, P(-5, 5, 0),
+         P(-15, 5, 0)},
+    };
+    for (const Move& mv : moves) {
+        AcDbRotatedDimension d(0, P(0, 0, 0), P(10, 0, 0), P(0, 5, 0));
+        d.setOblique(kPi / 4);
+        ASSERT_EQ(Acad::eOk, d.transformBy(mv.m));
+        EXPECT_NEAR(mv.oblique, d.oblique(), kTol) << mv.what;
+        Pieces p;
+        explodeInto(d, p);
+        ASSERT_EQ(3u, p.lines.size());
+        EXPECT_TRUE(p.lines[2]->startPoint().isEqualTo(mv.f1)) << mv.what;
+        EXPECT_TRUE(p.lines[2]->endPoint().isEqualTo(mv.f2)) << mv.what;
+    }
+    AcDbRotatedDimension d(0, P(0, 0, 0), P(10, 0, 0), P(0, 5, 0));
+    d.setOblique(kPi / 4);
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, d.getGeomExtents(ext));
+    EXPECT_TRUE(ext.minPoint().isEqualTo(P(0, 0, 0)));
+    EXPECT_TRUE(ext.maxPoint().isEqualTo(P(15, 5.18, 0)));
 }
