@@ -170,6 +170,11 @@ bool parsePoint(const std::wstring& s, ads_point p) {
     return true;
 }
 
+}  // namespace
+
+bool zkEdParsePoint(const std::wstring& text, ads_point p) { return parsePoint(text, p); }
+
+namespace {
 // "'NAME": runs a command that may run inside another; false when the answer
 // names none (it is then an ordinary answer).
 bool runTransparent(const std::wstring& answer) {

@@ -7,6 +7,8 @@
 
 // The last point answered at a prompt (LASTPOINT), in the current UCS.
 double* zkEdLastPoint();
+// A typed point ("x,y", "x,y,z", "@dx,dy", "dist<angle", "@dist<angle"); relative to LASTPOINT.
+bool zkEdParsePoint(const std::wstring& text, ads_point p);
 
 // The view of a drawing as the headless host keeps it: centre (UCS), height,
 // direction (WCS, from the target towards the eye), target (WCS) and twist.
