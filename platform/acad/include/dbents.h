@@ -1,6 +1,7 @@
 #pragma once
 // Entities of the first kinds: curves (line, circle) and single-line text.
 #include "dbmain.h"
+#include "acgi.h"
 
 class ACAD_API AcDbCurve : public AcDbEntity {
 public:
@@ -22,6 +23,8 @@ public:
     virtual Acad::ErrorStatus getClosestPointTo(const AcGePoint3d& given, AcGePoint3d& closest, bool extend = false) const;
     virtual Acad::ErrorStatus getArea(double&) const { return Acad::eNotImplementedYet; }
 protected:
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     // Parameter of the nearest point by sampling and refinement.
     Acad::ErrorStatus nearestParam(const AcGePoint3d& p, double& param) const;
 };
@@ -54,6 +57,10 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // Grips: start, middle, end; the middle one moves the whole line.
@@ -98,6 +105,14 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& pts) const override;
+    Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
 private:
@@ -142,6 +157,13 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& pts) const override;
+    Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
@@ -193,6 +215,12 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
 private:
@@ -265,6 +293,10 @@ public:
 
     struct Vertex { AcGePoint2d pt; double bulge = 0, startWidth = 0, endWidth = 0; };
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // Into lines and arcs in the polyline's plane; coincident vertices give nothing.
@@ -327,6 +359,12 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // The text groups shared with attributes: the first subclass when writing; one group when reading.
@@ -372,6 +410,9 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
 private:
     std::wstring m_tag, m_prompt;
     int m_flags;
@@ -400,6 +441,9 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
 private:
     std::wstring m_tag;
     int m_flags;
@@ -439,6 +483,11 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // Copies of the block's entities placed by the block transform (attributes are not part of it).
@@ -537,6 +586,11 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // One AcDbText per line, placed and aligned as the lines are laid out.
@@ -569,6 +623,10 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
@@ -596,6 +654,11 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
@@ -751,6 +814,12 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
@@ -787,6 +856,12 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr gsMarker, const AcGePoint3d& pick, const AcGePoint3d& last,
+                                        const AcGeMatrix3d& view, AcGePoint3dArray& snaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
@@ -847,6 +922,9 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
     struct Loop;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // Into the pattern's lines clipped to the loops (a solid fill gives its boundary lines).
@@ -905,6 +983,10 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
 private:
@@ -938,6 +1020,9 @@ public:
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
     Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
     // Copies of the boundary curves.

@@ -28,6 +28,8 @@ class AcDbDictionary;
 class AcDbIdMapping;
 class AcDbBlockTableRecord;
 class AcTransactionManager;
+class AcGiWorldDraw;
+class AcGiViewportDraw;
 struct AcDbStub;
 class AcDbDatabaseReactor;
 
@@ -278,6 +280,10 @@ public:
     Acad::ErrorStatus getGeomExtents(AcDbExtents& ext) const { return subGetGeomExtents(ext); }
     Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const { return subExplode(entitySet); }
     void list() const { subList(); }
+    // Draws the entity's geometry (the caller sets the traits); false asks for viewportDraw.
+    Adesk::Boolean worldDraw(AcGiWorldDraw* wd) { return subWorldDraw(wd); }
+    Adesk::Boolean worldDraw(AcGiWorldDraw* wd) const { return const_cast<AcDbEntity*>(this)->subWorldDraw(wd); }
+    void viewportDraw(AcGiViewportDraw* vd) { subViewportDraw(vd); }
     Acad::ErrorStatus getGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnapModes, AcDbIntArray& geomIds) const {
         return subGetGripPoints(pts, osnapModes, geomIds);
     }
@@ -295,6 +301,9 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    // By default an entity draws the pieces it explodes into; nothing when it does not explode.
+    virtual Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd);
+    virtual void subViewportDraw(AcGiViewportDraw*) {}
     virtual Acad::ErrorStatus subTransformBy(const AcGeMatrix3d&) { return Acad::eNotApplicable; }
     virtual Acad::ErrorStatus subGetTransformedCopy(const AcGeMatrix3d& m, AcDbEntity*& ent) const;
     virtual Acad::ErrorStatus subGetGeomExtents(AcDbExtents&) const { return Acad::eInvalidExtents; }

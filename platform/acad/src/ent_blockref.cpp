@@ -265,10 +265,6 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
     }
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbBlockReference::subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray&, AcDbIntArray&) const {
-    pts.append(m_position);
-    return Acad::eOk;
-}
 Acad::ErrorStatus AcDbBlockReference::subErase(bool erasing) {
     for (AcDbObjectId id : m_attribs) {
         if (!id.isValid()) continue;

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include "entdxf.h"
 #include "zktext.h"
+#include "gi_impl.h"
 
 using namespace zkent;
 
@@ -43,6 +44,14 @@ Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& rig
             if (!db) db = m_style.database();
         }
     }
+    return zkgi::measureWithFont(face, file, big, m_text, false, m_height, m_width, db, left, bottom, right, top, advance);
+}
+
+Acad::ErrorStatus zkgi::measureWithFont(const std::wstring& face0, const std::wstring& file, const std::wstring& big,
+                                        const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
+                                        double& left, double& bottom, double& right, double& top, double& advance) {
+    std::wstring face = face0;
+    if (!db) db = acdbHostApplicationServices()->workingDatabase();
     std::wstring ext = lowerExt(file);
     if (face.empty() && (ext == L".ttf" || ext == L".ttc" || ext == L".otf")) {
         size_t slash = file.find_last_of(L"/\\");
@@ -50,7 +59,7 @@ Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& rig
         face = face.substr(0, face.size() - ext.size());
     }
     if (!face.empty()) {
-        zktext::Extents e = zktext::MeasureTrueType(face, zktext::ExpandControlCodes(m_text, false), m_height, m_width);
+        zktext::Extents e = zktext::MeasureTrueType(face, raw ? text : zktext::ExpandControlCodes(text, false), height, widthFactor);
         if (e.empty) { left = bottom = right = top = advance = 0; return Acad::eOk; }
         left = e.left; bottom = e.bottom; right = e.right; top = e.top; advance = e.advance;
         return Acad::eOk;
@@ -60,7 +69,7 @@ Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& rig
     std::string bigPath = findFont(big, db);
     std::vector<zktext::Stroke> strokes;
     double adv = 0;
-    if (!zktext::ShxTextStrokes(shx, bigPath, zktext::ExpandControlCodes(m_text, true), m_height, m_width, strokes, adv))
+    if (!zktext::ShxTextStrokes(shx, bigPath, raw ? text : zktext::ExpandControlCodes(text, true), height, widthFactor, strokes, adv))
         return Acad::eInvalidExtents;
     bool any = false;
     left = bottom = right = top = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// Shared by the drawing sources: trait snapshots, lightweight polyline segments, text measuring.
+#include <string>
+#include "arxHeaders.h"
+
+namespace zkgi {
+// The traits in force, kept to be put back after a part has drawn.
+struct TraitsSnapshot {
+    explicit TraitsSnapshot(const AcGiSubEntityTraits& t);
+    void restore(AcGiSubEntityTraits& t) const;
+    Adesk::UInt16 color;
+    AcCmEntityColor trueColor;
+    AcDbObjectId layer, ltype;
+    AcGiFillType fill;
+    AcDb::LineWeight lw;
+    double ltscale;
+};
+// Segments [from, from + num) of a lightweight polyline (all when num is 0), in its plane.
+void drawLwSegments(const AcDbPolyline& pl, AcGiGeometry& g, unsigned from, unsigned num);
+// The circle through three points; false when they are on one line.
+bool circleThrough(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& c, AcGePoint3d& center, double& r,
+                   AcGeVector3d& n);
+// A text's box through the text engine: a TrueType face (or a .ttf file name) always measures;
+// an SHX file that cannot be found gives eInvalidExtents.
+Acad::ErrorStatus measureWithFont(const std::wstring& face, const std::wstring& file, const std::wstring& big,
+                                  const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
+                                  double& left, double& bottom, double& right, double& top, double& advance);
+}  // namespace zkgi
