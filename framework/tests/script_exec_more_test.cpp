@@ -143,6 +143,37 @@ TEST_F(ScriptRun, StatusBarShowsCompilingUntilTheBuildStarts) {
   EXPECT_EQ(out.m_nErrorLine, 0);
 }
 
+TEST_F(ScriptRun, ProgressControlFollowsTheRun) {
+  StatusFrame f;
+  CProgressCtrl progress;
+  ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), &f.frame, 9));
+  progress.SetRange(0, 10);
+  int lo = -1, hi = -1, step = -1;
+  OnMessage([&](const std::wstring&) {
+    progress.GetRange(lo, hi);
+    step = progress.GetStep();
+  });
+  JScript script = WithCode({L"jmessage(\"x\", 0);", L"line(point(0, 0), point(1, 0));"});
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out, &progress, nullptr), 1) << Narrow(out.m_sError);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 100);
+  EXPECT_EQ(step, 10);
+  EXPECT_EQ(progress.GetPos(), 0);
+  // The output keeps the control for its presentation; the state forgets it.
+  EXPECT_EQ(out.m_pProgress, &progress);
+  EXPECT_EQ(RunningScript().m_pProgress, nullptr);
+  CStringArray lines;
+  EXPECT_EQ(CRunJScript::GetResultOut(lines), 0);
+
+  JScript bad = WithCode({L"line(point(0, 0), point(1, 0));", L"undefined_here();"});
+  CRunJScriptOut out2;
+  EXPECT_EQ(CRunJScript::ExecuteScript(bad, out2, &progress, nullptr), 0);
+  EXPECT_EQ(progress.GetPos(), 0);
+  EXPECT_EQ(out2.m_pProgress, nullptr);
+  EXPECT_EQ(out2.m_aOutLines.GetSize(), 0);
+}
+
 TEST_F(ScriptRun, WaitCursorDuringTheBuildOnly) {
   struct Case {
     int dragDraw;

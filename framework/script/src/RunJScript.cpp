@@ -541,7 +541,8 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
       if (G__loadfile(InterpreterPath(files[i]).c_str()) != G__LOADFILE_SUCCESS) {
         error = rs.m_sError;
         errorLine = 0;
-        UnloadFrom(files, 0, 0);
+        // From the file that failed back to the first; later ones never loaded.
+        for (INT_PTR k = i; k >= 0; k--) G__unloadfile(InterpreterPath(files[k]).c_str());
         DeleteRunFiles(files, files.GetSize(), scriptFolder);
         rs.m_bRunning = 0;
         return 0;
