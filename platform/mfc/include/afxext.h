@@ -1,6 +1,7 @@
 #pragma once
-// MFC's extension classes. The control bars, splitters and form views come
-// with the frame and view layer; here: the bitmap button (its state).
+// MFC's extension classes. The splitters and form views come with the frame
+// and view layer; here: the bitmap button (its state) and, from
+// afxstatbar.h, the control bar base and the status bar.
 #include "afxwin.h"
 #include "afxcmn.h"
 #include "afxdlgs.h"
