@@ -1,6 +1,5 @@
-// Model space as a picture: curves sampled into polylines, texts, filled
-// solids; block references, dimensions, multi-line texts and other composite
-// entities through their exploded parts.
+// Model space as a picture: what each entity draws through the recording
+// graphics interface (curves, filled polygons, texts, meshes), seen from above.
 #include "render.h"
 #include <cairo.h>
 #include <cairo-svg.h>
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <zkwin.h>
 #include <cmath>
+#include <map>
 #include <vector>
 #include "arxHeaders.h"
 
@@ -23,8 +23,6 @@ struct Shape {
     std::string text;   // UTF-8
     double height = 0, rotation = 0;
 };
-
-const int kMaxDepth = 16;   // nested block references
 
 void hsv(double h, double s, double v, Rgb& c) {
     h = std::fmod(h, 360.0) / 60.0;
@@ -51,137 +49,118 @@ Rgb aciColor(int aci) {
     return c;
 }
 
+// Resolves the colours and layers of what the entities draw.
 class Collector {
 public:
-    explicit Collector(AcDbDatabase* db) : m_db(db) {}
     std::vector<Shape> shapes;
 
-    void entity(const AcDbEntity* e, const Rgb* byBlock, int depth) {
-        if (!e || e->visibility() == AcDb::kInvisible || depth > kMaxDepth) return;
-        bool layerOn = true;
-        Rgb layerColor;
-        layer(e->layerId(), layerOn, layerColor);
-        if (!layerOn) return;
-        AcCmColor cc = e->color();
-        Rgb color;
-        if (cc.isByLayer()) color = layerColor;
-        else if (cc.isByBlock()) color = byBlock ? *byBlock : aciColor(7);
-        else if (cc.isByColor()) color = Rgb{cc.red() / 255.0, cc.green() / 255.0, cc.blue() / 255.0};
-        else color = aciColor(cc.colorIndex());
-
-        if (const AcDbLine* l = AcDbLine::cast(e)) {
-            path(color, {l->startPoint(), l->endPoint()}, false);
-        } else if (const AcDbPolyline* pl = AcDbPolyline::cast(e)) {
-            polyline(*pl, color);
-        } else if (const AcDbText* t = AcDbText::cast(e)) {
-            text(*t, color);
-        } else if (const AcDbPoint* p = AcDbPoint::cast(e)) {
-            AcGePoint3d q = p->position();
-            path(color, {q, q + AcGeVector3d(1e-9, 0, 0)}, false);
-        } else if (const AcDbSolid* s = AcDbSolid::cast(e)) {
-            AcGePoint3d q[4];
-            for (Adesk::UInt16 i = 0; i < 4; ++i) s->getPointAt(i, q[i]);
-            Shape sh;
-            sh.kind = Shape::Fill;
-            sh.color = color;
-            for (int i : {0, 1, 3, 2}) sh.pts.push_back(AcGePoint2d(q[i].x, q[i].y));
-            shapes.push_back(sh);
-        } else if (const AcDbCurve* c = AcDbCurve::cast(e); c && sampled(*c, color)) {
-            // done
-        } else {
-            exploded(e, color, depth);
-        }
+    void entity(const AcDbEntity* e) {
+        AcGiRecordingDraw rec;
+        if (!rec.drawEntity(e)) return;
+        for (const AcGiPrimitive& p : rec.primitives()) primitive(p);
     }
 
 private:
-    AcDbDatabase* m_db;
+    struct Layer {
+        bool on = true;
+        Rgb color;
+    };
+    std::map<AcDbObjectId, Layer> m_layers;
 
-    void layer(AcDbObjectId id, bool& on, Rgb& color) {
-        color = aciColor(7);
+    const Layer& layer(AcDbObjectId id) {
+        auto it = m_layers.find(id);
+        if (it != m_layers.end()) return it->second;
+        Layer l;
+        l.color = aciColor(7);
         AcDbLayerTableRecord* rec = nullptr;
-        if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk || !rec) return;
-        on = !rec->isOff() && !rec->isFrozen();
-        AcCmColor c = rec->color();
-        color = c.isByColor() ? Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0} : aciColor(std::abs((int)c.colorIndex()));
-        rec->close();
-    }
-    void path(const Rgb& color, std::vector<AcGePoint3d> pts, bool closed) {
-        Shape s;
-        s.color = color;
-        s.closed = closed;
-        for (auto& p : pts) s.pts.push_back(AcGePoint2d(p.x, p.y));
-        shapes.push_back(s);
-    }
-    void polyline(const AcDbPolyline& pl, const Rgb& color) {
-        unsigned n = pl.numVerts();
-        if (n == 0) return;
-        Shape s;
-        s.color = color;
-        s.closed = pl.isClosed();
-        unsigned segs = s.closed ? n : n - 1;
-        AcGePoint3d p;
-        pl.getPointAt(0u, p);
-        s.pts.push_back(AcGePoint2d(p.x, p.y));
-        for (unsigned i = 0; i < segs; ++i) {
-            double bulge = 0;
-            pl.getBulgeAt(i, bulge);
-            int steps = std::fabs(bulge) < 1e-12 ? 1 : 24;
-            for (int k = 1; k <= steps; ++k) {
-                if (pl.getPointAtParam(i + (double)k / steps, p) == Acad::eOk) s.pts.push_back(AcGePoint2d(p.x, p.y));
-            }
+        if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk && rec) {
+            l.on = !rec->isOff() && !rec->isFrozen();
+            AcCmColor c = rec->color();
+            l.color = c.isByColor() ? Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0} : aciColor(std::abs((int)c.colorIndex()));
+            rec->close();
         }
-        if (s.closed && s.pts.size() > 1) s.pts.pop_back();
-        shapes.push_back(s);
+        return m_layers[id] = l;
     }
-    bool sampled(const AcDbCurve& c, const Rgb& color) {
-        // Composite curves (old-style polylines) draw through their parts.
-        if (!AcDbCircle::cast(&c) && !AcDbArc::cast(&c) && !AcDbEllipse::cast(&c) && !AcDbSpline::cast(&c)) return false;
-        double a = 0, b = 0;
-        if (c.getStartParam(a) != Acad::eOk || c.getEndParam(b) != Acad::eOk || !(b > a)) return false;
-        Shape s;
-        s.color = color;
-        const int steps = 128;
+    static AcGePoint2d flat(const AcGePoint3d& p) { return AcGePoint2d(p.x, p.y); }
+    // Points of a circle or arc about its normal.
+    static void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) {
+        AcGeVector3d u = p.kind == AcGiPrimitive::kArc ? p.startVector : AcGeVector3d(1, 0, 0);
+        AcGeVector3d n = p.normal.isZeroLength() ? AcGeVector3d::kZAxis : p.normal.normal();
+        if (p.kind != AcGiPrimitive::kArc || u.isZeroLength()) u = std::fabs(n.z) > 0.9 ? AcGeVector3d(1, 0, 0) : AcGeVector3d(0, 0, 1);
+        u = (u - n * u.dotProduct(n)).normal();
+        AcGeVector3d v = n.crossProduct(u);
+        int steps = (std::max)(8, (int)std::ceil(std::fabs(sweep) / (2 * M_PI) * 128));
         for (int k = 0; k <= steps; ++k) {
-            AcGePoint3d p;
-            if (c.getPointAtParam(a + (b - a) * k / steps, p) == Acad::eOk) s.pts.push_back(AcGePoint2d(p.x, p.y));
+            double t = sweep * k / steps;
+            out.push_back(flat(p.center + (u * std::cos(t) + v * std::sin(t)) * p.radius));
+        }
+    }
+    void primitive(const AcGiPrimitive& p) {
+        const Layer& l = layer(p.layerId);
+        if (!l.on) return;
+        Shape s;
+        if (p.trueColor.isByColor()) s.color = Rgb{p.trueColor.red() / 255.0, p.trueColor.green() / 255.0, p.trueColor.blue() / 255.0};
+        else if (p.color == 256) s.color = l.color;
+        else s.color = aciColor(p.color == 0 ? 7 : p.color);
+        switch (p.kind) {
+        case AcGiPrimitive::kCircle:
+            arcPoints(p, 2 * M_PI, s.pts);
+            s.closed = true;
+            break;
+        case AcGiPrimitive::kArc:
+            arcPoints(p, p.sweep, s.pts);
+            if (p.arcType == kAcGiArcSector) s.pts.push_back(flat(p.center));
+            s.closed = p.arcType != kAcGiArcSimple;
+            break;
+        case AcGiPrimitive::kPolyline:
+            for (int i = 0; i < p.points.length(); ++i) s.pts.push_back(flat(p.points[i]));
+            if (s.pts.size() == 1) s.pts.push_back(AcGePoint2d(s.pts[0].x + 1e-9, s.pts[0].y));   // a point
+            break;
+        case AcGiPrimitive::kPolygon:
+            for (int i = 0; i < p.points.length(); ++i) s.pts.push_back(flat(p.points[i]));
+            s.closed = true;
+            if (p.fillType == kAcGiFillAlways) s.kind = Shape::Fill;
+            break;
+        case AcGiPrimitive::kText: {
+            if (p.text.empty()) return;
+            s.kind = Shape::Text;
+            s.pts.push_back(flat(p.position));
+            s.text = ZkToUtf8(p.text);
+            s.height = p.height;
+            s.rotation = std::atan2(p.direction.y, p.direction.x);
+            break;
+        }
+        case AcGiPrimitive::kMesh:
+        case AcGiPrimitive::kShell: {
+            // Edges of the faces.
+            std::vector<std::vector<int>> faces;
+            if (p.kind == AcGiPrimitive::kShell) {
+                for (size_t i = 0; i < p.faces.size();) {
+                    int n = std::abs(p.faces[i++]);
+                    std::vector<int> f;
+                    for (int k = 0; k < n && i < p.faces.size(); ++k) f.push_back(p.faces[i++]);
+                    faces.push_back(f);
+                }
+            } else {
+                for (Adesk::UInt32 r = 0; r + 1 < p.rows; ++r)
+                    for (Adesk::UInt32 c = 0; c + 1 < p.columns; ++c) {
+                        int a = (int)(r * p.columns + c);
+                        faces.push_back({a, a + 1, a + 1 + (int)p.columns, a + (int)p.columns});
+                    }
+            }
+            for (auto& f : faces) {
+                Shape e = s;
+                e.closed = true;
+                for (int i : f)
+                    if (i >= 0 && i < p.points.length()) e.pts.push_back(flat(p.points[i]));
+                if (!e.pts.empty()) shapes.push_back(e);
+            }
+            return;
+        }
+        default:
+            return;   // construction lines have no end to fit
         }
         shapes.push_back(s);
-        return true;
-    }
-    void text(const AcDbText& t, const Rgb& color) {
-        AcString s;
-        t.textString(s);
-        std::wstring w = s.kwszPtr();
-        if (w.empty()) return;
-        Shape sh;
-        sh.kind = Shape::Text;
-        sh.color = color;
-        sh.pts.push_back(AcGePoint2d(t.position().x, t.position().y));
-        sh.text = ZkToUtf8(w);
-        sh.height = t.height();
-        sh.rotation = t.rotation();
-        shapes.push_back(sh);
-    }
-    void exploded(const AcDbEntity* e, const Rgb& color, int depth) {
-        AcDbVoidPtrArray parts;
-        if (e->explode(parts) != Acad::eOk) return;
-        for (int i = 0; i < parts.length(); ++i) {
-            AcDbEntity* part = (AcDbEntity*)parts[i];
-            entity(part, &color, depth + 1);
-            delete part;
-        }
-        // A block reference's attributes are entities of their own.
-        if (const AcDbBlockReference* br = AcDbBlockReference::cast(e)) {
-            AcDbObjectIterator* it = br->attributeIterator();
-            for (; it && !it->done(); it->step()) {
-                AcDbEntity* a = nullptr;
-                if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) == Acad::eOk && a) {
-                    entity(a, &color, depth + 1);
-                    a->close();
-                }
-            }
-            delete it;
-        }
     }
 };
 
@@ -248,7 +227,7 @@ bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::str
         err = "no drawing";
         return false;
     }
-    Collector col(db);
+    Collector col;
     AcDbBlockTable* bt = nullptr;
     if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) {
         err = "the drawing has no block table";
@@ -266,7 +245,7 @@ bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::str
         for (; !it->done(); it->step()) {
             AcDbEntity* e = nullptr;
             if (it->getEntity(e, AcDb::kForRead) != Acad::eOk || !e) continue;
-            col.entity(e, nullptr, 0);
+            col.entity(e);
             e->close();
         }
         delete it;
