@@ -382,6 +382,29 @@ TEST_F(ScriptRun, OutputLineWithoutImageLeavesTheIdsAlone) {
   EXPECT_EQ(script.m_aVariable[4].m_dValue, 1.0);
 }
 
+TEST_F(ScriptRun, MessageBoxGetsTheTextAndFlags) {
+  ZkScriptedAnswers answers;
+  answers.push(IDNO);
+  JScript script = WithCode({L"jmessage(\"继续？\", 0x24); r = g_nJResult0;"});
+  script.m_aVariable.Add(Var(L"r", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
+  ASSERT_EQ(answers.shown().size(), 1u);
+  EXPECT_EQ(answers.shown()[0].text, L"继续？");
+  EXPECT_EQ(answers.shown()[0].type, (UINT)(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, (double)IDNO);
+}
+
+TEST_F(ScriptRun, BracesInStringsAndInitialisersReachTheScriptUnchanged) {
+  JScript script = WithCode({L"t = \"a}b{c}\";", L"int arr[2] = {1, 2};", L"if (arr[1] == 2) { n = arr[0] + arr[1]; }"});
+  script.m_aVariable.Add(Text(L"t", L"", 2));
+  script.m_aVariable.Add(Var(L"n", 0, 2));
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
+  EXPECT_EQ(script.m_aVariable[0].m_sValue, CString(L"a}b{c}"));
+  EXPECT_EQ(script.m_aVariable[1].m_dValue, 3.0);
+}
+
 TEST_F(ScriptRun, CalculateAssignsTheExpressionsValue) {
   JScript script = WithCode({L"double w = 1.5;", L"JCalculate(\"w * (3 + 4)\"); r = g_dJResult0;"});
   script.m_aVariable.Add(Var(L"r", 0, 2, 3));
