@@ -32,8 +32,8 @@ AcGeMatrix3d zkEdDisplayToWorld(const ZkEdView& v);
 // Listeners of system-variable changes: called before (after = false) and
 // after a set, with the name in capitals and whether the set succeeded.
 typedef std::function<void(const std::wstring& name, bool after, bool success)> ZkEdSysVarListener;
-int zkEdAddSysVarListener(ZkEdSysVarListener listener);
-void zkEdRemoveSysVarListener(int cookie);
+ACAD_API int zkEdAddSysVarListener(ZkEdSysVarListener listener);
+ACAD_API void zkEdRemoveSysVarListener(int cookie);
 
 // A selection set's members (false: no such set).
 bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids);
