@@ -109,16 +109,21 @@ TEST_F(ScriptRun, StatusBarFollowsTheRun) {
   f.bar.SetPaneText(1, L"before");
   std::vector<std::wstring> seen;
   OnMessage([&](const std::wstring&) { seen.push_back(std::wstring(f.bar.GetPaneText(1))); });
+  JScript called = WithCode({L"jmessage(\"c\", 0);"});
+  const std::string calledPath = Native("scripts/called.qnf");
+  ASSERT_EQ(called.SaveNoEncryptFile(CString(calledPath.c_str())), 1);
   JScript script = WithCode({L"jmessage(\"a\", 0);", L"JCallFunction(\"TestNothing\", \"p=|==|=q\", \"\");",
-                             L"jmessage(\"b\", 0);"});
+                             L"jmessage(\"b\", 0);", L"jcall(\"called.qnf\", 0, \"\");"});
   CRunJScriptOut out;
   out.m_sScriptPath = ScriptPath("scripts/main.qnf");
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out, nullptr, &f.bar), 1) << Narrow(out.m_sError);
   STDGlobeInfo()->DelFunction(L"QN_TestNothing", 0);
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], L"编译" + std::wstring(out.m_sScriptPath));
   // Empty parameters are left out of the text.
   EXPECT_EQ(seen[1], L"执行...TestNothing p q");
+  // A called script shows its path while it runs.
+  EXPECT_EQ(seen[2], L"执行..." + std::wstring(CString(calledPath.c_str())));
   // Cleared after a successful run; the other panes are not the run's.
   EXPECT_EQ(f.bar.GetPaneText(1), CString());
   EXPECT_EQ(f.bar.GetPaneText(0), CString());
