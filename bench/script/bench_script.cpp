@@ -1,0 +1,145 @@
+// Script runs end to end: the rectangle example through CRunJScript, warm
+// (the prelude reused) and cold (the interpreter rebuilt and the prelude
+// parsed), and what the prelude itself costs to parse and to reuse.
+#include <G__ci.h>
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <FrameGlobeInfo.h>
+#include <STDGlobeInfo.h>
+#include <zkwin.h>
+
+#include "RunJScript.h"
+#include "RunJScriptOut.h"
+#include "SampleScripts.h"
+
+namespace {
+
+std::string g_root;
+std::string g_prelude;
+JScript g_rectangle;
+int g_counter = 0;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string PreludePath() { return g_root + "/Support/Script/script.cxx"; }
+
+// A staged tree in a temporary folder holding the prelude; the rectangle
+// built from its source text.
+bool Setup() {
+  if (!g_root.empty()) return true;
+  char pattern[] = "/tmp/zk_bench_script_XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_root = pattern;
+  if (system(("mkdir -p '" + g_root + "/Support/Script' '" + g_root + "/Support/Location'").c_str()) != 0) return false;
+  STDGlobeInfo()->SetRootPath(CString(g_root.c_str()) + L"/");
+  CFrameGlobeInfo fresh;
+  *FrameGlobeInfo() = fresh;
+  g_prelude = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/prelude/script.cxx");
+  WriteAll(PreludePath(), g_prelude);
+  CString error;
+  const std::string source = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt");
+  return !g_prelude.empty() && BuildSampleScript(CString(ZkFromUtf8(source).c_str()), g_rectangle, error);
+}
+
+void Cleanup() {
+  if (!g_root.empty() && system(("rm -rf '" + g_root + "'").c_str()) != 0) g_root.clear();
+}
+
+bool RunRectangle() {
+  JScript script = g_rectangle;
+  CRunJScriptOut out;
+  out.m_sScriptPath = CString((g_root + "/rectangle.qnf").c_str());
+  return CRunJScript::ExecuteScript(script, out) == 1 && out.m_cDatabase.m_aImage.GetSize() == 6;
+}
+
+// A prelude text the interpreter has not seen: it rebuilds and parses.
+std::string FreshPrelude(const std::string& base) { return base + "\n// " + std::to_string(++g_counter) + "\n"; }
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// The rectangle run as the parameter frame runs it again and again. arg 1:
+// everything, the prelude included, compiled without optimisation.
+void BM_RectangleWarm(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  if (state.range(0) == 1) G__cint_setoptimize(0);
+  WriteAll(PreludePath(), FreshPrelude(g_prelude));
+  if (!RunRectangle()) state.SkipWithError("run failed");
+  for (auto _ : state)
+    if (!RunRectangle()) state.SkipWithError("run failed");
+  G__cint_setoptimize(-1);
+  WriteAll(PreludePath(), g_prelude);
+}
+BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(10)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+// The first rectangle run of an interpreter: rebuilt, prelude parsed, run.
+void BM_RectangleCold(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteAll(PreludePath(), FreshPrelude(g_prelude));
+    state.ResumeTiming();
+    if (!RunRectangle()) state.SkipWithError("run failed");
+  }
+  WriteAll(PreludePath(), g_prelude);
+}
+BENCHMARK(BM_RectangleCold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+// Loading a first file of a run directly. arg 0: a one-line file (the
+// interpreter's rebuild alone); 1: the prelude, new text (rebuild and parse);
+// 2: the prelude again (its globals reset); 3: as 1 compiled without
+// optimisation.
+void BM_PreludeLoad(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  const int mode = (int)state.range(0);
+  const std::string path = g_root + "/first.cxx";
+  if (mode == 3) G__cint_setoptimize(0);
+  if (mode == 2) {
+    WriteAll(path, g_prelude);
+    G__scratch_all();
+    if (G__loadfile(path.c_str()) != 0) state.SkipWithError("prelude did not load");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (mode == 0) WriteAll(path, "int zk_bench_first = " + std::to_string(++g_counter) + ";\n");
+    if (mode == 1 || mode == 3) WriteAll(path, FreshPrelude(g_prelude));
+    state.ResumeTiming();
+    G__scratch_all();
+    if (G__loadfile(path.c_str()) != 0) state.SkipWithError("did not load");
+  }
+  G__cint_setoptimize(-1);
+}
+BENCHMARK(BM_PreludeLoad)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(5)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreludeLoad)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(10)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Cleanup();
+  return 0;
+}
