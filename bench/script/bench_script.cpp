@@ -47,12 +47,15 @@ bool Setup() {
   if (!g_root.empty()) return true;
   char pattern[] = "/tmp/zk_bench_script_XXXXXX";
   if (!mkdtemp(pattern)) return false;
+  if (!G__getcintready() && G__init_cint("cint") != G__INIT_CINT_SUCCESS) return false;
   g_root = pattern;
   if (system(("mkdir -p '" + g_root + "/Support/Script' '" + g_root + "/Support/Location'").c_str()) != 0) return false;
   STDGlobeInfo()->SetRootPath(CString(g_root.c_str()) + L"/");
   CFrameGlobeInfo fresh;
   *FrameGlobeInfo() = fresh;
-  g_prelude = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/prelude/script.cxx");
+  // ZK_BENCH_PRELUDE names another prelude to compare with.
+  const char* other = getenv("ZK_BENCH_PRELUDE");
+  g_prelude = ReadAll(other ? std::string(other) : std::string(ZK_SOURCE_DIR) + "/framework/script/prelude/script.cxx");
   WriteAll(PreludePath(), g_prelude);
   CString error;
   const std::string source = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/rectangle.txt");
@@ -84,7 +87,10 @@ void BM_RectangleWarm(benchmark::State& state) {
   WriteAll(PreludePath(), FreshPrelude(g_prelude));
   if (!RunRectangle()) state.SkipWithError("run failed");
   for (auto _ : state)
-    if (!RunRectangle()) state.SkipWithError("run failed");
+    if (!RunRectangle()) {
+      state.SkipWithError("run failed");
+      break;
+    }
   G__cint_setoptimize(-1);
   WriteAll(PreludePath(), g_prelude);
 }
@@ -98,7 +104,10 @@ void BM_RectangleCold(benchmark::State& state) {
     state.PauseTiming();
     WriteAll(PreludePath(), FreshPrelude(g_prelude));
     state.ResumeTiming();
-    if (!RunRectangle()) state.SkipWithError("run failed");
+    if (!RunRectangle()) {
+      state.SkipWithError("run failed");
+      break;
+    }
   }
   WriteAll(PreludePath(), g_prelude);
 }
@@ -125,7 +134,10 @@ void BM_PreludeLoad(benchmark::State& state) {
     if (mode == 1 || mode == 3) WriteAll(path, FreshPrelude(g_prelude));
     state.ResumeTiming();
     G__scratch_all();
-    if (G__loadfile(path.c_str()) != 0) state.SkipWithError("did not load");
+    if (G__loadfile(path.c_str()) != 0) {
+      state.SkipWithError("did not load");
+      break;
+    }
   }
   G__cint_setoptimize(-1);
 }
