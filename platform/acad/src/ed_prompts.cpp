@@ -197,7 +197,8 @@ bool runTransparent(const std::wstring& answer) {
     acedRunCommandLine(cmd->globalName());
     g_initFlags = flags;
     g_keywords = keywords;
-    acutPrintf(L"\nResuming command.");
+    const auto& active = zkEdActiveCommands();
+    if (!active.empty()) acutPrintf(L"\nResuming %ls command.", active.back().c_str());
     return true;
 }
 

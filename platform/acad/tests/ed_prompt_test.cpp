@@ -373,3 +373,91 @@ TEST(EdPrint, WideFormatsFollowMfc) {
         EXPECT_EQ(g_log, c.expected);
     }
 }
+
+TEST(EdPrompt, PolarAnswers) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> input;   // the last answer is the one checked
+        int rc;
+        double x, y, z;
+    } cases[] = {
+        {"distance and angle from the origin", {L"5<90"}, RTNORM, 0, 5, 0},
+        {"negative angle", {L"2<-90"}, RTNORM, 0, -2, 0},
+        {"relative polar", {L"1,1,4", L"@2<0"}, RTNORM, 3, 1, 4},
+        {"relative polar backwards", {L"1,1", L"@2<180"}, RTNORM, -1, 1, 0},
+        {"relative to the last point alone", {L"7,8", L"@"}, RTNORM, 7, 8, 0},
+        {"bad angle asks again", {L"3<abc", L"3<0"}, RTNORM, 3, 0, 0},
+        {"two angles are no answer", {L"3<0<0", L"1,2"}, RTNORM, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        ads_point p = {0, 0, 0};
+        if (c.input.size() == 2 && c.input[1][0] == L'@') {
+            ASSERT_EQ(acedGetPoint(nullptr, L"\nFrom: ", p), RTNORM);
+        }
+        EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), c.rc);
+        EXPECT_NEAR(p[0], c.x, 1e-12);
+        EXPECT_NEAR(p[1], c.y, 1e-12);
+        EXPECT_NEAR(p[2], c.z, 1e-12);
+    }
+}
+
+namespace {
+int g_transparentRuns = 0;
+void transparentCount() { ++g_transparentRuns; }
+void transparentAsks() {
+    ads_point p;
+    if (acedGetPoint(nullptr, L"\nInner point: ", p) == RTNORM) ++g_transparentRuns;
+}
+void outerPoint() {
+    ads_point p;
+    acedGetPoint(nullptr, L"\nOuter point: ", p);
+}
+}  // namespace
+
+TEST(EdPrompt, TransparentCommandsAtPrompts) {
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TRANSP", L"ZKT", L"ZKT", ACRX_CMD_TRANSPARENT, transparentCount), Acad::eOk);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TRANSP", L"ZKTASK", L"ZKTASK", ACRX_CMD_TRANSPARENT, transparentAsks), Acad::eOk);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TRANSP", L"ZKMODAL", L"ZKMODAL", ACRX_CMD_MODAL, transparentCount), Acad::eOk);
+    ASSERT_EQ(acedRegCmds->addCommand(L"ZK_TRANSP", L"ZKOUTERPT", L"ZKOUTERPT", ACRX_CMD_MODAL, outerPoint), Acad::eOk);
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> input;
+        const wchar_t* keywords;
+        int rc;
+        double x;
+        int runs;
+        const wchar_t* message;
+    } cases[] = {
+        {"runs and asks again", {L"'zkt", L"1,2"}, nullptr, RTNORM, 1, 1, L"\nPoint: 'zkt\nPoint: 1,2"},
+        {"with prompts of its own", {L"'ZKTASK 9,9", L"4,0"}, nullptr, RTNORM, 4, 1, L"\nInner point: 9,9"},
+        {"keywords still hold afterwards", {L"'zkt", L"c"}, L"Close", RTKWORD, 0, 1, nullptr},
+        {"modal command refused", {L"'zkmodal", L"5,5"}, nullptr, RTNORM, 5, 0, L"may not be invoked transparently"},
+        {"unknown command", {L"'nosuch", L"6,6"}, nullptr, RTNORM, 6, 0, L"Unknown command \"NOSUCH\"."},
+        {"cancelled inside", {L"'zktask", L"ESC", L"2,2"}, nullptr, RTNORM, 2, 0, nullptr},
+        {"input ends inside", {L"'zktask"}, nullptr, RTCAN, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Typed t(c.input);
+        g_transparentRuns = 0;
+        if (c.keywords) acedInitGet(0, c.keywords);
+        ads_point p = {0, 0, 0};
+        EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), c.rc);
+        EXPECT_EQ(p[0], c.x);
+        EXPECT_EQ(g_transparentRuns, c.runs);
+        if (c.message) {
+            EXPECT_NE(g_log.find(c.message), std::wstring::npos) << std::string(g_log.begin(), g_log.end());
+        }
+    }
+    {
+        // Inside a command: the command goes on, and the run does not fail.
+        Typed t({L"zkouterpt", L"'zkt", L"1,1"});
+        g_transparentRuns = 0;
+        EXPECT_EQ(acedRunInput(), 1) << std::string(acedHostLastError(), acedHostLastError() + wcslen(acedHostLastError()));
+        EXPECT_EQ(g_transparentRuns, 1);
+        EXPECT_NE(g_log.find(L"\nResuming ZKOUTERPT command.\nOuter point: 1,1"), std::wstring::npos);
+    }
+    acedRegCmds->removeGroup(L"ZK_TRANSP");
+}
