@@ -99,20 +99,46 @@ private:
 };
 
 LineSource* g_source = nullptr;
-bool g_fromQueue = false;   // the command running now was typed through automation
+bool g_atIdle = false;      // the "Command:" prompt is reading
+bool g_fromQueue = false;   // the lines read now are queued typed input
 bool g_dialogStarved = false;
 
-// Prompts and dialogs read here: from the queue while a queued command runs
-// (waiting for more text), else from the host's own input.
+// Queued typed input, put in front of the input and read from there.
+bool takeQueued(std::wstring& line) {
+    if (acedHostQueuedInput() == 0) return false;
+    acedHostIdle();
+    g_fromQueue = true;
+    return acedReadInputLine(line);
+}
+
+// Prompts, dialogs and the "Command:" prompt read here once the lines split
+// before are used up. A command typed through automation reads its answers
+// from the queue (waiting for more); others from the host's own input, while
+// automation requests are served. At the "Command:" prompt queued input may
+// come in while the host waits.
 bool readLine(std::wstring& line) {
-    if (g_fromQueue) {
+    if (g_fromQueue && !g_atIdle) {
         for (;;) {
-            if (acAxNextTypedLine(line)) return true;
+            if (takeQueued(line)) return true;
             if (acAxQuitRequested() || !acAxListening()) return false;
             acAxServe(-1);
         }
     }
-    return g_source->next(line, false) == 1;
+    if (!g_atIdle) return g_source->next(line, false) == 1;
+    for (;;) {
+        if (takeQueued(line)) return true;
+        if (acAxQuitRequested()) return false;
+        int r = g_source->next(line, true);
+        if (r == 1) {
+            g_fromQueue = false;
+            return true;
+        }
+        if (r == 0) {
+            // The host's own input has ended: automation may still type.
+            if (!acAxListening()) return false;
+            acAxServe(-1);
+        }
+    }
 }
 
 int usage(const char* msg) {
@@ -189,43 +215,31 @@ int main(int argc, char** argv) {
     acrxLoadStartupApps();
 
     int code = 0;
-    bool ownInputEnded = false;
     for (;;) {
-        // The idle point: typed input queued by automation runs first.
+        // The idle point: requests waiting are served and queued typed input
+        // goes in front of the host's own.
         if (acAxListening()) acAxServe(0);
         if (acAxQuitRequested()) break;
+        // Lines queued once stay the queue's until the host's own input is read again.
+        if (acedHostIdle() > 0) g_fromQueue = true;
+        acutPrintf(L"\nCommand: ");
         std::wstring line;
-        if (acAxNextTypedLine(line)) {
-            acutPrintf(L"\nCommand: %ls", line.c_str());
-            g_fromQueue = true;
-            int rc = acedRunCommandLine(line);
-            g_fromQueue = false;
-            if (rc == RTERROR) {
-                // The host goes on serving; the run as a whole has failed.
-                fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
-                code = 1;
-            }
-            continue;
+        g_atIdle = true;
+        bool got = acedReadInputLine(line);
+        g_atIdle = false;
+        if (!got) {
+            acutPrintf(L"\n");
+            break;
         }
-        if (!ownInputEnded) {
-            acutPrintf(L"\nCommand: ");
-            int r = source.next(line, true);
-            if (r == 2) continue;
-            if (r == 0) {
-                acutPrintf(L"\n");
-                ownInputEnded = true;
-                continue;
-            }
-            acutPrintf(L"%ls", line.c_str());
-            if (acedRunCommandLine(line) == RTERROR) {
-                fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
-                code = 1;
-                break;
-            }
-            continue;
+        acutPrintf(L"%ls", line.c_str());
+        bool queued = g_fromQueue;
+        int rc = acedRunCommandLine(line);
+        if (rc == RTERROR) {
+            fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
+            code = 1;
+            // A failed command typed through automation leaves the host serving; the run has failed all the same.
+            if (!queued) break;
         }
-        if (!acAxListening()) break;
-        acAxServe(-1);
     }
     acAxStopListening();
     if (code == 0 && g_dialogStarved) {

@@ -29,15 +29,16 @@
 //   "Quit"                     "OK"
 // Errors: "ERR <message>" (unknown request, bad argument, no document …).
 //
-// SendCommand types text into the active document's command line. Lines end
-// at LF or CR; a blank ends an answer as Enter does (the host's input rule); a
-// last piece with no line end and no final blank stays typed and is completed
-// by the text of the next SendCommand, as on AutoCAD's command line. Typed
-// lines are queued and run at the host's next idle point: between its own
-// input lines, never inside a running command; a prompt of a command started
-// from the queue reads its answers from the queue (waiting for more text when
-// it is empty). SendCommand returns once the text is queued, not when the
-// command has run. Quit ends the host at its next idle point.
+// SendCommand types text into the active document's command line: it goes to
+// the main window's keyboard buffer (acedHostPostTyped), so ESC cancels and
+// each line end (LF, CR or CR LF) queues a line; a blank at the very end of
+// the text completes the line too (a blank is Enter), while a last piece with
+// neither stays typed and is completed by the next SendCommand, as on
+// AutoCAD's command line. Queued lines run at the host's next idle point:
+// between its own input lines, never inside a running command; a prompt of a
+// command started from the queue reads its answers from the queue (waiting for
+// more text when it is empty). SendCommand returns once the text is queued,
+// not when the command has run. Quit ends the host at its next idle point.
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -102,7 +103,5 @@ ACAD_API void acAxStopListening();
 // descriptor is readable: 2. Otherwise 1 (something served or the time passed),
 // 0 when not listening.
 ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
-// The next typed line queued by SendCommand (false: none).
-ACAD_API bool acAxNextTypedLine(std::wstring& line);
 ACAD_API bool acAxQuitRequested();
 ACAD_API const std::wstring& acAxHostError();

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <algorithm>
 #include <cwctype>
-#include <deque>
 #include <vector>
 #include <zkwin.h>
 #include "acdocman.h"
+#include "aced.h"
 #include "ax_wire.h"
 
 namespace {
@@ -29,8 +29,6 @@ struct Host {
     std::vector<Conn> conns;
     bool visible = false;
     int windowState = 1;
-    std::deque<std::wstring> typed;
-    std::wstring partial;   // typed text not ended yet
     bool quit = false;
     std::wstring error;
 };
@@ -56,23 +54,21 @@ bool commandRunning() {
     return d && d->commandDepth() > 0;
 }
 
-// Text typed at the command line: lines end at LF or CR; an unended last piece
-// waits for more unless its last character is a blank (Enter).
-void queueTyped(const std::wstring& text) {
-    Host& h = host();
-    std::wstring all = h.partial + text;
-    h.partial.clear();
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == L'\n' || all[i] == L'\r') {
-            h.typed.push_back(all.substr(start, i - start));
-            if (all[i] == L'\r' && i + 1 < all.size() && all[i + 1] == L'\n') ++i;
-            start = i + 1;
+// Text typed at the command line goes to the main window's keyboard buffer,
+// which queues a line at each line end for the host's next idle point. CR LF
+// is one line end; a blank at the very end completes the line, as Enter does.
+void postTyped(const std::wstring& text) {
+    std::wstring t;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r') {
+            t += L'\n';
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else {
+            t += text[i];
         }
-    std::wstring rest = all.substr(start);
-    if (rest.empty()) return;
-    if (rest.back() == L' ') h.typed.push_back(rest);
-    else h.partial = rest;
+    }
+    if (!t.empty() && t.back() == L' ') t += L'\n';
+    acedHostPostTyped(t);
 }
 
 std::wstring handle(const std::wstring& req) {
@@ -117,7 +113,7 @@ std::wstring handle(const std::wstring& req) {
     }
     if (verb == L"SendCommand") {
         if (!curDoc()) return L"ERR No document is open.";
-        queueTyped(arg);
+        postTyped(arg);
         return L"OK";
     }
     if (verb == L"Quit") {
@@ -267,14 +263,6 @@ int acAxServe(int timeoutMs, int waitFd) {
         if (timeoutMs == 0 || served || h.quit) return 1;
         if (timeoutMs > 0 && nowMs() >= end) return 1;
     }
-}
-
-bool acAxNextTypedLine(std::wstring& line) {
-    Host& h = host();
-    if (h.typed.empty()) return false;
-    line = h.typed.front();
-    h.typed.pop_front();
-    return true;
 }
 
 bool acAxQuitRequested() { return host().quit; }

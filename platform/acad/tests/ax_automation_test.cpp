@@ -64,10 +64,13 @@ std::string ask(int fd, const std::string& req) {
     EXPECT_EQ((ssize_t)f.size(), send(fd, f.data(), f.size(), MSG_NOSIGNAL));
     return serveAndRead(fd);
 }
+// The lines the main window has queued, as the next idle point hands them on.
 std::vector<std::wstring> drainTyped() {
+    acedSetInputReader(nullptr);
+    acedHostIdle();
     std::vector<std::wstring> out;
     std::wstring l;
-    while (acAxNextTypedLine(l)) out.push_back(l);
+    while (acedReadInputLine(l)) out.push_back(l);
     return out;
 }
 
@@ -162,7 +165,7 @@ TEST_F(AxHost, AnswersTheApplicationMembers) {
 }
 
 TEST_F(AxHost, SendCommandQueuesTypedLines) {
-    // Blanks stay inside a line; a line ends at LF, CR, CR LF or a final blank.
+    // Blanks stay inside a line; a line ends at LF, CR, CR LF or a blank at the very end.
     EXPECT_EQ(ask(fd, "SendCommand LINE 0,0 1,1\n\nZK_LOADBAR "), frame("OK"));
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"LINE 0,0 1,1", L"", L"ZK_LOADBAR "}));
     EXPECT_EQ(ask(fd, "SendCommand A\r\nB\rC\n"), frame("OK"));
@@ -175,6 +178,9 @@ TEST_F(AxHost, SendCommandQueuesTypedLines) {
     // UTF-8 both ways.
     EXPECT_EQ(ask(fd, "SendCommand \xE7\xBB\x98\xE5\x9B\xBE\n"), frame("OK"));
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"\u7ed8\u56fe"}));
+    // ESC cancels what was typed, as the key does.
+    EXPECT_EQ(ask(fd, "SendCommand ZKLI\x1b" "ZKLINE\n"), frame("OK"));
+    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"ESC", L"ZKLINE"}));
 }
 
 TEST_F(AxHost, RequestsSplitAcrossWritesAndSeveralInOneWrite) {
