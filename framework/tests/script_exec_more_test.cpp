@@ -623,6 +623,21 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
   EXPECT_FALSE(RunningScript().IsRunning());
 }
 
+TEST(RunningScriptBar, BarInfoGoesToPaneOneOfTheStatusBar) {
+  StatusFrame f;
+  CRunningScript& rs = RunningScript();
+  rs.m_pStatusBar = &f.bar;
+  rs.SetBarInfo(L"abc");
+  rs.m_pStatusBar = nullptr;
+  EXPECT_EQ(f.bar.GetPaneText(1), CString(L"执行...abc"));
+  EXPECT_EQ(f.bar.GetPaneText(0), CString());
+  // Without a status bar only the text is kept.
+  rs.SetBarInfo(L"def");
+  EXPECT_EQ(rs.GetBarInfo(), CString(L"执行...def"));
+  EXPECT_EQ(f.bar.GetPaneText(1), CString(L"执行...abc"));
+  rs.Reset();
+}
+
 TEST(ScriptDebugInfo, KeepsNothingAndGivesItsHeader) {
   CJDebugInfo log;
   EXPECT_EQ(log.AddSysTime(L"build"), CString());
