@@ -962,7 +962,9 @@ class Engine {
     }
     if (ptu->TheModule) {
       runLateInstances(ptu->TheModule.get());
-      prepareModule(*ptu->TheModule, levelFor(text));
+      // The prelude is compiled at every interpreter start and holds thin
+      // wrappers: optimising it would double that cost for nothing.
+      prepareModule(*ptu->TheModule, optMode >= 0 ? optMode : 0);
     }
     t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
