@@ -158,7 +158,8 @@ CINT_API int G__tag_memfunc_reset();
 // next G__scratch_all rebuild it; default 262144 (256 MB).
 CINT_API void G__cint_setrebuildbound(long kilobytes);
 // Optimisation of script code: -1 (default) optimises inputs that hold a
-// loop and no others, 0 none, 1 or 2 that level for every input.
+// loop and no others (never the prelude), 0 none, 1 or 2 that level for
+// every input.
 CINT_API void G__cint_setoptimize(int mode);
 // Number of interpreters created in this process so far.
 CINT_API int G__cint_interpretercount();
