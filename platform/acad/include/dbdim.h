@@ -3,6 +3,8 @@
 #include <string>
 #include "dbmain.h"
 
+class AcDbDimStyleTableRecord;
+
 class ACAD_API AcDbDimension : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbDimension);
@@ -43,6 +45,10 @@ public:
         AcDbObjectId blk, blk1, blk2;   // arrow blocks of the style (null: closed filled)
     };
     Vars styleVars() const;
+    // Copies a dimension style's values into the dimension as its own where they differ from its style; kept
+    // as AutoCAD keeps them ("ACAD" xdata: "DSTYLE", "{", group and value pairs, "}"), which styleVars reads.
+    Acad::ErrorStatus setDimstyleData(AcDbObjectId styleId);
+    Acad::ErrorStatus setDimstyleData(const AcDbDimStyleTableRecord* record);
 
 protected:
     virtual AcGePoint3d defaultTextPosition() const = 0;

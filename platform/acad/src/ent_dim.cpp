@@ -96,28 +96,6 @@ Acad::ErrorStatus AcDbDimension::setNormal(const AcGeVector3d& v) {
     return Acad::eOk;
 }
 AcGePoint3d AcDbDimension::textPosition() const { return m_userTextPos ? m_textPos : defaultTextPosition(); }
-AcDbDimension::Vars AcDbDimension::styleVars() const {
-    Vars v;
-    const AcDbDimStyleTableRecord* r = styleRecord(m_style);
-    if (!r && database()) r = styleRecord(database()->dimstyle());
-    if (!r) return v;
-    double s = r->dimscale() > 0 ? r->dimscale() : 1.0;
-    v.asz = r->dimasz() * s;
-    v.exo = r->dimexo() * s;
-    v.exe = r->dimexe() * s;
-    v.txt = r->dimtxt() * s;
-    v.gap = std::fabs(r->dimgap()) * s;
-    v.tsz = r->dimtsz() > 0 ? r->dimtsz() * s : 0;
-    v.dle = r->dimdle() > 0 ? r->dimdle() * s : 0;
-    v.dec = r->dimdec() < 0 ? 0 : (r->dimdec() > 8 ? 8 : r->dimdec());
-    v.adec = r->dimadec() < 0 ? 0 : (r->dimadec() > 8 ? 8 : r->dimadec());
-    if (r->dimdsep() > 0) v.dsep = (wchar_t)r->dimdsep();
-    v.sah = r->dimsah() != 0;
-    v.blk = r->dimblk();
-    v.blk1 = r->dimblk1();
-    v.blk2 = r->dimblk2();
-    return v;
-}
 std::wstring AcDbDimension::formattedText() const {
     double m = 0;
     measurement(m);

@@ -518,10 +518,15 @@ TEST(DimensionKinds, DxfTypeGroupPicksTheClass) {
     for (size_t i = 0; i < got.size(); ++i) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(Acad::eOk, acdbOpenObject(e, got[i], AcDb::kForRead));
-        if (cases[i].cls) EXPECT_STREQ(cases[i].cls, e->isA()->name()) << i;
-        else EXPECT_EQ(nullptr, AcDbDimension::cast(e));
+        if (cases[i].cls) {
+            EXPECT_STREQ(cases[i].cls, e->isA()->name()) << i;
+        } else {
+            EXPECT_EQ(nullptr, AcDbDimension::cast(e));
+        }
         // the text position counts as the user's only with flag 128
-        if (auto* d = AcDbDimension::cast(e)) EXPECT_EQ((cases[i].flags & 128) == 0, d->isUsingDefaultTextPosition()) << i;
+        if (auto* d = AcDbDimension::cast(e)) {
+            EXPECT_EQ((cases[i].flags & 128) == 0, d->isUsingDefaultTextPosition()) << i;
+        }
         if (auto* r = AcDbRadialDimension::cast(e)) {
             EXPECT_TRUE(samePoint(r->center(), P(1, 2, 0)));
             EXPECT_TRUE(samePoint(r->chordPoint(), P(9, 1, 0)));
@@ -560,4 +565,84 @@ TEST(DimensionKinds, CloneKeepsEveryField) {
     ASSERT_NE(nullptr, r2);
     EXPECT_NEAR(0.75, r2->leaderLength(), kTol);
     EXPECT_TRUE(samePoint(r2->farChordPoint(), P(-1, 0, 0)));
+}
+
+TEST(DimensionStyles, ValuesOfAnotherStyleBecomeTheDimensionsOwn) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcDbObjectId dot = AcDmUtil::getArrowId(L"_Dot", &db);
+    AcDbDimStyleTable* t = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getDimStyleTable(t, AcDb::kForWrite));
+    AcDbObjectId standard;
+    ASSERT_EQ(Acad::eOk, t->getAt(L"Standard", standard));
+    auto* big = new AcDbDimStyleTableRecord;
+    big->setName(L"Big");
+    AcDbObjectId bigId;
+    ASSERT_EQ(Acad::eOk, t->add(bigId, big));
+    big->setDimasz(0.5);
+    big->setDimdec(2);
+    big->setDimblk(dot);
+    big->close();
+    t->close();
+
+    AcDbObjectId id = addToModel(&db, new AcDbRotatedDimension(0, P(0, 0, 0), P(10, 0, 0), P(0, 5, 0), nullptr, standard));
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForWrite));
+    auto* d = AcDbDimension::cast(e);
+    EXPECT_EQ(Acad::eInvalidInput, d->setDimstyleData(AcDbObjectId::kNull));
+    ASSERT_EQ(Acad::eOk, d->setDimstyleData(bigId));
+    EXPECT_EQ(standard, d->dimensionStyle());   // the style stays; its values are overridden
+    EXPECT_NEAR(0.5, d->styleVars().asz, kTol);
+    EXPECT_EQ(std::wstring(L"10.00"), d->formattedText());
+    // kept as AutoCAD keeps them: only what differs, after "DSTYLE"
+    resbuf* x = d->xData(L"ACAD");
+    ASSERT_NE(nullptr, x);
+    std::vector<int> groups;
+    int n = 0;
+    for (resbuf* rb = x; rb; rb = rb->rbnext, ++n)
+        if (n >= 3 && rb->restype == 1070 && n % 2 == 1) groups.push_back(rb->resval.rint);
+    acutRelRb(x);
+    // arrow size, decimals, the text style (none in a new record) and the arrow block
+    EXPECT_EQ((std::vector<int>{41, 271, 340, 342}), groups);
+    EXPECT_EQ(Acad::eOk, d->recomputeDimBlock());
+    e->close();
+    {
+        Parts p;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+        explodeAll(e, p);
+        e->close();
+        ASSERT_EQ(2u, p.refs.size());
+        expectRef(p.refs[0], P(0, 5, 0), kPi, 0.5, L"_Dot");
+    }
+
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("own.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("own.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\nfor e in a.errors: print(e.message)\n"
+                           "d = doc.modelspace().query('DIMENSION')[0]\nov = d.override()\n"
+                           "print('OV', ov.get('dimasz'), ov.get('dimdec'), d.dxf.dimstyle)\n",
+                           out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("OV 0.5 2 Standard")) << out;
+
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("own.dxf").c_str())) << back.lastError();
+    std::vector<AcDbObjectId> got = modelIds(&back);
+    ASSERT_EQ(1u, got.size());
+    {
+        Parts p;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, got[0], AcDb::kForRead));
+        EXPECT_EQ(std::wstring(L"10.00"), AcDbDimension::cast(e)->formattedText());
+        explodeAll(e, p);
+        e->close();
+        ASSERT_EQ(2u, p.refs.size());
+        expectRef(p.refs[1], P(10, 5, 0), 0, 0.5, L"_Dot");
+    }
+    // the style's own values again: nothing of its own is kept
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForWrite));
+    d = AcDbDimension::cast(e);
+    ASSERT_EQ(Acad::eOk, d->setDimstyleData(standard));
+    EXPECT_EQ(nullptr, d->xData(L"ACAD"));
+    EXPECT_EQ(std::wstring(L"10.0000"), d->formattedText());
+    e->close();
 }
