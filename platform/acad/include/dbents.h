@@ -764,6 +764,9 @@ protected:
     std::vector<AcDbVertex*> vertices() const;
     void adoptPending();
     Acad::ErrorStatus copyVerticesFrom(const AcDbZkVertexOwner& o);
+    // Deep and wblock clones carry the vertices as owned objects; other filers leave them out.
+    void dwgOutVertexIds(AcDbDwgFiler* f) const;
+    void dwgInVertexIds(AcDbDwgFiler* f);
     AcDbObjectIdArray m_ids;
     std::vector<AcDbVertex*> m_pending;
 };

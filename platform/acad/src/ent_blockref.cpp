@@ -298,7 +298,15 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeScale3d(m_scale);
     f->writeDouble(m_rotation);
     f->writeVector3d(m_normal);
-    // attributes are owned objects of their own; copies do not share them
+    // attributes are owned objects of their own: plain copies do not share them,
+    // deep and wblock clones take copies of them along
+    if (f->filerType() == AcDb::kDeepCloneFiler || f->filerType() == AcDb::kWblockCloneFiler) {
+        AcDbObjectIdArray live;
+        for (AcDbObjectId id : m_attribs)
+            if (id.isValid() && !id.isErased()) live.append(id);
+        f->writeInt32((Adesk::Int32)live.length());
+        for (AcDbObjectId id : live) f->writeHardOwnershipId(id);
+    }
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* f) {
@@ -309,6 +317,17 @@ Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* f) {
     f->readScale3d(&m_scale);
     f->readDouble(&m_rotation);
     f->readVector3d(&m_normal);
+    if (f->filerType() == AcDb::kDeepCloneFiler || f->filerType() == AcDb::kWblockCloneFiler) {
+        Adesk::Int32 n = 0;
+        if (f->readInt32(&n) == Acad::eOk && n >= 0) {
+            m_attribs.setLogicalLength(0);
+            for (Adesk::Int32 i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+                AcDbObjectId id;
+                f->readHardOwnershipId(&id);
+                if (!id.isNull()) m_attribs.append(id);
+            }
+        }
+    }
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* f) const {

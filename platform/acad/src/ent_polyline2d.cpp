@@ -180,6 +180,29 @@ Acad::ErrorStatus AcDbZkVertexOwner::copyVerticesFrom(const AcDbZkVertexOwner& o
     return Acad::eOk;
 }
 
+static bool carriesOwnedObjects(AcDbDwgFiler* f) {
+    return f->filerType() == AcDb::kDeepCloneFiler || f->filerType() == AcDb::kWblockCloneFiler;
+}
+void AcDbZkVertexOwner::dwgOutVertexIds(AcDbDwgFiler* f) const {
+    if (!carriesOwnedObjects(f)) return;
+    AcDbObjectIdArray live;
+    for (AcDbObjectId id : m_ids)
+        if (id.isValid() && !id.isErased()) live.append(id);
+    f->writeInt32((Adesk::Int32)live.length());
+    for (AcDbObjectId id : live) f->writeHardOwnershipId(id);
+}
+void AcDbZkVertexOwner::dwgInVertexIds(AcDbDwgFiler* f) {
+    if (!carriesOwnedObjects(f)) return;
+    Adesk::Int32 n = 0;
+    if (f->readInt32(&n) != Acad::eOk || n < 0) return;
+    m_ids.setLogicalLength(0);
+    for (Adesk::Int32 i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+        AcDbObjectId id;
+        f->readHardOwnershipId(&id);
+        if (!id.isNull()) m_ids.append(id);
+    }
+}
+
 // ---- 2D polyline
 AcDb2dPolyline::AcDb2dPolyline()
     : m_type(k2dSimplePoly), m_closed(false), m_plinegen(false), m_elevation(0), m_thickness(0), m_defStart(0), m_defEnd(0), m_normal(0, 0, 1) {}
@@ -293,6 +316,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeBool(m_closed); f->writeBool(m_plinegen);
     f->writeDouble(m_elevation); f->writeDouble(m_thickness); f->writeDouble(m_defStart); f->writeDouble(m_defEnd);
     f->writeVector3d(m_normal);
+    dwgOutVertexIds(f);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb2dPolyline::dwgInFields(AcDbDwgFiler* f) {
@@ -304,6 +328,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgInFields(AcDbDwgFiler* f) {
     f->readBool(&m_closed); f->readBool(&m_plinegen);
     f->readDouble(&m_elevation); f->readDouble(&m_thickness); f->readDouble(&m_defStart); f->readDouble(&m_defEnd);
     f->readVector3d(&m_normal);
+    dwgInVertexIds(f);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb2dPolyline::dxfOutFields(AcDbDxfFiler* f) const {
@@ -442,6 +467,7 @@ Acad::ErrorStatus AcDb3dPolyline::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbEntity::dwgOutFields(f);
     f->writeInt16((Adesk::Int16)m_type);
     f->writeBool(m_closed);
+    dwgOutVertexIds(f);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dPolyline::dwgInFields(AcDbDwgFiler* f) {
@@ -451,6 +477,7 @@ Acad::ErrorStatus AcDb3dPolyline::dwgInFields(AcDbDwgFiler* f) {
     f->readInt16(&t);
     m_type = (Poly3dType)std::min(2, std::max(0, (int)t));
     f->readBool(&m_closed);
+    dwgInVertexIds(f);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dPolyline::dxfOutFields(AcDbDxfFiler* f) const {
