@@ -8,6 +8,7 @@
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edreact.h"
+#include "edvars.h"
 
 namespace {
 template <class R>
@@ -94,6 +95,11 @@ void zkEdEnsureEditorObjects() {
     done = true;
     AcDbDoubleClickEdit::desc();
     acrxSysRegistry()->atPut(L"AcEditor", acedEditorPtr());
+    // System variables: sysVarWillChange before a set, sysVarChanged after it.
+    zkEdAddSysVarListener([](const std::wstring& name, bool after, bool success) {
+        if (after) zkFireEditor([&](AcEditorReactor* r) { r->sysVarChanged(name.c_str(), success); });
+        else zkFireEditor([&](AcEditorReactor* r) { r->sysVarWillChange(name.c_str()); });
+    });
 }
 
 void AcEditor::addReactor(AcEditorReactor* r) { state().editor.add(r); }

@@ -1,0 +1,143 @@
+// The host's main frame and drawing view, and typed input sent to the main
+// window: queued, run at the next idle point.
+#include "rxmfcapi.h"   // the window layer first
+#include <deque>
+#include "test_support.h"
+
+namespace {
+std::vector<std::wstring> g_ran;
+void queuedCommand() { g_ran.push_back(L"ZKQUEUED"); }
+void askingCommand() {
+    g_ran.push_back(L"ASKING start");
+    // While this command runs, another program sends a command to the main window.
+    HWND main = adsw_acadMainWnd();
+    for (const wchar_t* t : {L"\x1b", L"ZKQUEUED", L"\r"}) {
+        COPYDATASTRUCT cds;
+        cds.dwData = 1;
+        cds.cbData = (DWORD)((wcslen(t) + 1) * 2);
+        cds.lpData = (PVOID)t;
+        ::SendMessage(main, WM_COPYDATA, (WPARAM)main, (LPARAM)&cds);
+    }
+    ads_point p;
+    acedGetPoint(nullptr, L"\nPoint: ", p);
+    g_ran.push_back(L"ASKING end " + std::to_wstring((int)p[0]));
+}
+
+struct Input {
+    explicit Input(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
+        prev = acutSetPrintSink([](const ACHAR*) {});
+        acedSetInputReader([this](std::wstring& l) {
+            if (q.empty()) return false;
+            l = q.front();
+            q.pop_front();
+            return true;
+        });
+        acedHostClearError();
+    }
+    ~Input() {
+        acedSetInputReader(nullptr);
+        acutSetPrintSink(prev);
+    }
+    std::deque<std::wstring> q;
+    AcutPrintSink prev;
+};
+
+LRESULT sendText(const wchar_t* text, ULONG_PTR data = 1, DWORD bytes = 0) {
+    COPYDATASTRUCT cds;
+    cds.dwData = data;
+    cds.cbData = bytes ? bytes : (DWORD)((wcslen(text) + 1) * 2);   // as the suite counts: UTF-16 bytes with the zero
+    cds.lpData = (PVOID)text;
+    HWND main = adsw_acadMainWnd();
+    return ::SendMessage(main, WM_COPYDATA, (WPARAM)main, (LPARAM)&cds);
+}
+
+struct Commands {
+    Commands() {
+        acedRegCmds->addCommand(L"ZK_FRAME", L"ZKQUEUED", L"ZKQUEUED", ACRX_CMD_MODAL, queuedCommand);
+        acedRegCmds->addCommand(L"ZK_FRAME", L"ASKING", L"ASKING", ACRX_CMD_MODAL, askingCommand);
+        g_ran.clear();
+        acedHostIdle();   // nothing left over from before
+        acedRunInput();
+    }
+    ~Commands() { acedRegCmds->removeGroup(L"ZK_FRAME"); }
+};
+}  // namespace
+
+TEST(EdFrame, MainFrameChildFrameAndDrawingView) {
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(adsw_acadMainWnd(), frame->GetSafeHwnd());
+    EXPECT_TRUE(::IsWindow(adsw_acadMainWnd()));
+    EXPECT_EQ(acedGetAcadFrame(), frame);   // one frame
+    CFrameWnd* active = frame->GetActiveFrame();
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(active, (CFrameWnd*)frame);
+    EXPECT_EQ(frame->MDIGetActive(), active);
+    EXPECT_EQ(active->GetParent(), (CWnd*)frame);
+    EXPECT_TRUE(active->IsKindOf(RUNTIME_CLASS(CMDIChildWnd)));
+    EXPECT_TRUE(((CWnd*)active)->GetParentFrame() == (CFrameWnd*)frame);
+
+    acDocManager->closeAll();
+    EXPECT_EQ(acedGetAcadDwgView(), nullptr);   // no drawing, no view
+    acDocManager->appContextNewDocument(nullptr);
+    CView* view = acedGetAcadDwgView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(active->GetActiveView(), view);
+    EXPECT_EQ(view->GetParentFrame(), active);
+    CString title;
+    active->GetWindowText(title);
+    EXPECT_STREQ(title, curDoc()->docTitle());
+    acDocManager->closeAll();
+}
+
+TEST(EdFrame, TypedInputSentToTheMainWindowRunsAtTheIdlePoint) {
+    Commands cmds;
+    // ESC, the text, Enter: one message each, as a command is sent from a tool bar.
+    EXPECT_TRUE(sendText(L"\x1b"));
+    EXPECT_TRUE(sendText(L"ZKQUE"));
+    EXPECT_TRUE(sendText(L"UED"));
+    EXPECT_EQ(acedHostQueuedInput(), 1);   // the cancel; the text waits for its Enter
+    EXPECT_TRUE(sendText(L"\r"));
+    EXPECT_EQ(acedHostQueuedInput(), 2);
+    EXPECT_TRUE(g_ran.empty());   // nothing runs while the message is handled
+    {
+        Input in({});
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED"}));
+    EXPECT_EQ(acedHostQueuedInput(), 0);
+}
+
+TEST(EdFrame, QueuedInputWaitsForTheRunningCommandToEnd) {
+    acDocManager->appContextNewDocument(nullptr);
+    Commands cmds;
+    {
+        Input in({L"ASKING", L"4,4", L"ZKQUEUED"});
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    // The point prompt took the typed answer, not the queued text; the queued
+    // command ran at the next "Command:" prompt, before the typed one.
+    EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ASKING start", L"ASKING end 4", L"ZKQUEUED", L"ZKQUEUED"}));
+    acDocManager->closeAll();
+}
+
+TEST(EdFrame, CopyDataOfOtherKindsAndBoundsAndCharacters) {
+    Commands cmds;
+    EXPECT_FALSE(sendText(L"ZKQUEUED\r", 2));   // not typed input
+    EXPECT_EQ(acedHostQueuedInput(), 0);
+    // No more than cbData tells is read, even without the zero.
+    const wchar_t unterminated[] = {L'Z', L'K', L'Q', L'U', L'E', L'U', L'E', L'D', L'\r', L'X', L'Y'};
+    wchar_t buf[16];
+    wmemcpy(buf, unterminated, 11);
+    EXPECT_TRUE(sendText(buf, 1, 9 * 2));
+    EXPECT_EQ(acedHostQueuedInput(), 1);
+    // Characters typed into the main window go the same way; backspace edits the line.
+    HWND main = adsw_acadMainWnd();
+    for (wchar_t c : std::wstring(L"ZKQUEUEX\bD\r")) ::SendMessage(main, WM_CHAR, (WPARAM)c, 0);
+    EXPECT_EQ(acedHostQueuedInput(), 2);
+    {
+        Input in({});
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED", L"ZKQUEUED"}));
+}
