@@ -4,6 +4,8 @@
 #include "adsdef.h"
 
 class AcGeMatrix3d;
+class AcDbViewTableRecord;
+class AcDbViewport;
 
 // Drags a selection set with the cursor; scnf gives the transform for a
 // sampled point (return RTNORM to apply it). Answered from the typed input.
@@ -66,3 +68,9 @@ ACAD_API const ACHAR* acrxProductKey();
 // The current UCS of the current drawing as the matrix from UCS to WCS.
 ACAD_API Acad::ErrorStatus acedGetCurrentUCS(AcGeMatrix3d& mat);
 ACAD_API Acad::ErrorStatus acedSetCurrentUCS(const AcGeMatrix3d& mat);
+
+// --- the view ----------------------------------------------------------------------
+// Makes a view record (centre in display coordinates, height, direction, target,
+// twist, lens) the current view of the drawing: VIEWCTR, VIEWSIZE, VIEWDIR … follow.
+// The host has one viewport per drawing; vp is not used.
+ACAD_API Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport* vp);

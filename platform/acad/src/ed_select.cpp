@@ -283,19 +283,19 @@ double aperture() {
 
 // ---- wild cards ---------------------------------------------------------------------------
 // One pattern of AutoCAD's wild-card syntax (no top-level commas), without case.
-bool matchOne(const wchar_t* p, const wchar_t* s) {
+bool matchOne(const wchar_t* p, const wchar_t* s, bool nocase) {
     while (*p) {
         wchar_t c = *p;
         if (c == L'*') {
             while (*p == L'*') ++p;
             if (!*p) return true;
             for (const wchar_t* t = s; ; ++t) {
-                if (matchOne(p, t)) return true;
+                if (matchOne(p, t, nocase)) return true;
                 if (!*t) return false;
             }
         }
         if (!*s) return false;
-        wchar_t u = (wchar_t)towupper(*s);
+        wchar_t u = nocase ? (wchar_t)towupper(*s) : *s;
         if (c == L'?') {
         } else if (c == L'#') {
             if (!iswdigit(*s)) return false;
@@ -310,9 +310,9 @@ bool matchOne(const wchar_t* p, const wchar_t* s) {
             bool hit = false;
             const wchar_t* first = q;
             while (*q && (*q != L']' || q == first)) {
-                wchar_t a = (wchar_t)towupper(*q);
+                wchar_t a = nocase ? (wchar_t)towupper(*q) : *q;
                 if (q[1] == L'-' && q[2] && q[2] != L']') {
-                    wchar_t b = (wchar_t)towupper(q[2]);
+                    wchar_t b = nocase ? (wchar_t)towupper(q[2]) : q[2];
                     if (u >= a && u <= b) hit = true;
                     q += 3;
                 } else {
@@ -325,19 +325,19 @@ bool matchOne(const wchar_t* p, const wchar_t* s) {
             p = q;
         } else {
             if (c == L'`' && p[1]) c = *++p;
-            if ((wchar_t)towupper(c) != u) return false;
+            if ((nocase ? (wchar_t)towupper(c) : c) != u) return false;
         }
         ++p;
         ++s;
     }
     return !*s;
 }
-bool wcMatch(const std::wstring& text, const std::wstring& pattern) {
+bool wcMatch(const std::wstring& text, const std::wstring& pattern, bool nocase = true) {
     std::wstring part;
     bool any = false;
     auto test = [&](const std::wstring& pat) {
-        if (!pat.empty() && pat[0] == L'~') return !matchOne(pat.c_str() + 1, text.c_str());
-        return matchOne(pat.c_str(), text.c_str());
+        if (!pat.empty() && pat[0] == L'~') return !matchOne(pat.c_str() + 1, text.c_str(), nocase);
+        return matchOne(pat.c_str(), text.c_str(), nocase);
     };
     for (size_t i = 0; i <= pattern.size(); ++i) {
         if (i == pattern.size() || pattern[i] == L',') {
@@ -809,6 +809,12 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
     }
 }
 }  // namespace
+
+int acutWcMatch(const ACHAR* string, const ACHAR* pattern) { return acutWcMatchEx(string, pattern, false); }
+int acutWcMatchEx(const ACHAR* string, const ACHAR* pattern, bool ignoreCase) {
+    if (!string || !pattern) return RTERROR;
+    return wcMatch(string, pattern, ignoreCase) ? RTNORM : RTERROR;
+}
 
 bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids) {
     auto* s = setOf(ss);

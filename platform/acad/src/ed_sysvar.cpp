@@ -470,6 +470,26 @@ AcGeMatrix3d zkEdDisplayToWorld(const ZkEdView& v) {
     return m * AcGeMatrix3d::rotation(-v.twist, AcGeVector3d::kZAxis);
 }
 
+Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport*) {
+    AcDbDatabase* db = workDb();
+    if (!db) return Acad::eNoDatabase;
+    if (!vrec) return Acad::eInvalidInput;
+    AcGePoint2d c = vrec->centerPoint();
+    AcGeVector3d dir = vrec->viewDirection();
+    double h = vrec->height();
+    if (!(h > 0) || !std::isfinite(h) || !std::isfinite(c.x) || !std::isfinite(c.y) || dir.isZeroLength()) return Acad::eInvalidInput;
+    ZkEdView v = zkEdViewOf(db);
+    v.direction = dir.normal();
+    v.target = vrec->target();
+    v.twist = vrec->viewTwist();
+    if (vrec->lensLength() > 0) v.lensLength = vrec->lensLength();
+    v.height = h;
+    // The record's centre is in display coordinates; VIEWCTR is kept in the UCS.
+    v.center = wcsToUcs(zkEdDisplayToWorld(v) * AcGePoint3d(c.x, c.y, 0), db);
+    zkEdViewOf(db) = v;
+    return Acad::eOk;
+}
+
 // ---- the environment of the current profile
 const ACHAR* acrxProductKey() { return L"Software\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804"; }
 

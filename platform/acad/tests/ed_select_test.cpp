@@ -430,3 +430,40 @@ TEST_F(SelectionSets, NestedPicks) {
     EXPECT_DOUBLE_EQ(pt[0], 100);   // a point on the picked line
     acutRelRb(refs);
 }
+
+TEST(EdWildCards, AutoCadPatterns) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* pattern;
+        bool match, matchNoCase;
+    } cases[] = {
+        {L"LWPOLYLINE", L"LINE,*POLYLINE", true, true},
+        {L"LINE", L"LINE,*POLYLINE", true, true},
+        {L"line", L"LINE", false, true},
+        {L"XLINE", L"LINE", false, false},
+        {L"A12", L"@##", true, true},
+        {L"A1B", L"@##", false, false},
+        {L"a-b", L"a.b", true, true},
+        {L"axb", L"a.b", false, false},
+        {L"CIRCLE", L"[ABC]*", true, true},
+        {L"DIM", L"[~ABC]*", true, true},
+        {L"M", L"[A-F]", false, false},
+        {L"C", L"[A-F]", true, true},
+        {L"TEXT", L"~*TEXT", false, false},
+        {L"LINE", L"~*TEXT", true, true},
+        {L"a*b", L"a`*b", true, true},
+        {L"axb", L"a`*b", false, false},
+        {L"1,2", L"1`,2", true, true},
+        {L"C:\\dir\\", L"*\\", true, true},
+        {L"C:\\dir", L"*\\", false, false},
+        {L"", L"*", true, true},
+        {L"", L"?", false, false},
+        {L"abc", L"a?c", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + wcslen(c.text)) + " / " + std::string(c.pattern, c.pattern + wcslen(c.pattern)));
+        EXPECT_EQ(acutWcMatch(c.text, c.pattern), c.match ? RTNORM : RTERROR);
+        EXPECT_EQ(acutWcMatchEx(c.text, c.pattern, true), c.matchNoCase ? RTNORM : RTERROR);
+    }
+    EXPECT_EQ(acutWcMatch(nullptr, L"*"), RTERROR);
+}

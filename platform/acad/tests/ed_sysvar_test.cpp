@@ -288,3 +288,42 @@ TEST(EdEnvironment, ProfileValuesAndFileSearch) {
     acDocManager->closeAll();
     unsetenv("ZK_REGISTRY_DIR");
 }
+
+TEST_F(SysVars, CurrentViewAndItsVariables) {
+    AcDbViewTableRecord rec;
+    rec.setCenterPoint(AcGePoint2d(5, 2.5));
+    rec.setHeight(7 * 1.05);
+    rec.setWidth(12 * 1.05);
+    rec.setViewDirection(AcGeVector3d::kZAxis);
+    ASSERT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eOk);
+    resbuf ctr{}, size{}, mn{}, mx{}, sc{};
+    ASSERT_EQ(acedGetVar(L"VIEWCTR", &ctr), RTNORM);
+    ASSERT_EQ(acedGetVar(L"VIEWSIZE", &size), RTNORM);
+    EXPECT_NEAR(ctr.resval.rpoint[0], 5, 1e-12);
+    EXPECT_NEAR(ctr.resval.rpoint[1], 2.5, 1e-12);
+    EXPECT_NEAR(size.resval.rreal, 7.35, 1e-12);
+    // The virtual screen has the screen's shape around the view.
+    ASSERT_EQ(acedGetVar(L"VSMIN", &mn), RTNORM);
+    ASSERT_EQ(acedGetVar(L"VSMAX", &mx), RTNORM);
+    ASSERT_EQ(acedGetVar(L"SCREENSIZE", &sc), RTNORM);
+    EXPECT_NEAR((mx.resval.rpoint[0] - mn.resval.rpoint[0]) / (mx.resval.rpoint[1] - mn.resval.rpoint[1]),
+                sc.resval.rpoint[0] / sc.resval.rpoint[1], 1e-12);
+    EXPECT_NEAR((mx.resval.rpoint[0] + mn.resval.rpoint[0]) / 2, 5, 1e-9);
+    // A twisted view: display coordinates turn against the world.
+    rec.setViewTwist(3.14159265358979323846 / 2);
+    rec.setCenterPoint(AcGePoint2d(0, 0));
+    ASSERT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eOk);
+    resbuf wcs{}, dcs{};
+    wcs.restype = dcs.restype = RTSHORT;
+    wcs.resval.rint = 0;
+    dcs.resval.rint = 2;
+    ads_point p = {1, 0, 0}, d;
+    ASSERT_EQ(acedTrans(p, &wcs, &dcs, 0, d), RTNORM);
+    EXPECT_NEAR(d[0], 0, 1e-12);
+    EXPECT_NEAR(d[1], 1, 1e-12);
+    ASSERT_EQ(acedGetVar(L"VIEWTWIST", &size), RTNORM);
+    EXPECT_NEAR(size.resval.rreal, 3.14159265358979323846 / 2, 1e-12);
+    rec.setHeight(0);
+    EXPECT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eInvalidInput);
+    EXPECT_EQ(acedSetCurrentView(nullptr, nullptr), Acad::eInvalidInput);
+}
