@@ -282,6 +282,26 @@ TEST_F(ScriptPrelude, ListsGrowAndCopy) {
   EXPECT_EQ(script.m_aVariable[1].m_dValue, 255.0);
 }
 
+TEST_F(ScriptPrelude, LongPolylineKeepsEveryVertex) {
+  CStringArray code;
+  code.Add(L"points p; doubles b;");
+  code.Add(L"for (int i = 0; i < 20000; i++) { p.add(point(i, i % 7, 0.5)); b.add(i % 3 == 0 ? 0.25 : 0); }");
+  code.Add(L"r = pline(p, b);");
+  JScript script;
+  script.m_aVariable.Add(Result(L"r", 0));
+  CRunJScriptOut out;
+  Run(code, script, out);
+  EXPECT_EQ(script.m_aVariable[0].m_dValue, 1.0);
+  ASSERT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  auto* pl = dynamic_cast<JPolyLine*>(out.m_cDatabase.m_aImage[0]);
+  ASSERT_NE(pl, nullptr);
+  ASSERT_EQ(pl->m_aPoint.GetSize(), 20000);
+  ASSERT_EQ(pl->m_aBulge.GetSize(), 20000);
+  EXPECT_EQ(pl->m_aPoint[19999].x, 19999.0);
+  EXPECT_EQ(pl->m_aPoint[19999].y, 19999 % 7);
+  EXPECT_EQ(pl->m_aBulge[19998], 0.25);
+}
+
 TEST_F(ScriptPrelude, EditsAndQueriesWorkOnImagesById) {
   CStringArray code;
   code.Add(L"ent a = line(point(0, 0), point(10, 0)); ent c = circle(point(0, 0), 2);");

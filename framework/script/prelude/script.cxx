@@ -139,6 +139,32 @@ int g_nLastId = 0;  // after a line: the ids it made are g_nLastId+1 .. g_nCurId
 int g_nCurId = 0;
 double g_dStartX = 0, g_dStartY = 0, g_dStartZ = 0;
 
+// A list's items as text joined by ";", in one growing block so that long
+// lists take linear time.
+template <class L>
+CString JJoin(const L& v) {
+  size_t n = 0, cap = 64;
+  char* b = (char*)malloc(cap);
+  if (!b) return CString();
+  b[0] = 0;
+  for (int i = 0; i < v.size(); i++) {
+    CString item = X2S(v[i]);
+    size_t k = (size_t)item.GetLength();
+    if (n + k + 2 > cap) {
+      while (n + k + 2 > cap) cap *= 2;
+      char* grown = (char*)realloc(b, cap);
+      if (!grown) break;
+      b = grown;
+    }
+    if (i) b[n++] = ';';
+    memcpy(b + n, item.GetBuffer(), k + 1);
+    n += k;
+  }
+  CString out(b);
+  free(b);
+  return out;
+}
+
 // Builds one output line: the first field, then "=|=" and each further field.
 struct JOutLine {
   CString s;
@@ -166,16 +192,8 @@ struct JOutLine {
     free(h);
     return *this;
   }
-  JOutLine& list(const char* key, const points& v) {
-    CString l;
-    for (int i = 0; i < v.size(); i++) l += (i ? ";" : "") + X2S(v[i]);
-    return f(key).f(l);
-  }
-  JOutLine& list(const char* key, const doubles& v) {
-    CString l;
-    for (int i = 0; i < v.size(); i++) l += (i ? ";" : "") + X2S(v[i]);
-    return f(key).f(l);
-  }
+  JOutLine& list(const char* key, const points& v) { return f(key).f(JJoin(v)); }
+  JOutLine& list(const char* key, const doubles& v) { return f(key).f(JJoin(v)); }
   // Layer and colour, left out at their defaults.
   JOutLine& lc(const char* layer, int color) {
     if (layer && *layer) t("8", layer);
