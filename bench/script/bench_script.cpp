@@ -114,6 +114,28 @@ void BM_RectangleCold(benchmark::State& state) {
 BENCHMARK(BM_RectangleCold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
+// What one drawing call costs: a run drawing arg lines in a loop.
+void BM_DrawCalls(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  JScript base;
+  JAction act;
+  act.m_aCode.Add(CString(L"for (int i = 0; i < ") + CString(std::to_string(state.range(0)).c_str()) +
+                  L"; i++) line(point(i, 0), point(i, 1));");
+  base.m_aAction.Add(act);
+  base.m_nCurAct = 0;
+  for (auto _ : state) {
+    JScript script = base;
+    CRunJScriptOut out;
+    if (CRunJScript::ExecuteScript(script, out) != 1 || out.m_cDatabase.m_aImage.GetSize() != state.range(0)) {
+      state.SkipWithError("run failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DrawCalls)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
 // Loading a first file of a run directly. arg 0: a one-line file (the
 // interpreter's rebuild alone); 1: the prelude, new text (rebuild and parse);
 // 2: the prelude again (its globals reset); 3: as 1 compiled without
