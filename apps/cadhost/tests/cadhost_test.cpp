@@ -7,8 +7,12 @@
 #include <sstream>
 #include <string>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <windows.h>
+#include <zkwin.h>
+#include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
 
@@ -39,7 +43,84 @@ int run(const std::string& cmd, std::string& out) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 int cadhost(const std::string& args, std::string& out) { return run(std::string("'") + ZK_CADHOST_EXE + "' " + args, out); }
+
+// The host reads the registry store and the runtime folder: every test gets
+// empty ones of its own, never the user's.
+struct PrivateEnvironment : ::testing::Environment {
+    void SetUp() override {
+        setenv("ZK_REGISTRY_DIR", registry.path.c_str(), 1);
+        chmod(runtime.path.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+    }
+    TempDir registry, runtime;
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PrivateEnvironment);
+
+// Checks a DXF with ezdxf: audit errors, then one line per LINE: "line x,y,z x,y,z colour".
+std::string ezdxfLines(const std::string& dxf) {
+    TempDir t;
+    writeText(t.file("check.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "print('errors', len(a.errors))\n"
+              "for e in doc.modelspace().query('LINE'):\n"
+              "    print('line %g,%g,%g %g,%g,%g %d' % (tuple(e.dxf.start) + tuple(e.dxf.end) + (e.dxf.color,)))\n");
+    std::string out;
+    run("/usr/bin/python3 '" + t.file("check.py") + "' '" + dxf + "'", out);
+    return out;
+}
+std::string narrow(const std::wstring& w) { return ZkToUtf8(w); }
+std::wstring wide(const std::string& s) { return ZkFromUtf8(s); }
+void setRegString(HKEY key, const wchar_t* name, const std::wstring& v) {
+    RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)v.c_str(), (DWORD)((v.size() + 1) * sizeof(wchar_t)));
+}
+void setRegDword(HKEY key, const wchar_t* name, DWORD v) { RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)&v, sizeof v); }
+// An application key under the product key, as the set-up program writes it.
+void registerApp(HKEY root, const std::wstring& app, DWORD loadCtrls, const std::wstring& loader) {
+    HKEY k = nullptr;
+    std::wstring path = std::wstring(acrxProductKey()) + L"\\Applications\\" + app;
+    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+    setRegDword(k, L"LOADCTRLS", loadCtrls);
+    setRegString(k, L"LOADER", loader);
+    HKEY sub = nullptr;
+    RegCreateKeyExW(k, L"Commands", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+    setRegString(sub, app.c_str(), app);
+    RegCloseKey(sub);
+    RegCloseKey(k);
+}
+// A native path as the suite writes it: a drive and backslashes.
+std::wstring windowsPath(const std::string& native) {
+    std::wstring w = L"C:" + wide(native);
+    for (auto& c : w)
+        if (c == L'/') c = L'\\';
+    return w;
+}
 }  // namespace
+
+TEST(Cadhost, PluginDrawsAndRecoloursByWindowAndTheDxfAuditsClean) {
+    TempDir t;
+    std::string dxf = t.file("out.dxf");
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                                 "ZKLINE 1,1 4,4\n"
+                                 "ZKLINE 2,8 9,2\n"
+                                 "ZKLINE 5,5 30,5\n"       // leaves the window: stays as it was
+                                 "ZKRECOLOR 0,0 10,10 1\n"
+                                 "ZKRECOLOR\n"
+                                 "20,0\n"
+                                 "40,10\n"
+                                 "3\n"
+                                 "ZKRECOLOR 100,100 200,200 5\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + dxf + "'", out), 0) << out;
+    EXPECT_NE(out.find("2 of 2 recoloured."), std::string::npos) << out;
+    EXPECT_NE(out.find("Nothing in the window."), std::string::npos) << out;
+    std::string check = ezdxfLines(dxf);
+    EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 1,1,0 4,4,0 1"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 2,8,0 9,2,0 1"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 5,5,0 30,5,0 256"), std::string::npos) << check;
+}
 
 TEST(Cadhost, ScriptLoadsPluginDrawsALineAndSavesAValidDxf) {
     TempDir t;
@@ -148,6 +229,7 @@ TEST(PluginModules, LoadRunUnloadRemovesItsCommands) {
     EXPECT_FALSE(acrxDynamicLinker->isModuleLoaded(path.c_str()));
     EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKLINE"), nullptr);
     EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKASK"), nullptr);
+    EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKRECOLOR"), nullptr);
     // Typing the command now is an unknown command, not a call into closed code.
     q = {L"ZKLINE"};
     EXPECT_EQ(acedRunInput(), 0);
@@ -174,4 +256,155 @@ TEST(PluginModules, ALockedModuleStaysAndKnowsItsNameWhileInitialising) {
     EXPECT_FALSE(acrxDynamicLinker->isModuleLoaded(path.c_str()));
     EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKLOCKEDLINE"), nullptr);
     EXPECT_NE(acedRegCmds->lookupCmd(L"ARXLOAD"), nullptr);   // the host's own commands stay
+}
+
+TEST(Cadhost, LoadsTheApplicationsRegisteredToLoadAtStart) {
+    std::string so = ZK_LINE_PLUGIN;
+    std::string dir = so.substr(0, so.rfind('/'));
+    // A Windows path to "zk_line_plugin.arx": the module is found as libzk_line_plugin.so beside it.
+    registerApp(HKEY_LOCAL_MACHINE, L"ZarnekCAD", 2, windowsPath(dir) + L"\\zk_line_plugin.arx");
+    registerApp(HKEY_LOCAL_MACHINE, L"OnCommandOnly", 4, wide(ZK_LOCKED_PLUGIN));
+    registerApp(HKEY_CURRENT_USER, L"Missing", 2, L"C:\\nowhere\\none.arx");
+    TempDir t;
+    std::string dxf = t.file("out.dxf"), out;
+    writeText(t.file("a.scr"), "ZKLINE 0,0 3,4\n");
+    ASSERT_EQ(cadhost("--script '" + t.file("a.scr") + "' --save '" + dxf + "'", out), 0) << out;
+    EXPECT_NE(out.find("Unable to load application Missing from C:\\nowhere\\none.arx."), std::string::npos) << out;
+    EXPECT_NE(ezdxfLines(dxf).find("line 0,0,0 3,4,0 256"), std::string::npos);
+    // Not marked to load at start: its commands are unknown.
+    writeText(t.file("b.scr"), "ZKLOCKEDLINE\n");
+    EXPECT_EQ(cadhost("--script '" + t.file("b.scr") + "'", out), 1) << out;
+    EXPECT_NE(out.find("Unknown command \"ZKLOCKEDLINE\"."), std::string::npos) << out;
+    HKEY k = nullptr;
+    std::wstring apps = std::wstring(acrxProductKey()) + L"\\Applications";
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+        RegDeleteTreeW(k, L"Autodesk");
+        RegCloseKey(k);
+    }
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+        RegDeleteTreeW(k, L"Autodesk");
+        RegCloseKey(k);
+    }
+    writeText(t.file("c.scr"), "ZKLINE\n");
+    EXPECT_EQ(cadhost("--script '" + t.file("c.scr") + "'", out), 1) << out;
+}
+
+TEST(Cadhost, RendersModelSpaceToSvgAndPng) {
+    TempDir t;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                                 "ZKLINE 0,0 100,50\n"
+                                 "ZKLINE 0,50 100,0\n"
+                                 "ZKLINE 10,10 20,10\n"
+                                 "ZKRECOLOR 5,5 25,15 1\n");   // the third line only
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("m.SVG") + "'", out), 0) << out;
+    std::string svg = readText(t.file("m.SVG"));
+    EXPECT_EQ(svg.compare(0, 5, "<?xml"), 0);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    size_t paths = 0;
+    for (size_t p = svg.find("<path"); p != std::string::npos; p = svg.find("<path", p + 1)) ++paths;
+    EXPECT_EQ(paths, 3u) << svg;
+    EXPECT_NE(svg.find("stroke:rgb(100%,0%,0%)"), std::string::npos) << svg;   // colour 1
+    EXPECT_NE(svg.find("stroke:rgb(0%,0%,0%)"), std::string::npos) << svg;     // colour 7 on white
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("m.png") + "'", out), 0) << out;
+    std::string png = readText(t.file("m.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    auto be32 = [&](size_t at) {
+        return ((unsigned)(unsigned char)png[at] << 24) | ((unsigned)(unsigned char)png[at + 1] << 16) |
+               ((unsigned)(unsigned char)png[at + 2] << 8) | (unsigned)(unsigned char)png[at + 3];
+    };
+    // Fitted: the longer side is 1024 plus the margins, the drawing's proportions kept.
+    EXPECT_EQ(be32(16), 1056u);
+    EXPECT_EQ(be32(20), 544u);
+    // A picture that cannot be written fails like a drawing that cannot be saved.
+    EXPECT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save /nonexistent/dir/m.png", out), 2);
+    EXPECT_NE(out.find("cannot save /nonexistent/dir/m.png"), std::string::npos) << out;
+}
+
+namespace {
+std::string err(const AcAxApplication& app) { return narrow(app.lastError()); }
+}  // namespace
+
+TEST(CadhostAutomation, AnotherProcessDrivesTheHostUntilItQuits) {
+    TempDir t;
+    std::string dxf = t.file("auto.dxf");
+    AcAxApplication app;
+    ASSERT_EQ(app.attach(), 0);   // nobody listens yet
+    ASSERT_EQ(app.start(ZK_CADHOST_EXE, {"--save", dxf}), 1) << err(app);
+    pid_t pid = app.startedPid();
+    ASSERT_GT(pid, 0);
+    bool visible = true;
+    ASSERT_EQ(app.getVisible(visible), 1) << err(app);
+    EXPECT_FALSE(visible);
+    EXPECT_EQ(app.setVisible(true), 1);
+    long count = 0;
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_EQ(count, 1);
+    std::wstring name;
+    EXPECT_EQ(app.activeDocument(name), 1);
+    EXPECT_EQ(name, L"Drawing1.dwg");
+    EXPECT_EQ(app.setWindowState(3), 1);
+    int state = 0;
+    EXPECT_EQ(app.getWindowState(state), 1);
+    EXPECT_EQ(state, 3);
+
+    // A second host for the same user is refused while this one runs.
+    std::string out;
+    EXPECT_EQ(cadhost("--listen < /dev/null", out), 2);
+    EXPECT_NE(out.find("Another CAD host is listening"), std::string::npos) << out;
+    // Another client finds the running host instead of starting one.
+    AcAxApplication other;
+    ASSERT_EQ(other.findOrStart(ZK_CADHOST_EXE), 1) << err(other);
+    EXPECT_EQ(other.startedPid(), 0);
+
+    EXPECT_EQ(app.sendCommand(L"ARXLOAD " + wide(ZK_LINE_PLUGIN) + L"\n"), 1);
+    // The second point comes with a later call while the command waits in its prompt.
+    EXPECT_EQ(other.sendCommand(L"ZKLINE 0,0 "), 1);
+    EXPECT_EQ(app.getVisible(visible), 1);   // served while the command waits
+    EXPECT_EQ(other.sendCommand(L"7,3 "), 1);
+    EXPECT_EQ(app.sendCommand(L"ZKRECOLOR -1,-1 8,8 2\n"), 1);
+    EXPECT_EQ(app.quit(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string check = ezdxfLines(dxf);
+    EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 0,0,0 7,3,0 2"), std::string::npos) << check;
+    // The socket went with the host.
+    EXPECT_NE(access(acAxSocketPath().c_str(), F_OK), 0);
+    EXPECT_EQ(other.getVisible(visible), 0);
+}
+
+TEST(CadhostAutomation, AFailedCommandLeavesTheHostServingButFailsTheRun) {
+    TempDir t;
+    std::string dxf = t.file("auto.dxf");
+    AcAxApplication app;
+    ASSERT_EQ(app.start(ZK_CADHOST_EXE, {"--save", dxf}), 1) << err(app);
+    EXPECT_EQ(app.sendCommand(L"NOSUCHCMD\n"), 1);
+    long count = 0;
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_EQ(app.documentsAdd(L"/nonexistent/x.dwt"), 0);
+    EXPECT_EQ(app.lastError(), L"Template not found: /nonexistent/x.dwt");
+    std::wstring name;
+    EXPECT_EQ(app.documentsAdd(L"acadiso.dwt", &name), 1);
+    EXPECT_EQ(name, L"Drawing2.dwg");
+    EXPECT_EQ(app.documentsCount(count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(app.quit(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(app.startedPid(), &status, 0), app.startedPid());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(access(dxf.c_str(), F_OK), 0);   // a failed run saves nothing
+}
+
+TEST(CadhostAutomation, StartFailsCleanlyWhenTheHostCannotRun) {
+    AcAxApplication app;
+    EXPECT_EQ(app.start("/nonexistent/cadhost", {}, 2000), 0);
+    EXPECT_FALSE(app.isAttached());
+    EXPECT_FALSE(app.lastError().empty());
+    // A host that ends at once (bad arguments) is noticed without waiting the whole time.
+    EXPECT_EQ(app.start(ZK_CADHOST_EXE, {"--bogus"}, 10000), 0);
+    EXPECT_NE(err(app).find("ended before it answered"), std::string::npos) << err(app);
 }

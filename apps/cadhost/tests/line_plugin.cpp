@@ -1,5 +1,6 @@
-// Test plug-in: ZKLINE draws a line from two prompted points; ZKASK asks a
-// message box. Its commands are left for the host to remove on unload.
+// Test plug-in: ZKLINE draws a line from two prompted points; ZKRECOLOR
+// selects what lies inside a prompted window and gives it a prompted colour;
+// ZKASK asks a message box. Its commands are left for the host to remove on unload.
 #include <string>
 #include <windows.h>
 #include "aced.h"
@@ -26,6 +27,37 @@ void drawLine() {
     }
     ms->close();
 }
+void recolor() {
+    ads_point a, b;
+    if (acedGetPoint(nullptr, L"\nFirst corner: ", a) != RTNORM) return;
+    if (acedGetCorner(a, L"\nOther corner: ", b) != RTNORM) return;
+    int color = 0;
+    acedInitGet(RSG_NONULL | RSG_NONEG | RSG_NOZERO, nullptr);
+    if (acedGetInt(L"\nColour number: ", &color) != RTNORM) return;
+    if (color > 256) {
+        acutPrintf(L"\nNo colour %d.", color);
+        return;
+    }
+    ads_name ss;
+    if (acedSSGet(L"W", a, b, nullptr, ss) != RTNORM) {
+        acutPrintf(L"\nNothing in the window.");
+        return;
+    }
+    Adesk::Int32 n = 0;
+    acedSSLength(ss, &n);
+    int done = 0;
+    for (Adesk::Int32 i = 0; i < n; ++i) {
+        ads_name en;
+        AcDbObjectId id;
+        AcDbEntity* ent = nullptr;
+        if (acedSSName(ss, i, en) != RTNORM || acdbGetObjectId(id, en) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (ent->setColorIndex((Adesk::UInt16)color) == Acad::eOk) ++done;
+        ent->close();
+    }
+    acedSSFree(ss);
+    acutPrintf(L"\n%d of %d recoloured.", done, (int)n);
+}
 void ask() {
     int id = MessageBoxW(nullptr, L"Keep going?", L"Line plug-in", MB_YESNO);
     acutPrintf(L"\nAnswer: %s", id == IDYES ? L"yes" : L"no");
@@ -44,6 +76,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         zkInitAppName = g_initName.c_str();
         acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDLINE", L"ZKLOCKEDLINE", ACRX_CMD_MODAL, drawLine);
         acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDASK", L"ZKLOCKEDASK", ACRX_CMD_MODAL, ask);
+        acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDRECOLOR", L"ZKLOCKEDRECOLOR", ACRX_CMD_MODAL, recolor);
     }
     return AcRx::kRetOK;
 }
@@ -54,6 +87,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acrxDynamicLinker->registerAppMDIAware(appId);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKLINE", L"ZKLINE", ACRX_CMD_MODAL, drawLine);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKASK", L"ZKASK", ACRX_CMD_MODAL, ask);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKRECOLOR", L"ZKRECOLOR", ACRX_CMD_MODAL, recolor);
     }
     return AcRx::kRetOK;
 }

@@ -32,7 +32,7 @@
 // SendCommand types text into the active document's command line: it goes to
 // the main window's keyboard buffer (acedHostPostTyped), so ESC cancels and
 // each line end (LF, CR or CR LF) queues a line; a blank at the very end of
-// the text completes the line too (a blank is Enter), while a last piece with
+// the text is the Enter that completes the line (every blank is Enter), while a last piece with
 // neither stays typed and is completed by the next SendCommand, as on
 // AutoCAD's command line. Queued lines run at the host's next idle point:
 // between its own input lines, never inside a running command; a prompt of a

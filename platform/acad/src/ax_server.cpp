@@ -56,7 +56,7 @@ bool commandRunning() {
 
 // Text typed at the command line goes to the main window's keyboard buffer,
 // which queues a line at each line end for the host's next idle point. CR LF
-// is one line end; a blank at the very end completes the line, as Enter does.
+// is one line end; a blank at the very end is the Enter that completes the line.
 void postTyped(const std::wstring& text) {
     std::wstring t;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -67,7 +67,7 @@ void postTyped(const std::wstring& text) {
             t += text[i];
         }
     }
-    if (!t.empty() && t.back() == L' ') t += L'\n';
+    if (!t.empty() && t.back() == L' ') t.back() = L'\n';   // that blank is the Enter
     acedHostPostTyped(t);
 }
 

@@ -167,14 +167,17 @@ TEST_F(AxHost, AnswersTheApplicationMembers) {
 TEST_F(AxHost, SendCommandQueuesTypedLines) {
     // Blanks stay inside a line; a line ends at LF, CR, CR LF or a blank at the very end.
     EXPECT_EQ(ask(fd, "SendCommand LINE 0,0 1,1\n\nZK_LOADBAR "), frame("OK"));
-    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"LINE 0,0 1,1", L"", L"ZK_LOADBAR "}));
+    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"LINE 0,0 1,1", L"", L"ZK_LOADBAR"}));
+    // Each blank is an Enter: the last one ends the line, one before it stays as an empty answer.
+    EXPECT_EQ(ask(fd, "SendCommand ZKLINE 0,0 1,1  "), frame("OK"));
+    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"ZKLINE 0,0 1,1 "}));
     EXPECT_EQ(ask(fd, "SendCommand A\r\nB\rC\n"), frame("OK"));
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
     // Text without an end waits for the rest, as on the command line.
     EXPECT_EQ(ask(fd, "SendCommand QN_R"), frame("OK"));
     EXPECT_TRUE(drainTyped().empty());
     EXPECT_EQ(ask(fd, "SendCommand UN \"C:\\a b.qnf\" "), frame("OK"));
-    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"QN_RUN \"C:\\a b.qnf\" "}));
+    EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"QN_RUN \"C:\\a b.qnf\""}));
     // UTF-8 both ways.
     EXPECT_EQ(ask(fd, "SendCommand \xE7\xBB\x98\xE5\x9B\xBE\n"), frame("OK"));
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"\u7ed8\u56fe"}));
