@@ -282,6 +282,22 @@ TEST_F(ScriptPrelude, ListsGrowAndCopy) {
   EXPECT_EQ(script.m_aVariable[1].m_dValue, 255.0);
 }
 
+// In GBK the second byte of 億 is "|": such texts travel in hexadecimal and
+// come out whole.
+TEST_F(ScriptPrelude, TextsWhoseBytesHoldASeparatorKeepTheirCharacters) {
+  CStringArray code;
+  code.Add(L"text(point(0, 0), 0, \"3億元\", 2, 1, 0, 3, \"億\", \"億层\", 256);");
+  JScript script;
+  CRunJScriptOut out;
+  Run(code, script, out);
+  ASSERT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  auto* text = dynamic_cast<JText*>(out.m_cDatabase.m_aImage[0]);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_sText, CString(L"3億元"));
+  EXPECT_EQ(text->m_sFont, CString(L"億"));
+  EXPECT_EQ(text->m_sLayer, CString(L"億层"));
+}
+
 TEST_F(ScriptPrelude, LongPolylineKeepsEveryVertex) {
   CStringArray code;
   code.Add(L"points p; doubles b;");
