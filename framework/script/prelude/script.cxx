@@ -139,10 +139,10 @@ int g_nLastId = 0;  // after a line: the ids it made are g_nLastId+1 .. g_nCurId
 int g_nCurId = 0;
 double g_dStartX = 0, g_dStartY = 0, g_dStartZ = 0;
 
-// A list's items as text joined by ";", in one growing block so that long
+// A list's items as text joined by sep, in one growing block so that long
 // lists take linear time.
 template <class L>
-CString JJoin(const L& v) {
+CString JJoin(const L& v, char sep) {
   size_t n = 0, cap = 64;
   char* b = (char*)malloc(cap);
   if (!b) return CString();
@@ -156,7 +156,7 @@ CString JJoin(const L& v) {
       if (!grown) break;
       b = grown;
     }
-    if (i) b[n++] = ';';
+    if (i) b[n++] = sep;
     memcpy(b + n, item.GetBuffer(), k + 1);
     n += k;
   }
@@ -192,8 +192,8 @@ struct JOutLine {
     free(h);
     return *this;
   }
-  JOutLine& list(const char* key, const points& v) { return f(key).f(JJoin(v)); }
-  JOutLine& list(const char* key, const doubles& v) { return f(key).f(JJoin(v)); }
+  JOutLine& list(const char* key, const points& v) { return f(key).f(JJoin(v, ';')); }
+  JOutLine& list(const char* key, const doubles& v) { return f(key).f(JJoin(v, ';')); }
   // Layer and colour, left out at their defaults.
   JOutLine& lc(const char* layer, int color) {
     if (layer && *layer) t("8", layer);
@@ -357,8 +357,8 @@ int block(const char* name, point p, double scale = 1, double rot = 0, int explo
           const char* layer = "", int color = 256) {
   return block(name, p, point(scale, scale, scale), rot, explode, layer, color);
 }
-// Defines the block name from the block source of a drawing file (source ""
-// takes the whole drawing); redefine 1 replaces a block of that name.
+// Defines the block name from the block source of a drawing file; redefine 1
+// replaces a block of that name.
 int defblock(const char* file, const char* source, const char* name, int redefine = 0) {
   return JOutLine("DEFBLOCK").n("70", redefine ? 1 : 0).t("1", file).t("3", source).t("2", name).out();
 }
@@ -369,9 +369,7 @@ int defblock(const char* file, const char* source, const char* name, int redefin
 struct JIds {
   CString s;
   JIds(int id) : s(X2S(id)) {}
-  JIds(const ents& v) {
-    for (int i = 0; i < v.size(); i++) s += (i ? ":" : "") + X2S(v[i]);
-  }
+  JIds(const ents& v) : s(JJoin(v, ':')) {}
 };
 // Copies moved from a to b; the last copy's id (the copies are
 // g_nLastId+1 .. g_nCurId).
