@@ -52,6 +52,8 @@ class ScriptPrelude : public frametest::StagedTree {
     BillRecord none;
     ASSERT_EQ(CRunJScript::ExecuteScript(script, watches ? *watches : none, out, nullptr, nullptr), 1)
         << Utf8(out.m_sError);
+    // The prelude itself compiles without a message.
+    EXPECT_EQ(Utf8(out.m_sError), "");
   }
 };
 
