@@ -320,6 +320,24 @@ TEST_F(ScriptPrelude, LongPolylineKeepsEveryVertex) {
   EXPECT_EQ(pl->m_aBulge[19998], 0.25);
 }
 
+// Watches read any integer and the lists back as text.
+TEST_F(ScriptPrelude, WatchesReadIntegersAndLists) {
+  CStringArray code;
+  code.Add(L"unsigned u = 7; size_t z = strlen(\"abc\"); long long big = 1LL << 40; short sh = -3;");
+  code.Add(L"points ps; ps.add(point(1, 2)); ps.add(point(3, 4.5)); ents es; es.add(3); doubles none;");
+  BillRecord watches;
+  for (const wchar_t* name : {L"u", L"z", L"big", L"sh", L"ps", L"es", L"none"}) {
+    BillItem item;
+    item.m_sName = name;
+    watches.Add(item);
+  }
+  JScript script;
+  CRunJScriptOut out;
+  Run(code, script, out, &watches);
+  const char* expected[] = {"7", "3", "1099511627776", "-3", "1,2,0;3,4.5,0", "3", ""};
+  for (int i = 0; i < 7; i++) EXPECT_EQ(Utf8(watches[i].m_sValue), expected[i]) << i;
+}
+
 TEST_F(ScriptPrelude, EditsAndQueriesWorkOnImagesById) {
   CStringArray code;
   code.Add(L"ent a = line(point(0, 0), point(10, 0)); ent c = circle(point(0, 0), 2);");

@@ -123,6 +123,10 @@ typedef JList<int> ents;
 CString X2S(double v) { char b[64]; snprintf(b, sizeof b, "%.15g", v); return CString(b); }
 CString X2S(int v) { char b[32]; snprintf(b, sizeof b, "%d", v); return CString(b); }
 CString X2S(long v) { char b[32]; snprintf(b, sizeof b, "%ld", v); return CString(b); }
+CString X2S(long long v) { char b[32]; snprintf(b, sizeof b, "%lld", v); return CString(b); }
+CString X2S(unsigned v) { return X2S((long long)v); }
+CString X2S(unsigned long v) { char b[32]; snprintf(b, sizeof b, "%lu", v); return CString(b); }
+CString X2S(unsigned long long v) { char b[32]; snprintf(b, sizeof b, "%llu", v); return CString(b); }
 CString X2S(bool v) { return CString(v ? "1" : "0"); }
 CString X2S(const char* v) { return CString(v); }
 CString X2S(const CString& v) { return v; }
@@ -164,6 +168,10 @@ CString JJoin(const L& v, char sep) {
   free(b);
   return out;
 }
+
+// A list as text: items joined by ";".
+template <class T>
+CString X2S(const JList<T>& v) { return JJoin(v, ';'); }
 
 // Builds one output line: the first field, then "=|=" and each further field.
 struct JOutLine {
