@@ -112,30 +112,24 @@ bool takeQueued(std::wstring& line) {
 }
 
 // Prompts, dialogs and the "Command:" prompt read here once the lines split
-// before are used up. A command typed through automation reads its answers
-// from the queue (waiting for more); others from the host's own input, while
-// automation requests are served. At the "Command:" prompt queued input may
-// come in while the host waits.
+// before are used up. The "Command:" prompt and the prompts of a command typed
+// through the queue take queued input or the host's own, whichever comes
+// first (once its own input has ended, a listening host waits for queued
+// input); the prompts of a command from the host's own input read only that,
+// so queued input waits for the idle point. Automation requests are served
+// while the host waits.
 bool readLine(std::wstring& line) {
-    if (g_fromQueue && !g_atIdle) {
-        for (;;) {
-            if (takeQueued(line)) return true;
-            if (acAxQuitRequested() || !acAxListening()) return false;
-            acAxServe(-1);
-        }
-    }
-    if (!g_atIdle) return g_source->next(line, false) == 1;
+    bool queueOk = g_atIdle || g_fromQueue;
     for (;;) {
-        if (takeQueued(line)) return true;
+        if (queueOk && takeQueued(line)) return true;
         if (acAxQuitRequested()) return false;
-        int r = g_source->next(line, true);
+        int r = g_source->next(line, queueOk);
         if (r == 1) {
-            g_fromQueue = false;
+            if (g_atIdle) g_fromQueue = false;
             return true;
         }
         if (r == 0) {
-            // The host's own input has ended: automation may still type.
-            if (!acAxListening()) return false;
+            if (!queueOk || !acAxListening()) return false;
             acAxServe(-1);
         }
     }

@@ -258,6 +258,22 @@ TEST(PluginModules, ALockedModuleStaysAndKnowsItsNameWhileInitialising) {
     EXPECT_NE(acedRegCmds->lookupCmd(L"ARXLOAD"), nullptr);   // the host's own commands stay
 }
 
+TEST(Cadhost, InputTypedIntoTheMainWindowRunsAtTheNextIdlePoint) {
+    TempDir t;
+    std::string dxf = t.file("out.dxf"), out;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                                 "ZKPOST\n"
+                                 "9,9\n"              // the command's own prompt: not the queued line
+                                 "ZKLINE 0,0 1,1\n");
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + dxf + "'", out), 0) << out;
+    EXPECT_NE(out.find("Point 9,9."), std::string::npos) << out;
+    std::string check = ezdxfLines(dxf);
+    size_t queued = check.find("line 5,5,0 6,6,0"), own = check.find("line 0,0,0 1,1,0");
+    ASSERT_NE(queued, std::string::npos) << check;
+    ASSERT_NE(own, std::string::npos) << check;
+    EXPECT_LT(queued, own) << check;   // before the host's next own line
+}
+
 TEST(Cadhost, LoadsTheApplicationsRegisteredToLoadAtStart) {
     std::string so = ZK_LINE_PLUGIN;
     std::string dir = so.substr(0, so.rfind('/'));

@@ -1,6 +1,6 @@
 // Test plug-in: ZKLINE draws a line from two prompted points; ZKRECOLOR
 // selects what lies inside a prompted window and gives it a prompted colour;
-// ZKASK asks a message box. Its commands are left for the host to remove on unload.
+// ZKPOST types a command into the main window; ZKASK asks a message box. Its commands are left for the host to remove on unload.
 #include <string>
 #include <windows.h>
 #include "aced.h"
@@ -58,6 +58,12 @@ void recolor() {
     acedSSFree(ss);
     acutPrintf(L"\n%d of %d recoloured.", done, (int)n);
 }
+// Types a command into the main window, as a modeless window does, then asks for a point.
+void post() {
+    acedHostPostTyped(L"ZKLINE 5,5 6,6\r");
+    ads_point p;
+    if (acedGetPoint(nullptr, L"\nPoint: ", p) == RTNORM) acutPrintf(L"\nPoint %g,%g.", p[0], p[1]);
+}
 void ask() {
     int id = MessageBoxW(nullptr, L"Keep going?", L"Line plug-in", MB_YESNO);
     acutPrintf(L"\nAnswer: %s", id == IDYES ? L"yes" : L"no");
@@ -77,6 +83,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDLINE", L"ZKLOCKEDLINE", ACRX_CMD_MODAL, drawLine);
         acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDASK", L"ZKLOCKEDASK", ACRX_CMD_MODAL, ask);
         acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDRECOLOR", L"ZKLOCKEDRECOLOR", ACRX_CMD_MODAL, recolor);
+        acedRegCmds->addCommand(L"ZK_LOCKED_PLUGIN", L"ZKLOCKEDPOST", L"ZKLOCKEDPOST", ACRX_CMD_MODAL, post);
     }
     return AcRx::kRetOK;
 }
@@ -88,6 +95,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKLINE", L"ZKLINE", ACRX_CMD_MODAL, drawLine);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKASK", L"ZKASK", ACRX_CMD_MODAL, ask);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKRECOLOR", L"ZKRECOLOR", ACRX_CMD_MODAL, recolor);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKPOST", L"ZKPOST", ACRX_CMD_MODAL, post);
     }
     return AcRx::kRetOK;
 }
