@@ -212,6 +212,13 @@ TEST(PluginModules, LoadRunUnloadRemovesItsCommands) {
     ASSERT_TRUE(acrxLoadModule(path.c_str(), false));
     EXPECT_TRUE(acrxDynamicLinker->isModuleLoaded(name.c_str()));
     EXPECT_TRUE(acrxLoadModule(path.c_str(), false));   // not loaded twice
+    // The loaded modules by file name, once each.
+    int listed = 0;
+    resbuf* apps = acedArxLoaded();
+    for (resbuf* rb = apps; rb; rb = rb->rbnext)
+        if (rb->restype == RTSTR && name == rb->resval.rstring) ++listed;
+    acutRelRb(apps);
+    EXPECT_EQ(listed, 1);
     ASSERT_NE(acedRegCmds->lookupCmd(L"zkline"), nullptr);
 
     std::deque<std::wstring> q = {L"ZKLINE", L"3,4", L"@1,1"};
@@ -281,11 +288,25 @@ TEST(Cadhost, LoadsTheApplicationsRegisteredToLoadAtStart) {
     registerApp(HKEY_LOCAL_MACHINE, L"ZarnekCAD", 2, windowsPath(dir) + L"\\zk_line_plugin.arx");
     registerApp(HKEY_LOCAL_MACHINE, L"OnCommandOnly", 4, wide(ZK_LOCKED_PLUGIN));
     registerApp(HKEY_CURRENT_USER, L"Missing", 2, L"C:\\nowhere\\none.arx");
+    // The user's key of the same name wins over the machine's: not at start.
+    registerApp(HKEY_LOCAL_MACHINE, L"Shadowed", 2, L"C:\\nowhere\\shadowed.arx");
+    registerApp(HKEY_CURRENT_USER, L"shadowed", 0, L"C:\\nowhere\\shadowed.arx");
+    // A LOADER that is no text is no path.
+    {
+        HKEY k = nullptr;
+        std::wstring path = std::wstring(acrxProductKey()) + L"\\Applications\\Odd";
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+        setRegDword(k, L"LOADCTRLS", 2);
+        setRegDword(k, L"LOADER", 7);
+        RegCloseKey(k);
+    }
     TempDir t;
     std::string dxf = t.file("out.dxf"), out;
     writeText(t.file("a.scr"), "ZKLINE 0,0 3,4\n");
     ASSERT_EQ(cadhost("--script '" + t.file("a.scr") + "' --save '" + dxf + "'", out), 0) << out;
     EXPECT_NE(out.find("Unable to load application Missing from C:\\nowhere\\none.arx."), std::string::npos) << out;
+    EXPECT_EQ(out.find("shadowed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Odd"), std::string::npos) << out;
     EXPECT_NE(ezdxfLines(dxf).find("line 0,0,0 3,4,0 256"), std::string::npos);
     // Not marked to load at start: its commands are unknown.
     writeText(t.file("b.scr"), "ZKLOCKEDLINE\n");
