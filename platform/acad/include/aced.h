@@ -57,7 +57,8 @@ public:
     AcEdCommand* lookupCmd(const ACHAR* cmdName, bool globalFlag = true, bool allGroups = true, bool skipUndefed = false) const;
     AcEdCommand* lookupGlobalCmd(const ACHAR* name) const { return lookupCmd(name, true); }
     AcEdCommand* lookupLocalCmd(const ACHAR* name) const { return lookupCmd(name, false); }
-    // Internal: drops every command whose function lives in the module loaded at base.
+    // Internal: drops every command whose function lives in the module loaded at base,
+    // and the reactors and protocol extensions whose code lives there.
     int removeModuleCommands(const void* base);
 };
 ACAD_API AcEdCommandStack* acedRegCmdsPtr();

@@ -139,6 +139,8 @@ int AcEdCommandStack::removeModuleCommands(const void* base) {
             }
     for (size_t i = gs.size(); i-- > 0;)
         if (gs[i].cmds.empty()) gs.erase(gs.begin() + i);
+    // The module is going: its reactors and protocol extensions go with its commands.
+    zkEdRemoveModuleReactors(base);
     return n;
 }
 

@@ -1,5 +1,6 @@
 // Reactors of the editor, the documents, the profiles and the databases fire
 // in order on the host's events; double-click edits from typed input.
+#include <dlfcn.h>
 #include <deque>
 #include <stdexcept>
 #include "aced.h"
@@ -352,4 +353,27 @@ TEST(EdReactors, DoubleClickThroughTypedInput) {
     }
     acedEditor->removeReactor(&ed);
     acDocManager->closeAll();
+}
+
+TEST(EdReactors, UnloadingAModuleDropsItsReactorsAndProtocolExtensions) {
+    // The reactors here live in the test program: dropping its module's
+    // registrations stands for a plug-in that unloads without removing them.
+    Dl_info info;
+    ASSERT_NE(dladdr((const void*)&note, &info), 0);
+    EditorLog ed;
+    DocLog docs;
+    DbLog dbr;
+    ClickEdit edit;
+    acDocManager->appContextNewDocument(nullptr);
+    AcDbDatabase* db = curDoc()->database();
+    acedEditor->addReactor(&ed);
+    acDocManager->addReactor(&docs);
+    db->addReactor(&dbr);
+    AcDbLine::desc()->addX(AcDbDoubleClickEdit::desc(), &edit);
+    acedRegCmds->removeModuleCommands(info.dli_fbase);
+    EXPECT_EQ(AcDbLine::desc()->queryX(AcDbDoubleClickEdit::desc()), nullptr);
+    g_events.clear();
+    acDocManager->appContextNewDocument(nullptr);
+    acDocManager->closeAll();
+    EXPECT_TRUE(g_events.empty());
 }
