@@ -575,7 +575,8 @@ public:
     int setContents(const ACHAR* s);
     // Contents without format codes; paragraphs separated by "\r\n".
     AcString text() const;
-    // The lines of the text, without format codes.
+    // The lines of the text as laid out, without format codes: the paragraphs, broken to the width when one
+    // is set (at blanks and around CJK characters, measured in the text's style).
     void textLines(std::vector<std::wstring>& lines) const;
     // Distance between two baselines: 5/3 of the height times the spacing factor.
     double lineSpacing() const { return m_height * m_spacing * 5.0 / 3.0; }

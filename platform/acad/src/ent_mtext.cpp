@@ -1,6 +1,7 @@
 // Multiline text: contents with format codes, lines without them, explode into texts, extents, DXF.
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include "entdxf.h"
 
 using namespace zkent;
@@ -44,9 +45,8 @@ int AcDbMText::setContents(const ACHAR* s) {
 }
 
 // Strips format codes: \P and \N break lines, \S stacks become a/b, groups and switches vanish.
-void AcDbMText::textLines(std::vector<std::wstring>& lines) const {
+static void splitParagraphs(const std::wstring& s, std::vector<std::wstring>& lines) {
     lines.assign(1, std::wstring());
-    const std::wstring& s = m_contents;
     for (size_t i = 0; i < s.size(); ++i) {
         wchar_t c = s[i];
         if (c == L'{' || c == L'}') continue;
@@ -83,9 +83,76 @@ void AcDbMText::textLines(std::vector<std::wstring>& lines) const {
         }
     }
 }
+// Characters a line may break before and after (CJK ideographs, kana, hangul, full-width forms).
+static bool breaksAround(wchar_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+// Closing punctuation stays with the character before it.
+static bool closesLine(wchar_t c) {
+    return c != 0 && wcschr(L"\x3001\x3002\xFF0C\xFF0E\xFF1A\xFF1B\xFF1F\xFF01\xFF09\x300D\x300F\x3011\x201D\x2019", c) != nullptr;
+}
+static std::wstring trimRight(const std::wstring& s) {
+    size_t e = s.find_last_not_of(L' ');
+    return e == std::wstring::npos ? std::wstring() : s.substr(0, e + 1);
+}
+namespace {
+// Widths of candidate lines in the text's style; a font that cannot be found counts a cell of the height per character.
+struct LineMeasure {
+    AcGiTextStyle style;
+    bool measurable = true;
+    LineMeasure(AcDbObjectId styleId, double height) {
+        if (styleId.isValid()) style.loadStyleRec(styleId);
+        else measurable = false;
+        style.setTextSize(height);
+    }
+    double width(const std::wstring& s) const {
+        double l, b, r, t, adv;
+        if (measurable && style.measure(s.c_str(), false, l, b, r, t, adv) == Acad::eOk) return std::max(adv, r);
+        return style.textSize() * style.xScale() * (double)s.size();
+    }
+};
+}  // namespace
+// Breaks a paragraph greedily at blanks and around CJK characters; a word wider than the width keeps its own line.
+static void wrapParagraph(const std::wstring& p, const LineMeasure& m, double width, std::vector<std::wstring>& out) {
+    std::vector<std::wstring> tokens;
+    for (size_t i = 0; i < p.size();) {
+        size_t j = i;
+        if (breaksAround(p[j]) && p[j] != L' ') {
+            ++j;
+            while (j < p.size() && closesLine(p[j])) ++j;
+        } else {
+            while (j < p.size() && p[j] != L' ' && !breaksAround(p[j])) ++j;
+        }
+        while (j < p.size() && p[j] == L' ') ++j;
+        if (j == i) ++j;
+        tokens.push_back(p.substr(i, j - i));
+        i = j;
+    }
+    std::wstring line;
+    for (const auto& t : tokens) {
+        if (line.empty()) { line = t; continue; }
+        std::wstring cand = line + t;
+        if (m.width(trimRight(cand)) <= width * (1 + 1e-12)) { line = cand; continue; }
+        out.push_back(trimRight(line));
+        line = t;
+    }
+    out.push_back(trimRight(line));
+}
+void AcDbMText::textLines(std::vector<std::wstring>& lines) const {
+    std::vector<std::wstring> paras;
+    splitParagraphs(m_contents, paras);
+    if (!(m_width > 0)) { lines = paras; return; }
+    LineMeasure m(m_style, m_height);
+    lines.clear();
+    for (const auto& p : paras) {
+        if (p.empty()) { lines.push_back(p); continue; }
+        wrapParagraph(p, m, m_width, lines);
+    }
+}
 AcString AcDbMText::text() const {
     std::vector<std::wstring> lines;
-    textLines(lines);
+    splitParagraphs(m_contents, lines);
     std::wstring r;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) r += L"\r\n";

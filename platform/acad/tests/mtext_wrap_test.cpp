@@ -1,0 +1,113 @@
+// Multiline text with a width: lines break at blanks and around CJK characters, measured in the text's style.
+#include <cmath>
+#include <memory>
+#include "test_support.h"
+
+namespace {
+const double kTol = 1e-9;
+
+// An SHX font of two shapes, capitals 8 high: 'L' (drawn, advance 8) and the blank (advance 8).
+std::string writeShx(const TempDir& dir) {
+    std::vector<unsigned char> d;
+    std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
+    d.insert(d.end(), head.begin(), head.end());
+    auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
+    struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
+    std::vector<Shape> shapes = {{0, "T", {8, 2, 0, 0}},
+                                 {' ', "SP", {2, 0x80, 0}},
+                                 {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}}};
+    u16(0);
+    u16('L');
+    u16((unsigned)shapes.size());
+    for (auto& s : shapes) { u16(s.code); u16((unsigned)(s.name.size() + 1 + s.spec.size())); }
+    for (auto& s : shapes) {
+        d.insert(d.end(), s.name.begin(), s.name.end());
+        d.push_back(0);
+        d.insert(d.end(), s.spec.begin(), s.spec.end());
+    }
+    std::string path = dir.file("wrap.shx");
+    writeText(path, std::string(d.begin(), d.end()));
+    return path;
+}
+AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file) {
+    AcDbTextStyleTable* t = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
+    auto* r = new AcDbTextStyleTableRecord;
+    r->setName(name);
+    r->setFileName(file.c_str());
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, t->add(id, r));
+    r->close();
+    t->close();
+    return id;
+}
+std::vector<std::wstring> lines(const AcDbMText& m) {
+    std::vector<std::wstring> l;
+    m.textLines(l);
+    return l;
+}
+struct WrapCase { const char* name; const wchar_t* contents; double width; std::vector<std::wstring> expected; };
+}  // namespace
+
+class MTextWrap : public ::testing::TestWithParam<WrapCase> {};
+TEST_P(MTextWrap, BreaksAtWordsWithTheStylesMetrics) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    std::string shx = writeShx(dir);
+    AcDbObjectId style = addStyle(&db, L"WRAP", std::wstring(shx.begin(), shx.end()));
+    AcDbMText m;
+    m.setTextStyle(style);
+    m.setTextHeight(1);   // each character advances 1
+    m.setWidth(GetParam().width);
+    m.setContents(GetParam().contents);
+    EXPECT_EQ(GetParam().expected, lines(m));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MTextWrap,
+    ::testing::Values(WrapCase{"FitsExactly", L"LL LLL L LLLL", 6, {L"LL LLL", L"L LLLL"}},
+                      WrapCase{"NoWidthNoWrap", L"LL LLL L LLLL", 0, {L"LL LLL L LLLL"}},
+                      WrapCase{"LongWordKeepsItsLine", L"L LLLLLLLL L", 6, {L"L", L"LLLLLLLL", L"L"}},
+                      WrapCase{"ParagraphsWrapEachAndFormatCodesDoNotCount", L"{\\LLLL} LL\\PLLLL LLL", 6,
+                               {L"LLL LL", L"LLLL", L"LLL"}},
+                      WrapCase{"BlankRunsDoNotStartALine", L"LLL    LLL", 5, {L"LLL", L"LLL"}}),
+    [](const ::testing::TestParamInfo<WrapCase>& i) { return std::string(i.param.name); });
+
+TEST(MTextWrapCjk, BreaksBetweenCharactersAndKeepsClosingMarksAttached) {
+    // no font file: every character counts one height
+    AcDbMText m;
+    m.setTextHeight(2);
+    m.setWidth(6);
+    m.setContents(L"中文字符测试");
+    EXPECT_EQ((std::vector<std::wstring>{L"中文字", L"符测试"}), lines(m));
+    m.setContents(L"中文，字符。测试");
+    EXPECT_EQ((std::vector<std::wstring>{L"中文，", L"字符。", L"测试"}), lines(m));
+    m.setContents(L"ab 中文字");
+    EXPECT_EQ((std::vector<std::wstring>{L"ab", L"中文字"}), lines(m));
+    // the plain text keeps the paragraphs as they were written
+    EXPECT_STREQ(L"ab 中文字", m.text().kACharPtr());
+}
+
+TEST(MTextWrapCjk, ExplodeAndFragmentsFollowTheWrappedLines) {
+    AcDbMText m;
+    m.setTextHeight(2);
+    m.setWidth(6);
+    m.setLocation(AcGePoint3d(10, 20, 0));
+    m.setContents(L"中文字符测试");
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(Acad::eOk, m.explode(parts));
+    ASSERT_EQ(2, parts.length());
+    auto* second = AcDbText::cast(static_cast<AcDbEntity*>(parts[1]));
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(L"符测试", second->textStringConst());
+    // the second baseline is one line spacing (5/3 of the height) below the first
+    auto* first = AcDbText::cast(static_cast<AcDbEntity*>(parts[0]));
+    EXPECT_NEAR(first->position().y - 2 * 5.0 / 3.0, second->position().y, kTol);
+    for (void* p : parts) delete static_cast<AcDbEntity*>(p);
+    std::vector<std::wstring> got;
+    m.explodeFragments([](AcDbMTextFragment* f, void* param) {
+        static_cast<std::vector<std::wstring>*>(param)->push_back(f->text.kACharPtr());
+        return 1;
+    }, &got);
+    EXPECT_EQ((std::vector<std::wstring>{L"中文字", L"符测试"}), got);
+    EXPECT_NEAR(2 + 2 * 5.0 / 3.0, m.actualHeight(), kTol);
+}
