@@ -467,3 +467,46 @@ TEST(EdWildCards, AutoCadPatterns) {
     }
     EXPECT_EQ(acutWcMatch(nullptr, L"*"), RTERROR);
 }
+
+TEST_F(SelectionSets, NestedPickTwoLevelsDown) {
+    // OUTER holds BLK turned a quarter at (10, 0); OUTER is inserted at (0, -100).
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(db->getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId blk, outer;
+    bt->getAt(L"BLK", blk);
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(L"OUTER");
+    ASSERT_EQ(bt->add(outer, rec), Acad::eOk);
+    bt->close();
+    auto* inner = new AcDbBlockReference(AcGePoint3d(10, 0, 0), blk);
+    inner->setRotation(3.14159265358979323846 / 2);
+    ASSERT_EQ(rec->appendAcDbEntity(ids["I3"], inner), Acad::eOk);
+    inner->close();
+    rec->close();
+    ids["I2"] = addToModel(db, new AcDbBlockReference(AcGePoint3d(0, -100, 0), outer));
+    for (auto& kv : ids) names[kv.second] = kv.first;
+    for (const std::wstring& answer : {handle("I2") + L">" + handle("I3") + L">" + handle("BL"), std::wstring(L"10,-99.5")}) {
+        SCOPED_TRACE(std::string(answer.begin(), answer.end()));
+        Typed t({answer});
+        ads_name ent;
+        ads_point pt;
+        ads_matrix xf;
+        resbuf* refs = nullptr;
+        ASSERT_EQ(acedNEntSelP(nullptr, ent, pt, 0, xf, &refs), RTNORM);
+        AcDbObjectId id;
+        acdbGetObjectId(id, ent);
+        EXPECT_EQ(names[id], "BL");
+        std::vector<std::string> chain;
+        for (resbuf* r = refs; r; r = r->rbnext) {
+            AcDbObjectId rid;
+            acdbGetObjectId(rid, r->resval.rlname);
+            chain.push_back(names[rid]);
+        }
+        EXPECT_EQ(chain, (std::vector<std::string>{"I3", "I2"}));   // innermost first
+        acutRelRb(refs);
+        // The line's end (1, 0) of the block lands at (10, -99).
+        double x = xf[0][0] * 1 + xf[0][3], y = xf[1][0] * 1 + xf[1][3];
+        EXPECT_NEAR(x, 10, 1e-12);
+        EXPECT_NEAR(y, -99, 1e-12);
+    }
+}
