@@ -318,15 +318,19 @@ int getComputed(const std::wstring& n, resbuf* r) {
     return -1;
 }
 
-// Sets a drawing's variable; -1: not one of them, RTERROR: refused.
-int setComputed(const std::wstring& n, const resbuf* v) {
+bool isReadOnly(const std::wstring& n) {
     static const wchar_t* readOnly[] = {
         L"ACADVER", L"PRODUCT", L"PLATFORM", L"CMDACTIVE", L"CMDNAMES", L"SCREENSIZE", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED",
         L"SAVENAME", L"VIEWCTR", L"VIEWSIZE", L"VIEWDIR", L"VIEWTWIST", L"VIEWMODE", L"TARGET", L"LENSLENGTH", L"FRONTZ",
         L"BACKZ", L"VSMIN", L"VSMAX", L"CVPORT", L"WORLDUCS", L"UCSORG", L"UCSXDIR", L"UCSYDIR", L"UCSNAME", L"EXTMIN",
         L"EXTMAX", L"DIMSTYLE"};
     for (const wchar_t* r : readOnly)
-        if (n == r) return RTERROR;
+        if (n == r) return true;
+    return false;
+}
+
+// Sets a drawing's variable; -1: not one of them, RTERROR: refused.
+int setComputed(const std::wstring& n, const resbuf* v) {
     if (n == L"LASTPOINT") {
         AcGePoint3d p;
         if (!asPoint(v, p)) return RTERROR;
@@ -420,6 +424,7 @@ int acedSetVar(const ACHAR* sym, const resbuf* val) {
         probe.rbnext = nullptr;
         if (getComputed(n, &probe) == -1) return RTERROR;   // unknown name
         if (probe.restype == RTSTR) acad_free(probe.resval.rstring);
+        if (isReadOnly(n)) return RTERROR;                  // refused without a word to listeners
     }
     notify(n, false, true);
     int rc;

@@ -228,6 +228,10 @@ TEST_F(SysVars, ListenersHearSets) {
     acedSetVar(L"pickstyle", &v);
     acedSetVar(L"PICKSTYLE", &bad);
     acedSetVar(L"NOSUCHVAR", &v);   // unknown names are not announced
+    resbuf ver{};
+    ver.restype = RTSTR;
+    ver.resval.rstring = const_cast<ACHAR*>(L"1");
+    acedSetVar(L"ACADVER", &ver);   // nor read-only ones
     zkEdRemoveSysVarListener(cookie);
     acedSetVar(L"PICKSTYLE", &v);
     std::vector<std::wstring> want = {L"PICKSTYLE will change", L"PICKSTYLE done", L"PICKSTYLE will change", L"PICKSTYLE failed"};
