@@ -58,6 +58,17 @@ void expectRef(const AcDbBlockReference* r, const AcGePoint3d& at, double rotati
     EXPECT_NEAR(scale, r->scaleFactors().sy, 1e-12);
     EXPECT_EQ(std::wstring(block), blockName(r->blockTableRecord()));
 }
+// One dimension of each kind (0 rotated with a slant, 1 aligned, 2 radial, 3 diametric, 4 two-line, 5 three-point).
+AcDbDimension* makeKind(int k) {
+    switch (k) {
+    case 0: { auto* r = new AcDbRotatedDimension(0.3, P(0, 0, 0), P(10, 2, 0), P(1, 6, 0)); r->setOblique(1.0); return r; }
+    case 1: return new AcDbAlignedDimension(P(0, 0, 0), P(3, 4, 0), P(-4, 3, 0));
+    case 2: return new AcDbRadialDimension(P(1, 1, 0), P(4, 5, 0), 2);
+    case 3: return new AcDbDiametricDimension(P(4, 5, 0), P(-2, -3, 0), 1);
+    case 4: return new AcDb2LineAngularDimension(P(2, 0, 0), P(10, 0, 0), P(1, 1, 0), P(6, 6, 0), P(12, 5, 0));
+    default: return new AcDb3PointAngularDimension(P(0, 0, 0), P(10, 0, 0), P(-3, 10, 0), P(2, 4, 0));
+    }
+}
 }  // namespace
 
 TEST(DimensionKinds, ClassNamesAndMeasurements) {
@@ -645,4 +656,128 @@ TEST(DimensionStyles, ValuesOfAnotherStyleBecomeTheDimensionsOwn) {
     EXPECT_EQ(nullptr, d->xData(L"ACAD"));
     EXPECT_EQ(std::wstring(L"10.0000"), d->formattedText());
     e->close();
+}
+
+TEST(DimensionKinds, ExplodeFollowsRigidMotionsInAnyPlane) {
+    // exploding a moved (or mirrored) dimension gives the moved pieces of the original, tilted planes included
+    AcDbDatabase db(true, true);
+    const AcGeMatrix3d motions[] = {
+        AcGeMatrix3d::rotation(kPi / 2, AcGeVector3d::kXAxis),
+        AcGeMatrix3d::translation(AcGeVector3d(5, -2, 1)) * AcGeMatrix3d::rotation(kPi / 6, AcGeVector3d::kZAxis),
+        AcGeMatrix3d::rotation(2 * kPi / 3, AcGeVector3d(1, 1, 1)),
+        AcGeMatrix3d::rotation(kPi, AcGeVector3d::kYAxis),
+        AcGeMatrix3d::mirroring(AcGePlane(P(1, 0, 0), AcGeVector3d(1, 2, 0))),
+        AcGeMatrix3d::mirroring(AcGePlane(P(0, 0, 3), AcGeVector3d::kZAxis)),
+    };
+    auto tail = [](const AcDbBlockReference* r) {
+        AcGePoint3d p(-1, 0, 0);
+        p.transformBy(r->blockTransform());
+        return p;
+    };
+    for (int k = 0; k < 6; ++k) {
+        for (const AcGeMatrix3d& m : motions) {
+            AcDbDimension* a = makeKind(k);
+            AcDbDimension* b = makeKind(k);
+            ASSERT_EQ(Acad::eOk, b->transformBy(m));
+            double ma = 0, mb = 1;
+            a->measurement(ma);
+            b->measurement(mb);
+            EXPECT_NEAR(ma, mb, 1e-9) << k;
+            Parts pa, pb;
+            explodeInDb(&db, a, pa);
+            explodeInDb(&db, b, pb);
+            ASSERT_EQ(pa.lines.size(), pb.lines.size()) << k;
+            ASSERT_EQ(pa.arcs.size(), pb.arcs.size()) << k;
+            ASSERT_EQ(pa.refs.size(), pb.refs.size()) << k;
+            // the same pieces, in any order (a mirror trades the two sides of an angle)
+            for (AcDbLine* l : pb.lines) {
+                bool found = false;
+                for (AcDbLine* o : pa.lines) {
+                    AcGePoint3d s = o->startPoint(), e = o->endPoint();
+                    found = found || (near(l->startPoint(), s.transformBy(m)) && near(l->endPoint(), e.transformBy(m)));
+                }
+                EXPECT_TRUE(found) << k << " line";
+            }
+            for (AcDbArc* arc : pb.arcs) {
+                AcGePoint3d s, e, s2, e2;
+                arc->getStartPoint(s2);
+                arc->getEndPoint(e2);
+                bool found = false;
+                for (AcDbArc* o : pa.arcs) {
+                    o->getStartPoint(s);
+                    o->getEndPoint(e);
+                    s.transformBy(m);
+                    e.transformBy(m);
+                    // a mirror turns the arc's sense: its ends trade places
+                    found = found || (std::fabs(o->radius() - arc->radius()) < 1e-9 &&
+                                      ((near(s2, s) && near(e2, e)) || (near(s2, e) && near(e2, s))));
+                }
+                EXPECT_TRUE(found) << k << " arc";
+            }
+            for (AcDbBlockReference* r : pb.refs) {
+                bool found = false;
+                for (AcDbBlockReference* o : pa.refs) {
+                    AcGePoint3d at = o->position(), back = tail(o);
+                    found = found || (near(r->position(), at.transformBy(m)) && near(tail(r), back.transformBy(m)));
+                }
+                EXPECT_TRUE(found) << k << " arrow";
+            }
+        }
+    }
+}
+
+TEST(DimensionKinds, TiltedPlanesSurviveTheFile) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    const AcGeMatrix3d tilt = AcGeMatrix3d::rotation(2 * kPi / 3, AcGeVector3d(1, 1, 1)) *
+                              AcGeMatrix3d::rotation(0.4, AcGeVector3d::kXAxis);
+    std::vector<AcDbObjectId> ids;
+    for (int k = 0; k < 6; ++k) {
+        AcDbDimension* d = makeKind(k);
+        ASSERT_EQ(Acad::eOk, d->transformBy(tilt));
+        if (k == 2) d->setTextPosition(P(1, 2, 3));
+        ids.push_back(addToModel(&db, d));
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids.back(), AcDb::kForWrite));
+        EXPECT_EQ(Acad::eOk, AcDbDimension::cast(e)->recomputeDimBlock());
+        e->close();
+    }
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("tilt.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("tilt.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\nfor e in a.errors: print(e.message)\n",
+                           out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("tilt.dxf").c_str())) << back.lastError();
+    std::vector<AcDbObjectId> got = modelIds(&back);
+    ASSERT_EQ(6u, got.size());
+    for (int k = 0; k < 6; ++k) {
+        AcDbEntity *a = nullptr, *b = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(a, ids[k], AcDb::kForRead));
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(b, got[k], AcDb::kForRead));
+        auto* da = AcDbDimension::cast(a);
+        auto* dbk = AcDbDimension::cast(b);
+        ASSERT_NE(nullptr, dbk);
+        EXPECT_STREQ(a->isA()->name(), b->isA()->name());
+        EXPECT_TRUE(dbk->normal().isEqualTo(da->normal())) << k;
+        double ma = 0, mb = 1;
+        da->measurement(ma);
+        dbk->measurement(mb);
+        EXPECT_NEAR(ma, mb, 1e-9) << k;
+        EXPECT_TRUE(samePoint(dbk->textPosition(), da->textPosition())) << k;
+        AcDbExtents ea, eb;
+        da->getGeomExtents(ea);
+        dbk->getGeomExtents(eb);
+        EXPECT_TRUE(near(ea.minPoint(), eb.minPoint(), 1e-9) && near(ea.maxPoint(), eb.maxPoint(), 1e-9)) << k;
+        if (auto* r = AcDbRotatedDimension::cast(b)) {
+            EXPECT_NEAR(AcDbRotatedDimension::cast(a)->rotation(), r->rotation(), 1e-9);
+            EXPECT_NEAR(AcDbRotatedDimension::cast(a)->oblique(), r->oblique(), 1e-9);
+        }
+        if (auto* r = AcDb2LineAngularDimension::cast(b)) {
+            EXPECT_TRUE(samePoint(r->arcPoint(), AcDb2LineAngularDimension::cast(a)->arcPoint()));
+        }
+        a->close();
+        b->close();
+    }
 }
