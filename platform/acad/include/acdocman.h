@@ -3,6 +3,8 @@
 #include <vector>
 #include "dbmain.h"
 
+struct HINSTANCE__;
+typedef struct HINSTANCE__* HINSTANCE;
 class AcApDocument;
 class AcApDocumentIterator;
 class AcApDocManagerReactor;
@@ -88,6 +90,16 @@ public:
     // Reactors are told in the order they were added; adding one twice adds it once.
     void addReactor(AcApDocManagerReactor* r);
     void removeReactor(AcApDocManagerReactor* r);
+    // Queues the text as typed input for the command line (see acedHostIdle in
+    // aced.h): it runs at the next idle point. A line break, or a blank at the
+    // end, ends a line. Only the current document has a command line here: a
+    // text for another document is refused (eNotApplicable) unless
+    // activate makes that document current first.
+    Acad::ErrorStatus sendStringToExecute(AcApDocument* doc, const ACHAR* str, bool activate = true,
+                                          bool bWrapUpInactiveDoc = false, bool bEchoString = true);
+    // The resource module of MFC while a module's dialog runs; pops nest.
+    void pushResourceHandle(HINSTANCE hNewResourceFile);
+    void popResourceHandle();
     AcApDocManager();
     ~AcApDocManager() override;
 private:

@@ -109,3 +109,37 @@ int acedHostIdle() {
   }
   return n;
 }
+
+Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const ACHAR* str, bool activate, bool, bool) {
+  bool open = false;
+  AcApDocumentIterator* it = newAcApDocumentIterator();
+  for (; !it->done() && !open; it->step()) open = it->document() == doc;
+  delete it;
+  if (!open || !str) return Acad::eInvalidInput;
+  if (doc != curDocument()) {
+    if (!activate) return Acad::eNotApplicable;
+    Acad::ErrorStatus es = activateDocument(doc);
+    if (es != Acad::eOk) return es;
+  }
+  std::wstring text = str;
+  // A blank at the end is the Enter that ends the line.
+  if (!text.empty() && text.back() == L' ') text.back() = L'\r';
+  acedHostPostTyped(text);
+  return Acad::eOk;
+}
+
+namespace {
+std::vector<HINSTANCE>& resourceStack() {
+  static std::vector<HINSTANCE> s;
+  return s;
+}
+}  // namespace
+void AcApDocManager::pushResourceHandle(HINSTANCE h) {
+  resourceStack().push_back(AfxGetResourceHandle());
+  AfxSetResourceHandle(h);
+}
+void AcApDocManager::popResourceHandle() {
+  if (resourceStack().empty()) return;   // a pop without its push changes nothing
+  AfxSetResourceHandle(resourceStack().back());
+  resourceStack().pop_back();
+}

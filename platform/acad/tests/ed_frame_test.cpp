@@ -141,3 +141,40 @@ TEST(EdFrame, CopyDataOfOtherKindsAndBoundsAndCharacters) {
     }
     EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED", L"ZKQUEUED"}));
 }
+
+TEST(EdFrame, StringsSentToADocumentRunAtTheIdlePoint) {
+    acDocManager->appContextNewDocument(nullptr);
+    AcApDocument* first = curDoc();
+    acDocManager->appContextNewDocument(nullptr);
+    AcApDocument* second = curDoc();
+    Commands cmds;
+    EXPECT_EQ(acDocManager->sendStringToExecute(first, L"ZKQUEUED ", false), Acad::eNotApplicable);
+    EXPECT_EQ(acedHostQueuedInput(), 0);
+    EXPECT_EQ(acDocManager->sendStringToExecute(second, L"ZKQUEUED ", false, true, true), Acad::eOk);
+    EXPECT_EQ(acDocManager->sendStringToExecute(first, L"ZKQUEUED\n"), Acad::eOk);   // activates it
+    EXPECT_EQ(curDoc(), first);
+    EXPECT_EQ(acDocManager->sendStringToExecute(nullptr, L"X "), Acad::eInvalidInput);
+    EXPECT_EQ(acedHostQueuedInput(), 2);
+    EXPECT_TRUE(g_ran.empty());
+    {
+        Input in({});
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED", L"ZKQUEUED"}));
+    acDocManager->closeAll();
+}
+
+TEST(EdFrame, ResourceHandlesPushedAndPopped) {
+    HINSTANCE before = AfxGetResourceHandle();
+    HINSTANCE a = (HINSTANCE)0x1000, b = (HINSTANCE)0x2000;
+    acDocManager->pushResourceHandle(a);
+    EXPECT_EQ(AfxGetResourceHandle(), a);
+    acDocManager->pushResourceHandle(b);
+    EXPECT_EQ(AfxGetResourceHandle(), b);
+    acDocManager->popResourceHandle();
+    EXPECT_EQ(AfxGetResourceHandle(), a);
+    acDocManager->popResourceHandle();
+    EXPECT_EQ(AfxGetResourceHandle(), before);
+    acDocManager->popResourceHandle();   // one pop too many changes nothing
+    EXPECT_EQ(AfxGetResourceHandle(), before);
+}
