@@ -1037,6 +1037,78 @@ private:
     AcGeVector3d m_normal;
 };
 
+// A paper-space viewport, kept as data: its rectangle on the sheet and the view it shows.
+class ACAD_API AcDbViewport : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbViewport);
+    AcDbViewport();
+    AcGePoint3d centerPoint() const { return m_center; }
+    Acad::ErrorStatus setCenterPoint(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    double width() const { return m_width; }
+    Acad::ErrorStatus setWidth(double w) { if (!(w > 0)) return Acad::eInvalidInput; m_width = w; return Acad::eOk; }
+    double height() const { return m_height; }
+    Acad::ErrorStatus setHeight(double h) { if (!(h > 0)) return Acad::eInvalidInput; m_height = h; return Acad::eOk; }
+    AcGePoint2d viewCenter() const { return m_viewCenter; }
+    Acad::ErrorStatus setViewCenter(const AcGePoint2d& p) { m_viewCenter = p; return Acad::eOk; }
+    AcGePoint3d viewTarget() const { return m_target; }
+    Acad::ErrorStatus setViewTarget(const AcGePoint3d& p) { m_target = p; return Acad::eOk; }
+    AcGeVector3d viewDirection() const { return m_direction; }
+    Acad::ErrorStatus setViewDirection(const AcGeVector3d& v) {
+        if (v.isZeroLength()) return Acad::eInvalidInput;
+        m_direction = v;
+        return Acad::eOk;
+    }
+    // Height of the model shown; the custom scale is the viewport's height over it.
+    double viewHeight() const { return m_viewHeight; }
+    Acad::ErrorStatus setViewHeight(double h) { if (!(h > 0)) return Acad::eInvalidInput; m_viewHeight = h; return Acad::eOk; }
+    double customScale() const { return m_height / m_viewHeight; }
+    Acad::ErrorStatus setCustomScale(double s) { if (!(s > 0)) return Acad::eInvalidInput; m_viewHeight = m_height / s; return Acad::eOk; }
+    double twistAngle() const { return m_twist; }
+    Acad::ErrorStatus setTwistAngle(double a) { m_twist = a; return Acad::eOk; }
+    double lensLength() const { return m_lens; }
+    Acad::ErrorStatus setLensLength(double v) { if (!(v > 0)) return Acad::eInvalidInput; m_lens = v; return Acad::eOk; }
+    double frontClipDistance() const { return m_front; }
+    void setFrontClipDistance(double v) { m_front = v; }
+    double backClipDistance() const { return m_back; }
+    void setBackClipDistance(double v) { m_back = v; }
+    bool isOn() const { return m_on; }
+    Acad::ErrorStatus setOn() { m_on = true; return Acad::eOk; }
+    Acad::ErrorStatus setOff() { m_on = false; return Acad::eOk; }
+    bool isLocked() const { return m_locked; }
+    Acad::ErrorStatus setLocked() { m_locked = true; return Acad::eOk; }
+    Acad::ErrorStatus setUnlocked() { m_locked = false; return Acad::eOk; }
+    // The viewport's number in its layout (1 is the sheet's own); as read or set.
+    Adesk::Int16 number() const { return m_number; }
+    void setNumber(Adesk::Int16 n) { m_number = n; }
+    // Layers frozen in this viewport only.
+    Acad::ErrorStatus freezeLayersInViewport(const AcDbObjectIdArray& layers);
+    Acad::ErrorStatus thawLayersInViewport(const AcDbObjectIdArray& layers);
+    Acad::ErrorStatus thawAllLayersInViewport() { m_frozen.removeAll(); return Acad::eOk; }
+    bool isLayerFrozenInViewport(AcDbObjectId layer) const { return m_frozen.contains(layer); }
+    Acad::ErrorStatus getFrozenLayerList(AcDbObjectIdArray& ids) const { ids = m_frozen; return Acad::eOk; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    // Moves and scales the rectangle on the sheet (the view it shows stays).
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    void subList() const override;
+    // Grips: the four corners, lower left first and counter-clockwise.
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+private:
+    AcGePoint3d m_center, m_target;
+    double m_width, m_height, m_viewHeight, m_twist, m_lens, m_front, m_back;
+    AcGePoint2d m_viewCenter;
+    AcGeVector3d m_direction;
+    bool m_on, m_locked;
+    Adesk::Int16 m_number;
+    AcDbObjectIdArray m_frozen;
+};
+
 // Boundary representation queries over a region: point containment.
 struct AcBr {
     enum ErrorStatus { eOk = 0, eNotApplicable = 3, eInvalidInput = 5, eUninitialisedObject = 3005 };
@@ -1055,4 +1127,5 @@ public:
 private:
     AcDbRegion* m_region;
 };
+#include "dbspfilt.h"
 #include "dbdim.h"

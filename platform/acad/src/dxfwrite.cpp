@@ -54,6 +54,9 @@ void zkRegisterBuiltinClasses() {
     AcDbHatch::rxInit();
     AcDbSpline::rxInit();
     AcDbRegion::rxInit();
+    AcDbViewport::rxInit();
+    AcDbFilter::rxInit();
+    AcDbSpatialFilter::rxInit();
     AcDbDimension::rxInit();
     AcDbRotatedDimension::rxInit();
     AcDbAlignedDimension::rxInit();

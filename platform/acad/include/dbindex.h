@@ -1,0 +1,3 @@
+#pragma once
+// The filter manager of block references (see dbspfilt.h).
+#include "dbspfilt.h"
