@@ -621,8 +621,29 @@ std::vector<AcDbObjectId> byShape(Shape shape, const std::vector<P2>& poly, cons
     std::vector<AcDbObjectId> out;
     if (poly.size() < 2 || (shape != Shape::Fence && poly.size() < 3)) return out;
     AcGeMatrix3d toUcs = worldToUcs();
-    for (AcDbObjectId id : currentSpace())
-        if (chosen(flatOf(id, toUcs), shape, poly) && f.accepts(id)) out.push_back(id);
+    // With the UCS's axes the world's, a window also holds the entity's exact extents
+    // (arcs between the points looked at included).
+    AcGePoint3d o;
+    AcGeVector3d x, y, z;
+    toUcs.inverse().getCoordSystem(o, x, y, z);
+    bool worldAxes = x.isEqualTo(AcGeVector3d::kXAxis) && y.isEqualTo(AcGeVector3d::kYAxis);
+    for (AcDbObjectId id : currentSpace()) {
+        if (!chosen(flatOf(id, toUcs), shape, poly) || !f.accepts(id)) continue;
+        if (shape == Shape::Window && worldAxes) {
+            AcDbEntity* e = nullptr;
+            AcDbExtents ext;
+            bool inside = true;
+            if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) == Acad::eOk) {
+                if (e->getGeomExtents(ext) == Acad::eOk && ext.isValid()) {
+                    AcGePoint3d a = toUcs * ext.minPoint(), b = toUcs * ext.maxPoint();
+                    inside = a.x >= poly[0].x - 1e-9 && a.y >= poly[0].y - 1e-9 && b.x <= poly[2].x + 1e-9 && b.y <= poly[2].y + 1e-9;
+                }
+                e->close();
+            }
+            if (!inside) continue;
+        }
+        out.push_back(id);
+    }
     return out;
 }
 std::vector<P2> rectangle(const double* a, const double* b) {

@@ -510,3 +510,16 @@ TEST_F(SelectionSets, NestedPickTwoLevelsDown) {
         EXPECT_NEAR(y, -99, 1e-12);
     }
 }
+
+TEST_F(SelectionSets, WindowHoldsTheExactExtents) {
+    // The top of this arc lies between any two points a sampling would look at.
+    const double deg = 3.14159265358979323846 / 180;
+    auto* arc = new AcDbArc(AcGePoint3d(0, -200, 0), 100, 0.3 * deg, 179 * deg);
+    ids["A1"] = addToModel(db, arc);
+    names[ids["A1"]] = "A1";
+    ads_point a = {-101, -201, 0}, low = {101, -200 + 99.999, 0}, high = {101, -200 + 100.001, 0};
+    ads_name ss;
+    EXPECT_EQ(acedSSGet(L"W", a, low, nullptr, ss), RTERROR);
+    ASSERT_EQ(acedSSGet(L"W", a, high, nullptr, ss), RTNORM);
+    EXPECT_EQ(members(ss), "A1");
+}
