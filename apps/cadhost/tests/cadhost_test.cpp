@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -361,12 +362,25 @@ TEST(Cadhost, RendersModelSpaceToSvgAndPng) {
 
 namespace {
 std::string err(const AcAxApplication& app) { return narrow(app.lastError()); }
+// A host a test started ends with the test, even when the test stops early.
+struct HostGuard {
+    explicit HostGuard(const AcAxApplication& a) : app(a) {}
+    ~HostGuard() {
+        pid_t pid = app.startedPid();
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    const AcAxApplication& app;
+};
 }  // namespace
 
 TEST(CadhostAutomation, AnotherProcessDrivesTheHostUntilItQuits) {
     TempDir t;
     std::string dxf = t.file("auto.dxf");
     AcAxApplication app;
+    HostGuard guard(app);
     ASSERT_EQ(app.attach(), 0);   // nobody listens yet
     ASSERT_EQ(app.start(ZK_CADHOST_EXE, {"--save", dxf}), 1) << err(app);
     pid_t pid = app.startedPid();
@@ -418,6 +432,7 @@ TEST(CadhostAutomation, AFailedCommandLeavesTheHostServingButFailsTheRun) {
     TempDir t;
     std::string dxf = t.file("auto.dxf");
     AcAxApplication app;
+    HostGuard guard(app);
     ASSERT_EQ(app.start(ZK_CADHOST_EXE, {"--save", dxf}), 1) << err(app);
     EXPECT_EQ(app.sendCommand(L"NOSUCHCMD\n"), 1);
     long count = 0;
@@ -444,4 +459,14 @@ TEST(CadhostAutomation, StartFailsCleanlyWhenTheHostCannotRun) {
     // A host that ends at once (bad arguments) is noticed without waiting the whole time.
     EXPECT_EQ(app.start(ZK_CADHOST_EXE, {"--bogus"}, 10000), 0);
     EXPECT_NE(err(app).find("ended before it answered"), std::string::npos) << err(app);
+    // One that never answers is ended when the time is up.
+    TempDir t;
+    writeText(t.file("mute"), "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+    chmod(t.file("mute").c_str(), 0700);
+    EXPECT_EQ(app.start(t.file("mute"), {}, 500), 0);
+    EXPECT_NE(err(app).find("did not answer in time"), std::string::npos) << err(app);
+    EXPECT_EQ(app.startedPid(), 0);
+    pid_t mute = (pid_t)atoi(readText(t.file("pid")).c_str());
+    ASSERT_GT(mute, 0);
+    EXPECT_NE(kill(mute, 0), 0);   // gone and reaped
 }

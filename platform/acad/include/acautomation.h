@@ -61,7 +61,8 @@ public:
     int attach(const std::string& socketPath = std::string());
     // Starts "cadhost --listen" plus extraArgs (cadhost "" = the cadhost
     // program beside this library, in the staged bin folder) with its standard
-    // input empty, and connects once it answers (within timeoutMs).
+    // input empty, and connects once it answers (within timeoutMs; a host
+    // that does not answer in time is ended).
     int start(const std::string& cadhost = std::string(), const std::vector<std::string>& extraArgs = {},
               int timeoutMs = 10000);
     // attach, else start.

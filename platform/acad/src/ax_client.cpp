@@ -185,6 +185,10 @@ int AcAxApplication::start(const std::string& cadhost, const std::vector<std::st
             return 0;
         }
         if (nowMs() >= end) {
+            // A host that never answers is of no use to anyone: it goes.
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+            m_pid = 0;
             m_error = L"The CAD host " + zkax::fromUtf8(exe) + L" did not answer in time. " + err;
             return 0;
         }
