@@ -51,7 +51,7 @@ AcGePoint3d linearTextPos(const AcGePoint3d& p1, const AcGePoint3d& p2, const Ac
     AcGeVector3d up = n.crossProduct(ocsDir(readableAngle(d, n), n));
     return mid + up * (v.gap + v.txt / 2);
 }
-void explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
+Acad::ErrorStatus explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
                    const AcGeVector3d& d, double oblique, AcDbVoidPtrArray& ents) {
     Pieces out(dim, ents);
     const AcDbDimension::Vars& v = out.vars();
@@ -78,6 +78,7 @@ void explodeLinear(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePo
         out.arrow(2, f2, a);
     }
     out.text(readableAngle(d, n));
+    return out.finish();
 }
 void linearExtents(const AcDbDimension* dim, const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& dl,
                    const AcGeVector3d& d, double oblique, AcDbExtents& ext) {
@@ -266,8 +267,7 @@ Acad::ErrorStatus AcDbRotatedDimension::subGetGeomExtents(AcDbExtents& ext) cons
 }
 Acad::ErrorStatus AcDbRotatedDimension::subExplode(AcDbVoidPtrArray& ents) const {
     if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
-    return Acad::eOk;
+    return explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
 }
 Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbDimension::dwgOutFields(f);
@@ -352,8 +352,7 @@ Acad::ErrorStatus AcDbAlignedDimension::subGetGeomExtents(AcDbExtents& ext) cons
 }
 Acad::ErrorStatus AcDbAlignedDimension::subExplode(AcDbVoidPtrArray& ents) const {
     if (!finiteAll({m_x1, m_x2, m_dl})) return Acad::eInvalidInput;
-    explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
-    return Acad::eOk;
+    return explodeLinear(this, m_x1, m_x2, m_dl, direction(), m_oblique, ents);
 }
 Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbDimension::dwgOutFields(f);

@@ -116,7 +116,7 @@ Acad::ErrorStatus explodeAngular(const AcDbDimension* dim, const Sector& s, AcDb
         out.arrow(2, s.v + ocsDir(ends[1], n) * s.r, ocsDir(ends[1] + kPi / 2, n));
     }
     out.text(readableAngle(ocsDir(s.start + s.sweep / 2 + kPi / 2, n), n));
-    return Acad::eOk;
+    return out.finish();
 }
 }  // namespace
 

@@ -152,16 +152,23 @@ void addPoints(AcDbExtents& ext, std::initializer_list<AcGePoint3d> pts) {
 }
 
 Pieces::Pieces(const AcDbDimension* dim, AcDbVoidPtrArray& out)
-    : m_dim(dim), m_out(out), m_v(dim->styleVars()), m_n(dim->normal()) {}
-void Pieces::add(AcDbEntity* e) {
+    : m_dim(dim), m_out(out), m_v(dim->styleVars()), m_n(dim->normal()), m_first(out.length()), m_bad(false) {}
+void Pieces::add(AcDbEntity* e, std::initializer_list<AcGePoint3d> key) {
+    if (!finiteAll(key)) m_bad = true;
     e->setPropertiesFrom(m_dim);
     m_out.append(e);
 }
+Acad::ErrorStatus Pieces::finish() {
+    if (!m_bad) return Acad::eOk;
+    for (int i = m_first; i < m_out.length(); ++i) delete static_cast<AcDbEntity*>(m_out[i]);
+    m_out.setLogicalLength(m_first);
+    return Acad::eInvalidInput;
+}
 void Pieces::line(const AcGePoint3d& a, const AcGePoint3d& b) {
-    if (a.distanceTo(b) > 1e-12) add(new AcDbLine(a, b));
+    if (!(a.distanceTo(b) <= 1e-12)) add(new AcDbLine(a, b), {a, b});
 }
 void Pieces::arc(const AcGePoint3d& c, double r, double start, double end) {
-    if (r > 1e-12) add(new AcDbArc(c, m_n, r, start, end));
+    if (r > 1e-12) add(new AcDbArc(c, m_n, r, start, end), {c, AcGePoint3d(r, start, end)});
 }
 void Pieces::arrow(int which, const AcGePoint3d& tip, const AcGeVector3d& dir) {
     bool tick = m_v.tsz > 0;
@@ -178,7 +185,7 @@ void Pieces::arrow(int which, const AcGePoint3d& tip, const AcGeVector3d& dir) {
     if (blk.isNull() && db) blk = AcDmUtil::getArrowId(tick ? L"_Oblique" : L"", db);
     if (!blk.isNull()) {
         ref->setBlockTableRecord(blk);
-        add(ref);
+        add(ref, {tip, AcGePoint3d(dir.x, dir.y, dir.z)});
         return;
     }
     // no database to hold the arrow block: its pieces go in place
@@ -188,7 +195,7 @@ void Pieces::arrow(int which, const AcGePoint3d& tip, const AcGeVector3d& dir) {
     arrowEntities(tick ? 5 : 0, ents);
     for (AcDbEntity* e : ents) {
         e->transformBy(m);
-        add(e);
+        add(e, {tip, AcGePoint3d(dir.x, dir.y, dir.z)});
     }
 }
 void Pieces::text(double angle) {
@@ -200,6 +207,6 @@ void Pieces::text(double angle) {
     tx->setHorizontalMode(AcDb::kTextCenter);
     tx->setVerticalMode(AcDb::kTextVertMid);
     tx->setAlignmentPoint(at);
-    add(tx);
+    add(tx, {at, AcGePoint3d(angle, 0, 0)});
 }
 }  // namespace zkdim

@@ -19,10 +19,12 @@ double readableAngle(const AcGeVector3d& d, const AcGeVector3d& n);
 // The point above the middle of a to b where a text along that line sits.
 AcGePoint3d textAbove(const AcGePoint3d& a, const AcGePoint3d& b, const AcGeVector3d& n, const AcDbDimension::Vars& v);
 
-// Collects the pieces of one dimension with its properties.
+// Collects the pieces of one dimension with its properties. finish() hands them over, or takes them all
+// back when any came out of range (points too far apart to compute with).
 class Pieces {
 public:
     Pieces(const AcDbDimension* dim, AcDbVoidPtrArray& out);
+    Acad::ErrorStatus finish();
     void line(const AcGePoint3d& a, const AcGePoint3d& b);
     void arc(const AcGePoint3d& c, double r, double start, double end);
     // Arrow 1 or 2 of the style with its tip at tip, pointing along dir (away from the dimension).
@@ -31,12 +33,14 @@ public:
     void text(double angle);
     const AcDbDimension::Vars& vars() const { return m_v; }
 private:
-    void add(AcDbEntity* e);
+    void add(AcDbEntity* e, std::initializer_list<AcGePoint3d> key);
     const AcDbDimension* m_dim;
     AcDbVoidPtrArray& m_out;
     AcDbDimension::Vars m_v;
     AcGeVector3d m_n;
+    int m_first;
+    bool m_bad;
 };
-// Adds the text position to ext (and the other points given).
+// Adds the points to ext.
 void addPoints(AcDbExtents& ext, std::initializer_list<AcGePoint3d> pts);
 }  // namespace zkdim

@@ -61,7 +61,7 @@ Acad::ErrorStatus AcDbRadialDimension::subExplode(AcDbVoidPtrArray& ents) const 
     out.line(m_center, m_chord + u * m_leader);
     out.arrow(1, m_chord, u);
     out.text(readableAngle(u, m_normal));
-    return Acad::eOk;
+    return out.finish();
 }
 Acad::ErrorStatus AcDbRadialDimension::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbDimension::dwgOutFields(f);
@@ -136,7 +136,7 @@ Acad::ErrorStatus AcDbDiametricDimension::subExplode(AcDbVoidPtrArray& ents) con
     out.arrow(1, m_chord, u);
     out.arrow(2, m_far, -u);
     out.text(readableAngle(u, m_normal));
-    return Acad::eOk;
+    return out.finish();
 }
 Acad::ErrorStatus AcDbDiametricDimension::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbDimension::dwgOutFields(f);

@@ -781,3 +781,61 @@ TEST(DimensionKinds, TiltedPlanesSurviveTheFile) {
         b->close();
     }
 }
+
+TEST(DimensionKinds, HostileFileValuesFailCleanly) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    const std::string base = readText(dir.file("empty.dxf"));
+    size_t at = base.find("ENTITIES");
+    ASSERT_NE(std::string::npos, at);
+    at = base.find('\n', at) + 1;
+    struct Case { const char* what; const char* groups; };
+    const Case cases[] = {
+        {"radius without a finite point", " 70\n4\n 10\nnan\n 20\n1e999\n 30\n0\n 15\n1\n 25\n1\n 35\n0\n 40\n-inf\n"},
+        {"radius leader negative", " 70\n4\n 15\n1\n 25\n1\n 35\n0\n 40\n-3\n"},
+        {"two-line all in one point", " 70\n2\n 42\n1e308\n"},
+        {"three-point at the vertex", " 70\n5\n 10\n0\n 20\n0\n 30\n0\n"},
+        {"huge type value", " 70\n32767\n"},
+        {"negative type", " 70\n-1\n"},
+        {"diameter with huge numbers", " 70\n3\n 10\n1e308\n 20\n-1e308\n 15\n-1e308\n 25\n1e308\n 40\n1e308\n"},
+        {"rotated with huge numbers", " 70\n0\n 10\n1e308\n 20\n-1e308\n 13\n-1e308\n 23\n1e308\n 50\n45\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = base;
+        text.insert(at, std::string("  0\nDIMENSION\n  5\nF00F\n  8\n0\n") + c.groups);
+        writeText(dir.file("bad.dxf"), text);
+        AcDbDatabase back(false, true);
+        if (back.readDwgFile(dir.wfile("bad.dxf").c_str()) != Acad::eOk) continue;   // refused: fine
+        for (AcDbObjectId id : modelIds(&back)) {
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+            if (auto* d = AcDbDimension::cast(e)) {
+                double m = 0;
+                d->measurement(m);
+                std::wstring t = d->formattedText();
+                EXPECT_FALSE(t.empty()) << c.what;
+                EXPECT_LT(t.size(), 400u) << c.what;
+                AcDbExtents ext;
+                d->getGeomExtents(ext);
+                AcDbVoidPtrArray parts;
+                Acad::ErrorStatus es = d->explode(parts);
+                EXPECT_TRUE(es == Acad::eOk || parts.length() == 0) << c.what;
+                if (es == Acad::eOk) {
+                    for (int i = 0; i < parts.length(); ++i) {
+                        auto* p = static_cast<AcDbEntity*>(parts[i]);
+                        if (auto* l = AcDbLine::cast(p)) {
+                            AcGePoint3d a = l->startPoint(), b = l->endPoint();
+                            EXPECT_TRUE(std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) << c.what;
+                        }
+                        delete p;
+                    }
+                }
+                if (auto* r = AcDbRadialDimension::cast(e)) {
+                    EXPECT_GE(r->leaderLength(), 0) << c.what;
+                }
+            }
+            e->close();
+        }
+    }
+}
