@@ -7,6 +7,7 @@ struct HINSTANCE__;
 typedef struct HINSTANCE__* HINSTANCE;
 class AcApDocument;
 class AcApDocumentIterator;
+class AcEdInputPointManager;
 class AcApDocManagerReactor;
 
 struct AcAp {
@@ -29,6 +30,8 @@ public:
     int lockDepth() const { return (int)m_locks.size(); }
     // Writes made outside a command without a lock (each was refused).
     int lockViolations() const { return m_violations; }
+    // The monitors of the cursor in this document's view (aced.h).
+    AcEdInputPointManager* inputPointManager();
     ~AcApDocument() override;
 
     // Internal.
@@ -44,6 +47,7 @@ private:
     std::vector<AcAp::DocLockMode> m_locks;
     int m_commands;
     int m_violations;
+    AcEdInputPointManager* m_ipm = nullptr;
 };
 
 class ACAD_API AcApDocumentIterator {

@@ -228,3 +228,35 @@ struct AcEdDragSample {
     bool pick = false;
 };
 ACAD_API std::vector<AcEdDragSample>& acedHostDragLog();
+
+// --- input point monitors ---------------------------------------------------------------
+// Told of each position of the cursor in a document's view; the host's input
+// "HOVER x,y[,z]" (WCS) is such a position, and its tool tip is printed on the
+// command line. The aperture entities are those of the current space within
+// the aperture (10 pixels of the view) of the point. A monitor may add to the
+// tool tip: appendToTooltipStr and additionalTooltipString (the text must stay
+// valid until the next call).
+class ACAD_API AcEdInputPointMonitor {
+public:
+    virtual ~AcEdInputPointMonitor() {}
+    virtual Acad::ErrorStatus monitorInputPoint(bool& appendToTooltipStr, ACHAR*& additionalTooltipString,
+                                                AcApDocument* document, bool pointComputed, const AcGePoint3d& rawPoint,
+                                                const AcGePoint3d& computedPoint, const AcDbObjectIdArray& apertureEntities,
+                                                const ACHAR* tooltipString) = 0;
+    virtual bool excludeFromOsnapCalculation(const AcDbObjectIdArray& /*nestedEntity*/, Adesk::IntPtr /*gsSelectionMark*/) {
+        return false;
+    }
+};
+class ACAD_API AcEdInputPointManager {
+public:
+    // Monitors are told in the order they were added; adding one twice adds it once.
+    Acad::ErrorStatus addPointMonitor(AcEdInputPointMonitor* monitor);
+    Acad::ErrorStatus removePointMonitor(AcEdInputPointMonitor* monitor);
+    int monitorCount() const { return (int)m_monitors.size(); }
+    // Internal: tells the monitors of a cursor position; gives the tool tip shown.
+    std::wstring tell(AcApDocument* doc, const AcGePoint3d& point);
+    // Internal: drops the monitors whose code lives in the module loaded at base.
+    int removeModuleMonitors(const void* base);
+private:
+    std::vector<AcEdInputPointMonitor*> m_monitors;
+};

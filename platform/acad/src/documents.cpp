@@ -16,6 +16,7 @@ AcApDocument::AcApDocument(AcDbDatabase* db, const std::wstring& file) : m_db(db
     if (db) db->impl()->doc = this;
 }
 AcApDocument::~AcApDocument() {
+    delete m_ipm;
     if (m_db && zkIsLiveDatabase(m_db)) {
         m_db->impl()->doc = nullptr;
         delete m_db;

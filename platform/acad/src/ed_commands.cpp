@@ -174,6 +174,8 @@ int acedRunCommandLine(const std::wstring& typed) {
     size_t sp = line.find(L' ');
     if (upper(line.substr(0, sp).c_str()) == L"DBLCLICK")   // the host's own input, not a command
         return zkEdDoubleClick(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
+    if (upper(line.substr(0, sp).c_str()) == L"HOVER")
+        return zkEdHover(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (sp != std::wstring::npos) {
         // A blank acts as Enter: the rest answers the command's prompts.
         zkEdPushFront(line.substr(sp + 1));

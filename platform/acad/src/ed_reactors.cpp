@@ -168,6 +168,9 @@ int zkEdRemoveModuleReactors(const void* base) {
         drop(it->second);
         it = it->second.items.empty() ? s.dbs.erase(it) : std::next(it);
     }
+    AcApDocumentIterator* docs = acDocManager->newAcApDocumentIterator();
+    for (; !docs->done(); docs->step()) n += docs->document()->inputPointManager()->removeModuleMonitors(base);
+    delete docs;
     for (auto it = s.protocols.begin(); it != s.protocols.end();) {
         if (moduleOfObject(it->second) == base) {
             it = s.protocols.erase(it);
@@ -279,5 +282,102 @@ int zkEdDoubleClick(const std::wstring& args) {
     // The handler may have closed the entity itself.
     if (id.stub() && id.stub()->obj == ent && ent->isReadEnabled() && ent->readerCount() > 0) ent->close();
     edit->finishEdit();
+    return RTNORM;
+}
+
+// ---- input point monitors
+AcEdInputPointManager* AcApDocument::inputPointManager() {
+    if (!m_ipm) m_ipm = new AcEdInputPointManager;
+    return m_ipm;
+}
+Acad::ErrorStatus AcEdInputPointManager::addPointMonitor(AcEdInputPointMonitor* m) {
+    if (!m) return Acad::eNullObjectPointer;
+    if (std::find(m_monitors.begin(), m_monitors.end(), m) != m_monitors.end()) return Acad::eDuplicateKey;
+    m_monitors.push_back(m);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcEdInputPointManager::removePointMonitor(AcEdInputPointMonitor* m) {
+    auto it = std::find(m_monitors.begin(), m_monitors.end(), m);
+    if (it == m_monitors.end()) return Acad::eKeyNotFound;
+    m_monitors.erase(it);
+    return Acad::eOk;
+}
+int AcEdInputPointManager::removeModuleMonitors(const void* base) {
+    int n = 0;
+    for (size_t i = m_monitors.size(); i-- > 0;)
+        if (moduleOfObject(m_monitors[i]) == base) {
+            m_monitors.erase(m_monitors.begin() + i);
+            ++n;
+        }
+    return n;
+}
+
+namespace {
+// Entities of the current space within the aperture of the point.
+AcDbObjectIdArray apertureEntities(AcDbDatabase* db, const AcGePoint3d& pt) {
+    AcDbObjectIdArray ids;
+    double w = 0, h = 0;
+    zkEdScreenSize(w, h);
+    double aperture = h > 0 ? 10.0 * zkEdViewOf(db).height / h : 1e-6;
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return ids;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    space->newIterator(it);
+    for (; it && !it->done(); it->step()) {
+        AcDbEntity* e = nullptr;
+        if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
+        bool near = false;
+        if (AcDbCurve* c = AcDbCurve::cast(e)) {
+            AcGePoint3d q;
+            near = c->getClosestPointTo(pt, q) == Acad::eOk && q.distanceTo(pt) <= aperture;
+        } else {
+            AcDbExtents ext;
+            if (e->getGeomExtents(ext) == Acad::eOk) {
+                AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
+                near = pt.x >= a.x - aperture && pt.x <= b.x + aperture && pt.y >= a.y - aperture && pt.y <= b.y + aperture;
+            }
+        }
+        if (near) ids.append(e->objectId());
+        e->close();
+    }
+    delete it;
+    space->close();
+    return ids;
+}
+}  // namespace
+
+std::wstring AcEdInputPointManager::tell(AcApDocument* doc, const AcGePoint3d& point) {
+    std::wstring tip;
+    if (!doc || !doc->database()) return tip;
+    AcDbObjectIdArray ids = apertureEntities(doc->database(), point);
+    std::vector<AcEdInputPointMonitor*> copy = m_monitors;   // a monitor may remove itself
+    for (AcEdInputPointMonitor* m : copy) {
+        if (std::find(m_monitors.begin(), m_monitors.end(), m) == m_monitors.end()) continue;
+        bool append = false;
+        ACHAR* extra = nullptr;
+        try {
+            m->monitorInputPoint(append, extra, doc, true, point, point, ids, tip.c_str());
+        } catch (...) {
+            continue;
+        }
+        if (append && extra) tip += extra;
+    }
+    return tip;
+}
+
+int zkEdHover(const std::wstring& args) {
+    std::wstring t = args;
+    while (!t.empty() && t[0] == L' ') t.erase(0, 1);
+    while (!t.empty() && t.back() == L' ') t.pop_back();
+    AcGePoint3d pt;
+    AcApDocument* doc = curDoc();
+    if (!doc || !parsePointText(t, pt)) {
+        std::wstring msg = doc ? L"HOVER: bad point \"" + t + L"\"." : L"HOVER: no drawing is open.";
+        acutPrintf(L"\n%ls", msg.c_str());
+        zkEdFail(msg);
+        return RTERROR;
+    }
+    std::wstring tip = doc->inputPointManager()->tell(doc, pt);
+    if (!tip.empty()) acutPrintf(L"\n%ls", tip.c_str());
     return RTNORM;
 }

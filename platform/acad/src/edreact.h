@@ -21,3 +21,6 @@ int zkEdRemoveModuleReactors(const void* base);
 int zkEdDoubleClick(const std::wstring& args);
 // The host's own editor commands (DRAWORDER), registered with the stack.
 void zkEdRegisterEditorCommands();
+// The host input "HOVER x,y[,z]": the cursor at that point of the current
+// document's view; the monitors' tool tip is printed. RTNORM or RTERROR.
+int zkEdHover(const std::wstring& args);

@@ -377,3 +377,53 @@ TEST(EdReactors, UnloadingAModuleDropsItsReactorsAndProtocolExtensions) {
     acDocManager->closeAll();
     EXPECT_TRUE(g_events.empty());
 }
+
+namespace {
+std::wstring g_printed;
+struct TipMonitor : AcEdInputPointMonitor {
+    Acad::ErrorStatus monitorInputPoint(bool& append, ACHAR*& extra, AcApDocument* doc, bool computed, const AcGePoint3d&,
+                                        const AcGePoint3d&, const AcDbObjectIdArray& aperture, const ACHAR*) override {
+        text = computed && doc == curDoc() ? L"[tip]" : L"[?]";
+        for (const auto& id : aperture) {
+            AcDbEntity* e = nullptr;
+            if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+            text += L" " + nameOf(e);
+            e->close();
+        }
+        append = true;
+        extra = &text[0];
+        return Acad::eOk;
+    }
+    std::wstring text;
+};
+}  // namespace
+
+TEST(EdReactors, InputPointMonitorsHearTheHostsHover) {
+    acDocManager->appContextNewDocument(nullptr);
+    AcDbDatabase* db = curDoc()->database();
+    acDocManager->lockDocument(curDoc());
+    addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(200, 100, 0)));
+    addToModel(db, new AcDbCircle(AcGePoint3d(500, 500, 0), AcGeVector3d::kZAxis, 10));
+    acDocManager->unlockDocument(curDoc());
+    TipMonitor mon;
+    AcEdInputPointManager* ipm = curDoc()->inputPointManager();
+    EXPECT_EQ(ipm->addPointMonitor(&mon), Acad::eOk);
+    EXPECT_EQ(ipm->addPointMonitor(&mon), Acad::eDuplicateKey);
+    {
+        Input in({L"HOVER 100,50.5", L"HOVER 511,500", L"hover 300,300"});
+        AcutPrintSink keep = acutSetPrintSink([](const ACHAR* s) { g_printed += s; });
+        g_printed.clear();
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+        acutSetPrintSink(keep);
+    }
+    EXPECT_NE(g_printed.find(L"\n[tip] AcDbLine\n"), std::wstring::npos) << std::string(g_printed.begin(), g_printed.end());
+    EXPECT_NE(g_printed.find(L"\n[tip] AcDbCircle\n"), std::wstring::npos);
+    EXPECT_NE(g_printed.find(L"\n[tip]\n"), std::wstring::npos);   // nothing under the cursor
+    EXPECT_EQ(ipm->removePointMonitor(&mon), Acad::eOk);
+    EXPECT_EQ(ipm->removePointMonitor(&mon), Acad::eKeyNotFound);
+    {
+        Input in({L"HOVER 1;1"});
+        EXPECT_EQ(acedRunInput(), 0);
+    }
+    acDocManager->closeAll();
+}
