@@ -95,7 +95,7 @@ std::wstring handle(const std::wstring& req) {
         std::wstring base = lower(slash == std::wstring::npos ? arg : arg.substr(slash + 1));
         bool exists = !arg.empty() && access(ZkNativePath(arg).c_str(), R_OK) == 0;
         // AutoCAD's own templates are the host's default drawing.
-        bool standard = base.size() > 8 && base.compare(0, 4, L"acad") == 0 && base.compare(base.size() - 4, 4, L".dwt") == 0;
+        bool standard = base.size() >= 8 && base.compare(0, 4, L"acad") == 0 && base.compare(base.size() - 4, 4, L".dwt") == 0;
         Acad::ErrorStatus es;
         if (exists) es = acDocManager->appContextNewDocument(zkax::fromUtf8(ZkNativePath(arg)).c_str());
         else if (arg.empty() || standard) es = acDocManager->appContextNewDocument(nullptr);
