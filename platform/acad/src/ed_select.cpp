@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <set>
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edvars.h"
@@ -360,7 +361,8 @@ struct Node {
 };
 
 // Parses filter items up to the closing tag (empty: the end). False on a malformed filter.
-bool parseFilter(const RbItems& items, size_t& i, const std::wstring& close, std::vector<Node>& out) {
+bool parseFilter(const RbItems& items, size_t& i, const std::wstring& close, std::vector<Node>& out, int depth = 0) {
+    if (depth > 64) return false;   // logical groups nest no deeper
     std::wstring op;
     while (i < items.size()) {
         const RbItem& it = items[i++];
@@ -383,7 +385,7 @@ bool parseFilter(const RbItems& items, size_t& i, const std::wstring& close, std
             if (!op.empty()) return false;
             Node n;
             n.kind = k;
-            if (!parseFilter(items, i, end, n.kids)) return false;
+            if (!parseFilter(items, i, end, n.kids, depth + 1)) return false;
             if ((k == Node::Not && n.kids.size() != 1) || (k == Node::Xor && n.kids.size() != 2) || n.kids.empty()) return false;
             out.push_back(std::move(n));
             continue;
@@ -993,8 +995,8 @@ struct NestedHit {
 };
 
 // Looks into a block for an entity; refs and xf describe the way in.
-bool findInBlock(AcDbObjectId block, AcDbObjectId target, int depth, NestedHit& hit) {
-    if (depth >= kMaxDepth) return false;
+bool findInBlock(AcDbObjectId block, AcDbObjectId target, int depth, NestedHit& hit, std::set<AcDbObjectId>& without) {
+    if (depth >= kMaxDepth || without.count(block)) return false;
     std::vector<AcDbObjectId> ids;
     entitiesOf(block, false, ids);
     for (AcDbObjectId id : ids)
@@ -1011,11 +1013,12 @@ bool findInBlock(AcDbObjectId block, AcDbObjectId target, int depth, NestedHit& 
         NestedHit sub = hit;
         sub.refs.push_back(id);
         sub.xf = hit.xf * t;
-        if (findInBlock(b, target, depth + 1, sub)) {
+        if (findInBlock(b, target, depth + 1, sub, without)) {
             hit = sub;
             return true;
         }
     }
+    without.insert(block);   // each block is looked through once
     return false;
 }
 
@@ -1108,7 +1111,8 @@ bool resolveNested(const std::wstring& a, NestedHit& hit, std::wstring& msg) {
             msg = L"No object with handle " + a + L".";
             return false;
         }
-        if (!findInBlock(db->currentSpaceId(), id, 0, hit)) {
+        std::set<AcDbObjectId> without;
+        if (!findInBlock(db->currentSpaceId(), id, 0, hit, without)) {
             msg = L"Object " + a + L" is not in the current space.";
             return false;
         }

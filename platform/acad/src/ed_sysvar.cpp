@@ -295,7 +295,7 @@ int getComputed(const std::wstring& n, resbuf* r) {
     if (n == L"PDSIZE") { putReal(r, db->pdsize()); return RTNORM; }
     if (n == L"INSBASE") { putPoint(r, db->insbase()); return RTNORM; }
     if (n == L"EXTMIN" || n == L"EXTMAX") {
-        if (!db->extmin().isEqualTo(AcGePoint3d(1e20, 1e20, 1e20)) || db->updateExt() == Acad::eOk) {}
+        db->updateExt();   // the extents of the drawing as it is now
         putPoint(r, n == L"EXTMIN" ? db->extmin() : db->extmax());
         return RTNORM;
     }

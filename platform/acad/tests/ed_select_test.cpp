@@ -523,3 +523,27 @@ TEST_F(SelectionSets, WindowHoldsTheExactExtents) {
     ASSERT_EQ(acedSSGet(L"W", a, high, nullptr, ss), RTNORM);
     EXPECT_EQ(members(ss), "A1");
 }
+
+TEST_F(SelectionSets, FiltersNestOnlySoDeep) {
+    // <NOT <NOT … (8 . "A") … NOT> NOT>: an even number of NOTs is the item itself.
+    auto nested = [](int depth) {
+        resbuf* head = nullptr;
+        resbuf* tail = nullptr;
+        auto add = [&](resbuf* r) {
+            if (!head) head = r; else tail->rbnext = r;
+            tail = r;
+        };
+        for (int i = 0; i < depth; ++i) add(acutBuildList(-4, L"<NOT", 0));
+        add(acutBuildList(8, L"A", 0));
+        for (int i = 0; i < depth; ++i) add(acutBuildList(-4, L"NOT>", 0));
+        return head;
+    };
+    resbuf* shallow = nested(4);
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, shallow, ss), RTNORM);
+    EXPECT_EQ(members(ss), "C1 L1");
+    acutRelRb(shallow);
+    resbuf* deep = nested(100000);
+    EXPECT_EQ(acedSSGet(L"X", nullptr, nullptr, deep, ss), RTERROR);
+    acutRelRb(deep);
+}

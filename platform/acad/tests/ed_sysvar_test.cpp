@@ -188,6 +188,9 @@ TEST_F(SysVars, ExtentsFollowTheDrawing) {
     EXPECT_DOUBLE_EQ(mn.resval.rpoint[1], 1);
     EXPECT_DOUBLE_EQ(mx.resval.rpoint[0], 7);
     EXPECT_DOUBLE_EQ(mx.resval.rpoint[1], 9);
+    addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0)));
+    ASSERT_EQ(acedGetVar(L"EXTMAX", &mx), RTNORM);
+    EXPECT_DOUBLE_EQ(mx.resval.rpoint[0], 20);
 }
 
 namespace {
