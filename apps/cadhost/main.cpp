@@ -6,8 +6,8 @@
 // input: each line is a command name or a prompt answer, and a blank acts as
 // Enter, as in an AutoCAD script. "ARXLOAD <path>" loads a plug-in,
 // "ARXUNLOAD <name>" unloads it. Dialogs and message boxes take their answers
-// from the same input. At the end the drawing is saved to --save: as DXF, or
-// as a rendering of model space when the name ends in .svg or .png.
+// from the same input. At the end the active drawing is saved to --save: as
+// DXF, or as a rendering of model space when the name ends in .svg or .png.
 //
 // --listen: other processes of the same user may drive the host through the
 // automation socket (acautomation.h). Text they send is queued and run at the
@@ -240,7 +240,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
         code = 1;
     }
-    if (code == 0 && !save.empty()) {
+    if (code == 0 && !save.empty() && !curDoc()) {
+        fprintf(stderr, "cadhost: cannot save %s: no drawing is open\n", save.c_str());
+        code = 2;
+    } else if (code == 0 && !save.empty()) {
         if (endsWithNoCase(save, ".svg") || endsWithNoCase(save, ".png")) {
             std::string err;
             if (!cadhostRenderModelSpace(curDoc()->database(), save, err)) {
