@@ -750,6 +750,7 @@ int askPoint(const wchar_t* prompt, const double* base, ads_point out) {
 int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector<AcDbObjectId>& out) {
     const wchar_t* ask = prompt && *prompt ? prompt : L"\nSelect objects: ";
     bool removing = false;
+    acedInitGet(0, nullptr);   // keywords given before do not reach the corner prompts
     for (;;) {
         acutPrintf(L"%ls", removing ? L"\nRemove objects: " : ask);
         std::wstring a;

@@ -167,6 +167,14 @@ TEST_F(SelectionSets, ModesAndFilters) {
         {"not group", L"X", {}, {}, {},
          [] { return acutBuildList(-4, L"<NOT", 8, L"A,HIDDEN", -4, L"NOT>", 0); }, RTNORM, "I1 L2 P1"},
         {"relational on a real", L"X", {}, {}, {}, [] { return acutBuildList(-4, L">", 40, 4.0, 0); }, RTNORM, "C1"},
+        {"relational on points", L"X", {}, {}, {},
+         [] {
+             ads_point p = {5, 5, 0};
+             return acutBuildList(-4, L">,>,*", 10, p, 0);
+         },
+         RTNORM, "C1 I1 L2 P1"},
+        {"xor group", L"X", {}, {}, {},
+         [] { return acutBuildList(-4, L"<XOR", 8, L"A", RTDXF0, L"LINE", -4, L"XOR>", 0); }, RTNORM, "C1 H1 L2"},
         {"unclosed group is refused", L"X", {}, {}, {}, [] { return acutBuildList(-4, L"<OR", 8, L"A", 0); }, RTERROR, ""},
         {"fence across two entities", L"F", {}, {}, {{5, -5}, {5, 40}}, none, RTNORM, "L1 P1"},
         {"fence in the corner of the circle's box", L"F", {}, {}, {{54, 54}, {58, 58}}, none, RTERROR, ""},
@@ -546,4 +554,28 @@ TEST_F(SelectionSets, FiltersNestOnlySoDeep) {
     resbuf* deep = nested(100000);
     EXPECT_EQ(acedSSGet(L"X", nullptr, nullptr, deep, ss), RTERROR);
     acutRelRb(deep);
+}
+
+TEST_F(SelectionSets, ExtendedDataFilter) {
+    regApp(db, L"ZK_MARK");
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, ids["L2"], AcDb::kForWrite), Acad::eOk);
+    resbuf* x = acutBuildList(1001, L"ZK_MARK", 1000, L"yes", 0);
+    ASSERT_EQ(e->setXData(x), Acad::eOk);
+    acutRelRb(x);
+    e->close();
+    struct Case {
+        const wchar_t* app;
+        int rc;
+        std::string expect;
+    } cases[] = {{L"ZK_MARK", RTNORM, "L2"}, {L"zk_*", RTNORM, "L2"}, {L"OTHER", RTERROR, ""}};
+    for (const auto& c : cases) {
+        resbuf* f = acutBuildList(-3, 1001, c.app, 0);
+        ads_name ss;
+        EXPECT_EQ(acedSSGet(L"X", nullptr, nullptr, f, ss), c.rc);
+        if (c.rc == RTNORM) {
+            EXPECT_EQ(members(ss), c.expect);
+        }
+        acutRelRb(f);
+    }
 }
