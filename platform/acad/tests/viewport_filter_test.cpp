@@ -335,3 +335,27 @@ TEST(ViewsViewportsFilters, DamagedFilterGroupsReadWithoutHarm) {
     f->close();
     br->close();
 }
+
+TEST(SpatialFilter, ACopyOfAClippedReferenceHasItsOwnClip) {
+    Sample s;
+    AcDbObjectIdArray ids;
+    ids.append(s.ref);
+    AcDbObjectId ms = s.db.modelSpaceId();
+    AcDbIdMapping map;
+    ASSERT_EQ(Acad::eOk, s.db.deepCloneObjects(ids, ms, map));
+    AcDbIdPair p(s.ref, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(p));
+    checkFilter(p.value());
+    AcDbBlockReference *a = nullptr, *b = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(a, s.ref, AcDb::kForRead));
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(b, p.value(), AcDb::kForRead));
+    AcDbFilter *fa = nullptr, *fb = nullptr;
+    ASSERT_EQ(Acad::eOk, AcDbIndexFilterManager::getFilter(a, AcDbSpatialFilter::desc(), AcDb::kForRead, fa));
+    ASSERT_EQ(Acad::eOk, AcDbIndexFilterManager::getFilter(b, AcDbSpatialFilter::desc(), AcDb::kForRead, fb));
+    EXPECT_NE(fa->objectId(), fb->objectId());
+    EXPECT_NE(a->extensionDictionary(), b->extensionDictionary());
+    fa->close();
+    fb->close();
+    a->close();
+    b->close();
+}
