@@ -5,8 +5,10 @@
 #include <cairo-svg.h>
 #include <strings.h>
 #include <cstdio>
+#include <zktext.h>
 #include <zkwin.h>
 #include <cmath>
+#include <cwctype>
 #include <map>
 #include <vector>
 #include "arxHeaders.h"
@@ -19,9 +21,11 @@ struct Shape {
     enum Kind { Path, Fill, Text } kind = Path;
     Rgb color;
     std::vector<AcGePoint2d> pts;   // Path, Fill; Text: its insertion point
+    std::vector<AcGePoint2d> box;   // Text: the corners of its box
     bool closed = false;
-    std::string text;   // UTF-8
-    double height = 0, rotation = 0;
+    std::wstring text;
+    std::wstring face;   // TrueType face ("" the default)
+    double height = 0, widthFactor = 1, rotation = 0;
 };
 
 void hsv(double h, double s, double v, Rgb& c) {
@@ -82,6 +86,61 @@ private:
         return m_layers[id] = l;
     }
     static AcGePoint2d flat(const AcGePoint3d& p) { return AcGePoint2d(p.x, p.y); }
+    static std::wstring lowerExt(const std::wstring& f) {
+        size_t dot = f.find_last_of(L'.'), slash = f.find_last_of(L"/\\");
+        if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+        std::wstring e = f.substr(dot);
+        for (auto& c : e) c = (wchar_t)towlower(c);
+        return e;
+    }
+    // An SHX font file as the host finds it on its support path ("" when missing).
+    static std::string findShx(const std::wstring& name) {
+        if (name.empty()) return "";
+        std::wstring n = lowerExt(name).empty() ? name + L".shx" : name;
+        ACHAR buf[4096];
+        if (acdbHostApplicationServices()->findFile(buf, 4096, n.c_str()) != Acad::eOk) return "";
+        return ZkNativePath(std::wstring(buf));
+    }
+    // SHX texts become their strokes; TrueType texts (and texts whose SHX font
+    // is missing) are drawn with the face by the text engine.
+    void text(const AcGiPrimitive& p, Shape s) {
+        if (p.text.empty()) return;
+        std::wstring ext = lowerExt(p.font);
+        double rot = std::atan2(p.direction.y, p.direction.x);
+        double c = std::cos(rot), n = std::sin(rot);
+        if (ext != L".ttf" && ext != L".ttc" && ext != L".otf") {
+            std::string shx = findShx(p.font);
+            std::vector<zktext::Stroke> strokes;
+            double adv = 0;
+            if (!shx.empty() && zktext::ShxTextStrokes(shx, findShx(p.bigFont), zktext::ExpandControlCodes(p.text, true), p.height,
+                                                       p.widthFactor, strokes, adv)) {
+                for (const auto& st : strokes) {
+                    Shape e = s;
+                    for (const auto& q : st)
+                        e.pts.push_back(AcGePoint2d(p.position.x + q.x * c - q.y * n, p.position.y + q.x * n + q.y * c));
+                    if (!e.pts.empty()) shapes.push_back(e);
+                }
+                return;
+            }
+        } else {
+            size_t slash = p.font.find_last_of(L"/\\");
+            s.face = p.font.substr(slash == std::wstring::npos ? 0 : slash + 1);
+            s.face.resize(s.face.size() - ext.size());
+        }
+        s.kind = Shape::Text;
+        s.text = zktext::ExpandControlCodes(p.text, false);
+        s.pts.push_back(flat(p.position));
+        s.height = p.height;
+        s.widthFactor = p.widthFactor > 0 ? p.widthFactor : 1;
+        s.rotation = rot;
+        // Its box, for fitting the picture.
+        zktext::Extents e = zktext::MeasureTrueType(s.face, s.text, s.height, s.widthFactor);
+        if (!e.empty)
+            for (double x : {e.left, e.right})
+                for (double y : {e.bottom, e.top})
+                    s.box.push_back(AcGePoint2d(p.position.x + x * c - y * n, p.position.y + x * n + y * c));
+        shapes.push_back(s);
+    }
     // Points of a circle or arc about its normal.
     static void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) {
         AcGeVector3d u = p.kind == AcGiPrimitive::kArc ? p.startVector : AcGeVector3d(1, 0, 0);
@@ -121,15 +180,9 @@ private:
             s.closed = true;
             if (p.fillType == kAcGiFillAlways) s.kind = Shape::Fill;
             break;
-        case AcGiPrimitive::kText: {
-            if (p.text.empty()) return;
-            s.kind = Shape::Text;
-            s.pts.push_back(flat(p.position));
-            s.text = ZkToUtf8(p.text);
-            s.height = p.height;
-            s.rotation = std::atan2(p.direction.y, p.direction.x);
-            break;
-        }
+        case AcGiPrimitive::kText:
+            text(p, s);
+            return;
         case AcGiPrimitive::kMesh:
         case AcGiPrimitive::kShell: {
             // Edges of the faces.
@@ -173,14 +226,7 @@ void bounds(const std::vector<Shape>& shapes, double& x0, double& y0, double& x1
     };
     for (auto& s : shapes) {
         for (auto& p : s.pts) add(p.x, p.y);
-        if (s.kind == Shape::Text && !s.pts.empty()) {
-            // A rough box: the height and 0.7 of it per character, along the text.
-            double len = s.height * 0.7 * (double)s.text.size();
-            double c = std::cos(s.rotation), n = std::sin(s.rotation);
-            add(s.pts[0].x + len * c - s.height * n, s.pts[0].y + len * n + s.height * c);
-            add(s.pts[0].x + len * c, s.pts[0].y + len * n);
-            add(s.pts[0].x - s.height * n, s.pts[0].y + s.height * c);
-        }
+        for (auto& p : s.box) add(p.x, p.y);
     }
     if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
     if (x1 - x0 < 1e-9) x0 -= 0.5, x1 += 0.5;
@@ -197,14 +243,7 @@ void paint(cairo_t* cr, const std::vector<Shape>& shapes, double x0, double y1, 
     for (auto& s : shapes) {
         cairo_set_source_rgb(cr, s.color.r, s.color.g, s.color.b);
         if (s.kind == Shape::Text) {
-            cairo_save(cr);
-            cairo_translate(cr, px(s.pts[0].x), py(s.pts[0].y));
-            cairo_rotate(cr, -s.rotation);
-            cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, (std::max)(s.height * scale * 1.35, 0.5));
-            cairo_move_to(cr, 0, 0);
-            cairo_show_text(cr, s.text.c_str());
-            cairo_restore(cr);
+            zktext::DrawTrueType(cr, s.face, s.text, px(s.pts[0].x), py(s.pts[0].y), s.height * scale, s.widthFactor, s.rotation);
             continue;
         }
         if (s.pts.empty()) continue;
