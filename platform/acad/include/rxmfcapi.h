@@ -4,9 +4,13 @@
 // drawing view of the current document.
 #include <afxwin.h>
 #include <wndframe.h>
+#include <afxstatbar.h>
 #include "aced.h"
 
 // The main frame; made at the first call.
 ACAD_API CMDIFrameWnd* acedGetAcadFrame();
 // The view of the current document's drawing: null while no document is open.
 ACAD_API CView* acedGetAcadDwgView();
+// The docked command line: a window inside a dock window inside a control bar
+// of the main frame (its grandparent). Made with the frame.
+ACAD_API CWnd* acedGetAcadDockCmdLine();

@@ -39,6 +39,9 @@ BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
 void CZkAcadFrame::OnChar(UINT nChar, UINT, UINT) { acedHostPostTyped(std::wstring(1, (wchar_t)nChar)); }
 
 struct Windows {
+  CControlBar* cmdBar = nullptr;
+  CWnd* cmdDock = nullptr;
+  CWnd* cmdLine = nullptr;
   CZkAcadFrame* frame = nullptr;
   CMDIChildWnd* child = nullptr;
   CZkDwgView* view = nullptr;
@@ -64,9 +67,23 @@ Windows& windows() {
       w.frame->SetActiveView(w.view);
     }
   }
+  // The command line docked at the bottom: bar, dock window, command line.
+  w.cmdBar = new CControlBar;
+  w.cmdDock = new CWnd;
+  w.cmdLine = new CWnd;
+  if (!w.cmdBar->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 900, 1280, 1000), w.frame, 0xE81B) ||
+      !w.cmdDock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), w.cmdBar, 1) ||
+      !w.cmdLine->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), w.cmdDock, 1)) {
+    w.cmdLine = nullptr;
+  }
   return w;
 }
 }  // namespace
+
+CWnd* acedGetAcadDockCmdLine() {
+  Windows& w = windows();
+  return w.cmdLine && ::IsWindow(w.cmdLine->GetSafeHwnd()) ? w.cmdLine : nullptr;
+}
 
 CMDIFrameWnd* acedGetAcadFrame() { return windows().frame; }
 HWND adsw_acadMainWnd() {

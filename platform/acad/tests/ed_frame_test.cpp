@@ -178,3 +178,16 @@ TEST(EdFrame, ResourceHandlesPushedAndPopped) {
     acDocManager->popResourceHandle();   // one pop too many changes nothing
     EXPECT_EQ(AfxGetResourceHandle(), before);
 }
+
+TEST(EdFrame, DockedCommandLineSitsInAControlBarOfTheFrame) {
+    CWnd* cmd = acedGetAcadDockCmdLine();
+    ASSERT_NE(cmd, nullptr);
+    CWnd* bar = cmd->GetParent() ? cmd->GetParent()->GetParent() : nullptr;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsKindOf(RUNTIME_CLASS(CControlBar)));
+    EXPECT_EQ(bar->GetParent(), (CWnd*)acedGetAcadFrame());
+    acedGetAcadFrame()->ShowControlBar((CControlBar*)bar, FALSE, TRUE);
+    EXPECT_FALSE(bar->IsWindowVisible());
+    acedGetAcadFrame()->ShowControlBar((CControlBar*)bar, TRUE, TRUE);
+    EXPECT_TRUE(bar->GetStyle() & WS_VISIBLE);
+}

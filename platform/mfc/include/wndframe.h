@@ -6,6 +6,7 @@
 
 class CMDIChildWnd;
 class CDocument;
+class CControlBar;
 
 class MFC_API CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
@@ -23,6 +24,8 @@ class MFC_API CFrameWnd : public CWnd {
   virtual CDocument* GetActiveDocument();
   void ActivateFrame(int nCmdShow = -1);
   virtual void RecalcLayout(BOOL bNotify = TRUE);
+  // Shows or hides a control bar of this frame, then lays the frame out again.
+  void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
 
  protected:
   CView* m_pViewActive;

@@ -1,5 +1,6 @@
 // Frame windows and views (see wndframe.h).
 #include "wndframe.h"
+#include "afxstatbar.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
@@ -45,6 +46,11 @@ void CFrameWnd::RecalcLayout(BOOL) {
   CRect rc;
   GetClientRect(&rc);
   v->MoveWindow(&rc);
+}
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL) {
+  if (!pBar || !::IsWindow(pBar->GetSafeHwnd())) return;
+  pBar->ShowWindow(bShow ? SW_SHOWNOACTIVATE : SW_HIDE);
+  RecalcLayout();
 }
 void CFrameWnd::PostNcDestroy() {
   m_pViewActive = NULL;
