@@ -1,34 +1,12 @@
 // Multiline text with a width: lines break at blanks and around CJK characters, measured in the text's style.
 #include <cmath>
 #include <memory>
+#include "shx_fixture.h"
 #include "test_support.h"
 
 namespace {
 const double kTol = 1e-9;
 
-// An SHX font of two shapes, capitals 8 high: 'L' (drawn, advance 8) and the blank (advance 8).
-std::string writeShx(const TempDir& dir) {
-    std::vector<unsigned char> d;
-    std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
-    d.insert(d.end(), head.begin(), head.end());
-    auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
-    struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
-    std::vector<Shape> shapes = {{0, "T", {8, 2, 0, 0}},
-                                 {' ', "SP", {2, 0x80, 0}},
-                                 {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}}};
-    u16(0);
-    u16('L');
-    u16((unsigned)shapes.size());
-    for (auto& s : shapes) { u16(s.code); u16((unsigned)(s.name.size() + 1 + s.spec.size())); }
-    for (auto& s : shapes) {
-        d.insert(d.end(), s.name.begin(), s.name.end());
-        d.push_back(0);
-        d.insert(d.end(), s.spec.begin(), s.spec.end());
-    }
-    std::string path = dir.file("wrap.shx");
-    writeText(path, std::string(d.begin(), d.end()));
-    return path;
-}
 AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file) {
     AcDbTextStyleTable* t = nullptr;
     EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
@@ -53,7 +31,7 @@ class MTextWrap : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(MTextWrap, BreaksAtWordsWithTheStylesMetrics) {
     TempDir dir;
     AcDbDatabase db(true, true);
-    std::string shx = writeShx(dir);
+    std::string shx = writeMeasureShx(dir);
     AcDbObjectId style = addStyle(&db, L"WRAP", std::wstring(shx.begin(), shx.end()));
     AcDbMText m;
     m.setTextStyle(style);
