@@ -360,6 +360,27 @@ TEST(Cadhost, RendersModelSpaceToSvgAndPng) {
     EXPECT_NE(out.find("cannot save /nonexistent/dir/m.png"), std::string::npos) << out;
 }
 
+TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_circle((0, 0), 10, dxfattribs={'color': 1})\n"
+              "msp.add_text('\u7ed8\u56fe', dxfattribs={'height': 4, 'insert': (-10, 20), 'color': 5})\n"
+              "h = msp.add_hatch(color=3)\n"
+              "h.paths.add_polyline_path([(0, -30), (20, -30), (20, -20)], is_closed=True)\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    std::string svg = readText(t.file("out.svg"));
+    EXPECT_NE(svg.find("stroke:rgb(100%,0%,0%)"), std::string::npos);   // the circle
+    EXPECT_NE(svg.find("fill:rgb(0%,100%,0%)"), std::string::npos);     // the solid hatch
+    EXPECT_NE(svg.find("glyph"), std::string::npos);                    // the text, as glyphs
+    EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos);     // in colour 5
+}
+
 namespace {
 std::string err(const AcAxApplication& app) { return narrow(app.lastError()); }
 // A host a test started ends with the test, even when the test stops early.
