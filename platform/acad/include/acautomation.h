@@ -32,13 +32,15 @@
 // SendCommand types text into the active document's command line: it goes to
 // the main window's keyboard buffer (acedHostPostTyped), so ESC cancels and
 // each line end (LF, CR or CR LF) queues a line; a blank at the very end of
-// the text is the Enter that completes the line (every blank is Enter), while a last piece with
-// neither stays typed and is completed by the next SendCommand, as on
-// AutoCAD's command line. Queued lines run at the host's next idle point:
-// between its own input lines, never inside a running command; a prompt of a
-// command started from the queue reads its answers from the queue (waiting for
-// more text when it is empty). SendCommand returns once the text is queued,
-// not when the command has run. Quit ends the host at its next idle point.
+// the text is the Enter that completes the line (every blank is Enter), while
+// a last piece with neither stays typed and is completed by the next
+// SendCommand, as on AutoCAD's command line. Queued lines run at the host's
+// next idle point: between its own input lines, never inside a running
+// command; the prompts of a command started from the queue read what is
+// queued or the host's own input, whichever comes first (a host whose own
+// input has ended waits for more queued text). SendCommand returns once the
+// text is queued, not when the command has run. Quit ends the host at its
+// next idle point; a command still waiting in a prompt then fails.
 #include <sys/types.h>
 #include <string>
 #include <vector>
