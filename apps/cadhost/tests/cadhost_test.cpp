@@ -454,7 +454,8 @@ TEST(CadhostAutomation, AFailedCommandLeavesTheHostServingButFailsTheRun) {
     std::string dxf = t.file("auto.dxf");
     AcAxApplication app;
     HostGuard guard(app);
-    ASSERT_EQ(app.start(ZK_CADHOST_EXE, {"--save", dxf}), 1) << err(app);
+    // No program named: the cadhost staged beside the library.
+    ASSERT_EQ(app.start(std::string(), {"--save", dxf}), 1) << err(app);
     EXPECT_EQ(app.sendCommand(L"NOSUCHCMD\n"), 1);
     long count = 0;
     EXPECT_EQ(app.documentsCount(count), 1);
