@@ -133,7 +133,7 @@ class ACAD_API AcEditorReactor : public AcRxObject {
 public:
     static AcRxClass* desc();
     AcRxClass* isA() const override { return desc(); }
-    virtual void unknownCommand(const ACHAR* /*cmdStr*/, void* /*al*/) {}
+    virtual void unknownCommand(const ACHAR* /*cmdStr*/, AcDbVoidPtrArray* /*al*/) {}
     virtual void commandWillStart(const ACHAR* /*cmdStr*/) {}
     virtual void commandEnded(const ACHAR* /*cmdStr*/) {}
     virtual void commandCancelled(const ACHAR* /*cmdStr*/) {}

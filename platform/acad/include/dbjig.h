@@ -80,8 +80,8 @@ public:
     const ACHAR* dispPrompt() const { return m_prompt.c_str(); }
     void setDispPrompt(const ACHAR* prompt, ...);
 
-    // Points are in the WCS (typed in the current UCS); "@dx,dy" is relative to
-    // the base point when there is one, else to the last point.
+    // Points are in the WCS (typed in the current UCS, as at any prompt: "@dx,dy"
+    // is relative to the last point). The base point is where the rubber band starts.
     DragStatus acquirePoint(AcGePoint3d& point);
     DragStatus acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint);
     // A number, or a point measured from the base point.

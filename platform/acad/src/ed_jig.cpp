@@ -19,10 +19,10 @@ std::wstring upper(std::wstring s) {
     return s;
 }
 
-// The UCS of the working drawing as the matrix to the WCS.
+// The current UCS as the matrix to the WCS (the prompts' points are in it).
 AcGeMatrix3d ucsToWcs() {
     AcGeMatrix3d m;
-    if (!acdbUcsMatrix(m)) m.setToIdentity();
+    if (acedGetCurrentUCS(m) != Acad::eOk) m.setToIdentity();
     return m;
 }
 AcGePoint3d toWcs(const ads_point p) { return AcGePoint3d(p[0], p[1], p[2]).transformBy(ucsToWcs()); }

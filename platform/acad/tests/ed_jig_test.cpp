@@ -423,3 +423,15 @@ TEST(EdCmd, AnswersLeftOrMissingDoNotLeakIntoTheTypedInput) {
     }
     acedRegCmds->removeGroup(L"ZK_JIGTEST");
 }
+
+TEST(EdJig, PointsAreTypedInTheUcsAndGivenInTheWcs) {
+    Drawing d;
+    AcGeMatrix3d ucs = AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0)) * AcGeMatrix3d::rotation(M_PI / 2, AcGeVector3d::kZAxis);
+    ASSERT_EQ(acedSetCurrentUCS(ucs), Acad::eOk);
+    Input in({L"~1,0", L"2,0"});
+    LineJig jig;
+    EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
+    ASSERT_EQ(jig.updates.size(), 2u);
+    EXPECT_TRUE(jig.updates[0].isEqualTo(AcGePoint3d(10, 1, 0)));
+    EXPECT_TRUE(jig.updates[1].isEqualTo(AcGePoint3d(10, 2, 0)));
+}

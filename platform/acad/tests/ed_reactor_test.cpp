@@ -17,7 +17,7 @@ struct EditorLog : AcEditorReactor {
     void commandEnded(const ACHAR* c) override { note(L"commandEnded " + std::wstring(c)); }
     void commandCancelled(const ACHAR* c) override { note(L"commandCancelled " + std::wstring(c)); }
     void commandFailed(const ACHAR* c) override { note(L"commandFailed " + std::wstring(c)); }
-    void unknownCommand(const ACHAR* c, void*) override { note(L"unknownCommand " + std::wstring(c)); }
+    void unknownCommand(const ACHAR* c, AcDbVoidPtrArray*) override { note(L"unknownCommand " + std::wstring(c)); }
     void beginDwgOpen(ACHAR*) override { note(L"beginDwgOpen"); }
     void endDwgOpen(const ACHAR*, AcDbDatabase* db) override { note(db ? L"endDwgOpen" : L"endDwgOpen null"); }
     void beginSave(AcDbDatabase*, const ACHAR*) override { note(L"beginSave"); }
