@@ -456,8 +456,16 @@ Acad::ErrorStatus AcGiTextStyle::loadStyleRec(AcDbObjectId id) {
 }
 Acad::ErrorStatus AcGiTextStyle::measure(const ACHAR* text, bool raw, double& left, double& bottom, double& right, double& top,
                                          double& advance) const {
-    return zkgi::measureWithFont(m_face, m_file, m_big, text ? text : L"", raw, m_size > 0 ? m_size : 1,
-                                 m_xscale > 0 ? m_xscale : 1, nullptr, left, bottom, right, top, advance);
+    std::wstring s = text ? text : L"";
+    double h = m_size > 0 ? m_size : 1, w = m_xscale > 0 ? m_xscale : 1;
+    Acad::ErrorStatus es = zkgi::measureWithFont(m_face, m_file, m_big, s, raw, h, w, nullptr, left, bottom, right, top, advance);
+    // A font named without an extension is an SHX file when one is found, else a TrueType typeface
+    // (callers pass the typeface of a TrueType style as the font).
+    size_t slash = m_file.find_last_of(L"/\\"), dot = m_file.rfind(L'.');
+    bool noExt = dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash);
+    if (es == Acad::eInvalidExtents && m_face.empty() && !m_file.empty() && noExt)
+        es = zkgi::measureWithFont(m_file, L"", L"", s, raw, h, w, nullptr, left, bottom, right, top, advance);
+    return es;
 }
 AcGePoint2d AcGiTextStyle::extents(const ACHAR* text, Adesk::Boolean penups, int len, Adesk::Boolean raw, AcGiWorldDraw*) const {
     std::wstring s = text ? text : L"";

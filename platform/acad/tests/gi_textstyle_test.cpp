@@ -28,6 +28,12 @@ TEST(GiTextStyle, ExtentsOfAnShxTextWithAndWithoutPenUps) {
     EXPECT_EQ(0, z.y);
     double l, b, r, t, adv;
     EXPECT_EQ(Acad::eInvalidExtents, gone.measure(L"LL", false, l, b, r, t, adv));
+    // a name without an extension and no SHX file of that name is a TrueType typeface
+    AcGiTextStyle face(L"ZkNoSuchTypeface", L"", 2.0, 1.0, 0, 0, false, false, false, false, false);
+    AcGePoint2d fe = face.extents(L"AB");
+    EXPECT_GT(fe.x, 0);
+    EXPECT_GT(fe.y, 0);
+    EXPECT_GT(face.extents(L"ABAB").x, fe.x);
 }
 
 TEST(GiTextStyle, LoadsARecordAndTextsDrawWithIt) {
