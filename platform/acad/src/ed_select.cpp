@@ -156,7 +156,19 @@ void entityPaths(const AcDbEntity* ent, const AcGeMatrix3d& xf, Paths& out, int 
         }
     }
     AcDbExtents ext;
-    if (ent->getGeomExtents(ext) == Acad::eOk && ext.isValid()) addBox(ext, xf, out);
+    if (ent->getGeomExtents(ext) == Acad::eOk && ext.isValid()) {
+        addBox(ext, xf, out);
+        return;
+    }
+    // Without extents (a text whose font is missing …) the grip points stand for it.
+    AcGePoint3dArray grips;
+    AcDbIntArray modes, gids;
+    if (ent->getGripPoints(grips, modes, gids) == Acad::eOk)
+        for (const auto& g : grips) {
+            Path p;
+            p.pts.push_back(xf * g);
+            out.push_back(p);
+        }
 }
 
 // ---- 2D tests in the UCS plane ----------------------------------------------------------

@@ -579,3 +579,90 @@ TEST_F(SelectionSets, ExtendedDataFilter) {
         acutRelRb(f);
     }
 }
+
+TEST(SelectionKinds, EveryKindByWindowCrossingAndType) {
+    AcDbDatabase* db = new AcDbDatabase(true, true);
+    acDocManager->addDocument(db, L"kinds.dwg");
+    acDocManager->lockDocument(curDoc());
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(1, 2, 0));
+    pts.append(AcGePoint3d(2, 0, 0));
+    auto* pl = new AcDbPolyline;
+    pl->addVertexAt(0, AcGePoint2d(0, 0), 0.5);
+    pl->addVertexAt(1, AcGePoint2d(3, 0));
+    auto* m = new AcDbMText;
+    m->setContents(L"a\\Pb");
+    auto* h = new AcDbHatch;
+    AcGePoint2dArray v;
+    v.append(AcGePoint2d(0, 0));
+    v.append(AcGePoint2d(4, 0));
+    v.append(AcGePoint2d(4, 4));
+    h->appendLoop(AcDbHatch::kExternal, v, AcGeDoubleArray());
+    struct Kind {
+        const wchar_t* type;
+        AcDbEntity* ent;
+    } kinds[] = {
+        {L"LINE", new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0))},
+        {L"CIRCLE", new AcDbCircle(AcGePoint3d(2, 2, 0), AcGeVector3d::kZAxis, 1)},
+        {L"ARC", new AcDbArc(AcGePoint3d(3, 3, 0), 1, 0, 2)},
+        {L"ELLIPSE", new AcDbEllipse(AcGePoint3d(4, 4, 0), AcGeVector3d::kZAxis, AcGeVector3d(2, 0, 0), 0.5)},
+        {L"LWPOLYLINE", pl},
+        {L"POLYLINE", new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts)},
+        {L"SPLINE", new AcDbSpline(pts)},
+        {L"TEXT", new AcDbText(AcGePoint3d(5, 5, 0), L"text", db->textstyle(), 1, 0)},
+        {L"MTEXT", m},
+        {L"POINT", new AcDbPoint(AcGePoint3d(6, 6, 0))},
+        {L"SOLID", new AcDbSolid(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0), AcGePoint3d(0, 1, 0), AcGePoint3d(1, 1, 0))},
+        {L"HATCH", h},
+        {L"DIMENSION", new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(3, 4, 0), AcGePoint3d(-4, 3, 0))},
+    };
+    int k = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.type, kind.type + wcslen(kind.type)));
+        // Each kind alone in its own stretch of the drawing.
+        kind.ent->setDatabaseDefaults(db);
+        kind.ent->transformBy(AcGeMatrix3d::translation(AcGeVector3d(1000.0 * ++k, 0, 0)));
+        AcDbObjectId id = addToModel(db, kind.ent);
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+        if (AcDbDimension* d = AcDbDimension::cast(e)) d->recomputeDimBlock();
+        AcDbExtents ext;
+        Acad::ErrorStatus es = e->getGeomExtents(ext);
+        e->close();
+        ads_name ss, one;
+        AcDbObjectId got;
+        if (es != Acad::eOk) {
+            // No extents: a window round where it stands still finds it.
+            ads_point a = {1000.0 * k - 20, -20, 0}, b = {1000.0 * k + 20, 20, 0};
+            ASSERT_EQ(acedSSGet(L"W", a, b, nullptr, ss), RTNORM);
+        } else {
+            AcGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+            // (a margin: a dimension's extension lines reach past the extents it gives)
+            ads_point a = {lo.x - 0.25, lo.y - 0.25, 0}, b = {hi.x + 0.25, hi.y + 0.25, 0};
+            ASSERT_EQ(acedSSGet(L"W", a, b, nullptr, ss), RTNORM);
+            Adesk::Int32 n = 0;
+            acedSSLength(ss, &n);
+            EXPECT_EQ(n, 1);
+            acedSSFree(ss);
+            ASSERT_EQ(acedSSGet(L"C", a, b, nullptr, ss), RTNORM);
+            if (hi.x - lo.x > 0.1) {
+                // A window short of the right end leaves it out.
+                ads_point c = {hi.x - 0.05 * (hi.x - lo.x), hi.y + 0.25, 0};
+                ads_name none;
+                EXPECT_EQ(acedSSGet(L"W", a, c, nullptr, none), RTERROR);
+            }
+        }
+        ASSERT_EQ(acedSSName(ss, 0, one), RTNORM);
+        acdbGetObjectId(got, one);
+        EXPECT_EQ(got, id);
+        acedSSFree(ss);
+        resbuf* f = acutBuildList(RTDXF0, kind.type, 0);
+        ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, f, ss), RTNORM);
+        acutRelRb(f);
+        EXPECT_EQ(acedSSMemb(one, ss), RTNORM);
+        acedSSFree(ss);
+    }
+    acDocManager->unlockDocument(curDoc());
+    acDocManager->closeAll();
+}
