@@ -46,8 +46,13 @@ public:
 };
 
 // Command groups: names compare without case; the group added last is found first.
-class ACAD_API AcEdCommandStack {
+// The stack is also in the system registry, under ACRX_COMMAND_DOCK.
+#define ACRX_COMMAND_DOCK L"ACAD_REGISTERED_COMMANDS"
+class ACAD_API AcEdCommandStack : public AcRxObject {
 public:
+    static AcRxClass* desc();
+    static AcEdCommandStack* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (AcEdCommandStack*)o : nullptr; }
+    AcRxClass* isA() const override { return desc(); }
     Acad::ErrorStatus addCommand(const ACHAR* cmdGroupName, const ACHAR* cmdGlobalName, const ACHAR* cmdLocalName,
                                  Adesk::Int32 commandFlags, AcRxFunctionPtr functionAddr, AcEdUIContext* UIContext = nullptr,
                                  int fcode = -1, HINSTANCE_ACED hResourceHandle = nullptr, AcEdCommand** cmdPtrRet = nullptr);

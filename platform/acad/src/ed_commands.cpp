@@ -45,11 +45,16 @@ const void* zkEdModuleBaseOf(const void* address) {
     return info.dli_fbase;
 }
 
+AcRxClass* AcEdCommandStack::desc() {
+    static AcRxClass* c = newAcRxClass(L"AcEdCommandStack", L"AcRxObject");
+    return c;
+}
 AcEdCommandStack* acedRegCmdsPtr() {
-    static AcEdCommandStack s;
+    static AcEdCommandStack* s = new AcEdCommandStack;   // lives for the whole process
     static bool ready = false;
     if (!ready) {
         ready = true;
+        acrxSysRegistry()->atPut(ACRX_COMMAND_DOCK, s);
         zkEdEnsureEditorObjects();
         const void* app = g_currentApp;   // the first call may come from a module's init
         g_currentApp = nullptr;
@@ -57,7 +62,7 @@ AcEdCommandStack* acedRegCmdsPtr() {
         zkEdRegisterEditorCommands();
         g_currentApp = app;
     }
-    return &s;
+    return s;
 }
 
 Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* global, const ACHAR* local, Adesk::Int32 flags,
