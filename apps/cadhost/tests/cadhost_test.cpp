@@ -246,6 +246,17 @@ TEST(PluginModules, LoadRunUnloadRemovesItsCommands) {
     acDocManager->closeAll();
 }
 
+TEST(PluginModules, TheCommandStackIsFoundInTheSystemRegistry) {
+    // As a plug-in finds it at unload to remove its group.
+    AcEdCommandStack* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(ACRX_COMMAND_DOCK));
+    ASSERT_EQ(stack, acedRegCmds);
+    ASSERT_EQ(stack->addCommand(L"ZK_REGISTRY_TEST", L"ZKREGTEST", L"ZKREGTEST", ACRX_CMD_MODAL, [] {}), Acad::eOk);
+    EXPECT_NE(acedRegCmds->lookupCmd(L"ZKREGTEST"), nullptr);
+    EXPECT_EQ(AcEdCommandStack::cast(acrxSysRegistry()->at(ACRX_COMMAND_DOCK))->removeGroup(L"ZK_REGISTRY_TEST"), Acad::eOk);
+    EXPECT_EQ(acedRegCmds->lookupCmd(L"ZKREGTEST"), nullptr);
+    EXPECT_EQ(AcEdCommandStack::cast(acrxSysRegistry()), nullptr);   // not every object is the stack
+}
+
 TEST(PluginModules, ALockedModuleStaysAndKnowsItsNameWhileInitialising) {
     std::string so = ZK_LOCKED_PLUGIN;
     std::wstring path(so.begin(), so.end());
