@@ -213,6 +213,9 @@ TEST(PluginModules, LoadRunUnloadRemovesItsCommands) {
     ASSERT_TRUE(acrxLoadModule(path.c_str(), false));
     EXPECT_TRUE(acrxDynamicLinker->isModuleLoaded(name.c_str()));
     EXPECT_TRUE(acrxLoadModule(path.c_str(), false));   // not loaded twice
+    // The same file by its Windows path is the same module.
+    EXPECT_TRUE(acrxDynamicLinker->isModuleLoaded(windowsPath(so).c_str()));
+    EXPECT_TRUE(acrxLoadModule(windowsPath(so).c_str(), false));
     // The loaded modules by file name, once each.
     int listed = 0;
     resbuf* apps = acedArxLoaded();

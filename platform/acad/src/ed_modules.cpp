@@ -15,6 +15,7 @@
 namespace {
 struct Module {
     std::wstring path;      // as given
+    std::string native;     // the file opened
     void* handle = nullptr;
     const void* base = nullptr;
     AcRxEntryPointFn entry = nullptr;
@@ -29,13 +30,19 @@ std::wstring baseName(const std::wstring& p) {
     size_t s = p.find_last_of(L"/\\");
     return s == std::wstring::npos ? p : p.substr(s + 1);
 }
-// A module is named by its path or by its file name, without case.
+std::string nativeModulePath(const ACHAR* fileName);
+// A module is named by its path (Windows or native: the same file), or by its
+// file name, without case.
 Module* findModule(const ACHAR* name) {
     if (!name || !*name) return nullptr;
     std::wstring n = name;
     bool bare = n.find_first_of(L"/\\") == std::wstring::npos;
     for (auto* m : modules())
         if (zkEqualNoCase(m->path, n) || (bare && zkEqualNoCase(baseName(m->path), n))) return m;
+    if (bare) return nullptr;
+    std::string native = nativeModulePath(name);
+    for (auto* m : modules())
+        if (m->native == native) return m;
     return nullptr;
 }
 Module* byAppId(void* appId) {
@@ -104,6 +111,7 @@ bool AcRxDynamicLinker::loadModule(const ACHAR* fileName, bool printit, bool) {
     }
     Module* m = new Module;
     m->path = fileName;
+    m->native = path;
     m->handle = h;
     m->entry = entry;
     m->base = zkEdModuleBaseOf((const void*)entry);
