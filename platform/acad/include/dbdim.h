@@ -30,11 +30,13 @@ public:
     virtual Acad::ErrorStatus measurement(double& value) const = 0;
     // Draws the dimension into a new anonymous block "*D<n>" of its database and points at it
     // (readers such as ezdxf drop dimensions whose block is missing); the old block is erased.
+    // Closing a dimension opened for write does this too (not while a file is being read).
     Acad::ErrorStatus recomputeDimBlock(bool forceUpdate = true);
     // The text as drawn: the measured value formatted by the style's DIMDEC, or the override.
     std::wstring formattedText() const;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus subClose() override;
 
     // Sizes and formats taken from the dimension style (scaled by DIMSCALE).
     struct Vars {
@@ -73,6 +75,7 @@ protected:
     bool m_userTextPos;
     double m_elevation;
     AcGeVector3d m_normal;
+    bool m_blockFresh = false;   // drawn since it was opened: closing need not draw it again
 };
 
 // Linear dimension measured along a fixed direction (rotation in the dimension's plane).

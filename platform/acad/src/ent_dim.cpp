@@ -432,5 +432,14 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool forceUpdate) {
     }
     m_block = id;
     m_blockName = name;
+    m_blockFresh = true;
     return Acad::eOk;
+}
+Acad::ErrorStatus AcDbDimension::subClose() {
+    AcDbDatabase* db = database();
+    bool draw = db && isWriteEnabled() && !m_blockFresh && !db->impl()->reading;
+    m_blockFresh = false;
+    // a block table held open elsewhere leaves the old block; the dimension itself still closes
+    if (draw) recomputeDimBlock(true);
+    return AcDbEntity::subClose();
 }

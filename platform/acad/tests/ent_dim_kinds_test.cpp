@@ -839,3 +839,55 @@ TEST(DimensionKinds, HostileFileValuesFailCleanly) {
         }
     }
 }
+
+TEST(DimensionKinds, ClosingAfterAWriteRedrawsTheBlock) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    AcDbObjectId id = addToModel(&db, new AcDbRadialDimension(P(0, 0, 0), P(3, 4, 0), 1));
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+    AcDbObjectId first = AcDbDimension::cast(e)->dimBlockId();
+    e->close();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(std::wstring(L"*D1"), blockName(first));
+    // a read leaves the block; a write draws a new one and erases the old
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+    e->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForWrite));
+    EXPECT_EQ(first, AcDbDimension::cast(e)->dimBlockId());
+    AcDbRadialDimension::cast(e)->setChordPoint(P(6, 8, 0));
+    e->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+    AcDbObjectId second = AcDbDimension::cast(e)->dimBlockId();
+    e->close();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.isErased());
+    // the block holds the new line, from the centre to the leader's end
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(rec, second, AcDb::kForRead));
+    bool found = false;
+    for (AcDbObjectId pid : rec->entityIds()) {
+        AcDbEntity* part = nullptr;
+        if (acdbOpenObject(part, pid, AcDb::kForRead) != Acad::eOk) continue;
+        if (auto* l = AcDbLine::cast(part)) found = found || near(l->endPoint(), P(6.6, 8.8, 0));
+        part->close();
+    }
+    rec->close();
+    EXPECT_TRUE(found);
+    // a block table held open by the caller: the dimension still closes
+    AcDbBlockTable* bt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForRead));
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForWrite));
+    EXPECT_EQ(Acad::eOk, e->close());
+    bt->close();
+    // saved without asking: readers keep it
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("closed.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("closed.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors), 'FIXES', len(a.fixes))\n"
+                           "for e in a.fixes: print(e.message)\n"
+                           "print('DIMS', len(doc.modelspace().query('DIMENSION')))\n",
+                           out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0 FIXES 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("DIMS 1")) << out;
+}
