@@ -389,20 +389,35 @@ int acedGetKword(const ACHAR* text, ACHAR* result, size_t bufLen) {
 int acedEntSel(const ACHAR* text, ads_name ent, ads_point ptres) {
     if (!ent) return RTERROR;
     return prompt(text ? text : L"\nSelect object: ", false, [&](const std::wstring& a, int, std::wstring& msg) {
-        ads_name n;
-        if (acdbHandEnt(a.c_str(), n) != RTNORM) {
-            msg = L"No object with handle " + a + L".";
-            return false;
-        }
+        ads_point at = {0, 0, 0};
         AcDbObjectId id;
-        AcDbEntity* e = nullptr;
-        if (acdbGetObjectId(id, n) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) {
-            msg = L"Handle " + a + L" is not an entity.";
-            return false;
+        if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
+            // a point: what lies there
+            if (!parsePoint(a, at)) {
+                msg = L"Invalid point.";
+                return false;
+            }
+            id = zkEdPickAt(at);
+            if (id.isNull()) {
+                msg = L"Nothing found there.";
+                return false;
+            }
+        } else {
+            ads_name n;
+            if (acdbHandEnt(a.c_str(), n) != RTNORM || acdbGetObjectId(id, n) != Acad::eOk) {
+                msg = L"No object with handle " + a + L".";
+                return false;
+            }
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) {
+                msg = L"Handle " + a + L" is not an entity.";
+                return false;
+            }
+            e->close();
+            zkEdPointOnEntity(id, at);   // the pick point: a point of the entity
         }
-        e->close();
-        ads_name_set(n, ent);
-        if (ptres) ptres[0] = ptres[1] = ptres[2] = 0;
+        acdbGetAdsName(ent, id);
+        if (ptres) ads_point_set(at, ptres);
         return true;
     });
 }

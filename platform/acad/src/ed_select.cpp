@@ -846,6 +846,22 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
 }
 }  // namespace
 
+AcDbObjectId zkEdPickAt(const double* ucsPt) { return pickAt(ucsPt, Filter()); }
+bool zkEdPointOnEntity(AcDbObjectId id, double* ucsPt) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return false;
+    Paths paths;
+    entityPaths(e, AcGeMatrix3d(), paths, 0);
+    e->close();
+    for (const auto& p : paths)
+        if (!p.pts.empty()) {
+            AcGePoint3d u = worldToUcs() * p.pts.front();
+            ucsPt[0] = u.x, ucsPt[1] = u.y, ucsPt[2] = u.z;
+            return true;
+        }
+    return false;
+}
+
 int acutWcMatch(const ACHAR* string, const ACHAR* pattern) { return acutWcMatchEx(string, pattern, false); }
 int acutWcMatchEx(const ACHAR* string, const ACHAR* pattern, bool ignoreCase) {
     if (!string || !pattern) return RTERROR;

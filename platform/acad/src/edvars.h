@@ -35,5 +35,9 @@ typedef std::function<void(const std::wstring& name, bool after, bool success)> 
 ACAD_API int zkEdAddSysVarListener(ZkEdSysVarListener listener);
 ACAD_API void zkEdRemoveSysVarListener(int cookie);
 
+// The entity on screen nearest to a point of the UCS within the pick box (null: none).
+AcDbObjectId zkEdPickAt(const double* ucsPt);
+// A point of an entity's geometry, in the UCS (false: it has none).
+bool zkEdPointOnEntity(AcDbObjectId id, double* ucsPt);
 // A selection set's members (false: no such set).
 bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids);

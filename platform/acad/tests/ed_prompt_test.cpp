@@ -270,6 +270,15 @@ TEST(EdPrompt, EntSelByHandle) {
     EXPECT_EQ(got, id);
     EXPECT_NE(g_log.find(L"No object with handle FFFFF."), std::wstring::npos);
     EXPECT_EQ(acedEntSel(L"\nSelect: ", ent, pt), RTNONE);
+    {
+        // A point answer picks what lies there and gives the point back.
+        Typed p({L"50,50", L"0.5,0.5"});
+        ASSERT_EQ(acedEntSel(L"\nSelect: ", ent, pt), RTNORM);
+        ASSERT_EQ(acdbGetObjectId(got, ent), Acad::eOk);
+        EXPECT_EQ(got, id);
+        EXPECT_DOUBLE_EQ(pt[0], 0.5);
+        EXPECT_NE(g_log.find(L"Nothing found there."), std::wstring::npos);
+    }
     acDocManager->closeAll();
 }
 
