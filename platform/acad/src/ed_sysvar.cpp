@@ -496,6 +496,11 @@ Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport*) {
 }
 
 // ---- the environment of the current profile
+// Stored as AutoCAD keeps it: REG_SZ values under
+// HKCU\<product key>\Profiles\<profile>\General, the profile being the default
+// value of the Profiles key ("<<Unnamed Profile>>" when it has none); reads fall
+// back to HKCU\<product key>\FixedProfile\General. The support path is the
+// value "ACAD" (folders joined by ";").
 const ACHAR* acrxProductKey() { return L"Software\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804"; }
 
 namespace {
