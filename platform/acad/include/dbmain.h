@@ -221,6 +221,15 @@ public:
     AcRxObject* clone() const override;
     virtual Acad::ErrorStatus subErase(bool) { return Acad::eOk; }
     virtual Acad::ErrorStatus subClose() { return Acad::eOk; }
+    // Copying in a database and into another: deepCloneObjects, wblockCloneObjects and insert call
+    // these for each object they copy once its fields are in place, so a class can add to its copy.
+    // Called directly, the object is copied into the owner (the copy comes back in clone).
+    Acad::ErrorStatus deepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& idMap, Adesk::Boolean isPrimary = true) const {
+        return subDeepClone(owner, clone, idMap, isPrimary);
+    }
+    Acad::ErrorStatus wblockClone(AcRxObject* owner, AcDbObject*& clone, AcDbIdMapping& idMap, Adesk::Boolean isPrimary = true) const {
+        return subWblockClone(owner, clone, idMap, isPrimary);
+    }
 
     struct XData;
     // Internal state used by the database and its transactions.
@@ -234,6 +243,12 @@ public:
     void setExtensionDictionaryId(AcDbObjectId id) { m_extDict = id; }
     void setPersistentReactors(const AcDbObjectIdArray& a) { m_reactors = a; }
     void setOwnerIdRaw(AcDbObjectId id) { m_owner = id; }
+
+protected:
+    virtual Acad::ErrorStatus subDeepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& idMap,
+                                           Adesk::Boolean isPrimary = true) const;
+    virtual Acad::ErrorStatus subWblockClone(AcRxObject* owner, AcDbObject*& clone, AcDbIdMapping& idMap,
+                                             Adesk::Boolean isPrimary = true) const;
 
 private:
     AcDbStub* m_stub;

@@ -45,7 +45,7 @@ struct Cloner {
     AcDbIdMapping& map;
     bool cross;
     AcDb::FilerType filerType;
-    struct Pending { AcDbObject* obj; std::vector<unsigned char> bytes; };
+    struct Pending { AcDbObject* obj; std::vector<unsigned char> bytes; const AcDbObject* src; bool primary; };
     std::vector<Pending> pending;
     std::unordered_map<AcDbStub*, AcDbObjectId> quick;
 
@@ -113,7 +113,7 @@ struct Cloner {
         if (srcId.isErased()) nid.stub()->erased = true;
         remember(srcId, nid, true, primary);
         place(no, srcId, owner);
-        pending.push_back({no, out.bytes()});
+        pending.push_back({no, out.bytes(), so, primary});
         // What the object owns comes along.
         for (auto& w : out.writtenIds())
             if ((w.second == 0 || w.second == 1) && w.first.isValid() && w.first != srcId) clone(w.first, nid, false);
@@ -169,6 +169,16 @@ struct Cloner {
             if (cross) registerApps(p.obj);
         }
         dest->impl()->rebuildIndexes();
+        // Each class may add to its copies now that their fields are in place (a new unique id …).
+        bool wblock = filerType == AcDb::kWblockCloneFiler;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Pending& p = pending[i];
+            AcDbObjectId owner = p.obj->ownerId();
+            AcDbObject* ownerObj = owner.isValid() ? owner.stub()->obj : nullptr;
+            AcDbObject* copy = nullptr;
+            if (wblock) p.src->wblockClone(ownerObj, copy, map, p.primary);
+            else p.src->deepClone(ownerObj, copy, map, p.primary);
+        }
     }
     void registerApps(AcDbObject* o) {
         AcDbObject::XData* x = o->xdataStore();
@@ -197,6 +207,35 @@ Acad::ErrorStatus checkIds(const AcDbObjectIdArray& ids, AcDbDatabase* db) {
     return Acad::eOk;
 }
 }  // namespace
+
+// The copy made of this object in the map's session; called by itself, a copy is made into the owner.
+static Acad::ErrorStatus cloneOne(const AcDbObject* self, AcDbObjectId ownerId, AcDbObject*& clone, AcDbIdMapping& map, bool wblock) {
+    clone = nullptr;
+    AcDbObjectId id = self->objectId();
+    if (!id.isValid()) return Acad::eNotInDatabase;
+    AcDbIdPair pair(id, AcDbObjectId(), false);
+    if (map.compute(pair) && pair.value().isValid()) {
+        clone = pair.value().stub()->obj;
+        return Acad::eOk;
+    }
+    if (!ownerId.isValid()) return Acad::eInvalidInput;
+    AcDbObjectIdArray ids;
+    ids.append(id);
+    Acad::ErrorStatus es = wblock ? ownerId.database()->wblockCloneObjects(ids, ownerId, map, AcDb::kDrcIgnore)
+                                  : self->database()->deepCloneObjects(ids, ownerId, map);
+    if (es != Acad::eOk) return es;
+    AcDbIdPair made(id, AcDbObjectId(), false);
+    if (!map.compute(made) || !made.value().isValid()) return Acad::eInvalidInput;
+    clone = made.value().stub()->obj;
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbObject::subDeepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& map, Adesk::Boolean) const {
+    return cloneOne(this, owner ? owner->objectId() : AcDbObjectId(), clone, map, false);
+}
+Acad::ErrorStatus AcDbObject::subWblockClone(AcRxObject* owner, AcDbObject*& clone, AcDbIdMapping& map, Adesk::Boolean) const {
+    AcDbObject* o = AcDbObject::cast(owner);
+    return cloneOne(this, o ? o->objectId() : AcDbObjectId(), clone, map, true);
+}
 
 Acad::ErrorStatus AcDbDatabase::deepCloneObjects(AcDbObjectIdArray& ids, AcDbObjectId& owner, AcDbIdMapping& idMap, bool) {
     if (ids.isEmpty()) return Acad::eOk;
@@ -235,7 +274,7 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
                     r->dwgOutFields(&f);
                     c.remember(id, found, true, true);
                     zkNoteWrite(found.stub());
-                    c.pending.push_back({found.stub()->obj, f.bytes()});
+                    c.pending.push_back({found.stub()->obj, f.bytes(), r, true});
                 } else {
                     c.remember(id, found, false, true);
                 }

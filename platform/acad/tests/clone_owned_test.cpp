@@ -187,3 +187,86 @@ TEST(CloneOwned, WblockAndInsertCarryThemIntoTheOtherDrawing) {
     EXPECT_EQ(2u, attributesOf(rb[0]).size());
     EXPECT_EQ(4u, vertexPositions(rb[2]).size());
 }
+
+// An entity that gives every copy a new unique id, as the suite's custom entities do.
+class ZkTestUniqueEntity : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(ZkTestUniqueEntity);
+    std::wstring uid = L"first";
+    static int counter;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override {
+        AcDbEntity::dwgOutFields(f);
+        f->writeString(uid.c_str());
+        return f->filerStatus();
+    }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override {
+        Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+        if (es != Acad::eOk) return es;
+        f->readString(uid);
+        return f->filerStatus();
+    }
+protected:
+    Acad::ErrorStatus subDeepClone(AcDbObject* owner, AcDbObject*& clone, AcDbIdMapping& map, Adesk::Boolean primary) const override {
+        Acad::ErrorStatus es = AcDbEntity::subDeepClone(owner, clone, map, primary);
+        if (es == Acad::eOk && clone) static_cast<ZkTestUniqueEntity*>(clone)->uid = L"copy" + std::to_wstring(++counter);
+        return es;
+    }
+    Acad::ErrorStatus subWblockClone(AcRxObject* owner, AcDbObject*& clone, AcDbIdMapping& map, Adesk::Boolean primary) const override {
+        Acad::ErrorStatus es = AcDbEntity::subWblockClone(owner, clone, map, primary);
+        if (es == Acad::eOk && clone) static_cast<ZkTestUniqueEntity*>(clone)->uid = L"wblock" + std::to_wstring(++counter);
+        return es;
+    }
+};
+int ZkTestUniqueEntity::counter = 0;
+ACRX_DXF_DEFINE_MEMBERS(ZkTestUniqueEntity, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTUNIQUE, ZkTestApp)
+
+namespace {
+std::wstring uidOf(AcDbObjectId id) {
+    ZkTestUniqueEntity* e = nullptr;
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+    if (!e) return L"";
+    std::wstring r = e->uid;
+    e->close();
+    return r;
+}
+}  // namespace
+
+TEST(CloneOwned, ClassesAddToTheirCopiesThroughDeepCloneAndWblockClone) {
+    ZkTestUniqueEntity::rxInit();
+    acrxBuildClassHierarchy();
+    AcDbDatabase db(true, true);
+    AcDbObjectId src = addToModel(&db, new ZkTestUniqueEntity);
+    AcDbObjectIdArray ids;
+    ids.append(src);
+    AcDbObjectId ms = db.modelSpaceId();
+    AcDbIdMapping map;
+    ASSERT_EQ(Acad::eOk, db.deepCloneObjects(ids, ms, map));
+    AcDbIdPair p(src, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(p));
+    EXPECT_EQ(L"first", uidOf(src));
+    std::wstring copy = uidOf(p.value());
+    EXPECT_EQ(0u, copy.rfind(L"copy", 0)) << std::string(copy.begin(), copy.end());
+    // wblock into another drawing goes through wblockClone
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(out, ids, AcGePoint3d::kOrigin));
+    std::unique_ptr<AcDbDatabase> w(out);
+    std::vector<AcDbObjectId> made = modelIds(w.get());
+    ASSERT_EQ(1u, made.size());
+    std::wstring wb = uidOf(made[0]);
+    EXPECT_EQ(0u, wb.rfind(L"wblock", 0)) << std::string(wb.begin(), wb.end());
+    // called directly, the object is copied into the owner it is given
+    AcDbObject* ownerObj = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(ownerObj, ms, AcDb::kForRead));
+    ZkTestUniqueEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(e, src, AcDb::kForRead));
+    AcDbIdMapping m2;
+    AcDbObject* c = nullptr;
+    ASSERT_EQ(Acad::eOk, e->deepClone(ownerObj, c, m2));
+    ASSERT_TRUE(c);
+    EXPECT_NE(src, c->objectId());
+    EXPECT_EQ(ms, c->ownerId());
+    EXPECT_EQ(0u, static_cast<ZkTestUniqueEntity*>(c)->uid.rfind(L"copy", 0));
+    e->close();
+    ownerObj->close();
+    EXPECT_EQ(3u, modelIds(&db).size());
+}
