@@ -1,4 +1,4 @@
-// Dimensions: style values, the text, and the linear kinds (geometry, explode, DXF).
+// Dimensions: the common part (text, filing, the drawn block) and the linear kinds (geometry, explode, DXF).
 #include <cmath>
 #include <cstdio>
 #include "dbdim.h"

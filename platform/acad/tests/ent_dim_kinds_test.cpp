@@ -576,6 +576,27 @@ TEST(DimensionKinds, CloneKeepsEveryField) {
     ASSERT_NE(nullptr, r2);
     EXPECT_NEAR(0.75, r2->leaderLength(), kTol);
     EXPECT_TRUE(samePoint(r2->farChordPoint(), P(-1, 0, 0)));
+    // every kind: the copy measures, places its text and covers the same
+    for (int k = 0; k < 6; ++k) {
+        std::unique_ptr<AcDbDimension> a(makeKind(k));
+        a->setDimensionText(L"<> x");
+        a->transformBy(AcGeMatrix3d::rotation(0.7, AcGeVector3d(1, 0, 1)));
+        std::unique_ptr<AcRxObject> c(a->clone());
+        auto* b = AcDbDimension::cast(c.get());
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(a->isA(), b->isA());
+        double ma = 0, mb = 1;
+        a->measurement(ma);
+        b->measurement(mb);
+        EXPECT_NEAR(ma, mb, kTol) << k;
+        EXPECT_EQ(a->formattedText(), b->formattedText());
+        EXPECT_TRUE(samePoint(b->textPosition(), a->textPosition())) << k;
+        EXPECT_TRUE(b->normal().isEqualTo(a->normal())) << k;
+        AcDbExtents ea, eb;
+        a->getGeomExtents(ea);
+        b->getGeomExtents(eb);
+        EXPECT_TRUE(near(ea.minPoint(), eb.minPoint()) && near(ea.maxPoint(), eb.maxPoint())) << k;
+    }
 }
 
 TEST(DimensionStyles, ValuesOfAnotherStyleBecomeTheDimensionsOwn) {
