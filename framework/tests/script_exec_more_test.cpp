@@ -597,7 +597,7 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
     if (button) ZkClickWindow(button->GetSafeHwnd());
   });
   JScript script = WithCode({L"jmessage(\"slow\", 0);", L"line(point(0, 0), point(1, 0));",
-                             L"jmessage(\"cancel\", 0);", L"JCalculate(\"1\");", L"line(point(0, 0), point(2, 0));",
+                             L"jmessage(\"cancel\", 0);", L"line(point(0, 0), point(2, 0));",
                              L"line(point(0, 0), point(3, 0));", L"r = 5;"});
   script.m_aVariable.Add(Var(L"r", 0, 2));
   CRunJScriptOut out;
@@ -615,8 +615,10 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
   RunningScript().m_pOwner = nullptr;
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(opened, 1);
-  // The built-in after the click sees the cancel; nothing after it runs.
-  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  // The click is seen inside the next line's output (its progress step), so
+  // that line is drawn; the cancel then unwinds through the prelude's drawing
+  // functions and nothing after it runs.
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 2);
   EXPECT_EQ(script.m_aVariable[0].m_dValue, 0.0);
   EXPECT_NE(out.m_sError.Find(L"Error:"), -1) << Narrow(out.m_sError);
   EXPECT_EQ(RunningScript().GetProgressWnd(), nullptr);

@@ -20,6 +20,8 @@
 #include <llvm/Demangle/Demangle.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
+#include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
+#include <llvm/ExecutionEngine/RuntimeDyld.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Module.h>
@@ -31,6 +33,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +154,118 @@ class Trace {
   const char* what_ = "";
   std::string head_, steps_;
   double t0_ = 0, last_ = 0;
+};
+
+// libgcc's registry of unwind tables.
+extern "C" void __register_frame(void*);
+extern "C" void __deregister_frame(void*);
+
+// Memory of one JIT object: its code, read-only data and writable data each
+// in one block of a single mapping. libgcc finds the unwind table of a
+// return address by taking the registered table with the highest start
+// address not above it and searching only that one: it assumes the code of
+// one table lies in one range that no other table's code interleaves.
+// LLVM's SectionMemoryManager maps a large object's code sections wherever
+// the kernel puts them, so a later object's code could sit between two parts
+// of an earlier one; an exception unwinding through the upper part then found
+// no entry and ended the process. One block of code per object keeps the
+// ranges disjoint. The tables are registered here and deregistered exactly
+// once, before the memory goes.
+class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
+ public:
+  ~ObjectMemory() override {
+    deregisterEHFrames();
+    if (base_) ::munmap(base_, size_);
+    for (auto& m : extra_) ::munmap(m.first, m.second);
+  }
+
+  bool needsToReserveAllocationSpace() override { return true; }
+
+  void reserveAllocationSpace(uintptr_t code, uint32_t codeAlign, uintptr_t ro, uint32_t roAlign,
+                              uintptr_t rw, uint32_t rwAlign) override {
+    if (base_) return;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    // RuntimeDyld's figures round every section up to the largest alignment,
+    // an upper bound of what is asked for; a page more is slack.
+    auto span = [&](uintptr_t n, uint32_t a) {
+      return n == 0 ? size_t(0) : ((size_t)n + a + page + page - 1) / page * page;
+    };
+    size_t c = span(code, codeAlign), r = span(ro, roAlign), w = span(rw, rwAlign);
+    size_ = c + r + w;
+    if (size_ == 0) return;
+    void* m = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) {
+      size_ = 0;
+      return;
+    }
+    base_ = static_cast<char*>(m);
+    code_ = Block{base_, c, 0};
+    ro_ = Block{base_ + c, r, 0};
+    rw_ = Block{base_ + c + r, w, 0};
+  }
+
+  uint8_t* allocateCodeSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef) override {
+    // No second block for code: that would bring the interleaving back.
+    return code_.take(size, align);
+  }
+
+  uint8_t* allocateDataSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef,
+                               bool readOnly) override {
+    if (uint8_t* p = (readOnly ? ro_ : rw_).take(size, align)) return p;
+    // Data has no unwind entries: a block of its own is harmless.
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t n = ((size_t)size + align + page - 1) / page * page;
+    void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    extra_.push_back({m, n});
+    uintptr_t a = align ? align : 1;
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + a - 1) / a * a);
+  }
+
+  bool finalizeMemory(std::string* err) override {
+    if (finalized_) return false;
+    finalized_ = true;
+    if ((code_.size && ::mprotect(code_.at, code_.size, PROT_READ | PROT_EXEC) != 0) ||
+        (ro_.size && ::mprotect(ro_.at, ro_.size, PROT_READ) != 0)) {
+      if (err) *err = "cannot protect the memory of compiled code";
+      return true;
+    }
+    return false;
+  }
+
+  void registerEHFrames(uint8_t* addr, uint64_t, size_t size) override {
+    // An empty table (a zero length word) is not registered by libgcc.
+    if (!addr || size < 4) return;
+    __register_frame(addr);
+    frames_.push_back(addr);
+  }
+
+  void deregisterEHFrames() override {
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) __deregister_frame(*it);
+    frames_.clear();
+  }
+
+ private:
+  struct Block {
+    char* at = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+    uint8_t* take(uintptr_t n, unsigned align) {
+      if (!at) return nullptr;
+      uintptr_t a = align ? align : 1;
+      uintptr_t start = (reinterpret_cast<uintptr_t>(at) + used + a - 1) / a * a;
+      uintptr_t end = start + (n ? n : 1);
+      if (end > reinterpret_cast<uintptr_t>(at) + size) return nullptr;
+      used = end - reinterpret_cast<uintptr_t>(at);
+      return reinterpret_cast<uint8_t*>(start);
+    }
+  };
+  char* base_ = nullptr;
+  size_t size_ = 0;
+  Block code_, ro_, rw_;
+  std::vector<std::pair<void*, size_t>> extra_;
+  std::vector<void*> frames_;
+  bool finalized_ = false;
 };
 
 class Engine;
@@ -366,8 +481,12 @@ class Engine {
     pendingDefs.clear();
     pendingKeys.clear();
     ++interpreters;
-    if (!parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true)) {
-      interp.reset();
+    // The first input creates the executor through clang's own path, whose
+    // objects keep LLVM's memory manager: let it be an empty one. Everything
+    // after it goes through objectLayer.
+    if (!parseAndRun("namespace __cint_boot {}\n", false, true) ||
+        !parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true)) {
+      dropInterpreter();
       return false;
     }
     // The executor exists once something ran.
@@ -380,10 +499,32 @@ class Engine {
     return true;
   }
 
-  void rebuild() {
+  // Objects of our inputs, in memory laid out for unwinding (ObjectMemory).
+  // It lives on the interpreter's execution session: the session must end,
+  // releasing the objects and their unwind tables, before it goes, and it
+  // before the session is destroyed.
+  std::unique_ptr<llvm::orc::RTDyldObjectLinkingLayer> objLayer;
+
+  llvm::orc::ObjectLayer& objectLayer(llvm::orc::LLJIT& jit) {
+    if (!objLayer)
+      objLayer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
+          jit.getExecutionSession(), [] { return std::make_unique<ObjectMemory>(); });
+    return *objLayer;
+  }
+
+  void dropInterpreter() {
+    if (interp && objLayer) {
+      if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine()))
+        llvm::consumeError(jit->getExecutionSession().endSession());
+    }
+    objLayer.reset();
     tmFast.reset();
     tmOpt.reset();
     interp.reset();
+  }
+
+  void rebuild() {
+    dropInterpreter();
     create();
   }
 
@@ -669,7 +810,8 @@ class Engine {
       pm.run(m);
     }
     ptu.TheModule.reset();
-    if (llvm::Error e = jit->addObjectFile(
+    if (llvm::Error e = objectLayer(*jit).add(
+            jit->getMainJITDylib(),
             std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false)))
       return e;
     for (const auto& init : inits) {

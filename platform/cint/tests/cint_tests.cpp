@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -434,3 +435,93 @@ TEST_F(Cint, AnotherPreludeRebuildsTheInterpreter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Built-ins of the unwinding test: an output that asks for a break (as the
+// progress window's Cancel button does from inside joutputscript), and a
+// message whose answer is a statement executed from inside the built-in.
+int HostOutputThenBreak(G__value* r, const char*, G__param* p, int) {
+  g_out.push_back(Text(p, 0));
+  G__breakkey(0);
+  G__setnull(r);
+  return 1;
+}
+
+// A prelude whose code is larger than a page: a big inline function sits in
+// a section of its own, apart from the small functions an exception unwinds
+// through.
+std::string UnwindPrelude() {
+  std::string big = "struct Big {\n  static double f(double x) {\n";
+  for (int i = 0; i < 600; ++i) big += "    x = x * 1.0001 + " + std::to_string(i) + ";\n";
+  big += "    return x;\n  }\n};\n";
+  return big +
+         "int joutputscript(const char* text);\n"
+         "int jmessage(const char* text, int flags);\n"
+         "int jnever(int n);\n"
+         "int g_nJResult0 = 0;\n"
+         "int g_nDone = 0;\n"
+         "struct Line {\n"
+         "  const char* s;\n"
+         "  Line(const char* t) : s(t) {}\n"
+         "  ~Line() { ++g_nDone; }\n"
+         "  int out() { return joutputscript(s); }\n"
+         "};\n"
+         "int Draw(const char* s) { Line l(s); return l.out(); }\n"
+         "int DrawTwice(const char* s) { Line l(\"outer\"); return Draw(s) + Draw(s); }\n"
+         "int Never(int n) { Line l(\"never\"); return jnever(n); }\n"
+         "int Deep(int n) { volatile char pad[256]; pad[0] = (char)n; return n <= 0 ? 0 : Deep(n - 1) + pad[0] % 2; }\n";
+}
+
+}  // namespace
+
+// Exceptions that end a run (break, stack overflow, a built-in not registered
+// in this run) are thrown by the host inside built-in calls and unwind through
+// the prelude's frames. Every compiled input must stay findable by the
+// unwinder, whatever was compiled, run and thrown before in the process: in
+// particular after statements executed from inside built-ins added modules.
+TEST_F(Cint, ExceptionsFromBuiltinsUnwindThroughThePreludeRunAfterRun) {
+  // One-page holes in the address space, above a larger free range: the JIT's
+  // small blocks land in the holes, a big block lands below them.
+  const long page = sysconf(_SC_PAGESIZE);
+  const int holes = 48;
+  char* area = static_cast<char*>(
+      mmap(nullptr, page * holes * 2, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  for (int i = 0; i < holes; ++i) munmap(area + page * (2 * i), page);
+  const std::string prelude = Write("unwind.cxx", UnwindPrelude());
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    G__scratch_all();
+    g_msgs.clear();
+    g_out.clear();
+    ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+    ASSERT_EQ(0, Register("jmessage", HostMessage, 2, "C - - 0 - - i - - 0 - -"));
+    ASSERT_EQ(0, Register("joutputscript", HostOutputThenBreak, 1, "C - - 0 - -"));
+    // Statements executed from inside a built-in, in a few inputs.
+    EXPECT_EQ(6, Int("jmessage(\"ask\", 4); g_nJResult0"));
+    EXPECT_EQ(1, Int("int a = 1;\njmessage(\"ask\", 0);\ng_nJResult0 + a - 1"));
+    EXPECT_EQ(2, Int("struct Local { int v = 2; }; Local().v"));
+    // A break asked inside the drawing built-in, two prelude frames down.
+    g_msgs.clear();
+    g_out.clear();
+    G__value v = G__exec_text("int n = DrawTwice(\"first\");\ng_nDone = 100;\n");
+    EXPECT_EQ(0, G__int(v));
+    EXPECT_NE(std::string::npos, Messages().find("Error: Break")) << Messages();
+    EXPECT_EQ(std::vector<std::string>{"first"}, g_out);
+    // The Line objects of Draw and DrawTwice were destroyed on the way out.
+    EXPECT_EQ(2, Int("g_nDone"));
+    // A built-in the prelude declares but this run never registered.
+    g_msgs.clear();
+    G__exec_text("Never(3);");
+    EXPECT_NE(std::string::npos, Messages().find("jnever is not registered")) << Messages();
+    EXPECT_EQ(3, Int("g_nDone"));
+    // Stack overflow inside a prelude function.
+    g_msgs.clear();
+    G__exec_text("Deep(100000000);");
+    EXPECT_NE(std::string::npos, Messages().find("Stack overflow")) << Messages();
+    EXPECT_EQ(0, Int("Deep(10) - 5"));
+    EXPECT_GT(Int("(int)Big::f(1.0)"), 0);
+  }
+  munmap(area, page * holes * 2);
+}
