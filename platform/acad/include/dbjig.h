@@ -13,6 +13,9 @@
 // setKeywordList kKW1 .. kKW9 by its place in the list, and other text
 // kOther when kAcceptOtherInputString is set (else it is asked again).
 // A sampler that calls no acquireXxx ends the drag with its own status.
+// After each update() the jig's entity draws itself as the drag shows it
+// (a dragging world draw); acedHostJigPreview keeps the last drawing.
+#include "acgi.h"
 #include "aced.h"
 #include "dbmain.h"
 
@@ -107,3 +110,11 @@ private:
     UserInputControls m_controls;
     Drag* m_drag;
 };
+
+// What the last jig drag showed of its entity (tests read it), and how many
+// times it was drawn since the log was cleared.
+struct AcEdJigPreview {
+    std::vector<AcGiPrimitive> primitives;
+    int draws = 0;
+};
+ACAD_API AcEdJigPreview& acedHostJigPreview();

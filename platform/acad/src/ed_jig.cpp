@@ -95,6 +95,28 @@ void AcEdJig::setDispPrompt(const ACHAR* prompt, ...) {
     m_prompt = n >= 0 ? std::wstring(buf.data(), (size_t)n) : std::wstring(prompt);
 }
 
+AcEdJigPreview& acedHostJigPreview() {
+    static AcEdJigPreview p;
+    return p;
+}
+namespace {
+// The jig's entity drawn as the drag shows it after an update.
+void drawPreview(const AcDbEntity* e) {
+    AcEdJigPreview& p = acedHostJigPreview();
+    p.primitives.clear();
+    if (!e) return;
+    AcGiRecordingDraw rd;
+    rd.setDragging(true);
+    try {
+        rd.drawEntity(e);
+    } catch (...) {
+        return;   // an entity that fails to draw shows nothing
+    }
+    p.primitives = rd.primitives();
+    ++p.draws;
+}
+}  // namespace
+
 AcEdJig::DragStatus AcEdJig::drag() {
     Drag d;
     Drag* outer = m_drag;
@@ -108,7 +130,7 @@ AcEdJig::DragStatus AcEdJig::drag() {
         d.acquired = d.pick = false;
         DragStatus s = sampler();
         if (!d.acquired) return s;   // took no answer: nothing more will come
-        if (s == kNormal) update();
+        if (s == kNormal && update()) drawPreview(entity());
         if (d.pick) return s == kNoChange ? kNormal : s;
         if (guard > 1000000) return kCancel;
     }

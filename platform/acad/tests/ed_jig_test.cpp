@@ -435,3 +435,16 @@ TEST(EdJig, PointsAreTypedInTheUcsAndGivenInTheWcs) {
     EXPECT_TRUE(jig.updates[0].isEqualTo(AcGePoint3d(10, 1, 0)));
     EXPECT_TRUE(jig.updates[1].isEqualTo(AcGePoint3d(10, 2, 0)));
 }
+
+TEST(EdJig, TheEntityIsDrawnAfterEachUpdate) {
+    Drawing d;
+    Input in({L"~1,1", L"~1,1", L"3,0"});
+    acedHostJigPreview() = AcEdJigPreview();
+    LineJig jig;
+    EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
+    const AcEdJigPreview& p = acedHostJigPreview();
+    EXPECT_EQ(p.draws, 2);   // the unchanged sample draws nothing
+    ASSERT_EQ(p.primitives.size(), 1u);
+    ASSERT_EQ(p.primitives[0].points.length(), 2);
+    EXPECT_TRUE(p.primitives[0].points[1].isEqualTo(AcGePoint3d(3, 0, 0)));
+}
