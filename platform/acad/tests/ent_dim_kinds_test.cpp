@@ -912,3 +912,47 @@ TEST(DimensionKinds, ClosingAfterAWriteRedrawsTheBlock) {
     EXPECT_NE(std::string::npos, out.find("ERRORS 0 FIXES 0")) << out;
     EXPECT_NE(std::string::npos, out.find("DIMS 1")) << out;
 }
+
+TEST(DimensionKinds, WrittenGroupsFollowTheLayout) {
+    // each kind's own groups as AutoCAD lays them out: WCS points 13-15 and 10, the arc point 16 in the plane
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    addToModel(&db, new AcDbRotatedDimension(0, P(1, 2, 0), P(5, 2, 0), P(1, 4, 0)));
+    addToModel(&db, new AcDbAlignedDimension(P(1, 2, 0), P(5, 5, 0), P(0, 6, 0)));
+    addToModel(&db, new AcDbRadialDimension(P(0, 0, 0), P(3, 4, 0), 1));
+    auto* dia = new AcDbDiametricDimension(P(3, 4, 0), P(-3, -4, 0), 0.5);
+    dia->setTextPosition(P(5, 6, 0));
+    addToModel(&db, dia);
+    addToModel(&db, new AcDb2LineAngularDimension(P(0, 0, 0), P(1, 0, 0), P(0, 0, 0), P(0, 1, 0), P(2, 2, 0)));
+    addToModel(&db, new AcDb3PointAngularDimension(P(1, 2, 0), P(11, 2, 0), P(1, 12, 0), P(6, 7, 0)));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("layout.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    const std::string text = readText(dir.file("layout.dxf"));
+    const char* expected[] = {
+        " 10\n1.0\n 20\n4.0\n 30\n0.0\n",
+        " 70\n32\n",
+        "100\nAcDbAlignedDimension\n 13\n1.0\n 23\n2.0\n 33\n0.0\n 14\n5.0\n 24\n2.0\n 34\n0.0\n 50\n0.0\n100\nAcDbRotatedDimension\n  0\n",
+        " 10\n0.0\n 20\n6.0\n 30\n0.0\n",
+        " 70\n33\n",
+        "100\nAcDbAlignedDimension\n 13\n1.0\n 23\n2.0\n 33\n0.0\n 14\n5.0\n 24\n5.0\n 34\n0.0\n  0\n",
+        " 10\n0.0\n 20\n0.0\n 30\n0.0\n",
+        " 70\n36\n",
+        "100\nAcDbRadialDimension\n 15\n3.0\n 25\n4.0\n 35\n0.0\n 40\n1.0\n  0\n",
+        " 10\n-3.0\n 20\n-4.0\n 30\n0.0\n 11\n5.0\n 21\n6.0\n 31\n0.0\n 70\n163\n",
+        "100\nAcDbDiametricDimension\n 15\n3.0\n 25\n4.0\n 35\n0.0\n 40\n0.5\n  0\n",
+        " 10\n0.0\n 20\n1.0\n 30\n0.0\n",
+        " 70\n34\n",
+        "100\nAcDb2LineAngularDimension\n 13\n0.0\n 23\n0.0\n 33\n0.0\n 14\n1.0\n 24\n0.0\n 34\n0.0\n 15\n0.0\n 25\n0.0\n 35\n0.0\n"
+        " 16\n2.0\n 26\n2.0\n 36\n0.0\n  0\n",
+        " 10\n6.0\n 20\n7.0\n 30\n0.0\n",
+        " 70\n37\n",
+        "100\nAcDb3PointAngularDimension\n 13\n11.0\n 23\n2.0\n 33\n0.0\n 14\n1.0\n 24\n12.0\n 34\n0.0\n 15\n1.0\n 25\n2.0\n 35\n0.0\n  0\n",
+    };
+    // in this order, one dimension after the other
+    size_t at = text.find("ENTITIES");
+    ASSERT_NE(std::string::npos, at);
+    for (const char* e : expected) {
+        size_t next = text.find(e, at);
+        ASSERT_NE(std::string::npos, next) << e;
+        at = next + 1;
+    }
+}
