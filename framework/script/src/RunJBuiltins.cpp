@@ -47,8 +47,17 @@ JDatabase* OutDb() {
   return out ? &out->m_cDatabase : nullptr;
 }
 
+// The prelude's ids of the last output; set in place when the prelude has
+// them (a statement would cost a compile per drawing call).
 void TellNewIds(int before, int after) {
   if (before == after) return;
+  int* last = static_cast<int*>(G__cint_preludeglobal("g_nLastId", 'i'));
+  int* cur = static_cast<int*>(G__cint_preludeglobal("g_nCurId", 'i'));
+  if (last && cur) {
+    *last = before;
+    *cur = after;
+    return;
+  }
   CString s;
   s.Format(L"g_nLastId = %d; g_nCurId = %d;", before, after);
   Exec(s);

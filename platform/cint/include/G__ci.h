@@ -163,3 +163,11 @@ CINT_API void G__cint_setrebuildbound(long kilobytes);
 CINT_API void G__cint_setoptimize(int mode);
 // Number of interpreters created in this process so far.
 CINT_API int G__cint_interpretercount();
+// Address of a global variable the prelude defines at global scope, so that
+// the host can set it without compiling a statement: type is 'i' (int), 'l'
+// (long) or 'd' (double) and must be the variable's exact type. Null when the
+// prelude of the current interpreter has no such variable (or none loaded).
+// The address is valid until the next G__scratch_all or G__loadfile of a
+// run's first file (which may rebuild the interpreter or replace the
+// prelude); ask again after those. The lookup is cheap.
+CINT_API void* G__cint_preludeglobal(const char* name, int type);

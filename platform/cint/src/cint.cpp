@@ -50,6 +50,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -87,11 +88,20 @@ struct Snapshot {
   std::vector<char> bytes;
 };
 
+// A global of the prelude at global scope whose type the host may write.
+struct PreludeGlobal {
+  void* addr = nullptr;
+  char type = 0;  // 'i' int, 'l' long, 'd' double
+};
+
 struct Prelude {
   bool valid = false;
   std::string text;
   std::vector<Snapshot> snaps;
   void (*reset)() = nullptr;
+  // Addresses stay while this prelude is reused; a rebuild or another
+  // prelude replaces the whole record.
+  std::map<std::string, PreludeGlobal, std::less<>> globals;
 };
 
 char* volatile g_stackLimit = nullptr;
@@ -1262,6 +1272,14 @@ class Engine {
         }
         Snapshot s;
         s.addr = reinterpret_cast<void*>(static_cast<uintptr_t>(*addr));
+        if (v->getDeclContext()->getRedeclContext()->isTranslationUnit() && v->getIdentifier()) {
+          clang::QualType c = t.getCanonicalType();
+          char letter = ctx.hasSameType(c, ctx.IntTy)      ? 'i'
+                        : ctx.hasSameType(c, ctx.LongTy)   ? 'l'
+                        : ctx.hasSameType(c, ctx.DoubleTy) ? 'd'
+                                                           : 0;
+          if (letter) prelude.globals[v->getName().str()] = PreludeGlobal{s.addr, letter};
+        }
         size_t size = (size_t)ctx.getTypeSizeInChars(t).getQuantity();
         s.bytes.assign((char*)s.addr, (char*)s.addr + size);
         prelude.snaps.push_back(std::move(s));
@@ -1593,3 +1611,12 @@ void G__cint_setrebuildbound(long kilobytes) {
 }
 
 int G__cint_interpretercount() { return engine().interpreters; }
+
+void* G__cint_preludeglobal(const char* name, int type) {
+  if (!name) return nullptr;
+  Engine& e = engine();
+  if (!e.interp || !e.prelude.valid) return nullptr;
+  auto it = e.prelude.globals.find(std::string_view(name));
+  if (it == e.prelude.globals.end() || it->second.type != type) return nullptr;
+  return it->second.addr;
+}

@@ -525,3 +525,48 @@ TEST_F(Cint, ExceptionsFromBuiltinsUnwindThroughThePreludeRunAfterRun) {
   }
   munmap(area, page * holes * 2);
 }
+
+// The host sets prelude globals in place instead of compiling assignments.
+TEST_F(Cint, PreludeGlobalsCanBeSetInPlace) {
+  int* calls = static_cast<int*>(G__cint_preludeglobal("g_nCalls", 'i'));
+  ASSERT_NE(nullptr, calls);
+  double* d = static_cast<double*>(G__cint_preludeglobal("g_dJResult0", 'd'));
+  ASSERT_NE(nullptr, d);
+  // Only the exact type, only globals of the prelude, only variables.
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("g_nCalls", 'd'));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("g_nCalls", 'l'));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("g_sJResult0", 'i'));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("Twice", 'i'));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("nothing", 'i'));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal(nullptr, 'i'));
+  EXPECT_EQ(0, Int("int runOwn = 4; 0"));
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("runOwn", 'i'));
+  // Written by the host, read by the script; also from inside a built-in.
+  *calls = 41;
+  *d = 2.5;
+  EXPECT_EQ(41, Int("g_nCalls"));
+  EXPECT_EQ(5, Int("(int)(g_dJResult0 * 2)"));
+  EXPECT_EQ(42, Int("jcall(\"\", 0, \"\");\ng_nCalls"));
+  EXPECT_EQ(42, *calls);
+  // The next run of the same prelude keeps the address and resets the value.
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+  EXPECT_EQ(calls, G__cint_preludeglobal("g_nCalls", 'i'));
+  EXPECT_EQ(0, *calls);
+  // Another prelude: its own globals only.
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("other.cxx", "int OtherPrelude = 3;\nlong OtherLong = 4;\n").c_str()))
+      << Messages();
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("g_nCalls", 'i'));
+  long* l = static_cast<long*>(G__cint_preludeglobal("OtherLong", 'l'));
+  ASSERT_NE(nullptr, l);
+  *l = 9;
+  EXPECT_EQ(9, Int("OtherLong"));
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("OtherLong", 'l'));
+  calls = static_cast<int*>(G__cint_preludeglobal("g_nCalls", 'i'));
+  ASSERT_NE(nullptr, calls);
+  *calls = 7;
+  EXPECT_EQ(7, Int("g_nCalls"));
+}
