@@ -281,4 +281,8 @@ namespace AcDmUtil {
 ACAD_API AcDbObjectId getArrowId(const ACHAR* name, AcDbDatabase* db = nullptr);
 // The block name of a predefined arrow ("_ClosedFilled" for ""), or null for other names.
 ACAD_API const ACHAR* arrowBlockName(const ACHAR* name);
+// Whether the name is one of the predefined arrows.
+ACAD_API bool isBuiltInArrow(const ACHAR* name);
+// As getArrowId, without making anything: null when the block is not in db yet.
+ACAD_API AcDbObjectId findArrowId(const ACHAR* name, AcDbDatabase* db = nullptr);
 }  // namespace AcDmUtil

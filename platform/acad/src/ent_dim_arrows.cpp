@@ -88,7 +88,8 @@ const ACHAR* arrowBlockName(const ACHAR* name) {
     int i = arrowIndex(name);
     return i < 0 ? nullptr : kArrows[i].block;
 }
-AcDbObjectId getArrowId(const ACHAR* name, AcDbDatabase* db) {
+bool isBuiltInArrow(const ACHAR* name) { return arrowIndex(name) >= 0; }
+AcDbObjectId findArrowId(const ACHAR* name, AcDbDatabase* db) {
     if (!db) db = acdbHostApplicationServices()->workingDatabase();
     if (!db || !db->blockTableId().isValid() || !db->blockTableId().stub()) return AcDbObjectId::kNull;
     auto* table = static_cast<AcDbSymbolTable*>(db->blockTableId().stub()->obj);
@@ -96,8 +97,14 @@ AcDbObjectId getArrowId(const ACHAR* name, AcDbDatabase* db) {
     AcDbObjectId id;
     if (name && *name && table->getAt(name, id) == Acad::eOk) return id;
     int i = arrowIndex(name);
-    if (i < 0) return AcDbObjectId::kNull;
-    if (table->getAt(kArrows[i].block, id) == Acad::eOk) return id;
+    if (i >= 0 && table->getAt(kArrows[i].block, id) == Acad::eOk) return id;
+    return AcDbObjectId::kNull;
+}
+AcDbObjectId getArrowId(const ACHAR* name, AcDbDatabase* db) {
+    if (!db) db = acdbHostApplicationServices()->workingDatabase();
+    AcDbObjectId id = findArrowId(name, db);
+    int i = arrowIndex(name);
+    if (!id.isNull() || i < 0 || !db) return id;
     AcDbBlockTable* bt = nullptr;
     if (db->getBlockTable(bt, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId::kNull;
     auto* rec = new AcDbBlockTableRecord;

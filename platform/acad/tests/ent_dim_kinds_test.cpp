@@ -293,11 +293,15 @@ TEST(DimensionArrows, PredefinedBlocksAreMadeOnceOnDemand) {
     ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForRead));
     EXPECT_FALSE(bt->has(L"_ClosedFilled"));
     bt->close();
+    EXPECT_TRUE(AcDmUtil::findArrowId(L"", &db).isNull());   // looking makes nothing
+    EXPECT_TRUE(AcDmUtil::isBuiltInArrow(L"_open90"));
+    EXPECT_FALSE(AcDmUtil::isBuiltInArrow(L"MyArrow"));
     AcDbObjectId filled = AcDmUtil::getArrowId(L"", &db);
     ASSERT_FALSE(filled.isNull());
     EXPECT_EQ(std::wstring(L"_ClosedFilled"), blockName(filled));
     EXPECT_EQ(filled, AcDmUtil::getArrowId(L"_closedfilled", &db));
     EXPECT_EQ(filled, AcDmUtil::getArrowId(L"ClosedFilled", &db));
+    EXPECT_EQ(filled, AcDmUtil::findArrowId(L"", &db));
     // the closed filled arrow: one solid, tip at the origin, one unit long and a third of a unit wide
     AcDbBlockTableRecord* rec = nullptr;
     ASSERT_EQ(Acad::eOk, acdbOpenObject(rec, filled, AcDb::kForRead));
