@@ -38,6 +38,7 @@ public:
     AcApDocument(AcDbDatabase* db, const std::wstring& file);
     void setFileName(const std::wstring& f) { m_file = f; }
     std::vector<AcAp::DocLockMode>& locks() { return m_locks; }
+    std::vector<std::wstring>& lockNames() { return m_lockNames; }
     int& commands() { return m_commands; }
     int& violations() { return m_violations; }
 private:
@@ -45,6 +46,7 @@ private:
     std::wstring m_file;
     mutable std::wstring m_title;
     std::vector<AcAp::DocLockMode> m_locks;
+    std::vector<std::wstring> m_lockNames;   // the command names the locks were taken for
     int m_commands;
     int m_violations;
     AcEdInputPointManager* m_ipm = nullptr;

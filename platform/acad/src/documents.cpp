@@ -1,5 +1,6 @@
 // Documents and the document manager.
 #include <algorithm>
+#include <functional>
 #include "dbimpl.h"
 #include "edreact.h"
 
@@ -27,16 +28,17 @@ const ACHAR* AcApDocument::docTitle() const {
     m_title = p == std::wstring::npos ? m_file : m_file.substr(p + 1);
     return m_title.c_str();
 }
-AcAp::DocLockMode AcApDocument::lockMode(bool) const {
-    if (m_locks.empty()) return AcAp::kNotLocked;
+static AcAp::DocLockMode modeOf(const std::vector<AcAp::DocLockMode>& locks) {
+    if (locks.empty()) return AcAp::kNotLocked;
     int m = 0;
-    for (auto l : m_locks) m |= l;
+    for (auto l : locks) m |= l;
     if (m & AcAp::kXWrite) return AcAp::kXWrite;
     if (m & AcAp::kWrite) return AcAp::kWrite;
     if (m & AcAp::kProtectedAutoWrite) return AcAp::kProtectedAutoWrite;
     if (m & AcAp::kAutoWrite) return AcAp::kAutoWrite;
     return AcAp::kRead;
 }
+AcAp::DocLockMode AcApDocument::lockMode(bool) const { return modeOf(m_locks); }
 
 // A write to a document's database needs a command or a write lock.
 Acad::ErrorStatus zkCheckWriteLock(AcDbDatabase* db) {
@@ -91,15 +93,35 @@ Acad::ErrorStatus AcApDocManager::setCurDocument(AcApDocument* doc, AcAp::DocLoc
     if (mode != AcAp::kNone) doc->locks().push_back(mode);
     return Acad::eOk;
 }
-Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockMode mode, const ACHAR*, const ACHAR*, bool) {
+// Reactors hear of a lock before and after it is taken (and given back).
+static void lockChange(AcApDocument* doc, AcAp::DocLockMode before, AcAp::DocLockMode after, const std::wstring& cmd,
+                       const std::function<void()>& change) {
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentLockModeWillChange(doc, before, after, before, cmd.c_str()); });
+    change();
+    zkFireDocManager([&](AcApDocManagerReactor* r) { r->documentLockModeChanged(doc, before, after, after, cmd.c_str()); });
+}
+Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockMode mode, const ACHAR* globalCmdName,
+                                               const ACHAR*, bool) {
     if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
-    doc->locks().push_back(mode == AcAp::kNone ? AcAp::kWrite : mode);
+    AcAp::DocLockMode m = mode == AcAp::kNone ? AcAp::kWrite : mode;
+    std::wstring cmd = globalCmdName ? globalCmdName : L"";
+    doc->lockNames().push_back(cmd);
+    std::vector<AcAp::DocLockMode> held = doc->locks();
+    held.push_back(m);
+    lockChange(doc, doc->myLockMode(), modeOf(held), cmd, [&] { doc->locks().push_back(m); });
     return Acad::eOk;
 }
 Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
     if (!doc || !known(m_docs, doc)) return Acad::eInvalidInput;
     if (doc->locks().empty()) return Acad::eNotApplicable;
-    doc->locks().pop_back();
+    std::wstring cmd = L"#";
+    if (!doc->lockNames().empty()) {
+        cmd += doc->lockNames().back();
+        doc->lockNames().pop_back();
+    }
+    AcAp::DocLockMode before = doc->myLockMode();
+    AcAp::DocLockMode after = modeOf(std::vector<AcAp::DocLockMode>(doc->locks().begin(), doc->locks().end() - 1));
+    lockChange(doc, before, after, cmd, [&] { doc->locks().pop_back(); });
     return Acad::eOk;
 }
 AcApDocument* AcApDocManager::addDocument(AcDbDatabase* db, const ACHAR* fileName) {

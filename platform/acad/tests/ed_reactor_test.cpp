@@ -427,3 +427,22 @@ TEST(EdReactors, InputPointMonitorsHearTheHostsHover) {
     }
     acDocManager->closeAll();
 }
+
+TEST(EdReactors, ExplicitLocksAreAnnounced) {
+    acDocManager->appContextNewDocument(nullptr);
+    DocLog docs;
+    acDocManager->addReactor(&docs);
+    g_events.clear();
+    acDocManager->lockDocument(curDoc(), AcAp::kWrite, L"ZK_EDIT");
+    EXPECT_EQ(curDoc()->myLockMode(), AcAp::kWrite);
+    acDocManager->lockDocument(curDoc(), AcAp::kRead);
+    acDocManager->unlockDocument(curDoc());
+    acDocManager->unlockDocument(curDoc());
+    EXPECT_EQ(acDocManager->unlockDocument(curDoc()), Acad::eNotApplicable);
+    EXPECT_EQ(curDoc()->myLockMode(), AcAp::kNotLocked);
+    EXPECT_EQ(g_events, (std::vector<std::wstring>{L"lockWillChange ZK_EDIT", L"lockChanged ZK_EDIT write", L"lockWillChange ",
+                                                   L"lockChanged  write", L"lockWillChange #", L"lockChanged # write",
+                                                   L"lockWillChange #ZK_EDIT", L"lockChanged #ZK_EDIT"}));
+    acDocManager->removeReactor(&docs);
+    acDocManager->closeAll();
+}
