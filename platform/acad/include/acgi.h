@@ -207,6 +207,33 @@ public:
     virtual Adesk::UInt32 sequenceNumber() const { return 0; }
 };
 
+// Traits a drawable sets for itself before it draws (colour, layer … as for sub-entities).
+class ACAD_API AcGiDrawableTraits : public AcGiSubEntityTraits {};
+
+class AcGsNode;
+// Something the graphics system draws that is not (necessarily) a database entity: a drawable
+// answers whether it is persistent, its object id and bounds, sets its traits and draws itself.
+class ACAD_API AcGiDrawable : public AcRxObject {
+public:
+    enum SetAttributesFlags {
+        kDrawableNone = 0, kDrawableIsAnEntity = 1, kDrawableUsesNesting = 2, kDrawableIsCompoundObject = 4,
+        kDrawableViewIndependentViewportDraw = 8, kDrawableIsInvisible = 16, kDrawableHasAttributes = 32,
+        kDrawableRegenTypeDependantGeometry = 64, kDrawableIsDimension = 128, kDrawableRegenDraw = 256
+    };
+    Adesk::UInt32 setAttributes(AcGiDrawableTraits* traits) { return subSetAttributes(traits); }
+    Adesk::Boolean worldDraw(AcGiWorldDraw* wd) { return subWorldDraw(wd); }
+    void viewportDraw(AcGiViewportDraw* vd) { subViewportDraw(vd); }
+    virtual Adesk::Boolean isPersistent() const = 0;
+    virtual AcDbObjectId id() const = 0;
+    virtual void setGsNode(AcGsNode* node) = 0;
+    virtual AcGsNode* gsNode() const = 0;
+    virtual bool bounds(AcDbExtents&) const { return false; }
+protected:
+    virtual Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) = 0;
+    virtual Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) = 0;
+    virtual void subViewportDraw(AcGiViewportDraw* vd) = 0;
+};
+
 // One recorded primitive, in world coordinates, with the traits it was drawn with.
 struct ACAD_API AcGiPrimitive {
     enum Kind { kCircle = 0, kArc, kPolyline, kPolygon, kText, kMesh, kShell, kXline, kRay };
@@ -251,6 +278,8 @@ public:
     // Draws an entity as the display does: the traits take its properties, then worldDraw;
     // when that answers false, viewportDraw with a plan view of this recorder.
     bool drawEntity(const AcDbEntity* entity);
+    // The same for a drawable: its traits first (setAttributes), then worldDraw, then viewportDraw on false.
+    bool drawDrawable(AcGiDrawable* drawable);
     const std::vector<AcGiPrimitive>& primitives() const { return m_prims; }
     void clear() { m_prims.clear(); }
     void setRegenType(AcGiRegenType t) { m_type = t; }

@@ -337,6 +337,39 @@ bool AcGiRecordingDraw::drawEntity(const AcDbEntity* e) {
     const_cast<AcDbEntity*>(e)->viewportDraw(&vd);
     return true;
 }
+namespace {
+// The recorder's traits seen as a drawable's traits.
+struct DrawableTraits : AcGiDrawableTraits {
+    AcGiSubEntityTraits& t;
+    explicit DrawableTraits(AcGiSubEntityTraits& tr) : t(tr) {}
+    void setColor(Adesk::UInt16 i) override { t.setColor(i); }
+    void setTrueColor(const AcCmEntityColor& c) override { t.setTrueColor(c); }
+    void setLayer(AcDbObjectId id) override { t.setLayer(id); }
+    void setLineType(AcDbObjectId id) override { t.setLineType(id); }
+    void setSelectionMarker(Adesk::LongPtr m) override { t.setSelectionMarker(m); }
+    void setFillType(AcGiFillType f) override { t.setFillType(f); }
+    void setLineWeight(AcDb::LineWeight w) override { t.setLineWeight(w); }
+    void setLineTypeScale(double s) override { t.setLineTypeScale(s); }
+    void setThickness(double v) override { t.setThickness(v); }
+    Adesk::UInt16 color() const override { return t.color(); }
+    AcCmEntityColor trueColor() const override { return t.trueColor(); }
+    AcDbObjectId layerId() const override { return t.layerId(); }
+    AcDbObjectId lineTypeId() const override { return t.lineTypeId(); }
+    AcGiFillType fillType() const override { return t.fillType(); }
+    AcDb::LineWeight lineWeight() const override { return t.lineWeight(); }
+    double lineTypeScale() const override { return t.lineTypeScale(); }
+    double thickness() const override { return t.thickness(); }
+};
+}  // namespace
+bool AcGiRecordingDraw::drawDrawable(AcGiDrawable* d) {
+    if (!d) return false;
+    DrawableTraits dt(m_impl->traits);
+    d->setAttributes(&dt);
+    if (d->worldDraw(this)) return true;
+    ViewportDraw vd(this);
+    d->viewportDraw(&vd);
+    return true;
+}
 bool AcGiRecordingDraw::extents(AcDbExtents& ext) const {
     ext = AcDbExtents();
     bool any = false;

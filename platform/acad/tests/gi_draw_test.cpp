@@ -315,3 +315,42 @@ TEST(GiRecording, SolidHatchesAreFilledLoops) {
     EXPECT_EQ(kAcGiFillAlways, wd.primitives()[0].fillType);
     EXPECT_GE(wd.primitives()[0].points.length(), 3);
 }
+
+namespace {
+// A drawable of its own: a green colour by value, drawn per viewport (as a trackball circle is).
+class ZkGadget : public AcGiDrawable {
+public:
+    AcGsNode* node = nullptr;
+    Adesk::Boolean isPersistent() const override { return Adesk::kFalse; }
+    AcDbObjectId id() const override { return AcDbObjectId::kNull; }
+    void setGsNode(AcGsNode* n) override { node = n; }
+    AcGsNode* gsNode() const override { return node; }
+protected:
+    Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* t) override {
+        AcCmEntityColor c;
+        c.setRGB(0, 200, 0);
+        t->setTrueColor(c);
+        return 0;
+    }
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw*) override { return Adesk::kFalse; }
+    void subViewportDraw(AcGiViewportDraw* vd) override {
+        AcGePoint3d target;
+        vd->viewport().getCameraTarget(target);
+        vd->geometry().circle(target, 4, AcGeVector3d::kZAxis);
+    }
+};
+}  // namespace
+
+TEST(GiRecording, DrawablesSetTheirTraitsAndDrawPerViewport) {
+    ZkGadget g;
+    AcDbExtents ext;
+    EXPECT_FALSE(g.bounds(ext));
+    AcGiRecordingDraw wd;
+    ASSERT_TRUE(wd.drawDrawable(&g));
+    ASSERT_EQ(1u, wd.primitives().size());
+    const AcGiPrimitive& p = wd.primitives()[0];
+    EXPECT_EQ(AcGiPrimitive::kCircle, p.kind);
+    EXPECT_NEAR(4, p.radius, kTol);
+    EXPECT_TRUE(p.trueColor.isByColor());
+    EXPECT_EQ(200, p.trueColor.green());
+}
