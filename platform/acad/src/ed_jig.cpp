@@ -81,18 +81,31 @@ AcEdJig::DragStatus AcEdJig::sampler() { return kCancel; }
 Adesk::Boolean AcEdJig::update() { return Adesk::kTrue; }
 AcDbEntity* AcEdJig::entity() const { return nullptr; }
 
+std::wstring zkEdWideFormat(const wchar_t* f);   // MFC's rules for wide formats (ed_print.cpp)
+
 void AcEdJig::setDispPrompt(const ACHAR* prompt, ...) {
     if (!prompt) {
         m_prompt.clear();
         return;
     }
-    // The prompt is a format, as acutPrintf's; a plain text comes out unchanged.
-    std::vector<wchar_t> buf(1024);
-    va_list ap;
-    va_start(ap, prompt);
-    int n = vswprintf(buf.data(), buf.size(), prompt, ap);
-    va_end(ap);
-    m_prompt = n >= 0 ? std::wstring(buf.data(), (size_t)n) : std::wstring(prompt);
+    // The prompt is a format, as acutPrintf's (MFC's rules); without a '%' it is taken as it is.
+    if (!wcschr(prompt, L'%')) {
+        m_prompt = prompt;
+        return;
+    }
+    std::wstring f = zkEdWideFormat(prompt);
+    for (size_t size = 256; size <= 65536; size *= 4) {
+        std::vector<wchar_t> buf(size);
+        va_list ap;
+        va_start(ap, prompt);
+        int n = vswprintf(buf.data(), buf.size(), f.c_str(), ap);
+        va_end(ap);
+        if (n >= 0) {
+            m_prompt.assign(buf.data(), (size_t)n);
+            return;
+        }
+    }
+    m_prompt = prompt;
 }
 
 AcEdJigPreview& acedHostJigPreview() {

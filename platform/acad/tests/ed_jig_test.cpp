@@ -448,3 +448,14 @@ TEST(EdJig, TheEntityIsDrawnAfterEachUpdate) {
     ASSERT_EQ(p.primitives[0].points.length(), 2);
     EXPECT_TRUE(p.primitives[0].points[1].isEqualTo(AcGePoint3d(3, 0, 0)));
 }
+
+TEST(EdJig, PromptsAreFormattedAsTheCommandLinePrints) {
+    LineJig jig;
+    jig.setDispPrompt(L"\n请输入第%d点 <%s>: ", 2, L"退出");
+    EXPECT_STREQ(jig.dispPrompt(), L"\n请输入第2点 <退出>: ");
+    jig.setDispPrompt(L"\nplain text");
+    EXPECT_STREQ(jig.dispPrompt(), L"\nplain text");
+    std::wstring longText(5000, L'x');
+    jig.setDispPrompt(L"%s", longText.c_str());
+    EXPECT_EQ(std::wstring(jig.dispPrompt()), longText);
+}
