@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -448,15 +447,15 @@ int HostOutputThenBreak(G__value* r, const char*, G__param* p, int) {
   return 1;
 }
 
-// A prelude whose code is larger than a page: a big inline function sits in
-// a section of its own, apart from the small functions an exception unwinds
-// through.
+// A prelude whose code is larger than a page, in several sections (the big
+// inline function has one of its own); exceptions unwind through the big
+// function and the small ones.
 std::string UnwindPrelude() {
-  std::string big = "struct Big {\n  static double f(double x) {\n";
+  std::string big = "int joutputscript(const char* text);\n"
+                    "struct Big {\n  static double f(double x, const char* s) {\n";
   for (int i = 0; i < 600; ++i) big += "    x = x * 1.0001 + " + std::to_string(i) + ";\n";
-  big += "    return x;\n  }\n};\n";
+  big += "    if (s) joutputscript(s);\n    return x;\n  }\n};\n";
   return big +
-         "int joutputscript(const char* text);\n"
          "int jmessage(const char* text, int flags);\n"
          "int jnever(int n);\n"
          "int g_nJResult0 = 0;\n"
@@ -467,7 +466,7 @@ std::string UnwindPrelude() {
          "  ~Line() { ++g_nDone; }\n"
          "  int out() { return joutputscript(s); }\n"
          "};\n"
-         "int Draw(const char* s) { Line l(s); return l.out(); }\n"
+         "int Draw(const char* s) { Line l(s); Big::f(1.0, s); return l.out(); }\n"
          "int DrawTwice(const char* s) { Line l(\"outer\"); return Draw(s) + Draw(s); }\n"
          "int Never(int n) { Line l(\"never\"); return jnever(n); }\n"
          "int Deep(int n) { volatile char pad[256]; pad[0] = (char)n; return n <= 0 ? 0 : Deep(n - 1) + pad[0] % 2; }\n";
@@ -481,14 +480,6 @@ std::string UnwindPrelude() {
 // unwinder, whatever was compiled, run and thrown before in the process: in
 // particular after statements executed from inside built-ins added modules.
 TEST_F(Cint, ExceptionsFromBuiltinsUnwindThroughThePreludeRunAfterRun) {
-  // One-page holes in the address space, above a larger free range: the JIT's
-  // small blocks land in the holes, a big block lands below them.
-  const long page = sysconf(_SC_PAGESIZE);
-  const int holes = 48;
-  char* area = static_cast<char*>(
-      mmap(nullptr, page * holes * 2, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(area, MAP_FAILED);
-  for (int i = 0; i < holes; ++i) munmap(area + page * (2 * i), page);
   const std::string prelude = Write("unwind.cxx", UnwindPrelude());
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
@@ -521,9 +512,8 @@ TEST_F(Cint, ExceptionsFromBuiltinsUnwindThroughThePreludeRunAfterRun) {
     G__exec_text("Deep(100000000);");
     EXPECT_NE(std::string::npos, Messages().find("Stack overflow")) << Messages();
     EXPECT_EQ(0, Int("Deep(10) - 5"));
-    EXPECT_GT(Int("(int)Big::f(1.0)"), 0);
+    EXPECT_GT(Int("(int)Big::f(1.0, nullptr)"), 0);
   }
-  munmap(area, page * holes * 2);
 }
 
 // The host sets prelude globals in place instead of compiling assignments.
