@@ -16,6 +16,7 @@ bool g_ended = false;
 int g_initFlags = 0;
 std::vector<std::wstring> g_keywords;
 std::wstring g_lastInput;
+bool g_textPrompt = false;   // a text prompt takes "'…" as text, not as a command
 ads_point g_lastPoint = {0, 0, 0};
 const double kPi = 3.14159265358979323846;
 
@@ -213,7 +214,7 @@ int readAnswer(const ACHAR* prompt, std::wstring& answer, bool wholeLine, int fl
             return RTCAN;
         }
         acutPrintf(L"%ls", answer.c_str());
-        if (!wholeLine && runTransparent(answer)) {
+        if (!wholeLine && !g_textPrompt && runTransparent(answer)) {
             if (g_ended) {
                 acutPrintf(L"\n*Cancel*");
                 return RTCAN;
@@ -333,7 +334,9 @@ int acedGetString(int cronly, const ACHAR* text, ACHAR* result, size_t bufLen) {
     if (!result || bufLen == 0) return RTERROR;
     g_keywords.clear();   // a string prompt takes its answer as typed
     std::wstring got;
+    g_textPrompt = true;
     int rc = prompt(text, cronly != 0, [&](const std::wstring& a, int, std::wstring&) { got = a; return true; });
+    g_textPrompt = false;
     if (rc == RTKWORD) got = g_lastInput, rc = RTNORM;   // a string prompt takes a keyword as text
     if (rc == RTNONE) got.clear(), rc = RTNORM;          // an empty string is an answer
     if (rc != RTNORM) { result[0] = 0; return rc; }

@@ -461,6 +461,15 @@ TEST(EdPrompt, TransparentCommandsAtPrompts) {
         }
     }
     {
+        // A text prompt takes the answer as text.
+        Typed t({L"'zkt"});
+        g_transparentRuns = 0;
+        ACHAR buf[133];
+        ASSERT_EQ(acedGetString(0, L"\nText: ", buf), RTNORM);
+        EXPECT_EQ(std::wstring(buf), L"'zkt");
+        EXPECT_EQ(g_transparentRuns, 0);
+    }
+    {
         // Inside a command: the command goes on, and the run does not fail.
         Typed t({L"zkouterpt", L"'zkt", L"1,1"});
         g_transparentRuns = 0;
