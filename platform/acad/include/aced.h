@@ -113,8 +113,11 @@ ACAD_API void acedSetInputReader(std::function<bool(std::wstring&)> reader);
 ACAD_API bool acedReadInputLine(std::wstring& line);
 // Runs one answer typed at the "Command:" prompt: a command name (the rest of
 // the line after a blank is its next answers); an empty answer repeats the
-// last command. RTNORM, RTERROR (unknown command, or a prompt found the input
-// ended: see acedHostLastError), RTCAN (cancelled by "ESC").
+// last command. Two answers are the host's own, not commands: "DBLCLICK
+// <handle> [x,y[,z]]" double-clicks an entity (AcDbDoubleClickEdit) and
+// "HOVER x,y[,z]" moves the cursor (AcEdInputPointMonitor). RTNORM, RTERROR
+// (unknown command, or a prompt found the input ended: see
+// acedHostLastError), RTCAN (cancelled by "ESC").
 ACAD_API int acedRunCommandLine(const std::wstring& line);
 // Runs the input to its end; stops at the first failure. 1 = all done.
 ACAD_API int acedRunInput();
