@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -505,4 +508,79 @@ TEST(CadhostAutomation, StartFailsCleanlyWhenTheHostCannotRun) {
     pid_t mute = (pid_t)atoi(readText(t.file("pid")).c_str());
     ASSERT_GT(mute, 0);
     EXPECT_NE(kill(mute, 0), 0);   // gone and reaped
+}
+
+namespace {
+size_t countOf(const std::string& s, const std::string& text) {
+    size_t n = 0;
+    for (size_t p = s.find(text); p != std::string::npos; p = s.find(text, p + 1)) ++n;
+    return n;
+}
+// Reads fd until text appears times times in what was read (or 10 s pass).
+bool readUntil(int fd, std::string& got, const std::string& text, size_t times = 1) {
+    for (int i = 0; i < 1000 && countOf(got, text) < times; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, (size_t)n);
+    }
+    return countOf(got, text) >= times;
+}
+}  // namespace
+
+TEST(CadhostAutomation, SentTextWaitsWhileACommandOfTheHostsOwnInputPrompts) {
+    TempDir t;
+    std::string dxf = t.file("out.dxf");
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::string exe = ZK_CADHOST_EXE;
+    char* argv[] = {(char*)exe.c_str(), (char*)"--listen", (char*)"--save", (char*)dxf.c_str(), nullptr};
+    pid_t pid = 0;
+    extern char** environ;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{pid};
+
+    std::string log;
+    std::string first = std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0\n";
+    ASSERT_EQ(write(in[1], first.data(), first.size()), (ssize_t)first.size());
+    ASSERT_TRUE(readUntil(out[0], log, "To point: ")) << log;
+    AcAxApplication app;
+    for (int i = 0; i < 200 && !app.attach(); ++i) usleep(20000);
+    ASSERT_TRUE(app.isAttached()) << err(app);
+    EXPECT_EQ(app.sendCommand(L"ZKLINE 5,5 6,6\n"), 1);
+    bool visible = true;
+    EXPECT_EQ(app.getVisible(visible), 1);   // served while the prompt waits; the text stays queued
+    ASSERT_EQ(write(in[1], "1,1\n", 4), 4);
+    ASSERT_TRUE(readUntil(out[0], log, " drawn by ", 2)) << log;   // the queued command ran at the idle point
+    close(in[1]);
+    EXPECT_EQ(app.quit(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    close(out[0]);
+    std::string check = ezdxfLines(dxf);
+    size_t own = check.find("line 0,0,0 1,1,0"), queued = check.find("line 5,5,0 6,6,0");
+    ASSERT_NE(own, std::string::npos) << check << log;
+    ASSERT_NE(queued, std::string::npos) << check << log;
+    EXPECT_LT(own, queued) << check;
 }

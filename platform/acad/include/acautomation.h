@@ -103,8 +103,8 @@ ACAD_API bool acAxListening();
 ACAD_API void acAxStopListening();
 // Serves the requests that arrive within timeoutMs (0: only those waiting; -1:
 // until one has been served). With waitFd >= 0, also returns as soon as that
-// descriptor is readable: 2. Otherwise 1 (something served or the time passed),
-// 0 when not listening.
+// descriptor is readable: 2. Otherwise 1 (something served, the time passed,
+// or a Quit was asked for: then it does not wait at all), 0 when not listening.
 ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
 ACAD_API bool acAxQuitRequested();
 ACAD_API const std::wstring& acAxHostError();

@@ -240,6 +240,8 @@ void acAxStopListening() {
 int acAxServe(int timeoutMs, int waitFd) {
     Host& h = host();
     if (h.listenFd < 0) return 0;
+    // Once asked to quit, nobody waits for more.
+    if (h.quit && timeoutMs != 0) return 1;
     long long end = timeoutMs > 0 ? nowMs() + timeoutMs : 0;
     for (;;) {
         std::vector<pollfd> fds;
