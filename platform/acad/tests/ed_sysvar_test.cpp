@@ -90,6 +90,8 @@ TEST_F(SysVars, TypesOfValues) {
         {L"UCSYDIR", RT3DPOINT}, {L"VSMIN", RT3DPOINT},    {L"VSMAX", RT3DPOINT},   {L"VIEWDIR", RT3DPOINT},
         {L"VIEWTWIST", RTREAL},  {L"WORLDUCS", RTSHORT},   {L"VIEWMODE", RTSHORT},  {L"TARGET", RT3DPOINT},
         {L"CVPORT", RTSHORT},    {L"CMDECHO", RTSHORT},    {L"FILEDIA", RTSHORT},   {L"WMFBKGND", RTSHORT},
+        {L"LENSLENGTH", RTREAL}, {L"FRONTZ", RTREAL},     {L"BACKZ", RTREAL},      {L"DWGPREFIX", RTSTR},
+        {L"ELEVATION", RTREAL},  {L"DWGTITLED", RTSHORT},  {L"PICKBOX", RTSHORT},   {L"CELTYPE", RTSTR},
         {L"lastpoint", RT3DPOINT}, {L"Ltscale", RTREAL},
     };
     for (const auto& c : cases) {
