@@ -7,7 +7,8 @@
 #include <afxstatbar.h>
 #include "aced.h"
 
-// The main frame; made at the first call.
+// The main frame; made at the first call (and made the main window of the
+// program's CWinApp, when there is one without a main window).
 ACAD_API CMDIFrameWnd* acedGetAcadFrame();
 // The view of the current document's drawing: null while no document is open.
 ACAD_API CView* acedGetAcadDwgView();

@@ -56,6 +56,9 @@ Windows& windows() {
     w.frame = nullptr;
     return w;
   }
+  // The frame is the application's main window when the program has no other.
+  if (CWinThread* t = AfxGetThread())
+    if (!AfxGetMainWnd()) t->m_pMainWnd = w.frame;
   w.child = new CMDIChildWnd;
   if (w.child->Create(nullptr, L"Drawing", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, w.frame)) {
     w.child->MDIMaximize();
