@@ -33,6 +33,14 @@ void drawText(const AcDbText& t, const std::wstring& s, AcGiWorldDraw* wd) {
     if (t.textStyle().isValid()) st.loadStyleRec(t.textStyle());
     st.setTextSize(t.height());
     st.setXScale(t.widthFactor());
+    if (t.horizontalMode() == AcDb::kTextFit && !t.isDefaultAlignment()) {
+        // a fitted text is stretched to run from its position to its alignment point
+        double l, b, r, top, adv;
+        double run = t.position().distanceTo(t.alignmentPoint());
+        if (t.getTextBox(l, b, r, top, adv) != Acad::eOk) adv = t.height() * t.widthFactor() * (double)std::max<size_t>(1, s.size());
+        double w = std::max(adv, r);
+        if (w > 0 && run > 0) st.setXScale(t.widthFactor() * run / w);
+    }
     st.setObliquingAngle(t.oblique());
     st.setBackward(t.isMirroredInX());
     st.setUpsideDown(t.isMirroredInY());

@@ -330,10 +330,8 @@ Acad::ErrorStatus AcDbText::subMoveGripPointsAt(const AcDbIntArray& idx, const A
     // aligned and fitted texts run between their two points
     if (has(idx, 0)) m_position += offset;
     if (has(idx, 1)) m_align += offset;
-    AcGeVector3d d = m_align - m_position;
-    d.transformBy(AcGeMatrix3d::worldToPlane(m_normal));
-    if (std::hypot(d.x, d.y) > 1e-12) m_rotation = normAngle(std::atan2(d.y, d.x));
-    return Acad::eOk;
+    // the rotation (and an aligned text's height) follow the two points
+    return adjustAlignment(database());
 }
 Acad::ErrorStatus AcDbText::subGetOsnapPoints(AcDb::OsnapMode mode, Adesk::IntPtr, const AcGePoint3d&, const AcGePoint3d&,
                                               const AcGeMatrix3d&, AcGePoint3dArray& snaps, AcDbIntArray&) const {

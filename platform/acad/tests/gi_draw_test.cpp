@@ -151,6 +151,15 @@ TEST(GiRecording, TextsCarryPositionDirectionAndHeight) {
     EXPECT_NEAR(0, p.direction.x, kTol);
     EXPECT_NEAR(1, p.direction.y, kTol);
     EXPECT_NEAR(2.5, p.height, kTol);
+    // a fitted text is stretched between its two points (no font here: a cell of the height per character)
+    AcDbText fit(AcGePoint3d(0, 0, 0), L"ABCD", AcDbObjectId::kNull, 1);
+    fit.setHorizontalMode(AcDb::kTextFit);
+    fit.setAlignmentPoint(AcGePoint3d(8, 0, 0));
+    AcGiRecordingDraw wf;
+    wf.drawEntity(&fit);
+    ASSERT_EQ(1u, wf.primitives().size());
+    EXPECT_NEAR(2, wf.primitives()[0].widthFactor, kTol);
+    EXPECT_NEAR(1, wf.primitives()[0].height, kTol);
     // an invisible attribute draws nothing; a definition outside a block shows its tag
     AcDbAttribute a(AcGePoint3d(0, 0, 0), L"v", L"TAG");
     a.setInvisible(true);
