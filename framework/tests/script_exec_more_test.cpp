@@ -584,6 +584,15 @@ TEST_F(ScriptRun, NestedCallsStopAtThirtyTwo) {
 }
 
 TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
+  // A run before it whose built-in executes a statement, as in a process that
+  // ran other scripts first: the cancel must unwind through whatever the
+  // interpreter compiled before.
+  {
+    JScript before = WithCode({L"double w = 1.5;", L"JCalculate(\"w * (3 + 4)\"); r = g_dJResult0;"});
+    before.m_aVariable.Add(Var(L"r", 0, 2, 3));
+    CRunJScriptOut o;
+    ASSERT_EQ(CRunJScript::ExecuteScript(before, o), 1) << Narrow(o.m_sError);
+  }
   // The first answer lets time pass, so the next step opens the progress
   // window; the second clicks its Cancel button.
   int opened = 0;
