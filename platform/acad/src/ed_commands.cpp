@@ -49,8 +49,20 @@ AcRxClass* AcEdCommandStack::desc() {
     static AcRxClass* c = newAcRxClass(L"AcEdCommandStack", L"AcRxObject");
     return c;
 }
-AcEdCommandStack* acedRegCmdsPtr() {
+namespace {
+AcEdCommandStack* stackObject() {
     static AcEdCommandStack* s = new AcEdCommandStack;   // lives for the whole process
+    return s;
+}
+// Plug-ins may look the stack up in the system registry before anything has
+// asked for it, so it is there from load.
+struct StackInRegistry {
+    StackInRegistry() { acrxSysRegistry()->atPut(ACRX_COMMAND_DOCK, stackObject()); }
+} g_stackInRegistry;
+}  // namespace
+
+AcEdCommandStack* acedRegCmdsPtr() {
+    AcEdCommandStack* s = stackObject();
     static bool ready = false;
     if (!ready) {
         ready = true;

@@ -103,7 +103,12 @@ CView* acedGetAcadDwgView() {
 }
 
 void acedHostPostTyped(const std::wstring& text) {
+  // CR LF is one Enter: a second, empty line would repeat the last command.
+  static bool afterCR = false;
   for (wchar_t c : text) {
+    const bool lfOfCRLF = c == 10 && afterCR;
+    afterCR = c == 13;
+    if (lfOfCRLF) continue;
     if (c == 27) {
       g_typing.clear();
       g_queued.push_back(L"ESC");

@@ -142,6 +142,23 @@ TEST(EdFrame, CopyDataOfOtherKindsAndBoundsAndCharacters) {
     EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED", L"ZKQUEUED"}));
 }
 
+TEST(EdFrame, CarriageReturnLineFeedIsOneEnter) {
+    Commands cmds;
+    // Sent whole or split between messages, CR LF ends one line; a lone LF
+    // and a lone CR each end one.
+    EXPECT_TRUE(sendText(L"ZKQUEUED\r\n"));
+    EXPECT_TRUE(sendText(L"ZKQUEUED\r"));
+    EXPECT_TRUE(sendText(L"\nZKQUEUED\n"));
+    EXPECT_TRUE(sendText(L"\r"));
+    EXPECT_EQ(acedHostQueuedInput(), 4);
+    {
+        Input in({});
+        EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    // The empty line from the lone CR repeats the last command once.
+    EXPECT_EQ(g_ran, (std::vector<std::wstring>{L"ZKQUEUED", L"ZKQUEUED", L"ZKQUEUED", L"ZKQUEUED"}));
+}
+
 TEST(EdFrame, StringsSentToADocumentRunAtTheIdlePoint) {
     acDocManager->appContextNewDocument(nullptr);
     AcApDocument* first = curDoc();
