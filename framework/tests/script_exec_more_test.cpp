@@ -26,54 +26,13 @@ namespace {
 
 std::string Narrow(const CString& s) { return CStringA(WCharToChar(s)).GetString(); }
 
-class ScriptRun : public frametest::StagedTree {
+class ScriptRun : public frametest::PreludeTree {
  protected:
-  void SetUp() override {
-    frametest::StagedTree::SetUp();
-    const char* src = getenv("ZK_TEST_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty());
-    WriteFile("Support/Script/script.cxx", bytes.str());
-  }
   void TearDown() override {
     ZkSetAnswerer(ZkAnswerer());
-    frametest::StagedTree::TearDown();
+    frametest::PreludeTree::TearDown();
   }
 
-  static JVariable Var(const wchar_t* name, double value, int cust = 0, int stat = 0) {
-    JVariable v;
-    v.m_sName = name;
-    v.m_nType = 0;
-    v.m_nStat = stat;
-    v.m_dValue = value;
-    v.m_nCust = cust;
-    return v;
-  }
-  static JVariable Text(const wchar_t* name, const wchar_t* value, int cust = 0) {
-    JVariable v;
-    v.m_sName = name;
-    v.m_nType = 1;
-    v.m_nStat = 0;
-    v.m_sValue = value;
-    v.m_nCust = cust;
-    return v;
-  }
-  static JScript WithCode(std::initializer_list<const wchar_t*> code) {
-    JScript s;
-    JAction act;
-    for (const wchar_t* line : code) act.m_aCode.Add(line);
-    s.m_aAction.Add(act);
-    s.m_nCurAct = 0;
-    return s;
-  }
-  static JAction Action(std::initializer_list<const wchar_t*> code) {
-    JAction act;
-    for (const wchar_t* line : code) act.m_aCode.Add(line);
-    return act;
-  }
   // Answers every jmessage box through probe (its text tells which).
   static void OnMessage(std::function<void(const std::wstring&)> probe) {
     ZkSetAnswerer([probe](const ZkPrompt& p) {
@@ -269,7 +228,7 @@ TEST_F(ScriptRun, SecondRunIsRefusedAndTouchesNothing) {
 
 TEST_F(ScriptRun, ScriptWithoutActionsRunsItsDeclarations) {
   JScript script;
-  script.m_aVariable.Add(Var(L"x", 3, 2));
+  script.m_aVariable.Add(Number(L"x", 3, 2));
   script.m_aVariable.Add(Text(L"t", L"a\"b", 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
@@ -315,7 +274,7 @@ TEST_F(ScriptRun, FailedRunStillReadsBackAndShowsWhatFailed) {
   // what ran before is read back.
   STDGlobeInfo()->AddFunction(L"QN_TestThrow", ThrowFileException, 0);
   JScript script = WithCode({L"r = 7;", L"JCallFunction(\"TestThrow\", \"\", \"\");", L"r = 8;"});
-  script.m_aVariable.Add(Var(L"r", 1, 2));
+  script.m_aVariable.Add(Number(L"r", 1, 2));
   BillRecord watches;
   BillItem w;
   w.m_sName = L"r";
@@ -333,7 +292,7 @@ TEST_F(ScriptRun, FailedRunStillReadsBackAndShowsWhatFailed) {
 
   // The next run is not refused and runs normally.
   JScript again = WithCode({L"r = 2;"});
-  again.m_aVariable.Add(Var(L"r", 0, 2));
+  again.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out2;
   ASSERT_EQ(CRunJScript::ExecuteScript(again, out2), 1) << Narrow(out2.m_sError);
   EXPECT_EQ(again.m_aVariable[0].m_dValue, 2.0);
@@ -342,7 +301,7 @@ TEST_F(ScriptRun, FailedRunStillReadsBackAndShowsWhatFailed) {
 TEST_F(ScriptRun, HookThatThrowsDoesNotBlockLaterRuns) {
   STDGlobeInfo()->AddFunction(L"AcDbBulidScriptStart", ThrowFileException, 0);
   JScript script = WithCode({L"r = 3;"});
-  script.m_aVariable.Add(Var(L"r", 0, 2));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   STDGlobeInfo()->DelFunction(L"AcDbBulidScriptStart", 0);
@@ -356,7 +315,7 @@ TEST_F(ScriptRun, HookThatThrowsDoesNotBlockLaterRuns) {
 TEST_F(ScriptRun, IncludesFromTheScriptsFolderOnlyDuringItsRun) {
   WriteFile("scripts/helper.h", "int helper_value() { return 5; }\n");
   JScript script = WithCode({L"#include \"helper.h\"", L"r = helper_value();"});
-  script.m_aVariable.Add(Var(L"r", 0, 2));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   out.m_sScriptPath = ScriptPath("scripts/main.qnf");
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
@@ -365,7 +324,7 @@ TEST_F(ScriptRun, IncludesFromTheScriptsFolderOnlyDuringItsRun) {
   // A script elsewhere does not see that folder any more.
   Native("other/x");
   JScript elsewhere = WithCode({L"#include \"helper.h\"", L"r = helper_value();"});
-  elsewhere.m_aVariable.Add(Var(L"r", 0, 2));
+  elsewhere.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out2;
   out2.m_sScriptPath = ScriptPath("other/main.qnf");
   EXPECT_EQ(CRunJScript::ExecuteScript(elsewhere, out2), 0);
@@ -375,7 +334,7 @@ TEST_F(ScriptRun, OutputLineWithoutImageLeavesTheIdsAlone) {
   JScript script = WithCode({L"g_nLastId = -5; g_nCurId = -6;", L"joutputscript(\"NOTHING=|=1\");",
                              L"a = g_nLastId; b = g_nCurId;", L"int id = line(point(0, 0), point(1, 0));",
                              L"c = g_nLastId; d = g_nCurId; e = id;"});
-  for (const wchar_t* n : {L"a", L"b", L"c", L"d", L"e"}) script.m_aVariable.Add(Var(n, 0, 2));
+  for (const wchar_t* n : {L"a", L"b", L"c", L"d", L"e"}) script.m_aVariable.Add(Number(n, 0, 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   ASSERT_EQ(out.m_aOutLines.GetSize(), 2);
@@ -391,7 +350,7 @@ TEST_F(ScriptRun, MessageBoxGetsTheTextAndFlags) {
   ZkScriptedAnswers answers;
   answers.push(IDNO);
   JScript script = WithCode({L"jmessage(\"继续？\", 0x24); r = g_nJResult0;"});
-  script.m_aVariable.Add(Var(L"r", 0, 2));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   ASSERT_EQ(answers.shown().size(), 1u);
@@ -403,7 +362,7 @@ TEST_F(ScriptRun, MessageBoxGetsTheTextAndFlags) {
 TEST_F(ScriptRun, BracesInStringsAndInitialisersReachTheScriptUnchanged) {
   JScript script = WithCode({L"t = \"a}b{c}\";", L"int arr[2] = {1, 2};", L"if (arr[1] == 2) { n = arr[0] + arr[1]; }"});
   script.m_aVariable.Add(Text(L"t", L"", 2));
-  script.m_aVariable.Add(Var(L"n", 0, 2));
+  script.m_aVariable.Add(Number(L"n", 0, 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   EXPECT_EQ(script.m_aVariable[0].m_sValue, CString(L"a}b{c}"));
@@ -412,7 +371,7 @@ TEST_F(ScriptRun, BracesInStringsAndInitialisersReachTheScriptUnchanged) {
 
 TEST_F(ScriptRun, CalculateAssignsTheExpressionsValue) {
   JScript script = WithCode({L"double w = 1.5;", L"JCalculate(\"w * (3 + 4)\"); r = g_dJResult0;"});
-  script.m_aVariable.Add(Var(L"r", 0, 2, 3));
+  script.m_aVariable.Add(Number(L"r", 0, 2, 3));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   EXPECT_EQ(script.m_aVariable[0].m_dValue, 10.5);
@@ -443,8 +402,8 @@ TEST_F(ScriptRun, CallFunctionResultsAreTypedFreshAndInert) {
       L"JCallFunction(\"TestStatus\", \"\", \"n|d|s\");",
       L"m0 = g_nJResult0; e0 = g_dJResult0; t0 = g_sJResult0;",
   });
-  for (const wchar_t* n : {L"n0", L"n1", L"m0"}) script.m_aVariable.Add(Var(n, -1, 2));
-  for (const wchar_t* n : {L"d0", L"e0"}) script.m_aVariable.Add(Var(n, -1, 2, 3));
+  for (const wchar_t* n : {L"n0", L"n1", L"m0"}) script.m_aVariable.Add(Number(n, -1, 2));
+  for (const wchar_t* n : {L"d0", L"e0"}) script.m_aVariable.Add(Number(n, -1, 2, 3));
   script.m_aVariable.Add(Text(L"s0", L"", 2));
   script.m_aVariable.Add(Text(L"t0", L"old", 2));
   CRunJScriptOut out;
@@ -474,7 +433,7 @@ TEST_F(ScriptRun, CallFunctionResultsAreTypedFreshAndInert) {
 
 TEST_F(ScriptRun, SetVarChangesAVariableItHas) {
   JScript script = WithCode({L"JSetVar(\"x\", \"9\"); JSetVar(\"p\", \"1,2\");"});
-  script.m_aVariable.Add(Var(L"x", 1));
+  script.m_aVariable.Add(Number(L"x", 1));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   ASSERT_EQ(script.m_aVariable.GetSize(), 2);
@@ -499,7 +458,7 @@ TEST_F(ScriptRun, TextStylesReadAndChangeTheScriptsFonts) {
   });
   script.m_aFont.Add(JFont(L"标注", L"Standard", L"txt.shx", 2.5, 0.7));
   script.m_aFont.Add(JFont(L"正文", L"Standard", L"txt.shx", 4, 1));
-  for (const wchar_t* n : {L"h0", L"h1", L"w", L"o"}) script.m_aVariable.Add(Var(n, 0, 2, 3));
+  for (const wchar_t* n : {L"h0", L"h1", L"w", L"o"}) script.m_aVariable.Add(Number(n, 0, 2, 3));
   script.m_aAction[0].m_nKind = 0;
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
@@ -547,9 +506,9 @@ TEST_F(ScriptRun, CallOutputsAreEscapedAndTargetsMustBeNames) {
   JScript script = WithCode({L"jcall(\"\", 1, \"s=t||bad target=t||n=x||u=nothing|||x=5\");"});
   script.m_aAction.Add(Action({L"int unused = 0;"}));
   script.m_aVariable.Add(Text(L"t", L"a\"b\\c\n\"); g_nJResult0 = 9; (\""));
-  script.m_aVariable.Add(Var(L"x", 1));
+  script.m_aVariable.Add(Number(L"x", 1));
   script.m_aVariable.Add(Text(L"s", L"", 2));
-  script.m_aVariable.Add(Var(L"n", 0, 2));
+  script.m_aVariable.Add(Number(L"n", 0, 2));
   script.m_aVariable.Add(Text(L"u", L"kept", 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
@@ -574,7 +533,7 @@ TEST_F(ScriptRun, NestedCallsStopAtThirtyTwo) {
   JScript script = WithCode({L"jcall(\"\", 1, \"\");", L"r = 1;"});
   script.m_aAction.Add(Action({L"line(point(0, 0), point(1, 0)); jcall(\"\", 2, \"\");"}));
   script.m_aAction.Add(Action({L"jcall(\"\", 1, \"\");"}));
-  script.m_aVariable.Add(Var(L"r", 0, 2));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Narrow(out.m_sError);
   // 32 nested calls, every other one of action 1.
@@ -589,7 +548,7 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
   // interpreter compiled before.
   {
     JScript before = WithCode({L"double w = 1.5;", L"JCalculate(\"w * (3 + 4)\"); r = g_dJResult0;"});
-    before.m_aVariable.Add(Var(L"r", 0, 2, 3));
+    before.m_aVariable.Add(Number(L"r", 0, 2, 3));
     CRunJScriptOut o;
     ASSERT_EQ(CRunJScript::ExecuteScript(before, o), 1) << Narrow(o.m_sError);
   }
@@ -608,7 +567,7 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
   JScript script = WithCode({L"jmessage(\"slow\", 0);", L"line(point(0, 0), point(1, 0));",
                              L"jmessage(\"cancel\", 0);", L"line(point(0, 0), point(2, 0));",
                              L"line(point(0, 0), point(3, 0));", L"r = 5;"});
-  script.m_aVariable.Add(Var(L"r", 0, 2));
+  script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   // The progress window belongs to the frame that runs the script.
   StatusFrame f;

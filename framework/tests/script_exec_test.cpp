@@ -18,38 +18,7 @@
 
 namespace {
 
-class ScriptExec : public frametest::StagedTree {
- protected:
-  void SetUp() override {
-    frametest::StagedTree::SetUp();
-    const char* src = getenv("ZK_TEST_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty());
-    WriteFile("Support/Script/script.cxx", bytes.str());
-  }
-
-  static JVariable Number(const wchar_t* name, double value, int cust = 0) {
-    JVariable v;
-    v.m_sName = name;
-    v.m_nType = 0;
-    v.m_nStat = 0;
-    v.m_dValue = value;
-    v.m_nCust = cust;
-    return v;
-  }
-
-  static JScript WithCode(std::initializer_list<const wchar_t*> code) {
-    JScript s;
-    JAction act;
-    for (const wchar_t* line : code) act.m_aCode.Add(line);
-    s.m_aAction.Add(act);
-    s.m_nCurAct = 0;
-    return s;
-  }
-};
+using ScriptExec = frametest::PreludeTree;
 
 TEST_F(ScriptExec, ActionDrawsLineIntoOutputDatabase) {
   JScript script = WithCode({L"int id = line(point(0, 0, 0), point(n, 0, 0));", L"r = id;"});

@@ -8,9 +8,12 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 
 #include "FrameGlobeInfo.h"
+#include "JScript.h"
 #include "STDGlobeInfo.h"
 
 namespace frametest {
@@ -50,6 +53,53 @@ class StagedTree : public ::testing::Test {
   std::string root_;
   CString savedRoot_;
   CFrameGlobeInfo saved_;
+};
+
+// The staged tree with the interpreter's prelude in place, as script runs
+// need it.
+class PreludeTree : public StagedTree {
+ protected:
+  void SetUp() override {
+    StagedTree::SetUp();
+    const char* src = getenv("ZK_TEST_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty());
+    WriteFile("Support/Script/script.cxx", bytes.str());
+  }
+
+  static JVariable Number(const wchar_t* name, double value, int cust = 0, int stat = 0) {
+    JVariable v;
+    v.m_sName = name;
+    v.m_nType = 0;
+    v.m_nStat = stat;
+    v.m_dValue = value;
+    v.m_nCust = cust;
+    return v;
+  }
+  static JVariable Text(const wchar_t* name, const wchar_t* value, int cust = 0) {
+    JVariable v;
+    v.m_sName = name;
+    v.m_nType = 1;
+    v.m_nStat = 0;
+    v.m_sValue = value;
+    v.m_nCust = cust;
+    return v;
+  }
+  static JAction Action(std::initializer_list<const wchar_t*> code) {
+    JAction act;
+    for (const wchar_t* line : code) act.m_aCode.Add(line);
+    return act;
+  }
+  // A script of one action, the current one.
+  static JScript WithCode(std::initializer_list<const wchar_t*> code) {
+    JScript s;
+    s.m_aAction.Add(Action(code));
+    s.m_nCurAct = 0;
+    return s;
+  }
 };
 
 }  // namespace frametest

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <BillRecord.h>
 #include <JDatabase.h>
@@ -21,19 +19,8 @@ namespace {
 
 std::string Utf8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
 
-class ScriptPrelude : public frametest::StagedTree {
+class ScriptPrelude : public frametest::PreludeTree {
  protected:
-  void SetUp() override {
-    frametest::StagedTree::SetUp();
-    const char* src = getenv("ZK_TEST_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty());
-    WriteFile("Support/Script/script.cxx", bytes.str());
-  }
-
   static JVariable Result(const wchar_t* name, int type) {
     JVariable v;
     v.m_sName = name;

@@ -26,16 +26,11 @@ std::string SourceDir() {
   return src ? src : "";
 }
 
-class ScriptSamples : public frametest::StagedTree {
+class ScriptSamples : public frametest::PreludeTree {
  protected:
   void SetUp() override {
-    frametest::StagedTree::SetUp();
-    ASSERT_FALSE(SourceDir().empty());
-    std::ifstream in(SourceDir() + "/framework/script/prelude/script.cxx", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty());
-    WriteFile("Support/Script/script.cxx", bytes.str());
+    frametest::PreludeTree::SetUp();
+    if (HasFatalFailure()) return;
     Native("Support/Sample/x");
     sampleDir_ = CString((root_ + "/Support/Sample").c_str());
     for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error"}) {
