@@ -30,6 +30,13 @@ class ScriptPrelude : public frametest::PreludeTree {
     return v;
   }
 
+  // One empty watch per name.
+  static BillRecord Watches(std::initializer_list<const wchar_t*> names) {
+    CStringArray list;
+    for (const wchar_t* name : names) list.Add(name);
+    return BillRecord(list);
+  }
+
   // Runs the code as one action; the run must succeed.
   void Run(const CStringArray& code, JScript& script, CRunJScriptOut& out, BillRecord* watches = nullptr) {
     JAction act;
@@ -222,12 +229,7 @@ TEST_F(ScriptPrelude, GeneratedDrawingCodeRuns) {
   };
   CStringArray code;
   for (const wchar_t* l : lines) code.Add(l);
-  BillRecord watches;
-  for (const wchar_t* name : {L"id0", L"id1", L"id2", L"id3", L"id4", L"id5", L"pt2"}) {
-    BillItem item;
-    item.m_sName = name;
-    watches.Add(item);
-  }
+  BillRecord watches = Watches({L"id0", L"id1", L"id2", L"id3", L"id4", L"id5", L"pt2"});
   JScript script;
   CRunJScriptOut out;
   Run(code, script, out, &watches);
@@ -312,12 +314,7 @@ TEST_F(ScriptPrelude, WatchesReadIntegersAndLists) {
   CStringArray code;
   code.Add(L"unsigned u = 7; size_t z = strlen(\"abc\"); long long big = 1LL << 40; short sh = -3;");
   code.Add(L"points ps; ps.add(point(1, 2)); ps.add(point(3, 4.5)); ents es; es.add(3); doubles none;");
-  BillRecord watches;
-  for (const wchar_t* name : {L"u", L"z", L"big", L"sh", L"ps", L"es", L"none"}) {
-    BillItem item;
-    item.m_sName = name;
-    watches.Add(item);
-  }
+  BillRecord watches = Watches({L"u", L"z", L"big", L"sh", L"ps", L"es", L"none"});
   JScript script;
   CRunJScriptOut out;
   Run(code, script, out, &watches);
