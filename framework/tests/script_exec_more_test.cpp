@@ -275,10 +275,7 @@ TEST_F(ScriptRun, FailedRunStillReadsBackAndShowsWhatFailed) {
   STDGlobeInfo()->AddFunction(L"QN_TestThrow", ThrowFileException, 0);
   JScript script = WithCode({L"r = 7;", L"JCallFunction(\"TestThrow\", \"\", \"\");", L"r = 8;"});
   script.m_aVariable.Add(Number(L"r", 1, 2));
-  BillRecord watches;
-  BillItem w;
-  w.m_sName = L"r";
-  watches.Add(w);
+  BillRecord watches = Watches({L"r"});
   CRunJScriptOut out;
   EXPECT_EQ(CRunJScript::ExecuteScript(script, watches, out, nullptr, nullptr), 0);
   STDGlobeInfo()->DelFunction(L"QN_TestThrow", 0);

@@ -37,25 +37,10 @@ TEST_F(ScriptExec, ActionDrawsLineIntoOutputDatabase) {
 
 TEST_F(ScriptExec, WatchesAndResultsReadBack) {
   JScript script = WithCode({L"double d = 2.5;", L"t = \"ab\";"});
-  JVariable t;
-  t.m_sName = L"t";
-  t.m_nType = 1;
-  t.m_nStat = 0;
-  t.m_nCust = 2;
-  script.m_aVariable.Add(t);
+  script.m_aVariable.Add(Text(L"t", L"", 2));
   // A name that cannot be read back.
-  JVariable missing;
-  missing.m_sName = L"not a name";
-  missing.m_nType = 1;
-  missing.m_nStat = 0;
-  missing.m_nCust = 2;
-  script.m_aVariable.Add(missing);
-  BillRecord watches;
-  BillItem a, b;
-  a.m_sName = L"d";
-  b.m_sName = L"nope";
-  watches.Add(a);
-  watches.Add(b);
+  script.m_aVariable.Add(Text(L"not a name", L"", 2));
+  BillRecord watches = Watches({L"d", L"nope"});
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, watches, out, nullptr, nullptr), 1);
   EXPECT_EQ(watches[0].m_sValue, CString(L"2.5"));
@@ -133,15 +118,8 @@ TEST_F(ScriptExec, CallFunctionAssignsTypedResultsEscaped) {
                              L"n = g_nJResult0; d = g_dJResult0; s = g_sJResult0;",
                              L"JCallFunction(\"NobodyHasThis\", \"\", \"n\");", L"m = g_nJResult0;"});
   script.m_aVariable.Add(Number(L"n", 0, 2));
-  JVariable d = Number(L"d", 0, 2);
-  d.m_nStat = 3;
-  script.m_aVariable.Add(d);
-  JVariable s;
-  s.m_sName = L"s";
-  s.m_nType = 1;
-  s.m_nStat = 0;
-  s.m_nCust = 2;
-  script.m_aVariable.Add(s);
+  script.m_aVariable.Add(Number(L"d", 0, 2, 3));
+  script.m_aVariable.Add(Text(L"s", L"", 2));
   script.m_aVariable.Add(Number(L"m", 7, 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
@@ -156,9 +134,7 @@ TEST_F(ScriptExec, CallFunctionAssignsTypedResultsEscaped) {
 TEST_F(ScriptExec, SetVarAndTextStyles) {
   JScript script = WithCode({L"JSetVar(\"a\", \"3.50\"); JSetVar(\"b\", \"3.5\"); JSetVar(\"c\", \"1,2,3\");",
                              L"JGetTextStyle(\"nostyle\", \"textHeight\"); h = g_dJResult0;"});
-  JVariable h = Number(L"h", 0, 2);
-  h.m_nStat = 3;
-  script.m_aVariable.Add(h);
+  script.m_aVariable.Add(Number(L"h", 0, 2, 3));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
   ASSERT_EQ(script.m_aVariable.GetSize(), 4);
@@ -244,12 +220,7 @@ TEST_F(ScriptExec, OutputReturnAnswersAQuery) {
   JScript script = WithCode({L"int id = circle(point(0, 0), 4);",
                              L"joutputreturn((\"GETENT=|=\" + X2S(id) + \"=|=40\").GetBuffer());",
                              L"s = g_sJResult0;"});
-  JVariable s;
-  s.m_sName = L"s";
-  s.m_nType = 1;
-  s.m_nStat = 0;
-  s.m_nCust = 2;
-  script.m_aVariable.Add(s);
+  script.m_aVariable.Add(Text(L"s", L"", 2));
   CRunJScriptOut out;
   ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
   EXPECT_EQ(script.m_aVariable[0].m_sValue.Left(1), CString(L"4")) << CStringA(WCharToChar(script.m_aVariable[0].m_sValue)).GetString();

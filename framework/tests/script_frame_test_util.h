@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "BillRecord.h"
 #include "FrameGlobeInfo.h"
 #include "JScript.h"
 #include "STDGlobeInfo.h"
@@ -92,6 +93,12 @@ class PreludeTree : public StagedTree {
     JAction act;
     for (const wchar_t* line : code) act.m_aCode.Add(line);
     return act;
+  }
+  // One empty watch per name.
+  static BillRecord Watches(std::initializer_list<const wchar_t*> names) {
+    CStringArray list;
+    for (const wchar_t* name : names) list.Add(name);
+    return BillRecord(list);
   }
   // A script of one action, the current one.
   static JScript WithCode(std::initializer_list<const wchar_t*> code) {

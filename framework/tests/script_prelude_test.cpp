@@ -30,13 +30,6 @@ class ScriptPrelude : public frametest::PreludeTree {
     return v;
   }
 
-  // One empty watch per name.
-  static BillRecord Watches(std::initializer_list<const wchar_t*> names) {
-    CStringArray list;
-    for (const wchar_t* name : names) list.Add(name);
-    return BillRecord(list);
-  }
-
   // Runs the code as one action; the run must succeed.
   void Run(const CStringArray& code, JScript& script, CRunJScriptOut& out, BillRecord* watches = nullptr) {
     JAction act;
