@@ -71,6 +71,16 @@ void listText(const Lister& l, const AcDbText* t) {
     l.normal(t->normal());
     l.thickness(t->thickness());
 }
+// Attributes and their definitions share the flag bits but no base that holds them.
+template <class Att>
+void listAttFlags(const Att* a) {
+    std::wstring flags;
+    if (a->isInvisible()) flags += L" Invisible";
+    if (a->isConstant()) flags += L" Constant";
+    if (a->isVerifiable()) flags += L" Verify";
+    if (a->isPreset()) flags += L" Preset";
+    acutPrintf(L"\n%24ls%ls", L"Flags:", flags.empty() ? L" Normal" : flags.c_str());
+}
 }  // namespace
 
 void AcDbLine::subList() const {
@@ -171,12 +181,7 @@ void AcDbAttributeDefinition::subList() const {
     l.text(L"Tag:", m_tag);
     l.text(L"Prompt:", m_prompt);
     l.text(L"Default:", textStringConst());
-    std::wstring flags;
-    if (isInvisible()) flags += L" Invisible";
-    if (isConstant()) flags += L" Constant";
-    if (isVerifiable()) flags += L" Verify";
-    if (isPreset()) flags += L" Preset";
-    acutPrintf(L"\n%24ls%ls", L"Flags:", flags.empty() ? L" Normal" : flags.c_str());
+    listAttFlags(this);
 }
 void AcDbAttribute::subList() const {
     AcDbEntity::subList();
@@ -184,12 +189,7 @@ void AcDbAttribute::subList() const {
     listText(l, this);
     l.text(L"Tag:", m_tag);
     l.text(L"Value:", textStringConst());
-    std::wstring flags;
-    if (isInvisible()) flags += L" Invisible";
-    if (isConstant()) flags += L" Constant";
-    if (isVerifiable()) flags += L" Verify";
-    if (isPreset()) flags += L" Preset";
-    acutPrintf(L"\n%24ls%ls", L"Flags:", flags.empty() ? L" Normal" : flags.c_str());
+    listAttFlags(this);
 }
 void AcDbBlockReference::subList() const {
     AcDbEntity::subList();
