@@ -154,24 +154,34 @@ bool parsePoint(const std::wstring& s, ads_point p) {
         v[1] = dist * std::sin(ang);
     } else if (t.empty()) {
         if (!rel) return false;
-    } else {
-        std::vector<std::wstring> parts;
-        size_t a = 0;
-        for (;;) {
-            size_t c = t.find(L',', a);
-            parts.push_back(t.substr(a, c == std::wstring::npos ? std::wstring::npos : c - a));
-            if (c == std::wstring::npos) break;
-            a = c + 1;
-        }
-        if (parts.size() < 2 || parts.size() > 3) return false;
-        for (size_t i = 0; i < parts.size(); ++i)
-            if (!parseReal(parts[i], v[i])) return false;
+    } else if (!zkEdParseCoords(t, v)) {
+        return false;
     }
     for (int i = 0; i < 3; ++i) p[i] = rel ? g_lastPoint[i] + v[i] : v[i];
     return true;
 }
 
 }  // namespace
+
+std::vector<std::wstring> zkEdSplit(const std::wstring& t, wchar_t sep) {
+    std::vector<std::wstring> parts;
+    size_t a = 0;
+    for (;;) {
+        size_t c = t.find(sep, a);
+        parts.push_back(t.substr(a, c == std::wstring::npos ? std::wstring::npos : c - a));
+        if (c == std::wstring::npos) break;
+        a = c + 1;
+    }
+    return parts;
+}
+
+bool zkEdParseCoords(const std::wstring& t, double v[3]) {
+    std::vector<std::wstring> parts = zkEdSplit(t, L',');
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parseReal(parts[i], v[i])) return false;
+    return true;
+}
 
 bool zkEdParsePoint(const std::wstring& text, ads_point p) { return parsePoint(text, p); }
 

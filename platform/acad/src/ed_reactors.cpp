@@ -216,21 +216,8 @@ AcRxObject* AcRxObject::queryX(const AcRxClass* protocolClass) const {
 // ---- double-click
 namespace {
 bool parsePointText(const std::wstring& t, AcGePoint3d& p) {
-    std::vector<std::wstring> parts;
-    size_t a = 0;
-    for (;;) {
-        size_t c = t.find(L',', a);
-        parts.push_back(t.substr(a, c == std::wstring::npos ? std::wstring::npos : c - a));
-        if (c == std::wstring::npos) break;
-        a = c + 1;
-    }
-    if (parts.size() < 2 || parts.size() > 3) return false;
     double v[3] = {0, 0, 0};
-    for (size_t i = 0; i < parts.size(); ++i) {
-        wchar_t* end = nullptr;
-        v[i] = wcstod(parts[i].c_str(), &end);
-        if (parts[i].empty() || !end || *end || !std::isfinite(v[i])) return false;
-    }
+    if (!zkEdParseCoords(t, v)) return false;
     p.set(v[0], v[1], v[2]);
     return true;
 }

@@ -1100,14 +1100,7 @@ bool resolveNested(const std::wstring& a, NestedHit& hit, std::wstring& msg) {
     if (!db) return false;
     hit = NestedHit();
     if (a.find(L'>') != std::wstring::npos) {
-        std::vector<std::wstring> parts;
-        size_t s = 0;
-        for (;;) {
-            size_t g = a.find(L'>', s);
-            parts.push_back(a.substr(s, g == std::wstring::npos ? std::wstring::npos : g - s));
-            if (g == std::wstring::npos) break;
-            s = g + 1;
-        }
+        std::vector<std::wstring> parts = zkEdSplit(a, L'>');
         AcDbObjectId block = db->currentSpaceId();
         for (size_t i = 0; i < parts.size(); ++i) {
             AcDbObjectId id = isHandleText(parts[i]) ? entityByHandle(parts[i], false) : AcDbObjectId();

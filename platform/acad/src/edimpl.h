@@ -23,3 +23,8 @@ void zkEdRegisterHostCommands();
 std::vector<std::wstring>& zkEdActiveCommands();
 // Set when a prompt was answered "ESC" (the command runner reads and resets it).
 bool& zkEdCancelSeen();
+// The pieces of text between the separators (empty pieces kept; one piece when none).
+std::vector<std::wstring> zkEdSplit(const std::wstring& text, wchar_t separator);
+// "x,y" or "x,y,z" into v (z stays as it is when absent). False unless two or
+// three finite numbers, each written whole.
+bool zkEdParseCoords(const std::wstring& text, double v[3]);
