@@ -31,20 +31,24 @@ Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& rig
     AcDbDatabase* db = database();
     if (m_style.isValid() && !m_style.isErased()) {
         if (auto* st = AcDbTextStyleTableRecord::cast(m_style.stub()->obj)) {
-            AcString tf;
-            bool b, i;
-            int cs, pf;
-            st->font(tf, b, i, cs, pf);
-            face = tf.kACharPtr();
-            const ACHAR* s = nullptr;
-            st->fileName(s);
-            file = s ? s : L"";
-            st->bigFontFileName(s);
-            big = s ? s : L"";
+            zkgi::styleFonts(st, face, file, big);
             if (!db) db = m_style.database();
         }
     }
     return zkgi::measureWithFont(face, file, big, m_text, false, m_height, m_width, db, left, bottom, right, top, advance);
+}
+
+void zkgi::styleFonts(const AcDbTextStyleTableRecord* st, std::wstring& face, std::wstring& file, std::wstring& big) {
+    AcString tf;
+    bool b, i;
+    int cs, pf;
+    st->font(tf, b, i, cs, pf);
+    face = tf.kACharPtr();
+    const ACHAR* s = nullptr;
+    st->fileName(s);
+    file = s ? s : L"";
+    st->bigFontFileName(s);
+    big = s ? s : L"";
 }
 
 Acad::ErrorStatus zkgi::measureWithFont(const std::wstring& face0, const std::wstring& file, const std::wstring& big,

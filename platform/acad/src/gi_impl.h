@@ -20,6 +20,8 @@ void drawLwSegments(const AcDbPolyline& pl, AcGiGeometry& g, unsigned from, unsi
 // The circle through three points; false when they are on one line.
 bool circleThrough(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& c, AcGePoint3d& center, double& r,
                    AcGeVector3d& n);
+// The typeface, font file and big-font file a text style names (empty where it names none).
+void styleFonts(const AcDbTextStyleTableRecord* style, std::wstring& face, std::wstring& file, std::wstring& big);
 // A text's box through the text engine: a TrueType face (or a .ttf file name) always measures;
 // an SHX file that cannot be found gives eInvalidExtents.
 Acad::ErrorStatus measureWithFont(const std::wstring& face, const std::wstring& file, const std::wstring& big,

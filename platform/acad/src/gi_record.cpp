@@ -471,16 +471,7 @@ Acad::ErrorStatus AcGiTextStyle::loadStyleRec(AcDbObjectId id) {
     if (!id.isValid() || id.isErased()) return Acad::eInvalidInput;
     auto* r = AcDbTextStyleTableRecord::cast(id.stub()->obj);
     if (!r) return Acad::eWrongObjectType;
-    AcString face;
-    bool b, i;
-    int cs, pf;
-    r->font(face, b, i, cs, pf);
-    m_face = face.kACharPtr();
-    const ACHAR* s = nullptr;
-    r->fileName(s);
-    m_file = s ? s : L"";
-    r->bigFontFileName(s);
-    m_big = s ? s : L"";
+    zkgi::styleFonts(r, m_face, m_file, m_big);
     m_name = r->name();
     if (r->textSize() > 0) m_size = r->textSize();
     m_xscale = r->xScale() > 0 ? r->xScale() : 1;
