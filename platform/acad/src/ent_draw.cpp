@@ -27,6 +27,16 @@ void drawSampled(const AcDbCurve& c, AcGiWorldDraw* wd, int steps) {
     }
     if (pts.length() >= 2) wd->geometry().polyline((Adesk::UInt32)pts.length(), pts.asArrayPtr());
 }
+// Draws what the entity explodes into, and frees the pieces.
+void drawPieces(const AcDbEntity& e, AcGiWorldDraw* wd) {
+    AcDbVoidPtrArray pieces;
+    e.explode(pieces);
+    for (void* p : pieces) {
+        auto* piece = static_cast<AcDbEntity*>(p);
+        piece->worldDraw(wd);
+        delete piece;
+    }
+}
 // A single-line text with the given string (attribute definitions show their tag).
 void drawText(const AcDbText& t, const std::wstring& s, AcGiWorldDraw* wd) {
     AcGiTextStyle st;
@@ -170,13 +180,7 @@ Adesk::Boolean AcDbAttribute::subWorldDraw(AcGiWorldDraw* wd) {
     return AcDbText::subWorldDraw(wd);
 }
 Adesk::Boolean AcDbMText::subWorldDraw(AcGiWorldDraw* wd) {
-    AcDbVoidPtrArray lines;
-    subExplode(lines);
-    for (void* p : lines) {
-        auto* t = static_cast<AcDbText*>(p);
-        t->worldDraw(wd);
-        delete t;
-    }
+    drawPieces(*this, wd);
     return Adesk::kTrue;
 }
 Adesk::Boolean AcDbPoint::subWorldDraw(AcGiWorldDraw* wd) {
@@ -216,13 +220,7 @@ Adesk::Boolean AcDbHatch::subWorldDraw(AcGiWorldDraw* wd) {
         t.setFillType(keep);
         return Adesk::kTrue;
     }
-    AcDbVoidPtrArray lines;
-    subExplode(lines);
-    for (void* p : lines) {
-        auto* e = static_cast<AcDbEntity*>(p);
-        e->worldDraw(wd);
-        delete e;
-    }
+    drawPieces(*this, wd);
     return Adesk::kTrue;
 }
 Adesk::Boolean AcDbRegion::subWorldDraw(AcGiWorldDraw* wd) {
