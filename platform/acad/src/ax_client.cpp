@@ -260,6 +260,15 @@ bool toLong(const std::wstring& s, long long& out) {
     out = v;
     return true;
 }
+// A request whose reply is a whole number; out is left alone unless both succeed.
+template <class T>
+int requestNumber(AcAxApplication& app, const std::wstring& req, T& out) {
+    std::wstring v;
+    long long n = 0;
+    if (!app.request(req, v) || !toLong(v, n)) return 0;
+    out = (T)n;
+    return 1;
+}
 }  // namespace
 
 int AcAxApplication::setVisible(bool visible) {
@@ -276,20 +285,8 @@ int AcAxApplication::setWindowState(int state) {
     std::wstring v;
     return request(L"SetWindowState " + std::to_wstring(state), v);
 }
-int AcAxApplication::getWindowState(int& state) {
-    std::wstring v;
-    long long n = 0;
-    if (!request(L"GetWindowState", v) || !toLong(v, n)) return 0;
-    state = (int)n;
-    return 1;
-}
-int AcAxApplication::documentsCount(long& count) {
-    std::wstring v;
-    long long n = 0;
-    if (!request(L"DocumentsCount", v) || !toLong(v, n)) return 0;
-    count = (long)n;
-    return 1;
-}
+int AcAxApplication::getWindowState(int& state) { return requestNumber(*this, L"GetWindowState", state); }
+int AcAxApplication::documentsCount(long& count) { return requestNumber(*this, L"DocumentsCount", count); }
 int AcAxApplication::documentsAdd(const std::wstring& templateName, std::wstring* documentName) {
     std::wstring v;
     if (!request(L"DocumentsAdd " + templateName, v)) return 0;
@@ -297,10 +294,7 @@ int AcAxApplication::documentsAdd(const std::wstring& templateName, std::wstring
     return 1;
 }
 int AcAxApplication::activeDocument(std::wstring& documentName) { return request(L"ActiveDocument", documentName); }
-int AcAxApplication::documentHwnd(long long& hwnd) {
-    std::wstring v;
-    return request(L"DocumentHwnd", v) && toLong(v, hwnd) ? 1 : 0;
-}
+int AcAxApplication::documentHwnd(long long& hwnd) { return requestNumber(*this, L"DocumentHwnd", hwnd); }
 int AcAxApplication::sendCommand(const std::wstring& text) {
     std::wstring v;
     return request(L"SendCommand " + text, v);
