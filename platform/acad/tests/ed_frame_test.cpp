@@ -1,7 +1,6 @@
 // The host's main frame and drawing view, and typed input sent to the main
 // window: queued, run at the next idle point.
 #include "rxmfcapi.h"   // the window layer first
-#include <deque>
 #include "test_support.h"
 
 namespace {
@@ -23,24 +22,7 @@ void askingCommand() {
     g_ran.push_back(L"ASKING end " + std::to_wstring((int)p[0]));
 }
 
-struct Input {
-    explicit Input(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        prev = acutSetPrintSink([](const ACHAR*) {});
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Input() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
-};
+using Input = TypedInput;
 
 LRESULT sendText(const wchar_t* text, ULONG_PTR data = 1, DWORD bytes = 0) {
     COPYDATASTRUCT cds;

@@ -1,33 +1,15 @@
 // Jigs, drags, redraw records and commands run from answer lists, all
 // answered from scripted typed input.
 #include <cmath>
-#include <deque>
 #include "aced.h"
 #include "dbjig.h"
 #include "test_support.h"
 
 namespace {
 std::wstring g_out;
-void sink(const ACHAR* s) { g_out += s; }
 
-struct Input {
-    explicit Input(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        g_out.clear();
-        prev = acutSetPrintSink(sink);
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Input() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
+struct Input : TypedInput {
+    explicit Input(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_out) {}
 };
 
 // A drawing open as the current document for the test's life.

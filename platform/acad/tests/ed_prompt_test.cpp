@@ -1,33 +1,15 @@
 // Typed input, prompts and commands of the command line.
 #include <cmath>
-#include <deque>
 #include <functional>
 #include "aced.h"
 #include "test_support.h"
 
 namespace {
 std::wstring g_log;
-void logSink(const ACHAR* s) { g_log += s; }
 
-// Feeds the given lines as typed input and captures the command line's text.
-struct Typed {
-    explicit Typed(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        g_log.clear();
-        prev = acutSetPrintSink(logSink);
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Typed() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
+// Typed input; the command line's text lands in g_log.
+struct Typed : TypedInput {
+    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
 };
 
 const double kPi = 3.14159265358979323846;

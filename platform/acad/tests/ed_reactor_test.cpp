@@ -1,7 +1,6 @@
 // Reactors of the editor, the documents, the profiles and the databases fire
 // in order on the host's events; double-click edits from typed input.
 #include <dlfcn.h>
-#include <deque>
 #include <stdexcept>
 #include "aced.h"
 #include "test_support.h"
@@ -57,24 +56,7 @@ struct DbLog : AcDbDatabaseReactor {
     void goodbye(const AcDbDatabase*) override { note(L"goodbye"); }
 };
 
-struct Input {
-    explicit Input(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        prev = acutSetPrintSink([](const ACHAR*) {});
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Input() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
-};
+using Input = TypedInput;
 
 AcDbObjectId g_target, g_victim;
 void appendModifyErase() {

@@ -1,32 +1,14 @@
 // Selection sets: modes, filters, typed answers, groups and nested picks.
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 #include "test_support.h"
 
 namespace {
 std::wstring g_log;
-void logSink(const ACHAR* s) { g_log += s; }
 
-struct Typed {
-    explicit Typed(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        g_log.clear();
-        prev = acutSetPrintSink(logSink);
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Typed() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
+struct Typed : TypedInput {
+    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
 };
 
 // A drawing of known entities, named for the cases.

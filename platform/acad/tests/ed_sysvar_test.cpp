@@ -1,30 +1,12 @@
 // System variables through result buffers, the profile's environment and the file search.
-#include <deque>
 #include "test_support.h"
 #include "edvars.h"
 
 namespace {
 std::wstring g_log;
-void logSink(const ACHAR* s) { g_log += s; }
 
-struct Typed {
-    explicit Typed(std::vector<std::wstring> lines) : q(lines.begin(), lines.end()) {
-        g_log.clear();
-        prev = acutSetPrintSink(logSink);
-        acedSetInputReader([this](std::wstring& l) {
-            if (q.empty()) return false;
-            l = q.front();
-            q.pop_front();
-            return true;
-        });
-        acedHostClearError();
-    }
-    ~Typed() {
-        acedSetInputReader(nullptr);
-        acutSetPrintSink(prev);
-    }
-    std::deque<std::wstring> q;
-    AcutPrintSink prev;
+struct Typed : TypedInput {
+    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
 };
 
 resbuf shortRb(int v) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,3 +102,37 @@ inline std::vector<AcDbObjectId> modelIds(AcDbDatabase* db) {
     ms->close();
     return r;
 }
+
+// Feeds the given lines as typed input for its life. The command line's text
+// goes to *log (cleared first) or, without one, nowhere.
+class TypedInput {
+public:
+    explicit TypedInput(std::vector<std::wstring> lines, std::wstring* log = nullptr)
+        : q(lines.begin(), lines.end()), outer_(log_) {
+        log_ = log;
+        if (log) log->clear();
+        prev_ = acutSetPrintSink(log ? &toLog : &toNowhere);
+        acedSetInputReader([this](std::wstring& l) {
+            if (q.empty()) return false;
+            l = q.front();
+            q.pop_front();
+            return true;
+        });
+        acedHostClearError();
+    }
+    ~TypedInput() {
+        acedSetInputReader(nullptr);
+        acutSetPrintSink(prev_);
+        log_ = outer_;
+    }
+    TypedInput(const TypedInput&) = delete;
+    TypedInput& operator=(const TypedInput&) = delete;
+    std::deque<std::wstring> q;   // the lines not read yet
+
+private:
+    static void toLog(const ACHAR* s) { *log_ += s; }
+    static void toNowhere(const ACHAR*) {}
+    static inline std::wstring* log_ = nullptr;
+    std::wstring* outer_;
+    AcutPrintSink prev_;
+};
