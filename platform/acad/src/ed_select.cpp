@@ -684,6 +684,12 @@ AcDbObjectId lastEntity(const Filter& f) {
     return AcDbObjectId();
 }
 
+// The previous selection, less what has been erased since or the filter refuses.
+void addPrevious(std::vector<AcDbObjectId>& ids, const Filter& f) {
+    for (AcDbObjectId id : sel().previous)
+        if (!id.isErased() && f.accepts(id)) ids.push_back(id);
+}
+
 // PICKSTYLE 1 or 3: a member of a selectable group brings the whole group.
 void addGroups(std::vector<AcDbObjectId>& ids, const Filter& f) {
     resbuf rb;
@@ -805,8 +811,7 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
             AcDbObjectId id = lastEntity(f);
             if (!id.isNull()) got.push_back(id);
         } else if (u == L"P") {
-            for (AcDbObjectId id : sel().previous)
-                if (!id.isErased() && f.accepts(id)) got.push_back(id);
+            addPrevious(got, f);
         } else if (u == L"R") {
             removing = true;
             continue;
@@ -919,8 +924,7 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
         AcDbObjectId id = lastEntity(f);
         if (!id.isNull()) ids.push_back(id);
     } else if (mode == L"P") {
-        for (AcDbObjectId id : sel().previous)
-            if (!id.isErased() && f.accepts(id)) ids.push_back(id);
+        addPrevious(ids, f);
     } else if (mode == L"I") {
         return RTERROR;   // no pick-first set in the host
     } else {
