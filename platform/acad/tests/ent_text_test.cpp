@@ -1,33 +1,13 @@
 // Single-line texts: boxes measured through the text engine, alignment, transforms (mirrors included).
 #include <cmath>
 #include <memory>
+#include "shx_fixture.h"
 #include "test_support.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
 const double kTol = 1e-9;
 
-// A one-shape SHX font: 'L' from (0,8) down to (0,0) and across to (6,0), advance 8, capitals 8 high.
-std::string writeShx(const TempDir& dir) {
-    std::vector<unsigned char> d;
-    std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
-    d.insert(d.end(), head.begin(), head.end());
-    auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
-    struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
-    std::vector<Shape> shapes = {{0, "T", {8, 2, 0, 0}}, {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}}};
-    u16(0);
-    u16('L');
-    u16((unsigned)shapes.size());
-    for (auto& s : shapes) { u16(s.code); u16((unsigned)(s.name.size() + 1 + s.spec.size())); }
-    for (auto& s : shapes) {
-        d.insert(d.end(), s.name.begin(), s.name.end());
-        d.push_back(0);
-        d.insert(d.end(), s.spec.begin(), s.spec.end());
-    }
-    std::string path = dir.file("ltest.shx");
-    writeText(path, std::string(d.begin(), d.end()));
-    return path;
-}
 AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file, const wchar_t* face = nullptr) {
     AcDbTextStyleTable* t = nullptr;
     EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
@@ -54,7 +34,7 @@ struct Fixture {
     AcDbDatabase db{true, true};
     AcDbObjectId style;
     Fixture() {
-        std::string p = writeShx(dir);
+        std::string p = writeMeasureShx(dir);   // capitals 8 high; 'L' advances 8
         style = addStyle(&db, L"L_SHX", std::wstring(p.begin(), p.end()));
     }
 };
