@@ -7,12 +7,6 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const double kTol = 1e-9;
 
-void expectPt(const AcGePoint3d& p, double x, double y, double z = 0) {
-    EXPECT_NEAR(x, p.x, kTol);
-    EXPECT_NEAR(y, p.y, kTol);
-    EXPECT_NEAR(z, p.z, kTol);
-}
-
 // Block "B" with base point (1,0): a line (1,0)-(3,0), a circle at (1,1) of radius 1, an attribute definition NAME.
 AcDbObjectId makeBlock(AcDbDatabase* db) {
     AcDbBlockTable* bt = nullptr;

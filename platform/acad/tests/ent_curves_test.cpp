@@ -6,11 +6,6 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const double kTol = 1e-9;
 
-void expectPt(const AcGePoint3d& p, double x, double y, double z = 0, double tol = kTol) {
-    EXPECT_NEAR(x, p.x, tol);
-    EXPECT_NEAR(y, p.y, tol);
-    EXPECT_NEAR(z, p.z, tol);
-}
 void expectExt(const AcDbEntity* e, double x0, double y0, double x1, double y1, double tol = kTol) {
     AcDbExtents ext;
     ASSERT_EQ(Acad::eOk, e->getGeomExtents(ext));

@@ -8,11 +8,6 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const double kTol = 1e-9;
 
-void expectPt(const AcGePoint3d& p, double x, double y, double z = 0) {
-    EXPECT_NEAR(x, p.x, kTol);
-    EXPECT_NEAR(y, p.y, kTol);
-    EXPECT_NEAR(z, p.z, kTol);
-}
 AcGePoint3dArray grips(const AcDbEntity& e) {
     AcGePoint3dArray pts;
     AcDbIntArray a, b;

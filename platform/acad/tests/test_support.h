@@ -49,6 +49,13 @@ inline int runPython(const std::string& script, std::string& output) {
     return WEXITSTATUS(pclose(p));
 }
 
+// Checks a point against its expected coordinates.
+inline void expectPt(const AcGePoint3d& p, double x, double y, double z = 0, double tol = 1e-9) {
+    EXPECT_NEAR(x, p.x, tol);
+    EXPECT_NEAR(y, p.y, tol);
+    EXPECT_NEAR(z, p.z, tol);
+}
+
 // Adds an entity to model space and closes it; gives its id.
 inline AcDbObjectId addToModel(AcDbDatabase* db, AcDbEntity* ent) {
     AcDbBlockTable* bt = nullptr;
