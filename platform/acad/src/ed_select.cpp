@@ -764,6 +764,22 @@ int askPoint(const wchar_t* prompt, const double* base, ads_point out) {
     return rc;
 }
 
+// One answer of a selection prompt, echoed. False (cancelled, "*Cancel*" shown) when the
+// input has ended or the answer is ESC.
+bool readSelectAnswer(std::wstring& a) {
+    if (!zkEdNextAnswer(a, false)) {
+        zkEdInputEnded() = true;
+        acutPrintf(L"\n*Cancel*");
+        return false;
+    }
+    acutPrintf(L"%ls", a.c_str());
+    if (upper(a) == L"ESC") {
+        acutPrintf(L"\n*Cancel*");
+        return false;
+    }
+    return true;
+}
+
 // The interactive selection: answers until an empty one.
 int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector<AcDbObjectId>& out) {
     const wchar_t* ask = prompt && *prompt ? prompt : L"\nSelect objects: ";
@@ -772,17 +788,8 @@ int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector
     for (;;) {
         acutPrintf(L"%ls", removing ? L"\nRemove objects: " : ask);
         std::wstring a;
-        if (!zkEdNextAnswer(a, false)) {
-            zkEdInputEnded() = true;
-            acutPrintf(L"\n*Cancel*");
-            return RTCAN;
-        }
-        acutPrintf(L"%ls", a.c_str());
+        if (!readSelectAnswer(a)) return RTCAN;
         std::wstring u = upper(a);
-        if (u == L"ESC") {
-            acutPrintf(L"\n*Cancel*");
-            return RTCAN;
-        }
         if (a.empty()) return RTNORM;
         std::vector<AcDbObjectId> got;
         bool valid = true;
@@ -1170,16 +1177,7 @@ int nestedSelect(const ACHAR* str, ads_name entres, ads_point ptres, int pickfla
         for (;;) {
             acutPrintf(L"%ls", ask);
             std::wstring a;
-            if (!zkEdNextAnswer(a, false)) {
-                zkEdInputEnded() = true;
-                acutPrintf(L"\n*Cancel*");
-                return RTCAN;
-            }
-            acutPrintf(L"%ls", a.c_str());
-            if (upper(a) == L"ESC") {
-                acutPrintf(L"\n*Cancel*");
-                return RTCAN;
-            }
+            if (!readSelectAnswer(a)) return RTCAN;
             if (a.empty()) return RTNONE;
             std::wstring msg;
             if (a.find(L',') != std::wstring::npos || a.find(L'<') != std::wstring::npos) {
