@@ -120,14 +120,10 @@ TEST(Wblock, SelectedEntitiesGoToANewDatabaseWithTheirLayersAndXdata) {
 
 TEST(Wblock, ABlockRecordBecomesTheModelSpaceOfTheNewDatabase) {
     AcDbDatabase db(true, true);
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"B1");
-    rec->setOrigin(AcGePoint3d(1, 2, 3));
     AcDbObjectId bid;
-    ASSERT_EQ(Acad::eOk, bt->add(bid, rec));
-    bt->close();
+    auto* rec = newBlockRecord(&db, L"B1", bid);
+    ASSERT_NE(rec, nullptr);
+    rec->setOrigin(AcGePoint3d(1, 2, 3));
     for (AcDbEntity* e : {(AcDbEntity*)new AcDbLine(), (AcDbEntity*)new AcDbCircle()}) {
         ASSERT_EQ(Acad::eOk, rec->appendAcDbEntity(e));
         e->close();

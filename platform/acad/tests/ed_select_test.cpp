@@ -43,13 +43,9 @@ protected:
         ids["P1"] = addToModel(db, pl);
         line("H1", 0, 5, 10, 5, L"HIDDEN");
         // A block of one line and a circle, inserted at (100, 100) twice as large.
-        AcDbBlockTable* bt = nullptr;
-        EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
-        auto* rec = new AcDbBlockTableRecord;
-        rec->setName(L"BLK");
         AcDbObjectId blk;
-        EXPECT_EQ(Acad::eOk, bt->add(blk, rec));
-        bt->close();
+        auto* rec = newBlockRecord(db, L"BLK", blk);
+        ASSERT_NE(rec, nullptr);
         auto* bl = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
         bl->setDatabaseDefaults(db);
         EXPECT_EQ(Acad::eOk, rec->appendAcDbEntity(ids["BL"], bl));

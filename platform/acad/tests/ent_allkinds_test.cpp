@@ -53,13 +53,9 @@ void buildAll(AcDbDatabase* db) {
         e->close();
     }
     // a block with an attribute definition, inserted with its attribute
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"ALL");
     AcDbObjectId bid;
-    ASSERT_EQ(Acad::eOk, bt->add(bid, rec));
-    bt->close();
+    auto* rec = newBlockRecord(db, L"ALL", bid);
+    ASSERT_NE(rec, nullptr);
     auto* def = new AcDbAttributeDefinition(AcGePoint3d(0, 1, 0), L"v", L"TAG", L"Tag?", db->textstyle());
     rec->appendAcDbEntity(def);
     auto* bl = new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0));

@@ -205,14 +205,10 @@ TEST(EntityGrips, TextsEllipsesSolidsSplinesAndPolylines) {
 
 TEST(EntityGrips, BlockReferencesGripTheirAttributesOneByOne) {
     AcDbDatabase db(true, true);
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"B");
     AcDbObjectId block;
-    ASSERT_EQ(Acad::eOk, bt->add(block, rec));
+    auto* rec = newBlockRecord(&db, L"B", block);
+    ASSERT_NE(rec, nullptr);
     rec->close();
-    bt->close();
     AcDbObjectId id = addToModel(&db, new AcDbBlockReference(AcGePoint3d(5, 5, 0), block));
     AcDbBlockReference* br = nullptr;
     ASSERT_EQ(Acad::eOk, acdbOpenObject(br, id, AcDb::kForWrite));

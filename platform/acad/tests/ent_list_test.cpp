@@ -88,14 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EntityList, ::testing::ValuesIn(cases()),
 
 TEST(EntityListing, BlockReferencesListTheirAttributesAndFollowThePrecision) {
     AcDbDatabase db(true, true);
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"DOOR");
     AcDbObjectId block;
-    ASSERT_EQ(Acad::eOk, bt->add(block, rec));
+    auto* rec = newBlockRecord(&db, L"DOOR", block);
+    ASSERT_NE(rec, nullptr);
     rec->close();
-    bt->close();
     auto* br = new AcDbBlockReference(AcGePoint3d(1, 2, 0), block);
     br->setDatabaseDefaults(&db);
     br->setScaleFactors(AcGeScale3d(2, 3, 1));

@@ -195,13 +195,9 @@ TEST(Polyline2d, ClonesCarryTheirVerticesAndBlocksExplodeThem) {
     ASSERT_EQ(Acad::eOk, copy->getDistAtParam(4, len));
     EXPECT_NEAR(30 + 5 * kPi, len, 1e-9);
     // a block holding the polyline explodes into a working copy
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"P");
     AcDbObjectId bid;
-    ASSERT_EQ(Acad::eOk, bt->add(bid, rec));
-    bt->close();
+    auto* rec = newBlockRecord(&db, L"P", bid);
+    ASSERT_NE(rec, nullptr);
     AcDb2dPolyline* raw = copy.release();
     ASSERT_EQ(Acad::eOk, rec->appendAcDbEntity(raw));
     raw->close();   // its vertices join the database now

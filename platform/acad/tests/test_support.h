@@ -56,6 +56,24 @@ inline void expectPt(const AcGePoint3d& p, double x, double y, double z = 0, dou
     EXPECT_NEAR(z, p.z, tol);
 }
 
+// Adds an empty block named `name`; gives it open for write with its id in
+// `id`, or nullptr when it could not be added.
+inline AcDbBlockTableRecord* newBlockRecord(AcDbDatabase* db, const wchar_t* name, AcDbObjectId& id) {
+    AcDbBlockTable* bt = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
+    if (!bt) return nullptr;
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(name);
+    Acad::ErrorStatus es = bt->add(id, rec);
+    bt->close();
+    EXPECT_EQ(Acad::eOk, es);
+    if (es != Acad::eOk) {
+        delete rec;
+        return nullptr;
+    }
+    return rec;
+}
+
 // Adds an entity to model space and closes it; gives its id.
 inline AcDbObjectId addToModel(AcDbDatabase* db, AcDbEntity* ent) {
     AcDbBlockTable* bt = nullptr;
