@@ -9,14 +9,10 @@ const double kTol = 1e-9;
 
 // Block "B" with base point (1,0): a line (1,0)-(3,0), a circle at (1,1) of radius 1, an attribute definition NAME.
 AcDbObjectId makeBlock(AcDbDatabase* db) {
-    AcDbBlockTable* bt = nullptr;
-    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(L"B");
-    rec->setOrigin(AcGePoint3d(1, 0, 0));
     AcDbObjectId id;
-    EXPECT_EQ(Acad::eOk, bt->add(id, rec));
-    bt->close();
+    auto* rec = newBlockRecord(db, L"B", id);
+    if (!rec) return id;
+    rec->setOrigin(AcGePoint3d(1, 0, 0));
     auto* l = new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0));
     l->setDatabaseDefaults(db);
     rec->appendAcDbEntity(l);

@@ -17,15 +17,11 @@ AcDbObjectId appendTo(AcDbObjectId owner, AcDbEntity* e) {
     return id;
 }
 AcDbObjectId newBlock(AcDbDatabase* db, const wchar_t* name, const AcGePoint3d& origin) {
-    AcDbBlockTable* bt = nullptr;
-    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(name);
-    rec->setOrigin(origin);
     AcDbObjectId id;
-    EXPECT_EQ(Acad::eOk, bt->add(id, rec));
-    rec->close();
-    bt->close();
+    if (auto* rec = newBlockRecord(db, name, id)) {
+        rec->setOrigin(origin);
+        rec->close();
+    }
     return id;
 }
 

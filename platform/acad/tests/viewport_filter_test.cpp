@@ -17,17 +17,13 @@ AcDbObjectId addToPaper(AcDbDatabase* db, AcDbEntity* e) {
     return id;
 }
 AcDbObjectId newBlock(AcDbDatabase* db, const wchar_t* name) {
-    AcDbBlockTable* bt = nullptr;
-    EXPECT_EQ(Acad::eOk, db->getBlockTable(bt, AcDb::kForWrite));
-    auto* rec = new AcDbBlockTableRecord;
-    rec->setName(name);
     AcDbObjectId id;
-    EXPECT_EQ(Acad::eOk, bt->add(id, rec));
+    auto* rec = newBlockRecord(db, name, id);
+    if (!rec) return id;
     auto* l = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(20, 10, 0));
     rec->appendAcDbEntity(l);
     l->close();
     rec->close();
-    bt->close();
     return id;
 }
 AcGePoint2dArray triangle() {
