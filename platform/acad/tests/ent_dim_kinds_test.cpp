@@ -332,13 +332,10 @@ TEST(DimensionArrows, PredefinedBlocksAreMadeOnceOnDemand) {
     EXPECT_EQ(nullptr, AcDmUtil::arrowBlockName(L"NOSUCH"));
     EXPECT_TRUE(AcDmUtil::getArrowId(L"NOSUCH", &db).isNull());
     // a block of the drawing under that name is taken as it is
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* mine = new AcDbBlockTableRecord;
-    mine->setName(L"MyArrow");
     AcDbObjectId mineId;
-    ASSERT_EQ(Acad::eOk, bt->add(mineId, mine));
+    auto* mine = newBlockRecord(&db, L"MyArrow", mineId);
+    ASSERT_NE(mine, nullptr);
     mine->close();
-    bt->close();
     EXPECT_EQ(mineId, AcDmUtil::getArrowId(L"MyArrow", &db));
     // the style's style record resolves the predefined names once they are made
     AcDbDimStyleTable* t = nullptr;

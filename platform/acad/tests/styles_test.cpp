@@ -85,14 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DimStyles, ArrowBlocksByName) {
     AcDbDatabase db(true, true);
-    AcDbBlockTable* bt = nullptr;
-    ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForWrite));
-    auto* arrow = new AcDbBlockTableRecord;
-    arrow->setName(L"_ARCHTICK");
     AcDbObjectId arrowId;
-    ASSERT_EQ(Acad::eOk, bt->add(arrowId, arrow));
+    auto* arrow = newBlockRecord(&db, L"_ARCHTICK", arrowId);
+    ASSERT_NE(arrow, nullptr);
     arrow->close();
-    bt->close();
     AcDbDimStyleTable* t = nullptr;
     ASSERT_EQ(Acad::eOk, db.getDimStyleTable(t, AcDb::kForWrite));
     AcDbDimStyleTableRecord* r = nullptr;
