@@ -292,6 +292,13 @@ TEST(EdCommands, GroupsLookupRepeatAndRemoval) {
         EXPECT_NE(g_log.find(L"\n100% done|7"), std::wstring::npos);
     }
     {
+        // At the "Command:" prompt the transparent and not-redefined prefixes run the command itself.
+        Typed t({L"'countit", L"._countit", L".COUNTIT"});
+        g_runs = 0;
+        EXPECT_EQ(acedRunInput(), 1) << std::string(g_log.begin(), g_log.end());
+        EXPECT_EQ(g_runs, 3);
+    }
+    {
         Typed t({L"countit", L"nosuch", L"countit"});
         EXPECT_EQ(acedRunInput(), 0);
         EXPECT_EQ(std::wstring(acedHostLastError()), L"Unknown command \"NOSUCH\".");
