@@ -27,6 +27,47 @@ static Acad::ErrorStatus checkTag(const ACHAR* s, std::wstring& out) {
     return Acad::eOk;
 }
 
+// Fields attributes share with their definitions; a definition also has its
+// prompt (null for an attribute), filed after the tag and written before it in DXF.
+static void dwgOutAttFields(AcDbDwgFiler* f, const std::wstring& tag, const std::wstring* prompt, int flags, Adesk::UInt16 len) {
+    f->writeString(tag.c_str());
+    if (prompt) f->writeString(prompt->c_str());
+    f->writeInt32(flags);
+    f->writeUInt16(len);
+}
+static void dwgInAttFields(AcDbDwgFiler* f, std::wstring& tag, std::wstring* prompt, int& flags, Adesk::UInt16& len) {
+    f->readString(tag);
+    if (prompt) f->readString(*prompt);
+    Adesk::Int32 fl = 0;
+    f->readInt32(&fl);
+    flags = fl;
+    f->readUInt16(&len);
+}
+static void dxfOutAttFields(AcDbDxfFiler* f, const AcDbText* text, const ACHAR* marker, const std::wstring& tag, const std::wstring* prompt,
+                            int flags, Adesk::UInt16 len) {
+    f->writeString(100, marker);
+    if (prompt) f->writeString(3, prompt->c_str());
+    f->writeString(2, tag.c_str());
+    f->writeInt16(70, (Adesk::Int16)flags);
+    if (len) f->writeInt16(73, (Adesk::Int16)len);
+    if (text->verticalMode() != AcDb::kTextBase) f->writeInt16(74, (Adesk::Int16)text->verticalMode());
+}
+// True when the group is one of the attribute's own.
+static bool dxfInAttGroup(const resbuf& rb, AcDbText* text, std::wstring& tag, std::wstring* prompt, int& flags, Adesk::UInt16& len) {
+    switch (rb.restype) {
+    case 2: tag = str(rb); return true;
+    case 3:
+        if (!prompt) return false;
+        *prompt = str(rb);
+        return true;
+    case 70: flags = rb.resval.rint; return true;
+    case 73: len = (Adesk::UInt16)rb.resval.rint; return true;
+    case 74: text->setVerticalMode((AcDb::TextVertMode)rb.resval.rint); return true;
+    case 280: return true;
+    default: return false;
+    }
+}
+
 // ---- attribute definition
 AcDbAttributeDefinition::AcDbAttributeDefinition() : m_flags(0), m_fieldLength(0) {}
 AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& pos, const ACHAR* text, const ACHAR* tag, const ACHAR* prompt,
@@ -40,31 +81,18 @@ ACHAR* AcDbAttributeDefinition::prompt() const { return copyOf(m_prompt); }
 Acad::ErrorStatus AcDbAttributeDefinition::setTag(const ACHAR* s) { return checkTag(s, m_tag); }
 Acad::ErrorStatus AcDbAttributeDefinition::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbText::dwgOutFields(f);
-    f->writeString(m_tag.c_str());
-    f->writeString(m_prompt.c_str());
-    f->writeInt32(m_flags);
-    f->writeUInt16(m_fieldLength);
+    dwgOutAttFields(f, m_tag, &m_prompt, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttributeDefinition::dwgInFields(AcDbDwgFiler* f) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(f);
     if (es != Acad::eOk) return es;
-    f->readString(m_tag);
-    f->readString(m_prompt);
-    Adesk::Int32 fl = 0;
-    f->readInt32(&fl);
-    m_flags = fl;
-    f->readUInt16(&m_fieldLength);
+    dwgInAttFields(f, m_tag, &m_prompt, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttributeDefinition::dxfOutFields(AcDbDxfFiler* f) const {
     dxfOutTextBody(f);
-    f->writeString(100, L"AcDbAttributeDefinition");
-    f->writeString(3, m_prompt.c_str());
-    f->writeString(2, m_tag.c_str());
-    f->writeInt16(70, (Adesk::Int16)m_flags);
-    if (m_fieldLength) f->writeInt16(73, (Adesk::Int16)m_fieldLength);
-    if (verticalMode() != AcDb::kTextBase) f->writeInt16(74, (Adesk::Int16)verticalMode());
+    dxfOutAttFields(f, this, L"AcDbAttributeDefinition", m_tag, &m_prompt, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttributeDefinition::dxfInFields(AcDbDxfFiler* f) {
@@ -72,15 +100,7 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfInFields(AcDbDxfFiler* f) {
     if (es != Acad::eOk) return es;
     bool alignSeen = false;
     es = readAllGroups(f, [&](const resbuf& rb) {
-        switch (rb.restype) {
-        case 2: m_tag = str(rb); break;
-        case 3: m_prompt = str(rb); break;
-        case 70: m_flags = rb.resval.rint; break;
-        case 73: m_fieldLength = (Adesk::UInt16)rb.resval.rint; break;
-        case 74: setVerticalMode((AcDb::TextVertMode)rb.resval.rint); break;
-        case 280: break;
-        default: dxfInTextGroup(f, rb, alignSeen); break;
-        }
+        if (!dxfInAttGroup(rb, this, m_tag, &m_prompt, m_flags, m_fieldLength)) dxfInTextGroup(f, rb, alignSeen);
     });
     dxfInTextDone(f, alignSeen);
     return es;
@@ -112,28 +132,18 @@ Acad::ErrorStatus AcDbAttribute::setAttributeFromBlock(const AcDbAttributeDefini
 }
 Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbText::dwgOutFields(f);
-    f->writeString(m_tag.c_str());
-    f->writeInt32(m_flags);
-    f->writeUInt16(m_fieldLength);
+    dwgOutAttFields(f, m_tag, nullptr, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttribute::dwgInFields(AcDbDwgFiler* f) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(f);
     if (es != Acad::eOk) return es;
-    f->readString(m_tag);
-    Adesk::Int32 fl = 0;
-    f->readInt32(&fl);
-    m_flags = fl;
-    f->readUInt16(&m_fieldLength);
+    dwgInAttFields(f, m_tag, nullptr, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttribute::dxfOutFields(AcDbDxfFiler* f) const {
     dxfOutTextBody(f);
-    f->writeString(100, L"AcDbAttribute");
-    f->writeString(2, m_tag.c_str());
-    f->writeInt16(70, (Adesk::Int16)m_flags);
-    if (m_fieldLength) f->writeInt16(73, (Adesk::Int16)m_fieldLength);
-    if (verticalMode() != AcDb::kTextBase) f->writeInt16(74, (Adesk::Int16)verticalMode());
+    dxfOutAttFields(f, this, L"AcDbAttribute", m_tag, nullptr, m_flags, m_fieldLength);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* f) {
@@ -141,14 +151,7 @@ Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* f) {
     if (es != Acad::eOk) return es;
     bool alignSeen = false;
     es = readAllGroups(f, [&](const resbuf& rb) {
-        switch (rb.restype) {
-        case 2: m_tag = str(rb); break;
-        case 70: m_flags = rb.resval.rint; break;
-        case 73: m_fieldLength = (Adesk::UInt16)rb.resval.rint; break;
-        case 74: setVerticalMode((AcDb::TextVertMode)rb.resval.rint); break;
-        case 280: break;
-        default: dxfInTextGroup(f, rb, alignSeen); break;
-        }
+        if (!dxfInAttGroup(rb, this, m_tag, nullptr, m_flags, m_fieldLength)) dxfInTextGroup(f, rb, alignSeen);
     });
     dxfInTextDone(f, alignSeen);
     return es;
