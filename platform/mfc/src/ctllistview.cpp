@@ -67,10 +67,6 @@ void PutState(HWND h, LvData* d, int i, UINT s) {
   else d->items[i].state = s;
 }
 
-LRESULT Notify(HWND h, UINT code, NMHDR* hdr) {
-  hdr->code = code;
-  return ZkNotify(h, hdr);
-}
 
 // State change with LVN_ITEMCHANGING / LVN_ITEMCHANGED; false when refused.
 bool ChangeState(HWND h, int i, UINT state, UINT mask) {
@@ -85,7 +81,7 @@ bool ChangeState(HWND h, int i, UINT state, UINT mask) {
   nm.uOldState = old;
   nm.uChanged = LVIF_STATE;
   nm.lParam = Owner(h) ? 0 : d->items[i].lParam;
-  if (Notify(h, LVN_ITEMCHANGING, &nm.hdr)) return false;
+  if (ZkNotify(h, LVN_ITEMCHANGING, &nm.hdr)) return false;
   if (!ZkWin(h)) return false;
   d = D(h);
   if (i >= Count(h, d)) return false;
@@ -100,7 +96,7 @@ bool ChangeState(HWND h, int i, UINT state, UINT mask) {
   nm2.uOldState = old;
   nm2.uChanged = LVIF_STATE;
   nm2.lParam = Owner(h) ? 0 : d->items[i].lParam;
-  Notify(h, LVN_ITEMCHANGED, &nm2.hdr);
+  ZkNotify(h, LVN_ITEMCHANGED, &nm2.hdr);
   InvalidateRect(h, nullptr, FALSE);
   return true;
 }
@@ -121,7 +117,7 @@ std::wstring ItemText(HWND h, LvData* d, int i, int sub) {
   di.item.pszText = buf;
   di.item.cchTextMax = 1024;
   di.item.lParam = (!Owner(h) && i < (int)d->items.size()) ? d->items[i].lParam : 0;
-  Notify(h, LVN_GETDISPINFOW, &di.hdr);
+  ZkNotify(h, LVN_GETDISPINFOW, &di.hdr);
   return di.item.pszText ? std::wstring(di.item.pszText) : L"";
 }
 
@@ -178,7 +174,7 @@ void EndEdit(HWND h, bool cancel) {
   di.item.iItem = i;
   di.item.pszText = cancel ? nullptr : &text[0];
   di.item.cchTextMax = (int)text.size() + 1;
-  LRESULT r = Notify(h, LVN_ENDLABELEDITW, &di.hdr);
+  LRESULT r = ZkNotify(h, LVN_ENDLABELEDITW, &di.hdr);
   if (!ZkWin(h)) return;
   d = D(h);
   if (r && !cancel && i >= 0 && i < Count(h, d)) ::SendMessageW(h, LVM_SETITEMTEXTW, (WPARAM)i, (LPARAM) & di.item);
@@ -199,7 +195,7 @@ HWND BeginEdit(HWND h, int i) {
   di.item.mask = LVIF_TEXT | LVIF_PARAM;
   di.item.iItem = i;
   di.item.lParam = Owner(h) ? 0 : d->items[i].lParam;
-  if (Notify(h, LVN_BEGINLABELEDITW, &di.hdr)) return nullptr;
+  if (ZkNotify(h, LVN_BEGINLABELEDITW, &di.hdr)) return nullptr;
   if (!ZkWin(h)) return nullptr;
   d = D(h);
   RECT r;
@@ -390,7 +386,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       NMLISTVIEW nm{};
       nm.iItem = pos;
       nm.lParam = item.lParam;
-      Notify(h, LVN_INSERTITEM, &nm.hdr);
+      ZkNotify(h, LVN_INSERTITEM, &nm.hdr);
       InvalidateRect(h, nullptr, FALSE);
       return pos;
     }
@@ -402,7 +398,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       NMLISTVIEW nm{};
       nm.iItem = i;
       nm.lParam = Owner(h) ? 0 : d->items[i].lParam;
-      Notify(h, LVN_DELETEITEM, &nm.hdr);
+      ZkNotify(h, LVN_DELETEITEM, &nm.hdr);
       if (!ZkWin(h)) return FALSE;
       d = D(h);
       if (Owner(h)) {
@@ -420,13 +416,13 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d = D(h);
       NMLISTVIEW nm{};
       nm.iItem = -1;
-      BOOL noEach = (BOOL)Notify(h, LVN_DELETEALLITEMS, &nm.hdr);
+      BOOL noEach = (BOOL)ZkNotify(h, LVN_DELETEALLITEMS, &nm.hdr);
       if (!noEach && !Owner(h)) {
         for (int i = 0; i < (int)D(h)->items.size(); ++i) {
           NMLISTVIEW e{};
           e.iItem = i;
           e.lParam = D(h)->items[i].lParam;
-          Notify(h, LVN_DELETEITEM, &e.hdr);
+          ZkNotify(h, LVN_DELETEITEM, &e.hdr);
           if (!ZkWin(h)) return FALSE;
         }
       }
@@ -505,7 +501,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         nm.iSubItem = sub;
         nm.uChanged = changed;
         nm.lParam = item.lParam;
-        Notify(h, LVN_ITEMCHANGED, &nm.hdr);
+        ZkNotify(h, LVN_ITEMCHANGED, &nm.hdr);
         InvalidateRect(h, nullptr, FALSE);
       }
       return TRUE;
@@ -717,7 +713,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         NMLISTVIEW nm{};
         nm.iItem = -1;
         nm.iSubItem = nh->iItem;
-        Notify(h, LVN_COLUMNCLICK, &nm.hdr);
+        ZkNotify(h, LVN_COLUMNCLICK, &nm.hdr);
       }
       return 0;
     }
@@ -727,12 +723,12 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
       NMHDR nm{};
-      Notify(h, NM_SETFOCUS, &nm);
+      ZkNotify(h, NM_SETFOCUS, &nm);
       return 0;
     }
     case WM_KILLFOCUS: {
       NMHDR nm{};
-      Notify(h, NM_KILLFOCUS, &nm);
+      ZkNotify(h, NM_KILLFOCUS, &nm);
       return 0;
     }
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: {
@@ -773,10 +769,10 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       nm.ptAction = pt;
       nm.lParam = (i >= 0 && !Owner(h)) ? D(h)->items[i].lParam : 0;
       nm.uKeyFlags = (GetKeyState(VK_CONTROL) < 0 ? 0x0001 : 0) | (GetKeyState(VK_SHIFT) < 0 ? 0x0002 : 0);
-      Notify(h, right ? (dbl ? NM_RDBLCLK : NM_RCLICK) : (dbl ? NM_DBLCLK : NM_CLICK), &nm.hdr);
+      ZkNotify(h, right ? (dbl ? NM_RDBLCLK : NM_RCLICK) : (dbl ? NM_DBLCLK : NM_CLICK), &nm.hdr);
       if (dbl && !right && i >= 0 && ZkWin(h)) {
         NMITEMACTIVATE act = nm;
-        Notify(h, LVN_ITEMACTIVATE, &act.hdr);
+        ZkNotify(h, LVN_ITEMACTIVATE, &act.hdr);
       }
       if (right && ZkWin(h)) {
         POINT s = pt;
@@ -788,7 +784,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
       NMLVKEYDOWN kd{};
       kd.wVKey = (WORD)wp;
-      Notify(h, LVN_KEYDOWN, &kd.hdr);
+      ZkNotify(h, LVN_KEYDOWN, &kd.hdr);
       if (!ZkWin(h)) return 0;
       d = D(h);
       n = Count(h, d);
@@ -813,7 +809,7 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           return 0;
         case VK_RETURN: {
           NMHDR nm{};
-          Notify(h, NM_RETURN, &nm);
+          ZkNotify(h, NM_RETURN, &nm);
           return 0;
         }
         case VK_F2:

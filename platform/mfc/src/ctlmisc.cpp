@@ -19,10 +19,6 @@ int ZkListColumnCount(HWND hList);
 bool ZkListColumn(HWND hList, int i, HDITEMW* item, bool set);
 
 namespace {
-LRESULT Notify(HWND h, UINT code, NMHDR* hdr) {
-  hdr->code = code;
-  return ZkNotify(h, hdr);
-}
 HWND ParentOf(HWND h) {
   ZkWindow* w = ZkWin(h);
   return w ? ((w->style & WS_CHILD) ? w->parent : w->owner) : nullptr;
@@ -128,7 +124,7 @@ LRESULT ZkHeaderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           NMHEADERW nm{};
           nm.iItem = i;
           nm.iButton = 0;
-          Notify(h, HDN_ITEMCLICKW, &nm.hdr);
+          ZkNotify(h, HDN_ITEMCLICKW, &nm.hdr);
           break;
         }
       }
@@ -167,13 +163,13 @@ bool TabSelectByUser(HWND h, int i) {
   TabData* d = ZkData<TabData>(h);
   if (i == d->cur) return false;
   NMHDR nm{};
-  if (Notify(h, TCN_SELCHANGING, &nm)) return false;  // the parent refuses
+  if (ZkNotify(h, TCN_SELCHANGING, &nm)) return false;  // the parent refuses
   if (!ZkWin(h)) return false;
   d = ZkData<TabData>(h);
   if (i < 0 || i >= (int)d->items.size()) return false;
   d->cur = d->focus = i;
   InvalidateRect(h, nullptr, FALSE);
-  Notify(h, TCN_SELCHANGE, &nm);
+  ZkNotify(h, TCN_SELCHANGE, &nm);
   return true;
 }
 }  // namespace
@@ -298,14 +294,14 @@ LRESULT ZkTabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = (int)ZkTabProc(h, TCM_HITTEST, 0, (LPARAM)&hi);
       if (msg == WM_RBUTTONDOWN) {
         NMHDR nm{};
-        Notify(h, NM_RCLICK, &nm);
+        ZkNotify(h, NM_RCLICK, &nm);
         return 0;
       }
       if (!(w->style & TCS_FOCUSNEVER)) SetFocus(h);
       if (i >= 0) TabSelectByUser(h, i);
       if (ZkWin(h)) {
         NMHDR nm{};
-        Notify(h, NM_CLICK, &nm);
+        ZkNotify(h, NM_CLICK, &nm);
       }
       return 0;
     }
@@ -363,7 +359,7 @@ void UdStep(HWND h, int delta) {
   NMUPDOWN nm{};
   nm.iPos = d->pos;
   nm.iDelta = delta;
-  if (Notify(h, UDN_DELTAPOS, &nm.hdr)) return;
+  if (ZkNotify(h, UDN_DELTAPOS, &nm.hdr)) return;
   if (!ZkWin(h)) return;
   d = ZkData<UdData>(h);
   int np = d->pos + nm.iDelta;
@@ -764,7 +760,7 @@ MFC_API void ZkDateTimePick(HWND hDtp, const SYSTEMTIME* st) {
   NMDATETIMECHANGE nm{};
   nm.dwFlags = st ? GDT_VALID : GDT_NONE;
   nm.st = s;
-  Notify(hDtp, DTN_DATETIMECHANGE, &nm.nmhdr);
+  ZkNotify(hDtp, DTN_DATETIMECHANGE, &nm.nmhdr);
 }
 
 // --- tool tip (state only) ------------------------------------------------------------------------

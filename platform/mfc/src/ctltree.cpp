@@ -51,10 +51,6 @@ Node* N(TvData* d, HTREEITEM h) {
   return d->live.count(n) ? n : nullptr;
 }
 
-LRESULT Notify(HWND h, UINT code, NMHDR* hdr) {
-  hdr->code = code;
-  return ZkNotify(h, hdr);
-}
 
 void Fill(TvData*, Node* n, TVITEMW& it) {
   it.hItem = H(n);
@@ -76,7 +72,7 @@ void DispInfo(HWND h, Node* n, UINT mask, std::wstring* text, int* image, int* c
   di.item.cchTextMax = 1024;
   di.item.iImage = n->image;
   di.item.iSelectedImage = n->selImage;
-  Notify(h, TVN_GETDISPINFOW, &di.hdr);
+  ZkNotify(h, TVN_GETDISPINFOW, &di.hdr);
   if (text) *text = di.item.pszText ? di.item.pszText : L"";
   if (image) *image = (n->state & TVIS_SELECTED) ? di.item.iSelectedImage : di.item.iImage;
   if (children) *children = di.item.cChildren;
@@ -135,7 +131,7 @@ bool Select(HWND h, Node* n, UINT action) {
   nm.action = action;
   Fill(d, old, nm.itemOld);
   Fill(d, n, nm.itemNew);
-  if (Notify(h, TVN_SELCHANGINGW, &nm.hdr)) return false;
+  if (ZkNotify(h, TVN_SELCHANGINGW, &nm.hdr)) return false;
   if (!ZkWin(h)) return false;
   d = D(h);
   if (n && !d->live.count(n)) return false;
@@ -149,7 +145,7 @@ bool Select(HWND h, Node* n, UINT action) {
   nm2.action = action;
   Fill(d, old && d->live.count(old) ? old : nullptr, nm2.itemOld);
   Fill(d, n, nm2.itemNew);
-  Notify(h, TVN_SELCHANGEDW, &nm2.hdr);
+  ZkNotify(h, TVN_SELCHANGEDW, &nm2.hdr);
   InvalidateRect(h, nullptr, FALSE);
   return true;
 }
@@ -168,7 +164,7 @@ bool Expand(HWND h, Node* n, UINT code, bool byUser) {
     NMTREEVIEWW nm{};
     nm.action = want ? TVE_EXPAND : TVE_COLLAPSE;
     Fill(d, n, nm.itemNew);
-    if (Notify(h, TVN_ITEMEXPANDINGW, &nm.hdr)) return false;
+    if (ZkNotify(h, TVN_ITEMEXPANDINGW, &nm.hdr)) return false;
     if (!ZkWin(h)) return false;
     d = D(h);
     if (!d->live.count(n)) return false;
@@ -191,7 +187,7 @@ bool Expand(HWND h, Node* n, UINT code, bool byUser) {
     NMTREEVIEWW nm{};
     nm.action = want ? TVE_EXPAND : TVE_COLLAPSE;
     Fill(D(h), n, nm.itemNew);
-    Notify(h, TVN_ITEMEXPANDEDW, &nm.hdr);
+    ZkNotify(h, TVN_ITEMEXPANDEDW, &nm.hdr);
   }
   InvalidateRect(h, nullptr, FALSE);
   return true;
@@ -207,7 +203,7 @@ void DeleteNode(HWND h, Node* n) {
   nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
   nm.itemOld.hItem = H(n);
   nm.itemOld.lParam = n->lParam;
-  Notify(h, TVN_DELETEITEMW, &nm.hdr);
+  ZkNotify(h, TVN_DELETEITEMW, &nm.hdr);
   if (!ZkWin(h)) return;
   d = D(h);
   auto& v = n->parent->kids;
@@ -266,7 +262,7 @@ void EndEdit(HWND h, bool cancel) {
   di.item.lParam = n ? n->lParam : 0;
   di.item.pszText = cancel ? nullptr : &text[0];
   di.item.cchTextMax = (int)text.size() + 1;
-  LRESULT r = Notify(h, TVN_ENDLABELEDITW, &di.hdr);
+  LRESULT r = ZkNotify(h, TVN_ENDLABELEDITW, &di.hdr);
   if (!ZkWin(h)) return;
   d = D(h);
   if (r && !cancel && n && d->live.count(n)) {
@@ -289,7 +285,7 @@ HWND BeginEdit(HWND h, Node* n) {
   di.item.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_TEXT;
   di.item.hItem = H(n);
   di.item.lParam = n->lParam;
-  if (Notify(h, TVN_BEGINLABELEDITW, &di.hdr)) return nullptr;
+  if (ZkNotify(h, TVN_BEGINLABELEDITW, &di.hdr)) return nullptr;
   if (!ZkWin(h) || !D(h)->live.count(n)) return nullptr;
   union {
     RECT r;
@@ -606,12 +602,12 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS: {
       NMHDR nm{};
-      Notify(h, NM_SETFOCUS, &nm);
+      ZkNotify(h, NM_SETFOCUS, &nm);
       return 0;
     }
     case WM_KILLFOCUS: {
       NMHDR nm{};
-      Notify(h, NM_KILLFOCUS, &nm);
+      ZkNotify(h, NM_KILLFOCUS, &nm);
       return 0;
     }
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: {
@@ -623,7 +619,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Node* n = NodeAt(h, pt, &flags);
       NMHDR nm{};
       if (msg == WM_RBUTTONDOWN) {
-        if (!Notify(h, NM_RCLICK, &nm) && ZkWin(h)) {
+        if (!ZkNotify(h, NM_RCLICK, &nm) && ZkWin(h)) {
           POINT s = pt;
           ClientToScreen(h, &s);
           ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(s.x, s.y));
@@ -636,11 +632,11 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (n && (flags & TVHT_ONITEMSTATEICON) && (w->style & TVS_CHECKBOXES)) {
         ToggleCheck(h, n);
-        Notify(h, NM_CLICK, &nm);
+        ZkNotify(h, NM_CLICK, &nm);
         return 0;
       }
       // the click is told before the selection moves, as the system does
-      LRESULT handled = Notify(h, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, &nm);
+      LRESULT handled = ZkNotify(h, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, &nm);
       if (!ZkWin(h)) return 0;
       d = D(h);
       if (n && d->live.count(n) && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT))) {
@@ -652,7 +648,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
       NMTVKEYDOWN kd{};
       kd.wVKey = (WORD)wp;
-      Notify(h, TVN_KEYDOWN, &kd.hdr);
+      ZkNotify(h, TVN_KEYDOWN, &kd.hdr);
       if (!ZkWin(h)) return 0;
       d = D(h);
       std::vector<Node*> vis;
@@ -678,7 +674,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           break;
         case VK_RETURN: {
           NMHDR nm{};
-          Notify(h, NM_RETURN, &nm);
+          ZkNotify(h, NM_RETURN, &nm);
           break;
         }
         case VK_F2:

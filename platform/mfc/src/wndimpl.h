@@ -106,6 +106,7 @@ void ZkSetPaintPending();
 LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
 void ZkNotifyParent(HWND hCtl, UINT code);  // WM_COMMAND(id, code) to the parent
 LRESULT ZkNotify(HWND hCtl, NMHDR* hdr);  // WM_NOTIFY to the parent
+LRESULT ZkNotify(HWND hCtl, UINT code, NMHDR* hdr);  // the same, with hdr->code set
 // posts an input message (mouse/key) for the pump
 void ZkPostInput(const MSG& m);
 void ZkPostFront(const MSG& m);

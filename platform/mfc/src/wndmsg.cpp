@@ -109,6 +109,11 @@ LRESULT ZkNotify(HWND hCtl, NMHDR* hdr) {
   return ZkSend(parent, WM_NOTIFY, w->id, (LPARAM)hdr);
 }
 
+LRESULT ZkNotify(HWND hCtl, UINT code, NMHDR* hdr) {
+  hdr->code = code;
+  return ZkNotify(hCtl, hdr);
+}
+
 BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (std::this_thread::get_id() != S().ui) {
     // the window table belongs to the UI thread: the check waits for the pump
