@@ -31,6 +31,26 @@ inline CString ItemPrefix(const CString& prefix, INT_PTR i) {
   return s;
 }
 
+// The list part of an XML form: P+"/nCount", then element i under ItemPrefix(P, i).
+template <class Array, class XmlFile>
+void SaveListXML(Array& list, const CString& section, const CString& prefix, XmlFile& file) {
+  file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), (int)list.GetSize());
+  for (INT_PTR i = 0; i < list.GetSize(); i++) list.ElementAt(i).SaveAllDataToXML(section, ItemPrefix(prefix, i), file);
+}
+// Replaces the list; reading stops at the first element that is not stored.
+template <class Element, class Array, class XmlFile, class IsStored>
+void LoadListXML(Array& list, const CString& section, const CString& prefix, XmlFile& file, IsStored isStored) {
+  const int count = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), 0);
+  list.RemoveAll();
+  for (int i = 0; i < count; i++) {
+    const CString elementPrefix = ItemPrefix(prefix, i);
+    if (!isStored(file, section, elementPrefix)) break;
+    Element element;
+    element.LoadAllDataToXML(section, elementPrefix, file);
+    list.Add(element);
+  }
+}
+
 }  // namespace gorsel_bill
 
 class GORSEL_API BillItem {
@@ -125,23 +145,13 @@ class GORSEL_API BillRecord : public CArray<BillItem, BillItem&> {
   template <class XmlFile>
   int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
     file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_sName"), (LPCWSTR)m_sName);
-    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), (int)GetSize());
-    for (INT_PTR i = 0; i < GetSize(); i++)
-      ElementAt(i).SaveAllDataToXML(section, gorsel_bill::ItemPrefix(prefix, i), file);
+    gorsel_bill::SaveListXML(*this, section, prefix, file);
     return 1;
   }
   template <class XmlFile>
   int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
     m_sName = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_sName"), m_sName);
-    const int count = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), 0);
-    RemoveAll();
-    for (int i = 0; i < count; i++) {
-      const CString itemPrefix = gorsel_bill::ItemPrefix(prefix, i);
-      if (!BillItem::IsStored(file, section, itemPrefix)) break;
-      BillItem item;
-      item.LoadAllDataToXML(section, itemPrefix, file);
-      Add(item);
-    }
+    gorsel_bill::LoadListXML<BillItem>(*this, section, prefix, file, BillItem::IsStored<XmlFile>);
     return 1;
   }
   template <class File>
@@ -172,23 +182,13 @@ class GORSEL_API BillRecordArray : public CArray<BillRecord, BillRecord&> {
   template <class XmlFile>
   int SaveAllDataToXML(CString section, CString prefix, XmlFile file) {
     file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_nCurSel"), m_nCurSel);
-    file.SetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), (int)GetSize());
-    for (INT_PTR i = 0; i < GetSize(); i++)
-      ElementAt(i).SaveAllDataToXML(section, gorsel_bill::ItemPrefix(prefix, i), file);
+    gorsel_bill::SaveListXML(*this, section, prefix, file);
     return 1;
   }
   template <class XmlFile>
   int LoadAllDataToXML(CString section, CString prefix, XmlFile file) {
     m_nCurSel = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/m_nCurSel"), m_nCurSel);
-    const int count = file.GetData((LPCWSTR)section, (LPCWSTR)(prefix + L"/nCount"), 0);
-    RemoveAll();
-    for (int i = 0; i < count; i++) {
-      const CString recordPrefix = gorsel_bill::ItemPrefix(prefix, i);
-      if (!BillRecord::IsStoredXML(file, section, recordPrefix)) break;
-      BillRecord record;
-      record.LoadAllDataToXML(section, recordPrefix, file);
-      Add(record);
-    }
+    gorsel_bill::LoadListXML<BillRecord>(*this, section, prefix, file, BillRecord::IsStoredXML<XmlFile>);
     return 1;
   }
 
