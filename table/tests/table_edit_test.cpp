@@ -1,6 +1,7 @@
 // Editing operations on small tables, checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -282,10 +283,69 @@ TEST(TableEdit, PasteSplitsLinesAndTabs) {
   EXPECT_EQ(L"a\rb", Texts(lone)) << "a CR without LF is text";
 }
 
-TEST(TableEdit, PasteWithoutClipboardTextChangesNothing) {
+namespace {
+
+// Puts one block on the process's clipboard (nothing when bytes is empty and
+// the format is 0), replacing what it held.
+void SetClipboard(UINT format, const void* bytes, size_t size) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  if (format) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(h), bytes, size);
+    GlobalUnlock(h);
+    ASSERT_EQ(h, SetClipboardData(format, h));
+  }
+  CloseClipboard();
+}
+
+void SetClipboardText(const std::wstring& s) {
+  SetClipboard(CF_UNICODETEXT, s.c_str(), (s.size() + 1) * sizeof(wchar_t));
+}
+
+}  // namespace
+
+TEST(TableEdit, PasteTakesTheClipboardText) {
+  struct Case {
+    const wchar_t* clip;
+    int r, c;
+    const wchar_t* cells;
+  } cases[] = {
+      {L"x\ty\r\nz\tw\r\n", 0, 0, L"x|y/z|w"},
+      {L"宽度\t高度\r\n十\t二十", 0, 0, L"宽度|高度/十|二十"},
+      // A block wider and longer than the 2 x 2 table grows it.
+      {L"1\t2\t3\t4\n5", 1, 1, L"a|b|||/c|1|2|3|4/|5|||"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::wstring(k.clip).size() << " characters");
+    CTableParam t = Make({{L"a", L"b"}, {L"c", L"d"}});
+    SetClipboardText(k.clip);
+    ASSERT_EQ(1, t.Paste(k.r, k.c));
+    EXPECT_EQ(k.cells, Texts(t));
+  }
+  // 8-bit text is read through the ANSI code page (GBK here).
+  const char gbk[] = "\xd6\xd0\t\xce\xc4";  // 中\t文
+  SetClipboard(CF_TEXT, gbk, sizeof gbk);
+  CTableParam t = Make({{L"a"}});
+  ASSERT_EQ(1, t.Paste(0, 0));
+  EXPECT_EQ(L"中|文", Texts(t));
+}
+
+TEST(TableEdit, PasteOfAnEmptyClipboardChangesNothing) {
+  SetClipboard(0, nullptr, 0);
   CTableParam t = Make({{L"a"}});
   EXPECT_EQ(0, t.Paste(0, 0));
   EXPECT_EQ(L"a", Texts(t));
+  // A text block without a terminator is read only to its end.
+  const wchar_t raw[] = {L'p', L'\t', L'q'};
+  SetClipboard(CF_UNICODETEXT, raw, sizeof raw);
+  EXPECT_EQ(1, t.Paste(0, 0));
+  EXPECT_EQ(L"p|q", Texts(t));
+  // The clipboard held open by someone else cannot be read.
+  ASSERT_TRUE(OpenClipboard(reinterpret_cast<HWND>(0x77)));
+  EXPECT_EQ(0, t.Paste(0, 0));
+  CloseClipboard();
+  SetClipboard(0, nullptr, 0);
 }
 
 TEST(TableEdit, UnionListsFollowDeletions) {

@@ -3,6 +3,7 @@
 #include <StringOpr.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "TableParam.h"
@@ -259,11 +260,35 @@ int CTableParam::GetMaxCol() const {
 
 namespace {
 
-// The clipboard's Unicode text. This platform has no clipboard yet; the
-// table then has nothing to paste.
+// Text held in a clipboard block, read no further than the block's size
+// (a block without a terminator must not run past its end).
+template <typename Char>
+std::basic_string<Char> BlockText(HANDLE block) {
+  std::basic_string<Char> s;
+  const Char* p = static_cast<const Char*>(GlobalLock(block));
+  if (!p) return s;
+  const size_t cap = GlobalSize(block) / sizeof(Char);
+  size_t n = 0;
+  while (n < cap && p[n]) n++;
+  s.assign(p, n);
+  GlobalUnlock(block);
+  return s;
+}
+
+// The clipboard's text: its Unicode text, else its 8-bit text through the
+// ANSI code page. 0 when the clipboard cannot be opened or holds no text.
 int ReadClipboardText(CString& text) {
-  (void)text;
-  return 0;
+  if (!OpenClipboard(nullptr)) return 0;
+  int found = 0;
+  if (HANDLE wide = GetClipboardData(CF_UNICODETEXT)) {
+    text = BlockText<wchar_t>(wide).c_str();
+    found = 1;
+  } else if (HANDLE ansi = GetClipboardData(CF_TEXT)) {
+    text = CString(BlockText<char>(ansi).c_str());  // through the ANSI code page
+    found = 1;
+  }
+  CloseClipboard();
+  return found;
 }
 
 }  // namespace
