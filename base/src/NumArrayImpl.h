@@ -40,7 +40,7 @@ template <class A, class T> int SerializeNumbers(A& a, CArchive& ar) {
   if (version != 0) return 0;
   LONG count = 0;
   ar >> count;
-  if (count < 0) return 0;
+  // A count of 0 or less holds no elements: the array comes back empty.
   A loaded;
   for (LONG i = 0; i < count; i++) {
     T v;

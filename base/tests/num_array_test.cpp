@@ -113,9 +113,26 @@ TEST(NumberArrays, HostileArchives) {
   CIntArray a = Make<CIntArray, LONG>({5});
   Load(Bytes{1, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0}, [&](CArchive& ar) { EXPECT_EQ(0, a.ESerialize(ar)); });
   EXPECT_EQ(std::vector<double>{5}, Values(a));
-  // A negative count: 0, unchanged.
-  Load(Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { EXPECT_EQ(0, a.ESerialize(ar)); });
-  EXPECT_EQ(std::vector<double>{5}, Values(a));
+  // A count of 0 or less holds nothing: 1, array emptied, and the field that
+  // follows in the archive is read as the next field.
+  const Bytes counts[] = {{0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x80}, {0, 0, 0, 0}};
+  for (const Bytes& count : counts) {
+    Bytes bytes{0, 0, 0, 0};
+    bytes.insert(bytes.end(), count.begin(), count.end());
+    bytes.insert(bytes.end(), {0x2A, 0, 0, 0});
+    a = Make<CIntArray, LONG>({5});
+    CDoubleArray d = Make<CDoubleArray, double>({1.5});
+    LONG next = 0;
+    Load(bytes, [&](CArchive& ar) {
+      EXPECT_EQ(1, a.ESerialize(ar));
+      ar >> next;
+    });
+    EXPECT_EQ(0, a.GetSize());
+    EXPECT_EQ(42, next);
+    Load(bytes, [&](CArchive& ar) { EXPECT_EQ(1, d.ESerialize(ar)); });
+    EXPECT_EQ(0, d.GetSize());
+  }
+  a = Make<CIntArray, LONG>({5});
   // A count far beyond the data: the archive's end-of-file exception, no
   // huge block, array unchanged.
   EXPECT_TRUE(LoadThrows(Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0},
