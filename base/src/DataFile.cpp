@@ -101,15 +101,41 @@ int CDataFile::SetData(LPCWSTR section, LPCWSTR key, const CStringArray& items) 
   return 1;
 }
 
+namespace {
+
+// The number of keys the section holds (0 for a missing file or section).
+int SectionKeyCount(LPCWSTR section, const CString& file) {
+  std::vector<wchar_t> names(4096);
+  for (;;) {
+    const DWORD n = GetPrivateProfileStringW(section, nullptr, L"", names.data(), (DWORD)names.size(), file);
+    if (n + 2 < names.size()) {
+      int keys = 0;
+      for (DWORD i = 0; i < n; i++)
+        if (names[i] == 0) keys++;
+      return keys;
+    }
+    names.resize(names.size() * 2);
+  }
+}
+
+}  // namespace
+
 int CDataFile::GetData(LPCWSTR section, LPCWSTR key, CStringArray& items) {
   items.RemoveAll();
   CString countKey;
   countKey.Format(L"%sCount", key);
   const int count = GetData(section, countKey, 0);
+  if (count <= 0) return 1;
+  // A count the section cannot hold is damaged: the list then ends at its
+  // first missing item, so a huge count costs no more than the section.
+  const bool trusted = count <= SectionKeyCount(section, m_sFilePath);
+  const wchar_t* missing = L"\x1";  // no stored value reads as this
   for (int i = 1; i <= count; i++) {
     CString itemKey;
     itemKey.Format(L"%s%d", key, i);
-    items.Add(GetData(section, itemKey, CString()));
+    const CString item = GetData(section, itemKey, CString(trusted ? L"" : missing));
+    if (!trusted && item == missing) break;
+    items.Add(item);
   }
   return 1;
 }

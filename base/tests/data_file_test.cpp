@@ -93,6 +93,16 @@ TEST_F(DataFile, Lists) {
   f.SetData(L"M", L"YCount", -2);
   f.GetData(L"M", L"Y", back);
   EXPECT_EQ(0, back.GetSize());
+  // A count beyond what the section can hold ends at the first missing item.
+  f.SetData(L"N", L"ZCount", 5000);
+  f.SetData(L"N", L"Z1", L"p");
+  f.SetData(L"N", L"Z2", L"q");
+  f.SetData(L"N", L"Z4", L"s");
+  f.GetData(L"N", L"Z", back);
+  ASSERT_EQ((std::vector<CString>{L"p", L"q"}), Items(back));
+  f.SetData(L"N", L"ZCount", 2000000000);
+  f.GetData(L"N", L"Z", back);
+  EXPECT_EQ(2, back.GetSize());
 }
 
 TEST(DataFileTokens, ChangeStrToArr) {
