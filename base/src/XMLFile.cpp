@@ -146,6 +146,12 @@ CString JoinPath(const CString& section, const CString& key) {
   return path + key;
 }
 
+// The query a read makes after its "//": an empty section adds no "/", so
+// the key alone is found at any depth.
+CString ReadQuery(const CString& section, const CString& key) {
+  return section.IsEmpty() ? key : JoinPath(section, key);
+}
+
 std::wstring NodeName(xmlNodePtr n) {
   switch (n->type) {
     case XML_TEXT_NODE: return L"#text";
@@ -343,7 +349,11 @@ long CXMLFile::GetLong(CString section, CString key, long def) {
   CString text;
   text.Format(L"%d", static_cast<int>(def));
   const std::wstring s = GetString(section, key, text);
-  return static_cast<long>(static_cast<int>(std::wcstol(s.c_str(), nullptr, 10)));
+  // As the C library reads an int, clipped to its range.
+  long long v = std::wcstoll(s.c_str(), nullptr, 10);
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  return static_cast<long>(v);
 }
 
 long CXMLFile::SetLong(CString section, CString key, long value) {
@@ -366,7 +376,7 @@ long CXMLFile::GetNodeValue(CString section, CString key, CString def, std::wstr
                             CString, std::wstring& attrValue) {
   value.assign(def.GetString(), static_cast<size_t>(def.GetLength()));
   if (!m_pDoc) return -1;
-  const CString query = JoinPath(section, key);
+  const CString query = ReadQuery(section, key);
   xmlNodePtr n = SelectFirst(m_pDoc.get(), QuerySegments(std::wstring(query.GetString(), query.GetLength())));
   if (!n) return -1;
   value = Content(n);

@@ -78,7 +78,16 @@ TEST(XMLFile, TypedReadsAndDefaults) {
     const wchar_t* text;
     int asInt;
     double asDouble;
-  } cases[] = {{L"12abc", 12, 12.0}, {L"  -7", -7, -7.0}, {L"abc", 0, 0.0}, {L"3.75e1x", 3, 37.5}};
+  } cases[] = {{L"12abc", 12, 12.0},
+               {L"  -7", -7, -7.0},
+               {L"abc", 0, 0.0},
+               {L"3.75e1x", 3, 37.5},
+               // Integers beyond the int range are clipped to it.
+               {L"2147483647", 2147483647, 2147483647.0},
+               {L"2147483648", 2147483647, 2147483648.0},
+               {L"99999999999", 2147483647, 99999999999.0},
+               {L"-99999999999", -2147483647 - 1, -99999999999.0},
+               {L"99999999999999999999999", 2147483647, 1e23}};
   for (const Case& c : cases) {
     xml.SetData(L"S", L"v", c.text);
     EXPECT_EQ(c.asInt, xml.GetData(L"S", L"v", 99)) << c.text;
@@ -201,6 +210,11 @@ TEST(XMLFile, LoadedLayoutAndRepeatedNames) {
   xml.GetKeys(L"S", keys);
   EXPECT_EQ((std::vector<std::wstring>{L"A", L"B", L"A"}), keys);
   EXPECT_EQ(1, xml.GetData(L"S", L"A", 0));  // the first of equal names
+  // An empty section finds the key at any depth.
+  EXPECT_EQ(2, xml.GetData(L"", L"B", 0));
+  EXPECT_EQ(7, xml.GetData(L"", L"S/B/../A", 7)) << "the path is not an expression";
+  EXPECT_EQ(2, xml.GetData(L"", L"S/B", 0));
+  EXPECT_EQ(-1, xml.GetData(L"", L"C", -1));
   xml.SetData(L"S", L"A", 9);
   xml.SetData(L"N", L"k", L"v");
   ASSERT_TRUE(xml.save(L""));
