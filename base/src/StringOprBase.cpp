@@ -1,5 +1,7 @@
 // Number-base helpers of CStringOpr: binary, decimal, hexadecimal and
 // spreadsheet column letters, in the 32-bit arithmetic of the suite's texts.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -105,17 +107,24 @@ CString CStringOpr::DecToA2Z(CString dec) {
 }
 
 CString CStringOpr::A2ZToDec(CString letters) {
-  // Summed in 64 bits, so seven letters and more keep their true value.
+  // The sum is an int: a column past its range (seven letters from
+  // "FXSHRXW" on) saturates at its ends rather than wrapping.
   letters.MakeUpper();
+  const long long kBig = LLONG_MAX / 2;  // far beyond the int range, with room to add
   long long sum = 0;
   const int n = letters.GetLength();
   for (int i = 0; i < n; i++) {
     const int k = n - 1 - i;
-    const long long weight = std::llround(std::pow(26.0, k));
-    sum += (static_cast<long long>(letters[i]) - 64) * weight;
+    const long long weight = k < 13 ? std::llround(std::pow(26.0, k)) : kBig;
+    long long term;
+    if (__builtin_mul_overflow(static_cast<long long>(letters[i]) - 64, weight, &term))
+      term = letters[i] >= 64 ? kBig : -kBig;
+    term = std::clamp(term, -kBig, kBig);
+    sum = std::clamp(sum + term, -kBig, kBig);
   }
+  sum = std::clamp<long long>(sum, INT_MIN, INT_MAX);
   CString s;
-  s.Format(L"%lld", sum);
+  s.Format(L"%d", static_cast<int>(sum));
   return s;
 }
 

@@ -175,8 +175,22 @@ TEST(NumberBases, ColumnLetters) {
   EXPECT_EQ(CString(L"26"), CStringOpr::A2ZToDec(L"z"));
   EXPECT_EQ(CString(L"11"), CStringOpr::A2ZToDec(L"A1"));
   EXPECT_EQ(CString(L"0"), CStringOpr::A2ZToDec(L""));
-  // Seven letters no longer fit 32 bits; the sum keeps its true value.
-  EXPECT_EQ(CString(L"8353082582"), CStringOpr::A2ZToDec(L"ZZZZZZZ"));
+  // Past the int range the column saturates at its ends.
+  struct Edge {
+    const wchar_t* letters;
+    const wchar_t* dec;
+  } edges[] = {{L"FXSHRXV", L"2147483646"},
+               {L"FXSHRXW", L"2147483647"},
+               {L"FXSHRXX", L"2147483647"},
+               {L"fxshrxwa", L"2147483647"},
+               {L"ZZZZZZZ", L"2147483647"},
+               {L"ZZZZZZZZZZZZZZ", L"2147483647"},
+               {L"ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", L"2147483647"},
+               {L"中", L"19949"},
+               {L"中中中中中中中中中中中中中中中中", L"2147483647"},
+               {L"!!!!!!!!", L"-2147483648"},
+               {L"!!!!!!!!!!!!!!!!!!!!", L"-2147483648"}};
+  for (const Edge& e : edges) EXPECT_EQ(CString(e.dec), CStringOpr::A2ZToDec(e.letters)) << e.letters;
 }
 
 TEST(NumberBases, Hyperbolic) {
