@@ -230,7 +230,8 @@ int CSTDGlobeInfo::FindFilePath(CString name, CString& path) {
   path = name;
   if (!name.IsEmpty() && GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) return 1;
   CSTDGlobeInfo* info = STDGlobeInfo();
-  info->RunFunction(kFindFileFunction, name, CString(), CString(), CString(), CString(), CString());
+  // Without a finder the results are an earlier call's, not an answer.
+  if (!info->RunFunction(kFindFileFunction, name, CString(), CString(), CString(), CString(), CString())) return 0;
   if (info->GetResult(0) == L"1") {
     path = info->GetResult(1);
     return 1;

@@ -161,6 +161,28 @@ TEST_F(GlobeInfoTest, FindsSupportFilesThroughTheNamedFunction) {
   EXPECT_TRUE(info->HasFunction(L"ZKSTD_PLATFORM_FUNCTION_FINDFILE"));
 }
 
+TEST_F(GlobeInfoTest, WithoutAFinderNothingIsFound) {
+  CSTDGlobeInfo* info = STDGlobeInfo();
+  // A finder registered later (a CAD plug-in's) answers instead.
+  ASSERT_EQ(1, info->AddFunction(L"ZKSTD_PLATFORM_FUNCTION_FINDFILE", [] {
+    CStringArray results;
+    results.Add(L"1");
+    results.Add(L"/cad/support/" + STDGlobeInfo()->GetParameter(0));
+    STDGlobeInfo()->SetResult(results);
+  }, 0));
+  CString path;
+  EXPECT_EQ(1, CSTDGlobeInfo::FindFilePath(L"a.shx", path));
+  EXPECT_EQ(CString(L"/cad/support/a.shx"), path);
+  // Its module gone, the results of that call are no answer to the next.
+  ASSERT_EQ(1, info->DelFunction(L"ZKSTD_PLATFORM_FUNCTION_FINDFILE", 0));
+  EXPECT_EQ(0, CSTDGlobeInfo::FindFilePath(L"b.shx", path));
+  EXPECT_EQ(CString(L"b.shx"), path);
+  info->Init();  // the base library's own finder again
+  info->SetRootPath(root_.win());
+  EXPECT_EQ(0, CSTDGlobeInfo::FindFilePath(L"b.shx", path));
+  EXPECT_EQ(CString(L"b.shx"), path);
+}
+
 TEST(GlobeInfo, NamedFunctionsGoToTheProcessTable) {
   CSTDGlobeInfo* info = STDGlobeInfo();
   static int calls = 0;
