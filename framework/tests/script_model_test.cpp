@@ -2,6 +2,9 @@
 // scripts and scripts, with byte fixtures laid out by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+
 #include "ScriptTestUtil.h"
 
 using st::Builder;
@@ -710,7 +713,19 @@ TEST(JScriptTest, ActionsPreviewAndReset) {
   EXPECT_EQ(0, s.m_aAction.GetSize());
   EXPECT_TRUE(JScript() == s);
   EXPECT_FALSE(JScript() != s);
-  JScript fresh;
-  EXPECT_GE(fresh.m_nSaveCount, 0);
-  EXPECT_LE(fresh.m_nSaveCount, RAND_MAX / 100);
+}
+
+TEST(JScriptTest, NewScriptsStartTheirSaveCounterBelow328) {
+  std::set<int> starts;
+  for (unsigned seed = 1; seed <= 200; seed++) {
+    srand(seed);
+    JScript fresh;
+    const int start = fresh.m_nSaveCount;
+    ASSERT_GE(start, 0);
+    ASSERT_LE(start, 327);
+    starts.insert(start);
+    st::Write([&](CArchive& ar) { fresh.ESerialize(ar); });
+    EXPECT_EQ(start + 1, fresh.m_nSaveCount) << "the first save advances, it does not wrap";
+  }
+  EXPECT_GT(starts.size(), 50u) << "the start is drawn, not fixed";
 }

@@ -31,7 +31,9 @@ static const wchar_t kAuthorInfo[] =
     L"<b>Quennit</b> 脚本 - <a href=\"mailto:support@zarnek.com\">support@zarnek.com</a> "
     L"<a href=\"https://www.zarnek.com\">www.zarnek.com</a>";
 
-JScript::JScript() : m_bPacked(0), m_nSaveCount(rand() / 100), m_bPreview(0), m_bDragPos(0) { Reset(); }
+// A new script's counter starts at a draw from 0 to 32767 divided by 100,
+// whatever the C library's RAND_MAX, so it is far from the wrap at 32000.
+JScript::JScript() : m_bPacked(0), m_nSaveCount((rand() % 32768) / 100), m_bPreview(0), m_bDragPos(0) { Reset(); }
 
 JScript::JScript(const JScript& other) : m_bPacked(0), m_nSaveCount(0), m_bPreview(0), m_bDragPos(0) {
   Reset();
