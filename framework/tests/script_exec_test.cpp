@@ -245,6 +245,27 @@ TEST_F(ScriptExec, CallOfAScriptFileIsRecorded) {
   EXPECT_EQ(script.m_aRunCall[0].m_bFailed, 0);
 }
 
+TEST_F(ScriptExec, CallOfAnUnreadableFileFailsQuietly) {
+  // Files that exist but hold no script: not a script at all, too short, a
+  // plain script's first byte followed by nothing that reads.
+  WriteFile("scripts/text.qnf", "this is no script, only text long enough to pass forty bytes");
+  WriteFile("scripts/short.qnf", "X");
+  WriteFile("scripts/broken.qnf", std::string("X") + std::string(60, '\xff'));
+  JScript script = WithCode({L"jcall(\"text.qnf\", 0, \"\");", L"jcall(\"short.qnf\", 0, \"\");",
+                             L"jcall(\"broken.qnf\", 0, \"\");", L"line(point(0, 0), point(2, 0));"});
+  CRunJScriptOut out;
+  out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
+  ZkScriptedAnswers answers;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  EXPECT_TRUE(answers.shown().empty()) << "no update message inside a run";
+  EXPECT_EQ(script.m_aRunCall.GetSize(), 0) << "a failed read keeps no record";
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  // Opening the same file for editing still tells the user.
+  JScript opened;
+  EXPECT_EQ(opened.ReadFile(CString(Native("scripts/text.qnf").c_str())), 0);
+  EXPECT_EQ(answers.shown().size(), 1u);
+}
+
 TEST_F(ScriptExec, OutTypeChangesTheRunningAction) {
   JScript script = WithCode({L"JSetTextStyle(\"<sys>\", \"<outType>\", \"3\");"});
   CRunJScriptOut out;

@@ -72,7 +72,9 @@ class CORVASET_API JScript {
 
   // Stored forms.
   static int JustFileType(CString path);
-  int ReadFile(CString path);
+  // A failed read shows the update message unless report is 0 (a call from
+  // a running script fails quietly).
+  int ReadFile(CString path, int report = 1);
   int SaveFile(CString path, int check);
   int ReadNoEncryptFile(CString path);
   int SaveNoEncryptFile(CString path);

@@ -277,14 +277,14 @@ static int ReadEither(JScript& script, const CString& path) {
   }
 }
 
-int JScript::ReadFile(CString path) {
+int JScript::ReadFile(CString path, int report) {
   if (!CStringOpr::FindFile(path)) return 0;
   if (ReadEither(*this, path)) {
     m_sFilePath = path;
     return 1;
   }
   Reset();
-  ShowUpdateMessage();
+  if (report) ShowUpdateMessage();
   return 0;
 }
 

@@ -323,7 +323,7 @@ int jcall(G__value* result, const char*, G__param* p, int) {
     const CString abs = rs.GetAbsolutePath(path);
     record.m_sPath = abs;
     CFileStatus status;
-    if (!CFile::GetStatus(abs, status) || !copy.ReadFile(abs)) return Done(result);
+    if (!CFile::GetStatus(abs, status) || !copy.ReadFile(abs, 0)) return Done(result);
     refused = scope.script && abs.CompareNoCase(scope.path) == 0 && action == scope.script->m_nCurAct;
     rs.m_sCurPath = abs;
   }
