@@ -55,9 +55,35 @@ WIN_API int64_t ZkUnixTimeNow();
 WIN_API HMODULE ZkModuleOf(const void* addr);
 
 // --- Saving -------------------------------------------------------------------
-// Profile and registry files are saved through a temporary file + rename.
-// For tests: the next `count` saves fail just before the rename (the old file
-// stays as it was).
+// Saves a whole file so that the target always holds either the old content
+// or the complete new one: the bytes go to a fresh temporary file beside the
+// target (created exclusively, named ".<name>~zksave.<16 hex digits>"), which
+// reaches the disk (file and folder synced) and then replaces the target by a
+// rename. An existing target keeps its mode (and owner where allowed); a
+// symbolic link stays a link and the file it points to is written. Refused:
+// a read-only target and a target that is not a regular file (folder,
+// device, FIFO, socket) -- ERROR_ACCESS_DENIED. With `backup` given, the old
+// file is first kept under that name (hard link, else a copy, replacing an
+// older backup), so the target name never stands empty. A failed save
+// removes its temporary file; a temporary left by a killed save of the same
+// target is removed by the next save. Errors: FALSE with the last error set.
+//
+// The writer gets the open temporary file (use WriteFile, or wrap it in a
+// CFile); it answers false (or throws) to give up, leaving the target as it
+// was. It must not close the handle.
+typedef std::function<bool(HANDLE file)> ZkSaveWriter;
+WIN_API BOOL ZkSaveFile(const std::wstring& path, const void* data, size_t size,
+                        const std::wstring& backup = std::wstring());
+WIN_API BOOL ZkSaveFileWith(const std::wstring& path, const ZkSaveWriter& write,
+                            const std::wstring& backup = std::wstring());
+// The same on native (UTF-8) paths, taken as they stand (no drive map, no
+// lookup without case). `newMode` is the mode of a file that did not exist
+// (less the umask).
+WIN_API BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write,
+                              const std::string& backup = std::string(), unsigned newMode = 0666);
+// For tests: the next `count` saves (of every caller above, profiles and the
+// registry included) fail just before the rename; the old file stays as it
+// was and the temporary file is removed. 0 clears it.
 WIN_API void ZkFailNextSaves(int count);
 
 // --- Registry -----------------------------------------------------------------

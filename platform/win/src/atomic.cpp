@@ -1,78 +1,310 @@
 // Saving whole files safely: the new content goes to a temporary file in the
 // same folder, reaches the disk, and only then replaces the old file.
+//
+// Temporaries are named ".<name>~zksave.<16 hex>" and held under an flock for
+// the whole save, so the next save of the same target can tell a temporary of
+// a killed save (lock free) from one still being written (lock held).
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include "files_internal.h"
 #include "internal.h"
 
 namespace {
 std::atomic<int> g_failNext{0};
 
+const char kTempMark[] = "~zksave.";
+const size_t kTagLen = 16;
+const size_t kNameKept = 200;  // room for the mark within NAME_MAX
+
 std::string randomTag() {
-  static thread_local std::mt19937_64 rng(std::random_device{}() ^ (uint64_t)getpid());
-  char buf[17];
+  static thread_local std::mt19937_64 rng(std::random_device{}() ^ ((uint64_t)getpid() << 32));
+  char buf[kTagLen + 1];
   snprintf(buf, sizeof buf, "%016llx", (unsigned long long)rng());
   return buf;
+}
+
+void splitPath(const std::string& path, std::string& dir, std::string& base) {
+  size_t slash = path.rfind('/');
+  dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string tempPrefix(const std::string& base) { return "." + base.substr(0, kNameKept) + kTempMark; }
+std::string joinPath(const std::string& dir, const std::string& name) {
+  return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+void syncFolder(const std::string& dir) {
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+// Follows a chain of symbolic links (a dangling one included) to the file
+// that should be written.
+bool resolveLinks(std::string& path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return false;
+    std::string to(buf, (size_t)n);
+    if (to.empty()) return false;
+    if (to[0] != '/') {
+      std::string dir, base;
+      splitPath(path, dir, base);
+      to = joinPath(dir, to);
+    }
+    path = to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Removes temporaries of killed saves of `base` in `dir`.
+void removeStaleTemps(const std::string& dir, const std::string& base) {
+  const std::string prefix = tempPrefix(base);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() != prefix.size() + kTagLen || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+    stale.push_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : stale) {
+    std::string p = joinPath(dir, name);
+    int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat a, b;
+    // Lock taken: nobody is writing it any more. The name must still be the
+    // file we locked (a save checks the same after taking its lock).
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &a) == 0 && S_ISREG(a.st_mode) &&
+        lstat(p.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      unlink(p.c_str());
+    close(fd);
+  }
+}
+
+// A fresh temporary beside `base` in `dir`, created exclusively and locked.
+int createTemp(const std::string& dir, const std::string& base, mode_t mode, std::string& tmp) {
+  const std::string prefix = tempPrefix(base);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = joinPath(dir, prefix + randomTag());
+    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat a, b;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &a) == 0 && lstat(tmp.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+      return fd;
+    close(fd);  // another save took it for a stale one and removed it
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
+// Keeps the current `target` under `backup`: a hard link when possible, else a
+// copy; either is made under a temporary name and renamed, so an older backup
+// is replaced in one step.
+bool makeBackup(const std::string& target, const struct stat& st, const std::string& backupIn) {
+  std::string backup = backupIn;
+  if (!resolveLinks(backup)) return false;
+  struct stat bs;
+  if (stat(backup.c_str(), &bs) == 0) {
+    if (bs.st_dev == st.st_dev && bs.st_ino == st.st_ino) return true;  // the target itself
+    if (!S_ISREG(bs.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+  }
+  std::string dir, base;
+  splitPath(backup, dir, base);
+  removeStaleTemps(dir, base);
+  std::string tmp;
+  int fd = createTemp(dir, base, 0600, tmp);
+  if (fd < 0) return false;
+  bool ok = false;
+  // A link needs the name free: swap the empty temporary for the link while
+  // still holding its lock through fd (nobody else uses that name).
+  if (unlink(tmp.c_str()) == 0 && link(target.c_str(), tmp.c_str()) == 0) {
+    ok = true;
+  } else {
+    // No links here (other file system, FAT …): copy the old bytes.
+    close(fd);
+    fd = createTemp(dir, base, 0600, tmp);
+    if (fd < 0) return false;
+    int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = in >= 0;
+    char buf[65536];
+    while (ok) {
+      ssize_t r = read(in, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        ok = r == 0;
+        break;
+      }
+      ok = writeAll(fd, buf, (size_t)r);
+    }
+    if (in >= 0) close(in);
+    if (ok) {
+      timespec ts[2] = {st.st_atim, st.st_mtim};
+      futimens(fd, ts);
+      fchmod(fd, st.st_mode & 07777);
+      ok = fsync(fd) == 0;
+    }
+  }
+  int err = errno;
+  if (ok && rename(tmp.c_str(), backup.c_str()) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) unlink(tmp.c_str());
+  close(fd);
+  if (ok) syncFolder(dir);
+  errno = err;
+  return ok;
+}
+
+struct TempGuard {
+  std::string path;
+  int fd = -1;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ~TempGuard() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!path.empty()) unlink(path.c_str());
+    if (fd >= 0) close(fd);  // the lock goes last
+  }
+};
+
+BOOL failWith(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+BOOL saveNative(const std::string& pathIn, const ZkSaveWriter& write, const std::string& backup, mode_t newMode,
+               bool exactMode) {
+  if (pathIn.empty()) return failWith(ERROR_PATH_NOT_FOUND);
+  std::string path = pathIn;
+  if (!resolveLinks(path)) return failWith(ZkErrorFromErrno(errno));
+  std::string dir, base;
+  splitPath(path, dir, base);
+  if (base.empty() || base == "." || base == "..") return failWith(ERROR_ACCESS_DENIED);
+  struct stat st;
+  const bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && (!S_ISREG(st.st_mode) || zkw::isReadOnlyMode(st.st_mode))) return failWith(ERROR_ACCESS_DENIED);
+  if (existed && zkw::openForDeleteConflicts(path)) return failWith(ERROR_SHARING_VIOLATION);
+
+  removeStaleTemps(dir, base);
+  TempGuard temp;
+  std::string tmpPath;
+  temp.fd = createTemp(dir, base, existed || exactMode ? 0600 : newMode, tmpPath);
+  if (temp.fd < 0) return failWith(zkw::pathError(errno, path));
+  temp.path = tmpPath;
+  temp.handle = zkw::handleOfFd(temp.fd, tmpPath);
+  if (temp.handle == INVALID_HANDLE_VALUE) return FALSE;
+
+  SetLastError(ERROR_SUCCESS);
+  if (!write(temp.handle)) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  CloseHandle(temp.handle);
+  temp.handle = INVALID_HANDLE_VALUE;
+  if (exactMode) {
+    if (fchmod(temp.fd, newMode & 07777) != 0) return failWith(ZkErrorFromErrno(errno));
+  } else if (existed) {
+    if (fchmod(temp.fd, st.st_mode & 07777) != 0) return failWith(ZkErrorFromErrno(errno));
+    struct stat now;
+    if (fstat(temp.fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(temp.fd, st.st_uid, st.st_gid) == 0)
+      fchmod(temp.fd, st.st_mode & 07777);  // chown clears set-id bits
+  }
+  if (fsync(temp.fd) != 0) return failWith(ZkErrorFromErrno(errno));
+
+  int fail = g_failNext.load();
+  while (fail > 0 && !g_failNext.compare_exchange_weak(fail, fail - 1)) {}
+  if (fail > 0) return failWith(ERROR_WRITE_FAULT);
+
+  if (existed && !backup.empty() && !makeBackup(path, st, backup)) return failWith(zkw::pathError(errno, backup));
+  if (rename(tmpPath.c_str(), path.c_str()) != 0) return failWith(zkw::pathError(errno, path));
+  temp.path.clear();
+  syncFolder(dir);
+  return TRUE;
+}
+
+BOOL writeBytes(HANDLE h, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : (DWORD)size;
+    DWORD done = 0;
+    if (!WriteFile(h, p, chunk, &done, nullptr) || done != chunk) return FALSE;
+    p += chunk;
+    size -= chunk;
+  }
+  return TRUE;
 }
 }  // namespace
 
 void ZkFailNextSaves(int count) { g_failNext.store(count); }
 
-namespace zkw {
-bool atomicWrite(const std::string& pathIn, const std::string& data, mode_t mode) {
-  // Write where a symbolic link points, so the link stays a link.
-  std::string path = pathIn;
-  char real[PATH_MAX];
-  struct stat lst;
-  if (lstat(pathIn.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(pathIn.c_str(), real)) path = real;
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + "." + randomTag() + ".tmp";
+BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup,
+                      unsigned newMode) {
+  return saveNative(path, write, backup, (mode_t)newMode, false);
+}
+
+BOOL ZkSaveFileWith(const std::wstring& path, const ZkSaveWriter& write, const std::wstring& backup) {
+  if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
+  std::string target = ZkNativePath(path);
   struct stat st;
-  bool existed = stat(path.c_str(), &st) == 0;
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : mode);
-  if (fd < 0) { pathError(errno, path); return false; }
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t w = write(fd, data.data() + off, data.size() - off);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      int e = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      ZkErrorFromErrno(e);
-      return false;
-    }
-    off += (size_t)w;
+  if (lstat(target.c_str(), &st) != 0) target = zkw::nativeTarget(path);
+  std::string bak;
+  if (!backup.empty()) {
+    bak = ZkNativePath(backup);
+    if (lstat(bak.c_str(), &st) != 0) bak = zkw::nativeTarget(backup);
   }
-  if (existed) fchmod(fd, st.st_mode & 07777);
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    ZkErrorFromErrno(e);
-    return false;
-  }
-  int fail = g_failNext.load();
-  while (fail > 0 && !g_failNext.compare_exchange_weak(fail, fail - 1)) {}
-  if (fail > 0) {
-    unlink(tmp.c_str());
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    ZkErrorFromErrno(e);
-    return false;
-  }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) { fsync(dfd); close(dfd); }
-  return true;
+  return saveNative(target, write, bak, 0666, false);
+}
+
+BOOL ZkSaveFile(const std::wstring& path, const void* data, size_t size, const std::wstring& backup) {
+  return ZkSaveFileWith(path, [&](HANDLE h) { return writeBytes(h, data, size) != FALSE; }, backup);
+}
+
+namespace zkw {
+bool atomicWrite(const std::string& path, const std::string& data, mode_t mode) {
+  return saveNative(path, [&](HANDLE h) { return writeBytes(h, data.data(), data.size()) != FALSE; }, "", mode,
+                    false) != FALSE;
+}
+
+BOOL saveFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup, mode_t mode,
+              bool exactMode) {
+  return saveNative(path, write, backup, mode, exactMode);
 }
 }  // namespace zkw

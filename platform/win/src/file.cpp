@@ -93,6 +93,18 @@ bool openForDeleteConflicts(const std::string& nativePath) {
   return false;
 }
 
+HANDLE handleOfFd(int fd, const std::string& nativePath) {
+  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    ZkErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<File>();
+  file->fd = own;
+  file->path = nativePath;
+  return newHandle(file);
+}
+
 int fdOf(HANDLE h) {
   auto f = std::dynamic_pointer_cast<File>(getObject(h));
   return f ? f->fd : -1;

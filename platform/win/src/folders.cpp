@@ -48,35 +48,31 @@ bool statAny(const std::string& p, struct stat& st) {
 }
 
 DWORD copyTo(int in, const std::string& dst, mode_t mode) {
-  // Through a temporary name beside the target: a failed copy leaves the old target.
-  std::string tmp = dst + ".zkcp" + std::to_string(getpid()) + "_" + std::to_string(rand());
-  int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) return zkw::pathError(errno, dst);
-  char buf[65536];
-  for (;;) {
-    ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) { int e = errno; close(out); unlink(tmp.c_str()); return ZkErrorFromErrno(e); }
-    if (r == 0) break;
-    for (ssize_t off = 0; off < r;) {
-      ssize_t w = write(out, buf + off, r - off);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) { int e = errno; close(out); unlink(tmp.c_str()); return ZkErrorFromErrno(e); }
-      off += w;
-    }
-  }
+  // Through the one save route: a failed copy leaves the old target.
   struct stat st;
-  if (fstat(in, &st) == 0) {
-    timespec ts[2] = {st.st_atim, st.st_mtim};
-    futimens(out, ts);  // Windows keeps the last-write time on copies
-  }
-  fchmod(out, mode & 07777);
-  if (close(out) != 0 || rename(tmp.c_str(), dst.c_str()) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    return ZkErrorFromErrno(e);
-  }
-  return ERROR_SUCCESS;
+  const bool haveTimes = fstat(in, &st) == 0;
+  BOOL ok = zkw::saveFile(dst, [&](HANDLE h) {
+    int out = zkw::fdOf(h);
+    char buf[65536];
+    for (;;) {
+      ssize_t r = read(in, buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) { ZkErrorFromErrno(errno); return false; }
+      if (r == 0) break;
+      for (ssize_t off = 0; off < r;) {
+        ssize_t w = write(out, buf + off, r - off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) { ZkErrorFromErrno(errno); return false; }
+        off += w;
+      }
+    }
+    if (haveTimes) {
+      timespec ts[2] = {st.st_atim, st.st_mtim};
+      futimens(out, ts);  // Windows keeps the last-write time on copies
+    }
+    return true;
+  }, std::string(), mode & 07777, true);
+  return ok ? ERROR_SUCCESS : GetLastError();
 }
 
 struct Finder : zkw::Object {

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <stdexcept>
+#include <vector>
+#include "testutil.h"
+
+namespace {
+
+std::vector<std::string> names(const std::string& dir) {
+  std::vector<std::string> out;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) out.push_back(e->d_name);
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+mode_t modeOf(const std::string& p) {
+  struct stat st;
+  stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+BOOL save(const std::string& path, const std::string& data, const std::string& backup = "") {
+  return ZkSaveNativeFile(path, [&](HANDLE h) {
+    DWORD done = 0;
+    return WriteFile(h, data.data(), (DWORD)data.size(), &done, nullptr) && done == data.size();
+  }, backup);
+}
+
+}  // namespace
+
+TEST(AtomicSave, NewFileAndReplacedFileKeepNothingButTheTarget) {
+  TempDir t;
+  mode_t um = umask(022);
+  ASSERT_TRUE(save(t / "a.txt", "one"));
+  EXPECT_EQ(0644u, modeOf(t / "a.txt"));
+  umask(um);
+  chmod((t / "a.txt").c_str(), 0640);
+  ASSERT_TRUE(ZkSaveFile(t.w("a.txt"), "two!", 4));
+  EXPECT_EQ("two!", readBytes(t / "a.txt"));
+  EXPECT_EQ(0640u, modeOf(t / "a.txt"));  // the old file's mode is kept
+  EXPECT_EQ(std::vector<std::string>{"a.txt"}, names(t.path));
+}
+
+TEST(AtomicSave, WideNamesAndEmptyContent) {
+  TempDir t;
+  ASSERT_TRUE(ZkSaveFile(t.w("图纸.dxf"), "", 0));
+  EXPECT_TRUE(exists(t / "图纸.dxf"));
+  EXPECT_EQ("", readBytes(t / "图纸.dxf"));
+  EXPECT_FALSE(ZkSaveFile(L"", "x", 1));
+  EXPECT_FALSE(ZkSaveFile(t.w("no/such/folder/x.txt"), "x", 1));
+  EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
+}
+
+TEST(AtomicSave, SymbolicLinkStaysALinkAndItsTargetIsWritten) {
+  TempDir t;
+  writeBytes(t / "real.txt", "old");
+  ASSERT_EQ(0, symlink("real.txt", (t / "link.txt").c_str()));
+  ASSERT_EQ(0, symlink("missing.txt", (t / "dangling.txt").c_str()));
+  ASSERT_TRUE(save(t / "link.txt", "new"));
+  ASSERT_TRUE(save(t / "dangling.txt", "made"));
+  struct stat st;
+  ASSERT_EQ(0, lstat((t / "link.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ("new", readBytes(t / "real.txt"));
+  EXPECT_EQ("made", readBytes(t / "missing.txt"));
+  ASSERT_EQ(0, lstat((t / "dangling.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(AtomicSave, TargetsThatAreNotWritableFilesAreRefused) {
+  TempDir t;
+  writeBytes(t / "ro.txt", "keep");
+  chmod((t / "ro.txt").c_str(), 0444);
+  mkdir((t / "folder").c_str(), 0755);
+  mkfifo((t / "fifo").c_str(), 0644);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (t / "sock").c_str());
+  ASSERT_EQ(0, bind(sock, (sockaddr*)&addr, sizeof addr));
+  for (const char* name : {"ro.txt", "folder", "fifo", "sock"}) {
+    SCOPED_TRACE(name);
+    auto before = names(t.path);
+    EXPECT_FALSE(save(t / name, "x"));
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_EQ(before, names(t.path));
+  }
+  close(sock);
+  EXPECT_EQ("keep", readBytes(t / "ro.txt"));
+}
+
+TEST(AtomicSave, FailuresLeaveTheOldFileAndNoTemporary) {
+  struct Case {
+    const char* what;
+    std::function<BOOL(const std::string& path, const std::string& bak)> run;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"failure hook", [](const std::string& p, const std::string& b) { ZkFailNextSaves(1); return save(p, "new", b); },
+       ERROR_WRITE_FAULT},
+      {"writer gives up",
+       [](const std::string& p, const std::string& b) {
+         return ZkSaveNativeFile(p, [](HANDLE h) { DWORD d; WriteFile(h, "ne", 2, &d, nullptr); return false; }, b);
+       },
+       ERROR_WRITE_FAULT},
+      {"writer sets its own error",
+       [](const std::string& p, const std::string& b) {
+         return ZkSaveNativeFile(p, [](HANDLE) { SetLastError(ERROR_DISK_FULL); return false; }, b);
+       },
+       ERROR_DISK_FULL},
+      {"writer throws",
+       [](const std::string& p, const std::string& b) {
+         try {
+           return ZkSaveNativeFile(p, [](HANDLE) -> bool { throw std::runtime_error("boom"); }, b);
+         } catch (const std::runtime_error&) {
+           SetLastError(ERROR_GEN_FAILURE);
+           return FALSE;
+         }
+       },
+       ERROR_GEN_FAILURE},
+  };
+  for (const Case& c : cases) {
+    for (bool withBackup : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (withBackup ? " (backup)" : ""));
+      TempDir t;
+      writeBytes(t / "d.dxf", "old");
+      EXPECT_FALSE(c.run(t / "d.dxf", withBackup ? t / "d.bak" : ""));
+      EXPECT_EQ(c.error, GetLastError());
+      EXPECT_EQ("old", readBytes(t / "d.dxf"));
+      EXPECT_EQ(std::vector<std::string>{"d.dxf"}, names(t.path));
+      EXPECT_TRUE(save(t / "d.dxf", "new"));  // the hook is used up
+      EXPECT_EQ("new", readBytes(t / "d.dxf"));
+    }
+  }
+}
+
+TEST(AtomicSave, TheTargetHoldsTheOldFileWhileTheWriterRuns) {
+  TempDir t;
+  writeBytes(t / "f.txt", "old");
+  std::string seen;
+  std::vector<std::string> during;
+  ASSERT_TRUE(ZkSaveNativeFile(t / "f.txt", [&](HANDLE h) {
+    seen = readBytes(t / "f.txt");
+    during = names(t.path);
+    DWORD d;
+    return WriteFile(h, "new", 3, &d, nullptr) != FALSE;
+  }));
+  EXPECT_EQ("old", seen);
+  ASSERT_EQ(2u, during.size());
+  EXPECT_EQ(0u, during[0].rfind(".f.txt~zksave.", 0)) << during[0];  // recognisable temporary beside it
+  EXPECT_EQ("new", readBytes(t / "f.txt"));
+}
+
+TEST(AtomicSave, BackupKeepsTheOldFileAndReplacesAnOlderBackup) {
+  TempDir t;
+  ASSERT_TRUE(save(t / "d.dxf", "v1", t / "d.bak"));  // nothing to back up yet
+  EXPECT_FALSE(exists(t / "d.bak"));
+  chmod((t / "d.dxf").c_str(), 0640);
+  ASSERT_TRUE(save(t / "d.dxf", "v2", t / "d.bak"));
+  EXPECT_EQ("v1", readBytes(t / "d.bak"));
+  EXPECT_EQ(0640u, modeOf(t / "d.bak"));
+  ASSERT_TRUE(ZkSaveFile(t.w("d.dxf"), "v3", 2, t.w("d.bak")));
+  EXPECT_EQ("v2", readBytes(t / "d.bak"));
+  EXPECT_EQ("v3", readBytes(t / "d.dxf"));
+  EXPECT_EQ((std::vector<std::string>{"d.bak", "d.dxf"}), names(t.path));
+  // A backup name that is a folder fails the save before anything changes.
+  mkdir((t / "x.bak").c_str(), 0755);
+  EXPECT_FALSE(save(t / "d.dxf", "v4", t / "x.bak"));
+  EXPECT_EQ("v3", readBytes(t / "d.dxf"));
+}
+
+TEST(AtomicSave, BackupOnAnotherFileSystemIsACopy) {
+  struct stat a, b;
+  if (stat("/dev/shm", &a) != 0 || stat("/tmp", &b) != 0 || a.st_dev == b.st_dev) GTEST_SKIP() << "no second file system";
+  TempDir t;
+  char tmpl[] = "/dev/shm/zkwin-bak-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  std::string bak = std::string(tmpl) + "/d.bak";
+  writeBytes(t / "d.dxf", "old");
+  ASSERT_TRUE(save(t / "d.dxf", "new", bak));
+  EXPECT_EQ("old", readBytes(bak));
+  EXPECT_EQ("new", readBytes(t / "d.dxf"));
+  EXPECT_EQ(std::vector<std::string>{"d.bak"}, names(tmpl));
+  unlink(bak.c_str());
+  rmdir(tmpl);
+}
+
+TEST(AtomicSave, TemporaryOfAKilledSaveIsRemovedButOneInUseStays) {
+  TempDir t;
+  writeBytes(t / "f.txt", "old");
+  const std::string killed = ".f.txt~zksave.0123456789abcdef";
+  const std::string busy = ".f.txt~zksave.fedcba9876543210";
+  const std::string other = ".g.txt~zksave.0123456789abcdef";
+  for (const std::string& n : {killed, busy, other}) writeBytes(t / n, "partial");
+  int held = open((t / busy).c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(held, LOCK_EX));  // a save still writing it
+  ASSERT_TRUE(save(t / "f.txt", "new"));
+  EXPECT_FALSE(exists(t / killed));
+  EXPECT_TRUE(exists(t / busy));
+  EXPECT_TRUE(exists(t / other));  // another target's
+  close(held);
+  ASSERT_TRUE(save(t / "f.txt", "again"));
+  EXPECT_FALSE(exists(t / busy));
+}
