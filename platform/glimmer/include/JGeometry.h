@@ -153,6 +153,21 @@ public:
   // Circle through three points; 0 when they are on one line.
   static int CalcInCircle(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& p3,
                           JPoint3d& centre, double& radius);
+  // The corner fillet: the circle of radius `radius` tangent to the lines
+  // p1-p2 and p2-p3, inside the corner at p2. Gives its centre, the tangent
+  // point on p1-p2 and the tangent point on p2-p3 (in XY, with p2's z; a
+  // tangent point may lie beyond p1 or p3 when the arm is short). 0 with the
+  // outputs unchanged when an arm has no length, the three points lie on one
+  // line or the radius is not above 0.
+  static int CalcInCircle(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& p3, double radius,
+                          JPoint3d& centre, JPoint3d& tangent1, JPoint3d& tangent2);
+  // Where segment p1-p2 crosses the arc of that centre and radius running
+  // counter-clockwise from startAngle to endAngle (XY, ends of both
+  // included): 1 and out the crossing nearest p1 (z taken along the
+  // segment), else 0 with out unchanged.
+  static int IsLineArcIntersect(JPoint3d& out, const JPoint3d& p1, const JPoint3d& p2,
+                                const JPoint3d& centre, double radius, double startAngle,
+                                double endAngle);
   // Distance from p to segment a-b, and the closest point on it.
   static double PointToSegment(const JPoint3d& p, const JPoint3d& a, const JPoint3d& b,
                                JPoint3d* closest = nullptr);

@@ -496,23 +496,49 @@ int CGeometry3D::GetLineInterSect(const JPoint3d& p1, const JPoint3d& p2, const 
   return 0;
 }
 
-int CGeometry3D::IsLineArcIntersect(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& c,
-                                    double r, double a0, double a1) {
+namespace {
+// Parameter t (0..1 along p1-p2) of the crossing nearest p1 of the segment
+// with the counter-clockwise arc; false when there is none.
+bool SegmentArcCrossing(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& c, double r,
+                        double a0, double a1, double& tOut) {
   double dx = p2.x - p1.x, dy = p2.y - p1.y;
   double fx = p1.x - c.x, fy = p1.y - c.y;
   double A = dx * dx + dy * dy, B = 2 * (fx * dx + fy * dy), C = fx * fx + fy * fy - r * r;
-  if (A <= 0) return 0;
+  if (!(A > 0) || !(r >= 0)) return false;
   double disc = B * B - 4 * A * C;
-  if (disc < 0) return 0;
+  if (disc < 0) {
+    // a touching segment may land a rounding step below zero
+    if (disc < -1e-12 * (B * B + 4 * A * std::fabs(C))) return false;
+    disc = 0;
+  }
   double sq = std::sqrt(disc);
-  double sweep = FixAngle(a1 - a0);
+  double sweep = CGeometry3D::FixAngle(a1 - a0);
   if (sweep == 0) sweep = 2 * kPi;
   for (double t : {(-B - sq) / (2 * A), (-B + sq) / (2 * A)}) {
     if (t < -1e-12 || t > 1 + 1e-12) continue;
-    double ang = FixAngle(std::atan2(fy + t * dy, fx + t * dx) - a0);
-    if (ang <= sweep + 1e-12) return 1;
+    double ang = CGeometry3D::FixAngle(std::atan2(fy + t * dy, fx + t * dx) - a0);
+    if (ang > 2 * kPi - 1e-12) ang = 0;  // a hair before the start is the start
+    if (ang <= sweep + 1e-12) {
+      tOut = std::min(1.0, std::max(0.0, t));
+      return true;
+    }
   }
-  return 0;
+  return false;
+}
+}  // namespace
+
+int CGeometry3D::IsLineArcIntersect(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& c,
+                                    double r, double a0, double a1) {
+  double t = 0;
+  return SegmentArcCrossing(p1, p2, c, r, a0, a1, t) ? 1 : 0;
+}
+
+int CGeometry3D::IsLineArcIntersect(JPoint3d& out, const JPoint3d& p1, const JPoint3d& p2,
+                                    const JPoint3d& c, double r, double a0, double a1) {
+  double t = 0;
+  if (!SegmentArcCrossing(p1, p2, c, r, a0, a1, t)) return 0;
+  out = p1 + (p2 - p1) * t;
+  return 1;
 }
 
 int CGeometry3D::CalcInCircle(const JPoint3d& a, const JPoint3d& b, const JPoint3d& c,
@@ -523,6 +549,23 @@ int CGeometry3D::CalcInCircle(const JPoint3d& a, const JPoint3d& b, const JPoint
   centre = JPoint3d((a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d,
                     (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d, a.z);
   radius = GetLength(centre, a, 0);
+  return 1;
+}
+
+int CGeometry3D::CalcInCircle(const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& p3,
+                              double radius, JPoint3d& centre, JPoint3d& t1, JPoint3d& t2) {
+  double ax = p1.x - p2.x, ay = p1.y - p2.y, bx = p3.x - p2.x, by = p3.y - p2.y;
+  double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (!(radius > 0) || !(la > 0) || !(lb > 0)) return 0;
+  ax /= la, ay /= la, bx /= lb, by /= lb;
+  // half the opening angle of the corner
+  double half = 0.5 * std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by);
+  if (half < 1e-9 || half > kPi / 2 - 1e-9) return 0;
+  double along = radius / std::tan(half), out = radius / std::sin(half);
+  double mx = ax + bx, my = ay + by, lm = std::hypot(mx, my);
+  centre = JPoint3d(p2.x + mx / lm * out, p2.y + my / lm * out, p2.z);
+  t1 = JPoint3d(p2.x + ax * along, p2.y + ay * along, p2.z);
+  t2 = JPoint3d(p2.x + bx * along, p2.y + by * along, p2.z);
   return 1;
 }
 
