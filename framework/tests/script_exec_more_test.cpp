@@ -580,10 +580,10 @@ TEST_F(ScriptRun, CancelButtonOfTheProgressWindowStopsTheRun) {
   RunningScript().m_pOwner = nullptr;
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(opened, 1);
-  // The click is seen inside the next line's output (its progress step), so
-  // that line is drawn; the cancel then unwinds through the prelude's drawing
-  // functions and nothing after it runs.
-  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 2);
+  // The click is seen inside the next line's output (its progress step); the
+  // cancel then unwinds through the prelude's drawing functions and nothing
+  // after it runs. A failed run keeps none of the lines it drew.
+  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 0);
   EXPECT_EQ(script.m_aVariable[0].m_dValue, 0.0);
   EXPECT_NE(out.m_sError.Find(L"Error:"), -1) << Narrow(out.m_sError);
   EXPECT_EQ(RunningScript().GetProgressWnd(), nullptr);

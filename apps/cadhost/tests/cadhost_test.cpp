@@ -155,6 +155,40 @@ TEST(Cadhost, ScriptLoadsPluginDrawsALineAndSavesAValidDxf) {
     EXPECT_NE(out.find("line 1,1,1 2,2,2"), std::string::npos) << out;
 }
 
+// A script that faults fails its command like any failed command: the host
+// prints the run's error with the script's line and ends normally with code 1;
+// a good script in the same session draws.
+TEST(Cadhost, AFaultingScriptFailsItsCommandNotTheHost) {
+    TempDir t;
+    std::string cmd = "mkdir -p '" + t.file("root/Support/Script") + "' && cp '" ZK_SCRIPT_PRELUDE "' '" +
+                      t.file("root/Support/Script/script.cxx") + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    setenv("ZK_SCRIPT_ROOT", t.file("root").c_str(), 1);
+    writeText(t.file("good.txt"), "line(point(0, 0), point(3, 4));\n");
+    writeText(t.file("bad.txt"), "line(point(0, 0), point(9, 9));\nint* p = 0;\n*p = 1;\n");
+    std::string head = std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nARXLOAD " + ZK_SCRIPT_PLUGIN + "\nZKLINE 0,0 1,0\n";
+
+    std::string out;
+    writeText(t.file("good.scr"), head + "ZKSCRIPT " + t.file("good.txt") + "\n");
+    ASSERT_EQ(cadhost("--script '" + t.file("good.scr") + "' --save '" + t.file("good.dxf") + "'", out), 0) << out;
+    EXPECT_NE(out.find("The script ran."), std::string::npos) << out;
+    std::string check = ezdxfLines(t.file("good.dxf"));
+    EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 0,0,0 3,4,0"), std::string::npos) << check;
+
+    writeText(t.file("bad.scr"), head + "ZKSCRIPT " + t.file("bad.txt") + "\nZKLINE 5,5 6,6\n");
+    int status = system(("'" ZK_CADHOST_EXE "' --script '" + t.file("bad.scr") + "' --save '" + t.file("bad.dxf") + "' >'" +
+                         t.file("bad.log") + "' 2>&1").c_str());
+    out = readText(t.file("bad.log"));
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("Command ZKSCRIPT failed: Error: segmentation violation FILE:(text) LINE:3"), std::string::npos) << out;
+    // The line drawn before the script is still there; the script's own is not.
+    EXPECT_NE(out.find("The drawing keeps its 1 entities."), std::string::npos) << out;
+    EXPECT_NE(access(t.file("bad.dxf").c_str(), F_OK), 0);
+    unsetenv("ZK_SCRIPT_ROOT");
+}
+
 TEST(Cadhost, OpensADrawingAndAddsToIt) {
     TempDir t;
     std::string first = t.file("a.dxf"), second = t.file("b.dxf");

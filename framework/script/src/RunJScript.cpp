@@ -1,13 +1,16 @@
 #include "RunJScript.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <G__ci.h>
 #include <BillRecord.h>
 #include <DataFile.h>
+#include <JDatabase.h>
 #include <JGeometry.h>
+#include <JImage.h>
 #include <STDGlobeInfo.h>
 #include <afxcmn.h>
 #include <afxext.h>
@@ -423,6 +426,17 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
   script.m_sFilePath = out.m_sScriptPath;
   rs.m_pCurOut = &out;
 
+  // A failed run leaves the output's images as they were before it.
+  JDatabase& db = out.m_cDatabase;
+  const int idBefore = db.m_nCurId;
+  std::unique_ptr<JImageArray> imagesBefore;
+  if (db.m_aImage.GetSize() > 0) imagesBefore = std::make_unique<JImageArray>(db.m_aImage);
+  auto dropRunImages = [&] {
+    db.m_aImage.Reset();
+    if (imagesBefore) db.m_aImage.AppendOwn(*imagesBefore);
+    db.m_nCurId = idBefore;
+  };
+
   CStringArray lines;
   CString error;
   int errorLine = -1;
@@ -430,6 +444,7 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
   wait.reset();
   if (!ok) {
     if (errorLine < 0) errorLine = 0;
+    dropRunImages();
     // The run's borrowed pointers go with the progress window, so nothing
     // later reaches a list or control of this run.
     rs.EndRun();
@@ -452,6 +467,7 @@ int CRunJScript::ExecuteScript(JScript& script, BillRecord& watches, CRunJScript
       out.m_sError = L"Error: " + ExceptionText(e);
       e->Delete();
       ok = 0;
+      dropRunImages();
     }
     if (progress) {
       progress->SetPos(100);

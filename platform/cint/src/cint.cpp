@@ -31,7 +31,15 @@
 #include <llvm/Support/Error.h>
 #include <llvm/Support/TargetSelect.h>
 
+#include <llvm/DebugInfo/DWARF/DWARFContext.h>
+#include <llvm/Object/ObjectFile.h>
+
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <ucontext.h>
+#include <unwind.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -51,6 +59,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -64,6 +73,10 @@ struct HostArg {
 
 struct Cancelled {};
 struct StackExhausted {};
+// Script code faulted inside a built-in's nested run: the caller ends too.
+struct ScriptFaulted {};
+// Script code faulted here (g_fault tells how).
+struct FaultHere {};
 struct Unregistered {
   std::string name;
 };
@@ -278,6 +291,252 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
   bool finalized_ = false;
 };
 
+// ---- Faults in script code ----
+// Script code is the user's: a bad pointer, a division by zero or a call of
+// exit() in it must end the run, not the host. While compiled script code
+// runs (not while a built-in of the host runs) the run's thread has handlers
+// for the synchronous fault signals that jump back to the innermost guarded
+// call; exit, abort and std::terminate are bound, for script code only, to
+// functions that do the same. The interpreter is rebuilt afterwards: the
+// jump skips whatever the script was in the middle of.
+struct GuardFrame {
+  sigjmp_buf env;
+  GuardFrame* outer = nullptr;
+};
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kMaxAddrs = 48;
+
+struct FaultRecord {
+  int sig = 0;
+  int code = 0;
+  char what[96] = {0};  // the error text for a call (exit, abort …)
+  uintptr_t addrs[kMaxAddrs] = {0};
+  int count = 0;
+  bool fromSignal = false;
+};
+
+GuardFrame* volatile g_guard = nullptr;
+volatile sig_atomic_t g_inScript = 0;
+pthread_t g_runThread;
+int g_guardDepth = 0;
+FaultRecord g_fault;
+struct sigaction g_hostAction[4];
+stack_t g_hostStack;
+bool g_stackSwapped = false;
+
+// The thread's stack bounds, for reading frames safely inside the handler.
+uintptr_t g_stackLow = 0, g_stackHigh = 0;
+
+bool onRunThread() { return g_guardDepth > 0 && pthread_equal(pthread_self(), g_runThread); }
+
+bool onStack(uintptr_t p, size_t n) {
+  return p >= g_stackLow && p + n <= g_stackHigh && p % alignof(uintptr_t) == 0;
+}
+
+// Candidate code addresses of the fault, innermost first: the faulting
+// instruction, the word at the stack pointer (the return address when a
+// leaf of the C library faulted), then the frame-pointer chain.
+void collectFromContext(const ucontext_t* uc, FaultRecord& f) {
+  f.count = 0;
+#if defined(__x86_64__)
+  const greg_t* g = uc->uc_mcontext.gregs;
+  uintptr_t ip = (uintptr_t)g[REG_RIP], sp = (uintptr_t)g[REG_RSP], fp = (uintptr_t)g[REG_RBP];
+  f.addrs[f.count++] = ip + 1;  // treated like a return address below
+  if (onStack(sp, sizeof(uintptr_t))) f.addrs[f.count++] = *reinterpret_cast<uintptr_t*>(sp);
+  for (int k = 0; k < 32 && f.count < kMaxAddrs && onStack(fp, 2 * sizeof(uintptr_t)); ++k) {
+    uintptr_t next = reinterpret_cast<uintptr_t*>(fp)[0];
+    uintptr_t ret = reinterpret_cast<uintptr_t*>(fp)[1];
+    if (ret) f.addrs[f.count++] = ret;
+    if (next <= fp) break;
+    fp = next;
+  }
+#else
+  (void)uc;
+#endif
+}
+
+_Unwind_Reason_Code collectFrame(struct _Unwind_Context* ctx, void* arg) {
+  auto* f = static_cast<FaultRecord*>(arg);
+  if (f->count >= kMaxAddrs) return _URC_END_OF_STACK;
+  int before = 0;
+  uintptr_t ip = _Unwind_GetIPInfo(ctx, &before);
+  if (ip) f->addrs[f->count++] = before ? ip + 1 : ip;
+  return _URC_NO_REASON;
+}
+
+void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
+  int index = 0;
+  for (int k = 0; k < 4; ++k)
+    if (kFaultSignals[k] == sig) index = k;
+  if (!g_inScript || !g_guard || !onRunThread()) {
+    // Not script code: the host's own handling, as if we were not here.
+    sigaction(sig, &g_hostAction[index], nullptr);
+    if (si && si->si_code <= 0) raise(sig);
+    return;  // a faulting instruction faults again under the host's handler
+  }
+  g_fault.sig = sig;
+  g_fault.code = si ? si->si_code : 0;
+  g_fault.what[0] = 0;
+  g_fault.fromSignal = true;
+  collectFromContext(static_cast<const ucontext_t*>(ctx), g_fault);
+  siglongjmp(g_guard->env, 1);
+}
+
+void installGuard() {
+  g_runThread = pthread_self();
+  pthread_attr_t a;
+  if (pthread_getattr_np(pthread_self(), &a) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&a, &addr, &size);
+    pthread_attr_destroy(&a);
+    g_stackLow = (uintptr_t)addr;
+    g_stackHigh = (uintptr_t)addr + size;
+  }
+  // A stack overflow leaves no stack for the handler: give it one.
+  static void* alt = nullptr;
+  const size_t altSize = 128 * 1024;
+  if (!alt) {
+    void* m = ::mmap(nullptr, altSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    alt = m == MAP_FAILED ? nullptr : m;
+  }
+  g_stackSwapped = false;
+  if (alt) {
+    stack_t ss{};
+    ss.ss_sp = alt;
+    ss.ss_size = altSize;
+    g_stackSwapped = sigaltstack(&ss, &g_hostStack) == 0;
+  }
+  struct sigaction sa{};
+  sa.sa_sigaction = onFaultSignal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &sa, &g_hostAction[k]);
+}
+
+void removeGuard() {
+  for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &g_hostAction[k], nullptr);
+  if (g_stackSwapped) {
+    if (g_hostStack.ss_flags & SS_DISABLE) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    } else {
+      sigaltstack(&g_hostStack, nullptr);
+    }
+  }
+  g_stackSwapped = false;
+}
+
+// Runs compiled script code: true when it returned, false when it faulted
+// (g_fault tells how). Exceptions pass through.
+bool guardedCall(void (*fn)()) {
+  GuardFrame frame;
+  frame.outer = g_guard;
+  const bool top = g_guardDepth == 0;
+  const sig_atomic_t wasInScript = g_inScript;
+  if (top) installGuard();
+  ++g_guardDepth;
+  auto leave = [&] {
+    g_guard = frame.outer;
+    g_inScript = wasInScript;
+    if (--g_guardDepth == 0) removeGuard();
+  };
+  if (sigsetjmp(frame.env, 1) != 0) {
+    leave();
+    return false;
+  }
+  g_guard = &frame;
+  g_inScript = 1;
+  try {
+    fn();
+  } catch (...) {
+    leave();
+    throw;
+  }
+  leave();
+  return true;
+}
+
+// Leaves script code that called one of the process-ending functions.
+[[noreturn]] void scriptEnded(const char* what, void (*fallback)(int), int code) {
+  if (g_inScript && g_guard && onRunThread()) {
+    g_fault = FaultRecord();
+    std::snprintf(g_fault.what, sizeof g_fault.what, "%s", what);
+    _Unwind_Backtrace(collectFrame, &g_fault);
+    siglongjmp(g_guard->env, 2);
+  }
+  fallback(code);
+  std::abort();
+}
+
+char g_endText[96];
+const char* endText(const char* fmt, int code) {
+  std::snprintf(g_endText, sizeof g_endText, fmt, code);
+  return g_endText;
+}
+void realExit(int c) { std::exit(c); }
+void realUnderscoreExit(int c) { ::_exit(c); }
+void realQuickExit(int c) { std::quick_exit(c); }
+void realAbort(int) { std::abort(); }
+void realTerminate(int) { std::terminate(); }
+
+extern "C" {
+[[noreturn]] void cint_script_exit(int c) { scriptEnded(endText("script called exit(%d)", c), realExit, c); }
+[[noreturn]] void cint_script__exit(int c) { scriptEnded(endText("script called _exit(%d)", c), realUnderscoreExit, c); }
+[[noreturn]] void cint_script__Exit(int c) { scriptEnded(endText("script called _Exit(%d)", c), realUnderscoreExit, c); }
+[[noreturn]] void cint_script_quick_exit(int c) {
+  scriptEnded(endText("script called quick_exit(%d)", c), realQuickExit, c);
+}
+[[noreturn]] void cint_script_abort() { scriptEnded("script called abort()", realAbort, 0); }
+[[noreturn]] void cint_script_terminate() { scriptEnded("script called std::terminate()", realTerminate, 0); }
+}
+
+// The last exception script code threw: the object and where it was thrown.
+struct ThrowRecord {
+  void* object = nullptr;
+  FaultRecord where;
+};
+ThrowRecord g_lastThrow;
+// Where the host last threw through script code (break, stack, faults).
+FaultRecord g_hostThrow;
+
+extern "C" [[noreturn]] void cint_script_throw(void* obj, std::type_info* type, void (*dest)(void*)) {
+  if (onRunThread()) {
+    g_lastThrow.object = obj;
+    g_lastThrow.where.count = 0;
+    _Unwind_Backtrace(collectFrame, &g_lastThrow.where);
+  }
+  __cxxabiv1::__cxa_throw(obj, type, dest);
+}
+
+void* currentExceptionObject() {
+  std::exception_ptr ep = std::current_exception();
+  void* raw = nullptr;
+  static_assert(sizeof(ep) == sizeof(raw), "exception_ptr holds one pointer");
+  std::memcpy(&raw, &ep, sizeof raw);
+  return raw;
+}
+
+// The text naming a fault.
+std::string faultText(const FaultRecord& f) {
+  if (f.what[0]) return f.what;
+  switch (f.sig) {
+    case SIGSEGV: return "segmentation violation";
+    case SIGBUS: return "bus error";
+    case SIGILL: return "illegal instruction";
+    case SIGFPE:
+      switch (f.code) {
+        case FPE_INTDIV: return "division by zero";
+        case FPE_INTOVF: return "integer overflow";
+        case FPE_FLTDIV: return "floating-point division by zero";
+        default: return "floating-point exception";
+      }
+    default: return "signal " + std::to_string(f.sig);
+  }
+}
+
 class Engine;
 Engine& engine();
 
@@ -323,6 +582,7 @@ class Engine {
   std::string jitErrors;
   std::set<std::string> jitDefined;  // functions defined by added modules
   bool quiet = false;                // compiling code of our own that may fail
+  bool faulted = false;              // script code faulted in this run
 
   void report(const std::string& line) {
     if (quiet) return;
@@ -462,6 +722,7 @@ class Engine {
                                      "-fcxx-exceptions",
                                      "-O0",
                                      "-finstrument-function-entry-bare",
+                                     "-gline-tables-only",
                                      "-Wno-invalid-source-encoding",
                                      "-fno-color-diagnostics"};
     if (!res.empty()) {
@@ -475,6 +736,11 @@ class Engine {
       report("Error: cannot start the interpreter: " + llvm::toString(ci.takeError()));
       return false;
     }
+    // The driver makes the compiler keep its AST and modules when it is
+    // destroyed (a compiler runs once per process); a rebuilt interpreter
+    // must give them back.
+    (*ci)->getFrontendOpts().DisableFree = false;
+    (*ci)->getCodeGenOpts().DisableFree = false;
     auto in = clang::Interpreter::create(std::move(*ci));
     if (!in) {
       report("Error: cannot start the interpreter: " + llvm::toString(in.takeError()));
@@ -494,7 +760,7 @@ class Engine {
     // The first input creates the executor through clang's own path, whose
     // objects keep LLVM's memory manager: let it be an empty one. Everything
     // after it goes through objectLayer.
-    if (!parseAndRun("namespace __cint_boot {}\n", false, true) ||
+    if (!parseAndRun("namespace __cint_boot {}\n", false, true) || !bindEndings() ||
         !parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true)) {
       dropInterpreter();
       return false;
@@ -509,6 +775,31 @@ class Engine {
     return true;
   }
 
+  // Script code that ends the process or throws reaches our functions
+  // instead (the host's own calls are untouched).
+  bool bindEndings() {
+    auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
+    if (!jit) return false;
+    llvm::orc::SymbolMap map;
+    auto bind = [&](const char* name, void* fn) {
+      map[jit->mangleAndIntern(name)] = llvm::JITEvaluatedSymbol(
+          static_cast<llvm::JITTargetAddress>(reinterpret_cast<uintptr_t>(fn)),
+          llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
+    };
+    bind("exit", reinterpret_cast<void*>(&cint_script_exit));
+    bind("_exit", reinterpret_cast<void*>(&cint_script__exit));
+    bind("_Exit", reinterpret_cast<void*>(&cint_script__Exit));
+    bind("quick_exit", reinterpret_cast<void*>(&cint_script_quick_exit));
+    bind("abort", reinterpret_cast<void*>(&cint_script_abort));
+    bind("_ZSt9terminatev", reinterpret_cast<void*>(&cint_script_terminate));
+    bind("__cxa_throw", reinterpret_cast<void*>(&cint_script_throw));
+    if (llvm::Error e = jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(map)))) {
+      report("Error: cannot start the interpreter: " + llvm::toString(std::move(e)));
+      return false;
+    }
+    return true;
+  }
+
   // Objects of our inputs, in memory laid out for unwinding (ObjectMemory).
   // It lives on the interpreter's execution session: the session must end,
   // releasing the objects and their unwind tables, before it goes, and it
@@ -516,9 +807,17 @@ class Engine {
   std::unique_ptr<llvm::orc::RTDyldObjectLinkingLayer> objLayer;
 
   llvm::orc::ObjectLayer& objectLayer(llvm::orc::LLJIT& jit) {
-    if (!objLayer)
+    if (!objLayer) {
       objLayer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
           jit.getExecutionSession(), [] { return std::make_unique<ObjectMemory>(); });
+      // The run's objects keep their line tables for the error line of a
+      // fault or an exception.
+      objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility&,
+                                       const llvm::object::ObjectFile& obj,
+                                       const llvm::RuntimeDyld::LoadedObjectInfo& info) {
+        runObjects.push_back(RunObject{info.getObjectForDebug(obj), nullptr});
+      });
+    }
     return *objLayer;
   }
 
@@ -527,6 +826,7 @@ class Engine {
       if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine()))
         llvm::consumeError(jit->getExecutionSession().endSession());
     }
+    runObjects.clear();
     objLayer.reset();
     tmFast.reset();
     tmOpt.reset();
@@ -827,7 +1127,8 @@ class Engine {
     for (const auto& init : inits) {
       auto sym = jit->lookup(init.second);
       if (!sym) return sym.takeError();
-      reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))();
+      if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))))
+        throw FaultHere{};
     }
     return llvm::Error::success();
   }
@@ -852,19 +1153,108 @@ class Engine {
         return false;
       }
       return true;
+    } catch (const FaultHere&) {
+      faulted = true;
+      failure = "Error: " + faultText(g_fault) + where(g_fault, top);
+    } catch (const ScriptFaulted&) {
+      // Reported where it happened; the error line is the caller's call.
+      where(g_hostThrow, top);
+      return false;
     } catch (const Cancelled&) {
-      failure = "Error: Break: the run was cancelled";
+      failure = "Error: Break: the run was cancelled" + where(g_hostThrow, top);
     } catch (const StackExhausted&) {
-      failure = "Error: Stack overflow: the script calls itself too deeply";
+      failure = "Error: Stack overflow: the script calls itself too deeply" + where(g_hostThrow, top);
     } catch (const Unregistered& u) {
-      failure = "Error: Function " + u.name + " is not registered in this run";
+      failure = "Error: Function " + u.name + " is not registered in this run" + where(g_hostThrow, top);
     } catch (const std::exception& x) {
-      failure = std::string("Error: Exception thrown by the script: ") + x.what();
+      failure = std::string("Error: Exception thrown by the script: ") + x.what() + thrownWhere(top);
     } catch (...) {
-      failure = "Error: Exception thrown by the script";
+      failure = "Error: Exception thrown by the script" + thrownWhere(top);
     }
     report(failure);
     return false;
+  }
+
+  // " FILE:f LINE:n" of the innermost frame of this run's code among the
+  // addresses (the run's text preferred); the top-level error line is set
+  // from it, or to the run's first line when the text has none.
+  std::string where(const FaultRecord& f, bool top) {
+    std::string file;
+    int line = 0;
+    lineOf(f, file, line);
+    if (top) lastErrorLine = file == "(text)" && line > 0 ? line : 1;
+    if (file.empty()) return std::string();
+    return " FILE:" + file + " LINE:" + std::to_string(line);
+  }
+
+  std::string thrownWhere(bool top) {
+    void* obj = currentExceptionObject();
+    if (obj && obj == g_lastThrow.object) return where(g_lastThrow.where, top);
+    if (top) lastErrorLine = 1;
+    return std::string();
+  }
+
+  // Objects added in this run, kept for their line tables.
+  struct RunObject {
+    llvm::object::OwningBinary<llvm::object::ObjectFile> obj;
+    std::unique_ptr<llvm::DWARFContext> dwarf;
+  };
+  std::vector<RunObject> runObjects;
+
+  // Looks the address up in the line tables of the run's objects (the
+  // compile units' own ranges are not relocated; the tables are).
+  bool lineAt(uint64_t a, std::string& file, int& line) {
+    for (RunObject& o : runObjects) {
+      if (!o.obj.getBinary()) continue;
+      if (!o.dwarf) o.dwarf = llvm::DWARFContext::create(*o.obj.getBinary());
+      for (const auto& cu : o.dwarf->compile_units()) {
+        const llvm::DWARFDebugLine::LineTable* lt = o.dwarf->getLineTableForUnit(cu.get());
+        if (!lt || lt->Rows.empty()) continue;
+        // The rows carry their section; search the sequences by address.
+        uint32_t row = lt->UnknownRowIndex;
+        for (const llvm::DWARFDebugLine::Sequence& q : lt->Sequences) {
+          if (a < q.LowPC || a >= q.HighPC) continue;
+          for (uint32_t i = q.FirstRowIndex; i < q.LastRowIndex && i < lt->Rows.size(); ++i) {
+            if (lt->Rows[i].Address.Address > a) break;
+            row = i;
+          }
+          break;
+        }
+        if (row == lt->UnknownRowIndex) continue;
+        const llvm::DWARFDebugLine::Row& r = lt->Rows[row];
+        std::string name;
+        if (r.Line == 0 ||
+            !lt->getFileNameByIndex(r.File, "", llvm::DILineInfoSpecifier::FileLineInfoKind::RawValue,
+                                    name))
+          continue;
+        file = name;
+        line = (int)r.Line;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void lineOf(const FaultRecord& f, std::string& file, int& line) {
+    std::string anyFile;
+    int anyLine = 0;
+    for (int k = 0; k < f.count; ++k) {
+      // Return addresses: the call is the instruction before.
+      std::string name;
+      int n = 0;
+      if (!lineAt((uint64_t)f.addrs[k] - 1, name, n)) continue;
+      if (name == "(text)") {
+        file = name;
+        line = n;
+        return;
+      }
+      if (anyFile.empty()) {
+        anyFile = name;
+        anyLine = n;
+      }
+    }
+    file = anyFile;
+    line = anyLine;
   }
 
   // After a JIT link failure the next input retries the failed initialisers
@@ -935,18 +1325,27 @@ class Engine {
   }
 
   static void hostStackExhausted() {
-    if (std::uncaught_exceptions() == 0) throw StackExhausted{};
+    if (std::uncaught_exceptions() == 0) throwFromHost(StackExhausted{});
+  }
+
+  // Throws a host exception through script code, noting where it left it.
+  template <class E>
+  [[noreturn]] static void throwFromHost(E e) {
+    g_hostThrow.count = 0;
+    _Unwind_Backtrace(collectFrame, &g_hostThrow);
+    throw e;
   }
 
   static long hostCall(int slot, int n, HostArg* a, double* dret) {
     Engine& e = engine();
     bool unwinding = std::uncaught_exceptions() != 0;
     *dret = 0;
-    if (e.cancel && !unwinding) throw Cancelled{};
+    if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
+    if (e.cancel && !unwinding) throwFromHost(Cancelled{});
     if (slot < 0 || slot >= (int)e.slots.size()) return 0;
     Slot& s = e.slots[slot];
     if (!s.active || !s.fn) {
-      if (!unwinding) throw Unregistered{s.name};
+      if (!unwinding) throwFromHost(Unregistered{s.name});
       return 0;
     }
     G__param p;
@@ -964,8 +1363,19 @@ class Engine {
     res.tagnum = -1;
     res.typenum = -1;
     std::string name = s.name;  // the host may register again meanwhile
-    int rc = s.fn(&res, name.c_str(), &p, s.hash);
-    if (e.cancel && !unwinding) throw Cancelled{};
+    // The host's own code: its faults are the host's.
+    const sig_atomic_t wasInScript = g_inScript;
+    g_inScript = 0;
+    int rc;
+    try {
+      rc = s.fn(&res, name.c_str(), &p, s.hash);
+    } catch (...) {
+      g_inScript = wasInScript;
+      throw;
+    }
+    g_inScript = wasInScript;
+    if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
+    if (e.cancel && !unwinding) throwFromHost(Cancelled{});
     if (res.type == 0) {
       *dret = rc;
       return rc;
@@ -979,7 +1389,7 @@ class Engine {
   G__value exec(const char* text) {
     G__value null{};
     null.tagnum = null.typenum = -1;
-    if (!text || !ensure()) return null;
+    if (!text || !ensure() || faulted) return null;
     bool top = frames.empty();
     if (top) {
       lastErrorLine = 0;
@@ -1035,7 +1445,7 @@ class Engine {
   }
 
   int loadfile(const char* filename) {
-    if (!filename || !ensure()) return G__LOADFILE_FAILURE;
+    if (!filename || !ensure() || faulted) return G__LOADFILE_FAILURE;
     std::string path = absolute(filename);
     bool top = frames.empty();
     if (top) lastErrorLine = 0;
@@ -1333,7 +1743,7 @@ class Engine {
     setStackLimit();
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
     try {
-      prelude.reset();
+      if (!guardedCall(prelude.reset)) throw FaultHere{};
     } catch (...) {
       report("Error: the prelude's globals could not be set up again");
       dirty = true;
@@ -1349,6 +1759,10 @@ class Engine {
     for (Slot& s : slots) s.active = false;
     lastErrorLine = 0;
     cancel = false;
+    runObjects.clear();
+    // After a fault the interpreter's state cannot be trusted.
+    if (faulted) dirty = true;
+    faulted = false;
     if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild();
   }
 

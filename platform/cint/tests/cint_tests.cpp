@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -559,4 +560,122 @@ TEST_F(Cint, PreludeGlobalsCanBeSetInPlace) {
   ASSERT_NE(nullptr, calls);
   *calls = 7;
   EXPECT_EQ(7, Int("g_nCalls"));
+}
+
+namespace {
+
+int HostCrash(G__value* r, const char*, G__param*, int) {
+  volatile int* p = nullptr;
+  *p = 1;  // the host's own fault
+  G__setnull(r);
+  return 1;
+}
+
+void HostSegvHandler(int) {}
+
+}  // namespace
+
+// Faults in script code end the run with a CINT-form error on the script's
+// line; the interpreter is rebuilt before the next run and the host lives on.
+TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
+  struct sigaction mine {};
+  mine.sa_handler = HostSegvHandler;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(0, sigaction(SIGSEGV, &mine, &before));
+
+  struct Case {
+    const char* code;  // after the marker; its first line is LINE:1
+    const char* error;
+    int line;
+  } cases[] = {
+      {"int a = 1;\nint* p = 0;\n*p = 3;", "Error: segmentation violation", 3},
+      {"char* b = (char*)malloc(64 << 20);\nfree(b);\nb[4096] = 1;", "Error: segmentation violation", 3},
+      {"int z = 0;\nint q = 7 / z;", "Error: division by zero", 2},
+      {"int zero = 0;\nvoid Inner(int d) { printf(\"%d\", 5 % d); }\nInner(zero);", "Error: division by zero", 2},
+      {"exit(3);", "script called exit(3)", 1},
+      {"#include <unistd.h>\n_exit(4);", "script called _exit(4)", 2},
+      {"quick_exit(5);", "script called quick_exit(5)", 1},
+      {"abort();", "script called abort()", 1},
+      {"#include <exception>\nstd::terminate();", "script called std::terminate()", 2},
+      {"__builtin_trap();", "Error: illegal instruction", 1},
+      {"const char* none = 0;\nsize_t n = strlen(none);", "Error: segmentation violation", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const int interpreters = G__cint_interpretercount();
+    g_msgs.clear();
+    g_out.clear();
+    G__value v = G__exec_text((std::string("#line 0\n") + c.code + "\njoutputscript(\"after\");").c_str());
+    EXPECT_EQ(0, G__int(v));
+    const std::string m = Messages();
+    EXPECT_NE(std::string::npos, m.find(c.error)) << m;
+    EXPECT_EQ(0u, m.rfind("Error:", 0)) << m;
+    EXPECT_NE(std::string::npos, m.find("LINE:" + std::to_string(c.line))) << m;
+    EXPECT_EQ(c.line, G__lasterror_linenum());
+    EXPECT_TRUE(g_out.empty());
+    // Nothing more runs on the faulted interpreter in this run.
+    EXPECT_EQ(0, G__int(G__exec_text("1 + 1")));
+
+    G__scratch_all();
+    EXPECT_EQ(interpreters + 1, G__cint_interpretercount());
+    g_msgs.clear();
+    ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    EXPECT_EQ(1, Int("joutputscript(\"good\")"));
+    ASSERT_EQ(1u, g_out.size());
+    EXPECT_EQ("good", g_out[0]);
+  }
+
+  // The host's own handler is back after every run.
+  struct sigaction now {};
+  ASSERT_EQ(0, sigaction(SIGSEGV, nullptr, &now));
+  EXPECT_EQ(reinterpret_cast<void*>(&HostSegvHandler), reinterpret_cast<void*>(now.sa_handler));
+  sigaction(SIGSEGV, &before, nullptr);
+}
+
+TEST_F(Cint, ThrowAndStackOverflowReportTheirLines) {
+  struct Case {
+    const char* code;
+    const char* error;
+    int line;
+  } cases[] = {
+      {"throw 5;", "Error: Exception thrown by the script", 1},
+      {"int a = 2;\n\nif (a > 1) throw std::runtime_error(\"too big\");",
+       "Error: Exception thrown by the script: too big", 3},
+      {"void Thrower() {\n  throw 1;\n}\nThrower();", "Error: Exception thrown by the script", 2},
+      {"int R(int n) { return R(n + 1) + 1; }\nR(0);", "Stack overflow", 1},
+      {"int x = 1;\nJBreak();\nx = 2;", "Error: Break", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_msgs.clear();
+    std::string text = std::string("#include <stdexcept>\n#line 0\n") + c.code;
+    EXPECT_EQ(0, G__int(G__exec_text(text.c_str())));
+    const std::string m = Messages();
+    EXPECT_NE(std::string::npos, m.find(c.error)) << m;
+    EXPECT_NE(std::string::npos, m.find("LINE:" + std::to_string(c.line))) << m;
+    EXPECT_EQ(c.line, G__lasterror_linenum());
+    EXPECT_EQ(4, Int("2 + 2"));
+  }
+  // A script that catches its own exception runs on.
+  EXPECT_EQ(7, Int("int caught = 0; try { throw 3; } catch (int v) { caught = v + 4; } caught"));
+}
+
+TEST_F(Cint, AFaultInScriptCalledFromABuiltinEndsTheCaller) {
+  g_msgs.clear();
+  g_ticks = 0;
+  EXPECT_EQ(0, G__int(G__exec_text(
+                   "#line 0\nJTick(1);\njcall(\"\", 1, \"#line 0\\nint* q = 0;\\n*q = 1;\");\nJTick(2);")));
+  EXPECT_EQ(1, g_ticks);
+  const std::string m = Messages();
+  EXPECT_NE(std::string::npos, m.find("Error: segmentation violation")) << m;
+  EXPECT_NE(std::string::npos, m.find("LINE:2")) << m;
+  // The error line of the run is the call in the caller's text.
+  EXPECT_EQ(2, G__lasterror_linenum());
+}
+
+TEST_F(Cint, AFaultInTheHostsOwnCodeIsTheHosts) {
+  ASSERT_EQ(0, Register("HostCrash", HostCrash, 0, ""));
+  EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
 }
