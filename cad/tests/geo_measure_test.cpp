@@ -499,3 +499,29 @@ TEST(GeoPlane, EquationAndHeight) {
     expectPt(p, r.at.x, r.at.y, r.z, 1e-12);
   }
 }
+
+TEST(GeoGuards, DivisionsWithoutADivisorStayFinite) {
+  const P ends[][2] = {{{0, 0, 0}, {4, 2, 1}}, {{-3, 7, 2}, {-3, 7, 2}}, {{1e6, -1e6, 0}, {1e6 + 1, -1e6, 5}}};
+  for (const auto& e : ends) {
+    for (int m : {-5, -1, 0, 1, 7}) EXPECT_TRUE(finite(CAcGeo3D::GetLinePartPoint(e[0], e[1], m, -m)));
+    P c;
+    double r, s, t;
+    for (double bulge : {0.0, -0.0, 1e-300, -1e-300}) {
+      CAcGeo3D::PolyToArc(e[0], e[1], bulge, c, r, s, t);
+      EXPECT_TRUE(finite(c) && std::isfinite(r) && std::isfinite(s) && std::isfinite(t)) << bulge;
+    }
+    // one arm of no length at either side
+    EXPECT_TRUE(std::isfinite(CAcGeo3D::GetAngleFromPt3(e[0], e[0], e[1])));
+    EXPECT_TRUE(std::isfinite(CAcGeo3D::GetAngleFromPt3(e[1], e[0], e[0])));
+  }
+  for (double radius : {0.0, 0.5, 1.0, 1000.0, 1e6})
+    for (double start : {0.0, 1.0, 3.5, 6.0})
+      for (double sweep : {0.0, 2 * kPi})
+        for (double entry : {0.0, -1.0}) {
+          P p1, p2;
+          double bulge = entry;
+          CAcGeo3D::ArcToPoly(P(5, -5, 1), radius, start, start + sweep, p1, p2, bulge);
+          EXPECT_TRUE(finite(p1) && finite(p2));
+          EXPECT_EQ(0, bulge) << radius << " " << start << " " << sweep;
+        }
+}

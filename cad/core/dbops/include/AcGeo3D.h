@@ -136,8 +136,8 @@ public:
   static int ArcToPoly(AcGePoint3d centre, double radius, double start, double end, AcGePoint3d& p1,
                        AcGePoint3d& p2, double& bulge);
   // The arc of a polyline segment, counter-clockwise from start to end. A
-  // straight segment (bulge 0) has no arc: the centre is its midpoint and
-  // radius, start and end are 0. Always 1.
+  // straight segment (bulge 0, or one too flat for a finite radius) has no
+  // arc: the centre is its midpoint and radius, start and end are 0. Always 1.
   static int PolyToArc(AcGePoint3d p1, AcGePoint3d p2, double bulge, AcGePoint3d& centre, double& radius,
                        double& start, double& end);
 

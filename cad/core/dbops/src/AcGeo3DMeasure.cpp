@@ -285,15 +285,17 @@ int CAcGeo3D::ArcToPoly(AcGePoint3d centre, double radius, double start, double 
 int CAcGeo3D::PolyToArc(AcGePoint3d p1, AcGePoint3d p2, double bulge, AcGePoint3d& centre, double& radius,
                         double& start, double& end) {
   double half = 2 * atan(bulge), h = GetLength(p1, p2, 1) / 2;
-  double shift = h / tan(half);
-  centre = GetLineMidPoint(p1, p2);
-  // a straight segment has no centre at a finite distance
-  if (!std::isfinite(shift)) {
+  AcGePoint3d mid = GetLineMidPoint(p1, p2);
+  centre = mid;
+  MovePtTo(centre, h / tan(half), GetAngle(p1, p2, 1) + kPi / 2);
+  radius = GetLength(p1, centre, 1);
+  // a straight segment (or one too flat to measure) has no centre at a
+  // finite distance
+  if (!std::isfinite(radius) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) {
+    centre = mid;
     radius = start = end = 0;
     return 1;
   }
-  MovePtTo(centre, shift, GetAngle(p1, p2, 1) + kPi / 2);
-  radius = GetLength(p1, centre, 1);
   if (bulge > 0) {
     start = GetAngle(centre, p1, 1);
     end = GetAngle(centre, p2, 1);
