@@ -117,9 +117,9 @@ TEST_F(TitlesTest, HostileFilesArePassedOver) {
 
   CTableTitleParam title;
   title.sTitleName = L"mine";
-  EXPECT_EQ(0, CAcDlgVar::ReadTitleFile(title, STDGlobeInfo()->GetLTablePath() + L"cut.mkt"));
-  EXPECT_EQ(0, CAcDlgVar::ReadTitleFile(title, STDGlobeInfo()->GetLTablePath() + L"table.mkt"));
-  EXPECT_EQ(0, CAcDlgVar::ReadTitleFile(title, STDGlobeInfo()->GetLTablePath() + L"absent.mkt"));
+  EXPECT_EQ(0, title.ReadFile(STDGlobeInfo()->GetLTablePath() + L"cut.mkt"));
+  EXPECT_EQ(0, title.ReadFile(STDGlobeInfo()->GetLTablePath() + L"table.mkt"));
+  EXPECT_EQ(0, title.ReadFile(STDGlobeInfo()->GetLTablePath() + L"absent.mkt"));
   EXPECT_EQ(L"mine", title.sTitleName);
 }
 
@@ -127,7 +127,8 @@ TEST_F(TitlesTest, OldVersionReadsNoBody) {
   WriteTemplate("old.mkt", L"Old", L"K", 'Q', 9);
   CTableTitleParam title;
   title.sTitleName = L"mine";
-  EXPECT_EQ(1, CAcDlgVar::ReadTitleFile(title, STDGlobeInfo()->GetLTablePath() + L"old.mkt"));
+  // An old version holds no template: refused, the template untouched.
+  EXPECT_EQ(0, title.ReadFile(STDGlobeInfo()->GetLTablePath() + L"old.mkt"));
   EXPECT_EQ(L"mine", title.sTitleName);
 }
 

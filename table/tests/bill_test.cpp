@@ -25,23 +25,6 @@ BillRecord Record(std::initializer_list<std::pair<const wchar_t*, const wchar_t*
   return r;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zk-bill-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  CString File(const char* name) const { return CString((path_ + "/" + name).c_str()); }
-  std::string Read(const char* name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-};
-
 }  // namespace
 
 TEST(Bill, SetValueSplitsIntoNameValueInfo) {

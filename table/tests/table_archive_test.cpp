@@ -8,19 +8,6 @@
 
 namespace {
 
-// The empty tail of a default table: heights, widths, both run lists, bytes.
-Fixture& EmptyTail(Fixture& f) { return f.i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0); }
-
-Bytes DefaultFontForm() { return Form(JFont()); }
-Bytes DefaultBillForm() { return Fixture().i(0).s(L"").i(0).b; }
-
-// The default CellParam form, version 1.
-Fixture& DefaultParam(Fixture& f) {
-  f.i(1).s(L"").i(-1).i(-1).i(0).i(0).i(0).i(0).raw(DefaultFontForm());
-  for (int k = 0; k < 7; k++) f.i(0).i(1).i(0).d(0.0).i(0);
-  return f.raw(DefaultBillForm());
-}
-
 // A 3 x 3 table with merges, pictures, formulas, bills and bytes.
 CTableParam RichTable() {
   CTableParam t;

@@ -2,8 +2,15 @@
 // Archive helpers of the table tests: store an object into bytes, load it
 // from bytes, and build byte fixtures by hand.
 #include <afx.h>
+#include <stdlib.h>
+
+#include <JDatabase.h>
+#include <JStyle.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,3 +93,57 @@ template <class T>
 Bytes Form(T value) {
   return StoreBytes(value);
 }
+
+// The empty tail of a default table: heights, widths, both run lists, bytes.
+inline Fixture& EmptyTail(Fixture& f) { return f.i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0); }
+
+inline Bytes DefaultFontForm() { return Form(JFont()); }
+inline Bytes DefaultBillForm() { return Fixture().i(0).s(L"").i(0).b; }
+
+// The default CellParam form, version 1.
+inline Fixture& DefaultParam(Fixture& f) {
+  f.i(1).s(L"").i(-1).i(-1).i(0).i(0).i(0).i(0).raw(DefaultFontForm());
+  for (int k = 0; k < 7; k++) f.i(0).i(1).i(0).d(0.0).i(0);
+  return f.raw(DefaultBillForm());
+}
+
+// A cell of version 1 with a text, a height and otherwise default fields;
+// the image settings as given.
+inline Fixture& CellForm(Fixture& f, const wchar_t* text, double height, const ImageSetup& setup) {
+  f.i(1).s(text).d(height).i(0).d(setup.m_dScale);
+  DefaultParam(f);
+  f.i(0);
+  return f.raw(Form(setup));
+}
+
+// A private folder of one test, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zk-table-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  CString Folder() const { return CString((path_ + "/").c_str()); }
+  CString File(const char* name) const { return CString((path_ + "/" + name).c_str()); }
+  std::string Read(const char* name) const {
+    std::ifstream in(path_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const char* name, const std::string& bytes) const {
+    std::ofstream out(path_ + "/" + name, std::ios::binary);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+  }
+  void Write(const char* name, const Bytes& bytes) const { Write(name, std::string(bytes.begin(), bytes.end())); }
+  size_t Count() const {
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(path_); it != std::filesystem::directory_iterator(); ++it) n++;
+    return n;
+  }
+
+ private:
+  std::string path_;
+};

@@ -22,8 +22,4 @@ class CORVASET_API CAcDlgVar : public CJSysVar {
   static int GetTitleName(CStringArray& names, CString kind);
   // The first template named name, and its file; 0 when none (or no name).
   static int GetTitleParam(CTableTitleParam& title, CString& path, CString other, CString name);
-
-  // Reads one ".mkt" file; 0 when it cannot be opened, is not a header
-  // template or is damaged.
-  static int ReadTitleFile(CTableTitleParam& title, const CString& path);
 };

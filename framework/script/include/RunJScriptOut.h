@@ -13,7 +13,25 @@
 class CProgressCtrl;
 class CStatusBar;
 
-typedef JArray<CTableTitleParam> CJTableArray;
+// A list of header templates. Copies of templates travel without their
+// three string lists, so a list file stores them empty.
+class CORVASET_API CJTableArray : public JArray<CTableTitleParam> {
+ public:
+  CJTableArray() {}
+  CJTableArray(const CJTableArray& other) : JArray<CTableTitleParam>(other) {}
+  CJTableArray& operator=(const CJTableArray& other) {
+    JArray<CTableTitleParam>::operator=(other);
+    return *this;
+  }
+  virtual ~CJTableArray() {}
+
+  // Reads a header-template list file, or a table file or a header
+  // template as a list of one. 1 read; 0, the list unchanged, on every
+  // failure (a file error is reported to the user).
+  int ReadFile(const wchar_t* path);
+  // The header-template list file; 1 saved, 0 failed (old file kept).
+  int SaveFile(const wchar_t* path);
+};
 
 class CORVASET_API CRunJScriptOut : public JScript {
  public:

@@ -175,6 +175,13 @@ class GORSEL_API UnionArray : public CArray<sUnion, const sUnion&> {
   // back and runs left covering one cell go (DelSt2Ed).
   void DelPlace(int n);
   void DelSt2Ed(int n);
+  // Follow rows or columns moved by n: every place (AddPlace), every start
+  // and end (AddSt2Ed). Nothing is checked.
+  void AddPlace(int n);
+  void AddSt2Ed(int n);
+  // The runs placed on p1..p2, their starts and ends taken relative to s1
+  // and clipped to s1..s2; runs left covering one cell are dropped.
+  UnionArray Sub(int p1, int p2, int s1, int s2) const;
   int ESerialize(CArchive& ar);  // int 0; int count; each run
 };
 
@@ -234,6 +241,34 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
 
   // A cell as normalising creates it: text height 2.5, centred.
   static sCellText FillerCell();
+
+  // --- files -----------------------------------------------------------------
+  // The ".mkf" table file. LoadFile answers 1 after reading a whole table;
+  // 0 (table unchanged) for another kind of file, an old version, a
+  // damaged body or a file error (reported to the user).
+  int LoadFile(const wchar_t* path);
+  // 1 saved; 0 failed, the old file left as it was.
+  int SaveFile(const wchar_t* path);
+  // Delimited text: one line per row, the cell texts joined by separator,
+  // no quoting (a text holding the separator splits when read back).
+  // LoadTxtFile replaces the table (1; an unreadable file gives an empty
+  // table); SaveTxtFile answers 1 written, 0 failed.
+  int LoadTxtFile(const wchar_t* path, const wchar_t* separator);
+  int SaveTxtFile(const wchar_t* path, const wchar_t* separator);
+
+  // --- cutting and joining -----------------------------------------------------
+  // The block first..last of source into target (1); 0 and target
+  // unchanged when the block is not inside source. Works on a normalised
+  // copy of source.
+  static int GeSubTable(CTableParam& target, const CTableParam& source, CCellID first, CCellID last);
+  // Joins second below first (mode 0) or to its right (mode 1); any other
+  // mode does nothing. Always 1. Shifts second's runs in place.
+  static int AddTable(CTableParam& first, CTableParam& second, int mode);
+  // One piece of source starting at row (byColumns 0) or column (1) start:
+  // the header rows or columns first, then what fits into length (at least
+  // one). Answers where the next piece starts, 0 when this one reaches the
+  // end or byColumns is neither 0 nor 1 (target then reset).
+  static int SpliteTable(CTableParam& target, const CTableParam& source, double length, int byColumns, int start);
 
  protected:
   // Normalises a table just read; 0 when its counts are not a sane table.

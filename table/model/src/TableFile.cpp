@@ -1,0 +1,118 @@
+// Signatures, the atomic save and the guarded reader of the table files.
+#include "TableFile.h"
+
+#include <afxfile.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const BYTE kSigns[4][6] = {
+    {0x50, 0x18, 0x18, 0x18, 0x18, 0x18},  // table ".mkf"
+    {0x51, 0x18, 0x18, 0x18, 0x18, 0x19},  // header template ".mkt"
+    {0x58, 0x18, 0x18, 0x18, 0x18, 0x18},  // header template list
+    {0x51, 0x18, 0x18, 0x19, 0x19, 0x19},  // table-part list
+};
+
+void ReportSaveFailure(const wchar_t* path) {
+  const LONG os = (LONG)GetLastError();
+  CFileException e(CFileException::OsErrorToException(os), os, path);
+  e.ReportError();
+}
+
+}  // namespace
+
+void CTableFile::GetSignature(int kind, BYTE sign[SIGN_SIZE]) {
+  std::memset(sign, 0, SIGN_SIZE);
+  if (kind < KIND_TABLE || kind > KIND_PART_LIST) return;
+  std::memcpy(sign, kSigns[kind], 6);
+}
+
+BYTE CTableFile::GetFirstByte(int kind) {
+  if (kind < KIND_TABLE || kind > KIND_PART_LIST) return 0;
+  return kSigns[kind][0];
+}
+
+int CTableFile::SaveBytes(const wchar_t* path, const BYTE* data, size_t size) {
+  CString target(path);
+  if (target.IsEmpty()) return 0;
+  CString temp;
+  temp.Format(L"%s.~%u.tmp", (LPCWSTR)target, (unsigned)GetCurrentProcessId());
+  HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  const BOOL ok = size == 0 || (WriteFile(h, data, (DWORD)size, &written, NULL) && written == size);
+  CloseHandle(h);
+  if (!ok || !MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temp);
+    return 0;
+  }
+  return 1;
+}
+
+int CTableFile::Save(const wchar_t* path, int kind, const std::function<int(CArchive&)>& body) {
+  CMemFile mem;
+  int ok = 0;
+  try {
+    CArchive ar(&mem, CArchive::store);
+    BYTE sign[SIGN_SIZE];
+    GetSignature(kind, sign);
+    for (int i = 0; i < SIGN_SIZE; i++) ar << sign[i];
+    ar << (int)FILE_VERSION;
+    ok = body(ar);
+    ar.Close();
+  } catch (CException* e) {
+    e->Delete();
+    ok = 0;
+  } catch (std::bad_alloc&) {
+    ok = 0;
+  }
+  if (!ok) return 0;
+  const size_t size = (size_t)mem.GetLength();
+  BYTE* data = mem.Detach();
+  const int saved = SaveBytes(path, data, size);
+  free(data);
+  if (!saved) ReportSaveFailure(path);
+  return saved;
+}
+
+int CTableFile::Read(const wchar_t* path, const char* firsts,
+                     const std::function<int(BYTE first, CArchive&)>& body) {
+  CFile file;
+  CFileException error;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    error.ReportError();
+    return 0;
+  }
+  int ok = 0;
+  try {
+    CArchive ar(&file, CArchive::load);
+    BYTE sign[SIGN_SIZE];
+    ar.EnsureRead(sign, SIGN_SIZE);
+    if (sign[0] != 0 && std::strchr(firsts, (char)sign[0])) {
+      int version = 0;
+      ar >> version;
+      if (version >= FILE_VERSION) ok = body(sign[0], ar) ? 1 : 0;
+    }
+    ar.Close();
+  } catch (CFileException* e) {
+    e->ReportError();
+    e->Delete();
+    ok = 0;
+  } catch (CException* e) {
+    // End of a truncated file or a malformed record.
+    e->Delete();
+    ok = 0;
+  } catch (std::bad_alloc&) {
+    ok = 0;
+  }
+  try {
+    file.Close();
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return ok;
+}

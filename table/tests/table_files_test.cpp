@@ -1,0 +1,480 @@
+// Table files, header templates, table parts and the delimited text form:
+// hand-made byte fixtures, round trips, hostile files and folder lookups.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <zkwin.h>
+
+#include <functional>
+
+#include "TableFile.h"
+#include "TableParam.h"
+#include "TablePartParam.h"
+#include "TableTitleParam.h"
+#include "test_util.h"
+
+namespace {
+
+Fixture& Sign(Fixture& f, unsigned char b0, unsigned char b3, unsigned char b5) {
+  f.byte(b0).byte(0x18).byte(0x18).byte(b3).byte(b3 == 0x19 ? 0x19 : 0x18).byte(b5);
+  for (int k = 6; k < 40; k++) f.byte(0);
+  return f.i(10);
+}
+Fixture& TableSign(Fixture& f) { return Sign(f, 'P', 0x18, 0x18); }
+Fixture& TitleSign(Fixture& f) { return Sign(f, 'Q', 0x18, 0x19); }
+Fixture& PartListSign(Fixture& f) { return Sign(f, 'Q', 0x19, 0x19); }
+
+// The archive of a table with no rows and a name.
+Fixture& EmptyTable(Fixture& f, const wchar_t* name = L"") {
+  f.i(1).i(0).i(0).i(0).s(name).i(0).raw(Form(JPoint3d())).raw(Form(JRect()));
+  return EmptyTail(f);
+}
+
+// A 2 x 2 table: texts a b / c d, heights 10 12, widths 30 40, a vertical
+// run over the first column.
+Fixture& TwoByTwo(Fixture& f) {
+  const ImageSetup setup;
+  f.i(1).i(2);
+  const wchar_t* texts[2][2] = {{L"a", L"b"}, {L"c", L"表"}};
+  for (int r = 0; r < 2; r++) {
+    f.i(0).i(2);
+    for (int c = 0; c < 2; c++) CellForm(f, texts[r][c], 2.5, setup);
+  }
+  f.i(2).i(2).s(L"明细").i(0).raw(Form(JPoint3d())).raw(Form(JRect()));
+  f.i(0).i(2).d(10).d(12);
+  f.i(0).i(2).d(30).d(40);
+  f.i(0).i(0);
+  f.i(0).i(1).i(0).i(0).i(0).i(1);
+  return f.i(0);
+}
+
+Bytes MkfFixture() {
+  Fixture f;
+  return TwoByTwo(TableSign(f)).b;
+}
+
+Bytes MktFixture() {
+  Fixture f;
+  TitleSign(f);
+  EmptyTable(f, L"T");
+  f.i(0).s(L"螺栓表").s(L"2.1").s(L"标准件").i(2);
+  f.i(1).s(L"甲");
+  f.i(0);
+  f.i(2).s(L"x").s(L"y");
+  return f.b;
+}
+
+Bytes PartListFixture() {
+  Fixture f;
+  PartListSign(f);
+  f.i(0).i(2);
+  TwoByTwo(f);
+  f.i(0).i(3).i(4).i(1).s(L"撤销").d(1.5).d(-2).i(7).i(8);
+  EmptyTable(f);
+  f.i(0).i(-1).i(-1).i(0).s(L"").d(0).d(0).i(1).i(0);
+  return f.b;
+}
+
+Bytes ReadBytes(const TempDir& dir, const char* name) {
+  const std::string s = dir.Read(name);
+  return Bytes(s.begin(), s.end());
+}
+
+}  // namespace
+
+TEST(TableFiles, SignaturesOfTheFourKinds) {
+  const unsigned char expect[4][6] = {{0x50, 0x18, 0x18, 0x18, 0x18, 0x18},
+                                      {0x51, 0x18, 0x18, 0x18, 0x18, 0x19},
+                                      {0x58, 0x18, 0x18, 0x18, 0x18, 0x18},
+                                      {0x51, 0x18, 0x18, 0x19, 0x19, 0x19}};
+  for (int kind = 0; kind < 4; kind++) {
+    BYTE sign[40];
+    CTableFile::GetSignature(kind, sign);
+    for (int k = 0; k < 40; k++) EXPECT_EQ(k < 6 ? expect[kind][k] : 0, sign[k]) << kind << " " << k;
+  }
+}
+
+TEST(TableFiles, TwoByTwoTableFileReadsAndWritesBack) {
+  TempDir dir;
+  dir.Write("t.mkf", MkfFixture());
+  CTableParam t;
+  ASSERT_EQ(1, t.LoadFile(dir.File("t.mkf")));
+  EXPECT_EQ(2, t.nRow);
+  EXPECT_EQ(2, t.nCol);
+  EXPECT_EQ(L"明细", t.sName);
+  EXPECT_EQ(L"表", t[1][1].sText);
+  EXPECT_DOUBLE_EQ(12, t.arRowHeight[1]);
+  EXPECT_DOUBLE_EQ(40, t.arColWidth[1]);
+  ASSERT_EQ(1, t.arVerUnion.GetSize());
+  EXPECT_EQ(1, t.arVerUnion[0].nEnd);
+  ASSERT_EQ(1, t.SaveFile(dir.File("back.mkf")));
+  EXPECT_EQ(MkfFixture(), ReadBytes(dir, "back.mkf"));
+}
+
+TEST(TableFiles, HeaderTemplateFileReadsAndWritesBack) {
+  TempDir dir;
+  dir.Write("h.mkt", MktFixture());
+  CTableTitleParam tpl;
+  ASSERT_EQ(1, tpl.ReadFile(dir.File("h.mkt")));
+  EXPECT_EQ(L"T", tpl.sName);
+  EXPECT_EQ(L"螺栓表", tpl.sTitleName);
+  EXPECT_EQ(L"2.1", tpl.sVersion);
+  EXPECT_EQ(L"标准件", tpl.sTitleType);
+  EXPECT_EQ(2, tpl.nTableKind);
+  ASSERT_EQ(1, tpl.saList1.GetSize());
+  EXPECT_EQ(0, tpl.saList2.GetSize());
+  ASSERT_EQ(2, tpl.saList3.GetSize());
+  EXPECT_EQ(L"y", tpl.saList3[1]);
+  ASSERT_EQ(1, tpl.SaveFile(dir.File("back.mkt")));
+  EXPECT_EQ(MktFixture(), ReadBytes(dir, "back.mkt"));
+
+  // Copies leave the lists behind; the file keeps them.
+  CTableTitleParam copy(tpl);
+  EXPECT_EQ(L"螺栓表", copy.sTitleName);
+  EXPECT_EQ(0, copy.saList3.GetSize());
+}
+
+TEST(TableFiles, PartListFileReadsAndWritesBack) {
+  TempDir dir;
+  dir.Write("p.lst", PartListFixture());
+  TablePartParamArray parts;
+  ASSERT_EQ(1, parts.ReadFile(dir.File("p.lst")));
+  ASSERT_EQ(2, parts.GetSize());
+  EXPECT_EQ(3, parts[0].nRow);
+  EXPECT_EQ(4, parts[0].nCol);
+  EXPECT_EQ(1, parts[0].nWhole);
+  EXPECT_EQ(L"撤销", parts[0].sName);
+  EXPECT_DOUBLE_EQ(1.5, parts[0].dParam1);
+  EXPECT_DOUBLE_EQ(-2, parts[0].dParam2);
+  EXPECT_EQ(7, parts[0].nParam1);
+  EXPECT_EQ(8, parts[0].nParam2);
+  EXPECT_EQ(L"表", parts[0][1][1].sText);
+  EXPECT_EQ(-1, parts[1].nRow);
+  ASSERT_EQ(1, parts.SaveFile(dir.File("back.lst")));
+  EXPECT_EQ(PartListFixture(), ReadBytes(dir, "back.lst"));
+}
+
+namespace {
+
+int ReadTableMarked(const CString& path, bool* unchanged) {
+  CTableParam t;
+  t.nRow = 1;
+  t.nCol = 1;
+  t.ReviseParam();
+  t[0][0].sText = L"mine";
+  t.sName = L"mine";
+  const CTableParam before(t);
+  const int r = t.LoadFile(path);
+  *unchanged = t == before && t.sName == L"mine";
+  return r;
+}
+
+int ReadTitleMarked(const CString& path, bool* unchanged) {
+  CTableTitleParam t;
+  t.sTitleName = L"mine";
+  t.saList1.Add(L"keep");
+  const int r = t.ReadFile(path);
+  *unchanged = t.sTitleName == L"mine" && t.GetSize() == 0 && t.saList1.GetSize() == 1;
+  return r;
+}
+
+int ReadPartsMarked(const CString& path, bool* unchanged) {
+  TablePartParamArray parts;
+  CTablePartParam p;
+  p.sName = L"mine";
+  parts.Add(p);
+  const int r = parts.ReadFile(path);
+  *unchanged = parts.GetSize() == 1 && parts[0].sName == L"mine";
+  return r;
+}
+
+struct HostileCase {
+  const char* what;
+  std::function<Bytes(const Bytes&)> make;
+};
+
+Bytes WithInt(Bytes b, size_t at, int v) {
+  for (int k = 0; k < 4; k++) b[at + k] = (unsigned char)((unsigned)v >> (8 * k));
+  return b;
+}
+
+}  // namespace
+
+TEST(TableFiles, HostileFilesAnswerZeroAndLeaveTheObject) {
+  struct R {
+    const char* name;
+    Bytes good;
+    int (*read)(const CString&, bool*);
+    size_t countAt;  // a stored count to blow up
+  };
+  const R readers[] = {
+      {"table", MkfFixture(), ReadTableMarked, 48},
+      {"title", MktFixture(), ReadTitleMarked, 48},
+      {"parts", PartListFixture(), ReadPartsMarked, 48},
+  };
+  const HostileCase cases[] = {
+      {"wrong byte 0", [](const Bytes& g) { Bytes b(g); b[0] = 'Z'; return b; }},
+      {"version 9", [](const Bytes& g) { return WithInt(g, 40, 9); }},
+      {"empty", [](const Bytes&) { return Bytes(); }},
+  };
+  ZkScriptedAnswers answers;
+  TempDir dir;
+  for (const R& r : readers) {
+    bool unchanged = false;
+    dir.Write("good", r.good);
+    ASSERT_EQ(1, r.read(dir.File("good"), &unchanged)) << r.name;
+    for (const HostileCase& c : cases) {
+      dir.Write("bad", c.make(r.good));
+      EXPECT_EQ(0, r.read(dir.File("bad"), &unchanged)) << r.name << ": " << c.what;
+      EXPECT_TRUE(unchanged) << r.name << ": " << c.what;
+    }
+    // Huge and negative counts.
+    for (int n : {0x7FFFFFFF, -1, 100000}) {
+      dir.Write("bad", WithInt(r.good, r.countAt, n));
+      EXPECT_EQ(0, r.read(dir.File("bad"), &unchanged)) << r.name << " count " << n;
+      EXPECT_TRUE(unchanged) << r.name << " count " << n;
+    }
+    // Cut anywhere.
+    for (size_t len = 0; len < r.good.size(); len++) {
+      dir.Write("bad", Bytes(r.good.begin(), r.good.begin() + (long)len));
+      ASSERT_EQ(0, r.read(dir.File("bad"), &unchanged)) << r.name << " cut at " << len;
+      ASSERT_TRUE(unchanged) << r.name << " cut at " << len;
+    }
+  }
+  // The two 'Q' kinds do not read as each other.
+  bool unchanged = false;
+  dir.Write("h.mkt", MktFixture());
+  dir.Write("p.lst", PartListFixture());
+  EXPECT_EQ(0, ReadPartsMarked(dir.File("h.mkt"), &unchanged));
+  EXPECT_TRUE(unchanged);
+  EXPECT_EQ(0, ReadTitleMarked(dir.File("p.lst"), &unchanged));
+  EXPECT_TRUE(unchanged);
+  // A table file is no template, and the other way round.
+  dir.Write("t.mkf", MkfFixture());
+  EXPECT_EQ(0, ReadTitleMarked(dir.File("t.mkf"), &unchanged));
+  EXPECT_EQ(0, ReadTableMarked(dir.File("h.mkt"), &unchanged));
+  EXPECT_TRUE(unchanged);
+  // None of this is a file error: nobody was asked anything.
+  EXPECT_TRUE(answers.shown().empty());
+}
+
+TEST(TableFiles, MissingFileIsReportedOnceAndAnswersZero) {
+  ZkScriptedAnswers answers;
+  TempDir dir;
+  bool unchanged = false;
+  EXPECT_EQ(0, ReadTableMarked(dir.File("absent.mkf"), &unchanged));
+  EXPECT_TRUE(unchanged);
+  EXPECT_EQ(1u, answers.shown().size());
+  EXPECT_EQ(0, ReadTitleMarked(dir.File("absent.mkt"), &unchanged));
+  EXPECT_EQ(2u, answers.shown().size());
+  // The part list looks for the file first and says nothing.
+  EXPECT_EQ(0, ReadPartsMarked(dir.File("absent.lst"), &unchanged));
+  EXPECT_EQ(0, ReadPartsMarked(L"", &unchanged));
+  EXPECT_EQ(2u, answers.shown().size());
+}
+
+TEST(TableFiles, SaveIntoAMissingFolderFailsAndLeavesNothing) {
+  ZkScriptedAnswers answers;
+  TempDir dir;
+  CTableParam t;
+  EXPECT_EQ(0, t.SaveFile(dir.File("no/such/t.mkf")));
+  CTableTitleParam tpl;
+  EXPECT_EQ(0, tpl.SaveFile(dir.File("no/such/t.mkt")));
+  TablePartParamArray parts;
+  EXPECT_EQ(0, parts.SaveFile(dir.File("no/such/p.lst")));
+  EXPECT_EQ(0u, dir.Count());
+  EXPECT_EQ(3u, answers.shown().size());
+}
+
+TEST(TableFiles, SavingReplacesAnOldFile) {
+  TempDir dir;
+  dir.Write("t.mkf", std::string("old content"));
+  CTableParam t;
+  t.nRow = 1;
+  t.nCol = 3;
+  t.ReviseParam();
+  t[0][2].sText = L"new";
+  ASSERT_EQ(1, t.SaveFile(dir.File("t.mkf")));
+  EXPECT_EQ(1u, dir.Count());
+  CTableParam back;
+  ASSERT_EQ(1, back.LoadFile(dir.File("t.mkf")));
+  EXPECT_TRUE(back == t);
+}
+
+// --- table parts -----------------------------------------------------------------
+
+TEST(TableParts, DefaultsCopiesAndEquality) {
+  CTablePartParam p;
+  EXPECT_EQ(-1, p.nRow);
+  EXPECT_EQ(-1, p.nCol);
+  EXPECT_EQ(0, p.nWhole);
+  EXPECT_EQ(1, p.nParam1);
+  EXPECT_EQ(0, p.nParam2);
+  EXPECT_DOUBLE_EQ(0, p.dParam1);
+
+  p.nRow = 2;
+  p.sName = L"a";
+  p.dParam2 = 4;
+  p.nCol = 1;
+  p.nRow = 2;
+  CTableParam t;
+  t.nRow = 2;
+  t.nCol = 2;
+  t.ReviseParam();
+  t[1][0].sText = L"x";
+  p = t;  // the table only
+  EXPECT_EQ(2, p.nRow);
+  EXPECT_EQ(L"a", p.sName);
+  EXPECT_EQ(L"x", p[1][0].sText);
+
+  CTablePartParam q(p);
+  EXPECT_EQ(L"a", q.sName);
+  EXPECT_DOUBLE_EQ(4, q.dParam2);
+  q.sName = L"b";
+  q.nRow = 9;
+  q.nWhole = 1;
+  EXPECT_TRUE(q == p);  // names and places take no part
+  q[1][0].sText = L"y";
+  EXPECT_TRUE(q != p);
+}
+
+TEST(TableParts, ListLookupsAndEquality) {
+  TablePartParamArray list;
+  CTablePartParam a, b, c;
+  a.sName = L"A";
+  a.nRow = 1;
+  b.sName = L"";
+  c.sName = L"A";
+  c.nRow = 2;
+  list.Add(a);
+  list.Add(b);
+  list.Add(c);
+  CStringArray names;
+  names.Add(L"stale");
+  list.GetAllName(names);
+  ASSERT_EQ(3, names.GetSize());
+  EXPECT_EQ(L"A", names[0]);
+  EXPECT_EQ(L"", names[1]);
+  EXPECT_EQ(L"A", names[2]);
+  EXPECT_EQ(1, list.GetItemByName(L"A").nRow);
+  const CTablePartParam none = list.GetItemByName(L"a");  // case counts
+  EXPECT_EQ(-1, none.nRow);
+  EXPECT_EQ(-1, none.nCol);
+  EXPECT_EQ(0, none.nWhole);
+  EXPECT_EQ(0, none.GetSize());
+
+  TablePartParamArray copy(list);
+  EXPECT_TRUE(copy == list);
+  copy.RemoveAt(2);
+  EXPECT_TRUE(copy != list);
+  copy.Reset();
+  EXPECT_EQ(0, copy.GetSize());
+}
+
+// --- delimited text ----------------------------------------------------------------
+
+TEST(TableText, ThreeLinesAndBack) {
+  TempDir dir;
+  dir.Write("in.txt", std::string("a\tb\r\n\r\nc\t\r\n"));
+  CTableParam t;
+  t.nRow = 5;
+  t.arRowHeight.Add(3);
+  ASSERT_EQ(1, t.LoadTxtFile(dir.File("in.txt"), L"\t"));
+  EXPECT_EQ(3, t.nRow);
+  EXPECT_EQ(2, t.nCol);
+  ASSERT_EQ(3, t.GetSize());
+  EXPECT_EQ(2, t[0].GetSize());
+  EXPECT_EQ(0, t[1].GetSize());
+  ASSERT_EQ(2, t[2].GetSize());
+  EXPECT_EQ(L"c", t[2][0].sText);
+  EXPECT_EQ(L"", t[2][1].sText);
+  EXPECT_EQ(0, t.arRowHeight.GetSize());
+  EXPECT_EQ(0, t.arColWidth.GetSize());
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("out.txt"), L"\t"));
+  EXPECT_EQ(std::string("a\tb\r\n\r\nc\t\r\n"), dir.Read("out.txt"));
+}
+
+TEST(TableText, NoQuotingACellWithTheSeparatorSplits) {
+  TempDir dir;
+  CTableParam t;
+  t.nRow = 1;
+  t.nCol = 2;
+  t.ReviseParam();
+  t[0][0].sText = L"x\ty";
+  t[0][1].sText = L"规格";
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("t.txt"), L"\t"));
+  CTableParam back;
+  ASSERT_EQ(1, back.LoadTxtFile(dir.File("t.txt"), L"\t"));
+  ASSERT_EQ(3, back[0].GetSize());
+  EXPECT_EQ(L"x", back[0][0].sText);
+  EXPECT_EQ(L"y", back[0][1].sText);
+  EXPECT_EQ(L"规格", back[0][2].sText);
+  // A separator of several characters.
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("t2.txt"), L"||"));
+  EXPECT_EQ(1, back.LoadTxtFile(dir.File("t2.txt"), L"||"));
+  EXPECT_EQ(2, back.nCol);
+  EXPECT_EQ(L"x\ty", back[0][0].sText);
+}
+
+TEST(TableText, UnreadableAndUnwritable) {
+  ZkScriptedAnswers answers;
+  TempDir dir;
+  CTableParam t;
+  t.nRow = 2;
+  t.nCol = 2;
+  t.ReviseParam();
+  EXPECT_EQ(0, t.SaveTxtFile(dir.File("no/such/t.txt"), L"\t"));
+  EXPECT_EQ(0u, dir.Count());
+  EXPECT_EQ(1, t.LoadTxtFile(dir.File("absent.txt"), L"\t"));
+  EXPECT_EQ(0, t.nRow);
+  EXPECT_EQ(0, t.GetSize());
+}
+
+// --- header template lookups ----------------------------------------------------------
+
+TEST(TitleLookups, TypesNamesAndParamsOfAFolder) {
+  TempDir dir;
+  struct T {
+    const char* file;
+    const wchar_t* name;
+    const wchar_t* type;
+  } files[] = {{"a.mkt", L"Bolts", L"A"}, {"b.mkt", L"Nuts", L"B"}, {"c.mkt", L"", L"A"}, {"d.mkt", L"Pins", L""}};
+  for (const T& f : files) {
+    CTableTitleParam tpl;
+    tpl.sTitleName = f.name;
+    tpl.sTitleType = f.type;
+    tpl.saList1.Add(f.name);
+    ASSERT_EQ(1, tpl.SaveFile(dir.File(f.file)));
+  }
+  dir.Write("e.mkt", MkfFixture());  // a table file, not a template
+  dir.Write("notes.txt", std::string("x"));
+
+  CStringArray list;
+  list.Add(L"stale");
+  EXPECT_EQ(1, CTableTitleParam::GetTitleType(list, dir.Folder()));
+  ASSERT_EQ(2, list.GetSize());
+  EXPECT_EQ(L"A", list[0]);
+  EXPECT_EQ(L"B", list[1]);
+
+  EXPECT_EQ(1, CTableTitleParam::GetTitleName(list, L"", dir.Folder()));
+  ASSERT_EQ(4, list.GetSize());
+  EXPECT_EQ(L"Bolts", list[0]);
+  EXPECT_EQ(L"Nuts", list[1]);
+  EXPECT_EQ(L"c", list[2]);  // no name: the file's name
+  EXPECT_EQ(L"Pins", list[3]);
+  EXPECT_EQ(1, CTableTitleParam::GetTitleName(list, L"A", dir.Folder()));
+  ASSERT_EQ(2, list.GetSize());
+  EXPECT_EQ(L"c", list[1]);
+
+  CTableTitleParam tpl;
+  CString path = L"kept";
+  EXPECT_EQ(0, CTableTitleParam::GetTitleParam(tpl, path, L"", L"", dir.Folder()));
+  EXPECT_EQ(L"kept", path);
+  EXPECT_EQ(1, CTableTitleParam::GetTitleParam(tpl, path, L"ignored", L"Nuts", dir.Folder()));
+  EXPECT_EQ(dir.File("b.mkt"), path);
+  EXPECT_EQ(L"B", tpl.sTitleType);
+  ASSERT_EQ(1, tpl.saList1.GetSize());  // read from the file
+  EXPECT_EQ(0, CTableTitleParam::GetTitleParam(tpl, path, L"", L"Washers", dir.Folder()));
+  EXPECT_TRUE(path.IsEmpty());
+  EXPECT_EQ(L"Pins", tpl.sTitleName);  // the last file read
+}
