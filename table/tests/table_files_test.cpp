@@ -286,6 +286,30 @@ TEST(TableFiles, SaveIntoAMissingFolderFailsAndLeavesNothing) {
   EXPECT_EQ(3u, answers.shown().size());
 }
 
+TEST(TableFiles, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  ZkScriptedAnswers answers;
+  TempDir dir;
+  CTableParam t;
+  t.nRow = 1;
+  t.nCol = 1;
+  t.ReviseParam();
+  ASSERT_EQ(1, t.SaveFile(dir.File("t.mkf")));
+  const std::string old = dir.Read("t.mkf");
+  t[0][0].sText = L"changed";
+  CTableTitleParam tpl;
+  ASSERT_EQ(1, tpl.SaveFile(dir.File("h.mkt")));
+  const std::string oldTpl = dir.Read("h.mkt");
+  tpl.sTitleName = L"changed";
+  ZkFailNextSaves(2);
+  EXPECT_EQ(0, t.SaveFile(dir.File("t.mkf")));
+  EXPECT_EQ(0, tpl.SaveFile(dir.File("h.mkt")));
+  EXPECT_EQ(old, dir.Read("t.mkf"));
+  EXPECT_EQ(oldTpl, dir.Read("h.mkt"));
+  EXPECT_EQ(2u, dir.Count());
+  EXPECT_EQ(2u, answers.shown().size());
+  ZkFailNextSaves(0);
+}
+
 TEST(TableFiles, SavingReplacesAnOldFile) {
   TempDir dir;
   dir.Write("t.mkf", std::string("old content"));

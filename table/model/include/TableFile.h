@@ -28,7 +28,6 @@ class GORSEL_API CTableFile {
   // short or refused body answers 0 quietly. Nothing escapes.
   static int Read(const wchar_t* path, const char* firsts, const std::function<int(BYTE first, CArchive&)>& body);
 
-  // The whole save in one place: until the platform's atomic save is
-  // there this writes a fresh file beside the target and renames it over.
+  // The platform's atomic save of a whole file; 1 saved.
   static int SaveBytes(const wchar_t* path, const BYTE* data, size_t size);
 };

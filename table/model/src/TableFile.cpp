@@ -3,6 +3,7 @@
 
 #include <afxfile.h>
 #include <windows.h>
+#include <zkwin.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,20 +38,8 @@ BYTE CTableFile::GetFirstByte(int kind) {
 }
 
 int CTableFile::SaveBytes(const wchar_t* path, const BYTE* data, size_t size) {
-  CString target(path);
-  if (target.IsEmpty()) return 0;
-  CString temp;
-  temp.Format(L"%s.~%u.tmp", (LPCWSTR)target, (unsigned)GetCurrentProcessId());
-  HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  DWORD written = 0;
-  const BOOL ok = size == 0 || (WriteFile(h, data, (DWORD)size, &written, NULL) && written == size);
-  CloseHandle(h);
-  if (!ok || !MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temp);
-    return 0;
-  }
-  return 1;
+  if (!path || !*path) return 0;
+  return ZkSaveFile(std::wstring(path), data, size) ? 1 : 0;
 }
 
 int CTableFile::Save(const wchar_t* path, int kind, const std::function<int(CArchive&)>& body) {
