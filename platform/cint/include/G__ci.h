@@ -161,6 +161,11 @@ CINT_API void G__cint_setrebuildbound(long kilobytes);
 // loop and no others (never the prelude), 0 none, 1 or 2 that level for
 // every input.
 CINT_API void G__cint_setoptimize(int mode);
+// Optimisation level the last script input (a text or a file) was compiled
+// at: 0, 1 or 2. With mode -1 it is 2 exactly when the parsed input holds a
+// for, while or do statement or a backward goto (comments and literals
+// never count).
+CINT_API int G__cint_lastoptlevel();
 // Number of interpreters created in this process so far.
 CINT_API int G__cint_interpretercount();
 // Address of a global variable the prelude defines at global scope, so that

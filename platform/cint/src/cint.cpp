@@ -45,6 +45,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zkwin.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -537,6 +539,12 @@ std::string faultText(const FaultRecord& f) {
   }
 }
 
+std::string ansi(const std::string& utf8) {
+  for (char c : utf8)
+    if ((unsigned char)c >= 0x80) return ZkToAnsi(ZkFromUtf8(utf8));
+  return utf8;
+}
+
 class Engine;
 Engine& engine();
 
@@ -586,7 +594,8 @@ class Engine {
 
   void report(const std::string& line) {
     if (quiet) return;
-    std::string l = line;
+    // Clang's words, names and paths are UTF-8; the host reads the code page.
+    std::string l = ansi(line);
     if (l.empty() || l.back() != '\n') l += '\n';
     if (callback) callback(l.c_str());
     else std::fputs(l.c_str(), stderr);
@@ -694,20 +703,41 @@ class Engine {
     mpm.run(m, mam);
   }
 
-  int levelFor(const std::string& code) const {
+  // Loops decide the level, as the parser saw them: a for, while or do
+  // statement, or a goto to a label above it, in this input's own code.
+  class LoopFinder : public clang::RecursiveASTVisitor<LoopFinder> {
+   public:
+    explicit LoopFinder(const clang::SourceManager& sm) : sm_(sm) {}
+    bool found = false;
+    bool VisitForStmt(clang::ForStmt*) { return stop(); }
+    bool VisitCXXForRangeStmt(clang::CXXForRangeStmt*) { return stop(); }
+    bool VisitWhileStmt(clang::WhileStmt*) { return stop(); }
+    bool VisitDoStmt(clang::DoStmt*) { return stop(); }
+    bool VisitGotoStmt(clang::GotoStmt* g) {
+      clang::LabelStmt* l = g->getLabel() ? g->getLabel()->getStmt() : nullptr;
+      if (l && sm_.isBeforeInTranslationUnit(l->getBeginLoc(), g->getGotoLoc())) return stop();
+      return true;
+    }
+
+   private:
+    bool stop() {
+      found = true;
+      return false;
+    }
+    const clang::SourceManager& sm_;
+  };
+
+  int levelFor(clang::PartialTranslationUnit& ptu) {
     if (optMode >= 0) return optMode;
-    static const char* loops[] = {"for", "while"};
-    for (const char* k : loops) {
-      size_t n = std::strlen(k);
-      for (size_t p = code.find(k); p != std::string::npos; p = code.find(k, p + 1)) {
-        bool before = p == 0 || !(std::isalnum((unsigned char)code[p - 1]) || code[p - 1] == '_');
-        bool after = p + n >= code.size() ||
-                     !(std::isalnum((unsigned char)code[p + n]) || code[p + n] == '_');
-        if (before && after) return 2;
-      }
+    if (!ptu.TUPart) return 0;
+    LoopFinder finder(interp->getCompilerInstance()->getSourceManager());
+    for (clang::Decl* d : ptu.TUPart->decls()) {
+      finder.TraverseDecl(d);
+      if (finder.found) return 2;
     }
     return 0;
   }
+  int lastLevel = 0;  // of the last script input compiled
 
   bool create() {
     static std::once_flag once;
@@ -925,7 +955,11 @@ class Engine {
     if (!ptu->TheModule) return true;
     if (!system) runLateInstances(ptu->TheModule.get());
     t.mark("late");
-    prepareModule(*ptu->TheModule, levelFor(code));
+    // Headers emit only what is used; what scripts use of them lands in the
+    // scripts' own modules.
+    int level = system ? 0 : levelFor(*ptu);
+    if (!system) lastLevel = level;
+    prepareModule(*ptu->TheModule, level);
     t.mark("prepared");
     return execute(*ptu, top);
   }
@@ -2034,3 +2068,5 @@ void* G__cint_preludeglobal(const char* name, int type) {
   if (it == e.prelude.globals.end() || it->second.type != type) return nullptr;
   return it->second.addr;
 }
+
+int G__cint_lastoptlevel() { return engine().lastLevel; }

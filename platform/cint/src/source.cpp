@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
+
+#include <windows.h>
+#include <zkwin.h>
 
 namespace cint_src {
 
@@ -13,8 +17,6 @@ namespace {
 
 bool isIdStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$'; }
 bool isId(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'; }
-bool isGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool isGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // At a line start (only blanks before)?
 bool atLineStart(const std::string& s, size_t i) {
@@ -48,98 +50,231 @@ size_t directiveEnd(const std::string& s, size_t i) {
 
 }  // namespace
 
-std::string fixText(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + 16);
-  size_t i = 0, n = s.size();
+namespace {
+
+bool isLead(unsigned char c) { return c >= 0x80 && IsDBCSLeadByteEx(CP_ACP, c); }
+
+// Length of the character at i: 2 for a lead byte with its trail byte.
+size_t charLen(const std::string& s, size_t i) {
+  return isLead((unsigned char)s[i]) && i + 1 < s.size() && s[i + 1] != '\n' ? 2 : 1;
+}
+
+bool allAscii(const std::string& s) {
+  for (char c : s)
+    if ((unsigned char)c >= 0x80) return false;
+  return true;
+}
+
+void octal(std::string& out, unsigned char c) {
+  char b[8];
+  std::snprintf(b, sizeof b, "\\%03o", c);
+  out += b;
+}
+
+// The literal's prefix (L, u, U, u8, each optionally followed by R) ends
+// right before the quote at q; its start, or q when there is none.
+size_t prefixStart(const std::string& s, size_t q) {
+  size_t b = q;
+  while (b > 0 && isId((unsigned char)s[b - 1])) --b;
+  std::string p = s.substr(b, q - b);
+  static const char* known[] = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+  for (const char* k : known)
+    if (p == k) return b;
+  return q;
+}
+
+class Recoder {
+ public:
+  explicit Recoder(std::string& out) : out_(out) {}
+
+  // Plain code and comments: the ANSI code page to UTF-8.
+  void plain(const std::string& s, size_t b, size_t e) { pending_.append(s, b, e - b); }
+
+  void literal(const std::string& text) {
+    flush();
+    out_ += text;
+  }
+
+  void flush() {
+    if (pending_.empty()) return;
+    out_ += allAscii(pending_) ? pending_ : ZkToUtf8(ZkFromAnsi(pending_));
+    pending_.clear();
+  }
+
+ private:
+  std::string& out_;
+  std::string pending_;
+};
+
+// Converts code that is not a preprocessor directive: comments and names to
+// UTF-8; narrow literals keep their bytes, written as octal escapes, so the
+// script's texts stay in the ANSI code page; prefixed (wide or UTF) literals
+// are converted, so their characters are the intended ones.
+void recodeBody(const std::string& s, size_t i, size_t n, Recoder& r) {
+  size_t plainFrom = i;
   while (i < n) {
     unsigned char c = s[i];
+    if (c == '/' && i + 1 < n && (s[i + 1] == '/' || s[i + 1] == '*')) {
+      size_t e;
+      if (s[i + 1] == '/') {
+        e = i;
+        while (e < n && s[e] != '\n') e += charLen(s, e);
+      } else {
+        e = s.find("*/", i + 2);
+        e = e == std::string::npos || e + 2 > n ? n : e + 2;
+      }
+      i = e;
+      continue;
+    }
+    if (c != '"' && c != '\'') {
+      i += charLen(s, i);
+      continue;
+    }
+    size_t pre = prefixStart(s, i);
+    std::string prefix = s.substr(pre, i - pre);
+    bool raw = !prefix.empty() && prefix.back() == 'R';
+    bool narrow = prefix.empty() || prefix == "R";
+    if (raw && c == '"') {
+      size_t open = s.find('(', i);
+      if (open == std::string::npos || open >= n) {
+        ++i;
+        continue;
+      }
+      std::string delim = ")" + s.substr(i + 1, open - i - 1) + "\"";
+      size_t close = s.find(delim, open);
+      size_t e = close == std::string::npos || close + delim.size() > n ? n : close + delim.size();
+      r.plain(s, plainFrom, pre);
+      std::string body = s.substr(pre, e - pre);
+      if (!narrow || allAscii(body)) {
+        r.plain(s, pre, e);
+        r.flush();
+      } else {
+        // One ordinary literal per line of the raw one: lines stay put.
+        size_t cb = open + 1, ce = close == std::string::npos ? e : close;
+        std::string lit = "\"";
+        for (size_t k = cb; k < ce; ++k) {
+          unsigned char x = s[k];
+          if (x == '\n') lit += "\\n\"\n\"";
+          else if (x == '\\') lit += "\\\\";
+          else if (x == '"') lit += "\\\"";
+          else if (x == '\r') lit += "\\r";
+          else if (x >= 0x80) octal(lit, x);
+          else lit += (char)x;
+        }
+        r.literal(lit + "\"");
+      }
+      i = plainFrom = e;
+      continue;
+    }
+    // An ordinary literal: to its closing quote on the same line.
+    size_t e = i + 1;
+    while (e < n && s[e] != (char)c && s[e] != '\n') {
+      if (s[e] == '\\' && e + 1 < n) e += 1 + charLen(s, e + 1);
+      else e += charLen(s, e);
+    }
+    if (e < n && s[e] == (char)c) ++e;
+    r.plain(s, plainFrom, pre);
+    if (narrow) {
+      r.plain(s, pre, i);
+      std::string lit;
+      for (size_t k = i; k < e;) {
+        unsigned char x = s[k];
+        size_t len = charLen(s, k);
+        if (x == '\\' && k + 1 < e && (unsigned char)s[k + 1] < 0x80) {
+          lit.append(s, k, 2);  // an escape as written
+          k += 2;
+          continue;
+        }
+        // Both bytes of a double-byte character: its trail byte may be a
+        // backslash, which must not escape what follows.
+        for (size_t j = 0; j < len; ++j) {
+          unsigned char y = s[k + j];
+          if (y >= 0x80 || len > 1) octal(lit, y);
+          else lit += (char)y;
+        }
+        k += len;
+      }
+      r.literal(lit);
+    } else {
+      r.plain(s, pre, e);
+      r.flush();
+    }
+    i = plainFrom = e;
+  }
+  r.plain(s, plainFrom, n);
+}
+
+}  // namespace
+
+std::string fixText(const std::string& in) {
+  // A file marked as UTF-8 is taken as such: back to the code page first, so
+  // that its texts reach the script as every other text does.
+  std::string s = in.compare(0, 3, "\xEF\xBB\xBF") == 0 ? ZkToAnsi(ZkFromUtf8(in.substr(3))) : in;
+  std::string out;
+  out.reserve(s.size() + 16);
+  Recoder r(out);
+  size_t i = 0, n = s.size(), from = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c == '"' || c == '\'' || (c == '/' && i + 1 < n && (s[i + 1] == '/' || s[i + 1] == '*'))) {
+      // Skip literals and comments so that a '#' inside them is no directive.
+      size_t e = i + 1;
+      if (c == '/' && s[i + 1] == '/') {
+        while (e < n && s[e] != '\n') e += charLen(s, e);
+      } else if (c == '/') {
+        size_t x = s.find("*/", i + 2);
+        e = x == std::string::npos ? n : x + 2;
+      } else {
+        size_t pre = prefixStart(s, i);
+        if (c == '"' && pre < i && s[i - 1] == 'R') {
+          size_t open = s.find('(', i);
+          if (open != std::string::npos) {
+            std::string delim = ")" + s.substr(i + 1, open - i - 1) + "\"";
+            size_t x = s.find(delim, open);
+            e = x == std::string::npos ? n : x + delim.size();
+          }
+        } else {
+          while (e < n && s[e] != (char)c && s[e] != '\n') {
+            if (s[e] == '\\' && e + 1 < n) e += 1 + charLen(s, e + 1);
+            else e += charLen(s, e);
+          }
+          if (e < n && s[e] == (char)c) ++e;
+        }
+      }
+      i = e;
+      continue;
+    }
     if (c == '#' && atLineStart(s, i)) {
+      recodeBody(s, from, i, r);
       size_t e = directiveEnd(s, i);
       std::string d = s.substr(i, e - i);
-      // "#line N ..." / "# N ..."
+      // "#line N ..." / "# N ...": CINT numbers the next line N + 1.
       size_t p = 1;
       while (p < d.size() && (d[p] == ' ' || d[p] == '\t')) ++p;
       size_t q = p;
       if (d.compare(p, 4, "line") == 0 && (p + 4 >= d.size() || !isId(d[p + 4]))) q = p + 4;
-      size_t r = q;
-      while (r < d.size() && (d[r] == ' ' || d[r] == '\t')) ++r;
-      size_t t = r;
+      size_t rr = q;
+      while (rr < d.size() && (d[rr] == ' ' || d[rr] == '\t')) ++rr;
+      size_t t = rr;
       while (t < d.size() && std::isdigit((unsigned char)d[t])) ++t;
-      if (q != p && t > r && t - r < 10) {
-        long v = std::strtol(d.substr(r, t - r).c_str(), nullptr, 10);
-        d = d.substr(0, r) + std::to_string(v + 1) + d.substr(t);
+      if (q != p && t > rr && t - rr < 10) {
+        long v = std::strtol(d.substr(rr, t - rr).c_str(), nullptr, 10);
+        d = d.substr(0, rr) + std::to_string(v + 1) + d.substr(t);
       }
-      out += d;
-      i = e;
+      if (d.compare(p, 7, "include") == 0) {
+        // A file name, not a literal: UTF-8 as the file system has it.
+        r.plain(d, 0, d.size());
+        r.flush();
+      } else {
+        recodeBody(d, 0, d.size(), r);
+      }
+      i = from = e;
       continue;
     }
-    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-      size_t e = i;
-      while (e < n && s[e] != '\n') {
-        unsigned char x = s[e];
-        if (isGbkLead(x) && e + 1 < n && isGbkTrail((unsigned char)s[e + 1])) {
-          out += (char)x;
-          out += s[e + 1] == '\\' ? '?' : s[e + 1];
-          e += 2;
-          continue;
-        }
-        out += (char)x;
-        ++e;
-      }
-      i = e;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      size_t e = s.find("*/", i + 2);
-      e = e == std::string::npos ? n : e + 2;
-      out.append(s, i, e - i);
-      i = e;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      // Raw strings are left alone: their content has no escapes.
-      if (c == '"' && i > 0 && s[i - 1] == 'R') {
-        size_t open = s.find('(', i);
-        if (open != std::string::npos) {
-          std::string delim = ")" + s.substr(i + 1, open - i - 1) + "\"";
-          size_t e = s.find(delim, open);
-          e = e == std::string::npos ? n : e + delim.size();
-          out.append(s, i, e - i);
-          i = e;
-          continue;
-        }
-      }
-      out += (char)c;
-      size_t e = i + 1;
-      while (e < n && s[e] != (char)c && s[e] != '\n') {
-        unsigned char x = s[e];
-        if (isGbkLead(x) && e + 1 < n && isGbkTrail((unsigned char)s[e + 1])) {
-          out += (char)x;
-          if (s[e + 1] == '\\') out += "\\134";
-          else out += s[e + 1];
-          e += 2;
-          continue;
-        }
-        if (x == '\\' && e + 1 < n) {
-          out += (char)x;
-          out += s[e + 1];
-          e += 2;
-          continue;
-        }
-        out += (char)x;
-        ++e;
-      }
-      if (e < n && s[e] == (char)c) {
-        out += (char)c;
-        ++e;
-      }
-      i = e;
-      continue;
-    }
-    out += (char)c;
-    ++i;
+    i += charLen(s, i);
   }
+  recodeBody(s, from, n, r);
+  r.flush();
   return out;
 }
 

@@ -7,12 +7,15 @@
 
 namespace cint_src {
 
-// Makes 8-bit script text safe for clang without moving any line:
+// Makes 8-bit script text (the ANSI code page) into the UTF-8 that clang
+// reads, without moving any line:
 // - "#line N" becomes "#line N+1" (CINT numbers the line after the directive N+1;
 //   clang numbers it N);
-// - a GBK character whose second byte is a backslash keeps that byte inside
-//   string and character literals (written as an octal escape) and loses it in
-//   line comments, where it would join the next line.
+// - names, comments and #include file names are converted to UTF-8;
+// - narrow string and character literals keep their bytes (non-ASCII ones
+//   written as octal escapes), so the script's texts stay in the code page;
+//   wide and UTF literals are converted;
+// - a text starting with a UTF-8 byte-order mark is taken as UTF-8.
 std::string fixText(const std::string& in);
 
 // What to do with an #include directive.

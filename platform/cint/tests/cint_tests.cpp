@@ -679,3 +679,64 @@ TEST_F(Cint, AFaultInTheHostsOwnCodeIsTheHosts) {
   ASSERT_EQ(0, Register("HostCrash", HostCrash, 0, ""));
   EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
 }
+
+// The level comes from the parsed code: words in comments and literals do
+// not make a loop, statements do.
+TEST_F(Cint, OptimisationFollowsTheLoopsOfTheParsedCode) {
+  struct Case {
+    const char* text;
+    int level;
+  } cases[] = {
+      {"int a = 1; // for each side, while we can\na + 1", 0},
+      {"/* do { } while (1); for (;;) */ int b = 2; b", 0},
+      {"const char* s = \"for (int i = 0; i < 9; ++i) while\"; int c = 3; c", 0},
+      {"int form = 1, whilst = 2, done = 3; form + whilst + done", 0},
+      {"int t = 0; for (int i = 0; i < 4; ++i) t += i; t", 2},
+      {"int w = 0; while (w < 3) ++w; w", 2},
+      {"int d = 0; do { ++d; } while (d < 2); d", 2},
+      {"int Sum(int n) { int s = 0; for (int i = 1; i <= n; ++i) s += i; return s; } Sum(4)", 2},
+      {"int G() { int g = 0; again: ++g; if (g < 3) goto again; return g; } G()", 2},
+      {"int F() { int f = 0; if (f == 0) goto skip; f = 9; skip: return f; } F()", 0},
+  };
+  for (const Case& c : cases) {
+    g_msgs.clear();
+    G__exec_text(c.text);
+    EXPECT_FALSE(AnyError()) << c.text << "\n" << Messages();
+    EXPECT_EQ(c.level, G__cint_lastoptlevel()) << c.text;
+  }
+}
+
+// Script text is in the ANSI code page (GBK): Chinese names, comments and
+// texts run; texts reach the host in GBK and messages come back in GBK.
+TEST_F(Cint, ChineseNamesTextsAndCommentsRun) {
+  const std::string width = "\xBF\xED\xB6\xC8";    // 宽度
+  const std::string height = "\xB8\xDF\xB6\xC8";   // 高度
+  const std::string comment = "\xD7\xA2\xCA\xCD";  // 注释
+  // 表, a character whose second byte is a backslash, 格.
+  const std::string text = "\xB1\xED\x84\x5C\xB8\xF1";
+  const std::string code = "#line 0\n"
+                           "double " + width + " = 3; // " + comment + "\n"
+                           "double " + height + " = 4; /* " + comment + " */\n"
+                           "joutputscript(\"" + text + "\");\n"
+                           "wchar_t wide[] = L\"" + width + "\";\n"
+                           "int n = sizeof(wide) / sizeof(wchar_t) - 1;\n"
+                           "n * 100 + (int)(" + width + " * " + height + ")";
+  g_msgs.clear();
+  EXPECT_EQ(212, G__int(G__exec_text(code.c_str()))) << Messages();
+  EXPECT_TRUE(g_msgs.empty()) << Messages();
+  ASSERT_EQ(1u, g_out.size());
+  EXPECT_EQ(text, g_out[0]);
+
+  // A file in GBK declaring a Chinese name; another marked as UTF-8.
+  std::string gbkFile = Write("gbk.cxx", "int " + width + "2 = 7; // " + comment + "\n");
+  std::string utf8File = Write("utf8.cxx", "\xEF\xBB\xBFint \xE9\xAB\x98\xE5\xBA\xA6" "2 = 8;\n");  // 高度2
+  ASSERT_EQ(0, G__loadfile(gbkFile.c_str())) << Messages();
+  ASSERT_EQ(0, G__loadfile(utf8File.c_str())) << Messages();
+  EXPECT_EQ(15, Int((width + "2 + " + height + "2").c_str()));
+
+  // An error names the Chinese identifier in GBK.
+  g_msgs.clear();
+  EXPECT_EQ(0, G__int(G__exec_text(("#line 0\n" + width + "3 = 1;").c_str())));
+  EXPECT_NE(std::string::npos, Messages().find("'" + width + "3'")) << Messages();
+  EXPECT_NE(std::string::npos, Messages().find("LINE:1")) << Messages();
+}
