@@ -71,11 +71,11 @@ int CStringOpr::TimeAddTime(CString& out, CString a, CString b, int add, int kin
 }
 
 CString CStringOpr::GetCurData(int pad) {
-  const std::time_t now = std::time(NULL);
-  std::tm local{};
-  localtime_r(&now, &local);
+  // The platform's clock, as every other time of the suite.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
   CString s;
-  s.Format(pad ? L"%d%02d%02d" : L"%d%d%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  s.Format(pad ? L"%d%02d%02d" : L"%d%d%d", now.wYear, now.wMonth, now.wDay);
   return s;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <ATLComTime.h>
+#include <windows.h>
+#include <zkwin.h>
 
 #include "StringOpr.h"
 #include "test_util.h"
@@ -113,12 +115,32 @@ TEST(DateText, FormatDateTimeTokens) {
 }
 
 TEST(DateText, CurrentDate) {
-  const CString padded = CStringOpr::GetCurData(1);
-  EXPECT_EQ(8, padded.GetLength());
-  const CString plain = CStringOpr::GetCurData(0);
-  EXPECT_GE(plain.GetLength(), 6);
-  EXPECT_LE(plain.GetLength(), 8);
-  EXPECT_EQ(padded.Left(4), plain.Left(4));
+  struct Case {
+    WORD year, month, day;
+    const wchar_t* padded;
+    const wchar_t* plain;
+  } cases[] = {{2024, 3, 5, L"20240305", L"202435"},
+               {2016, 12, 25, L"20161225", L"20161225"},
+               {1999, 10, 9, L"19991009", L"1999109"}};
+  for (const Case& c : cases) {
+    SYSTEMTIME noon = {};
+    noon.wYear = c.year;
+    noon.wMonth = c.month;
+    noon.wDay = c.day;
+    noon.wHour = 12;
+    ZkSetClockOverrideSystemTime(noon, 1000);
+    EXPECT_EQ(CString(c.padded), CStringOpr::GetCurData(1));
+    EXPECT_EQ(CString(c.plain), CStringOpr::GetCurData(0));
+  }
+  ZkClearClockOverride();
+  // Without an override the text reads back to today's date.
+  const CString today = CStringOpr::GetCurData(1);
+  const COleDateTime now = COleDateTime::GetCurrentTime();
+  COleDateTime read;
+  ASSERT_TRUE(read.ParseDateTime(today.Left(4) + L"-" + today.Mid(4, 2) + L"-" + today.Mid(6, 2)));
+  EXPECT_EQ(now.GetYear(), read.GetYear());
+  EXPECT_EQ(now.GetMonth(), read.GetMonth());
+  EXPECT_EQ(now.GetDay(), read.GetDay());
 }
 
 }  // namespace

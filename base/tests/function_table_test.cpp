@@ -150,30 +150,25 @@ TEST_F(FunctionTable, ResultsSetAsList) {
   EXPECT_EQ(CString(L""), table.GetResult(1));
 }
 
-TEST(FunctionTableProcess, OneTable) { EXPECT_EQ(STDFunctionTable(), STDFunctionTable()); }
-
-}  // namespace
-
-#include <dlfcn.h>
-
-namespace {
-
-struct Plugin {
-  void* handle = nullptr;
-  void (*reg)() = nullptr;
-  int (*unreg)() = nullptr;
-  bool Open() {
-    handle = dlopen(ZK_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return false;
-    reg = reinterpret_cast<void (*)()>(dlsym(handle, "ZkTestRegister"));
-    unreg = reinterpret_cast<int (*)()>(dlsym(handle, "ZkTestUnregister"));
-    return reg && unreg;
-  }
-};
+// Every module reaches the same table: a name added in one is found in the
+// other, both ways.
+TEST(FunctionTableProcess, OneTable) {
+  CSTDFunctionTable* t = STDFunctionTable();
+  TestPlugin p;
+  ASSERT_TRUE(p.Open()) << dlerror();
+  ASSERT_EQ(1, t->AddFunction(L"BASE_SEEN_ELSEWHERE", [] {}, 0));
+  EXPECT_EQ(1, p.hasFunction(L"BASE_SEEN_ELSEWHERE"));
+  ASSERT_EQ(1, t->DelFunction(L"BASE_SEEN_ELSEWHERE", 0));
+  EXPECT_EQ(0, p.hasFunction(L"BASE_SEEN_ELSEWHERE"));
+  p.reg();
+  EXPECT_EQ(1, t->HasFunction(L"PLUGIN_Again"));
+  EXPECT_EQ(2, p.unreg());
+  dlclose(p.handle);
+}
 
 TEST(FunctionTableModules, UnloadingModuleRemovesItsNames) {
   CSTDFunctionTable* t = STDFunctionTable();
-  Plugin p;
+  TestPlugin p;
   ASSERT_TRUE(p.Open()) << dlerror();
   p.reg();
   EXPECT_EQ(1, t->RunFunction(L"PLUGIN_Hello"));
@@ -187,7 +182,7 @@ TEST(FunctionTableModules, UnloadingModuleRemovesItsNames) {
 
 TEST(FunctionTableModules, NameOfAnUnloadedModuleIsNotCalled) {
   CSTDFunctionTable* t = STDFunctionTable();
-  Plugin p;
+  TestPlugin p;
   ASSERT_TRUE(p.Open()) << dlerror();
   p.reg();
   void* address = reinterpret_cast<void*>(p.reg);

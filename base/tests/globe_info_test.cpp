@@ -55,7 +55,6 @@ TEST(GlobeInfo, LoadedLibraryKnowsItsStagedTree) {
   // The library sits in <stage>/bin, so the root is <stage>.
   EXPECT_TRUE(info->m_sModulePath.Right(4) == L"bin/") << ZkToUtf8(info->m_sModulePath.GetString());
   EXPECT_EQ(info->m_sModulePath.Left(info->m_sModulePath.GetLength() - 4), info->m_sRootPath);
-  EXPECT_EQ(info, STDGlobeInfo());
   // The company icon comes from the library's own resources.
   HICON icon = info->GetCompanyIcon(48);
   int cx = 0, cy = 0;
@@ -142,6 +141,18 @@ TEST_F(GlobeInfoTest, SoftwareName) {
   EXPECT_EQ(CString(L"Suite"), info->GetSoftName(100));
   EXPECT_EQ(CString(L"a.arx"), info->GetSoftName(1));
   EXPECT_EQ(CString(L"ZarnekCAD"), info->GetSoftName(7));
+}
+
+// Another module reaches the same object: what it sets is seen here.
+TEST(GlobeInfo, OneObjectForEveryModule) {
+  TestPlugin p;
+  ASSERT_TRUE(p.Open()) << dlerror();
+  CSTDGlobeInfo* info = STDGlobeInfo();
+  const CString saved = info->m_sSelectFolder;
+  p.setSelectFolder(L"/from/the/plug-in/");
+  EXPECT_EQ(CString(L"/from/the/plug-in/"), info->m_sSelectFolder);
+  info->m_sSelectFolder = saved;
+  dlclose(p.handle);
 }
 
 TEST_F(GlobeInfoTest, FindsSupportFilesThroughTheNamedFunction) {

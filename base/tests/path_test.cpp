@@ -154,9 +154,14 @@ TEST(Path, FileSystemQueries) {
   CTime t;
   EXPECT_EQ(1, deep.GetFileTime(t, 2));
   EXPECT_LT(std::llabs(static_cast<long long>(t.GetTime() - CTime::GetCurrentTime().GetTime())), 3600LL);
-  // A folder has no size.
+  // A folder has no size; in folder form its location is the folder itself.
   CPath folder(root + L"A", 1, 0);
+  EXPECT_EQ(1, folder.ExistLocation());
+  EXPECT_EQ(0, folder.ExistFile());
+  EXPECT_EQ(0, folder.GetFileSize(size));
+  EXPECT_EQ(0, size);
   EXPECT_EQ(0, CPath(root + L"A").GetFileSize(size));
+  EXPECT_EQ(0, CPath(root + L"Z", 1, 0).ExistLocation());
 }
 
 TEST(FileNameHelper, SplitsNames) {

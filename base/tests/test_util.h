@@ -2,6 +2,7 @@
 // Helpers of the base library's tests: archives over memory and temporary
 // folders.
 #include <afx.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,3 +75,23 @@ class TempDir {
  private:
   std::string path_;
 };
+
+#ifdef ZK_TEST_PLUGIN
+// The test plug-in: another module linked to the base library.
+struct TestPlugin {
+  void* handle = nullptr;
+  void (*reg)() = nullptr;
+  int (*unreg)() = nullptr;
+  int (*hasFunction)(const wchar_t*) = nullptr;
+  void (*setSelectFolder)(const wchar_t*) = nullptr;
+  bool Open() {
+    handle = dlopen(ZK_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    reg = reinterpret_cast<void (*)()>(dlsym(handle, "ZkTestRegister"));
+    unreg = reinterpret_cast<int (*)()>(dlsym(handle, "ZkTestUnregister"));
+    hasFunction = reinterpret_cast<int (*)(const wchar_t*)>(dlsym(handle, "ZkTestHasFunction"));
+    setSelectFolder = reinterpret_cast<void (*)(const wchar_t*)>(dlsym(handle, "ZkTestSetSelectFolder"));
+    return reg && unreg && hasFunction && setSelectFolder;
+  }
+};
+#endif

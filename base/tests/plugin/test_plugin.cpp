@@ -1,5 +1,7 @@
-// A module that registers named functions, for the table's unload tests.
+// A module that registers named functions, for the table's unload tests,
+// and looks at the process-wide objects from its side.
 #include "STDFunctionTable.h"
+#include "STDGlobeInfo.h"
 
 namespace {
 void Hello() { STDFunctionTable()->SetResult(CString(L"hello")); }
@@ -12,4 +14,12 @@ extern "C" __attribute__((visibility("default"))) void ZkTestRegister() {
 
 extern "C" __attribute__((visibility("default"))) int ZkTestUnregister() {
   return STDFunctionTable()->DelModuleFunctions(reinterpret_cast<const void*>(&Hello));
+}
+
+extern "C" __attribute__((visibility("default"))) int ZkTestHasFunction(const wchar_t* name) {
+  return STDFunctionTable()->HasFunction(name);
+}
+
+extern "C" __attribute__((visibility("default"))) void ZkTestSetSelectFolder(const wchar_t* folder) {
+  STDGlobeInfo()->m_sSelectFolder = folder;
 }
