@@ -266,6 +266,60 @@ TEST_F(ScriptExec, CallOfAnUnreadableFileFailsQuietly) {
   EXPECT_EQ(answers.shown().size(), 1u);
 }
 
+// Points cross modules as text: the base library's number texts, the
+// geometry library, the declarations, the prelude's image lines and the
+// values of point variables all give the same digits.
+TEST_F(ScriptExec, PointTextsHaveTheSameDigitsInEveryModule) {
+  struct P {
+    double x, y, z;
+    const wchar_t* text;
+  } pts[] = {{0.1234567, 1e-7, 1e21, L"0.123457,0,1000000000000000000000"},
+             {-0.0000001, 2.5, -3, L"-0,2.5,-3"},
+             {1234567.125, 0.0000006, 100, L"1234567.125,0.000001,100"}};
+  for (const P& p : pts) {
+    const CString text(p.text);
+    const JPoint3d pt(p.x, p.y, p.z);
+    EXPECT_EQ(CStringOpr::TrimZero(p.x, -1, 1) + L"," + CStringOpr::TrimZero(p.y, -1, 1) + L"," +
+                  CStringOpr::TrimZero(p.z, -1, 1),
+              text);
+    CDoubleArray numbers;
+    numbers.Add(p.x);
+    numbers.Add(p.y);
+    numbers.Add(p.z);
+    CString joined = numbers.GetDataToString();
+    joined.Replace(L':', L',');
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(pt.GetDataToString(), text);
+    EXPECT_EQ(JLine(pt, pt).GetImageString(), L"LINE=|=10=|=" + text + L"=|=11=|=" + text);
+    // A point variable holding the point, declared and set from a point.
+    JVariable v = Text(L"p", L"", 0);
+    v.m_nStat = 1;
+    CString full;
+    full.Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z);
+    v.m_sValue = full;
+    JVariableArray vars;
+    vars.Add(v);
+    CStringArray lines, types;
+    ASSERT_EQ(CRunJScript::AddJVariableArrayToScript(lines, types, vars, 1, L""), 1);
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(lines[0], L"point p = point(" + text + L");");
+    JPoint3dArray one;
+    one.Add(pt);
+    vars.SetPointVarValue(one);
+    EXPECT_EQ(vars[0].m_sValue, text);
+  }
+  // The prelude writes the same digits into the lines a script outputs.
+  JScript script = WithCode({L"line(point(0.1234567, 1e-7, 1e21), point(-0.0000001, 2.5, -3));",
+                             L"line(point(1234567.125, 0.0000006, 100), point(0, 0, 0));"});
+  CRunJScriptOut out;
+  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+  ASSERT_EQ(out.m_aOutLines.GetSize(), 2);
+  EXPECT_EQ(out.m_aOutLines[0], CString(L"LINE=|=10=|=") + pts[0].text + L"=|=11=|=" + pts[1].text);
+  EXPECT_EQ(out.m_aOutLines[1], CString(L"LINE=|=10=|=") + pts[2].text + L"=|=11=|=0,0,0");
+  ASSERT_EQ(out.m_cDatabase.m_aImage.GetSize(), 2);
+  EXPECT_EQ(out.m_cDatabase.m_aImage[0]->GetImageString(), out.m_aOutLines[0]);
+}
+
 TEST_F(ScriptExec, OutTypeChangesTheRunningAction) {
   JScript script = WithCode({L"JSetTextStyle(\"<sys>\", \"<outType>\", \"3\");"});
   CRunJScriptOut out;

@@ -130,7 +130,18 @@ CString X2S(unsigned long long v) { char b[32]; snprintf(b, sizeof b, "%llu", v)
 CString X2S(bool v) { return CString(v ? "1" : "0"); }
 CString X2S(const char* v) { return CString(v); }
 CString X2S(const CString& v) { return v; }
-CString X2S(const point& p) { return X2S(p.x) + "," + X2S(p.y) + "," + X2S(p.z); }
+// A point's coordinate as the host writes points: "%f" without trailing
+// zeros and point, so image lines and read-backs carry the same digits.
+CString JPointNumber(double v) {
+  if (!(v - v == 0)) return CString("0");  // not finite
+  char b[400];
+  snprintf(b, sizeof b, "%f", v);
+  size_t n = strlen(b);
+  while (n && b[n - 1] == '0') b[--n] = 0;
+  if (n && b[n - 1] == '.') b[--n] = 0;
+  return CString(b);
+}
+CString X2S(const point& p) { return JPointNumber(p.x) + "," + JPointNumber(p.y) + "," + JPointNumber(p.z); }
 
 // Results the built-ins assign.
 int g_nJResult0 = 0, g_nJResult1 = 0, g_nJResult2 = 0, g_nJResult3 = 0, g_nJResult4 = 0,

@@ -73,8 +73,23 @@ double JPoint3d::length() const { return std::sqrt(x * x + y * y + z * z); }
 
 JPoint3d& JPoint3d::transformBy(const JMatrix& m) { return *this = m.transformPoint(*this); }
 
+namespace {
+// A coordinate as every module of the suite writes a point: "%f", then
+// trailing zeros and a trailing point removed (so 0.1234567 is 0.123457 and
+// -0.0000001 is -0). Points cross modules as text, so the digits must agree.
+CString PointNumber(double v) {
+  if (!std::isfinite(v)) return L"0";
+  char buf[400];
+  snprintf(buf, sizeof buf, "%f", v);
+  std::string s(buf);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return CString(s.c_str());
+}
+}  // namespace
+
 CString JPoint3d::GetDataToString() const {
-  return JFormatNumber(x) + L"," + JFormatNumber(y) + L"," + JFormatNumber(z);
+  return PointNumber(x) + L"," + PointNumber(y) + L"," + PointNumber(z);
 }
 
 int JPoint3d::SetDataByString(const CString& text) {

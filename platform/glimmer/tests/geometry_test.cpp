@@ -14,13 +14,27 @@ void ExpectPt(const JPoint3d& p, double x, double y, double z = 0) {
 }
 }  // namespace
 
-TEST(JPoint3d, TextFormRoundTripsExactly) {
-  JPoint3d p(0.1, -2.5e-7, 1234567.125);
+TEST(JPoint3d, TextForm) {
+  // Each coordinate as "%f" writes it, trailing zeros and point removed: the
+  // digits every module of the suite writes for a point.
+  struct Case {
+    JPoint3d p;
+    const wchar_t* text;
+  } cases[] = {
+      {JPoint3d(1, 2, 0), L"1,2,0"},
+      {JPoint3d(0.1234567, 1e-7, 1e21), L"0.123457,0,1000000000000000000000"},
+      {JPoint3d(-0.0000001, 0.0000004, 0.0000006), L"-0,0,0.000001"},
+      {JPoint3d(-0.0, 0.5, 3), L"-0,0.5,3"},
+      {JPoint3d(100, -2.5, 1234567.125), L"100,-2.5,1234567.125"},
+      {JPoint3d(1e-300, -1e6, 0.1), L"0,-1000000,0.1"},
+      {JPoint3d(INFINITY, NAN, -INFINITY), L"0,0,0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.p.GetDataToString(), CString(c.text)) << c.p.x;
+  // Six decimals read back exactly.
+  JPoint3d p(0.1, -2.5, 1234567.125);
   JPoint3d q;
   ASSERT_EQ(q.SetDataByString(p.GetDataToString()), 1);
   EXPECT_EQ(p, q);
-  EXPECT_EQ(JPoint3d(1, 2, 0).GetDataToString(), CString(L"1,2,0"));
-  EXPECT_EQ(JPoint3d(-0.0, 0.5, 3).GetDataToString(), CString(L"0,0.5,3"));
   // lenient reading as _wtof would; two numbers leave z 0
   EXPECT_EQ(q.SetDataByString(L"3,4"), 1);
   ExpectPt(q, 3, 4, 0);
