@@ -188,6 +188,12 @@ TEST(JArrayTest, ReadFileFailingPartWayAnswersZero) {
   Bytes cut = Builder().Sig(0x58).I(1).I(0).S(u"n").I(3).b;  // three elements promised, none there
   st::PutFile(path, cut);
   EXPECT_EQ(0, a.ReadFile(path));
+  // A body that refuses its version is a failed read, not a success.
+  Bytes refused = Builder().Sig(0x58).I(1).I(1).S(u"n").I(0).b;
+  st::PutFile(path, refused);
+  a.m_sName = L"old";
+  EXPECT_EQ(0, a.ReadFile(path));
+  EXPECT_EQ(CString(L"old"), a.m_sName);
 }
 
 TEST(JArrayTest, EqualityByElementKind) {
