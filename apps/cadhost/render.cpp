@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <cstdio>
 #include <zktext.h>
+#include <windows.h>
 #include <zkwin.h>
 #include <cmath>
 #include <cwctype>
@@ -298,22 +299,28 @@ bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::str
     double scale = side / (std::max)(x1 - x0, y1 - y0);
     int w = (int)std::ceil((x1 - x0) * scale + 2 * margin), h = (int)std::ceil((y1 - y0) * scale + 2 * margin);
     bool svg = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".svg") == 0;
-    // Written beside the target and renamed, so a failure leaves the old file.
-    std::string tmp = path + ".part";
-    cairo_surface_t* surf = svg ? cairo_svg_surface_create(tmp.c_str(), w, h)
-                                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surf);
-    paint(cr, col.shapes, x0, y1, scale, margin);
-    cairo_status_t st = cairo_status(cr);
-    cairo_destroy(cr);
-    if (st == CAIRO_STATUS_SUCCESS) {
-        if (svg) cairo_surface_finish(surf);
-        else st = cairo_surface_write_to_png(surf, tmp.c_str());
-        if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surf);
-    }
-    cairo_surface_destroy(surf);
-    if (st != CAIRO_STATUS_SUCCESS || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    // Through the platform's atomic save, so a failure leaves the old file.
+    cairo_status_t st = CAIRO_STATUS_SUCCESS;
+    auto toFile = [](void* file, const unsigned char* data, unsigned int n) -> cairo_status_t {
+        DWORD done = 0;
+        return WriteFile(file, data, n, &done, nullptr) && done == n ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    };
+    BOOL saved = ZkSaveNativeFile(path, [&](HANDLE file) {
+        cairo_surface_t* surf = svg ? cairo_svg_surface_create_for_stream(toFile, file, w, h)
+                                    : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(surf);
+        paint(cr, col.shapes, x0, y1, scale, margin);
+        st = cairo_status(cr);
+        cairo_destroy(cr);
+        if (st == CAIRO_STATUS_SUCCESS) {
+            if (svg) cairo_surface_finish(surf);
+            else st = cairo_surface_write_to_png_stream(surf, toFile, file);
+            if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surf);
+        }
+        cairo_surface_destroy(surf);
+        return st == CAIRO_STATUS_SUCCESS;
+    });
+    if (!saved) {
         err = st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "cannot write the file";
         return false;
     }

@@ -2,41 +2,19 @@
 
 #include <windows.h>
 
-#include "StringOpr.h"
+#include <zkwin.h>
 
 namespace zkbase {
 
+// The platform's atomic save; "open failed" when the writer never got a file.
 SaveResult SaveStreamReplacing(const CString& path, const std::function<bool(HANDLE file)>& write) {
-  // A read-only file is not replaced, as it would not be overwritten.
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-    return kSaveOpenFailed;
-  CString folder, name;
-  CStringOpr::getPath(path, folder);
-  CStringOpr::getNameExtWithoutPath(path, name);
-  // A name of its own beside the target, created exclusively (with the
-  // mode a new file gets).
-  CString temp;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; attempt++) {
-    const CString tag = CStringOpr::GetGUID().Left(8);
-    if (tag.IsEmpty()) return kSaveOpenFailed;
-    temp = folder + L"~" + name + L"." + tag + L".tmp";
-    h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-      return kSaveOpenFailed;
-  }
-  if (h == INVALID_HANDLE_VALUE) return kSaveOpenFailed;
-  bool ok = write(h);
-  if (ok) ok = FlushFileBuffers(h) != 0;
-  if (!CloseHandle(h)) ok = false;
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) {
-    DeleteFileW(temp);
-    return kSaveWriteFailed;
-  }
-  return kSaved;
+  bool opened = false;
+  const BOOL ok = ZkSaveFileWith(path.GetString(), [&](HANDLE h) {
+    opened = true;
+    return write(h);
+  });
+  if (ok) return kSaved;
+  return opened ? kSaveWriteFailed : kSaveOpenFailed;
 }
 
 SaveResult SaveFileReplacing(const CString& path, const void* data, size_t size) {

@@ -290,7 +290,7 @@ TEST(ScriptFileTest, FailedSaveLeavesTheOldFile) {
     const Bytes before = st::FileBytes(path);
     s.m_aAction.RemoveAll();
     const int counter = s.m_nSaveCount;
-    ZkScriptFailNextSaves(1);
+    ZkFailNextSaves(1);
     EXPECT_EQ(0, s.SaveFile(path, 0));
     EXPECT_EQ(before, st::FileBytes(path));
     EXPECT_EQ(counter, s.m_nSaveCount);
@@ -300,7 +300,7 @@ TEST(ScriptFileTest, FailedSaveLeavesTheOldFile) {
   }
   // No temporary file is left beside the target.
   CStringArray left;
-  std::string cmd = "ls -A '" + dir.path + "' | grep -c tmp";
+  std::string cmd = "ls -A '" + dir.path + "' | grep -c zksave";
   FILE* p = popen(cmd.c_str(), "r");
   char buf[16] = {0};
   fgets(buf, sizeof buf, p);

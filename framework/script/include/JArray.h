@@ -9,13 +9,11 @@
 
 #include "CorvasetExport.h"
 
-// Writes bytes to a fresh file beside the target and renames it over the
-// target, so a failed save leaves the old file whole. 1 saved, 0 failed.
+// Saves bytes through the platform's atomic save (ZkSaveFile), so a failed
+// save leaves the old file whole. 1 saved, 0 failed.
 CORVASET_API int ZkScriptSaveReplacing(const CString& path, const BYTE* data, size_t size);
 // The whole file into bytes; 0 when it cannot be opened or read.
 CORVASET_API int ZkScriptReadWhole(const CString& path, CByteArray& bytes);
-// For tests: the next count saves fail just before the rename.
-CORVASET_API void ZkScriptFailNextSaves(int count);
 
 // The plain signature that opens script files and array files.
 inline void ZkPlainSignature(BYTE sig[40]) {

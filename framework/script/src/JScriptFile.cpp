@@ -3,18 +3,14 @@
 // through a fresh file beside the target and a rename.
 #include <afxwin.h>
 #include <windows.h>
+#include <zkwin.h>
 
 #include <StringOpr.h>
 #include <ZipUtil.h>
 
-#include <atomic>
-#include <random>
-
 #include "JScript.h"
 
 namespace {
-
-std::atomic<int> g_failSaves{0};
 
 const BYTE kPackedSig0 = 0x99;
 // The largest member a packed file may unpack to.
@@ -23,13 +19,6 @@ const size_t kMaxMember = size_t(256) << 20;
 void PackedSignature(BYTE sig[40]) {
   for (int i = 0; i < 40; i++) sig[i] = 0;
   for (int i = 0; i < 6; i++) sig[i] = static_cast<BYTE>(0x99 - i);
-}
-
-CString RandomTag() {
-  static thread_local std::mt19937_64 rng(std::random_device{}());
-  CString tag;
-  tag.Format(L"%08llx", (unsigned long long)(rng() & 0xFFFFFFFFull));
-  return tag;
 }
 
 // Runs a read over the bytes; any archive or file error answers 0.
@@ -72,42 +61,9 @@ void ShowUpdateMessage() {
 
 }  // namespace
 
-CORVASET_API void ZkScriptFailNextSaves(int count) { g_failSaves.store(count); }
-
 int ZkScriptSaveReplacing(const CString& path, const BYTE* data, size_t size) {
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-    return 0;
-  CString folder, name;
-  CStringOpr::getPath(path, folder);
-  CStringOpr::getNameExtWithoutPath(path, name);
-  if (name.IsEmpty()) return 0;
-  CString temp;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 50 && h == INVALID_HANDLE_VALUE; attempt++) {
-    temp = folder + L"~" + name + L"." + RandomTag() + L".tmp";
-    h = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-      return 0;
-  }
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  bool ok = true;
-  const BYTE* p = data;
-  while (ok && size > 0) {
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD written = 0;
-    ok = WriteFile(h, p, chunk, &written, NULL) && written == chunk;
-    p += chunk;
-    size -= chunk;
-  }
-  if (ok) ok = FlushFileBuffers(h) != 0;
-  if (!CloseHandle(h)) ok = false;
-  int fail = g_failSaves.load();
-  while (fail > 0 && !g_failSaves.compare_exchange_weak(fail, fail - 1)) {}
-  if (fail > 0) ok = false;
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileW(temp);
-  return ok ? 1 : 0;
+  if (path.IsEmpty()) return 0;
+  return ZkSaveFile(path.GetString(), data, size) ? 1 : 0;
 }
 
 int ZkScriptReadWhole(const CString& path, CByteArray& bytes) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include "dbimpl.h"
 #include "edreact.h"
+#include <windows.h>
+#include <zkwin.h>
 
 namespace {
 // Never destroyed: databases may be deleted by other objects' destructors at exit.
@@ -473,33 +475,21 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     Acad::ErrorStatus es = zkWriteDxf(db, out, ver, err);
     if (es != Acad::eOk) { im->lastError = err; return es; }
     std::string path = zkPathToNative(fileName);
-    // Written beside the target under a fresh name, then renamed over it.
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(&tmp[0]);
-    if (fd < 0) { im->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
-    struct stat st;
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    else { mode_t um = umask(0); umask(um); mode = 0666 & ~um; }
-    fchmod(fd, mode);
-    FILE* f = fdopen(fd, "wb");
-    if (!f) { close(fd); unlink(tmp.c_str()); im->lastError = std::wstring(L"cannot write ") + fileName; return Acad::eFileAccessErr; }
-    bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok) { unlink(tmp.c_str()); im->lastError = L"write failed"; return Acad::eFileAccessErr; }
-    if (bakAndRename && access(path.c_str(), F_OK) == 0) {
-        std::string bak = path;
+    std::string bak;
+    if (bakAndRename) {
+        bak = path;
         size_t dot = bak.find_last_of('.');
         size_t slash = bak.find_last_of('/');
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) bak = bak.substr(0, dot);
         bak += ".bak";
-        rename(path.c_str(), bak.c_str());
     }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        im->lastError = std::wstring(L"cannot replace ") + fileName;
+    // The old drawing stays (and becomes the .bak) only once the new one is complete.
+    BOOL saved = ZkSaveNativeFile(path, [&](HANDLE h) {
+        DWORD done = 0;
+        return WriteFile(h, out.data(), (DWORD)out.size(), &done, nullptr) && done == out.size();
+    }, bak);
+    if (!saved) {
+        im->lastError = std::wstring(L"cannot write ") + fileName;
         return Acad::eFileAccessErr;
     }
     im->fileName = fileName;

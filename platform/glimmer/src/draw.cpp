@@ -568,14 +568,9 @@ int JImageArray::SaveToPng(const CString& path, int width, int height, int colou
   win.Inflate(std::max(win.Width(), win.Height()) * 0.02 + 1e-9);
   Draw(cr, JRect(0, 0, width, height), win, 1, 1, 0, 1.0, colourMode, nullptr);
   cairo_destroy(cr);
-  std::string tmp = Native(path) + ".~tmp";
-  cairo_status_t st = cairo_surface_write_to_png(s, tmp.c_str());
+  const int saved = glimmer::SavePng(s, path);
   cairo_surface_destroy(s);
-  if (st != CAIRO_STATUS_SUCCESS || std::rename(tmp.c_str(), Native(path).c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return 0;
-  }
-  return 1;
+  return saved;
 }
 
 int JImageOpr::SaveBitmapToFile(const JImageArray& images, const CString& path, int width, int height,

@@ -2,6 +2,8 @@
 #include "JImage.h"
 #include "archive_util.h"
 
+#include <zkwin.h>
+
 using namespace glimmer;
 
 namespace {
@@ -127,30 +129,17 @@ int JImageArray::ESerialize(CArchive& ar, int depth) {
 
 int JImageArray::SaveFile(const CString& path) const {
   if (path.IsEmpty()) return 0;
-  CString tmp = path + L".~tmp";
-  int ok = Guard([&] {
-    CFile f;
-    if (!f.Open(tmp, CFile::modeCreate | CFile::modeWrite)) return false;
-    bool good;
-    {
+  // the old file stays until the new one is complete
+  return Guard([&] {
+    return ZkSaveFileWith(path.GetString(), [&](HANDLE h) {
+      CFile f(h);
       CArchive ar(&f, CArchive::store);
       ar << kJifMagic << kJifVersion;
-      good = const_cast<JImageArray*>(this)->ESerialize(ar) != 0;
+      const bool good = const_cast<JImageArray*>(this)->ESerialize(ar) != 0;
       ar.Close();
-    }
-    f.Close();
-    return good;
+      return good;
+    }) != FALSE;
   });
-  if (!ok) {
-    Guard([&] { CFile::Remove(tmp); return true; });
-    return 0;
-  }
-  // the old file stays until the new one is complete
-  if (!MoveFileExW(tmp, path, MOVEFILE_REPLACE_EXISTING)) {
-    Guard([&] { CFile::Remove(tmp); return true; });
-    return 0;
-  }
-  return 1;
 }
 
 int JImageArray::ReadFile(const CString& path) {

@@ -81,9 +81,9 @@ int CExBitmap::SaveFile(const CString& path) const {
   for (int y = 0; y < m_nHeight; ++y)
     memcpy(buf.data() + (size_t)y * stride, m_aPixels.GetData() + (INT_PTR)y * m_nWidth * 4, (size_t)m_nWidth * 4);
   cairo_surface_t* s = cairo_image_surface_create_for_data(buf.data(), CAIRO_FORMAT_ARGB32, m_nWidth, m_nHeight, stride);
-  cairo_status_t st = cairo_surface_write_to_png(s, Native(path).c_str());
+  const int saved = glimmer::SavePng(s, path);
   cairo_surface_destroy(s);
-  return st == CAIRO_STATUS_SUCCESS ? 1 : 0;
+  return saved;
 }
 
 int CExBitmap::DrawImages(const JImageArray& images, int colourMode) {
@@ -235,7 +235,7 @@ int CViewCtrl::SavePng(const CString& path) const {
   cairo_translate(cr, -m_rcClient.left, -m_rcClient.top);
   Draw(cr);
   cairo_destroy(cr);
-  cairo_status_t st = cairo_surface_write_to_png(s, Native(path).c_str());
+  const int saved = glimmer::SavePng(s, path);
   cairo_surface_destroy(s);
-  return st == CAIRO_STATUS_SUCCESS ? 1 : 0;
+  return saved;
 }

@@ -1,6 +1,9 @@
 // Temporary files in the Win32 layer's private folder, made with mkstemps
-// (exclusive, 0600) so that they keep the extension asked for.
+// (exclusive, 0600) so that they keep the extension asked for; whole files
+// written through the Win32 layer's atomic save.
 #include "tempfile.h"
+
+#include <cairo.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,10 +50,16 @@ CString MakeTempFile(const CString& extension) {
 }
 
 int WriteBytes(const CString& path, const void* data, size_t n) {
-  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
-  out.write((const char*)data, (std::streamsize)n);
-  return out ? 1 : 0;
+  return ZkSaveFile(path.GetString(), data, n) ? 1 : 0;
+}
+
+int SavePng(cairo_surface_t* surface, const CString& path) {
+  return ZkSaveFileWith(path.GetString(), [&](HANDLE h) {
+    return cairo_surface_write_to_png_stream(surface, [](void* file, const unsigned char* data, unsigned int n) {
+      DWORD done = 0;
+      return WriteFile(file, data, n, &done, nullptr) && done == n ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    }, h) == CAIRO_STATUS_SUCCESS;
+  }) ? 1 : 0;
 }
 
 int ReadBytes(const CString& path, std::vector<unsigned char>& out, size_t maxBytes) {
