@@ -177,9 +177,16 @@ int main(int argc, char** argv) {
     if (!drawing.empty() && access(drawing.c_str(), F_OK) == 0) {
         Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawing).c_str());
         if (es != Acad::eOk) {
-            fprintf(stderr, "cadhost: cannot read drawing %s: %s\n", drawing.c_str(), toUtf8(acadErrorStatusText(es)).c_str());
+            std::wstring why = acDocManager->lastOpenError();
+            if (why.empty()) why = acadErrorStatusText(es);
+            fprintf(stderr, "cadhost: cannot read drawing %s: %s\n", drawing.c_str(), toUtf8(why).c_str());
             return 2;
         }
+        // What the reader repaired instead of refusing the drawing, in one line.
+        const AcDbReadRepairs& repairs = curDoc()->database()->lastReadRepairs();
+        if (repairs.count() > 0)
+            fprintf(stderr, "cadhost: %s: read with %d repair%s: %s\n", drawing.c_str(), repairs.count(), repairs.count() == 1 ? "" : "s",
+                    toUtf8(repairs.summary()).c_str());
     } else {
         acDocManager->appContextNewDocument(nullptr);
         if (!drawing.empty()) curDoc()->setFileName(fromUtf8(drawing));

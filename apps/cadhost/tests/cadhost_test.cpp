@@ -203,6 +203,28 @@ TEST(Cadhost, OpensADrawingAndAddsToIt) {
     EXPECT_EQ(n, 2u);
 }
 
+TEST(Cadhost, OpensADrawingOfAnotherProgramAndSaysWhatItRepaired) {
+    TempDir t;
+    // An early ENDSEC in the header, a text style named where its handle belongs, no BLOCKS section.
+    writeText(t.file("other.dxf"),
+              "999\nanother program\n  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  0\nENDSEC\n"
+              "  9\n$INSUNITS\n 70\n4\n  0\nENDSEC\n"
+              "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nSTYLE\n  0\nSTYLE\n  5\n11\n  2\nStandard\n 70\n0\n  0\nENDTAB\n"
+              "  0\nTABLE\n  2\nDIMSTYLE\n  0\nDIMSTYLE\n105\n30\n  2\nStandard\n 70\n0\n340\nStandard\n  0\nENDTAB\n  0\nENDSEC\n"
+              "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("other.dxf") + "' --save '" + t.file("saved.dxf") + "' < /dev/null", out), 0) << out;
+    EXPECT_NE(out.find("other.dxf: read with 3 repairs: "), std::string::npos) << out;
+    EXPECT_NE(out.find("1 header continued after its ENDSEC"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 text style name in DIMSTYLE"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 missing BLOCKS section"), std::string::npos) << out;
+    std::string check = ezdxfLines(t.file("saved.dxf"));
+    EXPECT_NE(check.find("errors 0\nline 0,0,0 1,1,0"), std::string::npos) << check;
+    // The saved drawing needs no repairs.
+    ASSERT_EQ(cadhost("--drawing '" + t.file("saved.dxf") + "' < /dev/null", out), 0) << out;
+    EXPECT_EQ(out.find("repair"), std::string::npos) << out;
+}
+
 TEST(Cadhost, FailuresExitNonZeroWithAMessageAndSaveNothing) {
     struct Case {
         const char* name;

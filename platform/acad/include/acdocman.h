@@ -83,6 +83,8 @@ public:
     // A new document from a template drawing ("" or null: the default content).
     Acad::ErrorStatus appContextNewDocument(const ACHAR* templateName);
     Acad::ErrorStatus appContextOpenDocument(const ACHAR* fileName);
+    // Why the last appContextOpenDocument failed, in the reader's words ("" after a success).
+    const ACHAR* lastOpenError() const { return m_openError.c_str(); }
     Acad::ErrorStatus closeDocument(AcApDocument* doc);
     Acad::ErrorStatus executeInApplicationContext(AcApExecuteInAppContextFn fn, void* data);
     bool isApplicationContext() const;
@@ -112,6 +114,7 @@ private:
     std::vector<AcApDocument*> m_docs;
     AcApDocument* m_cur;
     int m_appContext;
+    std::wstring m_openError;
 };
 
 ACAD_API AcApDocManager* acDocManagerPtr();

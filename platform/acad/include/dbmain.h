@@ -412,6 +412,24 @@ private:
     int m_i;
 };
 
+// What a read repaired instead of refusing the drawing, counted by kind (as RECOVER lists it).
+class ACAD_API AcDbReadRepairs {
+public:
+    struct Kind {
+        std::wstring one, many;   // "empty header section", "empty header sections"
+        int count;
+    };
+    void add(const std::wstring& one, const std::wstring& many);
+    void clear() { m_kinds.clear(); }
+    int count() const;                          // all repairs
+    int count(const std::wstring& one) const;   // of one kind, named as in `one`
+    const std::vector<Kind>& kinds() const { return m_kinds; }
+    // "2 text style names in DIMSTYLE, 1 empty header section" ("" when none).
+    std::wstring summary() const;
+private:
+    std::vector<Kind> m_kinds;
+};
+
 class ACAD_API AcDbDatabase : public AcRxObject {
 public:
     static AcRxClass* desc();
@@ -436,6 +454,8 @@ public:
     const ACHAR* lastError() const;
     // Notes of the last read: what was kept or skipped without being understood (one per line).
     const ACHAR* readNotes() const;
+    // What the last read repaired: unusable values dropped or resolved, missing parts made.
+    const AcDbReadRepairs& lastReadRepairs() const;
 
     // Tables and dictionaries.
     Acad::ErrorStatus getBlockTable(AcDbBlockTable*& t, AcDb::OpenMode m = AcDb::kForRead);

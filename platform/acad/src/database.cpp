@@ -1,4 +1,5 @@
 // The drawing database: objects by handle, default content, header values.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -415,25 +416,56 @@ AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const { return m_impl->
 AcDb::AcDbDwgVersion AcDbDatabase::lastSavedAsVersion() const { return m_impl->savedVersion; }
 const ACHAR* AcDbDatabase::lastError() const { return m_impl->lastError.c_str(); }
 const ACHAR* AcDbDatabase::readNotes() const { return m_impl->notes.c_str(); }
+const AcDbReadRepairs& AcDbDatabase::lastReadRepairs() const { return m_impl->repairs; }
 
-static bool readWholeFile(const std::string& path, std::string& data) {
+void AcDbReadRepairs::add(const std::wstring& one, const std::wstring& many) {
+    for (auto& k : m_kinds)
+        if (k.one == one) { ++k.count; return; }
+    m_kinds.push_back({one, many, 1});
+}
+int AcDbReadRepairs::count() const {
+    int n = 0;
+    for (auto& k : m_kinds) n += k.count;
+    return n;
+}
+int AcDbReadRepairs::count(const std::wstring& one) const {
+    for (auto& k : m_kinds)
+        if (k.one == one) return k.count;
+    return 0;
+}
+std::wstring AcDbReadRepairs::summary() const {
+    std::wstring s;
+    for (auto& k : m_kinds) {
+        if (!s.empty()) s += L", ";
+        s += std::to_wstring(k.count) + L" " + (k.count == 1 ? k.one : k.many);
+    }
+    return s;
+}
+
+// Gives "" or why the file cannot be read, in the system's words.
+static std::string readWholeFile(const std::string& path, std::string& data) {
     FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return strerror(errno);
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) { fclose(f); return false; }
+    if (fstat(fileno(f), &st) != 0) { std::string e = strerror(errno); fclose(f); return e; }
+    if (S_ISDIR(st.st_mode)) { fclose(f); return strerror(EISDIR); }
+    if (!S_ISREG(st.st_mode)) { fclose(f); return "not a regular file"; }
     data.resize((size_t)st.st_size);
     size_t n = st.st_size ? fread(&data[0], 1, data.size(), f) : 0;
+    std::string e = n == data.size() ? std::string() : ferror(f) ? strerror(errno) : "the file changed while it was read";
     fclose(f);
-    return n == data.size();
+    return e;
 }
 
 // Reads into a fresh database and takes its content only when the whole file read well.
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, const wchar_t*) {
     m_impl->lastError.clear();
+    m_impl->repairs.clear();
     if (!fileName || !*fileName) { m_impl->lastError = L"no file name"; return Acad::eInvalidInput; }
     std::string data;
-    if (!readWholeFile(zkPathToNative(fileName), data)) {
-        m_impl->lastError = std::wstring(L"cannot read the file ") + fileName;
+    std::string why = readWholeFile(zkPathToNative(fileName), data);
+    if (!why.empty()) {
+        m_impl->lastError = zkFromUtf8(why.data(), why.size());
         return Acad::eFileNotFound;
     }
     AcDbDatabase* tmp = new AcDbDatabase(false, true);

@@ -72,6 +72,7 @@ struct AcDbDatabase::Impl {
     struct ClassEntry { std::wstring cppName, appName; int proxyFlags = 0; bool entity = false; };
     std::map<std::wstring, ClassEntry> readClasses;     // CLASSES entries read, by DXF name
     std::wstring fileName, lastError, notes;
+    AcDbReadRepairs repairs;
     AcDb::AcDbDwgVersion origVersion = AcDb::kDHL_CURRENT, savedVersion = AcDb::kDHL_CURRENT;
     AcTransactionManager* tm = nullptr;
     AcApDocument* doc = nullptr;
@@ -88,6 +89,13 @@ struct AcDbDatabase::Impl {
 };
 
 // Helpers.
+// Whether a stored number is one of AcDb::LineWeight's values.
+inline bool zkIsLineWeight(int w) {
+    static const int kAll[] = {-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    for (int v : kAll)
+        if (v == w) return true;
+    return false;
+}
 std::wstring zkLower(const std::wstring& s);
 bool zkEqualNoCase(const std::wstring& a, const std::wstring& b);
 std::string zkToUtf8(const std::wstring& s);

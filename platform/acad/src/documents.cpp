@@ -155,6 +155,7 @@ Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) 
     zkFireEditor([&](AcEditorReactor* r) { r->beginDwgOpen(&name[0]); });
     AcDbDatabase* db = new AcDbDatabase(false, true);
     Acad::ErrorStatus es = db->readDwgFile(fileName);
+    m_openError = db->lastError();
     if (es != Acad::eOk) { delete db; return es; }
     zkFireEditor([&](AcEditorReactor* r) { r->endDwgOpen(name.c_str(), db); });
     addDocument(db, fileName);

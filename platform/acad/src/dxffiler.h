@@ -36,6 +36,18 @@ private:
     bool m_utf8;
 };
 
+// What the reader of a whole file knows beyond one object: which handles the
+// file defines, the names of its table records, and where repairs are counted.
+class ZkDxfReadContext {
+public:
+    virtual ~ZkDxfReadContext() = default;
+    // The handle a handle group (320-369, 390-399) of the object being read
+    // should take; 0 drops the group (the value was repaired away).
+    virtual uint64_t reference(int code, const char* p, size_t n) = 0;
+    // A value that does not convert to its group's kind: dropped and counted.
+    virtual void unreadable(int code, uint32_t line) = 0;
+};
+
 class ZkDxfTagReader : public AcDbDxfFiler {
 public:
     ZkDxfTagReader(AcDbDatabase* db, const char* data, const std::vector<DxfTag>& tags, size_t begin, size_t end, DxfTextCoding coding)
@@ -48,15 +60,19 @@ public:
     size_t pos() const { return m_pos; }
     void setPos(size_t p) { m_pos = p; m_last = p; }
     size_t end() const { return m_end; }
+    // With a context, unusable values are dropped and counted instead of failing the object.
+    void setContext(ZkDxfReadContext* c) { m_ctx = c; }
     // Direct access for the drivers.
     int peekCode() const { return m_pos < m_end ? m_tags[m_pos].code : -9999; }
     std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + m_tags[i].off, m_tags[i].len, m_coding); }
     std::string raw(size_t i) const { return std::string(m_data + m_tags[i].off, m_tags[i].len); }
 private:
+    Acad::ErrorStatus readOne(resbuf* item);
     const char* m_data;
     const std::vector<DxfTag>& m_tags;
     size_t m_pos, m_begin, m_end, m_last;
     DxfTextCoding m_coding;
+    ZkDxfReadContext* m_ctx = nullptr;
     std::wstring m_str;
     std::vector<char> m_bin;
 };

@@ -168,7 +168,7 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         }
         case 62: aci = rb.resval.rint < 0 ? -rb.resval.rint : rb.resval.rint; break;
         case 420: rgb = rb.resval.rlong; break;
-        case 370: m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
+        case 370: if (zkIsLineWeight(rb.resval.rint)) m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
         case 48: m_ltscale = rb.resval.rreal > 0 ? rb.resval.rreal : 1.0; break;
         case 60: m_visibility = rb.resval.rint ? AcDb::kInvisible : AcDb::kVisible; break;
         default: break;
@@ -228,7 +228,7 @@ Acad::ErrorStatus AcDbCircle::dxfInFields(AcDbDxfFiler* f) {
         default: break;
         }
     });
-    if (es == Acad::eOk && !(m_radius > 0)) return f->setError(Acad::eInvalidInput, L"Circle radius must be positive");
+    if (es == Acad::eOk && !(m_radius >= 0)) return f->setError(Acad::eInvalidInput, L"Circle radius must not be negative");
     return es;
 }
 Acad::ErrorStatus AcDbText::dxfOutTextBody(AcDbDxfFiler* f) const {
@@ -396,7 +396,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dxfInFields(AcDbDxfFiler* f) {
         case 420: rgb = rb.resval.rlong; break;
         case 6: m_linetype = recordByName(db, db ? db->linetypeTableId() : AcDbObjectId(), str(rb), false); break;
         case 290: m_plottable = rb.resval.rint != 0; break;
-        case 370: m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
+        case 370: if (zkIsLineWeight(rb.resval.rint)) m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
         case 390: m_plotStyle = idOf(rb); break;
         default: break;
         }

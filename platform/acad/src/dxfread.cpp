@@ -1,7 +1,9 @@
 // Reading an ASCII DXF drawing into an empty database.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include "dxffiler.h"
 
 namespace {
@@ -9,8 +11,13 @@ struct ReadError {
     std::wstring text;
 };
 
-bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::wstring& err) {
+// Splits the text into groups. Comments (999) are dropped; the first one,
+// when it opens the file, is kept in `firstComment` (our files name their
+// version code there).
+bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::string& firstComment, std::wstring& err) {
     size_t i = 0;
+    static const char kBinary[] = "AutoCAD Binary DXF";
+    if (n >= sizeof kBinary - 1 && memcmp(d, kBinary, sizeof kBinary - 1) == 0) { err = L"binary DXF is not supported"; return false; }
     if (n >= 3 && (unsigned char)d[0] == 0xEF && (unsigned char)d[1] == 0xBB && (unsigned char)d[2] == 0xBF) i = 3;
     uint32_t line = 0;
     auto nextLine = [&](size_t& b, size_t& e) -> bool {
@@ -36,39 +43,116 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::wstring& 
         bool neg = false;
         size_t k = a;
         if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
-        if (k == z || z - k > 6) { err = L"Invalid group code at line " + std::to_wstring(codeLine); return false; }
-        for (; k < z; ++k) {
-            if (d[k] < '0' || d[k] > '9') { err = L"Invalid group code at line " + std::to_wstring(codeLine); return false; }
-            code = code * 10 + (d[k] - '0');
+        bool digits = k < z && z - k <= 6;
+        for (size_t q = k; digits && q < z; ++q) digits = d[q] >= '0' && d[q] <= '9';
+        if (!digits) {
+            // Nothing read yet: this is no DXF text at all.
+            if (tags.empty()) err = L"not a DXF file";
+            else err = L"line " + std::to_wstring(codeLine) + L": group code expected";
+            return false;
         }
-        if (!nextLine(vb, ve)) { err = L"The file ends after the group code at line " + std::to_wstring(codeLine); return false; }
+        for (; k < z; ++k) code = code * 10 + (d[k] - '0');
+        if (!nextLine(vb, ve)) { err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine); return false; }
         DxfTag t;
         t.code = (int)(neg ? -code : code);
         // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
         t.off = (uint32_t)vb;
         t.len = (uint32_t)(ve - vb);
         t.line = codeLine + 1;
+        if (t.code == 999) {
+            if (tags.empty() && firstComment.empty()) firstComment.assign(d + vb, ve - vb);
+            continue;
+        }
         tags.push_back(t);
     }
-    if (tags.empty()) { err = L"The file is empty"; return false; }
+    if (tags.empty()) { err = L"not a DXF file: the file is empty"; return false; }
     return true;
 }
 
-struct Reader {
+struct BadValue {
+    size_t at;
+};
+
+// A repair: its words for one and for many ("text style name in DIMSTYLE").
+struct Repair {
+    const wchar_t* one;
+    const wchar_t* many;
+};
+const Repair kEmptyReference = {L"empty reference", L"empty references"};
+const Repair kDanglingReference = {L"reference to no object", L"references to no object"};
+const Repair kWrongClassReference = {L"reference to the wrong kind of object", L"references to the wrong kind of object"};
+const Repair kBadReference = {L"unreadable reference", L"unreadable references"};
+const Repair kUnknownName = {L"reference by an unknown name", L"references by unknown names"};
+const Repair kUnreadableValue = {L"unreadable value", L"unreadable values"};
+const Repair kHeaderContinued = {L"header continued after its ENDSEC", L"headers continued after their ENDSEC"};
+const Repair kStrayGroups = {L"run of groups outside a section", L"runs of groups outside sections"};
+const Repair kMissingEndsec = {L"section without ENDSEC", L"sections without ENDSEC"};
+const Repair kMissingTables = {L"missing TABLES section", L"missing TABLES sections"};
+const Repair kMissingBlocks = {L"missing BLOCKS section", L"missing BLOCKS sections"};
+const Repair kBadHandle = {L"invalid handle replaced", L"invalid handles replaced"};
+const Repair kDuplicateHandle = {L"duplicate handle replaced", L"duplicate handles replaced"};
+const Repair kBadTable = {L"unreadable table skipped", L"unreadable tables skipped"};
+const Repair kMissingEnd = {L"TABLE or BLOCK without its end", L"TABLEs or BLOCKs without their end"};
+const Repair kBadBlock = {L"block without a name skipped", L"blocks without a name skipped"};
+const Repair kBadXdata = {L"unreadable extended data dropped", L"unreadable extended data dropped"};
+const Repair kBadDictionary = {L"standard dictionary that was no dictionary", L"standard dictionaries that were no dictionaries"};
+const Repair kBadHeaderValue = {L"unreadable header variable", L"unreadable header variables"};
+
+// Groups that name a table record where a handle belongs, by the object's type.
+const char* nameTableFor(const std::string& type, int code) {
+    if (type != "DIMSTYLE") return nullptr;
+    if (code == 340) return "STYLE";
+    if (code >= 341 && code <= 344) return "BLOCK_RECORD";
+    if (code >= 345 && code <= 347) return "LTYPE";
+    return nullptr;
+}
+const wchar_t* nameRepairFor(const char* table, bool many) {
+    if (!strcmp(table, "STYLE")) return many ? L"text style names in DIMSTYLE" : L"text style name in DIMSTYLE";
+    if (!strcmp(table, "LTYPE")) return many ? L"linetype names in DIMSTYLE" : L"linetype name in DIMSTYLE";
+    return many ? L"block names in DIMSTYLE" : L"block name in DIMSTYLE";
+}
+// The kind of object a handle group must name, where the reader can tell.
+const char* expectedTypeFor(const std::string& type, int code) {
+    if (const char* t = nameTableFor(type, code)) return t;
+    if (type == "BLOCK_RECORD" && code == 340) return "LAYOUT";
+    return nullptr;
+}
+bool isHexHandle(const std::string& s) {
+    return !s.empty() && s.size() <= 16 && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+struct Reader : ZkDxfReadContext {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
     const char* d;
     std::vector<DxfTag> tags;
+    std::string firstComment;
     DxfTextCoding coding = kDxfUtf8;
     size_t pos = 0;
     std::map<std::wstring, AcRxClass*> classByDxf;   // from the CLASSES section
     std::vector<std::wstring> notes;
+    // What the whole file defines: handle -> index into `types`.
+    std::unordered_map<uint64_t, uint32_t> defined;
+    std::vector<std::string> types;
+    // The object being read, for the reference groups it meets.
+    std::string curType;
+    AcDbObjectId curId;
+    // Table records named where a handle belongs, resolved once every table is read.
+    struct NamedRef {
+        AcDbObjectId obj;
+        int code;
+        const char* table;
+        std::wstring name;
+        bool repair;
+    };
+    std::vector<NamedRef> namedRefs;
 
     std::string raw(size_t i) const { return std::string(d + tags[i].off, tags[i].len); }
-    std::string trimmed(size_t i) const {
-        std::string s = raw(i);
-        size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    std::string trimmed(size_t i) const { return trim(d + tags[i].off, tags[i].len); }
+    static std::string trim(const char* p, size_t n) {
+        while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+        while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+        return std::string(p, n);
     }
     std::wstring text(size_t i) const { return zkDecodeDxfText(d + tags[i].off, tags[i].len, coding); }
     bool is(size_t i, int code, const char* v) const {
@@ -80,22 +164,39 @@ struct Reader {
         size_t m = strlen(v);
         return n == m && memcmp(p, v, m) == 0;
     }
+    uint32_t lineOf(size_t at) const { return at < tags.size() ? tags[at].line : (tags.empty() ? 0 : tags.back().line); }
     [[noreturn]] void fail(const std::wstring& msg, size_t at) {
-        uint32_t line = at < tags.size() ? tags[at].line : (tags.empty() ? 0 : tags.back().line);
-        throw ReadError{msg + L" (line " + std::to_wstring(line) + L")"};
+        throw ReadError{msg + L" (line " + std::to_wstring(lineOf(at)) + L")"};
+    }
+    void repair(const Repair& r, const std::wstring& note, size_t at) {
+        im->repairs.add(r.one, r.many);
+        if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(lineOf(at)) + L")");
     }
     size_t nextZero(size_t from) const {
         size_t k = from;
         while (k < tags.size() && tags[k].code != 0) ++k;
         return k;
     }
+    // The group holding the object's handle: 5, or 105 for dimension styles
+    // (whose 5 is an arrow block name in older files).
+    size_t handleTag(size_t b, size_t e, bool dimstyle) const {
+        size_t five = e;
+        for (size_t q = b; q < e; ++q) {
+            if (tags[q].code == 105) return q;
+            if (tags[q].code == 5 && five == e) five = q;
+        }
+        if (dimstyle && five < e && !isHexHandle(trimmed(five))) return e;
+        return five;
+    }
 
     void prescan() {
         std::string ver, cp;
+        bool inHeader = false;
         for (size_t k = 0; k + 1 < tags.size(); ++k) {
+            if (is(k, 0, "SECTION")) inHeader = is(k + 1, 2, "HEADER");
+            if (!inHeader && !(ver.empty() && cp.empty())) break;
             if (tags[k].code == 9 && trimmed(k) == "$ACADVER") ver = trimmed(k + 1);
             else if (tags[k].code == 9 && trimmed(k) == "$DWGCODEPAGE") cp = trimmed(k + 1);
-            else if (tags[k].code == 0 && trimmed(k) == "ENDSEC") break;
         }
         bool modern = ver.size() == 6 && ver >= "AC1021";
         if (modern) coding = kDxfUtf8;
@@ -112,23 +213,81 @@ struct Reader {
         else if (ver == "AC1014") v = AcDb::kDHL_1014;
         else if (ver == "AC1009") v = AcDb::kDHL_1012;
         // Our own files name the version code they were saved with.
-        if (!tags.empty() && tags[0].code == 999) {
-            std::string c = trimmed(0);
-            const char* key = "Zarnek DXF version code ";
-            if (c.rfind(key, 0) == 0) {
-                int code = atoi(c.c_str() + strlen(key));
-                if (code > 0 && code < 1000) v = (AcDb::AcDbDwgVersion)code;
-            }
+        const char* key = "Zarnek DXF version code ";
+        std::string c = trim(firstComment.data(), firstComment.size());
+        if (c.rfind(key, 0) == 0) {
+            int code = atoi(c.c_str() + strlen(key));
+            if (code > 0 && code < 1000) v = (AcDb::AcDbDwgVersion)code;
         }
         im->origVersion = v;
         im->savedVersion = v;
+        // Every handle the file defines, with the type of its object.
+        std::unordered_map<std::string, uint32_t> typeIndex;
+        for (size_t k = 0; k < tags.size();) {
+            if (tags[k].code != 0) { ++k; continue; }
+            size_t e = nextZero(k + 1);
+            std::string type = trimmed(k);
+            size_t ht = handleTag(k + 1, e, type == "DIMSTYLE");
+            if (ht < e) {
+                std::string hs = trimmed(ht);
+                if (isHexHandle(hs)) {
+                    auto it = typeIndex.find(type);
+                    if (it == typeIndex.end()) {
+                        it = typeIndex.emplace(type, (uint32_t)types.size()).first;
+                        types.push_back(type);
+                    }
+                    defined.emplace(std::stoull(hs, nullptr, 16), it->second);
+                }
+            }
+            k = e;
+        }
+    }
+
+    // ZkDxfReadContext
+    uint64_t reference(int code, const char* p, size_t n) override {
+        std::string v = trim(p, n);
+        std::wstring where = zkFromUtf8(curType.data(), curType.size()) + L" group " + std::to_wstring(code);
+        if (v.empty()) {
+            im->repairs.add(kEmptyReference.one, kEmptyReference.many);
+            return 0;
+        }
+        if (isHexHandle(v)) {
+            uint64_t h = std::stoull(v, nullptr, 16);
+            if (h == 0) return 0;   // a null reference, as some programs write it
+            auto it = defined.find(h);
+            if (it == defined.end()) {
+                repair(kDanglingReference, where + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
+                return 0;
+            }
+            const char* want = expectedTypeFor(curType, code);
+            if (want && types[it->second] != want) {
+                repair(kWrongClassReference, where + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
+                       zkFromUtf8(types[it->second].data(), types[it->second].size()), pos);
+                return 0;
+            }
+            // A name that happens to be hexadecimal ("ADD") still names its record.
+            const char* table = nameTableFor(curType, code);
+            if (!table || types[it->second] == table) return h;
+        }
+        if (const char* table = nameTableFor(curType, code)) {
+            namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
+            return 0;
+        }
+        repair(kBadReference, where + L": \"" + zkFromUtf8(v.data(), v.size()) + L"\" is no handle", pos);
+        return 0;
+    }
+    void unreadable(int code, uint32_t line) override {
+        im->repairs.add(kUnreadableValue.one, kUnreadableValue.many);
+        if (notes.size() < 100)
+            notes.push_back(L"dropped the value of group " + std::to_wstring(code) + L" in " +
+                            zkFromUtf8(curType.data(), curType.size()) + L" (line " + std::to_wstring(line) + L")");
     }
 
     double num(size_t i) {
         std::string s = trimmed(i);
         char* e = nullptr;
         double v = strtod(s.c_str(), &e);
-        if (s.empty() || *e) fail(L"Invalid number for group code " + std::to_wstring(tags[i].code), i);
+        if (s.empty() || *e || !std::isfinite(v)) throw BadValue{i};
         return v;
     }
     AcGePoint3d point(size_t& k) {
@@ -141,7 +300,8 @@ struct Reader {
     }
     AcDbObjectId recordByName(AcDbObjectId table, const std::wstring& n) {
         AcDbObjectId id;
-        if (table.isValid()) static_cast<AcDbSymbolTable*>(table.stub()->obj)->getAt(n.c_str(), id);
+        AcDbSymbolTable* t = table.isValid() ? AcDbSymbolTable::cast(table.stub()->obj) : nullptr;
+        if (t) t->getAt(n.c_str(), id);
         return id;
     }
 
@@ -151,48 +311,65 @@ struct Reader {
             if (tags[k].code != 9) { ++k; continue; }
             std::string name = trimmed(k);
             size_t b = ++k;
-            while (k < end && tags[k].code != 9) ++k;
+            while (k < end && tags[k].code != 9 && tags[k].code != 0) ++k;
             if (b == k) continue;
-            size_t v = b;
-            auto real = [&]() { return num(v); };
-            auto integer = [&]() { return (int)num(v); };
-            if (name == "$ACADVER" || name == "$DWGCODEPAGE") continue;
-            if (name == "$HANDSEED") {
-                AcDbHandle h(trimmed(v).c_str());
-                if (h.value() > im->handseed) im->handseed = h.value();
-            } else if (name == "$INSBASE") im->insbase = point(v);
-            else if (name == "$EXTMIN") im->extmin = point(v);
-            else if (name == "$EXTMAX") im->extmax = point(v);
-            else if (name == "$UCSORG") im->ucsorg = point(v);
-            else if (name == "$UCSXDIR") { AcGePoint3d p = point(v); im->ucsx.set(p.x, p.y, p.z); }
-            else if (name == "$UCSYDIR") { AcGePoint3d p = point(v); im->ucsy.set(p.x, p.y, p.z); }
-            else if (name == "$LTSCALE") im->ltscale = real();
-            else if (name == "$TEXTSIZE") im->textsize = real();
-            else if (name == "$CELTSCALE") im->celtscale = real();
-            else if (name == "$DIMSCALE") im->dimscale = real();
-            else if (name == "$PDSIZE") im->pdsize = real();
-            else if (name == "$ANGBASE") im->angbase = real() / 180.0 * 3.14159265358979323846;
-            else if (name == "$LUNITS") im->lunits = integer();
-            else if (name == "$LUPREC") im->luprec = integer();
-            else if (name == "$AUNITS") im->aunits = integer();
-            else if (name == "$AUPREC") im->auprec = integer();
-            else if (name == "$ANGDIR") im->angdir = integer() != 0;
-            else if (name == "$PDMODE") im->pdmode = integer();
-            else if (name == "$INSUNITS") im->insunits = integer();
-            else if (name == "$MEASUREMENT") im->measurement = integer();
-            else if (name == "$TILEMODE") im->tilemode = integer() != 0;
-            else if (name == "$LWDISPLAY") im->lwdisplay = integer() != 0;
-            else if (name == "$CELWEIGHT") im->celweight = (AcDb::LineWeight)integer();
-            else if (name == "$CECOLOR") im->cecolor.setColorIndex((Adesk::UInt16)std::max(0, std::min(257, integer())));
-            else if (name == "$CLAYER") pendingNames[0] = text(v);
-            else if (name == "$CELTYPE") pendingNames[1] = text(v);
-            else if (name == "$TEXTSTYLE") pendingNames[2] = text(v);
-            else if (name == "$DIMSTYLE") pendingNames[3] = text(v);
-            else {
-                std::string rawTags;
-                for (size_t q = b; q < k; ++q) rawTags += std::to_string(tags[q].code) + "\n" + raw(q) + "\n";
-                im->otherHeader[zkFromUtf8(name.data(), name.size())] = zkFromUtf8(rawTags.data(), rawTags.size());
+            try {
+                headerVariable(name, b, k);
+            } catch (const BadValue& bad) {
+                repair(kBadHeaderValue, L"header variable " + zkFromUtf8(name.data(), name.size()) + L" kept its default", bad.at);
             }
+        }
+    }
+    void headerVariable(const std::string& name, size_t b, size_t e) {
+        size_t v = b;
+        auto real = [&]() { return num(v); };
+        // Integer variables hold one of a known range; anything else keeps the default.
+        auto integer = [&](int lo, int hi) {
+            double x = num(v);
+            if (!(x >= lo && x <= hi) || x != (double)(int)x) throw BadValue{v};
+            return (int)x;
+        };
+        if (name == "$ACADVER" || name == "$DWGCODEPAGE") return;
+        if (name == "$HANDSEED") {
+            std::string hs = trimmed(v);
+            if (!isHexHandle(hs)) throw BadValue{v};
+            uint64_t h = std::stoull(hs, nullptr, 16);
+            if (h > im->handseed) im->handseed = h;
+        } else if (name == "$INSBASE") im->insbase = point(v);
+        else if (name == "$EXTMIN") im->extmin = point(v);
+        else if (name == "$EXTMAX") im->extmax = point(v);
+        else if (name == "$UCSORG") im->ucsorg = point(v);
+        else if (name == "$UCSXDIR") { AcGePoint3d p = point(v); im->ucsx.set(p.x, p.y, p.z); }
+        else if (name == "$UCSYDIR") { AcGePoint3d p = point(v); im->ucsy.set(p.x, p.y, p.z); }
+        else if (name == "$LTSCALE") im->ltscale = real();
+        else if (name == "$TEXTSIZE") im->textsize = real();
+        else if (name == "$CELTSCALE") im->celtscale = real();
+        else if (name == "$DIMSCALE") im->dimscale = real();
+        else if (name == "$PDSIZE") im->pdsize = real();
+        else if (name == "$ANGBASE") im->angbase = real() / 180.0 * 3.14159265358979323846;
+        else if (name == "$LUNITS") im->lunits = integer(1, 6);
+        else if (name == "$LUPREC") im->luprec = integer(0, 8);
+        else if (name == "$AUNITS") im->aunits = integer(0, 4);
+        else if (name == "$AUPREC") im->auprec = integer(0, 8);
+        else if (name == "$ANGDIR") im->angdir = integer(0, 1) != 0;
+        else if (name == "$PDMODE") im->pdmode = integer(0, 100);
+        else if (name == "$INSUNITS") im->insunits = integer(0, 24);
+        else if (name == "$MEASUREMENT") im->measurement = integer(0, 1);
+        else if (name == "$TILEMODE") im->tilemode = integer(0, 1) != 0;
+        else if (name == "$LWDISPLAY") im->lwdisplay = integer(0, 1) != 0;
+        else if (name == "$CELWEIGHT") {
+            int w = integer(-3, 211);
+            if (!zkIsLineWeight(w)) throw BadValue{v};
+            im->celweight = (AcDb::LineWeight)w;
+        } else if (name == "$CECOLOR") im->cecolor.setColorIndex((Adesk::UInt16)integer(0, 257));
+        else if (name == "$CLAYER") pendingNames[0] = text(v);
+        else if (name == "$CELTYPE") pendingNames[1] = text(v);
+        else if (name == "$TEXTSTYLE") pendingNames[2] = text(v);
+        else if (name == "$DIMSTYLE") pendingNames[3] = text(v);
+        else {
+            std::string rawTags;
+            for (size_t q = b; q < e; ++q) rawTags += std::to_string(tags[q].code) + "\n" + raw(q) + "\n";
+            im->otherHeader[zkFromUtf8(name.data(), name.size())] = zkFromUtf8(rawTags.data(), rawTags.size());
         }
     }
     std::wstring pendingNames[4];
@@ -201,7 +378,7 @@ struct Reader {
         size_t k = pos;
         while (k < end) {
             if (!is(k, 0, "CLASS")) { ++k; continue; }
-            size_t e = nextZero(k + 1);
+            size_t e = std::min(nextZero(k + 1), end);
             std::wstring dxf, cpp;
             AcDbDatabase::Impl::ClassEntry entry;
             for (size_t q = k + 1; q < e; ++q) {
@@ -213,7 +390,7 @@ struct Reader {
             }
             entry.cppName = cpp;
             if (!dxf.empty()) im->readClasses[dxf] = entry;
-            AcRxClass* c = static_cast<AcRxClass*>(acrxClassDictionaryPtr()->at(cpp.c_str()));
+            AcRxClass* c = AcRxClass::cast(acrxClassDictionaryPtr()->at(cpp.c_str()));
             if (c && !dxf.empty()) classByDxf[dxf] = c;
             k = e;
         }
@@ -229,24 +406,33 @@ struct Reader {
         return c;
     }
 
-    // Reads one object whose type tag is at k; gives the object (added to the database).
+    // Drops an object that could not be read; references to it stay dead ids.
+    void drop(AcDbObject* o, const std::wstring& type, const std::wstring& why, size_t at) {
+        AcDbStub* s = o->stubPtr();
+        delete o;
+        if (s) { s->obj = nullptr; s->dead = true; }
+        std::wstring one = L"unreadable " + type + L" dropped";
+        im->repairs.add(one, one);
+        if (notes.size() < 100) notes.push_back(L"dropped " + type + L": " + why + L" (line " + std::to_wstring(lineOf(at)) + L")");
+    }
+
+    // Reads one object whose type tag is at k; gives the object (added to the
+    // database), or null when it could not be read and was dropped.
     AcDbObject* readObject(size_t k, size_t& next, bool entity, AcRxClass* forced = nullptr) {
         std::wstring type = text(k);
+        std::string type8 = trimmed(k);
         size_t b = k + 1, e = nextZero(b);
         next = e;
         uint64_t h = 0;
         size_t xstart = e;
-        for (size_t q = b; q < e; ++q) {
-            if ((tags[q].code == 5 || tags[q].code == 105) && h == 0) {
-                uint64_t v = 0;
-                std::string s = trimmed(q);
-                if (s.empty() || s.size() > 16 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                    fail(L"Invalid handle \"" + text(q) + L"\"", q);
-                v = std::stoull(s, nullptr, 16);
-                h = v;
-            }
-            if (tags[q].code == 1001 && xstart == e) xstart = q;
+        size_t ht = handleTag(b, e, type8 == "DIMSTYLE");
+        if (ht < e) {
+            std::string hs = trimmed(ht);
+            if (isHexHandle(hs)) h = std::stoull(hs, nullptr, 16);
+            else repair(kBadHandle, L"handle \"" + text(ht) + L"\" of " + type + L" replaced", ht);
         }
+        for (size_t q = b; q < e; ++q)
+            if (tags[q].code == 1001) { xstart = q; break; }
         AcRxClass* c = forced ? forced : classFor(type);
         if (!forced && type == L"POLYLINE") {
             // the flags tell 2D from 3D polylines; meshes are kept as read
@@ -276,10 +462,16 @@ struct Reader {
         }
         if (h) {
             auto it = im->byHandle.find(h);
-            if (it != im->byHandle.end() && it->second->obj) { delete o; fail(L"Duplicate handle " + AcDbHandle(h).toString(), k); }
+            if (it != im->byHandle.end() && it->second->obj) {
+                repair(kDuplicateHandle, L"handle " + AcDbHandle(h).toString() + L" of " + type + L" is taken; given a new one", ht);
+                h = 0;
+            }
         }
         im->newStub(o, h);
         ZkDxfTagReader rd(db, d, tags, b, xstart, coding);
+        rd.setContext(this);
+        curType = type8;
+        curId = o->objectId();
         Acad::ErrorStatus es;
         if (isRaw) {
             es = entity ? static_cast<AcDbEntity*>(o)->AcDbEntity::dxfInFields(&rd) : o->AcDbObject::dxfInFields(&rd);
@@ -290,9 +482,11 @@ struct Reader {
             es = o->dxfInFields(&rd);
         }
         if (es == Acad::eOk) es = rd.filerStatus();
+        curType.clear();
         if (es != Acad::eOk) {
             std::wstring m = rd.errorMessage();
-            fail(L"Cannot read " + type + L" " + AcDbHandle(h).toString() + L": " + (m.empty() ? acadErrorStatusText(es) : m), k);
+            drop(o, type, m.empty() ? acadErrorStatusText(es) : m, k);
+            return nullptr;
         }
         // Classes not ours replay their DWG stream.
         if (!isRaw && !zkIsBuiltinClass(o->isA())) {
@@ -302,17 +496,18 @@ struct Reader {
                 if (tags[q].code == 100) inStream = trimmed(q) == "ZkDwgStream";
                 else if (inStream && tags[q].code == 310) {
                     std::string s = trimmed(q);
-                    if (s.size() % 2) fail(L"Invalid binary data", q);
-                    for (size_t j = 0; j < s.size(); j += 2) {
+                    bool ok = s.size() % 2 == 0;
+                    for (size_t j = 0; ok && j < s.size(); j += 2) {
                         int v = 0;
-                        for (int t = 0; t < 2; ++t) {
+                        for (int t = 0; t < 2 && ok; ++t) {
                             char ch = s[j + t];
                             int dgt = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
-                            if (dgt < 0) fail(L"Invalid binary data", q);
+                            ok = dgt >= 0;
                             v = v * 16 + dgt;
                         }
-                        bytes.push_back((unsigned char)v);
+                        if (ok) bytes.push_back((unsigned char)v);
                     }
+                    if (!ok) { drop(o, type, L"invalid binary data", q); return nullptr; }
                 }
             }
             if (!bytes.empty()) {
@@ -320,8 +515,21 @@ struct Reader {
                 f.setBytes(std::move(bytes));
                 AcDbObjectId owner = o->ownerId();
                 Acad::ErrorStatus ds = o->dwgInFields(&f);
-                if (ds != Acad::eOk) fail(L"Cannot read the stored data of " + type + L" (" + acadErrorStatusText(ds) + L")", k);
+                if (ds != Acad::eOk) {
+                    drop(o, type, std::wstring(L"cannot read its stored data (") + acadErrorStatusText(ds) + L")", k);
+                    return nullptr;
+                }
                 if (!owner.isNull()) o->setOwnerIdRaw(owner);
+            }
+        }
+        if (type8 == "DIMSTYLE") {
+            // Older files name the arrow blocks in 5, 6 and 7.
+            for (size_t q = b; q < xstart; ++q) {
+                int c = tags[q].code;
+                if ((c == 5 && q != ht) || c == 6 || c == 7) {
+                    std::wstring name = text(q);
+                    if (!name.empty()) namedRefs.push_back({o->objectId(), 342 + c - 5, "BLOCK_RECORD", name, false});
+                }
             }
         }
         if (xstart < e) xdata(o, xstart, e);
@@ -332,7 +540,10 @@ struct Reader {
         std::unique_ptr<AcDbObject::XData> x(new AcDbObject::XData);
         resbuf rb;
         while (rd.pos() < e) {
-            if (rd.readItem(&rb) != Acad::eOk) fail(L"Invalid extended data", rd.pos());
+            if (rd.readItem(&rb) != Acad::eOk) {
+                repair(kBadXdata, L"extended data of " + std::wstring(zkDxfName(o->isA()) ? zkDxfName(o->isA()) : L"an object") + L" dropped", rd.pos());
+                return;
+            }
             if (rb.restype == 1001) {
                 x->apps.push_back({rb.resval.rstring ? rb.resval.rstring : L"", {}});
                 continue;
@@ -345,12 +556,19 @@ struct Reader {
         if (!x->apps.empty()) o->setXdataStore(std::move(x));
     }
 
+    // The index of the end tag (0 `word`) before `end`, or `end` with a repair.
+    size_t closing(size_t k, size_t end, const char* word, const std::wstring& what) {
+        while (k < end && !is(k, 0, word)) ++k;
+        if (k >= end) repair(kMissingEnd, what + L" has no " + zkFromUtf8(word, strlen(word)), end);
+        return k;
+    }
+
     void tables(size_t end) {
         size_t k = pos;
         while (k < end) {
             if (!is(k, 0, "TABLE")) { ++k; continue; }
-            if (k + 1 >= end || tags[k + 1].code != 2) fail(L"TABLE without a name", k);
-            std::string name = trimmed(k + 1);
+            std::string name = k + 1 < end && tags[k + 1].code == 2 ? trimmed(k + 1) : std::string();
+            std::wstring wname = zkFromUtf8(name.data(), name.size());
             AcRxClass* tc = nullptr;
             AcDbObjectId* slot = nullptr;
             if (name == "BLOCK_RECORD") { tc = AcDbBlockTable::desc(); slot = &im->blockTable; }
@@ -360,23 +578,28 @@ struct Reader {
             else if (name == "DIMSTYLE") { tc = AcDbDimStyleTable::desc(); slot = &im->dimStyleTable; }
             else if (name == "APPID") { tc = AcDbRegAppTable::desc(); slot = &im->regAppTable; }
             else if (name == "VIEW") { tc = AcDbViewTable::desc(); slot = &im->viewTable; }
-            size_t next;
+            size_t next = nextZero(k + 1);
             AcDbSymbolTable* table = nullptr;
-            if (tc) {
+            if (tc && slot->isValid()) {
+                repair(kBadTable, L"second " + wname + L" table skipped", k);
+            } else if (tc) {
                 // The table's own groups follow its name.
-                table = static_cast<AcDbSymbolTable*>(readObject(k, next, false, tc));
-                *slot = table->objectId();
-            } else {
-                next = nextZero(k + 1);
-                if (notes.size() < 100) notes.push_back(L"skipped table " + zkFromUtf8(name.data(), name.size()));
+                table = AcDbSymbolTable::cast(readObject(k, next, false, tc));
+                if (table) *slot = table->objectId();
+            } else if (name.empty()) {
+                repair(kBadTable, L"TABLE without a name skipped", k);
+            } else if (notes.size() < 100) {
+                notes.push_back(L"skipped table " + wname);
             }
+            size_t stop = closing(next, end, "ENDTAB", L"TABLE " + wname);
             k = next;
-            while (k < end && !is(k, 0, "ENDTAB")) {
-                if (tags[k].code != 0) { ++k; continue; }
-                if (!table) { k = nextZero(k + 1); continue; }
+            while (k < stop) {
+                if (tags[k].code != 0 || !table) { ++k; continue; }
                 AcDbObject* o = readObject(k, next, false, table->recordClass());
+                k = next;
+                if (!o) continue;
                 AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(o);
-                if (!r) fail(L"Unexpected object in table " + zkFromUtf8(name.data(), name.size()), k);
+                if (!r) { drop(o, wname, L"not a record of its table", k); continue; }
                 r->setOwnerIdRaw(table->objectId());
                 AcDbObjectId dup;
                 if (table->getAt(r->name(), dup) == Acad::eOk) {
@@ -384,10 +607,8 @@ struct Reader {
                 } else {
                     table->addRaw(r->objectId(), r->name());
                 }
-                k = next;
             }
-            if (k >= end) fail(L"TABLE " + zkFromUtf8(name.data(), name.size()) + L" has no ENDTAB", k);
-            ++k;
+            k = stop < end ? stop + 1 : end;
         }
     }
 
@@ -422,60 +643,72 @@ struct Reader {
                 if (c == 2) name = text(q);
                 else if (c == 4) comments = text(q);
                 else if (c == 330) {
-                    AcDbHandle h(trimmed(q).c_str());
-                    AcDbStub* s = im->stubForHandle(h.value(), false);
+                    std::string hs = trimmed(q);
+                    AcDbStub* s = isHexHandle(hs) ? im->stubForHandle(std::stoull(hs, nullptr, 16), false) : nullptr;
                     if (s) ownerRec = AcDbObjectId(s);
-                } else if (c == 10) { origin = point(q); continue; }
+                } else if (c == 10) {
+                    try {
+                        origin = point(q);
+                    } catch (const BadValue& bad) {
+                        repair(kUnreadableValue, L"base point of block " + name + L" dropped", bad.at);
+                        q = bad.at + 1;
+                    }
+                    continue;
+                }
                 ++q;
             }
+            size_t stop = closing(e, end, "ENDBLK", L"BLOCK " + name);
             AcDbBlockTableRecord* rec = blockRecord(ownerRec);
             if (!rec && !name.empty()) rec = blockRecord(recordByName(im->blockTable, name));
+            if (!rec && name.empty()) {
+                repair(kBadBlock, L"BLOCK without a name skipped with its entities", k);
+                k = stop < end ? nextZero(stop + 1) : end;
+                continue;
+            }
             if (!rec) {
                 // A block without a record (older writers): make the record.
-                if (!im->blockTable.isValid() || name.empty()) fail(L"BLOCK without a block record", k);
                 auto* r = new AcDbBlockTableRecord;
                 r->setNameRaw(name);
                 AcDbObjectId id;
                 im->add(r, im->blockTable, id);
-                static_cast<AcDbSymbolTable*>(im->blockTable.stub()->obj)->addRaw(id, name);
+                AcDbSymbolTable::cast(im->blockTable.stub()->obj)->addRaw(id, name);
                 rec = r;
             }
             rec->setOrigin(origin);
             if (!comments.empty()) rec->setComments(comments.c_str());
             k = e;
-            while (k < end && !is(k, 0, "ENDBLK")) {
+            while (k < stop) {
                 size_t next;
                 AcDbObject* o = readObject(k, next, true);
-                o->setOwnerIdRaw(rec->objectId());
-                rec->appendRaw(o->objectId());
                 k = next;
-                subEntities(o, k, end);
+                if (o) {
+                    o->setOwnerIdRaw(rec->objectId());
+                    rec->appendRaw(o->objectId());
+                }
+                subEntities(o, k, stop);
             }
-            if (k >= end) fail(L"BLOCK " + name + L" has no ENDBLK", k);
-            k = nextZero(k + 1);
+            k = stop < end ? nextZero(stop + 1) : end;
         }
     }
-    // The attributes after a block reference, up to its SEQEND; they belong to the reference.
+    // The vertices after a polyline and the attributes after a block reference,
+    // up to their SEQEND; they belong to it. After a dropped owner they go too.
     void subEntities(AcDbObject* o, size_t& k, size_t end) {
-        if (AcDbZkVertexOwner* vo = AcDbZkVertexOwner::cast(o)) {
-            AcRxClass* vc = AcDb3dPolyline::cast(o) ? AcDb3dPolylineVertex::desc() : AcDb2dVertex::desc();
-            while (k < end && is(k, 0, "VERTEX")) {
-                size_t next;
-                AcDbObject* v = readObject(k, next, true, vc);
-                v->setOwnerIdRaw(o->objectId());
-                vo->appendVertexRaw(v->objectId());
-                k = next;
-            }
-            if (k < end && is(k, 0, "SEQEND")) k = nextZero(k + 1);
-            return;
-        }
+        AcDbZkVertexOwner* vo = AcDbZkVertexOwner::cast(o);
         AcDbBlockReference* br = AcDbBlockReference::cast(o);
-        if (!br) return;
-        while (k < end && is(k, 0, "ATTRIB")) {
-            size_t next;
-            AcDbObject* a = readObject(k, next, true);
-            a->setOwnerIdRaw(o->objectId());
-            br->appendAttributeRaw(a->objectId());
+        const char* kind = vo ? "VERTEX" : br ? "ATTRIB" : nullptr;
+        if (!o) kind = k < end && is(k, 0, "VERTEX") ? "VERTEX" : k < end && is(k, 0, "ATTRIB") ? "ATTRIB" : nullptr;
+        if (!kind) return;
+        AcRxClass* vc = !vo ? nullptr : AcDb3dPolyline::cast(o) ? AcDb3dPolylineVertex::desc() : AcDb2dVertex::desc();
+        while (k < end && is(k, 0, kind)) {
+            size_t next = nextZero(k + 1);
+            if (o) {
+                AcDbObject* v = readObject(k, next, true, vc);
+                if (v) {
+                    v->setOwnerIdRaw(o->objectId());
+                    if (vo) vo->appendVertexRaw(v->objectId());
+                    else br->appendAttributeRaw(v->objectId());
+                }
+            }
             k = next;
         }
         if (k < end && is(k, 0, "SEQEND")) k = nextZero(k + 1);
@@ -487,7 +720,7 @@ struct Reader {
             size_t next;
             bool paper = paperFlag(k + 1, nextZero(k + 1));
             AcDbObject* o = readObject(k, next, true);
-            placeEntity(o, nullptr, paper);
+            if (o) placeEntity(o, nullptr, paper);
             k = next;
             subEntities(o, k, end);
         }
@@ -508,29 +741,47 @@ struct Reader {
     void run() {
         prescan();
         size_t n = tags.size();
-        bool sawEof = false;
+        bool sawEof = false, sawSection = false, sawTables = false, sawBlocks = false;
+        std::string last;
         while (pos < n) {
             if (is(pos, 0, "EOF")) { sawEof = true; break; }
-            if (tags[pos].code == 999) { ++pos; continue; }
-            if (!is(pos, 0, "SECTION")) fail(L"Expected SECTION", pos);
-            if (pos + 1 >= n || tags[pos + 1].code != 2) fail(L"SECTION without a name", pos);
-            std::string name = trimmed(pos + 1);
-            size_t b = pos + 2, e = b;
-            while (e < n && !is(e, 0, "ENDSEC")) {
-                if (is(e, 0, "SECTION") || is(e, 0, "EOF")) fail(L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
-                ++e;
+            if (!is(pos, 0, "SECTION")) {
+                // Groups outside any section: header variables after an early ENDSEC are read on.
+                size_t e = pos;
+                while (e < n && !is(e, 0, "SECTION") && !is(e, 0, "EOF")) ++e;
+                if (!sawSection && !is(e, 0, "SECTION")) fail(L"not a DXF file: no SECTION", pos);
+                size_t stop = pos;
+                bool vars = false;
+                while (stop < e && !is(stop, 0, "ENDSEC")) vars |= tags[stop++].code == 9;
+                if (last == "HEADER" && vars) {
+                    repair(kHeaderContinued, L"header variables after ENDSEC read", pos);
+                    header(stop);
+                } else {
+                    repair(kStrayGroups, L"groups outside a section skipped", pos);
+                }
+                pos = e;
+                continue;
             }
-            if (e >= n) fail(L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+            sawSection = true;
+            std::string name = pos + 1 < n && tags[pos + 1].code == 2 ? trimmed(pos + 1) : std::string();
+            size_t b = pos + (name.empty() ? 1 : 2), e = b;
+            while (e < n && !is(e, 0, "ENDSEC") && !is(e, 0, "SECTION") && !is(e, 0, "EOF")) ++e;
+            if (e >= n) fail(L"truncated: SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+            if (!is(e, 0, "ENDSEC")) repair(kMissingEndsec, L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
             pos = b;
             if (name == "HEADER") header(e);
             else if (name == "CLASSES") classes(e);
-            else if (name == "TABLES") tables(e);
-            else if (name == "BLOCKS") { ensureCore(); blocks(e); }
+            else if (name == "TABLES") { sawTables = true; tables(e); }
+            else if (name == "BLOCKS") { sawBlocks = true; ensureCore(); blocks(e); }
             else if (name == "ENTITIES") { ensureCore(); entities(e); }
             else if (name == "OBJECTS") objects(e);
-            pos = e + 1;
+            else if (notes.size() < 100) notes.push_back(L"skipped section " + zkFromUtf8(name.data(), name.size()));
+            last = name;
+            pos = is(e, 0, "ENDSEC") ? e + 1 : e;
         }
-        if (!sawEof) fail(L"The file ends without EOF (truncated)", n);
+        if (!sawEof) fail(L"truncated: no EOF", n);
+        if (!sawTables) repair(kMissingTables, L"no TABLES section: made the standard tables", n);
+        if (!sawBlocks) repair(kMissingBlocks, L"no BLOCKS section: made model and paper space", n);
         finish();
         for (auto& note : notes) im->notes += note + L"\n";
     }
@@ -549,10 +800,11 @@ struct Reader {
         need(im->viewTable, new AcDbViewTable);
         auto rec = [&](AcDbObjectId table, AcDbSymbolTableRecord* r, const wchar_t* name) {
             AcDbObjectId id;
-            if (static_cast<AcDbSymbolTable*>(table.stub()->obj)->getAt(name, id) == Acad::eOk) { delete r; return id; }
+            AcDbSymbolTable* t = AcDbSymbolTable::cast(table.stub()->obj);
+            if (t->getAt(name, id) == Acad::eOk) { delete r; return id; }
             r->setNameRaw(name);
             im->add(r, table, id);
-            static_cast<AcDbSymbolTable*>(table.stub()->obj)->addRaw(id, name);
+            t->addRaw(id, name);
             return id;
         };
         rec(im->linetypeTable, new AcDbLinetypeTableRecord, L"ByBlock");
@@ -570,25 +822,49 @@ struct Reader {
         rec(im->blockTable, new AcDbBlockTableRecord, ACDB_PAPER_SPACE);
         im->resolveStandardIds();
     }
+    // A dictionary the drawing needs under the root: made, or put in place of an entry that is none.
+    AcDbDictionary* standardDictionary(AcDbDictionary* root, const wchar_t* key) {
+        AcDbObjectId id;
+        if (root->getAt(key, id) == Acad::eOk) {
+            if (id.isValid())
+                if (AcDbDictionary* dct = AcDbDictionary::cast(id.stub()->obj)) return dct;
+            repair(kBadDictionary, std::wstring(key) + L" replaced by an empty dictionary", tags.size());
+        }
+        auto* dct = new AcDbDictionary;
+        im->add(dct, im->nod, id);
+        root->setRaw(key, id);
+        return dct;
+    }
+    void resolveNamedRefs() {
+        for (auto& r : namedRefs) {
+            AcDbDimStyleTableRecord* ds = r.obj.isValid() ? AcDbDimStyleTableRecord::cast(r.obj.stub()->obj) : nullptr;
+            if (!ds) continue;
+            AcDbObjectId table = !strcmp(r.table, "STYLE") ? im->textStyleTable : !strcmp(r.table, "LTYPE") ? im->linetypeTable : im->blockTable;
+            AcDbObjectId id = recordByName(table, r.name);
+            if (id.isNull()) {
+                im->repairs.add(kUnknownName.one, kUnknownName.many);
+                if (notes.size() < 100) notes.push_back(L"DIMSTYLE " + std::wstring(ds->name()) + L": no record named \"" + r.name + L"\"");
+                continue;
+            }
+            if (r.repair) im->repairs.add(nameRepairFor(r.table, false), nameRepairFor(r.table, true));
+            resbuf rb;
+            memset(&rb, 0, sizeof rb);
+            acdbGetAdsName(rb.resval.rlname, id);
+            ds->setVar(r.code, rb);
+        }
+    }
     void finish() {
         ensureCore();
-        if (!im->nod.isValid()) {
-            auto* root = new AcDbDictionary;
+        resolveNamedRefs();
+        AcDbDictionary* root = im->nod.isValid() ? AcDbDictionary::cast(im->nod.stub()->obj) : nullptr;
+        if (!root) {
+            root = new AcDbDictionary;
             root->setTreatElementsAsHard(true);
             im->add(root, AcDbObjectId(), im->nod);
         }
-        AcDbDictionary* root = static_cast<AcDbDictionary*>(im->nod.stub()->obj);
-        auto sub = [&](const wchar_t* key) {
-            AcDbObjectId id;
-            if (root->getAt(key, id) == Acad::eOk) return id;
-            auto* dct = new AcDbDictionary;
-            im->add(dct, im->nod, id);
-            root->setRaw(key, id);
-            return id;
-        };
-        sub(L"ACAD_GROUP");
-        AcDbObjectId layouts = sub(L"ACAD_LAYOUT");
-        AcDbDictionary* ld = static_cast<AcDbDictionary*>(layouts.stub()->obj);
+        standardDictionary(root, L"ACAD_GROUP");
+        AcDbDictionary* ld = standardDictionary(root, L"ACAD_LAYOUT");
+        AcDbObjectId layouts = ld->objectId();
         auto layout = [&](const wchar_t* name, AcDbObjectId rec, int tab) {
             AcDbBlockTableRecord* r = blockRecord(rec);
             if (!r) return;
@@ -627,9 +903,10 @@ Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::w
     r.db = db;
     r.im = db->impl();
     r.d = data;
-    r.im->reading = true;
+    r.im->repairs.clear();
     if (n > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
-    if (!tokenize(data, n, r.tags, err)) { r.im->reading = false; return Acad::eDxfReadAborted; }
+    if (!tokenize(data, n, r.tags, r.firstComment, err)) return Acad::eDxfReadAborted;
+    r.im->reading = true;
     try {
         r.run();
     } catch (const ReadError& e) {

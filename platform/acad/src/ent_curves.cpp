@@ -376,8 +376,9 @@ Acad::ErrorStatus AcDbArc::dxfInFields(AcDbDxfFiler* f) {
         default: break;
         }
     });
-    if (es == Acad::eOk && !(m_radius > 0 && std::isfinite(m_radius)))
-        return f->setError(Acad::eInvalidInput, L"Arc radius must be positive");
+    // Other programs write arcs shrunk to a point (radius 0); they are kept as drawn.
+    if (es == Acad::eOk && !(m_radius >= 0 && std::isfinite(m_radius)))
+        return f->setError(Acad::eInvalidInput, L"Arc radius must not be negative");
     return es;
 }
 

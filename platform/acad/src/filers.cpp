@@ -1,5 +1,6 @@
 // DWG and DXF filers.
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
@@ -447,7 +448,8 @@ static bool parseDouble(const char* p, size_t n, double& v) {
         if (*p == '+') return parseDouble(p + 1, n - 1, v);
         return false;
     }
-    return true;
+    // Coordinates, sizes and angles are finite; "nan" and "inf" are no values.
+    return std::isfinite(v);
 }
 static bool parseInt(const char* p, size_t n, long long& v) {
     while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
@@ -457,7 +459,7 @@ static bool parseInt(const char* p, size_t n, long long& v) {
     auto r = std::from_chars(p, p + n, v);
     if (r.ec != std::errc() || r.ptr != p + n) {
         double d;
-        if (parseDouble(p, n, d) && d == (double)(long long)d) { v = (long long)d; return true; }
+        if (parseDouble(p, n, d) && d > -9.2e18 && d < 9.2e18 && d == (double)(long long)d) { v = (long long)d; return true; }
         return false;
     }
     return true;
@@ -471,9 +473,19 @@ static bool parseHex(const char* p, size_t n, uint64_t& v) {
 }
 
 Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
-    memset(rb, 0, sizeof *rb);
-    if (m_status != Acad::eOk) return m_status;
-    if (m_pos >= m_end) return Acad::eEndOfFile;
+    for (;;) {
+        memset(rb, 0, sizeof *rb);
+        if (m_status != Acad::eOk) return m_status;
+        if (m_pos >= m_end) return Acad::eEndOfFile;
+        size_t at = m_pos;
+        Acad::ErrorStatus es = readOne(rb);
+        if (es != Acad::eDxfReadAborted) return es;
+        // Dropped: the object reads on as if the group were absent.
+        if (m_pos <= at) m_pos = at + 1;
+    }
+}
+// One group; eDxfReadAborted when the context dropped it.
+Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     m_last = m_pos;
     const DxfTag& t = m_tags[m_pos++];
     rb->restype = (short)t.code;
@@ -487,11 +499,17 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
         return Acad::eOk;
     case kAcDbGroupPoint: {
         double v[3] = {0, 0, 0};
-        if (!parseDouble(p, t.len, v[0])) break;
+        if (!parseDouble(p, t.len, v[0])) {
+            if (!m_ctx) break;
+            while (m_pos < m_end && (m_tags[m_pos].code == t.code + 10 || m_tags[m_pos].code == t.code + 20)) ++m_pos;
+            m_ctx->unreadable(t.code, t.line);
+            return Acad::eDxfReadAborted;
+        }
         for (int k = 1; k < 3; ++k) {
             if (m_pos < m_end && m_tags[m_pos].code == t.code + 10 * k) {
                 const DxfTag& u = m_tags[m_pos++];
                 if (!parseDouble(m_data + u.off, u.len, v[k])) {
+                    if (m_ctx) { m_ctx->unreadable(u.code, u.line); return Acad::eDxfReadAborted; }
                     return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, u.line);
                 }
             }
@@ -504,12 +522,13 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
         return Acad::eOk;
     case kAcDbGroupShort:
     case kAcDbGroupBool:
-        if (!parseInt(p, t.len, iv)) break;
+        if (!parseInt(p, t.len, iv) || iv < -32768 || iv > 32767) break;
         rb->resval.rint = (short)iv;
         return Acad::eOk;
     case kAcDbGroupLong:
-        if (!parseInt(p, t.len, iv)) break;
-        rb->resval.rlong = (int32_t)iv;
+        // Unsigned 32-bit values (colours, flags) are written as such by some programs.
+        if (!parseInt(p, t.len, iv) || iv < INT32_MIN || iv > (long long)UINT32_MAX) break;
+        rb->resval.rlong = (int32_t)(uint32_t)iv;
         return Acad::eOk;
     case kAcDbGroupInt64:
         if (!parseInt(p, t.len, iv)) break;
@@ -517,7 +536,12 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
         return Acad::eOk;
     case kAcDbGroupName: {
         uint64_t h = 0;
-        if (!parseHex(p, t.len, h)) break;
+        if (m_ctx) {
+            h = m_ctx->reference(t.code, p, t.len);
+            if (!h) return Acad::eDxfReadAborted;
+        } else if (!parseHex(p, t.len, h)) {
+            break;
+        }
         AcDbObjectId id;
         if (h && database()) database()->getAcDbObjectId(id, true, AcDbHandle(h));
         acdbGetAdsName(rb->resval.rlname, id);
@@ -549,6 +573,10 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
         m_str = zkDecodeDxfText(p, t.len, m_coding);
         rb->restype = (short)t.code;
         return Acad::eOk;
+    }
+    if (m_ctx) {
+        m_ctx->unreadable(t.code, t.line);
+        return Acad::eDxfReadAborted;
     }
     return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", t.code, t.line);
 }

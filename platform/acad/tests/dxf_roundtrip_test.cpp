@@ -212,9 +212,12 @@ TEST(DxfRoundTrip, CustomDxfErrorsAreReportedWithTheFilerText) {
     ASSERT_NE(std::string::npos, at);
     text.replace(at + strlen("ZkTestScriptEntity\n"), 3, " 71");
     writeText(dir.file("bad.dxf"), text);
+    // The entity is dropped with the filer's text; the drawing opens without it.
     AcDbDatabase back(true, true);
-    EXPECT_EQ(Acad::eDxfReadAborted, back.readDwgFile(dir.wfile("bad.dxf").c_str()));
-    EXPECT_NE(std::wstring::npos, std::wstring(back.lastError()).find(L"expected object version group code 70"));
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("bad.dxf").c_str())) << back.lastError();
+    EXPECT_TRUE(modelIds(&back).empty());
+    EXPECT_EQ(1, back.lastReadRepairs().count());
+    EXPECT_NE(std::wstring::npos, std::wstring(back.readNotes()).find(L"expected object version group code 70")) << back.readNotes();
 }
 
 TEST(DxfRead, UnknownObjectsAreKeptAndWrittenBack) {
@@ -326,17 +329,11 @@ struct BadCase { const char* name; std::string (*mangle)(const std::string&); co
 std::string truncated(const std::string& s) { return s.substr(0, s.size() / 2); }
 std::string noEof(const std::string& s) { return s.substr(0, s.rfind("  0\nEOF")); }
 std::string badCode(const std::string& s) { std::string r = s; r.replace(r.find(" 10\n"), 4, "1x0\n"); return r; }
-std::string badNumber(const std::string& s) { std::string r = s; size_t p = r.find(" 10\n", r.find("AcDbLine")); r.replace(p + 4, 1, "z"); return r; }
 std::string oddLines(const std::string& s) { return noEof(s) + "  0\n"; }
-std::string dupHandle(const std::string& s) {
-    std::string r = s;
-    size_t line = r.find("  0\nLINE\n");
-    size_t endSec = r.find("  0\nENDSEC", line);
-    return r.insert(endSec, r.substr(line, r.find("  0\n", line + 4) - line));
-}
 std::string empty(const std::string&) { return ""; }
 std::string binary(const std::string&) { return std::string("\x00\x01\x02garbage\xff\xfe", 12); }
-std::string badHandle(const std::string& s) { std::string r = s; size_t p = r.find("  5\n", r.find("  0\nLINE\n")); r.replace(p + 4, 1, "Q"); return r; }
+std::string binaryDxf(const std::string&) { return std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 30); }
+std::string noSection(const std::string&) { return "  1\nhello\n  2\nworld\n  0\nEOF\n"; }
 
 class BadFiles : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadFiles, FailCleanlyAndChangeNothing) {
@@ -356,11 +353,11 @@ TEST_P(BadFiles, FailCleanlyAndChangeNothing) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFiles,
-    ::testing::Values(BadCase{"Truncated", truncated, L"line"}, BadCase{"NoEof", noEof, L"truncated"},
-                      BadCase{"BadGroupCode", badCode, L"Invalid group code"}, BadCase{"BadNumber", badNumber, L"Invalid"},
-                      BadCase{"DanglingCode", oddLines, L"ends after the group code"}, BadCase{"DuplicateHandle", dupHandle, L"Duplicate handle"},
-                      BadCase{"Empty", empty, L"empty"}, BadCase{"Binary", binary, L"Invalid group code"},
-                      BadCase{"BadHandle", badHandle, L"Invalid handle"}),
+    ::testing::Values(BadCase{"Truncated", truncated, L"truncated"}, BadCase{"NoEof", noEof, L"truncated: no EOF"},
+                      BadCase{"BadGroupCode", badCode, L"group code expected"},
+                      BadCase{"DanglingCode", oddLines, L"ends after the group code"},
+                      BadCase{"Empty", empty, L"empty"}, BadCase{"Garbage", binary, L"not a DXF file"},
+                      BadCase{"BinaryDxf", binaryDxf, L"binary DXF is not supported"}, BadCase{"NoSection", noSection, L"not a DXF file"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(DwgFiler, HostileCountsFailWithoutHugeAllocations) {
@@ -432,7 +429,10 @@ TEST(DwgFiler, TypedValuesRoundTrip) {
 TEST(DxfRead, MissingFileIsReported) {
     AcDbDatabase db(false, true);
     EXPECT_EQ(Acad::eFileNotFound, db.readDwgFile(L"/nonexistent/x.dwg"));
-    EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"x.dwg"));
+    EXPECT_EQ(std::wstring(L"No such file or directory"), db.lastError());
+    // A folder is no drawing either, and says so.
+    EXPECT_EQ(Acad::eFileNotFound, db.readDwgFile(L"/tmp"));
+    EXPECT_EQ(std::wstring(L"Is a directory"), db.lastError());
 }
 
 }  // namespace

@@ -515,9 +515,11 @@ TEST(CurvesDxf, HandMadePolylineWithHostileCountAndStrayGroups) {
               "  0\nARC\n  8\n0\n 10\n0\n 20\n0\n 40\n-1\n 50\n0\n 51\n90\n"
               "  0\nENDSEC\n  0\nEOF\n");
     AcDbDatabase db(false, true);
-    // a negative arc radius is refused with a message
-    EXPECT_NE(Acad::eOk, db.readDwgFile(dir.wfile("h.dxf").c_str()));
-    EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"radius")) << db.lastError();
+    // an arc with a negative radius is dropped with a note; the rest opens
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("h.dxf").c_str())) << db.lastError();
+    EXPECT_EQ(1u, modelIds(&db).size());
+    EXPECT_EQ(1, db.lastReadRepairs().count(L"unreadable ARC dropped"));
+    EXPECT_NE(std::wstring::npos, std::wstring(db.readNotes()).find(L"radius")) << db.readNotes();
     std::string text = readText(dir.file("h.dxf"));
     text.replace(text.find(" 40\n-1\n"), 7, " 40\n1\n");
     writeText(dir.file("h.dxf"), text);

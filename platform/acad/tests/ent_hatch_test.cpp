@@ -178,7 +178,7 @@ TEST(HatchDxf, EveryEdgeKindRoundTripsAndEzdxfAudits) {
     r->close();
 }
 
-TEST(HatchDxf, HostileBoundaryDataFailsCleanly) {
+TEST(HatchDxf, HostileBoundaryDataDropsTheHatchWithItsReason) {
     TempDir dir;
     const char* cases[] = {
         // a billion loops announced, none given
@@ -191,8 +191,11 @@ TEST(HatchDxf, HostileBoundaryDataFailsCleanly) {
     };
     for (const char* body : cases) {
         writeText(dir.file("h.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n") + body + "  0\nENDSEC\n  0\nEOF\n");
+        // The hatch is dropped with its reason; the drawing opens without it.
         AcDbDatabase db(false, true);
-        EXPECT_NE(Acad::eOk, db.readDwgFile(dir.wfile("h.dxf").c_str())) << body;
-        EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"hatch")) << db.lastError();
+        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("h.dxf").c_str())) << body;
+        EXPECT_TRUE(modelIds(&db).empty());
+        EXPECT_EQ(1, db.lastReadRepairs().count(L"unreadable HATCH dropped"));
+        EXPECT_NE(std::wstring::npos, std::wstring(db.readNotes()).find(L"hatch")) << db.readNotes();
     }
 }
