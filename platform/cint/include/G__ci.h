@@ -4,7 +4,16 @@
 //
 // Model (what callers may rely on):
 // - One interpreter per process, created by G__init_cint and kept; it is
-//   rebuilt by itself when its memory passes a bound (G__cint_setrebuildbound).
+//   rebuilt by itself when its memory passes a bound (G__cint_setrebuildbound)
+//   and after script code faulted.
+// - Faults: while compiled script code runs (not a built-in of the host),
+//   SIGSEGV, SIGBUS, SIGFPE and SIGILL on the running thread, and calls of
+//   exit, _exit, _Exit, quick_exit, abort and std::terminate from script
+//   code, end the run with "Error: <what> FILE:f LINE:n" (the script's line
+//   from the line tables of the run's code); nothing more runs until the next
+//   G__scratch_all, which rebuilds the interpreter. The host's handlers are
+//   in place again after every run; faults in the host's own code stay the
+//   host's. Exceptions thrown by script code report the line of the throw.
 // - A run lasts from one G__scratch_all to the next. Texts executed and files
 //   loaded at top level in a run share one scope (a namespace of the run), so
 //   globals of one text are seen by later texts of the same run and by nothing
@@ -34,8 +43,11 @@
 // - Messages go to the error callback as 8-bit lines "Error: ... FILE:f LINE:n"
 //   or "Warning: ...", each ending in a line feed. Lines count from 1 after a
 //   "#line 0" marker (the line after "#line N" is line N + 1).
-// - Script text is 8-bit (the ANSI code page, GBK); string literals pass
-//   through byte for byte.
+// - Script text and files are 8-bit (the ANSI code page, GBK; a file with a
+//   UTF-8 byte-order mark is taken as UTF-8); clang gets them as UTF-8, so
+//   names may be Chinese. Narrow string literals pass through byte for byte
+//   (the script's texts stay in the code page); messages come back in the
+//   code page.
 #pragma once
 
 #include "cint_export.h"
@@ -154,8 +166,12 @@ CINT_API int G__memfunc_setup(const char* funcname, int hash,
 CINT_API int G__tag_memfunc_reset();
 
 // This library's own settings and figures.
-// Resident-memory growth (KB) over the interpreter's start that makes the
-// next G__scratch_all rebuild it; default 262144 (256 MB).
+// Resident-memory growth (KB) since the interpreter was built (its prelude
+// parsed) that makes the next G__scratch_all rebuild it; default 49152
+// (48 MB). The runtime clears the interpreter at the end of every run, so
+// the rebuild, and the parse of the prelude the run used, happen there and
+// the next run starts warm. A rebuilt interpreter gives the memory of the
+// old one back.
 CINT_API void G__cint_setrebuildbound(long kilobytes);
 // Optimisation of script code: -1 (default) optimises inputs that hold a
 // loop and no others (never the prelude), 0 none, 1 or 2 that level for

@@ -36,6 +36,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -111,6 +112,7 @@ struct PreludeGlobal {
 
 struct Prelude {
   bool valid = false;
+  std::string path;
   std::string text;
   std::vector<Snapshot> snaps;
   void (*reset)() = nullptr;
@@ -572,7 +574,7 @@ class Engine {
   int stepmode = 0;
   bool dirty = false;  // rebuild at the next scratch
   long baseRss = 0;
-  long boundKB = 256L * 1024;
+  long boundKB = 48L * 1024;
   int interpreters = 0;
   Prelude prelude;
   std::set<std::string> hoisted;  // system includes parsed at global scope
@@ -675,6 +677,14 @@ class Engine {
     moduleLevel = level;
     for (llvm::Function& f : m) {
       if (f.isDeclaration()) continue;
+      // An inline function an earlier input already compiled (a member of a
+      // prelude class, say) links to that copy: compiling it again is most of
+      // a small input's cost. Optimised code keeps its copies to inline them.
+      if (level == 0 && f.hasLinkOnceLinkage() && jitDefined.count(f.getName().str())) {
+        f.deleteBody();
+        f.setComdat(nullptr);
+        continue;
+      }
       if (f.hasLinkOnceODRLinkage()) f.setLinkage(llvm::GlobalValue::WeakODRLinkage);
       else if (f.hasLinkOnceLinkage()) f.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
       if (level > 0 && f.hasFnAttribute(llvm::Attribute::OptimizeNone)) {
@@ -863,9 +873,27 @@ class Engine {
     interp.reset();
   }
 
-  void rebuild() {
+  // A new interpreter, with the prelude of the old one parsed again so that
+  // the next run starts warm. The memory of the old one goes back to the
+  // system.
+  void rebuild(bool reloadPrelude) {
+    std::string path, text;
+    if (prelude.valid && reloadPrelude) {
+      path = prelude.path;
+      text = prelude.text;
+    }
     dropInterpreter();
-    create();
+    malloc_trim(0);
+    if (!create() || path.empty()) return;
+    bool wasQuiet = quiet;
+    quiet = true;  // its messages were given when it was first loaded
+    int r = loadFirst(path, text);
+    quiet = wasQuiet;
+    if (r != G__LOADFILE_SUCCESS) {
+      prelude = Prelude();
+      dirty = false;
+    }
+    baseRss = rssKB();
   }
 
   // Called scripts whose files were loaded in this run, by the code they ran
@@ -1143,6 +1171,7 @@ class Engine {
     }
     std::stable_sort(inits.begin(), inits.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    Trace tr("jit", std::string());
     llvm::SmallVector<char, 0> object;
     {
       llvm::raw_svector_ostream os(object);
@@ -1153,13 +1182,17 @@ class Engine {
                                                    llvm::inconvertibleErrorCode());
       pm.run(m);
     }
+    tr.mark("mc");
     ptu.TheModule.reset();
+    tr.mark("free");
     if (llvm::Error e = objectLayer(*jit).add(
             jit->getMainJITDylib(),
             std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false)))
       return e;
+    tr.mark("add");
     for (const auto& init : inits) {
       auto sym = jit->lookup(init.second);
+      tr.mark("lookup");
       if (!sym) return sym.takeError();
       if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))))
         throw FaultHere{};
@@ -1491,21 +1524,16 @@ class Engine {
       return G__LOADFILE_FAILURE;
     }
     if (top) setStackLimit();
+    if (top && loaded.empty()) {
+      int r = loadFirst(path, text);
+      if (r == G__LOADFILE_SUCCESS) loaded.push_back(path);
+      return r;
+    }
     cint_src::Wrapped w =
         cint_src::wrap(cint_src::fixText(text), false, counter, resolver(dirOf(path)));
     hoist(w.hoisted);
     flushBuiltins();
-    std::string quoted;
-    for (char c : path) {
-      if (c == '"' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    std::string head = "#line 1 \"" + quoted + "\"\n";
-    if (top && loaded.empty()) {
-      int r = loadPrelude(path, text, head + w.code + "\n");
-      if (r == G__LOADFILE_SUCCESS) loaded.push_back(path);
-      return r;
-    }
+    std::string head = lineHead(path);
     std::string ns;
     if (top) {
       ns = runNs();
@@ -1523,6 +1551,29 @@ class Engine {
     return G__LOADFILE_SUCCESS;
   }
 
+  static std::string lineHead(const std::string& path) {
+    std::string quoted;
+    for (char c : path) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return "#line 1 \"" + quoted + "\"\n";
+  }
+
+  // The first file of a run: the prelude, reused as it is when its text is
+  // the one parsed last.
+  int loadFirst(const std::string& path, const std::string& text) {
+    if (prelude.valid && prelude.text == text && !dirty) {
+      resetPrelude();
+      return G__LOADFILE_SUCCESS;
+    }
+    cint_src::Wrapped w =
+        cint_src::wrap(cint_src::fixText(text), false, counter, resolver(dirOf(path)));
+    hoist(w.hoisted);
+    flushBuiltins();
+    return loadPrelude(path, text, lineHead(path) + w.code + "\n");
+  }
+
   // The first file of a run: parsed once at global scope, reused while its
   // text stays the same.
   int loadPrelude(const std::string& path, const std::string& text, const std::string& code) {
@@ -1531,10 +1582,9 @@ class Engine {
       return G__LOADFILE_SUCCESS;
     }
     if (prelude.valid || dirty) {
-      rebuild();
+      rebuild(false);
       if (!interp) return G__LOADFILE_FAILURE;
     }
-    (void)path;
     Trace t("prelude", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
@@ -1573,6 +1623,7 @@ class Engine {
       return G__LOADFILE_FAILURE;
     }
     prelude = Prelude();
+    prelude.path = path;
     prelude.text = text;
     prelude.valid = capturePrelude(*ptu);
     if (!prelude.valid) dirty = true;
@@ -1797,7 +1848,9 @@ class Engine {
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
     faulted = false;
-    if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild();
+    // At the end of a run (the runtime clears the interpreter then too) the
+    // next run finds the prelude parsed.
+    if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild(true);
   }
 
   // Finding the main thread's stack reads /proc/self/maps, which grows with

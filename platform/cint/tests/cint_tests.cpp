@@ -740,3 +740,51 @@ TEST_F(Cint, ChineseNamesTextsAndCommentsRun) {
   EXPECT_NE(std::string::npos, Messages().find("'" + width + "3'")) << Messages();
   EXPECT_NE(std::string::npos, Messages().find("LINE:1")) << Messages();
 }
+
+namespace {
+
+long RssKB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// Past the bound the interpreter is rebuilt at the end of a run, the prelude
+// already parsed for the next one, and the old one's memory goes back: the
+// memory after each rebuild does not grow with the number of rebuilds.
+TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
+  const std::string prelude = Write("script.cxx", kPrelude);
+  auto run = [&] {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    EXPECT_EQ(11, Int("#line 0\nCString s(\"x\");\nint w = 5, h = 6;\njoutputscript(s.GetBuffer());\nw + h"));
+    EXPECT_EQ(5, Int("w"));
+    G__scratch_all();
+  };
+  run();
+  const long fresh = RssKB();
+  G__cint_setrebuildbound(2048);
+  std::vector<long> afterRebuild;
+  int interpreters = G__cint_interpretercount();
+  for (int i = 0; i < 600 && afterRebuild.size() < 4; ++i) {
+    run();
+    if (G__cint_interpretercount() == interpreters) continue;
+    interpreters = G__cint_interpretercount();
+    afterRebuild.push_back(RssKB());
+    // The rebuild happened at the end of that run: the next one reuses the
+    // prelude parsed then.
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(prelude.c_str()));
+    EXPECT_EQ(interpreters, G__cint_interpretercount());
+  }
+  G__cint_setrebuildbound(48 * 1024);
+  ASSERT_EQ(4u, afterRebuild.size());
+  for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 6 * 1024) << "fresh " << fresh << " KB";
+  EXPECT_LT(afterRebuild.back(), afterRebuild.front() + 3 * 1024);
+}
