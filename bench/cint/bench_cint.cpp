@@ -216,6 +216,8 @@ void BM_FirstRunOfAProcess(benchmark::State& state) {
     std::sort(first.begin(), first.end());
     state.counters["create_ms"] = create[2];
     state.counters["first_run_ms"] = first[2];
+    state.counters["first_run_min_ms"] = first.front();
+    state.counters["first_run_max_ms"] = first.back();
   }
 }
 BENCHMARK(BM_FirstRunOfAProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -233,9 +235,10 @@ BENCHMARK(BM_SmallRun)->Arg(-1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 const char* kLoop =
-    "double s = 0; for (long i = 0; i < 10000000; ++i) { s += i * 0.5; s *= 0.9999999; } s";
+    "double s = 0; for (long i = 0; i < 100000000; ++i) { s += i * 0.5; s *= 0.9999999; } s";
 
-// 10^7 iterations of double arithmetic in script code (compile included).
+// 10^8 iterations of double arithmetic in script code (compile included);
+// arg: optimisation mode (-1: chosen from the code, which has a loop).
 void BM_LoopScript(benchmark::State& state) {
   Setup();
   G__cint_setoptimize((int)state.range(0));
@@ -247,7 +250,8 @@ void BM_LoopScript(benchmark::State& state) {
   benchmark::DoNotOptimize(r);
   G__cint_setoptimize(-1);
 }
-BENCHMARK(BM_LoopScript)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoopScript)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 double NativeLoop(long n) {
   double s = 0;
@@ -259,10 +263,44 @@ double NativeLoop(long n) {
 }
 
 void BM_LoopNative(benchmark::State& state) {
-  volatile long n = 10000000;
+  volatile long n = 100000000;
   for (auto _ : state) benchmark::DoNotOptimize(NativeLoop(n));
 }
-BENCHMARK(BM_LoopNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoopNative)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Warm runs one after another at the library's own rebuild bound: resident
+// memory after 1, 100, 1,000 and 10,000 runs (against the first run's), and
+// the longest single run (where a rebuild happens) with the median and the
+// 99th percentile. arg: number of runs.
+void BM_ManyRuns(benchmark::State& state) {
+  Setup();
+  const int runs = (int)state.range(0);
+  for (auto _ : state) {
+    std::vector<double> ms;
+    ms.reserve(runs);
+    long fresh = 0;
+    int interpreters = G__cint_interpretercount();
+    for (int i = 1; i <= runs; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      // The runtime clears the interpreter at the end of every run too.
+      bool ok = OneRun();
+      G__scratch_all();
+      ms.push_back(Ms(t0, std::chrono::steady_clock::now()));
+      if (!ok) state.SkipWithError("run failed");
+      if (i == 1) fresh = RssKB();
+      if (i == 1 || i == 100 || i == 1000 || i == 10000)
+        state.counters["rss_" + std::to_string(i) + "_MB"] = RssKB() / 1024.0;
+    }
+    state.counters["rss_growth_MB"] = (RssKB() - fresh) / 1024.0;
+    state.counters["rebuilds"] = G__cint_interpretercount() - interpreters;
+    std::vector<double> sorted(ms.begin() + 1, ms.end());
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["median_ms"] = sorted[sorted.size() / 2];
+    state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
+    state.counters["longest_ms"] = sorted.back();
+  }
+}
+BENCHMARK(BM_ManyRuns)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Resident memory over 1,000 runs in a row; args: optimisation mode, and
 // the rebuild bound in MB (0: the library's default).

@@ -6,7 +6,11 @@
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,6 +101,57 @@ void BM_RectangleWarm(benchmark::State& state) {
 BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
+// A loop-free script of 200 lines (comments naming loops among them) run
+// again and again: its compile cost at the level chosen from the code.
+void BM_LoopFreeWarm(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  JScript base;
+  JAction act;
+  for (int i = 0; i < 200; ++i) {
+    std::string l;
+    if (i % 10 == 0) l = "// for each part, while the width allows";
+    else if (i % 10 == 5) l = "line(point(" + std::to_string(i) + ", 0), point(" + std::to_string(i) + ", v" + std::to_string(i - 1) + "));";
+    else l = "double v" + std::to_string(i) + " = " + std::to_string(i) + " * 0.5 + 1;";
+    act.m_aCode.Add(CString(l.c_str()));
+  }
+  base.m_aAction.Add(act);
+  base.m_nCurAct = 0;
+  for (auto _ : state) {
+    JScript script = base;
+    CRunJScriptOut out;
+    if (CRunJScript::ExecuteScript(script, out) != 1 || out.m_cDatabase.m_aImage.GetSize() != 20) {
+      state.SkipWithError("run failed");
+      break;
+    }
+  }
+  state.counters["opt_level"] = G__cint_lastoptlevel();
+}
+BENCHMARK(BM_LoopFreeWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+// The first rectangle run of a fresh process (the interpreter created, the
+// prelude parsed, the run), wall time measured in child processes.
+void BM_RectangleFirstOfAProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<double> ms;
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    for (int i = 0; i < 7; ++i) {
+      FILE* p = popen(("'" + std::string(self) + "' --first-run").c_str(), "r");
+      double v = -1;
+      if (!p || std::fscanf(p, "%lf", &v) != 1 || v < 0) state.SkipWithError("child failed");
+      if (p) pclose(p);
+      ms.push_back(v);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["min_ms"] = ms.front();
+    state.counters["max_ms"] = ms.back();
+  }
+}
+BENCHMARK(BM_RectangleFirstOfAProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The first rectangle run of an interpreter: rebuilt, prelude parsed, run.
 void BM_RectangleCold(benchmark::State& state) {
   if (!Setup()) state.SkipWithError("no staged tree");
@@ -171,6 +226,14 @@ BENCHMARK(BM_PreludeLoad)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(10
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--first-run") {
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = Setup() && RunRectangle();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%f\n", ok ? ms : -1.0);
+    Cleanup();
+    return ok ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -389,15 +389,22 @@ void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
 
 void installGuard() {
   g_runThread = pthread_self();
-  pthread_attr_t a;
-  if (pthread_getattr_np(pthread_self(), &a) == 0) {
-    void* addr = nullptr;
-    size_t size = 0;
-    pthread_attr_getstack(&a, &addr, &size);
-    pthread_attr_destroy(&a);
-    g_stackLow = (uintptr_t)addr;
-    g_stackHigh = (uintptr_t)addr + size;
+  // Finding the main thread's stack reads /proc/self/maps, which grows with
+  // every module compiled: once per thread.
+  static thread_local uintptr_t low = 0, high = 0;
+  if (!high) {
+    pthread_attr_t a;
+    if (pthread_getattr_np(pthread_self(), &a) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      pthread_attr_getstack(&a, &addr, &size);
+      pthread_attr_destroy(&a);
+      low = (uintptr_t)addr;
+      high = (uintptr_t)addr + size;
+    }
   }
+  g_stackLow = low;
+  g_stackHigh = high;
   // A stack overflow leaves no stack for the handler: give it one.
   static void* alt = nullptr;
   const size_t altSize = 128 * 1024;
