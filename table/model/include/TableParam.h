@@ -117,7 +117,11 @@ class GORSEL_API RowCell : public CArray<sCellText, const sCellText&> {
   RowCell() {}
   RowCell(const RowCell& o);
   RowCell& operator=(const RowCell& o);
+  // Moves hand the cells over, so growing a table never copies its rows.
+  RowCell(RowCell&& o) noexcept;
+  RowCell& operator=(RowCell&& o) noexcept;
   virtual ~RowCell();
+  void Swap(RowCell& o) noexcept;
 
   void Reset();
   // The cell at column c, appending default cells to reach it.
@@ -241,6 +245,10 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
 
   // A cell as normalising creates it: text height 2.5, centred.
   static sCellText FillerCell();
+  // Whether the table is normalised already (rows, cells, sizes and runs
+  // agree with the counts), so that ReviseParam would change nothing but
+  // the rectangle.
+  int IsNormalised() const;
 
   // --- files -----------------------------------------------------------------
   // The ".mkf" table file. LoadFile answers 1 after reading a whole table;
@@ -273,4 +281,6 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
  protected:
   // Normalises a table just read; 0 when its counts are not a sane table.
   int NormaliseRead();
+  // Takes over o's content without copying the cells (o gets this one's).
+  void SwapContent(CTableParam& o);
 };

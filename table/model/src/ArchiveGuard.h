@@ -39,17 +39,26 @@ bool StoreElements(CArchive& ar, A& arr) {
   return true;
 }
 
-// Reads a checked count and that many elements of type T, appending each.
+// Reads a checked count and that many elements of type T, appending each;
+// an element that fails to read is not kept.
 template <class T, class A>
 bool LoadElements(CArchive& ar, A& arr, unsigned minBytes) {
   int count = 0;
   if (!ReadCount(ar, count, minBytes)) return false;
-  for (int i = 0; i < count; i++) {
-    T item;
-    if (!item.ESerialize(ar)) return false;
-    arr.Add(item);
+  // Room for a sane count at once; a hostile one still grows step by step.
+  arr.SetSize(arr.GetSize(), count < 4096 ? count : 4096);
+  bool ok = true;
+  for (int i = 0; i < count && ok; i++) {
+    const INT_PTR at = arr.GetSize();
+    arr.SetSize(at + 1);
+    T& item = arr.ElementAt(at);
+    if (!item.ESerialize(ar)) {
+      arr.RemoveAt(at);
+      ok = false;
+    }
   }
-  return true;
+  arr.SetSize(arr.GetSize(), 0);
+  return ok;
 }
 
 // Smallest stored sizes of the elements (an empty text takes one byte).

@@ -52,12 +52,20 @@ int CutBlock(CTableParam& target, const CTableParam& src, const CCellID& first, 
   return 1;
 }
 
+// The source itself when it is normalised and is not the target, else a
+// normalised copy in holder; the caller's table is never changed.
+const CTableParam& Normalised(const CTableParam& source, const CTableParam& target, CTableParam& holder) {
+  if (source.IsNormalised() && &source != &target) return source;
+  holder = source;
+  holder.ReviseParam();
+  return holder;
+}
+
 }  // namespace
 
 int CTableParam::GeSubTable(CTableParam& target, const CTableParam& source, CCellID first, CCellID last) {
-  CTableParam src(source);
-  src.ReviseParam();
-  return CutBlock(target, src, first, last);
+  CTableParam holder;
+  return CutBlock(target, Normalised(source, target, holder), first, last);
 }
 
 int CTableParam::AddTable(CTableParam& first, CTableParam& second, int mode) {
@@ -99,8 +107,8 @@ int CTableParam::AddTable(CTableParam& first, CTableParam& second, int mode) {
 
 int CTableParam::SpliteTable(CTableParam& target, const CTableParam& source, double length, int byColumns,
                              int start) {
-  CTableParam src(source);
-  src.ReviseParam();
+  CTableParam holder;
+  const CTableParam& src = Normalised(source, target, holder);
   target.ResetParam(1);
   // Any other value would give pieces that never reach the end.
   if (byColumns != 0 && byColumns != 1) return 0;

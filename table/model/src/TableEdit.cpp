@@ -52,33 +52,37 @@ sCellText CTableParam::FillerCell() {
 }
 
 void CTableParam::ReviseParam() {
-  CTableParam copy(*this);
-  ResetParam(1);
-  arByte.Copy(copy.arByte);
-  nRow = copy.nRow;
-  nCol = copy.nCol;
-
+  // In place: what is missing is made and what lies beyond the counts is
+  // dropped; the cells that stay are neither copied nor moved.
+  CDoubleArray heights, widths;
   double last = 10.0;
   for (int i = 0; i < nRow; i++) {
-    if (i < copy.arRowHeight.GetSize()) last = copy.arRowHeight[i];
-    arRowHeight.Add(last);
+    if (i < arRowHeight.GetSize()) last = arRowHeight[i];
+    heights.Add(last);
   }
   last = 30.0;
   for (int i = 0; i < nCol; i++) {
-    if (i < copy.arColWidth.GetSize()) last = copy.arColWidth[i];
-    arColWidth.Add(last);
+    if (i < arColWidth.GetSize()) last = arColWidth[i];
+    widths.Add(last);
   }
+  arRowHeight = heights;
+  arColWidth = widths;
 
   const sCellText filler = FillerCell();
-  if (nRow > 0) SetSize(nRow);
+  SetSize(nRow > 0 ? nRow : 0);
   for (int r = 0; r < nRow; r++) {
     RowCell& row = ElementAt(r);
-    if (nCol > 0) row.SetSize(nCol);
-    for (int c = 0; c < nCol; c++) row[c] = HeldCell(copy, r, c) ? copy[r][c] : filler;
+    const INT_PTR held = row.GetSize();
+    row.SetSize(nCol > 0 ? nCol : 0);
+    for (INT_PTR c = held; c < nCol; c++) row[c] = filler;
   }
 
-  ReviseRuns(copy.arHorUnion, arHorUnion, nCol);
-  ReviseRuns(copy.arVerUnion, arVerUnion, nRow);
+  const UnionArray hor(arHorUnion), ver(arVerUnion);
+  arHorUnion.Reset();
+  arVerUnion.Reset();
+  ReviseRuns(hor, arHorUnion, nCol);
+  ReviseRuns(ver, arVerUnion, nRow);
+  rcRect.clear();
 }
 
 int CTableParam::NormaliseRead() {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -70,15 +71,36 @@ int CTableFile::Save(const wchar_t* path, int kind, const std::function<int(CArc
 
 int CTableFile::Read(const wchar_t* path, const char* firsts,
                      const std::function<int(BYTE first, CArchive&)>& body) {
-  CFile file;
-  CFileException error;
-  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-    error.ReportError();
+  // The whole file first: the archive then reads from memory, and a file
+  // error can only come from opening or reading it here.
+  std::vector<BYTE> bytes;
+  try {
+    CFile file(path ? path : L"", CFile::modeRead | CFile::shareDenyWrite);
+    const ULONGLONG length = file.GetLength();
+    if (length > 0x7FFFFFFF) AfxThrowFileException(CFileException::invalidFile, -1, path);
+    bytes.resize((size_t)length + 1);
+    UINT got = 0;
+    while (got < (UINT)length) {
+      const UINT n = file.Read(bytes.data() + got, (UINT)length - got);
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.resize(got + 1);  // never empty: the last byte is not part of the file
+    file.Close();
+  } catch (CFileException* e) {
+    e->ReportError();
+    e->Delete();
+    return 0;
+  } catch (CException* e) {
+    e->Delete();
+    return 0;
+  } catch (std::bad_alloc&) {
     return 0;
   }
+  CMemFile mem(bytes.data(), (UINT)(bytes.size() - 1));
   int ok = 0;
   try {
-    CArchive ar(&file, CArchive::load);
+    CArchive ar(&mem, CArchive::load);
     BYTE sign[SIGN_SIZE];
     ar.EnsureRead(sign, SIGN_SIZE);
     if (sign[0] != 0 && std::strchr(firsts, (char)sign[0])) {
@@ -87,21 +109,12 @@ int CTableFile::Read(const wchar_t* path, const char* firsts,
       if (version >= FILE_VERSION) ok = body(sign[0], ar) ? 1 : 0;
     }
     ar.Close();
-  } catch (CFileException* e) {
-    e->ReportError();
-    e->Delete();
-    ok = 0;
   } catch (CException* e) {
     // End of a truncated file or a malformed record.
     e->Delete();
     ok = 0;
   } catch (std::bad_alloc&) {
     ok = 0;
-  }
-  try {
-    file.Close();
-  } catch (CException* e) {
-    e->Delete();
   }
   return ok;
 }

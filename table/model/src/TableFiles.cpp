@@ -5,10 +5,14 @@
 #include "TableParam.h"
 
 int CTableParam::LoadFile(const wchar_t* path) {
-  CTableParam read(*this);
+  // An old table archive leaves these three as they were.
+  CTableParam read;
+  read.nReserve = nReserve;
+  read.ptBase = ptBase;
+  read.rcRect = rcRect;
   if (!CTableFile::Read(path, "P", [&](BYTE, CArchive& ar) { return read.CTableParam::ESerialize(ar); }))
     return 0;
-  *this = read;
+  SwapContent(read);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // The table model's value classes and their archive forms.
 #include "TableParam.h"
 
+#include <utility>
+
 #include <DataFile.h>
 #include <StringOpr.h>
 
@@ -288,8 +290,26 @@ RowCell::RowCell(const RowCell& o) : CArray<sCellText, const sCellText&>() { *th
 RowCell& RowCell::operator=(const RowCell& o) {
   if (this == &o) return *this;
   Reset();
-  for (INT_PTR i = 0; i < o.GetSize(); i++) Add(o[i]);
+  Copy(o);
   return *this;
+}
+
+RowCell::RowCell(RowCell&& o) noexcept : CArray<sCellText, const sCellText&>() { Swap(o); }
+
+RowCell& RowCell::operator=(RowCell&& o) noexcept {
+  if (this != &o) {
+    RowCell gone;
+    gone.Swap(o);
+    Swap(gone);
+  }
+  return *this;
+}
+
+void RowCell::Swap(RowCell& o) noexcept {
+  std::swap(m_pData, o.m_pData);
+  std::swap(m_nSize, o.m_nSize);
+  std::swap(m_nMaxSize, o.m_nMaxSize);
+  std::swap(m_nGrowBy, o.m_nGrowBy);
 }
 
 RowCell::~RowCell() { Reset(); }
@@ -433,7 +453,8 @@ CTableParam& CTableParam::operator=(const CTableParam& o) {
   arColWidth = o.arColWidth;
   arHorUnion = o.arHorUnion;
   arVerUnion = o.arVerUnion;
-  for (INT_PTR i = 0; i < o.GetSize(); i++) Add(o[i]);
+  SetSize(o.GetSize());
+  for (INT_PTR i = 0; i < o.GetSize(); i++) ElementAt(i) = o[i];
   sName = o.sName;
   arByte.Copy(o.arByte);
   nReserve = o.nReserve;
@@ -443,6 +464,46 @@ CTableParam& CTableParam::operator=(const CTableParam& o) {
 }
 
 CTableParam::~CTableParam() { ResetParam(1); }
+
+int CTableParam::IsNormalised() const {
+  if (nRow < 0 || nCol < 0 || GetSize() != nRow) return 0;
+  if (arRowHeight.GetSize() != nRow || arColWidth.GetSize() != nCol) return 0;
+  for (INT_PTR r = 0; r < GetSize(); r++)
+    if (GetAt(r).GetSize() != nCol) return 0;
+  for (int pass = 0; pass < 2; pass++) {
+    const UnionArray& runs = pass == 0 ? arHorUnion : arVerUnion;
+    const int count = pass == 0 ? nCol : nRow;
+    for (INT_PTR i = 0; i < runs.GetSize(); i++) {
+      const sUnion& u = runs[i];
+      if (u.nPlace < 0 || u.nStart < 0 || u.nEnd < 0 || u.nStart >= count || u.nEnd >= count) return 0;
+    }
+  }
+  return 1;
+}
+
+void CTableParam::SwapContent(CTableParam& o) {
+  std::swap(m_pData, o.m_pData);
+  std::swap(m_nSize, o.m_nSize);
+  std::swap(m_nMaxSize, o.m_nMaxSize);
+  std::swap(m_nGrowBy, o.m_nGrowBy);
+  std::swap(nRow, o.nRow);
+  std::swap(nCol, o.nCol);
+  CDoubleArray heights(arRowHeight), widths(arColWidth);
+  arRowHeight = o.arRowHeight;
+  arColWidth = o.arColWidth;
+  o.arRowHeight = heights;
+  o.arColWidth = widths;
+  std::swap(arHorUnion, o.arHorUnion);
+  std::swap(arVerUnion, o.arVerUnion);
+  std::swap(sName, o.sName);
+  CByteArray bytes;
+  bytes.Copy(arByte);
+  arByte.Copy(o.arByte);
+  o.arByte.Copy(bytes);
+  std::swap(nReserve, o.nReserve);
+  std::swap(ptBase, o.ptBase);
+  std::swap(rcRect, o.rcRect);
+}
 
 namespace {
 
