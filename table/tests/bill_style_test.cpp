@@ -25,15 +25,6 @@ BillStyle ThreeColumns() {
   return s;
 }
 
-BillRecord Record(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items) {
-  BillRecord r;
-  for (auto& p : items) {
-    BillItem item(p.first, p.second, L"");
-    r.Add(item);
-  }
-  return r;
-}
-
 }  // namespace
 
 TEST(BillColStyle, ViewsAndValuesOfChoices) {

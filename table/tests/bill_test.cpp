@@ -16,15 +16,6 @@
 
 namespace {
 
-BillRecord Record(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items) {
-  BillRecord r;
-  for (auto& p : items) {
-    BillItem item(p.first, p.second, L"");
-    r.Add(item);
-  }
-  return r;
-}
-
 }  // namespace
 
 TEST(Bill, SetValueSplitsIntoNameValueInfo) {

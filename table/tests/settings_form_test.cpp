@@ -49,15 +49,6 @@ class FakeXml {
   std::shared_ptr<Doc> doc_;
 };
 
-BillRecord Record(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items) {
-  BillRecord r;
-  for (auto& p : items) {
-    BillItem item(p.first, p.second, L"");
-    r.Add(item);
-  }
-  return r;
-}
-
 }  // namespace
 
 TEST(BillXml, RecordKeysAndOrder) {

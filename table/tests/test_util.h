@@ -5,10 +5,13 @@
 #include <stdlib.h>
 
 #include <JDatabase.h>
+#include <BillRecord.h>
 #include <JStyle.h>
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -147,3 +150,13 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A record of (name, value) items with empty infos.
+inline BillRecord Record(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> items) {
+  BillRecord r;
+  for (auto& p : items) {
+    BillItem item(p.first, p.second, L"");
+    r.Add(item);
+  }
+  return r;
+}

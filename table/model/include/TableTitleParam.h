@@ -29,6 +29,8 @@ class GORSEL_API CTableTitleParam : public CTableParam {
 
   // Lookups over the "*.mkt" files of folder (ending with a separator), in
   // the order the file search gives them; unreadable files are passed over.
+  // The "*.mkt" files of folder (appended, with the folder).
+  static void GetTitleFiles(CStringArray& files, CString folder);
   // Distinct non-empty types, first occurrence first.
   static int GetTitleType(CStringArray& types, CString folder);
   // Names of the templates of type (all when type is empty); a template

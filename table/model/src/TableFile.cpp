@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include "ArchiveGuard.h"
+
 namespace {
 
 const BYTE kSigns[4][6] = {
@@ -45,21 +47,16 @@ int CTableFile::SaveBytes(const wchar_t* path, const BYTE* data, size_t size) {
 
 int CTableFile::Save(const wchar_t* path, int kind, const std::function<int(CArchive&)>& body) {
   CMemFile mem;
-  int ok = 0;
-  try {
+  const int ok = gorsel::Guard([&] {
     CArchive ar(&mem, CArchive::store);
     BYTE sign[SIGN_SIZE];
     GetSignature(kind, sign);
     for (int i = 0; i < SIGN_SIZE; i++) ar << sign[i];
     ar << (int)FILE_VERSION;
-    ok = body(ar);
+    const int done = body(ar);
     ar.Close();
-  } catch (CException* e) {
-    e->Delete();
-    ok = 0;
-  } catch (std::bad_alloc&) {
-    ok = 0;
-  }
+    return done != 0;
+  });
   if (!ok) return 0;
   const size_t size = (size_t)mem.GetLength();
   BYTE* data = mem.Detach();
@@ -98,23 +95,18 @@ int CTableFile::Read(const wchar_t* path, const char* firsts,
     return 0;
   }
   CMemFile mem(bytes.data(), (UINT)(bytes.size() - 1));
-  int ok = 0;
-  try {
+  // A truncated file or a malformed record ends in 0.
+  return gorsel::Guard([&] {
     CArchive ar(&mem, CArchive::load);
     BYTE sign[SIGN_SIZE];
     ar.EnsureRead(sign, SIGN_SIZE);
+    int done = 0;
     if (sign[0] != 0 && std::strchr(firsts, (char)sign[0])) {
       int version = 0;
       ar >> version;
-      if (version >= FILE_VERSION) ok = body(sign[0], ar) ? 1 : 0;
+      if (version >= FILE_VERSION) done = body(sign[0], ar);
     }
     ar.Close();
-  } catch (CException* e) {
-    // End of a truncated file or a malformed record.
-    e->Delete();
-    ok = 0;
-  } catch (std::bad_alloc&) {
-    ok = 0;
-  }
-  return ok;
+    return done != 0;
+  });
 }

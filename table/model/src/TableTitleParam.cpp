@@ -73,10 +73,7 @@ int CTableTitleParam::SaveFile(const wchar_t* path) {
   return CTableFile::Save(path, CTableFile::KIND_TITLE, [&](CArchive& ar) { return ESerialize(ar); });
 }
 
-namespace {
-
-// The template files of a folder in the order the file search gives them.
-void ListTitleFiles(const CString& folder, CStringArray& files) {
+void CTableTitleParam::GetTitleFiles(CStringArray& files, CString folder) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(folder + L"*.mkt", &data);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -86,12 +83,10 @@ void ListTitleFiles(const CString& folder, CStringArray& files) {
   FindClose(find);
 }
 
-}  // namespace
-
 int CTableTitleParam::GetTitleType(CStringArray& types, CString folder) {
   types.RemoveAll();
   CStringArray files;
-  ListTitleFiles(folder, files);
+  GetTitleFiles(files, folder);
   for (INT_PTR i = 0; i < files.GetSize(); i++) {
     CTableTitleParam tpl;
     if (!tpl.ReadFile(files[i]) || tpl.sTitleType.IsEmpty()) continue;
@@ -105,7 +100,7 @@ int CTableTitleParam::GetTitleType(CStringArray& types, CString folder) {
 int CTableTitleParam::GetTitleName(CStringArray& names, CString type, CString folder) {
   names.RemoveAll();
   CStringArray files;
-  ListTitleFiles(folder, files);
+  GetTitleFiles(files, folder);
   for (INT_PTR i = 0; i < files.GetSize(); i++) {
     CTableTitleParam tpl;
     if (!tpl.ReadFile(files[i])) continue;
@@ -120,7 +115,7 @@ int CTableTitleParam::GetTitleParam(CTableTitleParam& tpl, CString& path, CStrin
   if (name.IsEmpty()) return 0;
   path.Empty();
   CStringArray files;
-  ListTitleFiles(folder, files);
+  GetTitleFiles(files, folder);
   for (INT_PTR i = 0; i < files.GetSize(); i++) {
     if (!tpl.ReadFile(files[i])) continue;
     if (tpl.sTitleName == name) {
