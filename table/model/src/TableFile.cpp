@@ -74,6 +74,13 @@ int CTableFile::Read(const wchar_t* path, const char* firsts,
   try {
     CFile file(path ? path : L"", CFile::modeRead | CFile::shareDenyWrite);
     const ULONGLONG length = file.GetLength();
+    // Another kind of file is not read in whole.
+    BYTE first = 0;
+    if (length < SIGN_SIZE || file.Read(&first, 1) != 1 || first == 0 || !std::strchr(firsts, (char)first)) {
+      file.Close();
+      return 0;
+    }
+    file.SeekToBegin();
     if (length > 0x7FFFFFFF) AfxThrowFileException(CFileException::invalidFile, -1, path);
     bytes.resize((size_t)length + 1);
     UINT got = 0;
