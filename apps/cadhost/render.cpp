@@ -59,10 +59,46 @@ class Collector {
 public:
     std::vector<Shape> shapes;
 
+    // Construction lines, drawn once the picture's extents are known.
+    struct Endless {
+        Shape shape;
+        AcGePoint2d base;
+        AcGeVector2d dir;
+        bool ray;
+    };
+    std::vector<Endless> endless;
+    // Kinds kept as read that draw nothing here, with their counts.
+    std::map<std::wstring, int> notDrawn;
+
     void entity(const AcDbEntity* e) {
         AcGiRecordingDraw rec;
-        if (!rec.drawEntity(e)) return;
+        bool drawn = rec.drawEntity(e) && !rec.primitives().empty();
+        const ACHAR* kept = acdbKeptAsReadType(e);
+        if (!drawn && kept) ++notDrawn[std::wstring(kept) == L"ACAD_PROXY_ENTITY" ? L"PROXY" : *kept ? kept : L"unknown"];
+        if (!drawn) return;
         for (const AcGiPrimitive& p : rec.primitives()) primitive(p);
+    }
+    // Clips each construction line to the box and adds it as a path.
+    void clipEndless(double x0, double y0, double x1, double y1) {
+        for (auto& l : endless) {
+            double lo = -1e300, hi = 1e300;
+            if (l.ray) lo = 0;
+            const double o[2] = {l.base.x, l.base.y}, d[2] = {l.dir.x, l.dir.y}, mn[2] = {x0, y0}, mx[2] = {x1, y1};
+            bool empty = false;
+            for (int k = 0; k < 2 && !empty; ++k) {
+                if (std::fabs(d[k]) < 1e-15) {
+                    empty = o[k] < mn[k] || o[k] > mx[k];
+                    continue;
+                }
+                double a = (mn[k] - o[k]) / d[k], b = (mx[k] - o[k]) / d[k];
+                lo = (std::max)(lo, (std::min)(a, b));
+                hi = (std::min)(hi, (std::max)(a, b));
+            }
+            if (empty || lo > hi) continue;
+            Shape s = l.shape;
+            s.pts = {AcGePoint2d(o[0] + d[0] * lo, o[1] + d[1] * lo), AcGePoint2d(o[0] + d[0] * hi, o[1] + d[1] * hi)};
+            shapes.push_back(s);
+        }
     }
 
 private:
@@ -211,8 +247,20 @@ private:
             }
             return;
         }
+        case AcGiPrimitive::kXline:
+        case AcGiPrimitive::kRay: {
+            // Their base points count for the extents; the lines are clipped to them later.
+            if (p.points.length() < 2) return;
+            AcGeVector2d dir(p.points[1].x - p.points[0].x, p.points[1].y - p.points[0].y);
+            if (dir.length() < 1e-15) return;
+            endless.push_back({s, flat(p.points[0]), dir.normal(), p.kind == AcGiPrimitive::kRay});
+            Shape base = s;
+            base.pts = {flat(p.points[0]), AcGePoint2d(p.points[0].x + 1e-9, p.points[0].y)};
+            shapes.push_back(base);
+            return;
+        }
         default:
-            return;   // construction lines have no end to fit
+            return;
         }
         shapes.push_back(s);
     }
@@ -294,6 +342,13 @@ bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::str
 
     double x0, y0, x1, y1;
     bounds(col.shapes, x0, y0, x1, y1);
+    col.clipEndless(x0, y0, x1, y1);
+    if (!col.notDrawn.empty()) {
+        std::string what;
+        for (auto& k : col.notDrawn)
+            what += (what.empty() ? "" : ", ") + std::to_string(k.second) + " " + ZkToUtf8(k.first) + (k.second == 1 ? " entity" : " entities");
+        fprintf(stderr, "cadhost: not drawn: %s\n", what.c_str());
+    }
     // The longer side gets 1024 units (pixels, or points in SVG), plus a margin.
     const double side = 1024, margin = 16;
     double scale = side / (std::max)(x1 - x0, y1 - y0);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include <zkwin.h>
+#include <cairo.h>
 #include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
@@ -452,6 +453,84 @@ TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
     EXPECT_NE(svg.find("fill:rgb(0%,100%,0%)"), std::string::npos);     // the solid hatch
     EXPECT_NE(svg.find("glyph"), std::string::npos);                    // the text, as glyphs
     EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos);     // in colour 5
+}
+
+namespace {
+// Whether the picture has a drawn (non-white) pixel within `r` pixels of (x, y).
+bool inked(cairo_surface_t* png, double x, double y, int r) {
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png), stride = cairo_image_surface_get_stride(png);
+    const unsigned char* d = cairo_image_surface_get_data(png);
+    for (int j = (int)y - r; j <= (int)y + r; ++j)
+        for (int i = (int)x - r; i <= (int)x + r; ++i) {
+            if (i < 0 || j < 0 || i >= w || j >= h) continue;
+            uint32_t px = *(const uint32_t*)(d + j * stride + i * 4);
+            if ((px & 0xFFFFFF) != 0xFFFFFF) return true;
+        }
+    return false;
+}
+}  // namespace
+
+TEST(Cadhost, PicturesDrawFacesLeadersMultilinesMeshesAndConstructionLines) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "from ezdxf.math import Vec2\n"
+              "from ezdxf.render import mleader\n"
+              "doc = ezdxf.new('R2010')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_point((0, 0)); msp.add_point((100, 100))\n"
+              "msp.add_3dface([(10, 10), (30, 10), (30, 30), (10, 30)], dxfattribs={'color': 1})\n"
+              "msp.add_leader([(40, 10), (60, 20)], dxfattribs={'color': 2})\n"
+              "ml = msp.add_multileader_mtext('Standard', dxfattribs={'color': 3})\n"
+              "ml.set_content('Note')\n"
+              "ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(70, 10)])\n"
+              "ml.build(insert=Vec2(85, 25))\n"
+              "msp.add_mline([(10, 50), (30, 50), (30, 70)], dxfattribs={'color': 4})\n"
+              "mesh = msp.add_mesh(dxfattribs={'color': 5})\n"
+              "with mesh.edit_data() as md:\n"
+              "    md.vertices = [(60, 60, 0), (70, 60, 0), (70, 70, 0), (60, 70, 0)]\n"
+              "    md.faces = [(0, 1, 2, 3)]\n"
+              "msp.add_xline((50, 40), (1, 0), dxfattribs={'color': 6})\n"
+              "msp.add_ray((50, 90), (1, 0), dxfattribs={'color': 8})\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    // Two entities no class here draws, added by hand.
+    std::string dxf = readText(t.file("in.dxf"));
+    std::string proxy = "  0\nACAD_PROXY_ENTITY\n  5\nFFF1\n100\nAcDbEntity\n  8\n0\n100\nAcDbProxyEntity\n 90\n498\n";
+    size_t at = dxf.find("  0\nENDSEC", dxf.find("ENTITIES"));
+    dxf.insert(at, proxy + std::string(proxy).replace(proxy.find("FFF1"), 4, "FFF2"));
+    writeText(t.file("in.dxf"), dxf);
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' < /dev/null", out), 0) << out;
+    EXPECT_NE(out.find("not drawn: 2 PROXY entities"), std::string::npos) << out;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(t.file("out.png").c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(png));
+    ASSERT_EQ(CAIRO_FORMAT_RGB24, cairo_image_surface_get_format(png));
+    cairo_surface_flush(png);
+    // The drawing spans 0..100 both ways: 1024 pixels and a margin of 16.
+    auto px = [](double x) { return 16 + x * 10.24; };
+    auto py = [](double y) { return 16 + (100 - y) * 10.24; };
+    struct Probe {
+        const char* what;
+        double x, y;
+        bool ink;
+    } probes[] = {
+        {"3DFACE edge", 20, 10, true},        {"3DFACE inside (not filled)", 20, 20, false},
+        {"LEADER line", 50, 15, true},        {"MULTILEADER arrow tip", 70, 10, true},
+        {"MLINE element", 20, 50, true},      {"MLINE second leg", 30, 60, true},
+        {"MESH edge", 65, 60, true},          {"MESH inside", 65, 65, false},
+        {"XLINE left end", 1, 40, true},      {"XLINE right end", 99, 40, true},
+        {"RAY beyond its base", 95, 90, true}, {"RAY behind its base", 10, 90, false},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(p.ink, inked(png, px(p.x), py(p.y), 6)) << p.what;
+    cairo_surface_destroy(png);
+
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    std::string svg = readText(t.file("out.svg"));
+    for (const char* colour : {"rgb(100%,0%,0%)", "rgb(100%,100%,0%)", "rgb(0%,100%,0%)", "rgb(0%,100%,100%)", "rgb(0%,0%,100%)",
+                               "rgb(100%,0%,100%)", "rgb(50%,50%,50%)"})
+        EXPECT_NE(svg.find(std::string("stroke:") + colour), std::string::npos) << colour;
+    EXPECT_NE(svg.find("fill:rgb(100%,100%,0%)"), std::string::npos);   // the leader's arrowhead
 }
 
 namespace {

@@ -413,6 +413,10 @@ private:
 };
 
 // What a read repaired instead of refusing the drawing, counted by kind (as RECOVER lists it).
+// The DXF type of an object kept as read because no class here knows it
+// ("PROXY" …); null for the objects of known classes.
+ACAD_API const ACHAR* acdbKeptAsReadType(const AcDbObject* obj);
+
 class ACAD_API AcDbReadRepairs {
 public:
     struct Kind {

@@ -140,6 +140,8 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbZkRawEntity);
     std::wstring dxfType;
     std::vector<ZkRawTag> tags;   // after the AcDbEntity groups
+    // Kinds with plain geometry (3DFACE, LEADER, MULTILEADER, MLINE, MESH, XLINE, RAY) draw from their groups.
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
 };
