@@ -22,7 +22,9 @@
 #include <cstring>
 #include <cerrno>
 #include <string>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <afxwin.h>
 #include <wndzk.h>
@@ -32,6 +34,9 @@
 #include "render.h"
 
 namespace {
+// SIGTERM and SIGINT end the run at the next line: nothing is saved half-way.
+volatile sig_atomic_t g_stopSignal = 0;
+void onStopSignal(int sig) { g_stopSignal = sig; }
 std::string toUtf8(const std::wstring& w) { return ZkToUtf8(w); }
 // Script files are UTF-8; a byte that is no valid sequence stands for itself.
 std::wstring fromUtf8(const std::string& s) {
@@ -84,6 +89,7 @@ public:
                 }
             }
             char tmp[4096];
+            if (g_stopSignal) return 0;
             ssize_t n = read(m_fd, tmp, sizeof(tmp));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) m_eof = true;
@@ -135,11 +141,30 @@ bool readLine(std::wstring& line) {
     }
 }
 
+const char kUsage[] =
+    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]\n"
+    "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it)\n"
+    "  --script FILE   read commands and prompt answers from FILE instead of standard input\n"
+    "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture\n"
+    "  --listen        let other processes of the same user drive the host\n"
+    "  --help          show this text;  --version  show the suite's version\n"
+    "exit codes: 0 done; 1 a command failed or the input ended inside a prompt or dialog;\n"
+    "            2 bad arguments, an unreadable drawing or script, no automation socket, a failed save\n";
 int usage(const char* msg) {
     if (msg) fprintf(stderr, "cadhost: %s\n", msg);
-    fprintf(stderr, "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]\n");
+    fputs(kUsage, stderr);
     return 2;
 }
+// The extension of a file name, lower case ("" when none).
+std::string extensionOf(const std::string& path) {
+    size_t dot = path.find_last_of('.'), slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string e = path.substr(dot);
+    for (auto& c : e) c = (char)tolower((unsigned char)c);
+    return e;
+}
+
+
 bool endsWithNoCase(const std::string& s, const char* tail) {
     size_t n = strlen(tail);
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
@@ -149,31 +174,56 @@ bool endsWithNoCase(const std::string& s, const char* tail) {
 int main(int argc, char** argv) {
     std::string drawing, script, save;
     bool listen = false;
+    bool given[5] = {false, false, false, false, false};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
-            usage(nullptr);
+            fputs(kUsage, stdout);
             return 0;
         }
-        if (a == "--listen") {
+        if (a == "--version") {
+            printf("cadhost (Zarnek suite) %s\n", ZK_SUITE_VERSION);
+            return 0;
+        }
+        int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
+        if (which < 0) return usage(("unknown argument " + a).c_str());
+        if (given[which]) return usage((a + " is given twice").c_str());
+        given[which] = true;
+        if (which == 3) {
             listen = true;
             continue;
         }
-        std::string* target = a == "--drawing" ? &drawing : a == "--script" ? &script : a == "--save" ? &save : nullptr;
-        if (!target) return usage(("unknown argument " + a).c_str());
+        std::string* target = which == 0 ? &drawing : which == 1 ? &script : &save;
         if (i + 1 >= argc || !*argv[i + 1]) return usage((a + " needs a file").c_str());
         *target = argv[++i];
+    }
+    // The output format follows the extension; anything else is refused before anything runs.
+    if (!save.empty()) {
+        std::string ext = extensionOf(save);
+        if (ext != ".dxf" && ext != ".svg" && ext != ".png") {
+            fprintf(stderr, "cadhost: unsupported format: %s; use .dxf, .svg or .png\n", ext.empty() ? "no extension" : ext.c_str());
+            return 2;
+        }
     }
     acutSetPrintSink(printSink);
 
     int inFd = 0;
     if (!script.empty()) {
         inFd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
-        if (inFd < 0) {
-            fprintf(stderr, "cadhost: cannot open script %s: %s\n", script.c_str(), strerror(errno));
+        struct stat st;
+        int why = inFd < 0 ? errno : fstat(inFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (why) {
+            fprintf(stderr, "cadhost: cannot open script %s: %s\n", script.c_str(), strerror(why));
+            if (inFd >= 0) close(inFd);
             return 2;
         }
     }
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
     if (!drawing.empty() && access(drawing.c_str(), F_OK) == 0) {
         Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawing).c_str());
         if (es != Acad::eOk) {
@@ -189,8 +239,12 @@ int main(int argc, char** argv) {
                     toUtf8(repairs.summary()).c_str());
     } else {
         acDocManager->appContextNewDocument(nullptr);
-        if (!drawing.empty()) curDoc()->setFileName(fromUtf8(drawing));
+        if (!drawing.empty()) {
+            curDoc()->setFileName(fromUtf8(drawing));
+            fprintf(stderr, "cadhost: new drawing: %s\n", drawing.c_str());
+        }
     }
+    AcDbHandle seedAtStart = curDoc()->database()->handseed();
     if (listen && !acAxListen()) {
         fprintf(stderr, "cadhost: %s\n", toUtf8(acAxHostError()).c_str());
         acDocManager->closeAll();
@@ -243,6 +297,15 @@ int main(int argc, char** argv) {
         }
     }
     acAxStopListening();
+    if (g_stopSignal) {
+        fprintf(stderr, "\ncadhost: stopped by %s; nothing saved\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        if (inFd > 0) close(inFd);
+        ZkSetAnswerer(nullptr);
+        acedSetInputReader(nullptr);
+        acDocManager->closeAll();
+        acrxDynamicLinker->unloadAll();
+        return 1;
+    }
     if (code == 0 && g_dialogStarved) {
         fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
         code = 1;
@@ -261,10 +324,14 @@ int main(int argc, char** argv) {
             // Saves go through a temporary file, so a failed save keeps the old drawing.
             Acad::ErrorStatus es = curDoc()->database()->saveAs(fromUtf8(save).c_str());
             if (es != Acad::eOk) {
-                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), toUtf8(acadErrorStatusText(es)).c_str());
+                std::wstring why = curDoc()->database()->lastError();
+                if (why.empty()) why = acadErrorStatusText(es);
+                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), toUtf8(why).c_str());
                 code = 2;
             }
         }
+    } else if (save.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
+        fprintf(stderr, "cadhost: drawing not saved: give --save\n");
     }
     if (inFd > 0) close(inFd);
     ZkSetAnswerer(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -224,6 +225,110 @@ TEST(Cadhost, OpensADrawingOfAnotherProgramAndSaysWhatItRepaired) {
     // The saved drawing needs no repairs.
     ASSERT_EQ(cadhost("--drawing '" + t.file("saved.dxf") + "' < /dev/null", out), 0) << out;
     EXPECT_EQ(out.find("repair"), std::string::npos) << out;
+}
+
+TEST(Cadhost, SaveTargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;   // makes "out.dxf" (and neighbours)
+        int code;
+        const char* words;
+        bool changed;   // whether out.dxf is the new drawing afterwards
+    } cases[] = {
+        {"a folder", [](const TempDir& t) { mkdir(t.file("out.dxf").c_str(), 0755); }, 2, "cannot save", false},
+        {"a FIFO", [](const TempDir& t) { mkfifo(t.file("out.dxf").c_str(), 0644); }, 2, "not a regular file", false},
+        {"a link to a folder", [](const TempDir& t) {
+             mkdir(t.file("dir").c_str(), 0755);
+             (void)!symlink("dir", t.file("out.dxf").c_str());
+         }, 2, "not a regular file", false},
+        {"a file of mode 0600", [](const TempDir& t) {
+             writeText(t.file("out.dxf"), "old");
+             chmod(t.file("out.dxf").c_str(), 0600);
+         }, 0, "", true},
+        {"an executable file", [](const TempDir& t) {
+             writeText(t.file("out.dxf"), "old");
+             chmod(t.file("out.dxf").c_str(), 0755);
+         }, 0, "", true},
+        {"an existing .bak", [](const TempDir& t) {
+             writeText(t.file("out.dxf"), "old");
+             writeText(t.file("out.bak"), "older");
+         }, 0, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        c.make(t);
+        struct stat before;
+        bool existed = lstat(t.file("out.dxf").c_str(), &before) == 0;
+        std::string oldText = existed && S_ISREG(before.st_mode) ? readText(t.file("out.dxf")) : "";
+        std::string out;
+        EXPECT_EQ(c.code, cadhost("--save '" + t.file("out.dxf") + "' < /dev/null", out)) << out;
+        if (*c.words) EXPECT_NE(out.find(std::string("cannot save ") + t.file("out.dxf") + ": "), std::string::npos) << out;
+        if (*c.words) EXPECT_NE(out.find(c.words), std::string::npos) << out;
+        struct stat after;
+        ASSERT_EQ(0, lstat(t.file("out.dxf").c_str(), &after));
+        EXPECT_EQ(before.st_mode & S_IFMT, after.st_mode & S_IFMT);
+        if (!c.changed) {
+            EXPECT_NE(0, access(t.file("out.bak").c_str(), F_OK));
+            continue;
+        }
+        EXPECT_NE(readText(t.file("out.dxf")).find("EOF"), std::string::npos);
+        // The mode stays, without the executable bits; the old drawing is the .bak.
+        EXPECT_EQ(before.st_mode & 0666, after.st_mode & 07777);
+        EXPECT_EQ(oldText, readText(t.file("out.bak")));
+    }
+}
+
+TEST(Cadhost, BadInputsExitTwoNamingTheFileAndTheReason) {
+    TempDir t;
+    writeText(t.file("good.scr"), "\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("good.scr") + "' --save '" + t.file("good.dxf") + "'", out), 0) << out;
+    std::string good = readText(t.file("good.dxf"));
+    writeText(t.file("truncated.dxf"), good.substr(0, good.size() / 2));
+    writeText(t.file("binary.dxf"), std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string(64, '\0'));
+    writeText(t.file("picture.dxf"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    writeText(t.file("empty.dxf"), "");
+    mkdir(t.file("folder.dxf").c_str(), 0755);
+    struct Case {
+        const char* file;
+        const char* option;
+        const char* reason;
+    } cases[] = {
+        {"truncated.dxf", "--drawing", "truncated"},   {"binary.dxf", "--drawing", "binary DXF is not supported"},
+        {"picture.dxf", "--drawing", "not a DXF file"}, {"empty.dxf", "--drawing", "empty"},
+        {"folder.dxf", "--drawing", "Is a directory"}, {"missing.scr", "--script", "No such file or directory"},
+        {"folder.dxf", "--script", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(2, cadhost(std::string(c.option) + " '" + t.file(c.file) + "' < /dev/null", out)) << out;
+        EXPECT_NE(out.find(t.file(c.file) + ": "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    }
+}
+
+TEST(Cadhost, OptionsHelpVersionTwiceAndFormats) {
+    std::string out;
+    EXPECT_EQ(0, run(std::string("'") + ZK_CADHOST_EXE + "' --help 2>/dev/null", out));
+    EXPECT_NE(out.find("usage: cadhost"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit codes"), std::string::npos) << out;
+    EXPECT_EQ(0, cadhost("--version", out));
+    EXPECT_NE(out.find("Zarnek"), std::string::npos) << out;
+    EXPECT_EQ(2, cadhost("--save a.dxf --save b.dxf", out));
+    EXPECT_NE(out.find("--save is given twice"), std::string::npos) << out;
+    TempDir t;
+    writeText(t.file("s.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 1,0\n");
+    // An unsupported format is refused before anything runs: nothing is written.
+    EXPECT_EQ(2, cadhost("--script '" + t.file("s.scr") + "' --save '" + t.file("o.pdf") + "'", out));
+    EXPECT_NE(out.find("unsupported format: .pdf; use .dxf, .svg or .png"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Command:"), std::string::npos) << out;
+    EXPECT_NE(0, access(t.file("o.pdf").c_str(), F_OK));
+    // A new drawing is named; a changed drawing without --save is reported.
+    EXPECT_EQ(0, cadhost("--drawing '" + t.file("new.dxf") + "' --script '" + t.file("s.scr") + "'", out)) << out;
+    EXPECT_NE(out.find("new drawing: " + t.file("new.dxf")), std::string::npos) << out;
+    EXPECT_NE(out.find("drawing not saved: give --save"), std::string::npos) << out;
+    EXPECT_NE(0, access(t.file("new.dxf").c_str(), F_OK));
 }
 
 TEST(Cadhost, FailuresExitNonZeroWithAMessageAndSaveNothing) {

@@ -507,6 +507,13 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     Acad::ErrorStatus es = zkWriteDxf(db, out, ver, err);
     if (es != Acad::eOk) { im->lastError = err; return es; }
     std::string path = zkPathToNative(fileName);
+    // Only a regular file is replaced: a folder, device, FIFO or socket under the name stays as it is.
+    struct stat st;
+    bool existed = stat(path.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        im->lastError = L"not a regular file";
+        return Acad::eFileAccessErr;
+    }
     std::string bak;
     if (bakAndRename) {
         bak = path;
@@ -521,9 +528,14 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
         return WriteFile(h, out.data(), (DWORD)out.size(), &done, nullptr) && done == out.size();
     }, bak);
     if (!saved) {
-        im->lastError = std::wstring(L"cannot write ") + fileName;
+        DWORD code = GetLastError();
+        const char* why = code == ERROR_ACCESS_DENIED ? strerror(EACCES) : code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ? strerror(ENOENT)
+                        : code == ERROR_DISK_FULL ? strerror(ENOSPC) : "the file could not be written";
+        im->lastError = zkFromUtf8(why, strlen(why));
         return Acad::eFileAccessErr;
     }
+    // A drawing is never a program: the executable bits of the file it replaced are not kept.
+    if (existed && (st.st_mode & 0111)) chmod(path.c_str(), st.st_mode & 0666);
     im->fileName = fileName;
     im->savedVersion = ver;
     return Acad::eOk;
@@ -570,21 +582,95 @@ const ACHAR* acdbErrorStatusText(Acad::ErrorStatus es) { return acadErrorStatusT
 const wchar_t* acadErrorStatusText(Acad::ErrorStatus es) {
     switch (es) {
     case Acad::eOk: return L"eOk";
+    case Acad::eNotImplementedYet: return L"eNotImplementedYet";
     case Acad::eNotApplicable: return L"eNotApplicable";
-    case Acad::eDegenerateGeometry: return L"eDegenerateGeometry";
     case Acad::eInvalidInput: return L"eInvalidInput";
+    case Acad::eAmbiguousInput: return L"eAmbiguousInput";
+    case Acad::eAmbiguousOutput: return L"eAmbiguousOutput";
+    case Acad::eOutOfMemory: return L"eOutOfMemory";
+    case Acad::eBufferTooSmall: return L"eBufferTooSmall";
+    case Acad::eInvalidOpenState: return L"eInvalidOpenState";
+    case Acad::eHandleExists: return L"eHandleExists";
+    case Acad::eNullHandle: return L"eNullHandle";
+    case Acad::eBrokenHandle: return L"eBrokenHandle";
+    case Acad::eUnknownHandle: return L"eUnknownHandle";
+    case Acad::eHandleInUse: return L"eHandleInUse";
+    case Acad::eNullObjectPointer: return L"eNullObjectPointer";
+    case Acad::eNullObjectId: return L"eNullObjectId";
+    case Acad::eNullBlockName: return L"eNullBlockName";
+    case Acad::eContainerNotEmpty: return L"eContainerNotEmpty";
+    case Acad::eNullEntityPointer: return L"eNullEntityPointer";
+    case Acad::eIllegalEntityType: return L"eIllegalEntityType";
     case Acad::eKeyNotFound: return L"eKeyNotFound";
     case Acad::eDuplicateKey: return L"eDuplicateKey";
-    case Acad::eWasErased: return L"eWasErased";
-    case Acad::eWasOpenForWrite: return L"eWasOpenForWrite";
-    case Acad::eWasOpenForRead: return L"eWasOpenForRead";
-    case Acad::eNullObjectId: return L"eNullObjectId";
+    case Acad::eInvalidIndex: return L"eInvalidIndex";
+    case Acad::eDuplicateIndex: return L"eDuplicateIndex";
+    case Acad::eAlreadyInDb: return L"eAlreadyInDb";
+    case Acad::eOutOfDisk: return L"eOutOfDisk";
+    case Acad::eDeletedEntry: return L"eDeletedEntry";
+    case Acad::eNegativeValueNotAllowed: return L"eNegativeValueNotAllowed";
+    case Acad::eInvalidExtents: return L"eInvalidExtents";
+    case Acad::eInvalidAdsName: return L"eInvalidAdsName";
+    case Acad::eInvalidSymbolTableName: return L"eInvalidSymbolTableName";
+    case Acad::eInvalidKey: return L"eInvalidKey";
+    case Acad::eWrongObjectType: return L"eWrongObjectType";
+    case Acad::eWrongDatabase: return L"eWrongDatabase";
+    case Acad::eObjectToBeDeleted: return L"eObjectToBeDeleted";
+    case Acad::eInvalidDwgVersion: return L"eInvalidDwgVersion";
+    case Acad::eAnonymousEntry: return L"eAnonymousEntry";
+    case Acad::eIllegalReplacement: return L"eIllegalReplacement";
+    case Acad::eEndOfObject: return L"eEndOfObject";
+    case Acad::eEndOfFile: return L"eEndOfFile";
+    case Acad::eIsReading: return L"eIsReading";
+    case Acad::eIsWriting: return L"eIsWriting";
+    case Acad::eNotOpenForRead: return L"eNotOpenForRead";
+    case Acad::eNotOpenForWrite: return L"eNotOpenForWrite";
     case Acad::eNotThatKindOfClass: return L"eNotThatKindOfClass";
-    case Acad::eLockViolation: return L"eLockViolation";
-    case Acad::eRegappIdNotFound: return L"eRegappIdNotFound";
+    case Acad::eInvalidBlockName: return L"eInvalidBlockName";
+    case Acad::eMissingDxfField: return L"eMissingDxfField";
+    case Acad::eDuplicateDxfField: return L"eDuplicateDxfField";
     case Acad::eInvalidDxfCode: return L"eInvalidDxfCode";
-    case Acad::eFileNotFound: return L"eFileNotFound";
+    case Acad::eInvalidResBuf: return L"eInvalidResBuf";
+    case Acad::eBadDxfSequence: return L"eBadDxfSequence";
+    case Acad::eFilerError: return L"eFilerError";
+    case Acad::eOtherObjectsBusy: return L"eOtherObjectsBusy";
+    case Acad::eMustFirstAddBlockToDb: return L"eMustFirstAddBlockToDb";
+    case Acad::eCannotNestBlockDefs: return L"eCannotNestBlockDefs";
+    case Acad::eDxfPartiallyRead: return L"eDxfPartiallyRead";
     case Acad::eDxfReadAborted: return L"eDxfReadAborted";
-    default: return L"Acad::ErrorStatus";
+    case Acad::eNoInputFiler: return L"eNoInputFiler";
+    case Acad::eFileAccessErr: return L"eFileAccessErr";
+    case Acad::eFileNotFound: return L"eFileNotFound";
+    case Acad::eCreateFailed: return L"eCreateFailed";
+    case Acad::eNoDatabase: return L"eNoDatabase";
+    case Acad::eNotInDatabase: return L"eNotInDatabase";
+    case Acad::eWasErased: return L"eWasErased";
+    case Acad::ePermanentlyErased: return L"ePermanentlyErased";
+    case Acad::eWasOpenForRead: return L"eWasOpenForRead";
+    case Acad::eWasOpenForWrite: return L"eWasOpenForWrite";
+    case Acad::eWasOpenForUndo: return L"eWasOpenForUndo";
+    case Acad::eWasNotifying: return L"eWasNotifying";
+    case Acad::eWasOpenForNotify: return L"eWasOpenForNotify";
+    case Acad::eOnThisDatabase: return L"eOnThisDatabase";
+    case Acad::eInvalidContext: return L"eInvalidContext";
+    case Acad::eNoActiveTransactions: return L"eNoActiveTransactions";
+    case Acad::eNotTopTransaction: return L"eNotTopTransaction";
+    case Acad::eTransactionOpenWhileCommandEnded: return L"eTransactionOpenWhileCommandEnded";
+    case Acad::eLockViolation: return L"eLockViolation";
+    case Acad::eLockConflict: return L"eLockConflict";
+    case Acad::eNoDocument: return L"eNoDocument";
+    case Acad::eNotOpenForNotify: return L"eNotOpenForNotify";
+    case Acad::eWasNotOpenForWrite: return L"eWasNotOpenForWrite";
+    case Acad::eWasNotErased: return L"eWasNotErased";
+    case Acad::eNotNewlyCreated: return L"eNotNewlyCreated";
+    case Acad::eSelfReference: return L"eSelfReference";
+    case Acad::eNotAllowedForThisProxy: return L"eNotAllowedForThisProxy";
+    case Acad::eInvalidFileExtension: return L"eInvalidFileExtension";
+    case Acad::eCannotScaleNonUniformly: return L"eCannotScaleNonUniformly";
+    case Acad::eRegappIdNotFound: return L"eRegappIdNotFound";
+    case Acad::eInvalidFileFormat: return L"eInvalidFileFormat";
+    case Acad::eDegenerateGeometry: return L"eDegenerateGeometry";
+    case Acad::eMakeMeProxy: return L"eMakeMeProxy";
+    default: return L"unknown error status";
     }
 }
