@@ -167,8 +167,8 @@ CINT_API int G__tag_memfunc_reset();
 
 // This library's own settings and figures.
 // Resident-memory growth (KB) since the interpreter was built (its prelude
-// parsed) that makes the next G__scratch_all rebuild it; default 49152
-// (48 MB). The runtime clears the interpreter at the end of every run, so
+// parsed) that makes the next G__scratch_all rebuild it; default 32768
+// (32 MB). The runtime clears the interpreter at the end of every run, so
 // the rebuild, and the parse of the prelude the run used, happen there and
 // the next run starts warm. A rebuilt interpreter gives the memory of the
 // old one back.

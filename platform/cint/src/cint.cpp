@@ -581,7 +581,7 @@ class Engine {
   int stepmode = 0;
   bool dirty = false;  // rebuild at the next scratch
   long baseRss = 0;
-  long boundKB = 48L * 1024;
+  long boundKB = 32L * 1024;
   int interpreters = 0;
   Prelude prelude;
   std::set<std::string> hoisted;  // system includes parsed at global scope

@@ -783,7 +783,7 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     ASSERT_EQ(0, G__loadfile(prelude.c_str()));
     EXPECT_EQ(interpreters, G__cint_interpretercount());
   }
-  G__cint_setrebuildbound(48 * 1024);
+  G__cint_setrebuildbound(32 * 1024);
   ASSERT_EQ(4u, afterRebuild.size());
   for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 6 * 1024) << "fresh " << fresh << " KB";
   EXPECT_LT(afterRebuild.back(), afterRebuild.front() + 3 * 1024);
