@@ -13,6 +13,11 @@ MFC_API void ZkSetScreenSize(int cx, int cy);
 MFC_API void ZkSetWorkArea(const RECT& rc);
 MFC_API void ZkSetSysColor(int nIndex, COLORREF color);
 
+// --- window life -------------------------------------------------------------------
+// Called for every window at WM_NCDESTROY, before it is detached from its
+// CWnd (the OLE layer revokes the window's drop target here).
+MFC_API void ZkAddNcDestroyHook(void (*pfn)(CWnd* pWnd));
+
 // --- pump -------------------------------------------------------------------------
 // Dispatches everything pending: posted and input messages (through
 // PreTranslateMessage, accelerators and TranslateMessage, as a message loop

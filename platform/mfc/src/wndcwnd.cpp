@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -834,7 +835,17 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
 int CWnd::OnCreate(LPCREATESTRUCT) { return (int)Default(); }
 BOOL CWnd::OnNcCreate(LPCREATESTRUCT) { return (BOOL)Default(); }
 void CWnd::OnDestroy() { Default(); }
+namespace {
+std::vector<void (*)(CWnd*)>& NcDestroyHooks() {
+  static auto* v = new std::vector<void (*)(CWnd*)>();
+  return *v;
+}
+}  // namespace
+void ZkAddNcDestroyHook(void (*pfn)(CWnd*)) {
+  if (pfn) NcDestroyHooks().push_back(pfn);
+}
 void CWnd::OnNcDestroy() {
+  for (auto pfn : NcDestroyHooks()) pfn(this);
   Default();
   Detach();
   m_pfnSuper = nullptr;

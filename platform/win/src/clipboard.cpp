@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@ namespace {
 
 struct Block {
   SIZE_T size = 0;
+  UINT flags = 0;
   unsigned locks = 0;
   unsigned char* data = nullptr;
 };
@@ -43,6 +45,11 @@ struct Clipboard {
   std::mutex lock;
   bool open = false;
   HWND openWindow = nullptr;
+  HWND owner = nullptr;
+  ZK_CLIPBOARD_RELEASED released = nullptr;
+  void* releasedCtx = nullptr;
+  std::map<UINT, ZK_CLIPBOARD_DELETER> deleters;
+  std::map<std::pair<UINT, UINT>, ZK_CLIPBOARD_CONVERTER> converters;  // (from, to)
   std::thread::id openThread;
   std::vector<Entry> entries;  // in the order they were set
   std::vector<std::wstring> names;  // registered formats from 0xC000
@@ -61,9 +68,42 @@ Entry* FindEntry(Clipboard& c, UINT format) {
   return nullptr;
 }
 
+// Formats whose data is a handle of the drawing layer, not global memory.
+bool IsObjectFormat(UINT f) { return f == CF_BITMAP || f == CF_PALETTE || f == CF_ENHMETAFILE; }
+
+void FreeData(Clipboard& c, UINT format, HANDLE h) {
+  if (!IsObjectFormat(format)) {
+    GlobalFree(h);
+    return;
+  }
+  auto it = c.deleters.find(format);
+  if (it != c.deleters.end() && it->second) it->second(h);
+}
+
 void FreeAll(Clipboard& c) {
-  for (Entry& e : c.entries) GlobalFree(e.mem);
+  for (Entry& e : c.entries) FreeData(c, e.format, e.mem);
   c.entries.clear();
+}
+
+// The present real format a missing one can be made from, with its converter.
+Entry* ConvertSource(Clipboard& c, UINT format, ZK_CLIPBOARD_CONVERTER* pfn) {
+  for (auto& kv : c.converters) {
+    if (kv.first.second != format || !kv.second) continue;
+    Entry* e = FindEntry(c, kv.first.first);
+    if (e && !e->synthesized) {
+      *pfn = kv.second;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+// Takes the pending release call, to be made once the clipboard lock is let go.
+std::pair<ZK_CLIPBOARD_RELEASED, void*> TakeReleased(Clipboard& c) {
+  auto r = std::make_pair(c.released, c.releasedCtx);
+  c.released = nullptr;
+  c.releasedCtx = nullptr;
+  return r;
 }
 
 bool IsText(UINT f) { return f == CF_TEXT || f == CF_UNICODETEXT; }
@@ -128,6 +168,7 @@ std::wstring Lower(const std::wstring& s) {
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   auto* b = new Block();
   b->size = dwBytes;
+  b->flags = uFlags & ~static_cast<UINT>(GMEM_ZEROINIT);
   // A zero-size block still gets storage, so a lock gives a usable pointer.
   b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
                                                                   : std::malloc(dwBytes ? dwBytes : 1));
@@ -188,6 +229,47 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
   return nullptr;
 }
 
+HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (uFlags & GMEM_MODIFY) {
+    b->flags = (b->flags & ~static_cast<UINT>(GMEM_DISCARDABLE)) | (uFlags & GMEM_DISCARDABLE);
+    return hMem;
+  }
+  if (dwBytes <= b->size) {  // shrinking never moves the bytes
+    b->size = dwBytes;
+    return hMem;
+  }
+  // Growth may move the bytes, which a lock holder would not expect.
+  if (b->locks && !(uFlags & GMEM_MOVEABLE)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* d = static_cast<unsigned char*>(std::realloc(b->data, dwBytes));
+  if (!d) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (uFlags & GMEM_ZEROINIT) std::memset(d + b->size, 0, dwBytes - b->size);
+  b->data = d;
+  b->size = dwBytes;
+  return hMem;
+}
+
+UINT GlobalFlags(HGLOBAL hMem) {
+  std::lock_guard<std::mutex> l(g_memLock);
+  Block* b = Find(hMem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0x8000;  // GMEM_INVALID_HANDLE
+  }
+  return (b->flags & GMEM_DISCARDABLE) | (b->flags & GMEM_DDESHARE) | std::min(b->locks, 0xFFu);
+}
+
 BOOL OpenClipboard(HWND hWndNewOwner) {
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
@@ -215,13 +297,62 @@ BOOL CloseClipboard() {
 
 BOOL EmptyClipboard() {
   Clipboard& c = Board();
-  std::lock_guard<std::mutex> l(c.lock);
-  if (!HeldByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  std::pair<ZK_CLIPBOARD_RELEASED, void*> released;
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (!HeldByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    FreeAll(c);
+    c.owner = c.openWindow;
+    released = TakeReleased(c);
   }
-  FreeAll(c);
+  // The previous owner lets go of what it kept for the clipboard.
+  if (released.first) released.first(released.second);
   return TRUE;
+}
+
+HWND GetClipboardOwner() {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  return c.owner;
+}
+
+HWND GetOpenClipboardWindow() {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  return c.open ? c.openWindow : nullptr;
+}
+
+void ZkSetClipboardDeleter(UINT format, ZK_CLIPBOARD_DELETER pfn) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  c.deleters[format] = pfn;
+}
+
+BOOL ZkDeleteClipboardObject(UINT format, HANDLE hObject) {
+  ZK_CLIPBOARD_DELETER pfn = nullptr;
+  {
+    Clipboard& c = Board();
+    std::lock_guard<std::mutex> l(c.lock);
+    auto it = c.deleters.find(format);
+    if (it != c.deleters.end()) pfn = it->second;
+  }
+  return pfn && hObject ? pfn(hObject) : FALSE;
+}
+
+void ZkSetClipboardConverter(UINT from, UINT to, ZK_CLIPBOARD_CONVERTER pfn) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  c.converters[std::make_pair(from, to)] = pfn;
+}
+
+void ZkSetClipboardReleased(ZK_CLIPBOARD_RELEASED pfn, void* ctx) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  c.released = pfn;
+  c.releasedCtx = ctx;
 }
 
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
@@ -236,7 +367,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  {
+  if (!IsObjectFormat(uFormat)) {
     std::lock_guard<std::mutex> m(g_memLock);
     if (!Find(hMem)) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -244,11 +375,18 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     }
   }
   if (Entry* e = FindEntry(c, uFormat)) {
-    if (e->mem != hMem) GlobalFree(e->mem);
+    if (e->mem != hMem) FreeData(c, e->format, e->mem);
     e->mem = hMem;
     e->synthesized = false;
   } else {
     c.entries.push_back(Entry{uFormat, hMem, false});
+  }
+  // Anything made earlier from other formats is made again from what is there now.
+  for (size_t i = c.entries.size(); i-- > 0;) {
+    if (c.entries[i].synthesized && !IsText(c.entries[i].format)) {
+      FreeData(c, c.entries[i].format, c.entries[i].mem);
+      c.entries.erase(c.entries.begin() + static_cast<long>(i));
+    }
   }
   // A text set now replaces any text made earlier from the other format.
   if (IsText(uFormat)) {
@@ -276,6 +414,12 @@ HANDLE GetClipboardData(UINT uFormat) {
     if (h) c.entries.push_back(Entry{uFormat, h, true});
     return h;
   }
+  ZK_CLIPBOARD_CONVERTER pfn = nullptr;
+  if (Entry* src = ConvertSource(c, uFormat, &pfn)) {
+    HANDLE h = pfn(src->mem);
+    if (h) c.entries.push_back(Entry{uFormat, h, true});
+    return h;
+  }
   SetLastError(0);
   return nullptr;
 }
@@ -283,7 +427,8 @@ HANDLE GetClipboardData(UINT uFormat) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
-  return (FindEntry(c, format) || TextSource(c, format)) ? TRUE : FALSE;
+  ZK_CLIPBOARD_CONVERTER pfn = nullptr;
+  return (FindEntry(c, format) || TextSource(c, format) || ConvertSource(c, format, &pfn)) ? TRUE : FALSE;
 }
 
 namespace {
@@ -296,6 +441,11 @@ std::vector<UINT> Formats(Clipboard& c) {
     bool have = false;
     for (UINT g : out) have = have || g == f;
     if (!have && TextSource(c, f)) out.push_back(f);
+  }
+  for (auto& kv : c.converters) {
+    const UINT f = kv.first.second;
+    ZK_CLIPBOARD_CONVERTER pfn = nullptr;
+    if (std::find(out.begin(), out.end(), f) == out.end() && ConvertSource(c, f, &pfn)) out.push_back(f);
   }
   return out;
 }

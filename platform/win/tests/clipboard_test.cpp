@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -229,6 +230,140 @@ TEST(Clipboard, ThreadsTakeTurns) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(bad.load(), 0);
+  Reset();
+}
+
+TEST(GlobalMemory, ReAllocKeepsContentsAndZeroFillsGrowth) {
+  struct Case {
+    UINT allocFlags;
+    SIZE_T from, to;
+    UINT flags;
+    bool lockFirst;
+    bool ok;
+    bool zeroGrowth;
+  } cases[] = {
+      {GMEM_MOVEABLE | GMEM_DDESHARE, 8, 64, GMEM_MOVEABLE | GMEM_ZEROINIT, false, true, true},
+      {GMEM_MOVEABLE | GMEM_SHARE, 8, 64, GMEM_MOVEABLE, false, true, false},
+      {GMEM_MOVEABLE, 8, 64, GMEM_MOVEABLE | GMEM_ZEROINIT, true, true, true},  // locked, may move
+      {GMEM_FIXED, 8, 64, GMEM_ZEROINIT, true, false, false},                   // locked, must stay
+      {GMEM_MOVEABLE, 64, 4, 0, true, true, false},                             // shrinking stays put
+      {GMEM_MOVEABLE, 0, 16, GMEM_ZEROINIT, false, true, true},
+  };
+  for (const Case& c : cases) {
+    HGLOBAL h = GlobalAlloc(c.allocFlags, c.from);
+    ASSERT_NE(h, nullptr);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    for (SIZE_T i = 0; i < c.from; i++) p[i] = static_cast<unsigned char>(i + 1);
+    if (!c.lockFirst) GlobalUnlock(h);
+    HGLOBAL r = GlobalReAlloc(h, c.to, c.flags);
+    EXPECT_EQ(r != nullptr, c.ok) << c.from << "->" << c.to;
+    const SIZE_T size = c.ok ? c.to : c.from;
+    EXPECT_EQ(GlobalSize(h), size);
+    if (c.ok) EXPECT_EQ(r, h);  // the handle never changes
+    p = static_cast<unsigned char*>(GlobalLock(h));
+    for (SIZE_T i = 0; i < std::min(c.from, size); i++) EXPECT_EQ(p[i], i + 1) << i;
+    if (c.zeroGrowth)
+      for (SIZE_T i = c.from; i < size; i++) EXPECT_EQ(p[i], 0) << i;
+    GlobalFree(h);
+  }
+  EXPECT_EQ(GlobalReAlloc(reinterpret_cast<HGLOBAL>(0x10), 4, 0), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  HGLOBAL h = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, 4);
+  EXPECT_EQ(GlobalFlags(h) & GMEM_DDESHARE, (UINT)GMEM_DDESHARE);
+  GlobalLock(h);
+  EXPECT_EQ(GlobalFlags(h) & 0xFF, 1u);
+  GlobalFree(h);
+}
+
+// The owner is the window that held the clipboard when it was emptied.
+TEST(Clipboard, OwnerAndReleaseOfThePreviousOwner) {
+  Reset();
+  EXPECT_EQ(GetClipboardOwner(), nullptr);
+  int released = 0;
+  ASSERT_TRUE(OpenClipboard(Win(1)));
+  EXPECT_EQ(GetOpenClipboardWindow(), Win(1));
+  EmptyClipboard();
+  ZkSetClipboardReleased([](void* ctx) { ++*static_cast<int*>(ctx); }, &released);
+  SetClipboardData(CF_TEXT, AnsiBlock("a"));
+  CloseClipboard();
+  EXPECT_EQ(GetClipboardOwner(), Win(1));  // stays after closing
+  EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+  // Opening and reading does not change the owner; emptying does.
+  ASSERT_TRUE(OpenClipboard(Win(2)));
+  EXPECT_NE(GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_EQ(GetClipboardOwner(), Win(1));
+  EXPECT_EQ(released, 0);
+  EmptyClipboard();
+  EXPECT_EQ(GetClipboardOwner(), Win(2));
+  EXPECT_EQ(released, 1);
+  EmptyClipboard();
+  EXPECT_EQ(released, 1);  // told once
+  CloseClipboard();
+  Reset();
+  EXPECT_EQ(GetClipboardOwner(), nullptr);
+}
+
+// Handles of the drawing layer belong to the clipboard once set and go with
+// its registered deleter; a DIB is plain global memory and comes back whole.
+TEST(Clipboard, ObjectFormatsDibAndConversion) {
+  static std::vector<HANDLE> deleted;
+  deleted.clear();
+  ZkSetClipboardDeleter(CF_ENHMETAFILE, [](HANDLE h) {
+    deleted.push_back(h);
+    return TRUE;
+  });
+  ZkSetClipboardDeleter(CF_BITMAP, [](HANDLE h) {
+    deleted.push_back(h);
+    return TRUE;
+  });
+  // A bitmap is offered as a DIB too: 4 bytes of its handle value, for the test.
+  ZkSetClipboardConverter(CF_BITMAP, CF_DIB, [](HANDLE h) -> HANDLE {
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(h));
+    std::memcpy(GlobalLock(g), &h, sizeof(h));
+    GlobalUnlock(g);
+    return g;
+  });
+  const HANDLE meta = reinterpret_cast<HANDLE>(0x5100), meta2 = reinterpret_cast<HANDLE>(0x5200);
+  const HANDLE bmp = reinterpret_cast<HANDLE>(0x6100);
+  Reset();
+  ASSERT_TRUE(OpenClipboard(Win(1)));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, meta), meta);  // not global memory, still taken
+  EXPECT_EQ(GetClipboardData(CF_ENHMETAFILE), meta);
+  EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, meta2), meta2);
+  EXPECT_EQ(deleted, std::vector<HANDLE>{meta});  // the replaced one goes
+  // A packed DIB: header (40 bytes, 2x1, 32 bits) and two pixels.
+  unsigned char dib[48] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0};
+  dib[40] = 0x11, dib[44] = 0x22;
+  HGLOBAL hd = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof dib);
+  std::memcpy(GlobalLock(hd), dib, sizeof dib);
+  GlobalUnlock(hd);
+  SetClipboardData(CF_DIB, hd);
+  CloseClipboard();
+  ASSERT_TRUE(OpenClipboard(Win(2)));
+  HANDLE got = GetClipboardData(CF_DIB);
+  ASSERT_EQ(GlobalSize(got), sizeof dib);
+  EXPECT_EQ(std::memcmp(GlobalLock(got), dib, sizeof dib), 0);
+  GlobalUnlock(got);
+  EmptyClipboard();
+  EXPECT_EQ(deleted, (std::vector<HANDLE>{meta, meta2}));
+  EXPECT_EQ(GlobalSize(hd), 0u);
+
+  SetClipboardData(CF_BITMAP, bmp);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_EQ(CountClipboardFormats(), 2);
+  HANDLE made = GetClipboardData(CF_DIB);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(*static_cast<HANDLE*>(GlobalLock(made)), bmp);
+  GlobalUnlock(made);
+  EXPECT_EQ(GetClipboardData(CF_DIB), made);  // made once
+  EmptyClipboard();
+  EXPECT_EQ(deleted.back(), bmp);
+  EXPECT_EQ(GlobalSize(made), 0u);
+  CloseClipboard();
+  ZkSetClipboardConverter(CF_BITMAP, CF_DIB, nullptr);
+  ZkSetClipboardDeleter(CF_BITMAP, nullptr);
+  ZkSetClipboardDeleter(CF_ENHMETAFILE, nullptr);
   Reset();
 }
 

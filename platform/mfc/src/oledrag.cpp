@@ -1,0 +1,205 @@
+// Drag and drop inside the process: drop targets by window and the drag loop
+// over a scripted drag.
+#include <deque>
+#include <map>
+
+#include "afxole.h"
+
+IMPLEMENT_DYNAMIC(COleDropSource, CCmdTarget)
+IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
+
+namespace {
+std::map<HWND, COleDropTarget*>& Targets() {
+  static auto* m = new std::map<HWND, COleDropTarget*>();
+  return *m;
+}
+std::deque<ZkDragStep>& Script() {
+  static auto* d = new std::deque<ZkDragStep>();
+  return *d;
+}
+
+// A window being destroyed takes its drop target's registration with it.
+void RevokeOnDestroy(CWnd* pWnd) {
+  if (!pWnd || !pWnd->m_hWnd) return;
+  auto it = Targets().find(pWnd->m_hWnd);
+  if (it != Targets().end()) it->second->Revoke();
+}
+struct HookInstaller {
+  HookInstaller() { ZkAddNcDestroyHook(RevokeOnDestroy); }
+} g_hookInstaller;
+
+// Keeps an effect within the allowed ones, trading copy and move for each other.
+DROPEFFECT Filter(DROPEFFECT effect, DROPEFFECT allowed) {
+  const DROPEFFECT scroll = effect & DROPEFFECT_SCROLL;
+  effect &= ~DROPEFFECT_SCROLL;
+  if (effect == DROPEFFECT_NONE || (effect & allowed) == effect) return effect | scroll;
+  if (effect == DROPEFFECT_COPY && (allowed & DROPEFFECT_MOVE)) return DROPEFFECT_MOVE | scroll;
+  if (effect == DROPEFFECT_MOVE && (allowed & DROPEFFECT_COPY)) return DROPEFFECT_COPY | scroll;
+  return DROPEFFECT_NONE | scroll;
+}
+
+// The registered target of the window under the point, or of its nearest ancestor.
+COleDropTarget* TargetAt(const ZkDragStep& step, POINT& screen, HWND& hTarget) {
+  screen = step.pt;
+  ClientToScreen(step.hWnd, &screen);
+  HWND h = WindowFromPoint(screen);
+  if (!h) h = step.hWnd;
+  for (; h; h = GetParent(h)) {
+    auto it = Targets().find(h);
+    if (it != Targets().end()) {
+      hTarget = h;
+      return it->second;
+    }
+  }
+  hTarget = nullptr;
+  return nullptr;
+}
+
+CPoint ClientPoint(HWND h, POINT screen) {
+  ScreenToClient(h, &screen);
+  return CPoint(screen.x, screen.y);
+}
+}  // namespace
+
+void ZkScriptDrag(const std::vector<ZkDragStep>& steps) { Script().assign(steps.begin(), steps.end()); }
+
+COleDropTarget* ZkDropTargetOf(HWND hWnd) {
+  auto it = Targets().find(hWnd);
+  return it == Targets().end() ? nullptr : it->second;
+}
+
+// --- COleDropSource -------------------------------------------------------------------------
+
+COleDropSource::COleDropSource() = default;
+
+SCODE COleDropSource::QueryContinueDrag(BOOL bEscapePressed, DWORD dwKeyState) {
+  if (bEscapePressed) return DRAGDROP_S_CANCEL;
+  if (!(dwKeyState & (MK_LBUTTON | MK_RBUTTON))) return DRAGDROP_S_DROP;
+  return S_OK;
+}
+
+SCODE COleDropSource::GiveFeedback(DROPEFFECT) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+BOOL COleDropSource::OnBeginDrag(CWnd*) { return TRUE; }
+
+// --- COleDropTarget -------------------------------------------------------------------------
+
+COleDropTarget::COleDropTarget() : m_hWnd(nullptr) {}
+
+COleDropTarget::~COleDropTarget() {
+  if (m_hWnd) {
+    Targets().erase(m_hWnd);
+    m_hWnd = nullptr;
+  }
+}
+
+BOOL COleDropTarget::Register(CWnd* pWnd) {
+  if (!pWnd || !pWnd->m_hWnd || !::IsWindow(pWnd->m_hWnd) || m_hWnd) return FALSE;
+  if (Targets().count(pWnd->m_hWnd)) return FALSE;
+  Targets()[pWnd->m_hWnd] = this;
+  m_hWnd = pWnd->m_hWnd;
+  return TRUE;
+}
+
+void COleDropTarget::Revoke() {
+  if (!m_hWnd) return;
+  auto it = Targets().find(m_hWnd);
+  if (it != Targets().end() && it->second == this) Targets().erase(it);
+  m_hWnd = nullptr;
+}
+
+DROPEFFECT COleDropTarget::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT COleDropTarget::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+BOOL COleDropTarget::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
+DROPEFFECT COleDropTarget::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint) {
+  return static_cast<DROPEFFECT>(-1);
+}
+void COleDropTarget::OnDragLeave(CWnd*) {}
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+
+// --- the drag loop ---------------------------------------------------------------------------
+
+DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* pDropSource) {
+  COleDropSource defaultSource;
+  COleDropSource* source = pDropSource ? pDropSource : &defaultSource;
+  COleDataObject data;
+  data.Attach(&m_xDataObject, FALSE);
+  InternalAddRef();  // a target deleting the source mid-drag must not pull it away
+
+  COleDropTarget* current = nullptr;
+  HWND hCurrent = nullptr;
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  DROPEFFECT result = DROPEFFECT_NONE;
+  // A target may be revoked (or its window destroyed) while the drag runs.
+  auto stillThere = [&]() { return current && ZkDropTargetOf(hCurrent) == current; };
+  auto leave = [&]() {
+    if (stillThere()) current->OnDragLeave(CWnd::FromHandle(hCurrent));
+    current = nullptr;
+    hCurrent = nullptr;
+    effect = DROPEFFECT_NONE;
+  };
+  // Moves the pointer: leave, enter, or scroll and go over.
+  auto moveTo = [&](const ZkDragStep& step, DWORD keys, POINT& screen) {
+    HWND h = nullptr;
+    COleDropTarget* t = TargetAt(step, screen, h);
+    if (t != current || h != hCurrent || !stillThere()) {
+      leave();
+      if (t) {
+        current = t;
+        hCurrent = h;
+        effect = Filter(t->OnDragEnter(CWnd::FromHandle(h), &data, keys, ClientPoint(h, screen)), dwEffects);
+      }
+    } else {
+      CWnd* pWnd = CWnd::FromHandle(h);
+      const CPoint pt = ClientPoint(h, screen);
+      DROPEFFECT scroll = t->OnDragScroll(pWnd, keys, pt);
+      effect = (scroll & DROPEFFECT_SCROLL) ? Filter(scroll, dwEffects)
+                                            : Filter(t->OnDragOver(pWnd, &data, keys, pt), dwEffects);
+    }
+    source->GiveFeedback(effect);
+  };
+
+  for (;;) {
+    if (Script().empty()) {  // nobody is dragging any more
+      source->QueryContinueDrag(TRUE, 0);
+      leave();
+      break;
+    }
+    const ZkDragStep step = Script().front();
+    Script().pop_front();
+    if (step.kind == ZkDragStep::Escape) {
+      if (source->QueryContinueDrag(TRUE, MK_LBUTTON) == S_OK) continue;
+      leave();
+      break;
+    }
+    POINT screen{0, 0};
+    moveTo(step, step.keyState | MK_LBUTTON, screen);
+    if (step.kind == ZkDragStep::Move) {
+      SCODE sc = source->QueryContinueDrag(FALSE, step.keyState | MK_LBUTTON);
+      if (sc == DRAGDROP_S_CANCEL) {
+        leave();
+        break;
+      }
+      if (sc != DRAGDROP_S_DROP) continue;
+    } else if (source->QueryContinueDrag(FALSE, step.keyState) == S_OK) {
+      continue;  // the source wants more before it lets go
+    }
+    // The drop.
+    if (!stillThere() || (effect & ~DROPEFFECT_SCROLL) == DROPEFFECT_NONE) {
+      leave();
+      break;
+    }
+    CWnd* pWnd = CWnd::FromHandle(hCurrent);
+    const CPoint pt = ClientPoint(hCurrent, screen);
+    const DROPEFFECT dropDefault = effect & ~DROPEFFECT_SCROLL;
+    DROPEFFECT dropped = current->OnDropEx(pWnd, &data, dropDefault, dwEffects, pt);
+    if (dropped == static_cast<DROPEFFECT>(-1))
+      dropped = current->OnDrop(pWnd, &data, dropDefault, pt) ? dropDefault : DROPEFFECT_NONE;
+    result = Filter(dropped, dwEffects) & ~DROPEFFECT_SCROLL;
+    break;
+  }
+  Script().clear();
+  data.Detach();
+  InternalRelease();
+  return result;
+}
