@@ -1,0 +1,44 @@
+#pragma once
+// Dispatch calls between processes: the byte form of calls and replies
+// (documented in platform/win/README.md, "Automation wire"), the server side
+// that answers them for one connection, and the client proxy that makes them.
+// Both sides read untrusted bytes: a frame that does not decode closes the
+// connection.
+#include <cstdint>
+#include <string>
+
+#include "oleauto.h"
+
+// Frames: the byte count in ASCII decimal (1 to 7 digits, at most 1 MiB), LF,
+// then that many bytes.
+const size_t kZkWireMaxFrame = 1u << 20;
+WIN_API std::string ZkWireFrame(const std::string& payload);
+// Takes one whole frame from the front of buf: 1 taken, 0 not complete yet,
+// -1 malformed (the connection is to be closed).
+WIN_API int ZkWireTakeFrame(std::string& buf, std::string& payload);
+
+// Answers the calls of one connection. Reference 1 is the root object; an
+// object a call answers gets a reference of its own, held until the client
+// releases it or the connection (this object) goes.
+class WIN_API ZkDispatchServer {
+ public:
+  explicit ZkDispatchServer(IDispatch* root);
+  ~ZkDispatchServer();
+  ZkDispatchServer(const ZkDispatchServer&) = delete;
+  ZkDispatchServer& operator=(const ZkDispatchServer&) = delete;
+  // One frame's payload in; reply set to the reply payload ("" when the
+  // message wants none). FALSE: hostile or malformed bytes, close the connection.
+  BOOL Handle(const std::string& payload, std::string& reply);
+  size_t References() const;
+
+ private:
+  struct Impl;
+  Impl* m_impl;
+};
+
+// A proxy of the root object of the server at the other end of fd (a
+// connected stream socket, which the proxies own from now on and close when
+// the last one is released). Calls wait up to replyWaitMs for their reply.
+WIN_API HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs = 120000);
+// Whether p is a proxy of this layer (and so may travel back to its server).
+WIN_API BOOL ZkIsDispatchProxy(IDispatch* p);
