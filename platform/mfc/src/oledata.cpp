@@ -6,6 +6,18 @@
 IMPLEMENT_DYNAMIC(CSharedFile, CMemFile)
 IMPLEMENT_DYNAMIC(COleDataSource, CCmdTarget)
 
+// Bitmaps and palettes on the clipboard are the clipboard's: it deletes them
+// as GDI objects. (Metafiles get theirs from the metafile code.)
+namespace {
+BOOL DeleteGdiObject(HANDLE h) { return ::DeleteObject(static_cast<HGDIOBJ>(h)); }
+struct ClipboardDeleters {
+  ClipboardDeleters() {
+    ZkSetClipboardDeleter(CF_BITMAP, DeleteGdiObject);
+    ZkSetClipboardDeleter(CF_PALETTE, DeleteGdiObject);
+  }
+} g_clipboardDeleters;
+}  // namespace
+
 // --- initialisation ----------------------------------------------------------------------
 
 _AFX_THREAD_STATE* AFXAPI AfxGetThreadState() {

@@ -153,6 +153,18 @@ TEST(DataSource, MetafileBelongsToTheClipboard) {
   ZkSetClipboardDeleter(CF_ENHMETAFILE, nullptr);
 }
 
+TEST(DataSource, BitmapBelongsToTheClipboard) {
+  HBITMAP bmp = CreateBitmap(2, 2, 1, 32, nullptr);
+  ASSERT_NE(bmp, nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_BITMAP, bmp), static_cast<HANDLE>(bmp));
+  EXPECT_EQ(GetObjectType(bmp), (DWORD)OBJ_BITMAP);
+  EmptyClipboard();
+  EXPECT_EQ(GetObjectType(bmp), 0u);  // deleted with the clipboard's contents
+  CloseClipboard();
+}
+
 // --- drag and drop ------------------------------------------------------------------------------
 
 struct Target : COleDropTarget {
