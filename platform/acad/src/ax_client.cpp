@@ -16,28 +16,15 @@
 #include <cstring>
 #include <winbase.h>
 #include <zkwin.h>
+#include <zkwire.h>
 #include "ax_wire.h"
 
 extern char** environ;
 
 namespace zkax {
-std::string frame(const std::string& payload) { return std::to_string(payload.size()) + "\n" + payload; }
-
-int takeFrame(std::string& buf, std::string& payload) {
-    size_t nl = buf.find('\n');
-    if (nl == std::string::npos) return buf.size() > 7 ? -1 : 0;
-    if (nl == 0 || nl > 7) return -1;
-    size_t n = 0;
-    for (size_t i = 0; i < nl; ++i) {
-        if (buf[i] < '0' || buf[i] > '9') return -1;
-        n = n * 10 + (size_t)(buf[i] - '0');
-    }
-    if (n > kMaxFrame) return -1;
-    if (buf.size() - nl - 1 < n) return 0;
-    payload = buf.substr(nl + 1, n);
-    buf.erase(0, nl + 1 + n);
-    return 1;
-}
+// The frames are the win layer's automation frames.
+std::string frame(const std::string& payload) { return ZkWireFrame(payload); }
+int takeFrame(std::string& buf, std::string& payload) { return ZkWireTakeFrame(buf, payload); }
 
 bool writeAll(int fd, const std::string& data, int timeoutMs) {
     size_t done = 0;

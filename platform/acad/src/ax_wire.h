@@ -3,7 +3,7 @@
 #include <string>
 
 namespace zkax {
-const size_t kMaxFrame = 1u << 20;
+const size_t kMaxFrame = 1u << 20;  // kZkWireMaxFrame
 // "<n>\n<payload>".
 std::string frame(const std::string& payload);
 // Takes one whole frame from the front of buf: 1 taken, 0 not complete yet,

@@ -14,33 +14,12 @@ int g_servers = 0;  // live server objects
 // Members: 1 Value (long, get/put), 2 Add(long, double) -> double, 3 Name
 // (text, get/put), 4 Fail() raises, 5 IsOmitted(optional) -> bool, 6 Child
 // (a new server), 7 Count(byte array) -> long.
-struct Server : IDispatch {
-  ULONG refs = 1;
+struct Server : ZkDispatchObject {
   LONG value = 0;
   std::wstring name = L"server";
   Server() { g_servers++; }
-  virtual ~Server() { g_servers--; }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG n = --refs;
-    if (!n) delete this;
-    return n;
-  }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  ~Server() override { g_servers--; }
+  ULONG Refs() const { return m_refs; }
   static bool IsPut(WORD flags, DISPPARAMS* p) {
     return (flags & DISPATCH_PROPERTYPUT) && p->cArgs == 1 && p->cNamedArgs == 1 &&
            p->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
@@ -244,13 +223,13 @@ TEST_F(DispTest, CopiesShareTheObjectAndReleaseItOnce) {
     COleDispatchDriver c;
     c = b;
     EXPECT_EQ(b.m_lpDispatch, a->m_lpDispatch);
-    EXPECT_EQ(s->refs, 3u);
+    EXPECT_EQ(s->Refs(), 3u);
     c.SetProperty(1, VT_I4, 5);
     LONG v = 0;
     a->GetProperty(1, VT_I4, &v);
     EXPECT_EQ(v, 5);  // one object behind all three
   }
-  EXPECT_EQ(s->refs, 1u);
+  EXPECT_EQ(s->Refs(), 1u);
   LPDISPATCH raw = a->DetachDispatch();
   EXPECT_EQ(a->m_lpDispatch, nullptr);
   delete a;  // detached: nothing released

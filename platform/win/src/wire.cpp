@@ -442,20 +442,10 @@ struct Connection {
   }
 };
 
-class Proxy : public IDispatch {
+class Proxy : public ZkDispatchObject {
  public:
   Proxy(std::shared_ptr<Connection> c, uint32_t ref) : m_conn(std::move(c)), m_ref(ref) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
+  // The last release tells the server to let go of the object.
   ULONG Release() override {
     ULONG n = --m_refs;
     if (n) return n;
@@ -469,12 +459,6 @@ class Proxy : public IDispatch {
     delete this;
     return 0;
   }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    if (n) *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* info,
                  UINT*) override {
     const UINT argc = p ? p->cArgs : 0;
@@ -547,7 +531,7 @@ class Proxy : public IDispatch {
   static Proxy* AsProxy(IDispatch* d);
 
  private:
-  virtual ~Proxy() = default;
+  ~Proxy() override = default;
   HRESULT Broken() {
     std::lock_guard<std::mutex> l(m_conn->lock);
     m_conn->broken = true;
@@ -555,7 +539,6 @@ class Proxy : public IDispatch {
   }
   std::shared_ptr<Connection> m_conn;
   uint32_t m_ref;
-  ULONG m_refs = 1;
 };
 
 Proxy* Proxy::AsProxy(IDispatch* d) { return dynamic_cast<Proxy*>(d); }

@@ -174,28 +174,9 @@ TEST(Variant, ByteArraysCopyDeepAndClearOnce) {
 // --- classes and running objects ------------------------------------------------------------
 
 int g_live = 0;
-struct Obj : IDispatch {
-  ULONG refs = 1;
+struct Obj : ZkDispatchObject {
   Obj() { g_live++; }
-  virtual ~Obj() { g_live--; }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG n = --refs;
-    if (!n) delete this;
-    return n;
-  }
-  HRESULT GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  ~Obj() override { g_live--; }
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }

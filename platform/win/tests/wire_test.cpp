@@ -12,31 +12,9 @@ namespace {
 
 int g_live = 0;
 // 63 Echo(x) -> x; 64 Child -> a new object; 65 Fail() raises; 66 Count -> live objects.
-struct Obj : IDispatch {
-  ULONG refs = 1;
+struct Obj : ZkDispatchObject {
   Obj() { g_live++; }
-  virtual ~Obj() { g_live--; }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    ULONG n = --refs;
-    if (!n) delete this;
-    return n;
-  }
-  HRESULT GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  ~Obj() override { g_live--; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* r, EXCEPINFO* ei, UINT*) override {
     switch (id) {
       case 63:
