@@ -504,6 +504,8 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     if (!fileName || !*fileName) return Acad::eInvalidInput;
     std::string out;
     std::wstring err;
+    // $EXTMIN and $EXTMAX tell other programs where the drawing lies.
+    db->updateExt();
     Acad::ErrorStatus es = zkWriteDxf(db, out, ver, err);
     if (es != Acad::eOk) { im->lastError = err; return es; }
     std::string path = zkPathToNative(fileName);

@@ -249,7 +249,13 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
     ext = AcDbExtents();
     bool any = false;
     AcDbVoidPtrArray parts;
-    if (subExplode(parts) == Acad::eOk) {
+    // A block that inserts itself (directly or through others) ends at a bounded depth.
+    static thread_local int depth = 0;
+    struct Nest {
+        Nest() { ++depth; }
+        ~Nest() { --depth; }
+    } nest;
+    if (depth <= 32 && subExplode(parts) == Acad::eOk) {
         for (void* p : parts) {
             AcDbEntity* e = static_cast<AcDbEntity*>(p);
             AcDbExtents x;

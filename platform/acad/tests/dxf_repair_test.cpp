@@ -200,3 +200,31 @@ TEST(DxfRepairs, HostileStructureOpensOrFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DxfSave, ExtentsFollowTheEntitiesAndSelfInsertingBlocksStayBounded) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    addToModel(&db, new AcDbLine(AcGePoint3d(1, 2, 0), AcGePoint3d(5, 7, 0)));
+    // A block that inserts itself: its extents end at a bounded depth.
+    AcDbObjectId loopId;
+    AcDbBlockTableRecord* loop = newBlockRecord(&db, L"LOOP", loopId);
+    ASSERT_NE(nullptr, loop);
+    auto* inner = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+    loop->appendAcDbEntity(inner);
+    inner->close();
+    auto* self = new AcDbBlockReference(AcGePoint3d(0, 1, 0), loopId);
+    loop->appendAcDbEntity(self);
+    self->close();
+    loop->close();
+    addToModel(&db, new AcDbBlockReference(AcGePoint3d(3, 3, 0), loopId));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("ext.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("ext.dxf").c_str())) << back.lastError();
+    expectPt(back.extmin(), 1, 2);
+    EXPECT_NEAR(5, back.extmax().x, 1e-9);
+    EXPECT_GE(back.extmax().y, 7.0);
+}
+
+}  // namespace
