@@ -70,6 +70,7 @@ public:
     // automation side served something while no line was there yet.
     int next(std::wstring& line, bool stopOnAutomation) {
         for (;;) {
+            if (g_stopSignal) return 0;
             size_t nl = m_buf.find('\n');
             if (nl != std::string::npos || (m_eof && !m_buf.empty())) {
                 std::string raw = m_buf.substr(0, nl);
@@ -135,7 +136,7 @@ bool readLine(std::wstring& line) {
             return true;
         }
         if (r == 0) {
-            if (!queueOk || !acAxListening()) return false;
+            if (!queueOk || !acAxListening() || g_stopSignal) return false;
             acAxServe(-1);
         }
     }
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
         // The idle point: requests waiting are served and queued typed input
         // goes in front of the host's own.
         if (acAxListening()) acAxServe(0);
-        if (acAxQuitRequested()) break;
+        if (acAxQuitRequested() || g_stopSignal) break;
         // Lines queued once stay the queue's until the host's own input is read again.
         if (acedHostIdle() > 0) g_fromQueue = true;
         acutPrintf(L"\nCommand: ");

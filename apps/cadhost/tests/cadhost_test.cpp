@@ -824,3 +824,40 @@ TEST(CadhostAutomation, SentTextWaitsWhileACommandOfTheHostsOwnInputPrompts) {
     ASSERT_NE(queued, std::string::npos) << check << log;
     EXPECT_LT(own, queued) << check;
 }
+
+TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {
+    TempDir t;
+    std::string dxf = t.file("out.dxf");
+    std::string sock = std::string(getenv("XDG_RUNTIME_DIR")) + "/zarnek-cadhost.sock";
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addopen(&fa, 2, t.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string exe = ZK_CADHOST_EXE;
+    char* argv[] = {(char*)exe.c_str(), (char*)"--listen", (char*)"--save", (char*)dxf.c_str(), nullptr};
+    pid_t pid = 0;
+    extern char** environ;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    for (int i = 0; i < 250 && access(sock.c_str(), F_OK) != 0; ++i) usleep(20000);
+    ASSERT_EQ(0, access(sock.c_str(), F_OK));
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the host did not end on SIGTERM";
+    }
+    close(in[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_NE(readText(t.file("err.txt")).find("stopped by SIGTERM"), std::string::npos) << readText(t.file("err.txt"));
+    EXPECT_NE(0, access(sock.c_str(), F_OK));
+    EXPECT_NE(0, access(dxf.c_str(), F_OK));
+}

@@ -250,7 +250,8 @@ int acAxServe(int timeoutMs, int waitFd) {
         if (waitFd >= 0) fds.push_back(pollfd{waitFd, POLLIN, 0});
         int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : (int)std::max(0LL, end - nowMs());
         int r = poll(fds.data(), fds.size(), wait);
-        if (r < 0 && errno != EINTR) return 1;
+        // A signal ends the wait too, so the caller can see why it came.
+        if (r < 0) return 1;
         bool served = false;
         if (r > 0) {
             size_t nconn = h.conns.size();
