@@ -357,6 +357,14 @@ TEST(Cadhost, FailuresExitNonZeroWithAMessageAndSaveNothing) {
         EXPECT_NE(access(t.file("o.dxf").c_str(), F_OK), 0);
     }
     std::string out;
+    // A runaway line is echoed cut short, on one line.
+    {
+        TempDir t;
+        writeText(t.file("long.scr"), std::string(5000, 'X') + "\n");
+        EXPECT_EQ(run(std::string("{ '") + ZK_CADHOST_EXE + "' --script '" + t.file("long.scr") + "' >/dev/null; }", out), 1);
+        EXPECT_NE(out.find("Unknown command \"" + std::string(200, 'X') + "\u2026\"."), std::string::npos) << out.size();
+        EXPECT_EQ(out.find(std::string(201, 'X')), std::string::npos);
+    }
     EXPECT_EQ(cadhost("--bogus", out), 2);
     EXPECT_NE(out.find("unknown argument --bogus"), std::string::npos);
     EXPECT_EQ(cadhost("--script /nonexistent/x.scr", out), 2);

@@ -208,7 +208,7 @@ int acedRunCommandLine(const std::wstring& typed) {
     AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
     if (!cmd) {
         zkFireEditor([&](AcEditorReactor* r) { r->unknownCommand(name.c_str(), nullptr); });
-        std::wstring msg = L"Unknown command \"" + upper(name.c_str()) + L"\".";
+        std::wstring msg = L"Unknown command \"" + zkEdEcho(upper(name.c_str())) + L"\".";
         acutPrintf(L"\n%ls", msg.c_str());
         zkEdFail(msg);
         return RTERROR;

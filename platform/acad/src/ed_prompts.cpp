@@ -193,7 +193,7 @@ bool runTransparent(const std::wstring& answer) {
     std::wstring name = answer.substr(1);
     AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
     if (!cmd) {
-        acutPrintf(L"\nUnknown command \"%ls\".", upper(name).c_str());
+        acutPrintf(L"\nUnknown command \"%ls\".", zkEdEcho(upper(name)).c_str());
         return true;
     }
     if (!(cmd->commandFlags() & ACRX_CMD_TRANSPARENT)) {

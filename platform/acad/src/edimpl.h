@@ -11,6 +11,8 @@ bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
 void zkEdPushFront(const std::wstring& text);
 // Records a failure of the run (first one wins until cleared).
 void zkEdFail(const std::wstring& message);
+// Input echoed in a message, cut to 200 characters so a runaway line stays one readable line.
+inline std::wstring zkEdEcho(const std::wstring& s) { return s.size() <= 200 ? s : s.substr(0, 200) + L"…"; }
 // Set when a prompt met the end of input.
 bool& zkEdInputEnded();
 // The module base of the application whose code runs now (null: none).
