@@ -15,7 +15,7 @@ function(zk_library target)
   endif()
   target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   set_target_properties(${target} PROPERTIES
-    LINK_FLAGS "-Wl,--no-undefined"
+    LINK_FLAGS "${ZK_LIBRARY_LINK_FLAGS}"
     BUILD_RPATH "$ORIGIN")
 endfunction()
 

@@ -199,7 +199,8 @@ TEST_F(Console, ProgramThatCannotStart) {
   EXPECT_EQ(0, r.pid());
   edit.SetWindowText(L"");
   TempDir dir;
-  Probe bad(L"/bin/pwd", &edit, CString(dir.win() + L"missing"));
+  const CString missing = dir.win() + L"missing";  // the redirect keeps the pointer
+  Probe bad(L"/bin/pwd", &edit, missing);
   EXPECT_EQ(0, bad.Run());
   EXPECT_EQ(0, Text().Find(L"进程创建错误\r\n"));
 }

@@ -735,3 +735,47 @@ TEST(JScriptTest, NewScriptsStartTheirSaveCounterBelow328) {
   }
   EXPECT_GT(starts.size(), 50u) << "the start is drawn, not fixed";
 }
+
+namespace {
+
+// A table form that stores nothing but asks for rows x cols filler cells.
+Bytes FillerTable(int rows, int cols) {
+  Builder b;
+  b.I(1).I(0).I(rows).I(cols).S(u"").I(0);
+  b.I(1).D(0).D(0).D(0);                    // base point
+  b.I(1).D(1e300).D(-1e300).D(-1e300).D(1e300);  // rectangle
+  for (int k = 0; k < 9; k++) b.I(0);        // heights, widths, runs, bytes
+  return b.b;
+}
+
+// A variable list of n variables whose tables each ask for rows x cols.
+Bytes FillerVariables(int n, int rows, int cols) {
+  const Bytes table = FillerTable(rows, cols);
+  Builder b;
+  b.I(2).S(u"").I(n);
+  for (int i = 0; i < n; i++) {
+    b.I(4).S(u"").S(u"").S(u"").S(u"").S(u"").I(0).S(u"v").S(u"").S(u"").I(2).I(0).D(0).S(u"").I(0);
+    b.I(0).Append(table).Append(st::EmptyImages()).I(0);
+  }
+  b.Append(st::EmptyTable()).I(0).S(u"").I(1).Append(st::EmptyIntList());
+  return b.b;
+}
+
+int ReadVariables(const Bytes& archive) {
+  JVariableArray a;
+  return st::Read(archive, [&](CArchive& ar) { return a.ESerialize(ar); });
+}
+
+}  // namespace
+
+// The filler a table may ask for is budgeted over the whole file: a small
+// file whose variables all ask for 256 x 256 cells is refused, not made.
+TEST(ScriptModelTest, FillerCellsAreBudgetedOverTheWholeFile) {
+  // A few kilobytes of variables whose tables each ask for thousands of
+  // cells cannot make millions of them.
+  const Bytes hostile = FillerVariables(12, 256, 256);
+  EXPECT_LT(hostile.size(), 4096u);
+  EXPECT_EQ(0, ReadVariables(hostile));
+  EXPECT_EQ(0, ReadVariables(FillerVariables(40, 60, 60)));
+  EXPECT_EQ(1, ReadVariables(FillerVariables(3, 30, 30)));
+}

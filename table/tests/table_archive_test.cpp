@@ -2,6 +2,8 @@
 // hostile input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TableParam.h"
 #include "TableTitleParam.h"
 #include "test_util.h"
@@ -413,4 +415,89 @@ TEST(TableArchive, CellParamArrayRoundTrip) {
   ASSERT_EQ(1, LoadBytes(back, bytes));
   ASSERT_EQ(2, back.GetSize());
   EXPECT_EQ(L"y", back[1].sFormula);
+}
+
+namespace {
+
+// A table that stores no cells but asks for rows x cols of them.
+Bytes FillerTable(int rows, int cols) {
+  Fixture f;
+  f.i(1).i(0).i(rows).i(cols).s(L"").i(0).raw(Form(JPoint3d())).raw(Form(JRect()));
+  EmptyTail(f);
+  return f.b;
+}
+
+// Several tables read from one archive, as a script file holds them.
+struct TableRun {
+  int count = 0;
+  int read = 0;
+  int ESerialize(CArchive& ar) {
+    for (int i = 0; i < count; i++) {
+      CTableParam t;
+      if (!t.ESerialize(ar)) return 0;
+      read++;
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
+TEST(TableArchive, FillerCellsCountAgainstTheWholeFile) {
+  // A table may ask for cells it does not store, in proportion to its size.
+  CTableParam one;
+  ASSERT_EQ(1, LoadBytes(one, FillerTable(40, 40)));
+  EXPECT_EQ(40, one[39].GetSize());
+  // 256 x 256 from a table of 124 bytes is refused.
+  EXPECT_EQ(0, LoadBytes(one, FillerTable(256, 256)));
+  EXPECT_EQ(0, one.GetSize());
+  // Twenty tables of 50 x 50 in 2.5 kB: the read stops at the first table
+  // beyond the whole file's allowance.
+  Fixture f;
+  for (int i = 0; i < 20; i++) f.raw(FillerTable(50, 50));
+  TableRun run;
+  run.count = 20;
+  EXPECT_EQ(0, LoadBytes(run, f.b));
+  EXPECT_GE(run.read, 1);
+  EXPECT_LT(run.read, 20);
+  // Tables that store their cells pass however many there are.
+  Fixture g;
+  CTableParam rich = RichTable();
+  const Bytes stored = StoreBytes(rich);
+  for (int i = 0; i < 50; i++) g.raw(stored);
+  TableRun full;
+  full.count = 50;
+  EXPECT_EQ(1, LoadBytes(full, g.b));
+}
+
+TEST(TableArchive, NonFiniteSizesAreRefused) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    void (*spoil)(CTableParam&, double);
+  } cases[] = {
+      {"row height", [](CTableParam& t, double v) { t.arRowHeight[1] = v; }},
+      {"column width", [](CTableParam& t, double v) { t.arColWidth[0] = v; }},
+      {"text height", [](CTableParam& t, double v) { t[0][2].dTextHeight = v; }},
+      {"picture scale", [](CTableParam& t, double v) { t[1][1].m_dScale = v; }},
+      {"line width", [](CTableParam& t, double v) { t[2][0].cParam.arLine[1].dC = v; }},
+      {"picture fill ratio", [](CTableParam& t, double v) { t[1][1].m_dFillRatio = v; }},
+      {"picture coordinate", [](CTableParam& t, double v) {
+         t[1][1].m_aImage.Add(new JLine(JPoint3d(v, 0, 0), JPoint3d(1, 1, 0), L"0"));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (double bad : {nan, inf, -inf}) {
+      CTableParam t = RichTable();
+      c.spoil(t, bad);
+      CTableParam back;
+      EXPECT_EQ(0, LoadBytes(back, StoreBytes(t))) << c.what << " " << bad;
+      EXPECT_EQ(0, back.GetSize()) << c.what;
+    }
+    CTableParam t = RichTable();
+    c.spoil(t, 1.25);
+    CTableParam back;
+    EXPECT_EQ(1, LoadBytes(back, StoreBytes(t))) << c.what;
+    EXPECT_EQ(1, back == t) << c.what;
+  }
 }

@@ -82,6 +82,7 @@ class JArray : public CArray<T, const T&> {
     // Every element takes bytes of the archive, so a huge count ends in its
     // end-of-file error, not in memory.
     for (int i = 0; i < count; i++) {
+      ar.ZkCharge(1);  // the whole file's allowance of items
       T element;
       if (!element.ESerialize(ar)) return 0;
       this->Add(element);

@@ -328,6 +328,7 @@ int JVariableArray::ESerialize(CArchive& ar) {
   int count = 0;
   ar >> count;
   for (int i = 0; i < count; i++) {
+    ar.ZkCharge(1);  // the whole file's allowance of items
     JVariable v;
     if (!v.ESerialize(ar)) return 0;
     Add(v);

@@ -92,6 +92,7 @@ private:
     int m_fd;
     pid_t m_pid;
     std::wstring m_error;
+    std::string m_path;   // where it connected; a connection the host closed as idle is made again
 };
 
 // --- the host side (cadhost) ----------------------------------------------------------
@@ -107,4 +108,9 @@ ACAD_API void acAxStopListening();
 // or a Quit was asked for: then it does not wait at all), 0 when not listening.
 ACAD_API int acAxServe(int timeoutMs, int waitFd = -1);
 ACAD_API bool acAxQuitRequested();
+// Connections that send nothing for this long are closed (default 30 s; 0 or
+// less restores it). At most 64 connections are kept: a new client closes
+// the one that has been quiet longest, never the other way round.
+ACAD_API void acAxSetIdleTimeout(int ms);
+ACAD_API size_t acAxConnectionCount();
 ACAD_API const std::wstring& acAxHostError();

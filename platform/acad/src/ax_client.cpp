@@ -135,7 +135,8 @@ void AcAxApplication::detach() {
 int AcAxApplication::attach(const std::string& socketPath) {
     detach();
     m_error.clear();
-    m_fd = connectTo(socketPath.empty() ? acAxSocketPath() : socketPath, m_error);
+    m_path = socketPath.empty() ? acAxSocketPath() : socketPath;
+    m_fd = connectTo(m_path, m_error);
     return m_fd >= 0 ? 1 : 0;
 }
 
@@ -160,6 +161,7 @@ int AcAxApplication::start(const std::string& cadhost, const std::vector<std::st
     }
     m_pid = pid;
     std::string path = acAxSocketPath();
+    m_path = path;
     long long end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         std::wstring err;
@@ -192,6 +194,15 @@ int AcAxApplication::request(const std::wstring& req, std::wstring& value) {
     if (m_fd < 0) {
         m_error = L"Not attached to a CAD host.";
         return 0;
+    }
+    // The host closes connections that stay quiet; nothing was sent on this
+    // one since, so connecting again loses nothing.
+    pollfd quiet{m_fd, POLLIN, 0};
+    char peek;
+    if (poll(&quiet, 1, 0) > 0 && recv(m_fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        close(m_fd);
+        m_fd = connectTo(m_path, m_error);
+        if (m_fd < 0) return 0;
     }
     if (!zkax::writeAll(m_fd, zkax::frame(zkax::toUtf8(req)), 30000)) {
         m_error = L"The CAD host went away.";

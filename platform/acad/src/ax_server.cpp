@@ -18,9 +18,15 @@
 #include "ax_wire.h"
 
 namespace {
+// A connection that sends nothing this long is closed; at most kMaxConns are
+// kept, and a new client makes room by closing the longest-quiet one, so
+// idle connections never lock anybody out.
+const int kDefaultIdleMs = 30000;
+const size_t kMaxConns = 64;
 struct Conn {
     int fd;
     std::string in;
+    long long last;   // when it last sent something (or was accepted)
 };
 struct Host {
     int listenFd = -1;
@@ -31,6 +37,7 @@ struct Host {
     int windowState = 1;
     bool quit = false;
     std::wstring error;
+    int idleMs = kDefaultIdleMs;
 };
 Host& host() {
     static Host* h = new Host;   // lives for the whole process
@@ -142,12 +149,22 @@ void acceptAll() {
             close(fd);
             continue;
         }
-        if (h.conns.size() >= 64) {
-            close(fd);
-            continue;
+        if (h.conns.size() >= kMaxConns) {
+            size_t quietest = 0;
+            for (size_t i = 1; i < h.conns.size(); ++i)
+                if (h.conns[i].last < h.conns[quietest].last) quietest = i;
+            closeConn(quietest);
         }
-        h.conns.push_back(Conn{fd, std::string()});
+        h.conns.push_back(Conn{fd, std::string(), nowMs()});
     }
+}
+
+void closeIdle() {
+    Host& h = host();
+    if (h.idleMs <= 0) return;
+    long long now = nowMs();
+    for (size_t i = h.conns.size(); i-- > 0;)
+        if (now - h.conns[i].last >= h.idleMs) closeConn(i);
 }
 
 // Reads what a connection sent and answers each whole request. False: closed.
@@ -156,6 +173,7 @@ bool readConn(Conn& c, bool& served) {
     for (;;) {
         ssize_t n = recv(c.fd, buf, sizeof(buf), 0);
         if (n > 0) {
+            c.last = nowMs();
             c.in.append(buf, (size_t)n);
             if (c.in.size() > zkax::kMaxFrame + 16) return false;
             continue;
@@ -249,6 +267,13 @@ int acAxServe(int timeoutMs, int waitFd) {
         for (auto& c : h.conns) fds.push_back(pollfd{c.fd, POLLIN, 0});
         if (waitFd >= 0) fds.push_back(pollfd{waitFd, POLLIN, 0});
         int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : (int)std::max(0LL, end - nowMs());
+        // Wake up for the first connection that falls idle.
+        if (!h.conns.empty() && h.idleMs > 0) {
+            long long first = h.conns[0].last;
+            for (auto& c : h.conns) first = std::min(first, c.last);
+            int idleWait = (int)std::max(0LL, first + h.idleMs - nowMs());
+            if (wait < 0 || idleWait < wait) wait = idleWait;
+        }
         int r = poll(fds.data(), fds.size(), wait);
         // A signal ends the wait too, so the caller can see why it came.
         if (r < 0) return 1;
@@ -263,10 +288,13 @@ int acAxServe(int timeoutMs, int waitFd) {
             if (fds[0].revents) acceptAll();
             if (waitFd >= 0 && fds.back().revents) return 2;
         }
+        closeIdle();
         if (timeoutMs == 0 || served || h.quit) return 1;
         if (timeoutMs > 0 && nowMs() >= end) return 1;
     }
 }
 
 bool acAxQuitRequested() { return host().quit; }
+void acAxSetIdleTimeout(int ms) { host().idleMs = ms > 0 ? ms : kDefaultIdleMs; }
+size_t acAxConnectionCount() { return host().conns.size(); }
 const std::wstring& acAxHostError() { return host().error; }

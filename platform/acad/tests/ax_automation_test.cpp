@@ -267,3 +267,55 @@ TEST_F(AxHost, ClientOfTheLibraryTalksToTheHost) {
     EXPECT_FALSE(app.isAttached());
     EXPECT_EQ(app.attach(), 0);
 }
+
+// Connections that send nothing are closed after the idle time, and a full
+// house never locks a new client out: the quietest connection makes room.
+TEST_F(AxHost, IdleConnectionsNeverLockClientsOut) {
+    acAxSetIdleTimeout(400);
+    std::vector<int> idle;
+    for (int i = 0; i < 100; ++i) {
+        int c = connectRaw(path);
+        ASSERT_GE(c, 0);
+        idle.push_back(c);
+        acAxServe(0);
+    }
+    EXPECT_LE(acAxConnectionCount(), 64u);
+    // A newcomer is served at once.
+    int late = connectRaw(path);
+    ASSERT_GE(late, 0);
+    EXPECT_EQ(ask(late, "GetVisible"), frame("OK 0"));
+    // The oldest went first: the first idle connection is closed, the last is not.
+    char b;
+    EXPECT_EQ(recv(idle.front(), &b, 1, MSG_DONTWAIT), 0);
+    EXPECT_EQ(recv(idle.back(), &b, 1, MSG_DONTWAIT), -1);
+    // After the idle time the quiet ones are gone; one that talks stays.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ask(late, "GetVisible"), frame("OK 0"));
+        acAxServe(100);
+    }
+    EXPECT_EQ(recv(idle.back(), &b, 1, MSG_DONTWAIT), 0);
+    EXPECT_EQ(ask(late, "DocumentsCount"), frame("OK 1"));
+    EXPECT_LE(acAxConnectionCount(), 1u);
+    for (int c : idle) close(c);
+    close(late);
+    acAxSetIdleTimeout(0);
+}
+
+// The library's client connects again when the host closed its quiet
+// connection, so a starter that waits a while is not cut off.
+TEST_F(AxHost, ClientReconnectsAfterTheIdleClose) {
+    acAxSetIdleTimeout(200);
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) acAxServe(5);
+    });
+    AcAxApplication app;
+    ASSERT_EQ(app.attach(path), 1);
+    bool visible = true;
+    EXPECT_EQ(app.getVisible(visible), 1);
+    usleep(600000);
+    EXPECT_EQ(app.getVisible(visible), 1) << std::string(app.lastError().begin(), app.lastError().end());
+    stop = true;
+    server.join();
+    acAxSetIdleTimeout(0);
+}

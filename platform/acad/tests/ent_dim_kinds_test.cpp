@@ -116,7 +116,7 @@ TEST(DimensionKinds, RadialAndDiametricExplodeTransformAndExtents) {
         EXPECT_TRUE(samePoint(p.lines[0]->startPoint(), P(0, 0, 0)));
         EXPECT_TRUE(samePoint(p.lines[0]->endPoint(), P(12, 0, 0)));
         expectRef(p.refs[0], P(10, 0, 0), 0, 0.18, L"_ClosedFilled");
-        EXPECT_STREQ(L"R10.0000", p.texts[0]->textString());
+        EXPECT_EQ(L"R10.0000", textOf(p.texts[0]));
         // above the middle of the leader: gap 0.09 plus half the 0.18 text height
         EXPECT_TRUE(samePoint(p.texts[0]->alignmentPoint(), P(11, 0.18, 0)));
     }
@@ -130,7 +130,7 @@ TEST(DimensionKinds, RadialAndDiametricExplodeTransformAndExtents) {
         EXPECT_TRUE(samePoint(p.lines[0]->endPoint(), P(6, 0, 0)));
         expectRef(p.refs[0], P(5, 0, 0), 0, 0.18, L"_ClosedFilled");
         expectRef(p.refs[1], P(-5, 0, 0), kPi, 0.18, L"_ClosedFilled");
-        EXPECT_STREQ(L"%%c10.0000", p.texts[0]->textString());
+        EXPECT_EQ(L"%%c10.0000", textOf(p.texts[0]));
         EXPECT_TRUE(samePoint(p.texts[0]->alignmentPoint(), P(5.5, 0.18, 0)));
     }
 
@@ -203,7 +203,7 @@ TEST(DimensionKinds, AngularExplodeAndExtents) {
         expectRef(p.refs[0], P(r, 0, 0), 3 * kPi / 2, 0.18, L"_ClosedFilled");
         expectRef(p.refs[1], P(0, r, 0), kPi, 0.18, L"_ClosedFilled");
         ASSERT_EQ(1u, p.texts.size());
-        EXPECT_STREQ(L"90%%d", p.texts[0]->textString());
+        EXPECT_EQ(L"90%%d", textOf(p.texts[0]));
         double t = (r + 0.18) / std::sqrt(2.0);
         EXPECT_TRUE(samePoint(p.texts[0]->alignmentPoint(), P(t, t, 0)));
         EXPECT_NEAR(7 * kPi / 4, p.texts[0]->rotation(), kTol);

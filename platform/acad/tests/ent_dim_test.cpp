@@ -73,7 +73,7 @@ TEST(Dimensions, ExplodeGivesLinesArrowsAndText) {
     EXPECT_NEAR(0.06, std::fabs(b1.y - b2.y), kTol);
     p.arrows[1]->getPointAt(0, tip);
     EXPECT_TRUE(tip.isEqualTo(P(10, 5, 0)));
-    EXPECT_STREQ(L"10.0000", p.texts[0]->textString());
+    EXPECT_EQ(L"10.0000", textOf(p.texts[0]));
     EXPECT_NEAR(0, p.texts[0]->rotation(), kTol);
     EXPECT_TRUE(p.texts[0]->alignmentPoint().isEqualTo(P(5, 5 + 0.09 + 0.09, 0)));
 }

@@ -50,6 +50,14 @@ inline int runPython(const std::string& script, std::string& output) {
 }
 
 // Checks a point against its expected coordinates.
+// A text's string (textString hands out a copy the caller frees).
+inline std::wstring textOf(const AcDbText* t) {
+    ACHAR* s = t->textString();
+    std::wstring r = s ? s : L"";
+    acad_free(s);
+    return r;
+}
+
 inline void expectPt(const AcGePoint3d& p, double x, double y, double z = 0, double tol = 1e-9) {
     EXPECT_NEAR(x, p.x, tol);
     EXPECT_NEAR(y, p.y, tol);

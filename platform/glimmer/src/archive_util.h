@@ -27,9 +27,31 @@ int Guard(F f) {
   }
 }
 
+// A count is charged to the archive's allowance (CArchive::ZkCharge), so
+// all the lists of one file together stay in proportion to its size.
 inline bool ReadCount(CArchive& ar, int& n) {
   ar >> n;
-  return n >= 0 && n <= kMaxCount;
+  if (n < 0 || n > kMaxCount) return false;
+  ar.ZkCharge((ULONGLONG)n);
+  return true;
+}
+
+// One field either way.
+template <class T>
+void Ser(CArchive& ar, T& v) {
+  if (ar.IsStoring())
+    ar << v;
+  else
+    ar >> v;
+}
+
+// Every real of a stored image or style is a coordinate, size, angle or
+// factor: finite only.
+inline void Ser(CArchive& ar, double& v) {
+  if (ar.IsStoring())
+    ar << v;
+  else
+    ar.ZkReadFinite(v);
 }
 
 // A version first: 1..current accepted.
@@ -50,7 +72,7 @@ bool SerializeDoubles(CArchive& ar, A& a) {
   a.RemoveAll();
   for (int i = 0; i < n; ++i) {
     double d;
-    ar >> d;
+    ar.ZkReadFinite(d);
     a.Add(d);
   }
   return true;

@@ -269,8 +269,8 @@ int ImageSetup::ESerialize(CArchive& ar) {
     ser(t.m_bUseImageRect);
     ser(t.m_nHAlign);
     ser(t.m_nVAlign);
-    ser(t.m_dFillRatio);
-    ser(t.m_dScale);
+    Ser(ar, t.m_dFillRatio);  // finite only
+    Ser(ar, t.m_dScale);
     ser(t.m_sName);
     ser(t.m_sText);
     ser(t.m_nFlag1);

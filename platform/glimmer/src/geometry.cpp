@@ -125,7 +125,9 @@ int JPoint3d::ESerialize(CArchive& ar) {
     int v;
     if (!ReadVersion(ar, v, 1)) return false;
     double a, b, c;
-    ar >> a >> b >> c;
+    ar.ZkReadFinite(a);
+    ar.ZkReadFinite(b);
+    ar.ZkReadFinite(c);
     x = a;
     y = b;
     z = c;
@@ -183,7 +185,9 @@ int JPoint3dArray::ESerialize(CArchive& ar) {
     JPoint3dArray tmp;
     for (int i = 0; i < n; ++i) {
       JPoint3d p;
-      ar >> p.x >> p.y >> p.z;
+      ar.ZkReadFinite(p.x);
+      ar.ZkReadFinite(p.y);
+      ar.ZkReadFinite(p.z);
       tmp.Add(p);
     }
     Copy(tmp);
@@ -310,7 +314,7 @@ int JMatrix::ESerialize(CArchive& ar) {
     if (!ReadVersion(ar, v, 1)) return false;
     JMatrix m;
     for (auto& row : m.entry)
-      for (double& d : row) ar >> d;
+      for (double& d : row) ar.ZkReadFinite(d);
     *this = m;
     return true;
   });
@@ -461,7 +465,10 @@ int JRect::ESerialize(CArchive& ar) {
     int v;
     if (!ReadVersion(ar, v, 1)) return false;
     double a, b, c, d;
-    ar >> a >> b >> c >> d;
+    ar.ZkReadFinite(a);
+    ar.ZkReadFinite(b);
+    ar.ZkReadFinite(c);
+    ar.ZkReadFinite(d);
     left = a;
     top = b;
     right = c;

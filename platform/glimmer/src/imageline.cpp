@@ -451,7 +451,9 @@ CString JText::GetAttr(const CString& key, int decimals) const {
 
 void JText::AppendAttrs(CString& line) const {
   Pair(line, L"10", m_ptInsert.GetDataToString());
-  if (m_ptAlign != m_ptInsert) Pair(line, L"11", m_ptAlign.GetDataToString());
+  // Keys are left out only where the value is the reader's default, so
+  // that every text reads back equal.
+  if (m_ptAlign != JPoint3d()) Pair(line, L"11", m_ptAlign.GetDataToString());
   PairText(line, L"1", m_sText);
   Pair(line, L"40", JFormatNumber(m_dHeight));
   if (m_dWidthFactor != 1.0) Pair(line, L"41", JFormatNumber(m_dWidthFactor));
@@ -459,7 +461,7 @@ void JText::AppendAttrs(CString& line) const {
   if (m_nHAlign != 0) Pair(line, L"71", Int(m_nHAlign));
   if (m_nVAlign != 3) Pair(line, L"72", Int(m_nVAlign));
   if (!m_sFont.IsEmpty()) PairText(line, L"7", m_sFont);
-  if (!m_font.m_sFontFile.IsEmpty()) PairText(line, L"3", m_font.m_sFontFile);
+  if (m_font.m_sFontFile != JFont().m_sFontFile) PairText(line, L"3", m_font.m_sFontFile);
   if (!m_font.m_sBigFont.IsEmpty()) PairText(line, L"4", m_font.m_sBigFont);
 }
 

@@ -140,13 +140,6 @@ bool SerString(CArchive& ar, CString& s) {
   return true;
 }
 
-template <class T>
-void Ser(CArchive& ar, T& v) {
-  if (ar.IsStoring())
-    ar << v;
-  else
-    ar >> v;
-}
 
 void SerPoint(CArchive& ar, JPoint3d& p) {
   Ser(ar, p.x);
@@ -165,7 +158,7 @@ bool SerPoints(CArchive& ar, JPoint3dArray& a) {
   a.RemoveAll();
   for (int i = 0; i < n; ++i) {
     JPoint3d p;
-    ar >> p.x >> p.y >> p.z;
+    SerPoint(ar, p);
     a.Add(p);
   }
   return true;

@@ -15,14 +15,6 @@ using namespace glimmer;
 
 namespace {
 
-template <class T>
-void Ser(CArchive& ar, T& v) {
-  if (ar.IsStoring())
-    ar << v;
-  else
-    ar >> v;
-}
-
 CString Key(const CString& prefix, int i, const wchar_t* field) {
   CString k;
   k.Format(L"%s%d_%s", (LPCWSTR)prefix, i, field);

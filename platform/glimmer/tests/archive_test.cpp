@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "test_util.h"
 
@@ -307,4 +309,70 @@ TEST(JifFile, SaveAndRead) {
   fclose(f);
   EXPECT_EQ(b.ReadFile(junk), 0);
   EXPECT_TRUE(b.IsEqual(a));
+}
+
+// Coordinates, sizes, ratios and factors must be finite numbers: a stored
+// NaN or infinity makes the read fail, a finite value reads back.
+TEST(Archive, NonFiniteNumbersAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<Bytes(double)> store;
+    std::function<int(const Bytes&)> load;
+  };
+  auto images = [](std::function<JImage*(double)> make) {
+    return [make](double v) {
+      JImageArray a;
+      a.Add(make(v));
+      return StoreBytes([&](CArchive& ar) { a.ESerialize(ar); });
+    };
+  };
+  auto loadImages = [](const Bytes& b) {
+    JImageArray a;
+    return LoadBytes(b, [&](CArchive& ar) { return a.ESerialize(ar); });
+  };
+  auto setup = [](std::function<void(ImageSetup&, double)> edit) {
+    return [edit](double v) {
+      ImageSetup s;
+      edit(s, v);
+      return StoreBytes([&](CArchive& ar) { s.ESerialize(ar); });
+    };
+  };
+  auto loadSetup = [](const Bytes& b) {
+    ImageSetup s;
+    return LoadBytes(b, [&](CArchive& ar) { return s.ESerialize(ar); });
+  };
+  const Case cases[] = {
+      {"line end", images([](double v) { return new JLine(JPoint3d(0, 0), JPoint3d(v, 1), L"0"); }), loadImages},
+      {"circle radius", images([](double v) { return new JCircle(JPoint3d(), v); }), loadImages},
+      {"text height", images([](double v) { return new JText(JPoint3d(), L"t", 0, 3, L"", v, 1.0); }),
+       loadImages},
+      {"polyline vertex", images([](double v) {
+         JPolyLine* p = new JPolyLine;
+         p->m_aPoint.Add(JPoint3d(0, v));
+         return p;
+       }),
+       loadImages},
+      {"fill ratio", setup([](ImageSetup& s, double v) { s.m_dFillRatio = v; }), loadSetup},
+      {"picture scale", setup([](ImageSetup& s, double v) { s.m_dScale = v; }), loadSetup},
+      {"point", [](double v) {
+         JPoint3d p(1, v, 2);
+         return StoreBytes([&](CArchive& ar) { p.ESerialize(ar); });
+       },
+       [](const Bytes& b) {
+         JPoint3d p;
+         return LoadBytes(b, [&](CArchive& ar) { return p.ESerialize(ar); });
+       }},
+      {"rectangle", [](double v) {
+         JRect r(0, v, 1, 0);
+         return StoreBytes([&](CArchive& ar) { r.ESerialize(ar); });
+       },
+       [](const Bytes& b) {
+         JRect r;
+         return LoadBytes(b, [&](CArchive& ar) { return r.ESerialize(ar); });
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(1, c.load(c.store(0.5))) << c.what;
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_EQ(0, c.load(c.store(bad))) << c.what << " " << bad;
+  }
 }

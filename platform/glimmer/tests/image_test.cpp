@@ -105,6 +105,36 @@ TEST(ImageLine, EveryKindRoundTrips) {
   }
 }
 
+// Values the writer could take for defaults: the line must still carry
+// every one that differs from what the reader starts with.
+TEST(ImageLine, ValuesNextToTheDefaultsRoundTrip) {
+  std::vector<std::unique_ptr<JImage>> v;
+  auto text = [&](auto edit) {
+    JText* t = new JText(JPoint3d(4, 5), L"x", 0, 3, L"", 3.0, 1.0);
+    edit(*t);
+    v.emplace_back(t);
+  };
+  text([](JText&) {});                                          // alignment point = insertion point
+  text([](JText& t) { t.m_ptAlign = JPoint3d(); });             // alignment at the origin
+  text([](JText& t) { t.m_font.m_sFontFile.Empty(); });          // no font file
+  text([](JText& t) { t.m_font.m_sFontFile = JFont().m_sFontFile; });
+  text([](JText& t) { t.m_ptInsert = JPoint3d(); t.m_ptAlign = JPoint3d(0, 0, 1); });
+  text([](JText& t) { t.m_sText.Empty(); t.m_dRotation = -0.0; });
+  JEntityImage* e = new JEntityImage;
+  e->m_sOwner.Empty();  // an image's default owner is "AcDb"
+  v.emplace_back(e);
+  JBlock* b = new JBlock(L"", JPoint3d(), 0);
+  b->m_ptScale = JPoint3d(1, 1, 0);
+  v.emplace_back(b);
+  for (auto& img : v) {
+    const CString line = img->GetImageString();
+    std::unique_ptr<JImage> back(JImage::CreateByFormula(line));
+    ASSERT_TRUE(back) << CStringA(line).GetString();
+    EXPECT_TRUE(back->IsEqual(*img)) << CStringA(line).GetString();
+    EXPECT_EQ(back->GetImageString(), line);
+  }
+}
+
 TEST(ImageLine, WrittenByHand) {
   std::unique_ptr<JImage> l(JImage::CreateByFormula(L"LINE=|=10=|=0,0,0=|=11=|=10,5=|=layer=|=WALL=|=color=|=1\r\n"));
   ASSERT_TRUE(l);

@@ -63,6 +63,14 @@ class MFC_API CArchive {
   void ZkCheckAvailable(ULONGLONG nBytes);
   // Bytes left in the buffer and the file; ~0 when the file cannot tell.
   ULONGLONG ZkBytesLeft();
+  // Readers charge what they make from the data (cells, rows, nested
+  // items, filler beyond what was stored). One archive may make 4096 plus
+  // 16 per byte of its source, so a small file cannot demand millions of
+  // things; beyond that this throws badIndex.
+  void ZkCharge(ULONGLONG nItems);
+  // Reads a double that must be a finite number (a size, a ratio, a
+  // coordinate); NaN or an infinity throws badIndex.
+  void ZkReadFinite(double& d);
 
   // --- numbers (Windows widths: int and LONG 4 bytes, wchar_t 2) -------------
   CArchive& operator<<(BYTE by) { return ZkPut(&by, 1); }

@@ -119,10 +119,14 @@ struct AFX_CMDHANDLERINFO {
 #define ON_WM_MOUSEACTIVATE() \
   ZK_ON_MSG(WM_MOUSEACTIVATE, return (LRESULT)p->OnMouseActivate(CWnd::FromHandle((HWND)c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));)
 #define ON_WM_TIMER() ZK_ON_MSG(WM_TIMER, p->OnTimer((UINT_PTR)c.wParam); return 0;)
+// The sender may be a trackbar or an up-down control, not a scroll bar:
+// handlers compare it by address, so it is passed on as the same pointer
+// without a (wrong) downcast.
+#define ZK_SCROLL_SENDER(l) reinterpret_cast<CScrollBar*>(CWnd::FromHandle((HWND)(l)))
 #define ON_WM_HSCROLL() \
-  ZK_ON_MSG(WM_HSCROLL, p->OnHScroll(LOWORD(c.wParam), (UINT)(short)HIWORD(c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)c.lParam)); return 0;)
+  ZK_ON_MSG(WM_HSCROLL, p->OnHScroll(LOWORD(c.wParam), (UINT)(short)HIWORD(c.wParam), ZK_SCROLL_SENDER(c.lParam)); return 0;)
 #define ON_WM_VSCROLL() \
-  ZK_ON_MSG(WM_VSCROLL, p->OnVScroll(LOWORD(c.wParam), (UINT)(short)HIWORD(c.wParam), (CScrollBar*)CWnd::FromHandle((HWND)c.lParam)); return 0;)
+  ZK_ON_MSG(WM_VSCROLL, p->OnVScroll(LOWORD(c.wParam), (UINT)(short)HIWORD(c.wParam), ZK_SCROLL_SENDER(c.lParam)); return 0;)
 #define ON_WM_HSCROLL_REFLECT() \
   ZK_ON_MSG(WM_REFLECT_BASE + WM_HSCROLL, p->HScroll(LOWORD(c.wParam), (UINT)(short)HIWORD(c.wParam)); return 0;)
 #define ON_WM_VSCROLL_REFLECT() \

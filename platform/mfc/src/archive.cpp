@@ -2,6 +2,7 @@
 #include <afx.h>
 #include <zkwin.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,8 @@ struct CArchive::ZkMaps {
   std::vector<char> loadIsClass;                           // which indexes hold classes
   std::unordered_map<const CRuntimeClass*, UINT> schemas;  // loaded class -> stored schema
   int depth = 0;                                           // objects being loaded inside each other
+  ULONGLONG made = 0;                                      // charged by readers (ZkCharge)
+  ULONGLONG allowance = 0;                                 // fixed at the first charge
 };
 
 namespace {
@@ -20,6 +23,10 @@ const UINT kChunk = 64 * 1024;
 // Objects loaded inside one another; a stored graph never nests this deep,
 // a hostile one would otherwise exhaust the stack.
 const int kMaxObjectDepth = 2000;
+// What the readers of one archive may make (ZkCharge): a little for any
+// file, then in proportion to its size.
+const ULONGLONG kBaseAllowance = 4096;
+const ULONGLONG kAllowancePerByte = 16;
 }
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -197,6 +204,31 @@ void CArchive::ZkCheckAvailable(ULONGLONG nBytes) {
   if (nBytes == 0) return;
   if ((ULONGLONG)(m_lpBufMax - m_lpBufCur) >= nBytes) return;
   if (nBytes > ZkBytesLeft()) AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName.GetString());
+}
+
+void CArchive::ZkCharge(ULONGLONG nItems) {
+  ZkMaps& m = *m_pMaps;
+  if (m.allowance == 0) {
+    ULONGLONG size = 0;
+    try {
+      size = m_pFile != NULL ? m_pFile->GetLength() : (ULONGLONG)(m_lpBufMax - m_lpBufStart);
+    } catch (CException* e) {
+      e->Delete();
+      size = (ULONGLONG)(m_lpBufMax - m_lpBufStart);
+    }
+    if (size > (1ULL << 40)) size = 1ULL << 40;
+    m.allowance = kBaseAllowance + size * kAllowancePerByte;
+  }
+  if (nItems > m.allowance - m.made)
+    AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName.GetString());
+  m.made += nItems;
+}
+
+void CArchive::ZkReadFinite(double& d) {
+  double v;
+  *this >> v;
+  if (!std::isfinite(v)) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName.GetString());
+  d = v;
 }
 
 // --- counts -------------------------------------------------------------------------

@@ -16,6 +16,12 @@ namespace {
 const size_t kMaxFile = 64u << 20;   // no font is this big
 const int kMaxSubshapeDepth = 8;
 const int kMaxCommands = 20000;      // per shape, against loops of junk
+// Work (commands, sub-shape calls and points drawn) one character may cost,
+// sub-shapes included, and one drawn text in all. Shapes that call each
+// other multiply; the depth bound alone does not bound the total.
+const long kMaxShapeWork = 100000;
+const long kMaxTextWork = 2000000;
+const double kMaxScale = 1e9;        // vector lengths multiply by the scale
 const double kPi = 3.14159265358979323846;
 
 const double kDir[16][2] = {{1, 0},  {1, 0.5},   {1, 1},   {0.5, 1},  {0, 1},  {-0.5, 1},
@@ -50,6 +56,7 @@ struct Pen {
   double x = 0, y = 0;
   bool down = true;
   double scale = 1.0;
+  long points = 0;  // points drawn, counted even when nothing is kept
   std::vector<std::pair<double, double>> stack;
   std::vector<Stroke>* out = nullptr;
   Stroke cur;
@@ -60,8 +67,11 @@ struct Pen {
   }
   void MoveTo(double nx, double ny) {
     if (down) {
-      if (cur.empty()) cur.push_back({x, y});
-      cur.push_back({nx, ny});
+      ++points;
+      if (out) {
+        if (cur.empty()) cur.push_back({x, y});
+        cur.push_back({nx, ny});
+      }
     }
     x = nx;
     y = ny;
@@ -94,9 +104,15 @@ struct Pen {
   }
 };
 
+// Runs shape programs. Drawing: sub-shapes run in turn and all the work
+// counts against one limit. Scanning (calls != null): sub-shapes are only
+// listed, for the cost of a shape to be known before anything is drawn.
 class Runner {
 public:
-  Runner(const ShxFont::Impl& f) : m_f(f) {}
+  Runner(const ShxFont::Impl& f, long limit, std::vector<unsigned>* calls = nullptr)
+      : m_f(f), m_limit(limit), m_calls(calls) {}
+  long Work(const Pen& pen) const { return m_commands + pen.points; }
+  bool Over(const Pen& pen) const { return Work(pen) > m_limit; }
   bool Run(unsigned code, Pen& pen, int depth) {
     auto it = m_f.shapes.find(code);
     if (it == m_f.shapes.end() || depth > kMaxSubshapeDepth) return false;
@@ -105,6 +121,8 @@ public:
     int count = 0;
     bool skip = false;
     while (i < b.size() && count++ < kMaxCommands) {
+      if (++m_commands + pen.points > m_limit) return false;
+      if (!(pen.scale <= kMaxScale && pen.scale >= 1 / kMaxScale)) return false;
       unsigned c = b[i++];
       bool doIt = !skip;
       skip = false;
@@ -161,7 +179,9 @@ public:
               i += 6;
             }
           }
-          if (doIt) {
+          if (doIt && m_calls) {
+            m_calls->push_back(sub);
+          } else if (doIt) {
             pen.Flush();
             std::vector<Stroke>* keep = pen.out;
             double s = pen.scale;
@@ -248,7 +268,53 @@ private:
     pen.Arc(cx, cy, r, a0, sweep);
   }
   const ShxFont::Impl& m_f;
+  long m_limit;
+  std::vector<unsigned>* m_calls;
+  long m_commands = 0;
 };
+
+// What drawing a shape costs with its sub-shapes, saturating above limit.
+// Each shape is scanned once and each (shape, depth) summed once, so calls
+// that multiply cost nothing to weigh.
+struct CostTable {
+  const ShxFont::Impl& f;
+  long limit;
+  std::map<unsigned, std::pair<long, std::vector<unsigned>>> own;  // work and calls of the shape itself
+  std::map<std::pair<unsigned, int>, long> total;
+
+  long Expanded(unsigned code, int depth) {
+    if (depth > kMaxSubshapeDepth || !f.shapes.count(code)) return 1;
+    auto key = std::make_pair(code, depth);
+    auto it = total.find(key);
+    if (it != total.end()) return it->second;
+    auto o = own.find(code);
+    if (o == own.end()) {
+      std::vector<unsigned> calls;
+      Runner scan(f, limit, &calls);
+      Pen pen;
+      scan.Run(code, pen, 0);
+      o = own.emplace(code, std::make_pair(scan.Work(pen), std::move(calls))).first;
+    }
+    long cost = o->second.first;
+    for (unsigned sub : o->second.second) {
+      if (cost > limit) break;
+      cost += Expanded(sub, depth + 1);
+    }
+    if (cost > limit) cost = limit + 1;
+    total[key] = cost;
+    return cost;
+  }
+};
+
+// Shapes that would cost more than a character may are emptied when the
+// font is read: they draw nothing, as a malformed shape does.
+void DropCostlyShapes(ShxFont::Impl& f) {
+  CostTable costs{f, kMaxShapeWork, {}, {}};
+  std::vector<unsigned> costly;
+  for (auto& s : f.shapes)
+    if (costs.Expanded(s.first, 0) > kMaxShapeWork) costly.push_back(s.first);
+  for (unsigned code : costly) f.shapes[code].clear();
+}
 
 bool Parse(const std::vector<unsigned char>& d, ShxFont::Impl& f) {
   const char* sig[3] = {"AutoCAD-86 shapes 1.", "AutoCAD-86 unifont 1.0", "AutoCAD-86 bigfont 1.0"};
@@ -326,6 +392,7 @@ bool Parse(const std::vector<unsigned char>& d, ShxFont::Impl& f) {
     return false;
   }
   if (f.above <= 0) f.above = 8;
+  DropCostlyShapes(f);
   return true;
 }
 
@@ -376,10 +443,17 @@ double ShxFont::Above() const { return m_p->above; }
 
 bool ShxFont::ShapeStrokes(unsigned code, std::vector<Stroke>& strokes, Point& advance) const {
   if (!m_p->shapes.count(code)) return false;
+  // A shape beyond its allowance draws nothing (costly ones were already
+  // emptied on reading; this holds for any font).
+  const size_t had = strokes.size();
   Pen pen;
   pen.out = &strokes;
-  Runner run(*m_p);
+  Runner run(*m_p, kMaxShapeWork);
   run.Run(code, pen, 0);
+  if (run.Over(pen)) {
+    strokes.resize(had);
+    pen.x = pen.y = 0;
+  }
   advance = {pen.x, pen.y};
   return true;
 }
@@ -405,7 +479,9 @@ bool ShxTextStrokes(const std::string& shxPath, const std::string& bigFontPath,
   if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
   std::wstring text = ExpandControlCodes(rawText, true);
   double x = 0;
+  long work = 0;  // characters and points drawn so far, against kMaxTextWork
   for (wchar_t c : text) {
+    if (++work > kMaxTextWork) break;
     const ShxFont* font = nullptr;
     unsigned code = 0;
     std::vector<Stroke> s;
@@ -429,6 +505,8 @@ bool ShxTextStrokes(const std::string& shxPath, const std::string& bigFontPath,
       continue;
     }
     double k = height / font->Above();
+    for (auto& st : s) work += (long)st.size();
+    if (work > kMaxTextWork) break;  // the rest of a text this costly is not drawn
     for (auto& st : s) {
       Stroke t;
       for (auto& p : st) t.push_back({x + p.x * k * widthFactor, p.y * k});

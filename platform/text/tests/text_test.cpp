@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,26 +15,20 @@ using namespace zktext;
 
 namespace {
 
-// A small "AutoCAD-86 shapes 1.0" font written from the public layout:
-// header, first/last/count, index (code, length), then each shape's name
-// and spec bytes. 'L' is drawn with vectors, 'O' with an octant arc.
-std::vector<unsigned char> MakeShapesFont() {
-  struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
-  std::vector<Shape> shapes = {
-      {0, "TESTFONT", {8, 2, 0, 0}},
-      {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}},
-      // pen up, 8 east (the arc starts on the circle's east point), pen down,
-      // full circle of radius 4 counter-clockwise, pen up, 2 east.
-      {'O', "O", {2, 0x80, 1, 0x0A, 4, 0x00, 2, 0x20, 0}},
-      // a subshape: 'L' then 'L' again
-      {'D', "D", {7, 'L', 7, 'L', 0}},
-  };
+struct Shape { unsigned code; std::string name; std::vector<unsigned char> spec; };
+
+// An "AutoCAD-86 shapes 1.0" font written from the public layout: header,
+// first/last/count, index (code, length), then each shape's name and spec
+// bytes.
+std::vector<unsigned char> ShapesFont(const std::vector<Shape>& shapes) {
   std::vector<unsigned char> d;
   std::string head = "AutoCAD-86 shapes 1.0\r\n\x1a";
   d.insert(d.end(), head.begin(), head.end());
   auto u16 = [&](unsigned v) { d.push_back(v & 0xFF); d.push_back((v >> 8) & 0xFF); };
+  unsigned last = 0;
+  for (auto& s : shapes) last = std::max(last, s.code);
   u16(0);
-  u16('O');
+  u16(last);
   u16((unsigned)shapes.size());
   for (auto& s : shapes) {
     u16(s.code);
@@ -45,6 +40,19 @@ std::vector<unsigned char> MakeShapesFont() {
     d.insert(d.end(), s.spec.begin(), s.spec.end());
   }
   return d;
+}
+
+// A small font: 'L' is drawn with vectors, 'O' with an octant arc.
+std::vector<unsigned char> MakeShapesFont() {
+  return ShapesFont({
+      {0, "TESTFONT", {8, 2, 0, 0}},
+      {'L', "L", {2, 0x84, 1, 0x8C, 0x60, 2, 0x20, 0}},
+      // pen up, 8 east (the arc starts on the circle's east point), pen down,
+      // full circle of radius 4 counter-clockwise, pen up, 2 east.
+      {'O', "O", {2, 0x80, 1, 0x0A, 4, 0x00, 2, 0x20, 0}},
+      // a subshape: 'L' then 'L' again
+      {'D', "D", {7, 'L', 7, 'L', 0}},
+  });
 }
 
 std::string TempPath(const char* name) {
@@ -250,4 +258,73 @@ TEST(ShxFont, UnifontByUnicode) {
   ASSERT_EQ(s.size(), 1u);
   EXPECT_DOUBLE_EQ(s[0].back().x, 8);
   EXPECT_DOUBLE_EQ(s[0].back().y, 8);
+}
+
+namespace {
+size_t Points(const std::vector<Stroke>& strokes) {
+  size_t n = 0;
+  for (auto& st : strokes) n += st.size();
+  return n;
+}
+
+// Shapes 'A'..: each calls the next `fan` times; the last draws circles.
+std::vector<unsigned char> CallingFont(int levels, int fan) {
+  std::vector<Shape> shapes = {{0, "BOMB", {8, 2, 0, 0}}};
+  for (int l = 0; l < levels; l++) {
+    Shape s{(unsigned)('A' + l), std::string(1, (char)('A' + l)), {}};
+    for (int k = 0; k < fan; k++) {
+      if (l + 1 < levels) {
+        s.spec.push_back(7);
+        s.spec.push_back((unsigned char)('A' + l + 1));
+      } else {
+        s.spec.insert(s.spec.end(), {0x0A, 4, 0x00});
+      }
+    }
+    s.spec.push_back(0);
+    shapes.push_back(s);
+  }
+  return ShapesFont(shapes);
+}
+}  // namespace
+
+// Shapes that call each other multiply: the work of a character and of a
+// text is bounded as a whole, not only by the nesting depth.
+TEST(ShxFont, CallsThatMultiplyAreBounded) {
+  struct Case {
+    int levels, fan;
+    bool draws;  // within a character's allowance
+  } cases[] = {
+      {2, 2, true},      // a few circles
+      {4, 6, true},      // 216 circles of 33 points
+      {8, 20, false},    // 20^7 calls: far beyond
+      {9, 60, false},    // deeper than the nesting bound, wider still
+  };
+  for (const Case& c : cases) {
+    ShxFont f;
+    ASSERT_TRUE(f.LoadBytes(CallingFont(c.levels, c.fan)));
+    std::vector<Stroke> s;
+    Point adv;
+    EXPECT_TRUE(f.ShapeStrokes('A', s, adv));
+    if (c.draws)
+      EXPECT_GT(Points(s), 0u) << c.levels << "x" << c.fan;
+    else
+      EXPECT_EQ(0u, Points(s)) << c.levels << "x" << c.fan;
+    // the deepest shape alone still draws
+    std::vector<Stroke> leaf;
+    EXPECT_TRUE(f.ShapeStrokes('A' + c.levels - 1, leaf, adv));
+    EXPECT_GT(Points(leaf), 0u);
+  }
+  // A long text of costly characters stays within the text's allowance.
+  const std::string path = TempPath("costly.shx");
+  {
+    auto d = CallingFont(2, 40);  // 1600 circles, 53000 points a character
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)d.data(), (std::streamsize)d.size());
+  }
+  std::vector<Stroke> s;
+  double adv = 0;
+  ASSERT_TRUE(ShxTextStrokes(path, "", std::wstring(500, L'A'), 2.5, 1.0, s, adv));
+  EXPECT_GT(Points(s), 100000u);
+  EXPECT_LE(Points(s), 2100000u);
+  std::remove(path.c_str());
 }

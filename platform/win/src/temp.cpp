@@ -2,10 +2,14 @@
 //
 // GetTempPathW gives <TMPDIR or /tmp>/zk-<uid>/, made 0700 and accepted only
 // when it is a real folder (no symlink) owned by the user with no access for
-// others; otherwise a fresh mkdtemp folder is used for this process. Named
-// objects (mutex lock files) live in /tmp/zk-<uid>/ under the same checks so
-// that every process of the user finds them.
+// others. When another user holds that name, the folder is still one per
+// user and the same for every process: $XDG_RUNTIME_DIR/zk-<uid> (when that
+// folder is the user's own and private), else ~/.cache/zk-<uid>; only when
+// neither can be made is a fresh mkdtemp folder used for this process. Named
+// objects (mutex lock files, the host's socket) live in /tmp/zk-<uid>/ under
+// the same rules so that every process of the user finds them.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -27,11 +31,45 @@ bool privateDirOk(const std::string& p) {
   return true;
 }
 
-// Makes (or accepts) base/zk-<uid>; falls back to a fresh mkdtemp folder.
-std::string makePrivate(const std::string& base) {
-  std::string p = base + "/zk-" + std::to_string(getuid());
+// Makes (or accepts) dir/zk-<uid>.
+std::string makeUserDir(const std::string& dir) {
+  std::string p = dir + "/zk-" + std::to_string(getuid());
   if (mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) {
     if (privateDirOk(p)) return p;
+  }
+  return std::string();
+}
+
+// A folder of the user's own that no one else can enter or replace.
+bool ownedPrivate(const char* dir) {
+  struct stat st;
+  return dir && *dir == '/' && lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 022) == 0;
+}
+
+// Makes (or accepts) base/zk-<uid>; when that name is taken, the user's
+// runtime folder or home cache (deterministic, so all processes agree);
+// last of all a fresh mkdtemp folder.
+std::string makePrivate(const std::string& base) {
+  std::string p = makeUserDir(base);
+  if (!p.empty()) return p;
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  if (ownedPrivate(run)) {
+    p = makeUserDir(run);
+    if (!p.empty()) return p;
+  }
+  std::string home;
+  if (const char* h = getenv("HOME")) home = h;
+  if (home.empty() || home[0] != '/') {
+    if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  }
+  if (ownedPrivate(home.c_str())) {
+    std::string cache = home + "/.cache";
+    mkdir(cache.c_str(), 0700);
+    if (ownedPrivate(cache.c_str())) {
+      p = makeUserDir(cache);
+      if (!p.empty()) return p;
+    }
   }
   std::string tmpl = base + "/zk-" + std::to_string(getuid()) + "-XXXXXX";
   std::string buf = tmpl;

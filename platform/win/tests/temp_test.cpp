@@ -1,22 +1,37 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include "testutil.h"
 
 namespace {
 
-struct TmpdirGuard {
-  std::string old;
+struct EnvGuard {
+  std::string name, old;
   bool had;
-  explicit TmpdirGuard(const std::string& v) {
-    const char* o = getenv("TMPDIR");
+  EnvGuard(const char* n, const std::string& v) : name(n) {
+    const char* o = getenv(n);
     had = o != nullptr;
     if (had) old = o;
-    setenv("TMPDIR", v.c_str(), 1);
+    setenv(n, v.c_str(), 1);
   }
-  ~TmpdirGuard() {
-    if (had) setenv("TMPDIR", old.c_str(), 1);
-    else unsetenv("TMPDIR");
+  ~EnvGuard() {
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+struct TmpdirGuard : EnvGuard {
+  explicit TmpdirGuard(const std::string& v) : EnvGuard("TMPDIR", v) {}
+};
+
+// The folders a taken temporary name falls back to, inside the test's own.
+struct FallbackGuard {
+  EnvGuard run, home;
+  explicit FallbackGuard(const TempDir& t)
+      : run("XDG_RUNTIME_DIR", t / "run"), home("HOME", t / "home") {
+    mkdir((t / "run").c_str(), 0700);
+    mkdir((t / "home").c_str(), 0700);
   }
 };
 
@@ -40,6 +55,7 @@ TEST(TempPath, PrivateFolderEndingWithSlash) {
 TEST(TempPath, RefusesAForeignSymlink) {
   TempDir t;
   TmpdirGuard g(t.path);
+  FallbackGuard f(t);
   mkdir((t / "elsewhere").c_str(), 0777);
   std::string planted = t / ("zk-" + std::to_string(getuid()));
   ASSERT_EQ(0, symlink((t / "elsewhere").c_str(), planted.c_str()));
@@ -52,6 +68,42 @@ TEST(TempPath, RefusesAForeignSymlink) {
   ASSERT_EQ(0, lstat(got.substr(0, got.size() - 1).c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(0700u, st.st_mode & 0777);
+}
+
+// When the name is taken, every process of the user still agrees on one
+// folder: the runtime folder's zk-<uid>, else the home cache's.
+TEST(TempPath, TakenNameFallsBackToOneFolderPerUser) {
+  TempDir t;
+  FallbackGuard f(t);
+  const std::string name = "zk-" + std::to_string(getuid());
+  auto taken = [&](const std::string& base) {
+    mkdir((t / base).c_str(), 0700);
+    mkdir((t / "elsewhere").c_str(), 0700);
+    std::string planted = t / base + "/" + name;
+    if (geteuid() == 0) {  // another user's folder
+      mkdir(planted.c_str(), 0700);
+      EXPECT_EQ(0, chown(planted.c_str(), 4242, 4242));
+    } else {
+      EXPECT_EQ(0, symlink((t / "elsewhere").c_str(), planted.c_str()));
+    }
+    return t / base;
+  };
+  auto tempPath = [](const std::string& base) {
+    TmpdirGuard g(base);
+    wchar_t buf[MAX_PATH];
+    EXPECT_GT(GetTempPathW(MAX_PATH, buf), 0u);
+    return ZkNativePath(buf);
+  };
+  const std::string first = tempPath(taken("a"));
+  EXPECT_EQ(t / "run" + "/" + name + "/", first);
+  EXPECT_EQ(first, tempPath(taken("b")));
+  struct stat st;
+  ASSERT_EQ(0, lstat((t / "run" + "/" + name).c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  // A runtime folder others may write to is not used: the home cache is.
+  chmod((t / "run").c_str(), 0777);
+  EXPECT_EQ(t / "home" + "/.cache/" + name + "/", tempPath(taken("c")));
+  EXPECT_EQ(t / "home" + "/.cache/" + name + "/", tempPath(taken("d")));
 }
 
 TEST(TempFileName, ExclusiveAndNeverReused) {

@@ -27,7 +27,9 @@ inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes) {
   ar >> n;
   if (n < 0) return false;
   const ULONGLONG left = ar.ZkBytesLeft();
-  return (ULONGLONG)n * minBytes <= left;
+  if ((ULONGLONG)n * minBytes > left) return false;
+  ar.ZkCharge((ULONGLONG)n);  // the whole file's allowance
+  return true;
 }
 
 // Writes an element count then each element's own form.

@@ -54,7 +54,9 @@ int CTableLine::ESerialize(CArchive& ar) {
     int version = 0;
     ar >> version;
     if (version != 0) return false;
-    ar >> nA >> nB >> dC >> nD;
+    ar >> nA >> nB;
+    ar.ZkReadFinite(dC);
+    ar >> nD;
     return true;
   });
 }
@@ -267,13 +269,20 @@ int sCellText::ESerialize(CArchive& ar) {
     int version = 0;
     ar >> version;
     if (version == 1) {
-      ar >> sText >> dTextHeight >> nKind >> m_dScale;
+      ar >> sText;
+      ar.ZkReadFinite(dTextHeight);
+      ar >> nKind;
+      ar.ZkReadFinite(m_dScale);
       if (!cParam.ESerialize(ar)) return false;
       CStringOpr::ESerialize(ar, saText);
       return ImageSetup::ESerialize(ar) != 0;
     }
     if (version != 0) return false;
-    ar >> m_nHAlign >> m_nVAlign >> sText >> dTextHeight >> nKind >> m_dScale >> m_sName >> m_sText;
+    ar >> m_nHAlign >> m_nVAlign >> sText;
+    ar.ZkReadFinite(dTextHeight);
+    ar >> nKind;
+    ar.ZkReadFinite(m_dScale);
+    ar >> m_sName >> m_sText;
     if (!cParam.ESerialize(ar)) return false;
     if (!m_rect.ESerialize(ar)) return false;
     if (!m_aImage.ESerialize(ar)) return false;
@@ -521,6 +530,21 @@ bool SameRuns(const UnionArray& a, const UnionArray& b) {
   return true;
 }
 
+// Every real of a table is a size, width or scale: finite only.
+bool AllFinite(const CDoubleArray& a) {
+  for (INT_PTR i = 0; i < a.GetSize(); i++)
+    if (!std::isfinite(a[i])) return false;
+  return true;
+}
+
+ULONGLONG MadeOnNormalising(const CTableParam& t) {
+  if (t.nRow < 0 || t.nCol < 0) return 0;  // refused by NormaliseRead
+  long long held = t.arRowHeight.GetSize() + t.arColWidth.GetSize();
+  for (INT_PTR r = 0; r < t.GetSize(); r++) held += t.GetAt(r).GetSize();
+  const long long wanted = (long long)t.nRow * t.nCol + t.nRow + t.nCol;
+  return wanted > held ? (ULONGLONG)(wanted - held) : 0;
+}
+
 }  // namespace
 
 int CTableParam::operator==(const CTableParam& o) const {
@@ -583,8 +607,12 @@ int CTableParam::ESerialize(CArchive& ar) {
       if (!ptBase.ESerialize(ar) || !rcRect.ESerialize(ar)) return false;
     }
     if (!arRowHeight.ESerialize(ar) || !arColWidth.ESerialize(ar)) return false;
+    if (!AllFinite(arRowHeight) || !AllFinite(arColWidth)) return false;
     if (!arHorUnion.ESerialize(ar) || !arVerUnion.ESerialize(ar)) return false;
     CStringOpr::ESerialize(ar, arByte);
+    // Normalising makes the cells, heights and widths asked for beyond
+    // what was stored; they count against the file's allowance.
+    ar.ZkCharge(MadeOnNormalising(*this));
     return true;
   });
   if (!started) return 0;

@@ -1,0 +1,68 @@
+// INI files: sections and their lines as the profile functions read them
+// are written to a fresh file and read again; both readings must agree.
+#include <windows.h>
+#include <zkwin.h>
+
+#include <map>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// Section names (each once, in order) and each section's lines.
+typedef std::vector<std::pair<std::wstring, std::wstring>> Sections;
+
+std::vector<std::wstring> Split(const std::vector<wchar_t>& buf, DWORD n) {
+  std::vector<std::wstring> out;
+  size_t i = 0;
+  while (i < n && buf[i]) {
+    std::wstring s(&buf[i]);
+    i += s.size() + 1;
+    out.push_back(s);
+  }
+  return out;
+}
+
+Sections ReadIni(const std::wstring& path) {
+  Sections out;
+  std::vector<wchar_t> buf(1 << 16);
+  DWORD n = GetPrivateProfileSectionNamesW(buf.data(), (DWORD)buf.size(), path.c_str());
+  std::map<std::wstring, bool> seen;
+  for (const std::wstring& name : Split(buf, n)) {
+    if (seen[name]) continue;
+    seen[name] = true;
+    std::vector<wchar_t> lines(1 << 16);
+    DWORD m = GetPrivateProfileSectionW(name.c_str(), lines.data(), (DWORD)lines.size(), path.c_str());
+    std::wstring joined;
+    for (const std::wstring& l : Split(lines, m)) joined += l + L'\n';
+    out.push_back({name, joined});
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 15) return 0;  // the buffers above hold what a small file gives
+  zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".ini");
+  const Sections first = ReadIni(in.wpath());
+  zkfuzz::TempFile out("", ".ini");
+  for (const auto& s : first) {
+    std::wstring lines;
+    for (wchar_t c : s.second) lines.push_back(c == L'\n' ? L'\0' : c);
+    lines.push_back(L'\0');
+    std::vector<wchar_t> z(lines.begin(), lines.end());
+    WritePrivateProfileSectionW(s.first.c_str(), z.data(), out.wpath().c_str());
+  }
+  ZK_FUZZ_EXPECT(ReadIni(out.wpath()) == first);
+  return 0;
+}
+
+void ZkFuzzSeeds(std::vector<std::string>& seeds) {
+  zkfuzz::TempFile f("", ".ini");
+  WritePrivateProfileStringW(L"Main", L"Name", L"标高", f.wpath().c_str());
+  WritePrivateProfileStringW(L"Main", L"Count", L"3", f.wpath().c_str());
+  WritePrivateProfileStringW(L"Other", L"Path", L"C:\\a b\\c.qnf", f.wpath().c_str());
+  seeds.push_back(f.read());
+}
