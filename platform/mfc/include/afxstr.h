@@ -17,7 +17,9 @@
 #include <utility>
 #include "mfc_export.h"
 
-template <typename BaseType> class CStringT;
+// The export attribute must be on the first declaration: clang takes the
+// visibility of the instantiations named below (CString) from it.
+template <typename BaseType> class MFC_API CStringT;
 typedef CStringT<wchar_t> CStringW;
 typedef CStringT<char> CStringA;
 typedef CStringW CString;

@@ -31,11 +31,14 @@ bool privateDirOk(const std::string& p) {
   return true;
 }
 
-// Makes (or accepts) dir/zk-<uid>.
-std::string makeUserDir(const std::string& dir) {
+// Makes (or accepts) dir/zk-<uid>; taken tells whether the name exists
+// but is not the user's private folder.
+std::string makeUserDir(const std::string& dir, bool* taken = nullptr) {
   std::string p = dir + "/zk-" + std::to_string(getuid());
+  if (taken) *taken = false;
   if (mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) {
     if (privateDirOk(p)) return p;
+    if (taken) *taken = true;
   }
   return std::string();
 }
@@ -51,8 +54,10 @@ bool ownedPrivate(const char* dir) {
 // runtime folder or home cache (deterministic, so all processes agree);
 // last of all a fresh mkdtemp folder.
 std::string makePrivate(const std::string& base) {
-  std::string p = makeUserDir(base);
+  bool taken = false;
+  std::string p = makeUserDir(base, &taken);
   if (!p.empty()) return p;
+  if (!taken) return std::string();  // the base itself is unusable
   const char* run = getenv("XDG_RUNTIME_DIR");
   if (ownedPrivate(run)) {
     p = makeUserDir(run);
