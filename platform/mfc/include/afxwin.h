@@ -1,10 +1,11 @@
 #pragma once
 // MFC's window classes over the headless window model: a window is an object
 // with a handle, a rectangle, children and a message handler. Nothing is
-// drawn here; device contexts come with the drawing layer (see ZkDcFromHandle).
+// drawn here; device contexts are in wnddc.h (see ZkDcFromHandle).
 #include "afx.h"
 #include "atltypes.h"
 #include "wnduser.h"
+#include "wndgdi.h"
 #include "commctrl.h"
 #include "wndmsgmap.h"
 #include "afxres.h"
@@ -248,6 +249,21 @@ class MFC_API CWnd : public CCmdTarget {
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   void SetRedraw(BOOL bRedraw = TRUE);
   BOOL GetUpdateRect(LPRECT lpRect, BOOL bErase = FALSE);
+  void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
+  void ValidateRgn(CRgn* pRgn);
+  int GetUpdateRgn(CRgn* pRgn, BOOL bErase = FALSE);
+  int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
+  int GetWindowRgn(HRGN hRgn) const;
+  void Print(CDC* pDC, DWORD dwFlags) const;
+  void PrintClient(CDC* pDC, DWORD dwFlags) const;
+  // caret: one per process, owned by the window that made it
+  void CreateCaret(CBitmap* pBitmap);
+  void CreateSolidCaret(int nWidth, int nHeight);
+  void CreateGrayCaret(int nWidth, int nHeight);
+  void ShowCaret();
+  void HideCaret();
+  static CPoint PASCAL GetCaretPos();
+  static void PASCAL SetCaretPos(POINT point);
   CDC* GetDC();
   CDC* GetWindowDC();
   int ReleaseDC(CDC* pDC);
@@ -510,6 +526,25 @@ class MFC_API CRgn : public CGdiObject {
  public:
   static CRgn* PASCAL FromHandle(HRGN hRgn);
   operator HRGN() const { return (HRGN)(ZkIsNull(this) ? nullptr : m_hObject); }
+  BOOL CreateRectRgn(int x1, int y1, int x2, int y2);
+  BOOL CreateRectRgnIndirect(LPCRECT lpRect);
+  BOOL CreateEllipticRgn(int x1, int y1, int x2, int y2);
+  BOOL CreateEllipticRgnIndirect(LPCRECT lpRect);
+  BOOL CreatePolygonRgn(const POINT* lpPoints, int nCount, int nMode);
+  BOOL CreatePolyPolygonRgn(const POINT* lpPoints, const INT* lpPolyCounts, int nCount, int nPolyFillMode);
+  BOOL CreateRoundRectRgn(int x1, int y1, int x2, int y2, int x3, int y3);
+  void SetRectRgn(int x1, int y1, int x2, int y2);
+  void SetRectRgn(LPCRECT lpRect);
+  int CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode);
+  int CopyRgn(const CRgn* pRgnSrc);
+  BOOL EqualRgn(const CRgn* pRgn) const;
+  int OffsetRgn(int x, int y);
+  int OffsetRgn(POINT point);
+  int GetRgnBox(LPRECT lpRect) const;
+  BOOL PtInRegion(int x, int y) const;
+  BOOL PtInRegion(POINT point) const;
+  BOOL RectInRegion(LPCRECT lpRect) const;
+  int GetRegionData(LPRGNDATA lpRgnData, int nCount) const;
 };
 
 // Pixels of a bitmap object (32-bit 0x00RRGGBB, rows top-down); NULL for a
@@ -995,5 +1030,6 @@ class MFC_API AFX_MAINTAIN_STATE2 {
 };
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE2 _ctlState(p);
 
+#include "wnddc.h"
 #include "wndzk.h"
 #include "wndwait.h"

@@ -116,6 +116,7 @@ LRESULT ZkDefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ERASEBKGND:
+      ZkEraseBackground(h, (HDC)wp);
       return 1;
     case WM_GETDLGCODE:
       return 0;

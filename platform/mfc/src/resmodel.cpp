@@ -256,9 +256,13 @@ HICON LoadIconW(HINSTANCE h, LPCWSTR name) {
     if (!s) s = NewIcon(32, 32);
     return s;
   }
-  SIZE* sz = Find(R().icons, h, h != nullptr, NameOf(name));
-  if (!sz && h) sz = Find(R().icons, nullptr, false, NameOf(name));
-  return sz ? NewIcon(sz->cx, sz->cy) : nullptr;
+  HINSTANCE found = nullptr;
+  SIZE* sz = Find(R().icons, h, h != nullptr, NameOf(name), &found);
+  if (!sz && h) sz = Find(R().icons, nullptr, false, NameOf(name), &found);
+  if (!sz) return nullptr;
+  HICON icon = NewIcon(sz->cx, sz->cy);
+  if (IS_INTRESOURCE(name)) ZkAttachIconPixels(icon, found, (UINT)(UINT_PTR)name);
+  return icon;
 }
 
 HCURSOR LoadCursorW(HINSTANCE h, LPCWSTR name) {
@@ -309,3 +313,5 @@ BOOL GetIconInfo(HICON h, PICONINFO p) {
   p->hbmColor = CreateBitmap(cx, cy, 1, 32, nullptr);
   return TRUE;
 }
+
+HICON ZkNewIconHandle(int cx, int cy) { return NewIcon(cx, cy); }

@@ -562,7 +562,7 @@ HWND ChildWindowFromPoint(HWND hParent, POINT pt) {
   for (HWND h : p->children) {
     ZkWindow* w = ZkWin(h);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (pt.x >= w->rc.left && pt.x < w->rc.right && pt.y >= w->rc.top && pt.y < w->rc.bottom) return h;
+    if (ZkOnWindow(w, pt)) return h;
   }
   return hParent;
 }
@@ -586,7 +586,7 @@ static HWND ChildAt(HWND hParent, POINT scr) {
   for (HWND h : p->children) {
     ZkWindow* w = ZkWin(h);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (pt.x >= w->rc.left && pt.x < w->rc.right && pt.y >= w->rc.top && pt.y < w->rc.bottom) {
+    if (ZkOnWindow(w, pt)) {
       if (w->style & WS_DISABLED) {
         if (w->style & WS_CHILD) return hParent;
         return h;  // a disabled top-level window swallows the click
@@ -670,13 +670,7 @@ HANDLE RemovePropW(HWND h, LPCWSTR name) {
 }
 
 // --- position and showing ----------------------------------------------------------------
-static void Invalidate(HWND h) {
-  ZkWindow* w = ZkWin(h);
-  if (!w) return;
-  w->invalid = true;
-  w->erase = true;
-  ZkSetPaintPending();
-}
+static void Invalidate(HWND h) { InvalidateRect(h, nullptr, TRUE); }
 
 BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
   ZkWindow* w = ZkWin(h);
@@ -887,55 +881,6 @@ BOOL SetWindowPlacement(HWND h, const WINDOWPLACEMENT* p) {
   UINT cmd = p->showCmd;
   if (cmd == SW_SHOWNORMAL && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) cmd = SW_RESTORE;
   ShowWindow(h, cmd);
-  return TRUE;
-}
-
-// --- painting state ---------------------------------------------------------------------
-BOOL InvalidateRect(HWND h, const RECT*, BOOL bErase) {
-  ZkWindow* w = ZkWin(h);
-  if (!w) return FALSE;
-  w->invalid = true;
-  if (bErase) w->erase = true;
-  ZkSetPaintPending();
-  return TRUE;
-}
-
-BOOL ValidateRect(HWND h, const RECT*) {
-  ZkWindow* w = ZkWin(h);
-  if (!w) return FALSE;
-  w->invalid = false;
-  w->erase = false;
-  return TRUE;
-}
-
-BOOL GetUpdateRect(HWND h, LPRECT r, BOOL) {
-  ZkWindow* w = ZkWin(h);
-  if (!w) return FALSE;
-  if (r) *r = w->invalid ? ZkClientRect(w) : RECT{0, 0, 0, 0};
-  return w->invalid;
-}
-
-BOOL UpdateWindow(HWND h) {
-  ZkWindow* w = ZkWin(h);
-  if (!w) return FALSE;
-  if (w->invalid && ZkVisibleTree(h) && !w->noRedraw) {
-    ZkSend(h, WM_PAINT, 0, 0);
-    if ((w = ZkWin(h))) w->invalid = false;
-  }
-  return TRUE;
-}
-
-BOOL RedrawWindow(HWND h, const RECT* r, HRGN, UINT flags) {
-  if (!h) h = ZkDesktop();
-  ZkWindow* w = ZkWin(h);
-  if (!w) return FALSE;
-  if (flags & RDW_INVALIDATE) InvalidateRect(h, r, (flags & RDW_ERASE) != 0);
-  if (flags & RDW_VALIDATE) ValidateRect(h, r);
-  if (flags & RDW_ALLCHILDREN) {
-    std::vector<HWND> kids = w->children;
-    for (HWND c : kids) RedrawWindow(c, nullptr, nullptr, flags & ~RDW_UPDATENOW);
-  }
-  if (flags & RDW_UPDATENOW) UpdateWindow(h);
   return TRUE;
 }
 

@@ -37,26 +37,6 @@ HDC GetWindowDC(HWND h) {
 }
 int ReleaseDC(HWND h, HDC dc) { return g_dcHooks.pfnReleaseHDC && dc ? g_dcHooks.pfnReleaseHDC(h, dc) : 0; }
 
-HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
-  ZkWindow* w = ZkWin(h);
-  if (!w || !ps) return nullptr;
-  memset(ps, 0, sizeof *ps);
-  ps->rcPaint = w->invalid ? ZkClientRect(w) : RECT{0, 0, 0, 0};
-  bool erase = w->erase;
-  w->invalid = false;
-  w->erase = false;
-  ps->hdc = GetDC(h);
-  if (erase && ps->hdc) ps->fErase = !ZkSend(h, WM_ERASEBKGND, (WPARAM)ps->hdc, 0);
-  else ps->fErase = erase;
-  HideCaret(h);
-  return ps->hdc;
-}
-BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
-  ShowCaret(h);
-  if (ps && ps->hdc) ReleaseDC(h, ps->hdc);
-  return TRUE;
-}
-
 // --- message-map engine ----------------------------------------------------------------------
 const AFX_MSGMAP_ENTRY* ZkFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMsg) {
   for (; pMap; pMap = pMap->pfnGetBaseMap ? pMap->pfnGetBaseMap() : nullptr) {

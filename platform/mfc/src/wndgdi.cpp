@@ -1,5 +1,5 @@
 // GDI objects as state (fonts, brushes, pens, bitmaps) and menus.
-#include "wndimpl.h"
+#include "dcimpl.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,7 +21,9 @@ struct GdiObj {
   LOGBRUSH brush{};
   LOGPEN pen{};
   int cx = 0, cy = 0, bpp = 32;
-  std::vector<DWORD> bits;
+  std::vector<DWORD> bits;  // bitmaps; pattern brushes keep a copy of theirs
+  HDC selectedIn = nullptr;  // the memory DC a bitmap is selected in
+  ZkRgn rgn;
 };
 
 struct GdiStore {
@@ -104,6 +106,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) { return CreateBitmap(cx, cy
 BOOL DeleteObject(HGDIOBJ h) {
   GdiObj* o = Obj(h);
   if (!o || o->stock) return FALSE;
+  if (o->selectedIn && ZkDc(o->selectedIn)) return FALSE;  // still selected into a DC
   GS().objs.erase(h);
   auto it = GS().temps.find(h);
   if (it != GS().temps.end()) {
@@ -209,6 +212,7 @@ CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ h) {
   CGdiObject* t;
   switch (::GetObjectType(h)) {
     case OBJ_FONT: t = new CFont(); break;
+    case OBJ_REGION: t = new CRgn(); break;
     case OBJ_PEN: t = new CPen(); break;
     case OBJ_BRUSH: t = new CBrush(); break;
     case OBJ_BITMAP: t = new CBitmap(); break;
@@ -314,6 +318,159 @@ DWORD CBitmap::GetBitmapBits(DWORD n, LPVOID p) const {
   return k;
 }
 CRgn* PASCAL CRgn::FromHandle(HRGN h) { return (CRgn*)CGdiObject::FromHandle(h); }
+
+// --- regions, pattern brushes, access for the drawing layer ------------------------------------
+ZkRgn* ZkRgnOf(HRGN h) {
+  GdiObj* o = Obj(h);
+  return o && o->type == OBJ_REGION ? &o->rgn : nullptr;
+}
+HRGN ZkNewRgn(const ZkRgn& r) {
+  GdiObj o;
+  o.type = OBJ_REGION;
+  o.rgn = r;
+  return (HRGN)NewObj(o);
+}
+std::vector<DWORD>* ZkBitmapVector(HBITMAP h, int* cx, int* cy) {
+  GdiObj* o = Obj(h);
+  if (!o || o->type != OBJ_BITMAP) return nullptr;
+  if (cx) *cx = o->cx;
+  if (cy) *cy = o->cy;
+  return &o->bits;
+}
+HDC& ZkBitmapDc(HBITMAP h) {
+  static HDC none = nullptr;
+  GdiObj* o = Obj(h);
+  if (!o || o->type != OBJ_BITMAP) return none = nullptr;
+  return o->selectedIn;
+}
+const std::vector<DWORD>* ZkBrushPattern(HBRUSH h, int* cx, int* cy) {
+  GdiObj* o = Obj(h);
+  if (!o || o->type != OBJ_BRUSH || o->brush.lbStyle != BS_PATTERN || o->bits.empty()) return nullptr;
+  *cx = o->cx;
+  *cy = o->cy;
+  return &o->bits;
+}
+HBRUSH CreatePatternBrush(HBITMAP hbm) {
+  GdiObj* b = Obj(hbm);
+  if (!b || b->type != OBJ_BITMAP || b->bits.empty()) return nullptr;
+  GdiObj o;
+  o.type = OBJ_BRUSH;
+  o.brush = LOGBRUSH{BS_PATTERN, 0, (ULONG_PTR)hbm};
+  o.cx = b->cx;
+  o.cy = b->cy;
+  o.bits = b->bits;
+  return (HBRUSH)NewObj(o);
+}
+HBRUSH CreateDIBPatternBrushPt(const void* dib, UINT) {
+  HBITMAP bm = ZkBitmapFromPackedDib(dib, (size_t)-1);
+  if (!bm) return nullptr;
+  HBRUSH b = CreatePatternBrush(bm);
+  ::DeleteObject(bm);
+  return b;
+}
+
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2) { return ZkNewRgn(zkrgn::FromRect(RECT{x1, y1, x2, y2})); }
+HRGN CreateRectRgnIndirect(const RECT* r) { return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : nullptr; }
+HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2) { return ZkNewRgn(zkrgn::FromEllipse(RECT{x1, y1, x2, y2})); }
+HRGN CreateEllipticRgnIndirect(const RECT* r) {
+  return r ? CreateEllipticRgn(r->left, r->top, r->right, r->bottom) : nullptr;
+}
+HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
+  return ZkNewRgn(zkrgn::FromRoundRect(RECT{x1, y1, x2, y2}, w, h));
+}
+HRGN CreatePolygonRgn(const POINT* p, int n, int mode) {
+  if (!p || n < 2 || (mode != ALTERNATE && mode != WINDING)) return nullptr;
+  return ZkNewRgn(zkrgn::FromPolygons(p, &n, 1, mode));
+}
+HRGN CreatePolyPolygonRgn(const POINT* p, const INT* counts, int nPolys, int mode) {
+  if (!p || !counts || nPolys <= 0 || (mode != ALTERNATE && mode != WINDING)) return nullptr;
+  for (int i = 0; i < nPolys; ++i)
+    if (counts[i] < 2) return nullptr;
+  return ZkNewRgn(zkrgn::FromPolygons(p, counts, nPolys, mode));
+}
+int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
+  ZkRgn* d = ZkRgnOf(dst);
+  ZkRgn* ra = ZkRgnOf(a);
+  if (!d || !ra || mode < RGN_AND || mode > RGN_COPY) return ERROR;
+  if (mode == RGN_COPY) {
+    *d = *ra;
+    return zkrgn::Kind(*d);
+  }
+  ZkRgn* rb = ZkRgnOf(b);
+  if (!rb) return ERROR;
+  *d = zkrgn::Combine(*ra, *rb, mode);
+  return zkrgn::Kind(*d);
+}
+BOOL SetRectRgn(HRGN h, int l, int t, int r, int b) {
+  ZkRgn* d = ZkRgnOf(h);
+  if (!d) return FALSE;
+  *d = zkrgn::FromRect(RECT{l, t, r, b});
+  return TRUE;
+}
+int OffsetRgn(HRGN h, int x, int y) {
+  ZkRgn* d = ZkRgnOf(h);
+  if (!d) return ERROR;
+  zkrgn::Offset(*d, x, y);
+  return zkrgn::Kind(*d);
+}
+BOOL PtInRegion(HRGN h, int x, int y) {
+  ZkRgn* d = ZkRgnOf(h);
+  return d && zkrgn::Contains(*d, x, y);
+}
+BOOL RectInRegion(HRGN h, const RECT* r) {
+  ZkRgn* d = ZkRgnOf(h);
+  if (!d || !r) return FALSE;
+  ZkRgn q = zkrgn::FromRect(*r);
+  return !q.empty() && zkrgn::Touches(*d, q[0]);
+}
+int GetRgnBox(HRGN h, LPRECT r) {
+  ZkRgn* d = ZkRgnOf(h);
+  if (!d || !r) return ERROR;
+  *r = zkrgn::Box(*d);
+  return zkrgn::Kind(*d);
+}
+BOOL EqualRgn(HRGN a, HRGN b) {
+  ZkRgn* ra = ZkRgnOf(a);
+  ZkRgn* rb = ZkRgnOf(b);
+  return ra && rb && zkrgn::Combine(*ra, *rb, RGN_XOR).empty();
+}
+DWORD GetRegionData(HRGN h, DWORD n, LPRGNDATA data) {
+  ZkRgn* d = ZkRgnOf(h);
+  if (!d) return 0;
+  DWORD need = (DWORD)(sizeof(RGNDATAHEADER) + d->size() * sizeof(RECT));
+  if (!data) return need;
+  if (n < need) return 0;
+  data->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, (DWORD)d->size(),
+                            (DWORD)(d->size() * sizeof(RECT)), zkrgn::Box(*d)};
+  if (!d->empty()) memcpy(data->Buffer, d->data(), d->size() * sizeof(RECT));
+  return need;
+}
+
+BOOL CRgn::CreateRectRgn(int a, int b, int c, int d) { return Attach(::CreateRectRgn(a, b, c, d)); }
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT r) { return Attach(::CreateRectRgnIndirect(r)); }
+BOOL CRgn::CreateEllipticRgn(int a, int b, int c, int d) { return Attach(::CreateEllipticRgn(a, b, c, d)); }
+BOOL CRgn::CreateEllipticRgnIndirect(LPCRECT r) { return Attach(::CreateEllipticRgnIndirect(r)); }
+BOOL CRgn::CreatePolygonRgn(const POINT* p, int n, int m) { return Attach(::CreatePolygonRgn(p, n, m)); }
+BOOL CRgn::CreatePolyPolygonRgn(const POINT* p, const INT* c, int n, int m) {
+  return Attach(::CreatePolyPolygonRgn(p, c, n, m));
+}
+BOOL CRgn::CreateRoundRectRgn(int a, int b, int c, int d, int e, int f) {
+  return Attach(::CreateRoundRectRgn(a, b, c, d, e, f));
+}
+void CRgn::SetRectRgn(int a, int b, int c, int d) { ::SetRectRgn((HRGN)m_hObject, a, b, c, d); }
+void CRgn::SetRectRgn(LPCRECT r) { ::SetRectRgn((HRGN)m_hObject, r->left, r->top, r->right, r->bottom); }
+int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int m) {
+  return ::CombineRgn((HRGN)m_hObject, a ? (HRGN)a->m_hObject : nullptr, b ? (HRGN)b->m_hObject : nullptr, m);
+}
+int CRgn::CopyRgn(const CRgn* src) { return CombineRgn(src, nullptr, RGN_COPY); }
+BOOL CRgn::EqualRgn(const CRgn* r) const { return r && ::EqualRgn((HRGN)m_hObject, (HRGN)r->m_hObject); }
+int CRgn::OffsetRgn(int x, int y) { return ::OffsetRgn((HRGN)m_hObject, x, y); }
+int CRgn::OffsetRgn(POINT p) { return ::OffsetRgn((HRGN)m_hObject, p.x, p.y); }
+int CRgn::GetRgnBox(LPRECT r) const { return ::GetRgnBox((HRGN)m_hObject, r); }
+BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion((HRGN)m_hObject, x, y); }
+BOOL CRgn::PtInRegion(POINT p) const { return ::PtInRegion((HRGN)m_hObject, p.x, p.y); }
+BOOL CRgn::RectInRegion(LPCRECT r) const { return ::RectInRegion((HRGN)m_hObject, r); }
+int CRgn::GetRegionData(LPRGNDATA d, int n) const { return (int)::GetRegionData((HRGN)m_hObject, (DWORD)n, d); }
 
 // --- menus ----------------------------------------------------------------------------------------
 namespace {

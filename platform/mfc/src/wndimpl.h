@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dcregion.h"
+
 // State a class procedure keeps per window (an edit's text, a list's items …).
 struct ZkCtlData {
   virtual ~ZkCtlData() = default;
@@ -61,8 +63,12 @@ struct ZkWindow {
   POINT ptMin{-1, -1};
   POINT ptMax{-1, -1};
   bool restoreToMax = false;
-  bool invalid = false;
+  bool invalid = false;  // something to paint: an update region or an internal paint
   bool erase = false;
+  bool internalPaint = false;
+  ZkRgn update;          // client coordinates
+  bool hasShape = false;  // SetWindowRgn: the window's shape, window coordinates
+  ZkRgn shape;
   bool noRedraw = false;
   bool destroying = false;
   bool created = false;
@@ -78,6 +84,10 @@ struct ZkWndFriend {
   static WNDPROC& Super(CWnd* p) { return p->m_pfnSuper; }
   static int& ModalResult(CWnd* p) { return p->m_nModalResult; }
 };
+
+// Is a point (in the parent's client coordinates) on the window: within
+// its rectangle and its shape?
+bool ZkOnWindow(const ZkWindow* w, POINT pt);
 
 // window table
 ZkWindow* ZkWin(HWND h);  // NULL for a handle that is no (longer a) window
@@ -101,6 +111,14 @@ UINT ZkSizeType(const ZkWindow* w);
 void ZkDropWindowTimers(HWND h);
 void ZkInputWindowGone(HWND h);
 void ZkSetPaintPending();
+
+// drawing layer: update regions, default erase and WM_PRINT
+void ZkClearUpdate(ZkWindow* w);
+void ZkEraseBackground(HWND h, HDC hdc);
+void ZkPrintWindow(HWND h, HDC hdc, DWORD flags);
+LRESULT ZkPrintClientByPaint(HWND h, HDC hdc);
+// The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
+bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
 
 // messages
 LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);
@@ -169,3 +187,6 @@ int ZkFontHeight(HFONT f);  // pixel height of a font's line (16 for the default
 
 // gdi objects
 HGDIOBJ ZkNewGdiObject(DWORD type);
+// icons: a new handle of a size, and the pixels a module registered for an icon
+HICON ZkNewIconHandle(int cx, int cy);
+void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);

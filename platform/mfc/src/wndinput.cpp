@@ -30,7 +30,9 @@ struct InputState {
   // caret
   HWND caretWnd = nullptr;
   POINT caretPos{0, 0};
-  int caretShown = 0;
+  int caretHidden = 0;  // visible at 0; a new caret starts hidden
+  HBITMAP caretBitmap = nullptr;
+  int caretW = 0, caretH = 0;
 };
 
 InputState& I() {
@@ -514,32 +516,58 @@ BOOL SetDoubleClickTime(UINT t) {
   return TRUE;
 }
 
-// --- caret (state only) ------------------------------------------------------------------------
-BOOL CreateCaret(HWND h, HBITMAP, int, int) {
+// --- caret ----------------------------------------------------------------------------------------
+// One caret per process, owned by the window that made it; calls naming
+// another window fail.
+static bool CaretOwner(HWND h) { return I().caretWnd && (!h || h == I().caretWnd); }
+
+BOOL CreateCaret(HWND h, HBITMAP bmp, int cx, int cy) {
+  if (!ZkWin(h)) return FALSE;
   I().caretWnd = h;
-  I().caretShown = 0;
+  I().caretHidden = 1;
+  I().caretBitmap = bmp;
+  int bx = 0, by = 0;
+  if (bmp && bmp != (HBITMAP)1 && ZkBitmapPixels(bmp, &bx, &by)) {
+    cx = bx;
+    cy = by;
+  }
+  I().caretW = cx > 0 ? cx : GetSystemMetrics(SM_CXBORDER);
+  I().caretH = cy > 0 ? cy : GetSystemMetrics(SM_CYBORDER);
   return TRUE;
 }
 BOOL DestroyCaret() {
+  if (!I().caretWnd) return FALSE;
   I().caretWnd = nullptr;
+  I().caretBitmap = nullptr;
   return TRUE;
 }
-BOOL ShowCaret(HWND) {
-  ++I().caretShown;
+BOOL ShowCaret(HWND h) {
+  if (!CaretOwner(h)) return FALSE;
+  if (I().caretHidden > 0) --I().caretHidden;
   return TRUE;
 }
-BOOL HideCaret(HWND) {
-  --I().caretShown;
+BOOL HideCaret(HWND h) {
+  if (!CaretOwner(h)) return FALSE;
+  ++I().caretHidden;
   return TRUE;
 }
 BOOL SetCaretPos(int x, int y) {
+  if (!I().caretWnd) return FALSE;
   I().caretPos = POINT{x, y};
   return TRUE;
 }
 BOOL GetCaretPos(LPPOINT p) {
-  if (!p) return FALSE;
+  if (!p || !I().caretWnd) return FALSE;
   *p = I().caretPos;
   return TRUE;
+}
+bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible) {
+  if (!I().caretWnd) return false;
+  *owner = I().caretWnd;
+  *rc = RECT{I().caretPos.x, I().caretPos.y, I().caretPos.x + I().caretW, I().caretPos.y + I().caretH};
+  *bmp = I().caretBitmap;
+  *visible = I().caretHidden == 0;
+  return true;
 }
 
 // --- synthetic input API -------------------------------------------------------------------------

@@ -283,7 +283,7 @@ LRESULT DispatchMessageW(const MSG* m) {
   LRESULT r = ZkSend(m->hwnd, m->message, m->wParam, m->lParam);
   if (m->message == WM_PAINT) {
     // a handler that did not validate must not make the pump spin
-    if ((w = ZkWin(m->hwnd))) w->invalid = false;
+    if ((w = ZkWin(m->hwnd))) ZkClearUpdate(w);
   }
   return r;
 }
@@ -458,13 +458,23 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_PAINT:
-      w->invalid = false;
-      w->erase = false;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      EndPaint(h, &ps);
+      if ((w = ZkWin(h))) ZkClearUpdate(w);
       return 0;
+    }
     case WM_ERASEBKGND:
       w->erase = false;
-      return w->cls && w->cls->background ? 1 : 0;
+      if (!w->cls || !w->cls->background) return 0;
+      ZkEraseBackground(h, (HDC)wp);
+      return 1;
+    case WM_PRINT:
+      ZkPrintWindow(h, (HDC)wp, (DWORD)lp);
+      return 0;
+    case WM_PRINTCLIENT:
+      return ZkPrintClientByPaint(h, (HDC)wp);
     case WM_NCHITTEST:
       return HitTest(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
     case WM_NCLBUTTONUP:

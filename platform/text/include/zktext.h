@@ -25,10 +25,51 @@ struct Extents {
 // percent, %%nnn a character code, %%u/%%o (underline/overline) dropped.
 ZKTEXT_API std::wstring ExpandControlCodes(const std::wstring& text, bool forShx);
 
-// The font file fontconfig gives for a face; a face that is not installed,
-// or that lacks a character of sample, falls back to an installed CJK face
-// (WenQuanYi Zen Hei).
+// The font file fontconfig gives for a face. Windows faces go through the
+// substitution table first ("宋体" to the CJK face, "MS Shell Dlg", "Tahoma",
+// "Arial", "System" to the sans face, "Courier New", "FixedSys" to the mono
+// face); a face that is not installed, or that lacks a character of sample,
+// falls back to an installed CJK face (WenQuanYi Zen Hei).
 ZKTEXT_API std::string ResolveFace(const std::wstring& face, const std::wstring& sample = L"");
+// The installed family a face name stands for after substitution (the name
+// itself when the table has no entry).
+ZKTEXT_API std::wstring SubstituteFace(const std::wstring& face);
+
+// A face at an em size (device units), for window text.
+struct FontSpec {
+  std::wstring face;
+  double em = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
+// Metrics of a face at spec.em, in the same units, y down: ascent above the
+// baseline, descent below; the cell (ascent + descent) holds the em plus the
+// internal leading; external leading is the face's line gap.
+struct FontMetrics {
+  double ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
+  double aveCharWidth = 0, maxCharWidth = 0, capHeight = 0;
+  bool fixedPitch = false;
+  std::string file;
+};
+// Metrics for the face that serves sample. Fails for a size that is not
+// positive.
+ZKTEXT_API bool MeasureFont(const FontSpec& spec, FontMetrics& m, const std::wstring& sample = L"");
+// The em size whose cell (ascent + descent) is cellHeight.
+ZKTEXT_API double EmForCellHeight(const FontSpec& spec, double cellHeight);
+// Advance of each character, drawn with the face the whole text is drawn
+// with. usedFallback: the asked face lacks a character and the CJK face serves.
+ZKTEXT_API bool TextAdvances(const FontSpec& spec, const std::wstring& text, std::vector<double>& advances,
+                             bool* usedFallback = nullptr);
+// Does the asked face (after substitution) have the character?
+ZKTEXT_API bool FaceHasChar(const FontSpec& spec, wchar_t c);
+// Installed families and the Windows faces the substitution table serves,
+// sorted, each once.
+ZKTEXT_API std::vector<std::wstring> ListFaces();
+// Draws text with its baseline start at (x, y) in device space (y down),
+// angle counter-clockwise in radians; the face is picked as TextAdvances picks it.
+ZKTEXT_API bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, double x, double y,
+                             double angle);
 
 // TrueType text: height is the capital height in drawing units.
 ZKTEXT_API Extents MeasureTrueType(const std::wstring& face, const std::wstring& text,

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -46,6 +47,10 @@ struct Face {
   FcCharSet* charset = nullptr;
   std::string file;
   double capRatio = 0.7;  // capital height per em
+  double ascent = 0.8, descent = 0.2, lineGap = 0;  // per em
+  bool fixedPitch = false;
+  // advances of characters already measured, by size (1/64 units) and character
+  std::map<std::pair<long long, wchar_t>, double> advances;
 };
 
 std::mutex g_mutex;
@@ -53,15 +58,50 @@ std::mutex g_mutex;
 // face is freed while another thread's static destruction might draw.
 std::map<std::string, Face*>& g_faces = *new std::map<std::string, Face*>;
 
+// Windows faces the suite names, to the free faces that stand in for them.
+const char* const kSansFace = "DejaVu Sans";
+const char* const kMonoFace = "DejaVu Sans Mono";
+struct Substitute { const wchar_t* face; const char* family; };
+const Substitute kSubstitutes[] = {
+    {L"\u5B8B\u4F53", kFallbackFace},        // 宋体
+    {L"\u65B0\u5B8B\u4F53", kFallbackFace},  // 新宋体
+    {L"SimSun", kFallbackFace},
+    {L"NSimSun", kFallbackFace},
+    {L"MS Shell Dlg", kSansFace},
+    {L"MS Shell Dlg 2", kSansFace},
+    {L"MS Sans Serif", kSansFace},
+    {L"Tahoma", kSansFace},
+    {L"Arial", kSansFace},
+    {L"System", kSansFace},
+    {L"Courier New", kMonoFace},
+    {L"Courier", kMonoFace},
+    {L"FixedSys", kMonoFace},
+};
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+std::string Substituted(const std::wstring& face) {
+  for (const Substitute& s : kSubstitutes)
+    if (SameNoCase(face, s.face)) return s.family;
+  return ToUtf8(face);
+}
+
 // A face by fontconfig name; null when fontconfig finds nothing at all.
-Face* LoadFace(const std::string& name, bool requireFamily) {
-  std::string key = name + (requireFamily ? "|1" : "|0");
+Face* LoadFace(const std::string& name, bool requireFamily, bool bold = false, bool italic = false) {
+  std::string key = name + (requireFamily ? "|1" : "|0") + (bold ? "b" : "") + (italic ? "i" : "");
   auto it = g_faces.find(key);
   if (it != g_faces.end()) return it->second;
   Face* f = nullptr;
   FcInit();
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, (const FcChar8*)name.c_str());
+  if (bold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+  if (italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
@@ -94,6 +134,13 @@ Face* LoadFace(const std::string& name, bool requireFamily) {
       cairo_text_extents_t te;
       cairo_text_extents(cr, "H", &te);
       if (te.height > 1.0 && te.height < 100.0) f->capRatio = te.height / 100.0;
+      cairo_font_extents_t fe;
+      cairo_font_extents(cr, &fe);
+      f->ascent = fe.ascent / 100.0;
+      f->descent = fe.descent / 100.0;
+      f->lineGap = std::max(0.0, (fe.height - fe.ascent - fe.descent) / 100.0);
+      int spacing = 0;
+      f->fixedPitch = FcPatternGetInteger(match, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
       cairo_destroy(cr);
       cairo_surface_destroy(s);
     }
@@ -110,13 +157,37 @@ bool Covers(const Face* f, const std::wstring& text) {
   return true;
 }
 
-Face* PickFace(const std::wstring& face, const std::wstring& text) {
-  std::string name = ToUtf8(face);
-  Face* f = name.empty() ? nullptr : LoadFace(name, true);
+Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = false, bool italic = false,
+               bool* usedFallback = nullptr) {
+  std::string name = Substituted(face);
+  Face* f = name.empty() ? nullptr : LoadFace(name, true, bold, italic);
+  if (usedFallback) *usedFallback = false;
   if (f && Covers(f, text)) return f;
-  Face* fb = LoadFace(kFallbackFace, true);
-  if (fb) return fb;
-  return f ? f : LoadFace(name.empty() ? std::string("sans") : name, false);
+  Face* fb = LoadFace(kFallbackFace, true, bold, italic);
+  if (fb) {
+    if (usedFallback) *usedFallback = fb != f;
+    return fb;
+  }
+  return f ? f : LoadFace(name.empty() ? std::string("sans") : name, false, bold, italic);
+}
+
+// Advance of one character at a size (measured once, as drawing at that
+// size places it: metrics hinted on image surfaces).
+double Advance(Face* f, wchar_t c, double size) {
+  auto key = std::make_pair((long long)std::llround(size * 64), c);
+  auto it = f->advances.find(key);
+  if (it != f->advances.end()) return it->second;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, f->face);
+  cairo_set_font_size(cr, size);
+  std::string utf8 = ToUtf8(std::wstring(1, c));
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, utf8.c_str(), &te);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  f->advances[key] = te.x_advance;
+  return te.x_advance;
 }
 
 }  // namespace
@@ -149,6 +220,115 @@ std::string ResolveFace(const std::wstring& face, const std::wstring& sample) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Face* f = PickFace(face, sample);
   return f ? f->file : std::string();
+}
+
+std::wstring SubstituteFace(const std::wstring& face) {
+  for (const Substitute& s : kSubstitutes)
+    if (SameNoCase(face, s.face)) {
+      std::wstring w;
+      for (const char* p = s.family; *p; ++p) w += (wchar_t)*p;
+      return w;
+    }
+  return face;
+}
+
+bool MeasureFont(const FontSpec& spec, FontMetrics& m, const std::wstring& sample) {
+  if (!(spec.em > 0) || !std::isfinite(spec.em)) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Face* f = PickFace(spec.face, sample, spec.bold, spec.italic);
+  if (!f || !f->face) return false;
+  // The cell holds at least the em: faces whose ascent and descent sum to
+  // less than an em get the difference as ascent.
+  double asc = f->ascent, desc = f->descent;
+  if (asc + desc < 1.0) asc = 1.0 - desc;
+  m.ascent = asc * spec.em;
+  m.descent = desc * spec.em;
+  m.internalLeading = (asc + desc - 1.0) * spec.em;
+  m.externalLeading = f->lineGap * spec.em;
+  m.capHeight = f->capRatio * spec.em;
+  double sum = 0, mx = 0;
+  for (wchar_t c = L'a'; c <= L'z'; ++c) sum += Advance(f, c, spec.em) + Advance(f, (wchar_t)(c - 32), spec.em);
+  for (wchar_t c = 32; c < 127; ++c) mx = std::max(mx, Advance(f, c, spec.em));
+  if (f->charset && FcCharSetHasChar(f->charset, 0x4E2D)) mx = std::max(mx, Advance(f, (wchar_t)0x4E2D, spec.em));
+  m.aveCharWidth = sum / 52.0;
+  m.maxCharWidth = mx;
+  m.fixedPitch = f->fixedPitch;
+  m.file = f->file;
+  return true;
+}
+
+double EmForCellHeight(const FontSpec& spec, double cellHeight) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Face* f = PickFace(spec.face, L"", spec.bold, spec.italic);
+  double cell = f ? std::max(1.0, f->ascent + f->descent) : 1.0;
+  return cellHeight / cell;
+}
+
+bool TextAdvances(const FontSpec& spec, const std::wstring& text, std::vector<double>& advances,
+                  bool* usedFallback) {
+  advances.clear();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Face* f = PickFace(spec.face, text, spec.bold, spec.italic, usedFallback);
+  if (!f || !f->face) return false;
+  advances.reserve(text.size());
+  for (wchar_t c : text) advances.push_back(Advance(f, c, spec.em));
+  return true;
+}
+
+bool FaceHasChar(const FontSpec& spec, wchar_t c) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string name = Substituted(spec.face);
+  Face* f = name.empty() ? nullptr : LoadFace(name, true, spec.bold, spec.italic);
+  return f && (std::iswspace(c) || (f->charset && FcCharSetHasChar(f->charset, (FcChar32)c)));
+}
+
+std::vector<std::wstring> ListFaces() {
+  std::vector<std::wstring> out;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    FcInit();
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, (char*)nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    for (int i = 0; fs && i < fs->nfont; ++i) {
+      FcChar8* fam = nullptr;
+      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+      std::wstring w;
+      const unsigned char* p = fam;
+      while (*p) {  // UTF-8 to wide
+        unsigned c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+        w += (wchar_t)c;
+      }
+      out.push_back(w);
+    }
+    if (fs) FcFontSetDestroy(fs);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+  }
+  for (const Substitute& s : kSubstitutes) out.push_back(s.face);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, double x, double y, double angle) {
+  if (!cr || text.empty() || !(spec.em > 0) || !std::isfinite(spec.em)) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Face* f = PickFace(spec.face, text, spec.bold, spec.italic);
+  if (!f || !f->face) return false;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -angle);
+  cairo_set_font_face(cr, f->face);
+  cairo_set_font_size(cr, spec.em);
+  cairo_move_to(cr, 0, 0);
+  std::string utf8 = ToUtf8(text);
+  cairo_show_text(cr, utf8.c_str());
+  cairo_restore(cr);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
 Extents MeasureTrueType(const std::wstring& face, const std::wstring& rawText, double height,

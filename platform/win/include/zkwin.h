@@ -102,6 +102,8 @@ enum class ZkPromptKind {
   FolderDialog,
   Menu,        // pop-up menu: choices = command ids; answer id = chosen command (0 none)
   Other,
+  PrintDialog,      // print: fields "printer", "file" (PDF output), "from", "to", "copies"; answer text = output path
+  PageSetupDialog,  // page setup: fields "paper", "margins" ("l,t,r,b", hundredths of mm); answer text = margins
 };
 
 struct ZkPrompt {

@@ -1,0 +1,252 @@
+// Documents of DCs: printer DCs writing PDF (A4, 600 dots an inch) and
+// enhanced metafiles recorded on cairo recording surfaces.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "dcimpl.h"
+
+namespace {
+
+const int kPrinterDpi = 600;
+const double kA4W = 595.28, kA4H = 841.89;  // points
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int n) {
+  auto* v = (std::vector<unsigned char>*)closure;
+  v->insert(v->end(), data, data + n);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+bool IsDisplay(LPCWSTR driver) { return driver && ZkCompareNoCaseW(driver, L"DISPLAY") == 0; }
+
+// Where a document goes when neither StartDoc nor the print dialog names a file.
+std::wstring DefaultOutput(const std::wstring& docName) {
+  wchar_t folder[MAX_PATH] = {0};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, folder)) || !folder[0]) GetTempPathW(MAX_PATH, folder);
+  std::wstring name = docName.empty() ? L"Document" : docName;
+  for (wchar_t& c : name)
+    if (c == L'/' || c == L'\\' || c == L':' || c == L'*' || c == L'?' || c == L'"' || c == L'<' || c == L'>' || c == L'|')
+      c = L'_';
+  std::wstring f = folder;
+  if (!f.empty() && f.back() != L'/' && f.back() != L'\\') f += L'/';
+  return f + name + L".pdf";
+}
+
+struct MetaFile {
+  cairo_surface_t* rec = nullptr;
+  ENHMETAHEADER hdr{};
+};
+std::map<HENHMETAFILE, MetaFile>& Metas() {
+  static auto* m = new std::map<HENHMETAFILE, MetaFile>();
+  return *m;
+}
+uintptr_t g_nextMeta = 0xA0000;
+
+void DropDocument(ZkDcState* d) {
+  if (d->surface) {
+    ZkDcSetSurface(d, nullptr, false, false, POINT{0, 0}, d->devW, d->devH, 72.0 / kPrinterDpi);
+  }
+  d->doc.clear();
+  d->inDoc = d->inPage = d->printing = false;
+  d->pages = 0;
+}
+
+}  // namespace
+
+// --- printer DCs -------------------------------------------------------------------------------------
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const void*) {
+  if (IsDisplay(driver) || (!driver && !device)) return ZkWindowDc(nullptr, true, nullptr);
+  HDC h = ZkNewDc(ZkDcKind::Printer);
+  ZkDcState* d = ZkDc(h);
+  d->dpi = kPrinterDpi;
+  d->devW = (int)std::lround(210.0 / 25.4 * kPrinterDpi);
+  d->devH = (int)std::lround(297.0 / 25.4 * kPrinterDpi);
+  d->vis = zkrgn::FromRect(RECT{0, 0, d->devW, d->devH});
+  d->devScale = 72.0 / kPrinterDpi;
+  // the port names the output file (as the print dialog gives it)
+  if (port && *port && ZkCompareNoCaseW(port, L"FILE:") != 0) d->output = port;
+  return h;
+}
+
+HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const void* dm) {
+  if (IsDisplay(driver) || (!driver && !device)) {
+    HDC h = ZkNewDc(ZkDcKind::Info);
+    ZkDc(h)->devW = GetSystemMetrics(SM_CXSCREEN);
+    ZkDc(h)->devH = GetSystemMetrics(SM_CYSCREEN);
+    return h;
+  }
+  return CreateDCW(driver, device, port, dm);
+}
+
+int StartDocW(HDC h, const DOCINFOW* di) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || d->kind != ZkDcKind::Printer || d->inDoc) return SP_ERROR;
+  std::wstring out = di && di->lpszOutput && *di->lpszOutput ? di->lpszOutput : d->output;
+  if (out.empty()) out = DefaultOutput(di && di->lpszDocName ? di->lpszDocName : L"");
+  d->doc.clear();
+  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(Append, &d->doc, kA4W, kA4H);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return SP_ERROR;
+  }
+  if (di && di->lpszDocName)
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, ZkToUtf8(di->lpszDocName).c_str());
+  ZkDcSetSurface(d, s, true, false, POINT{0, 0}, d->devW, d->devH, 72.0 / kPrinterDpi);
+  d->inDoc = true;
+  d->printing = true;
+  d->pages = 0;
+  d->docOutput = out;
+  static int job = 0;
+  return ++job;
+}
+
+int StartPage(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || !d->inDoc || d->inPage) return SP_ERROR;
+  d->inPage = true;
+  return 1;
+}
+
+int EndPage(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || !d->inDoc || !d->inPage) return SP_ERROR;
+  cairo_t* cr = ZkDcCr(d);
+  if (cr) cairo_show_page(cr);
+  d->inPage = false;
+  ++d->pages;
+  return 1;
+}
+
+int EndDoc(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || !d->inDoc) return SP_ERROR;
+  if (d->inPage) EndPage(h);
+  cairo_surface_t* s = d->surface;
+  if (d->cr) {
+    // the DC's context holds the surface: drop it before finishing
+    ZkDcSetSurface(d, nullptr, false, false, POINT{0, 0}, d->devW, d->devH, 72.0 / kPrinterDpi);
+  } else {
+    d->surface = nullptr;
+  }
+  bool ok = false;
+  if (s) {
+    cairo_surface_finish(s);
+    ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+  }
+  ok = ok && d->pages > 0 && ZkSaveFileBytes(d->docOutput, d->doc);
+  DropDocument(d);
+  return ok ? 1 : SP_ERROR;
+}
+
+int AbortDoc(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || !d->inDoc) return SP_ERROR;
+  DropDocument(d);  // nothing was written: the document only lived in memory
+  return 1;
+}
+
+int SetAbortProc(HDC h, ABORTPROC) { return ZkDc(h) ? 1 : SP_ERROR; }
+
+// --- metafiles ---------------------------------------------------------------------------------------
+HDC CreateEnhMetaFileW(HDC ref, LPCWSTR, const RECT* frame, LPCWSTR desc) {
+  HDC h = ZkNewDc(ZkDcKind::Metafile);
+  ZkDcState* d = ZkDc(h);
+  ZkDcState* r = ref ? ZkDc(ref) : nullptr;
+  d->dpi = r ? r->dpi : ZkScreenDpi();
+  int w = GetSystemMetrics(SM_CXSCREEN), hh = GetSystemMetrics(SM_CYSCREEN);
+  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  ZkDcSetSurface(d, s, true, false, POINT{0, 0}, w, hh, 1.0);
+  d->vis = zkrgn::FromRect(RECT{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24});
+  if (frame) {
+    d->frame = *frame;
+    d->hasFrame = true;
+  }
+  if (desc) {
+    // "application\0picture\0\0"
+    const wchar_t* p = desc;
+    while (*p || p[1]) ++p;
+    d->description.assign(desc, (size_t)(p - desc) + 2);
+  }
+  return h;
+}
+
+HENHMETAFILE CloseEnhMetaFile(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || d->kind != ZkDcKind::Metafile || !d->surface) return nullptr;
+  cairo_surface_t* s = cairo_surface_reference(d->surface);
+  double x = 0, y = 0, w = 0, hh = 0;
+  if (d->cr) cairo_surface_flush(s);
+  cairo_recording_surface_ink_extents(s, &x, &y, &w, &hh);
+  MetaFile m;
+  m.rec = s;
+  ENHMETAHEADER& e = m.hdr;
+  e.iType = EMR_HEADER;
+  e.nSize = sizeof(ENHMETAHEADER);
+  e.rclBounds = w > 0 && hh > 0 ? RECTL{(LONG)std::floor(x), (LONG)std::floor(y), (LONG)std::ceil(x + w) - 1, (LONG)std::ceil(y + hh) - 1}
+                                : RECTL{0, 0, -1, -1};
+  double k = 2540.0 / d->dpi;  // hundredths of a millimetre per device unit
+  if (d->hasFrame) e.rclFrame = RECTL{d->frame.left, d->frame.top, d->frame.right, d->frame.bottom};
+  else e.rclFrame = RECTL{(LONG)std::lround(e.rclBounds.left * k), (LONG)std::lround(e.rclBounds.top * k),
+                          (LONG)std::lround((e.rclBounds.right + 1) * k), (LONG)std::lround((e.rclBounds.bottom + 1) * k)};
+  e.dSignature = ENHMETA_SIGNATURE;
+  e.nVersion = 0x10000;
+  e.nRecords = (DWORD)d->recCount + 2;  // the header and the end record too
+  e.nHandles = 1;
+  e.nDescription = (DWORD)d->description.size();
+  e.szlDevice = SIZEL{d->devW, d->devH};
+  e.szlMillimeters = SIZEL{(LONG)std::lround(d->devW * 25.4 / d->dpi), (LONG)std::lround(d->devH * 25.4 / d->dpi)};
+  e.nBytes = e.nSize + e.nRecords * 16;
+  HENHMETAFILE hm = (HENHMETAFILE)(g_nextMeta += 4);
+  Metas()[hm] = m;
+  DeleteDC(h);
+  return hm;
+}
+
+BOOL PlayEnhMetaFile(HDC h, HENHMETAFILE hm, const RECT* rc) {
+  ZkDcState* d = ZkDc(h);
+  auto it = Metas().find(hm);
+  if (!d || it == Metas().end() || !rc) return FALSE;
+  const ENHMETAHEADER& e = it->second.hdr;
+  RECT dst = ZkDcRect(d, *rc);
+  ZkDcNote(d, L"PlayEnhMetaFile", dst, 0, 0, 0);
+  // the picture frame (hundredths of a millimetre) in the recording's device units
+  double dpi = e.szlMillimeters.cx > 0 ? e.szlDevice.cx * 25.4 / e.szlMillimeters.cx : 96.0;
+  double k = dpi / 2540.0;
+  double fx = e.rclFrame.left * k, fy = e.rclFrame.top * k;
+  double fw = (e.rclFrame.right - e.rclFrame.left) * k, fh = (e.rclFrame.bottom - e.rclFrame.top) * k;
+  if (fw <= 0 || fh <= 0) return TRUE;
+  cairo_t* cr = ZkDcCr(d);
+  if (!cr) return FALSE;
+  cairo_save(cr);
+  cairo_rectangle(cr, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top);
+  cairo_clip(cr);
+  cairo_translate(cr, dst.left, dst.top);
+  cairo_scale(cr, (dst.right - dst.left) / fw, (dst.bottom - dst.top) / fh);
+  cairo_translate(cr, -fx, -fy);
+  cairo_set_source_surface(cr, it->second.rec, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return TRUE;
+}
+
+UINT GetEnhMetaFileHeader(HENHMETAFILE hm, UINT n, LPENHMETAHEADER out) {
+  auto it = Metas().find(hm);
+  if (it == Metas().end()) return 0;
+  if (!out) return sizeof(ENHMETAHEADER);
+  UINT k = std::min<UINT>(n, sizeof(ENHMETAHEADER));
+  memcpy(out, &it->second.hdr, k);
+  return k;
+}
+
+BOOL DeleteEnhMetaFile(HENHMETAFILE hm) {
+  auto it = Metas().find(hm);
+  if (it == Metas().end()) return FALSE;
+  cairo_surface_destroy(it->second.rec);
+  Metas().erase(it);
+  return TRUE;
+}

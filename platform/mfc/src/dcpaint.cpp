@@ -1,0 +1,485 @@
+// Painting of windows: update regions that accumulate, BeginPaint and the
+// paint clip, erasing with the class background, window shapes, WM_PRINT,
+// the frame of top-level windows, the caret, and windows as PNG files.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "dcimpl.h"
+
+namespace {
+
+// WM_PRINTCLIENT of a window that paints itself in WM_PAINT: BeginPaint
+// hands out the print DC instead of the window's own.
+std::map<HWND, HDC>& PrintRedirect() {
+  static auto* m = new std::map<HWND, HDC>();
+  return *m;
+}
+
+ZkRgn ClientRgn(ZkWindow* w) { return zkrgn::FromRect(ZkClientRect(w)); }
+
+void Refresh(ZkWindow* w) {
+  w->invalid = !w->update.empty() || w->internalPaint;
+  if (w->invalid) ZkSetPaintPending();
+}
+
+// Children affected by an operation on a window: all with RDW_ALLCHILDREN,
+// none with RDW_NOCHILDREN, else unless the window clips its children.
+bool Cascade(ZkWindow* w, UINT flags) {
+  if (flags & RDW_ALLCHILDREN) return true;
+  if (flags & RDW_NOCHILDREN) return false;
+  return !(w->style & WS_CLIPCHILDREN);
+}
+
+void ApplyRedraw(HWND h, const ZkRgn& area, UINT flags) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return;
+  ZkRgn r = zkrgn::Combine(area, ClientRgn(w), RGN_AND);
+  if (flags & RDW_INVALIDATE) {
+    w->update = zkrgn::Combine(w->update, r, RGN_OR);
+    if ((flags & RDW_ERASE) && !r.empty()) w->erase = true;
+  }
+  if (flags & RDW_VALIDATE) {
+    w->update = zkrgn::Combine(w->update, r, RGN_DIFF);
+    if (flags & RDW_NOERASE) w->erase = false;
+    if (w->update.empty()) w->erase = false;
+  }
+  if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+  if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+  Refresh(w);
+  if (!Cascade(w, flags)) return;
+  std::vector<HWND> kids = w->children;
+  for (HWND c : kids) {
+    ZkWindow* cw = ZkWin(c);
+    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    // the part of the area over the child, in the child's client coordinates
+    ZkRgn part = r;
+    POINT co = ZkClientOrigin(c), po = ZkClientOrigin(h);
+    zkrgn::Offset(part, po.x - co.x, po.y - co.y);
+    ApplyRedraw(c, part, flags & ~RDW_INTERNALPAINT);
+  }
+}
+
+ZkRgn AreaOf(HWND h, const RECT* rc, HRGN rgn) {
+  ZkWindow* w = ZkWin(h);
+  if (rgn && ZkRgnOf(rgn)) return *ZkRgnOf(rgn);
+  if (rc) return zkrgn::FromRect(*rc);
+  return ClientRgn(w);
+}
+
+void EraseNow(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !w->erase) return;
+  w->erase = false;
+  ZkRgn area = w->update;
+  HDC dc = ZkWindowDc(h, false, &area);
+  if (dc) {
+    ZkSend(h, WM_ERASEBKGND, (WPARAM)dc, 0);
+    ZkReleaseWindowDc(dc);
+  }
+}
+
+void SetColor(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+}  // namespace
+
+void ZkAddUpdate(HWND h, const ZkRgn& r, bool erase) { ApplyRedraw(h, r, RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | RDW_NOCHILDREN); }
+void ZkSubUpdate(HWND h, const ZkRgn& r) { ApplyRedraw(h, r, RDW_VALIDATE | RDW_NOCHILDREN); }
+
+void ZkClearUpdate(ZkWindow* w) {
+  w->update.clear();
+  w->erase = false;
+  w->internalPaint = false;
+  w->invalid = false;
+}
+
+bool ZkOnWindow(const ZkWindow* w, POINT pt) {
+  if (pt.x < w->rc.left || pt.x >= w->rc.right || pt.y < w->rc.top || pt.y >= w->rc.bottom) return false;
+  return !w->hasShape || zkrgn::Contains(w->shape, pt.x - w->rc.left, pt.y - w->rc.top);
+}
+
+BOOL InvalidateRect(HWND h, const RECT* rc, BOOL erase) {
+  if (!h) h = ZkDesktop();
+  if (!ZkWin(h)) return FALSE;
+  ApplyRedraw(h, AreaOf(h, rc, nullptr), RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+  return TRUE;
+}
+BOOL InvalidateRgn(HWND h, HRGN rgn, BOOL erase) {
+  if (!ZkWin(h)) return FALSE;
+  ApplyRedraw(h, AreaOf(h, nullptr, rgn), RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+  return TRUE;
+}
+BOOL ValidateRect(HWND h, const RECT* rc) {
+  if (!ZkWin(h)) return FALSE;
+  ApplyRedraw(h, AreaOf(h, rc, nullptr), RDW_VALIDATE | RDW_NOCHILDREN);
+  if (!rc) ZkWin(h)->internalPaint = false, Refresh(ZkWin(h));
+  return TRUE;
+}
+BOOL ValidateRgn(HWND h, HRGN rgn) {
+  if (!ZkWin(h)) return FALSE;
+  ApplyRedraw(h, AreaOf(h, nullptr, rgn), RDW_VALIDATE | RDW_NOCHILDREN);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND h, LPRECT r, BOOL bErase) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  if (bErase) EraseNow(h);
+  if (!(w = ZkWin(h))) return FALSE;
+  if (r) *r = zkrgn::Box(w->update);
+  return !w->update.empty();
+}
+int GetUpdateRgn(HWND h, HRGN rgn, BOOL bErase) {
+  ZkWindow* w = ZkWin(h);
+  ZkRgn* r = ZkRgnOf(rgn);
+  if (!w || !r) return ERROR;
+  if (bErase) EraseNow(h);
+  if (!(w = ZkWin(h))) return ERROR;
+  *r = w->update;
+  return zkrgn::Kind(*r);
+}
+
+BOOL UpdateWindow(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  if (w->invalid && ZkVisibleTree(h) && !w->noRedraw) {
+    ZkSend(h, WM_PAINT, 0, 0);
+    if ((w = ZkWin(h))) Refresh(w);
+  }
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND h, const RECT* rc, HRGN rgn, UINT flags) {
+  if (!h) h = ZkDesktop();
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT))
+    ApplyRedraw(h, AreaOf(h, rc, rgn), flags);
+  if (flags & (RDW_ERASENOW | RDW_UPDATENOW)) {
+    std::vector<HWND> order{h};
+    for (size_t i = 0; i < order.size(); ++i) {
+      ZkWindow* x = ZkWin(order[i]);
+      if (!x || (i > 0 && !Cascade(ZkWin(h), flags) && !(flags & RDW_ALLCHILDREN))) continue;
+      for (HWND c : x->children) order.push_back(c);
+    }
+    for (HWND x : order) {
+      if (!ZkWin(x)) continue;
+      if (flags & RDW_UPDATENOW) UpdateWindow(x);
+      else EraseNow(x);
+    }
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !ps) return nullptr;
+  memset(ps, 0, sizeof *ps);
+  auto redirect = PrintRedirect().find(h);
+  if (redirect != PrintRedirect().end()) {
+    // printing: the whole client area on the print DC, nothing validated
+    ps->hdc = redirect->second;
+    ps->rcPaint = ZkClientRect(w);
+    return ps->hdc;
+  }
+  ZkRgn area = w->update;
+  bool erase = w->erase;
+  ps->rcPaint = zkrgn::Box(area);
+  ZkClearUpdate(w);
+  HideCaret(h);
+  ps->hdc = ZkWindowDc(h, false, &area);
+  if (erase && ps->hdc) ps->fErase = !ZkSend(h, WM_ERASEBKGND, (WPARAM)ps->hdc, 0);
+  else ps->fErase = erase;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
+  if (PrintRedirect().count(h)) return TRUE;
+  if (ps && ps->hdc) {
+    ZkDrawCaret(h, ps->hdc);
+    ReleaseDC(h, ps->hdc);
+  }
+  ShowCaret(h);
+  return TRUE;
+}
+
+int SetWindowRgn(HWND h, HRGN rgn, BOOL redraw) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return 0;
+  ZkRgn* r = rgn ? ZkRgnOf(rgn) : nullptr;
+  if (rgn && !r) return 0;
+  w->hasShape = r != nullptr;
+  w->shape = r ? *r : ZkRgn();
+  if (rgn) DeleteObject(rgn);  // the system owns the region from here on
+  if (redraw) InvalidateRect(h, nullptr, TRUE);
+  return 1;
+}
+int GetWindowRgn(HWND h, HRGN rgn) {
+  ZkWindow* w = ZkWin(h);
+  ZkRgn* r = ZkRgnOf(rgn);
+  if (!w || !r || !w->hasShape) return ERROR;
+  *r = w->shape;
+  return zkrgn::Kind(*r);
+}
+
+HBRUSH ZkResolveBrush(HBRUSH b) {
+  uintptr_t v = (uintptr_t)b;
+  if (v > 0 && v <= 31) return GetSysColorBrush((int)v - 1);  // COLOR_x + 1
+  return b;
+}
+
+void ZkEraseBackground(HWND h, HDC hdc) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !hdc) return;
+  HBRUSH b = ZkIsDialog(h) ? GetSysColorBrush(COLOR_BTNFACE) : w->cls ? ZkResolveBrush(w->cls->background) : nullptr;
+  if (!b) return;
+  RECT r;
+  GetClipBox(hdc, &r);
+  FillRect(hdc, &r, b);
+}
+
+// --- the frame of windows -------------------------------------------------------------------------
+void ZkDrawFrame(HWND h, HDC hdc) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return;
+  RECT in = ZkNcInsets(w);
+  int cx = w->rc.right - w->rc.left, cy = w->rc.bottom - w->rc.top;
+  RECT all{0, 0, cx, cy};
+  if (w->exStyle & WS_EX_CLIENTEDGE) {
+    int e = GetSystemMetrics(SM_CXEDGE);
+    RECT r{in.left - e, in.top - e, cx - in.right + e, cy - in.bottom + e};
+    DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
+  }
+  bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
+  int border = in.left - ((w->exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0);
+  if (border > 0) {
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    RECT bands[4] = {{0, 0, cx, border}, {0, cy - border, cx, cy}, {0, 0, border, cy}, {cx - border, 0, cx, cy}};
+    for (RECT& b : bands) FillRect(hdc, &b, face);
+    if (!caption && (w->style & WS_BORDER)) FrameRect(hdc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    else DrawEdge(hdc, &all, EDGE_RAISED, BF_RECT);
+  }
+  if (caption) {
+    int ch = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    RECT bar{border, border, cx - border, border + ch};
+    HBRUSH cap = GetSysColorBrush(GetActiveWindow() == h ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    FillRect(hdc, &bar, cap);
+    int saved = SaveDC(hdc);
+    LOGFONTW lf{};
+    lf.lfHeight = -(ch * 2 / 3);
+    lf.lfWeight = FW_BOLD;
+    wcscpy(lf.lfFaceName, L"MS Shell Dlg");
+    HFONT f = CreateFontIndirectW(&lf);
+    SelectObject(hdc, f);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(GetActiveWindow() == h ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    RECT tr{bar.left + 4, bar.top, bar.right - ch - 4, bar.bottom};
+    DrawTextW(hdc, w->text.c_str(), (int)w->text.size(), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    RestoreDC(hdc, saved);
+    DeleteObject(f);
+    if (w->style & WS_SYSMENU) {
+      RECT close{bar.right - ch + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      DrawFrameControl(hdc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+    }
+  }
+  // scroll bars: the arrows and the track
+  int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  RECT cl = ZkClientRect(w);
+  if (w->style & WS_VSCROLL) {
+    RECT track{in.left + cl.right, in.top, in.left + cl.right + sbw, in.top + cl.bottom};
+    FillRect(hdc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+    RECT up{track.left, track.top, track.right, track.top + sbw}, down{track.left, track.bottom - sbw, track.right, track.bottom};
+    DrawFrameControl(hdc, &up, DFC_SCROLL, DFCS_SCROLLUP);
+    DrawFrameControl(hdc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
+  }
+  if (w->style & WS_HSCROLL) {
+    RECT track{in.left, in.top + cl.bottom, in.left + cl.right, in.top + cl.bottom + sbh};
+    FillRect(hdc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+    RECT l{track.left, track.top, track.left + sbh, track.bottom}, r{track.right - sbh, track.top, track.right, track.bottom};
+    DrawFrameControl(hdc, &l, DFC_SCROLL, DFCS_SCROLLLEFT);
+    DrawFrameControl(hdc, &r, DFC_SCROLL, DFCS_SCROLLRIGHT);
+  }
+}
+
+void ZkDrawCaret(HWND h, HDC hdc) {
+  HWND owner;
+  RECT rc;
+  HBITMAP bmp;
+  bool visible;
+  if (!ZkCaretInfo(&owner, &rc, &bmp, &visible) || owner != h || !visible) return;
+  ZkDcState* d = ZkDc(hdc);
+  if (!d) return;
+  int cx = 0, cy = 0;
+  const DWORD* px = bmp && bmp != (HBITMAP)1 ? ZkBitmapPixels(bmp, &cx, &cy) : nullptr;
+  if (!px) {
+    ZkDcFillDevRect(d, ZkDcRect(d, rc), bmp == (HBITMAP)1 ? RGB(128, 128, 128) : 0, bmp == (HBITMAP)1 ? R2_XORPEN : R2_NOT);
+    return;
+  }
+  // a bitmap caret is XORed on: its white pixels invert
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x)
+      if (px[(size_t)y * cx + x] & 0xFFFFFF) {
+        POINT p = ZkDcPt(d, rc.left + x, rc.top + y);
+        DWORD v = px[(size_t)y * cx + x];
+        ZkDcFillDevRect(d, RECT{p.x, p.y, p.x + 1, p.y + 1}, RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF), R2_XORPEN);
+      }
+}
+
+// --- WM_PRINT ---------------------------------------------------------------------------------------
+void ZkPrintWindow(HWND h, HDC hdc, DWORD flags) {
+  ZkWindow* w = ZkWin(h);
+  ZkDcState* d = ZkDc(hdc);
+  if (!w || !d) return;
+  if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(h)) return;
+  HWND prevRec = d->recWnd;
+  d->recWnd = h;
+  RECT in = ZkNcInsets(w);
+  RECT cl = ZkClientRect(w);
+  if (flags & PRF_NONCLIENT) {
+    int s = SaveDC(hdc);
+    ZkDrawFrame(h, hdc);
+    RestoreDC(hdc, s);
+  }
+  int s = SaveDC(hdc);
+  OffsetViewportOrgEx(hdc, in.left, in.top, nullptr);
+  IntersectClipRect(hdc, 0, 0, cl.right, cl.bottom);
+  if (flags & PRF_ERASEBKGND) {
+    int e = SaveDC(hdc);
+    ZkSend(h, WM_ERASEBKGND, (WPARAM)hdc, 0);
+    RestoreDC(hdc, e);
+  }
+  if (flags & PRF_CLIENT) {
+    int c = SaveDC(hdc);
+    ZkSend(h, WM_PRINTCLIENT, (WPARAM)hdc, (LPARAM)flags);
+    RestoreDC(hdc, c);
+    if (ZkWin(h)) ZkDrawCaret(h, hdc);
+  }
+  if ((flags & PRF_CHILDREN) && ZkWin(h)) {
+    // bottom of the z-order first, so that upper windows cover lower ones
+    std::vector<HWND> kids = ZkWin(h)->children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      ZkWindow* cw = ZkWin(*it);
+      if (!cw || !(cw->style & WS_VISIBLE)) continue;
+      int k = SaveDC(hdc);
+      OffsetViewportOrgEx(hdc, cw->rc.left, cw->rc.top, nullptr);
+      IntersectClipRect(hdc, 0, 0, cw->rc.right - cw->rc.left, cw->rc.bottom - cw->rc.top);
+      if (cw->hasShape) {
+        ZkRgn shape = cw->shape;
+        POINT o = ZkDcPt(d, 0, 0);
+        zkrgn::Offset(shape, o.x, o.y);
+        HRGN r = ZkNewRgn(shape);
+        ExtSelectClipRgn(hdc, r, RGN_AND);
+        DeleteObject(r);
+      }
+      ZkSend(*it, WM_PRINT, (WPARAM)hdc, (LPARAM)((flags & ~PRF_CHECKVISIBLE) | PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND));
+      RestoreDC(hdc, k);
+    }
+  }
+  RestoreDC(hdc, s);
+  d->recWnd = prevRec;
+}
+
+// WM_PRINTCLIENT of windows that paint in WM_PAINT: their painting, onto the print DC.
+LRESULT ZkPrintClientByPaint(HWND h, HDC hdc) {
+  if (!ZkWin(h) || !ZkDc(hdc) || PrintRedirect().count(h)) return 0;
+  PrintRedirect()[h] = hdc;
+  int s = SaveDC(hdc);
+  ZkSend(h, WM_PAINT, (WPARAM)hdc, 0);
+  RestoreDC(hdc, s);
+  PrintRedirect().erase(h);
+  return 0;
+}
+
+// --- windows to PNG ---------------------------------------------------------------------------------
+HBITMAP ZkRenderWindow(HWND h, HDC rec) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return nullptr;
+  int cx = w->rc.right - w->rc.left, cy = w->rc.bottom - w->rc.top;
+  if (cx <= 0 || cy <= 0) return nullptr;
+  HBITMAP bmp = CreateBitmap(cx, cy, 1, 32, nullptr);
+  if (!bmp) return nullptr;
+  HDC dc = rec && ZkDc(rec) ? rec : CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, cx, cy};
+  bool recording = ZkDc(dc)->recording;
+  ZkDc(dc)->recording = false;
+  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  ZkDc(dc)->recording = recording;
+  bool topLevel = !(w->style & WS_CHILD);
+  ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | (topLevel || (w->style & (WS_BORDER | WS_CAPTION)) || (w->exStyle & WS_EX_CLIENTEDGE) ? PRF_NONCLIENT : 0));
+  SelectObject(dc, old);
+  if (dc != rec) DeleteDC(dc);
+  return bmp;
+}
+
+namespace {
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int n) {
+  auto* v = (std::vector<unsigned char>*)closure;
+  v->insert(v->end(), data, data + n);
+  return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+BOOL ZkSaveBitmapPng(HBITMAP bmp, LPCTSTR path) {
+  int cx = 0, cy = 0;
+  std::vector<DWORD>* bits = ZkBitmapVector(bmp, &cx, &cy);
+  if (!bits || cx <= 0 || cy <= 0 || !path) return FALSE;
+  cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)bits->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
+  std::vector<unsigned char> png;
+  cairo_status_t st = cairo_surface_write_to_png_stream(s, AppendBytes, &png);
+  cairo_surface_destroy(s);
+  if (st != CAIRO_STATUS_SUCCESS) return FALSE;
+  return ZkSaveFileBytes(path, png) ? TRUE : FALSE;
+}
+
+BOOL ZkWindowToPng(HWND h, LPCTSTR path) {
+  HBITMAP bmp = ZkRenderWindow(h);
+  if (!bmp) return FALSE;
+  BOOL ok = ZkSaveBitmapPng(bmp, path);
+  DeleteObject(bmp);
+  return ok;
+}
+
+// Files that leave the suite are written whole or not at all: a temporary
+// file beside the target, renamed over it.
+bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+  std::string target = ZkNativePath(path.c_str());
+  if (target.empty()) return false;
+  std::string tmp = target + ".zk-tmp";
+  FILE* f = fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = fflush(f) == 0 && ok;
+  ok = fclose(f) == 0 && ok;
+  if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) remove(tmp.c_str());
+  return ok;
+}
+
+// --- CWnd members ---------------------------------------------------------------------------------------
+void CWnd::InvalidateRgn(CRgn* r, BOOL e) { ::InvalidateRgn(m_hWnd, r ? (HRGN)r->m_hObject : nullptr, e); }
+void CWnd::ValidateRgn(CRgn* r) { ::ValidateRgn(m_hWnd, r ? (HRGN)r->m_hObject : nullptr); }
+int CWnd::GetUpdateRgn(CRgn* r, BOOL e) { return r ? ::GetUpdateRgn(m_hWnd, (HRGN)r->m_hObject, e) : ERROR; }
+int CWnd::SetWindowRgn(HRGN r, BOOL b) { return ::SetWindowRgn(m_hWnd, r, b); }
+int CWnd::GetWindowRgn(HRGN r) const { return ::GetWindowRgn(m_hWnd, r); }
+void CWnd::Print(CDC* p, DWORD f) const {
+  if (p) ZkSend(m_hWnd, WM_PRINT, (WPARAM)p->m_hDC, (LPARAM)f);
+}
+void CWnd::PrintClient(CDC* p, DWORD f) const {
+  if (p) ZkSend(m_hWnd, WM_PRINTCLIENT, (WPARAM)p->m_hDC, (LPARAM)f);
+}
+void CWnd::CreateCaret(CBitmap* b) { ::CreateCaret(m_hWnd, b ? (HBITMAP)b->m_hObject : nullptr, 0, 0); }
+void CWnd::CreateSolidCaret(int w, int h) { ::CreateCaret(m_hWnd, nullptr, w, h); }
+void CWnd::CreateGrayCaret(int w, int h) { ::CreateCaret(m_hWnd, (HBITMAP)1, w, h); }
+void CWnd::ShowCaret() { ::ShowCaret(m_hWnd); }
+void CWnd::HideCaret() { ::HideCaret(m_hWnd); }
+CPoint PASCAL CWnd::GetCaretPos() {
+  POINT p{0, 0};
+  ::GetCaretPos(&p);
+  return p;
+}
+void PASCAL CWnd::SetCaretPos(POINT p) { ::SetCaretPos(p.x, p.y); }
