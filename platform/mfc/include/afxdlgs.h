@@ -126,3 +126,96 @@ class MFC_API CFolderPickerDialog : public CFileDialog {
 
 // Asks the answerer for a folder: TRUE with the path, FALSE when cancelled.
 MFC_API BOOL ZkBrowseForFolder(HWND hOwner, LPCTSTR lpszTitle, LPCTSTR lpszInitialFolder, CString& strFolder);
+
+// --- printing ----------------------------------------------------------------------------
+// The print dialog asks the answerer (ZkPromptKind::PrintDialog); the one
+// printer prints to PDF, its output file the answer's text (or a file in
+// the documents folder named after the document).
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_USEDEVMODECOPIES 0x00040000
+#define PD_HIDEPRINTTOFILE 0x00100000
+struct PRINTDLGW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage;
+  WORD nToPage;
+  WORD nMinPage;
+  WORD nMaxPage;
+  WORD nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+};
+typedef PRINTDLGW PRINTDLG;
+typedef PRINTDLGW* LPPRINTDLG;
+
+#define PSD_DEFAULTMINMARGINS 0x00000000
+#define PSD_INTHOUSANDTHSOFINCHES 0x00000004
+#define PSD_INHUNDREDTHSOFMILLIMETERS 0x00000008
+#define PSD_MARGINS 0x00000002
+#define PSD_MINMARGINS 0x00000001
+#define PSD_RETURNDEFAULT 0x00000400
+struct PAGESETUPDLGW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  DWORD Flags;
+  POINT ptPaperSize;
+  RECT rtMinMargin;
+  RECT rtMargin;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+};
+typedef PAGESETUPDLGW PAGESETUPDLG;
+
+class MFC_API CPrintDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CPrintDialog)
+ public:
+  explicit CPrintDialog(BOOL bPrintSetupOnly,
+                        DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE |
+                                        PD_NOSELECTION,
+                        CWnd* pParentWnd = NULL);
+  ~CPrintDialog() override;
+  PRINTDLG& m_pd;
+  INT_PTR DoModal() override;
+  // The printer's DC without asking (PD_RETURNDEFAULT).
+  BOOL GetDefaults();
+  HDC CreatePrinterDC();
+  HDC GetPrinterDC() const;
+  CString GetDeviceName() const;
+  CString GetDriverName() const;
+  CString GetPortName() const;  // the output file
+  int GetCopies() const;
+  int GetFromPage() const;
+  int GetToPage() const;
+  BOOL PrintAll() const;
+  BOOL PrintRange() const;
+  BOOL PrintSelection() const;
+
+ private:
+  PRINTDLG m_pdActual;
+  CString m_strOutput;
+};
+
+class MFC_API CPageSetupDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CPageSetupDialog)
+ public:
+  explicit CPageSetupDialog(DWORD dwFlags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS, CWnd* pParentWnd = NULL);
+  PAGESETUPDLG m_psd;  // sizes and margins in hundredths of a millimetre
+  INT_PTR DoModal() override;
+  CSize GetPaperSize() const;
+  void GetMargins(LPRECT lpRectMargins, LPRECT lpRectMinMargins) const;
+  CString GetDeviceName() const;
+};

@@ -120,6 +120,11 @@ class MFC_API CZkUiScript {
   void FolderAnswer(LPCTSTR lpszPath);
   void MenuAnswer(UINT nCmd);
   void MessageAnswer(int nID);  // the next message box
+  // The next print dialog: OK, printing to the file given (empty: the default one).
+  void PrintAnswer(LPCTSTR lpszOutput = L"");
+  // The next page-setup dialog: OK, with margins "left,top,right,bottom"
+  // in hundredths of a millimetre (empty: unchanged).
+  void PageSetupAnswer(LPCTSTR lpszMargins = L"");
   void Cancel();                // the next prompt of any kind is cancelled
   int Pending() const;
   std::vector<CString> m_log;

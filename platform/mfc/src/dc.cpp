@@ -499,7 +499,7 @@ void ZkDcDirty(ZkDcState* d) {
 const ZkRgn& ZkDcClip(ZkDcState* d) {
   if (d->clipDirty) {
     d->eff = d->a.hasClip ? zkrgn::Combine(d->vis, d->a.clip, RGN_AND) : d->vis;
-    if (d->kind == ZkDcKind::Metafile && !d->a.hasClip) d->eff = zkrgn::FromRect(RECT{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24});
+    if (d->kind == ZkDcKind::Metafile && !d->a.hasClip) d->eff = zkrgn::FromRect(RECT{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20});
     d->clipDirty = false;
     if (d->cr) {
       cairo_reset_clip(d->cr);

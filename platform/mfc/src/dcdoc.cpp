@@ -125,13 +125,10 @@ int EndDoc(HDC h) {
   ZkDcState* d = ZkDc(h);
   if (!d || !d->inDoc) return SP_ERROR;
   if (d->inPage) EndPage(h);
+  // take the surface from the DC (and its context) before finishing it
   cairo_surface_t* s = d->surface;
-  if (d->cr) {
-    // the DC's context holds the surface: drop it before finishing
-    ZkDcSetSurface(d, nullptr, false, false, POINT{0, 0}, d->devW, d->devH, 72.0 / kPrinterDpi);
-  } else {
-    d->surface = nullptr;
-  }
+  d->ownsSurface = false;
+  ZkDcSetSurface(d, nullptr, false, false, POINT{0, 0}, d->devW, d->devH, 72.0 / kPrinterDpi);
   bool ok = false;
   if (s) {
     cairo_surface_finish(s);
@@ -161,7 +158,7 @@ HDC CreateEnhMetaFileW(HDC ref, LPCWSTR, const RECT* frame, LPCWSTR desc) {
   int w = GetSystemMetrics(SM_CXSCREEN), hh = GetSystemMetrics(SM_CYSCREEN);
   cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   ZkDcSetSurface(d, s, true, false, POINT{0, 0}, w, hh, 1.0);
-  d->vis = zkrgn::FromRect(RECT{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24});
+  d->vis = zkrgn::FromRect(RECT{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20});
   if (frame) {
     d->frame = *frame;
     d->hasFrame = true;

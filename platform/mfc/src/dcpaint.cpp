@@ -4,7 +4,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "dcimpl.h"
@@ -444,20 +443,10 @@ BOOL ZkWindowToPng(HWND h, LPCTSTR path) {
   return ok;
 }
 
-// Files that leave the suite are written whole or not at all: a temporary
-// file beside the target, renamed over it.
+// Files that leave the suite go through the platform's atomic save: a
+// failed save leaves neither a part of the file nor a temporary one.
 bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
-  std::string target = ZkNativePath(path.c_str());
-  if (target.empty()) return false;
-  std::string tmp = target + ".zk-tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fflush(f) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) remove(tmp.c_str());
-  return ok;
+  return ZkSaveFile(path, bytes.data(), bytes.size()) != FALSE;
 }
 
 // --- CWnd members ---------------------------------------------------------------------------------------

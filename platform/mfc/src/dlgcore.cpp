@@ -693,6 +693,22 @@ void CZkUiScript::MessageAnswer(int nID) {
   m_queue.push_back(e);
 }
 
+void CZkUiScript::PrintAnswer(LPCTSTR out) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::PrintDialog;
+  e->paths.push_back(out ? out : L"");
+  e->id = IDOK;
+  m_queue.push_back(e);
+}
+
+void CZkUiScript::PageSetupAnswer(LPCTSTR margins) {
+  Entry* e = new Entry();
+  e->kind = ZkPromptKind::PageSetupDialog;
+  e->paths.push_back(margins ? margins : L"");
+  e->id = IDOK;
+  m_queue.push_back(e);
+}
+
 void CZkUiScript::Cancel() {
   Entry* e = new Entry();
   e->kind = ZkPromptKind::Other;
@@ -713,6 +729,8 @@ ZkAnswer CZkUiScript::Answer(const ZkPrompt& p) {
     case ZkPromptKind::FolderDialog: line = L"folder " + CString(p.caption.c_str()); break;
     case ZkPromptKind::Menu: line = L"menu"; break;
     case ZkPromptKind::MessageBox: line = L"message " + CString(p.text.c_str()); break;
+    case ZkPromptKind::PrintDialog: line = L"print " + CString(p.caption.c_str()); break;
+    case ZkPromptKind::PageSetupDialog: line = L"pagesetup " + CString(p.caption.c_str()); break;
     default: line = L"other " + CString(p.caption.c_str()); break;
   }
   m_log.push_back(line);
@@ -745,6 +763,11 @@ ZkAnswer CZkUiScript::Answer(const ZkPrompt& p) {
       a.text = t;
       break;
     }
+    case ZkPromptKind::PrintDialog:
+    case ZkPromptKind::PageSetupDialog:
+      a.id = IDOK;
+      a.text = e->paths.empty() ? L"" : (LPCTSTR)e->paths[0];
+      break;
     default:
       a.id = e->id;
       break;
@@ -830,6 +853,24 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
         if (!readLine(line)) return a;
         line.Trim();
         if (line.IsEmpty()) {
+          a.id = IDCANCEL;
+          return a;
+        }
+        a.id = IDOK;
+        a.text = (LPCTSTR)line;
+        return a;
+      }
+      case ZkPromptKind::PrintDialog:
+      case ZkPromptKind::PageSetupDialog: {
+        // "cancel" cancels; an empty line accepts; any other text is the
+        // output file (print) or the margins "l,t,r,b" (page setup)
+        bool print_ = p.kind == ZkPromptKind::PrintDialog;
+        auto f = p.fields.find(print_ ? L"file" : L"margins");
+        CString head = print_ ? L"[print] " : L"[page setup] ";
+        print(head + p.caption.c_str() + (f != p.fields.end() && !f->second.empty() ? CString(L" ") + f->second.c_str() : CString()));
+        if (!readLine(line)) return a;
+        line.Trim();
+        if (line.CompareNoCase(L"cancel") == 0) {
           a.id = IDCANCEL;
           return a;
         }

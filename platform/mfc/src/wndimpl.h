@@ -117,6 +117,8 @@ void ZkClearUpdate(ZkWindow* w);
 void ZkEraseBackground(HWND h, HDC hdc);
 void ZkPrintWindow(HWND h, HDC hdc, DWORD flags);
 LRESULT ZkPrintClientByPaint(HWND h, HDC hdc);
+// Default painting of a control class; false for other windows.
+bool ZkPaintControl(HWND h, HDC hdc);
 // The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
 bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
 

@@ -460,7 +460,8 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
+      HDC dc = BeginPaint(h, &ps);
+      if (dc) ZkPaintControl(h, dc);
       EndPaint(h, &ps);
       if ((w = ZkWin(h))) ZkClearUpdate(w);
       return 0;

@@ -13,8 +13,7 @@
 // first font is loaded.
 inline bool ZkUseTestFonts() {
   static bool done = [] {
-    const char* src = getenv("ZK_TEST_SOURCE_DIR");
-    std::string conf = std::string(src ? src : "../..") + "/platform/mfc/tests/data/fonts.conf";
+    std::string conf = std::string(ZK_MFC_TEST_DATA) + "/fonts.conf";
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);
     return true;
   }();

@@ -1,0 +1,380 @@
+// Default painting of the controls, plain and readable, from what the
+// controls answer to their own messages; owner-drawn ones ask their parent
+// through WM_DRAWITEM.
+#include <algorithm>
+
+#include "dcimpl.h"
+
+namespace {
+
+bool Is(HWND h, const wchar_t* cls) {
+  ZkWindow* w = ZkWin(h);
+  return w && w->cls && ZkCompareNoCaseW(w->cls->name, cls) == 0;
+}
+
+std::wstring Text(HWND h) {
+  int n = GetWindowTextLengthW(h);
+  std::wstring s((size_t)n + 1, L'\0');
+  GetWindowTextW(h, &s[0], n + 1);
+  s.resize((size_t)n);
+  return s;
+}
+
+std::wstring ItemText(HWND h, UINT lenMsg, UINT textMsg, int i) {
+  LRESULT n = ZkSend(h, lenMsg, (WPARAM)i, 0);
+  if (n <= 0) return L"";
+  std::wstring s((size_t)n + 1, L'\0');
+  ZkSend(h, textMsg, (WPARAM)i, (LPARAM)&s[0]);
+  s.resize(wcslen(s.c_str()));
+  return s;
+}
+
+// The control's font and colours as its parent sets them (WM_CTLCOLOR*).
+HBRUSH Prepare(HWND h, HDC dc, UINT ctlColorMsg, int defBk) {
+  ZkWindow* w = ZkWin(h);
+  HFONT f = w && w->font ? w->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+  SelectObject(dc, f);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkColor(dc, GetSysColor(defBk));
+  SetBkMode(dc, OPAQUE);
+  HBRUSH b = GetSysColorBrush(defBk);
+  HWND parent = GetParent(h);
+  if (parent && ctlColorMsg) {
+    HBRUSH got = (HBRUSH)ZkSend(parent, ctlColorMsg, (WPARAM)dc, (LPARAM)h);
+    if (got) b = ZkResolveBrush(got);
+  }
+  return b;
+}
+
+void DrawItemMsg(HWND h, HDC dc, UINT type, UINT item, UINT state, const RECT& rc, ULONG_PTR data) {
+  DRAWITEMSTRUCT dis{type, (UINT)GetDlgCtrlID(h), item, ODA_DRAWENTIRE, state, h, dc, rc, data};
+  int s = SaveDC(dc);
+  ZkSend(GetParent(h), WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
+  RestoreDC(dc, s);
+}
+
+void PaintStatic(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  UINT type = style & SS_TYPEMASK;
+  if (type == SS_OWNERDRAW) {
+    DrawItemMsg(h, dc, ODT_STATIC, 0, IsWindowEnabled(h) ? 0 : ODS_DISABLED, rc, 0);
+    return;
+  }
+  HBRUSH b = Prepare(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME) {
+    RECT r = rc;
+    DrawEdge(dc, &r, EDGE_ETCHED, type == SS_ETCHEDHORZ ? BF_TOP : type == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);
+    return;
+  }
+  if (type == SS_ICON) {
+    HICON i = (HICON)ZkSend(h, STM_GETICON, 0, 0);
+    if (i) DrawIcon(dc, 0, 0, i);
+    return;
+  }
+  if (type == SS_BITMAP) {
+    HBITMAP bm = (HBITMAP)ZkSend(h, STM_GETIMAGE, IMAGE_BITMAP, 0);
+    int cx = 0, cy = 0;
+    if (bm && ZkBitmapPixels(bm, &cx, &cy)) {
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(mem, bm);
+      BitBlt(dc, 0, 0, cx, cy, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    }
+    return;
+  }
+  FillRect(dc, &rc, b);
+  UINT fmt = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+  if (type == SS_CENTER) fmt |= DT_CENTER | DT_WORDBREAK;
+  else if (type == SS_RIGHT) fmt |= DT_RIGHT | DT_WORDBREAK;
+  else if (type == SS_LEFT) fmt |= DT_WORDBREAK;
+  else fmt |= DT_SINGLELINE;
+  if (style & SS_CENTERIMAGE) fmt |= DT_SINGLELINE | DT_VCENTER;
+  std::wstring t = Text(h);
+  RECT r = rc;
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, t.c_str(), (int)t.size(), &r, fmt);
+}
+
+void PaintButton(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  UINT type = style & BS_TYPEMASK;
+  UINT st = (UINT)ZkSend(h, BM_GETSTATE, 0, 0);
+  int check = (int)ZkSend(h, BM_GETCHECK, 0, 0);
+  bool enabled = IsWindowEnabled(h) != FALSE;
+  if (type == BS_OWNERDRAW) {
+    UINT s = ((st & BST_PUSHED) ? ODS_SELECTED : 0) | (GetFocus() == h ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    DrawItemMsg(h, dc, ODT_BUTTON, 0, s, rc, 0);
+    return;
+  }
+  HBRUSH b = Prepare(h, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
+  std::wstring t = Text(h);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  UINT inactive = enabled ? 0 : DFCS_INACTIVE;
+  if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+    RECT r = rc;
+    if (type == BS_DEFPUSHBUTTON) {
+      FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+      InflateRect(&r, -1, -1);
+    }
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | ((st & BST_PUSHED) ? DFCS_PUSHED : 0) | inactive);
+    if (st & BST_PUSHED) OffsetRect(&r, 1, 1);
+    DrawTextW(dc, t.c_str(), (int)t.size(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (GetFocus() == h) {
+      RECT f = rc;
+      InflateRect(&f, -4, -4);
+      DrawFocusRect(dc, &f);
+    }
+    return;
+  }
+  FillRect(dc, &rc, b);
+  if (type == BS_GROUPBOX) {
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(dc, t.c_str(), (int)t.size(), &sz);
+    RECT frame{rc.left, rc.top + sz.cy / 2, rc.right, rc.bottom};
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT label{rc.left + 8, rc.top, rc.left + 8 + sz.cx + 4, rc.top + sz.cy};
+    FillRect(dc, &label, b);
+    label.left += 2;
+    DrawTextW(dc, t.c_str(), (int)t.size(), &label, DT_SINGLELINE);
+    return;
+  }
+  bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  int box = 13;
+  RECT glyph{rc.left, rc.top + (rc.bottom - rc.top - box) / 2, rc.left + box, rc.top + (rc.bottom - rc.top - box) / 2 + box};
+  bool right = (style & BS_LEFTTEXT) != 0;
+  if (right) OffsetRect(&glyph, rc.right - rc.left - box, 0);
+  UINT state = (radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK) | inactive | ((st & BST_PUSHED) ? DFCS_PUSHED : 0);
+  if (check == BST_CHECKED) state |= DFCS_CHECKED;
+  if (check == BST_INDETERMINATE) state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+  DrawFrameControl(dc, &glyph, DFC_BUTTON, state);
+  RECT tr = right ? RECT{rc.left, rc.top, glyph.left - 4, rc.bottom} : RECT{glyph.right + 4, rc.top, rc.right, rc.bottom};
+  DrawTextW(dc, t.c_str(), (int)t.size(), &tr, DT_VCENTER | DT_SINGLELINE | (right ? DT_RIGHT : 0));
+  if (GetFocus() == h) {
+    RECT f = tr;
+    DrawTextW(dc, t.c_str(), (int)t.size(), &f, DT_CALCRECT | DT_SINGLELINE);
+    int dy = ((tr.bottom - tr.top) - (f.bottom - f.top)) / 2;
+    OffsetRect(&f, 0, dy);
+    InflateRect(&f, 1, 1);
+    DrawFocusRect(dc, &f);
+  }
+}
+
+void PaintEdit(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  bool ro = (style & ES_READONLY) || !IsWindowEnabled(h);
+  HBRUSH b = Prepare(h, dc, ro ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, ro ? COLOR_BTNFACE : COLOR_WINDOW);
+  FillRect(dc, &rc, b);
+  std::wstring t = Text(h);
+  wchar_t pw = (wchar_t)ZkSend(h, EM_GETPASSWORDCHAR, 0, 0);
+  if ((style & ES_PASSWORD) && pw) t.assign(t.size(), pw);
+  TEXTMETRICW tm;
+  GetTextMetricsW(dc, &tm);
+  DWORD margins = (DWORD)ZkSend(h, EM_GETMARGINS, 0, 0);
+  int left = LOWORD(margins) ? LOWORD(margins) : 1;
+  SetBkMode(dc, TRANSPARENT);
+  std::vector<std::wstring> lines;
+  if (style & ES_MULTILINE) {
+    size_t a = 0;
+    for (size_t i = 0; i <= t.size(); ++i)
+      if (i == t.size() || t[i] == L'\n') {
+        std::wstring l = t.substr(a, i - a);
+        if (!l.empty() && l.back() == L'\r') l.pop_back();
+        lines.push_back(l);
+        a = i + 1;
+      }
+  } else {
+    lines.push_back(t);
+  }
+  int first = (style & ES_MULTILINE) ? (int)ZkSend(h, EM_GETFIRSTVISIBLELINE, 0, 0) : 0;
+  int y = (style & ES_MULTILINE) ? 0 : std::max(0, (int)(rc.bottom - tm.tmHeight) / 2);
+  for (size_t i = (size_t)std::max(0, first); i < lines.size() && y < rc.bottom; ++i) {
+    const std::wstring& l = lines[i];
+    int x = left;
+    if (style & (ES_CENTER | ES_RIGHT)) {
+      SIZE sz{0, 0};
+      GetTextExtentPoint32W(dc, l.c_str(), (int)l.size(), &sz);
+      x = (style & ES_RIGHT) ? rc.right - sz.cx - left : (rc.right - sz.cx) / 2;
+    }
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &rc, l.c_str(), (UINT)l.size(), nullptr);
+    y += tm.tmHeight;
+  }
+}
+
+void PaintList(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  HBRUSH b = Prepare(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
+  FillRect(dc, &rc, b);
+  int n = (int)ZkSend(h, LB_GETCOUNT, 0, 0);
+  int top = std::max(0, (int)ZkSend(h, LB_GETTOPINDEX, 0, 0));
+  int caret = (int)ZkSend(h, LB_GETCARETINDEX, 0, 0);
+  bool owner = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+  bool strings = !owner || (style & LBS_HASSTRINGS);
+  COLORREF text = GetTextColor(dc), bk = GetBkColor(dc);
+  for (int i = top; i < n; ++i) {
+    RECT r;
+    if (ZkSend(h, LB_GETITEMRECT, (WPARAM)i, (LPARAM)&r) == LB_ERR || r.top >= rc.bottom) break;
+    bool sel = ZkSend(h, LB_GETSEL, (WPARAM)i, 0) > 0;
+    bool focus = GetFocus() == h && i == caret;
+    if (owner) {
+      UINT st = (sel ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+      DrawItemMsg(h, dc, ODT_LISTBOX, (UINT)i, st, r, (ULONG_PTR)ZkSend(h, LB_GETITEMDATA, (WPARAM)i, 0));
+      continue;
+    }
+    SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+    SetBkColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHT) : bk);
+    std::wstring t = strings ? ItemText(h, LB_GETTEXTLEN, LB_GETTEXT, i) : L"";
+    ExtTextOutW(dc, r.left + 2, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
+    if (focus) DrawFocusRect(dc, &r);
+  }
+  if (owner && n == 0 && GetFocus() == h) {
+    // an empty owner-drawn list still shows where the focus is
+    RECT r{rc.left, rc.top, rc.right, rc.top + (int)ZkSend(h, LB_GETITEMHEIGHT, 0, 0)};
+    UINT st = ODS_FOCUS;
+    DRAWITEMSTRUCT dis{ODT_LISTBOX, (UINT)GetDlgCtrlID(h), (UINT)-1, ODA_FOCUS, st, h, dc, r, 0};
+    ZkSend(GetParent(h), WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
+  }
+}
+
+void PaintCombo(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  HBRUSH b = Prepare(h, dc, WM_CTLCOLOREDIT, COLOR_WINDOW);
+  FillRect(dc, &rc, b);
+  RECT face = rc;
+  int itemH = (int)ZkSend(h, CB_GETITEMHEIGHT, (WPARAM)-1, 0);
+  if (itemH > 0 && (style & 3) == CBS_SIMPLE) face.bottom = face.top + itemH + 6;
+  DrawEdge(dc, &face, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  int bw = GetSystemMetrics(SM_CXVSCROLL);
+  if ((style & 3) != CBS_SIMPLE) {
+    RECT btn{face.right - bw, face.top, face.right, face.bottom};
+    DrawFrameControl(dc, &btn, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
+    face.right -= bw;
+  }
+  int sel = (int)ZkSend(h, CB_GETCURSEL, 0, 0);
+  if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+    UINT st = ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_SELECTED | ODS_FOCUS : 0);
+    DrawItemMsg(h, dc, ODT_COMBOBOX, (UINT)sel, st, face, sel >= 0 ? (ULONG_PTR)ZkSend(h, CB_GETITEMDATA, (WPARAM)sel, 0) : 0);
+    return;
+  }
+  std::wstring t = (style & 3) == CBS_DROPDOWNLIST ? (sel >= 0 ? ItemText(h, CB_GETLBTEXTLEN, CB_GETLBTEXT, sel) : L"")
+                                                   : Text(h);
+  SetBkMode(dc, TRANSPARENT);
+  InflateRect(&face, -1, 0);
+  ExtTextOutW(dc, face.left + 1, face.top + std::max(0, (int)(face.bottom - face.top - 13) / 2), ETO_CLIPPED, &face,
+              t.c_str(), (UINT)t.size(), nullptr);
+}
+
+void PaintListView(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  Prepare(h, dc, 0, COLOR_WINDOW);
+  COLORREF bk = (COLORREF)ZkSend(h, LVM_GETBKCOLOR, 0, 0);
+  if (bk == CLR_NONE || bk == CLR_DEFAULT) bk = GetSysColor(COLOR_WINDOW);
+  HBRUSH b = CreateSolidBrush(bk);
+  FillRect(dc, &rc, b);
+  DeleteObject(b);
+  int n = (int)ZkSend(h, LVM_GETITEMCOUNT, 0, 0);
+  int top = std::max(0, (int)ZkSend(h, LVM_GETTOPINDEX, 0, 0));
+  bool report = (style & LVS_TYPEMASK) == LVS_REPORT;
+  std::vector<int> widths;
+  if (report)
+    for (int c = 0; c < 64; ++c) {
+      int w = (int)ZkSend(h, LVM_GETCOLUMNWIDTH, (WPARAM)c, 0);
+      if (w <= 0) break;
+      widths.push_back(w);
+    }
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = top; i < n; ++i) {
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    if (!ZkSend(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&r)) break;
+    if (r.top >= rc.bottom) break;
+    UINT state = (UINT)ZkSend(h, LVM_GETITEMSTATE, (WPARAM)i, LVIS_SELECTED | LVIS_FOCUSED);
+    bool sel = (state & LVIS_SELECTED) != 0;
+    if (report && (style & LVS_OWNERDRAWFIXED)) {
+      LVITEMW it{};
+      it.mask = LVIF_PARAM;
+      it.iItem = i;
+      ZkSend(h, LVM_GETITEMW, 0, (LPARAM)&it);
+      UINT st = (sel ? ODS_SELECTED : 0) | ((state & LVIS_FOCUSED) && GetFocus() == h ? ODS_FOCUS : 0);
+      DrawItemMsg(h, dc, ODT_LISTVIEW, (UINT)i, st, r, (ULONG_PTR)it.lParam);
+      continue;
+    }
+    if (sel) {
+      HBRUSH hb = GetSysColorBrush(COLOR_HIGHLIGHT);
+      FillRect(dc, &r, hb);
+    }
+    SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    int x = r.left;
+    size_t cols = report ? std::max<size_t>(widths.size(), 1) : 1;
+    for (size_t c = 0; c < cols; ++c) {
+      wchar_t buf[260] = {0};
+      LVITEMW it{};
+      it.iSubItem = (int)c;
+      it.pszText = buf;
+      it.cchTextMax = 260;
+      ZkSend(h, LVM_GETITEMTEXTW, (WPARAM)i, (LPARAM)&it);
+      int w = report && c < widths.size() ? widths[c] : r.right - r.left;
+      RECT cell{x + 2, r.top, x + w - 2, r.bottom};
+      DrawTextW(dc, buf, -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+      x += w;
+    }
+  }
+}
+
+void PaintProgress(HWND h, HDC dc, const RECT& rc) {
+  Prepare(h, dc, 0, COLOR_BTNFACE);
+  RECT r = rc;
+  DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST | BF_MIDDLE);
+  PBRANGE range{0, 100};
+  ZkSend(h, PBM_GETRANGE, FALSE, (LPARAM)&range);
+  int pos = (int)ZkSend(h, PBM_GETPOS, 0, 0);
+  int span = range.iHigh - range.iLow;
+  if (span <= 0) return;
+  RECT bar = r;
+  bar.right = r.left + (int)((long long)(r.right - r.left) * std::clamp(pos - range.iLow, 0, span) / span);
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+void PaintTabs(HWND h, HDC dc, const RECT& rc) {
+  HBRUSH b = Prepare(h, dc, 0, COLOR_BTNFACE);
+  FillRect(dc, &rc, b);
+  int n = (int)ZkSend(h, TCM_GETITEMCOUNT, 0, 0);
+  int cur = (int)ZkSend(h, TCM_GETCURSEL, 0, 0);
+  SetBkMode(dc, TRANSPARENT);
+  int bottom = rc.top;
+  for (int i = 0; i < n; ++i) {
+    RECT r;
+    if (!ZkSend(h, TCM_GETITEMRECT, (WPARAM)i, (LPARAM)&r)) continue;
+    bottom = std::max<int>(bottom, r.bottom);
+    wchar_t buf[260] = {0};
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = buf;
+    it.cchTextMax = 260;
+    ZkSend(h, TCM_GETITEMW, (WPARAM)i, (LPARAM)&it);
+    RECT e = r;
+    if (i == cur) InflateRect(&e, 2, 2);
+    DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+    DrawTextW(dc, buf, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  }
+  RECT page{rc.left, bottom, rc.right, rc.bottom};
+  DrawEdge(dc, &page, EDGE_RAISED, BF_RECT);
+}
+
+}  // namespace
+
+bool ZkPaintControl(HWND h, HDC dc) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !w->cls || !dc) return false;
+  RECT rc = ZkClientRect(w);
+  if (Is(h, L"Static")) PaintStatic(h, dc, rc);
+  else if (Is(h, L"Button")) PaintButton(h, dc, rc);
+  else if (Is(h, L"Edit")) PaintEdit(h, dc, rc);
+  else if (Is(h, L"ListBox") || Is(h, L"ComboLBox")) PaintList(h, dc, rc);
+  else if (Is(h, L"ComboBox")) PaintCombo(h, dc, rc);
+  else if (Is(h, WC_LISTVIEWW)) PaintListView(h, dc, rc);
+  else if (Is(h, PROGRESS_CLASSW)) PaintProgress(h, dc, rc);
+  else if (Is(h, WC_TABCONTROLW)) PaintTabs(h, dc, rc);
+  else return false;
+  return true;
+}

@@ -1,0 +1,110 @@
+// The print and page-setup dialogs: one PDF printer, answered by the answerer.
+#include <afxdlgs.h>
+
+#include <cwchar>
+
+#include "dcimpl.h"
+
+IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
+IMPLEMENT_DYNAMIC(CPageSetupDialog, CCommonDialog)
+
+namespace {
+const wchar_t kPrinter[] = L"Zarnek PDF";
+const wchar_t kDriver[] = L"WINSPOOL";
+}  // namespace
+
+CPrintDialog::CPrintDialog(BOOL bSetup, DWORD flags, CWnd* parent) : CCommonDialog(parent), m_pd(m_pdActual) {
+  memset(&m_pdActual, 0, sizeof m_pdActual);
+  m_pd.lStructSize = sizeof(PRINTDLG);
+  m_pd.Flags = flags | (bSetup ? PD_PRINTSETUP : 0) | PD_RETURNDC;
+  m_pd.nFromPage = m_pd.nMinPage = 1;
+  m_pd.nToPage = m_pd.nMaxPage = 0xFFFF;
+  m_pd.nCopies = 1;
+}
+
+CPrintDialog::~CPrintDialog() {
+  // the DC belongs to whoever took it through GetPrinterDC; one never taken goes here
+}
+
+INT_PTR CPrintDialog::DoModal() {
+  CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd, nullptr);
+  ZkPrompt p;
+  p.kind = ZkPromptKind::PrintDialog;
+  p.owner = owner ? owner->m_hWnd : m_pd.hwndOwner;
+  p.caption = (m_pd.Flags & PD_PRINTSETUP) ? L"Print Setup" : L"Print";
+  p.fields[L"printer"] = kPrinter;
+  p.fields[L"file"] = (LPCTSTR)m_strOutput;
+  p.fields[L"from"] = std::to_wstring(m_pd.nFromPage);
+  p.fields[L"to"] = std::to_wstring(m_pd.nToPage);
+  p.fields[L"copies"] = std::to_wstring(m_pd.nCopies);
+  p.choices = {IDOK, IDCANCEL};
+  p.defaultId = IDOK;
+  ZkAnswer a = ZkAsk(p);
+  if (a.id != IDOK) return IDCANCEL;
+  m_strOutput = a.text.c_str();
+  if (m_pd.Flags & PD_RETURNDC) CreatePrinterDC();
+  return IDOK;
+}
+
+BOOL CPrintDialog::GetDefaults() {
+  m_pd.Flags |= PD_RETURNDEFAULT;
+  return CreatePrinterDC() != nullptr;
+}
+
+HDC CPrintDialog::CreatePrinterDC() {
+  m_pd.hDC = CreateDCW(kDriver, kPrinter, m_strOutput.IsEmpty() ? nullptr : (LPCTSTR)m_strOutput, nullptr);
+  return m_pd.hDC;
+}
+HDC CPrintDialog::GetPrinterDC() const { return m_pd.hDC; }
+CString CPrintDialog::GetDeviceName() const { return kPrinter; }
+CString CPrintDialog::GetDriverName() const { return kDriver; }
+CString CPrintDialog::GetPortName() const { return m_strOutput; }
+int CPrintDialog::GetCopies() const { return m_pd.nCopies; }
+int CPrintDialog::GetFromPage() const { return PrintRange() ? m_pd.nFromPage : -1; }
+int CPrintDialog::GetToPage() const { return PrintRange() ? m_pd.nToPage : -1; }
+BOOL CPrintDialog::PrintAll() const { return !PrintRange() && !PrintSelection(); }
+BOOL CPrintDialog::PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
+BOOL CPrintDialog::PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
+
+CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : CCommonDialog(parent) {
+  memset(&m_psd, 0, sizeof m_psd);
+  m_psd.lStructSize = sizeof(PAGESETUPDLG);
+  m_psd.Flags = flags | PSD_INHUNDREDTHSOFMILLIMETERS;
+  m_psd.ptPaperSize = POINT{21000, 29700};  // A4
+  if (!(flags & PSD_MARGINS)) m_psd.rtMargin = RECT{2500, 2500, 2500, 2500};
+}
+
+// The answer's text, when there is one, gives the margins as "left,top,right,bottom".
+INT_PTR CPageSetupDialog::DoModal() {
+  CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd, nullptr);
+  ZkPrompt p;
+  p.kind = ZkPromptKind::PageSetupDialog;
+  p.owner = owner ? owner->m_hWnd : m_psd.hwndOwner;
+  p.caption = L"Page Setup";
+  const RECT& m = m_psd.rtMargin;
+  p.fields[L"printer"] = kPrinter;
+  p.fields[L"paper"] = std::to_wstring(m_psd.ptPaperSize.x) + L"," + std::to_wstring(m_psd.ptPaperSize.y);
+  p.fields[L"margins"] = std::to_wstring(m.left) + L"," + std::to_wstring(m.top) + L"," + std::to_wstring(m.right) + L"," +
+                         std::to_wstring(m.bottom);
+  p.choices = {IDOK, IDCANCEL};
+  p.defaultId = IDOK;
+  ZkAnswer a = ZkAsk(p);
+  if (a.id != IDOK) return IDCANCEL;
+  if (!a.text.empty()) {
+    long v[4];
+    if (swscanf(a.text.c_str(), L"%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) == 4 && v[0] >= 0 && v[1] >= 0 &&
+        v[2] >= 0 && v[3] >= 0 && v[0] + v[2] < m_psd.ptPaperSize.x && v[1] + v[3] < m_psd.ptPaperSize.y)
+      m_psd.rtMargin = RECT{(LONG)v[0], (LONG)v[1], (LONG)v[2], (LONG)v[3]};
+    else
+      return IDCANCEL;  // margins that do not fit the paper are refused
+  }
+  m_psd.Flags |= PSD_MARGINS;
+  return IDOK;
+}
+
+CSize CPageSetupDialog::GetPaperSize() const { return CSize(m_psd.ptPaperSize.x, m_psd.ptPaperSize.y); }
+void CPageSetupDialog::GetMargins(LPRECT margins, LPRECT minMargins) const {
+  if (margins) *margins = m_psd.rtMargin;
+  if (minMargins) *minMargins = m_psd.rtMinMargin;
+}
+CString CPageSetupDialog::GetDeviceName() const { return kPrinter; }

@@ -1,0 +1,255 @@
+// Default painting of controls, owner drawing, and the print dialogs.
+#include <gtest/gtest.h>
+
+#include <afxcmn.h>
+#include <afxdlgs.h>
+#include <afxwin.h>
+#include <cairo.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dc_fixture.h"
+#include "zktext.h"
+
+namespace {
+
+enum { IDD_PAINT = 4100, IDC_EDIT = 101, IDC_COMBO, IDC_LIST, IDC_CHECK, IDC_LABEL, IDC_OWNER };
+
+COLORREF At(HBITMAP b, int x, int y) {
+  int cx, cy;
+  DWORD* px = ZkBitmapPixels(b, &cx, &cy);
+  if (!px || x < 0 || y < 0 || x >= cx || y >= cy) return CLR_INVALID;
+  DWORD v = px[y * cx + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+// A control's client rectangle in the coordinates of its dialog's window.
+RECT InDialog(HWND dlg, HWND ctl) {
+  RECT c, w;
+  GetClientRect(ctl, &c);
+  POINT o{0, 0};
+  ClientToScreen(ctl, &o);
+  GetWindowRect(dlg, &w);
+  OffsetRect(&c, o.x - w.left, o.y - w.top);
+  return c;
+}
+
+class COwnerDlg : public CDialog {
+ public:
+  std::vector<DRAWITEMSTRUCT> drawn;
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
+    drawn.push_back(*dis);
+    CDC* dc = CDC::FromHandle(dis->hDC);
+    dc->FillSolidRect(&dis->rcItem, (dis->itemState & ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));
+  }
+  afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT mis) { mis->itemHeight = 20; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(COwnerDlg, CDialog)
+  ON_WM_DRAWITEM()
+  ON_WM_MEASUREITEM()
+END_MESSAGE_MAP()
+
+class ControlPaint : public ::testing::Test {
+ protected:
+  void SetUp() override { ZkUseTestFonts(); }
+};
+
+}  // namespace
+
+TEST_F(ControlPaint, DialogControlsRecordWhatTheyDraw) {
+  ZkDlgTemplate t(IDD_PAINT, L"Paint", 0, 0, 220, 150);
+  t.EditText(IDC_EDIT, 10, 10, 100, 14);
+  t.ComboBox(IDC_COMBO, 10, 30, 100, 60);
+  t.Control(L"", IDC_LIST, L"SysListView32", LVS_REPORT | WS_BORDER | WS_VISIBLE, 10, 50, 150, 50);
+  t.AutoCheckBox(L"Keep", IDC_CHECK, 120, 10, 60, 12);
+  t.LText(L"\u56FE\u5C42\u540D\u79F0", IDC_LABEL, 120, 30, 80, 12);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+  HWND d = dlg.m_hWnd;
+  SetDlgItemTextW(d, IDC_EDIT, L"Layer 1");
+  CComboBox* combo = (CComboBox*)dlg.GetDlgItem(IDC_COMBO);
+  combo->AddString(L"Red");
+  combo->AddString(L"Blue");
+  combo->SetCurSel(1);
+  CListCtrl* list = (CListCtrl*)dlg.GetDlgItem(IDC_LIST);
+  list->InsertColumn(0, L"Name", LVCFMT_LEFT, 80);
+  list->InsertItem(0, L"Wall");
+  CheckDlgButton(d, IDC_CHECK, BST_CHECKED);
+
+  HDC rec = CreateCompatibleDC(nullptr);
+  ZkDcSetRecording(rec, TRUE);
+  HBITMAP bmp = ZkRenderWindow(d, rec);
+  ASSERT_TRUE(bmp);
+  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
+  DeleteDC(rec);
+  auto find = [&](HWND h, const wchar_t* op) -> const ZkDcRecord* {
+    for (auto& r : recs)
+      if (r.hWnd == h && r.op == op) return &r;
+    return nullptr;
+  };
+  HWND edit = GetDlgItem(d, IDC_EDIT), check = GetDlgItem(d, IDC_CHECK), label = GetDlgItem(d, IDC_LABEL);
+  const ZkDcRecord* et = find(edit, L"ExtTextOut");
+  ASSERT_TRUE(et);
+  EXPECT_EQ(et->text, L"Layer 1");
+  RECT ec = InDialog(d, edit);
+  ASSERT_FALSE(et->points.empty());
+  EXPECT_GE(et->points[0].x, ec.left);
+  EXPECT_LE(et->points[0].x, ec.left + 3);  // at the edit's origin, less its margin
+  EXPECT_GE(et->points[0].y, ec.top);
+  const ZkDcRecord* mark = find(check, L"DrawFrameControl");
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->flags & DFCS_CHECKED);
+  EXPECT_EQ(mark->flags >> 16, (UINT)DFC_BUTTON);
+  const ZkDcRecord* ct = find(GetDlgItem(d, IDC_COMBO), L"ExtTextOut");
+  ASSERT_TRUE(ct);
+  EXPECT_EQ(ct->text, L"Blue");
+  bool wall = false;
+  for (auto& r : recs) wall |= r.hWnd == list->m_hWnd && r.text.find(L"Wall") != std::wstring::npos;
+  EXPECT_TRUE(wall);
+  // the label: its ink inside its text extent, and as the text engine draws it
+  const ZkDcRecord* lt = find(label, L"DrawText");
+  ASSERT_TRUE(lt);
+  RECT lc = InDialog(d, label);
+  CClientDC ldc(CWnd::FromHandle(label));
+  ldc.SelectObject(CWnd::FromHandle(label)->GetFont());
+  CSize ext = ldc.GetTextExtent(L"\u56FE\u5C42\u540D\u79F0", 4);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  int inked = 0;
+  for (int y = lc.top; y < lc.bottom; ++y)
+    for (int x = lc.left; x < lc.right; ++x)
+      if (At(bmp, x, y) != face) {
+        ++inked;
+        EXPECT_LT(x, lc.left + ext.cx + 1);
+        EXPECT_LT(y, lc.top + ext.cy);
+      }
+  EXPECT_GT(inked, 20);
+  TEXTMETRIC tm;
+  ldc.GetTextMetrics(&tm);
+  int cx = lc.right - lc.left, cy = lc.bottom - lc.top;
+  cairo_surface_t* ref = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  cairo_t* cr = cairo_create(ref);
+  cairo_set_source_rgb(cr, GetRValue(face) / 255.0, GetGValue(face) / 255.0, GetBValue(face) / 255.0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  zktext::FontSpec spec;
+  spec.face = lt->face;
+  spec.em = tm.tmHeight - tm.tmInternalLeading;
+  zktext::FontMetrics fm;
+  ASSERT_TRUE(zktext::MeasureFont(spec, fm, L"\u56FE\u5C42\u540D\u79F0"));
+  zktext::DrawTrueType(cr, lt->face, L"\u56FE\u5C42\u540D\u79F0", 0, tm.tmAscent, fm.capHeight, 1.0, 0);
+  cairo_surface_flush(ref);
+  const DWORD* px = (const DWORD*)cairo_image_surface_get_data(ref);
+  int stride = cairo_image_surface_get_stride(ref) / 4, differ = 0;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      DWORD v = px[y * stride + x] & 0xFFFFFF;
+      COLORREF c = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+      differ += c != At(bmp, lc.left + x, lc.top + y);
+    }
+  EXPECT_LE(differ, inked / 10);
+  cairo_destroy(cr);
+  cairo_surface_destroy(ref);
+  DeleteObject(bmp);
+  auto path = std::filesystem::path(::testing::TempDir()) / "zk_dialog.png";
+  EXPECT_TRUE(ZkWindowToPng(d, CString(path.string().c_str())));
+  EXPECT_GT(std::filesystem::file_size(path), 100u);
+  std::filesystem::remove(path);
+  dlg.DestroyWindow();
+}
+
+TEST_F(ControlPaint, OwnerDrawnListBoxDrawsEachVisibleItem) {
+  ZkDlgTemplate t(IDD_PAINT + 1, L"Owner", 0, 0, 120, 100);
+  t.ListBox(IDC_OWNER, 5, 5, 100, 44, LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY);
+  COwnerDlg dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+  CListBox* lb = (CListBox*)dlg.GetDlgItem(IDC_OWNER);
+  for (int i = 0; i < 8; ++i) lb->AddString(L"item");
+  lb->SetCurSel(1);
+  RECT client;
+  lb->GetClientRect(&client);
+  int visible = 0;
+  for (RECT r; visible < 8 && lb->GetItemRect(visible, &r) != LB_ERR && r.top < client.bottom;) ++visible;
+  ASSERT_GT(visible, 1);
+  dlg.drawn.clear();
+  HBITMAP bmp = ZkRenderWindow(dlg.m_hWnd);
+  ASSERT_EQ((int)dlg.drawn.size(), visible);
+  for (int i = 0; i < visible; ++i) {
+    const DRAWITEMSTRUCT& s = dlg.drawn[(size_t)i];
+    EXPECT_EQ(s.CtlType, (UINT)ODT_LISTBOX);
+    EXPECT_EQ(s.CtlID, (UINT)IDC_OWNER);
+    EXPECT_EQ(s.itemID, (UINT)i);
+    EXPECT_EQ(s.itemAction, (UINT)ODA_DRAWENTIRE);
+    EXPECT_EQ((s.itemState & ODS_SELECTED) != 0, i == 1);
+    RECT r;
+    lb->GetItemRect(i, &r);
+    EXPECT_EQ(s.rcItem.top, r.top);
+    EXPECT_EQ(s.rcItem.bottom, r.bottom);
+  }
+  RECT lc = InDialog(dlg.m_hWnd, lb->m_hWnd);
+  RECT r1;
+  lb->GetItemRect(1, &r1);
+  EXPECT_EQ(At(bmp, lc.left + 5, lc.top + (r1.top + r1.bottom) / 2), RGB(0, 0, 255));  // the selected item
+  EXPECT_EQ(At(bmp, lc.left + 5, lc.top + 2), RGB(0, 255, 0));
+  DeleteObject(bmp);
+  dlg.DestroyWindow();
+}
+
+TEST_F(ControlPaint, PrintDialogAnswersAndPrints) {
+  auto dir = std::filesystem::path(::testing::TempDir()) / ("zk_print_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string out = (dir / "out.pdf").string();
+  {
+    CZkUiScript ui;
+    ui.Cancel();
+    CPrintDialog cancelled(FALSE);
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(cancelled.GetPrinterDC(), nullptr);  // a cancelled dialog prints nothing
+    ui.PrintAnswer(CString(out.c_str()));
+    CPrintDialog pd(FALSE);
+    ASSERT_EQ(pd.DoModal(), IDOK);
+    EXPECT_EQ(ui.m_log.back(), L"print Print");
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(pd.GetPrinterDC()));
+    ASSERT_GT(dc.StartDoc(L"Answered"), 0);
+    dc.StartPage();
+    dc.TextOut(100, 100, L"x");
+    dc.EndPage();
+    EXPECT_GT(dc.EndDoc(), 0);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    ui.PageSetupAnswer(L"1000,1500,1000,2000");
+    CPageSetupDialog ps;
+    ASSERT_EQ(ps.DoModal(), IDOK);
+    RECT m;
+    ps.GetMargins(&m, nullptr);
+    EXPECT_EQ(m.top, 1500);
+    EXPECT_EQ(m.bottom, 2000);
+    EXPECT_EQ(ps.GetPaperSize(), CSize(21000, 29700));
+    ui.PageSetupAnswer(L"30000,0,0,0");  // wider than the paper
+    CPageSetupDialog bad;
+    EXPECT_EQ(bad.DoModal(), IDCANCEL);
+  }
+  // the console answers from its input: a path prints there, "cancel" cancels
+  std::vector<CString> input = {L"cancel", CString((dir / "console.pdf").string().c_str())};
+  size_t next = 0;
+  std::vector<CString> shown;
+  ZkAnswerer old = ZkSetAnswerer(ZkMakeConsoleAnswerer(
+      [&](CString& l) {
+        if (next >= input.size()) return FALSE;
+        l = input[next++];
+        return TRUE;
+      },
+      [&](const CString& s) { shown.push_back(s); }));
+  CPrintDialog a(FALSE), b(FALSE);
+  EXPECT_EQ(a.DoModal(), IDCANCEL);
+  EXPECT_EQ(b.DoModal(), IDOK);
+  EXPECT_EQ(b.GetPortName(), input[1]);
+  ZkSetAnswerer(old);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].Left(7), L"[print]");
+  if (b.GetPrinterDC()) DeleteDC(b.GetPrinterDC());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
