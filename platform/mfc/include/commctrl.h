@@ -98,6 +98,10 @@ typedef NMCUSTOMDRAW* LPNMCUSTOMDRAW;
 #define ILD_TRANSPARENT 0x00000001
 #define ILD_MASK 0x00000010
 #define ILD_SELECTED 0x00000004
+#define ILD_BLEND25 0x00000002
+#define ILD_FOCUS ILD_BLEND25
+#define ILD_BLEND50 0x00000004
+#define ILD_BLEND ILD_BLEND50
 #define CLR_NONE 0xFFFFFFFFL
 #define CLR_DEFAULT 0xFF000000L
 #define INDEXTOSTATEIMAGEMASK(i) ((i) << 12)
@@ -127,6 +131,7 @@ MFC_API BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInf
 MFC_API HIMAGELIST ImageList_Duplicate(HIMAGELIST himl);
 MFC_API BOOL ImageList_SetOverlayImage(HIMAGELIST himl, int iImage, int iOverlay);
 MFC_API BOOL ImageList_Copy(HIMAGELIST himlDst, int iDst, HIMAGELIST himlSrc, int iSrc, UINT uFlags);
+MFC_API BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 MFC_API void InitCommonControls();
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;

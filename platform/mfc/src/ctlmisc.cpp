@@ -869,6 +869,12 @@ ImageList* Il(HIMAGELIST h) {
   auto it = IL().find(h);
   return it == IL().end() ? nullptr : &it->second;
 }
+// Which pixels of an image show (1) or let the background through (0); an
+// image without an entry shows every pixel.
+std::map<HBITMAP, std::vector<BYTE>>& Masks() {
+  static auto* m = new std::map<HBITMAP, std::vector<BYTE>>();
+  return *m;
+}
 std::map<HIMAGELIST, CImageList*>& ILTemps() {
   static auto* m = new std::map<HIMAGELIST, CImageList*>();
   return *m;
@@ -910,7 +916,11 @@ BOOL ImageList_SetImageCount(HIMAGELIST h, UINT n) {
   }
   return TRUE;
 }
-int ImageList_Add(HIMAGELIST h, HBITMAP bm, HBITMAP) {
+static int AddImages(HIMAGELIST h, HBITMAP bm, HBITMAP maskBm, COLORREF maskColor);
+int ImageList_Add(HIMAGELIST h, HBITMAP bm, HBITMAP mask) { return AddImages(h, bm, mask, CLR_NONE); }
+int ImageList_AddMasked(HIMAGELIST h, HBITMAP bm, COLORREF c) { return AddImages(h, bm, nullptr, c); }
+// A mask bitmap's white pixels, or the pixels of the mask colour, are transparent.
+static int AddImages(HIMAGELIST h, HBITMAP bm, HBITMAP maskBm, COLORREF maskColor) {
   ImageList* il = Il(h);
   if (!il) return -1;
   int bx = 0, by = 0;
@@ -925,20 +935,93 @@ int ImageList_Add(HIMAGELIST h, HBITMAP bm, HBITMAP) {
     if (px && dst)
       for (int y = 0; y < std::min(il->cy, by); ++y)
         for (int x = 0; x < il->cx && k * il->cx + x < bx; ++x) dst[y * il->cx + x] = px[y * bx + k * il->cx + x];
+    int mx = 0, my = 0;
+    const DWORD* mpx = maskBm ? ZkBitmapPixels(maskBm, &mx, &my) : nullptr;
+    if (px && dst && (mpx || maskColor != CLR_NONE)) {
+      DWORD key = ((maskColor & 0xFF) << 16) | (maskColor & 0xFF00) | ((maskColor >> 16) & 0xFF);
+      std::vector<BYTE> m((size_t)il->cx * il->cy, 1);
+      for (int y = 0; y < il->cy; ++y)
+        for (int x = 0; x < il->cx; ++x) {
+          int sx = k * il->cx + x;
+          if (mpx) m[(size_t)y * il->cx + x] = !(sx < mx && y < my && (mpx[y * mx + sx] & 0xFFFFFF));
+          else m[(size_t)y * il->cx + x] = (dst[y * il->cx + x] & 0xFFFFFF) != key;
+        }
+      Masks()[img] = m;
+    }
     il->images.push_back(img);
     ++il->count;
   }
   return first;
 }
-int ImageList_AddMasked(HIMAGELIST h, HBITMAP bm, COLORREF) { return ImageList_Add(h, bm, nullptr); }
-int ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON) {
+// An icon's pixels (scaled to the list's size) with its alpha as the mask.
+int ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON icon) {
   ImageList* il = Il(h);
   if (!il) return -1;
   if (i == -1) {
     il->images.push_back(CreateBitmap(il->cx, il->cy, 1, 32, nullptr));
-    return il->count++;
+    i = il->count++;
+  } else if (i < 0 || i >= il->count) {
+    return -1;
   }
-  return (i >= 0 && i < il->count) ? i : -1;
+  int ix = 0, iy = 0;
+  const DWORD* px = ZkIconPixels(icon, &ix, &iy);
+  DWORD* dst = ZkBitmapPixels(il->images[i], nullptr, nullptr);
+  if (px && dst && ix > 0 && iy > 0) {
+    std::vector<BYTE> m((size_t)il->cx * il->cy, 0);
+    for (int y = 0; y < il->cy; ++y)
+      for (int x = 0; x < il->cx; ++x) {
+        DWORD v = px[(size_t)(y * iy / il->cy) * ix + (size_t)(x * ix / il->cx)];
+        dst[y * il->cx + x] = v & 0xFFFFFF;
+        m[(size_t)y * il->cx + x] = (v >> 24) >= 128;
+      }
+    Masks()[il->images[i]] = m;
+  }
+  return i;
+}
+
+BOOL ImageList_Draw(HIMAGELIST h, int i, HDC hdc, int x, int y, UINT style) {
+  ImageList* il = Il(h);
+  if (!il || i < 0 || i >= il->count || !hdc) return FALSE;
+  HBITMAP img = il->images[i];
+  const DWORD* px = ZkBitmapPixels(img, nullptr, nullptr);
+  if (!px) return FALSE;
+  auto mit = Masks().find(img);
+  const std::vector<BYTE>* mask = mit == Masks().end() ? nullptr : &mit->second;
+  bool transparent = (style & ILD_TRANSPARENT) || ((il->flags & ILC_MASK) && il->bk == CLR_NONE);
+  int blend = (style & ILD_BLEND50) ? 128 : (style & ILD_BLEND25) ? 64 : 0;
+  COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+  HDC mem = CreateCompatibleDC(hdc);
+  HBITMAP out = CreateBitmap(il->cx, il->cy, 1, 32, nullptr);
+  DWORD* o = ZkBitmapPixels(out, nullptr, nullptr);
+  HBITMAP mbmp = CreateBitmap(il->cx, il->cy, 1, 32, nullptr);
+  DWORD* mo = ZkBitmapPixels(mbmp, nullptr, nullptr);
+  for (int k = 0; k < il->cx * il->cy; ++k) {
+    bool shows = !mask || (*mask)[(size_t)k];
+    DWORD v = px[k] & 0xFFFFFF;
+    if (style & ILD_MASK) v = shows ? 0 : 0xFFFFFF;
+    else if (!shows && !transparent && il->bk != CLR_NONE)
+      v = ((il->bk & 0xFF) << 16) | (il->bk & 0xFF00) | ((il->bk >> 16) & 0xFF), shows = true;
+    if (blend && !(style & ILD_MASK)) {
+      DWORD hv = ((hi & 0xFF) << 16) | (hi & 0xFF00) | ((hi >> 16) & 0xFF), r = 0;
+      for (int sh = 0; sh < 24; sh += 8)
+        r |= (DWORD)((((v >> sh) & 0xFF) * (256 - blend) + ((hv >> sh) & 0xFF) * blend) >> 8) << sh;
+      v = r;
+    }
+    o[k] = v;
+    mo[k] = (shows || (style & ILD_MASK) || !transparent) ? 0 : 0xFFFFFF;
+  }
+  // the picture through its mask: AND the mask, then paint the picture where it is black
+  HGDIOBJ old = SelectObject(mem, mbmp);
+  BitBlt(hdc, x, y, il->cx, il->cy, mem, 0, 0, SRCAND);
+  for (int k = 0; k < il->cx * il->cy; ++k)
+    if (mo[k]) o[k] = 0;
+  SelectObject(mem, out);
+  BitBlt(hdc, x, y, il->cx, il->cy, mem, 0, 0, SRCPAINT);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(out);
+  DeleteObject(mbmp);
+  return TRUE;
 }
 BOOL ImageList_Remove(HIMAGELIST h, int i) {
   ImageList* il = Il(h);
@@ -1009,7 +1092,12 @@ BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT) {
   int cx, cy;
   DWORD* s = ZkBitmapPixels(b->images[iSrc], &cx, &cy);
   DWORD* t = ZkBitmapPixels(a->images[iDst], nullptr, nullptr);
-  if (s && t && a->cx == cx && a->cy == cy) std::copy(s, s + (size_t)cx * cy, t);
+  if (s && t && a->cx == cx && a->cy == cy) {
+    std::copy(s, s + (size_t)cx * cy, t);
+    auto m = Masks().find(b->images[iSrc]);
+    if (m != Masks().end()) Masks()[a->images[iDst]] = m->second;
+    else Masks().erase(a->images[iDst]);
+  }
   return TRUE;
 }
 void InitCommonControls() {}
@@ -1081,7 +1169,9 @@ COLORREF CImageList::SetBkColor(COLORREF c) { return ImageList_SetBkColor(m_hIma
 COLORREF CImageList::GetBkColor() const { return ImageList_GetBkColor(m_hImageList); }
 BOOL CImageList::SetOverlayImage(int a, int b) { return ImageList_SetOverlayImage(m_hImageList, a, b); }
 BOOL CImageList::Copy(int a, int b, UINT f) { return ImageList_Copy(m_hImageList, a, m_hImageList, b, f); }
-BOOL CImageList::Draw(CDC*, int i, POINT, UINT) { return i >= 0 && i < GetImageCount(); }
+BOOL CImageList::Draw(CDC* p, int i, POINT pt, UINT s) {
+  return p && ImageList_Draw(m_hImageList, i, p->m_hDC, pt.x, pt.y, s);
+}
 
 // --- registration and wrappers -------------------------------------------------------------------------
 static ZkClassReg s_hdReg(WC_HEADERW, ZkHeaderProc, CS_DBLCLKS, [] { return (CWnd*)new CHeaderCtrl(); });

@@ -375,6 +375,8 @@ bool ZkPaintControl(HWND h, HDC dc) {
   else if (Is(h, WC_LISTVIEWW)) PaintListView(h, dc, rc);
   else if (Is(h, PROGRESS_CLASSW)) PaintProgress(h, dc, rc);
   else if (Is(h, WC_TABCONTROLW)) PaintTabs(h, dc, rc);
+  else if (Is(h, L"RichEdit20W") || Is(h, L"RichEdit20A") || Is(h, L"RICHEDIT50W") || Is(h, L"RICHEDIT"))
+    return ZkRichPaint(h, dc);
   else return false;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <cwctype>
 #include <zkwin.h>
 
@@ -38,6 +39,8 @@ struct RichData : ZkCtlData {
   bool inited = false;
   Snapshot undo, redo;
   bool canUndo = false, canRedo = false;
+  FORMATRANGE lastRange{};  // what EM_FORMATRANGE laid out last, for EM_DISPLAYBAND
+  bool hasRange = false;
   LONG selMin() const { return std::min(anchor, caret); }
   LONG selMax() const { return std::max(anchor, caret); }
 };
@@ -667,6 +670,223 @@ BOOL ZkRichEditCharFormatAt(HWND h, long i, CHARFORMAT2* pcf) {
   return TRUE;
 }
 
+// --- layout on a device context ----------------------------------------------------------------
+// Lines of the text as a DC lays them out: characters keep their formats
+// (face, size in twips, bold, italic, colour); lines break at paragraph
+// ends and, within the width, after spaces or between ideographs.
+struct RichRun {
+  LONG cp = 0, end = 0;
+  int x = 0, width = 0;
+  int fmt = -1;
+};
+struct RichLine {
+  LONG cp = 0, end = 0;  // characters [cp, end); end includes the paragraph mark
+  int y = 0, height = 0, ascent = 0;
+  std::vector<RichRun> runs;
+};
+
+static HFONT RichFont(HDC dc, const CHARFORMAT2W& f) {
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv((int)f.yHeight, GetDeviceCaps(dc, LOGPIXELSY), 1440);
+  lf.lfWeight = (f.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (f.dwEffects & CFE_ITALIC) ? 1 : 0;
+  lf.lfUnderline = (f.dwEffects & CFE_UNDERLINE) ? 1 : 0;
+  lf.lfCharSet = f.bCharSet;
+  wcsncpy(lf.lfFaceName, f.szFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&lf);
+}
+
+static const CHARFORMAT2W& RichFmt(RichData* d, LONG cp) {
+  if (cp >= 0 && cp < (LONG)d->cf.size() && d->cf[cp] >= 0 && d->cf[cp] < (int)d->fmts.size()) return d->fmts[d->cf[cp]];
+  return d->def;
+}
+
+static bool RichWide(wchar_t c) { return c >= 0x2E80 && c <= 0xFFEF; }
+
+static std::vector<RichLine> RichLayout(RichData* d, HDC dc, LONG from, LONG to, int width) {
+  std::vector<RichLine> lines;
+  LONG n = (LONG)d->text.size();
+  to = to < 0 || to > n ? n : to;
+  from = std::max<LONG>(0, std::min(from, to));
+  std::map<int, std::pair<HFONT, TEXTMETRICW>> fonts;
+  auto fontOf = [&](LONG cp) -> std::pair<HFONT, TEXTMETRICW>& {
+    int k = cp < (LONG)d->cf.size() ? d->cf[cp] : -1;
+    auto it = fonts.find(k);
+    if (it != fonts.end()) return it->second;
+    HFONT f = RichFont(dc, RichFmt(d, cp));
+    TEXTMETRICW tm{};
+    HGDIOBJ old = SelectObject(dc, f);
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    return fonts[k] = {f, tm};
+  };
+  auto adv = [&](LONG cp) {
+    wchar_t c = d->text[(size_t)cp];
+    if (c == L'\r' || c == L'\n') return 0;
+    HGDIOBJ old = SelectObject(dc, fontOf(cp).first);
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(dc, &c, 1, &sz);
+    SelectObject(dc, old);
+    return (int)sz.cx;
+  };
+  int y = 0;
+  LONG cp = from;
+  while (cp < to || (cp == to && lines.empty())) {
+    RichLine line;
+    line.cp = cp;
+    int x = 0;
+    LONG breakAt = -1;
+    LONG i = cp;
+    for (; i < to; ++i) {
+      wchar_t c = d->text[(size_t)i];
+      if (c == L'\r' || c == L'\n') {
+        ++i;
+        break;
+      }
+      int a = adv(i);
+      if (width > 0 && x + a > width && i > cp) {
+        i = breakAt > cp ? breakAt : i;
+        break;
+      }
+      x += a;
+      if (c == L' ' || RichWide(c) || (i + 1 < to && RichWide(d->text[(size_t)i + 1]))) breakAt = i + 1;
+    }
+    line.end = i;
+    // runs of one format, with positions
+    int rx = 0, asc = 0, desc = 0;
+    for (LONG k = line.cp; k < line.end; ++k) {
+      auto& f = fontOf(k);
+      asc = std::max<int>(asc, f.second.tmAscent);
+      desc = std::max<int>(desc, f.second.tmDescent);
+      int fmt = k < (LONG)d->cf.size() ? d->cf[k] : -1;
+      int a = adv(k);
+      if (line.runs.empty() || line.runs.back().fmt != fmt) line.runs.push_back(RichRun{k, k, rx, 0, fmt});
+      line.runs.back().end = k + 1;
+      line.runs.back().width += a;
+      rx += a;
+    }
+    if (line.runs.empty()) {
+      auto& f = fontOf(std::min(line.cp, n - 1));
+      asc = f.second.tmAscent;
+      desc = f.second.tmDescent;
+    }
+    line.y = y;
+    line.ascent = asc;
+    line.height = asc + desc;
+    y += line.height;
+    lines.push_back(line);
+    if (line.end == cp) break;  // nothing more fits
+    cp = line.end;
+    if (cp >= to) break;
+  }
+  for (auto& f : fonts) DeleteObject(f.second.first);
+  return lines;
+}
+
+static void RichDrawLines(RichData* d, HDC dc, const std::vector<RichLine>& lines, int x0, int y0) {
+  int saved = SaveDC(dc);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+  for (const RichLine& l : lines)
+    for (const RichRun& r : l.runs) {
+      const CHARFORMAT2W& f = RichFmt(d, r.cp);
+      HFONT font = RichFont(dc, f);
+      HGDIOBJ old = SelectObject(dc, font);
+      SetTextColor(dc, (f.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : f.crTextColor);
+      std::wstring t = d->text.substr((size_t)r.cp, (size_t)(r.end - r.cp));
+      while (!t.empty() && (t.back() == L'\r' || t.back() == L'\n')) t.pop_back();
+      if (!t.empty()) ExtTextOutW(dc, x0 + r.x, y0 + l.y + l.ascent, 0, nullptr, t.c_str(), (UINT)t.size(), nullptr);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    }
+  RestoreDC(dc, saved);
+}
+
+// Lays out (and draws when render) the range of fr within fr.rc (twips on
+// fr.hdc); answers the first character that did not fit. band: draw into
+// this device rectangle instead.
+static LRESULT RichFormatRange(HWND, RichData* d, const FORMATRANGE& fr, bool render, const RECT* band) {
+  HDC dc = fr.hdc ? fr.hdc : fr.hdcTarget;
+  LONG n = (LONG)d->text.size();
+  LONG from = std::max<LONG>(0, fr.chrg.cpMin), to = fr.chrg.cpMax < 0 ? n : std::min<LONG>(n, fr.chrg.cpMax);
+  if (!dc || from >= to) return to;
+  int dx = GetDeviceCaps(dc, LOGPIXELSX), dy = GetDeviceCaps(dc, LOGPIXELSY);
+  RECT r{MulDiv(fr.rc.left, dx, 1440), MulDiv(fr.rc.top, dy, 1440), MulDiv(fr.rc.right, dx, 1440), MulDiv(fr.rc.bottom, dy, 1440)};
+  if (band) r = *band;
+  std::vector<RichLine> lines = RichLayout(d, dc, from, to, r.right - r.left);
+  size_t fit = 0;
+  while (fit < lines.size() && lines[fit].y + lines[fit].height <= r.bottom - r.top) ++fit;
+  if (fit == 0 && !lines.empty()) fit = 1;  // a line taller than the page still goes on it
+  lines.resize(fit);
+  if (render) RichDrawLines(d, dc, lines, r.left, r.top);
+  return lines.empty() ? to : lines.back().end;
+}
+
+static std::vector<RichLine> RichScreenLayout(HWND h, RichData* d) {
+  HDC dc = GetDC(h);
+  RECT c{0, 0, 0, 0};
+  GetClientRect(h, &c);
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  int width = (style & ES_MULTILINE) && !(style & WS_HSCROLL) ? c.right : 0;
+  std::vector<RichLine> lines = dc ? RichLayout(d, dc, 0, -1, width) : std::vector<RichLine>();
+  if (dc) ReleaseDC(h, dc);
+  return lines;
+}
+
+static POINT RichPosFromChar(const std::vector<RichLine>& lines, LONG cp) {
+  for (const RichLine& l : lines) {
+    if (cp < l.cp || (cp >= l.end && &l != &lines.back())) continue;
+    int x = 0;
+    for (const RichRun& r : l.runs) {
+      if (cp >= r.end) {
+        x = r.x + r.width;
+        continue;
+      }
+      x = r.x + (int)((long long)r.width * (cp - r.cp) / std::max<LONG>(1, r.end - r.cp));
+      break;
+    }
+    return POINT{x, l.y};
+  }
+  return POINT{0, 0};
+}
+
+static LRESULT RichCharFromPos(const std::vector<RichLine>& lines, POINT pt, const std::wstring& text) {
+  LONG len = (LONG)text.size();
+  if (lines.empty()) return 0;
+  const RichLine* line = &lines.back();
+  for (const RichLine& l : lines)
+    if (pt.y < l.y + l.height) {
+      line = &l;
+      break;
+    }
+  for (const RichRun& r : line->runs) {
+    LONG n = r.end - r.cp;
+    for (LONG k = 0; k < n; ++k) {
+      int x0 = r.x + (int)((long long)r.width * k / n), x1 = r.x + (int)((long long)r.width * (k + 1) / n);
+      if (pt.x < (x0 + x1) / 2) return r.cp + k;
+    }
+  }
+  // right of the text: the line's end, before its paragraph mark
+  LONG end = std::min(line->end, len);
+  if (end > line->cp && (text[(size_t)end - 1] == L'\r' || text[(size_t)end - 1] == L'\n')) --end;
+  return end;
+}
+
+// Default painting: the laid-out text on the background colour.
+bool ZkRichPaint(HWND h, HDC dc) {
+  RichData* d = ZkData<RichData>(h);
+  if (!d) return false;
+  RECT c{0, 0, 0, 0};
+  GetClientRect(h, &c);
+  HBRUSH b = CreateSolidBrush(d->sysBk ? GetSysColor(COLOR_WINDOW) : d->bk);
+  FillRect(dc, &c, b);
+  DeleteObject(b);
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  int width = (style & ES_MULTILINE) && !(style & WS_HSCROLL) ? c.right : 0;
+  RichDrawLines(d, dc, RichLayout(d, dc, 0, -1, width), 1, 0);
+  return true;
+}
+
 LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
@@ -1069,7 +1289,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case EM_GETFIRSTVISIBLELINE:
       return 0;
-    case EM_LINESCROLL: case EM_SCROLLCARET: case EM_HIDESELECTION: case EM_SETTARGETDEVICE: case EM_DISPLAYBAND:
+    case EM_LINESCROLL: case EM_SCROLLCARET: case EM_HIDESELECTION: case EM_SETTARGETDEVICE:
     case EM_AUTOURLDETECT:
       return TRUE;
     case EM_REQUESTRESIZE:
@@ -1084,26 +1304,32 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case EM_FORMATRANGE: {
       FORMATRANGE* fr = (FORMATRANGE*)lp;
-      if (!fr) return 0;  // clears the cache
-      return fr->chrg.cpMax < 0 ? len : std::min<LONG>(len, fr->chrg.cpMax);
+      if (!fr) {  // clears the cache
+        d->hasRange = false;
+        return 0;
+      }
+      d->lastRange = *fr;
+      d->hasRange = true;
+      return RichFormatRange(h, d, *fr, wp != 0, nullptr);
+    }
+    case EM_DISPLAYBAND: {
+      const RECT* r = (const RECT*)lp;
+      if (!d->hasRange || !r) return FALSE;
+      RichFormatRange(h, d, d->lastRange, true, r);
+      return TRUE;
     }
     case EM_POSFROMCHAR: {
-      LONG pos = (LONG)lp;
-      int line = ParaOf(d->text, pos);
-      LONG col = pos - ParaStart(d->text, line);
-      int ch = (int)(d->def.yHeight / 15) + 3;
       POINT* pt = (POINT*)wp;
-      if (pt) *pt = POINT{(LONG)(col * ((ch * 6 + 6) / 13)), (LONG)(line * ch)};
+      if (!pt) return 0;
+      std::vector<RichLine> lines = RichScreenLayout(h, d);
+      *pt = RichPosFromChar(lines, (LONG)lp);
       return 0;
     }
     case EM_CHARFROMPOS: {
       const POINT* pt = (const POINT*)lp;
       if (!pt) return 0;
-      int ch = (int)(d->def.yHeight / 15) + 3, cw = std::max(1, (ch * 6 + 6) / 13);
-      int lines = (int)std::count(d->text.begin(), d->text.end(), L'\r');
-      int line = std::max(0, std::min<int>(lines, pt->y / ch));
-      LONG s = ParaStart(d->text, line);
-      return s + std::min<LONG>(ParaLen(d->text, s), std::max<LONG>(0, (pt->x + cw / 2) / cw));
+      std::vector<RichLine> lines = RichScreenLayout(h, d);
+      return RichCharFromPos(lines, *pt, d->text);
     }
     case EM_SETBKGNDCOLOR: {
       COLORREF old = d->sysBk ? GetSysColor(COLOR_WINDOW) : d->bk;

@@ -289,6 +289,10 @@ BOOL CBitmap::LoadBitmap(LPCTSTR name) {
   return Attach(b);
 }
 BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
+BOOL CBitmap::LoadMappedBitmap(UINT id, UINT flags, LPCOLORMAP map, int n) {
+  HINSTANCE h = AfxFindResourceHandle(MAKEINTRESOURCE(id), MAKEINTRESOURCE(2));
+  return Attach(::CreateMappedBitmap(h, (INT_PTR)id, flags, map, n));
+}
 BOOL CBitmap::LoadOEMBitmap(UINT id) { return Attach(::LoadBitmapW(nullptr, MAKEINTRESOURCE(id))); }
 BOOL CBitmap::CreateBitmap(int cx, int cy, UINT planes, UINT bpp, const void* bits) {
   return Attach(::CreateBitmap(cx, cy, planes, bpp, bits));

@@ -119,6 +119,7 @@ void ZkPrintWindow(HWND h, HDC hdc, DWORD flags);
 LRESULT ZkPrintClientByPaint(HWND h, HDC hdc);
 // Default painting of a control class; false for other windows.
 bool ZkPaintControl(HWND h, HDC hdc);
+bool ZkRichPaint(HWND h, HDC hdc);
 // The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
 bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
 

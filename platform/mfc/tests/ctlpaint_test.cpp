@@ -253,3 +253,98 @@ TEST_F(ControlPaint, PrintDialogAnswersAndPrints) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+
+TEST_F(ControlPaint, ImageListsDrawThroughTheirMasks) {
+  // two 4 x 4 images in a strip; magenta is the mask colour
+  const DWORD M = 0xFF00FF, R = 0xFF0000;
+  std::vector<DWORD> strip(8 * 4, R);
+  for (int y = 0; y < 4; ++y) strip[(size_t)y * 8 + 0] = M;  // first image: its left column clear
+  HBITMAP b = CreateBitmap(8, 4, 1, 32, strip.data());
+  CImageList il;
+  ASSERT_TRUE(il.Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 2));
+  CBitmap bm;
+  bm.Attach(b);
+  ASSERT_EQ(il.Add(&bm, RGB(255, 0, 255)), 0);
+  ASSERT_EQ(il.GetImageCount(), 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 20, 10);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  RECT all{0, 0, 20, 10};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &all, green);
+  CDC* p = CDC::FromHandle(dc);
+  ASSERT_TRUE(il.Draw(p, 0, CPoint(0, 0), ILD_TRANSPARENT));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 255, 0));  // the masked column lets the green through
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+  ASSERT_TRUE(il.Draw(p, 0, CPoint(5, 0), ILD_MASK));
+  EXPECT_EQ(GetPixel(dc, 6, 1), RGB(0, 0, 0));
+  ASSERT_TRUE(il.Draw(p, 1, CPoint(10, 0), ILD_BLEND50));
+  COLORREF blended = GetPixel(dc, 11, 1);
+  EXPECT_NE(blended, RGB(255, 0, 0));  // half the highlight colour
+  EXPECT_GT(GetRValue(blended), 64);
+  EXPECT_FALSE(il.Draw(p, 2, CPoint(0, 0), ILD_NORMAL));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+  DeleteObject(green);
+}
+
+TEST_F(ControlPaint, RichEditFormatsRangesPageByPage) {
+  HWND top = CreateWindowExW(0, L"AfxWnd", L"r", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  CRichEditCtrl re;
+  ASSERT_TRUE(re.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 0, 280, 180), CWnd::FromHandle(top), 1));
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"Line " + std::to_wstring(i) + L" \u6587\u5B57\r";
+  re.SetWindowText(text.c_str());
+  LONG len = re.GetTextLength();
+  HDC prn = CreateDCW(L"WINSPOOL", L"Zarnek PDF", nullptr, nullptr);
+  FORMATRANGE fr{};
+  fr.hdc = fr.hdcTarget = prn;
+  // a page of two inches: some lines fit, the rest go on
+  fr.rcPage = fr.rc = RECT{0, 0, 1440 * 4, 1440 * 2};
+  fr.chrg = CHARRANGE{0, -1};
+  LONG first = re.FormatRange(&fr, FALSE);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, len);
+  fr.chrg.cpMin = first;
+  LONG second = re.FormatRange(&fr, FALSE);
+  EXPECT_GT(second, first);
+  EXPECT_NEAR(second - first, first, 20);  // pages of the same height hold as much
+  EXPECT_EQ(text[(size_t)first - 1], L'\r');  // whole lines
+  re.FormatRange(nullptr, FALSE);
+  DeleteDC(prn);
+  // positions from the same layout: later characters lie further right or lower
+  CPoint a = re.PosFromChar(0), b = re.PosFromChar(5), c = re.PosFromChar((UINT)text.find(L"Line 1 ") + 0);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_GT(b.x, a.x);
+  EXPECT_GT(c.y, a.y);
+  EXPECT_EQ(re.CharFromPos(CPoint(b.x + 1, b.y + 1)), 5);
+  DestroyWindow(top);
+}
+
+TEST_F(ControlPaint, IconsAndMappedBitmapsDraw) {
+  // a 2 x 2 icon: one opaque red pixel, the rest transparent
+  DWORD px[4] = {0xFFFF0000, 0, 0, 0};
+  HICON icon = ZkCreateIcon(2, 2, px);
+  ASSERT_TRUE(icon);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 8, 8);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  PatBlt(dc, 0, 0, 8, 8, WHITENESS);
+  ASSERT_TRUE(DrawIconEx(dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 2), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(dc, 0, 0, (HICON)0x1234));
+  // mapped bitmaps trade the button greys for the system colours
+  const DWORD grey[1] = {0xC0C0C0};
+  AfxRegisterBitmap(nullptr, 4321, 1, 1, grey);
+  CBitmap mapped;
+  ASSERT_TRUE(mapped.LoadMappedBitmap(4321));
+  int cx, cy;
+  DWORD* m = ZkBitmapPixels((HBITMAP)mapped.m_hObject, &cx, &cy);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(m[0], (DWORD)((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face)));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+}
