@@ -710,7 +710,7 @@ static std::vector<RichLine> RichLayout(RichData* d, HDC dc, LONG from, LONG to,
   from = std::max<LONG>(0, std::min(from, to));
   std::map<int, std::pair<HFONT, TEXTMETRICW>> fonts;
   auto fontOf = [&](LONG cp) -> std::pair<HFONT, TEXTMETRICW>& {
-    int k = cp < (LONG)d->cf.size() ? d->cf[cp] : -1;
+    int k = cp >= 0 && cp < (LONG)d->cf.size() ? d->cf[cp] : -1;
     auto it = fonts.find(k);
     if (it != fonts.end()) return it->second;
     HFONT f = RichFont(dc, RichFmt(d, cp));

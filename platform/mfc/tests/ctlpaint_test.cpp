@@ -319,6 +319,12 @@ TEST_F(ControlPaint, RichEditFormatsRangesPageByPage) {
   EXPECT_GT(b.x, a.x);
   EXPECT_GT(c.y, a.y);
   EXPECT_EQ(re.CharFromPos(CPoint(b.x + 1, b.y + 1)), 5);
+  // an empty control paints and answers too
+  re.SetWindowText(L"");
+  HBITMAP bmp = ZkRenderWindow(re.m_hWnd);
+  EXPECT_TRUE(bmp);
+  DeleteObject(bmp);
+  EXPECT_EQ(re.CharFromPos(CPoint(10, 10)), 0);
   DestroyWindow(top);
 }
 
