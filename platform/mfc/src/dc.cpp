@@ -1459,10 +1459,39 @@ int HookReleaseDC(CWnd* p, CDC* pDC) {
   return HookReleaseHDC(p ? p->m_hWnd : nullptr, pDC->m_hDC);
 }
 
+// The clipboard's drawing formats: bitmaps to packed DIBs (32 bits, top-down
+// rows as bottom-up DIB rows) and back.
+HANDLE BitmapToDib(HANDLE hb) {
+  int cx = 0, cy = 0;
+  const DWORD* px = ZkBitmapPixels((HBITMAP)hb, &cx, &cy);
+  if (!px || cx <= 0 || cy <= 0) return nullptr;
+  size_t bytes = sizeof(BITMAPINFOHEADER) + (size_t)cx * cy * 4;
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  BITMAPINFOHEADER* bh = g ? (BITMAPINFOHEADER*)GlobalLock(g) : nullptr;
+  if (!bh) return g;
+  *bh = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), cx, cy, 1, 32, BI_RGB, (DWORD)(cx * cy * 4), 3780, 3780, 0, 0};
+  DWORD* rows = (DWORD*)(bh + 1);
+  for (int y = 0; y < cy; ++y) memcpy(rows + (size_t)(cy - 1 - y) * cx, px + (size_t)y * cx, (size_t)cx * 4);
+  GlobalUnlock(g);
+  return g;
+}
+HANDLE DibToBitmap(HANDLE hg) {
+  const void* p = GlobalLock((HGLOBAL)hg);
+  if (!p) return nullptr;
+  HBITMAP b = ZkBitmapFromPackedDib(p, GlobalSize((HGLOBAL)hg));
+  GlobalUnlock((HGLOBAL)hg);
+  return b;
+}
+
 struct Install {
   Install() {
     ZkSetWndDcHooks(ZkWndDcHooks{HookGetDC, HookReleaseDC, HookGetHDC, HookReleaseHDC});
     ZkSetDcFromHandle([](HDC h) { return CDC::FromHandle(h); });
+    ZkSetClipboardDeleter(CF_BITMAP, [](HANDLE h) { return DeleteObject((HGDIOBJ)h); });
+    ZkSetClipboardDeleter(CF_PALETTE, [](HANDLE h) { return DeleteObject((HGDIOBJ)h); });
+    ZkSetClipboardDeleter(CF_ENHMETAFILE, [](HANDLE h) { return DeleteEnhMetaFile((HENHMETAFILE)h); });
+    ZkSetClipboardConverter(CF_BITMAP, CF_DIB, BitmapToDib);
+    ZkSetClipboardConverter(CF_DIB, CF_BITMAP, DibToBitmap);
   }
 } g_install;
 

@@ -80,10 +80,6 @@ void EraseNow(HWND h) {
   }
 }
 
-void SetColor(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 }  // namespace
 
 void ZkAddUpdate(HWND h, const ZkRgn& r, bool erase) { ApplyRedraw(h, r, RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | RDW_NOCHILDREN); }

@@ -79,7 +79,7 @@ ZkRgn FromRect(const RECT& r0) {
 ZkRgn FromPolygons(const POINT* pts, const int* counts, int nPolys, int fillMode) {
   struct Edge { double x0, y0, x1, y1; int dir; };
   std::vector<Edge> edges;
-  LONG top = LONG_MAX, bottom = LONG_MIN;
+  LONG top = INT_MAX, bottom = INT_MIN;
   const POINT* p = pts;
   for (int k = 0; k < nPolys; ++k) {
     int n = counts[k];

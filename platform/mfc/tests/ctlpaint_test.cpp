@@ -39,7 +39,7 @@ RECT InDialog(HWND dlg, HWND ctl) {
 class COwnerDlg : public CDialog {
  public:
   std::vector<DRAWITEMSTRUCT> drawn;
-  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
+  afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
     drawn.push_back(*dis);
     CDC* dc = CDC::FromHandle(dis->hDC);
     dc->FillSolidRect(&dis->rcItem, (dis->itemState & ODS_SELECTED) ? RGB(0, 0, 255) : RGB(0, 255, 0));

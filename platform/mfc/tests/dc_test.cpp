@@ -624,3 +624,24 @@ TEST_F(DcTest, FontEnumerationReportsTrueTypeFaces) {
   EnumFontsW(dc, L"Courier New", [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) { ++*(int*)p; return 1; }, (LPARAM)&n);
   EXPECT_EQ(n, 1);
 }
+
+TEST(ClipboardDrawing, BitmapsBecomeDibsAndBack) {
+  const DWORD px[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  HBITMAP b = CreateBitmap(2, 2, 1, 32, px);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_TRUE(SetClipboardData(CF_BITMAP, b));
+  HANDLE dib = GetClipboardData(CF_DIB);
+  ASSERT_TRUE(dib);
+  HBITMAP back = ZkBitmapFromPackedDib(GlobalLock((HGLOBAL)dib), GlobalSize((HGLOBAL)dib));
+  GlobalUnlock((HGLOBAL)dib);
+  ASSERT_TRUE(back);
+  int cx, cy;
+  DWORD* q = ZkBitmapPixels(back, &cx, &cy);
+  ASSERT_EQ(cx, 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(q[i], px[i]);
+  DeleteObject(back);
+  EmptyClipboard();  // the clipboard deletes the bitmap it owned
+  EXPECT_EQ(GetObjectType(b), 0u);
+  CloseClipboard();
+}
