@@ -59,8 +59,9 @@ class BASALUNE_API CRedirect {
   static int s_nCancel;
 
  private:
-  bool StartChild(int outFd);
+  bool StartChild(HANDLE output);
   bool ChildEnded();
   bool Terminate();
   bool ReapChild();
+  HANDLE m_hProcess;
 };

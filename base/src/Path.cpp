@@ -6,8 +6,6 @@
 #include <wincrt.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <zkwin.h>
@@ -16,25 +14,6 @@ namespace {
 const int kPathChars = 1024;  // room for any path the split or the shell gives
 
 bool Exists(const CString& path) { return !path.IsEmpty() && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
-// The process's command line as Windows gives it: the program and its
-// arguments, those with blanks quoted. The Win32 layer has no
-// GetCommandLineW yet; this goes once it has.
-CString ProcessCommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CString line;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    CString arg(ZkFromNative(all.substr(start, end - start)).c_str());
-    if (!line.IsEmpty()) line += L' ';
-    line += (arg.IsEmpty() || arg.FindOneOf(L" \t") >= 0) ? L"\"" + arg + L"\"" : arg;
-    start = end + 1;
-  }
-  return line;
-}
 
 void Split(const CString& path, CString* drive, CString* dir, CString* name, CString* ext) {
   wchar_t d[kPathChars], f[kPathChars], n[kPathChars], e[kPathChars];
@@ -129,7 +108,7 @@ void CPath::SetPath(CString path, int folderForm, int hasArguments) {
 
 void CPath::SetPath(unsigned int kind) {
   if (kind == 0) {
-    SetPath(ProcessCommandLine(), 0, 1);
+    SetPath(CString(GetCommandLineW()), 0, 1);
   } else if (kind == 1) {
     wchar_t buf[kPathChars];
     const DWORD n = GetModuleFileNameW(NULL, buf, kPathChars);

@@ -1,25 +1,11 @@
-// Console redirection. Processes and pipes are not part of the Win32 layer
-// yet, so the child is started here with posix_spawn and read through a
-// pipe; this could move to platform/win as CreatePipe/CreateProcess.
+// Console redirection over the Win32 layer's processes and pipes.
 #include "Redirect.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
 #include <zkwin.h>
-
-extern char** environ;
 
 int CRedirect::s_nCancel = 0;
 
@@ -71,13 +57,13 @@ CString Decode(std::string& carry, const char* data, size_t n) {
 }  // namespace
 
 CRedirect::CRedirect(LPCWSTR command, CRichEditCtrl* edit, LPCWSTR folder)
-    : m_bStop(false), m_dwSleep(100), m_pszCommand(command), m_pszFolder(folder), m_pEdit(edit) {
+    : m_bStop(false), m_dwSleep(100), m_pszCommand(command), m_pszFolder(folder), m_pEdit(edit), m_hProcess(NULL) {
   m_ProcessInfo = ProcessInfo{0, 0, 0};
   SetCancel(0);
 }
 
 CRedirect::~CRedirect() {
-  if (m_ProcessInfo.dwProcessId && !m_ProcessInfo.bEnded) ReapChild();
+  if (m_hProcess) ReapChild();
 }
 
 void CRedirect::SetCancel(int value) { s_nCancel = value; }
@@ -181,45 +167,10 @@ void CRedirect::PeekAndPump() {
 void CRedirect::SplitCommandLine(LPCWSTR command, CStringArray& args) {
   args.RemoveAll();
   if (!command) return;
-  const wchar_t* p = command;
-  for (;;) {
-    while (*p == L' ' || *p == L'\t') p++;
-    if (!*p) break;
-    CString arg;
-    bool quoted = false;
-    while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
-      if (*p == L'\\') {
-        int slashes = 0;
-        while (*p == L'\\') {
-          slashes++;
-          p++;
-        }
-        if (*p == L'"') {
-          arg += CString(L'\\', slashes / 2);
-          if (slashes % 2) {
-            arg += L'"';
-            p++;
-          }
-        } else {
-          arg += CString(L'\\', slashes);
-        }
-      } else if (*p == L'"') {
-        if (quoted && p[1] == L'"') {
-          arg += L'"';
-          p += 2;
-        } else {
-          quoted = !quoted;
-          p++;
-        }
-      } else {
-        arg += *p++;
-      }
-    }
-    args.Add(arg);
-  }
+  for (const std::wstring& a : ZkSplitCommandLine(command, false)) args.Add(CString(a.c_str(), (int)a.size()));
 }
 
-bool CRedirect::StartChild(int outFd) {
+bool CRedirect::StartChild(HANDLE output) {
   CStringArray args;
   SplitCommandLine(m_pszCommand, args);
   if (args.GetSize() == 0) {
@@ -232,119 +183,79 @@ bool CRedirect::StartChild(int outFd) {
   // A program named with a folder goes through the path mapping; a bare name
   // is looked up on PATH.
   if (args[0].FindOneOf(L"\\/") >= 0) argv[0] = ZkNativePath(args[0].GetString());
-  std::string folder;
-  if (m_pszFolder && *m_pszFolder) {
-    folder = ZkNativePath(m_pszFolder);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      SetLastError(ERROR_DIRECTORY);
-      return false;
-    }
-  }
-  std::vector<char*> ptrs;
-  for (std::string& a : argv) ptrs.push_back(&a[0]);
-  ptrs.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, ptrs.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    ZkErrorFromErrno(rc);
-    return false;
-  }
-  m_ProcessInfo.dwProcessId = pid;
+  ZkSpawnOptions options;
+  if (m_pszFolder && *m_pszFolder) options.folder = ZkNativePath(m_pszFolder);
+  options.output = output;
+  options.error = output;
+  options.newGroup = true;  // ending it ends what it started
+  m_hProcess = ZkSpawn(argv, options);
+  if (!m_hProcess) return false;
+  m_ProcessInfo.dwProcessId = static_cast<long>(GetProcessId(m_hProcess));
   return true;
 }
 
 bool CRedirect::ChildEnded() {
   if (m_ProcessInfo.bEnded) return true;
-  int status = 0;
-  const pid_t r = waitpid(static_cast<pid_t>(m_ProcessInfo.dwProcessId), &status, WNOHANG);
-  if (r == 0) return false;
+  if (!m_hProcess || WaitForSingleObject(m_hProcess, 0) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  GetExitCodeProcess(m_hProcess, &code);
   m_ProcessInfo.bEnded = 1;
-  if (r > 0) m_ProcessInfo.nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  m_ProcessInfo.nExitCode = static_cast<int>(code);
   return true;
 }
 
 bool CRedirect::Terminate() {
-  if (!m_ProcessInfo.dwProcessId || m_ProcessInfo.bEnded) {
+  if (!m_hProcess || m_ProcessInfo.bEnded) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  // The whole group: what the command started ends with it.
-  if (kill(-static_cast<pid_t>(m_ProcessInfo.dwProcessId), SIGKILL) != 0 &&
-      kill(static_cast<pid_t>(m_ProcessInfo.dwProcessId), SIGKILL) != 0) {
-    ZkErrorFromErrno(errno);
-    return false;
-  }
-  return true;
+  return TerminateProcess(m_hProcess, 1) != FALSE;
 }
 
 bool CRedirect::ReapChild() {
-  if (!m_ProcessInfo.dwProcessId || m_ProcessInfo.bEnded) return true;
-  const pid_t pid = static_cast<pid_t>(m_ProcessInfo.dwProcessId);
-  if (ChildEnded()) return true;
-  // Still running (Run gave up on its output): it loses its pipe and is
-  // reaped in the background when it ends.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // A child still running (Run gave up on its output) loses its pipe and is
+  // reaped by the Win32 layer when it ends.
+  ChildEnded();
+  if (m_hProcess) CloseHandle(m_hProcess);
+  m_hProcess = NULL;
   m_ProcessInfo.bEnded = 1;
   return true;
 }
 
 int CRedirect::Run() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    ZkErrorFromErrno(errno);
+  HANDLE readEnd = NULL, writeEnd = NULL;
+  if (!CreatePipe(&readEnd, &writeEnd, NULL, 0)) {
     ShowLastError(L"管道创建错误");
     return 0;
   }
   m_ProcessInfo = ProcessInfo{0, 0, 0};
-  if (!StartChild(fds[1])) {
+  if (!StartChild(writeEnd)) {
     const DWORD error = GetLastError();
-    close(fds[0]);
-    close(fds[1]);
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
     SetLastError(error);
     ShowLastError(L"进程创建错误");
     return 0;
   }
+  if (!CloseHandle(writeEnd)) ShowLastError(L"写管道关闭错误.");
 
   int result = 0;
   const wchar_t* failure = nullptr;
-  bool killed = false;
   std::string carry;
   static const wchar_t kPressAnyKey[] = L"Press any key to continue . . .";
   for (;;) {
-    int available = 0;
-    if (ioctl(fds[0], FIONREAD, &available) != 0) {
-      ZkErrorFromErrno(errno);
-      failure = L"查找命名管道失败！";
-      break;
+    DWORD available = 0;
+    if (!PeekNamedPipe(readEnd, NULL, 0, NULL, &available, NULL)) {
+      if (GetLastError() != ERROR_BROKEN_PIPE) {
+        failure = L"查找命名管道失败！";
+        break;
+      }
+      available = 0;  // every writer gone: only the child's end is left to see
     }
     if (available > 0) {
       char buffer[8191];
-      const ssize_t n = read(fds[0], buffer, available < 8191 ? static_cast<size_t>(available) : sizeof buffer);
-      if (n < 0) {
-        ZkErrorFromErrno(errno);
+      DWORD n = 0;
+      if (!ReadFile(readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &n, NULL)) {
         failure = L"ReadFile fialed";
         break;
       }
@@ -365,7 +276,6 @@ int CRedirect::Run() {
     }
     if (m_bStop || s_nCancel) {
       if (Terminate()) {
-        killed = true;
         AppendText(L"\r\n取消.\r\n\r\n进程成功终止.\r\n", 0, MsgError);
       } else {
         ShowLastError(L"进程终止错误.");
@@ -374,22 +284,7 @@ int CRedirect::Run() {
     }
   }
   if (failure) ShowLastError(failure);
-
-  // The child's end: a killed one is collected at once, a running one later.
-  if (killed && !m_ProcessInfo.bEnded) {
-    int status = 0;
-    while (waitpid(static_cast<pid_t>(m_ProcessInfo.dwProcessId), &status, 0) < 0 && errno == EINTR) {
-    }
-    m_ProcessInfo.bEnded = 1;
-  }
   ReapChild();
-  if (close(fds[0]) != 0) {
-    ZkErrorFromErrno(errno);
-    ShowLastError(L"读管道关闭错误.");
-  }
-  if (close(fds[1]) != 0) {
-    ZkErrorFromErrno(errno);
-    ShowLastError(L"写管道关闭错误.");
-  }
+  if (!CloseHandle(readEnd)) ShowLastError(L"读管道关闭错误.");
   return result;
 }

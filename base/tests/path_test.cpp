@@ -203,3 +203,19 @@ TEST(SplitPath, RuntimeRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Path, TheProgramsCommandLineComesFromThePlatform) {
+  ZkSetCommandLine(L"\"C:\\Program Files\\Zarnek\\Quennit.exe\" /open \"a b.dxf\"");
+  CPath p;
+  p.SetPath(0u);
+  ZkSetCommandLine(L"");
+  EXPECT_EQ(CString(L"Quennit"), p.GetFileTitle());
+  EXPECT_EQ(CString(L"C:\\Program Files\\Zarnek\\"), p.GetLocation());
+  ASSERT_EQ(1, p.GetArgCount());
+  EXPECT_EQ(CString(L"a b.dxf"), p.GetArgument(0));
+  EXPECT_EQ(CString(L"open"), p.GetArgument(0, 1));
+}
+
+}  // namespace

@@ -71,7 +71,9 @@ public:
     int findOrStart(const std::string& cadhost = std::string(), int timeoutMs = 10000);
     void detach();
     bool isAttached() const { return m_fd >= 0; }
-    // The process start() made (0 when attached to a running host).
+    // The process start() made (0 when attached to a running host). It is
+    // reaped once this object goes (or at once if it never answered); until
+    // then its caller may wait for it by this id.
     pid_t startedPid() const { return m_pid; }
     const std::wstring& lastError() const { return m_error; }
 
@@ -91,6 +93,7 @@ public:
 private:
     int m_fd;
     pid_t m_pid;
+    void* m_process;  // the Win32 layer's handle of the started host
     std::wstring m_error;
     std::string m_path;   // where it connected; a connection the host closed as idle is made again
 };

@@ -3,23 +3,18 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <winbase.h>
+#include <windows.h>
 #include <zkwin.h>
 #include <zkwire.h>
 #include "ax_wire.h"
-
-extern char** environ;
 
 namespace zkax {
 // The frames are the win layer's automation frames.
@@ -124,8 +119,11 @@ int acAxPeerIsUser(int fd, uid_t uid) {
     return cred.uid == uid ? 1 : 0;
 }
 
-AcAxApplication::AcAxApplication() : m_fd(-1), m_pid(0) {}
-AcAxApplication::~AcAxApplication() { detach(); }
+AcAxApplication::AcAxApplication() : m_fd(-1), m_pid(0), m_process(nullptr) {}
+AcAxApplication::~AcAxApplication() {
+    detach();
+    if (m_process) CloseHandle(m_process);  // reaped now or when it ends
+}
 
 void AcAxApplication::detach() {
     if (m_fd >= 0) close(m_fd);
@@ -146,37 +144,40 @@ int AcAxApplication::start(const std::string& cadhost, const std::vector<std::st
     std::string exe = cadhost.empty() ? cadhostBesideLibrary() : cadhost;
     std::vector<std::string> args = {exe, "--listen"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        m_error = L"Cannot start " + zkax::fromUtf8(exe) + L": " + zkax::fromUtf8(strerror(rc));
+    // Through the Win32 layer: no shell, input empty, the child reaped
+    // whenever it ends (also after this client lets go of it).
+    if (m_process) CloseHandle(m_process);
+    m_process = nullptr;
+    m_pid = 0;
+    HANDLE child = ZkSpawn(args);
+    if (!child) {
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text, 512,
+                       nullptr);
+        m_error = L"Cannot start " + zkax::fromUtf8(exe) + L": " + text;
         return 0;
     }
-    m_pid = pid;
+    m_pid = (pid_t)GetProcessId(child);
     std::string path = acAxSocketPath();
     m_path = path;
     long long end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         std::wstring err;
         m_fd = connectTo(path, err);
-        if (m_fd >= 0) return 1;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
+        if (m_fd >= 0) {
+            m_process = child;
+            return 1;
+        }
+        if (WaitForSingleObject(child, 0) == WAIT_OBJECT_0) {
             m_error = L"The CAD host " + zkax::fromUtf8(exe) + L" ended before it answered.";
             m_pid = 0;
+            CloseHandle(child);
             return 0;
         }
         if (nowMs() >= end) {
             // A host that never answers is of no use to anyone: it goes.
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
+            TerminateProcess(child, 1);
+            CloseHandle(child);
             m_pid = 0;
             m_error = L"The CAD host " + zkax::fromUtf8(exe) + L" did not answer in time. " + err;
             return 0;

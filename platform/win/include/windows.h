@@ -3,6 +3,7 @@
 #include "wintypes.h"
 #include "winerror.h"
 #include "winbase.h"
+#include "winproc.h"
 #include "winnls.h"
 #include "wintime.h"
 #include "wincrt.h"

@@ -86,6 +86,38 @@ WIN_API BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write
 // was and the temporary file is removed. 0 clears it.
 WIN_API void ZkFailNextSaves(int count);
 
+// --- Processes and the command line ---------------------------------------------
+// Starts a program from an argument vector (UTF-8, native paths), never
+// through a shell: argv[0] with a '/' runs as it stands, a bare name is
+// looked up on PATH. Standard input is empty unless `input` is given; output
+// and error are the parent's unless given (file or pipe handles). With
+// `environment` the child gets that list ("NAME=value") -- TMPDIR,
+// XDG_RUNTIME_DIR and ZK_REGISTRY_DIR still pass as the parent has them --
+// else the parent's current environment. `newGroup`: a process group of its
+// own, which TerminateProcess ends whole. Returns a process handle (wait,
+// exit code, terminate, CloseHandle; a child whose handle closes first is
+// still reaped), or NULL with the last error set.
+struct ZkSpawnOptions {
+  std::string folder;  // working folder, native; empty: the parent's
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+  bool newGroup = false;
+  const std::vector<std::string>* environment = nullptr;
+};
+WIN_API HANDLE ZkSpawn(const std::vector<std::string>& argv, const ZkSpawnOptions& options = ZkSpawnOptions());
+// Windows' quoting: an argument that CommandLineToArgvW and the C runtime
+// read back unchanged (blanks, quotes, trailing backslashes, empty).
+WIN_API std::wstring ZkQuoteArgument(const std::wstring& arg);
+// A whole command line of an argument vector (argv[0] quoted as a program
+// name: in quotes when it holds a blank).
+WIN_API std::wstring ZkJoinCommandLine(const std::vector<std::wstring>& argv);
+// The argument vector of a command line; with firstIsProgram the first word
+// is read as CommandLineToArgvW reads a program name.
+WIN_API std::vector<std::wstring> ZkSplitCommandLine(const std::wstring& line, bool firstIsProgram);
+// For tests: GetCommandLineW answers this line; empty: the real one again.
+WIN_API void ZkSetCommandLine(const std::wstring& line);
+
 // --- Registry -----------------------------------------------------------------
 // The folder of the registry store: ZK_REGISTRY_DIR, else
 // ~/.local/share/zarnek/registry (read at each call).

@@ -1,0 +1,63 @@
+// A child for the process tests: what it does is named by its first argument.
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "windows.h"
+#include "zkwin.h"
+
+static void hexLine(const std::string& s) {
+  for (unsigned char c : s) printf("%02x", c);
+  printf("\n");
+}
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "args") {
+    // The vector as the program reads it back from its own command line.
+    int n = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &n);
+    for (int i = 2; i < n; ++i) hexLine(ZkToUtf8(args[i]));
+    LocalFree(args);
+    return 0;
+  }
+  if (mode == "cat") {
+    char buf[4096];
+    ssize_t r;
+    while ((r = read(0, buf, sizeof buf)) > 0) fwrite(buf, 1, (size_t)r, stdout);
+    fflush(stdout);
+    fputs("to-error", stderr);
+    return argc > 2 ? atoi(argv[2]) : 0;
+  }
+  if (mode == "sleep") {
+    usleep((useconds_t)atoi(argv[2]) * 1000);
+    return 0;
+  }
+  if (mode == "tree") {
+    // Starts a grandchild and tells its id.
+    HANDLE h = ZkSpawn({argv[0], "sleep", "60000"});
+    printf("%u\n", GetProcessId(h));
+    fflush(stdout);
+    usleep(60000u * 1000);
+    return 0;
+  }
+  if (mode == "shared") {
+    // The parent's named mutex and registry store are this one's too.
+    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, ZkFromUtf8(argv[2]).c_str());
+    printf("mutex %s\n", m ? "seen" : "missing");
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZkChild", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+      DWORD v = 42;
+      RegSetValueExW(key, L"v", 0, REG_DWORD, (const BYTE*)&v, sizeof v);
+      RegCloseKey(key);
+    }
+    for (int i = 3; i < argc; ++i) {
+      const char* e = getenv(argv[i]);
+      printf("%s=%s\n", argv[i], e ? e : "(unset)");
+    }
+    return 0;
+  }
+  return 99;
+}
