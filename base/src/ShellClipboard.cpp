@@ -1,14 +1,6 @@
-// The shell opener and the clipboard's file lists.
-//
-// The Win32 layer has no shell execute yet; until it has, the opener starts
-// the desktop's opener (xdg-open, when a desktop exists) or the program
-// itself. File lists go through the Win32 layer's clipboard.
+// The shell opener (over the Win32 layer's shell execute) and the
+// clipboard's file lists.
 #include "ShellClipboard.h"
-
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <windows.h>
 #include <zkwin.h>
@@ -23,81 +15,10 @@
 #include "BasaluneShell.h"
 #include "StringOpr.h"
 
-extern char** environ;
-
 namespace {
 
 std::mutex g_shellLock;
 ZkShellRecorder g_recorder = nullptr;
-
-bool HasDesktop() {
-  const char* d = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (d && *d) || (w && *w);
-}
-
-// Splits a parameter text as a Windows program would: blanks separate,
-// double quotes group, \" is a quote.
-std::vector<std::string> SplitParameters(const CString& text) {
-  std::vector<std::string> out;
-  std::wstring cur;
-  bool inQuotes = false, have = false;
-  for (int i = 0; i < text.GetLength(); i++) {
-    const wchar_t c = text[i];
-    if (c == L'\\' && i + 1 < text.GetLength() && text[i + 1] == L'"') {
-      cur += L'"';
-      have = true;
-      i++;
-    } else if (c == L'"') {
-      inQuotes = !inQuotes;
-      have = true;
-    } else if ((c == L' ' || c == L'\t') && !inQuotes) {
-      if (have) out.push_back(ZkToUtf8(cur));
-      cur.clear();
-      have = false;
-    } else {
-      cur += c;
-      have = true;
-    }
-  }
-  if (have) out.push_back(ZkToUtf8(cur));
-  return out;
-}
-
-void Spawn(const std::vector<std::string>& args, const std::string& directory, bool wait) {
-  if (args.empty()) return;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return;
-  if (wait) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    std::thread([pid]() {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  }
-}
-
-void OpenWithDesktop(const std::string& nativePath, bool wait) {
-  if (!HasDesktop() || nativePath.empty()) return;
-  Spawn({"xdg-open", nativePath}, std::string(), wait);
-}
-
-bool IsProgram(const std::string& nativePath) {
-  struct stat st;
-  return stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(nativePath.c_str(), X_OK) == 0;
-}
 
 // --- the clipboard ----------------------------------------------------------------
 const wchar_t* const kEffectFormat = L"Preferred DropEffect";
@@ -121,30 +42,35 @@ HGLOBAL ToBlock(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
+// The recorder lives in the Win32 layer; this one hands its calls on in the
+// base library's form.
 ZkShellRecorder ZkSetShellRecorder(ZkShellRecorder recorder) {
   std::lock_guard<std::mutex> lock(g_shellLock);
   ZkShellRecorder old = g_recorder;
   g_recorder = recorder;
+  if (recorder) {
+    ZkSetShellCallRecorder([recorder](const ZkShellCallW& c) {
+      recorder(ZkShellCall{CString(c.verb.c_str()), CString(c.file.c_str()), CString(c.parameters.c_str()),
+                           CString(c.directory.c_str()), c.show, c.wait});
+    });
+  } else {
+    ZkSetShellCallRecorder(ZkShellCallRecorder());
+  }
   return old;
 }
 
 namespace zkbase {
 
-void ShellRun(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, int wait) {
-  ZkShellRecorder recorder;
+void ShellRun(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, int wait) {
+  bool recording;
   {
     std::lock_guard<std::mutex> lock(g_shellLock);
-    recorder = g_recorder;
+    recording = g_recorder != nullptr;
   }
-  const CString f(file ? file : L""), p(parameters ? parameters : L""), d(directory ? directory : L"");
-  if (recorder) {
-    recorder(ZkShellCall{CString(verb ? verb : L""), f, p, d, show, wait});
-    return;
-  }
-  if (f.IsEmpty()) return;
+  CString f(file ? file : L""), p(parameters ? parameters : L"");
   CString name;
   CStringOpr::getNameExtWithoutPath(f, name);
-  if (name.CompareNoCase(L"explorer.exe") == 0) {
+  if (!recording && name.CompareNoCase(L"explorer.exe") == 0) {
     // Explorer shows a folder, or selects a file in its folder: here the
     // folder is opened.
     CString target = p;
@@ -154,17 +80,21 @@ void ShellRun(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR dire
       CStringOpr::getPath(target, folder);
       target = folder;
     }
-    OpenWithDesktop(ZkNativePath(std::wstring(target.GetString())), wait != 0);
-    return;
+    f = target;
+    p.Empty();
   }
-  const std::string native = ZkNativePath(std::wstring(f.GetString()));
-  const std::string dir = d.IsEmpty() ? std::string() : ZkNativePath(std::wstring(d.GetString()));
-  if (IsProgram(native)) {
-    std::vector<std::string> args{native};
-    for (const std::string& a : SplitParameters(p)) args.push_back(a);
-    Spawn(args, dir, wait != 0);
-  } else {
-    OpenWithDesktop(native, wait != 0);
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = wait ? SEE_MASK_NOCLOSEPROCESS : 0;
+  info.hwnd = owner;
+  info.lpVerb = verb;
+  info.lpFile = f;
+  info.lpParameters = p;
+  info.lpDirectory = directory;
+  info.nShow = show;
+  if (::ShellExecuteExW(&info) && info.hProcess) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hProcess);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "winerror.h"
 #include "winbase.h"
 #include "winproc.h"
+#include "shellapi.h"
 #include "winnls.h"
 #include "wintime.h"
 #include "wincrt.h"

@@ -53,4 +53,7 @@ bool atomicWrite(const std::string& path, const std::string& data, mode_t mode =
 // `mode` as it stands (copies), else an existing target keeps its own.
 BOOL saveFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup, mode_t mode,
               bool exactMode);
+// A program name to the file to run: a name with a '/' as it stands (if
+// executable), a bare name on PATH; a trailing ".exe" may be left off. "" if none.
+std::string findProgram(const std::string& name);
 }  // namespace zkw

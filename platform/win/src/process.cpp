@@ -143,7 +143,9 @@ bool isExecutableFile(const std::string& p) {
 
 // A program name to the file to run: a name with a folder as it stands, a
 // bare name on PATH; a trailing ".exe" may be left off.
-std::string findProgram(const std::string& name) {
+}  // namespace
+
+std::string zkw::findProgram(const std::string& name) {
   std::vector<std::string> tries{name};
   if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0)
     tries.push_back(name.substr(0, name.size() - 4));
@@ -169,6 +171,7 @@ std::string findProgram(const std::string& name) {
   return std::string();
 }
 
+namespace {
 std::wstring g_commandLineOverride;
 bool g_commandLineSet = false;
 std::mutex g_commandLineLock;
@@ -180,7 +183,7 @@ HANDLE ZkSpawn(const std::vector<std::string>& argv, const ZkSpawnOptions& optio
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string program = findProgram(argv[0]);
+  std::string program = zkw::findProgram(argv[0]);
   if (program.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
