@@ -38,57 +38,115 @@ BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
 }
 void CZkAcadFrame::OnChar(UINT nChar, UINT, UINT) { acedHostPostTyped(std::wstring(1, (wchar_t)nChar)); }
 
-struct Windows {
-  CControlBar* cmdBar = nullptr;
-  CWnd* cmdDock = nullptr;
-  CWnd* cmdLine = nullptr;
-  CZkAcadFrame* frame = nullptr;
-  CMDIChildWnd* child = nullptr;
-  CZkDwgView* view = nullptr;
+const UINT kCmdLineBarID = 0xE820;   // a control bar id of its own, not a dock bar's
+
+// The command line's bar: docked at the bottom of the frame, one text line
+// area high; its one child (the dock window) fills it.
+class CZkCmdLineBar : public CControlBar {
+ public:
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override {
+    const int across = 100;
+    if (bHorz) return CSize(bStretch ? 32767 : 1280, across);
+    return CSize(across, bStretch ? 32767 : 1024);
+  }
+  BOOL Create(CWnd* pFrame) {
+    // auto-deleting once its window exists; a failed creation leaves the object to its maker
+    if (!CreateBar(nullptr, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, CRect(0, 900, 1280, 1000), pFrame, kCmdLineBarID))
+      return FALSE;
+    m_bAutoDelete = TRUE;
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT r = CControlBar::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE)
+      if (CWnd* dock = GetWindow(GW_CHILD)) dock->MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
+    return r;
+  }
 };
-Windows& windows() {
+
+// A plain window that goes with its window.
+class CZkOwnedWnd : public CWnd {
+ protected:
+  void PostNcDestroy() override { delete this; }
+};
+
+// The windows are owned by the window layer: frames delete themselves when
+// their windows go (the watched pointers are cleared then), the view goes
+// with its frame, the bar with the frame (auto-deleting). Only handles and
+// watched pointers are kept here.
+struct Windows {
+  CFrameWnd* frame = nullptr;   // watched
+  CFrameWnd* child = nullptr;   // watched
+  HWND view = nullptr;
+  HWND cmdLine = nullptr;
+};
+Windows& windowSlots() {
   static Windows w;
-  if (w.frame && ::IsWindow(w.frame->GetSafeHwnd())) return w;
+  return w;
+}
+CZkAcadFrame* liveFrame() { return static_cast<CZkAcadFrame*>(windowSlots().frame); }
+
+Windows& windows() {
+  Windows& w = windowSlots();
+  if (w.frame) return w;
   // Made (again, if someone destroyed them) when first asked for.
-  w.frame = new CZkAcadFrame;
-  if (!w.frame->Create(nullptr, L"AutoCAD", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1280, 1024))) {
-    delete w.frame;
+  CZkAcadFrame* frame = new CZkAcadFrame;
+  ZkWatchFrame(frame, &w.frame);
+  if (!frame->Create(nullptr, L"AutoCAD", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1280, 1024)) || !w.frame) {
+    ZkUnwatchFrame(&w.frame);   // a frame that failed to load is gone already
     w.frame = nullptr;
     return w;
   }
   // The frame is the application's main window when the program has no other.
   if (CWinThread* t = AfxGetThread())
-    if (!AfxGetMainWnd()) t->m_pMainWnd = w.frame;
-  w.child = new CMDIChildWnd;
-  if (w.child->Create(nullptr, L"Drawing", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, w.frame)) {
-    w.child->MDIMaximize();
-    w.view = new CZkDwgView;
-    CRect rc;
-    w.child->GetClientRect(&rc);
-    if (w.view->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, rc, w.child, 0xE900 /* AFX_IDW_PANE_FIRST */)) {
-      w.child->SetActiveView(w.view);
-      w.frame->SetActiveView(w.view);
-    }
-  }
+    if (!AfxGetMainWnd()) t->m_pMainWnd = frame;
+  frame->EnableDocking(CBRS_ALIGN_ANY);
   // The command line docked at the bottom: bar, dock window, command line.
-  w.cmdBar = new CControlBar;
-  w.cmdDock = new CWnd;
-  w.cmdLine = new CWnd;
-  if (!w.cmdBar->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 900, 1280, 1000), w.frame, 0xE81B) ||
-      !w.cmdDock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), w.cmdBar, 1) ||
-      !w.cmdLine->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), w.cmdDock, 1)) {
-    w.cmdLine = nullptr;
+  CZkCmdLineBar* bar = new CZkCmdLineBar;
+  if (bar->Create(frame)) {
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
+    CWnd* dock = new CZkOwnedWnd;
+    if (dock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), bar, 1)) {
+      CWnd* line = new CZkOwnedWnd;
+      if (line->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), dock, 1))
+        w.cmdLine = line->m_hWnd;
+      else
+        delete line;
+    } else {
+      delete dock;
+    }
+  } else {
+    delete bar;
   }
+  CMDIChildWnd* child = new CMDIChildWnd;
+  ZkWatchFrame(child, &w.child);
+  if (child->Create(nullptr, L"Drawing", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame) &&
+      w.child) {
+    child->MDIMaximize();
+    CZkDwgView* view = new CZkDwgView;
+    CRect rc;
+    child->GetClientRect(&rc);
+    if (view->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, rc, child, AFX_IDW_PANE_FIRST)) {
+      child->SetActiveView(view);
+      frame->SetActiveView(view);
+      w.view = view->m_hWnd;
+    }
+  } else {
+    ZkUnwatchFrame(&w.child);
+    w.child = nullptr;
+  }
+  frame->RecalcLayout();
   return w;
 }
 }  // namespace
 
 CWnd* acedGetAcadDockCmdLine() {
   Windows& w = windows();
-  return w.cmdLine && ::IsWindow(w.cmdLine->GetSafeHwnd()) ? w.cmdLine : nullptr;
+  return w.cmdLine && ::IsWindow(w.cmdLine) ? CWnd::FromHandle(w.cmdLine) : nullptr;
 }
 
-CMDIFrameWnd* acedGetAcadFrame() { return windows().frame; }
+CMDIFrameWnd* acedGetAcadFrame() { return windows().frame ? liveFrame() : nullptr; }
 HWND adsw_acadMainWnd() {
   CMDIFrameWnd* f = acedGetAcadFrame();
   return f ? f->GetSafeHwnd() : nullptr;
@@ -97,9 +155,11 @@ CView* acedGetAcadDwgView() {
   AcApDocument* doc = curDoc();
   if (!doc) return nullptr;
   Windows& w = windows();
-  if (!w.view || !::IsWindow(w.view->GetSafeHwnd())) return nullptr;
+  if (!w.child || !w.view) return nullptr;
+  CView* view = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(w.view));
+  if (!view) return nullptr;
   w.child->SetWindowText(doc->docTitle());   // the view shows the current drawing
-  return w.view;
+  return view;
 }
 
 void acedHostPostTyped(const std::wstring& text) {

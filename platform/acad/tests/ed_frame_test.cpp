@@ -2,6 +2,7 @@
 // window: queued, run at the next idle point.
 #include "rxmfcapi.h"   // the window layer first
 #include "test_support.h"
+#include <afxext.h>
 
 namespace {
 std::vector<std::wstring> g_ran;
@@ -184,7 +185,17 @@ TEST(EdFrame, DockedCommandLineSitsInAControlBarOfTheFrame) {
     CWnd* bar = cmd->GetParent() ? cmd->GetParent()->GetParent() : nullptr;
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->IsKindOf(RUNTIME_CLASS(CControlBar)));
-    EXPECT_EQ(bar->GetParent(), (CWnd*)acedGetAcadFrame());
+    // A bar of its own, docked at the bottom, among the bars of the frame's dock state.
+    EXPECT_EQ(bar->GetParentFrame(), (CFrameWnd*)acedGetAcadFrame());
+    EXPECT_EQ(bar->GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_NE(bar->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+    EXPECT_EQ(acedGetAcadFrame()->GetControlBar(bar->GetDlgCtrlID()), (CControlBar*)bar);
+    CDockState state;
+    acedGetAcadFrame()->GetDockState(state);
+    bool listed = false;
+    for (INT_PTR i = 0; i < state.m_arrBarInfo.GetSize(); ++i)
+        listed = listed || ((CControlBarInfo*)state.m_arrBarInfo[i])->m_pBar == (CControlBar*)bar;
+    EXPECT_TRUE(listed);
     acedGetAcadFrame()->ShowControlBar((CControlBar*)bar, FALSE, TRUE);
     EXPECT_FALSE(bar->IsWindowVisible());
     acedGetAcadFrame()->ShowControlBar((CControlBar*)bar, TRUE, TRUE);

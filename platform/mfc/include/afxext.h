@@ -6,6 +6,7 @@
 #include "afxcmn.h"
 #include "afxdlgs.h"
 #include "afxstatbar.h"
+#include "wndbars.h"
 
 class MFC_API CBitmapButton : public CButton {
   DECLARE_DYNAMIC(CBitmapButton)

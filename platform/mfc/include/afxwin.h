@@ -27,6 +27,8 @@ class CDocument;
 class CCreateContext;
 class CWinThread;
 class CWinApp;
+class CDocTemplate;
+class CCommandLineInfo;
 struct ZkDlgTemplate;
 
 // The drawing layer installs these; without it there is no device context.
@@ -969,7 +971,33 @@ class MFC_API CWinApp : public CWinThread {
   CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = NULL);
   BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
 
+  // Documents: the templates (owned, deleted with the application), new and
+  // open through them, the recent-file list.
+  int ExitInstance() override;
+  void AddDocTemplate(CDocTemplate* pTemplate);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+  virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+  BOOL SaveAllModified();
+  void CloseAllDocuments(BOOL bEndSession);
+  afx_msg void OnFileNew();
+  afx_msg void OnFileOpen();
+  afx_msg void OnAppExit();
+  afx_msg BOOL OnOpenRecentFile(UINT nID);
+  // Reads m_lpCmdLine (as split by ZkSplitCommandLine) into rCmdInfo.
+  void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+  BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+  // The recent-file list of the profile ("Recent File List", "File1" …).
+  void LoadStdProfileSettings(UINT nMaxMRU = 4);
+  void SaveStdProfileSettings();
+  virtual void AddToRecentFileList(LPCTSTR lpszPathName);
+  int GetRecentFileCount() const;
+  CString GetRecentFile(int nIndex) const;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  CString m_strCmdLine;  // holds the text m_lpCmdLine points at
+
  private:
+  struct ZkAppDocs* m_pDocs;
   CString m_strAppName;
   CString m_strRegistryKey;
   CString m_strProfileName;
@@ -1034,3 +1062,4 @@ class MFC_API AFX_MAINTAIN_STATE2 {
 #include "wnddc.h"
 #include "wndzk.h"
 #include "wndwait.h"
+#include "wndframe.h"

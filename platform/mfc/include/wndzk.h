@@ -206,6 +206,32 @@ MFC_API void AfxRegisterAccelerators(HINSTANCE hModule, UINT nID, const std::vec
 MFC_API void AfxRegisterBitmap(HINSTANCE hModule, UINT nID, int cx, int cy, const DWORD* pPixels = NULL);
 MFC_API void AfxRegisterIcon(HINSTANCE hModule, UINT nID, int cx = 32, int cy = 32);
 MFC_API void AfxRegisterCursor(HINSTANCE hModule, UINT nID);
+// A tool-bar resource: the size of one image of its bitmap strip and the
+// ids of its buttons in order (ID_SEPARATOR for a gap). The strip, when
+// given (cx * images wide, cy high), is registered as the bitmap of the same
+// id, as the resource compiler's TOOLBAR statement pairs them.
+struct ZkToolBarTemplate {
+  UINT nID = 0;
+  int cx = 16, cy = 15;
+  std::vector<UINT> ids;
+  std::vector<DWORD> strip;  // optional pixels (0x00RRGGBB, top-down rows)
+};
+MFC_API void AfxRegisterToolBar(HINSTANCE hModule, const ZkToolBarTemplate& tmpl);
+MFC_API const ZkToolBarTemplate* ZkFindToolBar(LPCTSTR lpszName, HINSTANCE* phModule = NULL);
+
+// Chooses a menu item of a window's menu as a user would: each popup on the
+// way is opened (WM_INITMENUPOPUP runs the update handlers), the item is
+// selected (WM_MENUSELECT: the frame's message pane shows its prompt) and,
+// when enabled, its command is sent. The path names the items by their texts
+// without '&' and accelerator ("File/Save"); a step may also be "#<id>".
+// FALSE when an item is missing, disabled or a popup.
+MFC_API BOOL ZkChooseMenu(CWnd* pWnd, LPCTSTR lpszPath);
+// The same for an item found by its command id anywhere in the menu.
+MFC_API BOOL ZkChooseMenuCommand(CWnd* pWnd, UINT nID);
+// Runs the idle update of the command UI (WM_IDLEUPDATECMDUI) of a frame and
+// its bars, as the message loop does when the queue is empty.
+MFC_API void ZkIdleUpdate(CWnd* pWnd = NULL);
+
 // Removes everything a module registered (when it unloads).
 MFC_API void AfxRemoveResources(HINSTANCE hModule);
 // The size of an icon or cursor handle; FALSE when it is none.

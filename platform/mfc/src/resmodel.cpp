@@ -27,6 +27,7 @@ struct Store {
   std::map<Key, std::pair<SIZE, std::vector<DWORD>>> bitmaps;
   std::map<Key, SIZE> icons;
   std::map<Key, int> cursors;
+  std::map<Key, ZkToolBarTemplate> toolbars;
 };
 
 Store& R() {
@@ -176,6 +177,23 @@ void AfxRegisterCursor(HINSTANCE h, UINT id) {
   R().cursors[Key{h, NameOf(id)}] = 1;
 }
 
+void AfxRegisterToolBar(HINSTANCE h, const ZkToolBarTemplate& t) {
+  NoteModule(h);
+  R().toolbars[Key{h, NameOf(t.nID)}] = t;
+  if (!t.strip.empty()) {
+    int images = 0;
+    for (UINT id : t.ids) images += id != 0 ? 1 : 0;
+    if ((size_t)t.cx * images * t.cy == t.strip.size()) AfxRegisterBitmap(h, t.nID, t.cx * images, t.cy, t.strip.data());
+  }
+}
+
+const ZkToolBarTemplate* ZkFindToolBar(LPCTSTR name, HINSTANCE* phModule) {
+  HINSTANCE found = nullptr;
+  const ZkToolBarTemplate* t = Find(R().toolbars, nullptr, false, NameOf(name), &found);
+  if (phModule) *phModule = found;
+  return t;
+}
+
 void AfxRemoveResources(HINSTANCE h) {
   auto drop = [h](auto& m) {
     for (auto it = m.begin(); it != m.end();) it = it->first.mod == h ? m.erase(it) : std::next(it);
@@ -186,6 +204,7 @@ void AfxRemoveResources(HINSTANCE h) {
   drop(R().bitmaps);
   drop(R().icons);
   drop(R().cursors);
+  drop(R().toolbars);
   auto& v = R().modules;
   v.erase(std::remove(v.begin(), v.end(), h), v.end());
 }
@@ -202,6 +221,7 @@ HINSTANCE AFXAPI AfxFindResourceHandle(LPCTSTR name, LPCTSTR type) {
       case 2: if (Find(R().bitmaps, nullptr, false, n, &found)) return found; break;       // RT_BITMAP
       case 14: case 3: if (Find(R().icons, nullptr, false, n, &found)) return found; break;  // RT_GROUP_ICON
       case 12: case 1: if (Find(R().cursors, nullptr, false, n, &found)) return found; break;
+      case 241: if (Find(R().toolbars, nullptr, false, n, &found)) return found; break;  // RT_TOOLBAR
     }
   }
   return AfxGetResourceHandle();

@@ -1,11 +1,26 @@
 // The thread and application objects, modules and module state.
 #include "wndimpl.h"
+#include "afxdlgs.h"
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
+#if __has_include(<winproc.h>)
+#include <winproc.h>
+#define ZK_HAVE_GETCOMMANDLINE 1
+#endif
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 IMPLEMENT_DYNAMIC(CDynLinkLibrary, CCmdTarget)
+
+// The application's templates and recent files.
+struct ZkAppDocs {
+  std::vector<CDocTemplate*> templates;
+  std::vector<CString> recent;
+  UINT maxRecent = 0;
+  bool loaded = false;
+};
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -40,7 +55,15 @@ BOOL CWinThread::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 BOOL CWinThread::InitInstance() { return FALSE; }
 int CWinThread::ExitInstance() { return (int)m_msgCur.wParam; }
 CWnd* CWinThread::GetMainWnd() { return m_pActiveWnd ? m_pActiveWnd : m_pMainWnd; }
-BOOL CWinThread::OnIdle(LONG) { return FALSE; }
+BOOL CWinThread::OnIdle(LONG lCount) {
+  // The first idle pass brings the command UI of the main window up to date.
+  if (lCount <= 0) {
+    CWnd* main = GetMainWnd();
+    if (main && main->m_hWnd && ::IsWindowVisible(main->m_hWnd)) ZkIdleUpdate(main);
+    return lCount == 0 && main != nullptr;
+  }
+  return FALSE;
+}
 BOOL CWinThread::IsIdleMessage(MSG* m) { return m->message != WM_PAINT && m->message != WM_TIMER; }
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
@@ -59,7 +82,16 @@ BOOL CWinThread::PumpMessage() {
   return TRUE;
 }
 
+namespace {
+int g_runDepth = 0;
+}  // namespace
+bool ZkRunLoopActive() { return g_runDepth > 0; }
+
 int CWinThread::Run() {
+  struct Depth {
+    Depth() { ++g_runDepth; }
+    ~Depth() { --g_runDepth; }
+  } depth;
   LONG idle = 0;
   for (;;) {
     MSG m;
@@ -76,7 +108,8 @@ int CWinThread::Run() {
 // --- CWinApp ------------------------------------------------------------------------------------
 CWinApp::CWinApp(LPCTSTR lpszAppName)
     : m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszProfileName(nullptr), m_pszRegistryKey(nullptr),
-      m_pszHelpFilePath(nullptr), m_hInstance(g_instance), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL) {
+      m_pszHelpFilePath(nullptr), m_hInstance(g_instance), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL),
+      m_pDocs(new ZkAppDocs) {
   if (lpszAppName) {
     m_strAppName = lpszAppName;
     m_pszAppName = m_strAppName;
@@ -86,6 +119,8 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 }
 
 CWinApp::~CWinApp() {
+  for (CDocTemplate* t : m_pDocs->templates) delete t;
+  delete m_pDocs;
   if (g_app == this) g_app = nullptr;
   if (g_thread == this) g_thread = nullptr;
 }
@@ -257,3 +292,299 @@ AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState() { return AfxGetModuleState(); }
 
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE*) : m_hSavedResource(AfxGetResourceHandle()) {}
 AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { AfxSetResourceHandle(m_hSavedResource); }
+
+// --- documents of the application -------------------------------------------------------------------
+int CWinApp::ExitInstance() {
+  if (m_pDocs->loaded) SaveStdProfileSettings();
+  return CWinThread::ExitInstance();
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
+  if (pTemplate && std::find(m_pDocs->templates.begin(), m_pDocs->templates.end(), pTemplate) == m_pDocs->templates.end())
+    m_pDocs->templates.push_back(pTemplate);
+}
+POSITION CWinApp::GetFirstDocTemplatePosition() const {
+  return m_pDocs->templates.empty() ? nullptr : (POSITION)(UINT_PTR)1;
+}
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
+  size_t i = (size_t)(UINT_PTR)pos - 1;
+  CDocTemplate* t = i < m_pDocs->templates.size() ? m_pDocs->templates[i] : nullptr;
+  pos = i + 1 < m_pDocs->templates.size() ? (POSITION)(UINT_PTR)(i + 2) : nullptr;
+  return t;
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName) {
+  if (!lpszFileName || !*lpszFileName) return nullptr;
+  // The template that claims the file most strongly; an open document is activated.
+  CDocTemplate* best = nullptr;
+  CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
+  for (CDocTemplate* t : m_pDocs->templates) {
+    CDocument* open = nullptr;
+    CDocTemplate::Confidence c = t->MatchDocType(lpszFileName, open);
+    if (c == CDocTemplate::yesAlreadyOpen && open) {
+      POSITION pos = open->GetFirstViewPosition();
+      if (pos)
+        if (CFrameWnd* f = open->GetNextView(pos)->GetParentFrame()) f->ActivateFrame();
+      return open;
+    }
+    if (c > bestMatch) {
+      bestMatch = c;
+      best = t;
+    }
+  }
+  return best ? best->OpenDocumentFile(lpszFileName) : nullptr;
+}
+
+BOOL CWinApp::SaveAllModified() {
+  for (CDocTemplate* t : m_pDocs->templates)
+    if (!t->SaveAllModified()) return FALSE;
+  return TRUE;
+}
+void CWinApp::CloseAllDocuments(BOOL bEndSession) {
+  for (CDocTemplate* t : m_pDocs->templates) t->CloseAllDocuments(bEndSession);
+}
+
+void CWinApp::OnFileNew() {
+  if (m_pDocs->templates.empty()) return;
+  m_pDocs->templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen() {
+  // One filter per template, then all files.
+  CString filter;
+  for (CDocTemplate* t : m_pDocs->templates) {
+    CString name, ext;
+    if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt))
+      filter += name + L"|*" + ext + L"|";
+  }
+  filter += L"All Files (*.*)|*.*||";
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter, AfxGetMainWnd());
+  if (dlg.DoModal() != IDOK) return;
+  OpenDocumentFile(dlg.GetPathName());
+}
+
+void CWinApp::OnAppExit() {
+  if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_CLOSE);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID) {
+  int i = (int)nID - ID_FILE_MRU_FILE1;
+  if (i < 0 || i >= GetRecentFileCount()) return FALSE;
+  CString path = m_pDocs->recent[i];
+  // A file that no longer opens leaves the list.
+  if (!OpenDocumentFile(path)) {
+    auto& r = m_pDocs->recent;
+    r.erase(std::remove_if(r.begin(), r.end(), [&](const CString& s) { return s.CompareNoCase(path) == 0; }), r.end());
+  }
+  return TRUE;
+}
+
+BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  return CWinThread::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
+  m_pDocs->maxRecent = std::min<UINT>(nMaxMRU, 16);
+  m_pDocs->recent.clear();
+  m_pDocs->loaded = true;
+  for (UINT i = 1; i <= m_pDocs->maxRecent; ++i) {
+    CString key;
+    key.Format(L"File%u", i);
+    CString path = GetProfileString(L"Recent File List", key, L"");
+    if (!path.IsEmpty()) m_pDocs->recent.push_back(path);
+  }
+}
+
+void CWinApp::SaveStdProfileSettings() {
+  for (UINT i = 1; i <= m_pDocs->maxRecent; ++i) {
+    CString key;
+    key.Format(L"File%u", i);
+    if (i <= m_pDocs->recent.size()) WriteProfileString(L"Recent File List", key, m_pDocs->recent[i - 1]);
+    else WriteProfileString(L"Recent File List", key, nullptr);
+  }
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName) {
+  if (!lpszPathName || !*lpszPathName || m_pDocs->maxRecent == 0) return;
+  auto& r = m_pDocs->recent;
+  r.erase(std::remove_if(r.begin(), r.end(), [&](const CString& s) { return s.CompareNoCase(lpszPathName) == 0; }),
+          r.end());
+  r.insert(r.begin(), CString(lpszPathName));
+  if (r.size() > m_pDocs->maxRecent) r.resize(m_pDocs->maxRecent);
+}
+int CWinApp::GetRecentFileCount() const { return (int)m_pDocs->recent.size(); }
+CString CWinApp::GetRecentFile(int i) const {
+  return i >= 0 && i < GetRecentFileCount() ? m_pDocs->recent[i] : CString();
+}
+
+// --- the command line ----------------------------------------------------------------------------------
+CCommandLineInfo::CCommandLineInfo()
+    : m_bShowSplash(TRUE), m_bRunEmbedded(FALSE), m_bRunAutomated(FALSE), m_nShellCommand(FileNew), m_nPrintToArgs(0) {}
+
+void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast) {
+  if (bFlag) {
+    CStringA flag(pszParam);
+    ParseParamFlag(flag);
+  } else {
+    ParseParamNotFlag(pszParam);
+  }
+  ParseLast(bLast);
+}
+
+void CCommandLineInfo::ParseParamFlag(const char* p) {
+  // Switches are case-sensitive; the last one decides the command.
+  if (strcmp(p, "pt") == 0) m_nShellCommand = FilePrintTo;
+  else if (strcmp(p, "p") == 0) m_nShellCommand = FilePrint;
+  else if (strcmp(p, "Unregister") == 0 || strcmp(p, "unregserver") == 0) m_nShellCommand = AppUnregister;
+  else if (strcmp(p, "Register") == 0 || strcmp(p, "regserver") == 0) m_nShellCommand = AppRegister;
+  else if (strcmp(p, "dde") == 0) m_nShellCommand = FileDDE;
+  else if (strcmp(p, "Embedding") == 0) {
+    m_bRunEmbedded = TRUE;
+    m_bShowSplash = FALSE;
+  } else if (strcmp(p, "Automation") == 0) {
+    m_bRunAutomated = TRUE;
+    m_bShowSplash = FALSE;
+  }
+}
+
+void CCommandLineInfo::ParseParamNotFlag(LPCTSTR p) {
+  // The file first; after "/pt": printer, driver and port.
+  if (m_strFileName.IsEmpty()) m_strFileName = p;
+  else if (m_nShellCommand == FilePrintTo && m_strPrinterName.IsEmpty()) m_strPrinterName = p;
+  else if (m_nShellCommand == FilePrintTo && m_strDriverName.IsEmpty()) m_strDriverName = p;
+  else if (m_nShellCommand == FilePrintTo && m_strPortName.IsEmpty()) m_strPortName = p;
+}
+
+void CCommandLineInfo::ParseLast(BOOL bLast) {
+  if (!bLast) return;
+  if (m_nShellCommand == FileNew && !m_strFileName.IsEmpty()) m_nShellCommand = FileOpen;
+  m_bShowSplash = !m_bRunEmbedded && !m_bRunAutomated;
+}
+
+namespace {
+// The arguments of a command line as the C runtime splits them: blanks
+// separate, quotes group, 2n backslashes before a quote are n, 2n+1 are n and
+// a literal quote.
+std::vector<CString> SplitArgs(LPCTSTR line) {
+  std::vector<CString> out;
+  if (!line) return out;
+  const wchar_t* p = line;
+  for (;;) {
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (!*p) break;
+    CString arg;
+    bool quoted = false;
+    while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+      int slashes = 0;
+      while (*p == L'\\') {
+        ++slashes;
+        ++p;
+      }
+      if (*p == L'"') {
+        for (int i = 0; i < slashes / 2; ++i) arg += L'\\';
+        if (slashes % 2) {
+          arg += L'"';
+        } else if (quoted && p[1] == L'"') {
+          arg += L'"';  // "" inside quotes is a quote
+          ++p;
+        } else {
+          quoted = !quoted;
+        }
+        ++p;
+      } else {
+        for (int i = 0; i < slashes; ++i) arg += L'\\';
+        if (*p && (quoted || (*p != L' ' && *p != L'\t'))) arg += *p++;
+      }
+    }
+    out.push_back(arg);
+  }
+  return out;
+}
+
+// The program's own arguments (after its name).
+CString ProgramArguments() {
+#ifdef ZK_HAVE_GETCOMMANDLINE
+  LPCWSTR line = GetCommandLineW();
+  if (!line) return CString();
+  // Skip the program's name: up to the next blank, or between quotes.
+  const wchar_t* p = line;
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return CString(p);
+#else
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  CString out;
+  size_t start = all.find('\0');
+  while (start != std::string::npos && start + 1 < all.size()) {
+    size_t end = all.find('\0', start + 1);
+    std::string arg = all.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    CString w((LPCWSTR)CA2W(arg.c_str(), CP_UTF8));
+    if (!out.IsEmpty()) out += L' ';
+    out += (w.Find(L' ') >= 0 || w.IsEmpty()) ? L"\"" + w + L"\"" : w;
+    start = end;
+  }
+  return out;
+#endif
+}
+}  // namespace
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
+  std::vector<CString> args = SplitArgs(m_lpCmdLine);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const CString& a = args[i];
+    BOOL flag = !a.IsEmpty() && (a[0] == L'/' || a[0] == L'-');
+    rCmdInfo.ParseParam(flag ? (LPCTSTR)a + 1 : (LPCTSTR)a, flag, i + 1 == args.size());
+  }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
+  switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+      if (!OnCmdMsg(ID_FILE_NEW, 0, nullptr, nullptr)) OnFileNew();
+      return AfxGetMainWnd() != nullptr;
+    case CCommandLineInfo::FileOpen:
+      return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+      // Printed without showing, then the program ends.
+      m_nCmdShow = SW_HIDE;
+      if (!OpenDocumentFile(rCmdInfo.m_strFileName)) return FALSE;
+      if (CWnd* main = AfxGetMainWnd()) {
+        main->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+        if (CWnd* still = AfxGetMainWnd()) still->SendMessage(WM_CLOSE);
+      }
+      return FALSE;
+    }
+    case CCommandLineInfo::FileDDE:
+      // The shell's DDE conversation would say what to open; wait hidden.
+      m_nCmdShow = SW_HIDE;
+      return TRUE;
+    case CCommandLineInfo::AppRegister:
+    case CCommandLineInfo::AppUnregister:
+      return FALSE;
+    default:
+      return TRUE;
+  }
+}
+
+int AFXAPI AfxWinMain(LPCTSTR lpszCmdLine, int nCmdShow) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return -1;
+  app->m_strCmdLine = lpszCmdLine ? CString(lpszCmdLine) : ProgramArguments();
+  app->m_lpCmdLine = app->m_strCmdLine.GetBuffer();
+  app->m_nCmdShow = nCmdShow;
+  if (!app->InitApplication() || !app->InitInstance()) {
+    if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
+    return app->ExitInstance();
+  }
+  // Without a main window there is nothing to run.
+  if (!AfxGetMainWnd()) return app->ExitInstance();
+  return app->Run();
+}

@@ -193,3 +193,6 @@ HGDIOBJ ZkNewGdiObject(DWORD type);
 // icons: a new handle of a size, and the pixels a module registered for an icon
 HICON ZkNewIconHandle(int cx, int cy);
 void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);
+
+// Whether a thread's Run loop is pumping now (a main window that goes then ends it).
+bool ZkRunLoopActive();

@@ -1,0 +1,193 @@
+// Views (see wndframe.h).
+#include "wndframe.h"
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+IMPLEMENT_DYNCREATE(CCtrlView, CView)
+IMPLEMENT_DYNCREATE(CEditView, CCtrlView)
+IMPLEMENT_DYNCREATE(CListView, CCtrlView)
+IMPLEMENT_DYNCREATE(CTreeView, CCtrlView)
+IMPLEMENT_DYNAMIC(CScrollView, CView)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_WM_MOUSEACTIVATE()
+  ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMsg)
+END_MESSAGE_MAP()
+
+CView::CView() : m_pDocument(NULL), m_bAutoDelete(TRUE), m_bCreating(FALSE) {}
+CView::~CView() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!cs.lpszClass) cs.lpszClass = AFX_WNDFRAMEORVIEW;
+  return CWnd::PreCreateWindow(cs);
+}
+
+int CView::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CWnd::OnCreate(lpcs) == -1) return -1;
+  // The context names the document the view shows.
+  CCreateContext* ctx = (CCreateContext*)lpcs->lpCreateParams;
+  if (ctx && ctx->m_pCurrentDoc) ctx->m_pCurrentDoc->AddView(this);
+  return 0;
+}
+
+void CView::OnDestroy() {
+  CFrameWnd* f = GetParentFrame();
+  if (f && f->GetActiveView() == this) f->SetActiveView(NULL, FALSE);
+  CWnd::OnDestroy();
+}
+
+BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                   UINT nID, CCreateContext* pContext) {
+  m_bCreating = TRUE;
+  BOOL ok = CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext);
+  m_bCreating = FALSE;
+  if (!ok && m_bAutoDelete) delete this;
+  return ok;
+}
+
+void CView::PostNcDestroy() {
+  if (m_bAutoDelete && !m_bCreating) delete this;  // takes itself out of its document
+}
+
+void CView::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC h = ::BeginPaint(m_hWnd, &ps);
+  if (CDC* dc = h ? ZkDcFromHandle(h) : NULL) {
+    OnPrepareDC(dc, NULL);
+    OnDraw(dc);
+  }
+  ::EndPaint(m_hWnd, &ps);
+}
+
+int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+  int r = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+  if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) return r;
+  // A click in a view makes it the frame's active view.
+  CFrameWnd* f = GetParentFrame();
+  if (f) {
+    if (CMDIChildWnd* child = DYNAMIC_DOWNCAST(CMDIChildWnd, f)) child->MDIActivate();
+    if (f->GetActiveView() != this) f->SetActiveView(this);
+  }
+  return r;
+}
+
+LRESULT CView::OnInitialUpdateMsg(WPARAM, LPARAM) {
+  OnInitialUpdate();
+  return 0;
+}
+
+void CView::OnInitialUpdate() { OnUpdate(NULL, 0, NULL); }
+void CView::OnUpdate(CView* pSender, LPARAM, CObject*) {
+  if (pSender != this) Invalidate(TRUE);
+}
+void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
+  if (bActivate && pActivateView == this && m_hWnd && ::GetFocus() != m_hWnd) {
+    CFrameWnd* f = GetParentFrame();
+    if (f && f->IsWindowVisible()) SetFocus();
+  }
+}
+void CView::OnActivateFrame(UINT, CFrameWnd*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+BOOL CView::IsSelected(const CObject*) const { return FALSE; }
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  // The view, then its document (which asks its template).
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// --- printing protocol (the page output comes with the print device context) ---------------------------
+CPrintInfo::CPrintInfo()
+    : m_bDocObject(FALSE), m_bPreview(FALSE), m_bDirect(FALSE), m_bContinuePrinting(TRUE), m_nCurPage(1),
+      m_nNumPreviewPages(1), m_lpUserData(NULL), m_rectDraw(0, 0, 0, 0), m_nMinPage(1), m_nMaxPage(0xFFFF),
+      m_nFromPage(0), m_nToPage(0) {}
+CPrintInfo::~CPrintInfo() {}
+
+BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+  // The page range is the whole document unless the caller set one.
+  if (!pInfo) return FALSE;
+  if (!pInfo->m_nFromPage) pInfo->m_nFromPage = pInfo->GetMinPage();
+  if (!pInfo->m_nToPage) pInfo->m_nToPage = pInfo->GetMaxPage();
+  return pInfo->m_nFromPage <= pInfo->m_nToPage;
+}
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+void CView::OnEndPrintPreview(CDC*, CPrintInfo*, POINT, CView*) {}
+
+// --- control views ------------------------------------------------------------------------------------------
+CCtrlView::CCtrlView(LPCTSTR lpszClass, DWORD dwStyle) : m_strClass(lpszClass), m_dwDefaultStyle(dwStyle) {}
+BOOL CCtrlView::PreCreateWindow(CREATESTRUCT& cs) {
+  // The view's window is the control itself.
+  cs.lpszClass = m_strClass;
+  cs.style |= m_dwDefaultStyle;
+  return CWnd::PreCreateWindow(cs);
+}
+
+CEditView::CEditView()
+    : CCtrlView(L"Edit", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_HSCROLL | WS_VSCROLL) {}
+
+void CEditView::SerializeRaw(CArchive& ar) {
+  // The text as 8-bit lines of the ANSI code page, as an edit view wrote it.
+  if (ar.IsStoring()) {
+    CString text;
+    GetWindowText(text);
+    CStringA bytes(text);
+    ar.Write((LPCSTR)bytes, (UINT)bytes.GetLength());
+  } else {
+    CStringA bytes;
+    char buf[4096];
+    UINT n;
+    while ((n = ar.Read(buf, sizeof buf)) > 0) bytes.Append(buf, (int)n);
+    SetWindowText(CString(bytes));
+  }
+}
+
+void CEditView::GetSelectedText(CString& strResult) const {
+  int a = 0, b = 0;
+  GetEditCtrl().GetSel(a, b);
+  CString text;
+  GetWindowText(text);
+  strResult = text.Mid(a, b - a);
+}
+
+CListView::CListView() : CCtrlView(L"SysListView32", 0) {}
+CTreeView::CTreeView() : CCtrlView(L"SysTreeView32", 0) {}
+
+// --- scroll views ---------------------------------------------------------------------------------------------
+const SIZE CScrollView::sizeDefault = {0, 0};
+CScrollView::CScrollView() : m_nMapMode(1 /* MM_TEXT */), m_totalLog(0, 0), m_pageDev(0, 0), m_lineDev(0, 0), m_ptPos(0, 0) {}
+
+void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage, const SIZE& sizeLine) {
+  m_nMapMode = nMapMode;
+  m_totalLog = sizeTotal;
+  // a page is a tenth of the total, a line a tenth of a page, unless given
+  m_pageDev = (sizePage.cx || sizePage.cy) ? CSize(sizePage) : CSize(sizeTotal.cx / 10, sizeTotal.cy / 10);
+  m_lineDev = (sizeLine.cx || sizeLine.cy) ? CSize(sizeLine) : CSize(m_pageDev.cx / 10, m_pageDev.cy / 10);
+  if (m_hWnd) {
+    CRect rc;
+    GetClientRect(&rc);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, sizeTotal.cx - 1, (UINT)rc.Width(), 0, 0};
+    SetScrollInfo(SB_HORZ, &si);
+    si.nMax = sizeTotal.cy - 1;
+    si.nPage = (UINT)rc.Height();
+    SetScrollInfo(SB_VERT, &si);
+  }
+}
+CPoint CScrollView::GetScrollPosition() const {
+  return m_hWnd ? CPoint(GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT)) : m_ptPos;
+}
+void CScrollView::ScrollToPosition(POINT pt) {
+  m_ptPos = pt;
+  if (m_hWnd) {
+    SetScrollPos(SB_HORZ, pt.x);
+    SetScrollPos(SB_VERT, pt.y);
+    Invalidate();
+  }
+}
+void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) { CView::OnPrepareDC(pDC, pInfo); }
