@@ -363,6 +363,29 @@ BOOL LoadInto(CDocument* pDoc, LPCTSTR lpszPathName) {
   pDoc->SetPathName(lpszPathName);
   return TRUE;
 }
+
+// A new document in a new frame of the template; null (nothing left behind)
+// when either fails.
+CDocument* NewDocumentInFrame(CDocTemplate* t, CFrameWnd*& frame) {
+  frame = NULL;
+  CDocument* doc = t->CreateNewDocument();
+  if (!doc) return NULL;
+  BOOL autoDelete = doc->m_bAutoDelete;
+  doc->m_bAutoDelete = FALSE;  // a failing frame must not take the document
+  frame = t->CreateNewFrame(doc, NULL);
+  doc->m_bAutoDelete = autoDelete;
+  if (!frame) {
+    delete doc;
+    return NULL;
+  }
+  return doc;
+}
+
+CString DefaultDocName(CDocTemplate* t) {
+  CString title;
+  if (!t->GetDocString(title, CDocTemplate::docName) || title.IsEmpty()) title = L"Untitled";
+  return title;
+}
 }  // namespace
 
 // --- CSingleDocTemplate ------------------------------------------------------------------------
@@ -397,19 +420,9 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMake
     POSITION pos = doc->GetFirstViewPosition();
     if (pos) frame = doc->GetNextView(pos)->GetParentFrame();
   } else {
-    doc = CreateNewDocument();
+    doc = NewDocumentInFrame(this, frame);
     if (!doc) return NULL;
     created = TRUE;
-  }
-  if (created) {
-    BOOL autoDelete = doc->m_bAutoDelete;
-    doc->m_bAutoDelete = FALSE;  // a failing frame must not take the document
-    frame = CreateNewFrame(doc, NULL);
-    doc->m_bAutoDelete = autoDelete;
-    if (!frame) {
-      delete doc;
-      return NULL;
-    }
   }
   if (!lpszPathName) {
     SetDefaultTitle(doc);
@@ -431,11 +444,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMake
   return doc;
 }
 
-void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument) {
-  CString title;
-  if (!GetDocString(title, docName) || title.IsEmpty()) title = L"Untitled";
-  pDocument->SetTitle(title);
-}
+void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument) { pDocument->SetTitle(DefaultDocName(this)); }
 
 // --- CMultiDocTemplate -------------------------------------------------------------------------
 CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
@@ -459,16 +468,9 @@ void CMultiDocTemplate::RemoveDocument(CDocument* pDoc) {
 }
 
 CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible) {
-  CDocument* doc = CreateNewDocument();
+  CFrameWnd* frame = NULL;
+  CDocument* doc = NewDocumentInFrame(this, frame);
   if (!doc) return NULL;
-  BOOL autoDelete = doc->m_bAutoDelete;
-  doc->m_bAutoDelete = FALSE;
-  CFrameWnd* frame = CreateNewFrame(doc, NULL);
-  doc->m_bAutoDelete = autoDelete;
-  if (!frame) {
-    delete doc;
-    return NULL;
-  }
   if (!lpszPathName) {
     SetDefaultTitle(doc);
     if (!doc->OnNewDocument()) {
@@ -485,9 +487,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeV
 }
 
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument) {
-  CString title;
-  if (!GetDocString(title, docName) || title.IsEmpty()) title = L"Untitled";
   CString numbered;
-  numbered.Format(L"%s%u", (LPCTSTR)title, m_nUntitledCount + 1);
+  numbered.Format(L"%s%u", (LPCTSTR)DefaultDocName(this), m_nUntitledCount + 1);
   pDocument->SetTitle(numbered);
 }

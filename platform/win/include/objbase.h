@@ -74,6 +74,7 @@ WIN_API extern const IID IID_IUnknown;
 WIN_API extern const IID IID_IClassFactory;
 WIN_API extern const IID IID_IDispatch;
 WIN_API extern const IID IID_IDataObject;
+
 WIN_API extern const GUID GUID_NULL;
 #define CLSID_NULL GUID_NULL
 #define IID_NULL GUID_NULL
@@ -88,6 +89,34 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) {
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
 inline bool operator==(const GUID& a, const GUID& b) { return IsEqualGUID(a, b); }
 inline bool operator!=(const GUID& a, const GUID& b) { return !IsEqualGUID(a, b); }
+
+// The IUnknown part of one interface's object: a reference count starting at
+// 1, deleted at zero; Answer serves QueryInterface for IUnknown and the
+// object's own interface.
+template <class I>
+class ZkRefCounted : public I {
+ public:
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    ULONG n = --m_refs;
+    if (!n) delete this;
+    return n;
+  }
+
+ protected:
+  virtual ~ZkRefCounted() = default;
+  HRESULT Answer(REFIID riid, const IID& own, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == own) {
+      *ppv = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG m_refs = 1;
+};
 
 // Per thread, counted: S_OK the first time, S_FALSE again; every successful
 // call wants its CoUninitialize.

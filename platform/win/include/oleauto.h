@@ -183,24 +183,9 @@ typedef IDispatch* LPDISPATCH;
 // The common part of a dispatch object: reference count (deleted at zero),
 // QueryInterface for IUnknown and IDispatch, no type information. A class
 // derives from it and gives Invoke.
-class ZkDispatchObject : public IDispatch {
+class ZkDispatchObject : public ZkRefCounted<IDispatch> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    ULONG n = --m_refs;
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return Answer(riid, IID_IDispatch, ppv); }
   HRESULT GetTypeInfoCount(UINT* pctinfo) override {
     if (pctinfo) *pctinfo = 0;
     return S_OK;
@@ -209,8 +194,7 @@ class ZkDispatchObject : public IDispatch {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
 
  protected:
-  virtual ~ZkDispatchObject() = default;
-  ULONG m_refs = 1;
+  ~ZkDispatchObject() override = default;
 };
 
 // --- BSTR ------------------------------------------------------------------------

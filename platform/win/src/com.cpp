@@ -253,25 +253,10 @@ ZK_CREATE_OBJECT FindCreator(REFCLSID clsid) {
 }
 
 // The class object of an in-process class: it makes instances with the creator.
-class Factory : public IClassFactory {
+class Factory : public ZkRefCounted<IClassFactory> {
  public:
   explicit Factory(ZK_CREATE_OBJECT create) : m_create(create) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    ULONG n = --m_refs;
-    if (!n) delete this;
-    return n;
-  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return Answer(riid, IID_IClassFactory, ppv); }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -281,9 +266,8 @@ class Factory : public IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  virtual ~Factory() = default;
+  ~Factory() override = default;
   ZK_CREATE_OBJECT m_create;
-  ULONG m_refs = 1;
 };
 }  // namespace
 

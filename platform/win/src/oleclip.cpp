@@ -9,36 +9,9 @@
 
 namespace {
 
-template <class I>
-class RefCounted : public I {
- public:
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    ULONG n = --m_refs;
-    if (!n) delete this;
-    return n;
-  }
-
- protected:
-  virtual ~RefCounted() = default;
-  HRESULT Answer(REFIID riid, const IID& own, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == own) {
-      *ppv = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-
- private:
-  ULONG m_refs = 1;
-};
-
 const IID IID_IEnumFORMATETC = {0x00000103, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-class FormatEnum : public RefCounted<IEnumFORMATETC> {
+class FormatEnum : public ZkRefCounted<IEnumFORMATETC> {
  public:
   FormatEnum(std::vector<FORMATETC> f, size_t pos) : m_fmts(std::move(f)), m_pos(pos) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return Answer(riid, IID_IEnumFORMATETC, ppv); }
@@ -81,7 +54,7 @@ DWORD MediumOf(UINT cf) {
 
 // What the clipboard holds, as a data object; GetData answers copies of the
 // global blocks and the clipboard's own handles of the drawing layer.
-class ClipboardData : public RefCounted<IDataObject> {
+class ClipboardData : public ZkRefCounted<IDataObject> {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return Answer(riid, IID_IDataObject, ppv); }
   HRESULT GetData(FORMATETC* f, STGMEDIUM* m) override {
