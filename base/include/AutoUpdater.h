@@ -4,12 +4,8 @@
 // file, reads and compares versions. http and https URLs only.
 #include <afx.h>
 #include <windows.h>
+#include <wininet.h>
 #include "BasaluneExport.h"
-
-#ifndef ZK_HINTERNET_DEFINED
-#define ZK_HINTERNET_DEFINED
-typedef void* HINTERNET;
-#endif
 
 // A file's version record (GetFileVersion), 20 bytes anywhere in the file,
 // the first valid one counts; all numbers little-endian:
@@ -56,6 +52,5 @@ class BASALUNE_API CAutoUpdater {
   HINTERNET m_hInternet;
 };
 
-// For tests: -1 asks the system whether the machine is connected (the
-// default), 0 answers "no connection", 1 answers "connected".
-BASALUNE_API void ZkSetInternetStateOverride(int state);
+// For tests, the connected-state answer is set with ZkSetInternetStateOverride
+// (wininet.h): -1 asks the system, 0 "no connection", 1 "connected".

@@ -1,16 +1,10 @@
-// The update checker over libcurl. A request is a transfer driven by the
-// multi interface, so the caller pulls the body in pieces as WinINet's
-// readers did; only what has arrived and not been read is held in memory.
+// The update checker on the platform's HTTP client: a request handle is the
+// client's request, read in pieces as WinINet's readers did.
 #include "AutoUpdater.h"
-
-#include <curl/curl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include <zkwin.h>
@@ -19,102 +13,16 @@
 
 namespace {
 
-std::atomic<int> g_internetOverride(-1);
-
 struct Session {
   std::atomic<int> refs{1};
 };
 
-struct Request {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  std::string pending;
-  size_t pendingPos = 0;
-  bool done = false;
-  CURLcode result = CURLE_OK;
-
-  ~Request() {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-  }
-  size_t available() const { return pending.size() - pendingPos; }
-};
-
-bool GlobalInit() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ok;
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  Request* r = static_cast<Request*>(user);
-  if (r->pendingPos == r->pending.size()) {
-    r->pending.clear();
-    r->pendingPos = 0;
-  }
-  r->pending.append(data, size * count);
-  return size * count;
-}
-
-// Lets the transfer make progress once (waits at most a second for data).
-void Pump(Request* r) {
-  if (r->done) return;
-  int running = 0;
-  CURLMcode mc = curl_multi_perform(r->multi, &running);
-  if (mc == CURLM_OK && running) mc = curl_multi_poll(r->multi, nullptr, 0, 1000, nullptr);
-  if (mc != CURLM_OK) {
-    r->done = true;
-    r->result = CURLE_RECV_ERROR;
-    return;
-  }
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(r->multi, &left)) {
-    if (msg->msg == CURLMSG_DONE) {
-      r->done = true;
-      r->result = msg->data.result;
-    }
-  }
-}
-
-// Fills up to size bytes, stopping early only at the end of the body.
-// False when the transfer failed.
-bool ReadBody(Request* r, char* out, size_t size, size_t& got) {
-  got = 0;
-  while (got < size) {
-    if (r->available() == 0) {
-      if (r->done) return r->result == CURLE_OK || got > 0;
-      Pump(r);
-      continue;
-    }
-    const size_t n = std::min(size - got, r->available());
-    memcpy(out + got, r->pending.data() + r->pendingPos, n);
-    r->pendingPos += n;
-    got += n;
-  }
-  return true;
-}
+ZkHttpRequest* AsRequest(HINTERNET h) { return static_cast<ZkHttpRequest*>(h); }
 
 // The canonical form of a URL, or false for one that is not http(s) or too long.
-bool Canonical(const CString& url, std::string& out) {
-  CURLU* u = curl_url();
-  if (!u) return false;
-  bool ok = false;
-  const std::string utf8 = ZkToUtf8(std::wstring(url.GetString(), static_cast<size_t>(url.GetLength())));
-  char* full = nullptr;
-  char* scheme = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, utf8.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      (strcmp(scheme, "http") == 0 || strcmp(scheme, "https") == 0) &&
-      curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK && strlen(full) < 1024) {
-    out = full;
-    ok = true;
-  }
-  curl_free(full);
-  curl_free(scheme);
-  curl_url_cleanup(u);
-  return ok;
+bool Canonical(const CString& url, std::wstring& out) {
+  const std::wstring in(url.GetString(), static_cast<size_t>(url.GetLength()));
+  return ZkHttpCanonicalUrl(in, out) && ZkToUtf8(out).size() < 1024;
 }
 
 const unsigned char kRecordMagic[8] = {'Z', 'k', 'V', 'e', 'r', 'R', 'e', 'c'};
@@ -158,11 +66,7 @@ bool SplitVersion(const CString& text, std::wstring parts[4]) {
 
 }  // namespace
 
-void ZkSetInternetStateOverride(int state) { g_internetOverride = state; }
-
-CAutoUpdater::CAutoUpdater() : m_hInternet(nullptr) {
-  if (GlobalInit()) m_hInternet = new Session;
-}
+CAutoUpdater::CAutoUpdater() : m_hInternet(new Session) {}
 
 CAutoUpdater::CAutoUpdater(const CAutoUpdater& other) : m_hInternet(other.m_hInternet) {
   if (m_hInternet) static_cast<Session*>(m_hInternet)->refs++;
@@ -182,83 +86,42 @@ CAutoUpdater::~CAutoUpdater() {
   if (s && --s->refs == 0) delete s;
 }
 
-bool CAutoUpdater::InternetOkay() {
-  if (!m_hInternet) return false;
-  const int forced = g_internetOverride;
-  if (forced >= 0) return forced != 0;
-  // Connected when some interface is up; the loopback one counts, since a
-  // server on this machine is reachable through it.
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool up = false;
-  for (ifaddrs* a = list; a && !up; a = a->ifa_next)
-    up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
-  freeifaddrs(list);
-  return up;
-}
+bool CAutoUpdater::InternetOkay() { return m_hInternet && InternetGetConnectedState(nullptr, 0); }
 
 HINTERNET CAutoUpdater::GetSession(CString& url) {
   if (!m_hInternet) return nullptr;
-  std::string canonical;
+  std::wstring canonical;
   if (!Canonical(url, canonical)) return nullptr;
-  url = ZkFromUtf8(canonical).c_str();
-
-  Request* r = new Request;
-  r->multi = curl_multi_init();
-  r->easy = curl_easy_init();
-  if (!r->multi || !r->easy) {
-    delete r;
+  url = canonical.c_str();
+  ZkHttpOptions options;
+  options.userAgent = "AutoUpdateAgent";
+  ZkHttpRequest* request = nullptr;
+  if (ZkHttpOpen(canonical, options, &request) != ERROR_SUCCESS) return nullptr;
+  if (ZkHttpRequestInfo(request).status < 200) {
+    ZkHttpClose(request);
     return nullptr;
   }
-  CURL* e = r->easy;
-  curl_easy_setopt(e, CURLOPT_URL, canonical.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "AutoUpdateAgent");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  // Blocking calls on the main thread: give up on a dead server as WinINet's
-  // default timeouts would.
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-  if (curl_multi_add_handle(r->multi, e) != CURLM_OK) {
-    delete r;
-    return nullptr;
-  }
-  // Opened once the answer's head is in: the first bytes of the body or the end.
-  while (!r->done && r->available() == 0) Pump(r);
-  long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  // An error page is not the document asked for.
-  if ((r->done && r->result != CURLE_OK && r->available() == 0) || status < 200 || status >= 400) {
-    delete r;
-    return nullptr;
-  }
-  return r;
+  return request;
 }
 
-void CAutoUpdater::CloseRequest(HINTERNET request) { delete static_cast<Request*>(request); }
+void CAutoUpdater::CloseRequest(HINTERNET request) { ZkHttpClose(AsRequest(request)); }
 
 bool CAutoUpdater::DownloadConfig(HINTERNET request, BYTE* buffer, DWORD size) {
   if (!request || !buffer) return false;
   size_t got = 0;
-  ReadBody(static_cast<Request*>(request), reinterpret_cast<char*>(buffer), size, got);
+  ZkHttpRead(AsRequest(request), buffer, size, &got);
   return got > 0;
 }
 
 bool CAutoUpdater::DownloadFile(HINTERNET request, LPCWSTR path) {
   if (!request || !path) return false;
-  Request* r = static_cast<Request*>(request);
+  ZkHttpRequest* r = AsRequest(request);
   const zkbase::SaveResult saved = zkbase::SaveStreamReplacing(path, [r](HANDLE h) {
     char buf[4096];
     // A transfer that fails after some bytes gives them, then the failure.
     for (;;) {
       size_t got = 0;
-      if (!ReadBody(r, buf, sizeof buf, got)) return false;
+      if (ZkHttpRead(r, buf, sizeof buf, &got) != ERROR_SUCCESS) return false;
       if (got == 0) return true;
       DWORD written = 0;
       if (!WriteFile(h, buf, static_cast<DWORD>(got), &written, NULL) || written != got) return false;

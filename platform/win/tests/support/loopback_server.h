@@ -2,6 +2,9 @@
 // A small HTTP server for tests: listens on 127.0.0.1 on a free port, answers
 // each request with the raw bytes routed to its path (404 otherwise), and
 // stops when destroyed, after 200 requests or after 30 s without one.
+// A route made with Stall(bytes) sends those bytes and then nothing more,
+// keeping the connection open until the client closes it or the server
+// stops (at most 30 s).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -51,6 +54,11 @@ class LoopbackServer {
     return requests_;
   }
 
+  static std::string Stall(const std::string& first) { return StallMark() + first; }
+  static std::string Redirect(const std::string& location, int status = 302) {
+    return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  }
   static std::string Ok(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
@@ -93,13 +101,25 @@ class LoopbackServer {
     const std::string reply = it != routes_.end() ? it->second
                                                   : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n"
                                                                 "Connection: close\r\n\r\nnot found");
-    size_t sent = 0;
+    const bool stall = reply.compare(0, StallMark().size(), StallMark()) == 0;
+    size_t sent = stall ? StallMark().size() : 0;
     while (sent < reply.size()) {
       const ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return;
       sent += static_cast<size_t>(n);
     }
+    // A stalled answer holds the connection until the client gives up.
+    const auto start = std::chrono::steady_clock::now();
+    while (stall && !stop_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      pollfd p = {c, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0 && recv(c, buf, sizeof buf, 0) <= 0) break;
+    }
     shutdown(c, SHUT_WR);
+  }
+
+  static const std::string& StallMark() {
+    static const std::string mark("\x01stall\x01", 7);
+    return mark;
   }
 
   std::map<std::string, std::string> routes_;
