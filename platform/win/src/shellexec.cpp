@@ -30,6 +30,15 @@ std::string programOf(const std::wstring& file, const std::string& native) {
   if (stat(native.c_str(), &st) == 0) return access(native.c_str(), X_OK) == 0 && S_ISREG(st.st_mode) ? "./" + native : "";
   return zkw::findProgram(ZkToUtf8(file));
 }
+// A web address the desktop's browser opens as it stands; other schemes are
+// not handed on.
+bool isWebAddress(const std::wstring& file) {
+  for (const wchar_t* scheme : {L"http://", L"https://", L"mailto:"}) {
+    const size_t n = wcslen(scheme);
+    if (file.size() > n && ZkCompareNoCase(file.substr(0, n), scheme) == 0) return true;
+  }
+  return false;
+}
 }  // namespace
 
 ZkShellCallRecorder ZkSetShellCallRecorder(ZkShellCallRecorder recorder) {
@@ -64,8 +73,12 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   ZkSpawnOptions options;
   if (info->lpDirectory && *info->lpDirectory) options.folder = ZkNativePath(info->lpDirectory);
   std::vector<std::string> argv;
-  const std::string program = programOf(file, native);
-  if (!program.empty()) {
+  const bool web = isWebAddress(file);
+  const std::string program = web ? std::string() : programOf(file, native);
+  if (web) {
+    if (!hasDesktop()) return failWith(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    argv = {"xdg-open", ZkToUtf8(file)};
+  } else if (!program.empty()) {
     argv.push_back(program);
     for (const std::wstring& a : ZkSplitCommandLine(info->lpParameters ? info->lpParameters : L"", false))
       argv.push_back(ZkToUtf8(a));

@@ -73,3 +73,36 @@ TEST(ShellExecute, DocumentsNeedADesktopAndMissingFilesFail) {
   EXPECT_EQ((intptr_t)SE_ERR_FNF, (intptr_t)ShellExecuteW(nullptr, L"open", t.w("none.txt").c_str(), nullptr, nullptr, 1));
   EXPECT_EQ((intptr_t)SE_ERR_FNF, (intptr_t)ShellExecuteW(nullptr, L"open", L"", nullptr, nullptr, 1));
 }
+
+// Web addresses go to the desktop's opener as one argument, as they stand.
+TEST(ShellExecute, WebAddressesGoToTheDesktopOpenerWhole) {
+  TempDir t;
+  writeBytes(t / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+  chmod((t / "xdg-open").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  const char* oldDisplay = getenv("DISPLAY");
+  const std::string display = oldDisplay ? oldDisplay : "";
+  setenv("PATH", (t.path + ":" + oldPath).c_str(), 1);
+  setenv("DISPLAY", ":97", 1);
+  const wchar_t* urls[] = {L"https://example.com/下载?a=1&b=2 x;rm -rf /", L"HTTP://example.com/", L"mailto:a@b.c"};
+  for (const wchar_t* url : urls) {
+    SCOPED_TRACE(ZkToUtf8(url));
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"open";
+    info.lpFile = url;
+    info.nShow = 5;  // SW_SHOW
+    ASSERT_TRUE(ShellExecuteExW(&info));
+    ASSERT_NE(nullptr, info.hProcess);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(info.hProcess, 10000));
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(ZkToUtf8(url) + "\n", readBytes(t / "xdg-open.args"));
+  }
+  // Other schemes are not web addresses: nothing to open.
+  EXPECT_EQ((intptr_t)SE_ERR_FNF, (intptr_t)ShellExecuteW(nullptr, L"open", L"javascript:alert(1)", nullptr, nullptr, 1));
+  setenv("PATH", oldPath.c_str(), 1);
+  if (oldDisplay) setenv("DISPLAY", display.c_str(), 1); else unsetenv("DISPLAY");
+  NoDesktop none;
+  EXPECT_EQ((intptr_t)SE_ERR_NOASSOC, (intptr_t)ShellExecuteW(nullptr, L"open", L"https://example.com/", nullptr, nullptr, 1));
+}
