@@ -1,0 +1,198 @@
+#include "MenuBar.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CMenuBar, CToolBar)
+
+BEGIN_MESSAGE_MAP(CMenuBar, CToolBar)
+  ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CMenuBar::OnDropDown)
+END_MESSAGE_MAP()
+
+CMenuBar::CMenuBar() : m_bMenuMode(FALSE), m_nHotItem(-1), m_bAltAlone(FALSE) {}
+
+CMenuBar::~CMenuBar() = default;
+
+BOOL CMenuBar::LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
+
+BOOL CMenuBar::LoadMenu(LPCTSTR lpszResourceName) {
+  CMenu menu;
+  if (!menu.LoadMenu(lpszResourceName)) return FALSE;
+  if (m_menu.m_hMenu) m_menu.DestroyMenu();
+  m_menu.Attach(menu.Detach());
+  RefreshBar();
+  return TRUE;
+}
+
+CMenu* CMenuBar::GetMenu() const { return m_menu.m_hMenu ? const_cast<CMenu*>(&m_menu) : nullptr; }
+
+CString CMenuBar::TopLevelSignature() const {
+  CString sig;
+  if (!m_menu.m_hMenu) return sig;
+  const UINT n = m_menu.GetMenuItemCount();
+  for (UINT i = 0; i < n; ++i) {
+    CString text;
+    m_menu.GetMenuString(i, text, MF_BYPOSITION);
+    CString state;
+    state.Format(L"%u", m_menu.GetMenuState(i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+    sig += text + L"\x1f" + state + L"\x1e";
+  }
+  return sig;
+}
+
+void CMenuBar::RefreshBar() {
+  m_strSignature = TopLevelSignature();
+  if (!m_hWnd) return;
+  const int n = m_menu.m_hMenu ? std::min<int>((int)m_menu.GetMenuItemCount(), MAX_ITEMS) : 0;
+  UINT ids[MAX_ITEMS];
+  for (int i = 0; i < n; ++i) ids[i] = ID_FIRST_ITEM + (UINT)i;
+  SetButtons(n ? ids : nullptr, n);
+  // One width for all buttons: the widest text and a margin.
+  CClientDC dc(this);
+  CFont* font = GetFont();
+  CFont* old = font ? dc.SelectObject(font) : nullptr;
+  int widest = 0;
+  for (int i = 0; i < n; ++i) {
+    CString text;
+    m_menu.GetMenuString((UINT)i, text, MF_BYPOSITION);
+    CString shown;
+    for (int k = 0; k < text.GetLength(); ++k)
+      if (text[k] != L'&' || (k + 1 < text.GetLength() && text[k + 1] == L'&' && ++k)) shown += text[k];
+    widest = std::max(widest, (int)dc.GetTextExtent(shown).cx);
+    SetButtonText(i, text);
+    SetButtonStyle(i, TBSTYLE_DROPDOWN | BTNS_WHOLEDROPDOWN);
+  }
+  if (old) dc.SelectObject(old);
+  SetSizes(CSize(widest + 14, 22), CSize(widest + 7, 16));
+  for (int i = 0; i < n; ++i) {
+    const UINT state = m_menu.GetMenuState((UINT)i, MF_BYPOSITION);
+    GetToolBarCtrl().EnableButton((int)ids[i], (state & (MF_GRAYED | MF_DISABLED)) ? FALSE : TRUE);
+  }
+  Invalidate();
+}
+
+void CMenuBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {
+  // The buttons stand for the menu's top level, not for commands of the
+  // frame: they follow the menu, not the frame's update handlers.
+  if (TopLevelSignature() != m_strSignature) RefreshBar();
+}
+
+BOOL CMenuBar::TrackPopup(int nIndex) {
+  if (!m_menu.m_hMenu || nIndex < 0 || nIndex >= (int)m_menu.GetMenuItemCount()) return FALSE;
+  const UINT state = m_menu.GetMenuState((UINT)nIndex, MF_BYPOSITION);
+  if (state & (MF_GRAYED | MF_DISABLED)) return FALSE;
+  CWnd* owner = GetOwner();
+  if (!owner) owner = GetParentFrame();
+  if (!owner) return FALSE;
+  m_nHotItem = nIndex;
+  CMenu* sub = m_menu.GetSubMenu(nIndex);
+  if (!sub) {
+    const UINT id = m_menu.GetMenuItemID(nIndex);
+    m_bMenuMode = FALSE;
+    if (id == 0 || id == (UINT)-1) return FALSE;
+    owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return TRUE;
+  }
+  CRect rc;
+  if (nIndex < GetCount()) {
+    GetItemRect(nIndex, &rc);
+    ClientToScreen(&rc);
+  }
+  GetToolBarCtrl().PressButton((int)(ID_FIRST_ITEM + (UINT)nIndex), TRUE);
+  ::TrackPopupMenu(sub->m_hMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, rc.left, rc.bottom, 0, owner->m_hWnd, nullptr);
+  if (m_hWnd) GetToolBarCtrl().PressButton((int)(ID_FIRST_ITEM + (UINT)nIndex), FALSE);
+  m_bMenuMode = FALSE;
+  return TRUE;
+}
+
+void CMenuBar::OnDropDown(NMHDR* pnmh, LRESULT* plr) {
+  *plr = TBDDRET_DEFAULT;
+  const int index = reinterpret_cast<NMTOOLBARW*>(pnmh)->iItem - (int)ID_FIRST_ITEM;
+  TrackPopup(index);
+}
+
+int CMenuBar::ItemOfMnemonic(UINT ch) const {
+  if (!m_menu.m_hMenu) return -1;
+  const wchar_t want = (wchar_t)towupper((wint_t)ch);
+  const UINT n = m_menu.GetMenuItemCount();
+  for (UINT i = 0; i < n; ++i) {
+    CString text;
+    m_menu.GetMenuString(i, text, MF_BYPOSITION);
+    for (int k = 0; k + 1 < text.GetLength(); ++k) {
+      if (text[k] != L'&') continue;
+      if (text[k + 1] == L'&') {
+        ++k;
+        continue;
+      }
+      if ((wchar_t)towupper((wint_t)text[k + 1]) == want) return (int)i;
+      break;
+    }
+  }
+  return -1;
+}
+
+BOOL CMenuBar::TranslateFrameMessage(MSG* pMsg) {
+  if (!pMsg || !m_menu.m_hMenu) return FALSE;
+  const int n = (int)m_menu.GetMenuItemCount();
+  switch (pMsg->message) {
+    case WM_SYSKEYDOWN:
+      if (pMsg->wParam == VK_MENU) {
+        m_bAltAlone = TRUE;
+        return FALSE;
+      }
+      m_bAltAlone = FALSE;
+      if (pMsg->wParam >= L'0' && pMsg->wParam <= L'Z') {
+        const int item = ItemOfMnemonic((UINT)pMsg->wParam);
+        if (item >= 0) {
+          TrackPopup(item);
+          return TRUE;
+        }
+      }
+      return FALSE;
+    case WM_SYSCHAR:
+      // The mnemonic was handled with its key.
+      return ItemOfMnemonic((UINT)pMsg->wParam) >= 0;
+    case WM_SYSKEYUP:
+      if (pMsg->wParam == VK_MENU && m_bAltAlone) {
+        m_bAltAlone = FALSE;
+        m_bMenuMode = !m_bMenuMode && n > 0;
+        m_nHotItem = m_bMenuMode ? 0 : -1;
+        Invalidate();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_KEYDOWN:
+      m_bAltAlone = FALSE;
+      if (!m_bMenuMode) return FALSE;
+      switch (pMsg->wParam) {
+        case VK_LEFT: m_nHotItem = (m_nHotItem + n - 1) % n; break;
+        case VK_RIGHT: m_nHotItem = (m_nHotItem + 1) % n; break;
+        case VK_ESCAPE:
+          m_bMenuMode = FALSE;
+          m_nHotItem = -1;
+          break;
+        case VK_RETURN:
+        case VK_DOWN:
+        case VK_UP: TrackPopup(m_nHotItem); break;
+        default: {
+          const int item = ItemOfMnemonic((UINT)pMsg->wParam);
+          if (item >= 0) TrackPopup(item);
+          break;
+        }
+      }
+      Invalidate();
+      return TRUE;
+    case WM_CHAR:
+      return m_bMenuMode;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      m_bAltAlone = FALSE;
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CMenuBar::PreTranslateMessage(MSG* pMsg) {
+  if (TranslateFrameMessage(pMsg)) return TRUE;
+  return CToolBar::PreTranslateMessage(pMsg);
+}
