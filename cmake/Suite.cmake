@@ -48,3 +48,26 @@ function(zk_bench name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${ZK_STAGE_DIR}/bin")
 endfunction()
+
+# zk_asan_tests(<name> SOURCES tests... INSTRUMENT sources... [DEFINES ...]
+#               [INCLUDES ...] [LIBS ...]): a GoogleTest executable labelled
+# "asan" whose tests and the library sources under test are compiled with
+# AddressSanitizer. Those sources are built a second time only for this, so
+# they are compiled cheaply: lightly optimised and with line tables only,
+# which is all a report needs (less than half the compile time).
+function(zk_asan_tests name)
+  cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_INSTRUMENT})
+  target_include_directories(${name} PRIVATE ${A_INCLUDES})
+  target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
+  target_link_options(${name} PRIVATE -fsanitize=address)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS asan ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0")
+endfunction()

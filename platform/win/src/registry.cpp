@@ -127,8 +127,11 @@ bool isStringType(DWORD t) { return t == REG_SZ || t == REG_EXPAND_SZ || t == RE
 std::string encodeData(DWORD type, const std::string& data) {
   if (isStringType(type) && data.size() % sizeof(wchar_t) == 0) {
     std::wstring w(data.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(&w[0], data.data(), data.size());
-    return "s:" + escape(zkw::encodeNative(w), false);
+    if (!w.empty()) std::memcpy(&w[0], data.data(), data.size());
+    // Units that are not characters (or escapes that would pair up into one)
+    // do not survive the text form: those values keep their bytes.
+    std::string text = zkw::encodeNative(w);
+    if (ZkFromNative(text) == w) return "s:" + escape(text, false);
   }
   static const char* hex = "0123456789abcdef";
   std::string out = "x:";
@@ -204,7 +207,9 @@ LONG loadHive(Hive h, Key& root) {
           std::string raw;
           if (j == i || !unescape(path.substr(i, j - i), raw)) return ERROR_BADDB;
           std::wstring name = ZkFromNative(raw);
-          if (name.size() > kMaxNameLen) return ERROR_BADDB;
+          // A name the calls could never reach is not a key.
+          if (name.size() > kMaxNameLen || name.find_first_of(std::wstring(L"\\\0", 2)) != std::wstring::npos)
+            return ERROR_BADDB;
           Key* next = cur->child(name);
           if (!next) {
             auto k = std::make_unique<Key>();

@@ -85,6 +85,31 @@ TEST_F(RegistryTest, ValueTypesRoundTrip) {
   RegCloseKey(k);
 }
 
+TEST_F(RegistryTest, TextDataThatIsNotTextKeepsItsBytes) {
+  HKEY k;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &k, nullptr));
+  // Units that are no characters, and two escaped bytes that would read back
+  // as one character: each value must come back unit for unit.
+  const std::vector<std::vector<uint32_t>> cases = {
+      {0xD800, 0}, {0x110000, 0}, {0xFFFFFFFF}, {0xDCC3, 0xDCA9, 0}, {L'a', 0xDCFF, 0}, {L'中', 0}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::wstring name = L"v" + std::to_wstring(i);
+    const std::vector<uint32_t>& units = cases[i];
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
+                                            (DWORD)(units.size() * 4)));
+    std::vector<uint32_t> back(8, 7);
+    DWORD cb = (DWORD)(back.size() * 4), type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(back.data()), &cb));
+    EXPECT_EQ((DWORD)REG_SZ, type);
+    back.resize(cb / 4);
+    EXPECT_EQ(units, back) << i;
+  }
+  RegCloseKey(k);
+  // Ordinary text is still stored as text.
+  EXPECT_NE(std::string::npos, readBytes(dir / "HKEY_CURRENT_USER.zreg").find("V v5 1 s:中%00\n"));
+}
+
 TEST_F(RegistryTest, ShortBufferGives234AndTheSize) {
   HKEY k;
   RegCreateKeyExW(HKEY_CURRENT_USER, L"S", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
@@ -236,6 +261,8 @@ TEST_F(RegistryTest, HandMadeFileAndHostileFiles) {
     "ZKREG 1\nK 0 a\nV n 1 s:%4\n",             // cut escape
     "ZKREG 1\nK 0 a\nV n 99999999999 x:\n",     // type out of range
     "ZKREG 1\nK zz a\n",
+    "ZKREG 1\nK 0 a%5Cb\n",                    // a backslash inside a name
+    "ZKREG 1\nK 0 a%00b\n",                    // a terminator inside a name
   };
   std::string deep = "ZKREG 1\nK 0 a";
   for (int i = 0; i < 100000; ++i) deep += "\\a";  // nesting far past Windows' 512 levels
