@@ -6,6 +6,7 @@
 class AcGeMatrix3d;
 class AcDbViewTableRecord;
 class AcDbViewport;
+class AcDbObjectId;
 
 // Drags a selection set with the cursor; scnf gives the transform for a
 // sampled point (return RTNORM to apply it). Answered from the typed input.
@@ -68,6 +69,10 @@ ACAD_API const ACHAR* acrxProductKey();
 // The current UCS of the current drawing as the matrix from UCS to WCS.
 ACAD_API Acad::ErrorStatus acedGetCurrentUCS(AcGeMatrix3d& mat);
 ACAD_API Acad::ErrorStatus acedSetCurrentUCS(const AcGeMatrix3d& mat);
+
+// The viewport the user works in: the current drawing's paper-space viewport
+// while TILEMODE is 0 (the host has no floating model-space viewports), else null.
+ACAD_API AcDbObjectId acedGetCurViewportObjectId();
 
 // --- the view ----------------------------------------------------------------------
 // Makes a view record (centre in display coordinates, height, direction, target,

@@ -490,6 +490,8 @@ public:
     AcDbObjectId currentSpaceId() const;
     AcDbObjectId modelSpaceId() const;
     AcDbObjectId paperSpaceId() const;
+    // The paper-space viewport (the first viewport of the paper-space block); null when none.
+    AcDbObjectId paperSpaceVportId() const;
     AcDbObjectId byLayerLinetype() const;
     AcDbObjectId byBlockLinetype() const;
     AcDbObjectId continuousLinetype() const;

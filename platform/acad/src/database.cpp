@@ -109,6 +109,7 @@ Acad::ErrorStatus AcDbDatabase::Impl::add(AcDbObject* obj, AcDbObjectId owner, A
     if (obj->stubPtr()) return Acad::eAlreadyInDb;
     AcDbStub* s = newStub(obj, handle);
     obj->setOwnerIdRaw(owner);
+    ++edits;
     id = AcDbObjectId(s);
     if (!reading) {
         // A new object stays open for write until its creator closes it.
@@ -234,6 +235,7 @@ void AcDbDatabase::Impl::resolveStandardIds() {
     if (celtype.isNull() || !celtype.isValid()) celtype = byLayer;
 }
 void AcDbDatabase::Impl::rebuildIndexes() {
+    ++edits;
     for (AcDbObjectId t : {blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable})
         if (t.isValid()) static_cast<AcDbSymbolTable*>(t.stub()->obj)->rebuildIndex();
 }

@@ -78,6 +78,7 @@ struct AcDbDatabase::Impl {
     AcApDocument* doc = nullptr;
     bool reading = false;
     uint64_t serial = 0;   // unique per database made in this process
+    uint64_t edits = 0;    // raised by every add, write and restore: caches built from the objects compare it
 
     AcDbStub* newStub(AcDbObject* obj, uint64_t handle = 0);
     AcDbStub* stubForHandle(uint64_t h, bool create);
@@ -105,6 +106,10 @@ void zkRegisterBuiltinClasses();
 bool zkIsLiveDatabase(const AcDbDatabase* db);
 
 // Called when an object is about to change (opened for write) or was just created.
+// A database's objects changed (or may change: an open for write).
+inline void zkNoteEdit(AcDbDatabase* db) {
+    if (db && db->impl()) ++db->impl()->edits;
+}
 void zkNoteWrite(AcDbStub* stub);
 void zkNoteCreate(AcDbStub* stub);
 // Whether a write to this database is allowed now (document locks).

@@ -631,6 +631,170 @@ Flat flatOf(AcDbObjectId id, const AcGeMatrix3d& toUcs) {
     return flatten(paths, toUcs);
 }
 
+// ---- spatial index ----------------------------------------------------------------------
+// The entities of one space with the plan boxes (WCS x and y) of the paths
+// the shapes are tested against, on a uniform grid. Geometry can only meet a
+// shape whose box its own box meets, so a shape looks at the entities in
+// the cells under its box only. The index belongs to one database state: any
+// add, write or restore in the database makes it be built again.
+class SpaceIndex {
+public:
+    bool current(AcDbDatabase* db, AcDbObjectId block) const {
+        return m_built && db->impl()->serial == m_serial && db->impl()->edits == m_edits && block == m_block;
+    }
+    void build(AcDbDatabase* db, AcDbObjectId block) {
+        m_serial = db->impl()->serial;
+        m_block = block;
+        m_ids.clear();
+        m_boxes.clear();
+        std::vector<AcDbObjectId> all;
+        entitiesOf(block, false, all);
+        for (AcDbObjectId id : all) {
+            AcDbEntity* e = nullptr;
+            if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+            Paths paths;
+            entityPaths(e, AcGeMatrix3d(), paths, 0);
+            e->close();
+            Box b;
+            for (const auto& p : paths)
+                for (const auto& q : p.pts) b.add(q.x, q.y);
+            if (!b.valid()) continue;   // nothing a shape could meet
+            m_ids.push_back(id);
+            m_boxes.push_back(b);
+        }
+        grid();
+        m_stamp.assign(m_ids.size(), 0);
+        m_round = 0;
+        // reading entities counts no edit, but be sure the state read is the one kept
+        m_edits = db->impl()->edits;
+        m_built = true;
+    }
+    // The entities whose boxes meet [x0, x1] x [y0, y1], in drawing order.
+    std::vector<AcDbObjectId> query(double x0, double y0, double x1, double y1) {
+        std::vector<AcDbObjectId> out;
+        if (m_ids.empty()) return out;
+        const double pad = 1e-6 + 1e-9 * std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+        Box q;
+        q.x0 = x0 - pad;
+        q.y0 = y0 - pad;
+        q.x1 = x1 + pad;
+        q.y1 = y1 + pad;
+        if (++m_round == 0) {
+            std::fill(m_stamp.begin(), m_stamp.end(), 0);
+            m_round = 1;
+        }
+        std::vector<int> hits;
+        auto look = [&](const std::vector<int>& list) {
+            for (int i : list) {
+                if (m_stamp[i] == m_round) continue;
+                m_stamp[i] = m_round;
+                if (m_boxes[i].meets(q)) hits.push_back(i);
+            }
+        };
+        look(m_big);
+        int cx0 = cellX(q.x0), cx1 = cellX(q.x1), cy0 = cellY(q.y0), cy1 = cellY(q.y1);
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) look(m_cells[(size_t)cy * m_nx + cx]);
+        std::sort(hits.begin(), hits.end());
+        out.reserve(hits.size());
+        for (int i : hits) out.push_back(m_ids[i]);
+        return out;
+    }
+
+private:
+    struct Box {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        void add(double x, double y) {
+            if (!std::isfinite(x) || !std::isfinite(y)) return;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        bool valid() const { return x0 <= x1 && y0 <= y1; }
+        bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    };
+    int cellX(double x) const { return std::max(0, std::min(m_nx - 1, (int)std::floor((x - m_gx) / m_cw))); }
+    int cellY(double y) const { return std::max(0, std::min(m_ny - 1, (int)std::floor((y - m_gy) / m_ch))); }
+    void grid() {
+        m_cells.clear();
+        m_big.clear();
+        Box all;
+        for (const Box& b : m_boxes) {
+            all.add(b.x0, b.y0);
+            all.add(b.x1, b.y1);
+        }
+        // about one cell per entity, on a grid of the drawing's proportions
+        const double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+        const double n = std::max<double>(1, (double)m_boxes.size());
+        double side = std::sqrt(w * h / n);
+        m_nx = (int)std::max(1.0, std::min(4096.0, std::ceil(w / side)));
+        m_ny = (int)std::max(1.0, std::min(4096.0, std::ceil(h / side)));
+        m_gx = all.x0;
+        m_gy = all.y0;
+        m_cw = w / m_nx;
+        m_ch = h / m_ny;
+        m_cells.assign((size_t)m_nx * m_ny, {});
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            const Box& b = m_boxes[i];
+            int cx0 = cellX(b.x0), cx1 = cellX(b.x1), cy0 = cellY(b.y0), cy1 = cellY(b.y1);
+            // an entity across much of the drawing is looked at by every shape
+            if ((double)(cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 64) {
+                m_big.push_back((int)i);
+                continue;
+            }
+            for (int cy = cy0; cy <= cy1; ++cy)
+                for (int cx = cx0; cx <= cx1; ++cx) m_cells[(size_t)cy * m_nx + cx].push_back((int)i);
+        }
+    }
+    bool m_built = false;
+    uint64_t m_serial = 0, m_edits = 0;
+    AcDbObjectId m_block;
+    std::vector<AcDbObjectId> m_ids;
+    std::vector<Box> m_boxes;
+    std::vector<std::vector<int>> m_cells;
+    std::vector<int> m_big;
+    std::vector<uint32_t> m_stamp;
+    uint32_t m_round = 0;
+    double m_gx = 0, m_gy = 0, m_cw = 1, m_ch = 1;
+    int m_nx = 1, m_ny = 1;
+};
+
+SpaceIndex& spaceIndex() {
+    static SpaceIndex* index = new SpaceIndex;
+    return *index;
+}
+
+bool shownEntity(AcDbObjectId id) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool shown = e->visibility() == AcDb::kVisible && layerShown(e->layerId());
+    e->close();
+    return shown;
+}
+
+// The shown entities of the current space that a shape with this UCS box
+// may choose, in drawing order. The UCS's axes must be the world's, so that
+// UCS points are world points less the origin.
+std::vector<AcDbObjectId> candidatesIn(const std::vector<P2>& poly, const AcGePoint3d& origin) {
+    std::vector<AcDbObjectId> out;
+    AcDbDatabase* db = workDb();
+    if (!db) return out;
+    AcDbObjectId block = db->currentSpaceId();
+    SpaceIndex& index = spaceIndex();
+    if (!index.current(db, block)) index.build(db, block);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const P2& p : poly) {
+        x0 = std::min(x0, p.x + origin.x);
+        y0 = std::min(y0, p.y + origin.y);
+        x1 = std::max(x1, p.x + origin.x);
+        y1 = std::max(y1, p.y + origin.y);
+    }
+    for (AcDbObjectId id : index.query(x0, y0, x1, y1))
+        if (shownEntity(id)) out.push_back(id);
+    return out;
+}
+
 std::vector<AcDbObjectId> byShape(Shape shape, const std::vector<P2>& poly, const Filter& f) {
     std::vector<AcDbObjectId> out;
     if (poly.size() < 2 || (shape != Shape::Fence && poly.size() < 3)) return out;
@@ -641,7 +805,10 @@ std::vector<AcDbObjectId> byShape(Shape shape, const std::vector<P2>& poly, cons
     AcGeVector3d x, y, z;
     toUcs.inverse().getCoordSystem(o, x, y, z);
     bool worldAxes = x.isEqualTo(AcGeVector3d::kXAxis) && y.isEqualTo(AcGeVector3d::kYAxis);
-    for (AcDbObjectId id : currentSpace()) {
+    bool finite = true;
+    for (const P2& p : poly) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+    const std::vector<AcDbObjectId> candidates = worldAxes && finite ? candidatesIn(poly, o) : currentSpace();
+    for (AcDbObjectId id : candidates) {
         if (!chosen(flatOf(id, toUcs), shape, poly) || !f.accepts(id)) continue;
         if (shape == Shape::Window && worldAxes) {
             AcDbEntity* e = nullptr;

@@ -537,6 +537,11 @@ int acedGetEnv(const ACHAR* sym, ACHAR* var, size_t len) {
     bool found;
     std::wstring v = regString(HKEY_CURRENT_USER, profileKey() + L"\\General", sym, found);
     if (!found) v = regString(HKEY_CURRENT_USER, std::wstring(acrxProductKey()) + L"\\FixedProfile\\General", sym, found);
+    // Saves default to this release's own drawing format (AutoCAD 2007).
+    if (!found && zkEqualNoCase(sym, L"DefaultFormatForSave")) {
+        v = L"36";
+        found = true;
+    }
     if (!found) {
         var[0] = 0;
         return RTERROR;
@@ -627,4 +632,25 @@ int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len) {
         return RTNORM;
     }
     return RTERROR;
+}
+
+AcDbObjectId AcDbDatabase::paperSpaceVportId() const {
+    AcDbBlockTableRecord* ps = nullptr;
+    if (paperSpaceId().isNull() || acdbOpenObject(ps, paperSpaceId(), AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    AcDbObjectId found;
+    AcDbBlockTableRecordIterator it(ps, true, true);
+    for (; !it.done() && found.isNull(); it.step()) {
+        AcDbObjectId id;
+        if (it.getEntityId(id) == Acad::eOk && id.objectClass() && id.objectClass()->isDerivedFrom(AcDbViewport::desc()))
+            found = id;
+    }
+    ps->close();
+    return found;
+}
+
+AcDbObjectId acedGetCurViewportObjectId() {
+    AcApDocument* doc = curDoc();
+    AcDbDatabase* db = doc ? doc->database() : nullptr;
+    if (!db || db->tilemode()) return AcDbObjectId();
+    return db->paperSpaceVportId();
 }

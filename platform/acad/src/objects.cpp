@@ -1,4 +1,5 @@
 // Ids, handles, opening and closing, the object and entity bases, xdata.
+#include <cwchar>
 #include <cstring>
 #include <cwctype>
 #include "dbimpl.h"
@@ -179,6 +180,7 @@ Acad::ErrorStatus AcDbObject::close() {
     m_notify = false;
     // Reactors hear of a write when it ends (the object is closed by then).
     AcDbDatabase* db = wrote && m_stub && !m_stub->dead ? m_stub->db : nullptr;
+    if (db && zkIsLiveDatabase(db)) zkNoteEdit(db);
     if (db && zkDbHasReactors(db) && zkIsLiveDatabase(db) && !db->impl()->reading)
         zkFireDb(db, [&](AcDbDatabaseReactor* r) { r->objectModified(db, this); });
     return Acad::eOk;
@@ -252,6 +254,9 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
             continue;
         }
         if (incoming.empty() || rb->restype < 1000 || rb->restype > 1071) return Acad::eInvalidResBuf;
+        // A text item holds at most 255 characters when a program writes it
+        // (drawings read from files keep what they hold).
+        if (rb->restype == 1000 && rb->resval.rstring && wcslen(rb->resval.rstring) > 255) return Acad::eInvalidInput;
         RbItems one;
         resbuf copy = *rb;
         copy.rbnext = nullptr;

@@ -37,6 +37,7 @@ AcTransactionManager::~AcTransactionManager() {
 
 static void record(AcDbStub* s, bool isNew) {
     if (!s || !s->db || !zkIsLiveDatabase(s->db)) return;
+    zkNoteEdit(s->db);
     AcTransactionManager* tm = s->db->transactionManager();
     if (!tm) return;
     AcTransactionManager::Impl* im = tm->impl();

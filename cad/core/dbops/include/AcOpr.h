@@ -1,0 +1,152 @@
+#pragma once
+// CAcOpr: static members that serve the running CAD host - command text and
+// system variables, drawing files and side databases, xdata, extension
+// dictionaries and bill attributes, handles and selection sets.
+#include <afx.h>
+#include <afxcoll.h>
+
+#include "PravikExport.h"
+#include "acdocman.h"
+#include "acge.h"
+#include "adsdef.h"
+#include "dbmain.h"
+#include "gevc3dar.h"
+
+class BillRecord;
+class CArchive;
+
+class PRAVIK_API CAcOpr {
+public:
+  CAcOpr() {}
+  virtual ~CAcOpr();
+
+  // ---- Commands and command state -----------------------------------------
+  // ESC, the text unchanged and Enter to the main window, as typed input.
+  static void ExecuteCommand(CString text);
+  // One WM_COPYDATA (dwData 1) with the text and its terminating zero.
+  static void SendAcadCommand(CString text);
+  static void SendAcadCommand(int code);
+  // Words split at single blanks; a word holding a double quote runs to the
+  // first blank after its closing quote. Quotes stay in the words.
+  static void AnalyseCommand(CString line, CStringArray& words);
+  static int IsRunningCmd();
+  static void EnableCAD();
+
+  // ---- Host facts ---------------------------------------------------------
+  static CString GetAutoCADVersion();
+  // A null database means the working database.
+  static CString GetCurSpace(AcDbDatabase* db);
+  static int setOsMode(const wchar_t* text);
+  static int findStandardAcadFile(const wchar_t* name, CString& path);
+  static int GetWipeFrameState(AcDbDatabase* db);
+  static AcDb::LineWeight DoubleToLnWeight(double width);
+
+  // ---- System variables (RTNORM or the failing call's code) ---------------
+  static int GetVar(CString name, int& value);
+  static int GetVar(CString name, double& value);
+  static int GetVar(CString name, CString& value);
+  static int GetVar(CString name, AcGePoint3d& value);
+  static int GetVar(CString name, double value[3]);
+  static int SetVar(CString name, int value);
+  static int SetVar(CString name, double value);
+  static int SetVar(CString name, CString value);
+  static int SetVar(CString name, AcGePoint3d value);
+  static int SetVar(CString name, double value[3]);
+
+  // ---- Documents and drawing files ----------------------------------------
+  static int IsOpenFile(AcDbDatabase*& db, CString path, int activate);
+  static int IsOpenFile(CString path, int activate);
+  static AcApDocument* GetDoc(const wchar_t* path);
+  static int OpenDwg(CString path);
+  static void openDocHelper(void* data);
+  static int ReadFileDwg(AcDbDatabase*& db, int& openDoc, CString path);
+  static void SaveDatabase(AcDbDatabase* db, CString path, int format);
+  static void SaveDatabase(int format);
+  static int CreateDatabase(AcDbDatabase*& db);
+  static void DeleteDatabase(AcDbDatabase*& db);
+  static CString GetCurDwgName();
+  static Acad::ErrorStatus MakeThumbnail(AcDbDatabase* db);
+  static HINSTANCE GetArxModuleHandle(const wchar_t* name);
+
+  // ---- Xdata --------------------------------------------------------------
+  // The application name is cut to 32 characters. 0 when the object does
+  // not open or the host refuses the xdata (an item too long, ...).
+  static int SetXdata(AcDbObject* obj, CString app, resbuf* items, int replace);
+  static int SetXdata(AcDbObjectId id, CString app, resbuf* items, int replace);
+  static int SetXdata(AcDbObject* obj, CString app, CStringArray& texts);
+  static int SetXdata(AcDbObjectId id, CString app, CStringArray& texts);
+  static int GetXdata(AcDbObject* obj, CString app, CStringArray& texts);
+  static int GetXdata(AcDbObjectId id, CString app, CStringArray& texts);
+  static int RegApp(CString app, AcDbDatabase* db);
+
+  // ---- Extension dictionaries ---------------------------------------------
+  static int SetXDict(AcDbObject* obj, CString key, resbuf* chain);
+  static int GetXDict(AcDbObject* obj, CString key, resbuf*& chain);
+  static int SetXDict(AcDbObjectId id, CString key, resbuf* chain);
+  static int GetXDict(AcDbObjectId id, CString key, resbuf*& chain);
+  static int SetXDict(AcDbObject* obj, CString key, CStringArray& texts);
+  static int SetXDict(AcDbObjectId id, CString key, CStringArray& texts);
+  static int GetXDict(AcDbObject* obj, CString key, CStringArray& texts);
+  static int GetXDict(AcDbObjectId id, CString key, CStringArray& texts);
+  static int SetXDict(AcDbObject* obj, CString key, CString text);
+  static int SetXDict(AcDbObjectId id, CString key, CString text);
+  static int GetXDict(AcDbObject* obj, CString key, CString& text);
+  static int GetXDict(AcDbObjectId id, CString key, CString& text);
+
+  // ---- Bill attributes ("ZK_BLOCK_AT") ------------------------------------
+  // The record-writing forms answer 0 when an item did not fit.
+  static int SetXdata(BillRecord& record, AcDbObject* obj);
+  static int SetXdata(BillRecord& record, AcDbObjectId id);
+  static int SetXdata(BillRecord& record, AcDbObjectIdArray ids);
+  static int SetAttBlock(BillRecord& record, AcDbObject* obj);
+  static int SetAttBlock(BillRecord& record, AcDbObjectId id);
+  static int SetAttBlock(BillRecord& record, AcDbObjectIdArray ids);
+  static void GetXdata(BillRecord& record, AcDbObject* obj);
+  static void GetXdata(BillRecord& record, AcDbObjectId id);
+  static void GetXdata(BillRecord& record, AcDbObjectIdArray ids);
+  static void GetAttBlock(BillRecord& record, AcDbObject* obj);
+  static void GetAttBlock(BillRecord& record, AcDbObjectId id);
+  static void GetAttBlock(BillRecord& record, AcDbObjectIdArray ids);
+
+  // ---- Definition lists (RTNORM, or RTERROR when no item has the code) ----
+  static int GetListValue(resbuf* list, int code, int& value);
+  static int GetListValue(resbuf* list, int code, double& value);
+  static int GetListValue(resbuf* list, int code, CString& value);
+  static int GetListValue(resbuf* list, int code, double value[3]);
+  static int GetListValue(resbuf* list, int code, ads_name value);
+  static int SetListValue(resbuf* list, int code, int value);
+  static int SetListValue(resbuf* list, int code, double value);
+  static int SetListValue(resbuf* list, int code, CString value);
+  static int SetListValue(resbuf* list, int code, double value[3]);
+  static int SetListValue(resbuf* list, int code, ads_name value);
+  static int GetEntValue(ads_name ent, int code, CString& value);
+  static int GetEntValue(ads_name ent, int code, int& value);
+  static int GetEntValue(ads_name ent, int code, ads_name value);
+  static int GetEntValue(ads_name ent, int code, double& value);
+  static int GetEntValue(ads_name ent, int code, double value[3]);
+  static int SetEntValue(ads_name ent, int code, CString value);
+  static int SetEntValue(ads_name ent, int code, int value);
+  static int SetEntValue(ads_name ent, int code, double value);
+  static int SetEntValue(ads_name ent, int code, double value[3]);
+  // 0 real, 1 point, 2 16-bit integer, 3 text, 5 32-bit integer, 6 binary,
+  // 7 handle or id, -1 anything else.
+  static int GetDxfType(int code);
+
+  // ---- Filing: a 32-bit count, then x, y, z per element --------------------
+  static int ESerialize(CArchive& ar, AcGePoint3dArray& points);
+  static int ESerialize(CArchive& ar, AcGeVector3dArray& vectors);
+  static int ESerialize(CArchive& ar, AcGeVector3d& vector);
+
+  // ---- Handles, selection sets and connected curves -----------------------
+  static void ObjectIdToHandleStr(AcDbObjectId id, CString& text);
+  static void ObjectIdToHandleStrs(AcDbObjectIdArray& ids, CStringArray& texts);
+  static int HandleStrToObjectId(CString text, AcDbObjectId& id);
+  static int HandleStrToObjectIds(CStringArray& texts, AcDbObjectIdArray& ids);
+  static void GetAdsName(const AcDbObjectIdArray& ids, ads_name set);
+  static int GetIdArray(ads_name set, AcDbObjectIdArray& ids);
+  // The open curves beginning or ending at the point; -1 when the curve
+  // does not open.
+  static int SearchNearEnts(AcGePoint3d point, AcDbObjectId curve, CString types, int sameLayer,
+                            AcDbObjectIdArray& found);
+  static void FindConCurve(AcDbObjectIdArray& chain, AcDbObjectId curve);
+};
