@@ -41,6 +41,7 @@ class KITS_API CMenuBar : public CToolBar {
 
  protected:
   afx_msg void OnDropDown(NMHDR* pnmh, LRESULT* plr);
+  afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
   CMenu m_menu;

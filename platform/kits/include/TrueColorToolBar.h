@@ -23,6 +23,7 @@ class KITS_API CTrueColorToolBar : public CToolBar {
 
  protected:
   afx_msg void OnToolbarDropDown(NMHDR* pnmh, LRESULT* plr);
+  afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
   struct DropDownButton {

@@ -1,10 +1,13 @@
 #include "MenuBar.h"
 
+#include "kits_internal.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CMenuBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(CMenuBar, CToolBar)
+  ON_WM_PAINT()
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CMenuBar::OnDropDown)
 END_MESSAGE_MAP()
 
@@ -195,4 +198,9 @@ BOOL CMenuBar::TranslateFrameMessage(MSG* pMsg) {
 BOOL CMenuBar::PreTranslateMessage(MSG* pMsg) {
   if (TranslateFrameMessage(pMsg)) return TRUE;
   return CToolBar::PreTranslateMessage(pMsg);
+}
+
+void CMenuBar::OnPaint() {
+  CPaintDC dc(this);
+  zkkits::PaintToolBar(this, &dc);
 }

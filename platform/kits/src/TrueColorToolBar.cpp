@@ -1,8 +1,11 @@
 #include "TrueColorToolBar.h"
 
+#include "kits_internal.h"
+
 IMPLEMENT_DYNAMIC(CTrueColorToolBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(CTrueColorToolBar, CToolBar)
+  ON_WM_PAINT()
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CTrueColorToolBar::OnToolbarDropDown)
 END_MESSAGE_MAP()
 
@@ -48,4 +51,9 @@ void CTrueColorToolBar::OnToolbarDropDown(NMHDR* pnmh, LRESULT* plr) {
     ::DestroyMenu(menu);
     return;
   }
+}
+
+void CTrueColorToolBar::OnPaint() {
+  CPaintDC dc(this);
+  zkkits::PaintToolBar(this, &dc);
 }
