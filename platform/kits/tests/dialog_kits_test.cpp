@@ -367,3 +367,61 @@ TEST_F(DialogKits, ShadedBackgroundIsLighterUnderTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A button that draws its own hover frame and no border, as the suite's
+// command buttons do on top of the kit.
+class CFramedButton : public CShadeButtonST {
+ public:
+  int m_backgrounds = 0;
+  DWORD OnDrawBackground(CDC* pDC, CRect* pRect) override {
+    ++m_backgrounds;
+    if (m_bMouseOnButton || m_bIsPressed) {
+      pDC->FillSolidRect(pRect, GetColor(BTNST_COLOR_BK_IN));
+      return BTNST_OK;
+    }
+    return CShadeButtonST::OnDrawBackground(pDC, pRect);
+  }
+  DWORD OnDrawBorder(CDC*, CRect*) override { return BTNST_OK; }
+};
+
+TEST_F(DialogKits, DerivedButtonsDrawThroughTheHooks) {
+  CFramedButton b;
+  ASSERT_TRUE(b.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(330, 250, 370, 280), &dlg, 6789));
+  b.SetShade(CShadeButtonST::SHS_SOFTBUMP, 8, 20, 5, RGB(0xFF, 0xC0, 0xC0));
+  b.SetColor(BTNST_COLOR_BK_IN, RGB(10, 200, 30));
+  const CPoint corner(1, 1);
+  ZkPumpMessages();
+  CRect rc;
+  b.GetClientRect(&rc);
+  EXPECT_EQ(b.ShadePixel(corner.x, corner.y, rc.Width(), rc.Height(), FALSE), PixelAt(&b, corner));
+  ZkMouseMoveTo(b.m_hWnd, 20, 15);
+  ZkPumpMessages();
+  // Hovered: the hook's fill, and no border over it.
+  EXPECT_EQ(0x000AC81Eu, PixelAt(&b, corner));
+  EXPECT_EQ(0x000AC81Eu, PixelAt(&b, CPoint(0, 0)));
+  EXPECT_GT(b.m_backgrounds, 0);
+  b.DestroyWindow();
+}
+
+TEST_F(DialogKits, IconButtonShowsTheIconOfItsState) {
+  const UINT IDI_IN = 7110, IDI_OUT = 7111;
+  std::vector<DWORD> in(16 * 16, 0xFFFF0000), out(16 * 16, 0xFF0000FF);
+  AfxRegisterIconPixels(NULL, IDI_IN, 16, 16, in.data());
+  AfxRegisterIconPixels(NULL, IDI_OUT, 16, 16, out.data());
+  CButtonST& b = dlg.m_button;
+  EXPECT_EQ((DWORD)BTNST_INVALIDRESOURCE, b.SetIcon(9998));
+  ASSERT_EQ((DWORD)BTNST_OK, b.SetIcon(IDI_IN, IDI_OUT));
+  CRect rc;
+  b.GetClientRect(&rc);
+  const CPoint c = rc.CenterPoint();
+  ZkPumpMessages();
+  EXPECT_EQ(kBlue, PixelAt(&b, c));
+  ZkMouseMoveTo(b.m_hWnd, c.x, c.y);
+  ZkPumpMessages();
+  EXPECT_EQ(kRed, PixelAt(&b, c));
+  EXPECT_EQ(1, b.GetShownImage());
+}
+
+}  // namespace

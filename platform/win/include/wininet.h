@@ -63,8 +63,8 @@ WIN_API void ZkSetInternetStateOverride(int state);
 typedef std::function<bool(ULONGLONG received, LONGLONG total)> ZkHttpProgress;
 
 struct ZkHttpOptions {
-  DWORD connectTimeoutMs = 60000;
-  DWORD stallTimeoutMs = 60000;
+  DWORD connectTimeoutMs = 60000;  // 0: libcurl's own limit
+  DWORD stallTimeoutMs = 60000;    // 0: no limit
   long maxRedirects = 10;
   // A body longer than this fails with ERROR_FILE_TOO_LARGE; 0: no limit for
   // downloads into files, 64 MiB for bodies kept in memory.

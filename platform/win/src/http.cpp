@@ -129,7 +129,7 @@ struct ZkHttpRequest {
         if (e == ERROR_INTERNET_UNRECOGNIZED_SCHEME && Status() == 0) e = ERROR_HTTP_INVALID_SERVER_RESPONSE;
         Finish(e);
       }
-    if (!done && connected && Clock::now() - lastActivity > stall) Finish(ERROR_INTERNET_TIMEOUT);
+    if (!done && connected && stall.count() > 0 && Clock::now() - lastActivity > stall) Finish(ERROR_INTERNET_TIMEOUT);
   }
 
   long Status() const {
@@ -198,7 +198,7 @@ DWORD Open(const std::wstring& url, const ZkHttpOptions& o, bool head, ULONGLONG
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, std::max(o.maxRedirects, 0L));
   if (!o.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<DWORD>(o.connectTimeoutMs, 1)));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeoutMs));  // 0: curl's own limit
   if (cap) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   if (head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   if (credentials) {

@@ -65,6 +65,13 @@ TEST_F(Http, GetFollowsRedirectsAndHeadSendsNoBody) {
       EXPECT_EQ("kept", body);
     }
   }
+  // Zero timeouts mean no limit of ours, not an instant failure.
+  ZkHttpOptions unlimited;
+  unlimited.connectTimeoutMs = 0;
+  unlimited.stallTimeoutMs = 0;
+  std::string body;
+  EXPECT_EQ(ERROR_SUCCESS, ZkHttpGet(W(server.url("/twice")), body, unlimited));
+  EXPECT_EQ("hello", body);
   const size_t before = server.requests().size();
   ZkHttpInfo info;
   ASSERT_EQ(ERROR_SUCCESS, ZkHttpHead(W(server.url("/text")), ZkHttpOptions(), &info));
