@@ -1,12 +1,13 @@
 #pragma once
-// MFC's extension classes. The splitters and form views come with the frame
-// and view layer; here: the bitmap button (its state) and, from
-// afxstatbar.h, the control bar base and the status bar.
+// MFC's extension classes: the bitmap button (its state) here; the control
+// bars (afxstatbar.h, wndbars.h) and splitters (wndsplit.h) from the frame
+// and view layer.
 #include "afxwin.h"
 #include "afxcmn.h"
 #include "afxdlgs.h"
 #include "afxstatbar.h"
 #include "wndbars.h"
+#include "wndsplit.h"
 
 class MFC_API CBitmapButton : public CButton {
   DECLARE_DYNAMIC(CBitmapButton)

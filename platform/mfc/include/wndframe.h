@@ -294,6 +294,8 @@ class MFC_API CView : public CWnd {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void PostNcDestroy() override;
+  // In a splitter the view scrolls with the splitter's shared bars.
+  CScrollBar* GetScrollBarCtrl(int nBar) const override;
   // A view that fails to be made is deleted (when it auto-deletes): the
   // caller must not touch it after FALSE.
   BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,

@@ -468,6 +468,7 @@
 // scroll bars
 #define SBS_HORZ 0x0000
 #define SBS_VERT 0x0001
+#define SBS_SIZEBOX 0x0008
 #define SB_HORZ 0
 #define SB_VERT 1
 #define SB_CTL 2

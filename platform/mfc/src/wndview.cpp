@@ -1,5 +1,6 @@
 // Views (see wndframe.h).
 #include "wndframe.h"
+#include "wndsplit.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNCREATE(CCtrlView, CView)
@@ -51,6 +52,14 @@ BOOL CView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
 
 void CView::PostNcDestroy() {
   if (m_bAutoDelete && !m_bCreating) delete this;  // takes itself out of its document
+}
+
+CScrollBar* CView::GetScrollBarCtrl(int nBar) const {
+  CWnd* parent = GetParent();
+  if (!parent || !parent->IsKindOf(RUNTIME_CLASS(CSplitterWnd))) return CWnd::GetScrollBarCtrl(nBar);
+  int id = GetDlgCtrlID() - AFX_IDW_PANE_FIRST;
+  if (id < 0 || id > AFX_IDW_PANE_LAST - AFX_IDW_PANE_FIRST) return NULL;
+  return ((CSplitterWnd*)parent)->GetPaneScrollBar(nBar, id / 16, id % 16);
 }
 
 void CView::OnPaint() {
