@@ -26,6 +26,12 @@
 #define BTNST_INVALIDALIGN 4
 #define BTNST_BADPARAM 5
 
+// Where the image sits against the text (SetAlign).
+#define ST_ALIGN_HORIZ 0        // image left, text right
+#define ST_ALIGN_VERT 1         // image above, text below
+#define ST_ALIGN_HORIZ_RIGHT 2  // text left, image right
+#define ST_ALIGN_OVERLAP 3      // both centred, text over the image
+
 class KITS_API CButtonST : public CButton {
   DECLARE_DYNAMIC(CButtonST)
  public:
@@ -53,6 +59,8 @@ class KITS_API CButtonST : public CButton {
   DWORD OffsetColor(BYTE byColorIndex, short shOffset, BOOL bRepaint = TRUE);
   DWORD SetDefaultColors(BOOL bRepaint = TRUE);
 
+  DWORD SetAlign(BYTE byAlign, BOOL bRepaint = TRUE);
+  BYTE GetAlign() const { return m_byAlign; }
   DWORD SetFlat(BOOL bFlat = TRUE, BOOL bRepaint = TRUE);
   BOOL GetFlat() const { return m_bIsFlat; }
   DWORD DrawBorder(BOOL bDrawBorder = TRUE, BOOL bRepaint = TRUE);
@@ -77,8 +85,11 @@ class KITS_API CButtonST : public CButton {
 
   BOOL IsHovered() const { return m_bMouseOnButton; }
   BOOL IsPressed() const { return m_bIsPressed; }
-  // What the last drawing showed: 1 the "in" image, 0 the "out" image, -1 none.
+  // What the last drawing showed: 1 the "in" image, 0 the "out" image, -1 none;
+  // and where the image and the text went.
   int GetShownImage() const { return m_nShownImage; }
+  CRect GetImageRect() const { return m_rcImage; }
+  CRect GetTextRect() const { return m_rcText; }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
@@ -116,6 +127,7 @@ class KITS_API CButtonST : public CButton {
   BOOL m_bIsCheckBox;
   BOOL m_bIsDefault;
   int m_nCheck;
+  BYTE m_byAlign;
   COLORREF m_crColors[BTNST_MAX_COLORS];
   CToolTipCtrl m_ToolTip;
   HMENU m_hMenu;
@@ -130,6 +142,7 @@ class KITS_API CButtonST : public CButton {
   };
   Image m_images[2];  // 0: in, 1: out
   int m_nShownImage;
+  CRect m_rcImage, m_rcText;
   void FreeImages();
   void DrawImage(CDC* pDC, const Image& image, const CRect& rc, COLORREF crBack);
 };

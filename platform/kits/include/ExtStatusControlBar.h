@@ -17,6 +17,8 @@ class KITS_API CExtStatusControlBar : public CStatusBar {
   // when no pane has that indicator or the control has no window.
   BOOL AddPaneControl(CWnd* pWnd, UINT nID, BOOL bAutoDestroy);
   BOOL AddPaneControl(HWND hWnd, UINT nID, BOOL bAutoDestroy);
+  // Enables or disables the control in pane nIndex (none there: FALSE).
+  BOOL EnableControl(int nIndex, BOOL bEnable = TRUE);
   // The control in the pane of nID, null when none.
   CWnd* GetPaneControl(UINT nID) const;
   // As the status bar's, then the controls follow their panes.

@@ -50,6 +50,7 @@ CButtonST::CButtonST()
       m_bIsCheckBox(FALSE),
       m_bIsDefault(FALSE),
       m_nCheck(0),
+      m_byAlign(ST_ALIGN_HORIZ),
       m_hMenu(NULL),
       m_hParentWndMenu(NULL),
       m_nShownImage(-1) {
@@ -185,6 +186,13 @@ DWORD CButtonST::OffsetColor(BYTE byColorIndex, short shOffset, BOOL bRepaint) {
   const COLORREF c = m_crColors[byColorIndex];
   m_crColors[byColorIndex] =
       Clamp(GetRValue(c) + shOffset, GetGValue(c) + shOffset, GetBValue(c) + shOffset);
+  if (bRepaint && m_hWnd) Invalidate();
+  return BTNST_OK;
+}
+
+DWORD CButtonST::SetAlign(BYTE byAlign, BOOL bRepaint) {
+  if (byAlign > ST_ALIGN_OVERLAP) return BTNST_INVALIDALIGN;
+  m_byAlign = byAlign;
   if (bRepaint && m_hWnd) Invalidate();
   return BTNST_OK;
 }
@@ -403,20 +411,36 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   content.DeflateRect(3, 3);
   if (m_bIsPressed) content.OffsetRect(1, 1);
   CRect textRect(content);
+  CRect imageRect;
   if (hasImage) {
-    CRect imageRect;
-    if (text.IsEmpty()) {
-      imageRect.left = content.left + (content.Width() - image.cx) / 2;
-    } else {
-      imageRect.left = content.left + 2;
-      textRect.left = imageRect.left + image.cx + 3;
-    }
+    // Centred in the content unless the text takes a side.
+    imageRect.left = content.left + (content.Width() - image.cx) / 2;
     imageRect.top = content.top + (content.Height() - image.cy) / 2;
+    if (!text.IsEmpty()) {
+      switch (m_byAlign) {
+        case ST_ALIGN_HORIZ:
+          imageRect.left = content.left + 2;
+          textRect.left = imageRect.left + image.cx + 3;
+          break;
+        case ST_ALIGN_HORIZ_RIGHT:
+          imageRect.left = content.right - 2 - image.cx;
+          textRect.right = imageRect.left - 3;
+          break;
+        case ST_ALIGN_VERT:
+          imageRect.top = content.top + 2;
+          textRect.top = imageRect.top + image.cy + 2;
+          break;
+        default:
+          break;
+      }
+    }
     imageRect.right = imageRect.left + image.cx;
     imageRect.bottom = imageRect.top + image.cy;
     COLORREF back = m_crColors[in ? BTNST_COLOR_BK_IN : BTNST_COLOR_BK_OUT];
     DrawImage(pDC, image, imageRect, back);
   }
+  m_rcImage = imageRect;
+  m_rcText = text.IsEmpty() ? CRect() : textRect;
   if (!text.IsEmpty()) {
     COLORREF fg = m_crColors[BTNST_COLOR_FG_OUT];
     if (m_bIsDisabled) fg = ::GetSysColor(COLOR_GRAYTEXT);

@@ -33,6 +33,14 @@ CWnd* CExtStatusControlBar::GetPaneControl(UINT nID) const {
   return nullptr;
 }
 
+BOOL CExtStatusControlBar::EnableControl(int nIndex, BOOL bEnable) {
+  if (nIndex < 0 || nIndex >= GetCount()) return FALSE;
+  CWnd* control = GetPaneControl(GetItemID(nIndex));
+  if (!control) return FALSE;
+  control->EnableWindow(bEnable);
+  return TRUE;
+}
+
 void CExtStatusControlBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
   CStatusBar::SetPaneInfo(nIndex, nID, nStyle, cxWidth);
   RepositionControls();

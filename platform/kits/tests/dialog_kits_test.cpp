@@ -425,3 +425,39 @@ TEST_F(DialogKits, IconButtonShowsTheIconOfItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogKits, ImageAndTextTakeTheSidesTheAlignmentSays) {
+  CShadeButtonST b;
+  ASSERT_TRUE(b.Create(L"导入当前表", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 250, 150, 290), &dlg, 4));
+  b.SetShade(CShadeButtonST::SHS_VSHADE, 8, 20, 5, RGB(0x37, 0x37, 0xFF));
+  ASSERT_EQ((DWORD)BTNST_OK, b.SetBitmaps(IDB_IN, RGB(255, 255, 255)));
+  EXPECT_EQ((DWORD)BTNST_INVALIDALIGN, b.SetAlign(4));
+  struct Case {
+    BYTE align;
+    std::function<bool(const CRect& image, const CRect& text)> placed;
+  } cases[] = {
+      {ST_ALIGN_HORIZ, [](const CRect& i, const CRect& t) { return i.right <= t.left; }},
+      {ST_ALIGN_HORIZ_RIGHT, [](const CRect& i, const CRect& t) { return t.right <= i.left; }},
+      {ST_ALIGN_VERT, [](const CRect& i, const CRect& t) { return i.bottom <= t.top; }},
+      {ST_ALIGN_OVERLAP, [](const CRect& i, const CRect& t) { return t.PtInRect(i.CenterPoint()) != FALSE; }},
+  };
+  CRect client;
+  b.GetClientRect(&client);
+  for (const Case& c : cases) {
+    SCOPED_TRACE((int)c.align);
+    ASSERT_EQ((DWORD)BTNST_OK, b.SetAlign(c.align));
+    HBITMAP bmp = ZkRenderWindow(b.m_hWnd);
+    DeleteObject(bmp);
+    const CRect image = b.GetImageRect(), text = b.GetTextRect();
+    EXPECT_EQ(16, image.Width());
+    EXPECT_TRUE(c.placed(image, text));
+    CRect inside;
+    inside.IntersectRect(&image, &client);
+    EXPECT_EQ(image, inside);
+  }
+  b.DestroyWindow();
+}
+
+}  // namespace

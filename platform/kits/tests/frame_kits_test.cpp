@@ -246,6 +246,12 @@ TEST_F(FrameKits, StatusBarKeepsTheProgressBarInItsPane) {
   ASSERT_TRUE(sb.AddPaneControl(&f->m_wndProgress, ID_INDICATOR_SCRL, TRUE));
   EXPECT_FALSE(sb.AddPaneControl(&f->m_wndProgress, 4242, TRUE));  // no such pane
   EXPECT_EQ(&f->m_wndProgress, sb.GetPaneControl(ID_INDICATOR_SCRL));
+  EXPECT_TRUE(sb.EnableControl(2, FALSE));
+  EXPECT_FALSE(f->m_wndProgress.IsWindowEnabled());
+  EXPECT_TRUE(sb.EnableControl(2));
+  EXPECT_TRUE(f->m_wndProgress.IsWindowEnabled());
+  EXPECT_FALSE(sb.EnableControl(1));  // no control there
+  EXPECT_FALSE(sb.EnableControl(9));
   sb.SetPaneInfo(0, 0, SBPS_NOBORDERS, 180);
   sb.SetPaneInfo(1, 0, SBPS_STRETCH, 300);
   sb.SetPaneInfo(2, ID_INDICATOR_SCRL, SBPS_NOBORDERS, 100);
