@@ -1,5 +1,7 @@
 #include "ButtonST.h"
 
+#include "kits_internal.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -379,13 +381,7 @@ void CButtonST::DrawImage(CDC* pDC, const Image& image, const CRect& rc, COLORRE
   std::vector<DWORD> shown(px, px + (size_t)cx * (size_t)cy);
   for (DWORD& p : shown)
     if ((p & 0xFFFFFF) == trans) p = back;
-  HBITMAP bmp = ::CreateBitmap(cx, cy, 1, 32, shown.data());
-  CDC mem;
-  mem.CreateCompatibleDC(pDC);
-  HGDIOBJ old = ::SelectObject(mem.m_hDC, bmp);
-  pDC->BitBlt(rc.left, rc.top, cx, cy, &mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem.m_hDC, old);
-  ::DeleteObject(bmp);
+  zkkits::BlitPixels(pDC, rc.left, rc.top, cx, cy, shown.data());
 }
 
 void CButtonST::DrawItem(LPDRAWITEMSTRUCT lpDIS) {

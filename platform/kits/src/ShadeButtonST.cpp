@@ -1,5 +1,7 @@
 #include "ShadeButtonST.h"
 
+#include "kits_internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -61,12 +63,6 @@ DWORD CShadeButtonST::OnDrawBackground(CDC* pDC, CRect* pRect) {
   std::vector<DWORD> px((size_t)cx * (size_t)cy);
   for (int y = 0; y < cy; ++y)
     for (int x = 0; x < cx; ++x) px[(size_t)y * cx + x] = ShadePixel(x, y, cx, cy, lit);
-  HBITMAP bmp = ::CreateBitmap(cx, cy, 1, 32, px.data());
-  CDC mem;
-  mem.CreateCompatibleDC(pDC);
-  HGDIOBJ old = ::SelectObject(mem.m_hDC, bmp);
-  pDC->BitBlt(pRect->left, pRect->top, cx, cy, &mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem.m_hDC, old);
-  ::DeleteObject(bmp);
+  zkkits::BlitPixels(pDC, pRect->left, pRect->top, cx, cy, px.data());
   return BTNST_OK;
 }

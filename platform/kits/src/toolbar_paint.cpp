@@ -23,16 +23,21 @@ void DrawImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL 
       image[(size_t)y * size.cx + x] = p;
     }
   }
-  HBITMAP bmp = ::CreateBitmap(size.cx, size.cy, 1, 32, image.data());
-  CDC mem;
-  mem.CreateCompatibleDC(pDC);
-  HGDIOBJ old = ::SelectObject(mem.m_hDC, bmp);
-  pDC->BitBlt(at.x, at.y, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem.m_hDC, old);
-  ::DeleteObject(bmp);
+  BlitPixels(pDC, at.x, at.y, size.cx, size.cy, image.data());
 }
 
 }  // namespace
+
+void BlitPixels(CDC* pDC, int x, int y, int cx, int cy, const DWORD* pPixels) {
+  HBITMAP bmp = ::CreateBitmap(cx, cy, 1, 32, pPixels);
+  if (!bmp) return;
+  CDC mem;
+  mem.CreateCompatibleDC(pDC);
+  HGDIOBJ old = ::SelectObject(mem.m_hDC, bmp);
+  pDC->BitBlt(x, y, cx, cy, &mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem.m_hDC, old);
+  ::DeleteObject(bmp);
+}
 
 void PaintToolBar(CToolBar* pBar, CDC* pDC) {
   CRect client;

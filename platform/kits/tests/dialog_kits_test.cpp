@@ -92,6 +92,17 @@ CRect InPicture(CWnd* top, CWnd* w) {
   return rc;
 }
 
+// The drawing calls of a window's picture.
+std::vector<ZkDcRecord> DrawingCalls(CWnd* w) {
+  HDC rec = CreateCompatibleDC(nullptr);
+  ZkDcSetRecording(rec, TRUE);
+  HBITMAP bmp = ZkRenderWindow(w->m_hWnd, rec);
+  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
+  DeleteDC(rec);
+  DeleteObject(bmp);
+  return recs;
+}
+
 // The pixel at a point of a window's own picture.
 DWORD PixelAt(CWnd* w, CPoint pt) {
   HBITMAP bmp = ZkRenderWindow(w->m_hWnd);
@@ -173,12 +184,7 @@ TEST_F(DialogKits, HyperlinkClickOpensItsAddressAndTurnsVisited) {
 
 TEST_F(DialogKits, HyperlinkDrawsUnderlinedInItsColour) {
   CHyperLink& link = dlg.m_link;
-  HDC rec = CreateCompatibleDC(nullptr);
-  ZkDcSetRecording(rec, TRUE);
-  HBITMAP bmp = ZkRenderWindow(dlg.m_hWnd, rec);
-  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
-  DeleteDC(rec);
-  DeleteObject(bmp);
+  const std::vector<ZkDcRecord> recs = DrawingCalls(&dlg);
   const ZkDcRecord* text = nullptr;
   for (const ZkDcRecord& r : recs)
     if (r.hWnd == link.m_hWnd && !r.text.empty()) text = &r;
@@ -287,12 +293,7 @@ TEST_F(DialogKits, ButtonDrawsItsImageInsideItsRectangle) {
   CButtonST& b = dlg.m_button;
   ASSERT_EQ((DWORD)BTNST_OK, b.SetBitmaps(IDB_IN, RGB(255, 255, 255)));
   EXPECT_EQ((DWORD)BTNST_INVALIDRESOURCE, dlg.m_toggle.SetBitmaps(9999, 0));
-  HDC rec = CreateCompatibleDC(nullptr);
-  ZkDcSetRecording(rec, TRUE);
-  HBITMAP bmp = ZkRenderWindow(dlg.m_hWnd, rec);
-  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
-  DeleteDC(rec);
-  DeleteObject(bmp);
+  const std::vector<ZkDcRecord> recs = DrawingCalls(&dlg);
   const CRect inDlg = InPicture(&dlg, &b);
   int blits = 0;
   for (const ZkDcRecord& r : recs) {
