@@ -48,6 +48,7 @@ class KITS_API CHyperLink : public CStatic {
   BOOL m_bUnderline;
   BOOL m_bOverControl;
   CFont m_UnderlineFont;
+  LOGFONT m_lfBase;  // the control's own font when it was attached
 
  private:
   void ApplyFont();

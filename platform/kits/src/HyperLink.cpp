@@ -17,7 +17,8 @@ CHyperLink::CHyperLink()
       m_crHoverColour(RGB(255, 0, 0)),
       m_bVisited(FALSE),
       m_bUnderline(TRUE),
-      m_bOverControl(FALSE) {}
+      m_bOverControl(FALSE),
+      m_lfBase() {}
 
 CHyperLink::~CHyperLink() = default;
 
@@ -25,17 +26,19 @@ void CHyperLink::PreSubclassWindow() {
   // Clicks must reach the control.
   ModifyStyle(0, SS_NOTIFY);
   CStatic::PreSubclassWindow();
+  CFont* base = GetFont();
+  if (!base && GetParent()) base = GetParent()->GetFont();
+  if (!base || !base->GetLogFont(&m_lfBase)) {
+    m_lfBase = LOGFONT();
+    m_lfBase.lfHeight = -12;
+    lstrcpynW(m_lfBase.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
+  }
   ApplyFont();
 }
 
 void CHyperLink::ApplyFont() {
   if (!m_hWnd) return;
-  CFont* base = GetParent() ? GetParent()->GetFont() : nullptr;
-  LOGFONT lf = {};
-  if (!base || !base->GetLogFont(&lf)) {
-    lf.lfHeight = -12;
-    lstrcpynW(lf.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
-  }
+  LOGFONT lf = m_lfBase;
   lf.lfUnderline = m_bUnderline ? TRUE : FALSE;
   m_UnderlineFont.DeleteObject();
   m_UnderlineFont.CreateFontIndirect(&lf);

@@ -194,6 +194,10 @@ TEST_F(DialogKits, HyperlinkDrawsUnderlinedInItsColour) {
   LOGFONT lf = {};
   ASSERT_TRUE(link.GetFont() && link.GetFont()->GetLogFont(&lf));
   EXPECT_TRUE(lf.lfUnderline);
+  LOGFONT dialogFont = {};
+  ASSERT_TRUE(dlg.GetFont() && dlg.GetFont()->GetLogFont(&dialogFont));
+  EXPECT_STREQ(dialogFont.lfFaceName, lf.lfFaceName);  // the dialog's face and size, underlined
+  EXPECT_EQ(dialogFont.lfHeight, lf.lfHeight);
   link.SetUnderline(FALSE);
   ASSERT_TRUE(link.GetFont()->GetLogFont(&lf));
   EXPECT_FALSE(lf.lfUnderline);
