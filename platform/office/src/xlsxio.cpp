@@ -1,0 +1,1147 @@
+// .xlsx reading and writing: the zip container through minizip over memory,
+// the XML through libxml2 (no network, no DTDs, so no external entities).
+// Files are untrusted: members are bounded in count and size, references
+// and indexes are checked, and anything wrong ends in XlError.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <windows.h>
+#include <zkwin.h>
+
+#include "xlbook.h"
+
+namespace zkxl {
+namespace {
+
+constexpr size_t kMaxFile = size_t(512) << 20;
+constexpr size_t kMaxMembers = 10000;
+constexpr size_t kMaxMember = size_t(256) << 20;
+constexpr size_t kMaxTotal = size_t(1) << 30;
+constexpr size_t kMaxCells = 5000000;
+
+const char* const kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const kCtSheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+// --- memory zip io ---------------------------------------------------------------
+
+struct MemFile {
+  std::string* buf;
+  size_t pos = 0;
+};
+
+voidpf MemOpen(voidpf opaque, const char*, int) { return new MemFile{static_cast<std::string*>(opaque)}; }
+uLong MemRead(voidpf, voidpf stream, void* out, uLong size) {
+  auto* f = static_cast<MemFile*>(stream);
+  size_t n = f->pos >= f->buf->size() ? 0 : std::min<size_t>(size, f->buf->size() - f->pos);
+  memcpy(out, f->buf->data() + f->pos, n);
+  f->pos += n;
+  return uLong(n);
+}
+uLong MemWrite(voidpf, voidpf stream, const void* in, uLong size) {
+  auto* f = static_cast<MemFile*>(stream);
+  if (f->pos + size > f->buf->size()) f->buf->resize(f->pos + size);
+  memcpy(&(*f->buf)[f->pos], in, size);
+  f->pos += size;
+  return size;
+}
+long MemTell(voidpf, voidpf stream) { return long(static_cast<MemFile*>(stream)->pos); }
+long MemSeek(voidpf, voidpf stream, uLong offset, int origin) {
+  auto* f = static_cast<MemFile*>(stream);
+  size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->pos : f->buf->size();
+  size_t to = base + offset;
+  if (to > f->buf->size() && origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+  if (to > f->buf->size()) return -1;
+  f->pos = to;
+  return 0;
+}
+int MemClose(voidpf, voidpf stream) {
+  delete static_cast<MemFile*>(stream);
+  return 0;
+}
+int MemError(voidpf, voidpf) { return 0; }
+
+zlib_filefunc_def MemFuncs(std::string* buf) {
+  zlib_filefunc_def d;
+  d.zopen_file = MemOpen;
+  d.zread_file = MemRead;
+  d.zwrite_file = MemWrite;
+  d.ztell_file = MemTell;
+  d.zseek_file = MemSeek;
+  d.zclose_file = MemClose;
+  d.zerror_file = MemError;
+  d.opaque = buf;
+  return d;
+}
+
+std::map<std::string, std::string> Unzip(const std::string& bytes) {
+  std::string copy = bytes;
+  zlib_filefunc_def funcs = MemFuncs(&copy);
+  unzFile zf = unzOpen2("memory", &funcs);
+  if (!zf) throw XlError("not a zip file");
+  std::map<std::string, std::string> out;
+  size_t total = 0;
+  try {
+    int rc = unzGoToFirstFile(zf);
+    if (rc != UNZ_OK) throw XlError("empty or damaged zip file");
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
+      if (out.size() >= kMaxMembers) throw XlError("too many zip members");
+      unz_file_info info;
+      char name[1024];
+      if (unzGetCurrentFileInfo(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        throw XlError("damaged zip directory");
+      if (info.uncompressed_size > kMaxMember) throw XlError("zip member too large");
+      std::string n = name;
+      if (n.empty() || n.back() == '/') continue;
+      if (unzOpenCurrentFile(zf) != UNZ_OK) throw XlError("damaged zip member");
+      std::string data;
+      char buf[65536];
+      for (;;) {
+        int got = unzReadCurrentFile(zf, buf, sizeof buf);
+        if (got < 0) {
+          unzCloseCurrentFile(zf);
+          throw XlError("damaged zip member " + n);
+        }
+        if (got == 0) break;
+        data.append(buf, size_t(got));
+        total += size_t(got);
+        if (data.size() > kMaxMember || total > kMaxTotal) {
+          unzCloseCurrentFile(zf);
+          throw XlError("zip member too large");
+        }
+      }
+      if (unzCloseCurrentFile(zf) != UNZ_OK) throw XlError("zip member fails its check " + n);
+      out.emplace(n, std::move(data));
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) throw XlError("damaged zip directory");
+  } catch (...) {
+    unzClose(zf);
+    throw;
+  }
+  unzClose(zf);
+  return out;
+}
+
+class ZipWriter {
+ public:
+  ZipWriter() {
+    funcs_ = MemFuncs(&buf_);
+    zf_ = zipOpen2("memory", APPEND_STATUS_CREATE, nullptr, &funcs_);
+    if (!zf_) throw XlError("cannot start the zip file");
+  }
+  ~ZipWriter() {
+    if (zf_) zipClose(zf_, nullptr);
+  }
+  void Add(const std::string& name, const std::string& data) {
+    zip_fileinfo zi;
+    memset(&zi, 0, sizeof zi);
+    zi.tmz_date.tm_year = 2000;
+    zi.tmz_date.tm_mday = 1;
+    bool stored = name.rfind("xl/media/", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".png";
+    if (zipOpenNewFileInZip(zf_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                            stored ? 0 : 6) != ZIP_OK ||
+        (!data.empty() && zipWriteInFileInZip(zf_, data.data(), unsigned(data.size())) != ZIP_OK) ||
+        zipCloseFileInZip(zf_) != ZIP_OK)
+      throw XlError("cannot write zip member " + name);
+  }
+  std::string Finish() {
+    int rc = zipClose(zf_, nullptr);
+    zf_ = nullptr;
+    if (rc != ZIP_OK) throw XlError("cannot finish the zip file");
+    return buf_;
+  }
+
+ private:
+  std::string buf_;
+  zlib_filefunc_def funcs_;
+  zipFile zf_;
+};
+
+// --- XML reading -----------------------------------------------------------------
+
+struct Doc {
+  xmlDocPtr doc = nullptr;
+  explicit Doc(const std::string& text) {
+    doc = xmlReadMemory(text.data(), int(text.size()), "part.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                                                XML_PARSE_NOWARNING);
+    if (!doc) throw XlError("damaged XML part");
+    if (xmlGetIntSubset(doc)) {
+      xmlFreeDoc(doc);
+      throw XlError("XML part with a document type declaration");
+    }
+  }
+  ~Doc() { xmlFreeDoc(doc); }
+  xmlNodePtr Root() const {
+    xmlNodePtr r = xmlDocGetRootElement(doc);
+    if (!r) throw XlError("empty XML part");
+    return r;
+  }
+};
+
+bool Is(xmlNodePtr n, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+std::vector<xmlNodePtr> Kids(xmlNodePtr n, const char* name = nullptr) {
+  std::vector<xmlNodePtr> out;
+  for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && (!name || Is(c, name))) out.push_back(c);
+  return out;
+}
+
+xmlNodePtr Kid(xmlNodePtr n, const char* name) {
+  for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+    if (Is(c, name)) return c;
+  return nullptr;
+}
+
+// An attribute by local name, whatever its namespace.
+bool Attr(xmlNodePtr n, const char* name, std::string* out) {
+  for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
+    if (strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;
+    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+    *out = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return true;
+  }
+  return false;
+}
+
+std::string AttrOr(xmlNodePtr n, const char* name, const std::string& def = std::string()) {
+  std::string v;
+  return Attr(n, name, &v) ? v : def;
+}
+
+double Num(const std::string& s, double def = 0) {
+  if (s.empty()) return def;
+  char* end = nullptr;
+  double v = strtod(s.c_str(), &end);
+  if (end == s.c_str() || !std::isfinite(v)) return def;
+  return v;
+}
+
+long Int(const std::string& s, long def, long lo, long hi) {
+  if (s.empty()) return def;
+  char* end = nullptr;
+  long v = strtol(s.c_str(), &end, 10);
+  if (end == s.c_str() || *end) throw XlError("bad number in the workbook: " + s.substr(0, 20));
+  if (v < lo || v > hi) throw XlError("number out of range in the workbook: " + s.substr(0, 20));
+  return v;
+}
+
+bool Flag(xmlNodePtr n, const char* name, bool def = false) {
+  std::string v;
+  if (!Attr(n, name, &v)) return def;
+  return v == "1" || v == "true";
+}
+
+std::string Content(xmlNodePtr n) {
+  xmlChar* v = xmlNodeGetContent(n);
+  std::string s = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return s;
+}
+
+// Text of the file: UTF-8 with _xHHHH_ escapes for characters XML cannot carry.
+std::wstring FileText(const std::string& utf8) {
+  std::wstring w = ZkFromUtf8(utf8);
+  if (w.find(L"_x") == std::wstring::npos) return w;
+  std::wstring out;
+  for (size_t i = 0; i < w.size(); i++) {
+    if (w[i] == L'_' && i + 6 < w.size() && w[i + 1] == L'x' && w[i + 6] == L'_') {
+      bool hex = true;
+      unsigned v = 0;
+      for (size_t k = i + 2; k < i + 6; k++) {
+        wchar_t c = w[k];
+        if (!iswxdigit(c)) hex = false;
+        v = v * 16 + unsigned(iswdigit(c) ? c - L'0' : towlower(c) - L'a' + 10);
+      }
+      if (hex) {
+        out += wchar_t(v);
+        i += 6;
+        continue;
+      }
+    }
+    out += w[i];
+  }
+  return out;
+}
+
+std::string Dump(xmlNodePtr n) {
+  xmlBufferPtr b = xmlBufferCreate();
+  xmlNodeDump(b, n->doc, n, 0, 0);
+  std::string s(reinterpret_cast<const char*>(xmlBufferContent(b)), size_t(xmlBufferLength(b)));
+  xmlBufferFree(b);
+  return s;
+}
+
+// Parts are named without a leading '/'; targets are relative to the source's folder.
+std::string Resolve(const std::string& source, const std::string& target) {
+  std::string path;
+  if (!target.empty() && target[0] == '/') path = target.substr(1);
+  else {
+    size_t slash = source.rfind('/');
+    path = (slash == std::string::npos ? "" : source.substr(0, slash + 1)) + target;
+  }
+  std::vector<std::string> parts;
+  std::stringstream ss(path);
+  std::string seg;
+  while (std::getline(ss, seg, '/')) {
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(seg);
+  }
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+std::string RelsOf(const std::string& part) {
+  size_t slash = part.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+  return dir + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+}
+
+std::vector<XlRel> ReadRels(const std::map<std::string, std::string>& zip, const std::string& relsName) {
+  std::vector<XlRel> out;
+  auto it = zip.find(relsName);
+  if (it == zip.end()) return out;
+  Doc d(it->second);
+  for (xmlNodePtr r : Kids(d.Root(), "Relationship"))
+    out.push_back(XlRel{AttrOr(r, "Id"), AttrOr(r, "Type"), AttrOr(r, "Target"), AttrOr(r, "TargetMode")});
+  return out;
+}
+
+bool TypeIs(const XlRel& r, const char* tail) {
+  size_t n = strlen(tail);
+  return r.type.size() >= n && r.type.compare(r.type.size() - n, n, tail) == 0 &&
+         (r.type.size() == n || r.type[r.type.size() - n - 1] == '/');
+}
+
+int HAlignFrom(const std::string& s) {
+  if (s == "left") return kAlignLeft;
+  if (s == "center") return kAlignCenter;
+  if (s == "right") return kAlignRight;
+  if (s == "justify") return -4130;
+  if (s == "fill") return 5;
+  if (s == "distributed") return -4117;
+  if (s == "centerContinuous") return 7;
+  return kAlignGeneral;
+}
+int VAlignFrom(const std::string& s) {
+  if (s == "top") return kAlignTop;
+  if (s == "center") return kAlignCenter;
+  if (s == "justify") return -4130;
+  if (s == "distributed") return -4117;
+  return kAlignBottom;
+}
+const char* HAlignName(int v) {
+  switch (v) {
+    case kAlignLeft: return "left";
+    case kAlignCenter: return "center";
+    case kAlignRight: return "right";
+    case -4130: return "justify";
+    case 5: return "fill";
+    case -4117: return "distributed";
+    case 7: return "centerContinuous";
+    default: return nullptr;
+  }
+}
+const char* VAlignName(int v) {
+  switch (v) {
+    case kAlignTop: return "top";
+    case kAlignCenter: return "center";
+    case -4130: return "justify";
+    case -4117: return "distributed";
+    default: return nullptr;
+  }
+}
+
+struct FontInfo {
+  std::wstring name;
+  double size = 0;
+  bool bold = false, superscript = false;
+};
+
+FontInfo ReadFont(xmlNodePtr f) {
+  FontInfo fi;
+  for (xmlNodePtr k : Kids(f)) {
+    if (Is(k, "sz")) fi.size = Num(AttrOr(k, "val"));
+    else if (Is(k, "name") || Is(k, "rFont")) fi.name = FileText(AttrOr(k, "val"));
+    else if (Is(k, "b")) fi.bold = AttrOr(k, "val", "1") != "0" && AttrOr(k, "val", "1") != "false";
+    else if (Is(k, "vertAlign")) fi.superscript = AttrOr(k, "val") == "superscript";
+  }
+  return fi;
+}
+
+struct Reader {
+  Reader(const std::map<std::string, std::string>& z, XlWorkbook& w) : zip(z), wb(w) {}
+  const std::map<std::string, std::string>& zip;
+  XlWorkbook& wb;
+  std::set<std::string> used;  // parts consumed (rewritten on save)
+  std::vector<std::pair<std::wstring, std::vector<XlRun>>> strings;
+  std::vector<int> styleMap;  // file xf index -> model style
+  size_t cellCount = 0;
+
+  const std::string& Part(const std::string& name) {
+    auto it = zip.find(name);
+    if (it == zip.end()) throw XlError("missing part " + name);
+    used.insert(name);
+    return it->second;
+  }
+
+  void SharedStrings(const std::string& name) {
+    Doc d(Part(name));
+    for (xmlNodePtr si : Kids(d.Root(), "si")) {
+      std::wstring text;
+      std::vector<XlRun> runs;
+      for (xmlNodePtr k : Kids(si)) {
+        if (Is(k, "t")) text += FileText(Content(k));
+        else if (Is(k, "r")) {
+          XlRun run;
+          if (xmlNodePtr rpr = Kid(k, "rPr")) {
+            FontInfo fi = ReadFont(rpr);
+            run.fontSize = fi.size;
+            run.superscript = fi.superscript;
+            run.bold = fi.bold;
+            run.fontName = fi.name;
+          }
+          if (xmlNodePtr t = Kid(k, "t")) run.text = FileText(Content(t));
+          text += run.text;
+          runs.push_back(run);
+        }
+      }
+      strings.emplace_back(text, runs);
+    }
+  }
+
+  void Styles(const std::string& name) {
+    Doc d(Part(name));
+    xmlNodePtr root = d.Root();
+    std::map<long, std::wstring> fmts;
+    if (xmlNodePtr nf = Kid(root, "numFmts"))
+      for (xmlNodePtr f : Kids(nf, "numFmt"))
+        fmts[Int(AttrOr(f, "numFmtId"), 0, 0, 100000)] = FileText(AttrOr(f, "formatCode"));
+    std::vector<FontInfo> fonts;
+    if (xmlNodePtr fs = Kid(root, "fonts"))
+      for (xmlNodePtr f : Kids(fs, "font")) fonts.push_back(ReadFont(f));
+    if (xmlNodePtr xfs = Kid(root, "cellXfs")) {
+      for (xmlNodePtr xf : Kids(xfs, "xf")) {
+        XlStyle st;
+        long fontId = Int(AttrOr(xf, "fontId"), 0, 0, 1 << 30);
+        if (size_t(fontId) < fonts.size()) {
+          const FontInfo& fi = fonts[size_t(fontId)];
+          if (!fi.name.empty()) st.fontName = fi.name;
+          if (fi.size > 0) st.fontSize = fi.size;
+          st.bold = fi.bold;
+          st.superscript = fi.superscript;
+        }
+        long fmtId = Int(AttrOr(xf, "numFmtId"), 0, 0, 100000);
+        auto it = fmts.find(fmtId);
+        std::wstring code = it != fmts.end() ? it->second : ZkXlBuiltinFormat(int(fmtId));
+        st.numFmt = code.empty() ? L"General" : code;
+        if (xmlNodePtr al = Kid(xf, "alignment")) {
+          st.hAlign = HAlignFrom(AttrOr(al, "horizontal"));
+          st.vAlign = VAlignFrom(AttrOr(al, "vertical"));
+          st.wrap = Flag(al, "wrapText");
+        }
+        if (styleMap.empty()) {
+          // the file's first format is the workbook's default
+          wb.styles[0] = st;
+          styleMap.push_back(0);
+        } else {
+          styleMap.push_back(wb.StyleIndex(st));
+        }
+      }
+    }
+  }
+
+  int Style(const std::string& s) {
+    long i = Int(s, 0, 0, 1 << 30);
+    if (size_t(i) < styleMap.size()) return styleMap[size_t(i)];
+    if (i == 0) return 0;
+    throw XlError("cell format index out of range");
+  }
+
+  void Cell(XlSheet& sh, xmlNodePtr c, int row, int* col) {
+    std::string r;
+    int rr = row, cc = *col + 1;
+    if (Attr(c, "r", &r) && !ZkXlParseCell(ZkFromUtf8(r), &rr, &cc)) throw XlError("bad cell reference");
+    *col = cc;
+    if (++cellCount > kMaxCells) throw XlError("too many cells");
+    XlCell cell;
+    cell.style = Style(AttrOr(c, "s"));
+    std::string t = AttrOr(c, "t", "n");
+    xmlNodePtr v = Kid(c, "v");
+    if (xmlNodePtr f = Kid(c, "f")) cell.formula = FileText(Content(f));
+    if (t == "s") {
+      if (v) {
+        long i = Int(Content(v), 0, 0, 1L << 40);
+        if (size_t(i) >= strings.size()) throw XlError("shared string index out of range");
+        cell.type = XlType::Text;
+        cell.text = strings[size_t(i)].first;
+        cell.runs = strings[size_t(i)].second;
+      }
+    } else if (t == "inlineStr") {
+      cell.type = XlType::Text;
+      if (xmlNodePtr is = Kid(c, "is"))
+        for (xmlNodePtr k : Kids(is)) {
+          if (Is(k, "t")) cell.text += FileText(Content(k));
+          else if (Is(k, "r"))
+            if (xmlNodePtr tt = Kid(k, "t")) cell.text += FileText(Content(tt));
+        }
+    } else if (t == "str") {
+      if (v) cell.type = XlType::Text, cell.text = FileText(Content(v));
+    } else if (t == "b") {
+      if (v) cell.type = XlType::Bool, cell.number = Num(Content(v)) != 0;
+    } else if (t == "e") {
+      if (v) cell.type = XlType::Error, cell.text = FileText(Content(v));
+    } else if (v) {
+      std::string s = Content(v);
+      cell.type = XlType::Number;
+      cell.number = Num(s);
+    }
+    if (cell.IsBlank() && cell.style == 0) return;
+    sh.At(rr, cc) = std::move(cell);
+  }
+
+  void Sheet(XlSheet& sh, const std::string& part) {
+    Doc d(Part(part));
+    xmlNodePtr root = d.Root();
+    for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
+      std::string href = reinterpret_cast<const char*>(ns->href);
+      if (!ns->prefix && href == kNsMain) continue;
+      if (ns->prefix && href == kNsRel && strcmp(reinterpret_cast<const char*>(ns->prefix), "r") == 0) continue;
+      sh.rootExtra += std::string(" xmlns") + (ns->prefix ? ":" + std::string((const char*)ns->prefix) : "") +
+                      "=\"" + href + "\"";
+    }
+    for (xmlAttrPtr a = root->properties; a; a = a->next) {
+      xmlChar* v = xmlNodeListGetString(d.doc, a->children, 1);
+      std::string name = (a->ns && a->ns->prefix ? std::string((const char*)a->ns->prefix) + ":" : "") +
+                         (const char*)a->name;
+      std::string val = v ? (const char*)v : "";
+      xmlFree(v);
+      std::string esc;
+      for (char ch : val) esc += ch == '"' ? "&quot;" : ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
+      sh.rootExtra += " " + name + "=\"" + esc + "\"";
+    }
+    std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
+    used.insert(RelsOf(part));
+    std::string last;
+    for (xmlNodePtr k : Kids(root)) {
+      std::string name = reinterpret_cast<const char*>(k->name);
+      if (Is(k, "dimension")) {
+      } else if (Is(k, "sheetViews")) {
+        if (xmlNodePtr sv = Kid(k, "sheetView")) {
+          if (xmlNodePtr sel = Kids(sv, "selection").empty() ? nullptr : Kids(sv, "selection").back()) {
+            int r, c;
+            if (ZkXlParseCell(ZkFromUtf8(AttrOr(sel, "activeCell", "A1")), &r, &c)) sh.activeRow = r, sh.activeCol = c;
+            std::string sq = AttrOr(sel, "sqref");
+            sq = sq.substr(0, sq.find(' '));
+            XlRect rect;
+            if (!sq.empty() && ZkXlParseRange(ZkFromUtf8(sq), &rect)) sh.selection = rect;
+            else sh.selection = XlRect{sh.activeRow, sh.activeCol, sh.activeRow, sh.activeCol};
+          }
+        }
+      } else if (Is(k, "sheetFormatPr")) {
+        sh.defaultRowHeight = Num(AttrOr(k, "defaultRowHeight"), 15);
+        std::string w;
+        if (Attr(k, "defaultColWidth", &w)) sh.defaultColWidth = Num(w, 8.43);
+        else if (Attr(k, "baseColWidth", &w)) sh.defaultColWidth = Num(w, 8) + 0.43;
+      } else if (Is(k, "cols")) {
+        for (xmlNodePtr c : Kids(k, "col")) {
+          long lo = Int(AttrOr(c, "min"), 1, 1, kMaxCols), hi = Int(AttrOr(c, "max"), lo, lo, kMaxCols);
+          std::string w;
+          if (!Attr(c, "width", &w)) continue;
+          for (long i = lo; i <= hi; i++) sh.colWidths[int(i)] = Num(w, sh.defaultColWidth);
+        }
+      } else if (Is(k, "sheetData")) {
+        int row = 0;
+        for (xmlNodePtr r : Kids(k, "row")) {
+          row = int(Int(AttrOr(r, "r"), row + 1, 1, kMaxRows));
+          std::string ht;
+          if (Attr(r, "ht", &ht)) sh.rowHeights[row] = Num(ht, sh.defaultRowHeight);
+          int col = 0;
+          for (xmlNodePtr c : Kids(r, "c")) Cell(sh, c, row, &col);
+        }
+      } else if (Is(k, "mergeCells")) {
+        for (xmlNodePtr m : Kids(k, "mergeCell")) {
+          XlRect rect;
+          if (!ZkXlParseRange(ZkFromUtf8(AttrOr(m, "ref")), &rect)) throw XlError("bad merge reference");
+          sh.merges.push_back(rect);
+        }
+      } else if (Is(k, "drawing")) {
+        std::string id = AttrOr(k, "id");
+        for (const auto& r : rels)
+          if (r.id == id && TypeIs(r, "drawing")) Drawing(sh, Resolve(part, r.target));
+      } else {
+        sh.opaque.emplace_back(last, Dump(k));
+        continue;
+      }
+      last = name;
+    }
+    for (const auto& r : rels)
+      if (!TypeIs(r, "drawing")) sh.keptRels.push_back(r);
+  }
+
+  void Drawing(XlSheet& sh, const std::string& part) {
+    auto it = zip.find(part);
+    if (it == zip.end()) return;
+    Doc d(Part(part));
+    std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
+    used.insert(RelsOf(part));
+    const double emu = 12700;
+    for (xmlNodePtr a : Kids(d.Root())) {
+      xmlNodePtr pic = Kid(a, "pic");
+      if (!pic) continue;
+      XlPicture p;
+      if (xmlNodePtr from = Kid(a, "from")) {
+        p.col = int(Int(Content(Kid(from, "col")), 0, 0, kMaxCols - 1)) + 1;
+        p.row = int(Int(Content(Kid(from, "row")), 0, 0, kMaxRows - 1)) + 1;
+        p.offsetX = Num(Content(Kid(from, "colOff"))) / emu;
+        p.offsetY = Num(Content(Kid(from, "rowOff"))) / emu;
+      }
+      if (xmlNodePtr ext = Kid(a, "ext")) {
+        p.width = Num(AttrOr(ext, "cx")) / emu;
+        p.height = Num(AttrOr(ext, "cy")) / emu;
+      }
+      if (xmlNodePtr sp = Kid(pic, "spPr"))
+        if (xmlNodePtr xf = Kid(sp, "xfrm"))
+          if (xmlNodePtr ext = Kid(xf, "ext")) {
+            p.width = Num(AttrOr(ext, "cx")) / emu;
+            p.height = Num(AttrOr(ext, "cy")) / emu;
+          }
+      if (xmlNodePtr nv = Kid(pic, "nvPicPr"))
+        if (xmlNodePtr cnv = Kid(nv, "cNvPr")) p.name = FileText(AttrOr(cnv, "name"));
+      std::string embed;
+      if (xmlNodePtr bf = Kid(pic, "blipFill"))
+        if (xmlNodePtr blip = Kid(bf, "blip")) embed = AttrOr(blip, "embed");
+      for (const auto& r : rels) {
+        if (r.id != embed || r.mode == "External") continue;
+        std::string media = Resolve(part, r.target);
+        auto m = zip.find(media);
+        if (m == zip.end()) continue;
+        p.data = m->second;
+        used.insert(media);
+        size_t dot = media.rfind('.');
+        p.extension = dot == std::string::npos ? "bin" : media.substr(dot + 1);
+        for (auto& ch : p.extension) ch = char(tolower(ch));
+      }
+      if (p.data.empty()) continue;
+      p.contentType = p.extension == "wmf"   ? "image/x-wmf"
+                      : p.extension == "emf" ? "image/x-emf"
+                      : p.extension == "jpg" || p.extension == "jpeg" ? "image/jpeg"
+                                                                      : "image/" + p.extension;
+      sh.pictures.push_back(std::move(p));
+    }
+  }
+
+  void Run() {
+    used.insert("[Content_Types].xml");
+    {
+      Doc ct(Part("[Content_Types].xml"));
+      for (xmlNodePtr k : Kids(ct.Root())) {
+        if (Is(k, "Default")) wb.keptDefaults[AttrOr(k, "Extension")] = AttrOr(k, "ContentType");
+        else if (Is(k, "Override")) {
+          std::string pn = AttrOr(k, "PartName");
+          if (!pn.empty() && pn[0] == '/') pn = pn.substr(1);
+          wb.keptOverrides[pn] = AttrOr(k, "ContentType");
+        }
+      }
+    }
+    std::string book = "xl/workbook.xml";
+    used.insert("_rels/.rels");
+    for (const auto& r : ReadRels(zip, "_rels/.rels")) {
+      if (TypeIs(r, "officeDocument")) book = Resolve("", r.target);
+      else wb.keptRootRels.push_back(r);
+    }
+    Doc d(Part(book));
+    std::vector<XlRel> rels = ReadRels(zip, RelsOf(book));
+    used.insert(RelsOf(book));
+    for (const auto& r : rels) {
+      if (TypeIs(r, "sharedStrings")) SharedStrings(Resolve(book, r.target));
+      else if (TypeIs(r, "styles")) Styles(Resolve(book, r.target));
+    }
+    for (const auto& r : rels)
+      if (!TypeIs(r, "worksheet") && !TypeIs(r, "sharedStrings") && !TypeIs(r, "styles") && !TypeIs(r, "calcChain"))
+        wb.keptWorkbookRels.push_back(r);
+      else if (TypeIs(r, "calcChain"))
+        used.insert(Resolve(book, r.target));
+    xmlNodePtr root = d.Root();
+    if (xmlNodePtr sheets = Kid(root, "sheets")) {
+      for (xmlNodePtr s : Kids(sheets, "sheet")) {
+        std::string id = AttrOr(s, "id");
+        const XlRel* rel = nullptr;
+        for (const auto& r : rels)
+          if (r.id == id) rel = &r;
+        if (!rel) throw XlError("sheet without its part");
+        if (!TypeIs(*rel, "worksheet")) continue;  // chart sheets and the like are not read
+        XlSheet& sh = wb.AddSheet(FileText(AttrOr(s, "name")));
+        Sheet(sh, Resolve(book, rel->target));
+      }
+    }
+    if (wb.sheets.empty()) throw XlError("workbook without worksheets");
+    if (xmlNodePtr bv = Kid(root, "bookViews"))
+      if (xmlNodePtr v = Kid(bv, "workbookView"))
+        wb.activeTab = int(Int(AttrOr(v, "activeTab"), 0, 0, 1 << 20));
+    if (size_t(wb.activeTab) >= wb.sheets.size()) wb.activeTab = 0;
+    if (xmlNodePtr dn = Kid(root, "definedNames"))
+      for (xmlNodePtr n : Kids(dn, "definedName")) {
+        XlDefinedName name;
+        name.name = FileText(AttrOr(n, "name"));
+        name.ref = FileText(Content(n));
+        name.localSheet = int(Int(AttrOr(n, "localSheetId"), -1, -1, 1 << 20));
+        wb.names.push_back(name);
+      }
+    for (const auto& kv : zip)
+      if (!used.count(kv.first)) wb.keptParts[kv.first] = kv.second;
+    for (auto it = wb.keptOverrides.begin(); it != wb.keptOverrides.end();)
+      it = wb.keptParts.count(it->first) ? std::next(it) : wb.keptOverrides.erase(it);
+  }
+};
+
+// --- XML writing -----------------------------------------------------------------
+
+void Esc(std::string& out, const std::wstring& text, bool attr) {
+  for (size_t i = 0; i < text.size(); i++) {
+    wchar_t c = text[i];
+    switch (c) {
+      case L'&': out += "&amp;"; continue;
+      case L'<': out += "&lt;"; continue;
+      case L'>': out += "&gt;"; continue;
+      case L'"':
+        if (attr) {
+          out += "&quot;";
+          continue;
+        }
+        break;
+      case L'\n':
+        if (attr) {
+          out += "&#10;";
+          continue;
+        }
+        break;
+      default: break;
+    }
+    if ((c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "_x%04X_", unsigned(c) & 0xFFFF);
+      out += buf;
+      continue;
+    }
+    if (c == L'_' && i + 6 < text.size() && text[i + 1] == L'x' && text[i + 6] == L'_' &&
+        std::all_of(text.begin() + long(i) + 2, text.begin() + long(i) + 6, [](wchar_t h) { return iswxdigit(h); })) {
+      // a literal "_xHHHH_" must not read back as an escape
+      out += "_x005F_";
+      continue;
+    }
+    wchar_t one[2] = {c, 0};
+    out += ZkToUtf8(one);
+  }
+}
+
+std::string E(const std::wstring& text, bool attr = true) {
+  std::string s;
+  Esc(s, text, attr);
+  return s;
+}
+
+std::string EA(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+  return out;
+}
+
+std::string D(double v) {
+  char buf[40];
+  snprintf(buf, sizeof buf, "%.17g", v);
+  // the shortest text that reads back as the same number
+  for (int p = 1; p <= 17; p++) {
+    char b2[40];
+    snprintf(b2, sizeof b2, "%.*g", p, v);
+    if (strtod(b2, nullptr) == v) return b2;
+  }
+  return buf;
+}
+
+std::string RelsXml(const std::vector<XlRel>& rels) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& r : rels) {
+    s += "<Relationship Id=\"" + EA(r.id) + "\" Type=\"" + EA(r.type) + "\" Target=\"" + EA(r.target) + "\"";
+    if (!r.mode.empty()) s += " TargetMode=\"" + EA(r.mode) + "\"";
+    s += "/>";
+  }
+  return s + "</Relationships>";
+}
+
+std::string FreeId(const std::vector<XlRel>& rels, int* next) {
+  for (;;) {
+    std::string id = "rId" + std::to_string((*next)++);
+    bool taken = false;
+    for (const auto& r : rels)
+      if (r.id == id) taken = true;
+    if (!taken) return id;
+  }
+}
+
+std::string FontXml(const std::wstring& name, double size, bool bold, bool super, const char* nameTag) {
+  std::string s;
+  if (bold) s += "<b/>";
+  if (super) s += "<vertAlign val=\"superscript\"/>";
+  if (size > 0) s += "<sz val=\"" + D(size) + "\"/>";
+  if (!name.empty()) s += std::string("<") + nameTag + " val=\"" + E(name) + "\"/>";
+  return s;
+}
+
+struct Writer {
+  explicit Writer(const XlWorkbook& w) : wb(w) {}
+  const XlWorkbook& wb;
+  std::map<std::string, std::string> parts;
+  std::map<std::string, std::string> overrides;
+  std::map<std::string, std::string> defaults;
+  std::vector<std::wstring> strings;
+  std::map<std::wstring, size_t> plainIndex;
+  std::string sst;
+  size_t sstRefs = 0;
+  int media = 0;
+
+  size_t SharedString(const XlCell& c) {
+    sstRefs++;
+    if (c.runs.empty()) {
+      auto it = plainIndex.find(c.text);
+      if (it != plainIndex.end()) return it->second;
+      plainIndex[c.text] = strings.size();
+      sst += "<si><t xml:space=\"preserve\">" + E(c.text, false) + "</t></si>";
+    } else {
+      sst += "<si>";
+      for (const auto& r : c.runs) {
+        sst += "<r>";
+        std::string rpr = FontXml(r.fontName, r.fontSize, r.bold, r.superscript, "rFont");
+        if (!rpr.empty()) sst += "<rPr>" + rpr + "</rPr>";
+        sst += "<t xml:space=\"preserve\">" + E(r.text, false) + "</t></r>";
+      }
+      sst += "</si>";
+    }
+    strings.push_back(c.text);
+    return strings.size() - 1;
+  }
+
+  std::string StylesXml() {
+    std::vector<std::string> fonts;
+    std::vector<std::wstring> fmts;
+    std::string xfs;
+    auto fontOf = [&](const XlStyle& st) {
+      std::string f = "<font>" + FontXml(st.fontName, st.fontSize, st.bold, st.superscript, "name") + "</font>";
+      for (size_t i = 0; i < fonts.size(); i++)
+        if (fonts[i] == f) return i;
+      fonts.push_back(f);
+      return fonts.size() - 1;
+    };
+    for (const auto& st : wb.styles) {
+      int fmtId = -1;
+      for (int id = 0; id < 50 && fmtId < 0; id++)
+        if (!ZkXlBuiltinFormat(id).empty() && ZkXlBuiltinFormat(id) == st.numFmt) fmtId = id;
+      if (fmtId < 0) {
+        auto it = std::find(fmts.begin(), fmts.end(), st.numFmt);
+        fmtId = 164 + int(it - fmts.begin());
+        if (it == fmts.end()) fmts.push_back(st.numFmt);
+      }
+      size_t font = fontOf(st);
+      const char* h = HAlignName(st.hAlign);
+      const char* v = VAlignName(st.vAlign);
+      xfs += "<xf numFmtId=\"" + std::to_string(fmtId) + "\" fontId=\"" + std::to_string(font) +
+             "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
+      if (fmtId) xfs += " applyNumberFormat=\"1\"";
+      if (font) xfs += " applyFont=\"1\"";
+      if (h || v || st.wrap) {
+        xfs += " applyAlignment=\"1\"><alignment";
+        if (h) xfs += std::string(" horizontal=\"") + h + "\"";
+        if (v) xfs += std::string(" vertical=\"") + v + "\"";
+        if (st.wrap) xfs += " wrapText=\"1\"";
+        xfs += "/></xf>";
+      } else {
+        xfs += "/>";
+      }
+    }
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"" +
+                    std::string(kNsMain) + "\">";
+    if (!fmts.empty()) {
+      s += "<numFmts count=\"" + std::to_string(fmts.size()) + "\">";
+      for (size_t i = 0; i < fmts.size(); i++)
+        s += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"" + E(fmts[i]) + "\"/>";
+      s += "</numFmts>";
+    }
+    s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">";
+    for (const auto& f : fonts) s += f;
+    s += "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    s += "<cellXfs count=\"" + std::to_string(wb.styles.size()) + "\">" + xfs + "</cellXfs>";
+    s += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+    return s + "</styleSheet>";
+  }
+
+  std::string Opaque(const XlSheet& sh, const std::string& after) {
+    std::string s;
+    for (const auto& o : sh.opaque)
+      if (o.first == after) s += o.second;
+    return s;
+  }
+
+  std::string SheetXml(const XlSheet& sh, size_t index, std::vector<XlRel>* rels) {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
+                    std::string(kNsMain) + "\" xmlns:r=\"" + kNsRel + "\"" + sh.rootExtra + ">";
+    s += Opaque(sh, "");
+    XlRect used = sh.UsedRange();
+    s += "<dimension ref=\"" + ZkXlToUtf8(ZkXlCellName(used.row1, used.col1)) +
+         (used.row1 == used.row2 && used.col1 == used.col2
+              ? ""
+              : ":" + ZkXlToUtf8(ZkXlCellName(used.row2, used.col2))) +
+         "\"/>";
+    s += Opaque(sh, "dimension");
+    std::string active = ZkXlToUtf8(ZkXlCellName(sh.activeRow, sh.activeCol));
+    const XlRect& sel = sh.selection;
+    std::string sq = ZkXlToUtf8(ZkXlCellName(sel.row1, sel.col1));
+    if (!(sel.row1 == sel.row2 && sel.col1 == sel.col2)) sq += ":" + ZkXlToUtf8(ZkXlCellName(sel.row2, sel.col2));
+    s += "<sheetViews><sheetView workbookViewId=\"0\"";
+    if (int(index) == wb.activeTab) s += " tabSelected=\"1\"";
+    s += "><selection activeCell=\"" + active + "\" sqref=\"" + sq + "\"/></sheetView></sheetViews>";
+    s += Opaque(sh, "sheetViews");
+    s += "<sheetFormatPr defaultRowHeight=\"" + D(sh.defaultRowHeight) + "\" defaultColWidth=\"" +
+         D(sh.defaultColWidth) + "\"";
+    if (sh.defaultRowHeight != 15) s += " customHeight=\"1\"";
+    s += "/>";
+    s += Opaque(sh, "sheetFormatPr");
+    if (!sh.colWidths.empty()) {
+      s += "<cols>";
+      for (auto it = sh.colWidths.begin(); it != sh.colWidths.end();) {
+        int lo = it->first, hi = lo;
+        double w = it->second;
+        auto next = std::next(it);
+        while (next != sh.colWidths.end() && next->first == hi + 1 && next->second == w) hi++, ++next;
+        s += "<col min=\"" + std::to_string(lo) + "\" max=\"" + std::to_string(hi) + "\" width=\"" + D(w) +
+             "\" customWidth=\"1\"/>";
+        it = next;
+      }
+      s += "</cols>";
+      s += Opaque(sh, "cols");
+    }
+    s += "<sheetData>";
+    auto cell = sh.cells.begin();
+    auto height = sh.rowHeights.begin();
+    for (;;) {
+      int rowC = cell == sh.cells.end() ? INT32_MAX : XlSheet::KeyRow(cell->first);
+      int rowH = height == sh.rowHeights.end() ? INT32_MAX : height->first;
+      int row = std::min(rowC, rowH);
+      if (row == INT32_MAX) break;
+      s += "<row r=\"" + std::to_string(row) + "\"";
+      if (rowH == row) {
+        s += " ht=\"" + D(height->second) + "\" customHeight=\"1\"";
+        ++height;
+      }
+      s += ">";
+      for (; cell != sh.cells.end() && XlSheet::KeyRow(cell->first) == row; ++cell) {
+        const XlCell& c = cell->second;
+        if (c.IsBlank() && c.style == 0) continue;
+        s += "<c r=\"" + ZkXlToUtf8(ZkXlCellName(row, XlSheet::KeyCol(cell->first))) + "\"";
+        if (c.style) s += " s=\"" + std::to_string(c.style) + "\"";
+        std::string f = c.formula.empty() ? "" : "<f>" + E(c.formula, false) + "</f>";
+        switch (c.type) {
+          case XlType::Empty: s += ">" + f + "</c>"; break;
+          case XlType::Number: s += ">" + f + "<v>" + D(c.number) + "</v></c>"; break;
+          case XlType::Bool: s += " t=\"b\">" + f + "<v>" + (c.number != 0 ? "1" : "0") + "</v></c>"; break;
+          case XlType::Error: s += " t=\"e\">" + f + "<v>" + E(c.text, false) + "</v></c>"; break;
+          case XlType::Text:
+            if (!c.formula.empty()) s += " t=\"str\">" + f + "<v>" + E(c.text, false) + "</v></c>";
+            else s += " t=\"s\"><v>" + std::to_string(SharedString(c)) + "</v></c>";
+            break;
+        }
+      }
+      s += "</row>";
+    }
+    s += "</sheetData>";
+    s += Opaque(sh, "sheetData");
+    if (!sh.merges.empty()) {
+      s += "<mergeCells count=\"" + std::to_string(sh.merges.size()) + "\">";
+      for (const auto& m : sh.merges)
+        s += "<mergeCell ref=\"" + ZkXlToUtf8(ZkXlCellName(m.row1, m.col1)) + ":" +
+             ZkXlToUtf8(ZkXlCellName(m.row2, m.col2)) + "\"/>";
+      s += "</mergeCells>";
+    }
+    s += Opaque(sh, "mergeCells");
+    if (!sh.pictures.empty()) {
+      int next = 1;
+      std::string id = FreeId(*rels, &next);
+      std::string drawing = "xl/drawings/drawing" + std::to_string(index + 1) + ".xml";
+      rels->push_back(XlRel{id, std::string(kRelBase) + "drawing", "../drawings/drawing" + std::to_string(index + 1) + ".xml", ""});
+      DrawingXml(sh, drawing);
+      s += "<drawing r:id=\"" + id + "\"/>";
+      s += Opaque(sh, "drawing");
+    }
+    return s + "</worksheet>";
+  }
+
+  void DrawingXml(const XlSheet& sh, const std::string& part) {
+    std::vector<XlRel> rels;
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr "
+        "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\"" +
+        std::string(kNsRel) + "\">";
+    int n = 0;
+    for (const auto& p : sh.pictures) {
+      n++;
+      std::string ext = p.extension.empty() ? "bin" : p.extension;
+      std::string name = "xl/media/image" + std::to_string(++media) + "." + ext;
+      parts[name] = p.data;
+      defaults[ext] = p.contentType.empty() ? "application/octet-stream" : p.contentType;
+      std::string id = "rId" + std::to_string(n);
+      rels.push_back(XlRel{id, std::string(kRelBase) + "image", "../media/" + name.substr(9), ""});
+      auto emu = [](double pt) { return std::to_string(llround(pt * 12700)); };
+      std::wstring pname = p.name.empty() ? L"Picture " + std::to_wstring(n) : p.name;
+      s += "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(p.col - 1) + "</xdr:col><xdr:colOff>" +
+           emu(p.offsetX) + "</xdr:colOff><xdr:row>" + std::to_string(p.row - 1) + "</xdr:row><xdr:rowOff>" +
+           emu(p.offsetY) + "</xdr:rowOff></xdr:from><xdr:ext cx=\"" + emu(p.width) + "\" cy=\"" + emu(p.height) +
+           "\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(n + 1) + "\" name=\"" + E(pname) +
+           "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
+           "r:embed=\"" + id + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off "
+           "x=\"0\" y=\"0\"/><a:ext cx=\"" + emu(p.width) + "\" cy=\"" + emu(p.height) +
+           "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
+           "</xdr:oneCellAnchor>";
+    }
+    s += "</xdr:wsDr>";
+    parts[part] = s;
+    parts[RelsOf(part)] = RelsXml(rels);
+    overrides[part] = "application/vnd.openxmlformats-officedocument.drawing+xml";
+  }
+
+  static std::string ZkXlToUtf8(const std::wstring& s) { return ZkToUtf8(s); }
+
+  std::string Run() {
+    for (const auto& kv : wb.keptParts) parts[kv.first] = kv.second;
+    std::vector<XlRel> bookRels = wb.keptWorkbookRels;
+    int nextId = 1;
+    std::string sheetsXml;
+    for (size_t i = 0; i < wb.sheets.size(); i++) {
+      const XlSheet& sh = *wb.sheets[i];
+      std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+      std::vector<XlRel> rels = sh.keptRels;
+      parts[part] = SheetXml(sh, i, &rels);
+      if (!rels.empty()) parts[RelsOf(part)] = RelsXml(rels);
+      overrides[part] = kCtSheet;
+      std::string id = FreeId(bookRels, &nextId);
+      bookRels.push_back(XlRel{id, std::string(kRelBase) + "worksheet", "worksheets/sheet" + std::to_string(i + 1) + ".xml", ""});
+      sheetsXml += "<sheet name=\"" + E(sh.name) + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+    }
+    parts["xl/styles.xml"] = StylesXml();
+    overrides["xl/styles.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+    bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "styles", "styles.xml", ""});
+    if (!strings.empty()) {
+      parts["xl/sharedStrings.xml"] =
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + std::string(kNsMain) +
+          "\" count=\"" + std::to_string(sstRefs) + "\" uniqueCount=\"" + std::to_string(strings.size()) + "\">" +
+          sst + "</sst>";
+      overrides["xl/sharedStrings.xml"] =
+          "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+      bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "sharedStrings", "sharedStrings.xml", ""});
+    }
+    std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"" +
+                       std::string(kNsMain) + "\" xmlns:r=\"" + kNsRel + "\"><bookViews><workbookView activeTab=\"" +
+                       std::to_string(wb.activeTab) + "\"/></bookViews><sheets>" + sheetsXml + "</sheets>";
+    if (!wb.names.empty()) {
+      book += "<definedNames>";
+      for (const auto& n : wb.names) {
+        book += "<definedName name=\"" + E(n.name) + "\"";
+        if (n.localSheet >= 0) book += " localSheetId=\"" + std::to_string(n.localSheet) + "\"";
+        book += ">" + E(n.ref, false) + "</definedName>";
+      }
+      book += "</definedNames>";
+    }
+    book += "</workbook>";
+    parts["xl/workbook.xml"] = book;
+    overrides["xl/workbook.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    parts["xl/_rels/workbook.xml.rels"] = RelsXml(bookRels);
+    std::vector<XlRel> rootRels = wb.keptRootRels;
+    int rootNext = 1;
+    rootRels.insert(rootRels.begin(), XlRel{FreeId(rootRels, &rootNext), std::string(kRelBase) + "officeDocument", "xl/workbook.xml", ""});
+    parts["_rels/.rels"] = RelsXml(rootRels);
+    std::map<std::string, std::string> defs = wb.keptDefaults;
+    defs["rels"] = "application/vnd.openxmlformats-package.relationships+xml";
+    defs["xml"] = "application/xml";
+    for (const auto& kv : defaults) defs[kv.first] = kv.second;
+    std::string ct =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
+    for (const auto& kv : defs) ct += "<Default Extension=\"" + EA(kv.first) + "\" ContentType=\"" + EA(kv.second) + "\"/>";
+    std::map<std::string, std::string> ovr;
+    for (const auto& kv : wb.keptOverrides)
+      if (wb.keptParts.count(kv.first)) ovr[kv.first] = kv.second;
+    for (const auto& kv : overrides) ovr[kv.first] = kv.second;
+    for (const auto& kv : ovr) ct += "<Override PartName=\"/" + EA(kv.first) + "\" ContentType=\"" + EA(kv.second) + "\"/>";
+    ct += "</Types>";
+    parts["[Content_Types].xml"] = ct;
+    ZipWriter zw;
+    zw.Add("[Content_Types].xml", parts["[Content_Types].xml"]);
+    for (const auto& kv : parts)
+      if (kv.first != "[Content_Types].xml") zw.Add(kv.first, kv.second);
+    return zw.Finish();
+  }
+};
+
+}  // namespace
+
+std::string XlWorkbook::SaveToBytes() const {
+  if (sheets.empty()) throw XlError("a workbook needs a sheet");
+  Writer w(*this);
+  return w.Run();
+}
+
+void XlWorkbook::LoadFromBytes(const std::string& bytes) {
+  if (bytes.size() > kMaxFile) throw XlError("file too large");
+  std::map<std::string, std::string> zip = Unzip(bytes);
+  XlWorkbook fresh;
+  Reader r(zip, fresh);
+  r.Run();
+  *this = std::move(fresh);
+}
+
+void XlWorkbook::Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw XlError("cannot open " + path);
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0 || size_t(size) > kMaxFile) throw XlError("file too large");
+  in.seekg(0);
+  std::string bytes(size_t(size), '\0');
+  if (!in.read(&bytes[0], size)) throw XlError("cannot read " + path);
+  LoadFromBytes(bytes);
+}
+
+void XlWorkbook::Save(const std::string& path) const {
+  std::string bytes = SaveToBytes();
+  bool ok = ZkSaveNativeFile(path, [&](HANDLE h) {
+    DWORD done = 0;
+    return WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
+  });
+  if (!ok) throw XlError("cannot save " + path);
+}
+
+}  // namespace zkxl

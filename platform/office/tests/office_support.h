@@ -1,0 +1,69 @@
+#pragma once
+// Test helpers: a private temporary folder and the independent checkers
+// (openpyxl under the system Python, headless LibreOffice).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace officetest {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/zkofficeXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string Run(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+// Runs a Python script (written into dir) under the system Python; answers
+// its standard output.
+inline std::string Python(const TempDir& dir, const std::string& script, int* status = nullptr) {
+  std::string file = dir.File("check.py");
+  WriteAll(file, script);
+  return Run("/usr/bin/python3 '" + file + "' 2>&1", status);
+}
+
+// Converts a workbook's active sheet to CSV (UTF-8) with headless
+// LibreOffice, its profile inside dir; empty when LibreOffice is missing.
+inline std::string LibreOfficeCsv(const TempDir& dir, const std::string& xlsx) {
+  if (access("/usr/bin/soffice", X_OK) != 0) return std::string();
+  std::string out = dir.File("csv");
+  Run("HOME='" + dir.path + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.path +
+      "/lo --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir '" + out + "' '" + xlsx +
+      "' >/dev/null 2>&1");
+  std::string base = xlsx.substr(xlsx.rfind('/') + 1);
+  base = base.substr(0, base.rfind('.'));
+  return ReadAll(out + "/" + base + ".csv");
+}
+
+}  // namespace officetest
