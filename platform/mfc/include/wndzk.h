@@ -12,6 +12,12 @@
 MFC_API void ZkSetScreenSize(int cx, int cy);
 MFC_API void ZkSetWorkArea(const RECT& rc);
 MFC_API void ZkSetSysColor(int nIndex, COLORREF color);
+// Non-client room a window draws itself (as WM_NCCALCSIZE would give it),
+// on top of its frame and caption: the client area shrinks by it, hit tests
+// there are the window's own (WM_NCHITTEST). When the window is printed or
+// rendered it gets WM_NCPAINT with wParam 1 and lParam the HDC to draw that
+// room on, in window coordinates.
+MFC_API void ZkSetNonClientExtra(HWND hWnd, const RECT& rcExtra);
 
 // --- window life -------------------------------------------------------------------
 // Called for every window at WM_NCDESTROY, before it is detached from its

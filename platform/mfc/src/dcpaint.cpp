@@ -338,6 +338,14 @@ void ZkPrintWindow(HWND h, HDC hdc, DWORD flags) {
     int s = SaveDC(hdc);
     ZkDrawFrame(h, hdc);
     RestoreDC(hdc, s);
+    const RECT& x = w->ncExtra;
+    if (x.left || x.top || x.right || x.bottom) {
+      // the room the window keeps for itself: it draws it, in window coordinates
+      s = SaveDC(hdc);
+      ZkSend(h, WM_NCPAINT, 1, (LPARAM)hdc);
+      RestoreDC(hdc, s);
+      if (!ZkWin(h)) return;
+    }
   }
   int s = SaveDC(hdc);
   OffsetViewportOrgEx(hdc, in.left, in.top, nullptr);

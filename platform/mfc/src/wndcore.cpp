@@ -222,7 +222,15 @@ RECT ZkNcInsets(const ZkWindow* w) {
   if ((s & WS_CAPTION) == WS_CAPTION)
     r.top += (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
   if (w->menu && !(s & WS_CHILD)) r.top += GetSystemMetrics(SM_CYMENU);
+  r.left += w->ncExtra.left;
+  r.top += w->ncExtra.top;
+  r.right += w->ncExtra.right;
+  r.bottom += w->ncExtra.bottom;
   return r;
+}
+
+void ZkSetNonClientExtra(HWND hWnd, const RECT& rcExtra) {
+  if (ZkWindow* w = ZkWin(hWnd)) w->ncExtra = rcExtra;
 }
 
 RECT ZkClientRect(const ZkWindow* w) {

@@ -58,6 +58,7 @@ struct ZkWindow {
   CWnd* perm = nullptr;
   CWnd* temp = nullptr;  // owned
   ZkScrollState sb[2];
+  RECT ncExtra{0, 0, 0, 0};  // non-client room the window keeps for itself (ZkSetNonClientExtra)
   RECT lastClient{0, 0, 0, 0};  // the client area the window was last told of
   RECT rcNormal{0, 0, 0, 0};  // restored rectangle while minimised or maximised
   POINT ptMin{-1, -1};

@@ -1,0 +1,23 @@
+#pragma once
+// A sizing bar with a caption for a window it holds (a frame of its own, a
+// view): the band shows the bar's title and a close button, drawn in the
+// active caption colours while the focus is inside the bar. The client area
+// is free for the held window.
+#include "SizingControlBarG.h"
+
+class KITS_API CSizingControlBarCF : public CSizingControlBarG {
+  DECLARE_DYNAMIC(CSizingControlBarCF)
+
+ public:
+  CSizingControlBarCF() = default;
+  static const int kCaption = 18;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  int GripperSize() const override { return kCaption; }
+  void DrawGripper(CDC* pDC, const CRect& rcGripper, const CRect& rcClose) override;
+  BOOL HasFocusInside() const;
+
+ private:
+  BOOL m_bActive = FALSE;
+};
