@@ -212,29 +212,17 @@ void CSizingControlBar::Track(CPoint ptScreen) {
     m_pDockSite->GetClientRect(&client);
     limit = client.Size();
   }
+  // The edge moves one side of one size: floating the floating size, on the
+  // left or right the width of the vertical one, else the horizontal height.
+  int sx = (m_nTrackHit == HTRIGHT || m_nTrackHit == HTBOTTOMRIGHT) ? 1 : m_nTrackHit == HTLEFT ? -1 : 0;
+  int sy = (m_nTrackHit == HTBOTTOM || m_nTrackHit == HTBOTTOMRIGHT) ? 1 : m_nTrackHit == HTTOP ? -1 : 0;
+  if (!sx && !sy) return;
+  BOOL floating = IsFloating();
+  CSize& size = floating ? m_szFloat : sx ? m_szVert : m_szHorz;
+  const CSize& least = floating ? m_szMinFloat : sx ? m_szMinVert : m_szMinHorz;
   auto clamp = [](int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
-  switch (m_nTrackHit) {
-    case HTRIGHT:
-      if (IsFloating()) m_szFloat.cx = clamp(m_szTrackStart.cx + d.cx, m_szMinFloat.cx, limit.cx);
-      else m_szVert.cx = clamp(m_szTrackStart.cx + d.cx, m_szMinVert.cx, limit.cx);
-      break;
-    case HTLEFT:
-      m_szVert.cx = clamp(m_szTrackStart.cx - d.cx, m_szMinVert.cx, limit.cx);
-      break;
-    case HTBOTTOM:
-      if (IsFloating()) m_szFloat.cy = clamp(m_szTrackStart.cy + d.cy, m_szMinFloat.cy, limit.cy);
-      else m_szHorz.cy = clamp(m_szTrackStart.cy + d.cy, m_szMinHorz.cy, limit.cy);
-      break;
-    case HTTOP:
-      m_szHorz.cy = clamp(m_szTrackStart.cy - d.cy, m_szMinHorz.cy, limit.cy);
-      break;
-    case HTBOTTOMRIGHT:
-      m_szFloat.cx = clamp(m_szTrackStart.cx + d.cx, m_szMinFloat.cx, limit.cx);
-      m_szFloat.cy = clamp(m_szTrackStart.cy + d.cy, m_szMinFloat.cy, limit.cy);
-      break;
-    default:
-      return;
-  }
+  if (sx) size.cx = clamp(m_szTrackStart.cx + sx * d.cx, least.cx, limit.cx);
+  if (sy) size.cy = clamp(m_szTrackStart.cy + sy * d.cy, least.cy, limit.cy);
   Relayout();
 }
 

@@ -43,28 +43,17 @@ class CTabFrame : public CFrameWnd {
   }
 };
 
-CRect InFrame(CWnd* frame, CWnd* w) {
-  CRect rc;
-  w->GetWindowRect(&rc);
-  frame->ScreenToClient(&rc);
-  return rc;
-}
-
 class CustomTabTest : public ::testing::Test {
  protected:
   CTabFrame* f = nullptr;
   CFrameWnd* watched = nullptr;
   void SetUp() override {
-    ZkResetInput();
-    f = new CTabFrame;
-    ZkWatchFrame(f, &watched);
-    ASSERT_TRUE(f->Create(NULL, L"Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480)));
-    f->ShowWindow(SW_SHOW);
+    f = OpenFrame<CTabFrame>(watched, L"Tabs", CRect(0, 0, 640, 480));
+    ASSERT_TRUE(f);
     ASSERT_TRUE(f->m_pane.CreateEx(0, AFX_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), f, AFX_IDW_PANE_FIRST));
   }
   void TearDown() override {
-    ZkResetInput();
-    if (watched) watched->DestroyWindow();
+    CloseFrame(watched);
     EXPECT_EQ(watched, nullptr);
   }
   void Make(DWORD style, std::initializer_list<const wchar_t*> labels) {
@@ -257,17 +246,17 @@ TEST_F(CustomTabTest, TheStripIsABandAlongTheBottomOrTheTop) {
   CRect client;
   f->GetClientRect(&client);
   const int W = client.Width(), H = client.Height();
-  int th = InFrame(f, &tool).Height();
-  EXPECT_EQ(InFrame(f, &f->m_tabs), CRect(0, H - CCustomTabCtrl::kHeight, W, H));
-  EXPECT_EQ(InFrame(f, &f->m_pane), CRect(0, th, W, H - CCustomTabCtrl::kHeight));
+  int th = InClient(f, &tool).Height();
+  EXPECT_EQ(InClient(f, &f->m_tabs), CRect(0, H - CCustomTabCtrl::kHeight, W, H));
+  EXPECT_EQ(InClient(f, &f->m_pane), CRect(0, th, W, H - CCustomTabCtrl::kHeight));
   f->m_tabs.ShowWindow(SW_HIDE);
   f->RecalcLayout();
-  EXPECT_EQ(InFrame(f, &f->m_pane).bottom, H);
+  EXPECT_EQ(InClient(f, &f->m_pane).bottom, H);
   f->m_tabs.ShowWindow(SW_SHOW);
   f->m_tabs.ModifyStyle(0, CTCS_TOP);
   f->RecalcLayout();
-  EXPECT_EQ(InFrame(f, &f->m_tabs), CRect(0, th, W, th + CCustomTabCtrl::kHeight));
-  EXPECT_EQ(InFrame(f, &f->m_pane), CRect(0, th + CCustomTabCtrl::kHeight, W, H));
+  EXPECT_EQ(InClient(f, &f->m_tabs), CRect(0, th, W, th + CCustomTabCtrl::kHeight));
+  EXPECT_EQ(InClient(f, &f->m_pane), CRect(0, th + CCustomTabCtrl::kHeight, W, H));
 }
 
 TEST_F(CustomTabTest, ToolTipsForTabsAndButtons) {

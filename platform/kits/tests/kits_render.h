@@ -1,5 +1,6 @@
 #pragma once
-// Rendering a window with the drawing calls recorded, for the kits' tests.
+// Frames for one test and rendering a window with the drawing calls
+// recorded, for the kits' tests.
 #include <afxwin.h>
 
 #include <string>
@@ -66,6 +67,30 @@ inline std::vector<const ZkDcRecord*> Find(const Rendered& r, HWND h, const wcha
   for (const auto& c : r.recs)
     if (c.hWnd == h && c.op == op && (!text || c.text == text)) v.push_back(&c);
   return v;
+}
+
+// A frame made with new for one test, created and shown; `watched` is
+// cleared when its window goes (the frame deletes itself then).
+template <class F>
+F* OpenFrame(CFrameWnd*& watched, LPCTSTR title, const RECT& rc) {
+  ZkResetInput();
+  F* f = new F;
+  ZkWatchFrame(f, &watched);
+  if (!f->Create(NULL, title, WS_OVERLAPPEDWINDOW, rc)) return nullptr;
+  f->ShowWindow(SW_SHOW);
+  return f;
+}
+inline void CloseFrame(CFrameWnd*& watched) {
+  ZkResetInput();
+  if (watched) watched->DestroyWindow();
+}
+
+// A window's rectangle in the client coordinates of another (its parent).
+inline CRect InClient(CWnd* parent, CWnd* w) {
+  CRect rc;
+  w->GetWindowRect(&rc);
+  parent->ScreenToClient(&rc);
+  return rc;
 }
 
 }  // namespace kits_test

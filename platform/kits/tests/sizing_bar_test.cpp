@@ -19,24 +19,14 @@ class CSizingFrame : public CFrameWnd {
   CWnd m_pane;
 };
 
-CRect InFrame(CWnd* frame, CWnd* w) {
-  CRect rc;
-  w->GetWindowRect(&rc);
-  frame->ScreenToClient(&rc);
-  return rc;
-}
-
 class SizingBarTest : public ::testing::Test {
  protected:
   CSizingFrame* f = nullptr;
   CFrameWnd* watched = nullptr;
   int W = 0, H = 0;
   void SetUp() override {
-    ZkResetInput();
-    f = new CSizingFrame;
-    ZkWatchFrame(f, &watched);
-    ASSERT_TRUE(f->Create(NULL, L"Sizing", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700)));
-    f->ShowWindow(SW_SHOW);
+    f = OpenFrame<CSizingFrame>(watched, L"Sizing", CRect(0, 0, 900, 700));
+    ASSERT_TRUE(f);
     const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
     ASSERT_TRUE(f->m_left.Create(L"文件管理器", f, ID_LEFTBAR, style));
     ASSERT_TRUE(f->m_bottom.Create(L"调试信息", f, ID_BOTTOMBAR, style));
@@ -52,8 +42,7 @@ class SizingBarTest : public ::testing::Test {
     H = client.Height();
   }
   void TearDown() override {
-    ZkResetInput();
-    if (watched) watched->DestroyWindow();
+    CloseFrame(watched);
     EXPECT_EQ(watched, nullptr);
   }
   // Drags from a point in a bar's client coordinates by (dx, dy), the
@@ -71,9 +60,9 @@ class SizingBarTest : public ::testing::Test {
 TEST_F(SizingBarTest, DockedBarsTakeTheSizeOfTheirSideAndTheFullLength) {
   // The bottom dock bar is laid out before the left one: the left bar runs
   // down to the bottom bar, the bottom bar across the whole frame.
-  EXPECT_EQ(InFrame(f, &f->m_bottom), CRect(0, H - 150, W, H));
-  EXPECT_EQ(InFrame(f, &f->m_left), CRect(0, 0, 200, H - 150));
-  EXPECT_EQ(InFrame(f, &f->m_pane), CRect(200, 0, W, H - 150));
+  EXPECT_EQ(InClient(f, &f->m_bottom), CRect(0, H - 150, W, H));
+  EXPECT_EQ(InClient(f, &f->m_left), CRect(0, 0, 200, H - 150));
+  EXPECT_EQ(InClient(f, &f->m_pane), CRect(200, 0, W, H - 150));
   EXPECT_FALSE(f->m_left.IsFloating());
   CString title;
   f->m_left.GetWindowText(title);
@@ -120,15 +109,15 @@ TEST_F(SizingBarTest, DraggingTheEdgeResizesWithinTheMinimumAndTheFrame) {
     int want = k.expect ? k.expect : (k.left ? W : H);
     if (k.left) {
       EXPECT_EQ(f->m_left.m_szVert.cx, want);
-      EXPECT_EQ(InFrame(f, &f->m_left).Width(), want);
+      EXPECT_EQ(InClient(f, &f->m_left).Width(), want);
       if (want < W) {
-        EXPECT_EQ(InFrame(f, &f->m_pane).left, want);
+        EXPECT_EQ(InClient(f, &f->m_pane).left, want);
       }
     } else {
       EXPECT_EQ(f->m_bottom.m_szHorz.cy, want);
-      EXPECT_EQ(InFrame(f, &f->m_bottom).Height(), want);
+      EXPECT_EQ(InClient(f, &f->m_bottom).Height(), want);
       if (want < H) {
-        EXPECT_EQ(InFrame(f, &f->m_pane).bottom, H - want);
+        EXPECT_EQ(InClient(f, &f->m_pane).bottom, H - want);
       }
     }
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
@@ -152,7 +141,7 @@ TEST_F(SizingBarTest, FloatingKeepsItsOwnSizeAndDocksBackWithTheDockedOne) {
   CString caption;
   mini->GetWindowText(caption);
   EXPECT_EQ(caption, CString(L"文件管理器"));
-  EXPECT_EQ(InFrame(f, &f->m_pane).left, 0);  // its room went to the pane
+  EXPECT_EQ(InClient(f, &f->m_pane).left, 0);  // its room went to the pane
   // Floating, the right and bottom edges size it; no gripper band.
   CRect c;
   f->m_left.GetClientRect(&c);
@@ -170,11 +159,11 @@ TEST_F(SizingBarTest, FloatingKeepsItsOwnSizeAndDocksBackWithTheDockedOne) {
   // Docked again on the right: the vertical size it had, its edge now on its left.
   f->DockControlBar(&f->m_left, AFX_IDW_DOCKBAR_RIGHT);
   EXPECT_FALSE(f->m_left.IsFloating());
-  EXPECT_EQ(InFrame(f, &f->m_left), CRect(W - 240, 0, W, H - 150));
-  EXPECT_EQ(InFrame(f, &f->m_pane), CRect(0, 0, W - 240, H - 150));
+  EXPECT_EQ(InClient(f, &f->m_left), CRect(W - 240, 0, W, H - 150));
+  EXPECT_EQ(InClient(f, &f->m_pane), CRect(0, 0, W - 240, H - 150));
   Drag(&f->m_left, CPoint(-3, 40), CSize(-30, 0));
   EXPECT_EQ(f->m_left.m_szVert.cx, 270);
-  EXPECT_EQ(InFrame(f, &f->m_left).left, W - 270);
+  EXPECT_EQ(InClient(f, &f->m_left).left, W - 270);
 }
 
 TEST_F(SizingBarTest, BarsInOneRowShareItsLength) {
@@ -185,13 +174,13 @@ TEST_F(SizingBarTest, BarsInOneRowShareItsLength) {
   f->m_bottom.m_szVert.cy = 100;
   f->m_left.m_szVert.cy = 300;
   f->DockControlBar(&f->m_bottom, AFX_IDW_DOCKBAR_LEFT, &rc);
-  CRect a = InFrame(f, &f->m_left), b = InFrame(f, &f->m_bottom);
+  CRect a = InClient(f, &f->m_left), b = InClient(f, &f->m_bottom);
   EXPECT_EQ(a.top, 0);
   EXPECT_EQ(b.bottom, H);
   EXPECT_EQ(a.bottom, b.top);
   EXPECT_EQ(a.Height(), H * 3 / 4);  // in the ratio of their own lengths
   EXPECT_EQ(a.left, b.left);
-  EXPECT_EQ(InFrame(f, &f->m_pane).left, 200);
+  EXPECT_EQ(InClient(f, &f->m_pane).left, 200);
 }
 
 TEST_F(SizingBarTest, TheBandsCloseButtonHidesAndItsDoubleClickFloats) {
@@ -201,9 +190,9 @@ TEST_F(SizingBarTest, TheBandsCloseButtonHidesAndItsDoubleClickFloats) {
   int y = -CSizingControlBarCF::kCaption / 2;
   ZkClick(f->m_left.m_hWnd, c.right - 7, y);
   EXPECT_FALSE(f->m_left.IsVisible());
-  EXPECT_EQ(InFrame(f, &f->m_pane).left, 0);
+  EXPECT_EQ(InClient(f, &f->m_pane).left, 0);
   f->ShowControlBar(&f->m_left, TRUE, FALSE);
-  EXPECT_EQ(InFrame(f, &f->m_pane).left, 200);
+  EXPECT_EQ(InClient(f, &f->m_pane).left, 200);
   // a double click on the band (not the button) floats the bar where it was
   CRect before;
   f->m_left.GetWindowRect(&before);

@@ -51,25 +51,15 @@ class StSplitterTest : public ::testing::Test {
   ST_SplitterWnd* outer = nullptr;
   ST_SplitterWnd* inner = nullptr;
   void SetUp() override {
-    ZkResetInput();
-    f = new CLibFrame;
-    ZkWatchFrame(f, &watched);
-    ASSERT_TRUE(f->Create(NULL, L"图库", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
-    f->ShowWindow(SW_SHOW);
+    f = OpenFrame<CLibFrame>(watched, L"图库", CRect(0, 0, 800, 600));
+    ASSERT_TRUE(f);
     f->RecalcLayout();
     outer = f->m_pSplitter;
     inner = f->m_pRight;
   }
   void TearDown() override {
-    ZkResetInput();
-    if (watched) watched->DestroyWindow();
+    CloseFrame(watched);
     EXPECT_EQ(watched, nullptr);
-  }
-  CRect In(CWnd* parent, CWnd* w) {
-    CRect rc;
-    w->GetWindowRect(&rc);
-    parent->ScreenToClient(&rc);
-    return rc;
   }
 };
 
@@ -88,14 +78,14 @@ TEST_F(StSplitterTest, NestedSubdivisionAndASetWindowFillTheirPanes) {
   EXPECT_TRUE(inner->GetPane(0, 0)->IsKindOf(RUNTIME_CLASS(CListPaneView)));
   EXPECT_TRUE(inner->GetPane(1, 0)->IsKindOf(RUNTIME_CLASS(CPreviewPaneView)));
   // the left pane at its ideal width, the inner splitter beside it, its top pane 150 high
-  CRect tree = In(outer, &f->m_tree), right = In(outer, inner);
+  CRect tree = InClient(outer, &f->m_tree), right = InClient(outer, inner);
   EXPECT_EQ(tree.Width(), 150);
   EXPECT_GT(right.left, tree.right);
   CRect client;
   outer->GetClientRect(&client);
   EXPECT_LE(right.right, client.right);
-  EXPECT_EQ(In(inner, inner->GetPane(0, 0)).Height(), 150);
-  EXPECT_GT(In(inner, inner->GetPane(1, 0)).top, In(inner, inner->GetPane(0, 0)).bottom);
+  EXPECT_EQ(InClient(inner, inner->GetPane(0, 0)).Height(), 150);
+  EXPECT_GT(InClient(inner, inner->GetPane(1, 0)).top, InClient(inner, inner->GetPane(0, 0)).bottom);
   // the state members start as the settings expect them
   EXPECT_EQ(outer->m_strSection, CString(L"SplitterWnd"));
   EXPECT_TRUE(outer->m_strFile.IsEmpty());
@@ -116,7 +106,7 @@ TEST_F(StSplitterTest, HidingASideTwiceBringsItBackAtItsSize) {
     ST_SplitterWnd* s = k.outerSplitter ? outer : inner;
     CWnd* hidden = k.outerSplitter ? (k.side == 0 ? (CWnd*)&f->m_tree : inner) : inner->GetPane(k.side, 0);
     CWnd* other = k.outerSplitter ? (k.side == 0 ? (CWnd*)inner : &f->m_tree) : inner->GetPane(1 - k.side, 0);
-    CRect before = In(s, hidden);
+    CRect before = InClient(s, hidden);
     CRect client;
     s->GetClientRect(&client);
     s->ToggleSide(k.side);
@@ -124,7 +114,7 @@ TEST_F(StSplitterTest, HidingASideTwiceBringsItBackAtItsSize) {
     EXPECT_FALSE(s->IsSideHidden(1 - k.side));
     EXPECT_FALSE(hidden->IsWindowVisible());
     // the other side takes the whole splitter
-    CRect o = In(s, other);
+    CRect o = InClient(s, other);
     if (s->IsVertical()) {
       EXPECT_GE(client.Width() - o.Width(), 0);
       EXPECT_LE(client.Width() - o.Width(), 4);
@@ -134,7 +124,7 @@ TEST_F(StSplitterTest, HidingASideTwiceBringsItBackAtItsSize) {
     s->ToggleSide(k.side);
     EXPECT_FALSE(s->IsSideHidden(k.side));
     EXPECT_TRUE(hidden->IsWindowVisible());
-    EXPECT_EQ(In(s, hidden), before);
+    EXPECT_EQ(InClient(s, hidden), before);
   }
   // Hiding the one side left shown shows the other instead.
   inner->ToggleSide(1);
@@ -168,7 +158,7 @@ TEST_F(StSplitterTest, RememberSizeRecordsTheSizesADragLeft) {
   outer->RememberSize();
   EXPECT_EQ(outer->m_nSize1, cur0);
   outer->ToggleSide(0);
-  EXPECT_EQ(In(outer, &f->m_tree).Width(), cur0);
+  EXPECT_EQ(InClient(outer, &f->m_tree).Width(), cur0);
 }
 
 TEST_F(StSplitterTest, SetViewSwapsWindowsAndRefusesWhatItCannotPlace) {
@@ -179,7 +169,7 @@ TEST_F(StSplitterTest, SetViewSwapsWindowsAndRefusesWhatItCannotPlace) {
   EXPECT_EQ(outer->GetPane(0, 0), &other);
   EXPECT_FALSE(before->IsWindowVisible());
   EXPECT_EQ(before->GetDlgCtrlID(), 59659);  // its own id back
-  EXPECT_EQ(In(outer, &other).Width(), 150);
+  EXPECT_EQ(InClient(outer, &other).Width(), 150);
   ASSERT_TRUE(outer->SetView(0, 0, &f->m_tree));
   EXPECT_EQ(other.GetDlgCtrlID(), 59668);
   EXPECT_TRUE(f->m_tree.IsWindowVisible());
