@@ -238,4 +238,46 @@ TEST_F(SizingBarTest, TheBandDrawsTitleAndButtonInsideItsRectangle) {
   EXPECT_GT(Inked(r.bmp, grip, GetSysColor(COLOR_BTNFACE)), 20);
 }
 
+// A bar that holds one window filling its client area, as the view bar
+// holds its inner frame.
+class CHoldingBar : public CSizingControlBarCF {
+ public:
+  CWnd m_inner;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT r = CSizingControlBarCF::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE && m_inner.m_hWnd) {
+      CRect c;
+      GetClientRect(&c);
+      m_inner.MoveWindow(&c);
+    }
+    return r;
+  }
+};
+
+TEST_F(SizingBarTest, AHeldWindowFillsTheClientAreaWhereverTheBarGoes) {
+  CHoldingBar holder;
+  ASSERT_TRUE(holder.Create(L"参数", f, 59690, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+  ASSERT_TRUE(holder.m_inner.CreateEx(0, AFX_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), &holder, 1));
+  holder.EnableDocking(CBRS_ALIGN_ANY);
+  auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    CRect c;
+    holder.GetClientRect(&c);
+    EXPECT_EQ(InClient(&holder, &holder.m_inner), c);
+    // the band and the edge stay outside the client area
+    CRect win;
+    holder.GetWindowRect(&win);
+    EXPECT_LT(c.Width() * c.Height(), win.Width() * win.Height());
+  };
+  f->DockControlBar(&holder, AFX_IDW_DOCKBAR_RIGHT);
+  check("right");
+  f->DockControlBar(&holder, AFX_IDW_DOCKBAR_TOP);
+  check("top");
+  f->FloatControlBar(&holder, CPoint(100, 100));
+  check("floating");
+  f->DockControlBar(&holder, AFX_IDW_DOCKBAR_LEFT);
+  check("left");
+  holder.DestroyWindow();
+}
+
 }  // namespace
