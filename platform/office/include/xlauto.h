@@ -1,0 +1,30 @@
+#pragma once
+// The Excel automation objects of the office layer: "Excel.Application" is
+// an in-process class whose objects drive workbooks of the model (xlbook.h).
+//
+// - Setting the environment variable ZK_OFFICE_OFF (to anything but "0")
+//   turns the layer off: creating "Excel.Application" fails as it does on a
+//   machine without Excel.
+// - A running Excel: ZkXlMakeRunning registers an application as the active
+//   object of its class, which GetActiveObject then finds; its Quit (or
+//   ZkXlStopRunning) revokes it.
+// - Handing over: an application released for the last time while Visible
+//   and UserControl are set saves each unsaved workbook as an .xlsx under a
+//   readable name in the private temporary folder and hands it to the
+//   shell's opener.
+// - Range values: a text put into a cell whose whole text is a decimal
+//   number becomes that number, and one starting with '=' a formula, as
+//   typing it in Excel would; everything else stays text.
+#include <oleauto.h>
+
+#include "office_export.h"
+
+OFFICE_API extern const CLSID CLSID_ZkExcelApplication;
+
+// Makes sure the class is registered (the library is loaded); FALSE when
+// the layer is off.
+OFFICE_API BOOL ZkXlAvailable();
+OFFICE_API BOOL ZkXlMakeRunning(IDispatch* app);
+OFFICE_API void ZkXlStopRunning(IDispatch* app);
+// The private clipboard format of copied ranges.
+OFFICE_API UINT ZkXlClipboardFormat();
