@@ -356,3 +356,42 @@ TEST(AcOprArchive, PointArraysMatchHandWrittenBytes) {
   }
   EXPECT_TRUE(thrown);
 }
+
+TEST(AcOprForeignXdata, LongTextItemsOfOtherProgramsSurviveAReadAndASave) {
+  TempDir dir;
+  const std::string in = dir.file("other.dxf"), out = dir.file("back.dxf");
+  std::string log;
+  ASSERT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.new('R2010')\n"
+                      "doc.appids.new('OTHER_APP')\n"
+                      "line = doc.modelspace().add_line((0, 0), (1, 1))\n"
+                      "line.set_xdata('OTHER_APP', [(1000, 'x' * 150 + '中' * 150), (1070, 7)])\n"
+                      "doc.saveas('" + in + "')\n",
+                      log),
+            0)
+      << log;
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDwgFile(std::wstring(in.begin(), in.end()).c_str()), Acad::eOk);
+  // the text reads whole
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  AcDbBlockTableRecordIterator it(ms, true, true);
+  AcDbEntity* line = nullptr;
+  ASSERT_EQ(it.getEntity(line, AcDb::kForRead), Acad::eOk);
+  ms->close();
+  CStringArray texts;
+  EXPECT_EQ(CAcOpr::GetXdata(line, L"OTHER_APP", texts), 1);
+  ASSERT_EQ(texts.GetSize(), 2);
+  EXPECT_EQ(texts[0].GetLength(), 300);
+  line->close();
+  ASSERT_EQ(db.saveAs(std::wstring(out.begin(), out.end()).c_str()), Acad::eOk);
+  log.clear();
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + out + "')\n"
+                      "line = doc.modelspace().query('LINE')[0]\n"
+                      "x = line.get_xdata('OTHER_APP')\n"
+                      "assert list(x) == [(1000, 'x' * 150 + '中' * 150), (1070, 7)], list(x)\n",
+                      log),
+            0)
+      << log;
+}

@@ -33,3 +33,4 @@
 #include "dbjig.h"
 #include "acgi.h"
 #include "dbapserv.h"
+#include "dbwipe.h"

@@ -562,6 +562,12 @@ public:
     bool lineWeightDisplay() const;
     Acad::ErrorStatus setLineWeightDisplay(bool v);
     bool isPartiallyOpened() const { return false; }
+    // The preview kept with the drawing (saved as the DXF THUMBNAILIMAGE section): a
+    // device-independent bitmap, BITMAPINFOHEADER then pixels; null when there is none.
+    void* thumbnailBitmap() const;
+    size_t thumbnailBitmapSize() const;
+    // Keeps a copy of the bitmap's bytes; null or size 0 removes the preview.
+    Acad::ErrorStatus setThumbnailBitmap(const void* dib, size_t size);
     // Any other header variable by its DXF name ("$ACADVER" …) as text; false when not kept.
     bool getHeaderVariable(const ACHAR* name, AcString& value) const;
 
@@ -626,4 +632,8 @@ public:
 };
 ACAD_API AcDbHostApplicationServices* acdbHostApplicationServices();
 ACAD_API const ACHAR* acdbErrorStatusText(Acad::ErrorStatus es);
+// Draws model space into the database's preview bitmap (160 x 120 pixels, 24 bits:
+// black on white, fitted). The staged module "AcBlock.arx" exports it as
+// acdbMakeDrawingPreview. eInvalidInput for a null database.
+ACAD_API Acad::ErrorStatus acdbMakePreviewBitmap(AcDbDatabase* db);
 #include "dbreactor.h"

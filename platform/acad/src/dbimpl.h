@@ -78,6 +78,7 @@ struct AcDbDatabase::Impl {
     AcApDocument* doc = nullptr;
     bool reading = false;
     uint64_t serial = 0;   // unique per database made in this process
+    std::vector<unsigned char> thumbnail;   // the preview bitmap (preview.cpp has its layout)
     uint64_t edits = 0;    // raised by every add, write and restore: caches built from the objects compare it
 
     AcDbStub* newStub(AcDbObject* obj, uint64_t handle = 0);

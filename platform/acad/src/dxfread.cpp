@@ -495,19 +495,7 @@ struct Reader : ZkDxfReadContext {
             for (size_t q = rd.pos(); q < xstart; ++q) {
                 if (tags[q].code == 100) inStream = trimmed(q) == "ZkDwgStream";
                 else if (inStream && tags[q].code == 310) {
-                    std::string s = trimmed(q);
-                    bool ok = s.size() % 2 == 0;
-                    for (size_t j = 0; ok && j < s.size(); j += 2) {
-                        int v = 0;
-                        for (int t = 0; t < 2 && ok; ++t) {
-                            char ch = s[j + t];
-                            int dgt = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
-                            ok = dgt >= 0;
-                            v = v * 16 + dgt;
-                        }
-                        if (ok) bytes.push_back((unsigned char)v);
-                    }
-                    if (!ok) { drop(o, type, L"invalid binary data", q); return nullptr; }
+                    if (!hexBytes(q, bytes)) { drop(o, type, L"invalid binary data", q); return nullptr; }
                 }
             }
             if (!bytes.empty()) {
@@ -775,6 +763,7 @@ struct Reader : ZkDxfReadContext {
             else if (name == "BLOCKS") { sawBlocks = true; ensureCore(); blocks(e); }
             else if (name == "ENTITIES") { ensureCore(); entities(e); }
             else if (name == "OBJECTS") objects(e);
+            else if (name == "THUMBNAILIMAGE") thumbnail(e);
             else if (notes.size() < 100) notes.push_back(L"skipped section " + zkFromUtf8(name.data(), name.size()));
             last = name;
             pos = is(e, 0, "ENDSEC") ? e + 1 : e;
@@ -784,6 +773,38 @@ struct Reader : ZkDxfReadContext {
         if (!sawBlocks) repair(kMissingBlocks, L"no BLOCKS section: made model and paper space", n);
         finish();
         for (auto& note : notes) im->notes += note + L"\n";
+    }
+    // Appends the bytes of a 310 group written in hex; false when it is not hex.
+    bool hexBytes(size_t q, std::vector<unsigned char>& bytes) const {
+        std::string s = trimmed(q);
+        bool ok = s.size() % 2 == 0;
+        for (size_t j = 0; ok && j < s.size(); j += 2) {
+            int v = 0;
+            for (int t = 0; t < 2 && ok; ++t) {
+                char ch = s[j + t];
+                int dgt = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+                ok = dgt >= 0;
+                v = v * 16 + dgt;
+            }
+            if (ok) bytes.push_back((unsigned char)v);
+        }
+        return ok;
+    }
+    // The preview bitmap: its byte count (90), then the bytes (310). One whose
+    // bytes are not hex or not as many as it says is dropped.
+    void thumbnail(size_t e) {
+        std::vector<unsigned char> bytes;
+        long long count = -1;
+        bool ok = true;
+        for (size_t q = pos; q < e && ok; ++q) {
+            if (tags[q].code == 90) count = std::atoll(trimmed(q).c_str());
+            else if (tags[q].code == 310) ok = hexBytes(q, bytes);
+        }
+        if (!ok || count != (long long)bytes.size()) {
+            if (notes.size() < 100) notes.push_back(L"dropped the preview image: its bytes do not match its count");
+            return;
+        }
+        im->thumbnail = std::move(bytes);
     }
     // Files from other programs may lack tables we need: make them.
     void ensureCore() {

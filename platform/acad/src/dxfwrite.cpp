@@ -11,8 +11,9 @@
 // - Sections HEADER, CLASSES, TABLES (VPORT *Active, LTYPE, LAYER, STYLE,
 //   VIEW, UCS, APPID, DIMSTYLE, BLOCK_RECORD), BLOCKS, ENTITIES (model space,
 //   then paper space with 67/1), OBJECTS (the named objects dictionary
-//   first, then the other objects by handle). $HANDSEED is the last header
-//   variable.
+//   first, then the other objects by handle), THUMBNAILIMAGE when the
+//   database keeps a preview (90 byte count, 310 hex chunks; preview.cpp has
+//   the bitmap's layout). $HANDSEED is the last header variable.
 // - An object of a class that is not built in (a plug-in's custom entity or
 //   object) is listed in CLASSES and written with its own DXF fields, then
 //   "100 / ZkDwgStream", "90 / <byte count>" and its dwgOutFields stream as
@@ -72,6 +73,7 @@ void zkRegisterBuiltinClasses() {
     AcDbLinetypeTable::rxInit();
     AcDbDimStyleTable::rxInit();
     AcDbRegAppTable::rxInit();
+    AcDbWipeoutVariables::rxInit();
     AcDbViewTable::rxInit();
     AcDbBlockTableRecord::rxInit();
     AcDbLayerTableRecord::rxInit();
@@ -147,20 +149,8 @@ struct Writer {
         if (!zkIsBuiltinClass(c)) {
             AcDbDwgMemoryFiler f(AcDb::kFileFiler, db);
             o->dwgOutFields(&f);
-            const auto& b = f.bytes();
             w.tag(100, "ZkDwgStream");
-            w.integer(90, (long long)b.size());
-            static const char* hx = "0123456789ABCDEF";
-            for (size_t i = 0; i < b.size(); i += 127) {
-                std::string chunk;
-                size_t n = std::min<size_t>(127, b.size() - i);
-                chunk.reserve(n * 2);
-                for (size_t k = 0; k < n; ++k) {
-                    chunk += hx[b[i + k] >> 4];
-                    chunk += hx[b[i + k] & 15];
-                }
-                w.tag(310, chunk);
-            }
+            binary(f.bytes());
         }
         xdata(o);
     }
@@ -394,6 +384,29 @@ struct Writer {
         if (auto* ps = get<AcDbBlockTableRecord>(im->paperSpace)) entityList(ps);
         w.tag(0, "ENDSEC");
     }
+    // A byte count (90), then the bytes as 310 chunks of at most 127 bytes in hex.
+    void binary(const std::vector<unsigned char>& b) {
+        w.integer(90, (long long)b.size());
+        static const char* hx = "0123456789ABCDEF";
+        for (size_t i = 0; i < b.size(); i += 127) {
+            std::string chunk;
+            size_t n = std::min<size_t>(127, b.size() - i);
+            chunk.reserve(n * 2);
+            for (size_t k = 0; k < n; ++k) {
+                chunk += hx[b[i + k] >> 4];
+                chunk += hx[b[i + k] & 15];
+            }
+            w.tag(310, chunk);
+        }
+    }
+    // The preview bitmap, when the database keeps one.
+    void thumbnail() {
+        if (im->thumbnail.empty()) return;
+        w.tag(0, "SECTION");
+        w.tag(2, "THUMBNAILIMAGE");
+        binary(im->thumbnail);
+        w.tag(0, "ENDSEC");
+    }
     bool isPlacedElsewhere(const AcDbObject* o) {
         return AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o);
     }
@@ -432,6 +445,7 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     wr.blocks();
     wr.entities();
     wr.objects();
+    wr.thumbnail();
     wr.w.tag(0, "EOF");
     if (wr.w.filerStatus() != Acad::eOk) {
         err = wr.w.errorMessage();

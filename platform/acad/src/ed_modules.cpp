@@ -58,10 +58,11 @@ std::string nativeModulePath(const ACHAR* fileName) {
     if (path.find('/') == std::string::npos || access(path.c_str(), F_OK) == 0) return path;
     size_t slash = path.rfind('/');
     std::string dir = path.substr(0, slash + 1), file = path.substr(slash + 1);
-    size_t dot = file.rfind('.');
-    std::string stem = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-    for (const std::string& alt : {dir + stem + ".so", dir + "lib" + stem + ".so"})
+    std::vector<std::wstring> names = ZkModuleFileNames(ZkFromNative(file));
+    for (size_t i = 1; i < names.size(); ++i) {
+        std::string alt = dir + ZkToUtf8(names[i]);
         if (access(alt.c_str(), F_OK) == 0) return alt;
+    }
     return path;
 }
 AcRx::AppRetCode send(Module* m, AcRx::AppMsgCode msg, void* pkt) {

@@ -642,6 +642,14 @@ public:
     bool current(AcDbDatabase* db, AcDbObjectId block) const {
         return m_built && db->impl()->serial == m_serial && db->impl()->edits == m_edits && block == m_block;
     }
+    // Whether the last selection found the drawing in this same state; notes this one.
+    bool askedBefore(AcDbDatabase* db, AcDbObjectId block) {
+        bool same = m_askedSerial == db->impl()->serial && m_askedEdits == db->impl()->edits && m_askedBlock == block;
+        m_askedSerial = db->impl()->serial;
+        m_askedEdits = db->impl()->edits;
+        m_askedBlock = block;
+        return same;
+    }
     void build(AcDbDatabase* db, AcDbObjectId block) {
         m_serial = db->impl()->serial;
         m_block = block;
@@ -748,6 +756,8 @@ private:
         }
     }
     bool m_built = false;
+    uint64_t m_askedSerial = 0, m_askedEdits = 0;
+    AcDbObjectId m_askedBlock;
     uint64_t m_serial = 0, m_edits = 0;
     AcDbObjectId m_block;
     std::vector<AcDbObjectId> m_ids;
@@ -782,7 +792,13 @@ std::vector<AcDbObjectId> candidatesIn(const std::vector<P2>& poly, const AcGePo
     if (!db) return out;
     AcDbObjectId block = db->currentSpaceId();
     SpaceIndex& index = spaceIndex();
-    if (!index.current(db, block)) index.build(db, block);
+    if (!index.current(db, block)) {
+        // Building costs about two plain scans: build once the drawing has
+        // stayed as it is from one selection to the next; a drawing that
+        // changes between selections is scanned.
+        if (!index.askedBefore(db, block)) return currentSpace();
+        index.build(db, block);
+    }
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const P2& p : poly) {
         x0 = std::min(x0, p.x + origin.x);

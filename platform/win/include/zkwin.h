@@ -53,6 +53,12 @@ WIN_API int64_t ZkUnixTimeNow();
 // --- Modules ------------------------------------------------------------------
 // The module (load address) of the library or program holding `addr`.
 WIN_API HMODULE ZkModuleOf(const void* addr);
+// The file names a module named by a Windows file name (no folder) may have
+// here, in the order they are tried: the name itself, then its stem (the
+// name less its extension, whatever it is: "X.dll", "X.arx") as "X.so" and
+// "libX.so". GetModuleHandle, LoadLibrary and the CAD loader all map names
+// this way, so a plug-in staged as "X.arx" or built as libX.so is one module.
+WIN_API std::vector<std::wstring> ZkModuleFileNames(const std::wstring& fileName);
 
 // --- Saving -------------------------------------------------------------------
 // Saves a whole file so that the target always holds either the old content

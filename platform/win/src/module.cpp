@@ -55,8 +55,8 @@ std::string moduleFile(HMODULE base) {
 
 std::wstring lowerName(const std::wstring& s) { return zkw::fold(s); }
 
-// Candidate files for a Windows library name: as given, then "X.so" and
-// "libX.so" for "X.dll" or a bare name.
+// Candidate files for a Windows library name: its folder with each of the
+// module file names.
 std::vector<std::string> candidates(const std::wstring& name) {
   std::vector<std::string> out;
   std::string native = ZkNativePath(name);
@@ -64,18 +64,13 @@ std::vector<std::string> candidates(const std::wstring& name) {
   std::string dir, file = native;
   size_t slash = native.rfind('/');
   if (slash != std::string::npos) { dir = native.substr(0, slash + 1); file = native.substr(slash + 1); }
-  std::string stem = file;
-  std::wstring lw = lowerName(ZkFromNative(file));
-  if (lw.size() > 4 && lw.compare(lw.size() - 4, 4, L".dll") == 0) stem = file.substr(0, file.size() - 4);
-  else if (lw.find(L'.') != std::wstring::npos) return out;
-  out.push_back(dir + stem + ".so");
-  out.push_back(dir + "lib" + stem + ".so");
+  std::vector<std::wstring> names = ZkModuleFileNames(ZkFromNative(file));
+  for (size_t i = 1; i < names.size(); ++i) out.push_back(dir + ZkToUtf8(names[i]));
   return out;
 }
 
 struct FindByName {
-  std::wstring want;      // file name without case
-  std::wstring wantStem;  // same without ".dll"
+  std::vector<std::wstring> names;  // the module's possible file names, without case
   uintptr_t base = 0;
 };
 
@@ -85,7 +80,8 @@ int iterateCallback(struct dl_phdr_info* info, size_t, void* data) {
   std::string path = info->dlpi_name;
   size_t slash = path.rfind('/');
   std::wstring file = lowerName(ZkFromNative(slash == std::string::npos ? path : path.substr(slash + 1)));
-  bool hit = file == f->want || file == f->wantStem + L".so" || file == L"lib" + f->wantStem + L".so";
+  bool hit = false;
+  for (const std::wstring& n : f->names) hit = hit || file == n;
   if (!hit) return 0;
   Dl_info di;
   if (info->dlpi_phnum && dladdr(reinterpret_cast<void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr), &di))
@@ -118,15 +114,23 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR buf, DWORD n) {
   return (DWORD)w.size();
 }
 
+std::vector<std::wstring> ZkModuleFileNames(const std::wstring& fileName) {
+  std::vector<std::wstring> out{fileName};
+  size_t dot = fileName.rfind(L'.');
+  std::wstring stem = dot == std::wstring::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  if (stem.empty()) return out;
+  for (const std::wstring& n : {stem + L".so", L"lib" + stem + L".so"})
+    if (lowerName(n) != lowerName(fileName)) out.push_back(n);
+  return out;
+}
+
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name) return programModule();
   std::wstring n(name);
   size_t cut = n.find_last_of(L"\\/");
   FindByName f;
-  f.want = lowerName(cut == std::wstring::npos ? n : n.substr(cut + 1));
-  f.wantStem = f.want;
-  if (f.want.size() > 4 && f.want.compare(f.want.size() - 4, 4, L".dll") == 0)
-    f.wantStem = f.want.substr(0, f.want.size() - 4);
+  for (const std::wstring& file : ZkModuleFileNames(cut == std::wstring::npos ? n : n.substr(cut + 1)))
+    f.names.push_back(lowerName(file));
   dl_iterate_phdr(iterateCallback, &f);
   if (!f.base) { SetLastError(ERROR_MOD_NOT_FOUND); return nullptr; }
   return reinterpret_cast<HMODULE>(f.base);
