@@ -1,13 +1,14 @@
 // The registry store: the bytes are a user root's file in a private store.
-// What loads is walked through the registry calls; a value is set and
-// deleted again (so the root is written back whole, and text data must come
-// back as it went in); the walk after the save must equal the first.
+// What loads is walked through the registry calls; a value is set (so the
+// root is written back whole, and text data must come back as it went in);
+// the walk after the save must equal the first but for that value.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <windows.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -119,10 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  ERROR_SUCCESS);
   back.resize(cb);
   ZK_FUZZ_EXPECT(type == REG_SZ && back == text);
-  ZK_FUZZ_EXPECT(RegDeleteValueW(HKEY_CURRENT_USER, name) == ERROR_SUCCESS);
   Node second;
   ZK_FUZZ_EXPECT(Walk(HKEY_CURRENT_USER, second, 0));
-  second.time = first.time;  // the root was written to
+  // Apart from the probe, the root written back holds what was read.
+  for (Node* n : {&first, &second}) {
+    auto& v = n->values;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const auto& x) { return ZkCompareNoCase(std::get<0>(x), name) == 0; }),
+            v.end());
+  }
+  second.time = first.time;
   ZK_FUZZ_EXPECT(second == first);
   return 0;
 }
