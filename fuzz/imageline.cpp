@@ -1,6 +1,7 @@
 // Image lines: what CreateByFormula accepts is written again
-// (GetImageString); that line must read back an equal image and write
-// itself unchanged.
+// (GetImageString); that line must write itself unchanged and read back an
+// equal image. Points are written to six decimals, so the image of the first
+// line may differ from the written one; from the written line on, all agree.
 #include <Glimmerdock.h>
 #include <zkwin.h>
 
@@ -16,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CString once = img->GetImageString();
   std::unique_ptr<JImage> back(JImage::CreateByFormula(once));
   ZK_FUZZ_EXPECT(back);
-  ZK_FUZZ_EXPECT(back->IsEqual(*img));
   ZK_FUZZ_EXPECT(back->GetImageString() == once);
+  // Written again, the image reads back equal.
+  std::unique_ptr<JImage> third(JImage::CreateByFormula(back->GetImageString()));
+  ZK_FUZZ_EXPECT(third && third->IsEqual(*back));
   return 0;
 }
 

@@ -47,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 15) return 0;  // the buffers above hold what a small file gives
   zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".ini");
   const Sections first = ReadIni(in.wpath());
-  zkfuzz::TempFile out("", ".ini");
+  // Bytes the code page cannot map read as U+FFFD, which an ANSI file cannot
+  // hold (on Windows too); such text is written to a UTF-16 file instead.
+  bool unmapped = false;
+  for (const auto& s : first)
+    unmapped = unmapped || (s.first + s.second).find(L'\xFFFD') != std::wstring::npos;
+  zkfuzz::TempFile out(unmapped ? "\xFF\xFE" : "", ".ini");
   for (const auto& s : first) {
     std::wstring lines;
     for (wchar_t c : s.second) lines.push_back(c == L'\n' ? L'\0' : c);
