@@ -1,6 +1,6 @@
 // CArchive object graphs: any registered class by its tags (collections,
-// strings, maps, shared references). What reads is written again, read
-// again and written again: the two writings must be the same bytes.
+// strings, maps, shared references). What reads is written again and read
+// again twice; the first and last writings must be the same bytes.
 #include <afx.h>
 #include <afxcoll.h>
 
@@ -63,8 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Free(first);
   CObject* second = Read(once);
   ZK_FUZZ_EXPECT(second);
-  ZK_FUZZ_EXPECT(Write(second) == once);
+  // A map reads its pairs into the fronts of its buckets, so keys that share
+  // a bucket come back in reverse order (as MFC's do); read twice, the pairs
+  // are in their first order again.
+  const std::string twice = Write(second);
   Free(second);
+  CObject* third = Read(twice);
+  ZK_FUZZ_EXPECT(third);
+  ZK_FUZZ_EXPECT(Write(third) == once);
+  Free(third);
   return 0;
 }
 

@@ -45,6 +45,11 @@ Sections ReadIni(const std::wstring& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 15) return 0;  // the buffers above hold what a small file gives
+  // The section lists are NUL-separated: a NUL character inside a line (a
+  // zero byte, or a zero unit of a UTF-16 file) cannot travel through them.
+  const bool wide = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+  for (size_t i = 0; i < size; i += wide ? 2 : 1)
+    if (data[i] == 0 && (!wide || (i + 1 < size && data[i + 1] == 0))) return 0;
   zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".ini");
   const Sections first = ReadIni(in.wpath());
   // Bytes the code page cannot map read as U+FFFD, which an ANSI file cannot
