@@ -355,3 +355,31 @@ TEST_F(AcOprFiles, WipeoutFramesFollowTheDrawingsSetting) {
   o->close();
   acDocManager->unlockDocument(curDoc());
 }
+
+// In a process of its own: the preview function found is kept for the rest
+// of the process, and only a lookup that failed is tried again.
+TEST(AcOprPreviewModule, AModuleWithoutTheExportIsReportedAndTriedAgain) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        TempDir dir;
+        std::wstring log;
+        TypedInput quiet({}, &log);
+        acDocManager->closeAll();
+        acDocManager->appContextNewDocument(nullptr);
+        const std::string fake = dir.file("AcBlock.arx");
+        if (system(("cp '" + std::string(ZK_LINE_PLUGIN) + "' '" + fake + "'").c_str()) != 0) _exit(2);
+        if (!acrxLoadModule(dir.wfile("AcBlock.arx").c_str(), false)) _exit(3);
+        AcDbDatabase* db = curDoc()->database();
+        if (CAcOpr::MakeThumbnail(db) != Acad::eInvalidInput) _exit(4);
+        if (log != L"\n无法找到acdbMakeDrawingPreview！") _exit(5);
+        if (db->thumbnailBitmap()) _exit(6);
+        acrxUnloadModule(dir.wfile("AcBlock.arx").c_str());
+        // the host's own module, found by its name
+        if (CAcOpr::MakeThumbnail(db) != Acad::eOk || !db->thumbnailBitmap()) _exit(7);
+        if (CAcOpr::MakeThumbnail(nullptr) != Acad::eInvalidInput) _exit(8);
+        acDocManager->closeAll();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
