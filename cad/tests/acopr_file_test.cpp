@@ -383,3 +383,39 @@ TEST(AcOprPreviewModule, AModuleWithoutTheExportIsReportedAndTriedAgain) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+CString g_openPath;
+int g_openResult = -1;
+void zkOpenFromCommand() { g_openResult = CAcOpr::OpenDwg(g_openPath); }
+}  // namespace
+
+TEST_F(AcOprFiles, OpeningFromACommandGoesThroughTheApplicationContext) {
+  AcDbDatabase saved(true, true);
+  ASSERT_EQ(saved.saveAs(dir.wfile("cmd.dwg").c_str()), Acad::eOk);
+  writeText(dir.file("broken.dwg"), "0\nSECTION\n2\nENTITIES\n");
+  acedRegCmds->addCommand(L"ZK_OPR_FILES", L"ZKOPENDWG", L"ZKOPENDWG", ACRX_CMD_MODAL, zkOpenFromCommand);
+  struct Case {
+    const char* file;
+    bool opens;
+    std::wstring message;
+  } cases[] = {
+      {"cmd.dwg", true, L""},
+      {"broken.dwg", false, L"\n打开文件[" + dir.wfile("broken.dwg") + L"]失败！"},
+  };
+  for (const Case& c : cases) {
+    g_openPath = dir.wfile(c.file).c_str();
+    g_openResult = -1;
+    std::wstring log;
+    {
+      TypedInput in({L"ZKOPENDWG"}, &log);
+      EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+    }
+    EXPECT_EQ(g_openResult, 1) << c.file;  // an open was attempted
+    EXPECT_EQ(CAcOpr::GetDoc(g_openPath) != nullptr, c.opens) << c.file;
+    if (!c.opens) {
+      EXPECT_NE(log.find(c.message), std::wstring::npos) << c.file;
+    }
+  }
+  acedRegCmds->removeGroup(L"ZK_OPR_FILES");
+}
