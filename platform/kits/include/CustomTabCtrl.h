@@ -63,7 +63,7 @@ class KITS_API CCustomTabCtrl : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Height of the strip.
-  static const int kHeight = 20;
+  static constexpr int kHeight = 20;
   // The strip's tool tip (CTCS_TOOLTIPS): one tool per shown tab (id: index
   // + 1) and per shown button (id: 100 - button id, 101 … 105).
   CToolTipCtrl m_ctrlToolTip;

@@ -45,7 +45,7 @@ class KITS_API CSizingControlBar : public CControlBar {
   CSize m_szMinFloat;
 
   // Width of the sizing edge.
-  static const int kEdge = 5;
+  static constexpr int kEdge = 5;
 
  protected:
   // Thickness of the gripper band of a docked bar (0: none).

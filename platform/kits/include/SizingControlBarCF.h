@@ -10,7 +10,7 @@ class KITS_API CSizingControlBarCF : public CSizingControlBarG {
 
  public:
   CSizingControlBarCF() = default;
-  static const int kCaption = 18;
+  static constexpr int kCaption = 18;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:

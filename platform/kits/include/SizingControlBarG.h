@@ -10,7 +10,7 @@ class KITS_API CSizingControlBarG : public CSizingControlBar {
 
  public:
   CSizingControlBarG() = default;
-  static const int kGripper = 12;
+  static constexpr int kGripper = 12;
 
  protected:
   int GripperSize() const override { return kGripper; }
