@@ -87,8 +87,11 @@ class KITS_API CCustomTabCtrl : public CWnd {
   int m_nFirst;  // first tab shown (the scroll position)
   bool m_bFits;
   std::vector<UINT_PTR> m_toolIds;  // the tools the tool tip holds now
+  DWORD m_dwLaidOut;                // the style the layout was made for
 
   void RecalcLayout();
+  // Lays out again when the style changed since (callers drop bits later).
+  void FollowStyle();
   void UpdateTips();
   int HitTest(CPoint pt) const;
   void Notify(UINT code, int nItem);

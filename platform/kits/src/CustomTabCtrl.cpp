@@ -15,7 +15,7 @@ const int kScrollIds[4] = {CTCHT_FIRST, CTCHT_PREV, CTCHT_NEXT, CTCHT_LAST};
 UINT_PTR ToolIdOf(int nItem) { return nItem >= 0 ? (UINT_PTR)nItem + 1 : (UINT_PTR)(100 - nItem); }
 }  // namespace
 
-CCustomTabCtrl::CCustomTabCtrl() : m_nSel(-1), m_nFirst(0), m_bFits(true) {}
+CCustomTabCtrl::CCustomTabCtrl() : m_nSel(-1), m_nFirst(0), m_bFits(true), m_dwLaidOut(0) {}
 
 CCustomTabCtrl::~CCustomTabCtrl() {
   if (m_ctrlToolTip.m_hWnd) m_ctrlToolTip.DestroyWindow();
@@ -117,6 +117,7 @@ void CCustomTabCtrl::RecalcLayout() {
   CRect client;
   GetClientRect(&client);
   DWORD style = GetStyle();
+  m_dwLaidOut = style;
   CClientDC dc(this);
   CFont* font = GetFont();
   CFont* old = dc.SelectObject(font ? font : CFont::FromHandle((HFONT)::GetStockObject(DEFAULT_GUI_FONT)));
@@ -160,6 +161,10 @@ void CCustomTabCtrl::RecalcLayout() {
     x += widths[i];
   }
   UpdateTips();
+}
+
+void CCustomTabCtrl::FollowStyle() {
+  if (m_hWnd && GetStyle() != m_dwLaidOut) RecalcLayout();
 }
 
 void CCustomTabCtrl::UpdateTips() {
@@ -227,6 +232,7 @@ void CCustomTabCtrl::OnButton(int id) {
 }
 
 void CCustomTabCtrl::Paint(CDC* pDC) {
+  FollowStyle();
   CRect client;
   GetClientRect(&client);
   pDC->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
@@ -302,6 +308,7 @@ LRESULT CCustomTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      FollowStyle();
       int hit = HitTest(pt);
       if (hit == INT_MIN) return 0;
       HWND self = m_hWnd;

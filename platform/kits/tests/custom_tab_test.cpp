@@ -323,6 +323,20 @@ TEST_F(CustomTabTest, ButtonsSitBeforeOrAfterTheTabsAndHideWhenTheTabsFit) {
       {0x2 | 0x4 | 0x400, 0, true}, {0x48, 0, false},
   };
   UINT id = 40000;
+  // bits dropped after creation, as the script frame drops editing and the close button
+  {
+    CCustomTabCtrl strip;
+    ASSERT_TRUE(strip.Create(kFrameStrip, CRect(0, 0, 400, 20), f, id++));
+    strip.InsertItem(0, L"One", 1);
+    Rendered before;
+    Render(f->m_hWnd, before);
+    EXPECT_EQ(Find(before, strip.m_hWnd, L"DrawFrameControl").size(), 1u);
+    strip.ModifyStyle(0x20 | 0x200, 0);
+    Rendered after;
+    Render(f->m_hWnd, after);
+    EXPECT_TRUE(Find(after, strip.m_hWnd, L"DrawFrameControl").empty());
+    EXPECT_EQ(strip.GetStyle() & (0x20 | 0x200), 0u);
+  }
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.style);
     CCustomTabCtrl strip;
