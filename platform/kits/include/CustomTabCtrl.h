@@ -75,6 +75,7 @@ class KITS_API CCustomTabCtrl : public CWnd {
     CString tip;
     CRect rect;
     bool shown;
+    int width;  // measured once; -1 until then
   };
   struct Button {
     int id;

@@ -38,7 +38,7 @@ BOOL CCustomTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, U
 int CCustomTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem, LPARAM lParam) {
   if (!m_hWnd || nItem < 0) return -1;
   nItem = std::min(nItem, GetItemCount());
-  m_items.insert(m_items.begin() + nItem, Item{lpszItem ? lpszItem : L"", (DWORD_PTR)lParam, CString(), CRect(), false});
+  m_items.insert(m_items.begin() + nItem, Item{lpszItem ? lpszItem : L"", (DWORD_PTR)lParam, CString(), CRect(), false, -1});
   if (m_nSel >= nItem) ++m_nSel;  // the current tab stays current
   RecalcLayout();
   Invalidate();
@@ -118,16 +118,19 @@ void CCustomTabCtrl::RecalcLayout() {
   GetClientRect(&client);
   DWORD style = GetStyle();
   m_dwLaidOut = style;
-  CClientDC dc(this);
-  CFont* font = GetFont();
-  CFont* old = dc.SelectObject(font ? font : CFont::FromHandle((HFONT)::GetStockObject(DEFAULT_GUI_FONT)));
-  std::vector<int> widths;
-  int total = 0;
-  for (const Item& it : m_items) {
-    widths.push_back(TabWidth(&dc, it.text));
-    total += widths.back();
+  // Labels are measured once (again after a new font), not at every layout.
+  bool measure = false;
+  for (const Item& it : m_items) measure |= it.width < 0;
+  if (measure) {
+    CClientDC dc(this);
+    CFont* font = GetFont();
+    CFont* old = dc.SelectObject(font ? font : CFont::FromHandle((HFONT)::GetStockObject(DEFAULT_GUI_FONT)));
+    for (Item& it : m_items)
+      if (it.width < 0) it.width = TabWidth(&dc, it.text);
+    dc.SelectObject(old);
   }
-  dc.SelectObject(old);
+  int total = 0;
+  for (const Item& it : m_items) total += it.width;
 
   // Which buttons: the four scroll buttons (perhaps only when needed) and close.
   int closeRoom = (style & CTCS_CLOSEBUTTON) ? kButton : 0;
@@ -154,11 +157,11 @@ void CCustomTabCtrl::RecalcLayout() {
   x = area.left;
   for (int i = m_nFirst; i < GetItemCount(); ++i) {
     if (x >= area.right) break;
-    CRect r(x, client.top, x + widths[i], client.bottom);
+    CRect r(x, client.top, x + m_items[i].width, client.bottom);
     m_items[i].shown = r.right <= area.right;  // wholly in view
     r.right = std::min(r.right, area.right);
     m_items[i].rect = r;
-    x += widths[i];
+    x += m_items[i].width;
   }
   UpdateTips();
 }
@@ -284,6 +287,8 @@ LRESULT CCustomTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_SETFONT: {
       LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+      if (message == WM_SETFONT)
+        for (Item& it : m_items) it.width = -1;
       RecalcLayout();
       Invalidate();
       return r;

@@ -310,6 +310,16 @@ TEST_F(CustomTabTest, LabelsAreDrawnInsideTheirTabsInOrder) {
   CRect cur = labels[1]->rect;
   EXPECT_EQ(At(r.bmp, cur.left + 1, cur.top + 2), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(At(r.bmp, CRect(labels[0]->rect).left + 1, CRect(labels[0]->rect).top + 2), GetSysColor(COLOR_BTNFACE));
+  // a larger font makes wider tabs
+  CFont big;
+  ASSERT_TRUE(big.CreatePointFont(200, L"Sans"));
+  f->m_tabs.SetFont(&big);
+  Rendered larger;
+  Render(f->m_hWnd, larger);
+  auto wide = Find(larger, f->m_tabs.m_hWnd, L"DrawText", L"绘图");
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_GT(CRect(wide[0]->rect).Width(), CRect(labels[0]->rect).Width());
+  f->m_tabs.SetFont(nullptr, FALSE);
 }
 
 TEST_F(CustomTabTest, ButtonsSitBeforeOrAfterTheTabsAndHideWhenTheTabsFit) {
