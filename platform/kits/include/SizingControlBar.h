@@ -6,7 +6,8 @@
 // the bar answers the dock bar with the size of the side it sits on, shares
 // the length of its row with the other sizing bars there, and is resized by
 // dragging its edge towards the frame's client area (floating: its right and
-// bottom edges). The gripper belongs to the derived classes.
+// bottom edges); two sizing bars in one row share it along the edge between
+// them. The gripper belongs to the derived classes.
 #include <afxext.h>
 
 #include "kits_export.h"
@@ -65,8 +66,13 @@ class KITS_API CSizingControlBar : public CControlBar {
 
  private:
   int RowLength(BOOL bHorz) const;
+  // The sizing bar after this one in its row (docked), whose length this
+  // bar's end edge shares; null when none.
+  CSizingControlBar* NextInRow() const;
+  BOOL IsAlongHit(UINT nHit) const;
   void StartTracking(UINT nHit, CPoint ptScreen);
   void Track(CPoint ptScreen);
+  void TrackAlong(int delta);
   void StopTracking();
   CPoint PointerOnScreen(LPARAM lParam) const;
   void Relayout();
@@ -74,6 +80,8 @@ class KITS_API CSizingControlBar : public CControlBar {
   UINT m_nTrackHit;
   CPoint m_ptTrackStart;
   CSize m_szTrackStart;
+  HWND m_hTrackNext;      // the neighbour sharing the row while its edge is dragged
+  int m_nTrackNextStart;  // its length then
   CRect m_rcNcRoom;
   friend class CSizingControlBarG;
   friend class CSizingControlBarCF;

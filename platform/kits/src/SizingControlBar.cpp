@@ -37,7 +37,8 @@ std::vector<CControlBar*> RowOf(const CDockBar* pDock, const CControlBar* pBar) 
 // --- CSizingControlBar -----------------------------------------------------------------------
 CSizingControlBar::CSizingControlBar()
     : m_szHorz(200, 150), m_szVert(200, 200), m_szFloat(200, 200), m_szMinHorz(33, 32), m_szMinVert(33, 32),
-      m_szMinFloat(37, 32), m_nTrackHit(HTNOWHERE), m_rcNcRoom(0, 0, 0, 0) {
+      m_szMinFloat(37, 32), m_nTrackHit(HTNOWHERE), m_hTrackNext(NULL), m_nTrackNextStart(0),
+      m_rcNcRoom(0, 0, 0, 0) {
   SetBorders(0, 0, 0, 0);
 }
 
@@ -92,7 +93,21 @@ int CSizingControlBar::RowLength(BOOL bHorz) const {
   return stored;
 }
 
+CSizingControlBar* CSizingControlBar::NextInRow() const {
+  if (!m_pDockBar || IsFloating()) return NULL;
+  std::vector<CControlBar*> row = RowOf(m_pDockBar, this);
+  for (size_t i = 0; i + 1 < row.size(); ++i)
+    if (row[i] == this) return DYNAMIC_DOWNCAST(CSizingControlBar, row[i + 1]);
+  return NULL;
+}
+
+BOOL CSizingControlBar::IsAlongHit(UINT nHit) const {
+  if (IsFloating()) return FALSE;
+  return IsHorzDocked() ? nHit == HTRIGHT : nHit == HTBOTTOM;
+}
+
 CSize CSizingControlBar::CalcFixedLayout(BOOL, BOOL bHorz) {
+  UpdateNonClient();  // a neighbour may have come into the row or gone
   if (IsFloating()) return m_szFloat;
   if (bHorz) return CSize(RowLength(TRUE), m_szHorz.cy);
   return CSize(m_szVert.cx, RowLength(FALSE));
@@ -130,6 +145,10 @@ CRect CSizingControlBar::NonClientRoom() const {
   else if (align & CBRS_ALIGN_RIGHT) room.left = kEdge;
   else if (align & CBRS_ALIGN_TOP) room.bottom = kEdge;
   else if (align & CBRS_ALIGN_BOTTOM) room.top = kEdge;
+  if (NextInRow()) {
+    if (IsHorzDocked()) room.right = kEdge;
+    else room.bottom = kEdge;
+  }
   return room;
 }
 
@@ -191,6 +210,9 @@ LRESULT CSizingControlBar::HitTestEdges(CPoint ptScreen) const {
   if ((align & CBRS_ALIGN_RIGHT) && p.x < kEdge) return HTLEFT;
   if ((align & CBRS_ALIGN_TOP) && p.y >= sz.cy - kEdge) return HTBOTTOM;
   if ((align & CBRS_ALIGN_BOTTOM) && p.y < kEdge) return HTTOP;
+  // the edge shared with the next bar of the row
+  if (IsHorzDocked() && room.right == kEdge && p.x >= sz.cx - kEdge) return HTRIGHT;
+  if (!IsHorzDocked() && room.bottom == kEdge && p.y >= sz.cy - kEdge) return HTBOTTOM;
   return HTNOWHERE;
 }
 
@@ -200,6 +222,18 @@ void CSizingControlBar::StartTracking(UINT nHit, CPoint ptScreen) {
   CRect win;
   GetWindowRect(&win);
   m_szTrackStart = win.Size();
+  m_hTrackNext = NULL;
+  if (IsAlongHit(nHit)) {
+    CSizingControlBar* next = NextInRow();
+    if (!next) {
+      m_nTrackHit = HTNOWHERE;
+      return;
+    }
+    CRect nw;
+    next->GetWindowRect(&nw);
+    m_hTrackNext = next->m_hWnd;
+    m_nTrackNextStart = IsHorzDocked() ? nw.Width() : nw.Height();
+  }
   SetCapture();
 }
 
@@ -212,6 +246,10 @@ void CSizingControlBar::Track(CPoint ptScreen) {
     m_pDockSite->GetClientRect(&client);
     limit = client.Size();
   }
+  if (IsAlongHit(m_nTrackHit)) {
+    TrackAlong(IsHorzDocked() ? d.cx : d.cy);
+    return;
+  }
   // The edge moves one side of one size: floating the floating size, on the
   // left or right the width of the vertical one, else the horizontal height.
   int sx = (m_nTrackHit == HTRIGHT || m_nTrackHit == HTBOTTOMRIGHT) ? 1 : m_nTrackHit == HTLEFT ? -1 : 0;
@@ -223,6 +261,26 @@ void CSizingControlBar::Track(CPoint ptScreen) {
   auto clamp = [](int v, int lo, int hi) { return std::max(lo, std::min(v, std::max(lo, hi))); };
   if (sx) size.cx = clamp(m_szTrackStart.cx + sx * d.cx, least.cx, limit.cx);
   if (sy) size.cy = clamp(m_szTrackStart.cy + sy * d.cy, least.cy, limit.cy);
+  Relayout();
+}
+
+void CSizingControlBar::TrackAlong(int delta) {
+  CSizingControlBar* next = DYNAMIC_DOWNCAST(CSizingControlBar, CWnd::FromHandlePermanent(m_hTrackNext));
+  if (!next || !m_pDockBar) return;
+  BOOL horz = IsHorzDocked();
+  int own0 = horz ? m_szTrackStart.cx : m_szTrackStart.cy, total = own0 + m_nTrackNextStart;
+  int ownMin = horz ? m_szMinHorz.cx : m_szMinVert.cy, nextMin = horz ? next->m_szMinHorz.cx : next->m_szMinVert.cy;
+  int own = std::max(ownMin, std::min(own0 + delta, std::max(ownMin, total - nextMin)));
+  // Every sizing bar of the row keeps the length it shows; the two share theirs anew.
+  for (CControlBar* b : RowOf(m_pDockBar, this)) {
+    CSizingControlBar* s = DYNAMIC_DOWNCAST(CSizingControlBar, b);
+    if (!s) continue;
+    CRect w;
+    s->GetWindowRect(&w);
+    (horz ? s->m_szHorz.cx : s->m_szVert.cy) = horz ? w.Width() : w.Height();
+  }
+  (horz ? m_szHorz.cx : m_szVert.cy) = own;
+  (horz ? next->m_szHorz.cx : next->m_szVert.cy) = total - own;
   Relayout();
 }
 

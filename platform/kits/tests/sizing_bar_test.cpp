@@ -280,4 +280,46 @@ TEST_F(SizingBarTest, AHeldWindowFillsTheClientAreaWhereverTheBarGoes) {
   holder.DestroyWindow();
 }
 
+TEST_F(SizingBarTest, TheEdgeBetweenTwoBarsOfARowMovesTheirShare) {
+  // the left bar docked on the bottom bar's row, to its right
+  f->m_left.m_szHorz.cx = 200;
+  f->m_bottom.m_szHorz.cx = 200;
+  CRect rc;
+  f->m_bottom.GetWindowRect(&rc);
+  rc.OffsetRect(1, 0);
+  f->DockControlBar(&f->m_left, AFX_IDW_DOCKBAR_BOTTOM, &rc);
+  CRect a = InClient(f, &f->m_bottom), b = InClient(f, &f->m_left);
+  ASSERT_EQ(a.top, b.top);
+  EXPECT_EQ(a.right, b.left);
+  EXPECT_EQ(a.Width() + b.Width(), W);
+  // the first bar's client area stops short of its end edge; the last one has none
+  CRect c;
+  f->m_bottom.GetClientRect(&c);
+  EXPECT_EQ(c.Width(), a.Width() - CSizingControlBarG::kGripper - CSizingControlBar::kEdge);
+  f->m_left.GetClientRect(&c);
+  EXPECT_EQ(c.Width(), b.Width() - CSizingControlBarCF::kCaption);
+  struct Case {
+    int by;
+    int first;  // the first bar's width afterwards (0: the second at its minimum)
+  };
+  const int half = a.Width();
+  const Case cases[] = {{50, half + 50}, {-120, half - 70}, {-5000, 33}, {5000, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.by);
+    f->m_bottom.GetClientRect(&c);
+    Drag(&f->m_bottom, CPoint(c.right + 2, c.Height() / 2), CSize(k.by, 0));
+    int want = k.first ? k.first : W - f->m_left.m_szMinHorz.cx;
+    a = InClient(f, &f->m_bottom);
+    b = InClient(f, &f->m_left);
+    EXPECT_EQ(a.Width(), want);
+    EXPECT_EQ(a.right, b.left);
+    EXPECT_EQ(b.right, W);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  }
+  // back to two rows: the bar that was first has no end edge any more
+  f->DockControlBar(&f->m_left, AFX_IDW_DOCKBAR_LEFT);
+  f->m_bottom.GetClientRect(&c);
+  EXPECT_EQ(c.Width(), W - CSizingControlBarG::kGripper);
+}
+
 }  // namespace
