@@ -160,6 +160,21 @@ struct PRINTDLGW {
 typedef PRINTDLGW PRINTDLG;
 typedef PRINTDLGW* LPPRINTDLG;
 
+// A printer's names in one global block: offsets (in characters from the
+// block's start) of the driver, device and output port texts.
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+typedef DEVNAMES* LPDEVNAMES;
+#define DN_DEFAULTPRN 0x0001
+// A new block naming driver, device and port (the port is the output file here).
+MFC_API HGLOBAL ZkMakeDevNames(LPCTSTR lpszDriver, LPCTSTR lpszDevice, LPCTSTR lpszPort);
+// The port text of a block (empty for none).
+MFC_API CString ZkDevNamesPort(HGLOBAL hDevNames);
+
 #define PSD_DEFAULTMINMARGINS 0x00000000
 #define PSD_INTHOUSANDTHSOFINCHES 0x00000004
 #define PSD_INHUNDREDTHSOFMILLIMETERS 0x00000008

@@ -996,6 +996,19 @@ class MFC_API CWinApp : public CWinThread {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   CString m_strCmdLine;  // holds the text m_lpCmdLine points at
 
+  // Printing: one printer (PDF); its names block carries the output file the
+  // last print set-up chose (empty: a file in the documents folder).
+  // Fills the dialog record's device blocks (the application keeps them).
+  BOOL GetPrinterDeviceDefaults(struct PRINTDLGW* pPrintDlg);
+  // A DC of the default printer; FALSE when none can be made.
+  BOOL CreatePrinterDC(CDC& dc);
+  // Shows the print dialog with the application's printer; an accepted
+  // choice becomes the application's printer.
+  virtual INT_PTR DoPrintDialog(class CPrintDialog* pPD);
+  afx_msg void OnFilePrintSetup();
+  HGLOBAL m_hDevMode;
+  HGLOBAL m_hDevNames;
+
  private:
   struct ZkAppDocs* m_pDocs;
   CString m_strAppName;

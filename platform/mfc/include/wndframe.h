@@ -290,6 +290,12 @@ class MFC_API CView : public CWnd {
   virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
   virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
   virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CView* pView);
+  // The print commands (a view maps ID_FILE_PRINT, ID_FILE_PRINT_DIRECT and
+  // ID_FILE_PRINT_PREVIEW to them): the pages from OnPreparePrinting's range
+  // through OnPrepareDC and OnPrint, to the printer (a PDF file) or to
+  // preview images. A direct print asks no dialog.
+  afx_msg void OnFilePrint();
+  afx_msg void OnFilePrintPreview();
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -536,10 +542,15 @@ class MFC_API CCommandLineInfo : public CObject {
 MFC_API int AFXAPI AfxWinMain(LPCTSTR lpszCmdLine = NULL, int nCmdShow = SW_SHOWNORMAL);
 
 // --- printing (the state of one print job) ----------------------------------------------------------
+class CPrintDialog;
+// One print job's state: the page range, the page being printed, the
+// drawing rectangle of that page and the print dialog (its printer DC).
 class MFC_API CPrintInfo {
  public:
   CPrintInfo();
   ~CPrintInfo();
+  CPrintInfo(const CPrintInfo&) = delete;
+  CPrintInfo& operator=(const CPrintInfo&) = delete;
   void SetMinPage(UINT nMinPage) { m_nMinPage = nMinPage; }
   void SetMaxPage(UINT nMaxPage) { m_nMaxPage = nMaxPage; }
   UINT GetMinPage() const { return m_nMinPage; }
@@ -547,6 +558,7 @@ class MFC_API CPrintInfo {
   UINT GetFromPage() const { return m_nFromPage ? m_nFromPage : m_nMinPage; }
   UINT GetToPage() const { return m_nToPage ? m_nToPage : m_nMaxPage; }
   UINT GetOffsetPage() const { return 0; }
+  CPrintDialog* m_pPD;  // owned
   BOOL m_bDocObject;
   BOOL m_bPreview;
   BOOL m_bDirect;
@@ -559,3 +571,8 @@ class MFC_API CPrintInfo {
   UINT m_nMinPage, m_nMaxPage, m_nFromPage, m_nToPage;
   CString m_strOutput;  // the file the job writes (a PDF here)
 };
+
+// The pages of the last print preview as bitmaps at the screen's
+// resolution, white paper; kept until the next preview.
+MFC_API int ZkPreviewPageCount();
+MFC_API HBITMAP ZkPreviewPage(int nIndex);

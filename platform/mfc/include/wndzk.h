@@ -98,10 +98,12 @@ MFC_API CString ZkDescribeDialog(CWnd* pDlg);
 // An answerer for a console host: prints what is shown and reads answers, one
 // line each (readLine answers FALSE at the end of input: the prompt then gets
 // its default, so a dialog is cancelled). Dialog lines: "set <id> <text>",
-// "check <id> <0|1|2>", "select <id> <index>", "press <id>", "ok", "cancel";
-// the dialog is answered once a line presses a button. Message box: a button
-// id or name (ok, cancel, yes, no, abort, retry, ignore). File/folder: a path,
-// or an empty line to cancel. Menu: a command id, empty for none.
+// "check <id> <0|1|2>", "select <id> <index>", "press <id>", "menu <path>"
+// (an item of the dialog's menu bar, "Tools/Mark"), "ok", "cancel"; the
+// dialog is answered once a line presses a button. Message box: a button id
+// or name (ok, cancel, yes, no, abort, retry, ignore). File/folder: a path,
+// or an empty line to cancel. Print: an output file, empty for the default,
+// "cancel". Menu: a command id or an item's text, empty for none.
 MFC_API ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine,
                                          std::function<void(const CString&)> print);
 

@@ -147,6 +147,47 @@ int AbortDoc(HDC h) {
   return 1;
 }
 
+HDC ZkCreatePreviewDc(int dpi) {
+  if (dpi <= 0 || dpi > kPrinterDpi) return nullptr;
+  HDC h = CreateDCW(L"WINSPOOL", L"Zarnek PDF", nullptr, nullptr);
+  ZkDcState* d = ZkDc(h);
+  if (!d) return nullptr;
+  double scale = (double)dpi / kPrinterDpi;
+  int w = (int)std::lround(d->devW * scale), hh = (int)std::lround(d->devH * scale);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, hh);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    DeleteDC(h);
+    return nullptr;
+  }
+  ZkDcSetSurface(d, s, true, false, POINT{0, 0}, d->devW, d->devH, scale);
+  d->printing = true;
+  ZkTakePreviewPage(h);  // starts white
+  return h;
+}
+
+HBITMAP ZkTakePreviewPage(HDC h) {
+  ZkDcState* d = ZkDc(h);
+  if (!d || !d->surface || cairo_surface_get_type(d->surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  cairo_surface_flush(d->surface);
+  int w = cairo_image_surface_get_width(d->surface), hh = cairo_image_surface_get_height(d->surface);
+  int stride = cairo_image_surface_get_stride(d->surface);
+  unsigned char* data = cairo_image_surface_get_data(d->surface);
+  std::vector<DWORD> px((size_t)w * hh);
+  for (int y = 0; y < hh; ++y) {
+    const uint32_t* row = (const uint32_t*)(data + (size_t)y * stride);
+    for (int x = 0; x < w; ++x) px[(size_t)y * w + x] = row[x] & 0x00FFFFFF;
+  }
+  HBITMAP bmp = CreateBitmap(w, hh, 1, 32, px.data());
+  // a clean sheet for the next page
+  cairo_t* cr = cairo_create(d->surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_mark_dirty(d->surface);
+  return bmp;
+}
+
 int SetAbortProc(HDC h, ABORTPROC) { return ZkDc(h) ? 1 : SP_ERROR; }
 
 // --- metafiles ---------------------------------------------------------------------------------------

@@ -127,4 +127,8 @@ void ZkDrawCaret(HWND h, HDC hdc);
 // System colour as a brush for class backgrounds given as COLOR_x + 1.
 HBRUSH ZkResolveBrush(HBRUSH b);
 // The atomic save of files that leave the suite (PNG, PDF).
+// A printer DC drawing on a white page image of `dpi` dots an inch (preview);
+// ZkTakePreviewPage hands the page out as a bitmap and clears it.
+HDC ZkCreatePreviewDc(int dpi);
+HBITMAP ZkTakePreviewPage(HDC h);
 bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);

@@ -788,6 +788,27 @@ static int ButtonByName(const CString& s) {
   return _wtoi(s);
 }
 
+// A pop-up menu's item by its id or by its text ("&" and the shortcut after
+// a tab left out, case ignored); 0 when nothing matches.
+static int MenuChoice(const ZkPrompt& p, CString line) {
+  if (line.IsEmpty()) return 0;
+  if (line.SpanIncluding(L"0123456789") == line) return _wtoi(line);
+  line.Remove(L'&');
+  CString items = p.text.c_str();
+  int start = 0;
+  for (CString item = items.Tokenize(L"\n", start); start >= 0; item = items.Tokenize(L"\n", start)) {
+    int space = item.Find(L' ');
+    if (space < 0) continue;
+    CString text = item.Mid(space + 1);
+    int tab = text.Find(L'\t');
+    if (tab >= 0) text = text.Left(tab);
+    text.Remove(L'&');
+    text.Trim();
+    if (text.CompareNoCase(line) == 0) return _wtoi(item.Left(space));
+  }
+  return 0;
+}
+
 ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::function<void(const CString&)> print) {
   return [readLine, print](const ZkPrompt& p) -> ZkAnswer {
     ZkAnswer a;
@@ -819,6 +840,11 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
           if (verb == L"press") {
             a.id = id;
             return a;
+          }
+          if (verb == L"menu") {
+            // a choice from the window's menu bar by path ("File/Print...")
+            if (!ZkChooseMenu(CWnd::FromHandle(hDlg), rest)) print(L"no menu item " + rest);
+            continue;
           }
           HWND c = GetDlgItem(hDlg, id);
           if (!c) {
@@ -880,9 +906,10 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
       }
       case ZkPromptKind::Menu: {
         print(L"[menu]");
+        print(p.text.c_str());
         if (!readLine(line)) return a;
         line.Trim();
-        a.id = _wtoi(line);
+        a.id = MenuChoice(p, line);
         return a;
       }
       case ZkPromptKind::MessageBox: {

@@ -11,7 +11,46 @@ IMPLEMENT_DYNAMIC(CPageSetupDialog, CCommonDialog)
 namespace {
 const wchar_t kPrinter[] = L"Zarnek PDF";
 const wchar_t kDriver[] = L"WINSPOOL";
+const int kNameChars = sizeof(DEVNAMES) / sizeof(wchar_t);
 }  // namespace
+
+HGLOBAL ZkMakeDevNames(LPCTSTR lpszDriver, LPCTSTR lpszDevice, LPCTSTR lpszPort) {
+  std::wstring driver = lpszDriver ? lpszDriver : L"", device = lpszDevice ? lpszDevice : L"",
+               port = lpszPort ? lpszPort : L"";
+  size_t chars = kNameChars + driver.size() + device.size() + port.size() + 3;
+  if (chars > 0xFFFF) return nullptr;  // offsets are 16-bit
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, chars * sizeof(wchar_t));
+  if (!h) return nullptr;
+  auto* dn = (DEVNAMES*)GlobalLock(h);
+  wchar_t* base = (wchar_t*)dn;
+  dn->wDriverOffset = (WORD)kNameChars;
+  dn->wDeviceOffset = (WORD)(dn->wDriverOffset + driver.size() + 1);
+  dn->wOutputOffset = (WORD)(dn->wDeviceOffset + device.size() + 1);
+  dn->wDefault = DN_DEFAULTPRN;
+  wmemcpy(base + dn->wDriverOffset, driver.c_str(), driver.size() + 1);
+  wmemcpy(base + dn->wDeviceOffset, device.c_str(), device.size() + 1);
+  wmemcpy(base + dn->wOutputOffset, port.c_str(), port.size() + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+CString ZkDevNamesPort(HGLOBAL hDevNames) {
+  SIZE_T bytes = hDevNames ? GlobalSize(hDevNames) : 0;
+  if (bytes < sizeof(DEVNAMES)) return CString();
+  auto* dn = (const DEVNAMES*)GlobalLock(hDevNames);
+  if (!dn) return CString();
+  // the text must lie inside the block and end there
+  size_t chars = bytes / sizeof(wchar_t), at = dn->wOutputOffset;
+  CString port;
+  if (at >= (size_t)kNameChars && at < chars) {
+    const wchar_t* t = (const wchar_t*)dn + at;
+    size_t n = 0;
+    while (at + n < chars && t[n]) ++n;
+    if (at + n < chars) port = CString(t, (int)n);
+  }
+  GlobalUnlock(hDevNames);
+  return port;
+}
 
 CPrintDialog::CPrintDialog(BOOL bSetup, DWORD flags, CWnd* parent) : CCommonDialog(parent), m_pd(m_pdActual) {
   memset(&m_pdActual, 0, sizeof m_pdActual);
@@ -28,6 +67,8 @@ CPrintDialog::~CPrintDialog() {
 
 INT_PTR CPrintDialog::DoModal() {
   CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd, nullptr);
+  // the printer chosen before (its output file) unless one is set here
+  if (m_strOutput.IsEmpty() && m_pd.hDevNames) m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
   ZkPrompt p;
   p.kind = ZkPromptKind::PrintDialog;
   p.owner = owner ? owner->m_hWnd : m_pd.hwndOwner;
@@ -48,6 +89,7 @@ INT_PTR CPrintDialog::DoModal() {
 
 BOOL CPrintDialog::GetDefaults() {
   m_pd.Flags |= PD_RETURNDEFAULT;
+  if (m_strOutput.IsEmpty() && m_pd.hDevNames) m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
   return CreatePrinterDC() != nullptr;
 }
 

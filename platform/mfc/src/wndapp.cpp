@@ -109,7 +109,7 @@ int CWinThread::Run() {
 CWinApp::CWinApp(LPCTSTR lpszAppName)
     : m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszProfileName(nullptr), m_pszRegistryKey(nullptr),
       m_pszHelpFilePath(nullptr), m_hInstance(g_instance), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL),
-      m_pDocs(new ZkAppDocs) {
+      m_hDevMode(nullptr), m_hDevNames(nullptr), m_pDocs(new ZkAppDocs) {
   if (lpszAppName) {
     m_strAppName = lpszAppName;
     m_pszAppName = m_strAppName;
@@ -121,6 +121,8 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 CWinApp::~CWinApp() {
   for (CDocTemplate* t : m_pDocs->templates) delete t;
   delete m_pDocs;
+  if (m_hDevNames) GlobalFree(m_hDevNames);
+  if (m_hDevMode) GlobalFree(m_hDevMode);
   if (g_app == this) g_app = nullptr;
   if (g_thread == this) g_thread = nullptr;
 }
@@ -587,4 +589,56 @@ int AFXAPI AfxWinMain(LPCTSTR lpszCmdLine, int nCmdShow) {
   // Without a main window there is nothing to run.
   if (!AfxGetMainWnd()) return app->ExitInstance();
   return app->Run();
+}
+
+// --- printer ---------------------------------------------------------------------------------------
+BOOL CWinApp::GetPrinterDeviceDefaults(PRINTDLGW* pPrintDlg) {
+  if (!pPrintDlg) return FALSE;
+  if (!m_hDevNames) {
+    CPrintDialog dlg(FALSE);
+    m_hDevNames = ZkMakeDevNames(dlg.GetDriverName(), dlg.GetDeviceName(), L"");
+    if (!m_hDevNames) return FALSE;
+  }
+  pPrintDlg->hDevNames = m_hDevNames;
+  pPrintDlg->hDevMode = m_hDevMode;
+  return TRUE;
+}
+
+BOOL CWinApp::CreatePrinterDC(CDC& dc) {
+  PRINTDLG pd{};
+  pd.lStructSize = sizeof pd;
+  if (!GetPrinterDeviceDefaults(&pd)) return FALSE;
+  CPrintDialog dlg(FALSE);
+  dlg.m_pd.hDevNames = m_hDevNames;
+  if (!dlg.GetDefaults()) return FALSE;
+  return dc.Attach(dlg.m_pd.hDC);
+}
+
+INT_PTR CWinApp::DoPrintDialog(CPrintDialog* pPD) {
+  if (!pPD) return IDCANCEL;
+  PRINTDLG pd{};
+  GetPrinterDeviceDefaults(&pd);
+  pPD->m_pd.hDevNames = m_hDevNames;
+  pPD->m_pd.hDevMode = m_hDevMode;
+  INT_PTR r = pPD->DoModal();
+  if (r == IDOK) {
+    // the choice is remembered for the next job
+    HGLOBAL names = ZkMakeDevNames(pPD->GetDriverName(), pPD->GetDeviceName(), pPD->GetPortName());
+    if (names) {
+      if (m_hDevNames) GlobalFree(m_hDevNames);
+      m_hDevNames = names;
+    }
+  }
+  pPD->m_pd.hDevNames = m_hDevNames;
+  return r;
+}
+
+void CWinApp::OnFilePrintSetup() {
+  CPrintDialog dlg(TRUE);
+  DoPrintDialog(&dlg);
+  // set-up only: the printer's DC is not wanted
+  if (dlg.m_pd.hDC) {
+    ::DeleteDC(dlg.m_pd.hDC);
+    dlg.m_pd.hDC = nullptr;
+  }
 }

@@ -1,6 +1,10 @@
 // Views (see wndframe.h).
 #include "wndframe.h"
 #include "wndsplit.h"
+#include "afxdlgs.h"
+#include "dcimpl.h"
+#include <algorithm>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 IMPLEMENT_DYNCREATE(CCtrlView, CView)
@@ -100,7 +104,10 @@ void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*) {
   }
 }
 void CView::OnActivateFrame(UINT, CFrameWnd*) {}
-void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo* pInfo) {
+  // A document of unknown length prints one page.
+  if (pInfo) pInfo->m_bContinuePrinting = pInfo->GetMaxPage() != 0xFFFF || pInfo->m_nCurPage == 1;
+}
 BOOL CView::IsSelected(const CObject*) const { return FALSE; }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
@@ -109,25 +116,152 @@ BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHan
   return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-// --- printing protocol (the page output comes with the print device context) ---------------------------
+// --- printing ----------------------------------------------------------------------------------------------
 CPrintInfo::CPrintInfo()
-    : m_bDocObject(FALSE), m_bPreview(FALSE), m_bDirect(FALSE), m_bContinuePrinting(TRUE), m_nCurPage(1),
-      m_nNumPreviewPages(1), m_lpUserData(NULL), m_rectDraw(0, 0, 0, 0), m_nMinPage(1), m_nMaxPage(0xFFFF),
-      m_nFromPage(0), m_nToPage(0) {}
-CPrintInfo::~CPrintInfo() {}
+    : m_pPD(new CPrintDialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION)), m_bDocObject(FALSE),
+      m_bPreview(FALSE), m_bDirect(FALSE), m_bContinuePrinting(TRUE), m_nCurPage(1), m_nNumPreviewPages(1),
+      m_lpUserData(NULL), m_rectDraw(0, 0, 0, 0), m_nMinPage(1), m_nMaxPage(0xFFFF), m_nFromPage(0), m_nToPage(0) {}
+
+CPrintInfo::~CPrintInfo() {
+  // a printer DC nobody took goes with the job
+  if (m_pPD && m_pPD->m_pd.hDC) ::DeleteDC(m_pPD->m_pd.hDC);
+  delete m_pPD;
+}
+
+namespace {
+std::vector<HBITMAP>& PreviewPages() {
+  static auto* v = new std::vector<HBITMAP>();
+  return *v;
+}
+void ClearPreviewPages() {
+  for (HBITMAP b : PreviewPages()) ::DeleteObject(b);
+  PreviewPages().clear();
+}
+}  // namespace
+
+int ZkPreviewPageCount() { return (int)PreviewPages().size(); }
+HBITMAP ZkPreviewPage(int nIndex) {
+  return nIndex >= 0 && nIndex < (int)PreviewPages().size() ? PreviewPages()[(size_t)nIndex] : NULL;
+}
 
 BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
-  // The page range is the whole document unless the caller set one.
-  if (!pInfo) return FALSE;
-  if (!pInfo->m_nFromPage) pInfo->m_nFromPage = pInfo->GetMinPage();
-  if (!pInfo->m_nToPage) pInfo->m_nToPage = pInfo->GetMaxPage();
-  return pInfo->m_nFromPage <= pInfo->m_nToPage;
+  if (!pInfo || !pInfo->m_pPD) return FALSE;
+  CPrintDialog* pd = pInfo->m_pPD;
+  pd->m_pd.nMinPage = (WORD)std::min<UINT>(pInfo->GetMinPage(), 0xFFFF);
+  pd->m_pd.nMaxPage = (WORD)std::min<UINT>(pInfo->GetMaxPage(), 0xFFFF);
+  pd->m_pd.nFromPage = (WORD)std::min<UINT>(pInfo->GetFromPage(), 0xFFFF);
+  pd->m_pd.nToPage = (WORD)std::min<UINT>(pInfo->GetToPage(), 0xFFFF);
+  CWinApp* app = AfxGetApp();
+  if (pInfo->m_bPreview || pInfo->m_bDirect) {
+    // no dialog: the application's printer as it stands
+    PRINTDLG defaults{};
+    if (app && app->GetPrinterDeviceDefaults(&defaults)) pd->m_pd.hDevNames = defaults.hDevNames;
+    if (!pd->GetDefaults()) return FALSE;
+  } else {
+    INT_PTR r = app ? app->DoPrintDialog(pd) : pd->DoModal();
+    if (r != IDOK) return FALSE;  // a cancelled dialog prints nothing
+  }
+  if (!pd->m_pd.hDC) return FALSE;
+  if (pd->PrintRange()) {
+    pInfo->m_nFromPage = pd->m_pd.nFromPage;
+    pInfo->m_nToPage = pd->m_pd.nToPage;
+  }
+  pInfo->m_strOutput = pd->GetPortName();
+  return pInfo->GetFromPage() <= pInfo->GetToPage();
 }
+
 void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
 void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
 void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
-void CView::OnEndPrintPreview(CDC*, CPrintInfo*, POINT, CView*) {}
+void CView::OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT, CView*) { OnEndPrinting(pDC, pInfo); }
+
+namespace {
+// The page's drawing rectangle: the whole printable area in logical units.
+void SetDrawRect(CDC* dc, CPrintInfo* info) {
+  info->m_rectDraw.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+  dc->DPtoLP(&info->m_rectDraw);
+}
+
+// A document name for the job: the document's title, else the frame's.
+CString JobName(CView* v) {
+  CString name;
+  if (v->GetDocument()) name = v->GetDocument()->GetTitle();
+  if (name.IsEmpty())
+    if (CFrameWnd* f = v->GetParentFrame()) name = f->GetTitle();
+  if (name.IsEmpty()) name = AfxGetAppName() ? AfxGetAppName() : L"";
+  return name;
+}
+}  // namespace
+
+void CView::OnFilePrint() {
+  CPrintInfo info;
+  const MSG* msg = GetCurrentMessage();
+  if (msg && msg->message == WM_COMMAND && LOWORD(msg->wParam) == ID_FILE_PRINT_DIRECT) info.m_bDirect = TRUE;
+  if (!OnPreparePrinting(&info)) return;
+  HDC hdc = info.m_pPD->m_pd.hDC;
+  if (!hdc) return;
+  CDC dc;
+  dc.Attach(hdc);
+  dc.m_bPrinting = TRUE;
+  CString name = JobName(this);
+  DOCINFO di{sizeof(DOCINFO), name, info.m_strOutput.IsEmpty() ? NULL : (LPCTSTR)info.m_strOutput, NULL, 0};
+  OnBeginPrinting(&dc, &info);
+  BOOL ok = dc.StartDoc(&di) > 0;
+  BOOL started = ok;
+  for (UINT page = info.GetFromPage(); ok && page <= info.GetToPage(); ++page) {
+    info.m_nCurPage = page;
+    OnPrepareDC(&dc, &info);
+    if (!info.m_bContinuePrinting) break;
+    if (dc.StartPage() <= 0) {
+      ok = FALSE;
+      break;
+    }
+    SetDrawRect(&dc, &info);
+    OnPrint(&dc, &info);
+    if (dc.EndPage() <= 0) ok = FALSE;
+    if (page == 0xFFFF) break;
+  }
+  OnEndPrinting(&dc, &info);
+  // a job that failed leaves no file
+  if (started) {
+    if (ok) dc.EndDoc();
+    else dc.AbortDoc();
+  }
+  dc.Detach();
+  ::DeleteDC(hdc);
+  info.m_pPD->m_pd.hDC = NULL;
+}
+
+void CView::OnFilePrintPreview() {
+  CPrintInfo info;
+  info.m_bPreview = TRUE;
+  if (!OnPreparePrinting(&info)) return;
+  ClearPreviewPages();
+  // The printer's DC answers for the device; the pages are drawn on images.
+  HDC hPreview = ZkCreatePreviewDc(ZkScreenDpi());
+  if (!hPreview) return;
+  CDC dc;
+  dc.Attach(hPreview);
+  dc.m_bPrinting = TRUE;
+  OnBeginPrinting(&dc, &info);
+  for (UINT page = info.GetFromPage(); page <= info.GetToPage(); ++page) {
+    info.m_nCurPage = page;
+    OnPrepareDC(&dc, &info);
+    if (!info.m_bContinuePrinting) break;
+    int saved = dc.SaveDC();
+    SetDrawRect(&dc, &info);
+    OnPrint(&dc, &info);
+    dc.RestoreDC(saved);
+    if (HBITMAP b = ZkTakePreviewPage(hPreview)) PreviewPages().push_back(b);
+    if (page == 0xFFFF) break;
+  }
+  info.m_nNumPreviewPages = (UINT)PreviewPages().size();
+  OnEndPrintPreview(&dc, &info, CPoint(0, 0), this);
+  dc.Detach();
+  ::DeleteDC(hPreview);
+}
 
 // --- control views ------------------------------------------------------------------------------------------
 CCtrlView::CCtrlView(LPCTSTR lpszClass, DWORD dwStyle) : m_strClass(lpszClass), m_dwDefaultStyle(dwStyle) {}
