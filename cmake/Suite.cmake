@@ -19,19 +19,26 @@ function(zk_library target)
     BUILD_RPATH "$ORIGIN")
 endfunction()
 
-# zk_tests(<name> SOURCES ... LIBS ...): one GoogleTest executable, tests
-# discovered into CTest.
+# zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
+# executable, tests discovered into CTest.
 function(zk_tests name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZK_STAGE_DIR}/bin")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(A_LABELS)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # zk_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program (built,
@@ -57,17 +64,10 @@ endfunction()
 # which is all a report needs (less than half the compile time).
 function(zk_asan_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES} ${A_INSTRUMENT})
+  # Leaks are checked too (AddressSanitizer's default).
+  zk_tests(${name} SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_compile_definitions(${name} PRIVATE ${A_DEFINES})
   target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
   target_link_options(${name} PRIVATE -fsanitize=address)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS asan ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0")
 endfunction()
