@@ -551,6 +551,25 @@ struct TbData : ZkCtlData {
   int lo = 0, hi = 100, pos = 0, page = 20, line = 1, freq = 1;
   std::vector<int> tics;
 };
+
+// The channel runs 8 pixels in from both ends; a click and the thumb use the same scale.
+const int kTbInset = 8, kTbThumb = 11;
+int TbLength(const RECT& c, bool vert) { return std::max<int>(1, (vert ? c.bottom : c.right) - 2 * kTbInset); }
+int TbPixel(const TbData* d, const RECT& c, bool vert, int v) {
+  int span = d->hi - d->lo;
+  return kTbInset + (span > 0 ? (int)((long long)TbLength(c, vert) * (v - d->lo) / span) : 0);
+}
+// The ticks between the ends: the ones set and, with automatic ticks, every freq-th value.
+std::vector<int> TbInnerTics(const TbData* d, DWORD style) {
+  std::vector<int> v;
+  for (int t : d->tics)
+    if (t > d->lo && t < d->hi) v.push_back(t);
+  if ((style & TBS_AUTOTICKS) && d->freq > 0 && (long long)(d->hi - d->lo) / d->freq < 1000)
+    for (int t = d->lo + d->freq; t < d->hi; t += d->freq) v.push_back(t);
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
 }  // namespace
 
 LRESULT ZkTrackBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -573,6 +592,28 @@ LRESULT ZkTrackBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TBM_GETPAGESIZE: return d->page;
     case TBM_SETLINESIZE: { int o = d->line; d->line = (int)lp; return o; }
     case TBM_GETLINESIZE: return d->line;
+    case TBM_GETNUMTICS: return (w->style & TBS_NOTICKS) ? 0 : (LRESULT)TbInnerTics(d, w->style).size() + 2;
+    case TBM_GETTICPOS: {
+      std::vector<int> v = TbInnerTics(d, w->style);
+      if (wp >= v.size()) return -1;
+      return TbPixel(d, ZkClientRect(w), (w->style & TBS_VERT) != 0, v[wp]);
+    }
+    case TBM_GETCHANNELRECT: case TBM_GETTHUMBRECT: {
+      if (!lp) return 0;
+      RECT c = ZkClientRect(w);
+      bool vert = (w->style & TBS_VERT) != 0;
+      int mid = (vert ? c.right : c.bottom) / 2 - ((w->style & TBS_NOTICKS) ? 0 : 3);
+      RECT& r = *(RECT*)lp;
+      if (msg == TBM_GETCHANNELRECT) {
+        int a = kTbInset, b = kTbInset + TbLength(c, vert);
+        r = vert ? RECT{mid - 2, a, mid + 2, b} : RECT{a, mid - 2, b, mid + 2};
+      } else {
+        int p = TbPixel(d, c, vert, d->pos);
+        r = vert ? RECT{mid - 9, p - kTbThumb / 2, mid + 9, p + kTbThumb / 2 + 1}
+                 : RECT{p - kTbThumb / 2, mid - 9, p + kTbThumb / 2 + 1, mid + 9};
+      }
+      return 0;
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KEYDOWN: {
       int code = -1, np = d->pos;
@@ -598,8 +639,8 @@ LRESULT ZkTrackBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(h);
       RECT c = ZkClientRect(w);
       bool vert = (w->style & TBS_VERT) != 0;
-      int len = std::max<int>(1, (vert ? c.bottom : c.right) - 16);
-      int p = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - 8;
+      int len = TbLength(c, vert);
+      int p = (vert ? GET_Y_LPARAM(lp) : GET_X_LPARAM(lp)) - kTbInset;
       int v = d->lo + (int)((long long)std::max(0, std::min(len, p)) * (d->hi - d->lo) / len);
       d->pos = clamp(v);
       HWND parent = ParentOf(h);

@@ -361,6 +361,175 @@ void PaintTabs(HWND h, HDC dc, const RECT& rc) {
   DrawEdge(dc, &page, EDGE_RAISED, BF_RECT);
 }
 
+void PaintTree(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  Prepare(h, dc, 0, COLOR_WINDOW);
+  COLORREF bk = (COLORREF)ZkSend(h, TVM_GETBKCOLOR, 0, 0), fg = (COLORREF)ZkSend(h, TVM_GETTEXTCOLOR, 0, 0);
+  if (bk == (COLORREF)-1) bk = GetSysColor(COLOR_WINDOW);
+  if (fg == (COLORREF)-1) fg = GetSysColor(COLOR_WINDOWTEXT);
+  HBRUSH b = CreateSolidBrush(bk);
+  FillRect(dc, &rc, b);
+  DeleteObject(b);
+  int indent = std::max(1, (int)ZkSend(h, TVM_GETINDENT, 0, 0));
+  HIMAGELIST images = (HIMAGELIST)ZkSend(h, TVM_GETIMAGELIST, TVSIL_NORMAL, 0);
+  bool checks = (style & TVS_CHECKBOXES) || ZkSend(h, TVM_GETIMAGELIST, TVSIL_STATE, 0);
+  bool focus = GetFocus() == h;
+  HPEN dots = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  for (HTREEITEM it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0); it;
+       it = (HTREEITEM)ZkSend(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)it)) {
+    RECT row{}, text{};
+    memcpy(&row, &it, sizeof it);
+    memcpy(&text, &it, sizeof it);
+    if (!ZkSend(h, TVM_GETITEMRECT, FALSE, (LPARAM)&row) || !ZkSend(h, TVM_GETITEMRECT, TRUE, (LPARAM)&text)) break;
+    if (row.top >= rc.bottom) break;
+    wchar_t buf[260] = {0};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = it;
+    item.stateMask = TVIS_SELECTED | TVIS_EXPANDED | TVIS_DROPHILITED | TVIS_STATEIMAGEMASK;
+    item.pszText = buf;
+    item.cchTextMax = 260;
+    ZkSend(h, TVM_GETITEMW, 0, (LPARAM)&item);
+    int mid = (row.top + row.bottom) / 2;
+    // what stands left of the text: state box, image, then the button
+    int x = text.left;
+    if (images) {
+      x -= 16;
+      bool sel = (item.state & TVIS_SELECTED) != 0;
+      ImageList_Draw(images, sel ? item.iSelectedImage : item.iImage, dc, x, mid - 8, ILD_TRANSPARENT);
+    }
+    if (checks) {
+      x -= 16;
+      UINT st = (item.state & TVIS_STATEIMAGEMASK) >> 12;
+      RECT box{x + 2, mid - 6, x + 15, mid + 7};
+      DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (st == 2 ? DFCS_CHECKED : 0));
+    }
+    int bx = x - indent / 2;  // the button's centre
+    bool button = (style & TVS_HASBUTTONS) && item.cChildren && bx > row.left;
+    if ((style & TVS_HASLINES) && bx > row.left) {
+      HGDIOBJ old = SelectObject(dc, dots);
+      MoveToEx(dc, bx, mid, nullptr);
+      LineTo(dc, x - 1, mid);
+      SelectObject(dc, old);
+    }
+    if (button) {
+      RECT box{bx - 4, mid - 4, bx + 5, mid + 5};
+      FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+      FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));
+      RECT minus{bx - 2, mid, bx + 3, mid + 1};
+      FillRect(dc, &minus, GetSysColorBrush(COLOR_WINDOWTEXT));
+      if (!(item.state & TVIS_EXPANDED)) {
+        RECT plus{bx, mid - 2, bx + 1, mid + 3};
+        FillRect(dc, &plus, GetSysColorBrush(COLOR_WINDOWTEXT));
+      }
+    }
+    bool sel = (item.state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0;
+    bool shown = sel && (focus || (style & TVS_SHOWSELALWAYS) || (item.state & TVIS_DROPHILITED));
+    if (shown) FillRect(dc, &text, GetSysColorBrush(focus || (item.state & TVIS_DROPHILITED) ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    SetTextColor(dc, shown && (focus || (item.state & TVIS_DROPHILITED)) ? GetSysColor(COLOR_HIGHLIGHTTEXT) : fg);
+    RECT tr{text.left + 3, text.top, text.right, text.bottom};
+    DrawTextW(dc, buf, -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    if (sel && focus && !(item.state & TVIS_DROPHILITED)) DrawFocusRect(dc, &text);
+  }
+  DeleteObject(dots);
+}
+
+void PaintHeader(HWND h, HDC dc, const RECT& rc) {
+  HBRUSH b = Prepare(h, dc, 0, COLOR_BTNFACE);
+  FillRect(dc, &rc, b);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  int n = (int)ZkSend(h, HDM_GETITEMCOUNT, 0, 0);
+  int right = rc.left;
+  for (int i = 0; i < n; ++i) {
+    RECT r;
+    if (!ZkSend(h, HDM_GETITEMRECT, (WPARAM)i, (LPARAM)&r)) continue;
+    right = std::max<int>(right, r.right);
+    wchar_t buf[260] = {0};
+    HDITEMW it{};
+    it.mask = HDI_TEXT | HDI_FORMAT;
+    it.pszText = buf;
+    it.cchTextMax = 260;
+    ZkSend(h, HDM_GETITEMW, (WPARAM)i, (LPARAM)&it);
+    RECT e = r;
+    DrawEdge(dc, &e, EDGE_RAISED, BF_RECT | BF_SOFT | BF_ADJUST);
+    RECT t{e.left + 5, e.top, e.right - 5, e.bottom};
+    UINT align = (it.fmt & HDF_CENTER) == HDF_CENTER ? DT_CENTER : (it.fmt & HDF_RIGHT) ? DT_RIGHT : DT_LEFT;
+    DrawTextW(dc, buf, -1, &t, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  // the space right of the last item is a blank raised face
+  if (right < rc.right) {
+    RECT rest{right, rc.top, rc.right, rc.bottom};
+    DrawEdge(dc, &rest, EDGE_RAISED, BF_RECT | BF_SOFT);
+  }
+}
+
+void PaintTrackBar(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  HBRUSH b = Prepare(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
+  FillRect(dc, &rc, b);
+  bool vert = (style & TBS_VERT) != 0;
+  RECT channel{}, thumb{};
+  ZkSend(h, TBM_GETCHANNELRECT, 0, (LPARAM)&channel);
+  ZkSend(h, TBM_GETTHUMBRECT, 0, (LPARAM)&thumb);
+  DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
+  if (!(style & TBS_NOTICKS)) {
+    // a tick at each end and at every tick the bar holds, below (right of) the channel
+    int n = (int)ZkSend(h, TBM_GETNUMTICS, 0, 0);
+    std::vector<int> at;
+    if (n >= 2) {
+      at.push_back(vert ? channel.top + 2 : channel.left + 2);
+      at.push_back(vert ? channel.bottom - 3 : channel.right - 3);
+      for (int i = 0; i < n - 2; ++i) at.push_back((int)ZkSend(h, TBM_GETTICPOS, (WPARAM)i, 0));
+    }
+    for (int p : at) {
+      RECT t = vert ? RECT{thumb.right + 2, p, thumb.right + 6, p + 1} : RECT{p, thumb.bottom + 2, p + 1, thumb.bottom + 6};
+      FillRect(dc, &t, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+  }
+  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  if (GetFocus() == h) {
+    RECT f = rc;
+    DrawFocusRect(dc, &f);
+  }
+}
+
+void PaintScrollBar(HWND h, HDC dc, const RECT& rc) {
+  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  Prepare(h, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
+  if (style & SBS_SIZEBOX) {
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+    RECT grip = rc;
+    DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    return;
+  }
+  bool vert = (style & SBS_VERT) != 0;
+  UINT inactive = IsWindowEnabled(h) ? 0 : DFCS_INACTIVE;
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_SCROLLBAR));
+  int len = vert ? rc.bottom - rc.top : rc.right - rc.left;
+  int thick = vert ? rc.right - rc.left : rc.bottom - rc.top;
+  int arrow = std::min(thick, len / 2);
+  RECT a1 = vert ? RECT{rc.left, rc.top, rc.right, rc.top + arrow} : RECT{rc.left, rc.top, rc.left + arrow, rc.bottom};
+  RECT a2 = vert ? RECT{rc.left, rc.bottom - arrow, rc.right, rc.bottom}
+                 : RECT{rc.right - arrow, rc.top, rc.right, rc.bottom};
+  DrawFrameControl(dc, &a1, DFC_SCROLL, (vert ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+  DrawFrameControl(dc, &a2, DFC_SCROLL, (vert ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+  // the thumb: as long as the page is of the range, where the position is in it
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ZkSend(h, SBM_GETSCROLLINFO, 0, (LPARAM)&si);
+  int track = len - 2 * arrow;
+  long long range = (long long)si.nMax - si.nMin + 1;
+  if (inactive || track < 8 || range <= 0 || (si.nPage && (long long)si.nPage >= range)) return;
+  int thumb = si.nPage ? (int)std::max<long long>(8, track * (long long)si.nPage / range) : std::min(thick, track);
+  thumb = std::min(thumb, track);
+  long long span = range - std::max<long long>(si.nPage, 1);
+  long long off = span > 0 ? (long long)(track - thumb) * std::clamp<long long>(si.nPos - si.nMin, 0, span) / span : 0;
+  int start = (vert ? rc.top : rc.left) + arrow + (int)off;
+  RECT t = vert ? RECT{rc.left, start, rc.right, start + thumb} : RECT{start, rc.top, start + thumb, rc.bottom};
+  DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+}
+
 }  // namespace
 
 bool ZkPaintControl(HWND h, HDC dc) {
@@ -375,6 +544,10 @@ bool ZkPaintControl(HWND h, HDC dc) {
   else if (Is(h, WC_LISTVIEWW)) PaintListView(h, dc, rc);
   else if (Is(h, PROGRESS_CLASSW)) PaintProgress(h, dc, rc);
   else if (Is(h, WC_TABCONTROLW)) PaintTabs(h, dc, rc);
+  else if (Is(h, WC_TREEVIEWW)) PaintTree(h, dc, rc);
+  else if (Is(h, WC_HEADERW)) PaintHeader(h, dc, rc);
+  else if (Is(h, TRACKBAR_CLASSW)) PaintTrackBar(h, dc, rc);
+  else if (Is(h, L"ScrollBar")) PaintScrollBar(h, dc, rc);
   else if (Is(h, L"RichEdit20W") || Is(h, L"RichEdit20A") || Is(h, L"RICHEDIT50W") || Is(h, L"RICHEDIT"))
     return ZkRichPaint(h, dc);
   else return false;

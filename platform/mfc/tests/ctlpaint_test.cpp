@@ -354,3 +354,135 @@ TEST_F(ControlPaint, IconsAndMappedBitmapsDraw) {
   DeleteDC(dc);
   DeleteObject(canvas);
 }
+
+namespace {
+enum { IDD_PAINT2 = 4110, IDC_TREE = 201, IDC_HEADER, IDC_TRACK, IDC_SCROLL };
+
+// Does the rendered area hold any pixel other than `bk`?
+int Inked(HBITMAP b, const RECT& r, COLORREF bk) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += At(b, x, y) != bk;
+  return n;
+}
+}  // namespace
+
+TEST_F(ControlPaint, TreeHeaderTrackBarAndScrollBarPaintTheirState) {
+  ZkDlgTemplate t(IDD_PAINT2, L"More", 0, 0, 260, 200);
+  t.Control(L"", IDC_TREE, WC_TREEVIEWW,
+            WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 5, 5, 120, 90);
+  t.Control(L"", IDC_HEADER, WC_HEADERW, WS_VISIBLE, 130, 5, 120, 14);
+  t.Control(L"", IDC_TRACK, TRACKBAR_CLASSW, WS_VISIBLE | TBS_AUTOTICKS, 130, 30, 120, 24);
+  t.Control(L"", IDC_SCROLL, L"ScrollBar", WS_VISIBLE | SBS_HORZ, 130, 70, 120, 10);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+  HWND d = dlg.m_hWnd;
+  CTreeCtrl* tree = (CTreeCtrl*)dlg.GetDlgItem(IDC_TREE);
+  HTREEITEM walls = tree->InsertItem(L"Walls");
+  HTREEITEM north = tree->InsertItem(L"North", walls);
+  tree->InsertItem(L"South", walls);
+  HTREEITEM doors = tree->InsertItem(L"Doors");
+  tree->InsertItem(L"Hidden", doors);
+  tree->Expand(walls, TVE_EXPAND);
+  tree->SelectItem(north);
+  CHeaderCtrl* header = (CHeaderCtrl*)dlg.GetDlgItem(IDC_HEADER);
+  HDITEMW hi{};
+  hi.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+  hi.cxy = 70;
+  hi.fmt = HDF_LEFT | HDF_STRING;
+  hi.pszText = (LPWSTR)L"Name";
+  header->InsertItem(0, &hi);
+  hi.pszText = (LPWSTR)L"\u989C\u8272";  // 颜色
+  hi.fmt = HDF_CENTER | HDF_STRING;
+  header->InsertItem(1, &hi);
+  CSliderCtrl* track = (CSliderCtrl*)dlg.GetDlgItem(IDC_TRACK);
+  track->SetRange(0, 100);
+  track->SetTicFreq(25);
+  CScrollBar* sb = (CScrollBar*)dlg.GetDlgItem(IDC_SCROLL);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  sb->SetScrollInfo(&si);
+
+  HDC rec = CreateCompatibleDC(nullptr);
+  ZkDcSetRecording(rec, TRUE);
+  HBITMAP bmp = ZkRenderWindow(d, rec);
+  ASSERT_TRUE(bmp);
+  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
+  auto texts = [&](HWND h) {
+    std::vector<std::wstring> v;
+    for (auto& r : recs)
+      if (r.hWnd == h && r.op == L"DrawText") v.push_back(r.text);
+    return v;
+  };
+  // the tree: visible items in order, the collapsed branch's child not drawn
+  std::vector<std::wstring> want = {L"Walls", L"North", L"South", L"Doors"};
+  EXPECT_EQ(want, texts(tree->m_hWnd));
+  // buttons: "-" on the expanded branch, "+" on the collapsed one
+  HWND th = tree->m_hWnd;
+  RECT tc = InDialog(d, th);
+  int indent = (int)tree->GetIndent();
+  COLORREF ink = GetSysColor(COLOR_WINDOWTEXT), paper = GetSysColor(COLOR_WINDOW);
+  struct {
+    HTREEITEM item;
+    bool plus;
+  } buttons[] = {{walls, false}, {doors, true}};
+  for (auto& k : buttons) {
+    CRect r;
+    ASSERT_TRUE(tree->GetItemRect(k.item, &r, TRUE));
+    int bx = tc.left + r.left - indent / 2, my = tc.top + (r.top + r.bottom) / 2;
+    EXPECT_EQ(ink, At(bmp, bx - 1, my)) << k.plus;     // the bar of the minus
+    EXPECT_EQ(k.plus ? ink : paper, At(bmp, bx, my - 2)) << k.plus;  // the upright of the plus
+  }
+  // the selection without the focus: a grey band behind the text
+  CRect sr;
+  ASSERT_TRUE(tree->GetItemRect(north, &sr, TRUE));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), At(bmp, tc.left + sr.left + 1, tc.top + sr.top + 1));
+  // the header: each item's text, inked inside its own rectangle
+  std::vector<std::wstring> heads = {L"Name", L"\u989C\u8272"};
+  EXPECT_EQ(heads, texts(header->m_hWnd));
+  RECT hc = InDialog(d, header->m_hWnd);
+  for (int i = 0; i < 2; ++i) {
+    CRect r;
+    ASSERT_TRUE(header->GetItemRect(i, &r));
+    r.OffsetRect(hc.left, hc.top);
+    r.DeflateRect(3, 3);
+    EXPECT_GT(Inked(bmp, r, GetSysColor(COLOR_BTNFACE)), 10) << i;
+  }
+  // the track bar: the thumb moves with the position; a click on it keeps it there
+  HWND tb = track->m_hWnd;
+  RECT tbc = InDialog(d, tb);
+  CRect t0, t1;
+  ::SendMessageW(tb, TBM_GETTHUMBRECT, 0, (LPARAM)&t0);
+  EXPECT_EQ(5, (int)::SendMessageW(tb, TBM_GETNUMTICS, 0, 0));  // both ends and 25, 50, 75
+  track->SetPos(50);
+  ::SendMessageW(tb, TBM_GETTHUMBRECT, 0, (LPARAM)&t1);
+  EXPECT_GT(t1.left, t0.right);
+  ZkClick(tb, t1.CenterPoint().x, t1.CenterPoint().y);
+  EXPECT_EQ(50, track->GetPos());
+  HBITMAP bmp2 = ZkRenderWindow(d, nullptr);
+  CRect at1 = t1;
+  at1.OffsetRect(tbc.left, tbc.top);
+  CRect at0 = t0;
+  at0.OffsetRect(tbc.left, tbc.top);
+  // the thumb's face is where the thumb is, the channel's groove where it was
+  EXPECT_NE(At(bmp, at1.CenterPoint().x, at1.top + 1), At(bmp2, at1.CenterPoint().x, at1.top + 1));
+  EXPECT_NE(At(bmp, at0.CenterPoint().x, at0.top + 1), At(bmp2, at0.CenterPoint().x, at0.top + 1));
+  // the scroll bar: the thumb at the start, then at the end
+  HWND sh = sb->m_hWnd;
+  RECT sc = InDialog(d, sh);
+  int arrow = sc.bottom - sc.top, y = (sc.top + sc.bottom) / 2;
+  COLORREF track0 = GetSysColor(COLOR_SCROLLBAR), face = GetSysColor(COLOR_BTNFACE);
+  ASSERT_NE(track0, face);
+  EXPECT_EQ(face, At(bmp, sc.left + arrow + 4, y));
+  EXPECT_EQ(track0, At(bmp, sc.right - arrow - 4, y));
+  sb->SetScrollPos(90);
+  HBITMAP bmp3 = ZkRenderWindow(d, nullptr);
+  EXPECT_EQ(track0, At(bmp3, sc.left + arrow + 4, y));
+  EXPECT_EQ(face, At(bmp3, sc.right - arrow - 4, y));
+  // a disabled bar shows no thumb
+  sb->EnableWindow(FALSE);
+  HBITMAP bmp4 = ZkRenderWindow(d, nullptr);
+  EXPECT_EQ(track0, At(bmp4, sc.right - arrow - 4, y));
+  for (HBITMAP b : {bmp, bmp2, bmp3, bmp4}) DeleteObject(b);
+  DeleteDC(rec);
+  dlg.DestroyWindow();
+}
