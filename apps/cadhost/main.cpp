@@ -13,7 +13,9 @@
 // automation socket (acautomation.h). Text they send is queued and run at the
 // host's idle point: before the next line of its own input is read, never
 // inside a running command. When its own input has ended the host keeps
-// serving until a client asks it to quit.
+// serving until a client asks it to quit. "-Embedding" (or "/Automation"),
+// which the component layer adds when it starts the host as the local server
+// of "AutoCAD.Application", means the same.
 //
 // Exit codes: 0 done; 1 a command failed or the input ended inside a prompt;
 // 2 bad arguments, a drawing that cannot be read, no automation socket or a
@@ -185,6 +187,11 @@ int main(int argc, char** argv) {
         if (a == "--version") {
             printf("cadhost (Zarnek suite) %s\n", ZK_SUITE_VERSION);
             return 0;
+        }
+        // How the component layer starts a local server: serve automation.
+        if (a == "-Embedding" || a == "/Embedding" || a == "-Automation" || a == "/Automation") {
+            listen = true;
+            continue;
         }
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
         if (which < 0) return usage(("unknown argument " + a).c_str());

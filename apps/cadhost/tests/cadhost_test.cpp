@@ -12,12 +12,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 #include <zkwin.h>
 #include <cairo.h>
+#include <afxdisp.h>
+#include <zksocket.h>
 #include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
@@ -868,4 +871,117 @@ TEST(Cadhost, SigtermEndsAListeningHostWithoutSavingAndRemovesItsSocket) {
     EXPECT_NE(readText(t.file("err.txt")).find("stopped by SIGTERM"), std::string::npos) << readText(t.file("err.txt"));
     EXPECT_NE(0, access(sock.c_str(), F_OK));
     EXPECT_NE(0, access(dxf.c_str(), F_OK));
+}
+
+namespace {
+// The process serving the host's socket (by its peer credentials), or 0.
+pid_t hostPid() {
+    std::wstring why;
+    int fd = ZkConnectPrivate(acAxSocketPath(), why);
+    if (fd < 0) return 0;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    pid_t pid = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : 0;
+    close(fd);
+    return pid;
+}
+// Running (a process that ended but is not reaped yet counts as gone).
+bool running(pid_t pid) {
+    if (kill(pid, 0) != 0) return false;
+    std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+std::string environOf(pid_t pid) {
+    std::string env = readText("/proc/" + std::to_string(pid) + "/environ");
+    for (char& c : env)
+        if (!c) c = '\n';
+    return "\n" + env;
+}
+
+}  // namespace
+
+// The component layer finds "AutoCAD.Application" in the registry store,
+// starts the staged host once as its local server, and every other client of
+// the same user reaches that one host.
+TEST(CadhostAutomation, TheComponentLayerStartsTheHostOnceAndOthersFindIt) {
+    TempDir t, tmp;
+    chmod(tmp.path.c_str(), 0700);
+    std::string dxf = t.file("com.dxf");
+    const char* oldTmp = getenv("TMPDIR");
+    std::string keepTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    const std::wstring clsidText = L"{6B1E0A52-3C4D-4E5F-8A9B-0C1D2E3F4A5B}";
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"AutoCAD.Application\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    setRegString(k, nullptr, clsidText);
+    RegCloseKey(k);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + clsidText + L"\\LocalServer32").c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    setRegString(k, nullptr, ZkJoinCommandLine({wide(ZK_CADHOST_EXE), L"--save", wide(dxf)}));
+    RegCloseKey(k);
+
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"AutoCAD.Application", &clsid), S_OK);
+    IUnknown* none = nullptr;
+    EXPECT_EQ(GetActiveObject(clsid, nullptr, &none), MK_E_UNAVAILABLE);   // nothing runs yet
+    IDispatch* first = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&first), S_OK);
+    pid_t pid = hostPid();
+    ASSERT_GT(pid, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (running(pid)) kill(pid, SIGTERM);
+        }
+    } reap{pid};
+    // It shares the caller's temporary folder, runtime folder and registry store.
+    std::string env = environOf(pid);
+    EXPECT_NE(env.find("\nTMPDIR=" + tmp.path + "\n"), std::string::npos);
+    EXPECT_NE(env.find(std::string("\nXDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR") + "\n"), std::string::npos);
+    EXPECT_NE(env.find(std::string("\nZK_REGISTRY_DIR=") + getenv("ZK_REGISTRY_DIR") + "\n"), std::string::npos);
+    // A second creation reaches the same host rather than starting another.
+    IDispatch* second = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&second), S_OK);
+    EXPECT_EQ(hostPid(), pid);
+    second->Release();
+
+    // A third process finds it running and loads the test plug-in.
+    std::string out;
+    EXPECT_EQ(run(std::string("'") + ZK_AXCLIENT_EXE + "' active AutoCAD.Application 'ARXLOAD " + ZK_LINE_PLUGIN + "\n'", out), 0)
+        << out;
+    EXPECT_EQ(out, "count 1\nsent\n");
+
+    COleDispatchDriver app(first);   // the driver owns the reference now
+    COleDispatchDriver docs;
+    LPDISPATCH d = nullptr;
+    app.GetProperty(32, VT_DISPATCH, &d);
+    docs.AttachDispatch(d);
+    LONG count = 0;
+    docs.GetProperty(0x60020002, VT_I4, &count);
+    EXPECT_EQ(count, 1);
+    COleVariant templ(L"acadiso.dwt");
+    LPDISPATCH added = nullptr;
+    docs.InvokeHelper(0x60020004, DISPATCH_METHOD, VT_DISPATCH, &added, (const BYTE*)VTS_VARIANT, &templ);
+    ASSERT_NE(added, nullptr);
+    COleDispatchDriver doc(added);
+    docs.GetProperty(0x60020002, VT_I4, &count);
+    EXPECT_EQ(count, 2);
+    doc.InvokeHelper(63, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_BSTR, L"ZKLINE 0,0 7,3 ");
+    app.InvokeHelper(25, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_NONE);
+    doc.ReleaseDispatch();
+    docs.ReleaseDispatch();
+    app.ReleaseDispatch();
+    for (int i = 0; i < 500 && running(pid); ++i) usleep(20000);
+    EXPECT_FALSE(running(pid)) << "the host did not quit";
+    CoUninitialize();
+    if (oldTmp) setenv("TMPDIR", keepTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+
+    std::string check = ezdxfLines(dxf);
+    EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 0,0,0 7,3,0"), std::string::npos) << check;
 }

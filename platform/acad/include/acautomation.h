@@ -12,22 +12,12 @@
 // One host listens per user: a second one finds the first answering and
 // refuses; a socket left by a host that died is replaced.
 //
-// Wire: every message is a frame: its byte count in ASCII decimal (at most
-// 7 digits, at most 1 MiB), LF, then that many bytes of UTF-8 text. The client
-// sends a request frame and reads one reply frame; a connection carries any
-// number of them, in order. A malformed or oversized frame closes the connection.
-//   request                    reply
-//   "GetVisible"               "OK 0" | "OK 1"
-//   "SetVisible 0|1"           "OK"
-//   "GetWindowState"           "OK n"   (1 normal, 2 minimised, 3 maximised)
-//   "SetWindowState n"         "OK"
-//   "DocumentsCount"           "OK n"
-//   "DocumentsAdd <template>"  "OK <document name>"  (template "" or acad*.dwt: a new default drawing)
-//   "ActiveDocument"           "OK <document name>"
-//   "DocumentHwnd"             "OK 0"   (no window of the host is valid in another process)
-//   "SendCommand <text>"       "OK"
-//   "Quit"                     "OK"
-// Errors: "ERR <message>" (unknown request, bad argument, no document …).
+// Wire: dispatch calls of the Application object (acaxapp.h) in the win
+// layer's byte form (platform/win/README.md, "Automation wire"): reference 1
+// on every connection is the Application object; objects a call answers live
+// until the client releases them or disconnects. A connection that holds no
+// object but the application and stays quiet is closed; the client connects
+// again.
 //
 // SendCommand types text into the active document's command line: it goes to
 // the main window's keyboard buffer (acedHostPostTyped), so ESC cancels and
@@ -44,6 +34,7 @@
 #include <sys/types.h>
 #include <string>
 #include <vector>
+#include <oleauto.h>
 #include "acad_export.h"
 
 // The socket path clients and hosts use ("" when no private folder can be had).
@@ -51,7 +42,8 @@ ACAD_API std::string acAxSocketPath();
 // 1 when the peer of the connected Unix socket fd runs as uid, else 0.
 ACAD_API int acAxPeerIsUser(int fd, uid_t uid);
 
-// A connection to a host. Results are 1 (done) or 0 (see lastError()).
+// A connection to a host, through its Application object. Results are 1
+// (done) or 0 (see lastError(): the host's own description of a failure).
 class ACAD_API AcAxApplication {
 public:
     AcAxApplication();
@@ -70,7 +62,9 @@ public:
     // attach, else start.
     int findOrStart(const std::string& cadhost = std::string(), int timeoutMs = 10000);
     void detach();
-    bool isAttached() const { return m_fd >= 0; }
+    bool isAttached() const { return m_app != nullptr; }
+    // The host's Application object (a proxy; null when not attached). The
+    // connection owns it: AddRef to keep it past detach().
     // The process start() made (0 when attached to a running host). It is
     // reaped once this object goes (or at once if it never answered); until
     // then its caller may wait for it by this id.
@@ -87,15 +81,17 @@ public:
     int documentHwnd(long long& hwnd);
     int sendCommand(const std::wstring& text);
     int quit();
-    // Any request; value is the reply after "OK " (or after "ERR ", result 0).
-    int request(const std::wstring& req, std::wstring& value);
+    IDispatch* application() const { return m_app; }
 
 private:
-    int m_fd;
+    // One call on object (null: the application); 1, or 0 with lastError set.
+    int call(IDispatch* object, DISPID id, WORD flags, VARIANT* args, unsigned argc, VARIANT* result);
+    // The active document (a new reference), or null with lastError set.
+    IDispatch* document();
+    IDispatch* m_app;
     pid_t m_pid;
     void* m_process;  // the Win32 layer's handle of the started host
     std::wstring m_error;
-    std::string m_path;   // where it connected; a connection the host closed as idle is made again
 };
 
 // --- the host side (cadhost) ----------------------------------------------------------

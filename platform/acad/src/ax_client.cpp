@@ -1,90 +1,19 @@
-// Automation client: finds or starts a cadhost and sends it requests.
+// Automation client: finds or starts a cadhost and drives its Application object.
 #include "acautomation.h"
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
+#include <algorithm>
 #include <time.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <windows.h>
 #include <zkwin.h>
-#include <zkwire.h>
-#include "ax_wire.h"
-
-namespace zkax {
-// The frames are the win layer's automation frames.
-std::string frame(const std::string& payload) { return ZkWireFrame(payload); }
-int takeFrame(std::string& buf, std::string& payload) { return ZkWireTakeFrame(buf, payload); }
-
-bool writeAll(int fd, const std::string& data, int timeoutMs) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t w = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w > 0) {
-            done += (size_t)w;
-            continue;
-        }
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            int r = poll(&p, 1, timeoutMs);
-            if (r <= 0) return false;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-std::string toUtf8(const std::wstring& s) { return ZkToUtf8(s); }
-std::wstring fromUtf8(const std::string& s) { return ZkFromUtf8(s); }
-}  // namespace zkax
+#include <zksocket.h>
+#include "acaxapp.h"
 
 namespace {
-// The host answers between its own input lines, so a long command delays the
-// reply; a host silent this long is taken as hung.
-const int kReplyWaitMs = 120000;
-// A folder of this user that nobody else may enter.
-bool privateFolder(const std::string& dir) {
-    struct stat st;
-    return !dir.empty() && dir[0] == '/' && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
-}
 long long nowMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-// Connects to a host of this user at path: the descriptor, or -1.
-int connectTo(const std::string& path, std::wstring& error) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(addr.sun_path)) {
-        error = L"No usable socket path for the CAD host.";
-        return -1;
-    }
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = L"Cannot make a socket: " + zkax::fromUtf8(strerror(errno));
-        return -1;
-    }
-    if (connect(fd, (sockaddr*)&addr, sizeof(addr)) != 0) {
-        error = L"No CAD host answers at " + zkax::fromUtf8(path) + L".";
-        close(fd);
-        return -1;
-    }
-    if (!acAxPeerIsUser(fd, getuid())) {
-        error = L"The program at " + zkax::fromUtf8(path) + L" runs as another user; not talking to it.";
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 // The cadhost program beside the library that holds this code.
 std::string cadhostBesideLibrary() {
@@ -94,48 +23,50 @@ std::string cadhostBesideLibrary() {
     size_t slash = lib.rfind('/');
     return slash == std::string::npos ? std::string("cadhost") : lib.substr(0, slash + 1) + "cadhost";
 }
+// Connects to a host of this user at path: the root proxy, or null with error set.
+IDispatch* connectTo(const std::string& path, std::wstring& error) {
+    if (path.empty()) {
+        error = L"No usable socket path for the CAD host.";
+        return nullptr;
+    }
+    IDispatch* app = nullptr;
+    std::wstring why;
+    if (FAILED(ZkConnectPrivateDispatch(path, &app, &why))) {
+        // Someone else's program is named as such; otherwise nobody answers.
+        error = why.find(L"another user") != std::wstring::npos ? why : L"No CAD host answers at " + ZkFromUtf8(path) + L".";
+        return nullptr;
+    }
+    return app;
+}
+VARIANT textArg(const std::wstring& s) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(s.data(), (UINT)s.size());
+    return v;
+}
 }  // namespace
 
-std::string acAxSocketPath() {
-    const char* run = getenv("XDG_RUNTIME_DIR");
-    std::string dir;
-    if (run && privateFolder(run)) {
-        dir = run;
-    } else {
-        wchar_t buf[4096];
-        DWORD n = GetTempPathW(4096, buf);
-        if (n == 0 || n >= 4096) return std::string();
-        dir = ZkNativePath(std::wstring(buf, n));
-        if (!privateFolder(dir)) return std::string();
-    }
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir + "/zarnek-cadhost.sock";
-}
+std::string acAxSocketPath() { return ZkPrivateSocketPath("zarnek-cadhost.sock"); }
 
-int acAxPeerIsUser(int fd, uid_t uid) {
-    ucred cred{};
-    socklen_t len = sizeof(cred);
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred)) return 0;
-    return cred.uid == uid ? 1 : 0;
-}
+int acAxPeerIsUser(int fd, uid_t uid) { return ZkPeerIsUser(fd, uid); }
 
-AcAxApplication::AcAxApplication() : m_fd(-1), m_pid(0), m_process(nullptr) {}
+AcAxApplication::AcAxApplication() : m_app(nullptr), m_pid(0), m_process(nullptr) {}
 AcAxApplication::~AcAxApplication() {
     detach();
     if (m_process) CloseHandle(m_process);  // reaped now or when it ends
 }
 
 void AcAxApplication::detach() {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
+    if (m_app) m_app->Release();
+    m_app = nullptr;
 }
 
 int AcAxApplication::attach(const std::string& socketPath) {
     detach();
     m_error.clear();
-    m_path = socketPath.empty() ? acAxSocketPath() : socketPath;
-    m_fd = connectTo(m_path, m_error);
-    return m_fd >= 0 ? 1 : 0;
+    m_app = connectTo(socketPath.empty() ? acAxSocketPath() : socketPath, m_error);
+    return m_app ? 1 : 0;
 }
 
 int AcAxApplication::start(const std::string& cadhost, const std::vector<std::string>& extraArgs, int timeoutMs) {
@@ -154,22 +85,21 @@ int AcAxApplication::start(const std::string& cadhost, const std::vector<std::st
         wchar_t text[512] = {};
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text, 512,
                        nullptr);
-        m_error = L"Cannot start " + zkax::fromUtf8(exe) + L": " + text;
+        m_error = L"Cannot start " + ZkFromUtf8(exe) + L": " + text;
         return 0;
     }
     m_pid = (pid_t)GetProcessId(child);
     std::string path = acAxSocketPath();
-    m_path = path;
     long long end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         std::wstring err;
-        m_fd = connectTo(path, err);
-        if (m_fd >= 0) {
+        m_app = connectTo(path, err);
+        if (m_app) {
             m_process = child;
             return 1;
         }
         if (WaitForSingleObject(child, 0) == WAIT_OBJECT_0) {
-            m_error = L"The CAD host " + zkax::fromUtf8(exe) + L" ended before it answered.";
+            m_error = L"The CAD host " + ZkFromUtf8(exe) + L" ended before it answered.";
             m_pid = 0;
             CloseHandle(child);
             return 0;
@@ -179,7 +109,7 @@ int AcAxApplication::start(const std::string& cadhost, const std::vector<std::st
             TerminateProcess(child, 1);
             CloseHandle(child);
             m_pid = 0;
-            m_error = L"The CAD host " + zkax::fromUtf8(exe) + L" did not answer in time. " + err;
+            m_error = L"The CAD host " + ZkFromUtf8(exe) + L" did not answer in time. " + err;
             return 0;
         }
         usleep(20000);
@@ -190,115 +120,160 @@ int AcAxApplication::findOrStart(const std::string& cadhost, int timeoutMs) {
     return attach() || start(cadhost, {}, timeoutMs);
 }
 
-int AcAxApplication::request(const std::wstring& req, std::wstring& value) {
-    value.clear();
-    if (m_fd < 0) {
+int AcAxApplication::call(IDispatch* object, DISPID id, WORD flags, VARIANT* args, unsigned argc, VARIANT* result) {
+    if (!m_app) {
         m_error = L"Not attached to a CAD host.";
         return 0;
     }
-    // The host closes connections that stay quiet; nothing was sent on this
-    // one since, so connecting again loses nothing.
-    pollfd quiet{m_fd, POLLIN, 0};
-    char peek;
-    if (poll(&quiet, 1, 0) > 0 && recv(m_fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-        close(m_fd);
-        m_fd = connectTo(m_path, m_error);
-        if (m_fd < 0) return 0;
+    // Arguments go last first.
+    std::vector<VARIANT> rev(args, args + argc);
+    std::reverse(rev.begin(), rev.end());
+    DISPID named = DISPID_PROPERTYPUT;
+    const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+    DISPPARAMS dp{argc ? rev.data() : nullptr, put ? &named : nullptr, argc, put ? 1u : 0u};
+    EXCEPINFO info = {};
+    VARIANT ignored;
+    VariantInit(&ignored);
+    HRESULT hr = (object ? object : m_app)->Invoke(id, IID_NULL, 0, flags, &dp, result ? result : &ignored, &info, nullptr);
+    VariantClear(&ignored);
+    if (SUCCEEDED(hr)) return 1;
+    if (hr == DISP_E_EXCEPTION) {
+        m_error = info.bstrDescription ? info.bstrDescription : L"The CAD host reported an error.";
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+        SysFreeString(info.bstrHelpFile);
+        return 0;
     }
-    if (!zkax::writeAll(m_fd, zkax::frame(zkax::toUtf8(req)), 30000)) {
-        m_error = L"The CAD host went away.";
+    if (hr == RPC_E_DISCONNECTED || hr == RPC_E_SERVER_DIED) {
+        m_error = hr == RPC_E_SERVER_DIED ? L"The CAD host did not answer in time." : L"The CAD host went away.";
         detach();
         return 0;
     }
-    // The host answers between its own input lines: a long command delays it.
-    std::string buf, payload;
-    for (;;) {
-        int t = zkax::takeFrame(buf, payload);
-        if (t < 0) {
-            m_error = L"The CAD host sent a malformed reply.";
-            detach();
-            return 0;
-        }
-        if (t > 0) break;
-        pollfd p{m_fd, POLLIN, 0};
-        int r = poll(&p, 1, kReplyWaitMs);
-        if (r < 0 && errno == EINTR) continue;
-        if (r == 0) {
-            m_error = L"The CAD host did not answer in time.";
-            detach();
-            return 0;
-        }
-        char chunk[4096];
-        ssize_t n = recv(m_fd, chunk, sizeof(chunk), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_error = L"The CAD host went away.";
-            detach();
-            return 0;
-        }
-        buf.append(chunk, (size_t)n);
-    }
-    std::wstring reply = zkax::fromUtf8(payload);
-    if (reply == L"OK") return 1;
-    if (reply.compare(0, 3, L"OK ") == 0) {
-        value = reply.substr(3);
-        return 1;
-    }
-    value = reply.compare(0, 4, L"ERR ") == 0 ? reply.substr(4) : reply;
-    m_error = value;
+    wchar_t text[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)hr, 0, text, 512, nullptr);
+    m_error = text[0] ? text : L"The call failed.";
     return 0;
 }
 
-namespace {
-bool toLong(const std::wstring& s, long long& out) {
-    if (s.empty()) return false;
-    wchar_t* end = nullptr;
-    errno = 0;
-    long long v = wcstoll(s.c_str(), &end, 10);
-    if (errno || !end || *end) return false;
-    out = v;
-    return true;
+IDispatch* AcAxApplication::document() {
+    VARIANT r;
+    VariantInit(&r);
+    if (!call(nullptr, kAcAxAppActiveDocument, DISPATCH_PROPERTYGET, nullptr, 0, &r)) return nullptr;
+    if (r.vt != VT_DISPATCH || !r.pdispVal) {
+        VariantClear(&r);
+        m_error = L"The CAD host answered no document.";
+        return nullptr;
+    }
+    return r.pdispVal;
 }
-// A request whose reply is a whole number; out is left alone unless both succeed.
-template <class T>
-int requestNumber(AcAxApplication& app, const std::wstring& req, T& out) {
-    std::wstring v;
-    long long n = 0;
-    if (!app.request(req, v) || !toLong(v, n)) return 0;
-    out = (T)n;
-    return 1;
+
+namespace {
+// Reads a whole number out of a result; false when it is none.
+bool numberOf(VARIANT& r, long long& out) {
+    VARIANT n;
+    VariantInit(&n);
+    bool ok = SUCCEEDED(VariantChangeType(&n, &r, 0, VT_I4));
+    if (ok) out = n.lVal;
+    VariantClear(&r);
+    return ok;
+}
+bool textOf(VARIANT& r, std::wstring& out) {
+    bool ok = r.vt == VT_BSTR;
+    if (ok) out.assign(r.bstrVal ? r.bstrVal : L"", SysStringLen(r.bstrVal));
+    VariantClear(&r);
+    return ok;
 }
 }  // namespace
 
 int AcAxApplication::setVisible(bool visible) {
-    std::wstring v;
-    return request(visible ? L"SetVisible 1" : L"SetVisible 0", v);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = visible ? VARIANT_TRUE : VARIANT_FALSE;
+    return call(nullptr, kAcAxAppVisible, DISPATCH_PROPERTYPUT, &v, 1, nullptr);
 }
 int AcAxApplication::getVisible(bool& visible) {
-    std::wstring v;
-    if (!request(L"GetVisible", v)) return 0;
-    visible = v == L"1";
+    VARIANT r;
+    VariantInit(&r);
+    if (!call(nullptr, kAcAxAppVisible, DISPATCH_PROPERTYGET, nullptr, 0, &r)) return 0;
+    visible = r.vt == VT_BOOL && r.boolVal != VARIANT_FALSE;
+    VariantClear(&r);
     return 1;
 }
 int AcAxApplication::setWindowState(int state) {
-    std::wstring v;
-    return request(L"SetWindowState " + std::to_wstring(state), v);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = state;
+    return call(nullptr, kAcAxAppWindowState, DISPATCH_PROPERTYPUT, &v, 1, nullptr);
 }
-int AcAxApplication::getWindowState(int& state) { return requestNumber(*this, L"GetWindowState", state); }
-int AcAxApplication::documentsCount(long& count) { return requestNumber(*this, L"DocumentsCount", count); }
-int AcAxApplication::documentsAdd(const std::wstring& templateName, std::wstring* documentName) {
-    std::wstring v;
-    if (!request(L"DocumentsAdd " + templateName, v)) return 0;
-    if (documentName) *documentName = v;
+int AcAxApplication::getWindowState(int& state) {
+    VARIANT r;
+    VariantInit(&r);
+    long long n = 0;
+    if (!call(nullptr, kAcAxAppWindowState, DISPATCH_PROPERTYGET, nullptr, 0, &r)) return 0;
+    if (!numberOf(r, n)) return 0;
+    state = (int)n;
     return 1;
 }
-int AcAxApplication::activeDocument(std::wstring& documentName) { return request(L"ActiveDocument", documentName); }
-int AcAxApplication::documentHwnd(long long& hwnd) { return requestNumber(*this, L"DocumentHwnd", hwnd); }
+int AcAxApplication::documentsCount(long& count) {
+    VARIANT docs, r;
+    VariantInit(&docs);
+    VariantInit(&r);
+    if (!call(nullptr, kAcAxAppDocuments, DISPATCH_PROPERTYGET, nullptr, 0, &docs)) return 0;
+    int ok = docs.vt == VT_DISPATCH && docs.pdispVal &&
+             call(docs.pdispVal, kAcAxDocsCount, DISPATCH_PROPERTYGET, nullptr, 0, &r);
+    VariantClear(&docs);
+    long long n = 0;
+    if (!ok || !numberOf(r, n)) return 0;
+    count = (long)n;
+    return 1;
+}
+int AcAxApplication::documentsAdd(const std::wstring& templateName, std::wstring* documentName) {
+    VARIANT docs, doc, name, arg = textArg(templateName);
+    VariantInit(&docs);
+    VariantInit(&doc);
+    VariantInit(&name);
+    int ok = call(nullptr, kAcAxAppDocuments, DISPATCH_PROPERTYGET, nullptr, 0, &docs) && docs.vt == VT_DISPATCH &&
+             call(docs.pdispVal, kAcAxDocsAdd, DISPATCH_METHOD, &arg, 1, &doc) && doc.vt == VT_DISPATCH;
+    if (ok && documentName) {
+        std::wstring n;
+        ok = call(doc.pdispVal, kAcAxDocName, DISPATCH_PROPERTYGET, nullptr, 0, &name) && textOf(name, n);
+        if (ok) *documentName = n;
+    }
+    VariantClear(&arg);
+    VariantClear(&doc);
+    VariantClear(&docs);
+    VariantClear(&name);
+    return ok;
+}
+int AcAxApplication::activeDocument(std::wstring& documentName) {
+    IDispatch* doc = document();
+    if (!doc) return 0;
+    VARIANT r;
+    VariantInit(&r);
+    int ok = call(doc, kAcAxDocName, DISPATCH_PROPERTYGET, nullptr, 0, &r) && textOf(r, documentName);
+    doc->Release();
+    return ok;
+}
+int AcAxApplication::documentHwnd(long long& hwnd) {
+    IDispatch* doc = document();
+    if (!doc) return 0;
+    VARIANT r;
+    VariantInit(&r);
+    long long n = 0;
+    int ok = call(doc, kAcAxDocHwnd, DISPATCH_PROPERTYGET, nullptr, 0, &r) && numberOf(r, n);
+    doc->Release();
+    if (ok) hwnd = n;
+    return ok;
+}
 int AcAxApplication::sendCommand(const std::wstring& text) {
-    std::wstring v;
-    return request(L"SendCommand " + text, v);
+    IDispatch* doc = document();
+    if (!doc) return 0;
+    VARIANT arg = textArg(text);
+    int ok = call(doc, kAcAxDocSendCommand, DISPATCH_METHOD, &arg, 1, nullptr);
+    VariantClear(&arg);
+    doc->Release();
+    return ok;
 }
-int AcAxApplication::quit() {
-    std::wstring v;
-    return request(L"Quit", v);
-}
+int AcAxApplication::quit() { return call(nullptr, kAcAxAppQuit, DISPATCH_METHOD, nullptr, 0, nullptr); }

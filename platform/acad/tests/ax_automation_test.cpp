@@ -1,5 +1,7 @@
-// The automation socket of the CAD host: folder, peers, frames and requests,
-// served in this process and spoken to with raw bytes.
+// The automation socket of the CAD host: folder, peers, frames and dispatch
+// calls, served in this process and spoken to with raw bytes and the client.
+#include <afxdisp.h>
+#include <afxwin.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +12,9 @@
 #include <thread>
 #include <vector>
 #include "acautomation.h"
+#include "acaxapp.h"
+#include <zkwin.h>
+#include <zksocket.h>
 #include "test_support.h"
 
 namespace {
@@ -59,6 +64,21 @@ std::string serveAndRead(int fd) {
     return got;
 }
 std::string frame(const std::string& s) { return std::to_string(s.size()) + "\n" + s; }
+std::string le(uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back((char)(v >> (8 * i)));
+    return out;
+}
+// A call of the wire: 'C', reference, dispatch id, flags, argument count, arguments.
+std::string call(int32_t id, uint16_t flags, const std::string& args = "", uint16_t argc = 0, uint32_t ref = 1) {
+    return "C" + le(ref, 4) + le((uint32_t)id, 4) + le(flags, 2) + le(argc, 2) + args;
+}
+std::string bstrArg(const std::string& utf8) { return le(VT_BSTR, 2) + le(utf8.size(), 4) + utf8; }
+std::string longArg(int32_t v) { return le(VT_I4, 2) + le((uint32_t)v, 4); }
+std::string boolArg(bool v) { return le(VT_BOOL, 2) + le(v ? 0xFFFF : 0, 2); }
+// Replies: a value, or an error with its description.
+std::string boolReply(bool v) { return "V" + boolArg(v); }
+std::string longReply(int32_t v) { return "V" + longArg(v); }
 std::string ask(int fd, const std::string& req) {
     std::string f = frame(req);
     EXPECT_EQ((ssize_t)f.size(), send(fd, f.data(), f.size(), MSG_NOSIGNAL));
@@ -84,8 +104,8 @@ protected:
         fd = connectRaw(path);
         ASSERT_GE(fd, 0);
         // The application's state lives as long as the process: start each test from a fresh host's.
-        ASSERT_EQ(ask(fd, "SetVisible 0"), frame("OK"));
-        ASSERT_EQ(ask(fd, "SetWindowState 1"), frame("OK"));
+        ASSERT_EQ(ask(fd, call(kAcAxAppVisible, DISPATCH_PROPERTYPUT, boolArg(false), 1)), frame("V" + le(VT_EMPTY, 2)));
+        ASSERT_EQ(ask(fd, call(kAcAxAppWindowState, DISPATCH_PROPERTYPUT, longArg(1), 1)), frame("V" + le(VT_EMPTY, 2)));
     }
     void TearDown() override {
         if (fd >= 0) close(fd);
@@ -93,6 +113,19 @@ protected:
         drainTyped();
         acDocManager->closeAll();
     }
+    // Types text at the active document's command line through raw calls.
+    std::string sendCmd(const std::string& text) {
+        std::string doc = ask(fd, call(kAcAxAppActiveDocument, DISPATCH_PROPERTYGET));
+        if (doc.size() < 7 || doc.compare(doc.size() - 7, 3, "V" + le(VT_DISPATCH, 2)) != 0) return "no document: " + doc;
+        uint32_t ref = 0;
+        for (int i = 0; i < 4; ++i) ref |= (uint32_t)(uint8_t)doc[doc.size() - 4 + i] << (8 * i);
+        std::string r = ask(fd, call(kAcAxDocSendCommand, DISPATCH_METHOD, bstrArg(text), 1, ref));
+        std::string release = frame("R" + le(ref, 4));   // answered by nothing
+        EXPECT_EQ(send(fd, release.data(), release.size(), MSG_NOSIGNAL), (ssize_t)release.size());
+        acAxServe(20);
+        return r;
+    }
+    const std::string kOk = frame("V" + le(VT_EMPTY, 2));
     RuntimeDir rt;
     std::string path;
     int fd = -1;
@@ -132,71 +165,168 @@ TEST_F(AxHost, SocketIsPrivateAndGoesWithTheHost) {
     EXPECT_NE(lstat(path.c_str(), &st), 0);
 }
 
-TEST_F(AxHost, AnswersTheApplicationMembers) {
-    struct Case {
-        const char* req;
-        const char* reply;
-    } cases[] = {
-        {"GetVisible", "OK 0"},
-        {"SetVisible 1", "OK"},
-        {"GetVisible", "OK 1"},
-        {"SetVisible yes", "ERR SetVisible takes 0 or 1."},
-        {"GetWindowState", "OK 1"},
-        {"SetWindowState 3", "OK"},
-        {"GetWindowState", "OK 3"},
-        {"SetWindowState 7", "ERR SetWindowState takes 1, 2 or 3."},
-        {"DocumentsCount", "OK 1"},
-        {"ActiveDocument", "OK Drawing1.dwg"},
-        {"DocumentsAdd acadiso.dwt", "OK Drawing2.dwg"},
-        {"DocumentsCount", "OK 2"},
-        {"ActiveDocument", "OK Drawing2.dwg"},
-        {"DocumentsAdd /nonexistent/none.dwt", "ERR Template not found: /nonexistent/none.dwt"},
-        {"DocumentsAdd C:\\Program Files\\AutoCAD\\Template\\ACAD.DWT", "OK Drawing3.dwg"},
-        {"DocumentsAdd", "OK Drawing4.dwg"},
-        {"DocumentsCount", "OK 4"},
-        {"DocumentHwnd", "OK 0"},
-        {"Frobnicate", "ERR Unknown request \"Frobnicate\"."},
-        {"", "ERR Unknown request \"\"."},
+namespace {
+// One call on the application ("app"), its documents ("docs") or the active
+// document ("doc"), the answer written as text.
+std::string invokeOn(IDispatch* app, const std::string& target, DISPID id, WORD flags, const std::string& arg) {
+    auto get = [](IDispatch* on, DISPID member) -> IDispatch* {
+        VARIANT r;
+        VariantInit(&r);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        if (FAILED(on->Invoke(member, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr)) || r.vt != VT_DISPATCH)
+            return nullptr;
+        return r.pdispVal;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.req);
-        EXPECT_EQ(ask(fd, c.req), frame(c.reply));
+    IDispatch* on = app;
+    if (target != "app") on = get(app, target == "docs" ? kAcAxAppDocuments : kAcAxAppActiveDocument);
+    else app->AddRef();
+    if (!on) return "no " + target;
+    VARIANT a, r;
+    VariantInit(&a);
+    VariantInit(&r);
+    if (!arg.empty() && arg[0] == 'b') {
+        a.vt = VT_BOOL;
+        a.boolVal = arg[1] == '1' ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (!arg.empty() && arg[0] == 'l') {
+        a.vt = VT_I4;
+        a.lVal = atoi(arg.c_str() + 1);
+    } else if (!arg.empty() && arg[0] == 's') {
+        a.vt = VT_BSTR;
+        a.bstrVal = SysAllocString(ZkFromUtf8(arg.substr(1)).c_str());
     }
-    EXPECT_FALSE(acAxQuitRequested());
-    EXPECT_EQ(ask(fd, "Quit"), frame("OK"));
-    EXPECT_TRUE(acAxQuitRequested());
+    DISPID named = DISPID_PROPERTYPUT;
+    bool put = flags & DISPATCH_PROPERTYPUT;
+    DISPPARAMS dp{arg.empty() ? nullptr : &a, put ? &named : nullptr, arg.empty() ? 0u : 1u, put ? 1u : 0u};
+    EXCEPINFO info = {};
+    HRESULT hr = on->Invoke(id, IID_NULL, 0, flags, &dp, &r, &info, nullptr);
+    on->Release();
+    VariantClear(&a);
+    char buf[64];
+    std::string out;
+    if (hr == DISP_E_EXCEPTION) {
+        out = "ERR " + ZkToUtf8(info.bstrDescription ? info.bstrDescription : L"");
+        SysFreeString(info.bstrSource);
+        SysFreeString(info.bstrDescription);
+    } else if (FAILED(hr)) {
+        snprintf(buf, sizeof buf, "fail 0x%08X", (unsigned)hr);
+        out = buf;
+    } else if (r.vt == VT_EMPTY) {
+        out = "empty";
+    } else if (r.vt == VT_BOOL) {
+        out = r.boolVal ? "bool 1" : "bool 0";
+    } else if (r.vt == VT_I4) {
+        out = "long " + std::to_string(r.lVal);
+    } else if (r.vt == VT_BSTR) {
+        out = "text " + ZkToUtf8(r.bstrVal);
+    } else if (r.vt == VT_DISPATCH) {
+        out = "object";
+    } else {
+        out = "type " + std::to_string(r.vt);
+    }
+    VariantClear(&r);
+    return out;
+}
+}  // namespace
+
+// The same answers in process (the object behind the host's CWinApp) and
+// from another client over the socket.
+TEST_F(AxHost, AnswersTheApplicationMembersInProcessAndOverTheSocket) {
+    const WORD get = DISPATCH_PROPERTYGET, put = DISPATCH_PROPERTYPUT, method = DISPATCH_METHOD;
+    struct Case {
+        const char* target;
+        DISPID id;
+        WORD flags;
+        const char* arg;
+        const char* answer;
+    } cases[] = {
+        {"app", kAcAxAppVisible, get, "", "bool 0"},
+        {"app", kAcAxAppVisible, put, "b1", "empty"},
+        {"app", kAcAxAppVisible, get, "", "bool 1"},
+        {"app", kAcAxAppVisible, put, "syes", "ERR Visible is not TRUE or FALSE."},
+        {"app", kAcAxAppWindowState, get, "", "long 1"},
+        {"app", kAcAxAppWindowState, put, "l3", "empty"},
+        {"app", kAcAxAppWindowState, get, "", "long 3"},
+        {"app", kAcAxAppWindowState, put, "l7", "ERR WindowState takes 1, 2 or 3."},
+        {"app", kAcAxAppName, get, "", "text AutoCAD"},
+        {"docs", kAcAxDocsCount, get, "", "long 1"},
+        {"doc", kAcAxDocName, get, "", "text Drawing1.dwg"},
+        {"docs", kAcAxDocsAdd, method, "sacadiso.dwt", "object"},
+        {"docs", kAcAxDocsCount, get, "", "long 2"},
+        {"doc", kAcAxDocName, get, "", "text Drawing2.dwg"},
+        {"docs", kAcAxDocsAdd, method, "s/nonexistent/none.dwt", "ERR Template not found: /nonexistent/none.dwt"},
+        {"docs", kAcAxDocsAdd, method, "sC:\\Program Files\\AutoCAD\\Template\\ACAD.DWT", "object"},
+        {"docs", kAcAxDocsAdd, method, "", "object"},   // no template: the default drawing
+        {"docs", kAcAxDocsCount, get, "", "long 4"},
+        {"doc", kAcAxDocName, get, "", "text Drawing4.dwg"},
+        {"doc", kAcAxDocSendCommand, method, "", "ERR The command text is missing."},
+        {"doc", kAcAxDocHandleToObject, method, "sZZ", "ERR Unknown handle: ZZ"},
+        {"app", 999, get, "", "fail 0x80020003"},
+    };
+    IDispatch* inProcess = nullptr;
+    ASSERT_EQ(acedGetAcadWinApp()->GetIDispatch(FALSE)->QueryInterface(IID_IAcadApplication, (void**)&inProcess), S_OK);
+    std::atomic<bool> stop{false};
+    std::thread server;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "over the socket" : "in process");
+        IDispatch* app = inProcess;
+        if (round == 1) {
+            // A fresh host's state again, then the same calls from a client.
+            acDocManager->closeAll();
+            acDocManager->appContextNewDocument(nullptr);
+            ASSERT_EQ(invokeOn(inProcess, "app", kAcAxAppVisible, put, "b0"), "empty");
+            ASSERT_EQ(invokeOn(inProcess, "app", kAcAxAppWindowState, put, "l1"), "empty");
+            server = std::thread([&] {
+                while (!stop) acAxServe(5);
+            });
+            ASSERT_EQ(ZkConnectPrivateDispatch(path, &app), S_OK);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.id) + " " + c.arg);
+            EXPECT_EQ(invokeOn(app, c.target, c.id, c.flags, c.arg), c.answer);
+        }
+        EXPECT_FALSE(acAxQuitRequested());
+        if (round == 1) {
+            EXPECT_EQ(invokeOn(app, "app", kAcAxAppQuit, method, ""), "empty");
+            EXPECT_TRUE(acAxQuitRequested());
+            app->Release();
+        }
+    }
+    stop = true;
+    server.join();
+    inProcess->Release();
 }
 
 TEST_F(AxHost, SendCommandQueuesTypedLines) {
     // Blanks stay inside a line; a line ends at LF, CR, CR LF or a blank at the very end.
-    EXPECT_EQ(ask(fd, "SendCommand LINE 0,0 1,1\n\nZK_LOADBAR "), frame("OK"));
+    EXPECT_EQ(sendCmd("LINE 0,0 1,1\n\nZK_LOADBAR "), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"LINE 0,0 1,1", L"", L"ZK_LOADBAR"}));
     // Each blank is an Enter: the last one ends the line, one before it stays as an empty answer.
-    EXPECT_EQ(ask(fd, "SendCommand ZKLINE 0,0 1,1  "), frame("OK"));
+    EXPECT_EQ(sendCmd("ZKLINE 0,0 1,1  "), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"ZKLINE 0,0 1,1 "}));
-    EXPECT_EQ(ask(fd, "SendCommand A\r\nB\rC\n"), frame("OK"));
+    EXPECT_EQ(sendCmd("A\r\nB\rC\n"), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"A", L"B", L"C"}));
     // Text without an end waits for the rest, as on the command line.
-    EXPECT_EQ(ask(fd, "SendCommand QN_R"), frame("OK"));
+    EXPECT_EQ(sendCmd("QN_R"), kOk);
     EXPECT_TRUE(drainTyped().empty());
-    EXPECT_EQ(ask(fd, "SendCommand UN \"C:\\a b.qnf\" "), frame("OK"));
+    EXPECT_EQ(sendCmd("UN \"C:\\a b.qnf\" "), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"QN_RUN \"C:\\a b.qnf\""}));
     // UTF-8 both ways.
-    EXPECT_EQ(ask(fd, "SendCommand \xE7\xBB\x98\xE5\x9B\xBE\n"), frame("OK"));
+    EXPECT_EQ(sendCmd("\xE7\xBB\x98\xE5\x9B\xBE\n"), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"\u7ed8\u56fe"}));
     // ESC cancels what was typed, as the key does.
-    EXPECT_EQ(ask(fd, "SendCommand ZKLI\x1b" "ZKLINE\n"), frame("OK"));
+    EXPECT_EQ(sendCmd("ZKLI\x1b" "ZKLINE\n"), kOk);
     EXPECT_EQ(drainTyped(), (std::vector<std::wstring>{L"ESC", L"ZKLINE"}));
 }
 
 TEST_F(AxHost, RequestsSplitAcrossWritesAndSeveralInOneWrite) {
-    std::string two = frame("GetVisible") + frame("DocumentsCount");
+    std::string two = frame(call(kAcAxAppVisible, DISPATCH_PROPERTYGET)) + frame(call(kAcAxAppName, DISPATCH_PROPERTYGET));
     ASSERT_EQ(send(fd, two.data(), 3, MSG_NOSIGNAL), 3);
     acAxServe(20);
     ASSERT_EQ(send(fd, two.data() + 3, two.size() - 3, MSG_NOSIGNAL), (ssize_t)(two.size() - 3));
     std::string got;
-    for (int i = 0; i < 50 && got.size() < frame("OK 0").size() + frame("OK 1").size(); ++i) got += serveAndRead(fd);
-    EXPECT_EQ(got, frame("OK 0") + frame("OK 1"));
+    std::string want = frame(boolReply(false)) + frame("V" + bstrArg("AutoCAD"));
+    for (int i = 0; i < 50 && got.size() < want.size(); ++i) got += serveAndRead(fd);
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(AxHost, MalformedFramesCloseTheConnection) {
@@ -210,7 +340,7 @@ TEST_F(AxHost, MalformedFramesCloseTheConnection) {
         close(c);
     }
     // The host goes on serving others.
-    EXPECT_EQ(ask(fd, "GetVisible"), frame("OK 0"));
+    EXPECT_EQ(ask(fd, call(kAcAxAppVisible, DISPATCH_PROPERTYGET)), frame(boolReply(false)));
 }
 
 TEST_F(AxHost, StaleSocketIsReplacedButOtherFilesStay) {
@@ -256,7 +386,7 @@ TEST_F(AxHost, ClientOfTheLibraryTalksToTheHost) {
     EXPECT_EQ(app.activeDocument(name), 1);
     EXPECT_EQ(name, L"Drawing1.dwg");
     EXPECT_EQ(app.setWindowState(9), 0);
-    EXPECT_EQ(app.lastError(), L"SetWindowState takes 1, 2 or 3.");
+    EXPECT_EQ(app.lastError(), L"WindowState takes 1, 2 or 3.");
     EXPECT_EQ(app.sendCommand(L"ZKLINE 0,0 1,1\n"), 1);
     stop = true;
     server.join();
@@ -283,18 +413,18 @@ TEST_F(AxHost, IdleConnectionsNeverLockClientsOut) {
     // A newcomer is served at once.
     int late = connectRaw(path);
     ASSERT_GE(late, 0);
-    EXPECT_EQ(ask(late, "GetVisible"), frame("OK 0"));
+    EXPECT_EQ(ask(late, call(kAcAxAppVisible, DISPATCH_PROPERTYGET)), frame(boolReply(false)));
     // The oldest went first: the first idle connection is closed, the last is not.
     char b;
     EXPECT_EQ(recv(idle.front(), &b, 1, MSG_DONTWAIT), 0);
     EXPECT_EQ(recv(idle.back(), &b, 1, MSG_DONTWAIT), -1);
     // After the idle time the quiet ones are gone; one that talks stays.
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(ask(late, "GetVisible"), frame("OK 0"));
+        EXPECT_EQ(ask(late, call(kAcAxAppVisible, DISPATCH_PROPERTYGET)), frame(boolReply(false)));
         acAxServe(100);
     }
     EXPECT_EQ(recv(idle.back(), &b, 1, MSG_DONTWAIT), 0);
-    EXPECT_EQ(ask(late, "DocumentsCount"), frame("OK 1"));
+    EXPECT_EQ(ask(late, call(kAcAxAppWindowState, DISPATCH_PROPERTYGET)), frame(longReply(1)));
     EXPECT_LE(acAxConnectionCount(), 1u);
     for (int c : idle) close(c);
     close(late);
@@ -318,4 +448,98 @@ TEST_F(AxHost, ClientReconnectsAfterTheIdleClose) {
     stop = true;
     server.join();
     acAxSetIdleTimeout(0);
+}
+
+namespace {
+// A dispatch driver's call that answers the object it gets (one reference).
+IDispatch* objectOf(COleDispatchDriver& on, DISPID id, WORD flags = DISPATCH_PROPERTYGET, const BYTE* params = (const BYTE*)VTS_NONE,
+                    const wchar_t* text = nullptr) {
+    IDispatch* out = nullptr;
+    if (text) on.InvokeHelper(id, flags, VT_DISPATCH, &out, params, text);
+    else on.InvokeHelper(id, flags, VT_DISPATCH, &out, params);
+    return out;
+}
+LONG countOf(COleDispatchDriver& set) {
+    LONG n = -1;
+    set.GetProperty(kAcAxSetCount, VT_I4, &n);
+    return n;
+}
+// The SVG wmf2svg makes of a metafile ("" when it refuses it).
+std::string wmfToSvg(const std::string& wmf) {
+    std::string svg = wmf + ".svg";
+    std::string cmd = "wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1";
+    if (system(cmd.c_str()) != 0) return "";
+    return readText(svg);
+}
+}  // namespace
+
+// The export path of the drawing operations: the application interface, the
+// active document, a named selection set filled by handle, and Export.
+TEST(AxApplication, ExportsASelectionSetAsAMetafileTwice) {
+    TempDir t;
+    acDocManager->appContextNewDocument(nullptr);
+    AcDbDatabase* db = curDoc()->database();
+    acDocManager->lockDocument(curDoc());
+    AcDbObjectId line = addToModel(db, new AcDbLine(AcGePoint3d(10, 20, 0), AcGePoint3d(110, 70, 0)));
+    addToModel(db, new AcDbCircle(AcGePoint3d(500, 500, 0), AcGeVector3d::kZAxis, 5));   // not exported
+    acDocManager->unlockDocument(curDoc());
+    std::wstring handle = line.handle().toString();
+
+    IDispatch* app = nullptr;
+    ASSERT_EQ(acedGetAcadWinApp()->GetIDispatch(FALSE)->QueryInterface(IID_IAcadApplication, (void**)&app), S_OK);
+    COleDispatchDriver acad(app);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        COleDispatchDriver doc(objectOf(acad, kAcAxAppActiveDocument));
+        COleDispatchDriver sets(objectOf(doc, kAcAxDocSelectionSets));
+        COleDispatchDriver set(objectOf(sets, kAcAxSetsAdd, DISPATCH_METHOD, (const BYTE*)VTS_BSTR, L"WMF"));
+        ASSERT_NE(set.m_lpDispatch, nullptr);
+        // A second set of the same name is refused while the first lives.
+        try {
+            objectOf(sets, kAcAxSetsAdd, DISPATCH_METHOD, (const BYTE*)VTS_BSTR, L"wmf");
+            ADD_FAILURE() << "a duplicate name was taken";
+        } catch (COleDispatchException* e) {
+            EXPECT_EQ(e->m_strDescription, CString(L"Duplicate record name"));
+            e->Delete();
+        }
+        IDispatch* obj = objectOf(doc, kAcAxDocHandleToObject, DISPATCH_METHOD, (const BYTE*)VTS_BSTR, handle.c_str());
+        ASSERT_NE(obj, nullptr);
+        COleVariant items;
+        items.vt = VT_ARRAY | VT_DISPATCH;
+        items.parray = SafeArrayCreateVector(VT_DISPATCH, 0, 1);
+        LONG i0 = 0;
+        SafeArrayPutElement(items.parray, &i0, obj);
+        set.InvokeHelper(kAcAxSetAddItems, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_VARIANT, &items);
+        set.InvokeHelper(kAcAxSetAddItems, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_DISPATCH, obj);   // once only
+        obj->Release();
+        EXPECT_EQ(countOf(set), 1);
+        std::wstring file = t.wfile("pic" + std::to_string(round));
+        doc.InvokeHelper(kAcAxDocExport, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)(VTS_BSTR VTS_BSTR VTS_DISPATCH),
+                         file.c_str(), L"WMF", set.m_lpDispatch);
+        set.InvokeHelper(kAcAxSetDelete, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_NONE);
+        LONG left = -1;
+        sets.GetProperty(kAcAxSetsCount, VT_I4, &left);
+        EXPECT_EQ(left, 0);
+
+        std::string wmf = t.file("pic" + std::to_string(round) + ".WMF");   // the extension is appended
+        std::string svg = wmfToSvg(wmf);
+        ASSERT_FALSE(svg.empty()) << "wmf2svg refused " << wmf;
+        // Only the line, fitted into the picture with y down: its start is the
+        // lower left corner, its end the upper right one.
+        double w = 0, h = 0, x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+        size_t at = svg.find("<svg width=");
+        ASSERT_NE(at, std::string::npos) << svg;
+        ASSERT_EQ(sscanf(svg.c_str() + at, "<svg width=\"%lf\" height=\"%lf\"", &w, &h), 2) << svg;
+        EXPECT_NEAR(w / h, 2.0, 0.01);
+        at = svg.find("<line");
+        ASSERT_NE(at, std::string::npos) << svg;
+        ASSERT_EQ(sscanf(svg.c_str() + at, "<line x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &x1, &y1, &x2, &y2), 4) << svg;
+        EXPECT_NEAR(x1, 0, 0.5);
+        EXPECT_NEAR(y1, h, 0.5);
+        EXPECT_NEAR(x2, w, 0.5);
+        EXPECT_NEAR(y2, 0, 0.5);
+        EXPECT_EQ(svg.find("<line", at + 1), std::string::npos) << svg;
+        EXPECT_EQ(svg.find("<ellipse"), std::string::npos) << svg;   // the circle was not in the set
+    }
+    acDocManager->closeAll();
 }

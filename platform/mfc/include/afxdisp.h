@@ -82,6 +82,10 @@ class MFC_API COleDispatchException : public CException {
 // The text of an automation or component error code.
 MFC_API CString ZkComErrorText(HRESULT hr);
 
+// The automation object CCmdTarget::GetIDispatch answers for target (null:
+// none). The target keeps a reference until it is given another, or none.
+MFC_API void ZkSetAutomationObject(CCmdTarget* target, IDispatch* object);
+
 class MFC_API COleVariant : public VARIANT {
  public:
   COleVariant();

@@ -9,6 +9,7 @@ class CObject;
 class CArchive;
 class CDumpContext;
 struct CRuntimeClass;
+struct IDispatch;
 
 #ifndef AFXAPI
 #define AFXAPI
@@ -233,6 +234,9 @@ class MFC_API CCmdTarget : public CObject {
   void BeginWaitCursor();
   void EndWaitCursor();
   void RestoreWaitCursor();
+  // The automation object standing for this target (afxdisp.h,
+  // ZkSetAutomationObject); null when it has none.
+  IDispatch* GetIDispatch(BOOL bAddRef);
 
  protected:
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();

@@ -1,5 +1,7 @@
 // Automation of the window layer: OLE exceptions, COleVariant and the dispatch driver.
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "afxdisp.h"
@@ -582,3 +584,44 @@ int _com_error::ReportError(UINT nType) const {
 
 void _com_issue_error(HRESULT hr) { throw _com_error(hr); }
 void _com_raise_error(HRESULT hr, void*) { throw _com_error(hr); }
+
+// --- automation objects of command targets ---------------------------------------------------
+
+namespace {
+std::mutex& AutomationLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<CCmdTarget*, IDispatch*>& AutomationObjects() {
+  static auto* m = new std::map<CCmdTarget*, IDispatch*>;
+  return *m;
+}
+}  // namespace
+
+void ZkSetAutomationObject(CCmdTarget* target, IDispatch* object) {
+  if (!target) return;
+  IDispatch* old = nullptr;
+  {
+    std::lock_guard<std::mutex> l(AutomationLock());
+    auto& m = AutomationObjects();
+    auto it = m.find(target);
+    if (it != m.end()) {
+      old = it->second;
+      m.erase(it);
+    }
+    if (object) {
+      object->AddRef();
+      m[target] = object;
+    }
+  }
+  if (old) old->Release();
+}
+
+IDispatch* CCmdTarget::GetIDispatch(BOOL bAddRef) {
+  std::lock_guard<std::mutex> l(AutomationLock());
+  auto& m = AutomationObjects();
+  auto it = m.find(this);
+  if (it == m.end()) return nullptr;
+  if (bAddRef) it->second->AddRef();
+  return it->second;
+}

@@ -150,7 +150,29 @@ TEST(DataSource, MetafileBelongsToTheClipboard) {
   own->CacheData(CF_ENHMETAFILE, &m);
   delete own;
   EXPECT_EQ(deleted.size(), 2u);
-  ZkSetClipboardDeleter(CF_ENHMETAFILE, nullptr);
+  // The metafile code's own deleter again, for the tests that follow.
+  ZkSetClipboardDeleter(CF_ENHMETAFILE, [](HANDLE h) { return DeleteEnhMetaFile(static_cast<HENHMETAFILE>(h)); });
+}
+
+// A metafile of the drawing layer: once set it is the clipboard's, kept
+// while the clipboard holds it and deleted by EmptyClipboard.
+TEST(Clipboard, RealMetafileIsDeletedByEmptyClipboard) {
+  RECT r{0, 0, 100, 100};
+  HDC dc = CreateEnhMetaFile(nullptr, nullptr, &r, nullptr);
+  ASSERT_NE(dc, nullptr);
+  HENHMETAFILE meta = CloseEnhMetaFile(dc);
+  ASSERT_NE(meta, nullptr);
+  ASSERT_NE(GetEnhMetaFileHeader(meta, 0, nullptr), 0u);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_ENHMETAFILE, meta), static_cast<HANDLE>(meta));
+  CloseClipboard();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(GetClipboardData(CF_ENHMETAFILE), static_cast<HANDLE>(meta));
+  EXPECT_NE(GetEnhMetaFileHeader(meta, 0, nullptr), 0u);  // still there
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(GetEnhMetaFileHeader(meta, 0, nullptr), 0u);  // gone with the clipboard's contents
 }
 
 TEST(DataSource, BitmapBelongsToTheClipboard) {

@@ -5,6 +5,7 @@
 // Both sides read untrusted bytes: a frame that does not decode closes the
 // connection.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "oleauto.h"
@@ -40,5 +41,9 @@ class WIN_API ZkDispatchServer {
 // connected stream socket, which the proxies own from now on and close when
 // the last one is released). Calls wait up to replyWaitMs for their reply.
 WIN_API HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs = 120000);
+// The same; when the server has closed the connection, reopen (if given)
+// answers a new one: the root proxy goes on there, the other proxies of the
+// old connection answer RPC_E_DISCONNECTED.
+WIN_API HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs, const std::function<int()>& reopen);
 // Whether p is a proxy of this layer (and so may travel back to its server).
 WIN_API BOOL ZkIsDispatchProxy(IDispatch* p);

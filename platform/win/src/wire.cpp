@@ -399,8 +399,29 @@ struct Connection {
   std::mutex lock;
   std::string in;
   bool broken = false;
+  std::function<int()> reopen;  // a new connection to the same server, or -1
+  unsigned generation = 0;      // counts the connections made again
   ~Connection() {
     if (fd >= 0) close(fd);
+  }
+  // A connection the server closed (or one out of step) is made again; the
+  // objects of the old one are gone with it.
+  void Refresh() {
+    if (!reopen) return;
+    bool closed = broken || fd < 0;
+    if (!closed) {
+      pollfd p{fd, POLLIN, 0};
+      char c;
+      closed = poll(&p, 1, 0) > 0 && ((p.revents & (POLLHUP | POLLERR)) || recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0);
+    }
+    if (!closed) return;
+    int nfd = reopen();
+    if (nfd < 0) return;
+    if (fd >= 0) close(fd);
+    fd = nfd;
+    in.clear();
+    broken = false;
+    generation++;
   }
   // Sends one frame and, when wanted, reads one reply frame.
   HRESULT Exchange(const std::string& payload, std::string* reply) {
@@ -444,17 +465,19 @@ struct Connection {
 
 class Proxy : public ZkDispatchObject {
  public:
-  Proxy(std::shared_ptr<Connection> c, uint32_t ref) : m_conn(std::move(c)), m_ref(ref) {}
+  Proxy(std::shared_ptr<Connection> c, uint32_t ref) : m_conn(std::move(c)), m_ref(ref), m_gen(m_conn->generation) {}
   // The last release tells the server to let go of the object.
   ULONG Release() override {
     ULONG n = --m_refs;
     if (n) return n;
-    {
+    if (m_ref != kRoot) {
       std::lock_guard<std::mutex> l(m_conn->lock);
-      Writer w;
-      w.u8(kRelease);
-      w.u32(m_ref);
-      m_conn->Exchange(w.out, nullptr);
+      if (m_gen == m_conn->generation) {
+        Writer w;
+        w.u8(kRelease);
+        w.u32(m_ref);
+        m_conn->Exchange(w.out, nullptr);
+      }
     }
     delete this;
     return 0;
@@ -484,6 +507,9 @@ class Proxy : public ZkDispatchObject {
     HRESULT hr;
     {
       std::lock_guard<std::mutex> l(m_conn->lock);
+      m_conn->Refresh();
+      // Only the root lives on in a connection made again.
+      if (m_ref != kRoot && m_gen != m_conn->generation) return RPC_E_DISCONNECTED;
       hr = m_conn->Exchange(w.out, &reply);
     }
     if (FAILED(hr)) return hr;
@@ -539,17 +565,23 @@ class Proxy : public ZkDispatchObject {
   }
   std::shared_ptr<Connection> m_conn;
   uint32_t m_ref;
+  unsigned m_gen;
 };
 
 Proxy* Proxy::AsProxy(IDispatch* d) { return dynamic_cast<Proxy*>(d); }
 }  // namespace
 
 HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs) {
+  return ZkConnectDispatch(fd, ppRoot, replyWaitMs, nullptr);
+}
+
+HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs, const std::function<int()>& reopen) {
   if (!ppRoot) return E_POINTER;
   *ppRoot = nullptr;
   if (fd < 0) return E_INVALIDARG;
   auto conn = std::make_shared<Connection>();
   conn->fd = fd;
+  conn->reopen = reopen;
   conn->waitMs = replyWaitMs > 0 ? replyWaitMs : 120000;
   *ppRoot = new Proxy(conn, kRoot);
   return S_OK;

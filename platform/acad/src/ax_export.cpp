@@ -1,0 +1,117 @@
+// Export of entities as a metafile: drawn through the recording draw into
+// Glimmerdock's images and written with its one WMF writer.
+#include <cmath>
+#include <memory>
+#include <JPicture.h>
+#include "acgi.h"
+#include "ax_host.h"
+#include "dbents.h"
+
+namespace {
+JPoint3d jp(const AcGePoint3d& p) { return JPoint3d(p.x, p.y, p.z); }
+
+// Colour index of a primitive: by layer and by block draw in the foreground colour.
+int colourOf(const AcGiPrimitive& p) { return p.color >= 1 && p.color <= 255 ? p.color : 7; }
+
+void addPolyline(JImageArray& out, const AcGePoint3dArray& pts, bool closed, int colour) {
+    if (pts.length() < 2) return;
+    JPoint3dArray a;
+    for (int i = 0; i < pts.length(); ++i) a.Add(jp(pts[i]));
+    if (a.GetSize() == 2 && !closed) {
+        JLine* l = new JLine(a[0], a[1]);
+        l->m_nColor = colour;
+        out.Add(l);
+        return;
+    }
+    JPolyLine* pl = new JPolyLine(a, 0.0, closed ? 1 : 0);
+    pl->m_nColor = colour;
+    out.Add(pl);
+}
+
+void addPrimitive(JImageArray& out, const AcGiPrimitive& p) {
+    const int colour = colourOf(p);
+    switch (p.kind) {
+    case AcGiPrimitive::kPolyline: addPolyline(out, p.points, false, colour); break;
+    case AcGiPrimitive::kPolygon: addPolyline(out, p.points, true, colour); break;
+    case AcGiPrimitive::kCircle: {
+        JCircle* c = new JCircle(jp(p.center), p.radius);
+        c->m_nColor = colour;
+        out.Add(c);
+        break;
+    }
+    case AcGiPrimitive::kArc: {
+        if (std::fabs(p.sweep) >= 2 * M_PI - 1e-12) {
+            JCircle* c = new JCircle(jp(p.center), p.radius);
+            c->m_nColor = colour;
+            out.Add(c);
+            break;
+        }
+        // Seen from above, an arc about a downward normal runs clockwise.
+        double s = std::atan2(p.startVector.y, p.startVector.x);
+        double a0 = p.normal.z >= 0 ? s : s - p.sweep, a1 = p.normal.z >= 0 ? s + p.sweep : s;
+        JArc* a = new JArc(jp(p.center), p.radius, a0, a1);
+        a->m_nColor = colour;
+        out.Add(a);
+        break;
+    }
+    case AcGiPrimitive::kText: {
+        JText* t = new JText(jp(p.position), CString(p.text.c_str()), 0, 3, CString(), p.height, p.widthFactor);
+        t->m_dRotation = std::atan2(p.direction.y, p.direction.x);
+        t->m_nColor = colour;
+        out.Add(t);
+        break;
+    }
+    case AcGiPrimitive::kMesh: {
+        const int rows = (int)p.rows, cols = (int)p.columns;
+        if (rows < 1 || cols < 1 || p.points.length() < rows * cols) break;
+        for (int r = 0; r < rows; ++r) {
+            AcGePoint3dArray line;
+            for (int c = 0; c < cols; ++c) line.append(p.points[r * cols + c]);
+            addPolyline(out, line, false, colour);
+        }
+        for (int c = 0; c < cols; ++c) {
+            AcGePoint3dArray line;
+            for (int r = 0; r < rows; ++r) line.append(p.points[r * cols + c]);
+            addPolyline(out, line, false, colour);
+        }
+        break;
+    }
+    case AcGiPrimitive::kShell: {
+        // The face list: a vertex count (negative for a hole), then the indices.
+        size_t i = 0;
+        while (i < p.faces.size()) {
+            int n = std::abs(p.faces[i++]);
+            if (n == 0 || i + (size_t)n > p.faces.size()) break;
+            AcGePoint3dArray face;
+            for (int k = 0; k < n; ++k) {
+                int v = p.faces[i + (size_t)k];
+                if (v >= 0 && v < p.points.length()) face.append(p.points[v]);
+            }
+            i += (size_t)n;
+            addPolyline(out, face, true, colour);
+        }
+        break;
+    }
+    case AcGiPrimitive::kXline:
+    case AcGiPrimitive::kRay:
+        break;   // without end, they have no place in a picture of fixed extent
+    }
+}
+}  // namespace
+
+bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why) {
+    JImageArray images;
+    for (AcDbObjectId id : ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenAcDbEntity(ent, id, AcDb::kForRead) != Acad::eOk || !ent) continue;
+        AcGiRecordingDraw draw;
+        draw.drawEntity(ent);
+        ent->close();
+        for (const AcGiPrimitive& p : draw.primitives()) addPrimitive(images, p);
+    }
+    if (!JImageOpr::SaveWmfToFile(images, CString(path.c_str()))) {
+        why = L"Cannot write " + path + L".";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,80 @@
+// The host operations behind the Application object.
+#include "rxmfcapi.h"
+#include "ax_host.h"
+#include <unistd.h>
+#include <cwctype>
+#include <zkwin.h>
+#include "acdocman.h"
+#include "aced.h"
+#include "acedads.h"
+
+namespace {
+std::wstring lower(std::wstring s) {
+    for (auto& c : s) c = (wchar_t)towlower(c);
+    return s;
+}
+}  // namespace
+
+// Text typed at the command line goes to the main window's keyboard buffer,
+// which queues a line at each line end for the host's next idle point. CR LF
+// is one line end; a blank at the very end is the Enter that completes the line.
+void acAxPostTyped(const std::wstring& text) {
+    std::wstring t;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r') {
+            t += L'\n';
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else {
+            t += text[i];
+        }
+    }
+    if (!t.empty() && t.back() == L' ') t.back() = L'\n';   // that blank is the Enter
+    acedHostPostTyped(t);
+}
+
+AcApDocument* acAxNewDocument(const std::wstring& name, std::wstring& why) {
+    // A new document would change the current one under a running command.
+    AcApDocument* cur = curDoc();
+    if (cur && cur->commandDepth() > 0) {
+        why = L"The host is busy: a command is running.";
+        return nullptr;
+    }
+    size_t slash = name.find_last_of(L"/\\");
+    std::wstring base = lower(slash == std::wstring::npos ? name : name.substr(slash + 1));
+    bool exists = !name.empty() && access(ZkNativePath(name).c_str(), R_OK) == 0;
+    // AutoCAD's own templates are the host's default drawing.
+    bool standard = base.size() >= 8 && base.compare(0, 4, L"acad") == 0 && base.compare(base.size() - 4, 4, L".dwt") == 0;
+    Acad::ErrorStatus es;
+    if (exists) es = acDocManager->appContextNewDocument(ZkFromUtf8(ZkNativePath(name)).c_str());
+    else if (name.empty() || standard) es = acDocManager->appContextNewDocument(nullptr);
+    else {
+        why = L"Template not found: " + name;
+        return nullptr;
+    }
+    if (es != Acad::eOk || !curDoc()) {
+        why = L"Cannot make a document from " + name + L".";
+        return nullptr;
+    }
+    return curDoc();
+}
+
+HWND acAxDocumentWindow() {
+    CView* view = acedGetAcadDwgView();
+    CFrameWnd* child = view ? view->GetParentFrame() : nullptr;
+    return child ? child->GetSafeHwnd() : nullptr;
+}
+
+std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db) {
+    std::vector<AcDbObjectId> out;
+    ads_name ss;
+    if (acedSSGet(L"P", nullptr, nullptr, nullptr, ss) != RTNORM) return out;
+    Adesk::Int32 n = 0;
+    acedSSLength(ss, &n);
+    for (Adesk::Int32 i = 0; i < n; ++i) {
+        ads_name e;
+        AcDbObjectId id;
+        if (acedSSName(ss, i, e) == RTNORM && acdbGetObjectId(id, e) == Acad::eOk && id.database() == db) out.push_back(id);
+    }
+    acedSSFree(ss);
+    return out;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the Application object asks of the host (ax_host.cpp, ax_export.cpp).
+#include <string>
+#include <vector>
+#include <windows.h>
+#include "dbmain.h"
+
+class AcApDocument;
+
+// Types text at the active document's command line (see acautomation.h).
+void acAxPostTyped(const std::wstring& text);
+// A new document from a template ("" or a missing acad*.dwt: the default
+// drawing); null with why set when it cannot be made.
+AcApDocument* acAxNewDocument(const std::wstring& templateName, std::wstring& why);
+// The window of the documents (the child frame of the drawing view), or null.
+HWND acAxDocumentWindow();
+// The entities of the last selection made that live in db.
+std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db);
+// Draws the entities and writes them as a placeable metafile at path.
+bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& path, std::wstring& why);
+void acAxSetQuitRequested(bool quit);

@@ -1,0 +1,347 @@
+// Private sockets of one user and the listener that serves dispatch calls on them.
+#include "zksocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "internal.h"
+#include "winbase.h"
+
+namespace {
+// A connection that sends nothing this long (holding no object but the root)
+// is closed; at most kMaxConns are kept.
+const int kDefaultIdleMs = 30000;
+const size_t kMaxConns = 64;
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A folder of this user that nobody else may enter.
+bool PrivateFolder(const std::string& dir) {
+  struct stat st;
+  return !dir.empty() && dir[0] == '/' && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+bool SocketAddress(const std::string& path, sockaddr_un& addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data, int timeoutMs) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, timeoutMs) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string ZkPrivateSocketPath(const std::string& name) {
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  std::string dir;
+  if (run && PrivateFolder(run)) {
+    dir = run;
+  } else {
+    wchar_t buf[4096];
+    DWORD n = GetTempPathW(4096, buf);
+    if (n == 0 || n >= 4096) return std::string();
+    dir = ZkNativePath(std::wstring(buf, n));
+    if (!PrivateFolder(dir)) return std::string();
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/" + name;
+}
+
+int ZkPeerIsUser(int fd, uid_t uid) {
+  ucred cred{};
+  socklen_t len = sizeof(cred);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred)) return 0;
+  return cred.uid == uid ? 1 : 0;
+}
+
+int ZkConnectPrivate(const std::string& path, std::wstring& why) {
+  sockaddr_un addr;
+  if (!SocketAddress(path, addr)) {
+    why = L"No usable socket path.";
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    why = L"Cannot make a socket: " + ZkFromUtf8(strerror(errno));
+    return -1;
+  }
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    why = L"Nothing answers at " + ZkFromUtf8(path) + L".";
+    close(fd);
+    return -1;
+  }
+  // Only a server of our own user is talked to.
+  if (!ZkPeerIsUser(fd, getuid())) {
+    why = L"The program at " + ZkFromUtf8(path) + L" runs as another user; not talking to it.";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+HRESULT ZkConnectPrivateDispatch(const std::string& path, IDispatch** ppRoot, std::wstring* why, int replyWaitMs) {
+  if (!ppRoot) return E_POINTER;
+  *ppRoot = nullptr;
+  std::wstring err;
+  int fd = ZkConnectPrivate(path, err);
+  if (fd < 0) {
+    if (why) *why = err;
+    return MK_E_UNAVAILABLE;
+  }
+  return ZkConnectDispatch(fd, ppRoot, replyWaitMs, [path]() {
+    std::wstring ignored;
+    return ZkConnectPrivate(path, ignored);
+  });
+}
+
+// --- listener ---------------------------------------------------------------------------------
+
+struct ZkWireListener::Impl {
+  struct Conn {
+    int fd;
+    std::string in;
+    long long last;  // when it last sent something (or was accepted)
+    std::unique_ptr<ZkDispatchServer> server;
+  };
+  int listenFd = -1;
+  std::string path;
+  ino_t ino = 0;  // the socket file we made (removed only if it is still ours)
+  IDispatch* root = nullptr;
+  std::vector<Conn> conns;
+  int idleMs = kDefaultIdleMs;
+
+  void CloseConn(size_t i) {
+    close(conns[i].fd);
+    conns.erase(conns.begin() + static_cast<long>(i));
+  }
+
+  void AcceptAll() {
+    for (;;) {
+      int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      // Only the listener's own user may drive it.
+      if (!ZkPeerIsUser(fd, getuid())) {
+        close(fd);
+        continue;
+      }
+      if (conns.size() >= kMaxConns) {
+        size_t quietest = 0;
+        for (size_t i = 1; i < conns.size(); ++i)
+          if (conns[i].last < conns[quietest].last) quietest = i;
+        CloseConn(quietest);
+      }
+      conns.push_back(Conn{fd, std::string(), NowMs(), std::unique_ptr<ZkDispatchServer>(new ZkDispatchServer(root))});
+    }
+  }
+
+  // Quiet connections go, unless their client still holds objects of theirs.
+  void CloseIdle() {
+    if (idleMs <= 0) return;
+    long long now = NowMs();
+    for (size_t i = conns.size(); i-- > 0;)
+      if (now - conns[i].last >= idleMs && conns[i].server->References() <= 1) CloseConn(i);
+  }
+
+  Conn* Find(int fd) {
+    for (auto& c : conns)
+      if (c.fd == fd) return &c;
+    return nullptr;
+  }
+
+  // Reads what a connection sent and answers each whole call. False: close it.
+  bool ReadConn(size_t i, bool& served) {
+    const int fd = conns[i].fd;
+    char buf[65536];
+    for (;;) {
+      ssize_t n = recv(conns[i].fd, buf, sizeof(buf), 0);
+      if (n > 0) {
+        conns[i].last = NowMs();
+        conns[i].in.append(buf, static_cast<size_t>(n));
+        if (conns[i].in.size() > kZkWireMaxFrame + 16) return false;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return false;  // end of stream or error
+    }
+    std::string payload, reply;
+    // A call may serve the listener again (a nested wait), which changes the
+    // list: the connection is looked up again after each call.
+    for (Conn* c = &conns[i]; c; c = Find(fd)) {
+      int t = ZkWireTakeFrame(c->in, payload);
+      if (t < 0) return false;
+      if (t == 0) break;
+      if (!c->server->Handle(payload, reply)) return false;
+      served = true;
+      if (!reply.empty() && !WriteAll(fd, ZkWireFrame(reply), 5000)) return false;
+    }
+    return true;
+  }
+};
+
+ZkWireListener::ZkWireListener() : m_impl(new Impl) {}
+
+ZkWireListener::~ZkWireListener() {
+  Stop();
+  delete m_impl;
+}
+
+BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstring& why) {
+  Impl& h = *m_impl;
+  if (h.listenFd >= 0) return TRUE;
+  if (!root) {
+    why = L"Nothing to serve.";
+    return FALSE;
+  }
+  sockaddr_un addr;
+  if (!SocketAddress(path, addr)) {
+    why = L"No private folder for the socket.";
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    std::wstring ignored;
+    int probe = ZkConnectPrivate(path, ignored);
+    if (probe >= 0) {
+      close(probe);
+      why = L"Another server is listening at " + ZkFromUtf8(path) + L".";
+      return FALSE;
+    }
+    // What a server that died left behind goes; anything else stays.
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid() || unlink(path.c_str()) != 0) {
+      why = L"Cannot use " + ZkFromUtf8(path) + L": it is in the way.";
+      return FALSE;
+    }
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    why = L"Cannot make a socket: " + ZkFromUtf8(strerror(errno));
+    return FALSE;
+  }
+  mode_t old = umask(077);
+  int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  int bindErr = errno;
+  umask(old);
+  if (rc != 0 || listen(fd, 16) != 0) {
+    why = L"Cannot listen at " + ZkFromUtf8(path) + L": " + ZkFromUtf8(strerror(rc != 0 ? bindErr : errno));
+    close(fd);
+    return FALSE;
+  }
+  chmod(path.c_str(), 0600);
+  if (lstat(path.c_str(), &st) == 0) h.ino = st.st_ino;
+  h.listenFd = fd;
+  h.path = path;
+  root->AddRef();
+  h.root = root;
+  return TRUE;
+}
+
+BOOL ZkWireListener::Listening() const { return m_impl->listenFd >= 0; }
+
+void ZkWireListener::Stop() {
+  Impl& h = *m_impl;
+  while (!h.conns.empty()) h.CloseConn(h.conns.size() - 1);
+  if (h.listenFd < 0) return;
+  close(h.listenFd);
+  h.listenFd = -1;
+  struct stat st;
+  if (lstat(h.path.c_str(), &st) == 0 && st.st_ino == h.ino) unlink(h.path.c_str());
+  h.path.clear();
+  if (h.root) h.root->Release();
+  h.root = nullptr;
+}
+
+int ZkWireListener::Serve(int timeoutMs, int waitFd, const std::function<bool()>& done) {
+  Impl& h = *m_impl;
+  if (h.listenFd < 0) return 0;
+  auto finished = [&] { return done && done(); };
+  // Once done, nobody waits for more.
+  if (finished() && timeoutMs != 0) return 1;
+  long long end = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{h.listenFd, POLLIN, 0});
+    std::vector<int> connFds;
+    for (auto& c : h.conns) {
+      fds.push_back(pollfd{c.fd, POLLIN, 0});
+      connFds.push_back(c.fd);
+    }
+    if (waitFd >= 0) fds.push_back(pollfd{waitFd, POLLIN, 0});
+    int wait = timeoutMs < 0 ? -1 : timeoutMs == 0 ? 0 : static_cast<int>(std::max(0LL, end - NowMs()));
+    // Wake up for the first connection that falls idle.
+    if (!h.conns.empty() && h.idleMs > 0) {
+      long long first = h.conns[0].last;
+      for (auto& c : h.conns) first = std::min(first, c.last);
+      int idleWait = static_cast<int>(std::max(0LL, first + h.idleMs - NowMs()));
+      if (wait < 0 || idleWait < wait) wait = idleWait;
+    }
+    int r = poll(fds.data(), fds.size(), wait);
+    // A signal ends the wait too, so the caller can see why it came.
+    if (r < 0) return 1;
+    bool served = false;
+    if (r > 0) {
+      for (size_t k = connFds.size(); k-- > 0;) {
+        if (!fds[1 + k].revents) continue;
+        // Find the connection again: a call may have changed the list.
+        for (size_t i = 0; i < h.conns.size(); ++i) {
+          if (h.conns[i].fd != connFds[k]) continue;
+          if (!h.ReadConn(i, served)) {
+            for (size_t j = 0; j < h.conns.size(); ++j)
+              if (h.conns[j].fd == connFds[k]) {
+                h.CloseConn(j);
+                break;
+              }
+          }
+          break;
+        }
+      }
+      if (h.listenFd < 0) return 1;  // a call stopped the listener
+      if (fds[0].revents) h.AcceptAll();
+      if (waitFd >= 0 && fds.back().revents) return 2;
+    }
+    h.CloseIdle();
+    if (timeoutMs == 0 || served || finished()) return 1;
+    if (timeoutMs > 0 && NowMs() >= end) return 1;
+  }
+}
+
+void ZkWireListener::SetIdleTimeout(int ms) { m_impl->idleMs = ms > 0 ? ms : kDefaultIdleMs; }
+
+size_t ZkWireListener::Connections() const { return m_impl->conns.size(); }
