@@ -4,6 +4,7 @@
 #include "source.h"
 
 #include <clang/AST/ASTContext.h>
+#include <clang/AST/Attr.h>
 #include <clang/AST/Decl.h>
 #include <clang/AST/DeclCXX.h>
 #include <clang/AST/GlobalDecl.h>
@@ -220,12 +221,18 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
     size_t c = span(code, codeAlign), r = span(ro, roAlign), w = span(rw, rwAlign);
     size_ = c + r + w;
     if (size_ == 0) return;
-    void* m = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Objects reach each other's data 32-bit relative (the personality
+    // pointer of their unwind tables): keep them together, each just below
+    // the last.
+    static char* last = nullptr;
+    void* hint = last && (uintptr_t)last > size_ ? last - size_ : nullptr;
+    void* m = ::mmap(hint, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) {
       size_ = 0;
       return;
     }
     base_ = static_cast<char*>(m);
+    last = base_;
     code_ = Block{base_, c, 0};
     ro_ = Block{base_ + c, r, 0};
     rw_ = Block{base_ + c + r, w, 0};
@@ -690,6 +697,7 @@ class Engine {
       if (level == 0 && f.hasLinkOnceLinkage() && jitDefined.count(f.getName().str())) {
         f.deleteBody();
         f.setComdat(nullptr);
+        f.setDSOLocal(false);
         continue;
       }
       if (f.hasLinkOnceODRLinkage()) f.setLinkage(llvm::GlobalValue::WeakODRLinkage);
@@ -798,6 +806,7 @@ class Engine {
     auto* cinst = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
     cinst->getDiagnostics().setClient(&diag, false);
     prelude = Prelude();
+    ownTU = nullptr;
     jitDefined.clear();
     hoisted.clear();
     defined.clear();
@@ -808,7 +817,7 @@ class Engine {
     // objects keep LLVM's memory manager: let it be an empty one. Everything
     // after it goes through objectLayer.
     if (!parseAndRun("namespace __cint_boot {}\n", false, true) || !bindEndings() ||
-        !parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true)) {
+        !parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true, &ownTU)) {
       dropInterpreter();
       return false;
     }
@@ -974,7 +983,8 @@ class Engine {
     clang::ProcessWarningOptions(ci->getDiagnostics(), ci->getDiagnosticOpts(), false);
   }
 
-  bool parseAndRun(const std::string& code, bool top, bool system = false) {
+  bool parseAndRun(const std::string& code, bool top, bool system = false,
+                   clang::TranslationUnitDecl** tuOut = nullptr) {
     Trace t("input", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
@@ -996,7 +1006,105 @@ class Engine {
     if (!system) lastLevel = level;
     prepareModule(*ptu->TheModule, level);
     t.mark("prepared");
-    return execute(*ptu, top);
+    if (!execute(*ptu, top)) return false;
+    if (tuOut) *tuOut = ptu->TUPart;
+    // Instances of the interpreter's own templates this input compiled.
+    if (!system && ownTU) reuseCompiled(ownTU);
+    return true;
+  }
+
+  // The interpreter's own declarations (their template instances grow).
+  clang::TranslationUnitDecl* ownTU = nullptr;
+
+  // Inline functions an earlier input compiled are taken from there: later
+  // inputs declare them instead of generating their code again, which was
+  // most of a small input's cost. Marked as imported, clang treats them as
+  // defined elsewhere and, unoptimised, emits no body for them.
+  void reuseCompiled(clang::DeclContext* dc) {
+    if (!dc) return;
+    auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+    clang::ASTContext& ctx = ci->getASTContext();
+    std::unique_ptr<clang::MangleContext> mc(ctx.createMangleContext());
+    reuseIn(dc, *mc, ctx);
+  }
+
+  void reuseIn(clang::DeclContext* dc, clang::MangleContext& mc, clang::ASTContext& ctx) {
+    for (clang::Decl* d : dc->decls()) {
+      if (auto* ns = llvm::dyn_cast<clang::NamespaceDecl>(d)) {
+        reuseIn(ns, mc, ctx);
+      } else if (auto* ls = llvm::dyn_cast<clang::LinkageSpecDecl>(d)) {
+        reuseIn(ls, mc, ctx);
+      } else if (auto* ft = llvm::dyn_cast<clang::FunctionTemplateDecl>(d)) {
+        for (clang::FunctionDecl* f : ft->specializations()) reuseFunction(f, mc, ctx);
+      } else if (auto* rd = llvm::dyn_cast<clang::CXXRecordDecl>(d)) {
+        if (!rd->isDependentContext() && rd->isCompleteDefinition() && !rd->isLambda())
+          reuseIn(rd, mc, ctx);
+      } else if (auto* fd = llvm::dyn_cast<clang::FunctionDecl>(d)) {
+        reuseFunction(fd, mc, ctx);
+      }
+    }
+  }
+
+  std::string mangled(clang::MangleContext& mc, clang::GlobalDecl gd) {
+    std::string n;
+    llvm::raw_string_ostream os(n);
+    if (mc.shouldMangleDeclName(llvm::cast<clang::NamedDecl>(gd.getDecl()))) mc.mangleName(gd, os);
+    else os << llvm::cast<clang::NamedDecl>(gd.getDecl())->getName();
+    return os.str();
+  }
+
+  void reuseFunction(clang::FunctionDecl* fd, clang::MangleContext& mc, clang::ASTContext& ctx) {
+    if (fd->hasAttr<clang::DLLImportAttr>() || !fd->isInlined() || fd->isConstexpr() ||
+        fd->isDependentContext() || fd->isDeleted() || fd->isTrivial() || !fd->isDefined() ||
+        fd->hasAttr<clang::AlwaysInlineAttr>())
+      return;
+    // Every symbol of the function must be there. Constructors and
+    // destructors of classes without virtual bases were compiled as their
+    // base-object variant only; a declaration calls the complete-object one,
+    // the same code: it is defined as the other's address.
+    std::string base, complete;
+    std::vector<std::string> names;
+    bool oneVariant = false;
+    if (auto* c = llvm::dyn_cast<clang::CXXConstructorDecl>(fd)) {
+      base = mangled(mc, clang::GlobalDecl(c, clang::Ctor_Base));
+      complete = mangled(mc, clang::GlobalDecl(c, clang::Ctor_Complete));
+      oneVariant = c->getParent()->getNumVBases() == 0;
+    } else if (auto* x = llvm::dyn_cast<clang::CXXDestructorDecl>(fd)) {
+      base = mangled(mc, clang::GlobalDecl(x, clang::Dtor_Base));
+      complete = mangled(mc, clang::GlobalDecl(x, clang::Dtor_Complete));
+      oneVariant = x->getParent()->getNumVBases() == 0;
+      if (x->isVirtual()) names.push_back(mangled(mc, clang::GlobalDecl(x, clang::Dtor_Deleting)));
+    } else {
+      names.push_back(mangled(mc, clang::GlobalDecl(fd)));
+    }
+    if (!base.empty()) {
+      names.push_back(base);
+      if (!oneVariant || jitDefined.count(complete)) names.push_back(complete);
+    }
+    for (const std::string& n : names)
+      if (!jitDefined.count(n)) return;
+    if (!base.empty() && !jitDefined.count(complete) && !alias(complete, base)) return;
+    fd->addAttr(clang::DLLImportAttr::CreateImplicit(ctx));
+  }
+
+  // Defines name as the address of the compiled symbol target.
+  bool alias(const std::string& name, const std::string& target) {
+    auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
+    if (!jit) return false;
+    auto sym = jit->lookupLinkerMangled(target);
+    if (!sym) {
+      llvm::consumeError(sym.takeError());
+      return false;
+    }
+    llvm::orc::SymbolMap map;
+    map[jit->mangleAndIntern(name)] = llvm::JITEvaluatedSymbol(
+        sym->getAddress(), llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
+    if (llvm::Error e = jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(map)))) {
+      llvm::consumeError(std::move(e));
+      return false;
+    }
+    jitDefined.insert(name);
+    return true;
   }
 
   // Functions a module calls that neither the process nor an earlier module
@@ -1142,6 +1250,13 @@ class Engine {
       return nullptr;
     }
     jtmb->setCodeGenOptLevel(level > 0 ? llvm::CodeGenOpt::Default : llvm::CodeGenOpt::None);
+    // The JIT's default large code model keeps the fast instruction selector
+    // from handling any call or global: every function went through the slow
+    // one. Small and position independent, with calls to other objects
+    // through stubs and their data through a table of addresses, is as
+    // reachable (an object's own sections share one mapping).
+    jtmb->setCodeModel(llvm::CodeModel::Small);
+    jtmb->setRelocationModel(llvm::Reloc::PIC_);
     auto made = jtmb->createTargetMachine();
     if (!made) {
       llvm::consumeError(made.takeError());
@@ -1622,6 +1737,7 @@ class Engine {
     t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
     bool ok = !ptu->TheModule || execute(*ptu, true);
+    if (ok) reuseCompiled(ptu->TUPart);
     frames.pop_back();
     t.mark("executed");
     cancel = false;

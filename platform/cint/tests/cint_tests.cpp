@@ -788,3 +788,44 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 6 * 1024) << "fresh " << fresh << " KB";
   EXPECT_LT(afterRebuild.back(), afterRebuild.front() + 3 * 1024);
 }
+
+// Inline functions, constructors and destructors, virtual functions and
+// template instances a prelude compiled are used from there by later runs:
+// the runs see the prelude's own code and state, run after run, whatever
+// variants of a constructor exist (a class with a virtual base has two).
+TEST_F(Cint, LaterRunsUseThePreludesCompiledInlineCode) {
+  G__scratch_all();
+  const std::string prelude =
+      "int g_nDtors = 0;\n"
+      "struct Base { virtual ~Base() { ++g_nDtors; } virtual int Get() const { return 1; } };\n"
+      "struct Mid : virtual Base { Mid() : m(2) {} int Get() const override { return m; } int m; };\n"
+      "struct Pair { Pair(int a, int b) : a(a), b(b) {} ~Pair() { ++g_nDtors; }\n"
+      "  int Sum() const { return a + b; } int a, b; };\n"
+      "template <class T> T Twice(T v) { return v + v; }\n"
+      "inline int Add(int a, int b) { return a + b; }\n"
+      "inline int UseAll() { Pair p(1, 2); Mid m; return p.Sum() + m.Get() + Twice(3) + Add(1, 1); }\n"
+      "int g_nFirst = UseAll();\n";
+  const std::string path = Write("reuse.cxx", prelude);
+  const struct {
+    const char* text;
+    long want;
+  } cases[] = {
+      {"Pair p1(3, 4); p1.Sum()", 7},
+      {"Mid m2; Base& b2 = m2; b2.Get()", 2},
+      {"Base* b3 = new Mid; int v3 = b3->Get(); delete b3; v3", 2},
+      {"int (Pair::*f4)() const = &Pair::Sum; Pair p4(5, 6); (p4.*f4)()", 11},
+      {"Twice(21) + Add(0, 0)", 42},
+      {"Twice(1.5) == 3.0", 1},
+      {"UseAll() + g_nFirst", 26},
+  };
+  for (int round = 0; round < 3; ++round) {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(path.c_str())) << Messages();
+    for (const auto& c : cases) EXPECT_EQ(c.want, Int(c.text)) << c.text << " (run " << round << ")";
+    // Two when the prelude ran (its globals are set back to that), one by
+    // delete, two in UseAll: the prelude's destructors ran.
+    EXPECT_EQ(5, Int("g_nDtors")) << round;
+  }
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+}
