@@ -67,6 +67,11 @@ public:
   static CString GetCurDwgName();
   static Acad::ErrorStatus MakeThumbnail(AcDbDatabase* db);
   static HINSTANCE GetArxModuleHandle(const wchar_t* name);
+  // The entities as a picture file through the host's automation objects
+  // (file + "." + extension); the two integers are not used. 1 when exported.
+  static int ExportWMFFile(AcDbObjectIdArray ids, CString file, CString extension, int, int);
+  // The same for the host's current selection.
+  static int ExportWMFFile(CString file, CString extension, int, int);
 
   // ---- Xdata --------------------------------------------------------------
   // The application name is cut to 32 characters. 0 when the object does
