@@ -131,6 +131,35 @@ TEST(Cadhost, PluginDrawsAndRecoloursByWindowAndTheDxfAuditsClean) {
     EXPECT_NE(check.find("line 5,5,0 30,5,0 256"), std::string::npos) << check;
 }
 
+TEST(Cadhost, APrintRunTakesThePrintDialogsAnswerFromTheHostsInput) {
+    TempDir t;
+    std::string pdf = t.file("pages.pdf"), never = t.file("never.pdf");
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_PRINT_PLUGIN + "\n"
+                                 "ZKPRINT\n" + pdf + "\n"
+                                 "ZKPRINT\ncancel\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "'", out), 0) << out;
+    EXPECT_NE(out.find("[print] Print"), std::string::npos) << out;
+    size_t printed = out.find("Printed."), nothing = out.find("Nothing printed.");
+    EXPECT_NE(printed, std::string::npos) << out;
+    EXPECT_NE(nothing, std::string::npos) << out;
+    EXPECT_LT(printed, nothing);
+    std::string info, text;
+    run("pdfinfo '" + pdf + "'", info);
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    run("pdftotext '" + pdf + "' -", text);
+    size_t a = text.find("Plug-in page 1"), b = text.find("Plug-in page 2");
+    EXPECT_NE(a, std::string::npos) << text;
+    EXPECT_NE(b, std::string::npos) << text;
+    EXPECT_LT(a, b);
+    // the cancelled run wrote nothing: only the one file is there
+    int files = 0;
+    std::string ls;
+    run("ls -A '" + t.path + "'", ls);
+    for (char c : ls) files += c == '\n';
+    EXPECT_EQ(2, files) << ls;  // run.scr and pages.pdf
+}
+
 TEST(Cadhost, ScriptLoadsPluginDrawsALineAndSavesAValidDxf) {
     TempDir t;
     std::string script = t.file("run.scr"), dxf = t.file("out.dxf");
