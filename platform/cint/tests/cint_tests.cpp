@@ -517,6 +517,31 @@ TEST_F(Cint, ExceptionsFromBuiltinsUnwindThroughThePreludeRunAfterRun) {
   }
 }
 
+// An input whose symbols cannot be resolved must not spoil exception
+// handling (the shared personality routine) for the inputs after it.
+TEST_F(Cint, AnInputThatFailsToLinkLeavesLaterInputsWorking) {
+  const std::string prelude = Write("script.cxx", kPrelude);
+  const char* unresolved[] = {
+      "void NotDefinedAnywhere(); NotDefinedAnywhere();",
+      "extern int g_notDefinedAnywhere; g_notDefinedAnywhere = 1;",
+      "struct Half { void f(); }; int r = 0; try { Half().f(); } catch (...) { r = 1; } r",
+  };
+  for (const char* text : unresolved) {
+    SCOPED_TRACE(text);
+    for (int run = 0; run < 2; ++run) {
+      G__scratch_all();
+      g_msgs.clear();
+      ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+      G__exec_text(text);
+      EXPECT_TRUE(AnyError()) << Messages();
+      EXPECT_EQ(7, Int("int caught = 0; try { throw 7; } catch (int e) { caught = e; } caught"))
+          << Messages();
+      EXPECT_EQ(4, Int("struct Guard { ~Guard() {} }; int n = 0; try { Guard g; throw n + 4; } catch (int e) { n = e; } n"))
+          << Messages();
+    }
+  }
+}
+
 // The host sets prelude globals in place instead of compiling assignments.
 TEST_F(Cint, PreludeGlobalsCanBeSetInPlace) {
   int* calls = static_cast<int*>(G__cint_preludeglobal("g_nCalls", 'i'));
