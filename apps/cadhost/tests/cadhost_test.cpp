@@ -259,6 +259,63 @@ TEST(Cadhost, OpensADrawingOfAnotherProgramAndSaysWhatItRepaired) {
     EXPECT_EQ(out.find("repair"), std::string::npos) << out;
 }
 
+TEST(Cadhost, DimensionTextsStayWhereTheyWereWhenADrawingIsSavedWithoutEdits) {
+    TempDir t;
+    // Radius and diameter texts outside their circles (placed by the user and by ezdxf's own rule),
+    // attachment points other than the middle, and the other kinds beside them.
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010', setup=True)\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_circle((0, 0), 5)\n"
+              "msp.add_radius_dim(center=(0, 0), radius=5, angle=30, location=(9, 6), dimstyle='EZ_RADIUS').render()\n"
+              "msp.add_radius_dim(center=(0, 0), radius=5, angle=150, dimstyle='EZ_RADIUS').render()\n"
+              "d = msp.add_diameter_dim(center=(20, 0), radius=4, angle=60, location=(28, 9), dimstyle='EZ_RADIUS')\n"
+              "d.render()\n"
+              "d.dimension.dxf.attachment_point = 7\n"
+              "msp.add_diameter_dim(center=(20, 0), radius=4, angle=-20, dimstyle='EZ_RADIUS').render()\n"
+              "d = msp.add_linear_dim(base=(0, -8), p1=(0, -5), p2=(10, -5), location=(14.25, -10.125))\n"
+              "d.render()\n"
+              "d.dimension.dxf.attachment_point = 3\n"
+              "msp.add_aligned_dim(p1=(0, -20), p2=(7, -17), distance=2).render()\n"
+              "msp.add_angular_dim_3p(base=(30, 30), center=(25, 25), p1=(30, 25), p2=(25, 30)).render()\n"
+              "doc.saveas(sys.argv[1])\n");
+    writeText(t.file("compare.py"),
+              "import sys, ezdxf\n"
+              "def dims(path):\n"
+              "    doc = ezdxf.readfile(path)\n"
+              "    return doc, {d.dxf.handle: d for d in doc.modelspace().query('DIMENSION')}\n"
+              "_, a = dims(sys.argv[1])\n"
+              "doc, b = dims(sys.argv[2])\n"
+              "print('errors', len(doc.audit().errors))\n"
+              "print('dims', len(a), len(b))\n"
+              "for h, d in a.items():\n"
+              "    e = b.get(h)\n"
+              "    if e is None:\n"
+              "        print('missing', h)\n"
+              "        continue\n"
+              "    if d.dxf.text_midpoint.distance(e.dxf.text_midpoint) > 1e-9:\n"
+              "        print('moved', h, d.dxf.text_midpoint, e.dxf.text_midpoint)\n"
+              "    if d.dxf.get('attachment_point') != e.dxf.get('attachment_point'):\n"
+              "        print('attachment', h, d.dxf.get('attachment_point'), e.dxf.get('attachment_point'))\n"
+              "    if d.dxf.dimtype != e.dxf.dimtype or d.dxf.geometry != e.dxf.geometry:\n"
+              "        print('kind', h, d.dxf.dimtype, e.dxf.dimtype, d.dxf.geometry, e.dxf.geometry)\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    writeText(t.file("line.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 40,0 50,0\n");
+    // Saved as opened, and after a command that leaves the dimensions alone; then saved once more.
+    for (const char* input : {"/dev/null", "line.scr"}) {
+        std::string in = std::string(input)[0] == '/' ? input : t.file(input);
+        ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.dxf") + "' < '" + in + "'", out), 0) << out;
+        ASSERT_EQ(cadhost("--drawing '" + t.file("out.dxf") + "' --save '" + t.file("again.dxf") + "' < /dev/null", out), 0) << out;
+        for (const char* saved : {"out.dxf", "again.dxf"}) {
+            ASSERT_EQ(run("/usr/bin/python3 '" + t.file("compare.py") + "' '" + t.file("in.dxf") + "' '" + t.file(saved) + "'", out), 0)
+                << out;
+            EXPECT_EQ(out, "errors 0\ndims 7 7\n") << input << " " << saved;
+        }
+    }
+}
+
 TEST(Cadhost, SaveTargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     struct Case {
         const char* name;

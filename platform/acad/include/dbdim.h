@@ -2,6 +2,7 @@
 // Dimensions: the common part, the linear, radial, diametric and angular kinds, and the arrow blocks.
 #include <string>
 #include "dbmain.h"
+#include "dbents.h"
 
 class AcDbDimStyleTableRecord;
 
@@ -14,11 +15,15 @@ public:
     // "" shows the measured value; "<>" inside the text stands for it.
     const ACHAR* dimensionText() const { return m_text.c_str(); }
     Acad::ErrorStatus setDimensionText(const ACHAR* t) { m_text = t ? t : L""; return Acad::eOk; }
-    // Until set, the text sits centred above the middle of the dimension line.
+    // Until set, the text sits centred above the middle of the dimension line. A position read from a
+    // file stays where it was until the dimension is edited.
     AcGePoint3d textPosition() const;
     Acad::ErrorStatus setTextPosition(const AcGePoint3d& p) { m_textPos = p; m_userTextPos = true; return Acad::eOk; }
     bool isUsingDefaultTextPosition() const { return !m_userTextPos; }
-    Acad::ErrorStatus useDefaultTextPosition() { m_userTextPos = false; return Acad::eOk; }
+    Acad::ErrorStatus useDefaultTextPosition() { m_userTextPos = false; m_keptTextPos = false; return Acad::eOk; }
+    // Which point of the text sits on the text position (middle centre unless set).
+    AcDbMText::AttachmentPoint textAttachment() const { return m_attachment; }
+    Acad::ErrorStatus setTextAttachment(AcDbMText::AttachmentPoint a);
     AcDbObjectId dimBlockId() const { return m_block; }
     Acad::ErrorStatus setDimBlockId(AcDbObjectId id) { m_block = id; return Acad::eOk; }
     // Block name as read from a file (kept when no block record is attached).
@@ -76,6 +81,9 @@ protected:
     double m_elevation;
     AcGeVector3d m_normal;
     bool m_blockFresh = false;   // drawn since it was opened: closing need not draw it again
+    bool m_keptTextPos = false;  // m_textPos as read, kept until an edit
+    bool m_movedOnly = false;    // only transformed since opened: a kept text position moved with it
+    AcDbMText::AttachmentPoint m_attachment = AcDbMText::kMiddleCenter;
 };
 
 // Linear dimension measured along a fixed direction (rotation in the dimension's plane).

@@ -130,7 +130,8 @@ struct Cloner {
         if (!r) return AcDbObjectId();
         AcDbObjectId tableId = tableFor(r);
         if (!tableId.isValid()) return AcDbObjectId();
-        AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(tableId.stub()->obj);
+        AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(tableId);
+        if (!t) return AcDbObjectId();
         AcDbObjectId found;
         if (!anonymousRecord(r->name()) && t->getAt(r->name(), found) == Acad::eOk) {
             remember(id, found, false, false);
@@ -184,7 +185,8 @@ struct Cloner {
         AcDbObject::XData* x = o->xdataStore();
         if (!x) return;
         AcDbDatabase::Impl* im = dest->impl();
-        AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(im->regAppTable.stub()->obj);
+        AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(im->regAppTable);
+        if (!t) return;
         for (auto& a : x->apps)
             if (!t->has(a.name.c_str())) {
                 auto* r = new AcDbRegAppTableRecord;
@@ -266,9 +268,9 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
     for (auto& id : ids) {
         // A record of the same name in the destination is kept (or replaced).
         AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);
-        if (r && owner.isValid() && AcDbSymbolTable::cast(owner.stub()->obj)) {
+        if (AcDbSymbolTable* ownerTable = r ? zkObjectAs<AcDbSymbolTable>(owner) : nullptr) {
             AcDbObjectId found;
-            if (static_cast<AcDbSymbolTable*>(owner.stub()->obj)->getAt(r->name(), found) == Acad::eOk) {
+            if (ownerTable->getAt(r->name(), found) == Acad::eOk) {
                 if (drc == AcDb::kDrcReplace) {
                     AcDbDwgMemoryFiler f(AcDb::kWblockCloneFiler, srcDb);
                     r->dwgOutFields(&f);
@@ -339,10 +341,10 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& output, AcDbObjectId block
 
 static Acad::ErrorStatus insertInto(AcDbDatabase* self, AcDbObjectId target, AcDbDatabase* source, const AcGeMatrix3d* xform,
                                     AcDbObjectIdArray* made) {
-    AcDbObjectId srcMs = source->modelSpaceId();
-    if (!srcMs.isValid()) return Acad::eInvalidInput;
+    AcDbBlockTableRecord* srcMs = zkObjectAs<AcDbBlockTableRecord>(source->modelSpaceId());
+    if (!srcMs) return Acad::eInvalidInput;
     AcDbObjectIdArray ids;
-    for (auto& e : static_cast<AcDbBlockTableRecord*>(srcMs.stub()->obj)->entityIds())
+    for (auto& e : srcMs->entityIds())
         if (e.isValid() && !e.isErased()) ids.append(e);
     // Every named record of the source joins (records of the same name stay ours).
     AcDbDatabase::Impl* si = source->impl();
@@ -351,9 +353,10 @@ static Acad::ErrorStatus insertInto(AcDbDatabase* self, AcDbObjectId target, AcD
                                {si->textStyleTable, di->textStyleTable}, {si->dimStyleTable, di->dimStyleTable},
                                {si->regAppTable, di->regAppTable}};
     for (auto& p : pairs) {
-        if (!p[0].isValid() || !p[1].isValid()) continue;
+        AcDbSymbolTable* srcTable = zkObjectAs<AcDbSymbolTable>(p[0]);
+        if (!srcTable || !zkObjectAs<AcDbSymbolTable>(p[1])) continue;
         AcDbObjectIdArray recs;
-        for (auto& r : static_cast<AcDbSymbolTable*>(p[0].stub()->obj)->recordIds())
+        for (auto& r : srcTable->recordIds())
             if (r.isValid() && !r.isErased()) recs.append(r);
         AcDbIdMapping m;
         AcDbObjectId owner = p[1];
@@ -384,7 +387,8 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* srcBl
     std::unique_ptr<AcDbDatabase> tmp;
     if (srcBlockName && *srcBlockName) {
         AcDbObjectId sb;
-        if (static_cast<AcDbSymbolTable*>(source->blockTableId().stub()->obj)->getAt(srcBlockName, sb) != Acad::eOk) return Acad::eKeyNotFound;
+        AcDbSymbolTable* srcBlocks = zkObjectAs<AcDbSymbolTable>(source->blockTableId());
+        if (!srcBlocks || srcBlocks->getAt(srcBlockName, sb) != Acad::eOk) return Acad::eKeyNotFound;
         AcDbDatabase* w = nullptr;
         if ((es = source->wblock(w, sb)) != Acad::eOk) return es;
         tmp.reset(w);

@@ -127,6 +127,7 @@ void AcDbDatabase::Impl::clearAll() {
     }
     stubs.clear();
     byHandle.clear();
+    fileHandles.clear();
     handseed = 1;
 }
 
@@ -139,13 +140,13 @@ static AcDbObjectId addRecord(AcDbDatabase::Impl* im, AcDbObjectId table, AcDbSy
     r->setNameRaw(name);
     AcDbObjectId id;
     im->add(r, table, id);
-    static_cast<AcDbSymbolTable*>(table.stub()->obj)->addRaw(id, name);
+    if (AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(table)) t->addRaw(id, name);
     return id;
 }
 static AcDbObjectId addEntry(AcDbDatabase::Impl* im, AcDbObjectId dict, const wchar_t* key, AcDbObject* o) {
     AcDbObjectId id;
     im->add(o, dict, id);
-    static_cast<AcDbDictionary*>(dict.stub()->obj)->setRaw(key, id);
+    if (AcDbDictionary* d = zkObjectAs<AcDbDictionary>(dict)) d->setRaw(key, id);
     return id;
 }
 
@@ -197,8 +198,8 @@ void AcDbDatabase::Impl::buildDefault() {
     pl->tabOrder = 1;
     pl->blockRecord = paperSpace;
     paperLayout = addEntry(this, layoutDict, L"Layout1", pl);
-    static_cast<AcDbBlockTableRecord*>(modelSpace.stub()->obj)->setLayoutId(modelLayout);
-    static_cast<AcDbBlockTableRecord*>(paperSpace.stub()->obj)->setLayoutId(paperLayout);
+    zkObjectAs<AcDbBlockTableRecord>(modelSpace)->setLayoutId(modelLayout);   // made just above
+    zkObjectAs<AcDbBlockTableRecord>(paperSpace)->setLayoutId(paperLayout);
 
     clayer = layer0;
     textstyle = standard;
@@ -209,7 +210,7 @@ void AcDbDatabase::Impl::buildDefault() {
 
 static AcDbObjectId tableRecord(AcDbObjectId table, const wchar_t* name) {
     AcDbObjectId id;
-    if (table.isValid()) static_cast<AcDbSymbolTable*>(table.stub()->obj)->getAt(name, id);
+    if (AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(table)) t->getAt(name, id);
     return id;
 }
 static AcDbObjectId dictEntry(AcDbObjectId dict, const wchar_t* key) {
@@ -234,10 +235,16 @@ void AcDbDatabase::Impl::resolveStandardIds() {
     if (dimstyle.isNull() || !dimstyle.isValid()) dimstyle = tableRecord(dimStyleTable, L"Standard");
     if (celtype.isNull() || !celtype.isValid()) celtype = byLayer;
 }
+uint64_t AcDbDatabase::Impl::fileHandle(uint64_t owner, int role) {
+    uint64_t& h = fileHandles[{owner, role}];
+    if (h != 0 && !byHandle.count(h)) return h;
+    h = handseed++;
+    return h;
+}
 void AcDbDatabase::Impl::rebuildIndexes() {
     ++edits;
     for (AcDbObjectId t : {blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable})
-        if (t.isValid()) static_cast<AcDbSymbolTable*>(t.stub()->obj)->rebuildIndex();
+        if (AcDbSymbolTable* table = zkObjectAs<AcDbSymbolTable>(t)) table->rebuildIndex();
 }
 
 // ---- AcDbDatabase
@@ -372,12 +379,12 @@ Acad::ErrorStatus AcDbDatabase::setExtmin(const AcGePoint3d& p) { m_impl->extmin
 Acad::ErrorStatus AcDbDatabase::setExtmax(const AcGePoint3d& p) { m_impl->extmax = p; return Acad::eOk; }
 Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
     AcDbExtents all;
-    AcDbObjectId ms = currentSpaceId();
-    if (!ms.isValid()) return Acad::eInvalidInput;
-    for (AcDbObjectId id : static_cast<AcDbBlockTableRecord*>(ms.stub()->obj)->entityIds()) {
-        if (!id.isValid() || id.isErased()) continue;
+    AcDbBlockTableRecord* ms = zkObjectAs<AcDbBlockTableRecord>(currentSpaceId());
+    if (!ms) return Acad::eInvalidInput;
+    for (AcDbObjectId id : ms->entityIds()) {
+        AcDbEntity* ent = id.isErased() ? nullptr : zkObjectAs<AcDbEntity>(id);
         AcDbExtents e;
-        if (static_cast<AcDbEntity*>(id.stub()->obj)->getGeomExtents(e) == Acad::eOk) all.addExt(e);
+        if (ent && ent->getGeomExtents(e) == Acad::eOk) all.addExt(e);
     }
     m_impl->extmin = all.minPoint();
     m_impl->extmax = all.maxPoint();

@@ -69,6 +69,10 @@ struct AcDbDatabase::Impl {
     AcGePoint3d insbase, extmin = AcGePoint3d(1e20, 1e20, 1e20), extmax = AcGePoint3d(-1e20, -1e20, -1e20), ucsorg;
     AcGeVector3d ucsx = AcGeVector3d::kXAxis, ucsy = AcGeVector3d::kYAxis;
     std::map<std::wstring, std::wstring> otherHeader;  // variables kept as read, by name
+    // Handles of what a DXF file holds beside the objects (BLOCK/ENDBLK of a record, the SEQEND
+    // after an owner, the viewport and UCS tables), by owner handle (0: the drawing) and role;
+    // kept so that saving again writes the same handles.
+    std::map<std::pair<uint64_t, int>, uint64_t> fileHandles;
     struct ClassEntry { std::wstring cppName, appName; int proxyFlags = 0; bool entity = false; };
     std::map<std::wstring, ClassEntry> readClasses;     // CLASSES entries read, by DXF name
     std::wstring fileName, lastError, notes;
@@ -88,9 +92,24 @@ struct AcDbDatabase::Impl {
     void buildDefault();
     void resolveStandardIds();
     void rebuildIndexes();
+    // The file handle of owner's role: the kept one, else a new one kept from now on.
+    uint64_t fileHandle(uint64_t owner, int role);
 };
+// Roles of file handles.
+enum ZkFileHandleRole { kZkBlockBegin = 1, kZkBlockEnd, kZkSeqEnd, kZkVportTable, kZkVportActive, kZkUcsTable, kZkEmptyTable };
 
 // Helpers.
+// The object an id holds when it is of class T; null for no id, no object or another class
+// (ids come from files and callers, so what they hold is checked, never assumed).
+template <class T>
+inline T* zkObjectAs(AcDbObjectId id) {
+    return id.isValid() && id.stub() ? T::cast(id.stub()->obj) : nullptr;
+}
+// The name of the symbol table record an id holds ("" when it holds none).
+inline std::wstring zkRecordName(AcDbObjectId id) {
+    const AcDbSymbolTableRecord* r = zkObjectAs<AcDbSymbolTableRecord>(id);
+    return r ? std::wstring(r->name()) : std::wstring();
+}
 // Whether a stored number is one of AcDb::LineWeight's values.
 inline bool zkIsLineWeight(int w) {
     static const int kAll[] = {-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};

@@ -118,9 +118,10 @@ static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std
     static thread_local int next = 0;
     for (auto& l : last)
         if (l.serial == db->impl()->serial && l.table == table.stub() && l.name == name && l.id.isValid() && !l.id.isErased() && l.id.database() == db &&
-            zkEqualNoCase(static_cast<AcDbSymbolTableRecord*>(l.id.stub()->obj)->name(), name))
+            zkEqualNoCase(zkRecordName(l.id), name))
             return l.id;
-    AcDbSymbolTable* t = static_cast<AcDbSymbolTable*>(table.stub()->obj);
+    AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(table);
+    if (!t) return id;
     if (t->getAt(name.c_str(), id) == Acad::eOk) {
         Last& l = last[next++ & 3];
         l.serial = db->impl()->serial;
@@ -241,7 +242,10 @@ Acad::ErrorStatus AcDbText::dxfOutTextBody(AcDbDxfFiler* f) const {
     if (m_rotation != 0) f->writeDouble(50, m_rotation * kDeg);
     if (m_width != 1) f->writeDouble(41, m_width);
     if (m_oblique != 0) f->writeDouble(51, m_oblique * kDeg);
-    if (m_style.isValid()) f->writeString(7, static_cast<AcDbSymbolTableRecord*>(m_style.stub()->obj)->name());
+    // without a style of its own a text reads back with the drawing's current one: name it
+    std::wstring style = zkRecordName(m_style);
+    if (style.empty() && database()) style = zkRecordName(database()->textstyle());
+    if (!style.empty()) f->writeString(7, style.c_str());
     if (m_gen) f->writeInt16(71, (Adesk::Int16)m_gen);
     if (m_hmode != AcDb::kTextLeft) f->writeInt16(72, (Adesk::Int16)m_hmode);
     if (!isDefaultAlignment()) f->writePoint3d(11, m_align);
@@ -378,8 +382,8 @@ Acad::ErrorStatus AcDbLayerTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeInt16(62, (Adesk::Int16)(m_off ? -aci : aci));
     if (m_color.isByColor()) f->writeInt32(420, (Adesk::Int32)m_color.rgb());
     AcDbObjectId lt = m_linetype;
-    if (lt.isValid()) f->writeString(6, static_cast<AcDbSymbolTableRecord*>(lt.stub()->obj)->name());
-    else f->writeString(6, L"Continuous");
+    std::wstring ltName = zkRecordName(lt);
+    f->writeString(6, ltName.empty() ? L"Continuous" : ltName.c_str());
     if (!m_plottable) f->writeInt16(290, 0);
     f->writeInt16(370, (Adesk::Int16)m_lineweight);
     if (!m_plotStyle.isNull()) f->writeObjectId(390, m_plotStyle);

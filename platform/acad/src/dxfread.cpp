@@ -189,6 +189,27 @@ struct Reader : ZkDxfReadContext {
         return five;
     }
 
+    // Keeps the handle of the item from b to e (not an object of ours) as owner's file handle of role.
+    void keepFileHandle(uint64_t owner, int role, size_t b, size_t e) {
+        size_t ht = handleTag(b, e, false);
+        if (ht >= e) return;
+        std::string hs = trimmed(ht);
+        if (!isHexHandle(hs)) return;
+        uint64_t h = std::stoull(hs, nullptr, 16);
+        if (h == 0 || h == UINT64_MAX) return;
+        im->fileHandles[{owner, role}] = h;
+        if (h >= im->handseed) im->handseed = h + 1;
+    }
+    // File handles that name an object too, or twice, are given up (the writer makes new ones).
+    void checkFileHandles() {
+        std::unordered_map<uint64_t, int> uses;
+        for (auto& kv : im->fileHandles) ++uses[kv.second];
+        for (auto it = im->fileHandles.begin(); it != im->fileHandles.end();) {
+            if (uses[it->second] > 1 || im->byHandle.count(it->second)) it = im->fileHandles.erase(it);
+            else ++it;
+        }
+    }
+
     void prescan() {
         std::string ver, cp;
         bool inHeader = false;
@@ -574,12 +595,17 @@ struct Reader : ZkDxfReadContext {
                 // The table's own groups follow its name.
                 table = AcDbSymbolTable::cast(readObject(k, next, false, tc));
                 if (table) *slot = table->objectId();
+            } else if (name == "VPORT" || name == "UCS") {
+                keepFileHandle(0, name == "UCS" ? kZkUcsTable : kZkVportTable, k + 1, next);
             } else if (name.empty()) {
                 repair(kBadTable, L"TABLE without a name skipped", k);
             } else if (notes.size() < 100) {
                 notes.push_back(L"skipped table " + wname);
             }
             size_t stop = closing(next, end, "ENDTAB", L"TABLE " + wname);
+            if (name == "VPORT")
+                for (size_t q = next; q < stop; ++q)
+                    if (is(q, 0, "VPORT")) { keepFileHandle(0, kZkVportActive, q + 1, nextZero(q + 1)); break; }
             k = next;
             while (k < stop) {
                 if (tags[k].code != 0 || !table) { ++k; continue; }
@@ -664,6 +690,9 @@ struct Reader : ZkDxfReadContext {
             }
             rec->setOrigin(origin);
             if (!comments.empty()) rec->setComments(comments.c_str());
+            uint64_t rh = rec->objectId().handle().value();
+            keepFileHandle(rh, kZkBlockBegin, k + 1, e);
+            if (stop < end) keepFileHandle(rh, kZkBlockEnd, stop + 1, nextZero(stop + 1));
             k = e;
             while (k < stop) {
                 size_t next;
@@ -699,7 +728,11 @@ struct Reader : ZkDxfReadContext {
             }
             k = next;
         }
-        if (k < end && is(k, 0, "SEQEND")) k = nextZero(k + 1);
+        if (k < end && is(k, 0, "SEQEND")) {
+            size_t e = nextZero(k + 1);
+            if (o) keepFileHandle(o->objectId().handle().value(), kZkSeqEnd, k + 1, e);
+            k = e;
+        }
     }
     void entities(size_t end) {
         size_t k = pos;
@@ -915,6 +948,7 @@ struct Reader : ZkDxfReadContext {
             }
         // Ids met only as references stay unresolved (dead).
         im->rebuildIndexes();
+        checkFileHandles();
     }
 };
 }  // namespace

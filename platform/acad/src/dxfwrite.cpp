@@ -115,7 +115,12 @@ struct Writer {
     ZkDxfTextWriter w;
     Writer(AcDbDatabase* d, std::string& o, bool utf8) : db(d), im(d->impl()), out(o), w(o, d, utf8) {}
 
-    uint64_t newHandle() { return im->handseed++; }
+    static int tableIndex(const char* name) {
+        static const char* const kNames[] = {"LTYPE", "LAYER", "STYLE", "VIEW", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
+        for (int i = 0; i < 7; ++i)
+            if (!strcmp(kNames[i], name)) return i;
+        return 7;
+    }
 
     void xdata(const AcDbObject* o) {
         AcDbObject::XData* x = o->xdataStore();
@@ -154,8 +159,6 @@ struct Writer {
         }
         xdata(o);
     }
-    template <class T>
-    T* get(AcDbObjectId id) { return id.isValid() ? static_cast<T*>(id.stub()->obj) : nullptr; }
 
     bool utf8 = true;
     void header(AcDb::AcDbDwgVersion ver) {
@@ -263,9 +266,9 @@ struct Writer {
         if (dim) w.tag(100, "AcDbDimStyleTable");
     }
     void table(const char* name, AcDbObjectId tid, bool dim = false) {
-        AcDbSymbolTable* t = get<AcDbSymbolTable>(tid);
+        AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(tid);
         if (!t) {
-            tableHead(name, newHandle(), 0, dim);
+            tableHead(name, im->fileHandle(0, kZkEmptyTable + tableIndex(name)), 0, dim);
             w.tag(0, "ENDTAB");
             return;
         }
@@ -277,7 +280,7 @@ struct Writer {
     void tables() {
         w.tag(0, "SECTION");
         w.tag(2, "TABLES");
-        uint64_t vt = newHandle(), va = newHandle();
+        uint64_t vt = im->fileHandle(0, kZkVportTable), va = im->fileHandle(0, kZkVportActive);
         tableHead("VPORT", vt, 1);
         w.tag(0, "VPORT");
         w.handle(5, va);
@@ -299,7 +302,7 @@ struct Writer {
         table("LAYER", im->layerTable);
         table("STYLE", im->textStyleTable);
         table("VIEW", im->viewTable);
-        tableHead("UCS", newHandle(), 0);
+        tableHead("UCS", im->fileHandle(0, kZkUcsTable), 0);
         w.tag(0, "ENDTAB");
         table("APPID", im->regAppTable);
         table("DIMSTYLE", im->dimStyleTable, true);
@@ -324,7 +327,7 @@ struct Writer {
             xdata(v.stub()->obj);
         }
         w.tag(0, "SEQEND");
-        w.handle(5, newHandle());
+        w.handle(5, im->fileHandle(vo->objectId().handle().value(), kZkSeqEnd));
         w.id(330, vo->objectId());
         w.tag(100, "AcDbEntity");
         w.tagW(8, vo->layer().kACharPtr());
@@ -339,7 +342,7 @@ struct Writer {
         }
         if (!any) return;
         w.tag(0, "SEQEND");
-        w.handle(5, newHandle());
+        w.handle(5, im->fileHandle(br->objectId().handle().value(), kZkSeqEnd));
         w.id(330, br->objectId());
         w.tag(100, "AcDbEntity");
         w.tagW(8, br->layer().kACharPtr());
@@ -347,14 +350,14 @@ struct Writer {
     void blocks() {
         w.tag(0, "SECTION");
         w.tag(2, "BLOCKS");
-        AcDbSymbolTable* t = get<AcDbSymbolTable>(im->blockTable);
+        AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(im->blockTable);
         if (t)
             for (AcDbObjectId rid : t->recordIds()) {
-                if (!rid.isValid() || rid.isErased()) continue;
-                AcDbBlockTableRecord* r = static_cast<AcDbBlockTableRecord*>(rid.stub()->obj);
+                AcDbBlockTableRecord* r = rid.isErased() ? nullptr : zkObjectAs<AcDbBlockTableRecord>(rid);
+                if (!r) continue;
                 bool layout = rid == im->modelSpace || rid == im->paperSpace;
                 w.tag(0, "BLOCK");
-                w.handle(5, newHandle());
+                w.handle(5, im->fileHandle(rid.handle().value(), kZkBlockBegin));
                 w.id(330, rid);
                 w.tag(100, "AcDbEntity");
                 if (rid == im->paperSpace) w.integer(67, 1);
@@ -368,7 +371,7 @@ struct Writer {
                 if (*r->comments()) w.tagW(4, r->comments());
                 if (!layout) entityList(r);
                 w.tag(0, "ENDBLK");
-                w.handle(5, newHandle());
+                w.handle(5, im->fileHandle(rid.handle().value(), kZkBlockEnd));
                 w.id(330, rid);
                 w.tag(100, "AcDbEntity");
                 if (rid == im->paperSpace) w.integer(67, 1);
@@ -380,8 +383,8 @@ struct Writer {
     void entities() {
         w.tag(0, "SECTION");
         w.tag(2, "ENTITIES");
-        if (auto* ms = get<AcDbBlockTableRecord>(im->modelSpace)) entityList(ms);
-        if (auto* ps = get<AcDbBlockTableRecord>(im->paperSpace)) entityList(ps);
+        if (auto* ms = zkObjectAs<AcDbBlockTableRecord>(im->modelSpace)) entityList(ms);
+        if (auto* ps = zkObjectAs<AcDbBlockTableRecord>(im->paperSpace)) entityList(ps);
         w.tag(0, "ENDSEC");
     }
     // A byte count (90), then the bytes as 310 chunks of at most 127 bytes in hex.

@@ -346,7 +346,7 @@ Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* f) const {
     for (AcDbObjectId id : m_attribs) live = live || (id.isValid() && !id.isErased());
     if (live) f->writeInt16(66, 1);
     const ACHAR* name = L"";
-    if (m_block.isValid() && m_block.stub()->obj) name = static_cast<AcDbSymbolTableRecord*>(m_block.stub()->obj)->name();
+    if (auto* r = zkObjectAs<AcDbSymbolTableRecord>(m_block)) name = r->name();
     f->writeString(2, name);
     // the file keeps the insertion point in the reference's plane
     AcGePoint3d p = m_position;

@@ -96,7 +96,12 @@ Acad::ErrorStatus AcDbDimension::setNormal(const AcGeVector3d& v) {
     m_normal = v.normal();
     return Acad::eOk;
 }
-AcGePoint3d AcDbDimension::textPosition() const { return m_userTextPos ? m_textPos : defaultTextPosition(); }
+AcGePoint3d AcDbDimension::textPosition() const { return m_userTextPos || m_keptTextPos ? m_textPos : defaultTextPosition(); }
+Acad::ErrorStatus AcDbDimension::setTextAttachment(AcDbMText::AttachmentPoint a) {
+    if (a < AcDbMText::kTopLeft || a > AcDbMText::kBottomRight) return Acad::eInvalidInput;
+    m_attachment = a;
+    return Acad::eOk;
+}
 std::wstring AcDbDimension::formattedText() const {
     double m = 0;
     measurement(m);
@@ -128,6 +133,8 @@ Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeBool(m_userTextPos);
     f->writeDouble(m_elevation);
     f->writeVector3d(m_normal);
+    f->writeBool(m_keptTextPos);
+    f->writeInt16((Adesk::Int16)m_attachment);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* f) {
@@ -144,14 +151,20 @@ Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* f) {
     f->readBool(&m_userTextPos);
     f->readDouble(&m_elevation);
     f->readVector3d(&m_normal);
+    bool kept = false;
+    Adesk::Int16 attachment = AcDbMText::kMiddleCenter;
+    f->readBool(&kept);
+    f->readInt16(&attachment);
+    m_keptTextPos = kept;
+    if (setTextAttachment((AcDbMText::AttachmentPoint)attachment) != Acad::eOk) m_attachment = AcDbMText::kMiddleCenter;
     return f->filerStatus();
 }
 void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
     AcDbEntity::dxfOutFields(f);
     f->writeString(100, L"AcDbDimension");
     std::wstring block = m_blockName;
-    if (m_block.isValid() && !m_block.isErased() && m_block.stub()->obj)
-        block = static_cast<AcDbSymbolTableRecord*>(m_block.stub()->obj)->name();
+    if (!m_block.isErased())
+        if (auto* r = zkObjectAs<AcDbSymbolTableRecord>(m_block)) block = r->name();
     if (!block.empty()) f->writeString(2, block.c_str());
     f->writePoint3d(10, dimDefPoint());
     AcGePoint3d tp = textPosition();
@@ -159,6 +172,7 @@ void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
     f->writePoint3d(11, tp);
     // 32: the block belongs to this dimension alone (as AutoCAD always writes it); 128: text moved by the user
     f->writeInt16(70, (Adesk::Int16)(type | 32 | (m_userTextPos ? 128 : 0)));
+    f->writeInt16(71, (Adesk::Int16)m_attachment);
     double m = 0;
     measurement(m);
     f->writeDouble(42, m);
@@ -173,14 +187,15 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
     if (es != Acad::eOk) return es;
     AcGePoint3d tp;
     AcGeVector3d n(0, 0, 1);
-    int type = 0;
+    int type = 0, attachment = AcDbMText::kMiddleCenter;
+    bool textSeen = false;
     std::wstring style;
     auto real = [](const resbuf& rb, double& v) { if (std::isfinite(rb.resval.rreal)) v = rb.resval.rreal / kDeg; };
     es = readAllGroups(f, [&](const resbuf& rb) {
         switch (rb.restype) {
         case 2: m_blockName = str(rb); break;
         case 10: g.def = pt(rb); break;
-        case 11: tp = pt(rb); break;
+        case 11: tp = pt(rb); textSeen = true; break;
         case 13: g.x1 = pt(rb); break;
         case 14: g.x2 = pt(rb); break;
         case 15: g.p15 = pt(rb); break;
@@ -189,6 +204,7 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
         case 50: real(rb, g.rotation); g.rotSeen = true; break;
         case 52: real(rb, g.oblique); break;
         case 70: type = rb.resval.rint; break;
+        case 71: attachment = rb.resval.rint; break;
         case 1: m_text = str(rb); break;
         case 3: style = str(rb); break;
         case 210: if (!vec(rb).isZeroLength()) n = vec(rb).normal(); break;
@@ -201,15 +217,18 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
         g.p16.transformBy(AcGeMatrix3d::planeToWorld(n));
     }
     m_userTextPos = (type & 128) != 0;
-    if (m_userTextPos) m_textPos = tp;
+    // The text stays where the file has it, moved by the user or not.
+    m_keptTextPos = textSeen && !m_userTextPos;
+    if (m_userTextPos || m_keptTextPos) m_textPos = tp;
+    if (setTextAttachment((AcDbMText::AttachmentPoint)attachment) != Acad::eOk) m_attachment = AcDbMText::kMiddleCenter;
     AcDbDatabase* db = f->database();
-    if (db && db->dimStyleTableId().isValid() && !style.empty()) {
-        auto* t = static_cast<AcDbSymbolTable*>(db->dimStyleTableId().stub()->obj);
+    if (db && !style.empty()) {
+        auto* t = zkObjectAs<AcDbSymbolTable>(db->dimStyleTableId());
         AcDbObjectId id;
         if (t && t->getAt(style.c_str(), id) == Acad::eOk) m_style = id;
     }
-    if (db && !m_blockName.empty() && db->blockTableId().isValid()) {
-        auto* t = static_cast<AcDbSymbolTable*>(db->blockTableId().stub()->obj);
+    if (db && !m_blockName.empty()) {
+        auto* t = zkObjectAs<AcDbSymbolTable>(db->blockTableId());
         AcDbObjectId id;
         if (t && t->getAt(m_blockName.c_str(), id) == Acad::eOk) m_block = id;
     }
@@ -222,8 +241,9 @@ Acad::ErrorStatus AcDbDimension::dimTransform(const AcGeMatrix3d& m) {
     n.transformBy(m);
     if (n.isZeroLength()) return Acad::eInvalidInput;
     m_normal = n.normal();
-    if (m_userTextPos) m_textPos.transformBy(m);
+    if (m_userTextPos || m_keptTextPos) m_textPos.transformBy(m);
     m_elevation *= m.scale();
+    m_movedOnly = true;
     xDataTransformBy(m);
     return Acad::eOk;
 }
@@ -439,6 +459,9 @@ Acad::ErrorStatus AcDbDimension::subClose() {
     AcDbDatabase* db = database();
     bool draw = db && isWriteEnabled() && !m_blockFresh && !db->impl()->reading;
     m_blockFresh = false;
+    // An edit other than moving the whole dimension puts the text where the style puts it.
+    if (draw && !m_movedOnly) m_keptTextPos = false;
+    m_movedOnly = false;
     // a block table held open elsewhere leaves the old block; the dimension itself still closes
     if (draw) recomputeDimBlock(true);
     return AcDbEntity::subClose();

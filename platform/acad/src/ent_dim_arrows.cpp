@@ -92,7 +92,7 @@ bool isBuiltInArrow(const ACHAR* name) { return arrowIndex(name) >= 0; }
 AcDbObjectId findArrowId(const ACHAR* name, AcDbDatabase* db) {
     if (!db) db = acdbHostApplicationServices()->workingDatabase();
     if (!db || !db->blockTableId().isValid() || !db->blockTableId().stub()) return AcDbObjectId::kNull;
-    auto* table = static_cast<AcDbSymbolTable*>(db->blockTableId().stub()->obj);
+    auto* table = zkObjectAs<AcDbSymbolTable>(db->blockTableId());
     if (!table) return AcDbObjectId::kNull;
     AcDbObjectId id;
     if (name && *name && table->getAt(name, id) == Acad::eOk) return id;
@@ -211,8 +211,12 @@ void Pieces::text(double angle) {
     AcGePoint3d at = m_dim->textPosition();
     auto* tx = new AcDbText(at, t.c_str(), AcDbObjectId::kNull, m_v.txt, angle);
     tx->setNormal(m_n);
-    tx->setHorizontalMode(AcDb::kTextCenter);
-    tx->setVerticalMode(AcDb::kTextVertMid);
+    // the attachment point picks which point of the text sits at the position
+    int at0 = m_dim->textAttachment() - 1;
+    static const AcDb::TextHorzMode kH[3] = {AcDb::kTextLeft, AcDb::kTextCenter, AcDb::kTextRight};
+    static const AcDb::TextVertMode kV[3] = {AcDb::kTextTop, AcDb::kTextVertMid, AcDb::kTextBottom};
+    tx->setHorizontalMode(kH[at0 % 3]);
+    tx->setVerticalMode(kV[at0 / 3]);
     tx->setAlignmentPoint(at);
     add(tx, {at, AcGePoint3d(angle, 0, 0)});
 }

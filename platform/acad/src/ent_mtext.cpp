@@ -306,7 +306,7 @@ Acad::ErrorStatus AcDbMText::dxfOutFields(AcDbDxfFiler* f) const {
     size_t i = 0;
     for (; m_contents.size() - i > 250; i += 250) f->writeString(3, m_contents.substr(i, 250).c_str());
     f->writeString(1, m_contents.substr(i).c_str());
-    if (m_style.isValid() && m_style.stub()->obj) f->writeString(7, static_cast<AcDbSymbolTableRecord*>(m_style.stub()->obj)->name());
+    if (auto* r = zkObjectAs<AcDbSymbolTableRecord>(m_style)) f->writeString(7, r->name());
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
     f->writeVector3d(11, direction());
     f->writeInt16(73, 1);

@@ -74,15 +74,11 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* f) {
 AcDbSymbolTable::AcDbSymbolTable() : m_index(new Index), m_anonCounter(0) {}
 AcDbSymbolTable::~AcDbSymbolTable() { delete m_index; }
 
-static std::wstring recName(AcDbObjectId id) {
-    if (!id.isValid()) return std::wstring();
-    return static_cast<AcDbSymbolTableRecord*>(id.stub()->obj)->name();
-}
 void AcDbSymbolTable::rebuildIndex() {
     m_index->byName.clear();
     for (AcDbObjectId id : m_ids) {
         if (!id.isValid()) continue;
-        std::wstring k = zkLower(recName(id));
+        std::wstring k = zkLower(zkRecordName(id));
         auto it = m_index->byName.find(k);
         // A live record wins over an erased one of the same name.
         if (it == m_index->byName.end() || (it->second.isErased() && !id.isErased())) m_index->byName[k] = id;
@@ -109,10 +105,10 @@ Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bo
     }
     // The index keeps one record per name; look for another live one.
     for (AcDbObjectId r : m_ids)
-        if (r.isValid() && !r.isErased() && zkEqualNoCase(recName(r), name)) { id = r; return Acad::eOk; }
+        if (r.isValid() && !r.isErased() && zkEqualNoCase(zkRecordName(r), name)) { id = r; return Acad::eOk; }
     if (getErased)
         for (AcDbObjectId r : m_ids)
-            if (r.isValid() && zkEqualNoCase(recName(r), name)) { id = r; return Acad::eOk; }
+            if (r.isValid() && zkEqualNoCase(zkRecordName(r), name)) { id = r; return Acad::eOk; }
     return Acad::eKeyNotFound;
 }
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbSymbolTableRecord*& rec, AcDb::OpenMode mode, bool openErased) const {
@@ -288,9 +284,11 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* ent) {
     return appendAcDbEntity(id, ent);
 }
 static AcDbObjectId sameNamed(AcDbDatabase* db, AcDbObjectId tableId, AcDbObjectId foreign) {
-    if (!foreign.isValid() || !tableId.isValid()) return AcDbObjectId();
+    AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(tableId);
+    AcDbSymbolTableRecord* r = zkObjectAs<AcDbSymbolTableRecord>(foreign);
     AcDbObjectId id;
-    static_cast<AcDbSymbolTable*>(tableId.stub()->obj)->getAt(static_cast<AcDbSymbolTableRecord*>(foreign.stub()->obj)->name(), id);
+    if (!t || !r) return id;
+    t->getAt(r->name(), id);
     (void)db;
     return id;
 }
@@ -547,8 +545,9 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::setBlockByName(int group, const ACHAR
     AcDbObjectId id;
     if (name && *name) {
         AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
-        if (!db || !db->blockTableId().isValid()) return Acad::eNoDatabase;
-        if (static_cast<AcDbSymbolTable*>(db->blockTableId().stub()->obj)->getAt(name, id) != Acad::eOk) return Acad::eKeyNotFound;
+        AcDbSymbolTable* blocks = db ? zkObjectAs<AcDbSymbolTable>(db->blockTableId()) : nullptr;
+        if (!blocks) return Acad::eNoDatabase;
+        if (blocks->getAt(name, id) != Acad::eOk) return Acad::eKeyNotFound;
     }
     switch (group) {
     case 341: m_v->dimldrblk = id; break;

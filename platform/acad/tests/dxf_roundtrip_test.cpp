@@ -530,3 +530,69 @@ TEST(DxfRead, HandMadeFileFromTheLayout) {
 }
 
 }  // namespace
+
+TEST(DxfRoundTrip, SavingWhatWasReadGivesTheSameFile) {
+    // The items written beside the objects (BLOCK and ENDBLK, SEQEND, the viewport and UCS tables) keep
+    // their handles, so a drawing read and saved again is the same file byte for byte.
+    TempDir dir;
+    struct Case {
+        const char* what;
+        void (*make)(AcDbDatabase& db);
+    };
+    const Case cases[] = {
+        {"default drawing", [](AcDbDatabase&) {}},
+        {"entities, xdata and header", [](AcDbDatabase& db) { build(db); }},
+        {"polylines with vertices, a block with attributes, a dimension", [](AcDbDatabase& db) {
+             AcGePoint3dArray pts;
+             pts.append(AcGePoint3d(0, 0, 0));
+             pts.append(AcGePoint3d(4, 1, 0));
+             pts.append(AcGePoint3d(5, 5, 0));
+             addToModel(&db, new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts, 0, true));
+             AcDbObjectId blockId;
+             AcDbBlockTableRecord* rec = newBlockRecord(&db, L"TAG", blockId);
+             rec->appendAcDbEntity(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1));
+             rec->appendAcDbEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"A1", L"NO", L"Number"));
+             rec->close();
+             auto* ref = new AcDbBlockReference(AcGePoint3d(10, 10, 0), blockId);
+             AcDbObjectId refId = addToModel(&db, ref);
+             AcDbBlockReference* br = nullptr;
+             ASSERT_EQ(Acad::eOk, acdbOpenObject(br, refId, AcDb::kForWrite));
+             br->appendAttribute(new AcDbAttribute(AcGePoint3d(10, 10, 0), L"B7", L"NO"));
+             br->close();
+             addToModel(&db, new AcDbRadialDimension(AcGePoint3d(20, 0, 0), AcGePoint3d(23, 4, 0), 1.5));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AcDbDatabase db(true, true);
+        c.make(db);
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("1.dxf").c_str(), false));
+        std::string first = readText(dir.file("1.dxf"));
+        for (int round = 2; round <= 3; ++round) {
+            AcDbDatabase back(false, true);
+            ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("1.dxf").c_str())) << back.lastError();
+            ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile("2.dxf").c_str(), false));
+            std::string again = readText(dir.file("2.dxf"));
+            ASSERT_EQ(first.size(), again.size()) << round;
+            EXPECT_TRUE(first == again) << round;
+        }
+    }
+    // A file of another program names none of them: the first save settles them, the next keeps them.
+    writeText(dir.file("r12.dxf"),
+              "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n 30\n0\n  0\nLINE\n  8\n0\n"
+              " 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n1\n 31\n0\n  0\nENDBLK\n  0\nENDSEC\n"
+              "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\n0\n  2\nB\n 10\n1\n 20\n1\n 30\n0\n"
+              "  0\nPOLYLINE\n  8\n0\n 66\n1\n 70\n0\n  0\nVERTEX\n  8\n0\n 10\n0\n 20\n0\n"
+              "  0\nVERTEX\n  8\n0\n 10\n2\n 20\n0\n  0\nSEQEND\n  8\n0\n  0\nENDSEC\n  0\nEOF\n");
+    std::string saved[3];
+    std::string from = "r12.dxf";
+    for (int round = 0; round < 3; ++round) {
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile(from).c_str())) << back.lastError();
+        from = std::to_string(round) + ".dxf";
+        ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile(from).c_str(), false));
+        saved[round] = readText(dir.file(from));
+    }
+    EXPECT_TRUE(saved[0] == saved[1]);
+    EXPECT_TRUE(saved[1] == saved[2]);
+}

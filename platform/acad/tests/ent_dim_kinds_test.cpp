@@ -957,3 +957,85 @@ TEST(DimensionKinds, WrittenGroupsFollowTheLayout) {
         at = next + 1;
     }
 }
+
+TEST(DimensionKinds, TextPositionAndAttachmentOfAFileStayUntilAnEdit) {
+    // Each kind with its text where the file puts it (group 11, not flagged as moved) and an attachment point.
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    const std::string base = readText(dir.file("empty.dxf"));
+    size_t at = base.find("ENTITIES");
+    ASSERT_NE(std::string::npos, at);
+    at = base.find('\n', at) + 1;
+    struct Case {
+        const char* what;
+        const char* groups;
+        int attachment;   // as read back (out of range: middle centre)
+        AcDb::TextHorzMode h;
+        AcDb::TextVertMode v;
+    };
+    const Case cases[] = {
+        {"radial", " 70\n36\n 71\n9\n 10\n0\n 20\n0\n 30\n0\n 15\n3\n 25\n4\n 35\n0\n 40\n0\n", 9, AcDb::kTextRight, AcDb::kTextBottom},
+        {"diametric", " 70\n35\n 71\n1\n 10\n-3\n 20\n-4\n 30\n0\n 15\n3\n 25\n4\n 35\n0\n 40\n1\n", 1, AcDb::kTextLeft, AcDb::kTextTop},
+        {"rotated", " 70\n32\n 71\n4\n 10\n0\n 20\n3\n 30\n0\n 13\n0\n 23\n0\n 14\n8\n 24\n0\n 50\n0\n", 4, AcDb::kTextLeft, AcDb::kTextVertMid},
+        {"aligned", " 70\n33\n 71\n8\n 10\n0\n 20\n3\n 30\n0\n 13\n0\n 23\n0\n 14\n8\n 24\n0\n", 8, AcDb::kTextCenter, AcDb::kTextBottom},
+        {"angular", " 70\n37\n 71\n6\n 10\n4\n 20\n4\n 30\n0\n 13\n5\n 23\n0\n 14\n0\n 24\n5\n 15\n0\n 25\n0\n", 6, AcDb::kTextRight, AcDb::kTextVertMid},
+        {"attachment out of range", " 70\n36\n 71\n10\n 10\n0\n 20\n0\n 30\n0\n 15\n3\n 25\n4\n 35\n0\n", 5, AcDb::kTextCenter, AcDb::kTextVertMid},
+        {"attachment negative", " 70\n36\n 71\n-32768\n 10\n0\n 20\n0\n 30\n0\n 15\n3\n 25\n4\n 35\n0\n", 5, AcDb::kTextCenter, AcDb::kTextVertMid},
+    };
+    const P kText(9.5, 6.25, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = base;
+        text.insert(at, std::string("  0\nDIMENSION\n  5\nF00F\n  8\n0\n 11\n9.5\n 21\n6.25\n 31\n0\n") + c.groups);
+        writeText(dir.file("in.dxf"), text);
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("in.dxf").c_str())) << back.lastError();
+        std::vector<AcDbObjectId> ids = modelIds(&back);
+        ASSERT_EQ(1u, ids.size());
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForRead));
+        AcDbDimension* d = AcDbDimension::cast(e);
+        ASSERT_NE(nullptr, d);
+        EXPECT_TRUE(samePoint(d->textPosition(), kText));
+        EXPECT_TRUE(d->isUsingDefaultTextPosition());   // not moved by a user
+        EXPECT_EQ(c.attachment, (int)d->textAttachment());
+        Parts parts;
+        explodeAll(d, parts);
+        ASSERT_EQ(1u, parts.texts.size());
+        EXPECT_EQ(c.h, parts.texts[0]->horizontalMode());
+        EXPECT_EQ(c.v, parts.texts[0]->verticalMode());
+        EXPECT_TRUE(samePoint(parts.texts[0]->alignmentPoint(), kText));
+        e->close();
+        // saved and read again: the same place, the same attachment
+        ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile("out.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+        AcDbDatabase again(false, true);
+        ASSERT_EQ(Acad::eOk, again.readDwgFile(dir.wfile("out.dxf").c_str())) << again.lastError();
+        ids = modelIds(&again);
+        ASSERT_EQ(1u, ids.size());
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForRead));
+        EXPECT_TRUE(samePoint(AcDbDimension::cast(e)->textPosition(), kText));
+        EXPECT_EQ(c.attachment, (int)AcDbDimension::cast(e)->textAttachment());
+        e->close();
+        // moving the whole dimension moves the text with it
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForWrite));
+        ASSERT_EQ(Acad::eOk, e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(1, 2, 0))));
+        e->close();
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForRead));
+        EXPECT_TRUE(samePoint(AcDbDimension::cast(e)->textPosition(), P(10.5, 8.25, 0)));
+        e->close();
+        // any other edit puts the text where the style puts it
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForWrite));
+        AcDbDimension::cast(e)->setDimensionText(L"<>");
+        e->close();
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[0], AcDb::kForRead));
+        EXPECT_FALSE(samePoint(AcDbDimension::cast(e)->textPosition(), P(10.5, 8.25, 0)));
+        EXPECT_EQ(c.attachment, (int)AcDbDimension::cast(e)->textAttachment());
+        e->close();
+    }
+    AcDbRadialDimension r;
+    EXPECT_EQ(Acad::eInvalidInput, r.setTextAttachment((AcDbMText::AttachmentPoint)0));
+    EXPECT_EQ(Acad::eInvalidInput, r.setTextAttachment((AcDbMText::AttachmentPoint)10));
+    EXPECT_EQ(Acad::eOk, r.setTextAttachment(AcDbMText::kBottomLeft));
+    EXPECT_EQ(AcDbMText::kBottomLeft, r.textAttachment());
+}
