@@ -316,6 +316,17 @@ TEST(Cadhost, DimensionTextsStayWhereTheyWereWhenADrawingIsSavedWithoutEdits) {
     }
 }
 
+TEST(Cadhost, AMessageBoxRefusesAnswersThatAreNoneOfItsButtonsAndAsksAgain) {
+    TempDir t;
+    writeText(t.file("ask.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKASK\nok\nperhaps\nno\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("ask.scr") + "'", out), 0) << out;
+    EXPECT_NE(out.find("Keep going? [yes or no]"), std::string::npos) << out;
+    EXPECT_NE(out.find("not an answer: ok; answer yes or no"), std::string::npos) << out;
+    EXPECT_NE(out.find("not an answer: perhaps; answer yes or no"), std::string::npos) << out;
+    EXPECT_NE(out.find("Answer: no"), std::string::npos) << out;
+}
+
 TEST(Cadhost, SaveTargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     struct Case {
         const char* name;

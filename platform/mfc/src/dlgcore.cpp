@@ -776,15 +776,18 @@ ZkAnswer CZkUiScript::Answer(const ZkPrompt& p) {
 }
 
 // --- console answerer ------------------------------------------------------------------------------
+static const struct {
+  const wchar_t* name;
+  int id;
+} kButtonNames[] = {{L"ok", IDOK}, {L"cancel", IDCANCEL}, {L"abort", IDABORT}, {L"retry", IDRETRY},
+                    {L"ignore", IDIGNORE}, {L"yes", IDYES}, {L"no", IDNO}, {L"close", IDCLOSE},
+                    {L"help", IDHELP}, {L"try", IDTRYAGAIN}, {L"continue", IDCONTINUE}};
+
 static int ButtonByName(const CString& s) {
-  static const struct {
-    const wchar_t* name;
-    int id;
-  } names[] = {{L"ok", IDOK}, {L"cancel", IDCANCEL}, {L"abort", IDABORT}, {L"retry", IDRETRY},
-               {L"ignore", IDIGNORE}, {L"yes", IDYES}, {L"no", IDNO}, {L"close", IDCLOSE},
-               {L"help", IDHELP}, {L"try", IDTRYAGAIN}, {L"continue", IDCONTINUE}};
-  for (auto& n : names)
+  for (auto& n : kButtonNames)
     if (s.CompareNoCase(n.name) == 0) return n.id;
+  // a button id in digits, nothing else
+  if (s.IsEmpty() || s.GetLength() > 4 || s.SpanIncluding(L"0123456789") != s) return 0;
   return _wtoi(s);
 }
 
@@ -807,6 +810,20 @@ static int MenuChoice(const ZkPrompt& p, CString line) {
     if (text.CompareNoCase(line) == 0) return _wtoi(item.Left(space));
   }
   return 0;
+}
+
+// "yes, no or cancel" for the buttons of a box.
+static CString ButtonList(const std::vector<int>& ids) {
+  CString out;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) out += i + 1 == ids.size() ? L" or " : L", ";
+    CString name;
+    for (auto& n : kButtonNames)
+      if (n.id == ids[i]) name = n.name;
+    if (name.IsEmpty()) name.Format(L"%d", ids[i]);
+    out += name;
+  }
+  return out;
 }
 
 ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::function<void(const CString&)> print) {
@@ -913,13 +930,21 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
         return a;
       }
       case ZkPromptKind::MessageBox: {
-        print(CString(L"[message] ") + p.caption.c_str() + L": " + p.text.c_str());
-        if (!readLine(line)) return a;
-        line.Trim();
-        if (line.IsEmpty()) return a;
-        int id = ButtonByName(line);
-        if (std::find(p.choices.begin(), p.choices.end(), id) != p.choices.end()) a.id = id;
-        return a;
+        // The box's buttons are the only answers: anything else is refused and the next line read.
+        std::vector<int> buttons = p.choices.empty() ? ZkMessageBoxButtons(p.type) : p.choices;
+        CString list = ButtonList(buttons);
+        print(CString(L"[message] ") + p.caption.c_str() + L": " + p.text.c_str() + L" [" + list + L"]");
+        for (;;) {
+          if (!readLine(line)) return a;
+          line.Trim();
+          if (line.IsEmpty()) return a;  // Enter: the default button
+          int id = ButtonByName(line);
+          if (std::find(buttons.begin(), buttons.end(), id) != buttons.end()) {
+            a.id = id;
+            return a;
+          }
+          print(L"not an answer: " + (line.GetLength() > 200 ? line.Left(200) : line) + L"; answer " + list);
+        }
       }
       default:
         return ZkDefaultAnswer(p);

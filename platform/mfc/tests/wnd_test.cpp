@@ -620,6 +620,58 @@ TEST(WndMore, ConsoleAnswererDrivesADialogFromLines) {
   ZkSetAnswerer(old);
 }
 
+TEST(ConsoleAnswerer, MessageBoxAnswersThatAreNoButtonOfTheBoxAreRefusedAndAskedAgain) {
+  struct Case {
+    UINT type;
+    std::vector<CString> lines;
+    int want;
+    size_t refused;
+    const wchar_t* buttons;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL, {L"maybe", L"ok", L" No "}, IDNO, 2, L"yes, no or cancel"},
+      {MB_OKCANCEL, {L"7", L"2"}, IDCANCEL, 1, L"ok or cancel"},      // 7 is IDNO, no button here
+      {MB_YESNO | MB_DEFBUTTON2, {L""}, IDNO, 0, L"yes or no"},         // Enter: the default
+      {MB_YESNO, {L"bogus"}, IDYES, 1, L"yes or no"},                   // input ends: the default
+      {MB_OK, {L"yes", L"6x", L"OK"}, IDOK, 2, L"ok"},
+      {MB_ABORTRETRYIGNORE, {L"-3", L"ignore"}, IDIGNORE, 1, L"abort, retry or ignore"},
+  };
+  for (const Case& c : cases) {
+    size_t next = 0;
+    std::vector<CString> printed;
+    ZkAnswerer old = ZkSetAnswerer(ZkMakeConsoleAnswerer(
+        [&](CString& line) {
+          if (next >= c.lines.size()) return FALSE;
+          line = c.lines[next++];
+          return TRUE;
+        },
+        [&](const CString& s) { printed.push_back(s); }));
+    int got = MessageBoxW(nullptr, L"Go on?", L"Box", c.type);
+    ZkSetAnswerer(old);
+    EXPECT_EQ(got, c.want) << c.buttons;
+    ASSERT_EQ(printed.size(), 1 + c.refused) << c.buttons;
+    EXPECT_EQ(printed[0], CString(L"[message] Box: Go on? [") + c.buttons + L"]");
+    for (size_t i = 1; i < printed.size(); ++i) {
+      EXPECT_EQ(printed[i].Find(L"not an answer: "), 0) << (LPCTSTR)printed[i];
+      EXPECT_NE(printed[i].Find(CString(L"; answer ") + c.buttons), -1) << (LPCTSTR)printed[i];
+    }
+  }
+  // a refused line is echoed cut short
+  std::vector<CString> printed;
+  bool first = true;
+  ZkAnswerer old = ZkSetAnswerer(ZkMakeConsoleAnswerer(
+      [&](CString& line) {
+        line = first ? CString(L'x', 5000) : CString(L"ok");
+        first = false;
+        return TRUE;
+      },
+      [&](const CString& s) { printed.push_back(s); }));
+  EXPECT_EQ(MessageBoxW(nullptr, L"t", L"c", MB_OK), IDOK);
+  ZkSetAnswerer(old);
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_LT(printed[1].GetLength(), 260);
+}
+
 }  // namespace
 
 namespace {
