@@ -10,14 +10,6 @@
 #include "opr_support.h"
 
 namespace {
-// The SVG wmf2svg makes of a metafile ("" when it refuses it).
-std::string wmfToSvg(const std::string& wmf) {
-  std::string svg = wmf + ".svg";
-  std::string cmd = "wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1";
-  if (system(cmd.c_str()) != 0) return "";
-  return readText(svg);
-}
-
 // The number of selection sets the active document holds.
 long setCount() {
   IDispatch* app = nullptr;
@@ -58,22 +50,15 @@ TEST(AcOprWmf, ExportsTwiceAndLeavesNoSetBehind) {
     const std::string base = dir.file("pic" + std::to_string(round));
     EXPECT_EQ(CAcOpr::ExportWMFFile(ids, CString(std::wstring(base.begin(), base.end()).c_str()), L"WMF", 0, 0), 1);
     EXPECT_EQ(setCount(), before);  // the set "WMF" went again
-    std::string svg = wmfToSvg(base + ".WMF");
-    ASSERT_FALSE(svg.empty()) << "wmf2svg refused " << base << ".WMF";
+    WmfPicture pic = readWmfPicture(base + ".WMF");
+    ASSERT_FALSE(pic.svg.empty()) << "wmf2svg refused " << base << ".WMF";
     // only the line, fitted into the picture with y down
-    double w = 0, h = 0, x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-    size_t at = svg.find("<svg width=");
-    ASSERT_NE(at, std::string::npos) << svg;
-    ASSERT_EQ(sscanf(svg.c_str() + at, "<svg width=\"%lf\" height=\"%lf\"", &w, &h), 2) << svg;
-    at = svg.find("<line");
-    ASSERT_NE(at, std::string::npos) << svg;
-    ASSERT_EQ(sscanf(svg.c_str() + at, "<line x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &x1, &y1, &x2, &y2), 4) << svg;
-    EXPECT_NEAR(x1, 0, 0.5);
-    EXPECT_NEAR(y1, h, 0.5);
-    EXPECT_NEAR(x2, w, 0.5);
-    EXPECT_NEAR(y2, 0, 0.5);
-    EXPECT_EQ(svg.find("<line", at + 1), std::string::npos) << svg;
-    EXPECT_EQ(svg.find("<ellipse"), std::string::npos) << svg;
+    ASSERT_EQ(pic.lines, 1) << pic.svg;
+    EXPECT_NEAR(pic.x1, 0, 0.5);
+    EXPECT_NEAR(pic.y1, pic.height, 0.5);
+    EXPECT_NEAR(pic.x2, pic.width, 0.5);
+    EXPECT_NEAR(pic.y2, 0, 0.5);
+    EXPECT_FALSE(pic.ellipses) << pic.svg;
   }
   // an export that fails is shown to the user and answers 0
   std::wstring log;

@@ -464,13 +464,6 @@ LONG countOf(COleDispatchDriver& set) {
     set.GetProperty(kAcAxSetCount, VT_I4, &n);
     return n;
 }
-// The SVG wmf2svg makes of a metafile ("" when it refuses it).
-std::string wmfToSvg(const std::string& wmf) {
-    std::string svg = wmf + ".svg";
-    std::string cmd = "wmf2svg -o '" + svg + "' '" + wmf + "' > /dev/null 2>&1";
-    if (system(cmd.c_str()) != 0) return "";
-    return readText(svg);
-}
 }  // namespace
 
 // The export path of the drawing operations: the application interface, the
@@ -522,24 +515,18 @@ TEST(AxApplication, ExportsASelectionSetAsAMetafileTwice) {
         EXPECT_EQ(left, 0);
 
         std::string wmf = t.file("pic" + std::to_string(round) + ".WMF");   // the extension is appended
-        std::string svg = wmfToSvg(wmf);
-        ASSERT_FALSE(svg.empty()) << "wmf2svg refused " << wmf;
+        WmfPicture pic = readWmfPicture(wmf);
+        ASSERT_FALSE(pic.svg.empty()) << "wmf2svg refused " << wmf;
         // Only the line, fitted into the picture with y down: its start is the
         // lower left corner, its end the upper right one.
-        double w = 0, h = 0, x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-        size_t at = svg.find("<svg width=");
-        ASSERT_NE(at, std::string::npos) << svg;
-        ASSERT_EQ(sscanf(svg.c_str() + at, "<svg width=\"%lf\" height=\"%lf\"", &w, &h), 2) << svg;
-        EXPECT_NEAR(w / h, 2.0, 0.01);
-        at = svg.find("<line");
-        ASSERT_NE(at, std::string::npos) << svg;
-        ASSERT_EQ(sscanf(svg.c_str() + at, "<line x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &x1, &y1, &x2, &y2), 4) << svg;
-        EXPECT_NEAR(x1, 0, 0.5);
-        EXPECT_NEAR(y1, h, 0.5);
-        EXPECT_NEAR(x2, w, 0.5);
-        EXPECT_NEAR(y2, 0, 0.5);
-        EXPECT_EQ(svg.find("<line", at + 1), std::string::npos) << svg;
-        EXPECT_EQ(svg.find("<ellipse"), std::string::npos) << svg;   // the circle was not in the set
+        ASSERT_GT(pic.height, 0) << pic.svg;
+        EXPECT_NEAR(pic.width / pic.height, 2.0, 0.01);
+        ASSERT_EQ(pic.lines, 1) << pic.svg;
+        EXPECT_NEAR(pic.x1, 0, 0.5);
+        EXPECT_NEAR(pic.y1, pic.height, 0.5);
+        EXPECT_NEAR(pic.x2, pic.width, 0.5);
+        EXPECT_NEAR(pic.y2, 0, 0.5);
+        EXPECT_FALSE(pic.ellipses) << pic.svg;   // the circle was not in the set
     }
     acDocManager->closeAll();
 }

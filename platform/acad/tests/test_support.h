@@ -169,3 +169,27 @@ private:
     std::wstring* outer_;
     AcutPrintSink prev_;
 };
+
+// A metafile as the independent reader wmf2svg draws it: the picture's size,
+// its first line and how many lines and ellipses it holds.
+struct WmfPicture {
+    std::string svg;   // "" when wmf2svg refused the file
+    double width = 0, height = 0;
+    double x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+    int lines = 0;
+    bool ellipses = false;
+};
+inline WmfPicture readWmfPicture(const std::string& wmf) {
+    WmfPicture pic;
+    std::string svgFile = wmf + ".svg";
+    std::string cmd = "wmf2svg -o '" + svgFile + "' '" + wmf + "' > /dev/null 2>&1";
+    if (system(cmd.c_str()) != 0) return pic;
+    pic.svg = readText(svgFile);
+    size_t at = pic.svg.find("<svg width=");
+    if (at != std::string::npos) sscanf(pic.svg.c_str() + at, "<svg width=\"%lf\" height=\"%lf\"", &pic.width, &pic.height);
+    for (at = pic.svg.find("<line"); at != std::string::npos; at = pic.svg.find("<line", at + 1))
+        if (pic.lines++ == 0)
+            sscanf(pic.svg.c_str() + at, "<line x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &pic.x1, &pic.y1, &pic.x2, &pic.y2);
+    pic.ellipses = pic.svg.find("<ellipse") != std::string::npos;
+    return pic;
+}
