@@ -1,6 +1,7 @@
 #include "FrameGlobeInfo.h"
 
 #include <afxwin.h>
+#include <excel.h>
 #include <zkwin.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include "JButtonParam.h"
 #include "JImage.h"
+#include "LinkExcelInfo.h"
+#include "TableParam.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 
@@ -186,12 +189,19 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
       button.m_sName = path;
       base->RunFunction(L"QN_OpenFrameParam", button.GetString(), L"", L"", L"", L"", L"");
     }
+  } else if (ext == L".xls" || ext == L".xlsx") {
+    CLinkExcelInfo link;
+    link.sFilePath = path;
+    _Application app;
+    int created = 0;
+    if (CTableParam::OpenExcelApp(app, link, &created, NULL)) CTableParam::ShowExcelApp(app, 1, created);
+    else ShellOpenDocument(path, ext);
+    app.ReleaseDispatch();
   } else if (ext == L".mni") {
     // Picture menus open in their own modeless dialog only; the shell has no
     // tool for them.
   } else {
-    // Office automation is not reachable here: workbooks and documents go to
-    // the desktop's opener, as the automation's failure path does.
+    // Documents go to the desktop's opener.
     ShellOpenDocument(path, ext);
   }
   return 1;

@@ -35,6 +35,10 @@ class _Application : public COleDispatchDriver {
   _Application() {}
   _Application(LPDISPATCH p) : COleDispatchDriver(p) {}
   _Application(const _Application& o) : COleDispatchDriver(o) {}
+  _Application& operator=(const _Application& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(LPDISPATCH, VT_DISPATCH, GetWorkbooks, XLID_APP_WORKBOOKS)
   ZK_XL_GET(LPDISPATCH, VT_DISPATCH, GetActiveWorkbook, XLID_APP_ACTIVEWORKBOOK)
   ZK_XL_GET(LPDISPATCH, VT_DISPATCH, GetActiveSheet, XLID_APP_ACTIVESHEET)
@@ -58,6 +62,10 @@ class Workbooks : public COleDispatchDriver {
   Workbooks() {}
   Workbooks(LPDISPATCH p) : COleDispatchDriver(p) {}
   Workbooks(const Workbooks& o) : COleDispatchDriver(o) {}
+  Workbooks& operator=(const Workbooks& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetCount, XLID_BOOKS_COUNT)
   LPDISPATCH GetItem(const VARIANT& Index) {
     LPDISPATCH result = NULL;
@@ -91,6 +99,10 @@ class _Workbook : public COleDispatchDriver {
   _Workbook() {}
   _Workbook(LPDISPATCH p) : COleDispatchDriver(p) {}
   _Workbook(const _Workbook& o) : COleDispatchDriver(o) {}
+  _Workbook& operator=(const _Workbook& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(CString, VT_BSTR, GetFullName, XLID_BOOK_FULLNAME)
   ZK_XL_GET(CString, VT_BSTR, GetName, XLID_BOOK_NAME)
   ZK_XL_GET(BOOL, VT_BOOL, GetSaved, XLID_BOOK_SAVED)
@@ -119,6 +131,10 @@ class Worksheets : public COleDispatchDriver {
   Worksheets() {}
   Worksheets(LPDISPATCH p) : COleDispatchDriver(p) {}
   Worksheets(const Worksheets& o) : COleDispatchDriver(o) {}
+  Worksheets& operator=(const Worksheets& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetCount, XLID_SHEETS_COUNT)
   LPDISPATCH GetItem(const VARIANT& Index) {
     LPDISPATCH result = NULL;
@@ -133,6 +149,10 @@ class _Worksheet : public COleDispatchDriver {
   _Worksheet() {}
   _Worksheet(LPDISPATCH p) : COleDispatchDriver(p) {}
   _Worksheet(const _Worksheet& o) : COleDispatchDriver(o) {}
+  _Worksheet& operator=(const _Worksheet& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetIndex, XLID_SHEET_INDEX)
   ZK_XL_GET(CString, VT_BSTR, GetName, XLID_SHEET_NAME)
   void SetName(LPCTSTR name) {
@@ -165,6 +185,10 @@ class Window : public COleDispatchDriver {
   Window() {}
   Window(LPDISPATCH p) : COleDispatchDriver(p) {}
   Window(const Window& o) : COleDispatchDriver(o) {}
+  Window& operator=(const Window& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(LPDISPATCH, VT_DISPATCH, GetRangeSelection, XLID_WINDOW_RANGESELECTION)
 };
 
@@ -173,6 +197,10 @@ class Range : public COleDispatchDriver {
   Range() {}
   Range(LPDISPATCH p) : COleDispatchDriver(p) {}
   Range(const Range& o) : COleDispatchDriver(o) {}
+  Range& operator=(const Range& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetRow, XLID_RANGE_ROW)
   ZK_XL_GET(long, VT_I4, GetColumn, XLID_RANGE_COLUMN)
   ZK_XL_GET(LPDISPATCH, VT_DISPATCH, GetRows, XLID_RANGE_ROWS)
@@ -253,6 +281,10 @@ class Font : public COleDispatchDriver {
   Font() {}
   Font(LPDISPATCH p) : COleDispatchDriver(p) {}
   Font(const Font& o) : COleDispatchDriver(o) {}
+  Font& operator=(const Font& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GETVAR(GetSize, XLID_FONT_SIZE)
   ZK_XL_SETVAR(SetSize, XLID_FONT_SIZE)
   ZK_XL_GETVAR(GetSuperscript, XLID_FONT_SUPERSCRIPT)
@@ -264,6 +296,10 @@ class Characters : public COleDispatchDriver {
   Characters() {}
   Characters(LPDISPATCH p) : COleDispatchDriver(p) {}
   Characters(const Characters& o) : COleDispatchDriver(o) {}
+  Characters& operator=(const Characters& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetCount, XLID_CHARS_COUNT)
   ZK_XL_GET(CString, VT_BSTR, GetText, XLID_CHARS_TEXT)
   void SetText(LPCTSTR text) {
@@ -278,6 +314,10 @@ class Name : public COleDispatchDriver {
   Name() {}
   Name(LPDISPATCH p) : COleDispatchDriver(p) {}
   Name(const Name& o) : COleDispatchDriver(o) {}
+  Name& operator=(const Name& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(CString, VT_BSTR, GetName, XLID_NAME_NAME)
 };
 
@@ -286,6 +326,10 @@ class Pictures : public COleDispatchDriver {
   Pictures() {}
   Pictures(LPDISPATCH p) : COleDispatchDriver(p) {}
   Pictures(const Pictures& o) : COleDispatchDriver(o) {}
+  Pictures& operator=(const Pictures& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   ZK_XL_GET(long, VT_I4, GetCount, XLID_PICTURES_COUNT)
   LPDISPATCH Insert(LPCTSTR Filename, const VARIANT& Converter) {
     LPDISPATCH result = NULL;
@@ -300,6 +344,10 @@ class CPicture : public COleDispatchDriver {
   CPicture() {}
   CPicture(LPDISPATCH p) : COleDispatchDriver(p) {}
   CPicture(const CPicture& o) : COleDispatchDriver(o) {}
+  CPicture& operator=(const CPicture& o) {
+    COleDispatchDriver::operator=(o);
+    return *this;
+  }
   VARIANT BringToFront() {
     VARIANT result;
     VariantInit(&result);

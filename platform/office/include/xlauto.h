@@ -11,7 +11,8 @@
 // - Handing over: an application released for the last time while Visible
 //   and UserControl are set saves each unsaved workbook as an .xlsx under a
 //   readable name in the private temporary folder and hands it to the
-//   shell's opener.
+//   shell's opener; a workbook unchanged since it was opened or saved is
+//   handed over as its own file.
 // - Range values: a text put into a cell whose whole text is a decimal
 //   number becomes that number, and one starting with '=' a formula, as
 //   typing it in Excel would; everything else stays text.

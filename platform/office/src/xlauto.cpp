@@ -1333,14 +1333,19 @@ class AppObj : public XlObject {
       app_->wnd = nullptr;
     }
   }
-  // The user gets each unsaved workbook through the shell's opener.
+  // The user gets each workbook through the shell's opener: an unsaved one
+  // saved first under its name in the private temporary folder.
   void HandOver() {
     wchar_t tmp[1024];
     DWORD n = GetTempPathW(1024, tmp);
     if (!n || n >= 1024) return;
     std::wstring dir(tmp, n);
     for (const auto& b : app_->books) {
-      if (!b->dirty && !b->fullName.empty()) continue;
+      if (!b->dirty && !b->fullName.empty()) {
+        // a workbook as its file holds it: the user gets that file
+        ShellExecuteW(nullptr, L"open", b->fullName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        continue;
+      }
       std::wstring base = b->Name();
       size_t dot = base.rfind(L'.');
       if (dot != std::wstring::npos) base = base.substr(0, dot);

@@ -422,10 +422,12 @@ TEST(XlAuto, RunningInstanceHandOverAndTheSwitch) {
   ZkSetShellCallRecorder(before);
   if (oldTmp) setenv("TMPDIR", keep.c_str(), 1);
   else unsetenv("TMPDIR");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_NE(calls[0].file.find(L"Book2.xlsx"), std::wstring::npos);
+  // the saved workbook as its file, the fresh one saved first
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(ZkNativePath(calls[0].file), dir.File("saved.xlsx"));
+  EXPECT_EQ(ZkNativePath(calls[1].file), dir.File("zk-" + std::to_string(getuid()) + "/Book2.xlsx"));
   zkxl::XlWorkbook back;
-  EXPECT_NO_THROW(back.Load(ZkNativePath(calls[0].file)));
+  EXPECT_NO_THROW(back.Load(ZkNativePath(calls[1].file)));
   // Quit ends a running instance
   {
     _Application app;

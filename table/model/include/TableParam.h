@@ -17,6 +17,11 @@
 #include "CellID.h"
 #include "GorselExport.h"
 
+class _Application;
+class CLinkExcelInfo;
+class CWnd;
+struct IDispatch;
+
 // One line record of a cell: int a (1), int b (0), double c (0.0), int d (0).
 // The d of the seventh record of cell (0, 0) holds the header-row count.
 class GORSEL_API CTableLine {
@@ -277,6 +282,25 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // one). Answers where the next piece starts, 0 when this one reaches the
   // end or byColumns is neither 0 nor 1 (target then reset).
   static int SpliteTable(CTableParam& target, const CTableParam& source, double length, int byColumns, int start);
+
+  // --- Excel (callers include excel.h) -------------------------------------------
+  // A running application registered under progId (five tries, 10 ms apart),
+  // or null; the caller releases it.
+  static IDispatch* FindApplication(const wchar_t* progId);
+  static IDispatch* FindExcelApp();
+  static IDispatch* FindWordApp();
+  // The main window of a running Excel when it is visible, else null.
+  static CWnd* GetExcelWnd();
+  // Shows and raises Excel (0 when app is not attached).
+  static int ShowExcelApp(_Application app, int show, int byAutomation);
+  // Attaches app to a running Excel or starts one with a new workbook.
+  static int OpenExcelApp(_Application& app, int* pCreated);
+  // Attaches or starts Excel, opens or finds the link's workbook and
+  // activates it and the link's sheet.
+  static int OpenExcelApp(_Application& app, CLinkExcelInfo& link, int* pCreated, int* pOpened);
+  // The active workbook, sheet and selection into link; 0 when Excel has
+  // none of them.
+  static int GetExcelSelect(_Application app, CLinkExcelInfo& link, int wholeSheet);
 
  protected:
   // Normalises a table just read; 0 when its counts are not a sane table.
