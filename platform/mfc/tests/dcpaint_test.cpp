@@ -51,17 +51,6 @@ COLORREF At(HBITMAP b, int x, int y) {
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -310,12 +299,12 @@ TEST_F(PaintTest, TwoPagesPrintToPdf) {
   ASSERT_GT(dc.EndDoc(), 0);
   DeleteObject(font);
   ASSERT_TRUE(std::filesystem::exists(path));
-  std::string info = RunCommand("pdfinfo '" + path + "' 2>&1");
+  std::string info = ZkRunCommand("pdfinfo '" + path + "' 2>&1");
   size_t pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(atoi(info.c_str() + pages + 6), 2) << info;
   EXPECT_NE(info.find("595.28 x 841.89 pts"), std::string::npos) << info;
-  std::string text = RunCommand("pdftotext '" + path + "' - 2>&1");
+  std::string text = ZkRunCommand("pdftotext '" + path + "' - 2>&1");
   size_t a = text.find("First page"), b = text.find("Second page");
   EXPECT_NE(a, std::string::npos) << text;
   EXPECT_NE(b, std::string::npos) << text;

@@ -16,20 +16,9 @@
 
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The page count pdfinfo reads (-1 when it reads none).
 int PdfPages(const std::string& path) {
-  std::string info = RunCommand("pdfinfo '" + path + "' 2>&1");
+  std::string info = ZkRunCommand("pdfinfo '" + path + "' 2>&1");
   size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : atoi(info.c_str() + at + 6);
 }
@@ -138,12 +127,12 @@ TEST_F(ViewPrintTest, PrintCommandWritesEachPageThroughTheProtocol) {
   std::vector<std::string> want = {"prepare", "begin printing", "page 1", "page 2", "end"};
   EXPECT_EQ(want, g_calls);
   ASSERT_TRUE(std::filesystem::exists(out));
-  std::string info = RunCommand("pdfinfo '" + out + "' 2>&1");
+  std::string info = ZkRunCommand("pdfinfo '" + out + "' 2>&1");
   EXPECT_EQ(2, PdfPages(out)) << info;
   EXPECT_NE(info.find("595.28 x 841.89 pts"), std::string::npos) << info;
   // each page carries its own text, in order
-  std::string p1 = RunCommand("pdftotext -f 1 -l 1 '" + out + "' - 2>&1");
-  std::string p2 = RunCommand("pdftotext -f 2 -l 2 '" + out + "' - 2>&1");
+  std::string p1 = ZkRunCommand("pdftotext -f 1 -l 1 '" + out + "' - 2>&1");
+  std::string p2 = ZkRunCommand("pdftotext -f 2 -l 2 '" + out + "' - 2>&1");
   EXPECT_NE(p1.find("Printed page 1"), std::string::npos) << p1;
   EXPECT_EQ(p1.find("Printed page 2"), std::string::npos) << p1;
   EXPECT_NE(p2.find("Printed page 2"), std::string::npos) << p2;
