@@ -158,7 +158,9 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         const resbuf& rb = item;
         switch (rb.restype) {
         case 8: {
-            AcDbObjectId l = recordByName(db, db ? db->layerTableId() : AcDbObjectId(), str(rb), true);
+            // a layer without a name is layer "0", as the writer names it
+            std::wstring name = str(rb);
+            AcDbObjectId l = recordByName(db, db ? db->layerTableId() : AcDbObjectId(), name.empty() ? L"0" : name, true);
             if (!l.isNull()) m_layerId = l;
             break;
         }
@@ -275,7 +277,7 @@ void AcDbText::dxfInTextGroup(AcDbDxfFiler* f, const resbuf& rb, bool& alignSeen
         break;
     }
     case 71: m_gen = rb.resval.rint; break;
-    case 72: m_hmode = (AcDb::TextHorzMode)rb.resval.rint; break;
+    case 72: m_hmode = rb.resval.rint >= AcDb::kTextLeft && rb.resval.rint <= AcDb::kTextFit ? (AcDb::TextHorzMode)rb.resval.rint : AcDb::kTextLeft; break;
     case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
     default: break;
     }
@@ -290,7 +292,7 @@ Acad::ErrorStatus AcDbText::dxfInFields(AcDbDxfFiler* f) {
     if (es != Acad::eOk) return es;
     bool alignSeen = false;
     auto fn = [&](const resbuf& rb) {
-        if (rb.restype == 73) m_vmode = (AcDb::TextVertMode)rb.resval.rint;
+        if (rb.restype == 73) m_vmode = rb.resval.rint >= AcDb::kTextBase && rb.resval.rint <= AcDb::kTextTop ? (AcDb::TextVertMode)rb.resval.rint : AcDb::kTextBase;
         else dxfInTextGroup(f, rb, alignSeen);
     };
     for (int pass = 0; pass < 2; ++pass) {
@@ -567,7 +569,7 @@ Acad::ErrorStatus AcDbDictionary::dxfInFields(AcDbDxfFiler* f) {
     return readGroups(f, [&](const resbuf& rb) {
         switch (rb.restype) {
         case 280: m_hardOwner = rb.resval.rint != 0; break;
-        case 281: m_merge = (MergeStyle)rb.resval.rint; break;
+        case 281: m_merge = rb.resval.rint == kDrcReplace ? kDrcReplace : kDrcIgnore; break;
         case 3: key = str(rb); break;
         case 350:
         case 360: {

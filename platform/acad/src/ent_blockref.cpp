@@ -62,7 +62,9 @@ static bool dxfInAttGroup(const resbuf& rb, AcDbText* text, std::wstring& tag, s
         return true;
     case 70: flags = rb.resval.rint; return true;
     case 73: len = (Adesk::UInt16)rb.resval.rint; return true;
-    case 74: text->setVerticalMode((AcDb::TextVertMode)rb.resval.rint); return true;
+    case 74:
+        if (rb.resval.rint >= AcDb::kTextBase && rb.resval.rint <= AcDb::kTextTop) text->setVerticalMode((AcDb::TextVertMode)rb.resval.rint);
+        return true;
     case 280: return true;
     default: return false;
     }

@@ -327,7 +327,7 @@ Acad::ErrorStatus AcDbMText::dxfInFields(AcDbDxfFiler* f) {
         case 40: if (rb.resval.rreal > 0) m_height = rb.resval.rreal; break;
         case 41: m_width = std::max(0.0, rb.resval.rreal); break;
         case 71: if (rb.resval.rint >= 1 && rb.resval.rint <= 9) m_attach = (AttachmentPoint)rb.resval.rint; break;
-        case 72: m_flow = (FlowDirection)rb.resval.rint; break;
+        case 72: if (rb.resval.rint >= kLtoR && rb.resval.rint <= kByStyle) m_flow = (FlowDirection)rb.resval.rint; break;
         case 3: pieces += str(rb); break;
         case 1: last = str(rb); break;
         case 7: style = str(rb); break;

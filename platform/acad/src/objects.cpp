@@ -411,7 +411,8 @@ static AcDbDatabase* entityDb(const AcDbEntity* e) {
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* name, bool, bool) {
     AcDbDatabase* db = entityDb(this);
     if (!db) return Acad::eNoDatabase;
-    AcDbObjectId id = findRecord(db, db->layerTableId(), name);
+    // no name is layer "0", as the drawing file names it
+    AcDbObjectId id = findRecord(db, db->layerTableId(), name && *name ? name : L"0");
     if (id.isNull()) return Acad::eKeyNotFound;
     m_layerId = id;
     return Acad::eOk;
@@ -503,7 +504,7 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* f) {
     Adesk::Int16 lw = -1, vis = 0;
     f->readInt16(&lw);
     f->readInt16(&vis);
-    m_lineweight = (AcDb::LineWeight)lw;
+    m_lineweight = zkIsLineWeight(lw) ? (AcDb::LineWeight)lw : AcDb::kLnWtByLayer;
     m_visibility = vis ? AcDb::kInvisible : AcDb::kVisible;
     return f->filerStatus();
 }

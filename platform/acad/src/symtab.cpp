@@ -424,7 +424,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* f) {
     f->readHardPointerId(&m_plotStyle);
     Adesk::Int16 lw = -3;
     f->readInt16(&lw);
-    m_lineweight = (AcDb::LineWeight)lw;
+    m_lineweight = zkIsLineWeight(lw) ? (AcDb::LineWeight)lw : AcDb::kLnWtByLwDefault;
     f->readString(m_desc);
     return f->filerStatus();
 }

@@ -596,3 +596,50 @@ TEST(DxfRoundTrip, SavingWhatWasReadGivesTheSameFile) {
     EXPECT_TRUE(saved[0] == saved[1]);
     EXPECT_TRUE(saved[1] == saved[2]);
 }
+
+TEST(DxfRead, OutOfRangeModesKeepTheirDefaultsAndANamelessLayerIsLayerZero) {
+    TempDir dir;
+    writeText(dir.file("modes.dxf"),
+              "  0\nSECTION\n  2\nENTITIES\n"
+              "  0\nTEXT\n  8\n\n 10\n0\n 20\n0\n 40\n1\n  1\nA\n 72\n99\n 73\n-5\n"
+              "  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  1\nB\n 72\n2\n 11\n1\n 21\n1\n 73\n3\n"
+              "  0\nMTEXT\n  8\n\n 10\n0\n 20\n0\n 40\n1\n  1\nC\n 72\n77\n"
+              "  0\nLINE\n  8\n\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        AcDbDatabase db(false, true);
+        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile(round ? "saved.dxf" : "modes.dxf").c_str())) << db.lastError();
+        std::vector<AcDbObjectId> ids = modelIds(&db);
+        ASSERT_EQ(4u, ids.size());
+        struct Want { AcDb::TextHorzMode h; AcDb::TextVertMode v; };
+        const Want want[2] = {{AcDb::kTextLeft, AcDb::kTextBase}, {AcDb::kTextRight, AcDb::kTextTop}};
+        for (int i = 0; i < 2; ++i) {
+            AcDbText* t = nullptr;
+            ASSERT_EQ(Acad::eOk, acdbOpenObject(t, ids[i], AcDb::kForRead));
+            EXPECT_EQ(want[i].h, t->horizontalMode()) << round << " " << i;
+            EXPECT_EQ(want[i].v, t->verticalMode()) << round << " " << i;
+            t->close();
+        }
+        AcDbMText* m = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(m, ids[2], AcDb::kForRead));
+        EXPECT_EQ(AcDbMText::kLtoR, m->flowDirection());
+        m->close();
+        for (AcDbObjectId id : ids) {
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+            EXPECT_EQ(std::wstring(L"0"), std::wstring(e->layer().kACharPtr()));
+            e->close();
+        }
+        AcDbLayerTable* lt = nullptr;
+        ASSERT_EQ(Acad::eOk, db.getLayerTable(lt, AcDb::kForRead));
+        EXPECT_FALSE(lt->has(L""));
+        lt->close();
+        // in the API too: no name is layer "0"
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ids[3], AcDb::kForWrite));
+        EXPECT_EQ(Acad::eOk, e->setLayer(L""));
+        EXPECT_EQ(db.layerZero(), e->layerId());
+        e->close();
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("saved.dxf").c_str(), false));
+    }
+}
