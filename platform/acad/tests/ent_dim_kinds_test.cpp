@@ -45,6 +45,15 @@ std::wstring blockName(AcDbObjectId id) {
     r->close();
     return n;
 }
+// An empty drawing as saved, and where entities go in it (0 when it has no ENTITIES section).
+std::string emptyDrawing(const TempDir& dir, size_t& entitiesAt) {
+    AcDbDatabase db(true, true);
+    EXPECT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string text = readText(dir.file("empty.dxf"));
+    size_t at = text.find("ENTITIES");
+    entitiesAt = at == std::string::npos ? 0 : text.find('\n', at) + 1;
+    return text;
+}
 bool near(const AcGePoint3d& a, const AcGePoint3d& b, double tol = 1e-9) { return a.distanceTo(b) <= tol; }
 ::testing::AssertionResult samePoint(const AcGePoint3d& got, const AcGePoint3d& want) {
     if (near(got, want)) return ::testing::AssertionSuccess();
@@ -806,12 +815,9 @@ TEST(DimensionKinds, TiltedPlanesSurviveTheFile) {
 
 TEST(DimensionKinds, HostileFileValuesFailCleanly) {
     TempDir dir;
-    AcDbDatabase db(true, true);
-    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
-    const std::string base = readText(dir.file("empty.dxf"));
-    size_t at = base.find("ENTITIES");
-    ASSERT_NE(std::string::npos, at);
-    at = base.find('\n', at) + 1;
+    size_t at = 0;
+    const std::string base = emptyDrawing(dir, at);
+    ASSERT_NE(0u, at);
     struct Case { const char* what; const char* groups; };
     const Case cases[] = {
         {"radius without a finite point", " 70\n4\n 10\nnan\n 20\n1e999\n 30\n0\n 15\n1\n 25\n1\n 35\n0\n 40\n-inf\n"},
@@ -961,12 +967,9 @@ TEST(DimensionKinds, WrittenGroupsFollowTheLayout) {
 TEST(DimensionKinds, TextPositionAndAttachmentOfAFileStayUntilAnEdit) {
     // Each kind with its text where the file puts it (group 11, not flagged as moved) and an attachment point.
     TempDir dir;
-    AcDbDatabase db(true, true);
-    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
-    const std::string base = readText(dir.file("empty.dxf"));
-    size_t at = base.find("ENTITIES");
-    ASSERT_NE(std::string::npos, at);
-    at = base.find('\n', at) + 1;
+    size_t at = 0;
+    const std::string base = emptyDrawing(dir, at);
+    ASSERT_NE(0u, at);
     struct Case {
         const char* what;
         const char* groups;
