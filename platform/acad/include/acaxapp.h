@@ -20,8 +20,10 @@
 //     Item(index)          method  Document (index from 0)
 //   Document
 //     SendCommand(text)    method  types text into the command line (see acautomation.h)
-//     HWND                 get     long: the document's window (parent: the MDI
-//                                  client, its parent: the host's main frame)
+//     HWND                 get     long: the document's window (its parent's
+//                                  parent: the host's main frame); another
+//                                  process gets a proxy window of its own whose
+//                                  parent's parent mirrors the main frame
 //     Name                 get     the document's title ("Drawing1.dwg")
 //     SelectionSets        get     SelectionSets
 //     ActiveSelectionSet   get     SelectionSet: the last selection made (live entities)

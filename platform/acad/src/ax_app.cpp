@@ -11,6 +11,7 @@
 #include <afxdisp.h>
 #include <afxwin.h>
 #include <zkwin.h>
+#include <zkwire.h>
 #include "acdocman.h"
 #include "aced.h"
 #include "ax_host.h"
@@ -96,6 +97,19 @@ void setBool(VARIANT* r, bool v) {
     if (!r) return;
     r->vt = VT_BOOL;
     r->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+}
+// The show state the frame's proxies take.
+int showState() {
+    const HostState& s = state();
+    return !s.visible ? SW_HIDE : s.windowState == 2 ? SW_SHOWMINIMIZED : s.windowState == 3 ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+}
+// A window for a caller in another process: its description, of which the
+// caller's window layer makes a proxy (zkwire.h).
+void setWindow(VARIANT* r, HWND window) {
+    if (!r) return;
+    std::wstring text = acAxWindowText(window, showState());
+    r->vt = VT_ZK_WINDOW;
+    r->bstrVal = SysAllocStringLen(text.data(), (UINT)text.size());
 }
 void setText(VARIANT* r, const std::wstring& s) {
     if (!r) return;
@@ -419,7 +433,9 @@ protected:
         }
         case kAcAxDocHwnd: {
             needDoc(m_doc);
-            setLong(r, (long)(intptr_t)acAxDocumentWindow());
+            // Another process gets a proxy of the window, made on its side.
+            if (ZkInRemoteCall()) setWindow(r, acAxDocumentWindow());
+            else setLong(r, (long)(intptr_t)acAxDocumentWindow());
             return S_OK;
         }
         case kAcAxDocName: {
@@ -529,14 +545,19 @@ protected:
         HostState& s = state();
         switch (id) {
         case kAcAxAppVisible:
-            if (isPut(flags)) s.visible = a.flag(0, L"Visible");
-            else setBool(r, s.visible);
+            if (isPut(flags)) {
+                s.visible = a.flag(0, L"Visible");
+                if (ZkInRemoteCall()) setWindow(r, nullptr);   // the caller's frame proxy follows
+            } else {
+                setBool(r, s.visible);
+            }
             return S_OK;
         case kAcAxAppWindowState:
             if (isPut(flags)) {
                 long v = a.number(0, L"WindowState");
                 if (v < 1 || v > 3) fail(L"WindowState takes 1, 2 or 3.", E_INVALIDARG);
                 s.windowState = (int)v;
+                if (ZkInRemoteCall()) setWindow(r, nullptr);   // the caller's frame proxy follows
             } else {
                 setLong(r, s.windowState);
             }

@@ -2,6 +2,7 @@
 #include "rxmfcapi.h"
 #include "ax_host.h"
 #include <unistd.h>
+#include <cwchar>
 #include <cwctype>
 #include <zkwin.h>
 #include "acdocman.h"
@@ -59,9 +60,23 @@ AcApDocument* acAxNewDocument(const std::wstring& name, std::wstring& why) {
 }
 
 HWND acAxDocumentWindow() {
+    // The drawing's view: its parent is the document's frame, whose parent is the main frame.
     CView* view = acedGetAcadDwgView();
-    CFrameWnd* child = view ? view->GetParentFrame() : nullptr;
-    return child ? child->GetSafeHwnd() : nullptr;
+    return view ? view->GetSafeHwnd() : nullptr;
+}
+
+std::wstring acAxWindowText(HWND window, int show) {
+    CRect frame, bars;
+    if (CMDIFrameWnd* f = acedGetAcadFrame()) {
+        f->GetWindowRect(&frame);
+        // Tool bars dock inside the frame's client area.
+        f->GetClientRect(&bars);
+        f->ClientToScreen(&bars);
+    }
+    wchar_t buf[256];
+    swprintf(buf, 256, L"%ld %ld %ld %ld %ld %d %ld %ld %ld %ld", (long)(intptr_t)window, (long)frame.left, (long)frame.top,
+             (long)frame.right, (long)frame.bottom, show, (long)bars.left, (long)bars.top, (long)bars.right, (long)bars.bottom);
+    return buf;
 }
 
 std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db) {

@@ -12,8 +12,12 @@ void acAxPostTyped(const std::wstring& text);
 // A new document from a template ("" or a missing acad*.dwt: the default
 // drawing); null with why set when it cannot be made.
 AcApDocument* acAxNewDocument(const std::wstring& templateName, std::wstring& why);
-// The window of the documents (the child frame of the drawing view), or null.
+// The window of the documents (the drawing view, inside the document's frame), or null.
 HWND acAxDocumentWindow();
+// How a window of the host travels to another process (zkwire.h,
+// VT_ZK_WINDOW): the window (null: the frame alone), the main frame's
+// rectangle, the show state given, the frame's tool-bar area.
+std::wstring acAxWindowText(HWND window, int show);
 // The entities of the last selection made that live in db.
 std::vector<AcDbObjectId> acAxLastSelection(AcDbDatabase* db);
 // Draws the entities and writes them as a placeable metafile at path.

@@ -13,6 +13,7 @@
 #include <vector>
 #include "acautomation.h"
 #include "acaxapp.h"
+#include "rxmfcapi.h"
 #include <zkwin.h>
 #include <zksocket.h>
 #include "test_support.h"
@@ -104,8 +105,12 @@ protected:
         fd = connectRaw(path);
         ASSERT_GE(fd, 0);
         // The application's state lives as long as the process: start each test from a fresh host's.
-        ASSERT_EQ(ask(fd, call(kAcAxAppVisible, DISPATCH_PROPERTYPUT, boolArg(false), 1)), frame("V" + le(VT_EMPTY, 2)));
-        ASSERT_EQ(ask(fd, call(kAcAxAppWindowState, DISPATCH_PROPERTYPUT, longArg(1), 1)), frame("V" + le(VT_EMPTY, 2)));
+        // (Over the wire a put answers the frame for the caller's proxy: the
+        // test's puts go in process.)
+        IDispatch* app = acAxApplicationObject();
+        COleDispatchDriver drv(app);
+        drv.SetProperty(kAcAxAppVisible, VT_BOOL, FALSE);
+        drv.SetProperty(kAcAxAppWindowState, VT_I4, 1);
     }
     void TearDown() override {
         if (fd >= 0) close(fd);
@@ -529,4 +534,57 @@ TEST(AxApplication, ExportsASelectionSetAsAMetafileTwice) {
         EXPECT_FALSE(pic.ellipses) << pic.svg;   // the circle was not in the set
     }
     acDocManager->closeAll();
+}
+
+// The document window over the socket: a proxy made here whose parent's
+// parent mirrors the host's main frame, following WindowState and Visible,
+// gone when the client lets go of the application.
+TEST_F(AxHost, TheDocumentWindowOfAnotherProcessIsAProxyOfTheHostFrame) {
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) acAxServe(5);
+    });
+    IDispatch* remote = nullptr;
+    ASSERT_EQ(ZkConnectPrivateDispatch(path, &remote), S_OK);
+    HWND frame = nullptr;
+    {
+        COleDispatchDriver app(remote);
+        app.SetProperty(kAcAxAppVisible, VT_BOOL, TRUE);
+        app.SetProperty(kAcAxAppWindowState, VT_I4, 1);
+        COleDispatchDriver doc(objectOf(app, kAcAxAppActiveDocument));
+        LONG h = 0;
+        doc.GetProperty(kAcAxDocHwnd, VT_I4, &h);
+        HWND proxy = (HWND)(intptr_t)h;
+        ASSERT_TRUE(IsWindow(proxy));
+        CWnd* hostDoc = acedGetAcadDwgView();
+        EXPECT_NE(proxy, hostDoc->GetSafeHwnd());   // the host's own window stays in the host
+        frame = GetParent(GetParent(proxy));
+        ASSERT_TRUE(IsWindow(frame));
+        CRect want, got;
+        acedGetAcadFrame()->GetWindowRect(&want);
+        GetWindowRect(frame, &got);
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(IsWindowVisible(frame));
+        // Puts of WindowState and Visible are mirrored at once.
+        app.SetProperty(kAcAxAppVisible, VT_BOOL, FALSE);
+        EXPECT_FALSE(IsWindowVisible(frame));
+        app.SetProperty(kAcAxAppWindowState, VT_I4, 3);
+        app.SetProperty(kAcAxAppVisible, VT_BOOL, TRUE);
+        EXPECT_TRUE(IsWindowVisible(frame));
+        // Read again: the same proxy.
+        LONG again = 0;
+        doc.GetProperty(kAcAxDocHwnd, VT_I4, &again);
+        EXPECT_EQ(again, h);
+        // In process the member answers the host's own window.
+        IDispatch* local = acAxApplicationObject();
+        COleDispatchDriver localApp(local);
+        COleDispatchDriver localDoc(objectOf(localApp, kAcAxAppActiveDocument));
+        LONG own = 0;
+        localDoc.GetProperty(kAcAxDocHwnd, VT_I4, &own);
+        EXPECT_EQ((HWND)(intptr_t)own, hostDoc->GetSafeHwnd());
+        EXPECT_EQ(GetParent(GetParent((HWND)(intptr_t)own)), acedGetAcadFrame()->GetSafeHwnd());
+    }
+    EXPECT_FALSE(IsWindow(frame));   // the proxies went with the connection
+    stop = true;
+    server.join();
 }

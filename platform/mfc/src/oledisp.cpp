@@ -1,10 +1,13 @@
 // Automation of the window layer: OLE exceptions, COleVariant and the dispatch driver.
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "afxdisp.h"
+#include "afxwin.h"
+#include <zkwire.h>
 
 IMPLEMENT_DYNAMIC(COleException, CException)
 IMPLEMENT_DYNAMIC(COleDispatchException, CException)
@@ -625,3 +628,65 @@ IDispatch* CCmdTarget::GetIDispatch(BOOL bAddRef) {
   if (bAddRef) it->second->AddRef();
   return it->second;
 }
+
+// --- proxies of a server's windows ------------------------------------------------------------
+// A window of an automation server in another process is stood for here by a
+// proxy: a frame mirroring the server's main frame (rectangle and show state),
+// a client area inside it, and one child per window the server named. They
+// go when the connection to the server goes.
+
+namespace {
+struct RemoteWindows {
+  HWND frame = nullptr, client = nullptr;
+  std::map<long, HWND> windows;  // by the server's handle
+};
+std::map<const void*, RemoteWindows>& Remotes() {
+  static auto* m = new std::map<const void*, RemoteWindows>;
+  return *m;
+}
+
+HWND MakeRemoteWindow(const void* connection, const std::wstring& description) {
+  long handle = 0, l = 0, t = 0, r = 0, b = 0, bl = 0, bt = 0, br = 0, bb = 0;
+  int show = SW_SHOWNORMAL;
+  if (swscanf(description.c_str(), L"%ld %ld %ld %ld %ld %d %ld %ld %ld %ld", &handle, &l, &t, &r, &b, &show, &bl, &bt, &br,
+              &bb) != 10)
+    return nullptr;
+  RemoteWindows& w = Remotes()[connection];
+  const int cx = static_cast<int>(r - l), cy = static_cast<int>(b - t);
+  if (!IsWindow(w.frame)) {
+    w.frame = CreateWindowExW(0, nullptr, L"", WS_OVERLAPPEDWINDOW, static_cast<int>(l), static_cast<int>(t), cx, cy,
+                              nullptr, nullptr, nullptr, nullptr);
+    w.client = nullptr;
+    w.windows.clear();
+  } else {
+    ShowWindow(w.frame, SW_SHOWNORMAL);  // a rectangle is set on a restored window
+    MoveWindow(w.frame, static_cast<int>(l), static_cast<int>(t), cx, cy, FALSE);
+  }
+  if (!w.frame) return nullptr;
+  ShowWindow(w.frame, show);
+  // The tool-bar area of the server's frame, in the proxy frame's client coordinates.
+  RECT area{static_cast<LONG>(bl - l), static_cast<LONG>(bt - t), static_cast<LONG>(br - l), static_cast<LONG>(bb - t)};
+  if (!IsWindow(w.client))
+    w.client = CreateWindowExW(0, nullptr, L"", WS_CHILD | WS_VISIBLE, area.left, area.top, area.right - area.left,
+                               area.bottom - area.top, w.frame, nullptr, nullptr, nullptr);
+  else
+    MoveWindow(w.client, area.left, area.top, area.right - area.left, area.bottom - area.top, FALSE);
+  if (!handle || !w.client) return nullptr;
+  HWND& proxy = w.windows[handle];
+  if (!IsWindow(proxy))
+    proxy = CreateWindowExW(0, nullptr, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right - area.left, area.bottom - area.top,
+                            w.client, nullptr, nullptr, nullptr);
+  return proxy;
+}
+
+void DropRemoteWindows(const void* connection) {
+  auto it = Remotes().find(connection);
+  if (it == Remotes().end()) return;
+  if (IsWindow(it->second.frame)) DestroyWindow(it->second.frame);  // its children with it
+  Remotes().erase(it);
+}
+
+struct RemoteWindowHooks {
+  RemoteWindowHooks() { ZkSetRemoteWindowHooks(ZkRemoteWindowHooks{MakeRemoteWindow, DropRemoteWindows}); }
+} g_remoteWindowHooks;
+}  // namespace

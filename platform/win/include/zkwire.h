@@ -45,5 +45,24 @@ WIN_API HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs = 
 // answers a new one: the root proxy goes on there, the other proxies of the
 // old connection answer RPC_E_DISCONNECTED.
 WIN_API HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs, const std::function<int()>& reopen);
+// A window of the server travels in replies as this type, its text
+// describing it ("<handle> <left> <top> <right> <bottom> <show> <bar left>
+// <bar top> <bar right> <bar bottom>": the window, 0 for the frame alone;
+// the server's frame rectangle and show state; the frame's tool-bar area).
+// Callers never see it: the client's window layer makes proxies of the
+// server's windows in this process, and the call answers the proxy's handle
+// (VT_I4) to a get, nothing to a put.
+#define VT_ZK_WINDOW ((VARTYPE)0x0F01)
+// TRUE while a server answers a call that came over the wire.
+WIN_API BOOL ZkInRemoteCall();
+// Installed by the window layer: make or update the proxies that describe
+// one connection's server windows (answer the described window's proxy, or
+// null), and drop them when the connection goes.
+struct ZkRemoteWindowHooks {
+  HWND (*make)(const void* connection, const std::wstring& description);
+  void (*drop)(const void* connection);
+};
+WIN_API void ZkSetRemoteWindowHooks(const ZkRemoteWindowHooks& hooks);
+
 // Whether p is a proxy of this layer (and so may travel back to its server).
 WIN_API BOOL ZkIsDispatchProxy(IDispatch* p);

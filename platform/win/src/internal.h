@@ -57,3 +57,6 @@ BOOL saveFile(const std::string& path, const ZkSaveWriter& write, const std::str
 // executable), a bare name on PATH; a trailing ".exe" may be left off. "" if none.
 std::string findProgram(const std::string& name);
 }  // namespace zkw
+
+// Writes all of data to a socket, waiting up to timeoutMs for room (wire.cpp). False: failed.
+bool ZkWireWriteAll(int fd, const std::string& data, int timeoutMs);

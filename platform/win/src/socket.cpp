@@ -45,24 +45,6 @@ bool SocketAddress(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& data, int timeoutMs) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 std::string ZkPrivateSocketPath(const std::string& name) {
@@ -210,7 +192,7 @@ struct ZkWireListener::Impl {
       if (t == 0) break;
       if (!c->server->Handle(payload, reply)) return false;
       served = true;
-      if (!reply.empty() && !WriteAll(fd, ZkWireFrame(reply), 5000)) return false;
+      if (!reply.empty() && !ZkWireWriteAll(fd, ZkWireFrame(reply), 5000)) return false;
     }
     return true;
   }

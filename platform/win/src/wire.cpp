@@ -20,6 +20,13 @@ const uint8_t kCall = 'C', kRelease = 'R', kValue = 'V', kError = 'E';
 const uint32_t kRoot = 1;
 const size_t kMaxArgs = 64;
 const int kMaxDepth = 4;  // VT_VARIANT by reference inside one another
+thread_local int t_remoteCalls = 0;
+ZkRemoteWindowHooks g_windowHooks = {nullptr, nullptr};
+std::mutex g_hooksLock;
+ZkRemoteWindowHooks WindowHooks() {
+  std::lock_guard<std::mutex> l(g_hooksLock);
+  return g_windowHooks;
+}
 
 // --- bytes ----------------------------------------------------------------------------------
 struct Writer {
@@ -130,6 +137,7 @@ bool PutVariant(Writer& w, const VARIANT& v, const RefOf& refOf, int depth = 0) 
       return true;
     }
     case VT_BSTR: w.u16(vt); w.text(v.bstrVal, SysStringLen(v.bstrVal)); return true;
+    case VT_ZK_WINDOW: w.u16(vt); w.text(v.bstrVal, SysStringLen(v.bstrVal)); return true;
     case VT_DISPATCH: {
       uint32_t ref = 0;
       if (v.pdispVal && !refOf(v.pdispVal, ref)) return false;
@@ -150,11 +158,18 @@ bool PutVariant(Writer& w, const VARIANT& v, const RefOf& refOf, int depth = 0) 
 
 // Decodes one VARIANT into v (VT_EMPTY first). FALSE: malformed or a type the
 // wire does not carry. *staleRef is set for a reference the side does not know.
-bool GetVariant(Reader& r, VARIANT& v, const ObjOf& objOf, bool* staleRef, int depth = 0) {
+bool GetVariant(Reader& r, VARIANT& v, const ObjOf& objOf, bool* staleRef, int depth = 0, bool reply = false) {
   VariantInit(&v);
   const VARTYPE vt = r.u16();
   if (r.bad) return false;
   switch (vt) {
+    case VT_ZK_WINDOW: {  // only a reply carries a window, never nested
+      std::wstring s;
+      if (!reply || depth || !r.text(s)) return false;
+      v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+      if (!v.bstrVal) return false;
+      break;
+    }
     case VT_EMPTY: case VT_NULL: v.vt = vt; return true;
     case VT_I2: v.iVal = static_cast<SHORT>(r.u16()); break;
     case VT_I4: v.lVal = static_cast<LONG>(r.u32()); break;
@@ -199,7 +214,7 @@ bool GetVariant(Reader& r, VARIANT& v, const ObjOf& objOf, bool* staleRef, int d
     case VT_VARIANT | VT_BYREF: {
       if (depth >= kMaxDepth) return false;
       auto* inner = new VARIANT;
-      if (!GetVariant(r, *inner, objOf, staleRef, depth + 1)) {
+      if (!GetVariant(r, *inner, objOf, staleRef, depth + 1, reply)) {
         delete inner;
         return false;
       }
@@ -219,6 +234,11 @@ bool GetVariant(Reader& r, VARIANT& v, const ObjOf& objOf, bool* staleRef, int d
 
 // Frees a decoded value, including what by-reference variants point at.
 void FreeDecoded(VARIANT& v) {
+  if (v.vt == VT_ZK_WINDOW) {
+    SysFreeString(v.bstrVal);
+    VariantInit(&v);
+    return;
+  }
   if (v.vt == (VT_VARIANT | VT_BYREF)) {
     FreeDecoded(*v.pvarVal);
     delete v.pvarVal;
@@ -242,7 +262,10 @@ long long NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool WriteAll(int fd, const std::string& data, int timeoutMs) {
+}  // namespace
+
+// Writes all of data, waiting up to timeoutMs for room. False: failed.
+bool ZkWireWriteAll(int fd, const std::string& data, int timeoutMs) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -260,7 +283,6 @@ bool WriteAll(int fd, const std::string& data, int timeoutMs) {
   }
   return true;
 }
-}  // namespace
 
 std::string ZkWireFrame(const std::string& payload) { return std::to_string(payload.size()) + "\n" + payload; }
 
@@ -357,7 +379,9 @@ BOOL ZkDispatchServer::Handle(const std::string& payload, std::string& reply) {
   EXCEPINFO info;
   std::memset(&info, 0, sizeof info);
   UINT argErr = 0;
+  t_remoteCalls++;
   HRESULT hr = target->second->Invoke(id, IID_NULL, 0, flags, &dp, &result, &info, &argErr);
+  t_remoteCalls--;
   freeArgs();
   if (FAILED(hr)) {
     if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
@@ -385,7 +409,7 @@ BOOL ZkDispatchServer::Handle(const std::string& payload, std::string& reply) {
     w.out.clear();
     PutError(w, DISP_E_BADVARTYPE, 0, nullptr, nullptr);
   }
-  VariantClear(&result);
+  FreeDecoded(result);
   reply = w.out;
   return TRUE;
 }
@@ -403,6 +427,8 @@ struct Connection {
   unsigned generation = 0;      // counts the connections made again
   ~Connection() {
     if (fd >= 0) close(fd);
+    ZkRemoteWindowHooks hooks = WindowHooks();
+    if (hooks.drop) hooks.drop(this);  // the proxies of the server's windows go with it
   }
   // A connection the server closed (or one out of step) is made again; the
   // objects of the old one are gone with it.
@@ -426,7 +452,7 @@ struct Connection {
   // Sends one frame and, when wanted, reads one reply frame.
   HRESULT Exchange(const std::string& payload, std::string* reply) {
     if (broken) return RPC_E_DISCONNECTED;
-    if (!WriteAll(fd, ZkWireFrame(payload), 30000)) {
+    if (!ZkWireWriteAll(fd, ZkWireFrame(payload), 30000)) {
       broken = true;
       return RPC_E_DISCONNECTED;
     }
@@ -540,10 +566,20 @@ class Proxy : public ZkDispatchObject {
       out = new Proxy(conn, ref);
       return true;
     };
-    if (!GetVariant(r, v, objOf, &stale) || !r.done() || v.vt == (VT_VARIANT | VT_BYREF)) {
-      if (v.vt == (VT_VARIANT | VT_BYREF)) FreeDecoded(v);
-      else VariantClear(&v);
+    if (!GetVariant(r, v, objOf, &stale, 0, true) || !r.done() || v.vt == (VT_VARIANT | VT_BYREF)) {
+      FreeDecoded(v);
       return Broken();
+    }
+    if (v.vt == VT_ZK_WINDOW) {
+      // A window of the server: its proxy here stands for it.
+      std::wstring description(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal));
+      FreeDecoded(v);
+      ZkRemoteWindowHooks hooks = WindowHooks();
+      HWND proxy = hooks.make ? hooks.make(m_conn.get(), description) : nullptr;
+      if (!(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) {
+        v.vt = VT_I4;
+        v.lVal = static_cast<LONG>(reinterpret_cast<intptr_t>(proxy));
+      }
     }
     if (result) {
       VariantClear(result);
@@ -585,6 +621,13 @@ HRESULT ZkConnectDispatch(int fd, IDispatch** ppRoot, int replyWaitMs, const std
   conn->waitMs = replyWaitMs > 0 ? replyWaitMs : 120000;
   *ppRoot = new Proxy(conn, kRoot);
   return S_OK;
+}
+
+BOOL ZkInRemoteCall() { return t_remoteCalls > 0 ? TRUE : FALSE; }
+
+void ZkSetRemoteWindowHooks(const ZkRemoteWindowHooks& hooks) {
+  std::lock_guard<std::mutex> l(g_hooksLock);
+  g_windowHooks = hooks;
 }
 
 BOOL ZkIsDispatchProxy(IDispatch* p) { return p && Proxy::AsProxy(p) ? TRUE : FALSE; }

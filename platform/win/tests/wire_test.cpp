@@ -110,6 +110,7 @@ TEST(Wire, HostileFramesAreRefused) {
       {"fewer arguments than counted", head},
       {"unknown type", head + B({0x11, 0, 7})},
       {"VT_UNKNOWN", head + B({13, 0, 0, 0, 0, 0})},
+      {"a window as an argument (only replies carry one)", head + B({0x01, 0x0F, 1, 0, 0, 0, '0'})},
       {"truncated long", head + B({3, 0, 1, 0})},
       {"text longer than the frame", head + B({8, 0, 0xf0, 0xff, 0xff, 0xff, 'a'})},
       {"byte array longer than the frame", head + B({0x11, 0x20, 9, 0, 0, 0, 1, 2})},
