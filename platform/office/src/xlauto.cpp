@@ -1403,7 +1403,7 @@ class AppObj : public XlObject {
     return false;
   }
   AppPtr app_;
-  friend BOOL ::ZkXlMakeRunning(IDispatch*);
+  friend BOOL(::ZkXlMakeRunning)(IDispatch*);
   friend void ::ZkXlStopRunning(IDispatch*);
 };
 
