@@ -25,6 +25,10 @@ function(zk_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Helpers every library's tests share (checker runner, loopback server).
+  if(TARGET zk_test_support)
+    target_link_libraries(${name} PRIVATE zk_test_support)
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZK_STAGE_DIR}/bin")

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 #include "arxHeaders.h"
+#include "run_command.h"
 
 class TempDir {
 public:
@@ -41,12 +42,9 @@ inline int runPython(const std::string& script, std::string& output) {
     TempDir t;
     writeText(t.file("s.py"), script);
     std::string cmd = "/usr/bin/python3 '" + t.file("s.py") + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    return WEXITSTATUS(pclose(p));
+    int status = -1;
+    output += ZkRunCommand(cmd, &status);
+    return status;
 }
 
 // Checks a point against its expected coordinates.

@@ -4,23 +4,14 @@
 
 #include <afxwin.h>
 
+#include "run_command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-// What a shell command prints on its standard output (checkers such as pdfinfo).
-inline std::string ZkRunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 // Pins the faces text is measured with (see data/fonts.conf) before the
 // first font is loaded.

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "run_command.h"
+
 namespace officetest {
 
 struct TempDir {
@@ -34,15 +36,7 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
 }
 
 inline std::string Run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
+  return ZkRunCommand(command, status);
 }
 
 // Runs a Python script (written into dir) under the system Python; answers
