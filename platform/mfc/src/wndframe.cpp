@@ -16,6 +16,13 @@ CCreateContext::CCreateContext()
 
 // --- ownership ----------------------------------------------------------------------------------
 namespace {
+// A frame's title: the first line of its resource string.
+CString FrameTitle(UINT nIDResource) {
+  CString title;
+  title.LoadString(nIDResource);
+  int nl = title.Find(L'\n');
+  return nl >= 0 ? title.Left(nl) : title;
+}
 std::multimap<const CFrameWnd*, CFrameWnd**>& Watchers() {
   static std::multimap<const CFrameWnd*, CFrameWnd**> m;
   return m;
@@ -126,10 +133,7 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 }
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
-  CString title;
-  title.LoadString(nIDResource);
-  int nl = title.Find(L'\n');
-  if (nl >= 0) title = title.Left(nl);
+  CString title = FrameTitle(nIDResource);
   if (!Create(NULL, title, dwDefaultStyle, rectDefault, pParentWnd, nIDResource ? MAKEINTRESOURCE(nIDResource) : NULL,
               0, pContext))
     return FALSE;  // deleted when it auto-deletes
@@ -659,10 +663,7 @@ BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
 }
 
 BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
-  CString title;
-  title.LoadString(nIDResource);
-  int nl = title.Find(L'\n');
-  if (nl >= 0) title = title.Left(nl);
+  CString title = FrameTitle(nIDResource);
   CMDIFrameWnd* parent = DYNAMIC_DOWNCAST(CMDIFrameWnd, pParentWnd);
   if (!Create(NULL, title, dwDefaultStyle, rectDefault, parent, pContext)) return FALSE;  // gone already
   m_strTitle = title;

@@ -17,14 +17,6 @@ namespace {
 
 enum { IDD_PAINT = 4100, IDC_EDIT = 101, IDC_COMBO, IDC_LIST, IDC_CHECK, IDC_LABEL, IDC_OWNER };
 
-COLORREF At(HBITMAP b, int x, int y) {
-  int cx, cy;
-  DWORD* px = ZkBitmapPixels(b, &cx, &cy);
-  if (!px || x < 0 || y < 0 || x >= cx || y >= cy) return CLR_INVALID;
-  DWORD v = px[y * cx + x];
-  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-}
-
 // A control's client rectangle in the coordinates of its dialog's window.
 RECT InDialog(HWND dlg, HWND ctl) {
   RECT c, w;

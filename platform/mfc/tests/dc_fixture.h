@@ -12,6 +12,14 @@
 #include <string>
 #include <vector>
 
+// A bitmap's pixel as a COLORREF; CLR_INVALID outside it.
+inline COLORREF At(HBITMAP b, int x, int y) {
+  int cx, cy;
+  DWORD* px = ZkBitmapPixels(b, &cx, &cy);
+  if (!px || x < 0 || y < 0 || x >= cx || y >= cy) return CLR_INVALID;
+  DWORD v = px[y * cx + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
 
 // Pins the faces text is measured with (see data/fonts.conf) before the
 // first font is loaded.
@@ -53,13 +61,7 @@ class DcTest : public ::testing::Test {
     for (int i = 0; i < cx * cy; ++i) px[i] = v;
   }
   void Clear() { Fill(RGB(255, 255, 255)); }
-  COLORREF Pixel(int x, int y) {
-    int cx, cy;
-    DWORD* px = ZkBitmapPixels(bmp, &cx, &cy);
-    if (x < 0 || y < 0 || x >= cx || y >= cy) return CLR_INVALID;
-    DWORD v = px[y * cx + x];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
+  COLORREF Pixel(int x, int y) { return At(bmp, x, y); }
   std::vector<COLORREF> Snapshot() {
     std::vector<COLORREF> v;
     for (int y = 0; y < H; ++y)

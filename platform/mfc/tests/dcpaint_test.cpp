@@ -43,14 +43,6 @@ HWND MakeTop(int cx, int cy, DWORD style = WS_OVERLAPPEDWINDOW) {
   return CreateWindowExW(0, L"AfxWnd", L"Top", style | WS_VISIBLE, 0, 0, cx, cy, nullptr, nullptr, nullptr, nullptr);
 }
 
-COLORREF At(HBITMAP b, int x, int y) {
-  int cx, cy;
-  DWORD* px = ZkBitmapPixels(b, &cx, &cy);
-  if (!px || x < 0 || y < 0 || x >= cx || y >= cy) return CLR_INVALID;
-  DWORD v = px[y * cx + x];
-  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-}
-
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
