@@ -1,18 +1,32 @@
-// Writing and reading a drawing of 100,000 lines and 10,000 texts, beside
-// ezdxf doing the same in the same run (the ezdxf figures come from
-// /usr/bin/python3, timed inside Python, interpreter start excluded).
+// Writing and reading a drawing of 100,000 lines and 10,000 texts, and one
+// of 1,000,000 lines, beside the floor measured in the same run: reading
+// the file and converting every group code and value with std::from_chars
+// (for reading), or formatting them all with std::to_chars into one buffer
+// (for writing). Each benchmark prints its own time, the floor and the
+// ratio; the 1 M-line ones also the peak resident memory and the resident
+// bytes per entity. ezdxf does the same drawing in the same run (its
+// figures come from /usr/bin/python3, timed inside Python, interpreter
+// start excluded).
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include "arxHeaders.h"
 
 namespace {
 const int kLines = 100000;
 const int kTexts = 10000;
+const int kBigLines = 1000000;
+const int kRuns = 5;
 
 std::string tempDir() {
     static std::string dir = [] {
@@ -23,16 +37,16 @@ std::string tempDir() {
 }
 std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-std::unique_ptr<AcDbDatabase> buildDrawing() {
+std::unique_ptr<AcDbDatabase> buildDrawing(int lines, int texts) {
     auto db = std::make_unique<AcDbDatabase>(true, true);
     AcDbBlockTableRecord* ms = nullptr;
     acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite);
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         auto* l = new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
         ms->appendAcDbEntity(l);
         l->close();
     }
-    for (int i = 0; i < kTexts; ++i) {
+    for (int i = 0; i < texts; ++i) {
         auto* t = new AcDbText(AcGePoint3d(i, i * 2.0, 0), L"Text label 123", db->textstyle(), 2.5, 0);
         ms->appendAcDbEntity(t);
         t->close();
@@ -41,28 +55,195 @@ std::unique_ptr<AcDbDatabase> buildDrawing() {
     return db;
 }
 
-AcDbDatabase* drawing() {
-    static std::unique_ptr<AcDbDatabase> db = buildDrawing();
-    return db.get();
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_WriteDxf(benchmark::State& state) {
-    AcDbDatabase* db = drawing();
-    std::wstring path = wide(tempDir() + "/ours.dxf");
-    for (auto _ : state)
-        if (db->saveAs(path.c_str(), false, AcDb::kDHL_1027) != Acad::eOk) state.SkipWithError("save failed");
+std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
-BENCHMARK(BM_WriteDxf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ReadDxf(benchmark::State& state) {
-    std::wstring path = wide(tempDir() + "/ours.dxf");
-    drawing()->saveAs(path.c_str(), false, AcDb::kDHL_1027);
-    for (auto _ : state) {
-        AcDbDatabase db(false, true);
-        if (db.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("read failed");
+// The kind of value a group code holds, as far as the floor cares.
+enum Kind { kText, kReal, kInt, kHex };
+Kind kindOf(int c) {
+    if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 1010 && c <= 1059)) return kReal;
+    if ((c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
+        (c >= 400 && c <= 409) || (c >= 420 && c <= 459) || (c >= 1060 && c <= 1071))
+        return kInt;
+    if (c == 5 || c == 105 || (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || (c >= 480 && c <= 481)) return kHex;
+    return kText;
+}
+const char* skipBlanks(const char* p, const char* e) {
+    while (p < e && (*p == ' ' || *p == '\t')) ++p;
+    return p;
+}
+
+// One group as the floor sees it.
+struct Group {
+    int code;
+    Kind kind;
+    double real;
+    long long integer;
+    const char* text;
+    size_t len;
+};
+
+// The read floor: the file read from the page cache, every group code and
+// every number converted with from_chars. Gives the groups for the write floor.
+double readFloor(const std::string& path, std::vector<Group>* groups = nullptr) {
+    auto t0 = std::chrono::steady_clock::now();
+    static std::string data;
+    data = readAll(path);
+    const char* p = data.data();
+    const char* end = p + data.size();
+    double sum = 0;
+    long long isum = 0;
+    while (p < end) {
+        const char* nl = (const char*)memchr(p, '\n', end - p);
+        if (!nl) break;
+        int code = 0;
+        std::from_chars(skipBlanks(p, nl), nl, code);
+        const char* v = nl + 1;
+        const char* ve = (const char*)memchr(v, '\n', end - v);
+        if (!ve) ve = end;
+        const char* vz = ve > v && ve[-1] == '\r' ? ve - 1 : ve;
+        Group g{code, kindOf(code), 0, 0, v, (size_t)(vz - v)};
+        const char* b = skipBlanks(v, vz);
+        if (g.kind == kReal) std::from_chars(b, vz, g.real);
+        else if (g.kind == kInt) std::from_chars(b, vz, g.integer);
+        else if (g.kind == kHex) { unsigned long long h = 0; std::from_chars(b, vz, h, 16); g.integer = (long long)h; }
+        sum += g.real;
+        isum += g.integer;
+        if (groups) groups->push_back(g);
+        p = ve + 1;
     }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(isum);
+    return seconds(t0, std::chrono::steady_clock::now());
 }
-BENCHMARK(BM_ReadDxf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The write floor: every group formatted with to_chars into one buffer.
+double writeFloor(const std::vector<Group>& groups) {
+    static std::string out;
+    auto t0 = std::chrono::steady_clock::now();
+    out.clear();
+    out.resize(groups.size() * 48 + (1 << 20));
+    char* o = &out[0];
+    for (const Group& g : groups) {
+        o = std::to_chars(o, o + 8, g.code).ptr;
+        *o++ = '\n';
+        if (g.kind == kReal) o = std::to_chars(o, o + 32, g.real).ptr;
+        else if (g.kind == kInt) o = std::to_chars(o, o + 24, g.integer).ptr;
+        else if (g.kind == kHex) o = std::to_chars(o, o + 24, (unsigned long long)g.integer, 16).ptr;
+        else {
+            if ((size_t)(&out[0] + out.size() - o) < g.len + 64) break;
+            memcpy(o, g.text, g.len);
+            o += g.len;
+        }
+        *o++ = '\n';
+    }
+    out.resize(o - &out[0]);
+    benchmark::DoNotOptimize(out.data());
+    return seconds(t0, std::chrono::steady_clock::now());
+}
+
+// Resident memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+double statusBytes(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    size_t n = strlen(key);
+    while (std::getline(f, line))
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return atof(line.c_str() + n + 1) * 1024.0;
+    return 0;
+}
+// Starts a new peak: the high-water mark drops to what is resident now.
+void resetPeak() {
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (f) { fputs("5", f); fclose(f); }
+}
+
+struct Drawing {
+    int lines, texts;
+    std::unique_ptr<AcDbDatabase> db;
+    std::string path;
+};
+Drawing& drawing(bool big) {
+    static Drawing small{kLines, kTexts, nullptr, ""}, large{kBigLines, 0, nullptr, ""};
+    Drawing& d = big ? large : small;
+    if (!d.db) {
+        d.db = buildDrawing(d.lines, d.texts);
+        d.path = tempDir() + (big ? "/big.dxf" : "/ours.dxf");
+    }
+    return d;
+}
+
+void writeBench(benchmark::State& state, bool big) {
+    Drawing& d = drawing(big);
+    std::wstring path = wide(d.path);
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (d.db->saveAs(path.c_str(), false, AcDb::kDHL_1027) != Acad::eOk) state.SkipWithError("save failed");
+        double s = seconds(t0, std::chrono::steady_clock::now());
+        state.SetIterationTime(s);
+        times.push_back(s);
+    }
+    std::vector<Group> groups;
+    readFloor(d.path, &groups);
+    std::vector<double> floors;
+    for (int i = 0; i < kRuns; ++i) floors.push_back(writeFloor(groups));
+    double t = median(times), f = median(floors);
+    state.counters["write_ms"] = t * 1e3;
+    state.counters["floor_ms"] = f * 1e3;
+    state.counters["ratio"] = f > 0 ? t / f : 0;
+    state.counters["MB"] = (double)readAll(d.path).size() / 1e6;
+}
+void BM_WriteDxf(benchmark::State& state) { writeBench(state, false); }
+BENCHMARK(BM_WriteDxf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+void BM_WriteDxf1M(benchmark::State& state) { writeBench(state, true); }
+BENCHMARK(BM_WriteDxf1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void readBench(benchmark::State& state, bool big) {
+    Drawing& d = drawing(big);
+    std::wstring path = wide(d.path);
+    d.db->saveAs(path.c_str(), false, AcDb::kDHL_1027);
+    // The 1 M-line drawing is kept out of memory while its copy is read.
+    if (big) d.db.reset();
+    malloc_trim(0);
+    std::vector<double> times, floors;
+    double peak = 0, perEntity = 0;
+    for (auto _ : state) {
+        floors.push_back(readFloor(d.path));
+        malloc_trim(0);
+        double before = statusBytes("VmRSS");
+        resetPeak();
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            AcDbDatabase db(false, true);
+            if (db.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("read failed");
+            double s = seconds(t0, std::chrono::steady_clock::now());
+            state.SetIterationTime(s);
+            times.push_back(s);
+            perEntity = (statusBytes("VmRSS") - before) / (d.lines + d.texts);
+        }
+        peak = std::max(peak, statusBytes("VmHWM") - before);
+    }
+    double t = median(times), f = median(floors);
+    state.counters["read_ms"] = t * 1e3;
+    state.counters["floor_ms"] = f * 1e3;
+    state.counters["ratio"] = f > 0 ? t / f : 0;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["B_per_entity"] = perEntity;
+}
+void BM_ReadDxf(benchmark::State& state) { readBench(state, false); }
+BENCHMARK(BM_ReadDxf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+void BM_ReadDxf1M(benchmark::State& state) { readBench(state, true); }
+BENCHMARK(BM_ReadDxf1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Runs ezdxf once; gives its write and read seconds.
 bool ezdxfTimes(double& write, double& read) {
@@ -104,7 +285,7 @@ void BM_EzdxfWriteThenRead(benchmark::State& state) {
     // Ours, timed the same way in the same run.
     std::wstring path = wide(tempDir() + "/ours2.dxf");
     auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<AcDbDatabase> db = buildDrawing();
+    std::unique_ptr<AcDbDatabase> db = buildDrawing(kLines, kTexts);
     db->saveAs(path.c_str(), false, AcDb::kDHL_1027);
     auto t1 = std::chrono::steady_clock::now();
     AcDbDatabase back(false, true);
