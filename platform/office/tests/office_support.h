@@ -9,6 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include <minizip/zip.h>
+
+#include <utility>
+#include <vector>
+
 #include "run_command.h"
 
 namespace officetest {
@@ -58,6 +63,34 @@ inline std::string LibreOfficeCsv(const TempDir& dir, const std::string& xlsx) {
   std::string base = xlsx.substr(xlsx.rfind('/') + 1);
   base = base.substr(0, base.rfind('.'));
   return ReadAll(out + "/" + base + ".csv");
+}
+
+// A zip file of the given members, in order.
+inline std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& members) {
+  TempDir dir;
+  std::string path = dir.File("z.zip");
+  zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+  for (const auto& m : members) {
+    zipOpenNewFileInZip(zf, m.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+    zipWriteInFileInZip(zf, m.second.data(), unsigned(m.second.size()));
+    zipCloseFileInZip(zf);
+  }
+  zipClose(zf, nullptr);
+  return ReadAll(path);
+}
+
+// Converts a document with headless LibreOffice to the given format
+// ("pdf", "txt:Text (encoded):UTF8" ...) into dir; answers the output's
+// path, empty when LibreOffice is missing.
+inline std::string LibreOfficeConvert(const TempDir& dir, const std::string& file, const std::string& format,
+                                      const std::string& ext) {
+  if (access("/usr/bin/soffice", X_OK) != 0) return std::string();
+  std::string out = dir.File("converted");
+  Run("HOME='" + dir.path + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.path +
+      "/lo --convert-to '" + format + "' --outdir '" + out + "' '" + file + "' >/dev/null 2>&1");
+  std::string base = file.substr(file.rfind('/') + 1);
+  base = base.substr(0, base.rfind('.'));
+  return out + "/" + base + "." + ext;
 }
 
 }  // namespace officetest
