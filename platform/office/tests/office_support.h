@@ -45,11 +45,11 @@ inline std::string Run(const std::string& command, int* status = nullptr) {
 }
 
 // Runs a Python script (written into dir) under the system Python; answers
-// its standard output.
+// its standard output (warnings of the checker libraries left out).
 inline std::string Python(const TempDir& dir, const std::string& script, int* status = nullptr) {
   std::string file = dir.File("check.py");
   WriteAll(file, script);
-  return Run("/usr/bin/python3 '" + file + "' 2>&1", status);
+  return Run("/usr/bin/python3 -W ignore '" + file + "' 2>&1", status);
 }
 
 // Converts a workbook's active sheet to CSV (UTF-8) with headless
