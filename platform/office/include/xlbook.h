@@ -101,7 +101,10 @@ struct OFFICE_API XlPicture {
   std::wstring name;
 };
 
-// A relationship kept from a file (mode "External" or empty).
+// A relationship kept from a file (mode "External" or empty). Kept
+// relationships to parts of the package hold the part's full name with a
+// leading '/', so they stay right wherever the part that refers to them is
+// written; the writer makes them relative again.
 struct XlRel {
   std::string id, type, target, mode;
 };
@@ -125,6 +128,12 @@ class OFFICE_API XlSheet {
   // beyond the standard ones, so the kept fragments still resolve.
   std::string rootExtra;
   std::vector<XlRel> keptRels;  // the sheet's relationships other than its drawing
+  // The drawing's anchors that are not pictures the model reads (charts,
+  // shapes, groups, connectors …), kept as XML fragments in their order, with
+  // the declarations of the drawing's root and the relationships they use.
+  std::vector<std::string> keptAnchors;
+  std::string drawingRootExtra;
+  std::vector<XlRel> drawingRels;
 
   static uint64_t Key(int row, int col) { return (uint64_t(uint32_t(row)) << 32) | uint32_t(col); }
   static int KeyRow(uint64_t k) { return int(k >> 32); }

@@ -326,6 +326,85 @@ std::vector<XlRel> ReadRels(const std::map<std::string, std::string>& zip, const
   return out;
 }
 
+// A kept relationship names its part in full ("/xl/charts/chart1.xml").
+XlRel Kept(const std::string& source, XlRel r) {
+  if (r.mode != "External") r.target = "/" + Resolve(source, r.target);
+  return r;
+}
+
+// A full part name ("/xl/charts/chart1.xml") made relative to the folder of
+// the part that refers to it.
+std::string Relative(const std::string& source, const std::string& target) {
+  if (target.empty() || target[0] != '/') return target;
+  std::string to = target.substr(1);
+  size_t slash = source.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : source.substr(0, slash + 1);
+  size_t common = 0;
+  for (size_t i = 0; i < dir.size() && i < to.size() && dir[i] == to[i]; i++)
+    if (dir[i] == '/') common = i + 1;
+  std::string up;
+  for (size_t i = common; i < dir.size(); i++)
+    if (dir[i] == '/') up += "../";
+  return up + to.substr(common);
+}
+
+std::vector<XlRel> Relative(const std::string& source, std::vector<XlRel> rels) {
+  for (auto& r : rels)
+    if (r.mode != "External") r.target = Relative(source, r.target);
+  return rels;
+}
+
+std::string AttrEsc(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+  return out;
+}
+
+// The namespace declarations and attributes of a part's root beyond the
+// prefixes the writer declares itself (`own`: prefix -> namespace, "" for the
+// default one). A declaration giving one of those prefixes another meaning
+// goes to `clash`, to be declared again on each kept fragment.
+void RootExtra(xmlNodePtr root, const std::map<std::string, std::string>& own, std::string* extra,
+               std::string* clash) {
+  for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
+    std::string prefix = ns->prefix ? reinterpret_cast<const char*>(ns->prefix) : "";
+    std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+    std::string decl = " xmlns" + (prefix.empty() ? "" : ":" + prefix) + "=\"" + AttrEsc(href) + "\"";
+    auto it = own.find(prefix);
+    if (it == own.end()) *extra += decl;
+    else if (it->second != href) *clash += decl;
+  }
+  for (xmlAttrPtr a = root->properties; a; a = a->next) {
+    xmlChar* v = xmlNodeListGetString(root->doc, a->children, 1);
+    std::string name = (a->ns && a->ns->prefix ? std::string((const char*)a->ns->prefix) + ":" : "") +
+                       (const char*)a->name;
+    std::string val = v ? (const char*)v : "";
+    xmlFree(v);
+    *extra += " " + name + "=\"" + AttrEsc(val) + "\"";
+  }
+}
+
+// A dumped element with declarations added to its start tag.
+std::string WithDecls(std::string element, const std::string& decls) {
+  if (decls.empty()) return element;
+  size_t end = element.find_first_of(" \t\r\n/>", 1);
+  if (end == std::string::npos) return element;
+  return element.insert(end, decls);
+}
+
+const std::map<std::string, std::string>& SheetNs() {
+  static const std::map<std::string, std::string> ns = {{"", kNsMain}, {"r", kNsRel}};
+  return ns;
+}
+
+const std::map<std::string, std::string>& DrawingNs() {
+  static const std::map<std::string, std::string> ns = {
+      {"xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+      {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+      {"r", kNsRel}};
+  return ns;
+}
+
 bool TypeIs(const XlRel& r, const char* tail) {
   size_t n = strlen(tail);
   return r.type.size() >= n && r.type.compare(r.type.size() - n, n, tail) == 0 &&
@@ -396,6 +475,7 @@ struct Reader {
   std::vector<std::pair<std::wstring, std::vector<XlRun>>> strings;
   std::vector<int> styleMap;  // file xf index -> model style
   size_t cellCount = 0;
+  std::set<std::string> keepAlive;  // consumed images that kept anchors use too
 
   const std::string& Part(const std::string& name) {
     auto it = zip.find(name);
@@ -522,23 +602,8 @@ struct Reader {
   void Sheet(XlSheet& sh, const std::string& part) {
     Doc d(Part(part));
     xmlNodePtr root = d.Root();
-    for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
-      std::string href = reinterpret_cast<const char*>(ns->href);
-      if (!ns->prefix && href == kNsMain) continue;
-      if (ns->prefix && href == kNsRel && strcmp(reinterpret_cast<const char*>(ns->prefix), "r") == 0) continue;
-      sh.rootExtra += std::string(" xmlns") + (ns->prefix ? ":" + std::string((const char*)ns->prefix) : "") +
-                      "=\"" + href + "\"";
-    }
-    for (xmlAttrPtr a = root->properties; a; a = a->next) {
-      xmlChar* v = xmlNodeListGetString(d.doc, a->children, 1);
-      std::string name = (a->ns && a->ns->prefix ? std::string((const char*)a->ns->prefix) + ":" : "") +
-                         (const char*)a->name;
-      std::string val = v ? (const char*)v : "";
-      xmlFree(v);
-      std::string esc;
-      for (char ch : val) esc += ch == '"' ? "&quot;" : ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
-      sh.rootExtra += " " + name + "=\"" + esc + "\"";
-    }
+    std::string clash;
+    RootExtra(root, SheetNs(), &sh.rootExtra, &clash);
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
     used.insert(RelsOf(part));
     std::string last;
@@ -589,64 +654,95 @@ struct Reader {
         for (const auto& r : rels)
           if (r.id == id && TypeIs(r, "drawing")) Drawing(sh, Resolve(part, r.target));
       } else {
-        sh.opaque.emplace_back(last, Dump(k));
+        sh.opaque.emplace_back(last, WithDecls(Dump(k), clash));
         continue;
       }
       last = name;
     }
     for (const auto& r : rels)
-      if (!TypeIs(r, "drawing")) sh.keptRels.push_back(r);
+      if (!TypeIs(r, "drawing")) sh.keptRels.push_back(Kept(part, r));
   }
 
+  // A picture anchor the model reads: its image is in the package.
+  bool Picture(const std::string& part, xmlNodePtr a, const std::vector<XlRel>& rels, XlPicture* out,
+               std::string* embed, std::string* media) {
+    xmlNodePtr pic = Kid(a, "pic");
+    if (!pic) return false;
+    const double emu = 12700;
+    XlPicture p;
+    if (xmlNodePtr from = Kid(a, "from")) {
+      p.col = int(Int(Content(Kid(from, "col")), 0, 0, kMaxCols - 1)) + 1;
+      p.row = int(Int(Content(Kid(from, "row")), 0, 0, kMaxRows - 1)) + 1;
+      p.offsetX = Num(Content(Kid(from, "colOff"))) / emu;
+      p.offsetY = Num(Content(Kid(from, "rowOff"))) / emu;
+    }
+    if (xmlNodePtr ext = Kid(a, "ext")) {
+      p.width = Num(AttrOr(ext, "cx")) / emu;
+      p.height = Num(AttrOr(ext, "cy")) / emu;
+    }
+    if (xmlNodePtr sp = Kid(pic, "spPr"))
+      if (xmlNodePtr xf = Kid(sp, "xfrm"))
+        if (xmlNodePtr ext = Kid(xf, "ext")) {
+          p.width = Num(AttrOr(ext, "cx")) / emu;
+          p.height = Num(AttrOr(ext, "cy")) / emu;
+        }
+    if (xmlNodePtr nv = Kid(pic, "nvPicPr"))
+      if (xmlNodePtr cnv = Kid(nv, "cNvPr")) p.name = FileText(AttrOr(cnv, "name"));
+    if (xmlNodePtr bf = Kid(pic, "blipFill"))
+      if (xmlNodePtr blip = Kid(bf, "blip")) *embed = AttrOr(blip, "embed");
+    for (const auto& r : rels) {
+      if (r.id != *embed || r.mode == "External") continue;
+      *media = Resolve(part, r.target);
+      auto m = zip.find(*media);
+      if (m == zip.end()) continue;
+      p.data = m->second;
+      size_t dot = media->rfind('.');
+      p.extension = dot == std::string::npos ? "bin" : media->substr(dot + 1);
+      for (auto& ch : p.extension) ch = char(tolower(ch));
+    }
+    if (p.data.empty()) return false;
+    p.contentType = p.extension == "wmf"   ? "image/x-wmf"
+                    : p.extension == "emf" ? "image/x-emf"
+                    : p.extension == "jpg" || p.extension == "jpeg" ? "image/jpeg"
+                                                                    : "image/" + p.extension;
+    *out = std::move(p);
+    return true;
+  }
+
+  // Pictures become the sheet's; every other anchor (charts, shapes, groups,
+  // connectors, pictures without their image) is kept as it stands with the
+  // relationships it may use.
   void Drawing(XlSheet& sh, const std::string& part) {
     auto it = zip.find(part);
     if (it == zip.end()) return;
     Doc d(Part(part));
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
     used.insert(RelsOf(part));
-    const double emu = 12700;
+    std::string clash;
+    RootExtra(d.Root(), DrawingNs(), &sh.drawingRootExtra, &clash);
+    std::set<std::string> pictureIds;
+    std::set<std::string> pictureMedia;
     for (xmlNodePtr a : Kids(d.Root())) {
-      xmlNodePtr pic = Kid(a, "pic");
-      if (!pic) continue;
       XlPicture p;
-      if (xmlNodePtr from = Kid(a, "from")) {
-        p.col = int(Int(Content(Kid(from, "col")), 0, 0, kMaxCols - 1)) + 1;
-        p.row = int(Int(Content(Kid(from, "row")), 0, 0, kMaxRows - 1)) + 1;
-        p.offsetX = Num(Content(Kid(from, "colOff"))) / emu;
-        p.offsetY = Num(Content(Kid(from, "rowOff"))) / emu;
-      }
-      if (xmlNodePtr ext = Kid(a, "ext")) {
-        p.width = Num(AttrOr(ext, "cx")) / emu;
-        p.height = Num(AttrOr(ext, "cy")) / emu;
-      }
-      if (xmlNodePtr sp = Kid(pic, "spPr"))
-        if (xmlNodePtr xf = Kid(sp, "xfrm"))
-          if (xmlNodePtr ext = Kid(xf, "ext")) {
-            p.width = Num(AttrOr(ext, "cx")) / emu;
-            p.height = Num(AttrOr(ext, "cy")) / emu;
-          }
-      if (xmlNodePtr nv = Kid(pic, "nvPicPr"))
-        if (xmlNodePtr cnv = Kid(nv, "cNvPr")) p.name = FileText(AttrOr(cnv, "name"));
-      std::string embed;
-      if (xmlNodePtr bf = Kid(pic, "blipFill"))
-        if (xmlNodePtr blip = Kid(bf, "blip")) embed = AttrOr(blip, "embed");
-      for (const auto& r : rels) {
-        if (r.id != embed || r.mode == "External") continue;
-        std::string media = Resolve(part, r.target);
-        auto m = zip.find(media);
-        if (m == zip.end()) continue;
-        p.data = m->second;
+      std::string embed, media;
+      if (Picture(part, a, rels, &p, &embed, &media)) {
+        sh.pictures.push_back(std::move(p));
+        pictureIds.insert(embed);
+        pictureMedia.insert(media);
         used.insert(media);
-        size_t dot = media.rfind('.');
-        p.extension = dot == std::string::npos ? "bin" : media.substr(dot + 1);
-        for (auto& ch : p.extension) ch = char(tolower(ch));
+      } else {
+        sh.keptAnchors.push_back(WithDecls(Dump(a), clash));
       }
-      if (p.data.empty()) continue;
-      p.contentType = p.extension == "wmf"   ? "image/x-wmf"
-                      : p.extension == "emf" ? "image/x-emf"
-                      : p.extension == "jpg" || p.extension == "jpeg" ? "image/jpeg"
-                                                                      : "image/" + p.extension;
-      sh.pictures.push_back(std::move(p));
+    }
+    for (const auto& r : rels) {
+      bool keptUses = false;
+      for (const auto& k : sh.keptAnchors)
+        if (k.find("\"" + r.id + "\"") != std::string::npos) keptUses = true;
+      if (pictureIds.count(r.id) && !keptUses) continue;
+      XlRel kept = Kept(part, r);
+      sh.drawingRels.push_back(kept);
+      // an image a kept anchor shows as well stays in the package
+      if (kept.mode != "External" && pictureMedia.count(kept.target.substr(1))) keepAlive.insert(kept.target.substr(1));
     }
   }
 
@@ -667,7 +763,7 @@ struct Reader {
     used.insert("_rels/.rels");
     for (const auto& r : ReadRels(zip, "_rels/.rels")) {
       if (TypeIs(r, "officeDocument")) book = Resolve("", r.target);
-      else wb.keptRootRels.push_back(r);
+      else wb.keptRootRels.push_back(Kept("", r));
     }
     Doc d(Part(book));
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(book));
@@ -678,7 +774,7 @@ struct Reader {
     }
     for (const auto& r : rels)
       if (!TypeIs(r, "worksheet") && !TypeIs(r, "sharedStrings") && !TypeIs(r, "styles") && !TypeIs(r, "calcChain"))
-        wb.keptWorkbookRels.push_back(r);
+        wb.keptWorkbookRels.push_back(Kept(book, r));
       else if (TypeIs(r, "calcChain"))
         used.insert(Resolve(book, r.target));
     xmlNodePtr root = d.Root();
@@ -708,7 +804,7 @@ struct Reader {
         wb.names.push_back(name);
       }
     for (const auto& kv : zip)
-      if (!used.count(kv.first)) wb.keptParts[kv.first] = kv.second;
+      if (!used.count(kv.first) || keepAlive.count(kv.first)) wb.keptParts[kv.first] = kv.second;
     for (auto it = wb.keptOverrides.begin(); it != wb.keptOverrides.end();)
       it = wb.keptParts.count(it->first) ? std::next(it) : wb.keptOverrides.erase(it);
   }
@@ -761,12 +857,6 @@ std::string E(const std::wstring& text, bool attr = true) {
   return s;
 }
 
-std::string EA(const std::string& s) {
-  std::string out;
-  for (char c : s) out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
-  return out;
-}
-
 std::string D(double v) {
   char buf[40];
   snprintf(buf, sizeof buf, "%.17g", v);
@@ -784,8 +874,8 @@ std::string RelsXml(const std::vector<XlRel>& rels) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (const auto& r : rels) {
-    s += "<Relationship Id=\"" + EA(r.id) + "\" Type=\"" + EA(r.type) + "\" Target=\"" + EA(r.target) + "\"";
-    if (!r.mode.empty()) s += " TargetMode=\"" + EA(r.mode) + "\"";
+    s += "<Relationship Id=\"" + AttrEsc(r.id) + "\" Type=\"" + AttrEsc(r.type) + "\" Target=\"" + AttrEsc(r.target) + "\"";
+    if (!r.mode.empty()) s += " TargetMode=\"" + AttrEsc(r.mode) + "\"";
     s += "/>";
   }
   return s + "</Relationships>";
@@ -820,7 +910,15 @@ struct Writer {
   std::map<std::wstring, size_t> plainIndex;
   std::string sst;
   size_t sstRefs = 0;
-  int media = 0;
+  int media = 0, drawings = 0, sheetParts = 0;
+
+  // The next numbered part name not taken by a kept part or one written.
+  std::string Fresh(const std::string& stem, int* n, const std::string& ext) {
+    for (;;) {
+      std::string name = stem + std::to_string(++*n) + ext;
+      if (!parts.count(name)) return name;
+    }
+  }
 
   size_t SharedString(const XlCell& c) {
     sstRefs++;
@@ -906,7 +1004,7 @@ struct Writer {
     return s;
   }
 
-  std::string SheetXml(const XlSheet& sh, size_t index, std::vector<XlRel>* rels) {
+  std::string SheetXml(const XlSheet& sh, size_t index, const std::string& part, std::vector<XlRel>* rels) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
                     std::string(kNsMain) + "\" xmlns:r=\"" + kNsRel + "\"" + sh.rootExtra + ">";
     s += Opaque(sh, "");
@@ -987,11 +1085,11 @@ struct Writer {
       s += "</mergeCells>";
     }
     s += Opaque(sh, "mergeCells");
-    if (!sh.pictures.empty()) {
+    if (!sh.pictures.empty() || !sh.keptAnchors.empty()) {
       int next = 1;
       std::string id = FreeId(*rels, &next);
-      std::string drawing = "xl/drawings/drawing" + std::to_string(index + 1) + ".xml";
-      rels->push_back(XlRel{id, std::string(kRelBase) + "drawing", "../drawings/drawing" + std::to_string(index + 1) + ".xml", ""});
+      std::string drawing = Fresh("xl/drawings/drawing", &drawings, ".xml");
+      rels->push_back(XlRel{id, std::string(kRelBase) + "drawing", Relative(part, "/" + drawing), ""});
       DrawingXml(sh, drawing);
       s += "<drawing r:id=\"" + id + "\"/>";
       s += Opaque(sh, "drawing");
@@ -1000,27 +1098,33 @@ struct Writer {
   }
 
   void DrawingXml(const XlSheet& sh, const std::string& part) {
-    std::vector<XlRel> rels;
-    std::string s =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr "
-        "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\"" +
-        std::string(kNsRel) + "\">";
-    int n = 0;
+    std::vector<XlRel> rels = Relative(part, sh.drawingRels);
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr";
+    for (const auto& ns : DrawingNs()) s += " xmlns:" + ns.first + "=\"" + ns.second + "\"";
+    s += sh.drawingRootExtra + ">";
+    for (const auto& a : sh.keptAnchors) s += a;
+    // drawing object ids stay unique beside the kept anchors' own
+    long firstId = 1;
+    for (const auto& a : sh.keptAnchors)
+      for (size_t at = a.find("cNvPr "); at != std::string::npos; at = a.find("cNvPr ", at + 1)) {
+        size_t end = a.find('>', at), id = a.find(" id=\"", at);
+        if (id < end) firstId = std::max(firstId, strtol(a.c_str() + id + 5, nullptr, 10));
+      }
+    int n = 0, nextId = 1;
     for (const auto& p : sh.pictures) {
       n++;
       std::string ext = p.extension.empty() ? "bin" : p.extension;
-      std::string name = "xl/media/image" + std::to_string(++media) + "." + ext;
+      std::string name = Fresh("xl/media/image", &media, "." + ext);
       parts[name] = p.data;
       defaults[ext] = p.contentType.empty() ? "application/octet-stream" : p.contentType;
-      std::string id = "rId" + std::to_string(n);
-      rels.push_back(XlRel{id, std::string(kRelBase) + "image", "../media/" + name.substr(9), ""});
+      std::string id = FreeId(rels, &nextId);
+      rels.push_back(XlRel{id, std::string(kRelBase) + "image", Relative(part, "/" + name), ""});
       auto emu = [](double pt) { return std::to_string(llround(pt * 12700)); };
       std::wstring pname = p.name.empty() ? L"Picture " + std::to_wstring(n) : p.name;
       s += "<xdr:oneCellAnchor><xdr:from><xdr:col>" + std::to_string(p.col - 1) + "</xdr:col><xdr:colOff>" +
            emu(p.offsetX) + "</xdr:colOff><xdr:row>" + std::to_string(p.row - 1) + "</xdr:row><xdr:rowOff>" +
            emu(p.offsetY) + "</xdr:rowOff></xdr:from><xdr:ext cx=\"" + emu(p.width) + "\" cy=\"" + emu(p.height) +
-           "\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(n + 1) + "\" name=\"" + E(pname) +
+           "\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(firstId + n) + "\" name=\"" + E(pname) +
            "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
            "r:embed=\"" + id + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off "
            "x=\"0\" y=\"0\"/><a:ext cx=\"" + emu(p.width) + "\" cy=\"" + emu(p.height) +
@@ -1037,18 +1141,19 @@ struct Writer {
 
   std::string Run() {
     for (const auto& kv : wb.keptParts) parts[kv.first] = kv.second;
-    std::vector<XlRel> bookRels = wb.keptWorkbookRels;
+    const std::string bookPart = "xl/workbook.xml";
+    std::vector<XlRel> bookRels = Relative(bookPart, wb.keptWorkbookRels);
     int nextId = 1;
     std::string sheetsXml;
     for (size_t i = 0; i < wb.sheets.size(); i++) {
       const XlSheet& sh = *wb.sheets[i];
-      std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-      std::vector<XlRel> rels = sh.keptRels;
-      parts[part] = SheetXml(sh, i, &rels);
+      std::string part = Fresh("xl/worksheets/sheet", &sheetParts, ".xml");
+      std::vector<XlRel> rels = Relative(part, sh.keptRels);
+      parts[part] = SheetXml(sh, i, part, &rels);
       if (!rels.empty()) parts[RelsOf(part)] = RelsXml(rels);
       overrides[part] = kCtSheet;
       std::string id = FreeId(bookRels, &nextId);
-      bookRels.push_back(XlRel{id, std::string(kRelBase) + "worksheet", "worksheets/sheet" + std::to_string(i + 1) + ".xml", ""});
+      bookRels.push_back(XlRel{id, std::string(kRelBase) + "worksheet", Relative(bookPart, "/" + part), ""});
       sheetsXml += "<sheet name=\"" + E(sh.name) + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
     }
     parts["xl/styles.xml"] = StylesXml();
@@ -1076,12 +1181,12 @@ struct Writer {
       book += "</definedNames>";
     }
     book += "</workbook>";
-    parts["xl/workbook.xml"] = book;
-    overrides["xl/workbook.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
-    parts["xl/_rels/workbook.xml.rels"] = RelsXml(bookRels);
-    std::vector<XlRel> rootRels = wb.keptRootRels;
+    parts[bookPart] = book;
+    overrides[bookPart] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    parts[RelsOf(bookPart)] = RelsXml(bookRels);
+    std::vector<XlRel> rootRels = Relative("", wb.keptRootRels);
     int rootNext = 1;
-    rootRels.insert(rootRels.begin(), XlRel{FreeId(rootRels, &rootNext), std::string(kRelBase) + "officeDocument", "xl/workbook.xml", ""});
+    rootRels.insert(rootRels.begin(), XlRel{FreeId(rootRels, &rootNext), std::string(kRelBase) + "officeDocument", bookPart, ""});
     parts["_rels/.rels"] = RelsXml(rootRels);
     std::map<std::string, std::string> defs = wb.keptDefaults;
     defs["rels"] = "application/vnd.openxmlformats-package.relationships+xml";
@@ -1090,12 +1195,12 @@ struct Writer {
     std::string ct =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
-    for (const auto& kv : defs) ct += "<Default Extension=\"" + EA(kv.first) + "\" ContentType=\"" + EA(kv.second) + "\"/>";
+    for (const auto& kv : defs) ct += "<Default Extension=\"" + AttrEsc(kv.first) + "\" ContentType=\"" + AttrEsc(kv.second) + "\"/>";
     std::map<std::string, std::string> ovr;
     for (const auto& kv : wb.keptOverrides)
       if (wb.keptParts.count(kv.first)) ovr[kv.first] = kv.second;
     for (const auto& kv : overrides) ovr[kv.first] = kv.second;
-    for (const auto& kv : ovr) ct += "<Override PartName=\"/" + EA(kv.first) + "\" ContentType=\"" + EA(kv.second) + "\"/>";
+    for (const auto& kv : ovr) ct += "<Override PartName=\"/" + AttrEsc(kv.first) + "\" ContentType=\"" + AttrEsc(kv.second) + "\"/>";
     ct += "</Types>";
     parts["[Content_Types].xml"] = ct;
     ZipWriter zw;

@@ -237,6 +237,190 @@ print(ws.page_setup.orientation, ws['B3'].value, ws['D7'].value)
   EXPECT_EQ(out, "<zk>kept</zk>\nTrue True\nlandscape 1 x\n") << out;
 }
 
+// A package checker: every relationship inside the package reaches a part,
+// and the parts it lists by name answer their expected facts.
+std::string PackageCheck(const std::string& path) {
+  return R"(
+import zipfile, posixpath, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(')" + path + R"(')
+names = set(z.namelist())
+bad = []
+for n in sorted(names):
+    if not n.endswith('.rels'):
+        continue
+    folder = posixpath.dirname(posixpath.dirname(n))
+    for r in ET.fromstring(z.read(n)):
+        if r.get('TargetMode') == 'External':
+            continue
+        t = r.get('Target')
+        p = t[1:] if t.startswith('/') else posixpath.normpath(posixpath.join(folder, t))
+        if p not in names:
+            bad.append(n + ' -> ' + t)
+print('dangling', bad)
+)";
+}
+
+// Follows relationship `id` of part `src` to its part's name.
+const char* kFollow = R"(
+def follow(z, src, rid):
+    rels = posixpath.join(posixpath.dirname(src), '_rels', posixpath.basename(src) + '.rels')
+    for r in ET.fromstring(z.read(rels)):
+        if r.get('Id') == rid:
+            t = r.get('Target')
+            return t[1:] if t.startswith('/') else posixpath.normpath(posixpath.join(posixpath.dirname(src), t))
+)";
+
+TEST(XlBook, ChartsAndShapesOfAnotherProgramSurviveAnEdit) {
+  // A drawing in a folder of its own, beside a sheet outside xl/worksheets/:
+  // a shape filled with the picture's own image, a group, a connector, a
+  // chart, an anchor in a markup-compatibility wrapper and a picture.
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string xdr = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+  const std::string from = "<xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+                           "<xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>6</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>";
+  const std::string drawing =
+      "<xdr:wsDr xmlns:xdr=\"" + xdr + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:r=\"" + rel.substr(0, rel.size() - 1) + "\" xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<xdr:twoCellAnchor>" + from + "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"ZkShape\"/><xdr:cNvSpPr/></xdr:nvSpPr>"
+      "<xdr:spPr><a:blipFill><a:blip r:embed=\"img\"/></a:blipFill><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom></xdr:spPr>"
+      "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>注释</a:t></a:r></a:p></xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>"
+      "<xdr:twoCellAnchor>" + from + "<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id=\"3\" name=\"ZkGroup\"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr>"
+      "<xdr:grpSpPr/></xdr:grpSp><xdr:clientData/></xdr:twoCellAnchor>"
+      "<xdr:twoCellAnchor>" + from + "<xdr:cxnSp macro=\"\"><xdr:nvCxnSpPr><xdr:cNvPr id=\"4\" name=\"ZkLine\"/><xdr:cNvCxnSpPr/></xdr:nvCxnSpPr>"
+      "<xdr:spPr><a:prstGeom prst=\"line\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:cxnSp><xdr:clientData/></xdr:twoCellAnchor>"
+      "<xdr:twoCellAnchor>" + from + "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"5\" name=\"ZkChart\"/>"
+      "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart r:id=\"ch\"/>"
+      "</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>"
+      "<mc:AlternateContent><mc:Choice Requires=\"a14\"><xdr:twoCellAnchor>" + from +
+      "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"6\" name=\"ZkWrapped\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>"
+      "<xdr:clientData/></xdr:twoCellAnchor></mc:Choice><mc:Fallback/></mc:AlternateContent>"
+      "<xdr:oneCellAnchor><xdr:from><xdr:col>6</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+      "<xdr:ext cx=\"127000\" cy=\"127000\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"7\" name=\"ZkPicture\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
+      "<xdr:blipFill><a:blip r:embed=\"img\"/></xdr:blipFill><xdr:spPr/></xdr:pic><xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>";
+  const std::string chart =
+      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea><c:layout/>"
+      "</c:plotArea></c:chart></c:chartSpace>";
+  const std::string ct =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"bin\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings\"/>"
+      "<Override PartName=\"/xl/charts/chart1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>"
+      "<Override PartName=\"/xl/art/d.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>";
+  auto members = Members(std::string(kSheetNs).insert(10, " xmlns:r=\"" + rel.substr(0, rel.size() - 1) + "\"") +
+                             "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                             "<pageSetup orientation=\"landscape\" r:id=\"pr\"/><drawing r:id=\"dr\"/></worksheet>",
+                         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>");
+  members[0].second = ct;
+  const std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  members.push_back({"xl/_rels/s.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"dr\" Type=\"" + rel + "drawing\" Target=\"art/d.xml\"/>"
+                     "<Relationship Id=\"pr\" Type=\"" + rel + "printerSettings\" Target=\"printer/p.bin\"/></Relationships>"});
+  members.push_back({"xl/printer/p.bin", "printer bytes"});
+  members.push_back({"xl/art/d.xml", drawing});
+  members.push_back({"xl/art/_rels/d.xml.rels",
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"img\" Type=\"" + rel + "image\" Target=\"../media/image1.png\"/>"
+                     "<Relationship Id=\"ch\" Type=\"" + rel + "chart\" Target=\"/xl/charts/chart1.xml\"/>"
+                     "<Relationship Id=\"ln\" Type=\"" + rel + "hyperlink\" Target=\"https://example.com/\" TargetMode=\"External\"/></Relationships>"});
+  members.push_back({"xl/charts/chart1.xml", chart});
+  members.push_back({"xl/media/image1.png", png});
+
+  TempDir dir;
+  std::string dst = dir.File("edited.xlsx");
+  XlWorkbook wb;
+  wb.LoadFromBytes(Zip(members));
+  const XlSheet& s = *wb.sheets[0];
+  ASSERT_EQ(s.pictures.size(), 1u);
+  EXPECT_EQ(s.pictures[0].name, L"ZkPicture");
+  ASSERT_EQ(s.keptAnchors.size(), 5u);
+  wb.sheets[0]->At(1, 1).number = 2;
+  wb.Save(dst);
+
+  // ours again: the same anchors, the picture still ours, the edit there
+  XlWorkbook back;
+  back.Load(dst);
+  EXPECT_EQ(back.sheets[0]->keptAnchors, s.keptAnchors);
+  ASSERT_EQ(back.sheets[0]->pictures.size(), 1u);
+  EXPECT_EQ(back.sheets[0]->pictures[0].data, png);
+  EXPECT_EQ(back.sheets[0]->Find(1, 1)->number, 2);
+
+  std::string out = officetest::Python(dir, PackageCheck(dst) + kFollow + R"(
+sheet = 'xl/worksheets/sheet1.xml'
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main', 'x': ')" + xdr + R"(',
+      'a': 'http://schemas.openxmlformats.org/drawingml/2006/main', 'c': 'http://schemas.openxmlformats.org/drawingml/2006/chart',
+      'mc': 'http://schemas.openxmlformats.org/markup-compatibility/2006'}
+R = '{)" + rel.substr(0, rel.size() - 1) + R"(}id'
+E = '{)" + rel.substr(0, rel.size() - 1) + R"(}embed'
+root = ET.fromstring(z.read(sheet))
+print(z.read(follow(z, sheet, root.find('m:pageSetup', ns).get(R))).decode())
+d = follow(z, sheet, root.find('m:drawing', ns).get(R))
+dr = ET.fromstring(z.read(d))
+print([e.get('name') for e in dr.iter('{)" + xdr + R"(}cNvPr')])
+print(follow(z, d, dr.find('.//c:chart', ns).get(R)), z.read(follow(z, d, dr.find('.//x:sp//a:blip', ns).get(E))) == z.read(follow(z, d, dr.find('.//x:pic//a:blip', ns).get(E))))
+ids = [e.get('id') for e in dr.iter('{)" + xdr + R"(}cNvPr')]
+print(len(ids) == len(set(ids)))
+print([e.find('.//x:cNvPr', ns).get('name') for e in dr.findall('mc:AlternateContent/mc:Choice/x:twoCellAnchor', ns)])
+ct = z.read('[Content_Types].xml').decode()
+print('/xl/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml' in ct)
+)");
+  EXPECT_EQ(out,
+            "dangling []\n"
+            "printer bytes\n"
+            "['ZkShape', 'ZkGroup', 'ZkLine', 'ZkChart', 'ZkWrapped', 'ZkPicture']\n"
+            "xl/charts/chart1.xml True\n"
+            "True\n"
+            "['ZkWrapped']\n"
+            "True\n")
+      << out;
+}
+
+TEST(XlBook, ChartOfOpenpyxlSurvivesAnEditForOpenpyxlAndLibreOffice) {
+  TempDir dir;
+  std::string src = dir.File("chart.xlsx"), dst = dir.File("edited.xlsx");
+  officetest::WriteAll(dir.File("p.png"), std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+  std::string made = officetest::Python(dir, R"(
+import openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.drawing.image import Image
+wb = openpyxl.Workbook()
+ws = wb.active
+for i in range(1, 6):
+    ws.append([i, i * i])
+ch = BarChart()
+ch.title = 'ZkSquares'
+ch.add_data(Reference(ws, min_col=2, min_row=1, max_row=5))
+ws.add_chart(ch, 'D2')
+ws.add_image(Image(')" + dir.File("p.png") + R"('), 'H2')
+wb.save(')" + src + R"(')
+print('made')
+)");
+  ASSERT_EQ(made, "made\n");
+  XlWorkbook wb;
+  wb.Load(src);
+  EXPECT_EQ(wb.sheets[0]->pictures.size(), 1u);
+  EXPECT_EQ(wb.sheets[0]->keptAnchors.size(), 1u);
+  wb.sheets[0]->At(1, 1).number = 42;
+  wb.Save(dst);
+  std::string out = officetest::Python(dir, R"(
+import openpyxl
+ws = openpyxl.load_workbook(')" + dst + R"(').active
+print(ws['A1'].value, ws['B5'].value, len(ws._images))
+print([(type(c).__name__, c.title.tx.rich.p[0].r[0].t) for c in ws._charts])
+)");
+  EXPECT_EQ(out, "42 25 1\n[('BarChart', 'ZkSquares')]\n") << out;
+  std::string ods = officetest::LibreOfficeConvert(dir, dst, "ods");
+  if (ods.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  out = officetest::Python(dir, R"(
+import zipfile
+z = zipfile.ZipFile(')" + ods + R"(')
+print(any('<chart:chart' in z.read(n).decode('utf-8', 'replace') for n in z.namelist() if n.endswith('content.xml') and n != 'content.xml'))
+print('ZkSquares' in ''.join(z.read(n).decode('utf-8', 'replace') for n in z.namelist() if n.endswith('.xml')))
+)");
+  EXPECT_EQ(out, "True\nTrue\n") << out;
+}
+
 TEST(XlBook, HostileFilesFailCleanly) {
   const std::string okSheet = std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
   const std::string okSst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si></sst>";
