@@ -53,10 +53,16 @@ inline std::string Python(const TempDir& dir, const std::string& script, int* st
 }
 
 // Converts a workbook's active sheet to CSV (UTF-8) with headless
-// LibreOffice; empty when LibreOffice is missing.
+// LibreOffice, its profile inside dir; empty when LibreOffice is missing.
 inline std::string LibreOfficeCsv(const TempDir& dir, const std::string& xlsx) {
-  std::string csv = LibreOfficeConvert(dir, xlsx, "csv:Text - txt - csv (StarCalc):44,34,76,1");
-  return csv.empty() ? std::string() : ReadAll(csv);
+  if (access("/usr/bin/soffice", X_OK) != 0) return std::string();
+  std::string out = dir.File("csv");
+  Run("HOME='" + dir.path + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.path +
+      "/lo --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir '" + out + "' '" + xlsx +
+      "' >/dev/null 2>&1");
+  std::string base = xlsx.substr(xlsx.rfind('/') + 1);
+  base = base.substr(0, base.rfind('.'));
+  return ReadAll(out + "/" + base + ".csv");
 }
 
 // A zip file of the given members, in order.

@@ -410,7 +410,7 @@ print(ws['A1'].value, ws['B5'].value, len(ws._images))
 print([(type(c).__name__, c.title.tx.rich.p[0].r[0].t) for c in ws._charts])
 )");
   EXPECT_EQ(out, "42 25 1\n[('BarChart', 'ZkSquares')]\n") << out;
-  std::string ods = officetest::LibreOfficeConvert(dir, dst, "ods");
+  std::string ods = officetest::LibreOfficeConvert(dir, dst, "ods", "ods");
   if (ods.empty()) GTEST_SKIP() << "LibreOffice is not installed";
   out = officetest::Python(dir, R"(
 import zipfile
