@@ -4,6 +4,7 @@
 // and indexes are checked, and anything wrong ends in XlError.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
@@ -187,6 +188,83 @@ struct Doc {
     if (!r) throw XlError("empty XML part");
     return r;
   }
+};
+
+// A part read as a stream of nodes, for the large ones: sheets' cells and
+// shared strings. Elements the stream does not take apart are expanded into
+// small trees one at a time.
+class Stream {
+ public:
+  explicit Stream(const std::string& text) {
+    r_ = xmlReaderForMemory(text.data(), int(text.size()), "part.xml", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!r_) throw XlError("damaged XML part");
+  }
+  ~Stream() { xmlFreeTextReader(r_); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // The next node in document order; false at the end of the part.
+  bool Read() { return Checked(xmlTextReaderRead(r_)); }
+  // The node after the current one's subtree.
+  bool Next() { return Checked(xmlTextReaderNext(r_)); }
+  // Onto the root element.
+  void ToRoot() {
+    while (Read())
+      if (Type() == XML_READER_TYPE_ELEMENT) return;
+    throw XlError("empty XML part");
+  }
+  int Type() const { return xmlTextReaderNodeType(r_); }
+  int Depth() const { return xmlTextReaderDepth(r_); }
+  bool Empty() const { return xmlTextReaderIsEmptyElement(r_) == 1; }
+  bool ElementAt(int depth) const { return Type() == XML_READER_TYPE_ELEMENT && Depth() == depth; }
+  bool EndAt(int depth) const { return Type() == XML_READER_TYPE_END_ELEMENT && Depth() == depth; }
+  bool Named(const char* name) const {
+    const xmlChar* n = xmlTextReaderConstLocalName(r_);
+    return n && strcmp(reinterpret_cast<const char*>(n), name) == 0;
+  }
+  const char* LocalName() const {
+    const xmlChar* n = xmlTextReaderConstLocalName(r_);
+    return n ? reinterpret_cast<const char*>(n) : "";
+  }
+  // The current element as a tree, valid until the stream moves past it.
+  xmlNodePtr Expand() {
+    xmlNodePtr n = xmlTextReaderExpand(r_);
+    if (!n) throw XlError("damaged XML part");
+    return n;
+  }
+  xmlNodePtr Node() const { return xmlTextReaderCurrentNode(r_); }
+  // Calls fn(local name, value) for each attribute of the current element.
+  template <class Fn>
+  void Attributes(Fn fn) {
+    while (xmlTextReaderMoveToNextAttribute(r_) == 1) {
+      const xmlChar* v = xmlTextReaderConstValue(r_);
+      fn(LocalName(), v ? reinterpret_cast<const char*>(v) : "");
+    }
+    xmlTextReaderMoveToElement(r_);
+  }
+  // The text inside the current element, left on its end.
+  void Text(std::string* out) {
+    out->clear();
+    if (Empty()) return;
+    int depth = Depth();
+    while (Read() && !EndAt(depth)) {
+      int t = Type();
+      if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA || t == XML_READER_TYPE_WHITESPACE ||
+          t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+        const xmlChar* v = xmlTextReaderConstValue(r_);
+        if (v) *out += reinterpret_cast<const char*>(v);
+      }
+    }
+  }
+
+ private:
+  bool Checked(int rc) {
+    if (rc < 0) throw XlError("damaged XML part");
+    if (rc == 1 && Type() == XML_READER_TYPE_DOCUMENT_TYPE) throw XlError("XML part with a document type declaration");
+    return rc == 1;
+  }
+  xmlTextReaderPtr r_ = nullptr;
 };
 
 bool Is(xmlNodePtr n, const char* name) {
@@ -467,6 +545,13 @@ FontInfo ReadFont(xmlNodePtr f) {
   return fi;
 }
 
+// One <c> of a sheet, as the stream leaves it.
+struct RawCell {
+  std::string ref, style, type, value, formula;
+  bool hasValue = false, hasFormula = false, hasInline = false;
+  std::wstring inlineText;
+};
+
 struct Reader {
   Reader(const std::map<std::string, std::string>& z, XlWorkbook& w) : zip(z), wb(w) {}
   const std::map<std::string, std::string>& zip;
@@ -475,6 +560,7 @@ struct Reader {
   std::vector<std::pair<std::wstring, std::vector<XlRun>>> strings;
   std::vector<int> styleMap;  // file xf index -> model style
   size_t cellCount = 0;
+  RawCell raw;  // reused from cell to cell
   std::set<std::string> keepAlive;  // consumed images that kept anchors use too
 
   const std::string& Part(const std::string& name) {
@@ -485,8 +571,16 @@ struct Reader {
   }
 
   void SharedStrings(const std::string& name) {
-    Doc d(Part(name));
-    for (xmlNodePtr si : Kids(d.Root(), "si")) {
+    Stream x(Part(name));
+    x.ToRoot();
+    if (x.Empty()) return;
+    bool more = x.Read();
+    while (more && !x.EndAt(0)) {
+      if (!x.ElementAt(1) || !x.Named("si")) {
+        more = x.Read();
+        continue;
+      }
+      xmlNodePtr si = x.Expand();
       std::wstring text;
       std::vector<XlRun> runs;
       for (xmlNodePtr k : Kids(si)) {
@@ -506,6 +600,7 @@ struct Reader {
         }
       }
       strings.emplace_back(text, runs);
+      more = x.Next();
     }
   }
 
@@ -557,20 +652,64 @@ struct Reader {
     throw XlError("cell format index out of range");
   }
 
-  void Cell(XlSheet& sh, xmlNodePtr c, int row, int* col) {
-    std::string r;
+
+  // A cell from the stream, which is on its <c> and is left on its end.
+  void StreamCell(XlSheet& sh, Stream& x, int row, int* col) {
+    RawCell& c = raw;
+    c.ref.clear();
+    c.style.clear();
+    c.type = "n";
+    c.hasValue = c.hasFormula = c.hasInline = false;
+    c.value.clear();
+    c.formula.clear();
+    c.inlineText.clear();
+    bool empty = x.Empty();
+    x.Attributes([&](const char* name, const char* value) {
+      if (!strcmp(name, "r")) c.ref = value;
+      else if (!strcmp(name, "s")) c.style = value;
+      else if (!strcmp(name, "t")) c.type = value;
+    });
+    if (!empty) {
+      int depth = x.Depth();
+      while (x.Read() && !x.EndAt(depth)) {
+        if (!x.ElementAt(depth + 1)) continue;
+        if (x.Named("v")) {
+          if (!c.hasValue) x.Text(&c.value);
+          c.hasValue = true;
+        } else if (x.Named("f")) {
+          if (!c.hasFormula) x.Text(&c.formula);
+          c.hasFormula = true;
+        } else if (x.Named("is")) {
+          if (!c.hasInline) c.inlineText = InlineText(x.Expand());
+          c.hasInline = true;
+        }
+      }
+    }
+    Cell(sh, c, row, col);
+  }
+
+  static std::wstring InlineText(xmlNodePtr is) {
+    std::wstring text;
+    for (xmlNodePtr k : Kids(is)) {
+      if (Is(k, "t")) text += FileText(Content(k));
+      else if (Is(k, "r"))
+        if (xmlNodePtr tt = Kid(k, "t")) text += FileText(Content(tt));
+    }
+    return text;
+  }
+
+  void Cell(XlSheet& sh, const RawCell& c, int row, int* col) {
     int rr = row, cc = *col + 1;
-    if (Attr(c, "r", &r) && !ZkXlParseCell(ZkFromUtf8(r), &rr, &cc)) throw XlError("bad cell reference");
+    if (!c.ref.empty() && !ParseRef(c.ref, &rr, &cc)) throw XlError("bad cell reference");
     *col = cc;
     if (++cellCount > kMaxCells) throw XlError("too many cells");
     XlCell cell;
-    cell.style = Style(AttrOr(c, "s"));
-    std::string t = AttrOr(c, "t", "n");
-    xmlNodePtr v = Kid(c, "v");
-    if (xmlNodePtr f = Kid(c, "f")) cell.formula = FileText(Content(f));
+    cell.style = Style(c.style);
+    const std::string& t = c.type;
+    if (c.hasFormula) cell.formula = FileText(c.formula);
     if (t == "s") {
-      if (v) {
-        long i = Int(Content(v), 0, 0, 1L << 40);
+      if (c.hasValue) {
+        long i = Int(c.value, 0, 0, 1L << 40);
         if (size_t(i) >= strings.size()) throw XlError("shared string index out of range");
         cell.type = XlType::Text;
         cell.text = strings[size_t(i)].first;
@@ -578,37 +717,92 @@ struct Reader {
       }
     } else if (t == "inlineStr") {
       cell.type = XlType::Text;
-      if (xmlNodePtr is = Kid(c, "is"))
-        for (xmlNodePtr k : Kids(is)) {
-          if (Is(k, "t")) cell.text += FileText(Content(k));
-          else if (Is(k, "r"))
-            if (xmlNodePtr tt = Kid(k, "t")) cell.text += FileText(Content(tt));
-        }
+      cell.text = c.inlineText;
     } else if (t == "str") {
-      if (v) cell.type = XlType::Text, cell.text = FileText(Content(v));
+      if (c.hasValue) cell.type = XlType::Text, cell.text = FileText(c.value);
     } else if (t == "b") {
-      if (v) cell.type = XlType::Bool, cell.number = Num(Content(v)) != 0;
+      if (c.hasValue) cell.type = XlType::Bool, cell.number = Num(c.value) != 0;
     } else if (t == "e") {
-      if (v) cell.type = XlType::Error, cell.text = FileText(Content(v));
-    } else if (v) {
-      std::string s = Content(v);
+      if (c.hasValue) cell.type = XlType::Error, cell.text = FileText(c.value);
+    } else if (c.hasValue) {
       cell.type = XlType::Number;
-      cell.number = Num(s);
+      cell.number = Num(c.value);
     }
     if (cell.IsBlank() && cell.style == 0) return;
-    sh.At(rr, cc) = std::move(cell);
+    if (rr < 1 || rr > kMaxRows || cc < 1 || cc > kMaxCols) throw XlError("cell outside the sheet");
+    // cells mostly come in order: the end is the place to look first
+    auto it = sh.cells.emplace_hint(sh.cells.end(), XlSheet::Key(rr, cc), XlCell());
+    it->second = std::move(cell);
+  }
+
+  // A cell reference of the file; plain ASCII ones are read in place.
+  static bool ParseRef(const std::string& ref, int* row, int* col) {
+    size_t i = 0, n = ref.size();
+    for (unsigned char ch : ref)
+      if (ch >= 0x80) return ZkXlParseCell(ZkFromUtf8(ref), row, col);
+    if (i < n && ref[i] == '$') i++;
+    long c = 0, r = 0;
+    size_t letters = 0, digits = 0;
+    for (; i < n && isalpha((unsigned char)ref[i]) && letters < 4; i++, letters++)
+      c = c * 26 + (toupper((unsigned char)ref[i]) - 'A' + 1);
+    if (!letters) return false;
+    if (i < n && ref[i] == '$') i++;
+    for (; i < n && ref[i] >= '0' && ref[i] <= '9' && digits < 8; i++, digits++) r = r * 10 + (ref[i] - '0');
+    if (!digits || i != n || r < 1 || r > kMaxRows || c < 1 || c > kMaxCols) return false;
+    *row = int(r);
+    *col = int(c);
+    return true;
+  }
+
+  // <sheetData> from the stream, which is on it and is left on its end.
+  void SheetData(XlSheet& sh, Stream& x) {
+    if (x.Empty()) return;
+    int depth = x.Depth(), row = 0, col = 0;
+    bool inRow = false;
+    while (x.Read() && !x.EndAt(depth)) {
+      if (x.ElementAt(depth + 1) && x.Named("row")) {
+        std::string r, ht;
+        bool hasHt = false;
+        bool empty = x.Empty();
+        x.Attributes([&](const char* name, const char* value) {
+          if (!strcmp(name, "r")) r = value;
+          else if (!strcmp(name, "ht")) ht = value, hasHt = true;
+        });
+        row = int(Int(r, row + 1, 1, kMaxRows));
+        if (hasHt) sh.rowHeights[row] = Num(ht, sh.defaultRowHeight);
+        col = 0;
+        inRow = !empty;
+      } else if (x.EndAt(depth + 1)) {
+        inRow = false;
+      } else if (inRow && x.ElementAt(depth + 2) && x.Named("c")) {
+        StreamCell(sh, x, row, &col);
+      }
+    }
   }
 
   void Sheet(XlSheet& sh, const std::string& part) {
-    Doc d(Part(part));
-    xmlNodePtr root = d.Root();
+    Stream x(Part(part));
+    x.ToRoot();
     std::string clash;
-    RootExtra(root, SheetNs(), &sh.rootExtra, &clash);
+    RootExtra(x.Node(), SheetNs(), &sh.rootExtra, &clash);
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
     used.insert(RelsOf(part));
     std::string last;
-    for (xmlNodePtr k : Kids(root)) {
-      std::string name = reinterpret_cast<const char*>(k->name);
+    bool more = !x.Empty() && x.Read();
+    while (more && !x.EndAt(0)) {
+      if (!x.ElementAt(1)) {
+        more = x.Read();
+        continue;
+      }
+      std::string name = x.LocalName();
+      if (name == "sheetData") {
+        // the cells stream; every other element is small enough for a tree
+        SheetData(sh, x);
+        last = name;
+        more = x.Read();
+        continue;
+      }
+      xmlNodePtr k = x.Expand();
       if (Is(k, "dimension")) {
       } else if (Is(k, "sheetViews")) {
         if (xmlNodePtr sv = Kid(k, "sheetView")) {
@@ -634,15 +828,6 @@ struct Reader {
           if (!Attr(c, "width", &w)) continue;
           for (long i = lo; i <= hi; i++) sh.colWidths[int(i)] = Num(w, sh.defaultColWidth);
         }
-      } else if (Is(k, "sheetData")) {
-        int row = 0;
-        for (xmlNodePtr r : Kids(k, "row")) {
-          row = int(Int(AttrOr(r, "r"), row + 1, 1, kMaxRows));
-          std::string ht;
-          if (Attr(r, "ht", &ht)) sh.rowHeights[row] = Num(ht, sh.defaultRowHeight);
-          int col = 0;
-          for (xmlNodePtr c : Kids(r, "c")) Cell(sh, c, row, &col);
-        }
       } else if (Is(k, "mergeCells")) {
         for (xmlNodePtr m : Kids(k, "mergeCell")) {
           XlRect rect;
@@ -655,9 +840,11 @@ struct Reader {
           if (r.id == id && TypeIs(r, "drawing")) Drawing(sh, Resolve(part, r.target));
       } else {
         sh.opaque.emplace_back(last, WithDecls(Dump(k), clash));
+        more = x.Next();
         continue;
       }
       last = name;
+      more = x.Next();
     }
     for (const auto& r : rels)
       if (!TypeIs(r, "drawing")) sh.keptRels.push_back(Kept(part, r));

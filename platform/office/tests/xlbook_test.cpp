@@ -421,6 +421,38 @@ print('ZkSquares' in ''.join(z.read(n).decode('utf-8', 'replace') for n in z.nam
   EXPECT_EQ(out, "True\nTrue\n") << out;
 }
 
+TEST(XlBook, CellsAsFilesWriteThem) {
+  const std::string sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>s0</t></si></sst>";
+  struct Case {
+    const char* what;
+    std::string sheetData;
+    int row, col;
+    XlType type;
+    double number;
+    const wchar_t* text;
+    const wchar_t* formula;
+  } cases[] = {
+      {"cells without references follow each other", "<row><c><v>1</v></c><c><v>2</v></c></row>", 1, 2, XlType::Number, 2, L"", L""},
+      {"rows without numbers follow each other", "<row r=\"4\"/><row><c r=\"C5\"><v>7</v></c></row>", 5, 3, XlType::Number, 7, L"", L""},
+      {"rows out of order", "<row r=\"9\"><c r=\"A9\"><v>9</v></c></row><row r=\"2\"><c r=\"b2\"><v>2</v></c></row>", 2, 2, XlType::Number, 2, L"", L""},
+      {"inline rich text", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>ab</t></r><r><rPr/><t>c</t></r><rPh><t>x</t></rPh></is></c></row>", 1, 1, XlType::Text, 0, L"abc", L""},
+      {"value in CDATA with an entity", "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v><![CDATA[<a>]]>&amp;b</v></c></row>", 1, 1, XlType::Text, 0, L"<a>&b", L"A2&\"x\""},
+      {"shared string and an unknown element among the rows", "<zk/><row r=\"3\"><c r=\"D3\" t=\"s\"><v>0</v></c><zk><c r=\"E3\"><v>5</v></c></zk></row>", 3, 4, XlType::Text, 0, L"s0", L""},
+      {"error value", "<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c></row>", 1, 1, XlType::Error, 0, L"#N/A", L""},
+      {"boolean with a formula", "<row r=\"1\"><c r=\"A1\" t=\"b\"><f>1=1</f><v>1</v></c></row>", 1, 1, XlType::Bool, 1, L"", L"1=1"},
+  };
+  for (const auto& c : cases) {
+    XlWorkbook wb;
+    wb.LoadFromBytes(Zip(Members(std::string(kSheetNs) + "<sheetData>" + c.sheetData + "</sheetData></worksheet>", sst)));
+    const XlCell* cell = wb.sheets[0]->Find(c.row, c.col);
+    ASSERT_NE(cell, nullptr) << c.what;
+    EXPECT_EQ(cell->type, c.type) << c.what;
+    EXPECT_EQ(cell->number, c.number) << c.what;
+    EXPECT_EQ(cell->text, c.text) << c.what;
+    EXPECT_EQ(cell->formula, c.formula) << c.what;
+  }
+}
+
 TEST(XlBook, HostileFilesFailCleanly) {
   const std::string okSheet = std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
   const std::string okSst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si></sst>";
@@ -452,6 +484,18 @@ TEST(XlBook, HostileFilesFailCleanly) {
       {"row out of range",
        Zip(Members(std::string(kSheetNs) + "<sheetData><row r=\"2000000\"><c><v>1</v></c></row></sheetData></worksheet>", okSst))},
       {"deep nesting", Zip(Members(std::string(kSheetNs) + deep, okSst))},
+      {"deep nesting among the cells",
+       Zip(Members(std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\"><v>" + deep, okSst))},
+      {"sheet cut among its cells",
+       Zip(Members(std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2", okSst))},
+      {"external entity in a sheet",
+       Zip(Members("<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
+                       std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&e;</v></c></row></sheetData></worksheet>",
+                   okSst))},
+      {"undeclared entity in a cell",
+       Zip(Members(std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&e;</v></c></row></sheetData></worksheet>", okSst))},
+      {"column beyond the sheet",
+       Zip(Members(std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row></sheetData></worksheet>", okSst))},
       {"missing sheet part", Zip({Members(okSheet, okSst)[0], Members(okSheet, okSst)[1], Members(okSheet, okSst)[2],
                                   Members(okSheet, okSst)[3]})},
   };
