@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,19 +453,27 @@ std::wstring AcDbReadRepairs::summary() const {
     return s;
 }
 
-// Gives "" or why the file cannot be read, in the system's words.
-static std::string readWholeFile(const std::string& path, std::string& data) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return strerror(errno);
+// Gives "" or why the file cannot be read, in the system's words. The
+// buffer is not cleared first: the file's bytes are its only content.
+static std::string readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return strerror(errno);
     struct stat st;
-    if (fstat(fileno(f), &st) != 0) { std::string e = strerror(errno); fclose(f); return e; }
-    if (S_ISDIR(st.st_mode)) { fclose(f); return strerror(EISDIR); }
-    if (!S_ISREG(st.st_mode)) { fclose(f); return "not a regular file"; }
-    data.resize((size_t)st.st_size);
-    size_t n = st.st_size ? fread(&data[0], 1, data.size(), f) : 0;
-    std::string e = n == data.size() ? std::string() : ferror(f) ? strerror(errno) : "the file changed while it was read";
-    fclose(f);
-    return e;
+    if (fstat(fd, &st) != 0) { std::string e = strerror(errno); close(fd); return e; }
+    if (S_ISDIR(st.st_mode)) { close(fd); return strerror(EISDIR); }
+    if (!S_ISREG(st.st_mode)) { close(fd); return "not a regular file"; }
+    size = (size_t)st.st_size;
+    data.reset(new char[size ? size : 1]);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t r = read(fd, data.get() + done, size - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) { std::string e = strerror(errno); close(fd); return e; }
+        if (r == 0) break;
+        done += (size_t)r;
+    }
+    close(fd);
+    return done == size ? std::string() : "the file changed while it was read";
 }
 
 // Reads into a fresh database and takes its content only when the whole file read well.
@@ -471,15 +481,17 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     m_impl->lastError.clear();
     m_impl->repairs.clear();
     if (!fileName || !*fileName) { m_impl->lastError = L"no file name"; return Acad::eInvalidInput; }
-    std::string data;
-    std::string why = readWholeFile(zkPathToNative(fileName), data);
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string why = readWholeFile(zkPathToNative(fileName), data, size);
     if (!why.empty()) {
         m_impl->lastError = zkFromUtf8(why.data(), why.size());
         return Acad::eFileNotFound;
     }
     AcDbDatabase* tmp = new AcDbDatabase(false, true);
     std::wstring err;
-    Acad::ErrorStatus es = zkReadDxf(tmp, data.data(), data.size(), err);
+    Acad::ErrorStatus es = zkReadDxf(tmp, data.get(), size, err);
+    data.reset();
     if (es != Acad::eOk) {
         delete tmp;
         m_impl->lastError = err;

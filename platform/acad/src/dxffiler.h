@@ -12,6 +12,8 @@ struct DxfTag {
 
 enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
 std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
+// The same into a buffer the caller keeps (no allocation once it is large enough).
+void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& out);
 
 class ZkDxfTextWriter : public AcDbDxfFiler {
 public:
@@ -73,7 +75,7 @@ private:
     size_t m_pos, m_begin, m_end, m_last;
     DxfTextCoding m_coding;
     ZkDxfReadContext* m_ctx = nullptr;
-    std::wstring m_str;
+    std::wstring m_str, m_marker;
     std::vector<char> m_bin;
 };
 

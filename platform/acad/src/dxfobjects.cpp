@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include "dxffiler.h"
 
 static const double kDeg = 180.0 / 3.14159265358979323846;
@@ -109,6 +110,16 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
     if (m_visibility == AcDb::kInvisible) f->writeInt16(60, 1);
     return f->filerStatus();
 }
+// Whether the record behind id is (still) named name, case aside.
+static bool recordNamed(AcDbObjectId id, const std::wstring& name) {
+    const AcDbSymbolTableRecord* r = zkObjectAs<AcDbSymbolTableRecord>(id);
+    const ACHAR* n = r ? r->name() : nullptr;
+    if (!n) return false;
+    size_t i = 0;
+    for (; i < name.size() && n[i]; ++i)
+        if (n[i] != name[i] && std::towlower(n[i]) != std::towlower(name[i])) return false;
+    return i == name.size() && !n[i];
+}
 static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std::wstring& name, bool createLayer) {
     AcDbObjectId id;
     if (!db || !table.isValid()) return id;
@@ -118,7 +129,7 @@ static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std
     static thread_local int next = 0;
     for (auto& l : last)
         if (l.serial == db->impl()->serial && l.table == table.stub() && l.name == name && l.id.isValid() && !l.id.isErased() && l.id.database() == db &&
-            zkEqualNoCase(zkRecordName(l.id), name))
+            recordNamed(l.id, name))
             return l.id;
     AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(table);
     if (!t) return id;

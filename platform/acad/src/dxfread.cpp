@@ -1,15 +1,51 @@
 // Reading an ASCII DXF drawing into an empty database.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <cstring>
 #include <map>
 #include <unordered_map>
 #include "dxffiler.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 struct ReadError {
     std::wstring text;
 };
+
+// The index of the next line feed at or after i, or n. Most lines are
+// shorter than 16 bytes: one compare finds the end.
+inline size_t findNewline(const char* d, size_t i, size_t n) {
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        unsigned m = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(d + i)), nl));
+        if (m) return i + (size_t)__builtin_ctz(m);
+    }
+#endif
+    while (i < n && d[i] != '\n') ++i;
+    return i;
+}
+size_t countNewlines(const char* d, size_t n) {
+    size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        // Byte counters, summed before any can pass 255.
+        __m128i acc = _mm_setzero_si128();
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16)
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(d + i)), nl));
+        __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += (size_t)_mm_cvtsi128_si32(sums) + (size_t)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; i < n; ++i) count += d[i] == '\n';
+    return count;
+}
 
 // Splits the text into groups. Comments (999) are dropped; the first one,
 // when it opens the file, is kept in `firstComment` (our files name their
@@ -23,14 +59,15 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::string& f
     auto nextLine = [&](size_t& b, size_t& e) -> bool {
         if (i >= n) return false;
         b = i;
-        while (i < n && d[i] != '\n') ++i;
+        i = findNewline(d, i, n);
         e = i;
         if (i < n) ++i;
         if (e > b && d[e - 1] == '\r') --e;
         ++line;
         return true;
     };
-    tags.reserve(n / 12);
+    // Two lines a group: the array is sized once.
+    tags.reserve((countNewlines(d + i, n - i) + 1) / 2 + 1);
     for (;;) {
         size_t cb, ce, vb, ve;
         if (!nextLine(cb, ce)) break;
@@ -44,14 +81,17 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::string& f
         size_t k = a;
         if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
         bool digits = k < z && z - k <= 6;
-        for (size_t q = k; digits && q < z; ++q) digits = d[q] >= '0' && d[q] <= '9';
+        for (size_t q = k; digits && q < z; ++q) {
+            unsigned dg = (unsigned)(d[q] - '0');
+            digits = dg <= 9;
+            code = code * 10 + (long)dg;
+        }
         if (!digits) {
             // Nothing read yet: this is no DXF text at all.
             if (tags.empty()) err = L"not a DXF file";
             else err = L"line " + std::to_wstring(codeLine) + L": group code expected";
             return false;
         }
-        for (; k < z; ++k) code = code * 10 + (d[k] - '0');
         if (!nextLine(vb, ve)) { err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine); return false; }
         DxfTag t;
         t.code = (int)(neg ? -code : code);
@@ -117,8 +157,27 @@ const char* expectedTypeFor(const std::string& type, int code) {
     if (type == "BLOCK_RECORD" && code == 340) return "LAYOUT";
     return nullptr;
 }
-bool isHexHandle(const std::string& s) {
-    return !s.empty() && s.size() <= 16 && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+// A handle written in hex (at most 16 digits); false for anything else.
+bool parseHandle(std::string_view s, uint64_t& h) {
+    if (s.empty() || s.size() > 16) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        int dg = hexDigit(c);
+        if (dg < 0) return false;
+        v = v << 4 | (uint64_t)dg;
+    }
+    h = v;
+    return true;
+}
+bool isHexHandle(std::string_view s) {
+    uint64_t h;
+    return parseHandle(s, h);
 }
 
 struct Reader : ZkDxfReadContext {
@@ -131,8 +190,14 @@ struct Reader : ZkDxfReadContext {
     size_t pos = 0;
     std::map<std::wstring, AcRxClass*> classByDxf;   // from the CLASSES section
     std::vector<std::wstring> notes;
-    // What the whole file defines: handle -> index into `types`.
-    std::unordered_map<uint64_t, uint32_t> defined;
+    // What the whole file defines: handle and index into `types`, sorted by
+    // handle; the first definition of a handle counts.
+    std::vector<std::pair<uint64_t, uint32_t>> defined;
+    const std::pair<uint64_t, uint32_t>* definition(uint64_t h) const {
+        auto it = std::lower_bound(defined.begin(), defined.end(), std::make_pair(h, 0u),
+                                   [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
+        return it != defined.end() && it->first == h ? &*it : nullptr;
+    }
     std::vector<std::string> types;
     // The object being read, for the reference groups it meets.
     std::string curType;
@@ -148,12 +213,15 @@ struct Reader : ZkDxfReadContext {
     std::vector<NamedRef> namedRefs;
 
     std::string raw(size_t i) const { return std::string(d + tags[i].off, tags[i].len); }
-    std::string trimmed(size_t i) const { return trim(d + tags[i].off, tags[i].len); }
-    static std::string trim(const char* p, size_t n) {
+    std::string trimmed(size_t i) const { return std::string(view(i)); }
+    // The value without surrounding blanks, in place.
+    std::string_view view(size_t i) const { return trimView(d + tags[i].off, tags[i].len); }
+    static std::string_view trimView(const char* p, size_t n) {
         while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
         while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
-        return std::string(p, n);
+        return std::string_view(p, n);
     }
+    static std::string trim(const char* p, size_t n) { return std::string(trimView(p, n)); }
     std::wstring text(size_t i) const { return zkDecodeDxfText(d + tags[i].off, tags[i].len, coding); }
     bool is(size_t i, int code, const char* v) const {
         if (i >= tags.size() || tags[i].code != code) return false;
@@ -185,7 +253,7 @@ struct Reader : ZkDxfReadContext {
             if (tags[q].code == 105) return q;
             if (tags[q].code == 5 && five == e) five = q;
         }
-        if (dimstyle && five < e && !isHexHandle(trimmed(five))) return e;
+        if (dimstyle && five < e && !isHexHandle(view(five))) return e;
         return five;
     }
 
@@ -193,9 +261,8 @@ struct Reader : ZkDxfReadContext {
     void keepFileHandle(uint64_t owner, int role, size_t b, size_t e) {
         size_t ht = handleTag(b, e, false);
         if (ht >= e) return;
-        std::string hs = trimmed(ht);
-        if (!isHexHandle(hs)) return;
-        uint64_t h = std::stoull(hs, nullptr, 16);
+        uint64_t h = 0;
+        if (!parseHandle(view(ht), h)) return;
         if (h == 0 || h == UINT64_MAX) return;
         im->fileHandles[{owner, role}] = h;
         if (h >= im->handseed) im->handseed = h + 1;
@@ -216,8 +283,8 @@ struct Reader : ZkDxfReadContext {
         for (size_t k = 0; k + 1 < tags.size(); ++k) {
             if (is(k, 0, "SECTION")) inHeader = is(k + 1, 2, "HEADER");
             if (!inHeader && !(ver.empty() && cp.empty())) break;
-            if (tags[k].code == 9 && trimmed(k) == "$ACADVER") ver = trimmed(k + 1);
-            else if (tags[k].code == 9 && trimmed(k) == "$DWGCODEPAGE") cp = trimmed(k + 1);
+            if (tags[k].code == 9 && view(k) == "$ACADVER") ver = trimmed(k + 1);
+            else if (tags[k].code == 9 && view(k) == "$DWGCODEPAGE") cp = trimmed(k + 1);
         }
         bool modern = ver.size() == 6 && ver >= "AC1021";
         if (modern) coding = kDxfUtf8;
@@ -243,46 +310,58 @@ struct Reader : ZkDxfReadContext {
         im->origVersion = v;
         im->savedVersion = v;
         // Every handle the file defines, with the type of its object.
-        std::unordered_map<std::string, uint32_t> typeIndex;
+        std::unordered_map<std::string_view, uint32_t> typeIndex;
+        std::string_view lastType;
+        uint32_t lastIndex = 0;
+        defined.reserve(tags.size() / 8);
         for (size_t k = 0; k < tags.size();) {
             if (tags[k].code != 0) { ++k; continue; }
             size_t e = nextZero(k + 1);
-            std::string type = trimmed(k);
+            std::string_view type = view(k);
             size_t ht = handleTag(k + 1, e, type == "DIMSTYLE");
-            if (ht < e) {
-                std::string hs = trimmed(ht);
-                if (isHexHandle(hs)) {
+            uint64_t h = 0;
+            if (ht < e && parseHandle(view(ht), h)) {
+                if (types.empty() || type != lastType) {
                     auto it = typeIndex.find(type);
                     if (it == typeIndex.end()) {
                         it = typeIndex.emplace(type, (uint32_t)types.size()).first;
-                        types.push_back(type);
+                        types.emplace_back(type);
                     }
-                    defined.emplace(std::stoull(hs, nullptr, 16), it->second);
+                    lastType = type;
+                    lastIndex = it->second;
                 }
+                defined.emplace_back(h, lastIndex);
             }
             k = e;
         }
+        std::stable_sort(defined.begin(), defined.end(),
+                         [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
+        defined.erase(std::unique(defined.begin(), defined.end(),
+                                  [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }),
+                      defined.end());
+        im->byHandle.reserve(defined.size() + 64);
     }
 
     // ZkDxfReadContext
     uint64_t reference(int code, const char* p, size_t n) override {
-        std::string v = trim(p, n);
-        std::wstring where = zkFromUtf8(curType.data(), curType.size()) + L" group " + std::to_wstring(code);
+        std::string_view v = trimView(p, n);
+        // Named only when a repair is reported.
+        auto where = [&] { return zkFromUtf8(curType.data(), curType.size()) + L" group " + std::to_wstring(code); };
         if (v.empty()) {
             im->repairs.add(kEmptyReference.one, kEmptyReference.many);
             return 0;
         }
-        if (isHexHandle(v)) {
-            uint64_t h = std::stoull(v, nullptr, 16);
+        uint64_t h = 0;
+        if (parseHandle(v, h)) {
             if (h == 0) return 0;   // a null reference, as some programs write it
-            auto it = defined.find(h);
-            if (it == defined.end()) {
-                repair(kDanglingReference, where + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
+            auto it = definition(h);
+            if (!it) {
+                repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
                 return 0;
             }
             const char* want = expectedTypeFor(curType, code);
             if (want && types[it->second] != want) {
-                repair(kWrongClassReference, where + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
+                repair(kWrongClassReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
                        zkFromUtf8(types[it->second].data(), types[it->second].size()), pos);
                 return 0;
             }
@@ -294,7 +373,7 @@ struct Reader : ZkDxfReadContext {
             namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
             return 0;
         }
-        repair(kBadReference, where + L": \"" + zkFromUtf8(v.data(), v.size()) + L"\" is no handle", pos);
+        repair(kBadReference, where() + L": \"" + zkFromUtf8(v.data(), v.size()) + L"\" is no handle", pos);
         return 0;
     }
     void unreadable(int code, uint32_t line) override {
@@ -352,9 +431,8 @@ struct Reader : ZkDxfReadContext {
         };
         if (name == "$ACADVER" || name == "$DWGCODEPAGE") return;
         if (name == "$HANDSEED") {
-            std::string hs = trimmed(v);
-            if (!isHexHandle(hs)) throw BadValue{v};
-            uint64_t h = std::stoull(hs, nullptr, 16);
+            uint64_t h = 0;
+            if (!parseHandle(view(v), h)) throw BadValue{v};
             if (h > im->handseed) im->handseed = h;
         } else if (name == "$INSBASE") im->insbase = point(v);
         else if (name == "$EXTMIN") im->extmin = point(v);
@@ -413,10 +491,21 @@ struct Reader : ZkDxfReadContext {
             if (!dxf.empty()) im->readClasses[dxf] = entry;
             AcRxClass* c = AcRxClass::cast(acrxClassDictionaryPtr()->at(cpp.c_str()));
             if (c && !dxf.empty()) classByDxf[dxf] = c;
+            classByType.clear();
             k = e;
         }
     }
 
+    // The class of the object whose type tag is at k; remembered by the type as written.
+    std::unordered_map<std::string_view, AcRxClass*> classByType;
+    AcRxClass* classFor(size_t k) {
+        std::string_view type8 = view(k);
+        auto hit = classByType.find(type8);
+        if (hit != classByType.end()) return hit->second;
+        AcRxClass* c = classFor(text(k));
+        classByType.emplace(type8, c);
+        return c;
+    }
     AcRxClass* classFor(const std::wstring& type) {
         auto it = classByDxf.find(type);
         if (it != classByDxf.end()) return it->second;
@@ -440,29 +529,30 @@ struct Reader : ZkDxfReadContext {
     // Reads one object whose type tag is at k; gives the object (added to the
     // database), or null when it could not be read and was dropped.
     AcDbObject* readObject(size_t k, size_t& next, bool entity, AcRxClass* forced = nullptr) {
-        std::wstring type = text(k);
-        std::string type8 = trimmed(k);
+        std::string_view type8 = view(k);
+        // The type in the drawing's text form, made once it is needed.
+        std::wstring typeText;
+        auto type = [&]() -> const std::wstring& {
+            if (typeText.empty()) typeText = text(k);
+            return typeText;
+        };
         size_t b = k + 1, e = nextZero(b);
         next = e;
         uint64_t h = 0;
         size_t xstart = e;
         size_t ht = handleTag(b, e, type8 == "DIMSTYLE");
-        if (ht < e) {
-            std::string hs = trimmed(ht);
-            if (isHexHandle(hs)) h = std::stoull(hs, nullptr, 16);
-            else repair(kBadHandle, L"handle \"" + text(ht) + L"\" of " + type + L" replaced", ht);
-        }
+        if (ht < e && !parseHandle(view(ht), h)) repair(kBadHandle, L"handle \"" + text(ht) + L"\" of " + type() + L" replaced", ht);
         for (size_t q = b; q < e; ++q)
             if (tags[q].code == 1001) { xstart = q; break; }
-        AcRxClass* c = forced ? forced : classFor(type);
-        if (!forced && type == L"POLYLINE") {
+        AcRxClass* c = forced ? forced : classFor(k);
+        if (!forced && type8 == "POLYLINE") {
             // the flags tell 2D from 3D polylines; meshes are kept as read
             long fl = 0;
             for (size_t q = b; q < e; ++q)
                 if (tags[q].code == 70) { fl = std::strtol(trimmed(q).c_str(), nullptr, 10); break; }
             c = (fl & (16 | 64)) ? nullptr : (fl & 8) ? AcDb3dPolyline::desc() : AcDb2dPolyline::desc();
         }
-        if (!forced && type == L"DIMENSION") {
+        if (!forced && type8 == "DIMENSION") {
             // the dimension type picks the class; ordinate ones (6) are kept as read
             long dt = 0;
             for (size_t q = b; q < e; ++q)
@@ -478,13 +568,13 @@ struct Reader : ZkDxfReadContext {
         bool isRaw = false;
         if (!o) {
             isRaw = true;
-            if (entity) { auto* r = new AcDbZkRawEntity; r->dxfType = type; o = r; }
-            else { auto* r = new AcDbZkRawObject; r->dxfType = type; o = r; }
+            if (entity) { auto* r = new AcDbZkRawEntity; r->dxfType = type(); o = r; }
+            else { auto* r = new AcDbZkRawObject; r->dxfType = type(); o = r; }
         }
         if (h) {
             auto it = im->byHandle.find(h);
             if (it != im->byHandle.end() && it->second->obj) {
-                repair(kDuplicateHandle, L"handle " + AcDbHandle(h).toString() + L" of " + type + L" is taken; given a new one", ht);
+                repair(kDuplicateHandle, L"handle " + AcDbHandle(h).toString() + L" of " + type() + L" is taken; given a new one", ht);
                 h = 0;
             }
         }
@@ -498,7 +588,7 @@ struct Reader : ZkDxfReadContext {
             es = entity ? static_cast<AcDbEntity*>(o)->AcDbEntity::dxfInFields(&rd) : o->AcDbObject::dxfInFields(&rd);
             std::vector<ZkRawTag>& keep = entity ? static_cast<AcDbZkRawEntity*>(o)->tags : static_cast<AcDbZkRawObject*>(o)->tags;
             for (size_t q = rd.pos(); q < xstart; ++q) keep.push_back({tags[q].code, raw(q)});
-            if (notes.size() < 100) notes.push_back(L"kept unknown " + type);
+            if (notes.size() < 100) notes.push_back(L"kept unknown " + type());
         } else {
             es = o->dxfInFields(&rd);
         }
@@ -506,7 +596,7 @@ struct Reader : ZkDxfReadContext {
         curType.clear();
         if (es != Acad::eOk) {
             std::wstring m = rd.errorMessage();
-            drop(o, type, m.empty() ? acadErrorStatusText(es) : m, k);
+            drop(o, type(), m.empty() ? acadErrorStatusText(es) : m, k);
             return nullptr;
         }
         // Classes not ours replay their DWG stream.
@@ -514,9 +604,9 @@ struct Reader : ZkDxfReadContext {
             std::vector<unsigned char> bytes;
             bool inStream = false;
             for (size_t q = rd.pos(); q < xstart; ++q) {
-                if (tags[q].code == 100) inStream = trimmed(q) == "ZkDwgStream";
+                if (tags[q].code == 100) inStream = view(q) == "ZkDwgStream";
                 else if (inStream && tags[q].code == 310) {
-                    if (!hexBytes(q, bytes)) { drop(o, type, L"invalid binary data", q); return nullptr; }
+                    if (!hexBytes(q, bytes)) { drop(o, type(), L"invalid binary data", q); return nullptr; }
                 }
             }
             if (!bytes.empty()) {
@@ -525,7 +615,7 @@ struct Reader : ZkDxfReadContext {
                 AcDbObjectId owner = o->ownerId();
                 Acad::ErrorStatus ds = o->dwgInFields(&f);
                 if (ds != Acad::eOk) {
-                    drop(o, type, std::wstring(L"cannot read its stored data (") + acadErrorStatusText(ds) + L")", k);
+                    drop(o, type(), std::wstring(L"cannot read its stored data (") + acadErrorStatusText(ds) + L")", k);
                     return nullptr;
                 }
                 if (!owner.isNull()) o->setOwnerIdRaw(owner);
@@ -640,7 +730,7 @@ struct Reader : ZkDxfReadContext {
     }
     bool paperFlag(size_t b, size_t e) {
         for (size_t q = b; q < e; ++q)
-            if (tags[q].code == 67) return trimmed(q) == "1";
+            if (tags[q].code == 67) return view(q) == "1";
         return false;
     }
     void blocks(size_t end) {
@@ -657,8 +747,8 @@ struct Reader : ZkDxfReadContext {
                 if (c == 2) name = text(q);
                 else if (c == 4) comments = text(q);
                 else if (c == 330) {
-                    std::string hs = trimmed(q);
-                    AcDbStub* s = isHexHandle(hs) ? im->stubForHandle(std::stoull(hs, nullptr, 16), false) : nullptr;
+                    uint64_t rh = 0;
+                    AcDbStub* s = parseHandle(view(q), rh) ? im->stubForHandle(rh, false) : nullptr;
                     if (s) ownerRec = AcDbObjectId(s);
                 } else if (c == 10) {
                     try {
@@ -709,9 +799,18 @@ struct Reader : ZkDxfReadContext {
     }
     // The vertices after a polyline and the attributes after a block reference,
     // up to their SEQEND; they belong to it. After a dropped owner they go too.
+    // Whether objects of the last class met own vertices or attributes.
+    AcRxClass* seqClass = nullptr;
+    bool seqVertices = false, seqAttributes = false;
     void subEntities(AcDbObject* o, size_t& k, size_t end) {
-        AcDbZkVertexOwner* vo = AcDbZkVertexOwner::cast(o);
-        AcDbBlockReference* br = AcDbBlockReference::cast(o);
+        AcRxClass* cls = o ? o->isA() : nullptr;
+        if (cls != seqClass || !cls) {
+            seqClass = cls;
+            seqVertices = AcDbZkVertexOwner::cast(o) != nullptr;
+            seqAttributes = AcDbBlockReference::cast(o) != nullptr;
+        }
+        AcDbZkVertexOwner* vo = seqVertices ? AcDbZkVertexOwner::cast(o) : nullptr;
+        AcDbBlockReference* br = seqAttributes ? AcDbBlockReference::cast(o) : nullptr;
         const char* kind = vo ? "VERTEX" : br ? "ATTRIB" : nullptr;
         if (!o) kind = k < end && is(k, 0, "VERTEX") ? "VERTEX" : k < end && is(k, 0, "ATTRIB") ? "ATTRIB" : nullptr;
         if (!kind) return;
@@ -814,8 +913,7 @@ struct Reader : ZkDxfReadContext {
         for (size_t j = 0; ok && j < s.size(); j += 2) {
             int v = 0;
             for (int t = 0; t < 2 && ok; ++t) {
-                char ch = s[j + t];
-                int dgt = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+                int dgt = hexDigit(s[j + t]);
                 ok = dgt >= 0;
                 v = v * 16 + dgt;
             }

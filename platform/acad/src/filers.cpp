@@ -257,15 +257,35 @@ Acad::ErrorStatus AcDbDxfFiler::writeAcDbHandle(int code, const AcDbHandle& h) {
 }
 Acad::ErrorStatus AcDbDxfFiler::writeXDataStart() { return m_status; }
 
+// ---- group kinds, looked up once per code the files use
+static AcDbGroupKind groupKind(int code) {
+    static const struct Table {
+        signed char kind[1077];
+        Table() {
+            for (int c = -5; c <= 1071; ++c) kind[c + 5] = (signed char)acdbGroupKind(c);
+        }
+    } table;
+    if (code >= -5 && code <= 1071) return (AcDbGroupKind)table.kind[code + 5];
+    return acdbGroupKind(code);
+}
+
 // ---- text coding
 std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
     std::wstring w;
-    bool ascii = true;
-    for (size_t i = 0; i < n; ++i)
+    zkDecodeDxfText(p, n, coding, w);
+    return w;
+}
+void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& w) {
+    bool ascii = true, escapes = false;
+    for (size_t i = 0; i < n; ++i) {
         if ((unsigned char)p[i] >= 0x80) { ascii = false; break; }
+        escapes |= p[i] == '\\';
+    }
     if (ascii) {
+        // Most values: the buffer is reused, nothing is allocated.
         w.resize(n);
         for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)p[i];
+        if (!escapes) return;
     } else if (coding == kDxfUtf8) {
         w = zkFromUtf8(p, n);
     } else if (coding == kDxfLatin1) {
@@ -273,7 +293,7 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
         for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)(unsigned char)p[i];
     } else {
         iconv_t cd = iconv_open("WCHAR_T", "GBK");
-        if (cd == (iconv_t)-1) return zkFromUtf8(p, n);
+        if (cd == (iconv_t)-1) { w = zkFromUtf8(p, n); return; }
         std::vector<wchar_t> out(n + 1);
         char* in = const_cast<char*>(p);
         size_t inLeft = n;
@@ -294,7 +314,7 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
     }
     // \U+XXXX escapes (used by files in 8-bit code pages).
     size_t k = w.find(L"\\U+");
-    if (k == std::wstring::npos) return w;
+    if (k == std::wstring::npos) return;
     std::wstring r;
     r.reserve(w.size());
     for (size_t i = 0; i < w.size(); ++i) {
@@ -311,7 +331,7 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
         }
         r += w[i];
     }
-    return r;
+    w = std::move(r);
 }
 
 // ---- text writer
@@ -404,7 +424,7 @@ void ZkDxfTextWriter::id(int c, AcDbObjectId i) {
 }
 Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
     int c = rb.restype;
-    switch (acdbGroupKind(c)) {
+    switch (groupKind(c)) {
     case kAcDbGroupString:
     case kAcDbGroupHandle: tagW(c, rb.resval.rstring ? rb.resval.rstring : L""); break;
     case kAcDbGroupPoint:
@@ -491,10 +511,10 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     rb->restype = (short)t.code;
     const char* p = m_data + t.off;
     long long iv = 0;
-    switch (acdbGroupKind(t.code)) {
+    switch (groupKind(t.code)) {
     case kAcDbGroupString:
     case kAcDbGroupHandle:
-        m_str = zkDecodeDxfText(p, t.len, m_coding);
+        zkDecodeDxfText(p, t.len, m_coding, m_str);
         rb->resval.rstring = const_cast<ACHAR*>(m_str.c_str());
         return Acad::eOk;
     case kAcDbGroupPoint: {
@@ -570,7 +590,7 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     }
     default:
         // Unknown group codes pass as text.
-        m_str = zkDecodeDxfText(p, t.len, m_coding);
+        zkDecodeDxfText(p, t.len, m_coding, m_str);
         rb->restype = (short)t.code;
         return Acad::eOk;
     }
@@ -590,8 +610,20 @@ bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || m_tags[m_pos].code == 10
 bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
     if (m_pos >= m_end || m_tags[m_pos].code != 100) return false;
     const DxfTag& t = m_tags[m_pos];
-    std::wstring v = zkDecodeDxfText(m_data + t.off, t.len, m_coding);
-    if (!name || v != name) return false;
+    if (!name) return false;
+    const char* p = m_data + t.off;
+    bool plain = true;
+    for (size_t k = 0; k < t.len && plain; ++k) plain = (unsigned char)p[k] < 0x80 && p[k] != '\\';
+    if (plain) {
+        size_t k = 0;
+        for (; k < t.len; ++k)
+            if (!name[k] || name[k] != (wchar_t)p[k]) return false;
+        if (name[k]) return false;
+    } else {
+        // Its own buffer: the value of the last group read stays valid.
+        zkDecodeDxfText(p, t.len, m_coding, m_marker);
+        if (m_marker != name) return false;
+    }
     m_last = m_pos;
     ++m_pos;
     return true;
