@@ -45,7 +45,7 @@ void drawText(const AcDbText& t, const std::wstring& s, AcGiWorldDraw* wd) {
     st.setXScale(t.widthFactor());
     if (t.horizontalMode() == AcDb::kTextFit && !t.isDefaultAlignment()) {
         // a fitted text is stretched to run from its position to its alignment point
-        double l, b, r, top, adv;
+        double l = 0, b = 0, r = 0, top = 0, adv = 0;
         double run = t.position().distanceTo(t.alignmentPoint());
         if (t.getTextBox(l, b, r, top, adv) != Acad::eOk) adv = t.height() * t.widthFactor() * (double)std::max<size_t>(1, s.size());
         double w = std::max(adv, r);
