@@ -25,6 +25,11 @@ function(zk_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test bodies only drive the libraries, which keep their own optimisation;
+  # unoptimised and without debug info they compile about three times faster.
+  if(ZK_FAST_TESTS)
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
   # Helpers every library's tests share (checker runner, loopback server).
   if(TARGET zk_test_support)
     target_link_libraries(${name} PRIVATE zk_test_support)
