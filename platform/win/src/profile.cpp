@@ -2,7 +2,8 @@
 // callers on one path see each other's writes at once. Writes rewrite the
 // whole file through a temporary file + rename, keeping the file's encoding
 // (ANSI code page, UTF-8 with BOM or UTF-16LE with BOM) and line ends; lines
-// that are not touched are written back byte for byte as decoded.
+// that are not touched are written back with their original bytes, so bytes
+// the code page cannot decode survive a write to another line.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ struct Ini {
   bool crlf = true;
   bool finalNewline = true;
   std::vector<std::wstring> lines;
+  // Each line as read: its text and its bytes (without the line end).
+  std::vector<std::pair<std::wstring, std::string>> original;
 };
 
 std::mutex g_iniMutex;  // one writer at a time within the process
@@ -127,28 +130,50 @@ bool load(const std::string& path, Ini& ini) {
     bytes.resize(kMaxIniBytes);
     ini.cut = true;
   }
-  std::wstring text;
+  size_t from = 0, unit = 1;
   if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
     ini.enc = Enc::Utf16Le;
-    text = decodeUtf16(bytes, 2);
+    from = 2;
+    unit = 2;
   } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     ini.enc = Enc::Utf8Bom;
-    text = ZkFromUtf8(bytes.substr(3));
+    from = 3;
   } else {
     ini.enc = Enc::Ansi;
-    text = ZkFromAnsi(bytes);
   }
-  size_t firstLf = text.find(L'\n');
-  ini.crlf = firstLf == std::wstring::npos || (firstLf > 0 && text[firstLf - 1] == L'\r');
-  ini.finalNewline = text.empty() || text.back() == L'\n';
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = text.find(L'\n', i);
-    if (j == std::wstring::npos) j = text.size();
-    std::wstring line = text.substr(i, j - i);
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
+  auto decode = [&](const std::string& raw) {
+    switch (ini.enc) {
+      case Enc::Utf16Le: return decodeUtf16(raw, 0);
+      case Enc::Utf8Bom: return ZkFromUtf8(raw);
+      case Enc::Ansi: break;
+    }
+    return ZkFromAnsi(raw);
+  };
+  // Lines are cut at the byte (or UTF-16 unit) 0x0A: no multi-byte character
+  // of these encodings holds it, so each line decodes on its own.
+  auto isUnit = [&](size_t i, char c) { return bytes[i] == c && (unit == 1 || bytes[i + 1] == 0); };
+  size_t end = bytes.size() - (bytes.size() - from) % unit;
+  bool sawLf = false;
+  ini.crlf = true;
+  ini.finalNewline = end == from;
+  for (size_t i = from; i < end;) {
+    size_t j = i;
+    while (j < end && !isUnit(j, '\n')) j += unit;
+    size_t stop = j;
+    bool cr = stop > i && isUnit(stop - unit, '\r');
+    if (cr) stop -= unit;
+    if (j < end && !sawLf) {
+      sawLf = true;
+      ini.crlf = cr;
+    }
+    std::wstring line = decode(bytes.substr(i, stop - i));
+    // a CR ending an unterminated last line is not part of its text but is
+    // written back with it
+    std::string raw = bytes.substr(i, (j == end ? j : stop) - i);
     ini.lines.push_back(line);
-    i = j + 1;
+    ini.original.emplace_back(std::move(line), std::move(raw));
+    ini.finalNewline = j < end;
+    i = j == end ? end : j + unit;
   }
   return true;
 }
@@ -158,17 +183,30 @@ bool save(const std::string& path, const Ini& ini) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  std::wstring text;
-  const wchar_t* eol = ini.crlf ? L"\r\n" : L"\n";
+  auto encode = [&](const std::wstring& w) {
+    switch (ini.enc) {
+      case Enc::Utf16Le: return encodeUtf16(w);
+      case Enc::Utf8Bom: return ZkToUtf8(w);
+      case Enc::Ansi: break;
+    }
+    return ZkToAnsi(w);
+  };
+  std::string bytes = ini.enc == Enc::Utf16Le ? "\xFF\xFE" : ini.enc == Enc::Utf8Bom ? "\xEF\xBB\xBF" : "";
+  const std::string eol = encode(ini.crlf ? L"\r\n" : L"\n");
+  // Untouched lines keep their order, so each is found ahead of the last one
+  // matched; a line found nowhere was changed or added and is encoded anew.
+  size_t next = 0;
   for (size_t i = 0; i < ini.lines.size(); ++i) {
-    text += ini.lines[i];
-    if (i + 1 < ini.lines.size() || ini.finalNewline) text += eol;
-  }
-  std::string bytes;
-  switch (ini.enc) {
-    case Enc::Utf16Le: bytes = "\xFF\xFE" + encodeUtf16(text); break;
-    case Enc::Utf8Bom: bytes = "\xEF\xBB\xBF" + ZkToUtf8(text); break;
-    case Enc::Ansi: bytes = ZkToAnsi(text); break;
+    const std::wstring& line = ini.lines[i];
+    size_t k = next;
+    while (k < ini.original.size() && ini.original[k].first != line) ++k;
+    if (k < ini.original.size()) {
+      bytes += ini.original[k].second;
+      next = k + 1;
+    } else {
+      bytes += encode(line);
+    }
+    if (i + 1 < ini.lines.size() || ini.finalNewline) bytes += eol;
   }
   return zkw::atomicWrite(path, bytes);
 }

@@ -161,6 +161,35 @@ TEST(Profile, AnsiForms) {
   ZkSetAnsiCodePage(0);
 }
 
+// Bytes the code page cannot decode (a GBK user-defined area, a stray lead
+// byte, broken UTF-8) stay as they were on lines a write does not touch.
+TEST(Profile, UntouchedLinesKeepTheirBytes) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"gbk user area", "[A]\r\nu=\xAA\xA1\xFE\xFE\r\nk=1\r\n", "[A]\r\nu=\xAA\xA1\xFE\xFE\r\nk=2\r\n"},
+      {"stray lead byte", "[A]\nk=1\nbad=\x81\n", "[A]\nk=2\nbad=\x81\n"},
+      {"broken utf-8", "\xEF\xBB\xBF[A]\r\nbad=\xC3\x28\xFF\r\nk=1\r\n", "\xEF\xBB\xBF[A]\r\nbad=\xC3\x28\xFF\r\nk=2\r\n"},
+      {"cr ends the last line", "[A]\r\nk=1\r\n;x\r", "[A]\r\nk=2\r\n;x\r"},
+      {"section removed before", "[X]\nbad=\xFE\xFE\n[A]\nk=1\n", "[X]\nbad=\xFE\xFE\n[A]\nk=2\n"},
+  };
+  ZkSetAnsiCodePage(936);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    writeBytes(t / "b.ini", c.before);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"2", t.w("b.ini").c_str()));
+    EXPECT_EQ(c.after, readBytes(t / "b.ini"));
+  }
+  // a deleted line takes only its own bytes; the ones after it stay
+  TempDir t;
+  writeBytes(t / "d.ini", "[A]\nk=1\nbad=\xFE\xFE\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"k", nullptr, t.w("d.ini").c_str()));
+  EXPECT_EQ("[A]\nbad=\xFE\xFE\n", readBytes(t / "d.ini"));
+  ZkSetAnsiCodePage(0);
+}
+
 TEST(Profile, WriteSectionReplacesKeys) {
   TempDir t;
   writeBytes(t / "s.ini", "[A]\r\n;note\r\nx=1\r\ny=2\r\n[B]\r\nb=1\r\n");
