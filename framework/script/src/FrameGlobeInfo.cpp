@@ -2,6 +2,7 @@
 
 #include <afxwin.h>
 #include <excel.h>
+#include <word.h>
 #include <zkwin.h>
 
 #include <cstdio>
@@ -196,6 +197,19 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
     int created = 0;
     if (CTableParam::OpenExcelApp(app, link, &created, NULL)) CTableParam::ShowExcelApp(app, 1, created);
     else ShellOpenDocument(path, ext);
+    app.ReleaseDispatch();
+  } else if (ext == L".doc" || ext == L".docx") {
+    _WordApplication app;
+    if (CTableParam::OpenWordApp(app, path, NULL, NULL)) {
+      try {
+        app.SetVisible(TRUE);
+        app.Activate();
+      } catch (CException* e) {
+        e->Delete();
+      }
+    } else {
+      ShellOpenDocument(path, ext);
+    }
     app.ReleaseDispatch();
   } else if (ext == L".mni") {
     // Picture menus open in their own modeless dialog only; the shell has no

@@ -18,6 +18,7 @@
 #include "GorselExport.h"
 
 class _Application;
+class _WordApplication;
 class CLinkExcelInfo;
 class CWnd;
 struct IDispatch;
@@ -283,7 +284,7 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // end or byColumns is neither 0 nor 1 (target then reset).
   static int SpliteTable(CTableParam& target, const CTableParam& source, double length, int byColumns, int start);
 
-  // --- Excel (callers include excel.h) -------------------------------------------
+  // --- Excel and Word (callers include excel.h, word.h) ----------------------------
   // A running application registered under progId (five tries, 10 ms apart),
   // or null; the caller releases it.
   static IDispatch* FindApplication(const wchar_t* progId);
@@ -301,6 +302,9 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // The active workbook, sheet and selection into link; 0 when Excel has
   // none of them.
   static int GetExcelSelect(_Application app, CLinkExcelInfo& link, int wholeSheet);
+  // Attaches or starts Word and opens or finds the document path (0 when
+  // app is already attached).
+  static int OpenWordApp(_WordApplication& app, CString path, int* pCreated, int* pOpened);
 
  protected:
   // Normalises a table just read; 0 when its counts are not a sane table.

@@ -4,6 +4,7 @@
 #include <afxole.h>
 #include <afxwin.h>
 #include <excel.h>
+#include <wordauto.h>
 #include <wndwait.h>
 #include <windows.h>
 
@@ -39,7 +40,10 @@ IDispatch* CTableParam::FindExcelApp() {
   return FindApplication(L"Excel.Application");
 }
 
-IDispatch* CTableParam::FindWordApp() { return FindApplication(L"Word.Application"); }
+IDispatch* CTableParam::FindWordApp() {
+  ZkWdAvailable();  // the application's class lives in the office library
+  return FindApplication(L"Word.Application");
+}
 
 CWnd* CTableParam::GetExcelWnd() {
   // No process list to walk here: a running Excel answers for its window.
