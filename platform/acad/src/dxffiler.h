@@ -27,6 +27,7 @@ public:
     void tag(int c, const char* s);
     void tag(int c, const std::string& s) { code(c); m_out += s; m_out += '\n'; }
     void tagW(int c, const std::wstring& s);
+    void tagW(int c, const wchar_t* s, size_t n);
     void real(int c, double v);
     void integer(int c, long long v);
     void handle(int c, uint64_t h);

@@ -93,11 +93,16 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeString(100, L"AcDbEntity");
     AcDbDatabase* db = database();
     if (db && ownerId() == db->paperSpaceId() && !ownerId().isNull()) f->writeInt16(67, 1);
-    AcString ln = layer();
-    f->writeString(8, ln.isEmpty() ? L"0" : ln.kACharPtr());
+    // The records' own names, not copies of them.
+    auto nameOf = [](AcDbObjectId id) -> const ACHAR* {
+        const AcDbSymbolTableRecord* r = id.isValid() ? AcDbSymbolTableRecord::cast(id.stub()->obj) : nullptr;
+        return r && r->name() ? r->name() : L"";
+    };
+    const ACHAR* ln = nameOf(m_layerId);
+    f->writeString(8, *ln ? ln : L"0");
     if (!m_linetypeId.isNull() && (!db || m_linetypeId != db->byLayerLinetype())) {
-        AcString lt = linetype();
-        if (!lt.isEmpty()) f->writeString(6, lt.kACharPtr());
+        const ACHAR* lt = nameOf(m_linetypeId);
+        if (*lt) f->writeString(6, lt);
     }
     if (m_color.isByColor()) {
         f->writeInt16(62, 7);

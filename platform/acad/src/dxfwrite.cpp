@@ -26,6 +26,7 @@
 //   with the groups they were read with.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include "dxffiler.h"
 
 void zkRegisterBuiltinClasses() {
@@ -133,16 +134,43 @@ struct Writer {
         }
     }
     // One object or entity: type, fields, the DWG stream of classes not ours, xdata.
+    // What objects of a class are, found once per class (objects come in runs of one class).
+    struct Kind {
+        bool rawObject = false, rawEntity = false, builtin = false, blockRef = false, vertexOwner = false, placedElsewhere = false;
+    };
+    std::unordered_map<AcRxClass*, Kind> kinds;
+    AcRxClass* lastClass = nullptr;
+    Kind lastKind;
+    const Kind& kindOf(const AcDbObject* o) {
+        AcRxClass* c = o->isA();
+        if (c && c == lastClass) return lastKind;
+        auto it = c ? kinds.find(c) : kinds.end();
+        if (it == kinds.end()) {
+            Kind k;
+            k.rawObject = dynamic_cast<const AcDbZkRawObject*>(o) != nullptr;
+            k.rawEntity = dynamic_cast<const AcDbZkRawEntity*>(o) != nullptr;
+            k.builtin = zkIsBuiltinClass(c);
+            k.blockRef = AcDbBlockReference::cast(o) != nullptr;
+            k.vertexOwner = AcDbZkVertexOwner::cast(o) != nullptr;
+            k.placedElsewhere = AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o);
+            if (!c) { lastClass = nullptr; lastKind = k; return lastKind; }
+            it = kinds.emplace(c, k).first;
+        }
+        lastClass = c;
+        lastKind = it->second;
+        return lastKind;
+    }
     void object(const AcDbObject* o) {
         AcRxClass* c = o->isA();
-        if (const AcDbZkRawObject* r = dynamic_cast<const AcDbZkRawObject*>(o)) {
+        const Kind kind = kindOf(o);
+        if (const AcDbZkRawObject* r = kind.rawObject ? dynamic_cast<const AcDbZkRawObject*>(o) : nullptr) {
             w.tagW(0, r->dxfType);
             o->AcDbObject::dxfOutFields(&w);
             for (auto& t : r->tags) w.tag(t.code, t.value);
             xdata(o);
             return;
         }
-        if (const AcDbZkRawEntity* r = dynamic_cast<const AcDbZkRawEntity*>(o)) {
+        if (const AcDbZkRawEntity* r = kind.rawEntity ? dynamic_cast<const AcDbZkRawEntity*>(o) : nullptr) {
             w.tagW(0, r->dxfType);
             r->AcDbEntity::dxfOutFields(&w);
             for (auto& t : r->tags) w.tag(t.code, t.value);
@@ -151,7 +179,7 @@ struct Writer {
         }
         w.tagW(0, zkDxfName(c));
         o->dxfOutFields(&w);
-        if (!zkIsBuiltinClass(c)) {
+        if (!kind.builtin) {
             AcDbDwgMemoryFiler f(AcDb::kFileFiler, db);
             o->dwgOutFields(&f);
             w.tag(100, "ZkDwgStream");
@@ -218,7 +246,7 @@ struct Writer {
         for (auto& s : im->stubs) {
             if (!s.obj || s.dead || s.erased) continue;
             AcRxClass* c = s.obj->isA();
-            if (!c || zkIsBuiltinClass(c)) continue;
+            if (!c || kindOf(s.obj).builtin) continue;
             auto it = std::find(seen.begin(), seen.end(), c);
             if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
             else ++counts[it - seen.begin()];
@@ -227,6 +255,8 @@ struct Writer {
         std::map<std::wstring, int> rawCounts;
         for (auto& s : im->stubs) {
             if (!s.obj || s.dead || s.erased) continue;
+            const Kind k = kindOf(s.obj);
+            if (!k.rawObject && !k.rawEntity) continue;
             if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
             else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
         }
@@ -313,9 +343,13 @@ struct Writer {
     void entityList(const AcDbBlockTableRecord* r) {
         for (AcDbObjectId e : r->entityIds())
             if (e.isValid() && !e.isErased()) {
-                object(e.stub()->obj);
-                if (auto* br = AcDbBlockReference::cast(e.stub()->obj)) attributes(br);
-                if (auto* vo = AcDbZkVertexOwner::cast(e.stub()->obj)) vertices(vo);
+                AcDbObject* o = e.stub()->obj;
+                object(o);
+                const Kind k = kindOf(o);
+                if (k.blockRef)
+                    if (auto* br = AcDbBlockReference::cast(o)) attributes(br);
+                if (k.vertexOwner)
+                    if (auto* vo = AcDbZkVertexOwner::cast(o)) vertices(vo);
             }
     }
     // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
@@ -410,9 +444,7 @@ struct Writer {
         binary(im->thumbnail);
         w.tag(0, "ENDSEC");
     }
-    bool isPlacedElsewhere(const AcDbObject* o) {
-        return AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o);
-    }
+    bool isPlacedElsewhere(const AcDbObject* o) { return kindOf(o).placedElsewhere; }
     void objects() {
         w.tag(0, "SECTION");
         w.tag(2, "OBJECTS");
@@ -429,7 +461,6 @@ struct Writer {
 
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
     out.clear();
-    out.reserve(1 << 20);
     AcDbDatabase::Impl* im = db->impl();
     if (!im->blockTable.isValid() || !im->modelSpace.isValid()) {
         err = L"the database has no block table or model space";
@@ -437,6 +468,8 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     }
     bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
     std::string body;
+    // About a hundred bytes an object: one allocation for most drawings.
+    body.reserve(im->stubs.size() * 112 + (64 << 10));
     Writer wr(db, body, utf8);
     wr.utf8 = utf8;
     // The version code asked for is kept for the reader (files name only AutoCAD's releases).
@@ -459,8 +492,7 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     ZkDxfTextWriter sw(seed, db, utf8);
     sw.tag(9, "$HANDSEED");
     sw.handle(5, im->handseed);
-    out.append(body, 0, wr.seedPos);
-    out += seed;
-    out.append(body, wr.seedPos, std::string::npos);
+    out.swap(body);
+    out.insert(wr.seedPos, seed);
     return Acad::eOk;
 }

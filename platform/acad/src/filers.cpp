@@ -1,4 +1,5 @@
 // DWG and DXF filers.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -250,9 +251,18 @@ Acad::ErrorStatus AcDbDxfFiler::writeBChunk(int code, const ads_binary& b) {
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeAcDbHandle(int code, const AcDbHandle& h) {
-    std::wstring s = h.toString();
+    // Upper-case hex without leading zeros, as AcDbHandle::toString gives it.
+    wchar_t s[20];
+    int n = 0;
+    uint64_t v = h.value();
+    do {
+        s[n++] = L"0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    } while (v);
+    std::reverse(s, s + n);
+    s[n] = 0;
     resbuf rb = makeRb(code);
-    rb.resval.rstring = const_cast<ACHAR*>(s.c_str());
+    rb.resval.rstring = s;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeXDataStart() { return m_status; }
@@ -335,17 +345,43 @@ void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring
 }
 
 // ---- text writer
-void ZkDxfTextWriter::code(int c) {
+// Each group is formatted in a small buffer and appended once.
+// The code line: right-aligned in three columns, as AutoCAD writes it.
+static char* putCode(char* o, int c) {
+    if (c >= 0 && c < 1000) {
+        o[0] = c >= 100 ? (char)('0' + c / 100) : ' ';
+        o[1] = c >= 10 ? (char)('0' + c / 10 % 10) : ' ';
+        o[2] = (char)('0' + c % 10);
+        o[3] = '\n';
+        return o + 4;
+    }
     char b[16];
     auto res = std::to_chars(b, b + 16, c);
     size_t n = res.ptr - b;
-    if (n < 3) m_out.append(3 - n, ' ');
-    m_out.append(b, n);
-    m_out += '\n';
+    for (; n < 3; ++n) *o++ = ' ';
+    size_t m = res.ptr - b;
+    memcpy(o, b, m);
+    o += m;
+    *o++ = '\n';
+    return o;
+}
+void ZkDxfTextWriter::code(int c) {
+    char b[24];
+    m_out.append(b, putCode(b, c) - b);
 }
 void ZkDxfTextWriter::tag(int c, const char* s) {
+    size_t n = strlen(s);
+    char b[256];
+    if (n < 200) {
+        char* o = putCode(b, c);
+        memcpy(o, s, n);
+        o += n;
+        *o++ = '\n';
+        m_out.append(b, o - b);
+        return;
+    }
     code(c);
-    m_out += s;
+    m_out.append(s, n);
     m_out += '\n';
 }
 std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
@@ -377,46 +413,58 @@ std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
     }
     return r;
 }
-void ZkDxfTextWriter::tagW(int c, const std::wstring& s) {
-    code(c);
+void ZkDxfTextWriter::tagW(int c, const std::wstring& s) { tagW(c, s.c_str(), s.size()); }
+void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
     bool ascii = true;
-    for (wchar_t w : s)
-        if ((uint32_t)w >= 0x80 || w == L'\n' || w == L'\r') { ascii = false; break; }
+    for (size_t i = 0; i < n && ascii; ++i) ascii = (uint32_t)s[i] < 0x80 && s[i] != L'\n' && s[i] != L'\r';
+    char b[256];
+    if (ascii && n < 200) {
+        char* o = putCode(b, c);
+        for (size_t i = 0; i < n; ++i) *o++ = (char)s[i];
+        *o++ = '\n';
+        m_out.append(b, o - b);
+        return;
+    }
+    code(c);
     if (ascii) {
         size_t at = m_out.size();
-        m_out.resize(at + s.size());
-        for (size_t i = 0; i < s.size(); ++i) m_out[at + i] = (char)s[i];
+        m_out.resize(at + n);
+        for (size_t i = 0; i < n; ++i) m_out[at + i] = (char)s[i];
     } else {
-        m_out += encode(s);
+        m_out += encode(std::wstring(s, n));
     }
     m_out += '\n';
 }
 void ZkDxfTextWriter::real(int c, double v) {
-    code(c);
-    char b[32];
+    char b[64];
+    char* o = putCode(b, c);
     if (!std::isfinite(v)) v = 0;
-    auto res = std::to_chars(b, b + 32, v);
-    m_out.append(b, res.ptr - b);
+    // The shortest form that reads back to the same double.
+    auto res = std::to_chars(o, b + 56, v);
     // Keep a decimal point so every reader sees a real.
     bool hasDot = false;
-    for (char* q = b; q < res.ptr; ++q) if (*q == '.' || *q == 'e' || *q == 'E') { hasDot = true; break; }
-    if (!hasDot) m_out += ".0";
-    m_out += '\n';
+    for (char* q = o; q < res.ptr; ++q)
+        if (*q == '.' || *q == 'e' || *q == 'E') { hasDot = true; break; }
+    o = res.ptr;
+    if (!hasDot) { *o++ = '.'; *o++ = '0'; }
+    *o++ = '\n';
+    m_out.append(b, o - b);
 }
 void ZkDxfTextWriter::integer(int c, long long v) {
-    code(c);
-    char b[32];
-    auto res = std::to_chars(b, b + 32, v);
-    m_out.append(b, res.ptr - b);
-    m_out += '\n';
+    char b[48];
+    char* o = putCode(b, c);
+    o = std::to_chars(o, b + 46, v).ptr;
+    *o++ = '\n';
+    m_out.append(b, o - b);
 }
 void ZkDxfTextWriter::handle(int c, uint64_t h) {
-    code(c);
-    char b[32];
-    auto res = std::to_chars(b, b + 32, h, 16);
-    for (char* q = b; q < res.ptr; ++q) if (*q >= 'a' && *q <= 'f') *q = (char)(*q - 32);
-    m_out.append(b, res.ptr - b);
-    m_out += '\n';
+    char b[48];
+    char* o = putCode(b, c);
+    char* e = std::to_chars(o, b + 46, h, 16).ptr;
+    for (; o < e; ++o)
+        if (*o >= 'a' && *o <= 'f') *o = (char)(*o - 32);
+    *o++ = '\n';
+    m_out.append(b, o - b);
 }
 void ZkDxfTextWriter::id(int c, AcDbObjectId i) {
     if (i.isNull()) return;
@@ -426,7 +474,11 @@ Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
     int c = rb.restype;
     switch (groupKind(c)) {
     case kAcDbGroupString:
-    case kAcDbGroupHandle: tagW(c, rb.resval.rstring ? rb.resval.rstring : L""); break;
+    case kAcDbGroupHandle: {
+        const wchar_t* v = rb.resval.rstring ? rb.resval.rstring : L"";
+        tagW(c, v, wcslen(v));
+        break;
+    }
     case kAcDbGroupPoint:
         real(c, rb.resval.rpoint[0]);
         real(c + 10, rb.resval.rpoint[1]);

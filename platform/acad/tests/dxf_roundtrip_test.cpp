@@ -643,3 +643,64 @@ TEST(DxfRead, OutOfRangeModesKeepTheirDefaultsAndANamelessLayerIsLayerZero) {
         ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("saved.dxf").c_str(), false));
     }
 }
+
+TEST(DxfRoundTrip, AwkwardDoublesComeBackBitForBit) {
+    // Values whose shortest text is long, tiny, huge, negative zero or subnormal.
+    const double kValues[] = {0.1, 1e-300, 1e21, -0.0, 100000.5, 4.9406564584124654e-324, 2.2250738585072009e-308,
+                              2.2250738585072014e-308, 1.7976931348623157e308, -1.7976931348623157e308, 1.0 / 3,
+                              0.30000000000000004, 9007199254740993.0, 123456789.12345678, 1e-7, 5e22, -2.5e-310,
+                              3.141592653589793, 1e16, 123.0};
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    std::vector<AcDbHandle> handles;
+    for (double v : kValues) {
+        AcDbObjectId id = addToModel(&db, new AcDbLine(AcGePoint3d(v, -v, 1), AcGePoint3d(0.5, v, v)));
+        handles.push_back(id.handle());
+    }
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("awkward.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("awkward.dxf").c_str())) << back.lastError();
+    EXPECT_EQ(0, back.lastReadRepairs().count()) << back.lastReadRepairs().summary();
+    auto same = [](double a, double b) { return memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t i = 0; i < handles.size(); ++i) {
+        SCOPED_TRACE(i);
+        AcDbObjectId id;
+        ASSERT_EQ(Acad::eOk, back.getAcDbObjectId(id, false, handles[i]));
+        AcDbLine* l = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, id, AcDb::kForRead));
+        const double v = kValues[i];
+        AcGePoint3d s = l->startPoint(), e = l->endPoint();
+        EXPECT_TRUE(same(s.x, v) && same(s.y, -v) && same(e.y, v) && same(e.z, v)) << v << " read as " << s.x << " " << s.y << " " << e.y;
+        l->close();
+    }
+    // Saved again, the numbers are the same text.
+    ASSERT_EQ(Acad::eOk, back.saveAs(dir.wfile("again.dxf").c_str(), false));
+    EXPECT_TRUE(readText(dir.file("awkward.dxf")) == readText(dir.file("again.dxf")));
+}
+
+TEST(DxfRead, NumbersInTheFormsOtherWritersUse) {
+    // The x of a line's start, as other programs write it.
+    struct Case {
+        const char* text;
+        double x;
+    } const cases[] = {
+        {"1.5", 1.5},          {"  2.25", 2.25},   {"3.5  ", 3.5},     {"+4.0", 4.0},       {"1E+02", 100.0},
+        {"-1.25e-3", -1.25e-3}, {"7", 7.0},         {"1.", 1.0},        {".5", 0.5},         {"-.5", -0.5},
+        {"0.000000000000000000001", 1e-21},          {"12345678901234567890", 12345678901234567890.0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeText(dir.file("n.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n") + c.text +
+                                         "\n 20\n2\n 30\n0\n 11\n9\n 21\n9\n 31\n0\n  0\nENDSEC\n  0\nEOF\n");
+        AcDbDatabase db(false, true);
+        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("n.dxf").c_str())) << db.lastError();
+        std::vector<AcDbObjectId> ids = modelIds(&db);
+        ASSERT_EQ(1u, ids.size());
+        AcDbLine* l = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+        EXPECT_EQ(c.x, l->startPoint().x);
+        EXPECT_EQ(2.0, l->startPoint().y);
+        l->close();
+    }
+}
