@@ -1,6 +1,8 @@
 // Script files in their three forms: plain ".qnf", packed ".qnf" and the
 // hex text that drawings keep.
 #include <gtest/gtest.h>
+
+#include <STDGlobeInfo.h>
 #include <zkwin.h>
 
 #include <StringOpr.h>
@@ -229,6 +231,13 @@ TEST(ScriptFileTest, FailedReadResetsAndTellsTheUser) {
   ASSERT_EQ(1u, answers.shown().size());
   EXPECT_EQ(L"Quennit需要更新！", answers.shown()[0].caption);
   EXPECT_NE(std::wstring::npos, answers.shown()[0].text.find(L"打开Quennit文件失败，请下载软件最新软件!!!"));
+  // an HTML box with the company's icon
+  ASSERT_NE(nullptr, STDGlobeInfo()->GetCompanyIcon(-1));
+  ASSERT_EQ(1u, answers.shown()[0].fields.count(L"icon"));
+  EXPECT_NE(L"0", answers.shown()[0].fields.at(L"icon"));
+  EXPECT_EQ(static_cast<UINT>(MB_USERICON), answers.shown()[0].type & MB_USERICON);
+  EXPECT_NE(std::wstring::npos, answers.shown()[0].fields.at(L"html").find(L"<h2>"));
+  EXPECT_EQ(std::wstring::npos, answers.shown()[0].text.find(L"<"));
   // A missing file answers 0 quietly and changes nothing.
   JScript t = SampleScript();
   EXPECT_EQ(0, t.ReadFile(dir.File("missing.qnf")));

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <CPPMessageBox.h>
+#include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <ZipUtil.h>
 
@@ -49,14 +51,14 @@ void ShowUpdateMessage() {
   static const wchar_t kBody[] =
       L"<center>打开Quennit文件失败，请下载软件最新软件!!!</center>"
       L"<center><h2><a href=\"https://www.zarnek.com/download\">点击下载最新Quennit!</a></h2></center>";
-  MSGBOXPARAMSW params = {};
-  params.cbSize = sizeof params;
+  PPMSGBOXPARAMS params;
   CWnd* main = AfxGetMainWnd();
-  params.hwndOwner = main ? main->GetSafeHwnd() : NULL;
+  params.hParentWnd = main ? main->GetSafeHwnd() : NULL;
   params.lpszText = kBody;
   params.lpszCaption = L"Quennit需要更新！";
   params.dwStyle = MB_USERICON;
-  MessageBoxIndirectW(&params);
+  params.hUserIcon = STDGlobeInfo()->GetCompanyIcon(-1);
+  CPPMessageBox::MessageBoxIndirectW(&params);
 }
 
 }  // namespace
