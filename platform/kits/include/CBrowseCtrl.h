@@ -1,7 +1,8 @@
 #pragma once
 // A path field with a browse button. A push button of a dialog subclassed as
-// the control (or one made by Create) keeps the button's place: the field
-// takes the rectangle less the button, which stands at the right (or left).
+// the control (or one made by Create) keeps the button's place: the field,
+// a child of the control, takes the rectangle less the button face, which
+// stands at the right (or left).
 // The button opens the file dialog or the folder dialog; the owner hears of
 // a chosen path and of every change of the field's text through its
 // notification message with code BC_NOTIFY_CHANGED.
@@ -62,23 +63,21 @@ class KITS_API CBrowseCtrl : public CButton {
   void DoBrowse();
 
   CEdit& GetEditCtrl() { return m_edit; }
+  // The button face within the control's client area.
+  CRect GetButtonRect() const;
 
  protected:
   void PreSubclassWindow() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnClicked();
   afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnEnable(BOOL bEnable);
   DECLARE_MESSAGE_MAP()
 
  private:
-  class CPathEdit : public CEdit {
-   public:
-    CBrowseCtrl* m_pOwner = nullptr;
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-  };
-  friend class CPathEdit;
-
   void Layout();
   void Notify(int nCode);
   void OnEditChanged();
@@ -90,9 +89,9 @@ class KITS_API CBrowseCtrl : public CButton {
   CString m_strFilter;
   CString m_strDefExt;
   UINT m_nNotifyMsg;
-  CPathEdit m_edit;
+  CEdit m_edit;
   CToolTipCtrl m_ToolTip;
   CStringArray m_paths;
-  CRect m_rcWhole;   // the rectangle the control was given, field and button
+  CRect m_rcButton;  // the button face
   int m_nQuiet;      // changes made by the control itself are reported once
 };

@@ -10,6 +10,8 @@ IMPLEMENT_DYNAMIC(CBrowseCtrl, CButton)
 BEGIN_MESSAGE_MAP(CBrowseCtrl, CButton)
   ON_CONTROL_REFLECT(BN_CLICKED, &CBrowseCtrl::OnClicked)
   ON_WM_DESTROY()
+  ON_WM_SIZE()
+  ON_WM_ENABLE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -21,17 +23,8 @@ CString FolderOf(const CString& path) {
 }
 }  // namespace
 
-BOOL CBrowseCtrl::CPathEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && m_pOwner) {
-    m_pOwner->OnEditChanged();
-    return TRUE;  // the field is part of the control: the dialog does not see it
-  }
-  return CEdit::OnChildNotify(message, wParam, lParam, pResult);
-}
-
 CBrowseCtrl::CBrowseCtrl()
     : m_dwStyle(BC_BTN_ICON | BC_CTL_ALLOWEDIT | BC_CTL_FILEDIALOG), m_nNotifyMsg(0), m_nQuiet(0) {
-  m_edit.m_pOwner = this;
 }
 
 CBrowseCtrl::~CBrowseCtrl() = default;
@@ -43,18 +36,41 @@ BOOL CBrowseCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwB
 
 void CBrowseCtrl::PreSubclassWindow() {
   CButton::PreSubclassWindow();
-  ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
-  GetWindowRect(&m_rcWhole);
-  if (CWnd* parent = GetParent()) parent->ScreenToClient(&m_rcWhole);
+  // the field lives inside the control, so whoever moves or sizes the
+  // control (a resizing dialog) carries the field along
+  ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW | WS_CLIPCHILDREN);
+  ModifyStyleEx(0, WS_EX_CONTROLPARENT);
   if (!m_edit.m_hWnd) {
     DWORD es = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL |
                ((m_dwStyle & BC_CTL_ALLOWEDIT) ? 0 : ES_READONLY);
-    m_edit.Create(es, m_rcWhole, GetParent(), 0);
+    CRect rc;
+    GetClientRect(&rc);
+    m_edit.Create(es, rc, this, 1);
     if (CWnd* parent = GetParent())
       if (CFont* f = parent->GetFont()) m_edit.SetFont(f, FALSE);
   }
   Layout();
 }
+
+BOOL CBrowseCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if ((HWND)lParam == m_edit.m_hWnd && m_edit.m_hWnd) {
+    if (HIWORD(wParam) == EN_CHANGE) OnEditChanged();
+    return TRUE;
+  }
+  return CButton::OnCommand(wParam, lParam);
+}
+
+void CBrowseCtrl::OnSize(UINT nType, int cx, int cy) {
+  CButton::OnSize(nType, cx, cy);
+  Layout();
+}
+
+void CBrowseCtrl::OnEnable(BOOL bEnable) {
+  CButton::OnEnable(bEnable);
+  if (m_edit.m_hWnd) m_edit.EnableWindow(bEnable);
+}
+
+CRect CBrowseCtrl::GetButtonRect() const { return m_rcButton; }
 
 void CBrowseCtrl::OnDestroy() {
   if (m_edit.m_hWnd) m_edit.DestroyWindow();
@@ -63,7 +79,9 @@ void CBrowseCtrl::OnDestroy() {
 
 void CBrowseCtrl::Layout() {
   if (!m_hWnd || !m_edit.m_hWnd) return;
-  int h = m_rcWhole.Height();
+  CRect whole;
+  GetClientRect(&whole);
+  int h = whole.Height();
   int w = h;
   if (!(m_dwStyle & BC_BTN_ICON)) {
     CString t = m_strButtonText.IsEmpty() ? CString(L"...") : m_strButtonText;
@@ -72,8 +90,8 @@ void CBrowseCtrl::Layout() {
     w = dc.GetTextExtent(t).cx + kTextPad;
     if (old) dc.SelectObject(old);
   }
-  w = std::min(w, m_rcWhole.Width() / 2);
-  CRect button = m_rcWhole, field = m_rcWhole;
+  w = std::min(w, whole.Width() / 2);
+  CRect button = whole, field = whole;
   if (m_dwStyle & BC_BTN_LEFT) {
     button.right = button.left + w;
     field.left = button.right + 1;
@@ -81,7 +99,7 @@ void CBrowseCtrl::Layout() {
     button.left = button.right - w;
     field.right = button.left - 1;
   }
-  MoveWindow(button);
+  m_rcButton = button;
   m_edit.MoveWindow(field);
   m_edit.SetReadOnly((m_dwStyle & BC_CTL_ALLOWEDIT) == 0);
   Invalidate();
@@ -194,7 +212,8 @@ void CBrowseCtrl::DoBrowse() {
 
 void CBrowseCtrl::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   CDC* pDC = CDC::FromHandle(lpDIS->hDC);
-  CRect rc = lpDIS->rcItem;
+  pDC->FillSolidRect(&lpDIS->rcItem, GetSysColor(COLOR_BTNFACE));
+  CRect rc = m_rcButton;
   bool pressed = (lpDIS->itemState & ODS_SELECTED) != 0;
   bool disabled = (lpDIS->itemState & ODS_DISABLED) != 0;
   pDC->FillSolidRect(rc, GetSysColor(COLOR_BTNFACE));

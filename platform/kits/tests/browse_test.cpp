@@ -83,23 +83,35 @@ class Browse : public ::testing::Test {
 };
 
 TEST_F(Browse, FieldAndButtonShareThePlaceOfTheButton) {
-  CRect button = Rect(dlg.m_browse), field = Rect(dlg.m_browse.GetEditCtrl());
-  EXPECT_EQ(button.right, whole.right);
+  // the control keeps the button's rectangle; the field is inside it
+  EXPECT_EQ(Rect(dlg.m_browse), whole);
+  CRect field = Rect(dlg.m_browse.GetEditCtrl());
+  CRect face = dlg.m_browse.GetButtonRect();
   EXPECT_EQ(field.left, whole.left);
-  EXPECT_LT(field.right, button.left + 1);
-  EXPECT_EQ(button.Height(), whole.Height());
-  EXPECT_EQ(button.Width(), whole.Height());  // a square picture button
+  EXPECT_EQ(face.right, whole.Width());
+  EXPECT_LE(field.right - whole.left, face.left);
+  EXPECT_EQ(face.Height(), whole.Height());
+  EXPECT_EQ(face.Width(), whole.Height());  // a square picture button
   EXPECT_EQ(dlg.m_browse.GetTooltipText(), L"点击选择线型文件!");
   EXPECT_FALSE(dlg.m_browse.GetEditCtrl().GetStyle() & ES_READONLY);
   // the button on the left, with a text
   dlg.m_browse.SetButtonStyle(BC_BTN_LEFT | BC_CTL_FILEDIALOG);
   dlg.m_browse.SetButtonText(L"浏览...");
-  button = Rect(dlg.m_browse);
   field = Rect(dlg.m_browse.GetEditCtrl());
-  EXPECT_EQ(button.left, whole.left);
+  face = dlg.m_browse.GetButtonRect();
+  EXPECT_EQ(face.left, 0);
   EXPECT_EQ(field.right, whole.right);
-  EXPECT_GT(button.Width(), whole.Height());
+  EXPECT_GT(face.Width(), whole.Height());
   EXPECT_TRUE(dlg.m_browse.GetEditCtrl().GetStyle() & ES_READONLY);  // no typing without the edit bit
+  // moved and sized as a resizing dialog does: the field follows; disabled with the control
+  dlg.m_browse.MoveWindow(CRect(10, 60, 310, 84));
+  field = Rect(dlg.m_browse.GetEditCtrl());
+  EXPECT_EQ(field.right, 310);
+  EXPECT_EQ(field.Height(), 24);
+  dlg.m_browse.EnableWindow(FALSE);
+  EXPECT_FALSE(dlg.m_browse.GetEditCtrl().IsWindowEnabled());
+  dlg.m_browse.EnableWindow(TRUE);
+  EXPECT_TRUE(dlg.m_browse.GetEditCtrl().IsWindowEnabled());
 }
 
 TEST_F(Browse, OwnerHearsOfTypingSettingAndChoosing) {
@@ -139,7 +151,8 @@ TEST_F(Browse, OwnerHearsOfTypingSettingAndChoosing) {
     dlg.m_pathsSeen.clear();
     prompts.answers.push_back(c.answer);
     size_t before = prompts.Count(c.kind);
-    ZkClickWindow(dlg.m_browse.m_hWnd);
+    CRect face = dlg.m_browse.GetButtonRect();
+    ZkClick(dlg.m_browse.m_hWnd, face.CenterPoint().x, face.CenterPoint().y);
     ZkPumpMessages();
     ASSERT_EQ(prompts.Count(c.kind), before + 1) << c.what;
     const ZkPrompt* p = prompts.Last(c.kind);
