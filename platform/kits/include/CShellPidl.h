@@ -11,9 +11,32 @@
 #define SHGFI_SMALLICON 0x000001
 #define SHGFI_OPENICON 0x000002
 #define SHGFI_PIDL 0x000008
+#define SHGFI_USEFILEATTRIBUTES 0x000010
 #define SHGFI_ICON 0x000100
 #define SHGFI_DISPLAYNAME 0x000200
+#define SHGFI_TYPENAME 0x000400
+#define SHGFI_ATTRIBUTES 0x000800
 #define SHGFI_SYSICONINDEX 0x004000
+#endif
+
+struct SHFILEINFOW {
+  HICON hIcon;
+  int iIcon;
+  DWORD dwAttributes;
+  WCHAR szDisplayName[MAX_PATH];
+  WCHAR szTypeName[80];
+};
+typedef SHFILEINFOW SHFILEINFO;
+
+// What the namespace knows of an item (a path, or an absolute id list with
+// SHGFI_PIDL): its picture's index in the built-in image list (which
+// SHGFI_SYSICONINDEX answers), display name, type and attributes; with
+// SHGFI_USEFILEATTRIBUTES only dwFileAttributes decide (nothing is read).
+// 0 when the item is not found.
+KITS_API DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo,
+                                  UINT uFlags);
+#ifdef UNICODE
+#define SHGetFileInfo SHGetFileInfoW
 #endif
 
 // The built-in pictures of the namespace's items, by index.

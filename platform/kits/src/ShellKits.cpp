@@ -240,6 +240,45 @@ HIMAGELIST CShellPidl::GetImageList(BOOL) {
   return s_list->GetSafeHandle();
 }
 
+DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT, UINT uFlags) {
+  if (psfi) memset(psfi, 0, sizeof *psfi);
+  HIMAGELIST list = CShellPidl::GetImageList((uFlags & SHGFI_SMALLICON) != 0);
+  int icon = ZK_ICON_FILE;
+  std::wstring name, type;
+  ULONG attrs = 0;
+  if (uFlags & SHGFI_USEFILEATTRIBUTES) {
+    bool folder = (dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    icon = folder ? ((uFlags & SHGFI_OPENICON) ? ZK_ICON_FOLDER_OPEN : ZK_ICON_FOLDER) : ZK_ICON_FILE;
+    std::wstring p = pszPath && !(uFlags & SHGFI_PIDL) ? pszPath : L"";
+    size_t s = p.find_last_of(L"/\\");
+    name = s == std::wstring::npos ? p : p.substr(s + 1);
+    type = folder ? L"文件夹" : L"文件";
+    attrs = folder ? SFGAO_FOLDER : 0;
+  } else {
+    CShellPidl pidl;
+    if (uFlags & SHGFI_PIDL)
+      pidl = (LPCITEMIDLIST)pszPath;
+    else
+      pidl = CShellPidl(pszPath);
+    if (pidl.IsEmpty()) return 0;
+    icon = pidl.GetIconIndex(uFlags);
+    name = (LPCTSTR)pidl.GetDisplayName();
+    attrs = pidl.GetAttributes(psfi && (uFlags & SHGFI_ATTRIBUTES) && psfi->dwAttributes ? psfi->dwAttributes
+                                                                                            : 0xFFFFFFFF);
+    type = pidl.IsRoot() ? L"系统文件夹" : pidl.IsMyComputer() ? L"系统文件夹"
+           : (attrs & SFGAO_FOLDER) ? L"文件夹" : L"文件";
+  }
+  if (psfi) {
+    psfi->iIcon = icon;
+    if (uFlags & SHGFI_ATTRIBUTES) psfi->dwAttributes = attrs;
+    if (uFlags & SHGFI_DISPLAYNAME) wcsncpy(psfi->szDisplayName, name.c_str(), MAX_PATH - 1);
+    if (uFlags & SHGFI_TYPENAME) wcsncpy(psfi->szTypeName, type.c_str(), 79);
+    if (uFlags & SHGFI_ICON) psfi->hIcon = ImageList_GetIcon(list, icon, ILD_NORMAL);
+  }
+  if (uFlags & SHGFI_SYSICONINDEX) return (DWORD_PTR)list;
+  return 1;
+}
+
 // --- CShellString -------------------------------------------------------------------------
 
 CShellString::CShellString() { memset(&m_str, 0, sizeof m_str); }

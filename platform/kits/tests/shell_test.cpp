@@ -160,6 +160,47 @@ TEST_F(Shell, IdListsOfPaths) {
   EXPECT_EQ(ImageList_GetImageCount(CShellPidl::GetImageList()), ZK_ICON_LINK + 1);
 }
 
+TEST_F(Shell, FileInfoOfItems) {
+  CShellPidl root(L"桌面");
+  SHFILEINFO info{};
+  DWORD_PTR list = SHGetFileInfo((LPCWSTR)(LPCITEMIDLIST)root, 0, &info, sizeof info,
+                                 SHGFI_SYSICONINDEX | SHGFI_PIDL | SHGFI_SMALLICON);
+  EXPECT_EQ((HIMAGELIST)list, CShellPidl::GetImageList());
+  EXPECT_EQ(info.iIcon, ZK_ICON_DESKTOP);
+  struct {
+    std::string path;
+    UINT flags;
+    int icon;
+    std::wstring name;
+    bool folder;
+  } cases[] = {
+      {"sub", SHGFI_OPENICON, ZK_ICON_FOLDER_OPEN, L"sub", true},
+      {"sub", 0, ZK_ICON_FOLDER, L"sub", true},
+      {"A.dwg", 0, ZK_ICON_FILE, L"A.dwg", false},
+  };
+  for (auto& c : cases) {
+    SHFILEINFO fi{};
+    std::wstring path = W(desk + "/" + c.path);
+    ASSERT_NE(SHGetFileInfo(path.c_str(), 0, &fi, sizeof fi,
+                            c.flags | SHGFI_SMALLICON | SHGFI_DISPLAYNAME | SHGFI_ATTRIBUTES | SHGFI_ICON),
+              0u)
+        << c.path;
+    EXPECT_EQ(fi.iIcon, c.icon) << c.path;
+    EXPECT_EQ(std::wstring(fi.szDisplayName), c.name) << c.path;
+    EXPECT_EQ((fi.dwAttributes & SFGAO_FOLDER) != 0, c.folder) << c.path;
+    EXPECT_NE(fi.hIcon, nullptr) << c.path;
+    DestroyIcon(fi.hIcon);
+  }
+  SHFILEINFO none{};
+  EXPECT_EQ(SHGetFileInfo(W(desk + "/missing").c_str(), 0, &none, sizeof none, SHGFI_DISPLAYNAME), 0u);
+  // from attributes alone, nothing read
+  EXPECT_NE(SHGetFileInfo(L"C:\\nowhere\\x.dwg", FILE_ATTRIBUTE_NORMAL, &none, sizeof none,
+                          SHGFI_USEFILEATTRIBUTES | SHGFI_DISPLAYNAME),
+            0u);
+  EXPECT_EQ(none.iIcon, ZK_ICON_FILE);
+  EXPECT_EQ(std::wstring(none.szDisplayName), L"x.dwg");
+}
+
 // A small file tree on the waiting tree: each item holds its id list.
 class CFileTree : public CWaitingTreeCtrl {
  public:
