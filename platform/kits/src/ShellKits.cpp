@@ -141,11 +141,7 @@ void CShellPidl::Free() {
 
 CString CShellPidl::GetPath() const {
   if (!m_pidl || IsMyComputer()) return CString();
-  FolderRef desk;
-  if (FAILED(SHGetDesktopFolder(&desk.p))) return CString();
-  CShellString s;
-  if (FAILED(desk.p->GetDisplayNameOf(m_pidl, SHGDN_FORPARSING, s))) return CString();
-  return s.GetString(m_pidl);
+  return GetDisplayName(SHGDN_FORPARSING);
 }
 
 CString CShellPidl::GetDisplayName(DWORD uFlags) const {
