@@ -472,6 +472,9 @@ public:
     // Block coordinates (relative to the block's origin) to world coordinates.
     AcGeMatrix3d blockTransform() const;
     Acad::ErrorStatus setBlockTransform(const AcGeMatrix3d& m);
+    // The box of the block's own geometry as placed (its entities measured one by one), then taken
+    // through parentXform.
+    Acad::ErrorStatus geomExtentsBestFit(AcDbExtents& ext, const AcGeMatrix3d& parentXform = AcGeMatrix3d::kIdentity) const;
     // Attributes: the reference must be in a database; the attribute becomes its own.
     Acad::ErrorStatus appendAttribute(AcDbAttribute* attr);
     Acad::ErrorStatus appendAttribute(AcDbObjectId& id, AcDbAttribute* attr);

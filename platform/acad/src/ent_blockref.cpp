@@ -276,6 +276,12 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
     }
     return Acad::eOk;
 }
+Acad::ErrorStatus AcDbBlockReference::geomExtentsBestFit(AcDbExtents& ext, const AcGeMatrix3d& parentXform) const {
+    Acad::ErrorStatus es = subGetGeomExtents(ext);
+    if (es != Acad::eOk || parentXform.isEqualTo(AcGeMatrix3d::kIdentity)) return es;
+    ext.transformBy(parentXform);
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbBlockReference::subErase(bool erasing) {
     for (AcDbObjectId id : m_attribs) {
         if (!id.isValid()) continue;

@@ -1,0 +1,59 @@
+#pragma once
+// Helpers of the entity tests: a current drawing of their own, typed
+// entities by id, and a TrueType text style on the face "宋体".
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+class CurrentDrawing : public ::testing::Test {
+protected:
+  void SetUp() override {
+    acDocManager->closeAll();
+    db = new AcDbDatabase(true, true);
+    acDocManager->addDocument(db, L"entities.dwg");
+    acDocManager->lockDocument(curDoc());
+  }
+  void TearDown() override {
+    acDocManager->unlockDocument(curDoc());
+    acDocManager->closeAll();
+  }
+  // A text style on a TrueType face (measured by the text engine).
+  AcDbObjectId trueTypeStyle(const wchar_t* name, const wchar_t* face = L"宋体") {
+    AcDbTextStyleTable* t = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
+    auto* r = new AcDbTextStyleTableRecord;
+    r->setName(name);
+    r->setFileName(L"");
+    r->setFont(face, false, false, 0, 0);
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, t->add(id, r));
+    r->close();
+    t->close();
+    return id;
+  }
+  size_t modelCount() { return modelIds(db).size(); }
+  AcDbDatabase* db = nullptr;
+};
+
+// Opens an entity of type T for read for the life of the value.
+template <class T>
+class Open {
+public:
+  explicit Open(AcDbObjectId id) {
+    AcDbObject* o = nullptr;
+    if (acdbOpenObject(o, id, AcDb::kForRead) == Acad::eOk) {
+      p = T::cast(o);
+      if (!p) o->close();
+    }
+  }
+  ~Open() {
+    if (p) p->close();
+  }
+  Open(const Open&) = delete;
+  Open& operator=(const Open&) = delete;
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+  T* p = nullptr;
+};
