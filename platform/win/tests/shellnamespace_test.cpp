@@ -1,0 +1,124 @@
+// The shell namespace over a temporary home: parsing names relative to a
+// folder, binding, ordering, attributes, id-list arithmetic and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shobjidl.h"
+#include "testutil.h"
+
+namespace {
+
+class Namespace : public ::testing::Test {
+ protected:
+  TempDir home;
+  std::string oldHome;
+  IShellFolder* desktop = nullptr;
+  void SetUp() override {
+    const char* h = getenv("HOME");
+    oldHome = h ? h : "";
+    setenv("HOME", home.path.c_str(), 1);
+    mkdir((home / "Desktop").c_str(), 0755);
+    mkdir((home / "Desktop/b").c_str(), 0755);
+    writeBytes(home / "Desktop/b/x.txt", "x");
+    writeBytes(home / "Desktop/a.txt", "a");
+    ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+  }
+  void TearDown() override {
+    if (desktop) desktop->Release();
+    if (oldHome.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", oldHome.c_str(), 1);
+  }
+  std::wstring Path(LPCITEMIDLIST pidl) {
+    wchar_t buf[MAX_PATH] = {0};
+    return SHGetPathFromIDListW(pidl, buf) ? buf : L"";
+  }
+};
+
+TEST_F(Namespace, NamesParseBindAndCompare) {
+  std::wstring desk = home.w("Desktop");
+  struct {
+    std::wstring name;
+    HRESULT ok;
+    std::wstring path;
+    ULONG folder;
+  } cases[] = {
+      {desk + L"/b/x.txt", S_OK, desk + L"/b/x.txt", 0},
+      {desk + L"/b/", S_OK, desk + L"/b", SFGAO_FOLDER},
+      {desk, S_OK, desk, SFGAO_FOLDER},
+      {L"桌面", S_OK, desk, SFGAO_FOLDER},
+      {home.w(), S_OK, home.w(), SFGAO_FOLDER},
+      {desk + L"/missing", E_FAIL, L"", 0},
+  };
+  for (auto& c : cases) {
+    LPITEMIDLIST pidl = nullptr;
+    ULONG attrs = SFGAO_FOLDER;
+    std::wstring name = c.name;
+    HRESULT hr = desktop->ParseDisplayName(nullptr, nullptr, &name[0], nullptr, &pidl, &attrs);
+    EXPECT_EQ(SUCCEEDED(hr), SUCCEEDED(c.ok)) << name;
+    if (FAILED(hr)) {
+      EXPECT_EQ(pidl, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Path(pidl), c.path) << name;
+    EXPECT_EQ(attrs & SFGAO_FOLDER, c.folder) << name;
+    ILFree(pidl);
+  }
+
+  // relative to a bound folder; a name may not climb out of it
+  LPITEMIDLIST b = nullptr;
+  ASSERT_EQ(SHParseDisplayName((desk + L"/b").c_str(), nullptr, &b, 0, nullptr), S_OK);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop->BindToObject(b, nullptr, IID_IShellFolder, (void**)&folder), S_OK);
+  LPITEMIDLIST x = nullptr;
+  std::wstring rel = L"x.txt", up = L"../a.txt";
+  ASSERT_EQ(folder->ParseDisplayName(nullptr, nullptr, &rel[0], nullptr, &x, nullptr), S_OK);
+  LPITEMIDLIST climbed = nullptr;
+  EXPECT_FALSE(SUCCEEDED(folder->ParseDisplayName(nullptr, nullptr, &up[0], nullptr, &climbed, nullptr)));
+  LPITEMIDLIST whole = ILCombine(b, x);
+  EXPECT_EQ(Path(whole), desk + L"/b/x.txt");
+  STRRET s;
+  ASSERT_EQ(folder->GetDisplayNameOf(x, SHGDN_INFOLDER, &s), S_OK);
+  wchar_t text[MAX_PATH];
+  ASSERT_EQ(StrRetToBufW(&s, x, text, MAX_PATH), S_OK);
+  EXPECT_EQ(std::wstring(text), L"x.txt");
+  // a file is no folder to bind
+  IShellFolder* none = nullptr;
+  EXPECT_FALSE(SUCCEEDED(folder->BindToObject(x, nullptr, IID_IShellFolder, (void**)&none)));
+  EXPECT_EQ(none, nullptr);
+
+  // last id, parent, equality; folders sort before files, my computer first
+  LPITEMIDLIST parent = ILClone(whole);
+  ASSERT_TRUE(ILRemoveLastID(parent));
+  EXPECT_TRUE(ILIsEqual(parent, b));
+  EXPECT_TRUE(ILIsEqual(ILFindLastID(whole), x));
+  LPITEMIDLIST a = nullptr, drives = nullptr;
+  ASSERT_EQ(SHParseDisplayName((desk + L"/a.txt").c_str(), nullptr, &a, 0, nullptr), S_OK);
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives), S_OK);
+  EXPECT_LT((short)(desktop->CompareIDs(0, b, a) & 0xFFFF), 0);
+  EXPECT_GT((short)(desktop->CompareIDs(0, a, b) & 0xFFFF), 0);
+  EXPECT_LT((short)(desktop->CompareIDs(0, drives, b) & 0xFFFF), 0);
+  EXPECT_EQ((short)(desktop->CompareIDs(0, a, a) & 0xFFFF), 0);
+  EXPECT_EQ(Path(drives), L"");
+  for (LPITEMIDLIST p : {b, x, whole, parent, a, drives}) ILFree(p);
+  folder->Release();
+}
+
+TEST_F(Namespace, PathsTooLongForTheBufferAreRefused) {
+  std::string deep = home / "Desktop";
+  for (int i = 0; i < 30; ++i) {
+    deep += "/folder_with_a_long_name";
+    mkdir(deep.c_str(), 0755);
+  }
+  LPITEMIDLIST pidl = nullptr;
+  ASSERT_EQ(SHParseDisplayName(ZkFromNative(deep).c_str(), nullptr, &pidl, 0, nullptr), S_OK);
+  wchar_t buf[MAX_PATH] = {L'?', 0};
+  EXPECT_FALSE(SHGetPathFromIDListW(pidl, buf));  // never a cut path
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_FALSE(SHGetPathFromIDListW(nullptr, buf));
+  ILFree(pidl);
+}
+
+}  // namespace
