@@ -181,6 +181,23 @@ TEST_F(Browse, OwnerHearsOfTypingSettingAndChoosing) {
   EXPECT_TRUE(dlg.m_notes.empty());
 }
 
+TEST(BrowseCreated, MadeByCreateWorksAsTheSubclassedOne) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
+  CBrowseCtrl browse;
+  ASSERT_TRUE(browse.Create(CRect(10, 10, 290, 32), &host, 1019));
+  ASSERT_NE(browse.GetEditCtrl().m_hWnd, nullptr);
+  EXPECT_EQ(browse.GetButtonRect().Width(), 22);
+  Prompts prompts;
+  prompts.Answer(IDOK, L"/tmp");
+  CRect face = browse.GetButtonRect();
+  ZkClick(browse.m_hWnd, face.CenterPoint().x, face.CenterPoint().y);
+  ZkPumpMessages();
+  EXPECT_EQ(prompts.Count(ZkPromptKind::FileDialog), 1u);
+  EXPECT_EQ(browse.GetPathName(), L"/tmp");
+  host.DestroyWindow();
+}
+
 TEST(FileDialogs, MultipleSelectionLargerThanTheBufferComesBackInOrder) {
   kits_test::TempDir dir;
   std::wstring answer;
