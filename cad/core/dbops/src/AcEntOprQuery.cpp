@@ -38,6 +38,7 @@ int CAcEntOpr::GetGeomExtents(AcDbEntity* entity, AcDbExtents& ext) {
     // the host cannot measure it (its font is missing): measure it in "宋体"
     AcGiTextStyle style(L"宋体", L"", text->height(), text->widthFactor(), 0, 0, Adesk::kFalse, Adesk::kFalse,
                         Adesk::kFalse, Adesk::kFalse, Adesk::kFalse);
+    style.setFont(L"宋体", false, false, 0, 0);  // a TrueType face: no SHX file is looked for
     AcGePoint2d size = style.extents(text->textStringConst(), Adesk::kFalse, -1, Adesk::kFalse);
     AcGePoint3d at = text->position();
     ext = AcDbExtents(at, AcGePoint3d(at.x + size.x, at.y + size.y, 0));
