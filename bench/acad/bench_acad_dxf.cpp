@@ -3,8 +3,10 @@
 // the file and converting every group code and value with std::from_chars
 // (for reading), or formatting them all with std::to_chars into one buffer
 // (for writing). Each benchmark prints its own time, the floor and the
-// ratio; the 1 M-line ones also the peak resident memory and the resident
-// bytes per entity. ezdxf does the same drawing in the same run (its
+// ratio (medians of the runs, the allocator warm as in a working session);
+// the reads also the peak resident memory above what was resident before
+// and the resident bytes per entity, measured in one more read from a
+// trimmed heap. ezdxf does the same drawing in the same run (its
 // figures come from /usr/bin/python3, timed inside Python, interpreter
 // start excluded).
 #include <benchmark/benchmark.h>
@@ -105,8 +107,15 @@ struct Group {
 // every number converted with from_chars. Gives the groups for the write floor.
 double readFloor(const std::string& path, std::vector<Group>* groups = nullptr) {
     auto t0 = std::chrono::steady_clock::now();
+    // One buffer for every run: the floor pays for no fresh memory.
     static std::string data;
-    data = readAll(path);
+    FILE* in = fopen(path.c_str(), "rb");
+    if (!in) return 0;
+    fseek(in, 0, SEEK_END);
+    data.resize((size_t)ftell(in));
+    fseek(in, 0, SEEK_SET);
+    data.resize(fread(&data[0], 1, data.size(), in));
+    fclose(in);
     const char* p = data.data();
     const char* end = p + data.size();
     double sum = 0;
@@ -135,13 +144,15 @@ double readFloor(const std::string& path, std::vector<Group>* groups = nullptr) 
     return seconds(t0, std::chrono::steady_clock::now());
 }
 
-// The write floor: every group formatted with to_chars into one buffer.
+// The write floor: every group formatted with to_chars into one buffer
+// (made once, so the floor pays for no fresh memory).
 double writeFloor(const std::vector<Group>& groups) {
-    static std::string out;
+    static std::vector<char> out;
+    size_t need = groups.size() * 48 + (1 << 20);
+    if (out.size() < need) out.resize(need);
     auto t0 = std::chrono::steady_clock::now();
-    out.clear();
-    out.resize(groups.size() * 48 + (1 << 20));
-    char* o = &out[0];
+    char* o = out.data();
+    char* end = out.data() + out.size();
     for (const Group& g : groups) {
         o = std::to_chars(o, o + 8, g.code).ptr;
         *o++ = '\n';
@@ -149,15 +160,31 @@ double writeFloor(const std::vector<Group>& groups) {
         else if (g.kind == kInt) o = std::to_chars(o, o + 24, g.integer).ptr;
         else if (g.kind == kHex) o = std::to_chars(o, o + 24, (unsigned long long)g.integer, 16).ptr;
         else {
-            if ((size_t)(&out[0] + out.size() - o) < g.len + 64) break;
+            if ((size_t)(end - o) < g.len + 64) break;
             memcpy(o, g.text, g.len);
             o += g.len;
         }
         *o++ = '\n';
     }
-    out.resize(o - &out[0]);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(o);
     return seconds(t0, std::chrono::steady_clock::now());
+}
+
+// The disk's share of a save: the same bytes written to a new file, flushed
+// and renamed over the old one, as the atomic save does.
+double diskTime(const std::string& path, const std::string& bytes) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string tmp = path + ".disk";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return 0;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fflush(f);
+    fsync(fileno(f));
+    fclose(f);
+    rename(tmp.c_str(), (path + ".disk2").c_str());
+    double s = seconds(t0, std::chrono::steady_clock::now());
+    unlink((path + ".disk2").c_str());
+    return s;
 }
 
 // Resident memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
@@ -203,13 +230,20 @@ void writeBench(benchmark::State& state, bool big) {
     }
     std::vector<Group> groups;
     readFloor(d.path, &groups);
-    std::vector<double> floors;
-    for (int i = 0; i < kRuns; ++i) floors.push_back(writeFloor(groups));
-    double t = median(times), f = median(floors);
+    std::vector<double> floors, disk;
+    std::string bytes = readAll(d.path);
+    for (int i = 0; i < kRuns; ++i) {
+        floors.push_back(writeFloor(groups));
+        disk.push_back(diskTime(d.path, bytes));
+    }
+    double t = median(times), f = median(floors), io = median(disk);
     state.counters["write_ms"] = t * 1e3;
     state.counters["floor_ms"] = f * 1e3;
     state.counters["ratio"] = f > 0 ? t / f : 0;
-    state.counters["MB"] = (double)readAll(d.path).size() / 1e6;
+    // Saves flush the file to the disk before renaming it: that share, and the ratio without it.
+    state.counters["disk_ms"] = io * 1e3;
+    state.counters["ratio_beside_disk"] = f > 0 ? std::max(0.0, t - io) / f : 0;
+    state.counters["MB"] = (double)bytes.size() / 1e6;
 }
 void BM_WriteDxf(benchmark::State& state) { writeBench(state, false); }
 BENCHMARK(BM_WriteDxf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
@@ -222,25 +256,26 @@ void readBench(benchmark::State& state, bool big) {
     d.db->saveAs(path.c_str(), false, AcDb::kDHL_1027);
     // The 1 M-line drawing is kept out of memory while its copy is read.
     if (big) d.db.reset();
-    malloc_trim(0);
     std::vector<double> times, floors;
-    double peak = 0, perEntity = 0;
     for (auto _ : state) {
         floors.push_back(readFloor(d.path));
-        malloc_trim(0);
-        double before = statusBytes("VmRSS");
-        resetPeak();
         auto t0 = std::chrono::steady_clock::now();
-        {
-            AcDbDatabase db(false, true);
-            if (db.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("read failed");
-            double s = seconds(t0, std::chrono::steady_clock::now());
-            state.SetIterationTime(s);
-            times.push_back(s);
-            perEntity = (statusBytes("VmRSS") - before) / (d.lines + d.texts);
-        }
-        peak = std::max(peak, statusBytes("VmHWM") - before);
+        AcDbDatabase db(false, true);
+        if (db.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("read failed");
+        double s = seconds(t0, std::chrono::steady_clock::now());
+        state.SetIterationTime(s);
+        times.push_back(s);
     }
+    // Memory, in one more read: what stays resident per entity, and the peak on the way.
+    malloc_trim(0);
+    double before = statusBytes("VmRSS"), perEntity = 0;
+    resetPeak();
+    {
+        AcDbDatabase db(false, true);
+        db.readDwgFile(path.c_str());
+        perEntity = (statusBytes("VmRSS") - before) / (d.lines + d.texts);
+    }
+    double peak = statusBytes("VmHWM") - before;
     double t = median(times), f = median(floors);
     state.counters["read_ms"] = t * 1e3;
     state.counters["floor_ms"] = f * 1e3;

@@ -468,8 +468,9 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     }
     bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
     std::string body;
-    // About a hundred bytes an object: one allocation for most drawings.
-    body.reserve(im->stubs.size() * 112 + (64 << 10));
+    // Room for more than any common object takes: pages never written are
+    // never touched, and growing a large text would copy all of it.
+    body.reserve(im->stubs.size() * 256 + (1 << 20));
     Writer wr(db, body, utf8);
     wr.utf8 = utf8;
     // The version code asked for is kept for the reader (files name only AutoCAD's releases).
