@@ -1,0 +1,61 @@
+// Pravik's entity layer as a user meets it: commands of a plug-in in the
+// host select, pick and draw from typed answers; ezdxf reads the drawing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+TEST(EntityCommands, SelectPickAndDrawInTheHost) {
+  TempDir t, registry, runtime;
+  chmod(runtime.path.c_str(), 0700);
+  const std::string dxf = t.file("out.dxf");
+  writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_ENTITY_PLUGIN + "\n"
+                               "ZKLINE 0,0 10,0\n"
+                               "ZKLINE 0,0 0,5\n"
+                               "ZKLINE 50,50 60,60\n"   // outside the window
+                               "ZKBOX\n"
+                               "W\n-1,-1\n11,6\n"       // the user's window: the two lines
+                               "\n"
+                               "ZKBOX\n"
+                               "W\n100,100\n200,200\n"  // nothing there
+                               "\n"
+                               "ZKMARK\n"
+                               "99,99\n"                // empty space: asked again
+                               "5,0\n"
+                               "ZKMARK\n"
+                               "ESC\n"
+                               "ZKPOLY 2 20,20\n"
+                               "ZKPOLY 6 20,20\n");
+  std::string out;
+  int status = -1;
+  out = ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' '" +
+                         ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf + "' 2>&1",
+                     &status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* said : {"2 selected, boxed by 4 lines.", "Nothing selected.", "Pick an entity: ", "Marked at 5,0.",
+                           "Nothing picked.", "No polygon of 2 sides.", "Polygon of 6 sides."})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+
+  std::string check;
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "assert not doc.audit().has_errors\n"
+                      "msp = doc.modelspace()\n"
+                      "xy = lambda p: (round(p.x, 9), round(p.y, 9))\n"
+                      "lines = sorted((xy(l.dxf.start), xy(l.dxf.end)) for l in msp.query('LINE'))\n"
+                      "box = [((0, 5), (10, 5)), ((0, 5), (0, 0)), ((10, 5), (10, 0)), ((0, 0), (10, 0))]\n"
+                      "drawn = [((0, 0), (10, 0)), ((0, 0), (0, 5)), ((50, 50), (60, 60))]\n"
+                      "assert lines == sorted(box + drawn), lines\n"
+                      "polys = msp.query('LWPOLYLINE')\n"
+                      "assert len(polys) == 2, len(polys)\n"
+                      "ring = [p for p in polys if len(p) == 2][0]\n"
+                      "pts = [tuple(round(c, 9) for c in p[:2]) + (p[4],) for p in ring.get_points()]\n"
+                      "assert pts == [(4.5, 0, 1), (5.5, 0, 1)] and ring.closed, pts\n"
+                      "hexagon = [p for p in polys if len(p) == 6][0]\n"
+                      "assert hexagon.closed\n"
+                      "print('ok')\n",
+                      check),
+            0)
+      << check;
+}
