@@ -3,6 +3,7 @@
 // selection, typing, find, undo, and RTF streamed in and out (the subset of
 // RTF that carries these formats).
 #include "wndimpl.h"
+#include "richmodel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,11 +15,14 @@ IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 
 namespace {
 
+typedef std::vector<std::shared_ptr<const ZkRichPicture>> Pictures;
+
 struct Snapshot {
   std::wstring text;
   std::vector<int> cf;
   std::vector<PARAFORMAT2> paras;
   LONG a = 0, b = 0;
+  Pictures pics;
 };
 
 struct RichData : ZkCtlData {
@@ -26,6 +30,7 @@ struct RichData : ZkCtlData {
   std::vector<int> cf;  // per character: index into fmts
   std::vector<CHARFORMAT2W> fmts;
   std::vector<PARAFORMAT2> paras;  // one per paragraph
+  Pictures pics;                   // one per WCH_EMBEDDING in text, in order
   CHARFORMAT2W def{};
   int typing = -1;  // the format typed text gets while the selection is empty (-1: from the text)
   LONG anchor = 0, caret = 0;
@@ -87,7 +92,7 @@ RichData* D(HWND h) {
 }
 
 bool SameFormat(const CHARFORMAT2W& a, const CHARFORMAT2W& b) {
-  return a.dwEffects == b.dwEffects && a.yHeight == b.yHeight && a.yOffset == b.yOffset &&
+  return a.dwEffects == b.dwEffects && a.bUnderlineType == b.bUnderlineType && a.yHeight == b.yHeight && a.yOffset == b.yOffset &&
          a.crTextColor == b.crTextColor && a.bCharSet == b.bCharSet && a.bPitchAndFamily == b.bPitchAndFamily &&
          wcscmp(a.szFaceName, b.szFaceName) == 0 && a.crBackColor == b.crBackColor && a.wWeight == b.wWeight;
 }
@@ -105,6 +110,7 @@ void Merge(CHARFORMAT2W& dst, const CHARFORMATW& src) {
   static const DWORD effects[] = {CFM_BOLD, CFM_ITALIC, CFM_UNDERLINE, CFM_STRIKEOUT, CFM_PROTECTED, CFM_LINK};
   for (DWORD e : effects)
     if (m & e) dst.dwEffects = (dst.dwEffects & ~e) | (src.dwEffects & e);
+  if (m & CFM_SUBSCRIPT) dst.dwEffects = (dst.dwEffects & ~CFM_SUBSCRIPT) | (src.dwEffects & CFM_SUBSCRIPT);
   if (m & CFM_SIZE) dst.yHeight = src.yHeight;
   if (m & CFM_OFFSET) dst.yOffset = src.yOffset;
   if (m & CFM_COLOR) {
@@ -120,6 +126,7 @@ void Merge(CHARFORMAT2W& dst, const CHARFORMATW& src) {
       dst.crBackColor = s2.crBackColor;
       dst.dwEffects = (dst.dwEffects & ~CFE_AUTOBACKCOLOR) | (s2.dwEffects & CFE_AUTOBACKCOLOR);
     }
+    if (m & CFM_UNDERLINETYPE) dst.bUnderlineType = s2.bUnderlineType;
     if (m & CFM_WEIGHT) {
       dst.wWeight = s2.wWeight;
       if (s2.wWeight >= FW_BOLD) dst.dwEffects |= CFE_BOLD;
@@ -192,8 +199,9 @@ void SetSel(HWND h, RichData* d, LONG a, LONG b) {
   SelChanged(h, d);
 }
 
-Snapshot Snap(RichData* d) { return Snapshot{d->text, d->cf, d->paras, d->anchor, d->caret}; }
+Snapshot Snap(RichData* d) { return Snapshot{d->text, d->cf, d->paras, d->anchor, d->caret, d->pics}; }
 void Restore(RichData* d, const Snapshot& s) {
+  d->pics = s.pics;
   d->text = s.text;
   d->cf = s.cf;
   d->paras = s.paras;
@@ -201,11 +209,23 @@ void Restore(RichData* d, const Snapshot& s) {
   d->caret = s.b;
 }
 
+// The pictures of the objects before a, and those in [a, b) taken out.
+size_t PicturesBefore(RichData* d, LONG a) {
+  return (size_t)std::count(d->text.begin(), d->text.begin() + std::min<LONG>(a, (LONG)d->text.size()), WCH_EMBEDDING);
+}
+size_t DropPictures(RichData* d, LONG a, LONG b) {
+  size_t k = PicturesBefore(d, a);
+  size_t n = (size_t)std::count(d->text.begin() + a, d->text.begin() + b, WCH_EMBEDDING);
+  if (k <= d->pics.size()) d->pics.erase(d->pics.begin() + (long)k, d->pics.begin() + (long)std::min(d->pics.size(), k + n));
+  return k;
+}
+
 // Replaces [a, b) by s; inserted text takes fmt (or the format around it).
 void Replace(HWND h, RichData* d, LONG a, LONG b, std::wstring s, int fmt, bool undoable, bool user) {
   std::wstring norm;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') continue;
+    if (s[i] == WCH_EMBEDDING) continue;  // typed text makes no objects
     norm.push_back(s[i] == L'\n' ? L'\r' : s[i]);
   }
   ZkWindow* w = ZkWin(h);
@@ -240,6 +260,7 @@ void Replace(HWND h, RichData* d, LONG a, LONG b, std::wstring s, int fmt, bool 
   PARAFORMAT2 keep = d->paras[std::min<size_t>((size_t)pa, d->paras.size() - 1)];
   d->paras.erase(d->paras.begin() + pa + 1, d->paras.begin() + pa + 1 + removed);
   d->paras.insert(d->paras.begin() + pa + 1, (size_t)added, keep);
+  DropPictures(d, a, b);
   d->text.replace((size_t)a, (size_t)(b - a), norm);
   d->cf.erase(d->cf.begin() + a, d->cf.begin() + b);
   d->cf.insert(d->cf.begin() + a, norm.size(), fmt);
@@ -252,7 +273,25 @@ void Replace(HWND h, RichData* d, LONG a, LONG b, std::wstring s, int fmt, bool 
 }
 
 // --- RTF out ---------------------------------------------------------------------------------------
-std::string Rtf(RichData* d, LONG a, LONG b) {
+std::string PictRtf(const ZkRichPicture& p) {
+  if (!p.rtf.empty()) return p.rtf;
+  bool meta = p.kind == "wmf" || p.kind == "emf";
+  std::string out = "{\\pict";
+  out += p.kind == "png" ? "\\pngblip" : p.kind == "emf" ? "\\emfblip" : p.kind == "jpeg" ? "\\jpegblip" : "\\wmetafile8";
+  // metafiles give their size in hundredths of a millimetre, bitmaps in pixels
+  long w = meta ? (long)p.width * 2540 / 1440 : p.width / 15, h = meta ? (long)p.height * 2540 / 1440 : p.height / 15;
+  out += "\\picw" + std::to_string(w) + "\\pich" + std::to_string(h) + "\\picwgoal" + std::to_string(p.width) +
+         "\\pichgoal" + std::to_string(p.height) + "\n";
+  static const char hex[] = "0123456789abcdef";
+  for (size_t i = 0; i < p.data.size(); ++i) {
+    out += hex[(unsigned char)p.data[i] >> 4];
+    out += hex[(unsigned char)p.data[i] & 15];
+    if (i % 64 == 63) out += '\n';
+  }
+  return out + "}";
+}
+
+std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
   std::vector<std::wstring> fonts;
   std::vector<BYTE> charsets;
   std::vector<COLORREF> colors;
@@ -269,21 +308,23 @@ std::string Rtf(RichData* d, LONG a, LONG b) {
     colors.push_back(c);
     return (int)colors.size();
   };
-  fontIdx(d->def);
-  for (LONG i = a; i < b; ++i) {
-    const CHARFORMAT2W& f = d->fmts[d->cf[i]];
+  fontIdx(def);
+  size_t n = std::min(doc.text.size(), doc.fmts.size());
+  for (size_t i = 0; i < n; ++i) {
+    const CHARFORMAT2W& f = doc.fmts[i];
     fontIdx(f);
     if (!(f.dwEffects & CFE_AUTOCOLOR)) colorIdx(f.crTextColor);
   }
   std::string body;
   auto word = [&](const std::string& s) { body += s; };
   const CHARFORMAT2W* cur = nullptr;
-  int para = -1;
-  for (LONG i = a; i < b; ++i) {
-    int p = ParaOf(d->text, i);
-    if (p != para) {
-      para = p;
-      const PARAFORMAT2& pf = d->paras[(size_t)p];
+  size_t para = 0, pic = 0;
+  bool paraStart = true;
+  PARAFORMAT2 plain = DefaultPara();
+  for (size_t i = 0; i < n; ++i) {
+    if (paraStart) {
+      paraStart = false;
+      const PARAFORMAT2& pf = para < doc.paras.size() ? doc.paras[para] : plain;
       word("\\pard");
       if (pf.wAlignment == PFA_CENTER) word("\\qc");
       else if (pf.wAlignment == PFA_RIGHT) word("\\qr");
@@ -295,23 +336,29 @@ std::string Rtf(RichData* d, LONG a, LONG b) {
       if (pf.dySpaceAfter) word("\\sa" + std::to_string(pf.dySpaceAfter));
       cur = nullptr;
     }
-    const CHARFORMAT2W& f = d->fmts[d->cf[i]];
+    const CHARFORMAT2W& f = doc.fmts[i];
     if (!cur || !SameFormat(*cur, f)) {
       word("\\plain\\f" + std::to_string(fontIdx(f)) + "\\fs" + std::to_string(f.yHeight / 10));
       if (!(f.dwEffects & CFE_AUTOCOLOR)) word("\\cf" + std::to_string(colorIdx(f.crTextColor)));
       if (f.dwEffects & CFE_BOLD) word("\\b");
       if (f.dwEffects & CFE_ITALIC) word("\\i");
-      if (f.dwEffects & CFE_UNDERLINE) word("\\ul");
+      if (f.dwEffects & CFE_UNDERLINE) word(f.bUnderlineType == CFU_UNDERLINEDOUBLE ? "\\uldb" : "\\ul");
       if (f.dwEffects & CFE_STRIKEOUT) word("\\strike");
+      if (f.dwEffects & CFE_SUPERSCRIPT) word("\\super");
+      else if (f.dwEffects & CFE_SUBSCRIPT) word("\\sub");
       if (f.yOffset > 0) word("\\up" + std::to_string(f.yOffset / 10));
       if (f.yOffset < 0) word("\\dn" + std::to_string(-f.yOffset / 10));
       body += " ";
       cur = &f;
     }
-    wchar_t c = d->text[i];
+    wchar_t c = doc.text[i];
     if (c == L'\r') {
       body += "\\par\n";
-      cur = nullptr;
+      ++para;
+      paraStart = true;
+    } else if (c == WCH_EMBEDDING) {
+      if (pic < doc.pictures.size() && doc.pictures[pic]) body += PictRtf(*doc.pictures[pic]);
+      ++pic;
     } else if (c == L'\t') {
       body += "\\tab ";
     } else if (c == L'\v') {
@@ -355,6 +402,19 @@ std::string Rtf(RichData* d, LONG a, LONG b) {
   return out;
 }
 
+// The characters [a, b) of a control as a document of their own.
+std::string Rtf(RichData* d, LONG a, LONG b) {
+  ZkRichDoc doc;
+  doc.text = d->text.substr((size_t)a, (size_t)(b - a));
+  for (LONG i = a; i < b; ++i) doc.fmts.push_back(d->fmts[(size_t)d->cf[(size_t)i]]);
+  int pa = ParaOf(d->text, a), pb = ParaOf(d->text, b);
+  for (int p = pa; p <= pb && p < (int)d->paras.size(); ++p) doc.paras.push_back(d->paras[(size_t)p]);
+  size_t k = PicturesBefore(d, a);
+  size_t cnt = (size_t)std::count(doc.text.begin(), doc.text.end(), WCH_EMBEDDING);
+  for (size_t i = k; i < k + cnt && i < d->pics.size(); ++i) doc.pictures.push_back(d->pics[i]);
+  return WriteRtf(doc, d->def);
+}
+
 // --- RTF in --------------------------------------------------------------------------------------------
 struct RtfState {
   CHARFORMAT2W cf;
@@ -364,14 +424,101 @@ struct RtfState {
   int dest = 0;       // 1 font table, 2 colour table
 };
 
-struct RtfResult {
-  std::wstring text;
-  std::vector<CHARFORMAT2W> fmts;  // per character
-  std::vector<PARAFORMAT2> paras;
-};
+typedef ZkRichDoc RtfResult;
+
+// The end of the group that starts before from (the index of its '}'), or
+// npos when the text ends first.
+size_t GroupEnd(const std::string& src, size_t from) {
+  int depth = 1;
+  for (size_t k = from; k < src.size(); ++k) {
+    char c = src[k];
+    if (c == '\\') {
+      if (src.compare(k + 1, 3, "bin") == 0 && k + 4 < src.size() && isdigit((unsigned char)src[k + 4])) {
+        size_t e = k + 4;
+        unsigned long long len = 0;
+        while (e < src.size() && isdigit((unsigned char)src[e]) && len < src.size()) len = len * 10 + (unsigned)(src[e++] - '0');
+        if (e < src.size() && src[e] == ' ') ++e;
+        if (len > src.size() - e) return std::string::npos;
+        k = e + (size_t)len - 1;
+      } else {
+        ++k;
+      }
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return k;
+    }
+  }
+  return std::string::npos;
+}
+
+// A picture group ("{\pict ...}"): its kind, data and shown size.
+ZkRichPicture ReadPict(const std::string& g) {
+  ZkRichPicture p;
+  p.rtf = g;
+  long picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+  int depth = 0, nibble = -1;
+  for (size_t i = 0; i < g.size(); ++i) {
+    char c = g[i];
+    if (c == '{') {
+      ++depth;
+      continue;
+    }
+    if (c == '}') {
+      --depth;
+      continue;
+    }
+    if (depth != 1) continue;  // nested groups (ids, properties) carry no data
+    if (c == '\\') {
+      size_t ws = ++i;
+      while (i < g.size() && isalpha((unsigned char)g[i])) ++i;
+      std::string w = g.substr(ws, i - ws);
+      long v = 0;
+      bool hasV = false;
+      if (i < g.size() && (g[i] == '-' || isdigit((unsigned char)g[i]))) {
+        size_t ps = i++;
+        while (i < g.size() && isdigit((unsigned char)g[i]) && i - ps < 12) ++i;
+        v = strtol(g.substr(ps, i - ps).c_str(), nullptr, 10);
+        hasV = true;
+      }
+      if (i < g.size() && g[i] == ' ') ++i;
+      --i;
+      if (w == "wmetafile") p.kind = "wmf";
+      else if (w == "pngblip") p.kind = "png";
+      else if (w == "emfblip") p.kind = "emf";
+      else if (w == "jpegblip") p.kind = "jpeg";
+      else if (w == "picw") picw = v;
+      else if (w == "pich") pich = v;
+      else if (w == "picwgoal") goalw = v;
+      else if (w == "pichgoal") goalh = v;
+      else if (w == "picscalex" && v > 0) scalex = v;
+      else if (w == "picscaley" && v > 0) scaley = v;
+      else if (w == "bin" && hasV && v > 0 && (size_t)v <= g.size() - i - 1) {
+        p.data.append(g, i + 1, (size_t)v);
+        i += (size_t)v;
+      }
+      continue;
+    }
+    int h = isdigit((unsigned char)c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (h < 0) continue;
+    if (nibble < 0) {
+      nibble = h;
+    } else {
+      p.data += (char)(nibble << 4 | h);
+      nibble = -1;
+    }
+  }
+  bool meta = p.kind == "wmf" || p.kind == "emf";
+  long w = goalw > 0 ? goalw : meta ? picw * 1440 / 2540 : picw * 15;
+  long h = goalh > 0 ? goalh : meta ? pich * 1440 / 2540 : pich * 15;
+  p.width = std::max(0L, w * scalex / 100);
+  p.height = std::max(0L, h * scaley / 100);
+  return p;
+}
 
 bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
-  if (src.compare(0, 5, "{\\rtf") != 0) return false;
+  if (src.compare(0, 5, "{\\rtf") != 0 || src.size() > ((size_t)64 << 20)) return false;
+  std::vector<size_t> starts;  // where each open group began
   std::vector<RtfState> stack;
   RtfState st;
   st.cf = def;
@@ -428,6 +575,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     char c = src[i];
     if (c == '{') {
       flushBytes();
+      starts.push_back(i);
       stack.push_back(st);
       ++depth;
       ++i;
@@ -439,6 +587,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
       if (stack.empty()) break;
       st = stack.back();
       stack.pop_back();
+      starts.pop_back();
       --depth;
       ++i;
       if (depth == 0) break;
@@ -511,6 +660,19 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     } else if (w == "colortbl") {
       st.dest = 2;
       colors.clear();
+    } else if (w == "shppict") {
+      st.skip = false;  // Word's picture, preferred to the fallback that follows
+    } else if (w == "nonshppict") {
+      st.skip = true;
+    } else if (w == "pict" && !st.skip && st.dest == 0 && !starts.empty()) {
+      size_t end = GroupEnd(src, i);
+      if (end == std::string::npos) return false;
+      flushBytes();
+      auto pic = std::make_shared<ZkRichPicture>(ReadPict(src.substr(starts.back(), end - starts.back() + 1)));
+      out.text += WCH_EMBEDDING;
+      out.fmts.push_back(st.cf);
+      out.pictures.push_back(pic);
+      i = end;  // the group's end closes it as any other
     } else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
                w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
                w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
@@ -552,8 +714,20 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     } else if (w == "ul") {
       if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_UNDERLINE;
       else st.cf.dwEffects |= CFE_UNDERLINE;
+      st.cf.bUnderlineType = (st.cf.dwEffects & CFE_UNDERLINE) ? CFU_UNDERLINE : CFU_UNDERLINENONE;
     } else if (w == "ulnone") {
       st.cf.dwEffects &= ~CFE_UNDERLINE;
+      st.cf.bUnderlineType = CFU_UNDERLINENONE;
+    } else if (w == "uldb") {
+      st.cf.dwEffects |= CFE_UNDERLINE;
+      st.cf.bUnderlineType = CFU_UNDERLINEDOUBLE;
+    } else if (w == "super" || w == "sub") {
+      st.cf.dwEffects = (st.cf.dwEffects & ~CFM_SUBSCRIPT) | (w == "super" ? CFE_SUPERSCRIPT : CFE_SUBSCRIPT);
+    } else if (w == "nosupersub") {
+      st.cf.dwEffects &= ~CFM_SUBSCRIPT;
+    } else if (w == "striked") {
+      if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_STRIKEOUT;
+      else st.cf.dwEffects |= CFE_STRIKEOUT;
     } else if (w == "strike") {
       if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_STRIKEOUT;
       else st.cf.dwEffects |= CFE_STRIKEOUT;
@@ -600,7 +774,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
   flushBytes();
   out.paras.push_back(paraNow);
   // the final paragraph mark belongs to the stream's end
-  if (!out.text.empty() && out.text.back() == L'\r') {
+  if (!out.text.empty() && out.text.back() == L'\r' && out.paras.size() > 1) {
     out.text.pop_back();
     out.fmts.pop_back();
     out.paras.pop_back();
@@ -614,6 +788,8 @@ void Insert(HWND h, RichData* d, LONG a, LONG b, const RtfResult& r) {
   d->canUndo = true;
   int pa = ParaOf(d->text, a);
   int removed = (int)std::count(d->text.begin() + a, d->text.begin() + b, L'\r');
+  size_t k = DropPictures(d, a, b);
+  d->pics.insert(d->pics.begin() + (long)std::min(k, d->pics.size()), r.pictures.begin(), r.pictures.end());
   d->text.replace((size_t)a, (size_t)(b - a), r.text);
   std::vector<int> idx;
   for (const auto& f : r.fmts) idx.push_back(Intern(d, f));
@@ -658,6 +834,26 @@ std::wstring WithCrLf(const std::wstring& t) {
 bool WordChar(wchar_t c) { return iswalnum(c) || c == L'_' || c > 0x2E80; }
 
 }  // namespace
+
+CHARFORMAT2W ZkRichDefaultFormat() {
+  RichData d;
+  DefaultFormat(nullptr, &d);
+  return d.def;
+}
+
+PARAFORMAT2 ZkRichDefaultPara() { return DefaultPara(); }
+
+BOOL ZkRtfRead(const std::string& rtf, ZkRichDoc* doc, const CHARFORMAT2W* def) {
+  if (!doc) return FALSE;
+  ZkRichDoc out;
+  if (!ParseRtf(rtf, def ? *def : ZkRichDefaultFormat(), out)) return FALSE;
+  *doc = std::move(out);
+  return TRUE;
+}
+
+std::string ZkRtfWrite(const ZkRichDoc& doc, const CHARFORMAT2W* def) {
+  return WriteRtf(doc, def ? *def : ZkRichDefaultFormat());
+}
 
 BOOL ZkRichEditCharFormatAt(HWND h, long i, CHARFORMAT2* pcf) {
   ZkWindow* w = ZkWin(h);
@@ -709,6 +905,17 @@ static std::vector<RichLine> RichLayout(RichData* d, HDC dc, LONG from, LONG to,
   to = to < 0 || to > n ? n : to;
   from = std::max<LONG>(0, std::min(from, to));
   std::map<int, std::pair<HFONT, TEXTMETRICW>> fonts;
+  // an object shows as a box of its picture's size
+  std::map<LONG, SIZE> boxes;
+  for (LONG k = 0, pic = 0; k < n; ++k)
+    if (d->text[(size_t)k] == WCH_EMBEDDING) {
+      const ZkRichPicture* p = pic < (LONG)d->pics.size() ? d->pics[(size_t)pic].get() : nullptr;
+      ++pic;
+      if (k < from || k >= to) continue;
+      LONG w = p ? p->width : 0, h = p ? p->height : 0;
+      boxes[k] = SIZE{std::max(1, MulDiv((int)w, GetDeviceCaps(dc, LOGPIXELSX), 1440)),
+                      std::max(1, MulDiv((int)h, GetDeviceCaps(dc, LOGPIXELSY), 1440))};
+    }
   auto fontOf = [&](LONG cp) -> std::pair<HFONT, TEXTMETRICW>& {
     int k = cp >= 0 && cp < (LONG)d->cf.size() ? d->cf[cp] : -1;
     auto it = fonts.find(k);
@@ -723,6 +930,8 @@ static std::vector<RichLine> RichLayout(RichData* d, HDC dc, LONG from, LONG to,
   auto adv = [&](LONG cp) {
     wchar_t c = d->text[(size_t)cp];
     if (c == L'\r' || c == L'\n') return 0;
+    auto box = boxes.find(cp);
+    if (box != boxes.end()) return (int)box->second.cx;
     HGDIOBJ old = SelectObject(dc, fontOf(cp).first);
     SIZE sz{0, 0};
     GetTextExtentPoint32W(dc, &c, 1, &sz);
@@ -760,7 +969,12 @@ static std::vector<RichLine> RichLayout(RichData* d, HDC dc, LONG from, LONG to,
       desc = std::max<int>(desc, f.second.tmDescent);
       int fmt = k < (LONG)d->cf.size() ? d->cf[k] : -1;
       int a = adv(k);
-      if (line.runs.empty() || line.runs.back().fmt != fmt) line.runs.push_back(RichRun{k, k, rx, 0, fmt});
+      bool object = boxes.count(k) != 0;
+      if (object) asc = std::max<int>(asc, (int)boxes[k].cy);
+      // an object is a run of its own
+      bool afterObject = !line.runs.empty() && boxes.count(line.runs.back().cp) != 0;
+      if (line.runs.empty() || line.runs.back().fmt != fmt || object || afterObject)
+        line.runs.push_back(RichRun{k, k, rx, 0, fmt});
       line.runs.back().end = k + 1;
       line.runs.back().width += a;
       rx += a;
@@ -794,6 +1008,19 @@ static void RichDrawLines(RichData* d, HDC dc, const std::vector<RichLine>& line
       HGDIOBJ old = SelectObject(dc, font);
       SetTextColor(dc, (f.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : f.crTextColor);
       std::wstring t = d->text.substr((size_t)r.cp, (size_t)(r.end - r.cp));
+      if (t.size() == 1 && t[0] == WCH_EMBEDDING) {
+        // the object's box, standing on the base line
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        size_t k = PicturesBefore(d, r.cp);
+        LONG twips = k < d->pics.size() && d->pics[k] ? d->pics[k]->height : 0;
+        int hgt = std::max(1, MulDiv((int)twips, GetDeviceCaps(dc, LOGPIXELSY), 1440));
+        int base = y0 + l.y + l.ascent;
+        Rectangle(dc, x0 + r.x, base - hgt, x0 + r.x + r.width, base);
+        SelectObject(dc, brush);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        continue;
+      }
       while (!t.empty() && (t.back() == L'\r' || t.back() == L'\n')) t.pop_back();
       if (!t.empty()) ExtTextOutW(dc, x0 + r.x, y0 + l.y + l.ascent, 0, nullptr, t.c_str(), (UINT)t.size(), nullptr);
       SelectObject(dc, old);
@@ -929,6 +1156,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->fmts.assign(1, d->def);
       d->cf.clear();
       d->text.clear();
+      d->pics.clear();
       d->paras.assign(1, DefaultPara());
       Insert(h, d, 0, 0, r);
       d->anchor = d->caret = 0;
@@ -1208,6 +1436,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (!sel) {
         d->fmts.assign(1, d->def);
+        d->pics.clear();
         d->cf.clear();
         d->text.clear();
         d->paras.assign(1, DefaultPara());
