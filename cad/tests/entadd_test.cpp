@@ -40,7 +40,17 @@ void expectPolyline(AcDbObjectId id, const std::vector<Vert>& want, bool closed,
 }
 }  // namespace
 
-class EntAdd : public CurrentDrawing {};
+class EntAdd : public CurrentDrawing {
+protected:
+  // Runs add; checks that it made one entity in model space, or none and the null id.
+  AcDbObjectId added(const std::function<AcDbObjectId()>& add, bool made, const char* name) {
+    size_t before = modelCount();
+    AcDbObjectId id = add();
+    EXPECT_EQ(!id.isNull(), made) << name;
+    EXPECT_EQ(modelCount(), before + (made ? 1 : 0)) << name;
+    return id;
+  }
+};
 
 TEST_F(EntAdd, LinesByEndsAndByLengthWithTheThreshold) {
   struct Case {
@@ -63,10 +73,7 @@ TEST_F(EntAdd, LinesByEndsAndByLengthWithTheThreshold) {
       {"length -0.00005", [] { return CAcEntAdd::AddLine(P(1, 1), -0.00005, 0.0, {}, nullptr, nullptr); }, false},
   };
   for (const Case& c : cases) {
-    size_t before = modelCount();
-    AcDbObjectId id = c.add();
-    EXPECT_EQ(!id.isNull(), c.made) << c.name;
-    EXPECT_EQ(modelCount(), before + (c.made ? 1 : 0)) << c.name;
+    AcDbObjectId id = added(c.add, c.made, c.name);
     if (!c.made) continue;
     Open<AcDbLine> line(id);
     ASSERT_TRUE(line) << c.name;
@@ -109,10 +116,7 @@ TEST_F(EntAdd, CirclesArcsAndPoints) {
        false},
   };
   for (const Case& c : cases) {
-    size_t before = modelCount();
-    AcDbObjectId id = c.add();
-    EXPECT_EQ(!id.isNull(), c.made) << c.name;
-    EXPECT_EQ(modelCount(), before + (c.made ? 1 : 0)) << c.name;
+    AcDbObjectId id = added(c.add, c.made, c.name);
     if (!c.made) continue;
     if (c.start < 0) {
       Open<AcDbCircle> circle(id);

@@ -31,14 +31,16 @@ bool refusedLayer(AcDbObjectId layer) {
   return false;
 }
 
-AcDbObjectId finish(AcDbEntity* entity, AcDbDatabase* db, const resbuf* xdata) {
+AcDbObjectId appendOpen(AcDbEntity* entity, AcDbDatabase* db) {
   if (!entity) return AcDbObjectId();
   AcDbObjectId id = CAcEntAdd::AddEntity(entity, db, 0);
-  if (id.isNull()) {
-    // not in any drawing: nobody else will free it
-    delete entity;
-    return id;
-  }
+  if (id.isNull()) delete entity;  // not in any drawing: nobody else will free it
+  return id;
+}
+
+AcDbObjectId finish(AcDbEntity* entity, AcDbDatabase* db, const resbuf* xdata) {
+  AcDbObjectId id = appendOpen(entity, db);
+  if (id.isNull()) return id;
   if (xdata) entity->setXData(xdata);
   entity->close();
   return id;
@@ -272,6 +274,19 @@ AcDbObjectIdArray CAcEntAdd::AddRect(AcGePoint3d centre, double width, double he
 
 // ---- Texts ------------------------------------------------------------------
 
+namespace {
+// Style, height, width factor, modes and alignment point, in that order.
+void setTextForm(AcDbText* t, AcGePoint3d point, const CAcTextStyle& style, AcDb::TextHorzMode horizontal,
+                 AcDb::TextVertMode vertical) {
+  if (style.m_idTextStyle.isValid()) t->setTextStyle(style.m_idTextStyle);
+  t->setHeight(style.m_dHeight);
+  t->setWidthFactor(style.m_dWidthFactor);
+  t->setHorizontalMode(horizontal);
+  t->setVerticalMode(vertical);
+  t->setAlignmentPoint(point);
+}
+}  // namespace
+
 AcDbObjectId CAcEntAdd::AddText(AcGePoint3d point, CString text, double rotation, CAcTextStyle style,
                                 AcDb::TextHorzMode horizontal, AcDb::TextVertMode vertical, AcDbObjectId layer,
                                 const resbuf* xdata, AcDbDatabase* db) {
@@ -280,18 +295,10 @@ AcDbObjectId CAcEntAdd::AddText(AcGePoint3d point, CString text, double rotation
   auto* t = new AcDbText;
   t->setDatabaseDefaults(db);
   t->setTextString(text);
-  AcDbObjectId id = AddEntity(t, db, 0);
-  if (id.isNull()) {
-    delete t;
-    return id;
-  }
+  AcDbObjectId id = appendOpen(t, db);
+  if (id.isNull()) return id;
   t->setPosition(point);
-  if (style.m_idTextStyle.isValid()) t->setTextStyle(style.m_idTextStyle);
-  t->setHeight(style.m_dHeight);
-  t->setWidthFactor(style.m_dWidthFactor);
-  t->setHorizontalMode(horizontal);
-  t->setVerticalMode(vertical);
-  t->setAlignmentPoint(point);
+  setTextForm(t, point, style, horizontal, vertical);
   t->adjustAlignment(db);
   t->setRotation(rotation);
   // the host places an aligned text again when it closes it; do it here so
@@ -316,12 +323,7 @@ AcDbText* CAcEntAdd::CreateText(AcGePoint3d point, CString text, double rotation
   auto* t = new AcDbText;
   t->setTextString(text);
   t->setPosition(point);
-  if (style.m_idTextStyle.isValid()) t->setTextStyle(style.m_idTextStyle);
-  t->setHeight(style.m_dHeight);
-  t->setWidthFactor(style.m_dWidthFactor);
-  t->setHorizontalMode(horizontal);
-  t->setVerticalMode(vertical);
-  t->setAlignmentPoint(point);
+  setTextForm(t, point, style, horizontal, vertical);
   t->setRotation(rotation);
   if (layer.isValid()) t->setLayer(layer);
   if (xdata) t->setXData(xdata);

@@ -58,12 +58,8 @@ AcDbObjectId CAcEntAdd::AddRotateDimension(double rotation, const AcGePoint3d& x
   auto* dim = new AcDbRotatedDimension(rotation, xLine1, xLine2, dimLine, text, style);
   dim->setDatabaseDefaults(db);
   dim->setDimstyleData(style);
-  AcDbObjectId id = AddEntity(dim, db, 0);
-  if (id.isNull()) {
-    delete dim;
-    return id;
-  }
-  dress(dim, layer, xdata)->close();
+  AcDbObjectId id = appendOpen(dim, db);
+  if (!id.isNull()) dress(dim, layer, xdata)->close();
   return id;
 }
 
