@@ -164,13 +164,18 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     int aci = -1;
     int32_t rgb = -1;
     // The common groups; the first other group belongs to the entity's own class.
-    static const int kCommon[] = {8, 6, 62, 420, 430, 440, 370, 48, 60, 67, 347, 348, 390, 284};
+    auto isCommon = [](int c) {
+        switch (c) {
+        case 8: case 6: case 62: case 420: case 430: case 440: case 370: case 48: case 60: case 67: case 347: case 348: case 390: case 284:
+            return true;
+        default:
+            return false;
+        }
+    };
     resbuf item;
     while (!f->atEOF()) {
         if (f->readItem(&item) != Acad::eOk) break;
-        bool common = false;
-        for (int c : kCommon) common = common || c == item.restype;
-        if (!common) { f->pushBackItem(); break; }
+        if (!isCommon(item.restype)) { f->pushBackItem(); break; }
         const resbuf& rb = item;
         switch (rb.restype) {
         case 8: {

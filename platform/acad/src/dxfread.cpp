@@ -342,6 +342,8 @@ struct Reader : ZkDxfReadContext {
         im->byHandle.reserve(defined.size() + 64);
     }
 
+    // The last handle found defined, for a reference of no particular kind.
+    uint64_t lastReference = 0;
     // ZkDxfReadContext
     uint64_t reference(int code, const char* p, size_t n) override {
         std::string_view v = trimView(p, n);
@@ -354,6 +356,9 @@ struct Reader : ZkDxfReadContext {
         uint64_t h = 0;
         if (parseHandle(v, h)) {
             if (h == 0) return 0;   // a null reference, as some programs write it
+            // Entities name the same owner again and again.
+            bool plain = !expectedTypeFor(curType, code) && !nameTableFor(curType, code);
+            if (plain && h == lastReference) return h;
             auto it = definition(h);
             if (!it) {
                 repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
@@ -367,6 +372,7 @@ struct Reader : ZkDxfReadContext {
             }
             // A name that happens to be hexadecimal ("ADD") still names its record.
             const char* table = nameTableFor(curType, code);
+            if (plain) lastReference = h;
             if (!table || types[it->second] == table) return h;
         }
         if (const char* table = nameTableFor(curType, code)) {

@@ -286,16 +286,21 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding) {
     return w;
 }
 void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& w) {
-    bool ascii = true, escapes = false;
-    for (size_t i = 0; i < n; ++i) {
-        if ((unsigned char)p[i] >= 0x80) { ascii = false; break; }
-        escapes |= p[i] == '\\';
+    // Most values are plain ASCII: copied in one pass into the reused buffer.
+    w.resize(n);
+    wchar_t* o = &w[0];
+    size_t plain = 0;
+    for (; plain < n; ++plain) {
+        unsigned char c = (unsigned char)p[plain];
+        if (c >= 0x80 || c == '\\') break;
+        o[plain] = (wchar_t)c;
     }
+    if (plain == n) return;
+    bool ascii = true;
+    for (size_t i = plain; i < n; ++i)
+        if ((unsigned char)p[i] >= 0x80) { ascii = false; break; }
     if (ascii) {
-        // Most values: the buffer is reused, nothing is allocated.
-        w.resize(n);
-        for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)p[i];
-        if (!escapes) return;
+        for (size_t i = plain; i < n; ++i) o[i] = (wchar_t)p[i];
     } else if (coding == kDxfUtf8) {
         w = zkFromUtf8(p, n);
     } else if (coding == kDxfLatin1) {
