@@ -483,6 +483,29 @@ TEST_F(EntQuery, FlatteningKeepsSolidHatchesAndPolylinesWhole) {
     freeAll(out);
   }
 
+  // blocks that insert themselves, directly or through another, give their
+  // own entities once
+  AcDbObjectId loop = block(L"LOOP", {new AcDbLine(P(0, 0), P(1, 1))});
+  AcDbObjectId other = block(L"OTHER", {new AcDbCircle(P(0, 0), AcGeVector3d::kZAxis, 1)});
+  for (auto [into, of] : {std::pair{loop, loop}, std::pair{loop, other}, std::pair{other, loop}}) {
+    AcDbBlockTableRecord* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, into, AcDb::kForWrite), Acad::eOk);
+    auto* ref = new AcDbBlockReference(P(3, 0), of);
+    if (rec->appendAcDbEntity(ref) == Acad::eOk)
+      ref->close();
+    else
+      delete ref;  // the host may refuse a block inside itself
+    rec->close();
+  }
+  {
+    Open<AcDbEntity> e(insert(loop, P(0, 0)));
+    ASSERT_TRUE(e);
+    AcArray<void*> out;
+    CAcEntOpr::ExplodeEntity(out, e.p);
+    EXPECT_EQ(kinds(out), (Counts{{"AcDbLine", 1}, {"AcDbCircle", 1}}));
+    freeAll(out);
+  }
+
   // the whole model space: every live entity, nothing in the drawing changed
   std::vector<AcDbObjectId> before = modelIds(db);
   AcArray<void*> out;

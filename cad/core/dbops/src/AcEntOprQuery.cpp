@@ -1,6 +1,8 @@
 // CAcEntOpr: extents, selections, groups, search of the current space,
 // colours and flattening.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "AcEntOpr.h"
 #include "AcGeo3D.h"
@@ -330,10 +332,12 @@ void appendClone(AcArray<void*>& out, const AcDbEntity* entity) {
   if (AcRxObject* copy = entity->clone()) out.append(copy);
 }
 
-// Blocks that insert themselves explode without end; stop well before the stack does.
-const int kMaxNesting = 64;
+// Block references inside the references being flattened name their blocks
+// here: a block that inserts itself, directly or through others, adds
+// nothing the second time, so a cycle ends instead of exploding for ever.
+using BlockPath = std::vector<AcDbObjectId>;
 
-void flatten(AcArray<void*>& out, const AcDbEntity* entity, int depth) {
+void flatten(AcArray<void*>& out, const AcDbEntity* entity, BlockPath& path) {
   if (entity->isErased()) return;
   if (auto* hatch = AcDbHatch::cast(entity)) {
     if (std::wcscmp(hatch->patternName(), L"SOLID") == 0) {
@@ -341,25 +345,33 @@ void flatten(AcArray<void*>& out, const AcDbEntity* entity, int depth) {
       return;
     }
   }
+  AcDbObjectId block;
+  if (auto* ref = AcDbBlockReference::cast(entity)) {
+    block = ref->blockTableRecord();
+    if (std::find(path.begin(), path.end(), block) != path.end()) return;
+  }
   bool lightweight = AcDbPolyline::cast(entity) != nullptr;
   if (lightweight) appendClone(out, entity);
   AcDbVoidPtrArray pieces;
-  if (depth >= kMaxNesting || entity->explode(pieces) != Acad::eOk) {
+  if (entity->explode(pieces) != Acad::eOk) {
     for (int i = 0; i < pieces.length(); ++i) delete static_cast<AcRxObject*>(pieces[i]);
     if (!lightweight) appendClone(out, entity);
     return;
   }
+  if (!block.isNull()) path.push_back(block);
   for (int i = 0; i < pieces.length(); ++i) {
     auto* piece = AcDbEntity::cast(static_cast<AcRxObject*>(pieces[i]));
     // a polyline stands whole already: only its arcs are added
-    if (piece && !(lightweight && AcDbLine::cast(piece))) flatten(out, piece, depth + 1);
+    if (piece && !(lightweight && AcDbLine::cast(piece))) flatten(out, piece, path);
     delete static_cast<AcRxObject*>(pieces[i]);
   }
+  if (!block.isNull()) path.pop_back();
 }
 }  // namespace
 
 int CAcEntOpr::ExplodeEntity(AcArray<void*>& out, AcDbEntity* entity) {
-  if (entity) flatten(out, entity, 0);
+  BlockPath path;
+  if (entity) flatten(out, entity, path);
   return 1;
 }
 
@@ -379,7 +391,8 @@ int CAcEntOpr::ExplodeEntity(AcArray<void*>& out, AcDbDatabase* db) {
   for (; it && !it->done(); it->step(true, true)) {
     AcDbEntity* entity = nullptr;
     if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-    flatten(out, entity, 0);
+    BlockPath path;
+    flatten(out, entity, path);
     entity->close();
   }
   delete it;
