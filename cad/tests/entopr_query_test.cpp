@@ -256,7 +256,7 @@ TEST_F(EntQuery, WindowAndCrossingSelectionsWithTypeFilters) {
   for (const Case& k : cases) {
     AcArray<AcDbObjectId> ids;
     ids.append(far);  // kept: the members append
-    CAcEntOpr::GetSelIdArray(ids, k.p1, k.p2, k.filter, k.crossing, 0, nullptr);
+    CAcEntOpr::GetSelIdArray(ids, k.p1, k.p2, k.filter, k.crossing, 0, NULL);
     std::vector<AcDbObjectId> want = k.want;
     want.insert(want.begin(), far);
     EXPECT_EQ(vec(ids), want) << k.name;
@@ -280,6 +280,7 @@ TEST_F(EntQuery, WindowAndCrossingSelectionsWithTypeFilters) {
   ads_name untouched = {7, 7};
   CAcEntOpr::GetSelIdArray(ids, P(200, 200), P(300, 300), L"", 0, 1, &untouched);
   EXPECT_EQ(untouched[0], 7);
+  CAcEntOpr::GetSelIdArray(ids, P(-1, -1), P(40, 40), L"", 0, 1, nullptr);  // freed: nobody has its name
 }
 
 TEST_F(EntQuery, TheUsersSelectionAndPicks) {

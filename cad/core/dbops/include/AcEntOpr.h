@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "PravikExport.h"
 #include "acarray.h"
@@ -17,10 +18,13 @@
 // 64-bit integers, or nowhere (null).
 class PRAVIK_API CAcSelSetOut {
 public:
-  CAcSelSetOut(std::nullptr_t) {}
+  // Also takes null (nullptr, NULL or 0) for nowhere.
   CAcSelSetOut(long long (*name)[2]) : m_long(name) {}
-  CAcSelSetOut(intptr_t (*name)[2]) : m_ptr(name) {}
+  // Only the host's ads_name, so that a null constant picks the form above.
+  template <class T, typename std::enable_if<std::is_same<T, intptr_t (*)[2]>::value, int>::type = 0>
+  CAcSelSetOut(T name) : m_ptr(name) {}
   void Put(const intptr_t name[2]) const;
+  bool IsNowhere() const { return !m_long && !m_ptr; }
 
 private:
   long long (*m_long)[2] = nullptr;
@@ -55,7 +59,8 @@ public:
   // ---- Selection (ids is appended to, never emptied) ----------------------
   // Entirely inside the window ("W"), or inside or crossing ("C") with
   // crossing not 0. typeFilter is a DXF type filter ("INSERT", "LINE,*POLYLINE").
-  // With keepSet not 0 a non-empty set stays open and its name goes to setOut.
+  // With keepSet not 0 a non-empty set stays open and its name goes to setOut
+  // (with no setOut nobody could free it: it is freed).
   static void GetSelIdArray(AcArray<AcDbObjectId>& ids, AcGePoint3d p1, AcGePoint3d p2, CString typeFilter,
                             int crossing, int keepSet, CAcSelSetOut setOut);
   // The user's own selection.

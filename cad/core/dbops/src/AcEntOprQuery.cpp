@@ -184,7 +184,7 @@ void CAcEntOpr::GetSelIdArray(AcArray<AcDbObjectId>& ids, AcGePoint3d p1, AcGePo
   collect(set, ids);
   Adesk::Int32 n = 0;
   acedSSLength(set, &n);
-  if (!keepSet || n == 0) {
+  if (!keepSet || n == 0 || setOut.IsNowhere()) {
     acedSSFree(set);
     return;
   }
