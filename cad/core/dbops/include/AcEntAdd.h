@@ -89,7 +89,7 @@ public:
   static AcDbObjectId AddHatch(AcGePoint3dArray points, CString pattern, double scale, double angle,
                                AcDbObjectId layer, const resbuf* xdata, AcDbDatabase* db);
   // Bulge i bends the edge from point i to the next (the last to the first).
-  static AcDbObjectId AddHatch(AcGePoint3dArray points, CDoubleArray& bulges, CString pattern, double scale,
+  static AcDbObjectId AddHatch(AcGePoint3dArray points, const CDoubleArray& bulges, CString pattern, double scale,
                                double angle, AcDbObjectId layer, const resbuf* xdata, AcDbDatabase* db);
   // Found by name or loaded from "acadiso.lin"; null when neither works.
   static AcDbObjectId AddLineType(AcDbDatabase* db, CString name);

@@ -356,7 +356,7 @@ AcDbObjectId CAcEntAdd::AddHatch(AcGePoint3dArray points, CString pattern, doubl
   return AddHatch(points, none, pattern, scale, angle, layer, xdata, db);
 }
 
-AcDbObjectId CAcEntAdd::AddHatch(AcGePoint3dArray points, CDoubleArray& bulges, CString pattern, double scale,
+AcDbObjectId CAcEntAdd::AddHatch(AcGePoint3dArray points, const CDoubleArray& bulges, CString pattern, double scale,
                                  double angle, AcDbObjectId layer, const resbuf* xdata, AcDbDatabase* db) {
   int n = points.length();
   if (n == 0 || refusedLayer(layer)) return AcDbObjectId();
