@@ -305,6 +305,16 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // Attaches or starts Word and opens or finds the document path (0 when
   // app is already attached).
   static int OpenWordApp(_WordApplication& app, CString path, int* pCreated, int* pOpened);
+  // The active sheet of app (its used range, cut to the link's range when
+  // the link has one) appended to table: texts with superscript runs as
+  // "{{up|" … "}}", sizes, text heights, alignments and merge runs. 1 read
+  // (and when there is no active sheet, table untouched); 0 on failure,
+  // cancel, a range missing the used range (counts 0) or more than 100000
+  // cells.
+  static int ReadExcelFile(_Application app, CLinkExcelInfo& link, CTableParam& table);
+  // The table into a new workbook of a new Excel, which is then handed to
+  // the user. 1 written; 0 on failure (reported) or cancel, Excel quit.
+  static int WriteExcelFile(CTableParam& table);
 
  protected:
   // Normalises a table just read; 0 when its counts are not a sane table.

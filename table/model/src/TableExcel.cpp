@@ -1,5 +1,7 @@
 // The table's access to Excel: finding or starting the application,
-// opening the linked workbook and reading the user's selection.
+// opening the linked workbook, reading the user's selection, reading a sheet
+// into a table and writing a table into a new workbook.
+#include <ProgressWnd.h>
 #include <afxdisp.h>
 #include <afxole.h>
 #include <afxwin.h>
@@ -7,6 +9,13 @@
 #include <wordauto.h>
 #include <wndwait.h>
 #include <windows.h>
+
+#include <JStyle.h>
+#include <xlbook.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
@@ -16,6 +25,99 @@ namespace {
 COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
 
 bool InitOle() { return AfxOleInit() != FALSE; }
+
+// --- values of automation calls -----------------------------------------------------
+// A variant a call answered, converted; a value that does not convert raises
+// as a failing call would.
+double Number(VARIANT v) {
+  COleVariant c;
+  c.Attach(v);
+  c.ChangeType(VT_R8);
+  return c.dblVal;
+}
+
+long Whole(VARIANT v) {
+  COleVariant c;
+  c.Attach(v);
+  c.ChangeType(VT_I4);
+  return c.lVal;
+}
+
+CString Text(VARIANT v) {
+  COleVariant c;
+  c.Attach(v);
+  c.ChangeType(VT_BSTR);
+  return CString(c.bstrVal);
+}
+
+// VT_BOOL true or false; VT_NULL (mixed) is neither.
+bool IsTrue(const VARIANT& v) { return v.vt == VT_BOOL && v.boolVal != VARIANT_FALSE; }
+
+// The range a variant carries (Cells.Item answers one).
+LPDISPATCH Dispatch(VARIANT v) {
+  if (v.vt != VT_DISPATCH || !v.pdispVal) {
+    VariantClear(&v);
+    AfxThrowOleException(DISP_E_TYPEMISMATCH);
+  }
+  return v.pdispVal;  // the variant's reference goes to the caller
+}
+
+LPDISPATCH CellAt(Range& cells, long row, long col) {
+  return Dispatch(cells.GetItem(COleVariant(row), COleVariant(col)));
+}
+
+long CountOf(LPDISPATCH rowsOrColumns) { return Range(rowsOrColumns).GetCount(); }
+
+// Excel's alignments and the table's codes (0 left/top, 1 centre, 2 right/bottom).
+int HAlignCode(long excel, int code) {
+  switch (excel) {
+    case -4131:
+    case 1: return 0;
+    case -4108: return 1;
+    case -4152: return 2;
+    default: return code;
+  }
+}
+
+int VAlignCode(long excel, int code) {
+  switch (excel) {
+    case -4160: return 0;
+    case -4108: return 1;
+    case -4107: return 2;
+    default: return code;
+  }
+}
+
+long ExcelHAlign(int code) { return code == 0 ? -4131 : code == 1 ? -4108 : code == 2 ? -4152 : 1; }
+long ExcelVAlign(int code) { return code == 0 ? -4160 : code == 1 ? -4108 : code == 2 ? -4107 : 1; }
+
+// The progress window of a read or a write: modal, 0 to 100.
+class Progress {
+ public:
+  explicit Progress(const wchar_t* caption) {
+    m_wnd.Create(NULL, caption, TRUE);
+    m_wnd.GoModal(caption, TRUE);
+    m_wnd.SetRange(0, 100, 1);
+  }
+  ~Progress() { m_wnd.DestroyWindow(); }
+  // Shows the step and pumps; false once the user cancelled.
+  bool Step(int pos, const CString& text) {
+    m_wnd.SetText(text);
+    m_wnd.SetPos(pos);
+    m_wnd.PeekAndPump(TRUE);
+    return !m_wnd.Cancelled();
+  }
+
+ private:
+  CProgressWnd m_wnd;
+};
+
+const wchar_t kCancelHint[] = L"\n\n点击Cancel按钮或按Esc键停止！";
+
+// Sizes a read appends when Excel cannot give them, as a revised table
+// would make them.
+const double kDefaultRowHeight = 10.0;
+const double kDefaultColWidth = 30.0;
 
 }  // namespace
 
@@ -199,5 +301,306 @@ int CTableParam::GetExcelSelect(_Application app, CLinkExcelInfo& link, int whol
     e->Delete();
     return 0;
   }
+  return 1;
+}
+
+int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTableParam& table) {
+  const CExcelSetup setup = JOfficeSet::GetExcelSetup();
+  CWaitCursor wait;
+  _Worksheet sheet;
+  try {
+    sheet.AttachDispatch(app.GetActiveSheet());
+  } catch (CException* e) {
+    e->Delete();
+  }
+  if (!sheet.m_lpDispatch) return 1;
+
+  std::unique_ptr<Progress> progress;
+  try {
+    long firstRow, firstCol, rows, cols;
+    {
+      Range used(sheet.GetUsedRange());
+      firstRow = used.GetRow();
+      firstCol = used.GetColumn();
+      rows = CountOf(used.GetRows());
+      cols = CountOf(used.GetColumns());
+    }
+    if (link.IsSelectRange()) {
+      // A link's range cuts the used range, never widens it; one that
+      // misses it leaves no rows or no columns, wherever it lies.
+      long lastRow = std::min<long>(firstRow + rows - 1, link.nEndRow);
+      long lastCol = std::min<long>(firstCol + cols - 1, link.nEndCol);
+      firstRow = std::max<long>(firstRow, link.nStartRow);
+      firstCol = std::max<long>(firstCol, link.nStartCol);
+      rows = lastRow - firstRow + 1;
+      cols = lastCol - firstCol + 1;
+    }
+    if (rows < 1 || cols < 1) {
+      // a range that misses the used range: no table
+      table.nRow = table.nCol = 0;
+      return 0;
+    }
+    table.nRow = int(rows);
+    table.nCol = int(cols);
+    if (rows * cols > 100000) {
+      AfxMessageBox(L"表格过大！软件最多读取100000单元格，请选择区域导入！");
+      return 0;
+    }
+    progress.reset(new Progress(L"正在读取 Excel..."));
+    Range cells(sheet.GetCells());
+    std::vector<bool> merged;
+    merged.reserve(size_t(rows * cols));
+    for (long i = firstRow; i < firstRow + rows; i++) {
+      RowCell row;
+      for (long j = firstCol; j < firstCol + cols; j++) {
+        Range c(CellAt(cells, i, j));
+        sCellText cell;
+        CString text = Text(c.GetText());
+        {
+          Font font(c.GetFont());
+          VARIANT sup = font.GetSuperscript();
+          bool mixed = sup.vt == VT_NULL;
+          VariantClear(&sup);
+          if (mixed) {
+            // one run of superscript characters is one "{{up|" … "}}"
+            text.Empty();
+            bool open = false;
+            Characters all(c.GetCharacters(Omitted(), Omitted()));
+            long count = all.GetCount();
+            for (long k = 1; k <= count; k++) {
+              Characters one(c.GetCharacters(COleVariant(k), COleVariant(1L)));
+              VARIANT s = Font(one.GetFont()).GetSuperscript();
+              bool up = IsTrue(s);
+              VariantClear(&s);
+              if (up && !open) {
+                text += L"{{up|";
+                open = true;
+              } else if (!up && open) {
+                text += L"}}";
+                open = false;
+              }
+              text += one.GetText();
+            }
+            if (open) text += L"}}";
+          }
+        }
+        text.Replace(L"\n", L"\r\n");
+        cell.sText = text;
+        // Sizes: a call that fails leaves the previous size (or the
+        // default) for this row or column, so each keeps its own place.
+        bool rowDone = j != firstCol, colDone = i != firstRow;
+        try {
+          if (!rowDone) {
+            table.arRowHeight.Add(setup.nFixedSize ? double(setup.nRowHeight)
+                                                   : double(int(Number(c.GetHeight()) / setup.dScale + 0.5)));
+            rowDone = true;
+          }
+          if (!colDone) {
+            double width = Number(c.GetWidth());
+            table.arColWidth.Add(setup.nFixedSize
+                                     ? double(int(width * setup.nRowHeight / Number(c.GetRowHeight()) + 0.5))
+                                     : double(int(width / setup.dScale + 0.5)));
+            colDone = true;
+          }
+        } catch (CException* e) {
+          e->Delete();
+        }
+        if (!rowDone) {
+          INT_PTR n = table.arRowHeight.GetSize();
+          table.arRowHeight.Add(n ? table.arRowHeight[n - 1] : kDefaultRowHeight);
+        }
+        if (!colDone) {
+          INT_PTR n = table.arColWidth.GetSize();
+          table.arColWidth.Add(n ? table.arColWidth[n - 1] : kDefaultColWidth);
+        }
+        {
+          VARIANT m = c.GetMergeCells();
+          bool flag = IsTrue(m);
+          VariantClear(&m);
+          merged.push_back(flag);
+        }
+        try {
+          if (setup.nFixedSize) {
+            cell.dTextHeight = int(setup.dTextHeight * 2 + 0.5) / 2.0;
+          } else {
+            LPDISPATCH fontDisp = c.GetFont();
+            double size = fontDisp ? Number(Font(fontDisp).GetSize()) : Number(c.GetRowHeight()) - 2;
+            cell.dTextHeight = int(size / (setup.dScale / 2) + 0.5) / 2.0;
+          }
+        } catch (CException* e) {
+          e->Delete();  // mixed sizes: the default height stays
+        }
+        try {
+          cell.m_nHAlign = HAlignCode(Whole(c.GetHorizontalAlignment()), cell.m_nHAlign);
+          cell.m_nVAlign = VAlignCode(Whole(c.GetVerticalAlignment()), cell.m_nVAlign);
+        } catch (CException* e) {
+          e->Delete();
+        }
+        row.Add(cell);
+        CString step;
+        step.Format(L"正在读取 Excel...第 %d 行, 第 %d 列", int(i), int(j));
+        if (!progress->Step(int(((i - firstRow) * cols + (j - firstCol) + 1) * 80 / rows / cols), step + kCancelHint))
+          return 0;
+      }
+      table.Add(row);
+    }
+    const CString mergeText = CString(L"正在读取 Excel...合并单元格") + kCancelHint;
+    for (long i = firstRow; i < firstRow + rows; i++) {
+      for (long j = firstCol; j < firstCol + cols;) {
+        if (!progress->Step(int(((i - firstRow) * cols + (j - firstCol) + 1) * 10 / rows / cols + 80), mergeText))
+          return 0;
+        long n = 1;
+        if (merged[size_t((i - firstRow) * cols + (j - firstCol))]) {
+          Range area(Range(CellAt(cells, i, j)).GetMergeArea());
+          n = CountOf(area.GetColumns());
+          if (n != 1) table.arHorUnion.Add(sUnion(int(i - firstRow), int(j - firstCol), int(j - firstCol + n - 1)));
+        }
+        j += n > 0 ? n : 1;
+      }
+    }
+    for (long j = firstCol; j < firstCol + cols; j++) {
+      for (long i = firstRow; i < firstRow + rows;) {
+        if (!progress->Step(int(((j - firstCol) * rows + (i - firstRow) + 1) * 10 / rows / cols + 90), mergeText))
+          return 0;
+        long n = 1;
+        if (merged[size_t((i - firstRow) * cols + (j - firstCol))]) {
+          Range area(Range(CellAt(cells, i, j)).GetMergeArea());
+          n = CountOf(area.GetRows());
+          if (n != 1) table.arVerUnion.Add(sUnion(int(j - firstCol), int(i - firstRow), int(i - firstRow + n - 1)));
+        }
+        i += n > 0 ? n : 1;
+      }
+    }
+  } catch (CException* e) {
+    e->Delete();
+    progress.reset();
+    AfxMessageBox(L"Excel 格式需规整，如设置文字字高不为空！");
+    return 0;
+  }
+  return 1;
+}
+
+int CTableParam::WriteExcelFile(CTableParam& source) {
+  const CExcelSetup setup = JOfficeSet::GetExcelSetup();
+  CWaitCursor wait;
+  if (!InitOle()) {
+    AfxMessageBox(L"Initializtion COM DLL failing!");
+    return 0;
+  }
+  _Application app;
+  if (!app.CreateDispatch(L"Excel.Application")) {
+    AfxMessageBox(L"Initializtion Excel failing!");
+    return 0;
+  }
+  // A table whose sizes or rows fall short of its counts is written from a
+  // revised copy instead of failing half-way.
+  CTableParam revised;
+  const CTableParam* table = &source;
+  if (!source.IsNormalised()) {
+    revised = source;
+    revised.ReviseParam();
+    table = &revised;
+  }
+  Workbooks books;
+  _Workbook book;
+  std::unique_ptr<Progress> progress;
+  // Ends the new instance: the workbook discarded, Excel quit.
+  auto discard = [&](bool closeBook) {
+    try {
+      if (closeBook && book.m_lpDispatch) book.Close(COleVariant(short(FALSE), VT_BOOL), COleVariant(L""), COleVariant(short(FALSE), VT_BOOL));
+      if (books.m_lpDispatch) books.Close();
+      app.Quit();
+    } catch (CException* e) {
+      e->Delete();
+    }
+    progress.reset();
+  };
+  try {
+    books.AttachDispatch(app.GetWorkbooks());
+    book.AttachDispatch(books.Add(COleVariant(1L)));
+    Worksheets sheets(book.GetWorksheets());
+    _Worksheet sheet(book.GetActiveSheet());
+    Range cells(sheet.GetCells());
+    progress.reset(new Progress(L"正在保存到 Excel..."));
+
+    const int nHor = int(table->arHorUnion.GetSize()), nVer = int(table->arVerUnion.GetSize());
+    const CString mergeText = CString(L"正在保存到 Excel...合并单元格") + kCancelHint;
+    const COleVariant across(short(FALSE), VT_BOOL);
+    for (int k = 0; k < nHor + nVer; k++) {
+      int pos = k < nHor ? k * 10 / (nHor + nVer) : k * 10 / (nHor + nVer) + 10;
+      if (!progress->Step(pos, mergeText)) {
+        discard(true);
+        return 0;
+      }
+      const sUnion& u = k < nHor ? table->arHorUnion[k] : table->arVerUnion[k - nHor];
+      long span = u.nEnd - u.nStart + 1;
+      Range first = k < nHor ? Range(CellAt(cells, u.nPlace + 1, u.nStart + 1)) : Range(CellAt(cells, u.nStart + 1, u.nPlace + 1));
+      Range area(k < nHor ? first.GetResize(COleVariant(1L), COleVariant(span))
+                          : first.GetResize(COleVariant(span), COleVariant(1L)));
+      area.Merge(across);
+    }
+
+    const int h0 = table->nRow > 0 ? int(table->arRowHeight[0]) : 0;
+    for (int i = 0; i < table->nRow; i++) {
+      for (int j = 0; j < table->nCol; j++) {
+        sCellText cell = table->GetItem(i, j);
+        CString text = cell.sText;
+        text.Replace(L"\r\n", L"\n");
+        Range c(CellAt(cells, i + 1, j + 1));
+        if (j == 0 && !setup.nFixedSize)
+          c.SetRowHeight(COleVariant(long(int(table->arRowHeight[i] * setup.dScale + 0.5))));
+        if (i == 0) {
+          if (!setup.nFixedSize)
+            c.SetColumnWidth(COleVariant(long(int(table->arColWidth[j] * zkxl::kCharsPerPoint * setup.dScale + 0.5))));
+          else if (h0 > 0)  // a first row under one unit high gives no proportion
+            c.SetColumnWidth(COleVariant(
+                long(int(table->arColWidth[j] * Number(c.GetHeight()) * zkxl::kCharsPerPoint / h0 + 0.5))));
+        }
+        if (!setup.nFixedSize) Font(c.GetFont()).SetSize(COleVariant(float((cell.dTextHeight * 2 * setup.dScale + 0.5) / 2)));
+        c.SetHorizontalAlignment(COleVariant(ExcelHAlign(cell.m_nHAlign)));
+        c.SetVerticalAlignment(COleVariant(ExcelVAlign(cell.m_nVAlign)));
+        if (cell.nKind == 1) {
+          VARIANT done = c.Activate();
+          VariantClear(&done);
+          Range area(c.GetMergeArea());
+          double w = Number(area.GetWidth()), h = Number(area.GetHeight());
+          CString file = cell.GetByteFilePath(L".wmf");
+          if (!file.IsEmpty() && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+            // the workbook keeps the picture's bytes: the file can go
+            struct Remove {
+              CString path;
+              ~Remove() { DeleteFileW(path); }
+            } remove{file};
+            Pictures pictures(sheet.Pictures(Omitted()));
+            CPicture picture(pictures.Insert(file, Omitted()));
+            VARIANT front = picture.BringToFront();
+            VariantClear(&front);
+            picture.SetWidth(double(int(w)));
+            picture.SetHeight(double(int(h)));
+          }
+        } else {
+          cells.SetItem(COleVariant(long(i + 1)), COleVariant(long(j + 1)), COleVariant(text));
+        }
+        CString step;
+        step.Format(L"正在保存到 Excel...第 %d 行, 第 %d 列", i + 1, j + 1);
+        if (!progress->Step(int((long long)(i * table->nCol + j) * 80 / table->nRow / table->nCol + 20),
+                            step + kCancelHint)) {
+          discard(false);
+          return 0;
+        }
+      }
+    }
+    app.SetVisible(TRUE);
+    app.SetUserControl(TRUE);
+  } catch (CException* e) {
+    // nothing of a failed export stays behind: the user hears why
+    TCHAR message[512] = {0};
+    e->GetErrorMessage(message, 512);
+    e->Delete();
+    discard(true);
+    AfxMessageBox(message[0] ? message : L"Excel failed.");
+    return 0;
+  }
+  progress.reset();
   return 1;
 }
