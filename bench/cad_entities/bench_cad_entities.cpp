@@ -3,6 +3,11 @@
 // their joint extents through CAcEntOpr::GetGeomExtents. The texts use a
 // TrueType style on the face "宋体"; texts in the default style (whose font
 // file is missing) are measured by the "宋体" fall-back instead, timed apart.
+// Each creation starts from a new drawing, the previous one closed. Whether
+// glibc hands a closed drawing's memory back to the system decides much of
+// the creation time: run alone, the first benchmark pays for fresh pages
+// on every drawing (several times slower); after a run that raised malloc's
+// trim threshold it reuses them.
 #include <benchmark/benchmark.h>
 
 #include "AcEntAdd.h"
