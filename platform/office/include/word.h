@@ -10,6 +10,16 @@
 #include "wordauto.h"
 #include "worddispid.h"
 
+// What InvokeHelper writes for a result type: VT_I4 is 32 bits.
+template <class T>
+struct ZkWdResult {
+  typedef T stored;
+};
+template <>
+struct ZkWdResult<long> {
+  typedef LONG stored;
+};
+
 #define ZK_WD_CLASS(cls)                                 \
  public:                                                 \
   cls() {}                                               \
@@ -21,9 +31,9 @@
   }
 #define ZK_WD_GET(type, vt, name, id)                                 \
   type name() {                                                       \
-    type result{};                                                    \
+    typename ZkWdResult<type>::stored result{};                          \
     InvokeHelper(id, DISPATCH_PROPERTYGET, vt, (void*)&result, NULL); \
-    return result;                                                    \
+    return type(result);                                              \
   }
 #define ZK_WD_SET(type, vts, name, id)                                      \
   void name(type v) {                                                       \

@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 #include <winclip.h>
+#include <richmodel.h>
 #include <word.h>
 #include <zkwin.h>
 
@@ -401,4 +402,89 @@ TEST(WordAuto, RunningInstanceHandOverAndTheSwitch) {
   _WordApplication off;
   EXPECT_FALSE(off.CreateDispatch(L"Word.Application"));
   unsetenv("ZK_OFFICE_OFF");
+}
+
+TEST(WordAuto, RichTextKeepsTextFormatsAndPictures) {
+  TempDir dir;
+  Word w;
+  _WordDocument doc = w.Add();
+  Append(doc, "标题 Title\rsecond line");
+  FormatAll(doc, "Title", [](_WordFont& f) {
+    f.SetBold(1);
+    f.SetSize(16);
+    f.SetColorIndex(6);
+  });
+  FormatAll(doc, "second", [](_WordFont& f) {
+    f.SetItalic(1);
+    f.SetSubscript(1);
+  });
+  FormatAll(doc, "line", [](_WordFont& f) {
+    f.SetUnderline(3);
+    f.SetSuperscript(1);
+  });
+  std::string wmf = wordtest::Wmf(96, 48);
+  officetest::WriteAll(dir.File("p.wmf"), wmf);
+  WordSelection s = Sel(doc);
+  s.WholeStory();
+  s.SetStart(s.GetEnd());
+  {
+    WordInlineShapes shapes(s.GetInlineShapes());
+    COleVariant no = I2(0), yes = I2(1), o = Omitted();
+    WordInlineShape shape(shapes.AddPicture(CString(ZkFromUtf8(dir.File("p.wmf")).c_str()), &no, &yes, &o));
+    shape.SetHeight(50);
+    shape.SetWidth(100);
+  }
+  std::string file = dir.File("report.rtf");
+  SaveAs(doc, file, 6);
+
+  // the rich edit model reads it back
+  ZkRichDoc rich;
+  ASSERT_TRUE(ZkRtfRead(officetest::ReadAll(file), &rich));
+  EXPECT_EQ(rich.text, L"标题 Title\rsecond line\xFFFC");
+  struct Case {
+    size_t at;
+    DWORD effects;
+    LONG twips;
+    BYTE underline;
+  } cases[] = {
+      {0, 0, 210, 0},
+      {3, CFE_BOLD, 320, 0},
+      {9, CFE_ITALIC | CFE_SUBSCRIPT, 210, 0},
+      {16, CFE_UNDERLINE | CFE_SUPERSCRIPT, 210, CFU_UNDERLINEDOUBLE},
+  };
+  for (const auto& c : cases) {
+    const CHARFORMAT2W& f = rich.fmts[c.at];
+    EXPECT_EQ(f.dwEffects & ~(CFE_AUTOCOLOR | CFE_AUTOBACKCOLOR), c.effects) << c.at;
+    EXPECT_EQ(f.yHeight, c.twips) << c.at;
+    EXPECT_EQ(f.bUnderlineType, c.underline) << c.at;
+  }
+  EXPECT_EQ(rich.fmts[3].crTextColor, RGB(255, 0, 0));
+  ASSERT_EQ(rich.pictures.size(), 1u);
+  EXPECT_EQ(rich.pictures[0]->kind, "wmf");
+  EXPECT_EQ(rich.pictures[0]->data, wmf.substr(22));
+  EXPECT_EQ(rich.pictures[0]->width, 2000);
+  EXPECT_EQ(rich.pictures[0]->height, 1000);
+
+  // LibreOffice reads the same words
+  std::string txt = officetest::LibreOfficeConvert(dir, file, "txt:Text (encoded):UTF8", "txt");
+  ASSERT_FALSE(txt.empty()) << "LibreOffice is missing";
+  std::string words = officetest::ReadAll(txt);
+  EXPECT_NE(words.find("标题 Title"), std::string::npos) << words;
+  EXPECT_NE(words.find("second line"), std::string::npos) << words;
+
+  // and Word opens it again with its formats and picture
+  _WordDocument back = w.Open(file);
+  EXPECT_EQ(Story(back), "标题 Title\rsecond line/\r");
+  WordSelection bs = Sel(back);
+  ASSERT_TRUE(Find(bs, "Title", "", 0));
+  _WordFont font(bs.GetFont());
+  EXPECT_EQ(font.GetBold(), -1);
+  EXPECT_FLOAT_EQ(font.GetSize(), 16);
+  EXPECT_EQ(font.GetColorIndex(), 6);
+  WordInlineShapes shapes(back.GetInlineShapes());
+  ASSERT_EQ(shapes.GetCount(), 1);
+  EXPECT_FLOAT_EQ(WordInlineShape(shapes.Item(1)).GetWidth(), 100);
+  // and that document saves as .docx whatever the name says
+  SaveAs(back, dir.File("again.rtf"), 0);
+  EXPECT_EQ(officetest::ReadAll(dir.File("again.rtf")).compare(0, 2, "PK"), 0);
 }

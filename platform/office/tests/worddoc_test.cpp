@@ -249,6 +249,8 @@ TEST(WordDoc, HostileFilesFailCleanly) {
       officetest::ZipOf({{"_rels/.rels", "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>"}}),
       Docx(deep),
       Docx("<w:p>" + fields + "</w:p>"),
+      "{\\rtf1 " + std::string(300, '{'),          // rich text nested too deeply
+      "{\\rtf1 A{\\pict\\pngblip 8950",           // a picture cut off
   };
   int n = 0;
   for (const auto& c : cases) {
