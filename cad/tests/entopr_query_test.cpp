@@ -525,3 +525,28 @@ TEST_F(EntQuery, FlatteningKeepsSolidHatchesAndPolylinesWhole) {
   EXPECT_EQ(log, L"\nBlockTable wrong!");
   EXPECT_EQ(out.length(), 0);
 }
+
+TEST_F(EntQuery, PaperSpaceIsTheCurrentSpaceWhenTheLayoutIsShown) {
+  AcDbObjectId model = line(0, 0, 1, 0);
+  db->setTilemode(false);
+  AcDbObjectId paper = line(0, 0, 0, 1);
+  AcDbObjectId ring = CAcEntAdd::AddCirLoop(P(0, 0), 1, 0, {}, nullptr, nullptr, 0, 0);
+  {
+    Open<AcDbEntity> e(paper);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ownerId(), db->paperSpaceId());
+  }
+  AcArray<AcDbObjectId> ids;
+  EXPECT_EQ(CAcEntOpr::LoadAllEntity(&ids, L"", db), 2);
+  EXPECT_EQ(vec(ids), (std::vector<AcDbObjectId>{paper, ring}));
+  // flattening reads model space whatever is shown
+  AcArray<void*> out;
+  EXPECT_EQ(CAcEntOpr::ExplodeEntity(out, db), 1);
+  ASSERT_EQ(out.length(), 1);
+  auto* only = static_cast<AcDbLine*>(out[0]);
+  expectPt(only->endPoint(), 1, 0);
+  delete only;
+  db->setTilemode(true);
+  EXPECT_EQ(CAcEntOpr::LoadAllEntity(&ids, L"", db), 1);
+  EXPECT_EQ(vec(ids), std::vector<AcDbObjectId>{model});
+}
