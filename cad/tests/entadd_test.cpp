@@ -189,7 +189,10 @@ TEST_F(EntAdd, LayersXdataAndRefusedLayers) {
   AcDbObjectId pipe = addLayer(db, L"PIPE", 3);
   regApp(db, L"ZK_TEST");
   resbuf* xdata = acutBuildList(1001, L"ZK_TEST", 1000, L"tag", 0);
+  AcDbLayerTableRecord* held = nullptr;  // a caller still writing its layer
+  ASSERT_EQ(acdbOpenObject(held, pipe, AcDb::kForWrite), Acad::eOk);
   AcDbObjectId line = CAcEntAdd::AddLine(P(0, 0), P(1, 0), pipe, xdata, nullptr);
+  held->close();
   AcDbObjectId circle = CAcEntAdd::AddCircle(P(0, 0), 1, pipe, xdata, nullptr);
   for (AcDbObjectId id : {line, circle}) {
     Open<AcDbEntity> e(id);

@@ -25,10 +25,9 @@ AcDbDatabase* orWorking(AcDbDatabase* db) {
 
 bool refusedLayer(AcDbObjectId layer) {
   if (layer.isNull()) return false;
-  AcDbLayerTableRecord* rec = nullptr;
-  if (acdbOpenObject(rec, layer, AcDb::kForRead) != Acad::eOk) return true;
-  rec->close();
-  return false;
+  // read from the id: the caller may hold the record open for write
+  AcRxClass* cls = layer.objectClass();
+  return !cls || !cls->isDerivedFrom(AcDbLayerTableRecord::desc()) || layer.isErased();
 }
 
 AcDbObjectId appendOpen(AcDbEntity* entity, AcDbDatabase* db) {
