@@ -623,3 +623,47 @@ TEST(TableExcelWrite, ARoundTripKeepsTextsMergesAndAlignments) {
   EXPECT_NE(csv.find("\"m{{up|2}} 第一\n第二\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("格3,0"), std::string::npos) << csv;
 }
+
+TEST(TableExcelWrite, FixedSizesAndFailures) {
+  TempFolder dir;
+  {
+    // fixed sizes: Excel keeps its row height and font size, the columns
+    // keep the table's proportion against that row height
+    ExcelSizes sizes(1, 2.835, 8, 3.0);
+    CTableParam table = MakeTable(2, 2);
+    table.arColWidth[1] = 60;
+    HandOver over(dir);
+    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
+    ASSERT_EQ(over.calls.size(), 1u);
+    XlWorkbook wb;
+    wb.Load(ZkNativePath(over.calls[0].file));
+    const XlSheet& s = *wb.sheets[0];
+    EXPECT_EQ(s.RowHeight(1), 15);
+    EXPECT_EQ(s.ColWidth(1), 7);   // 30 × 15 points × 0.16335 / 10
+    EXPECT_EQ(s.ColWidth(2), 15);  // 60 …
+    EXPECT_EQ(wb.styles[size_t(s.Find(1, 1)->style)].fontSize, 11);
+  }
+  {
+    // a size Excel refuses: the export ends, the user is told, nothing stays
+    ExcelSizes sizes(0, 2.835);
+    CTableParam table = MakeTable(2, 2);
+    table.arRowHeight[1] = 200;  // 567 points
+    HandOver over(dir);
+    ZkScriptedAnswers answers;
+    EXPECT_EQ(CTableParam::WriteExcelFile(table), 0);
+    EXPECT_TRUE(over.calls.empty());
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, L"Unable to set the RowHeight property of the Range class");
+    EXPECT_EQ(CTableParam::FindExcelApp(), nullptr);
+  }
+  {
+    // without Excel
+    setenv("ZK_OFFICE_OFF", "1", 1);
+    ZkScriptedAnswers answers;
+    CTableParam table = MakeTable(1, 1);
+    EXPECT_EQ(CTableParam::WriteExcelFile(table), 0);
+    unsetenv("ZK_OFFICE_OFF");
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, L"Initializtion Excel failing!");
+  }
+}
