@@ -1,5 +1,6 @@
 #pragma once
 // The concrete DXF filers: text writer, tag reader, result-buffer lists.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "dbimpl.h"
@@ -7,8 +8,14 @@
 struct DxfTag {
     int code;
     uint32_t off, len;
-    uint32_t line;
 };
+// The line of a group's value, counted from 1: two lines a group, and two
+// more for each comment dropped before it (`comments` holds, in order, the
+// index of the group each dropped comment came before).
+inline uint32_t zkDxfValueLine(size_t index, const std::vector<uint32_t>& comments) {
+    size_t before = std::upper_bound(comments.begin(), comments.end(), (uint32_t)index) - comments.begin();
+    return (uint32_t)(2 * (index + before) + 2);
+}
 
 enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
 std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
@@ -65,6 +72,9 @@ public:
     size_t end() const { return m_end; }
     // With a context, unusable values are dropped and counted instead of failing the object.
     void setContext(ZkDxfReadContext* c) { m_ctx = c; }
+    // Where the file's comments were dropped, for line numbers.
+    void setComments(const std::vector<uint32_t>* c) { m_comments = c; }
+    uint32_t lineOf(size_t i) const { return m_comments ? zkDxfValueLine(i, *m_comments) : zkDxfValueLine(i, {}); }
     // Direct access for the drivers.
     int peekCode() const { return m_pos < m_end ? m_tags[m_pos].code : -9999; }
     std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + m_tags[i].off, m_tags[i].len, m_coding); }
@@ -76,6 +86,7 @@ private:
     size_t m_pos, m_begin, m_end, m_last;
     DxfTextCoding m_coding;
     ZkDxfReadContext* m_ctx = nullptr;
+    const std::vector<uint32_t>* m_comments = nullptr;
     std::wstring m_str, m_marker;
     std::vector<char> m_bin;
 };

@@ -50,7 +50,7 @@ size_t countNewlines(const char* d, size_t n) {
 // Splits the text into groups. Comments (999) are dropped; the first one,
 // when it opens the file, is kept in `firstComment` (our files name their
 // version code there).
-bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::string& firstComment, std::wstring& err) {
+bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<uint32_t>& comments, std::string& firstComment, std::wstring& err) {
     size_t i = 0;
     static const char kBinary[] = "AutoCAD Binary DXF";
     if (n >= sizeof kBinary - 1 && memcmp(d, kBinary, sizeof kBinary - 1) == 0) { err = L"binary DXF is not supported"; return false; }
@@ -98,9 +98,9 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::string& f
         // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
         t.off = (uint32_t)vb;
         t.len = (uint32_t)(ve - vb);
-        t.line = codeLine + 1;
         if (t.code == 999) {
             if (tags.empty() && firstComment.empty()) firstComment.assign(d + vb, ve - vb);
+            comments.push_back((uint32_t)tags.size());
             continue;
         }
         tags.push_back(t);
@@ -232,7 +232,9 @@ struct Reader : ZkDxfReadContext {
         size_t m = strlen(v);
         return n == m && memcmp(p, v, m) == 0;
     }
-    uint32_t lineOf(size_t at) const { return at < tags.size() ? tags[at].line : (tags.empty() ? 0 : tags.back().line); }
+    // Where each dropped comment was: line numbers are counted from the groups.
+    std::vector<uint32_t> comments;
+    uint32_t lineOf(size_t at) const { return at < tags.size() ? zkDxfValueLine(at, comments) : (tags.empty() ? 0 : zkDxfValueLine(tags.size() - 1, comments)); }
     [[noreturn]] void fail(const std::wstring& msg, size_t at) {
         throw ReadError{msg + L" (line " + std::to_wstring(lineOf(at)) + L")"};
     }
@@ -586,6 +588,7 @@ struct Reader : ZkDxfReadContext {
         }
         im->newStub(o, h);
         ZkDxfTagReader rd(db, d, tags, b, xstart, coding);
+        rd.setComments(&comments);
         rd.setContext(this);
         curType = type8;
         curId = o->objectId();
@@ -642,6 +645,7 @@ struct Reader : ZkDxfReadContext {
     }
     void xdata(AcDbObject* o, size_t b, size_t e) {
         ZkDxfTagReader rd(db, d, tags, b, e, coding);
+        rd.setComments(&comments);
         std::unique_ptr<AcDbObject::XData> x(new AcDbObject::XData);
         resbuf rb;
         while (rd.pos() < e) {
@@ -1064,7 +1068,7 @@ Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::w
     r.d = data;
     r.im->repairs.clear();
     if (n > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
-    if (!tokenize(data, n, r.tags, r.firstComment, err)) return Acad::eDxfReadAborted;
+    if (!tokenize(data, n, r.tags, r.comments, r.firstComment, err)) return Acad::eDxfReadAborted;
     r.im->reading = true;
     try {
         r.run();

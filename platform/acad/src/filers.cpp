@@ -579,15 +579,15 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
         if (!parseDouble(p, t.len, v[0])) {
             if (!m_ctx) break;
             while (m_pos < m_end && (m_tags[m_pos].code == t.code + 10 || m_tags[m_pos].code == t.code + 20)) ++m_pos;
-            m_ctx->unreadable(t.code, t.line);
+            m_ctx->unreadable(t.code, lineOf(m_last));
             return Acad::eDxfReadAborted;
         }
         for (int k = 1; k < 3; ++k) {
             if (m_pos < m_end && m_tags[m_pos].code == t.code + 10 * k) {
                 const DxfTag& u = m_tags[m_pos++];
                 if (!parseDouble(m_data + u.off, u.len, v[k])) {
-                    if (m_ctx) { m_ctx->unreadable(u.code, u.line); return Acad::eDxfReadAborted; }
-                    return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, u.line);
+                    if (m_ctx) { m_ctx->unreadable(u.code, lineOf(m_pos - 1)); return Acad::eDxfReadAborted; }
+                    return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, lineOf(m_pos - 1));
                 }
             }
         }
@@ -652,10 +652,10 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
         return Acad::eOk;
     }
     if (m_ctx) {
-        m_ctx->unreadable(t.code, t.line);
+        m_ctx->unreadable(t.code, lineOf(m_last));
         return Acad::eDxfReadAborted;
     }
-    return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", t.code, t.line);
+    return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", t.code, lineOf(m_last));
 }
 Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     if (m_last < m_begin || m_last >= m_pos) return Acad::eInvalidInput;

@@ -704,3 +704,42 @@ TEST(DxfRead, NumbersInTheFormsOtherWritersUse) {
         l->close();
     }
 }
+
+TEST(DxfRead, ErrorsAndRepairsNameTheLineOfTheFile) {
+    // Comments, a byte-order mark and CR LF line ends do not shift the numbers.
+    const std::string line = "  0\nLINE\n  8\n0\n 10\nabc\n 20\n1\n 30\n0\n 11\n2\n 21\n2\n 31\n0\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool opens;
+        const wchar_t* expect;   // in the error, or in the notes of a file that opens
+    } const cases[] = {
+        {"group code that is no number", "  0\nSECTION\n  2\nENTITIES\nXX\nLINE\n", false, L"line 5: group code expected"},
+        {"file ending after a group code", "  0\nSECTION\n  2\nENTITIES\n  0", false, L"group code at line 5"},
+        {"unreadable value", "  0\nSECTION\n  2\nENTITIES\n" + line + "  0\nENDSEC\n  0\nEOF\n", true,
+         L"group 10 in LINE (line 10)"},
+        {"unreadable value after comments", "999\nfirst\n  0\nSECTION\n  2\nENTITIES\n999\nsecond\n999\nthird\n" + line +
+                                                "  0\nENDSEC\n  0\nEOF\n",
+         true, L"group 10 in LINE (line 16)"},
+        {"section without ENDSEC after a comment", "999\nx\n  0\nSECTION\n  2\nENTITIES\n" + line + "  0\nEOF\n", true,
+         L"(line 24)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (int form = 0; form < 2; ++form) {
+            SCOPED_TRACE(std::string(c.what) + (form ? ", CR LF with a byte-order mark" : ""));
+            std::string text = c.text;
+            if (form) {
+                std::string crlf = "\xEF\xBB\xBF";
+                for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+                text = crlf;
+            }
+            writeText(dir.file("l.dxf"), text);
+            AcDbDatabase db(false, true);
+            Acad::ErrorStatus es = db.readDwgFile(dir.wfile("l.dxf").c_str());
+            ASSERT_EQ(c.opens, es == Acad::eOk) << db.lastError();
+            std::wstring said = c.opens ? db.readNotes() : db.lastError();
+            EXPECT_NE(std::wstring::npos, said.find(c.expect)) << std::string(said.begin(), said.end());
+        }
+    }
+}
