@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "dbimpl.h"
+#include "dxffiler.h"
 #include "edreact.h"
 #include <windows.h>
 #include <zkwin.h>
@@ -464,6 +465,7 @@ static std::string readWholeFile(const std::string& path, std::unique_ptr<char[]
     if (!S_ISREG(st.st_mode)) { close(fd); return "not a regular file"; }
     size = (size_t)st.st_size;
     data.reset(new char[size ? size : 1]);
+    zkAdviseLargeBuffer(data.get(), size);
     size_t done = 0;
     while (done < size) {
         ssize_t r = read(fd, data.get() + done, size - done);

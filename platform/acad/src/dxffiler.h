@@ -18,6 +18,9 @@ inline uint32_t zkDxfValueLine(size_t index, const std::vector<uint32_t>& commen
 }
 
 enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
+// A large buffer about to be filled: backed by huge pages where the system
+// allows it, as page faults are most of the cost of filling fresh memory.
+void zkAdviseLargeBuffer(void* p, size_t n);
 std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
 // The same into a buffer the caller keeps (no allocation once it is large enough).
 void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& out);

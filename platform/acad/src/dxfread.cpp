@@ -68,6 +68,7 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<ui
     };
     // Two lines a group: the array is sized once.
     tags.reserve((countNewlines(d + i, n - i) + 1) / 2 + 1);
+    zkAdviseLargeBuffer(tags.data(), tags.capacity() * sizeof(DxfTag));
     for (;;) {
         size_t cb, ce, vb, ve;
         if (!nextLine(cb, ce)) break;

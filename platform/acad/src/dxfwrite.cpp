@@ -471,6 +471,7 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     // Room for more than any common object takes: pages never written are
     // never touched, and growing a large text would copy all of it.
     body.reserve(im->stubs.size() * 256 + (1 << 20));
+    zkAdviseLargeBuffer(&body[0], body.capacity());
     Writer wr(db, body, utf8);
     wr.utf8 = utf8;
     // The version code asked for is kept for the reader (files name only AutoCAD's releases).

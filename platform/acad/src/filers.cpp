@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iconv.h>
+#include <sys/mman.h>
 #include "dxffiler.h"
 
 AcRxClass* AcDbDwgFiler::desc() {
@@ -277,6 +278,18 @@ static AcDbGroupKind groupKind(int code) {
     } table;
     if (code >= -5 && code <= 1071) return (AcDbGroupKind)table.kind[code + 5];
     return acdbGroupKind(code);
+}
+
+// ---- large buffers
+void zkAdviseLargeBuffer(void* p, size_t n) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t kHuge = 2u << 20;
+    uintptr_t b = ((uintptr_t)p + kHuge - 1) & ~(kHuge - 1), e = ((uintptr_t)p + n) & ~(kHuge - 1);
+    if (e > b) madvise((void*)b, e - b, MADV_HUGEPAGE);   // advice only: failure changes nothing
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 // ---- text coding
