@@ -188,6 +188,13 @@ class OFFICE_API XlWorkbook {
   std::map<std::string, std::string> keptOverrides;  // part name -> content type
   std::map<std::string, std::string> keptDefaults;   // extension -> content type
   std::vector<XlRel> keptRootRels;                      // beside the workbook's own
+  // Sheets other than worksheets (chart sheets …), written after the
+  // worksheets with their kept parts.
+  struct KeptSheet {
+    std::wstring name;
+    std::string relId, state;
+  };
+  std::vector<KeptSheet> keptSheets;
 };
 
 // Cell references: "B3" <-> (3, 2); "$B$3" accepted.

@@ -133,6 +133,8 @@ std::wstring XlWorkbook::FreeSheetName() const {
     bool used = false;
     for (const auto& s : sheets)
       if (s->name == name) used = true;
+    for (const auto& k : keptSheets)
+      if (k.name == name) used = true;
     if (!used) return name;
   }
 }

@@ -972,7 +972,11 @@ struct Reader {
         for (const auto& r : rels)
           if (r.id == id) rel = &r;
         if (!rel) throw XlError("sheet without its part");
-        if (!TypeIs(*rel, "worksheet")) continue;  // chart sheets and the like are not read
+        if (!TypeIs(*rel, "worksheet")) {
+          // chart sheets and the like are kept, not read
+          wb.keptSheets.push_back(XlWorkbook::KeptSheet{FileText(AttrOr(s, "name")), id, AttrOr(s, "state")});
+          continue;
+        }
         XlSheet& sh = wb.AddSheet(FileText(AttrOr(s, "name")));
         Sheet(sh, Resolve(book, rel->target));
       }
@@ -1342,6 +1346,12 @@ struct Writer {
       std::string id = FreeId(bookRels, &nextId);
       bookRels.push_back(XlRel{id, std::string(kRelBase) + "worksheet", Relative(bookPart, "/" + part), ""});
       sheetsXml += "<sheet name=\"" + E(sh.name) + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+    }
+    int sheetId = int(wb.sheets.size());
+    for (const auto& k : wb.keptSheets) {
+      sheetsXml += "<sheet name=\"" + E(k.name) + "\" sheetId=\"" + std::to_string(++sheetId) + "\"";
+      if (!k.state.empty()) sheetsXml += " state=\"" + AttrEsc(k.state) + "\"";
+      sheetsXml += " r:id=\"" + AttrEsc(k.relId) + "\"/>";
     }
     parts["xl/styles.xml"] = StylesXml();
     overrides["xl/styles.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";

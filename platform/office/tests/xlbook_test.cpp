@@ -382,7 +382,7 @@ TEST(XlBook, ChartOfOpenpyxlSurvivesAnEditForOpenpyxlAndLibreOffice) {
   officetest::WriteAll(dir.File("p.png"), std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
   std::string made = officetest::Python(dir, R"(
 import openpyxl
-from openpyxl.chart import BarChart, Reference
+from openpyxl.chart import BarChart, PieChart, Reference
 from openpyxl.drawing.image import Image
 wb = openpyxl.Workbook()
 ws = wb.active
@@ -393,6 +393,11 @@ ch.title = 'ZkSquares'
 ch.add_data(Reference(ws, min_col=2, min_row=1, max_row=5))
 ws.add_chart(ch, 'D2')
 ws.add_image(Image(')" + dir.File("p.png") + R"('), 'H2')
+cs = wb.create_chartsheet('ZkChartSheet')
+pie = PieChart()
+pie.title = 'ZkPie'
+pie.add_data(Reference(ws, min_col=2, min_row=1, max_row=5))
+cs.add_chart(pie)
 wb.save(')" + src + R"(')
 print('made')
 )");
@@ -402,23 +407,31 @@ print('made')
   EXPECT_EQ(wb.sheets[0]->pictures.size(), 1u);
   EXPECT_EQ(wb.sheets[0]->keptAnchors.size(), 1u);
   wb.sheets[0]->At(1, 1).number = 42;
+  EXPECT_NE(wb.FreeSheetName(), L"ZkChartSheet");
+  wb.AddSheet(L"Added");
   wb.Save(dst);
   std::string out = officetest::Python(dir, R"(
 import openpyxl
-ws = openpyxl.load_workbook(')" + dst + R"(').active
+book = openpyxl.load_workbook(')" + dst + R"(')
+ws = book.worksheets[0]
 print(ws['A1'].value, ws['B5'].value, len(ws._images))
 print([(type(c).__name__, c.title.tx.rich.p[0].r[0].t) for c in ws._charts])
+print(book.sheetnames, [(type(c).__name__, c.title.tx.rich.p[0].r[0].t) for c in book['ZkChartSheet']._charts])
 )");
-  EXPECT_EQ(out, "42 25 1\n[('BarChart', 'ZkSquares')]\n") << out;
+  EXPECT_EQ(out,
+            "42 25 1\n[('BarChart', 'ZkSquares')]\n"
+            "['Sheet', 'Added', 'ZkChartSheet'] [('PieChart', 'ZkPie')]\n")
+      << out;
   std::string ods = officetest::LibreOfficeConvert(dir, dst, "ods", "ods");
   if (ods.empty()) GTEST_SKIP() << "LibreOffice is not installed";
   out = officetest::Python(dir, R"(
 import zipfile
 z = zipfile.ZipFile(')" + ods + R"(')
 print(any('<chart:chart' in z.read(n).decode('utf-8', 'replace') for n in z.namelist() if n.endswith('content.xml') and n != 'content.xml'))
-print('ZkSquares' in ''.join(z.read(n).decode('utf-8', 'replace') for n in z.namelist() if n.endswith('.xml')))
+text = ''.join(z.read(n).decode('utf-8', 'replace') for n in z.namelist() if n.endswith('.xml'))
+print('ZkSquares' in text, 'ZkPie' in text, 'ZkChartSheet' in text)
 )");
-  EXPECT_EQ(out, "True\nTrue\n") << out;
+  EXPECT_EQ(out, "True\nTrue True True\n") << out;
 }
 
 TEST(XlBook, CellsAsFilesWriteThem) {
