@@ -90,6 +90,8 @@ class BASALUNE_API CSTDGlobeInfo {
 
   CMap<CString, LPCWSTR, CWnd*, CWnd*> m_mapWnd;
   HINSTANCE m_hModule[6];
+  // The control library's handle: the same slot as m_hModule[3].
+  HINSTANCE& m_hCtrlInstance;
   CString m_sRootPath;
   CString m_sModulePath;
   CLanguage m_Language;

@@ -67,7 +67,7 @@ int ReadArxLines(const CString& path, CStringArray& lines) {
 
 }  // namespace
 
-CSTDGlobeInfo::CSTDGlobeInfo() : m_mapWnd(10), m_hMutex(NULL) {
+CSTDGlobeInfo::CSTDGlobeInfo() : m_mapWnd(10), m_hCtrlInstance(m_hModule[3]), m_hMutex(NULL) {
   for (HINSTANCE& h : m_hModule) h = NULL;
 }
 

@@ -46,6 +46,8 @@ std::string StreamOutBytes(CRichEditCtrl& re, int nFormat) {
   return out;
 }
 
+CRichEditBaseCtrl::BytesTransform g_bytesTransform = nullptr;
+
 bool HasRtfHeader(const std::wstring& s) { return s.compare(0, 5, L"{\\rtf") == 0; }
 
 bool ReadWholeFile(const CString& path, std::string& bytes) {
@@ -72,6 +74,15 @@ BOOL CRichEditBaseCtrl::LoadRTF(CString strPath) {
     return FALSE;
   }
   return TRUE;
+}
+
+void CRichEditBaseCtrl::SetBytesTransform(BytesTransform pfn) { g_bytesTransform = pfn; }
+
+void CRichEditBaseCtrl::LoadRTF(CByteArray& bytes) {
+  std::string data(bytes.GetData() ? (const char*)bytes.GetData() : "", (size_t)bytes.GetSize());
+  if (g_bytesTransform && !data.empty()) g_bytesTransform((BYTE*)&data[0], data.size());
+  if (data.compare(0, 5, "{\\rtf") != 0 || !StreamInBytes(*this, SF_RTF, data))
+    AfxMessageBox(L"不是有效的 RTF 文本。", MB_ICONERROR);
 }
 
 BOOL CRichEditBaseCtrl::WriteRTF(CString strPath) {

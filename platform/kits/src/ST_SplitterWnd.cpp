@@ -8,6 +8,8 @@ ST_SplitterWnd::ST_SplitterWnd(int nLevel)
       m_nMinSize2(0), m_bVertical(true), m_pSub{NULL, NULL} {}
 
 ST_SplitterWnd::~ST_SplitterWnd() {
+  // The pane sizes are kept when the splitter goes (its own and its nested ones').
+  SaveToRegistry();
   for (ST_SplitterWnd*& s : m_pSub) {
     delete s;
     s = NULL;

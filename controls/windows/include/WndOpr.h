@@ -1,0 +1,70 @@
+#pragma once
+// CWndOpr: the suite's box of static window utilities. Keys and hot-key
+// texts, showing, parking and full-screening dialogs, combo and list helpers,
+// font lists, text-height, alignment and character-format conversions
+// between the dialogs and the CAD side, and the window placement, dock state
+// and bar state the suite keeps in its settings files (never the registry).
+#include <afxcmn.h>
+#include <afxext.h>
+#include <afxwin.h>
+#include <richedit.h>
+
+#include "DunmorrowExport.h"
+#include "IntArray.h"
+
+class DUNMORROW_API CWndOpr {
+ public:
+  CWndOpr() = default;
+  CWndOpr(const CWndOpr&) = default;
+  CWndOpr& operator=(const CWndOpr&) = default;
+  virtual ~CWndOpr() = default;
+
+  // --- keys and hot keys (modifier flags: 1 Shift, 2 Ctrl, 4 Alt) ---------
+  static int KeyIsPressed(int nVirtKey);
+  static int IsCursorKeyPressed(int nFlags);
+  static int IsCursorKey(UINT nKey, int nFlags);
+  static int ModKeysArePressed(int nModFlags);
+  static CString GetKeysCString(int nModFlags, UINT nKey);
+  static int HasFlag(int nValue, int nFlags);
+  static int IsHotkeyCString(UINT nKey, CString strHotkey);
+
+  // --- dialogs and windows -------------------------------------------------
+  static void ShowDialog(CWnd* pWnd);
+  static void ShowDialogAlpha(CWnd* pWnd, int nAlpha);
+  static void AcMinimizedDialog(CWnd* pWnd, UINT nType);
+  static int HideModalDialog(CWnd* pDlg, CWnd* pOwner);
+  static int ShowModalDialog(CWnd* pDlg, CWnd* pOwner);
+  static void EnableWindow(CWnd* pWnd);
+  static int FullScreen(CWnd* pWnd);
+  // Ends full screen, if a window is full screen (the library's unload).
+  static void LeaveFullScreen();
+  static void MoveToXY(CRect& rect, int x, int y);
+
+  // --- combo boxes and lists -----------------------------------------------
+  static void SetComboString(CComboBox* pCombo, CString strText);
+  static void SetComboStringArray(CComboBox* pCombo, CStringArray& ars);
+  static void SetComboSelOKData(CComboBox* pCombo);
+  static void GetListSel(CListCtrl* pList, CIntArray& sel);
+
+  // --- fonts -----------------------------------------------------------------
+  static int GetAllFont(CDC* pDC, CStringArray& ars);
+  static int HasFont(CDC* pDC, CString strFace);
+
+  // --- text conversions between dialogs and CAD ------------------------------
+  static long TurnCADTextHeight2Dlg(double dHeight, double a, double b);
+  static double TurnDlgTextHeight2CAD(long nHeight, double a, double b);
+  static DWORD TurnCadAlignToDlg(int nHorz, int nVert);
+  static void TurnDlgAlignToCad(DWORD dwAlign, int& nHorz, int& nVert);
+  static void Logfont2CharFormat(CHARFORMAT& cf, const LOGFONT& lf, COLORREF color);
+  static void CharFormat2Logfont(LOGFONT& lf, COLORREF& color, const CHARFORMAT& cf);
+
+  // --- placement and bar state in settings files ------------------------------
+  static void SaveWindowPlace(CWnd* pWnd, CString strSection, CString strFile);
+  static void SaveWindowPlace(CWnd* pWnd, CString strFile);
+  static int LoadWindowPlace(CWnd* pWnd, CString strSection, CString strFile);
+  static int LoadWindowPlace(CWnd* pWnd, CString strFile);
+  static void MoveRectInWindow(CRect& rect);
+  static int SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile);
+  static int LoadBarState(CFrameWnd* pFrame, CString strName, CString strFile);
+  static void DockControlBarLeftOf(CFrameWnd* pFrame, CControlBar* pBar, CControlBar* pLeftOf);
+};
