@@ -287,6 +287,8 @@ void BM_ManyRuns(benchmark::State& state) {
       G__scratch_all();
       ms.push_back(Ms(t0, std::chrono::steady_clock::now()));
       if (!ok) state.SkipWithError("run failed");
+      if (ms.back() > 50 && std::getenv("CINT_BENCH_VERBOSE"))
+        std::fprintf(stderr, "run %d: %.1f ms, interpreter %d\n", i, ms.back(), G__cint_interpreterserial());
       if (i == 1) fresh = RssKB();
       if (i == 1 || i == 100 || i == 1000 || i == 10000)
         state.counters["rss_" + std::to_string(i) + "_MB"] = RssKB() / 1024.0;

@@ -3,9 +3,9 @@
 // purpose; nothing of LLVM or clang shows through it.
 //
 // Model (what callers may rely on):
-// - One interpreter per process, created by G__init_cint and kept; it is
-//   rebuilt by itself when its memory passes a bound (G__cint_setrebuildbound)
-//   and after script code faulted.
+// - One interpreter serves the process, created by G__init_cint; it is
+//   replaced by itself when its memory passes a bound (G__cint_setrebuildbound)
+//   and after script code faulted, by one prepared on a worker thread.
 // - Faults: while compiled script code runs (not a built-in of the host),
 //   SIGSEGV, SIGBUS, SIGFPE and SIGILL on the running thread, and calls of
 //   exit, _exit, _Exit, quick_exit, abort and std::terminate from script
@@ -166,12 +166,16 @@ CINT_API int G__memfunc_setup(const char* funcname, int hash,
 CINT_API int G__tag_memfunc_reset();
 
 // This library's own settings and figures.
-// Resident-memory growth (KB) since the interpreter was built (its prelude
-// parsed) that makes the next G__scratch_all rebuild it; default 32768
-// (32 MB). The runtime clears the interpreter at the end of every run, so
-// the rebuild, and the parse of the prelude the run used, happen there and
-// the next run starts warm. A rebuilt interpreter gives the memory of the
-// old one back.
+// Resident-memory growth (KB) since the interpreter took over that makes it
+// be replaced; default 32768 (32 MB). The G__scratch_all that finds the
+// bound passed starts preparing the next interpreter, with the prelude the
+// run used, on a worker thread, and the current one goes on serving; the
+// first G__scratch_all after the new one is ready lets it take over (so the
+// next run starts warm) and releases the old one on the worker, giving its
+// memory back. After a fault the run's G__scratch_all starts the
+// preparation too, and the next run waits for it (or, when it failed,
+// rebuilds there). A preparation that fails leaves the current one serving
+// until the memory has grown by the bound again.
 CINT_API void G__cint_setrebuildbound(long kilobytes);
 // Optimisation of script code: -1 (default) optimises inputs that hold a
 // loop and no others (never the prelude), 0 none, 1 or 2 that level for
@@ -182,8 +186,15 @@ CINT_API void G__cint_setoptimize(int mode);
 // for, while or do statement or a backward goto (comments and literals
 // never count).
 CINT_API int G__cint_lastoptlevel();
-// Number of interpreters created in this process so far.
+// Number of interpreters created in this process so far (one being
+// prepared counts).
 CINT_API int G__cint_interpretercount();
+// Serial number of the interpreter serving now: 1 for the first of the
+// process, then 2 … in the order they were started.
+CINT_API int G__cint_interpreterserial();
+// Waits until an interpreter being prepared is ready (it takes over at the
+// next G__scratch_all that wants it) and a replaced one has been released.
+CINT_API void G__cint_settle();
 // Address of a global variable the prelude defines at global scope, so that
 // the host can set it without compiling a statement: type is 'i' (int), 'l'
 // (long) or 'd' (double) and must be the variable's exact type. Null when the

@@ -56,6 +56,12 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <thread>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,8 +127,6 @@ struct Prelude {
   // prelude replaces the whole record.
   std::map<std::string, PreludeGlobal, std::less<>> globals;
 };
-
-char* volatile g_stackLimit = nullptr;
 
 long rssKB() {
   long pages = 0, resident = 0;
@@ -199,11 +203,49 @@ extern "C" void __deregister_frame(void*);
 // no entry and ended the process. One block of code per object keeps the
 // ranges disjoint. The tables are registered here and deregistered exactly
 // once, before the memory goes.
+//
+// The objects of one interpreter are carved from one reserved range: a
+// mapping and an unmapping per object made every run pay for page-table
+// changes that, with a second thread in the process, interrupt the other
+// processor too (a second thread prepares the next interpreter), and
+// released thousands of mappings one by one when the interpreter went.
+// Objects also stay close together this way (see reserveAllocationSpace).
+class JitRange {
+ public:
+  JitRange() {
+    void* m = ::mmap(nullptr, kSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    base_ = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+  }
+  ~JitRange() {
+    if (base_) ::munmap(base_, kSize);
+  }
+  JitRange(const JitRange&) = delete;
+  JitRange& operator=(const JitRange&) = delete;
+
+  // Writable pages for one object; null when the range is used up.
+  char* take(size_t size) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!base_ || size > kSize - used_) return nullptr;
+    char* p = base_ + used_;
+    if (::mprotect(p, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    used_ += size;
+    return p;
+  }
+
+ private:
+  static constexpr size_t kSize = size_t(1) << 30;  // within 32-bit reach
+  char* base_ = nullptr;
+  size_t used_ = 0;
+  std::mutex lock_;
+};
+
 class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
  public:
+  explicit ObjectMemory(std::shared_ptr<JitRange> range) : range_(std::move(range)) {}
   ~ObjectMemory() override {
     deregisterEHFrames();
-    if (base_) ::munmap(base_, size_);
+    // Pages of the range go with it.
+    if (base_ && !inRange_) ::munmap(base_, size_);
     for (auto& m : extra_) ::munmap(m.first, m.second);
   }
 
@@ -222,17 +264,22 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
     size_ = c + r + w;
     if (size_ == 0) return;
     // Objects reach each other's data 32-bit relative (the personality
-    // pointer of their unwind tables): keep them together, each just below
-    // the last.
-    static char* last = nullptr;
-    void* hint = last && (uintptr_t)last > size_ ? last - size_ : nullptr;
-    void* m = ::mmap(hint, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) {
-      size_ = 0;
-      return;
+    // pointer of their unwind tables): keep them together, in the range or,
+    // once it is used up, each just below the last.
+    if (range_) base_ = range_->take(size_);
+    inRange_ = base_ != nullptr;
+    if (!base_) {
+      static std::atomic<char*> last{nullptr};
+      char* below = last;
+      void* hint = below && (uintptr_t)below > size_ ? below - size_ : nullptr;
+      void* m = ::mmap(hint, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) {
+        size_ = 0;
+        return;
+      }
+      base_ = static_cast<char*>(m);
+      last = base_;
     }
-    base_ = static_cast<char*>(m);
-    last = base_;
     code_ = Block{base_, c, 0};
     ro_ = Block{base_ + c, r, 0};
     rw_ = Block{base_ + c + r, w, 0};
@@ -246,12 +293,16 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
   uint8_t* allocateDataSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef,
                                bool readOnly) override {
     if (uint8_t* p = (readOnly ? ro_ : rw_).take(size, align)) return p;
-    // Data has no unwind entries: a block of its own is harmless.
+    // Data has no unwind entries: a block of its own is harmless, but within
+    // 32-bit reach of the code (the global offset table is such data).
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
     size_t n = ((size_t)size + align + page - 1) / page * page;
-    void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    extra_.push_back({m, n});
+    void* m = range_ && inRange_ ? range_->take(n) : nullptr;
+    if (!m) {
+      m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      extra_.push_back({m, n});
+    }
     uintptr_t a = align ? align : 1;
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + a - 1) / a * a);
   }
@@ -294,6 +345,8 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
       return reinterpret_cast<uint8_t*>(start);
     }
   };
+  std::shared_ptr<JitRange> range_;
+  bool inRange_ = false;
   char* base_ = nullptr;
   size_t size_ = 0;
   Block code_, ro_, rw_;
@@ -327,19 +380,24 @@ struct FaultRecord {
   bool fromSignal = false;
 };
 
-GuardFrame* volatile g_guard = nullptr;
-volatile sig_atomic_t g_inScript = 0;
-pthread_t g_runThread;
-int g_guardDepth = 0;
-FaultRecord g_fault;
+// Script code may run on two threads at once (a run, and the next
+// interpreter's prelude being prepared): what a guarded call needs is the
+// thread's own. The handlers are the process's: installed while any thread
+// runs guarded code.
+thread_local GuardFrame* volatile g_guard = nullptr;
+thread_local volatile sig_atomic_t g_inScript = 0;
+thread_local int g_guardDepth = 0;
+thread_local FaultRecord g_fault;
+thread_local stack_t g_hostStack;
+thread_local bool g_stackSwapped = false;
 struct sigaction g_hostAction[4];
-stack_t g_hostStack;
-bool g_stackSwapped = false;
+std::mutex g_guardLock;
+int g_guardedThreads = 0;
 
 // The thread's stack bounds, for reading frames safely inside the handler.
-uintptr_t g_stackLow = 0, g_stackHigh = 0;
+thread_local uintptr_t g_stackLow = 0, g_stackHigh = 0;
 
-bool onRunThread() { return g_guardDepth > 0 && pthread_equal(pthread_self(), g_runThread); }
+bool onRunThread() { return g_guardDepth > 0; }
 
 bool onStack(uintptr_t p, size_t n) {
   return p >= g_stackLow && p + n <= g_stackHigh && p % alignof(uintptr_t) == 0;
@@ -395,7 +453,6 @@ void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
 }
 
 void installGuard() {
-  g_runThread = pthread_self();
   // Finding the main thread's stack reads /proc/self/maps, which grows with
   // every module compiled: once per thread.
   static thread_local uintptr_t low = 0, high = 0;
@@ -413,7 +470,7 @@ void installGuard() {
   g_stackLow = low;
   g_stackHigh = high;
   // A stack overflow leaves no stack for the handler: give it one.
-  static void* alt = nullptr;
+  static thread_local void* alt = nullptr;
   const size_t altSize = 128 * 1024;
   if (!alt) {
     void* m = ::mmap(nullptr, altSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -426,6 +483,8 @@ void installGuard() {
     ss.ss_size = altSize;
     g_stackSwapped = sigaltstack(&ss, &g_hostStack) == 0;
   }
+  std::lock_guard<std::mutex> lock(g_guardLock);
+  if (g_guardedThreads++ > 0) return;
   struct sigaction sa{};
   sa.sa_sigaction = onFaultSignal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -434,7 +493,11 @@ void installGuard() {
 }
 
 void removeGuard() {
-  for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &g_hostAction[k], nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_guardLock);
+    if (--g_guardedThreads == 0)
+      for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &g_hostAction[k], nullptr);
+  }
   if (g_stackSwapped) {
     if (g_hostStack.ss_flags & SS_DISABLE) {
       stack_t off{};
@@ -489,7 +552,7 @@ bool guardedCall(void (*fn)()) {
   std::abort();
 }
 
-char g_endText[96];
+thread_local char g_endText[96];
 const char* endText(const char* fmt, int code) {
   std::snprintf(g_endText, sizeof g_endText, fmt, code);
   return g_endText;
@@ -516,9 +579,9 @@ struct ThrowRecord {
   void* object = nullptr;
   FaultRecord where;
 };
-ThrowRecord g_lastThrow;
+thread_local ThrowRecord g_lastThrow;
 // Where the host last threw through script code (break, stack, faults).
-FaultRecord g_hostThrow;
+thread_local FaultRecord g_hostThrow;
 
 extern "C" [[noreturn]] void cint_script_throw(void* obj, std::type_info* type, void (*dest)(void*)) {
   if (onRunThread()) {
@@ -572,40 +635,55 @@ class DiagSink : public clang::DiagnosticConsumer {
   int errors = 0;
 };
 
+// One interpreter and what belongs to it; the static members are the
+// process's (the host's settings, the run, the built-ins' slots). The next
+// interpreter is prepared on a worker thread while this one serves, so
+// script code and the code generator may be busy on two threads at once:
+// what both touch is guarded by sharedLock.
 class Engine {
  public:
-  bool initialised = false;
+  inline static bool initialised = false;
   std::unique_ptr<clang::Interpreter> interp;
   DiagSink diag;
-  G__ErrMsgCallback callback = nullptr;
-  long run = 1;
-  long units = 0;
+  inline static G__ErrMsgCallback callback = nullptr;
+  inline static long run = 1;
+  inline static long units = 0;
   long counter = 0;
-  std::vector<std::string> loaded;  // files of this run
+  inline static std::vector<std::string> loaded;  // files of this run
   std::vector<Frame> frames;
   int lastErrorLine = 0;
   bool cancel = false;
-  int stepmode = 0;
+  inline static int stepmode = 0;
   bool dirty = false;  // rebuild at the next scratch
-  long baseRss = 0;
-  long boundKB = 32L * 1024;
-  int interpreters = 0;
+  // Resident memory when it took over (0: not known yet, the one it
+  // replaced still being released).
+  std::atomic<long> baseRss{0};
+  inline static std::atomic<long> boundKB{32L * 1024};
+  inline static std::atomic<int> interpreters{0};
+  inline static std::atomic<int> serials{0};
+  int serial = 0;  // 1 for the first interpreter of the process, then 2 …
+  // Script code of this interpreter checks its stack against this: the
+  // limit of the thread it runs on.
+  char* volatile stackLimit = nullptr;
   Prelude prelude;
   std::set<std::string> hoisted;  // system includes parsed at global scope
   // Built-ins: slots live for the process (their index is compiled into the
   // script-side definitions); which are defined depends on the interpreter.
-  std::vector<Slot> slots;
+  inline static std::mutex sharedLock;  // slots and include paths
+  inline static std::vector<Slot> slots;
   std::set<std::string> defined;
   std::string pendingDefs;
   std::vector<std::string> pendingKeys;
-  std::vector<std::string> tags;
-  int openTag = -1;
-  std::vector<std::string> ipaths;
-  std::vector<std::unique_ptr<char[]>> ipathText;
-  std::vector<G__includepath> ipathNodes;
+  inline static std::vector<std::string> tags;
+  inline static int openTag = -1;
+  inline static std::vector<std::string> ipaths;
+  inline static std::vector<std::unique_ptr<char[]>> ipathText;
+  inline static std::vector<G__includepath> ipathNodes;
   std::string jitErrors;
   std::set<std::string> jitDefined;  // functions defined by added modules
   bool quiet = false;                // compiling code of our own that may fail
+  bool prepared = false;             // made on the worker (counted when asked for)
+  bool retired = false;              // to be replaced before it runs anything more
   bool faulted = false;              // script code faulted in this run
 
   void report(const std::string& line) {
@@ -674,7 +752,7 @@ class Engine {
          "}\n"
          "extern \"C\" __attribute__((no_instrument_function)) void __cyg_profile_func_enter_bare() {\n"
          "  if ((char*)__builtin_frame_address(0) < *(char* volatile*)" +
-         ptrLit((const void*)&g_stackLimit) + ") ((void (*)())" +
+         ptrLit((const void*)&stackLimit) + ") ((void (*)())" +
          ptrLit(reinterpret_cast<void*>(&Engine::hostStackExhausted)) + ")();\n"
          "}\n";
     return s;
@@ -682,7 +760,7 @@ class Engine {
 
   // Optimisation of script code: 0 never, 1 or 2 that level for every input,
   // -1 (default) level 2 for inputs with loops and none for the others.
-  int optMode = -1;
+  inline static std::atomic<int> optMode{-1};
 
   // Clang emits an inline function or a template instance once, in the
   // first input that uses it, as "linkonce"; later inputs refer to that copy.
@@ -753,7 +831,8 @@ class Engine {
   };
 
   int levelFor(clang::PartialTranslationUnit& ptu) {
-    if (optMode >= 0) return optMode;
+    const int mode = optMode;
+    if (mode >= 0) return mode;
     if (!ptu.TUPart) return 0;
     LoopFinder finder(interp->getCompilerInstance()->getSourceManager());
     for (clang::Decl* d : ptu.TUPart->decls()) {
@@ -785,6 +864,7 @@ class Engine {
       args.push_back(res.c_str());
     }
     Trace t("create", std::string());
+    jitRange = std::make_shared<JitRange>();
     auto ci = clang::IncrementalCompilerBuilder::create(args);
     t.mark("compiler");
     if (!ci) {
@@ -812,7 +892,10 @@ class Engine {
     defined.clear();
     pendingDefs.clear();
     pendingKeys.clear();
-    ++interpreters;
+    if (!prepared) {
+      ++interpreters;
+      serial = ++serials;
+    }
     // The first input creates the executor through clang's own path, whose
     // objects keep LLVM's memory manager: let it be an empty one. Everything
     // after it goes through objectLayer.
@@ -824,7 +907,7 @@ class Engine {
     // The executor exists once something ran.
     if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine())) {
       jit->getExecutionSession().setErrorReporter(
-          [](llvm::Error e) { engine().jitErrors += llvm::toString(std::move(e)); });
+          [this](llvm::Error e) { jitErrors += llvm::toString(std::move(e)); });
     }
     baseRss = rssKB();
     dirty = false;
@@ -861,11 +944,12 @@ class Engine {
   // releasing the objects and their unwind tables, before it goes, and it
   // before the session is destroyed.
   std::unique_ptr<llvm::orc::RTDyldObjectLinkingLayer> objLayer;
+  std::shared_ptr<JitRange> jitRange;  // made with the interpreter
 
   llvm::orc::ObjectLayer& objectLayer(llvm::orc::LLJIT& jit) {
     if (!objLayer) {
       objLayer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
-          jit.getExecutionSession(), [] { return std::make_unique<ObjectMemory>(); });
+          jit.getExecutionSession(), [this] { return std::make_unique<ObjectMemory>(jitRange); });
       // The run's objects keep their line tables for the error line of a
       // fault or an exception.
       objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility&,
@@ -878,15 +962,20 @@ class Engine {
   }
 
   void dropInterpreter() {
+    Trace t("drop", std::string());  // ending the session releases the objects
     if (interp && objLayer) {
       if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine()))
         llvm::consumeError(jit->getExecutionSession().endSession());
     }
+    t.mark("ended");
     runObjects.clear();
     objLayer.reset();
+    t.mark("objects");
     tmFast.reset();
     tmOpt.reset();
     interp.reset();
+    t.mark("interp");
+    jitRange.reset();
   }
 
   // A new interpreter, with the prelude of the old one parsed again so that
@@ -914,7 +1003,7 @@ class Engine {
 
   // Called scripts whose files were loaded in this run, by the code they ran
   // (the part after the "#line 0" marker, which a later call repeats).
-  std::map<std::string, std::string> calledUnits;
+  inline static std::map<std::string, std::string> calledUnits;
 
   static std::string calledKey(const char* text) {
     std::string t = text;
@@ -1468,7 +1557,12 @@ class Engine {
         c.path = baseDir + "/" + name;
         return c;
       }
-      for (const std::string& p : ipaths) {
+      std::vector<std::string> paths;
+      {
+        std::lock_guard<std::mutex> lock(sharedLock);
+        paths = ipaths;
+      }
+      for (const std::string& p : paths) {
         std::string f = p + (p.empty() || p.back() == '/' ? "" : "/") + name;
         if (fileExists(f)) {
           c.kind = cint_src::IncludeChoice::Rewrite;
@@ -1531,8 +1625,12 @@ class Engine {
     *dret = 0;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
-    if (slot < 0 || slot >= (int)e.slots.size()) return 0;
-    Slot& s = e.slots[slot];
+    Slot s;
+    {
+      std::lock_guard<std::mutex> lock(sharedLock);
+      if (slot < 0 || slot >= (int)slots.size()) return 0;
+      s = slots[slot];
+    }
     if (!s.active || !s.fn) {
       if (!unwinding) throwFromHost(Unregistered{s.name});
       return 0;
@@ -1551,7 +1649,7 @@ class Engine {
     G__value res{};
     res.tagnum = -1;
     res.typenum = -1;
-    std::string name = s.name;  // the host may register again meanwhile
+    const std::string& name = s.name;  // a copy: the host may register again meanwhile
     // The host's own code: its faults are the host's.
     const sig_atomic_t wasInScript = g_inScript;
     g_inScript = 0;
@@ -1732,7 +1830,8 @@ class Engine {
       runLateInstances(ptu->TheModule.get());
       // The prelude is compiled at every interpreter start and holds thin
       // wrappers: optimising it would double that cost for nothing.
-      prepareModule(*ptu->TheModule, optMode >= 0 ? optMode : 0);
+      const int mode = optMode;
+      prepareModule(*ptu->TheModule, mode >= 0 ? mode : 0);
     }
     t.mark("parsed");
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
@@ -1754,6 +1853,7 @@ class Engine {
   }
 
   int slotFor(const std::string& key, const std::string& name) {
+    std::lock_guard<std::mutex> lock(sharedLock);
     for (size_t i = 0; i < slots.size(); ++i)
       if (slots[i].key == key) return (int)i;
     slots.push_back(Slot{});
@@ -1932,9 +2032,10 @@ class Engine {
     // A global that cannot be assigned keeps its value from run to run; the
     // prelude stays usable.
     std::string fn = "__cint_prelude_reset" + std::to_string(++counter);
+    const bool wasQuiet = quiet;
     quiet = true;
     bool ok = parseAndRun("extern \"C\" void " + fn + "() {\n" + resetBody + "}\n", false);
-    quiet = false;
+    quiet = wasQuiet;
     if (!ok) return true;
     auto addr = interp->getSymbolAddress(llvm::StringRef(fn));
     if (!addr) {
@@ -1964,24 +2065,32 @@ class Engine {
     ++run;
     loaded.clear();
     calledUnits.clear();
-    for (Slot& s : slots) s.active = false;
+    {
+      std::lock_guard<std::mutex> lock(sharedLock);
+      for (Slot& s : slots) s.active = false;
+    }
     lastErrorLine = 0;
     cancel = false;
     runObjects.clear();
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
     faulted = false;
-    // At the end of a run (the runtime clears the interpreter then too) the
-    // next run finds the prelude parsed.
-    if (interp && (dirty || rssKB() - baseRss > boundKB)) rebuild(true);
   }
+
+  // Past the bound of memory growth since it took over.
+  bool overBound() const {
+    const long base = baseRss;
+    return base > 0 && rssKB() - base > boundKB;
+  }
+
+  ~Engine() { dropInterpreter(); }
 
   // Finding the main thread's stack reads /proc/self/maps, which grows with
   // every module of the interpreter: do it once per thread.
   void setStackLimit() {
     static thread_local char* cached = nullptr;
     if (cached) {
-      g_stackLimit = cached;
+      stackLimit = cached;
       return;
     }
     pthread_attr_t a;
@@ -1992,7 +2101,7 @@ class Engine {
     pthread_attr_destroy(&a);
     if (!addr || size == 0) return;
     size_t margin = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
-    g_stackLimit = cached = static_cast<char*>(addr) + margin;
+    stackLimit = cached = static_cast<char*>(addr) + margin;
   }
 
   // ---- built-ins ----
@@ -2016,12 +2125,15 @@ class Engine {
     std::string key = std::string(name) + "/";
     for (const cint_src::Param& p : ps) key += cint_src::argKind(p.type);
     int index = slotFor(key, name);
-    Slot& s = slots[index];
-    s.name = name;
-    s.fn = fn;
-    s.hash = hash;
-    s.ret = ret;
-    s.active = true;
+    {
+      std::lock_guard<std::mutex> lock(sharedLock);
+      Slot& s = slots[index];
+      s.name = name;
+      s.fn = fn;
+      s.hash = hash;
+      s.ret = ret;
+      s.active = true;
+    }
     if (defined.count(key)) return 0;
     defined.insert(key);
     std::vector<std::pair<std::string, char>> params;
@@ -2047,10 +2159,153 @@ class Engine {
   }
 };
 
+// The interpreter that serves the host's calls; never destroyed at exit, as
+// code of it may still be referenced then. On the worker thread, the one
+// being prepared there.
+Engine* g_serving = nullptr;
+thread_local Engine* t_engine = nullptr;
+
 Engine& engine() {
-  // Never destroyed: code of the interpreter may still be referenced at exit.
-  static Engine* e = new Engine;
-  return *e;
+  if (t_engine) return *t_engine;
+  if (!g_serving) g_serving = new Engine;
+  return *g_serving;
+}
+
+// ---- The next interpreter, prepared while the current one serves ----
+// A rebuild (a new compiler instance and the prelude parsed again) takes
+// 0.4 to 1 s: the run that needed it would wait that long. It is made on a
+// worker thread instead and takes over at the end of a run when ready; the
+// old one is released on the worker too.
+std::future<Engine*> g_next;
+std::future<void> g_released;
+
+// One thread, kept for the process, does all of it: its allocations stay in
+// one malloc arena, which the next preparation reuses once the old
+// interpreter is released there (a new thread each time could take a new
+// arena each time, and memory grew with every rebuild).
+class Worker {
+ public:
+  template <class F>
+  auto post(F f) -> std::future<decltype(f())> {
+    auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
+    auto done = task->get_future();
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      queue_.push_back([task] { (*task)(); });
+      if (!started_) {
+        started_ = true;
+        std::thread([this] { loop(); }).detach();
+      }
+    }
+    ready_.notify_one();
+    return done;
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(lock_);
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  bool started_ = false;
+};
+
+Worker& worker() {
+  static Worker* w = new Worker;  // never destroyed: its thread runs to the end
+  return *w;
+}
+
+Engine* prepareEngine(std::string path, std::string text, int serial) {
+  auto* e = new Engine;
+  t_engine = e;
+  e->prepared = true;
+  e->serial = serial;
+  e->quiet = true;  // its messages, if any, were given when the prelude was first loaded
+  bool ok = e->create();
+  // A prelude that no longer loads (an included file gone, say) fails the
+  // preparation: the serving one keeps it.
+  if (ok && !path.empty()) {
+    e->setStackLimit();
+    ok = e->loadFirst(path, text) == G__LOADFILE_SUCCESS && e->prelude.valid;
+  }
+  e->quiet = false;
+  e->prepared = false;
+  e->runObjects.clear();
+  e->lastErrorLine = 0;
+  t_engine = nullptr;
+  if (!ok) {
+    delete e;
+    return nullptr;
+  }
+  return e;
+}
+
+// After a failed preparation the next try waits for as much growth again.
+long g_retryAboveRss = 0;
+
+void startPreparing(const Engine& from) {
+  if (g_next.valid()) return;
+  if (!from.retired && rssKB() < g_retryAboveRss) return;
+  Trace t("preparing", from.prelude.path);
+  g_retryAboveRss = 0;
+  std::string path, text;
+  if (from.prelude.valid) {
+    path = from.prelude.path;
+    text = from.prelude.text;
+  }
+  ++Engine::interpreters;
+  const int serial = ++Engine::serials;
+  g_next = worker().post([path, text, serial] { return prepareEngine(path, text, serial); });
+}
+
+// Lets the prepared interpreter take over (waiting for it when asked to);
+// false when there is none or its preparation failed.
+bool takeNext(bool wait) {
+  if (!g_next.valid()) return false;
+  if (!wait && g_next.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Engine* next = g_next.get();
+  if (!next) {
+    Trace t("preparation failed", std::string());
+    g_retryAboveRss = rssKB() + Engine::boundKB;
+    return false;
+  }
+  Engine* old = g_serving;
+  if (g_released.valid()) g_released.wait();
+  g_serving = next;
+  next->baseRss = 0;
+  // No malloc_trim: with the heap of a used interpreter it held the main
+  // arena's lock for half a second, stalling the run meanwhile; what the
+  // old one freed is reused by the new one, so memory stays flat.
+  g_released = worker().post([old, next] {
+    Trace t("release", std::string());
+    delete old;
+    next->baseRss = rssKB();
+  });
+  return true;
+}
+
+// The serving interpreter, replaced first when it may not run anything more.
+Engine& serving() {
+  Engine& e = engine();
+  if (&e != g_serving || !e.retired || !e.frames.empty()) return e;
+  takeNext(true);
+  Engine& now = *g_serving;
+  if (now.retired) {
+    // No prepared one: rebuilt here, as before there was a worker.
+    now.retired = false;
+    now.rebuild(true);
+  }
+  return now;
 }
 
 void DiagSink::HandleDiagnostic(clang::DiagnosticsEngine::Level level,
@@ -2103,11 +2358,24 @@ int G__init_cint(const char*) {
   return G__INIT_CINT_SUCCESS;
 }
 
-void G__scratch_all() { engine().scratch(); }
+void G__scratch_all() {
+  Engine& e = engine();
+  if (!e.frames.empty()) return;
+  e.scratch();
+  if (!e.interp) return;
+  if (e.dirty) {
+    // Not to be trusted: the next run waits for the one being prepared,
+    // which has the time the host idles until then.
+    e.retired = true;
+    startPreparing(e);
+  } else if (!takeNext(false) && e.overBound()) {
+    startPreparing(e);
+  }
+}
 
 void G__set_errmsgcallback(G__ErrMsgCallback callback) { engine().callback = callback; }
 
-int G__loadfile(const char* filename) { return engine().loadfile(filename); }
+int G__loadfile(const char* filename) { return serving().loadfile(filename); }
 
 int G__unloadfile(const char* filename) {
   if (!filename) return -1;
@@ -2125,6 +2393,7 @@ int G__unloadfile(const char* filename) {
 void G__add_ipath(const char* path) {
   if (!path || !*path) return;
   Engine& e = engine();
+  std::lock_guard<std::mutex> lock(Engine::sharedLock);
   for (const std::string& p : e.ipaths)
     if (p == path) return;
   e.ipaths.push_back(path);
@@ -2134,6 +2403,7 @@ void G__add_ipath(const char* path) {
 int G__delete_ipath(const char* path) {
   if (!path) return -1;
   Engine& e = engine();
+  std::lock_guard<std::mutex> lock(Engine::sharedLock);
   for (size_t i = 0; i < e.ipaths.size(); ++i) {
     if (e.ipaths[i] == path) {
       e.ipaths.erase(e.ipaths.begin() + (long)i);
@@ -2149,7 +2419,7 @@ G__includepath* G__getipathentry() {
   return e.ipathNodes.empty() ? nullptr : &e.ipathNodes[0];
 }
 
-G__value G__exec_text(const char* text) { return engine().exec(text); }
+G__value G__exec_text(const char* text) { return serving().exec(text); }
 
 long G__int(G__value v) {
   if (v.type == 'd' || v.type == 'f') return (long)v.obj.d;
@@ -2216,11 +2486,11 @@ int G__tag_memfunc_setup(int tagnum) {
 int G__memfunc_setup(const char* funcname, int hash, G__InterfaceMethod funcp, int type, int,
                      int, int, int para_nu, int, int, int, const char* paras, const char*, void*,
                      int) {
-  return engine().registerFunction(funcname, hash, funcp, type, para_nu, paras);
+  return serving().registerFunction(funcname, hash, funcp, type, para_nu, paras);
 }
 
 int G__tag_memfunc_reset() {
-  Engine& e = engine();
+  Engine& e = serving();
   e.openTag = -1;
   if (e.interp) e.flushBuiltins();
   return 0;
@@ -2235,6 +2505,13 @@ void G__cint_setrebuildbound(long kilobytes) {
 }
 
 int G__cint_interpretercount() { return engine().interpreters; }
+
+int G__cint_interpreterserial() { return engine().serial; }
+
+void G__cint_settle() {
+  if (g_next.valid()) g_next.wait();
+  if (g_released.valid()) g_released.wait();
+}
 
 void* G__cint_preludeglobal(const char* name, int type) {
   if (!name) return nullptr;

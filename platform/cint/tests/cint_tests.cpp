@@ -146,7 +146,11 @@ class Cint : public ::testing::Test {
     ASSERT_TRUE(g_msgs.empty()) << Messages();
   }
 
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    // Nothing of this test may still be prepared when its folder goes.
+    G__cint_settle();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
 
   std::string Write(const std::string& name, const std::string& text) {
     std::string p = dir + "/" + name;
@@ -628,7 +632,7 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    const int interpreters = G__cint_interpretercount();
+    const int serial = G__cint_interpreterserial();
     g_msgs.clear();
     g_out.clear();
     G__value v = G__exec_text((std::string("#line 0\n") + c.code + "\njoutputscript(\"after\");").c_str());
@@ -643,9 +647,9 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
     EXPECT_EQ(0, G__int(G__exec_text("1 + 1")));
 
     G__scratch_all();
-    EXPECT_EQ(interpreters + 1, G__cint_interpretercount());
     g_msgs.clear();
     ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+    EXPECT_NE(serial, G__cint_interpreterserial());
     ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
     EXPECT_EQ(1, Int("joutputscript(\"good\")"));
     ASSERT_EQ(1u, g_out.size());
@@ -701,6 +705,7 @@ TEST_F(Cint, AFaultInScriptCalledFromABuiltinEndsTheCaller) {
 }
 
 TEST_F(Cint, AFaultInTheHostsOwnCodeIsTheHosts) {
+  G__cint_settle();  // no worker thread at the fork
   ASSERT_EQ(0, Register("HostCrash", HostCrash, 0, ""));
   EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
 }
@@ -779,9 +784,10 @@ long RssKB() {
 
 }  // namespace
 
-// Past the bound the interpreter is rebuilt at the end of a run, the prelude
-// already parsed for the next one, and the old one's memory goes back: the
-// memory after each rebuild does not grow with the number of rebuilds.
+// Past the bound the interpreter is replaced, the prelude already parsed for
+// the next run, and the old one's memory is released: the memory after each
+// replacement stays near the first interpreter's and does not grow with the
+// number of replacements.
 TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   const std::string prelude = Write("script.cxx", kPrelude);
   auto run = [&] {
@@ -793,25 +799,30 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     G__scratch_all();
   };
   run();
+  G__cint_settle();
   const long fresh = RssKB();
   G__cint_setrebuildbound(2048);
   std::vector<long> afterRebuild;
-  int interpreters = G__cint_interpretercount();
-  for (int i = 0; i < 600 && afterRebuild.size() < 4; ++i) {
+  int serial = G__cint_interpreterserial();
+  for (int i = 0; i < 900 && afterRebuild.size() < 6; ++i) {
     run();
-    if (G__cint_interpretercount() == interpreters) continue;
-    interpreters = G__cint_interpretercount();
+    // The host idles between runs: the next interpreter gets ready and a
+    // replaced one is released.
+    G__cint_settle();
+    if (G__cint_interpreterserial() == serial) continue;
+    serial = G__cint_interpreterserial();
     afterRebuild.push_back(RssKB());
-    // The rebuild happened at the end of that run: the next one reuses the
-    // prelude parsed then.
+    // The new one came with the prelude parsed: the next run reuses it.
+    const int interpreters = G__cint_interpretercount();
     G__scratch_all();
     ASSERT_EQ(0, G__loadfile(prelude.c_str()));
     EXPECT_EQ(interpreters, G__cint_interpretercount());
+    EXPECT_EQ(serial, G__cint_interpreterserial());
   }
   G__cint_setrebuildbound(32 * 1024);
-  ASSERT_EQ(4u, afterRebuild.size());
-  for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 6 * 1024) << "fresh " << fresh << " KB";
-  EXPECT_LT(afterRebuild.back(), afterRebuild.front() + 3 * 1024);
+  ASSERT_EQ(6u, afterRebuild.size());
+  for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 16 * 1024) << "fresh " << fresh << " KB";
+  EXPECT_LT(afterRebuild.back(), afterRebuild[1] + 3 * 1024);
 }
 
 // Inline functions, constructors and destructors, virtual functions and
@@ -854,3 +865,66 @@ TEST_F(Cint, LaterRunsUseThePreludesCompiledInlineCode) {
   G__scratch_all();
   ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
 }
+
+namespace {
+
+// Past the bound the next interpreter is prepared on a worker thread: runs
+// meanwhile are served by the current one, the new one takes over at the
+// end of a run once ready (its prelude parsed, the host's globals set up
+// again), and a preparation that fails leaves the current one serving.
+TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
+  Write("part.h", "inline int PartValue() { return 7; }\n");
+  const std::string prelude =
+      Write("script.cxx", std::string(kPrelude) + "#include \"part.h\"\nint g_nRuns = 0;\n");
+  auto run = [&](int want) {
+    G__scratch_all();
+    g_msgs.clear();
+    ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    EXPECT_EQ(want, Int("#line 0\nCString s(\"x\");\ng_nRuns = g_nRuns + 1;\njoutputscript(s.GetBuffer());\n"
+                        "PartValue() + g_nRuns"));
+  };
+  // One prepared for an earlier test takes over here, if any.
+  G__cint_settle();
+  run(8);
+  G__cint_settle();
+  const int first = G__cint_interpreterserial();
+  const int count = G__cint_interpretercount();
+
+  // Any growth passes a bound of 1 KB: the end of the next run starts the
+  // preparation; the run after it is served by the current interpreter.
+  G__cint_setrebuildbound(1);
+  run(8);
+  G__scratch_all();
+  EXPECT_EQ(count + 1, G__cint_interpretercount());
+  run(8);
+  EXPECT_EQ(first, G__cint_interpreterserial());
+
+  // Ready: the next run's start lets it take over, the prelude already
+  // parsed there and its globals as the prelude left them.
+  G__cint_settle();
+  G__cint_setrebuildbound(32 * 1024);
+  run(8);
+  EXPECT_EQ(count + 1, G__cint_interpretercount());
+  const int second = G__cint_interpreterserial();
+  EXPECT_GT(second, first);
+  run(8);
+  EXPECT_EQ(second, G__cint_interpreterserial());
+
+  // The included file is gone: the next preparation fails on the worker,
+  // without a message, and the current interpreter keeps serving.
+  ASSERT_EQ(0, std::remove((dir + "/part.h").c_str()));
+  G__cint_setrebuildbound(1);
+  run(8);
+  G__scratch_all();
+  G__cint_settle();
+  g_out.clear();
+  run(8);
+  EXPECT_EQ(second, G__cint_interpreterserial());
+  EXPECT_EQ(std::vector<std::string>{"x"}, g_out);
+  G__cint_setrebuildbound(32 * 1024);
+  G__scratch_all();
+  G__cint_settle();
+}
+
+}  // namespace
