@@ -671,6 +671,7 @@ class Engine {
   // script-side definitions); which are defined depends on the interpreter.
   inline static std::mutex sharedLock;  // slots and include paths
   inline static std::vector<Slot> slots;
+  inline static std::map<std::string, std::string> registeredDefs;  // by slot key
   std::set<std::string> defined;
   std::string pendingDefs;
   std::vector<std::string> pendingKeys;
@@ -1382,7 +1383,8 @@ class Engine {
     }
     std::stable_sort(inits.begin(), inits.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    Trace tr("jit", std::string());
+    int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
+    Trace tr("jit", std::to_string(nf) + " functions");
     llvm::SmallVector<char, 0> object;
     {
       llvm::raw_svector_ostream os(object);
@@ -2142,9 +2144,31 @@ class Engine {
       params.push_back({cint_src::cppType(p.type, p.reftype), p.type});
       defaults.push_back(p.def);
     }
-    pendingDefs += builtinDef(cint_src::cppType(ret, 0), name, params, defaults, index);
+    std::string def = builtinDef(cint_src::cppType(ret, 0), name, params, defaults, index);
+    {
+      std::lock_guard<std::mutex> lock(sharedLock);
+      registeredDefs[key] = def;
+    }
+    pendingDefs += def;
     pendingKeys.push_back(key);
     return 0;
+  }
+
+  // The built-ins the host registered so far are compiled ahead in a
+  // prepared interpreter, so that its first run does not wait for them.
+  void defineRegistered() {
+    std::map<std::string, std::string> defs;
+    {
+      std::lock_guard<std::mutex> lock(sharedLock);
+      defs = registeredDefs;
+    }
+    for (const auto& d : defs) {
+      if (defined.count(d.first)) continue;
+      defined.insert(d.first);
+      pendingDefs += d.second;
+      pendingKeys.push_back(d.first);
+    }
+    flushBuiltins();
   }
 
   void rebuildIpathList() {
@@ -2237,6 +2261,7 @@ Engine* prepareEngine(std::string path, std::string text, int serial) {
   if (ok && !path.empty()) {
     e->setStackLimit();
     ok = e->loadFirst(path, text) == G__LOADFILE_SUCCESS && e->prelude.valid;
+    if (ok) e->defineRegistered();
   }
   e->quiet = false;
   e->prepared = false;
