@@ -4,8 +4,6 @@
 // relationship byte for byte, unknown body and paragraph elements as XML.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +14,12 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include "opczip.h"
 #include "worddoc.h"
 
 namespace zkwd {
 namespace {
 
-constexpr size_t kMaxMembers = 10000;
-constexpr size_t kMaxMember = size_t(256) << 20;
-constexpr size_t kMaxTotal = size_t(1) << 30;
 constexpr size_t kMaxAtoms = 50000000;
 constexpr int kMaxFieldDepth = 64;
 
@@ -41,120 +37,25 @@ const std::pair<const char*, const char*> kNeededNs[] = {
     {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
 };
 
-// --- zip over memory -----------------------------------------------------------------
-
-struct Mem {
-  std::string* buf;
-  size_t pos = 0;
-};
-
-voidpf MOpen(voidpf opaque, const char*, int) { return new Mem{static_cast<std::string*>(opaque)}; }
-uLong MRead(voidpf, voidpf s, void* out, uLong n) {
-  auto* m = static_cast<Mem*>(s);
-  size_t k = m->pos >= m->buf->size() ? 0 : std::min<size_t>(n, m->buf->size() - m->pos);
-  memcpy(out, m->buf->data() + m->pos, k);
-  m->pos += k;
-  return uLong(k);
-}
-uLong MWrite(voidpf, voidpf s, const void* in, uLong n) {
-  auto* m = static_cast<Mem*>(s);
-  if (m->pos + n > m->buf->size()) m->buf->resize(m->pos + n);
-  memcpy(&(*m->buf)[m->pos], in, n);
-  m->pos += n;
-  return n;
-}
-long MTell(voidpf, voidpf s) { return long(static_cast<Mem*>(s)->pos); }
-long MSeek(voidpf, voidpf s, uLong off, int origin) {
-  auto* m = static_cast<Mem*>(s);
-  size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m->pos : m->buf->size();
-  if (base + off > m->buf->size()) return -1;
-  m->pos = base + off;
-  return 0;
-}
-int MClose(voidpf, voidpf s) {
-  delete static_cast<Mem*>(s);
-  return 0;
-}
-int MError(voidpf, voidpf) { return 0; }
-
-zlib_filefunc_def Funcs(std::string* buf) {
-  zlib_filefunc_def d;
-  d.zopen_file = MOpen;
-  d.zread_file = MRead;
-  d.zwrite_file = MWrite;
-  d.ztell_file = MTell;
-  d.zseek_file = MSeek;
-  d.zclose_file = MClose;
-  d.zerror_file = MError;
-  d.opaque = buf;
-  return d;
-}
-
 std::map<std::string, std::string> ReadZip(const std::string& bytes) {
-  std::string copy = bytes;
-  zlib_filefunc_def f = Funcs(&copy);
-  unzFile z = unzOpen2("memory", &f);
-  if (!z) throw WdError("not a zip file");
-  std::map<std::string, std::string> parts;
-  size_t total = 0;
-  auto fail = [&](const std::string& why) {
-    unzClose(z);
-    throw WdError(why);
-  };
-  int rc = unzGoToFirstFile(z);
-  for (; rc == UNZ_OK; rc = unzGoToNextFile(z)) {
-    if (parts.size() >= kMaxMembers) fail("too many zip members");
-    unz_file_info info;
-    char name[1024];
-    if (unzGetCurrentFileInfo(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      fail("damaged zip directory");
-    if (info.uncompressed_size > kMaxMember) fail("zip member too large");
-    std::string n = name;
-    if (n.empty() || n.back() == '/') continue;
-    if (unzOpenCurrentFile(z) != UNZ_OK) fail("damaged zip member");
-    std::string data;
-    char buf[65536];
-    int got;
-    while ((got = unzReadCurrentFile(z, buf, sizeof buf)) > 0) {
-      data.append(buf, size_t(got));
-      total += size_t(got);
-      if (data.size() > kMaxMember || total > kMaxTotal) {
-        unzCloseCurrentFile(z);
-        fail("zip member too large");
-      }
-    }
-    if (got < 0 || unzCloseCurrentFile(z) != UNZ_OK) fail("damaged zip member " + n);
-    parts[n] = std::move(data);
+  try {
+    return zkoffice::ReadZip(bytes);
+  } catch (const zkoffice::ZipError& e) {
+    throw WdError(e.what());
   }
-  if (rc != UNZ_END_OF_LIST_OF_FILE) fail("damaged zip directory");
-  unzClose(z);
-  return parts;
 }
 
 std::string WriteZip(const std::map<std::string, std::string>& parts) {
-  std::string buf;
-  zlib_filefunc_def f = Funcs(&buf);
-  zipFile z = zipOpen2("memory", APPEND_STATUS_CREATE, nullptr, &f);
-  if (!z) throw WdError("cannot start the zip file");
   // the content types first, as readers expect
-  std::vector<const std::pair<const std::string, std::string>*> order;
+  std::vector<std::pair<std::string, const std::string*>> order;
   for (const auto& p : parts)
-    if (p.first == "[Content_Types].xml") order.insert(order.begin(), &p);
-    else order.push_back(&p);
-  for (const auto* p : order) {
-    zip_fileinfo zi;
-    memset(&zi, 0, sizeof zi);
-    zi.tmz_date.tm_year = 2000;
-    zi.tmz_date.tm_mday = 1;
-    if (zipOpenNewFileInZip(z, p->first.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) != ZIP_OK ||
-        (!p->second.empty() && zipWriteInFileInZip(z, p->second.data(), unsigned(p->second.size())) != ZIP_OK) ||
-        zipCloseFileInZip(z) != ZIP_OK) {
-      zipClose(z, nullptr);
-      throw WdError("cannot write zip member " + p->first);
-    }
+    if (p.first == "[Content_Types].xml") order.insert(order.begin(), {p.first, &p.second});
+    else order.emplace_back(p.first, &p.second);
+  try {
+    return zkoffice::WriteZip(order);
+  } catch (const zkoffice::ZipError& e) {
+    throw WdError(e.what());
   }
-  if (zipClose(z, nullptr) != ZIP_OK) throw WdError("cannot finish the zip file");
-  return buf;
 }
 
 // --- XML helpers ---------------------------------------------------------------------

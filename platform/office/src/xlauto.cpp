@@ -14,23 +14,18 @@
 #include <winclip.h>
 #include <zkwin.h>
 
+#include "officeauto.h"
 #include "xlauto.h"
 #include "xlbook.h"
 #include "xldispid.h"
 
 using namespace zkxl;
+using namespace zkoffice;
 
 // {5A4B0001-7A6B-4F66-9C3E-0E1C2D3B4A51}
 const CLSID CLSID_ZkExcelApplication = {0x5A4B0001, 0x7A6B, 0x4F66, {0x9C, 0x3E, 0x0E, 0x1C, 0x2D, 0x3B, 0x4A, 0x51}};
 
 namespace {
-
-// A failure raised to the caller as a dispatch exception.
-struct Fail {
-  std::wstring text;
-  SCODE sc;
-};
-[[noreturn]] void Raise(const std::wstring& text, SCODE sc = DISP_E_EXCEPTION) { throw Fail{text, sc}; }
 
 struct Book {
   XlWorkbook model;
@@ -65,100 +60,9 @@ struct AppState {
 };
 typedef std::shared_ptr<AppState> AppPtr;
 
-// --- arguments -------------------------------------------------------------------
-
-class Args {
- public:
-  Args(DISPPARAMS* dp, WORD flags) : dp_(dp) {
-    UINT n = dp ? dp->cArgs : 0;
-    bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    for (UINT i = 0; i < n; i++) {
-      bool named = false;
-      for (UINT k = 0; k < dp->cNamedArgs; k++)
-        if (i == k && dp->rgdispidNamedArgs[k] == DISPID_PROPERTYPUT) named = true;
-      VARIANT* v = &dp->rgvarg[i];
-      if (named || (put && i == 0 && !dp->cNamedArgs)) put_ = v;
-      else pos_.insert(pos_.begin(), v);
-    }
-  }
-  size_t Count() const { return pos_.size(); }
-  // The argument or null when left out.
-  const VARIANT* At(size_t i) const {
-    if (i >= pos_.size()) return nullptr;
-    const VARIANT* v = pos_[i];
-    while (v->vt == (VT_VARIANT | VT_BYREF)) v = v->pvarVal;
-    if (v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND) return nullptr;
-    if (v->vt == VT_EMPTY) return nullptr;
-    return v;
-  }
-  const VARIANT* Put() const {
-    if (!put_) Raise(L"A value is needed.", DISP_E_PARAMNOTOPTIONAL);
-    const VARIANT* v = put_;
-    while (v->vt == (VT_VARIANT | VT_BYREF)) v = v->pvarVal;
-    return v;
-  }
-  static double Num(const VARIANT* v) {
-    VARIANT out;
-    VariantInit(&out);
-    if (FAILED(VariantChangeType(&out, v, 0, VT_R8))) Raise(L"Type mismatch.", DISP_E_TYPEMISMATCH);
-    return out.dblVal;
-  }
-  static long Long(const VARIANT* v) {
-    double d = Num(v);
-    if (d < -2147483648.0 || d > 2147483647.0) Raise(L"Overflow.", DISP_E_OVERFLOW);
-    return long(std::floor(d + 0.5));
-  }
-  static bool Bool(const VARIANT* v) { return Num(v) != 0; }
-  static std::wstring Text(const VARIANT* v) {
-    VARIANT out;
-    VariantInit(&out);
-    if (FAILED(VariantChangeType(&out, v, 0, VT_BSTR))) Raise(L"Type mismatch.", DISP_E_TYPEMISMATCH);
-    std::wstring s(out.bstrVal ? out.bstrVal : L"", SysStringLen(out.bstrVal));
-    VariantClear(&out);
-    return s;
-  }
-  double NumAt(size_t i, double def) const { return At(i) ? Num(At(i)) : def; }
-  long LongAt(size_t i, long def) const { return At(i) ? Long(At(i)) : def; }
-  bool BoolAt(size_t i, bool def) const { return At(i) ? Bool(At(i)) : def; }
-
- private:
-  DISPPARAMS* dp_;
-  std::vector<VARIANT*> pos_;
-  VARIANT* put_ = nullptr;
-};
-
-void SetR8(VARIANT* r, double d) {
-  if (!r) return;
-  r->vt = VT_R8;
-  r->dblVal = d;
-}
-void SetI4(VARIANT* r, long l) {
-  if (!r) return;
-  r->vt = VT_I4;
-  r->lVal = LONG(l);
-}
-void SetBool(VARIANT* r, bool b) {
-  if (!r) return;
-  r->vt = VT_BOOL;
-  r->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-}
-void SetText(VARIANT* r, const std::wstring& s) {
-  if (!r) return;
-  r->vt = VT_BSTR;
-  r->bstrVal = SysAllocStringLen(s.data(), UINT(s.size()));
-}
 void SetNull(VARIANT* r) {
   if (r) r->vt = VT_NULL;
 }
-void SetDisp(VARIANT* r, IDispatch* d) {
-  if (!r) {
-    if (d) d->Release();
-    return;
-  }
-  r->vt = VT_DISPATCH;
-  r->pdispVal = d;
-}
-
 // --- the object base -------------------------------------------------------------
 
 class XlObject : public ZkDispatchObject {
@@ -602,26 +506,6 @@ class PicturesObj : public XlObject {
 // --- clipboard -------------------------------------------------------------------
 
 UINT ClipFormat() { return RegisterClipboardFormatW(L"Zarnek Excel Range"); }
-
-void PutClipboard(UINT fmt, const void* data, size_t size) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!h) Raise(L"Out of memory.");
-  memcpy(GlobalLock(h), data, size);
-  GlobalUnlock(h);
-  if (!SetClipboardData(fmt, h)) {
-    GlobalFree(h);
-    Raise(L"The clipboard refused the data.");
-  }
-}
-
-std::string GetClipboardBytes(UINT fmt) {
-  HANDLE h = GetClipboardData(fmt);
-  if (!h) return std::string();
-  const char* p = static_cast<const char*>(GlobalLock(h));
-  std::string out(p ? p : "", p ? GlobalSize(h) : 0);
-  GlobalUnlock(h);
-  return out;
-}
 
 // Copies cells, styles, merges and sizes of a block into a one-sheet workbook.
 void CopyBlock(const XlWorkbook& from, const XlSheet& s, const XlRect& r, XlWorkbook* to, XlSheet* t, int row0,
@@ -1176,17 +1060,6 @@ class WindowObj : public XlObject {
 };
 
 // --- Workbook, Workbooks ---------------------------------------------------------
-
-std::wstring FullPath(const std::wstring& given) {
-  // keep the caller's separators and drive; make a relative path absolute
-  bool absolute = (given.size() > 2 && given[1] == L':') || (!given.empty() && (given[0] == L'\\' || given[0] == L'/'));
-  if (absolute) return given;
-  wchar_t buf[4096];
-  DWORD n = GetCurrentDirectoryW(4096, buf);
-  std::wstring dir(buf, n < 4096 ? n : 0);
-  if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += dir.find(L'\\') != std::wstring::npos ? L'\\' : L'/';
-  return dir + given;
-}
 
 void SaveBook(const BookPtr& b, const std::wstring& path) {
   std::string native = ZkNativePath(path);

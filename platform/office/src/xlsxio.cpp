@@ -5,8 +5,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +17,13 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include "opczip.h"
 #include "xlbook.h"
 
 namespace zkxl {
 namespace {
 
 constexpr size_t kMaxFile = size_t(512) << 20;
-constexpr size_t kMaxMembers = 10000;
-constexpr size_t kMaxMember = size_t(256) << 20;
-constexpr size_t kMaxTotal = size_t(1) << 30;
 constexpr size_t kMaxCells = 5000000;
 
 const char* const kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -35,138 +31,30 @@ const char* const kNsRel = "http://schemas.openxmlformats.org/officeDocument/200
 const char* const kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char* const kCtSheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
-// --- memory zip io ---------------------------------------------------------------
-
-struct MemFile {
-  std::string* buf;
-  size_t pos = 0;
-};
-
-voidpf MemOpen(voidpf opaque, const char*, int) { return new MemFile{static_cast<std::string*>(opaque)}; }
-uLong MemRead(voidpf, voidpf stream, void* out, uLong size) {
-  auto* f = static_cast<MemFile*>(stream);
-  size_t n = f->pos >= f->buf->size() ? 0 : std::min<size_t>(size, f->buf->size() - f->pos);
-  memcpy(out, f->buf->data() + f->pos, n);
-  f->pos += n;
-  return uLong(n);
-}
-uLong MemWrite(voidpf, voidpf stream, const void* in, uLong size) {
-  auto* f = static_cast<MemFile*>(stream);
-  if (f->pos + size > f->buf->size()) f->buf->resize(f->pos + size);
-  memcpy(&(*f->buf)[f->pos], in, size);
-  f->pos += size;
-  return size;
-}
-long MemTell(voidpf, voidpf stream) { return long(static_cast<MemFile*>(stream)->pos); }
-long MemSeek(voidpf, voidpf stream, uLong offset, int origin) {
-  auto* f = static_cast<MemFile*>(stream);
-  size_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? f->pos : f->buf->size();
-  size_t to = base + offset;
-  if (to > f->buf->size() && origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
-  if (to > f->buf->size()) return -1;
-  f->pos = to;
-  return 0;
-}
-int MemClose(voidpf, voidpf stream) {
-  delete static_cast<MemFile*>(stream);
-  return 0;
-}
-int MemError(voidpf, voidpf) { return 0; }
-
-zlib_filefunc_def MemFuncs(std::string* buf) {
-  zlib_filefunc_def d;
-  d.zopen_file = MemOpen;
-  d.zread_file = MemRead;
-  d.zwrite_file = MemWrite;
-  d.ztell_file = MemTell;
-  d.zseek_file = MemSeek;
-  d.zclose_file = MemClose;
-  d.zerror_file = MemError;
-  d.opaque = buf;
-  return d;
-}
+// --- zip ------------------------------------------------------------------------
 
 std::map<std::string, std::string> Unzip(const std::string& bytes) {
-  std::string copy = bytes;
-  zlib_filefunc_def funcs = MemFuncs(&copy);
-  unzFile zf = unzOpen2("memory", &funcs);
-  if (!zf) throw XlError("not a zip file");
-  std::map<std::string, std::string> out;
-  size_t total = 0;
   try {
-    int rc = unzGoToFirstFile(zf);
-    if (rc != UNZ_OK) throw XlError("empty or damaged zip file");
-    for (; rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
-      if (out.size() >= kMaxMembers) throw XlError("too many zip members");
-      unz_file_info info;
-      char name[1024];
-      if (unzGetCurrentFileInfo(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-        throw XlError("damaged zip directory");
-      if (info.uncompressed_size > kMaxMember) throw XlError("zip member too large");
-      std::string n = name;
-      if (n.empty() || n.back() == '/') continue;
-      if (unzOpenCurrentFile(zf) != UNZ_OK) throw XlError("damaged zip member");
-      std::string data;
-      char buf[65536];
-      for (;;) {
-        int got = unzReadCurrentFile(zf, buf, sizeof buf);
-        if (got < 0) {
-          unzCloseCurrentFile(zf);
-          throw XlError("damaged zip member " + n);
-        }
-        if (got == 0) break;
-        data.append(buf, size_t(got));
-        total += size_t(got);
-        if (data.size() > kMaxMember || total > kMaxTotal) {
-          unzCloseCurrentFile(zf);
-          throw XlError("zip member too large");
-        }
-      }
-      if (unzCloseCurrentFile(zf) != UNZ_OK) throw XlError("zip member fails its check " + n);
-      out.emplace(n, std::move(data));
-    }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) throw XlError("damaged zip directory");
-  } catch (...) {
-    unzClose(zf);
-    throw;
+    return zkoffice::ReadZip(bytes);
+  } catch (const zkoffice::ZipError& e) {
+    throw XlError(e.what());
   }
-  unzClose(zf);
-  return out;
 }
 
+// Members are written in the order added; the data must live until Finish.
 class ZipWriter {
  public:
-  ZipWriter() {
-    funcs_ = MemFuncs(&buf_);
-    zf_ = zipOpen2("memory", APPEND_STATUS_CREATE, nullptr, &funcs_);
-    if (!zf_) throw XlError("cannot start the zip file");
-  }
-  ~ZipWriter() {
-    if (zf_) zipClose(zf_, nullptr);
-  }
-  void Add(const std::string& name, const std::string& data) {
-    zip_fileinfo zi;
-    memset(&zi, 0, sizeof zi);
-    zi.tmz_date.tm_year = 2000;
-    zi.tmz_date.tm_mday = 1;
-    bool stored = name.rfind("xl/media/", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".png";
-    if (zipOpenNewFileInZip(zf_, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                            stored ? 0 : 6) != ZIP_OK ||
-        (!data.empty() && zipWriteInFileInZip(zf_, data.data(), unsigned(data.size())) != ZIP_OK) ||
-        zipCloseFileInZip(zf_) != ZIP_OK)
-      throw XlError("cannot write zip member " + name);
-  }
+  void Add(const std::string& name, const std::string& data) { members_.emplace_back(name, &data); }
   std::string Finish() {
-    int rc = zipClose(zf_, nullptr);
-    zf_ = nullptr;
-    if (rc != ZIP_OK) throw XlError("cannot finish the zip file");
-    return buf_;
+    try {
+      return zkoffice::WriteZip(members_);
+    } catch (const zkoffice::ZipError& e) {
+      throw XlError(e.what());
+    }
   }
 
  private:
-  std::string buf_;
-  zlib_filefunc_def funcs_;
-  zipFile zf_;
+  std::vector<std::pair<std::string, const std::string*>> members_;
 };
 
 // --- XML reading -----------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
-// Pictures for the Word tests: a Windows metafile of a filled rectangle and
-// a 1x1 PNG.
+// Helpers of the Word tests: pictures (a Windows metafile of a filled
+// rectangle, a 1x1 PNG) and python-docx's reading of a document.
 #include <cstdint>
 #include <string>
+
+#include "office_support.h"
 
 namespace wordtest {
 
@@ -55,6 +57,24 @@ inline std::string Png() {
       0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
       0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(k), sizeof k);
+}
+
+// What python-docx reads of a document: "P" paragraphs with their text,
+// "R" runs with repr(text), size, bold, italic, underline, strike, double
+// strike, subscript, superscript and colour, "S" inline shapes' sizes.
+inline std::string Dump(const officetest::TempDir& dir, const std::string& file) {
+  return officetest::Python(dir, R"(
+import docx
+d = docx.Document(')" + file + R"(')
+for p in d.paragraphs:
+    print('P', p.text)
+    for r in p.runs:
+        f = r.font
+        print('R', repr(r.text), f.size.pt if f.size else None, f.bold, f.italic, f.underline, f.strike,
+              f.double_strike, f.subscript, f.superscript, f.color.rgb if f.color and f.color.type else None)
+for s in d.inline_shapes:
+    print('S', s.width.pt, s.height.pt)
+)");
 }
 
 }  // namespace wordtest

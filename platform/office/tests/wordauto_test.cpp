@@ -156,18 +156,7 @@ TEST(WordAuto, BuildsAReportThatOtherProgramsRead) {
   SaveAs(doc, file);
   EXPECT_EQ(ZkNativePath(std::wstring(LPCWSTR(doc.GetFullName()))), file);
 
-  std::string out = officetest::Python(dir, R"(
-import docx
-d = docx.Document(')" + file + R"(')
-for p in d.paragraphs:
-    print('P', p.text)
-    for r in p.runs:
-        f = r.font
-        print('R', repr(r.text), f.size.pt if f.size else None, f.bold, f.italic, f.underline, f.strike,
-              f.double_strike, f.subscript, f.superscript, f.color.rgb if f.color and f.color.type else None)
-for s in d.inline_shapes:
-    print('S', s.width.pt, s.height.pt)
-)");
+  std::string out = wordtest::Dump(dir, file);
   EXPECT_NE(out.find("P 计算书 Report\n"), std::string::npos) << out;
   EXPECT_NE(out.find("P Load: 12.5 kN and 12.5 again\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("OLD"), std::string::npos) << out;

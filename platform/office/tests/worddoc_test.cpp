@@ -131,18 +131,7 @@ TEST(WordDoc, SavedDocxReadsBackAndPythonDocxAgrees) {
 
   std::string file = dir.File("a.docx");
   officetest::WriteAll(file, bytes);
-  std::string out = officetest::Python(dir, R"(
-import docx
-d = docx.Document(')" + file + R"(')
-for p in d.paragraphs:
-    print('P', p.text)
-    for r in p.runs:
-        f = r.font
-        print('R', repr(r.text), f.size.pt if f.size else None, f.bold, f.italic, f.underline, f.strike,
-              f.double_strike, f.subscript, f.superscript, f.color.rgb if f.color and f.color.type else None)
-for s in d.inline_shapes:
-    print('S', s.width.pt, s.height.pt)
-)");
+  std::string out = wordtest::Dump(dir, file);
   EXPECT_NE(out.find("P 标题 Title"), std::string::npos) << out;
   EXPECT_NE(out.find("P second line"), std::string::npos) << out;
   EXPECT_NE(out.find("R '标题' 16.0 True None None None None None None FF0000"), std::string::npos) << out;

@@ -1,7 +1,6 @@
 // The workbook model: its own rules, .xlsx round trips, a hand-made file,
 // files checked by openpyxl and LibreOffice, and hostile files.
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include "office_support.h"
 #include "xlbook.h"
@@ -18,18 +17,7 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x
                               0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
                               0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) {
-  TempDir dir;
-  std::string path = dir.File("z.zip");
-  zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-  for (const auto& m : members) {
-    zipOpenNewFileInZip(zf, m.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
-    zipWriteInFileInZip(zf, m.second.data(), unsigned(m.second.size()));
-    zipCloseFileInZip(zf);
-  }
-  zipClose(zf, nullptr);
-  return officetest::ReadAll(path);
-}
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) { return officetest::ZipOf(members); }
 
 // The members of a minimal workbook whose one sheet and shared strings are given.
 std::vector<std::pair<std::string, std::string>> Members(const std::string& sheet, const std::string& sst) {
