@@ -3,10 +3,13 @@
 // binding choosing the source file.
 #include <gtest/gtest.h>
 
+#include <afxwin.h>
+
 #include "DataFile.h"
 #include "FrameGlobeInfo.h"
 #include "JDwgSet.h"
 #include "STDGlobeInfo.h"
+#include "StringOpr.h"
 #include "script_frame_test_util.h"
 
 namespace {
@@ -173,6 +176,43 @@ TEST_F(DwgSetTest, DimStyleIsTheSystemStyleForAnyName) {
   FrameGlobeInfo()->m_SysDimStyle.m_sName = L"SYS";
   EXPECT_EQ(L"SYS", CJDwgSet::GetDimStyleParam(L"").m_sName);
   EXPECT_EQ(L"SYS", CJDwgSet::GetDimStyleParam(L"whatever").m_sName);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DwgSetTest, SetUpListsTheDesktopsTrueTypeFacesWhenThereIsAMainWindow) {
+  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
+  CStringArray saved;
+  saved.Copy(faces);
+  faces.RemoveAll();
+  {
+    CWinApp app(L"dwgset");
+    CFrameWnd* main = new CFrameWnd;
+    ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+    app.m_pMainWnd = main;
+    FrameGlobeInfo()->InitDwgSetting();
+    main->DestroyWindow();
+    app.m_pMainWnd = NULL;
+  }
+  ASSERT_GT(faces.GetSize(), 0);
+  // The faces every desktop names, each once.
+  EXPECT_GE(CStringOpr::FindArs(faces, L"宋体", 1), 0);
+  EXPECT_GE(CStringOpr::FindArs(faces, L"Arial", 1), 0);
+  for (INT_PTR i = 0; i < faces.GetSize(); i++)
+    for (INT_PTR j = i + 1; j < faces.GetSize(); j++) EXPECT_NE(faces[i], faces[j]);
+  faces.Copy(saved);
+}
+
+TEST_F(DwgSetTest, SetUpWithoutAMainWindowListsNoFaces) {
+  CStringArray& faces = STDGlobeInfo()->m_arsSysFont;
+  CStringArray saved;
+  saved.Copy(faces);
+  faces.RemoveAll();
+  FrameGlobeInfo()->InitDwgSetting();
+  EXPECT_EQ(0, faces.GetSize());
+  faces.Copy(saved);
 }
 
 }  // namespace

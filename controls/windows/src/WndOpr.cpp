@@ -60,12 +60,23 @@ struct FullScreenState {
   bool active = false;
   HWND window = NULL;
   HWND parent = NULL;
+  DWORD style = 0;
   WINDOWPLACEMENT place{};
 };
 FullScreenState g_full;
 
+struct FaceList {
+  CStringArray* out;
+  INT_PTR first;  // where this enumeration's faces start
+};
+
+// One entry per face name, TrueType faces only.
 int CALLBACK CollectTrueType(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM param) {
-  if (type & TRUETYPE_FONTTYPE) reinterpret_cast<CStringArray*>(param)->Add(lf->lfFaceName);
+  if (!(type & TRUETYPE_FONTTYPE)) return 1;
+  FaceList* list = reinterpret_cast<FaceList*>(param);
+  for (INT_PTR i = list->first; i < list->out->GetSize(); i++)
+    if (list->out->GetAt(i) == lf->lfFaceName) return 1;
+  list->out->Add(lf->lfFaceName);
   return 1;
 }
 
@@ -196,6 +207,7 @@ int CWndOpr::FullScreen(CWnd* pWnd) {
     g_full.place = WINDOWPLACEMENT{};
     g_full.place.length = sizeof g_full.place;
     pWnd->GetWindowPlacement(&g_full.place);
+    g_full.style = pWnd->GetStyle();
     pWnd->ModifyStyle(WS_DLGFRAME | WS_THICKFRAME, 0);
     CWnd* parent = pWnd->GetParent();
     g_full.parent = parent ? parent->GetSafeHwnd() : NULL;
@@ -211,7 +223,8 @@ int CWndOpr::FullScreen(CWnd* pWnd) {
   CWnd* full = CWnd::FromHandle(g_full.window);
   g_full.active = false;
   if (!full || !IsWindow(g_full.window)) return 1;
-  full->ModifyStyle(0, WS_DLGFRAME | WS_THICKFRAME);
+  // A child made a top-level window by the desktop becomes a child again.
+  full->ModifyStyle(WS_CHILD | WS_POPUP, WS_DLGFRAME | WS_THICKFRAME | (g_full.style & (WS_CHILD | WS_POPUP)));
   full->SetParent(g_full.parent ? CWnd::FromHandle(g_full.parent) : NULL);
   full->SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 100, 100, SWP_NOOWNERZORDER);
   full->SetWindowPlacement(&g_full.place);
@@ -268,7 +281,8 @@ int CWndOpr::GetAllFont(CDC* pDC, CStringArray& ars) {
   if (!pDC || !pDC->GetSafeHdc()) return 0;
   LOGFONTW lf{};
   lf.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(pDC->GetSafeHdc(), &lf, CollectTrueType, reinterpret_cast<LPARAM>(&ars), 0);
+  FaceList list{&ars, ars.GetSize()};
+  EnumFontFamiliesExW(pDC->GetSafeHdc(), &lf, CollectTrueType, reinterpret_cast<LPARAM>(&list), 0);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "DataFile.h"
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
+#include "WndOpr.h"
 
 namespace {
 
@@ -31,9 +32,12 @@ Array NoLogic(const Array& given, const Array& users) {
 
 void CFrameGlobeInfo::InitDwgSetting() {
   if (m_bDwgSetInit) return;
-  // No desktop fonts are listed here: headless, there is no main window
-  // whose device context could name them.
   CSTDGlobeInfo* base = STDGlobeInfo();
+  if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+    CDC* dc = main->GetDC();
+    CWndOpr::GetAllFont(dc, base->m_arsSysFont);
+    main->ReleaseDC(dc);
+  }
   const CString cfg = base->GetCfgsFile();
   const CString defaults = base->GetDefaultCfgsFile();
   m_arrDefLayer.SaveAllData(L"FKEY_LAYER_SYSTEM", L"", defaults);
