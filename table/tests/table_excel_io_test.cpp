@@ -128,6 +128,20 @@ struct HandOver {
   }
 };
 
+// Writes the table; answers the workbook handed to the user ("" when the
+// write failed or handed over something else than one workbook).
+std::string WriteTable(const TempFolder& dir, CTableParam& table) {
+  HandOver over(dir);
+  if (CTableParam::WriteExcelFile(table) != 1 || over.calls.size() != 1) return std::string();
+  return ZkNativePath(over.calls[0].file);
+}
+
+XlWorkbook Load(const std::string& file) {
+  XlWorkbook wb;
+  if (!file.empty()) wb.Load(file);
+  return wb;
+}
+
 std::string Python(const TempFolder& dir, const std::string& script) {
   std::string file = dir.path + "/check.py";
   std::ofstream(file) << script;
@@ -314,7 +328,7 @@ TEST(TableExcelRead, SizesHeightsAndAlignments) {
   }
 }
 
-TEST(TableExcelRead, EscapeCancelsAndFailuresAreReported) {
+TEST(TableExcelRead, EscapeCancelsAndWithoutASheetNothingIsRead) {
   ExcelSizes sizes(0);
   TempFolder dir;
   XlWorkbook wb;
@@ -421,13 +435,8 @@ TEST(TableExcelWrite, AWorkbookOthersRead) {
   table.GetItemPtr(1, 0)->m_nVAlign = 0;
   table.GetItemPtr(1, 1)->m_nHAlign = 2;
   table.GetItemPtr(1, 1)->m_nVAlign = 2;
-  std::string file;
-  {
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    file = ZkNativePath(over.calls[0].file);
-  }
+  std::string file = WriteTable(dir, table);
+  ASSERT_FALSE(file.empty());
   // in the file, as our reader and openpyxl see it
   XlWorkbook wb;
   wb.Load(file);
@@ -478,11 +487,9 @@ TEST(TableExcelWrite, PicturesEmptyTablesAndShortTables) {
     pic->nKind = 1;
     const char wmf[] = "\xD7\xCD\xC6\x9A zk picture bytes";
     for (char ch : std::string(wmf, sizeof wmf - 1)) pic->m_aBytes.Add(BYTE(ch));
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    XlWorkbook wb;
-    wb.Load(ZkNativePath(over.calls[0].file));
+    std::string file = WriteTable(dir, table);
+    ASSERT_FALSE(file.empty());
+    XlWorkbook wb = Load(file);
     const XlSheet& s = *wb.sheets[0];
     ASSERT_EQ(s.pictures.size(), 1u);
     EXPECT_EQ(s.pictures[0].row, 2);
@@ -498,11 +505,9 @@ TEST(TableExcelWrite, PicturesEmptyTablesAndShortTables) {
   }
   {
     CTableParam empty;
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(empty), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    XlWorkbook wb;
-    wb.Load(ZkNativePath(over.calls[0].file));
+    std::string file = WriteTable(dir, empty);
+    ASSERT_FALSE(file.empty());
+    XlWorkbook wb = Load(file);
     EXPECT_TRUE(wb.sheets[0]->cells.empty());
   }
   {
@@ -510,11 +515,9 @@ TEST(TableExcelWrite, PicturesEmptyTablesAndShortTables) {
     CTableParam table = MakeTable(2, 2);
     table.nRow = 3;
     table.nCol = 3;
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    XlWorkbook wb;
-    wb.Load(ZkNativePath(over.calls[0].file));
+    std::string file = WriteTable(dir, table);
+    ASSERT_FALSE(file.empty());
+    XlWorkbook wb = Load(file);
     const XlSheet& s = *wb.sheets[0];
     EXPECT_EQ(s.Find(2, 2)->text, L"格1,1");
     EXPECT_EQ(s.RowHeight(3), 28);
@@ -573,13 +576,8 @@ TEST(TableExcelWrite, ARoundTripKeepsTextsMergesAndAlignments) {
       table.GetItemPtr(r, c)->m_nVAlign = (r * 2 + c) % 3;
     }
   table.GetItemPtr(1, 0)->sText = L"m{{up|2}} 第一\r\n第二";
-  std::string file;
-  {
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    file = ZkNativePath(over.calls[0].file);
-  }
+  std::string file = WriteTable(dir, table);
+  ASSERT_FALSE(file.empty());
   _Application app;
   ASSERT_TRUE(app.CreateDispatch(L"Excel.Application"));
   COleVariant o = Omitted();
@@ -632,11 +630,9 @@ TEST(TableExcelWrite, FixedSizesAndFailures) {
     ExcelSizes sizes(1, 2.835, 8, 3.0);
     CTableParam table = MakeTable(2, 2);
     table.arColWidth[1] = 60;
-    HandOver over(dir);
-    ASSERT_EQ(CTableParam::WriteExcelFile(table), 1);
-    ASSERT_EQ(over.calls.size(), 1u);
-    XlWorkbook wb;
-    wb.Load(ZkNativePath(over.calls[0].file));
+    std::string file = WriteTable(dir, table);
+    ASSERT_FALSE(file.empty());
+    XlWorkbook wb = Load(file);
     const XlSheet& s = *wb.sheets[0];
     EXPECT_EQ(s.RowHeight(1), 15);
     EXPECT_EQ(s.ColWidth(1), 7);   // 30 × 15 points × 0.16335 / 10

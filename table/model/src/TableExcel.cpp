@@ -444,31 +444,23 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
       }
       table.Add(row);
     }
+    // The merge walks: along each row, then down each column; a merged
+    // area counts whole, even where it starts outside the range.
     const CString mergeText = CString(L"正在读取 Excel...合并单元格") + kCancelHint;
-    for (long i = firstRow; i < firstRow + rows; i++) {
-      for (long j = firstCol; j < firstCol + cols;) {
-        if (!progress->Step(int(((i - firstRow) * cols + (j - firstCol) + 1) * 10 / rows / cols + 80), mergeText))
-          return 0;
-        long n = 1;
-        if (merged[size_t((i - firstRow) * cols + (j - firstCol))]) {
-          Range area(Range(CellAt(cells, i, j)).GetMergeArea());
-          n = CountOf(area.GetColumns());
-          if (n != 1) table.arHorUnion.Add(sUnion(int(i - firstRow), int(j - firstCol), int(j - firstCol + n - 1)));
+    for (int across = 1; across >= 0; across--) {
+      const long lines = across ? rows : cols, along = across ? cols : rows;
+      for (long p = 0; p < lines; p++) {
+        for (long q = 0; q < along;) {
+          const long r = across ? p : q, c = across ? q : p;
+          if (!progress->Step(int((p * along + q + 1) * 10 / rows / cols + (across ? 80 : 90)), mergeText)) return 0;
+          long n = 1;
+          if (merged[size_t(r * cols + c)]) {
+            Range area(Range(CellAt(cells, firstRow + r, firstCol + c)).GetMergeArea());
+            n = CountOf(across ? area.GetColumns() : area.GetRows());
+            if (n != 1) (across ? table.arHorUnion : table.arVerUnion).Add(sUnion(int(p), int(q), int(q + n - 1)));
+          }
+          q += n > 0 ? n : 1;
         }
-        j += n > 0 ? n : 1;
-      }
-    }
-    for (long j = firstCol; j < firstCol + cols; j++) {
-      for (long i = firstRow; i < firstRow + rows;) {
-        if (!progress->Step(int(((j - firstCol) * rows + (i - firstRow) + 1) * 10 / rows / cols + 90), mergeText))
-          return 0;
-        long n = 1;
-        if (merged[size_t((i - firstRow) * cols + (j - firstCol))]) {
-          Range area(Range(CellAt(cells, i, j)).GetMergeArea());
-          n = CountOf(area.GetRows());
-          if (n != 1) table.arVerUnion.Add(sUnion(int(j - firstCol), int(i - firstRow), int(i - firstRow + n - 1)));
-        }
-        i += n > 0 ? n : 1;
       }
     }
   } catch (CException* e) {
