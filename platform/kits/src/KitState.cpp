@@ -95,6 +95,14 @@ CString PanesKey(int level) {
   key.Format(L"Panes_%d", level);
   return key;
 }
+
+// A nested splitter keeps its panes beside its owner's (its own key) unless
+// it was given a file of its own.
+void ShareFile(const ST_SplitterWnd& owner, ST_SplitterWnd& sub) {
+  if (!sub.m_strFile.IsEmpty()) return;
+  sub.m_strFile = owner.m_strFile;
+  sub.m_strSection = owner.m_strSection;
+}
 }  // namespace
 
 void ST_SplitterWnd::SaveToRegistry() {
@@ -106,7 +114,10 @@ void ST_SplitterWnd::SaveToRegistry() {
     WritePrivateProfileStringW(m_strSection, PanesKey(m_nLevel), value, m_strFile);
   }
   for (ST_SplitterWnd* sub : m_pSub)
-    if (sub) sub->SaveToRegistry();
+    if (sub) {
+      ShareFile(*this, *sub);
+      sub->SaveToRegistry();
+    }
 }
 
 void ST_SplitterWnd::SetInitialStatus() {
@@ -127,5 +138,8 @@ void ST_SplitterWnd::SetInitialStatus() {
     }
   }
   for (ST_SplitterWnd* sub : m_pSub)
-    if (sub) sub->SetInitialStatus();
+    if (sub) {
+      ShareFile(*this, *sub);
+      sub->SetInitialStatus();
+    }
 }
