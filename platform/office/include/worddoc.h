@@ -76,10 +76,17 @@ struct WdAtom {
 
 typedef std::vector<std::pair<std::string, std::string>> WdNamespaces;
 
-// A piece of story with the namespaces its kept XML uses.
+// A relationship the kept XML of a piece refers to, with its part's bytes.
+struct WdPieceRel {
+  std::string id, type, target, data;
+  bool external = false;
+};
+
+// A piece of story with the namespaces and relationships its kept XML uses.
 struct WdPiece {
   std::vector<WdAtom> atoms;
   WdNamespaces ns;
+  std::vector<WdPieceRel> rels;
 };
 
 // Read-only parts of a package the model keeps: every zip member but the
@@ -158,6 +165,12 @@ class OFFICE_API WdDocument {
   size_t IndexOf(long pos) const;
 
  private:
+  // The relationships kept XML of a piece refers to; taken into this
+  // package when the piece comes from another (pictures and external
+  // targets move with it; XML whose other parts cannot follow is left out).
+  void CollectRels(WdPiece& piece) const;
+  void AdoptRels(WdPiece& piece);
+
   std::vector<WdAtom> atoms_;
   WdPackage pkg_;
 };

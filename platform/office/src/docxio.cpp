@@ -493,6 +493,116 @@ void WdDocument::LoadDocx(const std::string& bytes) {
   pkg_ = std::move(pkg);
 }
 
+// --- relationships of pieces ---------------------------------------------------------------
+
+namespace {
+
+// Where the relationship ids of kept XML stand: attributes in the
+// relationships namespace (r:id, r:embed, r:link ...), as value offsets.
+std::vector<std::pair<size_t, size_t>> RelRefs(const std::string& xml) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t at = xml.find(" r:"); at != std::string::npos; at = xml.find(" r:", at + 3)) {
+    size_t k = at + 3;
+    while (k < xml.size() && isalpha(uint8_t(xml[k]))) k++;
+    if (k == at + 3 || xml.compare(k, 2, "=\"") != 0) continue;
+    size_t v = k + 2, e = xml.find('"', v);
+    if (e == std::string::npos) break;
+    out.emplace_back(v, e - v);
+  }
+  return out;
+}
+
+bool IsImageRel(const std::string& type) {
+  return type.size() >= 6 && type.compare(type.size() - 6, 6, "/image") == 0;
+}
+
+}  // namespace
+
+void WdDocument::CollectRels(WdPiece& piece) const {
+  std::set<std::string> ids;
+  for (const auto& a : piece.atoms)
+    if (a.xml && a.kind != WdKind::Para)
+      for (const auto& r : RelRefs(*a.xml)) ids.insert(a.xml->substr(r.first, r.second));
+  for (const auto& id : ids) {
+    auto rel = pkg_.rels.find(id);
+    if (rel == pkg_.rels.end()) continue;
+    WdPieceRel r;
+    r.id = id;
+    r.type = rel->second.type;
+    r.target = rel->second.target;
+    r.external = rel->second.external;
+    if (!r.external) {
+      auto part = pkg_.parts.find(Resolve(pkg_.docPart, r.target));
+      if (part != pkg_.parts.end()) r.data = part->second;
+    }
+    piece.rels.push_back(std::move(r));
+  }
+}
+
+void WdDocument::AdoptRels(WdPiece& piece) {
+  std::map<std::string, std::string> ids;  // the piece's id -> ours; absent: cannot follow
+  auto freshId = [&] {
+    for (int n = 1;; n++) {
+      std::string id = "rIdZkP" + std::to_string(n);
+      if (!pkg_.rels.count(id)) return id;
+    }
+  };
+  std::string dir = pkg_.docPart.substr(0, pkg_.docPart.rfind('/') + 1);
+  for (const auto& r : piece.rels) {
+    if (r.external) {
+      std::string id;
+      for (const auto& m : pkg_.rels)
+        if (m.second.external && m.second.type == r.type && m.second.target == r.target) id = m.first;
+      if (id.empty()) pkg_.rels[id = freshId()] = WdPackage::Rel{r.type, r.target, true};
+      ids[r.id] = id;
+      continue;
+    }
+    if (!IsImageRel(r.type) || r.data.empty()) continue;  // a part with parts of its own stays behind
+    std::string name;
+    for (const auto& p : pkg_.parts)
+      if (p.first.rfind(dir + "media/", 0) == 0 && p.second == r.data) name = p.first;
+    if (name.empty()) {
+      std::string base = r.target.substr(r.target.rfind('/') + 1);
+      size_t dot = base.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : base.substr(dot);
+      name = dir + "media/" + base;
+      for (int n = 1; pkg_.parts.count(name); n++) name = dir + "media/zkpaste" + std::to_string(n) + ext;
+      pkg_.parts[name] = r.data;
+    }
+    std::string id;
+    for (const auto& m : pkg_.rels)
+      if (!m.second.external && IsImageRel(m.second.type) && Resolve(pkg_.docPart, m.second.target) == name) id = m.first;
+    if (id.empty()) pkg_.rels[id = freshId()] = WdPackage::Rel{r.type, name.substr(dir.size()), false};
+    ids[r.id] = id;
+  }
+  std::vector<WdAtom> kept;
+  for (auto& a : piece.atoms) {
+    if (a.xml && a.kind != WdKind::Para) {
+      auto refs = RelRefs(*a.xml);
+      if (!refs.empty()) {
+        std::string x;
+        size_t from = 0;
+        bool lost = false;
+        for (const auto& r : refs) {
+          auto it = ids.find(a.xml->substr(r.first, r.second));
+          if (it == ids.end()) {
+            lost = true;
+            break;
+          }
+          x += a.xml->substr(from, r.first - from) + it->second;
+          from = r.first + r.second;
+        }
+        if (lost) continue;  // it would point at nothing here
+        x += a.xml->substr(from);
+        a.xml = std::make_shared<const std::string>(std::move(x));
+      }
+    }
+    kept.push_back(std::move(a));
+  }
+  piece.atoms.swap(kept);
+  piece.rels.clear();
+}
+
 // --- writing ------------------------------------------------------------------------------
 
 namespace {
@@ -728,7 +838,16 @@ std::string WdDocument::SaveDocx() const {
   Writer w(*self, parts);
   parts[self->pkg_.docPart] = w.Document();
   parts[RelsName(self->pkg_.docPart)] = w.Rels();
-  parts["[Content_Types].xml"] = Types(parts["[Content_Types].xml"], w.Extensions());
+  std::set<std::string> exts = w.Extensions();
+  std::string media = self->pkg_.docPart.substr(0, self->pkg_.docPart.rfind('/') + 1) + "media/";
+  for (const auto& p : parts) {
+    size_t dot = p.first.rfind('.');
+    if (p.first.rfind(media, 0) != 0 || dot == std::string::npos) continue;
+    std::string ext = p.first.substr(dot + 1);
+    for (auto& c : ext) c = char(tolower(uint8_t(c)));
+    if (ContentTypeOf(ext) != "application/octet-stream") exts.insert(ext);
+  }
+  parts["[Content_Types].xml"] = Types(parts["[Content_Types].xml"], exts);
   return WriteZip(parts);
 }
 

@@ -212,7 +212,13 @@ WdFormat WdDocument::FormatAt(long pos) const {
   return WdFormat();
 }
 
-long WdDocument::Insert(long pos, const WdPiece& piece) {
+long WdDocument::Insert(long pos, const WdPiece& given) {
+  WdPiece adopted;
+  if (!given.rels.empty()) {
+    adopted = given;
+    AdoptRels(adopted);
+  }
+  const WdPiece& piece = given.rels.empty() ? given : adopted;
   long len = Length();
   pos = std::max(0L, std::min(pos, len - 1));
   for (const auto& n : piece.ns) {
@@ -269,6 +275,7 @@ WdPiece WdDocument::Copy(long start, long end) const {
   size_t b = IndexOf(std::max(0L, start)), e = IndexOf(std::max(start, end));
   // zero-width atoms just before the end belong to what follows
   out.atoms.assign(atoms_.begin() + long(b), atoms_.begin() + long(e));
+  CollectRels(out);
   return out;
 }
 
@@ -476,6 +483,8 @@ std::string WdDocument::Serialize(const WdPiece& piece) {
   for (auto* x : xmlList) o.Str(*x);
   o.U32(uint32_t(piece.atoms.size()));
   o.s += body.s;
+  o.U32(uint32_t(piece.rels.size()));
+  for (const auto& r : piece.rels) o.Str(r.id), o.Str(r.type), o.Str(r.target), o.Str(r.data), o.U8(r.external ? 1 : 0);
   return o.s;
 }
 
@@ -521,6 +530,13 @@ WdPiece WdDocument::Deserialize(const std::string& bytes) {
               (a.kind != WdKind::Block || a.xml) && (a.kind != WdKind::Inline || a.xml);
     if (!ok) throw WdError("damaged clipboard data");
     out.atoms.push_back(std::move(a));
+  }
+  n = in.Count(17);
+  for (uint32_t i = 0; i < n; i++) {
+    WdPieceRel r;
+    r.id = in.Str(), r.type = in.Str(), r.target = in.Str(), r.data = in.Str();
+    r.external = in.U8() != 0;
+    out.rels.push_back(std::move(r));
   }
   return out;
 }

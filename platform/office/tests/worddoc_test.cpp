@@ -289,3 +289,50 @@ TEST(WordDoc, PictureSizesFromTheirBytes) {
   EXPECT_EQ(ZkWdIndexOfColor("123456"), 9999999);
   EXPECT_EQ(ZkWdIndexOfColor("auto"), 0);
 }
+
+TEST(WordDoc, PiecesTakeTheirPicturesAndLinksToAnotherDocument) {
+  const std::string png = wordtest::Png();
+  std::string body =
+      "<w:p><w:hyperlink r:id=\"h1\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:drawing>"
+      "<wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+      "<wp:extent cx=\"12700\" cy=\"12700\"/><wp:docPr id=\"1\" name=\"p\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+      "<pic:cNvPr id=\"1\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"img\"/>"
+      "</pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"
+      "</w:tc></w:tr></w:tbl>"
+      "<w:p><w:r><w:object r:id=\"ole1\"/></w:r><w:r><w:t>end</w:t></w:r></w:p>";
+  WdDocument src;
+  src.LoadDocx(Docx(body, {{"word/media/a.png", png}, {"word/embeddings/o.bin", "ole"}},
+                    "<Relationship Id=\"h1\" Type=\"" + kRel + "/hyperlink\" Target=\"http://example.com/\" "
+                    "TargetMode=\"External\"/><Relationship Id=\"img\" Type=\"" + kRel + "/image\" "
+                    "Target=\"media/a.png\"/><Relationship Id=\"ole1\" Type=\"" + kRel + "/oleObject\" "
+                    "Target=\"embeddings/o.bin\"/>"));
+  // within the document a copy keeps its ids
+  size_t rels = src.Package().rels.size();
+  src.Insert(src.Length() - 1, src.Copy(0, src.Length()));
+  EXPECT_EQ(src.Package().rels.size(), rels);
+  // into another one, through the clipboard form
+  WdDocument dst;
+  dst.SetText(0, 0, L"Start ");
+  dst.Insert(6, WdDocument::Deserialize(WdDocument::Serialize(src.Copy(0, src.Length()))));
+  TempDir dir;
+  std::string file = dir.File("d.docx");
+  officetest::WriteAll(file, dst.SaveDocx());
+  officetest::WriteAll(dir.File("p.png"), png);
+  std::string out = officetest::Python(dir, R"(
+import docx, zipfile
+d = docx.Document(')" + file + R"(')
+print('T', len(d.tables))
+for r in d.part.rels.values():
+    if r.is_external: print('E', r.target_ref)
+    elif r.reltype.endswith('/image'): print('I', r.target_part.blob == open(')" + dir.File("p.png") + R"(', 'rb').read())
+print('O', 'ole1' in zipfile.ZipFile(')" + file + R"(').read('word/document.xml').decode())
+)");
+  EXPECT_NE(out.find("T 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("E http://example.com/"), std::string::npos) << out;
+  EXPECT_NE(out.find("I True"), std::string::npos) << out;
+  EXPECT_NE(out.find("O False"), std::string::npos) << out;  // what could not follow stayed behind
+}
