@@ -356,8 +356,8 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
         Range c(CellAt(cells, i, j));
         sCellText cell;
         CString text = Text(c.GetText());
+        Font font(c.GetFont());
         {
-          Font font(c.GetFont());
           VARIANT sup = font.GetSuperscript();
           bool mixed = sup.vt == VT_NULL;
           VariantClear(&sup);
@@ -423,8 +423,7 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
           if (setup.nFixedSize) {
             cell.dTextHeight = int(setup.dTextHeight * 2 + 0.5) / 2.0;
           } else {
-            LPDISPATCH fontDisp = c.GetFont();
-            double size = fontDisp ? Number(Font(fontDisp).GetSize()) : Number(c.GetRowHeight()) - 2;
+            double size = font.m_lpDispatch ? Number(font.GetSize()) : Number(c.GetRowHeight()) - 2;
             cell.dTextHeight = int(size / (setup.dScale / 2) + 0.5) / 2.0;
           }
         } catch (CException* e) {
