@@ -30,12 +30,20 @@ const int kTexts = 10000;
 const int kBigLines = 1000000;
 const int kRuns = 5;
 
+// The folder of this run; a plain array, so it outlives every destructor.
+char g_dir[64];
 std::string tempDir() {
-    static std::string dir = [] {
-        char t[] = "/tmp/zk-acad-bench-XXXXXX";
-        return std::string(mkdtemp(t));
-    }();
-    return dir;
+    if (!*g_dir) {
+        strcpy(g_dir, "/tmp/zk-acad-bench-XXXXXX");
+        if (!mkdtemp(g_dir)) return "/tmp";
+        // The drawings are large: nothing stays behind.
+        std::atexit([] {
+            for (const char* f : {"/ours.dxf", "/ours2.dxf", "/big.dxf", "/ez.py", "/ez.dxf"})
+                unlink((std::string(g_dir) + f).c_str());
+            rmdir(g_dir);
+        });
+    }
+    return g_dir;
 }
 std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
