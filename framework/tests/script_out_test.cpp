@@ -138,6 +138,8 @@ TEST_F(RunOutFrame, FromScriptTakesItsStylesThenTheFrameworksPlainOnes) {
   own.m_sStyleName = L"OWNF";
   frame->m_arrSysFont.Add(sf);
   frame->m_arrUserFont.Add(uf);
+  frame->m_SysDimStyle.m_sName = L"RUNDIM";
+  frame->m_SysDimStyle.m_dArrowSize = 4.25;
 
   JScript script;
   script.m_aLayer.Add(JLayer(L"own", L"OWN"));
@@ -156,6 +158,11 @@ TEST_F(RunOutFrame, FromScriptTakesItsStylesThenTheFrameworksPlainOnes) {
   EXPECT_STREQ(L"/scripts/x.qnf", out.m_sScriptPath.GetString());
   EXPECT_STREQ(L"me", out.m_sAuthor.GetString());
   EXPECT_EQ(-1, out.m_nErrorLine);
+  // the run's database carries the system dimension style, also in a copy
+  EXPECT_TRUE(out.m_cDatabase.m_DimStyle == frame->m_SysDimStyle);
+  CRunJScriptOut copy(out);
+  EXPECT_STREQ(L"RUNDIM", copy.m_cDatabase.m_DimStyle.m_sName.GetString());
+  EXPECT_DOUBLE_EQ(4.25, copy.m_cDatabase.m_DimStyle.m_dArrowSize);
 }
 
 class RunOutShow : public ::testing::Test {

@@ -43,6 +43,7 @@ CRunJScriptOut::CRunJScriptOut(const JScript& script)
     m_cDatabase.m_aLayer.Append(CJDwgSet::GetNoLogicLayer(frame->m_arrUserLayer));
     m_cDatabase.m_aFont.Append(CJDwgSet::GetNoLogicFont(frame->m_arrSysFont));
     m_cDatabase.m_aFont.Append(CJDwgSet::GetNoLogicFont(frame->m_arrUserFont));
+    m_cDatabase.m_DimStyle = frame->m_SysDimStyle;
   }
   m_sScriptPath = script.m_sFilePath;
 }

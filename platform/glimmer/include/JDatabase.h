@@ -9,13 +9,14 @@ public:
   JFontArray m_aFont;
   JLayerArray m_aLayer;
   int m_nCurId;                // the last id given (0: none yet)
+  JDimStyle m_DimStyle;        // dimension style of the run (not stored; copied)
 
   JDatabase() : m_nCurId(0) {}
   JDatabase(const JDatabase& src);
   JDatabase& operator=(const JDatabase& src);  // copies the images
   virtual ~JDatabase() {}
 
-  void Reset();
+  void Reset();  // also puts the dimension style back to its defaults
   // Takes the image over, gives it the next id and returns that id; a null
   // image adds nothing and returns the current counter.
   int AddImgToDb(JImage* image);
@@ -36,6 +37,8 @@ public:
   int GetIsUseFont(JFontArray& out) const;
   int GetIsUseLayer(JLayerArray& out) const;
 
+  // The stored form leaves the dimension style out: a database read back
+  // keeps the style it had.
   int ESerialize(CArchive& ar);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Points, matrices, rectangles and plane geometry of the image model.
 #include <afx.h>
+#include <afxcoll.h>
 #include <afxtempl.h>
 #include "glimmer_export.h"
 
@@ -31,7 +32,8 @@ public:
   double length() const;
   JPoint3d& transformBy(const JMatrix& m);
 
-  // "x,y,z" in the shortest form that reads back to the same doubles.
+  // "x,y,z", each number as %f gives it with trailing zeros (and point)
+  // removed: six decimals are kept.
   CString GetDataToString() const;
   // Reads one to three numbers joined by ","; missing ones are 0. Returns 1
   // when the text holds two or three numbers, else 0 (the point then holds
@@ -57,6 +59,32 @@ public:
   CString GetDataToString() const;
   int SetDataByString(const CString& text);
   int ESerialize(CArchive& ar);
+
+  // The list in an XML settings file (any object with the text-list calls
+  // SaveAllDataToXML/LoadAllDataToXML(CStringArray&, section, key), passed
+  // by value as copies share one document): one item per point in the
+  // point's text form "x,y,z" (GetDataToString). Loading refuses (0, list unchanged) an item
+  // that is not two or three numbers; a missing list loads empty.
+  template <class XmlFile>
+  int SaveAllDataToXML(const CString& section, const CString& key, XmlFile file) const {
+    CStringArray list;
+    for (INT_PTR i = 0; i < GetSize(); ++i) list.Add(GetAt(i).GetDataToString());
+    file.SaveAllDataToXML(list, section, key);
+    return 1;
+  }
+  template <class XmlFile>
+  int LoadAllDataToXML(const CString& section, const CString& key, XmlFile file) {
+    CStringArray list;
+    file.LoadAllDataToXML(list, section, key);
+    JPoint3dArray pts;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+      JPoint3d p;
+      if (!p.ParseStrict(list[i])) return 0;
+      pts.Add(p);
+    }
+    Copy(pts);
+    return 1;
+  }
 };
 
 typedef CArray<double, double> JDoubleArray;

@@ -8,6 +8,7 @@
 class JImageArray;
 class JImage;
 struct JDrawContext;
+class CDC;
 
 // An owning list of images. Ownership rule (one rule for every caller):
 // - the list deletes its images in Reset, RemoveImage and its destructor;
@@ -36,17 +37,22 @@ public:
   int transformBy(const JMatrix& m);
   bool IsEqual(const JImageArray& o) const;
 
-  // Paints the images onto a cairo context (cairo_t*): the window rectangle
-  // of the drawing is fitted into the target rectangle (device units, y
-  // down) with the alignments (0 left/top, 1 centre, 2 right/bottom); scale
-  // <= 0 fits, else device units per drawing unit; unit scales line widths;
-  // colour mode 0 colour, 1 black on white, 2 white on black, 3 grey.
-  // Returns 1; *pResult (if given) receives 1 when some text could not be
-  // drawn and a second pass would help, else 0.
+  // Paints the images into a device context: the window rectangle of the
+  // drawing is fitted into the target rectangle (logical units of the DC)
+  // with the alignments (0 left/top, 1 centre, 2 right/bottom), then
+  // enlarged by scale (<= 0 counts as 1). The whole target is painted with
+  // the background of the colour mode: 0 colour on black, 1 colour on
+  // white, 2 white on black, 3 black on white (2 and 3 draw no colour).
+  // unit is the callers' unit of measure; line widths follow the drawing.
+  // Returns 1 (0 without a DC); *pResult (if given) receives 1 when some
+  // text could not be drawn and a second pass would help, else 0.
+  int Draw(CDC* pDC, const JRect& target, const JRect& window, int hAlign, int vAlign,
+           double scale, double unit, int colourMode, int* pResult = nullptr) const;
+  // The same onto a cairo context (cairo_t*), target in its units.
   int Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
            double scale, double unit, int colourMode, int* pResult = nullptr) const;
   // Renders the list into a PNG of the given size (white background).
-  int SaveToPng(const CString& path, int width, int height, int colourMode = 0) const;
+  int SaveToPng(const CString& path, int width, int height, int colourMode = 1) const;
 
   // "*.Jif": a signature and the list's stored form.
   int SaveFile(const CString& path) const;
@@ -116,7 +122,16 @@ public:
   virtual int MoveHandleTo(int nHandle, const JPoint3d& p);
   virtual int GetHandleCursor(int nHandle) const;  // 0 arrow, 1 cross, 2 size-all
   int MoveTo(const JRect& fromTo);  // moves by (right-left, top-bottom)
-  virtual int EditProperties();     // no dialog layer: does nothing, 0
+  // A modal dialog naming the kind with one field per attribute (the keys
+  // of the image line); OK applies the changed fields (1), cancel or a
+  // field that does not read changes nothing (0).
+  virtual int EditProperties();
+  // Selection marks: a square of 7 pixels at each handle, placed by the
+  // mapping of the last JImageArray::Draw into the same DC (state 0 draws
+  // nothing, 1 filled marks, 2 hollow marks). unitsPerPixel and scale
+  // place the marks when the DC saw no Draw (drawing y up, origin at the
+  // DC's logical origin). 1 when marks were drawn.
+  virtual int DrawTracker(CDC* pDC, int nState, double unitsPerPixel, double scale, int nFlag = 0) const;
 
   // Attribute protocol by key (keys upper case; see IMAGE_LINES.md).
   // strict: numbers and points must be well formed (image lines); else

@@ -18,7 +18,7 @@ using namespace glimmer;
 
 JDatabase::JDatabase(const JDatabase& s)
     : m_aImage(s.m_aImage), m_aDimScale(s.m_aDimScale), m_aFont(s.m_aFont), m_aLayer(s.m_aLayer),
-      m_nCurId(s.m_nCurId) {}
+      m_nCurId(s.m_nCurId), m_DimStyle(s.m_DimStyle) {}
 
 JDatabase& JDatabase::operator=(const JDatabase& s) {
   if (this == &s) return *this;
@@ -27,6 +27,7 @@ JDatabase& JDatabase::operator=(const JDatabase& s) {
   m_aFont = s.m_aFont;
   m_aLayer = s.m_aLayer;
   m_nCurId = s.m_nCurId;
+  m_DimStyle = s.m_DimStyle;
   return *this;
 }
 
@@ -36,6 +37,7 @@ void JDatabase::Reset() {
   m_aFont.RemoveAll();
   m_aLayer.RemoveAll();
   m_nCurId = 0;
+  m_DimStyle.Reset();
 }
 
 int JDatabase::AddImgToDb(JImage* image) {
@@ -158,6 +160,7 @@ int JDatabase::ESerialize(CArchive& ar) {
     if (!ReadVersion(ar, v, 1)) return false;
     ar >> id;
     JDatabase t;
+    t.m_DimStyle = m_DimStyle;  // not stored: kept
     if (!t.m_aImage.ESerialize(ar) || !t.m_aDimScale.ESerialize(ar) || !t.m_aFont.ESerialize(ar) ||
         !t.m_aLayer.ESerialize(ar))
       return false;

@@ -54,6 +54,10 @@ void AciToRgb(int aci, double& r, double& g, double& b) {
   r = g = b = 0;  // by layer, by block, 7: black on the white page
 }
 
+// Colour modes: 0 colour on black, 1 colour on white, 2 white on black,
+// 3 black on white.
+bool ColourModeIsDark(int mode) { return mode == 0 || mode == 2; }
+
 bool IsShxName(const CString& f) {
   CString l(f);
   l.MakeLower();
@@ -68,16 +72,15 @@ JPoint3d JDrawContext::Dev(const JPoint3d& p) const { return toDevice.transformP
 
 void JDrawContext::SetColour(const JImage& img) {
   double r, g, b;
-  switch (colourMode) {
-    case 1: r = g = b = 0; break;
-    case 2: r = g = b = 1; break;
-    case 3: {
-      AciToRgb(img.m_nColor, r, g, b);
-      double y = 0.3 * r + 0.59 * g + 0.11 * b;
-      r = g = b = std::min(y, 0.6);
-      break;
-    }
-    default: AciToRgb(img.m_nColor, r, g, b);
+  const bool dark = ColourModeIsDark(colourMode);
+  if (colourMode == 2 || colourMode == 3) {
+    r = g = b = dark ? 1.0 : 0.0;  // monochrome: one ink, no colour
+  } else {
+    int aci = img.m_nColor;
+    AciToRgb(aci, r, g, b);
+    // white/black (7) and the unresolved by-layer and by-block colours take
+    // the ink that shows on the background
+    if (aci == 7 || aci == 0 || aci == 256 || aci < 0 || aci > 256) r = g = b = dark ? 1.0 : 0.0;
   }
   sink->Colour(r, g, b);
 }
@@ -496,7 +499,8 @@ void JEntityImage::Draw(JDrawContext&) const {}
 
 namespace glimmer {
 void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target, const JRect& window,
-                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult) {
+                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult,
+                JMatrix* pToDevice) {
   if (pResult) *pResult = 0;
   JRect win = window.isValid() ? window : images.GetRect();
   if (!win.isValid()) return;
@@ -504,12 +508,11 @@ void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target,
   double tt = std::min(target.top, target.bottom), tb = std::max(target.top, target.bottom);
   double tw = tr - tl, tht = tb - tt;
   double ww = win.Width(), wh = win.Height();
-  double s = scale;
-  if (!(s > 0) || !std::isfinite(s)) {
-    double sx = ww > 0 ? tw / ww : 1e300, sy = wh > 0 ? tht / wh : 1e300;
-    s = std::min(sx, sy);
-    if (s >= 1e300) s = 1.0;
-  }
+  // the window fitted into the target, then enlarged by the scale
+  double sx = ww > 0 ? tw / ww : 1e300, sy = wh > 0 ? tht / wh : 1e300;
+  double s = std::min(sx, sy);
+  if (s >= 1e300) s = 1.0;
+  if (scale > 0 && std::isfinite(scale)) s *= scale;
   double ox = tl, oy = tt;
   double ex = tw - ww * s, ey = tht - wh * s;
   if (hAlign == 1) ox += ex / 2;
@@ -526,6 +529,7 @@ void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target,
   dc.toDevice.entry[0][3] = ox - win.left * s;
   dc.toDevice.entry[1][1] = -s;
   dc.toDevice.entry[1][3] = oy + win.top * s;
+  if (pToDevice) *pToDevice = dc.toDevice;
   for (INT_PTR i = 0; i < images.GetSize(); ++i) {
     const JImage* img = images[i];
     if (img && img->m_nHide != 1) img->Draw(dc);
@@ -534,8 +538,9 @@ void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target,
 }
 }  // namespace glimmer
 
-int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
-                      double scale, double unit, int colourMode, int* pResult) const {
+namespace glimmer {
+int DrawOnCairo(const JImageArray& images, void* cairo, const JRect& target, const JRect& window, int hAlign,
+                int vAlign, double scale, double unit, int colourMode, int* pResult, JMatrix* pToDevice) {
   if (pResult) *pResult = 0;
   cairo_t* cr = (cairo_t*)cairo;
   if (!cr) return 0;
@@ -543,12 +548,22 @@ int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int
   cairo_save(cr);
   cairo_rectangle(cr, tl, tt, std::fabs(target.right - target.left), std::fabs(target.bottom - target.top));
   cairo_clip(cr);
+  // the whole target is painted: callers do not erase beforehand
+  const double bg = ColourModeIsDark(colourMode) ? 0.0 : 1.0;
+  cairo_set_source_rgb(cr, bg, bg, bg);
+  cairo_paint(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   CairoSink sink(cr);
-  DrawImages(*this, sink, target, window, hAlign, vAlign, scale, unit, colourMode, pResult);
+  DrawImages(images, sink, target, window, hAlign, vAlign, scale, unit, colourMode, pResult, pToDevice);
   cairo_restore(cr);
   return 1;
+}
+}  // namespace glimmer
+
+int JImageArray::Draw(void* cairo, const JRect& target, const JRect& window, int hAlign, int vAlign,
+                      double scale, double unit, int colourMode, int* pResult) const {
+  return DrawOnCairo(*this, cairo, target, window, hAlign, vAlign, scale, unit, colourMode, pResult, nullptr);
 }
 
 int JImageArray::SaveToPng(const CString& path, int width, int height, int colourMode) const {
@@ -559,11 +574,6 @@ int JImageArray::SaveToPng(const CString& path, int width, int height, int colou
     return 0;
   }
   cairo_t* cr = cairo_create(s);
-  if (colourMode == 2)
-    cairo_set_source_rgb(cr, 0, 0, 0);
-  else
-    cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
   JRect win = GetRect();
   win.Inflate(std::max(win.Width(), win.Height()) * 0.02 + 1e-9);
   Draw(cr, JRect(0, 0, width, height), win, 1, 1, 0, 1.0, colourMode, nullptr);
@@ -575,5 +585,10 @@ int JImageArray::SaveToPng(const CString& path, int width, int height, int colou
 
 int JImageOpr::SaveBitmapToFile(const JImageArray& images, const CString& path, int width, int height,
                                 int colourMode) {
-  return images.SaveToPng(path, width, height, colourMode);
+  CString ext = path.Right(4);
+  if (ext.CompareNoCase(L".bmp") != 0) return images.SaveToPng(path, width, height, colourMode);
+  CExBitmap bmp;
+  CDibData dib;
+  return bmp.Create(width, height) && bmp.DrawImages(images, colourMode) && dib.CreateFromBitmap(bmp) &&
+         dib.SaveFile(path);
 }

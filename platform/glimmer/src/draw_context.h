@@ -37,8 +37,13 @@ struct JDrawContext {
 namespace glimmer {
 // Draws the visible images: the window (drawing units) fitted into the
 // target (device units) with the alignments; scale <= 0 fits.
+// pToDevice (if given) receives the mapping from drawing to device units.
 void DrawImages(const JImageArray& images, JDrawSink& sink, const JRect& target, const JRect& window,
-                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult);
+                int hAlign, int vAlign, double scale, double unit, int colourMode, int* pResult,
+                JMatrix* pToDevice = nullptr);
+// JImageArray::Draw onto a cairo context, giving the mapping it used.
+int DrawOnCairo(const JImageArray& images, void* cairo, const JRect& target, const JRect& window, int hAlign,
+                int vAlign, double scale, double unit, int colourMode, int* pResult, JMatrix* pToDevice);
 }  // namespace glimmer
 
 namespace glimmer {

@@ -236,6 +236,14 @@ JMatrix& JMatrix::Translation(const JPoint3d& from, const JPoint3d& to) {
 JMatrix& JMatrix::Rotating(const JPoint3d& base, double angle) {
   setToIdentity();
   double c = std::cos(angle), s = std::sin(angle);
+  // quarter turns exactly, so that a turn and its reverse give the points back
+  double q = angle / (M_PI / 2), qr = std::nearbyint(q);
+  if (std::isfinite(q) && std::fabs(q - qr) < 1e-12 * std::max(1.0, std::fabs(q))) {
+    static const double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+    int k = (int)std::fmod(std::fmod(qr, 4.0) + 4.0, 4.0);
+    c = kCos[k];
+    s = kSin[k];
+  }
   entry[0][0] = c;
   entry[0][1] = -s;
   entry[1][0] = s;

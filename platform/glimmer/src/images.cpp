@@ -273,7 +273,6 @@ int JImage::MoveTo(const JRect& r) {
   return transformBy(m);
 }
 
-int JImage::EditProperties() { return 0; }
 
 bool JImage::IsEqualCommon(const JImage& o) const {
   return IsA() == o.IsA() && m_sLayer == o.m_sLayer && m_nColor == o.m_nColor &&

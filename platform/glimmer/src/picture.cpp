@@ -1,4 +1,5 @@
 // Bitmaps in memory, packed DIBs and the preview control's data.
+#include <afxwin.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -142,6 +143,26 @@ int CDibData::CreateFromBitmap(const CExBitmap& bmp) {
   return 1;
 }
 
+int CDibData::CreateFromBitmap(HBITMAP hBitmap) {
+  int w = 0, h = 0;
+  const DWORD* px = hBitmap ? ZkBitmapPixels(hBitmap, &w, &h) : nullptr;
+  if (!px || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return 0;
+  CExBitmap bmp;
+  if (!bmp.Create(w, h)) return 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      DWORD c = px[(size_t)y * w + x];  // 0x00RRGGBB
+      bmp.SetPixel(x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    }
+  return CreateFromBitmap(bmp);
+}
+
+int JImageOpr::SaveBitmapToFile(CBitmap* pBitmap, const CString& path, CDC*) {
+  CDibData dib;
+  HBITMAP h = pBitmap ? (HBITMAP)pBitmap->GetSafeHandle() : nullptr;
+  return !path.IsEmpty() && dib.CreateFromBitmap(h) && dib.SaveFile(path) ? 1 : 0;
+}
+
 int CDibData::GetWidth() const { return m_aData.GetSize() >= 40 ? (int)Get32(m_aData.GetData() + 4) : 0; }
 int CDibData::GetHeight() const { return m_aData.GetSize() >= 40 ? (int)Get32(m_aData.GetData() + 8) : 0; }
 
@@ -172,70 +193,3 @@ int CDibData::SaveFile(const CString& path) const {
   return WriteBytes(path, f.data(), f.size());
 }
 
-// ---- CViewCtrl ------------------------------------------------------------------------
-
-CViewCtrl::CViewCtrl() : m_rcClient{0, 0, 400, 300}, m_nColourMode(0), m_nBackground(0) {}
-
-void CViewCtrl::SetImages(const JImageArray& images) {
-  m_db.Reset();
-  m_db.AddImgToDb(images);
-  Init();
-}
-
-void CViewCtrl::SetImageSetup(const ImageSetup& setup) {
-  m_db.Reset();
-  m_db.AddImgToDb(setup.m_aImage);
-  m_rectView = setup.GetWindow();
-  if (!m_rectView.isValid()) Init();
-}
-
-void CViewCtrl::SetClientRect(int w, int h) { m_rcClient = RECT{0, 0, std::max(w, 1), std::max(h, 1)}; }
-
-void CViewCtrl::Init() {
-  m_rectView = m_db.m_aImage.GetRect();
-  if (!m_rectView.isValid()) m_rectView = JRect(0, 100, 100, 0);
-  m_rectView.Inflate(std::max(m_rectView.Width(), m_rectView.Height()) * 0.05 + 1e-9);
-}
-
-double CViewCtrl::GetZoomLevel() const {
-  double cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-  double vw = m_rectView.Width(), vh = m_rectView.Height();
-  if (vw <= 0 || vh <= 0) return 1.0;
-  return std::min(cw / vw, ch / vh);
-}
-
-void CViewCtrl::SetZoomLevel(double zoom) {
-  if (!(zoom > 0) || !m_rectView.isValid()) return;
-  double cw = m_rcClient.right - m_rcClient.left, ch = m_rcClient.bottom - m_rcClient.top;
-  JPoint3d c = m_rectView.CenterPoint();
-  double w = cw / zoom, h = ch / zoom;
-  m_rectView = JRect(c.x - w / 2, c.y + h / 2, c.x + w / 2, c.y - h / 2);
-}
-
-int CViewCtrl::Draw(void* cairo) const {
-  cairo_t* cr = (cairo_t*)cairo;
-  if (!cr) return 0;
-  if (m_nBackground)
-    cairo_set_source_rgb(cr, 0, 0, 0);
-  else
-    cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, m_rcClient.left, m_rcClient.top, m_rcClient.right - m_rcClient.left,
-                  m_rcClient.bottom - m_rcClient.top);
-  cairo_fill(cr);
-  int mode = m_nColourMode;
-  if (m_nBackground && mode == 0) mode = 2;
-  return m_db.m_aImage.Draw(cr, JRect(m_rcClient), m_rectView, 1, 1, GetZoomLevel(), 1.0, mode, nullptr);
-}
-
-int CViewCtrl::SavePng(const CString& path) const {
-  int w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return 0;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  cairo_translate(cr, -m_rcClient.left, -m_rcClient.top);
-  Draw(cr);
-  cairo_destroy(cr);
-  const int saved = glimmer::SavePng(s, path);
-  cairo_surface_destroy(s);
-  return saved;
-}

@@ -8,6 +8,7 @@
 
 #include "JPicture.h"
 #include "draw_context.h"
+#include "metaplay.h"
 #include "tempfile.h"
 
 #include <zkwin.h>
@@ -154,7 +155,7 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   wr.Record(META_SETBKMODE, {1});      // transparent
   wr.Record(META_SETTEXTALIGN, {24});  // TA_BASELINE | TA_LEFT
   WmfSink sink(wr);
-  DrawImages(images, sink, JRect(0, 0, width, height), r, 1, 1, 0, 1.0, 0, nullptr);
+  DrawImages(images, sink, JRect(0, 0, width, height), r, 1, 1, 0, 1.0, 1, nullptr);  // colour on white
   wr.Record(META_EOF, {});
 
   std::vector<uint16_t> out;
@@ -190,6 +191,7 @@ CMetaFile::CMetaFile() : m_hEmf(nullptr), m_rcBounds{0, 0, 0, 0}, m_nInch(0) {}
 CMetaFile::~CMetaFile() { Close(); }
 
 void CMetaFile::Close() {
+  if (m_hEmf) DeleteEnhMetaFile(m_hEmf);
   m_hEmf = nullptr;
   m_aBytes.RemoveAll();
   m_rcBounds = RECT{0, 0, 0, 0};
@@ -206,22 +208,15 @@ int CMetaFile::Read(const CString& path) {
   Close();
   std::vector<unsigned char> b;
   if (!ReadBytes(path, b, 64u << 20) || b.size() < 18) return 0;
-  const BYTE* d = b.data();
-  size_t n = b.size();
-  if (W32(d) == kPlaceableKey) {
-    if (n < 22 + 18) return 0;
-    m_rcBounds = RECT{S16(d + 6), S16(d + 8), S16(d + 10), S16(d + 12)};
-    m_nInch = W16(d + 14);
-  } else if (W32(d) == 1 && n >= 88 && memcmp(d + 40, " EMF", 4) == 0) {
-    m_rcBounds = RECT{(LONG)W32(d + 8), (LONG)W32(d + 12), (LONG)W32(d + 16), (LONG)W32(d + 20)};
-  } else if ((W16(d) == 1 || W16(d) == 2) && W16(d + 2) == 9) {
-    m_rcBounds = RECT{0, 0, 0, 0};  // taken from the window records by GetImages
-  } else {
-    return 0;
-  }
-  m_aBytes.SetSize((INT_PTR)n);
-  memcpy(m_aBytes.GetData(), d, n);
-  m_hEmf = reinterpret_cast<HENHMETAFILE>(this);
+  RECT bounds{0, 0, 0, 0};
+  int inch = 0;
+  HENHMETAFILE h = PlayMetafileBytes(b.data(), b.size(), &bounds, &inch);
+  if (!h) return 0;
+  m_hEmf = h;
+  m_rcBounds = bounds;
+  m_nInch = inch;
+  m_aBytes.SetSize((INT_PTR)b.size());
+  memcpy(m_aBytes.GetData(), b.data(), b.size());
   return 1;
 }
 

@@ -96,7 +96,7 @@ TEST(Render, DrawFitsWindowIntoTarget) {
   cairo_paint(cr);
   int result = -1;
   // window 0..10 x -5..5 into a 100x50 target: scale 5, centred
-  ASSERT_EQ(a.Draw(cr, JRect(0, 0, 100, 50), JRect(0, 5, 10, -5), 1, 1, 0, 1000.0, 0, &result), 1);
+  ASSERT_EQ(a.Draw(cr, JRect(0, 0, 100, 50), JRect(0, 5, 10, -5), 1, 1, 0, 1000.0, 1, &result), 1);
   EXPECT_EQ(result, 0);
   cairo_destroy(cr);
   cairo_surface_flush(s);
