@@ -4,12 +4,16 @@
 // exceptions, full file names and the clipboard.
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <oleauto.h>
+#include <shellapi.h>
 #include <windows.h>
 #include <winclip.h>
+#include <zkwin.h>
 
 namespace zkoffice {
 
@@ -134,6 +138,64 @@ inline std::string GetClipboardBytes(UINT fmt) {
   std::string out(p ? p : "", p ? GlobalSize(h) : 0);
   GlobalUnlock(h);
   return out;
+}
+
+// Invoke's answer to a failure, with the caller's exception information
+// filled: the application as source, code for the object's own failures.
+inline HRESULT Failure(const std::wstring& text, SCODE sc, VARIANT* result, EXCEPINFO* info, const wchar_t* source,
+                       HRESULT code) {
+  if (result) VariantClear(result);
+  if (sc != DISP_E_EXCEPTION && !info) return sc;
+  if (info) {
+    memset(info, 0, sizeof *info);
+    info->bstrSource = SysAllocString(source);
+    info->bstrDescription = SysAllocString(text.c_str());
+    info->scode = sc == DISP_E_EXCEPTION ? code : sc;
+  }
+  return DISP_E_EXCEPTION;
+}
+
+// Gives a document to the user through the shell's opener: its own file
+// when unchanged, else its bytes saved first under its name (less any
+// extension, plus ext) in the private temporary folder. A document that
+// cannot be saved there is not handed over.
+inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstring name, const std::wstring& ext,
+                         const std::function<std::string()>& bytes) {
+  if (unchanged && !fullName.empty()) {
+    ShellExecuteW(nullptr, L"open", fullName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return;
+  }
+  wchar_t tmp[1024];
+  DWORD n = GetTempPathW(1024, tmp);
+  if (!n || n >= 1024) return;
+  std::wstring dir(tmp, n);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name = name.substr(0, dot);
+  std::wstring path = dir + name + ext;
+  for (int k = 2; GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; k++)
+    path = dir + name + L" (" + std::to_wstring(k) + L")" + ext;
+  try {
+    std::string data = bytes();
+    if (!ZkSaveFile(path, data.data(), data.size())) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// An application as the running object of its class (rot: its cookie, 0
+// while not registered).
+inline BOOL RegisterRunning(IDispatch* app, REFCLSID clsid, DWORD* rot) {
+  if (*rot) return FALSE;
+  DWORD cookie = 0;
+  if (FAILED(RegisterActiveObject(app, clsid, ACTIVEOBJECT_STRONG, &cookie))) return FALSE;
+  *rot = cookie;
+  return TRUE;
+}
+inline void RevokeRunning(DWORD* rot) {
+  DWORD cookie = *rot;
+  *rot = 0;
+  if (cookie) RevokeActiveObject(cookie, nullptr);
 }
 
 }  // namespace zkoffice

@@ -126,15 +126,7 @@ class WdObject : public ZkDispatchObject {
       if (result) VariantClear(result);
       return E_OUTOFMEMORY;
     }
-    if (result) VariantClear(result);
-    if (sc != DISP_E_EXCEPTION && !info) return sc;
-    if (info) {
-      memset(info, 0, sizeof *info);
-      info->bstrSource = SysAllocString(L"Microsoft Word");
-      info->bstrDescription = SysAllocString(text.c_str());
-      info->scode = sc == DISP_E_EXCEPTION ? HRESULT(0x800A1066) : sc;
-    }
-    return DISP_E_EXCEPTION;
+    return Failure(text, sc, result, info, L"Microsoft Word", HRESULT(0x800A1066));
   }
 
  protected:
@@ -831,29 +823,8 @@ class AppObj : public WdObject {
   }
   // The user gets each document through the shell's opener.
   void HandOver() {
-    wchar_t tmp[1024];
-    DWORD n = GetTempPathW(1024, tmp);
-    std::wstring dir(tmp, n && n < 1024 ? n : 0);
-    for (const auto& d : app_->docs) {
-      if (!d->dirty && !d->fullName.empty()) {
-        ShellExecuteW(nullptr, L"open", d->fullName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        continue;
-      }
-      if (dir.empty()) continue;
-      std::wstring base = d->Name();
-      size_t dot = base.rfind(L'.');
-      if (dot != std::wstring::npos) base = base.substr(0, dot);
-      std::wstring path = dir + base + L".docx";
-      for (int k = 2; GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; k++)
-        path = dir + base + L" (" + std::to_wstring(k) + L").docx";
-      try {
-        std::string bytes = d->model.SaveDocx();
-        if (!ZkSaveFile(path, bytes.data(), bytes.size())) continue;
-      } catch (const WdError&) {
-        continue;
-      }
-      ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    }
+    for (const auto& d : app_->docs)
+      HandOverFile(!d->dirty, d->fullName, d->Name(), L".docx", [&] { return d->model.SaveDocx(); });
   }
   DocPtr Active() {
     if (!app_->active) Raise(L"This command is not available because no document is open.");
@@ -918,19 +889,11 @@ BOOL ZkWdAvailable() { return ZkXlAvailable(); }
 
 BOOL ZkWdMakeRunning(IDispatch* app) {
   auto* a = dynamic_cast<AppObj*>(app);
-  if (!a || a->app_->rot) return FALSE;
-  DWORD cookie = 0;
-  if (FAILED(RegisterActiveObject(app, CLSID_ZkWordApplication, ACTIVEOBJECT_STRONG, &cookie))) return FALSE;
-  a->app_->rot = cookie;
-  return TRUE;
+  return a ? RegisterRunning(app, CLSID_ZkWordApplication, &a->app_->rot) : FALSE;
 }
 
 void ZkWdStopRunning(IDispatch* app) {
-  auto* a = dynamic_cast<AppObj*>(app);
-  if (!a || !a->app_->rot) return;
-  DWORD cookie = a->app_->rot;
-  a->app_->rot = 0;
-  RevokeActiveObject(cookie, nullptr);
+  if (auto* a = dynamic_cast<AppObj*>(app)) RevokeRunning(&a->app_->rot);
 }
 
 UINT ZkWdClipboardFormat() { return ClipFormat(); }

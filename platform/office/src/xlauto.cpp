@@ -76,25 +76,9 @@ class XlObject : public ZkDispatchObject {
       if (!Call(id, put, args, result)) return DISP_E_MEMBERNOTFOUND;
       return S_OK;
     } catch (const Fail& f) {
-      if (result) VariantClear(result);
-      if (f.sc != DISP_E_EXCEPTION && !info) return f.sc;
-      if (info) {
-        memset(info, 0, sizeof *info);
-        info->bstrSource = SysAllocString(L"Microsoft Excel");
-        info->bstrDescription = SysAllocString(f.text.c_str());
-        info->scode = f.sc == DISP_E_EXCEPTION ? HRESULT(0x800A03EC) : f.sc;
-      }
-      return DISP_E_EXCEPTION;
+      return Failure(f.text, f.sc, result, info, L"Microsoft Excel", HRESULT(0x800A03EC));
     } catch (const XlError& e) {
-      if (result) VariantClear(result);
-      if (info) {
-        memset(info, 0, sizeof *info);
-        info->bstrSource = SysAllocString(L"Microsoft Excel");
-        std::wstring text = ZkFromUtf8(e.what());
-        info->bstrDescription = SysAllocString(text.c_str());
-        info->scode = HRESULT(0x800A03EC);
-      }
-      return DISP_E_EXCEPTION;
+      return Failure(ZkFromUtf8(e.what()), DISP_E_EXCEPTION, result, info, L"Microsoft Excel", HRESULT(0x800A03EC));
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
@@ -1209,30 +1193,8 @@ class AppObj : public XlObject {
   // The user gets each workbook through the shell's opener: an unsaved one
   // saved first under its name in the private temporary folder.
   void HandOver() {
-    wchar_t tmp[1024];
-    DWORD n = GetTempPathW(1024, tmp);
-    if (!n || n >= 1024) return;
-    std::wstring dir(tmp, n);
-    for (const auto& b : app_->books) {
-      if (!b->dirty && !b->fullName.empty()) {
-        // a workbook as its file holds it: the user gets that file
-        ShellExecuteW(nullptr, L"open", b->fullName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-        continue;
-      }
-      std::wstring base = b->Name();
-      size_t dot = base.rfind(L'.');
-      if (dot != std::wstring::npos) base = base.substr(0, dot);
-      std::wstring path = dir + base + L".xlsx";
-      for (int k = 2; GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; k++)
-        path = dir + base + L" (" + std::to_wstring(k) + L").xlsx";
-      try {
-        std::string bytes = b->model.SaveToBytes();
-        if (!ZkSaveFile(path, bytes.data(), bytes.size())) continue;
-      } catch (const XlError&) {
-        continue;
-      }
-      ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    }
+    for (const auto& b : app_->books)
+      HandOverFile(!b->dirty, b->fullName, b->Name(), L".xlsx", [&] { return b->model.SaveToBytes(); });
   }
   bool Call(DISPID id, bool put, const Args& a, VARIANT* r) override {
     if (app_->quit) Raise(L"The application has quit.", RPC_E_DISCONNECTED);
@@ -1303,19 +1265,11 @@ BOOL ZkXlAvailable() { return !LayerOff(); }
 
 BOOL ZkXlMakeRunning(IDispatch* app) {
   auto* a = dynamic_cast<AppObj*>(app);
-  if (!a || a->app_->rot) return FALSE;
-  DWORD cookie = 0;
-  if (FAILED(RegisterActiveObject(app, CLSID_ZkExcelApplication, ACTIVEOBJECT_STRONG, &cookie))) return FALSE;
-  a->app_->rot = cookie;
-  return TRUE;
+  return a ? RegisterRunning(app, CLSID_ZkExcelApplication, &a->app_->rot) : FALSE;
 }
 
 void ZkXlStopRunning(IDispatch* app) {
-  auto* a = dynamic_cast<AppObj*>(app);
-  if (!a || !a->app_->rot) return;
-  DWORD cookie = a->app_->rot;
-  a->app_->rot = 0;
-  RevokeActiveObject(cookie, nullptr);
+  if (auto* a = dynamic_cast<AppObj*>(app)) RevokeRunning(&a->app_->rot);
 }
 
 UINT ZkXlClipboardFormat() { return ClipFormat(); }
