@@ -4,9 +4,8 @@
 // (for reading), or formatting them all with std::to_chars into one buffer
 // (for writing). Each benchmark prints its own time, the floor and the
 // ratio (medians of the runs, the allocator warm as in a working session);
-// the reads also the peak resident memory above what was resident before
-// and the resident bytes per entity, measured in one more read from a
-// trimmed heap. ezdxf does the same drawing in the same run (its
+// the reads also the peak resident memory and the resident bytes per
+// entity, measured in a fresh process reading the same file. ezdxf does the same drawing in the same run (its
 // figures come from /usr/bin/python3, timed inside Python, interpreter
 // start excluded).
 #include <benchmark/benchmark.h>
@@ -17,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -204,10 +202,28 @@ double statusBytes(const char* key) {
         if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return atof(line.c_str() + n + 1) * 1024.0;
     return 0;
 }
-// Starts a new peak: the high-water mark drops to what is resident now.
-void resetPeak() {
-    FILE* f = fopen("/proc/self/clear_refs", "w");
-    if (f) { fputs("5", f); fclose(f); }
+// Memory is measured in a process of its own (this program, started again
+// with --read-memory): what a drawing holds, and the peak on the way to it,
+// above what the process held before the read.
+int readMemory(const char* file) {
+    std::string p = file;
+    std::wstring path = wide(p);
+    double before = statusBytes("VmRSS");
+    AcDbDatabase db(false, true);
+    if (db.readDwgFile(path.c_str()) != Acad::eOk) return 1;
+    printf("%.0f %.0f\n", statusBytes("VmRSS") - before, statusBytes("VmHWM") - before);
+    return 0;
+}
+bool measureRead(const std::string& file, double& resident, double& peak) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = 0;
+    std::string cmd = std::string("'") + self + "' --read-memory '" + file + "'";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return false;
+    int got = fscanf(f, "%lf %lf", &resident, &peak);
+    return pclose(f) == 0 && got == 2;
 }
 
 struct Drawing {
@@ -274,16 +290,9 @@ void readBench(benchmark::State& state, bool big) {
         state.SetIterationTime(s);
         times.push_back(s);
     }
-    // Memory, in one more read: what stays resident per entity, and the peak on the way.
-    malloc_trim(0);
-    double before = statusBytes("VmRSS"), perEntity = 0;
-    resetPeak();
-    {
-        AcDbDatabase db(false, true);
-        db.readDwgFile(path.c_str());
-        perEntity = (statusBytes("VmRSS") - before) / (d.lines + d.texts);
-    }
-    double peak = statusBytes("VmHWM") - before;
+    double resident = 0, peak = 0;
+    if (!measureRead(d.path, resident, peak)) state.SkipWithError("memory not measured");
+    double perEntity = resident / (d.lines + d.texts);
     double t = median(times), f = median(floors);
     state.counters["read_ms"] = t * 1e3;
     state.counters["floor_ms"] = f * 1e3;
@@ -352,4 +361,11 @@ BENCHMARK(BM_EzdxfWriteThenRead)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && !strcmp(argv[1], "--read-memory")) return readMemory(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
