@@ -209,6 +209,18 @@ TEST(WordDoc, ClipboardFormRoundTripsAndRefusesDamage) {
   e.Insert(0, back);
   EXPECT_EQ(e.VisibleText(), L"a/b\r/\r\r");
   EXPECT_EQ(e.FormatAt(0).italic, 1);
+  // a hand-made piece: "A" and a paragraph mark with empty properties
+  const std::string made("ZKWD\1\0\0\0"            // version 1
+                         "\0\0\0\0\0\0\0\0\0\0\0\0"  // no namespaces, formats or pictures
+                         "\1\0\0\0\0\0\0\0"          // one XML text, empty
+                         "\2\0\0\0"                  // two atoms
+                         "\0\0A\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                         "\1\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0"
+                         "\0\0\0\0",                 // no relationships
+                         4 + 4 + 12 + 8 + 4 + 18 + 18 + 4);
+  WdDocument f;
+  f.Insert(0, WdDocument::Deserialize(made));
+  EXPECT_EQ(f.VisibleText(), L"A\r\r");
   // every truncation and a few wild counts fail cleanly
   for (size_t n = 0; n < bytes.size(); n++) EXPECT_THROW(WdDocument::Deserialize(bytes.substr(0, n)), WdError) << n;
   std::string wild = bytes;
