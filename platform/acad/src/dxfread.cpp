@@ -70,29 +70,41 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<ui
     tags.reserve((countNewlines(d + i, n - i) + 1) / 2 + 1);
     zkAdviseLargeBuffer(tags.data(), tags.capacity() * sizeof(DxfTag));
     for (;;) {
-        size_t cb, ce, vb, ve;
-        if (!nextLine(cb, ce)) break;
-        size_t a = cb, z = ce;
-        while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
-        while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
-        if (a == z && i >= n) break;   // trailing blank line
-        uint32_t codeLine = line;
+        size_t vb, ve;
         long code = 0;
         bool neg = false;
-        size_t k = a;
-        if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
-        bool digits = k < z && z - k <= 6;
-        for (size_t q = k; digits && q < z; ++q) {
-            unsigned dg = (unsigned)(d[q] - '0');
-            digits = dg <= 9;
-            code = code * 10 + (long)dg;
+        // The usual code line: spaces, one to six digits, the line end.
+        size_t k = i;
+        while (k < n && d[k] == ' ') ++k;
+        size_t ds = k;
+        while (k < n && k - ds < 6 && (unsigned)(d[k] - '0') <= 9) code = code * 10 + (d[k++] - '0');
+        if (k > ds && k < n && (d[k] == '\n' || (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n'))) {
+            i = k + (d[k] == '\r' ? 2 : 1);
+            ++line;
+        } else {
+            code = 0;
+            size_t cb, ce;
+            if (!nextLine(cb, ce)) break;
+            size_t a = cb, z = ce;
+            while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
+            while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
+            if (a == z && i >= n) break;   // trailing blank line
+            k = a;
+            if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
+            bool digits = k < z && z - k <= 6;
+            for (size_t q = k; digits && q < z; ++q) {
+                unsigned dg = (unsigned)(d[q] - '0');
+                digits = dg <= 9;
+                code = code * 10 + (long)dg;
+            }
+            if (!digits) {
+                // Nothing read yet: this is no DXF text at all.
+                if (tags.empty()) err = L"not a DXF file";
+                else err = L"line " + std::to_wstring(line) + L": group code expected";
+                return false;
+            }
         }
-        if (!digits) {
-            // Nothing read yet: this is no DXF text at all.
-            if (tags.empty()) err = L"not a DXF file";
-            else err = L"line " + std::to_wstring(codeLine) + L": group code expected";
-            return false;
-        }
+        uint32_t codeLine = line;
         if (!nextLine(vb, ve)) { err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine); return false; }
         DxfTag t;
         t.code = (int)(neg ? -code : code);
