@@ -41,8 +41,15 @@ public:
   // the larger side). 1 on success.
   static int SaveWmfToFile(const JImageArray& images, const CString& path, int width = 0,
                            int height = 0);
+  // colourMode as JImageArray::Draw; the dark modes (0, 2) put a black
+  // rectangle under the picture, the light ones leave it transparent.
   static int SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width = 0,
-                            int height = 0);
+                            int height = 0, int colourMode = 1);
+  // The picture in the extent of rect (its width and height in device
+  // units), in a colour mode; the DC is the one the picture is shown in
+  // (not needed for writing).
+  static int SaveWmfToFile(const CString& path, const JImageArray& images, const RECT& rect,
+                           int colourMode = 1, CDC* pDC = nullptr);
   // A picture of the images in the format the extension names: ".bmp" a
   // 24-bit BMP, anything else a PNG (colour mode as JImageArray::Draw).
   static int SaveBitmapToFile(const JImageArray& images, const CString& path, int width,
@@ -81,6 +88,7 @@ public:
 class GLIMMER_API CExBitmap {
 public:
   CExBitmap();
+  ~CExBitmap();
   int Create(int width, int height, COLORREF fill = RGB(255, 255, 255));
   int LoadFile(const CString& path);  // PNG
   int SaveFile(const CString& path) const;  // PNG
@@ -90,10 +98,21 @@ public:
   void SetPixel(int x, int y, COLORREF c);
   // Draws the images into the whole bitmap.
   int DrawImages(const JImageArray& images, int colourMode = 1);
+  // A bitmap object of the window layer with these pixels (e.g. to add to
+  // an image list), held by this object and made again after a change
+  // through its own calls; null when empty.
+  HBITMAP GetSafeHandle();
+  operator HBITMAP() { return GetSafeHandle(); }
+  // The pixels of a bitmap object. 1 on success.
+  int FromHandle(HBITMAP hBitmap);
   CByteArray m_aPixels;  // BGRA rows, top first (cairo ARGB32)
 
 private:
+  CExBitmap(const CExBitmap&) = delete;
+  CExBitmap& operator=(const CExBitmap&) = delete;
+  void Changed();  // drops the bitmap object
   int m_nWidth, m_nHeight;
+  HBITMAP m_hBitmap;
 };
 
 // A packed device-independent bitmap (BITMAPINFOHEADER, then 24-bit rows

@@ -17,10 +17,42 @@ const int kMaxSide = 20000;
 
 // ---- CExBitmap ------------------------------------------------------------------
 
-CExBitmap::CExBitmap() : m_nWidth(0), m_nHeight(0) {}
+CExBitmap::CExBitmap() : m_nWidth(0), m_nHeight(0), m_hBitmap(nullptr) {}
+
+CExBitmap::~CExBitmap() { Changed(); }
+
+void CExBitmap::Changed() {
+  if (m_hBitmap) DeleteObject(m_hBitmap);
+  m_hBitmap = nullptr;
+}
+
+HBITMAP CExBitmap::GetSafeHandle() {
+  if (m_hBitmap || m_nWidth <= 0 || m_nHeight <= 0) return m_hBitmap;
+  std::vector<DWORD> px((size_t)m_nWidth * m_nHeight);
+  for (int y = 0; y < m_nHeight; ++y)
+    for (int x = 0; x < m_nWidth; ++x) {
+      COLORREF c = GetPixel(x, y);
+      px[(size_t)y * m_nWidth + x] = ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | GetBValue(c);
+    }
+  m_hBitmap = CreateBitmap(m_nWidth, m_nHeight, 1, 32, px.data());
+  return m_hBitmap;
+}
+
+int CExBitmap::FromHandle(HBITMAP hBitmap) {
+  int w = 0, h = 0;
+  const DWORD* px = hBitmap ? ZkBitmapPixels(hBitmap, &w, &h) : nullptr;
+  if (!px || !Create(w, h)) return 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      DWORD c = px[(size_t)y * w + x];  // 0x00RRGGBB
+      SetPixel(x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    }
+  return 1;
+}
 
 int CExBitmap::Create(int w, int h, COLORREF fill) {
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return 0;
+  Changed();
   m_nWidth = w;
   m_nHeight = h;
   m_aPixels.SetSize((INT_PTR)w * h * 4);
@@ -41,6 +73,7 @@ COLORREF CExBitmap::GetPixel(int x, int y) const {
 
 void CExBitmap::SetPixel(int x, int y, COLORREF c) {
   if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return;
+  Changed();
   BYTE* p = m_aPixels.GetData() + ((INT_PTR)y * m_nWidth + x) * 4;
   p[0] = GetBValue(c);
   p[1] = GetGValue(c);
@@ -89,6 +122,7 @@ int CExBitmap::SaveFile(const CString& path) const {
 
 int CExBitmap::DrawImages(const JImageArray& images, int colourMode) {
   if (m_nWidth <= 0 || m_nHeight <= 0) return 0;
+  Changed();
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, m_nWidth);
   std::vector<unsigned char> buf((size_t)stride * m_nHeight);
   for (int y = 0; y < m_nHeight; ++y)
@@ -144,17 +178,8 @@ int CDibData::CreateFromBitmap(const CExBitmap& bmp) {
 }
 
 int CDibData::CreateFromBitmap(HBITMAP hBitmap) {
-  int w = 0, h = 0;
-  const DWORD* px = hBitmap ? ZkBitmapPixels(hBitmap, &w, &h) : nullptr;
-  if (!px || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return 0;
   CExBitmap bmp;
-  if (!bmp.Create(w, h)) return 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      DWORD c = px[(size_t)y * w + x];  // 0x00RRGGBB
-      bmp.SetPixel(x, y, RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-    }
-  return CreateFromBitmap(bmp);
+  return bmp.FromHandle(hBitmap) && CreateFromBitmap(bmp);
 }
 
 int JImageOpr::SaveBitmapToFile(CBitmap* pBitmap, const CString& path, CDC*) {

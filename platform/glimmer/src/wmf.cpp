@@ -136,7 +136,8 @@ struct WmfSink : JDrawSink {
 
 }  // namespace
 
-int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height) {
+int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int width, int height,
+                              int colourMode) {
   JRect r = images.GetRect();
   if (!r.isValid()) r = JRect(0, 1, 1, 0);
   double w = std::max(r.Width(), 1e-9), h = std::max(r.Height(), 1e-9);
@@ -155,7 +156,12 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
   wr.Record(META_SETBKMODE, {1});      // transparent
   wr.Record(META_SETTEXTALIGN, {24});  // TA_BASELINE | TA_LEFT
   WmfSink sink(wr);
-  DrawImages(images, sink, JRect(0, 0, width, height), r, 1, 1, 0, 1.0, 1, nullptr);  // colour on white
+  if (colourMode == 0 || colourMode == 2) {
+    // the dark background the ink is chosen for
+    sink.Colour(0, 0, 0);
+    sink.Polygon({JPoint3d(0, 0), JPoint3d(width, 0), JPoint3d(width, height), JPoint3d(0, height)});
+  }
+  DrawImages(images, sink, JRect(0, 0, width, height), r, 1, 1, 0, 1.0, colourMode, nullptr);
   wr.Record(META_EOF, {});
 
   std::vector<uint16_t> out;
@@ -177,6 +183,14 @@ int JImageOpr::SaveWmfToBytes(const JImageArray& images, CByteArray& bytes, int 
     bytes[(INT_PTR)i * 2 + 1] = (BYTE)(out[i] >> 8);
   }
   return 1;
+}
+
+int JImageOpr::SaveWmfToFile(const CString& path, const JImageArray& images, const RECT& rect, int colourMode,
+                             CDC*) {
+  CByteArray b;
+  if (!SaveWmfToBytes(images, b, std::abs(rect.right - rect.left), std::abs(rect.bottom - rect.top), colourMode))
+    return 0;
+  return WriteBytes(path, b.GetData(), (size_t)b.GetSize());
 }
 
 int JImageOpr::SaveWmfToFile(const JImageArray& images, const CString& path, int width, int height) {

@@ -273,3 +273,22 @@ TEST(DatabaseStyle, DimensionStyleIsCopiedButNotStored) {
   target.Reset();
   EXPECT_TRUE(target.m_DimStyle == JDimStyle());
 }
+
+TEST(BitmapFile, ExBitmapHandsOutABitmapObjectOfItsPixels) {
+  CExBitmap bmp;
+  EXPECT_EQ(nullptr, bmp.GetSafeHandle());
+  ASSERT_EQ(1, bmp.Create(3, 2, RGB(10, 20, 30)));
+  bmp.SetPixel(2, 1, RGB(200, 100, 50));
+  HBITMAP h = bmp.GetSafeHandle();
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(h, (HBITMAP)bmp);  // held until a change
+  EXPECT_EQ(RGB(10, 20, 30), BitmapPixel(h, 0, 0));
+  EXPECT_EQ(RGB(200, 100, 50), BitmapPixel(h, 2, 1));
+  bmp.SetPixel(0, 0, RGB(1, 2, 3));
+  EXPECT_EQ(RGB(1, 2, 3), BitmapPixel(bmp.GetSafeHandle(), 0, 0));
+  CExBitmap back;
+  ASSERT_EQ(1, back.FromHandle(bmp.GetSafeHandle()));
+  EXPECT_EQ(3, back.GetWidth());
+  EXPECT_EQ(RGB(200, 100, 50), back.GetPixel(2, 1));
+  EXPECT_EQ(0, back.FromHandle(nullptr));
+}

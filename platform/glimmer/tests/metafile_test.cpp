@@ -231,3 +231,30 @@ TEST(MetaFile, HostileFilesAreRefused) {
   CMetaFile none;
   EXPECT_EQ(0, none.Read(dir.File("missing.wmf")));
 }
+
+TEST(MetaFile, WmfInAnExtentAndColourMode) {
+  TempFolder dir;
+  JImageArray a;
+  a.Add(Outline({JPoint3d(10, 10), JPoint3d(90, 10), JPoint3d(90, 40)}));
+  struct Case {
+    int mode;
+    COLORREF corner, ink;
+  } cases[] = {{0, RGB(0, 0, 0), RGB(255, 255, 255)}, {1, RGB(255, 255, 255), RGB(0, 0, 0)},
+               {2, RGB(0, 0, 0), RGB(255, 255, 255)}, {3, RGB(255, 255, 255), RGB(0, 0, 0)}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, JImageOpr::SaveWmfToFile(dir.File("m.wmf"), a, RECT{0, 0, 300, 150}, c.mode, nullptr));
+    CMetaFile mf;
+    ASSERT_EQ(1, mf.Read(dir.File("m.wmf"))) << c.mode;
+    EXPECT_EQ(300, mf.m_rcBounds.right) << c.mode;
+    EXPECT_EQ(150, mf.m_rcBounds.bottom) << c.mode;
+    MemDc m(300, 150);
+    CRect all(0, 0, 300, 150);
+    ASSERT_TRUE(m.dc.PlayMetaFile(mf.m_hEmf, &all));
+    EXPECT_EQ(c.corner, m.Pixel(2, 2)) << c.mode;
+    // the triangle's lower edge: y 10 of the window 10..40 fitted at 3.75, centred
+    int best = 255;
+    for (int y = 128; y <= 134; ++y)
+      best = std::min(best, std::abs((int)GetRValue(m.Pixel(150, y)) - (int)GetRValue(c.ink)));
+    EXPECT_LT(best, 64) << c.mode;
+  }
+}
