@@ -402,8 +402,9 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
   return out;
 }
 
-// The characters [a, b) of a control as a document of their own.
-std::string Rtf(RichData* d, LONG a, LONG b) {
+// The characters [a, b) of a control as a document of their own; without
+// objects, a space stands for each.
+std::string Rtf(RichData* d, LONG a, LONG b, bool noObjects = false) {
   ZkRichDoc doc;
   doc.text = d->text.substr((size_t)a, (size_t)(b - a));
   for (LONG i = a; i < b; ++i) doc.fmts.push_back(d->fmts[(size_t)d->cf[(size_t)i]]);
@@ -412,6 +413,10 @@ std::string Rtf(RichData* d, LONG a, LONG b) {
   size_t k = PicturesBefore(d, a);
   size_t cnt = (size_t)std::count(doc.text.begin(), doc.text.end(), WCH_EMBEDDING);
   for (size_t i = k; i < k + cnt && i < d->pics.size(); ++i) doc.pictures.push_back(d->pics[i]);
+  if (noObjects) {
+    std::replace(doc.text.begin(), doc.text.end(), WCH_EMBEDDING, L' ');
+    doc.pictures.clear();
+  }
   return WriteRtf(doc, d->def);
 }
 
@@ -1372,7 +1377,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::string bytes;
       UINT fmt = (UINT)wp & 0xFF;
       if ((fmt & 0x0F) == SF_RTF || (fmt & 0x0F) == SF_RTFNOOBJS) {
-        bytes = Rtf(d, a, b);
+        bytes = Rtf(d, a, b, (fmt & 0x0F) == SF_RTFNOOBJS);
       } else if (fmt & SF_UNICODE) {
         std::wstring t = WithCrLf(d->text.substr((size_t)a, (size_t)(b - a)));
         for (wchar_t c : t) {

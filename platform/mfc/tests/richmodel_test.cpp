@@ -154,6 +154,13 @@ TEST(RichModel, AControlKeepsPicturesAsObjectsAndShowsTheirBox) {
     return s;
   };
   EXPECT_NE(out().find(pict), std::string::npos) << out();
+  {
+    std::string plain;
+    EDITSTREAM es{(DWORD_PTR)&plain, 0, Collect};
+    re.StreamOut(SF_RTFNOOBJS, es);
+    EXPECT_EQ(plain.find("\\pict"), std::string::npos) << plain;  // a space in its place
+    EXPECT_NE(plain.find("ab cd"), std::string::npos) << plain;
+  }
   // typing around it keeps it; taking its character out takes it away
   re.SetSel(0, 1);
   re.ReplaceSel(L"X");
