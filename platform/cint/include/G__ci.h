@@ -167,7 +167,7 @@ CINT_API int G__tag_memfunc_reset();
 
 // This library's own settings and figures.
 // Resident-memory growth (KB) since the interpreter took over that makes it
-// be replaced; default 32768 (32 MB). The G__scratch_all that finds the
+// be replaced; default 16384 (16 MB). The G__scratch_all that finds the
 // bound passed starts preparing the next interpreter, with the prelude the
 // run used, on a worker thread, and the current one goes on serving; the
 // first G__scratch_all after the new one is ready lets it take over (so the

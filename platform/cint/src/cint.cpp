@@ -658,7 +658,7 @@ class Engine {
   // Resident memory when it took over (0: not known yet, the one it
   // replaced still being released).
   std::atomic<long> baseRss{0};
-  inline static std::atomic<long> boundKB{32L * 1024};
+  inline static std::atomic<long> boundKB{16L * 1024};
   inline static std::atomic<int> interpreters{0};
   inline static std::atomic<int> serials{0};
   int serial = 0;  // 1 for the first interpreter of the process, then 2 …

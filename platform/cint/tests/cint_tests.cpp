@@ -819,7 +819,7 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     EXPECT_EQ(interpreters, G__cint_interpretercount());
     EXPECT_EQ(serial, G__cint_interpreterserial());
   }
-  G__cint_setrebuildbound(32 * 1024);
+  G__cint_setrebuildbound(16 * 1024);
   ASSERT_EQ(6u, afterRebuild.size());
   for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 16 * 1024) << "fresh " << fresh << " KB";
   EXPECT_LT(afterRebuild.back(), afterRebuild[1] + 3 * 1024);
@@ -903,7 +903,7 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
   // Ready: the next run's start lets it take over, the prelude already
   // parsed there and its globals as the prelude left them.
   G__cint_settle();
-  G__cint_setrebuildbound(32 * 1024);
+  G__cint_setrebuildbound(16 * 1024);
   run(8);
   EXPECT_EQ(count + 1, G__cint_interpretercount());
   const int second = G__cint_interpreterserial();
@@ -922,7 +922,7 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
   run(8);
   EXPECT_EQ(second, G__cint_interpreterserial());
   EXPECT_EQ(std::vector<std::string>{"x"}, g_out);
-  G__cint_setrebuildbound(32 * 1024);
+  G__cint_setrebuildbound(16 * 1024);
   G__scratch_all();
   G__cint_settle();
 }
