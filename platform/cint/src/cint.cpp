@@ -44,6 +44,8 @@
 #include <unwind.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -974,6 +976,15 @@ class Engine {
     t.mark("objects");
     tmFast.reset();
     tmOpt.reset();
+    // Clang frees the semantic analyser when the incremental action ends and
+    // destroys the parser, which still reads it (its scope), afterwards: a
+    // read of freed memory that crashed once the memory was reused (as it
+    // is when another thread allocates). The analyser object is kept; the
+    // AST and the code it refers to are freed as before.
+    if (interp) {
+      auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
+      if (ci && ci->hasSema()) (void)ci->takeSema().release();
+    }
     interp.reset();
     t.mark("interp");
     jitRange.reset();
@@ -2227,6 +2238,9 @@ class Worker {
 
  private:
   void loop() {
+    // Background work: the host's own thread goes first when both want a
+    // processor (a Linux nice value is per thread).
+    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);
     for (;;) {
       std::function<void()> job;
       {
