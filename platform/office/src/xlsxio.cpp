@@ -853,6 +853,9 @@ struct Reader {
       else if (TypeIs(r, "calcChain"))
         used.insert(Resolve(book, r.target));
     xmlNodePtr root = d.Root();
+    // The file's sheet positions as they are written back: worksheets
+    // first, then the kept sheets (negative here: -1 - their index).
+    std::vector<int> order;
     if (xmlNodePtr sheets = Kid(root, "sheets")) {
       for (xmlNodePtr s : Kids(sheets, "sheet")) {
         std::string id = AttrOr(s, "id");
@@ -862,24 +865,30 @@ struct Reader {
         if (!rel) throw XlError("sheet without its part");
         if (!TypeIs(*rel, "worksheet")) {
           // chart sheets and the like are kept, not read
+          order.push_back(-1 - int(wb.keptSheets.size()));
           wb.keptSheets.push_back(XlWorkbook::KeptSheet{FileText(AttrOr(s, "name")), id, AttrOr(s, "state")});
           continue;
         }
+        order.push_back(int(wb.sheets.size()));
         XlSheet& sh = wb.AddSheet(FileText(AttrOr(s, "name")));
         Sheet(sh, Resolve(book, rel->target));
       }
     }
     if (wb.sheets.empty()) throw XlError("workbook without worksheets");
+    auto written = [&](int file) {
+      if (file < 0 || size_t(file) >= order.size()) return file;
+      return order[size_t(file)] >= 0 ? order[size_t(file)] : int(wb.sheets.size()) - 1 - order[size_t(file)];
+    };
     if (xmlNodePtr bv = Kid(root, "bookViews"))
       if (xmlNodePtr v = Kid(bv, "workbookView"))
-        wb.activeTab = int(Int(AttrOr(v, "activeTab"), 0, 0, 1 << 20));
+        wb.activeTab = written(int(Int(AttrOr(v, "activeTab"), 0, 0, 1 << 20)));
     if (size_t(wb.activeTab) >= wb.sheets.size()) wb.activeTab = 0;
     if (xmlNodePtr dn = Kid(root, "definedNames"))
       for (xmlNodePtr n : Kids(dn, "definedName")) {
         XlDefinedName name;
         name.name = FileText(AttrOr(n, "name"));
         name.ref = FileText(Content(n));
-        name.localSheet = int(Int(AttrOr(n, "localSheetId"), -1, -1, 1 << 20));
+        name.localSheet = written(int(Int(AttrOr(n, "localSheetId"), -1, -1, 1 << 20)));
         wb.names.push_back(name);
       }
     for (const auto& kv : zip)

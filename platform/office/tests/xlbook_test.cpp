@@ -454,6 +454,46 @@ TEST(XlBook, CellsAsFilesWriteThem) {
   }
 }
 
+TEST(XlBook, AChartSheetBeforeTheWorksheetsMovesBehindThem) {
+  TempDir dir;
+  std::string src = dir.File("first.xlsx"), dst = dir.File("again.xlsx");
+  std::string made = officetest::Python(dir, R"(
+import openpyxl
+from openpyxl.chart import BarChart, Reference
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+for i in range(1, 4):
+    ws.append([i])
+ch = BarChart()
+ch.add_data(Reference(ws, min_col=1, min_row=1, max_row=3))
+cs = wb.create_chartsheet('Chart', 0)
+cs.add_chart(ch)
+ws2 = wb.create_sheet('More')
+wb.defined_names.append(DefinedName('Local', localSheetId=2, attr_text='More!$A$1'))
+wb.active = 2
+wb.save(')" + src + R"(')
+print('made')
+)");
+  ASSERT_EQ(made, "made\n");
+  XlWorkbook wb;
+  wb.Load(src);
+  ASSERT_EQ(wb.sheets.size(), 2u);
+  EXPECT_EQ(wb.activeTab, 1);  // "More"
+  bool local = false;
+  for (const auto& n : wb.names)
+    if (n.name == L"Local") local = n.localSheet == 1;
+  EXPECT_TRUE(local);
+  wb.Save(dst);
+  std::string out = officetest::Python(dir, R"(
+import openpyxl
+wb = openpyxl.load_workbook(')" + dst + R"(')
+print(wb.sheetnames, wb.active.title, [(d.name, d.localSheetId) for d in wb.defined_names.definedName], len(wb['Chart']._charts))
+)");
+  EXPECT_EQ(out, "['Data', 'More', 'Chart'] More [('Local', 1)] 1\n") << out;
+}
+
 TEST(XlBook, HostileFilesFailCleanly) {
   const std::string okSheet = std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
   const std::string okSst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si></sst>";
