@@ -122,6 +122,11 @@ ACAD_API int acedRunCommandLine(const std::wstring& line);
 // Runs the input to its end; stops at the first failure. 1 = all done.
 ACAD_API int acedRunInput();
 // Text of the last failure ("" when none).
+// Reorders entities in their block records as DRAWORDER does: kind 'F' to
+// the front (drawn last), 'B' to the back, 'A' above or 'U' under ref (the
+// front or the back when ref is not in the same block). The command and the
+// entity flasher share it.
+ACAD_API Acad::ErrorStatus acedHostDrawOrder(const AcDbObjectIdArray& ids, wchar_t kind, AcDbObjectId ref = AcDbObjectId());
 ACAD_API const ACHAR* acedHostLastError();
 ACAD_API void acedHostClearError();
 

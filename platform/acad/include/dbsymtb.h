@@ -145,6 +145,8 @@ public:
     const std::vector<AcDbObjectId>& entityIds() const { return m_ents; }
     void appendRaw(AcDbObjectId id) { m_ents.push_back(id); }
     void removeRaw(AcDbObjectId id);
+    // A definition that live references insert is not erased (eInvalidInput).
+    Acad::ErrorStatus subErase(bool erasing) override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
@@ -180,7 +182,8 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbLayerTableRecord);
     AcDbLayerTableRecord();
     bool isFrozen() const { return m_frozen; }
-    Acad::ErrorStatus setIsFrozen(bool b) { m_frozen = b; return Acad::eOk; }
+    // The current layer of its drawing cannot be frozen (eInvalidInput, nothing changes).
+    Acad::ErrorStatus setIsFrozen(bool b);
     bool isOff() const { return m_off; }
     void setIsOff(bool b) { m_off = b; }
     bool isLocked() const { return m_locked; }

@@ -420,8 +420,11 @@ Acad::ErrorStatus AcDbDatabase::purge(AcDbObjectIdArray& ids) {
         if (!s.obj || s.dead || s.erased) continue;
         AcDbDwgMemoryFiler f(AcDb::kPurgeFiler, this);
         s.obj->dwgOutFields(&f);
+        // An object's pointer back to its owner does not hold the owner: a block whose
+        // entities are all that name it is unused.
+        AcDbObjectId owner = s.obj->ownerId();
         for (auto& w : f.writtenIds())
-            if (w.second >= 2) used.insert(w.first.stub());
+            if (w.second >= 2 && !(w.second == 3 && w.first == owner)) used.insert(w.first.stub());
     }
     AcDbObjectIdArray keep;
     for (auto& id : ids)

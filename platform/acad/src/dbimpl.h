@@ -50,6 +50,12 @@ struct AcDbObject::XData {
     std::vector<App> apps;
 };
 
+// Whether the object carries xdata of that application (names compared without case).
+bool zkHasXdataApp(const AcDbObject* o, const wchar_t* app);
+// A text style's TrueType face flags as files keep them (group 1071 of its "ACAD" xdata):
+// pitch and family in the low byte, the character set in the next, italic and bold above.
+Adesk::Int32 zkTrueTypeFlags(bool bold, bool italic, int charset, int pitchAndFamily);
+
 struct AcDbDatabase::Impl {
     AcDbDatabase* self = nullptr;
     std::deque<AcDbStub> stubs;

@@ -443,6 +443,13 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const 
     f->writeDouble(42, m_prior);
     f->writeString(3, m_file.c_str());
     f->writeString(4, m_bigFont.c_str());
+    // A TrueType face goes into the file as the "ACAD" xdata of the record, after the fields
+    // (unless the record carries that xdata itself, as read from a file).
+    if (!m_typeface.empty() && !dynamic_cast<ZkRbDxfFiler*>(f) && !zkHasXdataApp(this, L"ACAD")) {
+        f->writeString(1001, L"ACAD");
+        f->writeString(1000, m_typeface.c_str());
+        f->writeInt32(1071, zkTrueTypeFlags(m_bold, m_italic, m_charset, m_pitch));
+    }
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbTextStyleTableRecord::dxfInFields(AcDbDxfFiler* f) {

@@ -481,6 +481,35 @@ int acedCmd(const resbuf* rbp) {
 }
 
 // ---- DRAWORDER: the order entities are drawn in is their order in the block
+Acad::ErrorStatus acedHostDrawOrder(const AcDbObjectIdArray& ids, wchar_t kind, AcDbObjectId ref) {
+    if (kind != L'F' && kind != L'B' && kind != L'A' && kind != L'U') return Acad::eInvalidInput;
+    Acad::ErrorStatus result = Acad::eOk;
+    for (const auto& id : ids) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) { result = Acad::eInvalidInput; continue; }
+        AcDbObjectId owner = e->ownerId();
+        e->close();
+        AcDbBlockTableRecord* btr = nullptr;
+        if (acdbOpenObject(btr, owner, AcDb::kForWrite) != Acad::eOk) { result = Acad::eWasOpenForWrite; continue; }
+        std::vector<AcDbObjectId> order = btr->entityIds();
+        for (const auto& x : order) btr->removeRaw(x);
+        std::vector<AcDbObjectId> rest;
+        for (const auto& x : order)
+            if (x != id) rest.push_back(x);
+        std::vector<AcDbObjectId> out;
+        if (kind == L'B') out.push_back(id);
+        for (const auto& x : rest) {
+            if (kind == L'U' && x == ref) out.push_back(id);
+            out.push_back(x);
+            if (kind == L'A' && x == ref) out.push_back(id);
+        }
+        if (kind == L'F' || ((kind == L'A' || kind == L'U') && out.size() == rest.size())) out.push_back(id);
+        for (const auto& x : out) btr->appendRaw(x);
+        btr->close();
+    }
+    return result;
+}
+
 namespace {
 void drawOrderCommand() {
     ads_name ss;
@@ -494,16 +523,16 @@ void drawOrderCommand() {
     std::wstring o = upper(opt);
     while (!o.empty() && o[0] == L'_') o.erase(0, 1);
     if (o.empty()) o = L"B";
-    char kind = 0;
+    wchar_t kind = 0;
     for (const wchar_t* k : {L"ABOVE", L"UNDER", L"FRONT", L"BACK"})
-        if (o.size() <= wcslen(k) && std::wstring(k).compare(0, o.size(), o) == 0) { kind = (char)k[0]; break; }
+        if (o.size() <= wcslen(k) && std::wstring(k).compare(0, o.size(), o) == 0) { kind = k[0]; break; }
     if (!kind) {
         acutPrintf(L"\nInvalid option keyword.");
         zkEdFail(L"DRAWORDER: invalid option " + std::wstring(opt) + L".");
         return;
     }
     AcDbObjectId ref;
-    if (kind == 'A' || kind == 'U') {
+    if (kind == L'A' || kind == L'U') {
         ads_name rs;
         acutPrintf(L"\nSelect reference objects:");
         if (acedSSGet(nullptr, nullptr, nullptr, nullptr, rs) != RTNORM) return;
@@ -513,29 +542,7 @@ void drawOrderCommand() {
         if (refs.isEmpty()) return;
         ref = refs[0];
     }
-    for (const auto& id : ids) {
-        AcDbEntity* e = nullptr;
-        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
-        AcDbObjectId owner = e->ownerId();
-        e->close();
-        AcDbBlockTableRecord* btr = nullptr;
-        if (acdbOpenObject(btr, owner, AcDb::kForWrite) != Acad::eOk) continue;
-        std::vector<AcDbObjectId> order = btr->entityIds();
-        for (const auto& x : order) btr->removeRaw(x);
-        std::vector<AcDbObjectId> rest;
-        for (const auto& x : order)
-            if (x != id) rest.push_back(x);
-        std::vector<AcDbObjectId> out;
-        if (kind == 'B') out.push_back(id);
-        for (const auto& x : rest) {
-            if (kind == 'U' && x == ref) out.push_back(id);
-            out.push_back(x);
-            if (kind == 'A' && x == ref) out.push_back(id);
-        }
-        if (kind == 'F' || ((kind == 'A' || kind == 'U') && out.size() == rest.size())) out.push_back(id);
-        for (const auto& x : out) btr->appendRaw(x);
-        btr->close();
-    }
+    acedHostDrawOrder(ids, kind, ref);
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Symbol tables, their records and iterators.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include "dbimpl.h"
@@ -266,6 +267,21 @@ ZK_DEFINE_TABLE(AcDbViewTable, AcDbViewTableRecord, AcDbViewTableIterator)
 // ---- block table records
 AcDbBlockTableRecord::AcDbBlockTableRecord() : m_hasAttDefs(false), m_explodable(true) {}
 AcDbBlockTableRecord::~AcDbBlockTableRecord() {}
+
+Acad::ErrorStatus AcDbBlockTableRecord::subErase(bool erasing) {
+    if (!erasing || !database()) return Acad::eOk;
+    AcDbObjectId self = objectId();
+    for (auto& s : database()->impl()->stubs) {
+        if (!s.obj || s.dead || s.erased) continue;
+        auto* ref = AcDbBlockReference::cast(s.obj);
+        if (!ref || ref->blockTableRecord() != self) continue;
+        // its own inserts and those inside erased definitions do not hold it
+        AcDbObjectId owner = ref->ownerId();
+        if (owner == self || owner.isErased()) continue;
+        return Acad::eInvalidInput;
+    }
+    return Acad::eOk;
+}
 bool AcDbBlockTableRecord::isAnonymous() const {
     const ACHAR* n = name();
     return n[0] == L'*' && !isLayout();
@@ -398,6 +414,12 @@ AcDbLayerTableRecord::AcDbLayerTableRecord()
     : m_frozen(false), m_off(false), m_locked(false), m_vpdflt(false), m_plottable(true), m_lineweight(AcDb::kLnWtByLwDefault) {
     m_color.setColorIndex(7);
 }
+
+Acad::ErrorStatus AcDbLayerTableRecord::setIsFrozen(bool b) {
+    if (b && !objectId().isNull() && database() && database()->clayer() == objectId()) return Acad::eInvalidInput;
+    m_frozen = b;
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbLayerTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbSymbolTableRecord::dwgOutFields(f);
     f->writeBool(m_frozen); f->writeBool(m_off); f->writeBool(m_locked); f->writeBool(m_vpdflt); f->writeBool(m_plottable);
@@ -432,13 +454,48 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* f) {
 // ---- text styles
 AcDbTextStyleTableRecord::AcDbTextStyleTableRecord()
     : m_size(0), m_xscale(1), m_oblique(0), m_prior(2.5), m_genFlags(0), m_bold(false), m_italic(false), m_charset(0), m_pitch(0) {}
+namespace {
+const wchar_t kFaceApp[] = L"ACAD";
+std::vector<AcDbObject::XData::App>::iterator findApp(AcDbObject::XData* x, const wchar_t* app) {
+    return std::find_if(x->apps.begin(), x->apps.end(), [app](const AcDbObject::XData::App& a) { return zkLower(a.name) == zkLower(app); });
+}
+}  // namespace
+
+bool zkHasXdataApp(const AcDbObject* o, const wchar_t* app) {
+    AcDbObject::XData* x = o ? o->xdataStore() : nullptr;
+    return x && findApp(x, app) != x->apps.end();
+}
+
+Adesk::Int32 zkTrueTypeFlags(bool bold, bool italic, int charset, int pitch) {
+    return (Adesk::Int32)((pitch & 0xFF) | ((charset & 0xFF) << 8) | (italic ? 0x1000000 : 0) | (bold ? 0x2000000 : 0));
+}
+
 Acad::ErrorStatus AcDbTextStyleTableRecord::setFont(const ACHAR* typeface, bool bold, bool italic, int charset, int pitch) {
     m_typeface = typeface ? typeface : L"";
     m_bold = bold; m_italic = italic; m_charset = charset; m_pitch = pitch;
+    // the face read from a file's xdata is replaced, not kept beside the new one
+    if (AcDbObject::XData* x = xdataStore()) {
+        auto it = findApp(x, kFaceApp);
+        if (it != x->apps.end()) x->apps.erase(it);
+    }
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbTextStyleTableRecord::font(AcString& typeface, bool& bold, bool& italic, int& charset, int& pitch) const {
     typeface = m_typeface; bold = m_bold; italic = m_italic; charset = m_charset; pitch = m_pitch;
+    AcDbObject::XData* x = m_typeface.empty() ? xdataStore() : nullptr;
+    if (!x) return Acad::eOk;
+    // a style read from a DXF file keeps its face in the "ACAD" xdata
+    auto it = findApp(x, kFaceApp);
+    if (it == x->apps.end()) return Acad::eOk;
+    for (const RbItem& item : it->items) {
+        if (item.type == 1000 && typeface.isEmpty()) typeface = item.s.c_str();
+        if (item.type == 1071) {
+            pitch = (int)(item.i & 0xFF);
+            charset = (int)((item.i >> 8) & 0xFF);
+            italic = (item.i & 0x1000000) != 0;
+            bold = (item.i & 0x2000000) != 0;
+        }
+    }
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbTextStyleTableRecord::dwgOutFields(AcDbDwgFiler* f) const {

@@ -2,8 +2,11 @@
 // CAcEntOpr: static operations on entities. This part finds things out and
 // gathers: geometric extents, window and user selections, groups, the
 // entities of the current space, line type ids, the colour an entity shows
-// and the flattening of model space into simple entities in memory.
+// and the flattening of model space into simple entities in memory. The
+// other part changes them: colour and widths, erasing, transforms and
+// copies, deep clones and draw order.
 #include <afx.h>
+#include <afxtempl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,9 @@
 #include "acarray.h"
 #include "acge.h"
 #include "dbmain.h"
+
+class AcDbCurve;
+class AcDb2dPolyline;
 
 // Where a kept selection set's name goes: the host's ads_name, a pair of
 // 64-bit integers, or nowhere (null).
@@ -92,4 +98,68 @@ public:
   // gives its arc segments); everything else is exploded down to what
   // explodes no further.
   static int ExplodeEntity(AcArray<void*>& out, AcDbEntity* entity);
+  // ---- Colour and widths --------------------------------------------------
+  // Ids that cannot be opened are skipped. With a database the colour goes
+  // deep: a block reference recolours its attributes and its definition (each
+  // definition once), anything that explodes is replaced by coloured pieces.
+  // The ids that carry the colour afterwards.
+  static AcArray<AcDbObjectId> SetColor(AcDbObjectId id, int color, AcDbDatabase* db);
+  static AcArray<AcDbObjectId> SetColor(const AcArray<AcDbObjectId>& ids, int color, AcDbDatabase* db);
+  // The caller holds the curve open for write. 0 when nothing could be set.
+  static int SetCurveLinewidth(AcDbCurve* curve, double& width);
+  // Only for a polyline in a database; 0 on the first vertex that fails.
+  static int Set2dPolylineWidth(AcDb2dPolyline* pline, double width);
+
+  // ---- Erasing ------------------------------------------------------------
+  static void ClearEntity(AcDbObjectId id);
+  static void ClearEntity(AcArray<AcDbObjectId> ids);
+  static void CancelClearEntity(AcDbObjectId id);
+  static void CancelClearEntity(AcArray<AcDbObjectId> ids);
+  static int IsErasedEntity(AcDbObjectId id);
+  static void RemoveErasedEntity(AcArray<AcDbObjectId>& ids);
+  static void ClearNullEntity(AcArray<AcDbObjectId>& ids);
+  // Only for entities in no database.
+  static void DeleteEntity(AcDbEntity* entity);
+  static void DeleteEntity(AcArray<void*> entities);
+  static void DeleteEntity(CArray<AcDbEntity*, AcDbEntity*>& entities);
+
+  // ---- Transforms (in place) ----------------------------------------------
+  static void MoveEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d from, AcGePoint3d to);
+  static void MoveEntity(AcDbObjectId id, AcGePoint3d from, AcGePoint3d to);
+  static void MoveEntity(const AcArray<void*>& entities, AcGePoint3d from, AcGePoint3d to);
+  static void MoveEntity(AcDbEntity* entity, AcGePoint3d from, AcGePoint3d to);
+  // Counter-clockwise about the vertical through base.
+  static void RotateEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d base, double angle);
+  static void RotateEntity(AcDbObjectId id, AcGePoint3d base, double angle);
+  static void RotateEntity(const AcArray<void*>& entities, AcGePoint3d base, double angle);
+  static void RotateEntity(AcDbEntity* entity, AcGePoint3d base, double angle);
+  static void ScaleEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d base, double factor);
+  static void ScaleEntity(AcDbObjectId id, AcGePoint3d base, double factor);
+  static void ScaleEntity(const AcArray<void*>& entities, AcGePoint3d base, double factor);
+  static void ScaleEntity(AcDbEntity* entity, AcGePoint3d base, double factor);
+  // Across the line p1-p2 in plan; the entities given come back.
+  static AcArray<AcDbObjectId> MirrorEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d p1, AcGePoint3d p2);
+  static AcDbObjectId MirrorEntity(AcDbObjectId id, AcGePoint3d p1, AcGePoint3d p2);
+  static AcArray<void*> MirrorEntity(const AcArray<void*>& entities, AcGePoint3d p1, AcGePoint3d p2);
+  static AcDbEntity* MirrorEntity(AcDbEntity* entity, AcGePoint3d p1, AcGePoint3d p2);
+
+  // ---- Copies -------------------------------------------------------------
+  // By id: appended to the current space, the copies' ids in order (sources
+  // that cannot be opened add nothing). In memory: clones the caller owns.
+  static AcArray<AcDbObjectId> CopyEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d from, AcGePoint3d to);
+  static AcDbObjectId CopyEntity(AcDbObjectId id, AcGePoint3d from, AcGePoint3d to);
+  static AcArray<void*> CopyEntity(const AcArray<void*>& entities, AcGePoint3d from, AcGePoint3d to);
+  static AcDbEntity* CopyEntity(const AcDbEntity* entity, AcGePoint3d from, AcGePoint3d to);
+  static AcArray<AcDbObjectId> GetMirrorEntity(const AcArray<AcDbObjectId>& ids, AcGePoint3d p1, AcGePoint3d p2);
+  static AcDbObjectId GetMirrorEntity(AcDbObjectId id, AcGePoint3d p1, AcGePoint3d p2);
+  static AcArray<void*> GetMirrorEntity(const AcArray<void*>& entities, AcGePoint3d p1, AcGePoint3d p2);
+  static AcDbEntity* GetMirrorEntity(AcDbEntity* entity, AcGePoint3d p1, AcGePoint3d p2);
+  // Deep clone of source into the block record owner; newId untouched when
+  // nothing was cloned.
+  static void CloneEntity(AcDbObjectId source, AcDbObjectId owner, AcDbObjectId& newId);
+
+  // ---- Draw order (runs the host's DRAWORDER: call from within a command) -
+  static void SendEntsToTop(AcDbObjectId id);
+  static void SendEntsToBottom(AcDbObjectId id);
+  static int SetEntDrawOrder(AcDbObjectId id, int top);
 };
