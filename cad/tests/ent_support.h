@@ -33,6 +33,17 @@ protected:
     t->close();
     return id;
   }
+  // A block of the given entities (in block coordinates); its record id.
+  AcDbObjectId block(const wchar_t* name, std::vector<AcDbEntity*> ents) {
+    AcDbObjectId id;
+    AcDbBlockTableRecord* rec = newBlockRecord(db, name, id);
+    for (AcDbEntity* e : ents) {
+      rec->appendAcDbEntity(e);
+      e->close();
+    }
+    rec->close();
+    return id;
+  }
   size_t modelCount() { return modelIds(db).size(); }
   AcDbDatabase* db = nullptr;
 };

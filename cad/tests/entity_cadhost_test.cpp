@@ -5,11 +5,24 @@
 
 #include "test_support.h"
 
-TEST(EntityCommands, SelectPickAndDrawInTheHost) {
-  TempDir t, registry, runtime;
+namespace {
+// Runs the host on the script with a registry store of its own and saves the
+// drawing to dxf; the host's output.
+std::string runHost(const TempDir& t, const std::string& script, const std::string& dxf, int& status) {
+  TempDir registry, runtime;
   chmod(runtime.path.c_str(), 0700);
+  writeText(t.file("run.scr"), script);
+  return ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' '" +
+                          ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf + "' 2>&1",
+                      &status);
+}
+}  // namespace
+
+TEST(EntityCommands, SelectPickAndDrawInTheHost) {
+  TempDir t;
   const std::string dxf = t.file("out.dxf");
-  writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
                                "ARXLOAD " + ZK_ENTITY_PLUGIN + "\n"
                                "ZKLINE 0,0 10,0\n"
                                "ZKLINE 0,0 0,5\n"
@@ -26,12 +39,8 @@ TEST(EntityCommands, SelectPickAndDrawInTheHost) {
                                "ZKMARK\n"
                                "ESC\n"
                                "ZKPOLY 2 20,20\n"
-                               "ZKPOLY 6 20,20\n");
-  std::string out;
-  int status = -1;
-  out = ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' '" +
-                         ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf + "' 2>&1",
-                     &status);
+                               "ZKPOLY 6 20,20\n",
+                               dxf, status);
   ASSERT_EQ(status, 0) << out;
   for (const char* said : {"2 selected, boxed by 4 lines.", "Nothing selected.", "Pick an entity: ", "Marked at 5,0.",
                            "Nothing picked.", "No polygon of 2 sides.", "Polygon of 6 sides."})
@@ -54,6 +63,41 @@ TEST(EntityCommands, SelectPickAndDrawInTheHost) {
                       "assert pts == [(4.5, 0, 1), (5.5, 0, 1)] and ring.closed, pts\n"
                       "hexagon = [p for p in polys if len(p) == 6][0]\n"
                       "assert hexagon.closed\n"
+                      "print('ok')\n",
+                      check),
+            0)
+      << check;
+}
+
+// A picked entity brought to the front through the host's draw order; the
+// layers of another hidden, where the current layer is switched off but
+// never frozen.
+TEST(EntityCommands, DrawOrderAndHiddenLayersInTheHost) {
+  TempDir t;
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_ENTITY_PLUGIN + "\n"
+                               "ZKLINE 0,0 10,0\n"
+                               "ZKLINE 0,5 10,5\n"
+                               "ZKLINE 0,9 10,9\n"
+                               "ZKFRONT\n"
+                               "5,0\n"
+                               "ZKHIDE\n"
+                               "5,5\n",
+                               dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* said : {"Brought to the front.", "1 layers hidden."})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+
+  std::string check;
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "assert not doc.audit().has_errors\n"
+                      "ys = [round(l.dxf.start.y, 9) for l in doc.modelspace().query('LINE')]\n"
+                      "assert ys == [5, 9, 0], ys\n"
+                      "zero = doc.layers.get('0')\n"
+                      "assert zero.is_off() and not zero.is_frozen()\n"
                       "print('ok')\n",
                       check),
             0)

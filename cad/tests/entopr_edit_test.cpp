@@ -56,16 +56,6 @@ protected:
     pl->addVertexAt(3, AcGePoint2d(0, 10));
     return CAcEntAdd::AddEntity(pl, db, 1);
   }
-  AcDbObjectId block(const wchar_t* name, std::vector<AcDbEntity*> ents) {
-    AcDbObjectId id;
-    AcDbBlockTableRecord* rec = newBlockRecord(db, name, id);
-    for (AcDbEntity* e : ents) {
-      rec->appendAcDbEntity(e);
-      e->close();
-    }
-    rec->close();
-    return id;
-  }
   AcDbObjectId insert(AcDbObjectId blk) { return CAcEntAdd::AddEntity(new AcDbBlockReference(P(0, 0), blk), db, 1); }
 };
 

@@ -36,17 +36,6 @@ protected:
     return CAcEntAdd::AddLine(P(x0, y0), P(x1, y1), {}, nullptr, nullptr);
   }
   AcDbObjectId circle(double x, double y, double r) { return CAcEntAdd::AddCircle(P(x, y), r, {}, nullptr, nullptr); }
-  // A block of the given entities (in block coordinates); its record id.
-  AcDbObjectId block(const wchar_t* name, std::vector<AcDbEntity*> ents) {
-    AcDbObjectId id;
-    AcDbBlockTableRecord* rec = newBlockRecord(db, name, id);
-    for (AcDbEntity* e : ents) {
-      rec->appendAcDbEntity(e);
-      e->close();
-    }
-    rec->close();
-    return id;
-  }
   AcDbObjectId insert(AcDbObjectId blk, AcGePoint3d at, double scale = 1) {
     auto* ref = new AcDbBlockReference(at, blk);
     ref->setScaleFactors(AcGeScale3d(scale, scale, scale));

@@ -1,9 +1,11 @@
 // Test plug-in over Pravik's entity layer, as a user meets it in the host:
 // ZKBOX boxes the lines and circles the user selects, ZKMARK rings the point
 // where the user picks an entity, ZKPOLY draws a polygon of a typed number
-// of sides about a typed centre.
+// of sides about a typed centre, ZKFRONT brings a picked entity to the
+// front, ZKHIDE freezes and switches off the layers a picked entity uses.
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
+#include "AcLayerOpr.h"
 #include "aced.h"
 #include "arxHeaders.h"
 
@@ -45,6 +47,25 @@ void polygon() {
   else
     acutPrintf(L"\nPolygon of %d sides.", sides);
 }
+
+void front() {
+  AcDbObjectId id;
+  if (!CAcEntOpr::GetSelId(L"\nPick an entity: ", id, nullptr)) return;
+  CAcEntOpr::SetEntDrawOrder(id, 1);
+  acutPrintf(L"\nBrought to the front.");
+}
+
+void hide() {
+  AcDbObjectId id;
+  if (!CAcEntOpr::GetSelId(L"\nPick an entity: ", id, nullptr)) return;
+  AcDbObjectIdArray layers;
+  AcDbEntity* e = nullptr;
+  if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return;
+  CAcLayerOpr::GetLayerId(layers, e);
+  e->close();
+  CAcLayerOpr::ShowLayer(layers, 0, nullptr);
+  acutPrintf(L"\n%d layers hidden.", layers.length());
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -54,6 +75,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKBOX", L"ZKBOX", ACRX_CMD_MODAL, box);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKMARK", L"ZKMARK", ACRX_CMD_MODAL, mark);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKPOLY", L"ZKPOLY", ACRX_CMD_MODAL, polygon);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKFRONT", L"ZKFRONT", ACRX_CMD_MODAL, front);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKHIDE", L"ZKHIDE", ACRX_CMD_MODAL, hide);
   }
   return AcRx::kRetOK;
 }

@@ -2,6 +2,7 @@
 #include "AcDimOpr.h"
 
 #include "AcOpr.h"
+#include "AcTableWalk.h"
 #include "dbdim.h"
 #include "dbpl.h"
 #include "dbsymtb.h"
@@ -11,7 +12,7 @@ namespace {
 // style asking for that name takes the same block.
 const wchar_t kArrowApp[] = L"ZK_ARROW";
 
-AcDbDatabase* orWorking(AcDbDatabase* db) { return db ? db : acdbHostApplicationServices()->workingDatabase(); }
+using entadd::orWorking;
 
 AcDbObjectId findUserArrow(AcDbBlockTable* table, const wchar_t* name) {
   AcDbBlockTableIterator* it = nullptr;
@@ -149,20 +150,12 @@ AcDbObjectId CAcDimOpr::addDimStyle(JDimStyle& style, CAcTextStyle textStyle, do
 
 AcArray<AcDbObjectId> CAcDimOpr::GetDatabaseDimStyle(CString prefix, AcDbDatabase* db) {
   AcArray<AcDbObjectId> ids;
-  db = orWorking(db);
-  AcDbDimStyleTable* table = nullptr;
-  if (!db || db->getDimStyleTable(table, AcDb::kForRead) != Acad::eOk) return ids;
-  AcDbDimStyleTableIterator* it = nullptr;
-  if (table->newIterator(it, true, true) == Acad::eOk) {
-    for (; !it->done(); it->step()) {
-      AcDbDimStyleTableRecord* rec = nullptr;
-      if (it->getRecord(rec, AcDb::kForRead) != Acad::eOk) continue;
-      if (prefix.IsEmpty() || CString(rec->name()).Find(prefix) == 0) ids.append(rec->objectId());
-      rec->close();
-    }
-    delete it;
-  }
-  table->close();
+  tablewalk::eachRecord<AcDbDimStyleTable, AcDbDimStyleTableRecord>(db, AcDb::kForRead, AcDb::kForRead,
+                                                                    [&](AcDbDimStyleTableRecord* rec) {
+                                                                      if (prefix.IsEmpty() || CString(rec->name()).Find(prefix) == 0)
+                                                                        ids.append(rec->objectId());
+                                                                      return true;
+                                                                    });
   return ids;
 }
 

@@ -2,11 +2,11 @@
 // bulk, the held marker and the layers entities use.
 #include "AcLayerOpr.h"
 
-#include <functional>
 #include <set>
 
 #include "AcEntAdd.h"
 #include "AcOpr.h"
+#include "AcTableWalk.h"
 #include "StringOpr.h"
 #include "dbents.h"
 #include "dbsymtb.h"
@@ -14,27 +14,15 @@
 namespace {
 const wchar_t kHeldApp[] = L"ZK_LOCK";
 
-AcDbDatabase* orWorking(AcDbDatabase* db) { return db ? db : acdbHostApplicationServices()->workingDatabase(); }
+using entadd::orWorking;
 
-// Visits every live record of the layer table, opened in mode (records that
-// do not open are passed over). false when the table does not open.
-bool eachLayer(AcDbDatabase* db, AcDb::OpenMode tableMode, AcDb::OpenMode mode,
-               const std::function<void(AcDbLayerTableRecord*)>& visit) {
-  db = orWorking(db);
-  AcDbLayerTable* table = nullptr;
-  if (!db || db->getLayerTable(table, tableMode) != Acad::eOk) return false;
-  AcDbLayerTableIterator* it = nullptr;
-  if (table->newIterator(it, true, true) == Acad::eOk) {
-    for (; !it->done(); it->step()) {
-      AcDbLayerTableRecord* rec = nullptr;
-      if (it->getRecord(rec, mode) != Acad::eOk) continue;
-      visit(rec);
-      rec->close();
-    }
-    delete it;
-  }
-  table->close();
-  return true;
+// Visits every live layer record (records that do not open are passed over).
+template <class Visit>
+void eachLayer(AcDbDatabase* db, AcDb::OpenMode mode, Visit visit) {
+  tablewalk::eachRecord<AcDbLayerTable, AcDbLayerTableRecord>(db, AcDb::kForWrite, mode, [&](AcDbLayerTableRecord* r) {
+    visit(r);
+    return true;
+  });
 }
 
 bool listed(const AcDbObjectIdArray& ids, AcDbObjectId id) { return ids.contains(id); }
@@ -122,24 +110,25 @@ AcDbObjectId CAcLayerOpr::SetLayer(JLayer& layer, AcDbDatabase* db, int* created
   return AddLayer(layer.m_sName, layer.m_nColor, layer.m_sLineType, db, 1, created);
 }
 
-AcDbObjectIdArray CAcLayerOpr::AddLayer(JLayerArray& layers, AcDbDatabase* db, int onlyNew) {
+namespace {
+template <class AddOne>
+AcDbObjectIdArray eachLayerValue(JLayerArray& layers, int onlyNew, AddOne add) {
   AcDbObjectIdArray ids;
   for (INT_PTR i = 0; i < layers.GetSize(); ++i) {
     int created = 0;
-    AcDbObjectId id = AddLayer(layers[i], db, &created);
+    AcDbObjectId id = add(layers[i], &created);
     if (!onlyNew || created) ids.append(id);
   }
   return ids;
 }
+}  // namespace
+
+AcDbObjectIdArray CAcLayerOpr::AddLayer(JLayerArray& layers, AcDbDatabase* db, int onlyNew) {
+  return eachLayerValue(layers, onlyNew, [db](JLayer& l, int* created) { return AddLayer(l, db, created); });
+}
 
 AcDbObjectIdArray CAcLayerOpr::SetLayer(JLayerArray& layers, AcDbDatabase* db, int onlyNew) {
-  AcDbObjectIdArray ids;
-  for (INT_PTR i = 0; i < layers.GetSize(); ++i) {
-    int created = 0;
-    AcDbObjectId id = SetLayer(layers[i], db, &created);
-    if (!onlyNew || created) ids.append(id);
-  }
-  return ids;
+  return eachLayerValue(layers, onlyNew, [db](JLayer& l, int* created) { return SetLayer(l, db, created); });
 }
 
 void CAcLayerOpr::GetLayer(JLayer& layer, AcDbLayerTableRecord* record, AcDbDatabase*) {
@@ -162,22 +151,14 @@ void CAcLayerOpr::GetLayer(JLayer& layer, AcDbObjectId id, AcDbDatabase* db) {
 
 AcDbObjectIdArray CAcLayerOpr::GetLayer(JLayerArray& layers, AcDbDatabase* db) {
   AcDbObjectIdArray ids;
-  db = orWorking(db);
-  AcDbLayerTable* table = nullptr;
-  if (!db || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return ids;
-  AcDbLayerTableIterator* it = nullptr;
-  if (table->newIterator(it, true, true) == Acad::eOk) {
-    for (; !it->done(); it->step()) {
-      AcDbLayerTableRecord* rec = nullptr;
-      if (it->getRecord(rec, AcDb::kForRead) != Acad::eOk) continue;
-      ids.append(rec->objectId());
-      JLayer value;
-      GetLayer(value, rec, db);
-      layers.Add(value);
-    }
-    delete it;
-  }
-  table->close();
+  tablewalk::eachRecord<AcDbLayerTable, AcDbLayerTableRecord>(db, AcDb::kForRead, AcDb::kForRead,
+                                                              [&](AcDbLayerTableRecord* rec) {
+                                                                ids.append(rec->objectId());
+                                                                JLayer value;
+                                                                GetLayer(value, rec, db);  // closes it
+                                                                layers.Add(value);
+                                                                return false;
+                                                              });
   return ids;
 }
 
@@ -193,7 +174,7 @@ AcDbObjectIdArray CAcLayerOpr::FindLayer(JLayerArray& layers, AcDbDatabase* db) 
 }
 
 void CAcLayerOpr::ShowLayer(AcDbObjectIdArray& layerIds, int show, AcDbDatabase* db) {
-  eachLayer(db, AcDb::kForWrite, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
+  eachLayer(db, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
     if (layerIds.isEmpty() || show) {
       if (!layerIds.isEmpty() && !listed(layerIds, rec->objectId())) return;
       rec->setIsFrozen(false);
@@ -206,7 +187,7 @@ void CAcLayerOpr::ShowLayer(AcDbObjectIdArray& layerIds, int show, AcDbDatabase*
 }
 
 void CAcLayerOpr::GetAllLayerName(CStringArray& names, CIntArray& held, AcDbDatabase* db) {
-  eachLayer(db, AcDb::kForWrite, AcDb::kForRead, [&](AcDbLayerTableRecord* rec) {
+  eachLayer(db, AcDb::kForRead, [&](AcDbLayerTableRecord* rec) {
     CStringArray texts;
     int isHeld;
     if (CAcOpr::GetXdata(rec, kHeldApp, texts))
@@ -219,7 +200,7 @@ void CAcLayerOpr::GetAllLayerName(CStringArray& names, CIntArray& held, AcDbData
 }
 
 void CAcLayerOpr::SetAllLockLayer(CStringArray& names, CIntArray& held, AcDbDatabase* db) {
-  eachLayer(db, AcDb::kForWrite, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
+  eachLayer(db, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
     int i = CStringOpr::FindArs(names, rec->name(), 1);
     if (i < 0 || i >= names.GetSize() || i >= held.GetSize()) return;
     CStringArray marker;
@@ -238,7 +219,7 @@ void CAcLayerOpr::SetAllShowLayer(CStringArray& names, CIntArray& held, AcDbObje
 }
 
 void CAcLayerOpr::SetAllShowLayer(CStringArray& keptNames, AcDbObjectIdArray& layerIds, bool show, AcDbDatabase* db) {
-  eachLayer(db, AcDb::kForWrite, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
+  eachLayer(db, AcDb::kForWrite, [&](AcDbLayerTableRecord* rec) {
     if (CStringOpr::FindArs(keptNames, rec->name(), 1) >= 0) return;
     if (layerIds.isEmpty()) {
       rec->setIsOff(false);

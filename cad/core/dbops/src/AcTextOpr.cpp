@@ -3,6 +3,7 @@
 
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
+#include "AcTableWalk.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 #include "acedads.h"
@@ -10,7 +11,7 @@
 #include "dbsymtb.h"
 
 namespace {
-AcDbDatabase* orWorking(AcDbDatabase* db) { return db ? db : acdbHostApplicationServices()->workingDatabase(); }
+using entadd::orWorking;
 
 bool found(const wchar_t* file) {
   ACHAR path[1024];
@@ -151,22 +152,14 @@ void CAcTextOpr::GetTextStyle(JFont& font, AcDbObjectId id, AcDbDatabase* db) {
 
 AcArray<AcDbObjectId> CAcTextOpr::GetTextStyle(JFontArray& fonts, AcDbDatabase* db) {
   AcArray<AcDbObjectId> ids;
-  db = orWorking(db);
-  AcDbTextStyleTable* table = nullptr;
-  if (!db || db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return ids;
-  AcDbTextStyleTableIterator* it = nullptr;
-  if (table->newIterator(it, true, true) == Acad::eOk) {
-    for (; !it->done(); it->step()) {
-      AcDbTextStyleTableRecord* rec = nullptr;
-      if (it->getRecord(rec, AcDb::kForRead) != Acad::eOk) continue;
-      ids.append(rec->objectId());
-      JFont value;
-      GetTextStyle(value, rec, db);
-      fonts.Add(value);
-    }
-    delete it;
-  }
-  table->close();
+  tablewalk::eachRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(db, AcDb::kForRead, AcDb::kForRead,
+                                                                      [&](AcDbTextStyleTableRecord* rec) {
+                                                                        ids.append(rec->objectId());
+                                                                        JFont value;
+                                                                        GetTextStyle(value, rec, db);  // closes it
+                                                                        fonts.Add(value);
+                                                                        return false;
+                                                                      });
   return ids;
 }
 
