@@ -662,6 +662,7 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
         // Unknown group codes pass as text.
         zkDecodeDxfText(p, t.len, m_coding, m_str);
         rb->restype = (short)t.code;
+        rb->resval.rstring = const_cast<ACHAR*>(m_str.c_str());
         return Acad::eOk;
     }
     if (m_ctx) {

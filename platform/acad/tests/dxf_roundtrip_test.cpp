@@ -234,7 +234,8 @@ TEST(DxfRead, UnknownObjectsAreKeptAndWrittenBack) {
     size_t endEnt = text.find("  0\nENDSEC", text.find("ENTITIES"));
     text.insert(endEnt, ent);
     size_t endObj = text.rfind("  0\nENDSEC");
-    text.insert(endObj, "  0\nFANCY_OBJECT\n  5\nAAA2\n330\n0\n100\nAcDbFancy\n  1\nkeep me\n");
+    // 19 and 150 are group codes with no defined value kind; their text is kept too
+    text.insert(endObj, "  0\nFANCY_OBJECT\n  5\nAAA2\n330\n0\n100\nAcDbFancy\n  1\nkeep me\n 19\nodd one\n150\nodd two\n");
     writeText(dir.file("u2.dxf"), text);
     AcDbDatabase back(false, true);
     ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("u2.dxf").c_str())) << back.lastError();
@@ -244,7 +245,7 @@ TEST(DxfRead, UnknownObjectsAreKeptAndWrittenBack) {
     std::string again = readText(dir.file("u3.dxf"));
     EXPECT_NE(std::string::npos, again.find("POINT\n  5\nAAA1\n"));
     EXPECT_NE(std::string::npos, again.find("FANCY_OBJECT\n  5\nAAA2\n"));
-    EXPECT_NE(std::string::npos, again.find("  1\nkeep me\n"));
+    EXPECT_NE(std::string::npos, again.find("  1\nkeep me\n 19\nodd one\n150\nodd two\n")) << again;
 }
 
 TEST(DxfRead, FilesOfOtherProgramsAreRead) {
