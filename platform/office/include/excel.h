@@ -6,14 +6,15 @@
 // DISP_E_PARAMNOTFOUND. Failures throw COleDispatchException.
 #include <afxdisp.h>
 
+#include "officedrv.h"
 #include "xlauto.h"
 #include "xldispid.h"
 
 #define ZK_XL_GET(type, vt, name, id)                                 \
   type name() {                                                       \
-    type result{};                                                    \
+    typename ZkDispResult<type>::stored result{};                     \
     InvokeHelper(id, DISPATCH_PROPERTYGET, vt, (void*)&result, NULL); \
-    return result;                                                    \
+    return type(result);                                              \
   }
 #define ZK_XL_GETVAR(name, id)                                                   \
   VARIANT name() {                                                               \

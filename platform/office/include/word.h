@@ -7,18 +7,9 @@
 // Failures throw COleDispatchException.
 #include <afxdisp.h>
 
+#include "officedrv.h"
 #include "wordauto.h"
 #include "worddispid.h"
-
-// What InvokeHelper writes for a result type: VT_I4 is 32 bits.
-template <class T>
-struct ZkWdResult {
-  typedef T stored;
-};
-template <>
-struct ZkWdResult<long> {
-  typedef LONG stored;
-};
 
 #define ZK_WD_CLASS(cls)                                 \
  public:                                                 \
@@ -31,7 +22,7 @@ struct ZkWdResult<long> {
   }
 #define ZK_WD_GET(type, vt, name, id)                                 \
   type name() {                                                       \
-    typename ZkWdResult<type>::stored result{};                          \
+    typename ZkDispResult<type>::stored result{};                          \
     InvokeHelper(id, DISPATCH_PROPERTYGET, vt, (void*)&result, NULL); \
     return type(result);                                              \
   }

@@ -442,3 +442,31 @@ TEST(XlAuto, RunningInstanceHandOverAndTheSwitch) {
   EXPECT_FALSE(off.CreateDispatch(L"Excel.Application"));
   unsetenv("ZK_OFFICE_OFF");
 }
+
+namespace {
+
+// Answers every property with the same 32-bit number.
+struct NegativeServer : ZkDispatchObject {
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
+    if (!r) return DISP_E_MEMBERNOTFOUND;
+    VariantInit(r);
+    r->vt = VT_I4;
+    r->lVal = -7;
+    return S_OK;
+  }
+};
+
+TEST(XlClient, LongResultsKeepTheirSign) {
+  NegativeServer* s = new NegativeServer;
+  _Application app;
+  app.AttachDispatch(s, FALSE);
+  EXPECT_EQ(-7, app.GetHwnd());
+  Workbooks books;
+  books.AttachDispatch(s, FALSE);
+  EXPECT_EQ(-7, books.GetCount());
+  books.DetachDispatch();
+  app.DetachDispatch();
+  s->Release();
+}
+
+}  // namespace
