@@ -6,10 +6,6 @@
 
 #include "StringOpr.h"
 
-#ifndef LWA_ALPHA
-#define LWA_ALPHA 0x00000002
-#endif
-
 namespace {
 
 bool Down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }

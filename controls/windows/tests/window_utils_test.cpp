@@ -237,11 +237,22 @@ TEST_F(Windows, AMinimisedDialogParksNearItsOwnersLowerRightCorner) {
   EXPECT_EQ(CPoint(1920 - 290, 1080 - 29 - 56), r.TopLeft());
 }
 
-TEST_F(Windows, AlphaNeedsTheSystemFunctionAndChangesNothingElse) {
+TEST_F(Windows, AlphaGoesThroughTheSystemFunctionFoundByName) {
   CWnd* w = Popup(CRect(0, 0, 100, 100), nullptr, WS_POPUP | WS_VISIBLE);
-  CWndOpr::ShowDialogAlpha(w, 0x1C8);  // the low byte, where the system has the function
+  w->ModifyStyleEx(0, WS_EX_LAYERED);
+  CWndOpr::ShowDialogAlpha(w, 0x1C8);  // the low byte
+  COLORREF key = 1;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(w->GetSafeHwnd(), &key, &alpha, &flags));
+  EXPECT_EQ(0u, key);
+  EXPECT_EQ(0xC8, alpha);
+  EXPECT_EQ(static_cast<DWORD>(LWA_ALPHA), flags);
+  // A window without the layered style is left alone.
+  CWnd* plain = Popup(CRect(0, 0, 100, 100), nullptr, WS_POPUP | WS_VISIBLE);
+  CWndOpr::ShowDialogAlpha(plain, 100);
+  EXPECT_FALSE(GetLayeredWindowAttributes(plain->GetSafeHwnd(), &key, &alpha, &flags));
   CWndOpr::ShowDialogAlpha(nullptr, 10);
-  EXPECT_TRUE(w->IsWindowVisible());
 }
 
 TEST_F(Windows, CombosAndLists) {

@@ -1396,6 +1396,14 @@ MFC_API BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 MFC_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
 MFC_API BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
 
+// Layered windows: the colour key and alpha are recorded on the window (the
+// window needs WS_EX_LAYERED). C names, so that GetProcAddress finds them in
+// the "User32.DLL" module, which loads this library.
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+extern "C" MFC_API BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+extern "C" MFC_API BOOL GetLayeredWindowAttributes(HWND hWnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
+
 // Window properties
 MFC_API BOOL SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData);
 MFC_API HANDLE GetPropW(HWND hWnd, LPCWSTR lpString);
