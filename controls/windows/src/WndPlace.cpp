@@ -74,20 +74,20 @@ void CWndOpr::SaveWindowPlace(CWnd* pWnd, CString strSection, CString strFile) {
   pWnd->GetWindowPlacement(&wp);
   const CString section = PlaceSection(strSection);
   if (strFile.IsEmpty()) return;
-  SectionText keys;
-  keys.Add(L"Ver", kVer);
-  keys.Add(L"Lenth", static_cast<int>(wp.length));
-  keys.Add(L"flags", static_cast<int>(wp.flags));
-  keys.Add(L"showCmd", static_cast<int>(wp.showCmd));
-  keys.Add(L"ptMinPositionx", wp.ptMinPosition.x);
-  keys.Add(L"ptMinPositiony", wp.ptMinPosition.y);
-  keys.Add(L"ptMaxPositionx", wp.ptMaxPosition.x);
-  keys.Add(L"ptMaxPositiony", wp.ptMaxPosition.y);
-  keys.Add(L"left", wp.rcNormalPosition.left);
-  keys.Add(L"top", wp.rcNormalPosition.top);
-  keys.Add(L"right", wp.rcNormalPosition.right);
-  keys.Add(L"bottom", wp.rcNormalPosition.bottom);
-  keys.Write(section, strFile);
+  // Key by key: other keys the caller keeps in the section stay.
+  CDataFile data(strFile);
+  data.SetData(section, L"Ver", kVer);
+  data.SetData(section, L"Lenth", static_cast<int>(wp.length));
+  data.SetData(section, L"flags", static_cast<int>(wp.flags));
+  data.SetData(section, L"showCmd", static_cast<int>(wp.showCmd));
+  data.SetData(section, L"ptMinPositionx", static_cast<int>(wp.ptMinPosition.x));
+  data.SetData(section, L"ptMinPositiony", static_cast<int>(wp.ptMinPosition.y));
+  data.SetData(section, L"ptMaxPositionx", static_cast<int>(wp.ptMaxPosition.x));
+  data.SetData(section, L"ptMaxPositiony", static_cast<int>(wp.ptMaxPosition.y));
+  data.SetData(section, L"left", static_cast<int>(wp.rcNormalPosition.left));
+  data.SetData(section, L"top", static_cast<int>(wp.rcNormalPosition.top));
+  data.SetData(section, L"right", static_cast<int>(wp.rcNormalPosition.right));
+  data.SetData(section, L"bottom", static_cast<int>(wp.rcNormalPosition.bottom));
 }
 
 void CWndOpr::SaveWindowPlace(CWnd* pWnd, CString strFile) {

@@ -61,6 +61,11 @@ TEST_F(Placement, SavedUnderTheCaptionWithBracketsReplacedAndKeysInOrder) {
                 "left=100\r\ntop=50\r\nright=500\r\nbottom=350\r\n");
   // No file named: nothing written.
   CWndOpr::SaveWindowPlace(&w, L"X", L"");
+  // Other keys of the section stay; a second save changes values in place.
+  WriteFile(dir / "Own.ini", "[PREVIEW_DLG]\r\nmine=1\r\nleft=7\r\n");
+  CWndOpr::SaveWindowPlace(&w, L"PREVIEW_DLG", dir.W("Own.ini"));
+  const std::string own = ReadFile(dir / "Own.ini");
+  EXPECT_EQ(0u, own.find("[PREVIEW_DLG]\r\nmine=1\r\nleft=100\r\nVer=3.1.60513\r\n")) << own;
 }
 
 TEST_F(Placement, LoadedBackOnScreenAndNeverMinimised) {
