@@ -71,6 +71,12 @@ class MFC_API CArchive {
   // Reads a double that must be a finite number (a size, a ratio, a
   // coordinate); NaN or an infinity throws badIndex.
   void ZkReadFinite(double& d);
+  // Slots of the objects loaded so far. A collection whose read fails frees
+  // the objects loaded since its own mark (nobody else holds them) and
+  // forgets their slots, so no later reference reaches freed memory.
+  UINT_PTR ZkLoadMark() const;
+  CObject* ZkLoadedAt(UINT_PTR slot) const;  // NULL for a class or a forgotten slot
+  void ZkForgetLoaded(UINT_PTR slot);
 
   // --- numbers (Windows widths: int and LONG 4 bytes, wchar_t 2) -------------
   CArchive& operator<<(BYTE by) { return ZkPut(&by, 1); }

@@ -1,7 +1,10 @@
 #pragma once
 // MFC's ready-made collections. They share the templates of afxtempl.h;
 // their archive forms are MFC's (a count written by WriteCount, then the
-// elements: bytes, WORDs, DWORDs, strings or objects).
+// elements: bytes, WORDs, DWORDs, strings or objects). Collections of
+// objects do not own their elements; a read that fails frees the objects it
+// made and leaves the collection empty, and a map of objects refuses a key
+// stored twice (the first value would belong to nobody).
 #include "afxtempl.h"
 
 class MFC_API CByteArray : public CArray<BYTE, BYTE> {
@@ -40,6 +43,7 @@ class MFC_API CObArray : public CArray<CObject*, CObject*> {
   DECLARE_SERIAL(CObArray)
  public:
   CObArray() {}
+  void Serialize(CArchive& ar) override;
 };
 
 class MFC_API CStringArray : public CArray<CString, const CString&> {
@@ -59,6 +63,7 @@ class MFC_API CObList : public CList<CObject*, CObject*> {
   DECLARE_SERIAL(CObList)
  public:
   explicit CObList(INT_PTR nBlockSize = 10) : CList<CObject*, CObject*>(nBlockSize) {}
+  void Serialize(CArchive& ar) override;
 };
 
 class MFC_API CStringList : public CList<CString, const CString&> {
@@ -92,6 +97,7 @@ class MFC_API CMapWordToOb : public CMap<WORD, WORD, CObject*, CObject*> {
   DECLARE_SERIAL(CMapWordToOb)
  public:
   explicit CMapWordToOb(INT_PTR nBlockSize = 10) : CMap<WORD, WORD, CObject*, CObject*>(nBlockSize) {}
+  void Serialize(CArchive& ar) override;
 };
 
 class MFC_API CMapStringToPtr : public CMap<CString, LPCTSTR, void*, void*> {
@@ -105,6 +111,7 @@ class MFC_API CMapStringToOb : public CMap<CString, LPCTSTR, CObject*, CObject*>
   DECLARE_SERIAL(CMapStringToOb)
  public:
   explicit CMapStringToOb(INT_PTR nBlockSize = 10) : CMap<CString, LPCTSTR, CObject*, CObject*>(nBlockSize) {}
+  void Serialize(CArchive& ar) override;
 };
 
 class MFC_API CMapStringToString : public CMap<CString, LPCTSTR, CString, LPCTSTR> {

@@ -479,6 +479,17 @@ BOOL CArchive::ReadString(CString& rString) {
 }
 
 // --- objects and classes -------------------------------------------------------------
+UINT_PTR CArchive::ZkLoadMark() const { return m_pMaps->load.size(); }
+
+CObject* CArchive::ZkLoadedAt(UINT_PTR slot) const {
+  if (slot >= m_pMaps->load.size() || m_pMaps->loadIsClass[slot]) return NULL;
+  return (CObject*)m_pMaps->load[slot];
+}
+
+void CArchive::ZkForgetLoaded(UINT_PTR slot) {
+  if (slot < m_pMaps->load.size() && !m_pMaps->loadIsClass[slot]) m_pMaps->load[slot] = NULL;
+}
+
 void CArchive::ZkCheckCount() {
   if (m_nMapCount >= nMaxMapCount) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName.GetString());
 }

@@ -1,8 +1,11 @@
 // Run-time classes, object tags in archives, exceptions and their macros.
 #include <afx.h>
+#include <afxcoll.h>
 #include <gtest/gtest.h>
 #include <zkwin.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 class CZkPoint : public CObject {
@@ -50,6 +53,24 @@ class CZkNode : public CObject {
   CObject* pNext;
 };
 IMPLEMENT_SERIAL(CZkNode, CObject, 1)
+
+// Counts the live instances, so a test sees what a failed read left behind.
+class CZkCounted : public CObject {
+  DECLARE_SERIAL(CZkCounted)
+ public:
+  CZkCounted() { live++; }
+  ~CZkCounted() override { live--; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring())
+      ar << n;
+    else
+      ar >> n;
+  }
+  int n = 7;
+  static int live;
+};
+IMPLEMENT_SERIAL(CZkCounted, CObject, 1)
+int CZkCounted::live = 0;
 
 class CZkPlain : public CObject {
   DECLARE_DYNAMIC(CZkPlain)
@@ -409,5 +430,179 @@ TEST(ArchiveObjects, DeepNestingFailsCleanly) {
       EXPECT_EQ(cause, CArchiveException::genericException);
       EXPECT_EQ(p, nullptr);
     }
+  }
+}
+
+namespace {
+
+// Frees a graph read from an archive: collections do not own their
+// elements, nodes own the next; shared objects once.
+void FreeGraph(CObject* o, std::vector<CObject*>& seen) {
+  if (o == NULL) return;
+  for (CObject* s : seen)
+    if (s == o) return;
+  seen.push_back(o);
+  if (CObArray* a = DYNAMIC_DOWNCAST(CObArray, o)) {
+    for (INT_PTR i = 0; i < a->GetSize(); i++) FreeGraph(a->GetAt(i), seen);
+  } else if (CObList* l = DYNAMIC_DOWNCAST(CObList, o)) {
+    for (POSITION p = l->GetHeadPosition(); p;) FreeGraph(l->GetNext(p), seen);
+  } else if (CMapStringToOb* m = DYNAMIC_DOWNCAST(CMapStringToOb, o)) {
+    for (POSITION p = m->GetStartPosition(); p;) {
+      CString k;
+      CObject* v;
+      m->GetNextAssoc(p, k, v);
+      FreeGraph(v, seen);
+    }
+  } else if (CMapWordToOb* w = DYNAMIC_DOWNCAST(CMapWordToOb, o)) {
+    for (POSITION p = w->GetStartPosition(); p;) {
+      WORD k;
+      CObject* v;
+      w->GetNextAssoc(p, k, v);
+      FreeGraph(v, seen);
+    }
+  }
+  delete o;
+}
+
+// Every kind of object collection, nested, with a shared element and a
+// node chain that owns its last element.
+Bytes StoredGraph() {
+  CZkCounted c1, c2, c3, c4, c5, c6;
+  CObArray inner;
+  inner.Add(&c2);
+  inner.Add(&c1);  // shared with the outer array
+  CObList list;
+  list.AddTail(&c3);
+  CMapStringToOb byName;
+  byName.SetAt(L"甲", &c4);
+  CMapWordToOb byNumber;
+  byNumber.SetAt(9, &c5);
+  CZkNode node;
+  node.pNext = &c6;
+  CObArray root;
+  root.Add(&c1);
+  root.Add(&inner);
+  root.Add(&list);
+  root.Add(&byName);
+  root.Add(&byNumber);
+  root.Add(&node);
+  Bytes b = Store([&](CArchive& ar) { ar << &root; });
+  node.pNext = NULL;
+  return b;
+}
+
+}  // namespace
+
+// Loads bytes with fn; answers the archive exception's cause, -1 when none.
+template <class F>
+int LoadWith(Bytes data, F fn) {
+  CMemFile mf(data.data(), (UINT)data.size());
+  CArchive ar(&mf, CArchive::load);
+  try {
+    fn(ar);
+  } catch (CArchiveException* e) {
+    int cause = e->m_cause;
+    e->Delete();
+    return cause;
+  }
+  return -1;
+}
+
+TEST(ArchiveObjects, FailedCollectionReadsFreeWhatTheyMade) {
+  const Bytes whole = StoredGraph();
+  ASSERT_EQ(CZkCounted::live, 0);
+  EXPECT_EQ(LoadWith(whole, [](CArchive& ar) {
+              CObject* root = NULL;
+              ar >> root;
+              EXPECT_EQ(CZkCounted::live, 6);
+              std::vector<CObject*> seen;
+              FreeGraph(root, seen);
+            }),
+            -1);
+  EXPECT_EQ(CZkCounted::live, 0);
+
+  // Cut short anywhere, the read fails and frees everything it made.
+  for (size_t n = 0; n < whole.size(); n++) {
+    CZkCounted::live = 0;
+    EXPECT_EQ(LoadWith(Bytes(whole.begin(), whole.begin() + n),
+                       [](CArchive& ar) {
+                         CObject* root = NULL;
+                         ar >> root;
+                         ADD_FAILURE() << "read a cut archive";
+                       }),
+              CArchiveException::endOfFile)
+        << "cut at " << n;
+    EXPECT_EQ(CZkCounted::live, 0) << "cut at " << n;
+  }
+
+  // A collection its owner reads in place is left empty, its elements freed,
+  // while an object read before the collection is kept.
+  CZkCounted::live = 0;
+  CZkCounted before;
+  Bytes b = Store([&](CArchive& ar) {
+    ar << &before;
+    CObArray arr;
+    arr.Add(new CZkCounted);
+    arr.Add(&before);
+    arr.Add(new CZkCounted);
+    arr.Serialize(ar);
+    delete arr[0];
+    delete arr[2];
+  });
+  b.pop_back();
+  CObArray owned;
+  CObject* first = NULL;
+  EXPECT_EQ(LoadWith(b,
+                     [&](CArchive& ar) {
+                       ar >> first;
+                       owned.Serialize(ar);
+                     }),
+            CArchiveException::endOfFile);
+  EXPECT_EQ(owned.GetSize(), 0);
+  EXPECT_EQ(CZkCounted::live, 2);  // `before` and the first object read
+  delete first;
+}
+
+TEST(ArchiveObjects, MapOfObjectsRefusesAKeyStoredTwice) {
+  struct Case {
+    const char* name;
+    std::function<void(CArchive&)> store;
+    std::function<void(CArchive&)> load;
+  };
+  const Case cases[] = {
+      {"text keys",
+       [](CArchive& ar) {
+         CZkCounted a, b;
+         CMapStringToOb m;
+         m.SetAt(L"k", &a);
+         m.SetAt(L"q", &b);
+         ar << &m;
+       },
+       [](CArchive& ar) {
+         CObject* p = NULL;
+         ar >> p;
+       }},
+      {"number keys",
+       [](CArchive& ar) {
+         CZkCounted a, b;
+         CMapWordToOb m;
+         m.SetAt('k', &a);
+         m.SetAt('q', &b);
+         ar << &m;
+       },
+       [](CArchive& ar) {
+         CObject* p = NULL;
+         ar >> p;
+       }},
+  };
+  for (const Case& c : cases) {
+    Bytes b = Store(c.store);
+    // The second key becomes the first ('q' -> 'k' in its UTF-16 or WORD form).
+    auto q = std::find(b.begin(), b.end(), (BYTE)'q');
+    ASSERT_NE(q, b.end()) << c.name;
+    *q = 'k';
+    CZkCounted::live = 0;
+    EXPECT_EQ(LoadWith(b, c.load), CArchiveException::badIndex) << c.name;
+    EXPECT_EQ(CZkCounted::live, 0) << c.name;
   }
 }

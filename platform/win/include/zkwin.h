@@ -174,7 +174,16 @@ WIN_API std::vector<int> ZkMessageBoxButtons(UINT type);
 WIN_API int ZkMessageBoxDefault(UINT type);
 
 // For tests: while alive, answers prompts from a queue and records every
-// prompt shown. With the queue empty a prompt gets its default answer.
+// prompt shown. With the queue empty a prompt gets its default answer. An
+// answer no user could give (a button a message box does not have, a
+// command a menu does not offer) is refused: the box gets its default
+// button, the menu no command; the refusal is printed to stderr and kept in
+// refused().
+struct ZkRefusedAnswer {
+  ZkPrompt prompt;
+  int id = 0;  // the refused answer
+};
+
 class WIN_API ZkScriptedAnswers {
  public:
   ZkScriptedAnswers();
@@ -184,6 +193,7 @@ class WIN_API ZkScriptedAnswers {
   void push(int id, const std::wstring& text = std::wstring());
   std::vector<ZkPrompt> shown() const;  // in the order asked
   size_t pending() const;               // answers not used yet
+  std::vector<ZkRefusedAnswer> refused() const;
   void clear();
 
  private:

@@ -1,4 +1,5 @@
 // The answerer behind message boxes (and, later, dialogs and menus).
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -90,7 +91,20 @@ struct ZkScriptedAnswers::State {
   mutable std::mutex m;
   std::deque<ZkAnswer> queue;
   std::vector<ZkPrompt> shown;
+  std::vector<ZkRefusedAnswer> refused;
 };
+
+namespace {
+// Whether a user could give this answer: a message box's buttons; a menu's
+// offered commands or none. Dialogs take any control id.
+bool Offered(const ZkPrompt& p, int id) {
+  if (p.kind == ZkPromptKind::Menu && id == 0) return true;
+  if (p.kind != ZkPromptKind::MessageBox && p.kind != ZkPromptKind::Menu) return true;
+  std::vector<int> choices = p.choices;
+  if (p.kind == ZkPromptKind::MessageBox && choices.empty()) choices = ZkMessageBoxButtons(p.type);
+  return std::find(choices.begin(), choices.end(), id) != choices.end();
+}
+}  // namespace
 
 ZkScriptedAnswers::ZkScriptedAnswers() : m_state(std::make_shared<State>()) {
   std::shared_ptr<State> st = m_state;
@@ -103,7 +117,16 @@ ZkScriptedAnswers::ZkScriptedAnswers() : m_state(std::make_shared<State>()) {
       if (!st->queue.empty()) {
         a = st->queue.front();
         st->queue.pop_front();
-        scripted = true;
+        scripted = Offered(p, a.id);
+        if (!scripted) {
+          st->refused.push_back(ZkRefusedAnswer{p, a.id});
+          std::string caption = ZkToUtf8(p.caption), text = ZkToUtf8(p.text);
+          std::fprintf(stderr, "scripted answer %d refused: not offered by \"%s: %s\"\n", a.id, caption.c_str(),
+                       text.c_str());
+          a = ZkAnswer();
+          // A menu closes without a command; a box answers its default.
+          if (p.kind == ZkPromptKind::Menu) return a;
+        }
       }
     }
     if (!scripted) a.id = p.defaultId ? p.defaultId : (!p.choices.empty() ? p.choices.front() : IDOK);
@@ -131,8 +154,14 @@ size_t ZkScriptedAnswers::pending() const {
   return m_state->queue.size();
 }
 
+std::vector<ZkRefusedAnswer> ZkScriptedAnswers::refused() const {
+  std::lock_guard<std::mutex> lock(m_state->m);
+  return m_state->refused;
+}
+
 void ZkScriptedAnswers::clear() {
   std::lock_guard<std::mutex> lock(m_state->m);
   m_state->queue.clear();
   m_state->shown.clear();
+  m_state->refused.clear();
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <functional>
 #include "testutil.h"
 
 namespace {
@@ -72,6 +74,48 @@ TEST(Prompt, OtherKindsGoToTheSameAnswerer) {
   EXPECT_EQ(IDOK, a.id);
   EXPECT_EQ(L"/tmp/chosen.dwg", a.text);
   EXPECT_EQ(L"*.dwg", s.shown()[0].fields[L"filter"]);
+}
+
+TEST(Prompt, ScriptedAnswersNoUserCouldGiveAreRefused) {
+  ZkPrompt menu;
+  menu.kind = ZkPromptKind::Menu;
+  menu.choices = {101, 102};
+  ZkPrompt dialog;
+  dialog.kind = ZkPromptKind::Dialog;
+  dialog.choices = {IDOK, IDCANCEL};
+  ZkPrompt okBox;
+  okBox.type = MB_OK;  // a box asked directly, without its buttons listed
+  struct Case {
+    const char* name;
+    std::function<int()> ask;
+    int scripted;
+    int answered;
+    bool refused;
+  } cases[] = {
+      {"yes to an OK box", [] { return MessageBoxW(nullptr, L"t", L"c", MB_OK); }, IDYES, IDOK, true},
+      {"retry to yes/no", [] { return MessageBoxW(nullptr, L"t", L"c", MB_YESNO | MB_DEFBUTTON2); }, IDRETRY, IDNO,
+       true},
+      {"zero to a box", [] { return MessageBoxW(nullptr, L"t", L"c", MB_OKCANCEL); }, 0, IDOK, true},
+      {"cancel to yes/no/cancel", [] { return MessageBoxW(nullptr, L"t", L"c", MB_YESNOCANCEL); }, IDCANCEL,
+       IDCANCEL, false},
+      {"yes to a box without its buttons listed", [&] { return ZkAsk(okBox).id; }, IDYES, IDOK, true},
+      {"a command the menu lacks", [&] { return ZkAsk(menu).id; }, 103, 0, true},
+      {"no command from a menu", [&] { return ZkAsk(menu).id; }, 0, 0, false},
+      {"an offered command", [&] { return ZkAsk(menu).id; }, 102, 102, false},
+      {"a control id to a dialog", [&] { return ZkAsk(dialog).id; }, 1040, 1040, false},
+  };
+  for (auto& c : cases) {
+    ZkScriptedAnswers s;
+    s.push(c.scripted);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.answered, c.ask()) << c.name;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, s.pending()) << c.name;  // used up either way
+    auto refused = s.refused();
+    ASSERT_EQ(c.refused ? 1u : 0u, refused.size()) << c.name;
+    EXPECT_EQ(c.refused, err.find("refused") != std::string::npos) << c.name;
+    if (c.refused) EXPECT_EQ(c.scripted, refused[0].id) << c.name;
+  }
 }
 
 TEST(Prompt, DefaultAnswererPrintsAndAnswersDefault) {
