@@ -156,7 +156,9 @@ Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* f) {
     f->readBool(&kept);
     f->readInt16(&attachment);
     m_keptTextPos = kept;
-    if (setTextAttachment((AcDbMText::AttachmentPoint)attachment) != Acad::eOk) m_attachment = AcDbMText::kMiddleCenter;
+    // A stored number outside the attachment points is never made one.
+    m_attachment = attachment >= AcDbMText::kTopLeft && attachment <= AcDbMText::kBottomRight ? (AcDbMText::AttachmentPoint)attachment
+                                                                                             : AcDbMText::kMiddleCenter;
     return f->filerStatus();
 }
 void AcDbDimension::dimOut(AcDbDxfFiler* f, int type) const {
@@ -220,7 +222,9 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
     // The text stays where the file has it, moved by the user or not.
     m_keptTextPos = textSeen && !m_userTextPos;
     if (m_userTextPos || m_keptTextPos) m_textPos = tp;
-    if (setTextAttachment((AcDbMText::AttachmentPoint)attachment) != Acad::eOk) m_attachment = AcDbMText::kMiddleCenter;
+    // A stored number outside the attachment points is never made one.
+    m_attachment = attachment >= AcDbMText::kTopLeft && attachment <= AcDbMText::kBottomRight ? (AcDbMText::AttachmentPoint)attachment
+                                                                                             : AcDbMText::kMiddleCenter;
     AcDbDatabase* db = f->database();
     if (db && !style.empty()) {
         auto* t = zkObjectAs<AcDbSymbolTable>(db->dimStyleTableId());

@@ -70,6 +70,8 @@ AcDbDimension::Vars AcDbDimension::styleVars() const {
     for (const auto& o : readOverrides(this)) {
         const Value& v = o.second;
         double real = v.type == 1040 ? v.d : v.i;
+        // a real where a short belongs: only one in range becomes a number
+        int whole = v.type != 1040 ? v.i : real >= -32768 && real <= 32767 ? (int)real : -1;
         AcDbObjectId id;
         if (v.type == 1005 && database()) database()->getAcDbObjectId(id, false, AcDbHandle(v.s.c_str()));
         switch (o.first) {
@@ -81,10 +83,10 @@ AcDbDimension::Vars AcDbDimension::styleVars() const {
         case 140: txt = real; break;
         case 142: tsz = real; break;
         case 147: gap = real; break;
-        case 173: sah = (int)real; break;
-        case 179: adec = (int)real; break;
-        case 271: dec = (int)real; break;
-        case 278: dsep = (int)real; break;
+        case 173: sah = whole; break;
+        case 179: adec = whole; break;
+        case 271: dec = whole; break;
+        case 278: dsep = whole; break;
         case 342: blk = id; break;
         case 343: blk1 = id; break;
         case 344: blk2 = id; break;

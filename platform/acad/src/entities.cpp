@@ -145,8 +145,8 @@ Acad::ErrorStatus AcDbText::dwgInFields(AcDbDwgFiler* f) {
     f->readVector3d(&m_normal);
     Adesk::Int16 h = 0, v = 0, g = 0;
     f->readInt16(&h); f->readInt16(&v); f->readInt16(&g);
-    m_hmode = (AcDb::TextHorzMode)h;
-    m_vmode = (AcDb::TextVertMode)v;
+    m_hmode = h >= AcDb::kTextLeft && h <= AcDb::kTextFit ? (AcDb::TextHorzMode)h : AcDb::kTextLeft;
+    m_vmode = v >= AcDb::kTextBase && v <= AcDb::kTextTop ? (AcDb::TextVertMode)v : AcDb::kTextBase;
     m_gen = g;
     return f->filerStatus();
 }
