@@ -460,7 +460,8 @@ public:
     AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord);
     ~AcDbBlockReference() override;
     AcDbObjectId blockTableRecord() const { return m_block; }
-    Acad::ErrorStatus setBlockTableRecord(AcDbObjectId id) { m_block = id; return Acad::eOk; }
+    // eSelfReference when the reference sits in that block or one it inserts.
+    Acad::ErrorStatus setBlockTableRecord(AcDbObjectId id);
     AcGePoint3d position() const { return m_position; }
     Acad::ErrorStatus setPosition(const AcGePoint3d& p) { m_position = p; return Acad::eOk; }
     double rotation() const { return m_rotation; }

@@ -375,6 +375,25 @@ static Acad::ErrorStatus insertInto(AcDbDatabase* self, AcDbObjectId target, AcD
     }
     return Acad::eOk;
 }
+// Whether the drawing's model space inserts a block of this name, directly or
+// through others: inserted under that name it would insert itself.
+static bool insertsBlockNamed(AcDbDatabase* db, const std::wstring& name) {
+    std::vector<AcDbObjectId> todo{db->modelSpaceId()};
+    std::set<AcDbStub*> seen;
+    while (!todo.empty()) {
+        auto* r = zkObjectAs<AcDbBlockTableRecord>(todo.back());
+        todo.pop_back();
+        if (!r) continue;
+        for (AcDbObjectId id : r->entityIds()) {
+            auto* ref = id.isErased() ? nullptr : zkObjectAs<AcDbBlockReference>(id);
+            AcDbObjectId b = ref ? ref->blockTableRecord() : AcDbObjectId();
+            if (b.isNull() || !seen.insert(b.stub()).second) continue;
+            if (zkEqualNoCase(zkRecordName(b), name)) return true;
+            todo.push_back(b);
+        }
+    }
+    return false;
+}
 Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* blockName, AcDbDatabase* source, bool) {
     return insert(blockId, nullptr, blockName, source);
 }
@@ -394,6 +413,7 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* srcBl
         tmp.reset(w);
         from = w;
     }
+    if (insertsBlockNamed(from, blockName)) return Acad::eSelfReference;
     AcDbBlockTable* bt = nullptr;
     if ((es = getBlockTable(bt, AcDb::kForWrite)) != Acad::eOk) return es;
     AcDbObjectId existing;

@@ -131,6 +131,27 @@ std::string zkPathToNative(const ACHAR* path);
 void zkRegisterBuiltinClasses();
 bool zkIsLiveDatabase(const AcDbDatabase* db);
 
+// Blocks and their references. A block may not insert itself, directly or
+// through other blocks: true when `block` is `into` or inserts it somewhere
+// in its nesting (so a reference to `block` cannot go into `into`).
+bool zkBlockInserts(AcDbObjectId block, AcDbObjectId into);
+// Work through nested block references (drawing, extents, selection) is
+// bounded in total, not only in depth: the outermost scope opens an
+// allowance of entity visits that the nested ones share, so a wide and deep
+// nesting ends instead of taking exponential time.
+class ZkNestedWork {
+public:
+    static const size_t kAllowance = 1000000;
+    ZkNestedWork();
+    ~ZkNestedWork();
+    ZkNestedWork(const ZkNestedWork&) = delete;
+    ZkNestedWork& operator=(const ZkNestedWork&) = delete;
+    // Takes n visits; false once the allowance is spent (it stays spent
+    // until the outermost scope ends).
+    bool take(size_t n);
+    bool spent() const;
+};
+
 // Called when an object is about to change (opened for write) or was just created.
 // A database's objects changed (or may change: an open for write).
 inline void zkNoteEdit(AcDbDatabase* db) {

@@ -150,6 +150,7 @@ const Repair kBadBlock = {L"block without a name skipped", L"blocks without a na
 const Repair kBadXdata = {L"unreadable extended data dropped", L"unreadable extended data dropped"};
 const Repair kBadDictionary = {L"standard dictionary that was no dictionary", L"standard dictionaries that were no dictionaries"};
 const Repair kBadHeaderValue = {L"unreadable header variable", L"unreadable header variables"};
+const Repair kSelfReference = {L"self-referencing block reference dropped", L"self-referencing block references dropped"};
 
 // Groups that name a table record where a handle belongs, by the object's type.
 const char* nameTableFor(const std::string& type, int code) {
@@ -1028,6 +1029,58 @@ struct Reader : ZkDxfReadContext {
             ds->setVar(r.code, rb);
         }
     }
+    // A block may not insert itself, directly or through others: each
+    // reference that closes such a circle is dropped (with its attributes),
+    // so drawing, extents and explode see a nesting that ends. Depth first
+    // over the blocks with an explicit stack, as a chain may be long.
+    void refuseSelfReferences() {
+        AcDbSymbolTable* bt = zkObjectAs<AcDbSymbolTable>(im->blockTable);
+        if (!bt) return;
+        enum { kNew, kOpen, kDone };
+        std::unordered_map<AcDbStub*, int> state;
+        struct Frame { AcDbBlockTableRecord* rec; size_t next; };
+        for (AcDbObjectId start : bt->recordIds()) {
+            AcDbBlockTableRecord* first = blockRecord(start);
+            if (!first || state[start.stub()] != kNew) continue;
+            std::vector<Frame> stack{{first, 0}};
+            state[start.stub()] = kOpen;
+            while (!stack.empty()) {
+                Frame& f = stack.back();
+                const std::vector<AcDbObjectId>& ids = f.rec->entityIds();
+                if (f.next >= ids.size()) {
+                    state[f.rec->objectId().stub()] = kDone;
+                    stack.pop_back();
+                    continue;
+                }
+                AcDbObjectId id = ids[f.next++];
+                auto* ref = zkObjectAs<AcDbBlockReference>(id);
+                AcDbBlockTableRecord* inner = ref ? blockRecord(ref->blockTableRecord()) : nullptr;
+                if (!inner) continue;
+                int& st = state[inner->objectId().stub()];
+                if (st == kOpen) {
+                    std::wstring note = L"block \"" + std::wstring(inner->name()) + L"\" inserts itself";
+                    if (inner != f.rec) note += L" through \"" + std::wstring(f.rec->name()) + L"\"";
+                    im->repairs.add(kSelfReference.one, kSelfReference.many);
+                    if (notes.size() < 100) notes.push_back(note + L": reference dropped");
+                    f.rec->removeRaw(id);
+                    --f.next;
+                    forget(ref);
+                } else if (st == kNew) {
+                    st = kOpen;
+                    stack.push_back({inner, 0});
+                }
+            }
+        }
+    }
+    // Deletes a read object and its attributes; ids of them stay dead.
+    void forget(AcDbObject* o) {
+        if (auto* ref = AcDbBlockReference::cast(o))
+            for (AcDbObjectId a : ref->attributeIds())
+                if (AcDbObject* ao = zkObjectAs<AcDbObject>(a)) forget(ao);
+        AcDbStub* st = o->stubPtr();
+        delete o;
+        if (st) { st->obj = nullptr; st->dead = true; }
+    }
     void finish() {
         ensureCore();
         resolveNamedRefs();
@@ -1067,6 +1120,7 @@ struct Reader : ZkDxfReadContext {
                 AcDbObjectId id = recordByName(tables[i], pendingNames[i]);
                 if (!id.isNull()) *slots[i] = id;
             }
+        refuseSelfReferences();
         // Ids met only as references stay unresolved (dead).
         im->rebuildIndexes();
         checkFileHandles();

@@ -105,9 +105,10 @@ void entityPaths(const AcDbEntity* ent, const AcGeMatrix3d& xf, Paths& out, int 
 void blockPaths(AcDbObjectId block, const AcGeMatrix3d& xf, Paths& out, int depth) {
     AcDbBlockTableRecord* btr = nullptr;
     if (depth >= kMaxDepth || acdbOpenObject(btr, block, AcDb::kForRead) != Acad::eOk) return;
+    ZkNestedWork work;
     AcDbBlockTableRecordIterator* it = nullptr;
     if (btr->newIterator(it) == Acad::eOk) {
-        for (; !it->done(); it->step()) {
+        for (; !it->done() && work.take(1); it->step()) {
             AcDbEntity* e = nullptr;
             if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
             entityPaths(e, xf, out, depth + 1);
@@ -722,8 +723,10 @@ private:
         bool valid() const { return x0 <= x1 && y0 <= y1; }
         bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
     };
-    int cellX(double x) const { return std::max(0, std::min(m_nx - 1, (int)std::floor((x - m_gx) / m_cw))); }
-    int cellY(double y) const { return std::max(0, std::min(m_ny - 1, (int)std::floor((y - m_gy) / m_ch))); }
+    // Clamped before the conversion: far or not-a-number coordinates stay in the grid.
+    static int cell(double c, int n) { return !(c >= 0) ? 0 : c >= n - 1 ? n - 1 : (int)c; }
+    int cellX(double x) const { return cell(std::floor((x - m_gx) / m_cw), m_nx); }
+    int cellY(double y) const { return cell(std::floor((y - m_gy) / m_ch), m_ny); }
     void grid() {
         m_cells.clear();
         m_big.clear();
@@ -1249,9 +1252,11 @@ bool findInBlock(AcDbObjectId block, AcDbObjectId target, int depth, NestedHit& 
 void pickNested(AcDbObjectId block, const AcGeMatrix3d& xf, const std::vector<AcDbObjectId>& refs, P2 p, const AcGeMatrix3d& toUcs,
                 double ap, double& best, NestedHit& hit, int depth, bool shownOnly) {
     if (depth >= kMaxDepth) return;
+    ZkNestedWork work;
     std::vector<AcDbObjectId> ids;
     entitiesOf(block, shownOnly, ids);
     for (AcDbObjectId id : ids) {
+        if (!work.take(1)) return;
         AcDbEntity* e = nullptr;
         if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
         if (AcDbBlockReference* br = AcDbBlockReference::cast(e)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include "entdxf.h"
 
 using namespace zkent;
@@ -159,6 +160,49 @@ Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* f) {
     return es;
 }
 
+// ---- nesting of blocks
+bool zkBlockInserts(AcDbObjectId block, AcDbObjectId into) {
+    if (block.isNull() || into.isNull()) return false;
+    std::vector<AcDbObjectId> todo{block};
+    std::set<AcDbStub*> seen{block.stub()};
+    while (!todo.empty()) {
+        AcDbObjectId b = todo.back();
+        todo.pop_back();
+        if (b == into) return true;
+        auto* r = zkObjectAs<AcDbBlockTableRecord>(b);
+        if (!r || b.isErased()) continue;
+        for (AcDbObjectId id : r->entityIds()) {
+            if (!id.isValid() || id.isErased()) continue;
+            auto* ref = zkObjectAs<AcDbBlockReference>(id);
+            if (ref && !ref->blockTableRecord().isNull() && seen.insert(ref->blockTableRecord().stub()).second)
+                todo.push_back(ref->blockTableRecord());
+        }
+    }
+    return false;
+}
+
+namespace {
+thread_local int g_workScopes = 0;
+thread_local size_t g_workLeft = 0;
+thread_local bool g_workSpent = false;
+}  // namespace
+ZkNestedWork::ZkNestedWork() {
+    if (g_workScopes++ == 0) {
+        g_workLeft = kAllowance;
+        g_workSpent = false;
+    }
+}
+ZkNestedWork::~ZkNestedWork() { --g_workScopes; }
+bool ZkNestedWork::take(size_t n) {
+    if (g_workSpent || n > g_workLeft) {
+        g_workSpent = true;
+        return false;
+    }
+    g_workLeft -= n;
+    return true;
+}
+bool ZkNestedWork::spent() const { return g_workSpent; }
+
 // ---- block reference
 AcDbBlockReference::AcDbBlockReference() : m_rotation(0), m_normal(0, 0, 1) {}
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& p, AcDbObjectId block) : AcDbBlockReference() {
@@ -166,6 +210,11 @@ AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& p, AcDbObjectId block)
     m_block = block;
 }
 AcDbBlockReference::~AcDbBlockReference() {}
+Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId id) {
+    if (zkObjectAs<AcDbBlockTableRecord>(ownerId()) && zkBlockInserts(id, ownerId())) return Acad::eSelfReference;
+    m_block = id;
+    return Acad::eOk;
+}
 Acad::ErrorStatus AcDbBlockReference::setRotation(double a) { m_rotation = normAngle(a); return Acad::eOk; }
 Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& s) {
     if (s.sx == 0 || s.sy == 0 || s.sz == 0) return Acad::eInvalidInput;
@@ -251,13 +300,15 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
     ext = AcDbExtents();
     bool any = false;
     AcDbVoidPtrArray parts;
-    // A block that inserts itself (directly or through others) ends at a bounded depth.
+    // Nesting ends at a bounded depth and a bounded total of entities.
     static thread_local int depth = 0;
     struct Nest {
         Nest() { ++depth; }
         ~Nest() { --depth; }
     } nest;
-    if (depth <= 32 && subExplode(parts) == Acad::eOk) {
+    ZkNestedWork work;
+    auto* r = zkObjectAs<AcDbBlockTableRecord>(m_block);
+    if (depth <= 32 && r && work.take(r->entityIds().size() + 1) && subExplode(parts) == Acad::eOk) {
         for (void* p : parts) {
             AcDbEntity* e = static_cast<AcDbEntity*>(p);
             AcDbExtents x;
@@ -271,6 +322,8 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
         AcDbExtents x;
         if (a && !a->isInvisible() && a->getGeomExtents(x) == Acad::eOk) { ext.addExt(x); any = true; }
     }
+    // Extents cut short by the bound would be wrong: there are none.
+    if (work.spent()) return Acad::eInvalidExtents;
     if (!any) {
         ext.addPoint(m_position);
     }

@@ -234,11 +234,13 @@ Adesk::Boolean AcDbBlockReference::subWorldDraw(AcGiWorldDraw* wd) {
     zkgi::TraitsSnapshot keep(t);
     AcDbBlockTableRecord* r = nullptr;
     if (m_block.isValid() && !m_block.isErased()) r = AcDbBlockTableRecord::cast(m_block.stub()->obj);
-    // a block that holds itself (a damaged file) stops at a fixed depth
+    // nesting stops at a fixed depth and a bounded total of entities drawn
+    ZkNestedWork work;
     if (r && depth < AcGiRecordingDraw::kMaxDepth) {
         ++depth;
         wd->geometry().pushModelTransform(blockTransform());
         for (AcDbObjectId id : r->entityIds()) {
+            if (!work.take(1)) break;
             if (!id.isValid() || id.isErased()) continue;
             AcDbEntity* e = AcDbEntity::cast(id.stub()->obj);
             if (!e || e->visibility() == AcDb::kInvisible) continue;

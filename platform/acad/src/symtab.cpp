@@ -314,6 +314,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& id, AcDbE
     if (!stubPtr()) return Acad::eMustFirstAddBlockToDb;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     if (ent->stubPtr()) return Acad::eAlreadyInDb;
+    if (auto* ref = AcDbBlockReference::cast(ent))
+        if (zkBlockInserts(ref->blockTableRecord(), objectId())) return Acad::eSelfReference;
     AcDbDatabase* db = database();
     AcDbDatabase::Impl* im = db->impl();
     // Properties that name records of another (or no) database are taken by name here.

@@ -69,6 +69,32 @@ AcGePoint3d lineStart(AcDbDatabase* db) {
     return p;
 }
 
+// The entities a block holds, by kind ("LINE", "INSERT" …), in order.
+std::vector<std::string> blockKinds(AcDbDatabase* db, const wchar_t* name) {
+    std::vector<std::string> kinds;
+    AcDbBlockTableRecord* r = nullptr;
+    if (acdbOpenObject(r, record(db, db->blockTableId(), name), AcDb::kForRead) != Acad::eOk) return {"no block"};
+    for (AcDbObjectId id : r->entityIds()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        kinds.push_back(AcDbBlockReference::cast(e) ? "INSERT" : AcDbLine::cast(e) ? "LINE" : "other");
+        e->close();
+    }
+    r->close();
+    return kinds;
+}
+typedef std::vector<std::string> Kinds;
+// Block definitions placed after TICK's; INSERT groups by block name.
+std::string withBlocks(const std::string& blocks, const std::string& tickExtra = "", const std::string& modelExtra = "") {
+    std::string s = with(drawing(""), "  0\nENDBLK\n  5\n23\n  8\n0\n", tickExtra + "  0\nENDBLK\n  5\n23\n  8\n0\n" + blocks);
+    return with(s, "  0\nENDSEC\n  0\nEOF", modelExtra + "  0\nENDSEC\n  0\nEOF");
+}
+std::string insertOf(const std::string& name) { return "  0\nINSERT\n  8\n0\n  2\n" + name + "\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"; }
+std::string blockDef(const std::string& name, const std::string& body) {
+    return "  0\nBLOCK\n  8\n0\n  2\n" + name + "\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n" + body + "  0\nENDBLK\n  8\n0\n";
+}
+const std::string kLine = "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n2.0\n 21\n0.0\n 31\n0.0\n";
+
 struct RepairCase {
     const char* name;
     std::string text;
@@ -128,6 +154,29 @@ std::vector<RepairCase> cases() {
          [](AcDbDatabase* db) { EXPECT_EQ(db->dimstyle(), record(db, db->dimStyleTableId(), L"Standard")); }},
         {"StrayGroupsBetweenSections", with(drawing(""), "  0\nSECTION\n  2\nENTITIES", "  1\nstray\n  0\nSECTION\n  2\nENTITIES"),
          L"run of groups outside a section", 1, [](AcDbDatabase* db) { expectPt(lineStart(db), 1, 2); }},
+        {"BlockInsertingItself", withBlocks("", insertOf("TICK")), L"self-referencing block reference dropped", 1,
+         [](AcDbDatabase* db) { EXPECT_EQ(Kinds{"LINE"}, blockKinds(db, L"TICK")); }},
+        {"BlocksInsertingEachOther", withBlocks(blockDef("A", kLine + insertOf("B")) + blockDef("B", insertOf("A") + kLine)),
+         L"self-referencing block reference dropped", 1,
+         [](AcDbDatabase* db) {
+             EXPECT_EQ((Kinds{"LINE", "INSERT"}), blockKinds(db, L"A"));
+             EXPECT_EQ(Kinds{"LINE"}, blockKinds(db, L"B"));
+         }},
+        {"CircleOfThreeThroughTheModel",
+         withBlocks(blockDef("A", insertOf("B")) + blockDef("B", insertOf("C")) + blockDef("C", insertOf("TICK") + insertOf("A")), "",
+                    insertOf("A")),
+         L"self-referencing block reference dropped", 1,
+         [](AcDbDatabase* db) {
+             EXPECT_EQ(Kinds{"INSERT"}, blockKinds(db, L"C"));
+             EXPECT_EQ(2u, modelIds(db).size());
+         }},
+        {"ModelInsertingItself", withBlocks("", "", insertOf("*Model_Space")), L"self-referencing block reference dropped", 1,
+         [](AcDbDatabase* db) { EXPECT_EQ(1u, modelIds(db).size()); }},
+        {"BlockInsertedTwiceIsNoCircle", withBlocks(blockDef("A", insertOf("TICK") + insertOf("TICK")), "", insertOf("A") + insertOf("A")), L"", 0,
+         [](AcDbDatabase* db) {
+             EXPECT_EQ((Kinds{"INSERT", "INSERT"}), blockKinds(db, L"A"));
+             EXPECT_EQ(3u, modelIds(db).size());
+         }},
         {"LineWeightOutOfRange", with(drawing(""), "  8\n0\n 10\n1.0", "  8\n0\n370\n33\n 10\n1.0"), L"", 0,
          [](AcDbDatabase* db) {
              AcDbEntity* e = nullptr;
@@ -203,11 +252,11 @@ TEST(DxfRepairs, HostileStructureOpensOrFailsCleanly) {
 
 namespace {
 
-TEST(DxfSave, ExtentsFollowTheEntitiesAndSelfInsertingBlocksStayBounded) {
+TEST(DxfSave, ExtentsFollowTheEntitiesAndSelfInsertingBlocksAreRefused) {
     TempDir dir;
     AcDbDatabase db(true, true);
     addToModel(&db, new AcDbLine(AcGePoint3d(1, 2, 0), AcGePoint3d(5, 7, 0)));
-    // A block that inserts itself: its extents end at a bounded depth.
+    // A block may not insert itself.
     AcDbObjectId loopId;
     AcDbBlockTableRecord* loop = newBlockRecord(&db, L"LOOP", loopId);
     ASSERT_NE(nullptr, loop);
@@ -215,8 +264,8 @@ TEST(DxfSave, ExtentsFollowTheEntitiesAndSelfInsertingBlocksStayBounded) {
     loop->appendAcDbEntity(inner);
     inner->close();
     auto* self = new AcDbBlockReference(AcGePoint3d(0, 1, 0), loopId);
-    loop->appendAcDbEntity(self);
-    self->close();
+    EXPECT_EQ(Acad::eSelfReference, loop->appendAcDbEntity(self));
+    delete self;
     loop->close();
     addToModel(&db, new AcDbBlockReference(AcGePoint3d(3, 3, 0), loopId));
     ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("ext.dxf").c_str(), false));

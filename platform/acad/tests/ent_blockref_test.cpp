@@ -238,3 +238,131 @@ TEST(BlockReferenceDxf, ReadsInsertsWrittenByEzdxf) {
     for (void* q : parts) delete static_cast<AcDbEntity*>(q);
     br->close();
 }
+
+namespace {
+// A block of the given name holding the given entities (closed).
+AcDbObjectId blockOf(AcDbDatabase* db, const wchar_t* name, std::vector<AcDbEntity*> ents) {
+    AcDbObjectId id;
+    auto* rec = newBlockRecord(db, name, id);
+    if (!rec) return id;
+    for (AcDbEntity* e : ents) {
+        EXPECT_EQ(Acad::eOk, rec->appendAcDbEntity(e));
+        e->close();
+    }
+    rec->close();
+    return id;
+}
+AcDbLine* unitLine() { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)); }
+}  // namespace
+
+// No block may insert itself, directly or through other blocks: adding such
+// a reference to a block, pointing a reference in a block at one, or
+// inserting a drawing under the name of a block it inserts is refused.
+TEST(BlockReference, NoBlockMayInsertItself) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId a = blockOf(&db, L"A", {unitLine()});
+    AcDbObjectId b = blockOf(&db, L"B", {new AcDbBlockReference(AcGePoint3d(0, 0, 0), a)});
+    AcDbObjectId c = blockOf(&db, L"C", {new AcDbBlockReference(AcGePoint3d(0, 0, 0), b)});
+    AcDbObjectId d = blockOf(&db, L"D", {});
+    struct Case {
+        const char* name;
+        AcDbObjectId into, block;
+        Acad::ErrorStatus es;
+    } appends[] = {
+        {"itself", a, a, Acad::eSelfReference},
+        {"through two others", a, c, Acad::eSelfReference},
+        {"through one other", b, c, Acad::eSelfReference},
+        {"a block it does not reach", c, a, Acad::eOk},
+        {"into the model", db.modelSpaceId(), c, Acad::eOk},
+    };
+    for (const Case& k : appends) {
+        AcDbBlockTableRecord* rec = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(rec, k.into, AcDb::kForWrite)) << k.name;
+        auto* ref = new AcDbBlockReference(AcGePoint3d(0, 0, 0), k.block);
+        size_t before = rec->entityIds().size();
+        EXPECT_EQ(k.es, rec->appendAcDbEntity(ref)) << k.name;
+        EXPECT_EQ(before + (k.es == Acad::eOk ? 1 : 0), rec->entityIds().size()) << k.name;
+        if (k.es == Acad::eOk)
+            ref->close();
+        else
+            delete ref;
+        rec->close();
+    }
+
+    // A reference already in A: pointed at a block that reaches A, it keeps its block.
+    AcDbObjectId refInA;
+    {
+        AcDbBlockTableRecord* rec = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(rec, a, AcDb::kForWrite));
+        auto* ref = new AcDbBlockReference(AcGePoint3d(0, 0, 0), d);
+        ASSERT_EQ(Acad::eOk, rec->appendAcDbEntity(refInA, ref));
+        ref->close();
+        rec->close();
+    }
+    struct Repoint {
+        AcDbObjectId block;
+        Acad::ErrorStatus es;
+        AcDbObjectId after;
+    } repoints[] = {{a, Acad::eSelfReference, d}, {c, Acad::eSelfReference, d}, {d, Acad::eOk, d}};
+    for (const Repoint& k : repoints) {
+        AcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(ref, refInA, AcDb::kForWrite));
+        EXPECT_EQ(k.es, ref->setBlockTableRecord(k.block));
+        EXPECT_EQ(k.after, ref->blockTableRecord());
+        ref->close();
+    }
+    // Outside any block a reference may name any block.
+    AcDbBlockReference loose(AcGePoint3d(0, 0, 0), d);
+    EXPECT_EQ(Acad::eOk, loose.setBlockTableRecord(a));
+
+    // A drawing whose model inserts "Part" (directly or within "Outer")
+    // cannot come in as a block named "Part".
+    AcDbDatabase src(true, true);
+    AcDbObjectId part = blockOf(&src, L"Part", {unitLine()});
+    AcDbObjectId outer = blockOf(&src, L"Outer", {new AcDbBlockReference(AcGePoint3d(0, 0, 0), part)});
+    addToModel(&src, new AcDbBlockReference(AcGePoint3d(5, 0, 0), outer));
+    struct Insert {
+        const wchar_t* name;
+        Acad::ErrorStatus es;
+    } inserts[] = {{L"Part", Acad::eSelfReference}, {L"OUTER", Acad::eSelfReference}, {L"Assembly", Acad::eOk}};
+    for (const Insert& k : inserts) {
+        AcDbObjectId id;
+        EXPECT_EQ(k.es, db.insert(id, k.name, &src));
+        AcDbBlockTable* bt = nullptr;
+        ASSERT_EQ(Acad::eOk, db.getBlockTable(bt, AcDb::kForRead));
+        EXPECT_EQ(k.es == Acad::eOk, bt->has(k.name));
+        bt->close();
+    }
+}
+
+// A legal nesting, wide and deep (each block inserts the next twice, 40
+// deep: 2^40 lines), ends after a bounded amount of work: extents fail
+// cleanly and drawing stops, where a shallow nesting is measured whole.
+TEST(BlockReference, WideDeepNestingEndsInBoundedWork) {
+    AcDbDatabase db(true, true);
+    struct Case {
+        int depth;
+        bool whole;
+    } cases[] = {{5, true}, {40, false}};
+    for (const Case& k : cases) {
+        AcDbObjectId inner = blockOf(&db, (L"N" + std::to_wstring(k.depth) + L"_0").c_str(), {unitLine()});
+        for (int i = 1; i <= k.depth; ++i) {
+            std::wstring name = L"N" + std::to_wstring(k.depth) + L"_" + std::to_wstring(i);
+            inner = blockOf(&db, name.c_str(),
+                            {new AcDbBlockReference(AcGePoint3d(0, 0, 0), inner), new AcDbBlockReference(AcGePoint3d(0, 1, 0), inner)});
+        }
+        AcDbBlockReference top(AcGePoint3d(0, 0, 0), inner);
+        AcDbExtents ext;
+        AcGiRecordingDraw wd;
+        wd.drawEntity(&top);
+        if (k.whole) {
+            ASSERT_EQ(Acad::eOk, top.getGeomExtents(ext));
+            expectPt(ext.minPoint(), 0, 0);
+            expectPt(ext.maxPoint(), 1, k.depth);
+            EXPECT_EQ(32u, wd.primitives().size());
+        } else {
+            EXPECT_EQ(Acad::eInvalidExtents, top.getGeomExtents(ext));
+            EXPECT_LE(wd.primitives().size(), 1000000u);  // the allowance of entity visits
+        }
+    }
+}

@@ -238,12 +238,22 @@ TEST(GiRecording, MirroredAndStretchedBlocks) {
     for (const auto& pt : q.points) EXPECT_NEAR(1, pt.x * pt.x / 4 + pt.y * pt.y, 1e-9);
 }
 
-TEST(GiRecording, ABlockHoldingItselfStops) {
+TEST(GiRecording, ABlockHoldingItselfIsRefusedAndDeepNestingStops) {
     AcDbDatabase db(true, true);
-    AcDbObjectId block = newBlock(&db, L"SELF", AcGePoint3d(0, 0, 0));
-    auto* l = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
-    appendTo(block, l);
-    appendTo(block, new AcDbBlockReference(AcGePoint3d(1, 0, 0), block));
+    AcDbObjectId self = newBlock(&db, L"SELF", AcGePoint3d(0, 0, 0));
+    AcDbBlockTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, self, AcDb::kForWrite));
+    AcDbBlockReference loop(AcGePoint3d(1, 0, 0), self);
+    EXPECT_EQ(Acad::eSelfReference, r->appendAcDbEntity(&loop));
+    r->close();
+    // A chain of blocks, each a line and the next one moved by 1, deeper than drawing goes.
+    AcDbObjectId block;
+    for (int i = 0; i < AcGiRecordingDraw::kMaxDepth + 8; ++i) {
+        AcDbObjectId next = newBlock(&db, (L"CHAIN" + std::to_wstring(i)).c_str(), AcGePoint3d(0, 0, 0));
+        appendTo(next, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+        if (!block.isNull()) appendTo(next, new AcDbBlockReference(AcGePoint3d(1, 0, 0), block));
+        block = next;
+    }
     AcDbBlockReference br(AcGePoint3d(0, 0, 0), block);
     AcGiRecordingDraw wd;
     wd.drawEntity(&br);
