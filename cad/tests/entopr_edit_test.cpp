@@ -88,16 +88,20 @@ TEST_F(EntEdit, SetColorGoesIntoBlockDefinitionsOnce) {
   // inner holds a line; outer holds a circle and a reference to inner.
   AcDbObjectId inner = block(L"INNER", {new AcDbLine(P(0, 0), P(1, 0))});
   AcDbObjectId outer = block(L"OUTER", {new AcDbCircle(P(0, 0), AcGeVector3d::kZAxis, 2)});
+  bool selfKept = false;
   {
     AcDbBlockTableRecord* rec = nullptr;
     ASSERT_EQ(acdbOpenObject(rec, outer, AcDb::kForWrite), Acad::eOk);
     auto* ref = new AcDbBlockReference(P(5, 0), inner);
     rec->appendAcDbEntity(ref);
     ref->close();
-    // a damaged drawing: the block also inserts itself
+    // a damaged drawing: the block also inserts itself (the host refuses it)
     auto* self = new AcDbBlockReference(P(9, 0), outer);
-    rec->appendAcDbEntity(self);
-    self->close();
+    selfKept = rec->appendAcDbEntity(self) == Acad::eOk;
+    if (selfKept)
+      self->close();
+    else
+      delete self;
     rec->close();
   }
   AcDbObjectId ref = insert(outer);
@@ -108,7 +112,7 @@ TEST_F(EntEdit, SetColorGoesIntoBlockDefinitionsOnce) {
     ASSERT_FALSE(ids.empty());
     for (AcDbObjectId id : ids) EXPECT_EQ(colorOf(id), 3);
   }
-  EXPECT_EQ(blockIds(outer).size(), 3u);
+  EXPECT_EQ(blockIds(outer).size(), selfKept ? 3u : 2u);
 
   // The array form: pieces of exploded entities included, in order.
   AcDbObjectId l = line(0, 0, 1, 1), pl = zigzag();
