@@ -55,6 +55,7 @@ class KITS_API CProgressWnd : public CWnd {
   CString m_sText;
   BOOL m_bCancelled;
   BOOL m_bModal;
+  HWND m_hDisabled;  // the window GoModal disabled, enabled again on destroy
   BOOL m_bEscCancels;
   int m_nLower, m_nUpper, m_nStep;
 };

@@ -6,7 +6,7 @@ const int kHeight = 130;
 }
 
 CProgressWnd::CProgressWnd()
-    : m_pParent(nullptr), m_bCancelled(FALSE), m_bModal(FALSE), m_bEscCancels(FALSE),
+    : m_pParent(nullptr), m_bCancelled(FALSE), m_bModal(FALSE), m_hDisabled(nullptr), m_bEscCancels(FALSE),
       m_nLower(0), m_nUpper(100), m_nStep(10) {}
 
 CProgressWnd::CProgressWnd(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) : CProgressWnd() {
@@ -39,8 +39,16 @@ BOOL CProgressWnd::Create(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) {
 BOOL CProgressWnd::GoModal(LPCTSTR pszTitle, BOOL bSmooth) {
   if (!GetSafeHwnd() && !Create(m_pParent, pszTitle, bSmooth)) return FALSE;
   if (pszTitle) SetWindowText(pszTitle);
-  if (m_pParent && m_pParent->GetSafeHwnd() && ::IsWindowEnabled(m_pParent->GetSafeHwnd())) {
-    m_pParent->EnableWindow(FALSE);
+  // Without a parent, the window behind it (the main or the active one) is
+  // the one the user must not reach while it shows.
+  HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
+  if (!owner && !m_pParent) {
+    CWnd* safe = CWnd::GetSafeOwner(nullptr, nullptr);
+    owner = safe ? safe->GetSafeHwnd() : nullptr;
+  }
+  if (!m_bModal && owner && owner != GetSafeHwnd() && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
+    m_hDisabled = owner;
     m_bModal = TRUE;
   }
   ShowWindow(SW_SHOW);
@@ -100,8 +108,9 @@ void CProgressWnd::PeekAndPump(BOOL bCancelOnESCkey) {
 
 BOOL CProgressWnd::DestroyWindow() {
   // The parent comes back before the window goes, so focus has somewhere to go.
-  if (m_bModal && m_pParent && m_pParent->GetSafeHwnd()) m_pParent->EnableWindow(TRUE);
+  if (m_bModal && m_hDisabled && ::IsWindow(m_hDisabled)) ::EnableWindow(m_hDisabled, TRUE);
   m_bModal = FALSE;
+  m_hDisabled = nullptr;
   if (!GetSafeHwnd()) return FALSE;
   return CWnd::DestroyWindow();
 }

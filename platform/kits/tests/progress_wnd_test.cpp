@@ -32,6 +32,25 @@ TEST_F(ProgressWndTest, GoModalDisablesOwnerUntilDestroyed) {
   EXPECT_EQ(nullptr, wnd.GetSafeHwnd());
 }
 
+TEST_F(ProgressWndTest, GoModalWithoutParentDisablesTheWindowBehindIt) {
+  owner.SetActiveWindow();
+  {
+    CProgressWnd wnd(nullptr, L"正在读取 Excel...", TRUE);
+    ASSERT_TRUE(wnd.GoModal());
+    EXPECT_FALSE(owner.IsWindowEnabled());
+    ASSERT_TRUE(wnd.GoModal());  // a second call changes nothing
+    EXPECT_FALSE(owner.IsWindowEnabled());
+  }  // destroyed with its object
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  // a window the caller disabled itself stays disabled
+  owner.EnableWindow(FALSE);
+  CProgressWnd wnd(nullptr, L"t", TRUE);
+  ASSERT_TRUE(wnd.GoModal());
+  wnd.DestroyWindow();
+  EXPECT_FALSE(owner.IsWindowEnabled());
+  owner.EnableWindow(TRUE);
+}
+
 TEST_F(ProgressWndTest, RangePositionAndText) {
   CProgressWnd wnd(&owner, L"t");
   wnd.SetRange(0, 100, 1);
