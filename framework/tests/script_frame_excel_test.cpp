@@ -14,17 +14,14 @@
 #include "BasaluneShell.h"
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
-#include "script_frame_test_util.h"
+#include "script_frame_office_util.h"
 
 namespace {
 
-class OpenExcelTest : public frametest::StagedTree {
+class OpenExcelTest : public frametest::OfficeTree {
  protected:
   void SetUp() override {
-    frametest::StagedTree::SetUp();
-    AfxOleInit();
-    calls_.clear();
-    oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
+    frametest::OfficeTree::SetUp();
     book_ = Native("data/Parts.XLSX");
     zkxl::XlWorkbook wb;
     wb.AddSheet(L"零件");
@@ -32,12 +29,8 @@ class OpenExcelTest : public frametest::StagedTree {
   }
   void TearDown() override {
     unsetenv("ZK_OFFICE_OFF");
-    ZkSetShellCallRecorder(oldCalls_);
-    frametest::StagedTree::TearDown();
+    frametest::OfficeTree::TearDown();
   }
-  // every call of the shell: the framework's opener and Excel's hand-over
-  ZkShellCallRecorder oldCalls_;
-  std::vector<ZkShellCallW> calls_;
   std::string book_;
 };
 

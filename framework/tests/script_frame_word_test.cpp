@@ -13,30 +13,20 @@
 #include <vector>
 
 #include "FrameGlobeInfo.h"
-#include "script_frame_test_util.h"
+#include "script_frame_office_util.h"
 
 namespace {
 
-class OpenWordTest : public frametest::StagedTree {
+class OpenWordTest : public frametest::OfficeTree {
  protected:
   void SetUp() override {
-    frametest::StagedTree::SetUp();
-    AfxOleInit();
-    calls_.clear();
-    oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
+    frametest::OfficeTree::SetUp();
     WriteFile("data/Report.DOCX", "");
     doc_ = Native("data/Report.DOCX");
     zkwd::WdDocument d;
     d.SetText(0, 0, L"计算书");
     std::ofstream(doc_, std::ios::binary) << d.SaveDocx();
   }
-  void TearDown() override {
-    ZkSetShellCallRecorder(oldCalls_);
-    frametest::StagedTree::TearDown();
-  }
-  // every call of the shell: the framework's opener and Word's hand-over
-  ZkShellCallRecorder oldCalls_;
-  std::vector<ZkShellCallW> calls_;
   std::string doc_;
 };
 

@@ -41,11 +41,8 @@ BOOL CProgressWnd::GoModal(LPCTSTR pszTitle, BOOL bSmooth) {
   if (pszTitle) SetWindowText(pszTitle);
   // Without a parent, the window behind it (the main or the active one) is
   // the one the user must not reach while it shows.
-  HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : nullptr;
-  if (!owner && !m_pParent) {
-    CWnd* safe = CWnd::GetSafeOwner(nullptr, nullptr);
-    owner = safe ? safe->GetSafeHwnd() : nullptr;
-  }
+  CWnd* behind = m_pParent ? m_pParent : CWnd::GetSafeOwner(nullptr, nullptr);
+  HWND owner = behind ? behind->GetSafeHwnd() : nullptr;
   if (!m_bModal && owner && owner != GetSafeHwnd() && ::IsWindowEnabled(owner)) {
     ::EnableWindow(owner, FALSE);
     m_hDisabled = owner;
