@@ -50,6 +50,20 @@ function(zk_tests name)
   endif()
 endfunction()
 
+# zk_test_plugin(<name> SOURCES ... LIBS ... [DEFINES ...]): a module the
+# tests load into the CAD host, put beside the other test plug-ins.
+function(zk_test_plugin name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEFINES" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(A_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/plugins
+    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+endfunction()
+
 # zk_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program (built,
 # not run by the tests).
 function(zk_bench name)
