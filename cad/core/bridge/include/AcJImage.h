@@ -1,0 +1,64 @@
+#pragma once
+// CAcJImage: the bridge between Glimmerdock's images and the drawing. One
+// part turns images into entities, the other turns entities (whole blocks
+// and drawing files too) back into images.
+#include <afx.h>
+
+#include "JImage.h"
+#include "PravikExport.h"
+#include "acarray.h"
+#include "acge.h"
+#include "dbmain.h"
+
+class PRAVIK_API CAcJImage {
+public:
+  CAcJImage() {}
+  virtual ~CAcJImage() {}
+
+  // ---- Images to entities -------------------------------------------------
+
+  // ---- Entities to images -------------------------------------------------
+  // Images are appended to the caller's list, which owns them. Coordinates
+  // are taken after the transform, in plan (z 0; a lightweight polyline
+  // keeps its z). Every image carries the colour the entity shows and the
+  // handle of the outermost entity asked for (handle empty: the entity's).
+  // The converter for one open entity; 0 for null or when memory ran out.
+  static int getArrayAndImage(AcDbObjectIdArray& outIds, JImageArray& images, AcDbEntity* entity,
+                              AcGeMatrix3d transform, AcDbDatabase* database, CString handle);
+  // Opens the entity for write (0 when it does not open) and converts it;
+  // its id goes to outIds when converted.
+  static int getArrayAndImage(AcDbObjectIdArray& outIds, JImageArray& images, AcDbObjectId id,
+                              AcDbDatabase* database);
+  // Each id in order. With progress a cancellable progress window is shown;
+  // without, conversion stops once the list holds more than 30000 images.
+  static int getArrayAndImage(AcDbObjectIdArray& outIds, JImageArray& images, AcDbObjectIdArray& ids,
+                              AcDbDatabase* database, int progress);
+  // The same on a scratch copy (copyFirst) or in place inside a transaction
+  // that is aborted, so the drawing is left as it was.
+  static int getArrayAndImage(JImageArray& images, AcDbObjectIdArray& ids, AcDbDatabase* database,
+                              int copyFirst, int progress);
+  // Appends the ids of a block record's live entities and gives its origin;
+  // an empty name reads model space. 0 when none are found.
+  static int getBlockIdArray(AcDbObjectIdArray& ids, AcGePoint3d& basePoint, CString blockName,
+                             AcDbDatabase* database);
+  // Defines a block in target from the source entities and collects their
+  // images. freeName: the block takes the first free name for blockName
+  // (the caller sees it); toOrigin: the entities are moved so that their
+  // extents start at the origin. 0 when the target refuses the definition.
+  static int getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
+                        AcDbObjectIdArray ids, AcDbDatabase* source, int freeName, int toOrigin);
+  static int getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
+                        CString sourceBlock, AcDbDatabase* source, int freeName, int toOrigin);
+  // A block under a free name and one reference of it in target's current
+  // space, placed at the lower corner of its extents.
+  static int getDrawId(AcDbObjectId& referenceId, JImageArray& images, CString& blockName, AcDbDatabase* target,
+                       AcDbObjectIdArray ids, AcDbDatabase* source);
+  static int getDrawId(AcDbObjectId& referenceId, JImageArray& images, CString& blockName, AcDbDatabase* target,
+                       CString sourceBlock, AcDbDatabase* source);
+  // The images of entities of the working drawing, for a preview.
+  static int getIdArrayPreview(JImageArray& images, AcDbObjectIdArray& ids);
+  // Wraps one entity as an "IMAGE" image (made when image is null): a clone
+  // of the entity and, for a block reference, the drawing of its block as
+  // scrambled bytes.
+  static int AddAcDb2JImage(AcDbObjectId id, JImage*& image);
+};
