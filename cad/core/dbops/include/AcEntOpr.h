@@ -19,6 +19,7 @@
 
 class AcDbCurve;
 class AcDb2dPolyline;
+class AcDbPolyline;
 
 // Where a kept selection set's name goes: the host's ads_name, a pair of
 // 64-bit integers, or nowhere (null).
@@ -157,6 +158,19 @@ public:
   // Deep clone of source into the block record owner; newId untouched when
   // nothing was cloned.
   static void CloneEntity(AcDbObjectId source, AcDbObjectId owner, AcDbObjectId& newId);
+
+  // ---- Polyline merging (lightweight polylines only) ----------------------
+  // Joins polylines whose ends meet within the tolerance (candidates in
+  // another plane are not joined) and closes those whose ends then meet. The
+  // ids that remain, in the order they were finished; merged ones are erased
+  // when eraseMerged is not 0. One id alone comes back untouched.
+  static AcArray<AcDbObjectId> MergePline(AcArray<AcDbObjectId> ids, double tolerance, int eraseMerged);
+  // The same in memory: merged ones are deleted and removed from the array;
+  // anything else stays in place.
+  static void MergePline(AcArray<void*>& polylines, double tolerance);
+  // Runs the polyline the other way round, keeping its shape. The caller
+  // holds it open for write. 1.
+  static int Reverse(AcDbPolyline* pline);
 
   // ---- Draw order (runs the host's DRAWORDER: call from within a command) -
   static void SendEntsToTop(AcDbObjectId id);
