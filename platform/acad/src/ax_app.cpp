@@ -98,10 +98,33 @@ void setBool(VARIANT* r, bool v) {
     r->vt = VT_BOOL;
     r->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
 }
+// Visible and WindowState act on the host's main frame and are read back
+// from it; only a host without a frame keeps them as numbers.
+bool frameVisible() {
+    if (CMDIFrameWnd* f = acedGetAcadFrame()) return f->IsWindowVisible() != FALSE;
+    return state().visible;
+}
+int frameWindowState() {
+    if (CMDIFrameWnd* f = acedGetAcadFrame()) return f->IsZoomed() ? 3 : f->IsIconic() ? 2 : 1;
+    return state().windowState;
+}
+void setFrameVisible(bool visible) {
+    state().visible = visible;
+    // Shown again in the state it had.
+    if (CMDIFrameWnd* f = acedGetAcadFrame()) f->ShowWindow(visible ? SW_SHOWNA : SW_HIDE);
+}
+void setFrameWindowState(int windowState) {
+    state().windowState = windowState;
+    CMDIFrameWnd* f = acedGetAcadFrame();
+    if (!f) return;
+    const bool shown = f->IsWindowVisible() != FALSE;
+    f->ShowWindow(windowState == 3 ? SW_SHOWMAXIMIZED : windowState == 2 ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    if (!shown) f->ShowWindow(SW_HIDE);   // the state changes, the visibility stays
+}
 // The show state the frame's proxies take.
 int showState() {
-    const HostState& s = state();
-    return !s.visible ? SW_HIDE : s.windowState == 2 ? SW_SHOWMINIMIZED : s.windowState == 3 ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    const int ws = frameWindowState();
+    return !frameVisible() ? SW_HIDE : ws == 2 ? SW_SHOWMINIMIZED : ws == 3 ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
 }
 // A window for a caller in another process: its description, of which the
 // caller's window layer makes a proxy (zkwire.h).
@@ -546,20 +569,20 @@ protected:
         switch (id) {
         case kAcAxAppVisible:
             if (isPut(flags)) {
-                s.visible = a.flag(0, L"Visible");
+                setFrameVisible(a.flag(0, L"Visible"));
                 if (ZkInRemoteCall()) setWindow(r, nullptr);   // the caller's frame proxy follows
             } else {
-                setBool(r, s.visible);
+                setBool(r, frameVisible());
             }
             return S_OK;
         case kAcAxAppWindowState:
             if (isPut(flags)) {
                 long v = a.number(0, L"WindowState");
                 if (v < 1 || v > 3) fail(L"WindowState takes 1, 2 or 3.", E_INVALIDARG);
-                s.windowState = (int)v;
+                setFrameWindowState((int)v);
                 if (ZkInRemoteCall()) setWindow(r, nullptr);   // the caller's frame proxy follows
             } else {
-                setLong(r, s.windowState);
+                setLong(r, frameWindowState());
             }
             return S_OK;
         case kAcAxAppActiveDocument:

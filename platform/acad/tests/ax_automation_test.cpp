@@ -588,3 +588,101 @@ TEST_F(AxHost, TheDocumentWindowOfAnotherProcessIsAProxyOfTheHostFrame) {
     stop = true;
     server.join();
 }
+
+// WindowState and Visible change the host's main frame and are read back
+// from it: through dispatch in process, from the frame window itself, and
+// through the frame proxy of a caller over the socket.
+TEST_F(AxHost, WindowStateAndVisibleActOnTheHostFrameAndAreReadFromIt) {
+    const RECT work{0, 0, 1600, 860};
+    ZkSetWorkArea(work);
+    CMDIFrameWnd* hostFrame = acedGetAcadFrame();
+    ASSERT_NE(hostFrame, nullptr);
+    CRect normal;
+    hostFrame->GetWindowRect(&normal);
+    // A window of the frame's style maximised: the maximised rectangle of the work area.
+    CRect maximised;
+    {
+        CWnd probe;
+        ASSERT_TRUE(probe.CreateEx(0, nullptr, L"probe", WS_OVERLAPPEDWINDOW, normal, nullptr, 0));
+        probe.ShowWindow(SW_MAXIMIZE);
+        probe.GetWindowRect(&maximised);
+        probe.DestroyWindow();
+    }
+    ASSERT_NE(maximised, normal);
+    enum Rect { kNormal, kMaximised, kIconic };
+    const struct {
+        const char* put;   // "v0"/"v1": Visible; "s1".."s3": WindowState; "f3"/"f1": the user changes the frame
+        bool visible;
+        long windowState;
+        Rect rect;
+    } steps[] = {
+        {"s3", false, 3, kMaximised},   // hidden: the state changes, the frame stays hidden
+        {"v1", true, 3, kMaximised},    // shown in the state it had
+        {"s2", true, 2, kIconic},
+        {"s1", true, 1, kNormal},
+        {"s3", true, 3, kMaximised},
+        {"v0", false, 3, kMaximised},   // hidden keeps the state
+        {"v1", true, 3, kMaximised},
+        {"s1", true, 1, kNormal},
+        {"f3", true, 3, kMaximised},    // read from the frame, not from a stored number
+        {"f1", true, 1, kNormal},
+        {"v0", false, 1, kNormal},
+    };
+    std::atomic<bool> stop{false};
+    std::thread server;
+    IDispatch* inProcess = acAxApplicationObject();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "over the socket" : "in process");
+        IDispatch* app = inProcess;
+        if (round == 1) {
+            server = std::thread([&] {
+                while (!stop) acAxServe(5);
+            });
+            ASSERT_EQ(ZkConnectPrivateDispatch(path, &app), S_OK);
+        }
+        COleDispatchDriver drv(app, round == 1);
+        HWND proxyFrame = nullptr;
+        if (round == 1) {
+            drv.SetProperty(kAcAxAppVisible, VT_BOOL, FALSE);
+            COleDispatchDriver doc(objectOf(drv, kAcAxAppActiveDocument));
+            LONG h = 0;
+            doc.GetProperty(kAcAxDocHwnd, VT_I4, &h);
+            proxyFrame = GetParent(GetParent((HWND)(intptr_t)h));
+            ASSERT_TRUE(IsWindow(proxyFrame));
+        }
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.put);
+            const int n = s.put[1] - '0';
+            if (s.put[0] == 'v') drv.SetProperty(kAcAxAppVisible, VT_BOOL, n);
+            else if (s.put[0] == 's') drv.SetProperty(kAcAxAppWindowState, VT_I4, n);
+            else hostFrame->ShowWindow(n == 3 ? SW_MAXIMIZE : SW_SHOWNORMAL);
+            BOOL visible = FALSE;
+            LONG windowState = 0;
+            drv.GetProperty(kAcAxAppVisible, VT_BOOL, &visible);
+            drv.GetProperty(kAcAxAppWindowState, VT_I4, &windowState);
+            EXPECT_EQ(s.visible, visible != FALSE);
+            EXPECT_EQ(s.windowState, windowState);
+            EXPECT_EQ(s.visible, hostFrame->IsWindowVisible() != FALSE);
+            EXPECT_EQ(s.windowState == 3, hostFrame->IsZoomed() != FALSE);
+            EXPECT_EQ(s.windowState == 2, hostFrame->IsIconic() != FALSE);
+            CRect got;
+            hostFrame->GetWindowRect(&got);
+            if (s.rect == kNormal) EXPECT_EQ(got, normal);
+            if (s.rect == kMaximised) EXPECT_EQ(got, maximised);
+            // The caller's proxy follows each put.
+            if (proxyFrame && s.put[0] != 'f') {
+                CRect mirrored;
+                GetWindowRect(proxyFrame, &mirrored);
+                if (s.rect != kIconic) EXPECT_EQ(mirrored, got);
+                EXPECT_EQ(s.visible, IsWindowVisible(proxyFrame) != FALSE);
+                EXPECT_EQ(s.visible && s.windowState == 3, IsZoomed(proxyFrame) != FALSE);
+            }
+        }
+    }
+    stop = true;
+    server.join();
+    inProcess->Release();
+    hostFrame->ShowWindow(SW_SHOWNORMAL);
+    hostFrame->ShowWindow(SW_HIDE);
+    ZkSetWorkArea(RECT{0, 0, 1920, 1080});
+}
