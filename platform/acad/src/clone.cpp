@@ -200,6 +200,40 @@ struct Cloner {
     }
 };
 
+// Whether copying `ids` into `owner` would make a block insert itself: a
+// reference among them names the owner, or a block that inserts it once
+// copied. From another drawing a block becomes the destination's record of
+// its name when there is one (as the copy resolves it), else a copy of itself.
+bool clonesIntoItself(const AcDbObjectIdArray& ids, AcDbObjectId owner, AcDbDatabase* dest) {
+    if (!zkObjectAs<AcDbBlockTableRecord>(owner)) return false;
+    std::vector<AcDbObjectId> todo;
+    std::set<AcDbStub*> seen;
+    auto follow = [&](AcDbObjectId id) {
+        auto* ref = id.isValid() && !id.isErased() ? zkObjectAs<AcDbBlockReference>(id) : nullptr;
+        AcDbObjectId b = ref ? ref->blockTableRecord() : AcDbObjectId();
+        if (!b.isNull() && seen.insert(b.stub()).second) todo.push_back(b);
+    };
+    for (auto& id : ids) follow(id);
+    AcDbSymbolTable* destBlocks = zkObjectAs<AcDbSymbolTable>(dest->impl()->blockTable);
+    while (!todo.empty()) {
+        AcDbObjectId b = todo.back();
+        todo.pop_back();
+        if (b.database() == dest) {
+            if (zkBlockInserts(b, owner)) return true;
+            continue;
+        }
+        std::wstring name = zkRecordName(b);
+        AcDbObjectId found;
+        if (!anonymousRecord(name) && destBlocks && destBlocks->getAt(name.c_str(), found) == Acad::eOk) {
+            if (zkBlockInserts(found, owner)) return true;
+            continue;
+        }
+        if (auto* r = zkObjectAs<AcDbBlockTableRecord>(b))
+            for (AcDbObjectId e : r->entityIds()) follow(e);
+    }
+    return false;
+}
+
 Acad::ErrorStatus checkIds(const AcDbObjectIdArray& ids, AcDbDatabase* db) {
     for (auto& id : ids) {
         if (id.isNull()) return Acad::eNullObjectId;
@@ -246,6 +280,7 @@ Acad::ErrorStatus AcDbDatabase::deepCloneObjects(AcDbObjectIdArray& ids, AcDbObj
     if (es != Acad::eOk) return es;
     if (owner.database() != this) return Acad::eWrongDatabase;
     if ((es = zkCheckWriteLock(this)) != Acad::eOk) return es;
+    if (clonesIntoItself(ids, owner, this)) return Acad::eSelfReference;
     idMap.setDeepCloneContext(AcDb::kDcCopy);
     Cloner c(this, this, idMap, false);
     for (auto& id : ids) c.clone(id, owner, true);
@@ -262,6 +297,7 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
     AcDbDatabase* destDb = owner.database();
     if (destDb != this && srcDb != this) return Acad::eWrongDatabase;
     if ((es = zkCheckWriteLock(destDb)) != Acad::eOk) return es;
+    if (clonesIntoItself(ids, owner, destDb)) return Acad::eSelfReference;
     idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
     idMap.setDuplicateRecordCloning(drc);
     Cloner c(srcDb, destDb, idMap, true);

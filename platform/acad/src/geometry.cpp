@@ -1,6 +1,8 @@
 // AcGe value types.
 #include "acge.h"
 #include <cstring>
+#include <cmath>
+#include <limits>
 
 AcGeTol AcGeContext::gTol;
 
@@ -757,10 +759,16 @@ void AcGeCompositeCurve3d::getCurveList(AcArray<AcGeCurve3d*>& list) const {
 }
 AcGePoint3d AcGeCompositeCurve3d::evalPoint(double t) const {
     if (m_curves.empty()) return AcGePoint3d();
-    int i = (int)std::floor(t);
-    if (i < 0) i = 0;
-    if (i >= (int)m_curves.size()) i = (int)m_curves.size() - 1;
-    double f = t - i, s, e;
+    // No point for no parameter; the curve index is picked in doubles, since a
+    // far-off parameter does not fit an int.
+    if (std::isnan(t)) {
+        double nan = std::numeric_limits<double>::quiet_NaN();
+        return AcGePoint3d(nan, nan, nan);
+    }
+    double last = (double)(m_curves.size() - 1);
+    double at = std::floor(t);
+    size_t i = at <= 0 ? 0 : at >= last ? m_curves.size() - 1 : (size_t)at;
+    double f = t - (double)i, s, e;
     m_curves[i]->getInterval(s, e);
     return m_curves[i]->evalPoint(s + (e - s) * f);
 }

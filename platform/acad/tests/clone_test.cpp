@@ -143,6 +143,109 @@ TEST(Wblock, ABlockRecordBecomesTheModelSpaceOfTheNewDatabase) {
     wbt->close();
 }
 
+size_t entityCount(AcDbObjectId block) {
+    AcDbBlockTableRecord* r = nullptr;
+    if (acdbOpenObject(r, block, AcDb::kForRead) != Acad::eOk) return 0;
+    size_t n = r->entityIds().size();
+    r->close();
+    return n;
+}
+AcDbBlockReference* refTo(AcDbObjectId block) { return new AcDbBlockReference(AcGePoint3d(0, 0, 0), block); }
+AcDbLine* shortLine() { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)); }
+
+// Copies that would make a block insert itself, directly or through others,
+// are refused whole: nothing is copied and the map stays empty.
+TEST(DeepClone, NoCopyMakesABlockInsertItself) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId a = blockOf(&db, L"A", {shortLine()});
+    AcDbObjectId b = blockOf(&db, L"B", {refTo(a)});
+    AcDbObjectId c = blockOf(&db, L"C", {refTo(b)});
+    AcDbObjectId d = blockOf(&db, L"D", {});
+    AcDbObjectId refA = addToModel(&db, refTo(a));
+    AcDbObjectId refC = addToModel(&db, refTo(c));
+    AcDbObjectId line = addToModel(&db, shortLine());
+    struct Case {
+        const char* name;
+        std::vector<AcDbObjectId> ids;
+        AcDbObjectId into;
+        Acad::ErrorStatus es;
+    } cases[] = {
+        {"a reference into its own block", {refA}, a, Acad::eSelfReference},
+        {"through two other blocks", {refC}, a, Acad::eSelfReference},
+        {"one of several", {line, refC}, b, Acad::eSelfReference},
+        {"into a block it does not reach", {refC}, d, Acad::eOk},
+        {"a line into a block", {line}, a, Acad::eOk},
+        {"into the model", {refC, refA}, db.modelSpaceId(), Acad::eOk},
+    };
+    for (const Case& k : cases) {
+        AcDbObjectIdArray ids;
+        for (auto id : k.ids) ids.append(id);
+        AcDbIdMapping map;
+        AcDbObjectId into = k.into;
+        size_t before = entityCount(into);
+        EXPECT_EQ(k.es, db.deepCloneObjects(ids, into, map)) << k.name;
+        EXPECT_EQ(before + (k.es == Acad::eOk ? k.ids.size() : 0), entityCount(into)) << k.name;
+        if (k.es != Acad::eOk) EXPECT_EQ(0, map.numPairs()) << k.name;
+    }
+    // Called on one object, the copy is refused the same way.
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, refC, AcDb::kForRead));
+    AcDbBlockTableRecord* target = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(target, b, AcDb::kForRead));
+    AcDbObject* copy = nullptr;
+    AcDbIdMapping map;
+    EXPECT_EQ(Acad::eSelfReference, o->deepClone(target, copy, map));
+    EXPECT_EQ(nullptr, copy);
+    target->close();
+    o->close();
+}
+
+// From another drawing a block is the destination's block of its name, when
+// there is one, or a copy of the source's: either may reach the owner.
+TEST(Wblock, NoCopyFromAnotherDrawingMakesABlockInsertItself) {
+    AcDbDatabase dest(true, true);
+    AcDbObjectId a = blockOf(&dest, L"A", {shortLine()});
+    AcDbObjectId host = blockOf(&dest, L"Host", {});
+    blockOf(&dest, L"Holder", {refTo(a)});
+    AcDbDatabase src(true, true);
+    AcDbObjectId srcA = blockOf(&src, L"a", {new AcDbCircle()});
+    AcDbObjectId wrap = blockOf(&src, L"Wrap", {refTo(srcA)});
+    AcDbObjectId holder = blockOf(&src, L"Holder", {shortLine()});
+    AcDbObjectId refA = addToModel(&src, refTo(srcA));
+    AcDbObjectId refWrap = addToModel(&src, refTo(wrap));
+    AcDbObjectId refHolder = addToModel(&src, refTo(holder));
+    AcDbObjectId line = addToModel(&src, shortLine());
+    struct Case {
+        const char* name;
+        AcDbObjectId id, into;
+        Acad::ErrorStatus es;
+    } cases[] = {
+        {"the block's own name", refA, a, Acad::eSelfReference},
+        {"a new block that inserts it", refWrap, a, Acad::eSelfReference},
+        {"the destination's block of the name inserts it", refHolder, a, Acad::eSelfReference},
+        {"a new block elsewhere", refWrap, host, Acad::eOk},
+        {"the destination's block elsewhere", refHolder, host, Acad::eOk},
+        {"a line", line, a, Acad::eOk},
+    };
+    for (const Case& k : cases) {
+        AcDbObjectIdArray ids;
+        ids.append(k.id);
+        AcDbIdMapping map;
+        AcDbObjectId into = k.into;
+        size_t before = entityCount(into);
+        bool hadWrap = false;
+        AcDbBlockTable* bt = nullptr;
+        ASSERT_EQ(Acad::eOk, dest.getBlockTable(bt, AcDb::kForRead));
+        hadWrap = bt->has(L"Wrap");
+        bt->close();
+        EXPECT_EQ(k.es, dest.wblockCloneObjects(ids, into, map, AcDb::kDrcIgnore)) << k.name;
+        EXPECT_EQ(before + (k.es == Acad::eOk ? 1 : 0), entityCount(into)) << k.name;
+        ASSERT_EQ(Acad::eOk, dest.getBlockTable(bt, AcDb::kForRead));
+        if (k.es != Acad::eOk) EXPECT_EQ(hadWrap, bt->has(L"Wrap")) << k.name;
+        bt->close();
+    }
+}
+
 TEST(Insert, ADrawingBecomesABlockWithItsLayersAndXdata) {
     AcDbDatabase src(true, true);
     tagged(src, L"FromSource");

@@ -240,18 +240,6 @@ TEST(BlockReferenceDxf, ReadsInsertsWrittenByEzdxf) {
 }
 
 namespace {
-// A block of the given name holding the given entities (closed).
-AcDbObjectId blockOf(AcDbDatabase* db, const wchar_t* name, std::vector<AcDbEntity*> ents) {
-    AcDbObjectId id;
-    auto* rec = newBlockRecord(db, name, id);
-    if (!rec) return id;
-    for (AcDbEntity* e : ents) {
-        EXPECT_EQ(Acad::eOk, rec->appendAcDbEntity(e));
-        e->close();
-    }
-    rec->close();
-    return id;
-}
 AcDbLine* unitLine() { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)); }
 }  // namespace
 

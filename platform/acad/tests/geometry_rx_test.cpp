@@ -1,6 +1,7 @@
 // AcGe values and AcRx runtime classes.
 #include "test_support.h"
 #include <cmath>
+#include <limits>
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -107,6 +108,33 @@ TEST(Geometry, Curves) {
     EXPECT_TRUE(comp.evalPoint(2).isEqualTo(AcGePoint3d(1, 1, 1)));
     AcGeCircArc2d edge(AcGePoint2d(0, 0), 2, 0, kPi / 2);
     EXPECT_TRUE(edge.endPoint().isEqualTo(AcGePoint2d(0, 2)));
+}
+
+// Parameters outside the curves, far off or not numbers at all, give an
+// answer without converting them to an index that cannot hold them.
+TEST(Geometry, CompositeCurveParametersOutOfRange) {
+    AcArray<AcGeCurve3d*> parts;
+    parts.append(new AcGeLineSeg3d(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    parts.append(new AcGeLineSeg3d(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 1, 0)));
+    AcGeCompositeCurve3d comp(parts);
+    for (auto* p : parts) delete p;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double t; bool onFirst; };
+    for (Case c : {Case{-1e300, true}, Case{-2.5, true}, Case{1e300, false}, Case{3e9, false}, Case{-3e9, true}}) {
+        AcGePoint3d p = comp.evalPoint(c.t);
+        // Beyond the ends the end curves carry on along their own lines.
+        if (c.onFirst) EXPECT_EQ(0, p.y) << c.t;
+        else EXPECT_EQ(1, p.x) << c.t;
+    }
+    // Infinite parameters run off along the end curves' directions.
+    EXPECT_EQ(-inf, comp.evalPoint(-inf).x);
+    EXPECT_EQ(inf, comp.evalPoint(inf).y);
+    AcGePoint3d n = comp.evalPoint(std::nan(""));
+    EXPECT_TRUE(std::isnan(n.x) && std::isnan(n.y) && std::isnan(n.z));
+    EXPECT_TRUE(comp.evalPoint(0).isEqualTo(AcGePoint3d(0, 0, 0)));
+    EXPECT_TRUE(comp.evalPoint(2).isEqualTo(AcGePoint3d(1, 1, 0)));
+    AcGeCompositeCurve3d empty;
+    EXPECT_TRUE(empty.evalPoint(std::nan("")).isEqualTo(AcGePoint3d()));
 }
 
 // ---- runtime classes

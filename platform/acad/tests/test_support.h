@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "arxHeaders.h"
 #include "run_command.h"
@@ -78,6 +79,19 @@ inline AcDbBlockTableRecord* newBlockRecord(AcDbDatabase* db, const wchar_t* nam
         return nullptr;
     }
     return rec;
+}
+
+// A block of the given name holding the given entities (closed).
+inline AcDbObjectId blockOf(AcDbDatabase* db, const wchar_t* name, std::vector<AcDbEntity*> ents) {
+    AcDbObjectId id;
+    auto* rec = newBlockRecord(db, name, id);
+    if (!rec) return id;
+    for (AcDbEntity* e : ents) {
+        EXPECT_EQ(Acad::eOk, rec->appendAcDbEntity(e));
+        e->close();
+    }
+    rec->close();
+    return id;
 }
 
 // Adds an entity to model space and closes it; gives its id.
