@@ -13,10 +13,6 @@
 
 namespace {
 AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
-std::string hex(AcDbObjectId id) {
-  std::wstring w = id.handle().toString().c_str();
-  return std::string(w.begin(), w.end());
-}
 }  // namespace
 
 class DbOpsDxf : public CurrentDrawing {};
@@ -87,11 +83,11 @@ TEST_F(DbOpsDxf, EzdxfReadsBackLayersStylesAndOrder) {
       "assert abs(ds.dxf.dimasz - 250) < 1e-9 and abs(ds.dxf.dimlfac - 1) < 1e-9\n"
       "h, n = ds.dxf.get('dimblk_handle'), ds.dxf.get('dimblk')\n"
       "blk = doc.entitydb[h] if h else doc.block_records.get(n)\n"
-      "assert blk is not None and blk.dxf.handle == '" + hex(arrow) + "', (h, n)\n"
+      "assert blk is not None and blk.dxf.handle == '" + handleText(arrow) + "', (h, n)\n"
       "h = ds.dxf.get('dimtxsty_handle')\n"
       "assert (doc.entitydb[h].dxf.name if h else ds.dxf.get('dimtxsty')) == 'TT', h\n"
       "order = [e.dxf.handle for e in doc.modelspace()]\n"
-      "assert order == ['" + hex(c) + "', '" + hex(b) + "', '" + hex(a) + "'], order\n"
+      "assert order == ['" + handleText(c) + "', '" + handleText(b) + "', '" + handleText(a) + "'], order\n"
       "print('ok')\n";
   std::string out;
   EXPECT_EQ(runPython(script, out), 0) << out;

@@ -10,10 +10,6 @@
 
 namespace {
 AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
-std::string hex(AcDbObjectId id) {
-  std::wstring w = id.handle().toString().c_str();
-  return std::string(w.begin(), w.end());
-}
 }  // namespace
 
 class DetailDxf : public CurrentDrawing {};
@@ -49,7 +45,7 @@ TEST_F(DetailDxf, EzdxfReadsEverySymbol) {
       "doc = ezdxf.readfile('" + file + "')\n"
       "auditor = doc.audit()\n"
       "assert not auditor.has_errors, [str(e.message) for e in auditor.errors]\n"
-      "ref = doc.entitydb['" + hex(axis) + "']\n"
+      "ref = doc.entitydb['" + handleText(axis) + "']\n"
       "assert ref.dxftype() == 'INSERT'\n"
       "assert all(abs(v - 800) < 1e-9 for v in (ref.dxf.xscale, ref.dxf.yscale, ref.dxf.zscale))\n"
       "block = doc.blocks.get(ref.dxf.name)\n"
@@ -62,16 +58,16 @@ TEST_F(DetailDxf, EzdxfReadsEverySymbol) {
       "assert len(attribs) == 1 and attribs[0].dxf.tag == 'A' and attribs[0].dxf.text == 'A'\n"
       "assert ref.get_xdata('ZK_DETAIL') == [(1000, 'symbol')]\n"
       "assert not attribs[0].has_xdata('ZK_DETAIL')\n"
-      "brk = doc.entitydb['" + hex(breakLine) + "']\n"
+      "brk = doc.entitydb['" + handleText(breakLine) + "']\n"
       "pts = [(round(x, 9), round(y, 9)) for x, y in brk.get_points('xy')]\n"
       "assert pts == [(-3, 0), (4, 0), (4.5, 2), (5.5, -2), (6, 0), (13, 0)], pts\n"
       "assert brk.dxf.layer == 'MARKS' and not brk.closed\n"
-      "thick = doc.entitydb['" + hex(title[3]) + "']\n"
+      "thick = doc.entitydb['" + handleText(title[3]) + "']\n"
       "def widths(pl):\n"
       "    c = pl.dxf.get('const_width', 0)\n"
       "    return [(s or c, e or c) for x, y, s, e in pl.get_points('xyse')]\n"
       "assert widths(thick) == [(0.5, 0.5), (0.5, 0.5)], widths(thick)\n"
-      "thin = doc.entitydb['" + hex(title[4]) + "']\n"
+      "thin = doc.entitydb['" + handleText(title[4]) + "']\n"
       "assert widths(thin) == [(0, 0), (0, 0)], widths(thin)\n"
       "assert thin.dxf.layer == 'TEXTS'\n"
       "print('ok')\n";

@@ -3,6 +3,7 @@
 // entities by id, and a TrueType text style on the face "宋体".
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -47,6 +48,12 @@ protected:
   size_t modelCount() { return modelIds(db).size(); }
   AcDbDatabase* db = nullptr;
 };
+
+// The entity's handle as hexadecimal text, as DXF readers show it.
+inline std::string handleText(AcDbObjectId id) {
+  std::wstring w = id.handle().toString().c_str();
+  return std::string(w.begin(), w.end());
+}
 
 // Opens an entity of type T for read for the life of the value.
 template <class T>

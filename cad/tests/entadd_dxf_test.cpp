@@ -8,10 +8,6 @@
 
 namespace {
 AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-std::string hex(AcDbObjectId id) {
-  std::wstring w = id.handle().toString().c_str();
-  return std::string(w.begin(), w.end());
-}
 }  // namespace
 
 class EntAddDxf : public CurrentDrawing {};
@@ -70,23 +66,23 @@ TEST_F(EntAddDxf, EzdxfReadsBackWhatWasDrawn) {
       "def near(a, b, tol=1e-6):\n"
       "    a, b = tuple(a), tuple(b)\n"
       "    assert len(a) >= len(b) and all(abs(x - y) <= tol for x, y in zip(a, b)), (a, b)\n"
-      "pg = by('" + hex(polygon) + "')\n"
+      "pg = by('" + handleText(polygon) + "')\n"
       "assert pg.dxftype() == 'LWPOLYLINE' and pg.closed and len(pg) == 5\n"
       "for k, (x, y, sw, ew, b) in enumerate(pg.get_points()):\n"
       "    near((x, y, b), (2 * math.cos(k * 2 * math.pi / 5), 2 * math.sin(k * 2 * math.pi / 5), 0))\n"
-      "rg = by('" + hex(ring) + "')\n"
+      "rg = by('" + handleText(ring) + "')\n"
       "assert rg.closed and len(rg) == 2\n"
       "cw = rg.dxf.get('const_width', 0)  # equal widths may be written once\n"
       "for (x, y, sw, ew, b), want in zip(rg.get_points(), [(9, 0), (11, 0)]):\n"
       "    near((x, y, sw or cw, ew or cw, b), want + (0.5, 0.5, 1))\n"
-      "h = by('" + hex(hatch) + "')\n"
+      "h = by('" + handleText(hatch) + "')\n"
       "assert h.dxf.pattern_name == 'ANSI31' and not h.dxf.solid_fill and len(h.paths) == 1\n"
       "v = [tuple(p) for p in h.paths[0].vertices]\n"
       "assert len(v) == 4, v\n"
       "for got, want in zip(v, [(20, 0, 0), (22, 0, 0.5), (22, 2, 0), (20, 2, -1)]):\n"
       "    near(got, want)\n"
       "assert h.paths[0].is_closed\n"
-      "s = by('" + hex(solid) + "')\n"
+      "s = by('" + handleText(solid) + "')\n"
       "assert s.dxf.pattern_name == 'SOLID' and s.dxf.solid_fill == 1\n"
       "v = [tuple(p) for p in s.paths[0].vertices]\n"
       "assert [tuple(round(c, 9) for c in p) for p in v] == [(30, 0, 0), (34, 0, 0), (30, 3, 0)], v\n"
@@ -95,34 +91,34 @@ TEST_F(EntAddDxf, EzdxfReadsBackWhatWasDrawn) {
       "    assert d.dxftype() == 'DIMENSION' and d.dimtype == kind, (h, d.dimtype)\n"
       "    assert d.get_geometry_block() is not None\n"
       "    return d\n"
-      "d = dim('" + hex(aligned) + "', 1)\n"
+      "d = dim('" + handleText(aligned) + "', 1)\n"
       "near(d.dxf.defpoint2, (0, 10)); near(d.dxf.defpoint3, (3, 14))\n"
-      "d = dim('" + hex(rotated) + "', 0)\n"
+      "d = dim('" + handleText(rotated) + "', 0)\n"
       "near(d.dxf.defpoint2, (10, 20)); near(d.dxf.defpoint3, (10, 25)); near((d.dxf.angle,), (90,))\n"
-      "d = dim('" + hex(radial) + "', 4)\n"
+      "d = dim('" + handleText(radial) + "', 4)\n"
       "near(d.dxf.defpoint, (20, 20)); near(d.dxf.defpoint4, (23, 24))\n"
-      "d = dim('" + hex(diametric) + "', 3)\n"
+      "d = dim('" + handleText(diametric) + "', 3)\n"
       "near(d.dxf.defpoint4, (33, 24)); near(d.dxf.defpoint, (27, 16))\n"
-      "d = dim('" + hex(angular2) + "', 2)\n"
+      "d = dim('" + handleText(angular2) + "', 2)\n"
       "near(d.dxf.defpoint2, (40, 20)); near(d.dxf.defpoint3, (45, 20)); near(d.dxf.defpoint4, (40, 20))\n"
       "near(d.dxf.defpoint, (40, 25)); near(d.dxf.defpoint5, (43, 23))\n"
-      "d = dim('" + hex(angular3) + "', 5)\n"
+      "d = dim('" + handleText(angular3) + "', 5)\n"
       "near(d.dxf.defpoint2, (55, 20)); near(d.dxf.defpoint3, (50, 25)); near(d.dxf.defpoint4, (50, 20))\n"
       "near(d.dxf.defpoint, (53, 23))\n"
-      "t = by('" + hex(centred) + "')\n"
+      "t = by('" + handleText(centred) + "')\n"
       "assert (t.dxf.halign, t.dxf.valign) == (1, 0) and t.dxf.text == 'ABC' and t.dxf.style == 'SONG'\n"
       "near(t.dxf.align_point, (0, 30)); assert t.dxf.insert[0] < -0.5\n"
-      "t = by('" + hex(middle) + "')\n"
+      "t = by('" + handleText(middle) + "')\n"
       "assert t.dxf.halign == 4 and t.dxf.text == '中文'\n"
       "near(t.dxf.align_point, (10, 30)); assert t.dxf.insert[0] < 9 and t.dxf.insert[1] < 30\n"
-      "t = by('" + hex(left) + "')\n"
+      "t = by('" + handleText(left) + "')\n"
       "assert (t.dxf.halign, t.dxf.valign) == (0, 0)\n"
       "near(t.dxf.insert, (20, 30))\n"
       "want = [((-2, 41), (2, 41)), ((-2, 41), (-2, 39)), ((2, 41), (2, 39)), ((-2, 39), (2, 39))]\n"
-      "for h, (a, b) in zip([" + "'" + hex(rect[0]) + "','" + hex(rect[1]) + "','" + hex(rect[2]) + "','" +
-      hex(rect[3]) + "'], want):\n"
+      "for h, (a, b) in zip([" + "'" + handleText(rect[0]) + "','" + handleText(rect[1]) + "','" + handleText(rect[2]) + "','" +
+      handleText(rect[3]) + "'], want):\n"
       "    l = by(h); near(l.dxf.start, a); near(l.dxf.end, b)\n"
-      "a = by('" + hex(arc) + "')\n"
+      "a = by('" + handleText(arc) + "')\n"
       "near(a.dxf.center, (10, 40)); near((a.dxf.radius, a.dxf.start_angle, a.dxf.end_angle), (2, 0, 90))\n"
       "print('ok')\n";
   std::string log;
