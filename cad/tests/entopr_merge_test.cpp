@@ -372,11 +372,18 @@ TEST_F(Merge, ShuffledChainJoinsIntoItsOutline) {
 
 namespace {
 // A small random set: ends on a coarse grid so that many meet, a few in
-// another plane, closed ones, a line among them.
+// another plane, closed ones, a line among them, a few ends far out or not
+// numbers at all.
 std::vector<AcDbEntity*> randomSet(std::mt19937& rng) {
   std::vector<AcDbEntity*> set;
   int n = 2 + (int)(rng() % 9);
-  auto coord = [&] { return (double)(rng() % 4) + ((rng() % 5 == 0) ? 0.004 : 0.0); };
+  // now and then a coordinate no grid cell holds
+  auto coord = [&] {
+    unsigned r = rng() % 80;
+    if (r == 0) return 1e300;
+    if (r == 1) return std::nan("");
+    return (double)(rng() % 4) + ((rng() % 5 == 0) ? 0.004 : 0.0);
+  };
   for (int i = 0; i < n; ++i) {
     if (rng() % 10 == 0) {
       set.push_back(new AcDbLine(AcGePoint3d(coord(), coord(), 0), AcGePoint3d(coord(), coord(), 0)));
@@ -409,10 +416,10 @@ std::string shapeOf(const AcDbEntity* e) {
 // same shapes, same polylines erased or kept, by id and in memory.
 TEST_F(Merge, IndexGivesWhatTheScanGives) {
   std::mt19937 rng(2026);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     std::vector<AcDbEntity*> set = randomSet(rng);
-    double tol = std::vector<double>{0, 0.005, 0.01, 1.0}[rng() % 4];
+    double tol = std::vector<double>{0, 0.005, 0.01, 1.0, 0.005, 1e200, INFINITY}[rng() % 7];
     int erase = (int)(rng() % 2);
 
     Outcome byId[2], inMemory[2];
