@@ -570,7 +570,11 @@ TEST_F(Detail, NameBlockAgainstTheBox) {
     AcDbObjectIdArray gone = ids;
     CAcEntOpr::ClearEntity(gone);
   }
+  // an empty name, or graphics without extents: nothing drawn
   size_t before = modelCount();
   EXPECT_EQ(CAcDetail::AddGraphName(L"", L"", gap, graphics, 0, 0, style, layer, db).length(), 0);
+  AcDbObjectIdArray none;
+  none.append(AcDbObjectId());
+  EXPECT_EQ(CAcDetail::AddGraphName(L"AB", L"", gap, none, 0, 0, style, layer, db).length(), 0);
   EXPECT_EQ(modelCount(), before);
 }

@@ -103,6 +103,8 @@ AcDbObjectIdArray CAcDetail::AddGraphName(CString name, CString, double gap, AcD
   CStringOpr::SpliteStrToAry(name, L"\r\n", lines);
   double h = style.m_dHeight;
   AcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
+  // graphics without extents give no box to set the name against
+  if (!(lo.x <= hi.x && lo.y <= hi.y)) return result;
   double x0 = hAlign == 0 ? lo.x + gap : hAlign == 2 ? hi.x - gap : (lo.x + hi.x) / 2;
   double y0 = vAlign == 0 ? hi.y + 5 * gap : vAlign == 2 ? lo.y - 10 * gap : (lo.y + hi.y) / 2;
 
