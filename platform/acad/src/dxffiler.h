@@ -1,7 +1,9 @@
 #pragma once
 // The concrete DXF filers: text writer, tag reader, result-buffer lists.
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 #include "dbimpl.h"
 
@@ -61,8 +63,33 @@ public:
     virtual void unreadable(int code, uint32_t line) = 0;
 };
 
-class ZkDxfTagReader : public AcDbDxfFiler {
+// Table records named by the objects of one file, by their bytes as written:
+// drawings name the same few layers over and over.
+struct ZkDxfNameCache {
+    struct Entry {
+        AcDbObjectId table, id;
+        std::string raw;
+    };
+    Entry entries[4];
+    int next = 0;
+    AcDbObjectId find(AcDbObjectId table, const char* p, size_t n) const {
+        for (const Entry& e : entries)
+            if (e.table == table && !e.id.isNull() && e.raw.size() == n && memcmp(e.raw.data(), p, n) == 0) return e.id;
+        return AcDbObjectId();
+    }
+    void add(AcDbObjectId table, const char* p, size_t n, AcDbObjectId id) {
+        Entry& e = entries[next++ & 3];
+        e.table = table;
+        e.raw.assign(p, n);
+        e.id = id;
+    }
+};
+
+class ZkDxfTagReader final : public AcDbDxfFiler {
 public:
+    // The filer as this reader, when it is one: the built-in classes then
+    // look at the next group before reading it.
+    static ZkDxfTagReader* direct(AcDbDxfFiler* f) { return f && typeid(*f) == typeid(ZkDxfTagReader) ? static_cast<ZkDxfTagReader*>(f) : nullptr; }
     ZkDxfTagReader(AcDbDatabase* db, const char* data, const std::vector<DxfTag>& tags, size_t begin, size_t end, DxfTextCoding coding)
         : m_data(data), m_tags(tags), m_pos(begin), m_begin(begin), m_end(end), m_last(begin), m_coding(coding) { setDatabase(db); }
     Acad::ErrorStatus readItem(resbuf* item) override;
@@ -78,8 +105,22 @@ public:
     // Where the file's comments were dropped, for line numbers.
     void setComments(const std::vector<uint32_t>* c) { m_comments = c; }
     uint32_t lineOf(size_t i) const { return m_comments ? zkDxfValueLine(i, *m_comments) : zkDxfValueLine(i, {}); }
+    // Text values are decoded into this buffer instead of the reader's own
+    // (one kept by the caller for every object of a file).
+    void setTextBuffer(std::wstring* b) { m_text = b ? b : &m_str; }
+    // Records named by earlier objects of the same file (none: not kept).
+    void setNameCache(ZkDxfNameCache* c) { m_names = c; }
+    ZkDxfNameCache* nameCache() const { return m_names; }
+    // The value of the last group read, as written.
+    const char* lastValue(size_t& n) const { n = m_tags[m_last].len; return m_data + m_tags[m_last].off; }
+    // The object the last reference group read names.
+    AcDbObjectId lastId() const { return m_lastId; }
     // Direct access for the drivers.
     int peekCode() const { return m_pos < m_end ? m_tags[m_pos].code : -9999; }
+    // The code of the next group, left unread as if read and pushed back.
+    int nextCode() { m_last = m_pos; return peekCode(); }
+    // Passes over the next group unread (pushBackItem brings it back).
+    void skip() { m_last = m_pos++; }
     std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + m_tags[i].off, m_tags[i].len, m_coding); }
     std::string raw(size_t i) const { return std::string(m_data + m_tags[i].off, m_tags[i].len); }
 private:
@@ -91,6 +132,9 @@ private:
     ZkDxfReadContext* m_ctx = nullptr;
     const std::vector<uint32_t>* m_comments = nullptr;
     std::wstring m_str, m_marker;
+    std::wstring* m_text = &m_str;
+    ZkDxfNameCache* m_names = nullptr;
+    AcDbObjectId m_lastId;
     std::vector<char> m_bin;
 };
 

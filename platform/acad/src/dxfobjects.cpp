@@ -24,7 +24,10 @@ static AcGeVector3d vec(const resbuf& rb) { return AcGeVector3d(rb.resval.rpoint
 template <class F>
 static Acad::ErrorStatus readGroups(AcDbDxfFiler* f, F fn) {
     resbuf rb;
+    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
     while (!f->atEOF()) {
+        // The next marker is left unread for the subclass it names.
+        if (t && t->nextCode() == 100) break;
         if (f->readItem(&rb) != Acad::eOk) break;
         if (rb.restype == 100) { f->pushBackItem(); break; }
         fn(rb);
@@ -58,9 +61,18 @@ Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
 Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
     // Only the groups every object has; the first other group ends this part
     // (files without subclass markers go straight on to the fields).
-    bool reading = isReading(f);
+    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
+    // The file reader works on a database of its own, reading.
+    AcDbDatabase* db = t ? t->database() : nullptr;
+    bool reading = t ? db && db->impl()->reading : isReading(f);
     resbuf rb;
     while (!f->atEOF()) {
+        if (t) {
+            // Handles are the reader's; other groups are left unread for the subclasses.
+            int next = t->nextCode();
+            if (next == 5 || next == 105) { t->skip(); continue; }
+            if (next != 102 && next != 330) break;
+        }
         if (f->readItem(&rb) != Acad::eOk) break;
         int c = rb.restype;
         if (c == 5 || c == 105) continue;
@@ -78,7 +90,7 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
             continue;
         }
         if (c == 330) {
-            if (reading) m_owner = idOf(rb);
+            if (reading) m_owner = t ? t->lastId() : idOf(rb);
             continue;
         }
         f->pushBackItem();
@@ -173,15 +185,24 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         }
     };
     resbuf item;
+    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
     while (!f->atEOF()) {
+        if (t && !isCommon(t->nextCode())) break;
         if (f->readItem(&item) != Acad::eOk) break;
         if (!isCommon(item.restype)) { f->pushBackItem(); break; }
         const resbuf& rb = item;
         switch (rb.restype) {
         case 8: {
-            // a layer without a name is layer "0", as the writer names it
-            std::wstring name = str(rb);
-            AcDbObjectId l = recordByName(db, db ? db->layerTableId() : AcDbObjectId(), name.empty() ? L"0" : name, true);
+            AcDbObjectId table = db ? db->layerTableId() : AcDbObjectId();
+            size_t n = 0;
+            const char* raw = t && t->nameCache() ? t->lastValue(n) : nullptr;
+            AcDbObjectId l = raw ? t->nameCache()->find(table, raw, n) : AcDbObjectId();
+            if (l.isNull()) {
+                // a layer without a name is layer "0", as the writer names it
+                std::wstring name = str(rb);
+                l = recordByName(db, table, name.empty() ? L"0" : name, true);
+                if (raw && !l.isNull()) t->nameCache()->add(table, raw, n, l);
+            }
             if (!l.isNull()) m_layerId = l;
             break;
         }

@@ -215,6 +215,8 @@ struct Reader : ZkDxfReadContext {
     std::vector<std::string> types;
     // The object being read, for the reference groups it meets.
     std::string curType;
+    // Whether any of its handle groups must name a particular kind of object.
+    bool curTyped = false;
     AcDbObjectId curId;
     // Table records named where a handle belongs, resolved once every table is read.
     struct NamedRef {
@@ -256,9 +258,14 @@ struct Reader : ZkDxfReadContext {
         im->repairs.add(r.one, r.many);
         if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(lineOf(at)) + L")");
     }
-    size_t nextZero(size_t from) const {
+    // The end of the object starting at from; asked for twice per entity.
+    size_t lastZeroFrom = SIZE_MAX, lastZero = 0;
+    size_t nextZero(size_t from) {
+        if (from == lastZeroFrom) return lastZero;
         size_t k = from;
         while (k < tags.size() && tags[k].code != 0) ++k;
+        lastZeroFrom = from;
+        lastZero = k;
         return k;
     }
     // The group holding the object's handle: 5, or 105 for dimension styles
@@ -350,8 +357,23 @@ struct Reader : ZkDxfReadContext {
             }
             k = e;
         }
-        std::stable_sort(defined.begin(), defined.end(),
-                         [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
+        auto byHandle = [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; };
+        // Files hold a few runs in handle order (tables, entities, objects):
+        // neighbouring runs are merged, keeping the first definition first.
+        std::vector<size_t> runs{0};
+        for (size_t i = 1; i < defined.size(); ++i)
+            if (defined[i].first < defined[i - 1].first) runs.push_back(i);
+        runs.push_back(defined.size());
+        while (runs.size() > 2) {
+            std::vector<size_t> merged;
+            for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(defined.begin() + runs[r], defined.begin() + runs[r + 1], defined.begin() + runs[r + 2], byHandle);
+                merged.push_back(runs[r]);
+            }
+            if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
+            merged.push_back(defined.size());
+            runs.swap(merged);
+        }
         defined.erase(std::unique(defined.begin(), defined.end(),
                                   [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }),
                       defined.end());
@@ -373,25 +395,25 @@ struct Reader : ZkDxfReadContext {
         if (parseHandle(v, h)) {
             if (h == 0) return 0;   // a null reference, as some programs write it
             // Entities name the same owner again and again.
-            bool plain = !expectedTypeFor(curType, code) && !nameTableFor(curType, code);
+            bool plain = !curTyped || (!expectedTypeFor(curType, code) && !nameTableFor(curType, code));
             if (plain && h == lastReference) return h;
             auto it = definition(h);
             if (!it) {
                 repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
                 return 0;
             }
-            const char* want = expectedTypeFor(curType, code);
+            const char* want = curTyped ? expectedTypeFor(curType, code) : nullptr;
             if (want && types[it->second] != want) {
                 repair(kWrongClassReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
                        zkFromUtf8(types[it->second].data(), types[it->second].size()), pos);
                 return 0;
             }
             // A name that happens to be hexadecimal ("ADD") still names its record.
-            const char* table = nameTableFor(curType, code);
+            const char* table = curTyped ? nameTableFor(curType, code) : nullptr;
             if (plain) lastReference = h;
             if (!table || types[it->second] == table) return h;
         }
-        if (const char* table = nameTableFor(curType, code)) {
+        if (const char* table = curTyped ? nameTableFor(curType, code) : nullptr) {
             namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
             return 0;
         }
@@ -538,6 +560,35 @@ struct Reader : ZkDxfReadContext {
         return c;
     }
 
+    // What objects of a class are, for the last class met (objects come in runs).
+    struct ClassKind {
+        AcRxClass* cls = nullptr;
+        bool object = false, entity = false, blockRecord = false, blockRef = false;
+    };
+    ClassKind lastKinds[2];
+    const ClassKind& classKind(AcRxClass* c) {
+        for (const ClassKind& k : lastKinds)
+            if (k.cls == c && c) return k;
+        lastKinds[1] = lastKinds[0];
+        ClassKind& k = lastKinds[0];
+        k.cls = c;
+        k.object = c && c->isDerivedFrom(AcDbObject::desc());
+        k.entity = c && c->isDerivedFrom(AcDbEntity::desc());
+        k.blockRecord = c && c->isDerivedFrom(AcDbBlockTableRecord::desc());
+        k.blockRef = c && c->isDerivedFrom(AcDbBlockReference::desc());
+        return k;
+    }
+    // Text values of every object are decoded into one buffer.
+    std::wstring textBuffer;
+    ZkDxfNameCache names;
+    // Whether a class is built in, for the last class met (objects come in runs).
+    AcRxClass* builtinClass = nullptr;
+    bool builtinLast = false;
+    bool builtin(AcRxClass* c) {
+        if (c != builtinClass) { builtinClass = c; builtinLast = zkIsBuiltinClass(c); }
+        return builtinLast;
+    }
+
     // Drops an object that could not be read; references to it stay dead ids.
     void drop(AcDbObject* o, const std::wstring& type, const std::wstring& why, size_t at) {
         AcDbStub* s = o->stubPtr();
@@ -585,8 +636,13 @@ struct Reader : ZkDxfReadContext {
             c = (dt & 7) < 6 ? kinds[dt & 7] : nullptr;
         }
         AcDbObject* o = nullptr;
-        if (c) o = AcDbObject::cast(c->create());
-        if (c && entity && o && !AcDbEntity::cast(o)) { delete o; o = nullptr; c = nullptr; }
+        if (c) {
+            AcRxObject* made = c->create();
+            const ClassKind& ck = classKind(made ? made->isA() : nullptr);
+            if (ck.object) o = static_cast<AcDbObject*>(made);
+            else delete made;
+            if (o && entity && !ck.entity) { delete o; o = nullptr; c = nullptr; }
+        }
         bool isRaw = false;
         if (!o) {
             isRaw = true;
@@ -605,7 +661,10 @@ struct Reader : ZkDxfReadContext {
         rd.setComments(&comments);
         rd.setContext(this);
         curType = type8;
+        curTyped = type8 == "DIMSTYLE" || type8 == "BLOCK_RECORD";
         curId = o->objectId();
+        rd.setTextBuffer(&textBuffer);
+        rd.setNameCache(&names);
         Acad::ErrorStatus es;
         if (isRaw) {
             es = entity ? static_cast<AcDbEntity*>(o)->AcDbEntity::dxfInFields(&rd) : o->AcDbObject::dxfInFields(&rd);
@@ -617,13 +676,14 @@ struct Reader : ZkDxfReadContext {
         }
         if (es == Acad::eOk) es = rd.filerStatus();
         curType.clear();
+        curTyped = false;
         if (es != Acad::eOk) {
             std::wstring m = rd.errorMessage();
             drop(o, type(), m.empty() ? acadErrorStatusText(es) : m, k);
             return nullptr;
         }
         // Classes not ours replay their DWG stream.
-        if (!isRaw && !zkIsBuiltinClass(o->isA())) {
+        if (!isRaw && !builtin(o->isA())) {
             std::vector<unsigned char> bytes;
             bool inStream = false;
             for (size_t q = rd.pos(); q < xstart; ++q) {
@@ -742,7 +802,8 @@ struct Reader : ZkDxfReadContext {
 
     AcDbBlockTableRecord* blockRecord(AcDbObjectId id) {
         if (!id.isValid()) return nullptr;
-        return AcDbBlockTableRecord::cast(id.stub()->obj);
+        AcDbObject* o = id.stub()->obj;
+        return o && classKind(o->isA()).blockRecord ? static_cast<AcDbBlockTableRecord*>(o) : nullptr;
     }
     void placeEntity(AcDbObject* o, AcDbBlockTableRecord* inBlock, bool paper) {
         AcDbBlockTableRecord* owner = blockRecord(o->ownerId());
@@ -1053,7 +1114,8 @@ struct Reader : ZkDxfReadContext {
                     continue;
                 }
                 AcDbObjectId id = ids[f.next++];
-                auto* ref = zkObjectAs<AcDbBlockReference>(id);
+                AcDbObject* eo = id.isValid() && id.stub() ? id.stub()->obj : nullptr;
+                auto* ref = eo && classKind(eo->isA()).blockRef ? static_cast<AcDbBlockReference*>(eo) : nullptr;
                 AcDbBlockTableRecord* inner = ref ? blockRecord(ref->blockTableRecord()) : nullptr;
                 if (!inner) continue;
                 int& st = state[inner->objectId().stub()];

@@ -17,7 +17,10 @@ inline bool finite3(const AcGePoint3d& p) { return std::isfinite(p.x) && std::is
 template <class F>
 Acad::ErrorStatus readGroups(AcDbDxfFiler* f, F fn) {
     resbuf rb;
+    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
     while (!f->atEOF()) {
+        // The next marker is left unread for the subclass it names.
+        if (t && t->nextCode() == 100) break;
         if (f->readItem(&rb) != Acad::eOk) break;
         if (rb.restype == 100) { f->pushBackItem(); break; }
         fn(rb);

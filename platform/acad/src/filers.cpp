@@ -584,8 +584,8 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     switch (groupKind(t.code)) {
     case kAcDbGroupString:
     case kAcDbGroupHandle:
-        zkDecodeDxfText(p, t.len, m_coding, m_str);
-        rb->resval.rstring = const_cast<ACHAR*>(m_str.c_str());
+        zkDecodeDxfText(p, t.len, m_coding, *m_text);
+        rb->resval.rstring = const_cast<ACHAR*>(m_text->c_str());
         return Acad::eOk;
     case kAcDbGroupPoint: {
         double v[3] = {0, 0, 0};
@@ -635,6 +635,7 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
         AcDbObjectId id;
         if (h && database()) database()->getAcDbObjectId(id, true, AcDbHandle(h));
         acdbGetAdsName(rb->resval.rlname, id);
+        m_lastId = id;
         return Acad::eOk;
     }
     case kAcDbGroupBinary: {
@@ -660,9 +661,9 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     }
     default:
         // Unknown group codes pass as text.
-        zkDecodeDxfText(p, t.len, m_coding, m_str);
+        zkDecodeDxfText(p, t.len, m_coding, *m_text);
         rb->restype = (short)t.code;
-        rb->resval.rstring = const_cast<ACHAR*>(m_str.c_str());
+        rb->resval.rstring = const_cast<ACHAR*>(m_text->c_str());
         return Acad::eOk;
     }
     if (m_ctx) {
@@ -683,12 +684,16 @@ bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
     const DxfTag& t = m_tags[m_pos];
     if (!name) return false;
     const char* p = m_data + t.off;
+    // Markers are plain ASCII: compared byte by byte with the name, decoded
+    // only when they hold anything else.
+    size_t k = 0;
     bool plain = true;
-    for (size_t k = 0; k < t.len && plain; ++k) plain = (unsigned char)p[k] < 0x80 && p[k] != '\\';
+    for (; k < t.len; ++k) {
+        unsigned char c = (unsigned char)p[k];
+        if (c >= 0x80 || c == '\\') { plain = false; break; }
+        if (!name[k] || (wchar_t)c != name[k]) return false;
+    }
     if (plain) {
-        size_t k = 0;
-        for (; k < t.len; ++k)
-            if (!name[k] || name[k] != (wchar_t)p[k]) return false;
         if (name[k]) return false;
     } else {
         // Its own buffer: the value of the last group read stays valid.
