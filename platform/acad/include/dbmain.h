@@ -289,6 +289,11 @@ public:
     // Layer "0", colour and linetype by layer, from the given or the working database.
     void setDatabaseDefaults(AcDbDatabase* db = nullptr);
     void setPropertiesFrom(const AcDbEntity* other, bool doSubents = true);
+    // Marks the graphics for regeneration (only while open for write). The
+    // mark stays until taken back with false; a transaction records it, so
+    // an abort takes it back with the other changes.
+    void recordGraphicsModified(bool setModified = true);
+    bool isModifiedGraphics() const;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) { return subTransformBy(m); }
     Acad::ErrorStatus getTransformedCopy(const AcGeMatrix3d& m, AcDbEntity*& ent) const { return subGetTransformedCopy(m, ent); }

@@ -689,6 +689,7 @@ const wchar_t* acadErrorStatusText(Acad::ErrorStatus es) {
     case Acad::eWasNotErased: return L"eWasNotErased";
     case Acad::eNotNewlyCreated: return L"eNotNewlyCreated";
     case Acad::eSelfReference: return L"eSelfReference";
+    case Acad::eOnLockedLayer: return L"eOnLockedLayer";
     case Acad::eNotAllowedForThisProxy: return L"eNotAllowedForThisProxy";
     case Acad::eInvalidFileExtension: return L"eInvalidFileExtension";
     case Acad::eCannotScaleNonUniformly: return L"eCannotScaleNonUniformly";

@@ -14,6 +14,7 @@ struct AcDbStub {
     uint64_t handle = 0;
     bool erased = false;
     bool dead = false;     // creation undone, or never loaded
+    bool graphicsModified = false;  // recordGraphicsModified's mark
 };
 
 // One result-buffer value held without a chain (xdata, xrecords, definition lists).

@@ -110,6 +110,14 @@ bool acdbIsAnonymousName(const ACHAR* name) {
 }
 
 // ---- opening
+// An entity on a locked layer is not changed: it does not open for write.
+static bool onLockedLayer(const AcDbObject* o) {
+    const AcDbEntity* e = AcDbEntity::cast(o);
+    if (!e) return false;
+    AcDbStub* ls = e->layerId().stub();
+    const AcDbLayerTableRecord* layer = ls && !ls->dead ? AcDbLayerTableRecord::cast(ls->obj) : nullptr;
+    return layer && layer->isLocked();
+}
 Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
     obj = nullptr;
     AcDbStub* s = id.stub();
@@ -121,6 +129,7 @@ Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
     if (mode == AcDb::kForWrite) {
         if (o->writeFlag()) return Acad::eWasOpenForWrite;
         if (o->readerCount() > 0) return Acad::eWasOpenForRead;
+        if (onLockedLayer(o)) return Acad::eOnLockedLayer;
         Acad::ErrorStatus es = zkCheckWriteLock(s->db);
         if (es != Acad::eOk) return es;
         zkNoteWrite(s);
@@ -382,6 +391,16 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* f) {
 // ---- AcDbEntity
 AcDbEntity::AcDbEntity() : m_ltscale(1.0), m_lineweight(AcDb::kLnWtByLayer), m_visibility(AcDb::kVisible) {}
 AcDbEntity::~AcDbEntity() {}
+void AcDbEntity::recordGraphicsModified(bool setModified) {
+    AcDbStub* s = stubPtr();
+    if (!s || !isWriteEnabled() || s->graphicsModified == setModified) return;
+    s->graphicsModified = setModified;
+    zkNoteEdit(s->db);
+}
+bool AcDbEntity::isModifiedGraphics() const {
+    AcDbStub* s = stubPtr();
+    return s && s->graphicsModified;
+}
 
 static AcString recordName(AcDbObjectId id) {
     AcDbObject* o = nullptr;

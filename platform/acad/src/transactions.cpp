@@ -7,6 +7,7 @@ struct TrRecord {
     AcDbStub* stub;
     bool isNew;
     bool erased;
+    bool graphicsModified;
     std::vector<unsigned char> bytes;
 };
 struct TrLevel {
@@ -44,7 +45,7 @@ static void record(AcDbStub* s, bool isNew) {
     if (im->levels.empty() || im->restoring) return;
     TrLevel& top = im->levels.back();
     if (!top.seen.insert(s).second) return;
-    TrRecord r{s, isNew, s->erased, {}};
+    TrRecord r{s, isNew, s->erased, s->graphicsModified, {}};
     if (!isNew && s->obj) {
         AcDbDwgMemoryFiler f(AcDb::kUndoFiler, s->db);
         s->obj->dwgOutFields(&f);
@@ -107,6 +108,7 @@ Acad::ErrorStatus AcTransactionManager::abortTransaction() {
         f.setBytes(it->bytes);
         o->dwgInFields(&f);
         s->erased = it->erased;
+        s->graphicsModified = it->graphicsModified;
         o->writeFlag() = false;
         o->readerCount() = 0;
     }

@@ -92,6 +92,45 @@ TEST_F(Transactions, GraphicsFlushIsRecorded) {
     EXPECT_EQ(2, tm->graphicsFlushCount());
 }
 
+TEST_F(Transactions, GraphicsModifiedMarkIsKeptOnEndAndTakenBackOnAbort) {
+    AcDbObjectId a = addToModel(&db, new AcDbLine());
+    AcDbObjectId b = addToModel(&db, new AcDbLine());
+    auto mark = [](AcDbObject* o) { static_cast<AcDbEntity*>(o)->recordGraphicsModified(true); };
+    auto marked = [](AcDbObjectId id) {
+        AcDbEntity* e = nullptr;
+        EXPECT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, id, AcDb::kForRead));
+        bool m = e && e->isModifiedGraphics();
+        if (e) e->close();
+        return m;
+    };
+    // Only an entity open for write takes the mark.
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, a, AcDb::kForRead));
+    e->recordGraphicsModified(true);
+    e->close();
+    EXPECT_FALSE(marked(a));
+
+    AcDbObject* o = nullptr;
+    tm->startTransaction();
+    ASSERT_EQ(Acad::eOk, tm->getObject(o, a, AcDb::kForWrite));
+    mark(o);
+    ASSERT_EQ(Acad::eOk, tm->endTransaction());
+    EXPECT_TRUE(marked(a));
+
+    tm->startTransaction();
+    ASSERT_EQ(Acad::eOk, tm->getObject(o, b, AcDb::kForWrite));
+    mark(o);
+    ASSERT_EQ(Acad::eOk, tm->getObject(o, a, AcDb::kForWrite));
+    static_cast<AcDbEntity*>(o)->recordGraphicsModified(false);
+    ASSERT_EQ(Acad::eOk, tm->abortTransaction());
+    EXPECT_TRUE(marked(a));
+    EXPECT_FALSE(marked(b));
+    // An entity in no drawing has nothing to regenerate.
+    AcDbLine loose;
+    loose.recordGraphicsModified(true);
+    EXPECT_FALSE(loose.isModifiedGraphics());
+}
+
 class Documents : public ::testing::Test {
 protected:
     AcApDocManager* dm = acDocManager;
@@ -173,4 +212,29 @@ TEST_F(Documents, ExecuteInApplicationContext) {
     EXPECT_EQ(1, n);
 }
 
+}  // namespace
+
+namespace {
+TEST(LockedLayer, AnEntityThereOpensForReadOnly) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId layer = addLayer(&db, L"Locked");
+    auto* line = new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0));
+    line->setLayer(layer);
+    AcDbObjectId id = addToModel(&db, line);
+    AcDbLayerTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, layer, AcDb::kForWrite));
+    r->setIsLocked(true);
+    r->close();
+    AcDbObject* o = nullptr;
+    EXPECT_EQ(Acad::eOnLockedLayer, acdbOpenObject(o, id, AcDb::kForWrite));
+    EXPECT_EQ(nullptr, o);
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, id, AcDb::kForRead));
+    o->close();
+    // The layer record itself still opens (to unlock it).
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, layer, AcDb::kForWrite));
+    r->setIsLocked(false);
+    r->close();
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(o, id, AcDb::kForWrite));
+    o->close();
+}
 }  // namespace

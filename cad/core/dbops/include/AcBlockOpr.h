@@ -3,8 +3,12 @@
 // a block made under a made-up name takes it from getBlockName.
 #include <afx.h>
 
+#include <afxcoll.h>
+
 #include "PravikExport.h"
 #include "dbmain.h"
+
+class AcDbBlockReference;
 
 class PRAVIK_API CAcBlockOpr {
 public:
@@ -18,4 +22,30 @@ public:
   // The prefix, else prefix1, prefix2 ...: the first the table does not
   // hold. Empty for a null database; the prefix when the table does not open.
   static CString getBlockName(CString prefix, AcDbDatabase* database);
+
+  // ---- Blocks from drawing files and exploding ----------------------------
+  // None of these takes a null database. Source drawings read from files are
+  // deleted again; the database of an open drawing is left alone.
+  // Erases the named definitions (in-use or missing ones stay).
+  static void delBlock(CStringArray& names, AcDbDatabase* database);
+  // The whole file as a block; an empty name takes the file's name, freeName
+  // the first free name for it. The null id on failure.
+  static AcDbObjectId InsertBlockByDwgFile(CString file, CString blockName, AcDbDatabase* database, int freeName);
+  // One block of the file (empty: its model space) as blockName; an existing
+  // name is refused, without reading the file, unless redefine.
+  static AcDbObjectId InsertBlockByDwgFile(CString file, CString sourceBlock, CString blockName,
+                                           AcDbDatabase* database, int redefine);
+  // One block of the file as a new "Zarnek" block placed once at the origin
+  // in the current space, or, with explode, as copies of its entities (the
+  // new definition erased with eraseDefinition). The ids appended.
+  static AcDbObjectIdArray InsertBlockByDwgFile(CString file, CString sourceBlock, int explode,
+                                                AcDbDatabase* database, int eraseDefinition);
+  // The pieces of a block reference, in no drawing, the caller's; 0 when the
+  // id is no block reference.
+  static int ExplodeBlock(AcDbVoidPtrArray& entities, AcDbObjectId reference);
+  static int ExplodeBlock(AcDbVoidPtrArray& entities, AcDbBlockReference* reference);
+  // Copies of a definition's live entities; erase erases the definition.
+  static int ExplodeBlockRecorder(AcDbVoidPtrArray& entities, AcDbObjectId blockRecord, int erase);
+  // Kept for callers; does nothing.
+  void DeleteBlock(AcDbDatabase* database, CString name);
 };

@@ -19,7 +19,14 @@
 
 class AcDbCurve;
 class AcDb2dPolyline;
+class AcDb3dPolyline;
 class AcDbPolyline;
+class AcDbLine;
+class AcDbArc;
+class AcDbCircle;
+class AcDbEllipse;
+class AcDbSpline;
+class AcDbRegion;
 
 // Where a kept selection set's name goes: the host's ads_name, a pair of
 // 64-bit integers, or nowhere (null).
@@ -176,4 +183,48 @@ public:
   static void SendEntsToTop(AcDbObjectId id);
   static void SendEntsToBottom(AcDbObjectId id);
   static int SetEntDrawOrder(AcDbObjectId id, int top);
+
+  // ---- Points of lines and polylines (appended to the caller's list) -----
+  // World points; a closed polyline repeats the list's first point at the end.
+  static int GetPolylinePoints(AcDbPolyline* pline, AcArray<AcGePoint3d>& points);
+  // The shape-carrying vertices as the vertices hold them (the polyline's
+  // own system); 0 when a vertex cannot be read.
+  static int Get2dPolylinePoints(AcDb2dPolyline* pline, AcArray<AcGePoint3d>& points);
+  static int Get3dPolylinePoints(AcDb3dPolyline* pline, AcArray<AcGePoint3d>& points);
+  static int GetLinePoints(AcDbLine* line, AcArray<AcGePoint3d>& points);
+  // Empties points first; 0 for null or a kind without vertices.
+  static int GetXLinePointArray(AcDbEntity* entity, AcArray<AcGePoint3d>& points);
+  // Only a lightweight polyline opens; otherwise 0 and points untouched.
+  static int GetXLinePointArray(AcDbObjectId id, AcArray<AcGePoint3d>& points);
+  // step below 1e-4: every vertex; else the points every step along it and
+  // the end point. Empty when the id is no 2D polyline.
+  static AcArray<AcGePoint3d> Get2DPlineVertexPt(AcDbObjectId id, double step);
+  // Key points of an edge: a segment's ends; a full circle's centre, start
+  // and end; a spline's control points. edgeType is not read.
+  static void displayGeCurve2d(AcGePoint2dArray& points, const AcGeCurve2d* curve, int edgeType);
+
+  // ---- Database curves as geometry curves the caller deletes --------------
+  // Line, arc, circle, ellipse, spline, lightweight polyline; else null.
+  static AcGeCurve3d* ConvertDbCurveToGeCurve(AcDbCurve* curve);
+  static AcGeCurve3d* ConvertDbCurveToGeCurve(AcDbObjectId id);
+  static AcGeLineSeg3d* LineDb2GE(AcDbLine* line);
+  static AcGeCircArc3d* ArcDb2Ge(AcDbArc* arc);
+  static AcGeCircArc3d* CircleDb2Ge(AcDbCircle* circle);
+  static AcGeEllipArc3d* EllipseDb2Ge(AcDbEllipse* ellipse);
+  static AcGeNurbCurve3d* SplineDb2Ge(AcDbSpline* spline);
+  // One segment alone, several as a composite; null when a segment is
+  // degenerate (coincident vertices) or there is none.
+  static AcGeCurve3d* ConvertPolylineToGeCurve3d(AcDbPolyline* pline);
+
+  // ---- Containment and distance -------------------------------------------
+  // 1 when inside or on the boundary (every point, for the list).
+  static int PtInBrep(AcDbRegion* region, AcGePoint3d point);
+  static int PtInBrep(AcDbRegion* region, AcArray<AcGePoint3d>& points);
+  // Through the regions the curve bounds; an open curve bounds none: 0.
+  static int PtInCurve(AcDbObjectId curve, AcGePoint3d point);
+  // Every vertex of the lightweight polyline inner inside outer.
+  static int CurveInCurve(AcDbObjectId outer, AcDbObjectId inner);
+  // To the nearest point of the curve; -1 when there is none.
+  static double GetDistanceTo(AcDbObjectId id, AcGePoint3d point);
+  static double GetDistanceTo(AcDbCurve* curve, AcGePoint3d point);
 };

@@ -5,6 +5,7 @@
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
 #include "AcOpr.h"
+#include "AcVertexRule.h"
 #include "aced.h"
 #include "acedads.h"
 #include "dbents.h"
@@ -211,11 +212,7 @@ int CAcEntOpr::Set2dPolylineWidth(AcDb2dPolyline* pline, double width) {
       result = 0;
       break;
     }
-    bool significant = type == AcDb2dPolyline::k2dFitCurvePoly ||
-                       (type == AcDb2dPolyline::k2dSimplePoly && v->vertexType() == AcDb2dVertex::k2dVertex) ||
-                       ((type == AcDb2dPolyline::k2dQuadSplinePoly || type == AcDb2dPolyline::k2dCubicSplinePoly) &&
-                        v->vertexType() == AcDb2dVertex::k2dSplineCtlVertex);
-    if (significant) {
+    if (IsSignificantVertex(type, v)) {
       v->setStartWidth(width);
       v->setEndWidth(width);
     }
