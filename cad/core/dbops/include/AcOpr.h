@@ -6,6 +6,7 @@
 #include <afxcoll.h>
 
 #include "PravikExport.h"
+#include "acarray.h"
 #include "acdocman.h"
 #include "acge.h"
 #include "adsdef.h"
@@ -141,6 +142,39 @@ public:
   static int ESerialize(CArchive& ar, AcGePoint3dArray& points);
   static int ESerialize(CArchive& ar, AcGeVector3dArray& vectors);
   static int ESerialize(CArchive& ar, AcGeVector3d& vector);
+
+  // ---- UCS and WCS ---------------------------------------------------------
+  // The UCS matrix (UCS to WCS) of the database; the identity when the host
+  // cannot give it.
+  static void Ucs2Wcs(AcGeMatrix3d& matrix, AcDbDatabase* db);
+  // Entities open for write, by id (opened and closed; skipped when they do
+  // not open) and in lists, transformed by the UCS matrix or its inverse.
+  static void Ucs2Wcs(AcDbEntity* entity, AcDbDatabase* db);
+  static void Wcs2Ucs(AcDbEntity* entity, AcDbDatabase* db);
+  static void Ucs2Wcs(AcDbObjectId id, AcDbDatabase* db);
+  static void Wcs2Ucs(AcDbObjectId id, AcDbDatabase* db);
+  static void Ucs2Wcs(AcArray<void*> entities, AcDbDatabase* db);
+  static void Wcs2Ucs(AcArray<void*> entities, AcDbDatabase* db);
+  static void Ucs2Wcs(AcDbObjectIdArray ids, AcDbDatabase* db);
+  static void Wcs2Ucs(AcDbObjectIdArray ids, AcDbDatabase* db);
+  // Points of the current document's UCS: as a displacement (axes only) when
+  // displacement is not 0, else as a point (the origin too). 1 with the
+  // result set; 0, nothing changed, when the host refuses.
+  static int Ucs2Wcs(AcGePoint3d point, AcGePoint3d& result, int displacement);
+  static int Wcs2Ucs(AcGePoint3d point, AcGePoint3d& result, int displacement);
+  static int Ucs2Wcs(AcGePoint3d& point, int displacement);
+  static int Wcs2Ucs(AcGePoint3d& point, int displacement);
+  // Three doubles in place, always as a displacement.
+  static int Ucs2Wcs(double point[3]);
+  static int Wcs2Ucs(double point[3]);
+  // The unit normal of three points; the zero vector when they are collinear
+  // or coincide.
+  static AcGeVector3d normal(AcGePoint3d p1, AcGePoint3d p2, AcGePoint3d p3);
+  // The points in the coordinates of their own plane (a lightweight
+  // polyline's vertices, normal and elevation). 0, nothing written, when
+  // they are not planar within 1e-4.
+  static int Wcs2Ucs(const AcGePoint3dArray& points, AcGePoint2dArray& points2d, AcGeVector3d& normal,
+                     double& elevation);
 
   // ---- Handles, selection sets and connected curves -----------------------
   static void ObjectIdToHandleStr(AcDbObjectId id, CString& text);
