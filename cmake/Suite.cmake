@@ -21,8 +21,14 @@ endfunction()
 
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
 # executable, tests discovered into CTest.
+# LOCK names a resource the tests share with other tests (ctest runs no two
+# tests holding the same lock at once).
 function(zk_tests name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(lock)
+  if(A_LOCK)
+    set(lock RESOURCE_LOCK ${A_LOCK})
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test bodies only drive the libraries, which keep their own optimisation;
@@ -41,12 +47,12 @@ function(zk_tests name)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
   else()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
   endif()
 endfunction()
 

@@ -12,6 +12,8 @@
 #include "DunmorrowExport.h"
 #include "IntArray.h"
 
+class COleDispatchDriver;
+
 class DUNMORROW_API CWndOpr {
  public:
   CWndOpr() = default;
@@ -67,4 +69,15 @@ class DUNMORROW_API CWndOpr {
   static int SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile);
   static int LoadBarState(CFrameWnd* pFrame, CString strName, CString strFile);
   static void DockControlBarLeftOf(CFrameWnd* pFrame, CControlBar* pBar, CControlBar* pLeftOf);
+
+  // --- commanding AutoCAD from another process ---------------------------------
+  // A running AutoCAD ("AutoCAD.Application"), or null; the caller owns the reference.
+  static IDispatch* FindAutoCADApp();
+  // Attaches an empty driver to a running or newly started AutoCAD (waiting
+  // for the suite inside it), then shows it maximised with the class tool
+  // bar in place. 1 on success, 0 when AutoCAD cannot be had or the user cancelled.
+  static int ConnectAutoCADApp(COleDispatchDriver& app);
+  // Types the text into AutoCAD's command line (the caller ends it with the
+  // blank that completes the command). 1 when handed over, else 0.
+  static int RunCommandAutoCADApp(CString strCommand);
 };

@@ -1,0 +1,79 @@
+#pragma once
+// What the tests of starting and commanding AutoCAD share: a private
+// registry store, runtime folder and install root, the program id's
+// registration and the messages shown.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <afxwin.h>
+
+#include <string>
+
+#include "STDGlobeInfo.h"
+#include "ctrl_test_util.h"
+
+namespace starter_test {
+
+const wchar_t kClsidText[] = L"{5C2E7A13-9B4D-4F60-8E21-3A7D9C0B1E42}";
+
+inline void SetRegString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
+  RegCloseKey(k);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    const char* old = getenv(name);
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_had) setenv(m_name, m_old.c_str(), 1);
+    else unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  bool m_had;
+  std::string m_old;
+};
+
+class StarterTest : public ::testing::Test {
+ protected:
+  ctrl_test::TempDir dir;
+  std::unique_ptr<ScopedEnv> reg, run;
+  CString oldRoot;
+  void SetUp() override {
+    mkdir((dir / "reg").c_str(), 0700);
+    mkdir((dir / "run").c_str(), 0700);
+    mkdir((dir / "root").c_str(), 0700);
+    reg = std::make_unique<ScopedEnv>("ZK_REGISTRY_DIR", dir / "reg");
+    run = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", dir / "run");
+    oldRoot = STDGlobeInfo()->m_sRootPath;
+    STDGlobeInfo()->SetRootPath(dir.W("root") + L"/");
+    ZkSetScreenSize(1920, 1080);
+  }
+  void TearDown() override {
+    STDGlobeInfo()->SetRootPath(oldRoot);
+    run.reset();
+    reg.reset();
+  }
+  void RegisterProgID() {
+    SetRegString(HKEY_CLASSES_ROOT, L"AutoCAD.Application\\CLSID", nullptr, kClsidText);
+  }
+  CLSID Clsid() const {
+    CLSID id;
+    CLSIDFromString(kClsidText, &id);
+    return id;
+  }
+  CString Sett() { return STDGlobeInfo()->GetSettFile(); }
+  CString Cfg() { return STDGlobeInfo()->GetCfgsFile(); }
+};
+
+}  // namespace starter_test
