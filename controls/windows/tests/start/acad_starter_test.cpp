@@ -49,7 +49,7 @@ class FakeObject : public ZkDispatchObject {
  public:
   enum Kind { kApp, kDocs, kDoc };
   FakeObject(FakeAcad* fake, Kind kind) : m_fake(fake), m_kind(kind) {}
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
                  UINT*) override {
     if (result) VariantInit(result);
     if (id == m_fake->failOn) {
