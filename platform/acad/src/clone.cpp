@@ -301,6 +301,15 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
     idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
     idMap.setDuplicateRecordCloning(drc);
     Cloner c(srcDb, destDb, idMap, true);
+    // Entities of one block record go into the owner given: their old owner
+    // maps to it, so it is not copied along (listing the copies a second time).
+    if (srcDb != destDb && AcDbBlockTableRecord::cast(owner.stub()->obj)) {
+        AcDbObjectId from = ids[0].stub()->obj->ownerId();
+        bool one = from.isValid() && AcDbBlockTableRecord::cast(from.stub()->obj);
+        for (auto& id : ids)
+            if (!AcDbEntity::cast(id.stub()->obj) || id.stub()->obj->ownerId() != from) one = false;
+        if (one) c.remember(from, owner, false, false);
+    }
     for (auto& id : ids) {
         // A record of the same name in the destination is kept (or replaced).
         AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);

@@ -134,6 +134,23 @@ TEST(Wblock, ABlockRecordBecomesTheModelSpaceOfTheNewDatabase) {
     std::unique_ptr<AcDbDatabase> keep(out);
     EXPECT_EQ(2u, modelIds(out).size());
     EXPECT_TRUE(out->insbase().isEqualTo(AcGePoint3d(1, 2, 3)));
+    AcDbBlockTable* obt = nullptr;
+    ASSERT_EQ(Acad::eOk, out->getBlockTable(obt));
+    EXPECT_FALSE(obt->has(L"B1"));  // its entities' old owner is not copied along
+    obt->close();
+    // Entities picked from the record go the same way.
+    AcDbObjectIdArray picked;
+    AcDbBlockTableRecord* src = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(src, bid, AcDb::kForRead));
+    for (AcDbObjectId e : src->entityIds()) picked.append(e);
+    src->close();
+    AcDbDatabase* part = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(part, picked, AcGePoint3d()));
+    std::unique_ptr<AcDbDatabase> keep3(part);
+    EXPECT_EQ(2u, modelIds(part).size());
+    ASSERT_EQ(Acad::eOk, part->getBlockTable(obt));
+    EXPECT_FALSE(obt->has(L"B1"));
+    obt->close();
     AcDbDatabase* whole = nullptr;
     ASSERT_EQ(Acad::eOk, db.wblock(whole));
     std::unique_ptr<AcDbDatabase> keep2(whole);

@@ -32,6 +32,47 @@ void blockBytes(AcDbDatabase* db, AcDbObjectId block, CByteArray& bytes) {
   delete out;
   if (doc) acDocManager->unlockDocument(doc);
 }
+
+// getBlockId; collected tells whether the entities' images were gathered
+// (a preview needs no definition).
+int buildBlock(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
+               const AcDbObjectIdArray& ids, AcDbDatabase* source, int freeName, int toOrigin, bool& collected) {
+  collected = false;
+  if (!target || !source || ids.isEmpty()) return 0;
+  AcDbDatabase* a = nullptr;
+  if (source->wblock(a, ids, AcGePoint3d::kOrigin) != Acad::eOk || !a) {
+    delete a;
+    return 0;
+  }
+  AcDbObjectIdArray copies;
+  AcGePoint3d base;
+  if (!CAcJImage::getBlockIdArray(copies, base, ACDB_MODEL_SPACE, a)) {
+    delete a;
+    return 0;
+  }
+  AcDbObjectIdArray converted;
+  CAcJImage::getArrayAndImage(converted, images, copies, a, 0);
+  collected = true;
+  if (toOrigin) {
+    AcDbExtents ext = CAcEntOpr::GetGeomExtents(converted);
+    if (ext.isValid()) CAcEntOpr::MoveEntity(converted, ext.minPoint(), AcGePoint3d::kOrigin);
+  }
+  AcDbDatabase* b = nullptr;
+  Acad::ErrorStatus es = converted.isEmpty() ? Acad::eInvalidInput : a->wblock(b, converted, AcGePoint3d::kOrigin);
+  delete a;
+  if (es != Acad::eOk || !b) {
+    delete b;
+    return 0;
+  }
+  if (freeName) blockName = CAcBlockOpr::getBlockName(blockName, target);
+  AcDbObjectId made;
+  es = target->insert(made, blockName, b, true);
+  delete b;
+  // A refused definition gives no id a caller could use.
+  if (es != Acad::eOk || made.isNull()) return 0;
+  blockId = made;
+  return 1;
+}
 }  // namespace
 
 int CAcJImage::getBlockIdArray(AcDbObjectIdArray& ids, AcGePoint3d& basePoint, CString blockName,
@@ -70,39 +111,8 @@ int CAcJImage::getBlockIdArray(AcDbObjectIdArray& ids, AcGePoint3d& basePoint, C
 
 int CAcJImage::getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
                           AcDbObjectIdArray ids, AcDbDatabase* source, int freeName, int toOrigin) {
-  if (!target || !source || ids.isEmpty()) return 0;
-  AcDbDatabase* a = nullptr;
-  if (source->wblock(a, ids, AcGePoint3d::kOrigin) != Acad::eOk || !a) {
-    delete a;
-    return 0;
-  }
-  AcDbObjectIdArray copies;
-  AcGePoint3d base;
-  if (!getBlockIdArray(copies, base, ACDB_MODEL_SPACE, a)) {
-    delete a;
-    return 0;
-  }
-  AcDbObjectIdArray converted;
-  getArrayAndImage(converted, images, copies, a, 0);
-  if (toOrigin) {
-    AcDbExtents ext = CAcEntOpr::GetGeomExtents(converted);
-    if (ext.isValid()) CAcEntOpr::MoveEntity(converted, ext.minPoint(), AcGePoint3d::kOrigin);
-  }
-  AcDbDatabase* b = nullptr;
-  Acad::ErrorStatus es = converted.isEmpty() ? Acad::eInvalidInput : a->wblock(b, converted, AcGePoint3d::kOrigin);
-  delete a;
-  if (es != Acad::eOk || !b) {
-    delete b;
-    return 0;
-  }
-  if (freeName) blockName = CAcBlockOpr::getBlockName(blockName, target);
-  AcDbObjectId made;
-  es = target->insert(made, blockName, b, true);
-  delete b;
-  // A refused definition gives no id a caller could use.
-  if (es != Acad::eOk || made.isNull()) return 0;
-  blockId = made;
-  return 1;
+  bool collected = false;
+  return buildBlock(blockId, images, blockName, target, ids, source, freeName, toOrigin, collected);
 }
 
 int CAcJImage::getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
@@ -149,9 +159,11 @@ int CAcJImage::getIdArrayPreview(JImageArray& images, AcDbObjectIdArray& ids) {
   if (!CAcOpr::CreateDatabase(scratch)) return 0;
   CString name;
   AcDbObjectId blockId;
-  int result = getBlockId(blockId, images, name, scratch, ids, workingDb(), 1, 0);
+  // The host refuses a definition without a name: the images are what counts.
+  bool collected = false;
+  buildBlock(blockId, images, name, scratch, ids, workingDb(), 1, 0, collected);
   CAcOpr::DeleteDatabase(scratch);
-  return result;
+  return collected ? 1 : 0;
 }
 
 int CAcJImage::AddAcDb2JImage(AcDbObjectId id, JImage*& image) {
@@ -161,6 +173,7 @@ int CAcJImage::AddAcDb2JImage(AcDbObjectId id, JImage*& image) {
   image->m_sLayer = CString((const ACHAR*)e->layer());
   image->m_nColor = e->colorIndex();
   image->m_sOwner = L"AcDb";
+  image->m_aDwg.RemoveAll();  // an image used again keeps no bytes of another block
   if (auto* wrapped = dynamic_cast<JEntityImage*>(image)) {
     wrapped->m_sText2.Empty();
     wrapped->m_sExtra.Empty();

@@ -38,6 +38,33 @@ AcDbObjectId insertAsBlock(AcDbDatabase* target, const CString& name, AcDbDataba
   if (target->insert(id, name, drawing, true) != Acad::eOk) return AcDbObjectId();
   return id;
 }
+
+// An existing definition takes the drawing's model space in place of its
+// entities (references to it show the new one); a layout is not redefined.
+AcDbObjectId redefineBlock(AcDbDatabase* target, const CString& name, AcDbDatabase* drawing) {
+  AcDbObjectId id = CAcBlockOpr::getBlockID(name, target);
+  AcDbBlockTableRecord* rec = nullptr;
+  if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
+  if (rec->isLayout()) {
+    rec->close();
+    return AcDbObjectId();
+  }
+  AcDbObjectIdArray fresh;
+  AcGePoint3d base;
+  CAcJImage::getBlockIdArray(fresh, base, CString(), drawing);
+  for (const AcDbObjectId& old : rec->entityIds()) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, old, AcDb::kForWrite) != Acad::eOk) continue;
+    e->erase(true);
+    e->close();
+  }
+  rec->setOrigin(drawing->insbase());
+  rec->close();
+  if (fresh.isEmpty()) return id;
+  AcDbIdMapping map;
+  if (target->wblockCloneObjects(fresh, id, map, AcDb::kDrcIgnore) != Acad::eOk) return AcDbObjectId();
+  return id;
+}
 }  // namespace
 
 void CAcBlockOpr::delBlock(CStringArray& names, AcDbDatabase* database) {
@@ -85,7 +112,8 @@ AcDbObjectId CAcBlockOpr::InsertBlockByDwgFile(CString file, CString sourceBlock
     delete drawing;
     return AcDbObjectId();
   }
-  AcDbObjectId id = insertAsBlock(database, blockName, drawing);
+  AcDbObjectId id = hasBlockName(blockName, database) ? redefineBlock(database, blockName, drawing)
+                                                      : insertAsBlock(database, blockName, drawing);
   delete drawing;
   return id;
 }
