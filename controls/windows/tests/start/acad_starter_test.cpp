@@ -210,14 +210,8 @@ TEST_F(RunningAcad, WithoutAFrameTheCommandStillGoes) {
 TEST_F(RunningAcad, TheClassToolBarKeepsItsDistanceToTheNearerSides) {
   // The frame as it opens now: maximised in a work area 1280 wide.
   ZkSetWorkArea(RECT{0, 0, 1280, 984});
-  CRect w;
-  {
-    CWnd probe;
-    ASSERT_TRUE(probe.CreateEx(0, nullptr, L"probe", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
-    probe.ShowWindow(SW_MAXIMIZE);
-    probe.GetWindowRect(&w);
-    probe.DestroyWindow();
-  }
+  const CRect w = MaximisedFrameRect();
+  ASSERT_FALSE(w.IsRectEmpty());
   // Saved against a frame 1600 x 1200 at (0, 0); the bar is 300 x 40.
   const struct {
     const char* what;

@@ -15,8 +15,6 @@
 #include <afxwin.h>
 #include <zksocket.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "DataFile.h"
@@ -26,13 +24,6 @@
 using namespace starter_test;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string Quote(const std::string& s) {
   std::string out = "'";
@@ -53,7 +44,7 @@ pid_t PeerOf(const std::string& socket) {
 
 bool Running(pid_t pid) {
   if (pid <= 0 || kill(pid, 0) != 0) return false;
-  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ctrl_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
@@ -102,19 +93,13 @@ TEST_F(StarterTest, ASecondProcessCommandsARealHostItStarts) {
       if (Running(pid)) kill(pid, SIGTERM);
     }
   } reap{host};
-  const std::string said = Slurp(out);
+  const std::string said = ctrl_test::ReadFile(out);
   EXPECT_EQ(0, rc) << said;
   ASSERT_GT(host, 0) << said;
 
   // The frame seen from the caller: maximised over the work area.
-  CRect maximised;
-  {
-    CWnd probe;
-    ASSERT_TRUE(probe.CreateEx(0, nullptr, L"probe", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0));
-    probe.ShowWindow(SW_MAXIMIZE);
-    probe.GetWindowRect(&maximised);
-    probe.DestroyWindow();
-  }
+  const CRect maximised = MaximisedFrameRect();
+  ASSERT_FALSE(maximised.IsRectEmpty());
   char rect[128];
   snprintf(rect, sizeof rect, "%ld,%ld,%ld,%ld", (long)maximised.left, (long)maximised.top, (long)maximised.right,
            (long)maximised.bottom);
@@ -127,7 +112,7 @@ TEST_F(StarterTest, ASecondProcessCommandsARealHostItStarts) {
 
   // The host's own notes: the typed lines run once it is idle again.
   std::string notes;
-  for (int i = 0; i < 500 && Count(notes = Slurp(log), "ZKREADY") == 0; ++i) usleep(20000);
+  for (int i = 0; i < 500 && Count(notes = ctrl_test::ReadFile(log), "ZKREADY") == 0; ++i) usleep(20000);
   EXPECT_EQ(1u, Count(notes, "start ")) << notes;  // started exactly once
   EXPECT_NE(std::string::npos, notes.find("start TMPDIR=" + (dir / "tmp") + " XDG_RUNTIME_DIR=" + (dir / "run") +
                                           " ZK_REGISTRY_DIR=" + (dir / "reg") + "\n"))

@@ -16,6 +16,17 @@ namespace starter_test {
 
 const wchar_t kClsidText[] = L"{5C2E7A13-9B4D-4F60-8E21-3A7D9C0B1E42}";
 
+// Where a window of a main frame's style goes when maximised in the work area.
+inline CRect MaximisedFrameRect() {
+  CWnd probe;
+  CRect r;
+  if (!probe.CreateEx(0, nullptr, L"probe", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0)) return r;
+  probe.ShowWindow(SW_MAXIMIZE);
+  probe.GetWindowRect(&r);
+  probe.DestroyWindow();
+  return r;
+}
+
 inline void SetRegString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   HKEY k = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
