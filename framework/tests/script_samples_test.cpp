@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +34,7 @@ class ScriptSamples : public frametest::PreludeTree {
     if (HasFatalFailure()) return;
     Native("Support/Sample/x");
     sampleDir_ = CString((root_ + "/Support/Sample").c_str());
-    for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error"}) {
+    for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error", "triangle"}) {
       CString error;
       ASSERT_EQ(MakeSampleFile(CString((SourceDir() + "/framework/script/samples/" + name + ".txt").c_str()),
                                sampleDir_, error),
@@ -109,6 +110,36 @@ TEST_F(ScriptSamples, RectangleFollowsItsParameters) {
   ASSERT_NE(height, nullptr);
   EXPECT_NEAR(height->GetMeasurement(), 25.5, 1e-9);
   EXPECT_EQ(Var(script, L"A")->m_dValue, 1020.0);
+}
+
+TEST_F(ScriptSamples, TriangleFollowsItsPointVariables) {
+  struct Case {
+    const wchar_t* b;   // the second point's value
+    double side, perimeter;
+  } cases[] = {{nullptr, 1000, 1000 + std::hypot(600, 600) + std::hypot(400, 600)},
+               {L"400,-300,0", 500, 500 + 900 + std::hypot(400, 600)}};
+  for (const Case& c : cases) {
+    JScript script;
+    ASSERT_EQ(script.ReadFile(sampleDir_ + L"/triangle.qnf"), 1);
+    // Three point variables: text kind, shown as 3D points.
+    for (const wchar_t* name : {L"A", L"B", L"C"}) {
+      EXPECT_EQ(Var(script, name)->m_nType, 1);
+      EXPECT_EQ(Var(script, name)->m_nStat, 1);
+    }
+    if (c.b) Var(script, L"B")->SetValue(c.b);
+    CRunJScriptOut out;
+    out.m_sScriptPath = sampleDir_ + L"/triangle.qnf";
+    ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << Utf8(out.m_sError);
+    const JDatabase& db = out.m_cDatabase;
+    ASSERT_EQ(db.m_aImage.GetSize(), 2);
+    auto* outline = dynamic_cast<JPolyLine*>(db.m_aImage[0]);
+    auto* dim = dynamic_cast<JDimLinear*>(db.m_aImage[1]);
+    ASSERT_TRUE(outline && dim);
+    EXPECT_EQ(outline->m_aPoint.GetSize(), 3);
+    EXPECT_EQ(outline->m_bClosed, 1);
+    EXPECT_NEAR(dim->GetMeasurement(), c.side, 1e-6);
+    EXPECT_NEAR(Var(script, L"L")->m_dValue, c.perimeter, 1e-6);
+  }
 }
 
 struct StairCase {
@@ -195,7 +226,7 @@ TEST(ScriptSampleStaging, StagedSamplesMatchTheirSource) {
   std::string dir(exe);
   dir = dir.substr(0, dir.rfind('/'));                    // <build>/tests
   dir = dir.substr(0, dir.rfind('/')) + "/stage/Support/Sample";
-  for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error"}) {
+  for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error", "triangle"}) {
     SCOPED_TRACE(name);
     JScript staged, built;
     ASSERT_EQ(staged.ReadFile(CString((dir + "/" + name + ".qnf").c_str())), 1);
