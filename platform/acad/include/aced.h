@@ -241,6 +241,18 @@ struct AcEdDragSample {
     bool pick = false;
 };
 ACAD_API std::vector<AcEdDragSample>& acedHostDragLog();
+// The status bar's progress meter: a label with a range, positions in it, and
+// the status bar put back. Each call is recorded as it came (kind 0 meter,
+// 1 position, 2 restore); a position without a meter is refused (-1).
+struct AcEdStatusBarRecord {
+    int kind = 0;
+    std::wstring label;
+    int minPos = 0, maxPos = 0, pos = 0;
+};
+ACAD_API int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos);
+ACAD_API int acedSetStatusBarProgressMeterPos(int pos);
+ACAD_API void acedRestoreStatusBar();
+ACAD_API std::vector<AcEdStatusBarRecord>& acedHostStatusBarLog();
 
 // --- input point monitors ---------------------------------------------------------------
 // Told of each position of the cursor in a document's view; the host's input

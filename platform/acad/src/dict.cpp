@@ -70,6 +70,16 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* key, AcDbObject* obj, AcDbO
     if (!stubPtr()) return Acad::eNoDatabase;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     AcDbDatabase* db = database();
+    // A group stored under a name beginning with "*" is unnamed: it gets a
+    // key of its own ("*A1", "*A2" ...) and never replaces another group.
+    std::wstring anonymous;
+    if (key[0] == L'*' && AcDbGroup::cast(obj) && db && objectId() == db->groupDictionaryId()) {
+        int n = 1;
+        while (find((L"*A" + std::to_wstring(n)).c_str()) >= 0) ++n;
+        anonymous = L"*A" + std::to_wstring(n);
+        key = anonymous.c_str();
+        static_cast<AcDbGroup*>(obj)->setAnonymous();
+    }
     if (obj->stubPtr()) {
         if (obj->database() != db) return Acad::eWrongDatabase;
         id = obj->objectId();

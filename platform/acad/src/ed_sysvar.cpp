@@ -54,6 +54,7 @@ std::map<std::wstring, Held>& held() {
         sh(L"QAFLAGS", 0);
         sh(L"SDI", 0);
         re(L"ELEVATION", 0);
+        re(L"PELEVATION", 0);
         re(L"THICKNESS", 0);
         re(L"PLINEWID", 0);
         return v;

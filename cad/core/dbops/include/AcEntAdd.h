@@ -14,6 +14,7 @@
 #include "acge.h"
 #include "adsdef.h"
 #include "dbents.h"
+#include "gedblar.h"
 #include "gept3dar.h"
 
 class CDoubleArray;
@@ -146,4 +147,29 @@ public:
                                                           const AcGePoint3d& point2, const AcGePoint3d& arcPoint,
                                                           CString text, AcDbObjectId layer, AcDbObjectId style,
                                                           const resbuf* xdata);
+
+  // ---- Groups, clip boundaries and anonymous blocks -----------------------
+  // A group of the ids under the name (the suite's own: "*a", unnamed); null
+  // ids are first removed from the caller's list. Null when no id is left
+  // or the group dictionary does not open.
+  static AcDbObjectId AddGroup(AcDbObjectIdArray& ids, AcDbDatabase* database, CString name);
+  // An open polyline through the points' x and y into the working drawing's
+  // current space (no layer, no xdata); id null on failure. The bulge list
+  // holds one bulge per point at least.
+  static void DrawPolyline(AcGePoint3dArray points, AcGeDoubleArray bulges, AcDbObjectId& id);
+  static void DrawPolyline(AcGePoint3dArray points, AcDbObjectId& id);
+  // Clips the block reference by the polygon (drawing coordinates); silent
+  // when the reference does not open or the filter is refused.
+  static void AddClipBound(AcDbObjectId blockRef, AcGePoint3dArray boundary);
+  // An anonymous block ("*U") of deep clones of the entities, moved so that
+  // the midpoint of the corners is its origin, and one reference to it at
+  // the insertion point with scales (x, y, x), clipped when clip is not 0.
+  // Null when the block table does not open or the block is refused.
+  static AcDbObjectId MakeNonameBlkNew(AcDbObjectIdArray ids, AcGePoint3d corner1, AcGePoint3d corner2,
+                                       AcGePoint3d insertion, double xScale, double yScale, int clip,
+                                       AcGePoint3dArray clipBoundary);
+  // A clipped, rotated and scaled copy of everything inside or crossing the
+  // outline, as one reference whose block is centred on the outline's box.
+  // Null, with nothing changed, for an outline without area.
+  static AcDbObjectId ReduceGraph(AcGePoint3dArray outline, AcGePoint3d insertion, double rotation, double scale);
 };
