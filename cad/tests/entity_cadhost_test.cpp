@@ -103,3 +103,39 @@ TEST(EntityCommands, DrawOrderAndHiddenLayersInTheHost) {
             0)
       << check;
 }
+
+// Placing entities under a UCS whose origin is moved: they land under the
+// cursor; a rectangle picked from its upper right corner comes back with
+// its lower left one first.
+TEST(EntityCommands, PlacementAndRectanglesUnderAMovedUcs) {
+  TempDir t;
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_ENTITY_PLUGIN + "\n"
+                               "ZKLINE 0,0 10,0\n"
+                               "ZKUCS 100,0\n"
+                               "ZKPLACE\n"
+                               "W\n-101,-1\n-89,1\n"   // the line, seen from the new origin
+                               "\n"
+                               "~5,5\n"                  // the cursor passes by
+                               "20,0\n"                  // and is picked
+                               "ZKRECT\n"
+                               "30,40\n10,20\n"
+                               "ZKRECT\n"
+                               "\n",
+                               dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* said : {"Insertion point: ", "1 placed at 120,0.", "Area <exit>: ", "Area 110,20 to 130,40.", "No area."})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+  std::string check;
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "assert not doc.audit().has_errors\n"
+                      "l = doc.modelspace().query('LINE')[0]\n"
+                      "assert (round(l.dxf.start.x, 9), round(l.dxf.end.x, 9)) == (120, 130), (l.dxf.start, l.dxf.end)\n"
+                      "print('ok')\n",
+                      check),
+            0)
+      << check;
+}

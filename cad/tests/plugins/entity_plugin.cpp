@@ -2,10 +2,16 @@
 // ZKBOX boxes the lines and circles the user selects, ZKMARK rings the point
 // where the user picks an entity, ZKPOLY draws a polygon of a typed number
 // of sides about a typed centre, ZKFRONT brings a picked entity to the
-// front, ZKHIDE freezes and switches off the layers a picked entity uses.
+// front, ZKHIDE freezes and switches off the layers a picked entity uses,
+// ZKUCS moves the UCS origin to a typed point, ZKPLACE drags the selected
+// entities and puts their origin where the user picks, ZKRECT picks a
+// rectangle.
+#include "AcDragOpr.h"
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
 #include "AcLayerOpr.h"
+#include "AcOpr.h"
+#include "acedads.h"
 #include "aced.h"
 #include "arxHeaders.h"
 
@@ -66,6 +72,33 @@ void hide() {
   CAcLayerOpr::ShowLayer(layers, 0, nullptr);
   acutPrintf(L"\n%d layers hidden.", layers.length());
 }
+
+void ucs() {
+  ads_point at;
+  if (acedGetPoint(nullptr, L"\nNew origin: ", at) != RTNORM) return;
+  AcGePoint3d origin(at[0], at[1], at[2]);
+  CAcOpr::Ucs2Wcs(origin, 0);
+  acedSetCurrentUCS(AcGeMatrix3d::translation(origin - AcGePoint3d::kOrigin));
+}
+
+void place() {
+  AcArray<AcDbObjectId> ids;
+  CAcEntOpr::GetSelIdArray(ids, L"");
+  AcGePoint3d at;
+  const int status = CAcDragOpr::Draggen(L"\nInsertion point: ", ids, at);
+  if (status == RTNORM)
+    acutPrintf(L"\n%d placed at %g,%g.", ids.length(), at.x, at.y);
+  else
+    acutPrintf(L"\nNot placed (%d).", status);
+}
+
+void rect() {
+  AcGePoint3d lo, hi;
+  if (CAcDragOpr::SelectRect(lo, hi, L"\nArea <exit>: "))
+    acutPrintf(L"\nArea %g,%g to %g,%g.", lo.x, lo.y, hi.x, hi.y);
+  else
+    acutPrintf(L"\nNo area.");
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -77,6 +110,9 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKPOLY", L"ZKPOLY", ACRX_CMD_MODAL, polygon);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKFRONT", L"ZKFRONT", ACRX_CMD_MODAL, front);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKHIDE", L"ZKHIDE", ACRX_CMD_MODAL, hide);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKUCS", L"ZKUCS", ACRX_CMD_MODAL, ucs);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKPLACE", L"ZKPLACE", ACRX_CMD_MODAL, place);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKRECT", L"ZKRECT", ACRX_CMD_MODAL, rect);
   }
   return AcRx::kRetOK;
 }

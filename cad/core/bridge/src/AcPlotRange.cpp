@@ -124,24 +124,27 @@ int AcDbPlotRange::isPtIn(AcGePoint2d point) {
   return answer;
 }
 
-int AcDbPlotRange::isPtIn(AcDbObjectId id, AcGePoint2d point) {
+namespace {
+// The member's answer for the range open for read; 0 when the id is none.
+template <class Ask>
+int AskRange(AcDbObjectId id, Ask ask) {
   AcDbObject* obj = nullptr;
   if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk || !obj) return 0;
   AcDbPlotRange* range = AcDbPlotRange::cast(obj);
-  const int answer = range ? range->isPtIn(point) : 0;
+  const int answer = range ? ask(range) : 0;
   obj->close();
   return answer;
+}
+}  // namespace
+
+int AcDbPlotRange::isPtIn(AcDbObjectId id, AcGePoint2d point) {
+  return AskRange(id, [&](AcDbPlotRange* r) { return r->isPtIn(point); });
 }
 
 int AcDbPlotRange::isPtOnBorder(AcGePoint2d, double) { return -1; }
 
 int AcDbPlotRange::isPtOnBorder(AcDbObjectId id, AcGePoint2d point, double tolerance) {
-  AcDbObject* obj = nullptr;
-  if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk || !obj) return 0;
-  AcDbPlotRange* range = AcDbPlotRange::cast(obj);
-  const int answer = range ? range->isPtOnBorder(point, tolerance) : 0;
-  obj->close();
-  return answer;
+  return AskRange(id, [&](AcDbPlotRange* r) { return r->isPtOnBorder(point, tolerance); });
 }
 
 Adesk::Boolean AcDbPlotRange::subWorldDraw(AcGiWorldDraw* draw) {
