@@ -4,8 +4,6 @@
 // of drawing files, exploding and deleting.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,52 +17,13 @@
 #include "StringOpr.h"
 #include "dbdict.h"
 #include "ent_support.h"
+#include "temp_support.h"
 #include "zkwin.h"
 
 namespace {
 AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::vector<std::string> listDir(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
-
-// Temporary files of the code under test go to a folder of the test's own.
-class PrivateTemp {
-public:
-  PrivateTemp() {
-    const char* old = getenv("TMPDIR");
-    if (old) m_old = old, m_had = true;
-    setenv("TMPDIR", dir.path.c_str(), 1);
-  }
-  ~PrivateTemp() {
-    if (m_had)
-      setenv("TMPDIR", m_old.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-  // Every file below the folder (the private folder inside it included).
-  std::vector<std::string> files() const {
-    std::vector<std::string> all;
-    for (const std::string& sub : listDir(dir.path))
-      for (const std::string& f : listDir(dir.path + "/" + sub)) all.push_back(sub + "/" + f);
-    return all;
-  }
-  TempDir dir;
-
-private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 std::vector<std::wstring> blockNames(AcDbDatabase* db) {
   std::vector<std::wstring> names;

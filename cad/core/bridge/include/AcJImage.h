@@ -10,12 +10,43 @@
 #include "acge.h"
 #include "dbmain.h"
 
+class JDatabase;
+
 class PRAVIK_API CAcJImage {
 public:
   CAcJImage() {}
   virtual ~CAcJImage() {}
 
   // ---- Images to entities -------------------------------------------------
+  // A null database is the working one. Into a drawing: each image not
+  // marked skipped becomes one entity of the current space, coloured as the
+  // image says (256 by layer); layers and styles are found in that drawing,
+  // and an image naming a layer the table refuses is passed over. The new
+  // ids are appended. In memory: the container's entities are deleted
+  // first, then every image is converted; the caller owns what it gets.
+  // Carried entities of "IMAGE" images are used up by each conversion.
+  //
+  // The output's layers, text styles and one dimension style per drawing
+  // scale (each scale then names the style made), then its images.
+  static void DrawScriptOut(AcArray<AcDbObjectId>& ids, JDatabase& output, AcDbDatabase* db);
+  static void DrawScriptOut(AcArray<void*>& entities, JDatabase& output, AcDbDatabase* db);
+  // The styles alone.
+  static void DrawScriptOut(JDatabase& output, AcDbDatabase* db);
+  static void DrawImageByImageArray(AcArray<void*>& entities, JImageArray& images);
+  // The scales are not used.
+  static void DrawImageByImageArray(AcArray<void*>& entities, JImageArray& images, JDimScaleArray& scales);
+  // Rotated and aligned dimensions take the dimension style of their scale in db.
+  static void DrawImageByImageArray(AcArray<void*>& entities, JImageArray& images, JDimScaleArray& scales,
+                                    AcDbDatabase* db);
+  // A filled polyline becomes a hatch of straight edges whose pattern angle
+  // is the first bulge and whose scale is the constant width.
+  static void DrawImageByImageArray(AcArray<AcDbObjectId>& ids, JImageArray& images, JDimScaleArray& scales,
+                                    AcDbDatabase* db);
+  // One image in memory; entity null when nothing was made. A filled
+  // polyline of three vertices or more becomes a hatch whose edges take the
+  // bulges.
+  static void DrawJImage2AcDb(JImage* image, AcDbEntity*& entity);
+
 
   // ---- Entities to images -------------------------------------------------
   // Images are appended to the caller's list, which owns them. Coordinates
