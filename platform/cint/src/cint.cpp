@@ -16,6 +16,8 @@
 #include <clang/Basic/SourceManager.h>
 #include <clang/Basic/Version.h>
 #include <clang/Frontend/CompilerInstance.h>
+#include <clang/Serialization/ASTReader.h>
+#include <clang/Lex/PreprocessorOptions.h>
 #include <clang/Interpreter/Interpreter.h>
 #include <clang/Lex/Lexer.h>
 #include <llvm/Demangle/Demangle.h>
@@ -716,14 +718,58 @@ class Engine {
     return std::string();
   }
 
-  // The C library, as CINT offered it without includes. <math.h> is taken
-  // in its C form: the C++ <cmath> costs more than everything else together
-  // (about 170 ms); a script that wants its overloads includes it.
-  static std::string preambleHeaders() {
-    return "#include <cstdio>\n#include <cstdlib>\n#include <cstring>\n#include <cctype>\n"
-           "#include <ctime>\n#include <climits>\n#include <cfloat>\n#include <cstdarg>\n"
-           "#include <cstdint>\n#define _GLIBCXX_INCLUDE_NEXT_C_HEADERS\n#include <math.h>\n"
-           "#undef _GLIBCXX_INCLUDE_NEXT_C_HEADERS\n";
+  // The C library, as CINT offered it without includes (script_headers.h).
+  static const char* preambleHeaders() {
+    return
+#include "script_headers.inc"
+        ;
+  }
+
+  // The same headers precompiled beside the library, when they are there
+  // and clang accepts them (checked once per process).
+  inline static std::mutex pchLock;
+  inline static int pchState = 0;  // 0 not checked, 1 accepted, 2 refused or none
+  static std::string headersPch() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&G__init_cint), &info) || !info.dli_fname) return std::string();
+    std::string p = dirOf(info.dli_fname) + "/cint_headers.pch";
+    return fileExists(p) ? p : std::string();
+  }
+
+  // Clang 14's interpreter crashes when its first source cannot begin, as
+  // when it refuses a precompiled file: the file is checked first, from its
+  // control block: made with the same language, target and macros, and no
+  // header it was made from changed since (an update of the system).
+  struct HeadersUnchanged : clang::ASTReaderListener {
+    explicit HeadersUnchanged(time_t made) : made_(made) {}
+    bool needsInputFileVisitation() override { return true; }
+    bool needsSystemInputFileVisitation() override { return true; }
+    bool visitInputFile(llvm::StringRef name, bool, bool, bool) override {
+      struct stat st;
+      if (::stat(name.str().c_str(), &st) != 0 || st.st_mtime > made_) unchanged = false;
+      return unchanged;
+    }
+    bool unchanged = true;
+
+   private:
+    time_t made_;
+  };
+
+  static bool pchAccepted(clang::CompilerInstance& like, const std::string& pch) {
+    std::lock_guard<std::mutex> lock(pchLock);
+    if (pchState) return pchState == 1;
+    struct stat st;
+    bool ok = ::stat(pch.c_str(), &st) == 0;
+    clang::FileManager files{clang::FileSystemOptions()};
+    const clang::PCHContainerReader& reader = like.getPCHContainerReader();
+    ok = ok && clang::ASTReader::isAcceptableASTFile(pch, files, reader, like.getLangOpts(),
+                                                     like.getTargetOpts(), like.getPreprocessorOpts(),
+                                                     like.getHeaderSearchOpts().ModuleCachePath);
+    HeadersUnchanged headers(ok ? st.st_mtime : 0);
+    ok = ok && !clang::ASTReader::readASTFileControlBlock(pch, files, reader, false, headers, false) &&
+         headers.unchanged;
+    pchState = ok ? 1 : 2;
+    return ok;
   }
 
   std::string preamble() {
@@ -852,7 +898,17 @@ class Engine {
       llvm::InitializeNativeTarget();
       llvm::InitializeNativeTargetAsmPrinter();
     });
+    Trace t("create", std::string());
+    if (!prepared) {
+      ++interpreters;
+      serial = ++serials;
+    }
+    return start(headersPch());
+  }
+
+  bool start(const std::string& pch) {
     std::string res = resourceDir();
+    // Keep these options those that precompile the headers (CMakeLists.txt).
     std::vector<const char*> args = {"-xc++",
                                      "-std=c++17",
                                      "-fexceptions",
@@ -866,7 +922,11 @@ class Engine {
       args.push_back("-resource-dir");
       args.push_back(res.c_str());
     }
-    Trace t("create", std::string());
+    if (!pch.empty()) {
+      args.push_back("-include-pch");
+      args.push_back(pch.c_str());
+    }
+    Trace t("start", pch);
     jitRange = std::make_shared<JitRange>();
     auto ci = clang::IncrementalCompilerBuilder::create(args);
     t.mark("compiler");
@@ -879,6 +939,9 @@ class Engine {
     // must give them back.
     (*ci)->getFrontendOpts().DisableFree = false;
     (*ci)->getCodeGenOpts().DisableFree = false;
+    bool withPch = !pch.empty() && pchAccepted(**ci, pch);
+    if (!withPch) (*ci)->getPreprocessorOpts().ImplicitPCHInclude.clear();
+    t.mark("checked");
     auto in = clang::Interpreter::create(std::move(*ci));
     if (!in) {
       report("Error: cannot start the interpreter: " + llvm::toString(in.takeError()));
@@ -895,15 +958,12 @@ class Engine {
     defined.clear();
     pendingDefs.clear();
     pendingKeys.clear();
-    if (!prepared) {
-      ++interpreters;
-      serial = ++serials;
-    }
     // The first input creates the executor through clang's own path, whose
     // objects keep LLVM's memory manager: let it be an empty one. Everything
     // after it goes through objectLayer.
     if (!parseAndRun("namespace __cint_boot {}\n", false, true) || !bindEndings() ||
-        !parseAndRun(preambleHeaders(), false, true) || !parseAndRun(preamble(), false, true, &ownTU)) {
+        (!withPch && !parseAndRun(preambleHeaders(), false, true)) ||
+        !parseAndRun(preamble(), false, true, &ownTU)) {
       dropInterpreter();
       return false;
     }
