@@ -15,14 +15,18 @@ class BASALUNE_API CSTDFunctionTable {
   virtual ~CSTDFunctionTable();
 
   // failIfExists nonzero and name present: 0, nothing changes. Otherwise the
-  // entry is set or replaced: 1. A null function is refused (0).
+  // entry is set or replaced: 1. A null function is refused (0). A replaced
+  // entry is kept beneath the new one (a module's own earlier entry is not).
   int AddFunction(CString name, ZKSTD_FUNCTION function, int failIfExists);
   int HasFunction(CString name);
-  // prefix 0: removes name; nonzero: every name beginning with it (case kept).
+  // prefix 0: removes name; nonzero: every name beginning with it (case kept),
+  // with every entry it had replaced.
   int DelFunction(CString name, int prefix);
-  // Removes every name whose function lives in the module (shared library or
-  // program) that holds address; a module calls it with any address of its
-  // own as it unloads. Returns the number removed.
+  // Removes every entry whose function lives in the module (shared library or
+  // program) that holds address, wherever it sits among a name's replaced
+  // entries; the name then answers with the entry beneath, or is gone when
+  // none is left. A module calls it with any address of its own as it
+  // unloads. Returns the number of entries removed.
   int DelModuleFunctions(const void* addressInModule);
 
   // The command text is cut at every comma: piece 0 names the function, the

@@ -32,8 +32,13 @@ struct Entry {
 };
 }  // namespace
 
+// Per name, the entries that replaced one another, the answering one last.
+// A module's unload takes out its own entries wherever they sit, so a name it
+// had replaced answers with the entry beneath again.
+typedef std::vector<Entry> Stack;
+
 struct CSTDFunctionTable::Impl {
-  std::unordered_map<std::wstring, Entry> table;
+  std::unordered_map<std::wstring, Stack> table;
   CStringArray parameters;
   CStringArray results;
   void* object = nullptr;
@@ -48,7 +53,20 @@ int CSTDFunctionTable::AddFunction(CString name, ZKSTD_FUNCTION function, int fa
   auto it = m_pImpl->table.find(key);
   if (it != m_pImpl->table.end() && failIfExists) return 0;
   Entry e{function, OwnerOf(reinterpret_cast<const void*>(function))};
-  m_pImpl->table[key] = e;
+  Stack& stack = m_pImpl->table[key];
+  // A module replacing its own entry keeps one place in the stack, on top.
+  if (e.owner.base) {
+    for (auto s = stack.begin(); s != stack.end();) {
+      if (s->owner.base == e.owner.base) {
+        s = stack.erase(s);
+      } else {
+        ++s;
+      }
+    }
+  } else if (!stack.empty() && !stack.back().owner.base) {
+    stack.pop_back();
+  }
+  stack.push_back(e);
   return 1;
 }
 
@@ -76,9 +94,17 @@ int CSTDFunctionTable::DelModuleFunctions(const void* addressInModule) {
   if (!owner.base) return 0;
   int removed = 0;
   for (auto it = m_pImpl->table.begin(); it != m_pImpl->table.end();) {
-    if (it->second.owner.base == owner.base) {
+    Stack& stack = it->second;
+    for (auto s = stack.begin(); s != stack.end();) {
+      if (s->owner.base == owner.base) {
+        s = stack.erase(s);
+        removed++;
+      } else {
+        ++s;
+      }
+    }
+    if (stack.empty()) {
       it = m_pImpl->table.erase(it);
-      removed++;
     } else {
       ++it;
     }
@@ -92,14 +118,20 @@ int CSTDFunctionTable::RunFunction(CString command, CStringArray& list, void* ob
   const CString name = pieces[0];
   auto it = m_pImpl->table.find(std::wstring(name.GetString(), name.GetLength()));
   if (it == m_pImpl->table.end()) return 0;
-  const Entry entry = it->second;
   // A function whose module was unloaded (or replaced by another at the same
-  // place) is dropped instead of called.
-  const Owner now = OwnerOf(reinterpret_cast<const void*>(entry.function));
-  if (now.base != entry.owner.base || now.file != entry.owner.file) {
+  // place) is dropped instead of called; the entry beneath answers instead.
+  Stack& stack = it->second;
+  while (!stack.empty()) {
+    const Entry& top = stack.back();
+    const Owner now = OwnerOf(reinterpret_cast<const void*>(top.function));
+    if (now.base == top.owner.base && now.file == top.owner.file) break;
+    stack.pop_back();
+  }
+  if (stack.empty()) {
     m_pImpl->table.erase(it);
     return 0;
   }
+  const Entry entry = stack.back();
   CStringArray params;
   for (INT_PTR i = 1; i < pieces.GetSize(); i++) params.Add(pieces[i]);
   for (INT_PTR i = 0; i < list.GetSize(); i++) params.Add(list[i]);

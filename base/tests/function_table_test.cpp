@@ -197,3 +197,116 @@ TEST(FunctionTableModules, NameOfAnUnloadedModuleIsNotCalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of the test plug-in loaded side by side: each copy is a module of
+// its own, answering its own tag.
+class ReplacedEntries : public ::testing::Test {
+ protected:
+  typedef int (*RegisterTagged)(const wchar_t*, const wchar_t*, int);
+  struct Module {
+    void* handle = nullptr;
+    RegisterTagged reg = nullptr;
+    int (*unreg)() = nullptr;
+  };
+  void SetUp() override {
+    for (const char* tag : {"A", "B", "C"}) {
+      const std::string path = dir.native() + "/module_" + tag + ".so";
+      std::filesystem::copy_file(ZK_TEST_PLUGIN, path);
+      Module m;
+      m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      ASSERT_NE(nullptr, m.handle) << dlerror();
+      m.reg = reinterpret_cast<RegisterTagged>(dlsym(m.handle, "ZkTestRegisterTagged"));
+      m.unreg = reinterpret_cast<int (*)()>(dlsym(m.handle, "ZkTestUnregister"));
+      ASSERT_TRUE(m.reg && m.unreg);
+      modules.push_back(m);
+    }
+  }
+  void TearDown() override {
+    for (Module& m : modules) {
+      m.unreg();
+      dlclose(m.handle);
+    }
+    t->DelFunction(L"STACK_", 1);
+  }
+  // The tag the name answers with, or "-" when it is not registered.
+  CString Answer(const wchar_t* name) {
+    t->SetResult(CString(L"-"));
+    if (!t->RunFunction(name)) return L"-";
+    return t->GetResult(0);
+  }
+  CSTDFunctionTable* t = STDFunctionTable();
+  TempDir dir;
+  std::vector<Module> modules;
+};
+
+TEST_F(ReplacedEntries, UnloadingGivesTheEntryBeneathBack) {
+  Module& a = modules[0];
+  Module& b = modules[1];
+  Module& c = modules[2];
+  ASSERT_EQ(1, a.reg(L"STACK_F", L"A", 0));
+  ASSERT_EQ(1, b.reg(L"STACK_F", L"B", 0));
+  ASSERT_EQ(1, c.reg(L"STACK_F", L"C", 0));
+  EXPECT_EQ(CString(L"C"), Answer(L"STACK_F"));
+  // A keep registration is refused under a replaced name.
+  EXPECT_EQ(0, a.reg(L"STACK_F", L"A2", 1));
+  EXPECT_EQ(CString(L"C"), Answer(L"STACK_F"));
+
+  struct Step {
+    int module;
+    const wchar_t* answer;
+  };
+  const Step steps[] = {{1, L"C"}, {2, L"A"}, {0, L"-"}};
+  for (const Step& s : steps) {
+    // (at least one: a module unloaded earlier without removing its names may
+    // have stood at the same address)
+    EXPECT_LE(1, modules[s.module].unreg());
+    EXPECT_EQ(CString(s.answer), Answer(L"STACK_F")) << "after module " << s.module;
+  }
+  EXPECT_EQ(0, t->HasFunction(L"STACK_F"));
+}
+
+TEST_F(ReplacedEntries, AModuleReplacingItsOwnEntryKeepsOnePlace) {
+  Module& a = modules[0];
+  Module& b = modules[1];
+  a.reg(L"STACK_G", L"A", 0);
+  b.reg(L"STACK_G", L"B", 0);
+  b.reg(L"STACK_G", L"B2", 0);
+  EXPECT_EQ(CString(L"B2"), Answer(L"STACK_G"));
+  // A comes back on top, once: its unload leaves B, not another A.
+  a.reg(L"STACK_G", L"A2", 0);
+  EXPECT_EQ(CString(L"A2"), Answer(L"STACK_G"));
+  a.unreg();
+  EXPECT_EQ(CString(L"B2"), Answer(L"STACK_G"));
+  b.unreg();
+  EXPECT_EQ(0, t->HasFunction(L"STACK_G"));
+}
+
+TEST_F(ReplacedEntries, DeletingANameDropsItsWholeStack) {
+  modules[0].reg(L"STACK_H", L"A", 0);
+  modules[1].reg(L"STACK_H", L"B", 0);
+  modules[0].reg(L"STACK_I", L"A", 0);
+  EXPECT_EQ(1, t->DelFunction(L"STACK_H", 0));
+  EXPECT_EQ(CString(L"-"), Answer(L"STACK_H"));
+  modules[1].unreg();
+  // Other names of the module stay until it unloads.
+  EXPECT_EQ(CString(L"A"), Answer(L"STACK_I"));
+  modules[0].unreg();
+  EXPECT_EQ(0, t->HasFunction(L"STACK_I"));
+}
+
+TEST_F(ReplacedEntries, AGoneModuleOnTopGivesWayToTheEntryBeneath) {
+  modules[0].reg(L"STACK_J", L"A", 0);
+  modules[1].reg(L"STACK_J", L"B", 0);
+  // B goes without taking its names out.
+  dlclose(modules[1].handle);
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(modules[1].reg), &info)) GTEST_SKIP() << "the module stayed loaded";
+  modules[1].handle = dlopen(ZK_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);  // keeps TearDown simple
+  ASSERT_NE(nullptr, modules[1].handle);
+  modules[1].unreg = reinterpret_cast<int (*)()>(dlsym(modules[1].handle, "ZkTestUnregister"));
+  EXPECT_EQ(CString(L"A"), Answer(L"STACK_J"));
+}
+
+}  // namespace

@@ -5,6 +5,10 @@
 
 namespace {
 void Hello() { STDFunctionTable()->SetResult(CString(L"hello")); }
+// What this copy of the module answers, so that copies loaded side by side
+// can be told apart.
+CString g_tag;
+void Tagged() { STDFunctionTable()->SetResult(g_tag); }
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void ZkTestRegister() {
@@ -22,4 +26,12 @@ extern "C" __attribute__((visibility("default"))) int ZkTestHasFunction(const wc
 
 extern "C" __attribute__((visibility("default"))) void ZkTestSetSelectFolder(const wchar_t* folder) {
   STDGlobeInfo()->m_sSelectFolder = folder;
+}
+
+// Registers name to a function answering tag; returns AddFunction's answer.
+extern "C" __attribute__((visibility("default"))) int ZkTestRegisterTagged(const wchar_t* name, const wchar_t* tag,
+                                                                           int failIfExists) {
+  const int added = STDFunctionTable()->AddFunction(name, Tagged, failIfExists);
+  if (added) g_tag = tag;
+  return added;
 }
