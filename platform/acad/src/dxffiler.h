@@ -2,6 +2,7 @@
 // The concrete DXF filers: text writer, tag reader, result-buffer lists.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -27,9 +28,27 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
 // The same into a buffer the caller keeps (no allocation once it is large enough).
 void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& out);
 
-class ZkDxfTextWriter : public AcDbDxfFiler {
+class ZkDxfTextWriter final : public AcDbDxfFiler {
 public:
-    ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8) : m_out(out), m_utf8(utf8) { setDatabase(db); }
+    // The filer as this writer, when it is one: values are then formatted
+    // straight into the text instead of through a result buffer.
+    static ZkDxfTextWriter* direct(AcDbDxfFiler* f) { return f && typeid(*f) == typeid(ZkDxfTextWriter) ? static_cast<ZkDxfTextWriter*>(f) : nullptr; }
+    // Whether writeItem would write the id: one of a live database, registered under its handle.
+    bool writable(AcDbObjectId id) const;
+    // Whether o is a k, remembered by class for the few pairs a save asks about.
+    bool isKind(const AcRxObject* o, AcRxClass* k) {
+        AcRxClass* c = o ? o->isA() : nullptr;
+        if (!c) return false;
+        for (const KindSeen& e : m_kinds)
+            if (e.cls == c && e.kind == k) return e.yes;
+        KindSeen& e = m_kinds[m_nextKind++ & 3];
+        e = {c, k, c->isDerivedFrom(k)};
+        return e.yes;
+    }
+    // The text is complete once the writer is flushed or gone.
+    ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8);
+    ~ZkDxfTextWriter() override;
+    void flush();
     Acad::ErrorStatus readItem(resbuf*) override { return Acad::eIsWriting; }
     Acad::ErrorStatus pushBackItem() override { return Acad::eIsWriting; }
     bool atEOF() override { return true; }
@@ -37,8 +56,10 @@ public:
 
     void code(int c);
     void tag(int c, const char* s);
-    void tag(int c, const std::string& s) { code(c); m_out += s; m_out += '\n'; }
+    void tag(int c, const char* s, size_t n);
+    void tag(int c, const std::string& s) { tag(c, s.data(), s.size()); }
     void tagW(int c, const std::wstring& s);
+    void tagW(int c, const wchar_t* s);
     void tagW(int c, const wchar_t* s, size_t n);
     void real(int c, double v);
     void integer(int c, long long v);
@@ -47,8 +68,20 @@ public:
     void id(int c, AcDbObjectId id);
     std::string encode(const std::wstring& s) const;
 private:
+    static const size_t kStage = 1 << 18;
+    char* room(size_t n);
+    void put(const char* p, size_t n);
     std::string& m_out;
     bool m_utf8;
+    std::unique_ptr<char[]> m_stage;
+    size_t m_fill = 0;
+    struct KindSeen {
+        AcRxClass* cls;
+        AcRxClass* kind;
+        bool yes;
+    };
+    KindSeen m_kinds[4] = {};
+    unsigned m_nextKind = 0;
 };
 
 // What the reader of a whole file knows beyond one object: which handles the

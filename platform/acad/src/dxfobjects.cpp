@@ -37,7 +37,9 @@ static Acad::ErrorStatus readGroups(AcDbDxfFiler* f, F fn) {
 
 // ---- AcDbObject
 Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
-    f->writeAcDbHandle(AcDbDimStyleTableRecord::cast(this) ? 105 : 5, handle());
+    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
+    bool dimStyle = w ? w->isKind(this, AcDbDimStyleTableRecord::desc()) : AcDbDimStyleTableRecord::cast(this) != nullptr;
+    f->writeAcDbHandle(dimStyle ? 105 : 5, handle());
     if (!m_reactors.isEmpty()) {
         f->writeString(102, L"{ACAD_REACTORS");
         for (auto& r : m_reactors) f->writeObjectId(330, r);
@@ -106,8 +108,11 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbDatabase* db = database();
     if (db && ownerId() == db->paperSpaceId() && !ownerId().isNull()) f->writeInt16(67, 1);
     // The records' own names, not copies of them.
-    auto nameOf = [](AcDbObjectId id) -> const ACHAR* {
-        const AcDbSymbolTableRecord* r = id.isValid() ? AcDbSymbolTableRecord::cast(id.stub()->obj) : nullptr;
+    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
+    auto nameOf = [w](AcDbObjectId id) -> const ACHAR* {
+        AcDbObject* o = id.isValid() ? id.stub()->obj : nullptr;
+        bool record = w ? w->isKind(o, AcDbSymbolTableRecord::desc()) : AcDbSymbolTableRecord::cast(o) != nullptr;
+        const AcDbSymbolTableRecord* r = record ? static_cast<const AcDbSymbolTableRecord*>(o) : nullptr;
         return r && r->name() ? r->name() : L"";
     };
     const ACHAR* ln = nameOf(m_layerId);

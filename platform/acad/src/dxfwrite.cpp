@@ -225,9 +225,11 @@ struct Writer {
         var("$UCSYDIR"); w.point(10, AcGePoint3d(im->ucsy.x, im->ucsy.y, im->ucsy.z));
         for (auto& kv : im->otherHeader) {
             w.tagW(9, kv.first);
+            w.flush();
             out += zkToUtf8(kv.second);
         }
         // The seed goes last: handles made while writing are counted.
+        w.flush();
         seedPos = out.size();
         w.tag(0, "ENDSEC");
     }
@@ -494,6 +496,8 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     ZkDxfTextWriter sw(seed, db, utf8);
     sw.tag(9, "$HANDSEED");
     sw.handle(5, im->handseed);
+    sw.flush();
+    wr.w.flush();
     out.swap(body);
     out.insert(wr.seedPos, seed);
     return Acad::eOk;

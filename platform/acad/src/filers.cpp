@@ -141,6 +141,8 @@ Acad::ErrorStatus AcDbDwgMemoryFiler::readObjectId(AcDbObjectId* id) {
     return Acad::eOk;
 }
 
+static AcDbGroupKind groupKind(int code);
+
 // ---- DXF filer base
 AcDbDxfFiler::AcDbDxfFiler() : m_status(Acad::eOk), m_db(nullptr) {}
 AcDbDxfFiler::~AcDbDxfFiler() {}
@@ -183,45 +185,73 @@ static resbuf makeRb(int code) {
     rb.restype = (short)code;
     return rb;
 }
+// The text writer takes values of the kind their group holds directly; any
+// other pairing goes through writeItem, which decides as before.
 Acad::ErrorStatus AcDbDxfFiler::writeObjectId(int code, const AcDbObjectId& id) {
     if (id.isNull()) return m_status;
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this))
+        if (groupKind(code) == kAcDbGroupName) {
+            if (w->writable(id)) w->handle(code, id.handle().value());
+            return m_status;
+        }
     resbuf rb = makeRb(code);
     acdbGetAdsName(rb.resval.rlname, id);
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this)) {
+        AcDbGroupKind k = groupKind(code);
+        if (k == kAcDbGroupString || k == kAcDbGroupHandle) {
+            const wchar_t* v = s ? s : L"";
+            w->tagW(code, v, wcslen(v));
+            return m_status;
+        }
+    }
     resbuf rb = makeRb(code);
     rb.resval.rstring = const_cast<ACHAR*>(s ? s : L"");
     return writeItem(rb);
 }
+// Whether the text writer can take an integer for code directly.
+static ZkDxfTextWriter* integerWriter(AcDbDxfFiler* f, int code, AcDbGroupKind want) {
+    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
+    if (!w) return nullptr;
+    AcDbGroupKind k = groupKind(code);
+    return k == want || (want == kAcDbGroupShort && k == kAcDbGroupBool) ? w : nullptr;
+}
 Acad::ErrorStatus AcDbDxfFiler::writeBool(int code, bool v) {
+    if (ZkDxfTextWriter* w = integerWriter(this, code, kAcDbGroupShort)) { w->integer(code, v ? 1 : 0); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.rint = v ? 1 : 0;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeInt16(int code, Adesk::Int16 v) {
+    if (ZkDxfTextWriter* w = integerWriter(this, code, kAcDbGroupShort)) { w->integer(code, v); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.rint = v;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeInt32(int code, Adesk::Int32 v) {
+    if (ZkDxfTextWriter* w = integerWriter(this, code, kAcDbGroupLong)) { w->integer(code, v); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.rlong = v;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeInt64(int code, Adesk::Int64 v) {
+    if (ZkDxfTextWriter* w = integerWriter(this, code, kAcDbGroupInt64)) { w->integer(code, v); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.mnInt64 = v;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeDouble(int code, double v, int) {
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this))
+        if (groupKind(code) == kAcDbGroupReal) { w->real(code, v); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.rreal = v;
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int) {
     // Files get two coordinates only: a 2D point followed by a z group reads as another value.
-    if (auto* w = dynamic_cast<ZkDxfTextWriter*>(this)) {
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this)) {
         w->real(code, p.x);
         w->real(code + 10, p.y);
         return m_status;
@@ -233,6 +263,8 @@ Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p, int
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writePoint3d(int code, const AcGePoint3d& p, int) {
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this))
+        if (groupKind(code) == kAcDbGroupPoint) { w->point(code, p); return m_status; }
     resbuf rb = makeRb(code);
     rb.resval.rpoint[0] = p.x;
     rb.resval.rpoint[1] = p.y;
@@ -252,6 +284,10 @@ Acad::ErrorStatus AcDbDxfFiler::writeBChunk(int code, const ads_binary& b) {
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeAcDbHandle(int code, const AcDbHandle& h) {
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(this)) {
+        AcDbGroupKind k = groupKind(code);
+        if (k == kAcDbGroupString || k == kAcDbGroupHandle) { w->handle(code, h.value()); return m_status; }
+    }
     // Upper-case hex without leading zeros, as AcDbHandle::toString gives it.
     wchar_t s[20];
     int n = 0;
@@ -363,14 +399,26 @@ void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring
 }
 
 // ---- text writer
-// Each group is formatted in a small buffer and appended once.
+// Groups are formatted straight into a staging buffer, handed on to the
+// text in large blocks.
 // The code line: right-aligned in three columns, as AutoCAD writes it.
+namespace {
+struct CodeLines {
+    char line[1000][4];
+    CodeLines() {
+        for (int c = 0; c < 1000; ++c) {
+            line[c][0] = c >= 100 ? (char)('0' + c / 100) : ' ';
+            line[c][1] = c >= 10 ? (char)('0' + c / 10 % 10) : ' ';
+            line[c][2] = (char)('0' + c % 10);
+            line[c][3] = '\n';
+        }
+    }
+};
+const CodeLines kCodeLines;
+}  // namespace
 static char* putCode(char* o, int c) {
     if (c >= 0 && c < 1000) {
-        o[0] = c >= 100 ? (char)('0' + c / 100) : ' ';
-        o[1] = c >= 10 ? (char)('0' + c / 10 % 10) : ' ';
-        o[2] = (char)('0' + c % 10);
-        o[3] = '\n';
+        memcpy(o, kCodeLines.line[c], 4);
         return o + 4;
     }
     char b[16];
@@ -383,24 +431,46 @@ static char* putCode(char* o, int c) {
     *o++ = '\n';
     return o;
 }
-void ZkDxfTextWriter::code(int c) {
-    char b[24];
-    m_out.append(b, putCode(b, c) - b);
+ZkDxfTextWriter::ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8)
+    : m_out(out), m_utf8(utf8), m_stage(new char[kStage]) {
+    setDatabase(db);
 }
-void ZkDxfTextWriter::tag(int c, const char* s) {
-    size_t n = strlen(s);
-    char b[256];
+ZkDxfTextWriter::~ZkDxfTextWriter() { flush(); }
+void ZkDxfTextWriter::flush() {
+    if (m_fill) m_out.append(m_stage.get(), m_fill);
+    m_fill = 0;
+}
+// Room for n more bytes in the staging buffer (n at most kStage).
+char* ZkDxfTextWriter::room(size_t n) {
+    if (m_fill + n > kStage) flush();
+    return m_stage.get() + m_fill;
+}
+void ZkDxfTextWriter::put(const char* p, size_t n) {
+    if (n > kStage / 2) {
+        flush();
+        m_out.append(p, n);
+        return;
+    }
+    memcpy(room(n), p, n);
+    m_fill += n;
+}
+void ZkDxfTextWriter::code(int c) {
+    char* o = room(24);
+    m_fill = putCode(o, c) - m_stage.get();
+}
+void ZkDxfTextWriter::tag(int c, const char* s) { tag(c, s, strlen(s)); }
+void ZkDxfTextWriter::tag(int c, const char* s, size_t n) {
     if (n < 200) {
-        char* o = putCode(b, c);
+        char* o = putCode(room(n + 24), c);
         memcpy(o, s, n);
         o += n;
         *o++ = '\n';
-        m_out.append(b, o - b);
+        m_fill = o - m_stage.get();
         return;
     }
     code(c);
-    m_out.append(s, n);
-    m_out += '\n';
+    put(s, n);
+    put("\n", 1);
 }
 std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
     std::string r;
@@ -432,33 +502,43 @@ std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
     return r;
 }
 void ZkDxfTextWriter::tagW(int c, const std::wstring& s) { tagW(c, s.c_str(), s.size()); }
+void ZkDxfTextWriter::tagW(int c, const wchar_t* s) { tagW(c, s, wcslen(s)); }
 void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
+    if (n < 200) {
+        // Most values are short and plain: copied while they are checked.
+        char* start = room(n + 24);
+        char* o = putCode(start, c);
+        size_t i = 0;
+        for (; i < n; ++i) {
+            uint32_t ch = (uint32_t)s[i];
+            if (ch >= 0x80 || ch == L'\n' || ch == L'\r') break;
+            o[i] = (char)ch;
+        }
+        if (i == n) {
+            o[n] = '\n';
+            m_fill = o + n + 1 - m_stage.get();
+            return;
+        }
+    }
     bool ascii = true;
     for (size_t i = 0; i < n && ascii; ++i) ascii = (uint32_t)s[i] < 0x80 && s[i] != L'\n' && s[i] != L'\r';
-    char b[256];
-    if (ascii && n < 200) {
-        char* o = putCode(b, c);
-        for (size_t i = 0; i < n; ++i) *o++ = (char)s[i];
-        *o++ = '\n';
-        m_out.append(b, o - b);
-        return;
-    }
     code(c);
     if (ascii) {
-        size_t at = m_out.size();
-        m_out.resize(at + n);
-        for (size_t i = 0; i < n; ++i) m_out[at + i] = (char)s[i];
+        std::string plain(n, '\0');
+        for (size_t i = 0; i < n; ++i) plain[i] = (char)s[i];
+        put(plain.data(), n);
     } else {
-        m_out += encode(std::wstring(s, n));
+        std::string e = encode(std::wstring(s, n));
+        put(e.data(), e.size());
     }
-    m_out += '\n';
+    put("\n", 1);
 }
 void ZkDxfTextWriter::real(int c, double v) {
-    char b[64];
-    char* o = putCode(b, c);
+    char* start = room(64);
+    char* o = putCode(start, c);
     if (!std::isfinite(v)) v = 0;
     // The shortest form that reads back to the same double.
-    auto res = std::to_chars(o, b + 56, v);
+    auto res = std::to_chars(o, start + 56, v);
     // Keep a decimal point so every reader sees a real.
     bool hasDot = false;
     for (char* q = o; q < res.ptr; ++q)
@@ -466,23 +546,30 @@ void ZkDxfTextWriter::real(int c, double v) {
     o = res.ptr;
     if (!hasDot) { *o++ = '.'; *o++ = '0'; }
     *o++ = '\n';
-    m_out.append(b, o - b);
+    m_fill = o - m_stage.get();
 }
 void ZkDxfTextWriter::integer(int c, long long v) {
-    char b[48];
-    char* o = putCode(b, c);
-    o = std::to_chars(o, b + 46, v).ptr;
+    char* start = room(48);
+    char* o = putCode(start, c);
+    o = std::to_chars(o, start + 46, v).ptr;
     *o++ = '\n';
-    m_out.append(b, o - b);
+    m_fill = o - m_stage.get();
 }
 void ZkDxfTextWriter::handle(int c, uint64_t h) {
-    char b[48];
-    char* o = putCode(b, c);
-    char* e = std::to_chars(o, b + 46, h, 16).ptr;
+    char* start = room(48);
+    char* o = putCode(start, c);
+    char* e = std::to_chars(o, start + 46, h, 16).ptr;
     for (; o < e; ++o)
         if (*o >= 'a' && *o <= 'f') *o = (char)(*o - 32);
     *o++ = '\n';
-    m_out.append(b, o - b);
+    m_fill = o - m_stage.get();
+}
+bool ZkDxfTextWriter::writable(AcDbObjectId id) const {
+    AcDbStub* s = id.stub();
+    if (!s || !s->db || (s->db != m_db && !zkIsLiveDatabase(s->db))) return false;
+    const auto& byHandle = s->db->impl()->byHandle;
+    auto it = byHandle.find(s->handle);
+    return it != byHandle.end() && it->second == s;
 }
 void ZkDxfTextWriter::id(int c, AcDbObjectId i) {
     if (i.isNull()) return;
@@ -516,10 +603,10 @@ Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
         code(c);
         for (int i = 0; i < rb.resval.rbinary.clen; ++i) {
             unsigned char b = (unsigned char)rb.resval.rbinary.buf[i];
-            m_out += hx[b >> 4];
-            m_out += hx[b & 15];
+            char two[2] = {hx[b >> 4], hx[b & 15]};
+            put(two, 2);
         }
-        m_out += '\n';
+        put("\n", 1);
         break;
     }
     default: return setError(Acad::eInvalidDxfCode, L"Invalid group code %d", c);

@@ -67,6 +67,83 @@ public:
 };
 ACRX_DXF_DEFINE_MEMBERS(ZkTestScriptEntity, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTSCRIPT, ZkTestApp)
 
+// Writes the same values twice: through the filer's typed calls, then as
+// result buffers through writeItem. The file must hold the same text twice.
+class ZkTestFilerEcho : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(ZkTestFilerEcho);
+    AcDbObjectId other;   // an object of another drawing
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        AcDbEntity::dxfOutFields(f);
+        const std::wstring longText(300, L'x');
+        f->writeString(100, L"ZkTyped");
+        f->writeDouble(40, 0.1);
+        f->writeDouble(40, -0.0);
+        f->writeDouble(41, 1e21);
+        f->writeDouble(42, 123.0);
+        f->writeDouble(43, 4.9406564584124654e-324);
+        f->writeDouble(70, 2.5);   // a real where an integer belongs
+        f->writeInt16(70, -3);
+        f->writeInt16(62, 256);
+        f->writeInt16(290, 1);
+        f->writeBool(290, true);
+        f->writeBool(71, false);
+        f->writeInt32(90, INT32_MIN);
+        f->writeInt32(420, 0x00FF8000);
+        f->writeInt16(91, 7);      // a short where a long belongs
+        f->writeInt64(160, 1LL << 40);
+        f->writeString(1, L"plain");
+        f->writeString(1, L"多行\n文本");
+        f->writeString(1, longText.c_str());
+        f->writeString(3, L"");
+        f->writeString(3, (const ACHAR*)nullptr);
+        f->writePoint3d(10, AcGePoint3d(1.5, -2, 1e-7));
+        f->writePoint2d(11, AcGePoint2d(3, 4));
+        f->writeObjectId(330, ownerId());
+        f->writeObjectId(340, AcDbObjectId());
+        f->writeObjectId(340, other);
+        f->writeAcDbHandle(1005, AcDbHandle(0x1A2B));
+        f->writeAcDbHandle(1005, AcDbHandle());
+        f->writeString(100, L"ZkItems");
+        auto item = [&](int code, auto set) {
+            resbuf rb;
+            memset(&rb, 0, sizeof rb);
+            rb.restype = (short)code;
+            set(rb);
+            f->writeItem(rb);
+        };
+        item(40, [](resbuf& rb) { rb.resval.rreal = 0.1; });
+        item(40, [](resbuf& rb) { rb.resval.rreal = -0.0; });
+        item(41, [](resbuf& rb) { rb.resval.rreal = 1e21; });
+        item(42, [](resbuf& rb) { rb.resval.rreal = 123.0; });
+        item(43, [](resbuf& rb) { rb.resval.rreal = 4.9406564584124654e-324; });
+        item(70, [](resbuf& rb) { rb.resval.rreal = 2.5; });
+        item(70, [](resbuf& rb) { rb.resval.rint = -3; });
+        item(62, [](resbuf& rb) { rb.resval.rint = 256; });
+        item(290, [](resbuf& rb) { rb.resval.rint = 1; });
+        item(290, [](resbuf& rb) { rb.resval.rint = 1; });
+        item(71, [](resbuf& rb) { rb.resval.rint = 0; });
+        item(90, [](resbuf& rb) { rb.resval.rlong = INT32_MIN; });
+        item(420, [](resbuf& rb) { rb.resval.rlong = 0x00FF8000; });
+        item(91, [](resbuf& rb) { rb.resval.rint = 7; });
+        item(160, [](resbuf& rb) { rb.resval.mnInt64 = 1LL << 40; });
+        item(1, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L"plain"); });
+        item(1, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L"多行\n文本"); });
+        item(1, [&](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(longText.c_str()); });
+        item(3, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L""); });
+        item(3, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L""); });
+        item(10, [](resbuf& rb) { rb.resval.rpoint[0] = 1.5; rb.resval.rpoint[1] = -2; rb.resval.rpoint[2] = 1e-7; });
+        item(11, [](resbuf& rb) { rb.resval.rpoint[0] = 3; rb.resval.rpoint[1] = 4; });
+        item(330, [&](resbuf& rb) { acdbGetAdsName(rb.resval.rlname, ownerId()); });
+        item(340, [&](resbuf& rb) { acdbGetAdsName(rb.resval.rlname, other); });
+        item(1005, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L"1A2B"); });
+        item(1005, [](resbuf& rb) { rb.resval.rstring = const_cast<ACHAR*>(L"0"); });
+        f->writeString(100, L"ZkEnd");
+        return f->filerStatus();
+    }
+};
+ACRX_DXF_DEFINE_MEMBERS(ZkTestFilerEcho, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTFILERECHO, ZkTestApp)
+
 namespace {
 
 struct Registered {
@@ -643,6 +720,36 @@ TEST(DxfRead, OutOfRangeModesKeepTheirDefaultsAndANamelessLayerIsLayerZero) {
         e->close();
         ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("saved.dxf").c_str(), false));
     }
+}
+
+TEST(DxfWrite, TypedValuesAreWrittenAsTheirResultBuffersWouldBe) {
+    static struct EchoRegistered {
+        EchoRegistered() { ZkTestFilerEcho::rxInit(); acrxBuildClassHierarchy(); }
+    } reg;
+    TempDir dir;
+    AcDbDatabase other(true, true);
+    AcDbObjectId otherLine = addToModel(&other, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 1, 0)));
+    AcDbDatabase db(true, true);
+    auto* e = new ZkTestFilerEcho;
+    e->other = otherLine;
+    addToModel(&db, e);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("echo.dxf").c_str(), false));
+    std::string text = readText(dir.file("echo.dxf"));
+    size_t a = text.find("ZkTyped\n"), b = text.find("100\nZkItems\n"), c = text.find("100\nZkEnd\n");
+    ASSERT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos);
+    a += 8;
+    size_t itemsAt = b + 12;
+    std::string typed = text.substr(a, b - a), items = text.substr(itemsAt, c - itemsAt);
+    // The point in two coordinates has no z, as the result buffer's would have.
+    size_t z = items.find(" 31\n0.0\n");
+    ASSERT_NE(std::string::npos, z);
+    items.erase(z, 8);
+    EXPECT_EQ(items, typed);
+    EXPECT_NE(std::string::npos, typed.find(" 40\n0.1\n 40\n-0.0\n 41\n1e+21\n 42\n123.0\n"));
+    EXPECT_NE(std::string::npos, typed.find("  1\n多行^J文本\n"));
+    std::wstring hex = otherLine.handle().toString();
+    EXPECT_NE(std::string::npos, typed.find("340\n" + std::string(hex.begin(), hex.end()) + "\n"));
+    EXPECT_NE(std::string::npos, typed.find("1005\n1A2B\n1005\n0\n"));
 }
 
 TEST(DxfRoundTrip, AwkwardDoublesComeBackBitForBit) {
