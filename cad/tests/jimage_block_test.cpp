@@ -420,3 +420,38 @@ TEST_F(JImageBlock, DeletingDefinitions) {
   EXPECT_FALSE(used.isErased());
   EXPECT_TRUE(answers.shown().empty());
 }
+
+TEST_F(JImageBlock, DamagedDrawingFilesFailCleanly) {
+  std::wstring chair = chairFile();
+  std::string valid = readText(std::string(chair.begin(), chair.end()));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool nothing;  // certainly unreadable: nothing may change
+  } cases[] = {
+      {"empty", "", true},
+      {"not a drawing", std::string("\x00\x01\x02garbage\xff\xfe", 12), true},
+      {"cut in half", valid.substr(0, valid.size() / 2), false},
+      {"a huge count", "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n 90\n2000000000\n 10\n1\n 20\n1\n  0\nENDSEC\n  0\nEOF\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = files.file("bad.dwg");
+    writeText(file, c.bytes);
+    std::vector<std::wstring> blocks = blockNames(db);
+    size_t count = modelCount();
+    ZkScriptedAnswers answers;
+    AcDbObjectId whole = CAcBlockOpr::InsertBlockByDwgFile(W(file).c_str(), L"", db, 1);
+    AcDbObjectId one = CAcBlockOpr::InsertBlockByDwgFile(W(file).c_str(), L"", L"Bad", db, 1);
+    AcDbObjectIdArray ids = CAcBlockOpr::InsertBlockByDwgFile(W(file).c_str(), L"", 1, db, 1);
+    for (int i = 0; i < ids.length(); ++i) EXPECT_FALSE(ids[i].isNull());
+    if (c.nothing) {
+      EXPECT_TRUE(whole.isNull());
+      EXPECT_TRUE(one.isNull());
+      EXPECT_EQ(0, ids.length());
+      EXPECT_EQ(blocks, blockNames(db));
+      EXPECT_EQ(count, modelCount());
+    }
+  }
+}

@@ -435,3 +435,17 @@ TEST_F(JImageRead, WholeListsLeaveTheDrawingAsItWas) {
     }
   }
 }
+
+TEST_F(JImageRead, DimensionPiecesTakeTheDimensionsColour) {
+  auto* dim = new AcDbRotatedDimension(0, P(0, 0), P(10, 0), P(5, 3));
+  dim->setColorIndex(6);
+  AcDbObjectId id = add(dim);
+  JImageArray images;
+  convert(id, images);
+  ASSERT_GT(images.GetSize(), 1);
+  for (INT_PTR i = 0; i < images.GetSize(); ++i) {
+    EXPECT_NE(0, images[i]->m_nColor) << i;  // nothing stays by block
+    EXPECT_EQ(handle(id), std::wstring(images[i]->m_sHandle));
+  }
+  EXPECT_EQ(6, images[0]->m_nColor);
+}
