@@ -331,8 +331,13 @@ TEST_F(EntAddGroup, OutlinesWithoutAreaChangeNothing) {
   EXPECT_EQ(blocks, after);
 }
 
-TEST_F(EntAddGroup, SavedClipBoundaryReadsBackFromTheRawTags) {
-  line(P(2, 2), P(8, 8));
+TEST_F(EntAddGroup, SavedClipBoundaryAndGroupsReadBack) {
+  AcDbObjectId a = line(P(2, 2), P(8, 8)), b = line(P(50, 50), P(60, 50));
+  for (AcDbObjectId id : {a, b}) {
+    AcDbObjectIdArray one;
+    one.append(id);
+    ASSERT_FALSE(CAcEntAdd::AddGroup(one, db, L"*a").isNull());
+  }
   AcDbObjectId refId = CAcEntAdd::ReduceGraph(pts({P(0, 0), P(10, 0), P(10, 10), P(0, 10)}), P(100, 0), 0, 1);
   ASSERT_FALSE(refId.isNull());
   TempDir dir;
@@ -363,6 +368,8 @@ TEST_F(EntAddGroup, SavedClipBoundaryReadsBackFromTheRawTags) {
       "assert count == [4], count\n"
       "enabled = [int(t.value) for t in body if t.code == 71]\n"
       "assert enabled == [1], enabled\n"
+      "groups = {name: (g.dxf.unnamed, len(g)) for name, g in doc.groups}\n"
+      "assert groups == {'*A1': (1, 1), '*A2': (1, 1)}, groups\n"
       "print('ok')\n";
   std::string out;
   EXPECT_EQ(0, runPython(script, out)) << out;

@@ -409,17 +409,27 @@ TEST_F(JImageDraw, EveryKindIntoASideDrawingSavedAsDxf) {
     if (image != def) image->m_sLayer = L"轮廓";
     output.AddImgToDb(image);
   }
+  // an entity of the working drawing carried whole, with its block
+  JImage::SetEntityHooks(PravikCloneCarriedEntity, PravikFreeCarriedEntity);
+  PrivateTemp temp;
+  AcDbObjectId table = block(L"TABLE", {new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 3)});
+  JImage* carried = nullptr;
+  ASSERT_EQ(1, CAcJImage::AddAcDb2JImage(addToModel(db, new AcDbBlockReference(AcGePoint3d(80, 0, 0), table)),
+                                         carried));
+  carried->m_sLayer = L"轮廓";
+  output.AddImgToDb(carried);
   AcDbDatabase* side = nullptr;
   ASSERT_EQ(1, CAcOpr::CreateDatabase(side));
   AcArray<AcDbObjectId> ids;
   CAcJImage::DrawScriptOut(ids, output, side);
-  ASSERT_EQ(10, ids.length());
+  JImage::SetEntityHooks(nullptr, nullptr);
+  ASSERT_EQ(11, ids.length());
   for (int i = 0; i < ids.length(); ++i) {
     EXPECT_EQ(side, ids[i].database()) << i;
     Open<AcDbEntity> e(ids[i]);
     ASSERT_TRUE(e) << i;
     EXPECT_EQ(side, e->layerId().database()) << i;
-    if (!AcDbBlockReference::cast(e.p)) EXPECT_EQ(std::wstring(L"轮廓"), layerName(e.p)) << i;
+    if (i != 0) EXPECT_EQ(std::wstring(L"轮廓"), layerName(e.p)) << i;  // a block image takes no layer
     if (auto* t = AcDbText::cast(e.p)) EXPECT_EQ(side, t->textStyle().database());
     if (auto* d = AcDbDimension::cast(e.p)) EXPECT_EQ(side, d->dimensionStyle().database());
   }
@@ -443,9 +453,12 @@ TEST_F(JImageDraw, EveryKindIntoASideDrawingSavedAsDxf) {
       "assert 'SEAT' in doc.blocks\n"
       "msp = doc.modelspace()\n"
       "count = Counter(e.dxftype() for e in msp)\n"
-      "want = {'INSERT': 1, 'LINE': 1, 'LWPOLYLINE': 1, 'HATCH': 1, 'TEXT': 1, 'ARC': 1, 'CIRCLE': 1,\n"
+      "want = {'INSERT': 2, 'LINE': 1, 'LWPOLYLINE': 1, 'HATCH': 1, 'TEXT': 1, 'ARC': 1, 'CIRCLE': 1,\n"
       "        'DIMENSION': 2, 'POINT': 1}\n"
       "assert count == want, count\n"
+      "inserts = msp.query('INSERT')\n"
+      "assert inserts[0].dxf.name == 'SEAT' and inserts[0].dxf.layer == '0'\n"
+      "assert inserts[1].dxf.layer == '轮廓' and len(doc.blocks[inserts[1].dxf.name].query('CIRCLE')) == 1\n"
       "assert all(e.dxf.layer == '轮廓' for e in msp if e.dxftype() != 'INSERT')\n"
       "print('ok')\n";
   std::string out;
