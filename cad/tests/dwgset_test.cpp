@@ -221,3 +221,15 @@ TEST_F(DwgSet, LineTypeFilesAreFoundOnTheSearchPath) {
   EXPECT_EQ(1, kept.GetSize());
   EXPECT_NE(std::wstring::npos, printed.find(L"Could not find file no-such-file-zk.lin.\n"));
 }
+
+TEST_F(DwgSet, DimensionStylesFollowTheStoredSettings) {
+  JDimStyle stored;
+  stored.m_sName = L"ZKSYS";
+  stored.m_dArrowSize = 4;
+  ASSERT_TRUE(stored.SaveAllData(L"FKEY_DIMSTYLE_SYSTEM", CJDwgSet::GetSettingFile()));
+  AcDbObjectId id = CAcDwgSet::GetDimStyle(L"", JDimScale(L"1:100", L"ZKSYS", 1, 100, 1), db);
+  ASSERT_FALSE(id.isNull());
+  Open<AcDbDimStyleTableRecord> rec(id);
+  ASSERT_TRUE(rec);
+  EXPECT_DOUBLE_EQ(400, rec->dimasz());  // the stored arrow, at the scale's paper factor
+}

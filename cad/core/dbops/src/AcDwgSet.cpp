@@ -175,8 +175,10 @@ AcDbObjectId CAcDwgSet::GetTextStyle(CString name, AcDbDatabase* db) {
 }
 
 AcDbObjectId CAcDwgSet::GetDimStyle(CString name, JDimScale scale, AcDbDatabase* db) {
-  JDimStyle style = GetDimStyleParam(name);
+  // the text style first: reading it loads the framework's drawing settings,
+  // which the dimension style is read from
   CAcTextStyle text = GetAcTextStyle(L"尺寸标注", db);
+  JDimStyle style = GetDimStyleParam(name);
   return CAcDimOpr::addDimStyle(style, text, scale.m_dF1, scale.m_dF2, scale.m_dF3, db, nullptr, nullptr);
 }
 
