@@ -1,0 +1,24 @@
+// Built-ins whose work is not done yet: until then each answers nothing,
+// as the empty handler does, so a script reads no stale or made-up answer.
+#include "AcJScript.h"
+
+void AcJScript::EntityCreate() {}
+void AcJScript::EntityOperation() {}
+void AcJScript::GetTextWidth() {}
+void AcJScript::EntityRotate() {}
+void AcJScript::EntityBoolOper() {}
+void AcJScript::EntityBoolSlice() {}
+void AcJScript::RadiEnt() {}
+void AcJScript::UpdateEnt() {}
+void AcJScript::BlockInsert() {}
+void AcJScript::BlockExplode() {}
+void AcJScript::FileNew() {}
+void AcJScript::FileOpen() {}
+void AcJScript::FileSave() {}
+void AcJScript::FileSaveAs() {}
+void AcJScript::FileClose() {}
+void AcJScript::CurveInterect() {}
+void AcJScript::CurveDistAtPoint() {}
+void AcJScript::CurvePointAtDist() {}
+void AcJScript::CurveClosestPoint() {}
+void AcJScript::CurveEndDist() {}

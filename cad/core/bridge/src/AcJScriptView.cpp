@@ -1,0 +1,6 @@
+// Views and pictures of a run's output.
+#include "AcJScript.h"
+
+void AcJScript::SetView() {}
+void AcJScript::SetViewRect() {}
+void AcJScript::SaveWmfImage() {}
