@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "AcDwgSet.h"
 #include "AcEntAdd.h"
 #include "AcJScript.h"
+#include "AcJScript3D.h"
 #include "AcOpr.h"
 #include "IntArray.h"
 #include "RunJScriptOut.h"
@@ -17,6 +19,7 @@
 #include "STDFunctionTable.h"
 #include "aced.h"
 #include "acedads.h"
+#include "custom_support.h"
 #include "settings_support.h"
 
 namespace {
@@ -461,6 +464,12 @@ protected:
 };
 
 TEST_F(JScriptTags, KindsOfScriptGraphics) {
+  registerPlanClasses();
+  AcDbJScript3D::rxInit();
+  registerService(ACDBJSCRIPT3D_DBXSERVICE);
+  acrxBuildClassHierarchy();
+  AcDbObjectId script = addToModel(db, new AcDbJScript3D);
+  AcDbObjectId taggedScript = addToModel(db, new AcDbJScript3D);
   AcDbObjectId plain = line(0, 0, 1, 0);
   AcDbObjectId tagged = line(0, 1, 1, 1);
   AcDbObjectId member = line(0, 2, 1, 2);
@@ -469,19 +478,25 @@ TEST_F(JScriptTags, KindsOfScriptGraphics) {
   tag(group({member}));
   ASSERT_EQ(1, CAcOpr::SetXDict(emptyTag, L"QuennitXDictRunPath", CString()));
   ASSERT_EQ(1, CAcOpr::SetXDict(plain, L"QuennitXDict", CString(L"only the other key")));
+  tag(taggedScript);
 
   struct Case {
     std::vector<AcDbObjectId> ids;
     int kind;
     AcDbObjectId key;  // null: left as it was
     std::vector<AcDbObjectId> found;
+    int firstKind;  // with the first hit only
   } cases[] = {
-      {{}, 0, {}, {}},
-      {{plain, emptyTag}, 0, {}, {}},
-      {{plain, tagged}, 1, tagged, {tagged}},
-      {{member}, 2, member, {member}},
-      {{member, tagged}, 1, member, {member, tagged}},
-      {{tagged, member, plain}, 2, tagged, {tagged, member}},
+      {{}, 0, {}, {}, 0},
+      {{plain, emptyTag}, 0, {}, {}, 0},
+      {{plain, tagged}, 1, tagged, {tagged}, 1},
+      {{member}, 2, member, {member}, 2},
+      {{member, tagged}, 1, member, {member, tagged}, 2},
+      {{tagged, member, plain}, 2, tagged, {tagged, member}, 1},
+      {{plain, script}, 3, script, {script}, 3},
+      {{script, tagged}, 1, script, {script, tagged}, 3},
+      // a script entity that also carries the tag: listed twice, kind 1
+      {{taggedScript}, 1, taggedScript, {taggedScript, taggedScript}, 1},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     const Case& c = cases[i];
@@ -494,6 +509,56 @@ TEST_F(JScriptTags, KindsOfScriptGraphics) {
     AcDbObjectId key = plain;
     const int first = AcJScript::GetScriptXData(ids, key);
     EXPECT_EQ(c.key.isNull() ? plain : c.key, key) << "case " << i;
-    EXPECT_EQ(c.found.empty() ? 0 : (c.found[0] == member ? 2 : 1), first) << "case " << i;
+    EXPECT_EQ(c.firstKind, first) << "case " << i;
   }
+}
+
+TEST_F(JScriptDrawing, PictureOfTheRunKeepsTheImagesProportions) {
+  TempDir dir;
+  const int first = out.m_cDatabase.AddImgToDb(new JLine(JPoint3d(10, 20, 0), JPoint3d(110, 70, 0), L"0"));
+  out.m_cDatabase.AddImgToDb(new JLine(JPoint3d(10, 20, 0), JPoint3d(60, 20, 0), L"0"));
+  const std::string base = dir.file("run");
+  CString ids;
+  ids.Format(L"%d", first);
+  CStringArray params;
+  params.Add(ids);
+  params.Add(CString(base.c_str()));
+  params.Add(L"200");
+  Mark();
+  // Not registered: called as the script module would call it.
+  T()->AddFunction(L"ZK_TEST_SAVE_WMF", &AcJScript::SaveWmfImage, 0);
+  ASSERT_EQ(1, T()->RunFunction(L"ZK_TEST_SAVE_WMF", params, nullptr));
+  T()->DelFunction(L"ZK_TEST_SAVE_WMF", 0);
+  EXPECT_EQ((std::vector<std::wstring>{L"1", L"200", L"100"}), Answers());
+  // Both images were drawn and stay in the drawing.
+  EXPECT_EQ(2u, modelCount());
+  WmfPicture pic = readWmfPicture(base + ".WMF");
+  ASSERT_FALSE(pic.svg.empty()) << "wmf2svg refused " << base << ".WMF";
+  ASSERT_EQ(2, pic.lines) << pic.svg;
+  // The first line runs from the lower left to the upper right corner of
+  // the picture (y down).
+  EXPECT_NEAR(0, pic.x1, 0.5);
+  EXPECT_NEAR(pic.height, pic.y1, 0.5);
+  EXPECT_NEAR(pic.width, pic.x2, 0.5);
+  EXPECT_NEAR(0, pic.y2, 0.5);
+}
+
+TEST_F(JScriptDrawing, NoPictureWithoutImagesOrARun) {
+  TempDir dir;
+  const std::string base = dir.file("none");
+  CStringArray params;
+  params.Add(L"1");
+  params.Add(CString(base.c_str()));
+  params.Add(L"100");
+  T()->AddFunction(L"ZK_TEST_SAVE_WMF", &AcJScript::SaveWmfImage, 0);
+  Mark();
+  ASSERT_EQ(1, T()->RunFunction(L"ZK_TEST_SAVE_WMF", params, nullptr));
+  EXPECT_EQ(kMarked, Answers());
+  RunningScript().m_pCurOut = nullptr;
+  out.m_cDatabase.AddImgToDb(new JLine(JPoint3d(0, 0, 0), JPoint3d(1, 1, 0), L"0"));
+  ASSERT_EQ(1, T()->RunFunction(L"ZK_TEST_SAVE_WMF", params, nullptr));
+  EXPECT_EQ(kMarked, Answers());
+  T()->DelFunction(L"ZK_TEST_SAVE_WMF", 0);
+  EXPECT_EQ(0u, modelCount());
+  EXPECT_FALSE(std::ifstream(base + ".WMF").good());
 }

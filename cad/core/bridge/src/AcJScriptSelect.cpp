@@ -5,6 +5,7 @@
 #include "AcEntOpr.h"
 #include "AcJImage.h"
 #include "AcJScript.h"
+#include "AcJScript3D.h"
 #include "AcOpr.h"
 #include "IntArray.h"
 #include "JDatabase.h"
@@ -14,7 +15,6 @@
 #include "STDFunctionTable.h"
 #include "StringOpr.h"
 #include "aced.h"
-#include "rxobject.h"
 
 namespace {
 const wchar_t* const kRunPathKey = L"QuennitXDictRunPath";
@@ -152,8 +152,7 @@ int AcJScript::GetScriptXData(const AcArray<AcDbObjectId>& ids, AcDbObjectId& ke
 }
 
 int AcJScript::GetScriptXDataIdArray(const AcArray<AcDbObjectId>& ids, AcArray<AcDbObjectId>& found, int firstHit) {
-  // Looked up by name: the script entity's class is known once it is registered.
-  AcRxClass* scriptClass = static_cast<AcRxClass*>(acrxClassDictionary->at(L"AcDbJScript3D"));
+  AcRxClass* scriptClass = AcDbJScript3D::desc();
   int kind = 0;
   for (int i = 0; i < ids.length(); i++) {
     const AcDbObjectId id = ids[i];
