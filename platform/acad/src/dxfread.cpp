@@ -73,35 +73,54 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<ui
         size_t vb, ve;
         long code = 0;
         bool neg = false;
-        // The usual code line: spaces, one to six digits, the line end.
-        size_t k = i;
-        while (k < n && d[k] == ' ') ++k;
-        size_t ds = k;
-        while (k < n && k - ds < 6 && (unsigned)(d[k] - '0') <= 9) code = code * 10 + (d[k++] - '0');
-        if (k > ds && k < n && (d[k] == '\n' || (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n'))) {
-            i = k + (d[k] == '\r' ? 2 : 1);
-            ++line;
-        } else {
-            code = 0;
-            size_t cb, ce;
-            if (!nextLine(cb, ce)) break;
-            size_t a = cb, z = ce;
-            while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
-            while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
-            if (a == z && i >= n) break;   // trailing blank line
-            k = a;
-            if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
-            bool digits = k < z && z - k <= 6;
-            for (size_t q = k; digits && q < z; ++q) {
-                unsigned dg = (unsigned)(d[q] - '0');
-                digits = dg <= 9;
-                code = code * 10 + (long)dg;
+        // The code line as most writers give it: three columns, right-aligned.
+        bool plainCode = false;
+        if (i + 4 <= n && d[i + 3] == '\n') {
+            unsigned a = (unsigned)(d[i] - '0'), b = (unsigned)(d[i + 1] - '0'), c = (unsigned)(d[i + 2] - '0');
+            bool ok = c <= 9;
+            if (ok && a <= 9 && b <= 9) code = (long)(a * 100 + b * 10 + c);
+            else if (ok && d[i] == ' ' && b <= 9) code = (long)(b * 10 + c);
+            else if (ok && d[i] == ' ' && d[i + 1] == ' ') code = (long)c;
+            else ok = false;
+            if (ok) {
+                i += 4;
+                ++line;
+                plainCode = true;
+            } else {
+                code = 0;
             }
-            if (!digits) {
-                // Nothing read yet: this is no DXF text at all.
-                if (tags.empty()) err = L"not a DXF file";
-                else err = L"line " + std::to_wstring(line) + L": group code expected";
-                return false;
+        }
+        if (!plainCode) {
+            // The usual code line: spaces, one to six digits, the line end.
+            size_t k = i;
+            while (k < n && d[k] == ' ') ++k;
+            size_t ds = k;
+            while (k < n && k - ds < 6 && (unsigned)(d[k] - '0') <= 9) code = code * 10 + (d[k++] - '0');
+            if (k > ds && k < n && (d[k] == '\n' || (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n'))) {
+                i = k + (d[k] == '\r' ? 2 : 1);
+                ++line;
+            } else {
+                code = 0;
+                size_t cb, ce;
+                if (!nextLine(cb, ce)) break;
+                size_t a = cb, z = ce;
+                while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
+                while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
+                if (a == z && i >= n) break;   // trailing blank line
+                k = a;
+                if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
+                bool digits = k < z && z - k <= 6;
+                for (size_t q = k; digits && q < z; ++q) {
+                    unsigned dg = (unsigned)(d[q] - '0');
+                    digits = dg <= 9;
+                    code = code * 10 + (long)dg;
+                }
+                if (!digits) {
+                    // Nothing read yet: this is no DXF text at all.
+                    if (tags.empty()) err = L"not a DXF file";
+                    else err = L"line " + std::to_wstring(line) + L": group code expected";
+                    return false;
+                }
             }
         }
         uint32_t codeLine = line;

@@ -813,6 +813,36 @@ TEST(DxfRead, NumbersInTheFormsOtherWritersUse) {
     }
 }
 
+TEST(DxfRead, GroupCodesInTheFormsWritersUse) {
+    // The code line of the line's start x, as other programs write it.
+    struct Case {
+        const char* code;
+        bool opens;
+    } const cases[] = {
+        {" 10", true}, {"10", true}, {"  10", true}, {"10  ", true}, {"010", true}, {"0010", true}, {"\t10", true},
+        {"+10", true},  {"10\r", true}, {"1 0", false}, {" 1 0", false}, {"1O", false}, {"", false}, {"10.0", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        writeText(dir.file("c.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n") + c.code +
+                                         "\n5\n 20\n2\n 30\n0\n 11\n9\n 21\n9\n 31\n0\n  0\nENDSEC\n  0\nEOF\n");
+        AcDbDatabase db(false, true);
+        Acad::ErrorStatus es = db.readDwgFile(dir.wfile("c.dxf").c_str());
+        ASSERT_EQ(c.opens, es == Acad::eOk) << db.lastError();
+        if (!c.opens) {
+            EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"line 9: group code expected")) << db.lastError();
+            continue;
+        }
+        std::vector<AcDbObjectId> ids = modelIds(&db);
+        ASSERT_EQ(1u, ids.size());
+        AcDbLine* l = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
+        EXPECT_EQ(5.0, l->startPoint().x);
+        l->close();
+    }
+}
+
 TEST(DxfRead, ErrorsAndRepairsNameTheLineOfTheFile) {
     // Comments, a byte-order mark and CR LF line ends do not shift the numbers.
     const std::string line = "  0\nLINE\n  8\n0\n 10\nabc\n 20\n1\n 30\n0\n 11\n2\n 21\n2\n 31\n0\n";
