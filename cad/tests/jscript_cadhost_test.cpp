@@ -1,0 +1,101 @@
+// Scripts run inside the host reach the drawing through the CAD built-ins,
+// answered from typed input: a point, a selection as images, the drawing's
+// system variables, printing and a command; ezdxf reads the
+// drawing the script drew into.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace {
+std::string runHost(const TempDir& t, const std::string& commands, const std::string& dxf, int& status) {
+  TempDir registry, runtime;
+  chmod(runtime.path.c_str(), 0700);
+  writeText(t.file("run.scr"), commands);
+  return ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' TMPDIR='" +
+                          runtime.path + "' '" + ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" +
+                          dxf + "' 2>&1",
+                      &status);
+}
+
+const char* const kScript =
+    "char buf[512];\n"
+    "JCallFunction(\"AcadSelectPoint\", \"Corner: \", \"n|d|d|d\");\n"
+    "int picked = g_nJResult0; double x = g_dJResult0, y = g_dJResult1;\n"
+    "sprintf(buf, \"[point %d %g %g]\", picked, x, y);\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "if (picked) line(point(x, y, 0), point(x + 10, y, 0));\n"
+    "JCallFunction(\"AcadSelectMultiple\", \"Pick the lines=|=LINE\", \"n|s\");\n"
+    "sprintf(buf, \"[selected %d %s]\", g_nJResult0, g_sJResult0.GetBuffer());\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "JCallFunction(\"AcadSelect2Point\", \"=|=-1,-1=|=100,100=|=LINE=|=0\", \"n|s\");\n"
+    "sprintf(buf, \"[window %d %s]\", g_nJResult0, g_sJResult0.GetBuffer());\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "JCallFunction(\"AcadGetVar\", \"LTSCALE=|=0\", \"d\");\n"
+    "sprintf(buf, \"[ltscale %g]\", g_dJResult0);\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "JCallFunction(\"AcadSetVar\", \"OSMODE=|=2=|=0\", \"\");\n"
+    "JCallFunction(\"AcadGetVar\", \"OSMODE=|=2\", \"n\");\n"
+    "sprintf(buf, \"[osmode %d]\", g_nJResult0);\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "JCallFunction(\"AcadPrintf\", \"[100%]\", \"\");\n"
+    "JCallFunction(\"AcadCommand\", \"ZKLINE 50,50 60,60\", \"\");\n";
+}  // namespace
+
+TEST(ScriptBuiltinsInTheHost, PointSelectionVariablesPrintingAndACommand) {
+  TempDir t;
+  writeText(t.file("pick.txt"), kScript);
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_JSCRIPT_PLUGIN + "\n"
+                               "ZKLINE 0,20 30,20\n"
+                               "ZKJSRUN\n" + t.file("pick.txt") + "\n"
+                               "3,4\n"                      // the point
+                               "W\n-1,-1\n40,30\n\n",       // the selection: the typed line
+                               dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  // the line drawn from the point is image 1 (it reaches the drawing after
+  // the run), the selected line image 2, the same line in the window image 3
+  for (const char* said : {"Corner: ", "[point 1 3 4]", "Pick the lines", "[selected 1 2]", "[window 1 3]",
+                           "[ltscale 1]", "[osmode 0]", "[100%]", "Script ran: 3 images."})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+
+  std::string check;
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "msp = doc.modelspace()\n"
+                      "xy = lambda p: (round(p.x, 9), round(p.y, 9))\n"
+                      "lines = sorted((xy(l.dxf.start), xy(l.dxf.end)) for l in msp.query('LINE'))\n"
+                      "print(lines)\n",
+                      check),
+            0)
+      << check;
+  // The typed line, the script's line drawn into the drawing from the run,
+  // the command's line at the next idle point; the selected images are
+  // entity images of lines already there (drawn again as copies).
+  EXPECT_NE(check.find("((3.0, 4.0), (13.0, 4.0))"), std::string::npos) << check;
+  EXPECT_NE(check.find("((50.0, 50.0), (60.0, 60.0))"), std::string::npos) << check << "\n" << out;
+}
+
+TEST(ScriptBuiltinsInTheHost, CancelledPointAnswersZeroAndUnloadGivesTheNamesBack) {
+  TempDir t;
+  writeText(t.file("esc.txt"),
+            "char buf[64];\n"
+            "JCallFunction(\"AcadSelectPoint\", \"Corner: \", \"n|d\");\n"
+            "sprintf(buf, \"[point %d]\", g_nJResult0);\n"
+            "JCallFunction(\"AcadPrintf\", buf, \"\");\n");
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_JSCRIPT_PLUGIN + "\n"
+                               "ZKJSRUN\n" + t.file("esc.txt") + "\n"
+                               "ESC\n"
+                               "ARXUNLOAD " + ZK_JSCRIPT_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_JSCRIPT_PLUGIN + "\n"
+                               "ZKJSRUN\n" + t.file("esc.txt") + "\n"
+                               "1,2\n",
+                               dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[point 0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[point 1]"), std::string::npos) << out;
+}
