@@ -786,6 +786,28 @@ TEST(DxfRoundTrip, AwkwardDoublesComeBackBitForBit) {
     EXPECT_TRUE(readText(dir.file("awkward.dxf")) == readText(dir.file("again.dxf")));
 }
 
+// Reads a drawing of one LINE whose start x is written as the given code and
+// value lines; gives the start point, or the reader's error.
+static bool readStartOfLine(const TempDir& dir, const std::string& code, const std::string& value, AcGePoint3d& start,
+                            std::wstring& err) {
+    writeText(dir.file("n.dxf"), "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n" + code + "\n" + value +
+                                     "\n 20\n2\n 30\n0\n 11\n9\n 21\n9\n 31\n0\n  0\nENDSEC\n  0\nEOF\n");
+    AcDbDatabase db(false, true);
+    if (db.readDwgFile(dir.wfile("n.dxf").c_str()) != Acad::eOk) {
+        err = db.lastError();
+        return false;
+    }
+    std::vector<AcDbObjectId> ids = modelIds(&db);
+    AcDbLine* l = nullptr;
+    if (ids.size() != 1 || acdbOpenObject(l, ids[0], AcDb::kForRead) != Acad::eOk) {
+        err = L"no single line read";
+        return false;
+    }
+    start = l->startPoint();
+    l->close();
+    return true;
+}
+
 TEST(DxfRead, NumbersInTheFormsOtherWritersUse) {
     // The x of a line's start, as other programs write it.
     struct Case {
@@ -799,17 +821,11 @@ TEST(DxfRead, NumbersInTheFormsOtherWritersUse) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        writeText(dir.file("n.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n") + c.text +
-                                         "\n 20\n2\n 30\n0\n 11\n9\n 21\n9\n 31\n0\n  0\nENDSEC\n  0\nEOF\n");
-        AcDbDatabase db(false, true);
-        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("n.dxf").c_str())) << db.lastError();
-        std::vector<AcDbObjectId> ids = modelIds(&db);
-        ASSERT_EQ(1u, ids.size());
-        AcDbLine* l = nullptr;
-        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
-        EXPECT_EQ(c.x, l->startPoint().x);
-        EXPECT_EQ(2.0, l->startPoint().y);
-        l->close();
+        AcGePoint3d start;
+        std::wstring err;
+        ASSERT_TRUE(readStartOfLine(dir, " 10", c.text, start, err)) << std::string(err.begin(), err.end());
+        EXPECT_EQ(c.x, start.x);
+        EXPECT_EQ(2.0, start.y);
     }
 }
 
@@ -825,21 +841,14 @@ TEST(DxfRead, GroupCodesInTheFormsWritersUse) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        writeText(dir.file("c.dxf"), std::string("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n") + c.code +
-                                         "\n5\n 20\n2\n 30\n0\n 11\n9\n 21\n9\n 31\n0\n  0\nENDSEC\n  0\nEOF\n");
-        AcDbDatabase db(false, true);
-        Acad::ErrorStatus es = db.readDwgFile(dir.wfile("c.dxf").c_str());
-        ASSERT_EQ(c.opens, es == Acad::eOk) << db.lastError();
-        if (!c.opens) {
-            EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"line 9: group code expected")) << db.lastError();
-            continue;
+        AcGePoint3d start;
+        std::wstring err;
+        ASSERT_EQ(c.opens, readStartOfLine(dir, c.code, "5", start, err)) << std::string(err.begin(), err.end());
+        if (c.opens) {
+            EXPECT_EQ(5.0, start.x);
+        } else {
+            EXPECT_NE(std::wstring::npos, err.find(L"line 9: group code expected")) << std::string(err.begin(), err.end());
         }
-        std::vector<AcDbObjectId> ids = modelIds(&db);
-        ASSERT_EQ(1u, ids.size());
-        AcDbLine* l = nullptr;
-        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, ids[0], AcDb::kForRead));
-        EXPECT_EQ(5.0, l->startPoint().x);
-        l->close();
     }
 }
 
