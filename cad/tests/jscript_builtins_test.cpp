@@ -2,6 +2,7 @@
 // framework's, the calling convention, range texts, the drawing's settings
 // as code lines, system variables, printing, commands, points, selections,
 // frames and the tags of drawn script graphics.
+#include <afxwin.h>  // the window layer before the ADS names
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -434,6 +435,25 @@ TEST_F(JScriptDrawing, SinglePickAnswersTheImageAndThePoint) {
   }
   EXPECT_EQ(std::vector<std::wstring>{L"0"}, Answers());
   EXPECT_EQ(1, out.m_cDatabase.m_aImage.GetSize());
+}
+
+TEST_F(JScriptDrawing, FramesOfTheRunShowAndHide) {
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CWnd* saved = RunningScript().m_pOwner;
+  RunningScript().m_pOwner = &owner;
+  struct Step {
+    const wchar_t* name;
+    bool visible;
+  } steps[] = {{L"QN_AcadFrameHide", false}, {L"QN_AcadFrameHide", false}, {L"QN_AcadFrameShow", true}};
+  for (const Step& s : steps) {
+    Mark();
+    ASSERT_TRUE(Call(s.name));
+    EXPECT_EQ(s.visible, owner.IsWindowVisible() != FALSE) << std::wstring(s.name);
+    EXPECT_EQ(kMarked, Answers());
+  }
+  RunningScript().m_pOwner = saved;
+  owner.DestroyWindow();
 }
 
 TEST_F(JScriptDrawing, FramesWithoutAnOwnerDoNothing) {
