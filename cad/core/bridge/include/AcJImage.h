@@ -92,4 +92,11 @@ public:
   // of the entity and, for a block reference, the drawing of its block as
   // scrambled bytes.
   static int AddAcDb2JImage(AcDbObjectId id, JImage*& image);
+
+  // ---- Entities to SVG ----------------------------------------------------
+  // Lines, splines, ellipses, arcs, circles, texts, lightweight polylines and
+  // solid hatches of the list (open or in memory; only read) as one SVG
+  // document in drawing units, y up. The file is replaced whole: 1 when it
+  // was saved, 0 otherwise (the old file stays as it was).
+  static int SaveSVGFile(AcArray<void*>& entities, CString path);
 };
