@@ -173,6 +173,21 @@ static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std
     t->addRaw(id, name);
     return id;
 }
+// The record a name group just read names; the file reader remembers the
+// names as written, so each is looked up once per file.
+static AcDbObjectId namedRecord(AcDbDxfFiler* f, AcDbDatabase* db, AcDbObjectId table, const resbuf& rb, bool createLayer,
+                                const wchar_t* ifEmpty = nullptr) {
+    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
+    size_t n = 0;
+    const char* raw = t && t->nameCache() ? t->lastValue(n) : nullptr;
+    AcDbObjectId id = raw ? t->nameCache()->find(table, raw, n) : AcDbObjectId();
+    if (!id.isNull()) return id;
+    std::wstring name = str(rb);
+    if (name.empty() && ifEmpty) name = ifEmpty;
+    id = recordByName(db, table, name, createLayer);
+    if (raw && !id.isNull()) t->nameCache()->add(table, raw, n, id);
+    return id;
+}
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
     if (es != Acad::eOk) return es;
@@ -198,21 +213,13 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         const resbuf& rb = item;
         switch (rb.restype) {
         case 8: {
-            AcDbObjectId table = db ? db->layerTableId() : AcDbObjectId();
-            size_t n = 0;
-            const char* raw = t && t->nameCache() ? t->lastValue(n) : nullptr;
-            AcDbObjectId l = raw ? t->nameCache()->find(table, raw, n) : AcDbObjectId();
-            if (l.isNull()) {
-                // a layer without a name is layer "0", as the writer names it
-                std::wstring name = str(rb);
-                l = recordByName(db, table, name.empty() ? L"0" : name, true);
-                if (raw && !l.isNull()) t->nameCache()->add(table, raw, n, l);
-            }
+            // a layer without a name is layer "0", as the writer names it
+            AcDbObjectId l = namedRecord(f, db, db ? db->layerTableId() : AcDbObjectId(), rb, true, L"0");
             if (!l.isNull()) m_layerId = l;
             break;
         }
         case 6: {
-            AcDbObjectId l = recordByName(db, db ? db->linetypeTableId() : AcDbObjectId(), str(rb), false);
+            AcDbObjectId l = namedRecord(f, db, db ? db->linetypeTableId() : AcDbObjectId(), rb, false);
             if (!l.isNull()) m_linetypeId = l;
             break;
         }
@@ -319,7 +326,7 @@ void AcDbText::dxfInTextGroup(AcDbDxfFiler* f, const resbuf& rb, bool& alignSeen
     case 41: if (rb.resval.rreal > 0) m_width = rb.resval.rreal; break;
     case 51: m_oblique = rb.resval.rreal / kDeg; break;
     case 7: {
-        AcDbObjectId s = recordByName(db, db ? db->textStyleTableId() : AcDbObjectId(), str(rb), false);
+        AcDbObjectId s = namedRecord(f, db, db ? db->textStyleTableId() : AcDbObjectId(), rb, false);
         if (!s.isNull()) m_style = s;
         break;
     }
