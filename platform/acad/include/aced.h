@@ -226,13 +226,18 @@ typedef struct HWND__* HWND;
 ACAD_API HWND adsw_acadMainWnd();
 
 // --- what the host would have shown (tests read it) -----------------------------------
-// acedRedraw: the entity (null id: the whole drawing) and the mode (1 redraw,
-// 2 undraw, 3 highlight, 4 unhighlight).
+// acedRedraw: the entity (null id: the whole drawing) and the mode (0 the whole
+// screen, 1 redraw, 2 undraw, 3 highlight, 4 unhighlight).
 struct AcEdRedrawRecord {
     AcDbObjectId id;
     int mode = 0;
 };
 ACAD_API std::vector<AcEdRedrawRecord>& acedHostRedrawLog();
+// acedSetCurrentView: a copy of the last view record it accepted (null until
+// one is accepted, or after clearing).
+class AcDbViewTableRecord;
+ACAD_API const AcDbViewTableRecord* acedHostLastView();
+ACAD_API void acedHostClearLastView();
 // acedDragGen: each cursor sample (UCS point) with the transform its callback
 // gave for the preview; the pick that ends the drag has pick set.
 struct AcEdDragSample {

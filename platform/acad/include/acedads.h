@@ -12,6 +12,7 @@ class AcDbObjectId;
 // sampled point (return RTNORM to apply it). Answered from the typed input.
 ACAD_API int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads_point pt, ads_matrix mt), ads_point p);
 // Redraw modes 1..4 (redraw, undraw, highlight, unhighlight); ent null: the whole drawing.
+// Mode 0 redraws the whole screen and takes no entity.
 ACAD_API int acedRedraw(const ads_name ent, int mode);
 // Runs a command from a list of typed answers (RTSTR, RTPOINT, RTREAL, RTSHORT ...).
 ACAD_API int acedCmd(const struct resbuf* rbp);
@@ -75,7 +76,9 @@ ACAD_API Acad::ErrorStatus acedSetCurrentUCS(const AcGeMatrix3d& mat);
 ACAD_API AcDbObjectId acedGetCurViewportObjectId();
 
 // --- the view ----------------------------------------------------------------------
-// Makes a view record (centre in display coordinates, height, direction, target,
-// twist, lens) the current view of the drawing: VIEWCTR, VIEWSIZE, VIEWDIR … follow.
-// The host has one viewport per drawing; vp is not used.
+// Makes a view record (centre in display coordinates, height, width, direction,
+// target, twist, lens, perspective and clipping) the current view of the drawing:
+// VIEWCTR, VIEWSIZE, VIEWDIR, VIEWMODE … follow. The view shows both the record's
+// width and its height: VIEWSIZE grows when the width needs more at the screen's
+// aspect. The host has one viewport per drawing; vp is not used.
 ACAD_API Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport* vp);

@@ -327,6 +327,20 @@ public:
     void setLensLength(double v) { m_lens = v; }
     bool isPaperspaceView() const { return m_paper; }
     void setIsPaperspaceView(bool b) { m_paper = b; }
+    // Perspective and clipping, as acedSetCurrentView makes them current
+    // (VIEWMODE 1, 2, 4 and 16 "front clip not at the eye"; FRONTZ, BACKZ).
+    bool perspectiveEnabled() const { return m_perspective; }
+    void setPerspectiveEnabled(bool b) { m_perspective = b; }
+    bool frontClipEnabled() const { return m_frontClip; }
+    void setFrontClipEnabled(bool b) { m_frontClip = b; }
+    bool backClipEnabled() const { return m_backClip; }
+    void setBackClipEnabled(bool b) { m_backClip = b; }
+    bool frontClipAtEye() const { return m_frontAtEye; }
+    void setFrontClipAtEye(bool b) { m_frontAtEye = b; }
+    double frontClipDistance() const { return m_frontZ; }
+    void setFrontClipDistance(double d) { m_frontZ = d; }
+    double backClipDistance() const { return m_backZ; }
+    void setBackClipDistance(double d) { m_backZ = d; }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
@@ -337,6 +351,8 @@ private:
     AcGePoint3d m_target;
     AcGeVector3d m_dir;
     bool m_paper;
+    bool m_perspective = false, m_frontClip = false, m_backClip = false, m_frontAtEye = true;
+    double m_frontZ = 0, m_backZ = 0;
 };
 
 // Dimension variables: (name, DXF group, kind) — kind r real, s short, t text, i id.

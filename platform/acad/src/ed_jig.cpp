@@ -344,10 +344,11 @@ std::vector<AcEdDragSample>& acedHostDragLog() {
 }
 
 int acedRedraw(const ads_name ent, int mode) {
-    if (mode < 1 || mode > 4) return RTERROR;
+    if (mode < 0 || mode > 4) return RTERROR;
     AcEdRedrawRecord r;
     r.mode = mode;
     if (ent && !ads_name_nil(ent)) {
+        if (mode == 0) return RTERROR;   // the whole screen only
         if (acdbGetObjectId(r.id, ent) != Acad::eOk || r.id.isNull()) return RTERROR;
     }
     acedHostRedrawLog().push_back(r);

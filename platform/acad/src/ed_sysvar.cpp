@@ -1,8 +1,10 @@
 // System variables, the profile's environment values and the file search.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
 #include <map>
+#include <memory>
 #include <unistd.h>
 #include <sys/stat.h>
 #include "dbimpl.h"
@@ -476,14 +478,31 @@ AcGeMatrix3d zkEdDisplayToWorld(const ZkEdView& v) {
     return m * AcGeMatrix3d::rotation(-v.twist, AcGeVector3d::kZAxis);
 }
 
+namespace {
+std::unique_ptr<AcDbViewTableRecord>& lastView() {
+    static auto* v = new std::unique_ptr<AcDbViewTableRecord>();   // outlives the exit
+    return *v;
+}
+}  // namespace
+
+const AcDbViewTableRecord* acedHostLastView() { return lastView().get(); }
+void acedHostClearLastView() { lastView().reset(); }
+
 Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport*) {
     AcDbDatabase* db = workDb();
     if (!db) return Acad::eNoDatabase;
     if (!vrec) return Acad::eInvalidInput;
     AcGePoint2d c = vrec->centerPoint();
     AcGeVector3d dir = vrec->viewDirection();
-    double h = vrec->height();
-    if (!(h > 0) || !std::isfinite(h) || !std::isfinite(c.x) || !std::isfinite(c.y) || dir.isZeroLength()) return Acad::eInvalidInput;
+    double h = vrec->height(), w = vrec->width();
+    if (!(h >= 0) || !std::isfinite(h) || !std::isfinite(w) || !std::isfinite(c.x) || !std::isfinite(c.y) || dir.isZeroLength())
+        return Acad::eInvalidInput;
+    // Both the width and the height must show: at the screen's aspect the
+    // width may ask for more height than the record gives.
+    double sw, sh;
+    zkEdScreenSize(sw, sh);
+    if (w > 0) h = std::max(h, w * sh / sw);
+    if (!(h > 0)) return Acad::eInvalidInput;
     ZkEdView v = zkEdViewOf(db);
     v.direction = dir.normal();
     v.target = vrec->target();
@@ -492,7 +511,28 @@ Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport*) {
     v.height = h;
     // The record's centre is in display coordinates; VIEWCTR is kept in the UCS.
     v.center = wcsToUcs(zkEdDisplayToWorld(v) * AcGePoint3d(c.x, c.y, 0), db);
+    v.viewMode = (v.viewMode & ~(1 | 2 | 4 | 16)) | (vrec->perspectiveEnabled() ? 1 : 0) | (vrec->frontClipEnabled() ? 2 : 0) |
+                 (vrec->backClipEnabled() ? 4 : 0) | (vrec->frontClipAtEye() ? 0 : 16);
+    v.frontZ = vrec->frontClipDistance();
+    v.backZ = vrec->backClipDistance();
     zkEdViewOf(db) = v;
+
+    auto copy = std::make_unique<AcDbViewTableRecord>();
+    copy->setCenterPoint(c);
+    copy->setHeight(vrec->height());
+    copy->setWidth(w);
+    copy->setViewDirection(dir);
+    copy->setTarget(vrec->target());
+    copy->setViewTwist(vrec->viewTwist());
+    copy->setLensLength(vrec->lensLength());
+    copy->setIsPaperspaceView(vrec->isPaperspaceView());
+    copy->setPerspectiveEnabled(vrec->perspectiveEnabled());
+    copy->setFrontClipEnabled(vrec->frontClipEnabled());
+    copy->setBackClipEnabled(vrec->backClipEnabled());
+    copy->setFrontClipAtEye(vrec->frontClipAtEye());
+    copy->setFrontClipDistance(vrec->frontClipDistance());
+    copy->setBackClipDistance(vrec->backClipDistance());
+    lastView() = std::move(copy);
     return Acad::eOk;
 }
 

@@ -322,13 +322,21 @@ TEST(EdDrag, RedrawModesAreRecorded) {
     EXPECT_EQ(acedRedraw(en, 2), RTNORM);
     EXPECT_EQ(acedRedraw(nullptr, 1), RTNORM);
     EXPECT_EQ(acedRedraw(en, 5), RTERROR);
-    EXPECT_EQ(acedRedraw(en, 0), RTERROR);
+    EXPECT_EQ(acedRedraw(en, 0), RTERROR);      // the whole screen takes no entity
+    EXPECT_EQ(acedRedraw(nullptr, -1), RTERROR);
+    EXPECT_EQ(acedRedraw(nullptr, 0), RTNORM);
+    ads_name nil = {0, 0};
+    EXPECT_EQ(acedRedraw(nil, 0), RTNORM);
     const auto& log = acedHostRedrawLog();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].id, a);
     EXPECT_EQ(log[0].mode, 2);
     EXPECT_TRUE(log[1].id.isNull());
     EXPECT_EQ(log[1].mode, 1);
+    for (size_t i : {2u, 3u}) {
+        EXPECT_TRUE(log[i].id.isNull());
+        EXPECT_EQ(log[i].mode, 0);
+    }
 }
 
 // ---- acedCmd

@@ -1,4 +1,5 @@
 // System variables through result buffers, the profile's environment and the file search.
+#include <cmath>
 #include "test_support.h"
 #include "edvars.h"
 
@@ -292,7 +293,8 @@ TEST_F(SysVars, CurrentViewAndItsVariables) {
     ASSERT_EQ(acedGetVar(L"VIEWSIZE", &size), RTNORM);
     EXPECT_NEAR(ctr.resval.rpoint[0], 5, 1e-12);
     EXPECT_NEAR(ctr.resval.rpoint[1], 2.5, 1e-12);
-    EXPECT_NEAR(size.resval.rreal, 7.35, 1e-12);
+    // The width 12.6 needs 9.45 of height on the 1024 x 768 screen.
+    EXPECT_NEAR(size.resval.rreal, 12 * 1.05 * 768 / 1024, 1e-12);
     // The virtual screen has the screen's shape around the view.
     ASSERT_EQ(acedGetVar(L"VSMIN", &mn), RTNORM);
     ASSERT_EQ(acedGetVar(L"VSMAX", &mx), RTNORM);
@@ -315,6 +317,67 @@ TEST_F(SysVars, CurrentViewAndItsVariables) {
     ASSERT_EQ(acedGetVar(L"VIEWTWIST", &size), RTNORM);
     EXPECT_NEAR(size.resval.rreal, 3.14159265358979323846 / 2, 1e-12);
     rec.setHeight(0);
+    rec.setWidth(0);
+    EXPECT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eInvalidInput);
+    rec.setHeight(-1);
+    rec.setWidth(8);
     EXPECT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eInvalidInput);
     EXPECT_EQ(acedSetCurrentView(nullptr, nullptr), Acad::eInvalidInput);
+}
+
+TEST_F(SysVars, CurrentViewShowsWidthAndHeightAndIsKept) {
+    // VIEWSIZE is the height; the width shows at the screen's aspect 4:3.
+    struct Case {
+        double width, height, viewSize;
+    } cases[] = {
+        {12.6, 7.35, 9.45},   // wide: the width decides
+        {4, 6, 6},            // tall: the height decides
+        {8, 6, 6},            // exactly the screen's shape
+        {0, 5, 5},            // no width: the height alone
+        {8, 0, 6},            // a flat window: the width alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        AcDbViewTableRecord rec;
+        rec.setCenterPoint(AcGePoint2d(1, 2));
+        rec.setWidth(c.width);
+        rec.setHeight(c.height);
+        ASSERT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eOk);
+        resbuf size{};
+        ASSERT_EQ(acedGetVar(L"VIEWSIZE", &size), RTNORM);
+        EXPECT_NEAR(size.resval.rreal, c.viewSize, 1e-12);
+        const AcDbViewTableRecord* last = acedHostLastView();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->width(), c.width);    // the record as it was given
+        EXPECT_EQ(last->height(), c.height);
+        EXPECT_EQ(last->centerPoint(), AcGePoint2d(1, 2));
+    }
+
+    // Perspective and clipping reach VIEWMODE, FRONTZ and BACKZ.
+    AcDbViewTableRecord rec;
+    rec.setHeight(10);
+    rec.setPerspectiveEnabled(true);
+    rec.setBackClipEnabled(true);
+    rec.setFrontClipEnabled(true);
+    rec.setFrontClipAtEye(false);
+    rec.setFrontClipDistance(3);
+    rec.setBackClipDistance(-2);
+    ASSERT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eOk);
+    resbuf mode{}, front{}, back{};
+    ASSERT_EQ(acedGetVar(L"VIEWMODE", &mode), RTNORM);
+    ASSERT_EQ(acedGetVar(L"FRONTZ", &front), RTNORM);
+    ASSERT_EQ(acedGetVar(L"BACKZ", &back), RTNORM);
+    EXPECT_EQ(mode.resval.rint, 1 | 2 | 4 | 16);
+    EXPECT_EQ(front.resval.rreal, 3);
+    EXPECT_EQ(back.resval.rreal, -2);
+    EXPECT_TRUE(acedHostLastView()->frontClipEnabled());
+    EXPECT_FALSE(acedHostLastView()->frontClipAtEye());
+
+    // A refused record leaves the kept one; clearing forgets it.
+    const AcDbViewTableRecord* kept = acedHostLastView();
+    rec.setWidth(std::nan(""));
+    EXPECT_EQ(acedSetCurrentView(&rec, nullptr), Acad::eInvalidInput);
+    EXPECT_EQ(acedHostLastView(), kept);
+    acedHostClearLastView();
+    EXPECT_EQ(acedHostLastView(), nullptr);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CAcOpr: static members that serve the running CAD host - command text and
 // system variables, drawing files and side databases, xdata, extension
-// dictionaries and bill attributes, handles and selection sets.
+// dictionaries and bill attributes, handles and selection sets, views and
+// entity flashing.
 #include <afx.h>
 #include <afxcoll.h>
 
@@ -13,8 +14,10 @@
 #include "dbmain.h"
 #include "gevc3dar.h"
 
+class AcDbViewport;
 class BillRecord;
 class CArchive;
+class CWnd;
 
 class PRAVIK_API CAcOpr {
 public:
@@ -188,4 +191,25 @@ public:
   static int SearchNearEnts(AcGePoint3d point, AcDbObjectId curve, CString types, int sameLayer,
                             AcDbObjectIdArray& found);
   static void FindConCurve(AcDbObjectIdArray& chain, AcDbObjectId curve);
+
+  // ---- Views, zoom and entity flashing (null viewport: the current one) ---
+  // The corners of the current view, in the coordinates of VIEWCTR. 1.
+  static int GetScreenView(AcGePoint3d& lowerLeft, AcGePoint3d& upperRight);
+  // The extents grown by margin on every side, then as the corner form.
+  static void ZoomWindow(AcDbExtents extents, double margin, AcDbViewport* viewport);
+  // The window between the corners (UCS) with 5% to spare becomes the
+  // current view; corners closer than 1e-4 change nothing.
+  static void ZoomWindow(AcGePoint3d corner1, AcGePoint3d corner2, AcDbViewport* viewport);
+  // Centre, width and height (x 1.5) of the corners, taken as view
+  // coordinates. 1 when the host accepts the view.
+  static int SetCurrentView(AcGePoint3d corner1, AcGePoint3d corner2, AcDbViewport* viewport);
+  // Drops ids that are not valid from the caller's array, zooms to the rest
+  // (their extents scaled about the centre; zoom 0 only redraws) and flashes
+  // them for a second. The window is not used.
+  static void SetViewRadianceEnts(AcDbObjectIdArray& ids, double scale, CWnd* window, int zoom);
+  // Handle texts of the working database; texts that name nothing are skipped.
+  static void SetViewRadianceEnts(CStringArray& handles, double scale, CWnd* window, int zoom);
+  // isSet 0: one entity name, 1: a selection set. The flasher's answer.
+  static int RadianceEnts(ads_name entities, int isSet, int colour, CString linetype, double width, DWORD duration);
+  static void StopAllEntsRadiance();
 };
