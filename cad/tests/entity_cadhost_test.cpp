@@ -139,3 +139,38 @@ TEST(EntityCommands, PlacementAndRectanglesUnderAMovedUcs) {
             0)
       << check;
 }
+
+// A picked entity shown to the user: the view zooms to it (its extents
+// doubled) and it flashes in blue; stopped, it has its own colour and
+// linetype again and stands in front.
+TEST(EntityCommands, ShowAndFlashAnEntityInTheHost) {
+  TempDir t;
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                               "ARXLOAD " + ZK_ENTITY_PLUGIN + "\n"
+                               "ZKLINE 0,0 10,4\n"
+                               "ZKLINE 20,20 30,30\n"
+                               "ZKSHOW\n"
+                               "5,2\n"
+                               "ZKSTILL\n",
+                               dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  // Width 20 x 1.05 needs the height 15.75 on the 4:3 screen.
+  for (const char* said : {"View at 5,2, height 15.75; 1 flashing.", "Flashing stopped; 0 flashing."})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+
+  std::string check;
+  EXPECT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "assert not doc.audit().has_errors\n"
+                      "lines = list(doc.modelspace().query('LINE'))\n"
+                      "assert [round(l.dxf.start.y, 9) for l in lines] == [20, 0]\n"
+                      "shown = lines[1]\n"
+                      "assert shown.dxf.color == 256, shown.dxf.color\n"
+                      "assert shown.dxf.get('linetype', 'BYLAYER').upper() == 'BYLAYER', shown.dxf.linetype\n"
+                      "print('ok')\n",
+                      check),
+            0)
+      << check;
+}

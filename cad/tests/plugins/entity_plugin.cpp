@@ -5,10 +5,12 @@
 // front, ZKHIDE freezes and switches off the layers a picked entity uses,
 // ZKUCS moves the UCS origin to a typed point, ZKPLACE drags the selected
 // entities and puts their origin where the user picks, ZKRECT picks a
-// rectangle.
+// rectangle, ZKSHOW zooms to a picked entity and flashes it, ZKSTILL stops
+// flashing.
 #include "AcDragOpr.h"
 #include "AcEntAdd.h"
 #include "AcEntOpr.h"
+#include "AcEntRad.h"
 #include "AcLayerOpr.h"
 #include "AcOpr.h"
 #include "acedads.h"
@@ -99,6 +101,24 @@ void rect() {
   else
     acutPrintf(L"\nNo area.");
 }
+
+void show() {
+  AcDbObjectId id;
+  if (!CAcEntOpr::GetSelId(L"\nPick an entity: ", id, nullptr)) return;
+  AcDbObjectIdArray ids;
+  ids.append(id);
+  CAcOpr::SetViewRadianceEnts(ids, 2.0, nullptr, 1);
+  AcGePoint3d centre;
+  double size = 0;
+  CAcOpr::GetVar(L"VIEWCTR", centre);
+  CAcOpr::GetVar(L"VIEWSIZE", size);
+  acutPrintf(L"\nView at %g,%g, height %g; %d flashing.", centre.x, centre.y, size, CAcEntRad::Instance().GetCount());
+}
+
+void still() {
+  CAcOpr::StopAllEntsRadiance();
+  acutPrintf(L"\nFlashing stopped; %d flashing.", CAcEntRad::Instance().GetCount());
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -113,6 +133,8 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKUCS", L"ZKUCS", ACRX_CMD_MODAL, ucs);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKPLACE", L"ZKPLACE", ACRX_CMD_MODAL, place);
     acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKRECT", L"ZKRECT", ACRX_CMD_MODAL, rect);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKSHOW", L"ZKSHOW", ACRX_CMD_MODAL, show);
+    acedRegCmds->addCommand(L"ZK_ENTITY_PLUGIN", L"ZKSTILL", L"ZKSTILL", ACRX_CMD_MODAL, still);
   }
   return AcRx::kRetOK;
 }
