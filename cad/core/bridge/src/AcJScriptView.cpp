@@ -1,4 +1,6 @@
 // Views and pictures of a run's output.
+#include "AcEntOpr.h"
+#include "AcGeo3D.h"
 #include "AcJImage.h"
 #include "AcJScript.h"
 #include "AcOpr.h"
@@ -44,8 +46,32 @@ JRect ImagesRect(const JDatabase& db, const CString& idText) {
 }
 }  // namespace
 
-void AcJScript::SetView() {}
-void AcJScript::SetViewRect() {}
+void AcJScript::SetView() {
+  CRunJScriptOut* out = RunningScript().m_pCurOut;
+  if (!out) return;
+  CIntArray ids;
+  ids.SetDataByString(Param(0));
+  const double margin = _wtof(Param(1));
+  AcArray<AcDbObjectId> drawn;
+  {
+    CurrentDocLock lock;
+    // An image and the entity it was drawn as share the handle text.
+    for (INT_PTR i = 0; i < ids.GetSize(); i++) {
+      const JImage* image = out->m_cDatabase.m_aImage.OpenId(ids[i]);
+      AcDbObjectId id;
+      if (image && CAcOpr::HandleStrToObjectId(image->m_sHandle, id)) drawn.append(id);
+    }
+  }
+  if (drawn.isEmpty()) return;
+  CAcOpr::ZoomWindow(CAcEntOpr::GetGeomExtents(drawn), margin, nullptr);
+}
+
+void AcJScript::SetViewRect() {
+  const AcGePoint3d first = CAcGeo3D::GetAcGePoint3D(Param(0));
+  const AcGePoint3d second = CAcGeo3D::GetAcGePoint3D(Param(1));
+  if (first.distanceTo(second) < 1e-4) return;
+  CAcOpr::ZoomWindow(first, second, nullptr);
+}
 
 void AcJScript::SaveWmfImage() {
   CRunJScriptOut* out = RunningScript().m_pCurOut;
