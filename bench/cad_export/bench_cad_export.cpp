@@ -1,5 +1,6 @@
 // Ways out of a drawing: SaveSVGFile of 100,000 lines into a temporary
-// folder (goal: within 1 s).
+// folder (goal: within 1 s); AcDb2JScriptCode of 10,000 entities (lines,
+// circles, texts and polylines on a grid) of the working drawing.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AcDb2JsCode.h"
 #include "AcJImage.h"
 #include "arxHeaders.h"
 
@@ -38,6 +40,51 @@ void BM_SaveSVGFile_100000Lines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveSVGFile_100000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AcDb2JScriptCode_10000Entities(benchmark::State& state) {
+  acDocManager->closeAll();
+  AcDbDatabase* db = new AcDbDatabase(true, true);
+  acDocManager->addDocument(db, L"bench.dwg");
+  acDocManager->lockDocument(curDoc());
+  AcDbBlockTable* bt = nullptr;
+  db->getBlockTable(bt, AcDb::kForRead);
+  AcDbBlockTableRecord* ms = nullptr;
+  bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
+  bt->close();
+  AcDbObjectIdArray ids;
+  for (int i = 0; i < 10000; ++i) {
+    double x = (i % 100) * 7.5, y = (i / 100) * 5.25;
+    AcDbEntity* e = nullptr;
+    switch (i % 4) {
+      case 0: e = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 3, y + 1.5, 0)); break;
+      case 1: e = new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, 1 + i % 7); break;
+      case 2: e = new AcDbText(AcGePoint3d(x, y, 0), L"标注 text", AcDbObjectId::kNull, 2.5, 0); break;
+      default: {
+        auto* p = new AcDbPolyline;
+        p->addVertexAt(0, AcGePoint2d(x, y));
+        p->addVertexAt(1, AcGePoint2d(x + 2, y));
+        p->addVertexAt(2, AcGePoint2d(x + 2, y + 2), 0.5);
+        e = p;
+      }
+    }
+    AcDbObjectId id;
+    ms->appendAcDbEntity(id, e);
+    e->close();
+    ids.append(id);
+  }
+  ms->close();
+  size_t lines = 0;
+  for (auto _ : state) {
+    CJsCode code;
+    code.m_ptBase = AcGePoint3d(1, 1, 0);
+    CAcDb2JsCode::AcDb2JScriptCode(code, ids);
+    lines = size_t(code.m_aCode.GetSize());
+  }
+  state.counters["lines"] = double(lines);
+  acDocManager->unlockDocument(curDoc());
+  acDocManager->closeAll();
+}
+BENCHMARK(BM_AcDb2JScriptCode_10000Entities)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();
