@@ -290,6 +290,41 @@ TEST_F(ScriptEntities, GripsEditPointVariablesAndRunAgain) {
   delete e;
 }
 
+TEST_F(ScriptEntities, EachGripMoveOfAPointVariableRunsTheScriptOnce) {
+  // Every run appends one byte to a file of the test's own folder.
+  const std::string log = root_.file("runs.txt");
+  JScript s = scriptFrom("var P point 1,2,0 点\n"
+                         "action 绘制\n"
+                         "FILE* f = fopen(\"" + log + "\", \"a\"); fputs(\"x\", f); fclose(f);\n"
+                         "line(P, point(P.x + 1, P.y));\n");
+  AcDbJScript3D* e = made(s);
+  ASSERT_EQ(1u, readText(log).size());
+  struct Case {
+    std::vector<int> grips;
+    size_t runs;
+    const wchar_t* value;
+  } cases[] = {
+      {{1}, 1, L"2,2,0"},
+      {{1, 1}, 2, L"4,2,0"},
+      {{0}, 0, L"4,2,0"},      // the whole entity: nothing runs
+      {{2, -1}, 0, L"4,2,0"},  // no such point variable
+  };
+  for (const Case& c : cases) {
+    const size_t before = readText(log).size();
+    AcDbIntArray idx;
+    for (int g : c.grips) idx.append(g);
+    ASSERT_EQ(Acad::eOk, e->moveGripPointsAt(idx, AcGeVector3d(1, 0, 0)));
+    EXPECT_EQ(c.runs, readText(log).size() - before) << c.grips.size();
+    EXPECT_EQ(CString(c.value), valueOf(e->m_cScript, L"P"));
+  }
+  // Reading a drawing runs nothing.
+  const size_t before = readText(log).size();
+  AcDbJScript3D back;
+  ASSERT_EQ(Acad::eOk, dwgRead(back, dwgBytes(*e)));
+  EXPECT_EQ(before, readText(log).size());
+  delete e;
+}
+
 TEST_F(ScriptEntities, AGripMoveRunsNothingWhileAnotherRunIsUnderWay) {
   AcDbJScript3D* e = made(triangle());
   AcDbIntArray idx;
