@@ -1,25 +1,13 @@
 // Pravik's entity layer as a user meets it: commands of a plug-in in the
 // host select, pick and draw from typed answers; ezdxf reads the drawing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "host_support.h"
 
 namespace {
-// Runs the host on the script with a registry store of its own and saves the
-// drawing to dxf; the host's output.
-std::string runHost(const TempDir& t, const std::string& script, const std::string& dxf, int& status) {
-  TempDir registry, runtime;
-  chmod(runtime.path.c_str(), 0700);
-  writeText(t.file("run.scr"), script);
-  return ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' '" +
-                          ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf + "' 2>&1",
-                      &status);
-}
-
 // Runs the commands in the host after loading the line and entity plug-ins,
 // expects each of the texts in its output, then runs the ezdxf checks on the
 // saved drawing (as doc, its audit clean).

@@ -1,23 +1,12 @@
 // Scripts run inside the host reach the drawing through the CAD built-ins,
-// answered from typed input: a point, a selection as images, the drawing's
-// system variables, printing and a command; ezdxf reads the
-// drawing the script drew into.
+// answered from typed input: a point, a selection as images, system
+// variables, printing and a command; ezdxf reads the drawing the script
+// drew into.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include "test_support.h"
+#include "host_support.h"
 
 namespace {
-std::string runHost(const TempDir& t, const std::string& commands, const std::string& dxf, int& status) {
-  TempDir registry, runtime;
-  chmod(runtime.path.c_str(), 0700);
-  writeText(t.file("run.scr"), commands);
-  return ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' TMPDIR='" +
-                          runtime.path + "' '" + ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" +
-                          dxf + "' 2>&1",
-                      &status);
-}
-
 const char* const kScript =
     "char buf[512];\n"
     "JCallFunction(\"AcadSelectPoint\", \"Corner: \", \"n|d|d|d\");\n"
