@@ -1,6 +1,6 @@
 // Scripts run inside the host reach the drawing through the CAD built-ins,
-// answered from typed input: a point, a selection as images, system
-// variables, printing and a command; ezdxf reads the drawing the script
+// answered from typed input: a point, a selection as images, a zoom to
+// them, system variables, printing and a command; ezdxf reads the drawing the script
 // drew into.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,11 @@ const char* const kScript =
     "JCallFunction(\"AcadSelectMultiple\", \"Pick the lines=|=LINE\", \"n|s\");\n"
     "sprintf(buf, \"[selected %d %s]\", g_nJResult0, g_sJResult0.GetBuffer());\n"
     "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+    "CString view = g_sJResult0 + \"=|=1\";\n"
+    "JCallFunction(\"AcadSetView\", view, \"\");\n"
+    "JCallFunction(\"AcadGetVar\", \"VIEWCTR=|=1\", \"s\");\n"
+    "sprintf(buf, \"[view %s]\", g_sJResult0.GetBuffer());\n"
+    "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
     "JCallFunction(\"AcadSelect2Point\", \"=|=-1,-1=|=100,100=|=LINE=|=0\", \"n|s\");\n"
     "sprintf(buf, \"[window %d %s]\", g_nJResult0, g_sJResult0.GetBuffer());\n"
     "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
@@ -31,7 +36,7 @@ const char* const kScript =
     "JCallFunction(\"AcadCommand\", \"ZKLINE 50,50 60,60\", \"\");\n";
 }  // namespace
 
-TEST(ScriptBuiltinsInTheHost, PointSelectionVariablesPrintingAndACommand) {
+TEST(ScriptBuiltinsInTheHost, PointSelectionZoomVariablesPrintingAndACommand) {
   TempDir t;
   writeText(t.file("pick.txt"), kScript);
   const std::string dxf = t.file("out.dxf");
@@ -46,7 +51,9 @@ TEST(ScriptBuiltinsInTheHost, PointSelectionVariablesPrintingAndACommand) {
   ASSERT_EQ(status, 0) << out;
   // the line drawn from the point is image 1 (it reaches the drawing after
   // the run), the selected line image 2, the same line in the window image 3
-  for (const char* said : {"Corner: ", "[point 1 3 4]", "Pick the lines", "[selected 1 2]", "[window 1 3]",
+  for (const char* said : {"Corner: ", "[point 1 3 4]", "Pick the lines", "[selected 1 2]",
+                           "[view 15,20,0]",  // the selected line widened by 1, centred
+                           "[window 1 3]",
                            "[ltscale 1]", "[osmode 0]", "[100%]", "Script ran: 3 images."})
     EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
 
