@@ -13,6 +13,8 @@
 //     Documents            get     Documents
 //     WindowState          get/put long: 1 normal, 2 minimised, 3 maximised
 //     Name                 get     "AutoCAD"
+//     MenuGroups           get     MenuGroups
+//     Preferences          get     Preferences
 //   Documents
 //     Count                get     long
 //     Add(template)        method  Document; "" or a missing acad*.dwt: the host's
@@ -36,6 +38,25 @@
 //     Count, Name, Item(index) -> Object, AddItems(objects), Clear, Delete
 //     AddItems takes an array of objects (VT_ARRAY of VT_DISPATCH or of VARIANTs
 //     holding objects) or one object; an object already in the set is not added again.
+//   MenuGroups: Count (1), Item(index 0 or name "ACAD", any case) -> MenuGroup
+//   MenuGroup
+//     Name "ACAD"; Toolbars; Save(type 0 compiled / 1 source): writes the tool
+//     bars to "acad.toolbars" in the registry store's folder (ZkRegistryDir),
+//     from which the next run reads them
+//   Toolbars: Count, Item(index or name, any case), Add(name): a new, visible,
+//     empty tool bar (error for a name taken)
+//   Toolbar
+//     Name get/put, Visible get/put, DockStatus get, Dock(side 0-3; 3 right),
+//     Count, Item(index) -> ToolbarItem, Delete,
+//     AddToolbarButton(index, name, help, macro[, flyout]) -> ToolbarItem
+//     inserted before index (0: in front); flyouts are refused
+//   ToolbarItem
+//     Name, HelpString, Macro get/put; SetBitmaps(small, large);
+//     GetBitmaps -> "small;large"; Delete
+//   Preferences: Files -> PreferencesFiles
+//   PreferencesFiles
+//     SupportPath          get/put the profile's "ACAD" value (acedGetEnv),
+//                                  the folders acedFindFile searches
 //   Object (an entity or other database object)
 //     Handle               get     handle text
 //     ObjectName           get     class name ("AcDbLine")
@@ -55,6 +76,8 @@ enum AcAxDispId : DISPID {
     kAcAxAppDocuments = 32,
     kAcAxAppWindowState = 34,
     kAcAxAppName = 0x60010001,
+    kAcAxAppMenuGroups = 0x60010002,
+    kAcAxAppPreferences = 0x60010003,
     // Documents
     kAcAxDocsItem = 0x60020001,
     kAcAxDocsCount = 0x60020002,
@@ -81,6 +104,37 @@ enum AcAxDispId : DISPID {
     // Object
     kAcAxObjHandle = 0x60060001,
     kAcAxObjObjectName = 0x60060002,
+    // MenuGroups
+    kAcAxGroupsCount = 0x60070001,
+    kAcAxGroupsItem = 0x60070002,
+    // MenuGroup
+    kAcAxGroupName = 0x60080001,
+    kAcAxGroupToolbars = 0x60080002,
+    kAcAxGroupSave = 0x60080003,
+    // Toolbars
+    kAcAxBarsCount = 0x60090001,
+    kAcAxBarsItem = 0x60090002,
+    kAcAxBarsAdd = 0x60090003,
+    // Toolbar (a range: the object checks first and last)
+    kAcAxBarName = 0x600A0001,
+    kAcAxBarVisible = 0x600A0002,
+    kAcAxBarDelete = 0x600A0003,
+    kAcAxBarDock = 0x600A0004,
+    kAcAxBarCount = 0x600A0005,
+    kAcAxBarItem = 0x600A0006,
+    kAcAxBarAddToolbarButton = 0x600A0007,
+    kAcAxBarDockStatus = 0x600A0008,
+    // ToolbarItem (a range)
+    kAcAxItemName = 0x600B0001,
+    kAcAxItemHelpString = 0x600B0002,
+    kAcAxItemMacro = 0x600B0003,
+    kAcAxItemSetBitmaps = 0x600B0004,
+    kAcAxItemDelete = 0x600B0005,
+    kAcAxItemGetBitmaps = 0x600B0006,
+    // Preferences
+    kAcAxPrefFiles = 0x600C0001,
+    // PreferencesFiles
+    kAcAxFilesSupportPath = 0x600D0001,
 };
 
 // The host's application: the program's CWinApp, or one made for the host at

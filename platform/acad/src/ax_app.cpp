@@ -2,7 +2,9 @@
 // One object answers in process and, through the socket, other processes.
 #include "acaxapp.h"
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <zkwire.h>
 #include "acdocman.h"
 #include "aced.h"
+#include "acedads.h"
 #include "ax_host.h"
 #include "dbmain.h"
 #include "rxmfcapi.h"
@@ -549,6 +552,339 @@ protected:
     }
 };
 
+// --- menu groups, tool bars and the support path --------------------------------------------
+
+// The host's one menu group, "ACAD", and its tool bars. They are kept in the
+// file "acad.toolbars" beside the registry store and written when the group
+// is saved, so they last from one run to the next.
+struct ItemData {
+    std::wstring name, help, macro, small, large;
+    bool deleted = false;
+};
+typedef std::shared_ptr<ItemData> ItemPtr;
+struct BarData {
+    std::wstring name;
+    bool visible = true;
+    long dock = 0;
+    std::vector<ItemPtr> items;
+    bool deleted = false;
+};
+typedef std::shared_ptr<BarData> BarPtr;
+
+std::string menuFile() { return ZkRegistryDir() + "/acad.toolbars"; }
+
+// Fields are tab separated; tabs, line ends and backslashes are escaped.
+std::string escapeField(const std::wstring& w) {
+    std::string s = ZkToUtf8(w), out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+std::vector<std::wstring> splitFields(const std::string& line) {
+    std::vector<std::wstring> fields;
+    std::string cur;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == '\t') {
+            fields.push_back(ZkFromUtf8(cur));
+            cur.clear();
+        } else if (line[i] == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            cur += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+        } else {
+            cur += line[i];
+        }
+    }
+    return fields;
+}
+
+class MenuStore {
+public:
+    std::vector<BarPtr>& bars() {
+        std::string file = menuFile();
+        if (file != m_file) load(file);   // another store folder: another host's bars
+        return m_bars;
+    }
+    bool save() {
+        std::string file = menuFile(), tmp = file + ".tmp";
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << "ZKTOOLBARS 1\n";
+        for (auto& b : bars()) {
+            out << "bar\t" << escapeField(b->name) << '\t' << (b->visible ? 1 : 0) << '\t' << b->dock << '\n';
+            for (auto& i : b->items)
+                out << "item\t" << escapeField(i->name) << '\t' << escapeField(i->help) << '\t' << escapeField(i->macro) << '\t'
+                    << escapeField(i->small) << '\t' << escapeField(i->large) << '\n';
+        }
+        out.close();
+        if (!out || rename(tmp.c_str(), file.c_str()) != 0) {
+            unlink(tmp.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // A file that is not ours, or lines that make no sense, give no bars.
+    void load(const std::string& file) {
+        for (auto& b : m_bars) b->deleted = true;
+        m_bars.clear();
+        m_file = file;
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        if (!in || !std::getline(in, line) || line != "ZKTOOLBARS 1") return;
+        while (std::getline(in, line)) {
+            std::vector<std::wstring> f = splitFields(line);
+            if (f.size() == 4 && f[0] == L"bar") {
+                auto b = std::make_shared<BarData>();
+                b->name = f[1];
+                b->visible = f[2] != L"0";
+                b->dock = wcstol(f[3].c_str(), nullptr, 10);
+                m_bars.push_back(b);
+            } else if (f.size() == 6 && f[0] == L"item" && !m_bars.empty()) {
+                auto i = std::make_shared<ItemData>();
+                i->name = f[1];
+                i->help = f[2];
+                i->macro = f[3];
+                i->small = f[4];
+                i->large = f[5];
+                m_bars.back()->items.push_back(i);
+            }
+        }
+    }
+    std::string m_file;
+    std::vector<BarPtr> m_bars;
+};
+MenuStore& menus() {
+    static MenuStore* s = new MenuStore;   // lives for the whole process
+    return *s;
+}
+const wchar_t* const kMenuGroupName = L"ACAD";
+
+class AxToolbarItem : public AxObject {
+public:
+    AxToolbarItem(BarPtr bar, ItemPtr item) : m_bar(std::move(bar)), m_item(std::move(item)) {}
+
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Name", kAcAxItemName},         {L"HelpString", kAcAxItemHelpString},
+                                   {L"Macro", kAcAxItemMacro},       {L"SetBitmaps", kAcAxItemSetBitmaps},
+                                   {L"GetBitmaps", kAcAxItemGetBitmaps}, {L"Delete", kAcAxItemDelete},
+                                   {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD flags, const Args& a, VARIANT* r) override {
+        if (id < kAcAxItemName || id > kAcAxItemGetBitmaps) return DISP_E_MEMBERNOTFOUND;
+        if (m_item->deleted || m_bar->deleted) fail(L"The tool bar item has been deleted.");
+        std::wstring* field = id == kAcAxItemName ? &m_item->name : id == kAcAxItemHelpString ? &m_item->help
+                            : id == kAcAxItemMacro ? &m_item->macro : nullptr;
+        if (field) {
+            if (isPut(flags)) *field = a.text(0, L"The text");
+            else setText(r, *field);
+            return S_OK;
+        }
+        if (id == kAcAxItemSetBitmaps) {
+            m_item->small = a.text(0, L"The small bitmap");
+            m_item->large = a.text(1, L"The large bitmap");
+        } else if (id == kAcAxItemGetBitmaps) {
+            setText(r, m_item->small + L";" + m_item->large);
+        } else {
+            auto& items = m_bar->items;
+            items.erase(std::remove(items.begin(), items.end(), m_item), items.end());
+            m_item->deleted = true;
+        }
+        return S_OK;
+    }
+
+private:
+    BarPtr m_bar;
+    ItemPtr m_item;
+};
+
+class AxToolbar : public AxObject {
+public:
+    explicit AxToolbar(BarPtr bar) : m_bar(std::move(bar)) {}
+
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Name", kAcAxBarName},   {L"Visible", kAcAxBarVisible}, {L"Delete", kAcAxBarDelete},
+                                   {L"Dock", kAcAxBarDock},   {L"Count", kAcAxBarCount},     {L"Item", kAcAxBarItem},
+                                   {L"AddToolbarButton", kAcAxBarAddToolbarButton}, {L"DockStatus", kAcAxBarDockStatus},
+                                   {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD flags, const Args& a, VARIANT* r) override {
+        if (id < kAcAxBarName || id > kAcAxBarDockStatus) return DISP_E_MEMBERNOTFOUND;
+        if (m_bar->deleted) fail(L"The tool bar has been deleted.");
+        auto& items = m_bar->items;
+        switch (id) {
+        case kAcAxBarName:
+            if (isPut(flags)) m_bar->name = a.text(0, L"The name");
+            else setText(r, m_bar->name);
+            break;
+        case kAcAxBarVisible:
+            if (isPut(flags)) m_bar->visible = a.flag(0, L"Visible");
+            else setBool(r, m_bar->visible);
+            break;
+        case kAcAxBarDock: {
+            long side = a.number(0, L"The side");
+            if (side < 0 || side > 3) fail(L"Dock takes 0 (top), 1 (bottom), 2 (left) or 3 (right).", E_INVALIDARG);
+            m_bar->dock = side;
+            break;
+        }
+        case kAcAxBarDockStatus: setLong(r, m_bar->dock); break;
+        case kAcAxBarCount: setLong(r, (long)items.size()); break;
+        case kAcAxBarItem: {
+            long i = a.number(0, L"The index");
+            if (i < 0 || (size_t)i >= items.size()) fail(L"The index is out of range.", DISP_E_BADINDEX);
+            setObject(r, new AxToolbarItem(m_bar, items[(size_t)i]));
+            break;
+        }
+        case kAcAxBarAddToolbarButton: {
+            long at = a.number(0, L"The index");
+            if (at < 0 || (size_t)at > items.size()) fail(L"The index is out of range.", DISP_E_BADINDEX);
+            if (a.at(4) && a.flag(4, L"FlyoutButton")) fail(L"Flyout buttons are not supported.", E_NOTIMPL);
+            auto item = std::make_shared<ItemData>();
+            item->name = a.text(1, L"The name");
+            item->help = a.text(2, L"The help string");
+            item->macro = a.text(3, L"The macro");
+            items.insert(items.begin() + at, item);
+            setObject(r, new AxToolbarItem(m_bar, item));
+            break;
+        }
+        case kAcAxBarDelete: {
+            auto& bars = menus().bars();
+            bars.erase(std::remove(bars.begin(), bars.end(), m_bar), bars.end());
+            m_bar->deleted = true;
+            break;
+        }
+        }
+        return S_OK;
+    }
+
+private:
+    BarPtr m_bar;
+};
+
+class AxToolbars : public AxObject {
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Count", kAcAxBarsCount}, {L"Item", kAcAxBarsItem}, {L"Add", kAcAxBarsAdd}, {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD, const Args& a, VARIANT* r) override {
+        auto& bars = menus().bars();
+        switch (id) {
+        case kAcAxBarsCount: setLong(r, (long)bars.size()); return S_OK;
+        case kAcAxBarsItem: {
+            const VARIANT& v = a.need(0, L"The index");
+            if (v.vt == VT_BSTR) {
+                std::wstring name = lower(a.text(0, L"The name"));
+                for (auto& b : bars)
+                    if (lower(b->name) == name) {
+                        setObject(r, new AxToolbar(b));
+                        return S_OK;
+                    }
+                fail(L"No tool bar of that name.", DISP_E_BADINDEX);
+            }
+            long i = a.number(0, L"The index");
+            if (i < 0 || (size_t)i >= bars.size()) fail(L"The index is out of range.", DISP_E_BADINDEX);
+            setObject(r, new AxToolbar(bars[(size_t)i]));
+            return S_OK;
+        }
+        case kAcAxBarsAdd: {
+            std::wstring name = a.text(0, L"The name");
+            if (name.empty()) fail(L"A tool bar needs a name.", E_INVALIDARG);
+            for (auto& b : bars)
+                if (lower(b->name) == lower(name)) fail(L"A tool bar of that name exists.", E_INVALIDARG);
+            auto b = std::make_shared<BarData>();
+            b->name = name;
+            bars.push_back(b);
+            setObject(r, new AxToolbar(b));
+            return S_OK;
+        }
+        default: return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+};
+
+class AxMenuGroup : public AxObject {
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Name", kAcAxGroupName}, {L"Toolbars", kAcAxGroupToolbars}, {L"Save", kAcAxGroupSave}, {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD, const Args& a, VARIANT* r) override {
+        switch (id) {
+        case kAcAxGroupName: setText(r, kMenuGroupName); return S_OK;
+        case kAcAxGroupToolbars: setObject(r, new AxToolbars); return S_OK;
+        case kAcAxGroupSave: {
+            long type = a.number(0, L"The menu file type");
+            if (type != 0 && type != 1) fail(L"Save takes 0 (compiled) or 1 (source).", E_INVALIDARG);
+            if (!menus().save()) fail(L"The menu group could not be saved.");
+            return S_OK;
+        }
+        default: return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+};
+
+class AxMenuGroups : public AxObject {
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Count", kAcAxGroupsCount}, {L"Item", kAcAxGroupsItem}, {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD, const Args& a, VARIANT* r) override {
+        if (id == kAcAxGroupsCount) {
+            setLong(r, 1);
+            return S_OK;
+        }
+        if (id != kAcAxGroupsItem) return DISP_E_MEMBERNOTFOUND;
+        const VARIANT& v = a.need(0, L"The index");
+        bool found = v.vt == VT_BSTR ? lower(a.text(0, L"The name")) == lower(kMenuGroupName) : a.number(0, L"The index") == 0;
+        if (!found) fail(L"No menu group of that name or index.", DISP_E_BADINDEX);
+        setObject(r, new AxMenuGroup);
+        return S_OK;
+    }
+};
+
+// The support path is the profile's "ACAD" value, the one acedFindFile searches.
+class AxFiles : public AxObject {
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"SupportPath", kAcAxFilesSupportPath}, {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD flags, const Args& a, VARIANT* r) override {
+        if (id != kAcAxFilesSupportPath) return DISP_E_MEMBERNOTFOUND;
+        if (isPut(flags)) {
+            if (acedSetEnv(L"ACAD", a.text(0, L"SupportPath").c_str()) != RTNORM) fail(L"The support path could not be stored.");
+            return S_OK;
+        }
+        std::vector<ACHAR> buf(32768);
+        setText(r, acedGetEnv(L"ACAD", buf.data(), buf.size()) == RTNORM ? std::wstring(buf.data()) : std::wstring());
+        return S_OK;
+    }
+};
+
+class AxPreferences : public AxObject {
+protected:
+    const Member* members() const override {
+        static const Member m[] = {{L"Files", kAcAxPrefFiles}, {nullptr, 0}};
+        return m;
+    }
+    HRESULT call(DISPID id, WORD, const Args&, VARIANT* r) override {
+        if (id != kAcAxPrefFiles) return DISP_E_MEMBERNOTFOUND;
+        setObject(r, new AxFiles);
+        return S_OK;
+    }
+};
+
 class AxApplication : public AxObject {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -561,6 +897,7 @@ protected:
         static const Member m[] = {{L"Visible", kAcAxAppVisible},         {L"ActiveDocument", kAcAxAppActiveDocument},
                                    {L"Quit", kAcAxAppQuit},               {L"Documents", kAcAxAppDocuments},
                                    {L"WindowState", kAcAxAppWindowState}, {L"Name", kAcAxAppName},
+                                   {L"MenuGroups", kAcAxAppMenuGroups},   {L"Preferences", kAcAxAppPreferences},
                                    {nullptr, 0}};
         return m;
     }
@@ -592,6 +929,8 @@ protected:
         case kAcAxAppDocuments: setObject(r, new AxDocuments); return S_OK;
         case kAcAxAppQuit: s.quit = true; return S_OK;
         case kAcAxAppName: setText(r, L"AutoCAD"); return S_OK;
+        case kAcAxAppMenuGroups: setObject(r, new AxMenuGroups); return S_OK;
+        case kAcAxAppPreferences: setObject(r, new AxPreferences); return S_OK;
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }
