@@ -1,6 +1,8 @@
 // Ways out of a drawing: SaveSVGFile of 100,000 lines into a temporary
 // folder (goal: within 1 s); AcDb2JScriptCode of 10,000 entities (lines,
-// circles, texts and polylines on a grid) of the working drawing.
+// circles, texts and polylines on a grid) of the working drawing;
+// StatDatabaseBlock over 10,000 references of 20 blocks (the entries and
+// bill records of one call; peak memory reported by the counter "rss_mb").
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -12,6 +14,9 @@
 
 #include "AcDb2JsCode.h"
 #include "AcJImage.h"
+#include "BillStyle.h"
+#include "JDatabase.h"
+#include <sys/resource.h>
 #include "arxHeaders.h"
 
 namespace {
@@ -85,6 +90,50 @@ void BM_AcDb2JScriptCode_10000Entities(benchmark::State& state) {
   acDocManager->closeAll();
 }
 BENCHMARK(BM_AcDb2JScriptCode_10000Entities)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_StatDatabaseBlock_10000References(benchmark::State& state) {
+  acDocManager->closeAll();
+  AcDbDatabase* db = new AcDbDatabase(true, true);
+  acDocManager->addDocument(db, L"stat.dwg");
+  acDocManager->lockDocument(curDoc());
+  AcDbBlockTable* bt = nullptr;
+  db->getBlockTable(bt, AcDb::kForWrite);
+  AcDbObjectId blocks[20];
+  for (int b = 0; b < 20; ++b) {
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(CString(L"B") + std::to_wstring(b).c_str());
+    bt->add(blocks[b], rec);
+    for (int k = 0; k < 3; ++k) {
+      auto* l = new AcDbLine(AcGePoint3d(k, 0, 0), AcGePoint3d(k, b + 1, 0));
+      rec->appendAcDbEntity(l);
+      l->close();
+    }
+    rec->close();
+  }
+  AcDbBlockTableRecord* ms = nullptr;
+  bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
+  bt->close();
+  for (int i = 0; i < 10000; ++i) {
+    auto* r = new AcDbBlockReference(AcGePoint3d(i % 100 * 10, i / 100 * 10, 0), blocks[i % 20]);
+    ms->appendAcDbEntity(r);
+    r->close();
+  }
+  ms->close();
+  int entries = 0;
+  for (auto _ : state) {
+    ImageSetupArray setups;
+    CBillParam bill;
+    CAcJImage::StatDatabaseBlock(setups, bill, db, 0);
+    entries = int(setups.GetSize());
+  }
+  struct rusage use;
+  getrusage(RUSAGE_SELF, &use);
+  state.counters["entries"] = entries;
+  state.counters["rss_mb"] = double(use.ru_maxrss) / 1024.0;
+  acDocManager->unlockDocument(curDoc());
+  acDocManager->closeAll();
+}
+BENCHMARK(BM_StatDatabaseBlock_10000References)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -11,6 +11,9 @@
 #include "dbmain.h"
 
 class JDatabase;
+class ImageSetup;
+class ImageSetupArray;
+class CBillParam;
 
 class PRAVIK_API CAcJImage {
 public:
@@ -92,6 +95,32 @@ public:
   // of the entity and, for a block reference, the drawing of its block as
   // scrambled bytes.
   static int AddAcDb2JImage(AcDbObjectId id, JImage*& image);
+
+  // ---- Block previews and block statistics ----------------------------------
+  // A null database is the working one. Previews: one setup per block (both
+  // flags 1; name and images only when the block was found). A drawing read
+  // from a file is deleted afterwards unless it is an open document's.
+  static void LoadDwgFileImage(ImageSetupArray& setups, CString path, int includeStar, int includeModelSpace,
+                               int progress);
+  // Named blocks in table order, never anonymous ones; includeStar 0 leaves
+  // out every name beginning with "*", includeModelSpace 0 model space.
+  static void LoadDatabaseImage(ImageSetupArray& setups, AcDbDatabase* database, int includeStar,
+                                int includeModelSpace, int copyFirst, int progress);
+  // The distinct blocks the references among ids insert, first seen first.
+  static void LoadObjectIdImage(ImageSetupArray& setups, AcDbObjectIdArray& ids, AcDbDatabase* database,
+                                int copyFirst, int progress);
+  static void LoadBlockImage(ImageSetupArray& setups, CStringArray& names, AcDbDatabase* database, int copyFirst,
+                             int progress);
+  static void LoadBlockImage(ImageSetup& setup, CString name, AcDbDatabase* database, int copyFirst, int progress);
+  // Statistics: one entry (images of its block, path, handle, layer) and one
+  // bill record per block reference of model space or of ids; a reference
+  // already in the list by handle and drawing path is not counted again.
+  static void StatDwgFileBlock(ImageSetupArray& setups, CBillParam& bill, CString path);
+  static void StatDatabaseBlock(ImageSetupArray& setups, CBillParam& bill, AcDbDatabase* database, int copyFirst);
+  static void StatObjectIdBlock(ImageSetupArray& setups, CBillParam& bill, AcDbObjectIdArray& ids,
+                                AcDbDatabase* database, int copyFirst);
+  static void StatBlockArray(ImageSetupArray& setups, CStringArray& names, AcDbDatabase* database, int copyFirst);
+  static void StatBlock(ImageSetup& setup, AcDbDatabase* database, int copyFirst);
 
   // ---- Entities to SVG ----------------------------------------------------
   // Lines, splines, ellipses, arcs, circles, texts, lightweight polylines and
