@@ -89,12 +89,15 @@ TEST(JScriptRegistration, TheTablePinsNamesOrderAndTheSharedEmptyHandler) {
   // The picture export is not registered: scripts reach the framework's.
   for (int i = 0; i < count; i++) EXPECT_NE(&AcJScript::SaveWmfImage, b[i].handler);
 
+  // The framework of this process keeps its own text width and curve
+  // functions beneath; unloading gives exactly those back.
+  std::set<std::wstring> framework;
+  for (const wchar_t* n : names)
+    if (T()->HasFunction(n)) framework.insert(n);
   AcJScript::init();
   for (const wchar_t* n : names) EXPECT_EQ(1, T()->HasFunction(n)) << std::wstring(n);
   AcJScript::uninit();
-  // (the framework of this process may keep a text width of its own)
-  for (const wchar_t* n : names)
-    if (std::wstring(n) != L"QN_GetTextWidth") EXPECT_EQ(0, T()->HasFunction(n)) << std::wstring(n);
+  for (const wchar_t* n : names) EXPECT_EQ(framework.count(n) ? 1 : 0, T()->HasFunction(n)) << std::wstring(n);
 }
 
 TEST(JScriptRegistration, ReplacesTheFrameworkAndGivesItBackAtUnload) {

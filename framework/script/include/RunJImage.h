@@ -23,4 +23,25 @@ class CORVASET_API CRunJImage {
   // Whether the attribute protocol reaches key (upper case) on an image of
   // kind; forSet leaves out the read-only keys.
   static int IsProtocolKey(const CString& kind, const CString& key, int forSet);
+
+  // The framework's named functions for scripts ("QN_CurTime" ...), each
+  // registered over any entry of the same name. Run once at start-up; the
+  // CAD plug-ins register their own curve functions over these later.
+  static void init();
+
+  // Named functions: parameters and results through the base library's
+  // holders; values are answered without a leading status "1".
+  static void CurTime();
+  static void JsSleep();
+  static void GroupLength();
+  static void GroupString();
+  static void EntityGetXData();
+  static void EntitySetXData();
+  static void CurveInterect();
+  static void CurveDistAtPoint();
+  static void CurvePointAtDist();
+  static void CurveClosestPoint();
+  static void CurveEndDist();
+  static void CurveBreak();
+  static void CurveMerge();
 };

@@ -18,6 +18,7 @@
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 
+#include "RunJImage.h"
 #include "TableScriptFunctions.h"
 
 namespace {
@@ -221,7 +222,10 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
   return 1;
 }
 
-void FrameRegisterLibraryFunctions() { RegisterTableScriptFunctions(); }
+void FrameRegisterLibraryFunctions() {
+  RegisterTableScriptFunctions();
+  CRunJImage::init();
+}
 
 // --- the library's entry ----------------------------------------------------------
 namespace {
