@@ -4,6 +4,9 @@
 // dimension styles); CAcDb2JsCode writes one entity kind at a time.
 #include <afx.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "JScript.h"
 #include "JStyle.h"
 #include "JVariable.h"
@@ -34,6 +37,10 @@ public:
   JDimScaleArray m_aDimScale;
   // Point lists declared so far ("arptPLine" ...): each is declared once.
   CStringArray m_aListDeclared;
+  // Point texts to their first variable, for the first m_nPointIndexed
+  // variables (kept up by the converter; rebuilt when the list shrank).
+  std::unordered_map<std::wstring, int> m_pointIndex;
+  int m_nPointIndexed = 0;
 
   CJsCode();
   CJsCode(const CJsCode& other);

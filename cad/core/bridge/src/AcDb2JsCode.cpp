@@ -28,16 +28,26 @@ CString S(const AcGePoint3d& p) { return CAcGeo3D::SetAcGePoint3D(p); }
 CString Q(const CString& s) { return CRunJImage::EscapeLiteral(s); }
 bool whole(double v) { return std::fabs(v - std::trunc(v)) < kTol; }
 
+// Lists that grow by a fixed step copy all they hold on every step; a
+// large selection makes them grow by doubling instead.
+template <class List>
+void doubling(List& list) {
+  if (list.GetSize() >= 64) list.SetSize(list.GetSize(), list.GetSize());
+}
+
+void emit(CJsCode& code, const CString& line) {
+  doubling(code.m_aCode);
+  code.m_aCode.Add(line);
+}
+
 // A comment holds one line and never ends in a backslash (which would
 // carry the next line of code into the comment).
 void comment(CJsCode& code, CString line) {
   for (int i = 0; i < line.GetLength(); ++i)
     if (line[i] < 0x20) line.SetAt(i, L' ');
   if (!line.IsEmpty() && line[line.GetLength() - 1] == L'\\') line += L";";
-  code.m_aCode.Add(line);
+  emit(code, line);
 }
-
-void emit(CJsCode& code, const CString& line) { code.m_aCode.Add(line); }
 
 CString fmt(const wchar_t* f, ...) {
   CString s;
@@ -46,6 +56,27 @@ CString fmt(const wchar_t* f, ...) {
   s.FormatV(f, args);
   va_end(args);
   return s;
+}
+
+// The point variable holding exactly this text, -1 when none does. Looked
+// up through the holder's index: a large selection makes many thousand
+// points, and a scan of all of them per point grows with the square.
+int findPoint(CJsCode& code, const CString& text) {
+  const JVariableArray& vars = code.m_aPointVar;
+  const int n = int(vars.GetSize());
+  if (code.m_nPointIndexed > n) {
+    code.m_pointIndex.clear();
+    code.m_nPointIndexed = 0;
+  }
+  for (int i = code.m_nPointIndexed; i < n; ++i)
+    if (vars[i].m_nCust == 0 && vars[i].m_nType != 0) code.m_pointIndex.emplace(vars[i].m_sValue.GetString(), i);
+  code.m_nPointIndexed = n;
+  auto it = code.m_pointIndex.find(text.GetString());
+  if (it == code.m_pointIndex.end()) return -1;
+  const JVariable& v = vars[it->second];
+  if (v.m_nCust == 0 && v.m_nType != 0 && v.GetValue() == text) return it->second;
+  // an entry changed behind the index's back
+  return vars.FindVariableByValue(text, 0);
 }
 
 AcDbDatabase* workingDb() { return acdbHostApplicationServices()->workingDatabase(); }
@@ -79,6 +110,8 @@ CJsCode& CJsCode::operator=(const CJsCode& other) {
   m_aDimStyle = other.m_aDimStyle;
   m_aDimScale = other.m_aDimScale;
   m_aListDeclared.Copy(other.m_aListDeclared);
+  m_pointIndex = other.m_pointIndex;
+  m_nPointIndexed = other.m_nPointIndexed;
   return *this;
 }
 
@@ -103,6 +136,8 @@ void CJsCode::Reset() {
   m_aDimStyle.setLogicalLength(0);
   m_aDimScale.RemoveAll();
   m_aListDeclared.RemoveAll();
+  m_pointIndex.clear();
+  m_nPointIndexed = 0;
 }
 
 CString CJsCode::GetEntVar() { return fmt(L"id%d", m_nEntity++); }
@@ -174,13 +209,14 @@ CString CAcDb2JsCode::AcDb2JScriptCode(CJsCode& code, double value, int category
   v.m_nID = last >= 0 ? code.m_aValueVar[last].m_nID + 1 : 1;
   v.m_sName = fmt(L"d%s%d", GetJsCodeType(category).GetString(), v.m_nID);
   v.SetValue(t);
+  doubling(code.m_aValueVar);
   code.m_aValueVar.Add(v);
   return category == 1 ? GetJsCodeAngle(value) : v.m_sName;
 }
 
 CString CAcDb2JsCode::AcDb2JScriptCode(CJsCode& code, AcGePoint3d point) {
   CString s = S(point);
-  int at = code.m_aPointVar.FindVariableByValue(s, 0);
+  int at = findPoint(code, s);
   if (at >= 0) return code.m_aPointVar[at].m_sName;
   JVariable v;
   v.m_nType = 1;
@@ -190,6 +226,7 @@ CString CAcDb2JsCode::AcDb2JScriptCode(CJsCode& code, AcGePoint3d point) {
   v.m_nID = last >= 0 ? code.m_aPointVar[last].m_nID + 1 : 1;
   v.m_sName = fmt(L"pt%d", v.m_nID);
   v.SetValue(s);
+  doubling(code.m_aPointVar);
   code.m_aPointVar.Add(v);
   const CString name = v.m_sName;
   emit(code, fmt(L"//[%s] - [%s];", name.GetString(), s.GetString()));
