@@ -1,10 +1,12 @@
 // Result buffers, entity names, definition lists and the command-line print.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 #include "dbimpl.h"
 #include "dxffiler.h"
 
@@ -334,6 +336,57 @@ resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) {
     return head;
 }
 
+namespace {
+// The groups every entity reads in its own section, whatever the list's
+// order: layer, linetype, colour, linetype scale, visibility, lineweight.
+bool isCommonEntityGroup(int code) {
+    return code == 8 || code == 6 || code == 62 || code == 48 || code == 60 || code == 370;
+}
+// Groups of the list itself, never checked as taken.
+bool isListHeaderGroup(int code) { return code == -1 || code == 0 || code == 5 || code == 330 || code == 100; }
+
+// A copy of body (groups up to the xdata) with the common groups moved to
+// where an entity reads them: after the "AcDbEntity" marker, or after the
+// leading object groups when the list has no markers. Xdata is kept.
+resbuf* zkCommonGroupsInPlace(const resbuf* body, bool entity) {
+    resbuf* copy = acutCopyRb(body);
+    if (!entity) return copy;
+    resbuf commonHead{}, restHead{};
+    resbuf* commonTail = &commonHead;
+    resbuf* restTail = &restHead;
+    resbuf* r = copy;
+    while (r && r->restype != -3) {
+        resbuf* next = r->rbnext;
+        r->rbnext = nullptr;
+        if (isCommonEntityGroup(r->restype)) { commonTail->rbnext = r; commonTail = r; }
+        else { restTail->rbnext = r; restTail = r; }
+        r = next;
+    }
+    restTail->rbnext = r;  // the xdata, untouched
+    if (!commonHead.rbnext) return restHead.rbnext;
+    // Insertion point: after "100 AcDbEntity", else after the object groups.
+    resbuf* after = nullptr;
+    for (resbuf* q = restHead.rbnext; q && q->restype != -3; q = q->rbnext)
+        if (q->restype == 100 && q->resval.rstring && std::wcscmp(q->resval.rstring, L"AcDbEntity") == 0) { after = q; break; }
+    if (!after) {
+        for (resbuf* q = restHead.rbnext; q && q->restype != -3; q = q->rbnext) {
+            const int c = q->restype;
+            if (c != 5 && c != 105 && c != 102 && c != 330 && c != 360) break;
+            after = q;
+        }
+    }
+    resbuf** slot = after ? &after->rbnext : &restHead.rbnext;
+    commonTail->rbnext = *slot;
+    *slot = commonHead.rbnext;
+    return restHead.rbnext;
+}
+
+void zkAddCodes(const resbuf* r, std::vector<int>& codes) {
+    for (; r && r->restype != -3; r = r->rbnext) codes.push_back(r->restype);
+}
+bool zkHasCode(const std::vector<int>& codes, int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+}  // namespace
+
 int acdbEntMod(const resbuf* list) {
     if (!list || list->restype != -1) return RTERROR;
     AcDbObjectId id;
@@ -345,10 +398,38 @@ int acdbEntMod(const resbuf* list) {
     o->dwgOutFields(&keep);
     const resbuf* body = list->rbnext;
     if (body && body->restype == 0) body = body->rbnext;
-    ZkRbDxfFiler f(id.database(), body);
+    const bool entity = AcDbEntity::cast(o) != nullptr;
+    // The groups the object writes before the change; a group of the list
+    // that the object neither wrote before nor writes after was not taken.
+    std::vector<int> known;
+    {
+        ZkRbDxfFiler out(id.database());
+        resbuf head{};
+        out.setTail(&head);
+        o->dxfOutFields(&out);
+        zkAddCodes(head.rbnext, known);
+        acutRelRb(head.rbnext);
+    }
+    resbuf* ordered = zkCommonGroupsInPlace(body, entity);
+    ZkRbDxfFiler f(id.database(), ordered);
     Acad::ErrorStatus es = o->dxfInFields(&f);
     if (es == Acad::eOk) es = f.filerStatus();
     if (es == Acad::eOk && f.pendingXData()) es = o->setXData(f.pendingXData());
+    if (es == Acad::eOk) {
+        ZkRbDxfFiler out(id.database());
+        resbuf head{};
+        out.setTail(&head);
+        o->dxfOutFields(&out);
+        zkAddCodes(head.rbnext, known);
+        acutRelRb(head.rbnext);
+        for (const resbuf* r = body; r && r->restype != -3; r = r->rbnext) {
+            const int c = r->restype;
+            if (isListHeaderGroup(c) || (entity && isCommonEntityGroup(c)) || zkHasCode(known, c)) continue;
+            es = Acad::eInvalidInput;
+            break;
+        }
+    }
+    acutRelRb(ordered);
     if (es != Acad::eOk) {
         keep.rewind();
         o->dwgInFields(&keep);
