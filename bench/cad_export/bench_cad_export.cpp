@@ -29,6 +29,21 @@ struct TempFolder {
   ~TempFolder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
 };
 
+// A working drawing of its own for one benchmark, closed again at the end.
+struct WorkingDrawing {
+  AcDbDatabase* db;
+  explicit WorkingDrawing(const wchar_t* name) {
+    acDocManager->closeAll();
+    db = new AcDbDatabase(true, true);
+    acDocManager->addDocument(db, name);
+    acDocManager->lockDocument(curDoc());
+  }
+  ~WorkingDrawing() {
+    acDocManager->unlockDocument(curDoc());
+    acDocManager->closeAll();
+  }
+};
+
 void BM_SaveSVGFile_100000Lines(benchmark::State& state) {
   std::vector<std::unique_ptr<AcDbLine>> lines;
   AcArray<void*> list;
@@ -47,10 +62,8 @@ void BM_SaveSVGFile_100000Lines(benchmark::State& state) {
 BENCHMARK(BM_SaveSVGFile_100000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AcDb2JScriptCode_10000Entities(benchmark::State& state) {
-  acDocManager->closeAll();
-  AcDbDatabase* db = new AcDbDatabase(true, true);
-  acDocManager->addDocument(db, L"bench.dwg");
-  acDocManager->lockDocument(curDoc());
+  WorkingDrawing drawing(L"bench.dwg");
+  AcDbDatabase* db = drawing.db;
   AcDbBlockTable* bt = nullptr;
   db->getBlockTable(bt, AcDb::kForRead);
   AcDbBlockTableRecord* ms = nullptr;
@@ -86,16 +99,12 @@ void BM_AcDb2JScriptCode_10000Entities(benchmark::State& state) {
     lines = size_t(code.m_aCode.GetSize());
   }
   state.counters["lines"] = double(lines);
-  acDocManager->unlockDocument(curDoc());
-  acDocManager->closeAll();
 }
 BENCHMARK(BM_AcDb2JScriptCode_10000Entities)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StatDatabaseBlock_10000References(benchmark::State& state) {
-  acDocManager->closeAll();
-  AcDbDatabase* db = new AcDbDatabase(true, true);
-  acDocManager->addDocument(db, L"stat.dwg");
-  acDocManager->lockDocument(curDoc());
+  WorkingDrawing drawing(L"stat.dwg");
+  AcDbDatabase* db = drawing.db;
   AcDbBlockTable* bt = nullptr;
   db->getBlockTable(bt, AcDb::kForWrite);
   AcDbObjectId blocks[20];
@@ -130,8 +139,6 @@ void BM_StatDatabaseBlock_10000References(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &use);
   state.counters["entries"] = entries;
   state.counters["rss_mb"] = double(use.ru_maxrss) / 1024.0;
-  acDocManager->unlockDocument(curDoc());
-  acDocManager->closeAll();
 }
 BENCHMARK(BM_StatDatabaseBlock_10000References)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
