@@ -17,8 +17,3 @@ void AcJScript::FileOpen() {}
 void AcJScript::FileSave() {}
 void AcJScript::FileSaveAs() {}
 void AcJScript::FileClose() {}
-void AcJScript::CurveInterect() {}
-void AcJScript::CurveDistAtPoint() {}
-void AcJScript::CurvePointAtDist() {}
-void AcJScript::CurveClosestPoint() {}
-void AcJScript::CurveEndDist() {}
