@@ -179,6 +179,7 @@ TEST_F(PaintTest, PrintOfAWindowWithChildren) {
   DeleteDC(mem);
   DeleteObject(bmp);
   DestroyWindow(top);
+  delete kid;  // its window went with the parent's
 }
 
 TEST_F(PaintTest, MetafilePlaysScaledIntoARectangle) {
