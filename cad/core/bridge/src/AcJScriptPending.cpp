@@ -3,7 +3,6 @@
 #include "AcJScript.h"
 
 void AcJScript::EntityCreate() {}
-void AcJScript::EntityOperation() {}
 void AcJScript::GetTextWidth() {}
 void AcJScript::EntityRotate() {}
 void AcJScript::EntityBoolOper() {}
