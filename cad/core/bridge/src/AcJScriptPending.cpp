@@ -2,7 +2,6 @@
 // as the empty handler does, so a script reads no stale or made-up answer.
 #include "AcJScript.h"
 
-void AcJScript::EntityCreate() {}
 void AcJScript::GetTextWidth() {}
 void AcJScript::EntityRotate() {}
 void AcJScript::EntityBoolOper() {}
