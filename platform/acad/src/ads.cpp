@@ -384,6 +384,15 @@ resbuf* zkCommonGroupsInPlace(const resbuf* body, bool entity) {
 void zkAddCodes(const resbuf* r, std::vector<int>& codes) {
     for (; r && r->restype != -3; r = r->rbnext) codes.push_back(r->restype);
 }
+// The group codes the object writes as it stands.
+void zkAddWrittenCodes(AcDbObject* o, std::vector<int>& codes) {
+    ZkRbDxfFiler out(o->database());
+    resbuf head{};
+    out.setTail(&head);
+    o->dxfOutFields(&out);
+    zkAddCodes(head.rbnext, codes);
+    acutRelRb(head.rbnext);
+}
 bool zkHasCode(const std::vector<int>& codes, int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
 }  // namespace
 
@@ -402,26 +411,14 @@ int acdbEntMod(const resbuf* list) {
     // The groups the object writes before the change; a group of the list
     // that the object neither wrote before nor writes after was not taken.
     std::vector<int> known;
-    {
-        ZkRbDxfFiler out(id.database());
-        resbuf head{};
-        out.setTail(&head);
-        o->dxfOutFields(&out);
-        zkAddCodes(head.rbnext, known);
-        acutRelRb(head.rbnext);
-    }
+    zkAddWrittenCodes(o, known);
     resbuf* ordered = zkCommonGroupsInPlace(body, entity);
     ZkRbDxfFiler f(id.database(), ordered);
     Acad::ErrorStatus es = o->dxfInFields(&f);
     if (es == Acad::eOk) es = f.filerStatus();
     if (es == Acad::eOk && f.pendingXData()) es = o->setXData(f.pendingXData());
     if (es == Acad::eOk) {
-        ZkRbDxfFiler out(id.database());
-        resbuf head{};
-        out.setTail(&head);
-        o->dxfOutFields(&out);
-        zkAddCodes(head.rbnext, known);
-        acutRelRb(head.rbnext);
+        zkAddWrittenCodes(o, known);
         for (const resbuf* r = body; r && r->restype != -3; r = r->rbnext) {
             const int c = r->restype;
             if (isListHeaderGroup(c) || (entity && isCommonEntityGroup(c)) || zkHasCode(known, c)) continue;
