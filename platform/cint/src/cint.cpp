@@ -49,6 +49,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <zkwin.h>
@@ -132,13 +133,19 @@ struct Prelude {
   std::map<std::string, PreludeGlobal, std::less<>> globals;
 };
 
+// Read at the end of every run: plain reads, no stdio.
 long rssKB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  static const long pageKB = sysconf(_SC_PAGESIZE) / 1024;
+  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[128];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  char* p = buf;
+  std::strtol(p, &p, 10);  // total size
+  return std::strtol(p, nullptr, 10) * pageKB;
 }
 
 bool fileExists(const std::string& p) {
@@ -777,7 +784,6 @@ class Engine {
     s += "namespace __cint {\n"
          "struct V {};\n"
          "struct Arg { int type; long i; double d; };\n"
-         "int run(void (*f)()) { f(); return 0; }\n"
          "void put(int t, long i, double d) { ((void (*)(int, long, double))" +
          ptrLit(reinterpret_cast<void*>(&Engine::hostStore)) + ")(t, i, d); }\n";
     for (const char* t : {"bool", "char", "signed char", "unsigned char", "short", "unsigned short",
@@ -1034,6 +1040,8 @@ class Engine {
     runObjects.clear();
     objLayer.reset();
     t.mark("objects");
+    pipeFast.reset();
+    pipeOpt.reset();
     tmFast.reset();
     tmOpt.reset();
     // Clang frees the semantic analyser when the incremental action ends and
@@ -1427,6 +1435,25 @@ class Engine {
     return tm.get();
   }
 
+  // The code generator's passes, set up once per level: setting them up
+  // (and the object file's sections) was a fixed cost of every input.
+  struct CodeGenPipeline {
+    llvm::SmallVector<char, 0> object;
+    llvm::raw_svector_ostream os{object};
+    llvm::legacy::PassManager pm;
+  };
+  std::unique_ptr<CodeGenPipeline> pipeFast, pipeOpt;
+
+  CodeGenPipeline* pipelineFor(int level, llvm::TargetMachine* tm) {
+    std::unique_ptr<CodeGenPipeline>& p = level > 0 ? pipeOpt : pipeFast;
+    if (p) return p.get();
+    auto made = std::make_unique<CodeGenPipeline>();
+    llvm::MCContext* mc = nullptr;
+    if (tm->addPassesToEmitMC(made->pm, mc, made->os)) return nullptr;
+    p = std::move(made);
+    return p.get();
+  }
+
   // Adds an input's code to the JIT and runs its initialisers. Clang's own
   // path compiles every module at the default code generation level, which
   // costs about twice as much for the small modules of scripts; and the
@@ -1456,16 +1483,14 @@ class Engine {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
     Trace tr("jit", std::to_string(nf) + " functions");
-    llvm::SmallVector<char, 0> object;
-    {
-      llvm::raw_svector_ostream os(object);
-      llvm::legacy::PassManager pm;
-      llvm::MCContext* mc = nullptr;
-      if (tm->addPassesToEmitMC(pm, mc, os))
-        return llvm::make_error<llvm::StringError>("cannot generate machine code",
-                                                   llvm::inconvertibleErrorCode());
-      pm.run(m);
-    }
+    CodeGenPipeline* pipe = pipelineFor(level, tm);
+    if (!pipe)
+      return llvm::make_error<llvm::StringError>("cannot generate machine code",
+                                                 llvm::inconvertibleErrorCode());
+    pipe->object.clear();
+    pipe->pm.run(m);
+    llvm::SmallVector<char, 0> object = std::move(pipe->object);
+    pipe->object.clear();
     tr.mark("mc");
     ptu.TheModule.reset();
     tr.mark("free");

@@ -547,12 +547,14 @@ Wrapped wrap(const std::string& s, bool statements, long& counter,
     bool open = false;
     size_t lastStmtEnd = 0;
     auto openGroup = [&](size_t pos) {
+      // The lambda called in place: passed as a function pointer it also
+      // compiled its conversion and invoker, two functions more per group.
       edits.push_back({pos, 0, "static int __cint_s" + std::to_string(++counter) +
-                                   " = ::__cint::run([]() -> void {"});
+                                   " = ([]() -> void {"});
       open = true;
     };
     auto closeGroup = [&]() {
-      edits.push_back({lastStmtEnd, 0, "});"});
+      edits.push_back({lastStmtEnd, 0, "}(), 0);"});
       open = false;
     };
     for (size_t i = 0; i < chunks.size(); ++i) {
