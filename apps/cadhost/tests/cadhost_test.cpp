@@ -1082,3 +1082,45 @@ TEST(CadhostAutomation, TheComponentLayerStartsTheHostOnceAndOthersFindIt) {
     EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
     EXPECT_NE(check.find("line 0,0,0 7,3,0"), std::string::npos) << check;
 }
+
+TEST(Cadhost, DrawsSolidsByTheirEdges) {
+    TempDir t;
+    {
+        AcDbDatabase db(true, true);
+        auto* s = new AcDb3dSolid;
+        ASSERT_EQ(s->createBox(40, 30, 20), Acad::eOk);
+        AcDb3dSolid hole;
+        ASSERT_EQ(hole.createFrustum(30, 5, 5, 5), Acad::eOk);
+        ASSERT_EQ(s->booleanOper(AcDb::kBoolSubtract, &hole), Acad::eOk);
+        s->setDatabaseDefaults(&db);
+        s->setColorIndex(1);
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        ASSERT_EQ(ms->appendAcDbEntity(s), Acad::eOk);
+        s->close();
+        ms->close();
+        ASSERT_EQ(db.saveAs(std::wstring(t.path.begin(), t.path.end()).append(L"/in.dxf").c_str(), false), Acad::eOk);
+    }
+    std::string out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.svg") + "' < /dev/null", out), 0) << out;
+    std::string svg = readText(t.file("out.svg"));
+    size_t paths = 0;
+    for (size_t p = svg.find("<path"); p != std::string::npos; p = svg.find("<path", p + 1)) ++paths;
+    EXPECT_EQ(paths, 12u + 3u) << svg;   // the box's edges, two circles and the hole's seam
+    EXPECT_NE(svg.find("stroke:rgb(100%,0%,0%)"), std::string::npos);
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' < /dev/null", out), 0) << out;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(t.file("out.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png), stride = cairo_image_surface_get_stride(png);
+    const unsigned char* px = cairo_image_surface_get_data(png);
+    // red along the middle row where the hole's circle crosses it, white at the centre of the hole
+    int red = 0;
+    for (int x = 0; x < w; ++x) {
+        const unsigned char* p = px + (h / 2) * stride + 4 * x;   // BGRA
+        if (p[2] > 150 && p[1] < 100 && p[0] < 100) ++red;
+    }
+    const unsigned char* c = px + (h / 2) * stride + 4 * (w / 2);
+    EXPECT_GE(red, 2);
+    EXPECT_GT(c[1], 200);
+    cairo_surface_destroy(png);
+}

@@ -92,6 +92,7 @@ struct Acad {
         eRegappIdNotFound = 109,
         eInvalidFileFormat = 110,
         eDegenerateGeometry = 111,
+        eGeneralModelingFailure = 112,
         eOnLockedLayer = 161,
         eMakeMeProxy = 301
     };

@@ -673,25 +673,79 @@ private:
     AcGeVector3d m_normal;
 };
 
-// Solids and bodies are kept as opaque modeller data here; they move but do not explode.
+class AcDbRegion;
+class ZkSolidShape;   // the modeller's shape; its type stays inside the solid sources
+
+// Modeller data as a file carried it (group code, text), kept for data this layer cannot read.
+struct AcDbZkModelerData {
+    std::vector<std::pair<short, std::wstring>> lines;
+    short version = 1;
+};
+
+// A solid of the modeller. Made about the origin; every failure is an error status and leaves the solid as it was.
 class ACAD_API AcDb3dSolid : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDb3dSolid);
-    AcDb3dSolid() {}
+    AcDb3dSolid();
+    ~AcDb3dSolid() override;
+    Acad::ErrorStatus createBox(double xLen, double yLen, double zLen);
+    // Elliptical base of radii xRadius, yRadius at z = -height/2; the top's x radius at +height/2.
+    Acad::ErrorStatus createFrustum(double height, double xRadius, double yRadius, double topXRadius);
+    Acad::ErrorStatus createSphere(double radius);
+    Acad::ErrorStatus createTorus(double majorRadius, double minorRadius);
+    // High at -x, falling to the base at +x; centred on the origin.
+    Acad::ErrorStatus createWedge(double xLen, double yLen, double zLen);
+    // Unite, intersect or subtract the other solid; on success the other solid is emptied.
+    Acad::ErrorStatus booleanOper(AcDb::BoolOperType op, AcDb3dSolid* solid);
+    // Keeps the part on the side the plane's normal points to; the other part goes to negHalfSolid when asked.
+    Acad::ErrorStatus getSlice(const AcGePlane& plane, Adesk::Boolean getNegHalfToo, AcDb3dSolid*& negHalfSolid);
+    bool isNull() const;
+    Acad::ErrorStatus getMassProp(double& volume, AcGePoint3d& centroid) const;
+    Acad::ErrorStatus getArea(double& area) const;
+    int numEdges() const;
+    int numFaces() const;
+    // The modeller data read from another program, when the solid has no shape of its own.
+    const AcDbZkModelerData& foreignData() const { return m_foreign; }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+    ZkSolidShape* zkShape() const { return m_shape; }
+    void zkSetShape(ZkSolidShape* s);   // takes ownership
 protected:
-    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d&) override { return Acad::eOk; }
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    // The curves of its edges.
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
 private:
-    std::vector<std::wstring> m_data;   // the modeller's text lines, as read
-};
-class ACAD_API AcDbBody : public AcDb3dSolid {
-public:
-    ACRX_DECLARE_MEMBERS(AcDbBody);
+    ZkSolidShape* m_shape = nullptr;
+    AcDbZkModelerData m_foreign;
 };
 
+// A body of the modeller: filed like a solid, never taken for one.
+class ACAD_API AcDbBody : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbBody);
+    AcDbBody();
+    ~AcDbBody() override;
+    bool isNull() const;
+    const AcDbZkModelerData& foreignData() const { return m_foreign; }
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+    ZkSolidShape* zkShape() const { return m_shape; }
+    void zkSetShape(ZkSolidShape* s);
+protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& entitySet) const override;
+private:
+    ZkSolidShape* m_shape = nullptr;
+    AcDbZkModelerData m_foreign;
+};
 
 class ACAD_API AcDbVertex : public AcDbEntity {
 public:

@@ -696,6 +696,7 @@ const wchar_t* acadErrorStatusText(Acad::ErrorStatus es) {
     case Acad::eRegappIdNotFound: return L"eRegappIdNotFound";
     case Acad::eInvalidFileFormat: return L"eInvalidFileFormat";
     case Acad::eDegenerateGeometry: return L"eDegenerateGeometry";
+    case Acad::eGeneralModelingFailure: return L"eGeneralModelingFailure";
     case Acad::eMakeMeProxy: return L"eMakeMeProxy";
     default: return L"unknown error status";
     }

@@ -1,4 +1,4 @@
-// Points, 2D solids, and the opaque 3D solids and bodies.
+// Points and 2D solids.
 #include <algorithm>
 #include <cmath>
 #include "entdxf.h"
@@ -7,8 +7,6 @@ using namespace zkent;
 
 ZK_DEFINE_BUILTIN(AcDbPoint, AcDbEntity, L"POINT", ACRX_CONSTRUCTOR_FN(AcDbPoint))
 ZK_DEFINE_BUILTIN(AcDbSolid, AcDbEntity, L"SOLID", ACRX_CONSTRUCTOR_FN(AcDbSolid))
-ZK_DEFINE_BUILTIN(AcDb3dSolid, AcDbEntity, L"3DSOLID", ACRX_CONSTRUCTOR_FN(AcDb3dSolid))
-ZK_DEFINE_BUILTIN(AcDbBody, AcDb3dSolid, L"BODY", ACRX_CONSTRUCTOR_FN(AcDbBody))
 
 // ---- point
 AcDbPoint::AcDbPoint() : m_thickness(0), m_ecsRotation(0), m_normal(0, 0, 1) {}
@@ -167,36 +165,3 @@ Acad::ErrorStatus AcDbSolid::dxfInFields(AcDbDxfFiler* f) {
     return es;
 }
 
-// ---- 3D solids and bodies
-Acad::ErrorStatus AcDb3dSolid::dwgOutFields(AcDbDwgFiler* f) const {
-    AcDbEntity::dwgOutFields(f);
-    f->writeUInt32((Adesk::UInt32)m_data.size());
-    for (const auto& s : m_data) f->writeString(s.c_str());
-    return f->filerStatus();
-}
-Acad::ErrorStatus AcDb3dSolid::dwgInFields(AcDbDwgFiler* f) {
-    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
-    if (es != Acad::eOk) return es;
-    Adesk::UInt32 n = 0;
-    f->readUInt32(&n);
-    if ((size_t)n * 4 > f->bytesLeft()) { f->setFilerStatus(Acad::eFilerError); return Acad::eFilerError; }
-    m_data.assign(n, std::wstring());
-    for (auto& s : m_data) f->readString(s);
-    return f->filerStatus();
-}
-Acad::ErrorStatus AcDb3dSolid::dxfOutFields(AcDbDxfFiler* f) const {
-    AcDbEntity::dxfOutFields(f);
-    f->writeString(100, L"AcDbModelerGeometry");
-    f->writeInt16(70, 1);
-    for (const auto& s : m_data) f->writeString(1, s.c_str());
-    if (!isA()->isDerivedFrom(AcDbBody::desc())) f->writeString(100, L"AcDb3dSolid");
-    return f->filerStatus();
-}
-Acad::ErrorStatus AcDb3dSolid::dxfInFields(AcDbDxfFiler* f) {
-    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
-    if (es != Acad::eOk) return es;
-    m_data.clear();
-    return readAllGroups(f, [&](const resbuf& rb) {
-        if ((rb.restype == 1 || rb.restype == 3) && m_data.size() < 1000000) m_data.push_back(str(rb));
-    });
-}

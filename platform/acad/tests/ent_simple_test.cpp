@@ -33,7 +33,7 @@ TEST(SimpleEntities, PointsAndSolidsTransformAndMeasure) {
     for (const AcDbEntity* e : all) EXPECT_EQ(Acad::eNotApplicable, e->explode(parts)) << e->isA()->name();
     EXPECT_TRUE(parts.isEmpty());
     EXPECT_STREQ(L"AcDb3dSolid", solid.isA()->name());
-    EXPECT_TRUE(body.isKindOf(AcDb3dSolid::desc()));
+    EXPECT_FALSE(body.isKindOf(AcDb3dSolid::desc()));   // a body is never taken for a solid
 }
 
 TEST(SimpleEntitiesDxf, RoundTripAndEzdxfAudit) {

@@ -296,7 +296,7 @@ struct Converter {
       exploded(images, e, m, false);
     } else if (AcDbDimension::cast(e)) {
       exploded(images, e, m, true);
-    } else if (AcDb3dSolid::cast(e) || AcDbRegion::cast(e)) {  // a body is a kind of 3D solid here
+    } else if (AcDb3dSolid::cast(e) || AcDbBody::cast(e) || AcDbRegion::cast(e)) {
       exploded(images, e, m, false);
     } else if (auto* p = AcDbBlockReference::cast(e)) {
       return reference(images, p, m);

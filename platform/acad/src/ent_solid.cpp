@@ -1,0 +1,544 @@
+// 3D solids and bodies on OpenCASCADE. The modeller's headers stay in this file.
+//
+// Files keep a shape as modeller data: "ZKSOLID", a version line ("1"), then
+// the shape's B-rep text as upper-case hex lines of at most 240 characters.
+// Modeller data without the marker (another program's) is kept with its group
+// codes and written back unchanged; so is ours when it cannot be read.
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeHalfSpace.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_QuasiUniformDeflection.hxx>
+#include <GProp_GProps.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+#include <cmath>
+#include <sstream>
+#include "entdxf.h"
+// The ADS point index macros would rewrite the modeller's coordinate accessors.
+#undef X
+#undef Y
+#undef Z
+
+using namespace zkent;
+
+ZK_DEFINE_BUILTIN(AcDb3dSolid, AcDbEntity, L"3DSOLID", ACRX_CONSTRUCTOR_FN(AcDb3dSolid))
+ZK_DEFINE_BUILTIN(AcDbBody, AcDbEntity, L"BODY", ACRX_CONSTRUCTOR_FN(AcDbBody))
+
+class ZkSolidShape {
+public:
+    explicit ZkSolidShape(const TopoDS_Shape& s) : shape(s) {}
+    TopoDS_Shape shape;
+};
+
+namespace {
+const wchar_t* const kMarker = L"ZKSOLID";
+const wchar_t* const kVersion = L"1";
+
+bool usable(const TopoDS_Shape& s) {
+    if (s.IsNull()) return false;
+    TopExp_Explorer ex(s, TopAbs_FACE);
+    return ex.More();
+}
+
+// Runs a modeller step; its exceptions become a failed status.
+template <class F>
+Acad::ErrorStatus guarded(F fn) {
+    try {
+        return fn();
+    } catch (const Standard_Failure&) {
+        return Acad::eGeneralModelingFailure;
+    } catch (...) {
+        return Acad::eGeneralModelingFailure;
+    }
+}
+
+std::string brepText(const TopoDS_Shape& s) {
+    std::ostringstream os;
+    BRepTools::Write(s, os);
+    return os.str();
+}
+
+bool readBrep(const std::string& text, TopoDS_Shape& out) {
+    try {
+        std::istringstream is(text);
+        BRep_Builder b;
+        TopoDS_Shape s;
+        BRepTools::Read(s, is, b);
+        if (s.IsNull()) return false;
+        out = s;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool toTrsf(const AcGeMatrix3d& m, gp_Trsf& t) {
+    if (m(3, 0) != 0 || m(3, 1) != 0 || m(3, 2) != 0 || m(3, 3) != 1) return false;
+    if (!m.isUniScaledOrtho()) return false;
+    try {
+        t.SetValues(m(0, 0), m(0, 1), m(0, 2), m(0, 3), m(1, 0), m(1, 1), m(1, 2), m(1, 3), m(2, 0), m(2, 1), m(2, 2), m(2, 3));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+gp_Pnt gpt(const AcGePoint3d& p) { return gp_Pnt(p.x, p.y, p.z); }
+AcGePoint3d agp(const gp_Pnt& p) { return AcGePoint3d(p.X(), p.Y(), p.Z()); }
+
+// Points along an edge: ends of a straight edge, a deflection-bounded chain for curves.
+bool edgePoints(const TopoDS_Edge& e, std::vector<AcGePoint3d>& pts, double deflection) {
+    pts.clear();
+    if (BRep_Tool::Degenerated(e)) return false;
+    BRepAdaptor_Curve c(e);
+    if (c.GetType() == GeomAbs_Line) {
+        pts.push_back(agp(c.Value(c.FirstParameter())));
+        pts.push_back(agp(c.Value(c.LastParameter())));
+        return true;
+    }
+    GCPnts_QuasiUniformDeflection d(c, deflection);
+    if (!d.IsDone() || d.NbPoints() < 2) return false;
+    for (int i = 1; i <= d.NbPoints(); ++i) pts.push_back(agp(d.Value(i)));
+    return true;
+}
+
+double deflectionFor(const TopoDS_Shape& s) {
+    Bnd_Box b;
+    BRepBndLib::Add(s, b);
+    if (b.IsVoid()) return 0.01;
+    double x0, y0, z0, x1, y1, z1;
+    b.Get(x0, y0, z0, x1, y1, z1);
+    double d = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+    return d > 0 ? d / 500 : 0.01;
+}
+
+Adesk::Boolean drawEdges(const ZkSolidShape* sh, AcGiWorldDraw* wd) {
+    if (!sh) return Adesk::kTrue;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(sh->shape, TopAbs_EDGE, edges);
+    double defl = deflectionFor(sh->shape);
+    std::vector<AcGePoint3d> pts;
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        try {
+            if (edgePoints(TopoDS::Edge(edges(i)), pts, defl)) wd->geometry().polyline((Adesk::UInt32)pts.size(), pts.data());
+        } catch (...) {
+        }
+    }
+    return Adesk::kTrue;
+}
+
+Acad::ErrorStatus extentsOf(const ZkSolidShape* sh, AcDbExtents& ext) {
+    if (!sh || sh->shape.IsNull()) return Acad::eInvalidExtents;
+    return guarded([&] {
+        Bnd_Box b;
+        BRepBndLib::AddOptimal(sh->shape, b, false, false);
+        if (b.IsVoid()) return Acad::eInvalidExtents;
+        double x0, y0, z0, x1, y1, z1;
+        b.Get(x0, y0, z0, x1, y1, z1);
+        ext.addPoint(AcGePoint3d(x0, y0, z0));
+        ext.addPoint(AcGePoint3d(x1, y1, z1));
+        return Acad::eOk;
+    });
+}
+
+Acad::ErrorStatus transformShape(ZkSolidShape* sh, const AcGeMatrix3d& m) {
+    if (!sh) return Acad::eOk;
+    gp_Trsf t;
+    if (!toTrsf(m, t)) return Acad::eCannotScaleNonUniformly;
+    return guarded([&] {
+        BRepBuilderAPI_Transform tr(sh->shape, t, true);
+        if (!tr.IsDone()) return Acad::eGeneralModelingFailure;
+        sh->shape = tr.Shape();
+        return Acad::eOk;
+    });
+}
+
+// An edge as a curve entity: lines, circles and arcs as such, other curves as 3D polylines.
+AcDbEntity* edgeEntity(const TopoDS_Edge& e, double defl) {
+    if (BRep_Tool::Degenerated(e)) return nullptr;
+    BRepAdaptor_Curve c(e);
+    double t0 = c.FirstParameter(), t1 = c.LastParameter();
+    if (c.GetType() == GeomAbs_Line) return new AcDbLine(agp(c.Value(t0)), agp(c.Value(t1)));
+    if (c.GetType() == GeomAbs_Circle) {
+        gp_Circ ci = c.Circle();
+        gp_Ax2 ax = ci.Position();
+        AcGeVector3d n(ax.Direction().X(), ax.Direction().Y(), ax.Direction().Z());
+        AcGePoint3d centre = agp(ax.Location());
+        if (std::fabs(t1 - t0 - 2 * M_PI) < 1e-9) return new AcDbCircle(centre, n, ci.Radius());
+        // The arc's angles are measured in its own plane from the plane's x axis (arbitrary-axis rule).
+        AcGeMatrix3d toOcs = AcGeMatrix3d::worldToPlane(n);
+        auto angleOf = [&](const gp_Pnt& p) {
+            AcGePoint3d q = agp(p);
+            q.transformBy(toOcs);
+            AcGePoint3d o = centre;
+            o.transformBy(toOcs);
+            return std::atan2(q.y - o.y, q.x - o.x);
+        };
+        double a0 = angleOf(c.Value(t0)), a1 = angleOf(c.Value(t1));
+        if (e.Orientation() == TopAbs_REVERSED) std::swap(a0, a1);
+        // The arc runs counter-clockwise about its normal; a circle turning the other way flips the ends.
+        if (ax.Direction().Dot(gp_Dir(n.x, n.y, n.z)) < 0) std::swap(a0, a1);
+        return new AcDbArc(centre, n, ci.Radius(), a0, a1);
+    }
+    std::vector<AcGePoint3d> pts;
+    if (!edgePoints(e, pts, defl)) return nullptr;
+    AcGePoint3dArray arr;
+    for (const auto& p : pts) arr.append(p);
+    return new AcDb3dPolyline(AcDb3dPolyline::k3dSimplePoly, arr, false);
+}
+
+Acad::ErrorStatus explodeEdges(const ZkSolidShape* sh, AcDbVoidPtrArray& out) {
+    if (!sh) return Acad::eNotApplicable;
+    return guarded([&] {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(sh->shape, TopAbs_EDGE, edges);
+        double defl = deflectionFor(sh->shape);
+        for (int i = 1; i <= edges.Extent(); ++i)
+            if (AcDbEntity* e = edgeEntity(TopoDS::Edge(edges(i)), defl)) out.append(e);
+        return Acad::eOk;
+    });
+}
+
+// ---- filing shared by solids and bodies
+void dwgOutModeler(AcDbDwgFiler* f, const ZkSolidShape* sh, const AcDbZkModelerData& foreign) {
+    if (sh) {
+        f->writeUInt8(1);
+        std::string t = brepText(sh->shape);
+        f->writeUInt32((Adesk::UInt32)t.size());
+        f->writeBytes(t.data(), (Adesk::UInt32)t.size());
+        return;
+    }
+    f->writeUInt8(0);
+    f->writeInt16(foreign.version);
+    f->writeUInt32((Adesk::UInt32)foreign.lines.size());
+    for (const auto& l : foreign.lines) {
+        f->writeInt16(l.first);
+        f->writeString(l.second.c_str());
+    }
+}
+
+Acad::ErrorStatus dwgInModeler(AcDbDwgFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign) {
+    delete sh;
+    sh = nullptr;
+    foreign = AcDbZkModelerData();
+    Adesk::UInt8 kind = 0;
+    f->readUInt8(&kind);
+    if (kind == 1) {
+        Adesk::UInt32 n = 0;
+        f->readUInt32(&n);
+        if (f->filerStatus() != Acad::eOk || n > f->bytesLeft()) return f->setFilerStatus(Acad::eFilerError), Acad::eFilerError;
+        std::string t(n, '\0');
+        f->readBytes(&t[0], n);
+        TopoDS_Shape s;
+        if (f->filerStatus() != Acad::eOk || !readBrep(t, s)) return f->setFilerStatus(Acad::eFilerError), Acad::eFilerError;
+        sh = new ZkSolidShape(s);
+        return Acad::eOk;
+    }
+    f->readInt16(&foreign.version);
+    Adesk::UInt32 n = 0;
+    f->readUInt32(&n);
+    if ((size_t)n * 6 > f->bytesLeft()) { f->setFilerStatus(Acad::eFilerError); return Acad::eFilerError; }
+    foreign.lines.resize(n);
+    for (auto& l : foreign.lines) {
+        f->readInt16(&l.first);
+        f->readString(l.second);
+    }
+    return f->filerStatus();
+}
+
+void dxfOutModeler(AcDbDxfFiler* f, const ZkSolidShape* sh, const AcDbZkModelerData& foreign) {
+    f->writeString(100, L"AcDbModelerGeometry");
+    if (!sh) {
+        f->writeInt16(70, foreign.version);
+        for (const auto& l : foreign.lines) f->writeString(l.first, l.second.c_str());
+        return;
+    }
+    f->writeInt16(70, 1);
+    f->writeString(1, kMarker);
+    f->writeString(1, kVersion);
+    static const char* hx = "0123456789ABCDEF";
+    std::string t = brepText(sh->shape);
+    std::wstring line;
+    for (size_t i = 0; i < t.size(); i += 120) {
+        line.clear();
+        for (size_t k = i; k < std::min(t.size(), i + 120); ++k) {
+            line += (wchar_t)hx[(unsigned char)t[k] >> 4];
+            line += (wchar_t)hx[(unsigned char)t[k] & 15];
+        }
+        f->writeString(1, line.c_str());
+    }
+}
+
+bool unhex(const std::vector<std::pair<short, std::wstring>>& lines, std::string& out) {
+    out.clear();
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::wstring& l = lines[i].second;
+        if (l.size() % 2) return false;
+        for (size_t k = 0; k < l.size(); k += 2) {
+            int v = 0;
+            for (int j = 0; j < 2; ++j) {
+                wchar_t c = l[k + j];
+                int d = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+                if (d < 0) return false;
+                v = v * 16 + d;
+            }
+            out += (char)v;
+        }
+    }
+    return true;
+}
+
+// Our own data becomes a shape; anything else, or ours damaged, stays as it came.
+Acad::ErrorStatus dxfInModeler(AcDbDxfFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign) {
+    delete sh;
+    sh = nullptr;
+    foreign = AcDbZkModelerData();
+    Acad::ErrorStatus es = readAllGroups(f, [&](const resbuf& rb) {
+        if (rb.restype == 70) foreign.version = rb.resval.rint;
+        else if ((rb.restype == 1 || rb.restype == 3) && foreign.lines.size() < 4000000) foreign.lines.emplace_back((short)rb.restype, str(rb));
+    });
+    if (es != Acad::eOk) return es;
+    if (foreign.lines.size() < 2 || foreign.lines[0].second != kMarker || foreign.lines[1].second != kVersion) return Acad::eOk;
+    std::string t;
+    TopoDS_Shape s;
+    if (!unhex(foreign.lines, t) || !readBrep(t, s)) return Acad::eOk;
+    sh = new ZkSolidShape(s);
+    foreign = AcDbZkModelerData();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus massProps(const ZkSolidShape* sh, double& volume, AcGePoint3d& centroid) {
+    if (!sh) return Acad::eNotApplicable;
+    return guarded([&] {
+        GProp_GProps g;
+        BRepGProp::VolumeProperties(sh->shape, g);
+        volume = g.Mass();
+        centroid = agp(g.CentreOfMass());
+        return Acad::eOk;
+    });
+}
+}  // namespace
+
+// ---- solid
+AcDb3dSolid::AcDb3dSolid() {}
+AcDb3dSolid::~AcDb3dSolid() { delete m_shape; }
+void AcDb3dSolid::zkSetShape(ZkSolidShape* s) {
+    delete m_shape;
+    m_shape = s;
+    if (s) m_foreign = AcDbZkModelerData();
+}
+bool AcDb3dSolid::isNull() const { return !m_shape || !usable(m_shape->shape); }
+
+#define ZK_SOLID_MAKE(expr)                                              \
+    guarded([&] {                                                        \
+        TopoDS_Shape s = (expr);                                         \
+        if (!usable(s)) return Acad::eGeneralModelingFailure;            \
+        assertWriteEnabled();                                            \
+        zkSetShape(new ZkSolidShape(s));                                 \
+        return Acad::eOk;                                                \
+    })
+
+Acad::ErrorStatus AcDb3dSolid::createBox(double x, double y, double z) {
+    if (!(x > 0 && y > 0 && z > 0) || !std::isfinite(x + y + z)) return Acad::eInvalidInput;
+    return ZK_SOLID_MAKE(BRepPrimAPI_MakeBox(gp_Pnt(-x / 2, -y / 2, -z / 2), x, y, z).Shape());
+}
+Acad::ErrorStatus AcDb3dSolid::createFrustum(double h, double rx, double ry, double top) {
+    if (!(h > 0 && rx > 0 && ry > 0 && top >= 0) || !std::isfinite(h + rx + ry + top)) return Acad::eInvalidInput;
+    return ZK_SOLID_MAKE(([&] {
+        gp_Ax2 ax(gp_Pnt(0, 0, -h / 2), gp_Dir(0, 0, 1));
+        TopoDS_Shape s = std::fabs(top - rx) < 1e-12 ? BRepPrimAPI_MakeCylinder(ax, rx, h).Shape() : BRepPrimAPI_MakeCone(ax, rx, top, h).Shape();
+        if (std::fabs(ry - rx) > 1e-12) {
+            // Elliptical: a ruled loft between the base ellipse and the similar top one (or the apex).
+            auto ellipse = [&](double z, double a) {
+                double b = a * ry / rx;
+                gp_Ax2 e(gp_Pnt(0, 0, z), gp_Dir(0, 0, 1), a >= b ? gp_Dir(1, 0, 0) : gp_Dir(0, 1, 0));
+                gp_Elips el(e, std::max(a, b), std::min(a, b));
+                return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(el).Edge()).Wire();
+            };
+            BRepOffsetAPI_ThruSections loft(true, true);
+            loft.AddWire(ellipse(-h / 2, rx));
+            if (top > 0) loft.AddWire(ellipse(h / 2, top));
+            else loft.AddVertex(BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, h / 2)).Vertex());
+            loft.Build();
+            s = loft.Shape();
+        }
+        return s;
+    }()));
+}
+Acad::ErrorStatus AcDb3dSolid::createSphere(double r) {
+    if (!(r > 0) || !std::isfinite(r)) return Acad::eInvalidInput;
+    return ZK_SOLID_MAKE(BRepPrimAPI_MakeSphere(r).Shape());
+}
+Acad::ErrorStatus AcDb3dSolid::createTorus(double major, double minor) {
+    if (!(minor > 0 && major > minor) || !std::isfinite(major + minor)) return Acad::eInvalidInput;
+    return ZK_SOLID_MAKE(BRepPrimAPI_MakeTorus(major, minor).Shape());
+}
+Acad::ErrorStatus AcDb3dSolid::createWedge(double x, double y, double z) {
+    if (!(x > 0 && y > 0 && z > 0) || !std::isfinite(x + y + z)) return Acad::eInvalidInput;
+    return ZK_SOLID_MAKE(([&] {
+        BRepBuilderAPI_MakePolygon poly(gp_Pnt(-x / 2, -y / 2, -z / 2), gp_Pnt(x / 2, -y / 2, -z / 2), gp_Pnt(-x / 2, -y / 2, z / 2), true);
+        TopoDS_Face face = BRepBuilderAPI_MakeFace(poly.Wire(), true).Face();
+        return BRepPrimAPI_MakePrism(face, gp_Vec(0, y, 0)).Shape();
+    }()));
+}
+#undef ZK_SOLID_MAKE
+
+Acad::ErrorStatus AcDb3dSolid::booleanOper(AcDb::BoolOperType op, AcDb3dSolid* other) {
+    if (!other || other == this || !m_shape || !other->m_shape) return Acad::eInvalidInput;
+    return guarded([&] {
+        TopoDS_Shape r;
+        const TopoDS_Shape& a = m_shape->shape;
+        const TopoDS_Shape& b = other->m_shape->shape;
+        bool ok = false;
+        switch (op) {
+        case AcDb::kBoolUnite: { BRepAlgoAPI_Fuse x(a, b); ok = x.IsDone() && !x.HasErrors(); if (ok) r = x.Shape(); break; }
+        case AcDb::kBoolIntersect: { BRepAlgoAPI_Common x(a, b); ok = x.IsDone() && !x.HasErrors(); if (ok) r = x.Shape(); break; }
+        case AcDb::kBoolSubtract: { BRepAlgoAPI_Cut x(a, b); ok = x.IsDone() && !x.HasErrors(); if (ok) r = x.Shape(); break; }
+        default: return Acad::eInvalidInput;
+        }
+        if (!ok || r.IsNull()) return Acad::eGeneralModelingFailure;
+        assertWriteEnabled();
+        other->assertWriteEnabled();
+        m_shape->shape = r;   // may be empty: a subtraction can take everything away
+        other->zkSetShape(nullptr);
+        return Acad::eOk;
+    });
+}
+
+Acad::ErrorStatus AcDb3dSolid::getSlice(const AcGePlane& plane, Adesk::Boolean getNegHalfToo, AcDb3dSolid*& negHalf) {
+    negHalf = nullptr;
+    if (!m_shape) return Acad::eInvalidInput;
+    AcGeVector3d n = plane.normal();
+    if (n.isZeroLength()) return Acad::eInvalidInput;
+    return guarded([&] {
+        AcGePoint3d o = plane.pointOnPlane();
+        gp_Pln pl(gpt(o), gp_Dir(n.x, n.y, n.z));
+        TopoDS_Face f = BRepBuilderAPI_MakeFace(pl).Face();
+        auto half = [&](double side, TopoDS_Shape& out) {
+            BRepPrimAPI_MakeHalfSpace hs(f, gpt(o + n.normal() * side));
+            BRepAlgoAPI_Common c(m_shape->shape, hs.Solid());
+            if (!c.IsDone() || c.HasErrors()) return false;
+            out = c.Shape();
+            return true;
+        };
+        TopoDS_Shape pos, neg;
+        if (!half(1, pos)) return Acad::eGeneralModelingFailure;
+        if (getNegHalfToo && !half(-1, neg)) return Acad::eGeneralModelingFailure;
+        assertWriteEnabled();
+        m_shape->shape = pos;
+        if (getNegHalfToo) {
+            negHalf = new AcDb3dSolid();
+            negHalf->zkSetShape(new ZkSolidShape(neg));
+            negHalf->setPropertiesFrom(this);
+        }
+        return Acad::eOk;
+    });
+}
+
+Acad::ErrorStatus AcDb3dSolid::getMassProp(double& volume, AcGePoint3d& centroid) const { return massProps(m_shape, volume, centroid); }
+Acad::ErrorStatus AcDb3dSolid::getArea(double& area) const {
+    if (!m_shape) return Acad::eNotApplicable;
+    return guarded([&] {
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(m_shape->shape, g);
+        area = g.Mass();
+        return Acad::eOk;
+    });
+}
+static int countOf(const ZkSolidShape* sh, TopAbs_ShapeEnum kind) {
+    if (!sh) return 0;
+    TopTools_IndexedMapOfShape m;
+    TopExp::MapShapes(sh->shape, kind, m);
+    return m.Extent();
+}
+int AcDb3dSolid::numEdges() const { return countOf(m_shape, TopAbs_EDGE); }
+int AcDb3dSolid::numFaces() const { return countOf(m_shape, TopAbs_FACE); }
+
+Adesk::Boolean AcDb3dSolid::subWorldDraw(AcGiWorldDraw* wd) { return drawEdges(m_shape, wd); }
+Acad::ErrorStatus AcDb3dSolid::subTransformBy(const AcGeMatrix3d& m) { return transformShape(m_shape, m); }
+Acad::ErrorStatus AcDb3dSolid::subGetGeomExtents(AcDbExtents& ext) const { return extentsOf(m_shape, ext); }
+Acad::ErrorStatus AcDb3dSolid::subExplode(AcDbVoidPtrArray& out) const { return explodeEdges(m_shape, out); }
+
+Acad::ErrorStatus AcDb3dSolid::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbEntity::dwgOutFields(f);
+    dwgOutModeler(f, m_shape, m_foreign);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDb3dSolid::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    return dwgInModeler(f, m_shape, m_foreign);
+}
+Acad::ErrorStatus AcDb3dSolid::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    dxfOutModeler(f, m_shape, m_foreign);
+    f->writeString(100, L"AcDb3dSolid");
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDb3dSolid::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return dxfInModeler(f, m_shape, m_foreign);
+}
+
+// ---- body
+AcDbBody::AcDbBody() {}
+AcDbBody::~AcDbBody() { delete m_shape; }
+void AcDbBody::zkSetShape(ZkSolidShape* s) {
+    delete m_shape;
+    m_shape = s;
+    if (s) m_foreign = AcDbZkModelerData();
+}
+bool AcDbBody::isNull() const { return !m_shape || !usable(m_shape->shape); }
+Adesk::Boolean AcDbBody::subWorldDraw(AcGiWorldDraw* wd) { return drawEdges(m_shape, wd); }
+Acad::ErrorStatus AcDbBody::subTransformBy(const AcGeMatrix3d& m) { return transformShape(m_shape, m); }
+Acad::ErrorStatus AcDbBody::subGetGeomExtents(AcDbExtents& ext) const { return extentsOf(m_shape, ext); }
+Acad::ErrorStatus AcDbBody::subExplode(AcDbVoidPtrArray& out) const { return explodeEdges(m_shape, out); }
+Acad::ErrorStatus AcDbBody::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbEntity::dwgOutFields(f);
+    dwgOutModeler(f, m_shape, m_foreign);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBody::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    return dwgInModeler(f, m_shape, m_foreign);
+}
+Acad::ErrorStatus AcDbBody::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    dxfOutModeler(f, m_shape, m_foreign);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbBody::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return dxfInModeler(f, m_shape, m_foreign);
+}
