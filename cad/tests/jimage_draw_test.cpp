@@ -19,6 +19,7 @@
 #include "dbpl.h"
 #include "dbsymtb.h"
 #include "settings_support.h"
+#include "source_dir.h"
 #include "temp_support.h"
 
 namespace {
@@ -467,10 +468,10 @@ TEST_F(JImageDraw, EveryKindIntoASideDrawingSavedAsDxf) {
 
 // The staged sample run as the user runs it, drawn into a new drawing.
 TEST_F(JImageDraw, StagedRectangleSampleRunsAndDrawsIntoADxf) {
-  const char* src = getenv("ZK_TEST_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
+  const std::string src = zkTestSourceDir();
+  ASSERT_FALSE(src.empty());
   ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Script' '" + root.path + "/Support/Sample'").c_str()));
-  writeText(root.file("Support/Script/script.cxx"), readText(std::string(src) + "/framework/script/prelude/script.cxx"));
+  writeText(root.file("Support/Script/script.cxx"), readText(src + "/framework/script/prelude/script.cxx"));
   const std::string sample = readText(std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf");
   ASSERT_FALSE(sample.empty());
   writeText(root.file("Support/Sample/rectangle.qnf"), sample);

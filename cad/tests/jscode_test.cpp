@@ -14,6 +14,7 @@
 
 #include "AcDb2JsCode.h"
 #include "AcJImage.h"
+#include "source_dir.h"
 #include "JDatabase.h"
 #include "RunJImage.h"
 #include "RunJScript.h"
@@ -376,10 +377,10 @@ std::multiset<std::string> signatures(const std::vector<AcDbObjectId>& ids, cons
 }  // namespace
 
 TEST_F(JsCode, CodeRunsAndRedrawsTheSelectionAroundTheBasePoint) {
-  const char* src = getenv("ZK_TEST_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
+  const std::string src = zkTestSourceDir();
+  ASSERT_FALSE(src.empty());
   ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Script'").c_str()));
-  writeText(root.file("Support/Script/script.cxx"), readText(std::string(src) + "/framework/script/prelude/script.cxx"));
+  writeText(root.file("Support/Script/script.cxx"), readText(src + "/framework/script/prelude/script.cxx"));
 
   const AcGePoint3d base = P(100, 50);
   add(new AcDbLine(P(100, 50), P(110, 50)));

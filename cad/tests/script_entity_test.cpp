@@ -10,13 +10,11 @@
 #include "RunningScript.h"
 #include "SampleScripts.h"
 #include "custom_support.h"
+#include "source_dir.h"
 
 namespace {
 
-std::string sourceDir() {
-  const char* s = getenv("ZK_TEST_SOURCE_DIR");
-  return s ? s : "";
-}
+std::string sourceDir() { return zkTestSourceDir(); }
 
 JScript scriptFrom(const std::string& utf8) {
   JScript s;
@@ -147,6 +145,7 @@ TEST_F(ScriptEntities, FailedAndEmptyRunsKeepTheCaches) {
   }
   // A failed run over a filled entity changes nothing.
   JScript broken = scriptFrom("action 绘制\nsyntax error here\n");
+  ASSERT_EQ(1, e->m_aCache1.length());
   AcDbEntity* before = static_cast<AcDbEntity*>(e->m_aCache1[0]);
   e->m_cScript = broken;
   TypedInput quiet({}, &out_);

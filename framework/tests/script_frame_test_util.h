@@ -16,6 +16,7 @@
 #include "FrameGlobeInfo.h"
 #include "JScript.h"
 #include "STDGlobeInfo.h"
+#include "source_dir.h"
 
 namespace frametest {
 
@@ -62,9 +63,9 @@ class PreludeTree : public StagedTree {
  protected:
   void SetUp() override {
     StagedTree::SetUp();
-    const char* src = getenv("ZK_TEST_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    std::ifstream in(std::string(src) + "/framework/script/prelude/script.cxx", std::ios::binary);
+    const std::string src = zkTestSourceDir();
+    ASSERT_FALSE(src.empty());
+    std::ifstream in(src + "/framework/script/prelude/script.cxx", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     ASSERT_FALSE(bytes.str().empty());

@@ -17,15 +17,13 @@
 #include "RunJScriptOut.h"
 #include "SampleScripts.h"
 #include "script_frame_test_util.h"
+#include "source_dir.h"
 
 namespace {
 
 std::string Utf8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
 
-std::string SourceDir() {
-  const char* src = getenv("ZK_TEST_SOURCE_DIR");
-  return src ? src : "";
-}
+std::string SourceDir() { return zkTestSourceDir(); }
 
 class ScriptSamples : public frametest::PreludeTree {
  protected:

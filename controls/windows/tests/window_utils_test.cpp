@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "WndOpr.h"
+#include "source_dir.h"
 
 namespace {
 
 // The test font set (one CJK, one sans and one mono face) before any font
 // is loaded in this program.
 const bool kTestFonts = [] {
-  const char* src = getenv("ZK_TEST_SOURCE_DIR");
-  std::string conf = std::string(src ? src : ZK_SOURCE_DIR) + "/platform/mfc/tests/data/fonts.conf";
+  std::string conf = zkTestSourceDir() + "/platform/mfc/tests/data/fonts.conf";
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   return true;
 }();
