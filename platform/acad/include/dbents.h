@@ -1068,7 +1068,8 @@ public:
     AcDbRegion();
     ~AcDbRegion() override;
     // One region per closed loop found among the curves (closed curves alone, open ones chained end to end);
-    // the curves stay the caller's. eInvalidInput when no loop closes.
+    // the curves stay the caller's. eInvalidInput when no loop closes. Order: first the closed curves, in
+    // the order given, then the chained loops, in the order of each loop's first curve.
     static Acad::ErrorStatus createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions);
     Acad::ErrorStatus getArea(double& area) const;
     Acad::ErrorStatus getPerimeter(double& perimeter) const;
