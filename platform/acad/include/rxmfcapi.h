@@ -15,3 +15,14 @@ ACAD_API CView* acedGetAcadDwgView();
 // The docked command line: a window inside a dock window inside a control bar
 // of the main frame (its grandparent). Made with the frame.
 ACAD_API CWnd* acedGetAcadDockCmdLine();
+
+// Watch hooks: each is called with every message the host's pump takes,
+// before it is translated and dispatched; a hook sees, it cannot stop.
+// Registering a hook twice calls it once; null is refused. Removing answers
+// false for a hook that is not registered.
+typedef void (*AcedWatchWinMsgFn)(const MSG* pMsg);
+ACAD_API bool acedRegisterWatchWinMsg(AcedWatchWinMsgFn pfn);
+ACAD_API bool acedRemoveWatchWinMsg(AcedWatchWinMsgFn pfn);
+
+// The dialog library's start: the window layer needs none.
+ACAD_API void InitAcUiDLL();

@@ -42,6 +42,13 @@ ACAD_API bool acrxUnloadModule(const ACHAR* moduleName, bool asCmd = false);
 ACAD_API bool acrxLoadApp(const ACHAR* appName, bool asCmd = false);
 ACAD_API bool acrxUnloadApp(const ACHAR* appName, bool asCmd = false);
 
+// Services: named objects of the "ServiceDictionary" a module registers so
+// that others can see it is there. Registering a name already taken gives
+// back the service registered first and adds nothing; a module removes its
+// own (delete acrxServiceDictionary->remove(name)) when it unloads.
+ACAD_API bool acrxServiceIsRegistered(const ACHAR* serviceName);
+ACAD_API AcRxObject* acrxRegisterService(const ACHAR* serviceName);
+
 // The registry key of this product, below HKEY_LOCAL_MACHINE and
 // HKEY_CURRENT_USER ("Software\Autodesk\AutoCAD\R17.0\ACAD-5001:804").
 ACAD_API const ACHAR* acrxProductKey();

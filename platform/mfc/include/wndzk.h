@@ -34,6 +34,12 @@ MFC_API int ZkPumpMessages();
 MFC_API int ZkAdvanceAndPump(ULONGLONG ms);
 // Number of messages waiting in the queue (posted and input).
 MFC_API int ZkPendingMessages();
+// Watchers see every message a pump takes (ZkPumpMessages, CWinThread's
+// loop, AfxPumpMessage) before it is translated and dispatched; they cannot
+// stop it. A watcher added twice is called once; removing one that is not
+// there answers false. A watcher may add or remove watchers.
+MFC_API void ZkAddMessageWatcher(void (*pfn)(const MSG* pMsg));
+MFC_API bool ZkRemoveMessageWatcher(void (*pfn)(const MSG* pMsg));
 
 // --- synthetic input ------------------------------------------------------------------
 // Input is queued as the system would queue it and then pumped. Points are in

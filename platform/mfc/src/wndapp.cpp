@@ -75,6 +75,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CWinThread::PumpMessage() {
   if (!GetMessageW(&m_msgCur, nullptr, 0, 0)) return FALSE;
+  ZkWatchMessage(m_msgCur);
   if (!PreTranslateMessage(&m_msgCur)) {
     TranslateMessage(&m_msgCur);
     DispatchMessageW(&m_msgCur);

@@ -134,6 +134,8 @@ void ZkPostInput(const MSG& m);
 void ZkPostFront(const MSG& m);
 bool ZkPeek(MSG* msg, HWND hFilter, bool remove);
 void ZkDispatchWithTranslate(MSG& m);
+// tells the message watchers (wndzk.h) of a message the pump took
+void ZkWatchMessage(const MSG& m);
 
 // current message stack for CWnd::Default
 void ZkPushMsg(HWND h, UINT msg, WPARAM w, LPARAM l);

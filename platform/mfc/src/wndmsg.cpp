@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <zkwin.h>
 
 namespace {
@@ -294,7 +295,33 @@ static BOOL AfxPreTranslate(MSG* m) {
   return CWnd::WalkPreTranslateTree(nullptr, m);
 }
 
+static std::vector<void (*)(const MSG*)>& Watchers() {
+  static std::vector<void (*)(const MSG*)> w;
+  return w;
+}
+
+void ZkAddMessageWatcher(void (*pfn)(const MSG*)) {
+  auto& w = Watchers();
+  if (pfn && std::find(w.begin(), w.end(), pfn) == w.end()) w.push_back(pfn);
+}
+
+bool ZkRemoveMessageWatcher(void (*pfn)(const MSG*)) {
+  auto& w = Watchers();
+  auto it = std::find(w.begin(), w.end(), pfn);
+  if (it == w.end()) return false;
+  w.erase(it);
+  return true;
+}
+
+void ZkWatchMessage(const MSG& m) {
+  // a copy: a watcher may add or remove watchers
+  std::vector<void (*)(const MSG*)> now = Watchers();
+  for (auto* fn : now)
+    if (std::find(Watchers().begin(), Watchers().end(), fn) != Watchers().end()) fn(&m);
+}
+
 void ZkDispatchWithTranslate(MSG& m) {
+  ZkWatchMessage(m);
   if (!AfxPreTranslate(&m)) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
