@@ -230,38 +230,36 @@ void CAcComOpr::CleanUpUserInterfaceForZKMA() { CleanUpToolbars(0); }
 // The support-path operations answer 0 when the host offers no application
 // (nothing could be read or changed) and when the host raises an error,
 // which the user is shown.
-int CAcComOpr::GetSupportPath(CStringArray& folders) {
+template <class Body>
+static int WithSupportPath(Body body) {
   try {
     COleDispatchDriver files;
     if (!Files(files)) return 0;
-    CStringOpr::SpliteStrToAry(Text(files, L"SupportPath"), L";", folders);
+    body(files);
     return 1;
   } catch (COleDispatchException* e) {
     e->ReportError();
     e->Delete();
     return 0;
   }
+}
+
+int CAcComOpr::GetSupportPath(CStringArray& folders) {
+  return WithSupportPath([&](COleDispatchDriver& files) {
+    CStringOpr::SpliteStrToAry(Text(files, L"SupportPath"), L";", folders);
+  });
 }
 
 int CAcComOpr::AddSupportPath(CStringArray& folders) {
-  try {
-    COleDispatchDriver files;
-    if (!Files(files)) return 0;
+  return WithSupportPath([&](COleDispatchDriver& files) {
     CString path = Text(files, L"SupportPath");
     for (INT_PTR i = 0; i < folders.GetSize(); i++) path += L";" + folders[i];
     SetText(files, L"SupportPath", path);
-    return 1;
-  } catch (COleDispatchException* e) {
-    e->ReportError();
-    e->Delete();
-    return 0;
-  }
+  });
 }
 
 int CAcComOpr::AddSupportPath(CStringArray& folders, CStringArray& added) {
-  try {
-    COleDispatchDriver files;
-    if (!Files(files)) return 0;
+  return WithSupportPath([&](COleDispatchDriver& files) {
     CString path = Text(files, L"SupportPath");
     CStringArray before;
     CStringOpr::SpliteStrToAry(path, L";", before);
@@ -271,23 +269,11 @@ int CAcComOpr::AddSupportPath(CStringArray& folders, CStringArray& added) {
       added.Add(folders[i]);
     }
     SetText(files, L"SupportPath", path);
-    return 1;
-  } catch (COleDispatchException* e) {
-    e->ReportError();
-    e->Delete();
-    return 0;
-  }
+  });
 }
 
 int CAcComOpr::SetSupportPath(CStringArray& folders) {
-  try {
-    COleDispatchDriver files;
-    if (!Files(files)) return 0;
+  return WithSupportPath([&](COleDispatchDriver& files) {
     SetText(files, L"SupportPath", CStringOpr::MergeAryToStr(folders, L";", 1));
-    return 1;
-  } catch (COleDispatchException* e) {
-    e->ReportError();
-    e->Delete();
-    return 0;
-  }
+  });
 }
