@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -610,9 +611,7 @@ public:
         return m_bars;
     }
     bool save() {
-        std::string file = menuFile(), tmp = file + ".tmp";
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        std::ostringstream out;
         out << "ZKTOOLBARS 1\n";
         for (auto& b : bars()) {
             out << "bar\t" << escapeField(b->name) << '\t' << (b->visible ? 1 : 0) << '\t' << b->dock << '\n';
@@ -620,12 +619,11 @@ public:
                 out << "item\t" << escapeField(i->name) << '\t' << escapeField(i->help) << '\t' << escapeField(i->macro) << '\t'
                     << escapeField(i->small) << '\t' << escapeField(i->large) << '\n';
         }
-        out.close();
-        if (!out || rename(tmp.c_str(), file.c_str()) != 0) {
-            unlink(tmp.c_str());
-            return false;
-        }
-        return true;
+        const std::string text = out.str();
+        return ZkSaveNativeFile(menuFile(), [&](HANDLE h) {
+            DWORD written = 0;
+            return WriteFile(h, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
+        }) != FALSE;
     }
 
 private:
