@@ -1,4 +1,4 @@
-// cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]
+// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen]
 //
 // Opens the drawing (or starts a new one; a --drawing that does not exist yet
 // is created under that name), loads the applications the registry store
@@ -6,8 +6,9 @@
 // input: each line is a command name or a prompt answer, and a blank acts as
 // Enter, as in an AutoCAD script. "ARXLOAD <path>" loads a plug-in,
 // "ARXUNLOAD <name>" unloads it. Dialogs and message boxes take their answers
-// from the same input. At the end the active drawing is saved to --save: as
-// DXF, or as a rendering of model space when the name ends in .svg or .png.
+// from the same input. At the end the active drawing is saved to each --save
+// given, in the order given: as DXF, or as a rendering of model space when the
+// name ends in .svg or .png.
 //
 // --listen: other processes of the same user may drive the host through the
 // automation socket (acautomation.h). Text they send is queued and run at the
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <cerrno>
 #include <string>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,10 +147,11 @@ bool readLine(std::wstring& line) {
 }
 
 const char kUsage[] =
-    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE] [--listen]\n"
+    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen]\n"
     "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it)\n"
     "  --script FILE   read commands and prompt answers from FILE instead of standard input\n"
-    "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture\n"
+    "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture;\n"
+    "                  may be given several times, each file saved in its own form\n"
     "  --listen        let other processes of the same user drive the host\n"
     "  --help          show this text;  --version  show the suite's version\n"
     "exit codes: 0 done; 1 a command failed or the input ended inside a prompt or dialog;\n"
@@ -168,14 +171,28 @@ std::string extensionOf(const std::string& path) {
 }
 
 
-bool endsWithNoCase(const std::string& s, const char* tail) {
-    size_t n = strlen(tail);
-    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+// Saves the active drawing to one target in the form its extension names.
+bool saveTo(const std::string& target) {
+    std::string ext = extensionOf(target);
+    if (ext == ".svg" || ext == ".png") {
+        std::string err;
+        if (cadhostRenderModelSpace(curDoc()->database(), target, err)) return true;
+        fprintf(stderr, "cadhost: cannot save %s: %s\n", target.c_str(), err.c_str());
+        return false;
+    }
+    // Saves go through a temporary file, so a failed save keeps the old drawing.
+    Acad::ErrorStatus es = curDoc()->database()->saveAs(fromUtf8(target).c_str());
+    if (es == Acad::eOk) return true;
+    std::wstring why = curDoc()->database()->lastError();
+    if (why.empty()) why = acadErrorStatusText(es);
+    fprintf(stderr, "cadhost: cannot save %s: %s\n", target.c_str(), toUtf8(why).c_str());
+    return false;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string drawing, script, save;
+    std::vector<std::string> saves;
     bool listen = false;
     bool given[5] = {false, false, false, false, false};
     for (int i = 1; i < argc; ++i) {
@@ -195,7 +212,7 @@ int main(int argc, char** argv) {
         }
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
         if (which < 0) return usage(("unknown argument " + a).c_str());
-        if (given[which]) return usage((a + " is given twice").c_str());
+        if (given[which] && which != 2) return usage((a + " is given twice").c_str());
         given[which] = true;
         if (which == 3) {
             listen = true;
@@ -204,10 +221,11 @@ int main(int argc, char** argv) {
         std::string* target = which == 0 ? &drawing : which == 1 ? &script : &save;
         if (i + 1 >= argc || !*argv[i + 1]) return usage((a + " needs a file").c_str());
         *target = argv[++i];
+        if (which == 2) saves.push_back(save);
     }
     // The output format follows the extension; anything else is refused before anything runs.
-    if (!save.empty()) {
-        std::string ext = extensionOf(save);
+    for (const std::string& target : saves) {
+        std::string ext = extensionOf(target);
         if (ext != ".dxf" && ext != ".svg" && ext != ".png") {
             fprintf(stderr, "cadhost: unsupported format: %s; use .dxf, .svg or .png\n", ext.empty() ? "no extension" : ext.c_str());
             return 2;
@@ -318,27 +336,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
         code = 1;
     }
-    if (code == 0 && !save.empty() && !curDoc()) {
-        fprintf(stderr, "cadhost: cannot save %s: no drawing is open\n", save.c_str());
+    if (code == 0 && !saves.empty() && !curDoc()) {
+        fprintf(stderr, "cadhost: cannot save %s: no drawing is open\n", saves.front().c_str());
         code = 2;
-    } else if (code == 0 && !save.empty()) {
-        if (endsWithNoCase(save, ".svg") || endsWithNoCase(save, ".png")) {
-            std::string err;
-            if (!cadhostRenderModelSpace(curDoc()->database(), save, err)) {
-                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), err.c_str());
-                code = 2;
-            }
-        } else {
-            // Saves go through a temporary file, so a failed save keeps the old drawing.
-            Acad::ErrorStatus es = curDoc()->database()->saveAs(fromUtf8(save).c_str());
-            if (es != Acad::eOk) {
-                std::wstring why = curDoc()->database()->lastError();
-                if (why.empty()) why = acadErrorStatusText(es);
-                fprintf(stderr, "cadhost: cannot save %s: %s\n", save.c_str(), toUtf8(why).c_str());
-                code = 2;
-            }
-        }
-    } else if (save.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
+    } else if (code == 0 && !saves.empty()) {
+        // Every target is tried; one that fails does not keep the others from being written.
+        for (const std::string& target : saves)
+            if (!saveTo(target)) code = 2;
+    } else if (saves.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
         fprintf(stderr, "cadhost: drawing not saved: give --save\n");
     }
     if (inFd > 0) close(inFd);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -415,8 +416,8 @@ TEST(Cadhost, OptionsHelpVersionTwiceAndFormats) {
     EXPECT_NE(out.find("exit codes"), std::string::npos) << out;
     EXPECT_EQ(0, cadhost("--version", out));
     EXPECT_NE(out.find("Zarnek"), std::string::npos) << out;
-    EXPECT_EQ(2, cadhost("--save a.dxf --save b.dxf", out));
-    EXPECT_NE(out.find("--save is given twice"), std::string::npos) << out;
+    EXPECT_EQ(2, cadhost("--script a.scr --script b.scr", out));
+    EXPECT_NE(out.find("--script is given twice"), std::string::npos) << out;
     TempDir t;
     writeText(t.file("s.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 1,0\n");
     // An unsupported format is refused before anything runs: nothing is written.
@@ -645,6 +646,48 @@ TEST(Cadhost, RendersModelSpaceToSvgAndPng) {
     // A picture that cannot be written fails like a drawing that cannot be saved.
     EXPECT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save /nonexistent/dir/m.png", out), 2);
     EXPECT_NE(out.find("cannot save /nonexistent/dir/m.png"), std::string::npos) << out;
+}
+
+// Several --save options: each target is written in the form its extension names.
+TEST(Cadhost, SeveralSaveTargetsAreEachWrittenInTheirOwnForm) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;   // "-" stands for a target that cannot be written
+        int code;
+    } cases[] = {
+        {"drawing and picture", {"a.dxf", "a.svg"}, 0},
+        {"three forms", {"b.png", "b.dxf", "b.svg"}, 0},
+        {"two drawings", {"c.dxf", "d.DXF"}, 0},
+        {"one of three fails", {"e.svg", "-", "e.png"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir t;
+        writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 100,50\nZKLINE 0,50 100,0\n");
+        std::string args = "--script '" + t.file("run.scr") + "'";
+        for (const auto& f : c.files) args += " --save '" + (f == "-" ? std::string("/nonexistent/dir/x.dxf") : t.file(f)) + "'";
+        std::string out;
+        ASSERT_EQ(cadhost(args, out), c.code) << out;
+        if (c.code) EXPECT_NE(out.find("cannot save /nonexistent/dir/x.dxf"), std::string::npos) << out;
+        for (const auto& f : c.files) {
+            if (f == "-") continue;
+            std::string text = readText(t.file(f)), ext = f.substr(f.size() - 4);
+            for (auto& ch : ext) ch = (char)tolower((unsigned char)ch);
+            if (ext == ".dxf") {
+                std::string check = ezdxfLines(t.file(f));
+                EXPECT_NE(check.find("errors 0\n"), std::string::npos) << f << check;
+                EXPECT_NE(check.find("line 0,0,0 100,50,0"), std::string::npos) << f << check;
+                EXPECT_NE(check.find("line 0,50,0 100,0,0"), std::string::npos) << f << check;
+            } else if (ext == ".svg") {
+                EXPECT_EQ(text.compare(0, 5, "<?xml"), 0) << f;
+                size_t paths = 0;
+                for (size_t p = text.find("<path"); p != std::string::npos; p = text.find("<path", p + 1)) ++paths;
+                EXPECT_EQ(paths, 2u) << f;
+            } else {
+                EXPECT_EQ(text.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << f;
+            }
+        }
+    }
 }
 
 TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
