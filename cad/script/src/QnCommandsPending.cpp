@@ -1,0 +1,19 @@
+// Commands whose work comes with the frames, the editing of drawn scripts,
+// the picture menus and the store: registered now, doing nothing until then.
+#include "QnCommands.h"
+
+void QnDrawCommand() {}
+void QnEditCommand() {}
+void QnScriptCommand() {}
+void QnScriptDrawCommand() {}
+void QnDrawDrawCommand() {}
+void QnScriptEditCommand() {}
+void QnOpenCommand() {}
+void QnModifyCommand() {}
+void QnCodeCommand() {}
+void QnMenuCommand() {}
+void QnMenuDrawCommand() {}
+void QnIndexCommand() {}
+void QnStoreCommand() {}
+void QnsCommand() {}
+void QnfCommand() {}

@@ -1,0 +1,134 @@
+// The script plug-in's entry: module start-up and unload, the command table
+// and the double-click handler on the script entity.
+#include "QuennitEntry.h"
+
+#include <afxwin.h>
+
+#include "FrmACAD.h"
+#include "QnCommands.h"
+#include "QnGlobeInfo.h"
+#include "rxmfcapi.h"
+#include "zkwin.h"
+
+namespace {
+
+HINSTANCE g_hInstance = NULL;
+AFX_EXTENSION_MODULE g_quennitModule = {FALSE, NULL, NULL, NULL};
+CAcDClickScriptEnt* g_pDoubleClick = nullptr;
+AcRxClass* g_pScriptClass = nullptr;  // the class the handler is attached to
+
+// The module file's entry: the extension module and its resource chain.
+struct ModuleEntry {
+  bool initialised = false;
+  ModuleEntry() {
+    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&QuennitInstance));
+    if (AfxInitExtensionModule(g_quennitModule, g_hInstance)) {
+      new CDynLinkLibrary(g_quennitModule);
+      initialised = true;
+    }
+    InitAcUiDLL();
+  }
+  ~ModuleEntry() {
+    if (initialised) AfxTermExtensionModule(g_quennitModule);
+  }
+};
+ModuleEntry g_entry;
+
+void RunCommand() { RunScriptFile(0); }
+void RunLastCommand() { RunScriptFile(1); }
+
+const QnCommand kCommands[] = {
+    {L"QN_DRAW", &QnDrawCommand},
+    {L"QN_EDIT", &QnEditCommand},
+    {L"QN_SCRIPT", &QnScriptCommand},
+    {L"QN_SCRIPT_DRAW", &QnScriptDrawCommand},
+    {L"QN_DRAW_DRAW", &QnDrawDrawCommand},
+    {L"QN_SCRIPT_EDIT", &QnScriptEditCommand},
+    {L"QN_RUN", &RunCommand},
+    {L"QN_RUN_LAST", &RunLastCommand},
+    {L"QN_OPEN", &QnOpenCommand},
+    {L"QN_MODIFY", &QnModifyCommand},
+    {L"QN_CODE", &QnCodeCommand},
+    {L"QN_MENU", &QnMenuCommand},
+    {L"QN_MENU_DRAW", &QnMenuDrawCommand},
+    {L"QN_INDEX", &QnIndexCommand},
+    {L"QNSTORE", &QnStoreCommand},
+    {L"QNS", &QnsCommand},
+    {L"QNF", &QnfCommand},
+};
+
+// The script entity's class as registered now (null while Pravik is not
+// started); looked up by name, since a class object goes with its module.
+AcRxClass* ScriptEntityClass() { return AcRxClass::cast(acrxClassDictionary->at(L"AcDbJScript3D")); }
+
+// The AcDbDoubleClickEdit class as the class dictionary names it.
+AcRxClass* DoubleClickClass() {
+  static AcRxClass* cached = nullptr;
+  if (!cached) {
+    AcRxDictionary* classes = AcRxDictionary::cast(acrxSysRegistry()->at(L"ClassDictionary"));
+    if (classes) cached = AcRxClass::cast(classes->at(L"AcDbDoubleClickEdit"));
+  }
+  return cached;
+}
+
+void StartModule() {
+  int count = 0;
+  const QnCommand* commands = QuennitCommands(count);
+  for (int i = 0; i < count; i++)
+    acedRegCmds->addCommand(QUENNIT_COMMAND_GROUP, commands[i].name, commands[i].name,
+                            ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler);
+  QnGlobeInfo()->Init();
+  AcRxClass* scriptClass = ScriptEntityClass();
+  AcRxClass* protocol = DoubleClickClass();
+  if (!g_pDoubleClick && scriptClass && protocol) {
+    g_pDoubleClick = new CAcDClickScriptEnt;
+    scriptClass->addX(protocol, g_pDoubleClick);
+    g_pScriptClass = scriptClass;
+  }
+}
+
+void UnloadModule() {
+  acedRegCmds->removeGroup(QUENNIT_COMMAND_GROUP);
+  // The extension goes before the script entity's class can: Pravik unloads
+  // after this module.
+  if (g_pDoubleClick) {
+    AcRxClass* protocol = DoubleClickClass();
+    if (g_pScriptClass == ScriptEntityClass() && protocol && g_pScriptClass->queryX(protocol) == g_pDoubleClick)
+      g_pScriptClass->delX(protocol);
+    delete g_pDoubleClick;
+    g_pDoubleClick = nullptr;
+    g_pScriptClass = nullptr;
+  }
+  QnGlobeInfo()->Close();
+}
+
+}  // namespace
+
+HINSTANCE QuennitInstance() { return g_hInstance; }
+
+const QnCommand* QuennitCommands(int& count) {
+  count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
+  return kCommands;
+}
+
+CAcDClickScriptEnt* QuennitDoubleClick() { return g_pDoubleClick; }
+
+AcRxClass* CAcDClickScriptEnt::isA() const { return DoubleClickClass(); }
+void CAcDClickScriptEnt::startEdit(AcDbEntity*, AcGePoint3d) {}
+void CAcDClickScriptEnt::finishEdit() {}
+
+AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg:
+      acrxDynamicLinker->unlockApplication(appId);
+      acrxDynamicLinker->registerAppMDIAware(appId);
+      StartModule();
+      break;
+    case AcRx::kUnloadAppMsg:
+      UnloadModule();
+      break;
+    default:
+      break;
+  }
+  return AcRx::kRetOK;
+}
