@@ -207,7 +207,7 @@ void QN_scriptEdit() {
   const CString prompt = STDFunctionTable()->GetParameter(0);
   const CString filter = STDFunctionTable()->GetParameter(1);
   // Only a running script has an image set to import into.
-  CRunJScriptOut* out = RunningScript().IsRunning() ? RunningScript().m_pCurOut : nullptr;
+  CRunJScriptOut* out = RunningScript().m_pCurOut;
   if (!out) return AnswerNothing();
   CAcOpr::EnableCAD();
   if (!prompt.IsEmpty()) acutPrintf(L"\n%ls", static_cast<const wchar_t*>(prompt));
