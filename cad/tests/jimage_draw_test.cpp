@@ -7,6 +7,8 @@
 
 #include "AcBlockOpr.h"
 #include "AcDimOpr.h"
+#include "AcDwgSet.h"
+#include "AcJScript.h"
 #include "AcEntityHooks.h"
 #include "AcEntOpr.h"
 #include "AcJImage.h"
@@ -464,6 +466,38 @@ TEST_F(JImageDraw, EveryKindIntoASideDrawingSavedAsDxf) {
       "print('ok')\n";
   std::string out;
   EXPECT_EQ(0, runPython(script, out)) << out;
+}
+
+// The staged triangle sample run as QN_RUN runs it: with the drawing's own
+// settings as extra lines in front of the action, which declare the names the
+// framework otherwise declares with defaults.
+TEST_F(JImageDraw, SampleRunsWithTheDrawingsSettingsAsExtraLines) {
+  const std::string src = zkTestSourceDir();
+  ASSERT_FALSE(src.empty());
+  ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Script' '" + root.path + "/Support/Sample'").c_str()));
+  writeText(root.file("Support/Script/script.cxx"), readText(src + "/framework/script/prelude/script.cxx"));
+  const std::string sample = readText(std::string(ZK_STAGED_SAMPLES) + "/triangle.qnf");
+  ASSERT_FALSE(sample.empty());
+  writeText(root.file("Support/Sample/triangle.qnf"), sample);
+  ASSERT_EQ(1, CAcDwgSet::SetDrawScale(50, nullptr));
+
+  JScript script;
+  const CString path = CString(root.file("Support/Sample/triangle.qnf").c_str());
+  ASSERT_EQ(1, script.ReadFile(path));
+  JVariable scale;
+  scale.m_sName = L"S";
+  scale.m_nType = 0;
+  scale.m_nStat = -1;
+  scale.m_nCust = 2;
+  script.m_aVariable.Add(scale);
+  script.m_aAction.ElementAt(script.m_nCurAct).m_aCode.Add(L"S = dDrawScale;");
+  AcJScript::AddOnlyACADScript(script.m_aExtraLine);
+  CRunJScriptOut out(script);
+  out.m_sScriptPath = path;
+  ASSERT_EQ(1, CRunJScript::ExecuteScript(script, out)) << utf8(out.m_sError);
+  EXPECT_EQ(utf8(out.m_sError), "");
+  EXPECT_DOUBLE_EQ(50.0, script.m_aVariable[script.m_aVariable.GetSize() - 1].m_dValue);
+  EXPECT_GT(out.m_cDatabase.m_aImage.GetSize(), 0);
 }
 
 // The staged sample run as the user runs it, drawn into a new drawing.

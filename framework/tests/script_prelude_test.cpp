@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <BillRecord.h>
 #include <JDatabase.h>
@@ -108,6 +109,59 @@ TEST_F(ScriptPrelude, DrawingFunctionsWriteImageLinesAndReturnIds) {
 }
 
 // The dimension points land where the image model measures them.
+// The settings a run declares by default, and the extra lines that declare
+// them instead (the CAD module puts the drawing's real scales there).
+TEST_F(ScriptPrelude, ExtraLinesDeclaringSettingsReplaceTheirDefaults) {
+  const wchar_t* names[] = {L"dPlotScale", L"dDrawScale", L"dUnitScale", L"nDecPlaces", L"dLineWidth"};
+  struct Case {
+    const char* name;
+    std::vector<const wchar_t*> extra;
+    double want[5];
+  } cases[] = {
+      {"defaults", {}, {1, 1, 1, -1, 10}},
+      {"all five declared",
+       {L"double dPlotScale = 2.000000;\n", L"double dDrawScale = 100.000000;\n", L"double dUnitScale = 0.001000;\n",
+        L"int nDecPlaces = 3;\n", L"double dLineWidth = 0.250000;\n"},
+       {2, 100, 0.001, 3, 0.25}},
+      {"one declared, a text line first",
+       {L"double dDrawScaleTwice = 7;", L"  double   dDrawScale=50;"},
+       {1, 50, 1, -1, 10}},
+      // Only a declaration counts: a line using the name keeps the default.
+      {"names used, not declared", {L"double k = dPlotScale * 2;", L"int nDecPlacesCopy = nDecPlaces;"}, {1, 1, 1, -1, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JScript script;
+    for (int i = 0; i < 5; i++) script.m_aVariable.Add(Result((CString(L"r") + names[i]).GetString(), 0));
+    for (const wchar_t* line : c.extra) script.m_aExtraLine.Add(line);
+    CStringArray code;
+    for (const wchar_t* n : names) code.Add(CString(L"r") + n + L" = " + n + L";");
+    CRunJScriptOut out;
+    Run(code, script, out);
+    for (int i = 0; i < 5; i++) EXPECT_DOUBLE_EQ(script.m_aVariable[i].m_dValue, c.want[i]) << Utf8(names[i]);
+  }
+}
+
+TEST(ScriptDeclarations, ALineDeclaresANameOnlyAfterItsTypeWords) {
+  struct Case {
+    const wchar_t* line;
+    bool declares;
+  } cases[] = {
+      {L"double dPlotScale = 1.0;", true},      {L"  const double dPlotScale=2;", true},
+      {L"double dPlotScale;", true},            {L"double dPlotScale[3];", true},
+      {L"double dPlotScale2 = 1;", false},      {L"double xdPlotScale = 1;", false},
+      {L"dPlotScale = 3;", false},              {L"return dPlotScale;", false},
+      {L"// double dPlotScale = 1;", false},    {L"", false},
+      {L"double a = dPlotScale;", false},       {L"double\tdPlotScale\t=\t4;\n", true},
+  };
+  for (const auto& c : cases) {
+    CStringArray lines;
+    lines.Add(L"int other = 1;");
+    lines.Add(c.line);
+    EXPECT_EQ(CRunJScript::DeclaresName(lines, L"dPlotScale"), c.declares ? 1 : 0) << Utf8(c.line);
+  }
+}
+
 TEST_F(ScriptPrelude, DimensionPointsMeasureAsDrawn) {
   CStringArray code;
   code.Add(L"dima(point(1, 1), point(11, 1), point(1, 11), point(8, 8));");

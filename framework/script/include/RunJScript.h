@@ -20,6 +20,8 @@ class CORVASET_API CRunJScript {
   // temporary source files and appends their paths to files. 0 when a
   // temporary file could not be made or written (the lines are complete).
   static int ImportVarAndPublic(JScript& script, CStringArray& lines, CStringArray& files, int withPrelude);
+  // Whether one of the lines declares the name (type words, then the name).
+  static int DeclaresName(const CStringArray& lines, const wchar_t* name);
   // One element per variable to lines, struct type definitions to typeLines.
   // A nonempty prefix (the dotted path of an enclosing struct group) makes
   // member assignments.

@@ -180,6 +180,40 @@ int CRunJScript::AddJVariableArrayToScript(CStringArray& lines, CStringArray& ty
   return 1;
 }
 
+namespace {
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsWordChar(wchar_t c) { return c == L'_' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+}  // namespace
+
+// Whether one of the lines declares the name: type words ("double",
+// "const int" ...) followed by the name and "=", ";", "(", "[" or "{".
+int CRunJScript::DeclaresName(const CStringArray& lines, const wchar_t* name) {
+  static const wchar_t* const kNoType[] = {L"return", L"else", L"case", L"goto", L"delete", L"throw", L"do", L"new", L"sizeof"};
+  const size_t nameLen = wcslen(name);
+  for (INT_PTR i = 0; i < lines.GetSize(); i++) {
+    const wchar_t* p = lines[i];
+    int typeWords = 0;
+    for (;;) {
+      while (IsSpace(*p)) p++;
+      const wchar_t* word = p;
+      while (IsWordChar(*p)) p++;
+      const size_t len = static_cast<size_t>(p - word);
+      if (len == 0) break;
+      if (len == nameLen && wcsncmp(word, name, len) == 0) {
+        while (IsSpace(*p)) p++;
+        if (typeWords > 0 && (*p == L'=' || *p == L';' || *p == L'(' || *p == L'[' || *p == L'{')) return 1;
+        break;
+      }
+      bool keyword = false;
+      for (const wchar_t* k : kNoType)
+        if (wcslen(k) == len && wcsncmp(word, k, len) == 0) keyword = true;
+      if (keyword || !IsSpace(*p)) break;
+      typeWords++;
+    }
+  }
+  return 0;
+}
+
 int CRunJScript::ImportVarAndPublic(JScript& script, CStringArray& lines, CStringArray& files, int withPrelude) {
   CRunningScript& rs = RunningScript();
   rs.StepProgress();
@@ -207,26 +241,31 @@ int CRunJScript::ImportVarAndPublic(JScript& script, CStringArray& lines, CStrin
   }
 
   if (withPrelude) {
+    // A setting the extra lines declare themselves (the CAD module's real
+    // scales) replaces its default here: declared twice it would not compile.
+    auto add = [&](const wchar_t* name, const CString& line) {
+      if (!DeclaresName(script.m_aExtraLine, name)) lines.Add(line);
+    };
     CString s;
     lines.Add(L"\n");
     s.Format(L"int nPreview = %d;\n", script.m_bPreview);
-    lines.Add(s);
+    add(L"nPreview", s);
     s.Format(L"int nDragPos = %d;\n", script.m_bDragPos);
-    lines.Add(s);
+    add(L"nDragPos", s);
     s.Format(L"int nCustom3D = %d;\n", 0);
-    lines.Add(s);
+    add(L"nCustom3D", s);
     s.Format(L"int nCustomDrag = %d;\n", 0);
-    lines.Add(s);
+    add(L"nCustomDrag", s);
     s.Format(L"double dPlotScale = %f;\n", 1.0);
-    lines.Add(s);
+    add(L"dPlotScale", s);
     s.Format(L"double dDrawScale = %f;\n", 1.0);
-    lines.Add(s);
+    add(L"dDrawScale", s);
     s.Format(L"double dUnitScale = %f;\n", 1.0);
-    lines.Add(s);
+    add(L"dUnitScale", s);
     s.Format(L"int nDecPlaces = %d;\n", -1);
-    lines.Add(s);
+    add(L"nDecPlaces", s);
     s.Format(L"double dLineWidth = %f;\n", 10.0);
-    lines.Add(s);
+    add(L"dLineWidth", s);
   }
   lines.Append(decl);
   return ok;
