@@ -46,6 +46,13 @@ public:
   // ---- entity hooks
   static void EntityCreate();
   static void EntityOperation();
+  // A DXF group's value as text by value kind (0 real, 1 point, 2 short,
+  // 3 text, 5 long; an id of kind 7 as its handle text); empty for the
+  // other kinds.
+  static CString DxfValueToText(const resbuf& value, int kind);
+  // Stores the text into the group's value by value kind, in the group's
+  // own storage; kinds -1, 6 and 7 are not set from text (false).
+  static bool TextToDxfValue(resbuf& value, int kind, const CString& text);
 
   // ---- points, selections and frames
   static void GetPoint();

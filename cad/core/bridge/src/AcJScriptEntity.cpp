@@ -1,17 +1,24 @@
 // The operation hook of entity images: transformations of the carried
-// entity, its points, extents, class, colour and layer, and the DXF groups
-// of an entity kept in memory.
+// entity, its points, extents, class, colour and layer, and DXF groups of
+// the entity in memory or of the drawn entity the image stands for.
 #include <vector>
 
 #include "AcEntOpr.h"
 #include "AcGeo3D.h"
+#include "AcJImage.h"
 #include "AcJScript.h"
+#include "AcOpr.h"
 #include "JGeometry.h"
 #include "JImage.h"
+#include "JScript.h"
+#include "RunningScript.h"
 #include "STDFunctionTable.h"
 #include "StringOpr.h"
 #include "acedads.h"
+#include "adsdef.h"
+#include "axlock.h"
 #include "dbents.h"
+#include "dbfiler.h"
 
 namespace {
 
@@ -35,10 +42,87 @@ AcGePoint3d ItemPoint(const CString& text) {
 }
 
 // The drawn entity the image's handle names in the working drawing.
-bool NamesDrawnEntity(const JImage& image) {
-  if (image.m_sHandle.IsEmpty()) return false;
-  ads_name en;
-  return acdbHandEnt(image.m_sHandle, en) == RTNORM;
+bool DrawnEntity(const JImage& image, AcDbObjectId& id, ads_name en) {
+  if (!CAcOpr::HandleStrToObjectId(image.m_sHandle, id)) return false;
+  return acdbGetAdsName(en, id) == Acad::eOk;
+}
+
+// The values of every group with the code, joined by ":".
+void GetDrawnDxf(ads_name en, int code) {
+  const int kind = CAcOpr::GetDxfType(code);
+  if (kind < 0) return;
+  resbuf* list = acdbEntGet(en);
+  CString text;
+  bool first = true;
+  for (const resbuf* r = list; r; r = r->rbnext) {
+    if (r->restype != code) continue;
+    if (!first) text += L":";
+    text += AcJScript::DxfValueToText(*r, kind);
+    first = false;
+  }
+  acutRelRb(list);
+  if (!text.IsEmpty()) Answer(text);
+}
+
+// Sets the first group with the code (appends one when there is none) and
+// writes the list back; false when the drawing refused it.
+bool SetDrawnDxf(ads_name en, int code, int kind, const CString& value) {
+  resbuf* list = acdbEntGet(en);
+  if (!list) return false;
+  resbuf* found = nullptr;
+  resbuf* last = list;
+  for (resbuf* r = list; r; r = r->rbnext) {
+    if (r->restype == code && !found) found = r;
+    last = r;
+  }
+  if (!found) {
+    found = acutNewRb(code);
+    last->rbnext = found;
+  }
+  const bool ok = AcJScript::TextToDxfValue(*found, kind, value) && acdbEntMod(list) == RTNORM;
+  acutRelRb(list);
+  return ok;
+}
+
+// A drawn entity's own filing, taken before a preview changes it: the one
+// way back that also drops groups the change added.
+class Snapshot {
+ public:
+  explicit Snapshot(AcDbObjectId id) : id_(id), bytes_(AcDb::kUndoFiler, id.database()) {
+    AcDbObject* o = nullptr;
+    if (acdbOpenObject(o, id, AcDb::kForRead) != Acad::eOk) return;
+    taken_ = o->dwgOutFields(&bytes_) == Acad::eOk;
+    o->close();
+  }
+  void Restore() {
+    AcDbObject* o = nullptr;
+    if (!taken_ || acdbOpenObject(o, id_, AcDb::kForWrite) != Acad::eOk) return;
+    bytes_.rewind();
+    o->dwgInFields(&bytes_);
+    o->close();
+  }
+
+ private:
+  AcDbObjectId id_;
+  AcDbDwgMemoryFiler bytes_;
+  bool taken_ = false;
+};
+
+bool IsPreviewRun() {
+  const JScript* script = RunningScript().m_pRunScript;
+  return script && script->m_bPreview == 1;
+}
+
+// SETDXF on the drawn entity: the drawing changes, the image is made afresh
+// from it; in a preview run the drawing then gets its old entity back.
+void SetDrawnEntity(JImage* image, AcDbObjectId id, ads_name en, int code, const CString& value) {
+  const int kind = CAcOpr::GetDxfType(code);
+  AcAxDocLock lock(id);
+  const bool preview = IsPreviewRun();
+  Snapshot before(id);
+  if (!SetDrawnDxf(en, code, kind, value)) return;
+  CAcJImage::AddAcDb2JImage(id, image);
+  if (preview) before.Restore();
 }
 
 // Moves, copies, mirrors, rotates or scales; false for another keyword.
@@ -110,6 +194,19 @@ bool EditPolyline(AcDbPolyline* pl, int code, const CString& value) {
   return true;
 }
 
+// The value kind of a group's own storage.
+int OwnKind(const resbuf& value) {
+  switch (acdbGroupKind(value.restype)) {
+    case kAcDbGroupReal: return 0;
+    case kAcDbGroupPoint: return 1;
+    case kAcDbGroupShort:
+    case kAcDbGroupBool: return 2;
+    case kAcDbGroupLong: return 5;
+    case kAcDbGroupString: return 3;
+    default: return -1;
+  }
+}
+
 CString IntText(int v) {
   CString s;
   s.Format(L"%d", v);
@@ -150,15 +247,21 @@ void AcJScript::EntityOperation() {
     Answer(CString(entity->layer().str().c_str()));
   } else if (key == L"GETDXF") {
     const int code = _wtoi(Param(0));
-    if (NamesDrawnEntity(*image)) return;  // drawn entities: not answered here
+    AcDbObjectId id;
+    ads_name en;
+    if (DrawnEntity(*image, id, en)) return GetDrawnDxf(en, code);
     if (code == 62) Answer(IntText(entity->colorIndex()));
     else if (code == 8) Answer(CString(entity->layer().str().c_str()));
   } else if (key == L"SETDXF") {
     const int code = _wtoi(Param(0));
     const CString value = Param(1);
-    if (AcDbPolyline* pl = AcDbPolyline::cast(entity))
+    if (AcDbPolyline* pl = AcDbPolyline::cast(entity)) {
+      AcAxDocLock lock;
       if (EditPolyline(pl, code, value)) return;
-    if (NamesDrawnEntity(*image)) return;  // drawn entities: not changed here
+    }
+    AcDbObjectId id;
+    ads_name en;
+    if (DrawnEntity(*image, id, en)) return SetDrawnEntity(image, id, en, code, value);
     if (code == 62) {
       image->m_nColor = _wtoi(value);
       entity->setColorIndex(static_cast<Adesk::UInt16>(_wtoi(value)), true);
@@ -166,5 +269,65 @@ void AcJScript::EntityOperation() {
       image->m_sLayer = value;
       entity->setLayer(value, true, false);
     }
+  }
+}
+
+CString AcJScript::DxfValueToText(const resbuf& value, int kind) {
+  CString text;
+  switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+      // A group stored otherwise than its code's kind says (thickness 39
+      // is a real among the point codes) is written in its own type.
+      if (!VarToText(value, kind, text)) VarToText(value, OwnKind(value), text);
+      break;
+    case 7:  // an id by its handle text
+      VarToText(value, acdbGroupKind(value.restype) == kAcDbGroupName ? 4 : 7, text);
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+bool AcJScript::TextToDxfValue(resbuf& value, int kind, const CString& text) {
+  if (kind != 0 && kind != 1 && kind != 2 && kind != 3 && kind != 5) return false;
+  // Written in the group's own storage, so a kind that disagrees with it
+  // never leaves a value of the wrong type behind.
+  switch (acdbGroupKind(value.restype)) {
+    case kAcDbGroupReal:
+      value.resval.rreal = _wtof(text);
+      return true;
+    case kAcDbGroupPoint: {
+      JPoint3d p;
+      p.SetDataByString(text);
+      value.resval.rpoint[0] = p.x;
+      value.resval.rpoint[1] = p.y;
+      value.resval.rpoint[2] = p.z;
+      return true;
+    }
+    case kAcDbGroupShort:
+    case kAcDbGroupBool:
+      value.resval.rint = static_cast<short>(_wtoi(text));
+      return true;
+    case kAcDbGroupLong:
+      value.resval.rlong = _wtol(text);
+      return true;
+    case kAcDbGroupInt64:
+      value.resval.mnInt64 = _wtoi64(text);
+      return true;
+    case kAcDbGroupString: {
+      ACHAR* copy = nullptr;
+      if (acutNewString(text, copy) != RTNORM) return false;
+      acad_free(value.resval.rstring);
+      value.resval.rstring = copy;
+      return true;
+    }
+    default:
+      return false;
   }
 }
