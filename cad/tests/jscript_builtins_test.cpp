@@ -109,7 +109,8 @@ TEST(JScriptRegistration, ReplacesTheFrameworkAndGivesItBackAtUnload) {
   AcJScript::init();
   Mark();
   ASSERT_TRUE(Call(L"QN_GetTextWidth", {L"abc", L"Standard"}));
-  EXPECT_EQ(kMarked, Answers()) << "the framework's handler answered";
+  // Pravik's own: outside a run the width is 1.
+  EXPECT_EQ(std::vector<std::wstring>{L"1"}, Answers()) << "the framework's handler answered";
 
   AcJScript::uninit();
   ASSERT_TRUE(Call(L"QN_GetTextWidth"));

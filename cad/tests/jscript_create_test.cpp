@@ -85,14 +85,14 @@ TEST_F(CreateTest, RegionFromThreeCurveImages) {
   delete e;
 }
 
-TEST_F(CreateTest, WrongCountsUnknownKindsAndSolidsMakeNothing) {
+TEST_F(CreateTest, WrongCountsAndUnknownKindsMakeNothing) {
   const wchar_t* texts[] = {
       L"AcDb3dPolyline=|=0,0,0:1,1,1=|=0=|=0=|=0",                  // five items
       L"AcDb2dPolyline=|=0,0,0:1,0,0=|=0=|=0=|=0=|=0=|=0=|=0=|=0", // nine items
       L"AcDbRegion=|=1:2:3=|=0",                                    // three items
       L"AcDbCircle=|=0,0,0=|=5=|=0=|=1",                           // unknown kind
-      L"AcDbBox=|=10,20,0=|=4=|=3=|=2=|=0=|=1",                    // solids not made yet
-      L"AcDbSphere=|=0,0,0=|=5=|=0=|=1",
+      L"AcDbBox=|=10,20,0=|=4=|=3=|=2=|=0",                        // six items
+      L"AcDbSphere=|=0,0,0=|=5",                                    // three items
       L"AcDbRegion=|=999=|=0=|=1",                                  // no curve
       L"AcDb3dPolyline",
       L"",

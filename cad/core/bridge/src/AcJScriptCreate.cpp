@@ -1,7 +1,6 @@
-// The creation hook of entity images: polylines and regions made in memory
-// from a creation text. Solid forms are recognised by their item counts;
-// they make nothing until the solid operations exist, leaving the image as
-// it was, as any failed operation does.
+// The creation hook of entity images: polylines, regions and solids made in
+// memory from a creation text. Every operation's status is checked: a form
+// that fails leaves the image as it was, and temporaries are freed.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,10 +41,16 @@ int FormItems(const CString& kind) {
   return -1;
 }
 
-// Layer and colour, then the entity's extent, and the image takes it.
+// Layer and colour, then the entity's extent, and the image takes it. The
+// image keeps the layer and colour too: drawing it gives the entity the
+// image's own.
 void Give(JImage* image, AcDbEntity* entity, const CString& layer, const CString& colour) {
-  if (!layer.IsEmpty()) entity->setLayer(layer, true, false);
-  entity->setColorIndex(static_cast<Adesk::UInt16>(_wtoi(colour)), true);
+  if (!layer.IsEmpty()) {
+    entity->setLayer(layer, true, false);
+    image->m_sLayer = layer;
+  }
+  image->m_nColor = _wtoi(colour);
+  entity->setColorIndex(static_cast<Adesk::UInt16>(image->m_nColor), true);
   AcDbExtents ext;
   if (JEntityImage* e = dynamic_cast<JEntityImage*>(image)) {
     if (entity->getGeomExtents(ext) == Acad::eOk)
@@ -87,6 +92,42 @@ AcDbRegion* RegionFromImages(const CString& ids) {
   return static_cast<AcDbRegion*>(regions[0]);
 }
 
+// A primitive made about the origin; null when the modeller refused it.
+AcDb3dSolid* Primitive(const CString& kind, const std::vector<CString>& items) {
+  auto* solid = new AcDb3dSolid;
+  Acad::ErrorStatus es = Acad::eInvalidInput;
+  if (kind == L"AcDbBox") es = solid->createBox(_wtof(items[2]), _wtof(items[3]), _wtof(items[4]));
+  else if (kind == L"AcDbFrustum")
+    es = solid->createFrustum(_wtof(items[2]), _wtof(items[3]), _wtof(items[4]), _wtof(items[5]));
+  else if (kind == L"AcDbSphere") es = solid->createSphere(_wtof(items[2]));
+  else if (kind == L"AcDbTorus") es = solid->createTorus(_wtof(items[2]), _wtof(items[3]));
+  else if (kind == L"AcDbWedge") es = solid->createWedge(_wtof(items[2]), _wtof(items[3]), _wtof(items[4]));
+  if (es == Acad::eOk && !solid->isNull()) return solid;
+  delete solid;
+  return nullptr;
+}
+
+// The item of the layer of each primitive; the colour follows it.
+int PrimitiveLayerItem(const CString& kind) {
+  if (kind == L"AcDbBox" || kind == L"AcDbWedge") return 5;
+  if (kind == L"AcDbFrustum") return 6;
+  if (kind == L"AcDbSphere") return 3;
+  if (kind == L"AcDbTorus") return 4;
+  return -1;
+}
+
+// The common end of the solid forms: moved by the position, then layer,
+// colour and extent, and the image takes it.
+void GiveSolid(JImage* image, AcDbEntity* solid, const CString& position, const CString& layer,
+               const CString& colour) {
+  JPoint3d p;
+  p.SetDataByString(position);
+  AcGeMatrix3d move;
+  move.setToTranslation(CAcGeo3D::PointJ2AcGeVector3d(p));
+  solid->transformBy(move);
+  Give(image, solid, layer, colour);
+}
+
 }  // namespace
 
 void AcJScript::EntityCreate() {
@@ -119,6 +160,8 @@ void AcJScript::EntityCreate() {
     Give(image, pl, items[8], items[9]);
   } else if (kind == L"AcDbRegion") {
     if (AcDbRegion* region = RegionFromImages(items[1])) Give(image, region, items[2], items[3]);
+  } else if (PrimitiveLayerItem(kind) > 0) {
+    const int layer = PrimitiveLayerItem(kind);
+    if (AcDb3dSolid* solid = Primitive(kind, items)) GiveSolid(image, solid, items[1], items[layer], items[layer + 1]);
   }
-  // Solid forms: counted above; nothing is made yet and the image stays.
 }

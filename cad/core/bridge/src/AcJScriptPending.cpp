@@ -2,12 +2,6 @@
 // as the empty handler does, so a script reads no stale or made-up answer.
 #include "AcJScript.h"
 
-void AcJScript::GetTextWidth() {}
-void AcJScript::EntityRotate() {}
-void AcJScript::EntityBoolOper() {}
-void AcJScript::EntityBoolSlice() {}
-void AcJScript::RadiEnt() {}
-void AcJScript::UpdateEnt() {}
 void AcJScript::BlockInsert() {}
 void AcJScript::BlockExplode() {}
 void AcJScript::FileNew() {}
