@@ -96,38 +96,47 @@ TEST(ScriptBuiltinsInTheHost, CancelledPointAnswersZeroAndUnloadGivesTheNamesBac
   EXPECT_NE(out.find("[point 1]"), std::string::npos) << out;
 }
 
-TEST(ScriptBuiltinsInTheHost, ColourSetOnASelectedLineReachesTheDrawing) {
-  TempDir t;
-  writeText(t.file("red.txt"),
-            "char buf[256];\n"
-            "JCallFunction(\"AcadSelectMultiple\", \"Pick=|=LINE\", \"n|s\");\n"
-            "int id = atoi(g_sJResult0.GetBuffer());\n"
-            "setattr(id, \"62\", 1);\n"
-            "sprintf(buf, \"[colour %s]\", getattr(id, \"62\").GetBuffer());\n"
-            "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
-            "sprintf(buf, \"[end %s]\", getattr(id, \"11\").GetBuffer());\n"
-            "JCallFunction(\"AcadPrintf\", buf, \"\");\n");
-  const std::string dxf = t.file("out.dxf");
-  int status = -1;
-  std::string out = runHost(t, std::string("ARXLOAD ") + ZK_JSCRIPT_PLUGIN + "\n"
-                               "ARXLOAD " + ZK_LINE_PLUGIN + "\n"
-                               "ZKLINE 0,20 30,20\n"
-                               "ZKJSRUN\n" + t.file("red.txt") + "\n"
-                               "W\n-1,-1\n40,30\n\n",
-                               dxf, status);
-  ASSERT_EQ(status, 0) << out;
-  // read back from the drawing's own list
-  EXPECT_NE(out.find("[colour 1]"), std::string::npos) << out;
-  EXPECT_NE(out.find("[end 30,20,0]"), std::string::npos) << out;
+TEST(ScriptBuiltinsInTheHost, ColourSetOnASelectedLineReachesTheDrawingOutsideAPreview) {
+  const char* const script =
+      "char buf[256];\n"
+      "JCallFunction(\"AcadSelectMultiple\", \"Pick=|=LINE\", \"n|s\");\n"
+      "int id = atoi(g_sJResult0.GetBuffer());\n"
+      "setattr(id, \"62\", 1);\n"
+      "sprintf(buf, \"[colour %s]\", getattr(id, \"62\").GetBuffer());\n"
+      "JCallFunction(\"AcadPrintf\", buf, \"\");\n"
+      "sprintf(buf, \"[end %s]\", getattr(id, \"11\").GetBuffer());\n"
+      "JCallFunction(\"AcadPrintf\", buf, \"\");\n";
+  struct Case {
+    const char* command;
+    const char* answered;  // read back from the drawing's own list
+    const char* first;     // the typed line itself (the oldest handle) in the saved file
+  } cases[] = {
+      {"ZKJSRUN", "[colour 1]", "first 1 20.0"},
+      {"ZKJSPREVIEW", "[colour ]", "first 256 20.0"},  // ByLayer: no colour group
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    writeText(t.file("red.txt"), script);
+    const std::string dxf = t.file("out.dxf");
+    int status = -1;
+    std::string out = runHost(t, std::string("ARXLOAD ") + ZK_JSCRIPT_PLUGIN + "\n"
+                                 "ARXLOAD " + ZK_LINE_PLUGIN + "\n"
+                                 "ZKLINE 0,20 30,20\n" +
+                                 c.command + "\n" + t.file("red.txt") + "\n"
+                                 "W\n-1,-1\n40,30\n\n",
+                                 dxf, status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(c.answered), std::string::npos) << c.command << "\n" << out;
+    EXPECT_NE(out.find("[end 30,20,0]"), std::string::npos) << c.command << "\n" << out;
 
-  std::string check;
-  ASSERT_EQ(runPython("import ezdxf\n"
-                      "doc = ezdxf.readfile('" + dxf + "')\n"
-                      "lines = sorted(doc.modelspace().query('LINE'), key=lambda e: int(e.dxf.handle, 16))\n"
-                      "print('first', lines[0].dxf.color, lines[0].dxf.start.y)\n",
-                      check),
-            0)
-      << check;
-  // The typed line itself (the oldest handle) turned red.
-  EXPECT_NE(check.find("first 1 20.0"), std::string::npos) << check << "\n" << out;
+    std::string check;
+    ASSERT_EQ(runPython("import ezdxf\n"
+                        "doc = ezdxf.readfile('" + dxf + "')\n"
+                        "lines = sorted(doc.modelspace().query('LINE'), key=lambda e: int(e.dxf.handle, 16))\n"
+                        "print('first', lines[0].dxf.color, lines[0].dxf.start.y)\n",
+                        check),
+              0)
+        << check;
+    EXPECT_NE(check.find(c.first), std::string::npos) << c.command << "\n" << check << "\n" << out;
+  }
 }

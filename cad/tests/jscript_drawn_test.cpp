@@ -15,22 +15,14 @@
 #include "JImage.h"
 #include "JScript.h"
 #include "RunningScript.h"
-#include "STDFunctionTable.h"
+#include "jscript_support.h"
 #include "test_support.h"
 
 namespace {
 
 std::wstring Operate(JImage& image, const wchar_t* op, std::vector<const wchar_t*> params) {
   image.m_sOperation = op;
-  CStringArray list;
-  for (const wchar_t* p : params) list.Add(p);
-  CStringArray marker;
-  marker.Add(L"<untouched>");
-  STDFunctionTable()->SetResult(marker);
-  STDFunctionTable()->AddFunction(L"ZK_TEST_DRAWNOP", &AcJScript::EntityOperation, 0);
-  STDFunctionTable()->RunFunction(L"ZK_TEST_DRAWNOP", list, &image);
-  STDFunctionTable()->DelFunction(L"ZK_TEST_DRAWNOP", 0);
-  return std::wstring(STDFunctionTable()->GetResult(0).GetString());
+  return RunBuiltin(&AcJScript::EntityOperation, std::vector<CString>(params.begin(), params.end()), &image);
 }
 
 // The entity's own filing, to compare a drawn entity before and after.

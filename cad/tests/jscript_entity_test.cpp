@@ -10,25 +10,16 @@
 #include "AcJScript.h"
 #include "JImage.h"
 #include "STDFunctionTable.h"
+#include "jscript_support.h"
 #include "dbents.h"
 
 namespace {
-
-CSTDFunctionTable* T() { return STDFunctionTable(); }
 
 // Runs the hook on image with the operation text and parameters; the first
 // result, "<untouched>" when nothing was answered.
 std::wstring Operate(JImage& image, const wchar_t* op, std::vector<const wchar_t*> params = {}) {
   image.m_sOperation = op;
-  CStringArray list;
-  for (const wchar_t* p : params) list.Add(p);
-  CStringArray marker;
-  marker.Add(L"<untouched>");
-  T()->SetResult(marker);
-  T()->AddFunction(L"ZK_TEST_ENTITYOP", &AcJScript::EntityOperation, 0);
-  T()->RunFunction(L"ZK_TEST_ENTITYOP", list, &image);
-  T()->DelFunction(L"ZK_TEST_ENTITYOP", 0);
-  return std::wstring(T()->GetResult(0).GetString());
+  return RunBuiltin(&AcJScript::EntityOperation, std::vector<CString>(params.begin(), params.end()), &image);
 }
 
 std::unique_ptr<JEntityImage> Carry(AcDbEntity* e) {

@@ -71,10 +71,13 @@ TEST(ScriptSolidsInTheHost, RotationAndTextWidth) {
                               "sprintf(a, \"%d=|=0,0,0=|=3.141592653589793=|=0,0,1\", l);\n"
                               "JCallFunction(\"AcadRotateEnt\", a, \"\");\n"
                               "JCallFunction(\"GetTextWidth\", \"ABC=|=none=|=2.5=|=0.7\", \"d\");\n"
-                              "sprintf(a, \"[width %g]\", g_dJResult0);\n"
+                              "double small = g_dJResult0;\n"
+                              "JCallFunction(\"GetTextWidth\", \"ABC=|=none=|=5=|=0.7\", \"d\");\n"
+                              "sprintf(a, \"[width %d %.3f]\", small > 0, g_dJResult0 / small);\n"
                               "JCallFunction(\"AcadPrintf\", a, \"\");\n",
                               t.file("out.dxf"));
-  EXPECT_NE(out.find("[width "), std::string::npos) << out;
+  // measured in the run's default text style: twice the height, twice the width
+  EXPECT_NE(out.find("[width 1 2.000]"), std::string::npos) << out;
   std::string check;
   ASSERT_EQ(runPython("import ezdxf\n"
                       "doc = ezdxf.readfile('" + t.file("out.dxf") + "')\n"

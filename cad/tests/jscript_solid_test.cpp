@@ -21,7 +21,7 @@
 #include "JScript.h"
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
-#include "STDFunctionTable.h"
+#include "jscript_support.h"
 #include "aced.h"
 #include "dbents.h"
 #include "ent_support.h"
@@ -31,18 +31,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// Runs a handler with the parameters and the object; the first result,
-// "<untouched>" when nothing was answered.
 std::wstring Call(void (*handler)(), std::vector<CString> params, void* object = nullptr) {
-  CStringArray list;
-  for (const CString& p : params) list.Add(p);
-  CStringArray marker;
-  marker.Add(L"<untouched>");
-  STDFunctionTable()->SetResult(marker);
-  STDFunctionTable()->AddFunction(L"ZK_TEST_SOLID", handler, 0);
-  STDFunctionTable()->RunFunction(L"ZK_TEST_SOLID", list, object);
-  STDFunctionTable()->DelFunction(L"ZK_TEST_SOLID", 0);
-  return std::wstring(STDFunctionTable()->GetResult(0).GetString());
+  return RunBuiltin(handler, params, object);
 }
 
 AcDb3dSolid* SolidOf(const JImage* image) {
