@@ -192,6 +192,7 @@ TEST(ScriptSampleSource, BadSourceTextNamesItsLine) {
       {L"# note\nvar x number 1\naction a\n", "line 2:"},
       {L"\nlet x = 1\n", "line 2:"},
       {L"var x int 1\n", "no action"},
+      {L"action a 0 GX\n", "line 1: action switches"},
   };
   for (const Bad& c : cases) {
     JScript script;
@@ -217,6 +218,26 @@ TEST(ScriptSampleSource, BadSourceTextNamesItsLine) {
   EXPECT_EQ(script.m_nCurAct, 0);
 }
 
+TEST(ScriptSampleSource, ActionSwitchesReplaceTheDefaults) {
+  struct Case {
+    const wchar_t* header;
+    int dragDraw, entityDraw, dragEnd;
+  } cases[] = {
+      {L"action a", 0, 0, 1},       {L"action a 0", 0, 0, 1},   {L"action a 0 G", 1, 0, 0},
+      {L"action a 0 GR", 1, 0, 1},  {L"action a 0 CR", 0, 1, 1}, {L"action a 0 RGC", 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    JScript script;
+    CString error;
+    ASSERT_EQ(BuildSampleScript(CString(c.header) + L"\nint a = 1;\n", script, error), 1) << Utf8(error);
+    const JAction& a = script.m_aAction[0];
+    EXPECT_EQ(a.m_bDragDraw, c.dragDraw) << Utf8(c.header);
+    EXPECT_EQ(a.m_bEntityDraw, c.entityDraw) << Utf8(c.header);
+    EXPECT_EQ(a.m_bDragEnd, c.dragEnd) << Utf8(c.header);
+    EXPECT_EQ(a.m_nKind, 0);
+  }
+}
+
 // The build puts the samples into the staged tree's sample folder.
 TEST(ScriptSampleStaging, StagedSamplesMatchTheirSource) {
   char exe[PATH_MAX] = {0};
@@ -234,6 +255,8 @@ TEST(ScriptSampleStaging, StagedSamplesMatchTheirSource) {
     CString error;
     ASSERT_EQ(BuildSampleScript(CString(ZkFromUtf8(bytes.str()).c_str()), built, error), 1);
     ASSERT_EQ(staged.m_aAction.GetSize(), built.m_aAction.GetSize());
+    EXPECT_EQ(staged.m_aAction[0].m_bDragDraw, built.m_aAction[0].m_bDragDraw);
+    EXPECT_EQ(staged.m_aAction[0].m_bDragEnd, built.m_aAction[0].m_bDragEnd);
     EXPECT_EQ(staged.m_aVariable.GetSize(), built.m_aVariable.GetSize());
     const CStringArray& a = staged.m_aAction[0].m_aCode;
     const CStringArray& b = built.m_aAction[0].m_aCode;

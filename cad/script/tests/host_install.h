@@ -2,8 +2,8 @@
 // The staged install tree as a private copy for one test: its program
 // folder hard-linked (copied where links cannot be made), its settings and
 // script folders copied, so what the host writes there stays in the test's
-// own temporary folder. The host runs from the copy with a registry store
-// and runtime folder of its own.
+// own temporary folder. The host takes the copy's modules (so the copy is its
+// install root) and runs with a registry store and runtime folder of its own.
 #include <libgen.h>
 #include <sys/stat.h>
 
@@ -35,7 +35,7 @@ public:
     writeText(work.file("run.scr"), input);
     std::string cmd = "ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' TMPDIR='" +
                       runtime.path + "' LD_LIBRARY_PATH='" + program("").substr(0, program("").size() - 1) + "' '" +
-                      program("cadhost") + "' --script '" + work.file("run.scr") + "'";
+                      ZK_CADHOST_EXE + "' --script '" + work.file("run.scr") + "'";
     for (const auto& s : saves) cmd += " --save '" + s + "'";
     return ZkRunCommand(cmd + " 2>&1", &status);
   }

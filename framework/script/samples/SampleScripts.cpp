@@ -58,7 +58,21 @@ int BuildSampleScript(const CString& source, JScript& script, CString& error) {
     if (word == L"action") {
       JAction a;
       a.m_sName = NextWord(rest);
-      a.m_nKind = rest.IsEmpty() ? 0 : _wtoi(rest);
+      const CString kind = NextWord(rest);
+      a.m_nKind = kind.IsEmpty() ? 0 : _wtoi(kind);
+      // The switches by their letters in the action dialog: G drag while
+      // drawing, C entity drawing, R drag at the end; given, they replace
+      // the defaults.
+      const CString flags = NextWord(rest);
+      if (!flags.IsEmpty()) {
+        if (flags.SpanIncluding(L"GCR") != flags) {
+          error.Format(L"line %d: action switches are G, C and R", lineNo);
+          return 0;
+        }
+        a.m_bDragDraw = flags.Find(L'G') >= 0;
+        a.m_bEntityDraw = flags.Find(L'C') >= 0;
+        a.m_bDragEnd = flags.Find(L'R') >= 0;
+      }
       script.m_aAction.Add(a);
       act = &script.m_aAction.ElementAt(script.m_aAction.GetSize() - 1);
       continue;

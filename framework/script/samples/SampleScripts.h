@@ -4,8 +4,11 @@
 //   var <name> <kind> <value> [caption]  a parameter; kind: int, double,
 //                                        text or point ("x,y,z")
 //   result <name> <kind> [caption]       a variable read back after a run
-//   action <name> [kind]                 the lines up to the next action are
-//                                        its code; kind 0 draws (default)
+//   action <name> [kind] [switches]      the lines up to the next action are
+//                                        its code; kind 0 draws (default);
+//                                        switches G drag while drawing, C
+//                                        entity drawing, R drag at the end
+//                                        (without them: R only)
 // The first action is the current one.
 #include <afx.h>
 

@@ -1,0 +1,204 @@
+// The README's first command, run as a new user runs it: the triangle
+// sample drawn by the host through the script plug-in and saved three ways.
+// Independent programs check the files: ezdxf reads the drawing, rsvg-convert
+// renders the SVG to compare with the PNG, and LibreCAD prints the drawing
+// to a PDF that pdftoppm renders.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+// Ink of a PNG as cairo reads it, laid over white: a pixel is inked when it
+// is clearly dark, touched when anti-aliasing shaded it at all.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<bool> on, touched;
+  int count = 0;
+  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[y * width + x]; }
+  bool touchedAt(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && touched[y * width + x]; }
+  bool near(int x, int y, int reach) const {
+    for (int dy = -reach; dy <= reach; dy++)
+      for (int dx = -reach; dx <= reach; dx++)
+        if (at(x + dx, y + dy)) return true;
+    return false;
+  }
+  bool touchedNear(int x, int y, int reach) const {
+    for (int dy = -reach; dy <= reach; dy++)
+      for (int dx = -reach; dx <= reach; dx++)
+        if (touchedAt(x + dx, y + dy)) return true;
+    return false;
+  }
+};
+
+Ink readInk(const std::string& png) {
+  Ink ink;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return ink;
+  }
+  // Any format to premultiplied ARGB, then over white.
+  ink.width = cairo_image_surface_get_width(s);
+  ink.height = cairo_image_surface_get_height(s);
+  cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ink.width, ink.height);
+  cairo_t* cr = cairo_create(argb);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(argb);
+  const unsigned char* data = cairo_image_surface_get_data(argb);
+  const int stride = cairo_image_surface_get_stride(argb);
+  ink.on.assign(static_cast<size_t>(ink.width) * ink.height, false);
+  ink.touched = ink.on;
+  for (int y = 0; y < ink.height; y++)
+    for (int x = 0; x < ink.width; x++) {
+      const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      const int darkest = std::min(r, std::min(g, b));
+      if (darkest < 235) ink.touched[y * ink.width + x] = true;
+      if (darkest < 160) {
+        ink.on[y * ink.width + x] = true;
+        ink.count++;
+      }
+    }
+  cairo_surface_destroy(argb);
+  cairo_surface_destroy(s);
+  return ink;
+}
+
+// Inked pixels of a where b has not even touched a pixel within reach.
+int unmatched(const Ink& a, const Ink& b, int reach) {
+  int n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      if (a.at(x, y) && !b.touchedNear(x, y, reach)) n++;
+  return n;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box inkBox(const Ink& ink) {
+  Box b;
+  for (int y = 0; y < ink.height; y++)
+    for (int x = 0; x < ink.width; x++)
+      if (ink.at(x, y)) {
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+// The points the demo's jig answers give, and the placement at the origin.
+const double kA[2] = {0, 0}, kB[2] = {1200, 0}, kC[2] = {400, 900};
+
+class Demo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    int status = -1;
+    const std::string said = ZkRunCommand("ZK_BUILD_DIR='" + std::string(ZK_BINARY_DIR) + "' TMPDIR='" + tmp.path + "' '" +
+                                              ZK_SOURCE_DIR + "/scripts/demo' '" + dir.file("out") + "' 2>&1",
+                                          &status);
+    ASSERT_EQ(0, status) << said;
+    // The output folder is the one line it prints.
+    ASSERT_EQ(dir.file("out") + "\n", said);
+  }
+  std::string out(const std::string& name) const { return dir.file("out/" + name); }
+  TempDir dir, tmp;
+};
+
+}  // namespace
+
+TEST_F(Demo, TheDrawingHoldsTheSampleAtTheJigsPointsOnItsLayers) {
+  std::string said;
+  ASSERT_EQ(0, runPython("import ezdxf\n"
+                         "doc = ezdxf.readfile('" + out("demo.dxf") + "')\n"
+                         "a = doc.audit()\n"
+                         "assert not a.has_errors, [str(e.message) for e in a.errors]\n"
+                         "msp = doc.modelspace()\n"
+                         "pl = msp.query('LWPOLYLINE')\n"
+                         "assert len(pl) == 1, [e.dxftype() for e in msp]\n"
+                         "assert pl[0].dxf.layer == '轮廓' and pl[0].closed\n"
+                         "pts = [(round(x, 6), round(y, 6)) for x, y in pl[0].get_points('xy')]\n"
+                         "assert pts == [(0, 0), (1200, 0), (400, 900)], pts\n"
+                         "dims = msp.query('DIMENSION')\n"
+                         "assert len(dims) == 1 and dims[0].dxf.layer == '标注', [e.dxf.layer for e in dims]\n"
+                         "d = dims[0]\n"
+                         "assert round(d.get_measurement(), 6) == 1200, d.get_measurement()\n"
+                         "assert (round(d.dxf.defpoint2.x, 6), round(d.dxf.defpoint2.y, 6)) == (0, 0), d.dxf.defpoint2\n"
+                         "assert (round(d.dxf.defpoint3.x, 6), round(d.dxf.defpoint3.y, 6)) == (1200, 0), d.dxf.defpoint3\n"
+                         "print('ok')\n",
+                         said))
+      << said;
+  // The script was saved back beside the drawing, and the host said what it asked.
+  EXPECT_FALSE(readText(out("triangle.qnf")).empty());
+  const std::string log = readText(out("demo.log"));
+  EXPECT_NE(std::string::npos, log.find("请点放置点 <退出>")) << log;
+  EXPECT_NE(std::string::npos, log.find("指定绘制点或[连续绘制(C)]")) << log;
+}
+
+TEST_F(Demo, TheSvgRenderedByRsvgInksWhereThePngDoes) {
+  const Ink png = readInk(out("demo.png"));
+  ASSERT_GT(png.width, 0);
+  const std::string rendered = dir.file("svg.png");
+  int status = -1;
+  const std::string said = ZkRunCommand("rsvg-convert -w " + std::to_string(png.width) + " -h " + std::to_string(png.height) +
+                                            " -o '" + rendered + "' '" + out("demo.svg") + "' 2>&1",
+                                        &status);
+  ASSERT_EQ(0, status) << said;
+  const Ink svg = readInk(rendered);
+  ASSERT_EQ(png.width, svg.width);
+  ASSERT_EQ(png.height, svg.height);
+  // The triangle's outline alone inks thousands of pixels.
+  EXPECT_GT(png.count, 2000);
+  EXPECT_GT(svg.count, 2000);
+  EXPECT_EQ(0, unmatched(png, svg, 1)) << png.count << " " << svg.count;
+  EXPECT_EQ(0, unmatched(svg, png, 1)) << png.count << " " << svg.count;
+}
+
+TEST_F(Demo, LibreCadPrintsTheDrawingWithInkAlongTheSamplesLines) {
+  TempDir home;
+  int status = -1;
+  std::string said = ZkRunCommand("cd '" + dir.path + "' && HOME='" + home.path + "' XDG_CONFIG_HOME='" + home.path +
+                                      "' XDG_RUNTIME_DIR='" + tmp.path + "' QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf -a -m -t '" +
+                                      dir.path + "' '" + out("demo.dxf") + "' 2>&1",
+                                  &status);
+  ASSERT_EQ(0, status) << said;
+  said = ZkRunCommand("pdftoppm -r 50 -png '" + dir.file("demo.pdf") + "' '" + dir.file("page") + "' 2>&1", &status);
+  ASSERT_EQ(0, status) << said;
+  const Ink page = readInk(dir.file("page-1.png"));
+  ASSERT_GT(page.count, 100);
+  // The printed drawing fills the ink's box: x from A to B, the top at C;
+  // the scale is the same both ways.
+  const Box box = inkBox(page);
+  const double scale = (box.right - box.left) / (kB[0] - kA[0]);
+  auto px = [&](double x) { return static_cast<int>(std::lround(box.left + (x - kA[0]) * scale)); };
+  auto py = [&](double y) { return static_cast<int>(std::lround(box.top + (kC[1] - y) * scale)); };
+  const double* corners[3] = {kA, kB, kC};
+  int missing = 0, samples = 0;
+  for (int side = 0; side < 3; side++) {
+    const double* p = corners[side];
+    const double* q = corners[(side + 1) % 3];
+    for (int k = 0; k <= 40; k++, samples++) {
+      const double t = k / 40.0;
+      if (!page.near(px(p[0] + (q[0] - p[0]) * t), py(p[1] + (q[1] - p[1]) * t), 3)) missing++;
+    }
+  }
+  EXPECT_EQ(0, missing) << samples << " samples; ink box " << box.left << "," << box.top << " " << box.right << ","
+                        << box.bottom;
+  // Inside the triangle, away from its sides, the paper is blank.
+  EXPECT_FALSE(page.near(px(500), py(300), 2));
+}
