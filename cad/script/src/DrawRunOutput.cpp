@@ -94,13 +94,15 @@ enum class Placement { kPlaced, kEnded, kCancelled };
 
 // Drags the set into place, once or (after "C") again and again; each
 // placement of plain entities writes its point on the key. reference is
-// where the set's reference point lies now.
+// where the set's reference point lies now. Ending continuous mode keeps
+// exactly the placed sets; ending it before any placement is a cancel.
 Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObjectId key, AcGePoint3d reference,
                     bool plain, int group) {
   AcTransactionManager* tm = actrTransactionManager;
   const AcGePoint3d insert = Ge(output.m_ptInsert);
   const CString insertText = output.m_ptInsert.GetDataToString();
   bool continuous = false;
+  int placed = 0;
   AcDbObjectId copyGroup;  // the group of the copy waiting to be placed
   for (;;) {
     CAcEntOpr::RemoveErasedEntity(ids);
@@ -140,6 +142,8 @@ Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObje
       (continuous ? end : cancel) = true;
     }
     if (cancel) return Placement::kCancelled;
+    // Ended before anything was placed: as good as a cancel.
+    if (end && placed == 0) return Placement::kCancelled;
     if (end) {
       // The copy made for the next placement was never placed.
       CAcEntOpr::ClearEntity(ids);
@@ -153,6 +157,7 @@ Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObje
     }
     CAcEntOpr::MoveEntity(ids, reference, at);
     if (plain) WritePlacement(key, at);
+    placed++;
     if (!continuous) return Placement::kPlaced;
     // The next set: a copy with its reference point on the insertion point.
     ids = CAcEntOpr::CopyEntity(ids, at, insert);

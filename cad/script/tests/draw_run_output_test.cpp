@@ -214,10 +214,11 @@ TEST_F(DrawOutput, ContinuousModeAsksWithTheInsertionPointAsItsKeyword) {
   out.m_ptInsert = JPoint3d(1, 2, 3);
   std::wstring log;
   TypedInput in({L"C", L""}, &log);
-  ASSERT_EQ(1, DrawRunOutput(out, 0));
+  // Ended before any placement: nothing placed, nothing left, as after a cancel.
+  ASSERT_EQ(0, DrawRunOutput(out, 0));
   EXPECT_NE(std::wstring::npos, log.find(L"指定绘制点或[1,2,3(B)]<结束>:")) << ZkToUtf8(log);
-  // Ended before any placement: the set being dragged was the drawn one and is gone.
   EXPECT_TRUE(lines().empty());
+  EXPECT_EQ(0, actrTransactionManager->numActiveTransactions());
 }
 
 TEST_F(DrawOutput, AnEntityDrawingActionBecomesOneScriptEntityOrNothingWhenItsRunFails) {
