@@ -162,3 +162,45 @@ TEST(ScriptSolidsInTheHost, HoledSlicedBlockSampleSavesReadsBackAndRenders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptSolidsInTheHost, UpdateWritesImagesIntoTheDrawing) {
+  TempDir t;
+  writeText(t.file("s.txt"),
+            "char a[256];\n"
+            "JCallFunction(\"AcadSelectMultiple\", \"Pick=|=LINE\", \"n|s\");\n"
+            "int picked = atoi(g_sJResult0.GetBuffer());\n"
+            "CString before = getattr(picked, \"5\");\n"
+            "int kept = line(point(0, 50, 0), point(10, 50, 0));\n"
+            "int gone = line(point(0, 60, 0), point(10, 60, 0));\n"
+            "sprintf(a, \"%d:%d:%d\", picked, kept, gone);\n"
+            "JCallFunction(\"AcadUpdateEnt\", a, \"\");\n"
+            "erase(gone);\n"
+            "sprintf(a, \"%d\", gone);\n"
+            "JCallFunction(\"AcadUpdateEnt\", a, \"\");\n"
+            "sprintf(a, \"[handle %d]\", before != getattr(picked, \"5\"));\n"
+            "JCallFunction(\"AcadPrintf\", a, \"\");\n");
+  const std::string dxf = t.file("out.dxf");
+  int status = -1;
+  // A preview run draws nothing at its end: the drawing holds what the
+  // built-in wrote.
+  const std::string out = runHost(t, std::string("ARXLOAD ") + ZK_JSCRIPT_PLUGIN + "\nARXLOAD " + ZK_LINE_PLUGIN +
+                                         "\nZKLINE 0,20 30,20\nZKJSPREVIEW\n" + t.file("s.txt") +
+                                         "\nW\n-1,-1\n40,30\n\n",
+                                     dxf, status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[handle 1]"), std::string::npos) << out;  // the selected line was replaced
+  std::string check;
+  ASSERT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + dxf + "')\n"
+                      "xy = lambda p: (round(p.x, 9), round(p.y, 9))\n"
+                      "print(sorted((xy(l.dxf.start), xy(l.dxf.end)) for l in doc.modelspace().query('LINE')))\n",
+                      check),
+            0)
+      << check;
+  EXPECT_NE(check.find("[((0.0, 20.0), (30.0, 20.0)), ((0.0, 50.0), (10.0, 50.0))]"), std::string::npos) << check
+                                                                                                           << out;
+}
+
+}  // namespace
