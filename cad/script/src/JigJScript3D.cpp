@@ -2,6 +2,7 @@
 #include "JigJScript3D.h"
 
 #include "AcJImage.h"
+#include "AcJig.h"
 #include "JGeometry.h"
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
@@ -45,22 +46,9 @@ AcArray<void*> CJigJScript3DEnt::Create() {
 }
 
 Adesk::Boolean CJigJScript3DEnt::subWorldDraw(AcGiWorldDraw* draw) {
+  // An aborted regeneration does not run the script.
   if (draw->regenAbort()) return Adesk::kTrue;
-  AcArray<void*> entities = Create();
-  for (int i = 0; i < entities.length(); i++) {
-    auto* e = static_cast<AcDbEntity*>(entities[i]);
-    AcGiSubEntityTraits& traits = draw->subEntityTraits();
-    traits.setLayer(e->layerId());
-    if (!e->linetype().isEmpty()) {
-      traits.setLineType(e->linetypeId());
-      traits.setLineWeight(e->lineWeight());
-    }
-    traits.setLineTypeScale(e->linetypeScale());
-    traits.setColor(e->colorIndex());
-    e->worldDraw(draw);
-    delete e;
-  }
-  return Adesk::kTrue;
+  return DrawTemporaryEntities(draw, Create());
 }
 
 // ---- jig -----------------------------------------------------------------------

@@ -11,6 +11,11 @@
 #include "dbjig.h"
 #include "dbmain.h"
 
+// Draws entities made in memory for a jig's preview, each with its own
+// layer, linetype, lineweight, linetype scale and colour, and frees them
+// (also when the regeneration is being aborted).
+PRAVIK_API Adesk::Boolean DrawTemporaryEntities(AcGiWorldDraw* draw, AcArray<void*> entities);
+
 class PRAVIK_API CJigSelectEnt : public AcDbEntity {
 public:
   CJigSelectEnt() {}

@@ -9,29 +9,6 @@ namespace {
 
 const wchar_t kDefaultPrompt[] = L"\n请选择实体 <退出>";
 
-// Draws the temporary entities with their own traits and frees them.
-Adesk::Boolean DrawTemporary(AcGiWorldDraw* draw, AcArray<void*> entities) {
-  if (!draw || draw->regenAbort()) {
-    for (int i = 0; i < entities.length(); i++) delete static_cast<AcDbEntity*>(entities[i]);
-    return Adesk::kTrue;
-  }
-  for (int i = 0; i < entities.length(); i++) {
-    AcDbEntity* e = static_cast<AcDbEntity*>(entities[i]);
-    if (!e) continue;
-    AcGiSubEntityTraits& traits = draw->subEntityTraits();
-    traits.setLayer(e->layerId());
-    if (!e->linetype().isEmpty()) {
-      traits.setLineType(e->linetypeId());
-      traits.setLineWeight(e->lineWeight());
-    }
-    traits.setLineTypeScale(e->linetypeScale());
-    traits.setColor(e->colorIndex());
-    e->worldDraw(draw);
-    delete e;
-  }
-  return Adesk::kTrue;
-}
-
 // Steps 1 and 2 of a sample: pick box, ortho, Enter and 3D points allowed.
 void PrepareSample(AcEdJig& jig) {
   jig.setSpecialCursorType(AcEdJig::kEntitySelect);
@@ -75,15 +52,37 @@ AcEdJig::DragStatus RunPhases(Jig& jig, int lastPhase) {
 
 }  // namespace
 
+Adesk::Boolean DrawTemporaryEntities(AcGiWorldDraw* draw, AcArray<void*> entities) {
+  if (!draw || draw->regenAbort()) {
+    for (int i = 0; i < entities.length(); i++) delete static_cast<AcDbEntity*>(entities[i]);
+    return Adesk::kTrue;
+  }
+  for (int i = 0; i < entities.length(); i++) {
+    AcDbEntity* e = static_cast<AcDbEntity*>(entities[i]);
+    if (!e) continue;
+    AcGiSubEntityTraits& traits = draw->subEntityTraits();
+    traits.setLayer(e->layerId());
+    if (!e->linetype().isEmpty()) {
+      traits.setLineType(e->linetypeId());
+      traits.setLineWeight(e->lineWeight());
+    }
+    traits.setLineTypeScale(e->linetypeScale());
+    traits.setColor(e->colorIndex());
+    e->worldDraw(draw);
+    delete e;
+  }
+  return Adesk::kTrue;
+}
+
 // ---- the entities ----------------------------------------------------------
 
 CJigSelectEnt::~CJigSelectEnt() {}
 AcArray<void*> CJigSelectEnt::Create() const { return AcArray<void*>(); }
-Adesk::Boolean CJigSelectEnt::subWorldDraw(AcGiWorldDraw* draw) { return DrawTemporary(draw, Create()); }
+Adesk::Boolean CJigSelectEnt::subWorldDraw(AcGiWorldDraw* draw) { return DrawTemporaryEntities(draw, Create()); }
 
 CJigRectEnt::~CJigRectEnt() {}
 AcArray<void*> CJigRectEnt::Create() const { return AcArray<void*>(); }
-Adesk::Boolean CJigRectEnt::subWorldDraw(AcGiWorldDraw* draw) { return DrawTemporary(draw, Create()); }
+Adesk::Boolean CJigRectEnt::subWorldDraw(AcGiWorldDraw* draw) { return DrawTemporaryEntities(draw, Create()); }
 
 // ---- CJigSelect ------------------------------------------------------------
 
