@@ -695,6 +695,14 @@ public:
     Acad::ErrorStatus createTorus(double majorRadius, double minorRadius);
     // High at -x, falling to the base at +x; centred on the origin.
     Acad::ErrorStatus createWedge(double xLen, double yLen, double zLen);
+    // The region swept along its normal by the height (a negative height sweeps the other way); a positive
+    // taper angle narrows the solid as it rises, a negative one widens it; |taperAngle| < pi/2.
+    Acad::ErrorStatus extrude(const AcDbRegion* region, double height, double taperAngle = 0.0);
+    // The region swept along the path; a path starting off the region's plane is moved to start at its centroid.
+    Acad::ErrorStatus extrudeAlongPath(const AcDbRegion* region, const AcDbCurve* path, double taperAngle = 0.0);
+    // The region turned about the axis by the angle (at most 2 pi either way); the axis may not cross it.
+    Acad::ErrorStatus revolve(const AcDbRegion* region, const AcGePoint3d& axisPoint, const AcGeVector3d& axisDir,
+                              double angleOfRevolution);
     // Unite, intersect or subtract the other solid; on success the other solid is emptied.
     Acad::ErrorStatus booleanOper(AcDb::BoolOperType op, AcDb3dSolid* solid);
     // Keeps the part on the side the plane's normal points to; the other part goes to negHalfSolid when asked.

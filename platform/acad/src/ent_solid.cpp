@@ -5,6 +5,17 @@
 // Modeller data without the marker (another program's) is kept with its group
 // codes and written back unchanged; so is ours when it cannot be read.
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepOffsetAPI_MakeOffset.hxx>
+#include <BRepOffsetAPI_MakePipe.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Circ.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -40,6 +51,7 @@
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include "entdxf.h"
 // The ADS point index macros would rewrite the modeller's coordinate accessors.
@@ -335,6 +347,201 @@ Acad::ErrorStatus dxfInModeler(AcDbDxfFiler* f, ZkSolidShape*& sh, AcDbZkModeler
     return Acad::eOk;
 }
 
+// ---- curves and regions as the modeller's wires and faces
+gp_Dir gdir(const AcGeVector3d& v) { return gp_Dir(v.x, v.y, v.z); }
+
+// A B-spline of the curve's own data; none when the data does not make one.
+bool splineEdge(const AcDbSpline* sp, std::vector<TopoDS_Edge>& out) {
+    int degree = 0;
+    bool rational = false, closed = false, periodic = false;
+    AcGePoint3dArray ctrl;
+    AcGeDoubleArray knots, weights;
+    double ct = 0, kt = 0;
+    if (sp->getNurbsData(degree, rational, closed, periodic, ctrl, knots, weights, ct, kt) != Acad::eOk) return false;
+    int n = ctrl.length();
+    if (degree < 1 || n < degree + 1 || knots.length() != n + degree + 1) return false;
+    TColgp_Array1OfPnt poles(1, n);
+    TColStd_Array1OfReal w(1, n);
+    for (int i = 0; i < n; ++i) {
+        poles.SetValue(i + 1, gpt(ctrl[i]));
+        w.SetValue(i + 1, rational && weights.length() == n ? weights[i] : 1.0);
+    }
+    std::vector<double> k;
+    std::vector<int> m;
+    for (int i = 0; i < knots.length(); ++i) {
+        if (!k.empty() && std::fabs(knots[i] - k.back()) <= 1e-12 * std::max(1.0, std::fabs(k.back()))) ++m.back();
+        else { k.push_back(knots[i]); m.push_back(1); }
+    }
+    TColStd_Array1OfReal kk(1, (int)k.size());
+    TColStd_Array1OfInteger mm(1, (int)k.size());
+    for (size_t i = 0; i < k.size(); ++i) { kk.SetValue((int)i + 1, k[i]); mm.SetValue((int)i + 1, m[i]); }
+    Handle(Geom_BSplineCurve) c = new Geom_BSplineCurve(poles, w, kk, mm, degree, false);
+    BRepBuilderAPI_MakeEdge e(c);
+    if (!e.IsDone()) return false;
+    out.push_back(e.Edge());
+    return true;
+}
+
+// The edges of one curve, in the curve's own direction. Polylines go by their segments; curves of no
+// other known kind by closely sampled points.
+bool curveEdges(const AcDbCurve* c, std::vector<TopoDS_Edge>& out, int depth = 0) {
+    if (auto* l = AcDbLine::cast(c)) {
+        if (l->startPoint().distanceTo(l->endPoint()) <= 1e-9) return true;
+        BRepBuilderAPI_MakeEdge e(gpt(l->startPoint()), gpt(l->endPoint()));
+        if (!e.IsDone()) return false;
+        out.push_back(e.Edge());
+        return true;
+    }
+    if (auto* a = AcDbArc::cast(c)) {
+        AcGePoint3d s, e;
+        a->getStartPoint(s);
+        a->getEndPoint(e);
+        gp_Circ ci(gp_Ax2(gpt(a->center()), gdir(a->normal())), a->radius());
+        BRepBuilderAPI_MakeEdge me(ci, gpt(s), gpt(e));
+        if (!me.IsDone()) return false;
+        out.push_back(me.Edge());
+        return true;
+    }
+    if (auto* ci = AcDbCircle::cast(c)) {
+        BRepBuilderAPI_MakeEdge me(gp_Circ(gp_Ax2(gpt(ci->center()), gdir(ci->normal())), ci->radius()));
+        if (!me.IsDone()) return false;
+        out.push_back(me.Edge());
+        return true;
+    }
+    if (auto* el = AcDbEllipse::cast(c)) {
+        AcGeVector3d major = el->majorAxis();
+        double a = major.length(), b = a * el->radiusRatio();
+        if (!(b > 0) || b > a * (1 + 1e-12)) return false;
+        gp_Elips g(gp_Ax2(gpt(el->center()), gdir(el->normal()), gdir(major)), a, std::min(a, b));
+        double t0 = el->startParam(), t1 = el->endParam();
+        while (t1 <= t0 + 1e-12) t1 += 2 * M_PI;
+        BRepBuilderAPI_MakeEdge me = std::fabs(t1 - t0 - 2 * M_PI) < 1e-9 ? BRepBuilderAPI_MakeEdge(g) : BRepBuilderAPI_MakeEdge(g, t0, t1);
+        if (!me.IsDone()) return false;
+        out.push_back(me.Edge());
+        return true;
+    }
+    if (auto* sp = AcDbSpline::cast(c)) {
+        if (splineEdge(sp, out)) return true;
+    } else if (depth == 0 && (AcDbPolyline::cast(c) || AcDb2dPolyline::cast(c) || AcDb3dPolyline::cast(c))) {
+        AcDbVoidPtrArray parts;
+        if (c->explode(parts) == Acad::eOk && !parts.isEmpty()) {
+            bool ok = true;
+            for (void* p : parts) {
+                std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(p));
+                const AcDbCurve* pc = AcDbCurve::cast(part.get());
+                if (ok && (!pc || !curveEdges(pc, out, depth + 1))) ok = false;
+            }
+            return ok;
+        }
+    }
+    double t0 = 0, t1 = 0;
+    if (c->getStartParam(t0) != Acad::eOk || c->getEndParam(t1) != Acad::eOk || !(t1 > t0)) return false;
+    const int steps = 64;
+    AcGePoint3d prev;
+    c->getPointAtParam(t0, prev);
+    for (int i = 1; i <= steps; ++i) {
+        AcGePoint3d q;
+        if (c->getPointAtParam(t0 + (t1 - t0) * i / steps, q) != Acad::eOk) return false;
+        if (q.distanceTo(prev) <= 1e-12) continue;
+        BRepBuilderAPI_MakeEdge me(gpt(prev), gpt(q));
+        if (!me.IsDone()) return false;
+        out.push_back(me.Edge());
+        prev = q;
+    }
+    return true;
+}
+
+// Edges chained end to end into a wire; false when they do not connect.
+bool wireOf(const std::vector<TopoDS_Edge>& edges, TopoDS_Wire& w) {
+    if (edges.empty()) return false;
+    BRepBuilderAPI_MakeWire mw;
+    for (const TopoDS_Edge& e : edges) {
+        mw.Add(e);
+        if (!mw.IsDone()) return false;
+    }
+    w = mw.Wire();
+    return true;
+}
+
+// A planar face bounded by the region's loop, and the unit normal it is swept along
+// (the plane's normal, turned to the region's side).
+struct RegionFace {
+    TopoDS_Face face;
+    gp_Dir normal;
+    double area = 0;
+    gp_Pnt centroid;
+};
+Acad::ErrorStatus regionFace(const AcDbRegion* region, RegionFace& out) {
+    if (!region || region->numCurves() == 0) return Acad::eInvalidInput;
+    std::vector<TopoDS_Edge> edges;
+    for (int i = 0; i < region->numCurves(); ++i)
+        if (!curveEdges(region->curveAt(i), edges)) return Acad::eInvalidInput;
+    TopoDS_Wire w;
+    if (!wireOf(edges, w) || !w.Closed()) return Acad::eInvalidInput;
+    BRepBuilderAPI_MakeFace mf(w, true);
+    if (!mf.IsDone()) return Acad::eInvalidInput;
+    TopoDS_Face f = mf.Face();
+    BRepAdaptor_Surface surf(f);
+    if (surf.GetType() != GeomAbs_Plane) return Acad::eInvalidInput;
+    gp_Dir n = surf.Plane().Axis().Direction();
+    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f, g);
+    if (!(std::fabs(g.Mass()) > 1e-12)) return Acad::eInvalidInput;
+    AcGeVector3d rn = region->normal();
+    gp_Vec want(rn.x, rn.y, rn.z);
+    if (want.Magnitude() > 0 && gp_Vec(n).Dot(want) < 0) {
+        n.Reverse();
+        f.Reverse();
+    }
+    out.face = f;
+    out.normal = n;
+    out.area = std::fabs(g.Mass());
+    out.centroid = g.CentreOfMass();
+    return Acad::eOk;
+}
+
+// A solid made by the modeller: closed, valid and of some volume.
+bool validSolid(const TopoDS_Shape& s) {
+    if (!usable(s)) return false;
+    if (!BRepCheck_Analyzer(s).IsValid()) return false;
+    GProp_GProps g;
+    BRepGProp::VolumeProperties(s, g);
+    return std::fabs(g.Mass()) > 1e-12;
+}
+
+// The face's outer wire moved within its plane by the distance (positive outwards), then along the vector.
+bool offsetWire(const TopoDS_Face& f, double distance, const gp_Vec& shift, TopoDS_Wire& out) {
+    BRepOffsetAPI_MakeOffset off(f, GeomAbs_Intersection);
+    off.Perform(distance);
+    if (!off.IsDone()) return false;
+    TopExp_Explorer ex(off.Shape(), TopAbs_WIRE);
+    if (!ex.More()) return false;
+    TopoDS_Wire w = TopoDS::Wire(ex.Current());
+    ex.Next();
+    if (ex.More()) return false;   // the loop fell apart
+    gp_Trsf t;
+    t.SetTranslation(shift);
+    out = TopoDS::Wire(BRepBuilderAPI_Transform(w, t, true).Shape());
+    return true;
+}
+
+TopoDS_Wire outerWire(const TopoDS_Face& f) {
+    TopExp_Explorer ex(f, TopAbs_WIRE);
+    return TopoDS::Wire(ex.Current());
+}
+
+// Ruled sides from the base loop to the top loop, closed by both.
+bool ruledSolid(const TopoDS_Wire& base, const TopoDS_Wire& top, TopoDS_Shape& out) {
+    BRepOffsetAPI_ThruSections loft(true, true);
+    loft.AddWire(base);
+    loft.AddWire(top);
+    loft.Build();
+    if (!loft.IsDone()) return false;
+    out = loft.Shape();
+    return true;
+}
+
 Acad::ErrorStatus massProps(const ZkSolidShape* sh, double& volume, AcGePoint3d& centroid) {
     if (!sh) return Acad::eNotApplicable;
     return guarded([&] {
@@ -408,6 +615,104 @@ Acad::ErrorStatus AcDb3dSolid::createWedge(double x, double y, double z) {
         TopoDS_Face face = BRepBuilderAPI_MakeFace(poly.Wire(), true).Face();
         return BRepPrimAPI_MakePrism(face, gp_Vec(0, y, 0)).Shape();
     }()));
+}
+
+Acad::ErrorStatus AcDb3dSolid::extrude(const AcDbRegion* region, double height, double taper) {
+    if (!region || !std::isfinite(height) || !std::isfinite(taper) || std::fabs(height) <= 1e-12 || std::fabs(taper) >= M_PI / 2 - 1e-9)
+        return Acad::eInvalidInput;
+    return guarded([&] {
+        RegionFace rf;
+        Acad::ErrorStatus es = regionFace(region, rf);
+        if (es != Acad::eOk) return es;
+        gp_Vec v = gp_Vec(rf.normal) * height;
+        TopoDS_Shape made;
+        if (std::fabs(taper) <= 1e-12) {
+            made = BRepPrimAPI_MakePrism(rf.face, v).Shape();
+        } else {
+            TopoDS_Wire top;
+            if (!offsetWire(rf.face, -std::fabs(height) * std::tan(taper), v, top) || !ruledSolid(outerWire(rf.face), top, made))
+                return Acad::eGeneralModelingFailure;
+        }
+        if (!validSolid(made)) return Acad::eGeneralModelingFailure;
+        return ZK_SOLID_MAKE(made);
+    });
+}
+
+Acad::ErrorStatus AcDb3dSolid::extrudeAlongPath(const AcDbRegion* region, const AcDbCurve* path, double taper) {
+    if (!region || !path || !std::isfinite(taper) || std::fabs(taper) >= M_PI / 2 - 1e-9) return Acad::eInvalidInput;
+    return guarded([&] {
+        RegionFace rf;
+        Acad::ErrorStatus es = regionFace(region, rf);
+        if (es != Acad::eOk) return es;
+        std::vector<TopoDS_Edge> edges;
+        TopoDS_Wire spine;
+        if (!curveEdges(path, edges) || !wireOf(edges, spine)) return Acad::eInvalidInput;
+        AcGePoint3d p0;
+        if (path->getStartPoint(p0) != Acad::eOk) return Acad::eInvalidInput;
+        gp_Pln plane(rf.centroid, rf.normal);
+        if (plane.Distance(gpt(p0)) > 1e-6 * std::max(1.0, gpt(p0).Distance(rf.centroid))) {
+            gp_Trsf t;
+            t.SetTranslation(gpt(p0), rf.centroid);
+            spine = TopoDS::Wire(BRepBuilderAPI_Transform(spine, t, true).Shape());
+        }
+        BRepOffsetAPI_MakePipe pipe(spine, rf.face);
+        pipe.Build();
+        if (!pipe.IsDone()) return Acad::eGeneralModelingFailure;
+        TopoDS_Shape made = pipe.Shape();
+        if (std::fabs(taper) > 1e-12) {
+            // The loop narrows by the path's length times the taper's tangent, evenly along the way:
+            // the untapered sweep places the end loop, which is then offset in its plane.
+            GProp_GProps len;
+            BRepGProp::LinearProperties(spine, len);
+            TopoDS_Shape last = pipe.LastShape();
+            if (last.ShapeType() != TopAbs_FACE) return Acad::eGeneralModelingFailure;
+            TopoDS_Wire endLoop;
+            if (!offsetWire(TopoDS::Face(last), -len.Mass() * std::tan(taper), gp_Vec(), endLoop)) return Acad::eGeneralModelingFailure;
+            TopoDS_Vertex v0, v1;
+            TopExp::Vertices(spine, v0, v1);
+            BRepOffsetAPI_MakePipeShell shell(spine);
+            shell.Add(outerWire(rf.face), v0);
+            shell.Add(endLoop, v1);
+            shell.Build();
+            if (!shell.IsDone() || !shell.MakeSolid()) return Acad::eGeneralModelingFailure;
+            made = shell.Shape();
+        }
+        if (!validSolid(made)) return Acad::eGeneralModelingFailure;
+        return ZK_SOLID_MAKE(made);
+    });
+}
+
+Acad::ErrorStatus AcDb3dSolid::revolve(const AcDbRegion* region, const AcGePoint3d& axisPoint, const AcGeVector3d& axisDir, double angle) {
+    if (!region || axisDir.isZeroLength() || !std::isfinite(angle) || std::fabs(angle) <= 1e-12 || std::fabs(angle) > 2 * M_PI + 1e-9)
+        return Acad::eInvalidInput;
+    return guarded([&] {
+        RegionFace rf;
+        Acad::ErrorStatus es = regionFace(region, rf);
+        if (es != Acad::eOk) return es;
+        gp_Dir d = gdir(axisDir);
+        gp_Pnt a = gpt(axisPoint);
+        // the whole loop must lie on one side of the axis
+        gp_Vec side = gp_Vec(d).Crossed(gp_Vec(rf.normal));
+        if (side.Magnitude() < 1e-9) return Acad::eInvalidInput;   // axis across the region's plane
+        double lo = 0, hi = 0;
+        TopExp_Explorer ex(rf.face, TopAbs_EDGE);
+        for (; ex.More(); ex.Next()) {
+            BRepAdaptor_Curve c(TopoDS::Edge(ex.Current()));
+            for (int i = 0; i <= 32; ++i) {
+                double t = c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * i / 32;
+                double k = gp_Vec(a, c.Value(t)).Dot(side);
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
+        }
+        double tol = 1e-9 * std::max(1.0, hi - lo);
+        if (lo < -tol && hi > tol) return Acad::eInvalidInput;
+        double turn = std::min(std::fabs(angle), 2 * M_PI);
+        gp_Ax1 ax(a, angle < 0 ? d.Reversed() : d);
+        TopoDS_Shape made = std::fabs(turn - 2 * M_PI) < 1e-9 ? BRepPrimAPI_MakeRevol(rf.face, ax).Shape() : BRepPrimAPI_MakeRevol(rf.face, ax, turn).Shape();
+        if (!validSolid(made)) return Acad::eGeneralModelingFailure;
+        return ZK_SOLID_MAKE(made);
+    });
 }
 #undef ZK_SOLID_MAKE
 

@@ -1,0 +1,325 @@
+// Solids swept from regions: straight and tapered extrusions, extrusions along a path, revolutions.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include "test_support.h"
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+using Curves = std::vector<std::unique_ptr<AcDbCurve>>;
+
+std::unique_ptr<AcDbRegion> regionOf(const Curves& curves) {
+    AcDbVoidPtrArray in, out;
+    for (const auto& c : curves) in.append(c.get());
+    EXPECT_EQ(Acad::eOk, AcDbRegion::createFromCurves(in, out));
+    if (out.isEmpty()) return nullptr;
+    for (int i = 1; i < out.length(); ++i) delete static_cast<AcDbEntity*>(out[i]);
+    return std::unique_ptr<AcDbRegion>(static_cast<AcDbRegion*>(out[0]));
+}
+// A rectangle of lines from (x0,y0) to (x1,y1) at height z.
+Curves rectangle(double x0, double y0, double x1, double y1, double z = 0) {
+    Curves c;
+    AcGePoint3d p[4] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
+    for (int i = 0; i < 4; ++i) c.emplace_back(new AcDbLine(p[i], p[(i + 1) % 4]));
+    return c;
+}
+Curves circle(AcGePoint3d c, double r, AcGeVector3d n = AcGeVector3d::kZAxis) {
+    Curves v;
+    v.emplace_back(new AcDbCircle(c, n, r));
+    return v;
+}
+double volumeOf(const AcDb3dSolid& s) {
+    double v = -1;
+    AcGePoint3d c;
+    EXPECT_EQ(Acad::eOk, s.getMassProp(v, c));
+    return v;
+}
+AcGePoint3d centroidOf(const AcDb3dSolid& s) {
+    double v = -1;
+    AcGePoint3d c;
+    EXPECT_EQ(Acad::eOk, s.getMassProp(v, c));
+    return c;
+}
+void expectNear(const AcGePoint3d& want, const AcGePoint3d& got, double tol) {
+    EXPECT_NEAR(want.x, got.x, tol);
+    EXPECT_NEAR(want.y, got.y, tol);
+    EXPECT_NEAR(want.z, got.z, tol);
+}
+void expectExtents(const AcDbEntity& e, AcGePoint3d lo, AcGePoint3d hi, double tol = 1e-6) {
+    AcDbExtents ext;
+    ASSERT_EQ(Acad::eOk, e.getGeomExtents(ext));
+    expectNear(lo, ext.minPoint(), tol);
+    expectNear(hi, ext.maxPoint(), tol);
+}
+// Frustum of a pyramid or cone: h/3 (A1 + A2 + sqrt(A1 A2)).
+double frustum(double h, double a1, double a2) { return h / 3 * (a1 + a2 + std::sqrt(a1 * a2)); }
+}  // namespace
+
+TEST(SolidSweep, ExtrusionsHaveTheirVolumesAndExtents) {
+    const double t = std::atan(0.25);   // narrows by 0.25 per unit of height
+    struct Case {
+        const char* name;
+        std::function<Curves()> profile;
+        double height, taper, volume;
+        AcGePoint3d lo, hi;
+    };
+    const Case table[] = {
+        {"square up", [] { return rectangle(0, 0, 4, 4); }, 3, 0, 48, {0, 0, 0}, {4, 4, 3}},
+        {"square down", [] { return rectangle(0, 0, 4, 4); }, -3, 0, 48, {0, 0, -3}, {4, 4, 0}},
+        {"raised square", [] { return rectangle(1, 2, 3, 5, 7); }, 2, 0, 12, {1, 2, 7}, {3, 5, 9}},
+        {"circle", [] { return circle({5, 5, 0}, 2); }, 4, 0, 16 * kPi, {3, 3, 0}, {7, 7, 4}},
+        // tapered in: the top square is 4 - 2 * 0.25 * 2 = 3 wide
+        {"square tapered in", [] { return rectangle(0, 0, 4, 4); }, 2, t, frustum(2, 16, 9), {0, 0, 0}, {4, 4, 2}},
+        // tapered out: the top is 5 wide and overhangs by 0.5
+        {"square tapered out", [] { return rectangle(0, 0, 4, 4); }, 2, -t, frustum(2, 16, 25), {-0.5, -0.5, 0}, {4.5, 4.5, 2}},
+        {"circle tapered in", [] { return circle({0, 0, 0}, 2); }, 4, t, frustum(4, 4 * kPi, kPi), {-2, -2, 0}, {2, 2, 4}},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Curves curves = c.profile();
+        auto r = regionOf(curves);
+        ASSERT_TRUE(r);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrude(r.get(), c.height, c.taper));
+        EXPECT_FALSE(s.isNull());
+        EXPECT_NEAR(c.volume, volumeOf(s), 1e-6 * c.volume);
+        expectExtents(s, c.lo, c.hi);
+    }
+}
+
+TEST(SolidSweep, ExtrusionFollowsTheRegionsNormal) {
+    // a circle in the plane x = 0 whose region faces +x
+    Curves curves;
+    curves.emplace_back(new AcDbCircle(AcGePoint3d(0, 1, 1), AcGeVector3d::kXAxis, 1));
+    auto r = regionOf(curves);
+    ASSERT_TRUE(r);
+    AcDb3dSolid s;
+    ASSERT_EQ(Acad::eOk, s.extrude(r.get(), 5));
+    EXPECT_NEAR(5 * kPi, volumeOf(s), 1e-6);
+    expectExtents(s, {0, 0, 0}, {5, 2, 2});
+}
+
+TEST(SolidSweep, ProfilesOfArcsEllipsesSplinesAndPolylines) {
+    struct Case {
+        const char* name;
+        std::function<Curves()> profile;
+        double area;
+    };
+    const Case table[] = {
+        // a half disc: an arc over its diameter
+        {"arc and line", [] {
+             Curves c;
+             c.emplace_back(new AcDbArc(AcGePoint3d(0, 0, 0), 2, 0, kPi));
+             c.emplace_back(new AcDbLine(AcGePoint3d(-2, 0, 0), AcGePoint3d(2, 0, 0)));
+             return c;
+         }, 2 * kPi},
+        {"ellipse", [] {
+             Curves c;
+             c.emplace_back(new AcDbEllipse(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, AcGeVector3d(3, 0, 0), 0.5));
+             return c;
+         }, kPi * 3 * 1.5},
+        // a closed polyline with a bulge of 1: a 2 x 2 square with a half disc of radius 1 on its top side
+        {"bulged polyline", [] {
+             auto* pl = new AcDbPolyline(4);
+             pl->addVertexAt(0, AcGePoint2d(0, 0));
+             pl->addVertexAt(1, AcGePoint2d(2, 0));
+             pl->addVertexAt(2, AcGePoint2d(2, 2), 1.0);
+             pl->addVertexAt(3, AcGePoint2d(0, 2));
+             pl->setClosed(true);
+             Curves c;
+             c.emplace_back(pl);
+             return c;
+         }, 4 + kPi / 2},
+        // a quadratic spline closing a triangle's base into a parabolic segment: area 2/3 * base * height
+        {"spline and line", [] {
+             AcGePoint3dArray ctrl;
+             ctrl.append(AcGePoint3d(0, 0, 0));
+             ctrl.append(AcGePoint3d(1, 2, 0));
+             ctrl.append(AcGePoint3d(2, 0, 0));
+             AcGeDoubleArray knots;
+             for (double k : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}) knots.append(k);
+             Curves c;
+             c.emplace_back(new AcDbSpline(2, false, false, false, ctrl, knots, AcGeDoubleArray()));
+             c.emplace_back(new AcDbLine(AcGePoint3d(2, 0, 0), AcGePoint3d(0, 0, 0)));
+             return c;
+         }, 2.0 / 3 * 2 * 1},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Curves curves = c.profile();
+        auto r = regionOf(curves);
+        ASSERT_TRUE(r);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrude(r.get(), 2));
+        EXPECT_NEAR(2 * c.area, volumeOf(s), 1e-6);
+    }
+}
+
+TEST(SolidSweep, ExtrusionAlongAPath) {
+    // a square of side 1 centred on the origin in the plane z = 0
+    auto square = [] { return rectangle(-0.5, -0.5, 0.5, 0.5); };
+    {
+        SCOPED_TRACE("straight path");
+        Curves curves = square();
+        auto r = regionOf(curves);
+        AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 6));
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), &path));
+        EXPECT_NEAR(6, volumeOf(s), 1e-6);
+        expectExtents(s, {-0.5, -0.5, 0}, {0.5, 0.5, 6});
+    }
+    {
+        // a quarter circle of radius 5 in the xz plane, from the origin down and round to (5,0,-5): Pappus
+        SCOPED_TRACE("arc path");
+        Curves curves = square();
+        auto r = regionOf(curves);
+        AcDbArc path(AcGePoint3d(5, 0, 0), AcGeVector3d(0, -1, 0), 5, kPi, 1.5 * kPi);
+        AcGePoint3d s0, e0;
+        path.getStartPoint(s0);
+        path.getEndPoint(e0);
+        ASSERT_TRUE(s0.isEqualTo(AcGePoint3d(0, 0, 0)));
+        ASSERT_TRUE(e0.isEqualTo(AcGePoint3d(5, 0, -5)));
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), &path));
+        EXPECT_NEAR(1 * 5 * kPi / 2, volumeOf(s), 1e-4);
+        expectExtents(s, {-0.5, -0.5, -5.5}, {5, 0.5, 0}, 1e-4);
+    }
+    {
+        // a path that starts away from the region's plane is brought to its centroid
+        SCOPED_TRACE("moved path");
+        Curves curves = square();
+        auto r = regionOf(curves);
+        AcDbLine path(AcGePoint3d(10, 10, 3), AcGePoint3d(10, 10, 7));
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), &path));
+        EXPECT_NEAR(4, volumeOf(s), 1e-6);
+        expectExtents(s, {-0.5, -0.5, 0}, {0.5, 0.5, 4});
+    }
+    {
+        // tapered in along a straight path of length 2: the circle's radius falls from 2 to 1.5
+        SCOPED_TRACE("tapered");
+        Curves curves = circle({0, 0, 0}, 2);
+        auto r = regionOf(curves);
+        AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 2));
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), &path, std::atan(0.25)));
+        EXPECT_NEAR(frustum(2, 4 * kPi, 2.25 * kPi), volumeOf(s), 1e-3);
+        expectExtents(s, {-2, -2, 0}, {2, 2, 2}, 1e-4);
+    }
+}
+
+TEST(SolidSweep, RevolutionsFollowPappus) {
+    // a unit square from x = 2 to 3 in the xy plane turned about the y axis: volume = area * angle * 2.5
+    struct Case {
+        const char* name;
+        double angle;
+        AcGeVector3d axis;
+        double volume;
+    };
+    const double area = 1, radius = 2.5;
+    const Case table[] = {
+        {"full turn", 2 * kPi, AcGeVector3d(0, 1, 0), area * 2 * kPi * radius},
+        {"half turn", kPi, AcGeVector3d(0, 1, 0), area * kPi * radius},
+        {"negative half turn", -kPi, AcGeVector3d(0, 1, 0), area * kPi * radius},
+        {"quarter turn, reversed axis", kPi / 2, AcGeVector3d(0, -3, 0), area * kPi / 2 * radius},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Curves curves = rectangle(2, 0, 3, 1);
+        auto r = regionOf(curves);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.revolve(r.get(), AcGePoint3d(0, 0, 0), c.axis, c.angle));
+        EXPECT_NEAR(c.volume, volumeOf(s), 1e-6 * c.volume);
+    }
+    // the full turn is a ring of outer radius 3 about the y axis; half a turn stays on one side of the xy plane
+    Curves curves = rectangle(2, 0, 3, 1);
+    auto r = regionOf(curves);
+    AcDb3dSolid full, half;
+    ASSERT_EQ(Acad::eOk, full.revolve(r.get(), AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0), 2 * kPi));
+    expectExtents(full, {-3, 0, -3}, {3, 1, 3});
+    ASSERT_EQ(Acad::eOk, half.revolve(r.get(), AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0), kPi));
+    // turning +x about +y goes to -z
+    expectExtents(half, {-3, 0, -3}, {3, 1, 0});
+    expectNear(AcGePoint3d(0, 0.5, -4 * (27 - 8) / (3 * kPi * (9 - 4))), centroidOf(half), 1e-6);
+}
+
+TEST(SolidSweep, BadInputsAreRefusedAndLeaveTheSolid) {
+    Curves sq = rectangle(0, 0, 2, 2);
+    auto r = regionOf(sq);
+    ASSERT_TRUE(r);
+    AcDbLine straight(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 1));
+    AcDbRegion empty;
+    struct Case {
+        const char* name;
+        std::function<Acad::ErrorStatus(AcDb3dSolid&)> op;
+    };
+    const Case table[] = {
+        {"no region", [&](AcDb3dSolid& s) { return s.extrude(nullptr, 1); }},
+        {"empty region", [&](AcDb3dSolid& s) { return s.extrude(&empty, 1); }},
+        {"zero height", [&](AcDb3dSolid& s) { return s.extrude(r.get(), 0); }},
+        {"nan height", [&](AcDb3dSolid& s) { return s.extrude(r.get(), std::nan("")); }},
+        {"taper of a right angle", [&](AcDb3dSolid& s) { return s.extrude(r.get(), 1, kPi / 2); }},
+        // narrowing by more than the square's half width
+        {"taper closing the top", [&](AcDb3dSolid& s) { return s.extrude(r.get(), 10, kPi / 4); }},
+        {"no path", [&](AcDb3dSolid& s) { return s.extrudeAlongPath(r.get(), nullptr); }},
+        {"path taper of a right angle", [&](AcDb3dSolid& s) { return s.extrudeAlongPath(r.get(), &straight, -kPi / 2); }},
+        {"zero axis", [&](AcDb3dSolid& s) { return s.revolve(r.get(), AcGePoint3d(), AcGeVector3d(), kPi); }},
+        {"zero angle", [&](AcDb3dSolid& s) { return s.revolve(r.get(), AcGePoint3d(), AcGeVector3d::kYAxis, 0); }},
+        {"more than a turn", [&](AcDb3dSolid& s) { return s.revolve(r.get(), AcGePoint3d(), AcGeVector3d::kYAxis, 7); }},
+        // the axis x = 1 runs through the square
+        {"axis through the region", [&](AcDb3dSolid& s) { return s.revolve(r.get(), AcGePoint3d(1, 0, 0), AcGeVector3d::kYAxis, kPi); }},
+        {"axis across the plane", [&](AcDb3dSolid& s) { return s.revolve(r.get(), AcGePoint3d(5, 5, 0), AcGeVector3d::kZAxis, kPi); }},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createBox(1, 1, 1));
+        EXPECT_NE(Acad::eOk, c.op(s));
+        EXPECT_NEAR(1, volumeOf(s), 1e-9);
+    }
+}
+
+TEST(SolidSweep, OpenProfileMakesNoRegion) {
+    // an open chain makes no region at all, so nothing can be swept from it
+    AcDbLine a(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)), b(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 1, 0));
+    AcDbVoidPtrArray in, out;
+    in.append(&a);
+    in.append(&b);
+    EXPECT_NE(Acad::eOk, AcDbRegion::createFromCurves(in, out));
+}
+
+TEST(SolidSweep, SweptSolidsTakePartInBooleansAndFiling) {
+    Curves sq = rectangle(-2, -2, 2, 2);
+    auto r = regionOf(sq);
+    AcDb3dSolid block;
+    ASSERT_EQ(Acad::eOk, block.extrude(r.get(), 2));
+    Curves hole = circle({0, 0, -1}, 1);
+    auto rh = regionOf(hole);
+    AcDb3dSolid pin;
+    ASSERT_EQ(Acad::eOk, pin.extrude(rh.get(), 4));
+    ASSERT_EQ(Acad::eOk, block.booleanOper(AcDb::kBoolSubtract, &pin));
+    EXPECT_NEAR(32 - 2 * kPi, volumeOf(block), 1e-6);
+    EXPECT_TRUE(pin.isNull());
+
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    auto* copy = AcDb3dSolid::cast(block.clone());
+    ASSERT_TRUE(copy);
+    copy->setDatabaseDefaults(&db);
+    addToModel(&db, copy);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("swept.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("swept.dxf").c_str())) << back.lastError();
+    int found = 0;
+    for (auto eid : modelIds(&back)) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, eid, AcDb::kForRead));
+        if (auto* s = AcDb3dSolid::cast(e)) {
+            ++found;
+            EXPECT_NEAR(32 - 2 * kPi, volumeOf(*s), 1e-6);
+        }
+        e->close();
+    }
+    EXPECT_EQ(1, found);
+}
