@@ -26,15 +26,9 @@
 #include "JigJScript3D.h"
 #include "SampleScripts.h"
 #include "arxHeaders.h"
+#include "../support/script_bench_stage.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string TempFolder(const char* name) {
   std::string pattern = std::string("/tmp/") + name + "_XXXXXX";
@@ -48,21 +42,11 @@ struct Stage {
   CJigJScript3DEnt* preview = nullptr;
   bool ok = false;
   Stage() {
-    root = TempFolder("zk_bench_qn_jig");
+    root = BenchScriptStage("zk_bench_qn_jig", ZK_SOURCE_DIR);
     if (root.empty()) return;
-    if (system(("mkdir -p '" + root + "/Support/Script' '" + root + "/Support/Location'").c_str()) != 0) return;
-    std::ofstream(root + "/Support/Script/script.cxx", std::ios::binary)
-        << ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/prelude/script.cxx");
-    STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
-    CFrameGlobeInfo fresh;
-    *FrameGlobeInfo() = fresh;
-    acDocManager->closeAll();
-    AcDbDatabase* db = new AcDbDatabase(true, true);
-    acDocManager->addDocument(db, L"bench.dwg");
-    acDocManager->lockDocument(curDoc());
     JScript script;
     CString error;
-    const std::string source = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/triangle.txt");
+    const std::string source = BenchReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/triangle.txt");
     if (!BuildSampleScript(CString(ZkFromUtf8(source).c_str()), script, error)) return;
     preview = new CJigJScript3DEnt(script);
     preview->m_aPoints.append(AcGePoint3d(0, 0, 0));

@@ -18,15 +18,9 @@
 #include "AcJScript3D.h"
 #include "SampleScripts.h"
 #include "arxHeaders.h"
+#include "../support/script_bench_stage.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A staged tree with the prelude, a current drawing and the classes.
 struct Stage {
@@ -34,25 +28,14 @@ struct Stage {
   AcDbJScript3D* entity = nullptr;
   bool ok = false;
   Stage() {
-    char pattern[] = "/tmp/zk_bench_entity_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root = pattern;
-    if (system(("mkdir -p '" + root + "/Support/Script' '" + root + "/Support/Location'").c_str()) != 0) return;
-    std::ofstream(root + "/Support/Script/script.cxx", std::ios::binary)
-        << ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/prelude/script.cxx");
-    STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
-    CFrameGlobeInfo fresh;
-    *FrameGlobeInfo() = fresh;
-    acDocManager->closeAll();
-    AcDbDatabase* db = new AcDbDatabase(true, true);
-    acDocManager->addDocument(db, L"bench.dwg");
-    acDocManager->lockDocument(curDoc());
+    root = BenchScriptStage("zk_bench_entity", ZK_SOURCE_DIR);
+    if (root.empty()) return;
     AcDbPlan3D::rxInit();
     AcDbJScript3D::rxInit();
     acrxBuildClassHierarchy();
     JScript script;
     CString error;
-    const std::string source = ReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/triangle.txt");
+    const std::string source = BenchReadAll(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/triangle.txt");
     if (!BuildSampleScript(CString(ZkFromUtf8(source).c_str()), script, error)) return;
     entity = new AcDbJScript3D;
     entity->SetScript(script);
