@@ -230,6 +230,8 @@ TEST_F(DrawOutput, AnEntityDrawingActionBecomesOneScriptEntityOrNothingWhenItsRu
     Open<AcDbJScript3D> e(ids[0]);
     ASSERT_TRUE(e);
     EXPECT_EQ(u8(out.m_aAction[0].m_aCode[1]), u8(e->GetScript().m_aAction[0].m_aCode[1]));
+    // It ran its script itself: its two lines are cached.
+    EXPECT_EQ(2, e->m_aCache1.length());
   }
   EXPECT_EQ("", u8(tag(ids[0], L"QuennitXDict")));  // it carries its script itself
   CAcEntOpr::ClearEntity(ids[0]);
