@@ -89,6 +89,30 @@ TEST(ScriptSolidsInTheHost, RotationAndTextWidth) {
   EXPECT_NE(check.find("line -1.0 -2.0 0.0"), std::string::npos) << check;
 }
 
+TEST(ScriptSolidsInTheHost, ExtrusionOfThreeLoopsDrawsThreeSolids) {
+  TempDir t;
+  const std::string out = RunScript(t,
+                                    "char a[256];\n"
+                                    "int p = circle(point(0, 0, 0), 1), q = circle(point(10, 0, 0), 2), r = circle(point(20, 0, 0), 3);\n"
+                                    "sprintf(a, \"AcDbExtrude=|=0,0,5=|=%d:%d:%d=|=4=|=0=|=0=|=3\", p, q, r);\n"
+                                    "int id = JOutLine(\"IMAGE\").t(\"OP\", a).out();\n"
+                                    "sprintf(a, \"%d\", id);\n"
+                                    "JCallFunction(\"TestEntityCreate\", a, \"\");\n",
+                                    t.file("out.dxf"));
+  EXPECT_NE(out.find("Script ran: 6 images."), std::string::npos) << out;  // three circles, the image, two more
+  std::string check;
+  ASSERT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + t.file("out.dxf") + "')\n"
+                      "msp = doc.modelspace()\n"
+                      "print('solids', [s.dxf.color for s in msp.query('3DSOLID')], 'circles', len(msp.query('CIRCLE')))\n"
+                      "print('errors', len(doc.audit().errors))\n",
+                      check),
+            0)
+      << check;
+  EXPECT_NE(check.find("solids [3, 3, 3] circles 3"), std::string::npos) << check;
+  EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+}
+
 TEST(ScriptSolidsInTheHost, HoledSlicedBlockSampleSavesReadsBackAndRenders) {
   TempDir t;
   const std::string sample = readText(zkTestSourceDir() + "/cad/tests/samples/holed_block.txt");

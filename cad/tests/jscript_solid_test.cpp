@@ -289,4 +289,71 @@ TEST_F(SolidRun, TextWidthScalesWithHeightAndWidthFactor) {
   EXPECT_GT(_wtof(Call(&AcJScript::GetTextWidth, {L"ABCABC", L"note", L"2.5", L"0.7"}).c_str()), 1.5 * base);
 }
 
+TEST_F(SolidRun, ExtrusionOfThreeLoopsGivesThreeImages) {
+  JDatabase& run = out.m_cDatabase;
+  const int a = run.AddImgToDb(new JCircle(JPoint3d(0, 0, 0), 1));
+  const int b = run.AddImgToDb(new JCircle(JPoint3d(10, 0, 0), 2));
+  const int c = run.AddImgToDb(new JCircle(JPoint3d(20, 0, 0), 3));
+  CString text;
+  text.Format(L"AcDbExtrude=|=0,0,5=|=%d:%d:%d=|=4=|=0=|=0=|=3", a, b, c);
+  const INT_PTR before = run.m_aImage.GetSize();
+  const int id = Made(text);
+  ASSERT_EQ(before + 3, run.m_aImage.GetSize());  // the image and two further ones
+  double total = 0;
+  int solids = 0;
+  for (INT_PTR i = before; i < run.m_aImage.GetSize(); i++) {
+    const JImage* image = run.m_aImage[i];
+    ASSERT_NE(nullptr, SolidOf(image)) << i;
+    EXPECT_EQ(3, SolidOf(image)->colorIndex());
+    EXPECT_EQ(3, image->m_nColor);
+    EXPECT_EQ(text, image->m_sOperation);  // further images can be edited too
+    const AcDbExtents e = ExtentsOf(image);
+    EXPECT_NEAR(5, e.minPoint().z, 1e-6);  // offset by the position
+    EXPECT_NEAR(9, e.maxPoint().z, 1e-6);
+    total += VolumeOf(image);
+    ++solids;
+  }
+  EXPECT_EQ(3, solids);
+  EXPECT_NEAR(kPi * (1 + 4 + 9) * 4, total, 1e-3);
+  EXPECT_NE(nullptr, SolidOf(Image(id)));
+}
+
+TEST_F(SolidRun, SweptFormsByKind) {
+  JDatabase& run = out.m_cDatabase;
+  const int circle = run.AddImgToDb(new JCircle(JPoint3d(0, 0, 0), 1));
+  JPoint3dArray ring;
+  for (const JPoint3d& p : {JPoint3d(2, 0, 0), JPoint3d(3, 0, 0), JPoint3d(3, 1, 0), JPoint3d(2, 1, 0)}) ring.Add(p);
+  const int square = run.AddImgToDb(new JPolyLine(ring, 0.0, 1));
+  const int path = run.AddImgToDb(new JLine(JPoint3d(0, 0, 0), JPoint3d(0, 0, 10)));
+  const int notACurve = run.AddImgToDb(new JText(JPoint3d(0, 0, 0), L"x", 0, 0, L"", 1, 1));
+  struct Case {
+    CString text;
+    double volume;  // < 0: nothing made
+  } cases[] = {
+      {L"AcDbExtrude=|=0,0,0=|=" + Text(circle) + L"=|=10=|=0=|=0=|=1", kPi * 10},
+      {L"AcDbExtrude=|=0,0,0=|=" + Text(square) + L"=|=10=|=0=|=0=|=1", 10},
+      {L"AcDbExtrude=|=0,0,0=|=" + Text(square) + L"=|=10=|=0.02=|=0=|=1", -2},  // tapered: smaller
+      {L"AcDbExtrudeAlongPath=|=0,0,0=|=" + Text(circle) + L"=|=" + Text(path) + L"=|=0=|=0=|=1", kPi * 10},
+      {L"AcDbExtrudeAlongPath=|=0,0,0=|=" + Text(circle) + L"=|=" + Text(notACurve) + L"=|=0=|=0=|=1", -1},
+      {L"AcDbRevolve=|=0,0,0=|=" + Text(square) + L"=|=0,0,0=|=0,1,0=|=6.283185307179586=|=0=|=1", 5 * kPi},
+      {L"AcDbRevolve=|=0,0,0=|=" + Text(square) + L"=|=0,0,0=|=0,1,0=|=3.141592653589793=|=0=|=1", 2.5 * kPi},
+      {L"AcDbExtrude=|=0,0,0=|=999=|=10=|=0=|=0=|=1", -1},  // no profile
+      {L"AcDbRevolve=|=0,0,0=|=" + Text(circle) + L"=|=0,0,0=|=0,0,0=|=1=|=0=|=1", -1},  // no axis
+  };
+  for (const Case& c : cases) {
+    JImage* image = Image(Made(c.text));
+    if (c.volume == -1) {
+      EXPECT_EQ(nullptr, image->m_pEntity) << CStringA(c.text);
+    } else if (c.volume == -2) {
+      const double v = VolumeOf(image);
+      EXPECT_GT(v, 0) << CStringA(c.text);
+      EXPECT_LT(v, 10) << CStringA(c.text);
+    } else {
+      EXPECT_NEAR(c.volume, VolumeOf(image), 1e-3 * c.volume) << CStringA(c.text);
+    }
+  }
+  // The path stood in the drawing only during its extrusion.
+  EXPECT_TRUE(modelIds(db).empty());
+}
+
 }  // namespace

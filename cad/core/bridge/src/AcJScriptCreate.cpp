@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "AcEntAdd.h"
+#include "AcEntOpr.h"
 #include "AcGeo3D.h"
 #include "AcJImage.h"
 #include "AcJScript.h"
@@ -15,6 +17,7 @@
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
 #include "STDFunctionTable.h"
+#include "axlock.h"
 #include "dbents.h"
 
 namespace {
@@ -59,37 +62,41 @@ void Give(JImage* image, AcDbEntity* entity, const CString& layer, const CString
   image->SetEntity(entity);
 }
 
-// The first region made from the curve images of an id list; null when no
-// region closes. Every temporary curve and further region is freed.
-AcDbRegion* RegionFromImages(const CString& ids) {
+using Regions = std::vector<std::unique_ptr<AcDbRegion>>;
+
+// The in-memory entity of a run's image; null when the id names none.
+std::unique_ptr<AcDbEntity> EntityOfImage(int id) {
   CRunJScriptOut* out = RunningScript().m_pCurOut;
-  if (!out) return nullptr;
+  JImage* img = out ? out->m_cDatabase.m_aImage.OpenId(id) : nullptr;
+  AcDbEntity* e = nullptr;
+  if (img) CAcJImage::DrawJImage2AcDb(img, e);
+  return std::unique_ptr<AcDbEntity>(e);
+}
+
+// The regions made from the curve images of an id list, in the order the
+// regions come; empty when no region closes. Temporary curves are freed.
+Regions RegionsFromImages(const CString& ids) {
   std::vector<std::unique_ptr<AcDbEntity>> curves;
   AcDbVoidPtrArray segments;
   int start = 0;
   for (;;) {
     const int at = ids.Find(L':', start);
     const CString piece = at < 0 ? ids.Mid(start) : ids.Mid(start, at - start);
-    if (JImage* img = out->m_cDatabase.m_aImage.OpenId(_wtoi(piece))) {
-      AcDbEntity* e = nullptr;
-      CAcJImage::DrawJImage2AcDb(img, e);
-      std::unique_ptr<AcDbEntity> owned(e);
-      if (AcDbCurve::cast(e)) {
-        segments.append(e);
-        curves.push_back(std::move(owned));
-      }
+    std::unique_ptr<AcDbEntity> e = EntityOfImage(_wtoi(piece));
+    if (AcDbCurve::cast(e.get())) {
+      segments.append(e.get());
+      curves.push_back(std::move(e));
     }
     if (at < 0) break;
     start = at + 1;
   }
-  if (segments.isEmpty()) return nullptr;
-  AcDbVoidPtrArray regions;
-  if (AcDbRegion::createFromCurves(segments, regions) != Acad::eOk || regions.isEmpty()) {
-    for (int i = 0; i < regions.length(); i++) delete static_cast<AcDbRegion*>(regions[i]);
-    return nullptr;
-  }
-  for (int i = 1; i < regions.length(); i++) delete static_cast<AcDbRegion*>(regions[i]);
-  return static_cast<AcDbRegion*>(regions[0]);
+  Regions regions;
+  if (segments.isEmpty()) return regions;
+  AcDbVoidPtrArray made;
+  const bool ok = AcDbRegion::createFromCurves(segments, made) == Acad::eOk;
+  for (int i = 0; i < made.length(); i++) regions.emplace_back(static_cast<AcDbRegion*>(made[i]));
+  if (!ok) regions.clear();
+  return regions;
 }
 
 // A primitive made about the origin; null when the modeller refused it.
@@ -128,6 +135,63 @@ void GiveSolid(JImage* image, AcDbEntity* solid, const CString& position, const 
   Give(image, solid, layer, colour);
 }
 
+// The solid of one region by the form's sweep; null when it failed.
+AcDb3dSolid* Sweep(const CString& kind, const AcDbRegion* region, const std::vector<CString>& items,
+                   const AcDbCurve* path) {
+  auto* solid = new AcDb3dSolid;
+  Acad::ErrorStatus es = Acad::eInvalidInput;
+  if (kind == L"AcDbExtrude") es = solid->extrude(region, _wtof(items[3]), _wtof(items[4]));
+  else if (kind == L"AcDbExtrudeAlongPath") es = solid->extrudeAlongPath(region, path, _wtof(items[4]));
+  else
+    es = solid->revolve(region, CAcGeo3D::GetAcGePoint3D(items[3]),
+                        CAcGeo3D::GetAcGePoint3D(items[4]) - AcGePoint3d::kOrigin, _wtof(items[5]));
+  if (es == Acad::eOk && !solid->isNull()) return solid;
+  delete solid;
+  return nullptr;
+}
+
+// Extrusions and revolutions: one solid per region. Every solid but the
+// last goes to a copy of the image added to the run; the last to the image.
+void SweptSolids(JImage* image, const CString& kind, const std::vector<CString>& items) {
+  Regions regions = RegionsFromImages(items[2]);
+  if (regions.empty()) return;
+  std::vector<AcDb3dSolid*> solids;
+  if (kind == L"AcDbExtrudeAlongPath") {
+    std::unique_ptr<AcDbEntity> path = EntityOfImage(_wtoi(items[3]));
+    if (!AcDbCurve::cast(path.get())) return;
+    // The path stands in the drawing only while the regions are swept.
+    AcAxDocLock lock;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbObjectId drawn = db ? CAcEntAdd::AddEntity(path.get(), db, 1) : AcDbObjectId();
+    AcDbEntity* resident = nullptr;
+    if (!drawn.isNull()) {
+      path.release();  // the drawing owns it
+      if (acdbOpenAcDbEntity(resident, drawn, AcDb::kForRead) != Acad::eOk) resident = nullptr;
+    }
+    const AcDbCurve* curve = AcDbCurve::cast(resident ? resident : path.get());
+    for (const auto& region : regions)
+      if (AcDb3dSolid* s = curve ? Sweep(kind, region.get(), items, curve) : nullptr) solids.push_back(s);
+    if (resident) resident->close();
+    if (!drawn.isNull()) CAcEntOpr::ClearEntity(drawn);
+  } else {
+    for (const auto& region : regions)
+      if (AcDb3dSolid* s = Sweep(kind, region.get(), items, nullptr)) solids.push_back(s);
+  }
+  if (solids.empty()) return;
+  const size_t layer = items.size() - 2;
+  CRunJScriptOut* out = RunningScript().m_pCurOut;
+  for (size_t i = 0; i + 1 < solids.size(); i++) {
+    JImage* further = out ? image->Clone() : nullptr;
+    if (!further) {
+      delete solids[i];
+      continue;
+    }
+    GiveSolid(further, solids[i], items[1], items[layer], items[layer + 1]);
+    out->m_cDatabase.AddImgToDb(further);
+  }
+  GiveSolid(image, solids.back(), items[1], items[layer], items[layer + 1]);
+}
+
 }  // namespace
 
 void AcJScript::EntityCreate() {
@@ -159,7 +223,11 @@ void AcJScript::EntityCreate() {
                                   _wtoi(items[4]) != 0, _wtof(items[6]), _wtof(items[7]), &bulges);
     Give(image, pl, items[8], items[9]);
   } else if (kind == L"AcDbRegion") {
-    if (AcDbRegion* region = RegionFromImages(items[1])) Give(image, region, items[2], items[3]);
+    // The first region; further ones are freed.
+    Regions regions = RegionsFromImages(items[1]);
+    if (!regions.empty()) Give(image, regions.front().release(), items[2], items[3]);
+  } else if (kind == L"AcDbExtrude" || kind == L"AcDbExtrudeAlongPath" || kind == L"AcDbRevolve") {
+    SweptSolids(image, kind, items);
   } else if (PrimitiveLayerItem(kind) > 0) {
     const int layer = PrimitiveLayerItem(kind);
     if (AcDb3dSolid* solid = Primitive(kind, items)) GiveSolid(image, solid, items[1], items[layer], items[layer + 1]);
