@@ -52,6 +52,9 @@ class CORVASET_API CFrameGlobeInfo {
   JFontArray m_arrDefFont;
   int m_bDwgSetInit;
   CWnd* m_pOptionView;
+  // The options frame's pages: name = tree text, info = the named function
+  // that adds the page (none when empty).
+  BillRecord m_arrOptionPage;
 };
 
 CORVASET_API CFrameGlobeInfo* FrameGlobeInfo();
@@ -64,3 +67,7 @@ CORVASET_API double FrameTextWidth(CString text, CString style, double height, d
 // CFrameGlobeInfo::Init (scripts' table, script and office functions); every
 // part of the library that registers at load adds its call here.
 CORVASET_API void FrameRegisterLibraryFunctions();
+
+// A path the system would run as a program: a program's extension (any
+// case) or an executable regular file. Openers of the suite refuse these.
+CORVASET_API int FrameIsProgramFile(CString path);

@@ -87,12 +87,18 @@ bool IsProgramExtension(const CString& ext) {
 }
 
 // The shell's "OPEN" of a document; program files are never handed on.
-void ShellOpenDocument(const CString& path, const CString& ext) {
-  if (IsProgramExtension(ext) || IsProgramFile(path)) return;
+void ShellOpenDocument(const CString& path, const CString&) {
+  if (FrameIsProgramFile(path)) return;
   CStringOpr::ShellExecuteExW(NULL, L"OPEN", path, NULL, NULL, SW_SHOW, 0);
 }
 
 }  // namespace
+
+int FrameIsProgramFile(CString path) {
+  CString ext = CStringOpr::getExt(path);
+  ext.MakeLower();
+  return IsProgramExtension(ext) || IsProgramFile(path) ? 1 : 0;
+}
 
 double FrameTextWidth(CString text, CString style, double height, double widthFactor) {
   JText image(JPoint3d(0, 0, 0), text, 1, 1, style, height, widthFactor);
@@ -129,7 +135,9 @@ CFrameGlobeInfo::CFrameGlobeInfo(const CFrameGlobeInfo& other)
       m_arrDefLayer(other.m_arrDefLayer),
       m_arrDefFont(other.m_arrDefFont),
       m_bDwgSetInit(other.m_bDwgSetInit),
-      m_pOptionView(other.m_pOptionView) {}
+      m_pOptionView(other.m_pOptionView) {
+  m_arrOptionPage = other.m_arrOptionPage;
+}
 
 CFrameGlobeInfo& CFrameGlobeInfo::operator=(const CFrameGlobeInfo& other) {
   if (this != &other) {
@@ -146,6 +154,7 @@ CFrameGlobeInfo& CFrameGlobeInfo::operator=(const CFrameGlobeInfo& other) {
     m_arrDefFont = other.m_arrDefFont;
     m_bDwgSetInit = other.m_bDwgSetInit;
     m_pOptionView = other.m_pOptionView;
+    m_arrOptionPage = other.m_arrOptionPage;
   }
   return *this;
 }

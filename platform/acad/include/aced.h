@@ -45,6 +45,8 @@ public:
     const void* m_owner = nullptr;   // base address of the module the function lives in
 };
 
+class AcEdCommandIterator;
+
 // Command groups: names compare without case; the group added last is found first.
 // The stack is also in the system registry, under ACRX_COMMAND_DOCK.
 #define ACRX_COMMAND_DOCK L"ACAD_REGISTERED_COMMANDS"
@@ -62,9 +64,24 @@ public:
     AcEdCommand* lookupCmd(const ACHAR* cmdName, bool globalFlag = true, bool allGroups = true, bool skipUndefed = false) const;
     AcEdCommand* lookupGlobalCmd(const ACHAR* name) const { return lookupCmd(name, true); }
     AcEdCommand* lookupLocalCmd(const ACHAR* name) const { return lookupCmd(name, false); }
+    // Every command: groups the last added first, each group's commands in the
+    // order they were added. The caller deletes the iterator.
+    AcEdCommandIterator* iterator();
     // Internal: drops every command whose function lives in the module loaded at base,
     // and the reactors and protocol extensions whose code lives there.
     int removeModuleCommands(const void* base);
+};
+// A look at the stack as it was when the iterator was made.
+class ACAD_API AcEdCommandIterator {
+public:
+    virtual ~AcEdCommandIterator() {}
+    bool done() const { return m_pos >= m_cmds.size(); }
+    bool next() { if (!done()) ++m_pos; return !done(); }
+    const AcEdCommand* command() const { return done() ? nullptr : m_cmds[m_pos]; }
+    const ACHAR* commandGroup() const { return done() ? nullptr : m_cmds[m_pos]->groupName(); }
+    // Internal.
+    std::vector<const AcEdCommand*> m_cmds;
+    size_t m_pos = 0;
 };
 ACAD_API AcEdCommandStack* acedRegCmdsPtr();
 #define acedRegCmds acedRegCmdsPtr()

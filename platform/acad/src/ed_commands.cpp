@@ -104,6 +104,14 @@ Acad::ErrorStatus AcEdCommandStack::addCommand(const ACHAR* group, const ACHAR* 
     return Acad::eOk;
 }
 
+AcEdCommandIterator* AcEdCommandStack::iterator() {
+    AcEdCommandIterator* it = new AcEdCommandIterator;
+    const auto& gs = groups();
+    for (size_t i = gs.size(); i-- > 0;)
+        for (auto* c : gs[i].cmds) it->m_cmds.push_back(c);
+    return it;
+}
+
 Acad::ErrorStatus AcEdCommandStack::removeCmd(const ACHAR* group, const ACHAR* global) {
     Group* g = findGroup(upper(group));
     if (!g) return Acad::eKeyNotFound;

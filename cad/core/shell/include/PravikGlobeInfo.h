@@ -1,0 +1,113 @@
+#pragma once
+// CPravikGlobeInfo: the core module's global object. It owns the module's
+// docked and floating windows, its language object, the full-screen state,
+// the three hot keys and the host watch hook that serves them, and the saved
+// rectangles that keep the class tool bar where the user left it against the
+// host's frame. It opens files by extension for the suite and shows help and
+// the about box. Windows of later parts of the shell come through the hooks
+// object (CPravikWindowHooks); without one, nothing is created.
+#include <afxwin.h>
+
+#include "Language.h"
+#include "PravikExport.h"
+
+// What the global object asks of the shell's windows. Every default does
+// nothing and creates nothing.
+class PRAVIK_API CPravikWindowHooks {
+public:
+  virtual ~CPravikWindowHooks();
+  // The class tool bar, created (not shown) with frame as parent.
+  virtual CWnd* CreateClassBar(CWnd* frame);
+  // After creation: its buttons drawn, its saved position, page (-1 none).
+  virtual void PrepareClassBar(CWnd* bar, int page);
+  // Moves the bar to its saved position.
+  virtual void LoadClassBarPosition(CWnd* bar);
+  // Activates a page of the bar.
+  virtual void ActivateClassBar(CWnd* bar, int page);
+  // The tab panel, created with frame as parent.
+  virtual CWnd* CreateTabPanel(CWnd* frame);
+  // The panel's group toggle set to on, redrawn, its tips updated.
+  virtual void SetTabPanelGroup(CWnd* panel, int on);
+  // Full screen: the host's tool bars remembered before it, and leaving it.
+  virtual void RestoreAcadToolBars();
+  virtual void ExitFullScreen();
+  // The project dock bar: created with frame as parent, shown or hidden,
+  // and the project frame it holds (null when none).
+  virtual CWnd* CreateProjDockBar(CWnd* frame);
+  virtual void ShowProjDockBar(CWnd* bar, int show);
+  virtual CWnd* GetProjFrame(CWnd* bar);
+  // The project frame's command tree built again.
+  virtual void RefreshProjCommands(CWnd* projFrame);
+  // The options frame, created with frame as parent.
+  virtual CWnd* CreateOptionsFrame(CWnd* frame);
+  // The interface configuration dialog, run modally.
+  virtual void RunConfigDialog(CWnd* frame);
+  // The modeless drawing preview dialog showing the drawing's images.
+  virtual CWnd* OpenDwgPreview(CString path);
+};
+
+class PRAVIK_API CPravikGlobeInfo {
+public:
+  CPravikGlobeInfo();
+  virtual ~CPravikGlobeInfo();
+
+  void Init();
+  void Close();
+  // The one-time drawing set-up: fonts of the support path, "acadiso.lin",
+  // the framework's own set-up. Later calls return at once.
+  void InitDwgSetting();
+
+  CString GetSettFile();
+  CString GetHelpFile();
+
+  void OpenClassBar(int page);
+  void CloseClassBar();
+  void ResetToolbar();
+  void OpenPrjPanel();
+  void ClosePrjPanel();
+  int CreateProjDockBar(int show);
+  int DestoryProjDockBar();
+  CWnd* GetProjFrame();
+
+  void OnMenuitemContent();
+  void OnMenuitemWincfg();
+  void OnMenuitemAbout();
+
+  // Opens a file by its extension; 1 done, 0 refused.
+  static int OpenXFile(CString path, int flag);
+
+  // The watch hook: re-anchoring of the class tool bar and the hot keys.
+  static void ClassBarWatchHook(const MSG* msg);
+  // The re-anchored rectangle of a bar of size w x h recorded at bar (its
+  // left and top) against frame, for the frame's current rectangle now.
+  static CRect AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now);
+
+  // The hooks for the shell's windows (null: the defaults); not owned.
+  void SetWindowHooks(CPravikWindowHooks* hooks);
+  CPravikWindowHooks* WindowHooks();
+
+  HINSTANCE m_hOldResource;
+  CLanguage m_Language;
+  CWnd* m_pTabPanel;
+  CWnd* m_pReBar;
+  CWnd* m_pClassBar;
+  int m_bFullScreen;
+  CWnd* m_pAcadParent;
+  int m_nBarVirKey, m_nBarModKey;
+  int m_nFullVirKey, m_nFullModKey;
+  int m_nProFrmVirKey, m_nProFrmModKey;
+  int m_bDwgSettingDone;
+  int m_bWatchHook;
+  CRect m_rcAcadFrame;
+  CRect m_rcClassBar;
+  int m_bMoveClassBar;
+  int m_bLockPending;
+
+private:
+  CPravikGlobeInfo(const CPravikGlobeInfo&) = delete;
+  CPravikGlobeInfo& operator=(const CPravikGlobeInfo&) = delete;
+  void WatchMessage(const MSG* msg);
+  CPravikWindowHooks* m_pHooks;
+};
+
+PRAVIK_API CPravikGlobeInfo* PravikGlobeInfo();

@@ -1,0 +1,32 @@
+#pragma once
+// CGlobeInfo: the core module's second global object. It registers the
+// module's named functions and option-page entries, the script language's
+// CAD built-ins and, last, the ready mutex; it holds the module's three
+// single-instance windows that the main global object does not own. Other
+// plug-ins have a class of this name: it stays inside this library.
+#include <afxwin.h>
+
+class CGlobeInfo {
+public:
+  CGlobeInfo();
+  virtual ~CGlobeInfo();
+
+  void Init();
+  // Destroys the windows, takes this module's names out of the table and
+  // closes the ready mutex.
+  void Close();
+
+  CWnd* m_pDlgWmfout;
+  CWnd* m_pDlgLayerLock;
+  CWnd* m_pProjDockBar;
+  HANDLE m_hStartMutex;
+};
+
+CGlobeInfo* PravikSecondGlobeInfo();
+
+// The name of the ready mutex other processes wait for.
+#define PRAVIK_READY_MUTEX L"ZarnekForAutoCADStart"
+
+// The handler of "ZK_REBAR", also the named function
+// "ZKSTD_PLATFORM_REFLASH_ZARNMENU".
+void PravikRebarCommand();

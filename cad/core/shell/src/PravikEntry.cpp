@@ -1,0 +1,199 @@
+// Pravik's entry: the module file's load and release, the host's
+// application messages and the twelve commands of "ZK_PRAVIK".
+#include "PravikEntry.h"
+
+#include <acdocman.h>
+#include <aced.h>
+#include <rxmfcapi.h>
+#include <zkwin.h>
+
+#include "AcEntRad.h"
+#include "AcJScript3D.h"
+#include "AcPlan3D.h"
+#include "FrameGlobeInfo.h"
+#include "GlobeInfo.h"
+#include "JSysVar.h"
+#include "PravikGlobeInfo.h"
+#include "STDGlobeInfo.h"
+#include "WndOpr.h"
+
+namespace {
+
+// Commands whose work belongs to later parts of the shell: registered now so
+// that the group is complete, doing nothing.
+void NotYetCommand() {}
+
+void OptionsCommand();
+void ConfigCommand();
+void LoadBarCommand();
+void PanelCommand();
+void ProjectBarCommand();
+
+const PravikCommand kCommands[] = {
+    {L"ZK_OPTIONS", OptionsCommand},  {L"ZK_DLGCFG", ConfigCommand},   {L"ZK_REBAR", PravikRebarCommand},
+    {L"ZK_LOADBAR", LoadBarCommand},  {L"ZARNEK", PanelCommand},       {L"ZK_COPYWMF", NotYetCommand},
+    {L"ZK_LAYERSW", NotYetCommand},   {L"ZK_LAYERHI", NotYetCommand},  {L"ZK_SAVESVG", NotYetCommand},
+    {L"ZARN", ProjectBarCommand},     {L"ZK_SAVEDWG", NotYetCommand},  {L"ZK_DWGINS", NotYetCommand},
+};
+
+// The module's static objects, built in this order when the file loads and
+// destroyed in the reverse order when it is released.
+CPravikGlobeInfo g_pravikGlobeInfo;
+CGlobeInfo g_globeInfo;
+
+HINSTANCE g_hInstance = NULL;
+AFX_EXTENSION_MODULE g_pravikModule = {FALSE, NULL, NULL, NULL};
+
+// The library's attach and detach, after the static objects above.
+struct ModuleEntry {
+  ModuleEntry() {
+    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&NotYetCommand));
+    if (AfxInitExtensionModule(g_pravikModule, g_hInstance)) new CDynLinkLibrary(g_pravikModule);
+    InitAcUiDLL();
+  }
+  ~ModuleEntry() {
+    if (g_pravikModule.bInitialized) {
+      AfxTermExtensionModule(g_pravikModule);
+      g_pravikModule.bInitialized = FALSE;
+    }
+  }
+};
+ModuleEntry g_entry;
+
+CWnd* MainFrame() { return acedGetAcadFrame(); }
+
+void OptionsCommand() {
+  CFrameGlobeInfo* frame = FrameGlobeInfo();
+  if (frame->m_pOptionFrame && frame->m_pOptionFrame->GetSafeHwnd()) {
+    CWndOpr::ShowDialog(frame->m_pOptionFrame);
+    return;
+  }
+  PravikGlobeInfo()->InitDwgSetting();
+  CPravikModelessResource resource;
+  frame->m_pOptionFrame = PravikGlobeInfo()->WindowHooks()->CreateOptionsFrame(MainFrame());
+}
+
+void ConfigCommand() { PravikGlobeInfo()->OnMenuitemWincfg(); }
+
+void LoadBarCommand() {
+  CPravikGlobeInfo* info = PravikGlobeInfo();
+  if (info->m_pClassBar && info->m_pClassBar->GetSafeHwnd()) info->WindowHooks()->LoadClassBarPosition(info->m_pClassBar);
+}
+
+void PanelCommand() { PravikGlobeInfo()->OpenPrjPanel(); }
+
+void ProjectBarCommand() {
+  CPravikGlobeInfo* info = PravikGlobeInfo();
+  CWnd* project = info->GetProjFrame();
+  if (project)
+    info->CreateProjDockBar(project->GetSafeHwnd() && project->IsWindowVisible() ? 0 : 1);
+  else
+    info->CreateProjDockBar(1);
+}
+
+// The custom entity classes and their services.
+void RegisterClasses() {
+  AcDbPlan3D::rxInit();
+  if (!acrxServiceIsRegistered(ACDBPLAN3D_DBXSERVICE)) acrxRegisterService(ACDBPLAN3D_DBXSERVICE);
+  AcDbJScript3D::rxInit();
+  if (!acrxServiceIsRegistered(ACDBJSCRIPT3D_DBXSERVICE)) acrxRegisterService(ACDBJSCRIPT3D_DBXSERVICE);
+  acrxBuildClassHierarchy();
+}
+
+void RemoveClass(AcRxClass*& desc, const wchar_t* service) {
+  deleteAcRxClass(desc);
+  // The next registration makes a new description.
+  desc = nullptr;
+  delete acrxServiceDictionary->remove(service);
+}
+
+void StartUp() {
+  int count = 0;
+  const PravikCommand* commands = PravikCommands(count);
+  for (int i = 0; i < count; i++)
+    RegisterArxCommand(PRAVIK_COMMAND_GROUP, commands[i].name, commands[i].name,
+                       ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler, -1);
+  g_pravikGlobeInfo.Init();
+  g_globeInfo.Init();
+  RegisterClasses();
+}
+
+void Unload() {
+  acedRegCmds->removeGroup(PRAVIK_COMMAND_GROUP);
+  g_pravikGlobeInfo.Close();
+  g_globeInfo.Close();
+  // No flashing entity may call back into this module.
+  CAcEntRad::Instance().EndAllRadiance();
+  RemoveClass(AcDbJScript3D::gpDesc, ACDBJSCRIPT3D_DBXSERVICE);
+  RemoveClass(AcDbPlan3D::gpDesc, ACDBPLAN3D_DBXSERVICE);
+}
+
+}  // namespace
+
+void PravikRebarCommand() {
+  CPravikGlobeInfo* info = PravikGlobeInfo();
+  if (CJSysVar::GetVar(L"SYS_B_CLASSISTOOLBAR")) {
+    const CString page = STDGlobeInfo()->GetParameter(0);
+    info->CloseClassBar();
+    info->OpenClassBar(page.IsEmpty() ? -1 : _wtoi(page));
+  }
+  if (CJSysVar::GetVar(L"SYS_B_PROFRM"))
+    if (CWnd* project = info->GetProjFrame()) info->WindowHooks()->RefreshProjCommands(project);
+}
+
+HINSTANCE PravikInstance() { return g_hInstance; }
+
+CPravikGlobeInfo* PravikGlobeInfo() { return &g_pravikGlobeInfo; }
+
+CGlobeInfo* PravikSecondGlobeInfo() { return &g_globeInfo; }
+
+const PravikCommand* PravikCommands(int& count) {
+  count = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
+  return kCommands;
+}
+
+int RegisterArxCommand(const wchar_t* group, const wchar_t* globalName, const wchar_t* localName, int flags,
+                       void (*handler)(), int stringId) {
+  CString local = localName;
+  if (stringId != -1) {
+    local.Empty();
+    local.LoadString(g_hInstance, static_cast<UINT>(stringId));
+    // The name is read into a buffer of 64 characters.
+    if (local.GetLength() > 63) local = local.Left(63);
+  }
+  return acedRegCmds->addCommand(group, globalName, local, flags, handler, nullptr, -1, nullptr, nullptr) == Acad::eOk;
+}
+
+extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg:
+      acrxDynamicLinker->unlockApplication(appId);
+      acrxDynamicLinker->registerAppMDIAware(appId);
+      StartUp();
+      break;
+    case AcRx::kUnloadAppMsg:
+      Unload();
+      break;
+    default:
+      break;
+  }
+  return AcRx::kRetOK;
+}
+
+CPravikModelessResource::CPravikModelessResource() {
+  g_pravikGlobeInfo.m_hOldResource = AfxGetResourceHandle();
+  AfxSetResourceHandle(g_hInstance);
+}
+
+CPravikModelessResource::~CPravikModelessResource() { AfxSetResourceHandle(g_pravikGlobeInfo.m_hOldResource); }
+
+CPravikModalResource::CPravikModalResource() : m_bPushed(false) {
+  if (acDocManager) {
+    acDocManager->pushResourceHandle(g_hInstance);
+    m_bPushed = true;
+  }
+}
+
+CPravikModalResource::~CPravikModalResource() {
+  if (m_bPushed) acDocManager->popResourceHandle();
+}

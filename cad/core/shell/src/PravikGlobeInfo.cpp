@@ -1,0 +1,439 @@
+#include "PravikGlobeInfo.h"
+
+#include <acdocman.h>
+#include <dbapserv.h>
+#include <rxmfcapi.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+#include <zkwin.h>
+
+#include <ctime>
+
+#include "AcComOpr.h"
+#include "AcDwgSet.h"
+#include "AcOpr.h"
+#include "AcSysFileOpr.h"
+#include "CPPMessageBox.h"
+#include "DataFile.h"
+#include "FrameGlobeInfo.h"
+#include "GlobeInfo.h"
+#include "JGeometry.h"
+#include "JSysVar.h"
+#include "PravikEntry.h"
+#include "STDGlobeInfo.h"
+#include "StringOpr.h"
+#include "WndOpr.h"
+
+namespace {
+
+const wchar_t* const kOpenFile = L"ZK_OPEN_X_FILE";
+const wchar_t* const kSection = L"PravikGlobeInfo";
+const wchar_t* const kClassBarKey = L"rcMainToolBar";
+const wchar_t* const kFrameKey = L"rcAcadFrame";
+const wchar_t* const kProduct = L"Zarnek For AutoCAD";
+const wchar_t* const kVersion = L"3.1.60513";
+
+CPravikWindowHooks g_noHooks;
+
+CWnd* MainFrame() { return acedGetAcadFrame(); }
+
+bool HasWindow(CWnd* w) { return w && w->GetSafeHwnd(); }
+
+void DestroyOwned(CWnd*& window, bool free) {
+  CWnd* w = window;
+  window = NULL;
+  if (!w) return;
+  if (w->GetSafeHwnd()) w->DestroyWindow();
+  if (free) delete w;
+}
+
+int SysVar(const wchar_t* name) {
+  int value = 0;
+  CJSysVar::GetVar(name, value);
+  return value;
+}
+
+// A rectangle's stored text is the drawing rectangle's text form with the
+// four screen numbers in order; the drawing rectangle itself would refuse a
+// screen rectangle (its top is above its bottom) and write nothing.
+CString RectToText(const CRect& rc) {
+  return JFormatNumber(rc.left) + L"," + JFormatNumber(rc.top) + L"," + JFormatNumber(rc.right) + L"," +
+         JFormatNumber(rc.bottom);
+}
+
+bool TextToRect(const CString& text, CRect& rc) {
+  JRect r;
+  if (text.IsEmpty() || !r.SetDataByString(text)) return false;
+  RECT w = r.GetCRect();
+  rc = CRect(w.left, w.top, w.right, w.bottom);
+  return true;
+}
+
+void OpenFileFunction() {
+  CSTDGlobeInfo* base = STDGlobeInfo();
+  CPravikGlobeInfo::OpenXFile(base->GetParameter(0), _wtoi(base->GetParameter(1)));
+}
+
+bool ModifiersMatch(int set) { return CWndOpr::ModKeysArePressed(set) != 0; }
+
+}  // namespace
+
+// ---- the hooks' defaults: nothing is created ------------------------------
+CPravikWindowHooks::~CPravikWindowHooks() {}
+CWnd* CPravikWindowHooks::CreateClassBar(CWnd*) { return NULL; }
+void CPravikWindowHooks::PrepareClassBar(CWnd*, int) {}
+void CPravikWindowHooks::LoadClassBarPosition(CWnd*) {}
+void CPravikWindowHooks::ActivateClassBar(CWnd*, int) {}
+CWnd* CPravikWindowHooks::CreateTabPanel(CWnd*) { return NULL; }
+void CPravikWindowHooks::SetTabPanelGroup(CWnd*, int) {}
+void CPravikWindowHooks::RestoreAcadToolBars() {}
+void CPravikWindowHooks::ExitFullScreen() {}
+CWnd* CPravikWindowHooks::CreateProjDockBar(CWnd*) { return NULL; }
+void CPravikWindowHooks::ShowProjDockBar(CWnd*, int) {}
+CWnd* CPravikWindowHooks::GetProjFrame(CWnd*) { return NULL; }
+void CPravikWindowHooks::RefreshProjCommands(CWnd*) {}
+CWnd* CPravikWindowHooks::CreateOptionsFrame(CWnd*) { return NULL; }
+void CPravikWindowHooks::RunConfigDialog(CWnd*) {}
+CWnd* CPravikWindowHooks::OpenDwgPreview(CString) { return NULL; }
+
+// ---- the global object ------------------------------------------------------
+CPravikGlobeInfo::CPravikGlobeInfo()
+    : m_hOldResource(NULL),
+      m_pTabPanel(NULL),
+      m_pReBar(NULL),
+      m_pClassBar(NULL),
+      m_bFullScreen(0),
+      m_pAcadParent(NULL),
+      m_nBarVirKey(81),
+      m_nBarModKey(3),
+      m_nFullVirKey(115),
+      m_nFullModKey(4),
+      m_nProFrmVirKey(50),
+      m_nProFrmModKey(3),
+      m_bDwgSettingDone(0),
+      m_bWatchHook(0),
+      m_rcAcadFrame(0, 0, 0, 0),
+      m_rcClassBar(0, 0, 0, 0),
+      m_bMoveClassBar(0),
+      m_bLockPending(0),
+      m_pHooks(NULL) {}
+
+CPravikGlobeInfo::~CPravikGlobeInfo() {}
+
+void CPravikGlobeInfo::SetWindowHooks(CPravikWindowHooks* hooks) { m_pHooks = hooks; }
+
+CPravikWindowHooks* CPravikGlobeInfo::WindowHooks() { return m_pHooks ? m_pHooks : &g_noHooks; }
+
+CString CPravikGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Pravik.ini"; }
+
+CString CPravikGlobeInfo::GetHelpFile() { return STDGlobeInfo()->GetHelpPath() + L"Zarnek.chm"; }
+
+void CPravikGlobeInfo::Init() {
+  CoInitialize(NULL);
+  CAcComOpr::initialize();
+
+  m_Language.m_sLangPath = STDGlobeInfo()->GetLangPath() + L"Pravik\\";
+  CreateDirectoryW(m_Language.m_sLangPath, NULL);
+
+  if (SysVar(L"SYS_B_CLASSISTOOLBAR")) OpenClassBar(-1);
+  if (SysVar(L"SYS_B_STATUSTOOLBAR")) OpenPrjPanel();
+
+  CDataFile sett(STDGlobeInfo()->GetSettFile());
+  sett.GetData(L"FullScreen", L"IsFull", m_bFullScreen, m_bFullScreen);
+  if (m_bFullScreen) {
+    // The last run ended in full screen without closing: its tool bars back.
+    WindowHooks()->RestoreAcadToolBars();
+    m_bFullScreen = 0;
+  }
+
+  CJSysVar::GetVar(L"SYS_N_BARVIRKEY", m_nBarVirKey);
+  CJSysVar::GetVar(L"SYS_N_BARMODKEY", m_nBarModKey);
+  CJSysVar::GetVar(L"SYS_N_FULLVIRKEY", m_nFullVirKey);
+  CJSysVar::GetVar(L"SYS_N_FULLMODKEY", m_nFullModKey);
+  CJSysVar::GetVar(L"SYS_N_PROFRMVIRKEY", m_nProFrmVirKey);
+  CJSysVar::GetVar(L"SYS_N_PROFRMMODKEY", m_nProFrmModKey);
+
+  m_bWatchHook = acedRegisterWatchWinMsg(ClassBarWatchHook) ? 1 : 0;
+
+  CFrameGlobeInfo* frame = FrameGlobeInfo();
+  JLayer layer(L"尺寸标注", L"尺寸标注", 3, L"Continuous");
+  layer.m_sLineTypeFile = L"acadiso.lin";
+  frame->m_arrSysLayer.Add(layer);
+  JFont font(L"尺寸标注", L"尺寸标注", L"Txt.shx", 2.5, 0.7);
+  font.m_sBigFont = L"hztxt.shx";
+  frame->m_arrSysFont.Add(font);
+  frame->SaveDefaultValue();
+
+  const CString bar = sett.GetData(kSection, kClassBarKey, CString());
+  const CString acad = sett.GetData(kSection, kFrameKey, CString());
+  if (!bar.IsEmpty() && !acad.IsEmpty()) {
+    TextToRect(bar, m_rcClassBar);
+    TextToRect(acad, m_rcAcadFrame);
+    m_bMoveClassBar = 1;
+    m_bLockPending = 1;
+    MSG msg = {};
+    ClassBarWatchHook(&msg);
+  }
+
+  if (SysVar(L"SYS_B_PROFRM")) CreateProjDockBar(1);
+
+  STDGlobeInfo()->AddFunction(kOpenFile, OpenFileFunction, 0);
+}
+
+void CPravikGlobeInfo::Close() {
+  CDataFile sett(STDGlobeInfo()->GetSettFile());
+  if (m_pClassBar && m_pClassBar->GetSafeHwnd()) m_pClassBar->GetWindowRect(&m_rcClassBar);
+  sett.SetData(kSection, kClassBarKey, RectToText(m_rcClassBar));
+  if (CWnd* frame = MainFrame()) {
+    if (frame->GetSafeHwnd()) {
+      frame->GetWindowRect(&m_rcAcadFrame);
+      sett.SetData(kSection, kFrameKey, RectToText(m_rcAcadFrame));
+    }
+  }
+  sett.SetData(L"FullScreen", L"IsFull", m_bFullScreen);
+  if (acdbHostApplicationServices()->workingDatabase() && m_bFullScreen) WindowHooks()->ExitFullScreen();
+  if (m_bWatchHook) {
+    acedRemoveWatchWinMsg(ClassBarWatchHook);
+    m_bWatchHook = 0;
+  }
+  DestroyOwned(m_pClassBar, false);
+  ClosePrjPanel();
+  DestoryProjDockBar();
+  CAcComOpr::uninitialize();
+  CoUninitialize();
+}
+
+void CPravikGlobeInfo::InitDwgSetting() {
+  if (m_bDwgSettingDone) return;
+  m_bDwgSettingDone = 1;
+  CStringArray folders;
+  CAcComOpr::GetSupportPath(folders);
+  CSTDGlobeInfo* base = STDGlobeInfo();
+  base->m_arsShxFont.RemoveAll();
+  base->m_arsBigFont.RemoveAll();
+  for (INT_PTR i = 0; i < folders.GetSize(); i++) {
+    CStringArray fonts, bigFonts;
+    CString folder = folders[i];
+    if (folder.IsEmpty()) continue;
+    if (folder.Right(1) != L"\\" && folder.Right(1) != L"/") folder += L"\\";
+    CAcSysFileOpr::EnumerateShxFonts(fonts, bigFonts, folder);
+    base->m_arsShxFont.Append(fonts);
+    base->m_arsBigFont.Append(bigFonts);
+  }
+  CAcDwgSet::ReadLineTypeFile(FrameGlobeInfo()->m_arrLineType, L"acadiso.lin");
+  FrameGlobeInfo()->InitDwgSetting();
+}
+
+// ---- windows ------------------------------------------------------------------
+void CPravikGlobeInfo::OpenClassBar(int page) {
+  CWnd* frame = MainFrame();
+  if (!m_pClassBar) {
+    {
+      CPravikModelessResource resource;
+      m_pClassBar = WindowHooks()->CreateClassBar(frame);
+    }
+    if (m_pClassBar && m_pClassBar->GetSafeHwnd()) {
+      CRect bar, acad;
+      m_pClassBar->GetWindowRect(&bar);
+      if (HasWindow(frame)) {
+        frame->GetWindowRect(&acad);
+        const int w = bar.Width(), h = bar.Height();
+        const int left = acad.right - (w + 300);
+        m_pClassBar->MoveWindow(left, acad.top, w, h);
+      }
+      WindowHooks()->PrepareClassBar(m_pClassBar, page);
+    }
+  }
+  if (HasWindow(m_pClassBar)) m_pClassBar->ShowWindow(SW_RESTORE);
+  CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR", 1);
+  if (HasWindow(frame)) frame->SetActiveWindow();
+}
+
+void CPravikGlobeInfo::CloseClassBar() {
+  if (HasWindow(m_pClassBar)) DestroyOwned(m_pClassBar, false);
+}
+
+void CPravikGlobeInfo::ResetToolbar() {
+  DestroyOwned(m_pClassBar, false);
+  if (SysVar(L"SYS_B_CLASSISTOOLBAR"))
+    OpenClassBar(-1);
+  else
+    CloseClassBar();
+}
+
+void CPravikGlobeInfo::OpenPrjPanel() {
+  CWnd* frame = MainFrame();
+  if (!m_pTabPanel) {
+    CPravikModelessResource resource;
+    m_pTabPanel = WindowHooks()->CreateTabPanel(frame);
+  }
+  if (HasWindow(m_pTabPanel)) m_pTabPanel->ShowWindow(SW_SHOW);
+  if (HasWindow(frame)) frame->SendMessage(WM_SIZE, SIZE_RESTORED, 0);
+  CJSysVar::SetVar(L"SYS_B_STATUSTOOLBAR", 1);
+}
+
+void CPravikGlobeInfo::ClosePrjPanel() {
+  DestroyOwned(m_pReBar, true);
+  DestroyOwned(m_pTabPanel, false);
+  CWnd* frame = MainFrame();
+  if (HasWindow(frame)) frame->SendMessage(WM_SIZE, SIZE_RESTORED, 0);
+}
+
+int CPravikGlobeInfo::CreateProjDockBar(int show) {
+  CWnd* frame = MainFrame();
+  if (!HasWindow(frame)) return 0;
+  CJSysVar::SetVar(L"SYS_B_PROFRM", show);
+  CWnd*& bar = PravikSecondGlobeInfo()->m_pProjDockBar;
+  if (!bar) {
+    CPravikModelessResource resource;
+    bar = WindowHooks()->CreateProjDockBar(frame);
+  }
+  if (bar) WindowHooks()->ShowProjDockBar(bar, show);
+  return 1;
+}
+
+int CPravikGlobeInfo::DestoryProjDockBar() {
+  DestroyOwned(PravikSecondGlobeInfo()->m_pProjDockBar, true);
+  return 1;
+}
+
+CWnd* CPravikGlobeInfo::GetProjFrame() {
+  CWnd* bar = PravikSecondGlobeInfo()->m_pProjDockBar;
+  return bar ? WindowHooks()->GetProjFrame(bar) : NULL;
+}
+
+// ---- watch hook ---------------------------------------------------------------
+CRect CPravikGlobeInfo::AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now) {
+  const int FL = frame.left, FT = frame.top, FR = frame.right, FB = frame.bottom;
+  const int L = bar.left, T = bar.top, R = L + w, B = T + h;
+  CRect rc;
+  if (L / 2 + R / 2 > (2 * FL) / 3 + FR / 3) {
+    rc.right = now.right - (FR - R);
+    rc.left = rc.right - w;
+  } else {
+    rc.left = now.left + (L - FL);
+    rc.right = rc.left + w;
+  }
+  if (T / 2 + B / 2 > FT / 4 + (3 * FB) / 4) {
+    rc.bottom = now.bottom - (FB - B);
+    rc.top = rc.bottom - h;
+  } else {
+    rc.top = now.top + (T - FT);
+    rc.bottom = rc.top + h;
+  }
+  return rc;
+}
+
+void CPravikGlobeInfo::ClassBarWatchHook(const MSG* msg) {
+  if (msg) PravikGlobeInfo()->WatchMessage(msg);
+}
+
+void CPravikGlobeInfo::WatchMessage(const MSG* msg) {
+  CWnd* frame = MainFrame();
+  if (msg->message == WM_LBUTTONDOWN) {
+    if (HasWindow(m_pClassBar) && SysVar(L"SYS_B_CLASSISTOOLBAR_LOCK") == 1 && HasWindow(frame)) {
+      m_pClassBar->GetWindowRect(&m_rcClassBar);
+      frame->GetWindowRect(&m_rcAcadFrame);
+      m_bMoveClassBar = 1;
+      m_bLockPending = 1;
+    }
+  } else if (m_bMoveClassBar) {
+    WINDOWPLACEMENT place = {};
+    place.length = sizeof place;
+    const bool minimised = !HasWindow(frame) || !frame->GetWindowPlacement(&place) || place.showCmd == SW_SHOWMINIMIZED ||
+                           place.showCmd == SW_MINIMIZE || place.showCmd == SW_FORCEMINIMIZE;
+    if (!minimised && HasWindow(m_pClassBar)) {
+      CRect bar, now;
+      m_pClassBar->GetWindowRect(&bar);
+      frame->GetWindowRect(&now);
+      CRect rc = AnchorRect(m_rcAcadFrame, m_rcClassBar, bar.Width(), bar.Height(), now);
+      CWndOpr::MoveRectInWindow(rc);
+      m_pClassBar->MoveWindow(&rc, TRUE);
+      m_rcAcadFrame = now;
+    }
+    m_bMoveClassBar = 0;
+  }
+
+  if (msg->message != WM_KEYDOWN) return;
+  const WPARAM key = msg->wParam;
+  if (key == 'A' && (GetKeyState(VK_CONTROL) & 0x8000) && (GetKeyState(VK_SHIFT) & 0x8000)) {
+    if (HasWindow(m_pTabPanel)) {
+      int pick = 0;
+      CAcOpr::GetVar(L"PICKSTYLE", pick);
+      const bool groups = pick == 1 || pick == 3;
+      WindowHooks()->SetTabPanelGroup(m_pTabPanel, groups ? 0 : 1);
+    }
+  }
+  if (static_cast<int>(key) == m_nBarVirKey && ModifiersMatch(m_nBarModKey)) {
+    OpenClassBar(-1);
+    if (HasWindow(m_pClassBar)) WindowHooks()->ActivateClassBar(m_pClassBar, 0);
+  }
+  if (static_cast<int>(key) == m_nProFrmVirKey && ModifiersMatch(m_nProFrmModKey)) {
+    CWnd* project = GetProjFrame();
+    CreateProjDockBar(project && project->GetSafeHwnd() && project->IsWindowVisible() ? 0 : 1);
+  }
+  if (static_cast<int>(key) == m_nFullVirKey && ModifiersMatch(m_nFullModKey) && m_bFullScreen)
+    WindowHooks()->ExitFullScreen();
+}
+
+// ---- files, help, dialogs ---------------------------------------------------------
+int CPravikGlobeInfo::OpenXFile(CString path, int flag) {
+  if (path.IsEmpty() || FrameIsProgramFile(path)) return 0;
+  CString ext = CStringOpr::getExt(path);
+  ext.MakeLower();
+  if (ext == L".dwg") {
+    if (flag == 1) {
+      CPravikModelessResource resource;
+      PravikGlobeInfo()->WindowHooks()->OpenDwgPreview(path);
+      return 1;
+    }
+    CAcOpr::OpenDwg(path);
+    return 1;
+  }
+  return CFrameGlobeInfo::OpenXFile(path, flag);
+}
+
+void CPravikGlobeInfo::OnMenuitemContent() {
+  const CString help = GetHelpFile();
+  if (PathFileExistsW(help)) {
+    ShellExecuteW(NULL, L"open", help, NULL, NULL, SW_SHOW);
+    return;
+  }
+  CString text;
+  text.Format(L"找不到帮助文件：%s", static_cast<LPCWSTR>(help));
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+void CPravikGlobeInfo::OnMenuitemWincfg() {
+  CPravikModalResource resource;
+  WindowHooks()->RunConfigDialog(MainFrame());
+}
+
+void CPravikGlobeInfo::OnMenuitemAbout() {
+  CString caption, module;
+  caption.Format(L"关于 %s", kProduct);
+  module.Format(L"%s %s", kProduct, kVersion);
+  // The maker's texts are settings of the install, neutral until set.
+  CDataFile sett(GetSettFile());
+  const CString company = sett.GetData(L"About", L"Company", CString(L"Zarnek"));
+  const CString contact = sett.GetData(L"About", L"Contact", CString());
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  CString body;
+  body.Format(L"<b>%s</b><br>%s<br>Copyright (C) %d %s", static_cast<LPCWSTR>(module), kVersion, local.tm_year + 1900,
+              static_cast<LPCWSTR>(company));
+  if (!contact.IsEmpty()) body += L"<br>" + contact;
+  PPMSGBOXPARAMS params;
+  CWnd* frame = MainFrame();
+  params.hParentWnd = frame ? frame->GetSafeHwnd() : NULL;
+  params.lpszText = body;
+  params.lpszCaption = caption;
+  params.dwStyle = MB_USERICON;
+  params.hUserIcon = STDGlobeInfo()->GetCompanyIcon(-1);
+  params.lpszModuleName = module;
+  params.lpszCompanyName = company;
+  params.nLine = 10;
+  params.lpszButtonTexts = L"关 闭";
+  CPPMessageBox::MessageBoxIndirectW(&params);
+}

@@ -1,0 +1,87 @@
+// The core module in the CAD host as a user meets it: loaded, probed by
+// other plug-ins and by a second host process, unloaded and loaded again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host_support.h"
+
+namespace {
+
+const char* const kSuiteLibraries[] = {"Pravik", "Corvaset", "Gorsel", "Dunmorrow", "Basalune"};
+
+std::string Commands() {
+  std::string s;
+  for (const char* c : {"ZK_OPTIONS", "ZK_DLGCFG", "ZK_REBAR", "ZK_LOADBAR", "ZARNEK", "ZK_COPYWMF", "ZK_LAYERSW",
+                        "ZK_LAYERHI", "ZK_SAVESVG", "ZARN", "ZK_SAVEDWG", "ZK_DWGINS"})
+    s += (s.empty() ? "" : ",") + std::string(c) + "/3";
+  return s;
+}
+
+// Every line of out from the first one beginning with marker, in order.
+size_t Expect(const std::string& out, size_t from, const std::string& line) {
+  const size_t at = out.find("\n" + line + "\n", from);
+  EXPECT_NE(std::string::npos, at) << "missing \"" << line << "\" after offset " << from << " in:\n" << out;
+  return at == std::string::npos ? from : at + line.size() + 1;
+}
+
+std::string RunHostIn(const TempDir& t, const std::string& script, int& status) {
+  TempDir registry;
+  writeText(t.file("run.scr"), script);
+  return "\n" + ZkRunCommand("cd '" + t.path + "' && ZK_REGISTRY_DIR='" + registry.path + "' '" + ZK_CADHOST_EXE +
+                                 "' --drawing '" + t.file("plan.dxf") + "' --script '" + t.file("run.scr") + "' 2>&1",
+                             &status);
+}
+
+TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
+  TempDir t;
+  writeText(t.file("acad.pgp"), "L, *LINE\n");
+  const std::string pravik = ZK_PRAVIK_MODULE;
+  const std::string script = "ARXLOAD " + pravik + "\nARXLOAD " + ZK_SHELL_PROBE + "\nZKPROBE\nZKPROBEOTHER\n" +
+                             "ARXLOAD " + ZK_SHELL_NAMES + "\nZKNAMES\nacad.pgp\nARXUNLOAD " + ZK_SHELL_NAMES +
+                             "\nZARNEK\nZarnek\nZK_REBAR\nARXUNLOAD " + pravik + "\nZKPROBE\nZKPROBEOTHER\n" +
+                             "ARXLOAD " + pravik + "\nZKPROBE\n";
+  int status = -1;
+  const std::string out = RunHostIn(t, script, status);
+  EXPECT_EQ(0, status) << out;
+  size_t at = 0;
+  // Loaded: everything is there, also for another process.
+  at = Expect(out, at, "commands: " + Commands());
+  at = Expect(out, at, "classes: 1 1");
+  at = Expect(out, at, "services: 1 1");
+  at = Expect(out, at, "mutex: 1");
+  at = Expect(out, at, "mapped: Basalune,Corvaset,Dunmorrow,Gorsel,Pravik");
+  at = Expect(out, at, "other process mutex: 1");
+  at = Expect(out, at, "builtins: 42 of 42");
+  at = Expect(out, at, "own names: 10 of 10");
+  at = Expect(out, at, "CLAYER: 0");
+  at = Expect(out, at, "found: 1 " + t.file("acad.pgp"));
+  // Unloaded: nothing of the module is left, not even its libraries.
+  at = Expect(out, at, "commands: ");
+  at = Expect(out, at, "classes: 0 0");
+  at = Expect(out, at, "services: 0 0");
+  at = Expect(out, at, "mutex: 0");
+  at = Expect(out, at, "mapped: ");
+  at = Expect(out, at, "other process mutex: 0");
+  // Loaded again.
+  at = Expect(out, at, "commands: " + Commands());
+  at = Expect(out, at, "classes: 1 1");
+  at = Expect(out, at, "services: 1 1");
+  at = Expect(out, at, "mutex: 1");
+}
+
+// A library with unique symbols cannot be unloaded by the system's loader.
+TEST(ShellInHost, NoSuiteLibraryHasUniqueSymbols) {
+  const std::string module = ZK_PRAVIK_MODULE;
+  const std::string dir = module.substr(0, module.rfind('/') + 1);
+  for (const char* lib : kSuiteLibraries) {
+    std::string file = dir + "lib" + lib + ".so";
+    if (std::string(lib) == "Pravik") file = module;
+    int status = -1;
+    const std::string syms = ZkRunCommand("readelf --dyn-syms -W '" + file + "' 2>&1", &status);
+    ASSERT_EQ(0, status) << syms;
+    EXPECT_EQ(std::string::npos, syms.find(" UNIQUE ")) << file;
+  }
+}
+
+}  // namespace
