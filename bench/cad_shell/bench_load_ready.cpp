@@ -9,6 +9,7 @@
 #include <string>
 
 #include <windows.h>
+#include <zkwin.h>
 
 #include "arxHeaders.h"
 

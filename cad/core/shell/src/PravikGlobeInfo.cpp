@@ -421,7 +421,7 @@ void CPravikGlobeInfo::OnMenuitemAbout() {
   std::tm local = {};
   localtime_r(&now, &local);
   CString body;
-  body.Format(L"<b>%s</b><br>%s<br>Copyright (C) %d %s", static_cast<LPCWSTR>(module), kVersion, local.tm_year + 1900,
+  body.Format(L"<b>%s</b><br>Copyright (C) %d %s", static_cast<LPCWSTR>(module), local.tm_year + 1900,
               static_cast<LPCWSTR>(company));
   if (!contact.IsEmpty()) body += L"<br>" + contact;
   PPMSGBOXPARAMS params;

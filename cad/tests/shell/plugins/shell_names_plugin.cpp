@@ -1,26 +1,16 @@
 // Test plug-in asking the named-function table what the core module
-// registered: ZKNAMES prints how many of the script built-ins and of the
-// module's own names answer, and runs the file finder on a typed name.
+// registered (it links the module and is unloaded before it): ZKNAMES
+// prints how many of the script built-ins and of the module's own names
+// answer, asks a built-in for a system variable and runs the file finder on
+// a typed name.
 #include <string>
 
+#include "AcJScript.h"
 #include "STDGlobeInfo.h"
 #include "aced.h"
 #include "arxHeaders.h"
 
 namespace {
-
-const wchar_t* const kBuiltins[] = {
-    L"AcDbBulidScriptStart", L"AcDbBulidScriptEnd",  L"AcDbEntityCreate",      L"AcDbEntityOperation",
-    L"QN_GetTextWidth",      L"QN_AcadRotateEnt",    L"QN_AcadBoolOper",       L"QN_AcadBoolSlice",
-    L"QN_AcadSelectSingle",  L"QN_AcadSelectMultiple", L"QN_AcadSelect2Point", L"QN_AcadSelectPoint",
-    L"QN_AcadFrameShow",     L"QN_AcadFrameHide",    L"QN_AcadGetVar",         L"QN_AcadSetVar",
-    L"QN_AcadPrintf",        L"QN_AcadCommand",      L"QN_AcadSetView",        L"QN_AcadSetViewRect",
-    L"QN_AcadRadiEnt",       L"QN_AcadGetXData",     L"QN_AcadSetXData",       L"QN_AcadEntitySaveAs",
-    L"QN_BlockMake",         L"QN_AcadBlockInsert",  L"QN_AcadBlockExplode",   L"QN_AcadBlockSetAtt",
-    L"QN_AcadBlockGetAtt",   L"QN_AcadFileNew",      L"QN_AcadFileOpen",       L"QN_AcadFileSave",
-    L"QN_AcadFileSaveAs",    L"QN_AcadFileClose",    L"QN_CurveInterect",      L"QN_CurveDistAtPoint",
-    L"QN_CurvePointAtDist",  L"QN_CurveClosestPoint", L"QN_CurveEndDist",      L"QN_CurveBreak",
-    L"QN_CurveMerge",        L"QN_AcadUpdateEnt"};
 
 const wchar_t* const kOwn[] = {L"OPTION_FRAME_ADD_BASE",  L"OPTION_FRAME_ADD_LAYER", L"OPTION_FRAME_ADD_FONT",
                                L"OPTION_FRAME_ADD_DIMSTYLE", L"OPTION_FRAME_ADD_SIMCMD",
@@ -31,9 +21,11 @@ const wchar_t* const kOwn[] = {L"OPTION_FRAME_ADD_BASE",  L"OPTION_FRAME_ADD_LAY
 void Names() {
   CSTDGlobeInfo* base = STDGlobeInfo();
   int builtins = 0, own = 0;
-  for (const wchar_t* n : kBuiltins) builtins += base->HasFunction(n) ? 1 : 0;
+  int count = 0;
+  const AcJScript::Builtin* list = AcJScript::Builtins(count);
+  for (int i = 0; i < count; i++) builtins += base->HasFunction(list[i].name) ? 1 : 0;
   for (const wchar_t* n : kOwn) own += base->HasFunction(n) ? 1 : 0;
-  acutPrintf(L"\nbuiltins: %d of %d", builtins, static_cast<int>(sizeof kBuiltins / sizeof kBuiltins[0]));
+  acutPrintf(L"\nbuiltins: %d of %d", builtins, count);
   acutPrintf(L"\nown names: %d of %d", own, static_cast<int>(sizeof kOwn / sizeof kOwn[0]));
   // A built-in answering from the drawing.
   base->SetResult(CString());
