@@ -1,8 +1,8 @@
 #pragma once
-// The staged install tree as a private copy for one test: its program
-// folder hard-linked (copied where links cannot be made), its settings and
-// script folders copied, so what the host writes there stays in the test's
-// own temporary folder. The host takes the copy's modules (so the copy is its
+// The staged install tree as a private copy for one test: its module
+// folders hard-linked (copied where links cannot be made), its support tree
+// (settings, scripts, samples) copied, so what the host writes there stays in
+// the test's own temporary folder. The host takes the copy's modules (so the copy is its
 // install root) and runs with a registry store and runtime folder of its own.
 #include <libgen.h>
 #include <sys/stat.h>
@@ -20,9 +20,8 @@ public:
     bin = dirname(&copy[0]);
     copy = bin;
     stage = dirname(&copy[0]);
-    const std::string binName = bin.substr(stage.size() + 1);
-    const std::string cmd = "cd '" + stage + "' && for e in *; do if [ \"$e\" = '" + binName + "' ]; then cp -al \"$e\" '" +
-                            dir.path + "/' 2>/dev/null || cp -a \"$e\" '" + dir.path + "/'; else cp -r \"$e\" '" + dir.path +
+    const std::string cmd = "cd '" + stage + "' && for e in *; do if [ \"$e\" = Support ]; then cp -r \"$e\" '" + dir.path +
+                            "/'; else cp -al \"$e\" '" + dir.path + "/' 2>/dev/null || cp -a \"$e\" '" + dir.path +
                             "/'; fi; done";
     ok = system(cmd.c_str()) == 0;
     chmod(runtime.path.c_str(), 0700);
