@@ -59,10 +59,10 @@ protected:
   std::string remembered(const wchar_t* key) const {
     return ZkToUtf8((LPCWSTR)ini().GetData(L"QN_RUN", key, CString(L"<none>")));
   }
-  // Runs the commands after the modules are loaded; the host's output.
+  // Runs the commands after the core and script plug-ins are loaded; the host's output.
   std::string run(const std::string& commands, int expectStatus = 0) {
     int status = -1;
-    const std::string out = install.runHost(std::string("ARXLOAD ") + ZK_CORE_START_PLUGIN + "\nARXLOAD " +
+    const std::string out = install.runHost("ARXLOAD " + install.program(baseName(ZK_PRAVIK_MODULE)) + "\nARXLOAD " +
                                                 install.program(baseName(ZK_QUENNIT_MODULE)) + "\n" + commands,
                                             {dxf()}, status);
     EXPECT_EQ(expectStatus, status) << out;
