@@ -24,10 +24,12 @@ bool Ready() {
 
 struct Host {
   std::wstring module;
+  std::string registry;
   bool ok = false;
   Host() {
     char pattern[] = "/tmp/zk_bench_shell_XXXXXX";
     if (!mkdtemp(pattern)) return;
+    registry = pattern;
     setenv("ZK_REGISTRY_DIR", pattern, 1);
     acDocManager->closeAll();
     acDocManager->addDocument(new AcDbDatabase(true, true), L"bench.dwg");
@@ -35,6 +37,9 @@ struct Host {
     // The first load pays for what is made once per process.
     ok = acrxDynamicLinker->loadModule(module.c_str(), false) && Ready() &&
          acrxDynamicLinker->unloadModule(module.c_str(), false);
+  }
+  ~Host() {
+    if (!registry.empty()) (void)!system(("rm -rf '" + registry + "'").c_str());
   }
 };
 

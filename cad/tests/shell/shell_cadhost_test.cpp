@@ -49,7 +49,7 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   at = Expect(out, at, "commands: " + Commands());
   at = Expect(out, at, "classes: 1 1");
   at = Expect(out, at, "services: 1 1");
-  at = Expect(out, at, "mutex: 1");
+  at = Expect(out, at, "held here: 1");
   at = Expect(out, at, "mapped: Basalune,Corvaset,Dunmorrow,Gorsel,Pravik");
   at = Expect(out, at, "other process mutex: 1");
   at = Expect(out, at, "builtins: 42 of 42");
@@ -60,14 +60,15 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   at = Expect(out, at, "commands: ");
   at = Expect(out, at, "classes: 0 0");
   at = Expect(out, at, "services: 0 0");
-  at = Expect(out, at, "mutex: 0");
+  at = Expect(out, at, "held here: 0");
   at = Expect(out, at, "mapped: ");
+  // (Fails only while another process of the user holds the name too.)
   at = Expect(out, at, "other process mutex: 0");
   // Loaded again.
   at = Expect(out, at, "commands: " + Commands());
   at = Expect(out, at, "classes: 1 1");
   at = Expect(out, at, "services: 1 1");
-  at = Expect(out, at, "mutex: 1");
+  at = Expect(out, at, "held here: 1");
 }
 
 // A library with unique symbols cannot be unloaded by the system's loader.

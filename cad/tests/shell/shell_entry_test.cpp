@@ -18,6 +18,7 @@
 #include "acaxapp.h"
 #include "aced.h"
 #include "dbents.h"
+#include "mutex_held.h"
 #include "shell_support.h"
 
 namespace {
@@ -169,13 +170,17 @@ TEST_F(ShellEntry, OptionPagesAreListedOnceInOrderAcrossReloads) {
   }
 }
 
+// Other processes of the user may hold the name too (the whole system sees
+// one set of names), so its end is checked as this process's handle closed.
 TEST_F(ShellEntry, ReadyMutexExistsFromStartUntilUnload) {
-  EXPECT_FALSE(MutexSeen());
+  EXPECT_FALSE(HoldsNamedMutex("ZarnekForAutoCADStart"));
   Start();
+  EXPECT_TRUE(HoldsNamedMutex("ZarnekForAutoCADStart"));
   EXPECT_TRUE(MutexSeen());
   Stop();
-  EXPECT_FALSE(MutexSeen());
+  EXPECT_FALSE(HoldsNamedMutex("ZarnekForAutoCADStart"));
   Start();
+  EXPECT_TRUE(HoldsNamedMutex("ZarnekForAutoCADStart"));
   EXPECT_TRUE(MutexSeen());
 }
 

@@ -65,6 +65,14 @@ public:
   }
   CWnd* GetProjFrame(CWnd* bar) override { return bar; }
   void RefreshProjCommands(CWnd*) override { calls.push_back(L"RefreshProjCommands"); }
+  void LoadClassBarPosition(CWnd*) override { calls.push_back(L"LoadClassBarPosition"); }
+  // The framework's settings object owns the options frame.
+  CWnd* CreateOptionsFrame(CWnd* frame) override {
+    calls.push_back(L"CreateOptionsFrame");
+    CWnd* w = Plain(frame, 300, 200);
+    made.pop_back();
+    return w;
+  }
   CWnd* OpenDwgPreview(CString path) override {
     calls.push_back(L"OpenDwgPreview " + std::wstring(path.GetString()));
     return nullptr;
@@ -333,6 +341,60 @@ TEST_F(ShellGlobe, RebarReopensTheClassBarAtThePageAskedFor) {
     EXPECT_EQ(c.classBar ? 1 : 0, info->m_pClassBar != nullptr);
     info->CloseClassBar();
   }
+}
+
+void Type(const wchar_t* command) {
+  AcEdCommand* c = acedRegCmds->lookupCmd(command);
+  ASSERT_NE(nullptr, c) << command;
+  c->functionAddr()();
+}
+
+TEST_F(ShellGlobe, CommandsOpenTheirWindowsOnceAndToggleTheDockBar) {
+  Var(L"SYS_B_CLASSISTOOLBAR", 0);
+  Var(L"SYS_B_STATUSTOOLBAR", 0);
+  Var(L"SYS_B_PROFRM", 0);
+  Start();
+  EXPECT_TRUE(hooks.calls.empty());
+
+  // ZK_LOADBAR moves only a bar that is there.
+  Type(L"ZK_LOADBAR");
+  EXPECT_TRUE(hooks.calls.empty());
+  info->OpenClassBar(-1);
+  hooks.calls.clear();
+  Type(L"ZK_LOADBAR");
+  EXPECT_EQ(std::vector<std::wstring>{L"LoadClassBarPosition"}, hooks.calls);
+
+  // ZARNEK opens the tab panel once and remembers it is open.
+  Type(L"ZARNEK");
+  Type(L"Zarnek");
+  EXPECT_EQ(1, hooks.Count(L"CreateTabPanel"));
+  ASSERT_NE(nullptr, info->m_pTabPanel);
+  EXPECT_TRUE(info->m_pTabPanel->IsWindowVisible());
+  EXPECT_EQ(1, CJSysVar::GetVar(L"SYS_B_STATUSTOOLBAR"));
+
+  // ZARN: created shown, then hidden, then shown again.
+  for (int shown : {1, 0, 1}) {
+    Type(L"ZARN");
+    ASSERT_NE(nullptr, hooks.project);
+    EXPECT_EQ(shown, hooks.project->IsWindowVisible() ? 1 : 0);
+    EXPECT_EQ(shown, CJSysVar::GetVar(L"SYS_B_PROFRM"));
+  }
+  EXPECT_EQ(1, hooks.Count(L"CreateProjDockBar"));
+
+  // ZK_OPTIONS sets the drawings up and creates the options frame once; the
+  // second time it only brings the frame up.
+  Type(L"ZK_OPTIONS");
+  EXPECT_EQ(1, info->m_bDwgSettingDone);
+  ASSERT_NE(nullptr, FrameGlobeInfo()->m_pOptionFrame);
+  CWnd* options = FrameGlobeInfo()->m_pOptionFrame;
+  options->ShowWindow(SW_MINIMIZE);
+  Type(L"ZK_OPTIONS");
+  EXPECT_EQ(1, hooks.Count(L"CreateOptionsFrame"));
+  EXPECT_EQ(options, FrameGlobeInfo()->m_pOptionFrame);
+  EXPECT_FALSE(options->IsIconic());
+  options->DestroyWindow();
+  delete options;
+  FrameGlobeInfo()->m_pOptionFrame = nullptr;
 }
 
 TEST_F(ShellGlobe, RectanglesAndFullScreenAcrossInitAndClose) {

@@ -1,7 +1,7 @@
 // Test plug-in looking at what the core module left in the host, linked to
 // the host's own libraries only so that it keeps no suite library mapped.
 // ZKPROBE prints the commands of "ZK_PRAVIK" in order, the custom classes
-// and their services, the ready mutex as this process sees it and the suite
+// and their services, whether this process holds the ready mutex and the suite
 // libraries mapped into the process. ZKPROBEOTHER starts a second host that
 // loads this plug-in and runs ZKPROBEMUTEX, which prints whether the ready
 // mutex exists.
@@ -17,6 +17,7 @@
 
 #include "aced.h"
 #include "arxHeaders.h"
+#include "mutex_held.h"
 #include "run_command.h"
 
 namespace {
@@ -43,7 +44,7 @@ void Probe() {
              acrxClassDictionary->at(L"AcDbJScript3D") ? 1 : 0);
   acutPrintf(L"\nservices: %d %d", acrxServiceIsRegistered(L"AcDbPlan3D_DBXSERVICE") ? 1 : 0,
              acrxServiceIsRegistered(L"AcDbJScript3D_DBXSERVICE") ? 1 : 0);
-  PrintMutex();
+  acutPrintf(L"\nheld here: %d", HoldsNamedMutex("ZarnekForAutoCADStart") ? 1 : 0);
   std::set<std::string> mapped;
   std::ifstream maps("/proc/self/maps");
   std::string line;
