@@ -1,4 +1,4 @@
-// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen]
+// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [/p PROFILE]
 //
 // Opens the drawing (or starts a new one; a --drawing that does not exist yet
 // is created under that name), loads the applications the registry store
@@ -17,6 +17,11 @@
 // serving until a client asks it to quit. "-Embedding" (or "/Automation"),
 // which the component layer adds when it starts the host as the local server
 // of "AutoCAD.Application", means the same.
+//
+// /p PROFILE: as AutoCAD's switch, makes that profile of the product key the
+// current one (the default value of its "Profiles" key) before anything
+// loads; an empty name changes nothing, an unknown one is reported and the
+// current profile stays.
 //
 // Exit codes: 0 done; 1 a command failed or the input ended inside a prompt;
 // 2 bad arguments, a drawing that cannot be read, no automation socket or a
@@ -153,6 +158,7 @@ const char kUsage[] =
     "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture;\n"
     "                  may be given several times, each file saved in its own form\n"
     "  --listen        let other processes of the same user drive the host\n"
+    "  /p PROFILE      make that profile of the registry store the current one\n"
     "  --help          show this text;  --version  show the suite's version\n"
     "exit codes: 0 done; 1 a command failed or the input ended inside a prompt or dialog;\n"
     "            2 bad arguments, an unreadable drawing or script, no automation socket, a failed save\n";
@@ -188,12 +194,28 @@ bool saveTo(const std::string& target) {
     fprintf(stderr, "cadhost: cannot save %s: %s\n", target.c_str(), toUtf8(why).c_str());
     return false;
 }
+
+// As AutoCAD records the current profile: the default value of the product's "Profiles" key.
+void makeProfileCurrent(const std::wstring& profile) {
+    if (profile.empty()) return;
+    const std::wstring profiles = std::wstring(acrxProductKey()) + L"\\Profiles";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (profiles + L"\\" + profile).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        fprintf(stderr, "cadhost: profile %s not found; the current profile stays\n", toUtf8(profile).c_str());
+        return;
+    }
+    RegCloseKey(key);
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, profiles.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)profile.c_str(), (DWORD)((profile.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string drawing, script, save;
+    std::string drawing, script, save, profile;
     std::vector<std::string> saves;
-    bool listen = false;
+    bool listen = false, givenProfile = false;
     bool given[5] = {false, false, false, false, false};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -208,6 +230,13 @@ int main(int argc, char** argv) {
         // How the component layer starts a local server: serve automation.
         if (a == "-Embedding" || a == "/Embedding" || a == "-Automation" || a == "/Automation") {
             listen = true;
+            continue;
+        }
+        if (a == "/p" || a == "-p") {
+            if (givenProfile) return usage((a + " is given twice").c_str());
+            if (i + 1 >= argc) return usage((a + " needs a profile").c_str());
+            givenProfile = true;
+            profile = argv[++i];
             continue;
         }
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
@@ -232,6 +261,7 @@ int main(int argc, char** argv) {
         }
     }
     acutSetPrintSink(printSink);
+    makeProfileCurrent(fromUtf8(profile));
 
     int inFd = 0;
     if (!script.empty()) {

@@ -169,7 +169,7 @@ TEST_F(AcOprCommands, UnknownVariableFailsAndLeavesValues) {
 }
 
 TEST_F(AcOprCommands, HostFactsAndSpaces) {
-  EXPECT_STREQ(CAcOpr::GetAutoCADVersion(), L"17.0s (LMS Tech)");
+  EXPECT_STREQ(CAcOpr::GetAutoCADVersion(), L"17.1s (LMS Tech)");
   AcDbDatabase* db = curDoc()->database();
   acDocManager->lockDocument(curDoc());
   EXPECT_STREQ(CAcOpr::GetCurSpace(db), L"*Model_Space");

@@ -1167,3 +1167,51 @@ TEST(Cadhost, DrawsSolidsByTheirEdges) {
     EXPECT_GT(c[1], 200);
     cairo_surface_destroy(png);
 }
+
+namespace {
+std::wstring currentProfile() {
+    HKEY k = nullptr;
+    std::wstring path = std::wstring(acrxProductKey()) + L"\\Profiles";
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return L"(none)";
+    wchar_t buf[256] = {0};
+    DWORD size = sizeof buf, type = 0;
+    LONG rc = RegQueryValueExW(k, nullptr, nullptr, &type, (LPBYTE)buf, &size);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? buf : L"(none)";
+}
+}  // namespace
+
+TEST(Cadhost, ProfileSwitchMakesAKnownProfileCurrent) {
+    const std::wstring profiles = std::wstring(acrxProductKey()) + L"\\Profiles";
+    for (const wchar_t* p : {L"Drafting", L"Zarnek Work"}) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (profiles + L"\\" + p).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, profiles.c_str(), 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    setRegString(k, nullptr, L"Drafting");
+    RegCloseKey(k);
+    struct Case {
+        const char* args;
+        std::wstring current;
+        const char* message;
+    } cases[] = {
+        {"/p 'Zarnek Work'", L"Zarnek Work", nullptr},
+        {"/p Nobody", L"Zarnek Work", "cadhost: profile Nobody not found; the current profile stays"},
+        {"/p ''", L"Zarnek Work", nullptr},
+        {"-p drafting", L"drafting", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(cadhost(std::string(c.args) + " </dev/null", out), 0) << out;
+        EXPECT_EQ(currentProfile(), c.current);
+        if (c.message) EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        else EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(cadhost("/p", out), 2) << out;
+    EXPECT_NE(out.find("/p needs a profile"), std::string::npos) << out;
+}

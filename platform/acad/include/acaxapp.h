@@ -15,6 +15,9 @@
 //     Name                 get     "AutoCAD"
 //     MenuGroups           get     MenuGroups
 //     Preferences          get     Preferences
+//     LoadDVB(file)        method  records "LoadDVB <file>" (acedHostJournal): the
+//                                  host runs no VBA; a missing file is an error
+//     UnloadDVB(file)      method  records "UnloadDVB <file>"
 //   Documents
 //     Count                get     long
 //     Add(template)        method  Document; "" or a missing acad*.dwt: the host's
@@ -67,6 +70,9 @@ class CWinApp;
 
 // {2959C1CC-8577-4EDB-ADDC-6EBBAB147926}
 ACAD_API extern const IID IID_IAcadApplication;
+// The Application interface of release R17.1, which the Application object answers too:
+// {0E0ECCE4-E3A8-432B-8832-0F67B321ACFB}
+ACAD_API extern const IID IID_IAcadApplicationR171;
 
 enum AcAxDispId : DISPID {
     // Application
@@ -78,6 +84,8 @@ enum AcAxDispId : DISPID {
     kAcAxAppName = 0x60010001,
     kAcAxAppMenuGroups = 0x60010002,
     kAcAxAppPreferences = 0x60010003,
+    kAcAxAppLoadDVB = 0x60010004,
+    kAcAxAppUnloadDVB = 0x60010005,
     // Documents
     kAcAxDocsItem = 0x60020001,
     kAcAxDocsCount = 0x60020002,

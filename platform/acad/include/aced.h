@@ -236,6 +236,18 @@ ACAD_API int acedHostIdle();
 ACAD_API int acedHostQueuedInput();
 // Queues typed characters as the main window does on WM_COPYDATA / WM_CHAR.
 ACAD_API void acedHostPostTyped(const std::wstring& text);
+// LISP expressions queued with ads_queueexpr (acedads.h) and not yet evaluated;
+// acedHostIdle evaluates them, in queue order, before the queued lines, when
+// no command is running.
+ACAD_API int acedHostQueuedExpressions();
+// What the host records instead of running it (it has no LISP, .NET or VBA):
+// "LOAD <file>", "NETLOAD <file> FILEDIA=<n>", "SETVAR <name> <value>",
+// "LoadDVB <file>", "UnloadDVB <file>", "LISP error: <why>", in order. The
+// environment value ZK_HOST_JOURNAL names a file each record is also
+// appended to, as a UTF-8 line (for tests of other processes).
+ACAD_API void acedHostRecord(const std::wstring& line);
+ACAD_API const std::vector<std::wstring>& acedHostJournal();
+ACAD_API void acedHostClearJournal();
 
 // AutoCAD's main window (the frame of rxmfcapi.h); created with the host's windows.
 struct HWND__;

@@ -63,6 +63,11 @@ ACAD_API int acedSetEnv(const ACHAR* sym, const ACHAR* val);
 ACAD_API int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len);
 template <size_t N>
 inline int acedFindFile(const ACHAR* fname, ACHAR (&result)[N]) { return acedFindFile(fname, result, N); }
+// Queues a LISP expression for the command line's next idle moment (see
+// acedHostIdle). The host knows only the forms loaders queue: (load "file"),
+// (command "netload" "assembly") and (setvar "name" value); the loads are
+// recorded (acedHostJournal), nothing runs. RTNORM, RTERROR for null.
+ACAD_API int ads_queueexpr(const ACHAR* expr);
 // "Software\Autodesk\AutoCAD\<release>\<product>": the registry key of this host.
 ACAD_API const ACHAR* acrxProductKey();
 

@@ -50,7 +50,7 @@ ACAD_API bool acrxServiceIsRegistered(const ACHAR* serviceName);
 ACAD_API AcRxObject* acrxRegisterService(const ACHAR* serviceName);
 
 // The registry key of this product, below HKEY_LOCAL_MACHINE and
-// HKEY_CURRENT_USER ("Software\Autodesk\AutoCAD\R17.0\ACAD-5001:804").
+// HKEY_CURRENT_USER ("Software\Autodesk\AutoCAD\R17.1\ACAD-6001:804", acrelease.h).
 ACAD_API const ACHAR* acrxProductKey();
 // The host's start: loads each application listed under the product key's
 // "Applications" (HKLM, then HKCU, whose key of the same name wins) whose

@@ -23,6 +23,7 @@
 #include "rxmfcapi.h"
 
 const IID IID_IAcadApplication = {0x2959C1CC, 0x8577, 0x4EDB, {0xAD, 0xDC, 0x6E, 0xBB, 0xAB, 0x14, 0x79, 0x26}};
+const IID IID_IAcadApplicationR171 = {0x0E0ECCE4, 0xE3A8, 0x432B, {0x88, 0x32, 0x0F, 0x67, 0xB3, 0x21, 0xAC, 0xFB}};
 
 namespace {
 struct HostState {
@@ -887,6 +888,7 @@ class AxApplication : public AxObject {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IAcadApplication) return Answer(IID_IAcadApplication, IID_IAcadApplication, ppv);
+        if (riid == IID_IAcadApplicationR171) return Answer(IID_IAcadApplicationR171, IID_IAcadApplicationR171, ppv);
         return AxObject::QueryInterface(riid, ppv);
     }
 
@@ -896,6 +898,7 @@ protected:
                                    {L"Quit", kAcAxAppQuit},               {L"Documents", kAcAxAppDocuments},
                                    {L"WindowState", kAcAxAppWindowState}, {L"Name", kAcAxAppName},
                                    {L"MenuGroups", kAcAxAppMenuGroups},   {L"Preferences", kAcAxAppPreferences},
+                                   {L"LoadDVB", kAcAxAppLoadDVB},         {L"UnloadDVB", kAcAxAppUnloadDVB},
                                    {nullptr, 0}};
         return m;
     }
@@ -929,6 +932,14 @@ protected:
         case kAcAxAppName: setText(r, L"AutoCAD"); return S_OK;
         case kAcAxAppMenuGroups: setObject(r, new AxMenuGroups); return S_OK;
         case kAcAxAppPreferences: setObject(r, new AxPreferences); return S_OK;
+        case kAcAxAppLoadDVB:
+        case kAcAxAppUnloadDVB: {
+            // No VBA here: the project is recorded, as a test can see it.
+            std::wstring file = a.text(0, L"FileName");
+            if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) fail(L"Cannot find " + file + L".");
+            acedHostRecord((id == kAcAxAppLoadDVB ? L"LoadDVB " : L"UnloadDVB ") + file);
+            return S_OK;
+        }
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }

@@ -186,6 +186,8 @@ int acedHostQueuedInput() { return (int)g_queued.size(); }
 
 int acedHostIdle() {
   ZkPumpMessages();
+  // Queued LISP runs when the command line is idle, not inside a command.
+  if (zkEdActiveCommands().empty()) zkEdEvaluateQueuedExpressions();
   int n = (int)g_queued.size();
   // In front of the typed input, first queued first.
   while (!g_queued.empty()) {

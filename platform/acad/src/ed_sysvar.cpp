@@ -1,6 +1,7 @@
 // System variables, the profile's environment values and the file search.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -10,6 +11,7 @@
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edvars.h"
+#include "acrelease.h"
 #include "winerror.h"
 #include "winreg.h"
 #include "zkwin.h"
@@ -212,10 +214,17 @@ std::wstring nameOf(const std::wstring& f) {
     return p == std::wstring::npos ? f : f.substr(p + 1);
 }
 
+// The release's ACADVER, or ZK_ACADVER when set.
+std::wstring acadVerText() {
+    const char* v = getenv("ZK_ACADVER");
+    if (v && *v) return zkFromUtf8(v, strlen(v));
+    return ZK_ACADVER_DEFAULT;
+}
+
 // Variables a drawing or the host computes; -1: not one of them.
 int getComputed(const std::wstring& n, resbuf* r) {
     AcDbDatabase* db = workDb();
-    if (n == L"ACADVER") { putString(r, L"17.0s (LMS Tech)"); return RTNORM; }
+    if (n == L"ACADVER") { putString(r, acadVerText()); return RTNORM; }
     if (n == L"PRODUCT") { putString(r, L"AutoCAD"); return RTNORM; }
     if (n == L"PLATFORM") { putString(r, L"Linux (headless host)"); return RTNORM; }
     if (n == L"CMDACTIVE") {
@@ -542,7 +551,7 @@ Acad::ErrorStatus acedSetCurrentView(AcDbViewTableRecord* vrec, AcDbViewport*) {
 // value of the Profiles key ("<<Unnamed Profile>>" when it has none); reads fall
 // back to HKCU\<product key>\FixedProfile\General. The support path is the
 // value "ACAD" (folders joined by ";").
-const ACHAR* acrxProductKey() { return L"Software\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804"; }
+const ACHAR* acrxProductKey() { return ZK_ACAD_PRODUCT_KEY; }
 
 namespace {
 std::wstring regString(HKEY root, const std::wstring& key, const wchar_t* value, bool& found) {

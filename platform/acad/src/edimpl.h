@@ -21,6 +21,8 @@ const ACHAR* zkEdModuleNameOf(const void* base);
 const void* zkEdModuleBaseOf(const void* address);
 // The host's own commands (ARXLOAD, ARXUNLOAD), registered with the stack.
 void zkEdRegisterHostCommands();
+// Evaluates the LISP expressions queued so far (ads_queueexpr), in order.
+int zkEdEvaluateQueuedExpressions();
 // Global names of the commands running now, outermost first (CMDNAMES).
 std::vector<std::wstring>& zkEdActiveCommands();
 // Set when a prompt was answered "ESC" (the command runner reads and resets it).

@@ -93,7 +93,7 @@ TEST_F(SysVars, TypesOfValues) {
     EXPECT_EQ(getText(L"DWGNAME"), L"vars.dwg");
     EXPECT_EQ(getText(L"CMDNAMES"), L"");
     EXPECT_EQ(getText(L"CECOLOR"), L"BYLAYER");
-    EXPECT_EQ(getText(L"ACADVER").substr(0, 4), L"17.0");
+    EXPECT_EQ(getText(L"ACADVER").substr(0, 5), L"17.1s");
     ASSERT_EQ(acedGetVar(L"TILEMODE", &r), RTNORM);
     EXPECT_EQ(r.resval.rint, 1);
     ASSERT_EQ(acedGetVar(L"CMDACTIVE", &r), RTNORM);
@@ -153,7 +153,7 @@ TEST_F(SysVars, SetsAndRefusals) {
     EXPECT_DOUBLE_EQ(r.resval.rpoint[2], 0);
     EXPECT_EQ(getText(L"CLAYER"), L"WALLS");
     EXPECT_EQ(getText(L"CECOLOR"), L"3");
-    EXPECT_EQ(getText(L"ACADVER").substr(0, 4), L"17.0");
+    EXPECT_EQ(getText(L"ACADVER").substr(0, 5), L"17.1s");
     // LASTPOINT is where a relative answer starts.
     Typed t({L"@1,1"});
     ads_point p;

@@ -63,7 +63,7 @@ TEST_F(StarterTest, ASecondProcessCommandsARealHostItStarts) {
   const std::wstring server = std::wstring(L"CLSID\\") + kClsidText + L"\\LocalServer32";
   SetRegString(HKEY_CLASSES_ROOT, server, nullptr, ZkJoinCommandLine({ZkFromUtf8(ZK_CADHOST_EXE)}));
   // The host loads the stand-in of the core plug-in at its start, as AutoCAD does.
-  const std::wstring app = L"Software\\Autodesk\\AutoCAD\\R17.0\\ACAD-5001:804\\Applications\\ZkReadyTest";
+  const std::wstring app = L"Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Applications\\ZkReadyTest";
   SetRegString(HKEY_CURRENT_USER, app, L"LOADER", ZkFromUtf8(ZK_READY_PLUGIN));
   HKEY k = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, app.c_str(), 0, KEY_ALL_ACCESS, &k));
