@@ -1,0 +1,15 @@
+#pragma once
+// Registering the loader in every AutoCAD the set-up found, the suite's own
+// registry key, trusted paths, fonts and file associations, and taking them out.
+#include "SetupGlobeInfo.h"
+
+void RegisterLoaderInAllAcad(AcadReleaseSet& releases);
+void RegisterLoaderInAcad(const AcadReleaseRecord& record);
+void UnregisterLoaderFromAllAcad();
+void WriteFileAssociations(int noScriptAssociation, int openMode, int noMenuAssociation, int exeSwitch);
+void CopyShxFonts(const AcadReleaseRecord& record);
+// The script program with one parameter text (a file as written); an empty
+// text opens the sample script. Nothing without the script program.
+void StartScriptProgram(const CString& parameter);
+// AutoCAD of the default start record with its profile.
+bool StartDefaultAcad();

@@ -1,0 +1,6 @@
+// Hollimer, the set-up program.
+#include "SetupApp.h"
+
+CSetupApp theApp;
+
+int main() { return AfxWinMain(); }
