@@ -211,3 +211,28 @@ TEST_F(SetupTest, LongValuesAreReadWhole) {
   EXPECT_EQ(L"before", out);
 }
 }  // namespace
+
+namespace {
+// The fake CAD installation of the tests and the README is one product of
+// release R17.1 in the 64-bit view with two profiles.
+TEST_F(SetupTest, TheFakeInstallationIsFoundAsOneProductWithTwoProfiles) {
+  install_.mkdir("Sys17x64");
+  const std::string cmd = std::string("'") + ZK_FAKE_ACAD_EXE + "' --acad-folder '" + acad_.native() + "' >/dev/null 2>&1";
+  ASSERT_EQ(0, system(cmd.c_str()));
+  Init();
+  const auto& set = SetupGlobeInfo()->m_releases;
+  ASSERT_EQ(1u, set.m_records.size());
+  const AcadReleaseRecord& r = set.m_records[0];
+  EXPECT_EQ(L"R17.1", r.releaseKey);
+  EXPECT_EQ(1, r.view);
+  EXPECT_EQ(ZkFromUtf8(acad_.native()), std::wstring(r.acadFolder.GetString()));
+  ASSERT_EQ(2u, r.profiles.size());
+  EXPECT_EQ(L"AutoCAD 2008_64位_Chinese (Simplified)", r.GetDisplayName());
+  CString current;
+  RegReadString(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles", L"", current, 1);
+  EXPECT_EQ(L"<<Unnamed Profile>>", current);
+  // Without a store of the test's own it writes nothing.
+  unsetenv("ZK_REGISTRY_DIR");
+  EXPECT_NE(0, system(cmd.c_str()));
+}
+}  // namespace

@@ -75,7 +75,8 @@ void evaluate(const std::vector<Token>& form) {
     if (fn == L"LOAD") {
         const std::wstring* file = textArg(1);
         if (!file || form.size() > 3) { lispError(L"bad argument type"); return; }
-        if (GetFileAttributesW(file->c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD attributes = GetFileAttributesW(file->c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             lispError(L"LOAD failed: \"" + *file + L"\"");
             return;
         }

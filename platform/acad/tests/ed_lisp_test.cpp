@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Load", {L"(load \"@/a.lsp\")\n"}, {L"LOAD @/a.lsp"}},
         Case{"LoadOfAMissingFile", {L"(load \"@/none.lsp\")\n"}, {L"LISP error: LOAD failed: \"@/none.lsp\""}},
+        Case{"LoadOfAFolder", {L"(load \"@/\")\n"}, {L"LISP error: LOAD failed: \"@/\""}},
         Case{"NetloadWithFiledia",
              {L"(setvar \"FILEDIA\" 0)", L"(command \"netload\" \"@/b.dll\")\n", L"(setvar \"FILEDIA\" 1)\n"},
              {L"SETVAR FILEDIA 0", L"NETLOAD @/b.dll FILEDIA=0", L"SETVAR FILEDIA 1"}},
