@@ -1,5 +1,6 @@
 // The README's first command, run as a new user runs it: the triangle
-// sample drawn by the host through the script plug-in and saved three ways.
+// sample drawn by the host through the loader, the core and the script
+// plug-ins, and saved three ways.
 // Independent programs check the files: ezdxf reads the drawing, rsvg-convert
 // renders the SVG to compare with the PNG, and LibreCAD prints the drawing
 // to a PDF that pdftoppm renders.
@@ -146,6 +147,8 @@ TEST_F(Demo, TheDrawingHoldsTheSampleAtTheJigsPointsOnItsLayers) {
   // The script was saved back beside the drawing, and the host said what it asked.
   EXPECT_FALSE(readText(out("triangle.qnf")).empty());
   const std::string log = readText(out("demo.log"));
+  // Loaded through the loader the set-up registered.
+  EXPECT_NE(std::string::npos, log.find("欢迎使用ZarnekAutoCAD插件")) << log;
   EXPECT_NE(std::string::npos, log.find("请点放置点 <退出>")) << log;
   EXPECT_NE(std::string::npos, log.find("指定绘制点或[连续绘制(C)]")) << log;
 }
