@@ -5,11 +5,11 @@
 // memory, as the preview does for every mouse move. Goal: a median under
 // 100 ms. Reported as median and spread (min, max) over repetitions.
 //
-// BM_Demo*: the README's first command end to end, host start to saved
-// files (scripts/demo), beside the same host start that only loads the
-// script plug-in, and the one that also starts the interpreter on an empty
-// script: (InterpreterStart - HostStart) / Demo is the interpreter's first
-// start's share of the demo.
+// BM_Demo*: the README's first command end to end (scripts/demo: the
+// install tree and the set-up, then host start to saved files), beside a
+// host start that only loads the script plug-in, and one that also starts
+// the interpreter on an empty script: (InterpreterStart - HostStart) / Demo
+// is the interpreter's first start's share of the demo.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
