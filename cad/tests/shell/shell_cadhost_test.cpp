@@ -18,11 +18,19 @@ std::string Commands() {
   return s;
 }
 
-// Every line of out from the first one beginning with marker, in order.
+// Finds line, whole, at or after from; the offset after it.
 size_t Expect(const std::string& out, size_t from, const std::string& line) {
   const size_t at = out.find("\n" + line + "\n", from);
   EXPECT_NE(std::string::npos, at) << "missing \"" << line << "\" after offset " << from << " in:\n" << out;
   return at == std::string::npos ? from : at + line.size() + 1;
+}
+
+// The probe's lines while the module is loaded.
+size_t ExpectLoaded(const std::string& out, size_t at) {
+  at = Expect(out, at, "commands: " + Commands());
+  at = Expect(out, at, "classes: 1 1");
+  at = Expect(out, at, "services: 1 1");
+  return Expect(out, at, "held here: 1");
 }
 
 std::string RunHostIn(const TempDir& t, const std::string& script, int& status) {
@@ -46,10 +54,7 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   EXPECT_EQ(0, status) << out;
   size_t at = 0;
   // Loaded: everything is there, also for another process.
-  at = Expect(out, at, "commands: " + Commands());
-  at = Expect(out, at, "classes: 1 1");
-  at = Expect(out, at, "services: 1 1");
-  at = Expect(out, at, "held here: 1");
+  at = ExpectLoaded(out, at);
   at = Expect(out, at, "mapped: Basalune,Corvaset,Dunmorrow,Gorsel,Pravik");
   at = Expect(out, at, "other process mutex: 1");
   at = Expect(out, at, "builtins: 42 of 42");
@@ -65,10 +70,7 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   // (Fails only while another process of the user holds the name too.)
   at = Expect(out, at, "other process mutex: 0");
   // Loaded again.
-  at = Expect(out, at, "commands: " + Commands());
-  at = Expect(out, at, "classes: 1 1");
-  at = Expect(out, at, "services: 1 1");
-  at = Expect(out, at, "held here: 1");
+  ExpectLoaded(out, at);
 }
 
 // A library with unique symbols cannot be unloaded by the system's loader.
