@@ -167,7 +167,12 @@ class MFC_API CToolBar : public CControlBar {
   void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
   BOOL SetButtonText(int nIndex, LPCTSTR lpszText);
   CString GetButtonText(int nIndex) const;
-  CToolBarCtrl& GetToolBarCtrl() const { return *(CToolBarCtrl*)this; }
+  // The button control's calls on this bar's window, through a control
+  // object that is not attached to it (the bar itself is no such object).
+  CToolBarCtrl& GetToolBarCtrl() const {
+    m_barCtrl.m_hWnd = m_hWnd;
+    return m_barCtrl;
+  }
   int GetCount() const override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   CSize CalcDynamicLayout(int nLength, DWORD nMode) override;
@@ -179,6 +184,7 @@ class MFC_API CToolBar : public CControlBar {
 
  private:
   std::map<int, CString> m_texts;
+  mutable CToolBarCtrl m_barCtrl;
 };
 
 // Asks the tool bar's owner for a button's tip (TTN_NEEDTEXT), as the tool
@@ -260,11 +266,18 @@ class MFC_API CReBar : public CControlBar {
               DWORD dwStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
   BOOL AddBar(CWnd* pBar, COLORREF clrFore, COLORREF clrBack, LPCTSTR pszText = NULL,
               DWORD dwStyle = RBBS_GRIPPERALWAYS);
-  CReBarCtrl& GetReBarCtrl() const { return *(CReBarCtrl*)this; }
+  // The band control's calls on this bar's window (see GetToolBarCtrl).
+  CReBarCtrl& GetReBarCtrl() const {
+    m_bandCtrl.m_hWnd = m_hWnd;
+    return m_bandCtrl;
+  }
   int GetCount() const override;
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  mutable CReBarCtrl m_bandCtrl;
 };
 
 // --- dialog bars -------------------------------------------------------------------------------------

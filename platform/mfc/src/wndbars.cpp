@@ -598,20 +598,6 @@ UINT CReBarCtrl::GetBarHeight() const {
 
 CReBar::CReBar() { SetBorders(0, 0, 0, 0); }
 
-namespace {
-// The band control's calls on a bar's window through a control object of
-// that class (not attached, so it never destroys the window), instead of
-// calling them on the bar, which is no such object.
-template <class F>
-auto OnBands(HWND h, F f) {
-  CReBarCtrl ctrl;
-  ctrl.m_hWnd = h;
-  auto r = f(ctrl);
-  ctrl.m_hWnd = NULL;
-  return r;
-}
-}  // namespace
-
 BOOL CReBar::Create(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID) {
   if (!CreateBar(AFX_WNDCONTROLBAR, dwStyle, CRect(0, 0, 100, 0), pParentWnd, nID, dwCtrlStyle & 0xFFFF)) return FALSE;
   Rebars()[m_hWnd];
@@ -639,7 +625,7 @@ BOOL CReBar::AddBar(CWnd* pBar, LPCTSTR pszText, CBitmap*, DWORD dwStyle) {
   rb.cyMinChild = (UINT)size.cy;
   rb.cx = (UINT)size.cx;
   rb.wID = (UINT)pBar->GetDlgCtrlID();
-  if (!OnBands(m_hWnd, [&](CReBarCtrl& c) { return c.InsertBand((UINT)-1, &rb); })) return FALSE;
+  if (!GetReBarCtrl().InsertBand((UINT)-1, &rb)) return FALSE;
   pBar->SetOwner(GetOwner());
   if (m_pDockSite) m_pDockSite->RecalcLayout();
   return TRUE;
@@ -647,9 +633,9 @@ BOOL CReBar::AddBar(CWnd* pBar, LPCTSTR pszText, CBitmap*, DWORD dwStyle) {
 BOOL CReBar::AddBar(CWnd* pBar, COLORREF, COLORREF, LPCTSTR pszText, DWORD dwStyle) {
   return AddBar(pBar, pszText, NULL, dwStyle);
 }
-int CReBar::GetCount() const { return (int)OnBands(m_hWnd, [](CReBarCtrl& c) { return c.GetBandCount(); }); }
+int CReBar::GetCount() const { return (int)GetReBarCtrl().GetBandCount(); }
 CSize CReBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
-  int cy = (int)OnBands(m_hWnd, [](CReBarCtrl& c) { return c.GetBarHeight(); });
+  int cy = (int)GetReBarCtrl().GetBarHeight();
   return bHorz ? CSize(bStretch ? 32767 : 0, cy) : CSize(cy, bStretch ? 32767 : 0);
 }
 void CReBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {}  // the bands' bars update themselves
