@@ -234,6 +234,59 @@ bool clonesIntoItself(const AcDbObjectIdArray& ids, AcDbObjectId owner, AcDbData
     return false;
 }
 
+// The destination's block records a copy from another drawing replaces
+// (kDrcReplace): each with the source record whose entities it takes.
+std::vector<std::pair<AcDbObjectId, AcDbObjectId>> replacedBlocks(const AcDbObjectIdArray& ids, AcDbObjectId owner,
+                                                                  AcDbDatabase* dest) {
+    std::vector<std::pair<AcDbObjectId, AcDbObjectId>> r;
+    AcDbSymbolTable* destBlocks = zkObjectAs<AcDbSymbolTable>(dest->impl()->blockTable);
+    if (!destBlocks || owner != dest->impl()->blockTable) return r;
+    for (auto& id : ids) {
+        auto* rec = id.database() != dest ? zkObjectAs<AcDbBlockTableRecord>(id) : nullptr;
+        AcDbObjectId found;
+        if (rec && !anonymousRecord(rec->name()) && destBlocks->getAt(rec->name(), found) == Acad::eOk)
+            r.push_back({found, id});
+    }
+    return r;
+}
+
+// Whether a replaced block would insert itself once it holds the source's
+// entities: the blocks they insert resolve as the copy resolves them (the
+// destination's block of the name, holding the source's entities when it is
+// replaced too; else a copy holding what its source holds).
+bool replacesIntoItself(const std::vector<std::pair<AcDbObjectId, AcDbObjectId>>& replaced, AcDbDatabase* dest) {
+    AcDbSymbolTable* destBlocks = zkObjectAs<AcDbSymbolTable>(dest->impl()->blockTable);
+    auto resolve = [&](AcDbObjectId b) {
+        AcDbObjectId found;
+        std::wstring n = zkRecordName(b);
+        if (b.database() != dest && destBlocks && !anonymousRecord(n) && destBlocks->getAt(n.c_str(), found) == Acad::eOk)
+            return found;
+        return b;
+    };
+    auto holds = [&](AcDbObjectId b) {
+        for (auto& p : replaced)
+            if (p.first == b) b = p.second;
+        auto* r = zkObjectAs<AcDbBlockTableRecord>(b);
+        return r ? r->entityIds() : std::vector<AcDbObjectId>();
+    };
+    for (auto& p : replaced) {
+        std::vector<AcDbObjectId> todo{p.first};
+        std::set<AcDbStub*> seen;
+        while (!todo.empty()) {
+            AcDbObjectId b = todo.back();
+            todo.pop_back();
+            for (AcDbObjectId e : holds(b)) {
+                auto* ref = e.isValid() && !e.isErased() ? zkObjectAs<AcDbBlockReference>(e) : nullptr;
+                AcDbObjectId to = ref ? resolve(ref->blockTableRecord()) : AcDbObjectId();
+                if (to.isNull()) continue;
+                if (to == p.first) return true;
+                if (seen.insert(to.stub()).second) todo.push_back(to);
+            }
+        }
+    }
+    return false;
+}
+
 Acad::ErrorStatus checkIds(const AcDbObjectIdArray& ids, AcDbDatabase* db) {
     for (auto& id : ids) {
         if (id.isNull()) return Acad::eNullObjectId;
@@ -298,6 +351,14 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
     if (destDb != this && srcDb != this) return Acad::eWrongDatabase;
     if ((es = zkCheckWriteLock(destDb)) != Acad::eOk) return es;
     if (clonesIntoItself(ids, owner, destDb)) return Acad::eSelfReference;
+    std::vector<std::pair<AcDbObjectId, AcDbObjectId>> replaced;
+    if (drc == AcDb::kDrcReplace) replaced = replacedBlocks(ids, owner, destDb);
+    if (replacesIntoItself(replaced, destDb)) return Acad::eSelfReference;
+    // The entities of a replaced block go; its record stays (references keep it).
+    std::vector<AcDbObjectId> dropped;
+    for (auto& p : replaced)
+        if (auto* old = zkObjectAs<AcDbBlockTableRecord>(p.first))
+            for (AcDbObjectId e : old->entityIds()) dropped.push_back(e);
     idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
     idMap.setDuplicateRecordCloning(drc);
     Cloner c(srcDb, destDb, idMap, true);
@@ -315,13 +376,19 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
         AcDbSymbolTableRecord* r = AcDbSymbolTableRecord::cast(id.stub()->obj);
         if (AcDbSymbolTable* ownerTable = r ? zkObjectAs<AcDbSymbolTable>(owner) : nullptr) {
             AcDbObjectId found;
-            if (ownerTable->getAt(r->name(), found) == Acad::eOk) {
-                if (drc == AcDb::kDrcReplace) {
+            // Unnamed blocks ("*U…") are always copied under a new number.
+            bool unnamed = AcDbBlockTableRecord::cast(r) && anonymousRecord(r->name());
+            if (!unnamed && ownerTable->getAt(r->name(), found) == Acad::eOk) {
+                if (drc == AcDb::kDrcReplace && found != id) {
                     AcDbDwgMemoryFiler f(AcDb::kWblockCloneFiler, srcDb);
                     r->dwgOutFields(&f);
                     c.remember(id, found, true, true);
                     zkNoteWrite(found.stub());
                     c.pending.push_back({found.stub()->obj, f.bytes(), r, true});
+                    // What the record owns (a block's entities) comes along.
+                    for (auto& w : f.writtenIds())
+                        if ((w.second == 0 || w.second == 1) && w.first.isValid() && w.first != id)
+                            c.clone(w.first, found, false);
                 } else {
                     c.remember(id, found, false, true);
                 }
@@ -331,6 +398,13 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(AcDbObjectIdArray& ids, AcDbO
         c.clone(id, owner, true);
     }
     c.finish();
+    for (AcDbObjectId e : dropped) {
+        AcDbObject* o = nullptr;
+        if (!e.isErased() && acdbOpenObject(o, e, AcDb::kForWrite) == Acad::eOk) {
+            o->erase();
+            o->close();
+        }
+    }
     return Acad::eOk;
 }
 

@@ -263,6 +263,94 @@ TEST(Wblock, NoCopyFromAnotherDrawingMakesABlockInsertItself) {
     }
 }
 
+// What a block holds, live entities only: class names, a reference with
+// the name of the block it inserts ("AcDbLine AcDbBlockReference:A").
+std::string contents(AcDbObjectId block) {
+    std::string r;
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return "?";
+    std::vector<AcDbObjectId> ids = rec->entityIds();
+    rec->close();
+    for (AcDbObjectId id : ids) {
+        AcDbEntity* e = nullptr;
+        if (id.isErased() || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (!r.empty()) r += ' ';
+        std::wstring n = e->isA()->name();
+        r += std::string(n.begin(), n.end());
+        if (auto* ref = AcDbBlockReference::cast(e)) {
+            AcDbBlockTableRecord* b = nullptr;
+            if (acdbOpenObject(b, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+                std::wstring bn = b->name();
+                r += ":" + std::string(bn.begin(), bn.end());
+                b->close();
+            }
+        }
+        e->close();
+    }
+    return r;
+}
+
+// Records copied from another drawing in place of the destination's records
+// of their names bring their entities, and are refused whole when the
+// replaced block would then insert itself.
+TEST(Wblock, ReplacedBlockRecordsBringTheirEntitiesAndNeverInsertThemselves) {
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> records;  // the source's, copied
+        AcDb::DuplicateRecordCloning drc;
+        Acad::ErrorStatus es;
+        const char* b;  // what the destination's B holds afterwards
+        const char* a;  // and its A
+    } cases[] = {
+        {"B inserts A, which inserts B", {L"B"}, AcDb::kDrcReplace, Acad::eSelfReference, "AcDbLine",
+         "AcDbBlockReference:B"},
+        {"A is replaced too and no longer inserts B", {L"A", L"B"}, AcDb::kDrcReplace, Acad::eOk,
+         "AcDbBlockReference:A", "AcDbCircle"},
+        {"a new block comes along", {L"C"}, AcDb::kDrcReplace, Acad::eOk, "AcDbLine", "AcDbBlockReference:B"},
+        {"the same records kept", {L"B"}, AcDb::kDrcIgnore, Acad::eOk, "AcDbLine", "AcDbBlockReference:B"},
+        {"B replaced", {L"B2"}, AcDb::kDrcReplace, Acad::eOk, "AcDbCircle AcDbBlockReference:C",
+         "AcDbBlockReference:B"},
+    };
+    for (const Case& k : cases) {
+        AcDbDatabase dest(true, true);
+        AcDbObjectId b = blockOf(&dest, L"B", {shortLine()});
+        AcDbObjectId a = blockOf(&dest, L"A", {refTo(b)});
+        AcDbObjectId inModel = addToModel(&dest, refTo(b));
+        AcDbDatabase src(true, true);
+        AcDbObjectId srcA = blockOf(&src, L"A", {new AcDbCircle()});
+        AcDbObjectId srcC = blockOf(&src, L"C", {shortLine()});
+        AcDbObjectId srcB = blockOf(&src, L"B", {refTo(srcA)});
+        // B2 is named B once built (the source holds one record of a name).
+        AcDbDatabase src2(true, true);
+        AcDbObjectId c2 = blockOf(&src2, L"C", {shortLine()});
+        AcDbObjectId b2 = blockOf(&src2, L"B", {new AcDbCircle(), refTo(c2)});
+        bool second = std::wstring(k.records[0]) == L"B2";
+        AcDbObjectIdArray ids;
+        for (const wchar_t* r : k.records) {
+            std::wstring n = r;
+            ids.append(second ? b2 : n == L"A" ? srcA : n == L"B" ? srcB : srcC);
+        }
+        AcDbIdMapping map;
+        AcDbObjectId into = dest.blockTableId();
+        EXPECT_EQ(k.es, dest.wblockCloneObjects(ids, into, map, k.drc)) << k.name;
+        EXPECT_EQ(k.b, contents(b)) << k.name;
+        EXPECT_EQ(k.a, contents(a)) << k.name;
+        AcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(ref, inModel, AcDb::kForRead));
+        EXPECT_EQ(b, ref->blockTableRecord()) << k.name;  // the record stays, its contents change
+        ref->close();
+        // A block the copy brings is the destination's own, whole.
+        AcDbBlockTable* bt = nullptr;
+        ASSERT_EQ(Acad::eOk, dest.getBlockTable(bt, AcDb::kForRead));
+        AcDbObjectId c;
+        bool hasC = bt->getAt(L"C", c) == Acad::eOk;
+        bt->close();
+        bool wantC = k.es == Acad::eOk && (second || std::wstring(k.records[0]) == L"C");
+        EXPECT_EQ(wantC, hasC) << k.name;
+        if (hasC) EXPECT_EQ("AcDbLine", contents(c)) << k.name;
+    }
+}
+
 TEST(Insert, ADrawingBecomesABlockWithItsLayersAndXdata) {
     AcDbDatabase src(true, true);
     tagged(src, L"FromSource");
