@@ -16,7 +16,9 @@
 // inside a running command. When its own input has ended the host keeps
 // serving until a client asks it to quit. "-Embedding" (or "/Automation"),
 // which the component layer adds when it starts the host as the local server
-// of "AutoCAD.Application", means the same.
+// of "AutoCAD.Application", means the same. Started under the name
+// "acad.exe" (the set-up starts AutoCAD so, and the build puts that name
+// beside the host), the host serves as AutoCAD always does.
 //
 // /p PROFILE: as AutoCAD's switch, makes that profile of the product key the
 // current one (the default value of its "Profiles" key) before anything
@@ -28,6 +30,7 @@
 // failed save.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -216,6 +219,8 @@ int main(int argc, char** argv) {
     std::string drawing, script, save, profile;
     std::vector<std::string> saves;
     bool listen = false, givenProfile = false;
+    const char* slash = strrchr(argv[0], '/');
+    if (strcasecmp(slash ? slash + 1 : argv[0], "acad.exe") == 0) listen = true;
     bool given[5] = {false, false, false, false, false};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -261,6 +266,10 @@ int main(int argc, char** argv) {
         }
     }
     acutSetPrintSink(printSink);
+    // How the host was started, for tests of the programs that start it.
+    std::wstring started = L"START";
+    for (int i = 1; i < argc; ++i) started += L" " + ZkQuoteArgument(fromUtf8(argv[i]));
+    acedHostRecord(started);
     makeProfileCurrent(fromUtf8(profile));
 
     int inFd = 0;

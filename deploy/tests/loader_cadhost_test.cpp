@@ -113,7 +113,11 @@ class LoaderInHost : public ::testing::Test {
     if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return ReadFile(dir_.file("out.txt"));
   }
-  std::string Journal() const { return ReadFile(dir_.file("journal.txt")); }
+  // The records after the host's own start line.
+  std::string Journal() const {
+    const std::string j = ReadFile(dir_.file("journal.txt"));
+    return j.compare(0, 6, "START ") == 0 ? j.substr(j.find('\n') + 1) : j;
+  }
   std::string Shared(const std::string& name) const { return root_ + "Sys\\" + name; }
 
   DeployTempDir dir_;

@@ -8,7 +8,9 @@
 // (the user's own store is never touched). Release R17.1 in the 64-bit view,
 // product ACAD-6001:804, "AcadLocation" DIR (default: the CAD host's folder,
 // where the build puts "acad.exe" beside "cadhost"), the profiles
-// "<<Unnamed Profile>>" and "Zarnek", the first one current. --profile NAME
+// "<<Unnamed Profile>>" and "Zarnek", the first one current, and the class of
+// "AutoCAD.Application" served by the host (as the installer registers
+// acad.exe as its local server). --profile NAME
 // makes another profile current. Exit codes: 0 written, 2 bad arguments or no
 // store, 1 a write failed.
 #include <windows.h>
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
   for (const wchar_t* p : {L"<<Unnamed Profile>>", L"Zarnek"})
     ok = ok && MakeKey(HKEY_CURRENT_USER, profiles + L"\\" + p);
   ok = ok && SetString(HKEY_CURRENT_USER, profiles, nullptr, ZkFromUtf8(current));
+  const std::wstring clsid = L"{28B7AA99-C0F9-4C47-995E-8A8D729603A1}", server = L"CLSID\\" + clsid + L"\\LocalServer32";
+  ok = ok && SetString(HKEY_CLASSES_ROOT, L"AutoCAD.Application\\CLSID", nullptr, clsid) &&
+       SetString(HKEY_CLASSES_ROOT, server, nullptr, ZkJoinCommandLine({ZkFromUtf8(folder + "/acad.exe")})) &&
+       SetString(HKEY_CLASSES_ROOT, server, L"ZkSocket", L"zarnek-cadhost.sock");
   if (!ok) {
     fprintf(stderr, "zk-fake-acad: cannot write the registry store in %s\n", store);
     return 1;
