@@ -7,6 +7,7 @@
 
 #include "LoadGlobeInfo.h"
 #include "PluginList.h"
+#include "RegText.h"
 #include "acaxapp.h"
 #include "aced.h"
 #include "acedads.h"
@@ -103,21 +104,7 @@ int LoadPluginList() {
 }
 
 LONG ReadRegistryString(HKEY root, const CString& keyPath, const CString& valueName, CString& out) {
-  HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  const wchar_t* name = valueName.IsEmpty() ? nullptr : valueName.GetString();
-  DWORD type = 0, size = 0;
-  rc = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
-  if (rc == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
-  if (rc == ERROR_SUCCESS) {
-    std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, 0);
-    DWORD got = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
-    rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buf.data()), &got);
-    if (rc == ERROR_SUCCESS) out = buf.data();
-  }
-  RegCloseKey(key);
-  return rc;
+  return ReadRegText(root, keyPath, valueName, out, 0);
 }
 
 double GetAcadVersionNumber() {

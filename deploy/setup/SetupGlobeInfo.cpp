@@ -1,6 +1,8 @@
 // The set-up program's global object and its helpers.
 #include "SetupGlobeInfo.h"
 
+#include "RegText.h"
+
 #include <shlwapi.h>
 #include <zkwin.h>
 
@@ -268,21 +270,7 @@ bool RegEnumSubKeys(HKEY root, const CString& key, CStringArray& out, int view) 
 }
 
 LONG RegReadString(HKEY root, const CString& key, const CString& value, CString& out, int view) {
-  HKEY k = nullptr;
-  LONG rc = RegOpenKeyExW(root, key, 0, KEY_READ | ViewFlag(view), &k);
-  if (rc != ERROR_SUCCESS) return rc;
-  const wchar_t* name = value.IsEmpty() ? nullptr : value.GetString();
-  DWORD type = 0, size = 0;
-  rc = RegQueryValueExW(k, name, nullptr, &type, nullptr, &size);
-  if (rc == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
-  if (rc == ERROR_SUCCESS) {
-    std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, 0);
-    DWORD got = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
-    rc = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<LPBYTE>(buf.data()), &got);
-    if (rc == ERROR_SUCCESS) out = buf.data();
-  }
-  RegCloseKey(k);
-  return rc;
+  return ReadRegText(root, key, value, out, ViewFlag(view));
 }
 
 LONG RegWriteString(HKEY root, const CString& key, const CString& data, const CString& value, int view) {

@@ -22,6 +22,11 @@ inline std::vector<std::string> Utf8List(const CStringArray& a) {
   return out;
 }
 
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A fresh folder of the test's own, removed at the end.
 class DeployTempDir {
  public:
@@ -45,10 +50,7 @@ class DeployTempDir {
     std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
     std::ofstream(file(name), std::ios::binary) << bytes;
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string read(const std::string& name) const { return ReadWholeFile(file(name)); }
   void mkdir(const std::string& name) const { std::filesystem::create_directories(file(name)); }
 
  private:

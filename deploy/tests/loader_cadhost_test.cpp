@@ -16,12 +16,6 @@
 #include "acedads.h"  // after the window layer: the ADS headers define X, Y and Z
 
 namespace {
-std::string ReadFile(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   HKEY k = nullptr;
@@ -111,11 +105,11 @@ class LoaderInHost : public ::testing::Test {
                             dir_.file("out.txt") + "' 2>&1";
     const int st = system(cmd.c_str());
     if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return ReadFile(dir_.file("out.txt"));
+    return ReadWholeFile(dir_.file("out.txt"));
   }
   // The records after the host's own start line.
   std::string Journal() const {
-    const std::string j = ReadFile(dir_.file("journal.txt"));
+    const std::string j = ReadWholeFile(dir_.file("journal.txt"));
     return j.compare(0, 6, "START ") == 0 ? j.substr(j.find('\n') + 1) : j;
   }
   std::string Shared(const std::string& name) const { return root_ + "Sys\\" + name; }

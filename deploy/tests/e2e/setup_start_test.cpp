@@ -18,12 +18,6 @@
 #include "../deploy_support.h"
 
 namespace {
-std::string ReadFile(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 int Shell(const std::string& cmd) {
   const int st = system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -58,25 +52,29 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
   chmod(dir.file("runtime").c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", dir.file("runtime").c_str(), 1);
   setenv("ZK_HOST_JOURNAL", dir.file("journal.txt").c_str(), 1);
+  // Named mutexes live in the temporary folder: one of the test's own, so
+  // hosts of other runs on this machine are not seen.
+  dir.mkdir("tmp");
+  setenv("TMPDIR", dir.file("tmp").c_str(), 1);
   const std::string stage = ZK_STAGE_ROOT, hollimer = stage + "/Hollimer";
   const std::string product = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804";
 
-  ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1")) << ReadFile(dir.file("fake.txt"));
-  ASSERT_EQ(0, Shell("'" + hollimer + "' all >'" + dir.file("all.txt") + "' 2>&1")) << ReadFile(dir.file("all.txt"));
+  ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1")) << ReadWholeFile(dir.file("fake.txt"));
+  ASSERT_EQ(0, Shell("'" + hollimer + "' all >'" + dir.file("all.txt") + "' 2>&1")) << ReadWholeFile(dir.file("all.txt"));
   const std::wstring app = ZkFromUtf8(product) + L"\\Applications\\ZarnekCAD";
   EXPECT_EQ(ZkFromUtf8(stage + "/Sys17x64\\Fennrow.arx"), RegText(HKEY_LOCAL_MACHINE, app, L"LOADER"));
   EXPECT_EQ(L"TRUE", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\Zarnek", L"Fennrow"));
 
   // "start": the host stands for acad.exe and gets the default profile (none saved: empty).
   ASSERT_FALSE(MutexThere());
-  ASSERT_EQ(0, Shell("'" + hollimer + "' start >'" + dir.file("host.txt") + "' 2>&1")) << ReadFile(dir.file("host.txt"));
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir.file("journal.txt")).find("START /p \"\"") != std::string::npos; }, 30))
-      << ReadFile(dir.file("journal.txt")) << ReadFile(dir.file("host.txt"));
+  ASSERT_EQ(0, Shell("'" + hollimer + "' start >'" + dir.file("host.txt") + "' 2>&1")) << ReadWholeFile(dir.file("host.txt"));
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("journal.txt")).find("START /p \"\"") != std::string::npos; }, 30))
+      << ReadWholeFile(dir.file("journal.txt")) << ReadWholeFile(dir.file("host.txt"));
   // The core plug-in staged in the release module folder signals that the suite is ready.
   const bool coreStaged = std::filesystem::exists(stage + "/Sys17x64/Pravik.arx");
-  if (coreStaged) EXPECT_TRUE(WaitFor(MutexThere, 60)) << ReadFile(dir.file("host.txt"));
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir.file("host.txt")).find("欢迎使用ZarnekAutoCAD插件") != std::string::npos; }, 30))
-      << ReadFile(dir.file("host.txt"));
+  if (coreStaged) EXPECT_TRUE(WaitFor(MutexThere, 60)) << ReadWholeFile(dir.file("host.txt"));
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find("欢迎使用ZarnekAutoCAD插件") != std::string::npos; }, 30))
+      << ReadWholeFile(dir.file("host.txt"));
 
   // A second process types a command through the suite's own route.
   std::filesystem::copy_file(ZK_PROBE_C, dir.file("ProbeC.arx"));
@@ -85,13 +83,13 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
   for (const std::string& command : {"ARXLOAD " + dir.file("ProbeC.arx") + " ", std::string("ZKPROBEAPPSC ")}) {
     const int sent = Shell(std::string("'") + ZK_RUN_COMMAND_EXE + "' '" + dir.file("client") + "/' '" + command + "' >'" +
                            dir.file("client.txt") + "' 2>&1");
-    EXPECT_EQ(0, sent) << ReadFile(dir.file("client.txt"));
+    EXPECT_EQ(0, sent) << ReadWholeFile(dir.file("client.txt"));
   }
   // The loader loaded the suite's core from the plug-in list; the commands ran.
   const std::string loaded = coreStaged ? "LOADED[Fennrow.arx;Pravik.arx;" : "LOADED[Fennrow.arx;";
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir.file("host.txt")).find(loaded) != std::string::npos; }, 30))
-      << ReadFile(dir.file("host.txt"));
-  EXPECT_NE(std::string::npos, ReadFile(dir.file("host.txt")).find("PROBE C loaded"));
+  EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find(loaded) != std::string::npos; }, 30))
+      << ReadWholeFile(dir.file("host.txt"));
+  EXPECT_NE(std::string::npos, ReadWholeFile(dir.file("host.txt")).find("PROBE C loaded"));
 
   // The host quits when asked; the suite goes with it.
   IDispatch* root = nullptr;
@@ -99,11 +97,11 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   root->Invoke(25, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
   root->Release();
-  if (coreStaged) EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60)) << ReadFile(dir.file("host.txt"));
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir.file("host.txt")).find("PROBE C unloaded") != std::string::npos; }, 30))
-      << ReadFile(dir.file("host.txt"));
+  if (coreStaged) EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60)) << ReadWholeFile(dir.file("host.txt"));
+  EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find("PROBE C unloaded") != std::string::npos; }, 30))
+      << ReadWholeFile(dir.file("host.txt"));
 
-  ASSERT_EQ(0, Shell("'" + hollimer + "' null >'" + dir.file("null.txt") + "' 2>&1")) << ReadFile(dir.file("null.txt"));
+  ASSERT_EQ(0, Shell("'" + hollimer + "' null >'" + dir.file("null.txt") + "' 2>&1")) << ReadWholeFile(dir.file("null.txt"));
   EXPECT_EQ(L"(none)", RegText(HKEY_LOCAL_MACHINE, app, L"LOADER"));
   EXPECT_EQ(L"(none)", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\Zarnek", L"Fennrow"));
   EXPECT_EQ(L"(none)", RegText(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", L"InstallPath"));
