@@ -302,3 +302,23 @@ TEST_F(Starts, TheFileListHandsAScriptToTheScriptProgram) {
   EXPECT_EQ(1u, calls_.size());
 }
 }  // namespace
+
+namespace {
+// An install folder with blanks: the stored open commands still name the
+// program and the file as one argument each.
+TEST_F(SetupTest, AssociationsOfAFolderWithBlanksSplitBackIntoProgramAndFile) {
+  install_.write("My Suite/Sys/Ostrevin.exe", "");
+  const CString root = install_.win() + L"My Suite/";
+  SetupGlobeInfo()->InitAt(root);
+  WriteFileAssociations(0, 0, 0, 1);
+  const std::wstring program = std::wstring(root.GetString()) + L"Sys\\Ostrevin.exe";
+  for (const wchar_t* key : {L".qnf\\shell\\open\\command", L".mni\\shell\\open\\command"}) {
+    std::wstring command = GetString(HKEY_CLASSES_ROOT, key, L"", 0);
+    const size_t at = command.find(L"%1");
+    ASSERT_NE(std::wstring::npos, at) << Utf8(key);
+    command.replace(at, 2, L"D:\\My Work\\a.qnf");
+    EXPECT_EQ((std::vector<std::wstring>{program, L"D:\\My Work\\a.qnf"}), ZkSplitCommandLine(command, true)) << Utf8(key);
+  }
+  EXPECT_EQ(L"1", GetString(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", L"OpenExe", 0));
+}
+}  // namespace
