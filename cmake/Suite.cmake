@@ -1,10 +1,43 @@
 include(GoogleTest)
 
-# zk_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# zk_stage(<target> [HOST]): puts a library or program into the release
+# module folder (${ZK_MODULE_DIR}) or, with HOST, beside cadhost
+# (${ZK_HOST_DIR}); its run path finds its own folder and the other one.
+function(zk_stage target)
+  if("HOST" IN_LIST ARGN)
+    set(dir ${ZK_HOST_DIR})
+    set(other ${ZK_MODULE_DIR})
+  else()
+    set(dir ${ZK_MODULE_DIR})
+    set(other ${ZK_HOST_DIR})
+  endif()
+  file(RELATIVE_PATH rel ${dir} ${other})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    BUILD_RPATH "$ORIGIN;$ORIGIN/${rel}")
+endfunction()
+
+# zk_plugin(<target>): a plug-in library staged under its AutoCAD name
+# "<target>.arx". Its SONAME stays lib<target>.so, and a link of that name
+# beside it lets programs and plug-ins that link it start without the host;
+# a process that opened "<target>.arx" first has that dependency met by the
+# same copy.
+function(zk_plugin target)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".arx" NO_SONAME ON)
+  target_link_options(${target} PRIVATE "LINKER:-soname,lib${target}.so")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${target}>
+            $<TARGET_FILE_DIR:${target}>/lib${target}.so
+    VERBATIM)
+endfunction()
+
+# zk_library(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [HOST])
 # A shared library with hidden symbols; <TARGET>_BUILD is defined while it is
-# compiled so its export header can tell.
+# compiled so its export header can tell. Staged by zk_stage: HOST for the
+# platform libraries standing for the CAD program and the system.
 function(zk_library target)
-  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
+  cmake_parse_arguments(A "HOST" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
   string(TOUPPER ${target} up)
   target_compile_definitions(${target} PRIVATE ${up}_BUILD)
@@ -14,9 +47,12 @@ function(zk_library target)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
   target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-  set_target_properties(${target} PROPERTIES
-    LINK_FLAGS "${ZK_LIBRARY_LINK_FLAGS}"
-    BUILD_RPATH "$ORIGIN")
+  set_target_properties(${target} PROPERTIES LINK_FLAGS "${ZK_LIBRARY_LINK_FLAGS}")
+  if(A_HOST)
+    zk_stage(${target} HOST)
+  else()
+    zk_stage(${target})
+  endif()
 endfunction()
 
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
@@ -42,7 +78,7 @@ function(zk_tests name)
   endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+    BUILD_RPATH "${ZK_BUILD_RPATH}")
   if(A_LABELS)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -67,7 +103,7 @@ function(zk_test_plugin name)
   endif()
   set_target_properties(${name} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/plugins
-    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+    BUILD_RPATH "${ZK_BUILD_RPATH}")
 endfunction()
 
 # zk_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program (built,
@@ -82,7 +118,7 @@ function(zk_bench name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
-    BUILD_RPATH "${ZK_STAGE_DIR}/bin")
+    BUILD_RPATH "${ZK_BUILD_RPATH}")
 endfunction()
 
 # zk_asan_tests(<name> SOURCES tests... INSTRUMENT sources... [DEFINES ...]

@@ -38,7 +38,7 @@ TEST(GlobeInfo, RootIsParentOfTheLibraryFolder) {
     const wchar_t* module;
     const wchar_t* root;
   } cases[] = {{L"C:\\A\\B\\lib.dll", L"C:\\A\\B\\", L"C:\\A\\"},
-               {L"/work/build/stage/bin/libBasalune.so", L"/work/build/stage/bin/", L"/work/build/stage/"},
+               {L"/work/build/stage/Sys17x64/libBasalune.so", L"/work/build/stage/Sys17x64/", L"/work/build/stage/"},
                {L"D:\\Suite\\Sys\\\\lib.dll", L"D:\\Suite\\Sys\\\\", L"D:\\Suite\\"},
                {L"lib.dll", L"lib.dll", L""}};
   for (const Case& c : cases) {
@@ -52,9 +52,9 @@ TEST(GlobeInfo, RootIsParentOfTheLibraryFolder) {
 TEST(GlobeInfo, LoadedLibraryKnowsItsStagedTree) {
   CSTDGlobeInfo* info = STDGlobeInfo();
   ASSERT_NE(nullptr, info->m_hModule[1]);
-  // The library sits in <stage>/bin, so the root is <stage>.
-  EXPECT_TRUE(info->m_sModulePath.Right(4) == L"bin/") << ZkToUtf8(info->m_sModulePath.GetString());
-  EXPECT_EQ(info->m_sModulePath.Left(info->m_sModulePath.GetLength() - 4), info->m_sRootPath);
+  // The library sits in the release module folder <stage>/Sys17x64, so the root is <stage>.
+  EXPECT_TRUE(info->m_sModulePath.Right(9) == L"Sys17x64/") << ZkToUtf8(info->m_sModulePath.GetString());
+  EXPECT_EQ(info->m_sModulePath.Left(info->m_sModulePath.GetLength() - 9), info->m_sRootPath);
   // The company icon comes from the library's own resources.
   HICON icon = info->GetCompanyIcon(48);
   int cx = 0, cy = 0;

@@ -8,6 +8,7 @@
 #include <winerror.h>
 #include <winreg.h>
 #include <zkwin.h>
+#include <zkmodname.h>
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "adscodes.h"
@@ -32,13 +33,14 @@ std::wstring baseName(const std::wstring& p) {
 }
 std::string nativeModulePath(const ACHAR* fileName);
 // A module is named by its path (Windows or native: the same file), or by its
-// file name, without case.
+// file name, without case and mapped as GetModuleHandleW maps it ("Pravik",
+// "Pravik.arx" and "libPravik.so" are one module).
 Module* findModule(const ACHAR* name) {
     if (!name || !*name) return nullptr;
     std::wstring n = name;
     bool bare = n.find_first_of(L"/\\") == std::wstring::npos;
     for (auto* m : modules())
-        if (zkEqualNoCase(m->path, n) || (bare && zkEqualNoCase(baseName(m->path), n))) return m;
+        if (zkEqualNoCase(m->path, n) || (bare && ZkSameModuleName(baseName(m->path), n))) return m;
     if (bare) return nullptr;
     std::string native = nativeModulePath(name);
     for (auto* m : modules())

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include "internal.h"
+#include "zkmodname.h"
 
 namespace {
 std::mutex g_modMutex;
@@ -70,7 +71,7 @@ std::vector<std::string> candidates(const std::wstring& name) {
 }
 
 struct FindByName {
-  std::vector<std::wstring> names;  // the module's possible file names, without case
+  std::wstring name;  // the file name asked for
   uintptr_t base = 0;
 };
 
@@ -79,10 +80,7 @@ int iterateCallback(struct dl_phdr_info* info, size_t, void* data) {
   if (!info->dlpi_name || !*info->dlpi_name) return 0;
   std::string path = info->dlpi_name;
   size_t slash = path.rfind('/');
-  std::wstring file = lowerName(ZkFromNative(slash == std::string::npos ? path : path.substr(slash + 1)));
-  bool hit = false;
-  for (const std::wstring& n : f->names) hit = hit || file == n;
-  if (!hit) return 0;
+  if (!ZkSameModuleName(ZkFromNative(slash == std::string::npos ? path : path.substr(slash + 1)), f->name)) return 0;
   Dl_info di;
   if (info->dlpi_phnum && dladdr(reinterpret_cast<void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr), &di))
     f->base = reinterpret_cast<uintptr_t>(di.dli_fbase);
@@ -124,13 +122,21 @@ std::vector<std::wstring> ZkModuleFileNames(const std::wstring& fileName) {
   return out;
 }
 
+bool ZkSameModuleName(const std::wstring& a, const std::wstring& b) {
+  if (a.empty() || b.empty()) return false;
+  std::vector<std::wstring> as = ZkModuleFileNames(a), bs = ZkModuleFileNames(b);
+  for (const std::wstring& x : as)
+    for (const std::wstring& y : bs)
+      if (lowerName(x) == lowerName(y)) return true;
+  return false;
+}
+
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name) return programModule();
   std::wstring n(name);
   size_t cut = n.find_last_of(L"\\/");
   FindByName f;
-  for (const std::wstring& file : ZkModuleFileNames(cut == std::wstring::npos ? n : n.substr(cut + 1)))
-    f.names.push_back(lowerName(file));
+  f.name = cut == std::wstring::npos ? n : n.substr(cut + 1);
   dl_iterate_phdr(iterateCallback, &f);
   if (!f.base) { SetLastError(ERROR_MOD_NOT_FOUND); return nullptr; }
   return reinterpret_cast<HMODULE>(f.base);

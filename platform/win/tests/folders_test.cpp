@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <vector>
 #include "testutil.h"
+#include "zkmodname.h"
 
 namespace {
 
@@ -169,6 +170,29 @@ TEST(Modules, PathsHandlesAndSymbols) {
   EXPECT_TRUE(FreeLibrary(m));
   EXPECT_EQ(nullptr, LoadLibraryW(L"/nonexistent/x.dll"));
   EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+}
+
+// A plug-in staged as "X.arx", built as libX.so or asked for as "X.dll" is
+// one module, whichever name it was opened under.
+TEST(Modules, FileNamesOfOneModule) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  } cases[] = {
+      {L"Pravik.arx", L"libPravik.so", true},  {L"libPravik.so", L"Pravik.arx", true},
+      {L"Pravik.arx", L"PRAVIK.ARX", true},    {L"Pravik.arx", L"Pravik.dll", true},
+      {L"Pravik.arx", L"Pravik", true},        {L"Pravik.so", L"pravik.arx", true},
+      {L"Pravik.arx", L"Quennit.arx", false},  {L"Pravik.arx", L"libQuennit.so", false},
+      {L"Pravik.arx", L"Pravik2.arx", false},  {L"Pravik.arx", L"", false},
+      {L"libc.so.6", L"libc.so.6", true},      {L"libc.so.6", L"libc.so", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.same, ZkSameModuleName(c.a, c.b)) << ZkToUtf8(c.a) << " / " << ZkToUtf8(c.b);
+  // the library of this layer under the names the suite may use
+  HMODULE self = ZkModuleOf((const void*)&GetACP);
+  for (const wchar_t* name : {L"libwin.so", L"win.dll", L"WIN.ARX", L"win", L"C:\\Sys17x64\\win.arx"})
+    EXPECT_EQ(self, GetModuleHandleW(name)) << ZkToUtf8(name);
 }
 
 TEST(ShellFolders, XdgMappingAndCreateTree) {
