@@ -127,7 +127,17 @@ int PluginList::SavePluginList(const CString& path) const {
     line.Format(L"%s=%d,%s\r\n", e.files.GetString(), e.flag, e.caption.GetString());
     out += ZkToAnsi(std::wstring(line.GetString()));
   }
-  return ZkSaveFile(std::wstring(path.GetString()), out.data(), out.size()) ? 1 : 0;
+  if (ZkSaveFile(std::wstring(path.GetString()), out.data(), out.size())) return 1;
+  // A missing folder or a folder in the file's place: the file could not be created.
+  const int cut = path.ReverseFind(L'\\') > path.ReverseFind(L'/') ? path.ReverseFind(L'\\') : path.ReverseFind(L'/');
+  if (!IsDirectory(cut < 0 ? CString(L".") : path.Left(cut + 1)) || IsDirectory(path)) {
+    CString text;
+    text.Format(L"Could not open file %s.\n", path.GetString());
+    AfxMessageBox(text);
+  } else {
+    AfxMessageBox(L"Unable to save arx list");
+  }
+  return 0;
 }
 
 int PluginList::EntryIndexOfRow(int row) const {

@@ -149,11 +149,25 @@ TEST(PluginList, UnreadableFileIsAReadError) {
   EXPECT_EQ(-1, ReadLoadedModuleNames(dir.win() + L"Acad.rx", names));
 }
 
-TEST(PluginList, SaveIntoAMissingFolderFailsAndWritesNothing) {
+TEST(PluginList, AFileThatCannotBeCreatedIsToldAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::wstring file;
+  };
   DeployTempDir dir;
-  PluginList list;
-  list.m_entries.push_back({L"a.arx", L"A", 1});
-  EXPECT_EQ(0, list.SavePluginList(dir.win() + L"no/such/Acad.rx"));
+  dir.mkdir("Taken.rx");  // a folder stands where the file goes
+  for (const Case& c : {Case{"missing folder", L"no/such/Acad.rx"}, Case{"folder in the way", L"Taken.rx"}}) {
+    SCOPED_TRACE(c.what);
+    ZkScriptedAnswers answers;
+    PluginList list;
+    list.m_entries.push_back({L"a.arx", L"A", 1});
+    const CString path = dir.win() + c.file.c_str();
+    EXPECT_EQ(0, list.SavePluginList(path));
+    const std::vector<ZkPrompt> shown = answers.shown();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(L"Could not open file " + std::wstring(path.GetString()) + L".\n", shown[0].text);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.native() + "/no"));
 }
 
 TEST(PluginList, LookUps) {
