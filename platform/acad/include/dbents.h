@@ -680,7 +680,11 @@ class ZkSolidShape;   // the modeller's shape; its type stays inside the solid s
 struct AcDbZkModelerData {
     std::vector<std::pair<short, std::wstring>> lines;
     short version = 1;
+    // Newer files' revision flag (group 290, -1 when not given) and identifier (group 2), kept as read.
+    short revision = -1;
+    std::wstring guid;
 };
+class AcDbLoftOptions;
 
 // A solid of the modeller. Made about the origin; every failure is an error status and leaves the solid as it was.
 class ACAD_API AcDb3dSolid : public AcDbEntity {
@@ -703,6 +707,10 @@ public:
     // The region turned about the axis by the angle (at most 2 pi either way); the axis may not cross it.
     Acad::ErrorStatus revolve(const AcDbRegion* region, const AcGePoint3d& axisPoint, const AcGeVector3d& axisDir,
                               double angleOfRevolution);
+    // A solid lofted through closed cross sections (curves or regions; a point may stand first or last),
+    // along the path when one is given. Guide curves are not supported (eNotImplementedYet).
+    Acad::ErrorStatus createLoftedSolid(AcArray<AcDbEntity*>& crossSectionCurves, AcArray<AcDbEntity*>& guideCurves,
+                                        AcDbEntity* pPathCurve, AcDbLoftOptions& loftOptions);
     // Unite, intersect or subtract the other solid; on success the other solid is emptied.
     Acad::ErrorStatus booleanOper(AcDb::BoolOperType op, AcDb3dSolid* solid);
     // Keeps the part on the side the plane's normal points to; the other part goes to negHalfSolid when asked.
@@ -729,6 +737,7 @@ protected:
 private:
     ZkSolidShape* m_shape = nullptr;
     AcDbZkModelerData m_foreign;
+    AcDbObjectId m_history;   // the history object a newer file names (group 350), kept as read
 };
 
 // A body of the modeller: filed like a solid, never taken for one.

@@ -1,2 +1,3 @@
 #pragma once
 #include "dbents.h"
+#include "dbsurf.h"

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include "dbsurf.h"
 #include "dxffiler.h"
 
 void zkRegisterBuiltinClasses() {
@@ -47,6 +48,8 @@ void zkRegisterBuiltinClasses() {
     AcDbSolid::rxInit();
     AcDb3dSolid::rxInit();
     AcDbBody::rxInit();
+    AcDbSurface::rxInit();
+    AcDbLoftedSurface::rxInit();
     AcDbVertex::rxInit();
     AcDb2dVertex::rxInit();
     AcDb3dPolylineVertex::rxInit();

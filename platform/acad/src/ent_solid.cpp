@@ -10,6 +10,11 @@
 #include <BRepOffsetAPI_MakeOffset.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepOffsetAPI_MakeThickSolid.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
+#include <Poly_HArray1OfTriangle.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -53,6 +58,7 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+#include "dbsurf.h"
 #include "entdxf.h"
 // The ADS point index macros would rewrite the modeller's coordinate accessors.
 #undef X
@@ -63,6 +69,8 @@ using namespace zkent;
 
 ZK_DEFINE_BUILTIN(AcDb3dSolid, AcDbEntity, L"3DSOLID", ACRX_CONSTRUCTOR_FN(AcDb3dSolid))
 ZK_DEFINE_BUILTIN(AcDbBody, AcDbEntity, L"BODY", ACRX_CONSTRUCTOR_FN(AcDbBody))
+ZK_DEFINE_BUILTIN(AcDbSurface, AcDbEntity, L"SURFACE", ACRX_CONSTRUCTOR_FN(AcDbSurface))
+ZK_DEFINE_BUILTIN(AcDbLoftedSurface, AcDbSurface, L"LOFTEDSURFACE", ACRX_CONSTRUCTOR_FN(AcDbLoftedSurface))
 
 class ZkSolidShape {
 public:
@@ -167,6 +175,48 @@ Adesk::Boolean drawEdges(const ZkSolidShape* sh, AcGiWorldDraw* wd) {
     return Adesk::kTrue;
 }
 
+// The faces as one shell of triangles, outward facing; false when the modeller gives none.
+bool drawMesh(const ZkSolidShape* sh, AcGiWorldDraw* wd) {
+    try {
+        BRepMesh_IncrementalMesh mesher(sh->shape, deflectionFor(sh->shape), false, 0.5, false);
+        AcGePoint3dArray pts;
+        std::vector<Adesk::Int32> faces;
+        for (TopExp_Explorer ex(sh->shape, TopAbs_FACE); ex.More(); ex.Next()) {
+            const TopoDS_Face& f = TopoDS::Face(ex.Current());
+            TopLoc_Location loc;
+            Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(f, loc);
+            if (tri.IsNull()) continue;
+            // copies made by the library: the node storage stays its own business
+            Handle(TColgp_HArray1OfPnt) nodes = tri->MapNodeArray();
+            Handle(Poly_HArray1OfTriangle) tris = tri->MapTriangleArray();
+            if (nodes.IsNull() || tris.IsNull()) continue;
+            const gp_Trsf& t = loc.Transformation();
+            Adesk::Int32 base = pts.length();
+            for (int i = nodes->Lower(); i <= nodes->Upper(); ++i) pts.append(agp(nodes->Value(i).Transformed(t)));
+            bool reversed = f.Orientation() == TopAbs_REVERSED;
+            for (int i = tris->Lower(); i <= tris->Upper(); ++i) {
+                int a, b, c;
+                tris->Value(i).Get(a, b, c);
+                if (reversed) std::swap(b, c);
+                faces.insert(faces.end(), {3, base + a - nodes->Lower(), base + b - nodes->Lower(), base + c - nodes->Lower()});
+            }
+        }
+        if (faces.empty()) return false;
+        wd->geometry().shell((Adesk::UInt32)pts.length(), pts.asArrayPtr(), (Adesk::UInt32)faces.size(), faces.data());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Hide, shade and render see the faces as triangles (hide keeps the edges over them); other draws the edges.
+Adesk::Boolean drawShape(const ZkSolidShape* sh, AcGiWorldDraw* wd) {
+    if (!sh) return Adesk::kTrue;
+    AcGiRegenType t = wd->regenType();
+    if ((t == kAcGiHideOrShadeCommand || t == kAcGiRenderCommand) && drawMesh(sh, wd) && t == kAcGiRenderCommand) return Adesk::kTrue;
+    return drawEdges(sh, wd);
+}
+
 Acad::ErrorStatus extentsOf(const ZkSolidShape* sh, AcDbExtents& ext) {
     if (!sh || sh->shape.IsNull()) return Acad::eInvalidExtents;
     return guarded([&] {
@@ -240,12 +290,23 @@ Acad::ErrorStatus explodeEdges(const ZkSolidShape* sh, AcDbVoidPtrArray& out) {
 }
 
 // ---- filing shared by solids and bodies
+// The newer files' revision flag and identifier, kept with our shapes and others' data alike.
+void dwgOutRevision(AcDbDwgFiler* f, const AcDbZkModelerData& d) {
+    f->writeInt16(d.revision);
+    f->writeString(d.guid.c_str());
+}
+Acad::ErrorStatus dwgInRevision(AcDbDwgFiler* f, AcDbZkModelerData& d) {
+    f->readInt16(&d.revision);
+    f->readString(d.guid);
+    return f->filerStatus();
+}
 void dwgOutModeler(AcDbDwgFiler* f, const ZkSolidShape* sh, const AcDbZkModelerData& foreign) {
     if (sh) {
         f->writeUInt8(1);
         std::string t = brepText(sh->shape);
         f->writeUInt32((Adesk::UInt32)t.size());
         f->writeBytes(t.data(), (Adesk::UInt32)t.size());
+        dwgOutRevision(f, foreign);
         return;
     }
     f->writeUInt8(0);
@@ -255,7 +316,9 @@ void dwgOutModeler(AcDbDwgFiler* f, const ZkSolidShape* sh, const AcDbZkModelerD
         f->writeInt16(l.first);
         f->writeString(l.second.c_str());
     }
+    dwgOutRevision(f, foreign);
 }
+
 
 Acad::ErrorStatus dwgInModeler(AcDbDwgFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign) {
     delete sh;
@@ -272,7 +335,7 @@ Acad::ErrorStatus dwgInModeler(AcDbDwgFiler* f, ZkSolidShape*& sh, AcDbZkModeler
         TopoDS_Shape s;
         if (f->filerStatus() != Acad::eOk || !readBrep(t, s)) return f->setFilerStatus(Acad::eFilerError), Acad::eFilerError;
         sh = new ZkSolidShape(s);
-        return Acad::eOk;
+        return dwgInRevision(f, foreign);
     }
     f->readInt16(&foreign.version);
     Adesk::UInt32 n = 0;
@@ -283,14 +346,20 @@ Acad::ErrorStatus dwgInModeler(AcDbDwgFiler* f, ZkSolidShape*& sh, AcDbZkModeler
         f->readInt16(&l.first);
         f->readString(l.second);
     }
-    return f->filerStatus();
+    return dwgInRevision(f, foreign);
 }
 
 void dxfOutModeler(AcDbDxfFiler* f, const ZkSolidShape* sh, const AcDbZkModelerData& foreign) {
     f->writeString(100, L"AcDbModelerGeometry");
+    auto revision = [&] {
+        if (foreign.revision >= 0) f->writeBool(290, foreign.revision != 0);
+        if (!foreign.guid.empty()) f->writeString(2, foreign.guid.c_str());
+    };
     if (!sh) {
-        f->writeInt16(70, foreign.version);
+        // a newer file's solid may carry no data lines at all (they sit elsewhere in its file)
+        if (!foreign.lines.empty() || foreign.revision < 0) f->writeInt16(70, foreign.version);
         for (const auto& l : foreign.lines) f->writeString(l.first, l.second.c_str());
+        revision();
         return;
     }
     f->writeInt16(70, 1);
@@ -307,6 +376,7 @@ void dxfOutModeler(AcDbDxfFiler* f, const ZkSolidShape* sh, const AcDbZkModelerD
         }
         f->writeString(1, line.c_str());
     }
+    revision();
 }
 
 bool unhex(const std::vector<std::pair<short, std::wstring>>& lines, std::string& out) {
@@ -328,23 +398,39 @@ bool unhex(const std::vector<std::pair<short, std::wstring>>& lines, std::string
     return true;
 }
 
-// Our own data becomes a shape; anything else, or ours damaged, stays as it came.
-Acad::ErrorStatus dxfInModeler(AcDbDxfFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign) {
+// Our own data becomes a shape; anything else, or ours damaged, stays as it came. Groups of the
+// subclasses after the modeller's go to more(subclass, group).
+template <class F>
+Acad::ErrorStatus dxfInModeler(AcDbDxfFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign, F more) {
     delete sh;
     sh = nullptr;
     foreign = AcDbZkModelerData();
-    Acad::ErrorStatus es = readAllGroups(f, [&](const resbuf& rb) {
-        if (rb.restype == 70) foreign.version = rb.resval.rint;
+    std::wstring sub = L"AcDbModelerGeometry";
+    resbuf rb;
+    while (!f->atEOF()) {
+        if (f->readItem(&rb) != Acad::eOk) break;
+        if (rb.restype == 100) {
+            sub = str(rb);
+            continue;
+        }
+        if (sub != L"AcDbModelerGeometry") more(sub, rb);
+        else if (rb.restype == 70) foreign.version = rb.resval.rint;
+        else if (rb.restype == 290) foreign.revision = rb.resval.rint != 0;
+        else if (rb.restype == 2) foreign.guid = str(rb);
         else if ((rb.restype == 1 || rb.restype == 3) && foreign.lines.size() < 4000000) foreign.lines.emplace_back((short)rb.restype, str(rb));
-    });
+    }
+    Acad::ErrorStatus es = f->filerStatus();
     if (es != Acad::eOk) return es;
     if (foreign.lines.size() < 2 || foreign.lines[0].second != kMarker || foreign.lines[1].second != kVersion) return Acad::eOk;
     std::string t;
     TopoDS_Shape s;
     if (!unhex(foreign.lines, t) || !readBrep(t, s)) return Acad::eOk;
     sh = new ZkSolidShape(s);
-    foreign = AcDbZkModelerData();
+    foreign.lines.clear();
     return Acad::eOk;
+}
+Acad::ErrorStatus dxfInModeler(AcDbDxfFiler* f, ZkSolidShape*& sh, AcDbZkModelerData& foreign) {
+    return dxfInModeler(f, sh, foreign, [](const std::wstring&, const resbuf&) {});
 }
 
 // ---- curves and regions as the modeller's wires and faces
@@ -376,9 +462,17 @@ bool splineEdge(const AcDbSpline* sp, std::vector<TopoDS_Edge>& out) {
     TColStd_Array1OfInteger mm(1, (int)k.size());
     for (size_t i = 0; i < k.size(); ++i) { kk.SetValue((int)i + 1, k[i]); mm.SetValue((int)i + 1, m[i]); }
     Handle(Geom_BSplineCurve) c = new Geom_BSplineCurve(poles, w, kk, mm, degree, false);
-    BRepBuilderAPI_MakeEdge e(c);
-    if (!e.IsDone()) return false;
-    out.push_back(e.Edge());
+    // one edge per smooth piece: a kink (a knot repeated degree times) starts a new edge, as it
+    // starts a new face when swept
+    std::vector<double> cuts{c->FirstParameter()};
+    for (size_t i = 1; i + 1 < k.size(); ++i)
+        if (m[i] >= degree && k[i] > cuts.back() && k[i] < c->LastParameter()) cuts.push_back(k[i]);
+    cuts.push_back(c->LastParameter());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        BRepBuilderAPI_MakeEdge e(c, cuts[i], cuts[i + 1]);
+        if (!e.IsDone()) return false;
+        out.push_back(e.Edge());
+    }
     return true;
 }
 
@@ -477,7 +571,7 @@ Acad::ErrorStatus regionFace(const AcDbRegion* region, RegionFace& out) {
     for (int i = 0; i < region->numCurves(); ++i)
         if (!curveEdges(region->curveAt(i), edges)) return Acad::eInvalidInput;
     TopoDS_Wire w;
-    if (!wireOf(edges, w) || !w.Closed()) return Acad::eInvalidInput;
+    if (!wireOf(edges, w) || !(w.Closed() || BRep_Tool::IsClosed(w))) return Acad::eInvalidInput;
     BRepBuilderAPI_MakeFace mf(w, true);
     if (!mf.IsDone()) return Acad::eInvalidInput;
     TopoDS_Face f = mf.Face();
@@ -501,12 +595,14 @@ Acad::ErrorStatus regionFace(const AcDbRegion* region, RegionFace& out) {
     return Acad::eOk;
 }
 
-// A solid made by the modeller: closed, valid and of some volume.
-bool validSolid(const TopoDS_Shape& s) {
+// A solid made by the modeller: closed, valid and of some volume. One turned inside out
+// (its faces towards the inside) is turned the right way.
+bool validSolid(TopoDS_Shape& s) {
     if (!usable(s)) return false;
     if (!BRepCheck_Analyzer(s).IsValid()) return false;
     GProp_GProps g;
     BRepGProp::VolumeProperties(s, g);
+    if (g.Mass() < 0) s.Reverse();
     return std::fabs(g.Mass()) > 1e-12;
 }
 
@@ -542,6 +638,83 @@ bool ruledSolid(const TopoDS_Wire& base, const TopoDS_Wire& top, TopoDS_Shape& o
     return true;
 }
 
+// ---- lofts
+// A cross section: a wire of a curve or a region's loop, or a vertex of a point.
+Acad::ErrorStatus sectionOf(const AcDbEntity* e, TopoDS_Shape& out, bool& closed) {
+    closed = false;
+    if (!e) return Acad::eInvalidInput;
+    if (auto* p = AcDbPoint::cast(e)) {
+        out = BRepBuilderAPI_MakeVertex(gpt(p->position())).Vertex();
+        return Acad::eOk;
+    }
+    if (auto* r = AcDbRegion::cast(e)) {
+        RegionFace rf;
+        Acad::ErrorStatus es = regionFace(r, rf);
+        if (es != Acad::eOk) return es;
+        out = outerWire(rf.face);
+        closed = true;
+        return Acad::eOk;
+    }
+    auto* c = AcDbCurve::cast(e);
+    if (!c) return Acad::eInvalidInput;
+    std::vector<TopoDS_Edge> edges;
+    TopoDS_Wire w;
+    if (!curveEdges(c, edges) || !wireOf(edges, w)) return Acad::eInvalidInput;
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(w, v0, v1);
+    closed = w.Closed() || (!v0.IsNull() && !v1.IsNull() && BRep_Tool::Pnt(v0).Distance(BRep_Tool::Pnt(v1)) <= 1e-7);
+    out = w;
+    return Acad::eOk;
+}
+
+// The loft through the sections: a solid (every section closed) or a surface.
+Acad::ErrorStatus loftShape(const AcArray<AcDbEntity*>& sections, const AcArray<AcDbEntity*>& guides, const AcDbEntity* path,
+                            const AcDbLoftOptions& opts, bool solid, TopoDS_Shape& out) {
+    if (sections.length() < 2) return Acad::eInvalidInput;
+    if (guides.length() > 0) return Acad::eNotImplementedYet;
+    std::vector<TopoDS_Shape> shapes;
+    int wires = 0;
+    for (int i = 0; i < sections.length(); ++i) {
+        TopoDS_Shape sh;
+        bool closed = false;
+        Acad::ErrorStatus es = sectionOf(sections[i], sh, closed);
+        if (es != Acad::eOk) return es;
+        bool point = sh.ShapeType() == TopAbs_VERTEX;
+        if (point && i != 0 && i != sections.length() - 1) return Acad::eInvalidInput;   // points only at the ends
+        if (!point) {
+            ++wires;
+            if (solid && !closed) return Acad::eInvalidInput;
+        }
+        shapes.push_back(sh);
+    }
+    if (wires == 0) return Acad::eInvalidInput;
+    bool closeLoop = opts.closed() && wires >= 3 && wires == (int)shapes.size();
+    if (!path) {
+        BRepOffsetAPI_ThruSections loft(solid, opts.ruled());
+        for (const auto& sh : shapes) {
+            if (sh.ShapeType() == TopAbs_VERTEX) loft.AddVertex(TopoDS::Vertex(sh));
+            else loft.AddWire(TopoDS::Wire(sh));
+        }
+        if (closeLoop) loft.AddWire(TopoDS::Wire(shapes.front()));
+        loft.Build();
+        if (!loft.IsDone()) return Acad::eGeneralModelingFailure;
+        out = loft.Shape();
+    } else {
+        auto* pc = AcDbCurve::cast(path);
+        std::vector<TopoDS_Edge> edges;
+        TopoDS_Wire spine;
+        if (!pc || !curveEdges(pc, edges) || !wireOf(edges, spine)) return Acad::eInvalidInput;
+        BRepOffsetAPI_MakePipeShell pipe(spine);
+        for (const auto& sh : shapes) pipe.Add(sh);
+        pipe.Build();
+        if (!pipe.IsDone()) return Acad::eGeneralModelingFailure;
+        if (solid && !pipe.MakeSolid()) return Acad::eGeneralModelingFailure;
+        out = pipe.Shape();
+    }
+    if (solid ? !validSolid(out) : (!usable(out) || !BRepCheck_Analyzer(out).IsValid())) return Acad::eGeneralModelingFailure;
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus massProps(const ZkSolidShape* sh, double& volume, AcGePoint3d& centroid) {
     if (!sh) return Acad::eNotApplicable;
     return guarded([&] {
@@ -552,17 +725,38 @@ Acad::ErrorStatus massProps(const ZkSolidShape* sh, double& volume, AcGePoint3d&
         return Acad::eOk;
     });
 }
+
+Acad::ErrorStatus areaOf(const ZkSolidShape* sh, double& area) {
+    if (!sh) return Acad::eNotApplicable;
+    return guarded([&] {
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(sh->shape, g);
+        area = g.Mass();
+        return Acad::eOk;
+    });
+}
 }  // namespace
+
+// What every entity of the modeller does alike with its shape.
+#define ZK_MODELER_ENTITY(CLASS)                                                                                   \
+    void CLASS::zkSetShape(ZkSolidShape* s) {                                                                      \
+        delete m_shape;                                                                                            \
+        m_shape = s;                                                                                               \
+        if (s) m_foreign.lines.clear();                                                                            \
+    }                                                                                                              \
+    bool CLASS::isNull() const { return !m_shape || !usable(m_shape->shape); }                                     \
+    Adesk::Boolean CLASS::subWorldDraw(AcGiWorldDraw* wd) { return drawShape(m_shape, wd); }                       \
+    Acad::ErrorStatus CLASS::subTransformBy(const AcGeMatrix3d& m) { return transformShape(m_shape, m); }          \
+    Acad::ErrorStatus CLASS::subGetGeomExtents(AcDbExtents& ext) const { return extentsOf(m_shape, ext); }         \
+    Acad::ErrorStatus CLASS::subExplode(AcDbVoidPtrArray& out) const { return explodeEdges(m_shape, out); }
+ZK_MODELER_ENTITY(AcDb3dSolid)
+ZK_MODELER_ENTITY(AcDbBody)
+ZK_MODELER_ENTITY(AcDbSurface)
+#undef ZK_MODELER_ENTITY
 
 // ---- solid
 AcDb3dSolid::AcDb3dSolid() {}
 AcDb3dSolid::~AcDb3dSolid() { delete m_shape; }
-void AcDb3dSolid::zkSetShape(ZkSolidShape* s) {
-    delete m_shape;
-    m_shape = s;
-    if (s) m_foreign = AcDbZkModelerData();
-}
-bool AcDb3dSolid::isNull() const { return !m_shape || !usable(m_shape->shape); }
 
 #define ZK_SOLID_MAKE(expr)                                              \
     guarded([&] {                                                        \
@@ -714,6 +908,16 @@ Acad::ErrorStatus AcDb3dSolid::revolve(const AcDbRegion* region, const AcGePoint
         return ZK_SOLID_MAKE(made);
     });
 }
+
+Acad::ErrorStatus AcDb3dSolid::createLoftedSolid(AcArray<AcDbEntity*>& sections, AcArray<AcDbEntity*>& guides, AcDbEntity* path,
+                                                 AcDbLoftOptions& options) {
+    return guarded([&] {
+        TopoDS_Shape made;
+        Acad::ErrorStatus es = loftShape(sections, guides, path, options, true, made);
+        if (es != Acad::eOk) return es;
+        return ZK_SOLID_MAKE(made);
+    });
+}
 #undef ZK_SOLID_MAKE
 
 Acad::ErrorStatus AcDb3dSolid::booleanOper(AcDb::BoolOperType op, AcDb3dSolid* other) {
@@ -769,15 +973,7 @@ Acad::ErrorStatus AcDb3dSolid::getSlice(const AcGePlane& plane, Adesk::Boolean g
 }
 
 Acad::ErrorStatus AcDb3dSolid::getMassProp(double& volume, AcGePoint3d& centroid) const { return massProps(m_shape, volume, centroid); }
-Acad::ErrorStatus AcDb3dSolid::getArea(double& area) const {
-    if (!m_shape) return Acad::eNotApplicable;
-    return guarded([&] {
-        GProp_GProps g;
-        BRepGProp::SurfaceProperties(m_shape->shape, g);
-        area = g.Mass();
-        return Acad::eOk;
-    });
-}
+Acad::ErrorStatus AcDb3dSolid::getArea(double& area) const { return areaOf(m_shape, area); }
 static int countOf(const ZkSolidShape* sh, TopAbs_ShapeEnum kind) {
     if (!sh) return 0;
     TopTools_IndexedMapOfShape m;
@@ -787,46 +983,42 @@ static int countOf(const ZkSolidShape* sh, TopAbs_ShapeEnum kind) {
 int AcDb3dSolid::numEdges() const { return countOf(m_shape, TopAbs_EDGE); }
 int AcDb3dSolid::numFaces() const { return countOf(m_shape, TopAbs_FACE); }
 
-Adesk::Boolean AcDb3dSolid::subWorldDraw(AcGiWorldDraw* wd) { return drawEdges(m_shape, wd); }
-Acad::ErrorStatus AcDb3dSolid::subTransformBy(const AcGeMatrix3d& m) { return transformShape(m_shape, m); }
-Acad::ErrorStatus AcDb3dSolid::subGetGeomExtents(AcDbExtents& ext) const { return extentsOf(m_shape, ext); }
-Acad::ErrorStatus AcDb3dSolid::subExplode(AcDbVoidPtrArray& out) const { return explodeEdges(m_shape, out); }
 
 Acad::ErrorStatus AcDb3dSolid::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbEntity::dwgOutFields(f);
     dwgOutModeler(f, m_shape, m_foreign);
+    f->writeSoftPointerId(m_history);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dSolid::dwgInFields(AcDbDwgFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
     if (es != Acad::eOk) return es;
-    return dwgInModeler(f, m_shape, m_foreign);
+    es = dwgInModeler(f, m_shape, m_foreign);
+    if (es != Acad::eOk) return es;
+    AcDbSoftPointerId h;
+    f->readSoftPointerId(&h);
+    m_history = h;
+    return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dSolid::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbEntity::dxfOutFields(f);
     dxfOutModeler(f, m_shape, m_foreign);
     f->writeString(100, L"AcDb3dSolid");
+    if (!m_history.isNull()) f->writeObjectId(350, m_history);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDb3dSolid::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
-    return dxfInModeler(f, m_shape, m_foreign);
+    m_history = AcDbObjectId();
+    return dxfInModeler(f, m_shape, m_foreign, [&](const std::wstring& sub, const resbuf& rb) {
+        if (sub == L"AcDb3dSolid" && rb.restype == 350) acdbGetObjectId(m_history, rb.resval.rlname);
+    });
 }
 
 // ---- body
 AcDbBody::AcDbBody() {}
 AcDbBody::~AcDbBody() { delete m_shape; }
-void AcDbBody::zkSetShape(ZkSolidShape* s) {
-    delete m_shape;
-    m_shape = s;
-    if (s) m_foreign = AcDbZkModelerData();
-}
-bool AcDbBody::isNull() const { return !m_shape || !usable(m_shape->shape); }
-Adesk::Boolean AcDbBody::subWorldDraw(AcGiWorldDraw* wd) { return drawEdges(m_shape, wd); }
-Acad::ErrorStatus AcDbBody::subTransformBy(const AcGeMatrix3d& m) { return transformShape(m_shape, m); }
-Acad::ErrorStatus AcDbBody::subGetGeomExtents(AcDbExtents& ext) const { return extentsOf(m_shape, ext); }
-Acad::ErrorStatus AcDbBody::subExplode(AcDbVoidPtrArray& out) const { return explodeEdges(m_shape, out); }
 Acad::ErrorStatus AcDbBody::dwgOutFields(AcDbDwgFiler* f) const {
     AcDbEntity::dwgOutFields(f);
     dwgOutModeler(f, m_shape, m_foreign);
@@ -846,4 +1038,178 @@ Acad::ErrorStatus AcDbBody::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
     return dxfInModeler(f, m_shape, m_foreign);
+}
+
+// ---- surfaces
+bool AcDbLoftOptions::operator==(const AcDbLoftOptions& o) const {
+    return m_draftStart == o.m_draftStart && m_draftEnd == o.m_draftEnd && m_draftStartMag == o.m_draftStartMag &&
+           m_draftEndMag == o.m_draftEndMag && m_arcLength == o.m_arcLength && m_noTwist == o.m_noTwist && m_align == o.m_align &&
+           m_simplify == o.m_simplify && m_closed == o.m_closed && m_ruled == o.m_ruled && m_virtualGuide == o.m_virtualGuide &&
+           m_normal == o.m_normal;
+}
+
+static void surfaceGroup(AcDbSurface* s, const std::wstring& sub, const resbuf& rb) {
+    if (sub != L"AcDbSurface") return;
+    Adesk::UInt16 n = (Adesk::UInt16)std::max(0, (int)rb.resval.rint);
+    if (rb.restype == 71) s->setUIsolineDensity(n);
+    else if (rb.restype == 72) s->setVIsolineDensity(n);
+}
+
+AcDbSurface::AcDbSurface() {}
+AcDbSurface::~AcDbSurface() { delete m_shape; }
+Acad::ErrorStatus AcDbSurface::getArea(double& area) const { return areaOf(m_shape, area); }
+
+Acad::ErrorStatus AcDbSurface::thicken(double t, bool bothSides, AcDb3dSolid*& solid) const {
+    solid = nullptr;
+    if (isNull()) return Acad::eInvalidInput;
+    if (!std::isfinite(t) || std::fabs(t) <= 1e-12) return Acad::eInvalidInput;
+    return guarded([&] {
+        TopoDS_Shape base = m_shape->shape;
+        double grow = t;
+        if (bothSides) {
+            // the surface moved back by the thickness, then grown by twice it
+            BRepOffsetAPI_MakeOffsetShape back;
+            back.PerformBySimple(base, -std::fabs(t));
+            if (!back.IsDone()) return Acad::eGeneralModelingFailure;
+            base = back.Shape();
+            grow = 2 * std::fabs(t);
+        }
+        BRepOffsetAPI_MakeThickSolid thick;
+        thick.MakeThickSolidBySimple(base, grow);
+        if (!thick.IsDone()) return Acad::eGeneralModelingFailure;
+        TopoDS_Shape made = thick.Shape();
+        if (!validSolid(made)) return Acad::eGeneralModelingFailure;
+        solid = new AcDb3dSolid();
+        solid->zkSetShape(new ZkSolidShape(made));
+        solid->setPropertiesFrom(this);
+        return Acad::eOk;
+    });
+}
+
+Acad::ErrorStatus AcDbSurface::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbEntity::dwgOutFields(f);
+    dwgOutModeler(f, m_shape, m_foreign);
+    f->writeUInt16(m_uIsolines);
+    f->writeUInt16(m_vIsolines);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSurface::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    es = dwgInModeler(f, m_shape, m_foreign);
+    if (es != Acad::eOk) return es;
+    f->readUInt16(&m_uIsolines);
+    f->readUInt16(&m_vIsolines);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSurface::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbEntity::dxfOutFields(f);
+    dxfOutModeler(f, m_shape, m_foreign);
+    f->writeString(100, L"AcDbSurface");
+    f->writeInt16(71, (Adesk::Int16)m_uIsolines);
+    f->writeInt16(72, (Adesk::Int16)m_vIsolines);
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbSurface::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    return dxfInModeler(f, m_shape, m_foreign, [&](const std::wstring& sub, const resbuf& rb) { surfaceGroup(this, sub, rb); });
+}
+
+AcDbLoftedSurface::AcDbLoftedSurface() {}
+Acad::ErrorStatus AcDbLoftedSurface::createLoftedSurface(AcArray<AcDbEntity*>& sections, AcArray<AcDbEntity*>& guides, AcDbEntity* path,
+                                                         const AcDbLoftOptions& options) {
+    return guarded([&] {
+        TopoDS_Shape made;
+        Acad::ErrorStatus es = loftShape(sections, guides, path, options, false, made);
+        if (es != Acad::eOk) return es;
+        assertWriteEnabled();
+        zkSetShape(new ZkSolidShape(made));
+        m_options = options;
+        return Acad::eOk;
+    });
+}
+Acad::ErrorStatus AcDbLoftedSurface::dwgOutFields(AcDbDwgFiler* f) const {
+    AcDbSurface::dwgOutFields(f);
+    const AcDbLoftOptions& o = m_options;
+    for (double d : {o.draftStart(), o.draftEnd(), o.draftStartMag(), o.draftEndMag()}) f->writeDouble(d);
+    for (bool b : {o.arcLengthParam(), o.noTwist(), o.alignDirection(), o.simplify(), o.closed(), o.ruled(), o.virtualGuide()})
+        f->writeBool(b);
+    f->writeInt16((Adesk::Int16)o.normal());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbLoftedSurface::dwgInFields(AcDbDwgFiler* f) {
+    Acad::ErrorStatus es = AcDbSurface::dwgInFields(f);
+    if (es != Acad::eOk) return es;
+    double d[4] = {0, 0, 0, 0};
+    for (double& v : d) f->readDouble(&v);
+    bool b[7] = {};
+    for (bool& v : b) f->readBool(&v);
+    Adesk::Int16 n = 0;
+    f->readInt16(&n);
+    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+    AcDbLoftOptions o;
+    o.setDraftStart(d[0]);
+    o.setDraftEnd(d[1]);
+    o.setDraftStartMag(d[2]);
+    o.setDraftEndMag(d[3]);
+    o.setArcLengthParam(b[0]);
+    o.setNoTwist(b[1]);
+    o.setAlignDirection(b[2]);
+    o.setSimplify(b[3]);
+    o.setClosed(b[4]);
+    o.setRuled(b[5]);
+    o.setVirtualGuide(b[6]);
+    o.setNormal(n >= 0 && n <= 5 ? (AcDbLoftOptions::NormalOption)n : AcDbLoftOptions::kNoNormal);
+    m_options = o;
+    return Acad::eOk;
+}
+// AutoCAD's groups: the placing matrix (identity: the shape is in place), the normal option at both ends,
+// draft angles and magnitudes, then the switches.
+Acad::ErrorStatus AcDbLoftedSurface::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbSurface::dxfOutFields(f);
+    const AcDbLoftOptions& o = m_options;
+    f->writeString(100, L"AcDbLoftedSurface");
+    for (int i = 0; i < 16; ++i) f->writeDouble(40, i % 5 == 0 ? 1.0 : 0.0);
+    f->writeInt16(70, (Adesk::Int16)o.normal());
+    f->writeInt16(71, (Adesk::Int16)o.normal());
+    f->writeDouble(41, o.draftStart());
+    f->writeDouble(42, o.draftEnd());
+    f->writeDouble(43, o.draftStartMag());
+    f->writeDouble(44, o.draftEndMag());
+    f->writeBool(290, o.arcLengthParam());
+    f->writeBool(291, o.noTwist());
+    f->writeBool(292, o.alignDirection());
+    f->writeBool(293, o.simplify());
+    f->writeBool(294, o.closed());
+    f->writeBool(295, true);
+    f->writeBool(296, o.ruled());
+    f->writeBool(297, o.virtualGuide());
+    return f->filerStatus();
+}
+Acad::ErrorStatus AcDbLoftedSurface::dxfInFields(AcDbDxfFiler* f) {
+    Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
+    if (es != Acad::eOk) return es;
+    AcDbLoftOptions o;
+    es = dxfInModeler(f, m_shape, m_foreign, [&](const std::wstring& sub, const resbuf& rb) {
+        if (sub != L"AcDbLoftedSurface") return surfaceGroup(this, sub, rb);
+        bool on = rb.resval.rint != 0;
+        switch (rb.restype) {
+        case 70: if (rb.resval.rint >= 0 && rb.resval.rint <= 5) o.setNormal((AcDbLoftOptions::NormalOption)rb.resval.rint); break;
+        case 41: o.setDraftStart(rb.resval.rreal); break;
+        case 42: o.setDraftEnd(rb.resval.rreal); break;
+        case 43: o.setDraftStartMag(rb.resval.rreal); break;
+        case 44: o.setDraftEndMag(rb.resval.rreal); break;
+        case 290: o.setArcLengthParam(on); break;
+        case 291: o.setNoTwist(on); break;
+        case 292: o.setAlignDirection(on); break;
+        case 293: o.setSimplify(on); break;
+        case 294: o.setClosed(on); break;
+        case 296: o.setRuled(on); break;
+        case 297: o.setVirtualGuide(on); break;
+        default: break;
+        }
+    });
+    m_options = o;
+    return es;
 }

@@ -1,8 +1,10 @@
-// Solids swept from regions: straight and tapered extrusions, extrusions along a path, revolutions.
+// Solids swept from regions (straight and tapered extrusions, extrusions along a path, revolutions),
+// lofts, lofted surfaces thickened into solids, and the triangles drawn for hide, shade and render.
 #include <cmath>
 #include <functional>
 #include <memory>
 #include "test_support.h"
+#include "dbsurf.h"
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -144,6 +146,17 @@ TEST(SolidSweep, ProfilesOfArcsEllipsesSplinesAndPolylines) {
              c.emplace_back(new AcDbLine(AcGePoint3d(2, 0, 0), AcGePoint3d(0, 0, 0)));
              return c;
          }, 2.0 / 3 * 2 * 1},
+        // a closed spline of degree 1 through the corners of a 2 x 2 square
+        {"closed spline", [] {
+             AcGePoint3dArray ctrl;
+             for (auto p : {AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0), AcGePoint3d(2, 2, 0), AcGePoint3d(0, 2, 0), AcGePoint3d(0, 0, 0)})
+                 ctrl.append(p);
+             AcGeDoubleArray knots;
+             for (double k : {0.0, 0.0, 1.0, 2.0, 3.0, 4.0, 4.0}) knots.append(k);
+             Curves c;
+             c.emplace_back(new AcDbSpline(1, false, true, false, ctrl, knots, AcGeDoubleArray()));
+             return c;
+         }, 4},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
@@ -322,4 +335,297 @@ TEST(SolidSweep, SweptSolidsTakePartInBooleansAndFiling) {
         e->close();
     }
     EXPECT_EQ(1, found);
+}
+
+namespace {
+// Owns the sections handed to a loft.
+struct Sections {
+    std::vector<std::unique_ptr<AcDbEntity>> owned;
+    AcArray<AcDbEntity*> list;
+    Sections& add(AcDbEntity* e) {
+        owned.emplace_back(e);
+        list.append(e);
+        return *this;
+    }
+};
+AcDbPolyline* square(double half, double z) {
+    auto* pl = new AcDbPolyline(4);
+    pl->addVertexAt(0, AcGePoint2d(-half, -half));
+    pl->addVertexAt(1, AcGePoint2d(half, -half));
+    pl->addVertexAt(2, AcGePoint2d(half, half));
+    pl->addVertexAt(3, AcGePoint2d(-half, half));
+    pl->setClosed(true);
+    pl->setElevation(z);
+    return pl;
+}
+AcDbCircle* ring(double r, double z) { return new AcDbCircle(AcGePoint3d(0, 0, z), AcGeVector3d::kZAxis, r); }
+}  // namespace
+
+TEST(SolidLoft, LoftedSolidsHaveTheirVolumes) {
+    struct Case {
+        const char* name;
+        std::function<void(Sections&)> sections;
+        bool ruled;
+        double volume;
+        AcGePoint3d lo, hi;
+    };
+    const Case table[] = {
+        {"two squares", [](Sections& s) { s.add(square(2, 0)).add(square(1, 3)); }, false, frustum(3, 16, 4), {-2, -2, 0}, {2, 2, 3}},
+        {"two circles", [](Sections& s) { s.add(ring(2, 0)).add(ring(1, 3)); }, false, frustum(3, 4 * kPi, kPi), {-2, -2, 0}, {2, 2, 3}},
+        {"square to an apex", [](Sections& s) { s.add(square(2, 0)).add(new AcDbPoint(AcGePoint3d(0, 0, 3))); }, false, 16, {-2, -2, 0}, {2, 2, 3}},
+        // ruled through three squares: two frustums stacked
+        {"ruled three squares", [](Sections& s) { s.add(square(2, 0)).add(square(1, 3)).add(square(2, 5)); }, true,
+         frustum(3, 16, 4) + frustum(2, 4, 16), {-2, -2, 0}, {2, 2, 5}},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Sections secs;
+        c.sections(secs);
+        AcArray<AcDbEntity*> guides;
+        AcDbLoftOptions opts;
+        opts.setRuled(c.ruled);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides, nullptr, opts));
+        EXPECT_NEAR(c.volume, volumeOf(s), 1e-6 * c.volume);
+        expectExtents(s, c.lo, c.hi);
+    }
+    // a smooth skin through three squares bulges past the ruled one
+    Sections secs;
+    secs.add(square(2, 0)).add(square(1, 3)).add(square(2, 5));
+    AcArray<AcDbEntity*> guides;
+    AcDbLoftOptions smooth;
+    AcDb3dSolid s;
+    ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides, nullptr, smooth));
+    EXPECT_GT(std::fabs(volumeOf(s) - frustum(3, 16, 4) - frustum(2, 4, 16)), 1e-3);
+}
+
+TEST(SolidLoft, LoftAlongAPathFollowsIt) {
+    // two equal circles along a straight path: a cylinder
+    Sections secs;
+    secs.add(ring(1, 0)).add(ring(1, 4));
+    AcArray<AcDbEntity*> guides;
+    AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 4));
+    AcDbLoftOptions opts;
+    AcDb3dSolid s;
+    ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides, &path, opts));
+    EXPECT_NEAR(4 * kPi, volumeOf(s), 1e-4);
+    expectExtents(s, {-1, -1, 0}, {1, 1, 4}, 1e-4);
+}
+
+TEST(SolidLoft, BadLoftsAreRefusedAndLeaveTheSolid) {
+    struct Case {
+        const char* name;
+        std::function<void(Sections&)> sections;
+        bool guide;
+        Acad::ErrorStatus want;
+    };
+    const Case table[] = {
+        {"no sections", [](Sections&) {}, false, Acad::eInvalidInput},
+        {"one section", [](Sections& s) { s.add(ring(1, 0)); }, false, Acad::eInvalidInput},
+        {"open section", [](Sections& s) { s.add(ring(1, 0)).add(new AcDbLine(AcGePoint3d(0, 0, 2), AcGePoint3d(1, 0, 2))); }, false, Acad::eInvalidInput},
+        {"point in the middle", [](Sections& s) { s.add(ring(1, 0)).add(new AcDbPoint(AcGePoint3d(0, 0, 1))).add(ring(1, 2)); }, false, Acad::eInvalidInput},
+        {"only points", [](Sections& s) { s.add(new AcDbPoint(AcGePoint3d())).add(new AcDbPoint(AcGePoint3d(0, 0, 1))); }, false, Acad::eInvalidInput},
+        {"a text", [](Sections& s) { s.add(ring(1, 0)).add(new AcDbText(AcGePoint3d(), L"x", AcDbObjectId::kNull, 1, 0)); }, false, Acad::eInvalidInput},
+        {"guides", [](Sections& s) { s.add(ring(1, 0)).add(ring(1, 2)); }, true, Acad::eNotImplementedYet},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        Sections secs;
+        c.sections(secs);
+        AcDbLine g(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, 2));
+        AcArray<AcDbEntity*> guides;
+        if (c.guide) guides.append(&g);
+        AcDbLoftOptions opts;
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createBox(1, 1, 1));
+        EXPECT_EQ(c.want, s.createLoftedSolid(secs.list, guides, nullptr, opts));
+        EXPECT_NEAR(1, volumeOf(s), 1e-9);
+    }
+}
+
+TEST(SolidLoft, SurfacesThickenOnOneSideOrBoth) {
+    // a flat 4 x 3 surface lofted between two lines in the plane y = 0
+    Sections flat;
+    flat.add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(4, 0, 0))).add(new AcDbLine(AcGePoint3d(0, 0, 3), AcGePoint3d(4, 0, 3)));
+    // an open tube of radius 2 and height 5
+    Sections tube;
+    tube.add(ring(2, 0)).add(ring(2, 5));
+    struct Case {
+        const char* name;
+        Sections* sections;
+        double area, thickness;
+        bool both;
+        double volume;
+    };
+    const Case table[] = {
+        {"flat, both sides", &flat, 12, 2, true, 48},
+        {"flat, one side", &flat, 12, 2, false, 24},
+        {"flat, one side the other way", &flat, 12, -2, false, 24},
+        // both sides of the tube: a wall from radius 1.5 to 2.5
+        {"tube, both sides", &tube, 20 * kPi, 0.5, true, 5 * kPi * (2.5 * 2.5 - 1.5 * 1.5)},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        AcArray<AcDbEntity*> guides;
+        AcDbLoftedSurface surf;
+        ASSERT_EQ(Acad::eOk, surf.createLoftedSurface(c.sections->list, guides, nullptr, AcDbLoftOptions()));
+        double a = 0;
+        ASSERT_EQ(Acad::eOk, surf.getArea(a));
+        EXPECT_NEAR(c.area, a, 1e-6 * c.area);
+        AcDb3dSolid* solid = nullptr;
+        ASSERT_EQ(Acad::eOk, surf.thicken(c.thickness, c.both, solid));
+        std::unique_ptr<AcDb3dSolid> own(solid);
+        ASSERT_TRUE(solid);
+        EXPECT_NEAR(c.volume, volumeOf(*solid), 1e-4 * c.volume);
+        EXPECT_FALSE(surf.isNull());   // the surface stays
+    }
+    // the flat surface's thickness runs across y: both sides from -2 to 2, one side 2 deep either way
+    AcArray<AcDbEntity*> guides;
+    AcDbLoftedSurface surf;
+    ASSERT_EQ(Acad::eOk, surf.createLoftedSurface(flat.list, guides, nullptr, AcDbLoftOptions()));
+    AcDb3dSolid *both = nullptr, *up = nullptr, *down = nullptr;
+    ASSERT_EQ(Acad::eOk, surf.thicken(2, true, both));
+    ASSERT_EQ(Acad::eOk, surf.thicken(2, false, up));
+    ASSERT_EQ(Acad::eOk, surf.thicken(-2, false, down));
+    std::unique_ptr<AcDb3dSolid> o1(both), o2(up), o3(down);
+    expectExtents(*both, {0, -2, 0}, {4, 2, 3});
+    AcDbExtents e1, e2;
+    ASSERT_EQ(Acad::eOk, up->getGeomExtents(e1));
+    ASSERT_EQ(Acad::eOk, down->getGeomExtents(e2));
+    EXPECT_NEAR(2, e1.maxPoint().y - e1.minPoint().y, 1e-6);
+    EXPECT_NEAR(2, e2.maxPoint().y - e2.minPoint().y, 1e-6);
+    // opposite sides of the plane y = 0
+    EXPECT_NEAR(0, e1.minPoint().y * e1.maxPoint().y, 1e-5);
+    EXPECT_NEAR(0, (e1.minPoint().y + e1.maxPoint().y) + (e2.minPoint().y + e2.maxPoint().y), 1e-6);
+
+    AcDb3dSolid* none = reinterpret_cast<AcDb3dSolid*>(1);
+    EXPECT_EQ(Acad::eInvalidInput, surf.thicken(0, true, none));
+    EXPECT_EQ(nullptr, none);
+    AcDbLoftedSurface empty;
+    EXPECT_EQ(Acad::eInvalidInput, empty.thicken(1, true, none));
+    EXPECT_EQ(Acad::eNotImplementedYet, empty.createLoftedSurface(flat.list, flat.list, nullptr, AcDbLoftOptions()));
+    EXPECT_TRUE(empty.isNull());
+}
+
+TEST(SolidLoft, SurfacesAndLoftedSolidsComeBackFromAFile) {
+    Sections tube;
+    tube.add(ring(2, 0)).add(ring(1, 5));
+    AcArray<AcDbEntity*> guides;
+    AcDbLoftOptions opts;
+    opts.setRuled(true);
+    opts.setNoTwist(false);
+    opts.setDraftStart(0.25);
+    auto* surf = new AcDbLoftedSurface;
+    ASSERT_EQ(Acad::eOk, surf->createLoftedSurface(tube.list, guides, nullptr, opts));
+    surf->setUIsolineDensity(9);
+    double area = 0;
+    ASSERT_EQ(Acad::eOk, surf->getArea(area));
+    auto* solid = new AcDb3dSolid;
+    ASSERT_EQ(Acad::eOk, solid->createLoftedSolid(tube.list, guides, nullptr, opts));
+    double v = volumeOf(*solid);
+    EXPECT_NEAR(frustum(5, 4 * kPi, kPi), v, 1e-6 * v);
+
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    surf->setDatabaseDefaults(&db);
+    solid->setDatabaseDefaults(&db);
+    addToModel(&db, surf);
+    addToModel(&db, solid);
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("loft.dxf").c_str(), false));
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("loft.dxf").c_str())) << back.lastError();
+    int found = 0;
+    for (auto id : modelIds(&back)) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+        if (auto* ls = AcDbLoftedSurface::cast(e)) {
+            ++found;
+            double a = 0;
+            ASSERT_EQ(Acad::eOk, ls->getArea(a));
+            EXPECT_NEAR(area, a, 1e-9 * area);
+            AcDbLoftOptions got;
+            ls->getLoftOptions(got);
+            EXPECT_TRUE(got == opts);
+            EXPECT_EQ(9, ls->uIsolineDensity());
+        } else if (auto* s = AcDb3dSolid::cast(e)) {
+            ++found;
+            EXPECT_NEAR(v, volumeOf(*s), 1e-9 * v);
+        }
+        e->close();
+    }
+    EXPECT_EQ(2, found);
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("loft.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\nfor e in a.errors: print(e.message)\n"
+                           "print('TYPES', ' '.join(e.dxftype() for e in doc.modelspace()))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("TYPES LOFTEDSURFACE 3DSOLID")) << out;
+}
+
+namespace {
+// Area and enclosed volume (divergence theorem) of the triangles of every shell drawn.
+struct MeshFigures {
+    int shells = 0, polylines = 0;
+    double area = 0, volume = 0;
+};
+MeshFigures meshOf(const AcDbEntity& e, AcGiRegenType type) {
+    AcGiRecordingDraw wd(type);
+    wd.drawEntity(&e);
+    MeshFigures m;
+    for (const auto& p : wd.primitives()) {
+        if (p.kind == AcGiPrimitive::kPolyline) ++m.polylines;
+        if (p.kind != AcGiPrimitive::kShell) continue;
+        ++m.shells;
+        for (size_t i = 0; i + 3 < p.faces.size(); i += 4) {
+            EXPECT_EQ(3, p.faces[i]);
+            AcGeVector3d a = p.points[p.faces[i + 1]].asVector(), b = p.points[p.faces[i + 2]].asVector(),
+                         c = p.points[p.faces[i + 3]].asVector();
+            m.area += (b - a).crossProduct(c - a).length() / 2;
+            m.volume += a.dotProduct(b.crossProduct(c)) / 6;
+        }
+    }
+    return m;
+}
+}  // namespace
+
+TEST(SolidMesh, HideShadeAndRenderDrawOutwardTriangles) {
+    AcDb3dSolid block, hole, ball;
+    ASSERT_EQ(Acad::eOk, block.createBox(4, 3, 2));
+    ASSERT_EQ(Acad::eOk, ball.createSphere(2));
+    ball.transformBy(AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0)));
+    AcDb3dSolid holed;
+    ASSERT_EQ(Acad::eOk, holed.createBox(4, 4, 2));
+    ASSERT_EQ(Acad::eOk, hole.createFrustum(3, 1, 1, 1));
+    ASSERT_EQ(Acad::eOk, holed.booleanOper(AcDb::kBoolSubtract, &hole));
+    struct Case {
+        const char* name;
+        const AcDb3dSolid* solid;
+        double area, volume, tol;
+    };
+    const Case table[] = {
+        {"box", &block, 52, 24, 1e-9},
+        // curved faces are chords: close, not exact
+        {"sphere", &ball, 16 * kPi, 32 * kPi / 3, 0.01},
+        // top and bottom less the hole, four sides, the hole's wall
+        {"holed box", &holed, 2 * (16 - kPi) + 32 + 4 * kPi, 32 - 2 * kPi, 0.01},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        double v = volumeOf(*c.solid);
+        EXPECT_NEAR(c.volume, v, 1e-6);
+        auto hide = meshOf(*c.solid, kAcGiHideOrShadeCommand);
+        EXPECT_EQ(1, hide.shells);
+        EXPECT_NEAR(c.area, hide.area, c.tol * c.area);
+        // a positive enclosed volume: every triangle faces out
+        EXPECT_NEAR(c.volume, hide.volume, c.tol * c.volume);
+        auto render = meshOf(*c.solid, kAcGiRenderCommand);
+        EXPECT_EQ(1, render.shells);
+        EXPECT_EQ(0, render.polylines);
+        auto plain = meshOf(*c.solid, kAcGiStandardDisplay);
+        EXPECT_EQ(0, plain.shells);
+        EXPECT_GT(plain.polylines, 0);
+        EXPECT_EQ(plain.polylines, hide.polylines);   // hide keeps the edges over the faces
+    }
+    // nothing to draw for an empty solid
+    EXPECT_EQ(0, meshOf(AcDb3dSolid(), kAcGiRenderCommand).shells);
 }

@@ -304,9 +304,32 @@ TEST(SolidDxf, EveryKindComesBackWithItsVolumeAndEzdxfAudits) {
     EXPECT_NE(std::string::npos, out.find("TYPES 3DSOLID 3DSOLID 3DSOLID 3DSOLID 3DSOLID 3DSOLID")) << out;
 }
 
+namespace {
+// Saves one solid alone, checks its modeller lines and that it reads back with its volume and faces;
+// answers the number of modeller lines.
+size_t savedAndReadBack(std::unique_ptr<AcDb3dSolid> solid, const std::string& file) {
+    double v = volumeOf(*solid);
+    int faces = solid->numFaces();
+    AcDbDatabase db(true, true);
+    solid->setDatabaseDefaults(&db);
+    addToModel(&db, solid.release());
+    EXPECT_EQ(Acad::eOk, db.saveAs(std::wstring(file.begin(), file.end()).c_str(), false));
+    auto groups = modelerGroups(readText(file));
+    if (groups.size() != 1u) return ADD_FAILURE() << groups.size() << " solids", 0;
+    for (const auto& p : groups[0]) EXPECT_LE(p.value.size(), 255u);
+    AcDbDatabase back(false, true);
+    EXPECT_EQ(Acad::eOk, back.readDwgFile(std::wstring(file.begin(), file.end()).c_str())) << back.lastError();
+    auto solids = solidsIn(&back);
+    if (solids.size() != 1u) return ADD_FAILURE() << solids.size() << " solids read", 0;
+    EXPECT_NEAR(v, volumeOf(*solids[0]), 1e-9 * v);
+    EXPECT_EQ(faces, solids[0]->numFaces());
+    solids[0]->close();
+    return groups[0].size();
+}
+}  // namespace
+
 TEST(SolidDxf, ShapeOfManyFacesTakesManyLines) {
     TempDir dir;
-    AcDbDatabase db(true, true);
     auto plate = box(40, 40, 1);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) {
@@ -318,20 +341,7 @@ TEST(SolidDxf, ShapeOfManyFacesTakesManyLines) {
     EXPECT_EQ(6 + 36, plate->numFaces());
     double v = volumeOf(*plate);
     EXPECT_NEAR(1600 - 36 * kPi, v, 1e-6);
-    plate->setDatabaseDefaults(&db);
-    addToModel(&db, plate.release());
-    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("m.dxf").c_str(), false));
-    auto groups = modelerGroups(readText(dir.file("m.dxf")));
-    ASSERT_EQ(1u, groups.size());
-    EXPECT_GT(groups[0].size(), 200u);
-    for (const auto& p : groups[0]) ASSERT_LE(p.value.size(), 255u);
-    AcDbDatabase back(false, true);
-    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("m.dxf").c_str())) << back.lastError();
-    auto solids = solidsIn(&back);
-    ASSERT_EQ(1u, solids.size());
-    EXPECT_NEAR(v, volumeOf(*solids[0]), 1e-9 * v);
-    EXPECT_EQ(42, solids[0]->numFaces());
-    solids[0]->close();
+    EXPECT_GT(savedAndReadBack(std::move(plate), dir.file("m.dxf")), 200u);
 }
 
 namespace {
@@ -422,4 +432,92 @@ TEST(Body, IsFiledLikeASolidButIsNoSolid) {
     ASSERT_TRUE(copy);
     ASSERT_EQ(2u, copy->foreignData().lines.size());
     EXPECT_EQ(L"more", copy->foreignData().lines[1].second);
+}
+
+TEST(SolidDxf, NewerFilesRevisionIdentifierAndHistoryComeBack) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    auto s = box(1, 1, 1);
+    s->setDatabaseDefaults(&db);
+    addToModel(&db, s.release());
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("a.dxf").c_str(), false));
+    std::string saved = readText(dir.file("a.dxf"));
+    // the history names an object the file has: the solid's owner
+    std::string owner;
+    auto pairs = dxfPairs(saved);
+    for (size_t i = 0; i + 1 < pairs.size(); ++i)
+        if (pairs[i].code == 0 && pairs[i].value == "3DSOLID")
+            for (size_t k = i + 1; k < pairs.size() && pairs[k].code != 0; ++k)
+                if (pairs[k].code == 330) owner = pairs[k].value;
+    ASSERT_FALSE(owner.empty());
+    const std::string guid = "{5F3F1D4C-0B8A-4C3E-9A55-1B2C3D4E5F60}";
+    const std::pair<const char*, std::vector<Pair>> table[] = {
+        // a newer program's solid: its data lives elsewhere in its file
+        {"no data lines", {{290, "0"}, {2, guid}}},
+        {"data and revision", {{70, "1"}, {1, "700 0 1 0"}, {290, "1"}, {2, guid}}},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.first);
+        std::string text = withModelerGroups(saved, t.second);
+        size_t at = text.find("100\nAcDb3dSolid\n");
+        ASSERT_NE(std::string::npos, at);
+        text.insert(at + std::string("100\nAcDb3dSolid\n").size(), "350\n" + owner + "\n");
+        writeText(dir.file("f.dxf"), text);
+        AcDbDatabase in(false, true);
+        ASSERT_EQ(Acad::eOk, in.readDwgFile(dir.wfile("f.dxf").c_str())) << in.lastError();
+        auto solids = solidsIn(&in);
+        ASSERT_EQ(1u, solids.size());
+        EXPECT_EQ(guid, std::string(solids[0]->foreignData().guid.begin(), solids[0]->foreignData().guid.end()));
+        // a copy keeps them too
+        std::unique_ptr<AcDb3dSolid> copy(AcDb3dSolid::cast(solids[0]->clone()));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(solids[0]->foreignData().revision, copy->foreignData().revision);
+        solids[0]->close();
+        ASSERT_EQ(Acad::eOk, in.saveAs(dir.wfile("g.dxf").c_str(), false));
+        std::string again = readText(dir.file("g.dxf"));
+        auto groups = modelerGroups(again);
+        ASSERT_EQ(1u, groups.size());
+        ASSERT_EQ(t.second.size(), groups[0].size());
+        for (size_t i = 0; i < t.second.size(); ++i) {
+            EXPECT_EQ(t.second[i].code, groups[0][i].code) << i;
+            EXPECT_EQ(t.second[i].value, groups[0][i].value) << i;
+        }
+        EXPECT_NE(std::string::npos, again.find("100\nAcDb3dSolid\n350\n" + owner + "\n"));
+    }
+}
+
+TEST(SolidDxf, ShapeOfThousandsOfFacesComesBackWhole) {
+    // a toothed outline of 2400 corners extruded: 2402 faces
+    const int n = 2400;
+    auto* pl = new AcDbPolyline(n);
+    double area = 0;
+    std::vector<AcGePoint2d> pts;
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * kPi * i / n, r = i % 2 ? 9.5 : 10;
+        pts.emplace_back(r * std::cos(a), r * std::sin(a));
+        pl->addVertexAt(i, pts.back());
+    }
+    for (int i = 0; i < n; ++i) area += pts[i].x * pts[(i + 1) % n].y - pts[(i + 1) % n].x * pts[i].y;
+    area /= 2;
+    pl->setClosed(true);
+    AcDbVoidPtrArray in, regions;
+    in.append(pl);
+    ASSERT_EQ(Acad::eOk, AcDbRegion::createFromCurves(in, regions));
+    delete pl;
+    ASSERT_EQ(1, regions.length());
+    std::unique_ptr<AcDbRegion> region(static_cast<AcDbRegion*>(regions[0]));
+    auto gear = std::make_unique<AcDb3dSolid>();
+    ASSERT_EQ(Acad::eOk, gear->extrude(region.get(), 2));
+    ASSERT_EQ(n + 2, gear->numFaces());
+    double v = volumeOf(*gear);
+    EXPECT_NEAR(2 * area, v, 1e-6 * v);
+
+    TempDir dir;
+    EXPECT_GT(savedAndReadBack(std::move(gear), dir.file("gear.dxf")), 10000u);
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("gear.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\n"
+                           "print('TYPES', ' '.join(e.dxftype() for e in doc.modelspace()))\n", out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("TYPES 3DSOLID")) << out;
 }
