@@ -38,7 +38,7 @@ DWORD CShadeButtonST::ShadePixel(int x, int y, int cx, int cy, BOOL bHighlighted
     default: break;
   }
   // The same noise every time for the same pixel.
-  unsigned seed = (unsigned)(x * 73856093) ^ (unsigned)(y * 19349663) ^ 0x5bd1e995u;
+  unsigned seed = ((unsigned)x * 73856093u) ^ ((unsigned)y * 19349663u) ^ 0x5bd1e995u;  // wraps, never overflows
   seed ^= seed >> 13;
   seed *= 0x5bd1e995u;
   seed ^= seed >> 15;
