@@ -122,7 +122,7 @@ TEST(Solid, BooleansChangeVolumesAndEmptyTheTool) {
 TEST(Solid, FailingBooleanLeavesBothSolids) {
     auto a = box(2, 2, 2);
     auto b = box(1, 1, 1);
-    EXPECT_EQ(Acad::eInvalidInput, a->booleanOper((AcDb::BoolOperType)7, b.get()));
+    EXPECT_EQ(Acad::eInvalidInput, a->booleanOper((AcDb::BoolOperType)3, b.get()));  // no operation, yet a value the type holds
     EXPECT_EQ(Acad::eInvalidInput, a->booleanOper(AcDb::kBoolUnite, a.get()));
     AcDb3dSolid empty;
     EXPECT_EQ(Acad::eInvalidInput, a->booleanOper(AcDb::kBoolSubtract, &empty));
