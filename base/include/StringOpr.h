@@ -101,6 +101,9 @@ class BASALUNE_API CStringOpr {
   static int FindFile(const CString& path);
   // 1 when the caller may write the file (asks before overwriting when ask).
   static int JustFileIsExsit(const CString& path, int ask);
+  // The same question without deleting: 1 when the path is free or the user
+  // agrees to replace the file, which stays until the new content replaces it.
+  static int AskReplaceFile(const CString& path);
   static void SplitPath(const wchar_t* path, CString* drive, CString* dir, CString* name, CString* ext);
   static CString combinePathString(const wchar_t* first, const wchar_t* second);
   static int getPath(const wchar_t* path, CString& out);

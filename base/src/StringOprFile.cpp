@@ -114,15 +114,20 @@ int CStringOpr::FindFile(const CString& path) {
 
 int CStringOpr::JustFileIsExsit(const CString& path, int ask) {
   if (!FindFile(path)) return 1;
-  if (!ask) return 0;
-  CString msg;
-  msg.Format(L"%s已存在，覆盖吗？", path.GetString());
-  if (AfxMessageBox(msg, MB_YESNOCANCEL | MB_ICONWARNING) != IDYES) return 0;
+  if (!ask || !AskReplaceFile(path)) return 0;
   ClearReadOnly(path);
   if (DeleteFileW(path)) return 1;
+  CString msg;
   msg.Format(L"%s文件无法覆盖，请查看文件是否正被打开！", path.GetString());
   AfxMessageBox(msg, MB_OK);
   return 0;
+}
+
+int CStringOpr::AskReplaceFile(const CString& path) {
+  if (!FindFile(path)) return 1;
+  CString msg;
+  msg.Format(L"%s已存在，覆盖吗？", path.GetString());
+  return AfxMessageBox(msg, MB_YESNOCANCEL | MB_ICONWARNING) == IDYES ? 1 : 0;
 }
 
 void CStringOpr::SplitPath(const wchar_t* path, CString* drive, CString* dir, CString* name, CString* ext) {

@@ -4,3 +4,5 @@
 #include "CorvasetExport.h"
 
 CORVASET_API void RegisterTableScriptFunctions();
+// The one function all twelve names run.
+CORVASET_API void TableScriptNoOperation();

@@ -19,7 +19,7 @@
 #include "StringOpr.h"
 
 #include "RunJImage.h"
-#include "TableScriptFunctions.h"
+#include "OfficeFunctions.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
 }
 
 void FrameRegisterLibraryFunctions() {
-  RegisterTableScriptFunctions();
+  RegisterOfficeFunctions();
   CRunJImage::init();
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-void NoOperation() {}
-
 const wchar_t* const kTableScriptNames[] = {
     L"QN_tableOpen",   L"QN_tableGet",    L"QN_tableSet",   L"QN_tableImage",
     L"QN_tableDraw",   L"QN_tableEdit",   L"QN_excel2table", L"QN_table2excel",
@@ -16,6 +14,8 @@ const wchar_t* const kTableScriptNames[] = {
 
 }  // namespace
 
+void TableScriptNoOperation() {}
+
 void RegisterTableScriptFunctions() {
-  for (const wchar_t* name : kTableScriptNames) STDGlobeInfo()->AddFunction(name, NoOperation, 0);
+  for (const wchar_t* name : kTableScriptNames) STDGlobeInfo()->AddFunction(name, TableScriptNoOperation, 0);
 }

@@ -1,0 +1,202 @@
+// The picture, Word and Excel functions of scripts. Each works on the output
+// of the run under way; without a run it answers nothing. While the run has
+// no word processor the Word functions work on the run's plain output text.
+#include <afx.h>
+
+#include <JDatabase.h>
+#include <JImage.h>
+#include <JPicture.h>
+#include <STDGlobeInfo.h>
+#include <StringOpr.h>
+
+#include "OfficeFunctions.h"
+#include "RunJScriptOut.h"
+#include "RunningScript.h"
+#include "TableScriptFunctions.h"
+
+namespace {
+
+CSTDGlobeInfo* Base() { return STDGlobeInfo(); }
+CString Param(int i) { return Base()->GetParameter(i); }
+double Real(int i) { return _wtof(Param(i)); }
+CString Number(double v) { return CStringOpr::TrimZero(v, -1, 1); }
+
+// The output of the run under way, or null outside a run.
+CRunJScriptOut* Out() { return RunningScript().m_pCurOut; }
+
+CString AbsolutePath(const CString& path) { return RunningScript().GetAbsolutePath(path); }
+
+// Runs one function body; an exception from the automation layer is
+// reported to the user and never reaches the interpreter.
+template <typename Body>
+void Guarded(Body body) {
+  CRunJScriptOut* out = Out();
+  if (!out) return;
+  try {
+    body(*out);
+  } catch (CException* e) {
+    e->ReportError();
+    e->Delete();
+  }
+}
+
+// A file's lines joined by "\n", or empty when it cannot be read.
+CString FileText(const CString& path) {
+  CStringArray lines;
+  if (!CStringOpr::LoadTextFile(lines, path)) return CString();
+  return CStringOpr::MergeAryToStr(lines, L"\n", 0);
+}
+
+// --- pictures ----------------------------------------------------------------
+
+void SaveWmfImage() {
+  Guarded([](CRunJScriptOut& out) {
+    const CString ids = Param(0);
+    const CString path = Param(1);
+    const double width = Real(2);
+    JImageArray work;
+    if (ids.IsEmpty()) {
+      JScript* script = RunningScript().m_pRunScript;
+      if (script) work.Copy(script->m_cPreview.m_aImage);
+      else work.Copy(out.m_cPreview.m_aImage);
+    } else {
+      CStringArray parts;
+      CStringOpr::SpliteStrToAry(ids, L":", parts);
+      for (INT_PTR i = 0; i < parts.GetSize(); i++) {
+        const JImage* image = out.m_cDatabase.m_aImage.OpenId(_wtoi(parts[i]));
+        if (!image) continue;
+        if (JImage* copy = out.m_cDatabase.ViewForDatabase(image, 0)) work.Add(copy);
+      }
+    }
+    double height = 0;
+    const JRect extent = work.GetRect();
+    if (width > 1e-4 && extent.Width() > 1e-4) height = width / extent.Width() * extent.Height();
+    RECT rect = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (JImageOpr::SaveWmfToFile(path, work, rect, 1, nullptr)) {
+      Base()->SetResult(L"1");
+      Base()->AddResult(Number(width));
+      Base()->AddResult(Number(height));
+    } else {
+      Base()->SetResult(L"0");
+    }
+    work.Reset();
+  });
+}
+
+// --- Word --------------------------------------------------------------------
+
+void WordOpen() {
+  Guarded([](CRunJScriptOut& out) {
+    const CString path = AbsolutePath(Param(0));
+    if (!CStringOpr::FindFile(path)) return;
+    out.m_sPlainOut += FileText(path);
+  });
+}
+
+void WordInsert() {
+  Guarded([](CRunJScriptOut& out) {
+    const CString path = AbsolutePath(Param(0));
+    if (!CStringOpr::FindFile(path)) return;
+    out.m_sPlainOut += FileText(path);
+  });
+}
+
+void WordSave() {
+  Guarded([](CRunJScriptOut& out) {
+    const CString path = AbsolutePath(Param(0));
+    // The old file stays until the new content replaces it.
+    if (!CStringOpr::AskReplaceFile(path)) return;
+    CStringArray lines;
+    lines.Add(out.m_sPlainOut);
+    CStringOpr::SaveTextFile(lines, path);
+  });
+}
+
+void WordAdd() {
+  Guarded([](CRunJScriptOut& out) { out.m_sPlainOut += Param(0); });
+}
+
+void WordReplace() {
+  Guarded([](CRunJScriptOut& out) {
+    const CString searched = Param(0);
+    if (!searched.IsEmpty()) out.m_sPlainOut.Replace(searched, Param(1));
+  });
+}
+
+void WordAddImage() {
+  // The plain output text takes no pictures.
+  Guarded([](CRunJScriptOut&) {});
+}
+
+void WordReplaceImage() {
+  Guarded([](CRunJScriptOut&) {});
+}
+
+void WordFont() {
+  // The plain output text has no fonts.
+  Guarded([](CRunJScriptOut&) {});
+}
+
+// --- Excel -------------------------------------------------------------------
+
+void ExcelOpen() {}
+void ExcelSave() {}
+void ExcelSaveAs() {}
+void ExcelGet() {}
+void ExcelSet() {}
+
+void ExcelSetCur() {
+  Guarded([](CRunJScriptOut& out) { out.m_sPlainOut += Param(0); });
+}
+
+void ExcelImage() {}
+void ExcelRange() {}
+void ExcelFind() {}
+
+struct Entry {
+  const wchar_t* name;
+  ZKSTD_FUNCTION function;
+};
+
+const Entry kFunctions[] = {
+    {L"QN_SaveWmfImage", SaveWmfImage},
+    {L"QN_wordOpen", WordOpen},
+    {L"QN_wordInsert", WordInsert},
+    {L"QN_wordSave", WordSave},
+    {L"QN_wordAdd", WordAdd},
+    {L"QN_wordReplace", WordReplace},
+    {L"QN_wordAddImage", WordAddImage},
+    {L"QN_wordReplaceImage", WordReplaceImage},
+    {L"QN_wordFont", WordFont},
+    {L"QN_excelOpen", ExcelOpen},
+    {L"QN_excelSave", ExcelSave},
+    {L"QN_excelSaveAs", ExcelSaveAs},
+    {L"QN_excelGet", ExcelGet},
+    {L"QN_excelSet", ExcelSet},
+    {L"QN_excelSetCur", ExcelSetCur},
+    {L"QN_excelImage", ExcelImage},
+    {L"QN_excelRange", ExcelRange},
+    {L"QN_excelFind", ExcelFind},
+    {L"QN_tableOpen", TableScriptNoOperation},
+    {L"QN_tableGet", TableScriptNoOperation},
+    {L"QN_tableSet", TableScriptNoOperation},
+    {L"QN_tableImage", TableScriptNoOperation},
+    {L"QN_tableDraw", TableScriptNoOperation},
+    {L"QN_tableEdit", TableScriptNoOperation},
+    {L"QN_excel2table", TableScriptNoOperation},
+    {L"QN_table2excel", TableScriptNoOperation},
+    {L"QN_scriptOpen", TableScriptNoOperation},
+    {L"QN_scriptGet", TableScriptNoOperation},
+    {L"QN_scriptSet", TableScriptNoOperation},
+    {L"QN_scriptRun", TableScriptNoOperation},
+};
+
+}  // namespace
+
+void RegisterOfficeFunctions() {
+  for (const Entry& e : kFunctions) Base()->AddFunction(e.name, e.function, 0);
+}
+
+void GetOfficeFunctionNames(CStringArray& names) {
+  for (const Entry& e : kFunctions) names.Add(e.name);
+}
