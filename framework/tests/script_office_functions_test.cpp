@@ -183,12 +183,21 @@ TEST_F(PictureRun, SaveWmfImageAnswersFlagAndSize) {
       {L"2", L"0", L"1|0|0"},          // width 0: height 0
       {L"1", L"100", L"1|100|0"},      // a flat extent: height 0
   };
+  const Case failures[] = {
+      {L"2", L"1e30", L"0"},   // far beyond any device extent
+      {L"2", L"-50", L"0"},
+  };
   for (const Case& c : cases) {
     const CString path = dir_.File("p.wmf");
     DeleteFileW(path);
     CString got = Call(L"QN_SaveWmfImage", c.ids, path, c.width);
     EXPECT_EQ(CString(c.want), got) << CStringA(c.ids) << " " << CStringA(got);
     EXPECT_TRUE(CStringOpr::FindFile(path)) << CStringA(c.ids);
+  }
+  for (const Case& c : failures) {
+    const CString path = dir_.File("bad.wmf");
+    EXPECT_EQ(CString(c.want), Call(L"QN_SaveWmfImage", c.ids, path, c.width)) << CStringA(c.width);
+    EXPECT_FALSE(CStringOpr::FindFile(path)) << CStringA(c.width);
   }
 }
 

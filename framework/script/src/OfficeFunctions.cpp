@@ -71,8 +71,11 @@ void SaveWmfImage() {
     double height = 0;
     const JRect extent = work.GetRect();
     if (width > 1e-4 && extent.Width() > 1e-4) height = width / extent.Width() * extent.Height();
-    RECT rect = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (JImageOpr::SaveWmfToFile(path, work, rect, 1, nullptr)) {
+    // A picture must fit the device extent; anything else is no picture.
+    const double kMaxExtent = 1e6;
+    const bool fits = width >= 0 && width <= kMaxExtent && height >= 0 && height <= kMaxExtent;
+    RECT rect = {0, 0, fits ? static_cast<LONG>(width) : 0, fits ? static_cast<LONG>(height) : 0};
+    if (fits && JImageOpr::SaveWmfToFile(path, work, rect, 1, nullptr)) {
       Base()->SetResult(L"1");
       Base()->AddResult(Number(width));
       Base()->AddResult(Number(height));
