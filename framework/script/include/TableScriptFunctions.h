@@ -1,8 +1,7 @@
 #pragma once
-// The table and script function names scripts may call, registered at load
-// to one function that does nothing ("QN_tableOpen" ... "QN_scriptRun").
+// The table and script function names scripts may call ("QN_tableOpen" ...
+// "QN_scriptRun") are registered among the Office functions, all to one
+// function that does nothing.
 #include "CorvasetExport.h"
 
-CORVASET_API void RegisterTableScriptFunctions();
-// The one function all twelve names run.
 CORVASET_API void TableScriptNoOperation();
