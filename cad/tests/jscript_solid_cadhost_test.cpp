@@ -113,6 +113,35 @@ TEST(ScriptSolidsInTheHost, ExtrusionOfThreeLoopsDrawsThreeSolids) {
   EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
 }
 
+TEST(ScriptSolidsInTheHost, LoftsThinAndThickened) {
+  TempDir t;
+  const std::string out = RunScript(t,
+                                    "char a[256];\n"
+                                    "int p = circle(point(0, 0, 0), 5, \"\", 2), q = circle(point(0, 0, 5), 5, \"\", 4);\n"
+                                    "sprintf(a, \"AcDbLoftedSolid=|=%d:%d=|==|=0=|=0\", p, q);\n"
+                                    "int thin = JOutLine(\"IMAGE\").t(\"OP\", a).out();\n"
+                                    "sprintf(a, \"AcDbLoftedSolid=|=%d:%d=|==|=0=|=2\", p, q);\n"
+                                    "int thick = JOutLine(\"IMAGE\").t(\"OP\", a).out();\n"
+                                    "sprintf(a, \"%d:%d\", thin, thick);\n"
+                                    "JCallFunction(\"TestEntityCreate\", a, \"\");\n"
+                                    "sprintf(a, \"[thin %s][thick %s]\", getattr(thin, \"RECT\").GetBuffer(), getattr(thick, \"RECT\").GetBuffer());\n"
+                                    "JCallFunction(\"AcadPrintf\", a, \"\");\n",
+                                    t.file("out.dxf"));
+  // the solid inside the sections; the surface grown by 2 to each side
+  EXPECT_NE(out.find("[thin -5.000000,5.000000,5.000000,-5.000000]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[thick -7.000000,7.000000,7.000000,-7.000000]"), std::string::npos) << out;
+  std::string check;
+  ASSERT_EQ(runPython("import ezdxf\n"
+                      "doc = ezdxf.readfile('" + t.file("out.dxf") + "')\n"
+                      "print('solids', [s.dxf.color for s in doc.modelspace().query('3DSOLID')])\n"
+                      "print('errors', len(doc.audit().errors))\n",
+                      check),
+            0)
+      << check;
+  EXPECT_NE(check.find("solids [4, 4]"), std::string::npos) << check;  // the last cross section's colour
+  EXPECT_NE(check.find("errors 0"), std::string::npos) << check;
+}
+
 TEST(ScriptSolidsInTheHost, HoledSlicedBlockSampleSavesReadsBackAndRenders) {
   TempDir t;
   const std::string sample = readText(zkTestSourceDir() + "/cad/tests/samples/holed_block.txt");

@@ -356,4 +356,34 @@ TEST_F(SolidRun, SweptFormsByKind) {
   EXPECT_TRUE(modelIds(db).empty());
 }
 
+TEST_F(SolidRun, LoftThroughCrossSectionsOrThickened) {
+  JDatabase& run = out.m_cDatabase;
+  auto* low = new JCircle(JPoint3d(0, 0, 0), 5);
+  low->m_nColor = 2;
+  auto* high = new JCircle(JPoint3d(0, 0, 5), 5);
+  high->m_nColor = 4;
+  const CString sections = Text(run.AddImgToDb(low)) + L":" + Text(run.AddImgToDb(high));
+  struct Case {
+    CString text;
+    double volume;  // < 0: nothing made
+  } cases[] = {
+      {L"AcDbLoftedSolid=|=" + sections + L"=|==|=0=|=0", kPi * 25 * 5},
+      {L"AcDbLoftedSolid=|=" + sections + L"=|==|=0=|=2", kPi * (49 - 9) * 5},  // the surface, 2 to each side
+      {L"AcDbLoftedSolid=|=999=|==|=0=|=0", -1},                               // no cross section
+      {L"AcDbLoftedSolid=|=" + sections + L"=|==|=0", -1},                    // four items
+  };
+  for (const Case& c : cases) {
+    JImage* image = Image(Made(c.text));
+    if (c.volume < 0) {
+      EXPECT_EQ(nullptr, image->m_pEntity) << CStringA(c.text);
+      continue;
+    }
+    EXPECT_NEAR(c.volume, VolumeOf(image), 1e-2 * c.volume) << CStringA(c.text);
+    EXPECT_EQ(4, SolidOf(image)->colorIndex()) << CStringA(c.text);  // the last cross section's
+    EXPECT_EQ(4, image->m_nColor) << CStringA(c.text);
+    // Not moved by the id list standing where a position would.
+    EXPECT_NEAR(0, ExtentsOf(image).minPoint().z, 1e-6) << CStringA(c.text);
+  }
+}
+
 }  // namespace

@@ -17,8 +17,10 @@
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
 #include "STDFunctionTable.h"
+#include "StringOpr.h"
 #include "axlock.h"
 #include "dbents.h"
+#include "dbsol3d.h"
 
 namespace {
 
@@ -192,6 +194,66 @@ void SweptSolids(JImage* image, const CString& kind, const std::vector<CString>&
   GiveSolid(image, solids.back(), items[1], items[layer], items[layer + 1]);
 }
 
+// The entities of the images of an id list, in order; ids without one skipped.
+std::vector<std::unique_ptr<AcDbEntity>> EntitiesOfImages(const CString& ids) {
+  std::vector<std::unique_ptr<AcDbEntity>> entities;
+  CStringArray pieces;
+  CStringOpr::SpliteStrToAry(ids, L":", pieces);
+  for (INT_PTR i = 0; i < pieces.GetSize(); i++)
+    if (std::unique_ptr<AcDbEntity> e = EntityOfImage(_wtoi(pieces[i]))) entities.push_back(std::move(e));
+  return entities;
+}
+
+AcArray<AcDbEntity*> Pointers(const std::vector<std::unique_ptr<AcDbEntity>>& entities) {
+  AcArray<AcDbEntity*> list;
+  for (const auto& e : entities) list.append(e.get());
+  return list;
+}
+
+// A lofted solid through the cross sections, or below a thickness of
+// 0.0001 and above it a lofted surface thickened to both sides. Layer and
+// colour come from the cross-section images, the last one read giving
+// them. The id list in the place of a position moves nothing.
+void LoftedSolid(JImage* image, const std::vector<CString>& items) {
+  CRunJScriptOut* out = RunningScript().m_pCurOut;
+  if (!out) return;
+  CString layer;
+  int colour = 0;
+  CStringArray ids;
+  CStringOpr::SpliteStrToAry(items[1], L":", ids);
+  for (INT_PTR i = 0; i < ids.GetSize(); i++)
+    if (const JImage* section = out->m_cDatabase.m_aImage.OpenId(_wtoi(ids[i]))) {
+      layer = section->m_sLayer;
+      colour = section->m_nColor;
+    }
+  const auto sections = EntitiesOfImages(items[1]);
+  const auto guides = EntitiesOfImages(items[2]);
+  const std::unique_ptr<AcDbEntity> path = EntityOfImage(_wtoi(items[3]));
+  if (sections.empty()) return;
+  AcArray<AcDbEntity*> sectionList = Pointers(sections), guideList = Pointers(guides);
+  AcDbLoftOptions options;
+  const double thickness = _wtof(items[4]);
+  std::unique_ptr<AcDb3dSolid> solid;
+  if (thickness < 0.0001) {
+    solid.reset(new AcDb3dSolid);
+    if (solid->createLoftedSolid(sectionList, guideList, path.get(), options) != Acad::eOk || solid->isNull())
+      return;
+  } else {
+    AcDbLoftedSurface surface;
+    if (surface.createLoftedSurface(sectionList, guideList, path.get(), options) != Acad::eOk) return;
+    AcDb3dSolid* thick = nullptr;
+    if (surface.thicken(thickness, true, thick) != Acad::eOk || !thick) {
+      delete thick;
+      return;
+    }
+    solid.reset(thick);
+    if (solid->isNull()) return;
+  }
+  CString colourText;
+  colourText.Format(L"%d", colour);
+  Give(image, solid.release(), layer, colourText);
+}
+
 }  // namespace
 
 void AcJScript::EntityCreate() {
@@ -228,6 +290,8 @@ void AcJScript::EntityCreate() {
     if (!regions.empty()) Give(image, regions.front().release(), items[2], items[3]);
   } else if (kind == L"AcDbExtrude" || kind == L"AcDbExtrudeAlongPath" || kind == L"AcDbRevolve") {
     SweptSolids(image, kind, items);
+  } else if (kind == L"AcDbLoftedSolid") {
+    LoftedSolid(image, items);
   } else if (PrimitiveLayerItem(kind) > 0) {
     const int layer = PrimitiveLayerItem(kind);
     if (AcDb3dSolid* solid = Primitive(kind, items)) GiveSolid(image, solid, items[1], items[layer], items[layer + 1]);
