@@ -70,12 +70,16 @@ void SaveAs(_Workbook& book, const std::string& path) {
 
 Range Cell(_Worksheet& sheet, long row, long col) {
   Range cells(sheet.GetCells());
-  COleVariant v = cells.GetItem(I(row), I(col));
+  VARIANT got = cells.GetItem(I(row), I(col));
+  COleVariant v;
+  v.Attach(got);  // the answer's reference is ours; a copy would keep a second one
   return Range(v.pdispVal ? (v.pdispVal->AddRef(), v.pdispVal) : nullptr);
 }
 
 CString Text(Range r) {
-  COleVariant v = r.GetText();
+  VARIANT got = r.GetText();
+  COleVariant v;
+  v.Attach(got);
   v.ChangeType(VT_BSTR);
   return CString(v.bstrVal);
 }
@@ -195,7 +199,9 @@ print('ok')
   COleVariant left = area.GetLeft();
   EXPECT_EQ(left.dblVal, 0);
   // the name of B3
-  COleVariant nv = b3.GetName();
+  VARIANT gotName = b3.GetName();
+  COleVariant nv;
+  nv.Attach(gotName);
   ASSERT_EQ(nv.vt, VT_DISPATCH);
   nv.pdispVal->AddRef();
   Name name(nv.pdispVal);
