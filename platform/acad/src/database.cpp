@@ -25,6 +25,7 @@ AcDbDatabase* g_working = nullptr;
 }  // namespace
 
 bool zkIsLiveDatabase(const AcDbDatabase* db) { return db && liveDbs().count(db) > 0; }
+const std::set<const AcDbDatabase*>& zkLiveDatabases() { return liveDbs(); }
 
 std::wstring zkLower(const std::wstring& s) {
     std::wstring r(s);

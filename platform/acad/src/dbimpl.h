@@ -131,6 +131,13 @@ std::wstring zkFromUtf8(const char* p, size_t n);
 std::string zkPathToNative(const ACHAR* path);
 void zkRegisterBuiltinClasses();
 bool zkIsLiveDatabase(const AcDbDatabase* db);
+// Every database of the process that is not destroyed.
+const std::set<const AcDbDatabase*>& zkLiveDatabases();
+// Objects of a class about to be deleted are kept as read (their groups and
+// DWG stream); kept objects whose class is registered again come back as
+// objects of it (kept.cpp).
+void zkKeepObjectsOf(AcRxClass* c);
+void zkRestoreKeptObjects();
 
 // Blocks and their references. A block may not insert itself, directly or
 // through other blocks: true when `block` is `into` or inserts it somewhere
@@ -185,6 +192,7 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbZkRawObject);
     std::wstring dxfType;
     std::vector<ZkRawTag> tags;   // after the common groups (handle, reactors, owner)
+    std::wstring keptClass;       // kept while this class was away (kept.cpp); "" when read from a file
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* f) const override;
 };
@@ -193,6 +201,7 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbZkRawEntity);
     std::wstring dxfType;
     std::vector<ZkRawTag> tags;   // after the AcDbEntity groups
+    std::wstring keptClass;       // kept while this class was away (kept.cpp); "" when read from a file
     // Kinds with plain geometry (3DFACE, LEADER, MULTILEADER, MLINE, MESH, XLINE, RAY) draw from their groups.
     Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* f) override;

@@ -21,6 +21,10 @@ inline uint32_t zkDxfValueLine(size_t index, const std::vector<uint32_t>& commen
 }
 
 enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
+// Splits DXF text into groups (comments dropped); false when it is not DXF text.
+bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags);
+// Appends the bytes of a binary group's hex text; false on a bad digit or an odd count.
+bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes);
 // A large buffer about to be filled: backed by huge pages where the system
 // allows it, as page faults are most of the cost of filling fresh memory.
 void zkAdviseLargeBuffer(void* p, size_t n);
@@ -83,6 +87,12 @@ private:
     KindSeen m_kinds[4] = {};
     unsigned m_nextKind = 0;
 };
+
+// The DWG stream of an object of a class not built in, after its DXF fields:
+// "100 ZkDwgStream", "90 <byte count>" and 310 chunks of at most 127 bytes.
+void zkDxfWriteDwgStream(ZkDxfTextWriter& w, const AcDbObject* o, AcDbDatabase* db);
+// A byte count (90) and the bytes as 310 hex chunks of at most 127 bytes.
+void zkDxfWriteBinary(ZkDxfTextWriter& w, const std::vector<unsigned char>& b);
 
 // What the reader of a whole file knows beyond one object: which handles the
 // file defines, the names of its table records, and where repairs are counted.

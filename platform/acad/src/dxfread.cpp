@@ -1012,18 +1012,8 @@ struct Reader : ZkDxfReadContext {
     }
     // Appends the bytes of a 310 group written in hex; false when it is not hex.
     bool hexBytes(size_t q, std::vector<unsigned char>& bytes) const {
-        std::string s = trimmed(q);
-        bool ok = s.size() % 2 == 0;
-        for (size_t j = 0; ok && j < s.size(); j += 2) {
-            int v = 0;
-            for (int t = 0; t < 2 && ok; ++t) {
-                int dgt = hexDigit(s[j + t]);
-                ok = dgt >= 0;
-                v = v * 16 + dgt;
-            }
-            if (ok) bytes.push_back((unsigned char)v);
-        }
-        return ok;
+        std::string_view s = view(q);
+        return zkDxfHexBytes(s.data(), s.size(), bytes);
     }
     // The preview bitmap: its byte count (90), then the bytes (310). One whose
     // bytes are not hex or not as many as it says is dropped.
@@ -1208,6 +1198,26 @@ struct Reader : ZkDxfReadContext {
     }
 };
 }  // namespace
+
+bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags) {
+    std::vector<uint32_t> comments;
+    std::string first;
+    std::wstring err;
+    return tokenize(d, n, tags, comments, first, err);
+}
+bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes) {
+    bool ok = n % 2 == 0;
+    for (size_t j = 0; ok && j < n; j += 2) {
+        int v = 0;
+        for (int t = 0; t < 2 && ok; ++t) {
+            int dgt = hexDigit(p[j + t]);
+            ok = dgt >= 0;
+            v = v * 16 + dgt;
+        }
+        if (ok) bytes.push_back((unsigned char)v);
+    }
+    return ok;
+}
 
 Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err) {
     Reader r;

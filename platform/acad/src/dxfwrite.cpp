@@ -102,6 +102,27 @@ const ACHAR* zkDxfName(const AcRxClass* c) {
     return c->name();
 }
 
+void zkDxfWriteBinary(ZkDxfTextWriter& w, const std::vector<unsigned char>& b) {
+    w.integer(90, (long long)b.size());
+    static const char* hx = "0123456789ABCDEF";
+    for (size_t i = 0; i < b.size(); i += 127) {
+        std::string chunk;
+        size_t n = std::min<size_t>(127, b.size() - i);
+        chunk.reserve(n * 2);
+        for (size_t k = 0; k < n; ++k) {
+            chunk += hx[b[i + k] >> 4];
+            chunk += hx[b[i + k] & 15];
+        }
+        w.tag(310, chunk);
+    }
+}
+void zkDxfWriteDwgStream(ZkDxfTextWriter& w, const AcDbObject* o, AcDbDatabase* db) {
+    AcDbDwgMemoryFiler f(AcDb::kFileFiler, db);
+    o->dwgOutFields(&f);
+    w.tag(100, "ZkDwgStream");
+    zkDxfWriteBinary(w, f.bytes());
+}
+
 static const char* versionTag(AcDb::AcDbDwgVersion v) {
     if (v <= AcDb::kDHL_1015) return "AC1015";
     if (v <= AcDb::kDHL_1018) return "AC1018";
@@ -182,12 +203,7 @@ struct Writer {
         }
         w.tagW(0, zkDxfName(c));
         o->dxfOutFields(&w);
-        if (!kind.builtin) {
-            AcDbDwgMemoryFiler f(AcDb::kFileFiler, db);
-            o->dwgOutFields(&f);
-            w.tag(100, "ZkDwgStream");
-            binary(f.bytes());
-        }
+        if (!kind.builtin) zkDxfWriteDwgStream(w, o, db);
         xdata(o);
     }
 
@@ -427,20 +443,7 @@ struct Writer {
         w.tag(0, "ENDSEC");
     }
     // A byte count (90), then the bytes as 310 chunks of at most 127 bytes in hex.
-    void binary(const std::vector<unsigned char>& b) {
-        w.integer(90, (long long)b.size());
-        static const char* hx = "0123456789ABCDEF";
-        for (size_t i = 0; i < b.size(); i += 127) {
-            std::string chunk;
-            size_t n = std::min<size_t>(127, b.size() - i);
-            chunk.reserve(n * 2);
-            for (size_t k = 0; k < n; ++k) {
-                chunk += hx[b[i + k] >> 4];
-                chunk += hx[b[i + k] & 15];
-            }
-            w.tag(310, chunk);
-        }
-    }
+    void binary(const std::vector<unsigned char>& b) { zkDxfWriteBinary(w, b); }
     // The preview bitmap, when the database keeps one.
     void thumbnail() {
         if (im->thumbnail.empty()) return;

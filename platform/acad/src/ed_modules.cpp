@@ -127,6 +127,8 @@ bool AcRxDynamicLinker::loadModule(const ACHAR* fileName, bool printit, bool) {
         delete m;
         return false;
     }
+    // Its classes are all registered now: objects kept while they were away come back.
+    zkRestoreKeptObjects();
     if (curDoc()) send(m, AcRx::kLoadDwgMsg, curDoc());
     if (printit) acutPrintf(L"\n%ls loaded.", fileName);
     return true;

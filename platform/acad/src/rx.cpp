@@ -156,6 +156,8 @@ AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, in
 
 void deleteAcRxClass(AcRxClass* c) {
     if (!c) return;
+    // Nothing in a drawing may call into the module that goes with the class.
+    zkKeepObjectsOf(c);
     AcRxDictionary* d = raw().classes;
     if (d->at(c->name()) == c) d->remove(c->name());
     // Children keep no pointer to a removed parent.
@@ -170,6 +172,7 @@ void deleteAcRxClass(AcRxClass* c) {
 void acrxBuildClassHierarchy() {
     AcRxDictionaryIterator it(acrxClassDictionaryPtr());
     for (; !it.done(); it.next()) static_cast<AcRxClass*>(it.object())->myParent();
+    zkRestoreKeptObjects();
 }
 
 AcRxObject* acrxCreateObject(const ACHAR* className) {
