@@ -266,6 +266,7 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(new Impl) {
     liveDbs().insert(this);
     m_impl->tm = new AcTransactionManager(this);
     if (buildDefaultDrawing) m_impl->buildDefault();
+    m_impl->savedEdits = m_impl->edits;
 }
 AcDbDatabase::~AcDbDatabase() {
     zkFireEditor([&](AcEditorReactor* r) { r->databaseToBeDestroyed(this); });
@@ -518,6 +519,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     tmp->m_impl->byHandle.clear();
     m_impl->reading = false;
     delete tmp;
+    m_impl->savedEdits = m_impl->edits;
     m_impl->fileName = fileName;
     return Acad::eOk;
 }
@@ -564,6 +566,7 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     if (existed && (st.st_mode & 0111)) chmod(path.c_str(), st.st_mode & 0666);
     im->fileName = fileName;
     im->savedVersion = ver;
+    im->savedEdits = im->edits;
     return Acad::eOk;
 }
 // Editor reactors hear of every save: beginSave, then saveComplete or abortSave.

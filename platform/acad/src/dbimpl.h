@@ -91,6 +91,7 @@ struct AcDbDatabase::Impl {
     uint64_t serial = 0;   // unique per database made in this process
     std::vector<unsigned char> thumbnail;   // the preview bitmap (preview.cpp has its layout)
     uint64_t edits = 0;    // raised by every add, write and restore: caches built from the objects compare it
+    uint64_t savedEdits = 0;  // edits when the drawing was last read, made or saved (DBMOD)
 
     AcDbStub* newStub(AcDbObject* obj, uint64_t handle = 0);
     AcDbStub* stubForHandle(uint64_t h, bool create);

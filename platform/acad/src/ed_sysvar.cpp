@@ -258,6 +258,8 @@ int getComputed(const std::wstring& n, resbuf* r) {
         putString(r, f);
         return RTNORM;
     }
+    // 1 once the drawing changed since it was read, made or saved.
+    if (n == L"DBMOD") { putShort(r, db && db->impl()->edits != db->impl()->savedEdits ? 1 : 0); return RTNORM; }
     if (n == L"DWGTITLED") { putShort(r, folderOf(docFile()).empty() && !(db && *db->filename()) ? 0 : 1); return RTNORM; }
     if (n == L"SAVENAME") {
         std::wstring f = db && db->filename() ? db->filename() : L"";
@@ -332,7 +334,7 @@ int getComputed(const std::wstring& n, resbuf* r) {
 
 bool isReadOnly(const std::wstring& n) {
     static const wchar_t* readOnly[] = {
-        L"ACADVER", L"PRODUCT", L"PLATFORM", L"CMDACTIVE", L"CMDNAMES", L"SCREENSIZE", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED",
+        L"ACADVER", L"PRODUCT", L"PLATFORM", L"CMDACTIVE", L"CMDNAMES", L"SCREENSIZE", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"DBMOD",
         L"SAVENAME", L"VIEWCTR", L"VIEWSIZE", L"VIEWDIR", L"VIEWTWIST", L"VIEWMODE", L"TARGET", L"LENSLENGTH", L"FRONTZ",
         L"BACKZ", L"VSMIN", L"VSMAX", L"CVPORT", L"WORLDUCS", L"UCSORG", L"UCSXDIR", L"UCSYDIR", L"UCSNAME", L"EXTMIN",
         L"EXTMAX", L"DIMSTYLE"};

@@ -178,6 +178,29 @@ TEST_F(SysVars, ExtentsFollowTheDrawing) {
     EXPECT_DOUBLE_EQ(mx.resval.rpoint[0], 20);
 }
 
+TEST_F(SysVars, DrawingModifiedSinceReadMadeOrSaved) {
+    auto dbmod = [] {
+        resbuf r{};
+        EXPECT_EQ(RTNORM, acedGetVar(L"DBMOD", &r));
+        return (int)r.resval.rint;
+    };
+    // SetUp added a layer to the new drawing.
+    EXPECT_EQ(1, dbmod());
+    TempDir t;
+    ASSERT_EQ(Acad::eOk, db->saveAs(t.wfile("a.dwg").c_str(), false, AcDb::kDHL_CURRENT, nullptr));
+    EXPECT_EQ(0, dbmod());
+    addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    EXPECT_EQ(1, dbmod());
+    // Read back, the drawing is as its file.
+    ASSERT_EQ(Acad::eOk, db->readDwgFile(t.wfile("a.dwg").c_str()));
+    EXPECT_EQ(0, dbmod());
+    // Refused: the host computes it.
+    resbuf one = shortRb(0);
+    addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    EXPECT_NE(RTNORM, acedSetVar(L"DBMOD", &one));
+    EXPECT_EQ(1, dbmod());
+}
+
 namespace {
 std::vector<std::wstring> g_seen;
 void recordVars() {

@@ -439,6 +439,10 @@ public:
   CString m_sSource;
   CString m_sName;
   int m_nDefNo;
+  // The source block's entities as images and its origin, for previews of
+  // the output in memory; not part of the stored form or of equality.
+  JImageArray m_aImage;
+  JPoint3d m_ptBase;
 
   JBlockTable();
   CString IsA() const override { return L"DEFBLOCK"; }
