@@ -302,14 +302,14 @@ TEST_F(ScriptFiles, BuiltinsFromAScriptRunOutsideAnyCommand) {
            L"JCallFunction(\"AcadFileNew\", \"out/new.dwg\", \"\");",
            L"JCallFunction(\"AcadFileSave\", \"out/copy.dwg\", \"\");",
            L"JCallFunction(\"AcadFileClose\", \"\", \"\");",
-           L"if (id < 1) JCallFunction(\"AcadPrintf\", \"no id\", \"\");",
+           L"if (id < 1) { char b[64]; sprintf(b, \"no id %d\", id); JCallFunction(\"AcadPrintf\", b, \"\"); }",
        })
     action.m_aCode.Add(line);
   JScript script;
   script.m_aAction.Add(action);
   script.m_nCurAct = 0;
   script.m_sFilePath = CString(ZkFromNative(t.file("scripts/run.qnf")).c_str());
-  CRunJScriptOut run;
+  CRunJScriptOut run(script);  // the run takes the script's path from its output
   std::wstring log;
   {
     TypedInput in({}, &log);

@@ -28,6 +28,11 @@ class QUENNIT_API CQnGlobeInfo {
 
   // The base library's settings folder followed by "Quennit.ini".
   CString GetSettFile();
+  // A key of "Quennit.ini", or its default when the file lacks it ("0,0,0"
+  // for [QN_CODE] sPtBase, else empty). Handlers read their key and write
+  // the new value back at once; the first write creates the file.
+  CString GetSetting(const wchar_t* section, const wchar_t* key);
+  void SetSetting(const wchar_t* section, const wchar_t* key, const CString& value);
 
   CLanguage m_Language;             // texts from <language folder>\Quennit\ .
   CString m_sModulePath;            // the module file's folder, with its separator
@@ -37,6 +42,15 @@ class QUENNIT_API CQnGlobeInfo {
 };
 
 QUENNIT_API CQnGlobeInfo* QnGlobeInfo();
+
+// One key of "Quennit.ini" with its default.
+struct QnSetting {
+  const wchar_t* section;
+  const wchar_t* key;
+  const wchar_t* defaultValue;
+};
+// The keys the module's handlers keep, in the file's order.
+QUENNIT_API const QnSetting* QnSettings(int& count);
 
 // One named function of the module: the name and its handler.
 struct QnNamedFunction {

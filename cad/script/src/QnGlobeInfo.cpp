@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "DataFile.h"
 #include "FrmACAD.h"
 #include "QnAcadInput.h"
 #include "STDFunctionTable.h"
@@ -21,7 +22,17 @@ const QnNamedFunction kNamedFunctions[] = {
     {L"QN_AcadText", &QN_AcadText},         {L"QN_scriptEdit", &QN_scriptEdit},
 };
 
+const QnSetting kSettings[] = {
+    {L"QN_RUN", L"sQnfFile", L""},  {L"QN_RUN", L"sTxtFile", L""},      {L"QN_OPEN", L"sQnfFile", L""},
+    {L"QN_MODIFY", L"sQnfFile", L""}, {L"QN_CODE", L"sPtBase", L"0,0,0"}, {L"QN_MENU", L"MENUFILE", L""},
+};
+
 }  // namespace
+
+const QnSetting* QnSettings(int& count) {
+  count = static_cast<int>(sizeof(kSettings) / sizeof(kSettings[0]));
+  return kSettings;
+}
 
 CQnGlobeInfo* QnGlobeInfo() { return &g_qnGlobeInfo; }
 
@@ -63,3 +74,16 @@ void CQnGlobeInfo::Close() {
 }
 
 CString CQnGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Quennit.ini"; }
+
+CString CQnGlobeInfo::GetSetting(const wchar_t* section, const wchar_t* key) {
+  CString fallback;
+  for (const QnSetting& s : kSettings)
+    if (CString(section).CompareNoCase(s.section) == 0 && CString(key).CompareNoCase(s.key) == 0) fallback = s.defaultValue;
+  CDataFile file(GetSettFile());
+  return file.GetData(section, key, fallback);
+}
+
+void CQnGlobeInfo::SetSetting(const wchar_t* section, const wchar_t* key, const CString& value) {
+  CDataFile file(GetSettFile());
+  file.SetData(section, key, static_cast<LPCWSTR>(value));
+}

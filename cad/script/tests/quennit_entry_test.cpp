@@ -163,3 +163,41 @@ TEST_F(QuennitStarted, CadInputFramesAreHiddenScriptFirstAndShownScriptLast) {
   script.DestroyWindow();
   param.DestroyWindow();
 }
+
+TEST_F(QuennitStarted, SettingsReadTheirDefaultsUntilTheFirstWriteMakesTheFile) {
+  CQnGlobeInfo* g = QnGlobeInfo();
+  const CString file = g->GetSettFile();
+  ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file)) << "made at start";
+  int count = 0;
+  const QnSetting* settings = QnSettings(count);
+  std::vector<std::wstring> keys;
+  for (int i = 0; i < count; i++) {
+    keys.push_back(std::wstring(settings[i].section) + L"." + settings[i].key);
+    EXPECT_EQ(CString(settings[i].defaultValue), g->GetSetting(settings[i].section, settings[i].key)) << i;
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"QN_RUN.sQnfFile", L"QN_RUN.sTxtFile", L"QN_OPEN.sQnfFile",
+                                       L"QN_MODIFY.sQnfFile", L"QN_CODE.sPtBase", L"QN_MENU.MENUFILE"}),
+            keys);
+  EXPECT_EQ(CString(L"0,0,0"), g->GetSetting(L"QN_CODE", L"sPtBase"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file)) << "made by a read";
+  g->SetSetting(L"QN_OPEN", L"sQnfFile", L"C:\\s\\a.qnf");
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(file));
+  EXPECT_EQ(CString(L"C:\\s\\a.qnf"), g->GetSetting(L"QN_OPEN", L"sQnfFile"));
+  EXPECT_EQ(CString(L"0,0,0"), g->GetSetting(L"QN_CODE", L"sPtBase"));
+  g->SetSetting(L"QN_CODE", L"sPtBase", L"1,2,3");
+  EXPECT_EQ(CString(L"1,2,3"), g->GetSetting(L"QN_CODE", L"sPtBase"));
+  // Section and key names without case, as the profile functions take them.
+  EXPECT_EQ(CString(L"1,2,3"), g->GetSetting(L"qn_code", L"SPTBASE"));
+}
+
+TEST_F(QuennitStarted, DoubleClickOnAScriptEntityReachesTheHandler) {
+  AcDbObjectId id = addToModel(db, new AcDbJScript3D);
+  AcDbEntity* ent = nullptr;
+  ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(ent, id, AcDb::kForRead));
+  EXPECT_EQ(QuennitDoubleClick(), ent->queryX(AcDbDoubleClickEdit::desc()));
+  ent->close();
+  const std::wstring handle = id.handle().toString().c_str();
+  TypedInput in({});
+  EXPECT_EQ(RTNORM, acedRunCommandLine(L"DBLCLICK " + handle));
+  EXPECT_EQ(std::wstring(), std::wstring(acedHostLastError()));
+}

@@ -15,6 +15,7 @@
 #include "StringOpr.h"
 #include "acdocman.h"
 #include "aced.h"
+#include "axlock.h"
 #include "acutads.h"
 
 namespace {
@@ -29,22 +30,6 @@ bool FileExists(const CString& path) {
 }
 
 CString Resolve(const CString& path) { return RunningScript().GetAbsolutePath(path); }
-
-// The current document locked for the life of the value.
-class CurrentDocLock {
- public:
-  CurrentDocLock() : m_doc(acDocManager->curDocument()) {
-    if (m_doc && acDocManager->lockDocument(m_doc, AcAp::kWrite) != Acad::eOk) m_doc = nullptr;
-  }
-  ~CurrentDocLock() {
-    if (m_doc) acDocManager->unlockDocument(m_doc);
-  }
-  CurrentDocLock(const CurrentDocLock&) = delete;
-  CurrentDocLock& operator=(const CurrentDocLock&) = delete;
-
- private:
-  AcApDocument* m_doc;
-};
 
 void NewDocumentHelper(void*) { acDocManager->appContextNewDocument(L""); }
 
@@ -88,7 +73,7 @@ void AcJScript::BlockInsert() {
   AcGePoint3d base;
   int found = 0, made = 0;
   {
-    CurrentDocLock lock;
+    AcAxDocLock lock;  // the current document
     AcDbDatabase* db = nullptr;
     int openDoc = 0;
     if (!CAcOpr::ReadFileDwg(db, openDoc, path) || !db) return Answer(L"-1");
