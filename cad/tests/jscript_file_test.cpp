@@ -16,27 +16,15 @@
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
 #include "STDFunctionTable.h"
+#include "named_function_support.h"
 #include "settings_support.h"
 #include "source_dir.h"
 #include "zkwin.h"
 
 namespace {
 
-std::vector<std::wstring> Answers() {
-  std::vector<std::wstring> r;
-  for (int i = 0;; i++) {
-    const CString s = STDFunctionTable()->GetResult(i);
-    if (s.IsEmpty()) break;
-    r.push_back(std::wstring(s));
-  }
-  return r;
-}
-
-bool Call(const wchar_t* name, std::vector<const wchar_t*> params = {}) {
-  CStringArray list;
-  for (const wchar_t* p : params) list.Add(p);
-  return STDFunctionTable()->RunFunction(name, list, nullptr) != 0;
-}
+std::vector<std::wstring> Answers() { return NamedAnswers(); }
+bool Call(const wchar_t* name, std::vector<const wchar_t*> params = {}) { return CallNamed(name, params); }
 
 bool Exists(const std::string& path) { return GetFileAttributesW(ZkFromNative(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -248,11 +236,21 @@ TEST_F(ScriptFiles, FileCloseClosesOnlyWhatMayGo) {
   EXPECT_EQ(0u, answers.shown().size());
 
   // Changed: the user is asked; Cancel keeps it, No closes it unsaved.
-  ASSERT_TRUE(Call(L"QN_AcadFileOpen", {L"parts.dwg"}));
-  AcApDocument* parts = acDocManager->curDocument();
-  acDocManager->lockDocument(parts);
-  addToModel(parts->database(), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(7, 7, 0)));
-  acDocManager->unlockDocument(parts);
+  // Opens parts.dwg and draws a line into it.
+  auto openChanged = [&] {
+    ASSERT_TRUE(Call(L"QN_AcadFileOpen", {L"parts.dwg"}));
+    AcApDocument* parts = acDocManager->curDocument();
+    acDocManager->lockDocument(parts);
+    addToModel(parts->database(), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(7, 7, 0)));
+    acDocManager->unlockDocument(parts);
+  };
+  // Lines in model space of parts.dwg as saved.
+  auto savedLines = [&] {
+    AcDbDatabase back(false, true);
+    EXPECT_EQ(Acad::eOk, back.readDwgFile(ZkFromNative(t.file("scripts/parts.dwg")).c_str()));
+    return modelIds(&back).size();
+  };
+  openChanged();
   answers.push(IDCANCEL);
   ASSERT_TRUE(Call(L"QN_AcadFileClose", {L""}));
   EXPECT_EQ(2, DocCount());
@@ -262,25 +260,13 @@ TEST_F(ScriptFiles, FileCloseClosesOnlyWhatMayGo) {
   answers.push(IDNO);
   ASSERT_TRUE(Call(L"QN_AcadFileClose", {L""}));
   EXPECT_EQ(1, DocCount());
-  {
-    AcDbDatabase back(false, true);
-    ASSERT_EQ(Acad::eOk, back.readDwgFile(ZkFromNative(t.file("scripts/parts.dwg")).c_str()));
-    EXPECT_EQ(2u, modelIds(&back).size());
-  }
+  EXPECT_EQ(2u, savedLines());
   // Yes saves first, then closes.
-  ASSERT_TRUE(Call(L"QN_AcadFileOpen", {L"parts.dwg"}));
-  parts = acDocManager->curDocument();
-  acDocManager->lockDocument(parts);
-  addToModel(parts->database(), new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(7, 7, 0)));
-  acDocManager->unlockDocument(parts);
+  openChanged();
   answers.push(IDYES);
   ASSERT_TRUE(Call(L"QN_AcadFileClose", {L"parts.dwg"}));
   EXPECT_EQ(1, DocCount());
-  {
-    AcDbDatabase back(false, true);
-    ASSERT_EQ(Acad::eOk, back.readDwgFile(ZkFromNative(t.file("scripts/parts.dwg")).c_str()));
-    EXPECT_EQ(3u, modelIds(&back).size());
-  }
+  EXPECT_EQ(3u, savedLines());
 
   // The document whose command runs the script stays.
   AcApDocument* own = acDocManager->curDocument();

@@ -10,27 +10,27 @@ namespace {
 void FrameworkDistance() { STDFunctionTable()->SetResult(CString(L"framework")); }
 }  // namespace
 
-TEST(QuennitCommands, SeventeenInTheirOrder) {
-  const std::vector<std::wstring> expected = {
-      L"QN_DRAW",   L"QN_EDIT",   L"QN_SCRIPT", L"QN_SCRIPT_DRAW", L"QN_DRAW_DRAW", L"QN_SCRIPT_EDIT",
-      L"QN_RUN",    L"QN_RUN_LAST", L"QN_OPEN", L"QN_MODIFY",      L"QN_CODE",      L"QN_MENU",
-      L"QN_MENU_DRAW", L"QN_INDEX", L"QNSTORE", L"QNS",            L"QNF"};
-  int count = 0;
-  const QnCommand* commands = QuennitCommands(count);
+// The names of a table of the module, in its order.
+template <class Row>
+std::vector<std::wstring> NamesOf(const Row* rows, int count) {
   std::vector<std::wstring> names;
-  for (int i = 0; i < count; i++) names.push_back(commands[i].name);
-  EXPECT_EQ(expected, names);
+  for (int i = 0; i < count; i++) names.push_back(rows[i].name);
+  return names;
 }
 
-TEST(QuennitNamedFunctions, TheCadInputNamesInTheirOrder) {
-  const std::vector<std::wstring> expected = {L"QN_AcadSelPoint", L"QN_AcadSelVector", L"QN_AcadDistance",
-                                              L"QN_AcadSelAngle", L"QN_AcadAngle",     L"QN_AcadSelText",
-                                              L"QN_AcadText",     L"QN_scriptEdit"};
+TEST(QuennitTables, CommandsAndNamedFunctionsInTheirOrder) {
   int count = 0;
+  const QnCommand* commands = QuennitCommands(count);
+  EXPECT_EQ((std::vector<std::wstring>{L"QN_DRAW", L"QN_EDIT", L"QN_SCRIPT", L"QN_SCRIPT_DRAW", L"QN_DRAW_DRAW",
+                                       L"QN_SCRIPT_EDIT", L"QN_RUN", L"QN_RUN_LAST", L"QN_OPEN", L"QN_MODIFY",
+                                       L"QN_CODE", L"QN_MENU", L"QN_MENU_DRAW", L"QN_INDEX", L"QNSTORE", L"QNS",
+                                       L"QNF"}),
+            NamesOf(commands, count));
   const QnNamedFunction* functions = QnNamedFunctions(count);
-  std::vector<std::wstring> names;
-  for (int i = 0; i < count; i++) names.push_back(functions[i].name);
-  EXPECT_EQ(expected, names);
+  EXPECT_EQ((std::vector<std::wstring>{L"QN_AcadSelPoint", L"QN_AcadSelVector", L"QN_AcadDistance",
+                                       L"QN_AcadSelAngle", L"QN_AcadAngle", L"QN_AcadSelText", L"QN_AcadText",
+                                       L"QN_scriptEdit"}),
+            NamesOf(functions, count));
 }
 
 TEST_F(CurrentDrawing, QuennitStartRegistersAndUnloadTakesEverythingBack) {

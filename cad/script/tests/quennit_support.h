@@ -13,24 +13,10 @@
 #include "STDFunctionTable.h"
 #include "STDGlobeInfo.h"
 #include "custom_support.h"
+#include "named_function_support.h"
 
-// The results as a script reads them: every text up to the first empty one.
-inline std::vector<std::wstring> Answers() {
-  std::vector<std::wstring> r;
-  for (int i = 0;; i++) {
-    const CString s = STDFunctionTable()->GetResult(i);
-    if (s.IsEmpty()) break;
-    r.push_back(std::wstring(s));
-  }
-  return r;
-}
-
-// Runs a registered name with the parameters.
-inline bool Call(const wchar_t* name, std::vector<const wchar_t*> params = {}) {
-  CStringArray list;
-  for (const wchar_t* p : params) list.Add(p);
-  return STDFunctionTable()->RunFunction(name, list, nullptr) != 0;
-}
+inline std::vector<std::wstring> Answers() { return NamedAnswers(); }
+inline bool Call(const wchar_t* name, std::vector<const wchar_t*> params = {}) { return CallNamed(name, params); }
 
 // The script entity's class as Pravik registers it.
 inline void registerScriptEntity() {
