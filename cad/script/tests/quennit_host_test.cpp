@@ -35,14 +35,15 @@ size_t count(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-TEST(QuennitInTheHost, CommandsAndInputFunctionsUntilUnloadAndAgainAfterReload) {
+TEST(QuennitInTheHost, AfterTheCorePlugInUntilUnloadAndAgainAfterReloadingBoth) {
   PrivateInstall install(ZK_QUENNIT_MODULE);
   ASSERT_TRUE(install.ok);
   writeText(install.work.file("input.txt"), kInputScript);
+  const std::string pravik = install.program(baseName(ZK_PRAVIK_MODULE));
   const std::string quennit = install.program(baseName(ZK_QUENNIT_MODULE));
   const std::string run = "ZKJSRUN\n" + install.work.file("input.txt") + "\n";
   int status = -1;
-  const std::string out = install.runHost(std::string("ARXLOAD ") + ZK_CORE_START_PLUGIN + "\n" +
+  const std::string out = install.runHost("ARXLOAD " + pravik + "\n" +
                                               "ARXLOAD " + ZK_JSCRIPT_PLUGIN + "\n" +
                                               "ARXLOAD " + quennit + "\n" +
                                               "QN_DRAW\nQNF\n" +
@@ -53,17 +54,24 @@ TEST(QuennitInTheHost, CommandsAndInputFunctionsUntilUnloadAndAgainAfterReload) 
                                               "ARXLOAD " + quennit + "\n" +
                                               "QN_INDEX\n" +
                                               run + "1,1\n1,1.5\n0,0\n1,0\n" +
+                                              // both go, the script plug-in first, and come back
+                                              "ARXUNLOAD " + quennit + "\n" +
+                                              "ARXUNLOAD " + pravik + "\n" +
+                                              "ARXLOAD " + pravik + "\n" +
+                                              "ARXLOAD " + quennit + "\n" +
+                                              "QN_SCRIPT\n" +
+                                              run + "0,0\n0,2.5\n5,5\n5,6\n" +
                                               "ARXUNLOAD " + quennit + "\n" +
                                               "QN_MENU\n",
                                           {install.work.file("out.dxf")}, status);
   for (const char* said : {"请输入起点:", "请输入终点:", "[distance 1 13]", "[angle 1 270]", "[angle 1 135]",
-                           "[angle 0 0]", "[distance 1 0.5]", "[angle 1 0]"})
+                           "[angle 0 0]", "[distance 1 0.5]", "[angle 1 0]", "[distance 1 2.5]", "[angle 1 90]"})
     EXPECT_NE(std::string::npos, out.find(said)) << said << "\n" << out;
   // Escaped once; not registered once, while the module was unloaded.
   EXPECT_EQ(2u, count(out, "[distance 0 0]")) << out;
   // Commands ran while the module was loaded, and are unknown once it is not.
-  EXPECT_EQ(std::string::npos, out.find("Unknown command \"QN_DRAW\"")) << out;
-  EXPECT_EQ(std::string::npos, out.find("Unknown command \"QNF\"")) << out;
-  EXPECT_EQ(std::string::npos, out.find("Unknown command \"QN_INDEX\"")) << out;
+  for (const char* command : {"QN_DRAW", "QNF", "QN_INDEX", "QN_SCRIPT"})
+    EXPECT_EQ(std::string::npos, out.find(std::string("Unknown command \"") + command + "\"")) << command << "\n" << out;
   EXPECT_NE(std::string::npos, out.find("Unknown command \"QN_MENU\"")) << out;
+  EXPECT_EQ(std::string::npos, out.find("Unable to")) << out;
 }
