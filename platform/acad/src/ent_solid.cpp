@@ -17,6 +17,7 @@
 #include <Poly_HArray1OfTriangle.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_Circle.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -607,15 +608,58 @@ bool validSolid(TopoDS_Shape& s) {
 }
 
 // The face's outer wire moved within its plane by the distance (positive outwards), then along the vector.
-bool offsetWire(const TopoDS_Face& f, double distance, const gp_Vec& shift, TopoDS_Wire& out) {
-    BRepOffsetAPI_MakeOffset off(f, GeomAbs_Intersection);
+// The modeller's planar offset crashes on some loops of a single closed edge (a whole circle of
+// radius 1 offset by -0.2 does): a circle is offset exactly, any other closed edge is cut in two first.
+bool singleClosedEdge(const TopoDS_Face& f, TopoDS_Edge& edge) {
+    int wires = 0, edges = 0;
+    for (TopExp_Explorer w(f, TopAbs_WIRE); w.More(); w.Next()) ++wires;
+    if (wires != 1) return false;
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+        edge = TopoDS::Edge(e.Current());
+        ++edges;
+    }
+    if (edges != 1) return false;
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(edge, v0, v1);
+    return !v0.IsNull() && v0.IsSame(v1);
+}
+
+bool offsetFace(const TopoDS_Face& f, double distance, TopoDS_Wire& w) {
+    TopoDS_Edge edge;
+    TopoDS_Face face = f;
+    if (singleClosedEdge(f, edge)) {
+        double a = 0, b = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(edge, a, b);
+        if (c.IsNull()) return false;
+        Handle(Geom_Circle) circ = Handle(Geom_Circle)::DownCast(c);
+        if (!circ.IsNull()) {
+            gp_Circ g = circ->Circ();
+            double r = g.Radius() + distance;
+            if (!(r > 1e-9)) return false;
+            g.SetRadius(r);
+            w = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(g).Edge()).Wire();
+            return true;
+        }
+        const double m = (a + b) / 2;
+        BRepBuilderAPI_MakeWire halves(BRepBuilderAPI_MakeEdge(c, a, m).Edge(), BRepBuilderAPI_MakeEdge(c, m, b).Edge());
+        if (!halves.IsDone()) return false;
+        BRepBuilderAPI_MakeFace mf(halves.Wire(), true);
+        if (!mf.IsDone()) return false;
+        face = mf.Face();
+    }
+    BRepOffsetAPI_MakeOffset off(face, GeomAbs_Intersection);
     off.Perform(distance);
     if (!off.IsDone()) return false;
     TopExp_Explorer ex(off.Shape(), TopAbs_WIRE);
     if (!ex.More()) return false;
-    TopoDS_Wire w = TopoDS::Wire(ex.Current());
+    w = TopoDS::Wire(ex.Current());
     ex.Next();
-    if (ex.More()) return false;   // the loop fell apart
+    return !ex.More();   // more than one: the loop fell apart
+}
+
+bool offsetWire(const TopoDS_Face& f, double distance, const gp_Vec& shift, TopoDS_Wire& out) {
+    TopoDS_Wire w;
+    if (!offsetFace(f, distance, w)) return false;
     gp_Trsf t;
     t.SetTranslation(shift);
     out = TopoDS::Wire(BRepBuilderAPI_Transform(w, t, true).Shape());

@@ -76,6 +76,11 @@ TEST(SolidSweep, ExtrusionsHaveTheirVolumesAndExtents) {
         // tapered out: the top is 5 wide and overhangs by 0.5
         {"square tapered out", [] { return rectangle(0, 0, 4, 4); }, 2, -t, frustum(2, 16, 25), {-0.5, -0.5, 0}, {4.5, 4.5, 2}},
         {"circle tapered in", [] { return circle({0, 0, 0}, 2); }, 4, t, frustum(4, 4 * kPi, kPi), {-2, -2, 0}, {2, 2, 4}},
+        // a whole circle's loop once crashed the modeller's offset: radius 1 to 0.8 over 10
+        {"unit circle tapered in", [] { return circle({0, 0, 0}, 1); }, 10, std::atan(0.02), frustum(10, kPi, 0.64 * kPi),
+         {-1, -1, 0}, {1, 1, 10}},
+        {"raised circle tapered out", [] { return circle({5, 5, 1}, 1); }, 4, -std::atan(0.05), frustum(4, kPi, 1.44 * kPi),
+         {3.8, 3.8, 1}, {6.2, 6.2, 5}},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
