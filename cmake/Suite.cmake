@@ -83,11 +83,13 @@ function(zk_tests name)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
   else()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
   endif()
 endfunction()
