@@ -170,6 +170,61 @@ TEST_F(QnRunInHost, AnEntityDrawingActionIsDrawnAsOneScriptEntity) {
   EXPECT_EQ("AcDbJScript3D", drawn()) << out;
 }
 
+// The drawn script entity outlives its module: kept as read while Pravik is
+// unloaded (listed, drawn, saved with its groups) and a script entity again
+// when Pravik loads again.
+TEST_F(QnRunInHost, ADrawnScriptEntityIsKeptWhileTheCoreIsUnloaded) {
+  script("Support/Sample/lines.qnf", kLines, {0, 0, 1, 0});
+  remember("Support\\Sample\\lines.qnf", "");
+  const std::string pravik = install.program(baseName(ZK_PRAVIK_MODULE));
+  const std::string quennit = install.program(baseName(ZK_QUENNIT_MODULE));
+  const std::string before = install.work.file("before.dxf"), kept = install.work.file("kept.dxf");
+  const std::string out = run("QN_RUN_LAST\nARXLOAD " + std::string(ZK_KEPT_TOOLS) + "\nZKLISTALL\nZKSAVEAS " + before +
+                              "\nARXUNLOAD " + quennit + "\nARXUNLOAD " + pravik + "\nZKLISTALL\nZKDRAWALL\nZKSAVEAS " +
+                              kept + "\nARXLOAD " + pravik + "\nZKLISTALL\n");
+  const size_t first = out.find("AcDbJScript3D ");
+  ASSERT_NE(std::string::npos, first) << out;
+  const std::string handle = out.substr(first + 14, out.find(' ', first + 14) - first - 14);
+  size_t at = first;
+  for (const std::string& says : {std::string("Saved: yes."), "AcDbZkRawEntity " + handle + " on ", std::string("Drawn: yes."),
+                                  std::string("Saved: yes."), "AcDbJScript3D " + handle + " on "}) {
+    at = out.find(says, at);
+    ASSERT_NE(std::string::npos, at) << says << "\n" << out;
+    at += says.size();
+  }
+  // An entity not yet read back from a file takes a new id at each save, so
+  // the first save differs from the kept one in that id alone; once kept, the
+  // id is the one the kept bytes hold. Loaded again, it is filed afresh by
+  // its class: the same groups and as many bytes of script and caches.
+  std::string said;
+  EXPECT_EQ(0, runPython("import ezdxf, re\n"
+                         "def groups(path, handle):\n"
+                         "    lines = open(path, encoding='utf-8').read().split('\\n')\n"
+                         "    pairs = [(lines[i].strip(), lines[i + 1].rstrip('\\r')) for i in range(0, len(lines) - 1, 2)]\n"
+                         "    for i, p in enumerate(pairs):\n"
+                         "        if p == ('5', handle):\n"
+                         "            b = i\n"
+                         "            while pairs[b][0] != '0': b -= 1\n"
+                         "            e = i + 1\n"
+                         "            while pairs[e][0] != '0': e += 1\n"
+                         "            return pairs[b:e]\n"
+                         "    return None\n"
+                         "def masked(g):\n"
+                         "    data = bytes.fromhex(''.join(v for c, v in g if c == '310'))\n"
+                         "    uid = rb'[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}'\n"
+                         "    return [p for p in g if p[0] != '310'], re.sub(uid, b'?', data, count=1)\n"
+                         "h = '" + handle + "'\n"
+                         "a, k, z = (groups(p, h) for p in ('" + before + "', '" + kept + "', '" + dxf() + "'))\n"
+                         "print('found', a is not None and k is not None and len(a) > 3)\n"
+                         "print('kept same', masked(a) == masked(k))\n"
+                         "print('after same', masked(k)[0] == masked(z)[0] and len(masked(k)[1]) == len(masked(z)[1]))\n"
+                         "print('errors', len(ezdxf.readfile('" + kept + "').audit().errors))\n",
+                         said))
+      << said;
+  for (const char* line : {"found True", "kept same True", "after same True", "errors 0"})
+    EXPECT_NE(std::string::npos, said.find(line)) << line << "\n" << said;
+}
+
 TEST_F(QnRunInHost, ANonDrawingActionRunsAndIsSavedWithNothingDrawn) {
   script("Support/Sample/compute.qnf", "result r double 结果\naction 计算 3\nr = 6 * 7;\n", {3, 0, 0, 1});
   const std::string out = run("QN_RUN\nSupport\\Sample\\compute.qnf\n\n");
