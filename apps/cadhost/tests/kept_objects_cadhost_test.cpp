@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
+#include "dxf_entity_groups.h"
 #include "run_command.h"
 
 namespace {
@@ -51,18 +52,7 @@ TEST(CadhostKeptObjects, UnloadListDrawSaveAndLoadAgain) {
         EXPECT_NE(std::string::npos, out.find(says)) << says << "\n" << out;
     // The kept entity's groups are the ones it had, and the drawing is sound.
     std::string check =
-        "import ezdxf, sys\n"
-        "def groups(path, handle):\n"
-        "    lines = open(path, encoding='utf-8').read().split('\\n')\n"
-        "    pairs = [(lines[i].strip(), lines[i + 1].rstrip('\\r')) for i in range(0, len(lines) - 1, 2)]\n"
-        "    for i, p in enumerate(pairs):\n"
-        "        if p == ('5', handle):\n"
-        "            b = i\n"
-        "            while pairs[b][0] != '0': b -= 1\n"
-        "            e = i + 1\n"
-        "            while pairs[e][0] != '0': e += 1\n"
-        "            return pairs[b:e]\n"
-        "    return None\n"
+        "import ezdxf, sys\n" + std::string(kDxfEntityGroupsPy) +
         "h = '" + handle + "'\n"
         "a, k, z = (groups('" + t.path + "/' + n, h) for n in ('before.dxf', 'kept.dxf', 'after.dxf'))\n"
         "print('found', a is not None and a[0] == ('0', 'ZKKEPTRING'))\n"

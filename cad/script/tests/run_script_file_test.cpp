@@ -12,6 +12,7 @@
 #include "DataFile.h"
 #include "JScript.h"
 #include "SampleScripts.h"
+#include "dxf_entity_groups.h"
 #include "host_install.h"
 #include "zkwin.h"
 
@@ -197,18 +198,7 @@ TEST_F(QnRunInHost, ADrawnScriptEntityIsKeptWhileTheCoreIsUnloaded) {
   // id is the one the kept bytes hold. Loaded again, it is filed afresh by
   // its class: the same groups and as many bytes of script and caches.
   std::string said;
-  EXPECT_EQ(0, runPython("import ezdxf, re\n"
-                         "def groups(path, handle):\n"
-                         "    lines = open(path, encoding='utf-8').read().split('\\n')\n"
-                         "    pairs = [(lines[i].strip(), lines[i + 1].rstrip('\\r')) for i in range(0, len(lines) - 1, 2)]\n"
-                         "    for i, p in enumerate(pairs):\n"
-                         "        if p == ('5', handle):\n"
-                         "            b = i\n"
-                         "            while pairs[b][0] != '0': b -= 1\n"
-                         "            e = i + 1\n"
-                         "            while pairs[e][0] != '0': e += 1\n"
-                         "            return pairs[b:e]\n"
-                         "    return None\n"
+  EXPECT_EQ(0, runPython("import ezdxf, re\n" + std::string(kDxfEntityGroupsPy) +
                          "def masked(g):\n"
                          "    data = bytes.fromhex(''.join(v for c, v in g if c == '310'))\n"
                          "    uid = rb'[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}'\n"
