@@ -602,6 +602,20 @@ int HostCrash(G__value* r, const char*, G__param*, int) {
 
 void HostSegvHandler(int) {}
 
+// AddressSanitizer keeps freed memory mapped (quarantined) and script code
+// is not instrumented, so a write to a freed block does not fault there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryStaysMapped = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryStaysMapped = true;
+#else
+constexpr bool kFreedMemoryStaysMapped = false;
+#endif
+#else
+constexpr bool kFreedMemoryStaysMapped = false;
+#endif
+
 }  // namespace
 
 // Faults in script code end the run with a CINT-form error on the script's
@@ -617,9 +631,10 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
     const char* code;  // after the marker; its first line is LINE:1
     const char* error;
     int line;
+    bool needsFreedPagesUnmapped = false;
   } cases[] = {
       {"int a = 1;\nint* p = 0;\n*p = 3;", "Error: segmentation violation", 3},
-      {"char* b = (char*)malloc(64 << 20);\nfree(b);\nb[4096] = 1;", "Error: segmentation violation", 3},
+      {"char* b = (char*)malloc(64 << 20);\nfree(b);\nb[4096] = 1;", "Error: segmentation violation", 3, true},
       {"int z = 0;\nint q = 7 / z;", "Error: division by zero", 2},
       {"int zero = 0;\nvoid Inner(int d) { printf(\"%d\", 5 % d); }\nInner(zero);", "Error: division by zero", 2},
       {"exit(3);", "script called exit(3)", 1},
@@ -630,8 +645,13 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
       {"__builtin_trap();", "Error: illegal instruction", 1},
       {"const char* none = 0;\nsize_t n = strlen(none);", "Error: segmentation violation", 2},
   };
+  bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
+    if (c.needsFreedPagesUnmapped && kFreedMemoryStaysMapped) {
+      skipped = true;
+      continue;
+    }
     const int serial = G__cint_interpreterserial();
     g_msgs.clear();
     g_out.clear();
@@ -661,6 +681,9 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
   ASSERT_EQ(0, sigaction(SIGSEGV, nullptr, &now));
   EXPECT_EQ(reinterpret_cast<void*>(&HostSegvHandler), reinterpret_cast<void*>(now.sa_handler));
   sigaction(SIGSEGV, &before, nullptr);
+  if (skipped)
+    GTEST_SKIP() << "the write to a freed block was not tried: AddressSanitizer keeps freed "
+                    "memory mapped, so it cannot fault in uninstrumented script code";
 }
 
 TEST_F(Cint, ThrowAndStackOverflowReportTheirLines) {
