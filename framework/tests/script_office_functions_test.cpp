@@ -9,8 +9,7 @@
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 
 #include "OfficeFunctions.h"
@@ -18,6 +17,7 @@
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
 #include "ScriptTestUtil.h"
+#include "script_office_util.h"
 
 namespace {
 
@@ -30,30 +30,9 @@ const wchar_t* const kOrder[] = {
     L"QN_table2excel",  L"QN_scriptOpen",  L"QN_scriptGet",     L"QN_scriptSet",     L"QN_scriptRun"};
 
 CSTDGlobeInfo* Base() { return STDGlobeInfo(); }
-
-// Runs name; the results joined by "|" ("<untouched>" when the call left
-// the caller's list alone).
-CString Call(const wchar_t* name, CString p1 = CString(), CString p2 = CString(), CString p3 = CString(),
-             CString p4 = CString(), CString p5 = CString(), CString p6 = CString()) {
-  CStringArray marker;
-  marker.Add(L"<untouched>");
-  Base()->SetResult(marker);
-  EXPECT_NE(0, Base()->RunFunction(name, p1, p2, p3, p4, p5, p6)) << CStringA(name);
-  CString all = Base()->GetResult(0);
-  for (int i = 1; !Base()->GetResult(i).IsEmpty(); i++) all += L"|" + Base()->GetResult(i);
-  return all;
-}
-
-std::string ReadNative(const CString& path) {
-  std::ifstream in(std::string(CStringA(path)), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteNative(const CString& path, const std::string& text) {
-  std::ofstream(std::string(CStringA(path)), std::ios::binary) << text;
-}
+using officefn::Call;
+using officefn::ReadNative;
+using officefn::WriteNative;
 
 TEST(OfficeFunctions, RegisteredInOrderAtLoad) {
   CStringArray names;
@@ -79,16 +58,22 @@ TEST(OfficeFunctions, OutsideARunNothingChanges) {
   for (const wchar_t* name : kOrder) EXPECT_EQ(L"<untouched>", Call(name, L"1", L"2", L"3")) << CStringA(name);
 }
 
+// Runs without Word: the office layer is off, its warning already shown.
 class PlainRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("ZK_OFFICE_OFF", "1", 1);
+    RunningScript().m_bWordWarned = 1;
     out_.reset(new CRunJScriptOut);
     RunningScript().m_pCurOut = out_.get();
     RunningScript().m_sCurPath = dir_.File("run.qnf");
   }
   void TearDown() override {
+    out_.reset();
     RunningScript().m_pCurOut = nullptr;
     RunningScript().m_sCurPath.Empty();
+    RunningScript().m_bWordWarned = 0;
+    unsetenv("ZK_OFFICE_OFF");
   }
   st::TempDir dir_;
   std::unique_ptr<CRunJScriptOut> out_;

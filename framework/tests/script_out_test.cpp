@@ -180,11 +180,16 @@ class RunOutShow : public ::testing::Test {
       oldTmp = t;
     }
     setenv("TMPDIR", dir.c_str(), 1);
+    // Reports take the plain path: no Word, its warning already shown.
+    setenv("ZK_OFFICE_OFF", "1", 1);
+    RunningScript().m_bWordWarned = 1;
     g_shell.clear();
     oldRecorder = ZkSetShellRecorder(RecordShell);
   }
   void TearDown() override {
     ZkSetShellRecorder(oldRecorder);
+    unsetenv("ZK_OFFICE_OFF");
+    RunningScript().m_bWordWarned = 0;
     if (hadTmp)
       setenv("TMPDIR", oldTmp.c_str(), 1);
     else

@@ -4,6 +4,7 @@
 // The progress control and the status bar belong to the caller.
 #include <afx.h>
 #include <afxcoll.h>
+#include <afxdisp.h>
 #include <JDatabase.h>
 #include <TableTitleParam.h>
 #include "CorvasetExport.h"
@@ -12,6 +13,7 @@
 
 class CProgressCtrl;
 class CStatusBar;
+class _WordApplication;
 
 // A list of header templates. Copies of templates travel without their
 // three string lists, so a list file stores them empty.
@@ -44,6 +46,9 @@ class CORVASET_API CRunJScriptOut : public JScript {
   int m_nOutMode;                // 0 show, 1 keep for the caller's view, 2 custom entity
   CProgressCtrl* m_pProgress;    // borrowed
   CStatusBar* m_pStatusBar;      // borrowed
+  // Word: the application this result started and the document it added.
+  COleDispatchDriver m_cWordApp;
+  COleDispatchDriver m_cWordDoc;
   CString m_sPlainOut;           // report text written while no word processor is at hand
   CByteArray m_aReport;          // the report's bytes in preview mode
   CTableParam m_cTableOut;       // the table read back in preview mode
@@ -58,12 +63,22 @@ class CORVASET_API CRunJScriptOut : public JScript {
   virtual ~CRunJScriptOut();
   CRunJScriptOut& operator=(const CRunJScriptOut& other);
 
-  // Empties the images, the table output, the titles and the script list;
-  // texts, error line, output lines, report bytes and mode stay.
+  // Empties the images, the table output, the titles and the script list,
+  // and closes what the result opened in Office; texts, error line, output
+  // lines, report bytes and mode stay.
   void Reset();
-  // Presents the result by the kind of the current action: a report goes to
-  // a text file ("~QnZkTemp.txt" in the private temporary folder), kept as
-  // bytes in mode 1 and opened for the user otherwise. 0 when the current
-  // action index is outside the action list.
+  // Presents the result by the kind of the current action. A report: with
+  // Word, kept as rich-text bytes in mode 1, shown to the user in mode 0;
+  // without Word, a text file ("~QnZkTemp.txt" in the private temporary
+  // folder), kept as bytes in mode 1 and opened for the user otherwise.
+  // 0 when the current action index is outside the action list.
   int ShowReusltData();
+  // The result's Word (started, with a new document, on first use), or one
+  // without an object when Word cannot be had; the missing Word is shown to
+  // the user once.
+  _WordApplication GetWordApp();
+
+ private:
+  void ResetWord();
+  void ShowWordReport(_WordApplication& word);
 };

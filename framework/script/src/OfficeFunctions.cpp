@@ -6,46 +6,13 @@
 #include <JDatabase.h>
 #include <JImage.h>
 #include <JPicture.h>
-#include <STDGlobeInfo.h>
-#include <StringOpr.h>
 
 #include "OfficeFunctions.h"
-#include "RunJScriptOut.h"
-#include "RunningScript.h"
+#include "OfficeFunctionsCommon.h"
 #include "TableScriptFunctions.h"
 
+namespace office_functions {
 namespace {
-
-CSTDGlobeInfo* Base() { return STDGlobeInfo(); }
-CString Param(int i) { return Base()->GetParameter(i); }
-double Real(int i) { return _wtof(Param(i)); }
-CString Number(double v) { return CStringOpr::TrimZero(v, -1, 1); }
-
-// The output of the run under way, or null outside a run.
-CRunJScriptOut* Out() { return RunningScript().m_pCurOut; }
-
-CString AbsolutePath(const CString& path) { return RunningScript().GetAbsolutePath(path); }
-
-// Runs one function body; an exception from the automation layer is
-// reported to the user and never reaches the interpreter.
-template <typename Body>
-void Guarded(Body body) {
-  CRunJScriptOut* out = Out();
-  if (!out) return;
-  try {
-    body(*out);
-  } catch (CException* e) {
-    e->ReportError();
-    e->Delete();
-  }
-}
-
-// A file's lines joined by "\n", or empty when it cannot be read.
-CString FileText(const CString& path) {
-  CStringArray lines;
-  if (!CStringOpr::LoadTextFile(lines, path)) return CString();
-  return CStringOpr::MergeAryToStr(lines, L"\n", 0);
-}
 
 // --- pictures ----------------------------------------------------------------
 
@@ -84,60 +51,6 @@ void SaveWmfImage() {
     }
     work.Reset();
   });
-}
-
-// --- Word --------------------------------------------------------------------
-
-void WordOpen() {
-  Guarded([](CRunJScriptOut& out) {
-    const CString path = AbsolutePath(Param(0));
-    if (!CStringOpr::FindFile(path)) return;
-    out.m_sPlainOut += FileText(path);
-  });
-}
-
-void WordInsert() {
-  Guarded([](CRunJScriptOut& out) {
-    const CString path = AbsolutePath(Param(0));
-    if (!CStringOpr::FindFile(path)) return;
-    out.m_sPlainOut += FileText(path);
-  });
-}
-
-void WordSave() {
-  Guarded([](CRunJScriptOut& out) {
-    const CString path = AbsolutePath(Param(0));
-    // The old file stays until the new content replaces it.
-    if (!CStringOpr::AskReplaceFile(path)) return;
-    CStringArray lines;
-    lines.Add(out.m_sPlainOut);
-    CStringOpr::SaveTextFile(lines, path);
-  });
-}
-
-void WordAdd() {
-  Guarded([](CRunJScriptOut& out) { out.m_sPlainOut += Param(0); });
-}
-
-void WordReplace() {
-  Guarded([](CRunJScriptOut& out) {
-    const CString searched = Param(0);
-    if (!searched.IsEmpty()) out.m_sPlainOut.Replace(searched, Param(1));
-  });
-}
-
-void WordAddImage() {
-  // The plain output text takes no pictures.
-  Guarded([](CRunJScriptOut&) {});
-}
-
-void WordReplaceImage() {
-  Guarded([](CRunJScriptOut&) {});
-}
-
-void WordFont() {
-  // The plain output text has no fonts.
-  Guarded([](CRunJScriptOut&) {});
 }
 
 // --- Excel -------------------------------------------------------------------
@@ -195,6 +108,9 @@ const Entry kFunctions[] = {
 };
 
 }  // namespace
+}  // namespace office_functions
+
+using namespace office_functions;
 
 void RegisterOfficeFunctions() {
   for (const Entry& e : kFunctions) Base()->AddFunction(e.name, e.function, 0);

@@ -1,7 +1,9 @@
 #include "RunJScriptOut.h"
 
 #include <afxcmn.h>
+#include <afxole.h>
 #include <afxwin.h>
+#include <word.h>
 
 #include "FrameGlobeInfo.h"
 #include "JDwgSet.h"
@@ -24,6 +26,31 @@ void SplitLines(const CString& text, CStringArray& lines) {
     }
   }
   if (!line.IsEmpty()) lines.Add(line);
+}
+
+// Shows a missing Office program once, until the running-script state
+// clears the flag again.
+void WarnOnce(int& warned, const wchar_t* text) {
+  if (warned) return;
+  CWnd* owner = RunningScript().m_pOwner;
+  if (owner && owner->GetSafeHwnd())
+    owner->MessageBox(text);
+  else
+    AfxMessageBox(text, MB_OK);
+  warned = 1;
+}
+
+// Reads a file into bytes and deletes it; the bytes are empty when it
+// cannot be read.
+void TakeFileBytes(const CString& path, CByteArray& bytes) {
+  bytes.RemoveAll();
+  try {
+    if (!CStringOpr::ReadFileToByteArray(path, bytes)) bytes.RemoveAll();
+  } catch (CException* e) {
+    e->Delete();
+    bytes.RemoveAll();
+  }
+  DeleteFileW(path);
 }
 
 }  // namespace
@@ -65,6 +92,66 @@ void CRunJScriptOut::Reset() {
   m_cTableOut.ResetParam(1);
   m_aTitle.Reset();
   m_aScript.Reset();
+  ResetWord();
+}
+
+void CRunJScriptOut::ResetWord() {
+  if (!m_cWordApp.m_lpDispatch) {
+    m_cWordDoc.ReleaseDispatch();
+    return;
+  }
+  COleVariant no(short(0)), original(short(1));
+  try {
+    if (m_cWordDoc.m_lpDispatch) {
+      _WordDocument doc;
+      doc.COleDispatchDriver::operator=(m_cWordDoc);
+      doc.Close(&no, &original, &no);
+    }
+  } catch (CException* e) {
+    e->Delete();
+  }
+  try {
+    _WordApplication app;
+    app.COleDispatchDriver::operator=(m_cWordApp);
+    app.Quit(&no, &original, &no);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  m_cWordDoc.ReleaseDispatch();
+  m_cWordApp.ReleaseDispatch();
+}
+
+_WordApplication CRunJScriptOut::GetWordApp() {
+  _WordApplication app;
+  if (m_cWordApp.m_lpDispatch) {
+    app.COleDispatchDriver::operator=(m_cWordApp);
+    return app;
+  }
+  CRunningScript& rs = RunningScript();
+  if (AfxOleInit() && app.CreateDispatch(L"Word.Application")) {
+    rs.m_bWordWarned = 0;
+    try {
+      WordDocuments docs(app.GetDocuments());
+      COleVariant missing(long(DISP_E_PARAMNOTFOUND), VT_ERROR), zero(short(0));
+      m_cWordDoc.AttachDispatch(docs.Add(&missing, &zero));
+    } catch (CException* e) {
+      // A Word that cannot add a document is no Word to write into.
+      e->Delete();
+      COleVariant no(short(0)), original(short(1));
+      try {
+        app.Quit(&no, &original, &no);
+      } catch (CException* e2) {
+        e2->Delete();
+      }
+      app.ReleaseDispatch();
+    }
+    if (app.m_lpDispatch) {
+      m_cWordApp = app;
+      return app;
+    }
+  }
+  WarnOnce(rs.m_bWordWarned, L"请检查是否正确安装了Microsoft Office Word软件!");
+  return _WordApplication();
 }
 
 CRunJScriptOut& CRunJScriptOut::operator=(const CRunJScriptOut& other) {
@@ -90,7 +177,11 @@ int CRunJScriptOut::ShowReusltData() {
   if (m_nCurAct < 0 || m_nCurAct >= m_aAction.GetSize()) return 0;
   if (m_pStatusBar) RunningScript().SetBarInfo(L"结果显示...");
   const int kind = m_aAction.GetAt(m_nCurAct).m_nKind;
-  if (kind == 1) {
+  _WordApplication word;
+  if (kind == 1) word = GetWordApp();
+  if (kind == 1 && word.m_lpDispatch) {
+    ShowWordReport(word);
+  } else if (kind == 1) {
     // The report as a text file: kept as bytes for the caller's view, or
     // opened for the user (the file stays for the opener).
     const CString path = CStringOpr::GetTempFilePath(L"~QnZkTemp.txt", 1);
@@ -98,14 +189,7 @@ int CRunJScriptOut::ShowReusltData() {
     SplitLines(m_sPlainOut, lines);
     if (!path.IsEmpty() && CStringOpr::SaveTextFile(lines, path)) {
       if (m_nOutMode == 1) {
-        m_aReport.RemoveAll();
-        try {
-          CStringOpr::ReadFileToByteArray(path, m_aReport);
-        } catch (CException* e) {
-          e->Delete();
-          m_aReport.RemoveAll();
-        }
-        DeleteFileW(path);
+        TakeFileBytes(path, m_aReport);
       } else {
         CWnd* main = AfxGetMainWnd();
         CStringOpr::ShellExecuteExW(main ? main->GetSafeHwnd() : NULL, L"open", path, NULL, NULL, SW_SHOWMAXIMIZED,
@@ -117,4 +201,39 @@ int CRunJScriptOut::ShowReusltData() {
   }
   if (m_pProgress) m_pProgress->SetPos(100);
   return 1;
+}
+
+void CRunJScriptOut::ShowWordReport(_WordApplication& word) {
+  if (m_nOutMode == 0) {
+    // Word stays open with the report for the user.
+    try {
+      word.SetVisible(TRUE);
+    } catch (CException* e) {
+      e->Delete();
+    }
+    word.ReleaseDispatch();
+    m_cWordDoc.ReleaseDispatch();
+    m_cWordApp.ReleaseDispatch();
+    return;
+  }
+  if (m_nOutMode != 1 || !m_cWordDoc.m_lpDispatch) return;
+  const CString path = CStringOpr::GetTempFilePath(L"~QnZkTemp.rtf", 1);
+  if (path.IsEmpty()) return;
+  m_aReport.RemoveAll();
+  try {
+    CString folder;
+    CStringOpr::getPath(path, folder);
+    word.ChangeFileOpenDirectory(folder);
+    _WordDocument doc;
+    doc.COleDispatchDriver::operator=(m_cWordDoc);
+    COleVariant file(path), rtf(short(6)), no(short(0)), empty(L""), original(short(1));
+    doc.SaveAs(&file, &rtf, &no, &empty, &no, &empty, &no, &no, &no, &no, &no);
+    doc.Close(&no, &original, &no);
+    m_cWordDoc.ReleaseDispatch();
+    TakeFileBytes(path, m_aReport);
+  } catch (CException* e) {
+    e->ReportError();
+    e->Delete();
+    DeleteFileW(path);
+  }
 }

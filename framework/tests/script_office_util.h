@@ -1,0 +1,62 @@
+#pragma once
+// Tests of the Office functions of scripts: calling a registered name as a
+// script does, file bytes, and python-docx's reading of a saved document.
+#include <gtest/gtest.h>
+
+#include <STDGlobeInfo.h>
+#include <run_command.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace officefn {
+
+// Runs name; the results joined by "|" ("<untouched>" when the call left
+// the caller's list alone).
+inline CString Call(const wchar_t* name, CString p1 = CString(), CString p2 = CString(), CString p3 = CString(),
+                    CString p4 = CString(), CString p5 = CString(), CString p6 = CString()) {
+  CStringArray marker;
+  marker.Add(L"<untouched>");
+  STDGlobeInfo()->SetResult(marker);
+  EXPECT_NE(0, STDGlobeInfo()->RunFunction(name, p1, p2, p3, p4, p5, p6)) << CStringA(name);
+  CString all = STDGlobeInfo()->GetResult(0);
+  for (int i = 1; !STDGlobeInfo()->GetResult(i).IsEmpty(); i++) all += L"|" + STDGlobeInfo()->GetResult(i);
+  return all;
+}
+
+inline std::string ReadNative(const CString& path) {
+  std::ifstream in(std::string(CStringA(path)), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteNative(const CString& path, const std::string& text) {
+  std::ofstream(std::string(CStringA(path)), std::ios::binary) << text;
+}
+
+// What python-docx reads of a document: "P <text>" per paragraph, then
+// "R <text> <size> <bold> <italic> <underline> <strike> <double strike>
+// <subscript> <superscript> <colour>" per run with text, "S <width>
+// <height>" per inline picture (points, rounded). Empty output with the
+// checker's complaint when it cannot read the file.
+inline std::string DocxDump(const std::string& folder, const std::string& docx) {
+  const std::string script = folder + "/dump_docx.py";
+  std::ofstream(script) << R"(import sys, docx
+d = docx.Document(sys.argv[1])
+for p in d.paragraphs:
+    print('P', p.text)
+    for r in p.runs:
+        if not r.text:
+            continue
+        f = r.font
+        print('R', r.text, f.size.pt if f.size else None, f.bold, f.italic, f.underline, f.strike,
+              f.double_strike, f.subscript, f.superscript, f.color.rgb if f.color and f.color.type else None)
+for s in d.inline_shapes:
+    print('S', round(s.width.pt), round(s.height.pt))
+)";
+  return ZkRunCommand("/usr/bin/python3 -W ignore '" + script + "' '" + docx + "' 2>&1");
+}
+
+}  // namespace officefn
