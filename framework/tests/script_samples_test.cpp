@@ -245,7 +245,7 @@ TEST(ScriptSampleStaging, StagedSamplesMatchTheirSource) {
   std::string dir(exe);
   dir = dir.substr(0, dir.rfind('/'));                    // <build>/tests
   dir = dir.substr(0, dir.rfind('/')) + "/stage/Support/Sample";
-  for (const char* name : {"rectangle", "stair", "stair_rail", "syntax_error", "triangle"}) {
+  for (const char* name : {"beam_report", "rectangle", "stair", "stair_rail", "syntax_error", "triangle"}) {
     SCOPED_TRACE(name);
     JScript staged, built;
     ASSERT_EQ(staged.ReadFile(CString((dir + "/" + name + ".qnf").c_str())), 1);

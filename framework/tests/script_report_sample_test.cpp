@@ -1,0 +1,102 @@
+// The report sample run end to end: its text, replaced tag, formatted word
+// and picture reach the saved document (read by python-docx), and the
+// preview keeps the report as rich text; without Word the same run writes
+// its plain text.
+#include <gtest/gtest.h>
+
+#include <afxole.h>
+#include <richmodel.h>
+#include <shellapi.h>
+#include <zkwin.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "RunJScript.h"
+#include "RunJScriptOut.h"
+#include "RunningScript.h"
+#include "SampleScripts.h"
+#include "StringOpr.h"
+#include "script_frame_test_util.h"
+#include "script_office_util.h"
+#include "source_dir.h"
+
+namespace {
+
+std::string Utf8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
+
+class ReportSample : public frametest::PreludeTree {
+ protected:
+  void SetUp() override {
+    frametest::PreludeTree::SetUp();
+    if (HasFatalFailure()) return;
+    tmp_ = Native("tmp/x");
+    tmp_ = tmp_.substr(0, tmp_.size() - 2);
+    setenv("TMPDIR", tmp_.c_str(), 1);
+    AfxOleInit();
+    oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
+    Native("Support/Sample/x");
+    sampleDir_ = CString((root_ + "/Support/Sample").c_str());
+    CString error;
+    ASSERT_EQ(1, MakeSampleFile(CString((zkTestSourceDir() + "/framework/script/samples/beam_report.txt").c_str()),
+                                sampleDir_, error))
+        << Utf8(error);
+  }
+  void TearDown() override {
+    ZkSetShellCallRecorder(oldCalls_);
+    unsetenv("ZK_OFFICE_OFF");
+    unsetenv("TMPDIR");
+    RunningScript().m_bWordWarned = 0;
+    frametest::PreludeTree::TearDown();
+  }
+  int Run(CRunJScriptOut& out, JScript& script) {
+    const CString path = sampleDir_ + L"/beam_report.qnf";
+    if (!script.ReadFile(path)) return -1;
+    out = CRunJScriptOut(script);
+    out.m_nOutMode = 1;
+    return CRunJScript::ExecuteScript(script, out);
+  }
+  std::string tmp_;
+  CString sampleDir_;
+  ZkShellCallRecorder oldCalls_;
+  std::vector<ZkShellCallW> calls_;
+};
+
+TEST_F(ReportSample, WritesTheReportDocumentAndKeepsItsPreview) {
+  JScript script;
+  CRunJScriptOut out;
+  ASSERT_EQ(1, Run(out, script)) << Utf8(out.m_sError);
+  const std::string docx = root_ + "/Support/Sample/beam_report.docx";
+  const std::string dump = officefn::DocxDump(root_, docx);
+  for (const char* line : {"P 简支梁计算书 KL-1\n", "P 跨度 L = 6000 mm\n", "P 均布荷载 q = 12.5 kN/m\n",
+                           "P 跨中弯矩 M = qL^2/8 = 56.25 kN·m\n", "R 跨中弯矩 None True None", "S 300 "})
+    EXPECT_NE(std::string::npos, dump.find(line)) << line << "\n" << dump;
+  EXPECT_EQ(std::string::npos, dump.find("<编号>")) << dump;
+  // The preview: the same report as rich text, with its picture.
+  CMemFile mem;
+  ASSERT_EQ(1, CStringOpr::SaveByteArrayToFile(out.m_aReport, mem));
+  std::string rtf(static_cast<size_t>(mem.GetLength()), '\0');
+  mem.SeekToBegin();
+  if (!rtf.empty()) mem.Read(&rtf[0], static_cast<UINT>(rtf.size()));
+  ZkRichDoc doc;
+  ASSERT_TRUE(ZkRtfRead(rtf, &doc));
+  EXPECT_EQ(0u, doc.text.find(L"简支梁计算书 KL-1\r跨度 L = 6000 mm\r"));
+  EXPECT_EQ(1u, doc.pictures.size());
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(ReportSample, WithoutWordTheReportIsPlainText) {
+  setenv("ZK_OFFICE_OFF", "1", 1);
+  RunningScript().m_bWordWarned = 1;
+  JScript script;
+  CRunJScriptOut out;
+  ASSERT_EQ(1, Run(out, script)) << Utf8(out.m_sError);
+  CStringArray lines;
+  ASSERT_EQ(1, CStringOpr::LoadTextFile(lines, sampleDir_ + L"/beam_report.docx"));
+  ASSERT_EQ(1, lines.GetSize());
+  EXPECT_EQ(CString(L"简支梁计算书 KL-1\r跨度 L = 6000 mm\r均布荷载 q = 12.5 kN/m\r跨中弯矩 M = qL^2/8 = 56.25 kN·m\r"),
+            lines[0]);
+}
+
+}  // namespace
