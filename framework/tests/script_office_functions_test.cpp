@@ -58,25 +58,10 @@ TEST(OfficeFunctions, OutsideARunNothingChanges) {
   for (const wchar_t* name : kOrder) EXPECT_EQ(L"<untouched>", Call(name, L"1", L"2", L"3")) << CStringA(name);
 }
 
-// Runs without Word: the office layer is off, its warning already shown.
-class PlainRun : public ::testing::Test {
+// Runs without Word or Excel.
+class PlainRun : public officefn::OfficeRun {
  protected:
-  void SetUp() override {
-    setenv("ZK_OFFICE_OFF", "1", 1);
-    RunningScript().m_bWordWarned = 1;
-    out_.reset(new CRunJScriptOut);
-    RunningScript().m_pCurOut = out_.get();
-    RunningScript().m_sCurPath = dir_.File("run.qnf");
-  }
-  void TearDown() override {
-    out_.reset();
-    RunningScript().m_pCurOut = nullptr;
-    RunningScript().m_sCurPath.Empty();
-    RunningScript().m_bWordWarned = 0;
-    unsetenv("ZK_OFFICE_OFF");
-  }
-  st::TempDir dir_;
-  std::unique_ptr<CRunJScriptOut> out_;
+  PlainRun() : OfficeRun(false) {}
 };
 
 TEST_F(PlainRun, WordFunctionsWorkOnThePlainText) {

@@ -3,12 +3,22 @@
 // script does, file bytes, and python-docx's reading of a saved document.
 #include <gtest/gtest.h>
 
+#include <afxole.h>
+#include <shellapi.h>
+#include <stdlib.h>
+
 #include <STDGlobeInfo.h>
 #include <run_command.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "RunJScriptOut.h"
+#include "RunningScript.h"
+#include "ScriptTestUtil.h"
 
 namespace officefn {
 
@@ -58,5 +68,44 @@ for s in d.inline_shapes:
 )";
   return ZkRunCommand("/usr/bin/python3 -W ignore '" + script + "' '" + docx + "' 2>&1");
 }
+
+// A run under way: a fresh result is the running script's output, relative
+// paths resolve in the test's own folder, which is the temporary folder too,
+// and every shell call is recorded. With the office layer off, Word and
+// Excel cannot be had and their warnings count as shown.
+class OfficeRun : public ::testing::Test {
+ protected:
+  explicit OfficeRun(bool officeOn) : officeOn_(officeOn) {}
+  void SetUp() override {
+    if (const char* t = getenv("TMPDIR")) oldTmp_.reset(new std::string(t));
+    setenv("TMPDIR", dir_.path.c_str(), 1);
+    if (officeOn_) unsetenv("ZK_OFFICE_OFF");
+    else setenv("ZK_OFFICE_OFF", "1", 1);
+    RunningScript().m_bWordWarned = RunningScript().m_bExcelWarned = officeOn_ ? 0 : 1;
+    AfxOleInit();
+    oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
+    out_.reset(new CRunJScriptOut);
+    RunningScript().m_pCurOut = out_.get();
+    RunningScript().m_sCurPath = dir_.File("run.qnf");
+  }
+  void TearDown() override {
+    out_.reset();
+    RunningScript().m_pCurOut = nullptr;
+    RunningScript().m_pRunScript = nullptr;
+    RunningScript().m_sCurPath.Empty();
+    RunningScript().m_bWordWarned = RunningScript().m_bExcelWarned = 0;
+    unsetenv("ZK_OFFICE_OFF");
+    ZkSetShellCallRecorder(oldCalls_);
+    if (oldTmp_) setenv("TMPDIR", oldTmp_->c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+
+  const bool officeOn_;
+  st::TempDir dir_;
+  std::unique_ptr<std::string> oldTmp_;
+  std::unique_ptr<CRunJScriptOut> out_;
+  ZkShellCallRecorder oldCalls_;
+  std::vector<ZkShellCallW> calls_;
+};
 
 }  // namespace officefn

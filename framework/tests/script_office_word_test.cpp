@@ -50,32 +50,10 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// A run under way with Word at hand; temporary files go to the test's own
-// folder and every shell call is recorded.
-class WordRun : public ::testing::Test {
+// A run under way with Word at hand.
+class WordRun : public officefn::OfficeRun {
  protected:
-  void SetUp() override {
-    if (const char* t = getenv("TMPDIR")) oldTmp_.reset(new std::string(t));
-    setenv("TMPDIR", dir_.path.c_str(), 1);
-    unsetenv("ZK_OFFICE_OFF");
-    AfxOleInit();
-    oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
-    RunningScript().m_bWordWarned = 0;
-    out_.reset(new CRunJScriptOut);
-    RunningScript().m_pCurOut = out_.get();
-    RunningScript().m_sCurPath = dir_.File("run.qnf");
-  }
-  void TearDown() override {
-    out_.reset();
-    RunningScript().m_pCurOut = nullptr;
-    RunningScript().m_pRunScript = nullptr;
-    RunningScript().m_sCurPath.Empty();
-    RunningScript().m_bWordWarned = 0;
-    unsetenv("ZK_OFFICE_OFF");
-    ZkSetShellCallRecorder(oldCalls_);
-    if (oldTmp_) setenv("TMPDIR", oldTmp_->c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
+  WordRun() : OfficeRun(true) {}
   // Saves the output document through the script function and answers
   // python-docx's reading of it.
   std::string SaveAndDump(const char* name) {
@@ -104,12 +82,6 @@ class WordRun : public ::testing::Test {
       if (files[i].Right(static_cast<int>(wcslen(suffix))) == suffix) n++;
     return n;
   }
-
-  st::TempDir dir_;
-  std::unique_ptr<std::string> oldTmp_;
-  std::unique_ptr<CRunJScriptOut> out_;
-  ZkShellCallRecorder oldCalls_;
-  std::vector<ZkShellCallW> calls_;
 };
 
 TEST_F(WordRun, TextReplacedTagsAndFontsReachTheSavedDocument) {

@@ -10,6 +10,7 @@
 #include <zkwin.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class ReportSample : public frametest::PreludeTree {
     if (HasFatalFailure()) return;
     tmp_ = Native("tmp/x");
     tmp_ = tmp_.substr(0, tmp_.size() - 2);
+    if (const char* t = getenv("TMPDIR")) oldTmp_.reset(new std::string(t));
     setenv("TMPDIR", tmp_.c_str(), 1);
     AfxOleInit();
     oldCalls_ = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls_.push_back(c); });
@@ -46,7 +48,8 @@ class ReportSample : public frametest::PreludeTree {
   void TearDown() override {
     ZkSetShellCallRecorder(oldCalls_);
     unsetenv("ZK_OFFICE_OFF");
-    unsetenv("TMPDIR");
+    if (oldTmp_) setenv("TMPDIR", oldTmp_->c_str(), 1);
+    else unsetenv("TMPDIR");
     RunningScript().m_bWordWarned = 0;
     frametest::PreludeTree::TearDown();
   }
@@ -58,6 +61,7 @@ class ReportSample : public frametest::PreludeTree {
     return CRunJScript::ExecuteScript(script, out);
   }
   std::string tmp_;
+  std::unique_ptr<std::string> oldTmp_;
   CString sampleDir_;
   ZkShellCallRecorder oldCalls_;
   std::vector<ZkShellCallW> calls_;

@@ -95,23 +95,30 @@ void EmptyTheClipboard() {
   CloseClipboard();
 }
 
-// Opens a document read-only for copying from.
-_WordDocument OpenSource(_WordApplication& app, const CString& path) {
+// The whole story of a document opened read-only from path, on the
+// clipboard while use runs; the clipboard is emptied and the document
+// closed again afterwards, whatever happens.
+template <typename Use>
+void WithCopiedDocument(_WordApplication& app, const CString& path, Use use) {
   WordDocuments docs(app.GetDocuments());
   COleVariant file(path), no = Flag(false), yes = Flag(true), empty(L""), automatic(short(0));
-  return _WordDocument(docs.Open(&file, &no, &yes, &no, &empty, &empty, &no, &empty, &empty, &automatic));
-}
-
-void CloseWithoutSaving(_WordDocument& doc) {
-  COleVariant no(short(0)), original(short(1)), route = Flag(false);
-  doc.Close(&no, &original, &route);
-}
-
-void CopyWholeStory(_WordDocument& doc) {
-  WordWindow window(doc.GetActiveWindow());
-  WordSelection sel(window.GetSelection());
-  sel.WholeStory();
-  sel.Copy();
+  _WordDocument source(docs.Open(&file, &no, &yes, &no, &empty, &empty, &no, &empty, &empty, &automatic));
+  auto close = [&source] {
+    EmptyTheClipboard();
+    COleVariant keep(short(0)), original(short(1)), route = Flag(false);
+    source.Close(&keep, &original, &route);
+  };
+  try {
+    WordWindow window(source.GetActiveWindow());
+    WordSelection sel(window.GetSelection());
+    sel.WholeStory();
+    sel.Copy();
+    use();
+  } catch (...) {
+    close();
+    throw;
+  }
+  close();
 }
 
 // The picture of the images in the temporary picture file, made through the
@@ -202,17 +209,7 @@ void WordOpen() {
     WordSelection sel = word.Selection();
     SelectEnd(sel);
     sel.SetText(L" ");
-    _WordDocument source = OpenSource(word.app, path);
-    try {
-      CopyWholeStory(source);
-      sel.Paste();
-    } catch (...) {
-      EmptyTheClipboard();
-      CloseWithoutSaving(source);
-      throw;
-    }
-    EmptyTheClipboard();
-    CloseWithoutSaving(source);
+    WithCopiedDocument(word.app, path, [&sel] { sel.Paste(); });
   });
 }
 
@@ -226,26 +223,17 @@ void WordInsert() {
       out.m_sPlainOut += FileText(path);
       return;
     }
-    _WordDocument source = OpenSource(word.app, path);
-    try {
-      if (word.HasDoc() && !tag.IsEmpty()) {
-        CopyWholeStory(source);
-        FieldCodesShown codes(word.doc);
-        WordSelection sel = word.Selection();
-        // Only the tags there before the first insertion take the document,
-        // so a document holding the tag itself cannot make this endless.
-        for (int left = CountOccurrences(sel, tag); left > 0; left--) {
-          if (!Find(sel, tag, CString(), 1)) break;
-          sel.Paste();
-        }
+    WithCopiedDocument(word.app, path, [&] {
+      if (!word.HasDoc() || tag.IsEmpty()) return;
+      FieldCodesShown codes(word.doc);
+      WordSelection sel = word.Selection();
+      // Only the tags there before the first insertion take the document,
+      // so a document holding the tag itself cannot make this endless.
+      for (int left = CountOccurrences(sel, tag); left > 0; left--) {
+        if (!Find(sel, tag, CString(), 1)) break;
+        sel.Paste();
       }
-    } catch (...) {
-      EmptyTheClipboard();
-      CloseWithoutSaving(source);
-      throw;
-    }
-    EmptyTheClipboard();
-    CloseWithoutSaving(source);
+    });
   });
 }
 
