@@ -174,6 +174,19 @@ TEST_F(WordRun, InsertingADocumentThatHoldsTheTagEnds) {
   EXPECT_EQ(1, docs.GetCount());
 }
 
+TEST_F(WordRun, TheOutputDocumentOpenedFromItsOwnFileStaysOpen) {
+  Call(L"QN_wordAdd", L"one <T>");
+  Call(L"QN_wordSave", L"self.docx");
+  Call(L"QN_wordOpen", L"self.docx");          // appended to itself
+  Call(L"QN_wordInsert", L"self.docx", L"<T>");  // each of its two tags once
+  Call(L"QN_wordAdd", L"end");
+  SaveAndDump("again.docx");
+  const std::string text = Native(CString(ReadBack("again.docx").c_str()));
+  EXPECT_EQ(6u, Count(text, "one")) << text;
+  EXPECT_EQ(4u, Count(text, "<T>")) << text;
+  EXPECT_NE(std::string::npos, text.find("end\r")) << text;
+}
+
 TEST_F(WordRun, SavingOverAnExistingFileAsksAndKeepsItOnFailure) {
   Call(L"QN_wordAdd", L"new report");
   const CString path = dir_.File("kept.docx");

@@ -97,22 +97,24 @@ void EmptyTheClipboard() {
 
 // The whole story of a document opened read-only from path, on the
 // clipboard while use runs; the clipboard is emptied and the document
-// closed again afterwards, whatever happens.
+// closed again afterwards, whatever happens. The output document itself,
+// once saved under path, is copied but stays open.
 template <typename Use>
-void WithCopiedDocument(_WordApplication& app, const CString& path, Use use) {
-  WordDocuments docs(app.GetDocuments());
+void WithCopiedDocument(WordOut& word, const CString& path, Use use) {
+  WordDocuments docs(word.app.GetDocuments());
   COleVariant file(path), no = Flag(false), yes = Flag(true), empty(L""), automatic(short(0));
   _WordDocument source(docs.Open(&file, &no, &yes, &no, &empty, &empty, &no, &empty, &empty, &automatic));
-  auto close = [&source] {
+  const bool own = word.HasDoc() && source.GetFullName().CompareNoCase(word.doc.GetFullName()) == 0;
+  auto close = [&] {
     EmptyTheClipboard();
+    if (own) return;
     COleVariant keep(short(0)), original(short(1)), route = Flag(false);
     source.Close(&keep, &original, &route);
   };
   try {
-    WordWindow window(source.GetActiveWindow());
-    WordSelection sel(window.GetSelection());
-    sel.WholeStory();
-    sel.Copy();
+    // Copied through its content, so that a selection of the output
+    // document stays where it is.
+    WordRange(source.GetContent()).Copy();
     use();
   } catch (...) {
     close();
@@ -209,7 +211,7 @@ void WordOpen() {
     WordSelection sel = word.Selection();
     SelectEnd(sel);
     sel.SetText(L" ");
-    WithCopiedDocument(word.app, path, [&sel] { sel.Paste(); });
+    WithCopiedDocument(word, path, [&sel] { sel.Paste(); });
   });
 }
 
@@ -223,7 +225,7 @@ void WordInsert() {
       out.m_sPlainOut += FileText(path);
       return;
     }
-    WithCopiedDocument(word.app, path, [&] {
+    WithCopiedDocument(word, path, [&] {
       if (!word.HasDoc() || tag.IsEmpty()) return;
       FieldCodesShown codes(word.doc);
       WordSelection sel = word.Selection();
