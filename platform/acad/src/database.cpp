@@ -524,16 +524,35 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     return Acad::eOk;
 }
 
+namespace {
+// The drawing's text goes straight into the temporary file, block by block.
+struct FileSink : ZkDxfSink {
+    HANDLE h;
+    DWORD error = ERROR_SUCCESS;
+    explicit FileSink(HANDLE file) : h(file) {}
+    bool write(const char* p, size_t n) override {
+        while (n > 0) {
+            DWORD chunk = n > (1u << 30) ? (1u << 30) : (DWORD)n, done = 0;
+            if (!WriteFile(h, p, chunk, &done, nullptr) || done != chunk) {
+                error = GetLastError();
+                return false;
+            }
+            p += chunk;
+            n -= chunk;
+        }
+        return true;
+    }
+};
+}  // namespace
+
 static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, bool bakAndRename, AcDb::AcDbDwgVersion ver) {
     AcDbDatabase::Impl* im = db->impl();
     im->lastError.clear();
     if (!fileName || !*fileName) return Acad::eInvalidInput;
-    std::string out;
     std::wstring err;
     // $EXTMIN and $EXTMAX tell other programs where the drawing lies.
     db->updateExt();
-    Acad::ErrorStatus es = zkWriteDxf(db, out, ver, err);
-    if (es != Acad::eOk) { im->lastError = err; return es; }
+    if (!zkCanWriteDxf(db, err)) { im->lastError = err; return Acad::eInvalidInput; }
     std::string path = zkPathToNative(fileName);
     // Only a regular file is replaced: a folder, device, FIFO or socket under the name stays as it is.
     struct stat st;
@@ -551,10 +570,23 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
         bak += ".bak";
     }
     // The old drawing stays (and becomes the .bak) only once the new one is complete.
-    BOOL saved = ZkSaveNativeFile(path, [&](HANDLE h) {
-        DWORD done = 0;
-        return WriteFile(h, out.data(), (DWORD)out.size(), &done, nullptr) && done == out.size();
-    }, bak);
+    Acad::ErrorStatus written = Acad::eOk;
+    bool seedMoved = false, sinkFailed = false;
+    auto save = [&] {
+        return ZkSaveNativeFile(path, [&](HANDLE h) {
+            FileSink sink(h);
+            written = zkWriteDxf(db, sink, ver, err, seedMoved);
+            sinkFailed = sink.error != ERROR_SUCCESS;
+            if (sinkFailed) SetLastError(sink.error);
+            return written == Acad::eOk && !seedMoved;
+        }, bak);
+    };
+    BOOL saved = save();
+    if (!saved && written == Acad::eOk && seedMoved) saved = save();
+    if (!saved && written != Acad::eOk && !sinkFailed) {
+        im->lastError = err;
+        return written;
+    }
     if (!saved) {
         DWORD code = GetLastError();
         const char* why = code == ERROR_ACCESS_DENIED ? strerror(EACCES) : code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ? strerror(ENOENT)

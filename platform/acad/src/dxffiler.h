@@ -32,6 +32,14 @@ std::wstring zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding);
 // The same into a buffer the caller keeps (no allocation once it is large enough).
 void zkDecodeDxfText(const char* p, size_t n, DxfTextCoding coding, std::wstring& out);
 
+// Where a writer's text goes when it is not kept in memory: blocks of up to
+// a few hundred kilobytes, in order. False stops the writing.
+class ZkDxfSink {
+public:
+    virtual ~ZkDxfSink() = default;
+    virtual bool write(const char* p, size_t n) = 0;
+};
+
 class ZkDxfTextWriter final : public AcDbDxfFiler {
 public:
     // The filer as this writer, when it is one: values are then formatted
@@ -51,8 +59,14 @@ public:
     }
     // The text is complete once the writer is flushed or gone.
     ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8);
+    // The text handed on to a sink in large blocks instead.
+    ZkDxfTextWriter(ZkDxfSink& sink, AcDbDatabase* db, bool utf8);
     ~ZkDxfTextWriter() override;
     void flush();
+    // Whether the sink refused a block (nothing more was handed on after it).
+    bool sinkFailed() const { return m_sinkFailed; }
+    // Text already in DXF form, as it stands.
+    void raw(const char* p, size_t n) { put(p, n); }
     Acad::ErrorStatus readItem(resbuf*) override { return Acad::eIsWriting; }
     Acad::ErrorStatus pushBackItem() override { return Acad::eIsWriting; }
     bool atEOF() override { return true; }
@@ -75,7 +89,10 @@ private:
     static const size_t kStage = 1 << 18;
     char* room(size_t n);
     void put(const char* p, size_t n);
-    std::string& m_out;
+    void emit(const char* p, size_t n);
+    std::string* m_out = nullptr;
+    ZkDxfSink* m_sink = nullptr;
+    bool m_sinkFailed = false;
     bool m_utf8;
     std::unique_ptr<char[]> m_stage;
     size_t m_fill = 0;
@@ -198,3 +215,10 @@ private:
     resbuf* m_tail;
     resbuf* m_xdata;
 };
+
+// The drawing as DXF text handed to a sink as it is made. seedMoved: a handle
+// was taken while writing, so the header's seed is stale and the text must be
+// written again (the second time holds).
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved);
+// Whether the database can be written at all (err says why not).
+bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err);

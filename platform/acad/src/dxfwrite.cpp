@@ -136,9 +136,8 @@ namespace {
 struct Writer {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
-    std::string& out;
-    ZkDxfTextWriter w;
-    Writer(AcDbDatabase* d, std::string& o, bool utf8) : db(d), im(d->impl()), out(o), w(o, d, utf8) {}
+    ZkDxfTextWriter& w;
+    Writer(AcDbDatabase* d, ZkDxfTextWriter& wr) : db(d), im(d->impl()), w(wr) {}
 
     static int tableIndex(const char* name) {
         static const char* const kNames[] = {"LTYPE", "LAYER", "STYLE", "VIEW", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
@@ -244,15 +243,55 @@ struct Writer {
         var("$UCSYDIR"); w.point(10, AcGePoint3d(im->ucsy.x, im->ucsy.y, im->ucsy.z));
         for (auto& kv : im->otherHeader) {
             w.tagW(9, kv.first);
-            w.flush();
-            out += zkToUtf8(kv.second);
+            std::string v = zkToUtf8(kv.second);
+            w.raw(v.data(), v.size());
         }
-        // The seed goes last: handles made while writing are counted.
-        w.flush();
-        seedPos = out.size();
+        // The seed goes last, with the handles the writing itself takes counted (reserveHandles).
+        w.tag(9, "$HANDSEED");
+        w.handle(5, im->handseed);
         w.tag(0, "ENDSEC");
     }
-    size_t seedPos = 0;
+    // The handles of what the file holds beyond the database's objects (table
+    // heads, block ends, SEQENDs), taken in the order the sections write them,
+    // so the seed is known before the header is written.
+    void reserveHandles() {
+        im->fileHandle(0, kZkVportTable);
+        im->fileHandle(0, kZkVportActive);
+        const struct { const char* name; AcDbObjectId id; } kTables[] = {
+            {"LTYPE", im->linetypeTable}, {"LAYER", im->layerTable}, {"STYLE", im->textStyleTable}, {"VIEW", im->viewTable},
+            {nullptr, AcDbObjectId()}, {"APPID", im->regAppTable}, {"DIMSTYLE", im->dimStyleTable}, {"BLOCK_RECORD", im->blockTable}};
+        for (const auto& t : kTables) {
+            if (!t.name) im->fileHandle(0, kZkUcsTable);
+            else if (!zkObjectAs<AcDbSymbolTable>(t.id)) im->fileHandle(0, kZkEmptyTable + tableIndex(t.name));
+        }
+        if (AcDbSymbolTable* t = zkObjectAs<AcDbSymbolTable>(im->blockTable))
+            for (AcDbObjectId rid : t->recordIds()) {
+                AcDbBlockTableRecord* r = rid.isErased() ? nullptr : zkObjectAs<AcDbBlockTableRecord>(rid);
+                if (!r) continue;
+                im->fileHandle(rid.handle().value(), kZkBlockBegin);
+                if (rid != im->modelSpace && rid != im->paperSpace) reserveSeqEnds(r);
+                im->fileHandle(rid.handle().value(), kZkBlockEnd);
+            }
+        if (auto* ms = zkObjectAs<AcDbBlockTableRecord>(im->modelSpace)) reserveSeqEnds(ms);
+        if (auto* ps = zkObjectAs<AcDbBlockTableRecord>(im->paperSpace)) reserveSeqEnds(ps);
+    }
+    void reserveSeqEnds(const AcDbBlockTableRecord* r) {
+        for (AcDbObjectId e : r->entityIds())
+            if (e.isValid() && !e.isErased()) {
+                AcDbObject* o = e.stub()->obj;
+                const Kind k = kindOf(o);
+                if (k.blockRef)
+                    if (auto* br = AcDbBlockReference::cast(o))
+                        if (hasAttributes(br)) im->fileHandle(br->objectId().handle().value(), kZkSeqEnd);
+                if (k.vertexOwner)
+                    if (auto* vo = AcDbZkVertexOwner::cast(o)) im->fileHandle(vo->objectId().handle().value(), kZkSeqEnd);
+            }
+    }
+    static bool hasAttributes(const AcDbBlockReference* br) {
+        for (AcDbObjectId a : br->attributeIds())
+            if (a.isValid() && !a.isErased() && a.stub()->obj) return true;
+        return false;
+    }
 
     std::wstring recName(AcDbObjectId id, const wchar_t* dflt) {
         AcDbSymbolTableRecord* r = id.isValid() ? AcDbSymbolTableRecord::cast(id.stub()->obj) : nullptr;
@@ -389,13 +428,9 @@ struct Writer {
     }
     // A block reference's attributes follow it, closed by a SEQEND.
     void attributes(const AcDbBlockReference* br) {
-        bool any = false;
-        for (AcDbObjectId a : br->attributeIds()) {
-            if (!a.isValid() || a.isErased() || !a.stub()->obj) continue;
-            object(a.stub()->obj);
-            any = true;
-        }
-        if (!any) return;
+        if (!hasAttributes(br)) return;
+        for (AcDbObjectId a : br->attributeIds())
+            if (a.isValid() && !a.isErased() && a.stub()->obj) object(a.stub()->obj);
         w.tag(0, "SEQEND");
         w.handle(5, im->fileHandle(br->objectId().handle().value(), kZkSeqEnd));
         w.id(330, br->objectId());
@@ -467,24 +502,58 @@ struct Writer {
 };
 }  // namespace
 
+static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::AcDbDwgVersion ver, std::wstring& err,
+                                    bool& seedMoved);
+
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
     out.clear();
-    AcDbDatabase::Impl* im = db->impl();
-    if (!im->blockTable.isValid() || !im->modelSpace.isValid()) {
-        err = L"the database has no block table or model space";
-        return Acad::eInvalidInput;
-    }
-    bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
-    std::string body;
     // Room for more than any common object takes: pages never written are
     // never touched, and growing a large text would copy all of it.
-    body.reserve(im->stubs.size() * 256 + (1 << 20));
-    zkAdviseLargeBuffer(&body[0], body.capacity());
-    Writer wr(db, body, utf8);
-    wr.utf8 = utf8;
+    out.reserve(db->impl()->stubs.size() * 256 + (1 << 20));
+    zkAdviseLargeBuffer(&out[0], out.capacity());
+    bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
+    Acad::ErrorStatus es = Acad::eOk;
+    for (int pass = 0; pass < 2; ++pass) {
+        out.clear();
+        bool seedMoved = false;
+        {
+            ZkDxfTextWriter w(out, db, utf8);
+            es = zkWriteDxf(db, w, ver, err, seedMoved);
+        }
+        if (es != Acad::eOk || !seedMoved) break;
+    }
+    if (es != Acad::eOk) out.clear();
+    return es;
+}
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved) {
+    bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
+    ZkDxfTextWriter w(sink, db, utf8);
+    Acad::ErrorStatus es = zkWriteDxf(db, w, ver, err, seedMoved);
+    if (es == Acad::eOk && w.sinkFailed()) {
+        err = L"the file could not be written";
+        es = Acad::eFileAccessErr;
+    }
+    return es;
+}
+bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err) {
+    AcDbDatabase::Impl* im = db->impl();
+    if (im->blockTable.isValid() && im->modelSpace.isValid()) return true;
+    err = L"the database has no block table or model space";
+    return false;
+}
+// seedMoved: something took a handle while the objects were written, so the
+// header's seed is too low; writing again gives a sound file.
+static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::AcDbDwgVersion ver, std::wstring& err,
+                                    bool& seedMoved) {
+    seedMoved = false;
+    if (!zkCanWriteDxf(db, err)) return Acad::eInvalidInput;
+    AcDbDatabase::Impl* im = db->impl();
+    Writer wr(db, w);
+    wr.utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
+    wr.reserveHandles();
+    const uint64_t seed = im->handseed;
     // The version code asked for is kept for the reader (files name only AutoCAD's releases).
-    wr.w.tag(999, "Zarnek DXF version code " + std::to_string((int)ver));
-    size_t headerAt = body.size();
+    w.tag(999, "Zarnek DXF version code " + std::to_string((int)ver));
     wr.header(ver);
     wr.classes();
     wr.tables();
@@ -492,19 +561,12 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     wr.entities();
     wr.objects();
     wr.thumbnail();
-    wr.w.tag(0, "EOF");
-    if (wr.w.filerStatus() != Acad::eOk) {
-        err = wr.w.errorMessage();
-        return wr.w.filerStatus();
+    w.tag(0, "EOF");
+    w.flush();
+    if (w.filerStatus() != Acad::eOk) {
+        err = w.errorMessage();
+        return w.filerStatus();
     }
-    (void)headerAt;
-    std::string seed;
-    ZkDxfTextWriter sw(seed, db, utf8);
-    sw.tag(9, "$HANDSEED");
-    sw.handle(5, im->handseed);
-    sw.flush();
-    wr.w.flush();
-    out.swap(body);
-    out.insert(wr.seedPos, seed);
+    seedMoved = im->handseed != seed;
     return Acad::eOk;
 }

@@ -432,12 +432,21 @@ static char* putCode(char* o, int c) {
     return o;
 }
 ZkDxfTextWriter::ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8)
-    : m_out(out), m_utf8(utf8), m_stage(new char[kStage]) {
+    : m_out(&out), m_utf8(utf8), m_stage(new char[kStage]) {
+    setDatabase(db);
+}
+ZkDxfTextWriter::ZkDxfTextWriter(ZkDxfSink& sink, AcDbDatabase* db, bool utf8)
+    : m_sink(&sink), m_utf8(utf8), m_stage(new char[kStage]) {
     setDatabase(db);
 }
 ZkDxfTextWriter::~ZkDxfTextWriter() { flush(); }
+void ZkDxfTextWriter::emit(const char* p, size_t n) {
+    if (m_out) m_out->append(p, n);
+    // After a refused block the text has a gap: nothing more goes out.
+    else if (!m_sinkFailed && !m_sink->write(p, n)) m_sinkFailed = true;
+}
 void ZkDxfTextWriter::flush() {
-    if (m_fill) m_out.append(m_stage.get(), m_fill);
+    if (m_fill) emit(m_stage.get(), m_fill);
     m_fill = 0;
 }
 // Room for n more bytes in the staging buffer (n at most kStage).
@@ -448,7 +457,7 @@ char* ZkDxfTextWriter::room(size_t n) {
 void ZkDxfTextWriter::put(const char* p, size_t n) {
     if (n > kStage / 2) {
         flush();
-        m_out.append(p, n);
+        emit(p, n);
         return;
     }
     memcpy(room(n), p, n);

@@ -1,5 +1,9 @@
 // Drawings through our own DXF writer and reader; custom objects; bad files.
 #include "test_support.h"
+#include <dirent.h>
+#include <algorithm>
+#include <cstring>
+#include <sstream>
 
 // A custom entity as a plug-in would write one: DXF fields, then a DWG stream
 // with a nested entity created by class name when read.
@@ -144,6 +148,22 @@ public:
 };
 ACRX_DXF_DEFINE_MEMBERS(ZkTestFilerEcho, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTFILERECHO, ZkTestApp)
 
+// Writes a lot, then fails with the filer's own error: a save that stops
+// after much of the file has gone out.
+class ZkTestFailingOut : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(ZkTestFailingOut);
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* f) const override {
+        AcDbEntity::dxfOutFields(f);
+        f->writeString(100, L"ZkTestFailingOut");
+        const std::wstring chunk(150, L'y');
+        for (int i = 0; i < 20000; ++i) f->writeString(1, chunk.c_str());
+        f->setError(Acad::eInvalidDxfCode, L"Error: cannot write part %d", 7);
+        return f->filerStatus();
+    }
+};
+ACRX_DXF_DEFINE_MEMBERS(ZkTestFailingOut, AcDbEntity, AcDb::kDHL_CURRENT, 0, 0, ZKTESTFAILINGOUT, ZkTestApp)
+
 namespace {
 
 struct Registered {
@@ -229,6 +249,46 @@ TEST(DxfRoundTrip, SavingLeavesNoTemporaryFilesAndFailsCleanly) {
     EXPECT_EQ("one.dwg\n", out);
     EXPECT_EQ(Acad::eFileAccessErr, db.saveAs(L"/nonexistent-dir/x.dwg", false));
     EXPECT_EQ(dir.wfile("one.dwg"), std::wstring(db.filename()));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DxfRoundTrip, AWriterErrorPartWayLeavesTheOldFileAndNoTemporary) {
+    static bool registered = [] { ZkTestFailingOut::rxInit(); acrxBuildClassHierarchy(); return true; }();
+    (void)registered;
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    for (int i = 0; i < 2000; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0)));
+    std::wstring p = dir.wfile("d.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    const std::string before = readText(dir.file("d.dxf"));
+    AcDbObjectId bad = addToModel(&db, new ZkTestFailingOut);
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with a backup" : "without a backup");
+        EXPECT_EQ(Acad::eInvalidDxfCode, db.saveAs(p.c_str(), backup));
+        EXPECT_NE(std::wstring::npos, std::wstring(db.lastError()).find(L"cannot write part 7")) << db.lastError();
+        EXPECT_TRUE(readText(dir.file("d.dxf")) == before);
+        EXPECT_EQ(std::vector<std::string>{"d.dxf"}, namesIn(dir.path));
+    }
+    // Without the failing entity the same database saves again.
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, bad, AcDb::kForWrite));
+    e->erase();
+    e->close();
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false)) << db.lastError();
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(p.c_str())) << back.lastError();
+    EXPECT_EQ(2000u, modelIds(&back).size());
 }
 
 TEST(DxfRoundTrip, SaveWithBackupRenamesTheOldFile) {
@@ -609,6 +669,21 @@ TEST(DxfRead, HandMadeFileFromTheLayout) {
 
 }  // namespace
 
+// The header's $HANDSEED and the largest handle (groups 5 and 105) of a DXF text.
+void seedAndLargestHandle(const std::string& text, uint64_t& seed, uint64_t& largest) {
+    std::istringstream in(text);
+    std::string code, value, last;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        int c = atoi(code.c_str());
+        if (c == 5 || c == 105) {
+            uint64_t h = strtoull(value.c_str(), nullptr, 16);
+            if (last == "$HANDSEED") seed = h;
+            else largest = std::max(largest, h);
+        }
+        last = c == 9 ? value : "";
+    }
+}
+
 TEST(DxfRoundTrip, SavingWhatWasReadGivesTheSameFile) {
     // The items written beside the objects (BLOCK and ENDBLK, SEQEND, the viewport and UCS tables) keep
     // their handles, so a drawing read and saved again is the same file byte for byte.
@@ -646,6 +721,11 @@ TEST(DxfRoundTrip, SavingWhatWasReadGivesTheSameFile) {
         c.make(db);
         ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("1.dxf").c_str(), false));
         std::string first = readText(dir.file("1.dxf"));
+        // The header's seed is above every handle the file holds, those of the items beside the objects too.
+        uint64_t seed = 0, largest = 0;
+        seedAndLargestHandle(first, seed, largest);
+        EXPECT_GT(largest, 0u);
+        EXPECT_GT(seed, largest);
         for (int round = 2; round <= 3; ++round) {
             AcDbDatabase back(false, true);
             ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("1.dxf").c_str())) << back.lastError();
