@@ -12,6 +12,7 @@
 #include "dbimpl.h"
 #include "dxffiler.h"
 #include "edreact.h"
+#include "gi_impl.h"
 #include <windows.h>
 #include <zkwin.h>
 
@@ -383,6 +384,7 @@ AcGePoint3d AcDbDatabase::extmax() const { return m_impl->extmax; }
 Acad::ErrorStatus AcDbDatabase::setExtmin(const AcGePoint3d& p) { m_impl->extmin = p; return Acad::eOk; }
 Acad::ErrorStatus AcDbDatabase::setExtmax(const AcGePoint3d& p) { m_impl->extmax = p; return Acad::eOk; }
 Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
+    zkgi::MeasureScope fonts;   // texts in common fonts and words are measured once
     AcDbExtents all;
     AcDbBlockTableRecord* ms = zkObjectAs<AcDbBlockTableRecord>(currentSpaceId());
     if (!ms) return Acad::eInvalidInput;

@@ -1,7 +1,9 @@
 // Single-line text geometry: measured boxes (through the text engine), alignment and transforms.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
+#include <unordered_map>
 #include "entdxf.h"
 #include "zktext.h"
 #include "gi_impl.h"
@@ -16,8 +18,30 @@ static std::wstring lowerExt(const std::wstring& f) {
     for (auto& c : e) c = (wchar_t)std::towlower(c);
     return e;
 }
+struct zkgi::MeasureScope::Memo {
+    std::unordered_map<std::wstring, std::string> fonts;
+    struct Box {
+        Acad::ErrorStatus es;
+        double left, bottom, right, top, advance;
+    };
+    std::unordered_map<std::wstring, Box> boxes;
+};
+namespace {
+thread_local zkgi::MeasureScope::Memo* t_memo = nullptr;
+// Distinct texts remembered in one scope at most (a drawing of a million different labels stays small).
+const size_t kMaxMemoBoxes = 1 << 16;
+}  // namespace
+zkgi::MeasureScope::MeasureScope() {
+    if (!t_memo) t_memo = m_memo = new Memo;
+}
+zkgi::MeasureScope::~MeasureScope() {
+    if (!m_memo) return;
+    t_memo = nullptr;
+    delete m_memo;
+}
+
 // The file of an SHX font as the host finds it; empty when it cannot be found.
-static std::string findFont(const std::wstring& name, AcDbDatabase* db) {
+static std::string lookUpFont(const std::wstring& name, AcDbDatabase* db) {
     if (name.empty()) return "";
     std::wstring n = name;
     if (lowerExt(n).empty()) n += L".shx";
@@ -25,6 +49,15 @@ static std::string findFont(const std::wstring& name, AcDbDatabase* db) {
     if (acdbHostApplicationServices()->findFile(buf, 4096, n.c_str(), db) != Acad::eOk) return "";
     return zkPathToNative(buf);
 }
+static std::string findFont(const std::wstring& name, AcDbDatabase* db) {
+    if (!t_memo || name.empty()) return lookUpFont(name, db);
+    auto it = t_memo->fonts.find(name);
+    if (it == t_memo->fonts.end()) it = t_memo->fonts.emplace(name, lookUpFont(name, db)).first;
+    return it->second;
+}
+static Acad::ErrorStatus measureUncached(const std::wstring& face0, const std::wstring& file, const std::wstring& big,
+                                         const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
+                                         double& left, double& bottom, double& right, double& top, double& advance);
 
 Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& right, double& top, double& advance) const {
     std::wstring face, file, big;
@@ -51,11 +84,35 @@ void zkgi::styleFonts(const AcDbTextStyleTableRecord* st, std::wstring& face, st
     big = s ? s : L"";
 }
 
-Acad::ErrorStatus zkgi::measureWithFont(const std::wstring& face0, const std::wstring& file, const std::wstring& big,
+Acad::ErrorStatus zkgi::measureWithFont(const std::wstring& face, const std::wstring& file, const std::wstring& big,
                                         const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
                                         double& left, double& bottom, double& right, double& top, double& advance) {
-    std::wstring face = face0;
     if (!db) db = acdbHostApplicationServices()->workingDatabase();
+    if (!t_memo) return measureUncached(face, file, big, text, raw, height, widthFactor, db, left, bottom, right, top, advance);
+    // Everything the box depends on, in one key (the database is the same throughout a scope's pass).
+    std::wstring key;
+    key.reserve(face.size() + file.size() + big.size() + text.size() + 12);
+    key.append(face).append(1, L'\0').append(file).append(1, L'\0').append(big).append(1, L'\0');
+    key.append(1, raw ? L'r' : L'c');
+    wchar_t num[2 * sizeof(double) / sizeof(wchar_t) + 2] = {};
+    memcpy(num, &height, sizeof height);
+    memcpy((char*)num + sizeof height, &widthFactor, sizeof widthFactor);
+    key.append(num, 2 * sizeof(double) / sizeof(wchar_t)).append(text);
+    auto it = t_memo->boxes.find(key);
+    if (it == t_memo->boxes.end()) {
+        zkgi::MeasureScope::Memo::Box b{};
+        b.es = measureUncached(face, file, big, text, raw, height, widthFactor, db, b.left, b.bottom, b.right, b.top, b.advance);
+        if (t_memo->boxes.size() >= kMaxMemoBoxes) t_memo->boxes.clear();
+        it = t_memo->boxes.emplace(std::move(key), b).first;
+    }
+    const zkgi::MeasureScope::Memo::Box& b = it->second;
+    if (b.es == Acad::eOk) { left = b.left; bottom = b.bottom; right = b.right; top = b.top; advance = b.advance; }
+    return b.es;
+}
+static Acad::ErrorStatus measureUncached(const std::wstring& face0, const std::wstring& file, const std::wstring& big,
+                                         const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
+                                         double& left, double& bottom, double& right, double& top, double& advance) {
+    std::wstring face = face0;
     std::wstring ext = lowerExt(file);
     if (face.empty() && (ext == L".ttf" || ext == L".ttc" || ext == L".otf")) {
         size_t slash = file.find_last_of(L"/\\");

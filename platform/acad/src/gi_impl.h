@@ -27,4 +27,17 @@ void styleFonts(const AcDbTextStyleTableRecord* style, std::wstring& face, std::
 Acad::ErrorStatus measureWithFont(const std::wstring& face, const std::wstring& file, const std::wstring& big,
                                   const std::wstring& text, bool raw, double height, double widthFactor, AcDbDatabase* db,
                                   double& left, double& bottom, double& right, double& top, double& advance);
+// While one lives (on this thread), font files are looked up once per name and
+// each distinct text is measured once: a pass over every text of a drawing
+// (its extents on each save) gets the same boxes without the repeats.
+class MeasureScope {
+public:
+    MeasureScope();
+    ~MeasureScope();
+    MeasureScope(const MeasureScope&) = delete;
+    MeasureScope& operator=(const MeasureScope&) = delete;
+    struct Memo;
+private:
+    Memo* m_memo = nullptr;
+};
 }  // namespace zkgi

@@ -72,6 +72,45 @@ TEST(Text, MissingFontFileGivesNoExtents) {
     EXPECT_NEAR(6, t.position().x, kTol);   // three cells of the height
 }
 
+TEST(Text, DrawingExtentsMeasureEachTextWithItsOwnHeightWidthStringAndFont) {
+    // Two texts at the origin: the drawing's extents are the union of their own boxes, each measured
+    // alone, however alike the two are (the extents update measures alike texts once).
+    struct Text {
+        const wchar_t* s;
+        double height, width;
+        bool shx;   // otherwise a style whose font file is missing: no box
+    };
+    struct Case {
+        const char* what;
+        Text a, b;
+    };
+    const Case cases[] = {
+        {"same text, twice the height", {L"LL", 4, 1, true}, {L"LL", 8, 1, true}},
+        {"same text, half the width", {L"LL", 4, 1, true}, {L"LL", 4, 0.5, true}},
+        {"longer text", {L"L", 4, 1, true}, {L"LL L", 4, 1, true}},
+        {"same text, its font missing", {L"LL", 4, 1, true}, {L"LL L", 4, 1, false}},
+        {"the missing font first", {L"LL L", 9, 1, false}, {L"LL", 4, 1, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        AcDbObjectId gone = addStyle(&f.db, L"GONE", L"/nonexistent/zk-missing-font.shx");
+        AcDbExtents expected;
+        for (const Text& t : {c.a, c.b}) {
+            auto* e = new AcDbText(AcGePoint3d(), t.s, t.shx ? f.style : gone, t.height, 0);
+            e->setWidthFactor(t.width);
+            AcDbExtents own;
+            if (e->getGeomExtents(own) == Acad::eOk) expected.addExt(own);
+            addToModel(&f.db, e);
+        }
+        ASSERT_EQ(Acad::eOk, f.db.updateExt());
+        EXPECT_NEAR(expected.minPoint().x, f.db.extmin().x, kTol);
+        EXPECT_NEAR(expected.minPoint().y, f.db.extmin().y, kTol);
+        EXPECT_NEAR(expected.maxPoint().x, f.db.extmax().x, kTol);
+        EXPECT_NEAR(expected.maxPoint().y, f.db.extmax().y, kTol);
+    }
+}
+
 TEST(Text, TrueTypeFacesAlwaysMeasure) {
     AcDbDatabase db(true, true);
     AcDbObjectId s = addStyle(&db, L"TT", L"", L"DejaVu Sans");
