@@ -5,9 +5,12 @@
 // (for writing). Each benchmark prints its own time, the floor and the
 // ratio (medians of the runs, the allocator warm as in a working session);
 // the reads also the peak resident memory and the resident bytes per
-// entity, measured in a fresh process reading the same file. ezdxf does the same drawing in the same run (its
-// figures come from /usr/bin/python3, timed inside Python, interpreter
-// start excluded).
+// entity, measured in a fresh process reading the same file. The compiled
+// peers (dxflib and dime, in acad_dxf_peers beside this program) save the
+// same drawing and read our file in the same run, each in a process of its
+// own (their times taken inside it, their peak memory from the kernel).
+// ezdxf does the same drawing in the same run (its figures come from
+// /usr/bin/python3, timed inside Python, interpreter start excluded).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <charconv>
@@ -17,7 +20,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include "arxHeaders.h"
@@ -36,7 +42,7 @@ std::string tempDir() {
         if (!mkdtemp(g_dir)) return "/tmp";
         // The drawings are large: nothing stays behind.
         std::atexit([] {
-            for (const char* f : {"/ours.dxf", "/ours2.dxf", "/big.dxf", "/ez.py", "/ez.dxf"})
+            for (const char* f : {"/ours.dxf", "/ours2.dxf", "/big.dxf", "/ez.py", "/ez.dxf", "/peer.dxf"})
                 unlink((std::string(g_dir) + f).c_str());
             rmdir(g_dir);
         });
@@ -226,6 +232,56 @@ bool measureRead(const std::string& file, double& resident, double& peak) {
     return pclose(f) == 0 && got == 2;
 }
 
+std::string selfDir() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    self[n] = 0;
+    std::string s = self;
+    return s.substr(0, s.find_last_of('/'));
+}
+// One run of a peer ("dxflib" or "dime"): the seconds it reports and its peak
+// resident bytes; false when the peer program is missing or failed.
+bool runPeer(const std::vector<std::string>& args, double& secs, double& peak) {
+    static const std::string program = selfDir() + "/acad_dxf_peers";
+    if (access(program.c_str(), X_OK) != 0) return false;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) { close(fds[0]); return false; }
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)got);
+    close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    secs = atof(text.c_str());
+    peak = (double)ru.ru_maxrss * 1024.0;
+    return secs > 0;
+}
+// The medians of a peer's runs as counters "<peer>_<what>_ms" (and its peak for reads).
+void peerCounters(benchmark::State& state, const char* peer, const std::vector<double>& secs, double peak, bool read) {
+    std::string p = peer;
+    if (secs.empty()) {
+        state.counters[p + "_missing"] = 1;
+        return;
+    }
+    state.counters[p + (read ? "_read_ms" : "_write_ms")] = median(secs) * 1e3;
+    if (read) state.counters[p + "_peak_MB"] = peak / 1e6;
+}
+
 struct Drawing {
     int lines, texts;
     std::unique_ptr<AcDbDatabase> db;
@@ -260,6 +316,18 @@ void writeBench(benchmark::State& state, bool big) {
         floors.push_back(writeFloor(groups));
         disk.push_back(diskTime(d.path, bytes));
     }
+    // The peers save the same drawing, alternating, as many times (dxflib once at 1 M lines: it takes seconds).
+    std::vector<double> dxflib, dime;
+    std::string peerFile = tempDir() + "/peer.dxf";
+    std::string lines = std::to_string(d.lines), texts = std::to_string(d.texts);
+    for (int i = 0; i < (int)times.size(); ++i) {
+        double s = 0, peak = 0;
+        if ((!big || i == 0) && runPeer({"dxflib", "write", peerFile, lines, texts}, s, peak)) dxflib.push_back(s);
+        if (runPeer({"dime", "write", peerFile, lines, texts}, s, peak)) dime.push_back(s);
+    }
+    unlink(peerFile.c_str());
+    peerCounters(state, "dxflib", dxflib, 0, false);
+    peerCounters(state, "dime", dime, 0, false);
     double t = median(times), f = median(floors), io = median(disk);
     state.counters["write_ms"] = t * 1e3;
     state.counters["floor_ms"] = f * 1e3;
@@ -290,6 +358,16 @@ void readBench(benchmark::State& state, bool big) {
         state.SetIterationTime(s);
         times.push_back(s);
     }
+    // The peers read the same file, alternating, as many times.
+    std::vector<double> dxflib, dime;
+    double dxflibPeak = 0, dimePeak = 0;
+    for (int i = 0; i < (int)times.size(); ++i) {
+        double s = 0, pk = 0;
+        if (runPeer({"dxflib", "read", d.path}, s, pk)) { dxflib.push_back(s); dxflibPeak = std::max(dxflibPeak, pk); }
+        if (runPeer({"dime", "read", d.path}, s, pk)) { dime.push_back(s); dimePeak = std::max(dimePeak, pk); }
+    }
+    peerCounters(state, "dxflib", dxflib, dxflibPeak, true);
+    peerCounters(state, "dime", dime, dimePeak, true);
     double resident = 0, peak = 0;
     if (!measureRead(d.path, resident, peak)) state.SkipWithError("memory not measured");
     double perEntity = resident / (d.lines + d.texts);
