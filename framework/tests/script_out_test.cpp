@@ -263,7 +263,8 @@ TEST_F(RunOutShow, ShownReportOpensTheTextFileAndKeepsIt) {
 }
 
 TEST_F(RunOutShow, DrawingsAndOtherKindsPresentNothingHere) {
-  for (int kind : {0, 2, 3, 4, 5}) {
+  // Tables (kind 2) go to Excel: script_office_excel_test.cpp.
+  for (int kind : {0, 3, 4, 5}) {
     CRunJScriptOut out;
     Report(out, kind);
     out.m_sPlainOut = L"x";

@@ -14,6 +14,8 @@
 class CProgressCtrl;
 class CStatusBar;
 class _WordApplication;
+class _Application;  // excel.h
+class _Workbook;
 
 // A list of header templates. Copies of templates travel without their
 // three string lists, so a list file stores them empty.
@@ -51,6 +53,10 @@ class CORVASET_API CRunJScriptOut : public JScript {
   COleDispatchDriver m_cWordDoc;
   CString m_sPlainOut;           // report text written while no word processor is at hand
   CByteArray m_aReport;          // the report's bytes in preview mode
+  COleDispatchDriver m_cExcelApp;   // Excel, attached or started by this result
+  COleDispatchDriver m_cExcelBook;  // the current workbook
+  int m_bExcelStarted = 0;          // 1 when this result started Excel
+  CStringArray m_aExcelBooks;       // full names of the workbooks added or opened
   CTableParam m_cTableOut;       // the table read back in preview mode
   CJTableArray m_aTitle;
   JScriptArray m_aScript;
@@ -77,8 +83,21 @@ class CORVASET_API CRunJScriptOut : public JScript {
   // without an object when Word cannot be had; the missing Word is shown to
   // the user once.
   _WordApplication GetWordApp();
+  // Excel: the one attached or started on first use (without an object
+  // when Excel cannot be had, warning once); the current workbook, a new
+  // one added on first use.
+  _Application GetExcelApp();
+  _Workbook GetExcelBook();
 
  private:
+  // Shows a missing Office program once, until the running-script state
+  // clears the flag again.
+  static void WarnOnce(int& warned, const wchar_t* text);
   void ResetWord();
   void ShowWordReport(_WordApplication& word);
+  // Closes the workbooks this result added, and Excel when it started it.
+  void CloseExcel();
+  // A table action's presentation: read back in mode 1, else handed over.
+  void ShowExcelResult();
+  void ReadExcelTable();
 };

@@ -53,22 +53,6 @@ void SaveWmfImage() {
   });
 }
 
-// --- Excel -------------------------------------------------------------------
-
-void ExcelOpen() {}
-void ExcelSave() {}
-void ExcelSaveAs() {}
-void ExcelGet() {}
-void ExcelSet() {}
-
-void ExcelSetCur() {
-  Guarded([](CRunJScriptOut& out) { out.m_sPlainOut += Param(0); });
-}
-
-void ExcelImage() {}
-void ExcelRange() {}
-void ExcelFind() {}
-
 struct Entry {
   const wchar_t* name;
   ZKSTD_FUNCTION function;

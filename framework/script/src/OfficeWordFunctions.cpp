@@ -123,32 +123,9 @@ void WithCopiedDocument(WordOut& word, const CString& path, Use use) {
   close();
 }
 
-// The picture of the images in the temporary picture file, made through the
-// table as a script would. The caller's result list is kept: the Word
-// functions answer nothing.
-struct Picture {
-  CString path;
-  bool made = false;
-  double width = 0, height = 0;
-
-  Picture(const CString& ids, double wanted) {
-    path = CStringOpr::GetTempFilePath(L"~ZkQnWmf.wmf", 1);
-    if (path.IsEmpty()) return;
-    CStringArray kept;
-    for (int i = 0; i < 1000; i++) {
-      CString r = Base()->GetResult(i);
-      if (r.IsEmpty()) break;
-      kept.Add(r);
-    }
-    Base()->RunFunction(L"QN_SaveWmfImage", ids, path, Number(wanted), CString(), CString(), CString());
-    made = Base()->GetResult(0) == L"1";
-    width = _wtof(Base()->GetResult(1));
-    height = _wtof(Base()->GetResult(2));
-    Base()->SetResult(kept);
-  }
-  ~Picture() {
-    if (!path.IsEmpty()) DeleteFileW(path);
-  }
+// The picture of the images, to be added into the document.
+struct Picture : TempPicture {
+  using TempPicture::TempPicture;
   // Adds the picture at the selection, sized as answered.
   void AddAt(_WordDocument& doc, WordSelection& sel) const {
     WordInlineShapes shapes(doc.GetInlineShapes());

@@ -28,18 +28,6 @@ void SplitLines(const CString& text, CStringArray& lines) {
   if (!line.IsEmpty()) lines.Add(line);
 }
 
-// Shows a missing Office program once, until the running-script state
-// clears the flag again.
-void WarnOnce(int& warned, const wchar_t* text) {
-  if (warned) return;
-  CWnd* owner = RunningScript().m_pOwner;
-  if (owner && owner->GetSafeHwnd())
-    owner->MessageBox(text);
-  else
-    AfxMessageBox(text, MB_OK);
-  warned = 1;
-}
-
 // Reads a file into bytes and deletes it; the bytes are empty when it
 // cannot be read.
 void TakeFileBytes(const CString& path, CByteArray& bytes) {
@@ -54,6 +42,16 @@ void TakeFileBytes(const CString& path, CByteArray& bytes) {
 }
 
 }  // namespace
+
+void CRunJScriptOut::WarnOnce(int& warned, const wchar_t* text) {
+  if (warned) return;
+  CWnd* owner = RunningScript().m_pOwner;
+  if (owner && owner->GetSafeHwnd())
+    owner->MessageBox(text);
+  else
+    AfxMessageBox(text, MB_OK);
+  warned = 1;
+}
 
 CRunJScriptOut::CRunJScriptOut() : m_nErrorLine(-1), m_nOutMode(0), m_pProgress(nullptr), m_pStatusBar(nullptr) {
   Reset();
@@ -93,6 +91,7 @@ void CRunJScriptOut::Reset() {
   m_aTitle.Reset();
   m_aScript.Reset();
   ResetWord();
+  CloseExcel();
 }
 
 void CRunJScriptOut::ResetWord() {
@@ -198,6 +197,8 @@ int CRunJScriptOut::ShowReusltData() {
     } else if (!path.IsEmpty()) {
       DeleteFileW(path);
     }
+  } else if (kind == 2) {
+    ShowExcelResult();
   }
   if (m_pProgress) m_pProgress->SetPos(100);
   return 1;
