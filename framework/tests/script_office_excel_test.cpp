@@ -84,15 +84,8 @@ class ExcelRun : public officefn::OfficeRun {
     return ZkRunCommand("/usr/bin/python3 -W ignore '" + file + "' '" + args + "' 2>&1");
   }
   // "row,col=value" lines of every non-empty cell of a sheet, by openpyxl.
-  std::string Cells(const CString& book, const char* sheet = nullptr) const {
-    std::string script =
-        "import openpyxl, sys\nwb = openpyxl.load_workbook(sys.argv[1])\nws = wb.active\n";
-    if (sheet) script += std::string("ws = wb['") + sheet + "']\n";
-    script +=
-        "for row in ws.iter_rows():\n"
-        "    for c in row:\n"
-        "        if c.value is not None: print('%d,%d=%s' % (c.row, c.column, c.value))\n";
-    return Python(script, Native(book));
+  std::string Cells(const CString& book, const char* sheet = "") const {
+    return officefn::XlsxCells(dir_.path, Native(book), sheet);
   }
   int OpenBooks() {
     _Application app = out_->GetExcelApp();
@@ -208,9 +201,14 @@ TEST_F(ExcelRun, SaveAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
     EXPECT_EQ(L"<untouched>", Call(L"QN_excelSave", L"out.xlsx"));
     ZkFailNextSaves(0);
     ASSERT_FALSE(answers.shown().empty());
-    if (c.failSave) EXPECT_EQ(2u, answers.shown().size());  // the failure is reported
-    if (c.replaced) EXPECT_EQ("1,1=新\n", Cells(path));
-    else EXPECT_EQ("old", ReadNative(path)) << c.answer;
+    if (c.failSave) {
+      EXPECT_EQ(2u, answers.shown().size());  // the failure is reported
+    }
+    if (c.replaced) {
+      EXPECT_EQ("1,1=新\n", Cells(path));
+    } else {
+      EXPECT_EQ("old", ReadNative(path)) << c.answer;
+    }
   }
   // A free path is written without a question.
   ZkScriptedAnswers answers;
@@ -243,7 +241,9 @@ TEST_F(ExcelRun, OpenCopiesASheetIntoTheCurrentWorkbook) {
         Native(saved));
     // (The office layer's paste carries sizes itself, so only the sized copy
     // is checked.)
-    if (sizes) EXPECT_EQ("40.0 25.0\n", dims);
+    if (sizes) {
+      EXPECT_EQ("40.0 25.0\n", dims);
+    }
   }
   // Nothing of the clipboard stays.
   EXPECT_TRUE(OpenClipboard(NULL));

@@ -69,6 +69,25 @@ for s in d.inline_shapes:
   return ZkRunCommand("/usr/bin/python3 -W ignore '" + script + "' '" + docx + "' 2>&1");
 }
 
+// What openpyxl reads of a workbook's sheet (the active one when sheet is
+// empty): "row,column=value" per cell with a value, in rows, whole numbers
+// without a decimal point. Empty output
+// with the checker's complaint when it cannot read the file.
+inline std::string XlsxCells(const std::string& folder, const std::string& xlsx, const std::string& sheet = "") {
+  const std::string script = folder + "/dump_xlsx.py";
+  std::ofstream(script) << "import sys, openpyxl\n"
+                           "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                           "ws = wb[sys.argv[2]] if len(sys.argv) > 2 and sys.argv[2] else wb.active\n"
+                           "for row in ws.iter_rows():\n"
+                           "    for c in row:\n"
+                           "        v = c.value\n"
+                           "        if isinstance(v, float) and v.is_integer():\n"
+                           "            v = int(v)\n"
+                           "        if v is not None:\n"
+                           "            print('%d,%d=%s' % (c.row, c.column, v))\n";
+  return ZkRunCommand("/usr/bin/python3 -W ignore '" + script + "' '" + xlsx + "' '" + sheet + "' 2>&1");
+}
+
 // A run under way: a fresh result is the running script's output, relative
 // paths resolve in the test's own folder, which is the temporary folder too,
 // and every shell call is recorded. With the office layer off, Word and

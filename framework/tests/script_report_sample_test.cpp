@@ -51,6 +51,7 @@ class ReportSample : public frametest::PreludeTree {
     if (oldTmp_) setenv("TMPDIR", oldTmp_->c_str(), 1);
     else unsetenv("TMPDIR");
     RunningScript().m_bWordWarned = 0;
+    RunningScript().m_bExcelWarned = 0;
     frametest::PreludeTree::TearDown();
   }
   int Run(CRunJScriptOut& out, JScript& script) {
@@ -88,11 +89,19 @@ TEST_F(ReportSample, WritesTheReportDocumentAndKeepsItsPreview) {
   EXPECT_EQ(0u, doc.text.find(L"简支梁计算书 KL-1\r跨度 L = 6000 mm\r"));
   EXPECT_EQ(1u, doc.pictures.size());
   EXPECT_TRUE(calls_.empty());
+  // The table, saved by the script's own excelSave.
+  EXPECT_EQ(
+      "1,1=项目\n1,2=符号\n1,3=数值\n1,4=单位\n"
+      "2,1=跨度\n2,2=L\n2,3=6000\n2,4=mm\n"
+      "3,1=均布荷载\n3,2=q\n3,3=12.5\n3,4=kN/m\n"
+      "4,1=跨中弯矩\n4,2=M\n4,3=56.25\n4,4=kN·m\n",
+      officefn::XlsxCells(root_, root_ + "/Support/Sample/beam_report.xlsx"));
 }
 
 TEST_F(ReportSample, WithoutWordTheReportIsPlainText) {
   setenv("ZK_OFFICE_OFF", "1", 1);
   RunningScript().m_bWordWarned = 1;
+  RunningScript().m_bExcelWarned = 1;
   JScript script;
   CRunJScriptOut out;
   ASSERT_EQ(1, Run(out, script)) << Utf8(out.m_sError);
@@ -101,6 +110,10 @@ TEST_F(ReportSample, WithoutWordTheReportIsPlainText) {
   ASSERT_EQ(1, lines.GetSize());
   EXPECT_EQ(CString(L"简支梁计算书 KL-1\r跨度 L = 6000 mm\r均布荷载 q = 12.5 kN/m\r跨中弯矩 M = qL^2/8 = 56.25 kN·m\r"),
             lines[0]);
+  // The table's values went to the plain text after the save; no workbook.
+  EXPECT_NE(-1, out.m_sPlainOut.Find(L"项目符号数值单位跨度L6000mm均布荷载q12.5kN/m跨中弯矩M56.25kN·m"))
+      << Utf8(out.m_sPlainOut);
+  EXPECT_FALSE(CStringOpr::FindFile(sampleDir_ + L"/beam_report.xlsx"));
 }
 
 }  // namespace

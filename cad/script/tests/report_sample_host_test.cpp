@@ -1,7 +1,8 @@
 // The report sample run by QN_RUN in the host, as a user runs it from the
 // staged samples: its own wordSave writes the report beside the script,
 // and python-docx reads the text, the replaced tag, the formatted word and
-// the picture back.
+// the picture back; its own excelSave writes the table, which openpyxl
+// reads back.
 #include <afxwin.h>  // the window layer before the ADS names
 
 #include <gtest/gtest.h>
@@ -66,6 +67,22 @@ TEST_F(ReportSampleInHost, TheSampleWritesItsReportDocument) {
                          "shapes = list(d.inline_shapes)\n"
                          "assert len(shapes) == 1 and round(shapes[0].width.pt) == 300, [s.width.pt for s in shapes]\n"
                          "assert shapes[0].height.pt > 0\n"
+                         "print('ok')\n",
+                         said))
+      << said << out;
+  EXPECT_EQ("ok\n", said);
+}
+
+TEST_F(ReportSampleInHost, TheSampleWritesItsTableWorkbook) {
+  const std::string out = run("QN_RUN\nSupport\\Sample\\beam_report.qnf\n\n");
+  EXPECT_EQ(std::string::npos, out.find("运行失败")) << out;
+  const std::string xlsx = install.file("Support/Sample/beam_report.xlsx");
+  std::string said;
+  ASSERT_EQ(0, runPython("import openpyxl\n"
+                         "ws = openpyxl.load_workbook('" + xlsx + "').active\n"
+                         "rows = [[c.value for c in r] for r in ws.iter_rows()]\n"
+                         "assert rows == [['项目', '符号', '数值', '单位'], ['跨度', 'L', 6000, 'mm'],\n"
+                         "                ['均布荷载', 'q', 12.5, 'kN/m'], ['跨中弯矩', 'M', 56.25, 'kN·m']], rows\n"
                          "print('ok')\n",
                          said))
       << said << out;
