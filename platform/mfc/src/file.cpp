@@ -339,8 +339,13 @@ bool CStdioFile::ZkReadLine(std::string& line, size_t nMaxChars) {
     line.push_back((char)c);
     if (c == '\n') break;
     if ((unsigned char)c >= 0x80 && IsDBCSLeadByte((BYTE)c)) {
+      // Trail bytes are 0x40 and up: a line break after a stray lead byte
+      // still ends the line.
       int c2 = getc(m_pStream);
-      if (c2 != EOF) line.push_back((char)c2);
+      if (c2 >= 0x40)
+        line.push_back((char)c2);
+      else if (c2 != EOF)
+        ungetc(c2, m_pStream);
     }
     chars++;
   }

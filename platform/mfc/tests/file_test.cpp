@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,29 @@ TEST_F(FileTest, StdioTextModeConvertsLineEndsAndGbk) {
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"第一行", L"two", L"", L"last"}));
   EXPECT_FALSE(f.ReadString(line));
   EXPECT_TRUE(line.IsEmpty());
+}
+
+// A lead byte without its trail byte reads as one unknown character; the
+// line break after it is not swallowed into the line.
+TEST_F(FileTest, StdioStrayLeadBytesKeepTheLineBreaks) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"a\xF8\n**b\n", {L"a\xFFFD", L"**b"}},
+      {"a\xF8\r\nb", {L"a\xFFFD", L"b"}},
+      {"\xB5\xDA\xF8\r\n\xB5\xDA", {L"第\xFFFD", L"第"}},
+      {"x\xB5", {L"x\xFFFD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    WriteBytes("s.txt", c.bytes);
+    CStdioFile f(Path("s.txt"), CFile::modeRead | CFile::typeText);
+    CString line;
+    std::vector<std::wstring> lines;
+    while (f.ReadString(line)) lines.push_back(line.GetString());
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST_F(FileTest, StdioReadingEdgeCases) {
