@@ -87,6 +87,16 @@ class ExcelRun : public officefn::OfficeRun {
   std::string Cells(const CString& book, const char* sheet = "") const {
     return officefn::XlsxCells(dir_.path, Native(book), sheet);
   }
+  // Whether app refuses calls, having quit.
+  static bool HasQuit(_Application& app) {
+    try {
+      Workbooks(app.GetWorkbooks()).GetCount();
+    } catch (CException* e) {
+      e->Delete();
+      return true;
+    }
+    return false;
+  }
   int OpenBooks() {
     _Application app = out_->GetExcelApp();
     Workbooks books(app.GetWorkbooks());
@@ -329,11 +339,32 @@ TEST_F(ExcelRun, WithoutExcelOnlySetCurWritesAndTheWarningComesOnce) {
 }
 
 TEST_F(ExcelRun, AFailureInsideExcelIsReportedNotThrown) {
-  ZkScriptedAnswers answers;
   Call(L"QN_excelSetCur", L"x", L"1", L"1");
-  // A folder that does not exist: Excel cannot save there.
-  EXPECT_EQ(L"<untouched>", Call(L"QN_excelSave", L"no/such/folder/out.xlsx"));
-  EXPECT_EQ(1u, answers.shown().size());
+  struct Case {
+    const wchar_t* fn;
+    std::vector<CString> params;
+  } cases[] = {
+      {L"QN_excelSave", {L"no/such/folder/out.xlsx"}},            // Excel cannot save there
+      {L"QN_excelGet", {L"src.xlsx", L"1", L"99999999", L"1", L"0"}},  // beyond the sheet
+      {L"QN_excelSet", {L"v", L"src.xlsx", L"1", L"1", L"99999", L"0"}},
+      {L"QN_excelSetCur", {L"v", L"2000000", L"1"}},
+  };
+  for (Case& c : cases) {
+    ZkScriptedAnswers answers;
+    c.params.resize(6);
+    EXPECT_EQ(L"<untouched>", Call(c.fn, c.params[0], c.params[1], c.params[2], c.params[3], c.params[4], c.params[5]))
+        << CStringA(c.fn);
+    EXPECT_EQ(1u, answers.shown().size()) << CStringA(c.fn);
+  }
+}
+
+TEST_F(ExcelRun, OpenOfAMissingSheetPastesNothingAndClosesTheSource) {
+  Call(L"QN_excelSetCur", L"留", L"1", L"1");
+  Call(L"QN_excelOpen", L"src.xlsx", L"7", L"1", L"1", L"1");
+  EXPECT_EQ(1, OpenBooks());
+  EXPECT_EQ(1, out_->m_aExcelBooks.GetSize());  // only the current workbook
+  Call(L"QN_excelSave", L"kept.xlsx");
+  EXPECT_EQ("1,1=留\n", Cells(Path("kept.xlsx")));
 }
 
 // --- the table result ----------------------------------------------------------
@@ -434,15 +465,24 @@ TEST_F(ExcelShow, AStartedExcelQuitsOnReset) {
   out_->Reset();
   EXPECT_EQ(nullptr, out_->m_cExcelApp.m_lpDispatch);
   EXPECT_EQ(0, out_->m_aExcelBooks.GetSize());
-  bool quit = false;
-  try {
-    Workbooks books(app.GetWorkbooks());
-    books.GetCount();
-  } catch (CException* e) {
-    e->Delete();
-    quit = true;
-  }
-  EXPECT_TRUE(quit);
+  EXPECT_TRUE(HasQuit(app));
+}
+
+TEST_F(ExcelShow, AssignmentReleasesTheTargetsExcelAndCopiesNone) {
+  Call(L"QN_excelSetCur", L"x", L"1", L"1");
+  _Application app = out_->GetExcelApp();
+  CRunJScriptOut other;
+  other.m_sPlainOut = L"other";
+  *out_ = other;
+  EXPECT_EQ(nullptr, out_->m_cExcelApp.m_lpDispatch);
+  EXPECT_EQ(nullptr, out_->m_cExcelBook.m_lpDispatch);
+  EXPECT_EQ(0, out_->m_aExcelBooks.GetSize());
+  EXPECT_EQ(L"other", out_->m_sPlainOut);
+  EXPECT_TRUE(HasQuit(app));  // the Excel it had started
+  // Assigned to itself: nothing changes.
+  Call(L"QN_excelSetCur", L"y", L"1", L"1");
+  *out_ = *out_;
+  EXPECT_NE(nullptr, out_->m_cExcelApp.m_lpDispatch);
 }
 
 TEST_F(ExcelShow, WithoutExcelATableShowsNothingAndWarnsOnce) {

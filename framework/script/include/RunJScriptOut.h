@@ -77,7 +77,9 @@ class CORVASET_API CRunJScriptOut : public JScript {
   // Word, kept as rich-text bytes in mode 1, shown to the user in mode 0;
   // without Word, a text file ("~QnZkTemp.txt" in the private temporary
   // folder), kept as bytes in mode 1 and opened for the user otherwise.
-  // 0 when the current action index is outside the action list.
+  // A table: read back from Excel into the table output in mode 1, Excel
+  // handed to the user in mode 0. 0 when the current action index is
+  // outside the action list.
   int ShowReusltData();
   // The result's Word (started, with a new document, on first use), or one
   // without an object when Word cannot be had; the missing Word is shown to
