@@ -60,7 +60,7 @@ endfunction()
 # LOCK names a resource the tests share with other tests (ctest runs no two
 # tests holding the same lock at once).
 function(zk_tests name)
-  cmake_parse_arguments(A "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -71,6 +71,11 @@ function(zk_tests name)
   # unoptimised and without debug info they compile about three times faster.
   if(ZK_FAST_TESTS)
     target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
+  # GoogleTest's headers are most of a test file's parse time; compiled once
+  # per program they cost one file's worth instead of every file's.
+  if(ZK_TEST_PCH AND NOT A_NO_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
   # Helpers every library's tests share (checker runner, loopback server).
   if(TARGET zk_test_support)
@@ -132,7 +137,9 @@ endfunction()
 function(zk_asan_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS" ${ARGN})
   # Leaks are checked too (AddressSanitizer's default).
-  zk_tests(${name} SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan)
+  # No precompiled header: the library sources built here must not see
+  # GoogleTest's macros.
+  zk_tests(${name} NO_PCH SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_compile_definitions(${name} PRIVATE ${A_DEFINES})
   target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
