@@ -3,6 +3,7 @@
 // Saved documents are read back by python-docx and by our own reader.
 #include <gtest/gtest.h>
 
+#include <afxext.h>
 #include <afxole.h>
 #include <richmodel.h>
 #include <shellapi.h>
@@ -313,6 +314,50 @@ TEST_F(WordRun, WithoutWordTheReportIsPlainTextAndTheWarningComesOnce) {
   RunningScript().m_bWordWarned = 0;
   EXPECT_EQ(nullptr, second.GetWordApp().m_lpDispatch);
   EXPECT_EQ(2u, answers.shown().size());
+}
+
+// The run has ended when its result is presented: the result's own status
+// bar shows the presentation, and a report without Word reaches the opener
+// in every mode but the preview.
+TEST_F(WordRun, PresentationShowsOnTheResultsBarAndHandsThePlainReportOver) {
+  setenv("ZK_OFFICE_OFF", "1", 1);
+  RunningScript().m_bWordWarned = 1;
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AFX_WND, L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, 0));
+  CStatusBar bar;
+  ASSERT_TRUE(bar.Create(&frame));
+  const UINT ids[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
+  bar.SetIndicators(ids, 3);
+  struct Case {
+    int mode;
+    size_t handedOver;
+  } cases[] = {{0, 1}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    calls_.clear();
+    bar.SetPaneText(1, L"");
+    CRunJScriptOut out;
+    JAction act;
+    act.m_nKind = 1;
+    out.m_aAction.Add(act);
+    out.m_nCurAct = 0;
+    out.m_nOutMode = c.mode;
+    out.m_sPlainOut = L"text";
+    out.m_pStatusBar = &bar;
+    ASSERT_EQ(nullptr, RunningScript().m_pStatusBar);
+    EXPECT_EQ(1, out.ShowReusltData());
+    EXPECT_EQ(CString(L"执行...结果显示..."), bar.GetPaneText(1)) << c.mode;
+    EXPECT_EQ(CString(), bar.GetPaneText(0));
+    EXPECT_EQ(nullptr, RunningScript().m_pStatusBar);
+    ASSERT_EQ(c.handedOver, calls_.size()) << c.mode;
+    if (c.handedOver) {
+      EXPECT_EQ(SW_SHOWMAXIMIZED, calls_[0].show);
+      CStringArray lines;
+      ASSERT_EQ(1, CStringOpr::LoadTextFile(lines, CString(calls_[0].file.c_str())));
+      ASSERT_EQ(1, lines.GetSize());
+      EXPECT_EQ(CString(L"text"), lines[0]);
+    }
+  }
+  frame.DestroyWindow();
 }
 
 }  // namespace

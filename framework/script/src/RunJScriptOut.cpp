@@ -174,7 +174,15 @@ CRunJScriptOut& CRunJScriptOut::operator=(const CRunJScriptOut& other) {
 
 int CRunJScriptOut::ShowReusltData() {
   if (m_nCurAct < 0 || m_nCurAct >= m_aAction.GetSize()) return 0;
-  if (m_pStatusBar) RunningScript().SetBarInfo(L"结果显示...");
+  if (m_pStatusBar) {
+    // The run has ended and the state has let go of its bar by now: the
+    // text goes to the result's own bar.
+    CRunningScript& rs = RunningScript();
+    CStatusBar* const kept = rs.m_pStatusBar;
+    rs.m_pStatusBar = m_pStatusBar;
+    rs.SetBarInfo(L"结果显示...");
+    rs.m_pStatusBar = kept;
+  }
   const int kind = m_aAction.GetAt(m_nCurAct).m_nKind;
   _WordApplication word;
   if (kind == 1) word = GetWordApp();
