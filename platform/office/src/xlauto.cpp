@@ -491,9 +491,9 @@ class PicturesObj : public XlObject {
 
 UINT ClipFormat() { return RegisterClipboardFormatW(L"Zarnek Excel Range"); }
 
-// Copies cells, styles, merges and sizes of a block into a one-sheet workbook.
+// Copies cells, styles, merges and, when asked, the sizes of a block.
 void CopyBlock(const XlWorkbook& from, const XlSheet& s, const XlRect& r, XlWorkbook* to, XlSheet* t, int row0,
-               int col0) {
+               int col0, bool sizes) {
   for (auto it = s.cells.lower_bound(XlSheet::Key(r.row1, 0)); it != s.cells.end(); ++it) {
     int row = XlSheet::KeyRow(it->first), col = XlSheet::KeyCol(it->first);
     if (row > r.row2) break;
@@ -505,6 +505,7 @@ void CopyBlock(const XlWorkbook& from, const XlSheet& s, const XlRect& r, XlWork
   for (const auto& m : s.merges)
     if (r.Contains(m.row1, m.col1) && r.Contains(m.row2, m.col2))
       t->Merge(XlRect{m.row1 - r.row1 + row0, m.col1 - r.col1 + col0, m.row2 - r.row1 + row0, m.col2 - r.col1 + col0});
+  if (!sizes) return;
   for (auto it = s.rowHeights.lower_bound(r.row1); it != s.rowHeights.end() && it->first <= r.row2; ++it)
     t->rowHeights[it->first - r.row1 + row0] = it->second;
   for (auto it = s.colWidths.lower_bound(r.col1); it != s.colWidths.end() && it->first <= r.col2; ++it)
@@ -609,7 +610,7 @@ class RangeObj : public XlObject {
     if (double(Rows()) * Cols() > 4e6) Raise(L"The range is too large to copy.");
     XlWorkbook block;
     XlSheet& t = block.AddSheet();
-    CopyBlock(book_->model, *sheet_, rect_, &block, &t, 1, 1);
+    CopyBlock(book_->model, *sheet_, rect_, &block, &t, 1, 1, true);
     t.selection = XlRect{1, 1, Rows(), Cols()};
     std::string bytes = block.SaveToBytes();
     std::wstring text;
@@ -911,7 +912,9 @@ class SheetObj : public XlObject {
       sheet_->Unmerge(XlRect{row0, col0, row0 + used.row2 - 1, col0 + used.col2 - 1});
       for (int row = row0; row < row0 + used.row2; row++)
         for (int col = col0; col < col0 + used.col2; col++) sheet_->Erase(row, col);
-      CopyBlock(block, s, used, &wb, sheet_, row0, col0);
+      // As in Excel, a pasted range brings its cells but leaves the
+      // target's row heights and column widths.
+      CopyBlock(block, s, used, &wb, sheet_, row0, col0, false);
       sheet_->selection = XlRect{row0, col0, row0 + used.row2 - 1, col0 + used.col2 - 1};
     } else if (!textBytes.empty()) {
       std::wstring text(reinterpret_cast<const wchar_t*>(textBytes.data()), textBytes.size() / sizeof(wchar_t));

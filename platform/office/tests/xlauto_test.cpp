@@ -307,6 +307,7 @@ TEST(XlAuto, CopiesAndPastesBetweenWorkbooks) {
   Range row2(Cell(s1, 2, 1).GetResize(I(1), I(2)));
   row2.Merge(COleVariant(short(0), VT_BOOL));
   a1.SetRowHeight(COleVariant(30.0));
+  a1.SetColumnWidth(COleVariant(25.0));
   block.Copy(Omitted());
   ASSERT_TRUE(OpenClipboard(nullptr));
   HANDLE h = GetClipboardData(CF_UNICODETEXT);
@@ -321,7 +322,9 @@ TEST(XlAuto, CopiesAndPastesBetweenWorkbooks) {
   EXPECT_EQ(Text(Cell(s2, 3, 2)), L"甲");
   EXPECT_EQ(COleVariant(Cell(s2, 3, 3).GetValue()).dblVal, 2.5);
   EXPECT_EQ(COleVariant(Cell(s2, 4, 2).GetMergeCells()).boolVal, VARIANT_TRUE);
-  EXPECT_EQ(COleVariant(Cell(s2, 3, 2).GetRowHeight()).dblVal, 30);
+  // the target's row heights and column widths stay as they were
+  EXPECT_EQ(COleVariant(Cell(s2, 3, 2).GetRowHeight()).dblVal, COleVariant(Cell(s2, 9, 2).GetRowHeight()).dblVal);
+  EXPECT_EQ(COleVariant(Cell(s2, 3, 2).GetColumnWidth()).dblVal, COleVariant(Cell(s2, 3, 9).GetColumnWidth()).dblVal);
   // plain text from another program goes in by tabs and lines
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
