@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameGlobeInfo.h"
+#include "OfficeFunctions.h"
 #include "STDGlobeInfo.h"
 #include "script_frame_test_util.h"
 
@@ -48,6 +49,10 @@ TEST_F(StartupTest, CloseRemovesEveryNameAndInitRegistersAgain) {
   FrameGlobeInfo()->Close();
   for (const wchar_t* name : kFrameNames) EXPECT_FALSE(base->HasFunction(name)) << CStringA(name);
   for (const wchar_t* name : kNoOpNames) EXPECT_FALSE(base->HasFunction(name)) << CStringA(name);
+  // The picture, Word and Excel names go with them.
+  CStringArray office;
+  GetOfficeFunctionNames(office);
+  for (INT_PTR i = 0; i < office.GetSize(); i++) EXPECT_FALSE(base->HasFunction(office[i])) << CStringA(office[i]);
   EXPECT_EQ(0, base->RunFunction(L"ZK_OPEN_X_FILE", L"x.txt"));
 
   FrameGlobeInfo()->Init();
