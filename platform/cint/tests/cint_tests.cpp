@@ -644,6 +644,9 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
       {"#include <exception>\nstd::terminate();", "script called std::terminate()", 2},
       {"__builtin_trap();", "Error: illegal instruction", 1},
       {"const char* none = 0;\nsize_t n = strlen(none);", "Error: segmentation violation", 2},
+      // Compiled code and constants cannot be written where script code sees them.
+      {"void Own() {}\nchar* code = (char*)(void*)&Own;\ncode[0] = 0;", "Error: segmentation violation", 3},
+      {"char* lit = (char*)\"abc\";\nlit[0] = 'x';", "Error: segmentation violation", 2},
   };
   bool skipped = false;
   for (const Case& c : cases) {
@@ -684,6 +687,25 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
   if (skipped)
     GTEST_SKIP() << "the write to a freed block was not tried: AddressSanitizer keeps freed "
                     "memory mapped, so it cannot fault in uninstrumented script code";
+}
+
+// No page of the process is writable and executable at once, however much
+// script code was compiled.
+TEST_F(Cint, CompiledCodeIsNeverWritableWhereItRuns) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(i + 1, Int(("int W" + n + "(int v) { static const int t[] = {1, 2}; return v + t[0]; }\nW" + n +
+                          "(" + n + ")").c_str()));
+  }
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  int lines = 0;
+  while (std::getline(maps, line)) {
+    ++lines;
+    std::string perms = line.substr(line.find(' ') + 1, 4);
+    EXPECT_FALSE(perms[1] == 'w' && perms[2] == 'x') << line;
+  }
+  EXPECT_GT(lines, 0);
 }
 
 TEST_F(Cint, ThrowAndStackOverflowReportTheirLines) {
@@ -824,10 +846,11 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   run();
   G__cint_settle();
   const long fresh = RssKB();
-  G__cint_setrebuildbound(2048);
+  // Compiled code is packed: a run adds little, so the bound is small.
+  G__cint_setrebuildbound(640);
   std::vector<long> afterRebuild;
   int serial = G__cint_interpreterserial();
-  for (int i = 0; i < 900 && afterRebuild.size() < 6; ++i) {
+  for (int i = 0; i < 1500 && afterRebuild.size() < 6; ++i) {
     run();
     // The host idles between runs: the next interpreter gets ready and a
     // replaced one is released.
