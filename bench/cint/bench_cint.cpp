@@ -304,6 +304,8 @@ void BM_ManyRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyRuns)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+const long kDefaultBoundKB = 16 * 1024;  // G__ci.h
+
 // Resident memory over 1,000 runs in a row; args: optimisation mode, and
 // the rebuild bound in MB (0: the library's default).
 void BM_ThousandRuns(benchmark::State& state) {
@@ -326,7 +328,8 @@ void BM_ThousandRuns(benchmark::State& state) {
     state.counters["rebuilds"] = G__cint_interpretercount() - interpreters;
   }
   G__cint_setoptimize(-1);
-  G__cint_setrebuildbound(256 * 1024);
+  // Back to the library's default for the cases after this one.
+  G__cint_setrebuildbound(kDefaultBoundKB);
 }
 BENCHMARK(BM_ThousandRuns)
     ->Args({-1, 0})
