@@ -18,16 +18,31 @@ std::string Narrow(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s));
 
 class ScriptFault : public frametest::PreludeTree {};
 
+// AddressSanitizer keeps freed memory mapped (quarantined) and script code
+// is not instrumented, so a write to a freed block does not fault there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryStaysMapped = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreedMemoryStaysMapped = true;
+#else
+constexpr bool kFreedMemoryStaysMapped = false;
+#endif
+#else
+constexpr bool kFreedMemoryStaysMapped = false;
+#endif
+
 TEST_F(ScriptFault, FaultingScriptsFailOneAfterAnotherAndGoodOnesStillDraw) {
   struct Case {
     std::initializer_list<const wchar_t*> code;
     const wchar_t* error;
     int line;         // 0-based in the action
     double readBack;  // r after the run: a faulted interpreter reads nothing back ("无值", 0)
+    bool needsFreedPagesUnmapped = false;
   } cases[] = {
       {{L"line(point(0, 0), point(1, 0));", L"int* p = 0;", L"*p = 3;"}, L"Error: segmentation violation", 2, 0},
       {{L"line(point(0, 0), point(1, 0));", L"char* b = (char*)malloc(64 << 20);", L"free(b);", L"b[8192] = 1;"},
-       L"Error: segmentation violation", 3, 0},
+       L"Error: segmentation violation", 3, 0, true},
       {{L"line(point(0, 0), point(1, 0));", L"int z = 0;", L"", L"int q = 7 / z;"}, L"Error: division by zero", 3, 0},
       {{L"line(point(0, 0), point(1, 0));", L"exit(3);"}, L"script called exit(3)", 1, 0},
       {{L"line(point(0, 0), point(1, 0));", L"abort();"}, L"script called abort()", 1, 0},
@@ -38,8 +53,13 @@ TEST_F(ScriptFault, FaultingScriptsFailOneAfterAnotherAndGoodOnesStillDraw) {
       {{L"int Down(int n) { return Down(n + 1) + 1; }", L"line(point(0, 0), point(1, 0));", L"Down(0);"},
        L"Stack overflow", 0, 7},
   };
+  bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(CString(*c.code.begin())) + " / " + Narrow(c.error));
+    if (c.needsFreedPagesUnmapped && kFreedMemoryStaysMapped) {
+      skipped = true;
+      continue;
+    }
     JScript bad = WithCode(c.code);
     bad.m_aVariable.Add(Number(L"r", 7, 2));
     CRunJScriptOut out;
@@ -60,6 +80,9 @@ TEST_F(ScriptFault, FaultingScriptsFailOneAfterAnotherAndGoodOnesStillDraw) {
     EXPECT_EQ(goodOut.m_cDatabase.m_aImage.GetSize(), 1);
     EXPECT_EQ(good.m_aVariable[0].m_dValue, 42.0);
   }
+  if (skipped)
+    GTEST_SKIP() << "the write to a freed block was not tried: AddressSanitizer keeps freed "
+                    "memory mapped, so it cannot fault in uninstrumented script code";
 }
 
 TEST_F(ScriptFault, AFailedRunKeepsTheImagesTheOutputHadBefore) {
