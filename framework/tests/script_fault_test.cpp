@@ -18,19 +18,9 @@ std::string Narrow(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s));
 
 class ScriptFault : public frametest::PreludeTree {};
 
-// AddressSanitizer keeps freed memory mapped (quarantined) and script code
-// is not instrumented, so a write to a freed block does not fault there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryStaysMapped = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedMemoryStaysMapped = true;
-#else
-constexpr bool kFreedMemoryStaysMapped = false;
-#endif
-#else
-constexpr bool kFreedMemoryStaysMapped = false;
-#endif
+// AddressSanitizer (its runtime is linked in when present) keeps freed memory
+// mapped and script code is not instrumented: a freed block's write cannot fault.
+extern "C" void __asan_init() __attribute__((weak));
 
 TEST_F(ScriptFault, FaultingScriptsFailOneAfterAnotherAndGoodOnesStillDraw) {
   struct Case {
@@ -56,7 +46,7 @@ TEST_F(ScriptFault, FaultingScriptsFailOneAfterAnotherAndGoodOnesStillDraw) {
   bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(CString(*c.code.begin())) + " / " + Narrow(c.error));
-    if (c.needsFreedPagesUnmapped && kFreedMemoryStaysMapped) {
+    if (c.needsFreedPagesUnmapped && __asan_init) {
       skipped = true;
       continue;
     }

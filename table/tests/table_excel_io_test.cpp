@@ -465,7 +465,9 @@ print(ws['A2'].alignment.horizontal, ws['A2'].alignment.vertical, ws['B2'].align
   COleVariant o = Omitted();
   _Workbook book(Workbooks(app.GetWorkbooks()).Open(CString(file.c_str()), o, o, o, o, o, o, o, o, o, o, o, o));
   Range cells(_Worksheet(book.GetActiveSheet()).GetCells());
-  COleVariant item(cells.GetItem(COleVariant(1L), COleVariant(3L)));
+  VARIANT got = cells.GetItem(COleVariant(1L), COleVariant(3L));
+  COleVariant item;
+  item.Attach(got);  // the answer's reference is ours; a copy would keep a second one
   Range c3(item.pdispVal);
   c3.m_lpDispatch->AddRef();
   EXPECT_EQ(COleVariant(c3.GetRowHeight()).dblVal, 28);

@@ -602,19 +602,9 @@ int HostCrash(G__value* r, const char*, G__param*, int) {
 
 void HostSegvHandler(int) {}
 
-// AddressSanitizer keeps freed memory mapped (quarantined) and script code
-// is not instrumented, so a write to a freed block does not fault there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryStaysMapped = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kFreedMemoryStaysMapped = true;
-#else
-constexpr bool kFreedMemoryStaysMapped = false;
-#endif
-#else
-constexpr bool kFreedMemoryStaysMapped = false;
-#endif
+// AddressSanitizer (its runtime is linked in when present) keeps freed memory
+// mapped and script code is not instrumented: a freed block's write cannot fault.
+extern "C" void __asan_init() __attribute__((weak));
 
 }  // namespace
 
@@ -651,7 +641,7 @@ TEST_F(Cint, FaultsInScriptCodeEndTheRunNotTheHost) {
   bool skipped = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    if (c.needsFreedPagesUnmapped && kFreedMemoryStaysMapped) {
+    if (c.needsFreedPagesUnmapped && __asan_init) {
       skipped = true;
       continue;
     }
@@ -752,7 +742,10 @@ TEST_F(Cint, AFaultInScriptCalledFromABuiltinEndsTheCaller) {
 TEST_F(Cint, AFaultInTheHostsOwnCodeIsTheHosts) {
   G__cint_settle();  // no worker thread at the fork
   ASSERT_EQ(0, Register("HostCrash", HostCrash, 0, ""));
-  EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
+  if (__asan_init)  // its handler takes the signal, reports it and ends the process its own way
+    EXPECT_DEATH(G__exec_text("HostCrash();"), "SEGV on unknown address");
+  else
+    EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 // The level comes from the parsed code: words in comments and literals do

@@ -12,11 +12,14 @@
 
 #include "STDGlobeInfo.h"
 
+class CTableGlobeInfo;
+
 namespace {
 
 // Only what this test reads of the object: its symbol list's size through
-// the exported accessor, without the library's headers.
-typedef void* (*GlobeProc)();
+// the exported accessor, without the library's headers (called through
+// its own type: a call through another type is undefined).
+typedef CTableGlobeInfo* (*GlobeProc)();
 
 TEST(TableLibraryUnload, TheEntryStartsTheObjectAndTheSlotIsClearedAtUnload) {
   char tmpl[] = "/tmp/zk-tableunload-XXXXXX";
