@@ -2398,17 +2398,12 @@ class Worker {
   bool started_ = false;
 };
 
-// At exit the statics a job uses (the parser's keyword sets, say) are
-// destroyed while the job may still run: exit waits for the job in hand.
-// Registered after the first load made them, so it runs before their end.
-void waitForWorker() {
-  if (g_next.valid()) g_next.wait();
-  if (g_released.valid()) g_released.wait();
-}
-
 Worker& worker() {
   static Worker* w = [] {
-    std::atexit(waitForWorker);
+    // At exit the statics a job uses (the parser's keyword sets, say) are
+    // destroyed while the job may still run: exit waits for the job in hand.
+    // Registered after the first load made them, so it runs before their end.
+    std::atexit(G__cint_settle);
     return new Worker;  // never destroyed: its thread runs to the end
   }();
   return *w;
