@@ -216,6 +216,10 @@ private:
     resbuf* m_xdata;
 };
 
+// The shortest text that reads back to v, exactly as std::to_chars(v) writes
+// it (fixed or scientific, whichever is shorter); gives the end. At most 32 bytes.
+ACAD_API char* zkShortestReal(char* o, double v);
+
 // The drawing as DXF text handed to a sink as it is made. seedMoved: a handle
 // was taken while writing, so the header's seed is stale and the text must be
 // written again (the second time holds).

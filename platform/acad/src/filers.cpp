@@ -542,12 +542,86 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
     }
     put("\n", 1);
 }
+// The digits of n, most significant first; gives the end.
+static char* putDigits(char* o, uint64_t n, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        o[i] = (char)('0' + n % 10);
+        n /= 10;
+    }
+    return o + count;
+}
+static int digitCount(uint64_t n) {
+    int d = 1;
+    while (n >= 10) { n /= 10; ++d; }
+    return d;
+}
+char* zkShortestReal(char* o, double v) {
+    // Most values of a drawing are whole or have a few decimals: found by
+    // scaling, they take a fraction of the general method's time. m / 10^k
+    // (both exact) is rounded as a reader rounds the text, so the first k
+    // where it gives v back is the shortest text; below 2^51 the rounded
+    // m is the only candidate. The layout then follows to_chars: fixed or
+    // scientific, whichever is shorter, fixed on a tie.
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double kLimit = 2251799813685248.0;  // 2^51
+    double a = std::fabs(v);
+    if (a == 0) {
+        if (std::signbit(v)) *o++ = '-';
+        *o++ = '0';
+        return o;
+    }
+    if (!(a < kLimit) || a < 1e-5) return std::to_chars(o, o + 32, v).ptr;
+    int k = 0;
+    double m = 0;
+    for (;; ++k) {
+        if (k == 9) return std::to_chars(o, o + 32, v).ptr;
+        double p = a * kPow10[k];
+        if (!(p < kLimit)) return std::to_chars(o, o + 32, v).ptr;
+        m = std::nearbyint(p);
+        if (m / kPow10[k] == a) break;
+    }
+    // The value is digits x 10^q, the digits without trailing zeros.
+    uint64_t digits = (uint64_t)m;
+    int q = -k;
+    if (k == 0)
+        while (digits % 10 == 0) { digits /= 10; ++q; }
+    int n = digitCount(digits);
+    int fixedLen = q >= 0 ? n + q : n > -q ? n + 1 : 2 - q;
+    int x = q + n - 1, ax = x < 0 ? -x : x;
+    int sciLen = n + (n > 1 ? 1 : 0) + 2 + (ax < 100 ? 2 : 3);
+    if (std::signbit(v)) *o++ = '-';
+    if (fixedLen <= sciLen) {
+        if (q >= 0) {
+            o = putDigits(o, digits, n);
+            for (int i = 0; i < q; ++i) *o++ = '0';
+        } else if (n > -q) {
+            putDigits(o, digits, n);
+            int whole = n + q;
+            memmove(o + whole + 1, o + whole, (size_t)(-q));
+            o[whole] = '.';
+            o += n + 1;
+        } else {
+            *o++ = '0';
+            *o++ = '.';
+            for (int i = 0; i < -q - n; ++i) *o++ = '0';
+            o = putDigits(o, digits, n);
+        }
+        return o;
+    }
+    putDigits(o + 1, digits, n);
+    o[0] = o[1];
+    if (n > 1) { o[1] = '.'; o += n + 1; }
+    else o += 1;
+    *o++ = 'e';
+    *o++ = x < 0 ? '-' : '+';
+    return putDigits(o, (uint64_t)ax, ax < 100 ? 2 : 3);
+}
 void ZkDxfTextWriter::real(int c, double v) {
     char* start = room(64);
     char* o = putCode(start, c);
     if (!std::isfinite(v)) v = 0;
     // The shortest form that reads back to the same double.
-    auto res = std::to_chars(o, start + 56, v);
+    auto res = std::to_chars_result{zkShortestReal(o, v), std::errc()};
     // Keep a decimal point so every reader sees a real.
     bool hasDot = false;
     for (char* q = o; q < res.ptr; ++q)

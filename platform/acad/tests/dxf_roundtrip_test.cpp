@@ -1,5 +1,8 @@
 // Drawings through our own DXF writer and reader; custom objects; bad files.
 #include "test_support.h"
+#include <charconv>
+#include <cmath>
+#include "dxffiler.h"
 #include <dirent.h>
 #include <algorithm>
 #include <cstring>
@@ -830,6 +833,39 @@ TEST(DxfWrite, TypedValuesAreWrittenAsTheirResultBuffersWouldBe) {
     std::wstring hex = otherLine.handle().toString();
     EXPECT_NE(std::string::npos, typed.find("340\n" + std::string(hex.begin(), hex.end()) + "\n"));
     EXPECT_NE(std::string::npos, typed.find("1005\n1A2B\n1005\n0\n"));
+}
+
+TEST(DxfWrite, RealsAreWrittenExactlyAsToCharsWritesThem) {
+    // The writer's own shortest form must be to_chars' text, character for character: whole numbers,
+    // few decimals, the layouts' borders (fixed against scientific), signs, and values of every size.
+    std::vector<double> values = {0.0, -0.0, 1, -1, 10, 10000, -10000, 120000, 100000, 1000000, 123456, 1200000, 0.5, 0.25, 0.1, 0.2, 0.3,
+                                  0.001, 0.0001, 0.00012, 1e-5, 1.5e-5, 9.5e-5, 100000.5, 2.5, 1e15, 1e16, 1e21,
+                                  123456789.12345678, 2251799813685247.0, 2251799813685248.0, 4503599627370495.5,
+                                  0.30000000000000004, 1.0 / 3, 3.141592653589793, 5e-324, 1.7976931348623157e308};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t r = next();
+        double d = 0;
+        switch (i % 4) {
+        case 0: memcpy(&d, &r, sizeof d); break;                                   // any bit pattern
+        case 1: d = (double)(int64_t)(r % 2000000001) / 1000.0 - 1e6; break;       // millimetres
+        case 2: d = (double)(int64_t)(r >> 11) / (double)(1ull << (r % 60)); break; // binary fractions
+        default: d = (double)(r % 100000) * 0.5 * (r & 1 ? -1 : 1) / (1 + (r >> 60)); break;
+        }
+        if (std::isfinite(d)) values.push_back(d);
+    }
+    for (double v : values) {
+        char ours[64], theirs[64];
+        char* e = zkShortestReal(ours, v);
+        char* t = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
+        ASSERT_EQ(std::string(theirs, t), std::string(ours, e)) << std::hexfloat << v;
+    }
 }
 
 TEST(DxfRoundTrip, AwkwardDoublesComeBackBitForBit) {
