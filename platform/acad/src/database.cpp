@@ -527,12 +527,19 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
 }
 
 namespace {
-// The drawing's text goes straight into the temporary file, block by block.
+// The drawing's text goes straight into the temporary file, block by block;
+// the disk starts on each few megabytes while the next are made.
 struct FileSink : ZkDxfSink {
     HANDLE h;
     DWORD error = ERROR_SUCCESS;
+    size_t unflushed = 0;
     explicit FileSink(HANDLE file) : h(file) {}
     bool write(const char* p, size_t n) override {
+        unflushed += n;
+        if (unflushed >= (4u << 20)) {
+            unflushed = 0;
+            ZkStartWriteBack(h);
+        }
         while (n > 0) {
             DWORD chunk = n > (1u << 30) ? (1u << 30) : (DWORD)n, done = 0;
             if (!WriteFile(h, p, chunk, &done, nullptr) || done != chunk) {

@@ -87,6 +87,10 @@ WIN_API BOOL ZkSaveFileWith(const std::wstring& path, const ZkSaveWriter& write,
 // (less the umask).
 WIN_API BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write,
                               const std::string& backup = std::string(), unsigned newMode = 0666);
+// Starts putting what was written to a file on the disk, without waiting: a
+// writer of a large file calls it as it goes, so the save's final flush has
+// less left to wait for. A hint only (nothing happens where it cannot).
+WIN_API void ZkStartWriteBack(HANDLE file);
 // For tests: the next `count` saves (of every caller above, profiles and the
 // registry included) fail just before the rename; the old file stays as it
 // was and the temporary file is removed. 0 clears it.

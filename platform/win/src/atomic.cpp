@@ -275,6 +275,11 @@ BOOL writeBytes(HANDLE h, const void* data, size_t size) {
 
 void ZkFailNextSaves(int count) { g_failNext.store(count); }
 
+void ZkStartWriteBack(HANDLE file) {
+  int fd = zkw::fdOf(file);
+  if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup,
                       unsigned newMode) {
   return saveNative(path, write, backup, (mode_t)newMode, false);
