@@ -8,7 +8,7 @@
 // entity, measured in a fresh process reading the same file. The compiled
 // peers (dxflib and dime, in acad_dxf_peers beside this program) save the
 // same drawing and read our file in the same run, each in a process of its
-// own (their times taken inside it, their peak memory from the kernel).
+// own (their times and peak memory taken inside it).
 // ezdxf does the same drawing in the same run (its figures come from
 // /usr/bin/python3, timed inside Python, interpreter start excluded).
 #include <benchmark/benchmark.h>
@@ -22,7 +22,6 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -265,11 +264,8 @@ bool runPeer(const std::vector<std::string>& args, double& secs, double& peak) {
     while ((got = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, (size_t)got);
     close(fds[0]);
     int status = 0;
-    struct rusage ru {};
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    secs = atof(text.c_str());
-    peak = (double)ru.ru_maxrss * 1024.0;
-    return secs > 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return sscanf(text.c_str(), "%lf %lf", &secs, &peak) == 2 && secs > 0;
 }
 // The medians of a peer's runs as counters "<peer>_<what>_ms" (and its peak for reads).
 void peerCounters(benchmark::State& state, const char* peer, const std::vector<double>& secs, double peak, bool read) {

@@ -2,7 +2,8 @@
 // suite's DXF benchmark does: writing a drawing of N lines and M texts, and
 // reading a DXF file into their own model. Run by that benchmark in the same
 // run as ours; prints the seconds taken by the save (the drawing already
-// built) or the read, nothing else.
+// built) or the read, then its peak resident bytes (from /proc/self/status:
+// the kernel's count for a child also holds what its parent had when it started).
 //
 //   acad_dxf_peers dxflib|dime write <file> <lines> <texts>
 //   acad_dxf_peers dxflib|dime read <file>
@@ -26,6 +27,16 @@
 #include <dime/sections/EntitiesSection.h>
 
 namespace {
+double peakBytes() {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (fgets(line, sizeof line, f))
+        if (!strncmp(line, "VmHWM:", 6)) kb = atof(line + 6);
+    fclose(f);
+    return kb * 1024.0;
+}
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -159,6 +170,6 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s %s failed\n", lib.c_str(), what.c_str());
         return 1;
     }
-    printf("%.6f\n", secs);
+    printf("%.6f %.0f\n", secs, peakBytes());
     return 0;
 }
