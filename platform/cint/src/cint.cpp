@@ -225,6 +225,18 @@ extern "C" void __deregister_frame(void*);
 // other processors too; and each object took whole pages of its own. Here
 // objects are packed one after another and share pages; all goes at once
 // with the interpreter. Objects stay within 32-bit reach of each other.
+// LeakSanitizer, when present, scans no anonymous or shared mapping: what
+// scripts keep in their globals here would look lost. The written part of
+// the range is shown to it as one region.
+extern "C" void __lsan_register_root_region(const void*, size_t) __attribute__((weak));
+extern "C" void __lsan_unregister_root_region(const void*, size_t) __attribute__((weak));
+
+void showToLeakCheck(const char* base, size_t before, size_t after) {
+  if (!__lsan_register_root_region || !__lsan_unregister_root_region) return;
+  if (before) __lsan_unregister_root_region(base, before);
+  if (after) __lsan_register_root_region(base, after);
+}
+
 class JitRange {
  public:
   JitRange() {
@@ -245,7 +257,9 @@ class JitRange {
     ::close(fd);  // the views keep the file
   }
   ~JitRange() {
-    if (base_) ::munmap(base_, 3 * kSize);
+    if (!base_) return;
+    showToLeakCheck(base_, used_, 0);
+    ::munmap(base_, 3 * kSize);
   }
   JitRange(const JitRange&) = delete;
   JitRange& operator=(const JitRange&) = delete;
@@ -256,7 +270,9 @@ class JitRange {
     if (!base_) return nullptr;
     size_t at = (used_ + align - 1) / align * align;
     if (at > kSize || size > kSize - at) return nullptr;
+    const size_t before = used_;
     used_ = at + size;
+    showToLeakCheck(base_, before, used_);
     return base_ + at;
   }
   // The same bytes where they run and where they are read.
