@@ -860,6 +860,8 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   }
   G__cint_setrebuildbound(16 * 1024);
   ASSERT_EQ(6u, afterRebuild.size());
+  if (__asan_init)
+    GTEST_SKIP() << "memory figures not checked: AddressSanitizer holds freed memory back (quarantine)";
   for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 16 * 1024) << "fresh " << fresh << " KB";
   EXPECT_LT(afterRebuild.back(), afterRebuild[1] + 3 * 1024);
 }
