@@ -358,6 +358,25 @@ TEST_F(ExcelRun, AFailureInsideExcelIsReportedNotThrown) {
   }
 }
 
+TEST_F(ExcelRun, AFailedOpenClosesTheSourceAndKeepsTheCurrentWorkbook) {
+  // A used range of the whole sheet is too large to copy.
+  ASSERT_EQ("ok\n", Python("import openpyxl, sys\n"
+                           "wb = openpyxl.Workbook()\n"
+                           "wb.active['A1'] = 1\n"
+                           "wb.active['XFD1048576'] = 2\n"
+                           "wb.save(sys.argv[1])\n"
+                           "print('ok')\n",
+                           Native(Path("huge.xlsx"))));
+  Call(L"QN_excelSetCur", L"留", L"1", L"1");
+  ZkScriptedAnswers answers;
+  EXPECT_EQ(L"<untouched>", Call(L"QN_excelOpen", L"huge.xlsx", L"1", L"1", L"1", L"0"));
+  EXPECT_EQ(1u, answers.shown().size());
+  EXPECT_EQ(1, OpenBooks());
+  Call(L"QN_excelSetCur", L"后", L"1", L"2");
+  Call(L"QN_excelSave", L"kept.xlsx");
+  EXPECT_EQ("1,1=留\n1,2=后\n", Cells(Path("kept.xlsx")));
+}
+
 TEST_F(ExcelRun, OpenOfAMissingSheetPastesNothingAndClosesTheSource) {
   Call(L"QN_excelSetCur", L"留", L"1", L"1");
   Call(L"QN_excelOpen", L"src.xlsx", L"7", L"1", L"1", L"1");

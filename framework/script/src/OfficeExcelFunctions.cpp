@@ -123,6 +123,31 @@ void SaveBookAs(CRunJScriptOut& out, _Workbook& book, const CString& path) {
     if (SameName(out.m_aExcelBooks[i], before)) out.m_aExcelBooks[i] = after;
 }
 
+// Copies the used part (from A1) of sheet n of source to the active sheet
+// of target at (row, column), with the rows' heights and the columns'
+// widths when sizes.
+void CopySheet(_Workbook& source, int n, _Workbook& target, long row, long column, bool sizes) {
+  _Worksheet from;
+  if (!ChooseSheet(source, n, from)) return;
+  long lastRow = 1, lastColumn = 1;
+  excelauto::LastUsed(from, lastRow, lastColumn);
+  const Range first = CellAt(from, 1, 1);
+  const Range last = CellAt(from, lastRow, lastColumn);
+  Range copied(from.GetRange(Borrowed(first), Borrowed(last)));
+  copied.Copy(Omitted());
+  _Worksheet to(target.GetActiveSheet());
+  to.Activate();
+  Cell(to, row, column).Select();
+  to.Paste(Omitted(), Switch(false));
+  if (sizes) {
+    for (long r = 1; r <= lastRow; r++)
+      CellAt(to, row + r - 1, 1).SetRowHeight(COleVariant(NumberOf(CellAt(from, r, 1).GetRowHeight())));
+    for (long c = 1; c <= lastColumn; c++)
+      CellAt(to, 1, column + c - 1).SetColumnWidth(COleVariant(NumberOf(CellAt(from, 1, c).GetColumnWidth())));
+  }
+  EmptyClipboardNow();
+}
+
 void SetCell(_Worksheet& sheet, long row, long column, const CString& value) {
   Range cells(sheet.GetCells());
   cells.SetItem(Index(row), Index(column), COleVariant(value));
@@ -159,29 +184,23 @@ void ExcelOpen() {
     if (!source.m_lpDispatch) return;
     // A path that names nothing gives the target itself: it is neither
     // copied onto itself nor closed.
-    const bool itself = SameName(source.GetFullName(), target.GetFullName());
-    _Worksheet from;
-    if (!itself && ChooseSheet(source, sheetNo, from)) {
-      long lastRow = 1, lastColumn = 1;
-      excelauto::LastUsed(from, lastRow, lastColumn);
-      const Range first = CellAt(from, 1, 1);
-      const Range last = CellAt(from, lastRow, lastColumn);
-      Range copied(from.GetRange(Borrowed(first), Borrowed(last)));
-      copied.Copy(Omitted());
-      _Worksheet to(target.GetActiveSheet());
-      to.Activate();
-      Cell(to, row, column).Select();
-      to.Paste(Omitted(), Switch(false));
-      if (sizes == 1) {
-        for (long r = 1; r <= lastRow; r++)
-          CellAt(to, row + r - 1, 1).SetRowHeight(COleVariant(NumberOf(CellAt(from, r, 1).GetRowHeight())));
-        for (long c = 1; c <= lastColumn; c++)
-          CellAt(to, 1, column + c - 1).SetColumnWidth(COleVariant(NumberOf(CellAt(from, 1, c).GetColumnWidth())));
+    if (!SameName(source.GetFullName(), target.GetFullName())) {
+      try {
+        CopySheet(source, sheetNo, target, row, column, sizes == 1);
+      } catch (CException*) {
+        // Whatever failed, the source goes and the target stays current.
+        EmptyClipboardNow();
+        try {
+          CloseBook(out, source);
+        } catch (CException* e) {
+          e->Delete();
+        }
+        out.m_cExcelBook = target;
+        throw;
       }
-      EmptyClipboardNow();
+      CloseBook(out, source);
     }
-    if (!itself) CloseBook(out, source);
-    // The workbook the script worked on before stays current.
+    // The workbook the script worked on before is current again.
     out.m_cExcelBook = target;
   });
 }
