@@ -5,9 +5,6 @@
 #include <winclip.h>
 #include <word.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "OfficeFunctionsCommon.h"
 
 namespace office_functions {
@@ -64,23 +61,30 @@ BOOL Find(WordSelection& sel, const CString& text, const CString& with, long rep
   return find.Execute(&what, &no, &no, &no, &no, &no, &yes, &wrap, &no, &by, &how);
 }
 
-bool Contains(const std::vector<long>& list, long value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
+// Positions in a list of the window layer: a std::vector<long> of ours
+// would export its code, which system libraries that are never unloaded
+// then bind to, so that this library could never be unloaded either.
+typedef CDWordArray Positions;
+
+bool Contains(const Positions& list, long value) {
+  for (INT_PTR i = 0; i < list.GetSize(); i++)
+    if (static_cast<long>(list[i]) == value) return true;
+  return false;
 }
 
 // How many times a find from the selection meets text before it comes
 // round again; the selection is put back.
 int CountOccurrences(WordSelection& sel, const CString& text) {
   const long start = sel.GetStart(), end = sel.GetEnd();
-  std::vector<long> seen;
+  Positions seen;
   while (Find(sel, text, CString(), 0)) {
     const long at = sel.GetStart();
     if (Contains(seen, at)) break;
-    seen.push_back(at);
+    seen.Add(static_cast<DWORD>(at));
   }
   sel.SetEnd(end);
   sel.SetStart(start);
-  return static_cast<int>(seen.size());
+  return static_cast<int>(seen.GetSize());
 }
 
 // The selection becomes an insertion point at the end of the document.
@@ -310,12 +314,12 @@ void WordFont() {
     if (!word.HasDoc() || searched.IsEmpty()) return;
     FieldCodesShown codes(word.doc);
     WordSelection sel = word.Selection();
-    std::vector<long> done;
+    Positions done;
     for (int pass = 0; pass < 100; pass++) {
       if (!Find(sel, searched, CString(), 0)) break;
       const long at = sel.GetStart();
       if (Contains(done, at)) break;
-      done.push_back(at);
+      done.Add(static_cast<DWORD>(at));
       _WordFont font(sel.GetFont());
       ApplyFont(font, property, value);
     }
