@@ -249,10 +249,12 @@ TEST_F(ExcelRun, OpenCopiesASheetIntoTheCurrentWorkbook) {
         "import openpyxl, sys\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
         "print(ws.row_dimensions[4].height, ws.column_dimensions['E'].width)\n",
         Native(saved));
-    // (The office layer's paste carries sizes itself, so only the sized copy
-    // is checked.)
     if (sizes) {
       EXPECT_EQ("40.0 25.0\n", dims);
+    } else {
+      // A plain paste leaves the sizes as they were.
+      EXPECT_EQ(std::string::npos, dims.find("40.0")) << dims;
+      EXPECT_EQ(std::string::npos, dims.find("25.0")) << dims;
     }
   }
   // Nothing of the clipboard stays.
