@@ -126,8 +126,8 @@ class ACAD_API AcCmColor {
 public:
     enum ColorMethod { kByLayer = 0xC0, kByBlock = 0xC1, kByColor = 0xC2, kByACI = 0xC3, kForeground = 0xC5, kNone = 0xC8 };
     AcCmColor() : m_method(kByLayer), m_index(256), m_rgb(0) {}
-    ColorMethod colorMethod() const { return m_method; }
-    Acad::ErrorStatus setColorMethod(ColorMethod m) { m_method = m; return Acad::eOk; }
+    ColorMethod colorMethod() const { return (ColorMethod)m_method; }
+    Acad::ErrorStatus setColorMethod(ColorMethod m) { m_method = (Adesk::UInt8)m; return Acad::eOk; }
     Adesk::UInt16 colorIndex() const { return m_index; }
     Acad::ErrorStatus setColorIndex(Adesk::UInt16 i);
     Acad::ErrorStatus setRGB(Adesk::UInt8 r, Adesk::UInt8 g, Adesk::UInt8 b);
@@ -142,7 +142,8 @@ public:
     bool operator==(const AcCmColor& o) const { return m_method == o.m_method && m_index == o.m_index && m_rgb == o.m_rgb; }
     bool operator!=(const AcCmColor& o) const { return !(*this == o); }
 private:
-    ColorMethod m_method;
+    // Eight bytes: every entity holds one.
+    Adesk::UInt8 m_method;   // a ColorMethod (all fit a byte)
     Adesk::UInt16 m_index;
     Adesk::UInt32 m_rgb;
 };
@@ -205,13 +206,13 @@ public:
     Acad::ErrorStatus xDataTransformBy(const AcGeMatrix3d& m);
     bool hasXData(const ACHAR* regappName) const;
 
-    AcDbObjectId extensionDictionary() const { return m_extDict; }
+    AcDbObjectId extensionDictionary() const;
     Acad::ErrorStatus createExtensionDictionary();
     Acad::ErrorStatus releaseExtensionDictionary();
 
     void addPersistentReactor(AcDbObjectId id);
     Acad::ErrorStatus removePersistentReactor(AcDbObjectId id);
-    const AcDbObjectIdArray& persistentReactors() const { return m_reactors; }
+    const AcDbObjectIdArray& persistentReactors() const;
     AcDbVoidPtrArray* reactors() const { return nullptr; }
 
     virtual Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer);
@@ -239,10 +240,10 @@ public:
     short& readerCount() { return m_readers; }
     bool& writeFlag() { return m_writing; }
     bool& notifyFlag() { return m_notify; }
-    XData* xdataStore() const { return m_xdata.get(); }
+    XData* xdataStore() const;
     void setXdataStore(std::unique_ptr<XData> x);
-    void setExtensionDictionaryId(AcDbObjectId id) { m_extDict = id; }
-    void setPersistentReactors(const AcDbObjectIdArray& a) { m_reactors = a; }
+    void setExtensionDictionaryId(AcDbObjectId id);
+    void setPersistentReactors(const AcDbObjectIdArray& a);
     void setOwnerIdRaw(AcDbObjectId id) { m_owner = id; }
 
 protected:
@@ -252,11 +253,14 @@ protected:
                                              Adesk::Boolean isPrimary = true) const;
 
 private:
+    // The extension dictionary, persistent reactors and xdata, which most
+    // objects do not have: held apart, so an object without them is small.
+    struct Extras;
+    Extras& extras();
+    void dropEmptyExtras();
     AcDbStub* m_stub;
     AcDbObjectId m_owner;
-    AcDbObjectId m_extDict;
-    AcDbObjectIdArray m_reactors;
-    std::unique_ptr<XData> m_xdata;
+    std::unique_ptr<Extras> m_extras;
     short m_readers;
     bool m_writing;
     bool m_notify;
@@ -283,9 +287,9 @@ public:
     Acad::ErrorStatus setColorIndex(Adesk::UInt16 i, bool doSubents = true);
     double linetypeScale() const { return m_ltscale; }
     Acad::ErrorStatus setLinetypeScale(double s, bool doSubents = true);
-    AcDb::LineWeight lineWeight() const { return m_lineweight; }
+    AcDb::LineWeight lineWeight() const { return (AcDb::LineWeight)m_lineweight; }
     Acad::ErrorStatus setLineWeight(AcDb::LineWeight w, bool doSubents = true);
-    AcDb::Visibility visibility() const { return m_visibility; }
+    AcDb::Visibility visibility() const { return (AcDb::Visibility)m_visibility; }
     Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
     // Layer "0", colour and linetype by layer, from the given or the working database.
     void setDatabaseDefaults(AcDbDatabase* db = nullptr);
@@ -348,12 +352,14 @@ protected:
     }
 
 private:
+    // In this order the fields fill the object part's tail without padding.
+    // Line weights are filed as 16-bit numbers, so that is what is kept.
+    AcCmColor m_color;
+    Adesk::Int16 m_lineweight;
+    Adesk::UInt8 m_visibility;
     AcDbObjectId m_layerId;
     AcDbObjectId m_linetypeId;
-    AcCmColor m_color;
     double m_ltscale;
-    AcDb::LineWeight m_lineweight;
-    AcDb::Visibility m_visibility;
 };
 
 // Deep-clone result: source id -> clone id.

@@ -155,8 +155,7 @@ static AcDbStub* stubOfName(const intptr_t* name) {
     if (!zkIsLiveDatabase(db)) return nullptr;
     AcDbStub* s = (AcDbStub*)name[0];
     if (s->db != db) return nullptr;
-    auto it = db->impl()->byHandle.find(s->handle);
-    return it != db->impl()->byHandle.end() && it->second == s ? s : nullptr;
+    return db->impl()->byHandle.find(s->handle) == s ? s : nullptr;
 }
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {
     AcDbStub* s = stubOfName(name);

@@ -80,17 +80,74 @@ std::string zkPathToNative(const ACHAR* path) {
     return zkToUtf8(w);
 }
 
+// ---- handle index
+void ZkHandleIndex::grow(size_t slots) {
+    std::vector<AcDbStub*> old;
+    old.swap(m_slots);
+    m_slots.assign(slots, nullptr);
+    m_shift = 64;
+    for (size_t n = slots; n > 1; n >>= 1) --m_shift;
+    size_t mask = slots - 1;
+    for (AcDbStub* s : old) {
+        if (!s) continue;
+        size_t i = slotOf(s->handle);
+        while (m_slots[i]) i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+void ZkHandleIndex::reserve(size_t n) {
+    // At most three quarters full.
+    size_t want = 16;
+    while (want / 4 * 3 < n) want *= 2;
+    if (want > m_slots.size()) grow(want);
+}
+void ZkHandleIndex::insert(AcDbStub* s) {
+    reserve(m_size + 1);
+    size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(s->handle);
+    for (; m_slots[i]; i = (i + 1) & mask)
+        if (m_slots[i]->handle == s->handle) { m_slots[i] = s; return; }
+    m_slots[i] = s;
+    ++m_size;
+}
+void ZkHandleIndex::erase(uint64_t h) {
+    if (m_slots.empty()) return;
+    size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(h);
+    for (;; i = (i + 1) & mask) {
+        if (!m_slots[i]) return;
+        if (m_slots[i]->handle == h) break;
+    }
+    // Moves back the stubs after the hole that would no longer be found past it.
+    for (size_t j = i;;) {
+        j = (j + 1) & mask;
+        if (!m_slots[j]) break;
+        size_t home = slotOf(m_slots[j]->handle);
+        bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (between) continue;
+        m_slots[i] = m_slots[j];
+        i = j;
+    }
+    m_slots[i] = nullptr;
+    --m_size;
+}
+void ZkHandleIndex::clear() {
+    std::vector<AcDbStub*>().swap(m_slots);
+    m_size = 0;
+    m_shift = 64;
+}
+
 // ---- Impl
 AcDbStub* AcDbDatabase::Impl::newStub(AcDbObject* obj, uint64_t handle) {
     if (handle == 0) handle = handseed++;
     else if (handle >= handseed) handseed = handle + 1;
-    auto it = byHandle.find(handle);
-    if (it != byHandle.end() && (it->second->dead || !it->second->obj)) {
+    AcDbStub* known = byHandle.find(handle);
+    if (known && (known->dead || !known->obj)) {
         // A handle met before its object while reading.
-        it->second->obj = obj;
-        it->second->dead = false;
-        if (obj) obj->setStubPtr(it->second);
-        return it->second;
+        known->obj = obj;
+        known->dead = false;
+        if (obj) obj->setStubPtr(known);
+        return known;
     }
     stubs.emplace_back();
     AcDbStub* s = &stubs.back();
@@ -98,14 +155,13 @@ AcDbStub* AcDbDatabase::Impl::newStub(AcDbObject* obj, uint64_t handle) {
     s->obj = obj;
     s->handle = handle;
     s->dead = obj == nullptr;
-    byHandle[handle] = s;
+    byHandle.insert(s);
     if (obj) obj->setStubPtr(s);
     return s;
 }
 AcDbStub* AcDbDatabase::Impl::stubForHandle(uint64_t h, bool create) {
     if (h == 0) return nullptr;
-    auto it = byHandle.find(h);
-    if (it != byHandle.end()) return it->second;
+    if (AcDbStub* s = byHandle.find(h)) return s;
     if (!create) return nullptr;
     return newStub(nullptr, h);
 }

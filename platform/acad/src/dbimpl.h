@@ -17,6 +17,35 @@ struct AcDbStub {
     bool graphicsModified = false;  // recordGraphicsModified's mark
 };
 
+// Stubs by handle. Open addressing over the stubs themselves (each knows its
+// handle): a slot per object instead of a node, and no allocation per object.
+// A stub stays where it is while indexed (the database keeps them in a deque).
+class ZkHandleIndex {
+public:
+    AcDbStub* find(uint64_t h) const {
+        if (m_slots.empty()) return nullptr;
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = slotOf(h);; i = (i + 1) & mask) {
+            AcDbStub* s = m_slots[i];
+            if (!s || s->handle == h) return s;
+        }
+    }
+    bool count(uint64_t h) const { return find(h) != nullptr; }
+    // Indexes s under its handle, in place of the stub indexed there before.
+    void insert(AcDbStub* s);
+    void erase(uint64_t h);
+    size_t size() const { return m_size; }
+    void reserve(size_t n);
+    // Forgets every stub and gives the slots back.
+    void clear();
+private:
+    size_t slotOf(uint64_t h) const { return (size_t)((h * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void grow(size_t slots);
+    std::vector<AcDbStub*> m_slots;   // a power of two of them, or none
+    size_t m_size = 0;
+    unsigned m_shift = 64;
+};
+
 // One result-buffer value held without a chain (xdata, xrecords, definition lists).
 struct RbItem {
     short type = 0;
@@ -50,6 +79,11 @@ struct AcDbObject::XData {
     struct App { std::wstring name; RbItems items; };
     std::vector<App> apps;
 };
+struct AcDbObject::Extras {
+    AcDbObjectId extDict;
+    AcDbObjectIdArray reactors;
+    std::unique_ptr<XData> xdata;
+};
 
 // Whether the object carries xdata of that application (names compared without case).
 bool zkHasXdataApp(const AcDbObject* o, const wchar_t* app);
@@ -61,7 +95,7 @@ struct AcDbDatabase::Impl {
     AcDbDatabase* self = nullptr;
     std::deque<AcDbStub> stubs;
     std::vector<std::deque<AcDbStub>> retired;   // stubs of replaced content, kept so old ids stay safe to test
-    std::unordered_map<uint64_t, AcDbStub*> byHandle;
+    ZkHandleIndex byHandle;
     uint64_t handseed = 1;
     AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable;
     AcDbObjectId nod, groupDict, layoutDict, modelSpace, paperSpace, layer0, continuous, byLayer, byBlock;

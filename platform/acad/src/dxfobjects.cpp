@@ -40,11 +40,13 @@ Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
     ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
     bool dimStyle = w ? w->isKind(this, AcDbDimStyleTableRecord::desc()) : AcDbDimStyleTableRecord::cast(this) != nullptr;
     f->writeAcDbHandle(dimStyle ? 105 : 5, handle());
+    const AcDbObjectIdArray& m_reactors = persistentReactors();
     if (!m_reactors.isEmpty()) {
         f->writeString(102, L"{ACAD_REACTORS");
         for (auto& r : m_reactors) f->writeObjectId(330, r);
         f->writeString(102, L"}");
     }
+    AcDbObjectId m_extDict = extensionDictionary();
     if (!m_extDict.isNull() && m_extDict.isValid() && !m_extDict.isErased()) {
         f->writeString(102, L"{ACAD_XDICTIONARY");
         f->writeObjectId(360, m_extDict);
@@ -82,13 +84,14 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
             std::wstring g = str(rb);
             if (g == L"}") continue;
             bool reactors = g == L"{ACAD_REACTORS", xdict = g == L"{ACAD_XDICTIONARY";
-            if (reactors && reading) m_reactors.removeAll();
+            if (reactors && reading && m_extras) m_extras->reactors.removeAll();
             while (!f->atEOF() && f->readItem(&rb) == Acad::eOk) {
                 if (rb.restype == 102) break;
                 if (!reading) continue;
-                if (reactors && rb.restype == 330) { AcDbObjectId r = idOf(rb); if (!r.isNull()) m_reactors.append(r); }
-                if (xdict && rb.restype == 360) m_extDict = idOf(rb);
+                if (reactors && rb.restype == 330) { AcDbObjectId r = idOf(rb); if (!r.isNull()) extras().reactors.append(r); }
+                if (xdict && rb.restype == 360) setExtensionDictionaryId(idOf(rb));
             }
+            dropEmptyExtras();
             continue;
         }
         if (c == 330) {
@@ -225,7 +228,7 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         }
         case 62: aci = rb.resval.rint < 0 ? -rb.resval.rint : rb.resval.rint; break;
         case 420: rgb = rb.resval.rlong; break;
-        case 370: if (zkIsLineWeight(rb.resval.rint)) m_lineweight = (AcDb::LineWeight)rb.resval.rint; break;
+        case 370: if (zkIsLineWeight(rb.resval.rint)) m_lineweight = (Adesk::Int16)rb.resval.rint; break;
         case 48: m_ltscale = rb.resval.rreal > 0 ? rb.resval.rreal : 1.0; break;
         case 60: m_visibility = rb.resval.rint ? AcDb::kInvisible : AcDb::kVisible; break;
         default: break;

@@ -669,8 +669,8 @@ struct Reader : ZkDxfReadContext {
             else { auto* r = new AcDbZkRawObject; r->dxfType = type(); o = r; }
         }
         if (h) {
-            auto it = im->byHandle.find(h);
-            if (it != im->byHandle.end() && it->second->obj) {
+            AcDbStub* taken = im->byHandle.find(h);
+            if (taken && taken->obj) {
                 repair(kDuplicateHandle, L"handle " + AcDbHandle(h).toString() + L" of " + type() + L" is taken; given a new one", ht);
                 h = 0;
             }

@@ -650,9 +650,7 @@ void ZkDxfTextWriter::handle(int c, uint64_t h) {
 bool ZkDxfTextWriter::writable(AcDbObjectId id) const {
     AcDbStub* s = id.stub();
     if (!s || !s->db || (s->db != m_db && !zkIsLiveDatabase(s->db))) return false;
-    const auto& byHandle = s->db->impl()->byHandle;
-    auto it = byHandle.find(s->handle);
-    return it != byHandle.end() && it->second == s;
+    return s->db->impl()->byHandle.find(s->handle) == s;
 }
 void ZkDxfTextWriter::id(int c, AcDbObjectId i) {
     if (i.isNull()) return;

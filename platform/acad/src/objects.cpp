@@ -165,7 +165,31 @@ Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& ent, AcDbObjectId id, AcDb::Op
 // ---- AcDbObject
 AcDbObject::AcDbObject() : m_stub(nullptr), m_readers(0), m_writing(false), m_notify(false) {}
 AcDbObject::~AcDbObject() {}
-void AcDbObject::setXdataStore(std::unique_ptr<XData> x) { m_xdata = std::move(x); }
+AcDbObject::Extras& AcDbObject::extras() {
+    if (!m_extras) m_extras.reset(new Extras);
+    return *m_extras;
+}
+void AcDbObject::dropEmptyExtras() {
+    if (m_extras && m_extras->extDict.isNull() && m_extras->reactors.isEmpty() && !m_extras->xdata) m_extras.reset();
+}
+AcDbObjectId AcDbObject::extensionDictionary() const { return m_extras ? m_extras->extDict : AcDbObjectId(); }
+const AcDbObjectIdArray& AcDbObject::persistentReactors() const {
+    static const AcDbObjectIdArray kNone;
+    return m_extras ? m_extras->reactors : kNone;
+}
+AcDbObject::XData* AcDbObject::xdataStore() const { return m_extras ? m_extras->xdata.get() : nullptr; }
+void AcDbObject::setXdataStore(std::unique_ptr<XData> x) {
+    if (x || m_extras) extras().xdata = std::move(x);
+    dropEmptyExtras();
+}
+void AcDbObject::setExtensionDictionaryId(AcDbObjectId id) {
+    if (!id.isNull() || m_extras) extras().extDict = id;
+    dropEmptyExtras();
+}
+void AcDbObject::setPersistentReactors(const AcDbObjectIdArray& a) {
+    if (!a.isEmpty() || m_extras) extras().reactors = a;
+    dropEmptyExtras();
+}
 AcDbDatabase* AcDbObject::database() const { return m_stub ? m_stub->db : nullptr; }
 bool AcDbObject::isErased() const { return m_stub && m_stub->erased; }
 Acad::ErrorStatus AcDbObject::setOwnerId(AcDbObjectId owner) { m_owner = owner; return Acad::eOk; }
@@ -231,6 +255,7 @@ static AcDbDatabase* dbFor(const AcDbObject* o) {
     return db ? db : acdbHostApplicationServices()->workingDatabase();
 }
 resbuf* AcDbObject::xData(const ACHAR* app) const {
+    XData* m_xdata = xdataStore();
     if (!m_xdata) return nullptr;
     resbuf* head = nullptr;
     resbuf* tail = nullptr;
@@ -247,6 +272,7 @@ resbuf* AcDbObject::xData(const ACHAR* app) const {
     return head;
 }
 bool AcDbObject::hasXData(const ACHAR* app) const {
+    XData* m_xdata = xdataStore();
     if (!m_xdata || !app) return false;
     for (auto& a : m_xdata->apps)
         if (zkEqualNoCase(a.name, app)) return true;
@@ -283,9 +309,9 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
         t->close();
         if (!known) return Acad::eRegappIdNotFound;
     }
-    if (!m_xdata && !incoming.empty()) m_xdata.reset(new XData);
+    if (!xdataStore() && !incoming.empty()) extras().xdata.reset(new XData);
     for (auto& a : incoming) {
-        auto& apps = m_xdata->apps;
+        auto& apps = xdataStore()->apps;
         size_t i = 0;
         while (i < apps.size() && !zkEqualNoCase(apps[i].name, a.name)) ++i;
         if (a.items.empty()) {
@@ -296,10 +322,11 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
             apps.push_back(std::move(a));
         }
     }
-    if (m_xdata && m_xdata->apps.empty()) m_xdata.reset();
+    if (xdataStore() && xdataStore()->apps.empty()) setXdataStore(nullptr);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::xDataTransformBy(const AcGeMatrix3d& m) {
+    XData* m_xdata = xdataStore();
     if (!m_xdata) return Acad::eOk;
     for (auto& a : m_xdata->apps)
         for (auto& it : a.items) {
@@ -318,6 +345,7 @@ Acad::ErrorStatus AcDbObject::xDataTransformBy(const AcGeMatrix3d& m) {
 Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
     if (!m_stub) return Acad::eNotInDatabase;
     if (!m_writing) return Acad::eNotOpenForWrite;
+    AcDbObjectId m_extDict = extensionDictionary();
     if (!m_extDict.isNull() && m_extDict.isValid() && !m_extDict.isErased()) return Acad::eAlreadyInDb;
     AcDbDictionary* d = new AcDbDictionary();
     d->setTreatElementsAsHard(true);
@@ -325,10 +353,11 @@ Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
     Acad::ErrorStatus es = m_stub->db->impl()->add(d, objectId(), id);
     if (es != Acad::eOk) { delete d; return es; }
     d->writeFlag() = false;   // made closed, as the caller never opened it
-    m_extDict = id;
+    setExtensionDictionaryId(id);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
+    AcDbObjectId m_extDict = extensionDictionary();
     if (m_extDict.isNull()) return Acad::eOk;
     AcDbObject* d = nullptr;
     if (zkOpen(d, m_extDict, AcDb::kForWrite, false) == Acad::eOk) {
@@ -336,20 +365,24 @@ Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
         d->erase();
         d->close();
     }
-    m_extDict = AcDbObjectId();
+    setExtensionDictionaryId(AcDbObjectId());
     return Acad::eOk;
 }
 void AcDbObject::addPersistentReactor(AcDbObjectId id) {
-    if (!m_reactors.contains(id)) m_reactors.append(id);
+    if (!persistentReactors().contains(id)) extras().reactors.append(id);
 }
 Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId id) {
-    return m_reactors.remove(id) ? Acad::eOk : Acad::eKeyNotFound;
+    if (!m_extras || !m_extras->reactors.remove(id)) return Acad::eKeyNotFound;
+    dropEmptyExtras();
+    return Acad::eOk;
 }
 
 // ---- filing of the common part
 Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeSoftPointerId(m_owner);
-    f->writeHardOwnershipId(m_extDict);
+    const AcDbObjectIdArray& m_reactors = persistentReactors();
+    const XData* m_xdata = xdataStore();
+    f->writeHardOwnershipId(extensionDictionary());
     f->writeInt32((Adesk::Int32)m_reactors.length());
     for (auto& r : m_reactors) f->writeSoftPointerId(r);
     int napps = m_xdata ? (int)m_xdata->apps.size() : 0;
@@ -365,25 +398,32 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* f) {
     f->readSoftPointerId(&owner);
     // A copy keeps the owner it gets from its new container.
     if (f->filerType() != AcDb::kDeepCloneFiler && f->filerType() != AcDb::kWblockCloneFiler) m_owner = owner;
-    f->readHardOwnershipId(&m_extDict);
+    // Read as fields are met, so a short stream leaves what it held, as before.
+    AcDbObjectId dict;
+    f->readHardOwnershipId(&dict);
+    setExtensionDictionaryId(dict);
     Adesk::Int32 n = 0;
     f->readInt32(&n);
     if (f->filerStatus() != Acad::eOk || n < 0 || n > 1000000) return f->filerStatus() != Acad::eOk ? f->filerStatus() : Acad::eInvalidInput;
-    m_reactors.removeAll();
+    if (m_extras) m_extras->reactors.removeAll();
     for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
         AcDbObjectId r;
         f->readSoftPointerId(&r);
-        if (!r.isNull()) m_reactors.append(r);
+        if (!r.isNull()) extras().reactors.append(r);
     }
+    dropEmptyExtras();
     f->readInt32(&n);
     if (f->filerStatus() != Acad::eOk || n < 0 || n > 100000) return f->filerStatus() != Acad::eOk ? f->filerStatus() : Acad::eInvalidInput;
-    m_xdata.reset();
-    if (n > 0) m_xdata.reset(new XData);
-    for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
-        XData::App a;
-        f->readString(a.name);
-        rbItemsRead(f, a.items);
-        m_xdata->apps.push_back(std::move(a));
+    setXdataStore(nullptr);
+    if (n > 0) {
+        std::unique_ptr<XData> x(new XData);
+        for (int i = 0; i < n && f->filerStatus() == Acad::eOk; ++i) {
+            XData::App a;
+            f->readString(a.name);
+            rbItemsRead(f, a.items);
+            x->apps.push_back(std::move(a));
+        }
+        setXdataStore(std::move(x));
     }
     return f->filerStatus();
 }
@@ -463,8 +503,8 @@ Acad::ErrorStatus AcDbEntity::setLinetypeScale(double s, bool) {
     m_ltscale = s;
     return Acad::eOk;
 }
-Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight w, bool) { m_lineweight = w; return Acad::eOk; }
-Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) { m_visibility = v; return Acad::eOk; }
+Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight w, bool) { m_lineweight = (Adesk::Int16)w; return Acad::eOk; }
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) { m_visibility = (Adesk::UInt8)v; return Acad::eOk; }
 void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
     if (!db) db = dbFor(this);
     if (!db) return;
@@ -472,7 +512,7 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
     m_linetypeId = db->celtype();
     m_color = db->cecolor();
     m_ltscale = db->celtscale();
-    m_lineweight = db->celweight();
+    m_lineweight = (Adesk::Int16)db->celweight();
 }
 void AcDbEntity::setPropertiesFrom(const AcDbEntity* o, bool) {
     if (!o) return;
@@ -523,7 +563,7 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* f) {
     Adesk::Int16 lw = -1, vis = 0;
     f->readInt16(&lw);
     f->readInt16(&vis);
-    m_lineweight = zkIsLineWeight(lw) ? (AcDb::LineWeight)lw : AcDb::kLnWtByLayer;
+    m_lineweight = zkIsLineWeight(lw) ? (Adesk::Int16)lw : (Adesk::Int16)AcDb::kLnWtByLayer;
     m_visibility = vis ? AcDb::kInvisible : AcDb::kVisible;
     return f->filerStatus();
 }

@@ -173,6 +173,65 @@ TEST(Handles, HexTextResolvesOnlyForLiveObjects) {
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
+TEST(Handles, EveryLiveHandleResolvesAfterCreationsAreUndone) {
+    AcDbDatabase db(true, true);
+    AcTransactionManager* tm = db.transactionManager();
+    std::vector<AcDbObjectId> kept, undone;
+    auto add = [&](std::vector<AcDbObjectId>& into, int n) {
+        for (int i = 0; i < n; ++i) into.push_back(addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0))));
+    };
+    add(kept, 1500);
+    Adesk::Int32 before = db.approxNumObjects();
+    // Undone batches between kept ones, so removals happen among neighbours.
+    for (int round = 0; round < 3; ++round) {
+        tm->startTransaction();
+        add(undone, 700);
+        ASSERT_EQ(Acad::eOk, tm->abortTransaction());
+        EXPECT_EQ(before, db.approxNumObjects());
+        add(kept, 300);
+        before = db.approxNumObjects();
+    }
+    for (AcDbObjectId id : kept) {
+        AcDbObjectId back;
+        ASSERT_EQ(Acad::eOk, db.getAcDbObjectId(back, false, id.handle()));
+        ASSERT_EQ(id, back);
+    }
+    for (AcDbObjectId id : undone) {
+        AcDbObjectId back;
+        EXPECT_EQ(Acad::eUnknownHandle, db.getAcDbObjectId(back, false, id.handle()));
+        EXPECT_FALSE(id.isValid());
+    }
+}
+
+TEST(Handles, FarApartAndHighHandlesFromAFileResolve) {
+    // Handles spread by powers of two and near the top of the range.
+    std::vector<uint64_t> handles;
+    for (uint64_t k = 1; k <= 400; ++k) handles.push_back(k << 20);
+    for (uint64_t k = 1; k <= 400; ++k) handles.push_back(0x7FFFFFFF00000000ull + (k << 12));
+    for (uint64_t k = 0; k < 40; ++k) handles.push_back(0xFFFFFFFFFFFFF000ull + k);
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    char hex[32];
+    for (size_t i = 0; i < handles.size(); ++i) {
+        snprintf(hex, sizeof hex, "%llX", (unsigned long long)handles[i]);
+        text += "  0\nLINE\n  5\n" + std::string(hex) + "\n  8\n0\n 10\n" + std::to_string(i) + "\n 20\n0\n 11\n1\n 21\n1\n";
+    }
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    TempDir dir;
+    writeText(dir.file("far.dxf"), text);
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("far.dxf").c_str())) << db.lastError();
+    for (size_t i = 0; i < handles.size(); ++i) {
+        AcDbObjectId id;
+        ASSERT_EQ(Acad::eOk, db.getAcDbObjectId(id, false, AcDbHandle(handles[i]))) << i;
+        AcDbLine* l = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(l, id, AcDb::kForRead)) << i;
+        EXPECT_EQ((double)i, l->startPoint().x);
+        l->close();
+    }
+    AcDbObjectId none;
+    EXPECT_EQ(Acad::eUnknownHandle, db.getAcDbObjectId(none, false, AcDbHandle(3ull << 40)));
+}
+
 TEST(Handles, NamesOfAnotherOrDeletedDatabaseAreRefused) {
     ads_name en;
     {
