@@ -1,4 +1,5 @@
 // The drawing database: objects by handle, default content, header values.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,59 +82,90 @@ std::string zkPathToNative(const ACHAR* path) {
 }
 
 // ---- handle index
-void ZkHandleIndex::grow(size_t slots) {
-    std::vector<AcDbStub*> old;
-    old.swap(m_slots);
-    m_slots.assign(slots, nullptr);
+void ZkHandleIndex::growFar(size_t slots) {
+    std::vector<uint32_t> old;
+    old.swap(m_far);
+    m_far.assign(slots, 0);
     m_shift = 64;
     for (size_t n = slots; n > 1; n >>= 1) --m_shift;
-    size_t mask = slots - 1;
-    for (AcDbStub* s : old) {
-        if (!s) continue;
-        size_t i = slotOf(s->handle);
-        while (m_slots[i]) i = (i + 1) & mask;
-        m_slots[i] = s;
+    m_farSize = 0;
+    for (uint32_t slot : old)
+        if (slot) insertFar(slot);
+}
+void ZkHandleIndex::insertFar(uint32_t slot) {
+    // At most three quarters full.
+    if (m_far.empty() || m_farSize + 1 > m_far.size() / 4 * 3) growFar(m_far.empty() ? 16 : m_far.size() * 2);
+    uint64_t h = stubAt(slot)->handle;
+    size_t mask = m_far.size() - 1;
+    size_t i = slotOf(h);
+    for (; m_far[i]; i = (i + 1) & mask)
+        if (stubAt(m_far[i])->handle == h) { m_far[i] = slot; return; }
+    m_far[i] = slot;
+    ++m_farSize;
+}
+void ZkHandleIndex::growNear(size_t handles) {
+    if (handles <= m_near.size()) return;
+    m_near.resize(handles, 0);
+    if (m_farSize == 0) return;
+    // Handles now under the array's end move into it.
+    std::vector<uint32_t> far;
+    far.swap(m_far);
+    m_farSize = 0;
+    for (uint32_t slot : far) {
+        if (!slot) continue;
+        uint64_t h = stubAt(slot)->handle;
+        if (h < m_near.size()) { m_near[h] = slot; ++m_nearSize; }
+        else insertFar(slot);
     }
 }
-void ZkHandleIndex::reserve(size_t n) {
-    // At most three quarters full.
-    size_t want = 16;
-    while (want / 4 * 3 < n) want *= 2;
-    if (want > m_slots.size()) grow(want);
+void ZkHandleIndex::reserve(size_t n, uint64_t top) {
+    if (top < nearLimit(n)) growNear((size_t)top + 1);
+    else if (n > m_far.size() / 4 * 3) {
+        size_t slots = 16;
+        while (slots / 4 * 3 < n) slots *= 2;
+        growFar(slots);
+    }
 }
-void ZkHandleIndex::insert(AcDbStub* s) {
-    reserve(m_size + 1);
-    size_t mask = m_slots.size() - 1;
-    size_t i = slotOf(s->handle);
-    for (; m_slots[i]; i = (i + 1) & mask)
-        if (m_slots[i]->handle == s->handle) { m_slots[i] = s; return; }
-    m_slots[i] = s;
-    ++m_size;
+void ZkHandleIndex::insert(size_t position) {
+    uint32_t slot = (uint32_t)(position + 1);
+    uint64_t h = m_stubs[position].handle;
+    if (h >= m_near.size() && h < nearLimit(size() + 1)) growNear(std::max((size_t)h + 1, m_near.size() + m_near.size() / 2));
+    if (h < m_near.size()) {
+        if (!m_near[h]) ++m_nearSize;
+        m_near[h] = slot;
+        return;
+    }
+    insertFar(slot);
 }
 void ZkHandleIndex::erase(uint64_t h) {
-    if (m_slots.empty()) return;
-    size_t mask = m_slots.size() - 1;
+    if (h < m_near.size()) {
+        if (m_near[h]) { m_near[h] = 0; --m_nearSize; }
+        return;
+    }
+    if (m_far.empty()) return;
+    size_t mask = m_far.size() - 1;
     size_t i = slotOf(h);
     for (;; i = (i + 1) & mask) {
-        if (!m_slots[i]) return;
-        if (m_slots[i]->handle == h) break;
+        if (!m_far[i]) return;
+        if (stubAt(m_far[i])->handle == h) break;
     }
     // Moves back the stubs after the hole that would no longer be found past it.
     for (size_t j = i;;) {
         j = (j + 1) & mask;
-        if (!m_slots[j]) break;
-        size_t home = slotOf(m_slots[j]->handle);
+        if (!m_far[j]) break;
+        size_t home = slotOf(stubAt(m_far[j])->handle);
         bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (between) continue;
-        m_slots[i] = m_slots[j];
+        m_far[i] = m_far[j];
         i = j;
     }
-    m_slots[i] = nullptr;
-    --m_size;
+    m_far[i] = 0;
+    --m_farSize;
 }
 void ZkHandleIndex::clear() {
-    std::vector<AcDbStub*>().swap(m_slots);
-    m_size = 0;
+    std::vector<uint32_t>().swap(m_near);
+    std::vector<uint32_t>().swap(m_far);
+    m_nearSize = m_farSize = 0;
     m_shift = 64;
 }
 
@@ -155,7 +187,7 @@ AcDbStub* AcDbDatabase::Impl::newStub(AcDbObject* obj, uint64_t handle) {
     s->obj = obj;
     s->handle = handle;
     s->dead = obj == nullptr;
-    byHandle.insert(s);
+    byHandle.insert(stubs.size() - 1);
     if (obj) obj->setStubPtr(s);
     return s;
 }

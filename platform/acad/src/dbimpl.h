@@ -17,32 +17,46 @@ struct AcDbStub {
     bool graphicsModified = false;  // recordGraphicsModified's mark
 };
 
-// Stubs by handle. Open addressing over the stubs themselves (each knows its
-// handle): a slot per object instead of a node, and no allocation per object.
-// A stub stays where it is while indexed (the database keeps them in a deque).
+// Stubs by handle, as positions in the database's stub deque (where a stub
+// stays while indexed). Handles are mostly given in sequence, so those up to
+// about twice the number of objects are found by a plain array; the others
+// by open addressing. No allocation per object, 4 to 8 bytes each.
 class ZkHandleIndex {
 public:
+    explicit ZkHandleIndex(const std::deque<AcDbStub>& stubs) : m_stubs(stubs) {}
+    ZkHandleIndex(const ZkHandleIndex&) = delete;
+    ZkHandleIndex& operator=(const ZkHandleIndex&) = delete;
     AcDbStub* find(uint64_t h) const {
-        if (m_slots.empty()) return nullptr;
-        size_t mask = m_slots.size() - 1;
+        if (h < m_near.size()) return stubAt(m_near[h]);
+        if (m_far.empty()) return nullptr;
+        size_t mask = m_far.size() - 1;
         for (size_t i = slotOf(h);; i = (i + 1) & mask) {
-            AcDbStub* s = m_slots[i];
+            AcDbStub* s = stubAt(m_far[i]);
             if (!s || s->handle == h) return s;
         }
     }
     bool count(uint64_t h) const { return find(h) != nullptr; }
-    // Indexes s under its handle, in place of the stub indexed there before.
-    void insert(AcDbStub* s);
+    // Indexes the stub at that position of the deque under its handle, in
+    // place of the stub indexed there before.
+    void insert(size_t position);
     void erase(uint64_t h);
-    size_t size() const { return m_size; }
-    void reserve(size_t n);
-    // Forgets every stub and gives the slots back.
+    size_t size() const { return m_nearSize + m_farSize; }
+    // Room for n objects with handles from 1 to top, without growing.
+    void reserve(size_t n, uint64_t top);
+    // Forgets every stub and gives the memory back.
     void clear();
 private:
+    AcDbStub* stubAt(uint32_t slot) const { return slot ? const_cast<AcDbStub*>(&m_stubs[slot - 1]) : nullptr; }
     size_t slotOf(uint64_t h) const { return (size_t)((h * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    void grow(size_t slots);
-    std::vector<AcDbStub*> m_slots;   // a power of two of them, or none
-    size_t m_size = 0;
+    // The array may cover handles up to about twice the objects held.
+    static size_t nearLimit(size_t objects) { return 2 * objects + 4096; }
+    void growNear(size_t handles);
+    void growFar(size_t slots);
+    void insertFar(uint32_t slot);
+    const std::deque<AcDbStub>& m_stubs;
+    std::vector<uint32_t> m_near;   // by handle: position + 1, or 0
+    std::vector<uint32_t> m_far;    // a power of two of slots, or none
+    size_t m_nearSize = 0, m_farSize = 0;
     unsigned m_shift = 64;
 };
 
@@ -95,7 +109,7 @@ struct AcDbDatabase::Impl {
     AcDbDatabase* self = nullptr;
     std::deque<AcDbStub> stubs;
     std::vector<std::deque<AcDbStub>> retired;   // stubs of replaced content, kept so old ids stay safe to test
-    ZkHandleIndex byHandle;
+    ZkHandleIndex byHandle{stubs};
     uint64_t handseed = 1;
     AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable;
     AcDbObjectId nod, groupDict, layoutDict, modelSpace, paperSpace, layer0, continuous, byLayer, byBlock;

@@ -396,7 +396,7 @@ struct Reader : ZkDxfReadContext {
         defined.erase(std::unique(defined.begin(), defined.end(),
                                   [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }),
                       defined.end());
-        im->byHandle.reserve(defined.size() + 64);
+        im->byHandle.reserve(defined.size() + 64, defined.empty() ? 0 : defined.back().first);
     }
 
     // The last handle found defined, for a reference of no particular kind.

@@ -173,8 +173,9 @@ TEST(Handles, HexTextResolvesOnlyForLiveObjects) {
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
-TEST(Handles, EveryLiveHandleResolvesAfterCreationsAreUndone) {
-    AcDbDatabase db(true, true);
+// Adds lines in batches, some undone between kept ones (so handles are
+// removed among neighbours); every kept handle then resolves, no undone one.
+void expectHandlesSurviveUndoneCreations(AcDbDatabase& db) {
     AcTransactionManager* tm = db.transactionManager();
     std::vector<AcDbObjectId> kept, undone;
     auto add = [&](std::vector<AcDbObjectId>& into, int n) {
@@ -182,7 +183,6 @@ TEST(Handles, EveryLiveHandleResolvesAfterCreationsAreUndone) {
     };
     add(kept, 1500);
     Adesk::Int32 before = db.approxNumObjects();
-    // Undone batches between kept ones, so removals happen among neighbours.
     for (int round = 0; round < 3; ++round) {
         tm->startTransaction();
         add(undone, 700);
@@ -203,12 +203,17 @@ TEST(Handles, EveryLiveHandleResolvesAfterCreationsAreUndone) {
     }
 }
 
+TEST(Handles, EveryLiveHandleResolvesAfterCreationsAreUndone) {
+    AcDbDatabase db(true, true);
+    expectHandlesSurviveUndoneCreations(db);
+}
+
 TEST(Handles, FarApartAndHighHandlesFromAFileResolve) {
     // Handles spread by powers of two and near the top of the range.
     std::vector<uint64_t> handles;
     for (uint64_t k = 1; k <= 400; ++k) handles.push_back(k << 20);
     for (uint64_t k = 1; k <= 400; ++k) handles.push_back(0x7FFFFFFF00000000ull + (k << 12));
-    for (uint64_t k = 0; k < 40; ++k) handles.push_back(0xFFFFFFFFFFFFF000ull + k);
+    for (uint64_t k = 0; k < 40; ++k) handles.push_back(0xFFFFFFFFFFF00000ull + k);
     std::string text = "  0\nSECTION\n  2\nENTITIES\n";
     char hex[32];
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -230,6 +235,8 @@ TEST(Handles, FarApartAndHighHandlesFromAFileResolve) {
     }
     AcDbObjectId none;
     EXPECT_EQ(Acad::eUnknownHandle, db.getAcDbObjectId(none, false, AcDbHandle(3ull << 40)));
+    // New objects get handles after the highest one.
+    expectHandlesSurviveUndoneCreations(db);
 }
 
 TEST(Handles, NamesOfAnotherOrDeletedDatabaseAreRefused) {
