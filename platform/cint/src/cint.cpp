@@ -1118,13 +1118,20 @@ class Engine {
     // Clang frees the semantic analyser when the incremental action ends and
     // destroys the parser, which still reads it (its scope), afterwards: a
     // read of freed memory that crashed once the memory was reused (as it
-    // is when another thread allocates). The analyser object is kept; the
-    // AST and the code it refers to are freed as before.
+    // is when another thread allocates). So the analyser is taken out and
+    // destroyed here, while all it refers to still lives; its storage, whose
+    // current scope the parser still reads and clears, is freed after the
+    // parser. Keeping the whole analyser leaked ~100 KB per rebuild.
+    clang::Sema* sema = nullptr;
     if (interp) {
       auto* ci = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
-      if (ci && ci->hasSema()) (void)ci->takeSema().release();
+      if (ci && ci->hasSema()) {
+        sema = ci->takeSema().release();
+        sema->~Sema();
+      }
     }
     interp.reset();
+    ::operator delete(sema);
     t.mark("interp");
     jitRange.reset();
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -842,6 +843,8 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   // Compiled code is packed: a run adds little, so the bound is small.
   G__cint_setrebuildbound(640);
   std::vector<long> afterRebuild;
+  // Bytes of the heap in use once a rebuild has given the old one back.
+  std::vector<size_t> heapAfterRebuild;
   int serial = G__cint_interpreterserial();
   for (int i = 0; i < 1500 && afterRebuild.size() < 6; ++i) {
     run();
@@ -851,6 +854,7 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     if (G__cint_interpreterserial() == serial) continue;
     serial = G__cint_interpreterserial();
     afterRebuild.push_back(RssKB());
+    heapAfterRebuild.push_back(mallinfo2().uordblks);
     // The new one came with the prelude parsed: the next run reuses it.
     const int interpreters = G__cint_interpretercount();
     G__scratch_all();
@@ -864,6 +868,10 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     GTEST_SKIP() << "memory figures not checked: AddressSanitizer holds freed memory back (quarantine)";
   for (long kb : afterRebuild) EXPECT_LT(kb, fresh + 16 * 1024) << "fresh " << fresh << " KB";
   EXPECT_LT(afterRebuild.back(), afterRebuild[1] + 3 * 1024);
+  // Nothing of a released interpreter stays on the heap: four rebuilds
+  // later it holds about what it held after the second.
+  EXPECT_LT(heapAfterRebuild.back(), heapAfterRebuild[1] + 256 * 1024)
+      << "after the second rebuild " << heapAfterRebuild[1] << " bytes";
 }
 
 // Inline functions, constructors and destructors, virtual functions and
@@ -969,3 +977,4 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
 }
 
 }  // namespace
+
