@@ -358,16 +358,22 @@ std::string withModelerGroups(const std::string& text, const std::vector<Pair>& 
     }
     return out;
 }
-}  // namespace
 
-TEST(SolidDxf, ForeignAndDamagedModelerDataIsKeptAsItCame) {
-    TempDir dir;
+// The text of a drawing holding one unit box, saved in dir ("" if the save failed).
+std::string savedUnitBox(const TempDir& dir) {
     AcDbDatabase db(true, true);
     auto s = box(1, 1, 1);
     s->setDatabaseDefaults(&db);
     addToModel(&db, s.release());
-    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("a.dxf").c_str(), false));
-    std::string saved = readText(dir.file("a.dxf"));
+    if (db.saveAs(dir.wfile("a.dxf").c_str(), false) != Acad::eOk) return "";
+    return readText(dir.file("a.dxf"));
+}
+}  // namespace
+
+TEST(SolidDxf, ForeignAndDamagedModelerDataIsKeptAsItCame) {
+    TempDir dir;
+    std::string saved = savedUnitBox(dir);
+    ASSERT_FALSE(saved.empty());
     auto ours = modelerGroups(saved)[0];
     std::vector<Pair> cut(ours.begin(), ours.begin() + ours.size() / 2);
     cut.back().value.pop_back();   // an odd hex line
@@ -436,12 +442,8 @@ TEST(Body, IsFiledLikeASolidButIsNoSolid) {
 
 TEST(SolidDxf, NewerFilesRevisionIdentifierAndHistoryComeBack) {
     TempDir dir;
-    AcDbDatabase db(true, true);
-    auto s = box(1, 1, 1);
-    s->setDatabaseDefaults(&db);
-    addToModel(&db, s.release());
-    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("a.dxf").c_str(), false));
-    std::string saved = readText(dir.file("a.dxf"));
+    std::string saved = savedUnitBox(dir);
+    ASSERT_FALSE(saved.empty());
     // the history names an object the file has: the solid's owner
     std::string owner;
     auto pairs = dxfPairs(saved);
