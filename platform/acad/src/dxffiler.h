@@ -87,6 +87,8 @@ public:
     std::string encode(const std::wstring& s) const;
 private:
     static const size_t kStage = 1 << 18;
+    // Values up to this many characters take the direct path.
+    static const size_t kShortValue = 200;
     char* room(size_t n);
     void put(const char* p, size_t n);
     void emit(const char* p, size_t n);

@@ -107,11 +107,12 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
 // ---- AcDbEntity
 Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeString(100, L"AcDbEntity");
+    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
+    if (w) w->tag(100, "AcDbEntity", 10);
+    else f->writeString(100, L"AcDbEntity");
     AcDbDatabase* db = database();
     if (db && ownerId() == db->paperSpaceId() && !ownerId().isNull()) f->writeInt16(67, 1);
     // The records' own names, not copies of them.
-    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
     auto nameOf = [w](AcDbObjectId id) -> const ACHAR* {
         AcDbObject* o = id.isValid() ? id.stub()->obj : nullptr;
         bool record = w ? w->isKind(o, AcDbSymbolTableRecord::desc()) : AcDbSymbolTableRecord::cast(o) != nullptr;
@@ -119,7 +120,8 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
         return r && r->name() ? r->name() : L"";
     };
     const ACHAR* ln = nameOf(m_layerId);
-    f->writeString(8, *ln ? ln : L"0");
+    if (w) w->tagW(8, *ln ? ln : L"0");
+    else f->writeString(8, *ln ? ln : L"0");
     if (!m_linetypeId.isNull() && (!db || m_linetypeId != db->byLayerLinetype())) {
         const ACHAR* lt = nameOf(m_linetypeId);
         if (*lt) f->writeString(6, lt);
@@ -245,10 +247,17 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
 // ---- line, circle, text
 Acad::ErrorStatus AcDbLine::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbEntity::dxfOutFields(f);
-    f->writeString(100, L"AcDbLine");
-    if (m_thickness != 0) f->writeDouble(39, m_thickness);
-    f->writePoint3d(10, m_start);
-    f->writePoint3d(11, m_end);
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f)) {
+        w->tag(100, "AcDbLine", 8);
+        if (m_thickness != 0) w->real(39, m_thickness);
+        w->point(10, m_start);
+        w->point(11, m_end);
+    } else {
+        f->writeString(100, L"AcDbLine");
+        if (m_thickness != 0) f->writeDouble(39, m_thickness);
+        f->writePoint3d(10, m_start);
+        f->writePoint3d(11, m_end);
+    }
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
     return f->filerStatus();
 }
@@ -293,11 +302,14 @@ Acad::ErrorStatus AcDbCircle::dxfInFields(AcDbDxfFiler* f) {
 }
 Acad::ErrorStatus AcDbText::dxfOutTextBody(AcDbDxfFiler* f) const {
     AcDbEntity::dxfOutFields(f);
-    f->writeString(100, L"AcDbText");
+    ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f);
+    if (w) w->tag(100, "AcDbText", 8);
+    else f->writeString(100, L"AcDbText");
     if (m_thickness != 0) f->writeDouble(39, m_thickness);
     f->writePoint3d(10, m_position);
     f->writeDouble(40, m_height);
-    f->writeString(1, m_text.c_str());
+    if (w) w->tagW(1, m_text.c_str());
+    else f->writeString(1, m_text.c_str());
     if (m_rotation != 0) f->writeDouble(50, m_rotation * kDeg);
     if (m_width != 1) f->writeDouble(41, m_width);
     if (m_oblique != 0) f->writeDouble(51, m_oblique * kDeg);
@@ -313,7 +325,8 @@ Acad::ErrorStatus AcDbText::dxfOutTextBody(AcDbDxfFiler* f) const {
 }
 Acad::ErrorStatus AcDbText::dxfOutFields(AcDbDxfFiler* f) const {
     dxfOutTextBody(f);
-    f->writeString(100, L"AcDbText");
+    if (ZkDxfTextWriter* w = ZkDxfTextWriter::direct(f)) w->tag(100, "AcDbText", 8);
+    else f->writeString(100, L"AcDbText");
     if (m_vmode != AcDb::kTextBase) f->writeInt16(73, (Adesk::Int16)m_vmode);
     return f->filerStatus();
 }

@@ -160,13 +160,16 @@ struct Writer {
     // What objects of a class are, found once per class (objects come in runs of one class).
     struct Kind {
         bool rawObject = false, rawEntity = false, builtin = false, blockRef = false, vertexOwner = false, placedElsewhere = false;
+        // The class's DXF name as written, when it is plain ASCII (else empty).
+        std::string name;
     };
     std::unordered_map<AcRxClass*, Kind> kinds;
     AcRxClass* lastClass = nullptr;
-    Kind lastKind;
-    const Kind& kindOf(const AcDbObject* o) {
-        AcRxClass* c = o->isA();
-        if (c && c == lastClass) return lastKind;
+    const Kind* lastKind = nullptr;
+    Kind noClass;
+    const Kind& kindOf(const AcDbObject* o) { return kindOf(o, o->isA()); }
+    const Kind& kindOf(const AcDbObject* o, AcRxClass* c) {
+        if (c && c == lastClass) return *lastKind;
         auto it = c ? kinds.find(c) : kinds.end();
         if (it == kinds.end()) {
             Kind k;
@@ -176,34 +179,41 @@ struct Writer {
             k.blockRef = AcDbBlockReference::cast(o) != nullptr;
             k.vertexOwner = AcDbZkVertexOwner::cast(o) != nullptr;
             k.placedElsewhere = AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o);
-            if (!c) { lastClass = nullptr; lastKind = k; return lastKind; }
-            it = kinds.emplace(c, k).first;
+            for (const ACHAR* n = zkDxfName(c); *n; ++n) {
+                if (*n < 0x20 || *n >= 0x7F) { k.name.clear(); break; }
+                k.name += (char)*n;
+            }
+            if (!c) { noClass = k; return noClass; }
+            it = kinds.emplace(c, std::move(k)).first;
         }
         lastClass = c;
-        lastKind = it->second;
-        return lastKind;
+        lastKind = &it->second;
+        return *lastKind;
     }
-    void object(const AcDbObject* o) {
+    // Gives what the object is, for the caller's own use.
+    const Kind& object(const AcDbObject* o) {
         AcRxClass* c = o->isA();
-        const Kind kind = kindOf(o);
+        const Kind& kind = kindOf(o, c);
         if (const AcDbZkRawObject* r = kind.rawObject ? dynamic_cast<const AcDbZkRawObject*>(o) : nullptr) {
             w.tagW(0, r->dxfType);
             o->AcDbObject::dxfOutFields(&w);
             for (auto& t : r->tags) w.tag(t.code, t.value);
             xdata(o);
-            return;
+            return kind;
         }
         if (const AcDbZkRawEntity* r = kind.rawEntity ? dynamic_cast<const AcDbZkRawEntity*>(o) : nullptr) {
             w.tagW(0, r->dxfType);
             r->AcDbEntity::dxfOutFields(&w);
             for (auto& t : r->tags) w.tag(t.code, t.value);
             xdata(o);
-            return;
+            return kind;
         }
-        w.tagW(0, zkDxfName(c));
+        if (!kind.name.empty()) w.tag(0, kind.name);
+        else w.tagW(0, zkDxfName(c));
         o->dxfOutFields(&w);
         if (!kind.builtin) zkDxfWriteDwgStream(w, o, db);
         xdata(o);
+        return kind;
     }
 
     bool utf8 = true;
@@ -279,7 +289,7 @@ struct Writer {
         for (AcDbObjectId e : r->entityIds())
             if (e.isValid() && !e.isErased()) {
                 AcDbObject* o = e.stub()->obj;
-                const Kind k = kindOf(o);
+                const Kind& k = kindOf(o);
                 if (k.blockRef)
                     if (auto* br = AcDbBlockReference::cast(o))
                         if (hasAttributes(br)) im->fileHandle(br->objectId().handle().value(), kZkSeqEnd);
@@ -303,22 +313,20 @@ struct Writer {
         w.tag(2, "CLASSES");
         std::vector<AcRxClass*> seen;
         std::vector<int> counts;
-        for (auto& s : im->stubs) {
-            if (!s.obj || s.dead || s.erased) continue;
-            AcRxClass* c = s.obj->isA();
-            if (!c || kindOf(s.obj).builtin) continue;
-            auto it = std::find(seen.begin(), seen.end(), c);
-            if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
-            else ++counts[it - seen.begin()];
-        }
         // Types kept as read keep the class entries they came with.
         std::map<std::wstring, int> rawCounts;
         for (auto& s : im->stubs) {
             if (!s.obj || s.dead || s.erased) continue;
-            const Kind k = kindOf(s.obj);
-            if (!k.rawObject && !k.rawEntity) continue;
-            if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
-            else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
+            const Kind& k = kindOf(s.obj);
+            if (k.rawObject || k.rawEntity) {
+                if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
+                else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
+            }
+            AcRxClass* c = s.obj->isA();
+            if (!c || k.builtin) continue;
+            auto it = std::find(seen.begin(), seen.end(), c);
+            if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
+            else ++counts[it - seen.begin()];
         }
         for (auto& kv : rawCounts) {
             auto it = im->readClasses.find(kv.first);
@@ -404,8 +412,7 @@ struct Writer {
         for (AcDbObjectId e : r->entityIds())
             if (e.isValid() && !e.isErased()) {
                 AcDbObject* o = e.stub()->obj;
-                object(o);
-                const Kind k = kindOf(o);
+                const Kind& k = object(o);
                 if (k.blockRef)
                     if (auto* br = AcDbBlockReference::cast(o)) attributes(br);
                 if (k.vertexOwner)

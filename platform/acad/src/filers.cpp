@@ -141,7 +141,20 @@ Acad::ErrorStatus AcDbDwgMemoryFiler::readObjectId(AcDbObjectId* id) {
     return Acad::eOk;
 }
 
-static AcDbGroupKind groupKind(int code);
+// ---- group kinds, looked up once per code the files use
+namespace {
+struct GroupKinds {
+    signed char kind[1077];
+    GroupKinds() {
+        for (int c = -5; c <= 1071; ++c) kind[c + 5] = (signed char)acdbGroupKind(c);
+    }
+};
+const GroupKinds kGroupKinds;
+}  // namespace
+static inline AcDbGroupKind groupKind(int code) {
+    if (code >= -5 && code <= 1071) return (AcDbGroupKind)kGroupKinds.kind[code + 5];
+    return acdbGroupKind(code);
+}
 
 // ---- DXF filer base
 AcDbDxfFiler::AcDbDxfFiler() : m_status(Acad::eOk), m_db(nullptr) {}
@@ -203,7 +216,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const ACHAR* s) {
         AcDbGroupKind k = groupKind(code);
         if (k == kAcDbGroupString || k == kAcDbGroupHandle) {
             const wchar_t* v = s ? s : L"";
-            w->tagW(code, v, wcslen(v));
+            w->tagW(code, v);
             return m_status;
         }
     }
@@ -303,18 +316,6 @@ Acad::ErrorStatus AcDbDxfFiler::writeAcDbHandle(int code, const AcDbHandle& h) {
     return writeItem(rb);
 }
 Acad::ErrorStatus AcDbDxfFiler::writeXDataStart() { return m_status; }
-
-// ---- group kinds, looked up once per code the files use
-static AcDbGroupKind groupKind(int code) {
-    static const struct Table {
-        signed char kind[1077];
-        Table() {
-            for (int c = -5; c <= 1071; ++c) kind[c + 5] = (signed char)acdbGroupKind(c);
-        }
-    } table;
-    if (code >= -5 && code <= 1071) return (AcDbGroupKind)table.kind[code + 5];
-    return acdbGroupKind(code);
-}
 
 // ---- large buffers
 void zkAdviseLargeBuffer(void* p, size_t n) {
@@ -511,16 +512,34 @@ std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
     return r;
 }
 void ZkDxfTextWriter::tagW(int c, const std::wstring& s) { tagW(c, s.c_str(), s.size()); }
-void ZkDxfTextWriter::tagW(int c, const wchar_t* s) { tagW(c, s, wcslen(s)); }
+void ZkDxfTextWriter::tagW(int c, const wchar_t* s) {
+    // Short plain values are copied while their end is looked for.
+    char* start = room(kShortValue + 24);
+    char* o = putCode(start, c);
+    for (size_t i = 0; i < kShortValue; ++i) {
+        uint32_t ch = (uint32_t)s[i];
+        if (ch - 0x20u < 0x60u || (ch - 1u < 0x1Fu && ch != L'\n' && ch != L'\r')) {
+            o[i] = (char)ch;
+            continue;
+        }
+        if (ch == 0) {
+            o[i] = '\n';
+            m_fill = o + i + 1 - m_stage.get();
+            return;
+        }
+        break;
+    }
+    tagW(c, s, wcslen(s));
+}
 void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
-    if (n < 200) {
+    if (n < kShortValue) {
         // Most values are short and plain: copied while they are checked.
         char* start = room(n + 24);
         char* o = putCode(start, c);
         size_t i = 0;
         for (; i < n; ++i) {
             uint32_t ch = (uint32_t)s[i];
-            if (ch >= 0x80 || ch == L'\n' || ch == L'\r') break;
+            if (!(ch - 0x20u < 0x60u || (ch < 0x20u && ch != L'\n' && ch != L'\r'))) break;
             o[i] = (char)ch;
         }
         if (i == n) {
@@ -533,29 +552,63 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
     for (size_t i = 0; i < n && ascii; ++i) ascii = (uint32_t)s[i] < 0x80 && s[i] != L'\n' && s[i] != L'\r';
     code(c);
     if (ascii) {
-        std::string plain(n, '\0');
-        for (size_t i = 0; i < n; ++i) plain[i] = (char)s[i];
-        put(plain.data(), n);
+        // Long plain values go through the staging buffer a piece at a time.
+        for (size_t i = 0; i < n;) {
+            size_t k = std::min<size_t>(n - i, kStage / 4);
+            char* o = room(k);
+            for (size_t j = 0; j < k; ++j) o[j] = (char)s[i + j];
+            m_fill += k;
+            i += k;
+        }
     } else {
         std::string e = encode(std::wstring(s, n));
         put(e.data(), e.size());
     }
     put("\n", 1);
 }
-// The digits of n, most significant first; gives the end.
-static char* putDigits(char* o, uint64_t n, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        o[i] = (char)('0' + n % 10);
-        n /= 10;
+namespace {
+// Two decimal digits at a time.
+struct DigitPairs {
+    char pair[200];
+    DigitPairs() {
+        for (int i = 0; i < 100; ++i) {
+            pair[2 * i] = (char)('0' + i / 10);
+            pair[2 * i + 1] = (char)('0' + i % 10);
+        }
     }
-    return o + count;
+};
+const DigitPairs kDigitPairs;
+}  // namespace
+// The count digits of n, most significant first (n < 10^count); gives the end.
+static inline char* putDigits(char* o, uint64_t n, int count) {
+    char* e = o + count;
+    char* p = e;
+    while (p - o >= 2) {
+        p -= 2;
+        memcpy(p, kDigitPairs.pair + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (p > o) *--p = (char)('0' + n);
+    return e;
 }
-static int digitCount(uint64_t n) {
+static inline int digitCount(uint64_t n) {
+    static const uint64_t kTens[] = {10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+                                     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+                                     100000000000000ull, 1000000000000000ull, 10000000000000000ull};
     int d = 1;
-    while (n >= 10) { n /= 10; ++d; }
+    while (d <= 16 && n >= kTens[d - 1]) ++d;
     return d;
 }
-char* zkShortestReal(char* o, double v) {
+// to_chars's shortest text, for the values the scaling below does not take.
+__attribute__((noinline)) static char* generalReal(char* o, double v, bool& point) {
+    char* e = std::to_chars(o, o + 32, v).ptr;
+    point = false;
+    for (char* q = o; q < e; ++q)
+        if (*q == '.' || *q == 'e' || *q == 'E') { point = true; break; }
+    return e;
+}
+// zkShortestReal's work; point: whether the text has a '.' or an exponent.
+static inline char* shortestReal(char* o, double v, bool& point) {
     // Most values of a drawing are whole or have a few decimals: found by
     // scaling, they take a fraction of the general method's time. m / 10^k
     // (both exact) is rounded as a reader rounds the text, so the first k
@@ -564,20 +617,23 @@ char* zkShortestReal(char* o, double v) {
     // scientific, whichever is shorter, fixed on a tie.
     static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     const double kLimit = 2251799813685248.0;  // 2^51
+    const double kRound = 4503599627370496.0;  // 2^52: adding it rounds to a whole number, ties to even
     double a = std::fabs(v);
+    auto general = [o, v, &point] { return generalReal(o, v, point); };
     if (a == 0) {
         if (std::signbit(v)) *o++ = '-';
         *o++ = '0';
+        point = false;
         return o;
     }
-    if (!(a < kLimit) || a < 1e-5) return std::to_chars(o, o + 32, v).ptr;
+    if (!(a < kLimit) || a < 1e-5) return general();
     int k = 0;
     double m = 0;
     for (;; ++k) {
-        if (k == 9) return std::to_chars(o, o + 32, v).ptr;
+        if (k == 9) return general();
         double p = a * kPow10[k];
-        if (!(p < kLimit)) return std::to_chars(o, o + 32, v).ptr;
-        m = std::nearbyint(p);
+        if (!(p < kLimit)) return general();
+        m = (p + kRound) - kRound;
         if (m / kPow10[k] == a) break;
     }
     // The value is digits x 10^q, the digits without trailing zeros.
@@ -591,15 +647,18 @@ char* zkShortestReal(char* o, double v) {
     int sciLen = n + (n > 1 ? 1 : 0) + 2 + (ax < 100 ? 2 : 3);
     if (std::signbit(v)) *o++ = '-';
     if (fixedLen <= sciLen) {
+        point = q < 0;
         if (q >= 0) {
+            // q is at most 5 here: fixed is longer than scientific beyond.
             o = putDigits(o, digits, n);
-            for (int i = 0; i < q; ++i) *o++ = '0';
+            memcpy(o, "00000000", 8);
+            o += q;
         } else if (n > -q) {
-            putDigits(o, digits, n);
-            int whole = n + q;
-            memmove(o + whole + 1, o + whole, (size_t)(-q));
-            o[whole] = '.';
-            o += n + 1;
+            static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+            uint64_t whole = digits / kScale[-q];
+            o = putDigits(o, whole, n + q);
+            *o++ = '.';
+            o = putDigits(o, digits - whole * kScale[-q], -q);
         } else {
             *o++ = '0';
             *o++ = '.';
@@ -608,6 +667,7 @@ char* zkShortestReal(char* o, double v) {
         }
         return o;
     }
+    point = true;
     putDigits(o + 1, digits, n);
     o[0] = o[1];
     if (n > 1) { o[1] = '.'; o += n + 1; }
@@ -616,18 +676,25 @@ char* zkShortestReal(char* o, double v) {
     *o++ = x < 0 ? '-' : '+';
     return putDigits(o, (uint64_t)ax, ax < 100 ? 2 : 3);
 }
+char* zkShortestReal(char* o, double v) {
+    bool point;
+    return shortestReal(o, v, point);
+}
 void ZkDxfTextWriter::real(int c, double v) {
     char* start = room(64);
     char* o = putCode(start, c);
-    if (!std::isfinite(v)) v = 0;
-    // The shortest form that reads back to the same double.
-    auto res = std::to_chars_result{zkShortestReal(o, v), std::errc()};
-    // Keep a decimal point so every reader sees a real.
-    bool hasDot = false;
-    for (char* q = o; q < res.ptr; ++q)
-        if (*q == '.' || *q == 'e' || *q == 'E') { hasDot = true; break; }
-    o = res.ptr;
-    if (!hasDot) { *o++ = '.'; *o++ = '0'; }
+    if (v == 0 || !std::isfinite(v)) {
+        // Zero is the commonest value of all (z of plane drawings).
+        bool minus = v == 0 && std::signbit(v);
+        memcpy(o, "-0.0\n" + (minus ? 0 : 1), 5);
+        m_fill = o + (minus ? 5 : 4) - m_stage.get();
+        return;
+    }
+    // The shortest form that reads back to the same double, with a decimal
+    // point kept so every reader sees a real.
+    bool point;
+    o = shortestReal(o, v, point);
+    if (!point) { o[0] = '.'; o[1] = '0'; o += 2; }
     *o++ = '\n';
     m_fill = o - m_stage.get();
 }
@@ -641,11 +708,14 @@ void ZkDxfTextWriter::integer(int c, long long v) {
 void ZkDxfTextWriter::handle(int c, uint64_t h) {
     char* start = room(48);
     char* o = putCode(start, c);
-    char* e = std::to_chars(o, start + 46, h, 16).ptr;
-    for (; o < e; ++o)
-        if (*o >= 'a' && *o <= 'f') *o = (char)(*o - 32);
-    *o++ = '\n';
-    m_fill = o - m_stage.get();
+    // Upper-case hex without leading zeros.
+    int n = (67 - __builtin_clzll(h | 1)) / 4;
+    for (int i = n - 1; i >= 0; --i) {
+        o[i] = "0123456789ABCDEF"[h & 15];
+        h >>= 4;
+    }
+    o[n] = '\n';
+    m_fill = o + n + 1 - m_stage.get();
 }
 bool ZkDxfTextWriter::writable(AcDbObjectId id) const {
     AcDbStub* s = id.stub();
