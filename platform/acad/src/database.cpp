@@ -1,14 +1,18 @@
 // The drawing database: objects by handle, default content, header values.
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include "dbimpl.h"
 #include "dxffiler.h"
@@ -615,30 +619,147 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
 }
 
 namespace {
-// The drawing's text goes straight into the temporary file, block by block;
-// the disk starts on each few megabytes while the next are made.
-struct FileSink : ZkDxfSink {
-    HANDLE h;
-    DWORD error = ERROR_SUCCESS;
-    size_t unflushed = 0;
-    explicit FileSink(HANDLE file) : h(file) {}
+// The drawing's text goes into the temporary file from a thread of its own,
+// in blocks of a megabyte, while the next blocks are made; the disk starts on
+// each few megabytes as they arrive.
+class FileSink : public ZkDxfSink {
+public:
+    explicit FileSink(HANDLE file) : m_h(file) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            m_direct = true;  // no thread to be had: written as it comes
+        }
+    }
+    ~FileSink() override { finish(); }
     bool write(const char* p, size_t n) override {
-        unflushed += n;
-        if (unflushed >= (4u << 20)) {
-            unflushed = 0;
-            ZkStartWriteBack(h);
+        if (m_direct) {
+            if (m_error == ERROR_SUCCESS) m_error = writeOut(p, n);
+            return m_error == ERROR_SUCCESS;
         }
         while (n > 0) {
-            DWORD chunk = n > (1u << 30) ? (1u << 30) : (DWORD)n, done = 0;
-            if (!WriteFile(h, p, chunk, &done, nullptr) || done != chunk) {
-                error = GetLastError();
-                return false;
-            }
-            p += chunk;
-            n -= chunk;
+            if (!m_fill && !(m_fill = takeFree())) return false;
+            size_t k = std::min(n, kBlock - m_fill->size);
+            memcpy(m_fill->data + m_fill->size, p, k);
+            m_fill->size += k;
+            p += k;
+            n -= k;
+            if (m_fill->size == kBlock) hand();
         }
-        return true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error == ERROR_SUCCESS;
     }
+    // Writes what is left and waits for the thread; the system error of a failed write, if any.
+    DWORD finish() {
+        if (m_thread.joinable()) {
+            if (m_fill && m_fill->size) hand();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closing = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+        }
+        return m_error;
+    }
+
+private:
+    static const size_t kBlock = 1 << 20;
+    static const int kBlocks = 4;
+    // Blocks are kept for the next save: fresh memory costs a page fault per
+    // page, more than copying the text into warm memory.
+    struct Pool {
+        std::mutex mutex;
+        std::vector<char*> blocks;
+    };
+    static Pool& pool() {
+        static Pool* p = new Pool;  // never destroyed: a save may run while the program ends
+        return *p;
+    }
+    struct Block {
+        char* data;
+        size_t size = 0;
+        Block() {
+            Pool& p = pool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            data = p.blocks.empty() ? new char[kBlock] : p.blocks.back();
+            if (!p.blocks.empty()) p.blocks.pop_back();
+        }
+        ~Block() {
+            Pool& p = pool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            p.blocks.push_back(data);
+        }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+    };
+    // A block to fill, once the thread has given one back; null after a failed write.
+    Block* takeFree() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_free.empty() || m_error != ERROR_SUCCESS; });
+        if (m_error != ERROR_SUCCESS) return nullptr;
+        Block* b = m_free.back();
+        m_free.pop_back();
+        return b;
+    }
+    void hand() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_full.push_back(m_fill);
+        }
+        m_fill = nullptr;
+        m_wake.notify_all();
+    }
+    // Every few megabytes the disk is asked to start, so the final flush waits less.
+    DWORD writeOut(const char* p, size_t n) {
+        while (n > 0) {
+            DWORD chunk = n > (1u << 30) ? (1u << 30) : (DWORD)n, done = 0;
+            if (!WriteFile(m_h, p, chunk, &done, nullptr)) return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+            if (done == 0) return ERROR_WRITE_FAULT;
+            p += done;
+            n -= done;
+            m_unflushed += done;
+        }
+        if (m_unflushed >= (4u << 20)) {
+            m_unflushed = 0;
+            ZkStartWriteBack(m_h);
+        }
+        return ERROR_SUCCESS;
+    }
+    void run() {
+        for (;;) {
+            Block* b = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_full.empty() || m_closing; });
+                if (m_full.empty()) return;
+                b = m_full.front();
+                m_full.erase(m_full.begin());
+            }
+            DWORD error = writeOut(b->data, b->size);
+            b->size = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                // After a failed write nothing more goes out: the file has a gap.
+                if (error != ERROR_SUCCESS && m_error == ERROR_SUCCESS) m_error = error;
+                if (m_error != ERROR_SUCCESS) m_full.clear();
+                m_free.push_back(b);
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    HANDLE m_h;
+    Block m_blocks[kBlocks];
+    std::vector<Block*> m_free{&m_blocks[0], &m_blocks[1], &m_blocks[2], &m_blocks[3]};
+    std::vector<Block*> m_full;
+    Block* m_fill = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_closing = false, m_direct = false;
+    size_t m_unflushed = 0;
+    DWORD m_error = ERROR_SUCCESS;
+    std::thread m_thread;  // last: starts once the rest is ready
 };
 }  // namespace
 
@@ -673,9 +794,10 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
         return ZkSaveNativeFile(path, [&](HANDLE h) {
             FileSink sink(h);
             written = zkWriteDxf(db, sink, ver, err, seedMoved);
-            sinkFailed = sink.error != ERROR_SUCCESS;
-            if (sinkFailed) SetLastError(sink.error);
-            return written == Acad::eOk && !seedMoved;
+            DWORD error = sink.finish();
+            sinkFailed = error != ERROR_SUCCESS;
+            if (sinkFailed) SetLastError(error);
+            return written == Acad::eOk && !seedMoved && !sinkFailed;
         }, bak);
     };
     BOOL saved = save();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include "dxffiler.h"
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -292,6 +294,46 @@ TEST(DxfRoundTrip, AWriterErrorPartWayLeavesTheOldFileAndNoTemporary) {
     AcDbDatabase back(false, true);
     ASSERT_EQ(Acad::eOk, back.readDwgFile(p.c_str())) << back.lastError();
     EXPECT_EQ(2000u, modelIds(&back).size());
+}
+
+// The disk refusing the file part way (here the process's file size limit):
+// the save fails with the system's reason, the old file and an old backup
+// stay as they were, and nothing else is left in the folder.
+TEST(DxfRoundTrip, ADiskWriteFailurePartWayLeavesTheOldFileAndNoTemporary) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    for (int i = 0; i < 30000; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0)));
+    std::wstring p = dir.wfile("d.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false));
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), true));
+    const std::string before = readText(dir.file("d.dxf")), bak = readText(dir.file("d.bak"));
+    ASSERT_GT(before.size(), 3u << 20);
+    addToModel(&db, new AcDbCircle(AcGePoint3d(), AcGeVector3d::kZAxis, 2));
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    // Past 1.5 MB, every write into any file fails with EFBIG.
+    for (rlim_t limit : {(rlim_t)0, (rlim_t)(1536 << 10), (rlim_t)(before.size() - 100)}) {
+        for (bool backup : {false, true}) {
+            SCOPED_TRACE(std::to_string(limit) + (backup ? " with a backup" : " without a backup"));
+            struct rlimit small = old;
+            small.rlim_cur = limit;
+            ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+            Acad::ErrorStatus es = db.saveAs(p.c_str(), backup);
+            setrlimit(RLIMIT_FSIZE, &old);
+            EXPECT_EQ(Acad::eFileAccessErr, es);
+            EXPECT_STRNE(L"", db.lastError());
+            EXPECT_TRUE(readText(dir.file("d.dxf")) == before);
+            EXPECT_TRUE(readText(dir.file("d.bak")) == bak);
+            EXPECT_EQ((std::vector<std::string>{"d.bak", "d.dxf"}), namesIn(dir.path));
+        }
+    }
+    signal(SIGXFSZ, oldHandler);
+    // With room again the same database saves, the new entity with it.
+    ASSERT_EQ(Acad::eOk, db.saveAs(p.c_str(), false)) << db.lastError();
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(p.c_str())) << back.lastError();
+    EXPECT_EQ(30001u, modelIds(&back).size());
 }
 
 TEST(DxfRoundTrip, SaveWithBackupRenamesTheOldFile) {
