@@ -437,6 +437,12 @@ BENCHMARK(BM_EzdxfWriteThenRead)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "--read-memory")) return readMemory(argv[2]);
+    // The benchmarks' drawing saved once, for measuring a read by hand
+    // (/usr/bin/time, perf stat) with --read-memory.
+    if (argc == 5 && !strcmp(argv[1], "--write")) {
+        std::string p = argv[2];
+        return buildDrawing(atoi(argv[3]), atoi(argv[4]))->saveAs(wide(p).c_str(), false, AcDb::kDHL_1027) == Acad::eOk ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -550,28 +550,23 @@ std::wstring AcDbReadRepairs::summary() const {
     return s;
 }
 
-// Gives "" or why the file cannot be read, in the system's words. The
-// buffer is not cleared first: the file's bytes are its only content.
-static std::string readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_t& size) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Gives "" or why the file cannot be read, in the system's words; fd is
+// open (and the size known) only when "" is given.
+static std::string openDrawing(const std::string& path, int& fd, size_t& size) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return strerror(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0) { std::string e = strerror(errno); close(fd); return e; }
-    if (S_ISDIR(st.st_mode)) { close(fd); return strerror(EISDIR); }
-    if (!S_ISREG(st.st_mode)) { close(fd); return "not a regular file"; }
-    size = (size_t)st.st_size;
-    data.reset(new char[size ? size : 1]);
-    zkAdviseLargeBuffer(data.get(), size);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t r = read(fd, data.get() + done, size - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) { std::string e = strerror(errno); close(fd); return e; }
-        if (r == 0) break;
-        done += (size_t)r;
+    std::string why;
+    if (fstat(fd, &st) != 0) why = strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    if (!why.empty()) {
+        close(fd);
+        fd = -1;
+        return why;
     }
-    close(fd);
-    return done == size ? std::string() : "the file changed while it was read";
+    size = (size_t)st.st_size;
+    return why;
 }
 
 // Reads into a fresh database and takes its content only when the whole file read well.
@@ -579,17 +574,18 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     m_impl->lastError.clear();
     m_impl->repairs.clear();
     if (!fileName || !*fileName) { m_impl->lastError = L"no file name"; return Acad::eInvalidInput; }
-    std::unique_ptr<char[]> data;
+    int fd = -1;
     size_t size = 0;
-    std::string why = readWholeFile(zkPathToNative(fileName), data, size);
+    std::string why = openDrawing(zkPathToNative(fileName), fd, size);
     if (!why.empty()) {
         m_impl->lastError = zkFromUtf8(why.data(), why.size());
         return Acad::eFileNotFound;
     }
     AcDbDatabase* tmp = new AcDbDatabase(false, true);
     std::wstring err;
-    Acad::ErrorStatus es = zkReadDxf(tmp, data.get(), size, err);
-    data.reset();
+    // The file is read as it is needed: a large drawing is never held whole.
+    Acad::ErrorStatus es = zkReadDxfFile(tmp, fd, size, err);
+    close(fd);
     if (es != Acad::eOk) {
         delete tmp;
         m_impl->lastError = err;

@@ -224,6 +224,15 @@ Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
 // DXF driver entry points.
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err);
 Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err);
+// The same from an open file of that size, read in blocks as it is needed.
+Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, std::wstring& err);
+// How the reader holds a file: files of more than keepGroups groups are
+// split again as they are read, bytes are read `block` at a time. Gives the
+// limits before (tests read small files as large ones are).
+struct ZkDxfReadLimits {
+    size_t keepGroups, block;
+};
+ACAD_API ZkDxfReadLimits zkSetDxfReadLimits(ZkDxfReadLimits limits);
 // The DXF name written for a class ("LINE" …) and whether it is one of ours.
 const ACHAR* zkDxfName(const AcRxClass* c);
 bool zkIsBuiltinClass(const AcRxClass* c);

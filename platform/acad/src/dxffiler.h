@@ -152,8 +152,9 @@ public:
     // The filer as this reader, when it is one: the built-in classes then
     // look at the next group before reading it.
     static ZkDxfTagReader* direct(AcDbDxfFiler* f) { return f && typeid(*f) == typeid(ZkDxfTagReader) ? static_cast<ZkDxfTagReader*>(f) : nullptr; }
-    ZkDxfTagReader(AcDbDatabase* db, const char* data, const std::vector<DxfTag>& tags, size_t begin, size_t end, DxfTextCoding coding)
-        : m_data(data), m_tags(tags), m_pos(begin), m_begin(begin), m_end(end), m_last(begin), m_coding(coding) { setDatabase(db); }
+    // Groups are numbered from the start of the file; tags[0] is group `base`.
+    ZkDxfTagReader(AcDbDatabase* db, const char* data, const std::vector<DxfTag>& tags, size_t begin, size_t end, DxfTextCoding coding, size_t base = 0)
+        : m_data(data), m_tags(tags), m_base(base), m_pos(begin), m_begin(begin), m_end(end), m_last(begin), m_coding(coding) { setDatabase(db); }
     Acad::ErrorStatus readItem(resbuf* item) override;
     Acad::ErrorStatus pushBackItem() override;
     bool atEOF() override;
@@ -174,21 +175,23 @@ public:
     void setNameCache(ZkDxfNameCache* c) { m_names = c; }
     ZkDxfNameCache* nameCache() const { return m_names; }
     // The value of the last group read, as written.
-    const char* lastValue(size_t& n) const { n = m_tags[m_last].len; return m_data + m_tags[m_last].off; }
+    const char* lastValue(size_t& n) const { n = tag(m_last).len; return m_data + tag(m_last).off; }
     // The object the last reference group read names.
     AcDbObjectId lastId() const { return m_lastId; }
     // Direct access for the drivers.
-    int peekCode() const { return m_pos < m_end ? m_tags[m_pos].code : -9999; }
+    int peekCode() const { return m_pos < m_end ? tag(m_pos).code : -9999; }
     // The code of the next group, left unread as if read and pushed back.
     int nextCode() { m_last = m_pos; return peekCode(); }
     // Passes over the next group unread (pushBackItem brings it back).
     void skip() { m_last = m_pos++; }
-    std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + m_tags[i].off, m_tags[i].len, m_coding); }
-    std::string raw(size_t i) const { return std::string(m_data + m_tags[i].off, m_tags[i].len); }
+    std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + tag(i).off, tag(i).len, m_coding); }
+    std::string raw(size_t i) const { return std::string(m_data + tag(i).off, tag(i).len); }
 private:
+    const DxfTag& tag(size_t i) const { return m_tags[i - m_base]; }
     Acad::ErrorStatus readOne(resbuf* item);
     const char* m_data;
     const std::vector<DxfTag>& m_tags;
+    size_t m_base;
     size_t m_pos, m_begin, m_end, m_last;
     DxfTextCoding m_coding;
     ZkDxfReadContext* m_ctx = nullptr;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
 #include "dxffiler.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,46 +33,159 @@ inline size_t findNewline(const char* d, size_t i, size_t n) {
     while (i < n && d[i] != '\n') ++i;
     return i;
 }
-size_t countNewlines(const char* d, size_t n) {
-    size_t count = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n');
-    while (i + 16 <= n) {
-        // Byte counters, summed before any can pass 255.
-        __m128i acc = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16)
-            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(d + i)), nl));
-        __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
-        count += (size_t)_mm_cvtsi128_si32(sums) + (size_t)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    }
-#endif
-    for (; i < n; ++i) count += d[i] == '\n';
-    return count;
-}
 
-// Splits the text into groups. Comments (999) are dropped; the first one,
-// when it opens the file, is kept in `firstComment` (our files name their
-// version code there).
-bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<uint32_t>& comments, std::string& firstComment, std::wstring& err) {
-    size_t i = 0;
-    static const char kBinary[] = "AutoCAD Binary DXF";
-    if (n >= sizeof kBinary - 1 && memcmp(d, kBinary, sizeof kBinary - 1) == 0) { err = L"binary DXF is not supported"; return false; }
-    if (n >= 3 && (unsigned char)d[0] == 0xEF && (unsigned char)d[1] == 0xBB && (unsigned char)d[2] == 0xBF) i = 3;
-    uint32_t line = 0;
-    auto nextLine = [&](size_t& b, size_t& e) -> bool {
-        if (i >= n) return false;
-        b = i;
-        i = findNewline(d, i, n);
-        e = i;
-        if (i < n) ++i;
-        if (e > b && d[e - 1] == '\r') --e;
-        ++line;
+// Files of more groups than this are split again as they are read instead
+// of keeping every group; files are read in blocks of this many bytes.
+ZkDxfReadLimits g_limits = {1u << 21, 1u << 20};
+
+// Where the text comes from: a caller's buffer, or a file read in blocks
+// into a region the size of the file, at the file's own offsets, so values
+// stay where they were found. Parts read and done with are given back to the
+// system: a large drawing is never held whole.
+class DxfSource {
+public:
+    DxfSource(const char* p, size_t n) : m_d(p), m_size(n), m_loaded(n) {}
+    DxfSource(int fd, size_t size) : m_fd(fd), m_size(size) {
+        if (size) {
+            void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (m == MAP_FAILED) {
+                m_error = strerror(errno);
+            } else {
+                m_map = static_cast<char*>(m);
+                // Large pages: a fault per 2 MB instead of per 4 KB, as the
+                // region is filled twice over (once a pass).
+                zkAdviseLargeBuffer(m_map, size);
+            }
+        }
+        m_d = m_map ? m_map : "";
+    }
+    DxfSource(const DxfSource&) = delete;
+    DxfSource& operator=(const DxfSource&) = delete;
+    ~DxfSource() {
+        if (m_map) munmap(m_map, m_size);
+    }
+    const char* data() const { return m_d; }
+    size_t size() const { return m_size; }
+    size_t loaded() const { return m_loaded; }
+    // Why the file could not be read (empty while it could).
+    const std::string& error() const { return m_error; }
+    // Reads on to at least `want` bytes (or the end); false when the file cannot be read.
+    bool load(size_t want) {
+        if (!m_error.empty()) return false;
+        if (m_fd < 0 || m_loaded >= m_size) return true;
+        want = std::min(std::max(want, m_loaded + g_limits.block), m_size);
+        while (m_loaded < want) {
+            ssize_t r = pread(m_fd, m_map + m_loaded, want - m_loaded, (off_t)m_loaded);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) { m_error = strerror(errno); return false; }
+            if (r == 0) { m_error = "the file changed while it was read"; return false; }
+            m_loaded += (size_t)r;
+        }
         return true;
-    };
-    // Two lines a group: the array is sized once.
-    tags.reserve((countNewlines(d + i, n - i) + 1) / 2 + 1);
-    zkAdviseLargeBuffer(tags.data(), tags.capacity() * sizeof(DxfTag));
-    for (;;) {
+    }
+    // The bytes before `off` are not looked at again: given back in whole
+    // large pages (in pages when reading in small blocks, as tests do).
+    void drop(size_t off) {
+        if (!m_map) return;
+        size_t unit = g_limits.block < 65536 ? 4096 : 2u << 20;
+        size_t a = off & ~(unit - 1);
+        if (a <= m_dropped) return;
+        madvise(m_map + m_dropped, a - m_dropped, MADV_DONTNEED);
+        m_dropped = a;
+    }
+    // Reading starts again at the first byte.
+    void restart() {
+        if (!m_map) return;
+        madvise(m_map, m_size, MADV_DONTNEED);
+        m_loaded = m_dropped = 0;
+    }
+private:
+    const char* m_d;
+    char* m_map = nullptr;
+    int m_fd = -1;
+    size_t m_size, m_loaded = 0, m_dropped = 0;
+    std::string m_error;
+};
+
+// Splits the text into groups, one at a time, over whole lines of the
+// source. Comments (999) are dropped; where the first pass asks, their
+// places are noted, and the first one, when it opens the file, is kept
+// (our files name their version code there).
+class Tokenizer {
+public:
+    enum Result { kGroup, kEnd, kFail };
+    explicit Tokenizer(DxfSource& s) : m_src(s), d(s.data()) {}
+    std::vector<uint32_t>* comments = nullptr;
+    std::string* firstComment = nullptr;
+    std::wstring err;
+    // Groups given so far.
+    size_t count() const { return m_count; }
+    // The first byte not split yet.
+    size_t position() const { return i; }
+    bool start() {
+        // The first bytes tell a binary file and a byte-order mark.
+        if (!m_src.load(32) || !more()) {
+            const std::string& e = m_src.error();
+            err = zkFromUtf8(e.data(), e.size());
+            return false;
+        }
+        static const char kBinary[] = "AutoCAD Binary DXF";
+        size_t have = m_src.loaded();
+        if (have >= sizeof kBinary - 1 && memcmp(d, kBinary, sizeof kBinary - 1) == 0) { err = L"binary DXF is not supported"; return false; }
+        if (have >= 3 && (unsigned char)d[0] == 0xEF && (unsigned char)d[1] == 0xBB && (unsigned char)d[2] == 0xBF) i = 3;
+        return true;
+    }
+    Result next(DxfTag& t) {
+        for (;;) {
+            switch (group(t)) {
+            case kOut: return kGroup;
+            case kComment: continue;
+            case kNeed:
+                if (!more()) return kFail;
+                continue;
+            case kDone: return kEnd;
+            default: return kFail;
+            }
+        }
+    }
+private:
+    enum Step { kOut, kComment, kNeed, kDone, kBad };
+    // Loads on; the lines wholly loaded end at n.
+    bool more() {
+        if (m_final) return false;
+        if (!m_src.load(m_src.loaded() + g_limits.block)) {
+            const std::string& e = m_src.error();
+            err = zkFromUtf8(e.data(), e.size());
+            return false;
+        }
+        size_t l = m_src.loaded();
+        if (l >= m_src.size()) {
+            m_final = true;
+            n = l;
+        } else if (const void* nl = l > n ? memrchr(d + n, '\n', l - n) : nullptr) {
+            n = (size_t)(static_cast<const char*>(nl) - d) + 1;
+        }
+        return true;
+    }
+    Step group(DxfTag& t) {
+        size_t i0 = i;
+        uint32_t line0 = line;
+        // The group's lines are not all loaded: it is read again once they are.
+        auto need = [&] {
+            i = i0;
+            line = line0;
+            return kNeed;
+        };
+        auto nextLine = [&](size_t& b, size_t& e) -> bool {
+            if (i >= n) return false;
+            b = i;
+            i = findNewline(d, i, n);
+            e = i;
+            if (i < n) ++i;
+            if (e > b && d[e - 1] == '\r') --e;
+            ++line;
+            return true;
+        };
         size_t vb, ve;
         long code = 0;
         bool neg = false;
@@ -102,11 +218,11 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<ui
             } else {
                 code = 0;
                 size_t cb, ce;
-                if (!nextLine(cb, ce)) break;
+                if (!nextLine(cb, ce)) return m_final ? kDone : need();
                 size_t a = cb, z = ce;
                 while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
                 while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
-                if (a == z && i >= n) break;   // trailing blank line
+                if (a == z && i >= n) return m_final ? kDone : need();   // trailing blank line
                 k = a;
                 if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
                 bool digits = k < z && z - k <= 6;
@@ -117,28 +233,87 @@ bool tokenize(const char* d, size_t n, std::vector<DxfTag>& tags, std::vector<ui
                 }
                 if (!digits) {
                     // Nothing read yet: this is no DXF text at all.
-                    if (tags.empty()) err = L"not a DXF file";
+                    if (m_count == 0) err = L"not a DXF file";
                     else err = L"line " + std::to_wstring(line) + L": group code expected";
-                    return false;
+                    return kBad;
                 }
             }
         }
         uint32_t codeLine = line;
-        if (!nextLine(vb, ve)) { err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine); return false; }
-        DxfTag t;
+        if (!nextLine(vb, ve)) {
+            if (!m_final) return need();
+            err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine);
+            return kBad;
+        }
         t.code = (int)(neg ? -code : code);
         // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
         t.off = (uint32_t)vb;
         t.len = (uint32_t)(ve - vb);
         if (t.code == 999) {
-            if (tags.empty() && firstComment.empty()) firstComment.assign(d + vb, ve - vb);
-            comments.push_back((uint32_t)tags.size());
-            continue;
+            if (firstComment && m_count == 0 && firstComment->empty()) firstComment->assign(d + vb, ve - vb);
+            if (comments) comments->push_back((uint32_t)m_count);
+            return kComment;
         }
-        tags.push_back(t);
+        ++m_count;
+        return kOut;
     }
-    if (tags.empty()) { err = L"not a DXF file: the file is empty"; return false; }
-    return true;
+    DxfSource& m_src;
+    const char* d;
+    size_t i = 0, n = 0, m_count = 0;
+    uint32_t line = 0;
+    bool m_final = false;
+};
+
+// The groups of the file near where it is being read, by their index in the
+// whole file. Read ahead in batches; the part before the last released
+// index is given back (and the bytes under it), so memory stays bounded by
+// the largest object rather than the file. A small file is kept whole.
+class TagWindow {
+public:
+    std::vector<DxfTag> v;    // groups [base, base + v.size())
+    size_t base = 0;
+    size_t total = 0;         // groups in the file
+    bool streaming = false;
+    // The second pass did not meet what the first one did.
+    bool changed = false;
+    Tokenizer* tok = nullptr;
+    DxfSource* src = nullptr;
+    const DxfTag& operator[](size_t i) {
+        size_t r = i - base;
+        if (r >= v.size()) {
+            fill(i);
+            r = i - base;
+        }
+        return v[r];
+    }
+    size_t size() const { return total; }
+    bool empty() const { return total == 0; }
+    // Nothing before index i is looked at again.
+    void release(size_t i) {
+        if (!streaming || i <= base) return;
+        size_t r = std::min(i - base, v.size());
+        if (r < 4096 || r < v.size() / 2) return;
+        v.erase(v.begin(), v.begin() + (ptrdiff_t)r);
+        base += r;
+        src->drop(v.empty() ? tok->position() : v.front().off);
+    }
+private:
+    void fill(size_t i);
+};
+
+void TagWindow::fill(size_t i) {
+    if (i < base || i >= total || !streaming || !tok) throw ReadError{L"Cannot read the drawing"};
+    // Read ahead in batches: one call per few thousand groups.
+    size_t want = std::min(total, i + 1 + 8192);
+    DxfTag t;
+    while (base + v.size() < want) {
+        // The second pass must meet what the first one did.
+        if (tok->next(t) != Tokenizer::kGroup) {
+            changed = true;
+            throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
+        }
+        v.push_back(t);
+    }
 }
 
 struct BadValue {
@@ -217,19 +392,37 @@ struct Reader : ZkDxfReadContext {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
     const char* d;
-    std::vector<DxfTag> tags;
+    // Read on as it is looked at, also by the const helpers.
+    mutable TagWindow tags;
     std::string firstComment;
     DxfTextCoding coding = kDxfUtf8;
     size_t pos = 0;
     std::map<std::wstring, AcRxClass*> classByDxf;   // from the CLASSES section
     std::vector<std::wstring> notes;
-    // What the whole file defines: handle and index into `types`, sorted by
-    // handle; the first definition of a handle counts.
-    std::vector<std::pair<uint64_t, uint32_t>> defined;
-    const std::pair<uint64_t, uint32_t>* definition(uint64_t h) const {
-        auto it = std::lower_bound(defined.begin(), defined.end(), std::make_pair(h, 0u),
-                                   [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
-        return it != defined.end() && it->first == h ? &*it : nullptr;
+    // What the whole file defines: runs of handles in sequence whose objects
+    // are of one type (an index into `types`), sorted by handle, not
+    // overlapping; the first definition of a handle counts.
+    struct Run {
+        uint64_t first;
+        uint32_t count, type;
+    };
+    std::vector<Run> defined;
+    // The type of the object defining h, or null.
+    const std::string* definition(uint64_t h) const {
+        auto it = std::upper_bound(defined.begin(), defined.end(), h, [](uint64_t x, const Run& r) { return x < r.first; });
+        if (it == defined.begin()) return nullptr;
+        --it;
+        return h - it->first < it->count ? &types[it->type] : nullptr;
+    }
+    void define(uint64_t h, uint32_t type) {
+        if (!defined.empty()) {
+            Run& r = defined.back();
+            if (r.type == type && h > r.first && h - r.first == r.count && r.count < UINT32_MAX) {
+                ++r.count;
+                return;
+            }
+        }
+        defined.push_back({h, 1, type});
     }
     std::vector<std::string> types;
     // The object being read, for the reference groups it meets.
@@ -319,15 +512,101 @@ struct Reader : ZkDxfReadContext {
         }
     }
 
-    void prescan() {
+    // Where the sections start and end (code 0 SECTION, ENDSEC, EOF), by group index.
+    enum { kMarkSection = 1, kMarkEndsec = 2, kMarkEof = 4 };
+    struct Mark {
+        uint32_t at;
+        uint8_t kind;
+    };
+    std::vector<Mark> marks;
+    // The kind of the mark at a group (0: none).
+    int markAt(size_t at) const {
+        auto it = std::lower_bound(marks.begin(), marks.end(), at, [](const Mark& m, size_t x) { return m.at < x; });
+        return it != marks.end() && it->at == at ? it->kind : 0;
+    }
+    // The first mark of one of the kinds at or after `from`, or the group count.
+    size_t nextMark(size_t from, int kinds) const {
+        auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const Mark& m, size_t x) { return m.at < x; });
+        for (; it != marks.end(); ++it)
+            if (it->kind & kinds) return it->at;
+        return tags.size();
+    }
+
+    // The first pass over every group: the version and code page, where the
+    // sections are and which handles the file defines. The groups themselves
+    // are kept only for a small file; a large one is split again as it is read.
+    bool scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
+        const size_t kKeepGroups = g_limits.keepGroups;
+        bool keep = true;
         std::string ver, cp;
-        bool inHeader = false;
-        for (size_t k = 0; k + 1 < tags.size(); ++k) {
-            if (is(k, 0, "SECTION")) inHeader = is(k + 1, 2, "HEADER");
-            if (!inHeader && !(ver.empty() && cp.empty())) break;
-            if (tags[k].code == 9 && view(k) == "$ACADVER") ver = trimmed(k + 1);
-            else if (tags[k].code == 9 && view(k) == "$DWGCODEPAGE") cp = trimmed(k + 1);
+        // The version scan looks at each group with the one after it.
+        bool verDone = false, inHeader = false, prevSection = false, prevVer = false, prevCp = false;
+        // The object being passed: its type and the handles met in it.
+        bool inObject = false, has5 = false, has105 = false, ok5 = false, ok105 = false;
+        uint64_t h5 = 0, h105 = 0;
+        std::string type, lastType;
+        uint32_t lastIndex = 0;
+        std::unordered_map<std::string, uint32_t> typeIndex;
+        auto endObject = [&] {
+            if (!inObject) return;
+            // 105 holds the handle where there is one (a dimension style's 5
+            // is an arrow block name in older files).
+            bool ok = has105 ? ok105 : has5 && ok5;
+            uint64_t h = has105 ? h105 : h5;
+            if (!ok) return;
+            if (types.empty() || type != lastType) {
+                auto it = typeIndex.find(type);
+                if (it == typeIndex.end()) {
+                    it = typeIndex.emplace(type, (uint32_t)types.size()).first;
+                    types.push_back(type);
+                }
+                lastType = type;
+                lastIndex = it->second;
+            }
+            define(h, lastIndex);
+        };
+        DxfTag t;
+        for (;;) {
+            Tokenizer::Result res = tk.next(t);
+            if (res == Tokenizer::kFail) { err = tk.err; return false; }
+            if (res == Tokenizer::kEnd) break;
+            size_t k = tk.count() - 1;
+            std::string_view v = trimView(d + t.off, t.len);
+            if (!verDone && k > 0) {
+                if (prevSection) inHeader = t.code == 2 && v == "HEADER";
+                if (!inHeader && !(ver.empty() && cp.empty())) verDone = true;
+                else if (prevVer) ver = std::string(v);
+                else if (prevCp) cp = std::string(v);
+            }
+            bool isSection = t.code == 0 && v == "SECTION";
+            prevSection = isSection;
+            prevVer = t.code == 9 && v == "$ACADVER";
+            prevCp = t.code == 9 && v == "$DWGCODEPAGE";
+            if (t.code == 0) {
+                endObject();
+                inObject = true;
+                type.assign(v.data(), v.size());
+                has5 = has105 = false;
+                int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
+                if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});
+            } else if (inObject && t.code == 105 && !has105) {
+                has105 = true;
+                ok105 = parseHandle(v, h105);
+            } else if (inObject && t.code == 5 && !has5) {
+                has5 = true;
+                ok5 = parseHandle(v, h5);
+            }
+            if (keep && tags.v.size() >= kKeepGroups) {
+                keep = false;
+                std::vector<DxfTag>().swap(tags.v);
+            }
+            if (keep) tags.v.push_back(t);
+            if (!keep) src.drop(t.off);
         }
+        endObject();
+        if (tk.count() == 0) { err = L"not a DXF file: the file is empty"; return false; }
+        tags.total = tk.count();
+        tags.streaming = !keep;
         bool modern = ver.size() == 6 && ver >= "AC1021";
         if (modern) coding = kDxfUtf8;
         else if (cp == "ANSI_936") coding = kDxfGbk;
@@ -351,52 +630,36 @@ struct Reader : ZkDxfReadContext {
         }
         im->origVersion = v;
         im->savedVersion = v;
-        // Every handle the file defines, with the type of its object.
-        std::unordered_map<std::string_view, uint32_t> typeIndex;
-        std::string_view lastType;
-        uint32_t lastIndex = 0;
-        defined.reserve(tags.size() / 8);
-        for (size_t k = 0; k < tags.size();) {
-            if (tags[k].code != 0) { ++k; continue; }
-            size_t e = nextZero(k + 1);
-            std::string_view type = view(k);
-            size_t ht = handleTag(k + 1, e, type == "DIMSTYLE");
-            uint64_t h = 0;
-            if (ht < e && parseHandle(view(ht), h)) {
-                if (types.empty() || type != lastType) {
-                    auto it = typeIndex.find(type);
-                    if (it == typeIndex.end()) {
-                        it = typeIndex.emplace(type, (uint32_t)types.size()).first;
-                        types.emplace_back(type);
-                    }
-                    lastType = type;
-                    lastIndex = it->second;
-                }
-                defined.emplace_back(h, lastIndex);
-            }
-            k = e;
+        sortDefined();
+        size_t count = 0;
+        for (const Run& r : defined) count += r.count;
+        im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
+        return true;
+    }
+    // Files hold a few runs in handle order (tables, entities, objects).
+    // Where runs overlap (a handle defined twice) they are taken apart,
+    // keeping each handle's first definition, and made into runs again.
+    void sortDefined() {
+        std::vector<Run> sorted = defined;
+        std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+        bool overlap = false;
+        for (size_t i = 1; i < sorted.size() && !overlap; ++i)
+            overlap = sorted[i].first - sorted[i - 1].first < sorted[i - 1].count;
+        if (!overlap) {
+            defined.swap(sorted);
+            return;
         }
-        auto byHandle = [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; };
-        // Files hold a few runs in handle order (tables, entities, objects):
-        // neighbouring runs are merged, keeping the first definition first.
-        std::vector<size_t> runs{0};
-        for (size_t i = 1; i < defined.size(); ++i)
-            if (defined[i].first < defined[i - 1].first) runs.push_back(i);
-        runs.push_back(defined.size());
-        while (runs.size() > 2) {
-            std::vector<size_t> merged;
-            for (size_t r = 0; r + 2 < runs.size(); r += 2) {
-                std::inplace_merge(defined.begin() + runs[r], defined.begin() + runs[r + 1], defined.begin() + runs[r + 2], byHandle);
-                merged.push_back(runs[r]);
-            }
-            if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
-            merged.push_back(defined.size());
-            runs.swap(merged);
-        }
-        defined.erase(std::unique(defined.begin(), defined.end(),
-                                  [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }),
-                      defined.end());
-        im->byHandle.reserve(defined.size() + 64, defined.empty() ? 0 : defined.back().first);
+        // Taken apart in file order: the stable sort keeps first definitions first.
+        sorted.clear();
+        sorted.shrink_to_fit();
+        std::vector<std::pair<uint64_t, uint32_t>> each;
+        for (const Run& r : defined)
+            for (uint32_t j = 0; j < r.count; ++j) each.emplace_back(r.first + j, r.type);
+        std::stable_sort(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
+        each.erase(std::unique(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }), each.end());
+        defined.clear();
+        for (auto& e : each) define(e.first, e.second);
+        defined.shrink_to_fit();
     }
 
     // The last handle found defined, for a reference of no particular kind.
@@ -416,21 +679,21 @@ struct Reader : ZkDxfReadContext {
             // Entities name the same owner again and again.
             bool plain = !curTyped || (!expectedTypeFor(curType, code) && !nameTableFor(curType, code));
             if (plain && h == lastReference) return h;
-            auto it = definition(h);
-            if (!it) {
+            const std::string* defType = definition(h);
+            if (!defType) {
                 repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
                 return 0;
             }
             const char* want = curTyped ? expectedTypeFor(curType, code) : nullptr;
-            if (want && types[it->second] != want) {
+            if (want && *defType != want) {
                 repair(kWrongClassReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
-                       zkFromUtf8(types[it->second].data(), types[it->second].size()), pos);
+                       zkFromUtf8(defType->data(), defType->size()), pos);
                 return 0;
             }
             // A name that happens to be hexadecimal ("ADD") still names its record.
             const char* table = curTyped ? nameTableFor(curType, code) : nullptr;
             if (plain) lastReference = h;
-            if (!table || types[it->second] == table) return h;
+            if (!table || *defType == table) return h;
         }
         if (const char* table = curTyped ? nameTableFor(curType, code) : nullptr) {
             namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
@@ -555,18 +818,25 @@ struct Reader : ZkDxfReadContext {
             AcRxClass* c = AcRxClass::cast(acrxClassDictionaryPtr()->at(cpp.c_str()));
             if (c && !dxf.empty()) classByDxf[dxf] = c;
             classByType.clear();
+            lastClassType.clear();
             k = e;
         }
     }
 
     // The class of the object whose type tag is at k; remembered by the type as written.
-    std::unordered_map<std::string_view, AcRxClass*> classByType;
+    // (The file's bytes are given back as it is read: the keys are copies.)
+    std::unordered_map<std::string, AcRxClass*> classByType;
+    std::string lastClassType;
+    AcRxClass* lastClass = nullptr;
     AcRxClass* classFor(size_t k) {
         std::string_view type8 = view(k);
-        auto hit = classByType.find(type8);
-        if (hit != classByType.end()) return hit->second;
-        AcRxClass* c = classFor(text(k));
-        classByType.emplace(type8, c);
+        if (!lastClassType.empty() && type8 == lastClassType) return lastClass;
+        std::string key(type8);
+        auto hit = classByType.find(key);
+        AcRxClass* c = hit != classByType.end() ? hit->second : classFor(text(k));
+        if (hit == classByType.end()) classByType.emplace(key, c);
+        lastClassType = std::move(key);
+        lastClass = c;
         return c;
     }
     AcRxClass* classFor(const std::wstring& type) {
@@ -676,7 +946,7 @@ struct Reader : ZkDxfReadContext {
             }
         }
         im->newStub(o, h);
-        ZkDxfTagReader rd(db, d, tags, b, xstart, coding);
+        ZkDxfTagReader rd(db, d, tags.v, b, xstart, coding, tags.base);
         rd.setComments(&comments);
         rd.setContext(this);
         curType = type8;
@@ -737,7 +1007,7 @@ struct Reader : ZkDxfReadContext {
         return o;
     }
     void xdata(AcDbObject* o, size_t b, size_t e) {
-        ZkDxfTagReader rd(db, d, tags, b, e, coding);
+        ZkDxfTagReader rd(db, d, tags.v, b, e, coding, tags.base);
         rd.setComments(&comments);
         std::unique_ptr<AcDbObject::XData> x(new AcDbObject::XData);
         resbuf rb;
@@ -897,6 +1167,7 @@ struct Reader : ZkDxfReadContext {
                     rec->appendRaw(o->objectId());
                 }
                 subEntities(o, k, stop);
+                tags.release(k);
             }
             k = stop < end ? nextZero(stop + 1) : end;
         }
@@ -947,6 +1218,7 @@ struct Reader : ZkDxfReadContext {
             if (o) placeEntity(o, nullptr, paper);
             k = next;
             subEntities(o, k, end);
+            tags.release(k);
         }
     }
     void objects(size_t end) {
@@ -959,21 +1231,21 @@ struct Reader : ZkDxfReadContext {
             if (first && AcDbDictionary::cast(o)) im->nod = o->objectId();
             first = false;
             k = next;
+            tags.release(k);
         }
     }
 
     void run() {
-        prescan();
         size_t n = tags.size();
         bool sawEof = false, sawSection = false, sawTables = false, sawBlocks = false;
         std::string last;
         while (pos < n) {
+            tags.release(pos);
             if (is(pos, 0, "EOF")) { sawEof = true; break; }
             if (!is(pos, 0, "SECTION")) {
                 // Groups outside any section: header variables after an early ENDSEC are read on.
-                size_t e = pos;
-                while (e < n && !is(e, 0, "SECTION") && !is(e, 0, "EOF")) ++e;
-                if (!sawSection && !is(e, 0, "SECTION")) fail(L"not a DXF file: no SECTION", pos);
+                size_t e = nextMark(pos, kMarkSection | kMarkEof);
+                if (!sawSection && markAt(e) != kMarkSection) fail(L"not a DXF file: no SECTION", pos);
                 size_t stop = pos;
                 bool vars = false;
                 while (stop < e && !is(stop, 0, "ENDSEC")) vars |= tags[stop++].code == 9;
@@ -988,10 +1260,11 @@ struct Reader : ZkDxfReadContext {
             }
             sawSection = true;
             std::string name = pos + 1 < n && tags[pos + 1].code == 2 ? trimmed(pos + 1) : std::string();
-            size_t b = pos + (name.empty() ? 1 : 2), e = b;
-            while (e < n && !is(e, 0, "ENDSEC") && !is(e, 0, "SECTION") && !is(e, 0, "EOF")) ++e;
+            size_t b = pos + (name.empty() ? 1 : 2), e = nextMark(b, kMarkSection | kMarkEndsec | kMarkEof);
             if (e >= n) fail(L"truncated: SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
-            if (!is(e, 0, "ENDSEC")) repair(kMissingEndsec, L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+            // (Told by its mark: the section's groups are read only as it is read.)
+            bool endsec = markAt(e) == kMarkEndsec;
+            if (!endsec) repair(kMissingEndsec, L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
             pos = b;
             if (name == "HEADER") header(e);
             else if (name == "CLASSES") classes(e);
@@ -1002,7 +1275,7 @@ struct Reader : ZkDxfReadContext {
             else if (name == "THUMBNAILIMAGE") thumbnail(e);
             else if (notes.size() < 100) notes.push_back(L"skipped section " + zkFromUtf8(name.data(), name.size()));
             last = name;
-            pos = is(e, 0, "ENDSEC") ? e + 1 : e;
+            pos = endsec ? e + 1 : e;
         }
         if (!sawEof) fail(L"truncated: no EOF", n);
         if (!sawTables) repair(kMissingTables, L"no TABLES section: made the standard tables", n);
@@ -1200,10 +1473,17 @@ struct Reader : ZkDxfReadContext {
 }  // namespace
 
 bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags) {
-    std::vector<uint32_t> comments;
-    std::string first;
-    std::wstring err;
-    return tokenize(d, n, tags, comments, first, err);
+    DxfSource src(d, n);
+    Tokenizer tk(src);
+    if (!tk.start()) return false;
+    DxfTag t;
+    for (;;) {
+        Tokenizer::Result r = tk.next(t);
+        if (r == Tokenizer::kFail) return false;
+        if (r == Tokenizer::kEnd) break;
+        tags.push_back(t);
+    }
+    return tk.count() > 0;
 }
 bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes) {
     bool ok = n % 2 == 0;
@@ -1219,21 +1499,43 @@ bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes) {
     return ok;
 }
 
-Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err) {
+namespace {
+// A file that could not be read (or changed under the reader) is told apart
+// from one whose text is wrong.
+Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     Reader r;
     r.db = db;
     r.im = db->impl();
-    r.d = data;
+    r.d = src.data();
     r.im->repairs.clear();
-    if (n > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
-    if (!tokenize(data, n, r.tags, r.comments, r.firstComment, err)) return Acad::eDxfReadAborted;
+    if (src.size() > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
+    auto failed = [&] { return src.error().empty() && !r.tags.changed ? Acad::eDxfReadAborted : Acad::eFileNotFound; };
+    Tokenizer first(src);
+    first.comments = &r.comments;
+    first.firstComment = &r.firstComment;
+    if (!first.start() || !r.scan(first, src, err)) {
+        if (err.empty()) err = first.err;
+        return failed();
+    }
+    Tokenizer second(src);
+    if (r.tags.streaming) {
+        // The groups are split again as they are read.
+        src.restart();
+        if (!second.start()) {
+            err = src.error().empty() ? std::wstring(L"the file changed while it was read") : second.err;
+            r.tags.changed = true;
+            return failed();
+        }
+        r.tags.tok = &second;
+        r.tags.src = &src;
+    }
     r.im->reading = true;
     try {
         r.run();
     } catch (const ReadError& e) {
         err = e.text;
         r.im->reading = false;
-        return Acad::eDxfReadAborted;
+        return failed();
     } catch (const std::exception& e) {
         err = L"Cannot read the drawing";
         r.im->reading = false;
@@ -1241,4 +1543,24 @@ Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::w
     }
     r.im->reading = false;
     return Acad::eOk;
+}
+}  // namespace
+
+ZkDxfReadLimits zkSetDxfReadLimits(ZkDxfReadLimits limits) {
+    ZkDxfReadLimits old = g_limits;
+    if (limits.block == 0) limits.block = 1;
+    g_limits = limits;
+    return old;
+}
+Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err) {
+    DxfSource src(data, n);
+    return readDxf(db, src, err);
+}
+Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, std::wstring& err) {
+    DxfSource src(fd, size);
+    if (!src.error().empty()) {
+        err = zkFromUtf8(src.error().data(), src.error().size());
+        return Acad::eFileNotFound;
+    }
+    return readDxf(db, src, err);
 }

@@ -815,7 +815,7 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
 // One group; eDxfReadAborted when the context dropped it.
 Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     m_last = m_pos;
-    const DxfTag& t = m_tags[m_pos++];
+    const DxfTag& t = tag(m_pos++);
     rb->restype = (short)t.code;
     const char* p = m_data + t.off;
     long long iv = 0;
@@ -829,13 +829,13 @@ Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
         double v[3] = {0, 0, 0};
         if (!parseDouble(p, t.len, v[0])) {
             if (!m_ctx) break;
-            while (m_pos < m_end && (m_tags[m_pos].code == t.code + 10 || m_tags[m_pos].code == t.code + 20)) ++m_pos;
+            while (m_pos < m_end && (tag(m_pos).code == t.code + 10 || tag(m_pos).code == t.code + 20)) ++m_pos;
             m_ctx->unreadable(t.code, lineOf(m_last));
             return Acad::eDxfReadAborted;
         }
         for (int k = 1; k < 3; ++k) {
-            if (m_pos < m_end && m_tags[m_pos].code == t.code + 10 * k) {
-                const DxfTag& u = m_tags[m_pos++];
+            if (m_pos < m_end && tag(m_pos).code == t.code + 10 * k) {
+                const DxfTag& u = tag(m_pos++);
                 if (!parseDouble(m_data + u.off, u.len, v[k])) {
                     if (m_ctx) { m_ctx->unreadable(u.code, lineOf(m_pos - 1)); return Acad::eDxfReadAborted; }
                     return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, lineOf(m_pos - 1));
@@ -916,10 +916,10 @@ Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     return Acad::eOk;
 }
 // Extended data always starts with its application name (1001).
-bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || m_tags[m_pos].code == 1001 || m_status != Acad::eOk; }
+bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || tag(m_pos).code == 1001 || m_status != Acad::eOk; }
 bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
-    if (m_pos >= m_end || m_tags[m_pos].code != 100) return false;
-    const DxfTag& t = m_tags[m_pos];
+    if (m_pos >= m_end || tag(m_pos).code != 100) return false;
+    const DxfTag& t = tag(m_pos);
     if (!name) return false;
     const char* p = m_data + t.off;
     // Markers are plain ASCII: compared byte by byte with the name, decoded

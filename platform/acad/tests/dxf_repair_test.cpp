@@ -1,6 +1,7 @@
 // What other programs write that cannot be used as it stands is repaired on
 // reading, counted by kind, and the drawing opens.
 #include <functional>
+#include "dbimpl.h"
 #include "test_support.h"
 
 namespace {
@@ -208,6 +209,23 @@ TEST_P(DxfRepairs, OpenWithTheRepairCountedAndTheValueResolved) {
     c.check(&back);
 }
 
+// Read as a stream, in blocks of a few bytes (as large files are read), a
+// file gets the same repairs and values.
+TEST_P(DxfRepairs, TheSameWhenReadAsAStream) {
+    const RepairCase& c = GetParam();
+    TempDir dir;
+    writeText(dir.file("in.dxf"), c.text);
+    AcDbDatabase db(false, true);
+    ZkDxfReadLimits old = zkSetDxfReadLimits({0, 5});
+    Acad::ErrorStatus es = db.readDwgFile(dir.wfile("in.dxf").c_str());
+    zkSetDxfReadLimits(old);
+    ASSERT_EQ(Acad::eOk, es) << db.lastError();
+    const AcDbReadRepairs& r = db.lastReadRepairs();
+    EXPECT_EQ(c.count, r.count()) << r.summary() << "\n" << db.readNotes();
+    if (*c.kind) EXPECT_EQ(c.count == 2 ? 1 : c.count, r.count(c.kind)) << r.summary();
+    c.check(&db);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DxfRepairs, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<RepairCase>& i) { return std::string(i.param.name); });
 
@@ -233,18 +251,23 @@ TEST(DxfRepairs, HostileStructureOpensOrFailsCleanly) {
         "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nACAD_LAYOUT\n350\nD\n  0\nLINE\n  5\nD\n  0\nENDSEC\n  0\nEOF\n",
         "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n99999999999\n  9\n$CELWEIGHT\n370\n7\n  0\nENDSEC\n  0\nEOF\n",
     };
+    // Held whole, and read as a stream in blocks of a few bytes.
     for (const std::string& text : cases) {
-        writeText(dir.file("h.dxf"), text);
-        AcDbDatabase db(false, true);
-        Acad::ErrorStatus es = db.readDwgFile(dir.wfile("h.dxf").c_str());
-        if (es != Acad::eOk) {
-            EXPECT_NE(std::wstring(), db.lastError()) << text;
-            continue;
+        for (bool stream : {false, true}) {
+            writeText(dir.file("h.dxf"), text);
+            AcDbDatabase db(false, true);
+            ZkDxfReadLimits old = stream ? zkSetDxfReadLimits({0, 3}) : ZkDxfReadLimits{};
+            Acad::ErrorStatus es = db.readDwgFile(dir.wfile("h.dxf").c_str());
+            if (stream) zkSetDxfReadLimits(old);
+            if (es != Acad::eOk) {
+                EXPECT_NE(std::wstring(), db.lastError()) << text;
+                continue;
+            }
+            EXPECT_FALSE(db.modelSpaceId().isNull()) << text;
+            EXPECT_EQ(Acad::eOk, db.saveAs(dir.wfile("h2.dxf").c_str(), false)) << text;
+            AcDbDatabase back(false, true);
+            EXPECT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("h2.dxf").c_str())) << text << back.lastError();
         }
-        EXPECT_FALSE(db.modelSpaceId().isNull()) << text;
-        EXPECT_EQ(Acad::eOk, db.saveAs(dir.wfile("h2.dxf").c_str(), false)) << text;
-        AcDbDatabase back(false, true);
-        EXPECT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("h2.dxf").c_str())) << text << back.lastError();
     }
 }
 

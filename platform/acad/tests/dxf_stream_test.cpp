@@ -1,0 +1,184 @@
+// A large drawing is read as a stream: its groups are split again as they
+// are read and its bytes come in blocks that are given back once read.
+// Whatever the file, that reads exactly what reading it whole does: the
+// same drawing, the same repairs and notes, the same errors.
+#include <algorithm>
+#include <filesystem>
+#include "dbimpl.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    Acad::ErrorStatus es = Acad::eOk;
+    std::wstring error, repairs, notes;
+    std::string saved;
+};
+
+// The file read with the given limits (none: as the reader holds files by default).
+Outcome readWith(const TempDir& dir, const std::string& file, const ZkDxfReadLimits* limits) {
+    ZkDxfReadLimits old{};
+    if (limits) old = zkSetDxfReadLimits(*limits);
+    Outcome o;
+    {
+        AcDbDatabase db(false, true);
+        std::wstring wf(file.begin(), file.end());
+        o.es = db.readDwgFile(wf.c_str());
+        if (limits) zkSetDxfReadLimits(old);
+        o.error = db.lastError() ? db.lastError() : L"";
+        o.repairs = db.lastReadRepairs().summary();
+        o.notes = db.readNotes() ? db.readNotes() : L"";
+        if (o.es == Acad::eOk) {
+            EXPECT_EQ(Acad::eOk, db.saveAs(dir.wfile("saved.dxf").c_str(), false)) << file;
+            o.saved = readText(dir.file("saved.dxf"));
+        }
+    }
+    return o;
+}
+
+// Streams from one group on, blocks from a byte up; and a file kept whole
+// for its first few groups, then streamed.
+const ZkDxfReadLimits kStreams[] = {{0, 1}, {0, 7}, {0, 4096}, {5, 3}, {40, 100000}};
+
+void expectSameAsWhole(const TempDir& dir, const std::string& file, const std::string& what) {
+    Outcome whole = readWith(dir, file, nullptr);
+    for (const ZkDxfReadLimits& l : kStreams) {
+        SCOPED_TRACE(what + ", streamed after " + std::to_string(l.keepGroups) + " groups in blocks of " + std::to_string(l.block));
+        Outcome s = readWith(dir, file, &l);
+        EXPECT_EQ(whole.es, s.es);
+        EXPECT_EQ(whole.error, s.error);
+        EXPECT_EQ(whole.repairs, s.repairs);
+        EXPECT_EQ(whole.notes, s.notes);
+        EXPECT_TRUE(whole.saved == s.saved) << "the saved drawings differ";
+    }
+}
+
+std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A drawing of most kinds, as the suite writes it.
+std::string suiteDrawing(const TempDir& dir) {
+    AcDbDatabase db(true, true);
+    for (int i = 0; i < 50; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1.5, 0.25)));
+    addToModel(&db, new AcDbText(AcGePoint3d(2, 3, 0), L"\u6807\u6ce8 text", db.textstyle(), 2.5, 0));
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(4, 1, 0));
+    pts.append(AcGePoint3d(5, 5, 0));
+    addToModel(&db, new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts, 0, true));
+    AcDbObjectId blockId;
+    AcDbBlockTableRecord* rec = newBlockRecord(&db, L"TAG", blockId);
+    rec->appendAcDbEntity(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1));
+    rec->appendAcDbEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"A1", L"NO", L"Number"));
+    rec->close();
+    AcDbObjectId refId = addToModel(&db, new AcDbBlockReference(AcGePoint3d(10, 10, 0), blockId));
+    AcDbBlockReference* br = nullptr;
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(br, refId, AcDb::kForWrite));
+    if (br) {
+        br->appendAttribute(new AcDbAttribute(AcGePoint3d(10, 10, 0), L"B7", L"NO"));
+        br->close();
+    }
+    addToModel(&db, new AcDbRadialDimension(AcGePoint3d(20, 0, 0), AcGePoint3d(23, 4, 0), 1.5));
+    std::string file = dir.file("suite.dxf");
+    EXPECT_EQ(Acad::eOk, db.saveAs(wide(file).c_str(), false));
+    return file;
+}
+
+TEST(DxfStream, DrawingsOfEveryOriginReadAsWhenHeldWhole) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    files.push_back({suiteDrawing(dir), "the suite's drawing"});
+    // The fuzzers' kept inputs, hostile ones among them.
+    if (const char* src = getenv("ZK_TEST_SOURCE_DIR"))
+        for (const char* sub : {"/fuzz/inputs/dxf", "/fuzz/inputs/dxf_resave"})
+            if (fs::is_directory(std::string(src) + sub))
+                for (const auto& e : fs::directory_iterator(std::string(src) + sub)) files.push_back({e.path().string(), e.path().filename().string()});
+    // Other programs' drawings: a spread of LibreCAD's part library.
+    std::vector<std::string> library;
+    if (fs::is_directory("/usr/share/librecad/library"))
+        for (const auto& e : fs::recursive_directory_iterator("/usr/share/librecad/library"))
+            if (e.path().extension() == ".dxf") library.push_back(e.path().string());
+    std::sort(library.begin(), library.end());
+    for (size_t i = 0; i < library.size(); i += 97) files.push_back({library[i], library[i]});
+    for (const auto& f : files) expectSameAsWhole(dir, f.first, f.second);
+}
+
+// The suite's drawing turned into the forms readers meet: other line ends,
+// comments, long values, and the ways a file can be broken.
+TEST(DxfStream, LineFormsAndBrokenFilesReadAsWhenHeldWhole) {
+    TempDir dir;
+    const std::string good = readText(suiteDrawing(dir));
+    auto crlf = [](const std::string& s) {
+        std::string r = "\xEF\xBB\xBF";
+        for (char c : s) r += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return r;
+    };
+    auto replaced = [](std::string s, const std::string& what, const std::string& by) {
+        size_t at = s.find(what);
+        if (at != std::string::npos) s.replace(at, what.size(), by);
+        return s;
+    };
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::string longText = std::string(70000, 'x');
+    const std::pair<const char*, std::string> cases[] = {
+        {"as written", good},
+        {"CR LF with a byte-order mark", crlf(good)},
+        {"comments first and between groups", "999\nZarnek DXF version code 27\n" + replaced(good, entities, entities + "999\nnote\n")},
+        {"a value longer than many blocks", replaced(good, " text\n", " " + longText + "\n")},
+        {"codes written every way", replaced(replaced(good, " 10\n", "10\n"), " 20\n", "  +20  \n")},
+        {"no line end at the end", good.substr(0, good.size() - 1)},
+        {"a blank line at the end", good + "\n"},
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"cut after a group code", good.substr(0, good.rfind("EOF")) },
+        {"no EOF", good.substr(0, good.rfind("  0\nEOF"))},
+        {"a group code that is no number", replaced(good, " 10\n", "1x0\n")},
+        {"empty", ""},
+        {"only a comment", "999\nnothing\n"},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 30)},
+        {"no section", "  1\nhello\n  2\nworld\n  0\nEOF\n"},
+        {"groups outside sections", replaced(good, entities, "  1\nstray\n 10\n1.0\n" + entities)},
+        {"a section without ENDSEC", replaced(good, "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS", "  0\nSECTION\n  2\nOBJECTS")},
+    };
+    for (const auto& c : cases) {
+        writeText(dir.file("in.dxf"), c.second);
+        expectSameAsWhole(dir, dir.file("in.dxf"), c.first);
+    }
+}
+
+// The defined handles are kept as runs; where a later object takes a handle
+// inside an earlier run the first definition still counts.
+TEST(DxfStream, TheFirstDefinitionOfAHandleCountsWhereRunsOverlap) {
+    auto drawing = [](const std::string& dimRef) {
+        return "  0\nSECTION\n  2\nTABLES\n"
+               "  0\nTABLE\n  2\nSTYLE\n  5\n3\n 70\n2\n"
+               "  0\nSTYLE\n  5\n11\n  2\nStandard\n 70\n0\n 40\n0.0\n 41\n1.0\n  3\ntxt\n"
+               "  0\nSTYLE\n  5\n12\n  2\nNotes\n 70\n0\n 40\n0.0\n 41\n1.0\n  3\ntxt\n  0\nENDTAB\n"
+               "  0\nTABLE\n  2\nDIMSTYLE\n  5\nA\n 70\n1\n"
+               "  0\nDIMSTYLE\n105\n30\n  2\nStandard\n 70\n0\n340\n" + dimRef + "\n  0\nENDTAB\n"
+               "  0\nENDSEC\n"
+               "  0\nSECTION\n  2\nENTITIES\n"
+               "  0\nLINE\n  5\n10\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+               "  0\nLINE\n  5\n11\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+               "  0\nLINE\n  5\n12\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+               "  0\nLINE\n  5\n13\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+               "  0\nENDSEC\n  0\nEOF\n";
+    };
+    struct Case {
+        const char* ref;
+        bool wrongKind;   // whether the dimension style's text style names no style
+    } const cases[] = {{"12", false}, {"11", false}, {"13", true}, {"10", true}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("340 names ") + c.ref);
+        writeText(dir.file("d.dxf"), drawing(c.ref));
+        AcDbDatabase db(false, true);
+        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("d.dxf").c_str())) << db.lastError();
+        const AcDbReadRepairs& r = db.lastReadRepairs();
+        EXPECT_EQ(2, r.count(L"duplicate handle replaced")) << r.summary();
+        EXPECT_EQ(c.wrongKind ? 1 : 0, r.count(L"reference to the wrong kind of object")) << r.summary();
+        expectSameAsWhole(dir, dir.file("d.dxf"), c.ref);
+    }
+}
+
+}  // namespace
