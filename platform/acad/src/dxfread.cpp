@@ -136,17 +136,41 @@ public:
         return true;
     }
     Result next(DxfTag& t) {
-        for (;;) {
-            switch (group(t)) {
-            case kOut: return kGroup;
-            case kComment: continue;
-            case kNeed:
+        size_t got = 0;
+        return take(&t, 1, got);
+    }
+    // Up to max groups into out (got: how many); kGroup while there may be more.
+    Result take(DxfTag* out, size_t max, size_t& got) {
+        got = 0;
+        while (got < max) {
+            // The position lives in registers for a batch.
+            size_t li = i, lcount = m_count;
+            uint32_t lline = line;
+            Step st = kOut;
+            while (got < max) {
+                st = group(out[got], li, lline, lcount);
+                if (st == kOut) ++got;
+                else if (st != kComment) break;
+            }
+            i = li;
+            line = lline;
+            m_count = lcount;
+            if (got == max) break;
+            if (st == kNeed) {
                 if (!more()) return kFail;
                 continue;
-            case kDone: return kEnd;
-            default: return kFail;
             }
+            return st == kDone ? kEnd : kFail;
         }
+        return kGroup;
+    }
+    // Appends up to max groups to v; false when the text ended or failed before max (ended: true at the end).
+    Result append(std::vector<DxfTag>& v, size_t max) {
+        size_t at = v.size(), got = 0;
+        v.resize(at + max);
+        Result r = take(v.data() + at, max, got);
+        v.resize(at + got);
+        return r;
     }
 private:
     enum Step { kOut, kComment, kNeed, kDone, kBad };
@@ -167,7 +191,9 @@ private:
         }
         return true;
     }
-    Step group(DxfTag& t) {
+    // One group from i (a comment is passed over); the caller's copies of
+    // the position, line and count are kept in registers.
+    inline __attribute__((always_inline)) Step group(DxfTag& t, size_t& i, uint32_t& line, size_t& m_count) {
         size_t i0 = i;
         uint32_t line0 = line;
         // The group's lines are not all loaded: it is read again once they are.
@@ -278,13 +304,20 @@ public:
     bool changed = false;
     Tokenizer* tok = nullptr;
     DxfSource* src = nullptr;
+    // v's data and size, kept at hand for the lookups (after every change to v).
+    const DxfTag* held = nullptr;
+    size_t heldCount = 0;
+    void sync() {
+        held = v.data();
+        heldCount = v.size();
+    }
     const DxfTag& operator[](size_t i) {
         size_t r = i - base;
-        if (r >= v.size()) {
+        if (r >= heldCount) {
             fill(i);
             r = i - base;
         }
-        return v[r];
+        return held[r];
     }
     size_t size() const { return total; }
     bool empty() const { return total == 0; }
@@ -295,6 +328,7 @@ public:
         if (r < 4096 || r < v.size() / 2) return;
         v.erase(v.begin(), v.begin() + (ptrdiff_t)r);
         base += r;
+        sync();
         src->drop(v.empty() ? tok->position() : v.front().off);
     }
 private:
@@ -305,14 +339,14 @@ void TagWindow::fill(size_t i) {
     if (i < base || i >= total || !streaming || !tok) throw ReadError{L"Cannot read the drawing"};
     // Read ahead in batches: one call per few thousand groups.
     size_t want = std::min(total, i + 1 + 8192);
-    DxfTag t;
     while (base + v.size() < want) {
         // The second pass must meet what the first one did.
-        if (tok->next(t) != Tokenizer::kGroup) {
+        size_t missing = want - (base + v.size());
+        if (tok->append(v, missing) != Tokenizer::kGroup && base + v.size() < want) {
             changed = true;
             throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
         }
-        v.push_back(t);
+        sync();
     }
 }
 
@@ -475,7 +509,16 @@ struct Reader : ZkDxfReadContext {
     size_t nextZero(size_t from) {
         if (from == lastZeroFrom) return lastZero;
         size_t k = from;
-        while (k < tags.size() && tags[k].code != 0) ++k;
+        // Over the groups held, then reading on.
+        while (k < tags.size()) {
+            (void)tags[k];
+            const DxfTag* p = tags.held + (k - tags.base);
+            const DxfTag* end = tags.held + tags.heldCount;
+            const DxfTag* q = p;
+            while (q < end && q->code != 0) ++q;
+            k += (size_t)(q - p);
+            if (q < end) break;
+        }
         lastZeroFrom = from;
         lastZero = k;
         return k;
@@ -541,69 +584,83 @@ struct Reader : ZkDxfReadContext {
         std::string ver, cp;
         // The version scan looks at each group with the one after it.
         bool verDone = false, inHeader = false, prevSection = false, prevVer = false, prevCp = false;
-        // The object being passed: its type and the handles met in it.
+        // The object being passed: the index of its type and the handles met in it.
         bool inObject = false, has5 = false, has105 = false, ok5 = false, ok105 = false;
         uint64_t h5 = 0, h105 = 0;
-        std::string type, lastType;
-        uint32_t lastIndex = 0;
+        std::string lastType;
+        uint32_t typeNow = 0;
         std::unordered_map<std::string, uint32_t> typeIndex;
         auto endObject = [&] {
             if (!inObject) return;
             // 105 holds the handle where there is one (a dimension style's 5
             // is an arrow block name in older files).
             bool ok = has105 ? ok105 : has5 && ok5;
-            uint64_t h = has105 ? h105 : h5;
-            if (!ok) return;
-            if (types.empty() || type != lastType) {
-                auto it = typeIndex.find(type);
-                if (it == typeIndex.end()) {
-                    it = typeIndex.emplace(type, (uint32_t)types.size()).first;
-                    types.push_back(type);
-                }
-                lastType = type;
-                lastIndex = it->second;
-            }
-            define(h, lastIndex);
+            if (ok) define(has105 ? h105 : h5, typeNow);
         };
-        DxfTag t;
-        for (;;) {
-            Tokenizer::Result res = tk.next(t);
-            if (res == Tokenizer::kFail) { err = tk.err; return false; }
-            if (res == Tokenizer::kEnd) break;
-            size_t k = tk.count() - 1;
-            std::string_view v = trimView(d + t.off, t.len);
-            if (!verDone && k > 0) {
-                if (prevSection) inHeader = t.code == 2 && v == "HEADER";
-                if (!inHeader && !(ver.empty() && cp.empty())) verDone = true;
-                else if (prevVer) ver = std::string(v);
-                else if (prevCp) cp = std::string(v);
-            }
-            bool isSection = t.code == 0 && v == "SECTION";
-            prevSection = isSection;
-            prevVer = t.code == 9 && v == "$ACADVER";
-            prevCp = t.code == 9 && v == "$DWGCODEPAGE";
-            if (t.code == 0) {
-                endObject();
-                inObject = true;
-                type.assign(v.data(), v.size());
-                has5 = has105 = false;
-                int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
-                if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});
-            } else if (inObject && t.code == 105 && !has105) {
-                has105 = true;
-                ok105 = parseHandle(v, h105);
-            } else if (inObject && t.code == 5 && !has5) {
-                has5 = true;
-                ok5 = parseHandle(v, h5);
-            }
+        // Small files are kept whole: the array is sized once.
+        if (src.size() / 8 < kKeepGroups) tags.v.reserve(src.size() / 8 + 16);
+        // A large one goes through in batches.
+        std::vector<DxfTag> batch;
+        for (bool more = true; more;) {
             if (keep && tags.v.size() >= kKeepGroups) {
                 keep = false;
                 std::vector<DxfTag>().swap(tags.v);
             }
-            if (keep) tags.v.push_back(t);
-            if (!keep) src.drop(t.off);
+            std::vector<DxfTag>& into = keep ? tags.v : batch;
+            if (!keep) batch.clear();
+            size_t from = into.size(), first = tk.count();
+            Tokenizer::Result res = tk.append(into, keep ? std::min<size_t>(kKeepGroups - from, 1 << 16) : 1 << 16);
+            if (res == Tokenizer::kFail) { err = tk.err; return false; }
+            more = res == Tokenizer::kGroup;
+            for (size_t j = from; j < into.size(); ++j) {
+                const DxfTag& t = into[j];
+                int c = t.code;
+                // Only these groups' values matter here.
+                bool look = c == 0 || c == 5 || c == 9 || c == 105 || (!verDone && (prevSection || prevVer || prevCp));
+                if (!look) {
+                    if (!verDone && !inHeader && !(ver.empty() && cp.empty())) verDone = true;
+                    continue;
+                }
+                size_t k = first + (j - from);
+                std::string_view v = trimView(d + t.off, t.len);
+                if (!verDone && k > 0) {
+                    if (prevSection) inHeader = c == 2 && v == "HEADER";
+                    if (!inHeader && !(ver.empty() && cp.empty())) verDone = true;
+                    else if (prevVer) ver = std::string(v);
+                    else if (prevCp) cp = std::string(v);
+                }
+                bool isSection = c == 0 && v == "SECTION";
+                prevSection = isSection;
+                prevVer = c == 9 && v == "$ACADVER";
+                prevCp = c == 9 && v == "$DWGCODEPAGE";
+                if (c == 0) {
+                    endObject();
+                    inObject = true;
+                    if (types.empty() || v != lastType) {
+                        lastType.assign(v.data(), v.size());
+                        auto it = typeIndex.find(lastType);
+                        if (it == typeIndex.end()) {
+                            it = typeIndex.emplace(lastType, (uint32_t)types.size()).first;
+                            types.push_back(lastType);
+                        }
+                        typeNow = it->second;
+                    }
+                    has5 = has105 = false;
+                    int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
+                    if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});
+                } else if (inObject && c == 105 && !has105) {
+                    has105 = true;
+                    ok105 = parseHandle(v, h105);
+                } else if (inObject && c == 5 && !has5) {
+                    has5 = true;
+                    ok5 = parseHandle(v, h5);
+                }
+            }
+            // What was passed is not looked at again.
+            if (!keep) src.drop(tk.position());
         }
         endObject();
+        tags.sync();
         if (tk.count() == 0) { err = L"not a DXF file: the file is empty"; return false; }
         tags.total = tk.count();
         tags.streaming = !keep;

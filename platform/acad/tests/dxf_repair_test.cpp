@@ -222,7 +222,9 @@ TEST_P(DxfRepairs, TheSameWhenReadAsAStream) {
     ASSERT_EQ(Acad::eOk, es) << db.lastError();
     const AcDbReadRepairs& r = db.lastReadRepairs();
     EXPECT_EQ(c.count, r.count()) << r.summary() << "\n" << db.readNotes();
-    if (*c.kind) EXPECT_EQ(c.count == 2 ? 1 : c.count, r.count(c.kind)) << r.summary();
+    if (*c.kind) {
+        EXPECT_EQ(c.count == 2 ? 1 : c.count, r.count(c.kind)) << r.summary();
+    }
     c.check(&db);
 }
 
