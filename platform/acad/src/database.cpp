@@ -616,8 +616,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
 
 namespace {
 // The drawing's text goes into the temporary file from a thread of its own,
-// in blocks of a megabyte, while the next blocks are made; the disk starts on
-// each few megabytes as they arrive.
+// in blocks of a megabyte (lent to the writer to fill), while the next blocks
+// are made; the disk starts on each few megabytes as they arrive.
 class FileSink : public ZkDxfSink {
 public:
     explicit FileSink(HANDLE file) : m_h(file) {
@@ -633,6 +633,12 @@ public:
             if (m_error == ERROR_SUCCESS) m_error = writeOut(p, n);
             return m_error == ERROR_SUCCESS;
         }
+        if (m_fill && p == m_fill->data) {
+            // The block lent to the writer, filled.
+            m_fill->size = n;
+            hand();
+            n = 0;
+        }
         while (n > 0) {
             if (!m_fill && !(m_fill = takeFree())) return false;
             size_t k = std::min(n, kBlock - m_fill->size);
@@ -644,6 +650,13 @@ public:
         }
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_error == ERROR_SUCCESS;
+    }
+    char* lend(size_t& size) override {
+        if (m_direct) return nullptr;
+        if (m_fill && m_fill->size) hand();
+        if (!m_fill && !(m_fill = takeFree())) return nullptr;
+        size = kBlock;
+        return m_fill->data;
     }
     // Writes what is left and waits for the thread; the system error of a failed write, if any.
     DWORD finish() {

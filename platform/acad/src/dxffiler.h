@@ -38,6 +38,12 @@ class ZkDxfSink {
 public:
     virtual ~ZkDxfSink() = default;
     virtual bool write(const char* p, size_t n) = 0;
+    // A buffer of the sink's own for the writer to fill (its size in `size`),
+    // handed back through write() with the text in it; null: none to lend.
+    virtual char* lend(size_t& size) {
+        (void)size;
+        return nullptr;
+    }
 };
 
 class ZkDxfTextWriter final : public AcDbDxfFiler {
@@ -90,6 +96,7 @@ private:
     // Values up to this many characters take the direct path.
     static const size_t kShortValue = 200;
     char* room(size_t n);
+    void next();
     void put(const char* p, size_t n);
     void emit(const char* p, size_t n);
     std::string* m_out = nullptr;
@@ -97,7 +104,8 @@ private:
     bool m_sinkFailed = false;
     bool m_utf8;
     std::unique_ptr<char[]> m_stage;
-    size_t m_fill = 0;
+    char* m_buf = nullptr;  // the staging buffer or one the sink lent
+    size_t m_cap = 0, m_fill = 0;
     struct KindSeen {
         AcRxClass* cls;
         AcRxClass* kind;

@@ -432,12 +432,10 @@ static char* putCode(char* o, int c) {
     *o++ = '\n';
     return o;
 }
-ZkDxfTextWriter::ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8)
-    : m_out(&out), m_utf8(utf8), m_stage(new char[kStage]) {
+ZkDxfTextWriter::ZkDxfTextWriter(std::string& out, AcDbDatabase* db, bool utf8) : m_out(&out), m_utf8(utf8) {
     setDatabase(db);
 }
-ZkDxfTextWriter::ZkDxfTextWriter(ZkDxfSink& sink, AcDbDatabase* db, bool utf8)
-    : m_sink(&sink), m_utf8(utf8), m_stage(new char[kStage]) {
+ZkDxfTextWriter::ZkDxfTextWriter(ZkDxfSink& sink, AcDbDatabase* db, bool utf8) : m_sink(&sink), m_utf8(utf8) {
     setDatabase(db);
 }
 ZkDxfTextWriter::~ZkDxfTextWriter() { flush(); }
@@ -447,13 +445,35 @@ void ZkDxfTextWriter::emit(const char* p, size_t n) {
     else if (!m_sinkFailed && !m_sink->write(p, n)) m_sinkFailed = true;
 }
 void ZkDxfTextWriter::flush() {
-    if (m_fill) emit(m_stage.get(), m_fill);
+    if (m_fill) emit(m_buf, m_fill);
     m_fill = 0;
+    // A buffer the sink lent goes back with its text.
+    if (m_buf != m_stage.get()) {
+        m_buf = nullptr;
+        m_cap = 0;
+    }
 }
-// Room for n more bytes in the staging buffer (n at most kStage).
+// A buffer to fill after the current one: the sink's own when it lends one
+// (its text then goes out without a copy), else the staging buffer.
+void ZkDxfTextWriter::next() {
+    flush();
+    if (m_sink && !m_sinkFailed) {
+        size_t cap = 0;
+        char* b = m_sink->lend(cap);
+        if (b && cap >= kStage) {
+            m_buf = b;
+            m_cap = cap;
+            return;
+        }
+    }
+    if (!m_stage) m_stage.reset(new char[kStage]);
+    m_buf = m_stage.get();
+    m_cap = kStage;
+}
+// Room for n more bytes in the buffer (n at most kStage).
 char* ZkDxfTextWriter::room(size_t n) {
-    if (m_fill + n > kStage) flush();
-    return m_stage.get() + m_fill;
+    if (m_fill + n > m_cap) next();
+    return m_buf + m_fill;
 }
 void ZkDxfTextWriter::put(const char* p, size_t n) {
     if (n > kStage / 2) {
@@ -466,7 +486,7 @@ void ZkDxfTextWriter::put(const char* p, size_t n) {
 }
 void ZkDxfTextWriter::code(int c) {
     char* o = room(24);
-    m_fill = putCode(o, c) - m_stage.get();
+    m_fill = putCode(o, c) - m_buf;
 }
 void ZkDxfTextWriter::tag(int c, const char* s) { tag(c, s, strlen(s)); }
 void ZkDxfTextWriter::tag(int c, const char* s, size_t n) {
@@ -475,7 +495,7 @@ void ZkDxfTextWriter::tag(int c, const char* s, size_t n) {
         memcpy(o, s, n);
         o += n;
         *o++ = '\n';
-        m_fill = o - m_stage.get();
+        m_fill = o - m_buf;
         return;
     }
     code(c);
@@ -524,7 +544,7 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s) {
         }
         if (ch == 0) {
             o[i] = '\n';
-            m_fill = o + i + 1 - m_stage.get();
+            m_fill = o + i + 1 - m_buf;
             return;
         }
         break;
@@ -544,7 +564,7 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
         }
         if (i == n) {
             o[n] = '\n';
-            m_fill = o + n + 1 - m_stage.get();
+            m_fill = o + n + 1 - m_buf;
             return;
         }
     }
@@ -592,11 +612,9 @@ static inline char* putDigits(char* o, uint64_t n, int count) {
     return e;
 }
 static inline int digitCount(uint64_t n) {
-    static const uint64_t kTens[] = {10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
-                                     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
-                                     100000000000000ull, 1000000000000000ull, 10000000000000000ull};
-    int d = 1;
-    while (d <= 16 && n >= kTens[d - 1]) ++d;
+    if (n < 100000) return n < 100 ? (n < 10 ? 1 : 2) : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    int d = 6;
+    for (uint64_t t = 1000000; d < 20 && n >= t; t *= 10) ++d;
     return d;
 }
 // to_chars's shortest text, for the values the scaling below does not take.
@@ -636,8 +654,24 @@ static inline char* shortestReal(char* o, double v, bool& point) {
         m = (p + kRound) - kRound;
         if (m / kPow10[k] == a) break;
     }
-    // The value is digits x 10^q, the digits without trailing zeros.
     uint64_t digits = (uint64_t)m;
+    if (std::signbit(v)) *o++ = '-';
+    // The commonest cases are always in fixed form: a whole number below
+    // 100000 (1e+05 is shorter beyond), and a number of at least 1 with
+    // decimals (its last decimal is not 0, or fewer decimals would do).
+    if (k == 0 && digits < 100000) {
+        point = false;
+        return putDigits(o, digits, digitCount(digits));
+    }
+    if (k > 0 && a >= 1) {
+        static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        uint64_t whole = digits / kScale[k];
+        o = putDigits(o, whole, digitCount(whole));
+        *o++ = '.';
+        point = true;
+        return putDigits(o, digits - whole * kScale[k], k);
+    }
+    // The value is digits x 10^q, the digits without trailing zeros.
     int q = -k;
     if (k == 0)
         while (digits % 10 == 0) { digits /= 10; ++q; }
@@ -645,7 +679,6 @@ static inline char* shortestReal(char* o, double v, bool& point) {
     int fixedLen = q >= 0 ? n + q : n > -q ? n + 1 : 2 - q;
     int x = q + n - 1, ax = x < 0 ? -x : x;
     int sciLen = n + (n > 1 ? 1 : 0) + 2 + (ax < 100 ? 2 : 3);
-    if (std::signbit(v)) *o++ = '-';
     if (fixedLen <= sciLen) {
         point = q < 0;
         if (q >= 0) {
@@ -687,7 +720,7 @@ void ZkDxfTextWriter::real(int c, double v) {
         // Zero is the commonest value of all (z of plane drawings).
         bool minus = v == 0 && std::signbit(v);
         memcpy(o, "-0.0\n" + (minus ? 0 : 1), 5);
-        m_fill = o + (minus ? 5 : 4) - m_stage.get();
+        m_fill = o + (minus ? 5 : 4) - m_buf;
         return;
     }
     // The shortest form that reads back to the same double, with a decimal
@@ -696,14 +729,14 @@ void ZkDxfTextWriter::real(int c, double v) {
     o = shortestReal(o, v, point);
     if (!point) { o[0] = '.'; o[1] = '0'; o += 2; }
     *o++ = '\n';
-    m_fill = o - m_stage.get();
+    m_fill = o - m_buf;
 }
 void ZkDxfTextWriter::integer(int c, long long v) {
     char* start = room(48);
     char* o = putCode(start, c);
     o = std::to_chars(o, start + 46, v).ptr;
     *o++ = '\n';
-    m_fill = o - m_stage.get();
+    m_fill = o - m_buf;
 }
 void ZkDxfTextWriter::handle(int c, uint64_t h) {
     char* start = room(48);
@@ -715,7 +748,7 @@ void ZkDxfTextWriter::handle(int c, uint64_t h) {
         h >>= 4;
     }
     o[n] = '\n';
-    m_fill = o + n + 1 - m_stage.get();
+    m_fill = o + n + 1 - m_buf;
 }
 bool ZkDxfTextWriter::writable(AcDbObjectId id) const {
     AcDbStub* s = id.stub();
