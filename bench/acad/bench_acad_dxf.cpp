@@ -41,7 +41,8 @@ std::string tempDir() {
         if (!mkdtemp(g_dir)) return "/tmp";
         // The drawings are large: nothing stays behind.
         std::atexit([] {
-            for (const char* f : {"/ours.dxf", "/ours2.dxf", "/big.dxf", "/ez.py", "/ez.dxf", "/peer.dxf"})
+            for (const char* f : {"/ours.dxf", "/ours2.dxf", "/big.dxf", "/ez.py", "/ez.dxf", "/peer.dxf", "/ours.dxf.disk",
+                                  "/ours.dxf.disk2", "/big.dxf.disk", "/big.dxf.disk2"})
                 unlink((std::string(g_dir) + f).c_str());
             rmdir(g_dir);
         });
@@ -182,20 +183,37 @@ double writeFloor(const std::vector<Group>& groups) {
 }
 
 // The disk's share of a save: the same bytes written to a new file, flushed
-// and renamed over the old one, as the atomic save does.
-double diskTime(const std::string& path, const std::string& bytes) {
+// and renamed over an old file of the same size, the folder flushed, as the
+// atomic save does. flush: the part after the last byte is written (the
+// flush, the rename and the folder's flush), which no save can overlap.
+double diskTime(const std::string& path, const std::string& bytes, double& flush) {
+    std::string tmp = path + ".disk", old = path + ".disk2";
+    // The file replaced is on the disk already, as a saved drawing is.
+    if (FILE* f = fopen(old.c_str(), "wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fflush(f);
+        fsync(fileno(f));
+        fclose(f);
+    }
     auto t0 = std::chrono::steady_clock::now();
-    std::string tmp = path + ".disk";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return 0;
     fwrite(bytes.data(), 1, bytes.size(), f);
     fflush(f);
+    auto t1 = std::chrono::steady_clock::now();
     fsync(fileno(f));
     fclose(f);
-    rename(tmp.c_str(), (path + ".disk2").c_str());
-    double s = seconds(t0, std::chrono::steady_clock::now());
-    unlink((path + ".disk2").c_str());
-    return s;
+    rename(tmp.c_str(), old.c_str());
+    std::string dir = path.substr(0, path.find_last_of('/'));
+    FILE* d = fopen(dir.c_str(), "r");
+    if (d) {
+        fsync(fileno(d));
+        fclose(d);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    unlink(old.c_str());
+    flush = seconds(t1, t2);
+    return seconds(t0, t2);
 }
 
 // Resident memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
@@ -305,12 +323,15 @@ void writeBench(benchmark::State& state, bool big) {
         times.push_back(s);
     }
     std::vector<Group> groups;
+    groups.reserve((size_t)(d.lines + d.texts) * 16 + 4096);
     readFloor(d.path, &groups);
-    std::vector<double> floors, disk;
+    std::vector<double> floors, disk, flushes;
     std::string bytes = readAll(d.path);
     for (int i = 0; i < kRuns; ++i) {
         floors.push_back(writeFloor(groups));
-        disk.push_back(diskTime(d.path, bytes));
+        double flush = 0;
+        disk.push_back(diskTime(d.path, bytes, flush));
+        flushes.push_back(flush);
     }
     // The peers save the same drawing, alternating, as many times (dxflib once at 1 M lines: it takes seconds).
     std::vector<double> dxflib, dime;
@@ -331,6 +352,10 @@ void writeBench(benchmark::State& state, bool big) {
     // Saves flush the file to the disk before renaming it: that share, and the ratio without it.
     state.counters["disk_ms"] = io * 1e3;
     state.counters["ratio_beside_disk"] = f > 0 ? std::max(0.0, t - io) / f : 0;
+    // The save without what follows its last byte (the flush, rename and folder flush).
+    double tail = median(flushes);
+    state.counters["flush_ms"] = tail * 1e3;
+    state.counters["write_beside_flush_ms"] = std::max(0.0, t - tail) * 1e3;
     state.counters["MB"] = (double)bytes.size() / 1e6;
 }
 void BM_WriteDxf(benchmark::State& state) { writeBench(state, false); }
