@@ -480,8 +480,17 @@ Acad::ErrorStatus AcDbDatabase::updateExt(bool) {
     AcDbExtents all;
     AcDbBlockTableRecord* ms = zkObjectAs<AcDbBlockTableRecord>(currentSpaceId());
     if (!ms) return Acad::eInvalidInput;
+    // Entities come in runs of one class: whether a class is an entity is found once a run.
+    AcRxClass* lastClass = nullptr;
+    bool lastIsEntity = false;
     for (AcDbObjectId id : ms->entityIds()) {
-        AcDbEntity* ent = id.isErased() ? nullptr : zkObjectAs<AcDbEntity>(id);
+        AcDbObject* o = id.isErased() || !id.isValid() || !id.stub() ? nullptr : id.stub()->obj;
+        AcRxClass* c = o ? o->isA() : nullptr;
+        if (o && (c != lastClass || !c)) {
+            lastClass = c;
+            lastIsEntity = AcDbEntity::cast(o) != nullptr;
+        }
+        AcDbEntity* ent = o && lastIsEntity ? static_cast<AcDbEntity*>(o) : nullptr;
         AcDbExtents e;
         if (ent && ent->getGeomExtents(e) == Acad::eOk) all.addExt(e);
     }

@@ -88,7 +88,7 @@ public:
     void real(int c, double v);
     void integer(int c, long long v);
     void handle(int c, uint64_t h);
-    void point(int c, const AcGePoint3d& p) { real(c, p.x); real(c + 10, p.y); real(c + 20, p.z); }
+    void point(int c, const AcGePoint3d& p);
     void id(int c, AcDbObjectId id);
     std::string encode(const std::wstring& s) const;
 private:

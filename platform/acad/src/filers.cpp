@@ -713,15 +713,14 @@ char* zkShortestReal(char* o, double v) {
     bool point;
     return shortestReal(o, v, point);
 }
-void ZkDxfTextWriter::real(int c, double v) {
-    char* start = room(64);
-    char* o = putCode(start, c);
+// One real group at o (at most 64 bytes); gives the end.
+static inline char* putReal(char* o, int c, double v) {
+    o = putCode(o, c);
     if (v == 0 || !std::isfinite(v)) {
         // Zero is the commonest value of all (z of plane drawings).
         bool minus = v == 0 && std::signbit(v);
         memcpy(o, "-0.0\n" + (minus ? 0 : 1), 5);
-        m_fill = o + (minus ? 5 : 4) - m_buf;
-        return;
+        return o + (minus ? 5 : 4);
     }
     // The shortest form that reads back to the same double, with a decimal
     // point kept so every reader sees a real.
@@ -729,7 +728,13 @@ void ZkDxfTextWriter::real(int c, double v) {
     o = shortestReal(o, v, point);
     if (!point) { o[0] = '.'; o[1] = '0'; o += 2; }
     *o++ = '\n';
-    m_fill = o - m_buf;
+    return o;
+}
+void ZkDxfTextWriter::real(int c, double v) { m_fill = putReal(room(64), c, v) - m_buf; }
+void ZkDxfTextWriter::point(int c, const AcGePoint3d& p) {
+    char* o = putReal(room(3 * 64), c, p.x);
+    o = putReal(o, c + 10, p.y);
+    m_fill = putReal(o, c + 20, p.z) - m_buf;
 }
 void ZkDxfTextWriter::integer(int c, long long v) {
     char* start = room(48);
