@@ -49,6 +49,48 @@ TEST_F(ScriptExec, WatchesAndResultsReadBack) {
   EXPECT_EQ(script.m_aVariable[1].m_sValue, CString(L"无值"));
 }
 
+// Results of every declared kind read back after a run that ends, and after
+// one that throws once they were set; a run that does not compile reads none.
+TEST_F(ScriptExec, ResultsOfEveryKindReadBackWhateverTheRunsEnd) {
+  struct Case {
+    const wchar_t* last;  // the action's last line
+    int ok;
+  };
+  const Case cases[] = {
+      {L"int after = 1;", 1},
+      {L"throw 1;", 0},
+      {L"undefined_name = 2;", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringA(WCharToChar(c.last)).GetString());
+    JScript script = WithCode({L"ri = 7; rb = true; rd = 2.25;", L"rt = \"ab\"; rp = point(1, 2, 3);", c.last});
+    script.m_aVariable.Add(Number(L"ri", 0, 2, 0));
+    script.m_aVariable.Add(Number(L"rb", 0, 2, -2));
+    script.m_aVariable.Add(Number(L"rd", 0, 2, 2));
+    script.m_aVariable.Add(Text(L"rt", L"", 2));
+    JVariable p = Text(L"rp", L"", 2);
+    p.m_nStat = 1;
+    script.m_aVariable.Add(p);
+    CRunJScriptOut out;
+    ASSERT_EQ(CRunJScript::ExecuteScript(script, out), c.ok) << CStringA(WCharToChar(out.m_sError)).GetString();
+    const bool compiled = c.ok || CString(c.last) == L"throw 1;";
+    if (compiled) {
+      EXPECT_EQ(script.m_aVariable[0].m_dValue, 7.0);
+      EXPECT_EQ(script.m_aVariable[1].m_dValue, 1.0);
+      EXPECT_EQ(script.m_aVariable[2].m_dValue, 2.25);
+      EXPECT_EQ(script.m_aVariable[3].m_sValue, CString(L"ab"));
+      EXPECT_EQ(script.m_aVariable[4].m_sValue, CString(L"1,2,3"));
+    } else {
+      // "无值" reads as 0 in a number.
+      EXPECT_EQ(script.m_aVariable[0].m_dValue, 0.0);
+      EXPECT_EQ(script.m_aVariable[3].m_sValue, CString(L"无值"));
+      EXPECT_EQ(script.m_aVariable[4].m_sValue, CString(L"无值"));
+    }
+    // The copy in the output carries the same values.
+    EXPECT_EQ(out.m_aVariable[3].m_sValue, script.m_aVariable[3].m_sValue);
+  }
+}
+
 TEST_F(ScriptExec, ErrorMapsToTheActionsOwnLine) {
   // The empty code line is left out of the text but counted by the mapping.
   JScript script = WithCode({L"int a = 1;", L"", L"undefined_name = 2;"});

@@ -27,6 +27,21 @@ namespace {
 
 enum { kNumber = 0, kText = 1, kGroup = 2, kTable = 3, kFile = 4, kGroupName = 5 };
 
+// Statements BuildScript has the next ExecScript run after the script's code.
+CString g_sReadBackTail;
+
+// A result the run's text declares itself (a number, a text or a point)
+// under a name no other variable of the script has: the run's own code can
+// read it back through JSetVar, which finds it by that name.
+bool ReadBackInRun(const JVariableArray& vars, INT_PTR index) {
+  const JVariable& v = vars.GetAt(index);
+  if (v.m_nCust != 2 || !CRunJScript::IsIdentifier(v.m_sName)) return false;
+  if (v.m_nType != kNumber && !(v.m_nType == kText && (v.m_nStat == 0 || v.m_nStat == 1))) return false;
+  for (INT_PTR k = 0; k < vars.GetSize(); k++)
+    if (k != index && vars.GetAt(k).m_sName == v.m_sName) return false;
+  return true;
+}
+
 // Integer-like values round by adding 0.5 and cutting toward zero, as the
 // script's own conversion does: 2.6 gives 3, -2.6 gives -2.
 CString RoundedText(double value) {
@@ -411,7 +426,10 @@ int CRunJScript::ExecScript(CStringArray& lines, CString* error, int* errorLine)
   // it, which the interpreter would count as the first code line.
   const int marker = text.Find(L"#line 0\n\n");
   if (marker >= 0) text.Delete(marker + 8, 1);
-  text += L"\nprintf(\"\\n\");";
+  // The build's own read-back goes on the last line, so no line moves.
+  CString tail = g_sReadBackTail;
+  g_sReadBackTail.Empty();
+  text += L"\n" + tail + L"printf(\"\\n\");";
 
   CString folder;
   CStringOpr::getPath(rs.m_sCurPath, folder);
@@ -617,7 +635,18 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
     rs.m_pProgress = progress;
     rs.InitProgress();
 
+    // Results are read back by the run's own text: a separate input each cost
+    // as much to compile as a small script. After a failed run they are read
+    // one by one below, as any result the text cannot read.
+    CString tail;
+    for (INT_PTR i = 0; i < script.m_aVariable.GetSize(); i++) {
+      if (!ReadBackInRun(script.m_aVariable, i)) continue;
+      const CString& name = script.m_aVariable[i].m_sName;
+      tail += L"JSetVar(\"" + EscapeLiteralFor(name) + L"\", X2S(" + name + L").GetBuffer()); ";
+    }
+    g_sReadBackTail = tail;
     ok = ExecScript(lines, &error, &errorLine);
+    g_sReadBackTail.Empty();
 
     // Watches.
     if (watches.GetSize() > 0) {
@@ -649,7 +678,7 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
     // Result variables.
     for (INT_PTR i = 0; i < script.m_aVariable.GetSize(); i++) {
       JVariable& v = script.m_aVariable.ElementAt(i);
-      if (v.m_nCust != 2) continue;
+      if (v.m_nCust != 2 || (ok && ReadBackInRun(script.m_aVariable, i))) continue;
       int value = 0;
       if (IsIdentifier(v.m_sName)) {
         rs.m_pReadBack = &v;
