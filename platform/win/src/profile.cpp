@@ -31,6 +31,8 @@ struct Ini {
   std::vector<std::wstring> lines;
   // Each line as read: its text and its bytes (without the line end).
   std::vector<std::pair<std::wstring, std::string>> original;
+  bool read = false;  // loaded from the file, whose bytes were these
+  std::string bytes;
 };
 
 std::mutex g_iniMutex;  // one writer at a time within the process
@@ -130,6 +132,8 @@ bool load(const std::string& path, Ini& ini) {
     bytes.resize(kMaxIniBytes);
     ini.cut = true;
   }
+  ini.read = true;
+  ini.bytes = bytes;
   size_t from = 0, unit = 1;
   if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
     ini.enc = Enc::Utf16Le;
@@ -208,6 +212,9 @@ bool save(const std::string& path, const Ini& ini) {
     }
     if (i + 1 < ini.lines.size() || ini.finalNewline) bytes += eol;
   }
+  // The file already holds exactly this (read under the writers' lock): a
+  // save would only cost a flush to the disk and a new file.
+  if (ini.read && bytes == ini.bytes) return true;
   return zkw::atomicWrite(path, bytes);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <cstring>
 #include "testutil.h"
@@ -122,6 +123,53 @@ TEST(Profile, SimulatedFailureKeepsOldFile) {
   EXPECT_EQ(1, files);
   EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"new", t.w("f.ini").c_str()));
   EXPECT_EQ("[A]\r\nk=new\r\n", readBytes(t / "f.ini"));
+}
+
+// A write that leaves the file's bytes as they are does not replace the file
+// (same inode, same time); one that changes them replaces it whole.
+TEST(Profile, UnchangedWritesLeaveTheFileAlone) {
+  struct Case {
+    const char* name;
+    BOOL (*write)(const std::wstring& f);
+    bool changes;
+    const char* after;
+  };
+  const char* before = "[A]\r\nk=1\r\nm=two\r\n[B]\r\nz=0\r\n";
+  const Case cases[] = {
+      {"same value", [](const std::wstring& f) { return WritePrivateProfileStringW(L"A", L"k", L"1", f.c_str()); },
+       false, nullptr},
+      {"same value, other case of names",
+       [](const std::wstring& f) { return WritePrivateProfileStringW(L"a", L"M", L"two", f.c_str()); }, false,
+       nullptr},
+      {"same section", [](const std::wstring& f) { return WritePrivateProfileSectionW(L"B", L"z=0\0", f.c_str()); },
+       false, nullptr},
+      {"new value", [](const std::wstring& f) { return WritePrivateProfileStringW(L"A", L"k", L"2", f.c_str()); },
+       true, "[A]\r\nk=2\r\nm=two\r\n[B]\r\nz=0\r\n"},
+      {"new key", [](const std::wstring& f) { return WritePrivateProfileStringW(L"B", L"y", L"1", f.c_str()); },
+       true, "[A]\r\nk=1\r\nm=two\r\n[B]\r\nz=0\r\ny=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    writeBytes(t / "u.ini", before);
+    struct stat st0;
+    ASSERT_EQ(0, stat((t / "u.ini").c_str(), &st0));
+    // Old enough that a rewrite shows in the time as well.
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (t / "u.ini").c_str(), old, 0));
+    ASSERT_TRUE(c.write(t.w("u.ini")));
+    struct stat st1;
+    ASSERT_EQ(0, stat((t / "u.ini").c_str(), &st1));
+    if (!c.changes) {
+      EXPECT_EQ(before, readBytes(t / "u.ini"));
+      EXPECT_EQ(st0.st_ino, st1.st_ino);
+      EXPECT_EQ(1000000000, st1.st_mtim.tv_sec);
+    } else {
+      const std::string after = c.after;
+      EXPECT_EQ(after, readBytes(t / "u.ini"));
+      EXPECT_NE(st0.st_ino, st1.st_ino);  // a new file renamed over the old
+    }
+  }
 }
 
 TEST(Profile, Utf16FileKeepsItsEncoding) {
