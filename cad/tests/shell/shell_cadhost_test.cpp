@@ -10,6 +10,22 @@ namespace {
 
 const char* const kSuiteLibraries[] = {"Pravik", "Corvaset", "Gorsel", "Dunmorrow", "Basalune"};
 
+// Under clang's UBSan every library refers to the type information of
+// function types (for its checks of calls through pointers), and the loader
+// binds each reference to the first library of the load that has it. The
+// LLVM libraries, which are never unloaded, bind to the script interpreter's
+// library, so it stays, and with it the suite libraries it bound to.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
+#endif
+#endif
+#ifdef ZK_SUITE_LIBRARIES_STAY_MAPPED
+constexpr bool kLibrariesStayMapped = true;
+#else
+constexpr bool kLibrariesStayMapped = false;
+#endif
+
 std::string Commands() {
   std::string s;
   for (const char* c : {"ZK_OPTIONS", "ZK_DLGCFG", "ZK_REBAR", "ZK_LOADBAR", "ZARNEK", "ZK_COPYWMF", "ZK_LAYERSW",
@@ -66,11 +82,14 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   at = Expect(out, at, "classes: 0 0");
   at = Expect(out, at, "services: 0 0");
   at = Expect(out, at, "held here: 0");
-  at = Expect(out, at, "mapped: ");
+  if (!kLibrariesStayMapped) at = Expect(out, at, "mapped: ");
   // (Fails only while another process of the user holds the name too.)
   at = Expect(out, at, "other process mutex: 0");
   // Loaded again.
   ExpectLoaded(out, at);
+  if (kLibrariesStayMapped)
+    GTEST_SKIP() << "the libraries were not checked unmapped: under clang's UBSan the never-unloaded LLVM "
+                    "libraries hold them through the interpreter's library";
 }
 
 // A library with unique symbols cannot be unloaded by the system's loader.
