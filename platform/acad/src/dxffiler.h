@@ -9,6 +9,8 @@
 #include "dbimpl.h"
 
 struct DxfTag {
+    // Left unset: arrays of groups are sized first and filled by the tokenizer.
+    DxfTag() {}
     int code;
     uint32_t off, len;
 };

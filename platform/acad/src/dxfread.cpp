@@ -587,7 +587,10 @@ struct Reader : ZkDxfReadContext {
         // The object being passed: the index of its type and the handles met in it.
         bool inObject = false, has5 = false, has105 = false, ok5 = false, ok105 = false;
         uint64_t h5 = 0, h105 = 0;
-        std::string lastType;
+        // Types are taken in only for objects with a handle (so a file of
+        // nameless objects of ever new types costs nothing here).
+        std::string lastType, newType;
+        bool typeKnown = false;
         uint32_t typeNow = 0;
         std::unordered_map<std::string, uint32_t> typeIndex;
         auto endObject = [&] {
@@ -595,7 +598,18 @@ struct Reader : ZkDxfReadContext {
             // 105 holds the handle where there is one (a dimension style's 5
             // is an arrow block name in older files).
             bool ok = has105 ? ok105 : has5 && ok5;
-            if (ok) define(has105 ? h105 : h5, typeNow);
+            if (!ok) return;
+            if (!typeKnown) {
+                auto it = typeIndex.find(newType);
+                if (it == typeIndex.end()) {
+                    it = typeIndex.emplace(newType, (uint32_t)types.size()).first;
+                    types.push_back(newType);
+                }
+                typeNow = it->second;
+                lastType.swap(newType);
+                typeKnown = true;
+            }
+            define(has105 ? h105 : h5, typeNow);
         };
         // Small files are kept whole: the array is sized once.
         if (src.size() / 8 < kKeepGroups) tags.v.reserve(src.size() / 8 + 16);
@@ -636,15 +650,8 @@ struct Reader : ZkDxfReadContext {
                 if (c == 0) {
                     endObject();
                     inObject = true;
-                    if (types.empty() || v != lastType) {
-                        lastType.assign(v.data(), v.size());
-                        auto it = typeIndex.find(lastType);
-                        if (it == typeIndex.end()) {
-                            it = typeIndex.emplace(lastType, (uint32_t)types.size()).first;
-                            types.push_back(lastType);
-                        }
-                        typeNow = it->second;
-                    }
+                    typeKnown = !types.empty() && v == lastType;
+                    if (!typeKnown) newType.assign(v.data(), v.size());
                     has5 = has105 = false;
                     int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
                     if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});

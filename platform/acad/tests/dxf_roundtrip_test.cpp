@@ -740,25 +740,7 @@ TEST(DxfRoundTrip, SavingWhatWasReadGivesTheSameFile) {
     const Case cases[] = {
         {"default drawing", [](AcDbDatabase&) {}},
         {"entities, xdata and header", [](AcDbDatabase& db) { build(db); }},
-        {"polylines with vertices, a block with attributes, a dimension", [](AcDbDatabase& db) {
-             AcGePoint3dArray pts;
-             pts.append(AcGePoint3d(0, 0, 0));
-             pts.append(AcGePoint3d(4, 1, 0));
-             pts.append(AcGePoint3d(5, 5, 0));
-             addToModel(&db, new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts, 0, true));
-             AcDbObjectId blockId;
-             AcDbBlockTableRecord* rec = newBlockRecord(&db, L"TAG", blockId);
-             rec->appendAcDbEntity(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1));
-             rec->appendAcDbEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"A1", L"NO", L"Number"));
-             rec->close();
-             auto* ref = new AcDbBlockReference(AcGePoint3d(10, 10, 0), blockId);
-             AcDbObjectId refId = addToModel(&db, ref);
-             AcDbBlockReference* br = nullptr;
-             ASSERT_EQ(Acad::eOk, acdbOpenObject(br, refId, AcDb::kForWrite));
-             br->appendAttribute(new AcDbAttribute(AcGePoint3d(10, 10, 0), L"B7", L"NO"));
-             br->close();
-             addToModel(&db, new AcDbRadialDimension(AcGePoint3d(20, 0, 0), AcGePoint3d(23, 4, 0), 1.5));
-         }},
+        {"polylines with vertices, a block with attributes, a dimension", [](AcDbDatabase& db) { addOwnersAndDimension(&db); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

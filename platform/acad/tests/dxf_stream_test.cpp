@@ -62,24 +62,7 @@ std::string suiteDrawing(const TempDir& dir) {
     AcDbDatabase db(true, true);
     for (int i = 0; i < 50; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1.5, 0.25)));
     addToModel(&db, new AcDbText(AcGePoint3d(2, 3, 0), L"\u6807\u6ce8 text", db.textstyle(), 2.5, 0));
-    AcGePoint3dArray pts;
-    pts.append(AcGePoint3d(0, 0, 0));
-    pts.append(AcGePoint3d(4, 1, 0));
-    pts.append(AcGePoint3d(5, 5, 0));
-    addToModel(&db, new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts, 0, true));
-    AcDbObjectId blockId;
-    AcDbBlockTableRecord* rec = newBlockRecord(&db, L"TAG", blockId);
-    rec->appendAcDbEntity(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1));
-    rec->appendAcDbEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"A1", L"NO", L"Number"));
-    rec->close();
-    AcDbObjectId refId = addToModel(&db, new AcDbBlockReference(AcGePoint3d(10, 10, 0), blockId));
-    AcDbBlockReference* br = nullptr;
-    EXPECT_EQ(Acad::eOk, acdbOpenObject(br, refId, AcDb::kForWrite));
-    if (br) {
-        br->appendAttribute(new AcDbAttribute(AcGePoint3d(10, 10, 0), L"B7", L"NO"));
-        br->close();
-    }
-    addToModel(&db, new AcDbRadialDimension(AcGePoint3d(20, 0, 0), AcGePoint3d(23, 4, 0), 1.5));
+    addOwnersAndDimension(&db);
     std::string file = dir.file("suite.dxf");
     EXPECT_EQ(Acad::eOk, db.saveAs(wide(file).c_str(), false));
     return file;

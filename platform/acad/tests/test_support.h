@@ -107,6 +107,31 @@ inline AcDbObjectId addToModel(AcDbDatabase* db, AcDbEntity* ent) {
     ms->close();
     return id;
 }
+
+// Entities that own others, added to model space: a 2D polyline with its
+// vertices, a reference to a block with an attribute definition (the
+// reference with its attribute) and a radial dimension.
+inline void addOwnersAndDimension(AcDbDatabase* db) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(4, 1, 0));
+    pts.append(AcGePoint3d(5, 5, 0));
+    addToModel(db, new AcDb2dPolyline(AcDb2dPolyline::k2dSimplePoly, pts, 0, true));
+    AcDbObjectId blockId;
+    AcDbBlockTableRecord* rec = newBlockRecord(db, L"TAG", blockId);
+    if (!rec) return;
+    rec->appendAcDbEntity(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1));
+    rec->appendAcDbEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"A1", L"NO", L"Number"));
+    rec->close();
+    AcDbObjectId refId = addToModel(db, new AcDbBlockReference(AcGePoint3d(10, 10, 0), blockId));
+    AcDbBlockReference* br = nullptr;
+    EXPECT_EQ(Acad::eOk, acdbOpenObject(br, refId, AcDb::kForWrite));
+    if (br) {
+        br->appendAttribute(new AcDbAttribute(AcGePoint3d(10, 10, 0), L"B7", L"NO"));
+        br->close();
+    }
+    addToModel(db, new AcDbRadialDimension(AcGePoint3d(20, 0, 0), AcGePoint3d(23, 4, 0), 1.5));
+}
 inline AcDbObjectId addLayer(AcDbDatabase* db, const wchar_t* name, int color = 7) {
     AcDbLayerTable* t = nullptr;
     EXPECT_EQ(Acad::eOk, db->getLayerTable(t, AcDb::kForWrite));
