@@ -656,6 +656,21 @@ extern "C" {
 [[noreturn]] void cint_script_terminate() { scriptEnded("script called std::terminate()", realTerminate, 0); }
 }
 
+// What script code left to be done when its interpreter goes: the
+// destructors of its globals and what it gave atexit, run then in reverse
+// order, as a program's are at exit, while its code is still there. The
+// script's __dso_handle is the address of its interpreter's list.
+struct AtExit {
+  void (*fn)(void*) = nullptr;  // with arg (__cxa_atexit)
+  void* arg = nullptr;
+  void (*plain)() = nullptr;  // atexit
+};
+
+extern "C" {
+int cint_script_cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+int cint_script_atexit(void (*fn)());
+}
+
 // The last exception script code threw: the object and where it was thrown.
 struct ThrowRecord {
   void* object = nullptr;
@@ -708,6 +723,8 @@ std::string ansi(const std::string& utf8) {
 
 class Engine;
 Engine& engine();
+// The interpreter whose code this thread runs when not the serving one.
+thread_local Engine* t_engine = nullptr;
 
 class DiagSink : public clang::DiagnosticConsumer {
  public:
@@ -768,6 +785,18 @@ class Engine {
   bool prepared = false;             // made on the worker (counted when asked for)
   bool retired = false;              // to be replaced before it runs anything more
   bool faulted = false;              // script code faulted in this run
+  // Registered by this interpreter's code; the list's address is that
+  // code's __dso_handle. Live lists are known, so that a handle script code
+  // passes itself is never taken for one.
+  std::vector<AtExit> atExits;
+  bool exiting = false;  // running them
+  inline static std::mutex exitListsLock;
+  inline static std::set<const void*> exitLists;
+
+  Engine() {
+    std::lock_guard<std::mutex> lock(exitListsLock);
+    exitLists.insert(&atExits);
+  }
 
   void report(const std::string& line) {
     if (quiet) return;
@@ -893,6 +922,7 @@ class Engine {
   // So no such definition may be dropped: make them weak. Then optimise.
   void prepareModule(llvm::Module& m, int level) {
     moduleLevel = level;
+    routeAtExit(m);
     for (llvm::Function& f : m) {
       if (f.isDeclaration()) continue;
       // An inline function an earlier input already compiled (a member of a
@@ -930,6 +960,23 @@ class Engine {
     llvm::ModulePassManager mpm = pb.buildPerModuleDefaultPipeline(
         level >= 2 ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
     mpm.run(m, mam);
+  }
+
+  // Script code registers what runs at its end (its globals' destructors)
+  // with the process; it goes to this interpreter's own list instead, run
+  // when the interpreter goes, before its code does. Its handle is reached
+  // through the table of addresses: it lies outside the code's reach.
+  static constexpr std::pair<const char*, const char*> kRoutedAtExit[] = {
+      {"__cxa_atexit", "__cint_cxa_atexit"}, {"atexit", "__cint_atexit"}};
+
+  static void routeAtExit(llvm::Module& m) {
+    for (const auto& r : kRoutedAtExit)
+      if (llvm::Function* f = m.getFunction(r.first); f && f->isDeclaration()) f->setName(r.second);
+    if (llvm::GlobalVariable* g = m.getGlobalVariable("__dso_handle"); g && g->isDeclaration()) {
+      g->setName("__cint_dso_handle");
+      g->setVisibility(llvm::GlobalValue::DefaultVisibility);
+      g->setDSOLocal(false);
+    }
   }
 
   // Loops decide the level, as the parser saw them: a for, while or do
@@ -1072,6 +1119,11 @@ class Engine {
     bind("abort", reinterpret_cast<void*>(&cint_script_abort));
     bind("_ZSt9terminatev", reinterpret_cast<void*>(&cint_script_terminate));
     bind("__cxa_throw", reinterpret_cast<void*>(&cint_script_throw));
+    bind("__cint_cxa_atexit", reinterpret_cast<void*>(&cint_script_cxa_atexit));
+    bind("__cint_atexit", reinterpret_cast<void*>(&cint_script_atexit));
+    map[jit->mangleAndIntern("__cint_dso_handle")] = llvm::JITEvaluatedSymbol(
+        static_cast<llvm::JITTargetAddress>(reinterpret_cast<uintptr_t>(&atExits)),
+        llvm::JITSymbolFlags::Exported);
     if (llvm::Error e = jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(map)))) {
       report("Error: cannot start the interpreter: " + llvm::toString(std::move(e)));
       return false;
@@ -1102,6 +1154,7 @@ class Engine {
   }
 
   void dropInterpreter() {
+    runAtExits();
     Trace t("drop", std::string());  // ending the session releases the objects
     if (interp && objLayer) {
       if (auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine()))
@@ -1363,6 +1416,9 @@ class Engine {
       if (!f.isDeclaration() || f.isIntrinsic() || f.use_empty()) continue;
       std::string n = f.getName().str();
       if (jitDefined.count(n) || n.rfind("__cint", 0) == 0) continue;
+      bool routed = false;
+      for (const auto& r : kRoutedAtExit) routed = routed || n == r.first;
+      if (routed) continue;
       if (dlsym(RTLD_DEFAULT, n.c_str())) continue;
       out.insert(n);
     }
@@ -1799,6 +1855,7 @@ class Engine {
     Engine& e = engine();
     bool unwinding = std::uncaught_exceptions() != 0;
     *dret = 0;
+    if (e.exiting) return 0;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
     Slot s;
@@ -1962,6 +2019,12 @@ class Engine {
     if (prelude.valid && prelude.text == text && !dirty) {
       resetPrelude();
       return G__LOADFILE_SUCCESS;
+    }
+    // Another prelude gets a new interpreter before its system headers are
+    // parsed, or they would be parsed into the one it replaces.
+    if (prelude.valid || dirty) {
+      rebuild(false);
+      if (!interp) return G__LOADFILE_FAILURE;
     }
     cint_src::Wrapped w =
         cint_src::wrap(cint_src::fixText(text), false, counter, resolver(dirOf(path)));
@@ -2259,7 +2322,64 @@ class Engine {
     return base > 0 && rssKB() - base > boundKB;
   }
 
-  ~Engine() { dropInterpreter(); }
+  ~Engine() {
+    dropInterpreter();
+    std::lock_guard<std::mutex> lock(exitListsLock);
+    exitLists.erase(&atExits);
+  }
+
+  // Runs what this interpreter's code registered to run at its end, latest
+  // first, on this thread. Script code that faults, throws or ends the
+  // process here ends that one call; the others still run. Built-ins are not
+  // called from here: the run that registered them is over (and at the
+  // process's exit the host may be half gone).
+  void runAtExits() {
+    if (atExits.empty() || !interp) {
+      atExits.clear();
+      return;
+    }
+    Trace t("exits", std::to_string(atExits.size()));
+    Engine* const wasEngine = t_engine;
+    t_engine = this;
+    exiting = true;
+    setStackLimit();
+    frames.push_back(Frame{std::string(), std::string(), G__value{}});
+    // One that registers others as it runs gets them run too, within bounds.
+    size_t budget = atExits.size() + 4096;
+    while (!atExits.empty() && budget-- > 0) {
+      t_atExit = atExits.back();
+      atExits.pop_back();
+      faulted = false;
+      cancel = false;
+      try {
+        if (!guardedCall(callAtExit)) t.mark(faultText(g_fault).c_str());
+      } catch (...) {
+        t.mark("threw");
+      }
+    }
+    atExits.clear();
+    frames.pop_back();
+    faulted = false;
+    cancel = false;
+    exiting = false;
+    t_engine = wasEngine;
+  }
+
+  inline static thread_local AtExit t_atExit;
+  static void callAtExit() {
+    if (t_atExit.plain) t_atExit.plain();
+    else if (t_atExit.fn) t_atExit.fn(t_atExit.arg);
+  }
+
+  // The list script code registers in: the one its handle names, else that
+  // of the interpreter whose code runs on this thread.
+  static std::vector<AtExit>* exitListFor(void* dso) {
+    {
+      std::lock_guard<std::mutex> lock(exitListsLock);
+      if (dso && exitLists.count(dso)) return static_cast<std::vector<AtExit>*>(dso);
+    }
+    return &engine().atExits;
+  }
 
   // Finding the main thread's stack reads /proc/self/maps, which grows with
   // every module of the interpreter: do it once per thread.
@@ -2359,14 +2479,30 @@ class Engine {
 
 // The interpreter that serves the host's calls; never destroyed at exit, as
 // code of it may still be referenced then. On the worker thread, the one
-// being prepared there.
+// being prepared there (t_engine).
 Engine* g_serving = nullptr;
-thread_local Engine* t_engine = nullptr;
 
 Engine& engine() {
   if (t_engine) return *t_engine;
   if (!g_serving) g_serving = new Engine;
   return *g_serving;
+}
+
+extern "C" int cint_script_cxa_atexit(void (*fn)(void*), void* arg, void* dso) {
+  if (!fn) return -1;
+  AtExit x;
+  x.fn = fn;
+  x.arg = arg;
+  Engine::exitListFor(dso)->push_back(x);
+  return 0;
+}
+
+extern "C" int cint_script_atexit(void (*fn)()) {
+  if (!fn) return -1;
+  AtExit x;
+  x.plain = fn;
+  Engine::exitListFor(nullptr)->push_back(x);
+  return 0;
 }
 
 // ---- The next interpreter, prepared while the current one serves ----
@@ -2489,6 +2625,9 @@ bool takeNext(bool wait) {
   }
   Engine* old = g_serving;
   if (g_released.valid()) g_released.wait();
+  // Its script code ran on this thread: what it left for its end runs here
+  // too, not beside the next one's runs.
+  old->runAtExits();
   g_serving = next;
   next->baseRss = 0;
   // No malloc_trim: with the heap of a used interpreter it held the main
@@ -2514,6 +2653,15 @@ Engine& serving() {
     now.rebuild(true);
   }
   return now;
+}
+
+// The process ends: the interpreters' globals are destroyed as a program's
+// are (their code stays: it may still be referenced).
+void endInterpretersAtExit() {
+  G__cint_settle();
+  if (g_next.valid())
+    if (Engine* next = g_next.get()) next->runAtExits();
+  if (g_serving) g_serving->runAtExits();
 }
 
 void DiagSink::HandleDiagnostic(clang::DiagnosticsEngine::Level level,
@@ -2563,6 +2711,8 @@ int G__init_cint(const char*) {
     e.initialised = false;
     return G__INIT_CINT_FAILURE;
   }
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(endInterpretersAtExit); });
   return G__INIT_CINT_SUCCESS;
 }
 

@@ -431,9 +431,14 @@ TEST_F(Cint, RegisteredBuiltinsGetTheirArguments) {
 TEST_F(Cint, AnotherPreludeRebuildsTheInterpreter) {
   int before = G__cint_interpretercount();
   G__scratch_all();
-  ASSERT_EQ(0, G__loadfile(Write("other.cxx", "int OtherPrelude = 3;\n").c_str())) << Messages();
+  // Its system headers are parsed into the new interpreter.
+  ASSERT_EQ(0, G__loadfile(Write("other.cxx", "#include <vector>\nstd::vector<int> OtherList(2);\n"
+                                              "int OtherPrelude = 3;\n")
+                               .c_str()))
+      << Messages();
   EXPECT_EQ(before + 1, G__cint_interpretercount());
   EXPECT_EQ(3, Int("OtherPrelude"));
+  EXPECT_EQ(2, Int("(int)OtherList.size()"));
   G__scratch_all();
   ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
   EXPECT_EQ(0, G__int(G__exec_text("OtherPrelude")));
@@ -982,3 +987,206 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
 
 }  // namespace
 
+
+namespace {
+
+// Live heap bytes: AddressSanitizer's own count when it is present (its
+// allocator replaces malloc's arenas).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return s;
+}
+
+// A prelude whose objects note their end in a file: "p" for its own global.
+// The variant differs in text only, so loading it replaces the interpreter.
+std::string EndsPrelude(const std::string& ends, bool variant) {
+  return std::string(kPrelude) +
+         "const char* const kEnds = \"" + ends + "\";\n"
+         "struct Rec {\n"
+         "  const char* n;\n"
+         "  Rec(const char* s) : n(s) {}\n"
+         "  ~Rec() { if (FILE* f = fopen(kEnds, \"a\")) { fputs(n, f); fclose(f); } }\n"
+         "  static Rec last;\n"
+         "};\n"
+         "Rec Rec::last(\"p\");\n" +
+         (variant ? "// the other one\n" : "");
+}
+
+// Globals of a run, an atexit callback and a function's static, made in
+// this order: a b e l.
+const char* kEndsRun =
+    "Rec a(\"a\");\n"
+    "Rec b(\"b\");\n"
+    "void Bye() { Rec r(\"e\"); }\n"
+    "int reg = atexit(Bye);\n"
+    "Rec& Later() { static Rec l(\"l\"); return l; }\n"
+    "Later();\n"
+    "reg + 1";
+
+}  // namespace
+
+// What the prelude and the runs made is destroyed when their interpreter
+// goes, latest first, as a program's globals are at its exit: not at the end
+// of a run, and once, however the interpreter goes.
+TEST_F(Cint, GlobalsAreDestroyedWhenTheirInterpreterGoes) {
+  const std::string ends = dir + "/ends.txt";
+  const std::string preludeA = Write("ends_a.cxx", EndsPrelude(ends, false));
+  const std::string preludeB = Write("ends_b.cxx", EndsPrelude(ends, true));
+  bool useB = false;
+  // A fresh interpreter with the prelude, then two runs of globals.
+  auto start = [&] {
+    useB = !useB;
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile((useB ? preludeB : preludeA).c_str())) << Messages();
+    G__cint_settle();
+    std::remove(ends.c_str());
+    for (int run = 0; run < 2; ++run) {
+      if (run) {
+        G__scratch_all();
+        ASSERT_EQ(0, G__loadfile((useB ? preludeB : preludeA).c_str())) << Messages();
+      }
+      EXPECT_EQ(1, Int(kEndsRun));
+    }
+    G__scratch_all();
+    G__cint_settle();
+    EXPECT_EQ("", ReadAll(ends)) << "destroyed before their interpreter went";
+  };
+  const std::string both = "lebalebap";
+
+  struct Case {
+    const char* how;
+    void (*drop)(const std::string& prelude, const std::string& other, const std::string& dir);
+  } cases[] = {
+      {"another prelude replaces it at once",
+       [](const std::string&, const std::string& other, const std::string&) {
+         ASSERT_EQ(0, G__loadfile(other.c_str())) << Messages();
+       }},
+      {"past the memory bound the prepared one takes over",
+       [](const std::string& prelude, const std::string&, const std::string&) {
+         G__cint_setrebuildbound(1);
+         ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+         EXPECT_EQ(2, G__int(G__exec_text("1 + 1")));
+         G__scratch_all();  // starts the preparation
+         G__cint_settle();
+         G__cint_setrebuildbound(16 * 1024);
+         G__scratch_all();  // takes over
+       }},
+      {"a fault retires it",
+       [](const std::string& prelude, const std::string&, const std::string&) {
+         ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+         g_msgs.clear();
+         G__exec_text("int* none = 0;\n*none = 1;");
+         EXPECT_NE(std::string::npos, Messages().find("segmentation violation")) << Messages();
+         G__scratch_all();
+         G__cint_settle();
+         ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();  // the next run takes over
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    start();
+    const int serial = G__cint_interpreterserial();
+    c.drop(useB ? preludeB : preludeA, useB ? preludeA : preludeB, dir);
+    G__cint_settle();
+    EXPECT_NE(serial, G__cint_interpreterserial());
+    EXPECT_EQ(both, ReadAll(ends));
+    // The new one's runs make and keep their own.
+    std::remove(ends.c_str());
+    G__scratch_all();
+    G__cint_settle();
+    EXPECT_EQ("", ReadAll(ends));
+  }
+
+  // At the process's exit.
+  start();
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(0, G__loadfile((useB ? preludeB : preludeA).c_str()));
+        Int(kEndsRun);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ("leba" + both, ReadAll(ends));
+}
+
+// Script code at an interpreter's end is script code: a destructor that
+// faults, throws or ends the process ends itself, not the host, and the
+// others still run; built-ins are not called from there.
+TEST_F(Cint, AGlobalsDestructorThatFailsEndsOnlyItself) {
+  const std::string ends = dir + "/ends.txt";
+  const std::string prelude[2] = {Write("ends_a.cxx", EndsPrelude(ends, false)),
+                                  Write("ends_b.cxx", EndsPrelude(ends, true))};
+  const char* bodies[] = {
+      "*(volatile int*)0 = 1;",
+      "volatile int z = 0; volatile int q = 1 / z; (void)q;",
+      "throw 1;",
+      "exit(3);",
+      "abort();",
+      "joutputscript(\"from the end\");",
+  };
+  int which = 0;
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(prelude[which].c_str())) << Messages();
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    G__cint_settle();
+    std::remove(ends.c_str());
+    g_out.clear();
+    EXPECT_EQ(1, Int((std::string("Rec one(\"1\");\n"
+                                  "struct Bad { ~Bad() { ") + body + " } };\n"
+                                  "Bad bad;\n"
+                                  "struct Throws { ~Throws() noexcept(false) { throw 2; } };\n"
+                                  "Throws throws;\n"
+                                  "Rec two(\"2\");\n"
+                                  "1").c_str()));
+    G__scratch_all();
+    which = 1 - which;
+    g_msgs.clear();
+    ASSERT_EQ(0, G__loadfile(prelude[which].c_str())) << Messages();
+    EXPECT_EQ("21p", ReadAll(ends));
+    EXPECT_TRUE(g_out.empty());
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    EXPECT_EQ(1, Int("joutputscript(\"next\")"));
+  }
+}
+
+// What globals hold goes with their interpreter: the heap does not grow with
+// the number of replaced interpreters.
+TEST_F(Cint, TheHeapStaysFlatOverReplacedInterpretersWhoseGlobalsHoldMemory) {
+  const std::string prelude = Write(
+      "held.cxx", std::string("#include <string>\n#include <vector>\n") + kPrelude +
+                      "std::vector<std::string> g_held(2000, std::string(200, 'p'));\n");
+  auto run = [&] {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
+    EXPECT_EQ(4000, Int("std::vector<std::string> held(4000, std::string(200, 'r'));\n"
+                        "(int)held.size()"));
+  };
+  std::vector<size_t> heap;
+  for (int i = 0; i < 6; ++i) {
+    run();
+    run();
+    G__cint_setrebuildbound(1);
+    run();
+    G__scratch_all();  // starts the preparation
+    G__cint_settle();
+    G__cint_setrebuildbound(16 * 1024);
+    const int serial = G__cint_interpreterserial();
+    run();  // the prepared one took over at its start
+    ASSERT_NE(serial, G__cint_interpreterserial());
+    G__scratch_all();
+    G__cint_settle();
+    heap.push_back(HeapInUse());
+  }
+  // Each replaced interpreter held about 3.5 MB.
+  EXPECT_LT(heap.back(), heap[1] + 1024 * 1024) << "after the second replacement " << heap[1];
+}
