@@ -2594,12 +2594,16 @@ Engine* prepareEngine(std::string path, std::string text, int serial) {
   return e;
 }
 
-// After a failed preparation the next try waits for as much growth again.
+// After a failed preparation the next try waits for as much growth again,
+// while the same interpreter serves (a rebuilt or replaced one starts from a
+// base of its own, often far below).
 long g_retryAboveRss = 0;
+int g_retryServing = 0;
+int g_preparedFrom = 0;  // the serving one when the preparation started
 
 void startPreparing(const Engine& from) {
   if (g_next.valid()) return;
-  if (!from.retired && rssKB() < g_retryAboveRss) return;
+  if (!from.retired && from.serial == g_retryServing && rssKB() < g_retryAboveRss) return;
   Trace t("preparing", from.prelude.path);
   g_retryAboveRss = 0;
   std::string path, text;
@@ -2609,6 +2613,7 @@ void startPreparing(const Engine& from) {
   }
   ++Engine::interpreters;
   const int serial = ++Engine::serials;
+  g_preparedFrom = from.serial;
   g_next = worker().post([path, text, serial] { return prepareEngine(path, text, serial); });
 }
 
@@ -2621,6 +2626,7 @@ bool takeNext(bool wait) {
   if (!next) {
     Trace t("preparation failed", std::string());
     g_retryAboveRss = rssKB() + Engine::boundKB;
+    g_retryServing = g_preparedFrom;
     return false;
   }
   Engine* old = g_serving;

@@ -818,6 +818,21 @@ TEST_F(Cint, ChineseNamesTextsAndCommentsRun) {
 
 namespace {
 
+// A global of a run that keeps memory of its own, touched, until its
+// interpreter goes: the process grows by it whatever the allocator does with
+// what was freed (it reuses that, so a small run need not grow the process).
+// AddressSanitizer's allocator also gives freed memory back to the system in
+// the background, several megabytes at a time: there the run keeps more.
+std::string Growth() {
+  const std::string size = __asan_init ? "(16 << 20)" : "(1 << 20)";
+  return "#include <sys/mman.h>\n"
+         "struct Keep {\n"
+         "  char* p = (char*)mmap(0, " + size + ", PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);\n"
+         "  Keep() { memset(p, 1, " + size + "); }\n"
+         "  ~Keep() { munmap(p, " + size + "); }\n"
+         "} keep;\n";
+}
+
 long RssKB() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -835,19 +850,25 @@ long RssKB() {
 // number of replacements.
 TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   const std::string prelude = Write("script.cxx", kPrelude);
+  // Under AddressSanitizer the runs keep memory to reach the bound.
+  const std::string keep = __asan_init ? Growth() : "";
   auto run = [&] {
     G__scratch_all();
     ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
     ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
-    EXPECT_EQ(11, Int("#line 0\nCString s(\"x\");\nint w = 5, h = 6;\njoutputscript(s.GetBuffer());\nw + h"));
+    EXPECT_EQ(11, Int((keep +
+                       "#line 0\nCString s(\"x\");\nint w = 5, h = 6;\njoutputscript(s.GetBuffer());\nw + h")
+                          .c_str()));
     EXPECT_EQ(5, Int("w"));
     G__scratch_all();
   };
   run();
   G__cint_settle();
   const long fresh = RssKB();
-  // Compiled code is packed: a run adds little, so the bound is small.
-  G__cint_setrebuildbound(640);
+  // Compiled code is packed: a run adds little, so the bound is small. Under
+  // AddressSanitizer a run keeps 16 MB: the second run after a replacement
+  // passes the bound.
+  G__cint_setrebuildbound(__asan_init ? 24 * 1024 : 640);
   std::vector<long> afterRebuild;
   // Bytes of the heap in use once a rebuild has given the old one back.
   std::vector<size_t> heapAfterRebuild;
@@ -939,9 +960,18 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
     g_msgs.clear();
     ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
     ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
-    EXPECT_EQ(want, Int("#line 0\nCString s(\"x\");\ng_nRuns = g_nRuns + 1;\njoutputscript(s.GetBuffer());\n"
-                        "PartValue() + g_nRuns"));
+    // The run grows the process: it passes a low bound.
+    EXPECT_EQ(want, Int((Growth() +
+                         "#line 0\nCString s(\"x\");\ng_nRuns = g_nRuns + 1;\njoutputscript(s.GetBuffer());\n"
+                         "PartValue() + g_nRuns")
+                            .c_str()));
   };
+  // No growth starts a preparation until the bound is lowered below: one
+  // started meanwhile would take over at the start of the first run with the
+  // low bound, and that run would then start none. (Under AddressSanitizer
+  // freed memory stays resident, so a few runs pass the default bound.)
+  const long never = 1L << 30;
+  G__cint_setrebuildbound(never);
   // One prepared for an earlier test takes over here, if any.
   G__cint_settle();
   run(8);
@@ -961,7 +991,7 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
   // Ready: the next run's start lets it take over, the prelude already
   // parsed there and its globals as the prelude left them.
   G__cint_settle();
-  G__cint_setrebuildbound(16 * 1024);
+  G__cint_setrebuildbound(never);
   run(8);
   EXPECT_EQ(count + 1, G__cint_interpretercount());
   const int second = G__cint_interpreterserial();
@@ -980,8 +1010,23 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
   run(8);
   EXPECT_EQ(second, G__cint_interpreterserial());
   EXPECT_EQ(std::vector<std::string>{"x"}, g_out);
+
+  // Another prelude replaces the interpreter: the failure no longer holds
+  // back the preparation of the next one.
+  G__scratch_all();
+  G__cint_settle();
+  ASSERT_EQ(0, G__loadfile(Write("other.cxx", std::string(kPrelude) + "int g_nOther = 2;\n").c_str()))
+      << Messages();
+  const int third = G__cint_interpreterserial();
+  EXPECT_NE(second, third);
+  const int before = G__cint_interpretercount();
+  EXPECT_EQ(2, Int((Growth() + "g_nOther").c_str()));
+  G__scratch_all();
+  EXPECT_EQ(before + 1, G__cint_interpretercount());
+  G__cint_settle();
   G__cint_setrebuildbound(16 * 1024);
   G__scratch_all();
+  EXPECT_NE(third, G__cint_interpreterserial());
   G__cint_settle();
 }
 
@@ -1041,6 +1086,9 @@ TEST_F(Cint, GlobalsAreDestroyedWhenTheirInterpreterGoes) {
   const std::string preludeA = Write("ends_a.cxx", EndsPrelude(ends, false));
   const std::string preludeB = Write("ends_b.cxx", EndsPrelude(ends, true));
   bool useB = false;
+  // Replaced only where the bound is lowered.
+  const long never = 1L << 30;
+  G__cint_setrebuildbound(never);
   // A fresh interpreter with the prelude, then two runs of globals.
   auto start = [&] {
     useB = !useB;
@@ -1073,10 +1121,10 @@ TEST_F(Cint, GlobalsAreDestroyedWhenTheirInterpreterGoes) {
        [](const std::string& prelude, const std::string&, const std::string&) {
          G__cint_setrebuildbound(1);
          ASSERT_EQ(0, G__loadfile(prelude.c_str())) << Messages();
-         EXPECT_EQ(2, G__int(G__exec_text("1 + 1")));
+         EXPECT_EQ(2, G__int(G__exec_text((Growth() + "1 + 1").c_str())));
          G__scratch_all();  // starts the preparation
          G__cint_settle();
-         G__cint_setrebuildbound(16 * 1024);
+         G__cint_setrebuildbound(1L << 30);
          G__scratch_all();  // takes over
        }},
       {"a fault retires it",
@@ -1115,6 +1163,7 @@ TEST_F(Cint, GlobalsAreDestroyedWhenTheirInterpreterGoes) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ("leba" + both, ReadAll(ends));
+  G__cint_setrebuildbound(16 * 1024);
 }
 
 // Script code at an interpreter's end is script code: a destructor that
@@ -1172,21 +1221,25 @@ TEST_F(Cint, TheHeapStaysFlatOverReplacedInterpretersWhoseGlobalsHoldMemory) {
                         "(int)held.size()"));
   };
   std::vector<size_t> heap;
+  // Replaced after a fault only (the process's size is no trigger here).
+  const long never = 1L << 30;
+  G__cint_setrebuildbound(never);
   for (int i = 0; i < 6; ++i) {
     run();
     run();
-    G__cint_setrebuildbound(1);
-    run();
+    const int serial = G__cint_interpreterserial();
+    g_msgs.clear();
+    G__exec_text("int* none = 0;\n*none = 1;");
+    ASSERT_NE(std::string::npos, Messages().find("segmentation violation")) << Messages();
     G__scratch_all();  // starts the preparation
     G__cint_settle();
-    G__cint_setrebuildbound(16 * 1024);
-    const int serial = G__cint_interpreterserial();
     run();  // the prepared one took over at its start
     ASSERT_NE(serial, G__cint_interpreterserial());
     G__scratch_all();
     G__cint_settle();
     heap.push_back(HeapInUse());
   }
+  G__cint_setrebuildbound(16 * 1024);
   // Each replaced interpreter held about 3.5 MB.
   EXPECT_LT(heap.back(), heap[1] + 1024 * 1024) << "after the second replacement " << heap[1];
 }
