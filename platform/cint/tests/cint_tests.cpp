@@ -886,9 +886,6 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
     const int interpreters = G__cint_interpretercount();
     G__scratch_all();
     ASSERT_EQ(0, G__loadfile(prelude.c_str()));
-    // (Under AddressSanitizer the resident memory grows faster, its quarantine
-    // keeping what the replaced one freed: it may pass the small bound at once.)
-    if (__asan_init) continue;
     EXPECT_EQ(interpreters, G__cint_interpretercount());
     EXPECT_EQ(serial, G__cint_interpreterserial());
   }
