@@ -10,6 +10,7 @@
 #include <set>
 
 #include "AcDwgSet.h"
+#include "AcEntityHooks.h"
 #include "AcEntAdd.h"
 #include "AcJScript.h"
 #include "AcJScript3D.h"
@@ -166,8 +167,12 @@ protected:
     saved = RunningScript().m_pCurOut;
     savedAllowed = RunningScript().m_bWndAllowed;
     RunningScript().m_pCurOut = &out;
+    // Images of selected entities carry copies, freed through the hooks.
+    JImage::SetEntityHooks(PravikCloneCarriedEntity, PravikFreeCarriedEntity);
   }
   void TearDown() override {
+    out.m_cDatabase.m_aImage.Reset();
+    JImage::SetEntityHooks(nullptr, nullptr);
     RunningScript().m_pCurOut = saved;
     RunningScript().m_bWndAllowed = savedAllowed;
     AcJScript::uninit();
@@ -391,7 +396,7 @@ TEST_F(JScriptDrawing, SelectionsAddImagesAndAnswerTheirIds) {
   EXPECT_NE(std::wstring::npos, log.find(L"\nChoose the parts"));
   ASSERT_EQ(4, out.m_cDatabase.m_aImage.GetSize());
 
-  out.m_cDatabase.m_aImage.RemoveAll();
+  out.m_cDatabase.m_aImage.Reset();
   idsGivenUpTo(11);
   ASSERT_TRUE(Call(L"QN_AcadSelect2Point", {L"", L"-1,-1", L"40,10", L"", L"0"}));
   EXPECT_EQ((std::vector<std::wstring>{L"1", L"12:13:14:15"}), Answers());

@@ -29,10 +29,17 @@ std::unique_ptr<JEntityImage> Carry(AcDbEntity* e) {
   return img;
 }
 
+// Images copy and free their entities through the plug-in's hooks.
+class EntityOperation : public ::testing::Test {
+ protected:
+  void SetUp() override { JImage::SetEntityHooks(PravikCloneCarriedEntity, PravikFreeCarriedEntity); }
+  void TearDown() override { JImage::SetEntityHooks(nullptr, nullptr); }
+};
+
 AcDbEntity* Ent(JImage& img) { return static_cast<AcDbEntity*>(img.m_pEntity); }
 AcDbLine* LineOf(JImage& img) { return AcDbLine::cast(Ent(img)); }
 
-TEST(EntityOperation, TransformationsNeedTheirExactItemCount) {
+TEST_F(EntityOperation, TransformationsNeedTheirExactItemCount) {
   struct Case {
     const wchar_t* op;
     AcGePoint3d start, end;
@@ -51,15 +58,14 @@ TEST(EntityOperation, TransformationsNeedTheirExactItemCount) {
     auto img = Carry(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)));
     EXPECT_EQ(L"<untouched>", Operate(*img, c.op)) << CStringA(c.op);
     AcDbLine* l = LineOf(*img);
-    ASSERT_NE(nullptr, l);
+    EXPECT_NE(nullptr, l);
+    if (!l) continue;
     EXPECT_TRUE(l->startPoint().isEqualTo(c.start)) << CStringA(c.op);
     EXPECT_TRUE(l->endPoint().isEqualTo(c.end)) << CStringA(c.op);
   }
 }
 
-TEST(EntityOperation, CopyMovesTheCopysOwnEntity) {
-  // Images copy and free their entities through the plug-in's hooks.
-  JImage::SetEntityHooks(PravikCloneCarriedEntity, PravikFreeCarriedEntity);
+TEST_F(EntityOperation, CopyMovesTheCopysOwnEntity) {
   auto source = Carry(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)));
   std::unique_ptr<JImage> copy(source->Clone());
   ASSERT_NE(nullptr, copy->m_pEntity);
@@ -69,10 +75,9 @@ TEST(EntityOperation, CopyMovesTheCopysOwnEntity) {
   EXPECT_TRUE(LineOf(*copy)->startPoint().isEqualTo(AcGePoint3d(0, 3, 0)));
   copy.reset();
   source.reset();
-  JImage::SetEntityHooks(nullptr, nullptr);
 }
 
-TEST(EntityOperation, QueriesAnswerFromTheEntity) {
+TEST_F(EntityOperation, QueriesAnswerFromTheEntity) {
   auto line = Carry(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 5, 0)));
   AcDbDatabase db(true, true);
   Ent(*line)->setDatabaseDefaults(&db);
@@ -100,7 +105,7 @@ TEST(EntityOperation, QueriesAnswerFromTheEntity) {
   for (const Case& c : cases) EXPECT_EQ(c.want, Operate(*c.img, c.op, c.params)) << CStringA(c.op);
 }
 
-TEST(EntityOperation, SetDxfOnAnEntityInMemory) {
+TEST_F(EntityOperation, SetDxfOnAnEntityInMemory) {
   auto line = Carry(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 5, 0)));
   Operate(*line, L"SETDXF", {L"62", L"1"});
   EXPECT_EQ(1, Ent(*line)->colorIndex());
@@ -109,7 +114,7 @@ TEST(EntityOperation, SetDxfOnAnEntityInMemory) {
   EXPECT_EQ(1, Ent(*line)->colorIndex());
 }
 
-TEST(EntityOperation, PolylinePointsKeepTheFirstVerticesBulgesAndWidths) {
+TEST_F(EntityOperation, PolylinePointsKeepTheFirstVerticesBulgesAndWidths) {
   auto* pl = new AcDbPolyline;
   for (unsigned int i = 0; i < 5; i++) pl->addVertexAt(i, AcGePoint2d(i, 0), 0.1 * (i + 1), i, i + 0.5);
   auto img = Carry(pl);
@@ -137,7 +142,7 @@ TEST(EntityOperation, PolylinePointsKeepTheFirstVerticesBulgesAndWidths) {
   EXPECT_DOUBLE_EQ(0.2, b);
 }
 
-TEST(EntityOperation, NothingWithoutAnEntityOrAnOperation) {
+TEST_F(EntityOperation, NothingWithoutAnEntityOrAnOperation) {
   JEntityImage empty;
   EXPECT_EQ(L"<untouched>", Operate(empty, L"GETKIND"));
   auto line = Carry(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));

@@ -74,7 +74,7 @@ class SolidRun : public CurrentDrawing {
     RunningScript().m_pCurOut = nullptr;
     RunningScript().m_pRunScript = nullptr;
     RunningScript().m_pCurScript = nullptr;
-    out.m_cDatabase.m_aImage.RemoveAll();
+    out.m_cDatabase.m_aImage.Reset();  // with their entities, while the hooks are set
     JImage::SetEntityHooks(nullptr, nullptr);
     CurrentDrawing::TearDown();
   }

@@ -206,8 +206,11 @@ TEST_F(LayerOpr, LayersOfNestedBlocksInOrderOnce) {
   nested->close();
   auto* self = new AcDbBlockReference(AcGePoint3d(0, 0, 0), outer);  // a damaged drawing
   self->setLayer(b);
-  rec->appendAcDbEntity(self);
-  self->close();
+  // (The database may refuse a block that inserts itself: then it is ours.)
+  if (rec->appendAcDbEntity(self) == Acad::eOk)
+    self->close();
+  else
+    delete self;
   rec->close();
 
   AcDbBlockReference ref(AcGePoint3d(0, 0, 0), outer);

@@ -13,14 +13,10 @@ const wchar_t kSetName[] = L"WMF";
 // so that the export works on exactly the entities it is given.
 void dropSet(COleDispatchDriver& sets) {
   try {
-    VARIANT name;
-    VariantInit(&name);
-    name.vt = VT_BSTR;
-    name.bstrVal = SysAllocString(kSetName);
+    const COleVariant name(kSetName);  // freed also when the lookup throws
     LPDISPATCH old = nullptr;
     static const BYTE params[] = VTS_VARIANT;
-    sets.InvokeHelper(kAcAxSetsItem, DISPATCH_METHOD, VT_DISPATCH, &old, params, &name);
-    VariantClear(&name);
+    sets.InvokeHelper(kAcAxSetsItem, DISPATCH_METHOD, VT_DISPATCH, &old, params, static_cast<const VARIANT*>(&name));
     if (old) {
       COleDispatchDriver set(old);
       set.InvokeHelper(kAcAxSetDelete, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE*)VTS_NONE);
