@@ -612,7 +612,10 @@ struct Reader : ZkDxfReadContext {
             define(has105 ? h105 : h5, typeNow);
         };
         // Small files are kept whole: the array is sized once.
-        if (src.size() / 8 < kKeepGroups) tags.v.reserve(src.size() / 8 + 16);
+        if (src.size() / 8 < kKeepGroups) {
+            tags.v.reserve(src.size() / 8 + 16);
+            zkAdviseLargeBuffer(tags.v.data(), tags.v.capacity() * sizeof(DxfTag));
+        }
         // A large one goes through in batches.
         std::vector<DxfTag> batch;
         for (bool more = true; more;) {
