@@ -3,6 +3,7 @@
 // points and texts, and selections imported into the running output.
 #include "quennit_support.h"
 
+#include "JImage.h"
 #include "QnAcadInput.h"
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
@@ -116,6 +117,15 @@ TEST_F(CadInput, SelectionImportedIntoTheRunningOutput) {
   line(0, 0, 5, 5);
   line(10, 0, 15, 5);
   line(100, 100, 110, 110);  // outside the window
+  // The run's images carry copies of the selected entities, freed through
+  // the hooks (reset after the output has gone).
+  struct CarriedEntityHooks {
+    CarriedEntityHooks() {
+      JImage::SetEntityHooks([](void* e) -> void* { return AcDbEntity::cast(static_cast<AcDbEntity*>(e)->clone()); },
+                             [](void* e) { delete static_cast<AcDbEntity*>(e); });
+    }
+    ~CarriedEntityHooks() { JImage::SetEntityHooks(nullptr, nullptr); }
+  } hooks;
   CRunJScriptOut out;
   out.m_cDatabase.m_nCurId = 6;  // ids given up to 6 earlier in the run
   CRunJScriptOut* saved = RunningScript().m_pCurOut;
