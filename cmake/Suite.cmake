@@ -55,6 +55,30 @@ function(zk_library target)
   endif()
 endfunction()
 
+# What every test program is compiled with.
+function(_zk_test_options name)
+  # Test bodies only drive the libraries, which keep their own optimisation;
+  # unoptimised and without debug info they compile about three times faster.
+  if(ZK_FAST_TESTS)
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
+endfunction()
+
+# The test program whose precompiled GoogleTest header the others reuse:
+# built with their options, so the compiler accepts it for all of them.
+function(_zk_test_pch_donor)
+  if(TARGET zk_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/zk_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Owns the test programs' precompiled header.\n")
+  add_executable(zk_test_pch ${src})
+  target_link_libraries(zk_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  _zk_test_options(zk_test_pch)
+  target_precompile_headers(zk_test_pch PRIVATE <gtest/gtest.h>)
+  set_target_properties(zk_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/pch)
+endfunction()
+
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
 # executable, tests discovered into CTest.
 # LOCK names a resource the tests share with other tests (ctest runs no two
@@ -67,15 +91,19 @@ function(zk_tests name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Test bodies only drive the libraries, which keep their own optimisation;
-  # unoptimised and without debug info they compile about three times faster.
-  if(ZK_FAST_TESTS)
-    target_compile_options(${name} PRIVATE -O0 -g0)
-  endif()
+  _zk_test_options(${name})
   # GoogleTest's headers are most of a test file's parse time; compiled once
-  # per program they cost one file's worth instead of every file's.
+  # they cost one file's worth instead of every file's. GCC takes one
+  # precompiled header for every test program (their options are the same,
+  # and it checks that nothing the header uses is defined otherwise); clang
+  # refuses one made with other macros, so there each program makes its own.
   if(ZK_TEST_PCH AND NOT A_NO_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      _zk_test_pch_donor()
+      target_precompile_headers(${name} REUSE_FROM zk_test_pch)
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    endif()
   endif()
   # Helpers every library's tests share (checker runner, loopback server).
   if(TARGET zk_test_support)
