@@ -10,12 +10,15 @@ namespace {
 
 const char* const kSuiteLibraries[] = {"Pravik", "Corvaset", "Gorsel", "Dunmorrow", "Basalune"};
 
-// Under clang's UBSan every library refers to the type information of
-// function types (for its checks of calls through pointers), and the loader
-// binds each reference to the first library of the load that has it. The
-// LLVM libraries, which are never unloaded, bind to the script interpreter's
-// library, so it stays, and with it the suite libraries it bound to.
-#if defined(__clang__) && defined(__has_feature)
+// The script interpreter loads the LLVM and z3 libraries, which are never
+// unloaded; any of their symbol references the loader binds to a suite library
+// (one that exports the same template code or type information) keeps that
+// library, and through it the module. Instrumented by the sanitizers the suite
+// libraries export more such code (under clang's UBSan also the type
+// information of every function type), and they do get bound to.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
+#elif defined(__clang__) && defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
 #endif
@@ -88,8 +91,8 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   // Loaded again.
   ExpectLoaded(out, at);
   if (kLibrariesStayMapped)
-    GTEST_SKIP() << "the libraries were not checked unmapped: under clang's UBSan the never-unloaded LLVM "
-                    "libraries hold them through the interpreter's library";
+    GTEST_SKIP() << "the libraries were not checked unmapped: under the sanitizers the never-unloaded LLVM and "
+                    "z3 libraries bind to code the suite libraries export and so hold them";
 }
 
 // A library with unique symbols cannot be unloaded by the system's loader.
