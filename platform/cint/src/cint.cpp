@@ -27,6 +27,7 @@
 #include <llvm/ExecutionEngine/RuntimeDyld.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/LegacyPassManager.h>
+#include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/SmallVectorMemoryBuffer.h>
 #include <llvm/Target/TargetMachine.h>
@@ -946,7 +947,20 @@ class Engine {
       if (g.hasLinkOnceODRLinkage()) g.setLinkage(llvm::GlobalValue::WeakODRLinkage);
       else if (g.hasLinkOnceLinkage()) g.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
     }
-    if (level <= 0) return;
+    if (level <= 0) {
+      // The fast instruction selector cannot take an invoke; failing on a
+      // block's last instruction hands the whole block to the slow one. A
+      // call whose temporaries need cleaning up is an invoke, so most blocks
+      // of script code went the slow way: the invoke gets a block of its own.
+      for (llvm::Function& f : m) {
+        std::vector<llvm::Instruction*> invokes;
+        for (llvm::BasicBlock& b : f)
+          if (llvm::isa<llvm::InvokeInst>(b.getTerminator()) && &b.front() != b.getTerminator())
+            invokes.push_back(b.getTerminator());
+        for (llvm::Instruction* inv : invokes) inv->getParent()->splitBasicBlock(inv);
+      }
+      return;
+    }
     llvm::PassBuilder pb;
     llvm::LoopAnalysisManager lam;
     llvm::FunctionAnalysisManager fam;
