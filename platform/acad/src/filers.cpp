@@ -531,6 +531,8 @@ std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
     }
     return r;
 }
+// A character written as it stands: ASCII other than a line end.
+static inline bool plainChar(uint32_t ch) { return ch < 0x80u && ch != L'\n' && ch != L'\r'; }
 void ZkDxfTextWriter::tagW(int c, const std::wstring& s) { tagW(c, s.c_str(), s.size()); }
 void ZkDxfTextWriter::tagW(int c, const wchar_t* s) {
     // Short plain values are copied while their end is looked for.
@@ -538,16 +540,13 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s) {
     char* o = putCode(start, c);
     for (size_t i = 0; i < kShortValue; ++i) {
         uint32_t ch = (uint32_t)s[i];
-        if (ch - 0x20u < 0x60u || (ch - 1u < 0x1Fu && ch != L'\n' && ch != L'\r')) {
-            o[i] = (char)ch;
-            continue;
-        }
         if (ch == 0) {
             o[i] = '\n';
             m_fill = o + i + 1 - m_buf;
             return;
         }
-        break;
+        if (!plainChar(ch)) break;
+        o[i] = (char)ch;
     }
     tagW(c, s, wcslen(s));
 }
@@ -559,7 +558,7 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
         size_t i = 0;
         for (; i < n; ++i) {
             uint32_t ch = (uint32_t)s[i];
-            if (!(ch - 0x20u < 0x60u || (ch < 0x20u && ch != L'\n' && ch != L'\r'))) break;
+            if (!plainChar(ch)) break;
             o[i] = (char)ch;
         }
         if (i == n) {
@@ -569,7 +568,7 @@ void ZkDxfTextWriter::tagW(int c, const wchar_t* s, size_t n) {
         }
     }
     bool ascii = true;
-    for (size_t i = 0; i < n && ascii; ++i) ascii = (uint32_t)s[i] < 0x80 && s[i] != L'\n' && s[i] != L'\r';
+    for (size_t i = 0; i < n && ascii; ++i) ascii = plainChar((uint32_t)s[i]);
     code(c);
     if (ascii) {
         // Long plain values go through the staging buffer a piece at a time.
@@ -616,6 +615,14 @@ static inline int digitCount(uint64_t n) {
     int d = 6;
     for (uint64_t t = 1000000; d < 20 && n >= t; t *= 10) ++d;
     return d;
+}
+// digits / 10^decimals (at least 1, decimals 1 to 8) with a decimal point.
+static inline char* putPointed(char* o, uint64_t digits, int decimals) {
+    static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    uint64_t whole = digits / kScale[decimals];
+    o = putDigits(o, whole, digitCount(whole));
+    *o++ = '.';
+    return putDigits(o, digits - whole * kScale[decimals], decimals);
 }
 // to_chars's shortest text, for the values the scaling below does not take.
 __attribute__((noinline)) static char* generalReal(char* o, double v, bool& point) {
@@ -664,12 +671,8 @@ static inline char* shortestReal(char* o, double v, bool& point) {
         return putDigits(o, digits, digitCount(digits));
     }
     if (k > 0 && a >= 1) {
-        static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        uint64_t whole = digits / kScale[k];
-        o = putDigits(o, whole, digitCount(whole));
-        *o++ = '.';
         point = true;
-        return putDigits(o, digits - whole * kScale[k], k);
+        return putPointed(o, digits, k);
     }
     // The value is digits x 10^q, the digits without trailing zeros.
     int q = -k;
@@ -687,11 +690,7 @@ static inline char* shortestReal(char* o, double v, bool& point) {
             memcpy(o, "00000000", 8);
             o += q;
         } else if (n > -q) {
-            static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-            uint64_t whole = digits / kScale[-q];
-            o = putDigits(o, whole, n + q);
-            *o++ = '.';
-            o = putDigits(o, digits - whole * kScale[-q], -q);
+            o = putPointed(o, digits, -q);
         } else {
             *o++ = '0';
             *o++ = '.';
