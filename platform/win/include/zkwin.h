@@ -87,6 +87,20 @@ WIN_API BOOL ZkSaveFileWith(const std::wstring& path, const ZkSaveWriter& write,
 // (less the umask).
 WIN_API BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write,
                               const std::string& backup = std::string(), unsigned newMode = 0666);
+// The same save for settings and profile files written often, without waiting
+// for the disk: the temporary is written whole and renamed into place at once
+// (readers see the old or the new file, never part of one), and a settling
+// thread flushes the file and its folder shortly after. Pending flushes are
+// done when the program exits (exit() or a return from main); a flush that
+// fails is reported on standard error. No backup. With ext4's default
+// replace-by-rename handling a crash still leaves old or new; file systems
+// without it may lose the new content until the flush.
+WIN_API BOOL ZkSaveNativeFileFlushLater(const std::string& path, const ZkSaveWriter& write,
+                                        unsigned newMode = 0666);
+WIN_API BOOL ZkSaveFileFlushLater(const std::wstring& path, const void* data, size_t size);
+// Waits until the flushes of every save made so far are done; FALSE
+// (ERROR_WRITE_FAULT) when one has failed since the last call.
+WIN_API BOOL ZkFlushPendingSaves();
 // Starts putting what was written to a file on the disk, without waiting: a
 // writer of a large file calls it as it goes, so the save's final flush has
 // less left to wait for. A hint only (nothing happens where it cannot).

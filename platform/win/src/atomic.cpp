@@ -4,17 +4,29 @@
 // Temporaries are named ".<name>~zksave.<16 hex>" and held under an flock for
 // the whole save, so the next save of the same target can tell a temporary of
 // a killed save (lock free) from one still being written (lock held).
+//
+// Settings written often may instead be saved "flush later": renamed into
+// place at once (readers still see old or new, never part) while a settling
+// thread flushes the file and the folder shortly after; pending flushes are
+// done before the program exits.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <thread>
 #include "files_internal.h"
 #include "internal.h"
 
@@ -43,13 +55,139 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   return (dir == "/" ? "" : dir) + "/" + name;
 }
 
-void syncFolder(const std::string& dir) {
+bool syncFolder(const std::string& dir) {
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  if (dfd < 0) return false;
+  bool ok = fsync(dfd) == 0;
+  close(dfd);
+  return ok;
 }
+
+// --- The settling thread -------------------------------------------------------
+// Work a save leaves for after it has returned: the flush of a file already
+// renamed into place, the flush of its folder.
+struct Settle {
+  int fd = -1;       // the saved file, owned; -1 for none
+  std::string path;  // the target, for messages
+  std::string dir;   // the folder to flush after the files
+};
+
+std::atomic<int> g_flushFailures{0};
+
+void reportFlushFailure(const std::string& what, int err) {
+  g_flushFailures.fetch_add(1);
+  std::fprintf(stderr, "zkwin: could not flush \"%s\" to the disk: %s\n", what.c_str(), std::strerror(err));
+}
+
+// Files first, then their folders (a folder flushed first could make the new
+// name durable before its content). A file replaced again meanwhile is named
+// nowhere any more and needs no flush: nothing will ever read it.
+void runSettles(std::deque<Settle>& batch) {
+  std::vector<std::string> dirs;
+  for (Settle& s : batch) {
+    if (s.fd >= 0) {
+      struct stat st;
+      if (!(fstat(s.fd, &st) == 0 && st.st_nlink == 0) && fsync(s.fd) != 0) reportFlushFailure(s.path, errno);
+      close(s.fd);
+      s.fd = -1;
+    }
+    if (!s.dir.empty() && std::find(dirs.begin(), dirs.end(), s.dir) == dirs.end()) dirs.push_back(s.dir);
+  }
+  for (const std::string& d : dirs)
+    if (!syncFolder(d) && errno != ENOENT) reportFlushFailure(d, errno);  // a folder removed holds nothing to keep
+}
+
+class Settler {
+ public:
+  static Settler& get() {
+    static Settler* s = new Settler;  // never destroyed: exit joins its thread
+    return *s;
+  }
+  // Hands the work to the thread; done at once here when the thread has
+  // stopped (a save made during the program's teardown).
+  void post(Settle s) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!stopped_ && owner_ != getpid()) start();
+    if (stopped_) {
+      lock.unlock();
+      std::deque<Settle> one{std::move(s)};
+      runSettles(one);
+      return;
+    }
+    queue_.push_back(std::move(s));
+    wake_.notify_one();
+  }
+  // Waits until everything posted so far is done.
+  void drain() {
+    std::unique_lock<std::mutex> lock(m_);
+    const uint64_t want = posted_ + queue_.size();
+    if (owner_ != getpid()) return;
+    hurry_ = true;
+    wake_.notify_one();
+    idle_.wait(lock, [&] { return done_ >= want || stopped_; });
+  }
+
+ private:
+  void start() {
+    // First use, or first use in a forked child: a child has the queue but
+    // not the thread; its copies of the parent's files are the parent's to
+    // flush.
+    for (Settle& s : queue_)
+      if (s.fd >= 0) close(s.fd);
+    queue_.clear();
+    done_ = posted_ = 0;
+    owner_ = getpid();
+    try {
+      thread_ = new std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      stopped_ = true;  // no thread to be had: saves flush themselves
+      return;
+    }
+    if (!registered_) {
+      registered_ = true;
+      std::atexit([] { get().finish(); });
+    }
+  }
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) break;  // stopping with nothing left
+      // Let quick successive saves gather, so a file replaced at once is
+      // not flushed for nothing.
+      wake_.wait_for(lock, std::chrono::milliseconds(30), [&] { return stopping_ || hurry_; });
+      hurry_ = false;
+      std::deque<Settle> batch;
+      batch.swap(queue_);
+      posted_ += batch.size();
+      lock.unlock();
+      runSettles(batch);
+      lock.lock();
+      done_ += batch.size();
+      idle_.notify_all();
+    }
+  }
+  // At exit: what is pending is done now; later saves flush themselves.
+  void finish() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!thread_ || owner_ != getpid() || stopped_) return;
+    stopping_ = true;
+    wake_.notify_one();
+    lock.unlock();
+    thread_->join();
+    lock.lock();
+    stopped_ = true;
+    idle_.notify_all();
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  std::deque<Settle> queue_;
+  uint64_t posted_ = 0, done_ = 0;  // taken by the thread / finished
+  bool hurry_ = false, stopping_ = false, stopped_ = false, registered_ = false;
+  pid_t owner_ = 0;
+  std::thread* thread_ = nullptr;  // a forked child's copy is never joined
+};
 
 // Follows a chain of symbolic links (a dangling one included) to the file
 // that should be written.
@@ -210,7 +348,7 @@ BOOL failWith(DWORD code) {
 }
 
 BOOL saveNative(const std::string& pathIn, const ZkSaveWriter& write, const std::string& backup, mode_t newMode,
-               bool exactMode) {
+               bool exactMode, bool flushLater = false) {
   if (pathIn.empty()) return failWith(ERROR_PATH_NOT_FOUND);
   std::string path = pathIn;
   if (!resolveLinks(path)) return failWith(ZkErrorFromErrno(errno));
@@ -247,7 +385,7 @@ BOOL saveNative(const std::string& pathIn, const ZkSaveWriter& write, const std:
         fchown(temp.fd, st.st_uid, st.st_gid) == 0)
       fchmod(temp.fd, st.st_mode & 07777);  // chown clears set-id bits
   }
-  if (fsync(temp.fd) != 0) return failWith(ZkErrorFromErrno(errno));
+  if (!flushLater && fsync(temp.fd) != 0) return failWith(ZkErrorFromErrno(errno));
 
   int fail = g_failNext.load();
   while (fail > 0 && !g_failNext.compare_exchange_weak(fail, fail - 1)) {}
@@ -256,7 +394,17 @@ BOOL saveNative(const std::string& pathIn, const ZkSaveWriter& write, const std:
   if (existed && !backup.empty() && !makeBackup(path, st, backup)) return failWith(zkw::pathError(errno, backup));
   if (rename(tmpPath.c_str(), path.c_str()) != 0) return failWith(zkw::pathError(errno, path));
   temp.path.clear();
-  syncFolder(dir);
+  if (flushLater) {
+    flock(temp.fd, LOCK_UN);  // it is the target now, not a temporary
+    Settle s;
+    s.fd = temp.fd;
+    temp.fd = -1;
+    s.path = path;
+    s.dir = dir;
+    Settler::get().post(std::move(s));
+  } else {
+    syncFolder(dir);
+  }
   return TRUE;
 }
 
@@ -270,6 +418,18 @@ BOOL writeBytes(HANDLE h, const void* data, size_t size) {
     size -= chunk;
   }
   return TRUE;
+}
+ZkSaveWriter bytesWriter(const void* data, size_t size) {
+  return [data, size](HANDLE h) { return writeBytes(h, data, size) != FALSE; };
+}
+
+// A wide path to the native file a save writes (an existing name as it
+// stands, else the name looked up without case).
+std::string saveTarget(const std::wstring& path) {
+  std::string target = ZkNativePath(path);
+  struct stat st;
+  if (lstat(target.c_str(), &st) != 0) target = zkw::nativeTarget(path);
+  return target;
 }
 }  // namespace
 
@@ -287,25 +447,35 @@ BOOL ZkSaveNativeFile(const std::string& path, const ZkSaveWriter& write, const 
 
 BOOL ZkSaveFileWith(const std::wstring& path, const ZkSaveWriter& write, const std::wstring& backup) {
   if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
-  std::string target = ZkNativePath(path);
-  struct stat st;
-  if (lstat(target.c_str(), &st) != 0) target = zkw::nativeTarget(path);
-  std::string bak;
-  if (!backup.empty()) {
-    bak = ZkNativePath(backup);
-    if (lstat(bak.c_str(), &st) != 0) bak = zkw::nativeTarget(backup);
-  }
-  return saveNative(target, write, bak, 0666, false);
+  return saveNative(saveTarget(path), write, backup.empty() ? std::string() : saveTarget(backup), 0666, false);
 }
 
 BOOL ZkSaveFile(const std::wstring& path, const void* data, size_t size, const std::wstring& backup) {
-  return ZkSaveFileWith(path, [&](HANDLE h) { return writeBytes(h, data, size) != FALSE; }, backup);
+  return ZkSaveFileWith(path, bytesWriter(data, size), backup);
+}
+
+BOOL ZkSaveNativeFileFlushLater(const std::string& path, const ZkSaveWriter& write, unsigned newMode) {
+  return saveNative(path, write, "", (mode_t)newMode, false, true);
+}
+
+BOOL ZkSaveFileFlushLater(const std::wstring& path, const void* data, size_t size) {
+  if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
+  return saveNative(saveTarget(path), bytesWriter(data, size), "", 0666, false, true);
+}
+
+BOOL ZkFlushPendingSaves() {
+  Settler::get().drain();
+  if (g_flushFailures.exchange(0) > 0) return failWith(ERROR_WRITE_FAULT);
+  return TRUE;
 }
 
 namespace zkw {
+bool atomicWriteLater(const std::string& path, const std::string& data, mode_t mode) {
+  return saveNative(path, bytesWriter(data.data(), data.size()), "", mode, false, true) != FALSE;
+}
+
 bool atomicWrite(const std::string& path, const std::string& data, mode_t mode) {
-  return saveNative(path, [&](HANDLE h) { return writeBytes(h, data.data(), data.size()) != FALSE; }, "", mode,
-                    false) != FALSE;
+  return saveNative(path, bytesWriter(data.data(), data.size()), "", mode, false) != FALSE;
 }
 
 BOOL saveFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup, mode_t mode,

@@ -49,6 +49,8 @@ void fileTimeToUnix(uint64_t ft, int64_t& sec, int64_t& nsec);
 std::string runtimeDir();
 // Writes data to path through a temporary file in the same folder + rename.
 bool atomicWrite(const std::string& path, const std::string& data, mode_t mode = 0666);
+// The same, flushed to the disk shortly after (ZkSaveNativeFileFlushLater).
+bool atomicWriteLater(const std::string& path, const std::string& data, mode_t mode = 0666);
 // The one save route behind ZkSaveNativeFile; with exactMode the file gets
 // `mode` as it stands (copies), else an existing target keeps its own.
 BOOL saveFile(const std::string& path, const ZkSaveWriter& write, const std::string& backup, mode_t mode,

@@ -32,6 +32,13 @@ BOOL save(const std::string& path, const std::string& data, const std::string& b
   }, backup);
 }
 
+BOOL saveLater(const std::string& path, const std::string& data) {
+  return ZkSaveNativeFileFlushLater(path, [&](HANDLE h) {
+    DWORD done = 0;
+    return WriteFile(h, data.data(), (DWORD)data.size(), &done, nullptr) && done == data.size();
+  });
+}
+
 }  // namespace
 
 TEST(AtomicSave, NewFileAndReplacedFileKeepNothingButTheTarget) {
@@ -103,6 +110,14 @@ TEST(AtomicSave, FailuresLeaveTheOldFileAndNoTemporary) {
   };
   const Case cases[] = {
       {"failure hook", [](const std::string& p, const std::string& b) { ZkFailNextSaves(1); return save(p, "new", b); },
+       ERROR_WRITE_FAULT},
+      {"flush later, failure hook",
+       [](const std::string& p, const std::string&) { ZkFailNextSaves(1); return saveLater(p, "new"); },
+       ERROR_WRITE_FAULT},
+      {"flush later, writer gives up",
+       [](const std::string& p, const std::string&) {
+         return ZkSaveNativeFileFlushLater(p, [](HANDLE h) { DWORD d; WriteFile(h, "ne", 2, &d, nullptr); return false; });
+       },
        ERROR_WRITE_FAULT},
       {"writer gives up",
        [](const std::string& p, const std::string& b) {
@@ -207,4 +222,65 @@ TEST(AtomicSave, TemporaryOfAKilledSaveIsRemovedButOneInUseStays) {
   close(held);
   ASSERT_TRUE(save(t / "f.txt", "again"));
   EXPECT_FALSE(exists(t / busy));
+}
+
+TEST(AtomicSave, FlushLaterIsVisibleAtOnceAndWhole) {
+  TempDir t;
+  writeBytes(t / "p.ini", "old");
+  chmod((t / "p.ini").c_str(), 0640);
+  // Quick successive saves of one file and of several: each reader sees the
+  // last complete content at once, before any flush.
+  for (int round = 0; round < 20; ++round) {
+    std::string body = "[s]\nv=" + std::to_string(round) + "\n" + std::string(4096 * round, 'x');
+    ASSERT_TRUE(saveLater(t / "p.ini", body));
+    EXPECT_EQ(body, readBytes(t / "p.ini"));
+    ASSERT_TRUE(ZkSaveFileFlushLater(t.w("q" + std::to_string(round % 3) + ".ini"), body.data(), body.size()));
+    EXPECT_EQ(body, readBytes(t / ("q" + std::to_string(round % 3) + ".ini")));
+  }
+  EXPECT_EQ(0640u, modeOf(t / "p.ini"));
+  EXPECT_TRUE(ZkFlushPendingSaves());
+  EXPECT_EQ((std::vector<std::string>{"p.ini", "q0.ini", "q1.ini", "q2.ini"}), names(t.path));
+  // The file is the target's own, not a temporary still locked by the save.
+  int fd = open((t / "p.ini").c_str(), O_RDONLY);
+  EXPECT_EQ(0, flock(fd, LOCK_EX | LOCK_NB));
+  close(fd);
+  // Refusals are those of the synchronous save.
+  chmod((t / "p.ini").c_str(), 0444);
+  EXPECT_FALSE(saveLater(t / "p.ini", "new"));
+  EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_FALSE(ZkSaveFileFlushLater(L"", "x", 1));
+}
+
+TEST(AtomicSave, FlushLaterCleansATemporaryOfAKilledSave) {
+  TempDir t;
+  writeBytes(t / "p.ini", "old");
+  const std::string killed = ".p.ini~zksave.0123456789abcdef";
+  writeBytes(t / killed, "partial");
+  ASSERT_TRUE(saveLater(t / "p.ini", "new"));
+  EXPECT_EQ((std::vector<std::string>{"p.ini"}), names(t.path));
+  EXPECT_EQ("new", readBytes(t / "p.ini"));
+  EXPECT_TRUE(ZkFlushPendingSaves());
+}
+
+TEST(AtomicSave, ExitWithFlushesPendingLeavesCompleteFiles) {
+  TempDir t;
+  const int count = 12;
+  HANDLE err = CreateFileW(t.w("stderr").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ZkSpawnOptions opt;
+  opt.error = err;
+  HANDLE h = ZkSpawn({ZK_CHILD_EXE, "savelater", t.path, std::to_string(count)}, opt);
+  ASSERT_NE(nullptr, h);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 60000));  // exit must not hang
+  DWORD code = 1;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(0u, code);
+  CloseHandle(h);
+  CloseHandle(err);
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(std::string(65536 + i, (char)('a' + i % 26)), readBytes(t / ("f" + std::to_string(i) + ".ini"))) << i;
+  // A save during the teardown, after the settling thread stopped, flushes itself.
+  EXPECT_EQ("flushed=1 late=1", readBytes(t / "report"));
+  EXPECT_EQ("late", readBytes(t / "late.ini"));
+  EXPECT_EQ("", readBytes(t / "stderr"));
+  for (const std::string& n : names(t.path)) EXPECT_EQ(std::string::npos, n.find("~zksave.")) << n;
 }

@@ -7,6 +7,23 @@
 #include "windows.h"
 #include "zkwin.h"
 
+// Saves to flush later, exiting with the flushes still pending.
+static std::string g_saveDir;
+static void reportAfterTeardown() {
+  // Runs after the save layer's own exit work (registered before it).
+  BOOL flushed = ZkFlushPendingSaves();
+  std::string late = "late";
+  BOOL saved = ZkSaveNativeFileFlushLater(g_saveDir + "/late.ini", [&](HANDLE h) {
+    DWORD d;
+    return WriteFile(h, late.data(), (DWORD)late.size(), &d, nullptr) != FALSE;
+  });
+  FILE* f = fopen((g_saveDir + "/report").c_str(), "w");
+  if (f) {
+    fprintf(f, "flushed=%d late=%d", flushed, saved);
+    fclose(f);
+  }
+}
+
 static void hexLine(const std::string& s) {
   for (unsigned char c : s) printf("%02x", c);
   printf("\n");
@@ -29,6 +46,18 @@ int main(int argc, char** argv) {
     fflush(stdout);
     fputs("to-error", stderr);
     return argc > 2 ? atoi(argv[2]) : 0;
+  }
+  if (mode == "savelater") {
+    g_saveDir = argv[2];
+    atexit(reportAfterTeardown);
+    for (int i = 0; i < atoi(argv[3]); ++i) {
+      std::string body(65536 + i, (char)('a' + i % 26));
+      ZkSaveNativeFileFlushLater(g_saveDir + "/f" + std::to_string(i) + ".ini", [&](HANDLE h) {
+        DWORD d;
+        return WriteFile(h, body.data(), (DWORD)body.size(), &d, nullptr) != FALSE;
+      });
+    }
+    return 0;
   }
   if (mode == "sleep") {
     usleep((useconds_t)atoi(argv[2]) * 1000);
