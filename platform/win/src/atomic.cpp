@@ -70,6 +70,7 @@ struct Settle {
   int fd = -1;       // the saved file, owned; -1 for none
   std::string path;  // the target, for messages
   std::string dir;   // the folder to flush after the files
+  int release = -1;  // a replaced file held open, let go last (owned)
 };
 
 std::atomic<int> g_flushFailures{0};
@@ -95,6 +96,11 @@ void runSettles(std::deque<Settle>& batch) {
   }
   for (const std::string& d : dirs)
     if (!syncFolder(d) && errno != ENOENT) reportFlushFailure(d, errno);  // a folder removed holds nothing to keep
+  for (Settle& s : batch)
+    if (s.release >= 0) {
+      close(s.release);
+      s.release = -1;
+    }
 }
 
 class Settler {
@@ -269,6 +275,31 @@ bool writeAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+// A large file about to be replaced by a rename is held open first, so the
+// rename only drops its name: freeing a large file's blocks can take as long
+// as writing them (a disk that discards freed blocks), and the settling thread
+// does it when it lets go, after the save has returned. Nothing is left under
+// any name, not even when the process is killed. Small files are freed at once.
+// Returns the descriptor, -1 for none.
+const off_t kHoldFrom = 1 << 20;
+int holdOld(const std::string& old) {
+  struct stat st;
+  // Another name (a backup made by link) keeps it anyway.
+  if (lstat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < kHoldFrom) return -1;
+  return open(old.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+// After the rename: the old file is let go later, or now when the rename failed.
+void releaseOld(int fd, bool replaced) {
+  if (fd < 0) return;
+  if (!replaced) {
+    close(fd);
+    return;
+  }
+  Settle s;
+  s.release = fd;
+  Settler::get().post(std::move(s));
+}
+
 // Keeps the current `target` under `backup`: a hard link when possible, else a
 // copy; either is made under a temporary name and renamed, so an older backup
 // is replaced in one step.
@@ -320,9 +351,13 @@ bool makeBackup(const std::string& target, const struct stat& st, const std::str
     }
   }
   int err = errno;
-  if (ok && rename(tmp.c_str(), backup.c_str()) != 0) {
-    err = errno;
-    ok = false;
+  if (ok) {
+    int old = holdOld(backup);  // the older backup is what this rename frees
+    if (rename(tmp.c_str(), backup.c_str()) != 0) {
+      err = errno;
+      ok = false;
+    }
+    releaseOld(old, ok);
   }
   if (!ok) unlink(tmp.c_str());
   close(fd);
@@ -392,7 +427,11 @@ BOOL saveNative(const std::string& pathIn, const ZkSaveWriter& write, const std:
   if (fail > 0) return failWith(ERROR_WRITE_FAULT);
 
   if (existed && !backup.empty() && !makeBackup(path, st, backup)) return failWith(zkw::pathError(errno, backup));
-  if (rename(tmpPath.c_str(), path.c_str()) != 0) return failWith(zkw::pathError(errno, path));
+  const int old = existed ? holdOld(path) : -1;
+  const bool replaced = rename(tmpPath.c_str(), path.c_str()) == 0;
+  const int renameErr = errno;
+  releaseOld(old, replaced);
+  if (!replaced) return failWith(zkw::pathError(renameErr, path));
   temp.path.clear();
   if (flushLater) {
     flock(temp.fd, LOCK_UN);  // it is the target now, not a temporary

@@ -209,6 +209,9 @@ TEST(AtomicSave, BackupOnAnotherFileSystemIsACopy) {
 TEST(AtomicSave, TemporaryOfAKilledSaveIsRemovedButOneInUseStays) {
   TempDir t;
   writeBytes(t / "f.txt", "old");
+  // A stale temporary that is a second name of another file.
+  writeBytes(t / "f.old", std::string(2 << 20, 'o'));
+  ASSERT_EQ(0, link((t / "f.old").c_str(), (t / ".f.txt~zksave.00000000000000aa").c_str()));
   const std::string killed = ".f.txt~zksave.0123456789abcdef";
   const std::string busy = ".f.txt~zksave.fedcba9876543210";
   const std::string other = ".g.txt~zksave.0123456789abcdef";
@@ -217,6 +220,8 @@ TEST(AtomicSave, TemporaryOfAKilledSaveIsRemovedButOneInUseStays) {
   ASSERT_EQ(0, flock(held, LOCK_EX));  // a save still writing it
   ASSERT_TRUE(save(t / "f.txt", "new"));
   EXPECT_FALSE(exists(t / killed));
+  EXPECT_FALSE(exists(t / ".f.txt~zksave.00000000000000aa"));
+  EXPECT_EQ(std::string(2 << 20, 'o'), readBytes(t / "f.old"));  // only the name goes
   EXPECT_TRUE(exists(t / busy));
   EXPECT_TRUE(exists(t / other));  // another target's
   close(held);
@@ -283,4 +288,36 @@ TEST(AtomicSave, ExitWithFlushesPendingLeavesCompleteFiles) {
   EXPECT_EQ("late", readBytes(t / "late.ini"));
   EXPECT_EQ("", readBytes(t / "stderr"));
   for (const std::string& n : names(t.path)) EXPECT_EQ(std::string::npos, n.find("~zksave.")) << n;
+}
+
+// A large file replaced is freed later by the settling thread; meanwhile and
+// afterwards the target holds the old or the new file whole, an older backup
+// replaced goes the same way, and nothing stays behind under any name.
+TEST(AtomicSave, ALargeReplacedFileIsFreedLaterAndLeavesNothing) {
+  const std::string big(3 << 20, 'b'), bigger(4 << 20, 'c');
+  struct Case {
+    const char* what;
+    bool backup, later, fail;
+  };
+  const Case cases[] = {
+      {"plain", false, false, false},  {"with backup", true, false, false}, {"flush later", false, true, false},
+      {"failed", false, false, true},  {"failed with backup", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string bak = c.backup ? t / "d.bak" : "";
+    writeBytes(t / "d.dxf", big);
+    if (c.backup) writeBytes(t / "d.bak", std::string(2 << 20, 'a'));  // an older backup, large too
+    if (c.fail) ZkFailNextSaves(1);
+    BOOL ok = c.later ? saveLater(t / "d.dxf", bigger) : save(t / "d.dxf", bigger, bak);
+    EXPECT_EQ(!c.fail, ok != FALSE);
+    EXPECT_EQ(c.fail ? big : bigger, readBytes(t / "d.dxf"));
+    if (c.backup) EXPECT_EQ(c.fail ? std::string(2 << 20, 'a') : big, readBytes(t / "d.bak"));
+    EXPECT_TRUE(ZkFlushPendingSaves());
+    std::vector<std::string> want{"d.dxf"};
+    if (c.backup) want.insert(want.begin(), "d.bak");
+    EXPECT_EQ(want, names(t.path));
+    ZkFailNextSaves(0);
+  }
 }
