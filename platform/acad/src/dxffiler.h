@@ -239,5 +239,9 @@ ACAD_API char* zkShortestReal(char* o, double v);
 // was taken while writing, so the header's seed is stale and the text must be
 // written again (the second time holds).
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved);
+// For tests: how many entities a list holds before helper threads format its
+// later parts while the writer does the first (the text is the same either
+// way); gives the value it replaces. 0 or 1 splits every list.
+ACAD_API size_t zkSetDxfAheadFrom(size_t entities);
 // Whether the database can be written at all (err says why not).
 bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err);

@@ -25,7 +25,10 @@
 // - Objects and entities of types this layer does not know are written back
 //   with the groups they were read with.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include "dbsurf.h"
 #include "dxffiler.h"
@@ -133,6 +136,9 @@ static const char* versionTag(AcDb::AcDbDwgVersion v) {
 }
 
 namespace {
+// How long a list of entities is before helpers format parts of it.
+std::atomic<size_t> g_aheadFrom{20000};
+
 struct Writer {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
@@ -409,7 +415,24 @@ struct Writer {
     }
 
     void entityList(const AcDbBlockTableRecord* r) {
-        for (AcDbObjectId e : r->entityIds())
+        const std::vector<AcDbObjectId>& ids = r->entityIds();
+        const size_t n = ids.size();
+        // A long list is cut in parts: the later ones are formatted by helpers
+        // meanwhile and follow in order, so the text is the same.
+        const int parts = n >= g_aheadFrom.load() ? 1 + kHelpers : 1;
+        Ahead ahead[kHelpers];
+        for (int k = 1; k < parts; ++k) ahead[k - 1].start(this, ids, n * k / parts, n * (k + 1) / parts);
+        writeEntities(ids, 0, n / parts);
+        for (int k = 1; k < parts; ++k) {
+            Ahead& a = ahead[k - 1];
+            size_t from = a.finish();
+            if (from > a.begin) w.raw(a.text->data(), a.text->size());
+            writeEntities(ids, from, a.end);
+        }
+    }
+    void writeEntities(const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            AcDbObjectId e = ids[i];
             if (e.isValid() && !e.isErased()) {
                 AcDbObject* o = e.stub()->obj;
                 const Kind& k = object(o);
@@ -418,7 +441,95 @@ struct Writer {
                 if (k.vertexOwner)
                     if (auto* vo = AcDbZkVertexOwner::cast(o)) vertices(vo);
             }
+        }
     }
+
+    // Entities a helper may format: plain built-in kinds whose writing only
+    // reads the drawing (no handles taken, no plug-in code, no xdata).
+    static bool formatsAhead(AcRxClass* c) {
+        return c && (c == AcDbLine::desc() || c == AcDbText::desc() || c == AcDbCircle::desc() || c == AcDbArc::desc() ||
+                     c == AcDbPoint::desc() || c == AcDbPolyline::desc() || c == AcDbEllipse::desc());
+    }
+    static const int kHelpers = 2;
+    // Texts made by helpers are kept for the next save: fresh memory costs a
+    // page fault per page.
+    struct TextPool {
+        std::mutex mutex;
+        std::vector<std::string*> texts;
+    };
+    static TextPool& textPool() {
+        static TextPool* p = new TextPool;  // never destroyed: a save may run while the program ends
+        return *p;
+    }
+    // One part of a list formatted by a helper thread, up to the first entity
+    // it may not format (finish() gives where the writer goes on from).
+    struct Ahead {
+        size_t begin = 0, end = 0, stop = 0;
+        std::string* text = nullptr;
+        std::thread thread;
+        void start(Writer* owner, const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
+            begin = stop = from;
+            end = to;
+            {
+                TextPool& p = textPool();
+                std::lock_guard<std::mutex> lock(p.mutex);
+                if (!p.texts.empty()) {
+                    text = p.texts.back();
+                    p.texts.pop_back();
+                }
+            }
+            if (!text) text = new std::string;
+            const size_t want = (to - from) * 160 + (1 << 20);
+            if (text->capacity() < want) {
+                text->clear();
+                text->shrink_to_fit();
+                text->reserve(want);
+                zkAdviseLargeBuffer(&(*text)[0], text->capacity());
+            }
+            text->clear();
+            try {
+                thread = std::thread([this, owner, &ids] { run(owner, ids); });
+            } catch (const std::system_error&) {
+                stop = begin;  // no thread to be had: the writer does the part itself
+            }
+        }
+        void run(Writer* owner, const std::vector<AcDbObjectId>& ids) {
+            size_t i = begin;
+            try {
+                ZkDxfTextWriter hw(*text, owner->db, owner->utf8);
+                Writer helper(owner->db, hw);
+                helper.utf8 = owner->utf8;
+                for (; i < end; ++i) {
+                    AcDbObjectId e = ids[i];
+                    if (!e.isValid() || e.isErased()) continue;
+                    AcDbObject* o = e.stub()->obj;
+                    if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
+                    helper.object(o);
+                }
+                hw.flush();
+                if (hw.filerStatus() != Acad::eOk) i = begin;
+            } catch (...) {
+                i = begin;
+            }
+            stop = i;
+        }
+        size_t finish() {
+            if (thread.joinable()) thread.join();
+            return stop;
+        }
+        ~Ahead() {
+            finish();
+            if (!text) return;
+            // A very large text is not worth keeping.
+            if (text->capacity() > (16u << 20)) {
+                delete text;
+                return;
+            }
+            TextPool& p = textPool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            p.texts.push_back(text);
+        }
+    };
     // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
     void vertices(const AcDbZkVertexOwner* vo) {
         for (AcDbObjectId v : vo->vertexIds()) {
@@ -511,6 +622,8 @@ struct Writer {
 
 static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::AcDbDwgVersion ver, std::wstring& err,
                                     bool& seedMoved);
+
+size_t zkSetDxfAheadFrom(size_t entities) { return g_aheadFrom.exchange(entities); }
 
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
     out.clear();

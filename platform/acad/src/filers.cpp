@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <cwchar>
 #include <iconv.h>
 #include <sys/mman.h>
@@ -513,7 +514,10 @@ std::string ZkDxfTextWriter::encode(const std::wstring& s) const {
         if (c < 0x80) { r += (char)c; continue; }
         if (m_utf8) { r += zkToUtf8(std::wstring(1, wc)); continue; }
         // 8-bit files are GBK (ANSI_936); what GBK lacks travels as \U+XXXX.
+        // One converter for every writer (a save's helpers too), used in turn.
         static iconv_t cd = iconv_open("GBK", "WCHAR_T");
+        static std::mutex cdMutex;
+        std::lock_guard<std::mutex> lock(cdMutex);
         if (cd != (iconv_t)-1) {
             wchar_t one = wc;
             char* in = (char*)&one;

@@ -80,10 +80,13 @@ Acad::ErrorStatus AcDbExtents::set(const AcGePoint3d& mn, const AcGePoint3d& mx)
     return Acad::eOk;
 }
 void AcDbExtents::addPoint(const AcGePoint3d& p) {
-    for (int i = 0; i < 3; ++i) {
-        if (p[i] < m_min[i]) m_min[i] = p[i];
-        if (p[i] > m_max[i]) m_max[i] = p[i];
-    }
+    // By name, not by index: a save passes every entity's corners through here.
+    if (p.x < m_min.x) m_min.x = p.x;
+    if (p.x > m_max.x) m_max.x = p.x;
+    if (p.y < m_min.y) m_min.y = p.y;
+    if (p.y > m_max.y) m_max.y = p.y;
+    if (p.z < m_min.z) m_min.z = p.z;
+    if (p.z > m_max.z) m_max.z = p.z;
 }
 void AcDbExtents::addExt(const AcDbExtents& e) {
     if (!e.isValid()) return;
