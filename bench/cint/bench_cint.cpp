@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,25 @@ long RssKB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// One line of /proc/self/status in KB ("RssAnon", "RssShmem" …).
+long StatusKB(const char* key) {
+  long kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+    std::fclose(f);
+  }
+  return kb;
+}
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -280,26 +301,49 @@ void BM_ManyRuns(benchmark::State& state) {
     ms.reserve(runs);
     long fresh = 0;
     int interpreters = G__cint_interpretercount();
+    int serial = G__cint_interpreterserial();
+    // The run thread's own processor time: on a loaded machine the wall
+    // time of a run holds whatever waited for a processor.
+    double longestCpu = 0;
     for (int i = 1; i <= runs; ++i) {
       auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadCpuMs();
       // The runtime clears the interpreter at the end of every run too.
       bool ok = OneRun();
       G__scratch_all();
       ms.push_back(Ms(t0, std::chrono::steady_clock::now()));
+      if (i > 1) longestCpu = std::max(longestCpu, ThreadCpuMs() - c0);
       if (!ok) state.SkipWithError("run failed");
-      if (ms.back() > 50 && std::getenv("CINT_BENCH_VERBOSE"))
-        std::fprintf(stderr, "run %d: %.1f ms, interpreter %d\n", i, ms.back(), G__cint_interpreterserial());
+      if (std::getenv("CINT_BENCH_VERBOSE")) {
+        if (ms.back() > 50)
+          std::fprintf(stderr, "run %d: %.1f ms, interpreter %d\n", i, ms.back(), G__cint_interpreterserial());
+        if (G__cint_interpreterserial() != serial) {
+          serial = G__cint_interpreterserial();
+          std::fprintf(stderr, "run %d: interpreter %d, resident %ld KB (anonymous %ld, shared %ld)\n", i, serial,
+                       RssKB(), StatusKB("RssAnon"), StatusKB("RssShmem"));
+          const struct mallinfo2 heap = mallinfo2();
+          std::fprintf(stderr, "  heap used %zu KB, free %zu KB\n", heap.uordblks / 1024, heap.fordblks / 1024);
+        }
+      }
       if (i == 1) fresh = RssKB();
       if (i == 1 || i == 100 || i == 1000 || i == 10000)
         state.counters["rss_" + std::to_string(i) + "_MB"] = RssKB() / 1024.0;
     }
     state.counters["rss_growth_MB"] = (RssKB() - fresh) / 1024.0;
+    // Where the resident memory is at the end: heap and other private
+    // pages, and the compiled code's shared memory file.
+    state.counters["anon_MB"] = StatusKB("RssAnon") / 1024.0;
+    state.counters["shmem_MB"] = StatusKB("RssShmem") / 1024.0;
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_used_MB"] = heap.uordblks / 1048576.0;
+    state.counters["heap_free_MB"] = heap.fordblks / 1048576.0;
     state.counters["rebuilds"] = G__cint_interpretercount() - interpreters;
     std::vector<double> sorted(ms.begin() + 1, ms.end());
     std::sort(sorted.begin(), sorted.end());
     state.counters["median_ms"] = sorted[sorted.size() / 2];
     state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
     state.counters["longest_ms"] = sorted.back();
+    state.counters["longest_cpu_ms"] = longestCpu;
   }
 }
 BENCHMARK(BM_ManyRuns)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -166,8 +166,10 @@ CINT_API int G__memfunc_setup(const char* funcname, int hash,
 CINT_API int G__tag_memfunc_reset();
 
 // This library's own settings and figures.
-// Resident-memory growth (KB) since the interpreter took over that makes it
-// be replaced; default 16384 (16 MB). The G__scratch_all that finds the
+// Memory growth (KB) since the interpreter took over that makes it be
+// replaced: resident memory gained plus free heap space taken into use (the
+// space a replaced interpreter freed is used before new pages are); default
+// 16384 (16 MB). The G__scratch_all that finds the
 // bound passed starts preparing the next interpreter, with the prelude the
 // run used, on a worker thread, and the current one goes on serving; the
 // first G__scratch_all after the new one is ready lets it take over (so the

@@ -150,6 +150,10 @@ long rssKB() {
   return std::strtol(p, nullptr, 10) * pageKB;
 }
 
+// Free space the heap holds (KB): what freed blocks left, reused before
+// new pages are taken.
+long heapFreeKB() { return (long)(mallinfo2().fordblks / 1024); }
+
 bool fileExists(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -758,6 +762,7 @@ class Engine {
   // Resident memory when it took over (0: not known yet, the one it
   // replaced still being released).
   std::atomic<long> baseRss{0};
+  std::atomic<long> baseFree{0};  // heapFreeKB() then
   inline static std::atomic<long> boundKB{16L * 1024};
   inline static std::atomic<int> interpreters{0};
   inline static std::atomic<int> serials{0};
@@ -1110,7 +1115,7 @@ class Engine {
       jit->getExecutionSession().setErrorReporter(
           [this](llvm::Error e) { jitErrors += llvm::toString(std::move(e)); });
     }
-    baseRss = rssKB();
+    markBase();
     dirty = false;
     return true;
   }
@@ -1223,7 +1228,7 @@ class Engine {
       prelude = Prelude();
       dirty = false;
     }
-    baseRss = rssKB();
+    markBase();
   }
 
   // Called scripts whose files were loaded in this run, by the code they ran
@@ -2330,10 +2335,24 @@ class Engine {
     faulted = false;
   }
 
-  // Past the bound of memory growth since it took over.
+  // Where its memory growth is counted from (baseRss last: it says the
+  // base is known).
+  void markBase() {
+    baseFree = heapFreeKB();
+    baseRss = rssKB();
+  }
+
+  // Past the bound of memory growth since it took over: resident memory
+  // gained, plus free heap space taken into use. The space a replaced
+  // interpreter freed is reused first without adding resident memory; not
+  // counting it let each interpreter grow by all of that space more than
+  // the one before, and the process with it.
   bool overBound() const {
     const long base = baseRss;
-    return base > 0 && rssKB() - base > boundKB;
+    if (base <= 0) return false;
+    const long resident = rssKB() - base;
+    if (resident > boundKB) return true;
+    return resident + std::max(0L, baseFree - heapFreeKB()) > boundKB;
   }
 
   ~Engine() {
@@ -2656,7 +2675,7 @@ bool takeNext(bool wait) {
   g_released = worker().post([old, next] {
     Trace t("release", std::string());
     delete old;
-    next->baseRss = rssKB();
+    next->markBase();
   });
   return true;
 }

@@ -872,14 +872,21 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   std::vector<long> afterRebuild;
   // Bytes of the heap in use once a rebuild has given the old one back.
   std::vector<size_t> heapAfterRebuild;
+  // The most heap each interpreter had in use before it was replaced: space
+  // the one before it freed counts towards its bound like new pages.
+  std::vector<size_t> heapAtRebuild;
+  size_t heapMost = 0;
   int serial = G__cint_interpreterserial();
   for (int i = 0; i < 1500 && afterRebuild.size() < 6; ++i) {
+    heapMost = std::max(heapMost, mallinfo2().uordblks);
     run();
     // The host idles between runs: the next interpreter gets ready and a
     // replaced one is released.
     G__cint_settle();
     if (G__cint_interpreterserial() == serial) continue;
     serial = G__cint_interpreterserial();
+    heapAtRebuild.push_back(heapMost);
+    heapMost = 0;
     afterRebuild.push_back(RssKB());
     heapAfterRebuild.push_back(mallinfo2().uordblks);
     // The new one came with the prelude parsed: the next run reuses it.
@@ -899,6 +906,10 @@ TEST_F(Cint, RebuildsGiveTheirMemoryBackAndTheNextRunStartsWarm) {
   // later it holds about what it held after the second.
   EXPECT_LT(heapAfterRebuild.back(), heapAfterRebuild[1] + 256 * 1024)
       << "after the second rebuild " << heapAfterRebuild[1] << " bytes";
+  // Nor does each interpreter grow further than the one before it (counted
+  // from the third: the first two start from less freed space).
+  EXPECT_LT(heapAtRebuild.back(), heapAtRebuild[2] + 256 * 1024)
+      << "before the third rebuild " << heapAtRebuild[2] << " bytes";
 }
 
 // Inline functions, constructors and destructors, virtual functions and
