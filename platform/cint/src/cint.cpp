@@ -627,6 +627,20 @@ bool guardedCall(void (*fn)()) {
   return true;
 }
 
+// Keeps the handlers installed across many guarded calls in a row (a
+// rebuilt interpreter's at-exit list runs thousands), so that each call
+// does not install and remove them again.
+struct GuardHold {
+  GuardHold() {
+    if (g_guardDepth++ == 0) installGuard();
+  }
+  ~GuardHold() {
+    if (--g_guardDepth == 0) removeGuard();
+  }
+  GuardHold(const GuardHold&) = delete;
+  GuardHold& operator=(const GuardHold&) = delete;
+};
+
 // Leaves script code that called one of the process-ending functions.
 [[noreturn]] void scriptEnded(const char* what, void (*fallback)(int), int code) {
   if (g_inScript && g_guard && onRunThread()) {
@@ -2377,6 +2391,7 @@ class Engine {
     exiting = true;
     setStackLimit();
     frames.push_back(Frame{std::string(), std::string(), G__value{}});
+    GuardHold hold;
     // One that registers others as it runs gets them run too, within bounds.
     size_t budget = atExits.size() + 4096;
     while (!atExits.empty() && budget-- > 0) {
