@@ -215,7 +215,10 @@ bool save(const std::string& path, const Ini& ini) {
   // The file already holds exactly this (read under the writers' lock): a
   // save would only cost a flush to the disk and a new file.
   if (ini.read && bytes == ini.bytes) return true;
-  return zkw::atomicWrite(path, bytes);
+  // Whole and in place at once (readers see the old file or the new one);
+  // the flush to the disk follows on the settling thread, as Windows does
+  // not wait for the disk on a profile write either.
+  return zkw::atomicWriteLater(path, bytes);
 }
 
 bool isHeader(const std::wstring& line, std::wstring* name) {

@@ -14,6 +14,17 @@ std::wstring get(const std::wstring& file, const wchar_t* app, const wchar_t* ke
   return std::wstring(buf.data(), n);
 }
 
+// Files (not folders) in the folder.
+int filesIn(const TempDir& t) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((t.w() + L"/*").c_str(), &fd);
+  int files = 0;
+  do if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return files;
+}
+
 TEST(Profile, ReadRules) {
   TempDir t;
   ZkSetAnsiCodePage(936);
@@ -114,15 +125,53 @@ TEST(Profile, SimulatedFailureKeepsOldFile) {
   EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"k", L"new", t.w("f.ini").c_str()));
   EXPECT_EQ("[A]\r\nk=old\r\n", readBytes(t / "f.ini"));
   // No temporary file is left behind.
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((t.w() + L"/*").c_str(), &fd);
-  int files = 0;
-  do if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
-  EXPECT_EQ(1, files);
+  EXPECT_EQ(1, filesIn(t));
   EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"new", t.w("f.ini").c_str()));
   EXPECT_EQ("[A]\r\nk=new\r\n", readBytes(t / "f.ini"));
+}
+
+// A write is complete and readable the moment it returns, its flush to the
+// disk still to come: a flag written 1 then 0 again and again, as a script
+// run does, and the other forms of write, each read back at once.
+TEST(Profile, WritesAreWholeAndReadableAtOnce) {
+  TempDir t;
+  const std::wstring f = t.w("Frame.ini");
+  writeBytes(t / "Frame.ini", "[Main]\r\nName=x\r\n");
+  for (int i = 0; i < 50; ++i) {
+    const wchar_t* value = i % 2 ? L"0" : L"1";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"RunJScriptState", L"IsBulidScript", value, f.c_str()));
+    ASSERT_EQ(value, get(f, L"RunJScriptState", L"IsBulidScript"));
+    ASSERT_EQ(std::string("[Main]\r\nName=x\r\n[RunJScriptState]\r\nIsBulidScript=") + (i % 2 ? "0" : "1") + "\r\n",
+              readBytes(t / "Frame.ini"));
+  }
+  struct Case {
+    const char* name;
+    BOOL (*write)(const std::wstring& f);
+    const char* after;
+  } cases[] = {
+      {"key in a new file", [](const std::wstring& f) { return WritePrivateProfileStringW(L"A", L"k", L"v", f.c_str()); },
+       "[A]\r\nk=v\r\n"},
+      {"section", [](const std::wstring& f) { return WritePrivateProfileSectionW(L"B", L"x=1\0y=2\0", f.c_str()); },
+       "[A]\r\nk=v\r\n[B]\r\nx=1\r\ny=2\r\n"},
+      {"deleted key", [](const std::wstring& f) { return WritePrivateProfileStringW(L"B", L"x", nullptr, f.c_str()); },
+       "[A]\r\nk=v\r\n[B]\r\ny=2\r\n"},
+      {"deleted section",
+       [](const std::wstring& f) { return WritePrivateProfileStringW(L"A", nullptr, nullptr, f.c_str()); },
+       "[B]\r\ny=2\r\n"},
+  };
+  const std::wstring g = t.w("new.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.write(g));
+    EXPECT_EQ(c.after, readBytes(t / "new.ini"));
+  }
+  EXPECT_EQ(L"2", get(g, L"B", L"y"));
+  // Only the two files: no temporary of a save is left beside them.
+  EXPECT_EQ(2, filesIn(t));
+  // The flushes that followed changed nothing.
+  EXPECT_TRUE(ZkFlushPendingSaves());
+  EXPECT_EQ("[B]\r\ny=2\r\n", readBytes(t / "new.ini"));
+  EXPECT_EQ(L"0", get(f, L"RunJScriptState", L"IsBulidScript"));
 }
 
 // A write that leaves the file's bytes as they are does not replace the file
