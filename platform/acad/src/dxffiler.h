@@ -239,9 +239,10 @@ ACAD_API char* zkShortestReal(char* o, double v);
 // was taken while writing, so the header's seed is stale and the text must be
 // written again (the second time holds).
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved);
-// For tests: how many entities a list holds before helper threads format its
-// later parts while the writer does the first (the text is the same either
-// way); gives the value it replaces. 0 or 1 splits every list.
+// For tests: how many entities a list holds before helper threads format runs
+// of it ahead of the writer (the text is the same either way); lower values
+// also make the runs that short. Gives the value it replaces; 0 or 1: every
+// list, one entity a run.
 ACAD_API size_t zkSetDxfAheadFrom(size_t entities);
 // Whether the database can be written at all (err says why not).
 bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err);

@@ -26,7 +26,9 @@
 //   with the groups they were read with.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -416,19 +418,16 @@ struct Writer {
 
     void entityList(const AcDbBlockTableRecord* r) {
         const std::vector<AcDbObjectId>& ids = r->entityIds();
-        const size_t n = ids.size();
-        // A long list is cut in parts: the later ones are formatted by helpers
-        // meanwhile and follow in order, so the text is the same.
-        const int parts = n >= g_aheadFrom.load() ? 1 + kHelpers : 1;
-        Ahead ahead[kHelpers];
-        for (int k = 1; k < parts; ++k) ahead[k - 1].start(this, ids, n * k / parts, n * (k + 1) / parts);
-        writeEntities(ids, 0, n / parts);
-        for (int k = 1; k < parts; ++k) {
-            Ahead& a = ahead[k - 1];
-            size_t from = a.finish();
-            if (from > a.begin) w.raw(a.text->data(), a.text->size());
-            writeEntities(ids, from, a.end);
+        if (ids.size() < g_aheadFrom.load()) {
+            writeEntities(ids, 0, ids.size());
+            return;
         }
+        // A long list goes in runs: helpers format runs ahead of the writer,
+        // which takes their text in order (or formats a run no helper has
+        // taken yet itself), so the text is the same and still reaches the
+        // disk as it is made.
+        Ahead ahead(this, ids);
+        ahead.write();
     }
     void writeEntities(const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -450,9 +449,7 @@ struct Writer {
         return c && (c == AcDbLine::desc() || c == AcDbText::desc() || c == AcDbCircle::desc() || c == AcDbArc::desc() ||
                      c == AcDbPoint::desc() || c == AcDbPolyline::desc() || c == AcDbEllipse::desc());
     }
-    static const int kHelpers = 2;
-    // Texts made by helpers are kept for the next save: fresh memory costs a
-    // page fault per page.
+    // Texts of runs, kept for the next save: fresh memory costs a page fault a page.
     struct TextPool {
         std::mutex mutex;
         std::vector<std::string*> texts;
@@ -461,74 +458,171 @@ struct Writer {
         static TextPool* p = new TextPool;  // never destroyed: a save may run while the program ends
         return *p;
     }
-    // One part of a list formatted by a helper thread, up to the first entity
-    // it may not format (finish() gives where the writer goes on from).
-    struct Ahead {
-        size_t begin = 0, end = 0, stop = 0;
-        std::string* text = nullptr;
-        std::thread thread;
-        void start(Writer* owner, const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
-            begin = stop = from;
-            end = to;
+    class Ahead {
+    public:
+        Ahead(Writer* owner, const std::vector<AcDbObjectId>& ids)
+            : m_owner(owner), m_ids(ids), m_run(std::max<size_t>(1, std::min<size_t>(kRun, g_aheadFrom.load()))),
+              m_count((ids.size() + m_run - 1) / m_run), m_runs(new Run[m_count]) {
+            for (int k = 0; k < kHelpers; ++k) {
+                try {
+                    m_threads.emplace_back([this] { help(); });
+                } catch (const std::system_error&) {
+                    break;  // fewer helpers, or none: the writer does the rest
+                }
+            }
+        }
+        ~Ahead() {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stopping = true;
+            }
+            m_moved.notify_all();
+            for (std::thread& t : m_threads) t.join();
+            std::vector<std::string*> keep;
+            for (size_t i = 0; i < m_count; ++i)
+                if (m_runs[i].text) keep.push_back(m_runs[i].text);
+            keep.insert(keep.end(), m_spare.begin(), m_spare.end());
+            TextPool& p = textPool();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            for (std::string* t : keep) {
+                if (p.texts.size() < kKept && t->capacity() <= kRun * 400) {  // not a run of huge texts
+                    t->clear();
+                    p.texts.push_back(t);
+                } else {
+                    delete t;
+                }
+            }
+        }
+        void write() {
+            const size_t n = m_ids.size();
+            for (size_t i = 0; i < m_count; ++i) {
+                Run& run = m_runs[i];
+                const size_t begin = i * m_run, end = std::min(n, begin + m_run);
+                int free = kFree;
+                if (run.state.compare_exchange_strong(free, kWriter)) {
+                    m_owner->writeEntities(m_ids, begin, end);
+                } else {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_moved.wait(lock, [&] { return run.state.load() == kDone; });
+                    std::string* text = run.text;
+                    run.text = nullptr;
+                    const size_t stop = run.stop;
+                    lock.unlock();
+                    if (stop > begin) m_owner->w.raw(text->data(), text->size());
+                    m_owner->writeEntities(m_ids, stop, end);
+                    text->clear();
+                    lock.lock();
+                    m_spare.push_back(text);
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_written = i + 1;
+                }
+                m_moved.notify_all();
+            }
+        }
+
+    private:
+        static constexpr size_t kRun = 4096;  // entities a run (about half a megabyte of text)
+        static constexpr size_t kWindow = 8;  // runs made ahead of the writer at the most
+        static constexpr int kHelpers = 2;
+        static constexpr size_t kKept = 10;
+        enum { kFree, kHelper, kWriter, kDone };
+        struct Run {
+            std::atomic<int> state{kFree};
+            size_t stop = 0;
+            std::string* text = nullptr;
+        };
+        // A text to fill (under the lock).
+        std::string* spareText() {
+            if (!m_spare.empty()) {
+                std::string* t = m_spare.back();
+                m_spare.pop_back();
+                return t;
+            }
             {
                 TextPool& p = textPool();
                 std::lock_guard<std::mutex> lock(p.mutex);
                 if (!p.texts.empty()) {
-                    text = p.texts.back();
+                    std::string* t = p.texts.back();
                     p.texts.pop_back();
+                    return t;
                 }
             }
-            if (!text) text = new std::string;
-            const size_t want = (to - from) * 160 + (1 << 20);
-            if (text->capacity() < want) {
-                text->clear();
-                text->shrink_to_fit();
-                text->reserve(want);
-                zkAdviseLargeBuffer(&(*text)[0], text->capacity());
-            }
-            text->clear();
-            try {
-                thread = std::thread([this, owner, &ids] { run(owner, ids); });
-            } catch (const std::system_error&) {
-                stop = begin;  // no thread to be had: the writer does the part itself
-            }
+            auto* t = new std::string;
+            t->reserve(kRun * 200);
+            return t;
         }
-        void run(Writer* owner, const std::vector<AcDbObjectId>& ids) {
-            size_t i = begin;
+        void help() {
+            std::string buf;
+            std::unique_ptr<ZkDxfTextWriter> hw;
+            std::unique_ptr<Writer> helper;
+            bool failed = false;
             try {
-                ZkDxfTextWriter hw(*text, owner->db, owner->utf8);
-                Writer helper(owner->db, hw);
-                helper.utf8 = owner->utf8;
-                for (; i < end; ++i) {
-                    AcDbObjectId e = ids[i];
-                    if (!e.isValid() || e.isErased()) continue;
-                    AcDbObject* o = e.stub()->obj;
-                    if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
-                    helper.object(o);
-                }
-                hw.flush();
-                if (hw.filerStatus() != Acad::eOk) i = begin;
+                hw.reset(new ZkDxfTextWriter(buf, m_owner->db, m_owner->utf8));
+                helper.reset(new Writer(m_owner->db, *hw));
+                helper->utf8 = m_owner->utf8;
             } catch (...) {
-                i = begin;
-            }
-            stop = i;
-        }
-        size_t finish() {
-            if (thread.joinable()) thread.join();
-            return stop;
-        }
-        ~Ahead() {
-            finish();
-            if (!text) return;
-            // A very large text is not worth keeping.
-            if (text->capacity() > (16u << 20)) {
-                delete text;
                 return;
             }
-            TextPool& p = textPool();
-            std::lock_guard<std::mutex> lock(p.mutex);
-            p.texts.push_back(text);
+            const size_t n = m_ids.size();
+            for (;;) {
+                const size_t i = m_next.fetch_add(1);
+                if (i >= m_count) return;
+                std::string* text = nullptr;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_moved.wait(lock, [&] { return m_stopping || i < m_written + kWindow; });
+                    if (m_stopping) return;
+                }
+                Run& run = m_runs[i];
+                int free = kFree;
+                if (!run.state.compare_exchange_strong(free, kHelper)) continue;  // the writer took it
+                const size_t begin = i * m_run, end = std::min(n, begin + m_run);
+                size_t k = begin;
+                if (!failed) {
+                    try {
+                        for (; k < end; ++k) {
+                            AcDbObjectId e = m_ids[k];
+                            if (!e.isValid() || e.isErased()) continue;
+                            AcDbObject* o = e.stub()->obj;
+                            if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
+                            helper->object(o);
+                        }
+                        hw->flush();
+                        if (hw->filerStatus() != Acad::eOk) failed = true;
+                    } catch (...) {
+                        failed = true;
+                    }
+                }
+                if (failed) {
+                    k = begin;  // the writer does it all, and gives its own error
+                    buf.clear();
+                }
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    text = spareText();
+                    text->swap(buf);
+                    run.text = text;
+                    run.stop = k;
+                    run.state.store(kDone);
+                }
+                m_moved.notify_all();
+            }
         }
+
+        Writer* m_owner;
+        const std::vector<AcDbObjectId>& m_ids;
+        const size_t m_run;  // entities a run: kRun, fewer when tests ask for short lists
+        const size_t m_count;
+        std::unique_ptr<Run[]> m_runs;
+        std::atomic<size_t> m_next{0};
+        std::mutex m_mutex;
+        std::condition_variable m_moved;  // a run is done, or the writer has moved on
+        size_t m_written = 0;
+        bool m_stopping = false;
+        std::vector<std::string*> m_spare;
+        std::vector<std::thread> m_threads;  // last: they start once the rest is ready
     };
     // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
     void vertices(const AcDbZkVertexOwner* vo) {
