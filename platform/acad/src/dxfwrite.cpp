@@ -138,8 +138,10 @@ static const char* versionTag(AcDb::AcDbDwgVersion v) {
 }
 
 namespace {
-// How long a list of entities is before helpers format parts of it.
-std::atomic<size_t> g_aheadFrom{20000};
+// How long a list of entities is before helpers format runs of it. Below
+// this the threads' start and their waits for a processor (on a busy
+// machine) cost more than the formatting they take over.
+std::atomic<size_t> g_aheadFrom{200000};
 
 struct Writer {
     AcDbDatabase* db;
@@ -463,7 +465,9 @@ struct Writer {
         Ahead(Writer* owner, const std::vector<AcDbObjectId>& ids)
             : m_owner(owner), m_ids(ids), m_run(std::max<size_t>(1, std::min<size_t>(kRun, g_aheadFrom.load()))),
               m_count((ids.size() + m_run - 1) / m_run), m_runs(new Run[m_count]) {
-            for (int k = 0; k < kHelpers; ++k) {
+            // One helper on a small machine: the disk's thread and the writer need processors too.
+            const int helpers = std::thread::hardware_concurrency() >= 4 ? kHelpers : 1;
+            for (int k = 0; k < helpers; ++k) {
                 try {
                     m_threads.emplace_back([this] { help(); });
                 } catch (const std::system_error&) {
