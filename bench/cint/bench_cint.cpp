@@ -312,11 +312,13 @@ void BM_ManyRuns(benchmark::State& state) {
       bool ok = OneRun();
       G__scratch_all();
       ms.push_back(Ms(t0, std::chrono::steady_clock::now()));
-      if (i > 1) longestCpu = std::max(longestCpu, ThreadCpuMs() - c0);
+      const double cpu = ThreadCpuMs() - c0;
+      if (i > 1) longestCpu = std::max(longestCpu, cpu);
       if (!ok) state.SkipWithError("run failed");
       if (std::getenv("CINT_BENCH_VERBOSE")) {
-        if (ms.back() > 50)
-          std::fprintf(stderr, "run %d: %.1f ms, interpreter %d\n", i, ms.back(), G__cint_interpreterserial());
+        if (ms.back() > 50 || cpu > 25)
+          std::fprintf(stderr, "run %d: %.1f ms (processor %.1f ms), interpreter %d\n", i, ms.back(), cpu,
+                       G__cint_interpreterserial());
         if (G__cint_interpreterserial() != serial) {
           serial = G__cint_interpreterserial();
           std::fprintf(stderr, "run %d: interpreter %d, resident %ld KB (anonymous %ld, shared %ld)\n", i, serial,

@@ -70,8 +70,9 @@ void Cleanup() {
   if (!g_root.empty() && system(("rm -rf '" + g_root + "'").c_str()) != 0) g_root.clear();
 }
 
-bool RunRectangle() {
+bool RunRectangle(int entityDraw = 0) {
   JScript script = g_rectangle;
+  script.m_aAction[script.m_nCurAct].m_bEntityDraw = entityDraw;
   CRunJScriptOut out;
   out.m_sScriptPath = CString((g_root + "/rectangle.qnf").c_str());
   return CRunJScript::ExecuteScript(script, out) == 1 && out.m_cDatabase.m_aImage.GetSize() == 6;
@@ -84,21 +85,23 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 // The rectangle run as the parameter frame runs it again and again. arg 1:
-// everything, the prelude included, compiled without optimisation.
+// everything, the prelude included, compiled without optimisation; arg 2:
+// its action drawing an entity (the start point read back too).
 void BM_RectangleWarm(benchmark::State& state) {
   if (!Setup()) state.SkipWithError("no staged tree");
   if (state.range(0) == 1) G__cint_setoptimize(0);
+  const int entityDraw = state.range(0) == 2;
   WriteAll(PreludePath(), FreshPrelude(g_prelude));
-  if (!RunRectangle()) state.SkipWithError("run failed");
+  if (!RunRectangle(entityDraw)) state.SkipWithError("run failed");
   for (auto _ : state)
-    if (!RunRectangle()) {
+    if (!RunRectangle(entityDraw)) {
       state.SkipWithError("run failed");
       break;
     }
   G__cint_setoptimize(-1);
   WriteAll(PreludePath(), g_prelude);
 }
-BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(10)
+BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // A loop-free script of 200 lines (comments naming loops among them) run

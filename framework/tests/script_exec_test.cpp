@@ -416,14 +416,48 @@ TEST_F(ScriptExec, FileThatDoesNotLoadFailsTheRun) {
   EXPECT_FALSE(RunningScript().IsRunning());
 }
 
+// The start point of an entity-drawing action, whichever way it is read back:
+// by the run's own text (the prelude defines the coordinates as doubles), or
+// one by one after the run (it ended early, or the prelude's coordinates
+// are of another type or missing and the script declares its own).
 TEST_F(ScriptExec, StartPointReadBackForEntityDrawing) {
-  JScript script = WithCode({L"g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3;"});
-  script.m_aAction[0].m_bEntityDraw = 1;
-  CRunJScriptOut out;
-  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
-  EXPECT_EQ(script.m_ptStart.x, 1.5);
-  EXPECT_EQ(script.m_ptStart.y, -2.0);
-  EXPECT_EQ(script.m_ptStart.z, 3.0);
+  std::ifstream in(zkTestSourceDir() + "/framework/script/prelude/script.cxx", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string shipped = bytes.str();
+  const std::string decl = "double g_dStartX = 0, g_dStartY = 0, g_dStartZ = 0;";
+  ASSERT_NE(shipped.find(decl), std::string::npos);
+  auto preludeWith = [&](const std::string& replacement) {
+    std::string p = shipped;
+    p.replace(p.find(decl), decl.size(), replacement);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::string prelude;
+    const wchar_t* code;
+    int ok;
+  } cases[] = {
+      {"set by the script", shipped, L"g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3;", 1},
+      {"the script reads back values of its own first", shipped,
+       L"JVarResult(\"7\"); JVarResult(\"8\"); g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3; JVarResult(\"9\");",
+       1},
+      {"the run throws after setting them", shipped, L"g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3; throw 1;", 0},
+      {"coordinates of another type", preludeWith("float g_dStartX = 0, g_dStartY = 0, g_dStartZ = 0;"),
+       L"g_dStartX = 1.5; g_dStartY = -2; g_dStartZ = 3;", 1},
+      {"declared by the script", preludeWith(""), L"double g_dStartX = 1.5, g_dStartY = -2, g_dStartZ = 3;", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("Support/Script/script.cxx", c.prelude);
+    JScript script = WithCode({c.code});
+    script.m_aAction[0].m_bEntityDraw = 1;
+    CRunJScriptOut out;
+    ASSERT_EQ(CRunJScript::ExecuteScript(script, out), c.ok) << CStringA(WCharToChar(out.m_sError)).GetString();
+    EXPECT_EQ(script.m_ptStart.x, 1.5);
+    EXPECT_EQ(script.m_ptStart.y, -2.0);
+    EXPECT_EQ(script.m_ptStart.z, 3.0);
+  }
 }
 
 TEST(ScriptErrorMapping, TableOfCases) {

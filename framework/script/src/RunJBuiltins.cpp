@@ -21,6 +21,7 @@
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
+#include "StartReadBack.h"
 
 namespace {
 
@@ -244,7 +245,14 @@ int JCallFunction(G__value* result, const char*, G__param* p, int) {
 int JVarResult(G__value* result, const char*, G__param* p, int) {
   CRunningScript& rs = RunningScript();
   rs.StepProgress();
-  if (rs.m_pReadBack) rs.m_pReadBack->SetValue(Arg(p, 0));
+  if (rs.m_pReadBack) {
+    rs.m_pReadBack->SetValue(Arg(p, 0));
+  } else if (StartReadBack* start = g_pStartReadBack) {
+    start->values[0] = start->values[1];
+    start->values[1] = start->values[2];
+    start->values[2] = Arg(p, 0);
+    ++start->count;
+  }
   return Done(result);
 }
 

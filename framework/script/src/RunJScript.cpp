@@ -22,10 +22,36 @@
 #include "RunJImage.h"
 #include "RunningScript.h"
 #include "StringOpr.h"
+#include "StartReadBack.h"
+
+StartReadBack* g_pStartReadBack = nullptr;
 
 namespace {
 
 enum { kNumber = 0, kText = 1, kGroup = 2, kTable = 3, kFile = 4, kGroupName = 5 };
+
+const char* const kStartNames[3] = {"g_dStartX", "g_dStartY", "g_dStartZ"};
+
+// The run's own text can read the start point back when the prelude
+// defines its three coordinates (as doubles, at global scope).
+bool StartReadInRun() {
+  for (const char* name : kStartNames)
+    if (!G__cint_preludeglobal(name, 'd')) return false;
+  return true;
+}
+
+// Hands the start point's values to `target` while a run's text executes; a
+// called script's run puts back its caller's.
+class StartReadScope {
+ public:
+  explicit StartReadScope(StartReadBack* target) : m_pOuter(g_pStartReadBack) { g_pStartReadBack = target; }
+  ~StartReadScope() { g_pStartReadBack = m_pOuter; }
+  StartReadScope(const StartReadScope&) = delete;
+  StartReadScope& operator=(const StartReadScope&) = delete;
+
+ private:
+  StartReadBack* m_pOuter;
+};
 
 // Statements BuildScript has the next ExecScript run after the script's code.
 CString g_sReadBackTail;
@@ -644,8 +670,16 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
       const CString& name = script.m_aVariable[i].m_sName;
       tail += L"JSetVar(\"" + EscapeLiteralFor(name) + L"\", X2S(" + name + L").GetBuffer()); ";
     }
+    // The start point too, after everything of the run.
+    StartReadBack start;
+    const bool startInRun = entityDraw && StartReadInRun();
+    if (startInRun)
+      for (const char* name : kStartNames) tail += L"JVarResult(X2S(" + CString(name) + L").GetBuffer()); ";
     g_sReadBackTail = tail;
-    ok = ExecScript(lines, &error, &errorLine);
+    {
+      StartReadScope scope(startInRun ? &start : nullptr);
+      ok = ExecScript(lines, &error, &errorLine);
+    }
     g_sReadBackTail.Empty();
 
     // Watches.
@@ -692,16 +726,21 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
     // Start point.
     script.m_ptStart = JPoint3d(0, 0, 0);
     if (entityDraw) {
-      const wchar_t* names[3] = {L"g_dStartX", L"g_dStartY", L"g_dStartZ"};
+      // Read one by one when the run's text could not (or did not get to).
+      const bool readInRun = startInRun && ok && start.count >= 3;
       double xyz[3] = {0, 0, 0};
       for (int k = 0; k < 3; k++) {
         JVariable tmp;
-        tmp.m_sName = names[k];
+        tmp.m_sName = kStartNames[k];
         tmp.m_nType = 0;
         tmp.m_nStat = -1;
-        rs.m_pReadBack = &tmp;
-        G__exec_text(WCharToChar(CString(L"JVarResult(X2S(") + names[k] + L").GetBuffer())"));
-        rs.m_pReadBack = nullptr;
+        if (readInRun) {
+          tmp.SetValue(start.values[k]);
+        } else {
+          rs.m_pReadBack = &tmp;
+          G__exec_text(WCharToChar(CString(L"JVarResult(X2S(") + tmp.m_sName + L").GetBuffer())"));
+          rs.m_pReadBack = nullptr;
+        }
         xyz[k] = tmp.m_dValue;
       }
       script.m_ptStart = JPoint3d(xyz[0], xyz[1], xyz[2]);
