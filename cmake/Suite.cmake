@@ -80,11 +80,12 @@ function(_zk_test_pch_donor)
 endfunction()
 
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
-# executable, tests discovered into CTest.
+# executable, tests discovered into CTest. UNITY compiles the test files in
+# batches (their names must not clash across files).
 # LOCK names a resource the tests share with other tests (ctest runs no two
 # tests holding the same lock at once).
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;UNITY" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -103,6 +104,18 @@ function(zk_tests name)
       target_precompile_headers(${name} REUSE_FROM zk_test_pch)
     else()
       target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    endif()
+  endif()
+  # Test files are compiled in batches, one source including several: the
+  # precompiled header and GoogleTest's templates are then loaded once per
+  # batch instead of once per file. Each file's own name stays in its
+  # messages (__FILE__ is the included file). GCC takes an included file
+  # for a header and would warn about every fixture in an anonymous namespace.
+  if(ZK_TEST_UNITY AND A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ZK_TEST_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
   # Helpers every library's tests share (checker runner, loopback server).

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::vector<CString> Items(const CStringArray& a) {
-  std::vector<CString> v;
-  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
-  return v;
-}
-
 TEST(ArchivePieces, ByteArrayLayout) {
   CByteArray b;
   b.Add(1);

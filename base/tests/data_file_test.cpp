@@ -12,20 +12,7 @@
 
 namespace {
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void WriteNative(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::vector<CString> Items(const CStringArray& a) {
-  std::vector<CString> v;
-  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
-  return v;
-}
 
 class DataFile : public ::testing::Test {
  protected:

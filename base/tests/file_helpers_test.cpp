@@ -21,22 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadNative(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteNative(const std::string& path, const std::string& bytes) {
+void WriteNativeMakingFolders(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<CString> Items(const CStringArray& a) {
-  std::vector<CString> v;
-  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
-  return v;
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -77,7 +64,7 @@ TEST(TextFiles, ReadingRules) {
       {"\n", {L""}},
   };
   for (const Case& c : cases) {
-    WriteNative(dir.native() + "/t.txt", c.bytes);
+    WriteNativeMakingFolders(dir.native() + "/t.txt", c.bytes);
     CStringArray out;
     out.Add(L"old");
     EXPECT_EQ(1, CStringOpr::LoadTextFile(out, dir.win() + L"t.txt"));
@@ -104,7 +91,7 @@ TEST(TextFiles, ReadingRules) {
 TEST(TextFiles, InterruptedSaveKeepsTheOldFile) {
   TempDir dir;
   const std::string native = dir.native() + "/keep.txt";
-  WriteNative(native, "old line\r\n");
+  WriteNativeMakingFolders(native, "old line\r\n");
   const CString path = dir.win() + L"keep.txt";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -159,7 +146,7 @@ TEST(PathParts, AbsoluteAndRelativeHelpers) {
 
 TEST(FileSystem, ExistenceAndFolders) {
   TempDir dir;
-  WriteNative(dir.native() + "/f.txt", "x");
+  WriteNativeMakingFolders(dir.native() + "/f.txt", "x");
   fs::create_directories(dir.native() + "/sub");
   EXPECT_EQ(1, CStringOpr::IsDirPath(dir.win() + L"missing"));
   EXPECT_EQ(0, CStringOpr::IsDirPath(dir.win() + L"f.txt"));
@@ -176,7 +163,7 @@ TEST(FileSystem, ExistenceAndFolders) {
 
 TEST(FileSystem, AskBeforeOverwriting) {
   TempDir dir;
-  WriteNative(dir.native() + "/f.txt", "x");
+  WriteNativeMakingFolders(dir.native() + "/f.txt", "x");
   const CString path = dir.win() + L"f.txt";
   ZkScriptedAnswers answers;
   answers.push(IDNO);
@@ -206,7 +193,7 @@ TEST(TextFiles, SaveIntoAMissingFolderSaysSo) {
 TEST(TextFiles, ReadOnlyFileIsNotReplaced) {
   TempDir dir;
   const std::string native = dir.native() + "/ro.txt";
-  WriteNative(native, "kept\r\n");
+  WriteNativeMakingFolders(native, "kept\r\n");
   chmod(native.c_str(), 0444);
   ZkScriptedAnswers answers;
   CStringArray lines;
@@ -220,7 +207,7 @@ TEST(TextFiles, ReadOnlyFileIsNotReplaced) {
 TEST(Listings, SortedWithFilters) {
   TempDir dir;
   for (const char* f : {"b.dwg", "A.DWG", "c.dxf", "d.txt", "sub/e.dwg", "sub/deeper/f.DXF", "Sub2/g.dwg"})
-    WriteNative(dir.native() + "/" + f, "x");
+    WriteNativeMakingFolders(dir.native() + "/" + f, "x");
   const CString root = dir.native().c_str();
   CStringArray files;
   files.Add(L"kept");
@@ -248,7 +235,7 @@ TEST(Trees, DeleteCopyAndPrune) {
     if (std::string(f).back() == '/')
       fs::create_directories(dir.native() + "/" + f);
     else
-      WriteNative(dir.native() + "/" + f, f);
+      WriteNativeMakingFolders(dir.native() + "/" + f, f);
   }
   chmod((dir.native() + "/src/a.txt").c_str(), 0444);
   const CString src = dir.win() + L"src\\";
@@ -275,7 +262,7 @@ TEST(Trees, DeleteCopyAndPrune) {
   EXPECT_FALSE(fs::exists(dir.native() + "/src/empty"));
 
   // A link inside a deleted tree goes, its target stays.
-  WriteNative(dir.native() + "/outside/keep.txt", "k");
+  WriteNativeMakingFolders(dir.native() + "/outside/keep.txt", "k");
   fs::create_directory_symlink(dir.native() + "/outside", dir.native() + "/src/d1/link");
   CStringOpr::DeleteEmptyDirectory(dir.win() + L"src");
   EXPECT_TRUE(fs::exists(dir.native() + "/src/d1/b.txt"));
@@ -338,7 +325,7 @@ void RecordCall(const ZkShellCall& c) { g_calls.push_back(c); }
 
 TEST(Shell, OpenFolderOrSelectFileIsRecorded) {
   TempDir dir;
-  WriteNative(dir.native() + "/f.txt", "x");
+  WriteNativeMakingFolders(dir.native() + "/f.txt", "x");
   g_calls.clear();
   ZkShellRecorder old = ZkSetShellRecorder(RecordCall);
   EXPECT_EQ(1, CStringOpr::OpenDirSelectFile(dir.win() + L"f.txt", 1));

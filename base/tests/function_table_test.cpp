@@ -11,10 +11,10 @@ namespace {
 CSTDFunctionTable* g_table = nullptr;
 std::vector<CString> g_seen;
 void* g_seenObject = nullptr;
-int g_calls = 0;
+int g_tableCalls = 0;
 
 void Record() {
-  g_calls++;
+  g_tableCalls++;
   g_seen.clear();
   for (int i = 0; i < 7; i++) g_seen.push_back(g_table->GetParameter(i));
   g_seenObject = g_table->GetObjectW();
@@ -22,7 +22,7 @@ void Record() {
 void F1() { g_table->SetResult(CString(L"f1")); }
 void F2() { g_table->SetResult(CString(L"f2")); }
 void F3() { g_table->SetResult(CString(L"f3")); }
-void Silent() { g_calls++; }
+void Silent() { g_tableCalls++; }
 void Answer() {
   g_table->SetResult(CString(L"1"));
   g_table->AddResult(g_table->GetParameter(0));
@@ -34,7 +34,7 @@ class FunctionTable : public ::testing::Test {
     g_table = &table;
     g_seen.clear();
     g_seenObject = nullptr;
-    g_calls = 0;
+    g_tableCalls = 0;
   }
   CSTDFunctionTable table;
 };
@@ -57,7 +57,7 @@ TEST_F(FunctionTable, NamesAreExact) {
   EXPECT_EQ(0, table.HasFunction(L"QN_Test "));
   CStringArray none;
   EXPECT_EQ(0, table.RunFunction(L" QN_Test", none, NULL));
-  EXPECT_EQ(0, g_calls);
+  EXPECT_EQ(0, g_tableCalls);
 }
 
 TEST_F(FunctionTable, CommandTextParameters) {

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::vector<CString> Items(const CStringArray& a) {
-  std::vector<CString> v;
-  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
-  return v;
-}
-
 CStringArray* Make(std::initializer_list<const wchar_t*> items, CStringArray& a) {
   a.RemoveAll();
   for (const wchar_t* s : items) a.Add(s);

@@ -1,12 +1,14 @@
 #pragma once
 // Helpers of the base library's tests: archives over memory and temporary
-// folders.
+// folders, files and string arrays.
 #include <afx.h>
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,21 @@ typedef std::vector<unsigned char> Bytes;
 // Test failures show texts, not addresses.
 inline void PrintTo(const CString& s, std::ostream* os) {
   *os << '"' << ZkToUtf8(std::wstring(s.GetString(), static_cast<size_t>(s.GetLength()))) << '"';
+}
+
+// The items of a string array, for comparing.
+inline std::vector<CString> Items(const CStringArray& a) {
+  std::vector<CString> v;
+  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
+  return v;
+}
+
+// A file's bytes as they stand.
+inline std::string ReadNative(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 // The bytes an archive writes.

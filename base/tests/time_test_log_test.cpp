@@ -96,13 +96,6 @@ TEST_F(TimeLog, ShowPutsReportInMessageBox) {
   EXPECT_EQ(UINT(MB_OK), answers.shown()[0].type & 0xF);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(TimeLog, DebugFilesReplaceTheFile) {
   TempDir dir;
   const CString file = dir.win() + L"log.txt";
@@ -110,9 +103,9 @@ TEST_F(TimeLog, DebugFilesReplaceTheFile) {
   lines.Add(L"one");
   lines.Add(L"two");
   JTimeTest::OutDebugFile(lines, file);
-  EXPECT_EQ("one\r\ntwo\r\n", ReadAll(dir.native() + "/log.txt"));
+  EXPECT_EQ("one\r\ntwo\r\n", ReadNative(dir.native() + "/log.txt"));
   JTimeTest::OutDebugFile(CString(L"only"), file);
-  EXPECT_EQ("only\r\n", ReadAll(dir.native() + "/log.txt"));
+  EXPECT_EQ("only\r\n", ReadNative(dir.native() + "/log.txt"));
 }
 
 }  // namespace

@@ -25,13 +25,6 @@ class Updater : public ::testing::Test {
 
 CString W(const std::string& s) { return CString(ZkFromUtf8(s).c_str()); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(Updater, VersionTextIsTrimmed) {
   LoopbackServer server({{"/version.txt", LoopbackServer::Ok(" 3.1.60513\t\r\n")}});
   ASSERT_TRUE(server.ok());
@@ -149,7 +142,7 @@ TEST_F(Updater, DownloadFileWritesTheWholeBody) {
   ASSERT_NE(nullptr, request);
   EXPECT_TRUE(updater.DownloadFile(request, dir.win() + L"setup.bin"));
   CAutoUpdater::CloseRequest(request);
-  EXPECT_EQ(body, ReadAll(dir.native() + "/setup.bin"));
+  EXPECT_EQ(body, ReadNative(dir.native() + "/setup.bin"));
 
   // An empty body replaces the file with an empty one.
   url = W(server.url("/empty"));
@@ -157,7 +150,7 @@ TEST_F(Updater, DownloadFileWritesTheWholeBody) {
   ASSERT_NE(nullptr, request);
   EXPECT_TRUE(updater.DownloadFile(request, dir.win() + L"setup.bin"));
   CAutoUpdater::CloseRequest(request);
-  EXPECT_EQ("", ReadAll(dir.native() + "/setup.bin"));
+  EXPECT_EQ("", ReadNative(dir.native() + "/setup.bin"));
 }
 
 TEST_F(Updater, FailedDownloadLeavesNoPartialFile) {
@@ -182,7 +175,7 @@ TEST_F(Updater, FailedDownloadLeavesNoPartialFile) {
     }
     EXPECT_EQ(existing ? 1u : 0u, files);
     if (existing) {
-      EXPECT_EQ("previous", ReadAll(dir.native() + "/app.bin"));
+      EXPECT_EQ("previous", ReadNative(dir.native() + "/app.bin"));
     }
   }
 }
@@ -263,8 +256,8 @@ TEST_F(Updater, SwitchRefusesAndMovesNothing) {
   CAutoUpdater updater;
   EXPECT_FALSE(updater.Switch(dir.win() + L"app", dir.win() + L"new", false));
   EXPECT_FALSE(updater.Switch(dir.win() + L"app", dir.win() + L"new", true));
-  EXPECT_EQ("current", ReadAll(dir.native() + "/app"));
-  EXPECT_EQ("replacement", ReadAll(dir.native() + "/new"));
+  EXPECT_EQ("current", ReadNative(dir.native() + "/app"));
+  EXPECT_EQ("replacement", ReadNative(dir.native() + "/new"));
   EXPECT_FALSE(std::filesystem::exists(dir.native() + "/OldExecutable.bak"));
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 // A red square, a text in colour 7 and a blue diagonal.
 JImageArray Picture() {
   JImageArray a;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "JGeometry.h"
+#include "test_util.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
 const double kR3 = std::sqrt(3.0);
 
 struct FilletRow {

@@ -4,16 +4,6 @@
 
 #include "test_util.h"
 
-namespace {
-const double kPi = 3.14159265358979323846;
-
-void ExpectPt(const JPoint3d& p, double x, double y, double z = 0) {
-  EXPECT_NEAR(p.x, x, 1e-9);
-  EXPECT_NEAR(p.y, y, 1e-9);
-  EXPECT_NEAR(p.z, z, 1e-9);
-}
-}  // namespace
-
 TEST(JPoint3d, TextForm) {
   // Each coordinate as "%f" writes it, trailing zeros and point removed: the
   // digits every module of the suite writes for a point.

@@ -6,14 +6,6 @@
 #include "test_util.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
-void ExpectPt(const JPoint3d& p, double x, double y, double z = 0) {
-  EXPECT_NEAR(p.x, x, 1e-9) << "y=" << p.y;
-  EXPECT_NEAR(p.y, y, 1e-9) << "x=" << p.x;
-  EXPECT_NEAR(p.z, z, 1e-9);
-}
-
 JMatrix Move() { JMatrix m; return m.Translation(JPoint3d(1, 2), JPoint3d(4, 6)); }       // by (3, 4)
 JMatrix Rot90() { JMatrix m; return m.Rotating(JPoint3d(1, 1), kPi / 2); }                // (x,y) -> (2-y, x)
 JMatrix Scale23() { JMatrix m; return m.Scaling(JPoint3d(0, 0), JPoint3d(2, 3, 1)); }

@@ -10,7 +10,6 @@
 #include "test_util.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
 
 std::string A(const CString& s) { return std::string(CStringA(s).GetString()); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Archive helpers for the tests: store into bytes, load from bytes.
+// Shared test helpers: archives stored into and loaded from bytes, points.
 #include <afx.h>
+#include <gtest/gtest.h>
 #include <afxwin.h>
 #include <stdlib.h>
 
@@ -11,6 +12,14 @@
 
 #include "Glimmerdock.h"
 #include "run_command.h"
+
+const double kPi = 3.14159265358979323846;
+
+inline void ExpectPt(const JPoint3d& p, double x, double y, double z = 0) {
+  EXPECT_NEAR(p.x, x, 1e-9) << "y=" << p.y;
+  EXPECT_NEAR(p.y, y, 1e-9) << "x=" << p.x;
+  EXPECT_NEAR(p.z, z, 1e-9);
+}
 
 typedef std::vector<BYTE> Bytes;
 

@@ -51,7 +51,7 @@ BEGIN_MESSAGE_MAP(CKitsFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_CMD_ABOUT, &CKitsFrame::OnUpdateAbout)
 END_MESSAGE_MAP()
 
-void RegisterResources() {
+void RegisterFrameResources() {
   ZkMenuTemplate menu;
   menu.nID = IDR_MENU;
   ZkMenuItem file{L"文件(&F)", 0, MF_POPUP, {}};
@@ -80,7 +80,7 @@ class FrameKits : public ::testing::Test {
   void SetUp() override {
     ZkSetClockOverride(0, 9000000);
     ZkResetInput();
-    RegisterResources();
+    RegisterFrameResources();
     f = new CKitsFrame;
     ZkWatchFrame(f, &watched);
     ASSERT_TRUE(f->Create(NULL, L"Kits", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));

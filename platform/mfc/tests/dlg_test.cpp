@@ -16,7 +16,7 @@ enum {
   IDC_SCALE,
   IDC_KIND,
   IDC_FLAG,
-  IDC_LIST,
+  IDC_LIST_BOX,
   IDC_R1,
   IDC_R2,
   IDC_R3,
@@ -36,7 +36,7 @@ void RegisterTemplates() {
       .EditText(IDC_SCALE, 50, 39, 40, 14)
       .ComboBox(IDC_KIND, 50, 56, 100, 80)
       .AutoCheckBox(L"Flag", IDC_FLAG, 50, 73, 60, 10)
-      .ListBox(IDC_LIST, 50, 86, 100, 30)
+      .ListBox(IDC_LIST_BOX, 50, 86, 100, 30)
       .AutoRadioButton(L"One", IDC_R1, 160, 5, 40, 10, WS_GROUP | WS_TABSTOP)
       .AutoRadioButton(L"Two", IDC_R2, 160, 17, 40, 10)
       .AutoRadioButton(L"Three", IDC_R3, 160, 29, 40, 10)

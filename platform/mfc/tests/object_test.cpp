@@ -82,7 +82,7 @@ namespace {
 typedef std::vector<BYTE> Bytes;
 
 template <class F>
-Bytes Store(F fn) {
+Bytes StoreObjects(F fn) {
   CMemFile mf;
   {
     CArchive ar(&mf, CArchive::store);
@@ -137,7 +137,7 @@ TEST(RuntimeClass, KindCreateAndLookupByName) {
 
 TEST(ArchiveObjects, ClassTagsAndBackReferencesAsMfcWritesThem) {
   CZkPoint p1(1, 2), p2(3, 4);
-  Bytes b = Store([&](CArchive& ar) {
+  Bytes b = StoreObjects([&](CArchive& ar) {
     ar << &p1 << &p2 << &p1 << (CObject*)NULL;
   });
   const Bytes expected = {
@@ -174,7 +174,7 @@ TEST(ArchiveObjects, NestedObjectsShareAndVersionableSchemaReadsOld) {
   CObArray arr;
   arr.Add(&s1);
   arr.Add(&s2);
-  Bytes b = Store([&](CArchive& ar) { arr.Serialize(ar); });
+  Bytes b = StoreObjects([&](CArchive& ar) { arr.Serialize(ar); });
   // Count 2, CZkShape (schema 2), its point, then CZkShape by class index
   // and the point by object index.
   ASSERT_GE(b.size(), 12u);
@@ -242,7 +242,7 @@ TEST(ArchiveObjects, BadTagsFailCleanly) {
 
 TEST(ArchiveObjects, RequestedClassIsChecked) {
   CZkPoint p(1, 1);
-  Bytes b = Store([&](CArchive& ar) { ar << &p; });
+  Bytes b = StoreObjects([&](CArchive& ar) { ar << &p; });
   CMemFile mf(b.data(), (UINT)b.size());
   CArchive ar(&mf, CArchive::load);
   CZkShape* s = NULL;
@@ -257,7 +257,7 @@ TEST(ArchiveObjects, RequestedClassIsChecked) {
 
 TEST(ArchiveObjects, SchemaIsVisibleWhileLoading) {
   CZkPoint p(1, 1);
-  Bytes b = Store([&](CArchive& ar) { ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); });
+  Bytes b = StoreObjects([&](CArchive& ar) { ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); ar.SerializeClass(RUNTIME_CLASS(CZkPoint)); });
   EXPECT_EQ(b, (Bytes{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C', 'Z', 'k', 'P', 'o', 'i', 'n', 't', 0x01, 0x80}));
   CMemFile mf(b.data(), (UINT)b.size());
   CArchive ar(&mf, CArchive::load);
@@ -361,7 +361,7 @@ TEST(ArchiveObjects, BigTagsPastTheWordRange) {
   CZkShape s1, s2;
   s1.pPoint = &points[0];
   s2.pPoint = &points[kPoints - 1];
-  Bytes b = Store([&](CArchive& ar) {
+  Bytes b = StoreObjects([&](CArchive& ar) {
     for (CZkPoint& p : points) ar << &p;
     ar << &s1 << &s2;
   });
@@ -486,7 +486,7 @@ Bytes StoredGraph() {
   root.Add(&byName);
   root.Add(&byNumber);
   root.Add(&node);
-  Bytes b = Store([&](CArchive& ar) { ar << &root; });
+  Bytes b = StoreObjects([&](CArchive& ar) { ar << &root; });
   node.pNext = NULL;
   return b;
 }
@@ -539,7 +539,7 @@ TEST(ArchiveObjects, FailedCollectionReadsFreeWhatTheyMade) {
   // while an object read before the collection is kept.
   CZkCounted::live = 0;
   CZkCounted before;
-  Bytes b = Store([&](CArchive& ar) {
+  Bytes b = StoreObjects([&](CArchive& ar) {
     ar << &before;
     CObArray arr;
     arr.Add(new CZkCounted);
@@ -596,7 +596,7 @@ TEST(ArchiveObjects, MapOfObjectsRefusesAKeyStoredTwice) {
        }},
   };
   for (const Case& c : cases) {
-    Bytes b = Store(c.store);
+    Bytes b = StoreObjects(c.store);
     // The second key becomes the first ('q' -> 'k' in its UTF-16 or WORD form).
     auto q = std::find(b.begin(), b.end(), (BYTE)'q');
     ASSERT_NE(q, b.end()) << c.name;

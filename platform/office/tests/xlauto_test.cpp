@@ -22,7 +22,7 @@ struct ComLayer : testing::Environment {
 };
 testing::Environment* const g_com = testing::AddGlobalTestEnvironment(new ComLayer);
 
-COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
+COleVariant XlOmitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
 COleVariant I(long v) { return COleVariant(v); }
 COleVariant S(const wchar_t* s) { return COleVariant(s); }
 
@@ -57,14 +57,14 @@ struct Excel {
   }
   _Workbook Open(const std::string& path, bool readOnly = false) {
     Workbooks books(app.GetWorkbooks());
-    COleVariant o = Omitted();
+    COleVariant o = XlOmitted();
     return _Workbook(books.Open(CString(path.c_str()), COleVariant(short(0)), COleVariant(short(readOnly ? 1 : 0)),
                                 o, o, o, o, o, o, o, o, o, o));
   }
 };
 
 void SaveAs(_Workbook& book, const std::string& path) {
-  COleVariant o = Omitted();
+  COleVariant o = XlOmitted();
   book.SaveAs(S(CString(path.c_str())), o, o, o, o, o, 0, o, o, o, o);
 }
 
@@ -118,8 +118,8 @@ TEST(XlAuto, BuildsAWorkbookThatOtherProgramsRead) {
     EXPECT_EQ(Text(b3), L"");  // covered by the merge
     Range c4 = Cell(sheet, 4, 3);
     c4.Activate();
-    Pictures pics(sheet.Pictures(Omitted()));
-    CPicture pic(pics.Insert(CString(wmf.c_str()), Omitted()));
+    Pictures pics(sheet.Pictures(XlOmitted()));
+    CPicture pic(pics.Insert(CString(wmf.c_str()), XlOmitted()));
     pic.BringToFront();
     EXPECT_DOUBLE_EQ(pic.GetWidth(), 72);
     pic.SetWidth(100);
@@ -223,7 +223,7 @@ TEST(XlAuto, MixedSuperscriptAndCharacters) {
   Range b2 = Cell(sheet, 2, 2);  // "m" then a superscript "2"
   Font f(b2.GetFont());
   EXPECT_EQ(COleVariant(f.GetSuperscript()).vt, VT_NULL);
-  Characters all(b2.GetCharacters(I(1), Omitted()));
+  Characters all(b2.GetCharacters(I(1), XlOmitted()));
   EXPECT_EQ(all.GetCount(), 2);
   struct Case {
     long at;
@@ -280,7 +280,7 @@ TEST(XlAuto, FindsTexts) {
   };
   cases[0].row = 2, cases[0].col = 3;
   for (const auto& c : cases) {
-    LPDISPATCH hit = cells.Find(S(c.what), Omitted(), I(-4123), I(c.lookAt), I(c.order), 1,
+    LPDISPATCH hit = cells.Find(S(c.what), XlOmitted(), I(-4123), I(c.lookAt), I(c.order), 1,
                                 COleVariant(short(c.matchCase ? 1 : 0), VT_BOOL));
     if (!c.row) {
       EXPECT_EQ(hit, nullptr) << CStringA(c.what);
@@ -308,7 +308,7 @@ TEST(XlAuto, CopiesAndPastesBetweenWorkbooks) {
   row2.Merge(COleVariant(short(0), VT_BOOL));
   a1.SetRowHeight(COleVariant(30.0));
   a1.SetColumnWidth(COleVariant(25.0));
-  block.Copy(Omitted());
+  block.Copy(XlOmitted());
   ASSERT_TRUE(OpenClipboard(nullptr));
   HANDLE h = GetClipboardData(CF_UNICODETEXT);
   ASSERT_NE(h, nullptr);
@@ -318,7 +318,7 @@ TEST(XlAuto, CopiesAndPastesBetweenWorkbooks) {
   EXPECT_EQ(text, L"甲\t2.5\r\n\"a\tb\"\t\r\n");
   Range b3 = Cell(s2, 3, 2);
   b3.Select();
-  s2.Paste(Omitted(), Omitted());
+  s2.Paste(XlOmitted(), XlOmitted());
   EXPECT_EQ(Text(Cell(s2, 3, 2)), L"甲");
   EXPECT_EQ(COleVariant(Cell(s2, 3, 3).GetValue()).dblVal, 2.5);
   EXPECT_EQ(COleVariant(Cell(s2, 4, 2).GetMergeCells()).boolVal, VARIANT_TRUE);
@@ -336,7 +336,7 @@ TEST(XlAuto, CopiesAndPastesBetweenWorkbooks) {
   CloseClipboard();
   Range e1 = Cell(s2, 1, 5);
   e1.Select();
-  s2.Paste(Omitted(), Omitted());
+  s2.Paste(XlOmitted(), XlOmitted());
   EXPECT_EQ(Text(Cell(s2, 2, 5)), L"y");
   EXPECT_EQ(COleVariant(Cell(s2, 2, 6).GetValue()).vt, VT_R8);
 }

@@ -20,13 +20,13 @@
 namespace {
 // 1 Child -> a new object; 2 Live -> objects alive.
 int g_objects = 0;
-struct Obj : ZkDispatchObject {
-  Obj() { g_objects++; }
-  ~Obj() override { g_objects--; }
+struct SocketObj : ZkDispatchObject {
+  SocketObj() { g_objects++; }
+  ~SocketObj() override { g_objects--; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* r, EXCEPINFO*, UINT*) override {
     if (id == 1) {
       r->vt = VT_DISPATCH;
-      r->pdispVal = new Obj;
+      r->pdispVal = new SocketObj;
       return S_OK;
     }
     if (id == 2) {
@@ -80,7 +80,7 @@ TEST(PrivateSocket, PathOnlyInAFolderOfThisUser) {
 TEST(PrivateSocket, ListenerServesAndTheRootConnectsAgain) {
   Runtime rt;
   std::string path = ZkPrivateSocketPath("t.sock");
-  Obj* root = new Obj;
+  SocketObj* root = new SocketObj;
   ZkWireListener l;
   std::wstring why;
   ASSERT_TRUE(l.Listen(path, root, why));
@@ -140,7 +140,7 @@ TEST(PrivateSocket, AnotherUserIsRefusedBothWays) {
   const uid_t other = 65534;
   // Our listener: the other user's connection is closed unanswered.
   std::string path = dir / "mine.sock";
-  Obj* root = new Obj;
+  SocketObj* root = new SocketObj;
   ZkWireListener l;
   std::wstring why;
   ASSERT_TRUE(l.Listen(path, root, why));

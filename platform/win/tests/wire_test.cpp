@@ -10,11 +10,11 @@
 
 namespace {
 
-int g_live = 0;
+int g_wireLive = 0;
 // 63 Echo(x) -> x; 64 Child -> a new object; 65 Fail() raises; 66 Count -> live objects.
-struct Obj : ZkDispatchObject {
-  Obj() { g_live++; }
-  ~Obj() override { g_live--; }
+struct WireObj : ZkDispatchObject {
+  WireObj() { g_wireLive++; }
+  ~WireObj() override { g_wireLive--; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* r, EXCEPINFO* ei, UINT*) override {
     switch (id) {
       case 63:
@@ -22,7 +22,7 @@ struct Obj : ZkDispatchObject {
         return VariantCopyInd(r, &p->rgvarg[0]);
       case 64:
         r->vt = VT_DISPATCH;
-        r->pdispVal = new Obj;
+        r->pdispVal = new WireObj;
         return S_OK;
       case 65:
         std::memset(ei, 0, sizeof *ei);
@@ -31,7 +31,7 @@ struct Obj : ZkDispatchObject {
         return DISP_E_EXCEPTION;
       case 66:
         r->vt = VT_I4;
-        r->lVal = g_live;
+        r->lVal = g_wireLive;
         return S_OK;
     }
     return DISP_E_MEMBERNOTFOUND;
@@ -66,7 +66,7 @@ TEST(Wire, FramesAndTheirLimits) {
 }
 
 TEST(Wire, ServerAnswersTheFixtures) {
-  Obj* root = new Obj;
+  WireObj* root = new WireObj;
   {
     ZkDispatchServer server(root);
     std::string reply;
@@ -81,17 +81,17 @@ TEST(Wire, ServerAnswersTheFixtures) {
     ASSERT_TRUE(server.Handle(B({'C', 1, 0, 0, 0, 64, 0, 0, 0, 2, 0, 0, 0}), reply));
     EXPECT_EQ(reply, B({'V', 9, 0, 2, 0, 0, 0}));
     EXPECT_EQ(server.References(), 2u);
-    EXPECT_EQ(g_live, 2);
+    EXPECT_EQ(g_wireLive, 2);
     ASSERT_TRUE(server.Handle(B({'R', 2, 0, 0, 0}), reply));
     EXPECT_EQ(reply, "");
-    EXPECT_EQ(g_live, 1);
+    EXPECT_EQ(g_wireLive, 1);
     // A call on a released reference is an error reply, not a hostile frame.
     ASSERT_TRUE(server.Handle(B({'C', 2, 0, 0, 0, 66, 0, 0, 0, 2, 0, 0, 0}), reply));
     EXPECT_EQ(reply, B({'E', 0x08, 0x01, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(server.Handle(B({'C', 1, 0, 0, 0, 64, 0, 0, 0, 2, 0, 0, 0}), reply));
   }
   root->Release();
-  EXPECT_EQ(g_live, 0);  // the connection's references went with it
+  EXPECT_EQ(g_wireLive, 0);  // the connection's references went with it
 }
 
 TEST(Wire, HostileFramesAreRefused) {
@@ -119,7 +119,7 @@ TEST(Wire, HostileFramesAreRefused) {
       {"trailing bytes", head + B({3, 0, 1, 0, 0, 0, 0})},
       {"release with trailing bytes", B({'R', 2, 0, 0, 0, 0})},
   };
-  Obj* root = new Obj;
+  WireObj* root = new WireObj;
   for (const Case& c : cases) {
     ZkDispatchServer server(root);
     std::string reply = "unchanged";
@@ -183,7 +183,7 @@ TEST(Wire, ProxySendsAndReadsTheFixtures) {
 TEST(Wire, CallsAcrossASocket) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  Obj* root = new Obj;
+  WireObj* root = new WireObj;
   std::thread serve([fd = sv[1], root] {
     ZkDispatchServer server(root);
     std::string in, payload, reply;
@@ -243,7 +243,7 @@ TEST(Wire, CallsAcrossASocket) {
   SafeArrayDestroy(args[0].parray);
   SysFreeString(args[1].bstrVal);
   // An object of this process cannot travel.
-  Obj local;
+  WireObj local;
   VARIANT mine;
   VariantInit(&mine);
   mine.vt = VT_DISPATCH;
@@ -256,7 +256,7 @@ TEST(Wire, CallsAcrossASocket) {
   client->Release();  // closes the connection: the server ends and lets go
   serve.join();
   root->Release();
-  EXPECT_EQ(g_live, 1);  // only the local one
+  EXPECT_EQ(g_wireLive, 1);  // only the local one
 }
 
 }  // namespace
