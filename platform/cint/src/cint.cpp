@@ -1177,10 +1177,14 @@ class Engine {
           jit.getExecutionSession(), [this] { return std::make_unique<ObjectMemory>(jitRange); });
       // The run's objects keep their line tables for the error line of a
       // fault or an exception.
-      objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility&,
+      objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility& r,
                                        const llvm::object::ObjectFile& obj,
                                        const llvm::RuntimeDyld::LoadedObjectInfo& info) {
-        runObjects.push_back(RunObject{info.getObjectForDebug(obj), nullptr});
+        bool added = false;
+        if (adding)
+          llvm::consumeError(r.withResourceKeyDo(
+              [&](llvm::orc::ResourceKey k) { added = k == adding->getKeyUnsafe(); }));
+        runObjects.push_back(RunObject{info.getObjectForDebug(obj), nullptr, added});
       });
     }
     return *objLayer;
@@ -1477,8 +1481,10 @@ class Engine {
     }
     bool shouldVisitTemplateInstantiations() const { return true; }
     bool VisitFunctionDecl(clang::FunctionDecl* fd) {
+      // Besides instances and inline functions, any function with a body:
+      // one whose input failed to link took its code out again.
       bool instance = fd->getTemplateSpecializationKind() == clang::TSK_ImplicitInstantiation;
-      if ((!instance && !fd->isInlined()) || fd->isDependentContext() ||
+      if ((!instance && !fd->isDefined()) || fd->isDependentContext() ||
           fd != fd->getCanonicalDecl())
         return true;
       if (!bases_.count(fd->getNameAsString())) return true;
@@ -1661,19 +1667,46 @@ class Engine {
     tr.mark("mc");
     ptu.TheModule.reset();
     tr.mark("free");
-    if (llvm::Error e = objectLayer(*jit).add(
-            jit->getMainJITDylib(),
-            std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false)))
-      return e;
+    // The object gets a tracker of its own: when it fails to link, removing
+    // it takes its definitions out again. Otherwise a weak one it was the
+    // first to make (an inline function, a template instance, the exception
+    // personality's reference) stays failed and every later input that links
+    // to it fails too. A kept tracker hands its object to the default one.
+    llvm::orc::ResourceTrackerSP rt = jit->getMainJITDylib().createResourceTracker();
+    adding = rt.get();
+    llvm::Error linked = objectLayer(*jit).add(
+        rt, std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false));
     tr.mark("add");
-    for (const auto& init : inits) {
-      auto sym = jit->lookup(init.second);
+    for (size_t i = 0; !linked && i < inits.size(); ++i) {
+      auto sym = jit->lookup(inits[i].second);
       tr.mark("lookup");
-      if (!sym) return sym.takeError();
+      if (!sym) {
+        linked = sym.takeError();
+        break;
+      }
+      if (i == 0) keepAdded();
       if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))))
         throw FaultHere{};
     }
+    if (linked) {
+      adding = nullptr;
+      llvm::consumeError(rt->remove());
+      // Its line tables would answer for addresses later objects reuse.
+      runObjects.erase(std::remove_if(runObjects.begin(), runObjects.end(),
+                                      [](const RunObject& o) { return o.added; }),
+                       runObjects.end());
+      return linked;
+    }
+    keepAdded();
     return llvm::Error::success();
+  }
+
+  // The tracker of the object being added, while it may still fail to link.
+  llvm::orc::ResourceTracker* adding = nullptr;
+
+  void keepAdded() {
+    adding = nullptr;
+    for (auto o = runObjects.rbegin(); o != runObjects.rend() && o->added; ++o) o->added = false;
   }
 
   int moduleLevel = 0;  // set by prepareModule for the module it prepared
@@ -1681,11 +1714,15 @@ class Engine {
   bool execute(clang::PartialTranslationUnit& ptu, bool top) {
     (void)top;
     std::string failure;
+    std::vector<std::string> defines;
     for (llvm::Function& f : *ptu.TheModule)
-      if (!f.isDeclaration()) jitDefined.insert(f.getName().str());
+      if (!f.isDeclaration() && jitDefined.insert(f.getName().str()).second)
+        defines.push_back(f.getName().str());
     try {
       jitErrors.clear();
       if (llvm::Error err = addAndInitialise(ptu, moduleLevel)) {
+        // Nothing of it is defined: the next input compiles its own copies.
+        for (const std::string& n : defines) jitDefined.erase(n);
         std::string m = llvm::toString(std::move(err));
         failure = jitErrors.empty() ? m : jitErrors;
         failure = "Error: " + demangleList(failure);
@@ -1741,6 +1778,7 @@ class Engine {
   struct RunObject {
     llvm::object::OwningBinary<llvm::object::ObjectFile> obj;
     std::unique_ptr<llvm::DWARFContext> dwarf;
+    bool added = false;  // the object being added, not yet linked
   };
   std::vector<RunObject> runObjects;
 

@@ -552,6 +552,49 @@ TEST_F(Cint, AnInputThatFailsToLinkLeavesLaterInputsWorking) {
   }
 }
 
+// Code shared between inputs (the exception personality's reference, inline
+// functions, template instances) is compiled once, by the first input that
+// uses it. When that input fails to link in a fresh interpreter, its copy
+// must not stay behind for later inputs to link against.
+TEST_F(Cint, SharedCodeFirstCompiledByAnInputThatFailsToLinkStaysUsable) {
+  struct Case {
+    const char* failing;
+    const char* later;
+    int want;
+  };
+  const Case cases[] = {
+      {"struct Half { void f(); }; int r = 0; try { Half().f(); } catch (...) { r = 1; } r",
+       "[] { int c = 0; try { throw 7; } catch (int e) { c = e; } return c; }()", 7},
+      {"inline int Twice(int x) { return 2 * x; } void Missing(); int r = Twice(3); Missing(); r",
+       "Twice(4)", 8},
+      {"template <class T> T Thrice(T v) { return 3 * v; } void Missing(); int r = Thrice(2); Missing(); r",
+       "Thrice(5)", 15},
+      {"struct Box { int v = 6; int get() const { return v; } }; void Missing(); Box b; Missing(); b.get()",
+       "Box().get() + 1", 7},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    // A prelude of its own: a fresh interpreter, which has compiled none of it.
+    G__scratch_all();
+    G__cint_settle();
+    const int before = G__cint_interpretercount();
+    const std::string name = "fresh" + std::to_string(++n) + ".cxx";
+    ASSERT_EQ(0, G__loadfile(Write(name, "int FreshPrelude" + std::to_string(n) + " = 1;\n").c_str()))
+        << Messages();
+    ASSERT_GT(G__cint_interpretercount(), before);
+    g_msgs.clear();
+    G__exec_text(c.failing);
+    EXPECT_TRUE(AnyError()) << Messages();
+    for (int again = 0; again < 2; ++again) {
+      g_msgs.clear();
+      EXPECT_EQ(c.want, Int(c.later)) << Messages();
+    }
+  }
+  G__scratch_all();
+  ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+}
+
 // The host sets prelude globals in place instead of compiling assignments.
 TEST_F(Cint, PreludeGlobalsCanBeSetInPlace) {
   int* calls = static_cast<int*>(G__cint_preludeglobal("g_nCalls", 'i'));
