@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <spawn.h>
@@ -191,8 +192,10 @@ double writeFloor(const std::vector<Group>& groups) {
 
 // The disk's share of a save: the same bytes written to a new file, flushed
 // and renamed over an old file of the same size, the folder flushed, as the
-// atomic save does. flush: the part after the last byte is written (the
-// flush, the rename and the folder's flush), which no save can overlap.
+// atomic save does (which holds the old file open over the rename and frees
+// it afterwards, off its path). flush: the part after the last byte is
+// written (the flush, the rename and the folder's flush), which no save can
+// overlap.
 struct FlushParts {
     double fsync = 0, rename = 0, folder = 0;
 };
@@ -214,6 +217,7 @@ double diskTime(const std::string& path, const std::string& bytes, double& flush
     fsync(fileno(f));
     fclose(f);
     auto ta = std::chrono::steady_clock::now();
+    int held = open(old.c_str(), O_RDONLY | O_CLOEXEC);
     rename(tmp.c_str(), old.c_str());
     auto tb = std::chrono::steady_clock::now();
     std::string dir = path.substr(0, path.find_last_of('/'));
@@ -223,6 +227,7 @@ double diskTime(const std::string& path, const std::string& bytes, double& flush
         fclose(d);
     }
     auto t2 = std::chrono::steady_clock::now();
+    if (held >= 0) close(held);
     parts = {seconds(t1, ta), seconds(ta, tb), seconds(tb, t2)};
     unlink(old.c_str());
     flush = seconds(t1, t2);
@@ -382,7 +387,7 @@ void writeBench(benchmark::State& state, bool big) {
     // The save without what follows its last byte (the flush, rename and folder flush).
     double tail = median(flushes);
     state.counters["flush_ms"] = tail * 1e3;
-    // Its parts: the file's flush, a rename over (and freeing) an old file of that size, the folder's flush.
+    // Its parts: the file's flush, the rename over an old file of that size (held open), the folder's flush.
     state.counters["flush_file_ms"] = median(fsyncs) * 1e3;
     state.counters["flush_rename_ms"] = median(renames) * 1e3;
     state.counters["flush_folder_ms"] = median(folders) * 1e3;
