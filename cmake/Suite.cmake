@@ -1,4 +1,5 @@
 include(GoogleTest)
+set(ZK_SUITE_DISCOVERY ${CMAKE_CURRENT_LIST_DIR}/SuiteDiscovery.cmake)
 
 # zk_stage(<target> [HOST]): puts a library or program into the release
 # module folder (${ZK_MODULE_DIR}) or, with HOST, beside cadhost
@@ -79,13 +80,47 @@ function(_zk_test_pch_donor)
   set_target_properties(zk_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/pch)
 endfunction()
 
+# Registers the tests of program <name> one suite at a time (SuiteDiscovery):
+# ctest lists them from the program when it starts, as gtest_discover_tests'
+# PRE_TEST mode does.
+function(_zk_discover_suites name isolated)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
+  set(include_file "${base}_include.cmake")
+  set(tests_file "${base}_tests.cmake")
+  set(props)
+  foreach(p IN LISTS ARGN)
+    string(APPEND props " [==[${p}]==]")
+  endforeach()
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${name}>\")\n"
+    "  if(NOT EXISTS \"${tests_file}\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include(\"${ZK_SUITE_DISCOVERY}\")\n"
+    "    zk_discover_suites(EXECUTABLE [==[$<TARGET_FILE:${name}>]==]\n"
+    "      WORKING_DIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==] PROGRAM ${name}\n"
+    "      CTEST_FILE [==[${tests_file}]==] TIMEOUT 60\n"
+    "      ISOLATED ${isolated}\n"
+    "      PROPERTIES${props})\n"
+    "  endif()\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
-# executable, tests discovered into CTest. UNITY compiles the test files in
-# batches (their names must not clash across files).
+# executable, tests discovered into CTest, one CTest test per test suite
+# ("<name>:<Suite>"). PER_TEST gives every test its own process ("Suite.Test"),
+# for programs whose tests need a fresh one; ISOLATED <suites> does so for
+# those suites only. UNITY compiles the test files in batches (their names
+# must not clash across files).
 # LOCK names a resource the tests share with other tests (ctest runs no two
 # tests holding the same lock at once).
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH;UNITY" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK" "SOURCES;LIBS;LABELS;ISOLATED" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -125,18 +160,18 @@ function(zk_tests name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZK_BUILD_RPATH}")
+  set(props ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
   if(A_LABELS)
+    list(PREPEND props LABELS "${A_LABELS}")
+  endif()
+  if(A_PER_TEST OR NOT ZK_TEST_SUITES)
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
+      PROPERTIES ${props})
   else()
-    gtest_discover_tests(${name}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
+    _zk_discover_suites(${name} "${A_ISOLATED}" ${props})
   endif()
 endfunction()
 

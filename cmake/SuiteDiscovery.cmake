@@ -1,0 +1,78 @@
+# Registers a GoogleTest program's tests with CTest one test suite at a time:
+# each suite runs in one process (--gtest_filter=Suite.*) instead of one
+# process per test, which spares a program start per test. Suites named in
+# ISOLATED still get one process per test, under their own "Suite.Test" names.
+# Included by the file zk_tests writes when ctest starts (the program lists
+# its tests then, after it has been built).
+
+# ctest reads this without the project's policies.
+cmake_minimum_required(VERSION 3.25)
+
+# Quotes one argument for the generated script.
+function(_zk_suite_arg out value)
+  if(value MATCHES "[^-./:a-zA-Z0-9_=]")
+    set(${out} "[==[${value}]==]" PARENT_SCOPE)
+  else()
+    set(${out} "${value}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Appends add_test(<name> <exe> <filter>) and its properties to `script`.
+function(_zk_suite_add name filter skip)
+  _zk_suite_arg(q_name "${name}")
+  _zk_suite_arg(q_exe "${A_EXECUTABLE}")
+  _zk_suite_arg(q_filter "--gtest_filter=${filter}")
+  _zk_suite_arg(q_dir "${A_WORKING_DIR}")
+  _zk_suite_arg(q_skip "${skip}")
+  string(APPEND script "add_test(${q_name} ${q_exe} ${q_filter} --gtest_also_run_disabled_tests)\n")
+  string(APPEND script "set_tests_properties(${q_name} PROPERTIES WORKING_DIRECTORY ${q_dir} SKIP_REGULAR_EXPRESSION ${q_skip}")
+  foreach(p IN LISTS A_PROPERTIES)
+    _zk_suite_arg(q "${p}")
+    string(APPEND script " ${q}")
+  endforeach()
+  string(APPEND script ")\n")
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+function(zk_discover_suites)
+  cmake_parse_arguments(A "" "EXECUTABLE;WORKING_DIR;PROGRAM;CTEST_FILE;TIMEOUT" "PROPERTIES;ISOLATED" ${ARGN})
+  execute_process(COMMAND "${A_EXECUTABLE}" --gtest_list_tests
+    WORKING_DIRECTORY "${A_WORKING_DIR}"
+    TIMEOUT ${A_TIMEOUT}
+    OUTPUT_VARIABLE output
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${A_EXECUTABLE} failed (${result}):\n${output}")
+  endif()
+  # One test ran and was skipped: the whole output says so. A suite counts
+  # as skipped only when none of its tests passed or failed.
+  set(skip_one "\\[  SKIPPED \\]")
+  set(skip_all "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:\n(\\[  SKIPPED \\] [^\n]*\n?)*$")
+  # Brackets and semicolons would split the list of lines wrongly.
+  string(REPLACE ";" "<zk-semicolon>" output "${output}")
+  string(REPLACE "[" "<zk-open>" output "${output}")
+  string(REPLACE "]" "<zk-close>" output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(script "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    string(REPLACE "<zk-semicolon>" ";" line "${line}")
+    string(REPLACE "<zk-open>" "[" line "${line}")
+    string(REPLACE "<zk-close>" "]" line "${line}")
+    if(line STREQUAL "" OR line MATCHES "^Running main\\(\\)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^  ")
+      # "Suite." or "Prefix/Suite/0.  # TypeParam = ..."
+      string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
+      if(NOT suite IN_LIST A_ISOLATED)
+        _zk_suite_add("${A_PROGRAM}:${suite}" "${suite}.*" "${skip_all}")
+      endif()
+    elseif(suite IN_LIST A_ISOLATED)
+      string(STRIP "${line}" test)
+      string(REGEX REPLACE " +#.*" "" test "${test}")
+      _zk_suite_add("${suite}.${test}" "${suite}.${test}" "${skip_one}")
+    endif()
+  endforeach()
+  file(WRITE "${A_CTEST_FILE}" "${script}")
+endfunction()
