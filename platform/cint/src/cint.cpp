@@ -2399,13 +2399,18 @@ class Engine {
   // interpreter freed is reused first without adding resident memory; not
   // counting it let each interpreter grow by all of that space more than
   // the one before, and the process with it.
-  bool overBound() const {
+  bool overBound() {
     const long base = baseRss;
     if (base <= 0) return false;
     const long resident = rssKB() - base;
     if (resident > boundKB) return true;
+    // Reading the heap's free space walks its free lists under each arena's
+    // lock (0.1 to 0.3 ms, longer while the worker holds one): every eighth
+    // run is enough for a bound hundreds of runs away.
+    if (++boundChecks % 8 != 0) return false;
     return resident + std::max(0L, baseFree - heapFreeKB()) > boundKB;
   }
+  unsigned boundChecks = 0;
 
   ~Engine() {
     dropInterpreter();
