@@ -134,6 +134,8 @@ TEST(Profile, SimulatedFailureKeepsOldFile) {
 // disk still to come: a flag written 1 then 0 again and again, as a script
 // run does, and the other forms of write, each read back at once.
 TEST(Profile, WritesAreWholeAndReadableAtOnce) {
+  // Flushes of earlier tests' saves (in this process) are theirs to report.
+  ZkFlushPendingSaves();
   TempDir t;
   const std::wstring f = t.w("Frame.ini");
   writeBytes(t / "Frame.ini", "[Main]\r\nName=x\r\n");
