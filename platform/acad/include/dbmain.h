@@ -175,6 +175,9 @@ public:
     ~AcDbObject() override;
     AcDbObject(const AcDbObject&) = delete;
     AcDbObject& operator=(const AcDbObject&) = delete;
+    // Objects a reader makes come from large chunks; the rest from the heap.
+    static void* operator new(size_t n);
+    static void operator delete(void* p);
 
     AcDbObjectId objectId() const { return AcDbObjectId(m_stub); }
     AcDbObjectId id() const { return objectId(); }

@@ -17,13 +17,81 @@ struct AcDbStub {
     bool graphicsModified = false;  // recordGraphicsModified's mark
 };
 
-// Stubs by handle, as positions in the database's stub deque (where a stub
+// The stubs of a database: grown in blocks that double up to 2 MB (then
+// 2 MB each, on large pages), so a stub never moves and a large drawing
+// costs few allocations.
+class ACAD_API ZkStubStore {
+public:
+    ZkStubStore() = default;
+    ZkStubStore(ZkStubStore&& o) noexcept : m_blocks(std::move(o.m_blocks)), m_size(o.m_size) { o.m_blocks.clear(); o.m_size = 0; }
+    ZkStubStore& operator=(ZkStubStore&& o) noexcept;
+    ZkStubStore(const ZkStubStore&) = delete;
+    ZkStubStore& operator=(const ZkStubStore&) = delete;
+    ~ZkStubStore() { clear(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    AcDbStub& operator[](size_t i) const {
+        size_t b, off;
+        locate(i, b, off);
+        return m_blocks[b][off];
+    }
+    AcDbStub& back() const { return (*this)[m_size - 1]; }
+    AcDbStub& emplace_back();
+    // Forgets every stub and gives the memory back.
+    void clear();
+
+    class iterator {
+    public:
+        iterator(const ZkStubStore* s, size_t i) : m_s(s), m_i(i) { settle(); }
+        AcDbStub& operator*() const { return m_p[m_off]; }
+        AcDbStub* operator->() const { return m_p + m_off; }
+        iterator& operator++() {
+            ++m_i;
+            if (++m_off == m_n) settle();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return m_i != o.m_i; }
+        bool operator==(const iterator& o) const { return m_i == o.m_i; }
+    private:
+        void settle() {
+            if (m_i >= m_s->m_size) return;
+            size_t b;
+            locate(m_i, b, m_off);
+            m_p = m_s->m_blocks[b];
+            m_n = blockSize(b);
+        }
+        const ZkStubStore* m_s;
+        size_t m_i, m_off = 0, m_n = 0;
+        AcDbStub* m_p = nullptr;
+    };
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, m_size); }
+
+private:
+    static const size_t kFirst = 64, kLargest = 65536;   // stubs per block
+    static size_t blockSize(size_t b) { return b == 0 ? kFirst : b <= 11 ? kFirst << (b - 1) : kLargest; }
+    static void locate(size_t i, size_t& b, size_t& off) {
+        if (i < kFirst) { b = 0; off = i; return; }
+        if (i < 2 * kLargest) {
+            unsigned lg = 63 - (unsigned)__builtin_clzll((unsigned long long)i);
+            b = lg - 5;
+            off = i - ((size_t)1 << lg);
+            return;
+        }
+        b = 12 + ((i - 2 * kLargest) >> 16);
+        off = (i - 2 * kLargest) & (kLargest - 1);
+    }
+    std::vector<AcDbStub*> m_blocks;
+    size_t m_size = 0;
+};
+
+// Stubs by handle, as positions in the database's stub store (where a stub
 // stays while indexed). Handles are mostly given in sequence, so those up to
 // about twice the number of objects are found by a plain array; the others
 // by open addressing. No allocation per object, 4 to 8 bytes each.
 class ZkHandleIndex {
 public:
-    explicit ZkHandleIndex(const std::deque<AcDbStub>& stubs) : m_stubs(stubs) {}
+    explicit ZkHandleIndex(const ZkStubStore& stubs) : m_stubs(stubs) {}
     ZkHandleIndex(const ZkHandleIndex&) = delete;
     ZkHandleIndex& operator=(const ZkHandleIndex&) = delete;
     AcDbStub* find(uint64_t h) const {
@@ -36,7 +104,7 @@ public:
         }
     }
     bool count(uint64_t h) const { return find(h) != nullptr; }
-    // Indexes the stub at that position of the deque under its handle, in
+    // Indexes the stub at that position of the store under its handle, in
     // place of the stub indexed there before.
     void insert(size_t position);
     void erase(uint64_t h);
@@ -53,11 +121,36 @@ private:
     void growNear(size_t handles);
     void growFar(size_t slots);
     void insertFar(uint32_t slot);
-    const std::deque<AcDbStub>& m_stubs;
+    const ZkStubStore& m_stubs;
     std::vector<uint32_t> m_near;   // by handle: position + 1, or 0
     std::vector<uint32_t> m_far;    // a power of two of slots, or none
     size_t m_nearSize = 0, m_farSize = 0;
     unsigned m_shift = 64;
+};
+
+// While open on a thread, the objects made there come from 2 MB chunks
+// backed by large pages (objpool.cpp); a chunk goes back to the system when
+// its last object is deleted, wherever and whenever that is. For readers of
+// many objects: each open arena may leave up to a chunk partly used.
+class ACAD_API ZkObjectArena {
+public:
+    explicit ZkObjectArena(bool use = true);
+    ~ZkObjectArena();
+    ZkObjectArena(const ZkObjectArena&) = delete;
+    ZkObjectArena& operator=(const ZkObjectArena&) = delete;
+    static void* allocate(size_t n);
+    static void release(void* p);
+    // Whether the memory came from a chunk; chunks holding objects now.
+    static bool pooled(const void* p);
+    static size_t chunksInUse();
+    // A 2 MB block on large pages (from the heap when no chunk is left), and back.
+    static void* takeBlock();
+    static void giveBlock(void* p);
+private:
+    void* cut(size_t n);
+    ZkObjectArena* m_outer;
+    long m_chunk = -1;
+    size_t m_used = 0;
 };
 
 // One result-buffer value held without a chain (xdata, xrecords, definition lists).
@@ -107,8 +200,8 @@ Adesk::Int32 zkTrueTypeFlags(bool bold, bool italic, int charset, int pitchAndFa
 
 struct AcDbDatabase::Impl {
     AcDbDatabase* self = nullptr;
-    std::deque<AcDbStub> stubs;
-    std::vector<std::deque<AcDbStub>> retired;   // stubs of replaced content, kept so old ids stay safe to test
+    ZkStubStore stubs;
+    std::vector<ZkStubStore> retired;   // stubs of replaced content, kept so old ids stay safe to test
     ZkHandleIndex byHandle{stubs};
     uint64_t handseed = 1;
     AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, dimStyleTable, regAppTable, viewTable;
@@ -227,10 +320,12 @@ Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::w
 // The same from an open file of that size, read in blocks as it is needed.
 Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, std::wstring& err);
 // How the reader holds a file: files of more than keepGroups groups are
-// split again as they are read, bytes are read `block` at a time. Gives the
-// limits before (tests read small files as large ones are).
+// split again as they are read, bytes are read `block` at a time, the
+// objects of files of at least pooledObjects objects are made in large
+// chunks (ZkObjectArena). Gives the limits before (tests read small files as
+// large ones are).
 struct ZkDxfReadLimits {
-    size_t keepGroups, block;
+    size_t keepGroups, block, pooledObjects;
 };
 ACAD_API ZkDxfReadLimits zkSetDxfReadLimits(ZkDxfReadLimits limits);
 // The DXF name written for a class ("LINE" …) and whether it is one of ours.

@@ -36,7 +36,8 @@ inline size_t findNewline(const char* d, size_t i, size_t n) {
 
 // Files of more groups than this are split again as they are read instead
 // of keeping every group; files are read in blocks of this many bytes.
-ZkDxfReadLimits g_limits = {1u << 21, 1u << 20};
+// Files of at least that many objects have them made in large chunks.
+ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192};
 
 // Where the text comes from: a caller's buffer, or a file read in blocks
 // into a region the size of the file, at the file's own offsets, so values
@@ -429,6 +430,7 @@ struct Reader : ZkDxfReadContext {
     // Read on as it is looked at, also by the const helpers.
     mutable TagWindow tags;
     std::string firstComment;
+    size_t objectCount = 0;   // objects the first pass found
     DxfTextCoding coding = kDxfUtf8;
     size_t pos = 0;
     std::map<std::wstring, AcRxClass*> classByDxf;   // from the CLASSES section
@@ -701,6 +703,7 @@ struct Reader : ZkDxfReadContext {
         size_t count = 0;
         for (const Run& r : defined) count += r.count;
         im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
+        objectCount = count;
         return true;
     }
     // Files hold a few runs in handle order (tables, entities, objects).
@@ -1597,6 +1600,8 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         r.tags.src = &src;
     }
     r.im->reading = true;
+    // A chunk is 2 MB: small drawings keep to the heap.
+    ZkObjectArena arena(r.objectCount >= g_limits.pooledObjects);
     try {
         r.run();
     } catch (const ReadError& e) {
