@@ -2,6 +2,7 @@
 // AcDb: ids, handles, objects, entities and the drawing database.
 #include <string>
 #include <memory>
+#include <new>
 #include <vector>
 #include "adesk.h"
 #include "acadstrc.h"
@@ -178,6 +179,9 @@ public:
     // Objects a reader makes come from large chunks; the rest from the heap.
     static void* operator new(size_t n);
     static void operator delete(void* p);
+    // Over-aligned classes keep to the heap.
+    static void* operator new(size_t n, std::align_val_t a) { return ::operator new(n, a); }
+    static void operator delete(void* p, std::align_val_t a) { ::operator delete(p, a); }
 
     AcDbObjectId objectId() const { return AcDbObjectId(m_stub); }
     AcDbObjectId id() const { return objectId(); }

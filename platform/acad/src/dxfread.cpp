@@ -48,11 +48,14 @@ public:
     DxfSource(const char* p, size_t n) : m_d(p), m_size(n), m_loaded(n) {}
     DxfSource(int fd, size_t size) : m_fd(fd), m_size(size) {
         if (size) {
-            void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            // Aligned to a large page, so whole pages move between places.
+            m_mapSize = size + kLarge;
+            void* m = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (m == MAP_FAILED) {
                 m_error = strerror(errno);
             } else {
-                m_map = static_cast<char*>(m);
+                m_mapBase = static_cast<char*>(m);
+                m_map = m_mapBase + ((kLarge - (uintptr_t)m_mapBase % kLarge) % kLarge);
                 // Large pages: a fault per 2 MB instead of per 4 KB, as the
                 // region is filled twice over (once a pass).
                 zkAdviseLargeBuffer(m_map, size);
@@ -63,7 +66,7 @@ public:
     DxfSource(const DxfSource&) = delete;
     DxfSource& operator=(const DxfSource&) = delete;
     ~DxfSource() {
-        if (m_map) munmap(m_map, m_size);
+        if (m_mapBase) munmap(m_mapBase, m_mapSize);
     }
     const char* data() const { return m_d; }
     size_t size() const { return m_size; }
@@ -75,6 +78,8 @@ public:
         if (!m_error.empty()) return false;
         if (m_fd < 0 || m_loaded >= m_size) return true;
         want = std::min(std::max(want, m_loaded + g_limits.block), m_size);
+        reuse(want);
+        if (!m_error.empty()) return false;
         while (m_loaded < want) {
             ssize_t r = pread(m_fd, m_map + m_loaded, want - m_loaded, (off_t)m_loaded);
             if (r < 0 && errno == EINTR) continue;
@@ -84,27 +89,69 @@ public:
         }
         return true;
     }
-    // The bytes before `off` are not looked at again: given back in whole
-    // large pages (in pages when reading in small blocks, as tests do).
+    // The bytes before `off` are not looked at again: their pages are kept
+    // for the bytes read next (a few), the others given back, in whole large
+    // pages (in pages when reading in small blocks, as tests do).
     void drop(size_t off) {
         if (!m_map) return;
-        size_t unit = g_limits.block < 65536 ? 4096 : 2u << 20;
+        size_t unit = unitSize();
         size_t a = off & ~(unit - 1);
         if (a <= m_dropped) return;
-        madvise(m_map + m_dropped, a - m_dropped, MADV_DONTNEED);
+        for (size_t u = m_dropped; u < a; u += unit) {
+            if (m_spare.size() < kSpares) m_spare.push_back(u);
+            else madvise(m_map + u, unit, MADV_DONTNEED);
+        }
         m_dropped = a;
     }
     // Reading starts again at the first byte.
     void restart() {
         if (!m_map) return;
-        madvise(m_map, m_size, MADV_DONTNEED);
+        // The last pages read are kept for the first ones read again.
+        size_t unit = unitSize();
+        for (size_t u = m_dropped; u < m_loaded; u += unit) {
+            if (m_spare.size() < kSpares && u + unit <= m_size) m_spare.push_back(u);
+            else madvise(m_map + u, std::min(unit, m_size - u), MADV_DONTNEED);
+        }
         m_loaded = m_dropped = 0;
     }
 private:
+    static const size_t kLarge = 2u << 20;
+    static const size_t kSpares = 3;
+    size_t unitSize() const { return g_limits.block < 65536 ? 4096 : kLarge; }
+    // Pages given up behind are moved to where the next bytes go, instead
+    // of fresh ones: on some machines a page fault costs more than reading
+    // the page. Only whole pages nothing has been read into yet are
+    // replaced; their old place gets fresh (untouched) memory.
+    void reuse(size_t want) {
+        size_t unit = unitSize();
+        for (size_t u = (m_loaded + unit - 1) & ~(unit - 1); u < want && u + unit <= m_size && !m_spare.empty(); u += unit) {
+            // A page kept where it is needed stays there.
+            auto here = std::find(m_spare.begin(), m_spare.end(), u);
+            if (here != m_spare.end()) {
+                m_spare.erase(here);
+                continue;
+            }
+            size_t from = m_spare.front();
+            m_spare.erase(m_spare.begin());
+            if (mremap(m_map + from, unit, unit, MREMAP_MAYMOVE | MREMAP_FIXED, m_map + u) == MAP_FAILED) {
+                madvise(m_map + from, unit, MADV_DONTNEED);
+                continue;
+            }
+            if (mmap(m_map + from, unit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+                // A hole cannot be left where bytes were: stop reading.
+                m_error = strerror(errno);
+                return;
+            }
+            if (unit == kLarge) zkAdviseLargeBuffer(m_map + from, unit);
+        }
+    }
     const char* m_d;
     char* m_map = nullptr;
+    char* m_mapBase = nullptr;
+    size_t m_mapSize = 0;
     int m_fd = -1;
     size_t m_size, m_loaded = 0, m_dropped = 0;
+    std::vector<size_t> m_spare;   // offsets of pages given up and still held
     std::string m_error;
 };
 

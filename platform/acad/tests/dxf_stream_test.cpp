@@ -87,6 +87,31 @@ TEST(DxfStream, DrawingsOfEveryOriginReadAsWhenHeldWhole) {
     for (const auto& f : files) expectSameAsWhole(dir, f.first, f.second);
 }
 
+// Pages read and done with are moved ahead to take the next bytes: a
+// drawing many pages long (small pages and large ones) reads the same as
+// whole, up to its last entity.
+TEST(DxfStream, ADrawingManyPagesLongReadsAsWhenHeldWhole) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    for (int i = 0; i < 60000; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0.125, 0), AcGePoint3d(i, 1.5, 0.25)));
+    addToModel(&db, new AcDbText(AcGePoint3d(2, 3, 0), L"\u6807\u6ce8 last", db.textstyle(), 2.5, 0));
+    const std::string file = dir.file("long.dxf");
+    ASSERT_EQ(Acad::eOk, db.saveAs(wide(file).c_str(), false));
+    ASSERT_GT(fs::file_size(file), 3u * (2u << 20));
+    Outcome whole = readWith(dir, file, nullptr);
+    ASSERT_EQ(Acad::eOk, whole.es);
+    ASSERT_NE(std::string::npos, whole.saved.find("\xE6\xA0\x87\xE6\xB3\xA8 last"));
+    const ZkDxfReadLimits limits[] = {{0, 4096, 0}, {0, 5000, 0}, {0, 65536, 0}, {0, 1u << 20, 0}, {100000, 3u << 20, 0}};
+    for (const ZkDxfReadLimits& l : limits) {
+        SCOPED_TRACE("blocks of " + std::to_string(l.block));
+        Outcome s = readWith(dir, file, &l);
+        EXPECT_EQ(whole.es, s.es);
+        EXPECT_EQ(whole.error, s.error);
+        EXPECT_EQ(whole.repairs, s.repairs);
+        EXPECT_TRUE(whole.saved == s.saved) << "the saved drawings differ";
+    }
+}
+
 // The suite's drawing turned into the forms readers meet: other line ends,
 // comments, long values, and the ways a file can be broken.
 TEST(DxfStream, LineFormsAndBrokenFilesReadAsWhenHeldWhole) {
