@@ -109,6 +109,11 @@ void ZkHandleIndex::insertFar(uint32_t slot) {
 }
 void ZkHandleIndex::growNear(size_t handles) {
     if (handles <= m_near.size()) return;
+    if (handles > m_near.capacity() && handles >= (1u << 20)) {
+        // Large pages for a large array, advised before it is first touched.
+        m_near.reserve(handles);
+        zkAdviseLargeBuffer(m_near.data(), m_near.capacity() * sizeof(uint32_t));
+    }
     m_near.resize(handles, 0);
     if (m_farSize == 0) return;
     // Handles now under the array's end move into it.

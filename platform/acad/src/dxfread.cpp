@@ -660,11 +660,11 @@ struct Reader : ZkDxfReadContext {
             }
             define(has105 ? h105 : h5, typeNow);
         };
-        // Small files are kept whole: the array is sized once.
-        if (src.size() / 8 < kKeepGroups) {
-            tags.v.reserve(src.size() / 8 + 16);
-            zkAdviseLargeBuffer(tags.v.data(), tags.v.capacity() * sizeof(DxfTag));
-        }
+        // Small files are kept whole: the array is sized once (for a large
+        // file, to what is kept before it is known to be large; growing it
+        // would touch twice the memory in fresh pages).
+        tags.v.reserve(std::min(src.size() / 8, kKeepGroups) + 16);
+        zkAdviseLargeBuffer(tags.v.data(), tags.v.capacity() * sizeof(DxfTag));
         // A large one goes through in batches.
         std::vector<DxfTag> batch;
         for (bool more = true; more;) {
