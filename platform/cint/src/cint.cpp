@@ -2600,16 +2600,18 @@ extern "C" int cint_script_atexit(void (*fn)()) {
 // A rebuild (a new compiler instance and the prelude parsed again) takes
 // 0.4 to 1 s: the run that needed it would wait that long. It is made on a
 // worker thread instead and takes over at the end of a run when ready; the
-// old one is released on the worker too.
+// old one is released on a thread of its own (releaser()).
 std::future<Engine*> g_next;
 std::future<void> g_released;
 
-// One thread, kept for the process, does all of it: its allocations stay in
-// one malloc arena, which the next preparation reuses once the old
-// interpreter is released there (a new thread each time could take a new
-// arena each time, and memory grew with every rebuild).
+// One thread, kept for the process, prepares them all: its allocations stay
+// in one malloc arena, which the next preparation reuses once the old
+// interpreter is released (freed blocks go back to the arena they came
+// from, whichever thread frees them; a new thread each time could take a
+// new arena each time, and memory grew with every rebuild).
 class Worker {
  public:
+  explicit Worker(int nice) : nice_(nice) {}
   template <class F>
   auto post(F f) -> std::future<decltype(f())> {
     auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
@@ -2630,7 +2632,7 @@ class Worker {
   void loop() {
     // Background work: the host's own thread goes first when both want a
     // processor (a Linux nice value is per thread).
-    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), 10);
+    if (nice_) setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), nice_);
     for (;;) {
       std::function<void()> job;
       {
@@ -2646,6 +2648,7 @@ class Worker {
   std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
   bool started_ = false;
+  const int nice_;
 };
 
 Worker& worker() {
@@ -2654,8 +2657,16 @@ Worker& worker() {
     // destroyed while the job may still run: exit waits for the job in hand.
     // Registered after the first load made them, so it runs before their end.
     std::atexit(G__cint_settle);
-    return new Worker;  // never destroyed: its thread runs to the end
+    return new Worker(10);  // never destroyed: its thread runs to the end
   }();
+  return *w;
+}
+
+// Releasing an old interpreter takes locks the serving one needs too (the
+// unwinder's frame list, the heap's arenas): at a lowered priority the
+// thread was often preempted holding one, and a run waited for it.
+Worker& releaser() {
+  static Worker* w = new Worker(0);
   return *w;
 }
 
@@ -2730,7 +2741,7 @@ bool takeNext(bool wait) {
   // No malloc_trim: with the heap of a used interpreter it held the main
   // arena's lock for half a second, stalling the run meanwhile; what the
   // old one freed is reused by the new one, so memory stays flat.
-  g_released = worker().post([old, next] {
+  g_released = releaser().post([old, next] {
     Trace t("release", std::string());
     delete old;
     next->markBase();
