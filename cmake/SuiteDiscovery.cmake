@@ -1,6 +1,7 @@
 # Registers a GoogleTest program's tests with CTest one test suite at a time:
 # each suite runs in one process (--gtest_filter=Suite.*) instead of one
-# process per test, which spares a program start per test. Suites named in
+# process per test, which spares a program start per test (tests marked
+# DISABLED_ stay off, as GoogleTest has them). Suites named in
 # ISOLATED still get one process per test, under their own "Suite.Test" names.
 # Included by the file zk_tests writes when ctest starts (the program lists
 # its tests then, after it has been built).
@@ -24,7 +25,7 @@ function(_zk_suite_add name filter skip)
   _zk_suite_arg(q_filter "--gtest_filter=${filter}")
   _zk_suite_arg(q_dir "${A_WORKING_DIR}")
   _zk_suite_arg(q_skip "${skip}")
-  string(APPEND script "add_test(${q_name} ${q_exe} ${q_filter} --gtest_also_run_disabled_tests)\n")
+  string(APPEND script "add_test(${q_name} ${q_exe} ${q_filter})\n")
   string(APPEND script "set_tests_properties(${q_name} PROPERTIES WORKING_DIRECTORY ${q_dir} SKIP_REGULAR_EXPRESSION ${q_skip}")
   foreach(p IN LISTS A_PROPERTIES)
     _zk_suite_arg(q "${p}")
