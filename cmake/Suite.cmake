@@ -111,6 +111,14 @@ function(_zk_discover_suites name isolated)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# zk_resident(<target>): a library that stays loaded once it is loaded (it
+# holds, or is held by, the interpreter's libraries, which never unload). Its
+# own functions bind within it: taking a template copy from a module loaded
+# before it would keep that module mapped after the module is unloaded.
+function(zk_resident target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()
+
 # zk_tests(<name> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest
 # executable, tests discovered into CTest, one CTest test per test suite
 # ("<name>:<Suite>"). PER_TEST gives every test its own process ("Suite.Test"),
