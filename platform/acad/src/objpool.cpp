@@ -16,7 +16,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <vector>
-#include "dbimpl.h"
+#include "dxffiler.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZK_ARENA_OFF 1
@@ -82,7 +82,7 @@ long takeChunk() {
         freeChunks().push_back(i);
         return -1;
     }
-    madvise(c, kChunk, MADV_HUGEPAGE);
+    zkAdviseLargeBuffer(c, kChunk);
     g_live[i].store(1, std::memory_order_relaxed);
     ++g_inUse;
     return i;
