@@ -124,11 +124,13 @@ endfunction()
 # ("<name>:<Suite>"). PER_TEST gives every test its own process ("Suite.Test"),
 # for programs whose tests need a fresh one; ISOLATED <suites> does so for
 # those suites only. UNITY compiles the test files in batches (their names
-# must not clash across files).
+# must not clash across files); UNITY_FIRST <header> is included at the top
+# of each batch, for headers whose macros would break another one included
+# after them (the ads headers' X, Y and Z and the window layer's).
 # LOCK names a resource the tests share with other tests (ctest runs no two
 # tests holding the same lock at once).
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK" "SOURCES;LIBS;LABELS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -159,6 +161,9 @@ function(zk_tests name)
       UNITY_BUILD_BATCH_SIZE ${ZK_TEST_UNITY_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(A_UNITY_FIRST)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "#include <${A_UNITY_FIRST}>")
     endif()
   endif()
   # Helpers every library's tests share (checker runner, loopback server).

@@ -15,8 +15,6 @@
 #include "zkwin.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
 double realVar(const wchar_t* name) {
   resbuf rb{};
   EXPECT_EQ(acedGetVar(name, &rb), RTNORM) << name;

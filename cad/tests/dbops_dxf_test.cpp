@@ -12,7 +12,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
 }  // namespace
 
 class DbOpsDxf : public CurrentDrawing {};

@@ -9,7 +9,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
 }  // namespace
 
 class DetailDxf : public CurrentDrawing {};

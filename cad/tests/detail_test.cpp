@@ -20,7 +20,6 @@ struct XY {
 };
 using Pts = std::vector<XY>;
 
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
 
 double turn(double a) {
   a = std::fmod(a, 2 * M_PI);

@@ -75,3 +75,26 @@ public:
   explicit operator bool() const { return p != nullptr; }
   T* p = nullptr;
 };
+
+// A point; z is 0 unless given.
+inline AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
+
+// The ids of an id array, comparable with EXPECT_EQ.
+inline std::vector<AcDbObjectId> vec(const AcDbObjectIdArray& a) {
+  std::vector<AcDbObjectId> v;
+  for (int i = 0; i < a.length(); ++i) v.push_back(a[i]);
+  return v;
+}
+
+// An entity's color index, -1 when it does not open.
+inline int colorOf(AcDbObjectId id) {
+  Open<AcDbEntity> e(id);
+  return e ? e->colorIndex() : -1;
+}
+
+// How often `what` occurs in s.
+inline int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}

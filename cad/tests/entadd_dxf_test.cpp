@@ -7,7 +7,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
 }  // namespace
 
 class EntAddDxf : public CurrentDrawing {};

@@ -15,7 +15,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
 AcGePoint3dArray pts(std::initializer_list<AcGePoint3d> l) {
   AcGePoint3dArray a;
   for (const AcGePoint3d& p : l) a.append(p);

@@ -13,10 +13,6 @@
 #include "ent_support.h"
 
 namespace {
-const double kTol = 1e-9;
-
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
 struct Vert {
   double x, y, bulge;
 };

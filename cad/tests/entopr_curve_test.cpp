@@ -10,10 +10,9 @@
 #include "AcEntOpr.h"
 #include "ent_support.h"
 
-namespace {
-const double kPi = 3.14159265358979323846;
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
+namespace entopr_curve_test {
 
+namespace {
 struct XY {
   double x, y;
 };
@@ -364,3 +363,5 @@ TEST_F(EntCurve, DistanceToTheNearestPointOfACurve) {
   for (const Case& c : cases) EXPECT_NEAR(c.want, CAcEntOpr::GetDistanceTo(c.id, c.from), 1e-6) << c.name;
   EXPECT_EQ(-1, CAcEntOpr::GetDistanceTo((AcDbCurve*)nullptr, P(0, 0)));
 }
+
+}  // namespace entopr_curve_test

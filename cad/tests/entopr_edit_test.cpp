@@ -13,19 +13,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
-std::vector<AcDbObjectId> vec(const AcArray<AcDbObjectId>& a) {
-  std::vector<AcDbObjectId> v;
-  for (int i = 0; i < a.length(); ++i) v.push_back(a[i]);
-  return v;
-}
-
-int colorOf(AcDbObjectId id) {
-  Open<AcDbEntity> e(id);
-  return e ? e->colorIndex() : -1;
-}
-
 std::vector<AcDbObjectId> blockIds(AcDbObjectId blk) {
   std::vector<AcDbObjectId> r;
   Open<AcDbBlockTableRecord> b(blk);

@@ -14,14 +14,6 @@
 #include "ent_support.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
-std::vector<AcDbObjectId> vec(const AcArray<AcDbObjectId>& a) {
-  std::vector<AcDbObjectId> v;
-  for (int i = 0; i < a.length(); ++i) v.push_back(a[i]);
-  return v;
-}
-
 void expectBox(const AcDbExtents& e, double x0, double y0, double x1, double y1, double tol = 1e-9) {
   EXPECT_NEAR(e.minPoint().x, x0, tol);
   EXPECT_NEAR(e.minPoint().y, y0, tol);

@@ -20,7 +20,6 @@
 #include "zkwin.h"
 
 namespace {
-
 // Counts commands started by the host while the flasher works.
 class CommandWatch : public AcEditorReactor {
 public:
@@ -39,11 +38,6 @@ std::wstring cmdNames() {
 std::wstring linetypeOf(AcDbObjectId id) {
   Open<AcDbEntity> e(id);
   return e ? std::wstring(e->linetype().kwszPtr()) : L"?";
-}
-
-int colorOf(AcDbObjectId id) {
-  Open<AcDbEntity> e(id);
-  return e ? e->colorIndex() : -1;
 }
 
 double constWidthOf(AcDbObjectId id) {

@@ -11,7 +11,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
 }
 
 TEST(GlimmerBoundary, ExtentsAndRectangles) {

@@ -8,8 +8,9 @@
 #include "AcGeo3D.h"
 #include "test_support.h"
 
+namespace geo_measure_test {
+
 namespace {
-const double kPi = 3.14159265358979323846;
 typedef AcGePoint3d P;
 
 // Two angles name the same direction.
@@ -525,3 +526,5 @@ TEST(GeoGuards, DivisionsWithoutADivisorStayFinite) {
           EXPECT_EQ(0, bulge) << radius << " " << start << " " << sweep;
         }
 }
+
+}  // namespace geo_measure_test

@@ -8,8 +8,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
 void expectPt2(const AcGePoint2d& p, double x, double y) {
   EXPECT_NEAR(x, p.x, 1e-9);
   EXPECT_NEAR(y, p.y, 1e-9);

@@ -21,8 +21,6 @@
 #include "zkwin.h"
 
 namespace {
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::vector<std::wstring> blockNames(AcDbDatabase* db) {

@@ -24,6 +24,8 @@
 #include "source_dir.h"
 #include "temp_support.h"
 
+namespace jimage_draw_test {
+
 namespace {
 JPoint3d J(double x, double y, double z = 0) { return JPoint3d(x, y, z); }
 
@@ -80,7 +82,6 @@ struct KindCase {
   std::function<void(AcDbEntity*, bool inDrawing)> check;
 };
 
-const double kPi = 3.14159265358979323846;
 }  // namespace
 
 class JImageDraw : public SettingsDrawing {
@@ -613,3 +614,5 @@ TEST_F(JImageDraw, EntityImagesCarryTheirBlockIntoAnotherDrawing) {
   CAcEntOpr::DeleteEntity(entities);
   JImage::SetEntityHooks(nullptr, nullptr);
 }
+
+}  // namespace jimage_draw_test

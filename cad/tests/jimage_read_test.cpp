@@ -17,9 +17,6 @@
 #include "zkwin.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
-
 template <class T>
 T* as(JImage* i) {
   return dynamic_cast<T*>(i);

@@ -20,7 +20,6 @@
 #include "zkwin.h"
 
 namespace {
-AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
 const wchar_t* kUnsaved = L"你所统计的图纸没有保存，这将影响您统计图块的定位！";
 
 std::vector<std::wstring> namesOf(const ImageSetupArray& s) {

@@ -15,13 +15,13 @@
 #include "AcJImage.h"
 #include "dbents.h"
 #include "dbspline.h"
+#include "ent_support.h"
 #include "temp_support.h"
 #include "zkwin.h"
 
-namespace {
-const double kPi = 3.14159265358979323846;
-AcGePoint3d P(double x, double y) { return AcGePoint3d(x, y, 0); }
+namespace jimage_svg_test {
 
+namespace {
 using Entities = std::vector<std::unique_ptr<AcDbEntity>>;
 
 // Saves the entities; the file's text ("" when the call answered 0).
@@ -60,12 +60,6 @@ AcDbHatch* hatch(const wchar_t* pattern, std::vector<AcGePoint2d> pts, std::vect
 AcDbText* text(AcGePoint3d at, double height, const wchar_t* s, double rotation = 0) {
   auto* t = new AcDbText(at, s, AcDbObjectId::kNull, height, rotation);
   return t;
-}
-
-int count(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
 }
 
 struct Case {
@@ -273,3 +267,5 @@ TEST(JImageSvg, RenderedByAnIndependentProgram) {
     EXPECT_EQ(p.dark, inked(png, px(p.x), py(p.y), p.r)) << p.x << "," << p.y;
   cairo_surface_destroy(png);
 }
+
+}  // namespace jimage_svg_test

@@ -25,10 +25,9 @@
 #include "settings_support.h"
 #include "temp_support.h"
 
-namespace {
-const double kPi = 3.14159265358979323846;
-AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
+namespace jscode_test {
 
+namespace {
 std::string u8(const CString& s) {
   CW2A a(s, CP_UTF8);
   return std::string(static_cast<const char*>(a));
@@ -43,12 +42,6 @@ std::string joined(const CJsCode& code) {
   for (auto& l : lines(code)) s += l + "\n";
   return s;
 }
-int count(const std::string& s, const std::string& what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
-
 AcDbPolyline* pline(std::vector<AcGePoint2d> pts, bool closed, double bulge = 0) {
   auto* p = new AcDbPolyline;
   for (size_t i = 0; i < pts.size(); ++i) p->addVertexAt(i, pts[i], i == 0 ? bulge : 0);
@@ -423,3 +416,5 @@ TEST_F(JsCode, CodeRunsAndRedrawsTheSelectionAroundTheBasePoint) {
   for (auto& s : got) gotText += s + "\n";
   EXPECT_EQ(wantText, gotText) << joined(code);
 }
+
+}  // namespace jscode_test

@@ -17,6 +17,8 @@
 #include "STDFunctionTable.h"
 #include "dbents.h"
 
+namespace jscript_curve_test {
+
 namespace {
 
 CSTDFunctionTable* T() { return STDFunctionTable(); }
@@ -108,3 +110,5 @@ TEST_F(CurveQueries, RegisteredNamesReachTheHandlers) {
 }
 
 }  // namespace
+
+}  // namespace jscript_curve_test

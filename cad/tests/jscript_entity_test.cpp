@@ -13,6 +13,8 @@
 #include "jscript_support.h"
 #include "dbents.h"
 
+namespace jscript_entity_test {
+
 namespace {
 
 // Runs the hook on image with the operation text and parameters; the first
@@ -150,3 +152,5 @@ TEST_F(EntityOperation, NothingWithoutAnEntityOrAnOperation) {
 }
 
 }  // namespace
+
+}  // namespace jscript_entity_test

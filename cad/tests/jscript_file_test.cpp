@@ -21,6 +21,8 @@
 #include "source_dir.h"
 #include "zkwin.h"
 
+namespace jscript_file_test {
+
 namespace {
 
 std::vector<std::wstring> Answers() { return NamedAnswers(); }
@@ -310,3 +312,5 @@ TEST_F(ScriptFiles, BuiltinsFromAScriptRunOutsideAnyCommand) {
   EXPECT_EQ(1, DocCount());
   acDocManager->lockDocument(curDoc());
 }
+
+}  // namespace jscript_file_test

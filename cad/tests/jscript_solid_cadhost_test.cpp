@@ -12,9 +12,6 @@
 #include "source_dir.h"
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
-
 std::string RunScript(const TempDir& t, const std::string& script, const std::string& dxf, const char* command = "ZKJSRUN") {
   writeText(t.file("s.txt"), script);
   int status = -1;
@@ -217,7 +214,6 @@ TEST(ScriptSolidsInTheHost, HoledSlicedBlockSampleSavesReadsBackAndRenders) {
 }  // namespace
 
 namespace {
-
 TEST(ScriptSolidsInTheHost, UpdateWritesImagesIntoTheDrawing) {
   TempDir t;
   writeText(t.file("s.txt"),

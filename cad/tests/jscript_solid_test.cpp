@@ -27,10 +27,9 @@
 #include "ent_support.h"
 #include "zkwin.h"
 
+namespace jscript_solid_test {
+
 namespace {
-
-const double kPi = 3.14159265358979323846;
-
 std::wstring Call(void (*handler)(), std::vector<CString> params, void* object = nullptr) {
   return RunBuiltin(handler, params, object);
 }
@@ -387,3 +386,5 @@ TEST_F(SolidRun, LoftThroughCrossSectionsOrThickened) {
 }
 
 }  // namespace
+
+}  // namespace jscript_solid_test

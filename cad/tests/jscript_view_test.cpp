@@ -9,6 +9,8 @@
 #include "aced.h"
 #include "ent_support.h"
 
+namespace jscript_view_test {
+
 namespace {
 bool Call(const wchar_t* name, std::vector<const wchar_t*> params) {
   CStringArray list;
@@ -102,3 +104,5 @@ TEST_F(JScriptViews, ZoomToARectangleUnlessItsCornersMeet) {
     EXPECT_NEAR(c.width, v->width(), 1e-9);
   }
 }
+
+}  // namespace jscript_view_test

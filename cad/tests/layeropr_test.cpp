@@ -17,11 +17,6 @@ LayerState stateOf(AcDbObjectId id) {
   EXPECT_TRUE(r);
   return r ? LayerState{r->isFrozen(), r->isOff()} : LayerState{false, false};
 }
-std::vector<AcDbObjectId> vec(const AcDbObjectIdArray& a) {
-  std::vector<AcDbObjectId> v;
-  for (int i = 0; i < a.length(); ++i) v.push_back(a[i]);
-  return v;
-}
 }  // namespace
 
 class LayerOpr : public CurrentDrawing {

@@ -4,8 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kTol = 1e-9;
-
 struct Drawing {
     AcDbDatabase db{true, true};
     AcDbObjectId block, ref, pl2, pl3;

@@ -8,18 +8,18 @@
 namespace {
 std::wstring g_out;
 
-struct Input : TypedInput {
-    explicit Input(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_out) {}
+struct JigInput : TypedInput {
+    explicit JigInput(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_out) {}
 };
 
 // A drawing open as the current document for the test's life.
-struct Drawing {
-    Drawing() {
+struct JigDrawing {
+    JigDrawing() {
         acDocManager->appContextNewDocument(nullptr);
         db = curDoc()->database();
         acDocManager->lockDocument(curDoc());
     }
-    ~Drawing() {
+    ~JigDrawing() {
         acDocManager->unlockDocument(curDoc());
         acDocManager->closeAll();
     }
@@ -56,8 +56,8 @@ public:
 }  // namespace
 
 TEST(EdJig, SamplesUpdateUntilThePickAndAppendAddsTheEntity) {
-    Drawing d;
-    Input in({L"~1,1", L"~2,2", L"~2,2", L"~bad", L"5,5", L"NEXT"});
+    JigDrawing d;
+    JigInput in({L"~1,1", L"~2,2", L"~2,2", L"~bad", L"5,5", L"NEXT"});
     LineJig jig;
     jig.setDispPrompt(L"\n请点放置点 <退出>");
     EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
@@ -113,8 +113,8 @@ TEST(EdJig, StatusesOfThePick) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Drawing d;
-        Input in(c.input);
+        JigDrawing d;
+        JigInput in(c.input);
         LineJig jig;
         jig.setUserInputControls((AcEdJig::UserInputControls)c.controls);
         jig.setKeywordList(c.keywords);
@@ -154,9 +154,9 @@ public:
 }  // namespace
 
 TEST(EdJig, PhasesAndSamplersThatTakeNoAnswer) {
-    Drawing d;
+    JigDrawing d;
     {
-        Input in({L"1,2", L"~3,3", L"4,5,6"});
+        JigInput in({L"1,2", L"~3,3", L"4,5,6"});
         RectJig jig;
         EXPECT_EQ(jig.doIt(), AcEdJig::kNormal);
         EXPECT_TRUE(jig.corner[0].isEqualTo(AcGePoint3d(1, 2, 0)));
@@ -168,13 +168,13 @@ TEST(EdJig, PhasesAndSamplersThatTakeNoAnswer) {
         EXPECT_NE(g_out.find(L"请选择截图范围<退出>:", first + 1), std::wstring::npos);
     }
     {
-        Input in({L"", L"9,9"});
+        JigInput in({L"", L"9,9"});
         RectJig jig;
         EXPECT_EQ(jig.doIt(), AcEdJig::kNull);
         EXPECT_EQ(in.q.size(), 1u);   // the second corner was not asked for
     }
     {
-        Input in({L"1,1"});
+        JigInput in({L"1,1"});
         IdleJig jig;
         EXPECT_EQ(jig.drag(), AcEdJig::kOther);
         EXPECT_EQ(in.q.size(), 1u);
@@ -196,9 +196,9 @@ public:
 }  // namespace
 
 TEST(EdJig, DistancesAndAnglesFromTheBasePoint) {
-    Drawing d;
+    JigDrawing d;
     {
-        Input in({L"~2.5", L"~4,1", L"1,4"});
+        JigInput in({L"~2.5", L"~4,1", L"1,4"});
         MeasureJig jig;
         EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
         ASSERT_EQ(jig.seen.size(), 3u);
@@ -207,14 +207,14 @@ TEST(EdJig, DistancesAndAnglesFromTheBasePoint) {
         EXPECT_DOUBLE_EQ(jig.seen[2], 3);
     }
     {
-        Input in({L"-2", L"7"});
+        JigInput in({L"-2", L"7"});
         MeasureJig jig;
         jig.setUserInputControls(AcEdJig::kNoNegativeResponseAccepted);
         EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
         EXPECT_DOUBLE_EQ(jig.value, 7);   // the negative answer was refused
     }
     {
-        Input in({L"~90", L"2,2"});
+        JigInput in({L"~90", L"2,2"});
         MeasureJig jig;
         jig.angle = true;
         EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
@@ -225,8 +225,8 @@ TEST(EdJig, DistancesAndAnglesFromTheBasePoint) {
 }
 
 TEST(EdJig, LastPointKeptWhenTheJigSaysSo) {
-    Drawing d;
-    Input in({L"7,7", L"3,3"});
+    JigDrawing d;
+    JigInput in({L"7,7", L"3,3"});
     ads_point p;
     ASSERT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
     LineJig jig;
@@ -256,7 +256,7 @@ AcDbObjectId addLine(AcDbDatabase* db, double x0, double y0, double x1, double y
 }  // namespace
 
 TEST(EdDrag, SamplesGoThroughTheCallbackAndThePickEndsTheDrag) {
-    Drawing d;
+    JigDrawing d;
     AcDbObjectId a = addLine(d.db, 0, 0, 1, 0), b = addLine(d.db, 0, 1, 1, 1);
     ads_name ss, en;
     acdbGetAdsName(en, a);
@@ -266,7 +266,7 @@ TEST(EdDrag, SamplesGoThroughTheCallbackAndThePickEndsTheDrag) {
     g_offset[0] = -1, g_offset[1] = 0, g_offset[2] = 0;
     acedHostDragLog().clear();
     {
-        Input in({L"~1,0", L"~3,0", L"~2,5", L"10,0"});
+        JigInput in({L"~1,0", L"~3,0", L"~2,5", L"10,0"});
         ads_point p;
         EXPECT_EQ(acedDragGen(ss, L"\nSpecify insertion point: ", 0, refuseOdd, p), RTNORM);
         EXPECT_DOUBLE_EQ(p[0], 10);
@@ -286,7 +286,7 @@ TEST(EdDrag, SamplesGoThroughTheCallbackAndThePickEndsTheDrag) {
     EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 0, 0)));
     l->close();
     {
-        Input in({L"~1,1", L"Base"});
+        JigInput in({L"~1,1", L"Base"});
         acedInitGet(0, L"Base");
         ads_point p;
         EXPECT_EQ(acedDragGen(ss, L"\nPoint or [Base]: ", 0, translate, p), RTKWORD);
@@ -295,18 +295,18 @@ TEST(EdDrag, SamplesGoThroughTheCallbackAndThePickEndsTheDrag) {
         EXPECT_STREQ(kw, L"Base");
     }
     {
-        Input in({L"~1,1", L"ESC"});
+        JigInput in({L"~1,1", L"ESC"});
         ads_point p;
         EXPECT_EQ(acedDragGen(ss, L"", 0, translate, p), RTCAN);
     }
     {
-        Input in({L""});
+        JigInput in({L""});
         ads_point p;
         EXPECT_EQ(acedDragGen(ss, L"", 0, translate, p), RTNONE);
     }
     acedSSFree(ss);
     {
-        Input in({L"1,1"});
+        JigInput in({L"1,1"});
         ads_point p;
         EXPECT_EQ(acedDragGen(ss, L"", 0, translate, p), RTERROR);   // freed set
         EXPECT_EQ(in.q.size(), 1u);
@@ -314,7 +314,7 @@ TEST(EdDrag, SamplesGoThroughTheCallbackAndThePickEndsTheDrag) {
 }
 
 TEST(EdDrag, RedrawModesAreRecorded) {
-    Drawing d;
+    JigDrawing d;
     AcDbObjectId a = addLine(d.db, 0, 0, 1, 0);
     ads_name en;
     acdbGetAdsName(en, a);
@@ -355,11 +355,11 @@ void askTwo() {
 }  // namespace
 
 TEST(EdCmd, DrawOrderMovesEntitiesToFrontAndBack) {
-    Drawing d;
+    JigDrawing d;
     AcDbObjectId a = addLine(d.db, 0, 0, 1, 0), b = addLine(d.db, 0, 1, 1, 1), c = addLine(d.db, 0, 2, 1, 2);
     ads_name en;
     acdbGetAdsName(en, a);
-    Input in({L"AFTER"});
+    JigInput in({L"AFTER"});
     resbuf* rb = acutBuildList(RTSTR, L"._draworder", RTENAME, en, RTSTR, L"", RTSTR, L"_f", 0);
     EXPECT_EQ(acedCmd(rb), RTNORM);
     acutRelRb(rb);
@@ -378,10 +378,10 @@ TEST(EdCmd, DrawOrderMovesEntitiesToFrontAndBack) {
 }
 
 TEST(EdCmd, AnswersLeftOrMissingDoNotLeakIntoTheTypedInput) {
-    Drawing d;
+    JigDrawing d;
     ASSERT_EQ(acedRegCmds->addCommand(L"ZK_JIGTEST", L"ASKTWO", L"ASKTWO", ACRX_CMD_MODAL, askTwo), Acad::eOk);
     {
-        Input in({L"TYPED"});
+        JigInput in({L"TYPED"});
         g_got.clear();
         resbuf* rb = acutBuildList(RTSTR, L"ASKTWO", RTPOINT, std::vector<double>{1, 0, 0}.data(), RT3DPOINT,
                                    std::vector<double>{2, 0, 0}.data(), RTREAL, 3.0, RTSTR, L"extra", 0);
@@ -394,7 +394,7 @@ TEST(EdCmd, AnswersLeftOrMissingDoNotLeakIntoTheTypedInput) {
     }
     {
         // Too few answers: the command is cancelled rather than fed from the typed input.
-        Input in({L"5,5"});
+        JigInput in({L"5,5"});
         g_got.clear();
         resbuf* rb = acutBuildList(RTSTR, L"ASKTWO", RTPOINT, std::vector<double>{1, 0, 0}.data(), 0);
         EXPECT_EQ(acedCmd(rb), RTNORM);
@@ -405,7 +405,7 @@ TEST(EdCmd, AnswersLeftOrMissingDoNotLeakIntoTheTypedInput) {
         EXPECT_EQ(next, L"5,5");
     }
     {
-        Input in({});
+        JigInput in({});
         resbuf* rb = acutBuildList(RTSTR, L"NOSUCHCOMMAND", 0);
         EXPECT_EQ(acedCmd(rb), RTERROR);
         acutRelRb(rb);
@@ -415,10 +415,10 @@ TEST(EdCmd, AnswersLeftOrMissingDoNotLeakIntoTheTypedInput) {
 }
 
 TEST(EdJig, PointsAreTypedInTheUcsAndGivenInTheWcs) {
-    Drawing d;
+    JigDrawing d;
     AcGeMatrix3d ucs = AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0)) * AcGeMatrix3d::rotation(M_PI / 2, AcGeVector3d::kZAxis);
     ASSERT_EQ(acedSetCurrentUCS(ucs), Acad::eOk);
-    Input in({L"~1,0", L"2,0"});
+    JigInput in({L"~1,0", L"2,0"});
     LineJig jig;
     EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
     ASSERT_EQ(jig.updates.size(), 2u);
@@ -427,8 +427,8 @@ TEST(EdJig, PointsAreTypedInTheUcsAndGivenInTheWcs) {
 }
 
 TEST(EdJig, TheEntityIsDrawnAfterEachUpdate) {
-    Drawing d;
-    Input in({L"~1,1", L"~1,1", L"3,0"});
+    JigDrawing d;
+    JigInput in({L"~1,1", L"~1,1", L"3,0"});
     acedHostJigPreview() = AcEdJigPreview();
     LineJig jig;
     EXPECT_EQ(jig.drag(), AcEdJig::kNormal);

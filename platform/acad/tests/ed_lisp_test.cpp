@@ -12,7 +12,7 @@ std::vector<std::wstring> journalNow() {
     return j;
 }
 
-struct Case {
+struct LispCase {
     const char* name;
     std::vector<std::wstring> queued;   // "@" stands for the test's folder
     std::vector<std::wstring> records;
@@ -33,10 +33,10 @@ std::wstring doubled(const std::wstring& s) {
     return out;
 }
 
-class QueuedExpressions : public ::testing::TestWithParam<Case> {};
+class QueuedExpressions : public ::testing::TestWithParam<LispCase> {};
 
 TEST_P(QueuedExpressions, EvaluatedAtTheIdlePoint) {
-    const Case& c = GetParam();
+    const LispCase& c = GetParam();
     TempDir t;
     writeText(t.file("a.lsp"), "(princ)");
     writeText(t.file("b.dll"), "");
@@ -61,21 +61,21 @@ TEST_P(QueuedExpressions, EvaluatedAtTheIdlePoint) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, QueuedExpressions,
     ::testing::Values(
-        Case{"Load", {L"(load \"@/a.lsp\")\n"}, {L"LOAD @/a.lsp"}},
-        Case{"LoadOfAMissingFile", {L"(load \"@/none.lsp\")\n"}, {L"LISP error: LOAD failed: \"@/none.lsp\""}},
-        Case{"LoadOfAFolder", {L"(load \"@/\")\n"}, {L"LISP error: LOAD failed: \"@/\""}},
-        Case{"NetloadWithFiledia",
+        LispCase{"Load", {L"(load \"@/a.lsp\")\n"}, {L"LOAD @/a.lsp"}},
+        LispCase{"LoadOfAMissingFile", {L"(load \"@/none.lsp\")\n"}, {L"LISP error: LOAD failed: \"@/none.lsp\""}},
+        LispCase{"LoadOfAFolder", {L"(load \"@/\")\n"}, {L"LISP error: LOAD failed: \"@/\""}},
+        LispCase{"NetloadWithFiledia",
              {L"(setvar \"FILEDIA\" 0)", L"(command \"netload\" \"@/b.dll\")\n", L"(setvar \"FILEDIA\" 1)\n"},
              {L"SETVAR FILEDIA 0", L"NETLOAD @/b.dll FILEDIA=0", L"SETVAR FILEDIA 1"}},
-        Case{"QueueOrder", {L"(load \"@/a.lsp\")(command \"_NETLOAD\" \"@/b.dll\")", L"(load \"@/a.lsp\")"},
+        LispCase{"QueueOrder", {L"(load \"@/a.lsp\")(command \"_NETLOAD\" \"@/b.dll\")", L"(load \"@/a.lsp\")"},
              {L"LOAD @/a.lsp", L"NETLOAD @/b.dll FILEDIA=1", L"LOAD @/a.lsp"}},
-        Case{"UnknownFunction", {L"(alert \"x\")"}, {L"LISP error: no function definition: ALERT"}},
-        Case{"UnclosedString", {L"(load \"@/a.lsp)"}, {L"LISP error: malformed string on input"}},
-        Case{"UnclosedList", {L"(load \"@/a.lsp\""}, {L"LISP error: malformed list on input"}},
-        Case{"NestedForm", {L"(load (strcat \"a\" \"b\"))"}, {L"LISP error: nested forms are not evaluated here"}},
-        Case{"OtherCommand", {L"(command \"erase\" \"all\")"}, {L"LISP error: the host runs no command from LISP: erase"}},
-        Case{"BadSetvar", {L"(setvar \"NOSUCHVAR\" 1)"}, {L"LISP error: bad argument value: NOSUCHVAR"}}),
-    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+        LispCase{"UnknownFunction", {L"(alert \"x\")"}, {L"LISP error: no function definition: ALERT"}},
+        LispCase{"UnclosedString", {L"(load \"@/a.lsp)"}, {L"LISP error: malformed string on input"}},
+        LispCase{"UnclosedList", {L"(load \"@/a.lsp\""}, {L"LISP error: malformed list on input"}},
+        LispCase{"NestedForm", {L"(load (strcat \"a\" \"b\"))"}, {L"LISP error: nested forms are not evaluated here"}},
+        LispCase{"OtherCommand", {L"(command \"erase\" \"all\")"}, {L"LISP error: the host runs no command from LISP: erase"}},
+        LispCase{"BadSetvar", {L"(setvar \"NOSUCHVAR\" 1)"}, {L"LISP error: bad argument value: NOSUCHVAR"}}),
+    [](const ::testing::TestParamInfo<LispCase>& i) { return std::string(i.param.name); });
 
 TEST(QueuedExpressions, NotInsideARunningCommand) {
     static int queuedDuring = -1, seenDuring = -1;

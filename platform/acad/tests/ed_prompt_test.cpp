@@ -5,15 +5,6 @@
 #include "test_support.h"
 
 namespace {
-std::wstring g_log;
-
-// Typed input; the command line's text lands in g_log.
-struct Typed : TypedInput {
-    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
-};
-
-const double kPi = 3.14159265358979323846;
-
 struct PointCase {
     const char* name;
     std::vector<std::wstring> input;

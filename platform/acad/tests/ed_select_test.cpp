@@ -5,12 +5,6 @@
 #include "test_support.h"
 
 namespace {
-std::wstring g_log;
-
-struct Typed : TypedInput {
-    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
-};
-
 // A drawing of known entities, named for the cases.
 class SelectionSets : public ::testing::Test {
 protected:

@@ -4,12 +4,6 @@
 #include "edvars.h"
 
 namespace {
-std::wstring g_log;
-
-struct Typed : TypedInput {
-    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
-};
-
 resbuf shortRb(int v) {
     resbuf r{};
     r.restype = RTSHORT;

@@ -7,24 +7,24 @@
 
 namespace {
 const UINT kProbe = WM_USER + 51;
-std::vector<UINT> g_seen;   // messages to the probe window, as the hooks saw them
+std::vector<UINT> g_hooked;   // messages to the probe window, as the hooks saw them
 HWND g_probe = nullptr;
 int g_handledAfterSeen = 0;   // the window handled a message its hook had already seen
 
 void watchA(const MSG* m) {
-    if (m->hwnd == g_probe && (m->message == kProbe || m->message == WM_KEYDOWN)) g_seen.push_back(m->message);
+    if (m->hwnd == g_probe && (m->message == kProbe || m->message == WM_KEYDOWN)) g_hooked.push_back(m->message);
 }
 void watchOnce(const MSG* m) {
     if (m->hwnd != g_probe) return;
-    g_seen.push_back(1);
+    g_hooked.push_back(1);
     acedRemoveWatchWinMsg(watchOnce);   // a hook may take itself out while called
 }
 
 // A plain window standing in for a bar of the host.
-class Probe : public CWnd {
+class ProbeWindow : public CWnd {
 public:
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if ((msg == kProbe || msg == WM_KEYDOWN) && !g_seen.empty() && g_seen.back() == msg) ++g_handledAfterSeen;
+        if ((msg == kProbe || msg == WM_KEYDOWN) && !g_hooked.empty() && g_hooked.back() == msg) ++g_handledAfterSeen;
         return CWnd::WindowProc(msg, w, l);
     }
 };
@@ -33,10 +33,10 @@ public:
 TEST(EdWatch, HooksSeeEveryPumpedMessageBeforeItIsHandled) {
     CMDIFrameWnd* frame = acedGetAcadFrame();
     ASSERT_NE(frame, nullptr);
-    Probe probe;
+    ProbeWindow probe;
     ASSERT_TRUE(probe.CreateEx(0, AfxRegisterWndClass(0), L"probe", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), frame, 51));
     g_probe = probe.m_hWnd;
-    g_seen.clear();
+    g_hooked.clear();
     g_handledAfterSeen = 0;
 
     EXPECT_FALSE(acedRegisterWatchWinMsg(nullptr));
@@ -47,7 +47,7 @@ TEST(EdWatch, HooksSeeEveryPumpedMessageBeforeItIsHandled) {
     ZkKeyDown('A');
     ZkKeyUp('A');
     acedHostIdle();
-    EXPECT_EQ(g_seen, (std::vector<UINT>{kProbe, WM_KEYDOWN}));
+    EXPECT_EQ(g_hooked, (std::vector<UINT>{kProbe, WM_KEYDOWN}));
     EXPECT_EQ(g_handledAfterSeen, 2);
 
     struct Case {
@@ -59,17 +59,17 @@ TEST(EdWatch, HooksSeeEveryPumpedMessageBeforeItIsHandled) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(acedRemoveWatchWinMsg(c.fn), c.removed);
     }
-    g_seen.clear();
+    g_hooked.clear();
     probe.PostMessage(kProbe);
     acedHostIdle();
-    EXPECT_TRUE(g_seen.empty());
+    EXPECT_TRUE(g_hooked.empty());
 
     // One that removes itself is called for the first message only.
     ASSERT_TRUE(acedRegisterWatchWinMsg(watchOnce));
     probe.PostMessage(kProbe);
     probe.PostMessage(kProbe);
     acedHostIdle();
-    EXPECT_EQ(g_seen, (std::vector<UINT>{1}));
+    EXPECT_EQ(g_hooked, (std::vector<UINT>{1}));
     EXPECT_FALSE(acedRemoveWatchWinMsg(watchOnce));
     probe.DestroyWindow();
     g_probe = nullptr;

@@ -4,9 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
 // Block "B" with base point (1,0): a line (1,0)-(3,0), a circle at (1,1) of radius 1, an attribute definition NAME.
 AcDbObjectId makeBlock(AcDbDatabase* db) {
     AcDbObjectId id;

@@ -3,9 +3,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
 void expectExt(const AcDbEntity* e, double x0, double y0, double x1, double y1, double tol = kTol) {
     AcDbExtents ext;
     ASSERT_EQ(Acad::eOk, e->getGeomExtents(ext));

@@ -6,8 +6,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
 typedef AcGePoint3d P;
 
 struct Pieces {

@@ -5,9 +5,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
 AcGePoint3dArray grips(const AcDbEntity& e) {
     AcGePoint3dArray pts;
     AcDbIntArray a, b;

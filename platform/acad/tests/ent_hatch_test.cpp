@@ -4,8 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
 // A 10 x 10 square (polyline form) with a hole: a circle of radius 2 at its centre (edge form).
 AcDbHatch* squareWithHole() {
     auto* h = new AcDbHatch;

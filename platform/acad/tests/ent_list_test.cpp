@@ -5,18 +5,17 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-std::wstring g_out;
-void sink(const ACHAR* s) { g_out += s; }
+std::wstring g_listed;
+void sink(const ACHAR* s) { g_listed += s; }
 struct Capture {
     AcutPrintSink old;
-    Capture() : old(acutSetPrintSink(sink)) { g_out.clear(); }
+    Capture() : old(acutSetPrintSink(sink)) { g_listed.clear(); }
     ~Capture() { acutSetPrintSink(old); }
 };
 std::wstring listed(AcDbEntity* e) {
     Capture c;
     e->list();
-    return g_out;
+    return g_listed;
 }
 struct ListCase {
     const char* name;
@@ -25,7 +24,7 @@ struct ListCase {
 };
 std::wstring num(const wchar_t* label, const wchar_t* value) { return std::wstring(label) + L" " + value; }
 
-std::vector<ListCase> cases() {
+std::vector<ListCase> listCases() {
     return {
         {"Line", [] { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(3, 4, 0)); },
          {L"AcDbLine  Layer:", L"from point, X=    0.0000  Y=    0.0000  Z=    0.0000", L"to point, X=    3.0000  Y=    4.0000",
@@ -83,7 +82,7 @@ TEST_P(EntityList, PrintsAutoCadLikeValues) {
     for (const auto& l : GetParam().lines) EXPECT_NE(std::wstring::npos, out.find(l)) << "missing: " << std::string(l.begin(), l.end());
     EXPECT_NE(std::wstring::npos, out.find(L"Handle =")) << "the common part comes first";
 }
-INSTANTIATE_TEST_SUITE_P(Kinds, EntityList, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Kinds, EntityList, ::testing::ValuesIn(listCases()),
                          [](const ::testing::TestParamInfo<ListCase>& i) { return std::string(i.param.name); });
 
 TEST(EntityListing, BlockReferencesListTheirAttributesAndFollowThePrecision) {

@@ -4,9 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
 AcDbObjectId addSquare2d(AcDbDatabase* db) {
     AcGePoint3dArray pts;
     pts.append(AcGePoint3d(0, 0, 0));

@@ -4,8 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
 std::unique_ptr<AcDbRegion> regionOf(std::vector<AcDbCurve*> curves) {
     AcDbVoidPtrArray in, out;
     for (AcDbCurve* c : curves) in.append(c);

@@ -7,8 +7,6 @@
 #include "dbsurf.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
 using Curves = std::vector<std::unique_ptr<AcDbCurve>>;
 
 std::unique_ptr<AcDbRegion> regionOf(const Curves& curves) {
@@ -29,12 +27,6 @@ Curves rectangle(double x0, double y0, double x1, double y1, double z = 0) {
 Curves circle(AcGePoint3d c, double r, AcGeVector3d n = AcGeVector3d::kZAxis) {
     Curves v;
     v.emplace_back(new AcDbCircle(c, n, r));
-    return v;
-}
-double volumeOf(const AcDb3dSolid& s) {
-    double v = -1;
-    AcGePoint3d c;
-    EXPECT_EQ(Acad::eOk, s.getMassProp(v, c));
     return v;
 }
 AcGePoint3d centroidOf(const AcDb3dSolid& s) {

@@ -5,19 +5,12 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
 AcGeTol within(double d) {
     AcGeTol t;
     t.setEqualPoint(d);
     return t;
 }
 
-double volumeOf(const AcDb3dSolid& s) {
-    double v = -1;
-    AcGePoint3d c;
-    EXPECT_EQ(Acad::eOk, s.getMassProp(v, c));
-    return v;
-}
 AcDbExtents extentsOf(const AcDbEntity& e) {
     AcDbExtents ext;
     EXPECT_EQ(Acad::eOk, e.getGeomExtents(ext));

@@ -5,22 +5,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
-AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file, const wchar_t* face = nullptr) {
-    AcDbTextStyleTable* t = nullptr;
-    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
-    auto* r = new AcDbTextStyleTableRecord;
-    r->setName(name);
-    r->setFileName(file.c_str());
-    if (face) r->setFont(face, false, false, 0, 0);
-    AcDbObjectId id;
-    EXPECT_EQ(Acad::eOk, t->add(id, r));
-    r->close();
-    t->close();
-    return id;
-}
 void expectBox(const AcDbEntity& e, double x0, double y0, double x1, double y1) {
     AcDbExtents ext;
     ASSERT_EQ(Acad::eOk, e.getGeomExtents(ext));

@@ -4,8 +4,6 @@
 #include <limits>
 
 namespace {
-const double kPi = 3.14159265358979323846;
-
 struct MatrixCase {
     const char* name;
     AcGeMatrix3d m;

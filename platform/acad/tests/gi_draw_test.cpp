@@ -4,9 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kPi = 3.14159265358979323846;
-const double kTol = 1e-9;
-
 AcDbObjectId appendTo(AcDbObjectId owner, AcDbEntity* e) {
     AcDbBlockTableRecord* r = nullptr;
     EXPECT_EQ(Acad::eOk, acdbOpenObject(r, owner, AcDb::kForWrite));

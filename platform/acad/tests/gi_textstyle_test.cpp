@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 namespace {
-const double kTol = 1e-9;
 }
 
 TEST(GiTextStyle, ExtentsOfAnShxTextWithAndWithoutPenUps) {

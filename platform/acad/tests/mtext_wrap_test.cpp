@@ -5,20 +5,6 @@
 #include "test_support.h"
 
 namespace {
-const double kTol = 1e-9;
-
-AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file) {
-    AcDbTextStyleTable* t = nullptr;
-    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
-    auto* r = new AcDbTextStyleTableRecord;
-    r->setName(name);
-    r->setFileName(file.c_str());
-    AcDbObjectId id;
-    EXPECT_EQ(Acad::eOk, t->add(id, r));
-    r->close();
-    t->close();
-    return id;
-}
 std::vector<std::wstring> lines(const AcDbMText& m) {
     std::vector<std::wstring> l;
     m.textLines(l);

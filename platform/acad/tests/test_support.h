@@ -12,6 +12,9 @@
 #include "arxHeaders.h"
 #include "run_command.h"
 
+const double kPi = 3.14159265358979323846;
+const double kTol = 1e-9;
+
 class TempDir {
 public:
     TempDir() {
@@ -205,6 +208,35 @@ private:
     static inline std::wstring* log_ = nullptr;
     std::wstring* outer_;
     AcutPrintSink prev_;
+};
+
+// A text style record of the given font file (and face) added to the drawing.
+inline AcDbObjectId addStyle(AcDbDatabase* db, const wchar_t* name, const std::wstring& file, const wchar_t* face = nullptr) {
+    AcDbTextStyleTable* t = nullptr;
+    EXPECT_EQ(Acad::eOk, db->getTextStyleTable(t, AcDb::kForWrite));
+    auto* r = new AcDbTextStyleTableRecord;
+    r->setName(name);
+    r->setFileName(file.c_str());
+    if (face) r->setFont(face, false, false, 0, 0);
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eOk, t->add(id, r));
+    r->close();
+    t->close();
+    return id;
+}
+
+// A solid's volume, from its mass properties.
+inline double volumeOf(const AcDb3dSolid& s) {
+    double v = -1;
+    AcGePoint3d c;
+    EXPECT_EQ(Acad::eOk, s.getMassProp(v, c));
+    return v;
+}
+
+// Typed input; the command line's text lands in g_log.
+inline std::wstring g_log;
+struct Typed : TypedInput {
+    explicit Typed(std::vector<std::wstring> lines) : TypedInput(std::move(lines), &g_log) {}
 };
 
 // A metafile as the independent reader wmf2svg draws it: the picture's size,
