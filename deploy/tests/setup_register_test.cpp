@@ -2,6 +2,8 @@
 // set-up's words, trusted paths, associations, fonts and starts.
 #include "setup_support.h"
 
+namespace setup_register_test {
+
 namespace {
 const wchar_t kProduct[] = L"ACAD-6001:804";
 const std::wstring kR171 = L"Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804";
@@ -322,3 +324,5 @@ TEST_F(SetupTest, AssociationsOfAFolderWithBlanksSplitBackIntoProgramAndFile) {
   EXPECT_EQ(L"1", GetString(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", L"OpenExe", 0));
 }
 }  // namespace
+
+}  // namespace setup_register_test

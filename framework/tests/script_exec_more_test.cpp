@@ -22,6 +22,8 @@
 #include "RunningScript.h"
 #include "script_frame_test_util.h"
 
+namespace script_exec_more_test {
+
 namespace {
 
 std::string Narrow(const CString& s) { return CStringA(WCharToChar(s)).GetString(); }
@@ -616,3 +618,5 @@ TEST(ScriptDebugInfo, KeepsNothingAndGivesItsHeader) {
 }
 
 }  // namespace
+
+}  // namespace script_exec_more_test

@@ -12,6 +12,8 @@
 #include "RunningScript.h"
 #include "script_frame_test_util.h"
 
+namespace script_fault_test {
+
 namespace {
 
 std::string Narrow(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
@@ -88,3 +90,5 @@ TEST_F(ScriptFault, AFailedRunKeepsTheImagesTheOutputHadBefore) {
 }
 
 }  // namespace
+
+}  // namespace script_fault_test

@@ -10,6 +10,8 @@
 
 #include "ScriptTestUtil.h"
 
+namespace script_files_test {
+
 using st::Builder;
 using st::Bytes;
 
@@ -338,3 +340,5 @@ TEST(ScriptFileTest, ArchiveOfScriptsWithCallsThroughAllForms) {
     EXPECT_EQ(packed, back.m_bPacked);
   }
 }
+
+}  // namespace script_files_test

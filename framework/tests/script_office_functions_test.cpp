@@ -19,6 +19,8 @@
 #include "ScriptTestUtil.h"
 #include "script_office_util.h"
 
+namespace script_office_functions_test {
+
 namespace {
 
 const wchar_t* const kOrder[] = {
@@ -181,3 +183,5 @@ TEST_F(PictureRun, SaveWmfImageTakesThePreviewForNoIds) {
 }
 
 }  // namespace
+
+}  // namespace script_office_functions_test

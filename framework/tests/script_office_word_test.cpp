@@ -26,6 +26,8 @@
 #include "ScriptTestUtil.h"
 #include "script_office_util.h"
 
+namespace script_office_word_test {
+
 namespace {
 
 using officefn::Call;
@@ -361,3 +363,5 @@ TEST_F(WordRun, PresentationShowsOnTheResultsBarAndHandsThePlainReportOver) {
 }
 
 }  // namespace
+
+}  // namespace script_office_word_test

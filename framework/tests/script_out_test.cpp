@@ -14,6 +14,8 @@
 #include "StringOpr.h"
 #include "script_frame_test_util.h"
 
+namespace script_out_test {
+
 namespace {
 
 std::vector<ZkShellCall> g_shell;
@@ -274,3 +276,5 @@ TEST_F(RunOutShow, DrawingsAndOtherKindsPresentNothingHere) {
 }
 
 }  // namespace
+
+}  // namespace script_out_test

@@ -23,6 +23,8 @@
 #include "script_office_util.h"
 #include "source_dir.h"
 
+namespace script_report_sample_test {
+
 namespace {
 
 std::string Utf8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
@@ -117,3 +119,5 @@ TEST_F(ReportSample, WithoutWordTheReportIsPlainText) {
 }
 
 }  // namespace
+
+}  // namespace script_report_sample_test

@@ -16,6 +16,8 @@
 #include "RunningScript.h"
 #include "ScriptTestUtil.h"
 
+namespace script_run_functions_test {
+
 namespace {
 
 const wchar_t* const kNames[] = {L"QN_CurTime",          L"QN_JsSleep",          L"QN_GroupLength",
@@ -247,3 +249,5 @@ TEST_F(CurveTest, CurveFunctionsOnTheRunsImages) {
 }
 
 }  // namespace
+
+}  // namespace script_run_functions_test

@@ -19,6 +19,8 @@
 #include "script_frame_test_util.h"
 #include "source_dir.h"
 
+namespace script_samples_test {
+
 namespace {
 
 std::string Utf8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
@@ -266,3 +268,5 @@ TEST(ScriptSampleStaging, StagedSamplesMatchTheirSource) {
 }
 
 }  // namespace
+
+}  // namespace script_samples_test

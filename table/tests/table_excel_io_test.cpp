@@ -24,6 +24,8 @@
 #include "xlauto.h"
 #include "xlbook.h"
 
+namespace table_excel_io_test {
+
 using namespace zkxl;
 
 namespace {
@@ -665,3 +667,5 @@ TEST(TableExcelWrite, FixedSizesAndFailures) {
     EXPECT_EQ(answers.shown()[0].text, L"Initializtion Excel failing!");
   }
 }
+
+}  // namespace table_excel_io_test

@@ -12,6 +12,8 @@
 #include "TableParam.h"
 #include "xlbook.h"
 
+namespace table_excel_test {
+
 namespace {
 
 COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
@@ -186,3 +188,5 @@ TEST(TableExcel, WithoutExcelTheUserIsTold) {
   EXPECT_EQ(shown[0].text, L"Initializtion Excel failing!");
   EXPECT_EQ(shown[1].text, L"Initializtion Excel failing!");
 }
+
+}  // namespace table_excel_test

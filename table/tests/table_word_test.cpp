@@ -12,6 +12,8 @@
 
 #include "TableParam.h"
 
+namespace table_word_test {
+
 namespace {
 
 struct TempFolder {
@@ -108,3 +110,5 @@ TEST(TableWord, WithoutWordTheUserIsTold) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, L"Initializtion Word failing!");
 }
+
+}  // namespace table_word_test

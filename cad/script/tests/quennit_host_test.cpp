@@ -10,6 +10,8 @@
 
 #include "host_install.h"
 
+namespace quennit_host_test {
+
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -75,3 +77,5 @@ TEST(QuennitInTheHost, AfterTheCorePlugInUntilUnloadAndAgainAfterReloadingBoth) 
   EXPECT_NE(std::string::npos, out.find("Unknown command \"QN_MENU\"")) << out;
   EXPECT_EQ(std::string::npos, out.find("Unable to")) << out;
 }
+
+}  // namespace quennit_host_test

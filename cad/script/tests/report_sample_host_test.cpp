@@ -16,6 +16,8 @@
 
 #include "host_install.h"
 
+namespace report_sample_host_test {
+
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -88,3 +90,5 @@ TEST_F(ReportSampleInHost, TheSampleWritesItsTableWorkbook) {
       << said << out;
   EXPECT_EQ("ok\n", said);
 }
+
+}  // namespace report_sample_host_test

@@ -16,6 +16,8 @@
 #include "host_install.h"
 #include "zkwin.h"
 
+namespace run_script_file_test {
+
 namespace {
 
 const char kLines[] =
@@ -243,3 +245,5 @@ TEST_F(QnRunInHost, AFailedRunNamesThePathAsEnteredAndTheTextAndSavesNothing) {
   EXPECT_EQ(before, saveCount("Support/Sample/bad.qnf"));
   EXPECT_EQ("", drawn());
 }
+
+}  // namespace run_script_file_test
