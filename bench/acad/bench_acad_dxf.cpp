@@ -25,6 +25,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "arxHeaders.h"
@@ -496,10 +497,33 @@ BENCHMARK(BM_EzdxfWriteThenRead)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
+// Reads a drawing `runs` times in this process, each beside the floor, and
+// prints the medians (milliseconds): for comparing builds by hand.
+int readTimes(const char* file, int runs) {
+    // A working session has run other threads (the benchmarks' saves have):
+    // the C and C++ libraries then take their locks in earnest.
+    std::thread([] {}).join();
+    std::wstring path = wide(file);
+    std::vector<double> times, floors;
+    for (int i = 0; i < runs; ++i) {
+        floors.push_back(readFloor(file));
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            AcDbDatabase db(false, true);
+            if (db.readDwgFile(path.c_str()) != Acad::eOk) return 1;
+            times.push_back(seconds(t0, std::chrono::steady_clock::now()));
+        }
+    }
+    double t = median(times), f = median(floors);
+    printf("read_ms %.2f floor_ms %.2f ratio %.3f\n", t * 1e3, f * 1e3, f > 0 ? t / f : 0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "--read-memory")) return readMemory(argv[2]);
+    if (argc == 4 && !strcmp(argv[1], "--read-times")) return readTimes(argv[2], atoi(argv[3]));
     // The benchmarks' drawing saved once, for measuring a read by hand
-    // (/usr/bin/time, perf stat) with --read-memory.
+    // (/usr/bin/time, perf stat) with --read-memory or --read-times F RUNS.
     if (argc == 5 && !strcmp(argv[1], "--write")) {
         std::string p = argv[2];
         return buildDrawing(atoi(argv[3]), atoi(argv[4]))->saveAs(wide(p).c_str(), false, AcDb::kDHL_1027) == Acad::eOk ? 0 : 1;

@@ -318,14 +318,16 @@ Acad::ErrorStatus zkOpen(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err);
 Acad::ErrorStatus zkReadDxf(AcDbDatabase* db, const char* data, size_t n, std::wstring& err);
 // The same from an open file of that size, read in blocks as it is needed.
-Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, std::wstring& err);
+ACAD_API Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, std::wstring& err);
 // How the reader holds a file: files of more than keepGroups groups are
 // split again as they are read, bytes are read `block` at a time, the
 // objects of files of at least pooledObjects objects are made in large
-// chunks (ZkObjectArena). Gives the limits before (tests read small files as
-// large ones are).
+// chunks (ZkObjectArena); files kept whole of at least splitFrom bytes
+// have the later part of their text split into groups on a helper thread
+// while the first is (0: never). Gives the limits before (tests read small
+// files as large ones are).
 struct ZkDxfReadLimits {
-    size_t keepGroups, block, pooledObjects;
+    size_t keepGroups, block, pooledObjects, splitFrom;
 };
 ACAD_API ZkDxfReadLimits zkSetDxfReadLimits(ZkDxfReadLimits limits);
 // The DXF name written for a class ("LINE" …) and whether it is one of ours.

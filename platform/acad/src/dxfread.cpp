@@ -7,8 +7,11 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <atomic>
 #include <cerrno>
+#include <sched.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include "dxffiler.h"
 #if defined(__SSE2__)
@@ -37,7 +40,8 @@ inline size_t findNewline(const char* d, size_t i, size_t n) {
 // Files of more groups than this are split again as they are read instead
 // of keeping every group; files are read in blocks of this many bytes.
 // Files of at least that many objects have them made in large chunks.
-ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192};
+// Below a few megabytes a second thread costs more than it saves.
+ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192, 4u << 20};
 
 // Where the text comes from: a caller's buffer, or a file read in blocks
 // into a region the size of the file, at the file's own offsets, so values
@@ -63,6 +67,11 @@ public:
         }
         m_d = m_map ? m_map : "";
     }
+    // The later part of the text `whole` holds, from byte `begin` on, read
+    // into the same region (by another thread; `whole` is limited to the
+    // bytes before `begin` meanwhile).
+    DxfSource(const DxfSource& whole, size_t begin)
+        : m_d(whole.m_d), m_map(whole.m_map), m_fd(whole.m_fd), m_size(whole.m_size), m_loaded(whole.m_fd < 0 ? whole.m_size : begin) {}
     DxfSource(const DxfSource&) = delete;
     DxfSource& operator=(const DxfSource&) = delete;
     ~DxfSource() {
@@ -76,8 +85,8 @@ public:
     // Reads on to at least `want` bytes (or the end); false when the file cannot be read.
     bool load(size_t want) {
         if (!m_error.empty()) return false;
-        if (m_fd < 0 || m_loaded >= m_size) return true;
-        want = std::min(std::max(want, m_loaded + g_limits.block), m_size);
+        if (m_fd < 0 || m_loaded >= m_size || m_loaded >= m_limit) return true;
+        want = std::min(std::max(want, m_loaded + g_limits.block), std::min(m_size, m_limit));
         reuse(want);
         if (!m_error.empty()) return false;
         while (m_loaded < want) {
@@ -102,6 +111,56 @@ public:
             else madvise(m_map + u, unit, MADV_DONTNEED);
         }
         m_dropped = a;
+    }
+    // Reads stop at this byte (another source reads on from there).
+    void limit(size_t at) { m_limit = at; }
+    // Whether reads stopped at the limit before the end.
+    bool atLimit() const { return m_loaded >= m_limit && m_loaded < m_size; }
+    // The bytes a later part read are here too.
+    void adopt(const DxfSource& part) { m_loaded = std::max(m_loaded, part.m_loaded); }
+    // Where after byte `at` a group likely begins, looking a few kilobytes
+    // on (read into place first): the start of an object ("0", a type name,
+    // a group code) where there is one, else of the first line; 0 when
+    // there is none. Bytes from `at` on must not have been read yet.
+    size_t groupAfter(size_t at) {
+        size_t end = std::min(m_size, at + 65536);
+        if (at >= end) return 0;
+        if (m_fd >= 0) {
+            if (!m_map || at < m_loaded || !m_error.empty()) return 0;
+            for (size_t got = at; got < end;) {
+                ssize_t r = pread(m_fd, m_map + got, end - got, (off_t)got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return 0;   // found again by the reads that follow
+                got += (size_t)r;
+            }
+        }
+        // The lines from `at` on: [b, e) without the line end.
+        auto lineEnd = [&](size_t b) {
+            const void* nl = memchr(m_d + b, '\n', end - b);
+            return nl ? (size_t)(static_cast<const char*>(nl) - m_d) : end;
+        };
+        auto trimmed = [&](size_t b, size_t e) {
+            while (b < e && m_d[b] == ' ') ++b;
+            while (e > b && (m_d[e - 1] == ' ' || m_d[e - 1] == '\r')) --e;
+            return std::string_view(m_d + b, e - b);
+        };
+        size_t first = lineEnd(at) + 1;
+        if (first >= end) return 0;
+        for (size_t b = first; b < end;) {
+            size_t e0 = lineEnd(b);
+            if (e0 >= end) break;
+            if (trimmed(b, e0) == "0") {
+                size_t e1 = lineEnd(e0 + 1), e2 = e1 < end ? lineEnd(e1 + 1) : end;
+                std::string_view type = trimmed(e0 + 1, e1), code = e2 < end ? trimmed(e1 + 1, e2) : std::string_view();
+                bool name = !type.empty() && type[0] >= 'A' && type[0] <= 'Z';
+                for (char c : type) name = name && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+                bool digits = !code.empty() && code.size() <= 4;
+                for (char c : code) digits = digits && c >= '0' && c <= '9';
+                if (name && digits) return b;
+            }
+            b = e0 + 1;
+        }
+        return first < m_size ? first : 0;
     }
     // Reading starts again at the first byte.
     void restart() {
@@ -151,6 +210,7 @@ private:
     size_t m_mapSize = 0;
     int m_fd = -1;
     size_t m_size, m_loaded = 0, m_dropped = 0;
+    size_t m_limit = SIZE_MAX;
     std::vector<size_t> m_spare;   // offsets of pages given up and still held
     std::string m_error;
 };
@@ -161,9 +221,23 @@ private:
 // (our files name their version code there).
 class Tokenizer {
 public:
-    enum Result { kGroup, kEnd, kFail };
+    // kStopped: the next group starts at `stop` or after, or needs bytes
+    // the source holds back.
+    enum Result { kGroup, kEnd, kFail, kStopped };
     explicit Tokenizer(DxfSource& s) : m_src(s), d(s.data()) {}
     std::vector<uint32_t>* comments = nullptr;
+    size_t stop = SIZE_MAX;
+    // Splitting starts at a line start other than the first (a later part).
+    void from(size_t at) { i = n = at; }
+    // Goes on where `later`, splitting on from this one's position, got to.
+    void takeOver(const Tokenizer& later) {
+        i = later.i;
+        n = later.n;
+        m_final = later.m_final;
+        line += later.line;
+        m_count += later.m_count;
+        stop = SIZE_MAX;
+    }
     std::string* firstComment = nullptr;
     std::wstring err;
     // Groups given so far.
@@ -196,6 +270,10 @@ public:
             uint32_t lline = line;
             Step st = kOut;
             while (got < max) {
+                if (li >= stop) {
+                    st = kHalt;
+                    break;
+                }
                 st = group(out[got], li, lline, lcount);
                 if (st == kOut) ++got;
                 else if (st != kComment) break;
@@ -204,7 +282,9 @@ public:
             line = lline;
             m_count = lcount;
             if (got == max) break;
+            if (st == kHalt) return kStopped;
             if (st == kNeed) {
+                if (m_src.atLimit()) return kStopped;
                 if (!more()) return kFail;
                 continue;
             }
@@ -221,7 +301,7 @@ public:
         return r;
     }
 private:
-    enum Step { kOut, kComment, kNeed, kDone, kBad };
+    enum Step { kOut, kComment, kNeed, kDone, kBad, kHalt };
     // Loads on; the lines wholly loaded end at n.
     bool more() {
         if (m_final) return false;
@@ -397,6 +477,80 @@ void TagWindow::fill(size_t i) {
         sync();
     }
 }
+
+// Whether a second thread can run beside this one.
+bool helperCanRun() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    return CPU_COUNT(&set) >= 2 && std::thread::hardware_concurrency() >= 2;
+}
+
+// The later part of a file kept whole, split into groups on a thread of its
+// own while the first part is, from a line start on as if a group began
+// there. Whether one does is known only when the first part gets there: its
+// groups are taken only if the first part ends exactly at that line, and
+// only as far as they split cleanly; the first part goes on from there
+// (from the start of the later part when it failed, so errors read as they
+// always do). The first part never waits for more than a batch.
+struct LaterPart {
+    LaterPart(const DxfSource& whole, size_t at) : src(whole, at), begin(at), tok(src) {
+        tok.comments = &comments;
+        tok.from(at);
+    }
+    ~LaterPart() { stop(); }
+    DxfSource src;
+    const size_t begin;
+    Tokenizer tok;
+    std::vector<DxfTag> tags;
+    std::vector<uint32_t> comments;   // as the tokenizer notes them, from the part's first group
+    // After the thread ended: whether tags and tok hold a clean split from
+    // `begin` (to the end of the text when done).
+    bool clean = false, done = false;
+    std::atomic<bool> quit{false};
+    std::thread thread;
+    // Memory the first part's groups will be copied beside: faulted in here
+    // once the part is done. Advice only: if the array moved meanwhile the
+    // old place is faulted in for nothing (its contents stay as they are).
+    char* warm = nullptr;
+    size_t warmBytes = 0;
+    bool start(size_t most) {
+        try {
+            thread = std::thread([this, most] { run(most); });
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+    // Ends the thread at its next batch.
+    void stop() {
+        quit.store(true, std::memory_order_relaxed);
+        if (thread.joinable()) thread.join();
+    }
+private:
+    void run(size_t most) {
+        try {
+            tags.reserve((src.size() - begin) / 8 + 16);
+            zkAdviseLargeBuffer(tags.data(), tags.capacity() * sizeof(DxfTag));
+            clean = true;
+            for (;;) {
+                if (quit.load(std::memory_order_relaxed)) return;
+                Tokenizer::Result r = tok.append(tags, 8192);
+                if (r == Tokenizer::kEnd) break;
+                if (r != Tokenizer::kGroup || tags.size() > most) {
+                    clean = false;
+                    return;
+                }
+            }
+            done = true;
+#ifdef MADV_POPULATE_WRITE
+            uintptr_t b = ((uintptr_t)warm + 4095) & ~(uintptr_t)4095, e = ((uintptr_t)warm + warmBytes) & ~(uintptr_t)4095;
+            if (warm && e > b && !quit.load(std::memory_order_relaxed)) madvise((void*)b, e - b, MADV_POPULATE_WRITE);
+#endif
+        } catch (...) {
+            clean = done = false;
+        }
+    }
+};
 
 struct BadValue {
     size_t at;
@@ -665,11 +819,34 @@ struct Reader : ZkDxfReadContext {
         // would touch twice the memory in fresh pages).
         tags.v.reserve(std::min(src.size() / 8, kKeepGroups) + 16);
         zkAdviseLargeBuffer(tags.v.data(), tags.v.capacity() * sizeof(DxfTag));
+        // One that will likely be kept has its later part split beside.
+        std::unique_ptr<LaterPart> part;
+        if (g_limits.splitFrom && src.size() >= g_limits.splitFrom && src.size() / 8 < kKeepGroups && helperCanRun()) {
+            // The first part is also scanned: it is the smaller one.
+            if (size_t at = src.groupAfter(src.size() / 5 * 2)) {
+                part.reset(new LaterPart(src, at));
+                size_t cap = tags.v.capacity();
+                size_t guess = std::min(cap, (size_t)((double)cap * at / src.size()));
+                part->warm = reinterpret_cast<char*>(tags.v.data() + guess);
+                part->warmBytes = (cap - guess) * sizeof(DxfTag);
+                src.limit(at);
+                tk.stop = at;
+                if (!part->start(kKeepGroups)) part.reset();
+            }
+        }
+        auto noPart = [&] {
+            if (!part) return;
+            part->stop();
+            part.reset();
+            src.limit(SIZE_MAX);
+            tk.stop = SIZE_MAX;
+        };
         // A large one goes through in batches.
         std::vector<DxfTag> batch;
         for (bool more = true; more;) {
             if (keep && tags.v.size() >= kKeepGroups) {
                 keep = false;
+                noPart();
                 std::vector<DxfTag>().swap(tags.v);
             }
             std::vector<DxfTag>& into = keep ? tags.v : batch;
@@ -677,8 +854,25 @@ struct Reader : ZkDxfReadContext {
             size_t from = into.size(), first = tk.count();
             Tokenizer::Result res = tk.append(into, keep ? std::min<size_t>(kKeepGroups - from, 1 << 16) : 1 << 16);
             if (res == Tokenizer::kFail) { err = tk.err; return false; }
-            more = res == Tokenizer::kGroup;
-            for (size_t j = from; j < into.size(); ++j) {
+            more = res != Tokenizer::kEnd;
+            size_t to = into.size();
+            if (res == Tokenizer::kStopped && part) {
+                // The first part got to the later one: what it split is
+                // taken when it began at a group and the parts hold no more
+                // than is kept.
+                size_t got = tk.count();
+                part->stop();
+                if (tk.position() == part->begin && got > 0 && keep && part->clean && got + part->tags.size() <= kKeepGroups) {
+                    for (uint32_t c : part->comments) comments.push_back(c + (uint32_t)got);
+                    tags.v.insert(tags.v.end(), part->tags.begin(), part->tags.end());
+                    to = tags.v.size();
+                    tk.takeOver(part->tok);
+                    src.adopt(part->src);
+                    more = !part->done;
+                }
+                noPart();
+            }
+            for (size_t j = from; j < to; ++j) {
                 const DxfTag& t = into[j];
                 int c = t.code;
                 // Only these groups' values matter here.

@@ -1,9 +1,14 @@
 // A large drawing is read as a stream: its groups are split again as they
-// are read and its bytes come in blocks that are given back once read.
-// Whatever the file, that reads exactly what reading it whole does: the
-// same drawing, the same repairs and notes, the same errors.
+// are read and its bytes come in blocks that are given back once read. A
+// file kept whole has the later part of its text split on a helper thread.
+// Whatever the file, that reads exactly what reading it whole in order
+// does: the same drawing, the same repairs and notes, the same errors.
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <unistd.h>
 #include "dbimpl.h"
 #include "test_support.h"
 
@@ -41,17 +46,32 @@ Outcome readWith(const TempDir& dir, const std::string& file, const ZkDxfReadLim
 // Streams from one group on, blocks from a byte up; and a file kept whole
 // for its first few groups, then streamed.
 const ZkDxfReadLimits kStreams[] = {{0, 1}, {0, 7}, {0, 4096}, {5, 3}, {40, 100000}};
+// Kept whole with the later part split beside, read in blocks of a byte up.
+const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1}, {1u << 21, 7, 8192, 1}, {1u << 21, 4096, 8192, 1}, {1u << 21, 1u << 20, 8192, 1}};
+
+void expectSame(const Outcome& whole, const Outcome& s) {
+    EXPECT_EQ(whole.es, s.es);
+    EXPECT_EQ(whole.error, s.error);
+    EXPECT_EQ(whole.repairs, s.repairs);
+    EXPECT_EQ(whole.notes, s.notes);
+    EXPECT_TRUE(whole.saved == s.saved) << "the saved drawings differ";
+}
 
 void expectSameAsWhole(const TempDir& dir, const std::string& file, const std::string& what) {
-    Outcome whole = readWith(dir, file, nullptr);
+    ZkDxfReadLimits inOrder = zkSetDxfReadLimits({});
+    zkSetDxfReadLimits(inOrder);
+    inOrder.splitFrom = 0;
+    Outcome whole = readWith(dir, file, &inOrder);
     for (const ZkDxfReadLimits& l : kStreams) {
         SCOPED_TRACE(what + ", streamed after " + std::to_string(l.keepGroups) + " groups in blocks of " + std::to_string(l.block));
-        Outcome s = readWith(dir, file, &l);
-        EXPECT_EQ(whole.es, s.es);
-        EXPECT_EQ(whole.error, s.error);
-        EXPECT_EQ(whole.repairs, s.repairs);
-        EXPECT_EQ(whole.notes, s.notes);
-        EXPECT_TRUE(whole.saved == s.saved) << "the saved drawings differ";
+        expectSame(whole, readWith(dir, file, &l));
+    }
+    std::vector<ZkDxfReadLimits> splits(std::begin(kSplits), std::end(kSplits));
+    // Likely kept by its size, then found to hold more groups than that.
+    splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 1});
+    for (const ZkDxfReadLimits& l : splits) {
+        SCOPED_TRACE(what + ", split beside, kept up to " + std::to_string(l.keepGroups) + " groups, in blocks of " + std::to_string(l.block));
+        expectSame(whole, readWith(dir, file, &l));
     }
 }
 
@@ -141,6 +161,7 @@ TEST(DxfStream, LineFormsAndBrokenFilesReadAsWhenHeldWhole) {
         {"cut after a group code", good.substr(0, good.rfind("EOF")) },
         {"no EOF", good.substr(0, good.rfind("  0\nEOF"))},
         {"a group code that is no number", replaced(good, " 10\n", "1x0\n")},
+        {"a group code that is no number near the end", good.substr(0, good.rfind(" 10\n")) + "1x0\n" + good.substr(good.rfind(" 10\n") + 4)},
         {"empty", ""},
         {"only a comment", "999\nnothing\n"},
         {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 30)},
@@ -187,6 +208,127 @@ TEST(DxfStream, TheFirstDefinitionOfAHandleCountsWhereRunsOverlap) {
         EXPECT_EQ(c.wrongKind ? 1 : 0, r.count(L"reference to the wrong kind of object")) << r.summary();
         expectSameAsWhole(dir, dir.file("d.dxf"), c.ref);
     }
+}
+
+// Where the later part of a file begins is a guess: a long run of groups
+// with no object starting in it (a polyline of many vertices) is split at
+// a line that may be a value, comments may stand just there, and a bad
+// group may follow. Shifted a byte at a time, each reads as in order.
+TEST(DxfStream, SplitsAtAnyLineReadAsInOrder) {
+    TempDir dir;
+    const std::string good = readText(suiteDrawing(dir));
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    std::string poly = "  0\nLWPOLYLINE\n  5\nFFF0\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n16000\n 70\n0\n";
+    for (int i = 0; i < 16000; ++i) {
+        // Short groups: more than the file's size suggests.
+        poly += " 10\n" + std::to_string(i % 10) + "\n 20\n" + std::to_string(i % 7) + "\n";
+        if (i % 97 == 0) poly += "999\nvertex " + std::to_string(i) + "\n";
+    }
+    size_t at = good.find(entities);
+    ASSERT_NE(std::string::npos, at);
+    const std::string before = good.substr(0, at + entities.size()), after = good.substr(at + entities.size());
+    for (int shift = 0; shift < 4; ++shift) {
+        const std::string pad = "999\n" + std::string((size_t)shift, 'x') + "\n";
+        std::string broken = before + pad + poly + after;
+        size_t last = broken.rfind(" 10\n");
+        broken.replace(last, 4, "1x0\n");
+        for (const auto& c : {std::make_pair("whole", before + pad + poly + after), std::make_pair("broken near the end", broken)}) {
+            writeText(dir.file("in.dxf"), c.second);
+            expectSameAsWhole(dir, dir.file("in.dxf"), std::string(c.first) + ", shifted by " + std::to_string(shift));
+        }
+    }
+}
+
+// A first part quick to split (one long comment) reaches the later part
+// while that is still being split: what was split there is taken and the
+// rest split in order, also when a bad group comes later.
+TEST(DxfStream, AFirstPartDoneEarlyTakesOverTheLaterOne) {
+    TempDir dir;
+    const std::string good = readText(suiteDrawing(dir));
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    size_t at = good.find(entities);
+    ASSERT_NE(std::string::npos, at);
+    std::string poly = "  0\nLWPOLYLINE\n  5\nFFF0\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbPolyline\n 90\n24000\n 70\n0\n";
+    for (int i = 0; i < 24000; ++i) poly += " 10\n" + std::to_string(i % 10) + "\n 20\n" + std::to_string(i % 7) + "\n";
+    const std::string before = good.substr(0, at + entities.size()), after = good.substr(at + entities.size());
+    // The comment ends a little after two fifths of the file, where the split is looked for.
+    const size_t rest = before.size() + poly.size() + after.size() + 10;
+    const std::string comment = "999\n" + std::string(rest * 2 / 3 + 8000, 'c') + "\n";
+    const std::string text = before + comment + poly + after;
+    std::string broken = text;
+    broken.replace(broken.rfind(" 10\n"), 4, "1x0\n");
+    for (const auto& c : {std::make_pair("whole", text), std::make_pair("broken near the end", broken)}) {
+        writeText(dir.file("in.dxf"), c.second);
+        expectSameAsWhole(dir, dir.file("in.dxf"), c.first);
+    }
+}
+
+// A file shorter than it was when its size was taken (cut while it is read)
+// fails as in order, whichever part finds it; and one that grew is read to
+// its old size either way.
+TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
+    TempDir dir;
+    const std::string file = suiteDrawing(dir);
+    const size_t size = fs::file_size(file);
+    auto read = [&](size_t claimed, bool split) {
+        ZkDxfReadLimits old = zkSetDxfReadLimits({1u << 21, 64, 8192, split ? 1u : 0u});
+        std::pair<Acad::ErrorStatus, std::wstring> r;
+        int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        AcDbDatabase db(false, true);
+        r.first = zkReadDxfFile(&db, fd, claimed, r.second);
+        close(fd);
+        zkSetDxfReadLimits(old);
+        return r;
+    };
+    for (size_t claimed : {size + 1, size + 5000, size * 3, size - 7, size / 2 + 3}) {
+        SCOPED_TRACE("size taken as " + std::to_string(claimed) + " of " + std::to_string(size));
+        auto inOrder = read(claimed, false), split = read(claimed, true);
+        EXPECT_EQ(inOrder.first, split.first);
+        EXPECT_EQ(inOrder.second, split.second);
+        if (claimed > size) {
+            EXPECT_EQ(Acad::eFileNotFound, split.first);
+            EXPECT_EQ(L"the file changed while it was read", split.second);
+        }
+    }
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// The helper thread ends with the read, whether the read succeeds, fails in
+// either part or is cut short; and a read held to one processor splits
+// nothing and reads the same.
+TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
+    TempDir dir;
+    const std::string good = readText(suiteDrawing(dir));
+    const std::string cases[] = {good, good.substr(0, good.size() * 3 / 4), "  0\nSECTION\n1x0\n" + good, good.substr(0, good.size() - 200) + "1x0\n"};
+    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1};
+    const size_t before = threadCount();
+    for (const std::string& c : cases) {
+        writeText(dir.file("in.dxf"), c);
+        readWith(dir, dir.file("in.dxf"), &split);
+        EXPECT_EQ(before, threadCount());
+    }
+    cpu_set_t all, one;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) { CPU_SET(c, &one); break; }
+    writeText(dir.file("in.dxf"), good);
+    Outcome many = readWith(dir, dir.file("in.dxf"), &split);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    Outcome single = readWith(dir, dir.file("in.dxf"), &split);
+    sched_setaffinity(0, sizeof all, &all);
+    EXPECT_EQ(Acad::eOk, single.es) << single.error;
+    expectSame(many, single);
 }
 
 }  // namespace
