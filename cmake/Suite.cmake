@@ -221,8 +221,9 @@ endfunction()
 #               [INCLUDES ...] [LIBS ...]): a GoogleTest executable labelled
 # "asan" whose tests and the library sources under test are compiled with
 # AddressSanitizer. Those sources are built a second time only for this, so
-# they are compiled cheaply: lightly optimised and with line tables only,
-# which is all a report needs (less than half the compile time).
+# they are compiled cheaply: unoptimised and with line tables only, which is
+# all a report needs (a quarter less compile time than -O1, and the short
+# tests run no slower).
 function(zk_asan_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS" ${ARGN})
   # Leaks are checked too (AddressSanitizer's default).
@@ -231,6 +232,6 @@ function(zk_asan_tests name)
   zk_tests(${name} NO_PCH SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan)
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_compile_definitions(${name} PRIVATE ${A_DEFINES})
-  target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g1)
+  target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O0 -g1)
   target_link_options(${name} PRIVATE -fsanitize=address)
 endfunction()
