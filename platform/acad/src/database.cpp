@@ -791,8 +791,20 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     im->lastError.clear();
     if (!fileName || !*fileName) return Acad::eInvalidInput;
     std::wstring err;
-    // $EXTMIN and $EXTMAX tell other programs where the drawing lies.
-    db->updateExt();
+    // $EXTMIN and $EXTMAX tell other programs where the drawing lies. The
+    // writer asks for them just before the header, with its helpers already
+    // formatting entities; a save that fails before that still updates them.
+    bool extents = false;
+    auto updateExtents = [&] {
+        if (!extents) db->updateExt();
+        extents = true;
+    };
+    struct ExtentsAnyway {
+        const std::function<void()>& update;
+        ~ExtentsAnyway() { update(); }
+    };
+    const std::function<void()> beforeHeader = updateExtents;
+    ExtentsAnyway anyway{beforeHeader};
     if (!zkCanWriteDxf(db, err)) { im->lastError = err; return Acad::eInvalidInput; }
     std::string path = zkPathToNative(fileName);
     // Only a regular file is replaced: a folder, device, FIFO or socket under the name stays as it is.
@@ -816,7 +828,7 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     auto save = [&] {
         return ZkSaveNativeFile(path, [&](HANDLE h) {
             FileSink sink(h);
-            written = zkWriteDxf(db, sink, ver, err, seedMoved);
+            written = zkWriteDxf(db, sink, ver, err, seedMoved, beforeHeader);
             DWORD error = sink.finish();
             sinkFailed = error != ERROR_SUCCESS;
             if (sinkFailed) SetLastError(error);

@@ -2,6 +2,7 @@
 // The concrete DXF filers: text writer, tag reader, result-buffer lists.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -237,12 +238,18 @@ ACAD_API char* zkShortestReal(char* o, double v);
 
 // The drawing as DXF text handed to a sink as it is made. seedMoved: a handle
 // was taken while writing, so the header's seed is stale and the text must be
-// written again (the second time holds).
-Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved);
+// written again (the second time holds). beforeHeader, when given, runs
+// just before the header is written (helpers may be formatting entities
+// meanwhile): the place for what the header depends on, the extents.
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved,
+                             const std::function<void()>& beforeHeader = {});
 // For tests: how many entities a list holds before helper threads format runs
 // of it ahead of the writer (the text is the same either way); lower values
 // also make the runs that short. Gives the value it replaces; 0 or 1: every
 // list, one entity a run.
 ACAD_API size_t zkSetDxfAheadFrom(size_t entities);
+// For tests: how many helper threads such a list gets (0: as many as the
+// machine suits). Gives the value it replaces.
+ACAD_API int zkSetDxfHelpers(int helpers);
 // Whether the database can be written at all (err says why not).
 bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err);

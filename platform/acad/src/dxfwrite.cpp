@@ -138,16 +138,22 @@ static const char* versionTag(AcDb::AcDbDwgVersion v) {
 }
 
 namespace {
-// How long a list of entities is before helpers format runs of it. Below
-// this the threads' start and their waits for a processor (on a busy
-// machine) cost more than the formatting they take over.
-std::atomic<size_t> g_aheadFrom{200000};
+// How long a list of entities is before helpers format runs of it (four
+// runs). Below this the threads' start and their waits for a processor (on
+// a busy machine) cost more than the formatting they take over.
+std::atomic<size_t> g_aheadFrom{16384};
+// Helper threads a list gets; 0: as the machine suits.
+std::atomic<int> g_helpers{0};
 
 struct Writer {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
     ZkDxfTextWriter& w;
     Writer(AcDbDatabase* d, ZkDxfTextWriter& wr) : db(d), im(d->impl()), w(wr) {}
+    class Ahead;
+    // The model space's runs, started before the header (see startEarly).
+    std::unique_ptr<Ahead> early;
+    const AcDbBlockTableRecord* earlyList = nullptr;
 
     static int tableIndex(const char* name) {
         static const char* const kNames[] = {"LTYPE", "LAYER", "STYLE", "VIEW", "APPID", "DIMSTYLE", "BLOCK_RECORD"};
@@ -418,8 +424,22 @@ struct Writer {
         w.tag(0, "ENDSEC");
     }
 
+    // Helpers start on the model space before anything is written, so they
+    // format its first runs while the writer works out what the header
+    // holds (the handles, the extents) and writes the sections before it.
+    void startEarly() {
+        auto* ms = zkObjectAs<AcDbBlockTableRecord>(im->modelSpace);
+        if (!ms || ms->entityIds().size() < g_aheadFrom.load()) return;
+        early.reset(new Ahead(this, ms->entityIds()));
+        earlyList = ms;
+    }
     void entityList(const AcDbBlockTableRecord* r) {
         const std::vector<AcDbObjectId>& ids = r->entityIds();
+        if (early && r == earlyList) {
+            std::unique_ptr<Ahead> ahead = std::move(early);
+            ahead->write();
+            return;
+        }
         if (ids.size() < g_aheadFrom.load()) {
             writeEntities(ids, 0, ids.size());
             return;
@@ -466,7 +486,7 @@ struct Writer {
             : m_owner(owner), m_ids(ids), m_run(std::max<size_t>(1, std::min<size_t>(kRun, g_aheadFrom.load()))),
               m_count((ids.size() + m_run - 1) / m_run), m_runs(new Run[m_count]) {
             // One helper on a small machine: the disk's thread and the writer need processors too.
-            const int helpers = std::thread::hardware_concurrency() >= 4 ? kHelpers : 1;
+            const int helpers = g_helpers.load() > 0 ? g_helpers.load() : std::thread::hardware_concurrency() >= 4 ? kHelpers : 1;
             for (int k = 0; k < helpers; ++k) {
                 try {
                     m_threads.emplace_back([this] { help(); });
@@ -506,6 +526,8 @@ struct Writer {
                 if (run.state.compare_exchange_strong(free, kWriter)) {
                     m_owner->writeEntities(m_ids, begin, end);
                 } else {
+                    while (run.state.load() != kDone && formatNext()) {
+                    }
                     std::unique_lock<std::mutex> lock(m_mutex);
                     m_moved.wait(lock, [&] { return run.state.load() == kDone; });
                     std::string* text = run.text;
@@ -557,62 +579,90 @@ struct Writer {
             t->reserve(kRun * 200);
             return t;
         }
-        void help() {
+        // What a thread formats runs with: its own writer into its own text.
+        struct Former {
             std::string buf;
-            std::unique_ptr<ZkDxfTextWriter> hw;
-            std::unique_ptr<Writer> helper;
+            std::unique_ptr<ZkDxfTextWriter> w;
+            std::unique_ptr<Writer> writer;
             bool failed = false;
+        };
+        bool makeFormer(Former& f) {
             try {
-                hw.reset(new ZkDxfTextWriter(buf, m_owner->db, m_owner->utf8));
-                helper.reset(new Writer(m_owner->db, *hw));
-                helper->utf8 = m_owner->utf8;
+                f.w.reset(new ZkDxfTextWriter(f.buf, m_owner->db, m_owner->utf8));
+                f.writer.reset(new Writer(m_owner->db, *f.w));
+                f.writer->utf8 = m_owner->utf8;
+                return true;
             } catch (...) {
-                return;
+                return false;
             }
+        }
+        // Formats run i (taken: kHelper) and hands its text over.
+        void format(Former& f, size_t i) {
+            Run& run = m_runs[i];
             const size_t n = m_ids.size();
+            const size_t begin = i * m_run, end = std::min(n, begin + m_run);
+            size_t k = begin;
+            if (!f.failed) {
+                try {
+                    for (; k < end; ++k) {
+                        AcDbObjectId e = m_ids[k];
+                        if (!e.isValid() || e.isErased()) continue;
+                        AcDbObject* o = e.stub()->obj;
+                        if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
+                        f.writer->object(o);
+                    }
+                    f.w->flush();
+                    if (f.w->filerStatus() != Acad::eOk) f.failed = true;
+                } catch (...) {
+                    f.failed = true;
+                }
+            }
+            if (f.failed) {
+                k = begin;  // the writer does it all, and gives its own error
+                f.buf.clear();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                std::string* text = spareText();
+                text->swap(f.buf);
+                run.text = text;
+                run.stop = k;
+                run.state.store(kDone);
+            }
+            m_moved.notify_all();
+        }
+        void help() {
+            Former f;
+            if (!makeFormer(f)) return;
             for (;;) {
                 const size_t i = m_next.fetch_add(1);
                 if (i >= m_count) return;
-                std::string* text = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(m_mutex);
                     m_moved.wait(lock, [&] { return m_stopping || i < m_written + kWindow; });
                     if (m_stopping) return;
                 }
-                Run& run = m_runs[i];
                 int free = kFree;
-                if (!run.state.compare_exchange_strong(free, kHelper)) continue;  // the writer took it
-                const size_t begin = i * m_run, end = std::min(n, begin + m_run);
-                size_t k = begin;
-                if (!failed) {
-                    try {
-                        for (; k < end; ++k) {
-                            AcDbObjectId e = m_ids[k];
-                            if (!e.isValid() || e.isErased()) continue;
-                            AcDbObject* o = e.stub()->obj;
-                            if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
-                            helper->object(o);
-                        }
-                        hw->flush();
-                        if (hw->filerStatus() != Acad::eOk) failed = true;
-                    } catch (...) {
-                        failed = true;
-                    }
-                }
-                if (failed) {
-                    k = begin;  // the writer does it all, and gives its own error
-                    buf.clear();
-                }
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    text = spareText();
-                    text->swap(buf);
-                    run.text = text;
-                    run.stop = k;
-                    run.state.store(kDone);
-                }
-                m_moved.notify_all();
+                if (m_runs[i].state.compare_exchange_strong(free, kHelper)) format(f, i);
+                // else the writer took it
             }
+        }
+        // On the writer's thread, while the run it needs is still being
+        // formatted: the next run nobody has taken, formatted as a helper
+        // would (else with one helper the writer would only wait).
+        bool formatNext() {
+            size_t j = m_next.load();
+            do {
+                if (j >= m_count || j >= m_written + kWindow) return false;
+            } while (!m_next.compare_exchange_weak(j, j + 1));
+            int free = kFree;
+            if (!m_runs[j].state.compare_exchange_strong(free, kHelper)) return true;
+            if (!m_own) {
+                m_own.reset(new Former);
+                if (!makeFormer(*m_own)) m_own->failed = true;
+            }
+            format(*m_own, j);
+            return true;
         }
 
         Writer* m_owner;
@@ -626,6 +676,7 @@ struct Writer {
         size_t m_written = 0;
         bool m_stopping = false;
         std::vector<std::string*> m_spare;
+        std::unique_ptr<Former> m_own;  // the writer's, for formatNext
         std::vector<std::thread> m_threads;  // last: they start once the rest is ready
     };
     // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
@@ -719,9 +770,10 @@ struct Writer {
 }  // namespace
 
 static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::AcDbDwgVersion ver, std::wstring& err,
-                                    bool& seedMoved);
+                                    bool& seedMoved, const std::function<void()>& beforeHeader = {});
 
 size_t zkSetDxfAheadFrom(size_t entities) { return g_aheadFrom.exchange(entities); }
+int zkSetDxfHelpers(int helpers) { return g_helpers.exchange(std::max(0, helpers)); }
 
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
     out.clear();
@@ -743,10 +795,11 @@ Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVe
     if (es != Acad::eOk) out.clear();
     return es;
 }
-Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved) {
+Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfSink& sink, AcDb::AcDbDwgVersion ver, std::wstring& err, bool& seedMoved,
+                             const std::function<void()>& beforeHeader) {
     bool utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
     ZkDxfTextWriter w(sink, db, utf8);
-    Acad::ErrorStatus es = zkWriteDxf(db, w, ver, err, seedMoved);
+    Acad::ErrorStatus es = zkWriteDxf(db, w, ver, err, seedMoved, beforeHeader);
     if (es == Acad::eOk && w.sinkFailed()) {
         err = L"the file could not be written";
         es = Acad::eFileAccessErr;
@@ -762,13 +815,15 @@ bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err) {
 // seedMoved: something took a handle while the objects were written, so the
 // header's seed is too low; writing again gives a sound file.
 static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::AcDbDwgVersion ver, std::wstring& err,
-                                    bool& seedMoved) {
+                                    bool& seedMoved, const std::function<void()>& beforeHeader) {
     seedMoved = false;
     if (!zkCanWriteDxf(db, err)) return Acad::eInvalidInput;
     AcDbDatabase::Impl* im = db->impl();
     Writer wr(db, w);
     wr.utf8 = ver >= AcDb::kDHL_1021 || ver == AcDb::kDHL_MC0_0;
+    wr.startEarly();
     wr.reserveHandles();
+    if (beforeHeader) beforeHeader();
     const uint64_t seed = im->handseed;
     // The version code asked for is kept for the reader (files name only AutoCAD's releases).
     w.tag(999, "Zarnek DXF version code " + std::to_string((int)ver));

@@ -73,16 +73,60 @@ TEST(DxfWriteParts, HelpersWriteWhatOneWriterWrites) {
         ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("one.dxf").c_str(), false, ver));
         const std::string one = readText(dir.file("one.dxf"));
         ASSERT_GT(one.size(), 300000u);
-        // Split lists: the model space, and the small block definitions too.
-        for (size_t from : {(size_t)1, (size_t)3, (size_t)500}) {
-            SCOPED_TRACE(from);
-            zkSetDxfAheadFrom(from);
-            ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("parts.dxf").c_str(), false, ver));
-            EXPECT_TRUE(one == readText(dir.file("parts.dxf"))) << "the file written in parts differs";
+        // Split lists: the model space, and the small block definitions too;
+        // with one helper the writer formats runs ahead itself while it waits.
+        for (int helpers : {1, 2, 3}) {
+            const int oldHelpers = zkSetDxfHelpers(helpers);
+            for (size_t from : {(size_t)1, (size_t)3, (size_t)500}) {
+                SCOPED_TRACE(std::to_string(helpers) + " helpers, from " + std::to_string(from));
+                zkSetDxfAheadFrom(from);
+                ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("parts.dxf").c_str(), false, ver));
+                EXPECT_TRUE(one == readText(dir.file("parts.dxf"))) << "the file written in parts differs";
+            }
+            zkSetDxfHelpers(oldHelpers);
         }
         zkSetDxfAheadFrom(old);
         // And it reads back whole.
         AcDbDatabase back(false, true);
         EXPECT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("parts.dxf").c_str()));
     }
+}
+
+// Helpers start on the model space before the header is written; the header
+// still holds the extents of the drawing as it is at the save, and a save
+// that fails before writing anything updates them all the same.
+TEST(DxfWriteParts, HeaderHoldsTheExtentsAsSaved) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string file;
+        bool saves;
+    } cases[] = {
+        {"saved", dir.file("ext.dxf"), true},
+        {"folder missing", dir.file("missing/ext.dxf"), false},
+    };
+    const size_t old = zkSetDxfAheadFrom(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcDbDatabase db(true, true);
+        build(db, 2000);
+        AcDbObjectId far = addToModel(&db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("first.dxf").c_str(), false, AcDb::kDHL_1027));
+        AcDbLine* line = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(line, far, AcDb::kForWrite));
+        line->setEndPoint(AcGePoint3d(7.5e6, -3.25e6, 0));
+        line->close();
+        const std::wstring path(c.file.begin(), c.file.end());
+        EXPECT_EQ(c.saves, db.saveAs(path.c_str(), false, AcDb::kDHL_1027) == Acad::eOk);
+        EXPECT_DOUBLE_EQ(7.5e6, db.extmax().x);
+        EXPECT_DOUBLE_EQ(-3.25e6, db.extmin().y);
+        if (!c.saves) continue;
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(Acad::eOk, back.readDwgFile(path.c_str()));
+        EXPECT_DOUBLE_EQ(7.5e6, back.extmax().x);
+        EXPECT_DOUBLE_EQ(-3.25e6, back.extmin().y);
+        EXPECT_DOUBLE_EQ(db.extmin().x, back.extmin().x);
+        EXPECT_DOUBLE_EQ(db.extmax().y, back.extmax().y);
+    }
+    zkSetDxfAheadFrom(old);
 }
