@@ -25,6 +25,20 @@ struct zkgi::MeasureScope::Memo {
         double left, bottom, right, top, advance;
     };
     std::unordered_map<std::wstring, Box> boxes;
+    // The fonts of each style met, and the last text's box: drawings repeat
+    // the same label in the same style, and its key costs more than the rest.
+    struct Fonts {
+        std::wstring face, file, big;
+    };
+    std::unordered_map<const AcDbTextStyleTableRecord*, Fonts> styles;
+    struct Last {
+        bool valid = false;
+        const AcDbTextStyleTableRecord* style;
+        AcDbDatabase* db;
+        double height, width;
+        std::wstring text;
+        Box box;
+    } last;
 };
 namespace {
 thread_local zkgi::MeasureScope::Memo* t_memo = nullptr;
@@ -60,15 +74,42 @@ static Acad::ErrorStatus measureUncached(const std::wstring& face0, const std::w
                                          double& left, double& bottom, double& right, double& top, double& advance);
 
 Acad::ErrorStatus AcDbText::getTextBox(double& left, double& bottom, double& right, double& top, double& advance) const {
-    std::wstring face, file, big;
     AcDbDatabase* db = database();
-    if (m_style.isValid() && !m_style.isErased()) {
-        if (auto* st = AcDbTextStyleTableRecord::cast(m_style.stub()->obj)) {
-            zkgi::styleFonts(st, face, file, big);
-            if (!db) db = m_style.database();
-        }
+    const AcDbTextStyleTableRecord* st = nullptr;
+    if (m_style.isValid() && !m_style.isErased()) st = AcDbTextStyleTableRecord::cast(m_style.stub()->obj);
+    if (st && !db) db = m_style.database();
+    zkgi::MeasureScope::Memo* memo = t_memo;
+    if (!memo) {
+        std::wstring face, file, big;
+        if (st) zkgi::styleFonts(st, face, file, big);
+        return zkgi::measureWithFont(face, file, big, m_text, false, m_height, m_width, db, left, bottom, right, top, advance);
     }
-    return zkgi::measureWithFont(face, file, big, m_text, false, m_height, m_width, db, left, bottom, right, top, advance);
+    // Nothing a style says changes within a scope: the same style, text and
+    // size (to the bit) give the same box.
+    zkgi::MeasureScope::Memo::Last& last = memo->last;
+    if (!(last.valid && last.style == st && last.db == db && memcmp(&last.height, &m_height, sizeof m_height) == 0 &&
+          memcmp(&last.width, &m_width, sizeof m_width) == 0 && last.text == m_text)) {
+        auto it = memo->styles.find(st);
+        if (it == memo->styles.end()) {
+            zkgi::MeasureScope::Memo::Fonts f;
+            if (st) zkgi::styleFonts(st, f.face, f.file, f.big);
+            it = memo->styles.emplace(st, std::move(f)).first;
+        }
+        const zkgi::MeasureScope::Memo::Fonts& f = it->second;
+        zkgi::MeasureScope::Memo::Box& b = last.box;
+        last.valid = false;
+        b.es = zkgi::measureWithFont(f.face, f.file, f.big, m_text, false, m_height, m_width, db, b.left, b.bottom, b.right, b.top,
+                                     b.advance);
+        last.style = st;
+        last.db = db;
+        last.height = m_height;
+        last.width = m_width;
+        last.text = m_text;
+        last.valid = true;
+    }
+    const zkgi::MeasureScope::Memo::Box& b = last.box;
+    if (b.es == Acad::eOk) { left = b.left; bottom = b.bottom; right = b.right; top = b.top; advance = b.advance; }
+    return b.es;
 }
 
 void zkgi::styleFonts(const AcDbTextStyleTableRecord* st, std::wstring& face, std::wstring& file, std::wstring& big) {
