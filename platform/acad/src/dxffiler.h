@@ -251,5 +251,9 @@ ACAD_API size_t zkSetDxfAheadFrom(size_t entities);
 // For tests: how many helper threads such a list gets (0: as many as the
 // machine suits). Gives the value it replaces.
 ACAD_API int zkSetDxfHelpers(int helpers);
+// For tests: how long the writer waits for a run a helper is formatting
+// before it formats the run itself, in microseconds (below 0: as long as a
+// run of its own takes). Gives the value it replaces.
+ACAD_API long zkSetDxfHelperPatience(long microseconds);
 // Whether the database can be written at all (err says why not).
 bool zkCanWriteDxf(AcDbDatabase* db, std::wstring& err);

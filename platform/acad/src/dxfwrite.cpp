@@ -26,6 +26,7 @@
 //   with the groups they were read with.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -144,6 +145,9 @@ namespace {
 std::atomic<size_t> g_aheadFrom{16384};
 // Helper threads a list gets; 0: as the machine suits.
 std::atomic<int> g_helpers{0};
+// How long the writer waits for a helper's run, in microseconds; below 0: as
+// long as it takes for a run of its own.
+std::atomic<long> g_patience{-1};
 
 struct Writer {
     AcDbDatabase* db;
@@ -524,21 +528,29 @@ struct Writer {
                 const size_t begin = i * m_run, end = std::min(n, begin + m_run);
                 int free = kFree;
                 if (run.state.compare_exchange_strong(free, kWriter)) {
-                    m_owner->writeEntities(m_ids, begin, end);
+                    writeOwn(begin, end);
                 } else {
                     while (run.state.load() != kDone && formatNext()) {
                     }
                     std::unique_lock<std::mutex> lock(m_mutex);
-                    m_moved.wait(lock, [&] { return run.state.load() == kDone; });
-                    std::string* text = run.text;
-                    run.text = nullptr;
-                    const size_t stop = run.stop;
-                    lock.unlock();
-                    if (stop > begin) m_owner->w.raw(text->data(), text->size());
-                    m_owner->writeEntities(m_ids, stop, end);
-                    text->clear();
-                    lock.lock();
-                    m_spare.push_back(text);
+                    // A helper that has not delivered in the time the writer
+                    // takes for a run is most likely waiting for a processor
+                    // (a busy machine): the writer formats the run itself.
+                    if (!m_moved.wait_for(lock, m_patience, [&] { return run.state.load() == kDone; })) {
+                        run.state.store(kWriter);  // the helper drops what it made
+                        lock.unlock();
+                        writeOwn(begin, end);
+                    } else {
+                        std::string* text = run.text;
+                        run.text = nullptr;
+                        const size_t stop = run.stop;
+                        lock.unlock();
+                        if (stop > begin) m_owner->w.raw(text->data(), text->size());
+                        m_owner->writeEntities(m_ids, stop, end);
+                        text->clear();
+                        lock.lock();
+                        m_spare.push_back(text);
+                    }
                 }
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
@@ -549,6 +561,15 @@ struct Writer {
         }
 
     private:
+        // A run formatted by the writer straight into the file, timed: the
+        // patience with a helper's run is what one of its own takes.
+        void writeOwn(size_t begin, size_t end) {
+            const auto t0 = std::chrono::steady_clock::now();
+            m_owner->writeEntities(m_ids, begin, end);
+            if (end - begin == m_run && g_patience.load() < 0)
+                m_patience = std::max(kLeastPatience, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+        }
+        static constexpr std::chrono::microseconds kLeastPatience{500};
         static constexpr size_t kRun = 4096;  // entities a run (about half a megabyte of text)
         static constexpr size_t kWindow = 8;  // runs made ahead of the writer at the most
         static constexpr int kHelpers = 2;
@@ -605,6 +626,8 @@ struct Writer {
             if (!f.failed) {
                 try {
                     for (; k < end; ++k) {
+                        // The writer has taken the run over: nothing here is wanted any more.
+                        if ((k & 255) == 0 && run.state.load(std::memory_order_relaxed) != kHelper) break;
                         AcDbObjectId e = m_ids[k];
                         if (!e.isValid() || e.isErased()) continue;
                         AcDbObject* o = e.stub()->obj;
@@ -623,6 +646,10 @@ struct Writer {
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (run.state.load() != kHelper) {
+                    f.buf.clear();  // taken over
+                    return;
+                }
                 std::string* text = spareText();
                 text->swap(f.buf);
                 run.text = text;
@@ -677,6 +704,7 @@ struct Writer {
         bool m_stopping = false;
         std::vector<std::string*> m_spare;
         std::unique_ptr<Former> m_own;  // the writer's, for formatNext
+        std::chrono::microseconds m_patience{g_patience.load() >= 0 ? g_patience.load() : 2000};
         std::vector<std::thread> m_threads;  // last: they start once the rest is ready
     };
     // Vertices of an old-style polyline follow it under "VERTEX", closed by a SEQEND.
@@ -774,6 +802,7 @@ static Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, ZkDxfTextWriter& w, AcDb::
 
 size_t zkSetDxfAheadFrom(size_t entities) { return g_aheadFrom.exchange(entities); }
 int zkSetDxfHelpers(int helpers) { return g_helpers.exchange(std::max(0, helpers)); }
+long zkSetDxfHelperPatience(long microseconds) { return g_patience.exchange(microseconds); }
 
 Acad::ErrorStatus zkWriteDxf(AcDbDatabase* db, std::string& out, AcDb::AcDbDwgVersion ver, std::wstring& err) {
     out.clear();

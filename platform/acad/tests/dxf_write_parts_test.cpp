@@ -74,17 +74,23 @@ TEST(DxfWriteParts, HelpersWriteWhatOneWriterWrites) {
         const std::string one = readText(dir.file("one.dxf"));
         ASSERT_GT(one.size(), 300000u);
         // Split lists: the model space, and the small block definitions too;
-        // with one helper the writer formats runs ahead itself while it waits.
-        for (int helpers : {1, 2, 3}) {
-            const int oldHelpers = zkSetDxfHelpers(helpers);
-            for (size_t from : {(size_t)1, (size_t)3, (size_t)500}) {
-                SCOPED_TRACE(std::to_string(helpers) + " helpers, from " + std::to_string(from));
-                zkSetDxfAheadFrom(from);
-                ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("parts.dxf").c_str(), false, ver));
-                EXPECT_TRUE(one == readText(dir.file("parts.dxf"))) << "the file written in parts differs";
+        // with one helper the writer formats runs ahead itself while it
+        // waits, and without patience it takes over every run not yet done
+        // (the helpers' text of those is dropped).
+        for (int helpers : {1, 2, 3})
+            for (long patience : {-1L, 0L}) {
+                const int oldHelpers = zkSetDxfHelpers(helpers);
+                const long oldPatience = zkSetDxfHelperPatience(patience);
+                for (size_t from : {(size_t)1, (size_t)3, (size_t)500}) {
+                    SCOPED_TRACE(std::to_string(helpers) + " helpers, patience " + std::to_string(patience) + ", from " +
+                                 std::to_string(from));
+                    zkSetDxfAheadFrom(from);
+                    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("parts.dxf").c_str(), false, ver));
+                    EXPECT_TRUE(one == readText(dir.file("parts.dxf"))) << "the file written in parts differs";
+                }
+                zkSetDxfHelperPatience(oldPatience);
+                zkSetDxfHelpers(oldHelpers);
             }
-            zkSetDxfHelpers(oldHelpers);
-        }
         zkSetDxfAheadFrom(old);
         // And it reads back whole.
         AcDbDatabase back(false, true);
