@@ -139,6 +139,12 @@ static const char* versionTag(AcDb::AcDbDwgVersion v) {
 }
 
 namespace {
+// The object of a live id that is not erased, else null (isValid and
+// isErased without their calls: a save asks for every entity several times).
+inline AcDbObject* liveObject(AcDbObjectId e) {
+    const AcDbStub* s = e.stub();
+    return s && !s->dead && !s->erased ? s->obj : nullptr;
+}
 // How long a list of entities is before helpers format runs of it (four
 // runs). Below this the threads' start and their waits for a processor (on
 // a busy machine) cost more than the formatting they take over.
@@ -307,8 +313,7 @@ struct Writer {
     }
     void reserveSeqEnds(const AcDbBlockTableRecord* r) {
         for (AcDbObjectId e : r->entityIds())
-            if (e.isValid() && !e.isErased()) {
-                AcDbObject* o = e.stub()->obj;
+            if (AcDbObject* o = liveObject(e)) {
                 const Kind& k = kindOf(o);
                 if (k.blockRef)
                     if (auto* br = AcDbBlockReference::cast(o))
@@ -337,12 +342,12 @@ struct Writer {
         std::map<std::wstring, int> rawCounts;
         for (auto& s : im->stubs) {
             if (!s.obj || s.dead || s.erased) continue;
-            const Kind& k = kindOf(s.obj);
+            AcRxClass* c = s.obj->isA();
+            const Kind& k = kindOf(s.obj, c);
             if (k.rawObject || k.rawEntity) {
                 if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
                 else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
             }
-            AcRxClass* c = s.obj->isA();
             if (!c || k.builtin) continue;
             auto it = std::find(seen.begin(), seen.end(), c);
             if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
@@ -457,9 +462,7 @@ struct Writer {
     }
     void writeEntities(const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            AcDbObjectId e = ids[i];
-            if (e.isValid() && !e.isErased()) {
-                AcDbObject* o = e.stub()->obj;
+            if (AcDbObject* o = liveObject(ids[i])) {
                 const Kind& k = object(o);
                 if (k.blockRef)
                     if (auto* br = AcDbBlockReference::cast(o)) attributes(br);
@@ -628,10 +631,9 @@ struct Writer {
                     for (; k < end; ++k) {
                         // The writer has taken the run over: nothing here is wanted any more.
                         if ((k & 255) == 0 && run.state.load(std::memory_order_relaxed) != kHelper) break;
-                        AcDbObjectId e = m_ids[k];
-                        if (!e.isValid() || e.isErased()) continue;
-                        AcDbObject* o = e.stub()->obj;
-                        if (!o || !formatsAhead(o->isA()) || o->xdataStore()) break;
+                        AcDbObject* o = liveObject(m_ids[k]);
+                        if (!o) continue;
+                        if (!formatsAhead(o->isA()) || o->xdataStore()) break;
                         f.writer->object(o);
                     }
                     f.w->flush();
