@@ -23,7 +23,11 @@ struct AcDbStub {
 class ACAD_API ZkStubStore {
 public:
     ZkStubStore() = default;
-    ZkStubStore(ZkStubStore&& o) noexcept : m_blocks(std::move(o.m_blocks)), m_size(o.m_size) { o.m_blocks.clear(); o.m_size = 0; }
+    ZkStubStore(ZkStubStore&& o) noexcept : m_blocks(std::move(o.m_blocks)), m_size(o.m_size), m_joined(o.m_joined) {
+        o.m_blocks.clear();
+        o.m_size = 0;
+        o.m_joined = 0;
+    }
     ZkStubStore& operator=(ZkStubStore&& o) noexcept;
     ZkStubStore(const ZkStubStore&) = delete;
     ZkStubStore& operator=(const ZkStubStore&) = delete;
@@ -37,6 +41,10 @@ public:
     }
     AcDbStub& back() const { return (*this)[m_size - 1]; }
     AcDbStub& emplace_back();
+    // Room for n stubs made ahead: the doubling blocks an empty store would
+    // grow through come in one allocation (on large pages when they fill a
+    // chunk), so a reader knowing its count does not fault them in bit by bit.
+    void reserve(size_t n);
     // Forgets every stub and gives the memory back.
     void clear();
 
@@ -83,6 +91,7 @@ private:
     }
     std::vector<AcDbStub*> m_blocks;
     size_t m_size = 0;
+    size_t m_joined = 0;   // the first blocks, made as one allocation by reserve()
 };
 
 // Stubs by handle, as positions in the database's stub store (where a stub
@@ -132,9 +141,13 @@ private:
 // backed by large pages (objpool.cpp); a chunk goes back to the system when
 // its last object is deleted, wherever and whenever that is. For readers of
 // many objects: each open arena may leave up to a chunk partly used.
+// Told how many objects are to come, a large arena has its next chunks
+// faulted in on a helper thread, a few ahead of use: the kernel zeroes a
+// fresh large page when it is first touched, which would otherwise stall the
+// thread making the objects. The helper ends with the arena.
 class ACAD_API ZkObjectArena {
 public:
-    explicit ZkObjectArena(bool use = true);
+    explicit ZkObjectArena(bool use = true, size_t objects = 0);
     ~ZkObjectArena();
     ZkObjectArena(const ZkObjectArena&) = delete;
     ZkObjectArena& operator=(const ZkObjectArena&) = delete;
@@ -146,11 +159,16 @@ public:
     // A 2 MB block on large pages (from the heap when no chunk is left), and back.
     static void* takeBlock();
     static void giveBlock(void* p);
+    // Chunks faulted in ahead at most, and the objects to come from which it is done.
+    static const size_t kLookahead = 2, kAheadFrom = 16384;
 private:
+    struct Ahead;
     void* cut(size_t n);
+    long nextChunk();
     ZkObjectArena* m_outer;
     long m_chunk = -1;
     size_t m_used = 0;
+    Ahead* m_ahead = nullptr;
 };
 
 // One result-buffer value held without a chain (xdata, xrecords, definition lists).

@@ -944,6 +944,7 @@ struct Reader : ZkDxfReadContext {
         size_t count = 0;
         for (const Run& r : defined) count += r.count;
         im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
+        im->stubs.reserve(count + 64);
         objectCount = count;
         return true;
     }
@@ -1842,7 +1843,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     }
     r.im->reading = true;
     // A chunk is 2 MB: small drawings keep to the heap.
-    ZkObjectArena arena(r.objectCount >= g_limits.pooledObjects);
+    ZkObjectArena arena(r.objectCount >= g_limits.pooledObjects, r.objectCount);
     try {
         r.run();
     } catch (const ReadError& e) {

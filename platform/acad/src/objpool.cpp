@@ -8,20 +8,26 @@
 // to the system, whichever database, thread or moment deletes it. Freed room
 // inside a chunk is not reused, so what a chunk holds never exceeds what was
 // read into it. Anything else (objects made otherwise, an exhausted range,
-// sanitizer builds that must see every object) comes from the heap.
+// address sanitizer builds that must see every object) comes from the heap.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include "dxffiler.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// (Thread sanitizer builds keep the chunks: it checks no leaks, and the
+// helper thread filling chunks ahead is what it should watch.)
+#if defined(__SANITIZE_ADDRESS__)
 #define ZK_ARENA_OFF 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
 #define ZK_ARENA_OFF 1
 #endif
 #endif
@@ -30,7 +36,10 @@ namespace {
 const size_t kChunk = size_t(1) << 21;
 const unsigned kChunkShift = 21;
 const size_t kMaxChunks = size_t(1) << 15;   // 64 GB of address space, reserved, not committed
-const size_t kAlign = 16;
+// A type's size is a multiple of its alignment: one whose size is not a
+// multiple of 16 needs no more than 8, and is packed that close (a line
+// takes 152 bytes, not the 160 the heap would give it).
+const size_t kAlign = 16, kPack = 8;
 // The largest object cut from a chunk; bigger ones are rare and go to the heap.
 const size_t kLargest = kChunk / 16;
 
@@ -102,30 +111,117 @@ void giveBack(uint32_t i) {
 void drop(uint32_t i) {
     if (g_live[i].fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(i);
 }
+
+// Faults a chunk in whole, as its first use would. Plain writes, not
+// MADV_POPULATE_WRITE: that holds the process's memory map lock throughout,
+// stalling the reading thread's own mappings meanwhile.
+void touch(char* c) {
+    for (size_t o = 0; o < kChunk; o += 4096) *(volatile char*)(c + o) = 0;
+}
 }  // namespace
 
-ZkObjectArena::ZkObjectArena(bool use) : m_outer(t_arena) {
+// The helper faulting chunks in ahead of an arena. It waits (never spins)
+// while enough are ready; the arena, taking one, says how many it may still
+// need, estimated from what its objects took so far.
+struct ZkObjectArena::Ahead {
+    std::mutex m;
+    std::condition_variable cv;
+    uint32_t ready[kLookahead];
+    size_t nReady = 0, want = 0;
+    bool busy = false, stop = false;
+    size_t objects = 0, made = 0, bytes = 0;   // expected, made so far, their bytes
+    std::thread thread;
+
+    // Chunks worth preparing now, beside the room the arena has (under the lock).
+    void plan(size_t room) {
+        size_t left = objects > made ? objects - made : 0;
+        size_t each = (made ? bytes / made : 256) + sizeof(AcDbStub);
+        size_t need = left * each > room ? left * each - room : 0;
+        want = std::min<size_t>(kLookahead, (need + kChunk - 1) / kChunk);
+    }
+    void run() {
+        std::unique_lock<std::mutex> g(m);
+        for (;;) {
+            cv.wait(g, [&] { return stop || nReady + (busy ? 1 : 0) < want; });
+            if (stop) return;
+            busy = true;
+            g.unlock();
+            long c = takeChunk();
+            if (c >= 0) touch(chunkAt((uint32_t)c));
+            g.lock();
+            busy = false;
+            if (c < 0) return;   // none left: the arena finds that out for itself
+            ready[nReady++] = (uint32_t)c;
+        }
+    }
+};
+
+ZkObjectArena::ZkObjectArena(bool use, size_t objects) : m_outer(t_arena) {
 #ifndef ZK_ARENA_OFF
-    if (use) t_arena = this;
+    if (!use) return;
+    t_arena = this;
+    if (objects >= kAheadFrom) {
+        Ahead* a = new Ahead;
+        a->objects = objects;
+        a->plan(0);
+        try {
+            a->thread = std::thread([a] { a->run(); });
+            m_ahead = a;
+        } catch (const std::system_error&) {
+            delete a;   // no thread to be had: the arena faults its chunks in itself
+        }
+    }
 #else
     (void)use;
+    (void)objects;
 #endif
 }
 ZkObjectArena::~ZkObjectArena() {
     if (t_arena == this) t_arena = m_outer;
+    if (m_ahead) {
+        {
+            std::lock_guard<std::mutex> g(m_ahead->m);
+            m_ahead->stop = true;
+        }
+        m_ahead->cv.notify_one();
+        m_ahead->thread.join();
+        for (size_t i = 0; i < m_ahead->nReady; ++i) drop(m_ahead->ready[i]);
+        delete m_ahead;
+    }
     if (m_chunk >= 0) drop((uint32_t)m_chunk);
 }
+// A chunk with the arena's count: one made ready when there is one.
+long ZkObjectArena::nextChunk() {
+    if (Ahead* a = m_ahead) {
+        long c = -1;
+        {
+            std::lock_guard<std::mutex> g(a->m);
+            if (a->nReady) c = a->ready[--a->nReady];
+            a->plan(kChunk);   // the one taken now
+        }
+        a->cv.notify_one();
+        if (c >= 0) return c;
+    }
+    return takeChunk();
+}
 void* ZkObjectArena::cut(size_t n) {
-    n = (n + kAlign - 1) & ~(kAlign - 1);
+    size_t align = n % kAlign == 0 ? kAlign : kPack;
+    n = (n + kPack - 1) & ~(kPack - 1);
     if (n > kLargest) return nullptr;
-    if (m_chunk < 0 || m_used + n > kChunk) {
+    size_t at = (m_used + align - 1) & ~(align - 1);
+    if (m_chunk < 0 || at + n > kChunk) {
         if (m_chunk >= 0) drop((uint32_t)m_chunk);
-        m_chunk = takeChunk();
-        m_used = 0;
+        m_chunk = nextChunk();
+        at = 0;
         if (m_chunk < 0) return nullptr;
     }
-    void* p = chunkAt((uint32_t)m_chunk) + m_used;
-    m_used += n;
+    void* p = chunkAt((uint32_t)m_chunk) + at;
+    m_used = at + n;
+    if (m_ahead) {
+        // Read by plan() under the lock only when a chunk is taken, on this thread.
+        ++m_ahead->made;
+        m_ahead->bytes += n;
+    }
     g_live[m_chunk].fetch_add(1, std::memory_order_relaxed);
     return p;
 }
@@ -160,7 +256,8 @@ void AcDbObject::operator delete(void* p) {
 
 void* ZkObjectArena::takeBlock() {
 #ifndef ZK_ARENA_OFF
-    long i = takeChunk();
+    // A reader's stubs take from the chunks made ready for its objects.
+    long i = t_arena ? t_arena->nextChunk() : takeChunk();
     if (i >= 0) return chunkAt((uint32_t)i);
 #endif
     return ::operator new(kChunk);
@@ -181,21 +278,43 @@ AcDbStub& ZkStubStore::emplace_back() {
     ++m_size;
     return *s;
 }
+void ZkStubStore::reserve(size_t n) {
+    if (!m_blocks.empty() || n <= kFirst) return;
+    size_t joined = 1, end = kFirst;   // blocks 0 .. joined-1 end where block `joined` starts
+    while (end < n && end < kLargest) {
+        end *= 2;
+        ++joined;
+    }
+    AcDbStub* p = static_cast<AcDbStub*>(end == kLargest ? ZkObjectArena::takeBlock() : ::operator new(end * sizeof(AcDbStub)));
+    m_blocks.push_back(p);
+    for (size_t b = 1; b < joined; ++b) m_blocks.push_back(p + (kFirst << (b - 1)));
+    m_joined = joined;
+}
 void ZkStubStore::clear() {
     for (size_t b = 0; b < m_blocks.size(); ++b) {
-        if (blockSize(b) == kLargest) ZkObjectArena::giveBlock(m_blocks[b]);
-        else ::operator delete(m_blocks[b]);
+        if (b < m_joined) {
+            if (b > 0) continue;
+            if ((kFirst << (m_joined - 1)) == kLargest) ZkObjectArena::giveBlock(m_blocks[b]);
+            else ::operator delete(m_blocks[b]);
+        } else if (blockSize(b) == kLargest) {
+            ZkObjectArena::giveBlock(m_blocks[b]);
+        } else {
+            ::operator delete(m_blocks[b]);
+        }
     }
     m_blocks.clear();
     m_size = 0;
+    m_joined = 0;
 }
 ZkStubStore& ZkStubStore::operator=(ZkStubStore&& o) noexcept {
     if (this != &o) {
         clear();
         m_blocks = std::move(o.m_blocks);
         m_size = o.m_size;
+        m_joined = o.m_joined;
         o.m_blocks.clear();
         o.m_size = 0;
+        o.m_joined = 0;
     }
     return *this;
 }

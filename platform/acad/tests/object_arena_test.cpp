@@ -3,8 +3,11 @@
 // thread, kept after the reading is over), they stay whole while they live
 // and the chunks go back once the last of them is deleted.
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include "dbimpl.h"
 #include "test_support.h"
@@ -14,11 +17,11 @@ namespace {
 const int kLines = 300;
 
 // A drawing of lines (and a text) saved to a file.
-std::string savedDrawing(const TempDir& dir) {
+std::string savedDrawing(const TempDir& dir, int count = kLines) {
     AcDbDatabase db(true, true);
     AcDbBlockTableRecord* ms = nullptr;
     EXPECT_EQ(Acad::eOk, acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite));
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* l = new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 10, 0));
         ms->appendAcDbEntity(l);
         l->close();
@@ -59,7 +62,7 @@ std::vector<AcDbObjectId> modelSpaceIds(AcDbDatabase& db) {
 }
 
 // Every line of the drawing read back with its own coordinates.
-void expectLines(AcDbDatabase& db) {
+void expectLines(AcDbDatabase& db, int count = kLines) {
     int lines = 0;
     for (AcDbObjectId id : modelSpaceIds(db)) {
         AcDbLine* l = nullptr;
@@ -69,7 +72,7 @@ void expectLines(AcDbDatabase& db) {
         ++lines;
         l->close();
     }
-    EXPECT_EQ(kLines, lines);
+    EXPECT_EQ(count, lines);
 }
 
 TEST(ObjectArena, ReadObjectsStayWholeAndTheirChunksGoBackWhateverTheirLifetime) {
@@ -210,6 +213,184 @@ TEST(StubStore, StubsKeepTheirPlaceAcrossBlocksAndMoves) {
     EXPECT_TRUE(kept[0].empty());
     EXPECT_EQ(0u, kept[0].emplace_back().handle);
     EXPECT_EQ(1u, kept[0].size());
+}
+
+// A helper works on its own time: waits a while for the chunks in use to reach n.
+bool chunksReach(size_t n) {
+    for (int i = 0; i < 1000 && ZkObjectArena::chunksInUse() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ZkObjectArena::chunksInUse() >= n;
+}
+
+TEST(ObjectArena, ChunksFaultedInAheadStayFewAndGoBackWithTheArena) {
+    const size_t ahead = ZkObjectArena::kLookahead;
+    struct Case {
+        const char* what;
+        size_t objects;
+        size_t prepared;   // chunks made ready beside the one in use
+    };
+    const Case cases[] = {
+        {"no count", 0, 0},
+        {"too few objects for a helper", ZkObjectArena::kAheadFrom - 1, 0},
+        {"a large read", 1000000, ahead},
+        {"an absurd count", size_t(1) << 40, ahead},
+    };
+    const int kMany = 30000;   // several chunks' worth
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = ZkObjectArena::chunksInUse();
+        std::vector<std::unique_ptr<AcDbLine>> lines;
+        {
+            ZkObjectArena arena(true, c.objects);
+            lines.emplace_back(new AcDbLine(AcGePoint3d(0, 1, 2), AcGePoint3d(0, 3, 4)));
+            if (!ZkObjectArena::pooled(lines[0].get())) GTEST_SKIP() << "objects come from the heap in this build";
+            EXPECT_TRUE(chunksReach(before + 1 + c.prepared));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Never more than the lookahead, however many objects are to come.
+            EXPECT_EQ(before + 1 + c.prepared, ZkObjectArena::chunksInUse());
+            for (int i = 1; i < kMany; ++i) lines.emplace_back(new AcDbLine(AcGePoint3d(i, 1, 2), AcGePoint3d(i, 3, 4)));
+            EXPECT_LE(ZkObjectArena::chunksInUse(), before + kMany * sizeof(AcDbLine) / (2u << 20) + 2 + c.prepared);
+        }
+        // Closed: what was made ready and not used went back.
+        size_t held = ZkObjectArena::chunksInUse() - before;
+        EXPECT_GE(held, 2u);
+        EXPECT_LE(held, kMany * sizeof(AcDbLine) / (2u << 20) + 1);
+        for (int i = 0; i < kMany; i += 331) {
+            expectPt(lines[i]->startPoint(), i, 1, 2);
+            expectPt(lines[i]->endPoint(), i, 3, 4);
+        }
+        lines.clear();
+        EXPECT_EQ(before, ZkObjectArena::chunksInUse());
+    }
+}
+
+TEST(ObjectArena, ArenasClosedWhileTheirHelperWorksLeaveNothing) {
+    size_t before = ZkObjectArena::chunksInUse();
+    for (int round = 0; round < 30; ++round) {
+        std::unique_ptr<AcDbLine> l;
+        {
+            ZkObjectArena arena(true, 1000000);
+            // Closed at once, or after an object, or after the helper got going.
+            if (round % 3 >= 1) l.reset(new AcDbLine(AcGePoint3d(round, 0, 0), AcGePoint3d(0, round, 0)));
+            if (round % 3 == 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (l) expectPt(l->endPoint(), 0, round);
+        l.reset();
+        EXPECT_EQ(before, ZkObjectArena::chunksInUse()) << "round " << round;
+    }
+}
+
+// Odd-sized objects are packed 8 bytes apart; a type that may need 16 still gets it.
+struct ZkWideNote : public AcDbObject {
+    alignas(16) double v[2] = {1, 2};
+};
+TEST(ObjectArena, ObjectsArePackedCloselyWithoutBreakingAlignment) {
+    static_assert(sizeof(AcDbLine) % 16 != 0 && sizeof(ZkWideNote) % 16 == 0, "sizes this test relies on");
+    std::vector<std::unique_ptr<AcDbObject>> made;
+    std::vector<AcDbLine*> lines;
+    std::vector<ZkWideNote*> wide;
+    {
+        ZkObjectArena arena;
+        for (int i = 0; i < 50; ++i) {
+            lines.push_back(new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(0, i, 0)));
+            made.emplace_back(lines.back());
+            if (i % 7 == 3) {
+                wide.push_back(new ZkWideNote);
+                made.emplace_back(wide.back());
+            }
+        }
+    }
+    if (!ZkObjectArena::pooled(lines[0])) GTEST_SKIP() << "objects come from the heap in this build";
+    EXPECT_EQ(sizeof(AcDbLine), (size_t)((char*)lines[1] - (char*)lines[0]));
+    for (ZkWideNote* w : wide) {
+        EXPECT_EQ(0u, (uintptr_t)w % 16);
+        EXPECT_EQ(2.0, w->v[1]);
+    }
+    for (int i = 0; i < 50; ++i) expectPt(lines[i]->endPoint(), 0, i);
+}
+
+// Reads large enough for a helper: on every core or pinned to one, and one
+// failing after its objects were made, which must leave no chunk behind.
+TEST(ObjectArena, LargeReadsOnOneCoreOrFailingPartWay) {
+    TempDir dir;
+    const int count = (int)ZkObjectArena::kAheadFrom + 4000;
+    const std::string file = savedDrawing(dir, count);
+    std::string text = readText(file);
+    size_t eof = text.rfind("EOF");
+    ASSERT_NE(std::string::npos, eof);
+    const std::string cut = dir.file("no_eof.dxf");
+    writeText(cut, text.substr(0, text.rfind('\n', eof - 2) + 1));
+    struct Case {
+        const char* what;
+        bool oneCore, fails;
+    };
+    const Case cases[] = {{"every core", false, false}, {"one core", true, false}, {"no EOF", false, true}, {"no EOF on one core", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = ZkObjectArena::chunksInUse();
+        cpu_set_t all, one;
+        ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof all, &all));
+        if (c.oneCore) {
+            CPU_ZERO(&one);
+            int cpu = sched_getcpu();
+            CPU_SET(cpu >= 0 ? cpu : 0, &one);
+            ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof one, &one));
+        }
+        {
+            auto db = std::make_unique<AcDbDatabase>(false, true);
+            Acad::ErrorStatus es = readPooled(*db, c.fails ? cut : file);
+            if (c.fails) {
+                EXPECT_NE(Acad::eOk, es);
+                EXPECT_TRUE(modelSpaceIds(*db).empty());
+                EXPECT_EQ(before, ZkObjectArena::chunksInUse());
+            } else {
+                ASSERT_EQ(Acad::eOk, es);
+                expectLines(*db, count);
+            }
+        }
+        pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+        EXPECT_EQ(before, ZkObjectArena::chunksInUse());
+    }
+}
+
+TEST(StubStore, ReservedRoomKeepsTheSameLayout) {
+    // Reserved sizes around the doubling blocks and the first fixed one.
+    const size_t reserved[] = {0, 1, 64, 65, 1000, 65535, 65536, 65537, 300000};
+    for (size_t r : reserved) {
+        SCOPED_TRACE(r);
+        for (size_t n : {r / 2, r + 100, size_t(65536 + 200)}) {
+            ZkStubStore s;
+            s.reserve(r);
+            std::vector<AcDbStub*> placed;
+            for (size_t i = 0; i < n; ++i) {
+                AcDbStub& st = s.emplace_back();
+                EXPECT_EQ(0u, st.handle);
+                st.handle = i + 1;
+                placed.push_back(&st);
+            }
+            ASSERT_EQ(n, s.size());
+            size_t i = 0;
+            for (AcDbStub& st : s) {
+                if (&st != placed[i] || st.handle != i + 1) {
+                    ADD_FAILURE() << "stub " << i << " of " << n << " is not where it was made";
+                    break;
+                }
+                ++i;
+            }
+            EXPECT_EQ(n, i);
+            // Moved, cleared and grown again: reserved blocks go back once.
+            ZkStubStore moved(std::move(s));
+            if (n) {
+                EXPECT_EQ(placed[n - 1], &moved[n - 1]);
+            }
+            s.reserve(r);
+            s.emplace_back().handle = 7;
+            EXPECT_EQ(7u, s[0].handle);
+            moved = std::move(s);
+            EXPECT_EQ(1u, moved.size());
+            moved.clear();
+            EXPECT_TRUE(moved.empty());
+        }
+    }
 }
 
 }  // namespace
