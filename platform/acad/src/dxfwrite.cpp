@@ -574,9 +574,11 @@ struct Writer {
         }
         static constexpr std::chrono::microseconds kLeastPatience{500};
         static constexpr size_t kRun = 4096;  // entities a run (about half a megabyte of text)
-        static constexpr size_t kWindow = 8;  // runs made ahead of the writer at the most
+        // Runs made ahead of the writer at the most: enough to keep the helpers
+        // busy while the writer works out the header (about 8 MB of text).
+        static constexpr size_t kWindow = 16;
         static constexpr int kHelpers = 2;
-        static constexpr size_t kKept = 10;
+        static constexpr size_t kKept = kWindow + 2;
         enum { kFree, kHelper, kWriter, kDone };
         struct Run {
             std::atomic<int> state{kFree};
