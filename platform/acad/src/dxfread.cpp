@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -87,7 +90,12 @@ public:
         if (!m_error.empty()) return false;
         if (m_fd < 0 || m_loaded >= m_size || m_loaded >= m_limit) return true;
         want = std::min(std::max(want, m_loaded + g_limits.block), std::min(m_size, m_limit));
-        reuse(want);
+        if (m_shared) {
+            std::lock_guard<std::mutex> g(*m_shared);
+            reuse(want);
+        } else {
+            reuse(want);
+        }
         if (!m_error.empty()) return false;
         while (m_loaded < want) {
             ssize_t r = pread(m_fd, m_map + m_loaded, want - m_loaded, (off_t)m_loaded);
@@ -103,6 +111,8 @@ public:
     // pages (in pages when reading in small blocks, as tests do).
     void drop(size_t off) {
         if (!m_map) return;
+        std::unique_lock<std::mutex> g;
+        if (m_shared) g = std::unique_lock<std::mutex>(*m_shared);
         size_t unit = unitSize();
         size_t a = off & ~(unit - 1);
         if (a <= m_dropped) return;
@@ -112,6 +122,9 @@ public:
         }
         m_dropped = a;
     }
+    // Reads go on on another thread while the bytes read are given up on
+    // this one: the pages kept for reuse are passed under this lock.
+    void share(std::mutex* m) { m_shared = m; }
     // Reads stop at this byte (another source reads on from there).
     void limit(size_t at) { m_limit = at; }
     // Whether reads stopped at the limit before the end.
@@ -211,6 +224,7 @@ private:
     int m_fd = -1;
     size_t m_size, m_loaded = 0, m_dropped = 0;
     size_t m_limit = SIZE_MAX;
+    std::mutex* m_shared = nullptr;
     std::vector<size_t> m_spare;   // offsets of pages given up and still held
     std::string m_error;
 };
@@ -418,6 +432,90 @@ private:
     bool m_final = false;
 };
 
+// The second pass over a streamed file, split into groups on a helper
+// thread a few batches ahead of the objects being made: splitting and
+// reading the bytes overlap making them. The batches come in order; the
+// last one tells how the splitting ended.
+class GroupsAhead {
+public:
+    GroupsAhead(Tokenizer& tok, DxfSource& src) : m_tok(tok), m_src(src) {}
+    ~GroupsAhead() { finish(); }
+    bool start() {
+        m_src.share(&m_lock);
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (...) {
+            m_src.share(nullptr);
+            return false;
+        }
+        return true;
+    }
+    // Appends the next batch to v; false once there is none (the splitting
+    // ended or failed: finish() first, then ask the tokenizer why).
+    bool take(std::vector<DxfTag>& v) {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_ready.wait(g, [&] { return !m_batches.empty() || m_done; });
+        if (m_batches.empty()) return false;
+        std::vector<DxfTag> b = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_room.notify_one();
+        g.unlock();
+        v.insert(v.end(), b.begin(), b.end());
+        b.clear();
+        g.lock();
+        m_free.push_back(std::move(b));
+        return true;
+    }
+    // Whether the thread ran out of memory (after finish()).
+    bool crashed() const { return m_crashed; }
+    // Stops the thread (if still running) and waits for it.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_quit = true;
+        }
+        m_room.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        m_src.share(nullptr);
+    }
+private:
+    static const size_t kBatch = 8192, kAhead = 8;
+    void run() {
+        try {
+            for (;;) {
+                std::vector<DxfTag> b;
+                {
+                    std::unique_lock<std::mutex> g(m_lock);
+                    m_room.wait(g, [&] { return m_batches.size() < kAhead || m_quit; });
+                    if (m_quit) break;
+                    if (!m_free.empty()) {
+                        b = std::move(m_free.back());
+                        m_free.pop_back();
+                    }
+                }
+                Tokenizer::Result r = m_tok.append(b, kBatch);
+                std::lock_guard<std::mutex> g(m_lock);
+                if (!b.empty()) m_batches.push_back(std::move(b));
+                if (r != Tokenizer::kGroup) break;
+                m_ready.notify_one();
+            }
+        } catch (...) {
+            m_crashed = true;
+        }
+        std::lock_guard<std::mutex> g(m_lock);
+        m_done = true;
+        m_ready.notify_all();
+    }
+    Tokenizer& m_tok;
+    DxfSource& m_src;
+    std::mutex m_lock;
+    std::condition_variable m_ready, m_room;
+    std::deque<std::vector<DxfTag>> m_batches;
+    std::vector<std::vector<DxfTag>> m_free;
+    bool m_done = false, m_quit = false, m_crashed = false;
+    std::thread m_thread;
+};
+
 // The groups of the file near where it is being read, by their index in the
 // whole file. Read ahead in batches; the part before the last released
 // index is given back (and the bytes under it), so memory stays bounded by
@@ -432,6 +530,10 @@ public:
     bool changed = false;
     Tokenizer* tok = nullptr;
     DxfSource* src = nullptr;
+    // Splits ahead on a helper thread (else tok splits here).
+    GroupsAhead* ahead = nullptr;
+    // Where the last group given up ends (a drop point once none is held).
+    size_t doneTo = 0;
     // v's data and size, kept at hand for the lookups (after every change to v).
     const DxfTag* held = nullptr;
     size_t heldCount = 0;
@@ -454,10 +556,11 @@ public:
         if (!streaming || i <= base) return;
         size_t r = std::min(i - base, v.size());
         if (r < 4096 || r < v.size() / 2) return;
+        doneTo = v[r - 1].off + v[r - 1].len;
         v.erase(v.begin(), v.begin() + (ptrdiff_t)r);
         base += r;
         sync();
-        src->drop(v.empty() ? tok->position() : v.front().off);
+        src->drop(v.empty() ? (ahead ? doneTo : tok->position()) : v.front().off);
     }
 private:
     void fill(size_t i);
@@ -470,6 +573,16 @@ void TagWindow::fill(size_t i) {
     while (base + v.size() < want) {
         // The second pass must meet what the first one did.
         size_t missing = want - (base + v.size());
+        if (ahead) {
+            if (!ahead->take(v)) {
+                ahead->finish();
+                if (ahead->crashed()) throw std::bad_alloc();
+                changed = true;
+                throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
+            }
+            sync();
+            continue;
+        }
         if (tok->append(v, missing) != Tokenizer::kGroup && base + v.size() < want) {
             changed = true;
             throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
@@ -1830,6 +1943,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         return failed();
     }
     Tokenizer second(src);
+    std::unique_ptr<GroupsAhead> ahead;
     if (r.tags.streaming) {
         // The groups are split again as they are read.
         src.restart();
@@ -1840,6 +1954,11 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         }
         r.tags.tok = &second;
         r.tags.src = &src;
+        if (g_limits.splitFrom && src.size() >= g_limits.splitFrom && helperCanRun()) {
+            ahead.reset(new GroupsAhead(second, src));
+            if (ahead->start()) r.tags.ahead = ahead.get();
+            else ahead.reset();
+        }
     }
     r.im->reading = true;
     // A chunk is 2 MB: small drawings keep to the heap.
@@ -1847,10 +1966,12 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     try {
         r.run();
     } catch (const ReadError& e) {
+        if (ahead) ahead->finish();
         err = e.text;
         r.im->reading = false;
         return failed();
     } catch (const std::exception& e) {
+        if (ahead) ahead->finish();
         err = L"Cannot read the drawing";
         r.im->reading = false;
         return Acad::eDxfReadAborted;

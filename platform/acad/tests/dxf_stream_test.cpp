@@ -46,8 +46,10 @@ Outcome readWith(const TempDir& dir, const std::string& file, const ZkDxfReadLim
 // Streams from one group on, blocks from a byte up; and a file kept whole
 // for its first few groups, then streamed.
 const ZkDxfReadLimits kStreams[] = {{0, 1}, {0, 7}, {0, 4096}, {5, 3}, {40, 100000}};
-// Kept whole with the later part split beside, read in blocks of a byte up.
-const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1}, {1u << 21, 7, 8192, 1}, {1u << 21, 4096, 8192, 1}, {1u << 21, 1u << 20, 8192, 1}};
+// With a helper thread: kept whole with the later part split beside, read
+// in blocks of a byte up; streamed with the groups split ahead.
+const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1}, {1u << 21, 7, 8192, 1}, {1u << 21, 4096, 8192, 1}, {1u << 21, 1u << 20, 8192, 1},
+                                   {0, 7, 8192, 1}, {0, 4096, 8192, 1}, {5, 3, 8192, 1}};
 
 void expectSame(const Outcome& whole, const Outcome& s) {
     EXPECT_EQ(whole.es, s.es);
@@ -70,7 +72,7 @@ void expectSameAsWhole(const TempDir& dir, const std::string& file, const std::s
     // Likely kept by its size, then found to hold more groups than that.
     splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 1});
     for (const ZkDxfReadLimits& l : splits) {
-        SCOPED_TRACE(what + ", split beside, kept up to " + std::to_string(l.keepGroups) + " groups, in blocks of " + std::to_string(l.block));
+        SCOPED_TRACE(what + ", with a helper thread, kept up to " + std::to_string(l.keepGroups) + " groups, in blocks of " + std::to_string(l.block));
         expectSame(whole, readWith(dir, file, &l));
     }
 }
@@ -121,7 +123,8 @@ TEST(DxfStream, ADrawingManyPagesLongReadsAsWhenHeldWhole) {
     Outcome whole = readWith(dir, file, nullptr);
     ASSERT_EQ(Acad::eOk, whole.es);
     ASSERT_NE(std::string::npos, whole.saved.find("\xE6\xA0\x87\xE6\xB3\xA8 last"));
-    const ZkDxfReadLimits limits[] = {{0, 4096, 0}, {0, 5000, 0}, {0, 65536, 0}, {0, 1u << 20, 0}, {100000, 3u << 20, 0}};
+    // (The last two with the groups split ahead on a helper thread.)
+    const ZkDxfReadLimits limits[] = {{0, 4096, 0}, {0, 5000, 0}, {0, 65536, 0}, {0, 1u << 20, 0}, {100000, 3u << 20, 0}, {0, 4096, 0, 1}, {0, 1u << 20, 0, 1}};
     for (const ZkDxfReadLimits& l : limits) {
         SCOPED_TRACE("blocks of " + std::to_string(l.block));
         Outcome s = readWith(dir, file, &l);
@@ -270,8 +273,8 @@ TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
     TempDir dir;
     const std::string file = suiteDrawing(dir);
     const size_t size = fs::file_size(file);
-    auto read = [&](size_t claimed, bool split) {
-        ZkDxfReadLimits old = zkSetDxfReadLimits({1u << 21, 64, 8192, split ? 1u : 0u});
+    auto read = [&](size_t claimed, bool split, size_t keep) {
+        ZkDxfReadLimits old = zkSetDxfReadLimits({keep, 64, 8192, split ? 1u : 0u});
         std::pair<Acad::ErrorStatus, std::wstring> r;
         int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -281,16 +284,17 @@ TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
         zkSetDxfReadLimits(old);
         return r;
     };
-    for (size_t claimed : {size + 1, size + 5000, size * 3, size - 7, size / 2 + 3}) {
-        SCOPED_TRACE("size taken as " + std::to_string(claimed) + " of " + std::to_string(size));
-        auto inOrder = read(claimed, false), split = read(claimed, true);
-        EXPECT_EQ(inOrder.first, split.first);
-        EXPECT_EQ(inOrder.second, split.second);
-        if (claimed > size) {
-            EXPECT_EQ(Acad::eFileNotFound, split.first);
-            EXPECT_EQ(L"the file changed while it was read", split.second);
+    for (size_t claimed : {size + 1, size + 5000, size * 3, size - 7, size / 2 + 3})
+        for (size_t keep : {size_t(1) << 21, size_t(0)}) {
+            SCOPED_TRACE("size taken as " + std::to_string(claimed) + " of " + std::to_string(size) + (keep ? ", kept" : ", streamed"));
+            auto inOrder = read(claimed, false, keep), split = read(claimed, true, keep);
+            EXPECT_EQ(inOrder.first, split.first);
+            EXPECT_EQ(inOrder.second, split.second);
+            if (claimed > size) {
+                EXPECT_EQ(Acad::eFileNotFound, split.first);
+                EXPECT_EQ(L"the file changed while it was read", split.second);
+            }
         }
-    }
 }
 
 size_t threadCount() {
@@ -304,19 +308,20 @@ size_t threadCount() {
 }
 
 // The helper thread ends with the read, whether the read succeeds, fails in
-// either part or is cut short; and a read held to one processor splits
-// nothing and reads the same.
+// either part or is cut short, kept or streamed; and a read held to one
+// processor splits nothing and reads the same.
 TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     TempDir dir;
     const std::string good = readText(suiteDrawing(dir));
     const std::string cases[] = {good, good.substr(0, good.size() * 3 / 4), "  0\nSECTION\n1x0\n" + good, good.substr(0, good.size() - 200) + "1x0\n"};
-    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1};
+    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1}, ahead = {0, 64, 8192, 1};
     const size_t before = threadCount();
-    for (const std::string& c : cases) {
-        writeText(dir.file("in.dxf"), c);
-        readWith(dir, dir.file("in.dxf"), &split);
-        EXPECT_EQ(before, threadCount());
-    }
+    for (const std::string& c : cases)
+        for (const ZkDxfReadLimits* l : {&split, &ahead}) {
+            writeText(dir.file("in.dxf"), c);
+            readWith(dir, dir.file("in.dxf"), l);
+            EXPECT_EQ(before, threadCount());
+        }
     cpu_set_t all, one;
     ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
     CPU_ZERO(&one);
