@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -140,6 +142,10 @@ struct ZkObjectArena::Ahead {
         want = std::min<size_t>(kLookahead, (need + kChunk - 1) / kChunk);
     }
     void run() {
+        // Woken, it waits its turn instead of preempting the thread reading
+        // (at the same weight: a lowered priority could strand the pool's lock).
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
         std::unique_lock<std::mutex> g(m);
         for (;;) {
             cv.wait(g, [&] { return stop || nReady + (busy ? 1 : 0) < want; });
