@@ -795,16 +795,14 @@ static Acad::ErrorStatus writeDrawing(AcDbDatabase* db, const ACHAR* fileName, b
     // writer asks for them just before the header, with its helpers already
     // formatting entities; a save that fails before that still updates them.
     bool extents = false;
-    auto updateExtents = [&] {
+    const std::function<void()> beforeHeader = [&] {
         if (!extents) db->updateExt();
         extents = true;
     };
     struct ExtentsAnyway {
         const std::function<void()>& update;
         ~ExtentsAnyway() { update(); }
-    };
-    const std::function<void()> beforeHeader = updateExtents;
-    ExtentsAnyway anyway{beforeHeader};
+    } anyway{beforeHeader};
     if (!zkCanWriteDxf(db, err)) { im->lastError = err; return Acad::eInvalidInput; }
     std::string path = zkPathToNative(fileName);
     // Only a regular file is replaced: a folder, device, FIFO or socket under the name stays as it is.

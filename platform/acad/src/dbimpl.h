@@ -78,6 +78,9 @@ public:
 private:
     static const size_t kFirst = 64, kLargest = 65536;   // stubs per block
     static size_t blockSize(size_t b) { return b == 0 ? kFirst : b <= 11 ? kFirst << (b - 1) : kLargest; }
+    // A block of n stubs: a whole chunk when it is the largest size, else from the heap.
+    static AcDbStub* newBlock(size_t n);
+    static void deleteBlock(AcDbStub* p, size_t n);
     static void locate(size_t i, size_t& b, size_t& off) {
         if (i < kFirst) { b = 0; off = i; return; }
         if (i < 2 * kLargest) {

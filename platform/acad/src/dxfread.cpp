@@ -40,6 +40,13 @@ inline size_t findNewline(const char* d, size_t i, size_t n) {
     return i;
 }
 
+// A value without surrounding blanks, in place.
+inline std::string_view trimView(const char* p, size_t n) {
+    while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+    while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    return std::string_view(p, n);
+}
+
 // Files of more groups than this are split again as they are read instead
 // of keeping every group; files are read in blocks of this many bytes.
 // Files of at least that many objects have them made in large chunks.
@@ -90,10 +97,8 @@ public:
         if (!m_error.empty()) return false;
         if (m_fd < 0 || m_loaded >= m_size || m_loaded >= m_limit) return true;
         want = std::min(std::max(want, m_loaded + g_limits.block), std::min(m_size, m_limit));
-        if (m_shared) {
-            std::lock_guard<std::mutex> g(*m_shared);
-            reuse(want);
-        } else {
+        {
+            std::unique_lock<std::mutex> g = sharedLock();
             reuse(want);
         }
         if (!m_error.empty()) return false;
@@ -111,8 +116,7 @@ public:
     // pages (in pages when reading in small blocks, as tests do).
     void drop(size_t off) {
         if (!m_map) return;
-        std::unique_lock<std::mutex> g;
-        if (m_shared) g = std::unique_lock<std::mutex>(*m_shared);
+        std::unique_lock<std::mutex> g = sharedLock();
         size_t unit = unitSize();
         size_t a = off & ~(unit - 1);
         if (a <= m_dropped) return;
@@ -153,9 +157,8 @@ public:
             return nl ? (size_t)(static_cast<const char*>(nl) - m_d) : end;
         };
         auto trimmed = [&](size_t b, size_t e) {
-            while (b < e && m_d[b] == ' ') ++b;
-            while (e > b && (m_d[e - 1] == ' ' || m_d[e - 1] == '\r')) --e;
-            return std::string_view(m_d + b, e - b);
+            if (e > b && m_d[e - 1] == '\r') --e;
+            return trimView(m_d + b, e - b);
         };
         size_t first = lineEnd(at) + 1;
         if (first >= end) return 0;
@@ -190,6 +193,10 @@ private:
     static const size_t kLarge = 2u << 20;
     static const size_t kSpares = 3;
     size_t unitSize() const { return g_limits.block < 65536 ? 4096 : kLarge; }
+    // Held while the kept pages change when another thread reads on (see share()).
+    std::unique_lock<std::mutex> sharedLock() const {
+        return m_shared ? std::unique_lock<std::mutex>(*m_shared) : std::unique_lock<std::mutex>();
+    }
     // Pages given up behind are moved to where the next bytes go, instead
     // of fresh ones: on some machines a page fault costs more than reading
     // the page. Only whole pages nothing has been read into yet are
@@ -432,6 +439,10 @@ private:
     bool m_final = false;
 };
 
+// Groups a helper thread splits at a time: the most another thread waits
+// for when it takes over.
+const size_t kAheadBatch = 8192;
+
 // The second pass over a streamed file, split into groups on a helper
 // thread a few batches ahead of the objects being made: splitting and
 // reading the bytes overlap making them. The batches come in order; the
@@ -479,7 +490,7 @@ public:
         m_src.share(nullptr);
     }
 private:
-    static const size_t kBatch = 8192, kAhead = 8;
+    static const size_t kAhead = 8;
     void run() {
         try {
             for (;;) {
@@ -493,7 +504,7 @@ private:
                         m_free.pop_back();
                     }
                 }
-                Tokenizer::Result r = m_tok.append(b, kBatch);
+                Tokenizer::Result r = m_tok.append(b, kAheadBatch);
                 std::lock_guard<std::mutex> g(m_lock);
                 if (!b.empty()) m_batches.push_back(std::move(b));
                 if (r != Tokenizer::kGroup) break;
@@ -647,7 +658,7 @@ private:
             clean = true;
             for (;;) {
                 if (quit.load(std::memory_order_relaxed)) return;
-                Tokenizer::Result r = tok.append(tags, 8192);
+                Tokenizer::Result r = tok.append(tags, kAheadBatch);
                 if (r == Tokenizer::kEnd) break;
                 if (r != Tokenizer::kGroup || tags.size() > most) {
                     clean = false;
@@ -794,11 +805,6 @@ struct Reader : ZkDxfReadContext {
     std::string trimmed(size_t i) const { return std::string(view(i)); }
     // The value without surrounding blanks, in place.
     std::string_view view(size_t i) const { return trimView(d + tags[i].off, tags[i].len); }
-    static std::string_view trimView(const char* p, size_t n) {
-        while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
-        while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
-        return std::string_view(p, n);
-    }
     static std::string trim(const char* p, size_t n) { return std::string(trimView(p, n)); }
     std::wstring text(size_t i) const { return zkDecodeDxfText(d + tags[i].off, tags[i].len, coding); }
     bool is(size_t i, int code, const char* v) const {

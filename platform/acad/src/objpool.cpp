@@ -272,14 +272,17 @@ void ZkObjectArena::giveBlock(void* p) { release(p); }
 
 // ---- stubs
 static_assert(sizeof(AcDbStub) * 65536 <= kChunk, "a block of stubs fills one chunk");
+AcDbStub* ZkStubStore::newBlock(size_t n) {
+    return static_cast<AcDbStub*>(n == kLargest ? ZkObjectArena::takeBlock() : ::operator new(n * sizeof(AcDbStub)));
+}
+void ZkStubStore::deleteBlock(AcDbStub* p, size_t n) {
+    if (n == kLargest) ZkObjectArena::giveBlock(p);
+    else ::operator delete(p);
+}
 AcDbStub& ZkStubStore::emplace_back() {
     size_t b, off;
     locate(m_size, b, off);
-    if (b == m_blocks.size()) {
-        size_t n = blockSize(b);
-        void* p = n == kLargest ? ZkObjectArena::takeBlock() : ::operator new(n * sizeof(AcDbStub));
-        m_blocks.push_back(static_cast<AcDbStub*>(p));
-    }
+    if (b == m_blocks.size()) m_blocks.push_back(newBlock(blockSize(b)));
     AcDbStub* s = new (m_blocks[b] + off) AcDbStub;
     ++m_size;
     return *s;
@@ -291,22 +294,16 @@ void ZkStubStore::reserve(size_t n) {
         end *= 2;
         ++joined;
     }
-    AcDbStub* p = static_cast<AcDbStub*>(end == kLargest ? ZkObjectArena::takeBlock() : ::operator new(end * sizeof(AcDbStub)));
+    AcDbStub* p = newBlock(end);
     m_blocks.push_back(p);
     for (size_t b = 1; b < joined; ++b) m_blocks.push_back(p + (kFirst << (b - 1)));
     m_joined = joined;
 }
 void ZkStubStore::clear() {
     for (size_t b = 0; b < m_blocks.size(); ++b) {
-        if (b < m_joined) {
-            if (b > 0) continue;
-            if ((kFirst << (m_joined - 1)) == kLargest) ZkObjectArena::giveBlock(m_blocks[b]);
-            else ::operator delete(m_blocks[b]);
-        } else if (blockSize(b) == kLargest) {
-            ZkObjectArena::giveBlock(m_blocks[b]);
-        } else {
-            ::operator delete(m_blocks[b]);
-        }
+        // The joined blocks are one allocation, held by the first.
+        if (b > 0 && b < m_joined) continue;
+        deleteBlock(m_blocks[b], b < m_joined ? kFirst << (m_joined - 1) : blockSize(b));
     }
     m_blocks.clear();
     m_size = 0;
