@@ -69,6 +69,7 @@ protected:
     Acad::ErrorStatus subGetStretchPoints(AcGePoint3dArray& pts) const override;
     Acad::ErrorStatus subMoveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
 private:
+    friend class ZkDxfFields;
     AcGePoint3d m_start, m_end;
     double m_thickness;
     AcGeVector3d m_normal;
@@ -372,6 +373,7 @@ protected:
     void dxfInTextGroup(AcDbDxfFiler* filer, const resbuf& rb, bool& alignSeen);
     void dxfInTextDone(AcDbDxfFiler* filer, bool alignSeen);
 private:
+    friend class ZkDxfFields;
     AcGePoint3d m_position, m_align;
     std::wstring m_text;
     AcDbObjectId m_style;

@@ -260,6 +260,8 @@ protected:
                                              Adesk::Boolean isPrimary = true) const;
 
 private:
+    // The DXF reader fills the commonest classes' fields in place.
+    friend class ZkDxfFields;
     // The extension dictionary, persistent reactors and xdata, which most
     // objects do not have: held apart, so an object without them is small.
     struct Extras;
@@ -359,6 +361,7 @@ protected:
     }
 
 private:
+    friend class ZkDxfFields;
     // In this order the fields fill the object part's tail without padding.
     // Line weights are filed as 16-bit numbers, so that is what is kept.
     AcCmColor m_color;

@@ -197,9 +197,38 @@ public:
     void skip() { m_last = m_pos++; }
     std::wstring text(size_t i) const { return zkDecodeDxfText(m_data + tag(i).off, tag(i).len, m_coding); }
     std::string raw(size_t i) const { return std::string(m_data + tag(i).off, tag(i).len); }
+
+    // The group at pos() (before end(), the status still good) read as
+    // readItem reads it, without a result buffer: the value is taken as the
+    // kind the group's code has, which the caller knows. Each gives eOk,
+    // eDxfReadAborted when the context dropped the value (pos() is past it,
+    // and past the rest of a point), or the error set.
+    Acad::ErrorStatus real(double& v);
+    Acad::ErrorStatus point(AcGePoint3d& p);
+    Acad::ErrorStatus int16(Adesk::Int16& v);    // short and bool groups
+    Acad::ErrorStatus int32(Adesk::Int32& v);
+    Acad::ErrorStatus int64(Adesk::Int64& v);
+    Acad::ErrorStatus objectId(AcDbObjectId& id);
+    // Text and handle groups, decoded into the text buffer.
+    Acad::ErrorStatus string(const std::wstring*& s);
+    // A text group passed over undecoded: it always reads, and its value is
+    // lastValue() until the next group is read.
+    void passString() { m_last = m_pos++; }
+    // The text of the last group read, decoded.
+    std::wstring lastText() const { return text(m_last); }
+    // A group of any kind, read as readItem reads it and let go.
+    Acad::ErrorStatus any();
 private:
     const DxfTag& tag(size_t i) const { return m_tags[i - m_base]; }
     Acad::ErrorStatus readOne(resbuf* item);
+    Acad::ErrorStatus binary(ads_binary& b);
+    // The value of the group just read does not convert: dropped with a context, an error without.
+    Acad::ErrorStatus unreadable(int code);
+    // The group at pos() becomes the last one read.
+    const DxfTag& take() {
+        m_last = m_pos;
+        return tag(m_pos++);
+    }
     const char* m_data;
     const std::vector<DxfTag>& m_tags;
     size_t m_base;
@@ -213,6 +242,15 @@ private:
     AcDbObjectId m_lastId;
     std::vector<char> m_bin;
 };
+
+// For tests: whether lines and texts read their groups straight from a tag
+// reader (the objects, repairs and errors are the same either way). Gives
+// the value it replaces.
+ACAD_API bool zkSetDxfDirectFields(bool on);
+// The fields of o read from DXF text as its class writes them (from the
+// handle on, without the type), with no file around them: a value that does
+// not convert is an error. The error's text in err.
+ACAD_API Acad::ErrorStatus zkDxfInFieldsOf(AcDbObject* o, AcDbDatabase* db, const char* text, size_t n, std::wstring& err);
 
 class ZkRbDxfFiler : public AcDbDxfFiler {
 public:

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <cwchar>
 #include <cwctype>
 #include "dxffiler.h"
 
@@ -34,6 +36,22 @@ static Acad::ErrorStatus readGroups(AcDbDxfFiler* f, F fn) {
     }
     return f->filerStatus();
 }
+
+// Lines and texts, the commonest entities, read their groups straight from
+// the file's tag reader: code from the tag, value converted in place, no
+// result buffer and no virtual call a group. Each group is taken by the rule
+// the result-buffer path below gives it, so the objects, repairs, notes and
+// errors are the same for any input.
+class ZkDxfFields {
+public:
+    static ZkDxfTagReader* direct(AcDbDxfFiler* f);
+    // A 102 group's braces after the group: reactors and the extension dictionary.
+    static void braces(AcDbObject* o, AcDbDxfFiler* f, const wchar_t* g, bool reading);
+    static Acad::ErrorStatus object(AcDbObject* o, ZkDxfTagReader* t);
+    static Acad::ErrorStatus entity(AcDbEntity* e, ZkDxfTagReader* t);
+    static Acad::ErrorStatus line(AcDbLine* l, ZkDxfTagReader* t);
+    static Acad::ErrorStatus text(AcDbText* x, ZkDxfTagReader* t);
+};
 
 // ---- AcDbObject
 Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
@@ -81,17 +99,7 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
         int c = rb.restype;
         if (c == 5 || c == 105) continue;
         if (c == 102) {
-            std::wstring g = str(rb);
-            if (g == L"}") continue;
-            bool reactors = g == L"{ACAD_REACTORS", xdict = g == L"{ACAD_XDICTIONARY";
-            if (reactors && reading && m_extras) m_extras->reactors.removeAll();
-            while (!f->atEOF() && f->readItem(&rb) == Acad::eOk) {
-                if (rb.restype == 102) break;
-                if (!reading) continue;
-                if (reactors && rb.restype == 330) { AcDbObjectId r = idOf(rb); if (!r.isNull()) extras().reactors.append(r); }
-                if (xdict && rb.restype == 360) setExtensionDictionaryId(idOf(rb));
-            }
-            dropEmptyExtras();
+            ZkDxfFields::braces(this, f, rb.resval.rstring ? rb.resval.rstring : L"", reading);
             continue;
         }
         if (c == 330) {
@@ -102,6 +110,19 @@ Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler* f) {
         break;
     }
     return f->filerStatus();
+}
+void ZkDxfFields::braces(AcDbObject* o, AcDbDxfFiler* f, const wchar_t* g, bool reading) {
+    if (wcscmp(g, L"}") == 0) return;
+    bool reactors = wcscmp(g, L"{ACAD_REACTORS") == 0, xdict = wcscmp(g, L"{ACAD_XDICTIONARY") == 0;
+    if (reactors && reading && o->m_extras) o->m_extras->reactors.removeAll();
+    resbuf rb;
+    while (!f->atEOF() && f->readItem(&rb) == Acad::eOk) {
+        if (rb.restype == 102) break;
+        if (!reading) continue;
+        if (reactors && rb.restype == 330) { AcDbObjectId r = idOf(rb); if (!r.isNull()) o->extras().reactors.append(r); }
+        if (xdict && rb.restype == 360) o->setExtensionDictionaryId(idOf(rb));
+    }
+    o->dropEmptyExtras();
 }
 
 // ---- AcDbEntity
@@ -179,19 +200,37 @@ static AcDbObjectId recordByName(AcDbDatabase* db, AcDbObjectId table, const std
     return id;
 }
 // The record a name group just read names; the file reader remembers the
-// names as written, so each is looked up once per file.
-static AcDbObjectId namedRecord(AcDbDxfFiler* f, AcDbDatabase* db, AcDbObjectId table, const resbuf& rb, bool createLayer,
-                                const wchar_t* ifEmpty = nullptr) {
-    ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
+// names as written, so each is looked up once per file (and decoded, by
+// nameOf, only then).
+template <class NameOf>
+static AcDbObjectId namedRecordOf(ZkDxfTagReader* t, AcDbDatabase* db, AcDbObjectId table, NameOf nameOf, bool createLayer,
+                                  const wchar_t* ifEmpty) {
     size_t n = 0;
     const char* raw = t && t->nameCache() ? t->lastValue(n) : nullptr;
     AcDbObjectId id = raw ? t->nameCache()->find(table, raw, n) : AcDbObjectId();
     if (!id.isNull()) return id;
-    std::wstring name = str(rb);
+    std::wstring name = nameOf();
     if (name.empty() && ifEmpty) name = ifEmpty;
     id = recordByName(db, table, name, createLayer);
     if (raw && !id.isNull()) t->nameCache()->add(table, raw, n, id);
     return id;
+}
+static AcDbObjectId namedRecord(AcDbDxfFiler* f, AcDbDatabase* db, AcDbObjectId table, const resbuf& rb, bool createLayer,
+                                const wchar_t* ifEmpty = nullptr) {
+    return namedRecordOf(ZkDxfTagReader::direct(f), db, table, [&rb] { return str(rb); }, createLayer, ifEmpty);
+}
+// The same for the name group t passed over last, as the result buffer would hold it.
+static AcDbObjectId namedRecord(ZkDxfTagReader* t, AcDbDatabase* db, AcDbObjectId table, bool createLayer, const wchar_t* ifEmpty = nullptr) {
+    return namedRecordOf(t, db, table, [t] { return std::wstring(t->lastText().c_str()); }, createLayer, ifEmpty);
+}
+// The common groups; the first other group belongs to the entity's own class.
+static bool isCommon(int c) {
+    switch (c) {
+    case 8: case 6: case 62: case 420: case 430: case 440: case 370: case 48: case 60: case 67: case 347: case 348: case 390: case 284:
+        return true;
+    default:
+        return false;
+    }
 }
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
@@ -200,15 +239,6 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     AcDbDatabase* db = f->database();
     int aci = -1;
     int32_t rgb = -1;
-    // The common groups; the first other group belongs to the entity's own class.
-    auto isCommon = [](int c) {
-        switch (c) {
-        case 8: case 6: case 62: case 420: case 430: case 440: case 370: case 48: case 60: case 67: case 347: case 348: case 390: case 284:
-            return true;
-        default:
-            return false;
-        }
-    };
     resbuf item;
     ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
     while (!f->atEOF()) {
@@ -262,6 +292,7 @@ Acad::ErrorStatus AcDbLine::dxfOutFields(AcDbDxfFiler* f) const {
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbLine::dxfInFields(AcDbDxfFiler* f) {
+    if (ZkDxfTagReader* t = ZkDxfFields::direct(f)) return ZkDxfFields::line(this, t);
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
     f->atSubclassData(L"AcDbLine");
@@ -358,6 +389,7 @@ void AcDbText::dxfInTextDone(AcDbDxfFiler* f, bool alignSeen) {
     if (m_style.isNull() && db) m_style = db->textstyle();
 }
 Acad::ErrorStatus AcDbText::dxfInFields(AcDbDxfFiler* f) {
+    if (ZkDxfTagReader* t = ZkDxfFields::direct(f)) return ZkDxfFields::text(this, t);
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
     bool alignSeen = false;
@@ -371,6 +403,176 @@ Acad::ErrorStatus AcDbText::dxfInFields(AcDbDxfFiler* f) {
         if (es != Acad::eOk) return es;
     }
     dxfInTextDone(f, alignSeen);
+    return es;
+}
+
+// ---- lines and texts straight from the tags
+namespace {
+std::atomic<bool> g_directFields{true};
+// The loop of readGroups and of the common groups: while the next group is
+// one of the part's, it is read and taken. readItem passes over a dropped
+// value and reads the group after it, whatever it is: that one is read
+// before it is looked at, and given back when it is not the part's.
+template <class Mine, class Take>
+void groupsOf(ZkDxfTagReader* t, Mine mine, Take take) {
+    while (!t->atEOF()) {
+        if (!mine(t->nextCode())) return;
+        for (;;) {
+            if (t->filerStatus() != Acad::eOk || t->pos() >= t->end()) return;
+            Acad::ErrorStatus es;
+            int c = t->peekCode();
+            if (mine(c)) {
+                es = take(c);
+            } else {
+                es = t->any();
+                if (es == Acad::eOk) { t->pushBackItem(); return; }
+            }
+            if (es == Acad::eOk) break;
+            if (es != Acad::eDxfReadAborted) return;
+        }
+    }
+}
+bool notMarker(int c) { return c != 100; }
+// Reads a group of a known kind into a local and stores it only when it converts.
+template <class V, class Store>
+Acad::ErrorStatus take(Acad::ErrorStatus (ZkDxfTagReader::*read)(V&), ZkDxfTagReader* t, Store store) {
+    V v;
+    Acad::ErrorStatus es = (t->*read)(v);
+    if (es == Acad::eOk) store(v);
+    return es;
+}
+AcGeVector3d vec(const AcGePoint3d& p) { return AcGeVector3d(p.x, p.y, p.z); }
+}  // namespace
+
+bool zkSetDxfDirectFields(bool on) { return g_directFields.exchange(on, std::memory_order_relaxed); }
+
+ZkDxfTagReader* ZkDxfFields::direct(AcDbDxfFiler* f) {
+    return g_directFields.load(std::memory_order_relaxed) ? ZkDxfTagReader::direct(f) : nullptr;
+}
+Acad::ErrorStatus ZkDxfFields::object(AcDbObject* o, ZkDxfTagReader* t) {
+    AcDbDatabase* db = t->database();
+    bool reading = db && db->impl()->reading;
+    while (!t->atEOF()) {
+        int next = t->nextCode();
+        if (next == 5 || next == 105) { t->skip(); continue; }
+        if (next != 102 && next != 330) break;
+        Acad::ErrorStatus es;
+        for (;;) {
+            if (t->filerStatus() != Acad::eOk || t->pos() >= t->end()) return t->filerStatus();
+            int c = t->peekCode();
+            if (c == 330) {
+                es = take(&ZkDxfTagReader::objectId, t, [&](AcDbObjectId id) { if (reading) o->m_owner = id; });
+            } else if (c == 102) {
+                const std::wstring* g = nullptr;
+                es = t->string(g);
+                braces(o, t, g->c_str(), reading);
+            } else {
+                es = t->any();
+                if (es == Acad::eOk && c != 5 && c != 105) { t->pushBackItem(); return t->filerStatus(); }
+            }
+            if (es != Acad::eDxfReadAborted) break;
+        }
+        if (es != Acad::eOk) break;
+    }
+    return t->filerStatus();
+}
+Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
+    Acad::ErrorStatus es = object(e, t);
+    if (es != Acad::eOk) return es;
+    t->atSubclassData(L"AcDbEntity");
+    AcDbDatabase* db = t->database();
+    int aci = -1;
+    int32_t rgb = -1;
+    groupsOf(t, isCommon, [&](int c) -> Acad::ErrorStatus {
+        switch (c) {
+        case 8: {
+            t->passString();
+            AcDbObjectId l = namedRecord(t, db, db ? db->layerTableId() : AcDbObjectId(), true, L"0");
+            if (!l.isNull()) e->m_layerId = l;
+            return Acad::eOk;
+        }
+        case 6: {
+            t->passString();
+            AcDbObjectId l = namedRecord(t, db, db ? db->linetypeTableId() : AcDbObjectId(), false);
+            if (!l.isNull()) e->m_linetypeId = l;
+            return Acad::eOk;
+        }
+        case 62: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { aci = v < 0 ? -v : v; });
+        case 420: return take(&ZkDxfTagReader::int32, t, [&](Adesk::Int32 v) { rgb = v; });
+        case 370: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { if (zkIsLineWeight(v)) e->m_lineweight = v; });
+        case 48: return take(&ZkDxfTagReader::real, t, [&](double v) { e->m_ltscale = v > 0 ? v : 1.0; });
+        case 60: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { e->m_visibility = v ? AcDb::kInvisible : AcDb::kVisible; });
+        default: return t->any();
+        }
+    });
+    es = t->filerStatus();
+    if (rgb >= 0) e->m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    else if (aci >= 0) e->m_color.setColorIndex((Adesk::UInt16)(aci > 257 ? 256 : aci));
+    if (e->m_layerId.isNull() && db) e->m_layerId = db->layerZero();
+    if (e->m_linetypeId.isNull() && db) e->m_linetypeId = db->byLayerLinetype();
+    return es;
+}
+Acad::ErrorStatus ZkDxfFields::line(AcDbLine* l, ZkDxfTagReader* t) {
+    Acad::ErrorStatus es = entity(l, t);
+    if (es != Acad::eOk) return es;
+    t->atSubclassData(L"AcDbLine");
+    groupsOf(t, notMarker, [&](int c) -> Acad::ErrorStatus {
+        switch (c) {
+        case 39: return take(&ZkDxfTagReader::real, t, [&](double v) { l->m_thickness = v; });
+        case 10: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { l->m_start = p; });
+        case 11: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { l->m_end = p; });
+        case 210: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { if (!vec(p).isZeroLength()) l->m_normal = vec(p).normal(); });
+        default: return t->any();
+        }
+    });
+    return t->filerStatus();
+}
+Acad::ErrorStatus ZkDxfFields::text(AcDbText* x, ZkDxfTagReader* t) {
+    Acad::ErrorStatus es = entity(x, t);
+    if (es != Acad::eOk) return es;
+    AcDbDatabase* db = t->database();
+    bool alignSeen = false;
+    auto group = [&](int c) -> Acad::ErrorStatus {
+        switch (c) {
+        case 73:
+            return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) {
+                x->m_vmode = v >= AcDb::kTextBase && v <= AcDb::kTextTop ? (AcDb::TextVertMode)v : AcDb::kTextBase;
+            });
+        case 39: return take(&ZkDxfTagReader::real, t, [&](double v) { x->m_thickness = v; });
+        case 10: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { x->m_position = p; });
+        case 11: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { x->m_align = p; alignSeen = true; });
+        case 40: return take(&ZkDxfTagReader::real, t, [&](double v) { if (v > 0) x->m_height = v; });
+        case 1: {
+            const std::wstring* s = nullptr;
+            Acad::ErrorStatus r = t->string(s);
+            x->m_text.assign(s->c_str());
+            return r;
+        }
+        case 50: return take(&ZkDxfTagReader::real, t, [&](double v) { x->m_rotation = v / kDeg; });
+        case 41: return take(&ZkDxfTagReader::real, t, [&](double v) { if (v > 0) x->m_width = v; });
+        case 51: return take(&ZkDxfTagReader::real, t, [&](double v) { x->m_oblique = v / kDeg; });
+        case 7: {
+            t->passString();
+            AcDbObjectId s = namedRecord(t, db, db ? db->textStyleTableId() : AcDbObjectId(), false);
+            if (!s.isNull()) x->m_style = s;
+            return Acad::eOk;
+        }
+        case 71: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { x->m_gen = v; });
+        case 72:
+            return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) {
+                x->m_hmode = v >= AcDb::kTextLeft && v <= AcDb::kTextFit ? (AcDb::TextHorzMode)v : AcDb::kTextLeft;
+            });
+        case 210: return take(&ZkDxfTagReader::point, t, [&](const AcGePoint3d& p) { if (!vec(p).isZeroLength()) x->m_normal = vec(p).normal(); });
+        default: return t->any();
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        t->atSubclassData(L"AcDbText");
+        groupsOf(t, notMarker, group);
+        es = t->filerStatus();
+        if (es != Acad::eOk) return es;
+    }
+    x->dxfInTextDone(t, alignSeen);
     return es;
 }
 

@@ -855,101 +855,140 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
 }
 // One group; eDxfReadAborted when the context dropped it.
 Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
-    m_last = m_pos;
-    const DxfTag& t = tag(m_pos++);
-    rb->restype = (short)t.code;
-    const char* p = m_data + t.off;
-    long long iv = 0;
-    switch (groupKind(t.code)) {
-    case kAcDbGroupString:
-    case kAcDbGroupHandle:
-        zkDecodeDxfText(p, t.len, m_coding, *m_text);
-        rb->resval.rstring = const_cast<ACHAR*>(m_text->c_str());
-        return Acad::eOk;
+    int code = tag(m_pos).code;
+    rb->restype = (short)code;
+    switch (groupKind(code)) {
     case kAcDbGroupPoint: {
-        double v[3] = {0, 0, 0};
-        if (!parseDouble(p, t.len, v[0])) {
-            if (!m_ctx) break;
-            while (m_pos < m_end && (tag(m_pos).code == t.code + 10 || tag(m_pos).code == t.code + 20)) ++m_pos;
-            m_ctx->unreadable(t.code, lineOf(m_last));
-            return Acad::eDxfReadAborted;
-        }
-        for (int k = 1; k < 3; ++k) {
-            if (m_pos < m_end && tag(m_pos).code == t.code + 10 * k) {
-                const DxfTag& u = tag(m_pos++);
-                if (!parseDouble(m_data + u.off, u.len, v[k])) {
-                    if (m_ctx) { m_ctx->unreadable(u.code, lineOf(m_pos - 1)); return Acad::eDxfReadAborted; }
-                    return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, lineOf(m_pos - 1));
-                }
-            }
-        }
-        for (int k = 0; k < 3; ++k) rb->resval.rpoint[k] = v[k];
-        return Acad::eOk;
+        AcGePoint3d p;
+        Acad::ErrorStatus es = point(p);
+        if (es != Acad::eOk) return es;
+        rb->resval.rpoint[0] = p.x;
+        rb->resval.rpoint[1] = p.y;
+        rb->resval.rpoint[2] = p.z;
+        return es;
     }
-    case kAcDbGroupReal:
-        if (!parseDouble(p, t.len, rb->resval.rreal)) break;
-        return Acad::eOk;
+    case kAcDbGroupReal: return real(rb->resval.rreal);
     case kAcDbGroupShort:
-    case kAcDbGroupBool:
-        if (!parseInt(p, t.len, iv) || iv < -32768 || iv > 32767) break;
-        rb->resval.rint = (short)iv;
-        return Acad::eOk;
-    case kAcDbGroupLong:
-        // Unsigned 32-bit values (colours, flags) are written as such by some programs.
-        if (!parseInt(p, t.len, iv) || iv < INT32_MIN || iv > (long long)UINT32_MAX) break;
-        rb->resval.rlong = (int32_t)(uint32_t)iv;
-        return Acad::eOk;
-    case kAcDbGroupInt64:
-        if (!parseInt(p, t.len, iv)) break;
-        rb->resval.mnInt64 = iv;
-        return Acad::eOk;
+    case kAcDbGroupBool: return int16(rb->resval.rint);
+    case kAcDbGroupLong: return int32(rb->resval.rlong);
+    case kAcDbGroupInt64: return int64(rb->resval.mnInt64);
     case kAcDbGroupName: {
-        uint64_t h = 0;
-        if (m_ctx) {
-            h = m_ctx->reference(t.code, p, t.len);
-            if (!h) return Acad::eDxfReadAborted;
-        } else if (!parseHex(p, t.len, h)) {
-            break;
-        }
         AcDbObjectId id;
-        if (h && database()) database()->getAcDbObjectId(id, true, AcDbHandle(h));
-        acdbGetAdsName(rb->resval.rlname, id);
-        m_lastId = id;
+        Acad::ErrorStatus es = objectId(id);
+        if (es == Acad::eOk) acdbGetAdsName(rb->resval.rlname, id);
+        return es;
+    }
+    case kAcDbGroupBinary: return binary(rb->resval.rbinary);
+    default: {
+        // Text and handles; unknown group codes pass as text.
+        const std::wstring* v;
+        string(v);
+        rb->resval.rstring = const_cast<ACHAR*>(v->c_str());
         return Acad::eOk;
     }
-    case kAcDbGroupBinary: {
-        if (t.len % 2) break;
-        m_bin.resize(t.len / 2);
-        bool ok = true;
-        for (size_t i = 0; i < t.len / 2 && ok; ++i) {
-            int hi = 0, lo = 0;
-            auto hv = [&](char c, int& d) {
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else return false;
-                return true;
-            };
-            ok = hv(p[2 * i], hi) && hv(p[2 * i + 1], lo);
-            m_bin[i] = (char)(hi * 16 + lo);
-        }
-        if (!ok || m_bin.size() > 32767) break;
-        rb->resval.rbinary.clen = (short)m_bin.size();
-        rb->resval.rbinary.buf = m_bin.data();
-        return Acad::eOk;
     }
-    default:
-        // Unknown group codes pass as text.
-        zkDecodeDxfText(p, t.len, m_coding, *m_text);
-        rb->restype = (short)t.code;
-        rb->resval.rstring = const_cast<ACHAR*>(m_text->c_str());
-        return Acad::eOk;
-    }
+}
+Acad::ErrorStatus ZkDxfTagReader::any() {
+    resbuf rb;
+    return readOne(&rb);
+}
+Acad::ErrorStatus ZkDxfTagReader::unreadable(int code) {
     if (m_ctx) {
-        m_ctx->unreadable(t.code, lineOf(m_last));
+        m_ctx->unreadable(code, lineOf(m_last));
         return Acad::eDxfReadAborted;
     }
-    return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", t.code, lineOf(m_last));
+    return setError(Acad::eInvalidDxfCode, L"Invalid value for group code %d at line %u", code, lineOf(m_last));
+}
+Acad::ErrorStatus ZkDxfTagReader::string(const std::wstring*& s) {
+    const DxfTag& t = take();
+    zkDecodeDxfText(m_data + t.off, t.len, m_coding, *m_text);
+    s = m_text;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::real(double& v) {
+    const DxfTag& t = take();
+    return parseDouble(m_data + t.off, t.len, v) ? Acad::eOk : unreadable(t.code);
+}
+Acad::ErrorStatus ZkDxfTagReader::point(AcGePoint3d& pt) {
+    const DxfTag& t = take();
+    double v[3] = {0, 0, 0};
+    if (!parseDouble(m_data + t.off, t.len, v[0])) {
+        // The point's other coordinates go with it.
+        if (m_ctx)
+            while (m_pos < m_end && (tag(m_pos).code == t.code + 10 || tag(m_pos).code == t.code + 20)) ++m_pos;
+        return unreadable(t.code);
+    }
+    for (int k = 1; k < 3; ++k) {
+        if (m_pos < m_end && tag(m_pos).code == t.code + 10 * k) {
+            const DxfTag& u = tag(m_pos++);
+            if (!parseDouble(m_data + u.off, u.len, v[k])) {
+                if (m_ctx) { m_ctx->unreadable(u.code, lineOf(m_pos - 1)); return Acad::eDxfReadAborted; }
+                return setError(Acad::eInvalidDxfCode, L"Invalid number for group code %d at line %u", u.code, lineOf(m_pos - 1));
+            }
+        }
+    }
+    pt.set(v[0], v[1], v[2]);
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::int16(Adesk::Int16& v) {
+    const DxfTag& t = take();
+    long long iv = 0;
+    if (!parseInt(m_data + t.off, t.len, iv) || iv < -32768 || iv > 32767) return unreadable(t.code);
+    v = (Adesk::Int16)iv;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::int32(Adesk::Int32& v) {
+    const DxfTag& t = take();
+    long long iv = 0;
+    // Unsigned 32-bit values (colours, flags) are written as such by some programs.
+    if (!parseInt(m_data + t.off, t.len, iv) || iv < INT32_MIN || iv > (long long)UINT32_MAX) return unreadable(t.code);
+    v = (int32_t)(uint32_t)iv;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::int64(Adesk::Int64& v) {
+    const DxfTag& t = take();
+    long long iv = 0;
+    if (!parseInt(m_data + t.off, t.len, iv)) return unreadable(t.code);
+    v = iv;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::objectId(AcDbObjectId& id) {
+    const DxfTag& t = take();
+    const char* p = m_data + t.off;
+    uint64_t h = 0;
+    if (m_ctx) {
+        h = m_ctx->reference(t.code, p, t.len);
+        if (!h) return Acad::eDxfReadAborted;
+    } else if (!parseHex(p, t.len, h)) {
+        return unreadable(t.code);
+    }
+    id = AcDbObjectId();
+    if (h && database()) database()->getAcDbObjectId(id, true, AcDbHandle(h));
+    m_lastId = id;
+    return Acad::eOk;
+}
+Acad::ErrorStatus ZkDxfTagReader::binary(ads_binary& b) {
+    const DxfTag& t = take();
+    const char* p = m_data + t.off;
+    if (t.len % 2) return unreadable(t.code);
+    m_bin.resize(t.len / 2);
+    bool ok = true;
+    for (size_t i = 0; i < t.len / 2 && ok; ++i) {
+        int hi = 0, lo = 0;
+        auto hv = [&](char c, int& d) {
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else return false;
+            return true;
+        };
+        ok = hv(p[2 * i], hi) && hv(p[2 * i + 1], lo);
+        m_bin[i] = (char)(hi * 16 + lo);
+    }
+    if (!ok || m_bin.size() > 32767) return unreadable(t.code);
+    b.clen = (short)m_bin.size();
+    b.buf = m_bin.data();
+    return Acad::eOk;
 }
 Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     if (m_last < m_begin || m_last >= m_pos) return Acad::eInvalidInput;
@@ -1018,4 +1057,18 @@ Acad::ErrorStatus ZkRbDxfFiler::writeItem(const resbuf& item) {
     copy.rbnext = nullptr;
     appendChain(acutCopyRb(&copy));
     return Acad::eOk;
+}
+
+Acad::ErrorStatus zkDxfInFieldsOf(AcDbObject* o, AcDbDatabase* db, const char* text, size_t n, std::wstring& err) {
+    err.clear();
+    std::vector<DxfTag> tags;
+    if (!o || !zkDxfTokenize(text, n, tags)) {
+        err = L"not DXF text";
+        return Acad::eInvalidInput;
+    }
+    ZkDxfTagReader rd(db, text, tags, 0, tags.size(), kDxfUtf8);
+    Acad::ErrorStatus es = o->dxfInFields(&rd);
+    if (es == Acad::eOk) es = rd.filerStatus();
+    if (es != Acad::eOk) err = rd.errorMessage();
+    return es;
 }
