@@ -168,8 +168,18 @@ public:
         : m_data(data), m_tags(tags), m_base(base), m_pos(begin), m_begin(begin), m_end(end), m_last(begin), m_coding(coding) { setDatabase(db); }
     Acad::ErrorStatus readItem(resbuf* item) override;
     Acad::ErrorStatus pushBackItem() override;
-    bool atEOF() override;
+    // Extended data always starts with its application name (1001).
+    bool atEOF() override { return m_pos >= m_end || tag(m_pos).code == 1001 || m_status != Acad::eOk; }
     bool atSubclassData(const ACHAR* name) override;
+    // The same for a marker named in ASCII, given in both forms: the bytes
+    // as written are compared first.
+    bool atSubclassData(const char* ascii, size_t n, const ACHAR* name) {
+        if (m_pos < m_end && tag(m_pos).code == 100 && tag(m_pos).len == n && memcmp(m_data + tag(m_pos).off, ascii, n) == 0) {
+            m_last = m_pos++;
+            return true;
+        }
+        return atSubclassData(name);
+    }
     Acad::ErrorStatus writeItem(const resbuf&) override { return Acad::eIsReading; }
     size_t pos() const { return m_pos; }
     void setPos(size_t p) { m_pos = p; m_last = p; }

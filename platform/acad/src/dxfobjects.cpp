@@ -479,7 +479,7 @@ Acad::ErrorStatus ZkDxfFields::object(AcDbObject* o, ZkDxfTagReader* t) {
 Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
     Acad::ErrorStatus es = object(e, t);
     if (es != Acad::eOk) return es;
-    t->atSubclassData(L"AcDbEntity");
+    t->atSubclassData("AcDbEntity", 10, L"AcDbEntity");
     AcDbDatabase* db = t->database();
     int aci = -1;
     int32_t rgb = -1;
@@ -515,7 +515,7 @@ Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
 Acad::ErrorStatus ZkDxfFields::line(AcDbLine* l, ZkDxfTagReader* t) {
     Acad::ErrorStatus es = entity(l, t);
     if (es != Acad::eOk) return es;
-    t->atSubclassData(L"AcDbLine");
+    t->atSubclassData("AcDbLine", 8, L"AcDbLine");
     groupsOf(t, notMarker, [&](int c) -> Acad::ErrorStatus {
         switch (c) {
         case 39: return take(&ZkDxfTagReader::real, t, [&](double v) { l->m_thickness = v; });
@@ -567,7 +567,7 @@ Acad::ErrorStatus ZkDxfFields::text(AcDbText* x, ZkDxfTagReader* t) {
         }
     };
     for (int pass = 0; pass < 2; ++pass) {
-        t->atSubclassData(L"AcDbText");
+        t->atSubclassData("AcDbText", 8, L"AcDbText");
         groupsOf(t, notMarker, group);
         es = t->filerStatus();
         if (es != Acad::eOk) return es;

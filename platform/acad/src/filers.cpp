@@ -807,10 +807,42 @@ Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
 }
 
 // ---- tag reader
+// Most numbers in drawings are short decimals ("1.5", "-20.125"): with at
+// most 15 digits the digits are an exact double m and the value m / 10^k, a
+// quotient of two exact doubles, is rounded once, to the nearest, as
+// from_chars rounds the text. Anything else (exponents, more digits, no
+// digit at all) is left to from_chars.
+static inline bool shortDecimal(const char* p, size_t n, double& v) {
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* e = p + n;
+    bool minus = p < e && *p == '-';
+    if (minus) ++p;
+    if (e - p > 16) return false;
+    uint64_t m = 0;
+    int digits = 0;
+    const char* point = nullptr;
+    for (; p < e; ++p) {
+        unsigned d = (unsigned)(unsigned char)*p - '0';
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+        } else if (*p == '.' && !point) {
+            point = p;
+        } else {
+            return false;
+        }
+    }
+    if (!digits || digits > 15) return false;
+    double r = (double)m;
+    if (point) r /= kPow10[e - point - 1];
+    v = minus ? -r : r;
+    return true;
+}
 static bool parseDouble(const char* p, size_t n, double& v) {
     while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
     while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
     if (!n) return false;
+    if (shortDecimal(p, n, v)) return true;
     auto r = std::from_chars(p, p + n, v);
     if (r.ec != std::errc() || r.ptr != p + n) {
         // A leading '+' is allowed by some writers.
@@ -995,8 +1027,6 @@ Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     m_pos = m_last;
     return Acad::eOk;
 }
-// Extended data always starts with its application name (1001).
-bool ZkDxfTagReader::atEOF() { return m_pos >= m_end || tag(m_pos).code == 1001 || m_status != Acad::eOk; }
 bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
     if (m_pos >= m_end || tag(m_pos).code != 100) return false;
     const DxfTag& t = tag(m_pos);

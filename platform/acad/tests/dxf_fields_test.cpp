@@ -1,7 +1,10 @@
 // Lines and texts read their groups straight from the file's tags. Whatever
 // the groups (odd, out of order, broken), that reads what the result-buffer
 // path reads: the same objects, repairs, notes and errors.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include "dxffiler.h"
 #include "test_support.h"
 
@@ -234,6 +237,58 @@ TEST(DxfFieldsAlone, BadValuesAreErrorsWithTheirLines) {
         }
     Outcome r = readAlone("LINE", "  5\n40\n 10\n1.0\n 20\n2.0\n 30\n3.0\n 11\n-4.0\n", true);
     EXPECT_NE(std::string::npos, r.objects.find("start " + pt(AcGePoint3d(1, 2, 3)) + " end " + pt(AcGePoint3d(-4, 0, 0)))) << r.objects;
+}
+
+// Numbers read as the nearest double to the decimal written, whatever
+// their form; what is no finite number is refused.
+TEST(DxfFieldsAlone, NumbersReadAsTheNearestDouble) {
+    AcDbDatabase db(true, true);
+    // The x of a line's start as read, or nothing when the value was refused.
+    auto read = [&](const std::string& value, double& x) {
+        AcDbLine l;
+        std::wstring err;
+        std::string groups = "  5\n40\n 10\n" + value + "\n";
+        if (zkDxfInFieldsOf(&l, &db, groups.data(), groups.size(), err) != Acad::eOk) return false;
+        x = l.startPoint().x;
+        return true;
+    };
+    auto same = [](double a, double b) { return memcmp(&a, &b, sizeof a) == 0; };
+    struct One {
+        const char* text;
+        bool reads;
+        double value;
+    };
+    const One table[] = {
+        {"0", true, 0.0}, {"-0", true, -0.0}, {"-0.0", true, -0.0}, {"1.", true, 1.0}, {".5", true, 0.5}, {"-.25", true, -0.25},
+        {"0.1", true, 0.1}, {"+1.5", true, 1.5}, {"+-1", true, -1.0}, {" \t2.5\t ", true, 2.5}, {"123456789012345", true, 123456789012345.0},
+        {"1234567890.12345", true, 1234567890.12345}, {"9007199254740993", true, 9007199254740992.0},
+        {"0.000000000000001", true, 1e-15}, {"0.0000000000000001", true, 1e-16}, {"00000000000000000001.5", true, 1.5},
+        {"1e3", true, 1000.0}, {"-1.5E-3", true, -0.0015}, {"4.9e-324", true, 4.9e-324}, {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        {".", false, 0}, {"-", false, 0}, {"", false, 0}, {"  ", false, 0}, {"1.2.3", false, 0}, {"1-", false, 0}, {"--1", false, 0},
+        {"1 2", false, 0}, {"0x10", false, 0}, {"nan", false, 0}, {"-inf", false, 0}, {"1e400", false, 0}, {"1,5", false, 0},
+    };
+    for (const One& o : table) {
+        double x = 0;
+        bool reads = read(o.text, x);
+        EXPECT_EQ(o.reads, reads) << "\"" << o.text << "\"";
+        if (reads && o.reads) EXPECT_TRUE(same(o.value, x)) << "\"" << o.text << "\" read as " << num(x);
+    }
+    // Decimals of every length around the 15 and 16 digits a double holds,
+    // with and without a point and a sign, against the C library.
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 4000; ++i) {
+        int digits = 1 + (int)(random() % 18);
+        std::string s = random() % 3 == 0 ? "-" : "";
+        int point = (int)(random() % (digits + 2)) - 1;   // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) s += '.';
+            s += (char)('0' + random() % 10);
+        }
+        if (point == digits) s += '.';
+        double x = 0;
+        ASSERT_TRUE(read(s, x)) << s;
+        EXPECT_TRUE(same(std::strtod(s.c_str(), nullptr), x)) << s << " read as " << num(x);
+    }
 }
 
 }  // namespace fields_test
