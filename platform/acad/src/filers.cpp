@@ -815,34 +815,36 @@ Acad::ErrorStatus ZkDxfTextWriter::writeItem(const resbuf& rb) {
 static inline bool shortDecimal(const char* p, size_t n, double& v) {
     static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* e = p + n;
-    bool minus = p < e && *p == '-';
-    if (minus) ++p;
-    if (e - p > 16) return false;
+    bool minus = *p == '-';
+    p += minus;
+    size_t len = (size_t)(e - p);
+    if (len - 1 >= 16) return false;   // nothing after the sign, or too long
     uint64_t m = 0;
-    int digits = 0;
     const char* point = nullptr;
-    for (; p < e; ++p) {
+    do {
         unsigned d = (unsigned)(unsigned char)*p - '0';
-        if (d < 10) {
-            m = m * 10 + d;
-            ++digits;
-        } else if (*p == '.' && !point) {
-            point = p;
-        } else {
-            return false;
-        }
-    }
+        if (d < 10) m = m * 10 + d;
+        else if (*p == '.' && !point) point = p;
+        else return false;
+    } while (++p < e);
+    size_t digits = len - (point ? 1 : 0);
     if (!digits || digits > 15) return false;
     double r = (double)m;
     if (point) r /= kPow10[e - point - 1];
     v = minus ? -r : r;
     return true;
 }
-static bool parseDouble(const char* p, size_t n, double& v) {
-    while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
-    while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+__attribute__((noinline)) static bool parseOtherDouble(const char* p, size_t n, double& v);
+// A real as written (blanks around it allowed); false when it is no finite number.
+static inline bool parseDouble(const char* p, size_t n, double& v) {
+    if (n && (*p == ' ' || *p == '\t' || p[n - 1] == ' ' || p[n - 1] == '\t')) {
+        while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
+        while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    }
     if (!n) return false;
-    if (shortDecimal(p, n, v)) return true;
+    return shortDecimal(p, n, v) || parseOtherDouble(p, n, v);
+}
+static bool parseOtherDouble(const char* p, size_t n, double& v) {
     auto r = std::from_chars(p, p + n, v);
     if (r.ec != std::errc() || r.ptr != p + n) {
         // A leading '+' is allowed by some writers.
