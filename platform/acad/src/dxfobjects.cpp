@@ -447,7 +447,10 @@ AcGeVector3d vec(const AcGePoint3d& p) { return AcGeVector3d(p.x, p.y, p.z); }
 bool zkSetDxfDirectFields(bool on) { return g_directFields.exchange(on, std::memory_order_relaxed); }
 
 ZkDxfTagReader* ZkDxfFields::direct(AcDbDxfFiler* f) {
-    return g_directFields.load(std::memory_order_relaxed) ? ZkDxfTagReader::direct(f) : nullptr;
+    ZkDxfTagReader* t = g_directFields.load(std::memory_order_relaxed) ? ZkDxfTagReader::direct(f) : nullptr;
+    // A result buffer takes a code beyond 16 bits for another one: such
+    // objects are left to that path, which the direct one could not follow.
+    return t && t->shortCodes() ? t : nullptr;
 }
 Acad::ErrorStatus ZkDxfFields::object(AcDbObject* o, ZkDxfTagReader* t) {
     AcDbDatabase* db = t->database();

@@ -180,6 +180,8 @@ std::vector<Case> cases() {
         {"LayerNamesUnknownEmptyAndEscaped", "LINE", "  5\n40\n  8\nNew layer\n  8\n\n  6\nNONE\n  8\nW\\U+0061lls\n  6\nBYLAYER\n" + kLine},
         {"OtherKindsOfGroups", "LINE", kHead + "100\nAcDbLine\n160\n1.5\n160\n12\n310\nABC\n310\nzz\n310\n0A0B\n1004\n1\n 90\nbad\n 10\n1.0\n"},
         {"PointCutShortAtTheEnd", "LINE", kHead + "100\nAcDbLine\n 11\n3.0\n 21\n4.0\n 10\n1.0\n"},
+        {"CodesBeyondSixteenBits", "LINE", "  5\n40\n 62\nbad\n65544\nWalls\n100\nAcDbLine\n 10\n1.0\n 20\n2.0\n65636\nAcDbLine\n 11\n3.0\n 21\n4.0\n"},
+        {"TextCodesBeyondSixteenBits", "TEXT", kHead + "100\nAcDbText\n 10\n1.0\n 20\n2.0\n65537\nwrapped\n65543\nNotes\n"},
         {"PlainText", "TEXT", kHead + kText + " 73\n2\n"},
         {"EveryTextGroup", "TEXT",
          kHead + "100\nAcDbText\n 39\n0.5\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n3.5\n  1\nAll of it\n 50\n30.0\n 41\n0.75\n 51\n15.0\n  7\nNotes\n 71\n6\n 72\n2\n 11\n4.0\n 21\n5.0\n 31\n0.0\n210\n0.0\n220\n0.0\n230\n-1.0\n100\nAcDbText\n 73\n3\n"},
