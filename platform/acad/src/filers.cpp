@@ -820,18 +820,26 @@ static inline bool shortDecimal(const char* p, size_t n, double& v) {
     size_t len = (size_t)(e - p);
     if (len - 1 >= 16) return false;   // nothing after the sign, or too long
     uint64_t m = 0;
-    const char* point = nullptr;
-    do {
-        unsigned d = (unsigned)(unsigned char)*p - '0';
-        if (d < 10) m = m * 10 + d;
-        else if (*p == '.' && !point) point = p;
-        else return false;
-    } while (++p < e);
-    size_t digits = len - (point ? 1 : 0);
-    if (!digits || digits > 15) return false;
-    double r = (double)m;
-    if (point) r /= kPow10[e - point - 1];
-    v = minus ? -r : r;
+    unsigned d;
+    while (p < e && (d = (unsigned)(unsigned char)*p - '0') < 10) {
+        m = m * 10 + d;
+        ++p;
+    }
+    size_t decimals = 0;
+    if (p < e) {
+        if (*p != '.') return false;
+        decimals = (size_t)(e - ++p);
+        while (p < e && (d = (unsigned)(unsigned char)*p - '0') < 10) {
+            m = m * 10 + d;
+            ++p;
+        }
+        if (p < e) return false;
+        --len;
+    }
+    if (!len || len > 15) return false;   // len: the digits now
+    v = (double)m;
+    if (decimals) v /= kPow10[decimals];
+    if (minus) v = -v;
     return true;
 }
 __attribute__((noinline)) static bool parseOtherDouble(const char* p, size_t n, double& v);
