@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include "dxffiler.h"
 #include "test_support.h"
@@ -214,6 +216,43 @@ TEST_P(DxfFields, ReadAloneAsThroughResultBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entities, DxfFields, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Drawings of other origins, hostile ones among them: read the same either way,
+// down to the drawing saved again.
+TEST(DxfFieldsFiles, OtherDrawingsReadAsThroughResultBuffers) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    if (const char* src = getenv("ZK_TEST_SOURCE_DIR"))
+        for (const char* sub : {"/fuzz/inputs/dxf", "/fuzz/inputs/dxf_resave"})
+            if (fs::is_directory(std::string(src) + sub))
+                for (const auto& e : fs::directory_iterator(std::string(src) + sub)) files.push_back(e.path().string());
+    std::vector<std::string> library;
+    if (fs::is_directory("/usr/share/librecad/library"))
+        for (const auto& e : fs::recursive_directory_iterator("/usr/share/librecad/library"))
+            if (e.path().extension() == ".dxf") library.push_back(e.path().string());
+    std::sort(library.begin(), library.end());
+    for (size_t i = 0; i < library.size(); i += 13) files.push_back(library[i]);
+    TempDir dir;
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        std::string saved[2];
+        Outcome o[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            bool was = zkSetDxfDirectFields(direct != 0);
+            AcDbDatabase db(false, true);
+            std::wstring wf(f.begin(), f.end());
+            o[direct].es = db.readDwgFile(wf.c_str());
+            zkSetDxfDirectFields(was);
+            o[direct].error = narrow(db.lastError() ? db.lastError() : L"");
+            o[direct].repairs = narrow(db.lastReadRepairs().summary());
+            o[direct].notes = narrow(db.readNotes() ? db.readNotes() : L"");
+            if (o[direct].es == Acad::eOk && db.saveAs(dir.wfile("saved.dxf").c_str(), false) == Acad::eOk)
+                saved[direct] = readText(dir.file("saved.dxf"));
+        }
+        expectSame(o[0], o[1]);
+        EXPECT_TRUE(saved[0] == saved[1]) << "the saved drawings differ";
+    }
+}
 
 // Without a file around them, values that do not convert are errors naming
 // the group and its line; reals and points read as the file gives them.
