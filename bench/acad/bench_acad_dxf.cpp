@@ -30,6 +30,7 @@
 #include <vector>
 #include "arxHeaders.h"
 #include "zkwin.h"
+#include "dxffiler.h"
 
 namespace {
 const int kLines = 100000;
@@ -440,6 +441,24 @@ void BM_ReadDxf(benchmark::State& state) { readBench(state, false); }
 BENCHMARK(BM_ReadDxf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 void BM_ReadDxf1M(benchmark::State& state) { readBench(state, true); }
 BENCHMARK(BM_ReadDxf1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Splitting the 13 MB drawing's text (in memory) into groups, alone: the
+// part of both passes every reader pays per byte. Time per group beside.
+void BM_SplitDxf(benchmark::State& state) {
+    Drawing& d = drawing(false);
+    d.db->saveAs(wide(d.path).c_str(), false, AcDb::kDHL_1027);
+    std::string text = readAll(d.path);
+    std::vector<DxfTag> tags;
+    tags.reserve(text.size() / 4);
+    for (auto _ : state) {
+        tags.clear();
+        if (!zkDxfTokenize(text.data(), text.size(), tags)) state.SkipWithError("not split");
+        benchmark::DoNotOptimize(tags.data());
+    }
+    state.counters["ns_per_group"] = benchmark::Counter((double)tags.size() * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed((int64_t)text.size() * state.iterations());
+}
+BENCHMARK(BM_SplitDxf)->Unit(benchmark::kMillisecond);
 
 // Runs ezdxf once; gives its write and read seconds.
 bool ezdxfTimes(double& write, double& read) {

@@ -25,7 +25,14 @@ inline uint32_t zkDxfValueLine(size_t index, const std::vector<uint32_t>& commen
 
 enum DxfTextCoding { kDxfUtf8, kDxfLatin1, kDxfGbk };
 // Splits DXF text into groups (comments dropped); false when it is not DXF text.
-bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags);
+ACAD_API bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags);
+// For tests: a file split as a reader's first pass splits it, in blocks of
+// the reader's block size, up to the first group that starts at or after
+// byte `stop` or reaches past the last line feed before it: the groups, the
+// places of the comments dropped, the first comment, and why the splitting
+// failed (empty when it did not). Gives the byte it stopped at.
+ACAD_API size_t zkDxfSplitFile(int fd, size_t size, size_t stop, std::vector<DxfTag>& tags, std::vector<uint32_t>& comments,
+                               std::string& firstComment, std::wstring& err);
 // Appends the bytes of a binary group's hex text; false on a bad digit or an odd count.
 bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes);
 // A large buffer about to be filled: backed by huge pages where the system

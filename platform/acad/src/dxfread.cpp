@@ -40,6 +40,47 @@ inline size_t findNewline(const char* d, size_t i, size_t n) {
     return i;
 }
 
+// The first two columns of a three-column code line ("  ", " 4", "33" ...)
+// by their two bytes (the first the low one): the hundreds and tens they
+// stand for, plus one; 0 where they are no such columns. One lookup in
+// place of tests that branch on every line (a few of its lines are used).
+struct CodeColumns {
+    uint16_t v[65536] = {};
+    CodeColumns() {
+        auto column = [](int digit) { return (unsigned)(digit < 0 ? ' ' : '0' + digit); };
+        for (int a = -1; a <= 9; ++a)
+            for (int b = -1; b <= 9; ++b)
+                if (b >= 0 || a < 0) v[column(a) | column(b) << 8] = (uint16_t)(1 + 100 * std::max(a, 0) + 10 * std::max(b, 0));
+    }
+};
+const CodeColumns g_codeColumns;
+
+// The positions of the line feeds in whole 64-byte blocks from `at` on,
+// before `to`, appended to out[cnt...] while a block's worth more fits
+// below `cap`. Gives where it stopped. Found ahead, the line ends do not
+// wait for each other: where a group starts is known before the one
+// before it is taken apart.
+size_t indexLines(const char* d, size_t at, size_t to, uint32_t* out, size_t& cnt, size_t cap) {
+    size_t c = cnt;
+    for (; at + 64 <= to && c + 64 <= cap; at += 64) {
+#if defined(__SSE2__)
+        const __m128i nl = _mm_set1_epi8('\n');
+        uint64_t m = 0;
+        for (int q = 0; q < 4; ++q)
+            m |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)(d + at + 16 * q)), nl)) << (16 * q);
+#else
+        uint64_t m = 0;
+        for (int q = 0; q < 64; ++q) m |= (uint64_t)(d[at + q] == '\n') << q;
+#endif
+        while (m) {
+            out[c++] = (uint32_t)(at + (size_t)__builtin_ctzll(m));
+            m &= m - 1;
+        }
+    }
+    cnt = c;
+    return at;
+}
+
 // A value without surrounding blanks, in place.
 inline std::string_view trimView(const char* p, size_t n) {
     while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
@@ -249,7 +290,10 @@ public:
     std::vector<uint32_t>* comments = nullptr;
     size_t stop = SIZE_MAX;
     // Splitting starts at a line start other than the first (a later part).
-    void from(size_t at) { i = n = at; }
+    void from(size_t at) {
+        i = n = at;
+        forget();
+    }
     // Goes on where `later`, splitting on from this one's position, got to.
     void takeOver(const Tokenizer& later) {
         i = later.i;
@@ -258,6 +302,7 @@ public:
         line += later.line;
         m_count += later.m_count;
         stop = SIZE_MAX;
+        forget();
     }
     std::string* firstComment = nullptr;
     std::wstring err;
@@ -276,6 +321,7 @@ public:
         size_t have = m_src.loaded();
         if (have >= sizeof kBinary - 1 && memcmp(d, kBinary, sizeof kBinary - 1) == 0) { err = L"binary DXF is not supported"; return false; }
         if (have >= 3 && (unsigned char)d[0] == 0xEF && (unsigned char)d[1] == 0xBB && (unsigned char)d[2] == 0xBF) i = 3;
+        forget();
         return true;
     }
     Result next(DxfTag& t) {
@@ -286,22 +332,7 @@ public:
     Result take(DxfTag* out, size_t max, size_t& got) {
         got = 0;
         while (got < max) {
-            // The position lives in registers for a batch.
-            size_t li = i, lcount = m_count;
-            uint32_t lline = line;
-            Step st = kOut;
-            while (got < max) {
-                if (li >= stop) {
-                    st = kHalt;
-                    break;
-                }
-                st = group(out[got], li, lline, lcount);
-                if (st == kOut) ++got;
-                else if (st != kComment) break;
-            }
-            i = li;
-            line = lline;
-            m_count = lcount;
+            Step st = batch(out, max, got);
             if (got == max) break;
             if (st == kHalt) return kStopped;
             if (st == kNeed) {
@@ -322,7 +353,12 @@ public:
         return r;
     }
 private:
-    enum Step { kOut, kComment, kNeed, kDone, kBad, kHalt };
+    enum Step { kOut, kNeed, kDone, kBad, kHalt };
+    // The line ends found ahead are found again from the position on.
+    void forget() {
+        m_scan = i;
+        m_k = m_cnt = 0;
+    }
     // Loads on; the lines wholly loaded end at n.
     bool more() {
         if (m_final) return false;
@@ -340,96 +376,132 @@ private:
         }
         return true;
     }
-    // One group from i (a comment is passed over); the caller's copies of
-    // the position, line and count are kept in registers.
-    inline __attribute__((always_inline)) Step group(DxfTag& t, size_t& i, uint32_t& line, size_t& m_count) {
+    // Finds the ends of the lines after those found (the ones not used yet
+    // move to the front), from `from` on: in blocks, the last bytes of the
+    // lines loaded one by one.
+    void index(size_t from) {
+        size_t left = m_cnt - m_k;
+        for (size_t q = 0; q < left; ++q) m_ends[q] = m_ends[m_k + q];
+        m_k = 0;
+        m_cnt = left;
+        if (m_scan < from) m_scan = from;
+        m_scan = indexLines(d, m_scan, n, m_ends, m_cnt, kLineEnds);
+        if (m_scan + 64 > n && m_cnt + 64 <= kLineEnds)
+            for (; m_scan < n; ++m_scan)
+                if (d[m_scan] == '\n') m_ends[m_cnt++] = (uint32_t)m_scan;
+    }
+    // Groups into out from got on, up to max, while they are whole in the
+    // text loaded (comments passed over); says why it stopped short. The
+    // state lives in locals for the batch.
+    Step batch(DxfTag* out, size_t max, size_t& got) {
+        const char* const d = this->d;
+        const uint32_t* const ends = m_ends;
+        const size_t n = this->n, stop = this->stop, lim = std::min(n, stop);
+        size_t i = this->i, g = got, count = m_count, k = m_k, cnt = m_cnt;
+        uint32_t line = this->line;
+        Step st = kOut;
+        while (g < max) {
+            if (i >= lim) {
+                st = i >= stop ? kHalt : m_final ? kDone : kNeed;
+                break;
+            }
+            int code;
+            size_t vb, ve;
+            if (k + 2 > cnt && m_scan < n) {
+                m_k = k;
+                index(i);
+                k = 0;
+                cnt = m_cnt;
+            }
+            bool plain = false;
+            if (k + 2 <= cnt) {
+                // The code line as most writers give it: three columns,
+                // right-aligned (a CR before the line feed or not).
+                size_t ce = ends[k], cl = ce - i;
+                if (cl == 4 && d[i + 3] == '\r') cl = 3;
+                if (cl == 3) {
+                    uint16_t w;
+                    memcpy(&w, d + i, 2);
+                    unsigned high = g_codeColumns.v[w], low = (unsigned char)d[i + 2] - '0';
+                    plain = (high != 0) & (low <= 9);
+                    code = (int)(high - 1 + low);
+                    if (plain) {
+                        vb = ce + 1;
+                        ve = ends[k + 1];
+                        i = ve + 1;
+                        k += 2;
+                        // (The byte before an empty value is the code line's line feed.)
+                        ve -= d[ve - 1] == '\r';
+                    }
+                }
+            }
+            if (!plain) {
+                st = slowGroup(i, line, count, code, vb, ve);
+                if (st != kOut) break;
+                while (k < cnt && ends[k] < i) ++k;
+            }
+            line += 2;
+            if (code == 999) {
+                if (firstComment && count == 0 && firstComment->empty()) firstComment->assign(d + vb, ve - vb);
+                if (comments) comments->push_back((uint32_t)count);
+                continue;
+            }
+            DxfTag& t = out[g++];
+            t.code = code;
+            // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
+            t.off = (uint32_t)vb;
+            t.len = (uint32_t)(ve - vb);
+            ++count;
+        }
+        this->i = i;
+        this->line = line;
+        m_count = count;
+        m_k = k;
+        got = g;
+        return st;
+    }
+    // A group in any form the text may hold from i (before line + 1), or
+    // why there is none; i moves on past it.
+    Step slowGroup(size_t& i, uint32_t line, size_t count, int& code, size_t& vb, size_t& ve) {
+        // Blanks around, a sign, one to six digits.
         size_t i0 = i;
-        uint32_t line0 = line;
-        // The group's lines are not all loaded: it is read again once they are.
-        auto need = [&] {
-            i = i0;
-            line = line0;
-            return kNeed;
-        };
-        auto nextLine = [&](size_t& b, size_t& e) -> bool {
-            if (i >= n) return false;
-            b = i;
-            i = findNewline(d, i, n);
-            e = i;
-            if (i < n) ++i;
-            if (e > b && d[e - 1] == '\r') --e;
-            ++line;
-            return true;
-        };
-        size_t vb, ve;
-        long code = 0;
+        size_t ce = findNewline(d, i0, n);
+        size_t next = ce + (ce < n);
+        size_t a = i0, z = ce;
+        if (z > a && d[z - 1] == '\r') --z;
+        while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
+        while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
+        if (a == z && next >= n) {
+            // A trailing blank line: passed over at the end.
+            if (!m_final) return kNeed;
+            i = next;
+            return kDone;
+        }
         bool neg = false;
-        // The code line as most writers give it: three columns, right-aligned.
-        bool plainCode = false;
-        if (i + 4 <= n && d[i + 3] == '\n') {
-            unsigned a = (unsigned)(d[i] - '0'), b = (unsigned)(d[i + 1] - '0'), c = (unsigned)(d[i + 2] - '0');
-            bool ok = c <= 9;
-            if (ok && a <= 9 && b <= 9) code = (long)(a * 100 + b * 10 + c);
-            else if (ok && d[i] == ' ' && b <= 9) code = (long)(b * 10 + c);
-            else if (ok && d[i] == ' ' && d[i + 1] == ' ') code = (long)c;
-            else ok = false;
-            if (ok) {
-                i += 4;
-                ++line;
-                plainCode = true;
-            } else {
-                code = 0;
-            }
+        if (a < z && (d[a] == '-' || d[a] == '+')) { neg = d[a] == '-'; ++a; }
+        bool digits = a < z && z - a <= 6;
+        code = 0;
+        for (size_t q = a; digits && q < z; ++q) {
+            unsigned dg = (unsigned)(d[q] - '0');
+            digits = dg <= 9;
+            code = code * 10 + (int)dg;
         }
-        if (!plainCode) {
-            // The usual code line: spaces, one to six digits, the line end.
-            size_t k = i;
-            while (k < n && d[k] == ' ') ++k;
-            size_t ds = k;
-            while (k < n && k - ds < 6 && (unsigned)(d[k] - '0') <= 9) code = code * 10 + (d[k++] - '0');
-            if (k > ds && k < n && (d[k] == '\n' || (d[k] == '\r' && k + 1 < n && d[k + 1] == '\n'))) {
-                i = k + (d[k] == '\r' ? 2 : 1);
-                ++line;
-            } else {
-                code = 0;
-                size_t cb, ce;
-                if (!nextLine(cb, ce)) return m_final ? kDone : need();
-                size_t a = cb, z = ce;
-                while (a < z && (d[a] == ' ' || d[a] == '\t')) ++a;
-                while (z > a && (d[z - 1] == ' ' || d[z - 1] == '\t')) --z;
-                if (a == z && i >= n) return m_final ? kDone : need();   // trailing blank line
-                k = a;
-                if (k < z && (d[k] == '-' || d[k] == '+')) { neg = d[k] == '-'; ++k; }
-                bool digits = k < z && z - k <= 6;
-                for (size_t q = k; digits && q < z; ++q) {
-                    unsigned dg = (unsigned)(d[q] - '0');
-                    digits = dg <= 9;
-                    code = code * 10 + (long)dg;
-                }
-                if (!digits) {
-                    // Nothing read yet: this is no DXF text at all.
-                    if (m_count == 0) err = L"not a DXF file";
-                    else err = L"line " + std::to_wstring(line) + L": group code expected";
-                    return kBad;
-                }
-            }
-        }
-        uint32_t codeLine = line;
-        if (!nextLine(vb, ve)) {
-            if (!m_final) return need();
-            err = L"truncated: the file ends after the group code at line " + std::to_wstring(codeLine);
+        if (!digits) {
+            // Nothing read yet: this is no DXF text at all.
+            if (count == 0) err = L"not a DXF file";
+            else err = L"line " + std::to_wstring(line + 1) + L": group code expected";
             return kBad;
         }
-        t.code = (int)(neg ? -code : code);
-        // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
-        t.off = (uint32_t)vb;
-        t.len = (uint32_t)(ve - vb);
-        if (t.code == 999) {
-            if (firstComment && m_count == 0 && firstComment->empty()) firstComment->assign(d + vb, ve - vb);
-            if (comments) comments->push_back((uint32_t)m_count);
-            return kComment;
+        if (neg) code = -code;
+        if (next >= n) {
+            if (!m_final) return kNeed;
+            err = L"truncated: the file ends after the group code at line " + std::to_wstring(line + 1);
+            return kBad;
         }
-        ++m_count;
+        vb = next;
+        ve = findNewline(d, vb, n);
+        i = ve + (ve < n);
+        if (ve > vb && d[ve - 1] == '\r') --ve;
         return kOut;
     }
     DxfSource& m_src;
@@ -437,6 +509,11 @@ private:
     size_t i = 0, n = 0, m_count = 0;
     uint32_t line = 0;
     bool m_final = false;
+    // The ends of lines after i, [m_k, m_cnt), as far as they are found:
+    // to m_scan (none of those from i to m_scan is left out).
+    static const size_t kLineEnds = 1024;
+    uint32_t m_ends[kLineEnds];
+    size_t m_k = 0, m_cnt = 0, m_scan = 0;
 };
 
 // Groups a helper thread splits at a time: the most another thread waits
@@ -1904,17 +1981,38 @@ struct Reader : ZkDxfReadContext {
 }  // namespace
 
 bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags) {
+    // Offsets past 4 GB do not fit a group.
+    if (n > 0xFFFFFFF0u) return false;
     DxfSource src(d, n);
     Tokenizer tk(src);
     if (!tk.start()) return false;
-    DxfTag t;
     for (;;) {
-        Tokenizer::Result r = tk.next(t);
+        Tokenizer::Result r = tk.append(tags, 4096);
         if (r == Tokenizer::kFail) return false;
-        if (r == Tokenizer::kEnd) break;
-        tags.push_back(t);
+        if (r != Tokenizer::kGroup) break;
     }
     return tk.count() > 0;
+}
+size_t zkDxfSplitFile(int fd, size_t size, size_t stop, std::vector<DxfTag>& tags, std::vector<uint32_t>& comments, std::string& firstComment,
+                      std::wstring& err) {
+    DxfSource src(fd, size);
+    Tokenizer tk(src);
+    tk.comments = &comments;
+    tk.firstComment = &firstComment;
+    if (stop < size) {
+        src.limit(stop);
+        tk.stop = stop;
+    }
+    if (!src.error().empty() || !tk.start()) {
+        err = src.error().empty() ? tk.err : zkFromUtf8(src.error().data(), src.error().size());
+        return 0;
+    }
+    // In small batches, so that batches end anywhere.
+    for (Tokenizer::Result r = Tokenizer::kGroup; r == Tokenizer::kGroup;) {
+        r = tk.append(tags, 3);
+        if (r == Tokenizer::kFail) err = tk.err;
+    }
+    return tk.position();
 }
 bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes) {
     bool ok = n % 2 == 0;
