@@ -232,6 +232,28 @@ void AcDbDatabase::Impl::clearAll() {
     fileHandles.clear();
     handseed = 1;
 }
+void AcDbDatabase::Impl::clearContent() {
+    clearAll();
+    const Impl fresh;
+    blockTable = layerTable = textStyleTable = linetypeTable = dimStyleTable = regAppTable = viewTable = AcDbObjectId();
+    nod = groupDict = layoutDict = modelSpace = paperSpace = layer0 = continuous = byLayer = byBlock = AcDbObjectId();
+    modelLayout = paperLayout = clayer = textstyle = dimstyle = celtype = AcDbObjectId();
+    cecolor = fresh.cecolor;
+    celtscale = fresh.celtscale, ltscale = fresh.ltscale, textsize = fresh.textsize, dimscale = fresh.dimscale;
+    angbase = fresh.angbase, pdsize = fresh.pdsize;
+    lunits = fresh.lunits, luprec = fresh.luprec, aunits = fresh.aunits, auprec = fresh.auprec, pdmode = fresh.pdmode;
+    insunits = fresh.insunits, measurement = fresh.measurement;
+    angdir = fresh.angdir, tilemode = fresh.tilemode, lwdisplay = fresh.lwdisplay;
+    celweight = fresh.celweight;
+    insbase = fresh.insbase, extmin = fresh.extmin, extmax = fresh.extmax, ucsorg = fresh.ucsorg;
+    ucsx = fresh.ucsx, ucsy = fresh.ucsy;
+    otherHeader.clear();
+    readClasses.clear();
+    notes.clear();
+    repairs.clear();
+    origVersion = fresh.origVersion, savedVersion = fresh.savedVersion;
+    thumbnail.clear();
+}
 
 static AcDbObjectId addTable(AcDbDatabase::Impl* im, AcDbSymbolTable* t) {
     AcDbObjectId id;

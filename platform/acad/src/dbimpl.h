@@ -259,6 +259,9 @@ struct AcDbDatabase::Impl {
     AcDbStub* stubForHandle(uint64_t h, bool create);
     Acad::ErrorStatus add(AcDbObject* obj, AcDbObjectId owner, AcDbObjectId& id, uint64_t handle = 0);
     void clearAll();
+    // Back to an empty database's content: every object and drawing setting
+    // goes (the file name, errors, edit count, document and transactions stay).
+    void clearContent();
     void buildDefault();
     void resolveStandardIds();
     void rebuildIndexes();
@@ -345,10 +348,12 @@ ACAD_API Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, 
 // objects of files of at least pooledObjects objects are made in large
 // chunks (ZkObjectArena); files kept whole of at least splitFrom bytes
 // have the later part of their text split into groups on a helper thread
-// while the first is (0: never). Gives the limits before (tests read small
+// while the first is (0: never); files likely kept whole of at least
+// overlapFrom bytes have their objects made while the first pass goes on,
+// on a helper thread (0: never). Gives the limits before (tests read small
 // files as large ones are).
 struct ZkDxfReadLimits {
-    size_t keepGroups, block, pooledObjects, splitFrom;
+    size_t keepGroups, block, pooledObjects, splitFrom, overlapFrom;
 };
 ACAD_API ZkDxfReadLimits zkSetDxfReadLimits(ZkDxfReadLimits limits);
 // The DXF name written for a class ("LINE" …) and whether it is one of ours.

@@ -92,7 +92,7 @@ inline std::string_view trimView(const char* p, size_t n) {
 // of keeping every group; files are read in blocks of this many bytes.
 // Files of at least that many objects have them made in large chunks.
 // Below a few megabytes a second thread costs more than it saves.
-ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192, 4u << 20};
+ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192, 4u << 20, 4u << 20};
 
 // Where the text comes from: a caller's buffer, or a file read in blocks
 // into a region the size of the file, at the file's own offsets, so values
@@ -604,6 +604,9 @@ private:
     std::thread m_thread;
 };
 
+struct FirstPassNews;
+struct Reader;
+
 // The groups of the file near where it is being read, by their index in the
 // whole file. Read ahead in batches; the part before the last released
 // index is given back (and the bytes under it), so memory stays bounded by
@@ -629,6 +632,10 @@ public:
         held = v.data();
         heldCount = v.size();
     }
+    // While the first pass goes on beside: v is filled in place by it, up to
+    // heldCount as far as is known here; the reader takes what it hands over.
+    FirstPassNews* news = nullptr;
+    Reader* reader = nullptr;
     const DxfTag& operator[](size_t i) {
         size_t r = i - base;
         if (r >= heldCount) {
@@ -637,8 +644,16 @@ public:
         }
         return held[r];
     }
-    size_t size() const { return total; }
-    bool empty() const { return total == 0; }
+    // Whether the file has a group i (waiting for the first pass to tell).
+    bool has(size_t i) { return news ? i < heldCount || awaitGroup(i) : i < total; }
+    // Waits for more groups or marks from the first pass; false once it ended.
+    bool more();
+    // The groups in the file (once the first pass ended).
+    size_t size() {
+        if (news) awaitEnd();
+        return total;
+    }
+    bool empty() { return size() == 0; }
     // Nothing before index i is looked at again.
     void release(size_t i) {
         if (!streaming || i <= base) return;
@@ -652,9 +667,15 @@ public:
     }
 private:
     void fill(size_t i);
+    bool awaitGroup(size_t i);
+    void awaitEnd();
 };
 
 void TagWindow::fill(size_t i) {
+    if (news) {
+        if (!awaitGroup(i)) throw ReadError{L"Cannot read the drawing"};
+        return;
+    }
     if (i < base || i >= total || !streaming || !tok) throw ReadError{L"Cannot read the drawing"};
     // Read ahead in batches: one call per few thousand groups.
     size_t want = std::min(total, i + 1 + 8192);
@@ -825,13 +846,320 @@ bool isHexHandle(std::string_view s) {
     return parseHandle(s, h);
 }
 
+// Where the sections start and end (code 0 SECTION, ENDSEC, EOF), by group index.
+enum { kMarkSection = 1, kMarkEndsec = 2, kMarkEof = 4 };
+struct Mark {
+    uint32_t at;
+    uint8_t kind;
+};
+// Handles in sequence whose objects are of one type (an index into the type names).
+struct Run {
+    uint64_t first;
+    uint32_t count, type;
+};
+void define(std::vector<Run>& defined, uint64_t h, uint32_t type) {
+    if (!defined.empty()) {
+        Run& r = defined.back();
+        if (r.type == type && h > r.first && h - r.first == r.count && r.count < UINT32_MAX) {
+            ++r.count;
+            return;
+        }
+    }
+    defined.push_back({h, 1, type});
+}
+// Files hold a few runs in handle order (tables, entities, objects).
+// Where runs overlap (a handle defined twice) they are taken apart,
+// keeping each handle's first definition, and made into runs again.
+void sortDefined(std::vector<Run>& defined) {
+    std::vector<Run> sorted = defined;
+    std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    bool overlap = false;
+    for (size_t i = 1; i < sorted.size() && !overlap; ++i)
+        overlap = sorted[i].first - sorted[i - 1].first < sorted[i - 1].count;
+    if (!overlap) {
+        defined.swap(sorted);
+        return;
+    }
+    // Taken apart in file order: the stable sort keeps first definitions first.
+    sorted.clear();
+    sorted.shrink_to_fit();
+    std::vector<std::pair<uint64_t, uint32_t>> each;
+    for (const Run& r : defined)
+        for (uint32_t j = 0; j < r.count; ++j) each.emplace_back(r.first + j, r.type);
+    std::stable_sort(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
+    each.erase(std::unique(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }), each.end());
+    defined.clear();
+    for (auto& e : each) define(defined, e.first, e.second);
+    defined.shrink_to_fit();
+}
+
+// What the first pass found so far, when it runs on a thread of its own
+// while the objects are made: the groups before `groups` are in place and
+// final, with the section marks and comments among them (handed over once:
+// taken, they are cleared here). Ended: the pass is over, well or not.
+struct FirstPassNews {
+    std::mutex lock;
+    std::condition_variable moved;
+    size_t groups = 0;
+    std::vector<Mark> marks;
+    std::vector<uint32_t> comments;
+    bool versionKnown = false;
+    std::string ver, cp, firstComment;
+    // More groups than are kept: the objects are made again once it ends.
+    bool tooMany = false;
+    bool ended = false;
+    // Set with `ended`: read without the lock on the thread making objects.
+    std::atomic<bool> over{false};
+};
+
+// The first pass over every group: the version and code page, where the
+// sections are and which handles the file defines. The groups themselves
+// are kept only for a small file; a large one is split again as it is read.
+struct FirstPass {
+    const char* d = nullptr;
+    // Where the groups kept go: appended to `into`, or (while objects are
+    // made from them on another thread) written in place into `fixed`.
+    std::vector<DxfTag>* into = nullptr;
+    DxfTag* fixed = nullptr;
+    size_t fixedCount = 0;
+    FirstPassNews* news = nullptr;
+    bool keep = true;
+    size_t total = 0;
+    std::string firstComment, ver, cp;
+    // Where each dropped comment was: line numbers are counted from the groups.
+    std::vector<uint32_t> comments;
+    std::vector<Mark> marks;
+    // What the whole file defines, in file order; the first definition of a handle counts.
+    std::vector<Run> defined;
+    std::vector<std::string> types;
+    bool scan(Tokenizer& tk, DxfSource& src, std::wstring& err);
+};
+
+bool FirstPass::scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
+    const size_t kKeepGroups = g_limits.keepGroups;
+    // The version scan looks at each group with the one after it.
+    bool verDone = false, inHeader = false, prevSection = false, prevVer = false, prevCp = false;
+    // The object being passed: the index of its type and the handles met in it.
+    bool inObject = false, has5 = false, has105 = false, ok5 = false, ok105 = false;
+    uint64_t h5 = 0, h105 = 0;
+    // Types are taken in only for objects with a handle (so a file of
+    // nameless objects of ever new types costs nothing here).
+    std::string lastType, newType;
+    bool typeKnown = false;
+    uint32_t typeNow = 0;
+    std::unordered_map<std::string, uint32_t> typeIndex;
+    auto endObject = [&] {
+        if (!inObject) return;
+        // 105 holds the handle where there is one (a dimension style's 5
+        // is an arrow block name in older files).
+        bool ok = has105 ? ok105 : has5 && ok5;
+        if (!ok) return;
+        if (!typeKnown) {
+            auto it = typeIndex.find(newType);
+            if (it == typeIndex.end()) {
+                it = typeIndex.emplace(newType, (uint32_t)types.size()).first;
+                types.push_back(newType);
+            }
+            typeNow = it->second;
+            lastType.swap(newType);
+            typeKnown = true;
+        }
+        define(defined, has105 ? h105 : h5, typeNow);
+    };
+    std::unique_ptr<LaterPart> part;
+    if (!fixed) {
+        // Small files are kept whole: the array is sized once (for a large
+        // file, to what is kept before it is known to be large; growing it
+        // would touch twice the memory in fresh pages).
+        into->reserve(std::min(src.size() / 8, kKeepGroups) + 16);
+        zkAdviseLargeBuffer(into->data(), into->capacity() * sizeof(DxfTag));
+        // One that will likely be kept has its later part split beside.
+        if (g_limits.splitFrom && src.size() >= g_limits.splitFrom && src.size() / 8 < kKeepGroups && helperCanRun()) {
+            // The first part is also scanned: it is the smaller one.
+            if (size_t at = src.groupAfter(src.size() / 5 * 2)) {
+                part.reset(new LaterPart(src, at));
+                size_t cap = into->capacity();
+                size_t guess = std::min(cap, (size_t)((double)cap * at / src.size()));
+                part->warm = reinterpret_cast<char*>(into->data() + guess);
+                part->warmBytes = (cap - guess) * sizeof(DxfTag);
+                src.limit(at);
+                tk.stop = at;
+                if (!part->start(kKeepGroups)) part.reset();
+            }
+        }
+    }
+    auto noPart = [&] {
+        if (!part) return;
+        part->stop();
+        part.reset();
+        src.limit(SIZE_MAX);
+        tk.stop = SIZE_MAX;
+    };
+    // What is new since the last batch handed over.
+    size_t toldMarks = 0, toldComments = 0;
+    auto tell = [&] {
+        std::lock_guard<std::mutex> g(news->lock);
+        if (keep) news->groups = fixedCount;
+        else news->tooMany = true;
+        news->marks.insert(news->marks.end(), marks.begin() + (ptrdiff_t)toldMarks, marks.end());
+        toldMarks = marks.size();
+        news->comments.insert(news->comments.end(), comments.begin() + (ptrdiff_t)toldComments, comments.end());
+        toldComments = comments.size();
+        if (verDone && !news->versionKnown) {
+            news->versionKnown = true;
+            news->ver = ver;
+            news->cp = cp;
+            news->firstComment = firstComment;
+        }
+        news->moved.notify_all();
+    };
+    // A large one goes through in batches (small ones while objects are
+    // made beside, so that they start early).
+    const size_t kBatch = fixed ? kAheadBatch : 1 << 16;
+    std::vector<DxfTag> batch;
+    for (bool more = true; more;) {
+        if (keep && (fixed ? fixedCount : into->size()) >= kKeepGroups) {
+            keep = false;
+            noPart();
+            // (Objects are being made from them otherwise.)
+            if (!fixed) std::vector<DxfTag>().swap(*into);
+        }
+        if (!keep) batch.clear();
+        size_t from = keep ? (fixed ? fixedCount : into->size()) : 0, first = tk.count();
+        size_t most = keep ? std::min(kKeepGroups - from, kBatch) : kBatch;
+        Tokenizer::Result res;
+        DxfTag* at;
+        if (keep && fixed) {
+            size_t got = 0;
+            res = tk.take(fixed + from, most, got);
+            fixedCount += got;
+            at = fixed;
+        } else {
+            std::vector<DxfTag>& v = keep ? *into : batch;
+            res = tk.append(v, most);
+            at = v.data();
+        }
+        if (res == Tokenizer::kFail) { err = tk.err; return false; }
+        more = res != Tokenizer::kEnd;
+        size_t to = keep ? (fixed ? fixedCount : into->size()) : batch.size();
+        if (res == Tokenizer::kStopped && part) {
+            // The first part got to the later one: what it split is
+            // taken when it began at a group and the parts hold no more
+            // than is kept.
+            size_t got = tk.count();
+            part->stop();
+            if (tk.position() == part->begin && got > 0 && keep && part->clean && got + part->tags.size() <= kKeepGroups) {
+                for (uint32_t c : part->comments) comments.push_back(c + (uint32_t)got);
+                into->insert(into->end(), part->tags.begin(), part->tags.end());
+                to = into->size();
+                at = into->data();
+                tk.takeOver(part->tok);
+                src.adopt(part->src);
+                more = !part->done;
+            }
+            noPart();
+        }
+        for (size_t j = from; j < to; ++j) {
+            const DxfTag& t = at[j];
+            int c = t.code;
+            // Only these groups' values matter here.
+            bool look = c == 0 || c == 5 || c == 9 || c == 105 || (!verDone && (prevSection || prevVer || prevCp));
+            if (!look) {
+                if (!verDone && !inHeader && !(ver.empty() && cp.empty())) verDone = true;
+                continue;
+            }
+            size_t k = first + (j - from);
+            std::string_view v = trimView(d + t.off, t.len);
+            if (!verDone && k > 0) {
+                if (prevSection) inHeader = c == 2 && v == "HEADER";
+                if (!inHeader && !(ver.empty() && cp.empty())) verDone = true;
+                else if (prevVer) ver = std::string(v);
+                else if (prevCp) cp = std::string(v);
+            }
+            bool isSection = c == 0 && v == "SECTION";
+            prevSection = isSection;
+            prevVer = c == 9 && v == "$ACADVER";
+            prevCp = c == 9 && v == "$DWGCODEPAGE";
+            if (c == 0) {
+                endObject();
+                inObject = true;
+                typeKnown = !types.empty() && v == lastType;
+                if (!typeKnown) newType.assign(v.data(), v.size());
+                has5 = has105 = false;
+                int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
+                if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});
+            } else if (inObject && c == 105 && !has105) {
+                has105 = true;
+                ok105 = parseHandle(v, h105);
+            } else if (inObject && c == 5 && !has5) {
+                has5 = true;
+                ok5 = parseHandle(v, h5);
+            }
+        }
+        if (news) tell();
+        // What was passed is not looked at again (unless objects are being
+        // made from it meanwhile: a file kept in place is no larger than a
+        // few times what it may keep).
+        else if (!keep) src.drop(tk.position());
+    }
+    endObject();
+    if (tk.count() == 0) { err = L"not a DXF file: the file is empty"; return false; }
+    total = tk.count();
+    return true;
+}
+
+// The first pass on a thread of its own, handing over what it finds as it
+// goes, while the objects are made on the reading thread. It never waits for
+// that thread: it runs to its end whatever happens there (its error is the
+// one told when it fails), and is joined on every way out of the read.
+struct Beside {
+    explicit Beside(DxfSource& s) : src(s), tok(s) {
+        tok.comments = &first.comments;
+        tok.firstComment = &first.firstComment;
+        first.d = s.data();
+        first.news = &news;
+    }
+    ~Beside() { join(); }
+    DxfSource& src;
+    Tokenizer tok;
+    FirstPass first;
+    FirstPassNews news;
+    std::thread thread;
+    // After the join: how the pass ended.
+    bool ok = false, crashed = false;
+    std::wstring err;
+    void start() {
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            run();   // no thread to be had: the pass runs here, first
+        }
+    }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+private:
+    void run() {
+        try {
+            ok = tok.start() && first.scan(tok, src, err);
+            if (!ok && err.empty()) err = tok.err;
+        } catch (...) {
+            ok = false;
+            crashed = true;
+        }
+        std::lock_guard<std::mutex> g(news.lock);
+        news.ended = true;
+        news.over.store(true, std::memory_order_release);
+        news.moved.notify_all();
+    }
+};
+
 struct Reader : ZkDxfReadContext {
     AcDbDatabase* db;
     AcDbDatabase::Impl* im;
     const char* d;
     // Read on as it is looked at, also by the const helpers.
     mutable TagWindow tags;
-    std::string firstComment;
     size_t objectCount = 0;   // objects the first pass found
     DxfTextCoding coding = kDxfUtf8;
     size_t pos = 0;
@@ -840,10 +1168,6 @@ struct Reader : ZkDxfReadContext {
     // What the whole file defines: runs of handles in sequence whose objects
     // are of one type (an index into `types`), sorted by handle, not
     // overlapping; the first definition of a handle counts.
-    struct Run {
-        uint64_t first;
-        uint32_t count, type;
-    };
     std::vector<Run> defined;
     // The type of the object defining h, or null.
     const std::string* definition(uint64_t h) const {
@@ -851,16 +1175,6 @@ struct Reader : ZkDxfReadContext {
         if (it == defined.begin()) return nullptr;
         --it;
         return h - it->first < it->count ? &types[it->type] : nullptr;
-    }
-    void define(uint64_t h, uint32_t type) {
-        if (!defined.empty()) {
-            Run& r = defined.back();
-            if (r.type == type && h > r.first && h - r.first == r.count && r.count < UINT32_MAX) {
-                ++r.count;
-                return;
-            }
-        }
-        defined.push_back({h, 1, type});
     }
     std::vector<std::string> types;
     // The object being read, for the reference groups it meets.
@@ -885,7 +1199,7 @@ struct Reader : ZkDxfReadContext {
     static std::string trim(const char* p, size_t n) { return std::string(trimView(p, n)); }
     std::wstring text(size_t i) const { return zkDecodeDxfText(d + tags[i].off, tags[i].len, coding); }
     bool is(size_t i, int code, const char* v) const {
-        if (i >= tags.size() || tags[i].code != code) return false;
+        if (!tags.has(i) || tags[i].code != code) return false;
         const char* p = d + tags[i].off;
         size_t n = tags[i].len;
         while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
@@ -895,7 +1209,7 @@ struct Reader : ZkDxfReadContext {
     }
     // Where each dropped comment was: line numbers are counted from the groups.
     std::vector<uint32_t> comments;
-    uint32_t lineOf(size_t at) const { return at < tags.size() ? zkDxfValueLine(at, comments) : (tags.empty() ? 0 : zkDxfValueLine(tags.size() - 1, comments)); }
+    uint32_t lineOf(size_t at) const { return tags.has(at) ? zkDxfValueLine(at, comments) : (tags.empty() ? 0 : zkDxfValueLine(tags.size() - 1, comments)); }
     [[noreturn]] void fail(const std::wstring& msg, size_t at) {
         throw ReadError{msg + L" (line " + std::to_wstring(lineOf(at)) + L")"};
     }
@@ -909,7 +1223,7 @@ struct Reader : ZkDxfReadContext {
         if (from == lastZeroFrom) return lastZero;
         size_t k = from;
         // Over the groups held, then reading on.
-        while (k < tags.size()) {
+        while (tags.has(k)) {
             (void)tags[k];
             const DxfTag* p = tags.held + (k - tags.base);
             const DxfTag* end = tags.held + tags.heldCount;
@@ -954,12 +1268,7 @@ struct Reader : ZkDxfReadContext {
         }
     }
 
-    // Where the sections start and end (code 0 SECTION, ENDSEC, EOF), by group index.
-    enum { kMarkSection = 1, kMarkEndsec = 2, kMarkEof = 4 };
-    struct Mark {
-        uint32_t at;
-        uint8_t kind;
-    };
+    // Where the sections start and end, by group index.
     std::vector<Mark> marks;
     // The kind of the mark at a group (0: none).
     int markAt(size_t at) const {
@@ -969,150 +1278,40 @@ struct Reader : ZkDxfReadContext {
     // The first mark of one of the kinds at or after `from`, or the group count.
     size_t nextMark(size_t from, int kinds) const {
         auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const Mark& m, size_t x) { return m.at < x; });
-        for (; it != marks.end(); ++it)
-            if (it->kind & kinds) return it->at;
-        return tags.size();
+        for (;;) {
+            for (; it != marks.end(); ++it)
+                if (it->kind & kinds) return it->at;
+            // Not found yet: the first pass may still find one.
+            size_t had = marks.size();
+            if (!tags.news || !tags.more()) return tags.size();
+            it = marks.begin() + (ptrdiff_t)had;
+        }
     }
 
-    // The first pass over every group: the version and code page, where the
-    // sections are and which handles the file defines. The groups themselves
-    // are kept only for a small file; a large one is split again as it is read.
-    bool scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
-        const size_t kKeepGroups = g_limits.keepGroups;
-        bool keep = true;
-        std::string ver, cp;
-        // The version scan looks at each group with the one after it.
-        bool verDone = false, inHeader = false, prevSection = false, prevVer = false, prevCp = false;
-        // The object being passed: the index of its type and the handles met in it.
-        bool inObject = false, has5 = false, has105 = false, ok5 = false, ok105 = false;
-        uint64_t h5 = 0, h105 = 0;
-        // Types are taken in only for objects with a handle (so a file of
-        // nameless objects of ever new types costs nothing here).
-        std::string lastType, newType;
-        bool typeKnown = false;
-        uint32_t typeNow = 0;
-        std::unordered_map<std::string, uint32_t> typeIndex;
-        auto endObject = [&] {
-            if (!inObject) return;
-            // 105 holds the handle where there is one (a dimension style's 5
-            // is an arrow block name in older files).
-            bool ok = has105 ? ok105 : has5 && ok5;
-            if (!ok) return;
-            if (!typeKnown) {
-                auto it = typeIndex.find(newType);
-                if (it == typeIndex.end()) {
-                    it = typeIndex.emplace(newType, (uint32_t)types.size()).first;
-                    types.push_back(newType);
-                }
-                typeNow = it->second;
-                lastType.swap(newType);
-                typeKnown = true;
-            }
-            define(has105 ? h105 : h5, typeNow);
-        };
-        // Small files are kept whole: the array is sized once (for a large
-        // file, to what is kept before it is known to be large; growing it
-        // would touch twice the memory in fresh pages).
-        tags.v.reserve(std::min(src.size() / 8, kKeepGroups) + 16);
-        zkAdviseLargeBuffer(tags.v.data(), tags.v.capacity() * sizeof(DxfTag));
-        // One that will likely be kept has its later part split beside.
-        std::unique_ptr<LaterPart> part;
-        if (g_limits.splitFrom && src.size() >= g_limits.splitFrom && src.size() / 8 < kKeepGroups && helperCanRun()) {
-            // The first part is also scanned: it is the smaller one.
-            if (size_t at = src.groupAfter(src.size() / 5 * 2)) {
-                part.reset(new LaterPart(src, at));
-                size_t cap = tags.v.capacity();
-                size_t guess = std::min(cap, (size_t)((double)cap * at / src.size()));
-                part->warm = reinterpret_cast<char*>(tags.v.data() + guess);
-                part->warmBytes = (cap - guess) * sizeof(DxfTag);
-                src.limit(at);
-                tk.stop = at;
-                if (!part->start(kKeepGroups)) part.reset();
-            }
+    // Takes what the first pass found: the groups kept (in `tags.v` already
+    // or filled in place there), marks, comments, definitions and version.
+    // Its own results stay as they are (objects may be made from them again).
+    void adopt(const FirstPass& fp) {
+        if (fp.fixed) {
+            if (fp.keep) tags.v.resize(fp.fixedCount);
+            else std::vector<DxfTag>().swap(tags.v);
         }
-        auto noPart = [&] {
-            if (!part) return;
-            part->stop();
-            part.reset();
-            src.limit(SIZE_MAX);
-            tk.stop = SIZE_MAX;
-        };
-        // A large one goes through in batches.
-        std::vector<DxfTag> batch;
-        for (bool more = true; more;) {
-            if (keep && tags.v.size() >= kKeepGroups) {
-                keep = false;
-                noPart();
-                std::vector<DxfTag>().swap(tags.v);
-            }
-            std::vector<DxfTag>& into = keep ? tags.v : batch;
-            if (!keep) batch.clear();
-            size_t from = into.size(), first = tk.count();
-            Tokenizer::Result res = tk.append(into, keep ? std::min<size_t>(kKeepGroups - from, 1 << 16) : 1 << 16);
-            if (res == Tokenizer::kFail) { err = tk.err; return false; }
-            more = res != Tokenizer::kEnd;
-            size_t to = into.size();
-            if (res == Tokenizer::kStopped && part) {
-                // The first part got to the later one: what it split is
-                // taken when it began at a group and the parts hold no more
-                // than is kept.
-                size_t got = tk.count();
-                part->stop();
-                if (tk.position() == part->begin && got > 0 && keep && part->clean && got + part->tags.size() <= kKeepGroups) {
-                    for (uint32_t c : part->comments) comments.push_back(c + (uint32_t)got);
-                    tags.v.insert(tags.v.end(), part->tags.begin(), part->tags.end());
-                    to = tags.v.size();
-                    tk.takeOver(part->tok);
-                    src.adopt(part->src);
-                    more = !part->done;
-                }
-                noPart();
-            }
-            for (size_t j = from; j < to; ++j) {
-                const DxfTag& t = into[j];
-                int c = t.code;
-                // Only these groups' values matter here.
-                bool look = c == 0 || c == 5 || c == 9 || c == 105 || (!verDone && (prevSection || prevVer || prevCp));
-                if (!look) {
-                    if (!verDone && !inHeader && !(ver.empty() && cp.empty())) verDone = true;
-                    continue;
-                }
-                size_t k = first + (j - from);
-                std::string_view v = trimView(d + t.off, t.len);
-                if (!verDone && k > 0) {
-                    if (prevSection) inHeader = c == 2 && v == "HEADER";
-                    if (!inHeader && !(ver.empty() && cp.empty())) verDone = true;
-                    else if (prevVer) ver = std::string(v);
-                    else if (prevCp) cp = std::string(v);
-                }
-                bool isSection = c == 0 && v == "SECTION";
-                prevSection = isSection;
-                prevVer = c == 9 && v == "$ACADVER";
-                prevCp = c == 9 && v == "$DWGCODEPAGE";
-                if (c == 0) {
-                    endObject();
-                    inObject = true;
-                    typeKnown = !types.empty() && v == lastType;
-                    if (!typeKnown) newType.assign(v.data(), v.size());
-                    has5 = has105 = false;
-                    int kind = isSection ? kMarkSection : v == "ENDSEC" ? kMarkEndsec : v == "EOF" ? kMarkEof : 0;
-                    if (kind) marks.push_back({(uint32_t)k, (uint8_t)kind});
-                } else if (inObject && c == 105 && !has105) {
-                    has105 = true;
-                    ok105 = parseHandle(v, h105);
-                } else if (inObject && c == 5 && !has5) {
-                    has5 = true;
-                    ok5 = parseHandle(v, h5);
-                }
-            }
-            // What was passed is not looked at again.
-            if (!keep) src.drop(tk.position());
-        }
-        endObject();
         tags.sync();
-        if (tk.count() == 0) { err = L"not a DXF file: the file is empty"; return false; }
-        tags.total = tk.count();
-        tags.streaming = !keep;
+        tags.total = fp.total;
+        tags.streaming = !fp.keep;
+        comments = fp.comments;
+        marks = fp.marks;
+        types = fp.types;
+        defined = fp.defined;
+        version(fp.ver, fp.cp, fp.firstComment);
+        sortDefined(defined);
+        size_t count = 0;
+        for (const Run& r : defined) count += r.count;
+        im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
+        im->stubs.reserve(count + 64);
+        objectCount = count;
+    }
+    void version(const std::string& ver, const std::string& cp, const std::string& firstComment) {
         bool modern = ver.size() == 6 && ver >= "AC1021";
         if (modern) coding = kDxfUtf8;
         else if (cp == "ANSI_936") coding = kDxfGbk;
@@ -1136,39 +1335,77 @@ struct Reader : ZkDxfReadContext {
         }
         im->origVersion = v;
         im->savedVersion = v;
-        sortDefined();
-        size_t count = 0;
-        for (const Run& r : defined) count += r.count;
-        im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
-        im->stubs.reserve(count + 64);
-        objectCount = count;
-        return true;
     }
-    // Files hold a few runs in handle order (tables, entities, objects).
-    // Where runs overlap (a handle defined twice) they are taken apart,
-    // keeping each handle's first definition, and made into runs again.
-    void sortDefined() {
-        std::vector<Run> sorted = defined;
-        std::sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
-        bool overlap = false;
-        for (size_t i = 1; i < sorted.size() && !overlap; ++i)
-            overlap = sorted[i].first - sorted[i - 1].first < sorted[i - 1].count;
-        if (!overlap) {
-            defined.swap(sorted);
-            return;
+
+    // The first pass on a thread of its own, while objects are made here.
+    // Whether the section being read was taken to end at its ENDSEC before
+    // the first pass got there (an error meanwhile may not be the file's).
+    bool unsure = false;
+    Beside* beside = nullptr;
+    // References met before the first pass found every definition: taken
+    // as defined (and of the kind wanted, if any), checked once it has.
+    struct Guess {
+        uint64_t h;
+        const char* want;
+    };
+    std::vector<Guess> guesses;
+    // How the first pass ended, seen from here: well (its findings taken and
+    // every guess right), failed, or proving the objects made so far wrong
+    // (a guess was, or the file holds more groups than are kept).
+    enum FirstEnd { kFirstFine, kFirstFailed, kFirstMakeAgain };
+    struct FirstOver {
+        FirstEnd how;
+    };
+    FirstEnd endFirstPass();
+    // Takes what the first pass handed over, waiting until group `i` is
+    // among it (SIZE_MAX: until anything new; toEnd: until the pass ended).
+    // Throws FirstOver when the pass ended other than well.
+    void takeNews(size_t i, bool toEnd);
+    // The pass ended: its findings are taken now (at an object's start).
+    void noticeFirstEnd();
+    // Where a section ends: the first mark of the kinds at or after its
+    // start (or the group count). While the first pass goes on beside, it is
+    // found as the groups are looked at: `k < end` asks only whether a mark
+    // came by group k.
+    class SectionEnd {
+    public:
+        explicit SectionEnd(size_t at) : m_at(at) {}
+        SectionEnd(Reader& r, size_t from, int kinds) : m_r(&r), m_from(from), m_kinds(kinds) {
+            auto it = std::lower_bound(r.marks.begin(), r.marks.end(), from, [](const Mark& m, size_t x) { return m.at < x; });
+            m_next = (size_t)(it - r.marks.begin());
+            if (!r.beside) m_at = r.nextMark(from, kinds);
         }
-        // Taken apart in file order: the stable sort keeps first definitions first.
-        sorted.clear();
-        sorted.shrink_to_fit();
-        std::vector<std::pair<uint64_t, uint32_t>> each;
-        for (const Run& r : defined)
-            for (uint32_t j = 0; j < r.count; ++j) each.emplace_back(r.first + j, r.type);
-        std::stable_sort(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; });
-        each.erase(std::unique(each.begin(), each.end(), [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first == b.first; }), each.end());
-        defined.clear();
-        for (auto& e : each) define(e.first, e.second);
-        defined.shrink_to_fit();
-    }
+        operator size_t() const {
+            if (m_at == SIZE_MAX) m_at = m_r->nextMark(m_from, m_kinds);
+            return m_at;
+        }
+        // Whether it is known without waiting.
+        bool found() const {
+            const std::vector<Mark>& marks = m_r->marks;
+            for (size_t j = m_next; m_at == SIZE_MAX && j < marks.size(); ++j)
+                if (marks[j].kind & m_kinds) m_at = marks[j].at;
+            return m_at != SIZE_MAX;
+        }
+        friend bool operator<(size_t k, const SectionEnd& e) { return e.m_at != SIZE_MAX ? k < e.m_at : e.before(k); }
+        friend bool operator>=(size_t k, const SectionEnd& e) { return !(k < e); }
+    private:
+        bool before(size_t k) const {
+            // The marks up to group k are known once it is.
+            if (!m_r->tags.has(k)) return k < (size_t)*this;
+            if (m_at != SIZE_MAX) return k < m_at;
+            const std::vector<Mark>& marks = m_r->marks;
+            for (; m_next < marks.size() && marks[m_next].at <= k; ++m_next)
+                if (marks[m_next].kind & m_kinds) {
+                    m_at = marks[m_next].at;
+                    return k < m_at;
+                }
+            return true;
+        }
+        Reader* m_r = nullptr;
+        size_t m_from = 0;
+        int m_kinds = 0;
+        mutable size_t m_at = SIZE_MAX, m_next = 0;
+    };
 
     // The last handle found defined, for a reference of no particular kind.
     uint64_t lastReference = 0;
@@ -1187,6 +1424,11 @@ struct Reader : ZkDxfReadContext {
             // Entities name the same owner again and again.
             bool plain = !curTyped || (!expectedTypeFor(curType, code) && !nameTableFor(curType, code));
             if (plain && h == lastReference) return h;
+            if (beside) {
+                guesses.push_back({h, curTyped ? expectedTypeFor(curType, code) : nullptr});
+                if (plain) lastReference = h;
+                return h;
+            }
             const std::string* defType = definition(h);
             if (!defType) {
                 repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
@@ -1228,8 +1470,8 @@ struct Reader : ZkDxfReadContext {
         int c = tags[k].code;
         AcGePoint3d p;
         p.x = num(k++);
-        if (k < tags.size() && tags[k].code == c + 10) p.y = num(k++);
-        if (k < tags.size() && tags[k].code == c + 20) p.z = num(k++);
+        if (tags.has(k) && tags[k].code == c + 10) p.y = num(k++);
+        if (tags.has(k) && tags[k].code == c + 20) p.z = num(k++);
         return p;
     }
     AcDbObjectId recordByName(AcDbObjectId table, const std::wstring& n) {
@@ -1239,7 +1481,7 @@ struct Reader : ZkDxfReadContext {
         return id;
     }
 
-    void header(size_t end) {
+    void header(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
             if (tags[k].code != 9) { ++k; continue; }
@@ -1307,11 +1549,11 @@ struct Reader : ZkDxfReadContext {
     }
     std::wstring pendingNames[4];
 
-    void classes(size_t end) {
+    void classes(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
             if (!is(k, 0, "CLASS")) { ++k; continue; }
-            size_t e = std::min(nextZero(k + 1), end);
+            size_t e = std::min(nextZero(k + 1), (size_t)end);
             std::wstring dxf, cpp;
             AcDbDatabase::Impl::ClassEntry entry;
             for (size_t q = k + 1; q < e; ++q) {
@@ -1399,6 +1641,7 @@ struct Reader : ZkDxfReadContext {
     // Reads one object whose type tag is at k; gives the object (added to the
     // database), or null when it could not be read and was dropped.
     AcDbObject* readObject(size_t k, size_t& next, bool entity, AcRxClass* forced = nullptr) {
+        if (beside && beside->news.over.load(std::memory_order_acquire)) noticeFirstEnd();
         std::string_view type8 = view(k);
         // The type in the drawing's text form, made once it is needed.
         std::wstring typeText;
@@ -1537,13 +1780,13 @@ struct Reader : ZkDxfReadContext {
     }
 
     // The index of the end tag (0 `word`) before `end`, or `end` with a repair.
-    size_t closing(size_t k, size_t end, const char* word, const std::wstring& what) {
+    size_t closing(size_t k, const SectionEnd& end, const char* word, const std::wstring& what) {
         while (k < end && !is(k, 0, word)) ++k;
         if (k >= end) repair(kMissingEnd, what + L" has no " + zkFromUtf8(word, strlen(word)), end);
         return k;
     }
 
-    void tables(size_t end) {
+    void tables(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
             if (!is(k, 0, "TABLE")) { ++k; continue; }
@@ -1615,7 +1858,7 @@ struct Reader : ZkDxfReadContext {
             if (tags[q].code == 67) return view(q) == "1";
         return false;
     }
-    void blocks(size_t end) {
+    void blocks(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
             if (!is(k, 0, "BLOCK")) { ++k; continue; }
@@ -1674,7 +1917,7 @@ struct Reader : ZkDxfReadContext {
                     o->setOwnerIdRaw(rec->objectId());
                     rec->appendRaw(o->objectId());
                 }
-                subEntities(o, k, stop);
+                subEntities(o, k, SectionEnd(stop));
                 tags.release(k);
             }
             k = stop < end ? nextZero(stop + 1) : end;
@@ -1685,7 +1928,7 @@ struct Reader : ZkDxfReadContext {
     // Whether objects of the last class met own vertices or attributes.
     AcRxClass* seqClass = nullptr;
     bool seqVertices = false, seqAttributes = false;
-    void subEntities(AcDbObject* o, size_t& k, size_t end) {
+    void subEntities(AcDbObject* o, size_t& k, const SectionEnd& end) {
         AcRxClass* cls = o ? o->isA() : nullptr;
         if (cls != seqClass || !cls) {
             seqClass = cls;
@@ -1716,7 +1959,7 @@ struct Reader : ZkDxfReadContext {
             k = e;
         }
     }
-    void entities(size_t end) {
+    void entities(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
             if (tags[k].code != 0) { ++k; continue; }
@@ -1729,7 +1972,7 @@ struct Reader : ZkDxfReadContext {
             tags.release(k);
         }
     }
-    void objects(size_t end) {
+    void objects(const SectionEnd& end) {
         size_t k = pos;
         bool first = true;
         while (k < end) {
@@ -1744,10 +1987,9 @@ struct Reader : ZkDxfReadContext {
     }
 
     void run() {
-        size_t n = tags.size();
         bool sawEof = false, sawSection = false, sawTables = false, sawBlocks = false;
         std::string last;
-        while (pos < n) {
+        while (tags.has(pos)) {
             tags.release(pos);
             if (is(pos, 0, "EOF")) { sawEof = true; break; }
             if (!is(pos, 0, "SECTION")) {
@@ -1759,7 +2001,7 @@ struct Reader : ZkDxfReadContext {
                 while (stop < e && !is(stop, 0, "ENDSEC")) vars |= tags[stop++].code == 9;
                 if (last == "HEADER" && vars) {
                     repair(kHeaderContinued, L"header variables after ENDSEC read", pos);
-                    header(stop);
+                    header(SectionEnd(stop));
                 } else {
                     repair(kStrayGroups, L"groups outside a section skipped", pos);
                 }
@@ -1767,24 +2009,37 @@ struct Reader : ZkDxfReadContext {
                 continue;
             }
             sawSection = true;
-            std::string name = pos + 1 < n && tags[pos + 1].code == 2 ? trimmed(pos + 1) : std::string();
-            size_t b = pos + (name.empty() ? 1 : 2), e = nextMark(b, kMarkSection | kMarkEndsec | kMarkEof);
-            if (e >= n) fail(L"truncated: SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
-            // (Told by its mark: the section's groups are read only as it is read.)
-            bool endsec = markAt(e) == kMarkEndsec;
-            if (!endsec) repair(kMissingEndsec, L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+            std::string name = tags.has(pos + 1) && tags[pos + 1].code == 2 ? trimmed(pos + 1) : std::string();
+            size_t b = pos + (name.empty() ? 1 : 2);
+            SectionEnd end(*this, b, kMarkSection | kMarkEndsec | kMarkEof);
+            // While the first pass has not got there, the section is taken to
+            // end at its ENDSEC, and checked once it has.
+            bool sure = !beside || end.found();
+            if (sure) {
+                size_t e = end;
+                if (!tags.has(e)) fail(L"truncated: SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+                // (Told by its mark: the section's groups are read only as it is read.)
+                if (markAt(e) != kMarkEndsec) repair(kMissingEndsec, L"SECTION " + zkFromUtf8(name.data(), name.size()) + L" has no ENDSEC", e);
+            }
+            unsure = !sure;
             pos = b;
-            if (name == "HEADER") header(e);
-            else if (name == "CLASSES") classes(e);
-            else if (name == "TABLES") { sawTables = true; tables(e); }
-            else if (name == "BLOCKS") { sawBlocks = true; ensureCore(); blocks(e); }
-            else if (name == "ENTITIES") { ensureCore(); entities(e); }
-            else if (name == "OBJECTS") objects(e);
-            else if (name == "THUMBNAILIMAGE") thumbnail(e);
+            if (name == "HEADER") header(end);
+            else if (name == "CLASSES") classes(end);
+            else if (name == "TABLES") { sawTables = true; tables(end); }
+            else if (name == "BLOCKS") { sawBlocks = true; ensureCore(); blocks(end); }
+            else if (name == "ENTITIES") { ensureCore(); entities(end); }
+            else if (name == "OBJECTS") objects(end);
+            else if (name == "THUMBNAILIMAGE") thumbnail(end);
             else if (notes.size() < 100) notes.push_back(L"skipped section " + zkFromUtf8(name.data(), name.size()));
+            size_t e = end;
+            bool endsec = tags.has(e) && markAt(e) == kMarkEndsec;
+            if (!sure && !endsec) throw FirstOver{kFirstMakeAgain};
+            unsure = false;
             last = name;
             pos = endsec ? e + 1 : e;
         }
+        // Whatever the first pass found after the end counts too.
+        size_t n = tags.size();
         if (!sawEof) fail(L"truncated: no EOF", n);
         if (!sawTables) repair(kMissingTables, L"no TABLES section: made the standard tables", n);
         if (!sawBlocks) repair(kMissingBlocks, L"no BLOCKS section: made model and paper space", n);
@@ -1798,7 +2053,7 @@ struct Reader : ZkDxfReadContext {
     }
     // The preview bitmap: its byte count (90), then the bytes (310). One whose
     // bytes are not hex or not as many as it says is dropped.
-    void thumbnail(size_t e) {
+    void thumbnail(const SectionEnd& e) {
         std::vector<unsigned char> bytes;
         long long count = -1;
         bool ok = true;
@@ -1978,6 +2233,65 @@ struct Reader : ZkDxfReadContext {
         checkFileHandles();
     }
 };
+
+Reader::FirstEnd Reader::endFirstPass() {
+    Beside& b = *beside;
+    b.join();
+    tags.news = nullptr;
+    beside = nullptr;
+    if (!b.ok) return kFirstFailed;
+    if (!b.first.keep) return kFirstMakeAgain;
+    // The groups were filled in place: the array keeps its place and size.
+    tags.heldCount = tags.total = b.first.total;
+    comments = b.first.comments;
+    marks = b.first.marks;
+    types = b.first.types;
+    defined = b.first.defined;
+    sortDefined(defined);
+    size_t count = 0;
+    for (const Run& r : defined) count += r.count;
+    im->byHandle.reserve(count + 64, defined.empty() ? 0 : defined.back().first + (defined.back().count - 1));
+    objectCount = count;
+    for (const Guess& g : guesses) {
+        const std::string* t = definition(g.h);
+        if (!t || (g.want && *t != g.want)) return kFirstMakeAgain;
+    }
+    guesses.clear();
+    guesses.shrink_to_fit();
+    return kFirstFine;
+}
+void Reader::takeNews(size_t i, bool toEnd) {
+    FirstPassNews& n = *tags.news;
+    bool ended;
+    {
+        std::unique_lock<std::mutex> g(n.lock);
+        size_t after = i == SIZE_MAX ? tags.heldCount : i;
+        n.moved.wait(g, [&] { return n.ended || n.tooMany || (!toEnd && n.groups > after); });
+        marks.insert(marks.end(), n.marks.begin(), n.marks.end());
+        n.marks.clear();
+        comments.insert(comments.end(), n.comments.begin(), n.comments.end());
+        n.comments.clear();
+        tags.heldCount = n.groups;
+        ended = n.ended || n.tooMany;
+    }
+    if (!ended) return;
+    FirstEnd how = endFirstPass();
+    if (how != kFirstFine) throw FirstOver{how};
+}
+void Reader::noticeFirstEnd() {
+    takeNews(SIZE_MAX, true);
+}
+bool TagWindow::awaitGroup(size_t i) {
+    reader->takeNews(i, false);
+    return i < heldCount;
+}
+void TagWindow::awaitEnd() { reader->takeNews(SIZE_MAX, true); }
+bool TagWindow::more() {
+    if (!news) return false;
+    reader->takeNews(SIZE_MAX, false);
+    return true;
+}
+
 }  // namespace
 
 bool zkDxfTokenize(const char* d, size_t n, std::vector<DxfTag>& tags) {
@@ -2029,23 +2343,11 @@ bool zkDxfHexBytes(const char* p, size_t n, std::vector<unsigned char>& bytes) {
 }
 
 namespace {
-// A file that could not be read (or changed under the reader) is told apart
-// from one whose text is wrong.
-Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
-    Reader r;
-    r.db = db;
-    r.im = db->impl();
-    r.d = src.data();
-    r.im->repairs.clear();
-    if (src.size() > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
-    auto failed = [&] { return src.error().empty() && !r.tags.changed ? Acad::eDxfReadAborted : Acad::eFileNotFound; };
-    Tokenizer first(src);
-    first.comments = &r.comments;
-    first.firstComment = &r.firstComment;
-    if (!first.start() || !r.scan(first, src, err)) {
-        if (err.empty()) err = first.err;
-        return failed();
-    }
+Acad::ErrorStatus failedRead(const DxfSource& src, const Reader& r) {
+    return src.error().empty() && !r.tags.changed ? Acad::eDxfReadAborted : Acad::eFileNotFound;
+}
+// The second pass, once the first one is over: makes the objects.
+Acad::ErrorStatus makeObjects(Reader& r, DxfSource& src, std::wstring& err) {
     Tokenizer second(src);
     std::unique_ptr<GroupsAhead> ahead;
     if (r.tags.streaming) {
@@ -2054,7 +2356,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         if (!second.start()) {
             err = src.error().empty() ? std::wstring(L"the file changed while it was read") : second.err;
             r.tags.changed = true;
-            return failed();
+            return failedRead(src, r);
         }
         r.tags.tok = &second;
         r.tags.src = &src;
@@ -2073,7 +2375,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         if (ahead) ahead->finish();
         err = e.text;
         r.im->reading = false;
-        return failed();
+        return failedRead(src, r);
     } catch (const std::exception& e) {
         if (ahead) ahead->finish();
         err = L"Cannot read the drawing";
@@ -2082,6 +2384,126 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     }
     r.im->reading = false;
     return Acad::eOk;
+}
+
+// Both passes at once: the objects are made here from what the first pass,
+// on a thread of its own, has found so far. Gives makeAgain when what the
+// first pass found in the end proves the objects made wrong.
+Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, std::wstring& err, bool& makeAgain) {
+    FirstPass& fp = b.first;
+    // In place, so that it never moves: every group takes three bytes or more.
+    r.tags.v.resize(std::min(g_limits.keepGroups, src.size() / 3 + 2) + 16);
+    zkAdviseLargeBuffer(r.tags.v.data(), r.tags.v.size() * sizeof(DxfTag));
+    fp.fixed = r.tags.v.data();
+    r.tags.held = r.tags.v.data();
+    r.tags.heldCount = 0;
+    r.tags.news = &b.news;
+    r.tags.reader = &r;
+    r.beside = &b;
+    b.start();
+    // Made again: on a guess proved wrong (or groups not kept).
+    bool again = false;
+    // Error texts of this pass, told when the first one ended well.
+    bool second = false, secondRead = false;
+    std::wstring secondErr;
+    r.im->reading = true;
+    {
+        // The objects to come, guessed from the size until they are counted.
+        size_t guess = src.size() / 128;
+        ZkObjectArena arena(guess >= g_limits.pooledObjects, guess);
+        r.im->stubs.reserve(guess + 64);
+        try {
+            // Every text read depends on the version and code page.
+            bool known = false;
+            {
+                std::unique_lock<std::mutex> g(b.news.lock);
+                b.news.moved.wait(g, [&] { return b.news.versionKnown || b.news.ended || b.news.tooMany; });
+                if (b.news.versionKnown) {
+                    known = true;
+                    r.version(b.news.ver, b.news.cp, b.news.firstComment);
+                }
+            }
+            if (!known) {
+                r.tags.size();
+                r.version(fp.ver, fp.cp, fp.firstComment);
+            }
+            r.run();
+        } catch (const Reader::FirstOver& e) {
+            again = e.how == Reader::kFirstMakeAgain;
+        } catch (const ReadError& e) {
+            second = secondRead = true;
+            secondErr = e.text;
+        } catch (const std::exception&) {
+            second = true;
+            secondErr = L"Cannot read the drawing";
+        }
+        // A pass that failed here waits for the first one: its error comes
+        // first, and a guess it proves wrong may have led to this one.
+        if (r.beside && r.endFirstPass() == Reader::kFirstMakeAgain) again = true;
+        if (second && r.unsure) again = true;
+        b.join();
+    }
+    r.im->reading = false;
+    if (b.crashed) throw std::bad_alloc();
+    if (!b.ok) {
+        err = b.err;
+        return failedRead(src, r);
+    }
+    if (again) {
+        makeAgain = true;
+        return Acad::eOk;
+    }
+    if (second) {
+        err = secondErr;
+        return secondRead ? failedRead(src, r) : Acad::eDxfReadAborted;
+    }
+    return Acad::eOk;
+}
+
+// A file that could not be read (or changed under the reader) is told apart
+// from one whose text is wrong.
+Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
+    Reader r;
+    r.db = db;
+    r.im = db->impl();
+    r.d = src.data();
+    r.im->repairs.clear();
+    if (src.size() > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
+    // A file of a few megabytes likely kept whole has its objects made while
+    // the first pass goes on, when another processor can run that. The
+    // database must be empty: the objects may have to be made again.
+    if (g_limits.overlapFrom && src.size() >= g_limits.overlapFrom && src.size() / 8 < g_limits.keepGroups && r.im->stubs.empty() &&
+        helperCanRun()) {
+        std::unique_ptr<Beside> b(new Beside(src));
+        uint64_t edits = r.im->edits;
+        bool again = false;
+        Acad::ErrorStatus es = readBeside(r, *b, src, err, again);
+        if (!again) return es;
+        // Made on a guess the first pass proved wrong (or from groups it
+        // could not keep): made again in order, from what it found.
+        r.im->clearContent();
+        r.im->edits = edits;
+        r.im->repairs.clear();
+        Reader redo;
+        redo.db = db;
+        redo.im = r.im;
+        redo.d = src.data();
+        redo.tags.v = std::move(r.tags.v);
+        redo.adopt(b->first);
+        return makeObjects(redo, src, err);
+    }
+    FirstPass fp;
+    fp.d = src.data();
+    fp.into = &r.tags.v;
+    Tokenizer first(src);
+    first.comments = &fp.comments;
+    first.firstComment = &fp.firstComment;
+    if (!first.start() || !fp.scan(first, src, err)) {
+        if (err.empty()) err = first.err;
+        return failedRead(src, r);
+    }
+    r.adopt(fp);
+    return makeObjects(r, src, err);
 }
 }  // namespace
 

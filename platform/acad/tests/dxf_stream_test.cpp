@@ -1,6 +1,7 @@
 // A large drawing is read as a stream: its groups are split again as they
 // are read and its bytes come in blocks that are given back once read. A
-// file kept whole has the later part of its text split on a helper thread.
+// file kept whole has the later part of its text split on a helper thread,
+// or its objects made while a helper thread goes through it the first time.
 // Whatever the file, that reads exactly what reading it whole in order
 // does: the same drawing, the same repairs and notes, the same errors.
 #include <algorithm>
@@ -47,9 +48,11 @@ Outcome readWith(const TempDir& dir, const std::string& file, const ZkDxfReadLim
 // for its first few groups, then streamed.
 const ZkDxfReadLimits kStreams[] = {{0, 1}, {0, 7}, {0, 4096}, {5, 3}, {40, 100000}};
 // With a helper thread: kept whole with the later part split beside, read
-// in blocks of a byte up; streamed with the groups split ahead.
-const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1}, {1u << 21, 7, 8192, 1}, {1u << 21, 4096, 8192, 1}, {1u << 21, 1u << 20, 8192, 1},
-                                   {0, 7, 8192, 1}, {0, 4096, 8192, 1}, {5, 3, 8192, 1}};
+// in blocks of a byte up; streamed with the groups split ahead; kept whole
+// with the objects made while the first pass goes on.
+const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1, 0}, {1u << 21, 7, 8192, 1, 0}, {1u << 21, 4096, 8192, 1, 0}, {1u << 21, 1u << 20, 8192, 1, 0},
+                                   {0, 7, 8192, 1, 0}, {0, 4096, 8192, 1, 0}, {5, 3, 8192, 1, 0},
+                                   {1u << 21, 1, 8192, 0, 1}, {1u << 21, 4096, 8192, 0, 1}, {1u << 21, 1u << 20, 8192, 1, 1}};
 
 void expectSame(const Outcome& whole, const Outcome& s) {
     EXPECT_EQ(whole.es, s.es);
@@ -70,7 +73,8 @@ void expectSameAsWhole(const TempDir& dir, const std::string& file, const std::s
     }
     std::vector<ZkDxfReadLimits> splits(std::begin(kSplits), std::end(kSplits));
     // Likely kept by its size, then found to hold more groups than that.
-    splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 1});
+    splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 1, 0});
+    splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 0, 1});
     for (const ZkDxfReadLimits& l : splits) {
         SCOPED_TRACE(what + ", with a helper thread, kept up to " + std::to_string(l.keepGroups) + " groups, in blocks of " + std::to_string(l.block));
         expectSame(whole, readWith(dir, file, &l));
@@ -273,8 +277,8 @@ TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
     TempDir dir;
     const std::string file = suiteDrawing(dir);
     const size_t size = fs::file_size(file);
-    auto read = [&](size_t claimed, bool split, size_t keep) {
-        ZkDxfReadLimits old = zkSetDxfReadLimits({keep, 64, 8192, split ? 1u : 0u});
+    auto read = [&](size_t claimed, bool split, size_t keep, bool beside = false) {
+        ZkDxfReadLimits old = zkSetDxfReadLimits({keep, 64, 8192, split ? 1u : 0u, beside ? 1u : 0u});
         std::pair<Acad::ErrorStatus, std::wstring> r;
         int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -287,9 +291,11 @@ TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
     for (size_t claimed : {size + 1, size + 5000, size * 3, size - 7, size / 2 + 3})
         for (size_t keep : {size_t(1) << 21, size_t(0)}) {
             SCOPED_TRACE("size taken as " + std::to_string(claimed) + " of " + std::to_string(size) + (keep ? ", kept" : ", streamed"));
-            auto inOrder = read(claimed, false, keep), split = read(claimed, true, keep);
+            auto inOrder = read(claimed, false, keep), split = read(claimed, true, keep), beside = read(claimed, false, keep, true);
             EXPECT_EQ(inOrder.first, split.first);
             EXPECT_EQ(inOrder.second, split.second);
+            EXPECT_EQ(inOrder.first, beside.first);
+            EXPECT_EQ(inOrder.second, beside.second);
             if (claimed > size) {
                 EXPECT_EQ(Acad::eFileNotFound, split.first);
                 EXPECT_EQ(L"the file changed while it was read", split.second);
@@ -306,6 +312,16 @@ size_t threadCount() {
     }
     return n;
 }
+// The thread count once it is back to `expected`, or after a few seconds: a
+// thread joined may still be listed while the system finishes taking it away.
+size_t threadCountSettled(size_t expected) {
+    size_t n = threadCount();
+    for (int i = 0; i < 2000 && n != expected; ++i) {
+        usleep(1000);
+        n = threadCount();
+    }
+    return n;
+}
 
 // The helper thread ends with the read, whether the read succeeds, fails in
 // either part or is cut short, kept or streamed; and a read held to one
@@ -314,13 +330,13 @@ TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     TempDir dir;
     const std::string good = readText(suiteDrawing(dir));
     const std::string cases[] = {good, good.substr(0, good.size() * 3 / 4), "  0\nSECTION\n1x0\n" + good, good.substr(0, good.size() - 200) + "1x0\n"};
-    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1}, ahead = {0, 64, 8192, 1};
+    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1, 0}, ahead = {0, 64, 8192, 1, 0}, beside = {1u << 21, 64, 8192, 0, 1};
     const size_t before = threadCount();
     for (const std::string& c : cases)
-        for (const ZkDxfReadLimits* l : {&split, &ahead}) {
+        for (const ZkDxfReadLimits* l : {&split, &ahead, &beside}) {
             writeText(dir.file("in.dxf"), c);
             readWith(dir, dir.file("in.dxf"), l);
-            EXPECT_EQ(before, threadCount());
+            EXPECT_EQ(before, threadCountSettled(before));
         }
     cpu_set_t all, one;
     ASSERT_EQ(0, sched_getaffinity(0, sizeof all, &all));
@@ -331,9 +347,87 @@ TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     Outcome many = readWith(dir, dir.file("in.dxf"), &split);
     ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
     Outcome single = readWith(dir, dir.file("in.dxf"), &split);
+    Outcome singleBeside = readWith(dir, dir.file("in.dxf"), &beside);
     sched_setaffinity(0, sizeof all, &all);
     EXPECT_EQ(Acad::eOk, single.es) << single.error;
     expectSame(many, single);
+    expectSame(many, singleBeside);
+}
+
+// The line after `key` in text (empty when there is none).
+std::string lineAfter(const std::string& text, const std::string& key) {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+// While objects are made from what the first pass found so far, what only
+// the rest of the file tells is taken as the usual case and checked once
+// the first pass ends: references to objects defined later, the end of a
+// section. Where the rest of the file proves it otherwise (a reference to
+// the wrong kind of object or to none, a handle defined again far on, a
+// section without ENDSEC, a bad group, a cut) the read ends exactly as in
+// order.
+TEST(DxfStream, WhatOnlyTheRestOfTheFileTellsReadsAsInOrder) {
+    TempDir dir;
+    std::string good;
+    {
+        AcDbDatabase db(true, true);
+        for (int i = 0; i < 20000; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0.125, 0), AcGePoint3d(i, 1.5, 0.25)));
+        addOwnersAndDimension(&db);
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("big.dxf").c_str(), false));
+        good = readText(dir.file("big.dxf"));
+    }
+    // The model space names its layout, defined at the end of the file.
+    const std::string layoutRef = "*Model_Space\n340\n";
+    const std::string layout = lineAfter(good, layoutRef);
+    const std::string groups = lineAfter(good, "ACAD_GROUP\n360\n");
+    ASSERT_FALSE(layout.empty());
+    ASSERT_FALSE(groups.empty());
+    ASSERT_GT(good.find("\n  0\nLAYOUT\n  5\n" + layout + "\n"), good.size() * 9 / 10);
+    auto replaced = [](std::string s, const std::string& what, const std::string& by, bool last = false) {
+        size_t at = last ? s.rfind(what) : s.find(what);
+        EXPECT_NE(std::string::npos, at) << what;
+        if (at != std::string::npos) s.replace(at, what.size(), by);
+        return s;
+    };
+    // A line half way, given the layout's handle: the layout's is then taken again.
+    const size_t half = good.find("\n  0\nLINE\n  5\n", good.size() / 2) + 1;
+    const std::string halfHandle = "  0\nLINE\n  5\n" + lineAfter(good.substr(half), "  0\nLINE\n  5\n") + "\n";
+    std::string twice = good;
+    twice.replace(half, halfHandle.size(), "  0\nLINE\n  5\n" + layout + "\n");
+    // The first line's owner, early in the entities.
+    const size_t entities = good.find("ENTITIES\n");
+    const size_t owner = good.find("330\n", entities);
+    std::string ownerless = good;
+    ownerless.replace(owner, good.find('\n', owner + 4) - owner, "330\nABCDEF");
+    const std::pair<const char*, std::string> cases[] = {
+        {"as written", good},
+        {"the model space naming a dictionary for its layout", replaced(good, layoutRef + layout + "\n", layoutRef + groups + "\n")},
+        {"the model space naming no object for its layout", replaced(good, layoutRef + layout + "\n", layoutRef + "ABCDEF\n")},
+        {"a line owned by no object", ownerless},
+        {"the layout's handle taken first by a line half way", twice},
+        {"entities without ENDSEC", replaced(good, "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS", "  0\nSECTION\n  2\nOBJECTS")},
+        {"objects without ENDSEC", replaced(good, "  0\nENDSEC\n  0\nEOF", "  0\nEOF")},
+        {"a bad group code near the end", replaced(good, " 10\n", "1x0\n", true)},
+        {"cut near the end", good.substr(0, good.size() - 100)},
+        {"no EOF", good.substr(0, good.rfind("  0\nEOF"))},
+    };
+    ZkDxfReadLimits inOrder = zkSetDxfReadLimits({});
+    zkSetDxfReadLimits(inOrder);
+    inOrder.splitFrom = inOrder.overlapFrom = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        writeText(dir.file("in.dxf"), c.second);
+        Outcome whole = readWith(dir, dir.file("in.dxf"), &inOrder);
+        ZkDxfReadLimits beside = inOrder;
+        beside.overlapFrom = 1;
+        expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+        // Read in small blocks, the first pass keeps little ahead.
+        beside.block = 4096;
+        expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+    }
 }
 
 }  // namespace
