@@ -247,6 +247,8 @@ public:
     Acad::ErrorStatus any();
 private:
     const DxfTag& tag(size_t i) const { return m_tags[i - m_base]; }
+    // Whether group i (a marker) names the subclass.
+    bool markerIs(size_t i, const ACHAR* name);
     Acad::ErrorStatus readOne(resbuf* item);
     Acad::ErrorStatus binary(ads_binary& b);
     // The value of the group just read does not convert: dropped with a context, an error without.

@@ -855,8 +855,8 @@ static inline bool parseDouble(const char* p, size_t n, double& v) {
 static bool parseOtherDouble(const char* p, size_t n, double& v) {
     auto r = std::from_chars(p, p + n, v);
     if (r.ec != std::errc() || r.ptr != p + n) {
-        // A leading '+' is allowed by some writers.
-        if (*p == '+') return parseDouble(p + 1, n - 1, v);
+        // A leading '+' is allowed by some writers (before the number itself, not a second sign or a blank).
+        if (*p == '+' && n > 1 && (p[1] == '.' || (unsigned)(p[1] - '0') <= 9)) return parseDouble(p + 1, n - 1, v);
         return false;
     }
     // Coordinates, sizes and angles are finite; "nan" and "inf" are no values.
@@ -866,7 +866,11 @@ static bool parseInt(const char* p, size_t n, long long& v) {
     while (n && (*p == ' ' || *p == '\t')) { ++p; --n; }
     while (n && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
     if (!n) return false;
-    if (*p == '+') { ++p; --n; }
+    if (*p == '+') {
+        ++p;
+        --n;
+        if (!n || !(*p == '.' || (unsigned)(*p - '0') <= 9)) return false;
+    }
     auto r = std::from_chars(p, p + n, v);
     if (r.ec != std::errc() || r.ptr != p + n) {
         double d;
@@ -898,6 +902,9 @@ Acad::ErrorStatus ZkDxfTagReader::readItem(resbuf* rb) {
 // One group; eDxfReadAborted when the context dropped it.
 Acad::ErrorStatus ZkDxfTagReader::readOne(resbuf* rb) {
     int code = tag(m_pos).code;
+    // A result buffer holds its code in 16 bits: a longer one would pass for
+    // another group (65546 for 10), so its value is dropped instead.
+    if (code != (short)code) return unreadable(take().code);
     rb->restype = (short)code;
     switch (groupKind(code)) {
     case kAcDbGroupPoint: {
@@ -1037,30 +1044,35 @@ Acad::ErrorStatus ZkDxfTagReader::pushBackItem() {
     m_pos = m_last;
     return Acad::eOk;
 }
-bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
-    if (m_pos >= m_end || tag(m_pos).code != 100) return false;
-    const DxfTag& t = tag(m_pos);
-    if (!name) return false;
+bool ZkDxfTagReader::markerIs(size_t i, const ACHAR* name) {
+    const DxfTag& t = tag(i);
     const char* p = m_data + t.off;
     // Markers are plain ASCII: compared byte by byte with the name, decoded
     // only when they hold anything else.
     size_t k = 0;
-    bool plain = true;
     for (; k < t.len; ++k) {
         unsigned char c = (unsigned char)p[k];
-        if (c >= 0x80 || c == '\\') { plain = false; break; }
+        if (c >= 0x80 || c == '\\') {
+            // Its own buffer: the value of the last group read stays valid.
+            zkDecodeDxfText(p, t.len, m_coding, m_marker);
+            return m_marker == name;
+        }
         if (!name[k] || (wchar_t)c != name[k]) return false;
     }
-    if (plain) {
-        if (name[k]) return false;
-    } else {
-        // Its own buffer: the value of the last group read stays valid.
-        zkDecodeDxfText(p, t.len, m_coding, m_marker);
-        if (m_marker != name) return false;
+    return !name[k];
+}
+bool ZkDxfTagReader::atSubclassData(const ACHAR* name) {
+    if (!name) return false;
+    // Groups the subclass before did not know may stand before the marker:
+    // the class's own groups start after it, when it comes before any other.
+    for (size_t q = m_pos; q < m_end && tag(q).code != 1001; ++q) {
+        if (tag(q).code != 100) continue;
+        if (!markerIs(q, name)) return false;
+        m_last = q;
+        m_pos = q + 1;
+        return true;
     }
-    m_last = m_pos;
-    ++m_pos;
-    return true;
+    return false;
 }
 
 // ---- result-buffer lists

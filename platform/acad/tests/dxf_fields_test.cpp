@@ -280,6 +280,60 @@ TEST(DxfFieldsAlone, BadValuesAreErrorsWithTheirLines) {
     EXPECT_NE(std::string::npos, r.objects.find("start " + pt(AcGePoint3d(1, 2, 3)) + " end " + pt(AcGePoint3d(-4, 0, 0)))) << r.objects;
 }
 
+// A group code too long for a result buffer's 16 bits passes for no other
+// group, and a number with a second sign is no number: their values are
+// dropped and counted in a drawing, errors alone.
+TEST(DxfFieldsFiles, LongCodesAndDoubleSignsAreDropped) {
+    TempDir dir;
+    const std::string plain = "  0\nLINE\n" + kHead + "100\nAcDbLine\n 10\n1.0\n 20\n2.0\n";
+    const std::string odd = "  0\nLINE\n" + kHead + " 62\n+-3\n100\nAcDbLine\n65544\nDASHED\n 10\n1.0\n 20\n2.0\n65546\n9.0\n 39\n++1\n";
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "through result buffers");
+        Outcome want = readDrawing(dir, plain, direct), got = readDrawing(dir, odd, direct);
+        ASSERT_EQ(Acad::eOk, got.es) << got.error;
+        EXPECT_EQ(want.objects, got.objects);
+        EXPECT_NE(std::string::npos, got.repairs.find("4 unreadable values")) << got.repairs;
+        for (const char* code : {"65544", "62", "65546", "39"})
+            EXPECT_NE(std::string::npos, got.notes.find(std::string("dropped the value of group ") + code + " in LINE")) << got.notes;
+        Outcome alone = readAlone("LINE", "  5\n40\n65544\nx\n", direct);
+        EXPECT_EQ(Acad::eInvalidDxfCode, alone.es);
+        EXPECT_EQ("Invalid value for group code 65544 at line 4", alone.error);
+        alone = readAlone("LINE", "  5\n40\n 62\n+-3\n", direct);
+        EXPECT_EQ("Invalid value for group code 62 at line 4", alone.error);
+    }
+}
+
+// Groups the subclass before does not know (proxy graphics, another
+// program's own) may stand before a class's marker: the class still reads
+// its groups after it, and a file without markers reads as before.
+TEST(DxfFieldsFiles, UnknownGroupsBeforeAMarkerAreLeftOut) {
+    TempDir dir;
+    const std::string line = "100\nAcDbLine\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n";
+    const std::string text = "100\nAcDbText\n 10\n1.0\n 20\n2.0\n 40\n2.5\n  1\nNote\n100\nAcDbText\n 73\n2\n";
+    struct One {
+        const char* name;
+        std::string plain, odd;
+    };
+    const One all[] = {
+        {"ProxyGraphicsInTheEntityPart", "  0\nLINE\n" + kHead + line, "  0\nLINE\n" + kHead + " 92\n2\n310\nABCD\n" + line},
+        {"OtherProgramsGroups", "  0\nLINE\n" + kHead + line, "  0\nLINE\n" + kHead + "1071\n5\n 90\n3\n  1\nx\n" + line},
+        {"BeforeTheEntityMarker", "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\nWalls\n" + line,
+         "  0\nLINE\n  5\n40\n330\n1F\n 90\n3\n100\nAcDbEntity\n  8\nWalls\n" + line},
+        {"Text", "  0\nTEXT\n" + kHead + text, "  0\nTEXT\n" + kHead + " 92\n2\n310\nABCD\n" + text},
+    };
+    for (const One& o : all)
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(std::string(o.name) + (direct ? " direct" : " through result buffers"));
+            Outcome want = readDrawing(dir, o.plain, direct), got = readDrawing(dir, o.odd, direct);
+            ASSERT_EQ(Acad::eOk, got.es) << got.error;
+            EXPECT_EQ(want.objects, got.objects);
+            EXPECT_EQ(want.repairs, got.repairs);
+        }
+    // Without markers the first group not common to entities is the line's own.
+    Outcome r = readDrawing(dir, "  0\nLINE\n  5\n40\n  8\nWalls\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n", true);
+    EXPECT_NE(std::string::npos, r.objects.find("start " + pt(AcGePoint3d(1, 2, 0)) + " end " + pt(AcGePoint3d(3, 4, 0)))) << r.objects;
+}
+
 // Numbers read as the nearest double to the decimal written, whatever
 // their form; what is no finite number is refused.
 TEST(DxfFieldsAlone, NumbersReadAsTheNearestDouble) {
@@ -301,7 +355,7 @@ TEST(DxfFieldsAlone, NumbersReadAsTheNearestDouble) {
     };
     const One table[] = {
         {"0", true, 0.0}, {"-0", true, -0.0}, {"-0.0", true, -0.0}, {"1.", true, 1.0}, {".5", true, 0.5}, {"-.25", true, -0.25},
-        {"0.1", true, 0.1}, {"+1.5", true, 1.5}, {"+-1", true, -1.0}, {" \t2.5\t ", true, 2.5}, {"123456789012345", true, 123456789012345.0},
+        {"0.1", true, 0.1}, {"+1.5", true, 1.5}, {"+.5", true, 0.5}, {"+-1", false, 0}, {"++1", false, 0}, {"+ 1", false, 0}, {"+", false, 0}, {" \t2.5\t ", true, 2.5}, {"123456789012345", true, 123456789012345.0},
         {"1234567890.12345", true, 1234567890.12345}, {"9007199254740993", true, 9007199254740992.0},
         {"0.000000000000001", true, 1e-15}, {"0.0000000000000001", true, 1e-16}, {"00000000000000000001.5", true, 1.5},
         {"1e3", true, 1000.0}, {"-1.5E-3", true, -0.0015}, {"4.9e-324", true, 4.9e-324}, {"1.7976931348623157e308", true, 1.7976931348623157e308},
