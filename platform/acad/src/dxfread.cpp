@@ -1349,6 +1349,7 @@ struct Reader : ZkDxfReadContext {
         const char* want;
     };
     std::vector<Guess> guesses;
+    static const size_t kMostGuesses = 1 << 16;
     // How the first pass ended, seen from here: well (its findings taken and
     // every guess right), failed, or proving the objects made so far wrong
     // (a guess was, or the file holds more groups than are kept).
@@ -1641,7 +1642,8 @@ struct Reader : ZkDxfReadContext {
     // Reads one object whose type tag is at k; gives the object (added to the
     // database), or null when it could not be read and was dropped.
     AcDbObject* readObject(size_t k, size_t& next, bool entity, AcRxClass* forced = nullptr) {
-        if (beside && beside->news.over.load(std::memory_order_acquire)) noticeFirstEnd();
+        // Guesses are held to a bound: past it, the first pass is waited for.
+        if (beside && (beside->news.over.load(std::memory_order_acquire) || guesses.size() >= kMostGuesses)) noticeFirstEnd();
         std::string_view type8 = view(k);
         // The type in the drawing's text form, made once it is needed.
         std::wstring typeText;
