@@ -405,41 +405,55 @@ private:
                 st = i >= stop ? kHalt : m_final ? kDone : kNeed;
                 break;
             }
-            int code;
-            size_t vb, ve;
             if (k + 2 > cnt && m_scan < n) {
                 m_k = k;
                 index(i);
                 k = 0;
                 cnt = m_cnt;
             }
-            bool plain = false;
             if (k + 2 <= cnt) {
-                // The code line as most writers give it: three columns,
+                // A run of groups whose line ends are found, while their
+                // code lines are as most writers give them: three columns,
                 // right-aligned (a CR before the line feed or not).
-                size_t ce = ends[k], cl = ce - i;
-                if (cl == 4 && d[i + 3] == '\r') cl = 3;
-                if (cl == 3) {
+                size_t k0 = k, g0 = g;
+                DxfTag* o = out + g;
+                for (size_t run = std::min(max - g, (cnt - k) / 2); run && i < stop; --run) {
+                    size_t ce = ends[k], cl = ce - i;
+                    if (cl == 4 && d[i + 3] == '\r') cl = 3;
+                    if (cl != 3) break;
                     uint16_t w;
                     memcpy(&w, d + i, 2);
                     unsigned high = g_codeColumns.v[w], low = (unsigned char)d[i + 2] - '0';
-                    plain = (high != 0) & (low <= 9);
-                    code = (int)(high - 1 + low);
-                    if (plain) {
-                        vb = ce + 1;
-                        ve = ends[k + 1];
-                        i = ve + 1;
-                        k += 2;
-                        // (The byte before an empty value is the code line's line feed.)
-                        ve -= d[ve - 1] == '\r';
+                    if ((high == 0) | (low > 9)) break;
+                    int code = (int)(high - 1 + low);
+                    size_t vb = ce + 1, ve = ends[k + 1];
+                    i = ve + 1;
+                    k += 2;
+                    // (The byte before an empty value is the code line's line feed.)
+                    ve -= d[ve - 1] == '\r';
+                    if (code == 999) {
+                        size_t before = count + (size_t)(o - out - g0);
+                        if (firstComment && before == 0 && firstComment->empty()) firstComment->assign(d + vb, ve - vb);
+                        if (comments) comments->push_back((uint32_t)before);
+                        continue;
                     }
+                    o->code = code;
+                    // Values keep inner spaces; only line ends are cut (and leading blanks of numbers later).
+                    o->off = (uint32_t)vb;
+                    o->len = (uint32_t)(ve - vb);
+                    ++o;
                 }
+                g = (size_t)(o - out);
+                count += g - g0;
+                line += (uint32_t)(k - k0);
+                if (k != k0) continue;
             }
-            if (!plain) {
-                st = slowGroup(i, line, count, code, vb, ve);
-                if (st != kOut) break;
-                while (k < cnt && ends[k] < i) ++k;
-            }
+            // Any other group, or one whose lines are not all found ahead.
+            int code;
+            size_t vb, ve;
+            st = slowGroup(i, line, count, code, vb, ve);
+            if (st != kOut) break;
+            while (k < cnt && ends[k] < i) ++k;
             line += 2;
             if (code == 999) {
                 if (firstComment && count == 0 && firstComment->empty()) firstComment->assign(d + vb, ve - vb);
