@@ -1,4 +1,5 @@
 // AcRx: runtime classes and the system registry.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,8 @@
 
 struct AcRxClass::Impl {
     std::wstring name, parentName, dxfName, appName;
-    AcRxClass* parent = nullptr;
+    // Found on first use; saves look classes up from several threads.
+    std::atomic<AcRxClass*> parent{nullptr};
     AcRxPseudoConstructor cons = nullptr;
     int proxyFlags = 0;
 };
@@ -77,8 +79,12 @@ const ACHAR* AcRxClass::dxfName() const { return m_impl->dxfName.c_str(); }
 int AcRxClass::proxyFlags() const { return m_impl->proxyFlags; }
 AcRxPseudoConstructor AcRxClass::constructor() const { return m_impl->cons; }
 AcRxClass* AcRxClass::myParent() const {
-    if (!m_impl->parent && !m_impl->parentName.empty()) m_impl->parent = lookupClass(m_impl->parentName.c_str());
-    return m_impl->parent;
+    AcRxClass* p = m_impl->parent.load(std::memory_order_acquire);
+    if (!p && !m_impl->parentName.empty()) {
+        p = lookupClass(m_impl->parentName.c_str());
+        if (p) m_impl->parent.store(p, std::memory_order_release);
+    }
+    return p;
 }
 AcRxObject* AcRxClass::create() const { return m_impl->cons ? m_impl->cons() : nullptr; }
 bool AcRxClass::isDerivedFrom(const AcRxClass* other) const {
@@ -164,7 +170,7 @@ void deleteAcRxClass(AcRxClass* c) {
     AcRxDictionaryIterator it(d);
     for (; !it.done(); it.next()) {
         AcRxClass* k = static_cast<AcRxClass*>(it.object());
-        if (k->impl()->parent == c) k->impl()->parent = nullptr;
+        if (k->impl()->parent.load(std::memory_order_relaxed) == c) k->impl()->parent.store(nullptr, std::memory_order_relaxed);
     }
     delete c;
 }
