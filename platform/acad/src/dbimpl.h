@@ -348,10 +348,11 @@ ACAD_API Acad::ErrorStatus zkReadDxfFile(AcDbDatabase* db, int fd, size_t size, 
 // objects of files of at least pooledObjects objects are made in large
 // chunks (ZkObjectArena); files kept whole of at least splitFrom bytes
 // have the later part of their text split into groups on a helper thread
-// while the first is (0: never); files likely kept whole of at least
-// overlapFrom bytes have their objects made while the first pass goes on,
-// on a helper thread (0: never). Gives the limits before (tests read small
-// files as large ones are).
+// while the first is (0: never); files of at least overlapFrom bytes have
+// their objects made while the first pass goes on, on a helper thread:
+// from the groups it keeps when the file is likely kept whole, else from a
+// second reading of the file (0: never). Gives the limits before (tests read
+// small files as large ones are).
 struct ZkDxfReadLimits {
     size_t keepGroups, block, pooledObjects, splitFrom, overlapFrom;
 };

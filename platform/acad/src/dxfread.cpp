@@ -219,6 +219,11 @@ public:
         }
         return first < m_size ? first : 0;
     }
+    // A second reading of the same text, into a region of its own (a buffer
+    // is shared: nothing of it is given back).
+    std::unique_ptr<DxfSource> again() const {
+        return std::unique_ptr<DxfSource>(m_fd >= 0 ? new DxfSource(m_fd, m_size) : new DxfSource(m_d, m_size));
+    }
     // Reading starts again at the first byte.
     void restart() {
         if (!m_map) return;
@@ -650,6 +655,11 @@ public:
     // heldCount as far as is known here; the reader takes what it hands over.
     FirstPassNews* news = nullptr;
     Reader* reader = nullptr;
+    // A streamed file read beside its first pass: the groups are split here
+    // (by tok) as for a streamed file, and the first pass tells only how
+    // many groups it passed (`known`), with the marks and comments among them.
+    bool ownSplit = false;
+    size_t known = 0;
     const DxfTag& operator[](size_t i) {
         size_t r = i - base;
         if (r >= heldCount) {
@@ -659,7 +669,7 @@ public:
         return held[r];
     }
     // Whether the file has a group i (waiting for the first pass to tell).
-    bool has(size_t i) { return news ? i < heldCount || awaitGroup(i) : i < total; }
+    bool has(size_t i) { return news ? i < (ownSplit ? known : heldCount) || awaitGroup(i) : i < total; }
     // Waits for more groups or marks from the first pass; false once it ended.
     bool more();
     // The groups in the file (once the first pass ended).
@@ -686,14 +696,17 @@ private:
 };
 
 void TagWindow::fill(size_t i) {
+    // The first pass tells first whether there is such a group (and its
+    // failure wins over one here).
     if (news) {
         if (!awaitGroup(i)) throw ReadError{L"Cannot read the drawing"};
-        return;
+        if (!ownSplit) return;
     }
-    if (i < base || i >= total || !streaming || !tok) throw ReadError{L"Cannot read the drawing"};
-    // Read ahead in batches: one call per few thousand groups.
-    size_t want = std::min(total, i + 1 + 8192);
-    while (base + v.size() < want) {
+    if (i < base || (!news && i >= total) || !streaming || !tok) throw ReadError{L"Cannot read the drawing"};
+    // Read ahead in batches: one call per few thousand groups. While the
+    // group count is not known yet, the text may end anywhere after i.
+    size_t want = std::min(news ? SIZE_MAX : total, i + 1 + 8192), need = news ? i + 1 : want;
+    while (base + v.size() < need) {
         // The second pass must meet what the first one did.
         size_t missing = want - (base + v.size());
         if (ahead) {
@@ -706,7 +719,7 @@ void TagWindow::fill(size_t i) {
             sync();
             continue;
         }
-        if (tok->append(v, missing) != Tokenizer::kGroup && base + v.size() < want) {
+        if (tok->append(v, missing) != Tokenizer::kGroup && base + v.size() < need) {
             changed = true;
             throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
         }
@@ -924,6 +937,8 @@ struct FirstPassNews {
     bool ended = false;
     // Set with `ended`: read without the lock on the thread making objects.
     std::atomic<bool> over{false};
+    // Groups passed (also those not kept).
+    size_t passed = 0;
 };
 
 // The first pass over every group: the version and code page, where the
@@ -1013,8 +1028,9 @@ bool FirstPass::scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
     size_t toldMarks = 0, toldComments = 0;
     auto tell = [&] {
         std::lock_guard<std::mutex> g(news->lock);
-        if (keep) news->groups = fixedCount;
-        else news->tooMany = true;
+        news->passed = tk.count();
+        if (fixed && keep) news->groups = fixedCount;
+        else if (fixed) news->tooMany = true;
         news->marks.insert(news->marks.end(), marks.begin() + (ptrdiff_t)toldMarks, marks.end());
         toldMarks = marks.size();
         news->comments.insert(news->comments.end(), comments.begin() + (ptrdiff_t)toldComments, comments.end());
@@ -1114,7 +1130,7 @@ bool FirstPass::scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
         // What was passed is not looked at again (unless objects are being
         // made from it meanwhile: a file kept in place is no larger than a
         // few times what it may keep).
-        else if (!keep) src.drop(tk.position());
+        if (!keep && !fixed) src.drop(tk.position());
     }
     endObject();
     if (tk.count() == 0) { err = L"not a DXF file: the file is empty"; return false; }
@@ -1138,6 +1154,9 @@ struct Beside {
     Tokenizer tok;
     FirstPass first;
     FirstPassNews news;
+    // The groups kept by a first pass beside a streamed read (for a file
+    // that turns out to be small enough to keep).
+    std::vector<DxfTag> kept;
     std::thread thread;
     // After the join: how the pass ended.
     bool ok = false, crashed = false;
@@ -2256,9 +2275,11 @@ Reader::FirstEnd Reader::endFirstPass() {
     tags.news = nullptr;
     beside = nullptr;
     if (!b.ok) return kFirstFailed;
-    if (!b.first.keep) return kFirstMakeAgain;
+    // Kept in place, a file must be small enough; split here, large enough.
+    if (tags.ownSplit == b.first.keep) return kFirstMakeAgain;
     // The groups were filled in place: the array keeps its place and size.
-    tags.heldCount = tags.total = b.first.total;
+    if (!tags.ownSplit) tags.heldCount = b.first.total;
+    tags.total = b.first.total;
     comments = b.first.comments;
     marks = b.first.marks;
     types = b.first.types;
@@ -2281,13 +2302,15 @@ void Reader::takeNews(size_t i, bool toEnd) {
     bool ended;
     {
         std::unique_lock<std::mutex> g(n.lock);
-        size_t after = i == SIZE_MAX ? tags.heldCount : i;
-        n.moved.wait(g, [&] { return n.ended || n.tooMany || (!toEnd && n.groups > after); });
+        const bool own = tags.ownSplit;
+        size_t after = i == SIZE_MAX ? (own ? tags.known : tags.heldCount) : i;
+        n.moved.wait(g, [&] { return n.ended || n.tooMany || (!toEnd && (own ? n.passed : n.groups) > after); });
         marks.insert(marks.end(), n.marks.begin(), n.marks.end());
         n.marks.clear();
         comments.insert(comments.end(), n.comments.begin(), n.comments.end());
         n.comments.clear();
-        tags.heldCount = n.groups;
+        if (own) tags.known = n.passed;
+        else tags.heldCount = n.groups;
         ended = n.ended || n.tooMany;
     }
     if (!ended) return;
@@ -2299,7 +2322,7 @@ void Reader::noticeFirstEnd() {
 }
 bool TagWindow::awaitGroup(size_t i) {
     reader->takeNews(i, false);
-    return i < heldCount;
+    return news ? i < (ownSplit ? known : heldCount) : i < total;
 }
 void TagWindow::awaitEnd() { reader->takeNews(SIZE_MAX, true); }
 bool TagWindow::more() {
@@ -2404,14 +2427,27 @@ Acad::ErrorStatus makeObjects(Reader& r, DxfSource& src, std::wstring& err) {
 
 // Both passes at once: the objects are made here from what the first pass,
 // on a thread of its own, has found so far. Gives makeAgain when what the
-// first pass found in the end proves the objects made wrong.
-Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, std::wstring& err, bool& makeAgain) {
+// first pass found in the end proves the objects made wrong. With `own`, a
+// streamed file: the groups are split again here from the text read
+// through `own` while the first pass goes through `src`, and the first pass
+// hands over no groups (it keeps them only while few, in b.kept).
+Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, DxfSource* own, std::wstring& err, bool& makeAgain) {
     FirstPass& fp = b.first;
-    // In place, so that it never moves: every group takes three bytes or more.
-    r.tags.v.resize(std::min(g_limits.keepGroups, src.size() / 3 + 2) + 16);
-    zkAdviseLargeBuffer(r.tags.v.data(), r.tags.v.size() * sizeof(DxfTag));
-    fp.fixed = r.tags.v.data();
-    r.tags.held = r.tags.v.data();
+    Tokenizer split(own ? *own : src);
+    std::unique_ptr<GroupsAhead> ahead;
+    if (own) {
+        fp.into = &b.kept;
+        r.d = own->data();
+        r.tags.streaming = r.tags.ownSplit = true;
+        r.tags.tok = &split;
+        r.tags.src = own;
+    } else {
+        // In place, so that it never moves: every group takes three bytes or more.
+        r.tags.v.resize(std::min(g_limits.keepGroups, src.size() / 3 + 2) + 16);
+        zkAdviseLargeBuffer(r.tags.v.data(), r.tags.v.size() * sizeof(DxfTag));
+        fp.fixed = r.tags.v.data();
+        r.tags.held = r.tags.v.data();
+    }
     r.tags.heldCount = 0;
     r.tags.news = &b.news;
     r.tags.reader = &r;
@@ -2429,6 +2465,17 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, std::wstring&
         ZkObjectArena arena(guess >= g_limits.pooledObjects, guess);
         r.im->stubs.reserve(guess + 64);
         try {
+            if (own) {
+                if (!split.start()) {
+                    r.tags.changed = true;
+                    throw ReadError{own->error().empty() ? std::wstring(L"the file changed while it was read") : split.err};
+                }
+                if (g_limits.splitFrom && own->size() >= g_limits.splitFrom) {
+                    ahead.reset(new GroupsAhead(split, *own));
+                    if (ahead->start()) r.tags.ahead = ahead.get();
+                    else ahead.reset();
+                }
+            }
             // Every text read depends on the version and code page.
             bool known = false;
             {
@@ -2458,12 +2505,14 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, std::wstring&
         if (r.beside && r.endFirstPass() == Reader::kFirstMakeAgain) again = true;
         if (second && r.unsure) again = true;
         b.join();
+        if (ahead) ahead->finish();
     }
     r.im->reading = false;
     if (b.crashed) throw std::bad_alloc();
     if (!b.ok) {
+        // (As when it ran alone: the second pass does not count.)
         err = b.err;
-        return failedRead(src, r);
+        return src.error().empty() ? Acad::eDxfReadAborted : Acad::eFileNotFound;
     }
     if (again) {
         makeAgain = true;
@@ -2471,7 +2520,7 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, std::wstring&
     }
     if (second) {
         err = secondErr;
-        return secondRead ? failedRead(src, r) : Acad::eDxfReadAborted;
+        return secondRead ? failedRead(own ? *own : src, r) : Acad::eDxfReadAborted;
     }
     return Acad::eOk;
 }
@@ -2493,7 +2542,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         std::unique_ptr<Beside> b(new Beside(src));
         uint64_t edits = r.im->edits;
         bool again = false;
-        Acad::ErrorStatus es = readBeside(r, *b, src, err, again);
+        Acad::ErrorStatus es = readBeside(r, *b, src, nullptr, err, again);
         if (!again) return es;
         // Made on a guess the first pass proved wrong (or from groups it
         // could not keep): made again in order, from what it found.
@@ -2505,6 +2554,32 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         redo.im = r.im;
         redo.d = src.data();
         redo.tags.v = std::move(r.tags.v);
+        redo.adopt(b->first);
+        return makeObjects(redo, src, err);
+    }
+    // A file likely streamed by its size has its objects made from a second
+    // reading of the text while the first pass goes on.
+    if (g_limits.overlapFrom && src.size() >= g_limits.overlapFrom && src.size() / 8 >= g_limits.keepGroups && r.im->stubs.empty() &&
+        helperCanRun()) {
+        std::unique_ptr<Beside> b(new Beside(src));
+        uint64_t edits = r.im->edits;
+        bool again = false;
+        Acad::ErrorStatus es;
+        {
+            std::unique_ptr<DxfSource> own = src.again();
+            es = readBeside(r, *b, src, own.get(), err, again);
+        }
+        if (!again) return es;
+        // Made on a guess the first pass proved wrong (or the file held few
+        // enough groups to be kept): made again in order, from what it found.
+        r.im->clearContent();
+        r.im->edits = edits;
+        r.im->repairs.clear();
+        Reader redo;
+        redo.db = db;
+        redo.im = r.im;
+        redo.d = src.data();
+        redo.tags.v = std::move(b->kept);
         redo.adopt(b->first);
         return makeObjects(redo, src, err);
     }

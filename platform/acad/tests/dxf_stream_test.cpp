@@ -2,8 +2,10 @@
 // are read and its bytes come in blocks that are given back once read. A
 // file kept whole has the later part of its text split on a helper thread,
 // or its objects made while a helper thread goes through it the first time.
-// Whatever the file, that reads exactly what reading it whole in order
-// does: the same drawing, the same repairs and notes, the same errors.
+// A streamed file has its objects made from a second reading of its text
+// while the first pass goes on. Whatever the file, that reads exactly what
+// reading it whole in order does: the same drawing, the same repairs and
+// notes, the same errors.
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,10 +51,13 @@ Outcome readWith(const TempDir& dir, const std::string& file, const ZkDxfReadLim
 const ZkDxfReadLimits kStreams[] = {{0, 1}, {0, 7}, {0, 4096}, {5, 3}, {40, 100000}};
 // With a helper thread: kept whole with the later part split beside, read
 // in blocks of a byte up; streamed with the groups split ahead; kept whole
-// with the objects made while the first pass goes on.
+// with the objects made while the first pass goes on; streamed with the
+// objects made from a second reading meanwhile (its groups split ahead or
+// not, kept whole for a few groups first).
 const ZkDxfReadLimits kSplits[] = {{1u << 21, 1, 8192, 1, 0}, {1u << 21, 7, 8192, 1, 0}, {1u << 21, 4096, 8192, 1, 0}, {1u << 21, 1u << 20, 8192, 1, 0},
                                    {0, 7, 8192, 1, 0}, {0, 4096, 8192, 1, 0}, {5, 3, 8192, 1, 0},
-                                   {1u << 21, 1, 8192, 0, 1}, {1u << 21, 4096, 8192, 0, 1}, {1u << 21, 1u << 20, 8192, 1, 1}};
+                                   {1u << 21, 1, 8192, 0, 1}, {1u << 21, 4096, 8192, 0, 1}, {1u << 21, 1u << 20, 8192, 1, 1},
+                                   {0, 1, 8192, 0, 1}, {0, 7, 8192, 1, 1}, {0, 4096, 8192, 1, 1}, {5, 3, 8192, 0, 1}, {40, 1u << 20, 8192, 1, 1}};
 
 void expectSame(const Outcome& whole, const Outcome& s) {
     EXPECT_EQ(whole.es, s.es);
@@ -72,9 +77,12 @@ void expectSameAsWhole(const TempDir& dir, const std::string& file, const std::s
         expectSame(whole, readWith(dir, file, &l));
     }
     std::vector<ZkDxfReadLimits> splits(std::begin(kSplits), std::end(kSplits));
-    // Likely kept by its size, then found to hold more groups than that.
+    // Likely kept by its size, then found to hold more groups than that;
+    // likely streamed by its size, then found to hold few enough to keep.
     splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 1, 0});
     splits.push_back({fs::file_size(file) / 8 + 1, 64, 8192, 0, 1});
+    splits.push_back({std::max<size_t>(fs::file_size(file) / 8, 1), 64, 8192, 0, 1});
+    splits.push_back({std::max<size_t>(fs::file_size(file) / 8, 1), 4096, 8192, 1, 1});
     for (const ZkDxfReadLimits& l : splits) {
         SCOPED_TRACE(what + ", with a helper thread, kept up to " + std::to_string(l.keepGroups) + " groups, in blocks of " + std::to_string(l.block));
         expectSame(whole, readWith(dir, file, &l));
@@ -291,11 +299,14 @@ TEST(DxfStream, AFileChangedWhileSplitFailsAsInOrder) {
     for (size_t claimed : {size + 1, size + 5000, size * 3, size - 7, size / 2 + 3})
         for (size_t keep : {size_t(1) << 21, size_t(0)}) {
             SCOPED_TRACE("size taken as " + std::to_string(claimed) + " of " + std::to_string(size) + (keep ? ", kept" : ", streamed"));
-            auto inOrder = read(claimed, false, keep), split = read(claimed, true, keep), beside = read(claimed, false, keep, true);
+            auto inOrder = read(claimed, false, keep), split = read(claimed, true, keep), beside = read(claimed, false, keep, true),
+                 besideSplit = read(claimed, true, keep, true);
             EXPECT_EQ(inOrder.first, split.first);
             EXPECT_EQ(inOrder.second, split.second);
             EXPECT_EQ(inOrder.first, beside.first);
             EXPECT_EQ(inOrder.second, beside.second);
+            EXPECT_EQ(inOrder.first, besideSplit.first);
+            EXPECT_EQ(inOrder.second, besideSplit.second);
             if (claimed > size) {
                 EXPECT_EQ(Acad::eFileNotFound, split.first);
                 EXPECT_EQ(L"the file changed while it was read", split.second);
@@ -330,10 +341,11 @@ TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     TempDir dir;
     const std::string good = readText(suiteDrawing(dir));
     const std::string cases[] = {good, good.substr(0, good.size() * 3 / 4), "  0\nSECTION\n1x0\n" + good, good.substr(0, good.size() - 200) + "1x0\n"};
-    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1, 0}, ahead = {0, 64, 8192, 1, 0}, beside = {1u << 21, 64, 8192, 0, 1};
+    const ZkDxfReadLimits split = {1u << 21, 64, 8192, 1, 0}, ahead = {0, 64, 8192, 1, 0}, beside = {1u << 21, 64, 8192, 0, 1},
+                          streamedBeside = {0, 64, 8192, 1, 1};
     const size_t before = threadCount();
     for (const std::string& c : cases)
-        for (const ZkDxfReadLimits* l : {&split, &ahead, &beside}) {
+        for (const ZkDxfReadLimits* l : {&split, &ahead, &beside, &streamedBeside}) {
             writeText(dir.file("in.dxf"), c);
             readWith(dir, dir.file("in.dxf"), l);
             EXPECT_EQ(before, threadCountSettled(before));
@@ -348,10 +360,12 @@ TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
     Outcome single = readWith(dir, dir.file("in.dxf"), &split);
     Outcome singleBeside = readWith(dir, dir.file("in.dxf"), &beside);
+    Outcome singleStreamed = readWith(dir, dir.file("in.dxf"), &streamedBeside);
     sched_setaffinity(0, sizeof all, &all);
     EXPECT_EQ(Acad::eOk, single.es) << single.error;
     expectSame(many, single);
     expectSame(many, singleBeside);
+    expectSame(many, singleStreamed);
 }
 
 // The line after `key` in text (empty when there is none).
@@ -368,7 +382,7 @@ std::string lineAfter(const std::string& text, const std::string& key) {
 // section. Where the rest of the file proves it otherwise (a reference to
 // the wrong kind of object or to none, a handle defined again far on, a
 // section without ENDSEC, a bad group, a cut) the read ends exactly as in
-// order.
+// order, for a file kept whole and for one streamed.
 TEST(DxfStream, WhatOnlyTheRestOfTheFileTellsReadsAsInOrder) {
     TempDir dir;
     std::string good;
@@ -421,12 +435,19 @@ TEST(DxfStream, WhatOnlyTheRestOfTheFileTellsReadsAsInOrder) {
         SCOPED_TRACE(c.first);
         writeText(dir.file("in.dxf"), c.second);
         Outcome whole = readWith(dir, dir.file("in.dxf"), &inOrder);
-        ZkDxfReadLimits beside = inOrder;
-        beside.overlapFrom = 1;
-        expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
-        // Read in small blocks, the first pass keeps little ahead.
-        beside.block = 4096;
-        expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+        for (size_t keep : {inOrder.keepGroups, size_t(4096)}) {
+            SCOPED_TRACE(keep == inOrder.keepGroups ? "kept" : "streamed");
+            ZkDxfReadLimits beside = inOrder;
+            beside.keepGroups = keep;
+            beside.overlapFrom = 1;
+            expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+            // Read in small blocks, the first pass keeps little ahead; and
+            // with the groups split ahead.
+            beside.block = 4096;
+            expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+            beside.splitFrom = 1;
+            expectSame(whole, readWith(dir, dir.file("in.dxf"), &beside));
+        }
     }
 }
 
