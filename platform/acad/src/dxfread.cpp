@@ -2534,44 +2534,25 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     r.d = src.data();
     r.im->repairs.clear();
     if (src.size() > 0xFFFFFFF0u) { err = L"The file is too large"; return Acad::eDxfReadAborted; }
-    // A file of a few megabytes likely kept whole has its objects made while
-    // the first pass goes on, when another processor can run that. The
-    // database must be empty: the objects may have to be made again.
-    if (g_limits.overlapFrom && src.size() >= g_limits.overlapFrom && src.size() / 8 < g_limits.keepGroups && r.im->stubs.empty() &&
-        helperCanRun()) {
-        std::unique_ptr<Beside> b(new Beside(src));
-        uint64_t edits = r.im->edits;
-        bool again = false;
-        Acad::ErrorStatus es = readBeside(r, *b, src, nullptr, err, again);
-        if (!again) return es;
-        // Made on a guess the first pass proved wrong (or from groups it
-        // could not keep): made again in order, from what it found.
-        r.im->clearContent();
-        r.im->edits = edits;
-        r.im->repairs.clear();
-        Reader redo;
-        redo.db = db;
-        redo.im = r.im;
-        redo.d = src.data();
-        redo.tags.v = std::move(r.tags.v);
-        redo.adopt(b->first);
-        return makeObjects(redo, src, err);
-    }
-    // A file likely streamed by its size has its objects made from a second
-    // reading of the text while the first pass goes on.
-    if (g_limits.overlapFrom && src.size() >= g_limits.overlapFrom && src.size() / 8 >= g_limits.keepGroups && r.im->stubs.empty() &&
-        helperCanRun()) {
+    // A large file has its objects made while the first pass goes on, when
+    // another processor can run that: one likely kept whole from the groups
+    // the first pass hands over, one likely streamed (by its size) from a
+    // second reading of the text. The database must be empty: the objects
+    // may have to be made again.
+    if (g_limits.overlapFrom && src.size() >= g_limits.overlapFrom && r.im->stubs.empty() && helperCanRun()) {
+        bool streamed = src.size() / 8 >= g_limits.keepGroups;
         std::unique_ptr<Beside> b(new Beside(src));
         uint64_t edits = r.im->edits;
         bool again = false;
         Acad::ErrorStatus es;
         {
-            std::unique_ptr<DxfSource> own = src.again();
+            std::unique_ptr<DxfSource> own = streamed ? src.again() : nullptr;
             es = readBeside(r, *b, src, own.get(), err, again);
         }
         if (!again) return es;
-        // Made on a guess the first pass proved wrong (or the file held few
-        // enough groups to be kept): made again in order, from what it found.
+        // Made on a guess the first pass proved wrong (or from groups it
+        // could not keep, or a file few enough to keep after all): made
+        // again in order, from what it found.
         r.im->clearContent();
         r.im->edits = edits;
         r.im->repairs.clear();
@@ -2579,7 +2560,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         redo.db = db;
         redo.im = r.im;
         redo.d = src.data();
-        redo.tags.v = std::move(b->kept);
+        redo.tags.v = streamed ? std::move(b->kept) : std::move(r.tags.v);
         redo.adopt(b->first);
         return makeObjects(redo, src, err);
     }
