@@ -231,16 +231,6 @@ public:
     // A text group passed over undecoded: it always reads, and its value is
     // lastValue() until the next group is read.
     void passString() { m_last = m_pos++; }
-    // Whether every group code left keeps its value in the 16 bits of a
-    // result buffer's type (the file's codes may have up to six digits).
-    bool shortCodes() const {
-        if (m_pos >= m_end) return true;
-        const DxfTag* p = &tag(m_pos);
-        const DxfTag* e = p + (m_end - m_pos);
-        unsigned seen = 0;   // the codes moved to 0..65535, or'ed
-        for (; p < e; ++p) seen |= (unsigned)(p->code + 32768);
-        return seen < 65536;
-    }
     // The text of the last group read, decoded.
     std::wstring lastText() const { return text(m_last); }
     // A group of any kind, read as readItem reads it and let go.

@@ -447,10 +447,7 @@ AcGeVector3d vec(const AcGePoint3d& p) { return AcGeVector3d(p.x, p.y, p.z); }
 bool zkSetDxfDirectFields(bool on) { return g_directFields.exchange(on, std::memory_order_relaxed); }
 
 ZkDxfTagReader* ZkDxfFields::direct(AcDbDxfFiler* f) {
-    ZkDxfTagReader* t = g_directFields.load(std::memory_order_relaxed) ? ZkDxfTagReader::direct(f) : nullptr;
-    // A result buffer takes a code beyond 16 bits for another one: such
-    // objects are left to that path, which the direct one could not follow.
-    return t && t->shortCodes() ? t : nullptr;
+    return g_directFields.load(std::memory_order_relaxed) ? ZkDxfTagReader::direct(f) : nullptr;
 }
 Acad::ErrorStatus ZkDxfFields::object(AcDbObject* o, ZkDxfTagReader* t) {
     AcDbDatabase* db = t->database();

@@ -695,6 +695,11 @@ private:
     void awaitEnd();
 };
 
+// Why a second reading did not meet what the first pass found: the
+// system's reason when the file could not be read, else that it changed.
+std::wstring changedText(const Tokenizer& tok, const DxfSource& src) {
+    return tok.err.empty() || src.error().empty() ? std::wstring(L"the file changed while it was read") : tok.err;
+}
 void TagWindow::fill(size_t i) {
     // The first pass tells first whether there is such a group (and its
     // failure wins over one here).
@@ -714,14 +719,14 @@ void TagWindow::fill(size_t i) {
                 ahead->finish();
                 if (ahead->crashed()) throw std::bad_alloc();
                 changed = true;
-                throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
+                throw ReadError{changedText(*tok, *src)};
             }
             sync();
             continue;
         }
         if (tok->append(v, missing) != Tokenizer::kGroup && base + v.size() < need) {
             changed = true;
-            throw ReadError{tok->err.empty() || src->error().empty() ? L"the file changed while it was read" : tok->err};
+            throw ReadError{changedText(*tok, *src)};
         }
         sync();
     }
@@ -1304,13 +1309,17 @@ struct Reader : ZkDxfReadContext {
     // Where the sections start and end, by group index.
     std::vector<Mark> marks;
     // The kind of the mark at a group (0: none).
+    // The first mark at or after group `at`.
+    std::vector<Mark>::const_iterator markFrom(size_t at) const {
+        return std::lower_bound(marks.begin(), marks.end(), at, [](const Mark& m, size_t x) { return m.at < x; });
+    }
     int markAt(size_t at) const {
-        auto it = std::lower_bound(marks.begin(), marks.end(), at, [](const Mark& m, size_t x) { return m.at < x; });
+        auto it = markFrom(at);
         return it != marks.end() && it->at == at ? it->kind : 0;
     }
     // The first mark of one of the kinds at or after `from`, or the group count.
     size_t nextMark(size_t from, int kinds) const {
-        auto it = std::lower_bound(marks.begin(), marks.end(), from, [](const Mark& m, size_t x) { return m.at < x; });
+        auto it = markFrom(from);
         for (;;) {
             for (; it != marks.end(); ++it)
                 if (it->kind & kinds) return it->at;
@@ -1405,8 +1414,7 @@ struct Reader : ZkDxfReadContext {
     public:
         explicit SectionEnd(size_t at) : m_at(at) {}
         SectionEnd(Reader& r, size_t from, int kinds) : m_r(&r), m_from(from), m_kinds(kinds) {
-            auto it = std::lower_bound(r.marks.begin(), r.marks.end(), from, [](const Mark& m, size_t x) { return m.at < x; });
-            m_next = (size_t)(it - r.marks.begin());
+            m_next = (size_t)(r.markFrom(from) - r.marks.begin());
             if (!r.beside) m_at = r.nextMark(from, kinds);
         }
         operator size_t() const {
@@ -2385,6 +2393,14 @@ namespace {
 Acad::ErrorStatus failedRead(const DxfSource& src, const Reader& r) {
     return src.error().empty() && !r.tags.changed ? Acad::eDxfReadAborted : Acad::eFileNotFound;
 }
+// A large file read again has its groups split ahead on a helper thread
+// (none to be had: they are split as they are read).
+void splitAhead(std::unique_ptr<GroupsAhead>& ahead, Tokenizer& tok, DxfSource& src, TagWindow& tags) {
+    if (!g_limits.splitFrom || src.size() < g_limits.splitFrom || !helperCanRun()) return;
+    ahead.reset(new GroupsAhead(tok, src));
+    if (ahead->start()) tags.ahead = ahead.get();
+    else ahead.reset();
+}
 // The second pass, once the first one is over: makes the objects.
 Acad::ErrorStatus makeObjects(Reader& r, DxfSource& src, std::wstring& err) {
     Tokenizer second(src);
@@ -2393,17 +2409,13 @@ Acad::ErrorStatus makeObjects(Reader& r, DxfSource& src, std::wstring& err) {
         // The groups are split again as they are read.
         src.restart();
         if (!second.start()) {
-            err = src.error().empty() ? std::wstring(L"the file changed while it was read") : second.err;
+            err = changedText(second, src);
             r.tags.changed = true;
             return failedRead(src, r);
         }
         r.tags.tok = &second;
         r.tags.src = &src;
-        if (g_limits.splitFrom && src.size() >= g_limits.splitFrom && helperCanRun()) {
-            ahead.reset(new GroupsAhead(second, src));
-            if (ahead->start()) r.tags.ahead = ahead.get();
-            else ahead.reset();
-        }
+        splitAhead(ahead, second, src, r.tags);
     }
     r.im->reading = true;
     // A chunk is 2 MB: small drawings keep to the heap.
@@ -2468,13 +2480,9 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, DxfSource* ow
             if (own) {
                 if (!split.start()) {
                     r.tags.changed = true;
-                    throw ReadError{own->error().empty() ? std::wstring(L"the file changed while it was read") : split.err};
+                    throw ReadError{changedText(split, *own)};
                 }
-                if (g_limits.splitFrom && own->size() >= g_limits.splitFrom) {
-                    ahead.reset(new GroupsAhead(split, *own));
-                    if (ahead->start()) r.tags.ahead = ahead.get();
-                    else ahead.reset();
-                }
+                splitAhead(ahead, split, *own, r.tags);
             }
             // Every text read depends on the version and code page.
             bool known = false;
