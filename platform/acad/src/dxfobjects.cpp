@@ -49,6 +49,9 @@ public:
     static void braces(AcDbObject* o, AcDbDxfFiler* f, const wchar_t* g, bool reading);
     static Acad::ErrorStatus object(AcDbObject* o, ZkDxfTagReader* t);
     static Acad::ErrorStatus entity(AcDbEntity* e, ZkDxfTagReader* t);
+    // The entity part read: its colour from the last 420 or 62 (-1: none),
+    // and layer "0" and BYLAYER where none was named.
+    static void entityDone(AcDbEntity* e, AcDbDatabase* db, int aci, int32_t rgb);
     static Acad::ErrorStatus line(AcDbLine* l, ZkDxfTagReader* t);
     static Acad::ErrorStatus text(AcDbText* x, ZkDxfTagReader* t);
 };
@@ -267,10 +270,7 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         }
     }
     es = f->filerStatus();
-    if (rgb >= 0) m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
-    else if (aci >= 0) m_color.setColorIndex((Adesk::UInt16)(aci > 257 ? 256 : aci));
-    if (m_layerId.isNull() && db) m_layerId = db->layerZero();
-    if (m_linetypeId.isNull() && db) m_linetypeId = db->byLayerLinetype();
+    ZkDxfFields::entityDone(this, db, aci, rgb);
     return es;
 }
 
@@ -506,11 +506,14 @@ Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
         }
     });
     es = t->filerStatus();
+    entityDone(e, db, aci, rgb);
+    return es;
+}
+void ZkDxfFields::entityDone(AcDbEntity* e, AcDbDatabase* db, int aci, int32_t rgb) {
     if (rgb >= 0) e->m_color.setRGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
     else if (aci >= 0) e->m_color.setColorIndex((Adesk::UInt16)(aci > 257 ? 256 : aci));
     if (e->m_layerId.isNull() && db) e->m_layerId = db->layerZero();
     if (e->m_linetypeId.isNull() && db) e->m_linetypeId = db->byLayerLinetype();
-    return es;
 }
 Acad::ErrorStatus ZkDxfFields::line(AcDbLine* l, ZkDxfTagReader* t) {
     Acad::ErrorStatus es = entity(l, t);
