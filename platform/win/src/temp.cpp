@@ -1,47 +1,70 @@
 // The user's private temporary folder and unique temporary files.
 //
 // GetTempPathW gives <TMPDIR or /tmp>/zk-<uid>/, made 0700 and accepted only
-// when it is a real folder (no symlink) owned by the user with no access for
-// others. When another user holds that name, the folder is still one per
-// user and the same for every process: $XDG_RUNTIME_DIR/zk-<uid> (when that
-// folder is the user's own and private), else ~/.cache/zk-<uid>; only when
-// neither can be made is a fresh mkdtemp folder used for this process. Named
-// objects (mutex lock files, the host's socket) live in /tmp/zk-<uid>/ under
-// the same rules so that every process of the user finds them.
+// when it is a real folder (no symlink) owned by the user that nobody else
+// may write into (read access for others is taken away). Any other folder of
+// that name is never used: it may hold what someone else put there. The
+// program then says so on its standard error and takes one fallback that is
+// the same for every process of the user, so named objects and the one host
+// per user still meet there: $XDG_RUNTIME_DIR/zk-<uid> (when that folder is
+// the user's own and private), else ~/.cache/zk-<uid>, else the first of
+// <base>/zk-<uid>.1 ... .8 that is (or can be made) the user's private
+// folder. Only when all of these fail is a fresh folder made for the process
+// alone; it is said so too, and the folder is removed when the process ends.
+// Named objects (mutex lock files, the host's socket) live in /tmp/zk-<uid>/
+// under the same rules so that every process of the user finds them.
 #include <fcntl.h>
+#include <ftw.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <vector>
 #include "internal.h"
 
 namespace {
 
-bool privateDirOk(const std::string& p) {
+// Why a folder of the user's name is not used ("" when it is fine).
+std::string whyNotPrivate(const std::string& p) {
   struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-  if (st.st_mode & 077) {
-    if (chmod(p.c_str(), 0700) != 0) return false;
+  if (lstat(p.c_str(), &st) != 0) return std::string("cannot be made: ") + strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  char why[96];
+  if (st.st_uid != getuid()) {
+    snprintf(why, sizeof why, "belongs to user %u", (unsigned)st.st_uid);
+    return why;
   }
-  return true;
+  if (st.st_mode & 022) {
+    snprintf(why, sizeof why, "may be written by others (mode %04o)", (unsigned)(st.st_mode & 07777));
+    return why;
+  }
+  if ((st.st_mode & 077) && chmod(p.c_str(), 0700) != 0) return std::string("cannot be made private: ") + strerror(errno);
+  return std::string();
 }
 
-// Makes (or accepts) dir/zk-<uid>; taken tells whether the name exists
-// but is not the user's private folder.
-std::string makeUserDir(const std::string& dir, bool* taken = nullptr) {
-  std::string p = dir + "/zk-" + std::to_string(getuid());
-  if (taken) *taken = false;
+bool privateDirOk(const std::string& p) { return whyNotPrivate(p).empty(); }
+
+// Makes (or accepts) dir/<name>; why tells what is wrong with a name that
+// exists but is not the user's private folder.
+std::string makeUserDir(const std::string& dir, const std::string& name, std::string* why = nullptr) {
+  std::string p = dir + "/" + name;
+  if (why) why->clear();
   if (mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) {
-    if (privateDirOk(p)) return p;
-    if (taken) *taken = true;
+    std::string w = whyNotPrivate(p);
+    if (w.empty()) return p;
+    if (why) *why = w;
   }
   return std::string();
 }
+
+std::string userName() { return "zk-" + std::to_string(getuid()); }
 
 // A folder of the user's own that no one else can enter or replace.
 bool ownedPrivate(const char* dir) {
@@ -50,36 +73,86 @@ bool ownedPrivate(const char* dir) {
          (st.st_mode & 022) == 0;
 }
 
-// Makes (or accepts) base/zk-<uid>; when that name is taken, the user's
-// runtime folder or home cache (deterministic, so all processes agree);
-// last of all a fresh mkdtemp folder.
+// Said once per process and folder, on standard error.
+void notice(const std::string& text) {
+  static std::mutex m;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> lock(m);
+  if (!said.insert(text).second) return;
+  fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+  fflush(stderr);
+}
+
+// Folders made for this process alone, removed when it ends (not by a child
+// that forked without starting another program).
+std::mutex g_ownMutex;
+std::vector<std::string>* g_ownFolders = nullptr;
+pid_t g_ownPid = 0;
+
+int removeEntry(const char* path, const struct stat*, int flag, struct FTW*) {
+  if (flag == FTW_DP) rmdir(path);
+  else unlink(path);
+  return 0;
+}
+
+void removeOwnFolders() {
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (!g_ownFolders || getpid() != g_ownPid) return;
+  for (const std::string& d : *g_ownFolders) nftw(d.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  g_ownFolders->clear();
+}
+
+void keepForRemoval(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (!g_ownFolders) {
+    g_ownFolders = new std::vector<std::string>;
+    g_ownPid = getpid();
+    atexit(removeOwnFolders);
+  }
+  g_ownFolders->push_back(dir);
+}
+
+const int kNumberedFallbacks = 8;
+
+// Makes (or accepts) base/zk-<uid>. When that name is not the user's private
+// folder: the user's runtime folder or home cache, then numbered names
+// beside it (all deterministic, so every process agrees); last of all a
+// fresh folder for this process.
 std::string makePrivate(const std::string& base) {
-  bool taken = false;
-  std::string p = makeUserDir(base, &taken);
+  const std::string name = userName();
+  std::string taken;
+  std::string p = makeUserDir(base, name, &taken);
   if (!p.empty()) return p;
-  if (!taken) return std::string();  // the base itself is unusable
+  if (taken.empty()) return std::string();  // the base itself is unusable
+  const std::string refused = base + "/" + name + " " + taken + "; it is not used";
   const char* run = getenv("XDG_RUNTIME_DIR");
-  if (ownedPrivate(run)) {
-    p = makeUserDir(run);
-    if (!p.empty()) return p;
-  }
-  std::string home;
-  if (const char* h = getenv("HOME")) home = h;
-  if (home.empty() || home[0] != '/') {
-    if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
-  }
-  if (ownedPrivate(home.c_str())) {
-    std::string cache = home + "/.cache";
-    mkdir(cache.c_str(), 0700);
-    if (ownedPrivate(cache.c_str())) {
-      p = makeUserDir(cache);
-      if (!p.empty()) return p;
+  if (ownedPrivate(run)) p = makeUserDir(run, name);
+  if (p.empty()) {
+    std::string home;
+    if (const char* h = getenv("HOME")) home = h;
+    if (home.empty() || home[0] != '/') {
+      if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+    }
+    if (ownedPrivate(home.c_str())) {
+      std::string cache = home + "/.cache";
+      mkdir(cache.c_str(), 0700);
+      if (ownedPrivate(cache.c_str())) p = makeUserDir(cache, name);
     }
   }
-  std::string tmpl = base + "/zk-" + std::to_string(getuid()) + "-XXXXXX";
-  std::string buf = tmpl;
-  if (mkdtemp(&buf[0])) return buf;
-  return std::string();
+  for (int i = 1; p.empty() && i <= kNumberedFallbacks; ++i) p = makeUserDir(base, name + "." + std::to_string(i));
+  if (!p.empty()) {
+    notice(refused + "; using " + p + " instead");
+    return p;
+  }
+  std::string buf = base + "/" + name + "-XXXXXX";
+  if (!mkdtemp(&buf[0])) {
+    notice(refused + "; no other private folder could be made");
+    return std::string();
+  }
+  keepForRemoval(buf);
+  notice(refused + "; no fixed fallback could be made, using " + buf +
+         " for this process only (other programs of this user will not find what it holds there)");
+  return buf;
 }
 
 std::mutex g_tempMutex;

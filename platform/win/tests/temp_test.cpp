@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <functional>
 #include <set>
+#include <vector>
 #include "testutil.h"
 
 namespace {
@@ -104,6 +110,128 @@ TEST(TempPath, TakenNameFallsBackToOneFolderPerUser) {
   chmod((t / "run").c_str(), 0777);
   EXPECT_EQ(t / "home" + "/.cache/" + name + "/", tempPath(taken("c")));
   EXPECT_EQ(t / "home" + "/.cache/" + name + "/", tempPath(taken("d")));
+}
+
+// Runs f as the user nobody in a child process: what another user leaves
+// behind. True when f answered true there.
+bool AsNobody(const std::function<bool()>& f) {
+  struct passwd* pw = getpwnam("nobody");
+  if (!pw) return false;
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+    _exit(f() ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Folders made in advance by nobody, open to everyone.
+bool Squat(const TempDir& t, const std::vector<std::string>& names) {
+  return AsNobody([&] {
+    for (const std::string& n : names)
+      if (mkdir((t / n).c_str(), 0777) != 0 || chmod((t / n).c_str(), 0777) != 0) return false;
+    return true;
+  });
+}
+
+// A program of the suite started with TMPDIR = the test's folder: the
+// temporary folder it got (a file left in it) and what it said.
+struct ChildRun {
+  std::string path, said;
+};
+ChildRun TempPathOfAChild(const TempDir& t, const std::string& env) {
+  const std::string err = t / "said.txt";
+  const std::string cmd = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' " + env + " '" + ZK_CHILD_EXE +
+                          "' temppath 2>'" + err + "'";
+  ChildRun r;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[4096];
+    if (fgets(line, sizeof line, p)) r.path = line;
+    pclose(p);
+  }
+  while (!r.path.empty() && r.path.back() == '\n') r.path.pop_back();
+  r.said = readBytes(err);
+  return r;
+}
+
+// Another user's folder under the user's name, or one of the user's own that
+// others may write into, is never used: every process of the user takes the
+// same fallback instead and says why.
+TEST(TempPath, SquattedFolderIsNeverUsedAndEveryProcessAgreesOnTheFallback) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string name = "zk-" + std::to_string(getuid());
+  struct Case {
+    const char* what;
+    std::vector<std::string> squatted;  // made by nobody, mode 0777
+    mode_t own;                         // made by this user with that mode (0: not made)
+    const char* env;                    // where the fallbacks are
+    std::string expected;               // under the test folder
+    bool said;
+  } cases[] = {
+      {"runtime folder", {name}, 0, "XDG_RUNTIME_DIR=@/run", "run/" + name, true},
+      {"home cache", {name}, 0, "HOME=@/home", "home/.cache/" + name, true},
+      {"no runtime folder, no home", {name}, 0, "HOME=@/nohome", name + ".1", true},
+      {"first numbered name taken too", {name, name + ".1"}, 0, "HOME=@/nohome", name + ".2", true},
+      {"own folder open to all", {}, 0777, "HOME=@/home", "home/.cache/" + name, true},
+      {"own folder others may read", {}, 0755, "HOME=@/home", name, false},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    chmod(t.path.c_str(), 01777);  // a shared temporary folder, as /tmp is
+    mkdir((t / "run").c_str(), 0700);
+    mkdir((t / "home").c_str(), 0700);
+    ASSERT_TRUE(Squat(t, c.squatted)) << c.what;
+    if (c.own) {
+      mkdir((t / name).c_str(), 0700);
+      chmod((t / name).c_str(), c.own);
+    }
+    std::string env = c.env;
+    env.replace(env.find('@'), 1, t.path);
+    const ChildRun first = TempPathOfAChild(t, env);
+    const ChildRun second = TempPathOfAChild(t, env);
+    EXPECT_EQ(t / c.expected + "/", first.path) << c.what << ": " << first.said;
+    EXPECT_EQ(first.path, second.path) << c.what;
+    struct stat st;
+    ASSERT_EQ(0, lstat((t / c.expected).c_str(), &st)) << c.what;
+    EXPECT_EQ(getuid(), st.st_uid) << c.what;
+    EXPECT_EQ(0700u, st.st_mode & 0777) << c.what;
+    for (const std::string& n : c.squatted) EXPECT_FALSE(exists(t / n + "/left.txt")) << c.what;
+    if (c.said) {
+      EXPECT_NE(std::string::npos, first.said.find(t / name + " ")) << c.what << ": " << first.said;
+      EXPECT_NE(std::string::npos, first.said.find("not used")) << c.what << ": " << first.said;
+    } else {
+      EXPECT_EQ("", first.said) << c.what;
+    }
+  }
+}
+
+// With every fixed fallback unusable a process works in a folder of its own,
+// says so, and removes that folder when it ends.
+TEST(TempPath, AFolderOfOneProcessIsSaidAndRemovedAtExit) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string name = "zk-" + std::to_string(getuid());
+  TempDir t;
+  chmod(t.path.c_str(), 01777);
+  std::vector<std::string> squatted = {name};
+  for (int i = 1; i <= 8; ++i) squatted.push_back(name + "." + std::to_string(i));
+  ASSERT_TRUE(Squat(t, squatted));
+  const ChildRun r = TempPathOfAChild(t, "HOME=" + t / "nohome");
+  ASSERT_EQ(0u, r.path.find(t / name + "-")) << r.path << " " << r.said;
+  EXPECT_NE(std::string::npos, r.said.find("this process only")) << r.said;
+  EXPECT_FALSE(exists(r.path)) << "left behind: " << r.path;
+  // Nothing else of the user's name stayed in the shared folder.
+  DIR* d = opendir(t.path.c_str());
+  ASSERT_NE(nullptr, d);
+  std::set<std::string> found;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') found.insert(e->d_name);
+  closedir(d);
+  found.erase("said.txt");
+  EXPECT_EQ(std::set<std::string>(squatted.begin(), squatted.end()), found);
 }
 
 TEST(TempFileName, ExclusiveAndNeverReused) {

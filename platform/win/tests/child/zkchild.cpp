@@ -59,6 +59,16 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (mode == "temppath") {
+    // The temporary folder this process gets, with a file left in it.
+    wchar_t buf[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, buf) == 0) return 1;
+    const std::string dir = ZkNativePath(buf);
+    FILE* f = fopen((dir + "left.txt").c_str(), "w");
+    if (f) fclose(f);
+    printf("%s\n", dir.c_str());
+    return 0;
+  }
   if (mode == "sleep") {
     usleep((useconds_t)atoi(argv[2]) * 1000);
     return 0;
