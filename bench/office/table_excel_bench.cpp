@@ -89,12 +89,12 @@ struct Staged {
 
 void BM_WriteTable(benchmark::State& state) {
   Env();
-  CTableParam table = MakeTable(100, 100);
+  CTableParam table = MakeTable(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
     if (!CTableParam::WriteExcelFile(table)) state.SkipWithError("the write failed");
   }
 }
-BENCHMARK(BM_WriteTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTable)->Args({100, 100})->Args({400, 250})->Unit(benchmark::kMillisecond);
 
 void BM_ReadTable(benchmark::State& state) {
   Env();
@@ -106,6 +106,82 @@ void BM_ReadTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadTable)->Args({100, 100})->Args({400, 250})->Unit(benchmark::kMillisecond);
+
+// The workbook file opened and read into a table, closed again: what
+// openpyxl's figure below does for the same sheet.
+void BM_OpenAndReadTable(benchmark::State& state) {
+  Env();
+  std::string file;
+  {
+    Staged xl(int(state.range(0)), int(state.range(1)));
+    file = Env().dir + "/staged.xlsx";
+  }
+  _Application app;
+  app.CreateDispatch(L"Excel.Application");
+  for (auto _ : state) {
+    COleVariant o = Omitted();
+    Workbooks books(app.GetWorkbooks());
+    _Workbook book(books.Open(CString(file.c_str()), o, o, o, o, o, o, o, o, o, o, o, o));
+    CLinkExcelInfo link;
+    CTableParam table;
+    if (!CTableParam::ReadExcelFile(app, link, table)) state.SkipWithError("the read failed");
+    book.Close(COleVariant(short(FALSE), VT_BOOL), Omitted(), Omitted());
+  }
+  app.Quit();
+}
+BENCHMARK(BM_OpenAndReadTable)->Args({400, 250})->Unit(benchmark::kMillisecond);
+
+// The peer: openpyxl under the system Python reading the same sheet's
+// cells (with their fonts, alignments and merges) and writing a workbook
+// of the same texts, timed inside Python so that its start is left out.
+void Openpyxl(benchmark::State& state, const char* what) {
+  Env();
+  std::string file;
+  {
+    Staged xl(int(state.range(0)), int(state.range(1)));
+    file = Env().dir + "/staged.xlsx";
+  }
+  std::string script = Env().dir + "/peer.py";
+  std::string text =
+          "import sys, time, openpyxl\n"
+          "src, what, n = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+          "for _ in range(n):\n"
+          "    t = time.perf_counter()\n"
+          "    if what == 'read':\n"
+          "        ws = openpyxl.load_workbook(src).active\n"
+          "        cells = [(c.value, c.font.sz, c.alignment.horizontal) for row in ws.iter_rows() for c in row]\n"
+          "        merged = list(ws.merged_cells.ranges)\n"
+          "    else:\n"
+          "        wb = openpyxl.Workbook(); ws = wb.active\n"
+          "        for r in range(1, ROWS + 1):\n"
+          "            ws.row_dimensions[r].height = 23\n"
+          "            for c in range(1, COLS + 1):\n"
+          "                cell = ws.cell(r, c, '钢板%d' % (r * COLS + c))\n"
+          "                cell.font = openpyxl.styles.Font(size=10)\n"
+          "                cell.alignment = openpyxl.styles.Alignment(horizontal='center', vertical='center')\n"
+          "        wb.save(src + '.out.xlsx')\n"
+          "    print(time.perf_counter() - t)\n";
+  for (size_t at; (at = text.find("ROWS")) != std::string::npos;) text.replace(at, 4, std::to_string(state.range(0)));
+  for (size_t at; (at = text.find("COLS")) != std::string::npos;) text.replace(at, 4, std::to_string(state.range(1)));
+  FILE* f = fopen(script.c_str(), "w");
+  if (!f || fputs(text.c_str(), f) < 0) state.SkipWithError("cannot write the peer's script");
+  if (f) fclose(f);
+  for (auto _ : state) {
+    FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + file + "' " + what + " 1").c_str(), "r");
+    double seconds = -1;
+    if (!p || fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+    if (p) pclose(p);
+    if (seconds < 0) {
+      state.SkipWithError("openpyxl did not run");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+void BM_OpenpyxlRead(benchmark::State& state) { Openpyxl(state, "read"); }
+void BM_OpenpyxlWrite(benchmark::State& state) { Openpyxl(state, "write"); }
+BENCHMARK(BM_OpenpyxlRead)->Args({400, 250})->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenpyxlWrite)->Args({400, 250})->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The progress steps of a 100 × 100 read alone (10000 cell steps and 200
 // merge steps), to tell the pumping's share.

@@ -24,6 +24,10 @@
 
 #include "office_export.h"
 
+namespace zkoffice {
+class ZipArchive;
+}
+
 namespace zkwd {
 
 class OFFICE_API WdError : public std::runtime_error {
@@ -62,6 +66,12 @@ typedef std::shared_ptr<WdPicture> WdPicturePtr;
 // the bytes are no picture the model knows.
 OFFICE_API bool ZkWdPictureInfo(const std::string& data, std::string* ext, double* wPt, double* hPt);
 
+// A match of a wildcard search: its positions and its groups' texts.
+struct WdMatch {
+  long start = -1, end = -1;
+  std::vector<std::wstring> groups;
+};
+
 enum class WdKind : uint8_t { Char, Para, Picture, Block, Inline };
 enum class WdRole : uint8_t { Text, Code, Result };
 
@@ -93,6 +103,9 @@ struct WdPiece {
 // main document's XML and relationships.
 struct WdPackage {
   std::map<std::string, std::string> parts;
+  // Members the model does not read (headers, embedded objects ...): the
+  // file they are copied from as stored, never inflated.
+  std::map<std::string, std::shared_ptr<const zkoffice::ZipArchive>> kept;
   std::string docPart = "word/document.xml";
   // relationships of the main part: id -> (type, target, external)
   struct Rel {
@@ -147,6 +160,10 @@ class OFFICE_API WdDocument {
   // Searching: the first occurrence of what at or after from, or (with
   // wrap) from the start; -1 when none.
   long Find(const std::wstring& what, long from, bool wrap, bool matchCase) const;
+  // Word's wildcard syntax (? * @ [ ] [! ] {n,m} < > ( ) \ ^n), always
+  // matching case; backwards, the last match ending at or before from.
+  // Throws WdError for a pattern that is no valid expression.
+  WdMatch FindWildcards(const std::wstring& pattern, long from, bool wrap, bool forward) const;
 
   // The clipboard form of a piece of story: our own bytes.
   static std::string Serialize(const WdPiece& piece);
@@ -174,6 +191,13 @@ class OFFICE_API WdDocument {
   std::vector<WdAtom> atoms_;
   WdPackage pkg_;
 };
+
+// The regular expression (PCRE2 syntax) a wildcard pattern stands for;
+// throws WdError for a pattern Word would refuse.
+OFFICE_API std::wstring ZkWdWildcardRegex(const std::wstring& pattern);
+// A wildcard replacement text with \1..\9 (the groups) and ^& (the whole
+// text found) filled in.
+OFFICE_API std::wstring ZkWdWildcardReplacement(const std::wstring& with, const WdMatch& m, const std::wstring& found);
 
 // Helpers shared by the readers: the document of plain paragraphs.
 OFFICE_API WdFormatPtr ZkWdPlainFormat();

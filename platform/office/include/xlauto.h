@@ -18,7 +18,15 @@
 //   typing it in Excel would; everything else stays text.
 #include <oleauto.h>
 
+#include <string>
+
 #include "office_export.h"
+
+namespace zkxl {
+class XlWorkbook;
+class XlSheet;
+struct XlCell;
+}  // namespace zkxl
 
 OFFICE_API extern const CLSID CLSID_ZkExcelApplication;
 
@@ -29,3 +37,17 @@ OFFICE_API BOOL ZkXlMakeRunning(IDispatch* app);
 OFFICE_API void ZkXlStopRunning(IDispatch* app);
 // The private clipboard format of copied ranges.
 OFFICE_API UINT ZkXlClipboardFormat();
+
+// Direct access for callers that read or write whole ranges: the workbook
+// model behind a worksheet object of this layer (null for any other
+// dispatch). With forWriting the workbook counts as changed.
+OFFICE_API zkxl::XlSheet* ZkXlSheetOf(IDispatch* sheet, zkxl::XlWorkbook** book, bool forWriting);
+// A text put into a cell as Range.Value puts it (numbers, formulas, a text
+// of several lines wrapping in a row tall enough).
+OFFICE_API void ZkXlPutText(zkxl::XlWorkbook& book, zkxl::XlSheet& sheet, int row, int col, const std::wstring& text);
+// The text a cell shows, as Range.Text gives it.
+OFFICE_API std::wstring ZkXlShownText(const zkxl::XlWorkbook& book, const zkxl::XlCell* cell);
+// The look of character index (from 0) of a cell's text, as its
+// Characters' Font gives it; false past the text's end.
+OFFICE_API bool ZkXlLookAt(const zkxl::XlWorkbook& book, const zkxl::XlCell& cell, size_t index, double* size,
+                           bool* superscript);

@@ -21,6 +21,10 @@
 
 #include "office_export.h"
 
+namespace zkoffice {
+class ZipArchive;
+}
+
 namespace zkxl {
 
 // Excel's alignment constants.
@@ -181,9 +185,10 @@ class OFFICE_API XlWorkbook {
   void Load(const std::string& path);
   void Save(const std::string& path) const;
 
-  // Zip members kept unchanged (name -> bytes) and the relationships and
-  // content types they need.
-  std::map<std::string, std::string> keptParts;
+  // Zip members kept unchanged (name -> the file they are copied from as
+  // stored, never inflated) and the relationships and content types they
+  // need.
+  std::map<std::string, std::shared_ptr<const zkoffice::ZipArchive>> keptParts;
   std::vector<XlRel> keptWorkbookRels;
   std::map<std::string, std::string> keptOverrides;  // part name -> content type
   std::map<std::string, std::string> keptDefaults;   // extension -> content type
@@ -209,6 +214,13 @@ OFFICE_API bool ZkXlParseRange(const std::wstring& ref, XlRect* rect);
 // A number format with several sections uses the first for positives and
 // zero, the second for negatives.
 OFFICE_API std::wstring ZkXlFormatNumber(double value, const std::wstring& format);
+// The shortest text that reads back as the same double ("0.000123456789").
+OFFICE_API std::string ZkXlShortestNumber(double value);
+// A sheet as delimited text (UTF-8 with its byte-order mark, CRLF lines),
+// from A1 to the used range's last cell: values as displayed, numbers of the
+// General format in full; fields holding the separator, a quote or a line
+// break are quoted with quotes doubled, as spreadsheet programs write them.
+OFFICE_API std::string ZkXlDelimitedText(const XlWorkbook& book, const XlSheet& sheet, wchar_t separator);
 // A built-in number format id's text ("" when unknown).
 OFFICE_API std::wstring ZkXlBuiltinFormat(int id);
 

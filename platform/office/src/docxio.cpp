@@ -16,6 +16,7 @@
 
 #include "opczip.h"
 #include "worddoc.h"
+#include "xmltext.h"
 
 namespace zkwd {
 namespace {
@@ -37,20 +38,16 @@ const std::pair<const char*, const char*> kNeededNs[] = {
     {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
 };
 
-std::map<std::string, std::string> ReadZip(const std::string& bytes) {
-  try {
-    return zkoffice::ReadZip(bytes);
-  } catch (const zkoffice::ZipError& e) {
-    throw WdError(e.what());
-  }
-}
-
-std::string WriteZip(const std::map<std::string, std::string>& parts) {
-  // the content types first, as readers expect
-  std::vector<std::pair<std::string, const std::string*>> order;
+std::string WriteZip(const std::map<std::string, std::string>& parts,
+                     const std::map<std::string, std::shared_ptr<const zkoffice::ZipArchive>>& kept) {
+  // the content types first, as readers expect; a part written anew
+  // replaces a kept one
+  std::vector<zkoffice::ZipMember> order;
   for (const auto& p : parts)
-    if (p.first == "[Content_Types].xml") order.insert(order.begin(), {p.first, &p.second});
-    else order.emplace_back(p.first, &p.second);
+    if (p.first == "[Content_Types].xml") order.insert(order.begin(), {p.first, &p.second, nullptr});
+    else order.push_back({p.first, &p.second, nullptr});
+  for (const auto& k : kept)
+    if (!parts.count(k.first)) order.push_back({k.first, nullptr, k.second.get()});
   try {
     return zkoffice::WriteZip(order);
   } catch (const zkoffice::ZipError& e) {
@@ -128,33 +125,13 @@ std::string QName(xmlNodePtr n) {
   return q + Name(n);
 }
 
-std::string Esc(const std::string& s) {
-  std::string o;
-  o.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': o += "&amp;"; break;
-      case '<': o += "&lt;"; break;
-      case '>': o += "&gt;"; break;
-      case '"': o += "&quot;"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
+std::string Esc(const std::string& s) { return zkoffice::XmlEscapeUtf8(s); }
 
 // Text for XML: characters XML 1.0 cannot carry are left out.
 std::string EscText(const std::wstring& w) {
-  std::wstring k;
-  k.reserve(w.size());
-  for (wchar_t c : w) {
-    uint32_t u = uint32_t(c);
-    if ((u < 0x20 && u != 9 && u != 10 && u != 13) || (u >= 0xD800 && u < 0xE000) || u == 0xFFFE || u == 0xFFFF ||
-        u > 0x10FFFF)
-      continue;
-    k += c;
-  }
-  return Esc(ZkToUtf8(k));
+  std::string o;
+  zkoffice::XmlEscape(o, w, false);
+  return o;
 }
 
 // A part name relative to the folder of the main part.
@@ -445,20 +422,43 @@ std::map<std::string, WdPackage::Rel> ReadRels(const std::string& xml) {
   return out;
 }
 
+bool IsImageRel(const std::string& type) {
+  return type.size() >= 6 && type.compare(type.size() - 6, 6, "/image") == 0;
+}
+
 }  // namespace
 
 void WdDocument::LoadDocx(const std::string& bytes) {
   WdPackage pkg;
-  pkg.parts = ReadZip(bytes);
-  auto top = pkg.parts.find("_rels/.rels");
-  if (top == pkg.parts.end()) throw WdError("not a Word document: no package relationships");
-  pkg.docPart.clear();
-  for (const auto& r : ReadRels(top->second))
-    if (r.second.type == kRelDoc && !r.second.external) pkg.docPart = Resolve("", r.second.target);
+  zkoffice::ZipArchivePtr zip;
+  // Only what the model reads is inflated, within the zip's budget: the
+  // package's own parts, the main part, its styles and its pictures.
+  auto take = [&](const std::string& name) {
+    if (zip->Has(name) && !pkg.parts.count(name)) pkg.parts[name] = zip->Read(name);
+  };
+  try {
+    zip = std::make_shared<const zkoffice::ZipArchive>(bytes);
+    take("[Content_Types].xml");
+    take("_rels/.rels");
+    auto top = pkg.parts.find("_rels/.rels");
+    if (top == pkg.parts.end()) throw WdError("not a Word document: no package relationships");
+    pkg.docPart.clear();
+    for (const auto& r : ReadRels(top->second))
+      if (r.second.type == kRelDoc && !r.second.external) pkg.docPart = Resolve("", r.second.target);
+    if (!pkg.docPart.empty()) take(pkg.docPart);
+    if (pkg.docPart.empty() || !pkg.parts.count(pkg.docPart)) throw WdError("not a Word document: no main part");
+    take(RelsName(pkg.docPart));
+    auto rels = pkg.parts.find(RelsName(pkg.docPart));
+    if (rels != pkg.parts.end()) pkg.rels = ReadRels(rels->second);
+    take("word/styles.xml");
+    for (const auto& r : pkg.rels)
+      if (!r.second.external && IsImageRel(r.second.type)) take(Resolve(pkg.docPart, r.second.target));
+  } catch (const zkoffice::ZipError& e) {
+    throw WdError(e.what());
+  }
+  for (const auto& n : zip->Names())
+    if (!pkg.parts.count(n)) pkg.kept[n] = zip;
   auto main = pkg.parts.find(pkg.docPart);
-  if (pkg.docPart.empty() || main == pkg.parts.end()) throw WdError("not a Word document: no main part");
-  auto rels = pkg.parts.find(RelsName(pkg.docPart));
-  if (rels != pkg.parts.end()) pkg.rels = ReadRels(rels->second);
 
   std::vector<WdAtom> atoms;
   {
@@ -512,9 +512,6 @@ std::vector<std::pair<size_t, size_t>> RelRefs(const std::string& xml) {
   return out;
 }
 
-bool IsImageRel(const std::string& type) {
-  return type.size() >= 6 && type.compare(type.size() - 6, 6, "/image") == 0;
-}
 
 }  // namespace
 
@@ -566,7 +563,8 @@ void WdDocument::AdoptRels(WdPiece& piece) {
       size_t dot = base.rfind('.');
       std::string ext = dot == std::string::npos ? "" : base.substr(dot);
       name = dir + "media/" + base;
-      for (int n = 1; pkg_.parts.count(name); n++) name = dir + "media/zkpaste" + std::to_string(n) + ext;
+      for (int n = 1; pkg_.parts.count(name) || pkg_.kept.count(name); n++)
+        name = dir + "media/zkpaste" + std::to_string(n) + ext;
       pkg_.parts[name] = r.data;
     }
     std::string id;
@@ -828,7 +826,7 @@ std::string WdDocument::SaveDocx() const {
   }
   WdDocument copy;  // a fresh document has no package: give it one
   const WdDocument* self = this;
-  if (pkg_.parts.empty() && pkg_.rels.empty()) {
+  if (pkg_.parts.empty() && pkg_.kept.empty() && pkg_.rels.empty()) {
     copy = *this;
     copy.pkg_.docPart = "word/document.xml";
     copy.pkg_.rels["rId1"] = WdPackage::Rel{"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
@@ -840,15 +838,18 @@ std::string WdDocument::SaveDocx() const {
   parts[RelsName(self->pkg_.docPart)] = w.Rels();
   std::set<std::string> exts = w.Extensions();
   std::string media = self->pkg_.docPart.substr(0, self->pkg_.docPart.rfind('/') + 1) + "media/";
-  for (const auto& p : parts) {
-    size_t dot = p.first.rfind('.');
-    if (p.first.rfind(media, 0) != 0 || dot == std::string::npos) continue;
-    std::string ext = p.first.substr(dot + 1);
+  std::vector<std::string> names;
+  for (const auto& p : parts) names.push_back(p.first);
+  for (const auto& k : pkg_.kept) names.push_back(k.first);
+  for (const auto& name : names) {
+    size_t dot = name.rfind('.');
+    if (name.rfind(media, 0) != 0 || dot == std::string::npos) continue;
+    std::string ext = name.substr(dot + 1);
     for (auto& c : ext) c = char(tolower(uint8_t(c)));
     if (ContentTypeOf(ext) != "application/octet-stream") exts.insert(ext);
   }
   parts["[Content_Types].xml"] = Types(parts["[Content_Types].xml"], exts);
-  return WriteZip(parts);
+  return WriteZip(parts, pkg_.kept);
 }
 
 }  // namespace zkwd

@@ -335,19 +335,25 @@ class FindObj : public WdObject {
     if (id != WDID_FIND_EXECUTE) return false;
     std::wstring what = a.TextAt(0);
     bool matchCase = a.BoolAt(1, false), wholeWord = a.BoolAt(2, false), forward = a.BoolAt(6, true);
+    const bool wildcards = a.BoolAt(3, false);
+    // Searches by sound or by word forms need a language's lexicon: refused
+    // rather than run as a plain search that would answer something else.
+    if (a.BoolAt(4, false)) Raise(L"Searching for words that sound like the text is not supported here.");
+    if (a.BoolAt(5, false)) Raise(L"Searching for all word forms of the text is not supported here.");
     long wrap = a.LongAt(7, 0);
     bool replacing = a.At(9) != nullptr;
     std::wstring with = a.TextAt(9);
     long replace = a.LongAt(10, 0);
     if (replace < 0 || replace > 2) Raise(L"The value is out of range.");
     if (!replacing) replace = 0;
-    // Word's special characters for paragraph marks and tabs
+    // Word's special characters for paragraph marks and tabs; a wildcard
+    // pattern reads its own carets
     auto special = [](std::wstring s) {
       for (size_t p; (p = s.find(L"^p")) != std::wstring::npos;) s.replace(p, 2, L"\r");
       for (size_t p; (p = s.find(L"^t")) != std::wstring::npos;) s.replace(p, 2, L"\t");
       return s;
     };
-    what = special(what);
+    if (!wildcards) what = special(what);
     with = special(with);
     if (what.empty()) Raise(L"There is no text to find.");
     WdDocument& m = doc_->model;
@@ -355,33 +361,57 @@ class FindObj : public WdObject {
     doc_->Clamp(s);
     long from = forward ? (s.start == s.end ? s.start : s.end) : s.start;
     bool cont = wrap == 1;
+    // One occurrence: its span and the text that replaces it.
+    struct Hit {
+      long at = -1, end = -1;
+      std::wstring with;
+    };
+    auto next = [&](long pos, bool wrapping, bool ahead) {
+      Hit h;
+      if (wildcards) {
+        WdMatch w;
+        try {
+          w = m.FindWildcards(what, pos, wrapping, ahead);
+        } catch (const WdError& e) {
+          Raise(ZkFromUtf8(e.what()));
+        }
+        if (w.start < 0) return h;
+        h.at = w.start;
+        h.end = w.end;
+        if (replace) h.with = ZkWdWildcardReplacement(with, w, m.Text(w.start, w.end));
+        return h;
+      }
+      h.at = Next(what, pos, wrapping, matchCase, wholeWord, ahead);
+      if (h.at >= 0) h.end = h.at + long(what.size()), h.with = with;
+      return h;
+    };
 
     if (replace == 2) {
       // every occurrence (from the start point on without wrapping)
       long pos = cont ? 0 : from, found = 0;
       for (;;) {
-        long at = Next(what, pos, false, matchCase, wholeWord, true);
+        Hit h = next(pos, false, true);
         // the final paragraph mark is never replaced
-        if (at < 0 || at + long(what.size()) >= m.Length()) break;
-        long end = m.SetText(at, at + long(what.size()), with);
-        doc_->Edited(at, at + long(what.size()), end - at);
+        if (h.at < 0 || h.end >= m.Length()) break;
+        long end = m.SetText(h.at, h.end, h.with);
+        doc_->Edited(h.at, h.end, end - h.at);
         found++;
         pos = end;
       }
       SetBool(r, found > 0);
       return true;
     }
-    long at = Next(what, from, cont, matchCase, wholeWord, forward);
-    if (at < 0) {
+    Hit h = next(from, cont, forward);
+    if (h.at < 0) {
       SetBool(r, false);
       return true;
     }
-    long stop = at + long(what.size());
+    long stop = h.end;
     if (replace == 1) {
-      stop = m.SetText(at, stop, with);
-      doc_->Edited(at, at + long(what.size()), stop - at);
+      stop = m.SetText(h.at, h.end, h.with);
+      doc_->Edited(h.at, h.end, stop - h.at);
     }
-    s.start = at;
+    s.start = h.at;
     s.end = stop;
     SetBool(r, true);
     return true;
@@ -657,7 +687,15 @@ class WindowObj : public WdObject {
 
 // --- Document, Documents ----------------------------------------------------------------------
 
-std::string Bytes(const DocState& d, long format) {
+bool EndsWithNoCase(const std::wstring& path, const wchar_t* ext) {
+  size_t n = wcslen(ext);
+  return path.size() >= n && ZkCompareNoCase(path.substr(path.size() - n), ext) == 0;
+}
+
+std::string Bytes(const DocState& d, const std::wstring& path, long format) {
+  // A document saved as a Word document under a rich-text name is written as
+  // rich text: a zip package under that name is a file no reader opens.
+  if ((format == 0 || format == 16) && EndsWithNoCase(path, L".rtf")) format = 6;
   switch (format) {
     case 0:   // Word document
     case 12:  // Word XML document
@@ -671,7 +709,7 @@ std::string Bytes(const DocState& d, long format) {
 }
 
 void SaveDoc(DocState& d, const std::wstring& path, long format) {
-  std::string bytes = Bytes(d, format);
+  std::string bytes = Bytes(d, path, format);
   if (!ZkSaveFile(path, bytes.data(), bytes.size())) Raise(L"The document cannot be saved as " + path + L".");
   d.dirty = false;
 }

@@ -12,6 +12,7 @@
 #include <zkwin.h>
 
 #include "worddoc.h"
+#include "xmltext.h"
 
 namespace zkwd {
 namespace {
@@ -142,8 +143,8 @@ WdFormat WordFormat(const CHARFORMAT2W& f) {
     w.color = hex;
   }
   if (f.szFaceName[0]) {
-    std::string face = ZkToUtf8(f.szFaceName), esc;
-    for (char c : face) esc += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : std::string(1, c);
+    std::string esc;
+    zkoffice::XmlEscape(esc, f.szFaceName, true);
     w.other.emplace_back("w:rFonts", "<w:rFonts w:ascii=\"" + esc + "\" w:hAnsi=\"" + esc + "\" w:eastAsia=\"" + esc + "\"/>");
   }
   return w;

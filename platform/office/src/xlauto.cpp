@@ -31,6 +31,7 @@ struct Book {
   XlWorkbook model;
   std::wstring fullName;  // as given to Open or SaveAs; empty: never saved
   std::wstring untitled;  // "Book<n>"
+  long format = 0;        // the FileFormat of the last SaveAs; 0: from the file's name
   bool readOnly = false;
   bool dirty = false;
   bool closed = false;
@@ -180,6 +181,24 @@ void PutValue(XlSheet& s, int row, int col, const VARIANT* v) {
       c.type = XlType::Number;
       c.number = Args::Num(v);
   }
+}
+
+// A text of several lines wraps, and its row grows to show every line
+// unless it is tall enough already, as Excel does with a typed line break.
+void ShowLines(XlWorkbook& wb, XlSheet& s, int row, int col) {
+  const XlCell* c = s.Find(row, col);
+  if (!c || c->type != XlType::Text || c->text.find(L'\n') == std::wstring::npos) return;
+  XlStyle st = wb.styles[size_t(c->style)];
+  if (!st.wrap) {
+    st.wrap = true;
+    s.At(row, col).style = wb.StyleIndex(st);
+  }
+  const double lines = double(std::count(c->text.begin(), c->text.end(), L'\n') + 1);
+  double size = st.fontSize;
+  for (const auto& run : c->runs) size = std::max(size, run.fontSize);
+  // Excel's line is 15 points for its 11-point font; quarter points
+  const double needed = std::ceil(lines * size * 15.0 / 11.0 * 4) / 4;
+  if (s.RowHeight(row) < needed) s.rowHeights[row] = needed;
 }
 
 // --- Font and Characters ---------------------------------------------------------
@@ -672,6 +691,7 @@ class RangeObj : public XlObject {
         }
         if (put) {
           PutValue(*sheet_, cell.row1, cell.col1, a.Put());
+          ShowLines(wb, *sheet_, cell.row1, cell.col1);
           Dirty();
         } else {
           SetDisp(r, Sub(cell));
@@ -683,7 +703,10 @@ class RangeObj : public XlObject {
         if (put) {
           if (double(Rows()) * Cols() > 4e6) Raise(L"The range is too large.");
           for (int row = rect_.row1; row <= rect_.row2; row++)
-            for (int col = rect_.col1; col <= rect_.col2; col++) PutValue(*sheet_, row, col, a.Put());
+            for (int col = rect_.col1; col <= rect_.col2; col++) {
+              PutValue(*sheet_, row, col, a.Put());
+              ShowLines(wb, *sheet_, row, col);
+            }
           Dirty();
         } else if (id == XLID_RANGE_VALUE) {
           CellValue(sheet_->Find(rect_.row1, rect_.col1), r);
@@ -878,6 +901,13 @@ IDispatch* NewRange(const AppPtr& app, const BookPtr& book, XlSheet* sheet, cons
 class SheetObj : public XlObject {
  public:
   SheetObj(AppPtr app, BookPtr b, XlSheet* s) : app_(std::move(app)), book_(std::move(b)), sheet_(s) {}
+  XlSheet* Model(XlWorkbook** book, bool forWriting) {
+    CheckOpen(book_);
+    SheetIndex(book_, sheet_);  // still one of the workbook's
+    if (forWriting) book_->dirty = true;
+    if (book) *book = &book_->model;
+    return sheet_;
+  }
 
  protected:
   XlRect RangeArg(const VARIANT* v) {
@@ -1048,11 +1078,36 @@ class WindowObj : public XlObject {
 
 // --- Workbook, Workbooks ---------------------------------------------------------
 
-void SaveBook(const BookPtr& b, const std::wstring& path) {
-  std::string native = ZkNativePath(path);
-  std::string bytes = b->model.SaveToBytes();
+// What a save writes: a workbook, or the active sheet as comma- or
+// tab-separated text.
+enum class SaveKind { Workbook, Csv, Text };
+
+bool EndsWithNoCase(const std::wstring& path, const wchar_t* ext) {
+  size_t n = wcslen(ext);
+  return path.size() >= n && CString(path.substr(path.size() - n).c_str()).CompareNoCase(ext) == 0;
+}
+
+// From SaveAs's FileFormat when given (nonzero), else from the file's name:
+// a zip package under a text name is a file no reader opens.
+SaveKind KindOf(const std::wstring& path, long format) {
+  switch (format) {
+    case 0: break;
+    case 6: case 22: case 23: case 24: case 62: return SaveKind::Csv;     // the CSV kinds
+    case -4158: case 19: case 20: case 21: case 42: return SaveKind::Text; // the text kinds
+    default: return SaveKind::Workbook;
+  }
+  if (EndsWithNoCase(path, L".csv")) return SaveKind::Csv;
+  if (EndsWithNoCase(path, L".txt")) return SaveKind::Text;
+  return SaveKind::Workbook;
+}
+
+// Saves under path as the format asks; Save and Close keep the format of
+// the last SaveAs.
+void SaveBook(const BookPtr& b, const std::wstring& path, long format) {
+  const SaveKind kind = KindOf(path, format);
+  std::string bytes = kind == SaveKind::Workbook ? b->model.SaveToBytes()
+                                                 : ZkXlDelimitedText(b->model, b->Active(), kind == SaveKind::Csv ? L',' : L'\t');
   if (!ZkSaveFile(path, bytes.data(), bytes.size())) Raise(L"Cannot save the workbook as " + path + L".");
-  (void)native;
   b->dirty = false;
 }
 
@@ -1075,11 +1130,11 @@ class BookObj : public XlObject {
         if (save) {
           std::wstring name = a.At(1) ? Args::Text(a.At(1)) : std::wstring();
           if (!name.empty()) {
-            SaveBook(book_, FullPath(name));
+            SaveBook(book_, FullPath(name), book_->format);
             book_->fullName = FullPath(name);
           } else {
             if (book_->fullName.empty() || book_->readOnly) Raise(L"The workbook cannot be saved to its own file.");
-            SaveBook(book_, book_->fullName);
+            SaveBook(book_, book_->fullName, book_->format);
           }
         }
         app_->Remove(book_);
@@ -1090,7 +1145,9 @@ class BookObj : public XlObject {
         std::wstring path = FullPath(Args::Text(a.At(0)));
         if (book_->readOnly && CString(path.c_str()).CompareNoCase(book_->fullName.c_str()) == 0)
           Raise(L"The workbook is read-only: it cannot be saved over its own file.");
-        SaveBook(book_, path);
+        const long format = a.At(1) ? Args::Long(a.At(1)) : 0;
+        SaveBook(book_, path, format);
+        book_->format = format;
         book_->fullName = path;
         book_->readOnly = false;
         return true;
@@ -1098,7 +1155,7 @@ class BookObj : public XlObject {
       case XLID_BOOK_SAVE:
         if (book_->fullName.empty()) Raise(L"The workbook has no file yet: use SaveAs.");
         if (book_->readOnly) Raise(L"The workbook is read-only: it cannot be saved over its own file.");
-        SaveBook(book_, book_->fullName);
+        SaveBook(book_, book_->fullName, book_->format);
         return true;
     }
     return false;
@@ -1276,3 +1333,43 @@ void ZkXlStopRunning(IDispatch* app) {
 }
 
 UINT ZkXlClipboardFormat() { return ClipFormat(); }
+
+// --- direct access ----------------------------------------------------------------
+
+XlSheet* ZkXlSheetOf(IDispatch* sheet, XlWorkbook** book, bool forWriting) {
+  auto* obj = dynamic_cast<SheetObj*>(sheet);
+  if (!obj) return nullptr;
+  try {
+    return obj->Model(book, forWriting);
+  } catch (...) {
+    return nullptr;  // a closed workbook or a deleted sheet
+  }
+}
+
+void ZkXlPutText(XlWorkbook& book, XlSheet& sheet, int row, int col, const std::wstring& text) {
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+  PutValue(sheet, row, col, &v);
+  VariantClear(&v);
+  ShowLines(book, sheet, row, col);
+}
+
+std::wstring ZkXlShownText(const XlWorkbook& book, const XlCell* cell) { return CellText(book, cell); }
+
+bool ZkXlLookAt(const XlWorkbook& book, const XlCell& cell, size_t index, double* size, bool* superscript) {
+  if (index >= cell.text.size()) return false;
+  const XlStyle& st = book.styles[size_t(cell.style)];
+  *size = st.fontSize;
+  *superscript = st.superscript;
+  size_t at = 0;
+  for (const auto& r : cell.runs) {
+    if (index < at + r.text.size()) {
+      *size = r.fontSize > 0 ? r.fontSize : st.fontSize;
+      *superscript = r.superscript;
+      return true;
+    }
+    at += r.text.size();
+  }
+  return true;
+}

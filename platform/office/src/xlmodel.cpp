@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <charconv>
 #include <cwctype>
+
+#include <windows.h>
+#include <zkwin.h>
 
 #include "xlbook.h"
 
@@ -93,16 +97,22 @@ void XlSheet::Merge(const XlRect& rect) {
     }
   }
   if (r.row1 == r.row2 && r.col1 == r.col2) return;
-  for (auto it = cells.begin(); it != cells.end();) {
-    int row = KeyRow(it->first), col = KeyCol(it->first);
-    if (r.Contains(row, col) && !(row == r.row1 && col == r.col1)) {
+  // only the rows of the area are walked, each from its first column
+  for (int row = r.row1; row <= r.row2; row++) {
+    auto it = cells.lower_bound(Key(row, r.col1));
+    if (it == cells.end()) break;
+    if (KeyRow(it->first) > row) {
+      row = KeyRow(it->first) - 1;  // no cell before that row
+      continue;
+    }
+    for (; it != cells.end() && it->first <= Key(row, r.col2); ++it) {
+      if (row == r.row1 && KeyCol(it->first) == r.col1) continue;
       it->second.type = XlType::Empty;
       it->second.text.clear();
       it->second.runs.clear();
       it->second.formula.clear();
       it->second.number = 0;
     }
-    ++it;
   }
   merges.push_back(r);
 }
@@ -507,6 +517,51 @@ std::wstring ZkXlFormatNumber(double value, const std::wstring& format) {
     return Widen(buf);
   }
   return FormatPlain(v, f);
+}
+
+std::string ZkXlShortestNumber(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+std::string ZkXlDelimitedText(const XlWorkbook& book, const XlSheet& sheet, wchar_t separator) {
+  std::string out = "\xEF\xBB\xBF";
+  if (sheet.cells.empty()) return out;
+  const XlRect used = sheet.UsedRange();
+  auto field = [&](const XlCell* c) -> std::wstring {
+    if (!c) return std::wstring();
+    switch (c->type) {
+      case XlType::Empty: return std::wstring();
+      case XlType::Bool: return c->number != 0 ? L"TRUE" : L"FALSE";
+      case XlType::Number: {
+        const std::wstring& fmt = book.styles[size_t(c->style)].numFmt;
+        if (fmt.empty() || Lower(fmt) == L"general") return Widen(ZkXlShortestNumber(c->number));
+        return ZkXlFormatNumber(c->number, fmt);
+      }
+      default: return c->text;
+    }
+  };
+  std::wstring line;
+  for (int row = 1; row <= used.row2; row++) {
+    line.clear();
+    auto it = sheet.cells.lower_bound(XlSheet::Key(row, 1));
+    for (int col = 1; col <= used.col2; col++) {
+      if (col > 1) line += separator;
+      const XlCell* c = nullptr;
+      if (it != sheet.cells.end() && it->first == XlSheet::Key(row, col)) c = &(it++)->second;
+      std::wstring f = field(c);
+      if (f.find_first_of(std::wstring(1, separator) + L"\"\r\n") != std::wstring::npos) {
+        std::wstring q = L"\"";
+        for (wchar_t ch : f) q += ch == L'"' ? L"\"\"" : std::wstring(1, ch);
+        f = q + L"\"";
+      }
+      line += f;
+    }
+    out += ZkToUtf8(line) + "\r\n";
+  }
+  return out;
 }
 
 }  // namespace zkxl

@@ -7,6 +7,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -18,6 +19,7 @@
 #include <zkwin.h>
 
 #include "opczip.h"
+#include "xmltext.h"
 #include "xlbook.h"
 
 namespace zkxl {
@@ -33,18 +35,24 @@ const char* const kCtSheet = "application/vnd.openxmlformats-officedocument.spre
 
 // --- zip ------------------------------------------------------------------------
 
-std::map<std::string, std::string> Unzip(const std::string& bytes) {
-  try {
-    return zkoffice::ReadZip(bytes);
-  } catch (const zkoffice::ZipError& e) {
-    throw XlError(e.what());
+// A package being read: members are inflated when first asked for.
+struct Pkg {
+  zkoffice::ZipArchivePtr zip;
+  std::map<std::string, std::string> read;
+  bool Has(const std::string& name) const { return zip->Has(name); }
+  const std::string* Get(const std::string& name) {
+    auto it = read.find(name);
+    if (it != read.end()) return &it->second;
+    if (!zip->Has(name)) return nullptr;
+    return &read.emplace(name, zip->Read(name)).first->second;
   }
-}
+};
 
 // Members are written in the order added; the data must live until Finish.
 class ZipWriter {
  public:
-  void Add(const std::string& name, const std::string& data) { members_.emplace_back(name, &data); }
+  void Add(const std::string& name, const std::string& data) { members_.push_back({name, &data, nullptr}); }
+  void Copy(const std::string& name, const zkoffice::ZipArchive* from) { members_.push_back({name, nullptr, from}); }
   std::string Finish() {
     try {
       return zkoffice::WriteZip(members_);
@@ -54,7 +62,7 @@ class ZipWriter {
   }
 
  private:
-  std::vector<std::pair<std::string, const std::string*>> members_;
+  std::vector<zkoffice::ZipMember> members_;
 };
 
 // --- XML reading -----------------------------------------------------------------
@@ -282,11 +290,11 @@ std::string RelsOf(const std::string& part) {
   return dir + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
-std::vector<XlRel> ReadRels(const std::map<std::string, std::string>& zip, const std::string& relsName) {
+std::vector<XlRel> ReadRels(Pkg& zip, const std::string& relsName) {
   std::vector<XlRel> out;
-  auto it = zip.find(relsName);
-  if (it == zip.end()) return out;
-  Doc d(it->second);
+  const std::string* text = zip.Get(relsName);
+  if (!text) return out;
+  Doc d(*text);
   for (xmlNodePtr r : Kids(d.Root(), "Relationship"))
     out.push_back(XlRel{AttrOr(r, "Id"), AttrOr(r, "Type"), AttrOr(r, "Target"), AttrOr(r, "TargetMode")});
   return out;
@@ -320,25 +328,19 @@ std::vector<XlRel> Relative(const std::string& source, std::vector<XlRel> rels) 
   return rels;
 }
 
-std::string AttrEsc(const std::string& s) {
-  std::string out;
-  for (char c : s) out += c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
-  return out;
-}
+std::string AttrEsc(const std::string& s) { return zkoffice::XmlEscapeUtf8(s); }
 
 // The namespace declarations and attributes of a part's root beyond the
 // prefixes the writer declares itself (`own`: prefix -> namespace, "" for the
 // default one). A declaration giving one of those prefixes another meaning
-// goes to `clash`, to be declared again on each kept fragment.
-void RootExtra(xmlNodePtr root, const std::map<std::string, std::string>& own, std::string* extra,
-               std::string* clash) {
+// is left out: the kept fragments declare what they use themselves.
+void RootExtra(xmlNodePtr root, const std::map<std::string, std::string>& own, std::string* extra) {
   for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
     std::string prefix = ns->prefix ? reinterpret_cast<const char*>(ns->prefix) : "";
     std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
     std::string decl = " xmlns" + (prefix.empty() ? "" : ":" + prefix) + "=\"" + AttrEsc(href) + "\"";
     auto it = own.find(prefix);
     if (it == own.end()) *extra += decl;
-    else if (it->second != href) *clash += decl;
   }
   for (xmlAttrPtr a = root->properties; a; a = a->next) {
     xmlChar* v = xmlNodeListGetString(root->doc, a->children, 1);
@@ -350,12 +352,21 @@ void RootExtra(xmlNodePtr root, const std::map<std::string, std::string>& own, s
   }
 }
 
-// A dumped element with declarations added to its start tag.
-std::string WithDecls(std::string element, const std::string& decls) {
-  if (decls.empty()) return element;
-  size_t end = element.find_first_of(" \t\r\n/>", 1);
-  if (end == std::string::npos) return element;
-  return element.insert(end, decls);
+// An element kept as XML that stands on its own: copied out of its file,
+// it declares each namespace it uses once, on itself, whatever prefixes and
+// declarations the file had around it.
+std::string Fragment(xmlNodePtr n) {
+  xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  if (!doc) throw std::bad_alloc();
+  xmlNodePtr copy = xmlDocCopyNode(n, doc, 1);
+  if (!copy) {
+    xmlFreeDoc(doc);
+    throw XlError("damaged XML part");
+  }
+  xmlDocSetRootElement(doc, copy);
+  std::string s = Dump(copy);
+  xmlFreeDoc(doc);
+  return s;
 }
 
 const std::map<std::string, std::string>& SheetNs() {
@@ -441,8 +452,8 @@ struct RawCell {
 };
 
 struct Reader {
-  Reader(const std::map<std::string, std::string>& z, XlWorkbook& w) : zip(z), wb(w) {}
-  const std::map<std::string, std::string>& zip;
+  Reader(Pkg& z, XlWorkbook& w) : zip(z), wb(w) {}
+  Pkg& zip;
   XlWorkbook& wb;
   std::set<std::string> used;  // parts consumed (rewritten on save)
   std::vector<std::pair<std::wstring, std::vector<XlRun>>> strings;
@@ -452,10 +463,10 @@ struct Reader {
   std::set<std::string> keepAlive;  // consumed images that kept anchors use too
 
   const std::string& Part(const std::string& name) {
-    auto it = zip.find(name);
-    if (it == zip.end()) throw XlError("missing part " + name);
+    const std::string* text = zip.Get(name);
+    if (!text) throw XlError("missing part " + name);
     used.insert(name);
-    return it->second;
+    return *text;
   }
 
   void SharedStrings(const std::string& name) {
@@ -671,8 +682,7 @@ struct Reader {
   void Sheet(XlSheet& sh, const std::string& part) {
     Stream x(Part(part));
     x.ToRoot();
-    std::string clash;
-    RootExtra(x.Node(), SheetNs(), &sh.rootExtra, &clash);
+    RootExtra(x.Node(), SheetNs(), &sh.rootExtra);
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
     used.insert(RelsOf(part));
     std::string last;
@@ -727,7 +737,7 @@ struct Reader {
         for (const auto& r : rels)
           if (r.id == id && TypeIs(r, "drawing")) Drawing(sh, Resolve(part, r.target));
       } else {
-        sh.opaque.emplace_back(last, WithDecls(Dump(k), clash));
+        sh.opaque.emplace_back(last, Fragment(k));
         more = x.Next();
         continue;
       }
@@ -768,9 +778,9 @@ struct Reader {
     for (const auto& r : rels) {
       if (r.id != *embed || r.mode == "External") continue;
       *media = Resolve(part, r.target);
-      auto m = zip.find(*media);
-      if (m == zip.end()) continue;
-      p.data = m->second;
+      const std::string* m = zip.Get(*media);
+      if (!m) continue;
+      p.data = *m;
       size_t dot = media->rfind('.');
       p.extension = dot == std::string::npos ? "bin" : media->substr(dot + 1);
       for (auto& ch : p.extension) ch = char(tolower(ch));
@@ -788,13 +798,11 @@ struct Reader {
   // connectors, pictures without their image) is kept as it stands with the
   // relationships it may use.
   void Drawing(XlSheet& sh, const std::string& part) {
-    auto it = zip.find(part);
-    if (it == zip.end()) return;
+    if (!zip.Has(part)) return;
     Doc d(Part(part));
     std::vector<XlRel> rels = ReadRels(zip, RelsOf(part));
     used.insert(RelsOf(part));
-    std::string clash;
-    RootExtra(d.Root(), DrawingNs(), &sh.drawingRootExtra, &clash);
+    RootExtra(d.Root(), DrawingNs(), &sh.drawingRootExtra);
     std::set<std::string> pictureIds;
     std::set<std::string> pictureMedia;
     for (xmlNodePtr a : Kids(d.Root())) {
@@ -806,7 +814,7 @@ struct Reader {
         pictureMedia.insert(media);
         used.insert(media);
       } else {
-        sh.keptAnchors.push_back(WithDecls(Dump(a), clash));
+        sh.keptAnchors.push_back(Fragment(a));
       }
     }
     for (const auto& r : rels) {
@@ -891,8 +899,8 @@ struct Reader {
         name.localSheet = written(int(Int(AttrOr(n, "localSheetId"), -1, -1, 1 << 20)));
         wb.names.push_back(name);
       }
-    for (const auto& kv : zip)
-      if (!used.count(kv.first) || keepAlive.count(kv.first)) wb.keptParts[kv.first] = kv.second;
+    for (const auto& n : zip.zip->Names())
+      if (!used.count(n) || keepAlive.count(n)) wb.keptParts[n] = zip.zip;
     for (auto it = wb.keptOverrides.begin(); it != wb.keptOverrides.end();)
       it = wb.keptParts.count(it->first) ? std::next(it) : wb.keptOverrides.erase(it);
   }
@@ -901,42 +909,7 @@ struct Reader {
 // --- XML writing -----------------------------------------------------------------
 
 void Esc(std::string& out, const std::wstring& text, bool attr) {
-  for (size_t i = 0; i < text.size(); i++) {
-    wchar_t c = text[i];
-    switch (c) {
-      case L'&': out += "&amp;"; continue;
-      case L'<': out += "&lt;"; continue;
-      case L'>': out += "&gt;"; continue;
-      case L'"':
-        if (attr) {
-          out += "&quot;";
-          continue;
-        }
-        break;
-      case L'\n':
-        if (attr) {
-          out += "&#10;";
-          continue;
-        }
-        break;
-      default: break;
-    }
-    if ((c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "_x%04X_", unsigned(c) & 0xFFFF);
-      out += buf;
-      continue;
-    }
-    if (c == L'_' && i + 6 < text.size() && text[i + 1] == L'x' && text[i + 6] == L'_' &&
-        std::all_of(text.begin() + long(i) + 2, text.begin() + long(i) + 6, [](wchar_t h) { return iswxdigit(h); })) {
-      // a literal "_xHHHH_" must not read back as an escape
-      out += "_x005F_";
-      continue;
-    }
-    wchar_t one[2] = {c, 0};
-    out += ZkToUtf8(one);
-  }
+  zkoffice::XmlEscape(out, text, attr, zkoffice::XmlBad::ExcelEscape);
 }
 
 std::string E(const std::wstring& text, bool attr = true) {
@@ -945,16 +918,21 @@ std::string E(const std::wstring& text, bool attr = true) {
   return s;
 }
 
-std::string D(double v) {
-  char buf[40];
-  snprintf(buf, sizeof buf, "%.17g", v);
-  // the shortest text that reads back as the same number
-  for (int p = 1; p <= 17; p++) {
-    char b2[40];
-    snprintf(b2, sizeof b2, "%.*g", p, v);
-    if (strtod(b2, nullptr) == v) return b2;
-  }
-  return buf;
+std::string D(double v) { return ZkXlShortestNumber(v); }
+
+// A cell's reference ("B3") appended.
+void CellRef(std::string& s, int row, int col) {
+  char letters[8];
+  int n = 0;
+  for (int c = col; c > 0 && n < 8; c = (c - 1) / 26) letters[n++] = char('A' + (c - 1) % 26);
+  while (n) s += letters[--n];
+  char digits[16];
+  s.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, row).ptr - digits));
+}
+
+void Int(std::string& s, long v) {
+  char digits[24];
+  s.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
 }
 
 std::string RelsXml(const std::vector<XlRel>& rels) {
@@ -1004,7 +982,7 @@ struct Writer {
   std::string Fresh(const std::string& stem, int* n, const std::string& ext) {
     for (;;) {
       std::string name = stem + std::to_string(++*n) + ext;
-      if (!parts.count(name)) return name;
+      if (!parts.count(name) && !wb.keptParts.count(name)) return name;
     }
   }
 
@@ -1014,7 +992,9 @@ struct Writer {
       auto it = plainIndex.find(c.text);
       if (it != plainIndex.end()) return it->second;
       plainIndex[c.text] = strings.size();
-      sst += "<si><t xml:space=\"preserve\">" + E(c.text, false) + "</t></si>";
+      sst += "<si><t xml:space=\"preserve\">";
+      Esc(sst, c.text, false);
+      sst += "</t></si>";
     } else {
       sst += "<si>";
       for (const auto& r : c.runs) {
@@ -1147,19 +1127,32 @@ struct Writer {
       for (; cell != sh.cells.end() && XlSheet::KeyRow(cell->first) == row; ++cell) {
         const XlCell& c = cell->second;
         if (c.IsBlank() && c.style == 0) continue;
-        s += "<c r=\"" + ZkXlToUtf8(ZkXlCellName(row, XlSheet::KeyCol(cell->first))) + "\"";
-        if (c.style) s += " s=\"" + std::to_string(c.style) + "\"";
-        std::string f = c.formula.empty() ? "" : "<f>" + E(c.formula, false) + "</f>";
+        // pieces appended one by one: a large sheet makes no temporaries per cell
+        s += "<c r=\"";
+        CellRef(s, row, XlSheet::KeyCol(cell->first));
+        s += '"';
+        if (c.style) s += " s=\"", Int(s, c.style), s += '"';
         switch (c.type) {
-          case XlType::Empty: s += ">" + f + "</c>"; break;
-          case XlType::Number: s += ">" + f + "<v>" + D(c.number) + "</v></c>"; break;
-          case XlType::Bool: s += " t=\"b\">" + f + "<v>" + (c.number != 0 ? "1" : "0") + "</v></c>"; break;
-          case XlType::Error: s += " t=\"e\">" + f + "<v>" + E(c.text, false) + "</v></c>"; break;
+          case XlType::Empty: s += '>'; break;
+          case XlType::Number: s += '>'; break;
+          case XlType::Bool: s += " t=\"b\">"; break;
+          case XlType::Error: s += " t=\"e\">"; break;
+          case XlType::Text: s += c.formula.empty() ? " t=\"s\">" : " t=\"str\">"; break;
+        }
+        if (!c.formula.empty()) s += "<f>", Esc(s, c.formula, false), s += "</f>";
+        switch (c.type) {
+          case XlType::Empty: break;
+          case XlType::Number: s += "<v>", s += D(c.number), s += "</v>"; break;
+          case XlType::Bool: s += c.number != 0 ? "<v>1</v>" : "<v>0</v>"; break;
+          case XlType::Error: s += "<v>", Esc(s, c.text, false), s += "</v>"; break;
           case XlType::Text:
-            if (!c.formula.empty()) s += " t=\"str\">" + f + "<v>" + E(c.text, false) + "</v></c>";
-            else s += " t=\"s\"><v>" + std::to_string(SharedString(c)) + "</v></c>";
+            s += "<v>";
+            if (!c.formula.empty()) Esc(s, c.text, false);
+            else Int(s, long(SharedString(c)));
+            s += "</v>";
             break;
         }
+        s += "</c>";
       }
       s += "</row>";
     }
@@ -1228,7 +1221,6 @@ struct Writer {
   static std::string ZkXlToUtf8(const std::wstring& s) { return ZkToUtf8(s); }
 
   std::string Run() {
-    for (const auto& kv : wb.keptParts) parts[kv.first] = kv.second;
     const std::string bookPart = "xl/workbook.xml";
     std::vector<XlRel> bookRels = Relative(bookPart, wb.keptWorkbookRels);
     int nextId = 1;
@@ -1299,8 +1291,18 @@ struct Writer {
     parts["[Content_Types].xml"] = ct;
     ZipWriter zw;
     zw.Add("[Content_Types].xml", parts["[Content_Types].xml"]);
-    for (const auto& kv : parts)
-      if (kv.first != "[Content_Types].xml") zw.Add(kv.first, kv.second);
+    auto kept = wb.keptParts.begin();
+    for (auto it = parts.begin(); it != parts.end() || kept != wb.keptParts.end();) {
+      // both in name order; a part written anew replaces a kept one
+      if (kept != wb.keptParts.end() && (it == parts.end() || kept->first < it->first)) {
+        if (kept->first != "[Content_Types].xml") zw.Copy(kept->first, kept->second.get());
+        ++kept;
+        continue;
+      }
+      if (kept != wb.keptParts.end() && kept->first == it->first) ++kept;
+      if (it->first != "[Content_Types].xml") zw.Add(it->first, it->second);
+      ++it;
+    }
     return zw.Finish();
   }
 };
@@ -1315,10 +1317,14 @@ std::string XlWorkbook::SaveToBytes() const {
 
 void XlWorkbook::LoadFromBytes(const std::string& bytes) {
   if (bytes.size() > kMaxFile) throw XlError("file too large");
-  std::map<std::string, std::string> zip = Unzip(bytes);
   XlWorkbook fresh;
-  Reader r(zip, fresh);
-  r.Run();
+  try {
+    Pkg zip{std::make_shared<const zkoffice::ZipArchive>(bytes), {}};
+    Reader r(zip, fresh);
+    r.Run();
+  } catch (const zkoffice::ZipError& e) {
+    throw XlError(e.what());
+  }
   *this = std::move(fresh);
 }
 

@@ -473,7 +473,136 @@ TEST(WordAuto, RichTextKeepsTextFormatsAndPictures) {
   WordInlineShapes shapes(back.GetInlineShapes());
   ASSERT_EQ(shapes.GetCount(), 1);
   EXPECT_FLOAT_EQ(WordInlineShape(shapes.Item(1)).GetWidth(), 100);
-  // and that document saves as .docx whatever the name says
+  // saved as a Word document under a rich-text name it stays rich text;
+  // the XML document format asked for by number is a package, whatever the name
   SaveAs(back, dir.File("again.rtf"), 0);
-  EXPECT_EQ(officetest::ReadAll(dir.File("again.rtf")).compare(0, 2, "PK"), 0);
+  EXPECT_EQ(officetest::ReadAll(dir.File("again.rtf")).compare(0, 5, "{\\rtf"), 0);
+  SaveAs(back, dir.File("again2.rtf"), 12);
+  EXPECT_EQ(officetest::ReadAll(dir.File("again2.rtf")).compare(0, 2, "PK"), 0);
+}
+
+namespace {
+
+// Find with Word's switches: wildcards, sounds like, all word forms.
+BOOL FindWith(WordSelection& s, const std::string& what, const std::string& with, short replace, bool wildcards,
+              bool soundsLike = false, bool wordForms = false) {
+  WordFind f(s.GetFind());
+  COleVariant text = S(what), no = I2(0), yes = I2(1), w = I2(1), by = S(with), how = I2(replace);
+  COleVariant wild = I2(wildcards ? 1 : 0), sound = I2(soundsLike ? 1 : 0), forms = I2(wordForms ? 1 : 0);
+  return f.Execute(&text, &no, &no, &wild, &sound, &forms, &yes, &w, &no, &by, &how);
+}
+
+}  // namespace
+
+TEST(WordAuto, WildcardSearchesUseWordsPatternSyntax) {
+  Word w;
+  _WordDocument doc = w.Add();
+  const std::string story = "the cat sat on the mat; Cattle, 2024, lot loot looot?\r";
+  Append(doc, story.substr(0, story.size() - 1));
+  WordSelection s = Sel(doc);
+  struct Case {
+    const char* pattern;
+    const char* found;  // the selection's text afterwards; "" when nothing is found
+  } cases[] = {
+      {"?at", "cat"},            // one character
+      {"c*e", "cat sat on the"}, // the shortest run of characters
+      {"<Cat", "Cat"},           // start of a word, case kept
+      {"<cat>", "cat"},          // a whole word
+      {"at>", "at"},             // end of a word
+      {"[0-9]{4}", "2024"},      // a class counted
+      {"[!a-z ]", ";"},          // none of the class
+      {"lo@t", "lot"},           // one or more
+      {"lo{2,}t", "loot"},       // at least twice
+      {"lo{3;3}t", "looot"},     // the list separator of other languages
+      {"m[ae]t", "mat"},
+      {"t\\?", "t?"},            // an escaped special character
+      {"THE", ""},               // wildcard searches always match case
+      {"^32on^32", " on "},      // a character by its code
+  };
+  for (const auto& c : cases) {
+    s.SetStart(0);
+    s.SetEnd(0);
+    BOOL found = FindWith(s, c.pattern, "", 0, true);
+    EXPECT_EQ(found, *c.found ? TRUE : FALSE) << c.pattern;
+    if (found) EXPECT_EQ(Text(s), c.found) << c.pattern;
+  }
+  // without the switch the same text is searched as it stands
+  s.SetStart(0);
+  s.SetEnd(0);
+  EXPECT_FALSE(FindWith(s, "?at", "", 0, false));
+
+  // groups come back in the replacement; ^& is the whole text found
+  s.SetStart(0);
+  s.SetEnd(0);
+  EXPECT_TRUE(FindWith(s, "(c)(at)", "\\2\\1", 1, true));
+  EXPECT_EQ(Text(s), "atc");
+  EXPECT_TRUE(FindWith(s, "<[0-9]@>", "[^&]", 2, true));
+  EXPECT_EQ(Story(doc), "the atc sat on the mat; Cattle, [2024], lot loot looot?\r");
+}
+
+TEST(WordAuto, FindRefusesWhatItCannotSearchAndBadPatterns) {
+  Word w;
+  _WordDocument doc = w.Add();
+  Append(doc, std::string(40, 'a') + " cat");
+  WordSelection s = Sel(doc);
+  struct Case {
+    const char* pattern;
+    bool wildcards, soundsLike, wordForms;
+    const char* error;  // part of the description raised
+  } cases[] = {
+      {"kat", false, true, false, "sound like"},
+      {"cats", false, false, true, "word forms"},
+      {"[z-a]", true, false, false, "Pattern Match"},  // a range going down
+      {"(cat", true, false, false, "Pattern Match"},
+      {"cat)", true, false, false, "Pattern Match"},
+      {"{2}", true, false, false, "Pattern Match"},    // a count after nothing
+      {"a{x}", true, false, false, "Pattern Match"},
+      {"[abc", true, false, false, "Pattern Match"},
+      {"@a", true, false, false, "Pattern Match"},
+      {"a^", true, false, false, "Pattern Match"},
+  };
+  for (const auto& c : cases) {
+    s.SetStart(0);
+    s.SetEnd(0);
+    std::string error = Raised([&] { FindWith(s, c.pattern, "x", 2, c.wildcards, c.soundsLike, c.wordForms); });
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.pattern << ": " << error;
+  }
+  EXPECT_EQ(Story(doc), std::string(40, 'a') + " cat\r");
+  // a pattern that backtracks without end fails or misses, in bounded time
+  s.SetStart(0);
+  s.SetEnd(0);
+  std::string error;
+  BOOL found = TRUE;
+  error = Raised([&] { found = FindWith(s, "(a@)@(a@)@b", "", 0, true); });
+  EXPECT_TRUE(!error.empty() || !found);
+}
+
+TEST(WordAuto, SavingUnderARichTextNameWritesRichText) {
+  TempDir dir;
+  Word w;
+  _WordDocument doc = w.Add();
+  Append(doc, "标题 Title\rsecond line");
+  struct Case {
+    const char* name;
+    short format;
+    const char* head;  // the file's first bytes
+  } cases[] = {
+      {"a.rtf", 0, "{\\rtf"},   // a Word document under a rich-text name
+      {"b.RTF", 16, "{\\rtf"},  // the default format too, whatever the case
+      {"c.docx", 0, "PK"},
+      {"d.rtf", 12, "PK"},      // a format asked for by name stays what it is
+  };
+  for (const auto& c : cases) {
+    std::string file = dir.File(c.name);
+    SaveAs(doc, file, c.format);
+    std::string bytes = officetest::ReadAll(file);
+    EXPECT_EQ(bytes.compare(0, strlen(c.head), c.head), 0) << c.name;
+  }
+  std::string txt = officetest::LibreOfficeConvert(dir, dir.File("a.rtf"), "txt:Text (encoded):UTF8", "txt");
+  ASSERT_FALSE(txt.empty()) << "LibreOffice is missing";
+  std::string words = officetest::ReadAll(txt);
+  EXPECT_NE(words.find("标题 Title"), std::string::npos) << words;
+  EXPECT_NE(words.find("second line"), std::string::npos) << words;
+  _WordDocument back = w.Open(dir.File("a.rtf"));
+  EXPECT_EQ(Story(back), "标题 Title\rsecond line\r");
 }

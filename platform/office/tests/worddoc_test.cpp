@@ -348,3 +348,60 @@ print('O', 'ole1' in zipfile.ZipFile(')" + file + R"(').read('word/document.xml'
   EXPECT_NE(out.find("I True"), std::string::npos) << out;
   EXPECT_NE(out.find("O False"), std::string::npos) << out;  // what could not follow stayed behind
 }
+
+TEST(WordDoc, ControlCharactersInFontNamesAndTextsStillSaveADocumentThatReopens) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string rtf;
+    std::wstring text;  // what the story reads back
+  } cases[] = {
+      {"font name with control characters", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Bad\\'01Fo\\'1fnt;}}\\f0 hello\\par}",
+       L"hello\r"},
+      {"font name of quotes and brackets", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil A\"<&>;}}\\f0 x\\par}", L"x\r"},
+  };
+  for (const auto& c : cases) {
+    WdDocument d;
+    ASSERT_NO_THROW(d.LoadRtf(c.rtf)) << c.what;
+    std::string file = dir.File("f.docx");
+    std::string bytes;
+    ASSERT_NO_THROW(bytes = d.SaveDocx()) << c.what;
+    officetest::WriteAll(file, bytes);
+    WdDocument back;
+    ASSERT_NO_THROW(back.LoadDocx(bytes)) << c.what;
+    EXPECT_EQ(back.VisibleText(), c.text) << c.what;
+    EXPECT_NE(wordtest::Dump(dir, file).find("P "), std::string::npos) << c.what;
+  }
+  // texts with what XML cannot hold: left out, the rest kept
+  WdDocument d;
+  d.SetText(0, 0, std::wstring(L"a\x01" L"b") + wchar_t(0xFFFE) + wchar_t(0xD800) + L"c");
+  WdDocument back;
+  ASSERT_NO_THROW(back.LoadDocx(d.SaveDocx()));
+  EXPECT_EQ(back.VisibleText(), L"abc\r");
+}
+
+TEST(WordDoc, ZipBombsAreRefusedAndUnknownMembersAreNotInflated) {
+  std::string padding(17u << 20, ' ');
+  {
+    WdDocument d;
+    EXPECT_THROW(d.LoadDocx(Docx("<w:p><w:r><w:t>x</w:t></w:r></w:p>" + padding)), WdError);
+    EXPECT_EQ(d.VisibleText(), L"\r");
+  }
+  // a header the model does not read travels as stored
+  std::string src = Docx("<w:p><w:r><w:t>body</w:t></w:r></w:p>", {{"word/big.bin", padding}});
+  WdDocument d;
+  ASSERT_NO_THROW(d.LoadDocx(src));
+  d.SetText(0, 0, L"new ");
+  std::string saved = d.SaveDocx();
+  EXPECT_LT(saved.size(), src.size() + 4096);
+  WdDocument back;
+  ASSERT_NO_THROW(back.LoadDocx(saved));
+  EXPECT_EQ(back.VisibleText(), L"new body\r");
+  TempDir dir;
+  officetest::WriteAll(dir.File("a.docx"), src);
+  officetest::WriteAll(dir.File("b.docx"), saved);
+  EXPECT_EQ(officetest::Python(dir, "import zipfile\nfor f in ('a', 'b'):\n    i = zipfile.ZipFile('" + dir.path +
+                                        "/' + f + '.docx').getinfo('word/big.bin')\n    print(i.file_size, i.CRC)\n"),
+            officetest::Python(dir, "import zipfile\ni = zipfile.ZipFile('" + dir.path +
+                                        "/a.docx').getinfo('word/big.bin')\nprint(i.file_size, i.CRC)\nprint(i.file_size, i.CRC)\n"));
+}

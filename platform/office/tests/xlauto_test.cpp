@@ -479,3 +479,115 @@ TEST(XlClient, LongResultsKeepTheirSign) {
 }
 
 }  // namespace
+
+namespace {
+
+void SaveAsFormat(_Workbook& book, const std::string& path, const COleVariant& format) {
+  COleVariant o = XlOmitted();
+  book.SaveAs(S(CString(path.c_str())), format, o, o, o, o, 0, o, o, o, o);
+}
+
+// What Python's csv module reads of a file, one repr'd row a line.
+std::string PythonRows(const TempDir& dir, const std::string& file, const char* delimiter) {
+  return officetest::Python(dir, "import csv\nwith open('" + file +
+                                     "', newline='', encoding='utf-8-sig') as f:\n"
+                                     "    for row in csv.reader(f, delimiter='" + delimiter + "'):\n"
+                                     "        print(repr(row))\n");
+}
+
+}  // namespace
+
+TEST(XlAuto, SavingUnderATextNameWritesTheActiveSheetAsDelimitedText) {
+  TempDir dir;
+  Excel x;
+  _Workbook book = x.Add();
+  _Worksheet sheet(book.GetActiveSheet());
+  Range cells(sheet.GetCells());
+  auto put = [&](long r, long c, const COleVariant& v) { cells.SetItem(I(r), I(c), v); };
+  put(1, 1, S(L"名称"));
+  put(1, 2, S(L"a,b"));
+  put(1, 3, S(L"say \"hi\""));
+  put(2, 1, S(L"two\nlines"));
+  put(2, 2, COleVariant(0.000123456789));
+  put(2, 3, COleVariant(1234567.125));
+  put(3, 4, S(L"  spaced  "));
+  const std::string rows =
+      "['名称', 'a,b', 'say \"hi\"', '']\n"
+      "['two\\nlines', '0.000123456789', '1234567.125', '']\n"
+      "['', '', '', '  spaced  ']\n";
+  struct Case {
+    const char* name;
+    long format;  // 0: left out
+    const char* delimiter;
+  } cases[] = {
+      {"out.csv", 0, ","},
+      {"OUT2.CSV", 0, ","},
+      {"out.txt", 0, "\\t"},
+      {"named.xls", 6, ","},      // xlCSV asked for
+      {"named2.dat", -4158, "\\t"},  // xlText asked for
+  };
+  for (const auto& c : cases) {
+    std::string file = dir.File(c.name);
+    if (c.format) SaveAsFormat(book, file, I(c.format));
+    else SaveAs(book, file);
+    EXPECT_EQ(officetest::ReadAll(file).compare(0, 3, "\xEF\xBB\xBF"), 0) << c.name;
+    EXPECT_EQ(PythonRows(dir, file, c.delimiter), rows) << c.name;
+  }
+  // Save keeps writing text to a text file
+  put(3, 1, S(L"later"));
+  book.Save();
+  EXPECT_NE(PythonRows(dir, dir.File("named2.dat"), "\\t").find("'later'"), std::string::npos);
+  // any other name is a workbook
+  SaveAs(book, dir.File("book.xlsx"));
+  EXPECT_EQ(officetest::ReadAll(dir.File("book.xlsx")).compare(0, 2, "PK"), 0);
+
+  // LibreOffice reads the CSV with the same values
+  if (access("/usr/bin/soffice", X_OK) == 0) {
+    // as a user's LibreOffice opens it: comma-separated, UTF-8
+    officetest::Run("HOME='" + dir.path + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.path +
+                    "/lo --infilter=CSV:44,34,76,1 --convert-to xlsx --outdir '" + dir.File("lo") + "' '" +
+                    dir.File("out.csv") + "' >/dev/null 2>&1");
+    const std::string ods = dir.File("lo/out.xlsx");
+    std::string got = officetest::Python(dir, "import openpyxl\nws = openpyxl.load_workbook('" + ods +
+                                                  "').active\nfor r in ws.iter_rows(values_only=True):\n    print(r)\n");
+    EXPECT_NE(got.find("'名称', 'a,b', 'say \"hi\"'"), std::string::npos) << got;
+    EXPECT_NE(got.find("0.000123456789"), std::string::npos) << got;
+    EXPECT_NE(got.find("'two\\nlines'"), std::string::npos) << got;
+  }
+}
+
+TEST(XlAuto, ValuesKeepTheirDigitsAndLineBreaksWrapInATallEnoughRow) {
+  TempDir dir;
+  Excel x;
+  _Workbook book = x.Add();
+  _Worksheet sheet(book.GetActiveSheet());
+  Range cells(sheet.GetCells());
+  struct Case {
+    double value;
+    const char* python;  // repr of what openpyxl reads
+  } numbers[] = {
+      {0.000123456789, "0.000123456789"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+      {123456789012345678.0, "123456789012345680"}, {-2.5e-300, "-2.5e-300"}, {42, "42"},
+  };
+  long row = 1;
+  for (const auto& n : numbers) cells.SetItem(I(row++), I(1), COleVariant(n.value));
+  cells.SetItem(I(1), I(2), S(L"one\ntwo\nthree"));  // row 1: three lines
+  cells.SetItem(I(2), I(2), S(L"one line"));
+  Range(sheet.GetRange(S(L"B3"), S(L"B3"))).SetRowHeight(I(60));
+  cells.SetItem(I(3), I(2), S(L"a\nb"));  // already tall enough: kept
+  std::string file = dir.File("v.xlsx");
+  SaveAs(book, file);
+  std::string got = officetest::Python(dir, R"(
+import openpyxl
+ws = openpyxl.load_workbook(')" + file + R"(').active
+for r in range(1, 7):
+    print(repr(ws.cell(r, 1).value))
+for r in range(1, 4):
+    c = ws.cell(r, 2)
+    print(bool(c.alignment.wrap_text), ws.row_dimensions[r].height)
+)");
+  std::string want;
+  for (const auto& n : numbers) want += std::string(n.python) + "\n";
+  want += "True 45.0\nFalse None\nTrue 60.0\n";
+  EXPECT_EQ(got, want);
+}

@@ -609,3 +609,124 @@ TEST(XlBook, MergesFoldTogetherAndClearCoveredValues) {
   s.Unmerge(XlRect{2, 2, 2, 2});
   EXPECT_TRUE(s.merges.empty());
 }
+
+namespace {
+
+// What Python's zipfile says of a member: its size and CRC.
+std::string ZipInfo(const TempDir& dir, const std::string& file, const std::string& member) {
+  return officetest::Python(dir, "import zipfile\ni = zipfile.ZipFile('" + file + "').getinfo('" + member +
+                                     "')\nprint(i.file_size, i.CRC)\n");
+}
+
+}  // namespace
+
+TEST(XlBook, TextsXmlCannotHoldAreEscapedAndTheFileReopens) {
+  TempDir dir;
+  XlWorkbook wb;
+  const std::wstring bad = std::wstring(L"a\x01" L"b\x1F") + wchar_t(0xFFFE) + wchar_t(0xFFFF) + wchar_t(0xD800) + L"c";
+  XlSheet& s = wb.AddSheet(L"S" + std::wstring(1, wchar_t(0x02)));
+  s.At(1, 1).type = XlType::Text;
+  s.At(1, 1).text = bad;
+  XlStyle st;
+  st.fontName = L"Font\x07Name";  // a font name from a damaged document
+  st.numFmt = std::wstring(L"0.0\x01");
+  s.At(2, 1).type = XlType::Number;
+  s.At(2, 1).number = 1.5;
+  s.At(2, 1).style = wb.StyleIndex(st);
+  wb.names.push_back(XlDefinedName{L"N\x03", L"S!$A$1", -1});
+  std::string file = dir.File("bad.xlsx");
+  ASSERT_NO_THROW(wb.Save(file));
+  XlWorkbook back;
+  ASSERT_NO_THROW(back.Load(file));
+  // the cell keeps every character through the workbook's own escape
+  EXPECT_EQ(back.sheets[0]->Find(1, 1)->text, bad);
+  EXPECT_EQ(officetest::Python(dir, "import openpyxl\nwb = openpyxl.load_workbook('" + file +
+                                        "')\nws = wb.worksheets[0]\nprint(ws['A2'].value, ws['A2'].font.name is not None)\n"),
+            "1.5 True\n");
+}
+
+TEST(XlBook, ForeignPrefixesAndUnknownElementsReopen) {
+  TempDir dir;
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  struct Case {
+    const char* what;
+    std::string sheet;
+  } cases[] = {
+      {"the main namespace under another prefix, an unknown element declaring its own",
+       "<x:worksheet xmlns:x=\"" + main + "\" xmlns=\"urn:zk:other\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\">"
+       "<x:v>7</x:v></x:c></x:row></x:sheetData><thing xmlns=\"urn:zk:other\" a=\"1\"><kid/></thing></x:worksheet>"},
+      {"an unknown element of a namespace declared on the root",
+       "<x:worksheet xmlns:x=\"" + main + "\" xmlns:o=\"urn:zk:other\" xmlns:r=\"urn:zk:not-rels\"><x:sheetData>"
+       "<x:row r=\"1\"><x:c r=\"A1\"><x:v>7</x:v></x:c></x:row></x:sheetData>"
+       "<o:thing r:id=\"z\"><o:kid o:b=\"2\"/></o:thing></x:worksheet>"},
+      {"the usual prefixes, an element with the default namespace of its own",
+       std::string(kSheetNs) + "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>"
+       "<ext xmlns=\"urn:zk:other\"><in xmlns:q=\"urn:zk:q\" q:c=\"3\"/></ext></worksheet>"},
+  };
+  for (const auto& c : cases) {
+    std::string file = dir.File("ns.xlsx");
+    XlWorkbook wb;
+    ASSERT_NO_THROW(wb.LoadFromBytes(Zip(Members(c.sheet, "<sst xmlns=\"" + main + "\"/>")))) << c.what;
+    ASSERT_NO_THROW(wb.Save(file)) << c.what;
+    // saved twice over: every save reopens
+    for (int round = 0; round < 2; round++) {
+      XlWorkbook back;
+      ASSERT_NO_THROW(back.Load(file)) << c.what << round;
+      EXPECT_EQ(back.sheets[0]->Find(1, 1)->number, 7) << c.what;
+      EXPECT_EQ(back.sheets[0]->opaque.size(), 1u) << c.what;
+      ASSERT_NO_THROW(back.Save(file)) << c.what;
+    }
+    EXPECT_EQ(officetest::Python(dir, "import openpyxl\nprint(openpyxl.load_workbook('" + file + "').active['A1'].value)\n"),
+              "7\n")
+        << c.what;
+    // every part is well-formed XML with its namespaces declared once
+    std::string lint = officetest::Python(dir, "import zipfile, xml.dom.minidom\nz = zipfile.ZipFile('" + file +
+                                                   "')\nfor n in z.namelist():\n    if n.endswith('.xml') or "
+                                                   "n.endswith('.rels'):\n        xml.dom.minidom.parseString(z.read(n))\n"
+                                                   "print('ok')\n");
+    EXPECT_EQ(lint, "ok\n") << c.what;
+  }
+}
+
+TEST(XlBook, ZipBombsAreRefusedAndUnknownMembersAreNotInflated) {
+  TempDir dir;
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string okSst = "<sst xmlns=\"" + main + "\"><si><t>a</t></si></sst>";
+  const std::string okSheet = std::string(kSheetNs) +
+                              "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+  // 17 MB (past the ratio's floor) that deflate to well under a thousandth of it
+  std::string padding(17u << 20, ' ');
+  {
+    // a sheet that expands past the ratio is refused before it is parsed
+    std::string sheet = std::string(kSheetNs) + "<sheetData>" + padding + "</sheetData></worksheet>";
+    XlWorkbook wb;
+    wb.AddSheet(L"Before");
+    EXPECT_THROW(wb.LoadFromBytes(Zip(Members(sheet, okSst))), XlError);
+    EXPECT_EQ(wb.sheets[0]->name, L"Before");
+    // and shared strings
+    EXPECT_THROW(wb.LoadFromBytes(Zip(Members(okSheet, "<sst xmlns=\"" + main + "\">" + padding + "</sst>"))), XlError);
+  }
+  {
+    // unknown members are copied as stored: never inflated, so never refused
+    auto members = Members(okSheet, okSst);
+    for (int i = 0; i < 2; i++) members.push_back({"custom/blob" + std::to_string(i) + ".bin", padding});
+    std::string src = dir.File("src.xlsx");
+    officetest::WriteAll(src, Zip(members));
+    XlWorkbook wb;
+    ASSERT_NO_THROW(wb.Load(src));
+    wb.sheets[0]->At(2, 1).type = XlType::Number;
+    wb.sheets[0]->At(2, 1).number = 2;
+    std::string out = dir.File("out.xlsx");
+    ASSERT_NO_THROW(wb.Save(out));
+    for (int i = 0; i < 2; i++) {
+      std::string m = "custom/blob" + std::to_string(i) + ".bin";
+      EXPECT_EQ(ZipInfo(dir, out, m), ZipInfo(dir, src, m)) << m;
+    }
+    // the copy reopens, and saving over the file it was read from keeps them
+    XlWorkbook back;
+    ASSERT_NO_THROW(back.Load(out));
+    EXPECT_EQ(back.sheets[0]->Find(2, 1)->number, 2);
+    ASSERT_NO_THROW(back.Save(out));
+    EXPECT_EQ(ZipInfo(dir, out, "custom/blob1.bin"), ZipInfo(dir, src, "custom/blob1.bin"));
+  }
+}

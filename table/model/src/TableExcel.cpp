@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <JStyle.h>
+#include <xlauto.h>
 #include <xlbook.h>
 
 #include <algorithm>
@@ -105,11 +106,33 @@ class Progress {
     m_wnd.SetText(text);
     m_wnd.SetPos(pos);
     m_wnd.PeekAndPump(TRUE);
+    m_last = pos;
+    m_since = 0;
     return !m_wnd.Cancelled();
   }
+  // Whether a step at pos is worth showing: the first, one that moves the
+  // bar, and one in every few hundred, so that a large sheet is not held up
+  // by its window while Escape is still seen at once.
+  bool Due(int pos) { return pos != m_last || ++m_since >= 256; }
 
  private:
   CProgressWnd m_wnd;
+  int m_last = -1, m_since = 0;
+};
+
+// One run of superscript characters is one "{{up|" … "}}".
+struct UpMarks {
+  bool open = false;
+  void Add(CString& text, bool up, const CString& ch) {
+    if (up && !open) text += L"{{up|";
+    else if (!up && open) text += L"}}";
+    open = up;
+    text += ch;
+  }
+  void End(CString& text) {
+    if (open) text += L"}}";
+    open = false;
+  }
 };
 
 const wchar_t kCancelHint[] = L"\n\n点击Cancel按钮或按Esc键停止！";
@@ -118,6 +141,152 @@ const wchar_t kCancelHint[] = L"\n\n点击Cancel按钮或按Esc键停止！";
 // would make them.
 const double kDefaultRowHeight = 10.0;
 const double kDefaultColWidth = 30.0;
+
+}  // namespace
+
+namespace {
+
+// --- the workbook model, read and written directly -----------------------------------
+// A sheet of the office layer is read and written through its model: the
+// same values as the automation calls give, without a call per cell.
+
+const wchar_t kReadMerges[] = L"正在读取 Excel...合并单元格";
+
+bool Mixed(const zkxl::XlWorkbook& wb, const zkxl::XlCell* c, bool superscript, double* size) {
+  const zkxl::XlStyle& st = wb.styles[size_t(c ? c->style : 0)];
+  double firstSize = st.fontSize;
+  bool firstUp = st.superscript, mixed = false;
+  if (c) {
+    double sz;
+    bool up;
+    for (size_t k = 0; ZkXlLookAt(wb, *c, k, &sz, &up); k++) {
+      if (k == 0) firstSize = sz, firstUp = up;
+      else if (superscript ? up != firstUp : sz != firstSize) mixed = true;
+      if (mixed) break;
+    }
+  }
+  if (size) *size = firstSize;
+  return mixed;
+}
+
+// Reads rows x cols cells from (firstRow, firstCol) into table; 0 when cancelled.
+int ReadModel(const zkxl::XlWorkbook& wb, const zkxl::XlSheet& s, const CExcelSetup& setup, long firstRow,
+              long firstCol, long rows, long cols, CTableParam& table, Progress& progress) {
+  std::vector<bool> merged;
+  merged.reserve(size_t(rows * cols));
+  // rows and cells are made in their places, never copied
+  table.SetSize(table.GetSize(), rows);
+  table.arRowHeight.SetSize(table.arRowHeight.GetSize(), rows);
+  for (long i = firstRow; i < firstRow + rows; i++) {
+    const INT_PTR at = table.Add(RowCell());
+    RowCell& row = table[at];
+    row.SetSize(cols);
+    auto it = s.cells.lower_bound(zkxl::XlSheet::Key(int(i), int(firstCol)));
+    for (long j = firstCol; j < firstCol + cols; j++) {
+      const zkxl::XlCell* c = nullptr;
+      while (it != s.cells.end() && it->first < zkxl::XlSheet::Key(int(i), int(j))) ++it;
+      if (it != s.cells.end() && it->first == zkxl::XlSheet::Key(int(i), int(j))) c = &it->second;
+      sCellText& cell = row[j - firstCol];
+      CString text = ZkXlShownText(wb, c).c_str();
+      if (Mixed(wb, c, true, nullptr)) {
+        // one run of superscript characters is one "{{up|" … "}}"
+        text.Empty();
+        UpMarks marks;
+        double sz;
+        bool up;
+        for (size_t k = 0; ZkXlLookAt(wb, *c, k, &sz, &up); k++) marks.Add(text, up, CString(c->text[k]));
+        marks.End(text);
+      }
+      text.Replace(L"\n", L"\r\n");
+      cell.sText = text;
+      const double height = s.RowHeight(int(i));
+      if (j == firstCol)
+        table.arRowHeight.Add(setup.nFixedSize ? double(setup.nRowHeight) : double(int(height / setup.dScale + 0.5)));
+      if (i == firstRow) {
+        const double width = zkxl::ZkXlCharsToPoints(s.ColWidth(int(j)));
+        if (setup.nFixedSize && height <= 0) {
+          // no proportion to a row without height: the previous width
+          INT_PTR n = table.arColWidth.GetSize();
+          table.arColWidth.Add(n ? table.arColWidth[n - 1] : kDefaultColWidth);
+        } else {
+          table.arColWidth.Add(setup.nFixedSize ? double(int(width * setup.nRowHeight / height + 0.5))
+                                                : double(int(width / setup.dScale + 0.5)));
+        }
+      }
+      const zkxl::XlRect area = s.MergeAreaOf(int(i), int(j));
+      merged.push_back(area.row1 != area.row2 || area.col1 != area.col2);
+      double size;
+      if (setup.nFixedSize) cell.dTextHeight = int(setup.dTextHeight * 2 + 0.5) / 2.0;
+      else if (!Mixed(wb, c, false, &size)) cell.dTextHeight = int(size / (setup.dScale / 2) + 0.5) / 2.0;
+      const zkxl::XlStyle& st = wb.styles[size_t(c ? c->style : 0)];
+      cell.m_nHAlign = HAlignCode(st.hAlign, cell.m_nHAlign);
+      cell.m_nVAlign = VAlignCode(st.vAlign, cell.m_nVAlign);
+      const int pos = int(((i - firstRow) * cols + (j - firstCol) + 1) * 80 / rows / cols);
+      if (progress.Due(pos)) {
+        CString step;
+        step.Format(L"正在读取 Excel...第 %d 行, 第 %d 列", int(i), int(j));
+        if (!progress.Step(pos, step + kCancelHint)) {
+          table.RemoveAt(at);  // the row being read is dropped
+          return 0;
+        }
+      }
+    }
+  }
+  const CString mergeText = CString(kReadMerges) + kCancelHint;
+  for (int across = 1; across >= 0; across--) {
+    const long lines = across ? rows : cols, along = across ? cols : rows;
+    for (long p = 0; p < lines; p++) {
+      for (long q = 0; q < along;) {
+        const long r = across ? p : q, c = across ? q : p;
+        const int pos = int((p * along + q + 1) * 10 / rows / cols + (across ? 80 : 90));
+        if (progress.Due(pos) && !progress.Step(pos, mergeText)) return 0;
+        long n = 1;
+        if (merged[size_t(r * cols + c)]) {
+          const zkxl::XlRect area = s.MergeAreaOf(int(firstRow + r), int(firstCol + c));
+          n = across ? area.col2 - area.col1 + 1 : area.row2 - area.row1 + 1;
+          if (n != 1) (across ? table.arHorUnion : table.arVerUnion).Add(sUnion(int(p), int(q), int(q + n - 1)));
+        }
+        q += n > 0 ? n : 1;
+      }
+    }
+  }
+  return 1;
+}
+
+// A value the automation call would refuse, refused the same way.
+void Check(double v, double lo, double hi, const wchar_t* what) {
+  if (v < lo || v > hi) AfxThrowOleDispatchException(0, what);
+}
+
+// Writes cell (i, j) of t into s as the automation calls of the export do.
+void WriteCell(zkxl::XlWorkbook& wb, zkxl::XlSheet& s, const CTableParam& t, const CExcelSetup& setup, int h0, int i,
+               int j, const sCellText& cell, const CString& text) {
+  const int row = i + 1, col = j + 1;
+  if (j == 0 && !setup.nFixedSize) {
+    const double h = int(t.arRowHeight[i] * setup.dScale + 0.5);
+    Check(h, 0, 409, L"Unable to set the RowHeight property of the Range class");
+    s.rowHeights[row] = h;
+  }
+  if (i == 0 && (!setup.nFixedSize || h0 > 0)) {
+    const double w = setup.nFixedSize ? int(t.arColWidth[j] * s.RowHeight(row) * zkxl::kCharsPerPoint / h0 + 0.5)
+                                      : int(t.arColWidth[j] * zkxl::kCharsPerPoint * setup.dScale + 0.5);
+    Check(w, 0, 255, L"Unable to set the ColumnWidth property of the Range class");
+    s.colWidths[col] = w;
+  }
+  zkxl::XlCell& c = s.At(row, col);
+  zkxl::XlStyle st = wb.styles[size_t(c.style)];
+  if (!setup.nFixedSize) {
+    // a single-precision size keeps the decimal it was written as
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.7g", double(float((cell.dTextHeight * 2 * setup.dScale + 0.5) / 2)));
+    st.fontSize = strtod(buf, nullptr);
+    Check(st.fontSize, 1, 409, L"Unable to set the Size property of the Font class.");
+  }
+  st.hAlign = int(ExcelHAlign(cell.m_nHAlign));
+  st.vAlign = int(ExcelVAlign(cell.m_nVAlign));
+  c.style = wb.StyleIndex(st);
+  ZkXlPutText(wb, s, row, col, std::wstring(LPCWSTR(text)));
+}
 
 }  // namespace
 
@@ -347,6 +516,9 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
       return 0;
     }
     progress.reset(new Progress(L"正在读取 Excel..."));
+    zkxl::XlWorkbook* wb = nullptr;
+    if (const zkxl::XlSheet* model = ZkXlSheetOf(sheet.m_lpDispatch, &wb, false))
+      return ReadModel(*wb, *model, setup, firstRow, firstCol, rows, cols, table, *progress);
     Range cells(sheet.GetCells());
     std::vector<bool> merged;
     merged.reserve(size_t(rows * cols));
@@ -364,7 +536,7 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
           if (mixed) {
             // one run of superscript characters is one "{{up|" … "}}"
             text.Empty();
-            bool open = false;
+            UpMarks marks;
             Characters all(c.GetCharacters(Omitted(), Omitted()));
             long count = all.GetCount();
             for (long k = 1; k <= count; k++) {
@@ -372,16 +544,9 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
               VARIANT s = Font(one.GetFont()).GetSuperscript();
               bool up = IsTrue(s);
               VariantClear(&s);
-              if (up && !open) {
-                text += L"{{up|";
-                open = true;
-              } else if (!up && open) {
-                text += L"}}";
-                open = false;
-              }
-              text += one.GetText();
+              marks.Add(text, up, one.GetText());
             }
-            if (open) text += L"}}";
+            marks.End(text);
           }
         }
         text.Replace(L"\n", L"\r\n");
@@ -513,6 +678,8 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
     _Worksheet sheet(book.GetActiveSheet());
     Range cells(sheet.GetCells());
     progress.reset(new Progress(L"正在保存到 Excel..."));
+    zkxl::XlWorkbook* wb = nullptr;
+    zkxl::XlSheet* model = ZkXlSheetOf(sheet.m_lpDispatch, &wb, true);
 
     const int nHor = int(table->arHorUnion.GetSize()), nVer = int(table->arVerUnion.GetSize());
     const CString mergeText = CString(L"正在保存到 Excel...合并单元格") + kCancelHint;
@@ -525,6 +692,13 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
       }
       const sUnion& u = k < nHor ? table->arHorUnion[k] : table->arVerUnion[k - nHor];
       long span = u.nEnd - u.nStart + 1;
+      const long far = u.nStart + span, place = u.nPlace + 1;
+      if (model && span >= 1 && u.nPlace >= 0 && u.nStart >= 0 &&
+          (k < nHor ? far <= zkxl::kMaxCols && place <= zkxl::kMaxRows : far <= zkxl::kMaxRows && place <= zkxl::kMaxCols)) {
+        model->Merge(k < nHor ? zkxl::XlRect{u.nPlace + 1, u.nStart + 1, u.nPlace + 1, int(u.nStart + span)}
+                              : zkxl::XlRect{u.nStart + 1, u.nPlace + 1, int(u.nStart + span), u.nPlace + 1});
+        continue;
+      }
       Range first = k < nHor ? Range(CellAt(cells, u.nPlace + 1, u.nStart + 1)) : Range(CellAt(cells, u.nStart + 1, u.nPlace + 1));
       Range area(k < nHor ? first.GetResize(COleVariant(1L), COleVariant(span))
                           : first.GetResize(COleVariant(span), COleVariant(1L)));
@@ -534,9 +708,24 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
     const int h0 = table->nRow > 0 ? int(table->arRowHeight[0]) : 0;
     for (int i = 0; i < table->nRow; i++) {
       for (int j = 0; j < table->nCol; j++) {
-        sCellText cell = table->GetItem(i, j);
+        // a normalised table holds every cell: read in place, not copied
+        static const sCellText kBlank;
+        const sCellText& cell = i < table->GetSize() && j < (*table)[i].GetSize() ? (*table)[i][j] : kBlank;
         CString text = cell.sText;
         text.Replace(L"\r\n", L"\n");
+        const int pos = int((long long)(i * table->nCol + j) * 80 / table->nRow / table->nCol + 20);
+        if (model && cell.nKind != 1) {
+          WriteCell(*wb, *model, *table, setup, h0, i, j, cell, text);
+          if (progress->Due(pos)) {
+            CString step;
+            step.Format(L"正在保存到 Excel...第 %d 行, 第 %d 列", i + 1, j + 1);
+            if (!progress->Step(pos, step + kCancelHint)) {
+              discard(false);
+              return 0;
+            }
+          }
+          continue;
+        }
         Range c(CellAt(cells, i + 1, j + 1));
         if (j == 0 && !setup.nFixedSize)
           c.SetRowHeight(COleVariant(long(int(table->arRowHeight[i] * setup.dScale + 0.5))));

@@ -1,0 +1,24 @@
+#pragma once
+// The one way text goes into the XML parts the layer writes. XML 1.0 cannot
+// hold control characters other than tab and line ends, U+FFFE/U+FFFF or
+// lone surrogates: a file holding one is refused by every reader, this
+// layer's own included. Such characters are dropped, or, where the format
+// has an escape for them (the workbook's "_xHHHH_"), replaced by it.
+#include <string>
+
+namespace zkoffice {
+
+enum class XmlBad { Drop, ExcelEscape };
+
+// Appends text escaped for element content (attr false) or an attribute
+// value in double quotes (attr true).
+void XmlEscape(std::string& out, const std::wstring& text, bool attr, XmlBad bad = XmlBad::Drop);
+// The same for UTF-8 text; invalid sequences are dropped.
+std::string XmlEscapeUtf8(const std::string& utf8, bool attr = true);
+// Whether a character may stand in an XML 1.0 document.
+inline bool XmlCharAllowed(unsigned long c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace zkoffice
