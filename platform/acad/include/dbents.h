@@ -1078,6 +1078,8 @@ private:
     AcGePoint3dArray m_fit;
     AcGeVector3d m_startT, m_endT;
     double m_fitTol, m_ctrlTol, m_knotTol;
+    // The plane's normal as filed: a plane has two, and the control points do not tell which.
+    AcGeVector3d m_normal;
 };
 
 // A planar region bounded by one closed loop of curves.

@@ -141,6 +141,10 @@ public:
     virtual uint64_t reference(int code, const char* p, size_t n) = 0;
     // A value that does not convert to its group's kind: dropped and counted.
     virtual void unreadable(int code, uint32_t line) = 0;
+    // An object mended as it was read: counted under one/many, with a note.
+    virtual void repaired(const wchar_t* one, const wchar_t* many, const std::wstring& note, uint32_t line) {
+        (void)one, (void)many, (void)note, (void)line;
+    }
 };
 
 // Table records named by the objects of one file, by their bytes as written:
@@ -206,7 +210,17 @@ public:
     const char* lastValue(size_t& n) const { n = tag(m_last).len; return m_data + tag(m_last).off; }
     // The object the last reference group read names.
     AcDbObjectId lastId() const { return m_lastId; }
+    // Common entity groups standing past the entity part (among a subclass's
+    // groups, or after the coordinates where there are no markers) are taken
+    // too: set for the built-in classes, none of which gives those codes
+    // another meaning.
+    void setLateCommon(bool on) { m_lateCommon = on; }
+    bool lateCommon() const { return m_lateCommon; }
+    // While set, a value that does not convert is passed over unreported:
+    // the part the group stands in reads it again and reports it then.
+    void setQuiet(bool on) { m_quiet = on; }
     // Direct access for the drivers.
+    int codeAt(size_t i) const { return tag(i).code; }
     int peekCode() const { return m_pos < m_end ? tag(m_pos).code : -9999; }
     // The code of the next group, left unread as if read and pushed back.
     int nextCode() { m_last = m_pos; return peekCode(); }
@@ -235,6 +249,10 @@ public:
     std::wstring lastText() const { return text(m_last); }
     // A group of any kind, read as readItem reads it and let go.
     Acad::ErrorStatus any();
+    // The object being read was mended: told to the context, when there is one.
+    void repaired(const wchar_t* one, const wchar_t* many, const std::wstring& note) {
+        if (m_ctx) m_ctx->repaired(one, many, note, lineOf(m_last));
+    }
 private:
     const DxfTag& tag(size_t i) const { return m_tags[i - m_base]; }
     // Whether group i (a marker) names the subclass.
@@ -258,6 +276,7 @@ private:
     std::wstring m_str, m_marker;
     std::wstring* m_text = &m_str;
     ZkDxfNameCache* m_names = nullptr;
+    bool m_lateCommon = false, m_quiet = false;
     AcDbObjectId m_lastId;
     std::vector<char> m_bin;
 };

@@ -52,6 +52,15 @@ public:
     // The entity part read: its colour from the last 420 or 62 (-1: none),
     // and layer "0" and BYLAYER where none was named.
     static void entityDone(AcDbEntity* e, AcDbDatabase* db, int aci, int32_t rgb);
+    // One common group at t->pos(), read and taken (aci and rgb as above).
+    static Acad::ErrorStatus common(AcDbEntity* e, ZkDxfTagReader* t, int c, int& aci, int32_t& rgb);
+    // The common groups in [from, to) that the entity part does not read
+    // (passed over on the way to its marker, or past it to the end of the
+    // object), taken in order; the reader is left where it was.
+    static void otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb);
+    // The entity's marker looked for from where the object part ended: the
+    // common groups passed over before it are taken.
+    static void entityMarker(AcDbEntity* e, ZkDxfTagReader* t, int& aci, int32_t& rgb);
     static Acad::ErrorStatus line(AcDbLine* l, ZkDxfTagReader* t);
     static Acad::ErrorStatus text(AcDbText* x, ZkDxfTagReader* t);
 };
@@ -238,12 +247,13 @@ static bool isCommon(int c) {
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbObject::dxfInFields(f);
     if (es != Acad::eOk) return es;
-    f->atSubclassData(L"AcDbEntity");
     AcDbDatabase* db = f->database();
     int aci = -1;
     int32_t rgb = -1;
     resbuf item;
     ZkDxfTagReader* t = ZkDxfTagReader::direct(f);
+    if (t) ZkDxfFields::entityMarker(this, t, aci, rgb);
+    else f->atSubclassData(L"AcDbEntity");
     while (!f->atEOF()) {
         if (t && !isCommon(t->nextCode())) break;
         if (f->readItem(&item) != Acad::eOk) break;
@@ -270,6 +280,7 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         }
     }
     es = f->filerStatus();
+    if (t && es == Acad::eOk) ZkDxfFields::otherCommon(this, t, t->pos(), t->end(), aci, rgb);
     ZkDxfFields::entityDone(this, db, aci, rgb);
     return es;
 }
@@ -476,36 +487,76 @@ Acad::ErrorStatus ZkDxfFields::object(AcDbObject* o, ZkDxfTagReader* t) {
     }
     return t->filerStatus();
 }
+Acad::ErrorStatus ZkDxfFields::common(AcDbEntity* e, ZkDxfTagReader* t, int c, int& aci, int32_t& rgb) {
+    AcDbDatabase* db = t->database();
+    switch (c) {
+    case 8: {
+        t->passString();
+        AcDbObjectId l = namedRecord(t, db, db ? db->layerTableId() : AcDbObjectId(), true, L"0");
+        if (!l.isNull()) e->m_layerId = l;
+        return Acad::eOk;
+    }
+    case 6: {
+        t->passString();
+        AcDbObjectId l = namedRecord(t, db, db ? db->linetypeTableId() : AcDbObjectId(), false);
+        if (!l.isNull()) e->m_linetypeId = l;
+        return Acad::eOk;
+    }
+    case 62: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { aci = v < 0 ? -v : v; });
+    case 420: return take(&ZkDxfTagReader::int32, t, [&](Adesk::Int32 v) { rgb = v; });
+    case 370: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { if (zkIsLineWeight(v)) e->m_lineweight = v; });
+    case 48: return take(&ZkDxfTagReader::real, t, [&](double v) { e->m_ltscale = v > 0 ? v : 1.0; });
+    case 60: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { e->m_visibility = v ? AcDb::kInvisible : AcDb::kVisible; });
+    default: return t->any();
+    }
+}
+void ZkDxfFields::otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb) {
+    if (!t->lateCommon()) return;
+    const size_t at = t->pos();
+    bool inBraces = false, found = false;
+    for (size_t q = from; q < to; ++q) {
+        int c = t->codeAt(q);
+        // Application groups in braces are the application's; what follows an
+        // embedded object's marker belongs to that object.
+        if (c == 102) {
+            std::string v = t->raw(q);
+            inBraces = v.find('{') != std::string::npos;
+            continue;
+        }
+        if (c == 101) break;
+        if (inBraces) continue;
+        switch (c) {
+        case 48:
+            // a text's column width in newer files
+            if (AcDbMText::cast(e)) break;
+            [[fallthrough]];
+        case 8: case 6: case 62: case 420: case 370: case 60:
+            if (!found) { t->setQuiet(true); found = true; }
+            t->setPos(q);
+            common(e, t, c, aci, rgb);
+            break;
+        default: break;
+        }
+    }
+    if (found) {
+        t->setQuiet(false);
+        t->setPos(at);
+    }
+}
+void ZkDxfFields::entityMarker(AcDbEntity* e, ZkDxfTagReader* t, int& aci, int32_t& rgb) {
+    size_t before = t->pos();
+    if (t->atSubclassData("AcDbEntity", 10, L"AcDbEntity") && t->pos() > before + 1) otherCommon(e, t, before, t->pos() - 1, aci, rgb);
+}
 Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
     Acad::ErrorStatus es = object(e, t);
     if (es != Acad::eOk) return es;
-    t->atSubclassData("AcDbEntity", 10, L"AcDbEntity");
     AcDbDatabase* db = t->database();
     int aci = -1;
     int32_t rgb = -1;
-    groupsOf(t, isCommon, [&](int c) -> Acad::ErrorStatus {
-        switch (c) {
-        case 8: {
-            t->passString();
-            AcDbObjectId l = namedRecord(t, db, db ? db->layerTableId() : AcDbObjectId(), true, L"0");
-            if (!l.isNull()) e->m_layerId = l;
-            return Acad::eOk;
-        }
-        case 6: {
-            t->passString();
-            AcDbObjectId l = namedRecord(t, db, db ? db->linetypeTableId() : AcDbObjectId(), false);
-            if (!l.isNull()) e->m_linetypeId = l;
-            return Acad::eOk;
-        }
-        case 62: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { aci = v < 0 ? -v : v; });
-        case 420: return take(&ZkDxfTagReader::int32, t, [&](Adesk::Int32 v) { rgb = v; });
-        case 370: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { if (zkIsLineWeight(v)) e->m_lineweight = v; });
-        case 48: return take(&ZkDxfTagReader::real, t, [&](double v) { e->m_ltscale = v > 0 ? v : 1.0; });
-        case 60: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { e->m_visibility = v ? AcDb::kInvisible : AcDb::kVisible; });
-        default: return t->any();
-        }
-    });
+    entityMarker(e, t, aci, rgb);
+    groupsOf(t, isCommon, [&](int c) { return common(e, t, c, aci, rgb); });
     es = t->filerStatus();
+    if (es == Acad::eOk) otherCommon(e, t, t->pos(), t->end(), aci, rgb);
     entityDone(e, db, aci, rgb);
     return es;
 }

@@ -1255,6 +1255,10 @@ struct Reader : ZkDxfReadContext {
         im->repairs.add(r.one, r.many);
         if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(lineOf(at)) + L")");
     }
+    void repaired(const wchar_t* one, const wchar_t* many, const std::wstring& note, uint32_t line) override {
+        im->repairs.add(one, many);
+        if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(line) + L")");
+    }
     // The end of the object starting at from; asked for twice per entity.
     size_t lastZeroFrom = SIZE_MAX, lastZero = 0;
     size_t nextZero(size_t from) {
@@ -1748,6 +1752,8 @@ struct Reader : ZkDxfReadContext {
         curId = o->objectId();
         rd.setTextBuffer(&textBuffer);
         rd.setNameCache(&names);
+        // Kept objects hold their later groups as written; classes not ours may use the codes otherwise.
+        rd.setLateCommon(entity && !isRaw && builtin(o->isA()));
         Acad::ErrorStatus es;
         if (isRaw) {
             es = entity ? static_cast<AcDbEntity*>(o)->AcDbEntity::dxfInFields(&rd) : o->AcDbObject::dxfInFields(&rd);
@@ -1896,10 +1902,12 @@ struct Reader : ZkDxfReadContext {
         o->setOwnerIdRaw(owner->objectId());
         owner->appendRaw(o->objectId());
     }
+    // Wherever the space group stands; given twice, the last holds.
     bool paperFlag(size_t b, size_t e) {
+        bool paper = false;
         for (size_t q = b; q < e; ++q)
-            if (tags[q].code == 67) return view(q) == "1";
-        return false;
+            if (tags[q].code == 67) paper = view(q) == "1";
+        return paper;
     }
     void blocks(const SectionEnd& end) {
         size_t k = pos;

@@ -1,6 +1,7 @@
 // Curve queries shared by all curves; arcs and ellipses; the queries of lines and circles.
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include "entdxf.h"
 
 using namespace zkent;
@@ -504,6 +505,25 @@ Acad::ErrorStatus AcDbEllipse::dxfInFields(AcDbDxfFiler* f) {
         }
     });
     if (es != Acad::eOk) return es;
+    if (m_ratio > 1 && std::isfinite(m_ratio) && !m_major.isZeroLength() && std::isfinite(m_startParam) && std::isfinite(m_endParam)) {
+        // The axes given the other way round: the minor one becomes the major
+        // and the parameters turn back a quarter, so the same curve is drawn.
+        AcGeVector3d major = minorAxis();
+        double len = major.length();
+        if (std::isfinite(len) && len > 0) {
+            bool closed = isClosed();
+            double span = m_endParam - m_startParam, ratio = m_ratio;
+            m_major = major;
+            m_ratio = 1 / ratio;
+            m_startParam = normAngle(m_startParam - kPi / 2);
+            m_endParam = closed ? m_startParam + span : normAngle(m_endParam - kPi / 2);
+            if (ZkDxfTagReader* t = ZkDxfTagReader::direct(f)) {
+                wchar_t note[80];
+                swprintf(note, 80, L"ellipse's axis ratio %g above 1: axes swapped", ratio);
+                t->repaired(L"ellipse with its axes swapped", L"ellipses with their axes swapped", note);
+            }
+        }
+    }
     if (m_major.isZeroLength() || !(m_ratio > 0 && m_ratio <= 1) || !std::isfinite(m_startParam) || !std::isfinite(m_endParam))
         return f->setError(Acad::eInvalidInput, L"Invalid ellipse");
     return es;

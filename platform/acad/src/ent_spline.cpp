@@ -7,7 +7,7 @@ using namespace zkent;
 
 ZK_DEFINE_BUILTIN(AcDbSpline, AcDbCurve, L"SPLINE", ACRX_CONSTRUCTOR_FN(AcDbSpline))
 
-AcDbSpline::AcDbSpline() : m_degree(3), m_periodic(false), m_closedFlag(false), m_fitTol(0), m_ctrlTol(0), m_knotTol(0) {}
+AcDbSpline::AcDbSpline() : m_degree(3), m_periodic(false), m_closedFlag(false), m_fitTol(0), m_ctrlTol(0), m_knotTol(0), m_normal(0, 0, 1) {}
 AcDbSpline::AcDbSpline(const AcGePoint3dArray& fit, int, double tol) : AcDbSpline() {
     setFitData(fit, 3, tol, AcGeVector3d(), AcGeVector3d());
 }
@@ -159,6 +159,8 @@ Acad::ErrorStatus AcDbSpline::subTransformBy(const AcGeMatrix3d& m) {
     for (auto& p : m_fit) p.transformBy(m);
     m_startT.transformBy(m);
     m_endT.transformBy(m);
+    m_normal.transformBy(m);
+    m_normal = m_normal.isZeroLength() ? AcGeVector3d(0, 0, 1) : m_normal.normal();
     xDataTransformBy(m);
     return Acad::eOk;
 }
@@ -190,6 +192,7 @@ Acad::ErrorStatus AcDbSpline::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeVector3d(m_startT);
     f->writeVector3d(m_endT);
     f->writeDouble(m_fitTol); f->writeDouble(m_ctrlTol); f->writeDouble(m_knotTol);
+    f->writeVector3d(m_normal);
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* f) {
@@ -221,6 +224,7 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* f) {
     f->readVector3d(&m_startT);
     f->readVector3d(&m_endT);
     f->readDouble(&m_fitTol); f->readDouble(&m_ctrlTol); f->readDouble(&m_knotTol);
+    f->readVector3d(&m_normal);
     if (f->filerStatus() == Acad::eOk && (m_degree < 1 || m_knots.length() != m_ctrl.length() + m_degree + 1)) f->setFilerStatus(Acad::eFilerError);
     return f->filerStatus();
 }
@@ -229,12 +233,18 @@ Acad::ErrorStatus AcDbSpline::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeString(100, L"AcDbSpline");
     bool planar = isPlanar();
     if (planar) {
-        AcGeVector3d n(0, 0, 1);
+        // The normal kept, unless the points now lie in another plane.
+        AcGeVector3d n = m_normal.isZeroLength() ? AcGeVector3d(0, 0, 1) : m_normal.normal();
         for (int i = 2; i < m_ctrl.length(); ++i) {
             AcGeVector3d c = (m_ctrl[1] - m_ctrl[0]).crossProduct(m_ctrl[i] - m_ctrl[0]);
-            if (!c.isZeroLength()) { n = c.normal(); break; }
+            if (c.isZeroLength()) continue;
+            c.normalize();
+            if (std::fabs(c.dotProduct(n)) < 1 - 1e-9) n = c;
+            break;
         }
         f->writeVector3d(210, n);
+    } else if (!m_normal.isEqualTo(AcGeVector3d(0, 0, 1))) {
+        f->writeVector3d(210, m_normal);
     }
     int fl = (isClosed() ? 1 : 0) | (m_periodic ? 2 : 0) | (isRational() ? 4 : 0) | (planar ? 8 : 0);
     f->writeInt16(70, (Adesk::Int16)fl);
@@ -261,10 +271,12 @@ Acad::ErrorStatus AcDbSpline::dxfInFields(AcDbDxfFiler* f) {
     AcGeDoubleArray knots, weights;
     AcGeVector3d s, e;
     double kt = 0, ct = 0, ft = 0;
+    AcGeVector3d normal(0, 0, 1);
     es = readAllGroups(f, [&](const resbuf& rb) {
         switch (rb.restype) {
         case 70: fl = rb.resval.rint; break;
         case 71: deg = rb.resval.rint; break;
+        case 210: normal = vec(rb); break;
         case 42: kt = rb.resval.rreal; break;
         case 43: ct = rb.resval.rreal; break;
         case 44: ft = rb.resval.rreal; break;
@@ -292,5 +304,6 @@ Acad::ErrorStatus AcDbSpline::dxfInFields(AcDbDxfFiler* f) {
     } else {
         return f->setError(Acad::eInvalidInput, L"Spline without points");
     }
+    m_normal = normal.isZeroLength() ? AcGeVector3d(0, 0, 1) : normal.normal();
     return Acad::eOk;
 }

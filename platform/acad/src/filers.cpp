@@ -942,6 +942,7 @@ Acad::ErrorStatus ZkDxfTagReader::any() {
     return readOne(&rb);
 }
 Acad::ErrorStatus ZkDxfTagReader::unreadable(int code) {
+    if (m_quiet) return Acad::eDxfReadAborted;
     if (m_ctx) {
         m_ctx->unreadable(code, lineOf(m_last));
         return Acad::eDxfReadAborted;
@@ -1119,6 +1120,7 @@ Acad::ErrorStatus zkDxfInFieldsOf(AcDbObject* o, AcDbDatabase* db, const char* t
         return Acad::eInvalidInput;
     }
     ZkDxfTagReader rd(db, text, tags, 0, tags.size(), kDxfUtf8);
+    rd.setLateCommon(zkIsBuiltinClass(o->isA()));
     Acad::ErrorStatus es = o->dxfInFields(&rd);
     if (es == Acad::eOk) es = rd.filerStatus();
     if (es != Acad::eOk) err = rd.errorMessage();
