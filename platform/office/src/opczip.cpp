@@ -208,8 +208,10 @@ std::string WriteZip(const std::vector<ZipMember>& members) {
       const std::string& data = *m.data;
       zip_fileinfo zi = Dated();
       bool stored = Stored(m.name);
+      // a large part (a big sheet's cells) is deflated for speed
+      const int level = data.size() > (size_t(1) << 20) ? Z_BEST_SPEED : 6;
       if (zipOpenNewFileInZip(z, m.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
-                              stored ? 0 : 6) != ZIP_OK ||
+                              stored ? 0 : level) != ZIP_OK ||
           (!data.empty() && zipWriteInFileInZip(z, data.data(), unsigned(data.size())) != ZIP_OK) ||
           zipCloseFileInZip(z) != ZIP_OK)
         throw ZipError("cannot write zip member " + m.name);

@@ -157,6 +157,14 @@ bool WholeNumber(const std::wstring& s, double* out) {
   return true;
 }
 
+// A text as typing it into a cell would take it.
+void TypedText(XlCell& c, std::wstring t) {
+  double d;
+  if (!t.empty() && t[0] == L'=') c.formula = t.substr(1);
+  else if (WholeNumber(t, &d)) c.type = XlType::Number, c.number = d;
+  else if (!t.empty()) c.type = XlType::Text, c.text = std::move(t);
+}
+
 void PutValue(XlSheet& s, int row, int col, const VARIANT* v) {
   XlCell& c = s.At(row, col);
   int style = c.style;
@@ -169,14 +177,7 @@ void PutValue(XlSheet& s, int row, int col, const VARIANT* v) {
       c.type = XlType::Bool;
       c.number = (v->vt & VT_BYREF ? *v->pboolVal : v->boolVal) ? 1 : 0;
       break;
-    case VT_BSTR: {
-      std::wstring t = Args::Text(v);
-      double d;
-      if (!t.empty() && t[0] == L'=') c.formula = t.substr(1);
-      else if (WholeNumber(t, &d)) c.type = XlType::Number, c.number = d;
-      else if (!t.empty()) c.type = XlType::Text, c.text = t;
-      break;
-    }
+    case VT_BSTR: TypedText(c, Args::Text(v)); break;
     default:
       c.type = XlType::Number;
       c.number = Args::Num(v);
@@ -1347,11 +1348,11 @@ XlSheet* ZkXlSheetOf(IDispatch* sheet, XlWorkbook** book, bool forWriting) {
 }
 
 void ZkXlPutText(XlWorkbook& book, XlSheet& sheet, int row, int col, const std::wstring& text) {
-  VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-  PutValue(sheet, row, col, &v);
-  VariantClear(&v);
+  XlCell& c = sheet.At(row, col);
+  const int style = c.style;
+  c = XlCell();
+  c.style = style;
+  TypedText(c, text);
   ShowLines(book, sheet, row, col);
 }
 

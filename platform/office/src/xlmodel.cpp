@@ -35,7 +35,10 @@ const XlCell* XlSheet::Find(int row, int col) const {
 
 XlCell& XlSheet::At(int row, int col) {
   if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols) throw XlError("cell outside the sheet");
-  return cells[Key(row, col)];
+  // cells mostly come in order: a new last cell goes in without a search
+  const uint64_t k = Key(row, col);
+  if (cells.empty() || std::prev(cells.end())->first < k) return cells.emplace_hint(cells.end(), k, XlCell())->second;
+  return cells[k];
 }
 
 void XlSheet::Erase(int row, int col) { cells.erase(Key(row, col)); }

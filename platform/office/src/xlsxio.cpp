@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <sstream>
 
 #include <windows.h>
@@ -972,8 +973,32 @@ struct Writer {
   std::map<std::string, std::string> parts;
   std::map<std::string, std::string> overrides;
   std::map<std::string, std::string> defaults;
-  std::vector<std::wstring> strings;
-  std::map<std::wstring, size_t> plainIndex;
+  size_t strings = 0;  // shared strings written
+  // Plain texts written, found again by hash in an open table of slots
+  // (index + 1, 0 empty): no allocation per text, the cells' own texts
+  // outlive the writer.
+  std::vector<const std::wstring*> plainTexts;
+  std::vector<size_t> plainIds;
+  std::vector<size_t> slots;
+  // The shared string of a plain text: found, or added as number `fresh`.
+  std::pair<size_t, bool> Plain(const std::wstring& text, size_t fresh) {
+    if (plainTexts.size() * 2 >= slots.size()) {
+      std::vector<size_t> grown(std::max<size_t>(64, slots.size() * 2), 0);
+      for (size_t k = 0; k < plainTexts.size(); k++) {
+        size_t at = std::hash<std::wstring_view>()(*plainTexts[k]) & (grown.size() - 1);
+        while (grown[at]) at = (at + 1) & (grown.size() - 1);
+        grown[at] = k + 1;
+      }
+      slots.swap(grown);
+    }
+    size_t at = std::hash<std::wstring_view>()(text) & (slots.size() - 1);
+    for (; slots[at]; at = (at + 1) & (slots.size() - 1))
+      if (*plainTexts[slots[at] - 1] == text) return {plainIds[slots[at] - 1], false};
+    slots[at] = plainTexts.size() + 1;
+    plainTexts.push_back(&text);
+    plainIds.push_back(fresh);
+    return {fresh, true};
+  }
   std::string sst;
   size_t sstRefs = 0;
   int media = 0, drawings = 0, sheetParts = 0;
@@ -989,9 +1014,8 @@ struct Writer {
   size_t SharedString(const XlCell& c) {
     sstRefs++;
     if (c.runs.empty()) {
-      auto it = plainIndex.find(c.text);
-      if (it != plainIndex.end()) return it->second;
-      plainIndex[c.text] = strings.size();
+      auto added = Plain(c.text, strings);
+      if (!added.second) return added.first;
       sst += "<si><t xml:space=\"preserve\">";
       Esc(sst, c.text, false);
       sst += "</t></si>";
@@ -1005,8 +1029,7 @@ struct Writer {
       }
       sst += "</si>";
     }
-    strings.push_back(c.text);
-    return strings.size() - 1;
+    return strings++;
   }
 
   std::string StylesXml() {
@@ -1075,6 +1098,7 @@ struct Writer {
   std::string SheetXml(const XlSheet& sh, size_t index, const std::string& part, std::vector<XlRel>* rels) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
                     std::string(kNsMain) + "\" xmlns:r=\"" + kNsRel + "\"" + sh.rootExtra + ">";
+    s.reserve(sh.cells.size() * 24 + 4096);
     s += Opaque(sh, "");
     XlRect used = sh.UsedRange();
     s += "<dimension ref=\"" + ZkXlToUtf8(ZkXlCellName(used.row1, used.col1)) +
@@ -1175,7 +1199,8 @@ struct Writer {
       s += "<drawing r:id=\"" + id + "\"/>";
       s += Opaque(sh, "drawing");
     }
-    return s + "</worksheet>";
+    s += "</worksheet>";
+    return s;
   }
 
   void DrawingXml(const XlSheet& sh, const std::string& part) {
@@ -1225,6 +1250,10 @@ struct Writer {
     std::vector<XlRel> bookRels = Relative(bookPart, wb.keptWorkbookRels);
     int nextId = 1;
     std::string sheetsXml;
+    size_t cells = 0;
+    for (const auto& sh : wb.sheets) cells += sh->cells.size();
+    plainTexts.reserve(cells);
+    plainIds.reserve(cells);
     for (size_t i = 0; i < wb.sheets.size(); i++) {
       const XlSheet& sh = *wb.sheets[i];
       std::string part = Fresh("xl/worksheets/sheet", &sheetParts, ".xml");
@@ -1245,11 +1274,13 @@ struct Writer {
     parts["xl/styles.xml"] = StylesXml();
     overrides["xl/styles.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
     bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "styles", "styles.xml", ""});
-    if (!strings.empty()) {
-      parts["xl/sharedStrings.xml"] =
-          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + std::string(kNsMain) +
-          "\" count=\"" + std::to_string(sstRefs) + "\" uniqueCount=\"" + std::to_string(strings.size()) + "\">" +
-          sst + "</sst>";
+    if (strings) {
+      std::string& part = parts["xl/sharedStrings.xml"];
+      part = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + std::string(kNsMain) +
+             "\" count=\"" + std::to_string(sstRefs) + "\" uniqueCount=\"" + std::to_string(strings) + "\">";
+      part.reserve(part.size() + sst.size() + 8);
+      part += sst;
+      part += "</sst>";
       overrides["xl/sharedStrings.xml"] =
           "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
       bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "sharedStrings", "sharedStrings.xml", ""});

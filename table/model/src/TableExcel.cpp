@@ -111,9 +111,9 @@ class Progress {
     return !m_wnd.Cancelled();
   }
   // Whether a step at pos is worth showing: the first, one that moves the
-  // bar, and one in every few hundred, so that a large sheet is not held up
+  // bar, and one in every thousand, so that a large sheet is not held up
   // by its window while Escape is still seen at once.
-  bool Due(int pos) { return pos != m_last || ++m_since >= 256; }
+  bool Due(int pos) { return pos != m_last || ++m_since >= 1024; }
 
  private:
   CProgressWnd m_wnd;
