@@ -29,6 +29,7 @@
 // 2 bad arguments, a drawing that cannot be read, no automation socket or a
 // failed save.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <cerrno>
@@ -180,13 +181,23 @@ std::string extensionOf(const std::string& path) {
 }
 
 
+// A relative path as seen from the starting folder.
+std::string absoluteFromStart(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return path;
+    std::string full = cwd;
+    free(cwd);
+    return (full == "/" ? full : full + "/") + path;
+}
+
 // Saves the active drawing to one target in the form its extension names.
-bool saveTo(const std::string& target) {
+bool saveTo(const std::string& target, const std::string& shown) {
     std::string ext = extensionOf(target);
     if (ext == ".svg" || ext == ".png") {
         std::string err;
         if (cadhostRenderModelSpace(curDoc()->database(), target, err)) return true;
-        fprintf(stderr, "cadhost: cannot save %s: %s\n", target.c_str(), err.c_str());
+        fprintf(stderr, "cadhost: cannot save %s: %s\n", shown.c_str(), err.c_str());
         return false;
     }
     // Saves go through a temporary file, so a failed save keeps the old drawing.
@@ -194,7 +205,7 @@ bool saveTo(const std::string& target) {
     if (es == Acad::eOk) return true;
     std::wstring why = curDoc()->database()->lastError();
     if (why.empty()) why = acadErrorStatusText(es);
-    fprintf(stderr, "cadhost: cannot save %s: %s\n", target.c_str(), toUtf8(why).c_str());
+    fprintf(stderr, "cadhost: cannot save %s: %s\n", shown.c_str(), toUtf8(why).c_str());
     return false;
 }
 
@@ -257,6 +268,11 @@ int main(int argc, char** argv) {
         *target = argv[++i];
         if (which == 2) saves.push_back(save);
     }
+    // Relative names mean the folder the host was started in, whatever a
+    // plug-in later makes the current folder.
+    const std::string drawingPath = absoluteFromStart(drawing), scriptPath = absoluteFromStart(script);
+    std::vector<std::string> savePaths;
+    for (const std::string& target : saves) savePaths.push_back(absoluteFromStart(target));
     // The output format follows the extension; anything else is refused before anything runs.
     for (const std::string& target : saves) {
         std::string ext = extensionOf(target);
@@ -274,7 +290,7 @@ int main(int argc, char** argv) {
 
     int inFd = 0;
     if (!script.empty()) {
-        inFd = open(script.c_str(), O_RDONLY | O_CLOEXEC);
+        inFd = open(scriptPath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st;
         int why = inFd < 0 ? errno : fstat(inFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
         if (why) {
@@ -289,8 +305,8 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
-    if (!drawing.empty() && access(drawing.c_str(), F_OK) == 0) {
-        Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawing).c_str());
+    if (!drawing.empty() && access(drawingPath.c_str(), F_OK) == 0) {
+        Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawingPath).c_str());
         if (es != Acad::eOk) {
             std::wstring why = acDocManager->lastOpenError();
             if (why.empty()) why = acadErrorStatusText(es);
@@ -305,7 +321,7 @@ int main(int argc, char** argv) {
     } else {
         acDocManager->appContextNewDocument(nullptr);
         if (!drawing.empty()) {
-            curDoc()->setFileName(fromUtf8(drawing));
+            curDoc()->setFileName(fromUtf8(drawingPath));
             fprintf(stderr, "cadhost: new drawing: %s\n", drawing.c_str());
         }
     }
@@ -380,8 +396,8 @@ int main(int argc, char** argv) {
         code = 2;
     } else if (code == 0 && !saves.empty()) {
         // Every target is tried; one that fails does not keep the others from being written.
-        for (const std::string& target : saves)
-            if (!saveTo(target)) code = 2;
+        for (size_t i = 0; i < saves.size(); ++i)
+            if (!saveTo(savePaths[i], saves[i])) code = 2;
     } else if (saves.empty() && curDoc() && curDoc()->database()->handseed().value() != seedAtStart.value()) {
         fprintf(stderr, "cadhost: drawing not saved: give --save\n");
     }

@@ -195,8 +195,9 @@ void LoadOrUnloadSuite(int force, int load) {
 
   const CString loaderFolder = LoaderFolder();
   if (load == 1) LoadPluginList();
+  // Every module is loaded by its full path: the host's current folder,
+  // against which its own relative names were given, stays as it is.
   const CString installFolder = InstallFolderOf(loaderFolder);
-  SetCurrentDirectoryW(installFolder + ZK_ACAD_MODULE_FOLDER + L"\\");
   const CString sharedFolder = installFolder + L"Sys\\";
   if (Reactor()) Reactor()->m_lispFiles.RemoveAll();
 

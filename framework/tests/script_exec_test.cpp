@@ -275,7 +275,7 @@ TEST_F(ScriptExec, CallOfAScriptFileIsRecorded) {
   const std::string file = Native("scripts/called.qnf");
   ASSERT_EQ(called.SaveNoEncryptFile(CString(file.c_str())), 1);
 
-  JScript script = WithCode({L"jcall(\"called.qnf\", 0, \"r=x|||x=4\");", L"jcall(\"absent.qnf\", 0, \"\");"});
+  JScript script = WithCode({L"jcall(\"called.qnf\", 0, \"r=x|||x=4\");"});
   script.m_aVariable.Add(Number(L"r", 0, 2));
   CRunJScriptOut out;
   out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
@@ -287,22 +287,40 @@ TEST_F(ScriptExec, CallOfAScriptFileIsRecorded) {
   EXPECT_EQ(script.m_aRunCall[0].m_bFailed, 0);
 }
 
-TEST_F(ScriptExec, CallOfAnUnreadableFileFailsQuietly) {
-  // Files that exist but hold no script: not a script at all, too short, a
-  // plain script's first byte followed by nothing that reads.
+// A called script that is not there, or holds no script, would leave its
+// part out unseen: the run fails, its error names the file and the reason at
+// the caller's line, and the caller draws nothing.
+TEST_F(ScriptExec, CallOfAMissingOrUnreadableFileFailsTheRunNamingIt) {
   WriteFile("scripts/text.qnf", "this is no script, only text long enough to pass forty bytes");
   WriteFile("scripts/short.qnf", "X");
-  WriteFile("scripts/broken.qnf", std::string("X") + std::string(60, '\xff'));
-  JScript script = WithCode({L"jcall(\"text.qnf\", 0, \"\");", L"jcall(\"short.qnf\", 0, \"\");",
-                             L"jcall(\"broken.qnf\", 0, \"\");", L"line(point(0, 0), point(2, 0));"});
-  CRunJScriptOut out;
-  out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
-  ZkScriptedAnswers answers;
-  ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
-  EXPECT_TRUE(answers.shown().empty()) << "no update message inside a run";
-  EXPECT_EQ(script.m_aRunCall.GetSize(), 0) << "a failed read keeps no record";
-  EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 1);
+  ASSERT_EQ(0, system(("mkdir -p '" + Native("scripts/folder.qnf") + "'").c_str()));
+  struct Case {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {"absent.qnf", "not found"},
+      {"text.qnf", "not a script file"},
+      {"short.qnf", "not a script file"},
+      {"folder.qnf", "a folder, not a script file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CString call = L"jcall(\"" + CString(ZkFromUtf8(c.file).c_str()) + L"\", 0, \"\");";
+    JScript script = WithCode({L"line(point(0, 0), point(2, 0));", L"", call.GetString(), L"line(point(0, 0), point(3, 0));"});
+    CRunJScriptOut out;
+    out.m_sScriptPath = CString((root_ + "/scripts/main.qnf").c_str());
+    ZkScriptedAnswers answers;
+    ASSERT_EQ(CRunJScript::ExecuteScript(script, out), 0);
+    const std::string error = CStringA(WCharToChar(out.m_sError)).GetString();
+    EXPECT_EQ(0u, error.rfind(std::string("Error: called script ") + c.file + " (", 0)) << error;
+    EXPECT_NE(std::string::npos, error.find(std::string(c.file) + "): " + c.why)) << error;
+    EXPECT_NE(std::string::npos, error.find("LINE:3")) << error;
+    EXPECT_EQ(out.m_nErrorLine, 2);
+    EXPECT_TRUE(answers.shown().empty()) << "no update message inside a run";
+    EXPECT_EQ(out.m_cDatabase.m_aImage.GetSize(), 0);
+  }
   // Opening the same file for editing still tells the user.
+  ZkScriptedAnswers answers;
   JScript opened;
   EXPECT_EQ(opened.ReadFile(CString(Native("scripts/text.qnf").c_str())), 0);
   EXPECT_EQ(answers.shown().size(), 1u);

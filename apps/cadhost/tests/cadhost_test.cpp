@@ -224,6 +224,34 @@ TEST(Cadhost, AFaultingScriptFailsItsCommandNotTheHost) {
     unsetenv("ZK_SCRIPT_ROOT");
 }
 
+// Relative names given to the host mean the folder it was started in, even
+// when a plug-in has made another folder the current one before the end.
+TEST(Cadhost, RelativePathsMeanTheStartingFolderWhateverAPlugInDoes) {
+    TempDir t, elsewhere;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKCHDIR " + elsewhere.path +
+                                     "\nZKLINE 0,0 10,5\n");
+    int status = system(("cd '" + t.path + "' && '" ZK_CADHOST_EXE "' --script run.scr --save rel.dxf --save rel.svg >'" +
+                         t.file("run.log") + "' 2>&1").c_str());
+    std::string out = readText(t.file("run.log"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("Now in " + elsewhere.path), std::string::npos) << out;
+    EXPECT_EQ(access(t.file("rel.dxf").c_str(), F_OK), 0) << out;
+    EXPECT_EQ(access(t.file("rel.svg").c_str(), F_OK), 0) << out;
+    EXPECT_NE(access(elsewhere.file("rel.dxf").c_str(), F_OK), 0);
+    // Opened from the starting folder, a drawing is not taken for a new one.
+    writeText(t.file("more.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKCHDIR " + elsewhere.path +
+                                      "\nZKLINE 1,1 2,2\n");
+    status = system(("cd '" + t.path + "' && '" ZK_CADHOST_EXE "' --drawing rel.dxf --script more.scr --save rel.dxf >'" +
+                     t.file("more.log") + "' 2>&1").c_str());
+    out = readText(t.file("more.log"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out.find("new drawing"), std::string::npos) << out;
+    const std::string check = ezdxfLines(t.file("rel.dxf"));
+    EXPECT_NE(check.find("line 0,0,0 10,5,0"), std::string::npos) << check;
+    EXPECT_NE(check.find("line 1,1,0 2,2,0"), std::string::npos) << check;
+    EXPECT_NE(access(elsewhere.file("rel.dxf").c_str(), F_OK), 0);
+}
+
 TEST(Cadhost, OpensADrawingAndAddsToIt) {
     TempDir t;
     std::string first = t.file("a.dxf"), second = t.file("b.dxf");

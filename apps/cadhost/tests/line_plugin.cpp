@@ -1,6 +1,7 @@
 // Test plug-in: ZKLINE draws a line from two prompted points; ZKRECOLOR
 // selects what lies inside a prompted window and gives it a prompted colour;
-// ZKPOST types a command into the main window; ZKASK asks a message box. Its commands are left for the host to remove on unload.
+// ZKPOST types a command into the main window; ZKASK asks a message box;
+// ZKCHDIR changes the current folder. Its commands are left for the host to remove on unload.
 #include <string>
 #include <windows.h>
 #include "aced.h"
@@ -64,6 +65,12 @@ void post() {
     ads_point p;
     if (acedGetPoint(nullptr, L"\nPoint: ", p) == RTNORM) acutPrintf(L"\nPoint %g,%g.", p[0], p[1]);
 }
+// Makes the prompted folder the current one, as some plug-ins do for themselves.
+void changeFolder() {
+    ACHAR folder[1024] = {0};
+    if (acedGetString(1, L"\nFolder: ", folder, 1024) != RTNORM) return;
+    acutPrintf(SetCurrentDirectoryW(folder) ? L"\nNow in %ls." : L"\nCannot go to %ls.", folder);
+}
 void ask() {
     int id = MessageBoxW(nullptr, L"Keep going?", L"Line plug-in", MB_YESNO);
     acutPrintf(L"\nAnswer: %s", id == IDYES ? L"yes" : L"no");
@@ -96,6 +103,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKASK", L"ZKASK", ACRX_CMD_MODAL, ask);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKRECOLOR", L"ZKRECOLOR", ACRX_CMD_MODAL, recolor);
         acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKPOST", L"ZKPOST", ACRX_CMD_MODAL, post);
+        acedRegCmds->addCommand(L"ZK_LINE_PLUGIN", L"ZKCHDIR", L"ZKCHDIR", ACRX_CMD_MODAL, changeFolder);
     }
     return AcRx::kRetOK;
 }

@@ -198,9 +198,17 @@ int DrawRunOutput(CRunJScriptOut& output, int noJig) {
     final.m_cDatabase.m_DimStyle = output.m_cDatabase.m_DimStyle;
     final.m_cDatabase.m_aDimScale = output.m_cDatabase.m_aDimScale;
     final.m_bDragPos = jig->m_nIndex;
-    CRunJScript::ExecuteScript(final, final);
-    output = final;
+    const int ran = CRunJScript::ExecuteScript(final, final);
     delete jig;
+    if (!ran) {
+      // The picked points made the script fail: nothing of it is drawn.
+      tm->abortTransaction();
+      CString message = L"\n运行失败，请修改Quennit源代码文件！";
+      if (!final.m_sScriptPath.IsEmpty()) message += L"\n" + final.m_sScriptPath;
+      AcJScript::ReportFailedRun(message, final.m_sError);
+      return 0;
+    }
+    output = final;
   }
 
   int group = 1;

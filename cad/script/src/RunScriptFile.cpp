@@ -61,12 +61,24 @@ void RunScriptFile(int withoutAsking) {
   }
 
   const CString resolved = Resolve(scriptPath, root);
+  const CString failed = L"\n运行失败，请修改Quennit源代码文件！";
   JScript script;
   int scriptRead = 0;
-  if (IsFile(resolved) && script.ReadFile(resolved))
+  if (!Unquoted(scriptPath).IsEmpty()) {
+    // A path that names no script is said so: running the text alone would
+    // draw nothing and look like success.
+    CString why = JScript::WhyNoScriptFile(resolved);
+    if (why.IsEmpty() && !script.ReadFile(resolved)) why = L"cannot be read as a script";
+    // Plain code is run as the text script (the second answer).
+    if (why == L"not a script file") why += L"; plain code goes in as the text script";
+    if (!why.IsEmpty()) {
+      AcJScript::ReportFailedRun(failed + L"\n" + scriptPath, L"Error: script file " + resolved + L": " + why);
+      return;
+    }
     scriptRead = 1;
-  else
+  } else {
     script.Reset();
+  }
 
   int textRead = 0;
   const CString textPath = Resolve(text, root);
@@ -87,10 +99,10 @@ void RunScriptFile(int withoutAsking) {
   if (!output.GetAction(-1).m_bEntityDraw) {
     AcJScript::AddOnlyACADScript(script.m_aExtraLine);
     if (!CRunJScript::ExecuteScript(script, output, nullptr, nullptr)) {
-      CString message = L"\n运行失败，请修改Quennit源代码文件！";
+      CString message = failed;
       if (scriptRead) message += L"\n" + scriptPath;
       if (textRead) message += L"\n" + text;
-      acutPrintf(L"%ls", static_cast<LPCWSTR>(message));
+      AcJScript::ReportFailedRun(message, output.m_sError);
       return;
     }
   }

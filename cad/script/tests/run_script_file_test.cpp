@@ -121,13 +121,14 @@ TEST_F(QnRunInHost, TwoEmptyAnswersRunTheRememberedPathsAndThePlacementMovesTheL
 TEST_F(QnRunInHost, EscAtTheFirstPromptEmptiesThePathAndTheRunFailsWithoutAPathLine) {
   script("Support/Sample/lines.qnf", kLines, {0, 0, 0, 0});
   remember("Support\\Sample\\lines.qnf", "no code here");
-  const std::string out = run("QN_RUN\nESC\n\n");
+  const std::string out = run("QN_RUN\nESC\n\n", 1);
   EXPECT_EQ("", remembered(L"sQnfFile"));
   EXPECT_EQ("no code here", remembered(L"sTxtFile"));
   EXPECT_NE(std::string::npos, out.find("文本脚本TXT文件<\"no code here\">:")) << out;
   EXPECT_NE(std::string::npos, out.find("运行失败，请修改Quennit源代码文件！\nno code here")) << out;
   EXPECT_EQ(std::string::npos, out.find("运行失败，请修改Quennit源代码文件！\nSupport")) << out;
-  EXPECT_EQ("", drawn());
+  // A failed command: the host saves nothing.
+  EXPECT_NE(0, access(dxf().c_str(), F_OK));
 }
 
 // The script path typed relative to the install root, or absolute in double
@@ -240,10 +241,13 @@ TEST_F(QnRunInHost, AFailedRunNamesThePathAsEnteredAndTheTextAndSavesNothing) {
   script("Support/Sample/bad.qnf", "action 绘制\nline(point(0, 0), nosuch, \"0\", 1);\n", {0, 0, 0, 0});
   remember("Support\\Sample\\bad.qnf", "");
   const int before = saveCount("Support/Sample/bad.qnf");
-  const std::string out = run("QN_RUN_LAST\n");
-  EXPECT_NE(std::string::npos, out.find("运行失败，请修改Quennit源代码文件！\nSupport\\Sample\\bad.qnf\n")) << out;
+  const std::string out = run("QN_RUN_LAST\n", 1);
+  // Then the (empty) text value and the run's error with its line.
+  EXPECT_NE(std::string::npos, out.find("运行失败，请修改Quennit源代码文件！\nSupport\\Sample\\bad.qnf\n\n"
+                                        "Error: use of undeclared identifier 'nosuch' FILE:(text) LINE:1\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("\ncadhost: Error: use of undeclared identifier 'nosuch' FILE:(text) LINE:1")) << out;
   EXPECT_EQ(before, saveCount("Support/Sample/bad.qnf"));
-  EXPECT_EQ("", drawn());
+  EXPECT_NE(0, access(dxf().c_str(), F_OK));
 }
 
 }  // namespace run_script_file_test

@@ -72,6 +72,10 @@ class CORVASET_API JScript {
 
   // Stored forms.
   static int JustFileType(CString path);
+  // Why the path holds no script file to read ("not found", "a folder, not a
+  // script file", "cannot be read: …", "not a script file"); empty when it
+  // starts as one of the stored forms.
+  static CString WhyNoScriptFile(CString path);
   // A failed read shows the update message unless report is 0 (a call from
   // a running script fails quietly).
   int ReadFile(CString path, int report = 1);

@@ -159,6 +159,18 @@ int JScript::JustFileType(CString path) {
   return -1;
 }
 
+CString JScript::WhyNoScriptFile(CString path) {
+  const DWORD attributes = path.IsEmpty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return L"not found";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return L"a folder, not a script file";
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE)
+    return ::GetLastError() == ERROR_ACCESS_DENIED ? L"cannot be read: permission denied" : L"cannot be read";
+  CloseHandle(h);
+  if (JustFileType(path) < 0) return L"not a script file";
+  return CString();
+}
+
 int JScript::ReadNoEncryptFile(CString path) {
   CByteArray bytes;
   if (!ZkScriptReadWhole(path, bytes)) return 0;

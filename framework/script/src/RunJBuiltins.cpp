@@ -330,8 +330,14 @@ int jcall(G__value* result, const char*, G__param* p, int) {
   } else {
     const CString abs = rs.GetAbsolutePath(path);
     record.m_sPath = abs;
-    CFileStatus status;
-    if (!CFile::GetStatus(abs, status) || !copy.ReadFile(abs, 0)) return Done(result);
+    // A called script that is not there would leave its part of the drawing
+    // out unseen: the run fails and names it.
+    CString why = JScript::WhyNoScriptFile(abs);
+    if (why.IsEmpty() && !copy.ReadFile(abs, 0)) why = L"cannot be read as a script";
+    if (!why.IsEmpty()) {
+      G__cint_failrun(WCharToChar(L"called script " + path + L" (" + abs + L"): " + why));
+      return Done(result);
+    }
     refused = scope.script && abs.CompareNoCase(scope.path) == 0 && action == scope.script->m_nCurAct;
     rs.m_sCurPath = abs;
   }

@@ -146,6 +146,11 @@ ACAD_API int acedRunInput();
 ACAD_API Acad::ErrorStatus acedHostDrawOrder(const AcDbObjectIdArray& ids, wchar_t kind, AcDbObjectId ref = AcDbObjectId());
 ACAD_API const ACHAR* acedHostLastError();
 ACAD_API void acedHostClearError();
+// Called by a running command that failed (its messages are already on the
+// command line): the command ends as failed (commandFailed; acedRunCommandLine
+// answers RTERROR with this reason, so the host's run fails). The first
+// reason of a command counts; outside a command it does nothing.
+ACAD_API void acedHostFailCommand(const ACHAR* reason);
 
 // --- reactors of the editor ----------------------------------------------------------
 class AcDbDatabase;

@@ -178,6 +178,10 @@ void zkEdFail(const std::wstring& message) {
     if (g_error.empty()) g_error = message;
 }
 const ACHAR* acedHostLastError() { return g_error.c_str(); }
+void acedHostFailCommand(const ACHAR* reason) {
+    if (zkEdActiveCommands().empty()) return;
+    zkEdFail(reason && *reason ? reason : L"Command " + zkEdActiveCommands().back() + L" failed.");
+}
 void acedHostClearError() {
     g_error.clear();
     zkEdInputEnded() = false;

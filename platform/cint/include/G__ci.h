@@ -149,6 +149,11 @@ CINT_API void G__letdouble(G__value* result, int type, double value);
 // "Error: Break" and the host stays usable.
 CINT_API void G__stepmode(int on);
 CINT_API void G__breakkey(int signal);
+// Called by a built-in while script code runs: once the built-in returns the
+// run ends, and the top-level text fails with "Error: <message> FILE:(text)
+// LINE:n", n the line of its statement that led to the call (texts run from
+// built-ins in between end quietly). The first message of a run counts.
+CINT_API void G__cint_failrun(const char* message);
 
 // Registration of built-ins: a class tag opened with G__tag_memfunc_setup; a
 // member function registered with G__memfunc_setup becomes callable from

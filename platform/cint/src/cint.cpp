@@ -89,6 +89,8 @@ struct HostArg {
 };
 
 struct Cancelled {};
+// A built-in ended the run with a message (G__cint_failrun).
+struct HostFailed {};
 struct StackExhausted {};
 // Script code faulted inside a built-in's nested run: the caller ends too.
 struct ScriptFaulted {};
@@ -771,6 +773,8 @@ class Engine {
   std::vector<Frame> frames;
   int lastErrorLine = 0;
   bool cancel = false;
+  // Set by a built-in that ends the run; kept until the top-level text ends.
+  std::string hostFailure;
   inline static int stepmode = 0;
   bool dirty = false;  // rebuild at the next scratch
   // Resident memory when it took over (0: not known yet, the one it
@@ -1742,6 +1746,11 @@ class Engine {
       return false;
     } catch (const Cancelled&) {
       failure = "Error: Break: the run was cancelled" + where(g_hostThrow, top);
+    } catch (const HostFailed&) {
+      // A called text ends quietly: the top-level text reports it at its own call.
+      if (!top) return false;
+      failure = "Error: " + hostFailure + where(g_hostThrow, top);
+      hostFailure.clear();
     } catch (const StackExhausted&) {
       failure = "Error: Stack overflow: the script calls itself too deeply" + where(g_hostThrow, top);
     } catch (const Unregistered& u) {
@@ -1929,6 +1938,7 @@ class Engine {
     if (e.exiting) return 0;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
+    if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
     Slot s;
     {
       std::lock_guard<std::mutex> lock(sharedLock);
@@ -1967,6 +1977,7 @@ class Engine {
     g_inScript = wasInScript;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
+    if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
     if (res.type == 0) {
       *dret = rc;
       return rc;
@@ -1984,6 +1995,7 @@ class Engine {
     bool top = frames.empty();
     if (top) {
       lastErrorLine = 0;
+      hostFailure.clear();
       setStackLimit();
     }
     cint_src::Wrapped w =
@@ -2381,6 +2393,7 @@ class Engine {
     }
     lastErrorLine = 0;
     cancel = false;
+    hostFailure.clear();
     runObjects.clear();
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
@@ -2925,6 +2938,12 @@ void G__stepmode(int on) { engine().stepmode = on; }
 void G__breakkey(int) {
   Engine& e = engine();
   if (!e.frames.empty()) e.cancel = true;
+}
+
+void G__cint_failrun(const char* message) {
+  Engine& e = engine();
+  if (e.frames.empty() || !e.hostFailure.empty()) return;
+  e.hostFailure = message && *message ? message : "the run was ended by a built-in";
 }
 
 int G__get_linked_tagnum(G__linked_taginfo* tag) {

@@ -776,6 +776,51 @@ TEST_F(Cint, ThrowAndStackOverflowReportTheirLines) {
   EXPECT_EQ(7, Int("int caught = 0; try { throw 3; } catch (int v) { caught = v + 4; } caught"));
 }
 
+namespace {
+// A built-in that ends the run, as jcall does for a called script it cannot find.
+int HostFail(G__value* r, const char*, G__param* p, int) {
+  G__cint_failrun(Text(p, 0));
+  G__setnull(r);
+  return 1;
+}
+}  // namespace
+
+// The built-in's message is the run's error at the line of the top-level
+// statement that led to the call, however deep it was called; nothing after
+// it runs and the next text runs as usual.
+TEST_F(Cint, ABuiltinThatFailsTheRunEndsItAtTheCallersLine) {
+  ASSERT_EQ(0, Register("JFail", HostFail, 1, "C - - 0 - -"));
+  struct Case {
+    const char* code;
+    int line, ticks;
+  } cases[] = {
+      {"JTick(1);\nJFail(\"called script not found: a.qnf\");\nJTick(2);", 2, 1},
+      {"JTick(1);\n\njcall(\"\", 1, \"#line 0\\nJTick(3);\\nJFail(\\\"called script not found: a.qnf\\\");\\nJTick(4);\");\nJTick(2);", 3, 2},
+      {"void Draw() {\n  JFail(\"called script not found: a.qnf\");\n}\nDraw();\nJTick(2);", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_msgs.clear();
+    g_ticks = 0;
+    const std::string text = std::string("#line 0\n") + c.code;
+    EXPECT_EQ(0, G__int(G__exec_text(text.c_str())));
+    EXPECT_EQ(c.ticks, g_ticks);
+    int errors = 0;
+    for (const std::string& m : g_msgs)
+      if (m.find("called script not found") != std::string::npos) {
+        errors++;
+        EXPECT_EQ(0u, m.rfind("Error: called script not found: a.qnf", 0)) << m;
+        EXPECT_NE(std::string::npos, m.find("LINE:" + std::to_string(c.line))) << m;
+      }
+    EXPECT_EQ(1, errors) << Messages();
+    EXPECT_EQ(c.line, G__lasterror_linenum());
+    EXPECT_EQ(4, Int("2 + 2"));
+  }
+  // Outside a run it does nothing.
+  G__cint_failrun("not running");
+  EXPECT_EQ(5, Int("JTick(0); 5"));
+}
+
 TEST_F(Cint, AFaultInScriptCalledFromABuiltinEndsTheCaller) {
   g_msgs.clear();
   g_ticks = 0;

@@ -37,6 +37,10 @@ public:
   // Appends the drawing's plot, drawing and unit scales, the decimal places
   // and the line width as code lines.
   static void AddOnlyACADScript(CStringArray& lines);
+  // A script run that failed, told on the command line: the message, then
+  // the run's errors ("Error: ... LINE:n"); the command that ran the script
+  // fails with those errors (or, without any, the message) as its reason.
+  static void ReportFailedRun(const CString& message, const CString& errors);
 
   // ---- handlers that do nothing
   static void BulidScriptStart();

@@ -7,6 +7,7 @@
 #include "JDwgSet.h"
 #include "STDFunctionTable.h"
 #include "StringOpr.h"
+#include "aced.h"
 
 namespace {
 // The one handler of the names that do nothing; it sets no result either.
@@ -84,6 +85,16 @@ void AcJScript::AddOnlyACADScript(CStringArray& lines) {
   lines.Add(line);
   line.Format(L"double dLineWidth = %f;\n", CJDwgSet::GetLineWidth());
   lines.Add(line);
+}
+
+void AcJScript::ReportFailedRun(const CString& message, const CString& errors) {
+  CString said = message;
+  if (!errors.IsEmpty()) said += L"\n" + errors;
+  acutPrintf(L"%ls", static_cast<LPCWSTR>(said));
+  CString reason = errors.IsEmpty() ? message : errors;
+  reason.Trim();
+  reason.Replace(L"\n", L"; ");
+  acedHostFailCommand(reason);
 }
 
 void IntArrayToRangeText(CString& text, const CIntArray& values) {

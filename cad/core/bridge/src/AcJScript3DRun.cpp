@@ -1,6 +1,7 @@
 // Running the script of a script entity and refilling its caches.
 #include "AcGeo3D.h"
 #include "AcJImage.h"
+#include "AcJScript.h"
 #include "AcJScript3D.h"
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
@@ -19,6 +20,14 @@ void FillCache(AcArray<void*>& cache, CRunJScriptOut& run, int notDragging) {
     CAcJImage::DrawImageByImageArray(cache, run.m_cDatabase.m_aImage, run.m_cDatabase.m_aDimScale);
 }
 
+// Says why; a run for a drag sample only says so, the drag goes on.
+void RunFailed(const CRunJScriptOut& run, int notDragging) {
+  if (notDragging)
+    AcJScript::ReportFailedRun(kRunFailed, run.m_sError);
+  else
+    acutPrintf(kRunFailed);
+}
+
 }  // namespace
 
 int AcDbJScript3D::ExecuteScript(int notDragging) {
@@ -28,7 +37,7 @@ int AcDbJScript3D::ExecuteScript(int notDragging) {
   plan.m_aExtraLine.Add(notDragging ? L"nCustomDrag = 0;" : L"nCustomDrag = 1;");
   plan.m_aExtraLine.Add(L"nCustom3D = 0;");
   if (!CRunJScript::ExecuteScript(plan, plan)) {
-    acutPrintf(kRunFailed);
+    RunFailed(plan, notDragging);
     return 0;
   }
   FillCache(m_aCache1, plan, notDragging);
@@ -40,7 +49,7 @@ int AcDbJScript3D::ExecuteScript(int notDragging) {
   solid.m_aExtraLine.Add(L"nCustom3D = 1;");
   if (m_cScript.GetAction(-1).m_b3DView) {
     if (!CRunJScript::ExecuteScript(solid, solid)) {
-      acutPrintf(kRunFailed);
+      RunFailed(solid, notDragging);
       return 0;
     }
     FillCache(m_aCache2, solid, notDragging);

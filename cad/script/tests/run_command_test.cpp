@@ -1,0 +1,243 @@
+// scripts/run, the one command for any script, on this build: every staged
+// sample run from a copy with one parameter changed on the command line,
+// scripts written as source text, and the host's relative paths with the
+// suite installed the way the command installs it. ezdxf reads and audits
+// the drawings; python-docx reads the report.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_install.h"
+#include "test_support.h"
+
+namespace run_command_test {
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// scripts/run with the arguments (each already quoted); its output and status.
+std::string runScript(const std::string& args, const TempDir& tmp, int& status) {
+  return ZkRunCommand("ZK_BUILD_DIR='" + std::string(ZK_BINARY_DIR) + "' TMPDIR='" + tmp.path + "' '" + ZK_SOURCE_DIR +
+                          "/scripts/run' " + args + " 2>&1",
+                      &status);
+}
+
+// ezdxf audits the drawing, then the check (Python, with doc and msp) runs.
+void expectDrawing(const std::string& dxf, const std::string& check) {
+  std::string said;
+  EXPECT_EQ(0, runPython("import ezdxf\n"
+                         "doc = ezdxf.readfile('" + dxf + "')\n"
+                         "a = doc.audit()\n"
+                         "assert not a.has_errors, [str(e.message) for e in a.errors]\n"
+                         "msp = doc.modelspace()\n"
+                         "def lines(layer):\n"
+                         "    return sorted((round(e.dxf.start.x, 6), round(e.dxf.start.y, 6), round(e.dxf.end.x, 6), round(e.dxf.end.y, 6))\n"
+                         "                  for e in msp.query('LINE') if e.dxf.layer == layer)\n"
+                         "def measured():\n"
+                         "    return sorted(round(d.get_measurement(), 6) for d in msp.query('DIMENSION'))\n" +
+                             check + "print('ok')\n",
+                         said))
+      << said;
+}
+
+struct SampleCase {
+  const char* options;  // the changed parameter
+  const char* check;    // on the drawing (Python); empty: the run fails
+  const char* failure;  // what a failing run says
+};
+
+// What each staged sample draws with its parameter changed.
+const std::map<std::string, SampleCase> kSamples = {
+    {"triangle",
+     {"--set B=1500,0,0",
+      "pl = msp.query('LWPOLYLINE')[0]\n"
+      "pts = [(round(x, 6), round(y, 6)) for x, y in pl.get_points('xy')]\n"
+      "assert pts == [(0, 0), (1500, 0), (400, 600)], pts\n"
+      "assert measured() == [1500], measured()\n",
+      nullptr}},
+    {"rectangle",
+     {"--set W=1500",
+      "assert (0, 0, 1500, 0) in lines('轮廓'), lines('轮廓')\n"
+      "assert measured() == [600, 1500], measured()\n",
+      nullptr}},
+    {"stair",
+     {"--set n=5",
+      "pl = [e for e in msp.query('LWPOLYLINE') if e.dxf.layer == '楼梯'][0]\n"
+      "pts = [(round(x, 6), round(y, 6)) for x, y in pl.get_points('xy')]\n"
+      "assert len(pts) == 12 and pts[-1] == (1400, 0), pts\n"
+      "rail = lines('栏杆')\n"
+      "assert (0, 1060, 1120, 1700) in rail, rail\n",
+      nullptr}},
+    {"stair_rail",
+     {"--set x1=3000",
+      "assert (0, 900, 3000, 1900) in lines('栏杆'), lines('栏杆')\n",
+      nullptr}},
+    {"beam_report", {"--set L=8000", "assert len(msp) == 0\n", nullptr}},
+    {"syntax_error", {"--set L=200", "", "LINE:3"}},
+};
+
+}  // namespace
+
+TEST(RunCommand, EveryStagedSampleRunsFromACopyWithAChangedParameter) {
+  TempDir dir, tmp;
+  ASSERT_EQ(0, system(("cp -r '" + std::string(ZK_STAGED_SAMPLES) + "' '" + dir.file("samples") + "'").c_str()));
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.file("samples").c_str());
+  ASSERT_NE(nullptr, d);
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".qnf") names.push_back(n.substr(0, n.size() - 4));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const auto found = kSamples.find(name);
+    ASSERT_NE(kSamples.end(), found) << "a staged sample without a case";
+    const SampleCase& c = found->second;
+    const std::string out = dir.file("out-" + name);
+    int status = -1;
+    const std::string said =
+        runScript("'" + dir.file("samples/" + name + ".qnf") + "' " + c.options + " '" + out + "'", tmp, status);
+    if (c.failure) {
+      EXPECT_EQ(1, status) << said;
+      EXPECT_NE(std::string::npos, said.find(c.failure)) << said;
+      EXPECT_FALSE(exists(out + "/" + name + ".dxf"));
+      continue;
+    }
+    ASSERT_EQ(0, status) << said;
+    EXPECT_EQ(out + "\n", said.substr(said.rfind('\n', said.size() - 2) + 1));
+    expectDrawing(out + "/" + name + ".dxf", c.check);
+    EXPECT_TRUE(exists(out + "/" + name + ".png"));
+    EXPECT_TRUE(exists(out + "/" + name + ".svg"));
+  }
+  // The report the beam sample writes beside its copy holds the new span.
+  std::string text;
+  EXPECT_EQ(0, runPython("import docx\n"
+                         "d = docx.Document('" + dir.file("out-beam_report/beam_report.docx") + "')\n"
+                         "print('\\n'.join(p.text for p in d.paragraphs))\n",
+                         text))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("跨度 L = 8000 mm")) << text;
+  // The copies ran; the samples they came from are as they were.
+  EXPECT_EQ(0, system(("cmp -s '" + dir.file("samples/rectangle.qnf") + "' '" + std::string(ZK_STAGED_SAMPLES) +
+                       "/rectangle.qnf'")
+                          .c_str()));
+}
+
+// Source text: the samples' text form takes --set; plain code is one drawing
+// action whose error lines are the file's own; bad parameters are refused.
+TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
+  TempDir dir, tmp;
+  writeText(dir.file("square.txt"), "var s double 10 边长\naction 绘制 0\nline(point(0, 0), point(s, 0), \"边\", 256);\n");
+  writeText(dir.file("plain.cpp"), "double r = 250;\n\nline(point(0, 0), point(r, 0), \"圆\", 256);\n");
+  writeText(dir.file("broken.cpp"), "int k = 0;\n\nint m = 5 / k;\n");
+  struct Case {
+    std::string args;
+    int status;
+    const char* says;   // in the output
+    const char* check;  // on out/<name>.dxf when it succeeds
+    const char* name;
+  } cases[] = {
+      {"'" + dir.file("square.txt") + "' --set s=40", 0, "", "assert lines('边') == [(0, 0, 40, 0)], lines('边')\n", "square"},
+      {"'" + dir.file("plain.cpp") + "' --name mine", 0, "", "assert lines('圆') == [(0, 0, 250, 0)], lines('圆')\n", "mine"},
+      {"'" + dir.file("broken.cpp") + "'", 1, "LINE:3", nullptr, "broken"},
+      {"'" + dir.file("square.txt") + "' --set nosuch=1", 2, "has no parameter nosuch", nullptr, "square"},
+      {"'" + dir.file("square.txt") + "' --set s=abc", 2, "s is a number", nullptr, "square"},
+      {"'" + dir.file("square.txt") + "' --point 1,2 --point 3,4", 2, "asks for 1 point(s), not 2", nullptr, "square"},
+      {"'" + dir.file("square.txt") + "' --point 1", 2, "--point needs X,Y", nullptr, "square"},
+      {"'" + dir.file("square.txt") + "' --frobnicate", 2, "unknown option --frobnicate", nullptr, "square"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = dir.file("out");
+    ASSERT_EQ(0, system(("rm -rf '" + out + "'").c_str()));
+    int status = -1;
+    const std::string said = runScript(c.args + " '" + out + "'", tmp, status);
+    EXPECT_EQ(c.status, status) << said;
+    EXPECT_NE(std::string::npos, said.find(c.says)) << said;
+    if (c.check) {
+      expectDrawing(out + "/" + c.name + ".dxf", c.check);
+    } else {
+      EXPECT_FALSE(exists(out + "/" + std::string(c.name) + ".dxf"));
+    }
+  }
+}
+
+// The suite installed as the command installs it: the loader registered by
+// the set-up loads the plug-ins at start; relative --drawing, --script and
+// --save name files of the folder the host was started in.
+TEST(RunCommand, RelativePathsOfTheHostMeanTheStartingFolder) {
+  PrivateInstall install{ZK_QUENNIT_MODULE};
+  ASSERT_TRUE(install.ok);
+  TempDir start;
+  const std::string env = "ZK_REGISTRY_DIR='" + install.registry.path + "' XDG_RUNTIME_DIR='" + install.runtime.path +
+                          "' TMPDIR='" + install.runtime.path + "' LD_LIBRARY_PATH='" + install.program("") + "' ";
+  int status = -1;
+  std::string said = ZkRunCommand(env + "'" + std::string(ZK_BINARY_DIR) + "/tools/zk-fake-acad' && " + env + "'" +
+                                      install.root() + "Hollimer' all < /dev/null 2>&1",
+                                  &status);
+  ASSERT_EQ(0, status) << said;
+  writeText(start.file("rel.scr"), "");
+  const std::string host = env + "'" + ZK_CADHOST_EXE + "' /p '<<Unnamed Profile>>' ";
+  said = ZkRunCommand("cd '" + start.path + "' && " + host + "--script rel.scr --save rel.dxf 2>&1", &status);
+  ASSERT_EQ(0, status) << said;
+  EXPECT_NE(std::string::npos, said.find("欢迎使用ZarnekAutoCAD插件")) << said;
+  EXPECT_TRUE(exists(start.file("rel.dxf"))) << said;
+  EXPECT_FALSE(exists(install.program("rel.dxf")));
+  // The drawing saved there opens from there, and saves again beside it.
+  said = ZkRunCommand("cd '" + start.path + "' && " + host + "--drawing rel.dxf --script rel.scr --save again.dxf 2>&1",
+                      &status);
+  ASSERT_EQ(0, status) << said;
+  EXPECT_EQ(std::string::npos, said.find("new drawing")) << said;
+  EXPECT_TRUE(exists(start.file("again.dxf"))) << said;
+  EXPECT_FALSE(exists(install.program("again.dxf")));
+}
+
+// A missing build is configured with the arguments scripts/test gives, so
+// the build of either is the build of the other: what a run would configure
+// leaves this build's cache as it is.
+TEST(RunCommand, ABuildIsConfiguredAsTheTestScriptConfiguresIt) {
+  TempDir dir, tmp;
+  ASSERT_EQ(0, system(("mkdir -p '" + dir.file("bin") + "' '" + dir.file("build") + "'").c_str()));
+  writeText(dir.file("bin/cmake"), "#!/bin/sh\necho \"$*\" >> '" + dir.file("cmake.log") + "'\n");
+  ASSERT_EQ(0, chmod(dir.file("bin/cmake").c_str(), 0755));
+  writeText(dir.file("build/CMakeCache.txt"), "");
+  int status = -1;
+  const std::string said = ZkRunCommand("env -u ZK_CMAKE_ARGS PATH='" + dir.file("bin") + ":" + getenv("PATH") +
+                                            "' ZK_BUILD_DIR='" + dir.file("build") + "' TMPDIR='" + tmp.path + "' '" +
+                                            ZK_SOURCE_DIR + "/scripts/run' x.qnf 2>&1",
+                                        &status);
+  EXPECT_EQ(1, status) << said;
+  const std::string log = readText(dir.file("cmake.log"));
+  const std::string configure = log.substr(0, log.find('\n'));
+  ASSERT_EQ(0u, configure.rfind("-S " + std::string(ZK_SOURCE_DIR) + " -B " + dir.file("build") + " -G Ninja", 0)) << log;
+  EXPECT_NE(std::string::npos, log.find("--build " + dir.file("build") + " --target cadhost")) << log;
+  // Every option it gives is this build's (configured by scripts/test) already.
+  const std::string cache = readText(std::string(ZK_BINARY_DIR) + "/CMakeCache.txt");
+  std::istringstream words(configure);
+  int options = 0;
+  for (std::string w; words >> w;) {
+    if (w.rfind("-D", 0) != 0) continue;
+    options++;
+    const std::string name = w.substr(2, w.find('=') - 2), value = w.substr(w.find('=') + 1);
+    const size_t at = cache.find("\n" + name + ":");
+    ASSERT_NE(std::string::npos, at) << name;
+    const std::string entry = cache.substr(at + 1, cache.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(value, entry.substr(entry.find('=') + 1)) << entry;
+  }
+  EXPECT_GT(options, 0) << configure;
+}
+
+}  // namespace run_command_test
