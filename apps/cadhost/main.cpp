@@ -1,4 +1,4 @@
-// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [/p PROFILE]
+// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS] [/p PROFILE]
 //
 // Opens the drawing (or starts a new one; a --drawing that does not exist yet
 // is created under that name), loads the applications the registry store
@@ -20,6 +20,11 @@
 // "acad.exe" (the set-up starts AutoCAD so, and the build puts that name
 // beside the host), the host serves as AutoCAD always does.
 //
+// A running script is cancelled ("Error: cancelled") by a line ESC typed
+// while it runs and by SIGINT/SIGTERM (the host then ends as below), and
+// after --script-timeout seconds ("Error: time limit of N s"); the run fails
+// and the host goes on with its input.
+//
 // /p PROFILE: as AutoCAD's switch, makes that profile of the product key the
 // current one (the default value of its "Profiles" key) before anything
 // loads; an empty name changes nothing, an unknown one is reported and the
@@ -37,10 +42,12 @@
 #include <vector>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <afxwin.h>
 #include <wndzk.h>
+#include <zkcancel.h>
 #include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
@@ -48,8 +55,20 @@
 
 namespace {
 // SIGTERM and SIGINT end the run at the next line: nothing is saved half-way.
+// A script running then is cancelled at its next safe point first.
 volatile sig_atomic_t g_stopSignal = 0;
-void onStopSignal(int sig) { g_stopSignal = sig; }
+void onStopSignal(int sig) {
+    g_stopSignal = sig;
+    ZkRequestCancel(kZkCancelled);
+}
+// ESC typed while a script runs: a line "ESC" (or the escape character).
+bool isEscapeLine(const std::string& raw) {
+    size_t b = 0, e = raw.size();
+    while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
+    while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\t' || raw[e - 1] == '\r')) --e;
+    std::string t = raw.substr(b, e - b);
+    return t == "\x1b" || strcasecmp(t.c_str(), "ESC") == 0;
+}
 std::string toUtf8(const std::wstring& w) { return ZkToUtf8(w); }
 // Script files are UTF-8; a byte that is no valid sequence stands for itself.
 std::wstring fromUtf8(const std::string& s) {
@@ -111,6 +130,35 @@ public:
         }
     }
 
+    // While a script runs: takes what has arrived on the input without
+    // waiting; true when a line of it was ESC (that line is taken out, the
+    // others stay for the prompts and commands after the run). Lines that
+    // were there before the run started are answers, not a cancel.
+    bool escapeArrived() {
+        if (m_eof) return false;
+        struct pollfd p = {m_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return false;
+        char tmp[4096];
+        ssize_t n = read(m_fd, tmp, sizeof(tmp));
+        if (n <= 0) {
+            if (n == 0) m_eof = true;
+            return false;
+        }
+        size_t from = m_buf.rfind('\n');
+        from = from == std::string::npos ? 0 : from + 1;
+        m_buf.append(tmp, (size_t)n);
+        for (size_t b = from; b < m_buf.size();) {
+            size_t nl = m_buf.find('\n', b);
+            if (nl == std::string::npos) break;
+            if (isEscapeLine(m_buf.substr(b, nl - b))) {
+                m_buf.erase(b, nl + 1 - b);
+                return true;
+            }
+            b = nl + 1;
+        }
+        return false;
+    }
+
 private:
     int m_fd;
     std::string m_buf;
@@ -119,6 +167,12 @@ private:
 };
 
 LineSource* g_source = nullptr;
+
+// Run at a running script's safe points: a stop signal or ESC in the input
+// cancels it.
+void pollScriptCancel() {
+    if (g_stopSignal || (g_source && g_source->escapeArrived())) ZkRequestCancel(kZkCancelled);
+}
 bool g_atIdle = false;      // the "Command:" prompt is reading
 bool g_fromQueue = false;   // the lines read now are queued typed input
 bool g_dialogStarved = false;
@@ -156,12 +210,13 @@ bool readLine(std::wstring& line) {
 }
 
 const char kUsage[] =
-    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen]\n"
+    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS]\n"
     "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it)\n"
     "  --script FILE   read commands and prompt answers from FILE instead of standard input\n"
     "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture;\n"
     "                  may be given several times, each file saved in its own form\n"
     "  --listen        let other processes of the same user drive the host\n"
+    "  --script-timeout SECONDS  a script run taking longer is cancelled (\"Error: time limit of SECONDS s\")\n"
     "  /p PROFILE      make that profile of the registry store the current one\n"
     "  --help          show this text;  --version  show the suite's version\n"
     "exit codes: 0 done; 1 a command failed or the input ended inside a prompt or dialog;\n"
@@ -246,6 +301,14 @@ int main(int argc, char** argv) {
         // How the component layer starts a local server: serve automation.
         if (a == "-Embedding" || a == "/Embedding" || a == "-Automation" || a == "/Automation") {
             listen = true;
+            continue;
+        }
+        if (a == "--script-timeout") {
+            if (i + 1 >= argc) return usage("--script-timeout needs a number of seconds");
+            char* end = nullptr;
+            double secs = strtod(argv[++i], &end);
+            if (!end || *end || !(secs > 0) || secs > 1e9) return usage("--script-timeout needs a number of seconds above 0");
+            ZkSetScriptTimeLimit(secs);
             continue;
         }
         if (a == "/p" || a == "-p") {
@@ -334,6 +397,7 @@ int main(int argc, char** argv) {
 
     LineSource source(inFd);
     g_source = &source;
+    ZkAddCancelPoll(pollScriptCancel);
     acedSetInputReader(readLine);
     ZkSetAnswerer(ZkMakeConsoleAnswerer(
         [](CString& out) -> BOOL {

@@ -1243,3 +1243,138 @@ TEST(Cadhost, ProfileSwitchMakesAKnownProfileCurrent) {
     EXPECT_EQ(cadhost("/p", out), 2) << out;
     EXPECT_NE(out.find("/p needs a profile"), std::string::npos) << out;
 }
+
+// ---- Scripts that are stopped, or refused, while the host goes on ----
+
+extern char** environ;
+
+namespace {
+// The prelude where the script plug-in looks for it; the plug-ins and a line
+// drawn before any script runs.
+std::string scriptSession(const TempDir& t) {
+    std::string cmd = "mkdir -p '" + t.file("root/Support/Script") + "' && cp '" ZK_SCRIPT_PRELUDE "' '" +
+                      t.file("root/Support/Script/script.cxx") + "'";
+    if (system(cmd.c_str()) != 0) return std::string();
+    setenv("ZK_SCRIPT_ROOT", t.file("root").c_str(), 1);
+    return std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nARXLOAD " + ZK_SCRIPT_PLUGIN + "\nZKLINE 0,0 1,0\n";
+}
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+// A host on pipes: input written by the test, both output streams read back.
+struct PipedHost {
+    explicit PipedHost(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+        posix_spawn_file_actions_addclose(&fa, in[1]);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        std::string exe = ZK_CADHOST_EXE;
+        std::vector<char*> argv{(char*)exe.c_str()};
+        for (std::string& a : args) argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), ::environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        toHost = in[1];
+        fromHost = out[0];
+    }
+    ~PipedHost() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (toHost >= 0) close(toHost);
+        if (fromHost >= 0) close(fromHost);
+    }
+    bool send(const std::string& s) { return write(toHost, s.data(), s.size()) == (ssize_t)s.size(); }
+    // Waits up to a minute for the host to end, reading what it prints; -1
+    // when it is still running or ended by a signal.
+    int exitCode() {
+        for (int i = 0; i < 6000; ++i) {
+            int status = 0;
+            pollfd p{fromHost, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char buf[4096];
+                ssize_t n = read(fromHost, buf, sizeof buf);
+                if (n > 0) log.append(buf, (size_t)n);
+            }
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                readUntil(fromHost, log, "\x01");  // the rest of its output
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+    pid_t pid = -1;
+    int toHost = -1, fromHost = -1;
+    std::string log;
+};
+}  // namespace
+
+// Scripts that never end are stopped by the time limit, and texts nested too
+// deeply for the compiler are refused before it runs: each fails its command
+// with its error and line, and the host ends normally, the drawing as it was.
+TEST(CadhostScripts, EndlessAndTooDeepScriptsFailCleanly) {
+    TempDir t;
+    std::string head = scriptSession(t);
+    ASSERT_FALSE(head.empty());
+    struct Case {
+        std::string what, code, error;
+    } cases[] = {
+        {"a loop without calls", "int n = 0;\nfor (;;) { n = n + 1; }\n", "Error: time limit of 1 s"},
+        {"a loop inside a function", "void Spin() {\n  unsigned i = 0;\n  while (i != 1) i += 2;\n}\nSpin();\n",
+         "Error: time limit of 1 s"},
+        {"an expression of 100,000 terms", "int a = 1;\nint b = 1" + repeated(" + a", 100000) + ";\n", "too deep to compile"},
+        {"50,000 nested ifs", "int x = 1;\n" + repeated("if (x) ", 50000) + "x = 2;\n", "too deep to compile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(t.file("s.txt"), c.code);
+        writeText(t.file("s.scr"), head + "ZKSCRIPT " + t.file("s.txt") + "\nZKLINE 5,5 6,6\n");
+        std::string out;
+        EXPECT_EQ(cadhost("--script-timeout 1 --script '" + t.file("s.scr") + "'", out), 1) << out;
+        EXPECT_NE(out.find("Command ZKSCRIPT failed: "), std::string::npos) << out;
+        EXPECT_NE(out.find(c.error), std::string::npos) << out;
+        EXPECT_NE(out.find("LINE:"), std::string::npos) << out;
+        EXPECT_NE(out.find("The drawing keeps its 1 entities."), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(cadhost("--script-timeout 0", out), 2) << out;
+    EXPECT_NE(out.find("--script-timeout needs a number of seconds"), std::string::npos) << out;
+    unsetenv("ZK_SCRIPT_ROOT");
+}
+
+// A script looping without calls is cancelled by ESC typed while it runs and
+// by SIGTERM; with SIGTERM the host then ends as it always does, saving nothing.
+TEST(CadhostScripts, EscAndSigtermCancelARunningScript) {
+    TempDir t;
+    std::string head = scriptSession(t);
+    ASSERT_FALSE(head.empty());
+    writeText(t.file("loop.txt"), "int n = 0;\nwhile (n >= 0) n = (n + 1) % 7;\n");
+    for (const char* how : {"ESC", "SIGTERM"}) {
+        SCOPED_TRACE(how);
+        PipedHost host({"--save", t.file("out.dxf")});
+        ASSERT_GT(host.pid, 0);
+        ASSERT_TRUE(host.send(head + "ZKSCRIPT\n" + t.file("loop.txt") + "\n"));
+        ASSERT_TRUE(readUntil(host.fromHost, host.log, "Script file: ")) << host.log;
+        usleep(500000);  // it runs
+        if (std::string(how) == "ESC") ASSERT_TRUE(host.send("ESC\n"));
+        else kill(host.pid, SIGTERM);
+        EXPECT_EQ(host.exitCode(), 1) << host.log;
+        EXPECT_NE(host.log.find("Command ZKSCRIPT failed: Error: cancelled"), std::string::npos) << host.log;
+        EXPECT_NE(host.log.find("LINE:"), std::string::npos) << host.log;
+        EXPECT_NE(host.log.find("The drawing keeps its 1 entities."), std::string::npos) << host.log;
+        if (std::string(how) == "SIGTERM") EXPECT_NE(host.log.find("stopped by SIGTERM; nothing saved"), std::string::npos) << host.log;
+        EXPECT_NE(access(t.file("out.dxf").c_str(), F_OK), 0);
+    }
+    unsetenv("ZK_SCRIPT_ROOT");
+}

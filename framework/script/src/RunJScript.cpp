@@ -14,6 +14,7 @@
 #include <STDGlobeInfo.h>
 #include <afxcmn.h>
 #include <afxext.h>
+#include <zkcancel.h>
 #include <zkwin.h>
 #include "FrameGlobeInfo.h"
 #include "JDebugInfo.h"
@@ -372,11 +373,20 @@ void ShowPane(CStatusBar* bar, const CString& text) {
 // with backslashes).
 std::string InterpreterPath(const CString& path) { return ZkNativePath(static_cast<LPCWSTR>(path)); }
 
-// Cancel: the next built-in call unwinds the run.
+// Cancel: the run unwinds at its next safe point (a built-in call, a loop
+// head, a function entry) with "Error: cancelled".
 void BreakInterpreter() {
+  ZkRequestCancel(kZkCancelled);
   G__stepmode(1);
   G__breakkey(2);
   G__stepmode(0);
+}
+
+// While script code runs without calling built-ins (a long loop), the
+// progress window still opens when due and its Cancel is seen.
+void PollRunningScript() {
+  CRunningScript& rs = RunningScript();
+  if (rs.IsRunning()) rs.StepProgress();
 }
 
 // 1-based positions of the nonempty lines after the marker.
@@ -600,6 +610,7 @@ int CRunJScript::BuildScript(JScript& script, BillRecord& watches, CStringArray&
   }
   rs.m_bRunning = 1;
   rs.m_pfnBreak = BreakInterpreter;
+  ZkAddCancelPoll(PollRunningScript);
 
   if (!G__getcintready() && G__init_cint("cint") != G__INIT_CINT_SUCCESS) {
     if (rs.m_pOwner && rs.m_pOwner->GetSafeHwnd())

@@ -25,7 +25,12 @@
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
 #include <llvm/ExecutionEngine/Orc/RTDyldObjectLinkingLayer.h>
 #include <llvm/ExecutionEngine/RuntimeDyld.h>
+#include <llvm/Analysis/LoopInfo.h>
 #include <llvm/IR/Constants.h>
+#include <llvm/IR/DebugInfoMetadata.h>
+#include <llvm/IR/Dominators.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/MDBuilder.h>
 #include <llvm/IR/LegacyPassManager.h>
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
@@ -55,6 +60,7 @@
 #include <unistd.h>
 
 #include <zkwin.h>
+#include <zkcancel.h>
 
 #include <chrono>
 #include <climits>
@@ -88,7 +94,12 @@ struct HostArg {
   double d;
 };
 
-struct Cancelled {};
+// why: 0 the break key, else the platform's cancel reason.
+struct Cancelled {
+  int why = 0;
+  std::string file;  // where, when the loop told (else found from the frames)
+  int line = 0;
+};
 // A built-in ended the run with a message (G__cint_failrun).
 struct HostFailed {};
 struct StackExhausted {};
@@ -99,6 +110,128 @@ struct FaultHere {};
 struct Unregistered {
   std::string name;
 };
+
+// Set a few times a second while script code runs: its loop heads and
+// function entries then call the host's poll, which looks for a cancel.
+volatile int g_pollWord = 0;
+
+// A forked child has none of the parent's threads: the helpers below are
+// made afresh there (the parent's are left as they are).
+std::atomic<int> g_forks{0};
+int watchForks() {
+  static const int once = pthread_atfork(nullptr, nullptr, [] { ++g_forks; });
+  return once;
+}
+
+// Sets g_pollWord every 20 ms while some script code runs.
+class Ticker {
+ public:
+  static Ticker& get() {
+    // Never destroyed: its thread runs to the end.
+    static Ticker* t = nullptr;
+    static int forks = -1;
+    watchForks();
+    if (!t || forks != g_forks) {
+      t = new Ticker;
+      forks = g_forks;
+    }
+    return *t;
+  }
+  void enter() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (active_++ == 0) cv_.notify_one();
+  }
+  void leave() {
+    std::lock_guard<std::mutex> lock(m_);
+    --active_;
+  }
+
+ private:
+  Ticker() { std::thread([this] { loop(); }).detach(); }
+  void loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return active_ > 0; });
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      g_pollWord = 1;
+      lock.lock();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  int active_ = 0;
+};
+
+struct Ticking {
+  Ticking() { Ticker::get().enter(); }
+  ~Ticking() { Ticker::get().leave(); }
+  Ticking(const Ticking&) = delete;
+  Ticking& operator=(const Ticking&) = delete;
+};
+
+// Clang parses, checks and generates code recursively: a deeply nested text
+// would overflow an ordinary thread's stack. Compiling runs on a companion
+// thread of the caller's with a large stack (reserved, committed only as
+// used); the caller waits. One companion per calling thread, kept.
+constexpr size_t kCompileStack = 256u << 20;
+thread_local bool t_onBigStack = false;
+
+class BigStack {
+ public:
+  // Runs fn there; false when no such thread could be made (fn then ran here).
+  bool run(const std::function<void()>& fn) {
+    if (!started_ && !start()) {
+      fn();
+      return false;
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    job_ = &fn;
+    done_ = false;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return done_; });
+    return true;
+  }
+
+ private:
+  bool start() {
+    pthread_attr_t a;
+    if (pthread_attr_init(&a) != 0) return false;
+    pthread_attr_setstacksize(&a, kCompileStack);
+    pthread_attr_setdetachstate(&a, PTHREAD_CREATE_DETACHED);
+    pthread_t th;
+    started_ = pthread_create(&th, &a, &BigStack::main, this) == 0;
+    pthread_attr_destroy(&a);
+    return started_;
+  }
+  static void* main(void* self) {
+    t_onBigStack = true;
+    static_cast<BigStack*>(self)->loop();
+    return nullptr;
+  }
+  void loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return job_ != nullptr; });
+      const std::function<void()>* job = job_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      job_ = nullptr;
+      done_ = true;
+      cv_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
+  bool started_ = false;
+};
+
+// Messages made while compiling on the companion go out on the caller's
+// thread, in order, once it is done.
+thread_local std::vector<std::string>* t_deferred = nullptr;
 
 struct Slot {
   std::string key, name;
@@ -827,8 +960,47 @@ class Engine {
     // Clang's words, names and paths are UTF-8; the host reads the code page.
     std::string l = ansi(line);
     if (l.empty() || l.back() != '\n') l += '\n';
+    if (t_deferred) t_deferred->push_back(l);
+    else deliver(l);
+  }
+  static void deliver(const std::string& l) {
     if (callback) callback(l.c_str());
     else std::fputs(l.c_str(), stderr);
+  }
+
+  // Runs compiler work on the caller's big-stack companion (see BigStack).
+  void compiling(const std::function<void()>& work) {
+    if (t_onBigStack) {
+      work();
+      return;
+    }
+    // Kept for the thread (made again in a forked child).
+    static thread_local BigStack* companion = nullptr;
+    static thread_local int forks = -1;
+    watchForks();
+    if (!companion || forks != g_forks) {
+      companion = new BigStack;
+      forks = g_forks;
+    }
+    Engine* const caller = t_engine;
+    std::vector<std::string> msgs;
+    std::exception_ptr thrown;
+    std::function<void()> job = [&] {
+      Engine* const was = t_engine;
+      std::vector<std::string>* const wasDeferred = t_deferred;
+      t_engine = caller;
+      t_deferred = &msgs;
+      try {
+        work();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      t_deferred = wasDeferred;
+      t_engine = was;
+    };
+    companion->run(job);
+    for (const std::string& m : msgs) deliver(m);
+    if (thrown) std::rethrow_exception(thrown);
   }
 
   bool ensure() {
@@ -933,6 +1105,8 @@ class Engine {
          "  if ((char*)__builtin_frame_address(0) < *(char* volatile*)" +
          ptrLit((const void*)&stackLimit) + ") ((void (*)())" +
          ptrLit(reinterpret_cast<void*>(&Engine::hostStackExhausted)) + ")();\n"
+         "  if (*(volatile int*)" + ptrLit((const void*)&g_pollWord) + ") ((void (*)())" +
+         ptrLit(reinterpret_cast<void*>(&Engine::hostPoll)) + ")();\n"
          "}\n";
     return s;
   }
@@ -945,6 +1119,7 @@ class Engine {
   // first input that uses it, as "linkonce"; later inputs refer to that copy.
   // So no such definition may be dropped: make them weak. Then optimise.
   void prepareModule(llvm::Module& m, int level) {
+    if (!t_onBigStack) return compiling([&] { prepareModule(m, level); });
     moduleLevel = level;
     routeAtExit(m);
     for (llvm::Function& f : m) {
@@ -970,6 +1145,7 @@ class Engine {
       if (g.hasLinkOnceODRLinkage()) g.setLinkage(llvm::GlobalValue::WeakODRLinkage);
       else if (g.hasLinkOnceLinkage()) g.setLinkage(llvm::GlobalValue::WeakAnyLinkage);
     }
+    addLoopPolls(m);
     if (level <= 0) {
       // The fast instruction selector cannot take an invoke; failing on a
       // block's last instruction hands the whole block to the slow one. A
@@ -997,6 +1173,62 @@ class Engine {
     llvm::ModulePassManager mpm = pb.buildPerModuleDefaultPipeline(
         level >= 2 ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
     mpm.run(m, mam);
+  }
+
+  // Every loop head of script code looks at g_pollWord and, when it is set,
+  // calls the host's poll: a loop without calls can be cancelled too. Done
+  // before optimising, so an endless loop stays one (and stays cancellable).
+  static void addLoopPolls(llvm::Module& m) {
+    llvm::LLVMContext& ctx = m.getContext();
+    llvm::Type* i32 = llvm::Type::getInt32Ty(ctx);
+    llvm::Type* i64 = llvm::Type::getInt64Ty(ctx);
+    llvm::Type* text = llvm::Type::getInt8PtrTy(ctx);
+    llvm::FunctionType* pollType = llvm::FunctionType::get(llvm::Type::getVoidTy(ctx), {text, i32}, false);
+    llvm::Constant* word = llvm::ConstantExpr::getIntToPtr(
+        llvm::ConstantInt::get(i64, reinterpret_cast<uintptr_t>(&g_pollWord)), i32->getPointerTo());
+    llvm::Constant* poll = llvm::ConstantExpr::getIntToPtr(
+        llvm::ConstantInt::get(i64, reinterpret_cast<uintptr_t>(&Engine::hostLoopPoll)),
+        pollType->getPointerTo());
+    llvm::MDNode* rarely = llvm::MDBuilder(ctx).createBranchWeights(1, 1u << 20);
+    for (llvm::Function& f : m) {
+      if (f.isDeclaration()) continue;
+      llvm::DominatorTree dt(f);
+      llvm::LoopInfo li(dt);
+      if (li.empty()) continue;
+      std::vector<std::pair<llvm::BasicBlock*, llvm::DebugLoc>> heads;
+      for (llvm::Loop* l : li.getLoopsInPreorder()) {
+        // A cancel names the loop's line.
+        llvm::DebugLoc at;
+        for (llvm::Instruction& in : *l->getHeader())
+          if (in.getDebugLoc() && in.getDebugLoc().getLine()) {
+            at = in.getDebugLoc();
+            break;
+          }
+        if (!at) at = l->getStartLoc();
+        heads.push_back({l->getHeader(), at});
+      }
+      // The poll may throw (a cancel): the function unwinds then.
+      f.removeFnAttr(llvm::Attribute::NoUnwind);
+      for (auto& [head, at] : heads) {
+        llvm::BasicBlock* rest = head->splitBasicBlock(head->getFirstInsertionPt());
+        llvm::BasicBlock* call = llvm::BasicBlock::Create(ctx, "", &f, rest);
+        head->getTerminator()->eraseFromParent();
+        llvm::IRBuilder<> b(head);
+        b.SetCurrentDebugLocation(at);
+        llvm::Value* set = b.CreateICmpNE(b.CreateLoad(i32, word, true), llvm::ConstantInt::get(i32, 0));
+        b.CreateCondBr(set, call, rest, rarely);
+        llvm::IRBuilder<> c(call);
+        c.SetCurrentDebugLocation(at);
+        // The loop's file and line go along: a cancel names them.
+        std::string file;
+        if (at)
+          if (auto* scope = llvm::dyn_cast<llvm::DIScope>(at->getScope())) file = scope->getFilename().str();
+        llvm::Value* name = file.empty() ? llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(text))
+                                         : c.CreateGlobalStringPtr(file);
+        c.CreateCall(pollType, poll, {name, llvm::ConstantInt::get(i32, at ? at.getLine() : 0)});
+        c.CreateBr(rest);
+      }
+    }
   }
 
   // Script code registers what runs at its end (its globals' destructors)
@@ -1302,6 +1534,19 @@ class Engine {
     return out;
   }
 
+  // Texts that would make the compiler recurse too deeply are refused
+  // before it sees them, with the line where the bound was passed.
+  bool withinBounds(const std::string& code, bool top) {
+    cint_src::NestingIssue issue;
+    if (cint_src::withinNesting(code, issue)) return true;
+    std::string text = "Error: " + issue.what;
+    if (!issue.file.empty()) text += " FILE:" + issue.file;
+    text += " LINE:" + std::to_string(issue.line);
+    report(text);
+    if (top) lastErrorLine = issue.line;
+    return false;
+  }
+
   // Parses and runs one input; messages go to the callback.
   // Script inputs are compiled with every declaration emitted, so that an
   // inline function or a template instance defined by one input is there for
@@ -1314,7 +1559,16 @@ class Engine {
 
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
     emitAll(!system);
-    return interp->Parse(code);
+    if (t_onBigStack) return interp->Parse(code);
+    clang::PartialTranslationUnit* got = nullptr;
+    llvm::Error err = llvm::Error::success();
+    compiling([&] {
+      auto ptu = interp->Parse(code);
+      if (ptu) got = &*ptu;
+      else err = ptu.takeError();
+    });
+    if (err) return std::move(err);
+    return *got;
   }
 
   // After a failed input clang resets its diagnostics, warning options and
@@ -1329,24 +1583,35 @@ class Engine {
     Trace t("input", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
-    auto ptu = parse(code, system);
-    t.mark("parsed");
-    if (!ptu) {
-      llvm::consumeError(ptu.takeError());
-      restoreDiagnostics();
-      if (diag.errors == 0) report("Error: the text could not be parsed");
+    if (!system && !withinBounds(code, top)) return false;
+    clang::PartialTranslationUnit* ptu = nullptr;
+    bool parsed = false;
+    compiling([&] {
+      auto got = parse(code, system);
+      t.mark("parsed");
+      if (!got) {
+        llvm::consumeError(got.takeError());
+        restoreDiagnostics();
+        if (diag.errors == 0) report("Error: the text could not be parsed");
+        return;
+      }
+      parsed = true;
+      ptu = &*got;
+      if (!ptu->TheModule) return;
+      if (!system) runLateInstances(ptu->TheModule.get());
+      t.mark("late");
+      // Headers emit only what is used; what scripts use of them lands in the
+      // scripts' own modules.
+      int level = system ? 0 : levelFor(*ptu);
+      if (!system) lastLevel = level;
+      prepareModule(*ptu->TheModule, level);
+      t.mark("prepared");
+    });
+    if (!parsed) {
       if (top) lastErrorLine = diag.firstErrorLine > 0 ? diag.firstErrorLine : 0;
       return false;
     }
     if (!ptu->TheModule) return true;
-    if (!system) runLateInstances(ptu->TheModule.get());
-    t.mark("late");
-    // Headers emit only what is used; what scripts use of them lands in the
-    // scripts' own modules.
-    int level = system ? 0 : levelFor(*ptu);
-    if (!system) lastLevel = level;
-    prepareModule(*ptu->TheModule, level);
-    t.mark("prepared");
     if (!execute(*ptu, top)) return false;
     if (tuOut) *tuOut = ptu->TUPart;
     // Instances of the interpreter's own templates this input compiled.
@@ -1526,6 +1791,7 @@ class Engine {
   // missing ones handed to the code generator now, land in the next module:
   // take them into modules of their own and run those first.
   void runLateInstances(llvm::Module* main) {
+    if (!t_onBigStack) return compiling([&] { runLateInstances(main); });
     std::set<std::string> wanted;
     if (main) wanted = missingFunctions(*main);
     if (wanted.empty()) return;
@@ -1665,7 +1931,7 @@ class Engine {
       return llvm::make_error<llvm::StringError>("cannot generate machine code",
                                                  llvm::inconvertibleErrorCode());
     pipe->object.clear();
-    pipe->pm.run(m);
+    compiling([&] { pipe->pm.run(m); });
     llvm::SmallVector<char, 0> object = std::move(pipe->object);
     pipe->object.clear();
     tr.mark("mc");
@@ -1722,6 +1988,7 @@ class Engine {
     for (llvm::Function& f : *ptu.TheModule)
       if (!f.isDeclaration() && jitDefined.insert(f.getName().str()).second)
         defines.push_back(f.getName().str());
+    Ticking ticking;
     try {
       jitErrors.clear();
       if (llvm::Error err = addAndInitialise(ptu, moduleLevel)) {
@@ -1744,8 +2011,13 @@ class Engine {
       // Reported where it happened; the error line is the caller's call.
       where(g_hostThrow, top);
       return false;
-    } catch (const Cancelled&) {
-      failure = "Error: Break: the run was cancelled" + where(g_hostThrow, top);
+    } catch (const Cancelled& c) {
+      if (c.line > 0) {
+        failure = cancelText(c.why) + " FILE:" + c.file + " LINE:" + std::to_string(c.line);
+        if (top) lastErrorLine = c.file == "(text)" ? c.line : 1;
+      } else {
+        failure = cancelText(c.why) + where(g_hostThrow, top);
+      }
     } catch (const HostFailed&) {
       // A called text ends quietly: the top-level text reports it at its own call.
       if (!top) return false;
@@ -1762,6 +2034,16 @@ class Engine {
     }
     report(failure);
     return false;
+  }
+
+  static std::string cancelText(int why) {
+    if (why == kZkTimedOut) {
+      char n[32];
+      std::snprintf(n, sizeof n, "%g", ZkScriptTimeLimit());
+      return std::string("Error: time limit of ") + n + " s";
+    }
+    if (why) return "Error: cancelled";
+    return "Error: Break: the run was cancelled";
   }
 
   // " FILE:f LINE:n" of the innermost frame of this run's code among the
@@ -1923,6 +2205,54 @@ class Engine {
     if (std::uncaught_exceptions() == 0) throwFromHost(StackExhausted{});
   }
 
+  // A cancel asked for, or the run's time passed: the reason (0 none).
+  int cancelReason() {
+    int why = ZkCancelRequested();
+    if (why) return why;
+    const double limit = ZkScriptTimeLimit();
+    if (limit > 0 && runStarted &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count() > limit) {
+      ZkRequestCancel(kZkTimedOut);
+      return ZkCancelRequested();
+    }
+    return 0;
+  }
+
+  // The loop a poll came from (file null when not known).
+  inline static thread_local const char* t_pollFile = nullptr;
+  inline static thread_local int t_pollLine = 0;
+  static void hostLoopPoll(const char* file, int line) {
+    t_pollFile = file;
+    t_pollLine = line;
+    hostPoll();
+    t_pollFile = nullptr;
+  }
+
+  // Called by script code at loop heads and function entries when
+  // g_pollWord is set: runs the host's checks, then ends the run when it is
+  // to stop (the word stays set, so the rest of the run stops at once too).
+  static void hostPoll() {
+    g_pollWord = 0;
+    if (std::uncaught_exceptions() != 0 || t_engine) return;  // unwinding, or code being prepared
+    Engine& e = engine();
+    if (e.frames.empty() || e.exiting) return;
+    int why = e.cancelReason();
+    if (!why) {
+      ZkPollCancel();
+      why = e.cancelReason();
+    }
+    if (why || e.cancel) {
+      g_pollWord = 1;
+      Cancelled c{why};
+      if (t_pollFile && t_pollLine > 0) {
+        c.file = t_pollFile;
+        c.line = t_pollLine;
+      }
+      t_pollFile = nullptr;
+      throwFromHost(c);
+    }
+  }
+
   // Throws a host exception through script code, noting where it left it.
   template <class E>
   [[noreturn]] static void throwFromHost(E e) {
@@ -1937,6 +2267,9 @@ class Engine {
     *dret = 0;
     if (e.exiting) return 0;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
+    if (!unwinding && !e.exiting) {
+      if (int why = e.cancelReason()) throwFromHost(Cancelled{why});
+    }
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
     if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
     Slot s;
@@ -1976,6 +2309,9 @@ class Engine {
     }
     g_inScript = wasInScript;
     if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
+    if (!unwinding && !e.exiting) {
+      if (int why = e.cancelReason()) throwFromHost(Cancelled{why});
+    }
     if (e.cancel && !unwinding) throwFromHost(Cancelled{});
     if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
     if (res.type == 0) {
@@ -1997,6 +2333,7 @@ class Engine {
       lastErrorLine = 0;
       hostFailure.clear();
       setStackLimit();
+      markRunStart();
     }
     cint_src::Wrapped w =
         cint_src::wrap(cint_src::fixText(text), true, counter, resolver(std::string()));
@@ -2051,7 +2388,10 @@ class Engine {
     if (!filename || !ensure() || faulted) return G__LOADFILE_FAILURE;
     std::string path = absolute(filename);
     bool top = frames.empty();
-    if (top) lastErrorLine = 0;
+    if (top) {
+      lastErrorLine = 0;
+      markRunStart();
+    }
     for (const std::string& l : loaded)
       if (l == path) return G__LOADFILE_DUPLICATE;
     std::string text;
@@ -2382,9 +2722,21 @@ class Engine {
     frames.pop_back();
   }
 
+  // A run's time counts from its first text or file.
+  inline static bool runStarted = false;
+  inline static std::chrono::steady_clock::time_point runStart;
+  static void markRunStart() {
+    if (runStarted) return;
+    runStarted = true;
+    runStart = std::chrono::steady_clock::now();
+  }
+
   void scratch() {
     if (!frames.empty()) return;
     ++run;
+    runStarted = false;
+    ZkClearCancel();
+    g_pollWord = 0;
     loaded.clear();
     calledUnits.clear();
     {
@@ -2937,7 +3289,10 @@ void G__stepmode(int on) { engine().stepmode = on; }
 
 void G__breakkey(int) {
   Engine& e = engine();
-  if (!e.frames.empty()) e.cancel = true;
+  if (!e.frames.empty()) {
+    e.cancel = true;
+    g_pollWord = 1;  // loops stop too
+  }
 }
 
 void G__cint_failrun(const char* message) {

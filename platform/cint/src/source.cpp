@@ -362,6 +362,121 @@ std::vector<Tok> lex(const std::string& s) {
   return v;
 }
 
+// "#line N" or "#line N "file"": the number and the file ("" when none).
+bool lineDirective(const std::string& s, size_t b, size_t e, int& n, std::string& file) {
+  size_t i = b + 1;
+  while (i < e && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (s.compare(i, 4, "line") != 0) return false;
+  i += 4;
+  while (i < e && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i >= e || !std::isdigit((unsigned char)s[i])) return false;
+  n = std::atoi(s.c_str() + i);
+  while (i < e && std::isdigit((unsigned char)s[i])) ++i;
+  while (i < e && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i < e && s[i] == '"') {
+    std::string f;
+    for (++i; i < e && s[i] != '"'; ++i) {
+      if (s[i] == '\\' && i + 1 < e) ++i;
+      f += s[i];
+    }
+    file = f;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool withinNesting(const std::string& code, NestingIssue& issue) {
+  const std::vector<Tok> toks = lex(code);
+  int line = 1;
+  std::string file;
+  size_t pos = 0;
+  auto advance = [&](size_t to) {
+    for (; pos < to && pos < code.size(); ++pos)
+      if (code[pos] == '\n') ++line;
+  };
+  std::vector<char> brackets;
+  // Per brace level: the else-if chain under way and whether the last
+  // token ended a statement.
+  struct Level {
+    long chain = 0;
+    bool ended = false;
+  };
+  std::vector<Level> levels(1);
+  long run = 0;
+  for (const Tok& t : toks) {
+    advance(t.b);
+    if (t.kind == Tok::Directive) {
+      int n = 0;
+      std::string f;
+      if (lineDirective(code, t.b, t.e, n, f)) {
+        advance(t.e);
+        line = n - 1;  // the line feed ending the directive makes it n
+        if (!f.empty()) file = f;
+      }
+      continue;
+    }
+    const char c = t.kind == Tok::Punct && t.e == t.b + 1 ? code[t.b] : 0;
+    Level& lv = levels.back();
+    if (lv.ended && c != ';') {
+      lv.ended = false;
+      if (t.kind == Tok::Ident && code.compare(t.b, t.e - t.b, "else") == 0) {
+        if (++lv.chain > kMaxElseChain) {
+          issue = {file, line,
+                   "an else-if chain longer than " + std::to_string(kMaxElseChain) + " is too deep to compile"};
+          return false;
+        }
+      } else {
+        lv.chain = 0;
+      }
+    }
+    const char inner = brackets.empty() ? 0 : brackets.back();
+    switch (c) {
+      case '{':
+        brackets.push_back('{');
+        levels.push_back(Level());
+        run = 0;
+        continue;
+      case '}':
+        if (!brackets.empty()) brackets.pop_back();
+        if (levels.size() > 1) levels.pop_back();
+        levels.back().ended = true;
+        run = 0;
+        continue;
+      case '(':
+      case '[':
+        brackets.push_back(c);
+        break;
+      case ')':
+      case ']':
+        if (!brackets.empty()) brackets.pop_back();
+        break;
+      case ';':
+        run = 0;
+        if (inner != '(') lv.ended = true;
+        continue;
+      case ',':
+        // List separators: lists are read in a loop, not recursively.
+        if (inner) {
+          run = 0;
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    if (++run > kMaxStatementTokens) {
+      issue = {file, line,
+               "a statement of more than " + std::to_string(kMaxStatementTokens) +
+                   " tokens (a very long expression or deeply nested statements) is too deep to compile"};
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 const std::set<std::string>& stmtKeywords() {
   static const std::set<std::string> k = {
       "if", "for", "while", "do", "switch", "return", "break", "continue", "goto",

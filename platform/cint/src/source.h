@@ -44,6 +44,20 @@ struct Wrapped {
 Wrapped wrap(const std::string& fixedText, bool statements, long& counter,
              const IncludeResolver& resolver);
 
+// Bounds of what clang is given: one statement of more tokens than
+// kMaxStatementTokens (a huge expression, or statements nested without braces)
+// or an else-if chain longer than kMaxElseChain would make the compiler
+// recurse past its stack. Braces and brackets clang bounds itself.
+constexpr long kMaxStatementTokens = 50000;
+constexpr long kMaxElseChain = 5000;
+struct NestingIssue {
+  std::string file;  // from the #line directives, empty when none
+  int line = 0;
+  std::string what;
+};
+// False, with where and why, when the code passes a bound.
+bool withinNesting(const std::string& code, NestingIssue& issue);
+
 // Parameter list of a built-in from its descriptor (six fields per
 // parameter). Empty on a malformed descriptor; `ok` tells.
 struct Param {

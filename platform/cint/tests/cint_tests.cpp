@@ -2,6 +2,7 @@
 // process-wide interpreter, a run per G__scratch_all, built-ins registered
 // for every run, messages through the error callback.
 #include "G__ci.h"
+#include <zkcancel.h>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1338,4 +1341,175 @@ TEST_F(Cint, TheHeapStaysFlatOverReplacedInterpretersWhoseGlobalsHoldMemory) {
   G__cint_setrebuildbound(16 * 1024);
   // Each replaced interpreter held about 3.5 MB.
   EXPECT_LT(heap.back(), heap[1] + 1024 * 1024) << "after the second replacement " << heap[1];
+}
+
+// ---- Runs stopped from outside, and texts too deep to compile ----
+
+namespace {
+
+struct TimeLimit {
+  explicit TimeLimit(double s) { ZkSetScriptTimeLimit(s); }
+  ~TimeLimit() { ZkSetScriptTimeLimit(0); }
+};
+
+int g_polls = 0;
+void CountPollsThenCancel() {
+  if (++g_polls == 5) ZkRequestCancel(kZkCancelled);
+}
+
+void CancelAtTheThirdPoll() {
+  if (++g_polls == 3) ZkRequestCancel(kZkCancelled);
+}
+
+void CancelOnSignal(int) { ZkRequestCancel(kZkCancelled); }
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+class CintStop : public Cint {
+ protected:
+  // A new run with the prelude and built-ins, as the runtime starts one.
+  void NewRun() {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(Write("script.cxx", kPrelude).c_str())) << Messages();
+    ASSERT_EQ(0, Register("joutputscript", HostOutput, 1, "C - - 0 - -"));
+    ASSERT_EQ(0, Register("JTick", HostTick, 1, "i - - 0 - -"));
+    g_msgs.clear();
+  }
+
+  // Runs text (numbered from line 1) and expects it to fail with error at line.
+  void ExpectStopped(const std::string& code, const std::string& error, int line) {
+    SCOPED_TRACE(code.substr(0, 80));
+    NewRun();
+    const auto t0 = std::chrono::steady_clock::now();
+    G__value v = G__exec_text(("#line 0\n" + code).c_str());
+    EXPECT_EQ(0, v.type);
+    const std::string m = Messages();
+    EXPECT_NE(std::string::npos, m.find(error)) << m;
+    EXPECT_NE(std::string::npos, m.find("LINE:" + std::to_string(line))) << m;
+    EXPECT_EQ(line, G__lasterror_linenum());
+    // Stopped, not run to the end of the test's time.
+    EXPECT_LT(SecondsSince(t0), 60.0);
+    // The interpreter serves the next run.
+    NewRun();
+    EXPECT_EQ(4, Int("2 + 2"));
+  }
+};
+
+TEST_F(CintStop, LoopsWithoutCallsStopWithTheirLine) {
+  // The host cancels at its third look: by then the endless loop runs.
+  struct Case {
+    const char* code;
+    int line;
+  } cases[] = {
+      {"int n = 0;\nfor (;;) { n = n + 1; }", 2},
+      {"int w = 0;\nwhile (true)\n  w++;", 3},
+      {"int d = 0;\ndo { d ^= 1; } while (d < 2);", 2},
+      {"void Spin() {\n  for (unsigned i = 0;; ++i) {}\n}\nSpin();", 2},
+      {"int g = 0;\nagain: g++;\ngoto again;", 2},
+      {"for (int i = 0; i < 10; ++i) {\n  int k = 0;\n  while (k >= 0) k = (k + 1) & 0xfff;\n}", 3},
+  };
+  ZkAddCancelPoll(CancelAtTheThirdPoll);
+  for (const Case& c : cases) {
+    g_polls = 0;
+    ExpectStopped(c.code, "Error: cancelled", c.line);
+  }
+  ZkRemoveCancelPoll(CancelAtTheThirdPoll);
+}
+
+TEST_F(CintStop, TheTimeLimitStopsALoopAndARecursion) {
+  TimeLimit limit(0.5);
+  ExpectStopped("int n = 0;\nfor (;;) { n = n + 1; }", "Error: time limit of 0.5 s", 2);
+  ExpectStopped("long Fib(long n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }\nFib(90);",
+                "Error: time limit of 0.5 s", 1);
+}
+
+TEST_F(CintStop, ACancelFromAnotherThreadOrASignalStopsALoop) {
+  {
+    std::thread canceller([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ZkRequestCancel(kZkCancelled);
+    });
+    ExpectStopped("long s = 0;\nfor (long i = 0;; ++i) s += i;", "Error: cancelled", 2);
+    canceller.join();
+  }
+  struct sigaction sa {}, old {};
+  sa.sa_handler = CancelOnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGUSR1, &sa, &old);
+  const pthread_t runner = pthread_self();
+  std::thread signaller([runner] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pthread_kill(runner, SIGUSR1);
+  });
+  ExpectStopped("double x = 1;\nwhile (x > 0) x = x * 1.0000001;", "Error: cancelled", 2);
+  signaller.join();
+  sigaction(SIGUSR1, &old, nullptr);
+}
+
+TEST_F(CintStop, TheHostsPollRunsDuringALoopAndMayCancelIt) {
+  g_polls = 0;
+  ZkAddCancelPoll(CountPollsThenCancel);
+  ExpectStopped("int spin = 0;\n\nwhile (spin >= 0) spin = (spin + 3) % 1000;", "Error: cancelled", 3);
+  ZkRemoveCancelPoll(CountPollsThenCancel);
+  EXPECT_EQ(5, g_polls);
+  // A cancel asked for ends the rest of its run too, at the first built-in.
+  NewRun();
+  ZkRequestCancel(kZkCancelled);
+  g_ticks = 0;
+  G__exec_text("JTick(1);");
+  EXPECT_EQ(0, g_ticks);
+  EXPECT_NE(std::string::npos, Messages().find("Error: cancelled")) << Messages();
+  // A new run forgets it.
+  NewRun();
+  EXPECT_EQ(1, Int("JTick(2)"));
+  EXPECT_EQ(1, g_ticks);
+}
+
+TEST_F(CintStop, TextsTooDeepToCompileAreRefusedWithTheirLine) {
+  struct Case {
+    std::string what, code, error;
+    int line;
+  } cases[] = {
+      {"an expression of 100,000 terms", "int a = 1;\nint b = 2;\nint c = 1" + Repeat(" + a", 100000) + ";",
+       "too deep to compile", 3},
+      {"50,000 ifs nested without braces", "int x = 1;\n" + Repeat("if (x) ", 50000) + "x = 2;", "too deep to compile",
+       2},
+      {"100,000 unary minus signs", "int y = " + Repeat("- ", 100000) + "1;", "too deep to compile", 1},
+      {"an else-if chain of 20,000", "int e = 0;\nif (e == 0) e = 1;\n" + Repeat("else if (e == 2) e = 3;\n", 20000),
+       "else-if chain", 5003},
+      {"50,000 ifs nested in braces", "int z = 1;\n" + Repeat("if (z) {\n", 50000) + Repeat("}", 50000),
+       "bracket nesting level", 256},
+      {"100,000 nested parentheses", "int p = " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + ";",
+       "too deep to compile", 1},
+      {"300 nested parentheses", "int p = 1;\nint r = " + Repeat("(", 300) + "p" + Repeat(")", 300) + ";",
+       "bracket nesting level", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectStopped(c.code, c.error, c.line);
+  }
+}
+
+TEST_F(CintStop, LongTextsWithinTheBoundsCompileAndRun) {
+  NewRun();
+  EXPECT_EQ(20000, Int(("int one = 1;\nint sum = 0" + Repeat(" + one", 20000) + ";\nsum").c_str()));
+  EXPECT_EQ(4000, Int(("int v = 3999;\nif (v == -1) v = 0;\n" + [] {
+                        std::string s;
+                        for (int i = 0; i < 4000; ++i)
+                          s += "else if (v == " + std::to_string(i) + ") v = " + std::to_string(i + 1) + ";\n";
+                        return s;
+                      }() + "v")
+                          .c_str()));
+  EXPECT_EQ(3, Int(("int q = 1;\n" + Repeat("if (q) {\n", 200) + "q = 3;\n" + Repeat("}", 200) + "\nq").c_str()));
 }
