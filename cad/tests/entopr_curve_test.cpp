@@ -304,6 +304,61 @@ TEST_F(EntCurve, LinesArcsCirclesEllipsesAndSplinesAsGeometryCurves) {
   EXPECT_EQ(nullptr, CAcEntOpr::SplineDb2Ge(nullptr));
 }
 
+TEST_F(EntCurve, SplineFitTangentsAndClosing) {
+  AcGePoint3dArray fit;
+  for (auto xy : {std::make_pair(0.0, 0.0), {3.0, 4.0}, {6.0, 0.0}, {9.0, 3.0}}) fit.append(P(xy.first, xy.second));
+  struct Case {
+    const char* name;
+    AcGeVector3d start, end;      // stored tangents (zero: none)
+    AcGeVector3d wantS, wantE;    // the curve's tangents
+  } cases[] = {
+      // none stored: the fit's own, along the first and the last chord
+      {"computed", AcGeVector3d(), AcGeVector3d(), AcGeVector3d(0.6, 0.8, 0), AcGeVector3d(3, 3, 0).normal()},
+      {"stored", AcGeVector3d(0, 2, 0), AcGeVector3d(1, 0, 0), AcGeVector3d(0, 2, 0), AcGeVector3d(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcDbSpline spline(fit, c.start, c.end);
+    std::unique_ptr<AcGeNurbCurve3d> g(CAcEntOpr::SplineDb2Ge(&spline));
+    ASSERT_NE(nullptr, g);
+    AcGeVector3d s, e;
+    EXPECT_TRUE(g->getFitTangents(s, e));
+    EXPECT_TRUE(s.isEqualTo(c.wantS, AcGeTol())) << s.x << "," << s.y;
+    EXPECT_TRUE(e.isEqualTo(c.wantE, AcGeTol())) << e.x << "," << e.y;
+    // the geometry curve is the drawing's spline
+    double t0, t1, d0, d1;
+    g->getInterval(t0, t1);
+    ASSERT_EQ(Acad::eOk, spline.getStartParam(d0));
+    ASSERT_EQ(Acad::eOk, spline.getEndParam(d1));
+    for (int k = 0; k <= 8; ++k) {
+      AcGePoint3d onDb;
+      ASSERT_EQ(Acad::eOk, spline.getPointAtParam(d0 + (d1 - d0) * k / 8, onDb));
+      EXPECT_LT(g->evalPoint(t0 + (t1 - t0) * k / 8).distanceTo(onDb), 1e-9) << k;
+    }
+  }
+
+  // closed by its flag, with control points that do not meet: the curve is closed back to its start
+  AcGePoint3dArray ctrl;
+  for (auto xy : {std::make_pair(0.0, 0.0), {2.0, 4.0}, {4.0, 0.0}, {6.0, 3.0}}) ctrl.append(P(xy.first, xy.second));
+  AcGeDoubleArray knots, noWeights;
+  for (double k : {0.0, 0.0, 0.0, 1.0, 2.0, 2.0, 2.0}) knots.append(k);
+  AcDbSpline flagged(2, false, true, false, ctrl, knots, noWeights);
+  std::unique_ptr<AcGeNurbCurve3d> closed(CAcEntOpr::SplineDb2Ge(&flagged));
+  ASSERT_NE(nullptr, closed);
+  EXPECT_TRUE(closed->isClosed());
+  double c0, c1;
+  closed->getInterval(c0, c1);
+  expectPt(closed->evalPoint(c1), 0, 0, 0, 1e-9);
+  // the old end is still on the curve, where the closing segment starts
+  expectPt(closed->evalPoint(2), 6, 3, 0, 1e-9);
+  EXPECT_EQ(6, closed->numControlPoints());
+  // an open one with the same points stays open
+  AcDbSpline open(2, false, false, false, ctrl, knots, noWeights);
+  std::unique_ptr<AcGeNurbCurve3d> stays(CAcEntOpr::SplineDb2Ge(&open));
+  EXPECT_FALSE(stays->isClosed());
+  EXPECT_EQ(4, stays->numControlPoints());
+}
+
 TEST_F(EntCurve, PointsAndPolylinesInsideClosedCurves) {
   AcDbObjectId circle = add(new AcDbCircle(P(0, 0), AcGeVector3d::kZAxis, 5));
   AcDbObjectId square = add(lw({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, true));

@@ -209,6 +209,38 @@ TEST_F(JImageBlock, ReferencePlacedAtTheLowerCornerAndPreview) {
   EXPECT_EQ(0, CAcJImage::getIdArrayPreview(preview, nothing));
 }
 
+TEST_F(JImageBlock, PreviewAnswersAsTheBlockIsBuilt) {
+  AcDbObjectId locked = addLayer(db, L"Locked");
+  auto* onLocked = new AcDbLine(P(0, 0), P(5, 0));
+  onLocked->setLayer(locked);
+  AcDbObjectId lockedLine = add(onLocked);
+  AcDbObjectId free = add(new AcDbCircle(P(0, 0), AcGeVector3d::kZAxis, 1));
+  {
+    AcDbLayerTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, locked, AcDb::kForWrite));
+    r->setIsLocked(true);
+    r->close();
+  }
+  struct Case {
+    const char* name;
+    std::vector<AcDbObjectId> ids;
+    int answer;
+    INT_PTR images;
+  } cases[] = {
+      // nothing can be taken into the block: no block, no preview
+      {"only entities that do not open", {lockedLine}, 0, 0},
+      {"one that opens", {lockedLine, free}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcDbObjectIdArray ids;
+    for (AcDbObjectId id : c.ids) ids.append(id);
+    JImageArray preview;
+    EXPECT_EQ(c.answer, CAcJImage::getIdArrayPreview(preview, ids));
+    EXPECT_EQ(c.images, preview.GetSize());
+  }
+}
+
 TEST_F(JImageBlock, EntityWrappedWithTheDrawingOfItsBlock) {
   JImage::SetEntityHooks(PravikCloneCarriedEntity, PravikFreeCarriedEntity);
   PrivateTemp temp;

@@ -295,6 +295,56 @@ TEST_F(JImageRead, SolidHatchLoopsGroupByOverlap) {
   expectJ(p->m_aPoint[0], 0, 0);
 }
 
+TEST_F(JImageRead, AssociativeEdgeLoopsTakeTheirSourcesPoints) {
+  // a loop of arcs (no key points of their own) made from a closed polyline and a line
+  auto* outline = new AcDbPolyline;
+  outline->addVertexAt(0, AcGePoint2d(0, 0), 1);
+  outline->addVertexAt(1, AcGePoint2d(4, 0), 1);
+  outline->setClosed(true);
+  AcDbObjectId outlineId = add(outline);
+  AcDbObjectId lineId = add(new AcDbLine(P(5, 5), P(6, 5)));
+  AcDbObjectId circleId = add(new AcDbCircle(P(2, 0), AcGeVector3d::kZAxis, 2));  // no points of its kind
+  struct Case {
+    const char* name;
+    bool associative;
+    std::vector<AcDbObjectId> sources;
+    std::vector<std::pair<double, double>> points;  // the polygon's points; none: no image
+  } cases[] = {
+      {"associative", true, {outlineId, lineId}, {{0, 0}, {4, 0}, {0, 0}, {5, 5}, {6, 5}}},
+      {"sources of a kind without points add nothing", true, {circleId}, {}},
+      {"not associative: the sources are not read", false, {outlineId}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* h = new AcDbHatch;
+    h->setPattern(AcDbHatch::kPreDefined, L"SOLID");
+    h->setAssociative(c.associative);
+    AcGeVoidPointerArray edges;
+    AcGeIntArray types;
+    edges.append(new AcGeCircArc2d(AcGePoint2d(2, 0), 2, 0, kPi, AcGeVector2d::kXAxis, false));
+    types.append(AcDbHatch::kCirArc);
+    edges.append(new AcGeCircArc2d(AcGePoint2d(2, 0), 2, kPi, 2 * kPi, AcGeVector2d::kXAxis, false));
+    types.append(AcDbHatch::kCirArc);
+    ASSERT_EQ(Acad::eOk, h->appendLoop(AcDbHatch::kExternal, edges, types));
+    AcDbObjectIdArray ids;
+    for (AcDbObjectId id : c.sources) ids.append(id);
+    ASSERT_EQ(Acad::eOk, h->setAssocObjIdsAt(0, ids));
+    AcDbObjectId id = add(h);
+    JImageArray images;
+    convert(id, images);
+    if (c.points.empty()) {
+      EXPECT_EQ(0, images.GetSize());
+      continue;
+    }
+    ASSERT_EQ(1, images.GetSize());
+    auto* poly = as<JPolyLine>(images[0]);
+    ASSERT_NE(nullptr, poly);
+    ASSERT_EQ((INT_PTR)c.points.size(), poly->m_aPoint.GetSize());
+    for (size_t k = 0; k < c.points.size(); ++k) expectJ(poly->m_aPoint[(INT_PTR)k], c.points[k].first, c.points[k].second);
+    EXPECT_EQ(1, poly->m_bFill);
+  }
+}
+
 TEST_F(JImageRead, BlockReferencesTransformAndResolveByBlockColours) {
   auto byBlock = [](AcDbEntity* e) {
     e->setColorIndex(0);

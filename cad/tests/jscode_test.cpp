@@ -284,6 +284,32 @@ TEST_F(JsCode, WhatGivesNoCode) {
   EXPECT_EQ(0, code.m_nEntity);
 }
 
+TEST_F(JsCode, OrdinateAndArcLengthDimensionsGiveTheirStyleAndANumberOnly) {
+  auto* ord = new AcDbOrdinateDimension(true, P(5, 3), P(5, 8), L"", db->dimstyle());
+  AcDbObjectId ordinate = add(ord);
+  AcDbObjectId arc = add(new AcDbArcDimension(P(0, 0), P(10, 0), P(0, 10), P(8, 8), L"", db->dimstyle()));
+  AcDbObjectId line = add(new AcDbLine(P(0, 0), P(1, 0)));
+  CJsCode code;
+  EXPECT_EQ("id0", u8(CAcDb2JsCode::AcDb2JScriptCode(code, ordinate)));
+  EXPECT_EQ("id1", u8(CAcDb2JsCode::AcDb2JScriptCode(code, arc)));
+  EXPECT_EQ("id2", u8(CAcDb2JsCode::AcDb2JScriptCode(code, line)));
+  std::vector<std::string> l = lines(code);
+  // the style's line once (with its empty line), an empty line per dimension, then the line's own code
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(0u, l[0].find("dimTextScale(\"标注0\", \"Standard\", "));
+  EXPECT_EQ("", l[1]);
+  EXPECT_EQ("", l[2]);
+  EXPECT_EQ("", l[3]);
+  std::string all = joined(code);
+  EXPECT_EQ(1, count(all, "dimTextScale("));
+  EXPECT_EQ(std::string::npos, all.find("ent id0"));
+  EXPECT_EQ(std::string::npos, all.find("ent id1"));
+  EXPECT_NE(std::string::npos, all.find("ent id2 = line("));
+  // none of their points became a variable: only the line's two
+  EXPECT_EQ(2, code.m_aPointVar.GetSize());
+  EXPECT_EQ(3, code.m_nEntity);
+}
+
 TEST_F(JsCode, DrawingTextsStayInsideTheirLiterals) {
   const wchar_t* nasty = L"say \"hi\" \\ \"); system(\"x\"); //\nnext\\";
   add(new AcDbText(P(1, 1), nasty, AcDbObjectId::kNull, 2.5, 0));

@@ -818,6 +818,74 @@ TEST(Cadhost, PicturesDrawFacesLeadersMultilinesMeshesAndConstructionLines) {
 }
 
 namespace {
+// Pixels of the picture mostly of one colour: 0 red, 1 green.
+int tinted(cairo_surface_t* png, int which) {
+    int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png), stride = cairo_image_surface_get_stride(png);
+    const unsigned char* d = cairo_image_surface_get_data(png);
+    int n = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint32_t px = *(const uint32_t*)(d + j * stride + i * 4);
+            int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+            if (which == 0 ? (r > 150 && g < 100 && b < 100) : (g > 150 && r < 100 && b < 100)) ++n;
+        }
+    return n;
+}
+}  // namespace
+
+TEST(Cadhost, OrdinateAndArcLengthDimensionsAreDrawnInBothPictures) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_point((0, 0)); msp.add_point((100, 100))\n"
+              "d = msp.add_ordinate_x_dim(feature_location=(30, 20), offset=(0, 40), origin=(0, 0), dxfattribs={'color': 1})\n"
+              "d.render()\n"
+              "a = msp.add_arc_dim_3p(base=(70 + 25 * 0.7071067811865476, 30 + 25 * 0.7071067811865476), p1=(90, 30),\n"
+              "                       p2=(70, 50), center=(70, 30), dxfattribs={'color': 3})\n"
+              "a.render()\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") +
+                          "' < /dev/null",
+                      out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("not drawn"), std::string::npos) << out;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(t.file("out.png").c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(png));
+    cairo_surface_flush(png);
+    // The drawing spans 0..100 both ways: 1024 pixels and a margin of 16.
+    auto px = [](double x) { return 16 + x * 10.24; };
+    auto py = [](double y) { return 16 + (100 - y) * 10.24; };
+    struct Probe {
+        const char* what;
+        double x, y;
+        bool ink;
+    } probes[] = {
+        {"ordinate leader", 30, 40, true},
+        {"between the feature and the axis", 30, 10, false},
+        {"dimension arc at its middle", 70 + 25 * 0.7071067811865476, 30 + 25 * 0.7071067811865476, true},
+        {"extension line of the arc's first end", 92, 30, true},
+        {"inside the measured arc", 78, 38, false},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(p.ink, inked(png, px(p.x), py(p.y), 5)) << p.what;
+    EXPECT_GT(tinted(png, 0), 50);
+    EXPECT_GT(tinted(png, 1), 50);
+    cairo_surface_destroy(png);
+    // the SVG as another program draws it shows both in their colours
+    ASSERT_EQ(run("rsvg-convert -w 800 -h 800 -b white -o '" + t.file("svg.png") + "' '" + t.file("out.svg") + "'", out), 0) << out;
+    cairo_surface_t* drawn = cairo_image_surface_create_from_png(t.file("svg.png").c_str());
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(drawn));
+    cairo_surface_flush(drawn);
+    EXPECT_GT(tinted(drawn, 0), 20);
+    EXPECT_GT(tinted(drawn, 1), 20);
+    cairo_surface_destroy(drawn);
+}
+
+namespace {
 std::string err(const AcAxApplication& app) { return narrow(app.lastError()); }
 // A host a test started ends with the test, even when the test stops early.
 struct HostGuard {

@@ -483,7 +483,13 @@ public:
     bool getFitData(AcArray<AcGePoint3d>& fit, AcGeTol& tol, bool& tangentsExist, AcGeVector3d& startT, AcGeVector3d& endT) const;
     bool getFitTangents(AcGeVector3d& s, AcGeVector3d& e) const { s = m_startT; e = m_endT; return m_hasTangents; }
     AcGeNurbCurve3d& setFitData(const AcArray<AcGePoint3d>& fit, const AcGeVector3d& s, const AcGeVector3d& e, const AcGeTol& tol = AcGeContext::gTol);
+    // Fit without given tangents: the end tangents the interpolation takes by itself (along the first and the
+    // last chord) are computed and kept as the fit's tangents.
+    AcGeNurbCurve3d& setFitData(int degree, const AcArray<AcGePoint3d>& fit, const AcGeTol& tol = AcGeContext::gTol);
     bool purgeFitData() { m_fit.removeAll(); return true; }
+    bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const;
+    // Joins the end to the start with a straight segment when they differ (a clamped curve only).
+    AcGeNurbCurve3d& makeClosed();
 private:
     void fitFromPoints();
     int m_degree;

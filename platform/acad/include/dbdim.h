@@ -1,5 +1,5 @@
 #pragma once
-// Dimensions: the common part, the linear, radial, diametric and angular kinds, and the arrow blocks.
+// Dimensions: the common part, the linear, radial, diametric, angular, ordinate and arc length kinds, and the arrow blocks.
 #include <string>
 #include "dbmain.h"
 #include "dbents.h"
@@ -66,10 +66,15 @@ protected:
     // Groups of every kind, gathered in one pass (files without subclass markers mix them);
     // p16 is converted from the dimension's plane to world coordinates.
     struct Groups {
-        int type = 0;
-        AcGePoint3d def, x1, x2, p15, p16;
+        int type = 0, flags = 0;
+        AcGePoint3d def, x1, x2, p15, p16, p17;
         double rotation = 0, oblique = 0, leader = 0;
         bool rotSeen = false;
+        // groups of the arc length subclass (70, 71 and 40, 41 mean other things there)
+        int arc70 = 0, arc71 = 0;
+        double arc40 = 0, arc41 = 0;
+        AcGePoint3d arc16;
+        double horizontal = 0;   // 51: the plane angle of the drawing's x axis at the time
     };
     Acad::ErrorStatus dimIn(AcDbDxfFiler* f, Groups& g);
     Acad::ErrorStatus dimTransform(const AcGeMatrix3d& m);
@@ -278,6 +283,103 @@ protected:
     Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
 private:
     AcGePoint3d m_center, m_x1, m_x2, m_arc;
+};
+
+// Ordinate: the distance of a feature from the origin along the plane's x axis (x datum) or y axis, written
+// at the end of a leader that runs from the feature square to that axis, jogging when the end is offset.
+class ACAD_API AcDbOrdinateDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbOrdinateDimension);
+    AcDbOrdinateDimension();
+    AcDbOrdinateDimension(bool useXAxis, const AcGePoint3d& definingPoint, const AcGePoint3d& leaderEndPoint,
+                          const ACHAR* dimText = nullptr, AcDbObjectId style = AcDbObjectId::kNull);
+    bool isUsingXAxis() const { return m_xAxis; }
+    bool isUsingYAxis() const { return !m_xAxis; }
+    Acad::ErrorStatus useXAxis() { m_xAxis = true; return Acad::eOk; }
+    Acad::ErrorStatus useYAxis() { m_xAxis = false; return Acad::eOk; }
+    Acad::ErrorStatus setUsingXAxis(bool b) { m_xAxis = b; return Acad::eOk; }
+    Acad::ErrorStatus setUsingYAxis(bool b) { m_xAxis = !b; return Acad::eOk; }
+    // The measured axes are the plane's axes turned by this angle (0 unless the dimension was turned).
+    double horizontalRotation() const { return m_hdir; }
+    Acad::ErrorStatus setHorizontalRotation(double a);
+    AcGePoint3d origin() const { return m_origin; }
+    Acad::ErrorStatus setOrigin(const AcGePoint3d& p) { m_origin = p; return Acad::eOk; }
+    AcGePoint3d definingPoint() const { return m_def; }
+    Acad::ErrorStatus setDefiningPoint(const AcGePoint3d& p) { m_def = p; return Acad::eOk; }
+    AcGePoint3d leaderEndPoint() const { return m_end; }
+    Acad::ErrorStatus setLeaderEndPoint(const AcGePoint3d& p) { m_end = p; return Acad::eOk; }
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_origin; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+    // Grips: defining point, leader end, text position.
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+private:
+    AcGeVector3d axis(bool x) const;
+    AcGePoint3d m_origin, m_def, m_end;
+    bool m_xAxis;
+    double m_hdir = 0;
+};
+
+// Arc length: the length of an arc (centre, its two end points) measured along a dimension arc through the
+// arc point, with the arc symbol before the value, above it, or none.
+class ACAD_API AcDbArcDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbArcDimension);
+    AcDbArcDimension();
+    AcDbArcDimension(const AcGePoint3d& centerPoint, const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
+                     const AcGePoint3d& arcPoint, const ACHAR* dimText = nullptr, AcDbObjectId style = AcDbObjectId::kNull);
+    AcGePoint3d centerPoint() const { return m_center; }
+    Acad::ErrorStatus setCenterPoint(const AcGePoint3d& p) { m_center = p; return Acad::eOk; }
+    AcGePoint3d xLine1Point() const { return m_x1; }
+    Acad::ErrorStatus setXLine1Point(const AcGePoint3d& p) { m_x1 = p; return Acad::eOk; }
+    AcGePoint3d xLine2Point() const { return m_x2; }
+    Acad::ErrorStatus setXLine2Point(const AcGePoint3d& p) { m_x2 = p; return Acad::eOk; }
+    AcGePoint3d arcPoint() const { return m_arc; }
+    Acad::ErrorStatus setArcPoint(const AcGePoint3d& p) { m_arc = p; return Acad::eOk; }
+    bool isPartial() const { return m_partial; }
+    Acad::ErrorStatus setIsPartial(bool b) { m_partial = b; return Acad::eOk; }
+    double arcStartParam() const { return m_startParam; }
+    Acad::ErrorStatus setArcStartParam(double v) { m_startParam = v; return Acad::eOk; }
+    double arcEndParam() const { return m_endParam; }
+    Acad::ErrorStatus setArcEndParam(double v) { m_endParam = v; return Acad::eOk; }
+    bool hasLeader() const { return m_hasLeader; }
+    Acad::ErrorStatus setHasLeader(bool b) { m_hasLeader = b; return Acad::eOk; }
+    AcGePoint3d leader1Point() const { return m_leader1; }
+    Acad::ErrorStatus setLeader1Point(const AcGePoint3d& p) { m_leader1 = p; return Acad::eOk; }
+    AcGePoint3d leader2Point() const { return m_leader2; }
+    Acad::ErrorStatus setLeader2Point(const AcGePoint3d& p) { m_leader2 = p; return Acad::eOk; }
+    // 0 the symbol before the value, 1 above it, 2 no symbol.
+    int arcSymbolType() const { return m_symbol; }
+    Acad::ErrorStatus setArcSymbolType(int t);
+    // The length of the measured arc: its radius times the angle on the side of the arc point.
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+protected:
+    AcGePoint3d defaultTextPosition() const override;
+    AcGePoint3d dimDefPoint() const override { return m_arc; }
+    Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
+    Acad::ErrorStatus subGetGeomExtents(AcDbExtents& ext) const override;
+    Acad::ErrorStatus subExplode(AcDbVoidPtrArray& ents) const override;
+    // Grips: the arc's two ends, the arc point, the centre, the text position.
+    Acad::ErrorStatus subGetGripPoints(AcGePoint3dArray& pts, AcDbIntArray& osnaps, AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus subMoveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+private:
+    AcGePoint3d m_center, m_x1, m_x2, m_arc, m_leader1, m_leader2;
+    double m_startParam, m_endParam;
+    bool m_partial, m_hasLeader;
+    int m_symbol;
 };
 
 // Arrow blocks. The predefined arrows ("" or "_ClosedFilled", "_ArchTick", "_Dot", "_Oblique", "_Open" …;

@@ -993,6 +993,11 @@ public:
     // The edges stay the hatch's.
     Acad::ErrorStatus getLoopAt(int i, Adesk::Int32& loopType, AcGeVoidPointerArray& edgePtrs, AcGeIntArray& edgeTypes) const;
     Acad::ErrorStatus removeLoopAt(int i);
+    // The objects a loop was made from (kept for associative hatches; the hatch does not own them).
+    Acad::ErrorStatus getAssocObjIdsAt(int loopIndex, AcDbObjectIdArray& ids) const;
+    Acad::ErrorStatus getAssocObjIds(AcDbObjectIdArray& ids) const;
+    Acad::ErrorStatus setAssocObjIdsAt(int loopIndex, const AcDbObjectIdArray& ids);
+    Acad::ErrorStatus removeAssocObjIds();
     Acad::ErrorStatus evaluateHatch(bool = false) { return Acad::eOk; }
     // The loops as closed point rings in the hatch's plane (arcs and curves flattened).
     void loopPolygons(std::vector<std::vector<AcGePoint2d>>& rings) const;

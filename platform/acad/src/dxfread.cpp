@@ -1713,14 +1713,14 @@ struct Reader : ZkDxfReadContext {
             c = (fl & (16 | 64)) ? nullptr : (fl & 8) ? AcDb3dPolyline::desc() : AcDb2dPolyline::desc();
         }
         if (!forced && type8 == "DIMENSION") {
-            // the dimension type picks the class; ordinate ones (6) are kept as read
+            // the dimension type picks the class; other numbers are kept as read
             long dt = 0;
             for (size_t q = b; q < e; ++q)
                 if (tags[q].code == 70) { dt = std::strtol(trimmed(q).c_str(), nullptr, 10); break; }
             AcRxClass* const kinds[] = {AcDbRotatedDimension::desc(), AcDbAlignedDimension::desc(),
                 AcDb2LineAngularDimension::desc(), AcDbDiametricDimension::desc(), AcDbRadialDimension::desc(),
-                AcDb3PointAngularDimension::desc()};
-            c = (dt & 7) < 6 ? kinds[dt & 7] : nullptr;
+                AcDb3PointAngularDimension::desc(), AcDbOrdinateDimension::desc()};
+            c = (dt & 7) < 7 ? kinds[dt & 7] : nullptr;
         }
         AcDbObject* o = nullptr;
         if (c) {

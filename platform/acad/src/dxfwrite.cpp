@@ -75,6 +75,8 @@ void zkRegisterBuiltinClasses() {
     AcDbDiametricDimension::rxInit();
     AcDb2LineAngularDimension::rxInit();
     AcDb3PointAngularDimension::rxInit();
+    AcDbOrdinateDimension::rxInit();
+    AcDbArcDimension::rxInit();
     AcDbSymbolTable::rxInit();
     AcDbSymbolTableRecord::rxInit();
     AcDbBlockTable::rxInit();
@@ -333,6 +335,9 @@ struct Writer {
         return r ? std::wstring(r->name()) : std::wstring(dflt);
     }
 
+    static bool listedBuiltin(const AcRxClass* c) { return wcscmp(zkDxfName(c), L"ARC_DIMENSION") == 0; }
+    // Proxy flags of a class entry; the listed built-in kinds take AutoCAD's own.
+    static int classProxyFlags(const AcRxClass* c) { return listedBuiltin(c) ? 1025 : c->proxyFlags(); }
     void classes() {
         w.tag(0, "SECTION");
         w.tag(2, "CLASSES");
@@ -348,7 +353,8 @@ struct Writer {
                 if (auto* r = dynamic_cast<AcDbZkRawObject*>(s.obj)) ++rawCounts[r->dxfType];
                 else if (auto* r = dynamic_cast<AcDbZkRawEntity*>(s.obj)) ++rawCounts[r->dxfType];
             }
-            if (!c || k.builtin) continue;
+            // built-in kinds other programs only know from a class entry are listed too
+            if (!c || (k.builtin && !listedBuiltin(c))) continue;
             auto it = std::find(seen.begin(), seen.end(), c);
             if (it == seen.end()) { seen.push_back(c); counts.push_back(1); }
             else ++counts[it - seen.begin()];
@@ -371,7 +377,7 @@ struct Writer {
             w.tagW(1, zkDxfName(c));
             w.tagW(2, c->name());
             w.tagW(3, *c->appName() ? c->appName() : L"Zarnek");
-            w.integer(90, c->proxyFlags());
+            w.integer(90, classProxyFlags(c));
             w.integer(91, counts[i]);
             w.integer(280, 0);
             w.integer(281, c->isDerivedFrom(AcDbEntity::desc()) ? 1 : 0);

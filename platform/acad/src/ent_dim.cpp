@@ -193,7 +193,21 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
     bool textSeen = false;
     std::wstring style;
     auto real = [](const resbuf& rb, double& v) { if (std::isfinite(rb.resval.rreal)) v = rb.resval.rreal / kDeg; };
-    es = readAllGroups(f, [&](const resbuf& rb) {
+    // The arc length subclass gives 70, 71, 40 and 41 meanings of its own.
+    bool arcSub = false;
+    resbuf item;
+    auto each = [&](const resbuf& rb) {
+        if (arcSub) {
+            switch (rb.restype) {
+            case 70: g.arc70 = rb.resval.rint; return;
+            case 71: g.arc71 = rb.resval.rint; return;
+            case 40: if (std::isfinite(rb.resval.rreal)) g.arc40 = rb.resval.rreal; return;
+            case 41: if (std::isfinite(rb.resval.rreal)) g.arc41 = rb.resval.rreal; return;
+            case 16: g.arc16 = pt(rb); return;
+            case 17: g.p17 = pt(rb); return;
+            default: break;
+            }
+        }
         switch (rb.restype) {
         case 2: m_blockName = str(rb); break;
         case 10: g.def = pt(rb); break;
@@ -205,6 +219,7 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
         case 40: if (std::isfinite(rb.resval.rreal)) g.leader = rb.resval.rreal; break;
         case 50: real(rb, g.rotation); g.rotSeen = true; break;
         case 52: real(rb, g.oblique); break;
+        case 51: real(rb, g.horizontal); g.horizontal = -g.horizontal; break;
         case 70: type = rb.resval.rint; break;
         case 71: attachment = rb.resval.rint; break;
         case 1: m_text = str(rb); break;
@@ -212,7 +227,16 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
         case 210: if (!vec(rb).isZeroLength()) n = vec(rb).normal(); break;
         default: break;
         }
-    });
+    };
+    while (!f->atEOF()) {
+        if (f->readItem(&item) != Acad::eOk) break;
+        if (item.restype == 100) {
+            arcSub = str(item) == L"AcDbArcDimension";
+            continue;
+        }
+        each(item);
+    }
+    es = f->filerStatus();
     m_normal = n;
     if (n != AcGeVector3d::kZAxis) {
         tp.transformBy(AcGeMatrix3d::planeToWorld(n));
@@ -237,6 +261,7 @@ Acad::ErrorStatus AcDbDimension::dimIn(AcDbDxfFiler* f, Groups& g) {
         if (t && t->getAt(m_blockName.c_str(), id) == Acad::eOk) m_block = id;
     }
     g.type = type & 7;
+    g.flags = type;
     return es;
 }
 Acad::ErrorStatus AcDbDimension::dimTransform(const AcGeMatrix3d& m) {

@@ -5,23 +5,15 @@
 using namespace zkent;
 using namespace zkdim;
 
-namespace {
-// The measured angle: vertex, the arc's radius, and the sector from start over sweep (plane angles,
-// counter-clockwise). Each bounding ray carries the stretch [lo, hi] along it that its object covers.
-struct Sector {
-    bool ok = false;
-    AcGePoint3d v;
-    double r = 0, start = 0, sweep = 0;
-    double lo[2] = {0, 0}, hi[2] = {0, 0};
-};
-AcGePoint3d inPlane(const AcGePoint3d& p, const AcGeVector3d& n) {
+namespace zkdim {
+static AcGePoint3d inPlane(const AcGePoint3d& p, const AcGeVector3d& n) {
     AcGePoint3d q = p;
     q.transformBy(AcGeMatrix3d::worldToPlane(n));
     return q;
 }
-double along(const AcGePoint3d& p, const Sector& s, double a, const AcGeVector3d& n) { return (p - s.v).dotProduct(ocsDir(a, n)); }
+static double along(const AcGePoint3d& p, const Sector& s, double a, const AcGeVector3d& n) { return (p - s.v).dotProduct(ocsDir(a, n)); }
 
-Sector twoLines(const AcGePoint3d& s1, const AcGePoint3d& e1, const AcGePoint3d& s2, const AcGePoint3d& e2,
+static Sector twoLines(const AcGePoint3d& s1, const AcGePoint3d& e1, const AcGePoint3d& s2, const AcGePoint3d& e2,
                 const AcGePoint3d& arc, const AcGeVector3d& n) {
     Sector s;
     if (!finiteAll({s1, e1, s2, e2, arc})) return s;
@@ -98,9 +90,7 @@ void angularExtents(const AcDbDimension* dim, const Sector& s, std::initializer_
     AcGeVector3d n = dim->normal();
     addTrigExtents(ext, s.v, ocsDir(0, n) * s.r, ocsDir(kPi / 2, n) * s.r, s.start, s.start + s.sweep);
 }
-Acad::ErrorStatus explodeAngular(const AcDbDimension* dim, const Sector& s, AcDbVoidPtrArray& ents) {
-    if (!s.ok) return Acad::eInvalidInput;
-    Pieces out(dim, ents);
+void angularPieces(Pieces& out, const AcDbDimension* dim, const Sector& s) {
     const AcDbDimension::Vars& v = out.vars();
     AcGeVector3d n = dim->normal();
     double ends[2] = {s.start, s.start + s.sweep};
@@ -116,9 +106,14 @@ Acad::ErrorStatus explodeAngular(const AcDbDimension* dim, const Sector& s, AcDb
         out.arrow(2, s.v + ocsDir(ends[1], n) * s.r, ocsDir(ends[1] + kPi / 2, n));
     }
     out.text(readableAngle(ocsDir(s.start + s.sweep / 2 + kPi / 2, n), n));
+}
+Acad::ErrorStatus explodeAngular(const AcDbDimension* dim, const Sector& s, AcDbVoidPtrArray& ents) {
+    if (!s.ok) return Acad::eInvalidInput;
+    Pieces out(dim, ents);
+    angularPieces(out, dim, s);
     return out.finish();
 }
-}  // namespace
+}  // namespace zkdim
 
 // ---- two lines
 AcDb2LineAngularDimension::AcDb2LineAngularDimension() {}

@@ -43,4 +43,22 @@ private:
 };
 // Adds the points to ext.
 void addPoints(AcDbExtents& ext, std::initializer_list<AcGePoint3d> pts);
+
+// The measured angle: vertex, the arc's radius, and the sector from start over sweep (plane angles,
+// counter-clockwise). Each bounding ray carries the stretch [lo, hi] along it that its object covers.
+struct Sector {
+    bool ok = false;
+    AcGePoint3d v;
+    double r = 0, start = 0, sweep = 0;
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+};
+// The angle at c between x1 and x2 on the side of the arc point, the arc through it.
+Sector threePoints(const AcGePoint3d& c, const AcGePoint3d& x1, const AcGePoint3d& x2, const AcGePoint3d& arc,
+                   const AcGeVector3d& n);
+// The text's place: outside the arc at its middle.
+AcGePoint3d angularText(const Sector& s, const AcGeVector3d& n, const AcDbDimension::Vars& v);
+void angularExtents(const AcDbDimension* dim, const Sector& s, std::initializer_list<AcGePoint3d> pts, AcDbExtents& ext);
+// Extension lines out (or in) to the arc, the arc, its arrows and the text.
+void angularPieces(Pieces& out, const AcDbDimension* dim, const Sector& s);
+Acad::ErrorStatus explodeAngular(const AcDbDimension* dim, const Sector& s, AcDbVoidPtrArray& ents);
 }  // namespace zkdim

@@ -15,6 +15,7 @@ struct AcDbHatch::Loop {
     std::vector<double> bulges;
     std::vector<AcGeCurve2d*> edges;
     std::vector<int> edgeTypes;
+    std::vector<AcDbObjectId> assoc;
     ~Loop() { for (AcGeCurve2d* c : edges) delete c; }
 };
 
@@ -95,6 +96,29 @@ Acad::ErrorStatus AcDbHatch::removeLoopAt(int i) {
     if (i < 0 || i >= numLoops()) return Acad::eInvalidIndex;
     delete m_loops[i];
     m_loops.erase(m_loops.begin() + i);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbHatch::getAssocObjIdsAt(int i, AcDbObjectIdArray& ids) const {
+    if (i < 0 || i >= numLoops()) return Acad::eInvalidIndex;
+    ids.removeAll();
+    for (const AcDbObjectId& id : m_loops[i]->assoc) ids.append(id);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbHatch::getAssocObjIds(AcDbObjectIdArray& ids) const {
+    ids.removeAll();
+    for (const Loop* l : m_loops)
+        for (const AcDbObjectId& id : l->assoc)
+            if (!ids.contains(id)) ids.append(id);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbHatch::setAssocObjIdsAt(int i, const AcDbObjectIdArray& ids) {
+    if (i < 0 || i >= numLoops()) return Acad::eInvalidIndex;
+    m_loops[i]->assoc.assign(ids.asArrayPtr(), ids.asArrayPtr() + ids.length());
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
+    for (Loop* l : m_loops) l->assoc.clear();
     return Acad::eOk;
 }
 
@@ -314,6 +338,11 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* f) const {
             }
         }
     }
+    // the loops' source objects, after every loop
+    for (const Loop* l : m_loops) {
+        f->writeUInt32((Adesk::UInt32)l->assoc.size());
+        for (const AcDbObjectId& id : l->assoc) f->writeSoftPointerId(id);
+    }
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* f) {
@@ -383,6 +412,17 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* f) {
             l->edgeTypes.push_back(t);
         }
     }
+    for (Loop* l : m_loops) {
+        if (f->filerStatus() != Acad::eOk) break;
+        Adesk::UInt32 n = 0;
+        f->readUInt32(&n);
+        if (tooMany(n, 4)) { f->setFilerStatus(Acad::eFilerError); break; }
+        for (Adesk::UInt32 k = 0; k < n && f->filerStatus() == Acad::eOk; ++k) {
+            AcDbSoftPointerId id;
+            f->readSoftPointerId(&id);
+            l->assoc.push_back(id);
+        }
+    }
     return f->filerStatus();
 }
 
@@ -445,7 +485,8 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* f) const {
                 }
             }
         }
-        f->writeInt32(97, 0);
+        f->writeInt32(97, (Adesk::Int32)l->assoc.size());
+        for (const AcDbObjectId& id : l->assoc) f->writeObjectId(330, id);
     }
     f->writeInt16(75, (Adesk::Int16)m_style);
     f->writeInt16(76, (Adesk::Int16)m_patType);
@@ -475,19 +516,20 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* f) const {
 }
 
 namespace {
-struct Grp { int code; double d[3]; long i; std::wstring s; };
+struct Grp { int code; double d[3]; long i; std::wstring s; AcDbObjectId id; };
 }
 Acad::ErrorStatus AcDbHatch::dxfInFields(AcDbDxfFiler* f) {
     Acad::ErrorStatus es = AcDbEntity::dxfInFields(f);
     if (es != Acad::eOk) return es;
     std::vector<Grp> g;
     es = readAllGroups(f, [&](const resbuf& rb) {
-        Grp x{rb.restype, {rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]}, 0, L""};
+        Grp x{rb.restype, {rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]}, 0, L"", AcDbObjectId()};
         int kind = acdbGroupKind(rb.restype);
         if (kind == kAcDbGroupShort || kind == kAcDbGroupBool) x.i = rb.resval.rint;
         else if (kind == kAcDbGroupLong) x.i = rb.resval.rlong;
         else if (kind == kAcDbGroupReal) x.d[0] = rb.resval.rreal;
         else if (kind == kAcDbGroupString) x.s = str(rb);
+        else if (rb.restype == 330) acdbGetObjectId(x.id, rb.resval.rlname);
         if (g.size() < 4000000) g.push_back(x);
     });
     if (es != Acad::eOk) return es;
@@ -610,7 +652,8 @@ Acad::ErrorStatus AcDbHatch::dxfInFields(AcDbDxfFiler* f) {
             // source boundary objects
             if (at(97)) {
                 long n = g[p++].i;
-                for (long q = 0; q < n && at(330); ++q) ++p;
+                for (long q = 0; q < n && at(330); ++q, ++p)
+                    if (!g[p].id.isNull()) l->assoc.push_back(g[p].id);
             }
         }
     }

@@ -42,6 +42,8 @@
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <Law_Linear.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -56,6 +58,7 @@
 #include <gp_Elips.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -711,11 +714,298 @@ Acad::ErrorStatus sectionOf(const AcDbEntity* e, TopoDS_Shape& out, bool& closed
     return Acad::eOk;
 }
 
+// A cross section in the form the loft's own added sections are made from: the corners of a
+// polygon in order, or a circle, or a point.
+struct SectionForm {
+    enum Kind { Point, Polygon, Circle, Other } kind = Other;
+    std::vector<gp_Pnt> pts;
+    gp_Circ circ;
+    gp_Pnt centre() const {
+        if (kind == Circle) return circ.Location();
+        gp_XYZ c(0, 0, 0);
+        for (const gp_Pnt& p : pts) c += p.XYZ();
+        return pts.empty() ? gp_Pnt() : gp_Pnt(c / (double)pts.size());
+    }
+    // the plane's normal (zero for a point or a degenerate polygon)
+    gp_Vec normal() const {
+        if (kind == Circle) return gp_Vec(circ.Axis().Direction());
+        gp_Vec n(0, 0, 0);
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const gp_Pnt& a = pts[i];
+            const gp_Pnt& b = pts[(i + 1) % pts.size()];
+            n += gp_Vec((a.Y() - b.Y()) * (a.Z() + b.Z()), (a.Z() - b.Z()) * (a.X() + b.X()), (a.X() - b.X()) * (a.Y() + b.Y()));
+        }
+        return n;
+    }
+    TopoDS_Shape shape() const {
+        if (kind == Point) return BRepBuilderAPI_MakeVertex(pts.front()).Vertex();
+        if (kind == Circle) return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circ).Edge()).Wire();
+        BRepBuilderAPI_MakePolygon poly;
+        for (const gp_Pnt& p : pts) poly.Add(p);
+        poly.Close();
+        return poly.Wire();
+    }
+};
+SectionForm formOf(const TopoDS_Shape& sh) {
+    SectionForm f;
+    if (sh.ShapeType() == TopAbs_VERTEX) {
+        f.kind = SectionForm::Point;
+        f.pts.push_back(BRep_Tool::Pnt(TopoDS::Vertex(sh)));
+        return f;
+    }
+    if (sh.ShapeType() != TopAbs_WIRE) return f;
+    std::vector<gp_Pnt> pts;
+    int edges = 0;
+    bool lines = true;
+    for (BRepTools_WireExplorer ex(TopoDS::Wire(sh)); ex.More(); ex.Next()) {
+        ++edges;
+        BRepAdaptor_Curve c(ex.Current());
+        if (c.GetType() == GeomAbs_Circle && edges == 1) f.circ = c.Circle();
+        if (c.GetType() != GeomAbs_Line) lines = false;
+        pts.push_back(BRep_Tool::Pnt(ex.CurrentVertex()));
+    }
+    if (edges == 1 && !lines) {
+        BRepAdaptor_Curve c(TopoDS::Edge(TopExp_Explorer(sh, TopAbs_EDGE).Current()));
+        if (c.GetType() == GeomAbs_Circle && std::fabs(c.LastParameter() - c.FirstParameter() - 2 * M_PI) < 1e-9) {
+            f.kind = SectionForm::Circle;
+            f.circ = c.Circle();
+        }
+        return f;
+    }
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(TopoDS::Wire(sh), first, last);
+    bool closed = !first.IsNull() && !last.IsNull() && BRep_Tool::Pnt(first).Distance(BRep_Tool::Pnt(last)) <= 1e-7;
+    if (lines && closed && pts.size() >= 3) {
+        f.kind = SectionForm::Polygon;
+        f.pts = pts;
+    }
+    return f;
+}
+
+// A guide curve: its points by parameter, and its corners (where a polyline turns).
+struct GuideCurve {
+    std::vector<TopoDS_Edge> edges;
+    std::vector<double> starts;   // parameter where each edge begins (edge i runs over [i, i + 1])
+    gp_Pnt at(double t) const {
+        int i = std::max(0, std::min((int)edges.size() - 1, (int)std::floor(t)));
+        BRepAdaptor_Curve c(edges[i]);
+        double u = t - i;
+        double a = c.FirstParameter(), b = c.LastParameter();
+        if (edges[i].Orientation() == TopAbs_REVERSED) return c.Value(b + (a - b) * u);
+        return c.Value(a + (b - a) * u);
+    }
+    double last() const { return (double)edges.size(); }
+    bool straight(int i) const { return BRepAdaptor_Curve(edges[i]).GetType() == GeomAbs_Line; }
+};
+bool guideOf(const AcDbEntity* e, GuideCurve& g) {
+    auto* c = AcDbCurve::cast(e);
+    std::vector<TopoDS_Edge> edges;
+    TopoDS_Wire w;
+    if (!c || !curveEdges(c, edges) || !wireOf(edges, w)) return false;
+    for (BRepTools_WireExplorer ex(w); ex.More(); ex.Next()) g.edges.push_back(ex.Current());
+    return !g.edges.empty();
+}
+// The guide's parameter where it meets the section's plane (closest to it).
+double meetPlane(const GuideCurve& g, const gp_Pnt& origin, const gp_Vec& n) {
+    const int steps = 256;
+    auto dist = [&](double t) { return gp_Vec(origin, g.at(t)).Dot(n); };
+    double best = 0, bestAbs = 1e300;
+    for (int i = 0; i <= steps; ++i) {
+        double t = g.last() * i / steps, d = std::fabs(dist(t));
+        if (d < bestAbs) { bestAbs = d; best = t; }
+    }
+    // refine within the neighbouring steps
+    double lo = std::max(0.0, best - g.last() / steps), hi = std::min(g.last(), best + g.last() / steps);
+    for (int k = 0; k < 60; ++k) {
+        double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (std::fabs(dist(m1)) < std::fabs(dist(m2))) hi = m2; else lo = m1;
+    }
+    return (lo + hi) / 2;
+}
+gp_Pnt lerp(const gp_Pnt& a, const gp_Pnt& b, double u) { return gp_Pnt(a.XYZ() * (1 - u) + b.XYZ() * u); }
+
+// Sections added between each pair of given ones so that the loft runs along the guides: at each
+// corner of a guide and, on curved stretches, at eighths, the blend of the two sections is fitted to
+// the guides' points (a polygon whose every corner has its guide takes their points).
+Acad::ErrorStatus guidedSections(std::vector<SectionForm>& forms, const AcArray<AcDbEntity*>& guideEnts) {
+    std::vector<GuideCurve> guides(guideEnts.length());
+    for (int j = 0; j < guideEnts.length(); ++j)
+        if (!guideOf(guideEnts[j], guides[j])) return Acad::eInvalidInput;
+    for (const SectionForm& f : forms)
+        if (f.kind != SectionForm::Polygon && f.kind != SectionForm::Circle) return Acad::eInvalidInput;
+    // where each guide meets each section, and which corner it holds
+    std::vector<std::vector<double>> t(guides.size(), std::vector<double>(forms.size()));
+    std::vector<std::vector<int>> corner(guides.size(), std::vector<int>(forms.size(), -1));
+    for (size_t j = 0; j < guides.size(); ++j)
+        for (size_t i = 0; i < forms.size(); ++i) {
+            gp_Vec n = forms[i].normal();
+            if (n.Magnitude() < 1e-12) return Acad::eInvalidInput;
+            t[j][i] = meetPlane(guides[j], forms[i].centre(), n.Normalized());
+            gp_Pnt p = guides[j].at(t[j][i]);
+            double scale = 1;
+            if (forms[i].kind == SectionForm::Circle) {
+                double r = forms[i].circ.Radius();
+                scale = r;
+                if (std::fabs(forms[i].circ.Location().Distance(p) - r) > 1e-6 * std::max(1.0, r)) return Acad::eInvalidInput;
+                continue;
+            }
+            double best = 1e300;
+            for (size_t k = 0; k < forms[i].pts.size(); ++k) {
+                double d = forms[i].pts[k].Distance(p);
+                scale = std::max(scale, forms[i].pts[k].Distance(forms[i].centre()));
+                if (d < best) { best = d; corner[j][i] = (int)k; }
+            }
+            // a guide must touch every section it runs by
+            if (best > 1e-6 * std::max(1.0, scale)) return Acad::eInvalidInput;
+        }
+    std::vector<SectionForm> out;
+    for (size_t i = 0; i + 1 < forms.size(); ++i) {
+        const SectionForm& a = forms[i];
+        SectionForm b = forms[i + 1];
+        out.push_back(a);
+        if (a.kind != b.kind || (a.kind == SectionForm::Polygon && a.pts.size() != b.pts.size())) return Acad::eInvalidInput;
+        if (a.kind == SectionForm::Polygon && !guides.empty()) {
+            // corners of b renumbered to follow a's: the first guide holds corresponding corners
+            size_t n = a.pts.size();
+            int ca = corner[0][i], cb = corner[0][i + 1];
+            bool same = gp_Vec(a.normal()).Dot(b.normal()) > 0;
+            std::vector<gp_Pnt> pts(n);
+            for (size_t k = 0; k < n; ++k) {
+                long off = (long)k - ca;
+                long idx = same ? cb + off : cb - off;
+                pts[k] = b.pts[(size_t)(((idx % (long)n) + (long)n) % (long)n)];
+            }
+            b.pts = pts;
+        }
+        // the fractions of the span where sections are added
+        std::vector<double> fr;
+        for (size_t j = 0; j < guides.size(); ++j) {
+            double t0 = t[j][i], t1 = t[j][i + 1];
+            if (std::fabs(t1 - t0) < 1e-12) return Acad::eInvalidInput;
+            double lo = std::min(t0, t1), hi = std::max(t0, t1);
+            bool curved = false;
+            for (int e = (int)std::floor(lo); e < (int)std::ceil(hi) && e < (int)guides[j].edges.size(); ++e) {
+                if (!guides[j].straight(e)) curved = true;
+                if (e > lo + 1e-9 && e < hi - 1e-9) fr.push_back((e - t0) / (t1 - t0));
+            }
+            if (curved)
+                for (int k = 1; k < 8; ++k) fr.push_back(k / 8.0);
+        }
+        std::sort(fr.begin(), fr.end());
+        fr.erase(std::unique(fr.begin(), fr.end(), [](double x, double y) { return std::fabs(x - y) < 1e-9; }), fr.end());
+        for (double u : fr) {
+            if (u <= 1e-9 || u >= 1 - 1e-9) continue;
+            std::vector<gp_Pnt> want(guides.size());
+            for (size_t j = 0; j < guides.size(); ++j) want[j] = guides[j].at(t[j][i] + (t[j][i + 1] - t[j][i]) * u);
+            SectionForm m;
+            m.kind = a.kind;
+            if (a.kind == SectionForm::Circle) {
+                gp_Pnt c = lerp(a.circ.Location(), b.circ.Location(), u);
+                gp_Vec n = gp_Vec(a.circ.Axis().Direction()) * (1 - u) + gp_Vec(b.circ.Axis().Direction()) * u;
+                // the circle stands where the guides' points are along the line of the centres
+                gp_Vec axis(a.circ.Location(), b.circ.Location());
+                if (!guides.empty() && axis.SquareMagnitude() > 1e-24) {
+                    double along = 0;
+                    for (const gp_Pnt& p : want) along += gp_Vec(a.circ.Location(), p).Dot(axis) / axis.SquareMagnitude();
+                    c = lerp(a.circ.Location(), b.circ.Location(), along / guides.size());
+                }
+                double r = a.circ.Radius() * (1 - u) + b.circ.Radius() * u;
+                if (!guides.empty()) {
+                    double sum = 0;
+                    for (const gp_Pnt& p : want) {
+                        gp_Vec d(c, p);
+                        d -= n.Normalized() * d.Dot(n.Normalized());
+                        sum += d.Magnitude();
+                    }
+                    r = sum / guides.size();
+                }
+                if (!(r > 1e-9) || n.Magnitude() < 1e-12) return Acad::eGeneralModelingFailure;
+                m.circ = gp_Circ(gp_Ax2(c, gp_Dir(n)), r);
+            } else {
+                for (size_t k = 0; k < a.pts.size(); ++k) m.pts.push_back(lerp(a.pts[k], b.pts[k], u));
+                std::vector<bool> held(m.pts.size(), false);
+                for (size_t j = 0; j < guides.size(); ++j) held[corner[j][i]] = true;
+                bool all = std::find(held.begin(), held.end(), false) == held.end();
+                if (all) {
+                    for (size_t j = 0; j < guides.size(); ++j) m.pts[corner[j][i]] = want[j];
+                } else {
+                    // too few guides for every corner: scaled about the centre and moved to meet them
+                    gp_Pnt c = m.centre();
+                    double k = 0;
+                    for (size_t j = 0; j < guides.size(); ++j) {
+                        double from = c.Distance(m.pts[corner[j][i]]);
+                        k += from > 1e-12 ? c.Distance(want[j]) / from : 1;
+                    }
+                    k /= guides.size();
+                    gp_Vec shift(0, 0, 0);
+                    for (size_t j = 0; j < guides.size(); ++j)
+                        shift += gp_Vec(c.XYZ() + (m.pts[corner[j][i]].XYZ() - c.XYZ()) * k, want[j].XYZ());
+                    shift /= (double)guides.size();
+                    for (gp_Pnt& p : m.pts) p = gp_Pnt(c.XYZ() + (p.XYZ() - c.XYZ()) * k + shift.XYZ());
+                }
+            }
+            out.push_back(m);
+        }
+    }
+    out.push_back(forms.back());
+    forms = out;
+    return Acad::eOk;
+}
+
+// Sections added next to the first and last ones so that the loft leaves (arrives) square to them,
+// or at the draft angles (measured from the section's plane; a right angle is square to it) over the
+// draft magnitudes (0: a fifth of the way to the neighbouring section).
+void endDirections(std::vector<SectionForm>& forms, const AcDbLoftOptions& opts) {
+    typedef AcDbLoftOptions O;
+    O::NormalOption n = opts.normal();
+    if (n == O::kNoNormal || forms.size() < 2) return;
+    bool first = n == O::kFirstNormal || n == O::kEndsNormal || n == O::kAllNormal || n == O::kUseDraftAngles;
+    bool last = n == O::kLastNormal || n == O::kEndsNormal || n == O::kAllNormal || n == O::kUseDraftAngles;
+    auto beside = [&](const SectionForm& s, const SectionForm& next, double angle, double mag, SectionForm& out) {
+        if (s.kind != SectionForm::Polygon && s.kind != SectionForm::Circle) return false;
+        gp_Vec nv = s.normal();
+        if (nv.Magnitude() < 1e-12) return false;
+        nv.Normalize();
+        gp_Vec toNext(s.centre(), next.centre());
+        double gap = toNext.Magnitude();
+        if (gap < 1e-9) return false;
+        if (nv.Dot(toNext) < 0) nv.Reverse();
+        double d = std::min(mag > 0 ? mag / 3 : gap / 5, gap * 0.45);
+        // the step along the normal and the growth in the plane that make the angle
+        double along = d, grow = 0;
+        if (n == O::kUseDraftAngles) {
+            along = d * std::sin(angle);
+            grow = d * std::cos(angle);
+            if (along < 1e-9 * gap) return false;
+        }
+        out = s;
+        gp_Pnt c = s.centre();
+        if (s.kind == SectionForm::Circle) {
+            double r = s.circ.Radius() + grow;
+            if (!(r > 1e-9)) return false;
+            out.circ = gp_Circ(gp_Ax2(c.Translated(nv * along), s.circ.Axis().Direction(), s.circ.XAxis().Direction()), r);
+            return true;
+        }
+        double reach = 0;
+        for (const gp_Pnt& p : s.pts) reach = std::max(reach, c.Distance(p));
+        double k = reach > 1e-12 ? (reach + grow) / reach : 1;
+        if (!(k > 1e-9)) return false;
+        for (gp_Pnt& p : out.pts) p = gp_Pnt(c.XYZ() + (p.XYZ() - c.XYZ()) * k + (nv * along).XYZ());
+        return true;
+    };
+    SectionForm extra;
+    if (last && beside(forms.back(), forms[forms.size() - 2], opts.draftEnd(), opts.draftEndMag(), extra))
+        forms.insert(forms.end() - 1, extra);
+    if (first && beside(forms.front(), forms[1], opts.draftStart(), opts.draftStartMag(), extra))
+        forms.insert(forms.begin() + 1, extra);
+}
+
 // The loft through the sections: a solid (every section closed) or a surface.
 Acad::ErrorStatus loftShape(const AcArray<AcDbEntity*>& sections, const AcArray<AcDbEntity*>& guides, const AcDbEntity* path,
                             const AcDbLoftOptions& opts, bool solid, TopoDS_Shape& out) {
     if (sections.length() < 2) return Acad::eInvalidInput;
-    if (guides.length() > 0) return Acad::eNotImplementedYet;
+    // a path or guides, not both
+    if (guides.length() > 0 && path) return Acad::eInvalidInput;
     std::vector<TopoDS_Shape> shapes;
     int wires = 0;
     for (int i = 0; i < sections.length(); ++i) {
@@ -734,7 +1024,24 @@ Acad::ErrorStatus loftShape(const AcArray<AcDbEntity*>& sections, const AcArray<
     if (wires == 0) return Acad::eInvalidInput;
     bool closeLoop = opts.closed() && wires >= 3 && wires == (int)shapes.size();
     if (!path) {
+        if (guides.length() > 0 || (!opts.ruled() && opts.normal() != AcDbLoftOptions::kNoNormal)) {
+            std::vector<SectionForm> forms;
+            for (const auto& sh : shapes) forms.push_back(formOf(sh));
+            if (guides.length() > 0) {
+                if (closeLoop) return Acad::eInvalidInput;
+                Acad::ErrorStatus es = guidedSections(forms, guides);
+                if (es != Acad::eOk) return es;
+            } else {
+                endDirections(forms, opts);
+            }
+            if (forms.size() != shapes.size()) {
+                shapes.clear();
+                for (const SectionForm& f : forms) shapes.push_back(f.shape());
+            }
+        }
         BRepOffsetAPI_ThruSections loft(solid, opts.ruled());
+        // without "no twist" the sections join corner to corner as drawn
+        loft.CheckCompatibility(opts.noTwist());
         for (const auto& sh : shapes) {
             if (sh.ShapeType() == TopAbs_VERTEX) loft.AddVertex(TopoDS::Vertex(sh));
             else loft.AddWire(TopoDS::Wire(sh));
@@ -876,6 +1183,50 @@ Acad::ErrorStatus AcDb3dSolid::extrude(const AcDbRegion* region, double height, 
     });
 }
 
+namespace {
+// Whether moving the loop inwards within its plane is the same as scaling it about p: a circle centred
+// there, or a polygon whose every side lies the same distance (reach) from it.
+bool scalesAbout(const TopoDS_Wire& w, const gp_Pnt& p, double& reach) {
+    reach = -1;
+    for (BRepTools_WireExplorer ex(w); ex.More(); ex.Next()) {
+        BRepAdaptor_Curve c(ex.Current());
+        double d;
+        if (c.GetType() == GeomAbs_Circle) {
+            if (c.Circle().Location().Distance(p) > 1e-9 * std::max(1.0, c.Circle().Radius())) return false;
+            d = c.Circle().Radius();
+        } else if (c.GetType() == GeomAbs_Line) {
+            d = c.Line().Distance(p);
+        } else {
+            return false;
+        }
+        if (reach < 0) reach = d;
+        else if (std::fabs(d - reach) > 1e-9 * std::max(1.0, reach)) return false;
+    }
+    return reach > 1e-12;
+}
+// The loop swept along a path of one line or arc (whose parameter goes with arc length), scaled
+// evenly from 1 at the start to endScale at the end.
+bool scaledSweep(const TopoDS_Wire& spine, const TopoDS_Wire& loop, double endScale, TopoDS_Shape& out) {
+    TopExp_Explorer ex(spine, TopAbs_EDGE);
+    if (!ex.More()) return false;
+    TopoDS_Edge edge = TopoDS::Edge(ex.Current());
+    ex.Next();
+    if (ex.More()) return false;
+    BRepAdaptor_Curve c(edge);
+    if (c.GetType() != GeomAbs_Line && c.GetType() != GeomAbs_Circle) return false;
+    Handle(Law_Linear) law = new Law_Linear();
+    double a = c.FirstParameter(), b = c.LastParameter();
+    if (edge.Orientation() == TopAbs_REVERSED) law->Set(a, endScale, b, 1.0);
+    else law->Set(a, 1.0, b, endScale);
+    BRepOffsetAPI_MakePipeShell shell(spine);
+    shell.SetLaw(loop, law, false, false);
+    shell.Build();
+    if (!shell.IsDone() || !shell.MakeSolid()) return false;
+    out = shell.Shape();
+    return true;
+}
+}  // namespace
+
 Acad::ErrorStatus AcDb3dSolid::extrudeAlongPath(const AcDbRegion* region, const AcDbCurve* path, double taper) {
     if (!region || !path || !std::isfinite(taper) || std::fabs(taper) >= M_PI / 2 - 1e-9) return Acad::eInvalidInput;
     return guarded([&] {
@@ -898,10 +1249,21 @@ Acad::ErrorStatus AcDb3dSolid::extrudeAlongPath(const AcDbRegion* region, const 
         if (!pipe.IsDone()) return Acad::eGeneralModelingFailure;
         TopoDS_Shape made = pipe.Shape();
         if (std::fabs(taper) > 1e-12) {
-            // The loop narrows by the path's length times the taper's tangent, evenly along the way:
-            // the untapered sweep places the end loop, which is then offset in its plane.
+            // The loop narrows by the path's length times the taper's tangent, evenly along the way.
             GProp_GProps len;
             BRepGProp::LinearProperties(spine, len);
+            double shrink = len.Mass() * std::tan(taper);
+            // A loop that narrows by scaling about the path (a circle round it, or a polygon whose sides
+            // all stand as far from it) is scaled by the arc length all along the path: exact everywhere.
+            double reach = 0;
+            TopoDS_Vertex s0, s1;
+            TopExp::Vertices(spine, s0, s1);
+            if (scalesAbout(outerWire(rf.face), BRep_Tool::Pnt(s0), reach) && reach - shrink > 1e-9 * reach) {
+                TopoDS_Shape tapered;
+                if (scaledSweep(spine, outerWire(rf.face), (reach - shrink) / reach, tapered) && validSolid(tapered))
+                    return ZK_SOLID_MAKE(tapered);
+            }
+            // Otherwise the untapered sweep places the end loop, which is then offset in its plane.
             TopoDS_Shape last = pipe.LastShape();
             if (last.ShapeType() != TopAbs_FACE) return Acad::eGeneralModelingFailure;
             TopoDS_Wire endLoop;

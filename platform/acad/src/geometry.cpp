@@ -1,5 +1,6 @@
 // AcGe value types.
 #include "acge.h"
+#include <algorithm>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -657,6 +658,50 @@ AcGeNurbCurve3d& AcGeNurbCurve3d::setFitData(const AcArray<AcGePoint3d>& fit, co
     m_hasTangents = !s.isZeroLength() || !e.isZeroLength();
     m_fitTol = tol;
     fitFromPoints();
+    return *this;
+}
+AcGeNurbCurve3d& AcGeNurbCurve3d::setFitData(int degree, const AcArray<AcGePoint3d>& fit, const AcGeTol& tol) {
+    m_fit = fit;
+    m_fitTol = tol;
+    // the end tangents the interpolation takes by itself: along the first and the last chord
+    int n = fit.length();
+    m_startT = n >= 2 ? (fit[1] - fit[0]) : AcGeVector3d();
+    m_endT = n >= 2 ? (fit[n - 1] - fit[n - 2]) : AcGeVector3d();
+    if (!m_startT.isZeroLength()) m_startT.normalize();
+    if (!m_endT.isZeroLength()) m_endT.normalize();
+    m_hasTangents = !m_startT.isZeroLength() || !m_endT.isZeroLength();
+    fitFromPoints();
+    // the interpolation is cubic whatever degree is asked for
+    (void)degree;
+    return *this;
+}
+bool AcGeNurbCurve3d::isClosed(const AcGeTol& tol) const {
+    if (m_ctrl.isEmpty()) return false;
+    double s, e;
+    getInterval(s, e);
+    return evalPoint(s).isEqualTo(evalPoint(e), tol);
+}
+AcGeNurbCurve3d& AcGeNurbCurve3d::makeClosed() {
+    int n = m_ctrl.length(), p = m_degree, nk = m_knots.length();
+    if (n < 2 || p < 1 || nk != n + p + 1 || isClosed()) return *this;
+    // clamped at the end: the last knot repeats degree + 1 times
+    double last = m_knots[nk - 1];
+    for (int i = nk - p - 1; i < nk; ++i)
+        if (m_knots[i] != last) return *this;
+    AcGePoint3d from = m_ctrl[n - 1], to = m_ctrl[0];
+    double s0, e0;
+    getInterval(s0, e0);
+    from = evalPoint(e0);
+    to = evalPoint(s0);
+    double span = std::max(from.distanceTo(to), 1e-9);
+    AcGeKnotVector kv;
+    for (int i = 0; i < nk - 1; ++i) kv.append(m_knots[i]);
+    for (int i = 0; i <= p; ++i) kv.append(last + span);
+    for (int k = 1; k <= p; ++k) {
+        m_ctrl.append(from + (to - from) * ((double)k / p));
+        if (!m_weights.isEmpty()) m_weights.append(1.0);
+    }
+    m_knots = kv;
     return *this;
 }
 // A piecewise Bezier fit through the points (Catmull-Rom tangents, or the

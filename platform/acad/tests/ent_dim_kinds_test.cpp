@@ -505,7 +505,7 @@ TEST(DimensionKinds, DxfRoundTripOfEveryKind) {
 }
 
 TEST(DimensionKinds, DxfTypeGroupPicksTheClass) {
-    // a hand-made entities section: one DIMENSION per type value, flags included; 6 (ordinate) stays as read
+    // a hand-made entities section: one DIMENSION per type value, flags included; 7 is no kind and stays as read
     TempDir dir;
     AcDbDatabase db(true, true);
     ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("empty.dxf").c_str(), false, AcDb::kDHL_CURRENT));
@@ -516,7 +516,7 @@ TEST(DimensionKinds, DxfTypeGroupPicksTheClass) {
     struct Case { int flags; const wchar_t* cls; };
     const Case cases[] = {{0, L"AcDbRotatedDimension"}, {33, L"AcDbAlignedDimension"}, {162, L"AcDb2LineAngularDimension"},
                           {3, L"AcDbDiametricDimension"}, {36, L"AcDbRadialDimension"}, {165, L"AcDb3PointAngularDimension"},
-                          {32 | 64 | 6, nullptr}};
+                          {32 | 64 | 6, L"AcDbOrdinateDimension"}, {7, nullptr}};
     std::string ents;
     int handle = 0xF000;
     for (const Case& c : cases) {
@@ -533,7 +533,7 @@ TEST(DimensionKinds, DxfTypeGroupPicksTheClass) {
     AcDbDatabase back(false, true);
     ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("types.dxf").c_str())) << back.lastError();
     std::vector<AcDbObjectId> got = modelIds(&back);
-    ASSERT_EQ(7u, got.size());
+    ASSERT_EQ(8u, got.size());
     for (size_t i = 0; i < got.size(); ++i) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(Acad::eOk, acdbOpenObject(e, got[i], AcDb::kForRead));
@@ -562,6 +562,12 @@ TEST(DimensionKinds, DxfTypeGroupPicksTheClass) {
         if (auto* r = AcDb3PointAngularDimension::cast(e)) {
             EXPECT_TRUE(samePoint(r->arcPoint(), P(1, 2, 0)));
             EXPECT_TRUE(samePoint(r->centerPoint(), P(9, 1, 0)));
+        }
+        if (auto* r = AcDbOrdinateDimension::cast(e)) {
+            EXPECT_TRUE(r->isUsingXAxis());
+            EXPECT_TRUE(samePoint(r->origin(), P(1, 2, 0)));
+            EXPECT_TRUE(samePoint(r->definingPoint(), P(5, 6, 0)));
+            EXPECT_TRUE(samePoint(r->leaderEndPoint(), P(7, 8, 0)));
         }
         e->close();
     }

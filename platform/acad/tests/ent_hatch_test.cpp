@@ -197,3 +197,75 @@ TEST(HatchDxf, HostileBoundaryDataDropsTheHatchWithItsReason) {
         EXPECT_NE(std::wstring::npos, std::wstring(db.readNotes()).find(L"hatch")) << db.readNotes();
     }
 }
+
+TEST(HatchDxf, LoopsKeepTheObjectsTheyWereMadeFrom) {
+    TempDir dir;
+    AcDbDatabase db(true, true);
+    auto* pl = new AcDbPolyline;
+    for (int i = 0; i < 4; ++i) pl->addVertexAt(i, AcGePoint2d(i == 1 || i == 2 ? 4 : 0, i >= 2 ? 4 : 0));
+    pl->setClosed(true);
+    AcDbObjectId outline = addToModel(&db, pl);
+    AcDbObjectId l1 = addToModel(&db, new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(2, 1, 0)));
+    AcDbObjectId l2 = addToModel(&db, new AcDbLine(AcGePoint3d(2, 1, 0), AcGePoint3d(1, 2, 0)));
+    AcDbObjectId l3 = addToModel(&db, new AcDbLine(AcGePoint3d(1, 2, 0), AcGePoint3d(1, 1, 0)));
+    auto* h = new AcDbHatch;
+    h->setAssociative(true);
+    AcGePoint2dArray outer, inner;
+    for (auto xy : {std::make_pair(0.0, 0.0), {4.0, 0.0}, {4.0, 4.0}, {0.0, 4.0}}) outer.append(AcGePoint2d(xy.first, xy.second));
+    for (auto xy : {std::make_pair(1.0, 1.0), {2.0, 1.0}, {1.0, 2.0}}) inner.append(AcGePoint2d(xy.first, xy.second));
+    ASSERT_EQ(Acad::eOk, h->appendLoop(AcDbHatch::kExternal, outer, AcGeDoubleArray()));
+    ASSERT_EQ(Acad::eOk, h->appendLoop(AcDbHatch::kDefault, inner, AcGeDoubleArray()));
+    AcDbObjectIdArray a, b;
+    a.append(outline);
+    b.append(l1);
+    b.append(l2);
+    b.append(l3);
+    ASSERT_EQ(Acad::eOk, h->setAssocObjIdsAt(0, a));
+    ASSERT_EQ(Acad::eOk, h->setAssocObjIdsAt(1, b));
+    EXPECT_EQ(Acad::eInvalidIndex, h->setAssocObjIdsAt(2, a));
+    AcDbObjectIdArray all;
+    ASSERT_EQ(Acad::eOk, h->getAssocObjIds(all));
+    EXPECT_EQ(4, all.length());
+    // a copy keeps them
+    std::unique_ptr<AcDbHatch> copy(AcDbHatch::cast(h->clone()));
+    ASSERT_TRUE(copy);
+    AcDbObjectIdArray got;
+    ASSERT_EQ(Acad::eOk, copy->getAssocObjIdsAt(1, got));
+    EXPECT_EQ(3, got.length());
+    EXPECT_EQ(Acad::eInvalidIndex, copy->getAssocObjIdsAt(2, got));
+    addToModel(&db, h);
+    auto handle = [](AcDbObjectId id) {
+        wchar_t buf[20] = {0};
+        id.handle().getIntoAsciiBuffer(buf, 20);
+        std::string s;
+        for (const wchar_t* c = buf; *c; ++c) s += (char)*c;
+        return s;
+    };
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("assoc.dxf").c_str(), false, AcDb::kDHL_CURRENT));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.readfile('" + dir.file("assoc.dxf") + "')\n"
+                           "a = doc.audit()\nprint('ERRORS', len(a.errors))\n"
+                           "h = doc.modelspace().query('HATCH')[0]\n"
+                           "for p in h.paths: print('PATH', ' '.join(p.source_boundary_objects))\n",
+                           out)) << out;
+    EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
+    EXPECT_NE(std::string::npos, out.find("PATH " + handle(outline) + "\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("PATH " + handle(l1) + " " + handle(l2) + " " + handle(l3) + "\n")) << out;
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("assoc.dxf").c_str())) << back.lastError();
+    for (AcDbObjectId id : modelIds(&back)) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, id, AcDb::kForRead));
+        if (auto* rh = AcDbHatch::cast(e)) {
+            AcDbObjectIdArray first, second;
+            ASSERT_EQ(Acad::eOk, rh->getAssocObjIdsAt(0, first));
+            ASSERT_EQ(Acad::eOk, rh->getAssocObjIdsAt(1, second));
+            ASSERT_EQ(1, first.length());
+            ASSERT_EQ(3, second.length());
+            EXPECT_EQ(handle(outline), handle(first[0]));
+            EXPECT_EQ(handle(l3), handle(second[2]));
+            EXPECT_STREQ(L"AcDbPolyline", first[0].objectClass()->name());
+        }
+        e->close();
+    }
+}

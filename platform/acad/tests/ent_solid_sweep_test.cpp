@@ -214,8 +214,41 @@ TEST(SolidSweep, ExtrusionAlongAPath) {
         AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 2));
         AcDb3dSolid s;
         ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), &path, std::atan(0.25)));
-        EXPECT_NEAR(frustum(2, 4 * kPi, 2.25 * kPi), volumeOf(s), 1e-3);
+        EXPECT_NEAR(frustum(2, 4 * kPi, 2.25 * kPi), volumeOf(s), 1e-6 * frustum(2, 4 * kPi, 2.25 * kPi));
         expectExtents(s, {-2, -2, 0}, {2, 2, 2}, 1e-4);
+    }
+}
+
+TEST(SolidSweep, TaperAlongAPathHoldsAllTheWay) {
+    // the loop at arc length s is the start loop moved in by s times the taper's tangent
+    const double L = 10 * kPi / 2, t = 0.1 / L;   // a quarter circle of radius 10; the radius falls from 1 to 0.9
+    struct Case {
+        const char* name;
+        std::function<Curves()> profile;
+        std::function<AcDbCurve*()> path;
+        double taper, volume;
+    };
+    const Case table[] = {
+        // a tube of falling radius round a bent path: the integral of pi r(s)^2 along it
+        {"circle round a quarter circle", [] { return circle({0, 0, 0}, 1); },
+         [] { return new AcDbArc(AcGePoint3d(10, 0, 0), AcGeVector3d(0, -1, 0), 10, kPi, 1.5 * kPi); }, std::atan(t),
+         kPi * (L - t * L * L + t * t * L * L * L / 3)},
+        // a square narrows to half its side: a frustum of a pyramid
+        {"square up a line", [] { return rectangle(-1, -1, 1, 1); },
+         [] { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 2)); }, std::atan(0.25), frustum(2, 4, 1)},
+        // widening instead (a negative taper)
+        {"circle widening up a line", [] { return circle({0, 0, 0}, 1); },
+         [] { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 4)); }, -std::atan(0.25), frustum(4, kPi, 4 * kPi)},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Curves curves = c.profile();
+        auto r = regionOf(curves);
+        ASSERT_TRUE(r);
+        std::unique_ptr<AcDbCurve> path(c.path());
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.extrudeAlongPath(r.get(), path.get(), c.taper));
+        EXPECT_NEAR(c.volume, volumeOf(s), 1e-6 * c.volume);
     }
 }
 
@@ -423,13 +456,13 @@ TEST(SolidLoft, BadLoftsAreRefusedAndLeaveTheSolid) {
         {"point in the middle", [](Sections& s) { s.add(ring(1, 0)).add(new AcDbPoint(AcGePoint3d(0, 0, 1))).add(ring(1, 2)); }, false, Acad::eInvalidInput},
         {"only points", [](Sections& s) { s.add(new AcDbPoint(AcGePoint3d())).add(new AcDbPoint(AcGePoint3d(0, 0, 1))); }, false, Acad::eInvalidInput},
         {"a text", [](Sections& s) { s.add(ring(1, 0)).add(new AcDbText(AcGePoint3d(), L"x", AcDbObjectId::kNull, 1, 0)); }, false, Acad::eInvalidInput},
-        {"guides", [](Sections& s) { s.add(ring(1, 0)).add(ring(1, 2)); }, true, Acad::eNotImplementedYet},
+        {"a guide off the sections", [](Sections& s) { s.add(ring(1, 0)).add(ring(1, 2)); }, true, Acad::eInvalidInput},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
         Sections secs;
         c.sections(secs);
-        AcDbLine g(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, 2));
+        AcDbLine g(AcGePoint3d(3, 0, 0), AcGePoint3d(3, 0, 2));
         AcArray<AcDbEntity*> guides;
         if (c.guide) guides.append(&g);
         AcDbLoftOptions opts;
@@ -500,7 +533,8 @@ TEST(SolidLoft, SurfacesThickenOnOneSideOrBoth) {
     EXPECT_EQ(nullptr, none);
     AcDbLoftedSurface empty;
     EXPECT_EQ(Acad::eInvalidInput, empty.thicken(1, true, none));
-    EXPECT_EQ(Acad::eNotImplementedYet, empty.createLoftedSurface(flat.list, flat.list, nullptr, AcDbLoftOptions()));
+    // guides must run across closed sections
+    EXPECT_EQ(Acad::eInvalidInput, empty.createLoftedSurface(flat.list, flat.list, nullptr, AcDbLoftOptions()));
     EXPECT_TRUE(empty.isNull());
 }
 
@@ -625,4 +659,142 @@ TEST(SolidMesh, HideShadeAndRenderDrawOutwardTriangles) {
     }
     // nothing to draw for an empty solid
     EXPECT_EQ(0, meshOf(AcDb3dSolid(), kAcGiRenderCommand).shells);
+}
+
+namespace {
+// A square of half side 'half' at height z, turned by 'turn' about the z axis.
+AcDbPolyline* turnedSquare(double half, double z, double turn) {
+    auto* pl = square(half, z);
+    pl->transformBy(AcGeMatrix3d::rotation(turn, AcGeVector3d::kZAxis));
+    return pl;
+}
+// A 3D polyline through the points.
+AcDb3dPolyline* bent(std::initializer_list<AcGePoint3d> pts) {
+    AcGePoint3dArray a;
+    for (const AcGePoint3d& p : pts) a.append(p);
+    return new AcDb3dPolyline(AcDb3dPolyline::k3dSimplePoly, a);
+}
+}  // namespace
+
+TEST(SolidLoft, TwistAndGuidesShapeTheLoft) {
+    const double h = 2;
+    struct Case {
+        const char* name;
+        std::function<void(Sections&, Sections&)> build;   // sections, guides
+        bool ruled, noTwist;
+        double volume;
+    };
+    // the section of a loft between a square and the same square turned by a at height z/h is the square
+    // scaled by |(1 - u) + u e^(ia)|: area 4 ((1 - u)^2 + u^2 + 2u(1 - u) cos a), volume 4h (2 + cos a) / 3
+    const Case table[] = {
+        {"turned a sixth, joined as drawn", [&](Sections& s, Sections&) { s.add(square(1, 0)).add(turnedSquare(1, h, kPi / 3)); },
+         false, false, 4 * h * (2 + std::cos(kPi / 3)) / 3},
+        // without twist the corners pair with the nearest: a twelfth turn the other way
+        {"turned a sixth, without twist", [&](Sections& s, Sections&) { s.add(square(1, 0)).add(turnedSquare(1, h, kPi / 3)); },
+         false, true, 4 * h * (2 + std::cos(kPi / 6)) / 3},
+        // guides bent out at mid height through every corner: two frustums of pyramids meeting at the bend
+        {"squares along bent guides", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0)).add(square(1, 2 * h));
+             for (double x : {-1.0, 1.0})
+                 for (double y : {-1.0, 1.0})
+                     g.add(bent({AcGePoint3d(x, y, 0), AcGePoint3d(2 * x, 2 * y, h), AcGePoint3d(x, y, 2 * h)}));
+         },
+         true, true, 2 * frustum(h, 4, 16)},
+        // one bent guide on equal circles: two frustums of cones
+        {"circles along one bent guide", [&](Sections& s, Sections& g) {
+             s.add(ring(1, 0)).add(ring(1, 2 * h));
+             g.add(bent({AcGePoint3d(1, 0, 0), AcGePoint3d(2, 0, h), AcGePoint3d(1, 0, 2 * h)}));
+         },
+         true, true, 2 * frustum(h, kPi, 4 * kPi)},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Sections secs, guides;
+        c.build(secs, guides);
+        AcDbLoftOptions opts;
+        opts.setRuled(c.ruled);
+        opts.setNoTwist(c.noTwist);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides.list, nullptr, opts));
+        EXPECT_NEAR(c.volume, volumeOf(s), 1e-6 * c.volume);
+    }
+    // a smooth loft of equal circles along an arc guide swells as the arc does (against the cylinder's 4 pi h)
+    {
+        Sections secs, guides;
+        secs.add(ring(1, 0)).add(ring(1, 2 * h));
+        auto* arc = new AcDbArc;
+        // through (1,0,0), (1.5,0,h) and (1,0,2h): centre (rc,0,h) in the xz plane
+        const double rc = (1.5 * 1.5 - 1 - h * h) / (2 * 0.5), R = 1.5 - rc;
+        ASSERT_LT(rc, 0);
+        arc->setCenter(AcGePoint3d(rc, 0, h));
+        arc->setNormal(AcGeVector3d(0, -1, 0));
+        arc->setRadius(R);
+        double a = std::asin(h / R);
+        // in the arc's plane (normal -y) angles run from +x towards -z... both ends from the middle by a
+        arc->setStartAngle(-a);
+        arc->setEndAngle(a);
+        AcGePoint3d e0, e1;
+        arc->getStartPoint(e0);
+        arc->getEndPoint(e1);
+        ASSERT_NEAR(1, e0.x, 1e-9);
+        ASSERT_NEAR(1, e1.x, 1e-9);
+        guides.add(arc);
+        AcDbLoftOptions opts;
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides.list, nullptr, opts));
+        // the integral of pi r(z)^2 with r = rc + sqrt(R^2 - (z - h)^2)
+        double semi = h * std::sqrt(R * R - h * h) + R * R * std::asin(h / R);
+        double want = kPi * (2 * h * rc * rc + 2 * rc * semi + 2 * h * R * R - 2 * h * h * h / 3);
+        EXPECT_NEAR(want, volumeOf(s), 5e-3 * want);
+        expectExtents(s, {-1.5, -1.5, 0}, {1.5, 1.5, 2 * h}, 2e-2);
+    }
+    // guides and a path together are refused
+    Sections secs, guides;
+    secs.add(ring(1, 0)).add(ring(1, 2));
+    guides.add(new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, 2)));
+    AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 2));
+    AcDbLoftOptions opts;
+    AcDb3dSolid s;
+    EXPECT_EQ(Acad::eInvalidInput, s.createLoftedSolid(secs.list, guides.list, &path, opts));
+}
+
+TEST(SolidLoft, EndNormalsAndDraftsBendTheSkin) {
+    // circles of radius 1 at z = 0 and 2 at z = 4; the volume below z = 0.5 shows how the skin leaves the first
+    auto low = [](bool ruled, AcDbLoftOptions::NormalOption n, double draft, double& whole) {
+        Sections secs;
+        secs.add(ring(1, 0)).add(ring(2, 4));
+        AcArray<AcDbEntity*> guides;
+        AcDbLoftOptions opts;
+        opts.setRuled(ruled);
+        opts.setNormal(n);
+        opts.setDraftStart(draft);
+        opts.setDraftEnd(draft);
+        opts.setDraftStartMag(3);
+        opts.setDraftEndMag(3);
+        AcDb3dSolid s;
+        EXPECT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides, nullptr, opts));
+        whole = volumeOf(s);
+        AcDb3dSolid* below = nullptr;
+        EXPECT_EQ(Acad::eOk, s.getSlice(AcGePlane(AcGePoint3d(0, 0, 0.5), AcGeVector3d(0, 0, 1)), true, below));
+        std::unique_ptr<AcDb3dSolid> keep(below);
+        return below ? volumeOf(*below) : -1.0;
+    };
+    // the straight skin: pi times the integral of (1 + z/4)^2 up to 0.5
+    const double straightLow = kPi * (0.5 + 0.0625 + 0.125 / 48);
+    double whole = 0, w2 = 0;
+    EXPECT_NEAR(straightLow, low(false, AcDbLoftOptions::kNoNormal, 0, whole), 1e-6);
+    EXPECT_NEAR(frustum(4, kPi, 4 * kPi), whole, 1e-6 * whole);
+    // square to the first circle: the skin rises straight before it widens
+    EXPECT_LT(low(false, AcDbLoftOptions::kFirstNormal, 0, w2), straightLow - 1e-3);
+    EXPECT_LT(low(false, AcDbLoftOptions::kEndsNormal, 0, w2), straightLow - 1e-3);
+    // only the last one square: the skin changes too
+    low(false, AcDbLoftOptions::kLastNormal, 0, w2);
+    EXPECT_GT(std::fabs(w2 - whole), 1e-3);
+    // drafts leaning out (45 degrees from the plane) widen it at once; steep ones (80) hold it in
+    double out = low(false, AcDbLoftOptions::kUseDraftAngles, kPi / 4, w2);
+    double steep = low(false, AcDbLoftOptions::kUseDraftAngles, 80 * kPi / 180, w2);
+    EXPECT_GT(out, straightLow + 1e-3);
+    EXPECT_LT(steep, out - 1e-3);
+    // a ruled loft keeps straight rulings whatever the ends ask
+    EXPECT_NEAR(straightLow, low(true, AcDbLoftOptions::kEndsNormal, 0, w2), 1e-6);
 }

@@ -33,11 +33,11 @@ void blockBytes(AcDbDatabase* db, AcDbObjectId block, CByteArray& bytes) {
   if (doc) acDocManager->unlockDocument(doc);
 }
 
-// getBlockId; collected tells whether the entities' images were gathered
-// (a preview needs no definition).
+// getBlockId; offered tells whether the definition was handed to the target
+// (a preview answers by that: the target may refuse a nameless block).
 int buildBlock(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
-               const AcDbObjectIdArray& ids, AcDbDatabase* source, int freeName, int toOrigin, bool& collected) {
-  collected = false;
+               const AcDbObjectIdArray& ids, AcDbDatabase* source, int freeName, int toOrigin, bool& offered) {
+  offered = false;
   if (!target || !source || ids.isEmpty()) return 0;
   AcDbDatabase* a = nullptr;
   if (source->wblock(a, ids, AcGePoint3d::kOrigin) != Acad::eOk || !a) {
@@ -52,7 +52,6 @@ int buildBlock(AcDbObjectId& blockId, JImageArray& images, CString& blockName, A
   }
   AcDbObjectIdArray converted;
   CAcJImage::getArrayAndImage(converted, images, copies, a, 0);
-  collected = true;
   if (toOrigin) {
     AcDbExtents ext = CAcEntOpr::GetGeomExtents(converted);
     if (ext.isValid()) CAcEntOpr::MoveEntity(converted, ext.minPoint(), AcGePoint3d::kOrigin);
@@ -66,6 +65,7 @@ int buildBlock(AcDbObjectId& blockId, JImageArray& images, CString& blockName, A
   }
   if (freeName) blockName = CAcBlockOpr::getBlockName(blockName, target);
   AcDbObjectId made;
+  offered = true;
   es = target->insert(made, blockName, b, true);
   delete b;
   // A refused definition gives no id a caller could use.
@@ -111,8 +111,8 @@ int CAcJImage::getBlockIdArray(AcDbObjectIdArray& ids, AcGePoint3d& basePoint, C
 
 int CAcJImage::getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
                           AcDbObjectIdArray ids, AcDbDatabase* source, int freeName, int toOrigin) {
-  bool collected = false;
-  return buildBlock(blockId, images, blockName, target, ids, source, freeName, toOrigin, collected);
+  bool offered = false;
+  return buildBlock(blockId, images, blockName, target, ids, source, freeName, toOrigin, offered);
 }
 
 int CAcJImage::getBlockId(AcDbObjectId& blockId, JImageArray& images, CString& blockName, AcDbDatabase* target,
@@ -159,11 +159,12 @@ int CAcJImage::getIdArrayPreview(JImageArray& images, AcDbObjectIdArray& ids) {
   if (!CAcOpr::CreateDatabase(scratch)) return 0;
   CString name;
   AcDbObjectId blockId;
-  // The host refuses a definition without a name: the images are what counts.
-  bool collected = false;
-  buildBlock(blockId, images, name, scratch, ids, workingDb(), 1, 0, collected);
+  // The scratch drawing refuses a definition without a name; the preview
+  // answers as the block's building went up to that last step.
+  bool offered = false;
+  buildBlock(blockId, images, name, scratch, ids, workingDb(), 1, 0, offered);
   CAcOpr::DeleteDatabase(scratch);
-  return collected ? 1 : 0;
+  return offered ? 1 : 0;
 }
 
 int CAcJImage::AddAcDb2JImage(AcDbObjectId id, JImage*& image) {

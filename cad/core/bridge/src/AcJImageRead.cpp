@@ -176,6 +176,17 @@ struct Converter {
         if (hatch->getLoopAt(i, type, edges, edgeTypes) == Acad::eOk)
           for (int k = 0; k < edges.length(); ++k)
             CAcEntOpr::displayGeCurve2d(pts2, static_cast<const AcGeCurve2d*>(edges[k]), edgeTypes[k]);
+        // The outlines the loop was made from give their own points too.
+        AcDbObjectIdArray sources;
+        if (hatch->associative() && hatch->getAssocObjIdsAt(i, sources) == Acad::eOk)
+          for (int k = 0; k < sources.length(); ++k) {
+            AcDbEntity* source = nullptr;
+            if (acdbOpenObject(source, sources[k], AcDb::kForRead) != Acad::eOk || !source) continue;
+            AcGePoint3dArray pts;
+            if (CAcEntOpr::GetXLinePointArray(source, pts) == 1)
+              for (int q = 0; q < pts.length(); ++q) pts2.append(AcGePoint2d(pts[q].x, pts[q].y));
+            source->close();
+          }
       }
       if (pts2.isEmpty()) continue;
       JPoint3dArray loop;

@@ -230,7 +230,7 @@ AcGeNurbCurve3d* CAcEntOpr::SplineDb2Ge(AcDbSpline* spline) {
   AcGeKnotVector kv(knots);
   AcGeNurbCurve3d* curve = rational ? new AcGeNurbCurve3d(degree, kv, ctrl, weights, periodic)
                                     : new AcGeNurbCurve3d(degree, kv, ctrl, periodic);
-  // A closed spline's own control data already closes it.
+  if (closed) curve->makeClosed();
   if (spline->hasFitData()) {
     AcGePoint3dArray fit;
     int fitDegree = 0;
@@ -240,9 +240,10 @@ AcGeNurbCurve3d* CAcEntOpr::SplineDb2Ge(AcDbSpline* spline) {
     if (spline->getFitData(fit, fitDegree, fitTol, tangents, startT, endT) == Acad::eOk) {
       AcGeTol tol;
       tol.setEqualPoint(fitTol);
-      // Zero tangents ask for a fit without given tangents.
-      if (!tangents) startT = endT = AcGeVector3d();
-      curve->setFitData(fit, startT, endT, tol);
+      if (tangents)
+        curve->setFitData(fit, startT, endT, tol);
+      else
+        curve->setFitData(fitDegree, fit, tol);
     }
   }
   return curve;
