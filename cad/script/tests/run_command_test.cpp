@@ -143,6 +143,9 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
   writeText(dir.file("square.txt"), "var s double 10 边长\naction 绘制 0\nline(point(0, 0), point(s, 0), \"边\", 256);\n");
   writeText(dir.file("plain.cpp"), "double r = 250;\n\nline(point(0, 0), point(r, 0), \"圆\", 256);\n");
   writeText(dir.file("broken.cpp"), "int k = 0;\n\nint m = 5 / k;\n");
+  // An endless loop without calls; a run that asks for more memory than it may have.
+  writeText(dir.file("endless.cpp"), "int n = 0;\nfor (;;) { n = n + 1; }\n");
+  writeText(dir.file("greedy.cpp"), "double w = 1;\nchar* p = new char[6000000000UL];\np[0] = 1;\n");
   struct Case {
     std::string args;
     int status;
@@ -158,6 +161,10 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
       {"'" + dir.file("square.txt") + "' --point 1,2 --point 3,4", 2, "asks for 1 point(s), not 2", nullptr, "square"},
       {"'" + dir.file("square.txt") + "' --point 1", 2, "--point needs X,Y", nullptr, "square"},
       {"'" + dir.file("square.txt") + "' --frobnicate", 2, "unknown option --frobnicate", nullptr, "square"},
+      {"'" + dir.file("endless.cpp") + "' --timeout 1", 1, "Error: time limit of 1 s", nullptr, "endless"},
+      {"'" + dir.file("greedy.cpp") + "' --memory 2500 --timeout 60", 1, "bad_alloc", nullptr, "greedy"},
+      {"'" + dir.file("square.txt") + "' --timeout 0", 2, "--timeout needs a number of seconds", nullptr, "square"},
+      {"'" + dir.file("square.txt") + "' --memory lots", 2, "--memory needs a whole number", nullptr, "square"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
