@@ -130,6 +130,14 @@ TEST(RunCommand, EveryStagedSampleRunsFromACopyWithAChangedParameter) {
                          text))
       << text;
   EXPECT_NE(std::string::npos, text.find("跨度 L = 8000 mm")) << text;
+  // Without the railing it calls, the stair does not draw the rest quietly.
+  ASSERT_EQ(0, unlink(dir.file("samples/stair_rail.qnf").c_str()));
+  int status = -1;
+  const std::string said = runScript("'" + dir.file("samples/stair.qnf") + "' '" + dir.file("no-rail") + "'", tmp, status);
+  EXPECT_EQ(1, status) << said;
+  EXPECT_NE(std::string::npos, said.find("Error: called script stair_rail.qnf (")) << said;
+  EXPECT_NE(std::string::npos, said.find("stair_rail.qnf): not found")) << said;
+  EXPECT_FALSE(exists(dir.file("no-rail/stair.dxf")));
   // The copies ran; the samples they came from are as they were.
   EXPECT_EQ(0, system(("cmp -s '" + dir.file("samples/rectangle.qnf") + "' '" + std::string(ZK_STAGED_SAMPLES) +
                        "/rectangle.qnf'")
