@@ -271,7 +271,7 @@ TEST(TableEdit, PasteSplitsLinesAndTabs) {
   ASSERT_EQ(1, t.PasteText(2, 1, L"x\ty\r\nz\r\n"));
   EXPECT_EQ(4, t.nRow);
   EXPECT_EQ(3, t.nCol);
-  EXPECT_EQ(L"a|b|/||/|x|y\r/|z\r|", Texts(t)) << "the CR of CR LF stays with the last cell";
+  EXPECT_EQ(L"a|b|/||/|x|y/|z|", Texts(t)) << "a CR LF pair is one line break";
   EXPECT_DOUBLE_EQ(2.5, t[1][0].dTextHeight) << "the table is normalised";
   EXPECT_EQ(L"(0,0,1)", Runs(t.arHorUnion));
 
@@ -281,6 +281,21 @@ TEST(TableEdit, PasteSplitsLinesAndTabs) {
   CTableParam lone;
   ASSERT_EQ(1, lone.PasteText(0, 0, L"a\rb"));
   EXPECT_EQ(L"a\rb", Texts(lone)) << "a CR without LF is text";
+  struct Case {
+    const wchar_t* clip;
+    const wchar_t* cells;
+  } breaks[] = {
+      {L"a\r\nb", L"a/b"},
+      {L"a\r\r\nb", L"a\r/b"},  // only the CR that pairs with the LF goes
+      {L"a\tb\r\n\r\nc", L"a|b/|/c|"},
+      {L"\r\n", L""},
+      {L"x\r\ny\nz\r", L"x/y/z\r"},
+  };
+  for (const Case& k : breaks) {
+    CTableParam p;
+    ASSERT_EQ(1, p.PasteText(0, 0, k.clip));
+    EXPECT_EQ(k.cells, Texts(p)) << Texts(p).size();
+  }
 }
 
 namespace {
@@ -311,8 +326,8 @@ TEST(TableEdit, PasteTakesTheClipboardText) {
     int r, c;
     const wchar_t* cells;
   } cases[] = {
-      {L"x\ty\r\nz\tw\r\n", 0, 0, L"x|y\r/z|w\r"},
-      {L"宽度\t高度\r\n十\t二十", 0, 0, L"宽度|高度\r/十|二十"},
+      {L"x\ty\r\nz\tw\r\n", 0, 0, L"x|y/z|w"},
+      {L"宽度\t高度\r\n十\t二十", 0, 0, L"宽度|高度/十|二十"},
       // A block wider and longer than the 2 x 2 table grows it.
       {L"1\t2\t3\t4\n5", 1, 1, L"a|b|||/c|1|2|3|4/|5|||"},
   };

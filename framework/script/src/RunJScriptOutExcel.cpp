@@ -132,12 +132,6 @@ void CRunJScriptOut::ReadExcelTable() {
     }
   }
   m_cTableOut.Paste(int(firstRow - 1), int(firstColumn - 1));
-  // The table's paste leaves the CR of each copied line's CR LF on the
-  // line's last cell; it is no part of the cell's text.
-  for (long r = firstRow; r <= rows; r++) {
-    sCellText* item = m_cTableOut.GetItemPtr(int(r - 1), int(columns - 1));
-    if (item->sText.Right(1) == L"\r") item->sText.Delete(item->sText.GetLength() - 1);
-  }
   if (OpenClipboard(NULL)) {
     EmptyClipboard();
     CloseClipboard();

@@ -305,8 +305,8 @@ int CTableParam::Paste(int r, int c) {
 
 int CTableParam::PasteText(int r, int c, const CString& text) {
   if (r < 0 || c < 0) return 0;
-  // Lines end at LF; the CR of a CR LF pair stays at the end of the line's
-  // last cell, as the suite has always pasted Excel's text.
+  // Lines end at LF; a CR LF pair is one line break, so its CR belongs to no
+  // cell. A lone CR is text.
   int line = 0;
   int start = 0;
   const int length = text.GetLength();
@@ -314,8 +314,10 @@ int CTableParam::PasteText(int r, int c, const CString& text) {
     int end = text.Find(L'\n', start);
     const bool last = end < 0;
     if (last) end = length;
+    int stop = end;
+    if (!last && stop > start && text[stop - 1] == L'\r') stop--;
     CStringArray pieces;
-    CStringOpr::SpliteStrToAry(text.Mid(start, end - start), L"\t", pieces);
+    CStringOpr::SpliteStrToAry(text.Mid(start, stop - start), L"\t", pieces);
     for (INT_PTR k = 0; k < pieces.GetSize(); k++) GetItemPtr(r + line, c + (int)k)->sText = pieces[k];
     line++;
     if (last) break;
