@@ -142,19 +142,21 @@ resbuf* acutBuildList(int type, ...) {
     return head;
 }
 
-// ---- entity names: [0] the id, [1] its database (checked before use)
+// ---- entity names: [0] the id, [1] its database's serial. A serial names
+// one database for the life of the process, so a name outliving its drawing
+// is refused without reading anything of it.
 Acad::ErrorStatus acdbGetAdsName(ads_name name, AcDbObjectId id) {
-    if (id.isNull()) { name[0] = name[1] = 0; return Acad::eNullObjectId; }
+    if (id.isNull() || !id.database()) { name[0] = name[1] = 0; return Acad::eNullObjectId; }
     name[0] = (intptr_t)id.stub();
-    name[1] = (intptr_t)id.database();
+    name[1] = (intptr_t)id.database()->impl()->serial;
     return Acad::eOk;
 }
 static AcDbStub* stubOfName(const intptr_t* name) {
     if (!name || !name[0]) return nullptr;
-    AcDbDatabase* db = (AcDbDatabase*)name[1];
-    if (!zkIsLiveDatabase(db)) return nullptr;
+    AcDbDatabase* db = zkDatabaseOfSerial((uint64_t)name[1]);
+    if (!db) return nullptr;
     AcDbStub* s = (AcDbStub*)name[0];
-    if (s->db != db) return nullptr;
+    if (!db->impl()->stubs.holds(s) || s->db != db) return nullptr;
     return db->impl()->byHandle.find(s->handle) == s ? s : nullptr;
 }
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& id, const ads_name name) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 #include "dbimpl.h"
 #include "dxffiler.h"
@@ -27,10 +28,21 @@ std::set<const AcDbDatabase*>& liveDbs() {
     static auto* s = new std::set<const AcDbDatabase*>;
     return *s;
 }
+// Live databases by serial: a serial is never given twice, so a name made
+// for a database that is gone finds nothing, even when a new database took
+// its address.
+std::unordered_map<uint64_t, AcDbDatabase::Impl*>& dbsBySerial() {
+    static auto* m = new std::unordered_map<uint64_t, AcDbDatabase::Impl*>;
+    return *m;
+}
 AcDbDatabase* g_working = nullptr;
 }  // namespace
 
 bool zkIsLiveDatabase(const AcDbDatabase* db) { return db && liveDbs().count(db) > 0; }
+AcDbDatabase* zkDatabaseOfSerial(uint64_t serial) {
+    auto it = dbsBySerial().find(serial);
+    return it == dbsBySerial().end() ? nullptr : it->second->self;
+}
 const std::set<const AcDbDatabase*>& zkLiveDatabases() { return liveDbs(); }
 
 std::wstring zkLower(const std::wstring& s) {
@@ -383,6 +395,7 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(new Impl) {
     static uint64_t serials = 0;
     m_impl->self = this;
     m_impl->serial = ++serials;
+    dbsBySerial()[m_impl->serial] = m_impl;
     liveDbs().insert(this);
     m_impl->tm = new AcTransactionManager(this);
     if (buildDefaultDrawing) m_impl->buildDefault();
@@ -395,6 +408,7 @@ AcDbDatabase::~AcDbDatabase() {
     delete m_impl->tm;
     m_impl->clearAll();
     liveDbs().erase(this);
+    dbsBySerial().erase(m_impl->serial);
     delete m_impl;
 }
 AcTransactionManager* AcDbDatabase::transactionManager() const { return m_impl->tm; }

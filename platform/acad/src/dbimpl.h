@@ -40,6 +40,8 @@ public:
         return m_blocks[b][off];
     }
     AcDbStub& back() const { return (*this)[m_size - 1]; }
+    // Whether p is one of the store's stubs; p itself is not read.
+    bool holds(const AcDbStub* p) const;
     AcDbStub& emplace_back();
     // Room for n stubs made ahead: the doubling blocks an empty store would
     // grow through come in one allocation (on large pages when they fill a
@@ -297,6 +299,8 @@ std::wstring zkFromUtf8(const char* p, size_t n);
 std::string zkPathToNative(const ACHAR* path);
 void zkRegisterBuiltinClasses();
 bool zkIsLiveDatabase(const AcDbDatabase* db);
+// The live database that holds the serial; null once it is destroyed.
+AcDbDatabase* zkDatabaseOfSerial(uint64_t serial);
 // Every database of the process that is not destroyed.
 const std::set<const AcDbDatabase*>& zkLiveDatabases();
 // Objects of a class about to be deleted are kept as read (their groups and

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -298,6 +299,20 @@ void ZkStubStore::reserve(size_t n) {
     m_blocks.push_back(p);
     for (size_t b = 1; b < joined; ++b) m_blocks.push_back(p + (kFirst << (b - 1)));
     m_joined = joined;
+}
+bool ZkStubStore::holds(const AcDbStub* p) const {
+    std::less<const AcDbStub*> before;
+    size_t first = 0;
+    for (size_t b = 0; b < m_blocks.size() && first < m_size; ++b) {
+        const size_t n = blockSize(b);
+        const AcDbStub* start = m_blocks[b];
+        if (!before(p, start) && before(p, start + n)) {
+            const size_t at = (size_t)(p - start);
+            return first + at < m_size && (const char*)p == (const char*)(start + at);
+        }
+        first += n;
+    }
+    return false;
 }
 void ZkStubStore::clear() {
     for (size_t b = 0; b < m_blocks.size(); ++b) {

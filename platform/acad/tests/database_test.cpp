@@ -251,6 +251,34 @@ TEST(Handles, NamesOfAnotherOrDeletedDatabaseAreRefused) {
     EXPECT_EQ(nullptr, acdbEntGet(en));
 }
 
+// A database made where a destroyed one lived gets the same address, and
+// often its stubs the same memory: a name of the old drawing must still be
+// refused, and must not read the old drawing's freed stubs.
+TEST(Handles, NamesOfADatabaseDestroyedInPlaceAreRefused) {
+    alignas(AcDbDatabase) unsigned char room[sizeof(AcDbDatabase)];
+    auto* first = new (room) AcDbDatabase(true, true);
+    ads_name stale;
+    ASSERT_EQ(Acad::eOk, acdbGetAdsName(stale, addToModel(first, new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0)))));
+    first->~AcDbDatabase();
+    auto* second = new (room) AcDbDatabase(true, true);
+    const AcDbObjectId fresh = addToModel(second, new AcDbLine(AcGePoint3d(), AcGePoint3d(2, 0, 0)));
+    ads_name good;
+    ASSERT_EQ(Acad::eOk, acdbGetAdsName(good, fresh));
+    AcDbObjectId id;
+    EXPECT_EQ(Acad::eInvalidAdsName, acdbGetObjectId(id, stale));
+    EXPECT_TRUE(id.isNull());
+    EXPECT_EQ(nullptr, acdbEntGet(stale));
+    struct resbuf* rb = acdbEntGet(good);
+    EXPECT_NE(nullptr, rb);
+    acutRelRb(rb);
+    EXPECT_EQ(Acad::eOk, acdbGetObjectId(id, good));
+    EXPECT_EQ(fresh, id);
+    // A name whose id part is no stub of the database is refused unread.
+    ads_name forged = {(intptr_t)&id, good[1]};
+    EXPECT_EQ(Acad::eInvalidAdsName, acdbGetObjectId(id, forged));
+    second->~AcDbDatabase();
+}
+
 TEST(Entities, AppendTakesTheDatabaseDefaultsAndStaysOpenUntilClosed) {
     AcDbDatabase db(true, true);
     AcDbObjectId walls = addLayer(&db, L"Walls");
