@@ -3,7 +3,35 @@
 namespace {
 const int kWidth = 360;
 const int kHeight = 130;
+
+struct Search {
+  HWND self;
+  HWND found;
+};
+
+BOOL CALLBACK FirstEnabled(HWND h, LPARAM l) {
+  Search* s = reinterpret_cast<Search*>(l);
+  if (h == s->self || !::IsWindowVisible(h) || !::IsWindowEnabled(h)) return TRUE;
+  s->found = h;
+  return FALSE;
 }
+
+// The enabled top-level window the user would reach behind a progress window
+// that has no parent: the active one, else the main one, else the first one
+// shown. A main window a dialog has disabled is passed over for that dialog.
+HWND EnabledWindowBehind(HWND self) {
+  CWnd* main = AfxGetMainWnd();
+  const HWND candidates[] = {::GetActiveWindow(), main ? main->GetSafeHwnd() : nullptr};
+  for (HWND h : candidates) {
+    if (!h) continue;
+    h = ::GetAncestor(h, GA_ROOT);
+    if (h && h != self && ::IsWindowEnabled(h)) return h;
+  }
+  Search s{self, nullptr};
+  ::EnumWindows(FirstEnabled, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+}  // namespace
 
 CProgressWnd::CProgressWnd()
     : m_pParent(nullptr), m_bCancelled(FALSE), m_bModal(FALSE), m_hDisabled(nullptr), m_bEscCancels(FALSE),
@@ -39,10 +67,9 @@ BOOL CProgressWnd::Create(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) {
 BOOL CProgressWnd::GoModal(LPCTSTR pszTitle, BOOL bSmooth) {
   if (!GetSafeHwnd() && !Create(m_pParent, pszTitle, bSmooth)) return FALSE;
   if (pszTitle) SetWindowText(pszTitle);
-  // Without a parent, the window behind it (the main or the active one) is
-  // the one the user must not reach while it shows.
-  CWnd* behind = m_pParent ? m_pParent : CWnd::GetSafeOwner(nullptr, nullptr);
-  HWND owner = behind ? behind->GetSafeHwnd() : nullptr;
+  // Without a parent, the enabled top-level window behind it is the one the
+  // user must not reach while it shows.
+  HWND owner = m_pParent ? m_pParent->GetSafeHwnd() : m_bModal ? nullptr : EnabledWindowBehind(GetSafeHwnd());
   if (!m_bModal && owner && owner != GetSafeHwnd() && ::IsWindowEnabled(owner)) {
     ::EnableWindow(owner, FALSE);
     m_hDisabled = owner;

@@ -51,6 +51,38 @@ TEST_F(ProgressWndTest, GoModalWithoutParentDisablesTheWindowBehindIt) {
   owner.EnableWindow(TRUE);
 }
 
+// The window the user works in may be disabled itself (a dialog runs over
+// it): the enabled top-level window is the one taken out of reach, and only
+// that one comes back.
+TEST_F(ProgressWndTest, GoModalWithoutParentPassesOverADisabledWindow) {
+  CWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, L"dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                              nullptr));
+  owner.SetActiveWindow();
+  owner.EnableWindow(FALSE);
+  {
+    CProgressWnd wnd(nullptr, L"正在保存到 Excel...", TRUE);
+    ASSERT_TRUE(wnd.GoModal());
+    EXPECT_FALSE(dialog.IsWindowEnabled());
+    EXPECT_FALSE(owner.IsWindowEnabled());
+    EXPECT_TRUE(wnd.IsWindowEnabled());
+    wnd.DestroyWindow();
+    EXPECT_TRUE(dialog.IsWindowEnabled());
+    EXPECT_FALSE(owner.IsWindowEnabled());
+  }
+  owner.EnableWindow(TRUE);
+  // An enabled active window is the one behind, whatever else is shown.
+  dialog.SetActiveWindow();
+  {
+    CProgressWnd wnd(nullptr, L"t", TRUE);
+    ASSERT_TRUE(wnd.GoModal());
+    EXPECT_FALSE(dialog.IsWindowEnabled());
+    EXPECT_TRUE(owner.IsWindowEnabled());
+  }
+  EXPECT_TRUE(dialog.IsWindowEnabled());
+  dialog.DestroyWindow();
+}
+
 TEST_F(ProgressWndTest, RangePositionAndText) {
   CProgressWnd wnd(&owner, L"t");
   wnd.SetRange(0, 100, 1);
