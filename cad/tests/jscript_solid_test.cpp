@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -258,6 +259,72 @@ TEST_F(SolidRun, UpdateWritesImagesBackInPlaceOfTheirEntities) {
   Call(&AcJScript::UpdateEnt, {Text(plain)});
   EXPECT_TRUE(line.isErased());
   EXPECT_EQ(2u, modelIds(db).size());
+}
+
+// The end of a run draws every image of the run; those the script already
+// wrote stand in the drawing as their own entities and are not drawn again,
+// while a copy made of one afterwards is an image of its own.
+TEST_F(SolidRun, TheEndOfTheRunDrawsNoImageTheScriptWroteItself) {
+  const AcDbObjectId drawn = addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0)));
+  JImage* made = nullptr;
+  ASSERT_EQ(1, CAcJImage::AddAcDb2JImage(drawn, made));
+  const int entity = out.m_cDatabase.AddImgToDb(made);
+  const int plain = out.m_cDatabase.AddImgToDb(new JLine(JPoint3d(0, 5, 0), JPoint3d(3, 5, 0), L"0"));
+  const int later = out.m_cDatabase.AddImgToDb(new JLine(JPoint3d(0, 7, 0), JPoint3d(3, 7, 0), L"0"));
+  Call(&AcJScript::UpdateEnt, {Text(entity) + L":" + Text(plain)});
+  ASSERT_EQ(2u, modelIds(db).size());
+  JImage* copy = Image(plain)->Clone();
+  copy->transformBy(JMatrix().Translation(JPoint3d(0, 0, 0), JPoint3d(0, 10, 0)));
+  out.m_cDatabase.AddImgToDb(copy);
+
+  AcArray<AcDbObjectId> ids;
+  CAcJImage::DrawScriptOut(ids, out.m_cDatabase, nullptr);
+  // The line never written and the copy; nothing of the two written.
+  EXPECT_EQ(2, ids.length());
+  std::vector<double> ys;
+  for (const AcDbObjectId& id : modelIds(db)) {
+    Open<AcDbLine> l(id);
+    ASSERT_TRUE(l);
+    ys.push_back(l->startPoint().y);
+  }
+  std::sort(ys.begin(), ys.end());
+  EXPECT_EQ((std::vector<double>{0, 5, 7, 15}), ys);
+  EXPECT_EQ(0, Image(later)->m_nWritten);
+
+  // An entity the user erased since is drawn again from its image.
+  AcDbObjectId written;
+  ASSERT_TRUE(CAcOpr::HandleStrToObjectId(Image(plain)->m_sHandle, written));
+  AcDbEntity* e = nullptr;
+  ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, written, AcDb::kForWrite));
+  e->erase();
+  e->close();
+  AcArray<AcDbObjectId> again;
+  CAcJImage::DrawImageByImageArray(again, out.m_cDatabase.m_aImage, out.m_cDatabase.m_aDimScale, db);
+  EXPECT_EQ(3, again.length());  // the erased one, and the two never written
+}
+
+// A script moves an entity image by its matrix; writing it back gives the
+// drawing the moved entity, and writing it once more does not move it twice.
+TEST_F(SolidRun, UpdateKeepsTheMovesOfAnEntityImage) {
+  const AcDbObjectId drawn = addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0)));
+  JImage* made = nullptr;
+  ASSERT_EQ(1, CAcJImage::AddAcDb2JImage(drawn, made));
+  const int entity = out.m_cDatabase.AddImgToDb(made);
+  JMatrix up, turn;
+  up.Translation(JPoint3d(0, 0, 0), JPoint3d(0, 10, 0));
+  turn.Rotating(JPoint3d(0, 10, 0), kPi / 2);
+  made->transformBy(up);
+  made->transformBy(turn);
+  for (int pass = 0; pass < 2; pass++) {
+    Call(&AcJScript::UpdateEnt, {Text(entity)});
+    const std::vector<AcDbObjectId> live = modelIds(db);
+    ASSERT_EQ(1u, live.size()) << pass;
+    Open<AcDbLine> l(live[0]);
+    ASSERT_TRUE(l);
+    ExpectPoint(l->startPoint(), 0, 10, 0, "start");
+    ExpectPoint(l->endPoint(), 0, 15, 0, "end");
+    EXPECT_TRUE(static_cast<JEntityImage*>(Image(entity))->m_mTransform.isIdentity()) << pass;
+  }
 }
 
 TEST_F(SolidRun, FlashingOnlyInAPreviewRun) {

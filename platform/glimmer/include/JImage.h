@@ -79,6 +79,9 @@ public:
   void* m_pEntity;         // carried CAD entity (AcDbEntity* in no drawing), owned; normally null
   CByteArray m_aDwg;       // carried DWG bytes, normally empty
   DWORD m_nObjectId;       // 32-bit object id of the entity drawn or taken
+  int m_nWritten;          // m_nId when a script wrote the image into the working drawing itself,
+                           // as m_sHandle's entity (a copy, with an id of its own, was not
+                           // written); 0 otherwise; in memory only, never stored
 
   // The library does not know the entity's type: the CAD module registers
   // how to copy and free it. Without hooks a copy carries no entity and

@@ -211,9 +211,9 @@ void JImage::SetEntity(void* e) {
 
 JImage::JImage()
     : m_nId(0), m_nColor(256), m_dLineTypeScale(1.0), m_nHide(0), m_dWidth(0.0), m_pEntity(nullptr),
-      m_nObjectId(0) {}
+      m_nObjectId(0), m_nWritten(0) {}
 
-JImage::JImage(const JImage& s) : m_pEntity(nullptr) { *this = s; }
+JImage::JImage(const JImage& s) : m_pEntity(nullptr), m_nWritten(0) { *this = s; }
 
 JImage& JImage::operator=(const JImage& s) {
   if (this == &s) return *this;
@@ -230,6 +230,7 @@ JImage& JImage::operator=(const JImage& s) {
   SetEntity(s.m_pEntity && g_cloneEntity ? g_cloneEntity(s.m_pEntity) : nullptr);
   m_aDwg.Copy(s.m_aDwg);
   m_nObjectId = s.m_nObjectId;
+  m_nWritten = s.m_nWritten;
   return *this;
 }
 

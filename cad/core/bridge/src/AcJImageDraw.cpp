@@ -228,6 +228,15 @@ AcDbObjectId drawText(JText* text, AcDbObjectId layer, AcDbDatabase* db) {
                             nullptr, db);
 }
 
+// An image a script already wrote into this drawing itself, whose entity is
+// still there: drawing it again would give the drawing a second copy.
+bool writtenInto(const JImage* image, AcDbDatabase* db) {
+  if (!image->m_nWritten || image->m_nWritten != image->m_nId) return false;
+  if (db != acdbHostApplicationServices()->workingDatabase()) return false;
+  AcDbObjectId drawn;
+  return CAcOpr::HandleStrToObjectId(image->m_sHandle, drawn) != 0;
+}
+
 AcDbObjectId drawImage(JImage* image, JDimScaleArray& scales, AcDbDatabase* db, LayerIds& layers,
                        AcArray<AcDbObjectId>& ids) {
   const CString kind = image->desc();
@@ -424,7 +433,7 @@ void CAcJImage::DrawImageByImageArray(AcArray<AcDbObjectId>& ids, JImageArray& i
     LayerIds layers(db);
     for (INT_PTR i = 0; i < images.GetSize(); ++i) {
       JImage* image = images[i];
-      if (!image || image->m_nHide == 1) continue;
+      if (!image || image->m_nHide == 1 || writtenInto(image, db)) continue;
       const AcDbObjectId id = drawImage(image, scales, db, layers, ids);
       if (id.isNull()) continue;
       CAcEntOpr::SetColor(id, image->m_nColor, nullptr);

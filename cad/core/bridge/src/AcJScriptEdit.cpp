@@ -87,13 +87,28 @@ void UpdateEntityImage(JImage* image, AcDbDatabase* db) {
   CAcEntOpr::ClearEntity(old);
   AcDbEntity* entity = static_cast<AcDbEntity*>(image->m_pEntity);
   if (image->m_nHide == 1 || !entity) return;
-  image->m_pEntity = nullptr;
-  const AcDbObjectId made = CAcEntAdd::AddEntity(entity, db, 1);
+  // The script's moves of the image since its entity was taken are kept by
+  // the image, not by the carried entity: the drawing gets them here.
+  JEntityImage* wrapped = dynamic_cast<JEntityImage*>(image);
+  AcDbEntity* moved = entity;
+  if (wrapped && !wrapped->m_mTransform.isIdentity()) {
+    moved = AcDbEntity::cast(entity->clone());
+    if (!moved || moved->transformBy(CAcGeo3D::MatrixJ2AcGe(wrapped->m_mTransform)) != Acad::eOk) {
+      delete moved;
+      return;  // a move the entity cannot take: the drawing keeps what it had
+    }
+  }
+  const AcDbObjectId made = CAcEntAdd::AddEntity(moved, db, 1);
   if (made.isNull()) {
-    image->m_pEntity = entity;  // refused: the image keeps it
+    if (moved != entity) delete moved;  // refused: the image keeps its own
     return;
   }
+  image->m_pEntity = nullptr;
+  if (moved != entity) delete entity;
   CAcJImage::AddAcDb2JImage(made, image);
+  // Its entity is taken anew, with the moves in it.
+  if (wrapped) wrapped->m_mTransform.setToIdentity();
+  image->m_nWritten = image->m_nId;
 }
 
 // Any other image: drawn anew with its layer and text style, and linked.
@@ -125,6 +140,7 @@ void UpdatePlainImage(JImage* image, AcDbDatabase* db) {
     return;
   }
   Link(image, made);
+  image->m_nWritten = image->m_nId;
 }
 
 }  // namespace
