@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "AcBlockOpr.h"
+#include "AcJImage.h"
 #include "AcJScript.h"
 #include "AcOpr.h"
 #include "JImage.h"
@@ -157,6 +159,31 @@ TEST_F(ScriptFiles, BlockInsertUsesAnOpenDocumentAndLeavesItOpen) {
   EXPECT_EQ(2, DocCount());
   EXPECT_NE(nullptr, CAcOpr::GetDoc(parts.c_str()));
   acDocManager->closeDocument(CAcOpr::GetDoc(parts.c_str()));
+}
+
+// Reading a drawing the host has open is no reason to switch to it: the
+// run's output, and the block definition made at its end, go on into the
+// drawing that was current.
+TEST_F(ScriptFiles, BlockInsertOfAnOpenDrawingLeavesTheCurrentOneCurrent) {
+  AcApDocument* home = acDocManager->curDocument();
+  ASSERT_NE(nullptr, home);
+  const std::wstring parts = ZkFromNative(t.file("scripts/parts.dwg"));
+  ASSERT_EQ(Acad::eOk, acDocManager->appContextOpenDocument(parts.c_str()));
+  ASSERT_EQ(Acad::eOk, acDocManager->setCurDocument(home, AcAp::kNone, true));
+  ASSERT_EQ(db, acdbHostApplicationServices()->workingDatabase());
+  ASSERT_TRUE(Call(L"QN_AcadBlockInsert", {L"BOLT", L"parts.dwg", L"", L"0"}));
+  EXPECT_EQ(std::vector<std::wstring>{L"7"}, Answers());
+  EXPECT_EQ(home, acDocManager->curDocument());
+  EXPECT_EQ(db, acdbHostApplicationServices()->workingDatabase());
+  EXPECT_TRUE(CAcBlockOpr::getBlockID(L"BOLT", db).isNull());
+  AcArray<AcDbObjectId> ids;
+  CAcJImage::DrawScriptOut(ids, out.m_cDatabase, nullptr);
+  EXPECT_EQ(home, acDocManager->curDocument());
+  EXPECT_EQ(db, acdbHostApplicationServices()->workingDatabase());
+  EXPECT_FALSE(CAcBlockOpr::getBlockID(L"BOLT", db).isNull());
+  EXPECT_EQ(2, DocCount());
+  acDocManager->closeDocument(CAcOpr::GetDoc(parts.c_str()));
+  EXPECT_EQ(home, acDocManager->curDocument());
 }
 
 TEST_F(ScriptFiles, BlockExplodeAnswersZeroAndAddsNothing) {

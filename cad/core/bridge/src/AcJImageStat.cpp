@@ -49,7 +49,7 @@ struct ReadDrawing {
   AcDbDatabase* db = nullptr;
   int openDoc = 0;
   bool ok = false;
-  explicit ReadDrawing(const CString& path) { ok = CAcOpr::ReadFileDwg(db, openDoc, path) && db; }
+  explicit ReadDrawing(const CString& path) { ok = CAcOpr::ReadFileDwgInPlace(db, openDoc, path) && db; }
   ~ReadDrawing() {
     if (db && !openDoc) CAcOpr::DeleteDatabase(db);
   }

@@ -76,7 +76,7 @@ void AcJScript::BlockInsert() {
     AcAxDocLock lock;  // the current document
     AcDbDatabase* db = nullptr;
     int openDoc = 0;
-    if (!CAcOpr::ReadFileDwg(db, openDoc, path) || !db) return Answer(L"-1");
+    if (!CAcOpr::ReadFileDwgInPlace(db, openDoc, path) || !db) return Answer(L"-1");
     found = CAcJImage::getBlockIdArray(ids, base, source, db);
     if (found) made = CAcJImage::getArrayAndImage(converted, images, ids, db, 0);
     if (!openDoc) delete db;

@@ -64,6 +64,9 @@ public:
   static int OpenDwg(CString path);
   static void openDocHelper(void* data);
   static int ReadFileDwg(AcDbDatabase*& db, int& openDoc, CString path);
+  // The same without making an open drawing the current document: for
+  // callers that only read it while output goes on into the current one.
+  static int ReadFileDwgInPlace(AcDbDatabase*& db, int& openDoc, CString path);
   static void SaveDatabase(AcDbDatabase* db, CString path, int format);
   static void SaveDatabase(int format);
   static int CreateDatabase(AcDbDatabase*& db);

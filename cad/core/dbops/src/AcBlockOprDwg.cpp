@@ -17,7 +17,7 @@ const wchar_t* const kDwgBlockPrefix = L"Zarnek";
 // is the database of a drawing open in the host.
 class SourceDrawing {
 public:
-  explicit SourceDrawing(const CString& file) { m_ok = CAcOpr::ReadFileDwg(m_db, m_openDoc, file) && m_db; }
+  explicit SourceDrawing(const CString& file) { m_ok = CAcOpr::ReadFileDwgInPlace(m_db, m_openDoc, file) && m_db; }
   ~SourceDrawing() {
     if (m_db && !m_openDoc) CAcOpr::DeleteDatabase(m_db);
   }

@@ -79,9 +79,12 @@ int CAcOpr::OpenDwg(CString path) {
   return 1;
 }
 
-int CAcOpr::ReadFileDwg(AcDbDatabase*& db, int& openDoc, CString path) {
+namespace {
+// An open drawing's own database (made current when asked), else a drawing
+// read from the file that the caller deletes.
+int readFileDwg(AcDbDatabase*& db, int& openDoc, const CString& path, int activate) {
   openDoc = 0;
-  if (IsOpenFile(db, path, 1)) {
+  if (CAcOpr::IsOpenFile(db, path, activate)) {
     openDoc = 1;
     return 1;
   }
@@ -92,6 +95,13 @@ int CAcOpr::ReadFileDwg(AcDbDatabase*& db, int& openDoc, CString path) {
     return 0;
   }
   return 1;
+}
+}  // namespace
+
+int CAcOpr::ReadFileDwg(AcDbDatabase*& db, int& openDoc, CString path) { return readFileDwg(db, openDoc, path, 1); }
+
+int CAcOpr::ReadFileDwgInPlace(AcDbDatabase*& db, int& openDoc, CString path) {
+  return readFileDwg(db, openDoc, path, 0);
 }
 
 void CAcOpr::SaveDatabase(AcDbDatabase* db, CString path, int format) {
