@@ -15,6 +15,8 @@
 
 namespace jscript_entity_test {
 
+const double kPi = 3.14159265358979323846;
+
 namespace {
 
 // Runs the hook on image with the operation text and parameters; the first
@@ -65,6 +67,46 @@ TEST_F(EntityOperation, TransformationsNeedTheirExactItemCount) {
     EXPECT_TRUE(l->startPoint().isEqualTo(c.start)) << CStringA(c.op);
     EXPECT_TRUE(l->endPoint().isEqualTo(c.end)) << CStringA(c.op);
   }
+}
+
+// A mirror is a reflection in plan: what lies in the plane stays in it with
+// z exactly 0, and a circle keeps facing up.
+TEST_F(EntityOperation, MirrorReflectsInPlan) {
+  struct Case {
+    const wchar_t* op;
+    AcGePoint3d start, end;
+  } cases[] = {
+      {L"MIRRORENT=|=1=|=0,-1,0=|=0,1,0=|=0", {-1, 0, 0}, {-3, 0, 0}},
+      {L"MIRRORENT=|=1=|=0,0,0=|=1,0,0=|=0", {1, 0, 0}, {3, 0, 0}},
+      {L"MIRRORENT=|=1=|=5,0,0=|=5,7,0=|=0", {9, 0, 0}, {7, 0, 0}},
+      {L"MIRRORENT=|=1=|=0,0,0=|=1,1,0=|=0", {0, 1, 0}, {0, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    auto img = Carry(new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0)));
+    Operate(*img, c.op);
+    AcDbLine* l = LineOf(*img);
+    ASSERT_NE(nullptr, l);
+    EXPECT_TRUE(l->startPoint().isEqualTo(c.start)) << CStringA(c.op);
+    EXPECT_TRUE(l->endPoint().isEqualTo(c.end)) << CStringA(c.op);
+    EXPECT_EQ(0.0, l->startPoint().z) << CStringA(c.op);
+    EXPECT_EQ(0.0, l->endPoint().z) << CStringA(c.op);
+  }
+  auto circle = Carry(new AcDbCircle(AcGePoint3d(2, 0, 0), AcGeVector3d::kZAxis, 1));
+  Operate(*circle, L"MIRRORENT=|=1=|=0,-1,0=|=0,1,0=|=0");
+  const AcDbCircle* c = AcDbCircle::cast(Ent(*circle));
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(AcGeVector3d(0, 0, 1), c->normal());
+  EXPECT_EQ(-2.0, c->center().x);
+  EXPECT_EQ(0.0, c->center().z);
+  // An arc from 0 to a quarter turn mirrored about the y axis runs from a
+  // quarter to a half turn, still counter-clockwise about +z.
+  auto arc = Carry(new AcDbArc(AcGePoint3d(0, 0, 0), 2, 0, kPi / 2));
+  Operate(*arc, L"MIRRORENT=|=1=|=0,-1,0=|=0,1,0=|=0");
+  const AcDbArc* a = AcDbArc::cast(Ent(*arc));
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(AcGeVector3d(0, 0, 1), a->normal());
+  EXPECT_NEAR(kPi / 2, a->startAngle(), 1e-12);
+  EXPECT_NEAR(kPi, a->endAngle(), 1e-12);
 }
 
 TEST_F(EntityOperation, CopyMovesTheCopysOwnEntity) {

@@ -138,7 +138,13 @@ bool Transform(JImage& image, AcDbEntity*& entity, const std::vector<CString>& i
     (void)_wtoi(items[4]);
     const AcGePoint3d a = ItemPoint(items[2]), b = ItemPoint(items[3]);
     if (a.isEqualTo(b)) return true;  // no line to mirror about
-    m.setToMirroring(AcGeLine3d(a, b));
+    // A reflection in the vertical plane through the line, as a mirror in
+    // plan: a half turn about the line would turn the entity upside down
+    // and leave rounding in its z.
+    const AcGeVector3d along = b - a;
+    const AcGeVector3d across(along.y, -along.x, 0.0);
+    if (across.isZeroLength()) m.setToMirroring(AcGeLine3d(a, b));  // a vertical line: a point in plan
+    else m.setToMirroring(AcGePlane(a, across));
   } else if (key == L"ROTATEENT") {
     if (n != 4) return true;
     m.setToRotation(_wtof(items[3]), AcGeVector3d::kZAxis, ItemPoint(items[2]));
