@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "WndOpr.h"
+#include "font_kinds.h"
 #include "source_dir.h"
+#include "zktext.h"
 
 namespace {
 
@@ -325,6 +327,63 @@ TEST(Fonts, TrueTypeFacesOnceEachAndTheirPositions) {
   // 0 stands for both a missing device context and the first face.
   EXPECT_EQ(0, CWndOpr::HasFont(nullptr, L"DejaVu Sans"));
   EXPECT_EQ(0, CWndOpr::HasFont(&dc, faces[1]));
+}
+
+// The font list takes TrueType faces only: faces of PostScript outlines
+// (OpenType CFF, Type 1) and bitmap faces are enumerated with their own kinds
+// and left out.
+TEST(Fonts, OnlyTrueTypeFacesAreListed) {
+  ASSERT_TRUE(kTestFonts);
+  char folder[] = "/tmp/zk-fontlist-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string conf = zkWriteFontKinds(folder);
+  ASSERT_FALSE(conf.empty());
+  ASSERT_TRUE(zktext::UseFontConfig(conf));
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  struct Seen {
+    std::vector<std::wstring> faces;
+    std::vector<DWORD> types, flags;
+  } seen;
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(
+      dc.GetSafeHdc(), &lf,
+      [](const LOGFONTW* f, const TEXTMETRICW* tm, DWORD type, LPARAM p) {
+        Seen* s = reinterpret_cast<Seen*>(p);
+        s->faces.push_back(f->lfFaceName);
+        s->types.push_back(type);
+        s->flags.push_back(reinterpret_cast<const NEWTEXTMETRICW*>(tm)->ntmFlags);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&seen), 0);
+  CStringArray listed;
+  CWndOpr::GetAllFont(&dc, listed);
+  ASSERT_TRUE(zktext::UseFontConfig(""));
+  system(("rm -rf '" + std::string(folder) + "'").c_str());
+
+  struct Case {
+    const wchar_t* face;
+    DWORD type, flag;
+    bool listed;
+  } cases[] = {
+      {L"DejaVu Sans", TRUETYPE_FONTTYPE, 0, true},
+      {L"宋体", TRUETYPE_FONTTYPE, 0, true},
+      {L"C059", 0, NTM_PS_OPENTYPE, false},
+      {L"Nimbus Roman", 0, NTM_TYPE1, false},
+      {L"ZkBitmap", RASTER_FONTTYPE, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringA(c.face).GetString());
+    size_t at = 0;
+    while (at < seen.faces.size() && seen.faces[at] != c.face) at++;
+    ASSERT_LT(at, seen.faces.size());
+    EXPECT_EQ(c.type, seen.types[at]);
+    EXPECT_EQ(c.flag, seen.flags[at] & (NTM_PS_OPENTYPE | NTM_TYPE1));
+    bool found = false;
+    for (INT_PTR i = 0; i < listed.GetSize(); i++) found = found || listed[i] == c.face;
+    EXPECT_EQ(c.listed, found);
+  }
 }
 
 TEST(TextConversions, HeightsAndAlignments) {

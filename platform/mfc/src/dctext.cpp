@@ -505,7 +505,8 @@ namespace {
 int Enumerate(HDC h, const std::wstring& only, FONTENUMPROCW proc, LPARAM lp, BYTE charset) {
   if (!proc) return 0;
   int last = 1;
-  for (const std::wstring& face : zktext::ListFaces()) {
+  for (const zktext::FaceInfo& info : zktext::ListFaceKinds()) {
+    const std::wstring& face = info.name;
     if (!only.empty() && ZkCompareNoCaseW(only, face) != 0) continue;
     if (face.size() >= LF_FACESIZE) continue;
     ENUMLOGFONTEXW elf{};
@@ -531,7 +532,28 @@ int Enumerate(HDC h, const std::wstring& only, FONTENUMPROCW proc, LPARAM lp, BY
     tm.ntmAvgWidth = (UINT)tm.tmAveCharWidth;
     lf.lfPitchAndFamily = (BYTE)(((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) ? VARIABLE_PITCH : FIXED_PITCH) |
                                  (tm.tmPitchAndFamily & 0xF0));
-    last = proc(&lf, &tm, TRUETYPE_FONTTYPE, lp);
+    // The face's own kind, as Windows reports it: only TrueType faces carry
+    // the TrueType type; PostScript outlines are vector fonts of no type.
+    DWORD type = 0;
+    tm.tmPitchAndFamily &= (BYTE)~(TMPF_TRUETYPE | TMPF_VECTOR);
+    switch (info.kind) {
+      case zktext::FaceKind::TrueType:
+        type = TRUETYPE_FONTTYPE;
+        tm.tmPitchAndFamily |= TMPF_TRUETYPE | TMPF_VECTOR;
+        break;
+      case zktext::FaceKind::OpenTypeCff:
+        tm.tmPitchAndFamily |= TMPF_VECTOR;
+        tm.ntmFlags |= NTM_PS_OPENTYPE;
+        break;
+      case zktext::FaceKind::Type1:
+        tm.tmPitchAndFamily |= TMPF_VECTOR;
+        tm.ntmFlags |= NTM_TYPE1;
+        break;
+      case zktext::FaceKind::Bitmap:
+        type = RASTER_FONTTYPE;
+        break;
+    }
+    last = proc(&lf, &tm, type, lp);
     if (!last) break;
   }
   return last;

@@ -66,6 +66,21 @@ ZKTEXT_API bool FaceHasChar(const FontSpec& spec, wchar_t c);
 // Installed families and the Windows faces the substitution table serves,
 // sorted, each once.
 ZKTEXT_API std::vector<std::wstring> ListFaces();
+// What kind of font a face is, as fontconfig reads its files: TrueType
+// outlines, OpenType with PostScript (CFF) outlines, Type 1, or bitmaps only.
+// A family with files of several kinds counts as the first of these it has.
+enum class FaceKind { TrueType, OpenTypeCff, Type1, Bitmap };
+struct FaceInfo {
+  std::wstring name;
+  FaceKind kind;
+};
+// ListFaces with each face's kind; a substituted Windows face has the kind
+// of the family that serves it.
+ZKTEXT_API std::vector<FaceInfo> ListFaceKinds();
+// Makes the fontconfig configuration file `file` the process's own (with an
+// empty name: the default one, which FONTCONFIG_FILE may name); faces found
+// before are looked up afresh. False when the file does not load.
+ZKTEXT_API bool UseFontConfig(const std::string& file);
 // Draws text with its baseline start at (x, y) in device space (y down),
 // angle counter-clockwise in radians; the face is picked as TextAdvances picks it.
 ZKTEXT_API bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, double x, double y,

@@ -282,35 +282,92 @@ bool FaceHasChar(const FontSpec& spec, wchar_t c) {
   return f && (std::iswspace(c) || (f->charset && FcCharSetHasChar(f->charset, (FcChar32)c)));
 }
 
-std::vector<std::wstring> ListFaces() {
-  std::vector<std::wstring> out;
+namespace {
+std::wstring FromUtf8(const unsigned char* p) {
+  std::wstring w;
+  while (*p) {
+    unsigned c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+    w += (wchar_t)c;
+  }
+  return w;
+}
+
+// One font file's kind: its format, and whether it has outlines at all.
+FaceKind KindOf(FcPattern* font) {
+  FcBool outline = FcTrue;
+  FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+  if (!outline) return FaceKind::Bitmap;
+  FcChar8* format = nullptr;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format) return FaceKind::TrueType;
+  const std::string f = (const char*)format;
+  if (f == "TrueType") return FaceKind::TrueType;
+  if (f == "CFF") return FaceKind::OpenTypeCff;
+  if (f == "Type 1" || f == "CID Type 1") return FaceKind::Type1;
+  return FaceKind::Bitmap;  // PCF, BDF, Windows FNT and the like
+}
+}  // namespace
+
+std::vector<FaceInfo> ListFaceKinds() {
+  std::map<std::wstring, FaceKind> kinds;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     FcInit();
     FcPattern* pat = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, (char*)nullptr);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_OUTLINE, (char*)nullptr);
     FcFontSet* fs = FcFontList(nullptr, pat, os);
     for (int i = 0; fs && i < fs->nfont; ++i) {
       FcChar8* fam = nullptr;
       if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch) continue;
-      std::wstring w;
-      const unsigned char* p = fam;
-      while (*p) {  // UTF-8 to wide
-        unsigned c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-        w += (wchar_t)c;
-      }
-      out.push_back(w);
+      const std::wstring name = FromUtf8(fam);
+      const FaceKind kind = KindOf(fs->fonts[i]);
+      auto it = kinds.find(name);
+      if (it == kinds.end()) kinds.emplace(name, kind);
+      else if (kind < it->second) it->second = kind;
     }
     if (fs) FcFontSetDestroy(fs);
     FcObjectSetDestroy(os);
     FcPatternDestroy(pat);
   }
-  for (const Substitute& s : kSubstitutes) out.push_back(s.face);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::map<std::wstring, FaceKind> all = kinds;
+  for (const Substitute& s : kSubstitutes) {
+    std::wstring family;
+    for (const char* p = s.family; *p; ++p) family += (wchar_t)*p;
+    auto served = kinds.find(family);
+    all.emplace(s.face, served == kinds.end() ? FaceKind::TrueType : served->second);
+  }
+  std::vector<FaceInfo> out;
+  out.reserve(all.size());
+  for (const auto& k : all) out.push_back(FaceInfo{k.first, k.second});
+  return out;
+}
+
+bool UseFontConfig(const std::string& file) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  FcInit();
+  FcConfig* config = nullptr;
+  if (file.empty()) {
+    config = FcInitLoadConfigAndFonts();
+  } else {
+    config = FcConfigCreate();
+    if (config && (!FcConfigParseAndLoad(config, (const FcChar8*)file.c_str(), FcTrue) || !FcConfigBuildFonts(config))) {
+      FcConfigDestroy(config);
+      config = nullptr;
+    }
+  }
+  if (!config) return false;
+  const bool ok = FcConfigSetCurrent(config);
+  FcConfigDestroy(config);  // the current configuration holds its own reference
+  // Faces stay alive for whoever drew with them; new lookups go to the new set.
+  g_faces.clear();
+  return ok;
+}
+
+std::vector<std::wstring> ListFaces() {
+  std::vector<std::wstring> out;
+  for (const FaceInfo& f : ListFaceKinds()) out.push_back(f.name);
   return out;
 }
 

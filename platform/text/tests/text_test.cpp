@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "font_kinds.h"
 #include "zktext.h"
 
 using namespace zktext;
@@ -327,4 +330,35 @@ TEST(ShxFont, CallsThatMultiplyAreBounded) {
   EXPECT_GT(Points(s), 100000u);
   EXPECT_LE(Points(s), 2100000u);
   std::remove(path.c_str());
+}
+
+// Each face is of the kind its files are; a Windows face the substitution
+// table serves is of its serving family's kind.
+TEST(FaceKinds, FromTheFilesFontconfigReads) {
+  char folder[] = "/tmp/zk-facekinds-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string conf = zkWriteFontKinds(folder);
+  ASSERT_FALSE(conf.empty());
+  ASSERT_TRUE(UseFontConfig(conf));
+  const std::vector<FaceInfo> faces = ListFaceKinds();
+  ASSERT_TRUE(UseFontConfig(""));
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+  auto kindOf = [&](const std::wstring& name) {
+    for (const FaceInfo& f : faces)
+      if (f.name == name) return static_cast<int>(f.kind);
+    return -1;
+  };
+  struct Case {
+    const wchar_t* face;
+    FaceKind kind;
+  } cases[] = {
+      {L"DejaVu Sans", FaceKind::TrueType},
+      {L"C059", FaceKind::OpenTypeCff},
+      {L"Nimbus Roman", FaceKind::Type1},
+      {L"ZkBitmap", FaceKind::Bitmap},
+      {L"Arial", FaceKind::TrueType},  // served by DejaVu Sans
+  };
+  for (const Case& c : cases) EXPECT_EQ(static_cast<int>(c.kind), kindOf(c.face)) << std::string(c.face, c.face + wcslen(c.face));
+  EXPECT_EQ(-1, kindOf(L"DejaVu Serif"));  // not in the folder
+  EXPECT_FALSE(UseFontConfig("/nonexistent/fonts.conf"));
 }
