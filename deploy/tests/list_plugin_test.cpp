@@ -2,6 +2,9 @@
 // configurator's rules and the base library, line by line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <STDGlobeInfo.h>
 
 #include "PluginList.h"
@@ -243,3 +246,25 @@ TEST(SupportPathList, MissingFileAddsNothing) {
 }
 
 }  // namespace
+
+// The list the build stages is the set-up's own kind of file: 8-bit GBK text
+// with CR LF, its captions read back as written and its modules in order.
+TEST(PluginList, TheStagedListIsGbkText) {
+  const CString path = CString(ZkFromNative(std::string(ZK_STAGE_ROOT) + "/Acad.rx").c_str());
+  std::ifstream in(std::string(ZK_STAGE_ROOT) + "/Acad.rx", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, bytes.find("Pravik.arx=2,Zarnek \xBA\xCB\xD0\xC4\xC4\xA3\xBF\xE9\r\n"));  // 核心模块
+  EXPECT_NE(std::string::npos, bytes.find("Fennrow.arx=101,\xBC\xD3\xD4\xD8\xC6\xF7\r\n"));      // 加载器
+  EXPECT_EQ(std::string::npos, bytes.find("\xE6\xA0\xB8"));  // no UTF-8 text of 核
+  PluginList list;
+  ASSERT_EQ(1, list.LoadPluginListSetup(path));
+  ASSERT_GE(list.m_entries.size(), 3u);
+  PluginList ends;
+  ends.m_entries.push_back(list.m_entries.front());
+  ends.m_entries.push_back(list.m_entries.back());
+  EXPECT_EQ("Pravik.arx|2|Zarnek 核心模块;Fennrow.arx|101|加载器;", Entries(ends));
+  CStringArray names;
+  ASSERT_EQ(1, ReadLoadedModuleNames(path, names));
+  ASSERT_FALSE(names.IsEmpty());
+  EXPECT_EQ("Pravik.arx", Utf8(names[0]));
+}
