@@ -1,5 +1,8 @@
 include(GoogleTest)
 set(ZK_SUITE_DISCOVERY ${CMAKE_CURRENT_LIST_DIR}/SuiteDiscovery.cmake)
+# Every test program runs through it: a runtime folder and registry store of
+# its own for each process (see the script).
+set(ZK_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/test-env.sh)
 
 # zk_stage(<target> [HOST]): puts a library or program into the release
 # module folder (${ZK_MODULE_DIR}) or, with HOST, beside cadhost
@@ -100,6 +103,7 @@ function(_zk_discover_suites name isolated)
     "    zk_discover_suites(EXECUTABLE [==[$<TARGET_FILE:${name}>]==]\n"
     "      WORKING_DIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==] PROGRAM ${name}\n"
     "      CTEST_FILE [==[${tests_file}]==] TIMEOUT 60\n"
+    "      LAUNCHER [==[${ZK_TEST_LAUNCHER}]==]\n"
     "      ISOLATED ${isolated}\n"
     "      PROPERTIES${props})\n"
     "  endif()\n"
@@ -178,6 +182,7 @@ function(zk_tests name)
     list(PREPEND props LABELS "${A_LABELS}")
   endif()
   if(A_PER_TEST OR NOT ZK_TEST_SUITES)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ZK_TEST_LAUNCHER})
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST

@@ -22,6 +22,10 @@ endfunction()
 function(_zk_suite_add name filter skip)
   _zk_suite_arg(q_name "${name}")
   _zk_suite_arg(q_exe "${A_EXECUTABLE}")
+  if(A_LAUNCHER)
+    _zk_suite_arg(q_launcher "${A_LAUNCHER}")
+    set(q_exe "${q_launcher} ${q_exe}")
+  endif()
   _zk_suite_arg(q_filter "--gtest_filter=${filter}")
   _zk_suite_arg(q_dir "${A_WORKING_DIR}")
   _zk_suite_arg(q_skip "${skip}")
@@ -36,8 +40,8 @@ function(_zk_suite_add name filter skip)
 endfunction()
 
 function(zk_discover_suites)
-  cmake_parse_arguments(A "" "EXECUTABLE;WORKING_DIR;PROGRAM;CTEST_FILE;TIMEOUT" "PROPERTIES;ISOLATED" ${ARGN})
-  execute_process(COMMAND "${A_EXECUTABLE}" --gtest_list_tests
+  cmake_parse_arguments(A "" "EXECUTABLE;WORKING_DIR;PROGRAM;CTEST_FILE;TIMEOUT;LAUNCHER" "PROPERTIES;ISOLATED" ${ARGN})
+  execute_process(COMMAND ${A_LAUNCHER} "${A_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${A_WORKING_DIR}"
     TIMEOUT ${A_TIMEOUT}
     OUTPUT_VARIABLE output

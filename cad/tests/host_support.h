@@ -8,14 +8,24 @@
 
 #include "test_support.h"
 
+// A registry store and a runtime folder of the host's own, so that no name
+// it holds meets one of another host the user runs meanwhile; prefix() sets
+// them on a shell command.
+struct PrivateHostEnv {
+  PrivateHostEnv() { chmod(runtime.path.c_str(), 0700); }
+  std::string prefix() const {
+    return "ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' TMPDIR='" + runtime.path +
+           "' ";
+  }
+  TempDir registry, runtime;
+};
+
 // Runs the host on the commands and saves the drawing to dxf; the host's
 // output, its exit status in status.
 inline std::string runHost(const TempDir& t, const std::string& commands, const std::string& dxf, int& status) {
-  TempDir registry, runtime;
-  chmod(runtime.path.c_str(), 0700);
+  PrivateHostEnv env;
   writeText(t.file("run.scr"), commands);
-  return ZkRunCommand("ZK_REGISTRY_DIR='" + registry.path + "' XDG_RUNTIME_DIR='" + runtime.path + "' TMPDIR='" +
-                          runtime.path + "' '" + ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" +
-                          dxf + "' 2>&1",
+  return ZkRunCommand(env.prefix() + "'" + ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf +
+                          "' 2>&1",
                       &status);
 }

@@ -191,7 +191,8 @@ TEST(ScriptSolidsInTheHost, HoledSlicedBlockSampleSavesReadsBackAndRenders) {
   // Rendered by its edges: red on the middle row where the hole's circle
   // crosses it, white inside the hole.
   int status = -1;
-  const std::string shown = ZkRunCommand("'" + std::string(ZK_CADHOST_EXE) + "' --drawing '" + dxf + "' --save '" +
+  PrivateHostEnv env;
+  const std::string shown = ZkRunCommand(env.prefix() + "'" + ZK_CADHOST_EXE + "' --drawing '" + dxf + "' --save '" +
                                              t.file("block.png") + "' < /dev/null 2>&1",
                                          &status);
   ASSERT_EQ(status, 0) << shown;

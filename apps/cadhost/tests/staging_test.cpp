@@ -160,7 +160,10 @@ TEST(Staging, TheHostUnloadsAModuleUnderAnyOfItsNames) {
     fprintf(f, "ARXLOAD %s\nARXUNLOAD %s\nZKLINE 0,0 1,1\n", ZK_LINE_PLUGIN, c.name);
     fclose(f);
     int status = -1;
-    std::string out = ZkRunCommand("'" + std::string(ZK_CADHOST_EXE) + "' --script '" + script + "' 2>&1", &status);
+    // A registry store and runtime folder of its own (the folder is private).
+    std::string out = ZkRunCommand("ZK_REGISTRY_DIR='" + std::string(dir) + "/registry' XDG_RUNTIME_DIR='" + dir +
+                                       "' TMPDIR='" + dir + "' '" + ZK_CADHOST_EXE + "' --script '" + script + "' 2>&1",
+                                   &status);
     EXPECT_EQ(c.status, status) << out;
     EXPECT_NE(std::string::npos, out.find(c.says)) << out;
     ZkRunCommand("rm -rf '" + std::string(dir) + "'");

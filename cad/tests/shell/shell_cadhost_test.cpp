@@ -53,10 +53,10 @@ size_t ExpectLoaded(const std::string& out, size_t at) {
 }
 
 std::string RunHostIn(const TempDir& t, const std::string& script, int& status) {
-  TempDir registry;
+  PrivateHostEnv env;
   writeText(t.file("run.scr"), script);
-  return "\n" + ZkRunCommand("cd '" + t.path + "' && ZK_REGISTRY_DIR='" + registry.path + "' '" + ZK_CADHOST_EXE +
-                                 "' --drawing '" + t.file("plan.dxf") + "' --script '" + t.file("run.scr") + "' 2>&1",
+  return "\n" + ZkRunCommand("cd '" + t.path + "' && " + env.prefix() + "'" + ZK_CADHOST_EXE + "' --drawing '" +
+                                 t.file("plan.dxf") + "' --script '" + t.file("run.scr") + "' 2>&1",
                              &status);
 }
 

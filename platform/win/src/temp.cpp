@@ -11,8 +11,10 @@
 // <base>/zk-<uid>.1 ... .8 that is (or can be made) the user's private
 // folder. Only when all of these fail is a fresh folder made for the process
 // alone; it is said so too, and the folder is removed when the process ends.
-// Named objects (mutex lock files, the host's socket) live in /tmp/zk-<uid>/
-// under the same rules so that every process of the user finds them.
+// Named objects (mutex lock files) live in $XDG_RUNTIME_DIR/zk-<uid>/ when
+// that runtime folder is the user's own, as the host's socket lives in it,
+// else in /tmp/zk-<uid>/ under the same rules, so that every process of the
+// user's session finds them.
 #include <fcntl.h>
 #include <ftw.h>
 #include <pwd.h>
@@ -174,9 +176,18 @@ std::atomic<unsigned> g_counter{0};
 namespace zkw {
 std::string runtimeDir() {
   static std::mutex m;
-  static std::string dir;
+  static std::string dir, forRun;
   std::lock_guard<std::mutex> lock(m);
-  if (dir.empty() || !privateDirOk(dir)) dir = makePrivate("/tmp");
+  // The session's runtime folder when it is the user's own, as for the
+  // host's socket: processes given another one (a test, a second session)
+  // have names of their own.
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  const std::string runNow = ownedPrivate(run) ? run : "";
+  if (dir.empty() || runNow != forRun || !privateDirOk(dir)) {
+    forRun = runNow;
+    dir = runNow.empty() ? std::string() : makeUserDir(runNow, userName());
+    if (dir.empty()) dir = makePrivate("/tmp");
+  }
   return dir;
 }
 }  // namespace zkw

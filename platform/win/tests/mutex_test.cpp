@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -121,6 +122,30 @@ TEST(NamedMutex, SeenFromASecondProcess) {
   EXPECT_TRUE(CloseHandle(h));
   Child gone = spawn("check:" + n);
   EXPECT_EQ(1, finish(gone));
+}
+
+// Names live in the session's runtime folder: a process given another one
+// (a second session, a test beside a running host) has names of its own.
+TEST(NamedMutex, OneNameSpacePerRuntimeFolder) {
+  TempDir a, b;
+  chmod(a.path.c_str(), 0700);
+  chmod(b.path.c_str(), 0700);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string before = old ? old : "";
+  const std::string n = ZkToUtf8(uniqueName("session"));
+  setenv("XDG_RUNTIME_DIR", a.path.c_str(), 1);
+  Child holder = spawn("hold:" + n);
+  char answer[2] = {};
+  ASSERT_EQ(2, read(holder.out, answer, 2));
+  EXPECT_EQ('0', answer[0]);
+  Child same = spawn("check:" + n);
+  EXPECT_EQ(0, finish(same));
+  setenv("XDG_RUNTIME_DIR", b.path.c_str(), 1);
+  Child other = spawn("check:" + n);
+  EXPECT_EQ(1, finish(other));
+  finish(holder);
+  if (old) setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(NamedMutex, OwnershipAcrossProcessesAndCrash) {
