@@ -488,7 +488,7 @@ TEST(GeoPlane, EquationAndHeight) {
     P at, p1, p2, p3;
     double z;
   } rows[] = {
-      {"the Part's plane", {1, 1, 0}, {0, 0, 0}, {2, 0, 2}, {0, 2, 0}, 1},
+      {"rising along x", {1, 1, 0}, {0, 0, 0}, {2, 0, 2}, {0, 2, 0}, 1},
       {"raised by 1", {1, 1, 0}, {0, 0, 1}, {2, 0, 3}, {0, 2, 1}, 2},
       {"tilted both ways", {2, 3, 50}, {0, 0, 0}, {1, 0, 2}, {0, 1, -1}, 1},
       {"vertical: the mean height", {5, 5, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 5}, 5.0 / 3},

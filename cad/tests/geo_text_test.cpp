@@ -220,7 +220,7 @@ TEST(GeoPassThrough, CornerCircleAndArcCrossingReachGlimmerdock) {
     AcGePoint3d p1, p2;
   } rows[] = {{{-1, 1, 0}, {1, 1, 0}}, {{2, 2, 0}, {3, 3, 0}}, {{-2, 0.5, 0}, {2, 0.5, 0}}, {{0, 0, 0}, {2, 0, 4}}};
   for (const Row& r : rows) {
-    // the same arguments, in the Part's order, give Glimmerdock's own answer
+    // the same arguments, in the order the CAD layer takes them, give Glimmerdock's own answer
     AcGePoint3d out(-7, -7, -7);
     JPoint3d jout(-7, -7, -7);
     int want = CGeometry3D::IsLineArcIntersect(jout, CAcGeo3D::PointAcGe2J(r.p1), CAcGeo3D::PointAcGe2J(r.p2),

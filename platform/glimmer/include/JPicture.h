@@ -131,7 +131,7 @@ public:
 // The preview control: a child window that shows a picture (an ImageSetup)
 // in a colour mode (as JImageArray::Draw: 0 colour on black, 1 colour on
 // white, 2 white on black, 3 black on white). Create it as a child (MFC's
-// Create: WS_CHILD is added; the Parts use WS_VISIBLE | 0xC000 and an id)
+// Create: WS_CHILD is added; the suite passes WS_VISIBLE | 0xC000 and an id)
 // or attach it to a static with SubclassDlgItem. The mouse wheel zooms
 // about the centre (1.5 a notch, 1.05 with Ctrl); a left or middle drag
 // pans; with the range-selection flag a left drag picks the rectangle to
