@@ -140,7 +140,7 @@ struct ZkObjectArena::Ahead {
         size_t left = objects > made ? objects - made : 0;
         size_t each = (made ? bytes / made : 256) + sizeof(AcDbStub);
         size_t need = left * each > room ? left * each - room : 0;
-        want = std::min<size_t>(kLookahead, (need + kChunk - 1) / kChunk);
+        want = std::min<size_t>(size_t(kLookahead), (need + kChunk - 1) / kChunk);
     }
     void run() {
         // Woken, it waits its turn instead of preempting the thread reading
