@@ -8,7 +8,8 @@
 // "ARXUNLOAD <name>" unloads it. Dialogs and message boxes take their answers
 // from the same input. At the end the active drawing is saved to each --save
 // given, in the order given: as DXF, or as a rendering of model space when the
-// name ends in .svg or .png.
+// name ends in .svg or .png. --picture-size WxH sets the picture's size in
+// pixels, --picture-dpi the resolution its lineweights are drawn at.
 //
 // --listen: other processes of the same user may drive the host through the
 // automation socket (acautomation.h). Text they send is queued and run at the
@@ -48,6 +49,7 @@
 #include <afxwin.h>
 #include <wndzk.h>
 #include <zkcancel.h>
+#include <zkprogress.h>
 #include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
@@ -215,6 +217,8 @@ const char kUsage[] =
     "  --script FILE   read commands and prompt answers from FILE instead of standard input\n"
     "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture;\n"
     "                  may be given several times, each file saved in its own form\n"
+    "  --picture-size WxH  pictures of W by H pixels (default: 1024 on the longer side, plus a margin)\n"
+    "  --picture-dpi N     draw the pictures' lineweights at N dots per inch (default 96)\n"
     "  --listen        let other processes of the same user drive the host\n"
     "  --script-timeout SECONDS  a script run taking longer is cancelled (\"Error: time limit of SECONDS s\")\n"
     "  /p PROFILE      make that profile of the registry store the current one\n"
@@ -246,12 +250,33 @@ std::string absoluteFromStart(const std::string& path) {
     return (full == "/" ? full : full + "/") + path;
 }
 
+CadhostPictureOptions g_picture;
+
+// "WxH" with both sides from 1 to 32768; a resolution from 1 to 10000.
+bool parsePictureSize(const std::string& v, CadhostPictureOptions& o) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 32768 || h > 32768) return false;
+    o.width = w, o.height = h;
+    return true;
+}
+bool parsePictureDpi(const std::string& v, CadhostPictureOptions& o) {
+    char* end = nullptr;
+    double d = strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(d >= 1 && d <= 10000)) return false;
+    o.dpi = d;
+    return true;
+}
+
 // Saves the active drawing to one target in the form its extension names.
 bool saveTo(const std::string& target, const std::string& shown) {
     std::string ext = extensionOf(target);
     if (ext == ".svg" || ext == ".png") {
         std::string err;
-        if (cadhostRenderModelSpace(curDoc()->database(), target, err)) return true;
+        ZkProgress progress(L"saving " + fromUtf8(shown), 0);
+        CadhostPictureOptions options = g_picture;
+        options.progress = [&](double share) { progress.Update(share); };
+        if (cadhostRenderModelSpace(curDoc()->database(), target, err, options)) return true;
         fprintf(stderr, "cadhost: cannot save %s: %s\n", shown.c_str(), err.c_str());
         return false;
     }
@@ -316,6 +341,13 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage((a + " needs a profile").c_str());
             givenProfile = true;
             profile = argv[++i];
+            continue;
+        }
+        if (a == "--picture-size" || a == "--picture-dpi") {
+            if (i + 1 >= argc) return usage((a + " needs a value").c_str());
+            std::string v = argv[++i];
+            if (a == "--picture-size" ? !parsePictureSize(v, g_picture) : !parsePictureDpi(v, g_picture))
+                return usage(("bad value for " + a + ": " + v).c_str());
             continue;
         }
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;

@@ -1,10 +1,14 @@
 // Model space as a picture: what each entity draws through the recording
 // graphics interface (curves, filled polygons, texts, meshes), seen from above.
+// The entities are visited twice: once for the picture's extents, once to
+// draw, so nothing of the picture is held in memory; SVG is written as it
+// is drawn, PNG is painted with cairo.
 #include "render.h"
 #include <cairo.h>
-#include <cairo-svg.h>
 #include <strings.h>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <zktext.h>
 #include <windows.h>
 #include <zkwin.h>
@@ -17,10 +21,12 @@
 namespace {
 struct Rgb {
     double r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 struct Shape {
     enum Kind { Path, Fill, Text } kind = Path;
     Rgb color;
+    double width = 0;               // line width in millimetres; 0 the thinnest
     std::vector<AcGePoint2d> pts;   // Path, Fill; Text: its insertion point
     std::vector<AcGePoint2d> box;   // Text: the corners of its box
     bool closed = false;
@@ -54,73 +60,95 @@ Rgb aciColor(int aci) {
     return c;
 }
 
-// Resolves the colours and layers of what the entities draw.
+// Where shapes go: the extents, a cairo picture or an SVG file.
+class Sink {
+public:
+    virtual ~Sink() {}
+    virtual void shape(const Shape& s) = 0;
+};
+
+// A construction line met while the extents are not known yet.
+struct Endless {
+    AcGePoint2d base;
+    AcGeVector2d dir;
+    bool ray;
+};
+
+// Resolves the colours, lineweights and layers of what the entities draw.
 class Collector {
 public:
-    std::vector<Shape> shapes;
-
-    // Construction lines, drawn once the picture's extents are known.
-    struct Endless {
-        Shape shape;
-        AcGePoint2d base;
-        AcGeVector2d dir;
-        bool ray;
-    };
-    std::vector<Endless> endless;
+    Collector(Sink& sink, bool lineWeights) : m_sink(&sink), m_lineWeights(lineWeights) {}
+    void setSink(Sink& sink) { m_sink = &sink; }
+    // Construction lines are clipped to this box once it is known; before,
+    // their base points count as points.
+    void setClip(double x0, double y0, double x1, double y1) {
+        m_clip = true;
+        m_box[0] = x0, m_box[1] = y0, m_box[2] = x1, m_box[3] = y1;
+    }
     // Kinds kept as read that draw nothing here, with their counts.
     std::map<std::wstring, int> notDrawn;
 
     void entity(const AcDbEntity* e) {
-        AcGiRecordingDraw rec;
-        bool drawn = rec.drawEntity(e) && !rec.primitives().empty();
-        const ACHAR* kept = acdbKeptAsReadType(e);
-        if (!drawn && kept) ++notDrawn[std::wstring(kept) == L"ACAD_PROXY_ENTITY" ? L"PROXY" : *kept ? kept : L"unknown"];
-        if (!drawn) return;
-        for (const AcGiPrimitive& p : rec.primitives()) primitive(p);
-    }
-    // Clips each construction line to the box and adds it as a path.
-    void clipEndless(double x0, double y0, double x1, double y1) {
-        for (auto& l : endless) {
-            double lo = -1e300, hi = 1e300;
-            if (l.ray) lo = 0;
-            const double o[2] = {l.base.x, l.base.y}, d[2] = {l.dir.x, l.dir.y}, mn[2] = {x0, y0}, mx[2] = {x1, y1};
-            bool empty = false;
-            for (int k = 0; k < 2 && !empty; ++k) {
-                if (std::fabs(d[k]) < 1e-15) {
-                    empty = o[k] < mn[k] || o[k] > mx[k];
-                    continue;
-                }
-                double a = (mn[k] - o[k]) / d[k], b = (mx[k] - o[k]) / d[k];
-                lo = (std::max)(lo, (std::min)(a, b));
-                hi = (std::min)(hi, (std::max)(a, b));
+        // Plain lines, the bulk of large drawings, without the recorder.
+        if (const AcDbLine* line = AcDbLine::cast(e)) {
+            if (line->thickness() == 0) {
+                plainLine(line);
+                return;
             }
-            if (empty || lo > hi) continue;
-            Shape s = l.shape;
-            s.pts = {AcGePoint2d(o[0] + d[0] * lo, o[1] + d[1] * lo), AcGePoint2d(o[0] + d[0] * hi, o[1] + d[1] * hi)};
-            shapes.push_back(s);
         }
+        m_rec.clear();
+        bool drawn = m_rec.drawEntity(e) && !m_rec.primitives().empty();
+        if (!drawn && !m_clip) {
+            const ACHAR* kept = acdbKeptAsReadType(e);
+            if (kept) ++notDrawn[std::wstring(kept) == L"ACAD_PROXY_ENTITY" ? L"PROXY" : *kept ? kept : L"unknown"];
+        }
+        if (!drawn) return;
+        for (const AcGiPrimitive& p : m_rec.primitives()) primitive(p);
     }
 
 private:
     struct Layer {
         bool on = true;
         Rgb color;
+        int lineWeight = AcDb::kLnWtByLwDefault;
     };
+    Sink* m_sink;
+    bool m_lineWeights;
+    bool m_clip = false;
+    double m_box[4] = {0, 0, 0, 0};
+    AcGiRecordingDraw m_rec;
+    Shape m_shape;   // reused, so its vectors keep their room
     std::map<AcDbObjectId, Layer> m_layers;
+    AcDbObjectId m_lastId;
+    const Layer* m_last = nullptr;
 
     const Layer& layer(AcDbObjectId id) {
+        if (m_last && id == m_lastId) return *m_last;
         auto it = m_layers.find(id);
-        if (it != m_layers.end()) return it->second;
-        Layer l;
-        l.color = aciColor(7);
-        AcDbLayerTableRecord* rec = nullptr;
-        if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk && rec) {
-            l.on = !rec->isOff() && !rec->isFrozen();
-            AcCmColor c = rec->color();
-            l.color = c.isByColor() ? Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0} : aciColor(std::abs((int)c.colorIndex()));
-            rec->close();
+        if (it == m_layers.end()) {
+            Layer l;
+            l.color = aciColor(7);
+            AcDbLayerTableRecord* rec = nullptr;
+            if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk && rec) {
+                l.on = !rec->isOff() && !rec->isFrozen();
+                AcCmColor c = rec->color();
+                l.color = c.isByColor() ? Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0} : aciColor(std::abs((int)c.colorIndex()));
+                l.lineWeight = rec->lineWeight();
+                rec->close();
+            }
+            it = m_layers.emplace(id, l).first;
         }
-        return m_layers[id] = l;
+        m_lastId = id;
+        m_last = &it->second;
+        return *m_last;
+    }
+    // The width a primitive's lineweight gives, in millimetres: ByLayer is
+    // the layer's, ByBlock outside a block and Default are the default 0.25 mm.
+    double width(int lw, const Layer& l) const {
+        if (!m_lineWeights) return 0;
+        if (lw == AcDb::kLnWtByLayer) lw = l.lineWeight;
+        if (lw < 0 || lw > 211) lw = AcDb::kLnWt025;
+        return lw / 100.0;
     }
     static AcGePoint2d flat(const AcGePoint3d& p) { return AcGePoint2d(p.x, p.y); }
     static std::wstring lowerExt(const std::wstring& f) {
@@ -131,31 +159,56 @@ private:
         return e;
     }
     // An SHX font file as the host finds it on its support path ("" when missing).
-    static std::string findShx(const std::wstring& name) {
+    std::string findShx(const std::wstring& name) {
         if (name.empty()) return "";
+        auto it = m_found.find(name);
+        if (it != m_found.end()) return it->second;
         std::wstring n = lowerExt(name).empty() ? name + L".shx" : name;
         ACHAR buf[4096];
-        if (acdbHostApplicationServices()->findFile(buf, 4096, n.c_str()) != Acad::eOk) return "";
-        return ZkNativePath(std::wstring(buf));
+        std::string path;
+        // Found as the text styles found it: beside the drawing, on the support path.
+        if (acedFindFile(n.c_str(), buf, 4096) == RTNORM || acdbHostApplicationServices()->findFile(buf, 4096, n.c_str()) == Acad::eOk)
+            path = ZkNativePath(std::wstring(buf));
+        return m_found[name] = path;
     }
+    std::map<std::wstring, std::string> m_found;
+    // Whether an SHX font has a shape for every character beyond ASCII.
+    static bool shxHasAll(const std::string& shx, const std::wstring& text) {
+        const zktext::ShxFont* f = nullptr;
+        std::vector<zktext::Stroke> strokes;
+        zktext::Point adv;
+        for (wchar_t c : text) {
+            if (c < 0x80) continue;
+            if (!f && !(f = zktext::GetShxFont(shx))) return true;
+            strokes.clear();
+            if (f->IsBigFont() || !f->ShapeStrokes((unsigned)c, strokes, adv)) return false;
+        }
+        return true;
+    }
+    void emit(const Shape& s) { m_sink->shape(s); }
     // SHX texts become their strokes; TrueType texts (and texts whose SHX font
     // is missing) are drawn with the face by the text engine.
-    void text(const AcGiPrimitive& p, Shape s) {
+    void text(const AcGiPrimitive& p, Shape& s) {
         if (p.text.empty()) return;
         std::wstring ext = lowerExt(p.font);
         double rot = std::atan2(p.direction.y, p.direction.x);
         double c = std::cos(rot), n = std::sin(rot);
+        s.face.clear();
         if (ext != L".ttf" && ext != L".ttc" && ext != L".otf") {
             std::string shx = findShx(p.font);
+            std::string big = findShx(p.bigFont);
             std::vector<zktext::Stroke> strokes;
             double adv = 0;
-            if (!shx.empty() && zktext::ShxTextStrokes(shx, findShx(p.bigFont), zktext::ExpandControlCodes(p.text, true), p.height,
+            if (!shx.empty() && big.empty() && !shxHasAll(shx, p.text)) {
+                // No big font for what the font lacks: the CJK face draws the text.
+                s.face = L"宋体";
+            } else if (!shx.empty() && zktext::ShxTextStrokes(shx, big, zktext::ExpandControlCodes(p.text, true), p.height,
                                                        p.widthFactor, strokes, adv)) {
                 for (const auto& st : strokes) {
-                    Shape e = s;
+                    s.pts.clear();
                     for (const auto& q : st)
-                        e.pts.push_back(AcGePoint2d(p.position.x + q.x * c - q.y * n, p.position.y + q.x * n + q.y * c));
-                    if (!e.pts.empty()) shapes.push_back(e);
+                        s.pts.push_back(AcGePoint2d(p.position.x + q.x * c - q.y * n, p.position.y + q.x * n + q.y * c));
+                    if (!s.pts.empty()) emit(s);
                 }
                 return;
             }
@@ -171,12 +224,15 @@ private:
         s.widthFactor = p.widthFactor > 0 ? p.widthFactor : 1;
         s.rotation = rot;
         // Its box, for fitting the picture.
-        zktext::Extents e = zktext::MeasureTrueType(s.face, s.text, s.height, s.widthFactor);
-        if (!e.empty)
-            for (double x : {e.left, e.right})
-                for (double y : {e.bottom, e.top})
-                    s.box.push_back(AcGePoint2d(p.position.x + x * c - y * n, p.position.y + x * n + y * c));
-        shapes.push_back(s);
+        s.box.clear();
+        if (!m_clip) {
+            zktext::Extents e = zktext::MeasureTrueType(s.face, s.text, s.height, s.widthFactor);
+            if (!e.empty)
+                for (double x : {e.left, e.right})
+                    for (double y : {e.bottom, e.top})
+                        s.box.push_back(AcGePoint2d(p.position.x + x * c - y * n, p.position.y + x * n + y * c));
+        }
+        emit(s);
     }
     // Points of a circle or arc about its normal.
     static void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) {
@@ -191,13 +247,64 @@ private:
             out.push_back(flat(p.center + (u * std::cos(t) + v * std::sin(t)) * p.radius));
         }
     }
+    // A construction line: its base point while the extents are measured,
+    // then its part inside them.
+    void endless(const AcGiPrimitive& p, Shape& s) {
+        if (p.points.length() < 2) return;
+        AcGeVector2d dir(p.points[1].x - p.points[0].x, p.points[1].y - p.points[0].y);
+        if (dir.length() < 1e-15) return;
+        dir.normalize();
+        const AcGePoint2d base = flat(p.points[0]);
+        if (!m_clip) {
+            s.pts = {base, AcGePoint2d(base.x + 1e-9, base.y)};
+            emit(s);
+            return;
+        }
+        double lo = p.kind == AcGiPrimitive::kRay ? 0 : -1e300, hi = 1e300;
+        const double o[2] = {base.x, base.y}, d[2] = {dir.x, dir.y};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(d[k]) < 1e-15) {
+                if (o[k] < m_box[k] || o[k] > m_box[k + 2]) return;
+                continue;
+            }
+            double a = (m_box[k] - o[k]) / d[k], b = (m_box[k + 2] - o[k]) / d[k];
+            lo = (std::max)(lo, (std::min)(a, b));
+            hi = (std::min)(hi, (std::max)(a, b));
+        }
+        if (lo > hi) return;
+        s.pts = {AcGePoint2d(o[0] + d[0] * lo, o[1] + d[1] * lo), AcGePoint2d(o[0] + d[0] * hi, o[1] + d[1] * hi)};
+        emit(s);
+    }
+    // The shape's colour: a true colour, the layer's (ByLayer), or an index
+    // (ByBlock outside a block prints as 7).
+    static Rgb colorOf(const AcCmEntityColor& tc, int index, const Layer& l) {
+        if (tc.isByColor()) return Rgb{tc.red() / 255.0, tc.green() / 255.0, tc.blue() / 255.0};
+        if (index == 256) return l.color;
+        return aciColor(index == 0 ? 7 : index);
+    }
+    Shape& start(const Layer& l, const AcCmEntityColor& tc, int index, int lineWeight) {
+        Shape& s = m_shape;
+        s.kind = Shape::Path;
+        s.closed = false;
+        s.pts.clear();
+        s.box.clear();
+        s.color = colorOf(tc, index, l);
+        s.width = width(lineWeight, l);
+        return s;
+    }
+    void plainLine(const AcDbLine* line) {
+        const Layer& l = layer(line->layerId());
+        if (!l.on) return;
+        const AcCmColor c = line->color();
+        Shape& s = start(l, c, c.colorIndex(), line->lineWeight());
+        s.pts.push_back(flat(line->startPoint()));
+        s.pts.push_back(flat(line->endPoint()));
+        emit(s);
+    }
     void primitive(const AcGiPrimitive& p) {
         const Layer& l = layer(p.layerId);
         if (!l.on) return;
-        Shape s;
-        if (p.trueColor.isByColor()) s.color = Rgb{p.trueColor.red() / 255.0, p.trueColor.green() / 255.0, p.trueColor.blue() / 255.0};
-        else if (p.color == 256) s.color = l.color;
-        else s.color = aciColor(p.color == 0 ? 7 : p.color);
+        Shape& s = start(l, p.trueColor, p.color, p.lineWeight);
         switch (p.kind) {
         case AcGiPrimitive::kCircle:
             arcPoints(p, 2 * M_PI, s.pts);
@@ -223,99 +330,246 @@ private:
         case AcGiPrimitive::kMesh:
         case AcGiPrimitive::kShell: {
             // Edges of the faces.
-            std::vector<std::vector<int>> faces;
+            s.closed = true;
+            auto face = [&](const int* idx, size_t n) {
+                s.pts.clear();
+                for (size_t k = 0; k < n; ++k)
+                    if (idx[k] >= 0 && idx[k] < p.points.length()) s.pts.push_back(flat(p.points[idx[k]]));
+                if (!s.pts.empty()) emit(s);
+            };
             if (p.kind == AcGiPrimitive::kShell) {
+                std::vector<int> f;
                 for (size_t i = 0; i < p.faces.size();) {
                     int n = std::abs(p.faces[i++]);
-                    std::vector<int> f;
+                    f.clear();
                     for (int k = 0; k < n && i < p.faces.size(); ++k) f.push_back(p.faces[i++]);
-                    faces.push_back(f);
+                    face(f.data(), f.size());
                 }
             } else {
                 for (Adesk::UInt32 r = 0; r + 1 < p.rows; ++r)
                     for (Adesk::UInt32 c = 0; c + 1 < p.columns; ++c) {
                         int a = (int)(r * p.columns + c);
-                        faces.push_back({a, a + 1, a + 1 + (int)p.columns, a + (int)p.columns});
+                        const int q[4] = {a, a + 1, a + 1 + (int)p.columns, a + (int)p.columns};
+                        face(q, 4);
                     }
-            }
-            for (auto& f : faces) {
-                Shape e = s;
-                e.closed = true;
-                for (int i : f)
-                    if (i >= 0 && i < p.points.length()) e.pts.push_back(flat(p.points[i]));
-                if (!e.pts.empty()) shapes.push_back(e);
             }
             return;
         }
         case AcGiPrimitive::kXline:
-        case AcGiPrimitive::kRay: {
-            // Their base points count for the extents; the lines are clipped to them later.
-            if (p.points.length() < 2) return;
-            AcGeVector2d dir(p.points[1].x - p.points[0].x, p.points[1].y - p.points[0].y);
-            if (dir.length() < 1e-15) return;
-            endless.push_back({s, flat(p.points[0]), dir.normal(), p.kind == AcGiPrimitive::kRay});
-            Shape base = s;
-            base.pts = {flat(p.points[0]), AcGePoint2d(p.points[0].x + 1e-9, p.points[0].y)};
-            shapes.push_back(base);
+        case AcGiPrimitive::kRay:
+            endless(p, s);
             return;
-        }
         default:
             return;
         }
-        shapes.push_back(s);
+        emit(s);
     }
 };
 
-void bounds(const std::vector<Shape>& shapes, double& x0, double& y0, double& x1, double& y1) {
-    x0 = y0 = 1e300;
-    x1 = y1 = -1e300;
-    auto add = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        x0 = (std::min)(x0, x), y0 = (std::min)(y0, y), x1 = (std::max)(x1, x), y1 = (std::max)(y1, y);
-    };
-    for (auto& s : shapes) {
+// The first visit: the box of everything drawn.
+class Bounds : public Sink {
+public:
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void shape(const Shape& s) override {
         for (auto& p : s.pts) add(p.x, p.y);
         for (auto& p : s.box) add(p.x, p.y);
     }
-    if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
-    if (x1 - x0 < 1e-9) x0 -= 0.5, x1 += 0.5;
-    if (y1 - y0 < 1e-9) y0 -= 0.5, y1 += 0.5;
-}
+    void finish() {
+        if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
+        if (x1 - x0 < 1e-9) x0 -= 0.5, x1 += 0.5;
+        if (y1 - y0 < 1e-9) y0 -= 0.5, y1 += 0.5;
+    }
 
-void paint(cairo_t* cr, const std::vector<Shape>& shapes, double x0, double y1, double scale, double margin) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    auto px = [&](double x) { return margin + (x - x0) * scale; };
-    auto py = [&](double y) { return margin + (y1 - y) * scale; };
-    for (auto& s : shapes) {
-        cairo_set_source_rgb(cr, s.color.r, s.color.g, s.color.b);
+private:
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+    }
+};
+
+// Drawing units to picture units (y down).
+struct Fit {
+    double x0 = 0, y1 = 0, scale = 1, left = 0, top = 0;
+    double pxPerMm = 96 / 25.4;
+    double px(double x) const { return left + (x - x0) * scale; }
+    double py(double y) const { return top + (y1 - y) * scale; }
+    // A lineweight in picture units, never below one.
+    double lineWidth(double mm) const { return (std::max)(1.0, mm * pxPerMm); }
+};
+
+// Paints with cairo. Consecutive lines of one colour and width share one
+// path and one stroke; the colour and width are set only when they change.
+class CairoPainter : public Sink {
+public:
+    CairoPainter(cairo_t* cr, const Fit& fit) : m_cr(cr), m_fit(fit) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
+    void shape(const Shape& s) override {
         if (s.kind == Shape::Text) {
-            zktext::DrawTrueType(cr, s.face, s.text, px(s.pts[0].x), py(s.pts[0].y), s.height * scale, s.widthFactor, s.rotation);
-            continue;
+            flush();
+            style(s.color, m_width);
+            zktext::DrawTrueType(m_cr, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
+                                 s.widthFactor, s.rotation);
+            return;
         }
-        if (s.pts.empty()) continue;
-        cairo_move_to(cr, px(s.pts[0].x), py(s.pts[0].y));
-        for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(cr, px(s.pts[i].x), py(s.pts[i].y));
+        if (s.pts.empty()) return;
+        if (s.kind == Shape::Fill || !(s.color == m_color) || m_fit.lineWidth(s.width) != m_width || m_pending > 4096) flush();
+        style(s.color, m_fit.lineWidth(s.width));
+        cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
+        for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
+        if (s.closed || s.kind == Shape::Fill) cairo_close_path(m_cr);
         if (s.kind == Shape::Fill) {
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            continue;
+            cairo_fill(m_cr);
+            return;
         }
-        if (s.closed) cairo_close_path(cr);
-        cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
+        m_pending += s.pts.size();
     }
-}
-}  // namespace
+    void flush() {
+        if (m_pending) cairo_stroke(m_cr);
+        m_pending = 0;
+    }
 
-bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string& err) {
-    if (!db) {
-        err = "no drawing";
-        return false;
+private:
+    void style(const Rgb& c, double w) {
+        if (!m_styled || !(c == m_color)) cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+        if (!m_styled || w != m_width) cairo_set_line_width(m_cr, w);
+        m_styled = true;
+        m_color = c;
+        m_width = w;
     }
-    Collector col;
+    cairo_t* m_cr;
+    const Fit& m_fit;
+    bool m_styled = false;
+    Rgb m_color;
+    double m_width = 1;
+    size_t m_pending = 0;
+};
+
+// Writes SVG as the shapes come, through a buffer: runs of one style share
+// a group, coordinates are picture units with two decimals at most.
+class SvgWriter : public Sink {
+public:
+    SvgWriter(HANDLE file, const Fit& fit, int w, int h) : m_file(file), m_fit(fit) {
+        m_buf.reserve(kChunk + 4096);
+        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+        num(w), put("pt\" height=\""), num(h), put("pt\" viewBox=\"0 0 "), num(w), put(" "), num(h);
+        put("\" version=\"1.1\">\n<rect x=\"0\" y=\"0\" width=\""), num(w), put("\" height=\""), num(h);
+        put("\" style=\"fill:rgb(100%,100%,100%);fill-opacity:1;stroke:none;\"/>\n");
+        // Unbounded: an image surface would leave out glyphs beyond its edges.
+        m_text = cairo_create(m_scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+    }
+    ~SvgWriter() override {
+        cairo_destroy(m_text);
+        cairo_surface_destroy(m_scratch);
+    }
+    void shape(const Shape& s) override {
+        if (s.pts.empty()) return;
+        const bool filled = s.kind != Shape::Path;
+        group(filled, s.color, filled ? 0 : m_fit.lineWidth(s.width));
+        if (s.kind == Shape::Text) {
+            textPath(s);
+            return;
+        }
+        put("<path d=\"M");
+        point(s.pts[0]);
+        for (size_t i = 1; i < s.pts.size(); ++i) put(i == 1 ? "L" : " "), point(s.pts[i]);
+        if (s.closed || filled) put("Z");
+        put("\"/>\n");
+        if (m_buf.size() > kChunk) drain();
+    }
+    // Ends the document; false when a write failed.
+    bool finish() {
+        if (m_open) put("</g>\n");
+        put("</svg>\n");
+        drain();
+        return m_ok;
+    }
+
+private:
+    static const size_t kChunk = 1 << 20;
+    void put(const char* s) { m_buf.append(s); }
+    void num(double v) {
+        char b[64];
+        if (!std::isfinite(v)) v = 0;
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+        char* e = r.ptr;
+        if (std::memchr(b, '.', e - b)) {
+            while (e[-1] == '0') --e;
+            if (e[-1] == '.') --e;
+        }
+        if (e - b == 2 && b[0] == '-' && b[1] == '0') b[0] = '0', e = b + 1;
+        m_buf.append(b, e);
+    }
+    void point(const AcGePoint2d& p) {
+        num(m_fit.px(p.x));
+        put(",");
+        num(m_fit.py(p.y));
+    }
+    void percent(double v) { num(std::round(v * 10000) / 100), put("%"); }
+    void colour(const Rgb& c) {
+        put("rgb("), percent(c.r), put(","), percent(c.g), put(","), percent(c.b), put(")");
+    }
+    void group(bool filled, const Rgb& c, double w) {
+        if (m_open && filled == m_filled && c == m_color && w == m_width) return;
+        if (m_open) put("</g>\n");
+        m_open = true, m_filled = filled, m_color = c, m_width = w;
+        if (filled) {
+            put("<g style=\"fill-rule:nonzero;fill:"), colour(c), put(";fill-opacity:1;stroke:none;\">\n");
+        } else {
+            put("<g style=\"fill:none;stroke-width:"), num(w), put(";stroke-linecap:round;stroke-linejoin:round;stroke:"), colour(c);
+            put(";stroke-opacity:1;\">\n");
+        }
+    }
+    // A TrueType text as the outline of its glyphs.
+    void textPath(const Shape& s) {
+        cairo_new_path(m_text);
+        if (!zktext::TrueTypeTextPath(m_text, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
+                                      s.widthFactor, s.rotation))
+            return;
+        cairo_path_t* path = cairo_copy_path(m_text);
+        if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
+            put("<path d=\"");
+            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                auto xy = [&](int k) { num(d[k].point.x), put(","), num(d[k].point.y); };
+                switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO: put("M"), xy(1); break;
+                case CAIRO_PATH_LINE_TO: put("L"), xy(1); break;
+                case CAIRO_PATH_CURVE_TO: put("C"), xy(1), put(" "), xy(2), put(" "), xy(3); break;
+                case CAIRO_PATH_CLOSE_PATH: put("Z"); break;
+                }
+            }
+            put("\"/>\n");
+        }
+        cairo_path_destroy(path);
+        cairo_new_path(m_text);
+    }
+    void drain() {
+        if (m_buf.empty()) return;
+        DWORD done = 0;
+        if (m_ok && !(WriteFile(m_file, m_buf.data(), (DWORD)m_buf.size(), &done, nullptr) && done == m_buf.size())) m_ok = false;
+        m_buf.clear();
+    }
+    HANDLE m_file;
+    const Fit& m_fit;
+    std::string m_buf;
+    bool m_ok = true, m_open = false, m_filled = false;
+    Rgb m_color;
+    double m_width = 0;
+    cairo_surface_t* m_scratch = nullptr;
+    cairo_t* m_text = nullptr;
+};
+
+// Visits model space's entities, giving the share done now and then.
+template <class Visit>
+bool eachEntity(AcDbDatabase* db, std::string& err, const std::function<void(double)>& progress, double from, double to,
+                Visit visit) {
     AcDbBlockTable* bt = nullptr;
     if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) {
         err = "the drawing has no block table";
@@ -328,55 +582,102 @@ bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::str
         err = "the drawing has no model space";
         return false;
     }
+    long total = 0, done = 0;
     AcDbBlockTableRecordIterator* it = nullptr;
+    if (progress && ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) ++total;
+        delete it;
+        it = nullptr;
+    }
     if (ms->newIterator(it) == Acad::eOk) {
         for (; !it->done(); it->step()) {
             AcDbEntity* e = nullptr;
+            if (progress && total > 0 && (++done & 4095) == 0) progress(from + (to - from) * done / total);
             if (it->getEntity(e, AcDb::kForRead) != Acad::eOk || !e) continue;
-            col.entity(e);
+            visit(e);
             e->close();
         }
         delete it;
     }
     ms->close();
+    return true;
+}
+}  // namespace
 
-    double x0, y0, x1, y1;
-    bounds(col.shapes, x0, y0, x1, y1);
-    col.clipEndless(x0, y0, x1, y1);
+bool cadhostRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string& err, const CadhostPictureOptions& options) {
+    if (!db) {
+        err = "no drawing";
+        return false;
+    }
+    const std::function<void(double)>& progress = options.progress;
+    Bounds bounds;
+    Collector col(bounds, db->lineWeightDisplay());
+    if (!eachEntity(db, err, progress, 0, 0.4, [&](AcDbEntity* e) { col.entity(e); })) return false;
+    bounds.finish();
+    const double x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
     if (!col.notDrawn.empty()) {
         std::string what;
         for (auto& k : col.notDrawn)
             what += (what.empty() ? "" : ", ") + std::to_string(k.second) + " " + ZkToUtf8(k.first) + (k.second == 1 ? " entity" : " entities");
         fprintf(stderr, "cadhost: not drawn: %s\n", what.c_str());
     }
-    // The longer side gets 1024 units (pixels, or points in SVG), plus a margin.
-    const double side = 1024, margin = 16;
-    double scale = side / (std::max)(x1 - x0, y1 - y0);
-    int w = (int)std::ceil((x1 - x0) * scale + 2 * margin), h = (int)std::ceil((y1 - y0) * scale + 2 * margin);
+    // By default the longer side gets 1024 units (pixels, or points in SVG),
+    // plus a margin; a given size holds the drawing centred.
+    const double margin = 16;
+    Fit fit;
+    fit.x0 = x0, fit.y1 = y1;
+    fit.pxPerMm = (options.dpi > 0 && std::isfinite(options.dpi) ? options.dpi : 96) / 25.4;
+    int w, h;
+    if (options.width > 0 && options.height > 0) {
+        w = options.width, h = options.height;
+        double aw = (std::max)(1.0, w - 2 * margin), ah = (std::max)(1.0, h - 2 * margin);
+        fit.scale = (std::min)(aw / (x1 - x0), ah / (y1 - y0));
+        fit.left = (w - (x1 - x0) * fit.scale) / 2;
+        fit.top = (h - (y1 - y0) * fit.scale) / 2;
+    } else {
+        fit.scale = 1024 / (std::max)(x1 - x0, y1 - y0);
+        fit.left = fit.top = margin;
+        w = (int)std::ceil((x1 - x0) * fit.scale + 2 * margin), h = (int)std::ceil((y1 - y0) * fit.scale + 2 * margin);
+    }
+    // Construction lines reach the picture's edges.
+    col.setClip(x0 - (fit.left) / fit.scale, y0 - (h - fit.top - (y1 - y0) * fit.scale) / fit.scale,
+                x1 + (w - fit.left - (x1 - x0) * fit.scale) / fit.scale, y1 + fit.top / fit.scale);
     bool svg = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".svg") == 0;
     // Through the platform's atomic save, so a failure leaves the old file.
     cairo_status_t st = CAIRO_STATUS_SUCCESS;
+    bool wrote = true;
     auto toFile = [](void* file, const unsigned char* data, unsigned int n) -> cairo_status_t {
         DWORD done = 0;
         return WriteFile(file, data, n, &done, nullptr) && done == n ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
     };
     BOOL saved = ZkSaveNativeFile(path, [&](HANDLE file) {
-        cairo_surface_t* surf = svg ? cairo_svg_surface_create_for_stream(toFile, file, w, h)
-                                    : cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        if (svg) {
+            SvgWriter out(file, fit, w, h);
+            col.setSink(out);
+            if (!eachEntity(db, err, progress, 0.4, 1, [&](AcDbEntity* e) { col.entity(e); })) return false;
+            wrote = out.finish();
+            return wrote;
+        }
+        cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cairo_t* cr = cairo_create(surf);
-        paint(cr, col.shapes, x0, y1, scale, margin);
+        {
+            CairoPainter painter(cr, fit);
+            col.setSink(painter);
+            eachEntity(db, err, progress, 0.4, 0.9, [&](AcDbEntity* e) { col.entity(e); });
+            painter.flush();
+        }
         st = cairo_status(cr);
         cairo_destroy(cr);
         if (st == CAIRO_STATUS_SUCCESS) {
-            if (svg) cairo_surface_finish(surf);
-            else st = cairo_surface_write_to_png_stream(surf, toFile, file);
+            st = cairo_surface_write_to_png_stream(surf, toFile, file);
             if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surf);
         }
         cairo_surface_destroy(surf);
         return st == CAIRO_STATUS_SUCCESS;
     });
+    if (progress) progress(1);
     if (!saved) {
-        err = st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "cannot write the file";
+        if (err.empty()) err = st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "cannot write the file";
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -735,8 +736,11 @@ TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
     std::string svg = readText(t.file("out.svg"));
     EXPECT_NE(svg.find("stroke:rgb(100%,0%,0%)"), std::string::npos);   // the circle
     EXPECT_NE(svg.find("fill:rgb(0%,100%,0%)"), std::string::npos);     // the solid hatch
-    EXPECT_NE(svg.find("glyph"), std::string::npos);                    // the text, as glyphs
-    EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos);     // in colour 5
+    // The text, as the outlines of its glyphs filled in colour 5.
+    size_t text = svg.find("fill:rgb(0%,0%,100%)");
+    ASSERT_NE(text, std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<path d=\"M", text), svg.find("<path", text)) << svg;
+    EXPECT_NE(svg.find("Z", text), std::string::npos) << svg;
 }
 
 namespace {
@@ -1445,4 +1449,394 @@ TEST(CadhostScripts, EscAndSigtermCancelARunningScript) {
         EXPECT_NE(access(t.file("out.dxf").c_str(), F_OK), 0);
     }
     unsetenv("ZK_SCRIPT_ROOT");
+}
+
+namespace {
+// A drawing 0..100 both ways with horizontal lines of several lineweights:
+// y 0 at 0.70 mm, 20 at 0.13 mm, 40 ByLayer (a 0.70 mm layer), 60 ByBlock
+// in a block inserted at 0.70 mm, 80 at the default (0.25 mm), 100 at 2.11 mm.
+void writeLineweightDrawing(const TempDir& t, const std::string& dxf, int lwdisplay) {
+    writeText(t.file("lw.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.header['$LWDISPLAY'] = int(sys.argv[2])\n"
+              "doc.layers.add('THICK', lineweight=70)\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_line((0, 0), (100, 0), dxfattribs={'lineweight': 70})\n"
+              "msp.add_line((0, 20), (100, 20), dxfattribs={'lineweight': 13})\n"
+              "msp.add_line((0, 40), (100, 40), dxfattribs={'layer': 'THICK'})\n"
+              "b = doc.blocks.new('B')\n"
+              "b.add_line((0, 0), (100, 0), dxfattribs={'lineweight': -2})\n"
+              "msp.add_blockref('B', (0, 60), dxfattribs={'lineweight': 70})\n"
+              "msp.add_line((0, 80), (100, 80), dxfattribs={'lineweight': -3})\n"
+              "msp.add_line((0, 100), (100, 100), dxfattribs={'lineweight': 211})\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("lw.py") + "' '" + dxf + "' " + std::to_string(lwdisplay), out), 0) << out;
+}
+// The ink across a column near a row, in pixels of full darkness: what a
+// line of that width covers, anti-aliasing included.
+double inkAcross(cairo_surface_t* png, int x, double y, int reach) {
+    int h = cairo_image_surface_get_height(png), stride = cairo_image_surface_get_stride(png);
+    const unsigned char* d = cairo_image_surface_get_data(png);
+    double sum = 0;
+    for (int j = (int)std::lround(y) - reach; j <= (int)std::lround(y) + reach; ++j) {
+        if (j < 0 || j >= h) continue;
+        uint32_t px = *(const uint32_t*)(d + j * stride + x * 4);
+        int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+        sum += (255 - (r + g + b) / 3.0) / 255.0;
+    }
+    return sum;
+}
+}  // namespace
+
+TEST(CadhostPictures, LinesTakeTheirLineweights) {
+    TempDir t;
+    struct Case {
+        const char* what;
+        int lwdisplay;
+        const char* dpi;   // nullptr: the default
+        double widths[6];  // expected pixels at y 0, 20, 40, 60, 80, 100
+    } cases[] = {
+        {"at 96 dpi", 1, nullptr, {2.65, 1, 2.65, 2.65, 1, 7.97}},
+        {"at 200 dpi", 1, "200", {5.51, 1.02, 5.51, 5.51, 1.97, 16.61}},
+        {"lineweights not displayed", 0, "200", {1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string dxf = t.file("lw" + std::to_string(c.lwdisplay) + ".dxf");
+        writeLineweightDrawing(t, dxf, c.lwdisplay);
+        std::string args = "--drawing '" + dxf + "' --save '" + t.file("lw.png") + "' --save '" + t.file("lw.svg") + "'";
+        if (c.dpi) args += std::string(" --picture-dpi ") + c.dpi;
+        std::string out;
+        ASSERT_EQ(cadhost(args + " < /dev/null", out), 0) << c.what << out;
+        cairo_surface_t* png = cairo_image_surface_create_from_png(t.file("lw.png").c_str());
+        ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(png)) << c.what;
+        cairo_surface_flush(png);
+        // 1024 pixels for 100 units and a margin of 16.
+        for (int k = 0; k < 6; ++k) {
+            double y = 16 + (100 - 20 * k) * 10.24;
+            EXPECT_NEAR(c.widths[k], inkAcross(png, 16 + 512, y, 12), 0.3) << c.what << ", the line at y " << 20 * k;
+        }
+        cairo_surface_destroy(png);
+        // The SVG strokes the same widths.
+        const std::string svg = readText(t.file("lw.svg"));
+        for (double w : c.widths) {
+            char style[64];
+            snprintf(style, sizeof style, "stroke-width:%g;", std::round(w * 100) / 100);
+            EXPECT_NE(svg.find(style), std::string::npos) << c.what << " " << style;
+        }
+    }
+}
+
+TEST(CadhostPictures, PictureSizeAndResolutionOptions) {
+    TempDir t;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 100,50\n");
+    struct Case {
+        const char* args;
+        int code;
+        unsigned w, h;   // of the PNG when written
+        const char* said;
+    } cases[] = {
+        {"--picture-size 300x200", 0, 300, 200, nullptr},
+        {"--picture-size 64x640", 0, 64, 640, nullptr},
+        {"--picture-size 300x200 --picture-dpi 300", 0, 300, 200, nullptr},
+        {"--picture-size 0x200", 2, 0, 0, "bad value for --picture-size: 0x200"},
+        {"--picture-size 300", 2, 0, 0, "bad value for --picture-size: 300"},
+        {"--picture-size 30x20x", 2, 0, 0, "bad value for --picture-size: 30x20x"},
+        {"--picture-size 99999x10", 2, 0, 0, "bad value for --picture-size"},
+        {"--picture-dpi 0", 2, 0, 0, "bad value for --picture-dpi: 0"},
+        {"--picture-dpi abc", 2, 0, 0, "bad value for --picture-dpi: abc"},
+        {"--picture-dpi", 2, 0, 0, "--picture-dpi needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::remove(t.file("p.png").c_str());
+        std::string out;
+        EXPECT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("p.png") + "' " + c.args, out), c.code) << c.args << out;
+        if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << c.args << out;
+        if (c.code != 0) {
+            EXPECT_NE(0, access(t.file("p.png").c_str(), F_OK)) << c.args;
+            continue;
+        }
+        cairo_surface_t* png = cairo_image_surface_create_from_png(t.file("p.png").c_str());
+        ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(png)) << c.args;
+        EXPECT_EQ((int)c.w, cairo_image_surface_get_width(png)) << c.args;
+        EXPECT_EQ((int)c.h, cairo_image_surface_get_height(png)) << c.args;
+        // The drawing is centred with its margins: the line's ends touch them.
+        cairo_surface_flush(png);
+        double scale = std::min((c.w - 32) / 100.0, (c.h - 32) / 50.0);
+        double left = (c.w - 100 * scale) / 2, top = (c.h - 50 * scale) / 2;
+        EXPECT_TRUE(inked(png, left, top + 50 * scale, 1)) << c.args;
+        EXPECT_TRUE(inked(png, left + 100 * scale, top, 1)) << c.args;
+        EXPECT_FALSE(inked(png, left + 100 * scale, top + 50 * scale, 1)) << c.args;
+        cairo_surface_destroy(png);
+    }
+}
+
+// LibreCAD prints the same drawing (dxf2pdf, rendered by pdftoppm): laid
+// over each other at the scale of their ink, the lines fall on each other.
+TEST(CadhostPictures, LinesLieWhereLibreCadPrintsThem) {
+    TempDir t, home;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "doc.header['$INSUNITS'] = 4\n"   // millimetres, as LibreCAD lays them on its page
+              "doc.header['$MEASUREMENT'] = 1\n"
+              "msp = doc.modelspace()\n"
+              "for a, b in [((0, 0), (300, 0)), ((300, 0), (300, 170)), ((0, 0), (120, 170)), ((40, 20), (260, 150)),\n"
+              "             ((150, 10), (150, 90)), ((200, 60), (280, 60))]:\n"
+              "    msp.add_line(a, b)\n"
+              "msp.add_circle((70, 110), 30)\n"
+              "msp.add_arc((220, 120), 40, 200, 340)\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("d.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("d.dxf") + "' --save '" + t.file("ours.png") + "' < /dev/null", out), 0) << out;
+    ASSERT_EQ(run("cd '" + t.path + "' && HOME='" + home.path + "' XDG_CONFIG_HOME='" + home.path + "' XDG_RUNTIME_DIR='" + home.path +
+                      "' QT_QPA_PLATFORM=offscreen timeout 120 librecad dxf2pdf -a -m -t '" + t.path + "' '" + t.file("d.dxf") + "'",
+                  out),
+              0)
+        << out;
+    ASSERT_EQ(run("pdftoppm -r 120 -png -singlefile '" + t.file("d.pdf") + "' '" + t.file("lc") + "'", out), 0) << out;
+    writeText(t.file("compare.py"),
+              "import sys\n"
+              "from PIL import Image\n"
+              "def ink(path):\n"
+              "    im = Image.open(path).convert('L')\n"
+              "    w, h = im.size\n"
+              "    px = im.load()\n"
+              "    pts = [(x, y) for y in range(h) for x in range(w) if px[x, y] < 160]\n"
+              "    xs = [p[0] for p in pts]; ys = [p[1] for p in pts]\n"
+              "    return set(pts), (min(xs), min(ys), max(xs), max(ys))\n"
+              "a, ba = ink(sys.argv[1])\n"
+              "b, bb = ink(sys.argv[2])\n"
+              "sx = (bb[2] - bb[0]) / (ba[2] - ba[0]); sy = (bb[3] - bb[1]) / (ba[3] - ba[1])\n"
+              "assert abs(sx / sy - 1) < 0.02, ('proportions', sx, sy)\n"
+              "def near(s, x, y, r):\n"
+              "    return any((x + i, y + j) in s for i in range(-r, r + 1) for j in range(-r, r + 1))\n"
+              "def missing(src, bs, dst, bd, k):\n"
+              "    pts = sorted(src)[::7]\n"
+              "    bad = [p for p in pts if not near(dst, round(bd[0] + (p[0] - bs[0]) * k), round(bd[1] + (p[1] - bs[1]) * k), 3)]\n"
+              "    return len(bad) / len(pts), bad[:5]\n"
+              "m1 = missing(a, ba, b, bb, sx)\n"
+              "m2 = missing(b, bb, a, ba, 1 / sx)\n"
+              "assert m1[0] < 0.01 and m2[0] < 0.01, (m1, m2)\n"
+              "print('ok', len(a), len(b))\n");
+    EXPECT_EQ(run("/usr/bin/python3 '" + t.file("compare.py") + "' '" + t.file("ours.png") + "' '" + t.file("lc.png") + "'", out), 0) << out;
+}
+
+namespace {
+// An R12 drawing of n lines, written directly (quicker than any library).
+void writeManyLines(const std::string& path, int n) {
+    std::string d = "  0\nSECTION\n  2\nENTITIES\n";
+    char buf[160];
+    for (int i = 0; i < n; ++i) {
+        snprintf(buf, sizeof buf, "  0\nLINE\n  8\n0\n 10\n%d\n 20\n%d\n 30\n0\n 11\n%d\n 21\n%d\n 31\n0\n", i, i % 100, i + 3, i % 100 + 4);
+        d += buf;
+    }
+    d += "  0\nENDSEC\n  0\nEOF\n";
+    writeText(path, d);
+}
+// Runs cadhost with standard error on a pseudo-terminal or a pipe; what
+// each of standard output and standard error got.
+int cadhostWithStderr(bool terminal, const std::vector<std::string>& args, std::string& out, std::string& err) {
+    int master = -1, errWrite = -1;
+    int pipeFds[2] = {-1, -1};
+    if (terminal) {
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+        errWrite = slave;
+    } else {
+        if (pipe(pipeFds) != 0) return -1;
+        master = pipeFds[0], errWrite = pipeFds[1];
+    }
+    TempDir t;
+    const std::string outFile = t.file("stdout.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), in = open("/dev/null", O_RDONLY);
+        dup2(in, 0), dup2(o, 1), dup2(errWrite, 2);
+        close(master);
+        std::vector<char*> argv{const_cast<char*>(ZK_CADHOST_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZK_CADHOST_EXE, argv.data());
+        _exit(127);
+    }
+    close(errWrite);
+    err.clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) err.append(buf, (size_t)n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;   // the end (a terminal answers EIO once the child is gone)
+    }
+    close(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    out = readText(outFile);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+}  // namespace
+
+// Work past the wait shows its progress: a bar redrawn in place on a
+// terminal, a line at each tenth otherwise; never on standard output.
+TEST(CadhostProgress, LongWorkShowsABarOnATerminalAndLogLinesElsewhere) {
+    TempDir t;
+    writeManyLines(t.file("many.dxf"), 60000);
+    setenv("ZK_PROGRESS_DELAY", "0", 1);
+    struct Case {
+        bool terminal;
+        const char* target;
+    } cases[] = {{true, "out.dxf"}, {false, "out.dxf"}, {true, "out.png"}, {false, "out.svg"}};
+    for (const Case& c : cases) {
+        std::string out, err;
+        const std::string target = t.file(c.target);
+        ASSERT_EQ(0, cadhostWithStderr(c.terminal, {"--drawing", t.file("many.dxf"), "--save", target}, out, err)) << err;
+        const std::string saving = "saving " + target;
+        EXPECT_EQ(out.find('%'), std::string::npos) << out;
+        if (c.terminal) {
+            // One line, redrawn: carriage returns, the bar, and its end at 100 %.
+            EXPECT_NE(err.find("\r" + saving + " ["), std::string::npos) << err;
+            EXPECT_NE(err.find("] 100% "), std::string::npos) << err;
+            EXPECT_NE(err.find("#####"), std::string::npos) << err;
+            EXPECT_EQ(err.find(saving + ": "), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+            EXPECT_EQ(err.find(" ["), std::string::npos) << err;
+            EXPECT_NE(err.find(saving + ": 100% ("), std::string::npos) << err;
+            // A line at each tenth, in order, each at most once.
+            size_t at = 0;
+            int lines = 0;
+            for (int p = 10; p <= 100; p += 10) {
+                size_t f = err.find(saving + ": " + std::to_string(p) + "% (", at);
+                if (f == std::string::npos) continue;
+                EXPECT_EQ(err.find(saving + ": " + std::to_string(p) + "% (", f + 1), std::string::npos) << p << err;
+                at = f;
+                ++lines;
+            }
+            EXPECT_GE(lines, 2) << err;
+            EXPECT_NE(err.find("opening " + t.file("many.dxf") + ": "), std::string::npos) << err;
+        }
+    }
+    // Quick work within the wait says nothing.
+    unsetenv("ZK_PROGRESS_DELAY");
+    writeManyLines(t.file("few.dxf"), 10);
+    std::string out, err;
+    ASSERT_EQ(0, cadhostWithStderr(false, {"--drawing", t.file("few.dxf"), "--save", t.file("quick.dxf")}, out, err)) << err;
+    EXPECT_EQ(err.find('%'), std::string::npos) << err;
+}
+
+namespace {
+// Darkness of each pixel of a PNG (0 white .. 255 black), laid over white.
+struct Gray {
+    int w = 0, h = 0;
+    std::vector<int> v;
+    int at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0 : v[y * w + x]; }
+};
+Gray grayOf(const std::string& png) {
+    Gray g;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        g.w = cairo_image_surface_get_width(s), g.h = cairo_image_surface_get_height(s);
+        cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, g.w, g.h);
+        cairo_t* cr = cairo_create(argb);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(argb);
+        const unsigned char* d = cairo_image_surface_get_data(argb);
+        int stride = cairo_image_surface_get_stride(argb);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                uint32_t p = *(const uint32_t*)(d + y * stride + x * 4);
+                g.v.push_back(255 - std::min({(int)(p >> 16) & 0xFF, (int)(p >> 8) & 0xFF, (int)p & 0xFF}));
+            }
+        cairo_surface_destroy(argb);
+    }
+    cairo_surface_destroy(s);
+    return g;
+}
+// Clearly inked pixels of a with nothing shaded within reach in b.
+int unmatchedInk(const Gray& a, const Gray& b, int reach) {
+    int n = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (a.at(x, y) < 100) continue;
+            bool found = false;
+            for (int j = -reach; j <= reach && !found; ++j)
+                for (int i = -reach; i <= reach && !found; ++i) found = b.at(x + i, y + j) > 20;
+            if (!found) ++n;
+        }
+    return n;
+}
+}  // namespace
+
+// The SVG is valid XML that another renderer draws as the PNG is drawn, for
+// a drawing of many kinds (curves, fills, texts of both font kinds, blocks,
+// dimensions, meshes, construction lines), lineweights shown.
+TEST(CadhostPictures, SvgIsValidAndDrawsWhatThePngDraws) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, ezdxf\n"
+              "from ezdxf.math import Vec2\n"
+              "doc = ezdxf.new('R2010', setup=True)\n"
+              "doc.header['$LWDISPLAY'] = 1\n"
+              "doc.styles.add('SHX', font='txt.shx')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_line((0, 0), (100, 0), dxfattribs={'lineweight': 50})\n"
+              "msp.add_circle((20, 20), 10, dxfattribs={'color': 1})\n"
+              "msp.add_arc((50, 20), 10, 0, 120, dxfattribs={'color': 2})\n"
+              "msp.add_ellipse((80, 20), major_axis=(12, 0), ratio=0.5, dxfattribs={'color': 3})\n"
+              "msp.add_lwpolyline([(0, 40, 0, 0, 0.5), (20, 40), (20, 50)], format='xyseb', dxfattribs={'color': 4})\n"
+              "msp.add_polyline2d([(30, 40), (40, 50), (50, 40)], dxfattribs={'color': 5})\n"
+              "msp.add_spline([(60, 40), (70, 50), (80, 40), (90, 50)], dxfattribs={'color': 6})\n"
+              "msp.add_text('Txt 123', dxfattribs={'height': 4, 'insert': (0, 60), 'style': 'SHX'})\n"
+              "msp.add_text('TrueType', dxfattribs={'height': 4, 'insert': (40, 60), 'style': 'OpenSans'})\n"
+              "msp.add_mtext('Multi line', dxfattribs={'char_height': 3, 'insert': (70, 65)})\n"
+              "msp.add_solid([(0, 70), (10, 70), (0, 80), (10, 80)], dxfattribs={'color': 1})\n"
+              "h = msp.add_hatch(color=3)\n"
+              "h.paths.add_polyline_path([(20, 70), (30, 70), (30, 80)], is_closed=True)\n"
+              "msp.add_point((40, 75))\n"
+              "msp.add_3dface([(45, 70), (55, 70), (55, 80), (45, 80)])\n"
+              "b = doc.blocks.new('B')\n"
+              "b.add_circle((0, 0), 3)\n"
+              "b.add_line((-3, 0), (3, 0), dxfattribs={'lineweight': -2})\n"
+              "msp.add_blockref('B', (65, 75), dxfattribs={'lineweight': 70})\n"
+              "msp.add_blockref('B', (75, 75), dxfattribs={'xscale': 2, 'rotation': 30})\n"
+              "msp.add_linear_dim(base=(0, -10), p1=(0, 0), p2=(100, 0)).render()\n"
+              "msp.add_leader([(85, 90), (95, 95)])\n"
+              "msp.add_mline([(0, 90), (20, 90), (20, 100)])\n"
+              "mesh = msp.add_mesh()\n"
+              "with mesh.edit_data() as md:\n"
+              "    md.vertices = [(30, 90, 0), (40, 90, 0), (40, 100, 0), (30, 100, 0)]\n"
+              "    md.faces = [(0, 1, 2, 3)]\n"
+              "msp.add_xline((50, 95), (1, 1))\n"
+              "msp.add_ray((60, 90), (1, 0))\n"
+              "msp.add_trace([(70, 90), (75, 90), (70, 92), (75, 92)])\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null",
+                      out),
+              0)
+        << out;
+    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+    const Gray png = grayOf(t.file("out.png"));
+    ASSERT_GT(png.w, 0);
+    ASSERT_EQ(run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -o '" + t.file("svg.png") + "' '" +
+                      t.file("out.svg") + "'",
+                  out),
+              0)
+        << out;
+    const Gray svg = grayOf(t.file("svg.png"));
+    ASSERT_EQ(png.w, svg.w);
+    ASSERT_EQ(png.h, svg.h);
+    int inked = 0;
+    for (int d : png.v) inked += d >= 100;
+    EXPECT_GT(inked, 5000);
+    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
+    EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
 }

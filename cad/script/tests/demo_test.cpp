@@ -151,6 +151,9 @@ TEST_F(Demo, TheDrawingHoldsTheSampleAtTheJigsPointsOnItsLayers) {
   EXPECT_NE(std::string::npos, log.find("欢迎使用ZarnekAutoCAD插件")) << log;
   EXPECT_NE(std::string::npos, log.find("请点放置点 <退出>")) << log;
   EXPECT_NE(std::string::npos, log.find("指定绘制点或[连续绘制(C)]")) << log;
+  // The stroke fonts ship with the suite: no text warns of a missing font.
+  EXPECT_EQ(std::string::npos, log.find("Could not find file")) << log;
+  EXPECT_EQ(std::string::npos, log.find(".shx.")) << log;
 }
 
 TEST_F(Demo, TheSvgRenderedByRsvgInksWhereThePngDoes) {
@@ -204,4 +207,56 @@ TEST_F(Demo, LibreCadPrintsTheDrawingWithInkAlongTheSamplesLines) {
                         << box.bottom;
   // Inside the triangle, away from its sides, the paper is blank.
   EXPECT_FALSE(page.near(px(500), py(300), 2));
+}
+
+// The dimension's text reads in the picture: its box (from ezdxf's reading of
+// the drawing, placed as the picture fits the drawing's extents) is at least
+// a dozen pixels high and holds the ink of its characters.
+TEST_F(Demo, ThePngShowsTheDimensionText) {
+  std::string said;
+  ASSERT_EQ(0, runPython("import ezdxf\n"
+                         "from ezdxf import bbox\n"
+                         "doc = ezdxf.readfile('" + out("demo.dxf") + "')\n"
+                         "msp = doc.modelspace()\n"
+                         "e = bbox.extents(msp, fast=True)\n"
+                         "d = msp.query('DIMENSION')[0]\n"
+                         "texts = [t for t in d.get_geometry_block() if t.dxftype() in ('TEXT', 'MTEXT')]\n"
+                         "t = texts[0]\n"
+                         "h = t.dxf.height if t.dxftype() == 'TEXT' else t.dxf.char_height\n"
+                         "s = t.dxf.text if t.dxftype() == 'TEXT' else t.plain_text()\n"
+                         "if t.dxftype() == 'TEXT':\n"
+                         "    a, hal, val = 0, t.dxf.halign, t.dxf.valign\n"
+                         "    p = t.dxf.align_point if hal or val else t.dxf.insert\n"
+                         "else:\n"
+                         "    a, hal, val, p = t.dxf.attachment_point, 0, 0, t.dxf.insert\n"
+                         "print(e.extmin.x, e.extmin.y, e.extmax.x, e.extmax.y, p.x, p.y, h, len(s), t.dxftype(), a, hal, val)\n",
+                         said))
+      << said;
+  std::istringstream in(said);
+  double x0, y0, x1, y1, px, py, h;
+  int chars = 0;
+  std::string kind;
+  int attach = 0, halign = 0, valign = 0;
+  in >> x0 >> y0 >> x1 >> y1 >> px >> py >> h >> chars >> kind >> attach >> halign >> valign;
+  ASSERT_TRUE(in) << said;
+  const Ink png = readInk(out("demo.png"));
+  ASSERT_GT(png.width, 0);
+  const double scale = 1024 / std::max(x1 - x0, y1 - y0);
+  const double heightPx = h * scale;
+  EXPECT_GE(heightPx, 12) << said;
+  // The box: the characters about 0.8 of the height wide each, around the
+  // insertion point as the text is attached (centred about it when the
+  // attachment or alignment says so; above it when at its baseline or bottom).
+  const double width = chars * h * 0.8;
+  const bool centred = (kind == "MTEXT" && (attach - 1) % 3 == 1) || (kind == "TEXT" && (halign == 1 || halign == 4));
+  const double left = centred ? px - width / 2 : px;
+  const bool middle = (kind == "MTEXT" && (attach - 1) / 3 == 1) || (kind == "TEXT" && valign == 2);
+  const double bottom = middle ? py - h / 2 : (kind == "MTEXT" && attach <= 3) ? py - h : py;
+  const int bx0 = (int)std::floor(16 + (left - x0) * scale) - 1, bx1 = (int)std::ceil(16 + (left + width - x0) * scale) + 1;
+  const int by0 = (int)std::floor(16 + (y1 - (bottom + h)) * scale) - 1, by1 = (int)std::ceil(16 + (y1 - bottom) * scale) + 1;
+  int ink = 0;
+  for (int y = by0; y <= by1; y++)
+    for (int x = bx0; x <= bx1; x++) ink += png.at(x, y) ? 1 : 0;
+  // Four digits in strokes a pixel or two wide ink well over a hundred pixels.
+  EXPECT_GT(ink, 100) << said << " box " << bx0 << "," << by0 << " " << bx1 << "," << by1;
 }

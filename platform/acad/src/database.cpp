@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unistd.h>
+#include <zkprogress.h>
 #include "dbimpl.h"
 #include "dxffiler.h"
 #include "edreact.h"
@@ -620,6 +621,18 @@ static std::string openDrawing(const std::string& path, int& fd, size_t& size) {
 }
 
 // Reads into a fresh database and takes its content only when the whole file read well.
+extern thread_local ZkProgress* zkSaveProgress;
+extern thread_local ZkProgress* zkReadProgress;
+namespace {
+// Points the reader or writer at a progress for the time of one call.
+struct ProgressFor {
+    ZkProgress*& slot;
+    ZkProgress* keep;
+    ProgressFor(ZkProgress*& s, ZkProgress* p) : slot(s), keep(s) { slot = p; }
+    ~ProgressFor() { slot = keep; }
+};
+}  // namespace
+
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, const wchar_t*) {
     m_impl->lastError.clear();
     m_impl->repairs.clear();
@@ -634,7 +647,12 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     AcDbDatabase* tmp = new AcDbDatabase(false, true);
     std::wstring err;
     // The file is read as it is needed: a large drawing is never held whole.
-    Acad::ErrorStatus es = zkReadDxfFile(tmp, fd, size, err);
+    ZkProgress progress(std::wstring(L"opening ") + fileName, (double)size);
+    Acad::ErrorStatus es;
+    {
+        ProgressFor during(zkReadProgress, &progress);
+        es = zkReadDxfFile(tmp, fd, size, err);
+    }
     close(fd);
     if (es != Acad::eOk) {
         delete tmp;
@@ -897,7 +915,12 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bakAndRename,
     }
     std::wstring name = fileName;
     zkFireEditor([&](AcEditorReactor* r) { r->beginSave(this, name.c_str()); });
-    Acad::ErrorStatus es = writeDrawing(this, name.c_str(), bakAndRename, ver);
+    Acad::ErrorStatus es;
+    {
+        ZkProgress progress(L"saving " + name, 0);
+        ProgressFor during(zkSaveProgress, &progress);
+        es = writeDrawing(this, name.c_str(), bakAndRename, ver);
+    }
     if (es == Acad::eOk) zkFireEditor([&](AcEditorReactor* r) { r->saveComplete(this, name.c_str()); });
     else zkFireEditor([&](AcEditorReactor* r) { r->abortSave(this); });
     return es;

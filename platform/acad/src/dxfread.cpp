@@ -17,9 +17,13 @@
 #include <thread>
 #include <unistd.h>
 #include "dxffiler.h"
+#include <zkprogress.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// The progress of the open under way on this thread (set by the database).
+thread_local ZkProgress* zkReadProgress = nullptr;
 
 namespace {
 struct ReadError {
@@ -150,6 +154,7 @@ public:
             if (r == 0) { m_error = "the file changed while it was read"; return false; }
             m_loaded += (size_t)r;
         }
+        if (zkReadProgress) zkReadProgress->Update((double)m_loaded);
         return true;
     }
     // The bytes before `off` are not looked at again: their pages are kept

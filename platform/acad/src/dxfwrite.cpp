@@ -33,6 +33,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <zkprogress.h>
 #include "dbsurf.h"
 #include "dxffiler.h"
 
@@ -151,6 +152,10 @@ inline AcDbObject* liveObject(AcDbObjectId e) {
 // runs). Below this the threads' start and their waits for a processor (on
 // a busy machine) cost more than the formatting they take over.
 std::atomic<size_t> g_aheadFrom{16384};
+}  // namespace
+// The progress of the save under way on this thread (set by the database).
+thread_local ZkProgress* zkSaveProgress = nullptr;
+namespace {
 // Helper threads a list gets; 0: as the machine suits.
 std::atomic<int> g_helpers{0};
 // How long the writer waits for a helper's run, in microseconds; below 0: as
@@ -466,6 +471,12 @@ struct Writer {
         Ahead ahead(this, ids);
         ahead.write();
     }
+    // How far model space's entities are written, for a save that takes long.
+    void progressed(const std::vector<AcDbObjectId>& ids, size_t done, size_t total) {
+        if (!zkSaveProgress || !total) return;
+        auto* ms = zkObjectAs<AcDbBlockTableRecord>(im->modelSpace);
+        if (ms && &ms->entityIds() == &ids) zkSaveProgress->Update((double)done / total);
+    }
     void writeEntities(const std::vector<AcDbObjectId>& ids, size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (AcDbObject* o = liveObject(ids[i])) {
@@ -561,6 +572,7 @@ struct Writer {
                         m_spare.push_back(text);
                     }
                 }
+                m_owner->progressed(m_ids, i + 1, m_count);
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_written = i + 1;

@@ -1,5 +1,8 @@
 #include "ProgressWnd.h"
 
+#include <zkprogress.h>
+#include <zkwin.h>
+
 namespace {
 const int kWidth = 360;
 const int kHeight = 130;
@@ -14,6 +17,19 @@ BOOL CALLBACK FirstEnabled(HWND h, LPARAM l) {
   if (h == s->self || !::IsWindowVisible(h) || !::IsWindowEnabled(h)) return TRUE;
   s->found = h;
   return FALSE;
+}
+
+// The window opened last shows the progress of long work done meanwhile
+// (opening or saving a drawing, a picture), as the terminal does.
+CProgressWnd* g_shown = nullptr;
+void ShowWork(const std::wstring& what, int percent, double seconds, bool) {
+  if (!g_shown || !g_shown->GetSafeHwnd()) return;
+  int lo = 0, hi = 100;
+  g_shown->GetRange(lo, hi);
+  g_shown->SetPos(lo + (hi - lo) * percent / 100);
+  CString text;
+  text.Format(L"%s: %d%% (%.1f s)", what.c_str(), percent, seconds);
+  g_shown->SetText(text);
 }
 
 // The enabled top-level window the user would reach behind a progress window
@@ -42,7 +58,7 @@ CProgressWnd::CProgressWnd(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) : CPro
 }
 
 CProgressWnd::~CProgressWnd() {
-  if (GetSafeHwnd()) DestroyWindow();
+  if (GetSafeHwnd() || g_shown == this) DestroyWindow();
 }
 
 BOOL CProgressWnd::Create(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) {
@@ -61,6 +77,8 @@ BOOL CProgressWnd::Create(CWnd* pParent, LPCTSTR pszTitle, BOOL bSmooth) {
     return FALSE;
   }
   SetRange(m_nLower, m_nUpper, m_nStep);
+  g_shown = this;
+  ZkProgress::SetListener(ShowWork);
   return TRUE;
 }
 
@@ -131,6 +149,10 @@ void CProgressWnd::PeekAndPump(BOOL bCancelOnESCkey) {
 }
 
 BOOL CProgressWnd::DestroyWindow() {
+  if (g_shown == this) {
+    g_shown = nullptr;
+    ZkProgress::SetListener(nullptr);
+  }
   // The parent comes back before the window goes, so focus has somewhere to go.
   if (m_bModal && m_hDisabled && ::IsWindow(m_hDisabled)) ::EnableWindow(m_hDisabled, TRUE);
   m_bModal = FALSE;

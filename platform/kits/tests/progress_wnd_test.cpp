@@ -2,6 +2,9 @@
 
 #include "ProgressWnd.h"
 
+#include <stdlib.h>
+#include <zkprogress.h>
+
 class ProgressWndTest : public ::testing::Test {
  protected:
   CWnd owner;
@@ -131,4 +134,31 @@ TEST_F(ProgressWndTest, CloseBoxCancelsButKeepsTheWindow) {
   wnd.PeekAndPump();
   EXPECT_TRUE(wnd.Cancelled());
   EXPECT_TRUE(wnd.GetSafeHwnd() != nullptr);
+}
+
+// Long work done while a progress window shows (a save, a picture) moves its
+// bar and says how far it is; once the window is gone nothing is told to it.
+TEST_F(ProgressWndTest, ShowsTheFiguresOfLongWork) {
+  setenv("ZK_PROGRESS_DELAY", "0", 1);
+  struct Case {
+    int lo, hi;
+    double share;
+    int pos;
+    const wchar_t* text;
+  } cases[] = {{0, 100, 0.42, 42, L"saving a.dxf: 42%"}, {0, 200, 0.5, 100, L"saving a.dxf: 50%"}, {10, 20, 1.0, 20, L"saving a.dxf: 100%"}};
+  for (const Case& c : cases) {
+    CProgressWnd wnd(&owner, L"执行 Quennit...", FALSE);
+    ASSERT_TRUE(wnd.GoModal(L"Progress", FALSE));
+    wnd.SetRange(c.lo, c.hi, 1);
+    {
+      ZkProgress work(L"saving a.dxf", 0);
+      work.Update(c.share);
+      EXPECT_EQ(c.pos, wnd.GetPos()) << c.share;
+      EXPECT_EQ(0, wnd.GetText().Find(c.text)) << CStringA(wnd.GetText()).GetString();
+      wnd.DestroyWindow();
+      work.Update(0.9);   // no window any more
+    }
+    EXPECT_EQ(nullptr, wnd.GetSafeHwnd());
+  }
+  unsetenv("ZK_PROGRESS_DELAY");
 }

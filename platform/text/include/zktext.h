@@ -94,6 +94,10 @@ ZKTEXT_API Extents MeasureTrueType(const std::wstring& face, const std::wstring&
 ZKTEXT_API bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& text,
                              double x, double y, double height, double widthFactor,
                              double angle);
+// The same text's outline added to the current path of cr (for writers of
+// vector files that draw texts as shapes).
+ZKTEXT_API bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring& text,
+                                 double x, double y, double height, double widthFactor, double angle);
 
 // An SHX font ("AutoCAD-86 shapes 1.0/1.1", "unifont 1.0" or "bigfont
 // 1.0"). Malformed files fail to load; malformed shapes draw nothing.

@@ -425,8 +425,10 @@ Extents MeasureTrueType(const std::wstring& face, const std::wstring& rawText, d
   return e;
 }
 
-bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
-                  double y, double height, double widthFactor, double angle) {
+namespace {
+// Draws the text, or adds its outline to the current path.
+bool PlaceTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x, double y,
+                   double height, double widthFactor, double angle, bool asPath) {
   std::wstring text = ExpandControlCodes(rawText, false);
   if (!cr || text.empty() || !(height > 0) || !std::isfinite(height)) return false;
   if (!(widthFactor > 0) || !std::isfinite(widthFactor)) widthFactor = 1.0;
@@ -441,9 +443,21 @@ bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& raw
   cairo_set_font_size(cr, height / f->capRatio);
   cairo_move_to(cr, 0, 0);
   std::string utf8 = ToUtf8(text);
-  cairo_show_text(cr, utf8.c_str());
+  if (asPath) cairo_text_path(cr, utf8.c_str());
+  else cairo_show_text(cr, utf8.c_str());
   cairo_restore(cr);
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+bool DrawTrueType(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
+                  double y, double height, double widthFactor, double angle) {
+  return PlaceTrueType(cr, face, rawText, x, y, height, widthFactor, angle, false);
+}
+
+bool TrueTypeTextPath(cairo_t* cr, const std::wstring& face, const std::wstring& rawText, double x,
+                      double y, double height, double widthFactor, double angle) {
+  return PlaceTrueType(cr, face, rawText, x, y, height, widthFactor, angle, true);
 }
 
 }  // namespace zktext

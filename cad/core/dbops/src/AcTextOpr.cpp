@@ -10,12 +10,25 @@
 #include "acgi.h"
 #include "dbsymtb.h"
 
+#include <set>
+#include <string>
+
 namespace {
 using entadd::orWorking;
 
 bool found(const wchar_t* file) {
   ACHAR path[1024];
   return acedFindFile(file, path) == RTNORM;
+}
+
+// Texts whose big font is missing are drawn with the CJK face: said once a
+// run for each such font, not for every style or text that names it.
+void BigFontMissing(const CString& name) {
+  static std::set<std::wstring> said;
+  CString key = name;
+  key.MakeLower();
+  if (!said.insert(std::wstring((LPCWSTR)key)).second) return;
+  acutPrintf(L"Big font %s not found; its characters are drawn with the CJK face.\n", (LPCWSTR)name);
 }
 
 template <class AddOne>
@@ -85,7 +98,7 @@ AcDbObjectId CAcTextOpr::AddTextStyle(const wchar_t* name, const wchar_t* font, 
       if (found(bigText))
         rec->setBigFontFileName(bigText);
       else
-        acutPrintf(L"Could not find file %s.\n", (LPCWSTR)bigText);
+        BigFontMissing(bigText);
     }
   } else {
     rec->setFileName(L"");  // the face alone names the font

@@ -1,6 +1,7 @@
 #include "PravikGlobeInfo.h"
 
 #include <acdocman.h>
+#include <acedads.h>
 #include <dbapserv.h>
 #include <rxmfcapi.h>
 #include <shellapi.h>
@@ -8,6 +9,7 @@
 #include <zkwin.h>
 
 #include <ctime>
+#include <vector>
 
 #include "AcComOpr.h"
 #include "AcDwgSet.h"
@@ -25,6 +27,21 @@
 #include "WndOpr.h"
 
 namespace {
+// The suite's stroke fonts are found as CAD's own: their folder joins the
+// support path (once), so text styles naming them and pictures find them.
+void AddShxFontsToSupportPath() {
+  CString folder = STDGlobeInfo()->GetShxsPath();
+  folder.TrimRight(L"\\/");
+  if (folder.IsEmpty() || GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return;
+  std::vector<ACHAR> buf(32768);
+  CString path = acedGetEnv(L"ACAD", buf.data(), buf.size()) == RTNORM ? CString(buf.data()) : CString();
+  CString lower = L";" + path + L";", wanted = L";" + folder + L";";
+  lower.MakeLower();
+  wanted.MakeLower();
+  if (lower.Find(wanted) >= 0) return;
+  if (!path.IsEmpty() && path.Right(1) != L";") path += L";";
+  acedSetEnv(L"ACAD", path + folder);
+}
 
 const wchar_t* const kOpenFile = L"ZK_OPEN_X_FILE";
 const wchar_t* const kSection = L"PravikGlobeInfo";
@@ -159,6 +176,7 @@ void CPravikGlobeInfo::Init() {
   JLayer layer(L"尺寸标注", L"尺寸标注", 3, L"Continuous");
   layer.m_sLineTypeFile = L"acadiso.lin";
   frame->m_arrSysLayer.Add(layer);
+  AddShxFontsToSupportPath();
   JFont font(L"尺寸标注", L"尺寸标注", L"Txt.shx", 2.5, 0.7);
   font.m_sBigFont = L"hztxt.shx";
   frame->m_arrSysFont.Add(font);

@@ -1,0 +1,140 @@
+// SVG and PNG of the 53 MB drawing (1 M lines, as the DXF benchmark makes
+// it), read from its file first; the time is the picture's alone (the open
+// is not counted). Goals: SVG within 0.6 s and the process's peak resident
+// memory within 250 MB; PNG within 0.5 s. Counters: MB of the file written,
+// peak_MB of the process (the drawing included) and picture_MB, what the
+// picture added to the peak; cadhost_s and cadhost_peak_MB, the whole of a
+// cadhost run that opens the file and writes the picture, in a process of
+// its own.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "arxHeaders.h"
+#include "render.h"
+
+namespace {
+const int kBigLines = 1000000;
+
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char tmpl[] = "/tmp/zk-bench-picture-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempFolder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
+};
+
+double statusMB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, strlen(key), key) == 0) return atof(line.c_str() + strlen(key)) / 1024;
+    return 0;
+}
+// Starts the peak over from what is resident now.
+void resetPeak() {
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+// The drawing, saved once and read back as cadhost opens it.
+struct BigDrawing {
+    TempFolder dir;
+    std::unique_ptr<AcDbDatabase> db;
+    std::string error;
+    BigDrawing() {
+        std::string file = dir.path + "/big.dxf";
+        {
+            auto made = std::make_unique<AcDbDatabase>(true, true);
+            AcDbBlockTableRecord* ms = nullptr;
+            acdbOpenObject(ms, made->modelSpaceId(), AcDb::kForWrite);
+            for (int i = 0; i < kBigLines; ++i) {
+                auto* l = new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
+                ms->appendAcDbEntity(l);
+                l->close();
+            }
+            ms->close();
+            std::wstring w(file.begin(), file.end());
+            if (made->saveAs(w.c_str()) != Acad::eOk) error = "cannot save the drawing";
+        }
+        db = std::make_unique<AcDbDatabase>(false, true);
+        std::wstring w(file.begin(), file.end());
+        if (error.empty() && db->readDwgFile(w.c_str()) != Acad::eOk) error = "cannot read the drawing";
+    }
+};
+BigDrawing& big() {
+    static BigDrawing d;
+    return d;
+}
+
+void picture(benchmark::State& state, const char* ext) {
+    BigDrawing& d = big();
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    const std::string out = d.dir.path + "/big" + ext;
+    double before = statusMB("VmRSS:"), peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        before = statusMB("VmRSS:");
+        auto a = std::chrono::steady_clock::now();
+        std::string err;
+        if (!cadhostRenderModelSpace(d.db.get(), out, err)) state.SkipWithError(err.c_str());
+        auto b = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(b - a).count());
+        peak = std::max(peak, statusMB("VmHWM:"));
+    }
+    struct stat st;
+    state.counters["MB"] = stat(out.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
+    state.counters["peak_MB"] = peak;
+    state.counters["picture_MB"] = peak - before;
+    double secs = 0, cadhostPeak = 0, openSecs = 0, openPeak = 0;
+    const std::string dxf = d.dir.path + "/big.dxf";
+    if (cadhostRun(dxf, out, secs, cadhostPeak) && cadhostRun(dxf, d.dir.path + "/again.dxf", openSecs, openPeak)) {
+        state.counters["cadhost_s"] = secs;
+        state.counters["cadhost_peak_MB"] = cadhostPeak;
+        // The same open saved as DXF instead, for what the open costs.
+        state.counters["cadhost_dxf_s"] = openSecs;
+        state.counters["cadhost_dxf_peak_MB"] = openPeak;
+    }
+}
+// cadhost opening the drawing and saving the picture: seconds and peak MB.
+bool cadhostRun(const std::string& dxf, const std::string& out, double& secs, double& peakMB) {
+    auto a = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1);
+        execl(ZK_CADHOST_EXE, "cadhost", "--drawing", dxf.c_str(), "--save", out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru;
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    peakMB = ru.ru_maxrss / 1024.0;
+    return true;
+}
+
+void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg"); }
+BENCHMARK(BM_Svg53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Png53MB(benchmark::State& state) { picture(state, ".png"); }
+BENCHMARK(BM_Png53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace
+
+BENCHMARK_MAIN();
