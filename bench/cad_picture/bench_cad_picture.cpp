@@ -80,6 +80,25 @@ BigDrawing& big() {
     return d;
 }
 
+// cadhost opening the drawing and saving the picture: seconds and peak MB.
+bool cadhostRun(const std::string& dxf, const std::string& out, double& secs, double& peakMB) {
+    auto a = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0), dup2(null, 1);
+        execl(ZK_CADHOST_EXE, "cadhost", "--drawing", dxf.c_str(), "--save", out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru;
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    peakMB = ru.ru_maxrss / 1024.0;
+    return true;
+}
+
 void picture(benchmark::State& state, const char* ext) {
     BigDrawing& d = big();
     if (!d.error.empty()) {
@@ -112,25 +131,6 @@ void picture(benchmark::State& state, const char* ext) {
         state.counters["cadhost_dxf_peak_MB"] = openPeak;
     }
 }
-// cadhost opening the drawing and saving the picture: seconds and peak MB.
-bool cadhostRun(const std::string& dxf, const std::string& out, double& secs, double& peakMB) {
-    auto a = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0), dup2(null, 1);
-        execl(ZK_CADHOST_EXE, "cadhost", "--drawing", dxf.c_str(), "--save", out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru;
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-    peakMB = ru.ru_maxrss / 1024.0;
-    return true;
-}
-
 void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg"); }
 BENCHMARK(BM_Svg53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Png53MB(benchmark::State& state) { picture(state, ".png"); }
