@@ -278,7 +278,7 @@ int ImageSetup::ESerialize(CArchive& ar) {
     ser(t.m_sText);
     ser(t.m_nFlag1);
     ser(t.m_nFlag2);
-    ser(t.m_dValue);
+    Ser(ar, t.m_dValue);
     ser(t.m_sDwgPath);
     ser(t.m_sHandle);
     ser(t.m_sLayer);

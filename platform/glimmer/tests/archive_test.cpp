@@ -354,6 +354,7 @@ TEST(Archive, NonFiniteNumbersAreRefused) {
        loadImages},
       {"fill ratio", setup([](ImageSetup& s, double v) { s.m_dFillRatio = v; }), loadSetup},
       {"picture scale", setup([](ImageSetup& s, double v) { s.m_dScale = v; }), loadSetup},
+      {"picture value", setup([](ImageSetup& s, double v) { s.m_dValue = v; }), loadSetup},
       {"point", [](double v) {
          JPoint3d p(1, v, 2);
          return StoreBytes([&](CArchive& ar) { p.ESerialize(ar); });
