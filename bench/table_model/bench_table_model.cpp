@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -86,5 +87,35 @@ void BM_PickTable(benchmark::State& state) {
 BENCHMARK(BM_PickTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Delimited text of `cells` cells: one line of separators, or a square.
+void LoadTxt(benchmark::State& state, bool oneLine) {
+  TempFolder dir;
+  const CString path = dir.File("t.txt");
+  const long long cells = state.range(0);
+  std::string text;
+  if (oneLine) {
+    text.assign((size_t)cells - 1, '\t');
+  } else {
+    long long side = 1;
+    while (side * side < cells) side++;
+    std::string line;
+    for (long long c = 0; c < side; c++) line += c ? "\t零件" : "零件";
+    for (long long r = 0; r < side; r++) text += line + "\r\n";
+  }
+  FILE* f = fopen(CStringA(path).GetString(), "wb");
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  for (auto _ : state) {
+    CTableParam t;
+    if (!t.LoadTxtFile(path, L"\t")) state.SkipWithError("load failed");
+  }
+  state.SetComplexityN(cells);
+  state.counters["cells"] = (double)cells;
+}
+void BM_LoadTxtFileOneLine(benchmark::State& state) { LoadTxt(state, true); }
+void BM_LoadTxtFileSquare(benchmark::State& state) { LoadTxt(state, false); }
+BENCHMARK(BM_LoadTxtFileOneLine)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadTxtFileSquare)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

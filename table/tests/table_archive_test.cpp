@@ -444,22 +444,28 @@ struct TableRun {
 }  // namespace
 
 TEST(TableArchive, FillerCellsCountAgainstTheWholeFile) {
-  // A table may ask for cells it does not store, in proportion to its size.
+  // A table may ask for some cells it does not store.
   CTableParam one;
   ASSERT_EQ(1, LoadBytes(one, FillerTable(40, 40)));
   EXPECT_EQ(40, one[39].GetSize());
   // 256 x 256 from a table of 124 bytes is refused.
   EXPECT_EQ(0, LoadBytes(one, FillerTable(256, 256)));
   EXPECT_EQ(0, one.GetSize());
-  // Twenty tables of 50 x 50 in 2.5 kB: the read stops at the first table
-  // beyond the whole file's allowance.
-  Fixture f;
-  for (int i = 0; i < 20; i++) f.raw(FillerTable(50, 50));
-  TableRun run;
-  run.count = 20;
-  EXPECT_EQ(0, LoadBytes(run, f.b));
-  EXPECT_GE(run.read, 1);
-  EXPECT_LT(run.read, 20);
+  // Forty tables of 50 x 50 (104,000 filler cells, heights and widths): the
+  // read stops at the first table beyond the archive's fixed allowance of
+  // 65,536 such items, and a file made larger by stored tables in front
+  // gains no allowance from its size.
+  CTableParam padded = RichTable();
+  const Bytes padding = StoreBytes(padded);
+  for (int tables : {0, 200}) {
+    Fixture f;
+    for (int i = 0; i < tables; i++) f.raw(padding);
+    for (int i = 0; i < 40; i++) f.raw(FillerTable(50, 50));
+    TableRun run;
+    run.count = tables + 40;
+    EXPECT_EQ(0, LoadBytes(run, f.b)) << tables;
+    EXPECT_EQ(tables + 25, run.read) << tables;
+  }
   // Tables that store their cells pass however many there are.
   Fixture g;
   CTableParam rich = RichTable();

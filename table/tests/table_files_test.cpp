@@ -2,6 +2,8 @@
 // hand-made byte fixtures, round trips, hostile files and folder lookups.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <windows.h>
 #include <zkwin.h>
 
@@ -447,11 +449,63 @@ TEST(TableText, UnreadableAndUnwritable) {
   t.nRow = 2;
   t.nCol = 2;
   t.ReviseParam();
+  t[1][1].sText = L"kept";
   EXPECT_EQ(0, t.SaveTxtFile(dir.File("no/such/t.txt"), L"\t"));
   EXPECT_EQ(0u, dir.Count());
-  EXPECT_EQ(1, t.LoadTxtFile(dir.File("absent.txt"), L"\t"));
-  EXPECT_EQ(0, t.nRow);
-  EXPECT_EQ(0, t.GetSize());
+  // A file that cannot be opened or read answers 0 and leaves the table as it was.
+  std::filesystem::create_directory(dir.Path() + "/folder.txt");
+  for (const char* bad : {"absent.txt", "folder.txt", "no/such/t.txt"}) {
+    EXPECT_EQ(0, t.LoadTxtFile(dir.File(bad), L"\t")) << bad;
+    EXPECT_EQ(2, t.nRow) << bad;
+    EXPECT_EQ(2, t.nCol) << bad;
+    ASSERT_EQ(2, t.GetSize()) << bad;
+    EXPECT_EQ(L"kept", t[1][1].sText) << bad;
+  }
+}
+
+// A text file asking for more rows or cells than any table read from outside
+// may hold (2^20 cells, 2^20 lines) is refused before a cell is made, and the
+// table stays as it was; up to the bound, rows of any width are read whole.
+TEST(TableText, MoreCellsOrLinesThanATableMayHoldAreRefused) {
+  const size_t bound = size_t(1) << 20;
+  struct Case {
+    const char* what;
+    std::string text;
+    const wchar_t* sep;
+    int loaded;
+    size_t widest;
+  } cases[] = {
+      {"one line of separators past the bound", std::string(bound, '\t'), L"\t", 0, 0},
+      {"two-character separators past the bound", std::string(bound * 2, '|'), L"||", 0, 0},
+      {"cells past the bound over many lines", [&] {
+         std::string line(1023, ',');
+         std::string all;
+         for (size_t i = 0; i <= bound / 1024; i++) all += line + "\r\n";
+         return all;
+       }(), L",", 0, 0},
+      {"empty lines past the bound", std::string(bound + 1, '\n'), L"\t", 0, 0},
+      {"a wide line within the bound", std::string(99999, '\t') + "end", L"\t", 1, 100000},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("in.txt", c.text);
+    CTableParam t;
+    t.nRow = 1;
+    t.nCol = 1;
+    t.ReviseParam();
+    t[0][0].sText = L"kept";
+    EXPECT_EQ(c.loaded, t.LoadTxtFile(dir.File("in.txt"), c.sep)) << c.what;
+    if (!c.loaded) {
+      ASSERT_EQ(1, t.GetSize()) << c.what;
+      EXPECT_EQ(L"kept", t[0][0].sText) << c.what;
+      continue;
+    }
+    ASSERT_EQ(1, t.GetSize()) << c.what;
+    EXPECT_EQ((INT_PTR)c.widest, t[0].GetSize()) << c.what;
+    EXPECT_EQ((int)c.widest, t.nCol) << c.what;
+    EXPECT_EQ(L"end", t[0][t[0].GetSize() - 1].sText) << c.what;
+    EXPECT_EQ(L"", t[0][0].sText) << c.what;
+  }
 }
 
 // --- header template lookups ----------------------------------------------------------

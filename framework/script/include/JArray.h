@@ -29,6 +29,22 @@ struct JArrayReadLimit {
   static const int value = 0x7FFFFFFF;
 };
 
+// Reads count elements into the end of arr, each in place (no copy of a
+// read element, the array doubling as it grows), until one fails; the
+// failed one is dropped.
+template <class A, class F>
+void ZkReadElements(A& arr, int count, F read) {
+  for (int i = 0; i < count; i++) {
+    const INT_PTR at = arr.GetSize();
+    arr.SetSize(at + 1, at < 4 ? 4 : at);
+    if (!read(arr.ElementAt(at))) {
+      arr.SetSize(at);
+      break;
+    }
+  }
+  arr.SetSize(arr.GetSize(), 0);
+}
+
 template <class T>
 class JArray : public CArray<T, const T&> {
  public:
@@ -79,15 +95,12 @@ class JArray : public CArray<T, const T&> {
     int count = 0;
     ar >> count;
     if (count > JArrayReadLimit<T>::value) return 0;
-    // Every element takes bytes of the archive, so a huge count ends in its
-    // end-of-file error, not in memory.
-    for (int i = 0; i < count; i++) {
-      ar.ZkCharge(1);  // the whole file's allowance of items
-      T element;
-      if (!element.ESerialize(ar)) return 0;
-      this->Add(element);
-    }
-    return 1;
+    // Every element starts with its int version: a count the bytes left
+    // cannot hold ends in the archive's end-of-file error before anything
+    // is made.
+    if (count > 0) ar.ZkCheckCount((ULONGLONG)count, 4);
+    ZkReadElements(*this, count, [&](T& element) { return element.ESerialize(ar); });
+    return this->GetSize() == (count > 0 ? count : 0) ? 1 : 0;
   }
 
   // 1 read (also when the body flag says nothing follows), 0 when the file

@@ -327,12 +327,11 @@ int JVariableArray::ESerialize(CArchive& ar) {
   RemoveAll();
   int count = 0;
   ar >> count;
-  for (int i = 0; i < count; i++) {
-    ar.ZkCharge(1);  // the whole file's allowance of items
-    JVariable v;
-    if (!v.ESerialize(ar)) return 0;
-    Add(v);
-  }
+  // Each variable starts with its int version: a count the bytes left
+  // cannot hold is refused before anything is made.
+  if (count > 0) ar.ZkCheckCount((ULONGLONG)count, 4);
+  ZkReadElements(*this, count, [&](JVariable& v) { return v.ESerialize(ar); });
+  if (count > 0 && GetSize() != count) return 0;
   if (version >= 1 && !m_cDefault.ESerialize(ar)) return 0;
   if (version >= 2) {
     ar >> m_bBindFile >> m_sBindPath >> m_nOption;

@@ -118,7 +118,50 @@ Bytes NestedVariable(int depth) {
   return inner;
 }
 
+// A script of n variables whose tables store no cell but each ask for
+// 50 x 50 (2,600 filler cells, heights and widths), behind `padding` code
+// lines that only make the file larger.
+JScript FillerScript(int n, int padding, bool storeCells = false) {
+  JScript s;
+  JAction a;
+  for (int i = 0; i < padding; i++) a.m_aCode.Add(L"Line(0,0,1,1); // a line that makes the file larger");
+  s.m_aAction.Add(a);
+  for (int i = 0; i < n; i++) {
+    JVariable v;
+    v.m_sName = L"v";
+    v.m_cTable.nRow = 50;
+    v.m_cTable.nCol = 50;
+    if (storeCells) v.m_cTable.ReviseParam();
+    s.m_aVariable.Add(v);
+  }
+  return s;
+}
+
 }  // namespace
+
+// What no bytes of the file stand for is refused past one fixed allowance
+// (65,536 filler cells, heights and widths), however large the file: a
+// larger file brings no larger allowance. Tables that store their cells
+// are read however many there are.
+TEST(ScriptHostileTest, FillerTablesAreRefusedHoweverLargeTheFile) {
+  struct Case {
+    int variables, padding;
+    bool stored;
+    int read;
+  } cases[] = {
+      {25, 0, false, 1},    {26, 0, false, 0},    {300, 0, false, 0},     {3000, 0, false, 0},
+      {25, 20000, false, 1}, {26, 20000, false, 0}, {3000, 20000, false, 0}, {30, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    const Bytes plain = PlainForm(FillerScript(c.variables, c.padding, c.stored));
+    const Bytes archive(plain.begin() + 44, plain.end());
+    EXPECT_EQ(c.read, ReadScript(archive)) << c.variables << " " << c.padding;
+  }
+  // The same through the hex text form a drawing keeps.
+  JScript s;
+  EXPECT_EQ(0, s.ReadString(HexOf(PlainForm(FillerScript(3000, 20000)))));
+  EXPECT_EQ(0, s.m_aVariable.GetSize());
+}
 
 TEST(ScriptHostileTest, EveryTruncationIsRefused) {
   const Bytes plain = PlainForm(RichScript());

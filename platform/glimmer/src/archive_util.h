@@ -27,12 +27,12 @@ int Guard(F f) {
   }
 }
 
-// A count is charged to the archive's allowance (CArchive::ZkCharge), so
-// all the lists of one file together stay in proportion to its size.
-inline bool ReadCount(CArchive& ar, int& n) {
+// A count must fit in the bytes left, each element taking at least
+// minBytes, before anything is made for it.
+inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes = 1) {
   ar >> n;
   if (n < 0 || n > kMaxCount) return false;
-  ar.ZkCharge((ULONGLONG)n);
+  ar.ZkCheckCount((ULONGLONG)n, minBytes);
   return true;
 }
 
@@ -68,7 +68,7 @@ bool SerializeDoubles(CArchive& ar, A& a) {
     return true;
   }
   int n;
-  if (!ReadCount(ar, n)) return false;
+  if (!ReadCount(ar, n, sizeof(double))) return false;
   a.RemoveAll();
   for (int i = 0; i < n; ++i) {
     double d;

@@ -63,11 +63,14 @@ class MFC_API CArchive {
   void ZkCheckAvailable(ULONGLONG nBytes);
   // Bytes left in the buffer and the file; ~0 when the file cannot tell.
   ULONGLONG ZkBytesLeft();
-  // Readers charge what they make from the data (cells, rows, nested
-  // items, filler beyond what was stored). One archive may make 4096 plus
-  // 16 per byte of its source, so a small file cannot demand millions of
-  // things; beyond that this throws badIndex.
+  // Readers charge what they make beyond what the bytes hold (the filler
+  // cells, heights and widths a table asks for beyond what it stored). One
+  // archive may make 65536 such items, however large it is; beyond that
+  // this throws badIndex.
   void ZkCharge(ULONGLONG nItems);
+  // A stored count of elements each at least nMinBytes long: throws
+  // endOfFile unless the bytes left can hold them, before anything is made.
+  void ZkCheckCount(ULONGLONG nCount, ULONGLONG nMinBytes);
   // Reads a double that must be a finite number (a size, a ratio, a
   // coordinate); NaN or an infinity throws badIndex.
   void ZkReadFinite(double& d);

@@ -15,7 +15,6 @@ struct CArchive::ZkMaps {
   std::unordered_map<const CRuntimeClass*, UINT> schemas;  // loaded class -> stored schema
   int depth = 0;                                           // objects being loaded inside each other
   ULONGLONG made = 0;                                      // charged by readers (ZkCharge)
-  ULONGLONG allowance = 0;                                 // fixed at the first charge
 };
 
 namespace {
@@ -23,10 +22,10 @@ const UINT kChunk = 64 * 1024;
 // Objects loaded inside one another; a stored graph never nests this deep,
 // a hostile one would otherwise exhaust the stack.
 const int kMaxObjectDepth = 2000;
-// What the readers of one archive may make (ZkCharge): a little for any
-// file, then in proportion to its size.
-const ULONGLONG kBaseAllowance = 4096;
-const ULONGLONG kAllowancePerByte = 16;
+// What the readers of one archive may make beyond what its bytes hold
+// (ZkCharge). Fixed: a larger file brings no larger allowance, so such
+// items never grow with the file.
+const ULONGLONG kAllowance = 1 << 16;
 }
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
@@ -208,20 +207,16 @@ void CArchive::ZkCheckAvailable(ULONGLONG nBytes) {
 
 void CArchive::ZkCharge(ULONGLONG nItems) {
   ZkMaps& m = *m_pMaps;
-  if (m.allowance == 0) {
-    ULONGLONG size = 0;
-    try {
-      size = m_pFile != NULL ? m_pFile->GetLength() : (ULONGLONG)(m_lpBufMax - m_lpBufStart);
-    } catch (CException* e) {
-      e->Delete();
-      size = (ULONGLONG)(m_lpBufMax - m_lpBufStart);
-    }
-    if (size > (1ULL << 40)) size = 1ULL << 40;
-    m.allowance = kBaseAllowance + size * kAllowancePerByte;
-  }
-  if (nItems > m.allowance - m.made)
+  if (nItems > kAllowance - m.made)
     AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName.GetString());
   m.made += nItems;
+}
+
+void CArchive::ZkCheckCount(ULONGLONG nCount, ULONGLONG nMinBytes) {
+  if (nCount == 0) return;
+  if (nMinBytes == 0) nMinBytes = 1;
+  if (nCount > ZkBytesLeft() / nMinBytes)
+    AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName.GetString());
 }
 
 void CArchive::ZkReadFinite(double& d) {

@@ -7,6 +7,12 @@
 
 namespace gorsel {
 
+// The most rows or columns a table read from outside may ask for.
+const int kMaxCount = 1 << 24;
+// The most cells (and, for text, lines) a table read from outside (an
+// archive or a text file) may hold: about 800 MB of cells.
+const long long kMaxCells = 1 << 20;
+
 // Runs f; an MFC exception (end of file, bad index, memory) or an
 // allocation failure inside becomes 0.
 template <class F>
@@ -27,9 +33,7 @@ inline bool ReadCount(CArchive& ar, int& n, unsigned minBytes) {
   ar >> n;
   if (n < 0) return false;
   const ULONGLONG left = ar.ZkBytesLeft();
-  if ((ULONGLONG)n * minBytes > left) return false;
-  ar.ZkCharge((ULONGLONG)n);  // the whole file's allowance
-  return true;
+  return (ULONGLONG)n * minBytes <= left;
 }
 
 // Writes an element count then each element's own form.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "ArchiveGuard.h"
 #include "TableParam.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // the cells it brought: a few counts in a hostile archive must not make
 // millions of cells.
 const long long kMaxFillerCells = 1 << 16;
-const int kMaxCount = 1 << 24;
+using gorsel::kMaxCount;
 
 bool HeldCell(const CTableParam& t, int r, int c) {
   return r >= 0 && c >= 0 && r < t.GetSize() && c < t.GetAt(r).GetSize();
@@ -90,6 +91,7 @@ int CTableParam::NormaliseRead() {
   long long held = 0;
   for (INT_PTR r = 0; r < GetSize(); r++) held += GetAt(r).GetSize();
   if ((long long)nRow * nCol > held + kMaxFillerCells) return 0;
+  if ((long long)nRow * nCol > gorsel::kMaxCells || held > gorsel::kMaxCells) return 0;
   if (nRow > GetSize() + kMaxFillerCells || nCol > GetMaxCol() + kMaxFillerCells) return 0;
   const JRect rect = rcRect;
   ReviseParam();

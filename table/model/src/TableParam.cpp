@@ -611,7 +611,8 @@ int CTableParam::ESerialize(CArchive& ar) {
     if (!arHorUnion.ESerialize(ar) || !arVerUnion.ESerialize(ar)) return false;
     CStringOpr::ESerialize(ar, arByte);
     // Normalising makes the cells, heights and widths asked for beyond
-    // what was stored; they count against the file's allowance.
+    // what was stored: no bytes stand for them, so they count against the
+    // archive's fixed allowance.
     ar.ZkCharge(MadeOnNormalising(*this));
     return true;
   });
