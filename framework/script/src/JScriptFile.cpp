@@ -82,10 +82,13 @@ int ZkScriptReadWhole(const CString& path, CByteArray& bytes) {
     }
     if (got == 0) break;
     const INT_PTR at = bytes.GetSize();
-    bytes.SetSize(at + got);
+    // Room doubles: growing by each block would copy the whole file again
+    // for every block read.
+    bytes.SetSize(at + got, at > 65536 ? at : 65536);
     memcpy(bytes.GetData() + at, block, got);
   }
   CloseHandle(h);
+  bytes.SetSize(bytes.GetSize(), 0);
   return ok ? 1 : 0;
 }
 

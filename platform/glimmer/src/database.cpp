@@ -293,10 +293,11 @@ int ImageSetup::ESerialize(CArchive& ar) {
         UINT k = (UINT)(n < (int)sizeof buf ? n : (int)sizeof buf);
         ar.EnsureRead(buf, k);
         INT_PTR at = t.m_aBytes.GetSize();
-        t.m_aBytes.SetSize(at + k);
+        t.m_aBytes.SetSize(at + k, at > 4096 ? at : 4096);  // room doubles: no copy of the whole per slice
         memcpy(t.m_aBytes.GetData() + at, buf, k);
         n -= (int)k;
       }
+      t.m_aBytes.SetSize(t.m_aBytes.GetSize(), 0);
       *this = t;
     }
     return true;

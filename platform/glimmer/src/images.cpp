@@ -186,10 +186,11 @@ static void SerBytes(CArchive& ar, CByteArray& a) {
     UINT k = (UINT)std::min(n, (int)sizeof buf);
     ar.EnsureRead(buf, k);
     INT_PTR at = a.GetSize();
-    a.SetSize(at + k);
+    a.SetSize(at + k, at > 4096 ? at : 4096);  // room doubles: no copy of the whole per slice
     memcpy(a.GetData() + at, buf, k);
     n -= (int)k;
   }
+  a.SetSize(a.GetSize(), 0);
 }
 
 // ---- JImage -------------------------------------------------------------------
