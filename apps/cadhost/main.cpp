@@ -31,7 +31,11 @@
 // loads; an empty name changes nothing, an unknown one is reported and the
 // current profile stays.
 //
-// Exit codes: 0 done; 1 a command failed or the input ended inside a prompt;
+// A line of input longer than 1 MB is refused with its number and ends the
+// input there.
+//
+// Exit codes: 0 done; 1 a command failed, the input ended inside a prompt or
+// held a line longer than 1 MB;
 // 2 bad arguments, a drawing that cannot be read, no automation socket or a
 // failed save.
 #include <cstdio>
@@ -104,11 +108,22 @@ public:
     // automation side served something while no line was there yet.
     int next(std::wstring& line, bool stopOnAutomation) {
         for (;;) {
-            if (g_stopSignal) return 0;
-            size_t nl = m_buf.find('\n');
+            if (g_stopSignal || m_refused) return 0;
+            // Only bytes not looked at before are searched: a long line costs one pass.
+            size_t nl = m_buf.find('\n', m_scanned);
+            m_scanned = nl == std::string::npos ? m_buf.size() : nl;
+            if ((nl == std::string::npos ? m_buf.size() : nl) > kMaxLineBytes) {
+                // Refused before it is kept or decoded; the rest of it is never read.
+                m_refused = m_lineNo + 1;
+                m_buf.clear();
+                fprintf(stderr, "\ncadhost: line %zu of the input is longer than 1 MB; refused, the input ends there\n", m_refused);
+                return 0;
+            }
             if (nl != std::string::npos || (m_eof && !m_buf.empty())) {
                 std::string raw = m_buf.substr(0, nl);
                 m_buf.erase(0, nl == std::string::npos ? m_buf.size() : nl + 1);
+                m_scanned = 0;
+                ++m_lineNo;
                 if (m_first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
                 m_first = false;
                 line = fromUtf8(raw);
@@ -154,6 +169,7 @@ public:
             if (nl == std::string::npos) break;
             if (isEscapeLine(m_buf.substr(b, nl - b))) {
                 m_buf.erase(b, nl + 1 - b);
+                if (m_scanned > b) m_scanned = b;   // what follows moved up
                 return true;
             }
             b = nl + 1;
@@ -161,9 +177,18 @@ public:
         return false;
     }
 
+    // The number of a line refused for its length (0: none); the input ends there.
+    size_t refusedLine() const { return m_refused; }
+
+    // Longer lines of typed input are refused: no command or answer is that long.
+    static const size_t kMaxLineBytes = 1 << 20;
+
 private:
     int m_fd;
     std::string m_buf;
+    size_t m_scanned = 0;    // bytes of m_buf known to hold no line break
+    size_t m_lineNo = 0;     // lines read so far
+    size_t m_refused = 0;
     bool m_eof = false;
     bool m_first = true;
 };
@@ -223,7 +248,8 @@ const char kUsage[] =
     "  --script-timeout SECONDS  a script run taking longer is cancelled (\"Error: time limit of SECONDS s\")\n"
     "  /p PROFILE      make that profile of the registry store the current one\n"
     "  --help          show this text;  --version  show the suite's version\n"
-    "exit codes: 0 done; 1 a command failed or the input ended inside a prompt or dialog;\n"
+    "exit codes: 0 done; 1 a command failed, the input ended inside a prompt or dialog\n"
+    "            or held a line longer than 1 MB;\n"
     "            2 bad arguments, an unreadable drawing or script, no automation socket, a failed save\n";
 int usage(const char* msg) {
     if (msg) fprintf(stderr, "cadhost: %s\n", msg);
@@ -457,7 +483,7 @@ int main(int argc, char** argv) {
         acutPrintf(L"\nCommand: ");
         std::wstring line;
         g_atIdle = true;
-        bool got = acedReadInputLine(line);
+        bool got = acedReadCommandInput(line);
         g_atIdle = false;
         if (!got) {
             acutPrintf(L"\n");
@@ -483,6 +509,7 @@ int main(int argc, char** argv) {
         acrxDynamicLinker->unloadAll();
         return 1;
     }
+    if (source.refusedLine()) code = 1;
     if (code == 0 && g_dialogStarved) {
         fprintf(stderr, "\ncadhost: input ended inside a dialog or message box.\n");
         code = 1;

@@ -128,6 +128,11 @@ ACAD_API void acedSetInputReader(std::function<bool(std::wstring&)> reader);
 // The next typed line (what is left of a line split at a blank comes first);
 // dialogs answered from the same input read through this.
 ACAD_API bool acedReadInputLine(std::wstring& line);
+// The next answer of the "Command:" prompt: the command name up to the first
+// blank, the rest of the line staying for its prompts (so only what was
+// answered is echoed), or the whole line for the host's own DBLCLICK and
+// HOVER. False: the input has ended.
+ACAD_API bool acedReadCommandInput(std::wstring& answer);
 // Runs one answer typed at the "Command:" prompt: a command name (the rest of
 // the line after a blank is its next answers); an empty answer repeats the
 // last command. Two answers are the host's own, not commands: "DBLCLICK

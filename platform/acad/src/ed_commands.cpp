@@ -299,7 +299,7 @@ int acedRunInput() {
     for (;;) {
         acedHostIdle();   // input the main window queued runs now
         acutPrintf(L"\nCommand: ");
-        if (!acedReadInputLine(line)) {
+        if (!acedReadCommandInput(line)) {
             acutPrintf(L"\n");
             return 1;
         }

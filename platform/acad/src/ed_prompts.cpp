@@ -11,7 +11,14 @@
 
 namespace {
 std::function<bool(std::wstring&)> g_reader;
-std::deque<std::wstring> g_pending;   // parts of a line not yet answered
+// A line not yet answered in full: its text and where the next answer starts.
+// Answers are taken from it in place, so a line of many answers is read in
+// one pass instead of being copied again for every answer.
+struct PendingLine {
+    std::wstring text;
+    size_t from = 0;
+};
+std::deque<PendingLine> g_pending;
 bool g_ended = false;
 int g_initFlags = 0;
 std::vector<std::wstring> g_keywords;
@@ -28,6 +35,29 @@ std::wstring upper(std::wstring s) {
     for (auto& c : s) c = (wchar_t)towupper(c);
     return s;
 }
+
+// The line the next answer comes from, read from the input when none waits.
+PendingLine* frontLine() {
+    if (g_pending.empty()) {
+        if (!g_reader) return nullptr;
+        std::wstring l;
+        if (!g_reader(l)) return nullptr;
+        // In front: the reader may have put lines of its own (queued input)
+        // behind the one it gave.
+        g_pending.push_front({trimRight(std::move(l)), 0});
+    }
+    return &g_pending.front();
+}
+
+// Takes text[from, end) as answered; a blank after it acts as Enter, so what
+// follows (even nothing) is the next answer.
+void consume(PendingLine& p, size_t end) {
+    if (end >= p.text.size()) {
+        g_pending.pop_front();
+        return;
+    }
+    p.from = p.text[end] == L' ' ? end + 1 : end;
+}
 }  // namespace
 
 void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
@@ -37,33 +67,40 @@ void acedSetInputReader(std::function<bool(std::wstring&)> reader) {
 }
 bool& zkEdInputEnded() { return g_ended; }
 double* zkEdLastPoint() { return g_lastPoint; }
-void zkEdPushFront(const std::wstring& text) { g_pending.push_front(text); }
+void zkEdPushFront(const std::wstring& text) { g_pending.push_front({text, 0}); }
 
 bool acedReadInputLine(std::wstring& line) {
-    if (!g_pending.empty()) {
-        line = g_pending.front();
-        g_pending.pop_front();
-        return true;
-    }
-    if (!g_reader) return false;
-    std::wstring l;
-    if (!g_reader(l)) return false;
-    line = trimRight(l);
+    PendingLine* p = frontLine();
+    if (!p) return false;
+    line = p->from == 0 ? std::move(p->text) : p->text.substr(p->from);
+    g_pending.pop_front();
+    return true;
+}
+
+bool acedReadCommandInput(std::wstring& answer) {
+    PendingLine* p = frontLine();
+    if (!p) return false;
+    const std::wstring& t = p->text;
+    size_t end = t.find(L' ', p->from);
+    if (end == std::wstring::npos) end = t.size();
+    // The host's own answers take their arguments along.
+    const std::wstring word = upper(t.substr(p->from, end - p->from));
+    if (word == L"DBLCLICK" || word == L"HOVER") return acedReadInputLine(answer);
+    answer = t.substr(p->from, end - p->from);
+    consume(*p, end);
     return true;
 }
 
 bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
-    std::wstring line;
-    if (!acedReadInputLine(line)) return false;
-    if (wholeLine) {
-        answer = line;
-        return true;
-    }
+    if (wholeLine) return acedReadInputLine(answer);
+    PendingLine* p = frontLine();
+    if (!p) return false;
+    const std::wstring& line = p->text;
     size_t end;
-    if (!line.empty() && line[0] == L'"') {
+    if (p->from < line.size() && line[p->from] == L'"') {
         // A quoted answer keeps its blanks; "" inside stands for one quote.
         std::wstring out;
-        size_t i = 1;
+        size_t i = p->from + 1;
         for (; i < line.size(); ++i) {
             if (line[i] == L'"') {
                 if (i + 1 < line.size() && line[i + 1] == L'"') { out += L'"'; ++i; continue; }
@@ -72,19 +109,14 @@ bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
             }
             out += line[i];
         }
-        answer = out;
+        answer = std::move(out);
         end = i;
     } else {
-        end = line.find(L' ');
+        end = line.find(L' ', p->from);
         if (end == std::wstring::npos) end = line.size();
-        answer = line.substr(0, end);
+        answer = line.substr(p->from, end - p->from);
     }
-    if (end < line.size()) {
-        // A blank acts as Enter: what follows is the next answer.
-        std::wstring rest = line.substr(end);
-        if (rest[0] == L' ') rest.erase(0, 1);
-        g_pending.push_front(rest);
-    }
+    consume(*p, end);
     return true;
 }
 
