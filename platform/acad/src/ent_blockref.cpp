@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <unordered_map>
+#include <vector>
 #include "entdxf.h"
 
 using namespace zkent;
@@ -296,11 +299,116 @@ Acad::ErrorStatus AcDbBlockReference::subExplode(AcDbVoidPtrArray& out) const {
     out.append(made);
     return Acad::eOk;
 }
+namespace {
+// The extents of a block's entities in its own coordinates, kept per block
+// while its drawing does not change (its edit count), so every reference to
+// a block, at any depth, transforms the same box instead of walking the
+// block again: nested references cost one pass over each block.
+struct BlockExtents {
+    Acad::ErrorStatus es = Acad::eInvalidExtents;   // eInvalidExtents: nothing with extents
+    AcDbExtents ext;
+};
+struct BlockExtentsCache {
+    std::mutex m;
+    const AcDbDatabase* db = nullptr;
+    uint64_t serial = 0, edits = 0;
+    std::unordered_map<const void*, BlockExtents> byBlock;
+};
+BlockExtentsCache& blockExtentsCache() {
+    static BlockExtentsCache c;
+    return c;
+}
+// Blocks being measured on this thread (a block reaching itself has no
+// extents), and whether a result was cut short by the depth bound (then it
+// is not kept: it depends on where the walk started).
+thread_local std::vector<const void*> t_measuring;
+thread_local bool t_cut = false;
+const size_t kMaxBlockDepth = 256;
+
+BlockExtents measureBlock(const AcDbBlockTableRecord* r) {
+    BlockExtents b;
+    for (AcDbObjectId id : r->entityIds()) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbEntity* e = AcDbEntity::cast(id.stub()->obj);
+        AcDbExtents x;
+        if (e && !AcDbAttributeDefinition::cast(e) && e->getGeomExtents(x) == Acad::eOk) {
+            b.ext.addExt(x);
+            b.es = Acad::eOk;
+        }
+    }
+    return b;
+}
+
+BlockExtents blockExtents(AcDbObjectId blockId, const AcDbBlockTableRecord* r) {
+    const void* key = blockId.stub();
+    AcDbDatabase* db = r->database();
+    const bool kept = db && db->impl();   // a block of no drawing is measured each time
+    BlockExtentsCache& cache = blockExtentsCache();
+    const uint64_t serial = kept ? db->impl()->serial : 0, edits = kept ? db->impl()->edits : 0;
+    if (kept) {
+        std::lock_guard<std::mutex> lock(cache.m);
+        if (cache.db != db || cache.serial != serial || cache.edits != edits) {
+            cache.byBlock.clear();
+            cache.db = db;
+            cache.serial = serial;
+            cache.edits = edits;
+        }
+        auto it = cache.byBlock.find(key);
+        if (it != cache.byBlock.end()) return it->second;
+    }
+    if (std::find(t_measuring.begin(), t_measuring.end(), key) != t_measuring.end()) return BlockExtents();
+    if (t_measuring.size() >= kMaxBlockDepth) {
+        t_cut = true;
+        return BlockExtents();
+    }
+    const bool cutBefore = t_cut;
+    t_cut = false;
+    t_measuring.push_back(key);
+    BlockExtents b = measureBlock(r);
+    t_measuring.pop_back();
+    if (!t_cut && kept && db->impl()->edits == edits) {
+        std::lock_guard<std::mutex> lock(cache.m);
+        if (cache.db == db && cache.serial == serial && cache.edits == edits) cache.byBlock[key] = b;
+    }
+    t_cut = t_cut || cutBefore;
+    return b;
+}
+}  // namespace
+
+// The block's box in its own coordinates carried by the reference's
+// transform (as a box of eight corners: a rotated reference gets a box
+// around the turned box; geomExtentsBestFit measures the turned entities).
 Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const {
     ext = AcDbExtents();
     bool any = false;
+    auto* r = zkObjectAs<AcDbBlockTableRecord>(m_block);
+    if (r) {
+        BlockExtents b = blockExtents(m_block, r);
+        if (b.es == Acad::eOk) {
+            AcDbExtents x = b.ext;
+            x.transformBy(blockTransform());
+            ext.addExt(x);
+            any = true;
+        }
+    }
+    for (AcDbObjectId id : m_attribs) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbAttribute* a = AcDbAttribute::cast(id.stub()->obj);
+        AcDbExtents x;
+        if (a && !a->isInvisible() && a->getGeomExtents(x) == Acad::eOk) { ext.addExt(x); any = true; }
+    }
+    if (!any) {
+        ext.addPoint(m_position);
+    }
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockReference::geomExtentsBestFit(AcDbExtents& ext, const AcGeMatrix3d& parentXform) const {
+    // The block's entities carried by the reference's transform, each
+    // measured (nested references the same way): tight for turned
+    // references. Bounded in depth and in total work.
+    ext = AcDbExtents();
+    bool any = false;
     AcDbVoidPtrArray parts;
-    // Nesting ends at a bounded depth and a bounded total of entities.
     static thread_local int depth = 0;
     struct Nest {
         Nest() { ++depth; }
@@ -312,7 +420,13 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
         for (void* p : parts) {
             AcDbEntity* e = static_cast<AcDbEntity*>(p);
             AcDbExtents x;
-            if (!AcDbAttributeDefinition::cast(e) && e->getGeomExtents(x) == Acad::eOk) { ext.addExt(x); any = true; }
+            Acad::ErrorStatus es = Acad::eInvalidExtents;
+            if (AcDbBlockReference* nested = AcDbBlockReference::cast(e)) es = nested->geomExtentsBestFit(x);
+            else if (!AcDbAttributeDefinition::cast(e)) es = e->getGeomExtents(x);
+            if (es == Acad::eOk) {
+                ext.addExt(x);
+                any = true;
+            }
             delete e;
         }
     }
@@ -324,15 +438,8 @@ Acad::ErrorStatus AcDbBlockReference::subGetGeomExtents(AcDbExtents& ext) const 
     }
     // Extents cut short by the bound would be wrong: there are none.
     if (work.spent()) return Acad::eInvalidExtents;
-    if (!any) {
-        ext.addPoint(m_position);
-    }
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbBlockReference::geomExtentsBestFit(AcDbExtents& ext, const AcGeMatrix3d& parentXform) const {
-    Acad::ErrorStatus es = subGetGeomExtents(ext);
-    if (es != Acad::eOk || parentXform.isEqualTo(AcGeMatrix3d::kIdentity)) return es;
-    ext.transformBy(parentXform);
+    if (!any) ext.addPoint(m_position);
+    if (!parentXform.isEqualTo(AcGeMatrix3d::kIdentity)) ext.transformBy(parentXform);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbBlockReference::subErase(bool erasing) {

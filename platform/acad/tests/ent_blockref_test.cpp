@@ -320,9 +320,55 @@ TEST(BlockReference, NoBlockMayInsertItself) {
     }
 }
 
+// A block's box is kept for every reference to it while the drawing does
+// not change: references turned by a quarter take the exact box, others
+// the box around the turned box (the tight one by the best fit); a change
+// to the block, even deep inside, is seen at once.
+TEST(BlockReference, ExtentsOfABlockAreKeptUntilItChanges) {
+    AcDbDatabase db(true, true);
+    AcDbObjectId inner = blockOf(&db, L"INNER", {unitLine()});
+    AcDbObjectId outer = blockOf(&db, L"OUTER", {new AcDbBlockReference(AcGePoint3d(0, 0, 0), inner),
+                                                 new AcDbBlockReference(AcGePoint3d(0, 2, 0), inner)});
+    AcDbObjectId round = blockOf(&db, L"ROUND", {new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1)});
+    const double r2 = std::sqrt(2.0);
+    struct Case {
+        double rotation;
+        double loose;  // half the side of getGeomExtents' box
+    } cases[] = {{0, 1}, {kPi / 2, 1}, {kPi / 4, r2}, {-kPi / 4, r2}};
+    for (const Case& c : cases) {
+        AcDbBlockReference ref(AcGePoint3d(10, 10, 0), round);
+        ref.setRotation(c.rotation);
+        AcDbExtents ext, tight;
+        ASSERT_EQ(Acad::eOk, ref.getGeomExtents(ext)) << c.rotation;
+        expectPt(ext.minPoint(), 10 - c.loose, 10 - c.loose);
+        expectPt(ext.maxPoint(), 10 + c.loose, 10 + c.loose);
+        ASSERT_EQ(Acad::eOk, ref.geomExtentsBestFit(tight)) << c.rotation;
+        expectPt(tight.minPoint(), 9, 9);
+        expectPt(tight.maxPoint(), 11, 11);
+    }
+    // The inner block's line grows: every reference, nested or not, follows.
+    AcDbBlockReference ref(AcGePoint3d(10, 10, 0), outer);
+    AcDbExtents before;
+    ASSERT_EQ(Acad::eOk, ref.getGeomExtents(before));
+    AcDbBlockTableRecord* r = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(r, inner, AcDb::kForRead));
+    AcDbObjectId lineId = r->entityIds().front();
+    r->close();
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(line, lineId, AcDb::kForWrite));
+    line->setEndPoint(AcGePoint3d(5, 0, 0));
+    line->close();
+    AcDbExtents after;
+    ASSERT_EQ(Acad::eOk, ref.getGeomExtents(after));
+    expectPt(before.maxPoint(), 11, 12);
+    expectPt(after.maxPoint(), 15, 12);
+}
+
 // A legal nesting, wide and deep (each block inserts the next twice, 40
-// deep: 2^40 lines), ends after a bounded amount of work: extents fail
-// cleanly and drawing stops, where a shallow nesting is measured whole.
+// deep: 2^40 lines): drawing ends after a bounded amount of work, where a
+// shallow nesting is drawn whole. Extents are measured once per block and
+// carried to every reference, so both are measured whole; the tight
+// measure, which walks every path, ends cleanly.
 TEST(BlockReference, WideDeepNestingEndsInBoundedWork) {
     AcDbDatabase db(true, true);
     struct Case {
@@ -340,14 +386,17 @@ TEST(BlockReference, WideDeepNestingEndsInBoundedWork) {
         AcDbExtents ext;
         AcGiRecordingDraw wd;
         wd.drawEntity(&top);
+        ASSERT_EQ(Acad::eOk, top.getGeomExtents(ext));
+        expectPt(ext.minPoint(), 0, 0);
+        expectPt(ext.maxPoint(), 1, k.depth);
+        AcDbExtents tight;
         if (k.whole) {
-            ASSERT_EQ(Acad::eOk, top.getGeomExtents(ext));
-            expectPt(ext.minPoint(), 0, 0);
-            expectPt(ext.maxPoint(), 1, k.depth);
             EXPECT_EQ(32u, wd.primitives().size());
+            ASSERT_EQ(Acad::eOk, top.geomExtentsBestFit(tight));
+            expectPt(tight.maxPoint(), 1, k.depth);
         } else {
-            EXPECT_EQ(Acad::eInvalidExtents, top.getGeomExtents(ext));
             EXPECT_LE(wd.primitives().size(), 1000000u);  // the allowance of entity visits
+            EXPECT_EQ(Acad::eInvalidExtents, top.geomExtentsBestFit(tight));
         }
     }
 }
