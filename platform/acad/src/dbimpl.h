@@ -78,7 +78,7 @@ public:
     iterator end() const { return iterator(this, m_size); }
 
 private:
-    static const size_t kFirst = 64, kLargest = 65536;   // stubs per block
+    static constexpr size_t kFirst = 64, kLargest = 65536;   // stubs per block
     static size_t blockSize(size_t b) { return b == 0 ? kFirst : b <= 11 ? kFirst << (b - 1) : kLargest; }
     // A block of n stubs: a whole chunk when it is the largest size, else from the heap.
     static AcDbStub* newBlock(size_t n);
@@ -165,7 +165,7 @@ public:
     static void* takeBlock();
     static void giveBlock(void* p);
     // Chunks faulted in ahead at most, and the objects to come from which it is done.
-    static const size_t kLookahead = 2, kAheadFrom = 16384;
+    static constexpr size_t kLookahead = 2, kAheadFrom = 16384;
 private:
     struct Ahead;
     void* cut(size_t n);
@@ -319,7 +319,7 @@ bool zkBlockInserts(AcDbObjectId block, AcDbObjectId into);
 // nesting ends instead of taking exponential time.
 class ZkNestedWork {
 public:
-    static const size_t kAllowance = 1000000;
+    static constexpr size_t kAllowance = 1000000;
     ZkNestedWork();
     ~ZkNestedWork();
     ZkNestedWork(const ZkNestedWork&) = delete;

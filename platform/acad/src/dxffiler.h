@@ -102,9 +102,9 @@ public:
     void id(int c, AcDbObjectId id);
     std::string encode(const std::wstring& s) const;
 private:
-    static const size_t kStage = 1 << 18;
+    static constexpr size_t kStage = 1 << 18;
     // Values up to this many characters take the direct path.
-    static const size_t kShortValue = 200;
+    static constexpr size_t kShortValue = 200;
     char* room(size_t n);
     void next();
     void put(const char* p, size_t n);
