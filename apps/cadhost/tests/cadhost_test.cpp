@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -131,6 +132,55 @@ TEST(Cadhost, PluginDrawsAndRecoloursByWindowAndTheDxfAuditsClean) {
     EXPECT_NE(check.find("line 1,1,0 4,4,0 1"), std::string::npos) << check;
     EXPECT_NE(check.find("line 2,8,0 9,2,0 1"), std::string::npos) << check;
     EXPECT_NE(check.find("line 5,5,0 30,5,0 256"), std::string::npos) << check;
+}
+
+// Many answers on one line: each prompt echoes only the answer it took, so
+// the output grows with the input, not with its square.
+TEST(Cadhost, ALineOfManyAnswersEchoesEachAnswerOnce) {
+    TempDir t;
+    const int commands = 3000;
+    std::string line;
+    for (int i = 0; i < commands; ++i) line += "ZKLINE " + std::to_string(i) + ",0 " + std::to_string(i) + ",1 ";
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n" + line + "\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("out.dxf") + "'", out), 0)
+        << out.substr(0, 2000);
+    size_t echoed = 0;
+    for (size_t at = out.find("Command: ZKLINE"); at != std::string::npos; at = out.find("Command: ZKLINE", at + 1)) {
+        ++echoed;
+        // The command name alone: its answers are echoed at their own prompts.
+        EXPECT_EQ(out.compare(at, 16, "Command: ZKLINE\n"), 0) << out.substr(at, 80);
+    }
+    EXPECT_EQ(echoed, (size_t)commands);
+    EXPECT_NE(out.find("To point: 2999,1"), std::string::npos);
+    EXPECT_LT(out.size(), (size_t)commands * 200) << "output of " << out.size() << " bytes";
+}
+
+// A line of input longer than 1 MB is refused with its number, at the
+// "Command:" prompt as inside a prompt, before it is kept or echoed; the
+// run fails there and nothing is saved.
+TEST(Cadhost, ALineLongerThanOneMegabyteIsRefusedWithItsNumber) {
+    std::string huge = "ZKLINE";
+    while (huge.size() <= (1u << 20)) huge += " 0,0 1,1 ZKLINE";
+    struct Case {
+        const char* what;
+        std::string input;
+        const char* refused;
+    } cases[] = {
+        {"at the command prompt", "ZKLINE 0,0 1,1\n" + huge + "\nZKLINE 5,5 6,6\n", "line 3 "},
+        {"inside a prompt", "ZKLINE\n" + huge + "\n", "line 3 "},
+        {"the last line without a line break", "ZKLINE 0,0 1,1\nZKLINE 2,2 3,3\n" + huge, "line 4 "},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n" + c.input);
+        std::string out;
+        EXPECT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("out.dxf") + "'", out), 1) << c.what;
+        EXPECT_NE(out.find(std::string("cadhost: ") + c.refused + "of the input is longer than 1 MB"), std::string::npos)
+            << c.what << ": " << out.substr(0, 2000);
+        EXPECT_LT(out.size(), 64u * 1024) << c.what;
+        EXPECT_NE(access(t.file("out.dxf").c_str(), F_OK), 0) << c.what;
+    }
 }
 
 TEST(Cadhost, APrintRunTakesThePrintDialogsAnswerFromTheHostsInput) {
@@ -955,6 +1005,63 @@ TEST(CadhostAutomation, AnotherProcessDrivesTheHostUntilItQuits) {
     // The socket went with the host.
     EXPECT_NE(access(acAxSocketPath().c_str(), F_OK), 0);
     EXPECT_EQ(other.getVisible(visible), 0);
+}
+
+// Another user made the host's private folder in advance, open to everyone,
+// and the user has neither a runtime folder nor a home: each host says so,
+// both take the same fallback of the user's own, so the second finds the
+// first, and nothing of theirs stays in the shared folder.
+TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir t;
+    chmod(t.path.c_str(), 01777);
+    const std::string name = "zk-" + std::to_string(getuid());
+    struct passwd* pw = getpwnam("nobody");
+    ASSERT_NE(pw, nullptr);
+    const uid_t nobody = pw->pw_uid;
+    const gid_t nobodyGroup = pw->pw_gid;
+    pid_t squatter = fork();
+    if (squatter == 0) {
+        if (setgid(nobodyGroup) != 0 || setuid(nobody) != 0) _exit(2);
+        const std::string d = t.file(name);
+        _exit(mkdir(d.c_str(), 0777) == 0 && chmod(d.c_str(), 0777) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(squatter, &status, 0), squatter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string env = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' HOME='" + t.file("nohome") + "' ";
+    const std::string firstLog = t.file("first.txt");
+    pid_t first = fork();
+    if (first == 0) {
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", t.path.c_str(), 1);
+        setenv("HOME", t.file("nohome").c_str(), 1);
+        int in = open("/dev/null", O_RDONLY), out = open(firstLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--listen", (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(first, 0);
+    const std::string socket = t.file(name + ".1/zarnek-cadhost.sock");
+    for (int i = 0; i < 400 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50 * 1000);
+    EXPECT_EQ(access(socket.c_str(), F_OK), 0) << readText(firstLog);
+
+    std::string out;
+    EXPECT_EQ(run(env + "'" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2);
+    EXPECT_NE(out.find("Another CAD host is listening at " + socket), std::string::npos) << out;
+    EXPECT_NE(out.find(t.file(name) + " belongs to user " + std::to_string(nobody)), std::string::npos) << out;
+
+    kill(first, SIGTERM);
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_NE(readText(firstLog).find("not used; using " + t.file(name + ".1")), std::string::npos) << readText(firstLog);
+    // The squatted folder got nothing; no folder of one process stayed.
+    std::string listing;
+    run("ls -A '" + t.path + "' '" + t.file(name) + "'", listing);
+    EXPECT_EQ(listing.find(name + "-"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("zarnek"), std::string::npos) << listing;
 }
 
 TEST(CadhostAutomation, AFailedCommandLeavesTheHostServingButFailsTheRun) {
