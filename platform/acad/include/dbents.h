@@ -575,6 +575,12 @@ public:
     Acad::ErrorStatus setFlowDirection(FlowDirection f) { m_flow = f; return Acad::eOk; }
     double lineSpacingFactor() const { return m_spacing; }
     Acad::ErrorStatus setLineSpacingFactor(double f) { if (f < 0.25 || f > 4.0) return Acad::eInvalidInput; m_spacing = f; return Acad::eOk; }
+    AcDb::LineSpacingStyle lineSpacingStyle() const { return (AcDb::LineSpacingStyle)m_spacingStyle; }
+    Acad::ErrorStatus setLineSpacingStyle(AcDb::LineSpacingStyle s) {
+        if (s != AcDb::kAtLeast && s != AcDb::kExactly) return Acad::eInvalidInput;
+        m_spacingStyle = s;
+        return Acad::eOk;
+    }
     // Contents with format codes, as stored.
     ACHAR* contents() const;
     const ACHAR* contentsConst() const { return m_contents.c_str(); }
@@ -609,6 +615,8 @@ private:
     AcDbObjectId m_style;
     AttachmentPoint m_attach;
     FlowDirection m_flow;
+    // As filed: other programs write values outside the two styles, kept for them.
+    Adesk::Int16 m_spacingStyle = AcDb::kAtLeast;
     std::wstring m_contents;
 };
 

@@ -50,6 +50,7 @@ struct AcDb {
         kLnWtByLayer = -1, kLnWtByBlock = -2, kLnWtByLwDefault = -3
     };
     enum Visibility { kVisible = 0, kInvisible = 1 };
+    enum LineSpacingStyle { kAtLeast = 1, kExactly = 2 };
     enum BoolOperType { kBoolUnite = 0, kBoolIntersect = 1, kBoolSubtract = 2 };
     enum DuplicateRecordCloning { kDrcNotApplicable = 0, kDrcIgnore, kDrcReplace, kDrcXrefMangleName, kDrcMangleName, kDrcUnmangleName };
     enum DeepCloneType { kDcCopy = 0, kDcExplode, kDcBlock, kDcXrefBind, kDcSymTableMerge, kDcInsert, kDcWblock, kDcObjects, kDcXrefInsert, kDcInsertCopy, kDcWblkObjects };

@@ -533,19 +533,24 @@ Acad::ErrorStatus AcDbBlockReference::dxfInFields(AcDbDxfFiler* f) {
     AcDbDatabase* db = f->database();
     std::wstring name;
     AcGePoint3d p;
+    bool zeroScale = false;
     es = readAllGroups(f, [&](const resbuf& rb) {
         switch (rb.restype) {
         case 2: name = str(rb); break;
         case 10: p = pt(rb); break;
-        case 41: if (rb.resval.rreal != 0) m_scale.sx = rb.resval.rreal; break;
-        case 42: if (rb.resval.rreal != 0) m_scale.sy = rb.resval.rreal; break;
-        case 43: if (rb.resval.rreal != 0) m_scale.sz = rb.resval.rreal; break;
+        case 41: if (rb.resval.rreal != 0) m_scale.sx = rb.resval.rreal; else zeroScale = true; break;
+        case 42: if (rb.resval.rreal != 0) m_scale.sy = rb.resval.rreal; else zeroScale = true; break;
+        case 43: if (rb.resval.rreal != 0) m_scale.sz = rb.resval.rreal; else zeroScale = true; break;
         case 50: m_rotation = normAngle(rb.resval.rreal / kDeg); break;
         case 210: if (!vec(rb).isZeroLength()) m_normal = vec(rb).normal(); break;
         default: break;
         }
     });
     if (es != Acad::eOk) return es;
+    // A reference scaled by 0 has no inverse: the factor is read as 1, and counted.
+    if (zeroScale)
+        if (ZkDxfTagReader* t = ZkDxfTagReader::direct(f))
+            t->repaired(L"block reference's zero scale read as 1", L"block references' zero scales read as 1", L"zero scale of a block reference read as 1");
     if (m_normal != AcGeVector3d::kZAxis) p.transformBy(AcGeMatrix3d::planeToWorld(m_normal));
     m_position = p;
     if (db && !name.empty() && db->blockTableId().isValid()) {

@@ -273,6 +273,7 @@ Acad::ErrorStatus AcDbMText::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeHardPointerId(m_style);
     f->writeInt16((Adesk::Int16)m_attach);
     f->writeInt16((Adesk::Int16)m_flow);
+    f->writeInt16(m_spacingStyle);
     f->writeString(m_contents.c_str());
     return f->filerStatus();
 }
@@ -289,6 +290,7 @@ Acad::ErrorStatus AcDbMText::dwgInFields(AcDbDwgFiler* f) {
     Adesk::Int16 a = 1, fl = 1;
     f->readInt16(&a);
     f->readInt16(&fl);
+    f->readInt16(&m_spacingStyle);
     m_attach = (AttachmentPoint)std::min(9, std::max(1, (int)a));
     m_flow = (FlowDirection)fl;
     f->readString(m_contents);
@@ -309,7 +311,7 @@ Acad::ErrorStatus AcDbMText::dxfOutFields(AcDbDxfFiler* f) const {
     if (auto* r = zkObjectAs<AcDbSymbolTableRecord>(m_style)) f->writeString(7, r->name());
     if (m_normal != AcGeVector3d::kZAxis) f->writeVector3d(210, m_normal);
     f->writeVector3d(11, direction());
-    f->writeInt16(73, 1);
+    f->writeInt16(73, m_spacingStyle);
     f->writeDouble(44, m_spacing);
     return f->filerStatus();
 }
@@ -321,7 +323,11 @@ Acad::ErrorStatus AcDbMText::dxfInFields(AcDbDxfFiler* f) {
     bool haveDir = false;
     AcGeVector3d dir;
     double rotDeg = 0;
+    bool embedded = false;
     es = readAllGroups(f, [&](const resbuf& rb) {
+        // Newer files follow the text with its columns as an embedded object: its groups are not the text's.
+        if (rb.restype == 101) embedded = true;
+        if (embedded) return;
         switch (rb.restype) {
         case 10: m_location = pt(rb); break;
         case 40: if (rb.resval.rreal > 0) m_height = rb.resval.rreal; break;
@@ -335,6 +341,7 @@ Acad::ErrorStatus AcDbMText::dxfInFields(AcDbDxfFiler* f) {
         case 11: dir = vec(rb); haveDir = !dir.isZeroLength(); break;
         case 50: rotDeg = rb.resval.rreal; break;
         case 44: if (rb.resval.rreal >= 0.25 && rb.resval.rreal <= 4) m_spacing = rb.resval.rreal; break;
+        case 73: m_spacingStyle = rb.resval.rint; break;
         default: break;
         }
     });

@@ -329,3 +329,89 @@ TEST(DxfCommonGroups, SplineKeepsItsNormal) {
 }
 
 }  // namespace common_groups_test
+
+namespace common_groups_test {
+
+// An MTEXT keeps the line spacing style it was filed with (1 at least, 2
+// exactly, what other programs write besides), and the groups of the
+// columns embedded after it are not taken for the text's own.
+TEST(DxfCommonGroups, MTextKeepsItsLineSpacingStyleAndLeavesItsColumnsAlone) {
+    auto mtext = [](int handle, const char* style, const std::string& after) {
+        char b[400];
+        snprintf(b, sizeof b,
+                 "  0\nMTEXT\n  5\n%X\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbMText\n 10\n1.0\n 20\n2.0\n 30\n0.0\n 40\n2.5\n 41\n30.0\n"
+                 " 71\n1\n 72\n1\n  1\nTwo\\Plines\n 73\n%s\n 44\n1.5\n",
+                 handle, style);
+        return b + after;
+    };
+    const std::string columns = "101\nEmbedded Object\n 70\n1\n 10\n1.0\n 20\n0.0\n 30\n0.0\n 11\n99.0\n 21\n99.0\n 31\n0.0\n 40\n7.0\n 41\n8.0\n"
+                                " 44\n3.0\n 73\n2\n 46\n0.0\n";
+    TempDir dir;
+    writeText(dir.file("in.dxf"), drawing(mtext(0x40, "2", "") + mtext(0x41, "1", "") + mtext(0x42, "0", "") + mtext(0x43, "1", columns), false));
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("in.dxf").c_str())) << narrow(db.lastError() ? db.lastError() : L"");
+    std::vector<AcDbObjectId> ids = modelIds(&db);
+    ASSERT_EQ(4u, ids.size());
+    const int styles[] = {2, 1, 0, 1};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        AcDbMText* t = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(t, ids[i], AcDb::kForRead));
+        EXPECT_EQ(styles[i], (int)t->lineSpacingStyle()) << i;
+        EXPECT_TRUE(t->location().isEqualTo(AcGePoint3d(1, 2, 0))) << i;
+        EXPECT_TRUE(t->direction().isEqualTo(AcGeVector3d(1, 0, 0))) << i;
+        EXPECT_EQ(2.5, t->textHeight()) << i;
+        EXPECT_EQ(30.0, t->width()) << i;
+        EXPECT_EQ(1.5, t->lineSpacingFactor()) << i;
+        t->close();
+    }
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("saved.dxf").c_str(), false));
+    std::string out;
+    ASSERT_EQ(0, runPython("import ezdxf\n"
+                           "for e in ezdxf.readfile('" + dir.file("saved.dxf") + "').modelspace():\n"
+                           "    print(e.dxf.line_spacing_style, e.dxf.insert, e.dxf.char_height, e.dxf.width, e.dxf.line_spacing_factor)\n",
+                           out))
+        << out;
+    EXPECT_EQ("2 (1.0, 2.0, 0.0) 2.5 30.0 1.5\n1 (1.0, 2.0, 0.0) 2.5 30.0 1.5\n0 (1.0, 2.0, 0.0) 2.5 30.0 1.5\n1 (1.0, 2.0, 0.0) 2.5 30.0 1.5\n", out);
+}
+
+// A block reference scaled by 0 would have no inverse: the factor is read
+// as 1 and the read counts it among its repairs.
+TEST(DxfCommonGroups, ZeroScaleOfABlockReferenceIsReadAsOneAndCounted) {
+    const std::string block = "  0\nSECTION\n  2\nBLOCKS\n"
+                              "  0\nBLOCK\n  5\n21\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockBegin\n  2\nTICK\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"
+                              "  3\nTICK\n  1\n\n  0\nENDBLK\n  5\n23\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n  0\nENDSEC\n";
+    struct One {
+        const char* scales;
+        double x, y, z;
+        bool counted;
+    };
+    const One all[] = {
+        {" 41\n2.0\n 42\n3.0\n 43\n0.0\n", 2, 3, 1, true},
+        {" 41\n0.0\n 42\n0.0\n", 1, 1, 1, true},
+        {" 41\n2.0\n 42\n-1.0\n", 2, -1, 1, false},
+    };
+    for (const One& o : all) {
+        SCOPED_TRACE(o.scales);
+        TempDir dir;
+        std::string text = drawing("  0\nINSERT\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockReference\n  2\nTICK\n 10\n1.0\n 20\n1.0\n 30\n0.0\n" +
+                                       std::string(o.scales),
+                                   false);
+        text.insert(text.find("  0\nSECTION\n  2\nENTITIES\n"), block);
+        writeText(dir.file("in.dxf"), text);
+        AcDbDatabase db(false, true);
+        ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("in.dxf").c_str())) << narrow(db.lastError() ? db.lastError() : L"");
+        std::wstring summary = db.lastReadRepairs().summary();
+        EXPECT_EQ(o.counted, summary.find(L"1 block reference's zero scale read as 1") != std::wstring::npos) << narrow(summary);
+        std::vector<AcDbObjectId> ids = modelIds(&db);
+        ASSERT_EQ(1u, ids.size());
+        AcDbBlockReference* r = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(r, ids[0], AcDb::kForRead));
+        AcGeScale3d s = r->scaleFactors();
+        EXPECT_EQ(o.x, s.sx);
+        EXPECT_EQ(o.y, s.sy);
+        EXPECT_EQ(o.z, s.sz);
+        r->close();
+    }
+}
+
+}  // namespace common_groups_test
