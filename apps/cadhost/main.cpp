@@ -22,9 +22,9 @@
 // beside the host), the host serves as AutoCAD always does.
 //
 // A running script is cancelled ("Error: cancelled") by a line ESC typed
-// while it runs and by SIGINT/SIGTERM (the host then ends as below), and
-// after --script-timeout seconds ("Error: time limit of N s"); the run fails
-// and the host goes on with its input.
+// while it runs (input from a terminal or a pipe), by SIGINT/SIGTERM (the
+// host then ends as below) and after --script-timeout seconds ("Error: time
+// limit of N s"): its command fails like any other, the host stays whole.
 //
 // /p PROFILE: as AutoCAD's switch, makes that profile of the product key the
 // current one (the default value of its "Profiles" key) before anything
@@ -103,7 +103,11 @@ void printSink(const ACHAR* s) {
 // can be served while it waits.
 class LineSource {
 public:
-    explicit LineSource(int fd) : m_fd(fd) {}
+    explicit LineSource(int fd) : m_fd(fd) {
+        // A file holds no keys typed while a script runs: its ESC lines are answers.
+        struct stat st;
+        m_live = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    }
     // 1: a line; 0: the input has ended; 2 (only when stopOnAutomation): the
     // automation side served something while no line was there yet.
     int next(std::wstring& line, bool stopOnAutomation) {
@@ -152,7 +156,7 @@ public:
     // others stay for the prompts and commands after the run). Lines that
     // were there before the run started are answers, not a cancel.
     bool escapeArrived() {
-        if (m_eof) return false;
+        if (m_eof || !m_live) return false;
         struct pollfd p = {m_fd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return false;
         char tmp[4096];
@@ -191,6 +195,7 @@ private:
     size_t m_refused = 0;
     bool m_eof = false;
     bool m_first = true;
+    bool m_live = true;
 };
 
 LineSource* g_source = nullptr;
