@@ -420,7 +420,8 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* f) {
         for (Adesk::UInt32 k = 0; k < n && f->filerStatus() == Acad::eOk; ++k) {
             AcDbSoftPointerId id;
             f->readSoftPointerId(&id);
-            l->assoc.push_back(id);
+            // a source left behind by a copy into another drawing is dropped
+            if (!id.isNull()) l->assoc.push_back(id);
         }
     }
     return f->filerStatus();

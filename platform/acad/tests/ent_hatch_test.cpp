@@ -233,7 +233,23 @@ TEST(HatchDxf, LoopsKeepTheObjectsTheyWereMadeFrom) {
     ASSERT_EQ(Acad::eOk, copy->getAssocObjIdsAt(1, got));
     EXPECT_EQ(3, got.length());
     EXPECT_EQ(Acad::eInvalidIndex, copy->getAssocObjIdsAt(2, got));
-    addToModel(&db, h);
+    AcDbObjectId hatchId = addToModel(&db, h);
+    {
+        // copied alone into another drawing, the hatch keeps no reference to the objects left behind
+        AcDbObjectIdArray only;
+        only.append(hatchId);
+        AcDbDatabase* other = nullptr;
+        ASSERT_EQ(Acad::eOk, db.wblock(other, only, AcGePoint3d::kOrigin));
+        std::unique_ptr<AcDbDatabase> keep(other);
+        std::vector<AcDbObjectId> ents = modelIds(other);
+        ASSERT_EQ(1u, ents.size());
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, ents[0], AcDb::kForRead));
+        AcDbObjectIdArray left;
+        ASSERT_EQ(Acad::eOk, AcDbHatch::cast(e)->getAssocObjIds(left));
+        EXPECT_EQ(0, left.length());
+        e->close();
+    }
     auto handle = [](AcDbObjectId id) {
         wchar_t buf[20] = {0};
         id.handle().getIntoAsciiBuffer(buf, 20);
