@@ -1256,10 +1256,7 @@ struct Reader : ZkDxfReadContext {
     [[noreturn]] void fail(const std::wstring& msg, size_t at) {
         throw ReadError{msg + L" (line " + std::to_wstring(lineOf(at)) + L")"};
     }
-    void repair(const Repair& r, const std::wstring& note, size_t at) {
-        im->repairs.add(r.one, r.many);
-        if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(lineOf(at)) + L")");
-    }
+    void repair(const Repair& r, const std::wstring& note, size_t at) { repaired(r.one, r.many, note, lineOf(at)); }
     void repaired(const wchar_t* one, const wchar_t* many, const std::wstring& note, uint32_t line) override {
         im->repairs.add(one, many);
         if (notes.size() < 100) notes.push_back(note + L" (line " + std::to_wstring(line) + L")");

@@ -9,11 +9,6 @@ ZK_DEFINE_BUILTIN(AcDbOrdinateDimension, AcDbDimension, L"DIMENSION", ACRX_CONST
 ZK_DEFINE_BUILTIN(AcDbArcDimension, AcDbDimension, L"ARC_DIMENSION", ACRX_CONSTRUCTOR_FN(AcDbArcDimension))
 
 namespace {
-bool hasIndex(const AcDbIntArray& idx, int k) {
-    for (int i = 0; i < idx.length(); ++i)
-        if (idx[i] == k) return true;
-    return false;
-}
 // Width a text of this many characters takes at height h (the dimension fonts are about this wide).
 double textWidth(const std::wstring& t, double h) { return 0.8 * h * (double)t.size(); }
 
@@ -116,11 +111,11 @@ Acad::ErrorStatus AcDbOrdinateDimension::subMoveGripPointsAt(const AcDbIntArray&
     for (int i = 0; i < idx.length(); ++i)
         if (idx[i] < 0 || idx[i] > 2) return Acad::eInvalidIndex;
     AcGePoint3d text = textPosition();
-    if (hasIndex(idx, 0)) m_def += offset;
-    if (hasIndex(idx, 1)) m_end += offset;
-    if (hasIndex(idx, 2)) setTextPosition(text + offset);
+    if (idx.contains(0)) m_def += offset;
+    if (idx.contains(1)) m_end += offset;
+    if (idx.contains(2)) setTextPosition(text + offset);
     // a text the user placed goes along with the leader's end
-    else if (hasIndex(idx, 1) && !isUsingDefaultTextPosition()) setTextPosition(text + offset);
+    else if (idx.contains(1) && !isUsingDefaultTextPosition()) setTextPosition(text + offset);
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::dwgOutFields(AcDbDwgFiler* f) const {
@@ -237,11 +232,11 @@ Acad::ErrorStatus AcDbArcDimension::subMoveGripPointsAt(const AcDbIntArray& idx,
     for (int i = 0; i < idx.length(); ++i)
         if (idx[i] < 0 || idx[i] > 4) return Acad::eInvalidIndex;
     AcGePoint3d text = textPosition();
-    if (hasIndex(idx, 0)) m_x1 += offset;
-    if (hasIndex(idx, 1)) m_x2 += offset;
-    if (hasIndex(idx, 2)) m_arc += offset;
-    if (hasIndex(idx, 3)) m_center += offset;
-    if (hasIndex(idx, 4)) setTextPosition(text + offset);
+    if (idx.contains(0)) m_x1 += offset;
+    if (idx.contains(1)) m_x2 += offset;
+    if (idx.contains(2)) m_arc += offset;
+    if (idx.contains(3)) m_center += offset;
+    if (idx.contains(4)) setTextPosition(text + offset);
     Sector s = threePoints(m_center, m_x1, m_x2, m_arc, m_normal);
     if (s.ok) {
         m_startParam = s.start;

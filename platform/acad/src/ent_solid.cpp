@@ -784,8 +784,7 @@ SectionForm formOf(const TopoDS_Shape& sh) {
 
 // A guide curve: its points by parameter, and its corners (where a polyline turns).
 struct GuideCurve {
-    std::vector<TopoDS_Edge> edges;
-    std::vector<double> starts;   // parameter where each edge begins (edge i runs over [i, i + 1])
+    std::vector<TopoDS_Edge> edges;   // edge i runs over the parameters [i, i + 1]
     gp_Pnt at(double t) const {
         int i = std::max(0, std::min((int)edges.size() - 1, (int)std::floor(t)));
         BRepAdaptor_Curve c(edges[i]);
