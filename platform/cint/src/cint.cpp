@@ -2261,17 +2261,25 @@ class Engine {
     throw e;
   }
 
+  // Before and after a built-in call (not while unwinding): a fault, a
+  // cancel or the run's time passed, the break key, or a built-in that
+  // failed the run ends the run here.
+  static void stopIfAsked(Engine& e, bool unwinding) {
+    if (unwinding) return;
+    if (e.faulted) throwFromHost(ScriptFaulted{});
+    if (!e.exiting) {
+      if (int why = e.cancelReason()) throwFromHost(Cancelled{why});
+    }
+    if (e.cancel) throwFromHost(Cancelled{});
+    if (!e.hostFailure.empty()) throwFromHost(HostFailed{});
+  }
+
   static long hostCall(int slot, int n, HostArg* a, double* dret) {
     Engine& e = engine();
     bool unwinding = std::uncaught_exceptions() != 0;
     *dret = 0;
     if (e.exiting) return 0;
-    if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
-    if (!unwinding && !e.exiting) {
-      if (int why = e.cancelReason()) throwFromHost(Cancelled{why});
-    }
-    if (e.cancel && !unwinding) throwFromHost(Cancelled{});
-    if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
+    stopIfAsked(e, unwinding);
     Slot s;
     {
       std::lock_guard<std::mutex> lock(sharedLock);
@@ -2308,12 +2316,7 @@ class Engine {
       throw;
     }
     g_inScript = wasInScript;
-    if (e.faulted && !unwinding) throwFromHost(ScriptFaulted{});
-    if (!unwinding && !e.exiting) {
-      if (int why = e.cancelReason()) throwFromHost(Cancelled{why});
-    }
-    if (e.cancel && !unwinding) throwFromHost(Cancelled{});
-    if (!e.hostFailure.empty() && !unwinding) throwFromHost(HostFailed{});
+    stopIfAsked(e, unwinding);
     if (res.type == 0) {
       *dret = rc;
       return rc;
