@@ -116,7 +116,7 @@ public:
             // Only bytes not looked at before are searched: a long line costs one pass.
             size_t nl = m_buf.find('\n', m_scanned);
             m_scanned = nl == std::string::npos ? m_buf.size() : nl;
-            if ((nl == std::string::npos ? m_buf.size() : nl) > kMaxLineBytes) {
+            if (m_scanned > kMaxLineBytes) {
                 // Refused before it is kept or decoded; the rest of it is never read.
                 m_refused = m_lineNo + 1;
                 m_buf.clear();
