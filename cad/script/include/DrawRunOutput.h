@@ -11,6 +11,10 @@
 #include "acarray.h"
 #include "dbid.h"
 
+// What a failed run of a script says first, before the script's paths and
+// its errors.
+extern const wchar_t kQnRunFailed[];
+
 // 1 when the result is in the drawing (also when an entity-drawing run drew
 // nothing); 0 for an action that does not draw, a cancelled jig or drag, or a
 // script entity whose run failed. The output is updated in place by the

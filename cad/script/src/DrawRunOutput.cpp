@@ -168,6 +168,8 @@ Placement PlaceLoop(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, AcDbObje
 }
 }  // namespace
 
+const wchar_t kQnRunFailed[] = L"\n运行失败，请修改Quennit源代码文件！";
+
 AcDbObjectId TagDrawnEntities(CRunJScriptOut& output, AcArray<AcDbObjectId>& ids, int group) {
   return TagSet(output, ids, group, nullptr);
 }
@@ -203,7 +205,7 @@ int DrawRunOutput(CRunJScriptOut& output, int noJig) {
     if (!ran) {
       // The picked points made the script fail: nothing of it is drawn.
       tm->abortTransaction();
-      CString message = L"\n运行失败，请修改Quennit源代码文件！";
+      CString message = kQnRunFailed;
       if (!final.m_sScriptPath.IsEmpty()) message += L"\n" + final.m_sScriptPath;
       AcJScript::ReportFailedRun(message, final.m_sError);
       return 0;

@@ -61,7 +61,7 @@ void RunScriptFile(int withoutAsking) {
   }
 
   const CString resolved = Resolve(scriptPath, root);
-  const CString failed = L"\n运行失败，请修改Quennit源代码文件！";
+  const CString failed = kQnRunFailed;
   JScript script;
   int scriptRead = 0;
   if (!Unquoted(scriptPath).IsEmpty()) {
