@@ -128,7 +128,9 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
     }
     return;
   }
-  FillRect(dc, &rc, b);
+  // A group box draws its frame and caption only: the controls it groups
+  // show through its interior whatever their place in the z-order.
+  if (type != BS_GROUPBOX) FillRect(dc, &rc, b);
   if (type == BS_GROUPBOX) {
     SIZE sz{0, 0};
     GetTextExtentPoint32W(dc, t.c_str(), (int)t.size(), &sz);
