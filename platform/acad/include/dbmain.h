@@ -50,6 +50,7 @@ struct AcDb {
         kLnWtByLayer = -1, kLnWtByBlock = -2, kLnWtByLwDefault = -3
     };
     enum Visibility { kVisible = 0, kInvisible = 1 };
+    enum PlotStyleNameType { kPlotStyleNameByLayer = 0, kPlotStyleNameByBlock, kPlotStyleNameIsDictDefault, kPlotStyleNameById };
     enum LineSpacingStyle { kAtLeast = 1, kExactly = 2 };
     enum BoolOperType { kBoolUnite = 0, kBoolIntersect = 1, kBoolSubtract = 2 };
     enum DuplicateRecordCloning { kDrcNotApplicable = 0, kDrcIgnore, kDrcReplace, kDrcXrefMangleName, kDrcMangleName, kDrcUnmangleName };
@@ -150,6 +151,38 @@ private:
     Adesk::UInt32 m_rgb;
 };
 typedef AcCmColor AcCmEntityColor;
+
+// An entity's transparency: by layer, by block or an alpha (0 clear, 255
+// solid). Its 32-bit form, as drawings file it (group 440), holds the method
+// in the top byte and the alpha in the low one.
+class ACAD_API AcCmTransparency {
+public:
+    enum transparencyMethod { kByLayer = 0, kByBlock = 1, kByAlpha = 2, kErrorValue = 3 };
+    AcCmTransparency() : m_v(0) {}
+    explicit AcCmTransparency(Adesk::UInt8 alpha) : m_v((Adesk::UInt32)kByAlpha << 24 | alpha) {}
+    // 0 clear .. 1 solid.
+    explicit AcCmTransparency(double alphaPercent) : m_v(0) { setAlphaPercent(alphaPercent); }
+    void setAlpha(Adesk::UInt8 alpha) { m_v = (Adesk::UInt32)kByAlpha << 24 | alpha; }
+    void setAlphaPercent(double alphaPercent);
+    void setMethod(transparencyMethod m) { m_v = m == kByAlpha ? ((Adesk::UInt32)kByAlpha << 24 | alpha()) : (Adesk::UInt32)m << 24; }
+    transparencyMethod method() const { Adesk::UInt32 m = m_v >> 24; return m <= kByAlpha ? (transparencyMethod)m : kErrorValue; }
+    // Solid unless given by an alpha.
+    Adesk::UInt8 alpha() const { return isByAlpha() ? (Adesk::UInt8)m_v : 255; }
+    double alphaPercent() const { return alpha() / 255.0; }
+    bool isByAlpha() const { return method() == kByAlpha; }
+    bool isByBlock() const { return method() == kByBlock; }
+    bool isByLayer() const { return method() == kByLayer; }
+    bool isInvalid() const { return method() == kErrorValue; }
+    bool isClear() const { return isByAlpha() && alpha() == 0; }
+    bool isSolid() const { return isByAlpha() && alpha() == 255; }
+    Adesk::UInt32 serializeOut() const { return m_v; }
+    // A value of no known method reads as by layer.
+    void serializeIn(Adesk::UInt32 v);
+    bool operator==(const AcCmTransparency& o) const { return m_v == o.m_v; }
+    bool operator!=(const AcCmTransparency& o) const { return m_v != o.m_v; }
+private:
+    Adesk::UInt32 m_v;
+};
 
 class ACAD_API AcDbExtents {
 public:
@@ -263,6 +296,8 @@ protected:
 private:
     // The DXF reader fills the commonest classes' fields in place.
     friend class ZkDxfFields;
+    // An entity's seldom-set properties are held with the extras.
+    friend class AcDbEntity;
     // The extension dictionary, persistent reactors and xdata, which most
     // objects do not have: held apart, so an object without them is small.
     struct Extras;
@@ -301,6 +336,21 @@ public:
     Acad::ErrorStatus setLineWeight(AcDb::LineWeight w, bool doSubents = true);
     AcDb::Visibility visibility() const { return (AcDb::Visibility)m_visibility; }
     Acad::ErrorStatus setVisibility(AcDb::Visibility v, bool doSubents = true);
+    AcCmTransparency transparency() const;
+    Acad::ErrorStatus setTransparency(const AcCmTransparency& t, bool doSubents = true);
+    // The material: an entry of the drawing's "ACAD_MATERIAL" dictionary; null by layer.
+    AcDbObjectId materialId() const;
+    // The material's name, "ByLayer" without one.
+    AcString material() const;
+    Acad::ErrorStatus setMaterial(const ACHAR* name, bool doSubents = true);
+    Acad::ErrorStatus setMaterial(AcDbObjectId id, bool doSubents = true);
+    // The plot style name: an entry of the "ACAD_PLOTSTYLENAME" dictionary; null by layer.
+    AcDbObjectId plotStyleNameId() const;
+    AcDb::PlotStyleNameType getPlotStyleNameId(AcDbObjectId& id) const;
+    // The plot style's name, "ByLayer" without one.
+    AcString plotStyleName() const;
+    Acad::ErrorStatus setPlotStyleName(const ACHAR* name, bool doSubents = true);
+    Acad::ErrorStatus setPlotStyleName(AcDb::PlotStyleNameType type, AcDbObjectId id = AcDbObjectId::kNull, bool doSubents = true);
     // Layer "0", colour and linetype by layer, from the given or the working database.
     void setDatabaseDefaults(AcDbDatabase* db = nullptr);
     void setPropertiesFrom(const AcDbEntity* other, bool doSubents = true);
@@ -363,6 +413,9 @@ protected:
 
 private:
     friend class ZkDxfFields;
+    // Transparency, material and plot style name, set unchecked; held with
+    // the object's extras, and only while one is not by layer.
+    void setSeldomProperties(const AcCmTransparency& t, AcDbObjectId material, AcDbObjectId plotStyleName);
     // In this order the fields fill the object part's tail without padding.
     // Line weights are filed as 16-bit numbers, so that is what is kept.
     AcCmColor m_color;

@@ -213,6 +213,9 @@ struct AcDbObject::Extras {
     AcDbObjectId extDict;
     AcDbObjectIdArray reactors;
     std::unique_ptr<XData> xdata;
+    // An entity's transparency, material and plot style name, which few set.
+    AcCmTransparency transparency;
+    AcDbObjectId material, plotStyleName;
 };
 
 // Whether the object carries xdata of that application (names compared without case).

@@ -137,8 +137,9 @@ class ZkDxfReadContext {
 public:
     virtual ~ZkDxfReadContext() = default;
     // The handle a handle group (320-369, 390-399) of the object being read
-    // should take; 0 drops the group (the value was repaired away).
-    virtual uint64_t reference(int code, const char* p, size_t n) = 0;
+    // should take; 0 drops the group (the value was repaired away). Quiet:
+    // the group is read again later, and its repair reported then.
+    virtual uint64_t reference(int code, const char* p, size_t n, bool quiet) = 0;
     // A value that does not convert to its group's kind: dropped and counted.
     virtual void unreadable(int code, uint32_t line) = 0;
     // An object mended as it was read: counted under one/many, with a note.

@@ -54,10 +54,14 @@ public:
     static void entityDone(AcDbEntity* e, AcDbDatabase* db, int aci, int32_t rgb);
     // One common group at t->pos(), read and taken (aci and rgb as above).
     static Acad::ErrorStatus common(AcDbEntity* e, ZkDxfTagReader* t, int c, int& aci, int32_t& rgb);
+    // Transparency (440, its filed value v), material (347) or plot style
+    // name (390, id): taken; a handle read as naming nothing is null.
+    static void seldom(AcDbEntity* e, int c, Adesk::Int32 v, AcDbObjectId id);
     // The common groups in [from, to) that the entity part does not read
     // (passed over on the way to its marker, or past it to the end of the
-    // object), taken in order; the reader is left where it was.
-    static void otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb);
+    // object), taken in order; the reader is left where it was. Groups the
+    // subclasses read again are read quietly: a bad value is reported once.
+    static void otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb, bool readAgain = true);
     // The entity's marker looked for from where the object part ended: the
     // common groups passed over before it are taken.
     static void entityMarker(AcDbEntity* e, ZkDxfTagReader* t, int& aci, int32_t& rgb);
@@ -159,6 +163,10 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
         const ACHAR* lt = nameOf(m_linetypeId);
         if (*lt) f->writeString(6, lt);
     }
+    // Only objects this drawing holds are named: a handle must lead somewhere.
+    auto held = [db](AcDbObjectId id) { return !id.isNull() && id.isValid() && !id.isErased() && (!db || id.database() == db); };
+    AcDbObjectId material = materialId(), plotStyleName = plotStyleNameId();
+    if (held(material)) f->writeObjectId(347, material);
     if (m_color.isByColor()) {
         f->writeInt16(62, 7);
         f->writeInt32(420, (Adesk::Int32)m_color.rgb());
@@ -168,6 +176,9 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* f) const {
     if (m_lineweight != AcDb::kLnWtByLayer) f->writeInt16(370, (Adesk::Int16)m_lineweight);
     if (m_ltscale != 1.0) f->writeDouble(48, m_ltscale);
     if (m_visibility == AcDb::kInvisible) f->writeInt16(60, 1);
+    AcCmTransparency tr = transparency();
+    if (!tr.isByLayer()) f->writeInt32(440, (Adesk::Int32)tr.serializeOut());
+    if (held(plotStyleName)) f->writeObjectId(390, plotStyleName);
     return f->filerStatus();
 }
 // Whether the record behind id is (still) named name, case aside.
@@ -276,6 +287,7 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* f) {
         case 370: if (zkIsLineWeight(rb.resval.rint)) m_lineweight = (Adesk::Int16)rb.resval.rint; break;
         case 48: m_ltscale = rb.resval.rreal > 0 ? rb.resval.rreal : 1.0; break;
         case 60: m_visibility = rb.resval.rint ? AcDb::kInvisible : AcDb::kVisible; break;
+        case 440: case 347: case 390: ZkDxfFields::seldom(this, rb.restype, rb.resval.rlong, idOf(rb)); break;
         default: break;
         }
     }
@@ -507,10 +519,20 @@ Acad::ErrorStatus ZkDxfFields::common(AcDbEntity* e, ZkDxfTagReader* t, int c, i
     case 370: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { if (zkIsLineWeight(v)) e->m_lineweight = v; });
     case 48: return take(&ZkDxfTagReader::real, t, [&](double v) { e->m_ltscale = v > 0 ? v : 1.0; });
     case 60: return take(&ZkDxfTagReader::int16, t, [&](Adesk::Int16 v) { e->m_visibility = v ? AcDb::kInvisible : AcDb::kVisible; });
+    case 440: return take(&ZkDxfTagReader::int32, t, [&](Adesk::Int32 v) { seldom(e, c, v, AcDbObjectId()); });
+    case 347: case 390: return take(&ZkDxfTagReader::objectId, t, [&](AcDbObjectId id) { seldom(e, c, 0, id); });
     default: return t->any();
     }
 }
-void ZkDxfFields::otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb) {
+void ZkDxfFields::seldom(AcDbEntity* e, int c, Adesk::Int32 v, AcDbObjectId id) {
+    AcCmTransparency t = e->transparency();
+    AcDbObjectId material = e->materialId(), plotStyleName = e->plotStyleNameId();
+    if (c == 440) t.serializeIn((Adesk::UInt32)v);
+    else if (c == 347) material = id;
+    else plotStyleName = id;
+    e->setSeldomProperties(t, material, plotStyleName);
+}
+void ZkDxfFields::otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, size_t to, int& aci, int32_t& rgb, bool readAgain) {
     if (!t->lateCommon()) return;
     const size_t at = t->pos();
     bool inBraces = false, found = false;
@@ -530,8 +552,8 @@ void ZkDxfFields::otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, siz
             // a text's column width in newer files
             if (AcDbMText::cast(e)) break;
             [[fallthrough]];
-        case 8: case 6: case 62: case 420: case 370: case 60:
-            if (!found) { t->setQuiet(true); found = true; }
+        case 8: case 6: case 62: case 420: case 370: case 60: case 440: case 347: case 390:
+            if (!found) { t->setQuiet(readAgain); found = true; }
             t->setPos(q);
             common(e, t, c, aci, rgb);
             break;
@@ -545,7 +567,7 @@ void ZkDxfFields::otherCommon(AcDbEntity* e, ZkDxfTagReader* t, size_t from, siz
 }
 void ZkDxfFields::entityMarker(AcDbEntity* e, ZkDxfTagReader* t, int& aci, int32_t& rgb) {
     size_t before = t->pos();
-    if (t->atSubclassData("AcDbEntity", 10, L"AcDbEntity") && t->pos() > before + 1) otherCommon(e, t, before, t->pos() - 1, aci, rgb);
+    if (t->atSubclassData("AcDbEntity", 10, L"AcDbEntity") && t->pos() > before + 1) otherCommon(e, t, before, t->pos() - 1, aci, rgb, false);
 }
 Acad::ErrorStatus ZkDxfFields::entity(AcDbEntity* e, ZkDxfTagReader* t) {
     Acad::ErrorStatus es = object(e, t);

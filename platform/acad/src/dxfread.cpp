@@ -1458,12 +1458,12 @@ struct Reader : ZkDxfReadContext {
     // The last handle found defined, for a reference of no particular kind.
     uint64_t lastReference = 0;
     // ZkDxfReadContext
-    uint64_t reference(int code, const char* p, size_t n) override {
+    uint64_t reference(int code, const char* p, size_t n, bool quiet) override {
         std::string_view v = trimView(p, n);
         // Named only when a repair is reported.
         auto where = [&] { return zkFromUtf8(curType.data(), curType.size()) + L" group " + std::to_wstring(code); };
         if (v.empty()) {
-            im->repairs.add(kEmptyReference.one, kEmptyReference.many);
+            if (!quiet) im->repairs.add(kEmptyReference.one, kEmptyReference.many);
             return 0;
         }
         uint64_t h = 0;
@@ -1479,12 +1479,12 @@ struct Reader : ZkDxfReadContext {
             }
             const std::string* defType = definition(h);
             if (!defType) {
-                repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
+                if (!quiet) repair(kDanglingReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" names no object", pos);
                 return 0;
             }
             const char* want = curTyped ? expectedTypeFor(curType, code) : nullptr;
             if (want && *defType != want) {
-                repair(kWrongClassReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
+                if (!quiet) repair(kWrongClassReference, where() + L": " + zkFromUtf8(v.data(), v.size()) + L" is a " +
                        zkFromUtf8(defType->data(), defType->size()), pos);
                 return 0;
             }
@@ -1494,10 +1494,10 @@ struct Reader : ZkDxfReadContext {
             if (!table || *defType == table) return h;
         }
         if (const char* table = curTyped ? nameTableFor(curType, code) : nullptr) {
-            namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
+            if (!quiet) namedRefs.push_back({curId, code, table, zkDecodeDxfText(p, n, coding), true});
             return 0;
         }
-        repair(kBadReference, where() + L": \"" + zkFromUtf8(v.data(), v.size()) + L"\" is no handle", pos);
+        if (!quiet) repair(kBadReference, where() + L": \"" + zkFromUtf8(v.data(), v.size()) + L"\" is no handle", pos);
         return 0;
     }
     void unreadable(int code, uint32_t line) override {

@@ -1007,7 +1007,7 @@ Acad::ErrorStatus ZkDxfTagReader::objectId(AcDbObjectId& id) {
     const char* p = m_data + t.off;
     uint64_t h = 0;
     if (m_ctx) {
-        h = m_ctx->reference(t.code, p, t.len);
+        h = m_ctx->reference(t.code, p, t.len, m_quiet);
         if (!h) return Acad::eDxfReadAborted;
     } else if (!parseHex(p, t.len, h)) {
         return unreadable(t.code);

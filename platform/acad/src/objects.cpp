@@ -1,4 +1,5 @@
 // Ids, handles, opening and closing, the object and entity bases, xdata.
+#include <cmath>
 #include <cwchar>
 #include <cstring>
 #include <cwctype>
@@ -71,6 +72,16 @@ Acad::ErrorStatus AcCmColor::setRGB(Adesk::UInt8 r, Adesk::UInt8 g, Adesk::UInt8
     m_method = kByColor;
     m_rgb = ((Adesk::UInt32)r << 16) | ((Adesk::UInt32)g << 8) | b;
     return Acad::eOk;
+}
+void AcCmTransparency::setAlphaPercent(double p) {
+    double a = std::floor((p < 0 ? 0 : p > 1 ? 1 : p) * 255 + 0.5);
+    setAlpha((Adesk::UInt8)a);
+}
+void AcCmTransparency::serializeIn(Adesk::UInt32 v) {
+    m_v = (v >> 24) <= kByAlpha ? v : 0;
+    // the alpha is all a value by alpha keeps; the others keep only their method
+    if (!isByAlpha()) m_v &= 0xFF000000u;
+    else m_v &= 0xFF0000FFu;
 }
 AcDbExtents::AcDbExtents() : m_min(1e20, 1e20, 1e20), m_max(-1e20, -1e20, -1e20) {}
 Acad::ErrorStatus AcDbExtents::set(const AcGePoint3d& mn, const AcGePoint3d& mx) {
@@ -173,7 +184,9 @@ AcDbObject::Extras& AcDbObject::extras() {
     return *m_extras;
 }
 void AcDbObject::dropEmptyExtras() {
-    if (m_extras && m_extras->extDict.isNull() && m_extras->reactors.isEmpty() && !m_extras->xdata) m_extras.reset();
+    if (m_extras && m_extras->extDict.isNull() && m_extras->reactors.isEmpty() && !m_extras->xdata && m_extras->transparency.isByLayer() &&
+        m_extras->material.isNull() && m_extras->plotStyleName.isNull())
+        m_extras.reset();
 }
 AcDbObjectId AcDbObject::extensionDictionary() const { return m_extras ? m_extras->extDict : AcDbObjectId(); }
 const AcDbObjectIdArray& AcDbObject::persistentReactors() const {
@@ -508,6 +521,125 @@ Acad::ErrorStatus AcDbEntity::setLinetypeScale(double s, bool) {
 }
 Acad::ErrorStatus AcDbEntity::setLineWeight(AcDb::LineWeight w, bool) { m_lineweight = (Adesk::Int16)w; return Acad::eOk; }
 Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility v, bool) { m_visibility = (Adesk::UInt8)v; return Acad::eOk; }
+
+AcCmTransparency AcDbEntity::transparency() const { return m_extras ? m_extras->transparency : AcCmTransparency(); }
+Acad::ErrorStatus AcDbEntity::setTransparency(const AcCmTransparency& t, bool) {
+    if (t.isInvalid()) return Acad::eInvalidInput;
+    setSeldomProperties(t, materialId(), plotStyleNameId());
+    return Acad::eOk;
+}
+void AcDbEntity::setSeldomProperties(const AcCmTransparency& t, AcDbObjectId material, AcDbObjectId plotStyleName) {
+    if (t.isByLayer() && material.isNull() && plotStyleName.isNull() && !m_extras) return;
+    Extras& x = extras();
+    x.transparency = t;
+    x.material = material;
+    x.plotStyleName = plotStyleName;
+    dropEmptyExtras();
+}
+AcDbObjectId AcDbEntity::materialId() const { return m_extras ? m_extras->material : AcDbObjectId(); }
+AcDbObjectId AcDbEntity::plotStyleNameId() const { return m_extras ? m_extras->plotStyleName : AcDbObjectId(); }
+AcDb::PlotStyleNameType AcDbEntity::getPlotStyleNameId(AcDbObjectId& id) const {
+    id = plotStyleNameId();
+    return id.isNull() ? AcDb::kPlotStyleNameByLayer : AcDb::kPlotStyleNameById;
+}
+
+// Materials and plot style names are entries of a dictionary of the named
+// objects dictionary: a plain one, or one kept as read (the plot style names'
+// has a default), whose entries are its 3 (key) and 350/360 (handle) groups.
+namespace {
+const wchar_t kMaterials[] = L"ACAD_MATERIAL";
+const wchar_t kPlotStyleNames[] = L"ACAD_PLOTSTYLENAME";
+AcDbObject* namedDictionary(AcDbDatabase* db, const wchar_t* name) {
+    AcDbDictionary* nod = db ? zkObjectAs<AcDbDictionary>(db->namedObjectsDictionaryId()) : nullptr;
+    AcDbObjectId id;
+    if (!nod || nod->getAt(name, id) != Acad::eOk || !id.isValid() || id.isErased()) return nullptr;
+    return id.stub()->obj;
+}
+// Calls fn(key, id) for each entry; stops when fn gives true.
+template <class F>
+void eachEntry(AcDbDatabase* db, const wchar_t* dict, F fn) {
+    AcDbObject* d = namedDictionary(db, dict);
+    if (auto* plain = AcDbDictionary::cast(d)) {
+        for (const AcDbDictionary::Entry& e : plain->entries())
+            if (fn(e.key, e.id)) return;
+    } else if (auto* kept = AcDbZkRawObject::cast(d)) {
+        std::wstring key;
+        for (const ZkRawTag& t : kept->tags) {
+            if (t.code == 3) key = zkFromUtf8(t.value.data(), t.value.size());
+            if (t.code != 350 && t.code != 360) continue;
+            AcDbObjectId id;
+            AcDbHandle h(t.value.c_str());
+            if (!h.isNull() && db->getAcDbObjectId(id, false, h) == Acad::eOk && fn(key, id)) return;
+        }
+    }
+}
+AcDbObjectId entryNamed(AcDbDatabase* db, const wchar_t* dict, const ACHAR* name) {
+    AcDbObjectId found;
+    if (!name) return found;
+    eachEntry(db, dict, [&](const std::wstring& key, AcDbObjectId id) {
+        if (!zkEqualNoCase(key, name) || !id.isValid() || id.isErased()) return false;
+        found = id;
+        return true;
+    });
+    return found;
+}
+bool isEntry(AcDbDatabase* db, const wchar_t* dict, AcDbObjectId of, std::wstring* key = nullptr) {
+    bool found = false;
+    eachEntry(db, dict, [&](const std::wstring& k, AcDbObjectId id) {
+        if (id != of) return false;
+        if (key) *key = k;
+        return found = true;
+    });
+    return found;
+}
+AcString entryName(AcDbObjectId id, const wchar_t* dict) {
+    std::wstring key;
+    if (id.isNull()) return AcString(L"ByLayer");
+    if (!isEntry(id.database(), dict, id, &key)) return AcString();
+    return AcString(key.c_str());
+}
+}  // namespace
+
+AcString AcDbEntity::material() const { return entryName(materialId(), kMaterials); }
+AcString AcDbEntity::plotStyleName() const { return entryName(plotStyleNameId(), kPlotStyleNames); }
+// Null (by layer) or an entry of dict in the entity's database.
+static Acad::ErrorStatus entryIdFor(const AcDbEntity* e, const wchar_t* dict, AcDbObjectId id) {
+    if (id.isNull()) return Acad::eOk;
+    if (!id.isValid() || id.isErased()) return Acad::eInvalidInput;
+    AcDbDatabase* db = e->database() ? e->database() : id.database();
+    if (id.database() != db) return Acad::eWrongDatabase;
+    return isEntry(db, dict, id) ? Acad::eOk : Acad::eWrongObjectType;
+}
+Acad::ErrorStatus AcDbEntity::setMaterial(AcDbObjectId id, bool) {
+    Acad::ErrorStatus es = entryIdFor(this, kMaterials, id);
+    if (es != Acad::eOk) return es;
+    setSeldomProperties(transparency(), id, plotStyleNameId());
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setMaterial(const ACHAR* name, bool doSubents) {
+    if (!name || !*name || zkEqualNoCase(name, L"ByLayer")) return setMaterial(AcDbObjectId(), doSubents);
+    AcDbObjectId id = entryNamed(entityDb(this), kMaterials, name);
+    return id.isNull() ? Acad::eKeyNotFound : setMaterial(id, doSubents);
+}
+Acad::ErrorStatus AcDbEntity::setPlotStyleName(AcDb::PlotStyleNameType type, AcDbObjectId id, bool) {
+    if (type == AcDb::kPlotStyleNameById) {
+        if (id.isNull()) return Acad::eNullObjectId;
+        Acad::ErrorStatus es = entryIdFor(this, kPlotStyleNames, id);
+        if (es != Acad::eOk) return es;
+    } else if (type == AcDb::kPlotStyleNameByLayer) {
+        id = AcDbObjectId();
+    } else {
+        // by block and the dictionary's default have no id of their own here
+        return Acad::eNotApplicable;
+    }
+    setSeldomProperties(transparency(), materialId(), id);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::setPlotStyleName(const ACHAR* name, bool doSubents) {
+    if (!name || !*name || zkEqualNoCase(name, L"ByLayer")) return setPlotStyleName(AcDb::kPlotStyleNameByLayer, AcDbObjectId(), doSubents);
+    AcDbObjectId id = entryNamed(entityDb(this), kPlotStyleNames, name);
+    return id.isNull() ? Acad::eKeyNotFound : setPlotStyleName(AcDb::kPlotStyleNameById, id, doSubents);
+}
 void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
     if (!db) db = dbFor(this);
     if (!db) return;
@@ -525,6 +657,9 @@ void AcDbEntity::setPropertiesFrom(const AcDbEntity* o, bool) {
     m_ltscale = o->m_ltscale;
     m_lineweight = o->m_lineweight;
     m_visibility = o->m_visibility;
+    // Material and plot style are the other drawing's objects when it is another.
+    bool same = !database() || database() == o->database();
+    setSeldomProperties(o->transparency(), same ? o->materialId() : AcDbObjectId(), same ? o->plotStyleNameId() : AcDbObjectId());
 }
 Acad::ErrorStatus AcDbEntity::subGetTransformedCopy(const AcGeMatrix3d& m, AcDbEntity*& ent) const {
     ent = AcDbEntity::cast(clone());
@@ -547,6 +682,13 @@ Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeDouble(m_ltscale);
     f->writeInt16((Adesk::Int16)m_lineweight);
     f->writeInt16((Adesk::Int16)m_visibility);
+    // Streams filed in drawings keep their layout (their DXF groups carry
+    // these); copies, undo and the id scans carry them here.
+    if (f->filerType() != AcDb::kFileFiler) {
+        f->writeUInt32(transparency().serializeOut());
+        f->writeHardPointerId(materialId());
+        f->writeHardPointerId(plotStyleNameId());
+    }
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* f) {
@@ -568,5 +710,15 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* f) {
     f->readInt16(&vis);
     m_lineweight = zkIsLineWeight(lw) ? (Adesk::Int16)lw : (Adesk::Int16)AcDb::kLnWtByLayer;
     m_visibility = vis ? AcDb::kInvisible : AcDb::kVisible;
+    if (f->filerType() != AcDb::kFileFiler) {
+        Adesk::UInt32 v = 0;
+        AcDbObjectId material, plotStyleName;
+        f->readUInt32(&v);
+        f->readHardPointerId(&material);
+        f->readHardPointerId(&plotStyleName);
+        AcCmTransparency t;
+        t.serializeIn(v);
+        if (f->filerStatus() == Acad::eOk) setSeldomProperties(t, material, plotStyleName);
+    }
     return f->filerStatus();
 }

@@ -94,11 +94,12 @@ for path in FILES:
                   0 if space.is_modelspace else 1))
 )PY";
 
-std::map<std::string, std::vector<std::string>> ezdxfProps(const std::vector<std::string>& files) {
+// The checker's lines "<file>|<rest>" for each file of FILES, by file.
+std::map<std::string, std::vector<std::string>> ezdxfProps(const std::vector<std::string>& files, const char* checker = kEzdxfProps) {
     std::string list = "FILES = [";
     for (const std::string& f : files) list += "'" + f + "',";
     std::string out;
-    EXPECT_EQ(0, runPython(list + "]\n" + kEzdxfProps, out)) << out;
+    EXPECT_EQ(0, runPython(list + "]\n" + checker, out)) << out;
     std::map<std::string, std::vector<std::string>> r;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -412,6 +413,255 @@ TEST(DxfCommonGroups, ZeroScaleOfABlockReferenceIsReadAsOneAndCounted) {
         EXPECT_EQ(o.z, s.sz);
         r->close();
     }
+}
+
+}  // namespace common_groups_test
+
+namespace common_groups_test {
+
+// Materials Steel (51) and Glass (52) in ACAD_MATERIAL; plot style names
+// Normal (F, the default) and Thin (53) in ACAD_PLOTSTYLENAME, a dictionary
+// with a default as drawings keep it.
+const std::string kNamedObjects =
+    "  0\nSECTION\n  2\nOBJECTS\n"
+    "  0\nDICTIONARY\n  5\nC\n330\n0\n100\nAcDbDictionary\n281\n1\n  3\nACAD_MATERIAL\n350\n50\n  3\nACAD_PLOTSTYLENAME\n350\nE\n"
+    "  0\nDICTIONARY\n  5\n50\n330\nC\n100\nAcDbDictionary\n281\n1\n  3\nSteel\n350\n51\n  3\nGlass\n350\n52\n"
+    "  0\nMATERIAL\n  5\n51\n330\n50\n100\nAcDbMaterial\n  1\nSteel\n"
+    "  0\nMATERIAL\n  5\n52\n330\n50\n100\nAcDbMaterial\n  1\nGlass\n"
+    "  0\nACDBDICTIONARYWDFLT\n  5\nE\n330\nC\n100\nAcDbDictionary\n281\n1\n  3\nNormal\n350\nF\n  3\nThin\n350\n53\n"
+    "100\nAcDbDictionaryWithDefault\n340\nF\n"
+    "  0\nACDBPLACEHOLDER\n  5\nF\n330\nE\n"
+    "  0\nACDBPLACEHOLDER\n  5\n53\n330\nE\n"
+    "  0\nENDSEC\n";
+
+std::string withNamedObjects(const std::string& entities) {
+    std::string text = drawing(entities, false);
+    text.insert(text.rfind("  0\nEOF\n"), kNamedObjects);
+    return text;
+}
+
+// "<material>|<transparency>|<plot style name>", as the checker below prints them.
+std::string seldomOf(const AcDbEntity* e) {
+    AcCmTransparency t = e->transparency();
+    std::string tr = t.isByAlpha() ? "alpha:" + std::to_string(t.alpha()) : t.isByBlock() ? "byblock" : "bylayer";
+    std::string m = lower(narrow(e->material().str())), p = lower(narrow(e->plotStyleName().str()));
+    return (m.empty() ? "nothing" : m) + "|" + tr + "|" + (p.empty() ? "nothing" : p);
+}
+
+const char* kEzdxfSeldom = R"PY(
+import ezdxf
+def named(doc, dictionary, handle):
+    if not handle:
+        return "bylayer"
+    d = doc.rootdict.get(dictionary)
+    for key, value in (d.items() if d is not None else []):
+        if value.dxf.handle == handle:
+            return key.lower()
+    return "nothing"
+for path in FILES:
+    doc = ezdxf.readfile(path)
+    for e in doc.modelspace():
+        t = e.dxf.get("transparency")
+        tr = "bylayer" if t is None or t >> 24 == 0 else "byblock" if t >> 24 == 1 else "alpha:%d" % (t & 255)
+        print("%s|%s|%s|%s" % (path, named(doc, "ACAD_MATERIAL", e.dxf.get("material_handle")), tr,
+              named(doc, "ACAD_PLOTSTYLENAME", e.dxf.get("plotstyle_handle"))))
+)PY";
+
+// Transparency (440), material (347) and plot style name (390) are kept on
+// the entity wherever the groups stand, written back where ezdxf looks for
+// them and read by ezdxf as the original has them; a handle that names no
+// object is dropped and counted.
+TEST(DxfCommonGroups, TransparencyMaterialAndPlotStyleAreKept) {
+    struct One {
+        const char* name;
+        std::string entities;
+        std::vector<std::string> want;
+        int dangling;
+        bool ezdxfOriginal;
+    };
+    const std::string line = "100\nAcDbLine\n" + kLineXY;
+    const One all[] = {
+        {"InTheEntityPart",
+         "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n347\n51\n440\n33554560\n390\n53\n" + line +
+             "  0\nLINE\n  5\n41\n330\n1F\n100\nAcDbEntity\n  8\n0\n440\n16777216\n347\n52\n" + line +
+             "  0\nLINE\n  5\n42\n330\n1F\n100\nAcDbEntity\n  8\n0\n440\n33554432\n" + line +
+             "  0\nLINE\n  5\n43\n330\n1F\n100\nAcDbEntity\n  8\n0\n440\n33554687\n390\nF\n" + line,
+         {"steel|alpha:128|thin", "glass|byblock|bylayer", "bylayer|alpha:0|bylayer", "bylayer|alpha:255|normal"}, 0, true},
+        {"AfterTheCoordinates",
+         "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n" + line + "440\n33554442\n347\n51\n390\n53\n"
+             "  0\nCIRCLE\n  5\n41\n330\n1F\n100\nAcDbEntity\n100\nAcDbCircle\n  8\n0\n347\n52\n440\n33554532\n"
+             " 10\n1.0\n 20\n1.0\n 30\n0.0\n 40\n2.0\n",
+         {"steel|alpha:10|thin", "glass|alpha:100|bylayer"}, 0, true},
+        {"BeforeTheEntityMarker",
+         "  0\nLINE\n  5\n40\n330\n1F\n440\n33554442\n347\n52\n390\n53\n100\nAcDbEntity\n  8\n0\n" + line,
+         {"glass|alpha:10|thin"}, 0, true},
+        // The last of two holds.
+        {"GivenTwice",
+         "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n440\n33554442\n347\n52\n" + line + "440\n33554452\n347\n51\n",
+         {"steel|alpha:20|bylayer"}, 0, true},
+        // Handles that lead nowhere: dropped, not kept dangling; a null one is no reference.
+        {"NamingNothing",
+         "  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n347\n99\n390\n98\n440\n33554442\n" + line +
+             "  0\nLINE\n  5\n41\n330\n1F\n100\nAcDbEntity\n  8\n0\n" + line + "347\n97\n"
+             "  0\nLINE\n  5\n42\n330\n1F\n100\nAcDbEntity\n  8\n0\n347\n0\n" + line,
+         {"bylayer|alpha:10|bylayer", "bylayer|bylayer|bylayer", "bylayer|bylayer|bylayer"}, 3, false},
+        // An entity of a kind kept as read keeps them too.
+        {"KeptAsRead",
+         "  0\nRAY\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n347\n51\n440\n33554442\n390\n53\n100\nAcDbRay\n"
+             " 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n",
+         {"steel|alpha:10|thin"}, 0, true},
+    };
+    TempDir dir;
+    std::vector<std::string> files;
+    for (const One& o : all) {
+        std::string in = dir.file(std::string(o.name) + ".dxf"), out = dir.file(std::string(o.name) + "-saved.dxf");
+        writeText(in, withNamedObjects(o.entities));
+        files.push_back(in);
+        files.push_back(out);
+        for (bool direct : {false, true}) {
+            SCOPED_TRACE(std::string(o.name) + (direct ? " direct" : " through result buffers"));
+            bool was = zkSetDxfDirectFields(direct);
+            AcDbDatabase db(false, true);
+            Acad::ErrorStatus es = db.readDwgFile(std::wstring(in.begin(), in.end()).c_str());
+            zkSetDxfDirectFields(was);
+            ASSERT_EQ(Acad::eOk, es) << narrow(db.lastError() ? db.lastError() : L"");
+            std::vector<std::string> got;
+            for (AcDbObjectId id : modelIds(&db)) {
+                AcDbEntity* e = nullptr;
+                ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, id, AcDb::kForRead));
+                got.push_back(seldomOf(e));
+                e->close();
+            }
+            EXPECT_EQ(o.want, got);
+            EXPECT_EQ(o.dangling, db.lastReadRepairs().count(L"reference to no object")) << narrow(db.lastReadRepairs().summary());
+            ASSERT_EQ(Acad::eOk, db.saveAs(std::wstring(out.begin(), out.end()).c_str(), false));
+        }
+    }
+    auto got = ezdxfProps(files, kEzdxfSeldom);
+    for (const One& o : all) {
+        if (o.ezdxfOriginal) EXPECT_EQ(o.want, got[dir.file(std::string(o.name) + ".dxf")]) << o.name << " (ezdxf, original)";
+        EXPECT_EQ(o.want, got[dir.file(std::string(o.name) + "-saved.dxf")]) << o.name << " (ezdxf, saved)";
+    }
+    // Where ezdxf writes them: material after the linetype, transparency and plot style after the rest.
+    const std::string saved = readText(dir.file("InTheEntityPart-saved.dxf"));
+    size_t at = saved.find("\nLINE\n");
+    ASSERT_NE(std::string::npos, at);
+    const std::string first = saved.substr(at, saved.find("AcDbLine", at) - at);
+    EXPECT_NE(std::string::npos, first.find("\n  8\n0\n347\n51\n")) << first;
+    EXPECT_NE(std::string::npos, first.find("\n440\n33554560\n390\n53\n100\n")) << first;
+}
+
+// The three go with every copy of the entity: clone, a copy in the same
+// drawing, undo; into another drawing the transparency goes along and the
+// material and plot style, objects the copy does not take, are dropped,
+// so the other drawing names nothing it does not hold.
+TEST(DxfCommonGroups, TransparencyMaterialAndPlotStyleGoWithCopies) {
+    TempDir dir;
+    writeText(dir.file("in.dxf"), withNamedObjects("  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\nWalls\n347\n51\n440\n33554560\n390\n53\n100\nAcDbLine\n" +
+                                                   kLineXY));
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("in.dxf").c_str())) << narrow(db.lastError() ? db.lastError() : L"");
+    std::vector<AcDbObjectId> ids = modelIds(&db);
+    ASSERT_EQ(1u, ids.size());
+    auto props = [](AcDbObjectId id) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return std::string("unopened");
+        std::string s = seldomOf(e);
+        e->close();
+        return s;
+    };
+    const std::string all = "steel|alpha:128|thin";
+    ASSERT_EQ(all, props(ids[0]));
+
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, ids[0], AcDb::kForRead));
+    std::unique_ptr<AcDbEntity> copy(AcDbEntity::cast(e->clone()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(all, seldomOf(copy.get()));
+    AcDbLine other;
+    other.setPropertiesFrom(e);
+    EXPECT_EQ(all, seldomOf(&other));
+    e->close();
+
+    AcDbObjectIdArray one;
+    one.append(ids[0]);
+    AcDbIdMapping map;
+    AcDbObjectId ms = db.modelSpaceId();
+    ASSERT_EQ(Acad::eOk, db.deepCloneObjects(one, ms, map));
+    ids = modelIds(&db);
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(all, props(ids[1]));
+
+    // Undone with the transaction they were changed in.
+    AcTransactionManager* tm = db.transactionManager();
+    tm->startTransaction();
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(Acad::eOk, tm->getObject(o, ids[1], AcDb::kForWrite));
+    auto* w = AcDbEntity::cast(o);
+    EXPECT_EQ(Acad::eOk, w->setTransparency(AcCmTransparency()));
+    EXPECT_EQ(Acad::eOk, w->setMaterial(L"Glass"));
+    EXPECT_EQ(Acad::eOk, w->setPlotStyleName(L"ByLayer"));
+    EXPECT_EQ("glass|bylayer|bylayer", seldomOf(w));
+    ASSERT_EQ(Acad::eOk, tm->abortTransaction());
+    EXPECT_EQ(all, props(ids[1]));
+
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Acad::eOk, db.wblock(out, one, AcGePoint3d(0, 0, 0)));
+    std::unique_ptr<AcDbDatabase> keep(out);
+    std::vector<AcDbObjectId> outIds = modelIds(out);
+    ASSERT_EQ(1u, outIds.size());
+    EXPECT_EQ("bylayer|alpha:128|bylayer", props(outIds[0]));
+    ASSERT_EQ(Acad::eOk, out->saveAs(dir.wfile("wblock.dxf").c_str(), false));
+    std::string said;
+    ASSERT_EQ(0, runPython("import ezdxf\n"
+                           "doc = ezdxf.readfile('" + dir.file("wblock.dxf") + "')\n"
+                           "e = doc.modelspace()[0]\n"
+                           "print(e.dxf.get('transparency'), e.dxf.get('material_handle'), e.dxf.get('plotstyle_handle'))\n",
+                           said))
+        << said;
+    EXPECT_EQ("33554560 None None\n", said);
+}
+
+// What the setters take: entries of the drawing's dictionaries by id or
+// name, "ByLayer", and nothing else.
+TEST(DxfCommonGroups, MaterialAndPlotStyleSettersTakeOnlyTheirEntries) {
+    TempDir dir;
+    writeText(dir.file("in.dxf"), withNamedObjects("  0\nLINE\n  5\n40\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbLine\n" + kLineXY));
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(Acad::eOk, db.readDwgFile(dir.wfile("in.dxf").c_str())) << narrow(db.lastError() ? db.lastError() : L"");
+    std::vector<AcDbObjectId> ids = modelIds(&db);
+    ASSERT_EQ(1u, ids.size());
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, ids[0], AcDb::kForWrite));
+    EXPECT_EQ("bylayer|bylayer|bylayer", seldomOf(e));
+    EXPECT_EQ(Acad::eOk, e->setMaterial(L"steel"));
+    AcDbObjectId steel = e->materialId();
+    EXPECT_FALSE(steel.isNull());
+    EXPECT_EQ(Acad::eKeyNotFound, e->setMaterial(L"Wood"));
+    EXPECT_EQ(Acad::eWrongObjectType, e->setMaterial(e->layerId()));
+    EXPECT_EQ(Acad::eWrongObjectType, e->setPlotStyleName(AcDb::kPlotStyleNameById, steel));
+    EXPECT_EQ(Acad::eNullObjectId, e->setPlotStyleName(AcDb::kPlotStyleNameById, AcDbObjectId()));
+    EXPECT_EQ(Acad::eOk, e->setPlotStyleName(L"Normal"));
+    AcDbObjectId ps;
+    EXPECT_EQ(AcDb::kPlotStyleNameById, e->getPlotStyleNameId(ps));
+    EXPECT_EQ(ps, e->plotStyleNameId());
+    AcCmTransparency bad;
+    bad.setMethod(AcCmTransparency::kErrorValue);
+    EXPECT_EQ(Acad::eInvalidInput, e->setTransparency(bad));
+    EXPECT_EQ(Acad::eOk, e->setTransparency(AcCmTransparency(0.5)));
+    EXPECT_EQ("steel|alpha:128|normal", seldomOf(e));
+    // An object of another drawing is not this one's.
+    AcDbDatabase other(false, true);
+    ASSERT_EQ(Acad::eOk, other.readDwgFile(dir.wfile("in.dxf").c_str()));
+    AcDbEntity* o = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(o, modelIds(&other)[0], AcDb::kForWrite));
+    EXPECT_EQ(Acad::eWrongDatabase, o->setMaterial(steel));
+    o->close();
+    EXPECT_EQ(Acad::eOk, e->setMaterial(L"ByLayer"));
+    EXPECT_EQ(Acad::eOk, e->setPlotStyleName(AcDb::kPlotStyleNameByLayer));
+    EXPECT_EQ(Acad::eOk, e->setTransparency(AcCmTransparency()));
+    EXPECT_EQ("bylayer|bylayer|bylayer", seldomOf(e));
+    e->close();
 }
 
 }  // namespace common_groups_test
