@@ -58,6 +58,9 @@ public:
     Acad::ErrorStatus setDimstyleData(const AcDbDimStyleTableRecord* record);
 
 protected:
+    // One whole-number value the dimension carries of its own (a "DSTYLE" pair), and setting one.
+    bool ownVar(int group, int& value) const;
+    Acad::ErrorStatus setOwnVar(int group, int value);
     virtual AcGePoint3d defaultTextPosition() const = 0;
     virtual AcGePoint3d dimDefPoint() const = 0;
     // How the measured value reads: 0 length, 1 radius ("R"), 2 diameter ("%%c"), 3 angle (degrees, "%%d").
@@ -358,7 +361,8 @@ public:
     AcGePoint3d leader2Point() const { return m_leader2; }
     Acad::ErrorStatus setLeader2Point(const AcGePoint3d& p) { m_leader2 = p; return Acad::eOk; }
     // 0 the symbol before the value, 1 above it, 2 no symbol.
-    int arcSymbolType() const { return m_symbol; }
+    // Kept as the dimension's own DIMARCSYM (group 90), as files carry it.
+    int arcSymbolType() const;
     Acad::ErrorStatus setArcSymbolType(int t);
     // The length of the measured arc: its radius times the angle on the side of the arc point.
     Acad::ErrorStatus measurement(double& value) const override;

@@ -175,8 +175,14 @@ AcDbArcDimension::AcDbArcDimension(const AcGePoint3d& c, const AcGePoint3d& x1, 
 }
 Acad::ErrorStatus AcDbArcDimension::setArcSymbolType(int t) {
     if (t < 0 || t > 2) return Acad::eInvalidInput;
-    m_symbol = t;
-    return Acad::eOk;
+    Acad::ErrorStatus es = setOwnVar(90, t);
+    if (es == Acad::eOk) m_symbol = t;
+    return es;
+}
+int AcDbArcDimension::arcSymbolType() const {
+    int t = 0;
+    if (ownVar(90, t) && t >= 0 && t <= 2) return t;
+    return m_symbol;
 }
 Acad::ErrorStatus AcDbArcDimension::measurement(double& v) const {
     Sector s = threePoints(m_center, m_x1, m_x2, m_arc, m_normal);
@@ -211,12 +217,13 @@ Acad::ErrorStatus AcDbArcDimension::subExplode(AcDbVoidPtrArray& ents) const {
     angularPieces(out, this, s);
     double angle = readableAngle(ocsDir(s.start + s.sweep / 2 + kPi / 2, n), n);
     // the arc symbol: a small arch before the value or over it
-    if (m_symbol != 2 && v.txt > 0) {
+    const int symbol = arcSymbolType();
+    if (symbol != 2 && v.txt > 0) {
         AcGePoint3d at = textPosition();
         double w = textWidth(formattedText(), v.txt);
         AcGeVector3d along = ocsDir(angle, n), up = ocsDir(angle + kPi / 2, n);
         double r = v.txt * 0.4;
-        AcGePoint3d c = m_symbol == 0 ? at - along * (w / 2 + v.gap + r) - up * (v.txt * 0.3)
+        AcGePoint3d c = symbol == 0 ? at - along * (w / 2 + v.gap + r) - up * (v.txt * 0.3)
                                       : at + up * (v.txt / 2 + v.gap);
         out.arc(c, r, normAngle(angle + kPi / 9), normAngle(angle + kPi - kPi / 9));
     }
@@ -251,7 +258,7 @@ Acad::ErrorStatus AcDbArcDimension::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeDouble(m_endParam);
     f->writeBool(m_partial);
     f->writeBool(m_hasLeader);
-    f->writeInt16((Adesk::Int16)m_symbol);
+    f->writeInt16((Adesk::Int16)arcSymbolType());
     return f->filerStatus();
 }
 Acad::ErrorStatus AcDbArcDimension::dwgInFields(AcDbDwgFiler* f) {

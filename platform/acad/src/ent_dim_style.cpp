@@ -56,6 +56,76 @@ resbuf* append(resbuf*& tail, int type) {
 }
 }  // namespace
 
+bool AcDbDimension::ownVar(int group, int& value) const {
+    Overrides o = readOverrides(this);
+    auto it = o.find(group);
+    if (it == o.end() || it->second.type == 1000 || it->second.type == 1005) return false;
+    const Value& v = it->second;
+    if (v.type == 1040) {
+        if (!(v.d >= -2147483648.0 && v.d <= 2147483647.0) || v.d != std::floor(v.d)) return false;
+        value = (int)v.d;
+    } else {
+        value = v.i;
+    }
+    return true;
+}
+
+Acad::ErrorStatus AcDbDimension::setOwnVar(int group, int value) {
+    // the "ACAD" data as it stands, its "DSTYLE" list rewritten with the pair replaced or added
+    resbuf* old = xData(L"ACAD");
+    resbuf head;
+    head.rbnext = nullptr;
+    resbuf* tail = &head;
+    acutNewString(L"ACAD", append(tail, 1001)->resval.rstring);
+    auto copy = [&](const resbuf* rb) {
+        resbuf* n = append(tail, rb->restype);
+        if (rb->restype == 1000 || rb->restype == 1002 || rb->restype == 1003 || rb->restype == 1005)
+            acutNewString(rb->resval.rstring ? rb->resval.rstring : L"", n->resval.rstring);
+        else
+            n->resval = rb->resval;
+    };
+    auto pair = [&](int g, const resbuf* v) {
+        append(tail, 1070)->resval.rint = (short)g;
+        copy(v);
+    };
+    resbuf mine;
+    mine.rbnext = nullptr;
+    mine.restype = group >= 90 && group <= 99 ? 1071 : 1070;
+    if (mine.restype == 1071) mine.resval.rlong = value;
+    else mine.resval.rint = (short)value;
+    bool written = false;
+    const resbuf* rb = old ? old->rbnext : nullptr;
+    for (; rb; rb = rb->rbnext) {
+        if (rb->restype == 1004) continue;   // no binary chunks among a dimension's values
+        bool list = rb->restype == 1000 && rb->resval.rstring && std::wstring(rb->resval.rstring) == L"DSTYLE" && rb->rbnext &&
+                    rb->rbnext->restype == 1002;
+        copy(rb);
+        if (!list || written) continue;
+        rb = rb->rbnext;
+        copy(rb);   // "{"
+        for (rb = rb->rbnext; rb && rb->restype != 1002; rb = rb->rbnext) {
+            if (rb->restype != 1070 || !rb->rbnext) break;
+            int g = rb->resval.rint;
+            rb = rb->rbnext;
+            if (g != group) pair(g, rb);
+        }
+        pair(group, &mine);
+        acutNewString(L"}", append(tail, 1002)->resval.rstring);
+        written = true;
+        if (!rb) break;
+    }
+    if (!written) {
+        acutNewString(L"DSTYLE", append(tail, 1000)->resval.rstring);
+        acutNewString(L"{", append(tail, 1002)->resval.rstring);
+        pair(group, &mine);
+        acutNewString(L"}", append(tail, 1002)->resval.rstring);
+    }
+    if (old) acutRelRb(old);
+    Acad::ErrorStatus es = setXData(head.rbnext);
+    acutRelRb(head.rbnext);
+    return es;
+}
+
 AcDbDimension::Vars AcDbDimension::styleVars() const {
     // defaults as a new drawing's "Standard" has them
     double scale = 1, asz = 0.18, exo = 0.0625, exe = 0.18, txt = 0.18, gap = 0.09, tsz = 0, dle = 0;

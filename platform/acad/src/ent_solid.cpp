@@ -715,9 +715,9 @@ Acad::ErrorStatus sectionOf(const AcDbEntity* e, TopoDS_Shape& out, bool& closed
 }
 
 // A cross section in the form the loft's own added sections are made from: the corners of a
-// polygon in order, or a circle, or a point.
+// polygon in order, the points of an open run, or a circle, or a point.
 struct SectionForm {
-    enum Kind { Point, Polygon, Circle, Other } kind = Other;
+    enum Kind { Point, Polygon, Circle, Open, Other } kind = Other;
     std::vector<gp_Pnt> pts;
     gp_Circ circ;
     gp_Pnt centre() const {
@@ -726,7 +726,7 @@ struct SectionForm {
         for (const gp_Pnt& p : pts) c += p.XYZ();
         return pts.empty() ? gp_Pnt() : gp_Pnt(c / (double)pts.size());
     }
-    // the plane's normal (zero for a point or a degenerate polygon)
+    // the plane's normal (zero for a point, a straight run or a degenerate polygon)
     gp_Vec normal() const {
         if (kind == Circle) return gp_Vec(circ.Axis().Direction());
         gp_Vec n(0, 0, 0);
@@ -742,11 +742,18 @@ struct SectionForm {
         if (kind == Circle) return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circ).Edge()).Wire();
         BRepBuilderAPI_MakePolygon poly;
         for (const gp_Pnt& p : pts) poly.Add(p);
-        poly.Close();
+        if (kind == Polygon) poly.Close();
         return poly.Wire();
     }
 };
-SectionForm formOf(const TopoDS_Shape& sh) {
+bool wireClosed(const TopoDS_Wire& w) {
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(w, first, last);
+    return !first.IsNull() && !last.IsNull() && BRep_Tool::Pnt(first).Distance(BRep_Tool::Pnt(last)) <= 1e-7;
+}
+// The section as drawn, or with sampled=true any wire as points: curved edges are sampled closely
+// (a whole turn in 64 steps), so that sections of any kinds can be matched point to point.
+SectionForm formOf(const TopoDS_Shape& sh, bool sampled = false) {
     SectionForm f;
     if (sh.ShapeType() == TopAbs_VERTEX) {
         f.kind = SectionForm::Point;
@@ -754,17 +761,24 @@ SectionForm formOf(const TopoDS_Shape& sh) {
         return f;
     }
     if (sh.ShapeType() != TopAbs_WIRE) return f;
+    const TopoDS_Wire& w = TopoDS::Wire(sh);
     std::vector<gp_Pnt> pts;
     int edges = 0;
     bool lines = true;
-    for (BRepTools_WireExplorer ex(TopoDS::Wire(sh)); ex.More(); ex.Next()) {
+    for (BRepTools_WireExplorer ex(w); ex.More(); ex.Next()) {
         ++edges;
         BRepAdaptor_Curve c(ex.Current());
-        if (c.GetType() == GeomAbs_Circle && edges == 1) f.circ = c.Circle();
         if (c.GetType() != GeomAbs_Line) lines = false;
         pts.push_back(BRep_Tool::Pnt(ex.CurrentVertex()));
+        if (sampled && c.GetType() != GeomAbs_Line) {
+            double a = c.FirstParameter(), b = c.LastParameter();
+            int n = c.GetType() == GeomAbs_Circle ? std::max(4, (int)std::ceil(64 * (b - a) / (2 * M_PI) - 1e-9)) : 32;
+            bool rev = ex.Current().Orientation() == TopAbs_REVERSED;
+            for (int i = 1; i < n; ++i) pts.push_back(c.Value(rev ? b + (a - b) * i / n : a + (b - a) * i / n));
+        }
     }
-    if (edges == 1 && !lines) {
+    bool closed = wireClosed(w);
+    if (!sampled && edges == 1 && !lines) {
         BRepAdaptor_Curve c(TopoDS::Edge(TopExp_Explorer(sh, TopAbs_EDGE).Current()));
         if (c.GetType() == GeomAbs_Circle && std::fabs(c.LastParameter() - c.FirstParameter() - 2 * M_PI) < 1e-9) {
             f.kind = SectionForm::Circle;
@@ -772,11 +786,15 @@ SectionForm formOf(const TopoDS_Shape& sh) {
         }
         return f;
     }
-    TopoDS_Vertex first, last;
-    TopExp::Vertices(TopoDS::Wire(sh), first, last);
-    bool closed = !first.IsNull() && !last.IsNull() && BRep_Tool::Pnt(first).Distance(BRep_Tool::Pnt(last)) <= 1e-7;
-    if (lines && closed && pts.size() >= 3) {
+    if (!lines && !sampled) return f;
+    if (closed && pts.size() >= 3) {
         f.kind = SectionForm::Polygon;
+        f.pts = pts;
+    } else if (!closed && edges >= 1) {
+        TopoDS_Vertex first, last;
+        TopExp::Vertices(w, first, last);
+        pts.push_back(BRep_Tool::Pnt(last));
+        f.kind = SectionForm::Open;
         f.pts = pts;
     }
     return f;
@@ -804,144 +822,336 @@ bool guideOf(const AcDbEntity* e, GuideCurve& g) {
     for (BRepTools_WireExplorer ex(w); ex.More(); ex.Next()) g.edges.push_back(ex.Current());
     return !g.edges.empty();
 }
-// The guide's parameter where it meets the section's plane (closest to it).
-double meetPlane(const GuideCurve& g, const gp_Pnt& origin, const gp_Vec& n) {
-    const int steps = 256;
-    auto dist = [&](double t) { return gp_Vec(origin, g.at(t)).Dot(n); };
-    double best = 0, bestAbs = 1e300;
-    for (int i = 0; i <= steps; ++i) {
-        double t = g.last() * i / steps, d = std::fabs(dist(t));
-        if (d < bestAbs) { bestAbs = d; best = t; }
-    }
-    // refine within the neighbouring steps
-    double lo = std::max(0.0, best - g.last() / steps), hi = std::min(g.last(), best + g.last() / steps);
-    for (int k = 0; k < 60; ++k) {
-        double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        if (std::fabs(dist(m1)) < std::fabs(dist(m2))) hi = m2; else lo = m1;
-    }
-    return (lo + hi) / 2;
-}
 gp_Pnt lerp(const gp_Pnt& a, const gp_Pnt& b, double u) { return gp_Pnt(a.XYZ() * (1 - u) + b.XYZ() * u); }
 
-// Sections added between each pair of given ones so that the loft runs along the guides: at each
-// corner of a guide and, on curved stretches, at eighths, the blend of the two sections is fitted to
-// the guides' points (a polygon whose every corner has its guide takes their points).
-Acad::ErrorStatus guidedSections(std::vector<SectionForm>& forms, const AcArray<AcDbEntity*>& guideEnts) {
+// A run of points measured by arc length: a polygon is cut open where it starts, its first point repeated.
+struct Run {
+    std::vector<gp_Pnt> pts;
+    std::vector<double> len;   // arc length at each point
+    void measure() {
+        len.assign(pts.size(), 0);
+        for (size_t k = 1; k < pts.size(); ++k) len[k] = len[k - 1] + pts[k - 1].Distance(pts[k]);
+    }
+    double total() const { return len.empty() ? 0 : len.back(); }
+    gp_Pnt at(double s) const {
+        if (pts.size() == 1 || s <= 0) return pts.front();
+        if (s >= total()) return pts.back();
+        size_t k = std::upper_bound(len.begin(), len.end(), s) - len.begin();
+        double span = len[k] - len[k - 1];
+        return span > 0 ? lerp(pts[k - 1], pts[k], (s - len[k - 1]) / span) : pts[k];
+    }
+    // the arc length of the point nearest p, and how far p is from it
+    double nearest(const gp_Pnt& p, double& dist) const {
+        dist = pts.front().Distance(p);
+        double best = 0;
+        for (size_t k = 1; k < pts.size(); ++k) {
+            gp_Vec ab(pts[k - 1], pts[k]);
+            double l2 = ab.SquareMagnitude(), u = l2 > 0 ? std::max(0.0, std::min(1.0, gp_Vec(pts[k - 1], p).Dot(ab) / l2)) : 0;
+            double d = lerp(pts[k - 1], pts[k], u).Distance(p);
+            if (d < dist) {
+                dist = d;
+                best = len[k - 1] + u * (len[k] - len[k - 1]);
+            }
+        }
+        return best;
+    }
+};
+Run runOf(const SectionForm& f) {
+    Run r;
+    r.pts = f.pts;
+    if (f.kind == SectionForm::Polygon) r.pts.push_back(f.pts.front());
+    r.measure();
+    return r;
+}
+// The polygon (cut open as a run) started again at arc length s.
+Run startedAt(const Run& r, double s) {
+    const double eps = 1e-12 * std::max(1.0, r.total());
+    const size_t n = r.pts.size() - 1;   // the corners, without the repeated first
+    if (s >= r.total() - eps) s = 0;
+    Run out;
+    out.pts.push_back(r.at(s));
+    for (size_t k = 1; k < n; ++k)
+        if (r.len[k] > s + eps) out.pts.push_back(r.pts[k]);
+    if (s > eps) out.pts.push_back(r.pts[0]);
+    for (size_t k = 1; k < n; ++k)
+        if (r.len[k] < s - eps) out.pts.push_back(r.pts[k]);
+    out.pts.push_back(out.pts.front());
+    out.measure();
+    return out;
+}
+Run reversed(const Run& r) {
+    Run out;
+    out.pts.assign(r.pts.rbegin(), r.pts.rend());
+    out.measure();
+    return out;
+}
+
+// Where a guide passes a section: the guide's parameter nearest it and the distance left.
+template <class Dist> double closestOnGuide(const GuideCurve& g, Dist dist, double& left) {
+    const int steps = 256;
+    double best = 0, bestD = 1e300;
+    for (int i = 0; i <= steps; ++i) {
+        double t = g.last() * i / steps, d = dist(g.at(t));
+        if (d < bestD) { bestD = d; best = t; }
+    }
+    double lo = std::max(0.0, best - g.last() / steps), hi = std::min(g.last(), best + g.last() / steps);
+    for (int k = 0; k < 80; ++k) {
+        double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (dist(g.at(m1)) < dist(g.at(m2))) hi = m2; else lo = m1;
+    }
+    double t = (lo + hi) / 2;
+    left = dist(g.at(t));
+    if (bestD < left) {
+        left = bestD;
+        t = best;
+    }
+    return t;
+}
+
+// The fractions of the span between two given sections where sections are added: at each corner of a
+// guide and, on curved stretches, at eighths.
+Acad::ErrorStatus spanFractions(const std::vector<GuideCurve>& guides, const std::vector<std::vector<double>>& t, size_t i,
+                                std::vector<double>& fr) {
+    fr.clear();
+    for (size_t j = 0; j < guides.size(); ++j) {
+        double t0 = t[j][i], t1 = t[j][i + 1];
+        if (std::fabs(t1 - t0) < 1e-12) return Acad::eInvalidInput;
+        double lo = std::min(t0, t1), hi = std::max(t0, t1);
+        bool curved = false;
+        for (int e = (int)std::floor(lo); e < (int)std::ceil(hi) && e < (int)guides[j].edges.size(); ++e) {
+            if (!guides[j].straight(e)) curved = true;
+            if (e > lo + 1e-9 && e < hi - 1e-9) fr.push_back((e - t0) / (t1 - t0));
+        }
+        if (curved)
+            for (int k = 1; k < 8; ++k) fr.push_back(k / 8.0);
+    }
+    std::sort(fr.begin(), fr.end());
+    fr.erase(std::unique(fr.begin(), fr.end(), [](double x, double y) { return std::fabs(x - y) < 1e-9; }), fr.end());
+    fr.erase(std::remove_if(fr.begin(), fr.end(), [](double u) { return u <= 1e-9 || u >= 1 - 1e-9; }), fr.end());
+    return Acad::eOk;
+}
+
+// Circles along guides: each added circle stands where the guides' points are along the line of the
+// centres, its radius their mean distance from that line.
+Acad::ErrorStatus guidedCircles(std::vector<SectionForm>& forms, const std::vector<GuideCurve>& guides) {
+    std::vector<std::vector<double>> t(guides.size(), std::vector<double>(forms.size()));
+    for (size_t j = 0; j < guides.size(); ++j)
+        for (size_t i = 0; i < forms.size(); ++i) {
+            const gp_Circ& c = forms[i].circ;
+            auto dist = [&](const gp_Pnt& p) { return c.Distance(p); };
+            double left = 0;
+            t[j][i] = closestOnGuide(guides[j], dist, left);
+            if (left > 1e-6 * std::max(1.0, c.Radius())) return Acad::eInvalidInput;   // a guide must touch every section
+        }
+    std::vector<SectionForm> out;
+    std::vector<double> fr;
+    for (size_t i = 0; i + 1 < forms.size(); ++i) {
+        const SectionForm& a = forms[i];
+        const SectionForm& b = forms[i + 1];
+        out.push_back(a);
+        Acad::ErrorStatus es = spanFractions(guides, t, i, fr);
+        if (es != Acad::eOk) return es;
+        for (double u : fr) {
+            std::vector<gp_Pnt> want(guides.size());
+            for (size_t j = 0; j < guides.size(); ++j) want[j] = guides[j].at(t[j][i] + (t[j][i + 1] - t[j][i]) * u);
+            gp_Vec n = gp_Vec(a.circ.Axis().Direction()) * (1 - u) + gp_Vec(b.circ.Axis().Direction()) * u;
+            gp_Pnt c = lerp(a.circ.Location(), b.circ.Location(), u);
+            gp_Vec axis(a.circ.Location(), b.circ.Location());
+            if (axis.SquareMagnitude() > 1e-24) {
+                double along = 0;
+                for (const gp_Pnt& p : want) along += gp_Vec(a.circ.Location(), p).Dot(axis) / axis.SquareMagnitude();
+                c = lerp(a.circ.Location(), b.circ.Location(), along / guides.size());
+            }
+            if (n.Magnitude() < 1e-12) return Acad::eGeneralModelingFailure;
+            double r = 0;
+            for (const gp_Pnt& p : want) {
+                gp_Vec d(c, p);
+                d -= n.Normalized() * d.Dot(n.Normalized());
+                r += d.Magnitude();
+            }
+            r /= guides.size();
+            if (!(r > 1e-9)) return Acad::eGeneralModelingFailure;
+            SectionForm m;
+            m.kind = SectionForm::Circle;
+            m.circ = gp_Circ(gp_Ax2(c, gp_Dir(n)), r);
+            out.push_back(m);
+        }
+    }
+    out.push_back(forms.back());
+    forms = out;
+    return Acad::eOk;
+}
+
+// Sections added between each pair of given ones so that the loft runs along the guides. Sections of
+// any kinds and corner counts are matched point to point first: the guides cut every section into
+// stretches, each stretch is measured by arc length, and every section is resampled at the union of
+// all sections' points. An added section is the blend of its two neighbours, bent to meet the guides
+// (moved at each guide, in between as the neighbouring guides are; with too few guides for that,
+// scaled about its centre and moved).
+Acad::ErrorStatus guidedSections(std::vector<SectionForm>& forms, const std::vector<TopoDS_Shape>& shapes,
+                                 const AcArray<AcDbEntity*>& guideEnts) {
     std::vector<GuideCurve> guides(guideEnts.length());
     for (int j = 0; j < guideEnts.length(); ++j)
         if (!guideOf(guideEnts[j], guides[j])) return Acad::eInvalidInput;
+    bool circles = true;
     for (const SectionForm& f : forms)
-        if (f.kind != SectionForm::Polygon && f.kind != SectionForm::Circle) return Acad::eInvalidInput;
-    // where each guide meets each section, and which corner it holds
-    std::vector<std::vector<double>> t(guides.size(), std::vector<double>(forms.size()));
-    std::vector<std::vector<int>> corner(guides.size(), std::vector<int>(forms.size(), -1));
-    for (size_t j = 0; j < guides.size(); ++j)
-        for (size_t i = 0; i < forms.size(); ++i) {
-            gp_Vec n = forms[i].normal();
-            if (n.Magnitude() < 1e-12) return Acad::eInvalidInput;
-            t[j][i] = meetPlane(guides[j], forms[i].centre(), n.Normalized());
-            gp_Pnt p = guides[j].at(t[j][i]);
-            double scale = 1;
-            if (forms[i].kind == SectionForm::Circle) {
-                double r = forms[i].circ.Radius();
-                scale = r;
-                if (std::fabs(forms[i].circ.Location().Distance(p) - r) > 1e-6 * std::max(1.0, r)) return Acad::eInvalidInput;
-                continue;
-            }
-            double best = 1e300;
-            for (size_t k = 0; k < forms[i].pts.size(); ++k) {
-                double d = forms[i].pts[k].Distance(p);
-                scale = std::max(scale, forms[i].pts[k].Distance(forms[i].centre()));
-                if (d < best) { best = d; corner[j][i] = (int)k; }
-            }
-            // a guide must touch every section it runs by
-            if (best > 1e-6 * std::max(1.0, scale)) return Acad::eInvalidInput;
+        if (f.kind != SectionForm::Circle) circles = false;
+    if (circles) return guidedCircles(forms, guides);
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (forms[i].kind != SectionForm::Polygon && forms[i].kind != SectionForm::Open) forms[i] = formOf(shapes[i], true);
+        if (forms[i].kind != SectionForm::Polygon && forms[i].kind != SectionForm::Open) return Acad::eInvalidInput;
+        if (forms[i].kind != forms[0].kind) return Acad::eInvalidInput;   // closed and open sections do not join
+    }
+    const bool closed = forms[0].kind == SectionForm::Polygon;
+    const size_t G = guides.size();
+    // each section as a run, turned the way of the first, a polygon started where the first guide meets it
+    std::vector<Run> runs;
+    std::vector<std::vector<double>> t(G, std::vector<double>(forms.size()));   // each guide's parameter at each section
+    std::vector<std::vector<double>> at(forms.size(), std::vector<double>(G));   // and its arc length on the section
+    gp_Vec n0 = forms[0].normal();
+    for (size_t i = 0; i < forms.size(); ++i) {
+        Run r = runOf(forms[i]);
+        if (!(r.total() > 1e-12)) return Acad::eInvalidInput;
+        if (closed && n0.Dot(forms[i].normal()) < 0) r = reversed(r);
+        double size = 0;
+        for (const gp_Pnt& p : r.pts) size = std::max(size, p.Distance(forms[i].centre()));
+        for (size_t j = 0; j < G; ++j) {
+            auto dist = [&](const gp_Pnt& p) { double d; r.nearest(p, d); return d; };
+            double left = 0;
+            t[j][i] = closestOnGuide(guides[j], dist, left);
+            if (left > 1e-6 * std::max(1.0, size)) return Acad::eInvalidInput;   // a guide must touch every section
+            at[i][j] = r.nearest(guides[j].at(t[j][i]), left);
         }
+        if (closed) {
+            r = startedAt(r, at[i][0]);
+            for (size_t j = 0; j < G; ++j) {
+                double d;
+                at[i][j] = j == 0 ? 0 : r.nearest(guides[j].at(t[j][i]), d);
+                if (j > 0 && at[i][j] < 1e-9 * r.total()) at[i][j] = r.total();   // a second guide at the start is at the end
+            }
+        } else if (i > 0) {
+            // an open run goes the way of the first: by the order of its guides, or by its ends
+            bool flip;
+            if (G >= 2) flip = (at[i][G - 1] - at[i][0]) * (at[0][G - 1] - at[0][0]) < 0;
+            else flip = runs[0].pts.front().Distance(r.pts.front()) + runs[0].pts.back().Distance(r.pts.back()) >
+                        runs[0].pts.front().Distance(r.pts.back()) + runs[0].pts.back().Distance(r.pts.front());
+            if (flip) {
+                r = reversed(r);
+                for (size_t j = 0; j < G; ++j) at[i][j] = r.total() - at[i][j];
+            }
+        }
+        runs.push_back(r);
+    }
+    // the guides in the order they stand on the first section, which every section must keep
+    std::vector<size_t> order(G);
+    for (size_t j = 0; j < G; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return at[0][x] < at[0][y]; });
+    for (size_t i = 1; i < forms.size(); ++i)
+        for (size_t k = 1; k < G; ++k)
+            if (at[i][order[k]] < at[i][order[k - 1]] - 1e-9 * runs[i].total()) return Acad::eInvalidInput;   // guides cross
+    // the knots: the guides in order (a polygon starts and ends at the first), an open run's ends
+    // besides; stretch k between knots k and k + 1 runs over the common parameters [k, k + 1]
+    auto knots = [&](size_t i) {
+        std::vector<double> kn;
+        if (!closed) kn.push_back(0);
+        for (size_t k = 0; k < G; ++k) kn.push_back(at[i][order[k]]);
+        kn.push_back(runs[i].total());
+        return kn;
+    };
+    auto guideParam = [&](size_t k) { return (double)(closed ? k : k + 1); };
+    std::vector<double> common;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::vector<double> kn = knots(i);
+        for (size_t k = 0; k + 1 < kn.size(); ++k) {
+            common.push_back((double)k);
+            double span = kn[k + 1] - kn[k];
+            if (span <= 1e-12) continue;
+            for (size_t q = 0; q < runs[i].pts.size(); ++q) {
+                double s = runs[i].len[q];
+                if (s > kn[k] && s < kn[k + 1]) common.push_back(k + (s - kn[k]) / span);
+            }
+        }
+        common.push_back((double)(kn.size() - 1));
+    }
+    std::sort(common.begin(), common.end());
+    common.erase(std::unique(common.begin(), common.end(), [](double x, double y) { return std::fabs(x - y) < 1e-9; }), common.end());
+    // each section resampled at the common parameters (a polygon without its repeated first point)
+    auto resample = [&](size_t i, double u) {
+        std::vector<double> kn = knots(i);
+        size_t k = std::min((size_t)std::floor(u), kn.size() - 2);
+        return runs[i].at(kn[k] + (u - k) * (kn[k + 1] - kn[k]));
+    };
+    std::vector<double> kept;
+    for (size_t q = 0; q < common.size(); ++q) {
+        // a point that stands on the one before on every section (a guide at an open run's end) is dropped
+        bool same = !kept.empty();
+        for (size_t i = 0; same && i < runs.size(); ++i)
+            same = resample(i, common[q]).Distance(resample(i, kept.back())) <= 1e-9 * std::max(1.0, runs[i].total());
+        if (!same) kept.push_back(common[q]);
+    }
+    common = kept;
+    if (closed) common.pop_back();   // the first point again
+    const size_t M = common.size();
+    if (M < (closed ? 3u : 2u)) return Acad::eInvalidInput;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        forms[i].pts.clear();
+        for (double u : common) forms[i].pts.push_back(resample(i, u));
+    }
+    // each guide's point: the last common parameter at or before its knot
+    std::vector<size_t> held(G);
+    for (size_t k = 0; k < G; ++k) {
+        size_t q = std::upper_bound(common.begin(), common.end(), guideParam(k) + 1e-9) - common.begin();
+        held[order[k]] = q > 0 ? q - 1 : 0;
+    }
+    // bending by the guides needs two guides on an open run, three round a polygon
+    const bool bend = G >= (closed ? 3u : 2u);
     std::vector<SectionForm> out;
+    std::vector<double> fr;
     for (size_t i = 0; i + 1 < forms.size(); ++i) {
         const SectionForm& a = forms[i];
-        SectionForm b = forms[i + 1];
+        const SectionForm& b = forms[i + 1];
         out.push_back(a);
-        if (a.kind != b.kind || (a.kind == SectionForm::Polygon && a.pts.size() != b.pts.size())) return Acad::eInvalidInput;
-        if (a.kind == SectionForm::Polygon && !guides.empty()) {
-            // corners of b renumbered to follow a's: the first guide holds corresponding corners
-            size_t n = a.pts.size();
-            int ca = corner[0][i], cb = corner[0][i + 1];
-            bool same = gp_Vec(a.normal()).Dot(b.normal()) > 0;
-            std::vector<gp_Pnt> pts(n);
-            for (size_t k = 0; k < n; ++k) {
-                long off = (long)k - ca;
-                long idx = same ? cb + off : cb - off;
-                pts[k] = b.pts[(size_t)(((idx % (long)n) + (long)n) % (long)n)];
-            }
-            b.pts = pts;
-        }
-        // the fractions of the span where sections are added
-        std::vector<double> fr;
-        for (size_t j = 0; j < guides.size(); ++j) {
-            double t0 = t[j][i], t1 = t[j][i + 1];
-            if (std::fabs(t1 - t0) < 1e-12) return Acad::eInvalidInput;
-            double lo = std::min(t0, t1), hi = std::max(t0, t1);
-            bool curved = false;
-            for (int e = (int)std::floor(lo); e < (int)std::ceil(hi) && e < (int)guides[j].edges.size(); ++e) {
-                if (!guides[j].straight(e)) curved = true;
-                if (e > lo + 1e-9 && e < hi - 1e-9) fr.push_back((e - t0) / (t1 - t0));
-            }
-            if (curved)
-                for (int k = 1; k < 8; ++k) fr.push_back(k / 8.0);
-        }
-        std::sort(fr.begin(), fr.end());
-        fr.erase(std::unique(fr.begin(), fr.end(), [](double x, double y) { return std::fabs(x - y) < 1e-9; }), fr.end());
+        Acad::ErrorStatus es = spanFractions(guides, t, i, fr);
+        if (es != Acad::eOk) return es;
         for (double u : fr) {
-            if (u <= 1e-9 || u >= 1 - 1e-9) continue;
-            std::vector<gp_Pnt> want(guides.size());
-            for (size_t j = 0; j < guides.size(); ++j) want[j] = guides[j].at(t[j][i] + (t[j][i + 1] - t[j][i]) * u);
+            std::vector<gp_Pnt> want(G);
+            for (size_t j = 0; j < G; ++j) want[j] = guides[j].at(t[j][i] + (t[j][i + 1] - t[j][i]) * u);
             SectionForm m;
             m.kind = a.kind;
-            if (a.kind == SectionForm::Circle) {
-                gp_Pnt c = lerp(a.circ.Location(), b.circ.Location(), u);
-                gp_Vec n = gp_Vec(a.circ.Axis().Direction()) * (1 - u) + gp_Vec(b.circ.Axis().Direction()) * u;
-                // the circle stands where the guides' points are along the line of the centres
-                gp_Vec axis(a.circ.Location(), b.circ.Location());
-                if (!guides.empty() && axis.SquareMagnitude() > 1e-24) {
-                    double along = 0;
-                    for (const gp_Pnt& p : want) along += gp_Vec(a.circ.Location(), p).Dot(axis) / axis.SquareMagnitude();
-                    c = lerp(a.circ.Location(), b.circ.Location(), along / guides.size());
-                }
-                double r = a.circ.Radius() * (1 - u) + b.circ.Radius() * u;
-                if (!guides.empty()) {
-                    double sum = 0;
-                    for (const gp_Pnt& p : want) {
-                        gp_Vec d(c, p);
-                        d -= n.Normalized() * d.Dot(n.Normalized());
-                        sum += d.Magnitude();
+            for (size_t k = 0; k < M; ++k) m.pts.push_back(lerp(a.pts[k], b.pts[k], u));
+            if (bend) {
+                // each guide's move, and between guides the moves blended by the common parameter
+                std::vector<gp_Vec> moved(G);
+                for (size_t k = 0; k < G; ++k) moved[k] = gp_Vec(m.pts[held[order[k]]], want[order[k]]);
+                for (size_t q = 0; q < M; ++q) {
+                    double v = common[q];
+                    gp_Vec d;
+                    if (closed) {
+                        size_t k = std::min((size_t)std::floor(v), G - 1);
+                        d = moved[k] * (1 - (v - k)) + moved[(k + 1) % G] * (v - k);
+                    } else if (v <= guideParam(0)) {
+                        d = moved[0];
+                    } else if (v >= guideParam(G - 1)) {
+                        d = moved[G - 1];
+                    } else {
+                        size_t k = std::min((size_t)std::floor(v) - 1, G - 2);
+                        double w = v - guideParam(k);
+                        d = moved[k] * (1 - w) + moved[k + 1] * w;
                     }
-                    r = sum / guides.size();
+                    m.pts[q].Translate(d);
                 }
-                if (!(r > 1e-9) || n.Magnitude() < 1e-12) return Acad::eGeneralModelingFailure;
-                m.circ = gp_Circ(gp_Ax2(c, gp_Dir(n)), r);
             } else {
-                for (size_t k = 0; k < a.pts.size(); ++k) m.pts.push_back(lerp(a.pts[k], b.pts[k], u));
-                std::vector<bool> held(m.pts.size(), false);
-                for (size_t j = 0; j < guides.size(); ++j) held[corner[j][i]] = true;
-                bool all = std::find(held.begin(), held.end(), false) == held.end();
-                if (all) {
-                    for (size_t j = 0; j < guides.size(); ++j) m.pts[corner[j][i]] = want[j];
-                } else {
-                    // too few guides for every corner: scaled about the centre and moved to meet them
-                    gp_Pnt c = m.centre();
-                    double k = 0;
-                    for (size_t j = 0; j < guides.size(); ++j) {
-                        double from = c.Distance(m.pts[corner[j][i]]);
-                        k += from > 1e-12 ? c.Distance(want[j]) / from : 1;
-                    }
-                    k /= guides.size();
-                    gp_Vec shift(0, 0, 0);
-                    for (size_t j = 0; j < guides.size(); ++j)
-                        shift += gp_Vec(c.XYZ() + (m.pts[corner[j][i]].XYZ() - c.XYZ()) * k, want[j].XYZ());
-                    shift /= (double)guides.size();
-                    for (gp_Pnt& p : m.pts) p = gp_Pnt(c.XYZ() + (p.XYZ() - c.XYZ()) * k + shift.XYZ());
+                gp_Pnt c = m.centre();
+                double k = 0;
+                for (size_t j = 0; j < G; ++j) {
+                    double from = c.Distance(m.pts[held[j]]);
+                    k += from > 1e-12 ? c.Distance(want[j]) / from : 1;
                 }
+                k /= G;
+                gp_Vec shift(0, 0, 0);
+                for (size_t j = 0; j < G; ++j) shift += gp_Vec(c.XYZ() + (m.pts[held[j]].XYZ() - c.XYZ()) * k, want[j].XYZ());
+                shift /= (double)G;
+                for (gp_Pnt& p : m.pts) p = gp_Pnt(c.XYZ() + (p.XYZ() - c.XYZ()) * k + shift.XYZ());
             }
             out.push_back(m);
         }
@@ -1028,19 +1238,18 @@ Acad::ErrorStatus loftShape(const AcArray<AcDbEntity*>& sections, const AcArray<
             for (const auto& sh : shapes) forms.push_back(formOf(sh));
             if (guides.length() > 0) {
                 if (closeLoop) return Acad::eInvalidInput;
-                Acad::ErrorStatus es = guidedSections(forms, guides);
+                Acad::ErrorStatus es = guidedSections(forms, shapes, guides);
                 if (es != Acad::eOk) return es;
-            } else {
-                endDirections(forms, opts);
             }
-            if (forms.size() != shapes.size()) {
+            if (!opts.ruled()) endDirections(forms, opts);
+            if (forms.size() != shapes.size() || guides.length() > 0) {
                 shapes.clear();
                 for (const SectionForm& f : forms) shapes.push_back(f.shape());
             }
         }
         BRepOffsetAPI_ThruSections loft(solid, opts.ruled());
-        // without "no twist" the sections join corner to corner as drawn
-        loft.CheckCompatibility(opts.noTwist());
+        // without "no twist" the sections join corner to corner as drawn; guides have paired the points
+        loft.CheckCompatibility(opts.noTwist() && guides.length() == 0);
         for (const auto& sh : shapes) {
             if (sh.ShapeType() == TopAbs_VERTEX) loft.AddVertex(TopoDS::Vertex(sh));
             else loft.AddWire(TopoDS::Wire(sh));
@@ -1054,6 +1263,16 @@ Acad::ErrorStatus loftShape(const AcArray<AcDbEntity*>& sections, const AcArray<
         std::vector<TopoDS_Edge> edges;
         TopoDS_Wire spine;
         if (!pc || !curveEdges(pc, edges) || !wireOf(edges, spine)) return Acad::eInvalidInput;
+        if (!opts.ruled() && opts.normal() != AcDbLoftOptions::kNoNormal) {
+            // end directions along a path: the same added sections beside the ends
+            std::vector<SectionForm> forms;
+            for (const auto& sh : shapes) forms.push_back(formOf(sh));
+            endDirections(forms, opts);
+            if (forms.size() != shapes.size()) {
+                shapes.clear();
+                for (const SectionForm& f : forms) shapes.push_back(f.shape());
+            }
+        }
         BRepOffsetAPI_MakePipeShell pipe(spine);
         for (const auto& sh : shapes) pipe.Add(sh);
         pipe.Build();
@@ -1203,21 +1422,38 @@ bool scalesAbout(const TopoDS_Wire& w, const gp_Pnt& p, double& reach) {
     }
     return reach > 1e-12;
 }
-// The loop swept along a path of one line or arc (whose parameter goes with arc length), scaled
-// evenly from 1 at the start to endScale at the end.
+// A sweep's faces fitted to a part in ten million of the path's length: the modeller's own 1e-4 leaves
+// the faces on arcs parts in a million from the surface the law gives.
+void closeFit(BRepOffsetAPI_MakePipeShell& shell, const TopoDS_Wire& spine) {
+    GProp_GProps len;
+    BRepGProp::LinearProperties(spine, len);
+    double tol = 1e-7 * std::max(1.0, len.Mass());
+    shell.SetTolerance(tol, tol, 1e-6);
+}
+// The loop swept along a path of lines and arcs (whose parameters go with arc length), scaled
+// evenly from 1 at the start to endScale at the end. Over several edges the modeller spreads the
+// law over the whole path by arc length.
 bool scaledSweep(const TopoDS_Wire& spine, const TopoDS_Wire& loop, double endScale, TopoDS_Shape& out) {
-    TopExp_Explorer ex(spine, TopAbs_EDGE);
-    if (!ex.More()) return false;
-    TopoDS_Edge edge = TopoDS::Edge(ex.Current());
-    ex.Next();
-    if (ex.More()) return false;
-    BRepAdaptor_Curve c(edge);
-    if (c.GetType() != GeomAbs_Line && c.GetType() != GeomAbs_Circle) return false;
+    int edges = 0;
+    TopoDS_Edge edge;
+    for (TopExp_Explorer ex(spine, TopAbs_EDGE); ex.More(); ex.Next()) {
+        edge = TopoDS::Edge(ex.Current());
+        GeomAbs_CurveType type = BRepAdaptor_Curve(edge).GetType();
+        if (type != GeomAbs_Line && type != GeomAbs_Circle) return false;
+        ++edges;
+    }
+    if (edges == 0) return false;
     Handle(Law_Linear) law = new Law_Linear();
-    double a = c.FirstParameter(), b = c.LastParameter();
-    if (edge.Orientation() == TopAbs_REVERSED) law->Set(a, endScale, b, 1.0);
-    else law->Set(a, 1.0, b, endScale);
+    if (edges == 1) {
+        BRepAdaptor_Curve c(edge);
+        double a = c.FirstParameter(), b = c.LastParameter();
+        if (edge.Orientation() == TopAbs_REVERSED) law->Set(a, endScale, b, 1.0);
+        else law->Set(a, 1.0, b, endScale);
+    } else {
+        law->Set(0, 1.0, 1, endScale);
+    }
     BRepOffsetAPI_MakePipeShell shell(spine);
+    closeFit(shell, spine);
     shell.SetLaw(loop, law, false, false);
     shell.Build();
     if (!shell.IsDone() || !shell.MakeSolid()) return false;
@@ -1270,6 +1506,7 @@ Acad::ErrorStatus AcDb3dSolid::extrudeAlongPath(const AcDbRegion* region, const 
             TopoDS_Vertex v0, v1;
             TopExp::Vertices(spine, v0, v1);
             BRepOffsetAPI_MakePipeShell shell(spine);
+            closeFit(shell, spine);
             shell.Add(outerWire(rf.face), v0);
             shell.Add(endLoop, v1);
             shell.Build();

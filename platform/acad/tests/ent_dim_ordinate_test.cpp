@@ -237,6 +237,7 @@ TEST(OrdinateArcDimensions, DxfRoundTripThroughEzdxf) {
     ar->setHasLeader(true);
     ar->setLeader1Point(P(25, 15, 0));
     ar->setLeader2Point(P(26, 9, 0));
+    ASSERT_EQ(Acad::eOk, ar->setArcSymbolType(1));
     std::vector<AcDbObjectId> ids = {addToModel(&db, ox), addToModel(&db, oy), addToModel(&db, ar)};
     for (AcDbObjectId id : ids) {
         AcDbEntity* e = nullptr;
@@ -256,7 +257,8 @@ TEST(OrdinateArcDimensions, DxfRoundTripThroughEzdxf) {
                                "            repr(x.get('text', ''))]\n"
                                "    if d.dxftype() == 'ARC_DIMENSION':\n"
                                "        line += [f(x.defpoint4), '%.6f' % x.start_angle, '%.6f' % x.end_angle, str(x.has_leader),\n"
-                               "                 f(x.leader_point1), f(x.leader_point2)]\n"
+                               "                 f(x.leader_point1), f(x.leader_point2),\n"
+                               "                 'sym=%s' % d.get_acad_dstyle(doc.dimstyles.get(x.dimstyle)).get('dimarcsym')]\n"
                                "    blk = d.get_geometry_block()\n"
                                "    line.append('parts=%d' % (len(blk) if blk is not None else -1))\n"
                                "    print(' '.join(line))\n",
@@ -266,7 +268,7 @@ TEST(OrdinateArcDimensions, DxfRoundTripThroughEzdxf) {
         EXPECT_NE(std::string::npos, out.find("DIMENSION 102 1,1,0 5,3,0 7,9,0 'X=<>' parts=4")) << out;
         EXPECT_NE(std::string::npos, out.find("DIMENSION 38 0,0,0 5,3,0 11,3,0 '' parts=2")) << out;
         EXPECT_NE(std::string::npos,
-                  out.find("ARC_DIMENSION 37 28,8,0 30,0,0 20,10,0 '<> long' 20,0,0 0.000000 1.570796 1 25,15,0 26,9,0 parts="))
+                  out.find("ARC_DIMENSION 37 28,8,0 30,0,0 20,10,0 '<> long' 20,0,0 0.000000 1.570796 1 25,15,0 26,9,0 sym=1 parts="))
             << out;
 
         AcDbDatabase back(false, true);
@@ -297,6 +299,7 @@ TEST(OrdinateArcDimensions, DxfRoundTripThroughEzdxf) {
         EXPECT_TRUE(at(ra->leader2Point(), P(26, 9, 0)));
         EXPECT_NEAR(kPi / 2, ra->arcEndParam(), 1e-12);
         EXPECT_STREQ(L"<> long", ra->dimensionText());
+        EXPECT_EQ(1, ra->arcSymbolType());
         EXPECT_NEAR(5 * kPi, measured(*ra), 1e-9);
         for (AcDbEntity* x : e) x->close();
     }
@@ -307,7 +310,8 @@ TEST(OrdinateArcDimensions, ReadsWhatEzdxfWrites) {
     std::string out;
     ASSERT_EQ(0, runPython("import ezdxf\ndoc = ezdxf.new('R2010')\nmsp = doc.modelspace()\n"
                            "d = msp.add_ordinate_y_dim(feature_location=(4, 6), offset=(3, 0), origin=(1, 2))\nd.render()\n"
-                           "a = msp.add_arc_dim_3p(base=(0, 7), p1=(5, 0), p2=(0, 5), center=(0, 0))\na.render()\n"
+                           "a = msp.add_arc_dim_3p(base=(0, 7), p1=(5, 0), p2=(0, 5), center=(0, 0),\n"
+                           "                       override={'dimarcsym': 2, 'dimdec': 3})\na.render()\n"
                            "doc.saveas('" + dir.file("ez.dxf") + "')\n",
                            out)) << out;
     AcDbDatabase db(false, true);
@@ -331,6 +335,7 @@ TEST(OrdinateArcDimensions, ReadsWhatEzdxfWrites) {
     EXPECT_TRUE(at(a->xLine2Point(), P(0, 5, 0)));
     EXPECT_TRUE(at(a->arcPoint(), P(0, 7, 0)));
     EXPECT_NEAR(5 * kPi / 2, measured(*a), 1e-9);
+    EXPECT_EQ(2, a->arcSymbolType());
     e->close();
 }
 
@@ -347,7 +352,8 @@ TEST(OrdinateArcDimensions, HandMadeArcDimensionGroupsAndHostileValues) {
         "  0\nARC_DIMENSION\n  5\nF100\n  8\n0\n100\nAcDbEntity\n100\nAcDbDimension\n 10\n0.0\n 20\n7.0\n 30\n0.0\n"
         " 70\n37\n 71\n7\n  1\nA<>\n  3\nStandard\n100\nAcDbArcDimension\n 13\n5.0\n 23\n0.0\n 33\n0.0\n"
         " 14\n0.0\n 24\n5.0\n 34\n0.0\n 15\n0.0\n 25\n0.0\n 35\n0.0\n 40\n0.25\n 41\n1.5\n 70\n1\n 71\n1\n"
-        " 16\n1.0\n 26\n2.0\n 36\n0.0\n 17\n3.0\n 27\n4.0\n 37\n0.0\n";
+        " 16\n1.0\n 26\n2.0\n 36\n0.0\n 17\n3.0\n 27\n4.0\n 37\n0.0\n"
+        "1001\nACAD\n1000\nDSTYLE\n1002\n{\n1070\n271\n1070\n2\n1070\n90\n1071\n1\n1002\n}\n";
     std::string text = base;
     text.insert(where, arc);
     writeText(dir.file("arc.dxf"), text);
@@ -368,6 +374,20 @@ TEST(OrdinateArcDimensions, HandMadeArcDimensionGroupsAndHostileValues) {
         EXPECT_TRUE(at(a->leader1Point(), P(1, 2, 0)));
         EXPECT_TRUE(at(a->leader2Point(), P(3, 4, 0)));
         EXPECT_STREQ(L"A<>", a->dimensionText());
+        EXPECT_EQ(1, a->arcSymbolType());
+        e->close();
+        // setting it again replaces the pair and keeps the others
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(e, got[0], AcDb::kForWrite));
+        a = AcDbArcDimension::cast(e);
+        ASSERT_EQ(Acad::eOk, a->setArcSymbolType(2));
+        EXPECT_EQ(2, a->arcSymbolType());
+        EXPECT_EQ(2, a->styleVars().dec);
+        resbuf* x = a->xData(L"ACAD");
+        int pairs = 0;
+        for (resbuf* rb = x; rb; rb = rb->rbnext)
+            if (rb->restype == 1070 && rb->resval.rint == 90) ++pairs;
+        acutRelRb(x);
+        EXPECT_EQ(1, pairs);
         e->close();
     }
     // values no arithmetic survives, or a cut-short entity: read without a crash, nothing drawn from them

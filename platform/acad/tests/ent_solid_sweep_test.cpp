@@ -219,9 +219,28 @@ TEST(SolidSweep, ExtrusionAlongAPath) {
     }
 }
 
+// A path in the xz plane from the origin, first up the z axis: a line of 5, a quarter turn of radius 10
+// towards +x (clockwise as drawn), a line of 3, a quarter turn of radius 4 back up (anticlockwise). Every
+// joint is smooth, so a loop centred on it sweeps the integral of its area along the path.
+AcDbPolyline* windingPath() {
+    auto* p = new AcDbPolyline;
+    p->setNormal(AcGeVector3d(0, -1, 0));   // its own x is the world's x, its own y the world's z
+    const double q = std::tan(kPi / 8);
+    const AcGePoint2d pts[] = {{0, 0}, {0, 5}, {10, 15}, {13, 15}, {17, 19}};
+    const double bulges[] = {0, -q, 0, q, 0};
+    for (unsigned i = 0; i < 5; ++i) p->addVertexAt(i, pts[i], bulges[i]);
+    return p;
+}
+const double kWindingLength = 8 + 7 * kPi;
+
 TEST(SolidSweep, TaperAlongAPathHoldsAllTheWay) {
     // the loop at arc length s is the start loop moved in by s times the taper's tangent
     const double L = 10 * kPi / 2, t = 0.1 / L;   // a quarter circle of radius 10; the radius falls from 1 to 0.9
+    // a rectangle of half sides a and b moved in by t s: the integral of 4 (a - t s)(b - t s) over [0, len]
+    auto box = [](double a, double b, double t, double len) {
+        return 4 * (a * b * len - (a + b) * t * len * len / 2 + t * t * len * len * len / 3);
+    };
+    const double W = kWindingLength, tw = 0.3 / W;   // along the winding path the loops move in by 0.3
     struct Case {
         const char* name;
         std::function<Curves()> profile;
@@ -239,6 +258,15 @@ TEST(SolidSweep, TaperAlongAPathHoldsAllTheWay) {
         // widening instead (a negative taper)
         {"circle widening up a line", [] { return circle({0, 0, 0}, 1); },
          [] { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 4)); }, -std::atan(0.25), frustum(4, kPi, 4 * kPi)},
+        // paths of several lines and arcs, turning both ways
+        {"circle along a winding polyline", [] { return circle({0, 0, 0}, 1); }, [] { return windingPath(); }, std::atan(tw),
+         kPi * (W - tw * W * W + tw * tw * W * W * W / 3)},
+        {"square along a winding polyline", [] { return rectangle(-1, -1, 1, 1); }, [] { return windingPath(); }, std::atan(tw),
+         box(1, 1, tw, W)},
+        {"rectangle along a winding polyline", [] { return rectangle(-1, -0.5, 1, 0.5); }, [] { return windingPath(); },
+         std::atan(tw), box(1, 0.5, tw, W)},
+        {"circle widening along a winding polyline", [] { return circle({0, 0, 0}, 0.5); }, [] { return windingPath(); },
+         -std::atan(tw), kPi * (0.25 * W + 0.5 * tw * W * W + tw * tw * W * W * W / 3)},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
@@ -759,42 +787,178 @@ TEST(SolidLoft, TwistAndGuidesShapeTheLoft) {
 }
 
 TEST(SolidLoft, EndNormalsAndDraftsBendTheSkin) {
-    // circles of radius 1 at z = 0 and 2 at z = 4; the volume below z = 0.5 shows how the skin leaves the first
-    auto low = [](bool ruled, AcDbLoftOptions::NormalOption n, double draft, double& whole) {
-        Sections secs;
-        secs.add(ring(1, 0)).add(ring(2, 4));
-        AcArray<AcDbEntity*> guides;
-        AcDbLoftOptions opts;
-        opts.setRuled(ruled);
-        opts.setNormal(n);
-        opts.setDraftStart(draft);
-        opts.setDraftEnd(draft);
-        opts.setDraftStartMag(3);
-        opts.setDraftEndMag(3);
-        AcDb3dSolid s;
-        EXPECT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides, nullptr, opts));
-        whole = volumeOf(s);
-        AcDb3dSolid* below = nullptr;
-        EXPECT_EQ(Acad::eOk, s.getSlice(AcGePlane(AcGePoint3d(0, 0, 0.5), AcGeVector3d(0, 0, 1)), true, below));
-        std::unique_ptr<AcDb3dSolid> keep(below);
-        return below ? volumeOf(*below) : -1.0;
+    // circles of radius 1 at z = 0 and 2 at z = 4, alone, along a straight path or along a straight guide;
+    // the volume below z = 0.5 shows how the skin leaves the first
+    enum Way { kAlone, kPath, kGuide };
+    for (Way way : {kAlone, kPath, kGuide}) {
+        SCOPED_TRACE(way == kAlone ? "alone" : way == kPath ? "along a path" : "along a guide");
+        auto low = [way](bool ruled, AcDbLoftOptions::NormalOption n, double draft, double& whole) {
+            Sections secs, guides;
+            secs.add(ring(1, 0)).add(ring(2, 4));
+            if (way == kGuide) guides.add(new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(2, 0, 4)));
+            AcDbLine path(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 4));
+            AcDbLoftOptions opts;
+            opts.setRuled(ruled);
+            opts.setNormal(n);
+            opts.setDraftStart(draft);
+            opts.setDraftEnd(draft);
+            opts.setDraftStartMag(3);
+            opts.setDraftEndMag(3);
+            AcDb3dSolid s;
+            EXPECT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides.list, way == kPath ? &path : nullptr, opts));
+            whole = volumeOf(s);
+            AcDb3dSolid* below = nullptr;
+            EXPECT_EQ(Acad::eOk, s.getSlice(AcGePlane(AcGePoint3d(0, 0, 0.5), AcGeVector3d(0, 0, 1)), true, below));
+            std::unique_ptr<AcDb3dSolid> keep(below);
+            return below ? volumeOf(*below) : -1.0;
+        };
+        // the straight skin: pi times the integral of (1 + z/4)^2 up to 0.5
+        const double straightLow = kPi * (0.5 + 0.0625 + 0.125 / 48);
+        double whole = 0, w2 = 0;
+        EXPECT_NEAR(straightLow, low(false, AcDbLoftOptions::kNoNormal, 0, whole), 1e-6);
+        EXPECT_NEAR(frustum(4, kPi, 4 * kPi), whole, 1e-6 * whole);
+        // square to the first circle: the skin rises straight before it widens
+        EXPECT_LT(low(false, AcDbLoftOptions::kFirstNormal, 0, w2), straightLow - 1e-3);
+        EXPECT_LT(low(false, AcDbLoftOptions::kEndsNormal, 0, w2), straightLow - 1e-3);
+        // only the last one square: the skin changes too
+        low(false, AcDbLoftOptions::kLastNormal, 0, w2);
+        EXPECT_GT(std::fabs(w2 - whole), 1e-3);
+        // drafts leaning out (45 degrees from the plane) widen it at once; steep ones (80) hold it in
+        double out = low(false, AcDbLoftOptions::kUseDraftAngles, kPi / 4, w2);
+        double steep = low(false, AcDbLoftOptions::kUseDraftAngles, 80 * kPi / 180, w2);
+        EXPECT_GT(out, straightLow + 1e-3);
+        EXPECT_LT(steep, out - 1e-3);
+        // a ruled loft keeps straight rulings whatever the ends ask
+        EXPECT_NEAR(straightLow, low(true, AcDbLoftOptions::kEndsNormal, 0, w2), 1e-6);
+    }
+}
+
+namespace {
+// A 3D polyline through the points, closed or open.
+AcDb3dPolyline* run3d(std::initializer_list<AcGePoint3d> pts, bool closed = false) {
+    AcDb3dPolyline* p = bent(pts);
+    if (closed) p->makeClosed();
+    return p;
+}
+// Guides through each point, bent out to twice its distance from the z axis at height h and back in at 2h.
+void bentGuides(Sections& g, std::initializer_list<AcGePoint3d> feet, double h) {
+    for (const AcGePoint3d& p : feet)
+        g.add(bent({p, AcGePoint3d(2 * p.x, 2 * p.y, h), AcGePoint3d(p.x, p.y, 2 * h)}));
+}
+}  // namespace
+
+TEST(SolidLoft, GuidesTakeOpenSectionsAndDifferingCornerCounts) {
+    const double h = 2;
+    const AcGePoint3d feet[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(Sections&, Sections&)> build;   // sections, guides
+        bool ruled, surface;
+        double want, tol;   // volume of the solid, or area of the surface
     };
-    // the straight skin: pi times the integral of (1 + z/4)^2 up to 0.5
-    const double straightLow = kPi * (0.5 + 0.0625 + 0.125 / 48);
-    double whole = 0, w2 = 0;
-    EXPECT_NEAR(straightLow, low(false, AcDbLoftOptions::kNoNormal, 0, whole), 1e-6);
-    EXPECT_NEAR(frustum(4, kPi, 4 * kPi), whole, 1e-6 * whole);
-    // square to the first circle: the skin rises straight before it widens
-    EXPECT_LT(low(false, AcDbLoftOptions::kFirstNormal, 0, w2), straightLow - 1e-3);
-    EXPECT_LT(low(false, AcDbLoftOptions::kEndsNormal, 0, w2), straightLow - 1e-3);
-    // only the last one square: the skin changes too
-    low(false, AcDbLoftOptions::kLastNormal, 0, w2);
-    EXPECT_GT(std::fabs(w2 - whole), 1e-3);
-    // drafts leaning out (45 degrees from the plane) widen it at once; steep ones (80) hold it in
-    double out = low(false, AcDbLoftOptions::kUseDraftAngles, kPi / 4, w2);
-    double steep = low(false, AcDbLoftOptions::kUseDraftAngles, 80 * kPi / 180, w2);
-    EXPECT_GT(out, straightLow + 1e-3);
-    EXPECT_LT(steep, out - 1e-3);
-    // a ruled loft keeps straight rulings whatever the ends ask
-    EXPECT_NEAR(straightLow, low(true, AcDbLoftOptions::kEndsNormal, 0, w2), 1e-6);
+    const Case table[] = {
+        // the top square drawn with eight corners, starting halfway along a side and running the other
+        // way: matched by the guides and arc length, the skin is two frustums of pyramids meeting at the bend
+        {"square to a square of eight corners, bent guides", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0));
+             s.add(run3d({{0, 1, 2 * h}, {-1, 1, 2 * h}, {-1, 0, 2 * h}, {-1, -1, 2 * h}, {0, -1, 2 * h}, {1, -1, 2 * h},
+                          {1, 0, 2 * h}, {1, 1, 2 * h}}, true));
+             bentGuides(g, {feet[0], feet[1], feet[2], feet[3]}, h);
+         },
+         true, false, 2 * frustum(h, 4, 16), 1e-6},
+        // straight guides from a square of side 2 to one of side 4 with eight corners: one frustum, smooth or not
+        {"square to a wider square of eight corners, straight guides", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0));
+             s.add(run3d({{2, 0, h}, {2, 2, h}, {0, 2, h}, {-2, 2, h}, {-2, 0, h}, {-2, -2, h}, {0, -2, h}, {2, -2, h}}, true));
+             for (const AcGePoint3d& p : feet) g.add(new AcDbLine(p, AcGePoint3d(2 * p.x, 2 * p.y, h)));
+         },
+         false, false, frustum(h, 4, 16), 1e-6},
+        // an open U of three sides to the same U drawn with seven points, guides at its four corners bent
+        // out: each side two trapezoids of parallel sides 2 and 4, slanted over sqrt(h^2 + 1)
+        {"open U to a U of seven points, four bent guides", [&](Sections& s, Sections& g) {
+             s.add(run3d({{-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}));
+             s.add(run3d({{-1, 1, 2 * h}, {-1, 0, 2 * h}, {-1, -1, 2 * h}, {0, -1, 2 * h}, {1, -1, 2 * h}, {1, 0, 2 * h},
+                          {1, 1, 2 * h}}));
+             bentGuides(g, {feet[3], feet[0], feet[1], feet[2]}, h);
+         },
+         true, true, 3 * 2 * 3 * std::sqrt(h * h + 1), 1e-6},
+        // a line to a line of three points drawn the other way, two guides at the ends bent out: flat, two trapezoids
+        {"line to a line of three points, two bent guides", [&](Sections& s, Sections& g) {
+             s.add(new AcDbLine(AcGePoint3d(-1, 0, 0), AcGePoint3d(1, 0, 0)));
+             s.add(run3d({{1, 0, 2 * h}, {0, 0, 2 * h}, {-1, 0, 2 * h}}));
+             bentGuides(g, {AcGePoint3d(-1, 0, 0), AcGePoint3d(1, 0, 0)}, h);
+         },
+         true, true, 2 * 3 * h, 1e-6},
+        // half circles sampled into chords: a half cylinder's side, pi r h, to within the chords
+        {"half circles along straight guides", [&](Sections& s, Sections& g) {
+             s.add(new AcDbArc(AcGePoint3d(0, 0, 0), 1, 0, kPi)).add(new AcDbArc(AcGePoint3d(0, 0, h), 1, 0, kPi));
+             g.add(new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, h)));
+             g.add(new AcDbLine(AcGePoint3d(-1, 0, 0), AcGePoint3d(-1, 0, h)));
+         },
+         true, true, kPi * h, 1e-3},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        Sections secs, guides;
+        c.build(secs, guides);
+        AcDbLoftOptions opts;
+        opts.setRuled(c.ruled);
+        if (c.surface) {
+            AcDbLoftedSurface surf;
+            ASSERT_EQ(Acad::eOk, surf.createLoftedSurface(secs.list, guides.list, nullptr, opts));
+            double a = 0;
+            ASSERT_EQ(Acad::eOk, surf.getArea(a));
+            EXPECT_NEAR(c.want, a, c.tol * c.want);
+        } else {
+            AcDb3dSolid s;
+            ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides.list, nullptr, opts));
+            EXPECT_NEAR(c.want, volumeOf(s), c.tol * c.want);
+        }
+    }
+    // a triangle to a square along three straight guides: a solid between the two prisms' volumes
+    {
+        Sections secs, guides;
+        secs.add(run3d({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, true)).add(square(1, h));
+        guides.add(new AcDbLine(AcGePoint3d(-1, -1, 0), AcGePoint3d(-1, -1, h)));
+        guides.add(new AcDbLine(AcGePoint3d(1, -1, 0), AcGePoint3d(1, -1, h)));
+        guides.add(new AcDbLine(AcGePoint3d(0, 1, 0), AcGePoint3d(0, 1, h)));
+        AcDbLoftOptions opts;
+        opts.setRuled(true);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createLoftedSolid(secs.list, guides.list, nullptr, opts));
+        EXPECT_GT(volumeOf(s), 2 * h + 1e-3);
+        EXPECT_LT(volumeOf(s), 4 * h - 1e-3);
+        expectExtents(s, {-1, -1, 0}, {1, 1, h});
+    }
+    // refused, leaving the solid: open and closed sections together, guides that cross, a point section
+    struct Bad {
+        const char* name;
+        std::function<void(Sections&, Sections&)> build;
+    };
+    const Bad bad[] = {
+        {"open and closed", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0)).add(run3d({{-1, -1, h}, {1, -1, h}, {1, 1, h}}));
+             g.add(new AcDbLine(AcGePoint3d(-1, -1, 0), AcGePoint3d(-1, -1, h)));
+         }},
+        {"crossing guides", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0)).add(square(1, h));
+             g.add(new AcDbLine(AcGePoint3d(-1, -1, 0), AcGePoint3d(1, -1, h)));
+             g.add(new AcDbLine(AcGePoint3d(1, -1, 0), AcGePoint3d(-1, -1, h)));
+             g.add(new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(1, 1, h)));
+         }},
+        {"a point at the end", [&](Sections& s, Sections& g) {
+             s.add(square(1, 0)).add(new AcDbPoint(AcGePoint3d(0, 0, h)));
+             g.add(new AcDbLine(AcGePoint3d(-1, -1, 0), AcGePoint3d(0, 0, h)));
+         }},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.name);
+        Sections secs, guides;
+        c.build(secs, guides);
+        AcDb3dSolid s;
+        ASSERT_EQ(Acad::eOk, s.createBox(1, 1, 1));
+        AcDbLoftOptions opts;
+        EXPECT_EQ(Acad::eInvalidInput, s.createLoftedSolid(secs.list, guides.list, nullptr, opts));
+        EXPECT_NEAR(1, volumeOf(s), 1e-9);
+    }
 }
