@@ -1,6 +1,7 @@
 // The window table: handles, classes, the tree, rectangles, styles, text,
 // showing, placement, creation and destruction.
 #include "wndimpl.h"
+#include "wndmetrics.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -338,6 +339,28 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID pv, UINT) {
   }
   if (action == SPI_GETWHEELSCROLLLINES && pv) {
     *(UINT*)pv = 3;
+    return TRUE;
+  }
+  if (action == SPI_GETNONCLIENTMETRICS && pv) {
+    // The desktop's fonts: 9-point "宋体" for captions, menus, status and
+    // messages, as a Chinese system shows them.
+    NONCLIENTMETRICSW* m = (NONCLIENTMETRICSW*)pv;
+    UINT cb = m->cbSize;
+    memset(m, 0, sizeof(*m));
+    m->cbSize = cb;
+    m->iBorderWidth = 1;
+    m->iScrollWidth = m->iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
+    m->iCaptionWidth = m->iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+    m->iSmCaptionWidth = m->iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION) - 1;
+    m->iMenuWidth = m->iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    LOGFONTW lf;
+    memset(&lf, 0, sizeof(lf));
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    wcsncpy(lf.lfFaceName, L"宋体", LF_FACESIZE - 1);
+    m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = lf;
+    m->lfCaptionFont.lfWeight = FW_BOLD;
     return TRUE;
   }
   return FALSE;

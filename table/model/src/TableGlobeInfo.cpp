@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "STDGlobeInfo.h"
+#include "GridInternal.h"
 
 namespace {
 const wchar_t* const kSection = L"AcDlgVar";
@@ -140,6 +141,7 @@ struct ModuleEntry {
     STDGlobeInfo()->m_hModule[4] = self;
     new CDynLinkLibrary(g_gorselModule);
     g_tableGlobeInfo.Init();
+    GridRegisterResources(self);
     loaded = true;
   }
   ~ModuleEntry() {

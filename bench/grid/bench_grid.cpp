@@ -1,0 +1,111 @@
+// The grid's speed: building a large grid, inserting a row among merged
+// blocks, and locating cells in a scrolled view.
+#include <afxwin.h>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+#include "GridCtrl.h"
+
+namespace {
+
+// An owner window and a 1024 x 768 grid on it.
+struct View {
+  CWnd owner;
+  std::unique_ptr<CGridCtrl> grid;
+  View(int rows, int cols) {
+    owner.CreateEx(0, nullptr, L"bench", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900, nullptr, nullptr);
+    grid.reset(new CGridCtrl(rows, cols, 1, 1));
+    grid->Create(CRect(0, 0, 1024, 768), &owner, 1);
+  }
+  ~View() {
+    grid.reset();
+    owner.DestroyWindow();
+  }
+};
+
+// Building includes making 40,000 cells; the first build of a process also
+// measures the screen font once.
+void BM_Build2000x20(benchmark::State& state) {
+  { CGridCtrl warm(2, 2, 1, 1); }
+  for (auto _ : state) {
+    CGridCtrl grid(2000, 20, 1, 1);
+    benchmark::DoNotOptimize(grid.GetCell(1999, 19));
+    state.PauseTiming();
+    grid.DeleteAllItems();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Build2000x20)->Unit(benchmark::kMillisecond);
+
+void BM_InsertRowAmong100Blocks(benchmark::State& state) {
+  View view(2000, 20);
+  CGridCtrl& grid = *view.grid;
+  for (int i = 0; i < 100; i++) {
+    int row = 1 + i * 19;
+    grid.MergeCells(row, 1 + (i % 5) * 3, row + 2, 3 + (i % 5) * 3);
+  }
+  for (auto _ : state) {
+    grid.InsertRow(L"", 1000);
+    state.PauseTiming();
+    grid.DeleteRow(1000);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InsertRowAmong100Blocks)->Unit(benchmark::kMillisecond);
+
+void BM_CellFromPtScrolled(benchmark::State& state) {
+  View view(2000, 20);
+  CGridCtrl& grid = *view.grid;
+  grid.EnsureVisible(1000, 1);
+  grid.SetScrollPos32(SB_VERT, grid.GetScrollPos32(SB_VERT));
+  int i = 0;
+  for (auto _ : state) {
+    CPoint pt(40 + (i * 37) % 980, 30 + (i * 53) % 730);
+    benchmark::DoNotOptimize(grid.GetCellFromPt(pt));
+    i++;
+  }
+}
+BENCHMARK(BM_CellFromPtScrolled);
+
+void BM_CellRectScrolled(benchmark::State& state) {
+  View view(2000, 20);
+  CGridCtrl& grid = *view.grid;
+  grid.EnsureVisible(1000, 1);
+  CCellRange visible = grid.GetVisibleNonFixedCellRange();
+  int rows = visible.GetRowSpan(), cols = visible.GetColSpan();
+  int i = 0;
+  for (auto _ : state) {
+    CRect rect;
+    benchmark::DoNotOptimize(
+        grid.GetCellRect(visible.minRow + i % rows, visible.minCol + (i / rows) % cols, rect));
+    i++;
+  }
+}
+BENCHMARK(BM_CellRectScrolled);
+
+// The memory of a plain cell: the object and what it allocates, measured
+// over a thousand cells on the heap.
+void BM_PlainCellMemory(benchmark::State& state) {
+  const int n = 1000;
+  double perCell = 0;
+  for (auto _ : state) {
+    std::vector<CGridCell*> cells;
+    cells.reserve(n);
+    size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < n; i++) cells.push_back(new CGridCell);
+    size_t after = mallinfo2().uordblks;
+    perCell = double(after - before) / n;
+    for (CGridCell* c : cells) delete c;
+  }
+  state.counters["bytes_per_cell"] = perCell;
+  state.counters["sizeof_CGridCell"] = sizeof(CGridCell);
+}
+BENCHMARK(BM_PlainCellMemory)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

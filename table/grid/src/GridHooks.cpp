@@ -1,0 +1,51 @@
+// The grid's calls into formulas, rich-text cells and in-place editors, until
+// those arrive in the library; and the library's cursor and bitmap resources.
+#include "GridInternal.h"
+
+#include <afxwin.h>
+
+#include <vector>
+
+#include "GridCtrl.h"
+
+void GridFlashFormula(CGridCellBase*, int) {}
+BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
+BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
+void GridRichCellSetFont(CGridCellBase*, const LOGFONT*) {}
+CWnd* GridCreateInPlaceEdit(CGridCtrl*, CRect&, DWORD, UINT, int, int, CString, UINT, LOGFONT*, int) { return NULL; }
+
+void GridRegisterResources(HINSTANCE hModule) {
+  for (UINT nID = IDC_GRID_ARROW_RIGHT; nID <= IDC_GRID_ARROW_DOWN; nID++) AfxRegisterCursor(hModule, nID);
+  // Two 15-pixel font icons on magenta: an SHX glyph and "TT".
+  const int cx = 30, cy = 13;
+  std::vector<DWORD> pixels(cx * cy, 0xFF00FF);
+  for (int y = 2; y < 11; y++) {
+    pixels[y * cx + 3] = 0x000000;   // the SHX stroke glyph
+    pixels[y * cx + 11] = 0x000000;
+  }
+  for (int x = 3; x <= 11; x++) pixels[6 * cx + x] = 0x000000;
+  for (int x = 16; x < 29; x++) {
+    pixels[2 * cx + x] = x < 22 ? 0x808080 : 0x000000;  // "TT": grey then black
+  }
+  for (int y = 2; y < 11; y++) {
+    pixels[y * cx + 19] = 0x808080;
+    pixels[y * cx + 25] = 0x000000;
+  }
+  AfxRegisterBitmap(hModule, IDB_GRID_FONTICONS, cx, cy, pixels.data());
+}
+void GridDestroyTitleTip(CTitleTip*) {}
+void GridSetTitleTipParent(CGridCtrl*) {}
+void GridCloseFillDialog(CGridCtrl*) {}
+void GridFlushClipboard() {}
+void GridRecordUndo(CGridCtrl*, const CCellRange&, int) {}
+
+// The cell classes by number; the combo, numeric, check, button, date-time
+// and rich-text cells join as they arrive.
+CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
+  switch (nType) {
+    case 0: return RUNTIME_CLASS(CGridCell);
+    default: return NULL;
+  }
+}
+void GridHideTitleTip(CGridCtrl*) {}
+void GridRegisterDropTarget(CGridCtrl*) {}

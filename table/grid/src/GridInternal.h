@@ -1,0 +1,45 @@
+#pragma once
+// Calls between the grid, its cells and the parts of the library that build
+// on them (formulas, rich-text cells, in-place editors, the colour picker).
+#include <afxwin.h>
+
+#include "TableGlobeInfo.h"
+
+class CGridCellBase;
+class CGridCtrl;
+
+// Re-evaluates the formulas that depend on the cell.
+void GridFlashFormula(CGridCellBase* pCell, int nFlag);
+// The content of a rich-text cell's drawing control as RTF; FALSE when the
+// cell has no such control with a window.
+BOOL GridRichCellRTF(CGridCellBase* pCell, CString& rtf);
+// Loads text into a rich-text cell's control and reads it back as RTF.
+BOOL GridRichCellNormalise(CGridCellBase* pCell, CString& text);
+// Makes a rich-text cell's default character format follow a font.
+void GridRichCellSetFont(CGridCellBase* pCell, const LOGFONT* plf);
+// Runs the colour-index picker modally; IDOK with the chosen index.
+int GridPickColorIndex(int& nIndex, int bByBlockLayer);
+// Opens the plain in-place editor over a cell; NULL when none was made.
+CWnd* GridCreateInPlaceEdit(CGridCtrl* pGrid, CRect& rect, DWORD dwStyle, UINT nID, int nRow, int nCol,
+                            CString sInitText, UINT nFirstChar, LOGFONT* plf, int bKeepOpen);
+// Registers the library's cursors and bitmap with its module.
+void GridRegisterResources(HINSTANCE hModule);
+
+class CTitleTip;
+class CCellRange;
+// Destroys a per-row tool-tip window the grid made.
+void GridDestroyTitleTip(CTitleTip* pTip);
+// Makes the grid the title tip's parent window.
+void GridSetTitleTipParent(CGridCtrl* pGrid);
+// Closes the grid's fill dialog when it is open.
+void GridCloseFillDialog(CGridCtrl* pGrid);
+// Keeps on the clipboard what this process put there through OLE.
+void GridFlushClipboard();
+// Captures a range (whole: the whole grid) as a new undo record.
+void GridRecordUndo(CGridCtrl* pGrid, const CCellRange& range, int bWhole);
+// The shared cell of a virtual grid, filled for (nRow, nCol).
+CGridCellBase* GridVirtualCell(const CGridCtrl* pGrid, int nRow, int nCol);
+// Hides the title tip and forgets the text it showed.
+void GridHideTitleTip(CGridCtrl* pGrid);
+// Registers the grid as an OLE drop target (once).
+void GridRegisterDropTarget(CGridCtrl* pGrid);
