@@ -9,11 +9,6 @@ namespace {
 
 using grid_test::GridOnWindow;
 
-CCellRange MasterRange(CGridCtrl& grid, int row, int col) {
-  CGridCellBase* cell = grid.GetCell(row, col);
-  return cell ? cell->GetMergeRange() : CCellRange();
-}
-
 // Every cell of the range is hidden, the top-left holds the range and the
 // others point to it; nothing else is merged.
 void ExpectOnlyBlock(CGridCtrl& grid, const CCellRange& block) {

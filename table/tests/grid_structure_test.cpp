@@ -1,5 +1,6 @@
 // The grid's construction, window, cells and cell classes.
 #include <gtest/gtest.h>
+#include <wndzk.h>
 #include <zkwin.h>
 
 #include "GridCtrl.h"
@@ -304,27 +305,46 @@ TEST(GridCells, TextExtentWithWordBreakAndVerticalText) {
   EXPECT_EQ(flat.cx + 4 * margin, vertical.cy);
 }
 
-TEST(GridCells, ColourIndexEditSendsOneEndOfEdit) {
-  GridOnWindow w(3, 3, 1, 1);
-  CGridCtrl& grid = *w.grid;
-  CGridCellBase* cell = grid.GetCell(1, 2);
-  cell->SetText(L"5");
-  cell->SetType(GVK_COLORINDEX);
-  ZkScriptedAnswers answers;
-  answers.push(IDCANCEL);
-  w.owner.notices.clear();
-  EXPECT_TRUE(cell->Edit(1, 2, CRect(0, 0, 10, 10), CPoint(0, 0), 8, L'x'));
-  ASSERT_EQ(1u, w.owner.notices.size());
-  const grid_test::Notice& n = w.owner.notices[0];
-  EXPECT_EQ(GVN_ENDLABELEDIT, n.code);
-  EXPECT_EQ(1234u, n.id);
-  EXPECT_EQ(1, n.row);
-  EXPECT_EQ(2, n.col);
-  EXPECT_EQ((UINT)(GVIF_TEXT | GVIF_PARAM), n.mask);
-  EXPECT_STREQ(L"5", (LPCTSTR)n.text);
-  EXPECT_EQ((LPARAM)L'x', n.lParam);
-  EXPECT_STREQ(L"5", cell->GetText());
-  EXPECT_FALSE(cell->IsEditing());
+TEST(GridCells, ColourIndexEditRunsThePickerAndSendsOneEndOfEdit) {
+  struct Case {
+    const wchar_t* typed;  // into the picker's index field; null: cancelled
+    int answer;
+    const wchar_t* flag;   // the formula text: ByLayer/ByBlock allowed
+    const wchar_t* after;
+  } cases[] = {{L"42", IDOK, L"", L"42"},
+               {L"256", IDOK, L"1", L"256"},
+               {L"256", IDOK, L"0", L"255"},
+               {nullptr, IDCANCEL, L"", L"5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    GridOnWindow w(3, 3, 1, 1);
+    CGridCtrl& grid = *w.grid;
+    CGridCellBase* cell = grid.GetCell(1, 2);
+    cell->SetText(L"5");
+    cell->SetFormula(CellParam(c.flag), FALSE);
+    cell->SetType(GVK_COLORINDEX);
+    CString shown;
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* dlg) {
+      dlg->GetDlgItemText(1104, shown);
+      if (c.typed) dlg->SetDlgItemText(1104, c.typed);
+      return c.answer;
+    });
+    w.owner.notices.clear();
+    EXPECT_TRUE(cell->Edit(1, 2, CRect(0, 0, 10, 10), CPoint(0, 0), 8, L'x'));
+    EXPECT_STREQ(L"5", (LPCTSTR)shown);
+    EXPECT_STREQ(c.after, cell->GetText());
+    ASSERT_EQ(1u, w.owner.notices.size());
+    const grid_test::Notice& n = w.owner.notices[0];
+    EXPECT_EQ(GVN_ENDLABELEDIT, n.code);
+    EXPECT_EQ(1234u, n.id);
+    EXPECT_EQ(1, n.row);
+    EXPECT_EQ(2, n.col);
+    EXPECT_EQ((UINT)(GVIF_TEXT | GVIF_PARAM), n.mask);
+    EXPECT_STREQ(c.after, (LPCTSTR)n.text);
+    EXPECT_EQ((LPARAM)L'x', n.lParam);
+    EXPECT_FALSE(cell->IsEditing());
+  }
 }
 
 TEST(GridCells, ImageAndFontKindsDoNotEdit) {
