@@ -4,6 +4,7 @@
 
 #include <afxwin.h>
 
+#include "CCrystalTextBuffer.h"
 #include "CRichEditBaseCtrl.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
@@ -29,6 +30,7 @@ struct ModuleEntry {
     if (!AfxInitExtensionModule(g_dunmorrowModule, self)) return;
     g_hCtrlInstance = self;
     STDGlobeInfo()->m_hCtrlInstance = self;
+    RegisterCrystalEditResources(self);
     new CDynLinkLibrary(g_dunmorrowModule);
     CRichEditBaseCtrl::SetBytesTransform(&ByteFileTransform);
     loaded = true;
@@ -39,6 +41,7 @@ struct ModuleEntry {
     // The library's own windows go before its code does.
     CWndOpr::LeaveFullScreen();
     STDGlobeInfo()->m_hCtrlInstance = NULL;
+    AfxRemoveStrings(g_hCtrlInstance);
     g_hCtrlInstance = NULL;
     AfxTermExtensionModule(g_dunmorrowModule);
   }

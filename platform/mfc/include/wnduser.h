@@ -506,6 +506,26 @@
 #define SBM_GETRANGE 0x00E3
 #define SBM_SETSCROLLINFO 0x00E9
 #define SBM_GETSCROLLINFO 0x00EA
+#define SBM_ENABLE_ARROWS 0x00E4
+#define SBM_GETSCROLLBARINFO 0x00EB
+// What GetScrollBarInfo reports of a window's bar (OBJID_HSCROLL,
+// OBJID_VSCROLL) or of a scroll-bar control (OBJID_CLIENT): rgstate[0]
+// holds STATE_SYSTEM_UNAVAILABLE when it is disabled, STATE_SYSTEM_INVISIBLE
+// when it is hidden.
+#define OBJID_HSCROLL ((LONG)0xFFFFFFFA)
+#define OBJID_VSCROLL ((LONG)0xFFFFFFFB)
+#define OBJID_CLIENT ((LONG)0xFFFFFFFC)
+#define STATE_SYSTEM_UNAVAILABLE 0x00000001
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+typedef struct tagSCROLLBARINFO {
+  DWORD cbSize;
+  RECT rcScrollBar;
+  int dxyLineButton;
+  int xyThumbTop;
+  int xyThumbBottom;
+  int reserved;
+  DWORD rgstate[6];
+} SCROLLBARINFO, *PSCROLLBARINFO, *LPSCROLLBARINFO;
 
 // ShowWindow / SetWindowPos / GetWindow / placement
 #define SW_HIDE 0
@@ -1394,6 +1414,7 @@ MFC_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL 
 MFC_API BOOL GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos);
 MFC_API BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 MFC_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
+MFC_API BOOL GetScrollBarInfo(HWND hWnd, LONG idObject, PSCROLLBARINFO psbi);
 MFC_API BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
 
 // Layered windows: the colour key and alpha are recorded on the window (the

@@ -242,6 +242,11 @@ MFC_API const ZkToolBarTemplate* ZkFindToolBar(LPCTSTR lpszName, HINSTANCE* phMo
 MFC_API BOOL ZkChooseMenu(CWnd* pWnd, LPCTSTR lpszPath);
 // The same for an item found by its command id anywhere in the menu.
 MFC_API BOOL ZkChooseMenuCommand(CWnd* pWnd, UINT nID);
+// Drags the thumb of a scroll bar as a user would: the tracking position
+// moves to nPos (clamped to the bar's range) with SB_THUMBTRACK, then the
+// bar is let go (SB_THUMBPOSITION, SB_ENDSCROLL). nBar is SB_HORZ or SB_VERT
+// for a window's own bar, SB_CTL for a scroll-bar control, whose owner hears it.
+MFC_API BOOL ZkDragScrollThumb(HWND hWnd, int nBar, int nPos);
 // Runs the idle update of the command UI (WM_IDLEUPDATECMDUI) of a frame and
 // its bars, as the message loop does when the queue is empty.
 MFC_API void ZkIdleUpdate(CWnd* pWnd = NULL);

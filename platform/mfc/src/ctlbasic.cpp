@@ -720,6 +720,7 @@ BOOL ShowScrollBar(HWND h, int bar, BOOL show) {
 BOOL EnableScrollBar(HWND h, UINT bar, UINT arrows) {
   ZkWindow* w = ZkWin(h);
   if (!w) return FALSE;
+  if (bar == SB_CTL) return (BOOL)ZkSend(h, SBM_ENABLE_ARROWS, arrows, 0);
   if (bar == SB_BOTH || bar == SB_HORZ) w->sb[SB_HORZ].disabled = arrows;
   if (bar == SB_BOTH || bar == SB_VERT) w->sb[SB_VERT].disabled = arrows;
   return TRUE;
@@ -740,12 +741,53 @@ BOOL ScrollWindow(HWND h, int dx, int dy, const RECT* r, const RECT*) {
   return TRUE;
 }
 
-// --- scroll bar control -------------------------------------------------------------------------------
+BOOL GetScrollBarInfo(HWND h, LONG id, PSCROLLBARINFO sbi) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !sbi) return FALSE;
+  if (id == OBJID_CLIENT) return (BOOL)ZkSend(h, SBM_GETSCROLLBARINFO, 0, (LPARAM)sbi);
+  if (id != OBJID_HSCROLL && id != OBJID_VSCROLL) return FALSE;
+  int bar = id == OBJID_VSCROLL ? SB_VERT : SB_HORZ;
+  DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+  std::memset(sbi->rgstate, 0, sizeof(sbi->rgstate));
+  if (!(w->style & bit)) sbi->rgstate[0] |= STATE_SYSTEM_INVISIBLE;
+  if (w->sb[bar].disabled == ESB_DISABLE_BOTH) sbi->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
+  return TRUE;
+}
+
 namespace {
 struct ScrollCtlData : ZkCtlData {
   ZkScrollState s;
 };
 }  // namespace
+
+BOOL ZkDragScrollThumb(HWND h, int bar, int pos) {
+  ZkWindow* w = ZkWin(h);
+  if (!w) return FALSE;
+  ZkScrollState* s = nullptr;
+  HWND target = h;
+  LPARAM from = 0;
+  UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  if (bar == SB_CTL) {
+    s = &ZkData<ScrollCtlData>(h)->s;
+    target = (w->style & WS_CHILD) ? w->parent : w->owner;
+    from = (LPARAM)h;
+    msg = (w->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+  } else if (bar == SB_HORZ || bar == SB_VERT) {
+    s = &w->sb[bar];
+  } else {
+    return FALSE;
+  }
+  if (s->disabled == ESB_DISABLE_BOTH) return FALSE;
+  int maxPos = s->nMax - std::max<int>((int)s->nPage - 1, 0);
+  pos = std::max(s->nMin, std::min(pos, maxPos));
+  s->nTrackPos = pos;
+  ZkSend(target, msg, MAKEWPARAM(SB_THUMBTRACK, (WORD)pos), from);
+  ZkSend(target, msg, MAKEWPARAM(SB_THUMBPOSITION, (WORD)pos), from);
+  ZkSend(target, msg, MAKEWPARAM(SB_ENDSCROLL, 0), from);
+  return TRUE;
+}
+
+// --- scroll bar control -------------------------------------------------------------------------------
 
 LRESULT ZkScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
@@ -755,9 +797,28 @@ LRESULT ZkScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   HWND parent = (w->style & WS_CHILD) ? w->parent : w->owner;
   UINT note = vert ? WM_VSCROLL : WM_HSCROLL;
   switch (msg) {
-    case SBM_SETSCROLLINFO:
-      ApplyScrollInfo(d->s, (LPCSCROLLINFO)lp);
+    case SBM_SETSCROLLINFO: {
+      LPCSCROLLINFO si = (LPCSCROLLINFO)lp;
+      ApplyScrollInfo(d->s, si);
+      // As the window bars: a bar with nothing to scroll is disabled when asked.
+      if (si->fMask & (SIF_RANGE | SIF_PAGE)) {
+        if (d->s.nMax - d->s.nMin >= std::max<int>((int)d->s.nPage, 1))
+          d->s.disabled = 0;
+        else if (si->fMask & SIF_DISABLENOSCROLL)
+          d->s.disabled = ESB_DISABLE_BOTH;
+      }
       return d->s.nPos;
+    }
+    case SBM_ENABLE_ARROWS:
+      d->s.disabled = (UINT)wp;
+      return TRUE;
+    case SBM_GETSCROLLBARINFO: {
+      LPSCROLLBARINFO sbi = (LPSCROLLBARINFO)lp;
+      std::memset(sbi->rgstate, 0, sizeof(sbi->rgstate));
+      if (!(w->style & WS_VISIBLE)) sbi->rgstate[0] |= STATE_SYSTEM_INVISIBLE;
+      if (d->s.disabled == ESB_DISABLE_BOTH || (w->style & WS_DISABLED)) sbi->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
+      return TRUE;
+    }
     case SBM_GETSCROLLINFO: {
       LPSCROLLINFO si = (LPSCROLLINFO)lp;
       if (si->fMask & SIF_RANGE) {
@@ -930,7 +991,7 @@ int CScrollBar::SetScrollPos(int n, BOOL) { return (int)SendMessage(SBM_SETPOS, 
 void CScrollBar::GetScrollRange(LPINT a, LPINT b) const { SendMessage(SBM_GETRANGE, (WPARAM)a, (LPARAM)b); }
 void CScrollBar::SetScrollRange(int a, int b, BOOL) { SendMessage(SBM_SETRANGE, (WPARAM)a, b); }
 void CScrollBar::ShowScrollBar(BOOL b) { ShowWindow(b ? SW_SHOW : SW_HIDE); }
-BOOL CScrollBar::EnableScrollBar(UINT) { return TRUE; }
+BOOL CScrollBar::EnableScrollBar(UINT nArrowFlags) { return (BOOL)SendMessage(SBM_ENABLE_ARROWS, nArrowFlags, 0); }
 BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO si, BOOL) {
   SendMessage(SBM_SETSCROLLINFO, TRUE, (LPARAM)si);
   return TRUE;

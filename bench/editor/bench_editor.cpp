@@ -1,0 +1,128 @@
+// The script editor's speed goals: a 100,000-line GBK script of 5 MB loaded,
+// 10,000 one-character insertions with undo and two attached views, and a
+// full paint of a 1280 x 1024 view of coloured lines.
+#include <afxext.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CCrystalTextBuffer.h"
+#include "CCrystalTextView.h"
+
+namespace {
+
+struct Buffer : CCrystalTextBuffer {
+  ~Buffer() override { FreeAll(); }
+};
+
+// One line of script: Latin code with a Chinese comment, about 50 bytes.
+std::string ScriptLine(int i) {
+  return "  int v" + std::to_string(i) + " = Draw(x, y, " + std::to_string(i % 97) +
+         "); // \xCD\xBC\xB2\xE3\xC7\xBD\xCC\xE5\xD6\xF9\xC1\xBA\xB0\xE5";
+}
+
+struct ScriptFile {
+  std::filesystem::path dir, file;
+  ScriptFile() {
+    std::string tpl = (std::filesystem::temp_directory_path() / "zkeditor-XXXXXX").string();
+    if (mkdtemp(&tpl[0])) dir = tpl;
+    file = dir / "big.qnf";
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 100000; ++i) out << ScriptLine(i) << "\r\n";
+  }
+  ~ScriptFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+void BM_LoadScript(benchmark::State& state) {
+  ScriptFile f;
+  for (auto _ : state) {
+    Buffer b;
+    if (!b.LoadFromFile(f.file.wstring().c_str())) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(b.GetLineCount());
+  }
+  state.counters["bytes"] = (double)std::filesystem::file_size(f.file);
+}
+BENCHMARK(BM_LoadScript)->Unit(benchmark::kMillisecond);
+
+// Views without windows: they hear every change as attached views do.
+class QuietView : public CCrystalTextView {};
+
+void BM_TypeWithUndo(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Buffer b;
+    b.InitNew();
+    QuietView v1, v2;
+    b.AddView(&v1);
+    b.AddView(&v2);
+    state.ResumeTiming();
+    int line = 0, pos = 0;
+    for (int i = 0; i < 10000; ++i) {
+      int el, ec;
+      b.BeginUndoGroup(TRUE);
+      b.InsertText(&v1, line, pos, i % 80 == 79 ? "\r" : "a", el, ec, CE_ACTION_TYPING);
+      b.FlushUndoGroup(&v1);
+      line = el;
+      pos = ec;
+    }
+    state.PauseTiming();
+    b.RemoveView(&v1);
+    b.RemoveView(&v2);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TypeWithUndo)->Unit(benchmark::kMillisecond);
+
+CCrystalTextBuffer* g_paintBuffer = nullptr;
+
+class CColourView : public CCrystalTextView {
+  DECLARE_DYNCREATE(CColourView)
+
+ public:
+  CCrystalTextBuffer* LocateTextBuffer() override { return g_paintBuffer; }
+  // A run every four bytes, cycling through the script colours.
+  DWORD ParseLine(DWORD cookie, int line, TEXTBLOCK* blocks, int& count) override {
+    count = 0;
+    if (!blocks) return cookie;
+    int n = GetLineLength(line);
+    for (int i = 0; i < n; i += 4) blocks[count++] = {i, 6 + (i / 4) % 6};
+    return cookie;
+  }
+};
+IMPLEMENT_DYNCREATE(CColourView, CCrystalTextView)
+
+void BM_PaintColouredView(benchmark::State& state) {
+  Buffer b;
+  b.InitNew();
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += ScriptLine(i) + (i % 3 ? "\t// more" : "") + "\r";
+  int el, ec;
+  b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
+  g_paintBuffer = &b;
+  CFrameWnd* frame = new CFrameWnd;
+  CCreateContext ctx;
+  ctx.m_pNewViewClass = RUNTIME_CLASS(CColourView);
+  frame->Create(NULL, L"Paint", WS_POPUP, CRect(0, 0, 1280, 1024), NULL, NULL, 0, &ctx);
+  frame->ShowWindow(SW_SHOW);
+  frame->RecalcLayout();
+  frame->InitialUpdateFrame(NULL, TRUE);
+  CWnd* view = frame->GetDlgItem(AFX_IDW_PANE_FIRST);
+  view->UpdateWindow();
+  for (auto _ : state) {
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+  }
+  frame->DestroyWindow();
+  g_paintBuffer = nullptr;
+}
+BENCHMARK(BM_PaintColouredView)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,199 @@
+#pragma once
+// The script editor's text: a table of 8-bit lines (the ANSI code page, GBK),
+// each with flag bits, the undo history and the views that show the text.
+// Positions count bytes: x the byte inside a line, y the line.
+#include <afxwin.h>
+
+#include "DunmorrowExport.h"
+
+class CCrystalTextView;
+
+// Line flags.
+#define LF_BOOKMARK_FIRST 0x00000001L  // numbered bookmark n is bit n (0..9)
+#define LF_EXECUTION 0x00010000L
+#define LF_BREAKPOINT 0x00020000L
+#define LF_COMPILATION_ERROR 0x00040000L
+#define LF_BOOKMARKS 0x00080000L
+#define LF_INVALID_BREAKPOINT 0x00100000L
+#define LF_BOOKMARK(id) (LF_BOOKMARK_FIRST << (id))
+
+// Line-end modes.
+enum { CRLF_STYLE_AUTOMATIC = -1, CRLF_STYLE_DOS = 0, CRLF_STYLE_UNIX = 1, CRLF_STYLE_MAC = 2 };
+
+// Hints of UpdateViews.
+enum {
+  UPDATE_HORZRANGE = 0x0001,
+  UPDATE_VERTRANGE = 0x0002,
+  UPDATE_SINGLELINE = 0x0100,
+  UPDATE_FLAGSONLY = 0x0200,
+  UPDATE_RESET = 0x1000
+};
+
+// Action codes of undo records.
+enum {
+  CE_ACTION_UNKNOWN = 0,
+  CE_ACTION_PASTE = 1,
+  CE_ACTION_DELSEL = 2,
+  CE_ACTION_CUT = 3,
+  CE_ACTION_TYPING = 4,
+  CE_ACTION_BACKSPACE = 5,
+  CE_ACTION_INDENT = 6,
+  CE_ACTION_DRAGDROP = 7,
+  CE_ACTION_REPLACE = 8,
+  CE_ACTION_DELETE = 9,
+  CE_ACTION_AUTOINDENT = 10
+};
+
+// Resource ids of the editor in the control library.
+#define IDS_EDIT_UNDO 8615
+#define IDS_EDIT_REDO 8616
+#define IDS_EDIT_UNDO_NONE 8617
+#define IDS_EDIT_REDO_NONE 8618
+#define IDS_EDITOP_UNKNOWN 8619
+#define IDS_EDITOP_PASTE 8620
+#define IDS_EDITOP_DELSELECTION 8621
+#define IDS_EDITOP_CUT 8622
+#define IDS_EDITOP_DELETE 8623
+#define IDS_EDITOP_TYPING 8624
+#define IDS_EDITOP_BACKSPACE 8625
+#define IDS_EDITOP_INDENT 8626
+#define IDS_EDITOP_DRAGDROP 8627
+#define IDS_EDITOP_REPLACE 8628
+#define IDS_EDITOP_AUTOINDENT 8629
+#define IDR_DEFAULT_ACCEL 22901
+#define IDR_MARGIN_ICONS 22902
+
+// How a change moves text positions.
+class DUNMORROW_API CUpdateContext {
+ public:
+  virtual ~CUpdateContext() = default;
+  virtual void AdjustPoint(CPoint& ptPoint) = 0;
+};
+
+class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
+  DECLARE_DYNCREATE(CCrystalTextBuffer)
+
+ public:
+  struct SLineInfo {
+    char* m_pcLine;
+    int m_nLength;
+    int m_nMax;
+    DWORD m_dwFlags;
+  };
+
+  // One undo record. A one-byte text sits in the record itself (m_pszText
+  // null, m_szText[0] the byte); a longer one in an owned copy.
+  struct DUNMORROW_API SUndoRecord {
+    DWORD m_dwFlags;  // 0x1 insertion, 0x100 first record of a group
+    CPoint m_ptStartPos, m_ptEndPos;
+    int m_nAction;
+    char* m_pszText;
+    char m_szText[2];
+
+    void SetText(const char* pszText);
+    void FreeText();
+    const char* GetText() const { return m_pszText ? m_pszText : m_szText; }
+  };
+
+  class DUNMORROW_API CInsertContext : public CUpdateContext {
+   public:
+    CPoint m_ptStart, m_ptEnd;
+    void AdjustPoint(CPoint& ptPoint) override;
+  };
+  class DUNMORROW_API CDeleteContext : public CUpdateContext {
+   public:
+    CPoint m_ptStart, m_ptEnd;
+    void AdjustPoint(CPoint& ptPoint) override;
+  };
+
+  CCrystalTextBuffer();
+  ~CCrystalTextBuffer() override;
+
+  // Lines.
+  void InsertLine(const char* pszLine, int nLength = -1, int nPosition = -1);
+  void AppendLine(int nLineIndex, const char* pszChars, int nLength = -1);
+  void FreeAll();
+  BOOL InitNew(int nCrlfStyle = CRLF_STYLE_DOS);
+  int GetLineCount() const;
+  void SetLineCount(int nCount);
+  int GetLineLength(int nLine) const;
+  char* GetLineChars(int nLine) const;
+  DWORD GetLineFlags(int nLine) const;
+  void GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
+               const char* pszCRLF = NULL) const;
+  BOOL GetReadOnly() const { return m_bReadOnly; }
+  void SetReadOnly(BOOL bReadOnly = TRUE) { m_bReadOnly = bReadOnly; }
+  int GetCRLFMode() const { return m_nCRLFMode; }
+  void SetCRLFMode(int nCRLFMode) { m_nCRLFMode = nCRLFMode; }
+  BOOL IsModified() const { return m_bModified; }
+  virtual void SetModified(BOOL bModified = TRUE);
+
+  // Line flags.
+  void SetLineFlag(int nLine, DWORD dwFlag, BOOL bSet, BOOL bRemoveFromPreviousLine = TRUE);
+  int GetLineWithFlag(DWORD dwFlag) const;
+  int FindNextBookmarkLine(int nCurrentLine = 0) const;
+  int FindPrevBookmarkLine(int nCurrentLine = 0) const;
+
+  // Files and string arrays.
+  BOOL LoadFromFile(LPCWSTR pszFileName, int nCrlfStyle = CRLF_STYLE_AUTOMATIC);
+  BOOL SaveToFile(LPCWSTR pszFileName, int nCrlfStyle = CRLF_STYLE_AUTOMATIC, BOOL bClearModifiedFlag = TRUE);
+  BOOL Load(CStringArray& lines);
+  BOOL Save(CStringArray& lines, BOOL bClearModifiedFlag = TRUE);
+
+  // Views.
+  void AddView(CCrystalTextView* pView);
+  void RemoveView(CCrystalTextView* pView);
+  void UpdateViews(CCrystalTextView* pSource, CUpdateContext* pContext, DWORD dwUpdateFlags, int nLineIndex = -1);
+
+  // Editing without undo.
+  BOOL InternalInsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText, int& nEndLine,
+                          int& nEndChar);
+  BOOL InternalDeleteText(CCrystalTextView* pSource, int nStartLine, int nStartPos, int nEndLine, int nEndPos);
+
+  // Editing with undo.
+  BOOL InsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText, int& nEndLine, int& nEndChar,
+                  int nAction = CE_ACTION_UNKNOWN);
+  BOOL DeleteText(CCrystalTextView* pSource, int nStartLine, int nStartPos, int nEndLine, int nEndPos,
+                  int nAction = CE_ACTION_UNKNOWN);
+  BOOL CanUndo() const;
+  BOOL CanRedo() const;
+  BOOL Undo(CPoint& ptCursorPos);
+  BOOL Redo(CPoint& ptCursorPos);
+  void AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, const CPoint& ptEndPos, const char* pszText,
+                     int nActionType = CE_ACTION_UNKNOWN);
+  void BeginUndoGroup(BOOL bMergeWithPrevious = FALSE);
+  void FlushUndoGroup(CCrystalTextView* pSource);
+  POSITION GetUndoDescription(char*& desc, POSITION pos = NULL);
+  POSITION GetRedoDescription(char*& desc, POSITION pos = NULL);
+  virtual BOOL GetActionDescription(int nAction, char*& desc);
+
+  // The history as it stands (for the views and their tests).
+  int GetUndoRecordCount() const { return (int)m_aUndoBuf.GetSize(); }
+  const SUndoRecord& GetUndoRecord(int nIndex) const { return m_aUndoBuf[nIndex]; }
+  int GetUndoPosition() const { return m_nUndoPosition; }
+  int GetSyncPosition() const { return m_nSyncPosition; }
+
+ protected:
+  BOOL m_bInit;
+  BOOL m_bReadOnly;
+  BOOL m_bModified;
+  int m_nCRLFMode;
+  int m_nUndoBufSize;
+  CArray<SLineInfo, SLineInfo&> m_aLines;
+  CArray<SUndoRecord, SUndoRecord&> m_aUndoBuf;
+  int m_nUndoPosition;
+  int m_nSyncPosition;
+  BOOL m_bUndoGroup;
+  BOOL m_bUndoBeginGroup;
+  CList<CCrystalTextView*, CCrystalTextView*> m_lpViews;
+
+  int FindLineWithFlag(DWORD dwFlag) const;
+
+ private:
+  void ResetAfterLoad();
+  DECLARE_MESSAGE_MAP()
+};
+
+// Registers the editor's resources (strings, accelerators, margin bitmap)
+// under the control library's module handle; called by the library entry.
+DUNMORROW_API void RegisterCrystalEditResources(HINSTANCE hModule);

@@ -1,0 +1,258 @@
+#pragma once
+// The script editor's read-only text view: the lines of one text buffer in a
+// fixed-pitch font, a margin with line numbers and line-state icons, colour
+// runs from an overridable line parser, the selection, scrolling and split
+// panes. Positions count bytes; a column is a position after tab expansion,
+// one cell per byte (a Chinese character takes two).
+#include <afxcmn.h>
+#include <afxwin.h>
+
+#include "CCrystalTextBuffer.h"
+#include "DunmorrowExport.h"
+
+class CScriptKeyArray;
+class CPPToolTip;
+class CSplitterWnd;
+
+// Commands of the view (accelerator table 22901).
+#define ID_EDIT_CHAR_LEFT 37100
+#define ID_EDIT_EXT_CHAR_LEFT 37101
+#define ID_EDIT_CHAR_RIGHT 37102
+#define ID_EDIT_EXT_CHAR_RIGHT 37103
+#define ID_EDIT_WORD_LEFT 37104
+#define ID_EDIT_EXT_WORD_LEFT 37105
+#define ID_EDIT_WORD_RIGHT 37106
+#define ID_EDIT_EXT_WORD_RIGHT 37107
+#define ID_EDIT_LINE_UP 37108
+#define ID_EDIT_EXT_LINE_UP 37109
+#define ID_EDIT_LINE_DOWN 37110
+#define ID_EDIT_EXT_LINE_DOWN 37111
+#define ID_EDIT_SCROLL_UP 37112
+#define ID_EDIT_SCROLL_DOWN 37113
+#define ID_EDIT_PAGE_UP 37114
+#define ID_EDIT_EXT_PAGE_UP 37115
+#define ID_EDIT_PAGE_DOWN 37116
+#define ID_EDIT_EXT_PAGE_DOWN 37117
+#define ID_EDIT_LINE_END 37118
+#define ID_EDIT_EXT_LINE_END 37119
+#define ID_EDIT_HOME 37120
+#define ID_EDIT_EXT_HOME 37121
+#define ID_EDIT_TEXT_BEGIN 37122
+#define ID_EDIT_EXT_TEXT_BEGIN 37123
+#define ID_EDIT_TEXT_END 37124
+#define ID_EDIT_EXT_TEXT_END 37125
+#define ID_EDIT_FIND_PREVIOUS 37126
+#define ID_EDIT_DELETE 37000
+#define ID_EDIT_DELETE_BACK 37001
+#define ID_EDIT_DELETE_WORD_BACK 37002
+#define ID_EDIT_TAB 37003
+#define ID_EDIT_UNTAB 37004
+#define ID_EDIT_SWITCH_OVRMODE 37005
+#define ID_EDIT_TOGGLE_BOOKMARK0 37200
+#define ID_EDIT_GO_BOOKMARK0 37210
+#define ID_EDIT_TOGGLE_BOOKMARK 37223
+#define ID_EDIT_GOTO_NEXT_BOOKMARK 37224
+#define ID_EDIT_GOTO_PREV_BOOKMARK 37225
+#define ID_EDIT_CLEAR_ALL_BOOKMARKS 37226
+
+// Colour indices of GetColor.
+enum {
+  COLORINDEX_WHITESPACE = 0,
+  COLORINDEX_BKGND = 1,
+  COLORINDEX_NORMALTEXT = 2,
+  COLORINDEX_SELMARGIN = 3,
+  COLORINDEX_SELBKGND = 4,
+  COLORINDEX_SELTEXT = 5,
+  COLORINDEX_KEYWORD = 6,
+  COLORINDEX_COMMENT = 7,
+  COLORINDEX_NUMBER = 8,
+  COLORINDEX_OPERATOR = 9,
+  COLORINDEX_STRING = 10,
+  COLORINDEX_PREPROCESSOR = 11
+};
+
+class DUNMORROW_API CCrystalTextView : public CView {
+  DECLARE_DYNCREATE(CCrystalTextView)
+
+ public:
+  // One colour run of a line: where it starts (byte) and its colour index.
+  struct TEXTBLOCK {
+    int m_nCharPos;
+    int m_nColorIndex;
+  };
+
+  CCrystalTextView();
+  ~CCrystalTextView() override;
+
+  // The module holding the view's resources; null: the application's.
+  static HINSTANCE s_hResourceInst;
+
+  // Buffer.
+  void AttachToBuffer(CCrystalTextBuffer* pBuf = NULL);
+  void DetachFromBuffer();
+  CCrystalTextBuffer* GetTextBuffer() const { return m_pTextBuffer; }
+
+  // Metrics and options.
+  int GetLineHeight();
+  int GetCharWidthW();
+  int GetScreenLines();
+  int GetScreenChars();
+  int GetMarginWidth();
+  int GetMaxLineLength();
+  int CalculateActualOffset(int nLineIndex, int nCharIndex);
+  int ApproxActualOffset(int nLineIndex, int nOffset);
+  int GetTabSize();
+  void SetTabSize(int nTabSize);
+  BOOL GetViewTabs();
+  void SetViewTabs(BOOL bViewTabs);
+  BOOL GetSelectionMargin();
+  void SetSelectionMargin(BOOL bSelMargin);
+  BOOL GetSmoothScroll() const { return m_bSmoothScroll; }
+  void SetSmoothScroll(BOOL bSmoothScroll) { m_bSmoothScroll = bSmoothScroll; }
+  int GetTopLine() const { return m_nTopLine; }
+  int GetOffsetChar() const { return m_nOffsetChar; }
+
+  // Fonts.
+  void GetFont(LOGFONT& lf);
+  void SetFont(const LOGFONT& lf);
+  CFont* GetFont(BOOL bItalic = FALSE, BOOL bBold = FALSE);
+
+  // Cursor and selection (the moves and keys come with the edit commands).
+  CPoint GetCursorPos() const { return m_ptCursorPos; }
+  void SetCursorPos(const CPoint& ptCursorPos);
+  void SetAnchor(const CPoint& ptNewAnchor);
+  void GetSelection(CPoint& ptStart, CPoint& ptEnd);
+  void SetSelection(const CPoint& ptStart, const CPoint& ptEnd);
+  BOOL IsSelection();
+  BOOL IsInsideSelection(const CPoint& ptTextPos);
+  void PrepareSelBounds();
+  BOOL IsInsideSelBlock(CPoint ptTextPos);
+  void UpdateCaret();
+  CPoint TextToClient(const CPoint& point);
+  void SetShowInactiveSelection(BOOL bShow) { m_bShowInactiveSelection = bShow; }
+  CScriptKeyArray* GetKeyArray() const { return m_pKeyArray; }
+
+  // Scrolling.
+  void ScrollToLine(int nNewTopLine, BOOL bNoSmoothScroll = FALSE, BOOL bTrackScrollBar = TRUE);
+  void ScrollToChar(int nNewOffsetChar, BOOL bNoSmoothScroll = FALSE, BOOL bTrackScrollBar = TRUE);
+  void RecalcVertScrollBar(BOOL bPositionOnly = FALSE);
+  void RecalcHorzScrollBar(BOOL bPositionOnly = FALSE);
+  void EnsureVisible(CPoint pt);
+  CCrystalTextView* GetSiblingView(int nRow, int nCol);
+  afx_msg void ScrollUp();
+  afx_msg void ScrollDown();
+  afx_msg void ScrollLeft();
+  afx_msg void ScrollRight();
+
+  // Drawing pieces.
+  void InvalidateLines(int nLine1, int nLine2, BOOL bInvalidateMargin = FALSE);
+  void ExpandChars(const char* pszChars, int nOffset, int nCount, char*& pszBuf);
+  DWORD GetParseCookie(int nLineIndex);
+
+  // Virtual operations, in their slot order.
+  virtual void ResetView();
+  virtual void PrintHeader(CDC* pdc, int nPageNum);
+  virtual void PrintFooter(CDC* pdc, int nPageNum);
+  virtual void GetPrintHeaderText(int nPageNum, CString& text);
+  virtual void GetPrintFooterText(int nPageNum, CString& text);
+  virtual void UpdateSiblingScrollPos(BOOL bVertical);
+  virtual void OnUpdateSibling(CCrystalTextView* pUpdateSource, BOOL bVertical);
+  virtual int GetLineCount();
+  virtual int GetLineLength(int nLineIndex);
+  virtual int GetLineActualLength(int nLineIndex);
+  virtual char* GetLineChars(int nLineIndex);
+  virtual DWORD GetLineFlags(int nLineIndex);
+  virtual void GetText(const CPoint& ptStart, const CPoint& ptEnd, CString& text);
+  virtual BOOL TextInClipboard();
+  virtual BOOL PutToClipboard(const CString& text);
+  virtual BOOL GetFromClipboard(CString& text);
+  virtual HGLOBAL PrepareDragData();
+  virtual DWORD GetDropEffect();
+  virtual void OnDropSource(DWORD de);
+  virtual COLORREF GetColor(int nColorIndex);
+  virtual void GetLineColors(int nLineIndex, COLORREF& crBkgnd, COLORREF& crText, BOOL& bDrawWhitespace);
+  virtual BOOL GetItalic(int nColorIndex);
+  virtual BOOL GetBold(int nColorIndex);
+  virtual void DrawSingleLine(CDC* pdc, const CRect& rect, int nLineIndex);
+  virtual void DrawMargin(CDC* pdc, const CRect& rect, int nLineIndex);
+  virtual DWORD ParseLine(DWORD dwCookie, int nLineIndex, TEXTBLOCK* pBuf, int& nActualItems);
+  virtual HINSTANCE GetResourceHandle();
+  virtual CCrystalTextBuffer* LocateTextBuffer();
+  virtual void UpdateView(CCrystalTextView* pSource, CUpdateContext* pContext, DWORD dwFlags, int nLineIndex = -1);
+  virtual void OnEditOperation(int nAction, const char* pszText);
+
+  // MFC overrides.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnInitialUpdate() override;
+  void OnDraw(CDC* pDC) override;
+
+ protected:
+  // The state, in its declared order.
+  CScriptKeyArray* m_pKeyArray;
+  CPPToolTip* m_pToolTip;
+  BOOL m_bLastSearch;
+  DWORD m_dwLastSearchFlags;
+  char* m_pszLastFindWhat;
+  BOOL m_bCursorHidden;
+  CBitmap* m_pCacheBitmap;
+  int m_nLineHeight, m_nCharWidth;
+  int m_nTabSize;
+  BOOL m_bViewTabs;
+  BOOL m_bSelMargin;
+  int m_nScreenLines, m_nScreenChars;
+  int m_nMaxLineLength;
+  int m_nIdealCharPos;
+  BOOL m_bFocused;
+  CPoint m_ptAnchor;
+  LOGFONTW m_lfBaseFont;
+  CFont* m_apFonts[4];
+  DWORD* m_pdwParseCookies;
+  int m_nParseArraySize;
+  int* m_pnActualLineLength;
+  int m_nActualLengthArraySize;
+  BOOL m_bPreparingToDrag;
+  BOOL m_bDraggingText;
+  BOOL m_bDragSelection, m_bWordSelection, m_bLineSelection;
+  UINT_PTR m_nDragSelTimer;
+  CPoint m_ptDrawSelStart, m_ptDrawSelEnd;
+  CPoint m_ptCursorPos;
+  CPoint m_ptSelStart, m_ptSelEnd;
+  BOOL m_bBookmarkExist;
+  CImageList* m_pIcons;
+  CCrystalTextBuffer* m_pTextBuffer;
+  HACCEL m_hAccel;
+  BOOL m_bVertScrollBarLocked, m_bHorzScrollBarLocked;
+  CPoint m_ptDraggedTextBegin, m_ptDraggedTextEnd;
+  BOOL m_bShowInactiveSelection;
+  BOOL m_bDisableDragAndDrop;
+  int m_nPrintPages;
+  int* m_pnPages;
+  CFont* m_pPrintFont;
+  int m_nPrintLineHeight;
+  BOOL m_bPrintHeader, m_bPrintFooter;
+  CRect m_ptPageArea, m_rcPrintArea;
+  int m_nTopLine, m_nOffsetChar;
+  BOOL m_bSmoothScroll;
+
+  void CalcLineCharDim();
+  CSplitterWnd* GetParentSplitter() const;
+  void DrawLineHelper(CDC* pdc, CPoint& ptOrigin, const CRect& rcClip, int nColorIndex, const char* pszChars,
+                      int nOffset, int nCount, CPoint ptTextPos);
+  void DrawLineHelperImpl(CDC* pdc, CPoint& ptOrigin, const CRect& rcClip, const char* pszChars, int nOffset,
+                          int nCount);
+  void DeleteFonts();
+  void ClearCaches();
+
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg BOOL OnEraseBkgnd(CDC* pdc);
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  afx_msg void OnSysColorChange();
+  afx_msg void OnSetFocus(CWnd* pOldWnd);
+  afx_msg void OnKillFocus(CWnd* pNewWnd);
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,475 @@
+// The editor's text buffer: lines, flags, files and the views' notifications.
+#include "CCrystalTextBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "CCrystalTextView.h"
+#include "StringOpr.h"
+#include "zkwin.h"
+
+namespace {
+
+const int kBlockSize = 32768;
+const int kWorkStep = 256;
+const int kLineGrowth = 4096;
+const int kUndoLimit = 1024;
+
+const char* const kCrlfs[3] = {"\x0d\x0a", "\x0a\x0d", "\x0a"};
+
+int CapacityFor(int nLength) { return (nLength / 16) * 16 + 16; }
+
+bool SingleBit(DWORD dw) { return dw != 0 && (dw & (dw - 1)) == 0; }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CCrystalTextBuffer, CCmdTarget)
+BEGIN_MESSAGE_MAP(CCrystalTextBuffer, CCmdTarget)
+END_MESSAGE_MAP()
+
+// --- contexts -----------------------------------------------------------------------------------
+void CCrystalTextBuffer::CInsertContext::AdjustPoint(CPoint& pt) {
+  if (pt.y < m_ptStart.y) return;
+  if (pt.y > m_ptStart.y) {
+    pt.y += m_ptEnd.y - m_ptStart.y;
+    return;
+  }
+  if (pt.x <= m_ptStart.x) return;
+  pt.y = m_ptEnd.y;
+  pt.x = m_ptEnd.x + (pt.x - m_ptStart.x);
+}
+
+void CCrystalTextBuffer::CDeleteContext::AdjustPoint(CPoint& pt) {
+  if (pt.y < m_ptStart.y) return;
+  if (pt.y > m_ptEnd.y) {
+    pt.y -= m_ptEnd.y - m_ptStart.y;
+    return;
+  }
+  if (pt.y == m_ptEnd.y && pt.x >= m_ptEnd.x) {
+    pt.y = m_ptStart.y;
+    pt.x = m_ptStart.x + (pt.x - m_ptEnd.x);
+    return;
+  }
+  if (pt.y == m_ptStart.y) {
+    if (pt.x > m_ptStart.x) pt.x = m_ptStart.x;
+    return;
+  }
+  pt = m_ptStart;
+}
+
+// --- construction and lines ---------------------------------------------------------------------
+CCrystalTextBuffer::CCrystalTextBuffer()
+    : m_bInit(FALSE),
+      m_bReadOnly(FALSE),
+      m_bModified(FALSE),
+      m_nCRLFMode(CRLF_STYLE_DOS),
+      m_nUndoBufSize(kUndoLimit),
+      m_nUndoPosition(0),
+      m_nSyncPosition(0),
+      m_bUndoGroup(FALSE),
+      m_bUndoBeginGroup(FALSE) {}
+
+// The owner frees the texts (FreeAll) before the buffer goes.
+CCrystalTextBuffer::~CCrystalTextBuffer() {}
+
+void CCrystalTextBuffer::InsertLine(const char* pszLine, int nLength, int nPosition) {
+  if (nLength == -1) nLength = pszLine ? (int)std::strlen(pszLine) : 0;
+  if (nLength < 0) nLength = 0;
+  SLineInfo li;
+  li.m_nLength = nLength;
+  li.m_nMax = CapacityFor(nLength);
+  li.m_pcLine = new char[li.m_nMax];
+  if (nLength > 0) std::memcpy(li.m_pcLine, pszLine, nLength);
+  li.m_dwFlags = 0;
+  if (nPosition == -1)
+    m_aLines.Add(li);
+  else
+    m_aLines.InsertAt(nPosition, li);
+}
+
+void CCrystalTextBuffer::AppendLine(int nLineIndex, const char* pszChars, int nLength) {
+  if (nLength == -1) {
+    if (!pszChars) return;
+    nLength = (int)std::strlen(pszChars);
+  }
+  if (nLength <= 0) return;
+  SLineInfo& li = m_aLines[nLineIndex];
+  int nBufNeeded = li.m_nLength + nLength;
+  if (nBufNeeded > li.m_nMax) {
+    int nMax = CapacityFor(nBufNeeded);
+    char* pcNew = new char[nMax];
+    if (li.m_nLength > 0) std::memcpy(pcNew, li.m_pcLine, li.m_nLength);
+    delete[] li.m_pcLine;
+    li.m_pcLine = pcNew;
+    li.m_nMax = nMax;
+  }
+  std::memmove(li.m_pcLine + li.m_nLength, pszChars, nLength);
+  li.m_nLength = nBufNeeded;
+}
+
+void CCrystalTextBuffer::FreeAll() {
+  for (INT_PTR i = 0; i < m_aLines.GetSize(); ++i) delete[] m_aLines[i].m_pcLine;
+  m_aLines.RemoveAll();
+  for (INT_PTR i = 0; i < m_aUndoBuf.GetSize(); ++i) m_aUndoBuf[i].FreeText();
+  m_aUndoBuf.RemoveAll();
+  m_bInit = FALSE;
+}
+
+BOOL CCrystalTextBuffer::InitNew(int nCrlfStyle) {
+  InsertLine(NULL, -1, -1);
+  m_bInit = TRUE;
+  m_bReadOnly = FALSE;
+  m_nCRLFMode = nCrlfStyle;
+  m_bModified = FALSE;
+  m_nSyncPosition = m_nUndoPosition = 0;
+  m_bUndoGroup = m_bUndoBeginGroup = FALSE;
+  m_nUndoBufSize = kUndoLimit;
+  UpdateViews(NULL, NULL, UPDATE_RESET, -1);
+  return TRUE;
+}
+
+int CCrystalTextBuffer::GetLineCount() const { return (int)m_aLines.GetSize(); }
+
+void CCrystalTextBuffer::SetLineCount(int nCount) {
+  INT_PTR nOld = m_aLines.GetSize();
+  if (nCount < nOld)
+    for (INT_PTR i = nCount; i < nOld; ++i) delete[] m_aLines[i].m_pcLine;
+  m_aLines.SetSize(nCount);
+  for (INT_PTR i = nOld; i < nCount; ++i) m_aLines[i] = SLineInfo{NULL, 0, 0, 0};
+}
+
+int CCrystalTextBuffer::GetLineLength(int nLine) const {
+  if (nLine < 0 || nLine >= m_aLines.GetSize()) return 0;
+  return m_aLines[nLine].m_nLength;
+}
+
+char* CCrystalTextBuffer::GetLineChars(int nLine) const {
+  if (nLine < 0 || nLine >= m_aLines.GetSize()) return NULL;
+  return m_aLines[nLine].m_pcLine;
+}
+
+DWORD CCrystalTextBuffer::GetLineFlags(int nLine) const {
+  if (nLine < 0 || nLine >= m_aLines.GetSize()) return 0;
+  return m_aLines[nLine].m_dwFlags;
+}
+
+void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
+                                 const char* pszCRLF) const {
+  if (!pszCRLF) pszCRLF = kCrlfs[CRLF_STYLE_DOS];
+  const SLineInfo& first = m_aLines[nStartLine];
+  const SLineInfo& last = m_aLines[nEndLine];
+  std::string out;
+  if (nStartLine == nEndLine) {
+    out.assign(first.m_pcLine + nStartChar, first.m_pcLine + nEndChar);
+  } else {
+    out.assign(first.m_pcLine + nStartChar, first.m_pcLine + first.m_nLength);
+    out += pszCRLF;
+    for (int i = nStartLine + 1; i < nEndLine; ++i) {
+      const SLineInfo& li = m_aLines[i];
+      if (li.m_nLength > 0) out.append(li.m_pcLine, li.m_nLength);
+      out += pszCRLF;
+    }
+    if (nEndChar > 0) out.append(last.m_pcLine, nEndChar);
+  }
+  text = CharToWChar(CStringA(out.c_str(), (int)out.size()));
+}
+
+void CCrystalTextBuffer::SetModified(BOOL bModified) { m_bModified = bModified; }
+
+// --- flags --------------------------------------------------------------------------------------
+int CCrystalTextBuffer::FindLineWithFlag(DWORD dwFlag) const {
+  for (INT_PTR i = 0; i < m_aLines.GetSize(); ++i)
+    if (m_aLines[i].m_dwFlags & dwFlag) return (int)i;
+  return -1;
+}
+
+int CCrystalTextBuffer::GetLineWithFlag(DWORD dwFlag) const {
+  if (!SingleBit(dwFlag)) return -1;
+  return FindLineWithFlag(dwFlag);
+}
+
+void CCrystalTextBuffer::SetLineFlag(int nLine, DWORD dwFlag, BOOL bSet, BOOL bRemoveFromPreviousLine) {
+  if (!SingleBit(dwFlag)) return;
+  if (nLine == -1) {
+    nLine = FindLineWithFlag(dwFlag);
+    if (nLine == -1) return;
+    bRemoveFromPreviousLine = FALSE;
+  }
+  DWORD dwNewFlags = m_aLines[nLine].m_dwFlags;
+  if (bSet)
+    dwNewFlags |= dwFlag;
+  else
+    dwNewFlags &= ~dwFlag;
+  if (m_aLines[nLine].m_dwFlags == dwNewFlags) return;
+  if (bRemoveFromPreviousLine && bSet) {
+    int nPrev = FindLineWithFlag(dwFlag);
+    if (nPrev >= 0) {
+      m_aLines[nPrev].m_dwFlags &= ~dwFlag;
+      UpdateViews(NULL, NULL, UPDATE_SINGLELINE | UPDATE_FLAGSONLY, nPrev);
+    }
+  }
+  m_aLines[nLine].m_dwFlags = dwNewFlags;
+  UpdateViews(NULL, NULL, UPDATE_SINGLELINE | UPDATE_FLAGSONLY, nLine);
+}
+
+int CCrystalTextBuffer::FindNextBookmarkLine(int nCurrentLine) const {
+  int nSize = GetLineCount();
+  if (nSize <= 0) return -1;
+  BOOL bWrapIt = TRUE;
+  int nLine = nCurrentLine;
+  if (GetLineFlags(nLine) & LF_BOOKMARKS) nLine++;
+  for (;;) {
+    while (nLine < nSize) {
+      if (m_aLines[nLine].m_dwFlags & LF_BOOKMARKS) return nLine;
+      nLine++;
+    }
+    if (!bWrapIt) return -1;
+    bWrapIt = FALSE;
+    nLine = 0;
+  }
+}
+
+int CCrystalTextBuffer::FindPrevBookmarkLine(int nCurrentLine) const {
+  int nSize = GetLineCount();
+  if (nSize <= 0) return -1;
+  BOOL bWrapIt = TRUE;
+  int nLine = nCurrentLine;
+  if (GetLineFlags(nLine) & LF_BOOKMARKS) nLine--;
+  for (;;) {
+    while (nLine >= 0) {
+      if (nLine < nSize && (m_aLines[nLine].m_dwFlags & LF_BOOKMARKS)) return nLine;
+      nLine--;
+    }
+    if (!bWrapIt) return -1;
+    bWrapIt = FALSE;
+    nLine = nSize - 1;
+  }
+}
+
+// --- files --------------------------------------------------------------------------------------
+void CCrystalTextBuffer::ResetAfterLoad() {
+  m_bInit = TRUE;
+  m_bModified = FALSE;
+  m_nUndoPosition = m_nSyncPosition = 0;
+  m_bUndoGroup = m_bUndoBeginGroup = FALSE;
+  m_nUndoBufSize = kUndoLimit;
+}
+
+BOOL CCrystalTextBuffer::LoadFromFile(LPCWSTR pszFileName, int nCrlfStyle) {
+  DWORD dwAttrs = ::GetFileAttributesW(pszFileName);
+  if (dwAttrs == INVALID_FILE_ATTRIBUTES) return FALSE;
+  HANDLE hFile = ::CreateFileW(pszFileName, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+  if (hFile == INVALID_HANDLE_VALUE) return FALSE;
+  std::vector<char> block(kBlockSize);
+  DWORD dwBufSize = 0;
+  if (!::ReadFile(hFile, block.data(), kBlockSize, &dwBufSize, NULL)) {
+    ::CloseHandle(hFile);
+    return FALSE;
+  }
+  if (nCrlfStyle == CRLF_STYLE_AUTOMATIC) {
+    const char* pc = block.data();
+    const char* pLf = static_cast<const char*>(std::memchr(pc, 0x0a, dwBufSize));
+    if (!pLf || (pLf > pc && pLf[-1] == 0x0d))
+      nCrlfStyle = CRLF_STYLE_DOS;
+    else if (pLf + 1 < pc + dwBufSize && pLf[1] == 0x0d)
+      nCrlfStyle = CRLF_STYLE_UNIX;
+    else
+      nCrlfStyle = CRLF_STYLE_MAC;
+  }
+  m_nCRLFMode = nCrlfStyle;
+  const char* crlf = kCrlfs[nCrlfStyle >= 0 && nCrlfStyle <= 2 ? nCrlfStyle : 0];
+  const int nCrlfLen = (int)std::strlen(crlf);
+
+  m_aLines.SetSize(0, kLineGrowth);
+  std::vector<char> work(kWorkStep);
+  int nCurrentLength = 0;
+  int nCrlfPointer = 0;
+  DWORD dwCurrentIndex = 0;
+  BOOL bFailed = FALSE;
+  for (;;) {
+    if (dwCurrentIndex >= dwBufSize) {
+      if (dwBufSize < (DWORD)kBlockSize) break;
+      if (!::ReadFile(hFile, block.data(), kBlockSize, &dwBufSize, NULL)) {
+        bFailed = TRUE;
+        break;
+      }
+      dwCurrentIndex = 0;
+      if (dwBufSize == 0) break;
+    }
+    char c = block[dwCurrentIndex++];
+    if (nCurrentLength == (int)work.size()) work.resize(work.size() + kWorkStep);
+    work[nCurrentLength++] = c;
+    if (c != crlf[nCrlfPointer] && nCrlfPointer > 0) nCrlfPointer = 0;  // the byte may start a new match
+    if (c == crlf[nCrlfPointer]) {
+      if (++nCrlfPointer == nCrlfLen) {
+        InsertLine(work.data(), nCurrentLength - nCrlfLen, -1);
+        nCurrentLength = 0;
+        nCrlfPointer = 0;
+      }
+    }
+  }
+  ::CloseHandle(hFile);
+  if (bFailed) return FALSE;
+  InsertLine(work.data(), nCurrentLength, -1);
+  ResetAfterLoad();
+  m_bReadOnly = (dwAttrs & FILE_ATTRIBUTE_READONLY) != 0;
+  UpdateViews(NULL, NULL, UPDATE_RESET, -1);
+  return TRUE;
+}
+
+// Through the one atomic save: the old file stays until the new text is
+// complete, and a read-only target is refused.
+BOOL CCrystalTextBuffer::SaveToFile(LPCWSTR pszFileName, int nCrlfStyle, BOOL bClearModifiedFlag) {
+  if (!pszFileName) return FALSE;
+  if (nCrlfStyle == CRLF_STYLE_AUTOMATIC) nCrlfStyle = m_nCRLFMode;
+  const char* crlf = kCrlfs[nCrlfStyle >= 0 && nCrlfStyle <= 2 ? nCrlfStyle : 0];
+  const size_t nCrlfLen = std::strlen(crlf);
+  auto write = [&](HANDLE hFile) -> bool {
+    std::string chunk;
+    chunk.reserve(kBlockSize * 2);
+    auto flush = [&]() -> bool {
+      if (chunk.empty()) return true;
+      DWORD dwWritten = 0;
+      if (!::WriteFile(hFile, chunk.data(), (DWORD)chunk.size(), &dwWritten, NULL) ||
+          dwWritten != (DWORD)chunk.size())
+        return false;
+      chunk.clear();
+      return true;
+    };
+    int nLineCount = (int)m_aLines.GetSize();
+    for (int i = 0; i < nLineCount; ++i) {
+      const SLineInfo& li = m_aLines[i];
+      if (li.m_nLength > 0) chunk.append(li.m_pcLine, li.m_nLength);
+      if (i + 1 < nLineCount) chunk.append(crlf, nCrlfLen);
+      if (chunk.size() >= (size_t)kBlockSize && !flush()) return false;
+    }
+    return flush();
+  };
+  if (!ZkSaveFileWith(pszFileName, write)) return FALSE;
+  if (bClearModifiedFlag) {
+    SetModified(FALSE);
+    m_nSyncPosition = m_nUndoPosition;
+  }
+  return TRUE;
+}
+
+BOOL CCrystalTextBuffer::Load(CStringArray& lines) {
+  m_aLines.SetSize(0, kLineGrowth);
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+    CStringA a = WCharToChar(lines[i]);
+    InsertLine(a.GetString(), a.GetLength(), -1);
+  }
+  return TRUE;
+}
+
+BOOL CCrystalTextBuffer::Save(CStringArray& lines, BOOL bClearModifiedFlag) {
+  lines.RemoveAll();
+  for (INT_PTR i = 0; i < m_aLines.GetSize(); ++i) {
+    const SLineInfo& li = m_aLines[i];
+    lines.Add(CharToWChar(CStringA(li.m_pcLine ? li.m_pcLine : "", li.m_nLength)));
+  }
+  if (bClearModifiedFlag) {
+    SetModified(FALSE);
+    m_nSyncPosition = m_nUndoPosition;
+  }
+  return TRUE;
+}
+
+// --- views --------------------------------------------------------------------------------------
+void CCrystalTextBuffer::AddView(CCrystalTextView* pView) { m_lpViews.AddTail(pView); }
+
+void CCrystalTextBuffer::RemoveView(CCrystalTextView* pView) {
+  POSITION pos = m_lpViews.Find(pView);
+  if (pos) m_lpViews.RemoveAt(pos);
+}
+
+void CCrystalTextBuffer::UpdateViews(CCrystalTextView* pSource, CUpdateContext* pContext, DWORD dwUpdateFlags,
+                                     int nLineIndex) {
+  POSITION pos = m_lpViews.GetHeadPosition();
+  while (pos) {
+    CCrystalTextView* pView = m_lpViews.GetNext(pos);
+    pView->UpdateView(pSource, pContext, dwUpdateFlags, nLineIndex);
+  }
+}
+
+// --- editing ------------------------------------------------------------------------------------
+BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText,
+                                            int& nEndLine, int& nEndChar) {
+  if (m_bReadOnly) return FALSE;
+  if (!pszText) pszText = "";
+  CInsertContext context;
+  context.m_ptStart.x = nPos;
+  context.m_ptStart.y = nLine;
+
+  SLineInfo& li = m_aLines[nLine];
+  std::string tail;
+  if (nPos < li.m_nLength) {
+    tail.assign(li.m_pcLine + nPos, li.m_nLength - nPos);
+    li.m_nLength = nPos;
+  }
+
+  int nCurrentLine = nLine;
+  BOOL bNewLines = FALSE;
+  int nTextPos;
+  for (;;) {
+    nTextPos = 0;
+    while (pszText[nTextPos] != 0 && pszText[nTextPos] != 0x0d) nTextPos++;
+    if (nCurrentLine == nLine)
+      AppendLine(nLine, pszText, nTextPos);
+    else {
+      InsertLine(pszText, nTextPos, nCurrentLine);
+      bNewLines = TRUE;
+    }
+    if (pszText[nTextPos] == 0) {
+      nEndLine = nCurrentLine;
+      nEndChar = GetLineLength(nCurrentLine);
+      AppendLine(nCurrentLine, tail.data(), (int)tail.size());
+      break;
+    }
+    nCurrentLine++;
+    nTextPos++;
+    if (pszText[nTextPos] == 0x0a) nTextPos++;
+    pszText += nTextPos;
+  }
+
+  context.m_ptEnd.x = nEndChar;
+  context.m_ptEnd.y = nEndLine;
+  if (bNewLines)
+    UpdateViews(pSource, &context, UPDATE_HORZRANGE | UPDATE_VERTRANGE, nLine);
+  else
+    UpdateViews(pSource, &context, UPDATE_SINGLELINE | UPDATE_HORZRANGE, nLine);
+  if (!m_bModified) SetModified(TRUE);
+  return TRUE;
+}
+
+BOOL CCrystalTextBuffer::InternalDeleteText(CCrystalTextView* pSource, int nStartLine, int nStartChar, int nEndLine,
+                                            int nEndChar) {
+  if (m_bReadOnly) return FALSE;
+  CDeleteContext context;
+  context.m_ptStart.y = nStartLine;
+  context.m_ptStart.x = nStartChar;
+  context.m_ptEnd.y = nEndLine;
+  context.m_ptEnd.x = nEndChar;
+  if (nStartLine == nEndLine) {
+    SLineInfo& li = m_aLines[nStartLine];
+    if (nEndChar < li.m_nLength)
+      std::memmove(li.m_pcLine + nStartChar, li.m_pcLine + nEndChar, li.m_nLength - nEndChar);
+    li.m_nLength -= nEndChar - nStartChar;
+    UpdateViews(pSource, &context, UPDATE_SINGLELINE | UPDATE_HORZRANGE, nStartLine);
+  } else {
+    const SLineInfo& last = m_aLines[nEndLine];
+    int nRestCount = last.m_nLength - nEndChar;
+    std::string rest;
+    if (nRestCount > 0) rest.assign(last.m_pcLine + nEndChar, nRestCount);
+    int nDelCount = nEndLine - nStartLine;
+    for (int i = nStartLine + 1; i <= nEndLine; ++i) delete[] m_aLines[i].m_pcLine;
+    m_aLines.RemoveAt(nStartLine + 1, nDelCount);
+    m_aLines[nStartLine].m_nLength = nStartChar;
+    if (nRestCount > 0) AppendLine(nStartLine, rest.data(), nRestCount);
+    UpdateViews(pSource, &context, UPDATE_HORZRANGE | UPDATE_VERTRANGE, nStartLine);
+  }
+  if (!m_bModified) SetModified(TRUE);
+  return TRUE;
+}

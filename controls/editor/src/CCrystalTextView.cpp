@@ -1,0 +1,1011 @@
+// The text view: construction, the buffer, metrics, fonts, painting of lines
+// and margin, colour runs and the reaction to buffer changes.
+#include "CCrystalTextView.h"
+
+#include <afxext.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "STDGlobeInfo.h"
+#include "StringOpr.h"
+
+namespace {
+
+const int kMarginWidth = 39;
+const int kTabChar = 0xBB;    // the first cell of a tab, with view tabs on
+const int kSpaceChar = 0x95;  // a space, with view tabs on
+const int kIconCount = 15;
+
+// Margin icons: the image index of the first flag a line carries.
+const DWORD kIconFlags[kIconCount] = {LF_EXECUTION,   LF_BREAKPOINT,  LF_COMPILATION_ERROR, LF_BOOKMARK(1),
+                                      LF_BOOKMARK(2), LF_BOOKMARK(3), LF_BOOKMARK(4),       LF_BOOKMARK(5),
+                                      LF_BOOKMARK(6), LF_BOOKMARK(7), LF_BOOKMARK(8),       LF_BOOKMARK(9),
+                                      LF_BOOKMARK(0), LF_BOOKMARKS,   LF_INVALID_BREAKPOINT};
+
+bool IsLeadByte(const char* p, int i, int end) {
+  return (unsigned char)p[i] >= 0x81 && i + 1 < end && (unsigned char)p[i + 1] >= 0x40;
+}
+
+}  // namespace
+
+HINSTANCE CCrystalTextView::s_hResourceInst = NULL;
+
+IMPLEMENT_DYNCREATE(CCrystalTextView, CView)
+
+BEGIN_MESSAGE_MAP(CCrystalTextView, CView)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_SIZE()
+  ON_WM_VSCROLL()
+  ON_WM_HSCROLL()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_SYSCOLORCHANGE()
+  ON_WM_SETFOCUS()
+  ON_WM_KILLFOCUS()
+  ON_COMMAND(ID_EDIT_SCROLL_UP, &CCrystalTextView::ScrollUp)
+  ON_COMMAND(ID_EDIT_SCROLL_DOWN, &CCrystalTextView::ScrollDown)
+END_MESSAGE_MAP()
+
+// --- construction -------------------------------------------------------------------------------
+CCrystalTextView::CCrystalTextView()
+    : m_pKeyArray(NULL),
+      m_pToolTip(NULL),
+      m_bLastSearch(FALSE),
+      m_dwLastSearchFlags(0),
+      m_pszLastFindWhat(NULL),
+      m_bCursorHidden(FALSE),
+      m_pCacheBitmap(NULL),
+      m_nLineHeight(-1),
+      m_nCharWidth(-1),
+      m_nTabSize(4),
+      m_bViewTabs(FALSE),
+      m_bSelMargin(TRUE),
+      m_nScreenLines(-1),
+      m_nScreenChars(-1),
+      m_nMaxLineLength(-1),
+      m_nIdealCharPos(-1),
+      m_bFocused(FALSE),
+      m_pdwParseCookies(NULL),
+      m_nParseArraySize(0),
+      m_pnActualLineLength(NULL),
+      m_nActualLengthArraySize(0),
+      m_bPreparingToDrag(FALSE),
+      m_bDraggingText(FALSE),
+      m_bDragSelection(FALSE),
+      m_bWordSelection(FALSE),
+      m_bLineSelection(FALSE),
+      m_nDragSelTimer(0),
+      m_bBookmarkExist(FALSE),
+      m_pIcons(NULL),
+      m_pTextBuffer(NULL),
+      m_hAccel(NULL),
+      m_bVertScrollBarLocked(FALSE),
+      m_bHorzScrollBarLocked(FALSE),
+      m_bShowInactiveSelection(FALSE),
+      m_bDisableDragAndDrop(FALSE),
+      m_nPrintPages(0),
+      m_pnPages(NULL),
+      m_pPrintFont(NULL),
+      m_nPrintLineHeight(0),
+      m_bPrintHeader(FALSE),
+      m_bPrintFooter(TRUE),
+      m_nTopLine(0),
+      m_nOffsetChar(0),
+      m_bSmoothScroll(FALSE) {
+  std::memset(&m_lfBaseFont, 0, sizeof(m_lfBaseFont));
+  for (CFont*& f : m_apFonts) f = NULL;
+  ResetView();
+  m_bViewTabs = FALSE;
+}
+
+CCrystalTextView::~CCrystalTextView() {
+  delete[] m_pszLastFindWhat;
+  delete[] m_pdwParseCookies;
+  delete[] m_pnActualLineLength;
+  delete[] m_pnPages;
+  // The tool tip and the keyword list are made with the keyword help; until
+  // then the view holds none.
+  m_pToolTip = NULL;
+  m_pKeyArray = NULL;
+  DeleteFonts();
+  delete m_pCacheBitmap;
+  delete m_pIcons;
+}
+
+HINSTANCE CCrystalTextView::GetResourceHandle() {
+  return s_hResourceInst ? s_hResourceInst : AfxGetResourceHandle();
+}
+
+BOOL CCrystalTextView::PreCreateWindow(CREATESTRUCT& cs) {
+  CWnd* pParent = cs.hwndParent ? CWnd::FromHandle(cs.hwndParent) : NULL;
+  if (!pParent || !pParent->IsKindOf(RUNTIME_CLASS(CSplitterWnd))) cs.style |= WS_HSCROLL | WS_VSCROLL;
+  cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, 0, 0, 0);
+  return CView::PreCreateWindow(cs);
+}
+
+int CCrystalTextView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  std::memset(&m_lfBaseFont, 0, sizeof(m_lfBaseFont));
+  wcscpy(m_lfBaseFont.lfFaceName, L"FixedSys");
+  m_lfBaseFont.lfHeight = 0;
+  m_lfBaseFont.lfWeight = FW_NORMAL;
+  m_lfBaseFont.lfItalic = FALSE;
+  m_lfBaseFont.lfCharSet = DEFAULT_CHARSET;
+  m_lfBaseFont.lfOutPrecision = 0;
+  m_lfBaseFont.lfClipPrecision = 0;
+  m_lfBaseFont.lfQuality = 0;
+  m_lfBaseFont.lfPitchAndFamily = 0;
+  if (CView::OnCreate(lpCreateStruct) == -1) return -1;
+  HINSTANCE hCtrl = STDGlobeInfo()->m_hCtrlInstance;
+  m_hAccel = hCtrl ? ::LoadAcceleratorsW(hCtrl, MAKEINTRESOURCE(IDR_DEFAULT_ACCEL)) : NULL;
+  return 0;
+}
+
+void CCrystalTextView::OnDestroy() {
+  DetachFromBuffer();
+  m_hAccel = NULL;
+  CView::OnDestroy();
+  DeleteFonts();
+  delete m_pCacheBitmap;
+  m_pCacheBitmap = NULL;
+}
+
+BOOL CCrystalTextView::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CCrystalTextView::OnSysColorChange() {
+  CView::OnSysColorChange();
+  Invalidate();
+}
+
+BOOL CCrystalTextView::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccel &&
+      ::TranslateAcceleratorW(m_hWnd, m_hAccel, pMsg))
+    return TRUE;
+  return CView::PreTranslateMessage(pMsg);
+}
+
+// --- buffer -------------------------------------------------------------------------------------
+void CCrystalTextView::AttachToBuffer(CCrystalTextBuffer* pBuf) {
+  if (m_pTextBuffer) m_pTextBuffer->RemoveView(this);
+  if (!pBuf) pBuf = LocateTextBuffer();
+  m_pTextBuffer = pBuf;
+  if (m_pTextBuffer) m_pTextBuffer->AddView(this);
+  ResetView();
+  if (CScrollBar* pVert = GetScrollBarCtrl(SB_VERT)) pVert->EnableScrollBar(GetScreenLines() >= GetLineCount() ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+  if (CScrollBar* pHorz = GetScrollBarCtrl(SB_HORZ)) pHorz->EnableScrollBar(GetScreenChars() >= GetMaxLineLength() ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+  RecalcVertScrollBar();
+  RecalcHorzScrollBar();
+}
+
+void CCrystalTextView::DetachFromBuffer() {
+  if (!m_pTextBuffer) return;
+  m_pTextBuffer->RemoveView(this);
+  m_pTextBuffer = NULL;
+  ResetView();
+}
+
+CCrystalTextBuffer* CCrystalTextView::LocateTextBuffer() { return NULL; }
+
+void CCrystalTextView::ClearCaches() {
+  delete[] m_pdwParseCookies;
+  m_pdwParseCookies = NULL;
+  m_nParseArraySize = 0;
+  delete[] m_pnActualLineLength;
+  m_pnActualLineLength = NULL;
+  m_nActualLengthArraySize = 0;
+}
+
+void CCrystalTextView::ResetView() {
+  m_nTopLine = 0;
+  m_nOffsetChar = 0;
+  m_nLineHeight = -1;
+  m_nCharWidth = -1;
+  m_nTabSize = 4;
+  m_nMaxLineLength = -1;
+  m_nScreenLines = -1;
+  m_nScreenChars = -1;
+  m_nIdealCharPos = -1;
+  m_ptAnchor = CPoint(0, 0);
+  delete m_pIcons;
+  m_pIcons = NULL;
+  DeleteFonts();
+  ClearCaches();
+  m_ptCursorPos = CPoint(0, 0);
+  m_ptSelStart = m_ptSelEnd = m_ptCursorPos;
+  m_bDragSelection = FALSE;
+  m_bVertScrollBarLocked = FALSE;
+  m_bHorzScrollBarLocked = FALSE;
+  if (::IsWindow(m_hWnd)) UpdateCaret();
+  m_bLastSearch = FALSE;
+  m_bShowInactiveSelection = FALSE;
+  m_bPrintHeader = FALSE;
+  m_bPrintFooter = TRUE;
+  m_bBookmarkExist = FALSE;
+}
+
+// --- line access --------------------------------------------------------------------------------
+int CCrystalTextView::GetLineCount() { return m_pTextBuffer ? m_pTextBuffer->GetLineCount() : 1; }
+
+int CCrystalTextView::GetLineLength(int nLineIndex) {
+  return m_pTextBuffer ? m_pTextBuffer->GetLineLength(nLineIndex) : 0;
+}
+
+char* CCrystalTextView::GetLineChars(int nLineIndex) {
+  return m_pTextBuffer ? m_pTextBuffer->GetLineChars(nLineIndex) : NULL;
+}
+
+DWORD CCrystalTextView::GetLineFlags(int nLineIndex) {
+  return m_pTextBuffer ? m_pTextBuffer->GetLineFlags(nLineIndex) : 0;
+}
+
+void CCrystalTextView::GetText(const CPoint& ptStart, const CPoint& ptEnd, CString& text) {
+  if (m_pTextBuffer)
+    m_pTextBuffer->GetText(ptStart.y, ptStart.x, ptEnd.y, ptEnd.x, text);
+  else
+    text.Empty();
+}
+
+// Printing and the clipboard come with their own commands.
+void CCrystalTextView::PrintHeader(CDC*, int) {}
+void CCrystalTextView::PrintFooter(CDC*, int) {}
+void CCrystalTextView::GetPrintHeaderText(int, CString& text) { text.Empty(); }
+void CCrystalTextView::GetPrintFooterText(int, CString& text) { text.Empty(); }
+BOOL CCrystalTextView::TextInClipboard() { return ::IsClipboardFormatAvailable(CF_UNICODETEXT); }
+BOOL CCrystalTextView::PutToClipboard(const CString&) { return FALSE; }
+BOOL CCrystalTextView::GetFromClipboard(CString& text) {
+  text.Empty();
+  return FALSE;
+}
+HGLOBAL CCrystalTextView::PrepareDragData() { return NULL; }
+DWORD CCrystalTextView::GetDropEffect() { return DROPEFFECT_COPY; }
+void CCrystalTextView::OnDropSource(DWORD) {}
+void CCrystalTextView::OnEditOperation(int, const char*) {}
+
+// --- metrics ------------------------------------------------------------------------------------
+void CCrystalTextView::CalcLineCharDim() {
+  CDC* pdc = GetDC();
+  CFont* pOldFont = pdc->SelectObject(GetFont());
+  CSize szCharExt = pdc->GetTextExtent(L"X", 1);
+  m_nLineHeight = szCharExt.cy;
+  if (m_nLineHeight < 1) m_nLineHeight = 1;
+  m_nCharWidth = szCharExt.cx;
+  if (m_nCharWidth < 1) m_nCharWidth = 1;
+  pdc->SelectObject(pOldFont);
+  ReleaseDC(pdc);
+}
+
+int CCrystalTextView::GetLineHeight() {
+  if (m_nLineHeight == -1) CalcLineCharDim();
+  return m_nLineHeight;
+}
+
+int CCrystalTextView::GetCharWidthW() {
+  if (m_nCharWidth == -1) CalcLineCharDim();
+  return m_nCharWidth;
+}
+
+int CCrystalTextView::GetScreenLines() {
+  if (m_nScreenLines == -1) {
+    CRect rect;
+    GetClientRect(&rect);
+    m_nScreenLines = rect.Height() / GetLineHeight();
+  }
+  return m_nScreenLines;
+}
+
+int CCrystalTextView::GetScreenChars() {
+  if (m_nScreenChars == -1) {
+    CRect rect;
+    GetClientRect(&rect);
+    m_nScreenChars = (rect.Width() - GetMarginWidth()) / GetCharWidthW();
+  }
+  return m_nScreenChars;
+}
+
+int CCrystalTextView::GetMarginWidth() { return m_bSelMargin ? kMarginWidth : 1; }
+
+int CCrystalTextView::GetLineActualLength(int nLineIndex) {
+  int nLineCount = GetLineCount();
+  if (nLineIndex < 0 || nLineIndex >= nLineCount) return 0;
+  if (!m_pnActualLineLength) {
+    m_pnActualLineLength = new int[nLineCount];
+    std::fill(m_pnActualLineLength, m_pnActualLineLength + nLineCount, -1);
+    m_nActualLengthArraySize = nLineCount;
+  }
+  if (nLineIndex < m_nActualLengthArraySize && m_pnActualLineLength[nLineIndex] >= 0)
+    return m_pnActualLineLength[nLineIndex];
+  int nActualLength = 0;
+  int nLength = GetLineLength(nLineIndex);
+  if (nLength > 0) {
+    const char* pszLine = GetLineChars(nLineIndex);
+    int nTabSize = GetTabSize();
+    for (int i = 0; i < nLength; i++) {
+      if (pszLine[i] == '\t')
+        nActualLength += nTabSize - nActualLength % nTabSize;
+      else
+        nActualLength++;
+    }
+  }
+  if (nLineIndex < m_nActualLengthArraySize) m_pnActualLineLength[nLineIndex] = nActualLength;
+  return nActualLength;
+}
+
+int CCrystalTextView::GetMaxLineLength() {
+  if (m_nMaxLineLength == -1) {
+    m_nMaxLineLength = 0;
+    int nLineCount = GetLineCount();
+    for (int i = 0; i < nLineCount; i++) m_nMaxLineLength = std::max(m_nMaxLineLength, GetLineActualLength(i));
+  }
+  return m_nMaxLineLength;
+}
+
+int CCrystalTextView::CalculateActualOffset(int nLineIndex, int nCharIndex) {
+  int nLength = GetLineLength(nLineIndex);
+  if (nCharIndex > nLength) nCharIndex = nLength;
+  const char* pszChars = GetLineChars(nLineIndex);
+  int nOffset = 0;
+  int nTabSize = GetTabSize();
+  for (int i = 0; i < nCharIndex; i++) {
+    if (pszChars[i] == '\t')
+      nOffset += nTabSize - nOffset % nTabSize;
+    else
+      nOffset++;
+  }
+  return nOffset;
+}
+
+int CCrystalTextView::ApproxActualOffset(int nLineIndex, int nOffset) {
+  if (nOffset == 0) return 0;
+  int nLength = GetLineLength(nLineIndex);
+  const char* pszChars = GetLineChars(nLineIndex);
+  int nCurrentOffset = 0;
+  int nTabSize = GetTabSize();
+  for (int i = 0; i < nLength; i++) {
+    if (pszChars[i] == '\t')
+      nCurrentOffset += nTabSize - nCurrentOffset % nTabSize;
+    else
+      nCurrentOffset++;
+    if (nCurrentOffset >= nOffset) {
+      if (nOffset <= nCurrentOffset - nTabSize / 2) return i;
+      return i + 1;
+    }
+  }
+  return nLength;
+}
+
+int CCrystalTextView::GetTabSize() { return m_nTabSize; }
+
+void CCrystalTextView::SetTabSize(int nTabSize) {
+  if (nTabSize < 1 || m_nTabSize == nTabSize) return;
+  m_nTabSize = nTabSize;
+  delete[] m_pnActualLineLength;
+  m_pnActualLineLength = NULL;
+  m_nActualLengthArraySize = 0;
+  m_nMaxLineLength = -1;
+  RecalcHorzScrollBar();
+  Invalidate();
+}
+
+BOOL CCrystalTextView::GetViewTabs() { return m_bViewTabs; }
+
+void CCrystalTextView::SetViewTabs(BOOL bViewTabs) {
+  if (bViewTabs == m_bViewTabs) return;
+  m_bViewTabs = bViewTabs;
+  if (::IsWindow(m_hWnd)) Invalidate();
+}
+
+BOOL CCrystalTextView::GetSelectionMargin() { return m_bSelMargin; }
+
+void CCrystalTextView::SetSelectionMargin(BOOL bSelMargin) {
+  if (m_bSelMargin == bSelMargin) return;
+  m_bSelMargin = bSelMargin;
+  if (::IsWindow(m_hWnd)) {
+    m_nScreenChars = -1;
+    Invalidate();
+    RecalcHorzScrollBar();
+  }
+}
+
+// --- fonts --------------------------------------------------------------------------------------
+void CCrystalTextView::DeleteFonts() {
+  for (CFont*& f : m_apFonts) {
+    if (f) {
+      f->DeleteObject();
+      delete f;
+      f = NULL;
+    }
+  }
+}
+
+void CCrystalTextView::GetFont(LOGFONT& lf) { lf = m_lfBaseFont; }
+
+void CCrystalTextView::SetFont(const LOGFONT& lf) {
+  m_lfBaseFont = lf;
+  m_nScreenLines = -1;
+  m_nScreenChars = -1;
+  m_nCharWidth = -1;
+  m_nLineHeight = -1;
+  delete m_pCacheBitmap;
+  m_pCacheBitmap = NULL;
+  DeleteFonts();
+  if (::IsWindow(m_hWnd)) {
+    RecalcVertScrollBar();
+    RecalcHorzScrollBar();
+    UpdateCaret();
+    Invalidate();
+  }
+}
+
+CFont* CCrystalTextView::GetFont(BOOL bItalic, BOOL bBold) {
+  int nIndex = 0;
+  if (bBold) nIndex |= 1;
+  if (bItalic) nIndex |= 2;
+  if (!m_apFonts[nIndex]) {
+    CFont* pFont = new CFont;
+    m_lfBaseFont.lfWeight = bBold ? FW_BOLD : FW_NORMAL;
+    m_lfBaseFont.lfItalic = (BYTE)bItalic;
+    if (pFont->CreateFontIndirect(&m_lfBaseFont)) {
+      m_apFonts[nIndex] = pFont;
+    } else {
+      delete pFont;
+      return CWnd::GetFont();
+    }
+  }
+  return m_apFonts[nIndex];
+}
+
+// --- colours ------------------------------------------------------------------------------------
+COLORREF CCrystalTextView::GetColor(int nColorIndex) {
+  switch (nColorIndex) {
+    case COLORINDEX_WHITESPACE:
+    case COLORINDEX_BKGND:
+      return ::GetSysColor(COLOR_WINDOW);
+    case COLORINDEX_NORMALTEXT:
+      return ::GetSysColor(COLOR_WINDOWTEXT);
+    case COLORINDEX_SELMARGIN:
+      return RGB(225, 225, 225);
+    case COLORINDEX_SELBKGND:
+      return RGB(0, 0, 0);
+    case COLORINDEX_SELTEXT:
+      return RGB(255, 255, 255);
+    case COLORINDEX_KEYWORD:
+      return RGB(0, 0, 255);
+    case COLORINDEX_COMMENT:
+      return RGB(128, 128, 128);
+    case COLORINDEX_NUMBER:
+      return RGB(128, 0, 0);
+    case COLORINDEX_OPERATOR:
+      return RGB(0, 0, 0);
+    case COLORINDEX_STRING:
+      return RGB(255, 0, 0);
+    case COLORINDEX_PREPROCESSOR:
+      return RGB(0, 128, 192);
+  }
+  return RGB(255, 0, 0);
+}
+
+void CCrystalTextView::GetLineColors(int nLineIndex, COLORREF& crBkgnd, COLORREF& crText, BOOL& bDrawWhitespace) {
+  DWORD dwLineFlags = GetLineFlags(nLineIndex);
+  bDrawWhitespace = TRUE;
+  crText = RGB(255, 255, 255);
+  if (dwLineFlags & LF_EXECUTION) {
+    crBkgnd = RGB(0, 128, 0);
+    return;
+  }
+  if (dwLineFlags & LF_BREAKPOINT) {
+    crBkgnd = RGB(255, 0, 0);
+    return;
+  }
+  if (dwLineFlags & LF_INVALID_BREAKPOINT) {
+    crBkgnd = RGB(128, 128, 0);
+    return;
+  }
+  crBkgnd = CLR_NONE;
+  crText = CLR_NONE;
+  bDrawWhitespace = FALSE;
+}
+
+BOOL CCrystalTextView::GetItalic(int) { return FALSE; }
+BOOL CCrystalTextView::GetBold(int) { return FALSE; }
+
+// --- parsing ------------------------------------------------------------------------------------
+DWORD CCrystalTextView::ParseLine(DWORD, int, TEXTBLOCK*, int&) { return 0; }
+
+DWORD CCrystalTextView::GetParseCookie(int nLineIndex) {
+  int nLineCount = GetLineCount();
+  if (!m_pdwParseCookies) {
+    m_nParseArraySize = nLineCount;
+    m_pdwParseCookies = new DWORD[nLineCount];
+    std::fill(m_pdwParseCookies, m_pdwParseCookies + nLineCount, (DWORD)-1);
+  }
+  if (nLineIndex < 0) return 0;
+  if (nLineIndex >= m_nParseArraySize) nLineIndex = m_nParseArraySize - 1;
+  if (nLineIndex < 0) return 0;
+  if (m_pdwParseCookies[nLineIndex] != (DWORD)-1) return m_pdwParseCookies[nLineIndex];
+  int L = nLineIndex;
+  while (L >= 0 && m_pdwParseCookies[L] == (DWORD)-1) L--;
+  L++;
+  int nBlocks;
+  while (L <= nLineIndex) {
+    DWORD dwCookie = 0;
+    if (L > 0) dwCookie = m_pdwParseCookies[L - 1];
+    m_pdwParseCookies[L] = ParseLine(dwCookie, L, NULL, nBlocks);
+    L++;
+  }
+  return m_pdwParseCookies[nLineIndex];
+}
+
+// --- tab expansion and text -----------------------------------------------------------------------
+void CCrystalTextView::ExpandChars(const char* pszChars, int nOffset, int nCount, char*& pszBuf) {
+  if (nCount <= 0) {
+    pszBuf = new char[1];
+    pszBuf[0] = 0;
+    return;
+  }
+  int nTabSize = GetTabSize();
+  int nActualOffset = 0;
+  for (int i = 0; i < nOffset; i++) {
+    if (pszChars[i] == '\t')
+      nActualOffset += nTabSize - nActualOffset % nTabSize;
+    else
+      nActualOffset++;
+  }
+  pszChars += nOffset;
+  int nTabCount = 0;
+  for (int i = 0; i < nCount; i++)
+    if (pszChars[i] == '\t') nTabCount++;
+  pszBuf = new char[nCount + nTabCount * (nTabSize - 1) + 1];
+  int nCurPos = 0;
+  if (nTabCount > 0 || m_bViewTabs) {
+    for (int i = 0; i < nCount; i++) {
+      if (pszChars[i] == '\t') {
+        int nSpaces = nTabSize - (nActualOffset + nCurPos) % nTabSize;
+        if (m_bViewTabs) {
+          pszBuf[nCurPos++] = (char)kTabChar;
+          nSpaces--;
+        }
+        while (nSpaces-- > 0) pszBuf[nCurPos++] = ' ';
+      } else {
+        pszBuf[nCurPos++] = (m_bViewTabs && pszChars[i] == ' ') ? (char)kSpaceChar : pszChars[i];
+      }
+    }
+  } else {
+    std::memcpy(pszBuf, pszChars, nCount);
+    nCurPos = nCount;
+  }
+  pszBuf[nCurPos] = 0;
+}
+
+// Draws the bytes on the view's cell grid: one cell per byte, two for a
+// double-byte character, whatever the font's own advances. The view-tabs
+// markers are drawn as characters of their own ("»", "•"): in GBK they
+// would join the byte after them.
+void CCrystalTextView::DrawLineHelperImpl(CDC* pdc, CPoint& ptOrigin, const CRect& rcClip, const char* pszChars,
+                                          int nOffset, int nCount) {
+  if (nCount <= 0) return;
+  char* pszExpanded = NULL;
+  ExpandChars(pszChars, nOffset, nCount, pszExpanded);
+  int nExpanded = (int)std::strlen(pszExpanded);
+  delete[] pszExpanded;
+  int nCharWidth = GetCharWidthW();
+  if (ptOrigin.x >= rcClip.right) {
+    ptOrigin.x += nCharWidth * nExpanded;
+    return;
+  }
+  int nMaxCells = (rcClip.right - ptOrigin.x) / nCharWidth + 1;
+  int nCells = std::min(nExpanded, nMaxCells);
+
+  // Characters of the expanded text with their cells; markers stand alone.
+  int nTabSize = GetTabSize();
+  int nColumn = 0;
+  for (int i = 0; i < nOffset; i++) nColumn += pszChars[i] == '\t' ? nTabSize - nColumn % nTabSize : 1;
+  std::string bytes;
+  std::vector<int> cells;
+  std::vector<wchar_t> marks;
+  int nCellCount = 0;
+  const int nEnd = nOffset + nCount;
+  for (int i = nOffset; i < nEnd && nCellCount < nCells; ++i) {
+    char c = pszChars[i];
+    if (c == '\t') {
+      int nSpaces = nTabSize - nColumn % nTabSize;
+      for (int k = 0; k < nSpaces; ++k) {
+        bytes += ' ';
+        cells.push_back(1);
+        marks.push_back(k == 0 && m_bViewTabs ? L'\x00BB' : 0);
+      }
+      nColumn += nSpaces;
+      nCellCount += nSpaces;
+    } else if (c == ' ') {
+      bytes += ' ';
+      cells.push_back(1);
+      marks.push_back(m_bViewTabs ? L'\x2022' : 0);
+      nColumn++;
+      nCellCount++;
+    } else if (IsLeadByte(pszChars, i, nEnd)) {
+      bytes += c;
+      bytes += pszChars[++i];
+      cells.push_back(2);
+      marks.push_back(0);
+      nColumn += 2;
+      nCellCount += 2;
+    } else {
+      bytes += c;
+      cells.push_back(1);
+      marks.push_back(0);
+      nColumn++;
+      nCellCount++;
+    }
+  }
+  CString wide = CharToWChar(CStringA(bytes.c_str(), (int)bytes.size()));
+  std::wstring text;
+  if (wide.GetLength() == (int)cells.size()) {
+    text.assign(wide.GetString(), wide.GetLength());
+  } else {
+    // A byte the code page cannot read: convert character by character.
+    text.clear();
+    size_t pos = 0;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      int n = cells[k] == 2 ? 2 : 1;
+      if (marks[k]) n = 1;
+      CString one = CharToWChar(CStringA(bytes.c_str() + pos, n));
+      text += one.GetLength() == 1 ? one[0] : L'?';
+      pos += n;
+    }
+  }
+  std::vector<INT> dx(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (marks[k]) text[k] = marks[k];
+    dx[k] = cells[k] * nCharWidth;
+  }
+  if (!text.empty())
+    pdc->ExtTextOut(ptOrigin.x, ptOrigin.y, ETO_CLIPPED, &rcClip, text.c_str(), (UINT)text.size(), dx.data());
+  ptOrigin.x += nCharWidth * std::min(nExpanded, nMaxCells);
+}
+
+void CCrystalTextView::DrawLineHelper(CDC* pdc, CPoint& ptOrigin, const CRect& rcClip, int nColorIndex,
+                                      const char* pszChars, int nOffset, int nCount, CPoint ptTextPos) {
+  if (nCount <= 0) return;
+  if (m_bFocused || m_bShowInactiveSelection) {
+    int nSelBegin = 0, nSelEnd = 0;
+    if (m_ptDrawSelStart.y > ptTextPos.y) {
+      nSelBegin = nCount;
+    } else if (m_ptDrawSelStart.y == ptTextPos.y) {
+      nSelBegin = std::max(0, m_ptDrawSelStart.x - ptTextPos.x);
+      nSelBegin = std::min(nSelBegin, nCount);
+    }
+    if (m_ptDrawSelEnd.y > ptTextPos.y) {
+      nSelEnd = nCount;
+    } else if (m_ptDrawSelEnd.y == ptTextPos.y) {
+      nSelEnd = std::max(0, m_ptDrawSelEnd.x - ptTextPos.x);
+      nSelEnd = std::min(nSelEnd, nCount);
+    }
+    nSelEnd = std::max(nSelEnd, nSelBegin);
+    if (nSelBegin > 0) DrawLineHelperImpl(pdc, ptOrigin, rcClip, pszChars, nOffset, nSelBegin);
+    if (nSelBegin < nSelEnd) {
+      COLORREF crOldBk = pdc->SetBkColor(GetColor(COLORINDEX_SELBKGND));
+      COLORREF crOldText = pdc->SetTextColor(GetColor(COLORINDEX_SELTEXT));
+      DrawLineHelperImpl(pdc, ptOrigin, rcClip, pszChars, nOffset + nSelBegin, nSelEnd - nSelBegin);
+      pdc->SetBkColor(crOldBk);
+      pdc->SetTextColor(crOldText);
+    }
+    if (nSelEnd < nCount) DrawLineHelperImpl(pdc, ptOrigin, rcClip, pszChars, nOffset + nSelEnd, nCount - nSelEnd);
+  } else {
+    DrawLineHelperImpl(pdc, ptOrigin, rcClip, pszChars, nOffset, nCount);
+  }
+  (void)nColorIndex;
+}
+
+// --- painting -----------------------------------------------------------------------------------
+void CCrystalTextView::DrawSingleLine(CDC* pdc, const CRect& rc, int nLineIndex) {
+  if (nLineIndex == -1) {
+    pdc->FillSolidRect(rc, GetColor(COLORINDEX_WHITESPACE));
+    return;
+  }
+  BOOL bDrawWhitespace = FALSE;
+  COLORREF crBkgnd, crText;
+  GetLineColors(nLineIndex, crBkgnd, crText, bDrawWhitespace);
+  if (crBkgnd == CLR_NONE) crBkgnd = GetColor(COLORINDEX_BKGND);
+
+  int nLength = GetLineLength(nLineIndex);
+  const int nCharWidth = GetCharWidthW();
+  if (nLength == 0) {
+    CRect rect = rc;
+    if ((m_bFocused || m_bShowInactiveSelection) && IsInsideSelBlock(CPoint(0, nLineIndex))) {
+      pdc->FillSolidRect(rect.left, rect.top, nCharWidth, rect.Height(), GetColor(COLORINDEX_SELBKGND));
+      rect.left += nCharWidth;
+    }
+    pdc->FillSolidRect(rect, bDrawWhitespace ? crBkgnd : GetColor(COLORINDEX_WHITESPACE));
+    return;
+  }
+
+  // Three runs per byte at most; a long line takes them from the heap.
+  std::vector<TEXTBLOCK> blocks((size_t)nLength * 3);
+  int nBlocks = 0;
+  DWORD dwCookie = GetParseCookie(nLineIndex - 1);
+  DWORD dwNext = ParseLine(dwCookie, nLineIndex, blocks.data(), nBlocks);
+  if (m_pdwParseCookies && nLineIndex < m_nParseArraySize) m_pdwParseCookies[nLineIndex] = dwNext;
+  nBlocks = std::max(0, std::min(nBlocks, (int)blocks.size()));
+
+  const char* pszChars = GetLineChars(nLineIndex);
+  CPoint origin(rc.left - m_nOffsetChar * nCharWidth, rc.top);
+  pdc->SetBkColor(crBkgnd);
+  if (crText != CLR_NONE) pdc->SetTextColor(crText);
+  BOOL bColorSet = FALSE;
+  auto piece = [&](int nColorIndex, int nFrom, int nTo) {
+    if (crText == CLR_NONE) pdc->SetTextColor(GetColor(nColorIndex));
+    pdc->SelectObject(GetFont(GetItalic(nColorIndex), GetBold(nColorIndex)));
+    DrawLineHelper(pdc, origin, rc, nColorIndex, pszChars, nFrom, nTo - nFrom, CPoint(nFrom, nLineIndex));
+    bColorSet = TRUE;
+  };
+  if (nBlocks > 0) {
+    int nFirst = std::min(std::max(blocks[0].m_nCharPos, 0), nLength);
+    piece(COLORINDEX_NORMALTEXT, 0, nFirst);
+    for (int i = 0; i < nBlocks; i++) {
+      int nFrom = std::min(std::max(blocks[i].m_nCharPos, 0), nLength);
+      int nTo = i + 1 < nBlocks ? std::min(std::max(blocks[i + 1].m_nCharPos, nFrom), nLength) : nLength;
+      piece(blocks[i].m_nColorIndex, nFrom, nTo);
+    }
+  } else {
+    piece(COLORINDEX_NORMALTEXT, 0, nLength);
+  }
+  (void)bColorSet;
+
+  CRect frect = rc;
+  if (origin.x > frect.left) frect.left = origin.x;
+  if (frect.right > frect.left) {
+    if ((m_bFocused || m_bShowInactiveSelection) && IsInsideSelBlock(CPoint(nLength, nLineIndex))) {
+      pdc->FillSolidRect(frect.left, frect.top, nCharWidth, frect.Height(), GetColor(COLORINDEX_SELBKGND));
+      frect.left += nCharWidth;
+    }
+    if (frect.right > frect.left)
+      pdc->FillSolidRect(frect, bDrawWhitespace ? crBkgnd : GetColor(COLORINDEX_WHITESPACE));
+  }
+}
+
+void CCrystalTextView::DrawMargin(CDC* pdc, const CRect& rect, int nLineIndex) {
+  if (!m_bSelMargin) {
+    pdc->FillSolidRect(rect, GetColor(COLORINDEX_BKGND));
+    return;
+  }
+  pdc->FillSolidRect(rect, RGB(250, 250, 250));
+  pdc->FillSolidRect(rect.left, rect.top, 11, rect.Height(), GetColor(COLORINDEX_SELMARGIN));
+  pdc->FillSolidRect(rect.right - 2, rect.top, 1, rect.Height(), RGB(0, 0, 0));
+  if (nLineIndex < 0) return;
+
+  CRect rcNumber = rect;
+  rcNumber.top += 2;
+  rcNumber.right -= 5;
+  COLORREF crOld = pdc->SetTextColor(RGB(0, 128, 128));
+  int nOldMode = pdc->SetBkMode(TRANSPARENT);
+  CGdiObject* pOldFont = pdc->SelectStockObject(ANSI_VAR_FONT);
+  CString number = CStringOpr::TrimZero((double)(nLineIndex + 1), -1, 1);
+  pdc->DrawText(number, &rcNumber, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  if (pOldFont) pdc->SelectObject(pOldFont);
+  pdc->SetBkMode(nOldMode);
+  pdc->SetTextColor(crOld);
+
+  DWORD dwLineFlags = GetLineFlags(nLineIndex);
+  int nImageIndex = -1;
+  for (int i = 0; i < kIconCount; i++) {
+    if (dwLineFlags & kIconFlags[i]) {
+      nImageIndex = i;
+      break;
+    }
+  }
+  if (nImageIndex < 0) return;
+  if (!m_pIcons) {
+    m_pIcons = new CImageList;
+    HINSTANCE hOld = AfxGetResourceHandle();
+    HINSTANCE hCtrl = STDGlobeInfo()->m_hCtrlInstance;
+    if (hCtrl) AfxSetResourceHandle(hCtrl);
+    m_pIcons->Create(IDR_MARGIN_ICONS, 8, 16, RGB(255, 255, 255));
+    if (hCtrl) AfxSetResourceHandle(hOld);
+  }
+  if (nImageIndex < m_pIcons->GetImageCount()) {
+    CPoint pt(rect.left + 1, rect.top + (rect.Height() - 16) / 2);
+    m_pIcons->Draw(pdc, nImageIndex, pt, ILD_TRANSPARENT);
+  }
+}
+
+void CCrystalTextView::OnDraw(CDC* pdc) {
+  CRect rcClient;
+  GetClientRect(rcClient);
+  int nLineCount = GetLineCount();
+  int nLineHeight = GetLineHeight();
+  PrepareSelBounds();
+
+  CDC cacheDC;
+  if (!cacheDC.CreateCompatibleDC(pdc)) return;
+  if (!m_pCacheBitmap) {
+    m_pCacheBitmap = new CBitmap;
+    m_pCacheBitmap->CreateCompatibleBitmap(pdc, rcClient.Width(), nLineHeight);
+  }
+  CBitmap* pOldBitmap = cacheDC.SelectObject(m_pCacheBitmap);
+
+  CRect rcLine = rcClient;
+  rcLine.bottom = rcLine.top + nLineHeight;
+  CRect rcCacheMargin(0, 0, GetMarginWidth(), nLineHeight);
+  CRect rcCacheLine(GetMarginWidth(), 0, rcLine.Width(), nLineHeight);
+
+  int nCurrentLine = m_nTopLine;
+  while (rcLine.top < rcClient.bottom) {
+    int nLine = nCurrentLine < nLineCount ? nCurrentLine : -1;
+    DrawMargin(&cacheDC, rcCacheMargin, nLine);
+    DrawSingleLine(&cacheDC, rcCacheLine, nLine);
+    pdc->BitBlt(rcLine.left, rcLine.top, rcLine.Width(), rcLine.Height(), &cacheDC, 0, 0, SRCCOPY);
+    nCurrentLine++;
+    rcLine.OffsetRect(0, nLineHeight);
+  }
+  cacheDC.SelectObject(pOldBitmap);
+  cacheDC.DeleteDC();
+}
+
+void CCrystalTextView::InvalidateLines(int nLine1, int nLine2, BOOL) {
+  if (!::IsWindow(m_hWnd)) return;
+  CRect rcInvalid;
+  GetClientRect(&rcInvalid);
+  if (nLine2 == -1) {
+    rcInvalid.top = (nLine1 - m_nTopLine) * GetLineHeight();
+  } else {
+    if (nLine2 < nLine1) std::swap(nLine1, nLine2);
+    rcInvalid.top = (nLine1 - m_nTopLine) * GetLineHeight();
+    rcInvalid.bottom = (nLine2 - m_nTopLine + 1) * GetLineHeight();
+  }
+  InvalidateRect(&rcInvalid, FALSE);
+}
+
+// --- buffer changes -----------------------------------------------------------------------------
+void CCrystalTextView::UpdateView(CCrystalTextView* pSource, CUpdateContext* pContext, DWORD dwFlags,
+                                  int nLineIndex) {
+  (void)pSource;
+  if (dwFlags & UPDATE_RESET) {
+    ResetView();
+    RecalcVertScrollBar();
+    RecalcHorzScrollBar();
+    return;
+  }
+  int nLineCount = GetLineCount();
+  if (dwFlags & UPDATE_SINGLELINE) {
+    if (m_pdwParseCookies && nLineIndex >= 0) {
+      for (int i = nLineIndex; i < m_nParseArraySize; ++i) m_pdwParseCookies[i] = (DWORD)-1;
+    }
+    if (m_pnActualLineLength && nLineIndex >= 0 && nLineIndex < m_nActualLengthArraySize)
+      m_pnActualLineLength[nLineIndex] = -1;
+    InvalidateLines(nLineIndex, nLineIndex, TRUE);
+  } else {
+    if (nLineIndex == -1) nLineIndex = 0;
+    if (m_pdwParseCookies) {
+      if (m_nParseArraySize != nLineCount) {
+        DWORD* pNew = new DWORD[nLineCount];
+        int nKeep = std::min(nLineIndex, std::min(m_nParseArraySize, nLineCount));
+        std::copy(m_pdwParseCookies, m_pdwParseCookies + nKeep, pNew);
+        delete[] m_pdwParseCookies;
+        m_pdwParseCookies = pNew;
+        m_nParseArraySize = nLineCount;
+      }
+      for (int i = std::max(nLineIndex, 0); i < m_nParseArraySize; ++i) m_pdwParseCookies[i] = (DWORD)-1;
+    }
+    if (m_pnActualLineLength) {
+      if (m_nActualLengthArraySize != nLineCount) {
+        int* pNew = new int[nLineCount];
+        int nKeep = std::min(nLineIndex, std::min(m_nActualLengthArraySize, nLineCount));
+        std::copy(m_pnActualLineLength, m_pnActualLineLength + nKeep, pNew);
+        delete[] m_pnActualLineLength;
+        m_pnActualLineLength = pNew;
+        m_nActualLengthArraySize = nLineCount;
+      }
+      for (int i = std::max(nLineIndex, 0); i < m_nActualLengthArraySize; ++i) m_pnActualLineLength[i] = -1;
+    }
+    InvalidateLines(nLineIndex, -1, TRUE);
+  }
+
+  if (pContext) {
+    pContext->AdjustPoint(m_ptCursorPos);
+    pContext->AdjustPoint(m_ptAnchor);
+    pContext->AdjustPoint(m_ptSelStart);
+    pContext->AdjustPoint(m_ptSelEnd);
+    if (m_bDraggingText) {
+      pContext->AdjustPoint(m_ptDraggedTextBegin);
+      pContext->AdjustPoint(m_ptDraggedTextEnd);
+    }
+    CPoint ptTopLine(0, m_nTopLine);
+    pContext->AdjustPoint(ptTopLine);
+    m_nTopLine = ptTopLine.y;
+    if (::IsWindow(m_hWnd)) UpdateCaret();
+  }
+
+  if ((dwFlags & UPDATE_VERTRANGE) && !m_bVertScrollBarLocked) RecalcVertScrollBar();
+  if (dwFlags & UPDATE_HORZRANGE) {
+    m_nMaxLineLength = -1;
+    if (!m_bHorzScrollBarLocked) RecalcHorzScrollBar();
+  }
+}
+
+// --- cursor and selection -------------------------------------------------------------------------
+void CCrystalTextView::SetCursorPos(const CPoint& ptCursorPos) {
+  m_ptCursorPos = ptCursorPos;
+  m_nIdealCharPos = CalculateActualOffset(m_ptCursorPos.y, m_ptCursorPos.x);
+  UpdateCaret();
+}
+
+void CCrystalTextView::SetAnchor(const CPoint& ptNewAnchor) { m_ptAnchor = ptNewAnchor; }
+
+void CCrystalTextView::PrepareSelBounds() {
+  if (m_ptSelStart.y < m_ptSelEnd.y || (m_ptSelStart.y == m_ptSelEnd.y && m_ptSelStart.x < m_ptSelEnd.x)) {
+    m_ptDrawSelStart = m_ptSelStart;
+    m_ptDrawSelEnd = m_ptSelEnd;
+  } else {
+    m_ptDrawSelStart = m_ptSelEnd;
+    m_ptDrawSelEnd = m_ptSelStart;
+  }
+}
+
+void CCrystalTextView::GetSelection(CPoint& ptStart, CPoint& ptEnd) {
+  PrepareSelBounds();
+  ptStart = m_ptDrawSelStart;
+  ptEnd = m_ptDrawSelEnd;
+}
+
+void CCrystalTextView::SetSelection(const CPoint& ptStart, const CPoint& ptEnd) {
+  PrepareSelBounds();
+  CPoint oldStart = m_ptDrawSelStart, oldEnd = m_ptDrawSelEnd;
+  m_ptSelStart = ptStart;
+  m_ptSelEnd = ptEnd;
+  PrepareSelBounds();
+  InvalidateLines(std::min(oldStart.y, m_ptDrawSelStart.y), std::max(oldEnd.y, m_ptDrawSelEnd.y), FALSE);
+}
+
+BOOL CCrystalTextView::IsSelection() { return m_ptSelStart != m_ptSelEnd; }
+
+BOOL CCrystalTextView::IsInsideSelection(const CPoint& ptTextPos) {
+  PrepareSelBounds();
+  return IsInsideSelBlock(ptTextPos);
+}
+
+BOOL CCrystalTextView::IsInsideSelBlock(CPoint ptTextPos) {
+  if (ptTextPos.y < m_ptDrawSelStart.y) return FALSE;
+  if (ptTextPos.y > m_ptDrawSelEnd.y) return FALSE;
+  if (ptTextPos.y < m_ptDrawSelEnd.y && ptTextPos.y > m_ptDrawSelStart.y) return TRUE;
+  if (m_ptDrawSelStart.y < m_ptDrawSelEnd.y) {
+    if (ptTextPos.y == m_ptDrawSelEnd.y) return ptTextPos.x < m_ptDrawSelEnd.x;
+    return ptTextPos.x >= m_ptDrawSelStart.x;
+  }
+  return ptTextPos.x >= m_ptDrawSelStart.x && ptTextPos.x < m_ptDrawSelEnd.x;
+}
+
+CPoint CCrystalTextView::TextToClient(const CPoint& point) {
+  CPoint pt;
+  pt.y = (point.y - m_nTopLine) * GetLineHeight();
+  pt.x = (CalculateActualOffset(point.y, point.x) - m_nOffsetChar) * GetCharWidthW() + GetMarginWidth();
+  return pt;
+}
+
+void CCrystalTextView::UpdateCaret() {
+  if (!::IsWindow(m_hWnd)) return;
+  if (m_bFocused && !m_bCursorHidden &&
+      CalculateActualOffset(m_ptCursorPos.y, m_ptCursorPos.x) >= m_nOffsetChar) {
+    CreateSolidCaret(2, GetLineHeight());
+    SetCaretPos(TextToClient(m_ptCursorPos));
+    ShowCaret();
+  } else {
+    HideCaret();
+  }
+}
+
+void CCrystalTextView::OnSetFocus(CWnd* pOldWnd) {
+  CView::OnSetFocus(pOldWnd);
+  m_bFocused = TRUE;
+  if (m_ptSelStart != m_ptSelEnd) InvalidateLines(m_ptSelStart.y, m_ptSelEnd.y);
+  UpdateCaret();
+}
+
+void CCrystalTextView::OnKillFocus(CWnd* pNewWnd) {
+  CView::OnKillFocus(pNewWnd);
+  m_bFocused = FALSE;
+  UpdateCaret();
+  if (m_ptSelStart != m_ptSelEnd) InvalidateLines(m_ptSelStart.y, m_ptSelEnd.y);
+}
