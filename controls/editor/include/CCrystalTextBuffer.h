@@ -191,6 +191,9 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
 
  private:
   void ResetAfterLoad();
+  void FreeLines();
+  void CheckPosition(int nLine, int nChar) const;
+  void CheckRange(int nStartLine, int nStartChar, int nEndLine, int nEndChar) const;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -24,6 +24,24 @@ bool SingleBit(DWORD dw) { return dw != 0 && (dw & (dw - 1)) == 0; }
 
 }  // namespace
 
+// A position outside the text is refused as the line table refuses a bad
+// index, before any byte is touched.
+void CCrystalTextBuffer::CheckPosition(int nLine, int nChar) const {
+  if (nLine < 0 || nLine >= m_aLines.GetSize() || nChar < 0 || nChar > m_aLines[nLine].m_nLength)
+    AfxThrowInvalidArgException();
+}
+
+void CCrystalTextBuffer::CheckRange(int nStartLine, int nStartChar, int nEndLine, int nEndChar) const {
+  CheckPosition(nStartLine, nStartChar);
+  CheckPosition(nEndLine, nEndChar);
+  if (nEndLine < nStartLine || (nEndLine == nStartLine && nEndChar < nStartChar)) AfxThrowInvalidArgException();
+}
+
+void CCrystalTextBuffer::FreeLines() {
+  for (INT_PTR i = 0; i < m_aLines.GetSize(); ++i) delete[] m_aLines[i].m_pcLine;
+  m_aLines.RemoveAll();
+}
+
 IMPLEMENT_DYNCREATE(CCrystalTextBuffer, CCmdTarget)
 BEGIN_MESSAGE_MAP(CCrystalTextBuffer, CCmdTarget)
 END_MESSAGE_MAP()
@@ -109,8 +127,7 @@ void CCrystalTextBuffer::AppendLine(int nLineIndex, const char* pszChars, int nL
 }
 
 void CCrystalTextBuffer::FreeAll() {
-  for (INT_PTR i = 0; i < m_aLines.GetSize(); ++i) delete[] m_aLines[i].m_pcLine;
-  m_aLines.RemoveAll();
+  FreeLines();
   for (INT_PTR i = 0; i < m_aUndoBuf.GetSize(); ++i) m_aUndoBuf[i].FreeText();
   m_aUndoBuf.RemoveAll();
   m_bInit = FALSE;
@@ -156,6 +173,7 @@ DWORD CCrystalTextBuffer::GetLineFlags(int nLine) const {
 
 void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
                                  const char* pszCRLF) const {
+  CheckRange(nStartLine, nStartChar, nEndLine, nEndChar);
   if (!pszCRLF) pszCRLF = kCrlfs[CRLF_STYLE_DOS];
   const SLineInfo& first = m_aLines[nStartLine];
   const SLineInfo& last = m_aLines[nEndLine];
@@ -282,6 +300,7 @@ BOOL CCrystalTextBuffer::LoadFromFile(LPCWSTR pszFileName, int nCrlfStyle) {
   const char* crlf = kCrlfs[nCrlfStyle >= 0 && nCrlfStyle <= 2 ? nCrlfStyle : 0];
   const int nCrlfLen = (int)std::strlen(crlf);
 
+  FreeLines();
   m_aLines.SetSize(0, kLineGrowth);
   std::vector<char> work(kWorkStep);
   int nCurrentLength = 0;
@@ -356,6 +375,7 @@ BOOL CCrystalTextBuffer::SaveToFile(LPCWSTR pszFileName, int nCrlfStyle, BOOL bC
 }
 
 BOOL CCrystalTextBuffer::Load(CStringArray& lines) {
+  FreeLines();
   m_aLines.SetSize(0, kLineGrowth);
   for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
     CStringA a = WCharToChar(lines[i]);
@@ -398,6 +418,7 @@ void CCrystalTextBuffer::UpdateViews(CCrystalTextView* pSource, CUpdateContext* 
 BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText,
                                             int& nEndLine, int& nEndChar) {
   if (m_bReadOnly) return FALSE;
+  CheckPosition(nLine, nPos);
   if (!pszText) pszText = "";
   CInsertContext context;
   context.m_ptStart.x = nPos;
@@ -447,6 +468,7 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
 BOOL CCrystalTextBuffer::InternalDeleteText(CCrystalTextView* pSource, int nStartLine, int nStartChar, int nEndLine,
                                             int nEndChar) {
   if (m_bReadOnly) return FALSE;
+  CheckRange(nStartLine, nStartChar, nEndLine, nEndChar);
   CDeleteContext context;
   context.m_ptStart.y = nStartLine;
   context.m_ptStart.x = nStartChar;

@@ -243,6 +243,39 @@ TEST(CrystalTextBufferEdit, DeletingJoinsLines) {
   EXPECT_EQ((std::vector<std::string>{"oree"}), Lines(b));
 }
 
+template <class F>
+bool Refused(F fn) {
+  try {
+    fn();
+  } catch (CInvalidArgException* e) {
+    e->Delete();
+    return true;
+  }
+  return false;
+}
+
+// Positions outside the text are refused before any byte moves.
+TEST(CrystalTextBufferEdit, PositionsOutsideTheTextAreRefusedUntouched) {
+  Buffer b;
+  b.InitNew();
+  b.AppendLine(0, "abc");
+  b.InsertLine("de");
+  int el, ec;
+  const CPoint inserts[] = {{4, 0}, {-1, 0}, {0, 2}, {0, -1}, {3, 1}};
+  for (const CPoint& p : inserts)
+    EXPECT_TRUE(Refused([&] { b.InsertText(nullptr, p.y, p.x, "x\r\ny", el, ec, CE_ACTION_PASTE); }))
+        << p.x << "," << p.y;
+  const CRect deletes[] = {{0, 0, 4, 0}, {2, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 2}, {0, 0, 3, 1}, {-1, 0, 1, 0}};
+  for (const CRect& r : deletes) {
+    EXPECT_TRUE(Refused([&] { b.DeleteText(nullptr, r.top, r.left, r.bottom, r.right, CE_ACTION_CUT); }))
+        << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    EXPECT_TRUE(Refused([&] { b.InternalDeleteText(nullptr, r.top, r.left, r.bottom, r.right); }));
+  }
+  EXPECT_EQ((std::vector<std::string>{"abc", "de"}), Lines(b));
+  EXPECT_FALSE(b.IsModified());
+  EXPECT_FALSE(b.CanUndo());
+}
+
 struct AdjustCase {
   CPoint in, out;
 };
