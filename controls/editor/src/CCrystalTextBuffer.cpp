@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CCrystalTextView.h"
@@ -301,37 +302,76 @@ BOOL CCrystalTextBuffer::LoadFromFile(LPCWSTR pszFileName, int nCrlfStyle) {
   const int nCrlfLen = (int)std::strlen(crlf);
 
   FreeLines();
-  m_aLines.SetSize(0, kLineGrowth);
-  std::vector<char> work(kWorkStep);
-  int nCurrentLength = 0;
-  int nCrlfPointer = 0;
-  DWORD dwCurrentIndex = 0;
+  // The table is sized once for the lines the first block promises (it
+  // grows by 4096 entries past that): moving a large table at every step
+  // costs more than reading the file.
+  INT_PTR nExpected = kLineGrowth;
+  DWORD dwSizeHigh = 0;
+  DWORD dwFileSize = ::GetFileSize(hFile, &dwSizeHigh);
+  if (dwBufSize > 0 && dwFileSize != INVALID_FILE_SIZE && dwSizeHigh == 0) {
+    INT_PTR nInBlock = std::count(block.data(), block.data() + dwBufSize, crlf[nCrlfLen - 1]);
+    INT_PTR nGuess = (INT_PTR)((double)dwFileSize / dwBufSize * (nInBlock + 1) * 1.05) + 16;
+    nExpected = std::max<INT_PTR>(kLineGrowth, std::min<INT_PTR>(nGuess, dwFileSize / nCrlfLen + 1));
+  }
+  m_aLines.SetSize(0, nExpected);
+  // A line end is found at its last byte; the bytes before it (in the
+  // block, or at the end of the line carried over from the block before)
+  // must be the rest of it. The line ends of the modes share no byte between
+  // their first and last, so this finds every line end a byte-by-byte match
+  // that starts again at a breaking byte would find.
+  const char cLast = crlf[nCrlfLen - 1];
+  std::string carried;  // the start of a line that began in an earlier block
+  carried.reserve(kWorkStep);
   BOOL bFailed = FALSE;
   for (;;) {
-    if (dwCurrentIndex >= dwBufSize) {
-      if (dwBufSize < (DWORD)kBlockSize) break;
-      if (!::ReadFile(hFile, block.data(), kBlockSize, &dwBufSize, NULL)) {
-        bFailed = TRUE;
-        break;
+    const char* pc = block.data();
+    const char* pEnd = pc + dwBufSize;
+    const char* pLineStart = pc;
+    const char* p = pc;
+    while (p < pEnd) {
+      const char* pHit = static_cast<const char*>(std::memchr(p, cLast, pEnd - p));
+      if (!pHit) break;
+      p = pHit + 1;
+      bool bMatch = true;
+      // Earlier bytes of the line end, from the block or the carried text.
+      for (int k = 1; k < nCrlfLen && bMatch; ++k) {
+        const char* q = pHit - k;
+        char c;
+        if (q >= pLineStart)
+          c = *q;
+        else {
+          size_t nBack = (size_t)(pLineStart - q);
+          if (nBack > carried.size()) {
+            bMatch = false;
+            break;
+          }
+          c = carried[carried.size() - nBack];
+        }
+        bMatch = c == crlf[nCrlfLen - 1 - k];
       }
-      dwCurrentIndex = 0;
-      if (dwBufSize == 0) break;
-    }
-    char c = block[dwCurrentIndex++];
-    if (nCurrentLength == (int)work.size()) work.resize(work.size() + kWorkStep);
-    work[nCurrentLength++] = c;
-    if (c != crlf[nCrlfPointer] && nCrlfPointer > 0) nCrlfPointer = 0;  // the byte may start a new match
-    if (c == crlf[nCrlfPointer]) {
-      if (++nCrlfPointer == nCrlfLen) {
-        InsertLine(work.data(), nCurrentLength - nCrlfLen, -1);
-        nCurrentLength = 0;
-        nCrlfPointer = 0;
+      if (!bMatch) continue;
+      size_t nInBlock = (size_t)(p - pLineStart);
+      if (carried.empty()) {
+        InsertLine(pLineStart, (int)(nInBlock - nCrlfLen), -1);
+      } else {
+        carried.append(pLineStart, nInBlock);
+        InsertLine(carried.data(), (int)(carried.size() - nCrlfLen), -1);
+        carried.clear();
       }
+      pLineStart = p;
     }
+    carried.append(pLineStart, pEnd - pLineStart);
+    if (dwBufSize < (DWORD)kBlockSize) break;
+    if (!::ReadFile(hFile, block.data(), kBlockSize, &dwBufSize, NULL)) {
+      bFailed = TRUE;
+      break;
+    }
+    if (dwBufSize == 0) break;
   }
   ::CloseHandle(hFile);
   if (bFailed) return FALSE;
-  InsertLine(work.data(), nCurrentLength, -1);
+  InsertLine(carried.data(), (int)carried.size(), -1);
+  m_aLines.SetSize(m_aLines.GetSize(), kLineGrowth);
   ResetAfterLoad();
   m_bReadOnly = (dwAttrs & FILE_ATTRIBUTE_READONLY) != 0;
   UpdateViews(NULL, NULL, UPDATE_RESET, -1);
