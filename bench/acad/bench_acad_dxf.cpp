@@ -5,7 +5,9 @@
 // (for writing). Each benchmark prints its own time, the floor and the
 // ratio (medians of the runs, the allocator warm as in a working session);
 // the reads also the peak resident memory and the resident bytes per
-// entity, measured in a fresh process reading the same file. The compiled
+// entity, measured in a fresh process reading the same file, the processor
+// time beside the floor's (what a loaded machine changes least), and the
+// 13 MB read in a process pinned to one processor (one_core_*). The compiled
 // peers (dxflib and dime, in acad_dxf_peers beside this program) save the
 // same drawing and read our file in the same run, each in a process of its
 // own (their times and peak memory taken inside it).
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <fstream>
 #include <memory>
 #include <spawn.h>
@@ -79,6 +82,12 @@ double threadCpu() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
+// The whole process's processor time: a read's helper threads count too.
+double processCpu() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
@@ -127,7 +136,8 @@ struct Group {
 
 // The read floor: the file read from the page cache, every group code and
 // every number converted with from_chars. Gives the groups for the write floor.
-double readFloor(const std::string& path, std::vector<Group>* groups = nullptr) {
+double readFloor(const std::string& path, std::vector<Group>* groups = nullptr, double* cpu = nullptr) {
+    double c0 = threadCpu();
     auto t0 = std::chrono::steady_clock::now();
     // One buffer for every run: the floor pays for no fresh memory.
     static std::string data;
@@ -163,6 +173,7 @@ double readFloor(const std::string& path, std::vector<Group>* groups = nullptr) 
     }
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(isum);
+    if (cpu) *cpu = threadCpu() - c0;
     return seconds(t0, std::chrono::steady_clock::now());
 }
 
@@ -316,6 +327,24 @@ void peerCounters(benchmark::State& state, const char* peer, const std::vector<d
     if (read) state.counters[p + "_peak_MB"] = peak / 1e6;
 }
 
+// Medians of reads in a process pinned to one processor (--read-times):
+// wall and processor time of ours and of the floor, in seconds.
+struct OneCore {
+    double wall = 0, floor = 0, cpu = 0, floorCpu = 0;
+};
+bool measureOneCore(const std::string& file, int runs, OneCore& o) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = 0;
+    std::string cmd = std::string("'") + self + "' --read-times '" + file + "' " + std::to_string(runs) + " --one-core";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return false;
+    int got = fscanf(f, "read_ms %lf floor_ms %lf ratio %*f cpu_ms %lf floor_cpu_ms %lf", &o.wall, &o.floor, &o.cpu, &o.floorCpu);
+    o.wall /= 1e3, o.floor /= 1e3, o.cpu /= 1e3, o.floorCpu /= 1e3;
+    return pclose(f) == 0 && got == 4;
+}
+
 struct Drawing {
     int lines, texts;
     std::unique_ptr<AcDbDatabase> db;
@@ -407,16 +436,24 @@ void readBench(benchmark::State& state, bool big) {
     d.db->saveAs(path.c_str(), false, AcDb::kDHL_1027);
     // The 1 M-line drawing is kept out of memory while its copy is read.
     if (big) d.db.reset();
-    std::vector<double> times, floors;
+    std::vector<double> times, floors, cpus, floorCpus;
     for (auto _ : state) {
-        floors.push_back(readFloor(d.path));
+        double fc = 0;
+        floors.push_back(readFloor(d.path, nullptr, &fc));
+        floorCpus.push_back(fc);
+        double c0 = processCpu();
         auto t0 = std::chrono::steady_clock::now();
         AcDbDatabase db(false, true);
         if (db.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("read failed");
         double s = seconds(t0, std::chrono::steady_clock::now());
+        cpus.push_back(processCpu() - c0);
         state.SetIterationTime(s);
         times.push_back(s);
     }
+    // The same in a process of its own pinned to one processor: no helper
+    // thread runs beside the read there.
+    OneCore one;
+    if (!big && !measureOneCore(d.path, kRuns, one)) state.SkipWithError("one-core read not measured");
     // The peers read the same file, alternating, as many times.
     std::vector<double> dxflib, dime;
     double dxflibPeak = 0, dimePeak = 0;
@@ -434,6 +471,18 @@ void readBench(benchmark::State& state, bool big) {
     state.counters["read_ms"] = t * 1e3;
     state.counters["floor_ms"] = f * 1e3;
     state.counters["ratio"] = f > 0 ? t / f : 0;
+    // Processor time (all threads of the read) against the floor's, which a loaded machine changes least.
+    double c = median(cpus), fc = median(floorCpus);
+    state.counters["cpu_ms"] = c * 1e3;
+    state.counters["floor_cpu_ms"] = fc * 1e3;
+    state.counters["cpu_ratio"] = fc > 0 ? c / fc : 0;
+    if (!big) {
+        state.counters["one_core_ms"] = one.wall * 1e3;
+        state.counters["one_core_cpu_ms"] = one.cpu * 1e3;
+        state.counters["one_core_floor_cpu_ms"] = one.floorCpu * 1e3;
+        state.counters["one_core_ratio"] = one.floor > 0 ? one.wall / one.floor : 0;
+        state.counters["one_core_cpu_ratio"] = one.floorCpu > 0 ? one.cpu / one.floorCpu : 0;
+    }
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["B_per_entity"] = perEntity;
 }
@@ -518,31 +567,46 @@ BENCHMARK(BM_EzdxfWriteThenRead)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 // Reads a drawing `runs` times in this process, each beside the floor, and
 // prints the medians (milliseconds): for comparing builds by hand.
-int readTimes(const char* file, int runs) {
+// oneCore: the process pinned to the processor it runs on first.
+int readTimes(const char* file, int runs, bool oneCore) {
+    if (oneCore) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int here = sched_getcpu();
+        CPU_SET(here < 0 ? 0 : here, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) return 1;
+    }
     // A working session has run other threads (the benchmarks' saves have):
     // the C and C++ libraries then take their locks in earnest.
     std::thread([] {}).join();
     std::wstring path = wide(file);
-    std::vector<double> times, floors;
+    std::vector<double> times, floors, cpus, floorCpus;
     for (int i = 0; i < runs; ++i) {
-        floors.push_back(readFloor(file));
+        double fc = 0;
+        floors.push_back(readFloor(file, nullptr, &fc));
+        floorCpus.push_back(fc);
+        double c0 = processCpu();
         auto t0 = std::chrono::steady_clock::now();
         {
             AcDbDatabase db(false, true);
             if (db.readDwgFile(path.c_str()) != Acad::eOk) return 1;
             times.push_back(seconds(t0, std::chrono::steady_clock::now()));
+            cpus.push_back(processCpu() - c0);
         }
     }
-    double t = median(times), f = median(floors);
-    printf("read_ms %.2f floor_ms %.2f ratio %.3f\n", t * 1e3, f * 1e3, f > 0 ? t / f : 0);
+    double t = median(times), f = median(floors), c = median(cpus), fc = median(floorCpus);
+    printf("read_ms %.2f floor_ms %.2f ratio %.3f cpu_ms %.2f floor_cpu_ms %.2f cpu_ratio %.3f\n", t * 1e3, f * 1e3, f > 0 ? t / f : 0,
+           c * 1e3, fc * 1e3, fc > 0 ? c / fc : 0);
     return 0;
 }
 
 int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "--read-memory")) return readMemory(argv[2]);
-    if (argc == 4 && !strcmp(argv[1], "--read-times")) return readTimes(argv[2], atoi(argv[3]));
+    if ((argc == 4 || (argc == 5 && !strcmp(argv[4], "--one-core"))) && !strcmp(argv[1], "--read-times"))
+        return readTimes(argv[2], atoi(argv[3]), argc == 5);
     // The benchmarks' drawing saved once, for measuring a read by hand
-    // (/usr/bin/time, perf stat) with --read-memory or --read-times F RUNS.
+    // (/usr/bin/time, perf stat) with --read-memory or --read-times F RUNS
+    // [--one-core].
     if (argc == 5 && !strcmp(argv[1], "--write")) {
         std::string p = argv[2];
         return buildDrawing(atoi(argv[3]), atoi(argv[4]))->saveAs(wide(p).c_str(), false, AcDb::kDHL_1027) == Acad::eOk ? 0 : 1;

@@ -98,6 +98,51 @@ inline std::string_view trimView(const char* p, size_t n) {
 // Below a few megabytes a second thread costs more than it saves.
 ZkDxfReadLimits g_limits = {1u << 21, 1u << 20, 8192, 4u << 20, 4u << 20};
 
+// The region of the last file read, kept for the next read instead of
+// given back: the kernel zeroes every fresh page before the file's bytes
+// are copied in, which costs a tenth of a read. One region is kept; what
+// it holds resident is no more than one file kept whole.
+struct SpareRegion {
+    std::mutex lock;
+    char* base = nullptr;
+    size_t size = 0;
+};
+SpareRegion& spareRegion() {
+    static auto* s = new SpareRegion;   // never destroyed: reads may end at exit
+    return *s;
+}
+// A region of at least `size` bytes (and not many times that), or null.
+char* takeSpareRegion(size_t size, size_t& got) {
+    SpareRegion& s = spareRegion();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.base || s.size < size || s.size / 4 > size) return nullptr;
+    char* b = s.base;
+    got = s.size;
+    s.base = nullptr;
+    s.size = 0;
+    return b;
+}
+// Keeps the region for the next read (the larger of two is kept); false:
+// not kept, the caller unmaps it.
+bool keepSpareRegion(char* base, size_t size) {
+    // Address room only: what stays resident is bounded by the files kept whole.
+    const size_t kMost = size_t(1) << 32;
+    if (size > kMost) return false;
+    SpareRegion& s = spareRegion();
+    char* old = nullptr;
+    size_t oldSize = 0;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.base && s.size >= size) return false;
+        old = s.base;
+        oldSize = s.size;
+        s.base = base;
+        s.size = size;
+    }
+    if (old) munmap(old, oldSize);
+    return true;
+}
+
 // Where the text comes from: a caller's buffer, or a file read in blocks
 // into a region the size of the file, at the file's own offsets, so values
 // stay where they were found. Parts read and done with are given back to the
@@ -109,7 +154,10 @@ public:
         if (size) {
             // Aligned to a large page, so whole pages move between places.
             m_mapSize = size + kLarge;
-            void* m = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            size_t spare = 0;
+            void* m = takeSpareRegion(m_mapSize, spare);
+            if (m) m_mapSize = spare;
+            else m = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (m == MAP_FAILED) {
                 m_error = strerror(errno);
             } else {
@@ -130,7 +178,7 @@ public:
     DxfSource(const DxfSource&) = delete;
     DxfSource& operator=(const DxfSource&) = delete;
     ~DxfSource() {
-        if (m_mapBase) munmap(m_mapBase, m_mapSize);
+        if (m_mapBase && !keepSpareRegion(m_mapBase, m_mapSize)) munmap(m_mapBase, m_mapSize);
     }
     const char* data() const { return m_d; }
     size_t size() const { return m_size; }
@@ -2543,10 +2591,31 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, DxfSource* ow
     return Acad::eOk;
 }
 
+// The group array of the last read, kept (emptied) for the next one, for
+// the same reason as the text's region: its pages are in place already.
+std::mutex g_spareTagsLock;
+std::vector<DxfTag>* g_spareTags = new std::vector<DxfTag>;   // never destroyed: reads may end at exit
+void takeSpareTags(std::vector<DxfTag>& v) {
+    std::lock_guard<std::mutex> g(g_spareTagsLock);
+    if (v.capacity() < g_spareTags->capacity()) v.swap(*g_spareTags);
+}
+void keepSpareTags(std::vector<DxfTag>& v) {
+    v.clear();
+    std::lock_guard<std::mutex> g(g_spareTagsLock);
+    if (v.capacity() > g_spareTags->capacity()) v.swap(*g_spareTags);
+}
+// Gives the reader's groups back on every way out.
+struct SpareTagsBack {
+    std::vector<DxfTag>& v;
+    explicit SpareTagsBack(std::vector<DxfTag>& tags) : v(tags) { takeSpareTags(v); }
+    ~SpareTagsBack() { keepSpareTags(v); }
+};
+
 // A file that could not be read (or changed under the reader) is told apart
 // from one whose text is wrong.
 Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
     Reader r;
+    SpareTagsBack back(r.tags.v);
     r.db = db;
     r.im = db->impl();
     r.d = src.data();
@@ -2579,6 +2648,7 @@ Acad::ErrorStatus readDxf(AcDbDatabase* db, DxfSource& src, std::wstring& err) {
         redo.im = r.im;
         redo.d = src.data();
         redo.tags.v = streamed ? std::move(b->kept) : std::move(r.tags.v);
+        SpareTagsBack redoBack(redo.tags.v);
         redo.adopt(b->first);
         return makeObjects(redo, src, err);
     }

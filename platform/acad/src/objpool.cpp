@@ -5,7 +5,8 @@
 // a big drawing otherwise spends much of its time in page faults of the
 // heap. Each chunk counts the objects cut from it (and holds one more count
 // while an arena cuts from it); the last object deleted gives the chunk back
-// to the system, whichever database, thread or moment deletes it. Freed room
+// (kept in memory for the next reader while few are, else to the system),
+// whichever database, thread or moment deletes it. Freed room
 // inside a chunk is not reused, so what a chunk holds never exceeds what was
 // read into it. Anything else (objects made otherwise, an exhausted range,
 // address sanitizer builds that must see every object) comes from the heap.
@@ -57,6 +58,18 @@ std::vector<uint32_t>& freeChunks() {
     static auto* v = new std::vector<uint32_t>;
     return *v;
 }
+// Chunks given back but kept in memory for the next reader: a fresh page
+// is zeroed by the kernel when first touched, which a reused one is not.
+// A few drawings' worth; the rest go back to the system.
+const size_t kWarmChunks = 48;
+std::vector<uint32_t>& warmChunks() {
+    static auto* v = [] {
+        auto* w = new std::vector<uint32_t>;
+        w->reserve(kWarmChunks);
+        return w;
+    }();
+    return *v;
+}
 size_t g_fresh = 0;       // chunks never used yet start here
 size_t g_inUse = 0;
 thread_local ZkObjectArena* t_arena = nullptr;
@@ -81,6 +94,13 @@ long takeChunk() {
     std::lock_guard<std::mutex> g(lock());
     if (!reserve()) return -1;
     uint32_t i;
+    if (!warmChunks().empty()) {
+        i = warmChunks().back();
+        warmChunks().pop_back();
+        g_live[i].store(1, std::memory_order_relaxed);
+        ++g_inUse;
+        return i;
+    }
     if (!freeChunks().empty()) {
         i = freeChunks().back();
         freeChunks().pop_back();
@@ -103,13 +123,17 @@ long takeChunk() {
 void giveBack(uint32_t i) {
     char* c = chunkAt(i);
     std::lock_guard<std::mutex> g(lock());
+    --g_inUse;
+    if (warmChunks().size() < kWarmChunks) {
+        warmChunks().push_back(i);
+        return;
+    }
     void* p = mmap(c, kChunk, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
     if (p == MAP_FAILED) {
         // Still ours: at least drop the pages.
         madvise(c, kChunk, MADV_DONTNEED);
     }
     freeChunks().push_back(i);
-    --g_inUse;
 }
 void drop(uint32_t i) {
     if (g_live[i].fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(i);

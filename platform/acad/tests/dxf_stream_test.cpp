@@ -368,6 +368,53 @@ TEST(DxfStream, TheSplittingThreadEndsWithTheReadAndOneProcessorReadsTheSame) {
     expectSame(many, singleStreamed);
 }
 
+// A read takes over the text's region, the group array and the object
+// chunks a read before it left: a file cut short after a read of the whole
+// of it (its continuation still in those buffers) reads exactly as it did
+// before, in order and with helper threads, and so does the whole after a
+// larger read.
+TEST(DxfStream, ReadsAfterALargerOneSeeNothingItLeft) {
+    TempDir dir;
+    std::string good;
+    {
+        AcDbDatabase db(true, true);
+        for (int i = 0; i < 3000; ++i) addToModel(&db, new AcDbLine(AcGePoint3d(i, 0.5, 0), AcGePoint3d(i, 2.5, 0.25)));
+        addOwnersAndDimension(&db);
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("big.dxf").c_str(), false));
+        good = readText(dir.file("big.dxf"));
+    }
+    const std::string larger = good.substr(0, good.rfind("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS")) +
+                               [] {
+                                   std::string more;
+                                   for (int i = 0; i < 3000; ++i) more += "  0\nPOINT\n  8\n0\n 10\n" + std::to_string(i) + "\n 20\n1.0\n 30\n0.0\n";
+                                   return more;
+                               }() +
+                               good.substr(good.rfind("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"cut after a group code", good.substr(0, good.rfind("EOF"))},
+        {"cut inside a value", good.substr(0, good.rfind("ENDSEC") + 3)},
+        {"no line end at the end", good.substr(0, good.size() - 1)},
+        {"whole", good},
+    };
+    ZkDxfReadLimits inOrder = zkSetDxfReadLimits({});
+    zkSetDxfReadLimits(inOrder);
+    ZkDxfReadLimits alone = inOrder, beside = inOrder;
+    alone.splitFrom = alone.overlapFrom = 0;
+    beside.splitFrom = beside.overlapFrom = 1;
+    for (const auto& c : cases)
+        for (const ZkDxfReadLimits* l : {&alone, &beside}) {
+            SCOPED_TRACE(std::string(c.first) + (l == &alone ? ", in order" : ", with helper threads"));
+            writeText(dir.file("in.dxf"), c.second);
+            Outcome before = readWith(dir, dir.file("in.dxf"), l);
+            writeText(dir.file("larger.dxf"), larger);
+            EXPECT_EQ(Acad::eOk, readWith(dir, dir.file("larger.dxf"), l).es);
+            Outcome after = readWith(dir, dir.file("in.dxf"), l);
+            expectSame(before, after);
+            if (c.second == good) EXPECT_EQ(Acad::eOk, after.es) << after.error;
+        }
+}
+
 // The line after `key` in text (empty when there is none).
 std::string lineAfter(const std::string& text, const std::string& key) {
     size_t at = text.find(key);
