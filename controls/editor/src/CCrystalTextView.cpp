@@ -26,6 +26,34 @@ const DWORD kIconFlags[kIconCount] = {LF_EXECUTION,   LF_BREAKPOINT,  LF_COMPILA
                                       LF_BOOKMARK(6), LF_BOOKMARK(7), LF_BOOKMARK(8),       LF_BOOKMARK(9),
                                       LF_BOOKMARK(0), LF_BOOKMARKS,   LF_INVALID_BREAKPOINT};
 
+// The column where a byte of a line starts. While a line is drawn its pieces
+// come left to right, so the walk goes on from the last piece instead of the
+// line's start: a long line of many colour runs costs its length once.
+struct ColumnCache {
+  bool active = false;
+  const char* chars = nullptr;
+  int offset = 0, column = 0, tabSize = 0;
+};
+ColumnCache g_columns;
+
+int ColumnBefore(const char* pszChars, int nOffset, int nTabSize) {
+  int i = 0, column = 0;
+  ColumnCache& c = g_columns;
+  if (c.active && c.chars == pszChars && c.tabSize == nTabSize && c.offset <= nOffset) {
+    i = c.offset;
+    column = c.column;
+  }
+  for (; i < nOffset; i++) column += pszChars[i] == '\t' ? nTabSize - column % nTabSize : 1;
+  if (c.active) c = ColumnCache{true, pszChars, nOffset, column, nTabSize};
+  return column;
+}
+
+// Drawing one line: the column cache serves this line only.
+struct LineDrawing {
+  LineDrawing() { g_columns = ColumnCache{true}; }
+  ~LineDrawing() { g_columns = ColumnCache{}; }
+};
+
 bool IsLeadByte(const char* p, int i, int end) {
   return (unsigned char)p[i] >= 0x81 && i + 1 < end && (unsigned char)p[i + 1] >= 0x40;
 }
@@ -386,8 +414,10 @@ void CCrystalTextView::SetTabSize(int nTabSize) {
   m_pnActualLineLength = NULL;
   m_nActualLengthArraySize = 0;
   m_nMaxLineLength = -1;
-  RecalcHorzScrollBar();
-  Invalidate();
+  if (::IsWindow(m_hWnd)) {
+    RecalcHorzScrollBar();
+    Invalidate();
+  }
 }
 
 BOOL CCrystalTextView::GetViewTabs() { return m_bViewTabs; }
@@ -547,13 +577,7 @@ void CCrystalTextView::ExpandChars(const char* pszChars, int nOffset, int nCount
     return;
   }
   int nTabSize = GetTabSize();
-  int nActualOffset = 0;
-  for (int i = 0; i < nOffset; i++) {
-    if (pszChars[i] == '\t')
-      nActualOffset += nTabSize - nActualOffset % nTabSize;
-    else
-      nActualOffset++;
-  }
+  int nActualOffset = ColumnBefore(pszChars, nOffset, nTabSize);
   pszChars += nOffset;
   int nTabCount = 0;
   for (int i = 0; i < nCount; i++)
@@ -587,10 +611,9 @@ void CCrystalTextView::ExpandChars(const char* pszChars, int nOffset, int nCount
 void CCrystalTextView::DrawLineHelperImpl(CDC* pdc, CPoint& ptOrigin, const CRect& rcClip, const char* pszChars,
                                           int nOffset, int nCount) {
   if (nCount <= 0) return;
-  char* pszExpanded = NULL;
-  ExpandChars(pszChars, nOffset, nCount, pszExpanded);
-  int nExpanded = (int)std::strlen(pszExpanded);
-  delete[] pszExpanded;
+  int nTabSize = GetTabSize();
+  int nColumn = ColumnBefore(pszChars, nOffset, nTabSize);
+  int nExpanded = ColumnBefore(pszChars, nOffset + nCount, nTabSize) - nColumn;
   int nCharWidth = GetCharWidthW();
   if (ptOrigin.x >= rcClip.right) {
     ptOrigin.x += nCharWidth * nExpanded;
@@ -600,9 +623,6 @@ void CCrystalTextView::DrawLineHelperImpl(CDC* pdc, CPoint& ptOrigin, const CRec
   int nCells = std::min(nExpanded, nMaxCells);
 
   // Characters of the expanded text with their cells; markers stand alone.
-  int nTabSize = GetTabSize();
-  int nColumn = 0;
-  for (int i = 0; i < nOffset; i++) nColumn += pszChars[i] == '\t' ? nTabSize - nColumn % nTabSize : 1;
   std::string bytes;
   std::vector<int> cells;
   std::vector<wchar_t> marks;
@@ -640,20 +660,22 @@ void CCrystalTextView::DrawLineHelperImpl(CDC* pdc, CPoint& ptOrigin, const CRec
       nCellCount++;
     }
   }
-  CString wide = CharToWChar(CStringA(bytes.c_str(), (int)bytes.size()));
   std::wstring text;
-  if (wide.GetLength() == (int)cells.size()) {
-    text.assign(wide.GetString(), wide.GetLength());
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; })) {
+    text.assign(bytes.begin(), bytes.end());  // the code page keeps ASCII as it is
   } else {
-    // A byte the code page cannot read: convert character by character.
-    text.clear();
-    size_t pos = 0;
-    for (size_t k = 0; k < cells.size(); ++k) {
-      int n = cells[k] == 2 ? 2 : 1;
-      if (marks[k]) n = 1;
-      CString one = CharToWChar(CStringA(bytes.c_str() + pos, n));
-      text += one.GetLength() == 1 ? one[0] : L'?';
-      pos += n;
+    CString wide = CharToWChar(CStringA(bytes.c_str(), (int)bytes.size()));
+    if (wide.GetLength() == (int)cells.size()) {
+      text.assign(wide.GetString(), wide.GetLength());
+    } else {
+      // A byte the code page cannot read: convert character by character.
+      size_t pos = 0;
+      for (size_t k = 0; k < cells.size(); ++k) {
+        int n = cells[k] == 2 && !marks[k] ? 2 : 1;
+        CString one = CharToWChar(CStringA(bytes.c_str() + pos, n));
+        text += one.GetLength() == 1 ? one[0] : L'?';
+        pos += n;
+      }
     }
   }
   std::vector<INT> dx(text.size());
@@ -712,6 +734,7 @@ void CCrystalTextView::DrawSingleLine(CDC* pdc, const CRect& rc, int nLineIndex)
 
   int nLength = GetLineLength(nLineIndex);
   const int nCharWidth = GetCharWidthW();
+  LineDrawing drawing;
   if (nLength == 0) {
     CRect rect = rc;
     if ((m_bFocused || m_bShowInactiveSelection) && IsInsideSelBlock(CPoint(0, nLineIndex))) {

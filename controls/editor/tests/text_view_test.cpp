@@ -41,6 +41,12 @@ class CTestTextView : public CCrystalTextView {
     count = 0;
     const char* p = GetLineChars(line);
     int n = GetLineLength(line);
+    if (blocks && n >= 4 && std::string(p, 4) == "runs") {
+      // Three runs a byte, as many as a line may have.
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) blocks[count++] = {i, k == 2 ? COLORINDEX_STRING : COLORINDEX_NORMALTEXT};
+      return cookie + 1;
+    }
     if (s_colourKeywords && blocks && n >= 3 && std::string(p, 3) == "int") {
       blocks[0] = {0, COLORINDEX_KEYWORD};
       blocks[1] = {3, COLORINDEX_NORMALTEXT};
@@ -118,6 +124,17 @@ class TextViewTest : public ::testing::Test {
 };
 
 const COLORREF kWindow = RGB(255, 255, 255);
+
+std::string Numbered(int lines, int width = 0) {
+  std::string s;
+  for (int i = 0; i < lines; ++i) {
+    if (i) s += "\r";
+    s += "line " + std::to_string(i);
+    if (i == 3) s += std::string(width, 'w');
+  }
+  return s;
+}
+
 
 TEST_F(TextViewTest, AnEmptyBufferShowsTheMarginWithTheNumberOne) {
   Open();
@@ -224,6 +241,14 @@ TEST_F(TextViewTest, ParsedRunsGiveTheirColours) {
   EXPECT_EQ(1, view->parsedToDraw[1]);
 }
 
+// The runs of a very long line do not live on the stack.
+TEST_F(TextViewTest, AVeryLongLineTakesItsRunsFromTheHeap) {
+  SetText("runs" + std::string(400000, 'q'));
+  Open();
+  Shoot();
+  EXPECT_GT(Count(Cell(4, 0, 3), RGB(255, 0, 0)), 3);  // each byte's last run wins
+}
+
 TEST_F(TextViewTest, OnlyTheChangedLineOnwardsIsParsedAgain) {
   SetText("a\rb\rc\rd\re");
   Open();
@@ -324,17 +349,69 @@ TEST_F(TextViewTest, ViewTabsMarkTabsAndSpaces) {
   for (auto& a : approx) EXPECT_EQ(a.index, view->ApproxActualOffset(0, a.column)) << a.column;
 }
 
-// --- scrolling ------------------------------------------------------------------------------------
-std::string Numbered(int lines, int width = 0) {
-  std::string s;
-  for (int i = 0; i < lines; ++i) {
-    if (i) s += "\r";
-    s += "line " + std::to_string(i);
-    if (i == 3) s += std::string(width, 'w');
-  }
-  return s;
+TEST_F(TextViewTest, ColoursMetricsAndTabSize) {
+  SetText("a\tb\rxy");
+  Open();
+  struct {
+    int index;
+    COLORREF colour;
+  } colours[] = {{0, ::GetSysColor(COLOR_WINDOW)}, {1, ::GetSysColor(COLOR_WINDOW)},
+                 {2, ::GetSysColor(COLOR_WINDOWTEXT)}, {3, 0xE1E1E1}, {4, 0x000000}, {5, 0xFFFFFF},
+                 {6, 0xFF0000}, {7, 0x808080}, {8, 0x000080}, {9, 0x000000}, {10, 0x0000FF},
+                 {11, 0xC08000}, {12, 0x0000FF}, {-1, 0x0000FF}};
+  for (auto& c : colours) EXPECT_EQ(c.colour, view->GetColor(c.index)) << c.index;
+  CRect rc;
+  view->GetClientRect(&rc);
+  EXPECT_EQ(rc.Height() / H(), view->GetScreenLines());
+  EXPECT_EQ((rc.Width() - 39) / W(), view->GetScreenChars());
+  EXPECT_EQ(5, view->GetLineActualLength(0));
+  EXPECT_EQ(5, view->GetMaxLineLength());
+  view->SetTabSize(8);
+  EXPECT_EQ(9, view->GetLineActualLength(0));
+  EXPECT_EQ(9, view->GetMaxLineLength());
+  EXPECT_EQ(0, view->GetLineActualLength(2));
+  view->SetSelectionMargin(FALSE);
+  EXPECT_EQ((rc.Width() - 1) / W(), view->GetScreenChars());
+  LOGFONT lf;
+  view->GetFont(lf);
+  EXPECT_STREQ(L"FixedSys", lf.lfFaceName);
+  EXPECT_EQ(1, lf.lfCharSet);
+  int before = H();
+  lf.lfHeight = -40;
+  view->SetFont(lf);
+  EXPECT_GT(view->GetLineHeight(), before);
+  EXPECT_NE(nullptr, view->GetFont(TRUE, TRUE));
+  EXPECT_NE(view->GetFont(FALSE, FALSE), view->GetFont(FALSE, TRUE));
 }
 
+TEST_F(TextViewTest, EditsMoveTheCursorSelectionAndTopLine) {
+  SetText(Numbered(80));
+  Open();
+  view->SetCursorPos(CPoint(3, 40));
+  view->SetSelection(CPoint(2, 40), CPoint(4, 41));
+  view->ScrollToLine(30);
+  int el, ec;
+  ASSERT_TRUE(buf.InsertText(nullptr, 10, 0, "new\r\r", el, ec, CE_ACTION_PASTE));
+  EXPECT_EQ(CPoint(3, 42), view->GetCursorPos());
+  CPoint a, b;
+  view->GetSelection(a, b);
+  EXPECT_EQ(CPoint(2, 42), a);
+  EXPECT_EQ(CPoint(4, 43), b);
+  EXPECT_EQ(32, view->GetTopLine());
+  ASSERT_TRUE(buf.DeleteText(nullptr, 41, 1, 42, 5, CE_ACTION_CUT));
+  EXPECT_EQ(CPoint(1, 41), view->GetCursorPos());
+  view->GetSelection(a, b);
+  EXPECT_EQ(CPoint(1, 41), a);
+  EXPECT_EQ(CPoint(4, 42), b);
+  // A reset forgets positions.
+  buf.FreeAll();
+  buf.InitNew();
+  EXPECT_EQ(CPoint(0, 0), view->GetCursorPos());
+  EXPECT_EQ(0, view->GetTopLine());
+  EXPECT_EQ(1, view->GetLineCount());
+}
+
+// --- scrolling ------------------------------------------------------------------------------------
 DWORD BarState(CWnd* w, LONG id) {
   SCROLLBARINFO sbi{};
   sbi.cbSize = sizeof(sbi);
