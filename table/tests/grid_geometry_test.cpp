@@ -118,6 +118,18 @@ TEST(GridGeometry, BarDecisions) {
   EXPECT_TRUE(wide.grid->IsVisibleHScroll());
 }
 
+TEST(GridGeometry, ResizingRecomputesTheBars) {
+  GridOnWindow w(6, 4, 1, 1, 400, 300);
+  w.Sizes(20, 50);
+  EXPECT_FALSE(w.grid->IsVisibleVScroll());
+  w.grid->MoveWindow(0, 0, 120, 80);
+  EXPECT_TRUE(w.grid->IsVisibleVScroll());
+  EXPECT_TRUE(w.grid->IsVisibleHScroll());
+  w.grid->MoveWindow(0, 0, 400, 300);
+  EXPECT_FALSE(w.grid->IsVisibleVScroll());
+  EXPECT_FALSE(w.grid->IsVisibleHScroll());
+}
+
 TEST(GridGeometry, ScrollCodes) {
   GridOnWindow w(40, 3, 1, 1, 300, 220);
   CGridCtrl& grid = *w.grid;

@@ -1,9 +1,11 @@
 // The grid's construction, window, cells and cell classes.
 #include <gtest/gtest.h>
+#include <afxwin.h>
 #include <wndzk.h>
 #include <zkwin.h>
 
 #include "GridCtrl.h"
+#include "TableGlobeInfo.h"
 #include "grid_test_util.h"
 
 namespace {
@@ -98,6 +100,25 @@ TEST(GridStructure, CreateResetsSizesToTheDefaultCell) {
   int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
   ::ReleaseDC(NULL, screen);
   EXPECT_EQ(-MulDiv(9, dpi, 72), lf->lfHeight);
+  grid.DestroyWindow();
+  owner.DestroyWindow();
+}
+
+TEST(GridStructure, AttachedToADialogControl) {
+  grid_test::NotifyOwner owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"o", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr));
+  CGridCtrl grid(2, 2);
+  HWND h = ::CreateWindowEx(0, L"MFCGridCtrl", L"", WS_CHILD | WS_VISIBLE, 10, 20, 100, 80, owner.GetSafeHwnd(),
+                            (HMENU)77, GorselInstance(), NULL);
+  ASSERT_NE(nullptr, h);
+  EXPECT_FALSE(::GetWindowLong(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  ASSERT_TRUE(grid.SubclassWindow(h));
+  EXPECT_TRUE(grid.GetExStyle() & WS_EX_CLIENTEDGE);
+  CRect r;
+  grid.GetWindowRect(r);
+  owner.ScreenToClient(r);
+  EXPECT_EQ(CRect(10, 20, 110, 100), r);
+  EXPECT_EQ(77, grid.GetDlgCtrlID());
   grid.DestroyWindow();
   owner.DestroyWindow();
 }
@@ -356,6 +377,25 @@ TEST(GridCells, ImageAndFontKindsDoNotEdit) {
     EXPECT_TRUE(cell->Edit(1, 1, CRect(0, 0, 10, 10), CPoint(), 8, 0));
     EXPECT_TRUE(w.owner.notices.empty());
     EXPECT_FALSE(cell->IsEditing());
+  }
+}
+
+TEST(GridCells, CursorsAndFontIconsAreTheLibrarysResources) {
+  HINSTANCE lib = GorselInstance();
+  for (int id = 5000; id <= 5003; id++) EXPECT_NE(nullptr, ::LoadCursor(lib, MAKEINTRESOURCE(id))) << id;
+  HBITMAP icons = ::LoadBitmap(lib, MAKEINTRESOURCE(217));
+  ASSERT_NE(nullptr, icons);
+  BITMAP bm;
+  ASSERT_TRUE(::GetObject(icons, sizeof(bm), &bm));
+  EXPECT_EQ(30, bm.bmWidth);
+  EXPECT_EQ(13, bm.bmHeight);
+  ::DeleteObject(icons);
+
+  CGridCtrl grid(3, 3, 1, 1);
+  for (CCellID id : {CCellID(0, 1), CCellID(1, 0), CCellID(1, 1)}) {
+    ::SetCursor(NULL);
+    EXPECT_TRUE(grid.GetCell(id)->OnSetCursor());
+    EXPECT_NE(nullptr, ::GetCursor());
   }
 }
 
