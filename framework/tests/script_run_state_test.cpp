@@ -1,4 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 #include <afxcmn.h>
 #include <afxwin.h>
@@ -250,6 +259,86 @@ TEST_F(RunStateTest, HandlerEndingTheRunDuringThePumpIsSafe) {
   EXPECT_EQ(0, g_breaks);
   EXPECT_TRUE(owner.IsWindowEnabled());
   other.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// What standard error got while `work` ran, with it on a pseudo-terminal or a pipe.
+std::string StderrOf(bool terminal, const std::function<void()>& work) {
+  int reader = -1, writer = -1;
+  if (terminal) {
+    if (openpty(&reader, &writer, nullptr, nullptr, nullptr) != 0) return "(no terminal)";
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) return "(no pipe)";
+    reader = fds[0], writer = fds[1];
+  }
+  fflush(stderr);
+  const int saved = dup(2);
+  dup2(writer, 2);
+  work();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  // Read before the writing end closes: a terminal then answers only EIO.
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) | O_NONBLOCK);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) got.append(buf, (size_t)n);
+  close(writer);
+  close(reader);
+  return got;
+}
+
+// A run past the wait shows its progress on standard error: a bar redrawn
+// in place on a terminal, a line at each tenth otherwise; a run ended by
+// failure closes it the same way, and a quick run says nothing.
+TEST_F(RunStateTest, LongRunShowsABarOnATerminalAndLogLinesElsewhere) {
+  struct Case {
+    bool terminal;
+    bool failed;
+  } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  setenv("ZK_PROGRESS_DELAY", "0", 1);
+  for (const Case& c : cases) {
+    std::string err = StderrOf(c.terminal, [&] {
+      rs.m_sCurPath = L"/tmp/run/a.qnf";
+      rs.InitProgress();
+      for (int i = 0; i < 40; ++i) rs.StepProgress();  // the window's figures: 40 %
+      if (c.failed)
+        rs.EndRun();
+      else
+        rs.Reset();
+      rs.StepProgress();  // after the run: nothing more
+    });
+    const std::string what = "running /tmp/run/a.qnf";
+    if (c.terminal) {
+      EXPECT_NE(err.find("\r" + what + " ["), std::string::npos) << err;
+      EXPECT_NE(err.find("] 100% "), std::string::npos) << err;
+      EXPECT_NE(err.find("#####"), std::string::npos) << err;
+      EXPECT_EQ(err.find(what + ": "), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+      for (int p : {10, 20, 30, 40, 100}) {
+        const std::string line = what + ": " + std::to_string(p) + "% (";
+        EXPECT_NE(err.find(line), std::string::npos) << p << err;
+        EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << p << err;
+      }
+      EXPECT_EQ(err.find(what + ": 50% ("), std::string::npos) << err;
+    }
+  }
+  // Quick work within the wait says nothing.
+  unsetenv("ZK_PROGRESS_DELAY");
+  for (bool terminal : {true, false}) {
+    std::string err = StderrOf(terminal, [&] {
+      rs.InitProgress();
+      for (int i = 0; i < 40; ++i) rs.StepProgress();
+      rs.Reset();
+    });
+    EXPECT_EQ(err.find('%'), std::string::npos) << err;
+  }
 }
 
 }  // namespace

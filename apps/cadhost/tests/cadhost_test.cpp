@@ -1834,6 +1834,35 @@ TEST(CadhostProgress, LongWorkShowsABarOnATerminalAndLogLinesElsewhere) {
     EXPECT_EQ(err.find('%'), std::string::npos) << err;
 }
 
+// A script run shows its progress as opening and saving do, from the
+// running-script state's steps (one a built-in call).
+TEST(CadhostProgress, ALongScriptRunShowsItsProgressTheSameWay) {
+    TempDir t;
+    const std::string head = scriptSession(t);
+    ASSERT_FALSE(head.empty());
+    writeText(t.file("many.txt"), "for (int i = 0; i < 60; i++) line(point(i, 0), point(i, 1));\n");
+    writeText(t.file("run.scr"), head + "ZKSCRIPT " + t.file("many.txt") + "\n");
+    setenv("ZK_PROGRESS_DELAY", "0", 1);
+    for (bool terminal : {true, false}) {
+        std::string out, err;
+        ASSERT_EQ(0, cadhostWithStderr(terminal, {"--script", t.file("run.scr")}, out, err)) << err;
+        EXPECT_NE(out.find("The script ran."), std::string::npos) << out;
+        EXPECT_EQ(out.find("running "), std::string::npos) << out;
+        if (terminal) {
+            EXPECT_NE(err.find("\rrunning "), std::string::npos) << err;
+            EXPECT_NE(err.find("] 100% "), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+            const size_t at = err.find("running ");
+            ASSERT_NE(at, std::string::npos) << err;
+            const std::string what = err.substr(at, err.find(": ", at) - at);
+            for (int p : {10, 50, 100}) EXPECT_NE(err.find(what + ": " + std::to_string(p) + "% ("), std::string::npos) << p << err;
+        }
+    }
+    unsetenv("ZK_PROGRESS_DELAY");
+    unsetenv("ZK_SCRIPT_ROOT");
+}
+
 namespace {
 // Darkness of each pixel of a PNG (0 white .. 255 black), laid over white.
 struct Gray {

@@ -15,6 +15,7 @@ class CProgressCtrl;
 class CStatusBar;
 class CProgressWnd;
 class CRunJScriptOut;
+class ZkProgress;
 
 class CORVASET_API CRunningScript {
  public:
@@ -33,6 +34,8 @@ class CORVASET_API CRunningScript {
   // error text, script path and loaded-scripts list stay for the caller.
   void EndRun();
 
+  // The run's start; also starts its progress on standard error (a bar on a
+  // terminal, log lines otherwise, once the run passes a second).
   void InitProgress();
   void StepProgress();
   // Pumps the progress window; when it was cancelled, breaks into the
@@ -73,7 +76,12 @@ class CORVASET_API CRunningScript {
 
  private:
   void CloseProgressWnd();
+  void EndTermProgress();
   CProgressWnd* m_pProgressWnd;
+  // The run's progress on standard error: the window's figures, kept apart
+  // (the window opens later, and only where one may).
+  ZkProgress* m_pTermProgress;
+  int m_nTermPos, m_nTermStep;
   CString m_sBarInfo;
   // Windows closed by a handler while their pump runs; deleted after it.
   std::vector<CProgressWnd*> m_aClosed;

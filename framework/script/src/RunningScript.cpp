@@ -6,6 +6,7 @@
 
 #include "ProgressWnd.h"
 #include "StringOpr.h"
+#include "zkprogress.h"
 
 namespace {
 CRunningScript g_runningScript;
@@ -37,12 +38,16 @@ CRunningScript::CRunningScript()
     : m_bRunning(0), m_pOutLines(nullptr), m_pFiles(nullptr), m_pCurScript(nullptr), m_pRunScript(nullptr),
       m_pWatch(nullptr), m_pProgress(nullptr), m_nCtrlStep(1), m_pStatusBar(nullptr), m_pOwner(nullptr), m_nWndStep(1),
       m_dDelay(1.5), m_dStartTime(-1.0), m_bWndAllowed(1), m_pReadBack(nullptr), m_pCurOut(nullptr), m_bWordWarned(0),
-      m_bExcelWarned(0), m_pfnBreak(nullptr), m_pProgressWnd(nullptr), m_nPumping(0) {
+      m_bExcelWarned(0), m_pfnBreak(nullptr), m_pProgressWnd(nullptr), m_pTermProgress(nullptr), m_nTermPos(0),
+      m_nTermStep(1), m_nPumping(0) {
   Reset();
   m_bRunning = 0;
 }
 
 CRunningScript::~CRunningScript() {
+  // (Unloading at exit: a bar left on the terminal stays as it stood.)
+  delete m_pTermProgress;
+  m_pTermProgress = nullptr;
   CloseProgressWnd();
   for (CProgressWnd* closed : m_aClosed) delete closed;
 }
@@ -58,7 +63,16 @@ void CRunningScript::CloseProgressWnd() {
     delete wnd;
 }
 
+void CRunningScript::EndTermProgress() {
+  if (!m_pTermProgress) return;
+  ZkProgress* p = m_pTermProgress;
+  m_pTermProgress = nullptr;
+  p->Finish();
+  delete p;
+}
+
 void CRunningScript::Reset() {
+  EndTermProgress();
   m_sError.Empty();
   m_sCurPath.Empty();
   m_pOutLines = nullptr;
@@ -84,6 +98,7 @@ void CRunningScript::Reset() {
 
 void CRunningScript::EndRun() {
   m_bRunning = 0;
+  EndTermProgress();
   CloseProgressWnd();
   m_pOutLines = nullptr;
   m_pFiles = nullptr;
@@ -100,6 +115,11 @@ void CRunningScript::EndRun() {
 void CRunningScript::InitProgress() {
   if (m_pProgress && m_pProgress->GetSafeHwnd()) m_pProgress->SetRange(0, 100);
   m_dStartTime = NowWholeSeconds();
+  EndTermProgress();
+  CString what = L"running " + (m_sCurPath.IsEmpty() ? CString(L"script") : m_sCurPath);
+  m_pTermProgress = new ZkProgress(std::wstring((const wchar_t*)what), 0);
+  m_nTermPos = 0;
+  m_nTermStep = 1;
 }
 
 void CRunningScript::StepProgress() {
@@ -108,6 +128,14 @@ void CRunningScript::StepProgress() {
     bool set;
     StepCounter(m_pProgress->GetPos(), m_nCtrlStep, pos, set);
     if (set) m_pProgress->SetPos(pos);
+  }
+
+  if (m_pTermProgress) {
+    int pos;
+    bool set;
+    StepCounter(m_nTermPos, m_nTermStep, pos, set);
+    if (set) m_nTermPos = pos;
+    m_pTermProgress->Update(m_nTermPos / 100.0);
   }
 
   const double now = NowWholeSeconds();
