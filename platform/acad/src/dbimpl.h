@@ -143,8 +143,9 @@ private:
 };
 
 // While open on a thread, the objects made there come from 2 MB chunks
-// backed by large pages (objpool.cpp); a chunk goes back to the system when
-// its last object is deleted, wherever and whenever that is. For readers of
+// backed by large pages (objpool.cpp); a chunk is given back when its last
+// object is deleted, wherever and whenever that is (a few are kept in
+// memory for the next reader, the others go back to the system). For readers of
 // many objects: each open arena may leave up to a chunk partly used.
 // Told how many objects are to come, a large arena has its next chunks
 // faulted in on a helper thread, a few ahead of use: the kernel zeroes a
