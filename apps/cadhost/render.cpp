@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <strings.h>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <zktext.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cwctype>
 #include <map>
+#include <unordered_set>
 #include <vector>
 #include "arxHeaders.h"
 
@@ -402,6 +404,10 @@ struct Fit {
 
 // Paints with cairo. Consecutive lines of one colour and width share one
 // path and one stroke; the colour and width are set only when they change.
+// A stroke paints the union of its path's lines: of the lines shorter than
+// a pixel (in large drawings most lie over one another), one whose ends are
+// within an eighth of a pixel of one already in the path adds next to
+// nothing, and is left out.
 class CairoPainter : public Sink {
 public:
     CairoPainter(cairo_t* cr, const Fit& fit) : m_cr(cr), m_fit(fit) {
@@ -421,6 +427,11 @@ public:
         if (s.pts.empty()) return;
         if (s.kind == Shape::Fill || !(s.color == m_color) || m_fit.lineWidth(s.width) != m_width || m_pending > 4096) flush();
         style(s.color, m_fit.lineWidth(s.width));
+        // (Counted all the same: the strokes fall where they would.)
+        if (s.kind == Shape::Path && !s.closed && s.pts.size() == 2 && covered(s)) {
+            m_pending += 2;
+            return;
+        }
         cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
         for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
         if (s.closed || s.kind == Shape::Fill) cairo_close_path(m_cr);
@@ -433,9 +444,32 @@ public:
     void flush() {
         if (m_pending) cairo_stroke(m_cr);
         m_pending = 0;
+        m_short.clear();
     }
 
 private:
+    // A line's ends in eighths of a pixel.
+    struct Ends {
+        long long a, b, c, d;
+        bool operator==(const Ends& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+    };
+    struct EndsHash {
+        size_t operator()(const Ends& e) const {
+            uint64_t h = (uint64_t)e.a * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (uint64_t)e.b) * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (uint64_t)e.c) * 0x9E3779B97F4A7C15ull;
+            return (size_t)((h ^ (uint64_t)e.d) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Whether the line (two points) is shorter than a pixel and one like it
+    // is in the path already; if not, it is noted as being in it.
+    bool covered(const Shape& s) {
+        const double x0 = m_fit.px(s.pts[0].x), y0 = m_fit.py(s.pts[0].y), x1 = m_fit.px(s.pts[1].x), y1 = m_fit.py(s.pts[1].y);
+        if (!(std::fabs(x1 - x0) < 1 && std::fabs(y1 - y0) < 1 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15)) return false;
+        const Ends e{std::llround(x0 * 8), std::llround(y0 * 8), std::llround(x1 * 8), std::llround(y1 * 8)};
+        return !m_short.insert(e).second;
+    }
+    std::unordered_set<Ends, EndsHash> m_short;
     void style(const Rgb& c, double w) {
         if (!m_styled || !(c == m_color)) cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
         if (!m_styled || w != m_width) cairo_set_line_width(m_cr, w);

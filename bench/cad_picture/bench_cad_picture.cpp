@@ -3,7 +3,8 @@
 // is not counted). Goals: SVG within 0.6 s and the process's peak resident
 // memory within 250 MB; PNG within 0.5 s. Counters: MB of the file written,
 // peak_MB of the process (the drawing included) and picture_MB, what the
-// picture added to the peak; cadhost_s and cadhost_peak_MB, the whole of a
+// picture added to the peak; cpu_s, the picture's processor time; cadhost_s
+// and cadhost_peak_MB, the whole of a
 // cadhost run that opens the file and writes the picture, in a process of
 // its own.
 #include <benchmark/benchmark.h>
@@ -14,13 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "arxHeaders.h"
 #include "render.h"
@@ -43,6 +47,11 @@ double statusMB(const char* key) {
     while (std::getline(in, line))
         if (line.compare(0, strlen(key), key) == 0) return atof(line.c_str() + strlen(key)) / 1024;
     return 0;
+}
+double processCpu() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 // Starts the peak over from what is resident now.
 void resetPeak() {
@@ -107,16 +116,22 @@ void picture(benchmark::State& state, const char* ext) {
     }
     const std::string out = d.dir.path + "/big" + ext;
     double before = statusMB("VmRSS:"), peak = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         resetPeak();
         before = statusMB("VmRSS:");
+        const double c0 = processCpu();
         auto a = std::chrono::steady_clock::now();
         std::string err;
         if (!cadhostRenderModelSpace(d.db.get(), out, err)) state.SkipWithError(err.c_str());
         auto b = std::chrono::steady_clock::now();
+        cpu.push_back(processCpu() - c0);
         state.SetIterationTime(std::chrono::duration<double>(b - a).count());
         peak = std::max(peak, statusMB("VmHWM:"));
     }
+    // Processor time, which a loaded machine changes least (the median).
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_s"] = cpu.empty() ? 0 : cpu[cpu.size() / 2];
     struct stat st;
     state.counters["MB"] = stat(out.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
     state.counters["peak_MB"] = peak;

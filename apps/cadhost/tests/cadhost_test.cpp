@@ -1976,3 +1976,47 @@ TEST(CadhostPictures, SvgIsValidAndDrawsWhatThePngDraws) {
     EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
     EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
 }
+
+// Lines shorter than a pixel, many drawn over one another (in runs of one
+// colour and of several): the PNG inks every place the SVG inks, and no other.
+TEST(CadhostPictures, LinesShorterThanAPixelAreAllDrawn) {
+    TempDir t;
+    std::string d = "  0\nSECTION\n  2\nENTITIES\n";
+    char buf[200];
+    for (int i = 0; i < 30000; ++i) {
+        // 2500 places a row, 1.6 units (under half a pixel) apart, each line
+        // drawn 3 times slightly moved; every 7th place red.
+        const int at = i / 3, row = at / 2500, col = at % 2500;
+        const double x = col * 1.6 + (i % 3) * 0.01, y = row * 100.0 + (i % 3) * 0.02;
+        snprintf(buf, sizeof buf, "  0\nLINE\n  8\n0\n 62\n%d\n 10\n%g\n 20\n%g\n 30\n0\n 11\n%g\n 21\n%g\n 31\n0\n", at % 7 ? 7 : 1, x, y,
+                 x + 0.5, y + 0.3);
+        d += buf;
+    }
+    // Single lines between the rows, places a pixel and more apart.
+    for (int k = 0; k < 300; ++k) {
+        snprintf(buf, sizeof buf, "  0\nLINE\n  8\n0\n 10\n%g\n 20\n50\n 30\n0\n 11\n%g\n 21\n50.5\n 31\n0\n", k * 13.0, k * 13.0 + 0.4);
+        d += buf;
+    }
+    d += "  0\nENDSEC\n  0\nEOF\n";
+    writeText(t.file("short.dxf"), d);
+    std::string out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("short.dxf") + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null", out),
+              0)
+        << out;
+    const Gray png = grayOf(t.file("out.png"));
+    ASSERT_GT(png.w, 0);
+    ASSERT_EQ(run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -o '" + t.file("svg.png") + "' '" +
+                      t.file("out.svg") + "'",
+                  out),
+              0)
+        << out;
+    const Gray svg = grayOf(t.file("svg.png"));
+    ASSERT_EQ(png.w, svg.w);
+    ASSERT_EQ(png.h, svg.h);
+    int inked = 0, svgInked = 0;
+    for (int v : png.v) inked += v >= 100;
+    for (int v : svg.v) svgInked += v >= 100;
+    EXPECT_GT(inked, 2000);
+    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
+    EXPECT_LE(unmatchedInk(svg, png, 1), svgInked / 1000) << svgInked;
+}
