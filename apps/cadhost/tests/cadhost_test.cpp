@@ -1908,6 +1908,19 @@ int unmatchedInk(const Gray& a, const Gray& b, int reach) {
         }
     return n;
 }
+// The host saves the drawing as out.png and out.svg in t; rsvg-convert draws
+// the SVG at the PNG's size. False, with what failed, when a step did.
+bool bothPictures(const TempDir& t, const std::string& dxf, Gray& png, Gray& svg, std::string& why) {
+    if (cadhost("--drawing '" + dxf + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null", why) != 0) return false;
+    png = grayOf(t.file("out.png"));
+    if (png.w <= 0) return (why = "no PNG"), false;
+    if (run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -o '" + t.file("svg.png") + "' '" + t.file("out.svg") + "'",
+            why) != 0)
+        return false;
+    svg = grayOf(t.file("svg.png"));
+    if (svg.w != png.w || svg.h != png.h) return (why = "the SVG is drawn at another size"), false;
+    return true;
+}
 }  // namespace
 
 // The SVG is valid XML that another renderer draws as the PNG is drawn, for
@@ -1955,21 +1968,9 @@ TEST(CadhostPictures, SvgIsValidAndDrawsWhatThePngDraws) {
               "doc.saveas(sys.argv[1])\n");
     std::string out;
     ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
-    ASSERT_EQ(cadhost("--drawing '" + t.file("in.dxf") + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null",
-                      out),
-              0)
-        << out;
+    Gray png, svg;
+    ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
     ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
-    const Gray png = grayOf(t.file("out.png"));
-    ASSERT_GT(png.w, 0);
-    ASSERT_EQ(run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -o '" + t.file("svg.png") + "' '" +
-                      t.file("out.svg") + "'",
-                  out),
-              0)
-        << out;
-    const Gray svg = grayOf(t.file("svg.png"));
-    ASSERT_EQ(png.w, svg.w);
-    ASSERT_EQ(png.h, svg.h);
     int inked = 0;
     for (int d : png.v) inked += d >= 100;
     EXPECT_GT(inked, 5000);
@@ -2000,19 +2001,8 @@ TEST(CadhostPictures, LinesShorterThanAPixelAreAllDrawn) {
     d += "  0\nENDSEC\n  0\nEOF\n";
     writeText(t.file("short.dxf"), d);
     std::string out;
-    ASSERT_EQ(cadhost("--drawing '" + t.file("short.dxf") + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null", out),
-              0)
-        << out;
-    const Gray png = grayOf(t.file("out.png"));
-    ASSERT_GT(png.w, 0);
-    ASSERT_EQ(run("rsvg-convert -w " + std::to_string(png.w) + " -h " + std::to_string(png.h) + " -o '" + t.file("svg.png") + "' '" +
-                      t.file("out.svg") + "'",
-                  out),
-              0)
-        << out;
-    const Gray svg = grayOf(t.file("svg.png"));
-    ASSERT_EQ(png.w, svg.w);
-    ASSERT_EQ(png.h, svg.h);
+    Gray png, svg;
+    ASSERT_TRUE(bothPictures(t, t.file("short.dxf"), png, svg, out)) << out;
     int inked = 0, svgInked = 0;
     for (int v : png.v) inked += v >= 100;
     for (int v : svg.v) svgInked += v >= 100;
