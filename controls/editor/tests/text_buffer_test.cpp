@@ -76,6 +76,7 @@ TEST(CrystalTextBufferFile, LoadsLinesAndModeAndSavesTheSameBytes) {
       {"lone cr and lf stay", "a\r\nb\rc\nd", {"a", "b\rc\nd"}, CRLF_STYLE_DOS},
       {"line end across blocks", acrossBlocks + "\r\nz", {acrossBlocks, "z"}, CRLF_STYLE_DOS},
       {"gbk", "\xD6\xD0\xCE\xC4\r\nx", {"\xD6\xD0\xCE\xC4", "x"}, CRLF_STYLE_DOS},
+      {"nul bytes", std::string("a\0b\r\n\0", 6), {std::string("a\0b", 3), std::string(1, '\0')}, CRLF_STYLE_DOS},
   };
   TempDir dir;
   for (const FileCase& c : cases) {

@@ -768,6 +768,8 @@ BOOL ZkDragScrollThumb(HWND h, int bar, int pos) {
   LPARAM from = 0;
   UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
   if (bar == SB_CTL) {
+    wchar_t cls[16] = {0};
+    if (!GetClassNameW(h, cls, 16) || std::wstring(cls) != L"ScrollBar") return FALSE;
     s = &ZkData<ScrollCtlData>(h)->s;
     target = (w->style & WS_CHILD) ? w->parent : w->owner;
     from = (LPARAM)h;

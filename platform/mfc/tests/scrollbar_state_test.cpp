@@ -94,6 +94,7 @@ TEST(ScrollBarState, AWindowsOwnThumbTellsTheWindow) {
   w.GetScrollInfo(SB_VERT, &si, SIF_TRACKPOS);
   EXPECT_EQ(7, si.nTrackPos);
   EXPECT_FALSE(ZkDragScrollThumb(w.m_hWnd, SB_CTL + 5, 1));
+  EXPECT_FALSE(ZkDragScrollThumb(w.m_hWnd, SB_CTL, 1));  // not a scroll-bar control
   w.DestroyWindow();
 }
 
