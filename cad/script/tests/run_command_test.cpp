@@ -255,4 +255,35 @@ TEST(RunCommand, ABuildIsConfiguredAsTheTestScriptConfiguresIt) {
   EXPECT_GT(options, 0) << configure;
 }
 
+// scripts/test and scripts/run (so scripts/demo) configure a build the same
+// way, so ninja finds nothing to do for what the other built: the configure
+// step each would run, caught by a stand-in for cmake (and dpkg-query, so
+// the set-up finds everything installed and installs nothing).
+TEST(RunCommand, TheTestScriptAndARunConfigureTheBuildAlike) {
+  TempDir dir, tmp;
+  ASSERT_EQ(0, system(("mkdir -p '" + dir.file("bin") + "'").c_str()));
+  writeText(dir.file("bin/cmake"), "#!/bin/sh\necho \"$*\" >> \"$ZK_CMAKE_LOG\"\n");
+  writeText(dir.file("bin/ctest"), "#!/bin/sh\nexit 0\n");
+  writeText(dir.file("bin/dpkg-query"), "#!/bin/sh\necho 'install ok installed'\n");
+  for (const char* tool : {"bin/cmake", "bin/ctest", "bin/dpkg-query"}) ASSERT_EQ(0, chmod(dir.file(tool).c_str(), 0755));
+  // Each into a build folder of its own, named alike so the commands compare.
+  auto configureOf = [&](const std::string& command, const std::string& log) {
+    const std::string build = dir.file(log + "/build");
+    EXPECT_EQ(0, system(("mkdir -p '" + build + "'").c_str()));
+    int status = -1;
+    const std::string said = ZkRunCommand("cd '" + dir.file(log) + "' && env -u ZK_CMAKE_ARGS PATH='" + dir.file("bin") + ":" +
+                                              getenv("PATH") + "' ZK_CMAKE_LOG='" + dir.file(log + ".log") + "' ZK_BUILD_DIR=build TMPDIR='" +
+                                              tmp.path + "' " + command + " 2>&1",
+                                          &status);
+    const std::string all = readText(dir.file(log + ".log"));
+    const std::string first = all.substr(0, all.find('\n'));
+    EXPECT_EQ(0u, first.rfind("-S ", 0)) << said << all;
+    return first;
+  };
+  const std::string test = configureOf("'" + std::string(ZK_SOURCE_DIR) + "/scripts/test'", "t");
+  const std::string run = configureOf("'" + std::string(ZK_SOURCE_DIR) + "/scripts/run' x.qnf", "r");
+  EXPECT_NE(std::string::npos, test.find(" -G Ninja")) << test;
+  EXPECT_EQ(test, run);
+}
+
 }  // namespace run_command_test

@@ -167,6 +167,7 @@ TEST(KeptObjects, AClassThatGoesLeavesItsObjectsAsReadAndSavedWithTheirGroups) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(Acad::eOk, acdbOpenObject(e, bolt, AcDb::kForWrite));
         e->setLayer(L"Parts");
+        EXPECT_EQ(Acad::eOk, e->setTransparency(AcCmTransparency((Adesk::UInt8)77)));
         resbuf* x = acutBuildList(1001, L"ZKAPP", 1000, L"kept", 0);
         EXPECT_EQ(Acad::eOk, e->setXData(x));
         acutRelRb(x);
@@ -196,6 +197,7 @@ TEST(KeptObjects, AClassThatGoesLeavesItsObjectsAsReadAndSavedWithTheirGroups) {
         AcDbEntity* e = nullptr;
         ASSERT_EQ(Acad::eOk, acdbOpenObject(e, bolt, AcDb::kForRead));
         EXPECT_EQ(std::wstring(L"Parts"), e->layer().kwszPtr());
+        EXPECT_EQ(77, e->transparency().alpha());
         EXPECT_EQ(db.currentSpaceId(), e->ownerId());
         EXPECT_TRUE(e->hasXData(L"ZKAPP"));
         e->close();
@@ -243,6 +245,7 @@ TEST(KeptObjects, AClassThatGoesLeavesItsObjectsAsReadAndSavedWithTheirGroups) {
     EXPECT_EQ(std::wstring(L"螺栓 M12"), b->label);
     EXPECT_EQ(std::wstring(L"Parts"), b->layer().kwszPtr());
     EXPECT_EQ(1, b->colorIndex());
+    EXPECT_EQ(77, b->transparency().alpha());
     EXPECT_TRUE(b->hasXData(L"ZKAPP"));
     b->close();
     ZkKeptNote* n = nullptr;
@@ -254,6 +257,15 @@ TEST(KeptObjects, AClassThatGoesLeavesItsObjectsAsReadAndSavedWithTheirGroups) {
     const std::string again = readText(dir.file("again.dxf"));
     EXPECT_EQ(objectGroups(before, note.handle()), objectGroups(again, note.handle()));
     EXPECT_EQ(objectGroups(before, longBolt.handle()), objectGroups(again, longBolt.handle()));
+    // Read back, the stream replayed after the groups leaves the transparency they gave.
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(Acad::eOk, back.readDwgFile(dir.wfile("again.dxf").c_str()));
+    AcDbObjectId read;
+    ASSERT_EQ(Acad::eOk, back.getAcDbObjectId(read, false, bolt.handle()));
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(b, read, AcDb::kForRead)) << className(read);
+    EXPECT_EQ(77, b->transparency().alpha());
+    EXPECT_EQ(std::wstring(L"Parts"), b->layer().kwszPtr());
+    b->close();
 }
 
 // Only the class that goes (and classes derived from it) is kept as read; an
