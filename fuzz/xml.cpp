@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void ZkFuzzSeeds(std::vector<std::string>& seeds) {
+  // An empty file does not parse and is never saved over; the writer starts
+  // from a file that does not exist yet.
   zkfuzz::TempFile f("", ".xml");
+  std::remove(f.path().c_str());
   CXMLFile x;
   x.load(f.wpath().c_str(), L"xmlRoot");
   x.SetData(L"Main", L"Name", L"标高");
@@ -32,4 +35,7 @@ void ZkFuzzSeeds(std::vector<std::string>& seeds) {
   x.SetData(L"Other", L"Scale", 0.5);
   x.save(f.wpath().c_str());
   seeds.push_back(f.read());
+  // A file that names its encoding, with attributes, comments and CDATA.
+  seeds.push_back("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<xmlRoot a=\"1\"><!-- c -->"
+                  "<Main><Name>\xb1\xea\xb8\xdf</Name><![CDATA[x<y]]></Main><Other/></xmlRoot>\n");
 }
