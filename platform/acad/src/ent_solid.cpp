@@ -772,7 +772,7 @@ SectionForm formOf(const TopoDS_Shape& sh, bool sampled = false) {
         pts.push_back(BRep_Tool::Pnt(ex.CurrentVertex()));
         if (sampled && c.GetType() != GeomAbs_Line) {
             double a = c.FirstParameter(), b = c.LastParameter();
-            int n = c.GetType() == GeomAbs_Circle ? std::max(4, (int)std::ceil(64 * (b - a) / (2 * M_PI) - 1e-9)) : 32;
+            int n = c.GetType() == GeomAbs_Circle ? std::max(4, (int)std::ceil(64 * (b - a) / (2 * M_PI) - 1e-9)) : 64;
             bool rev = ex.Current().Orientation() == TopAbs_REVERSED;
             for (int i = 1; i < n; ++i) pts.push_back(c.Value(rev ? b + (a - b) * i / n : a + (b - a) * i / n));
         }
