@@ -425,7 +425,129 @@ struct ComboData : ListData {
   int dropHeight = 100;
   int limit = 0;
   std::wstring listText;  // the selection field of a drop-down list
+  HWND list = nullptr;    // the open list
 };
+
+// private message of the open list: the user chose item wParam
+const UINT kPickFromList = WM_USER + 0x7E8;
+
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+ZkClassReg s_comboListReg(L"ComboLBox", ComboListProc, CS_DBLCLKS | CS_SAVEBITS, [] { return new CWnd(); });
+
+HWND ListCombo(HWND list) { return (HWND)GetWindowLongPtrW(list, GWLP_USERDATA); }
+
+int ListItemHeight(HWND combo, int i) {
+  int ih = (int)ZkSend(combo, CB_GETITEMHEIGHT, (WPARAM)i, 0);
+  return ih > 0 ? ih : ZkFontHeight(ZkWin(combo)->font) + 2;
+}
+
+// The item under a point of the open list, or -1.
+int ListItemAt(HWND list, int y) {
+  HWND combo = ListCombo(list);
+  if (!ZkWin(combo)) return -1;
+  int n = (int)ZkSend(combo, CB_GETCOUNT, 0, 0);
+  int top = std::max(0, (int)ZkSend(combo, CB_GETTOPINDEX, 0, 0));
+  for (int i = top, at = 0; i < n; ++i) {
+    int ih = ListItemHeight(combo, i);
+    if (y >= at && y < at + ih) return i;
+    at += ih;
+  }
+  return -1;
+}
+
+// The open list paints the combo's items, owner-drawn ones through
+// WM_DRAWITEM to the combo's owner, as the system's drop-down does.
+void PaintOpenList(HWND list, HDC dc) {
+  RECT c;
+  GetClientRect(list, &c);
+  FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
+  HWND combo = ListCombo(list);
+  ZkWindow* cw = ZkWin(combo);
+  if (!cw) return;
+  bool owner = (cw->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+  bool strings = HasStrings(cw->style, true);
+  int n = (int)ZkSend(combo, CB_GETCOUNT, 0, 0);
+  int sel = (int)ZkSend(combo, CB_GETCURSEL, 0, 0);
+  int top = std::max(0, (int)ZkSend(combo, CB_GETTOPINDEX, 0, 0));
+  HGDIOBJ font = cw->font ? SelectObject(dc, (HGDIOBJ)cw->font) : nullptr;
+  for (int i = top, y = 0; i < n && y < c.bottom; ++i) {
+    int ih = ListItemHeight(combo, i);
+    RECT r{0, y, c.right, y + ih};
+    y += ih;
+    if (owner) {
+      DRAWITEMSTRUCT dis{ODT_COMBOBOX, (UINT)GetDlgCtrlID(combo), (UINT)i, ODA_DRAWENTIRE,
+                         (UINT)(i == sel ? ODS_SELECTED : 0), combo, dc, r,
+                         (ULONG_PTR)ZkSend(combo, CB_GETITEMDATA, (WPARAM)i, 0)};
+      int saved = SaveDC(dc);
+      ZkSend(GetParent(combo), WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
+      RestoreDC(dc, saved);
+      if (!ZkWin(combo)) return;
+      continue;
+    }
+    std::wstring t;
+    if (strings) {
+      int len = (int)ZkSend(combo, CB_GETLBTEXTLEN, (WPARAM)i, 0);
+      t.assign((size_t)std::max(len, 0) + 1, L'\0');
+      ZkSend(combo, CB_GETLBTEXT, (WPARAM)i, (LPARAM)&t[0]);
+      t.resize(wcslen(t.c_str()));
+    }
+    SetTextColor(dc, GetSysColor(i == sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(i == sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    ExtTextOutW(dc, r.left + 2, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
+  }
+  if (font) SelectObject(dc, font);
+}
+
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (dc) PaintOpenList(h, dc);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_LBUTTONUP: {
+      int i = ListItemAt(h, GET_Y_LPARAM(lp));
+      HWND combo = ListCombo(h);
+      if (i >= 0 && ZkWin(combo)) ZkSend(combo, kPickFromList, (WPARAM)i, 0);
+      return 0;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+void CloseList(ComboData* d) {
+  HWND list = d->list;
+  d->list = nullptr;
+  if (list && ZkWin(list)) DestroyWindow(list);
+}
+
+// Opens the list below the combo at its dropped width, as tall as its items
+// up to the drop height.
+void OpenList(HWND h, ComboData* d) {
+  CloseList(d);
+  RECT r = ZkWindowRectScreen(h);
+  int width = std::max<int>(d->droppedWidth, r.right - r.left);
+  int n = (int)d->items.size(), total = 0;
+  for (int i = 0; i < n; ++i) total += ListItemHeight(h, i);
+  if (n == 0) total = ListItemHeight(h, 0);
+  int height = std::min(total, std::max(d->dropHeight, ListItemHeight(h, 0))) + 2;
+  HWND list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"ComboLBox", L"",
+                              WS_POPUP | WS_BORDER, r.left, r.bottom, width, height, h, nullptr, nullptr, nullptr);
+  if (!list) return;
+  if (!ZkWin(h)) {
+    DestroyWindow(list);
+    return;
+  }
+  SetWindowLongPtrW(list, GWLP_USERDATA, (LONG_PTR)h);
+  d->list = list;
+  ShowWindow(list, SW_SHOWNOACTIVATE);
+}
 
 UINT ComboType(ZkWindow* w) { return w->style & 3; }
 
@@ -448,6 +570,7 @@ void SelectFromList(HWND h, ComboData* d, int i) {
 void CloseUp(HWND h, ComboData* d, bool ok) {
   if (!d->dropped) return;
   d->dropped = false;
+  CloseList(d);
   ZkNotifyParent(h, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
   if (ZkWin(h)) ZkNotifyParent(h, CBN_CLOSEUP);
 }
@@ -554,12 +677,25 @@ LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SHOWDROPDOWN:
       if (wp && !d->dropped) {
         ZkNotifyParent(h, CBN_DROPDOWN);
-        if (ZkWin(h)) d->dropped = true;
+        if (ZkWin(h)) {
+          d->dropped = true;
+          OpenList(h, d);
+        }
       } else if (!wp && d->dropped) {
         d->dropped = false;
+        CloseList(d);
         ZkNotifyParent(h, CBN_CLOSEUP);
       }
       return TRUE;
+    case kPickFromList: {
+      int i = (int)wp;
+      if (i < 0 || i >= (int)d->items.size()) return 0;
+      bool changed = d->cur != i;
+      SelectFromList(h, d, i);
+      if (changed) ZkNotifyParent(h, CBN_SELCHANGE);
+      if (ZkWin(h)) CloseUp(h, d, true);
+      return 0;
+    }
     case CB_GETDROPPEDSTATE:
       return d->dropped;
     case CB_GETDROPPEDCONTROLRECT:
@@ -653,6 +789,7 @@ LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_DESTROY:
+      CloseList(d);
       ListMsg(h, d, LB_RESETCONTENT, 0, 0, true);
       break;
   }

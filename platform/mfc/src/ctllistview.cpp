@@ -42,13 +42,35 @@ struct LvData : ZkCtlData {
   HWND edit = nullptr;
   int editItem = -1;
   bool ending = false;
+  int measured = 0;  // row height the owner gave (owner-drawn report lists)
 };
 
 LvData* D(HWND h) { return ZkData<LvData>(h); }
 
 bool Owner(HWND h) { return (ZkWin(h)->style & LVS_OWNERDATA) != 0; }
 int Count(HWND h, LvData* d) { return Owner(h) ? d->virtualCount : (int)d->items.size(); }
-int RowH(HWND h) { return ZkFontHeight(ZkWin(h)->font) + 4; }
+bool OwnerDrawnReport(ZkWindow* w) {
+  return (w->style & LVS_TYPEMASK) == LVS_REPORT && (w->style & LVS_OWNERDRAWFIXED);
+}
+int FontRowH(HWND h) { return ZkFontHeight(ZkWin(h)->font) + 4; }
+int RowH(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (OwnerDrawnReport(w) && D(h)->measured > 0) return D(h)->measured;
+  return FontRowH(h);
+}
+
+// An owner-drawn report list asks its owner for the row height, as the
+// system does when it is created and when its position changes.
+void MeasureRows(HWND h) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !OwnerDrawnReport(w)) return;
+  MEASUREITEMSTRUCT mis{ODT_LISTVIEW, (UINT)w->id, 0, 0, (UINT)FontRowH(h), 0};
+  ZkSend(w->parent, WM_MEASUREITEM, w->id, (LPARAM)&mis);
+  if (!ZkWin(h)) return;
+  D(h)->measured = (int)mis.itemHeight;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
 int HeaderH(HWND h) {
   ZkWindow* w = ZkWin(h);
   return ((w->style & LVS_TYPEMASK) == LVS_REPORT && !(w->style & LVS_NOCOLUMNHEADER)) ? ZkFontHeight(w->font) + 7 : 0;
@@ -264,7 +286,12 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                                     c.right, HeaderH(h), h, (HMENU)0, nullptr, nullptr);
         if (w->style & LVS_NOCOLUMNHEADER) ShowWindow(d->header, SW_HIDE);
       }
+      MeasureRows(h);
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      MeasureRows(h);
+      if (!ZkWin(h)) return 0;
+      break;
     case LVM_GETHEADER:
       return (LRESULT)d->header;
     case LVM_GETITEMCOUNT:

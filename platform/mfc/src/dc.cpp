@@ -1447,13 +1447,18 @@ void ZkReleaseWindowDc(HDC h) {
 
 namespace {
 
-HDC HookGetHDC(HWND h, BOOL whole) { return ZkWindowDc(h, whole != FALSE, nullptr); }
+// A window that draws with GetDC while it paints for WM_PRINTCLIENT (after
+// its default painting) draws into the picture, as it would on the screen.
+HDC HookGetHDC(HWND h, BOOL whole) {
+  if (HDC printing = whole ? nullptr : ZkPrintingDc(h)) return printing;
+  return ZkWindowDc(h, whole != FALSE, nullptr);
+}
 int HookReleaseHDC(HWND, HDC h) {
   if (!ZkDc(h) || ZkDc(h)->kind != ZkDcKind::Window) return 0;
   ZkReleaseWindowDc(h);
   return 1;
 }
-CDC* HookGetDC(CWnd* p, BOOL whole) { return CDC::FromHandle(ZkWindowDc(p ? p->m_hWnd : nullptr, whole != FALSE, nullptr)); }
+CDC* HookGetDC(CWnd* p, BOOL whole) { return CDC::FromHandle(HookGetHDC(p ? p->m_hWnd : nullptr, whole)); }
 int HookReleaseDC(CWnd* p, CDC* pDC) {
   if (!pDC) return 0;
   return HookReleaseHDC(p ? p->m_hWnd : nullptr, pDC->m_hDC);

@@ -386,6 +386,11 @@ void ZkPrintWindow(HWND h, HDC hdc, DWORD flags) {
   d->recWnd = prevRec;
 }
 
+HDC ZkPrintingDc(HWND h) {
+  auto redirect = PrintRedirect().find(h);
+  return redirect == PrintRedirect().end() ? nullptr : redirect->second;
+}
+
 // WM_PRINTCLIENT of windows that paint in WM_PAINT: their painting, onto the print DC.
 LRESULT ZkPrintClientByPaint(HWND h, HDC hdc) {
   if (!ZkWin(h) || !ZkDc(hdc) || PrintRedirect().count(h)) return 0;
