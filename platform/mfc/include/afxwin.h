@@ -222,6 +222,10 @@ class MFC_API CWnd : public CCmdTarget {
   BOOL FlashWindow(BOOL bInvert);
   void DragAcceptFiles(BOOL bAccept = TRUE);
   BOOL EnableToolTips(BOOL bEnable = TRUE);
+  // For a window with tool tips enabled: a mouse message over one of its
+  // controls shows that control's tip (TTN_NEEDTEXT to this window with the
+  // control's id), anything else hides it.
+  void FilterToolTipMessage(MSG* pMsg);
   void SetWindowContextHelpId(DWORD dwContextHelpId);
   DWORD GetWindowContextHelpId() const;
 

@@ -243,6 +243,8 @@ struct ZkDcRecord {
   UINT flags = 0;        // DT_/ETO_/DFCS_/BF_ flags or the raster operation
   std::wstring face;
   int height = 0;  // font cell height in device units (text calls)
+  bool bold = false;       // the text font's weight is 600 or more
+  bool underline = false;  // the text font underlines
   std::wstring text;
 };
 // Starts (or stops) recording a DC's calls; ZkDcRecords hands out what was

@@ -211,6 +211,8 @@ class MFC_API CMDIFrameWnd : public CFrameWnd {
   void GetChildFrames(CPtrArray& arr) const;
   afx_msg BOOL OnWindowCommand(UINT nID);
   afx_msg void OnUpdateMDIWindowCmd(CCmdUI* pCmdUI);
+  // WM_MDIACTIVATE sent to the MDI client: wParam names the child to activate.
+  afx_msg LRESULT OnMDIClientActivate(WPARAM wParam, LPARAM lParam);
 
  private:
   HWND m_hWndActiveChild;

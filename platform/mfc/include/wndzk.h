@@ -69,6 +69,9 @@ MFC_API void ZkTypeText(LPCTSTR lpszText);
 MFC_API void ZkEnterText(HWND hWnd, LPCTSTR lpszText);
 // Releases every key and button held by synthetic input.
 MFC_API void ZkResetInput();
+// The tip window CWnd::FilterToolTipMessage shows for a window's controls
+// (null before it first showed one).
+MFC_API HWND ZkFilterToolTipWindow(HWND hWnd);
 
 // --- the answerer of modal UI ------------------------------------------------------------
 // Modal dialogs, file and folder dialogs and popup menus ask the answerer of

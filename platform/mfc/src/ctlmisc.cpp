@@ -825,7 +825,44 @@ Tool* FindTool(TtData* d, const TTTOOLINFOW* ti) {
     if (t.hwnd == ti->hwnd && t.id == ti->uId) return &t;
   return nullptr;
 }
+// The tool under a relayed mouse message: a whole window, or a rectangle of
+// the window the message is for.
+Tool* ToolAt(TtData* d, const MSG* m) {
+  POINT pt{GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam)};
+  for (Tool& t : d->tools) {
+    if (t.flags & TTF_IDISHWND) {
+      if ((HWND)t.id == m->hwnd) return &t;
+    } else if (t.hwnd == m->hwnd && PtInRect(&t.rect, pt)) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+std::wstring ToolText(HWND h, const Tool& t) {
+  if (!t.callback) return t.text;
+  NMTTDISPINFOW di{};
+  di.hdr.idFrom = t.id;
+  di.hdr.hwndFrom = h;
+  di.hdr.code = TTN_GETDISPINFOW;
+  di.uFlags = t.flags;
+  ZkSend(t.hwnd, WM_NOTIFY, t.id, (LPARAM)&di);
+  return di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+}
 }  // namespace
+
+void ZkShowTip(HWND hTip, const std::wstring& text) {
+  if (!ZkWin(hTip)) return;
+  if (text.empty()) {
+    ::ShowWindow(hTip, SW_HIDE);
+    return;
+  }
+  ::SetWindowTextW(hTip, text.c_str());
+  POINT pt;
+  ::GetCursorPos(&pt);
+  // below the pointer, a cell per character
+  ::SetWindowPos(hTip, HWND_TOP, pt.x, pt.y + 20, (int)text.size() * 8 + 8, 20,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
 
 LRESULT ZkToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
@@ -833,7 +870,10 @@ LRESULT ZkToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TtData* d = ZkData<TtData>(h);
   const TTTOOLINFOW* ti = (const TTTOOLINFOW*)lp;
   switch (msg) {
-    case TTM_ACTIVATE: d->active = wp != 0; return 0;
+    case TTM_ACTIVATE:
+      d->active = wp != 0;
+      if (!d->active) ZkShowTip(h, L"");
+      return 0;
     case TTM_ADDTOOLW: {
       if (!ti) return FALSE;
       Tool t{ti->hwnd, ti->uId, ti->uFlags, ti->rect, L"", ti->lpszText == LPSTR_TEXTCALLBACKW};
@@ -867,16 +907,7 @@ LRESULT ZkToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       TTTOOLINFOW* io = (TTTOOLINFOW*)lp;
       if (!io || !io->lpszText) return 0;
       Tool* t = FindTool(d, io);
-      std::wstring s = t ? t->text : L"";
-      if (t && t->callback) {
-        NMTTDISPINFOW di{};
-        di.hdr.idFrom = t->id;
-        di.hdr.hwndFrom = h;
-        di.hdr.code = TTN_GETDISPINFOW;
-        di.uFlags = t->flags;
-        ZkSend(t->hwnd, WM_NOTIFY, t->id, (LPARAM)&di);
-        s = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
-      }
+      std::wstring s = t ? ToolText(h, *t) : L"";
       ZkCopyText(s, wp ? wp : 80, (LPARAM)io->lpszText);
       return (LRESULT)s.size();
     }
@@ -884,7 +915,23 @@ LRESULT ZkToolTipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TTM_SETDELAYTIME:
       if (wp <= 3) d->delays[wp] = (DWORD)LOWORD(lp);
       return 0;
-    case TTM_RELAYEVENT: case TTM_POP: case TTM_UPDATE:
+    case TTM_RELAYEVENT: {
+      // The pointer over a tool shows its tip; a press, or no tool, hides it.
+      const MSG* m = (const MSG*)lp;
+      if (!m) return 0;
+      if (m->message == WM_MOUSEMOVE) {
+        Tool* t = d->active ? ToolAt(d, m) : nullptr;
+        ZkShowTip(h, t ? ToolText(h, *t) : L"");
+      } else if ((m->message >= WM_LBUTTONDOWN && m->message <= WM_MBUTTONDBLCLK) || m->message == WM_MOUSELEAVE ||
+                 m->message == WM_NCMOUSEMOVE) {
+        ZkShowTip(h, L"");
+      }
+      return 0;
+    }
+    case TTM_POP:
+      ZkShowTip(h, L"");
+      return 0;
+    case TTM_UPDATE:
       return 0;
     case WM_USER + 0x7F1:
       return d->active;

@@ -561,6 +561,8 @@ void ZkDcNote(ZkDcState* d, const wchar_t* op, const RECT& rc, COLORREF color, C
     const ZkDcFont& f = ZkDcCurrentFont(d);
     r.face = f.face;
     r.height = f.cellHeight;
+    r.bold = f.bold;
+    r.underline = f.underline;
   }
   d->records.push_back(std::move(r));
 }

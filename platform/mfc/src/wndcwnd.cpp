@@ -627,7 +627,53 @@ BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
 BOOL CWnd::FlashWindow(BOOL) { return TRUE; }
 void CWnd::DragAcceptFiles(BOOL b) { ModifyStyleEx(b ? 0 : WS_EX_ACCEPTFILES, b ? WS_EX_ACCEPTFILES : 0); }
-BOOL CWnd::EnableToolTips(BOOL) { return TRUE; }
+BOOL CWnd::EnableToolTips(BOOL bEnable) {
+  ZkWindow* w = ZkWin(m_hWnd);
+  if (!w) return FALSE;
+  w->toolTips = bEnable != FALSE;
+  if (!bEnable && w->toolTipWnd) ZkShowTip(w->toolTipWnd, L"");
+  return TRUE;
+}
+
+void CWnd::FilterToolTipMessage(MSG* pMsg) {
+  ZkWindow* w = ZkWin(m_hWnd);
+  if (!w || !w->toolTips || !pMsg) return;
+  if (pMsg->message != WM_MOUSEMOVE) {
+    bool press = pMsg->message >= WM_LBUTTONDOWN && pMsg->message <= WM_MBUTTONDBLCLK;
+    if (press && w->toolTipWnd) ZkShowTip(w->toolTipWnd, L"");
+    return;
+  }
+  // The control under the pointer: the message's window, or the nearest
+  // window above it with a control id, inside this window.
+  int id = 0;
+  bool inside = false;
+  for (HWND h = pMsg->hwnd; h && h != m_hWnd; h = ::GetParent(h)) {
+    if (!(::GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) break;  // another top-level window
+    if (!id) {
+      int own = ::GetDlgCtrlID(h);
+      if (own != 0 && own != -1) id = own;
+    }
+    if (::GetParent(h) == m_hWnd) inside = true;
+  }
+  if (!inside) id = 0;
+  std::wstring text;
+  if (id != 0 && id != -1) {
+    if (!w->toolTipWnd || !ZkWin(w->toolTipWnd))
+      w->toolTipWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, m_hWnd, NULL, NULL, NULL);
+    NMTTDISPINFOW di{};
+    di.hdr.hwndFrom = w->toolTipWnd;
+    di.hdr.idFrom = (UINT_PTR)id;
+    di.hdr.code = TTN_NEEDTEXTW;
+    SendMessage(WM_NOTIFY, (WPARAM)id, (LPARAM)&di);
+    text = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+  }
+  if (w->toolTipWnd) ZkShowTip(w->toolTipWnd, text);
+}
+HWND ZkFilterToolTipWindow(HWND hWnd) {
+  ZkWindow* w = ZkWin(hWnd);
+  return w && ZkWin(w->toolTipWnd) ? w->toolTipWnd : nullptr;
+}
+
 void CWnd::SetWindowContextHelpId(DWORD id) {
   if (ZkWindow* w = ZkWin(m_hWnd)) w->helpId = id;
 }

@@ -432,6 +432,7 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
 
 // --- CMDIFrameWnd -------------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+  ON_MESSAGE(WM_MDIACTIVATE, &CMDIFrameWnd::OnMDIClientActivate)
   ON_COMMAND_EX(ID_WINDOW_ARRANGE, &CMDIFrameWnd::OnWindowCommand)
   ON_COMMAND_EX(ID_WINDOW_CASCADE, &CMDIFrameWnd::OnWindowCommand)
   ON_COMMAND_EX(ID_WINDOW_TILE_HORZ, &CMDIFrameWnd::OnWindowCommand)
@@ -484,6 +485,11 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
   if (old) ::SendMessageW(old->m_hWnd, WM_MDIACTIVATE, (WPARAM)old->m_hWnd, (LPARAM)(c ? c->m_hWnd : NULL));
   if (c) ::SendMessageW(c->m_hWnd, WM_MDIACTIVATE, (WPARAM)(old ? old->m_hWnd : NULL), (LPARAM)c->m_hWnd);
   OnUpdateFrameTitle(TRUE);
+}
+
+LRESULT CMDIFrameWnd::OnMDIClientActivate(WPARAM wParam, LPARAM) {
+  if (CWnd* child = CWnd::FromHandlePermanent((HWND)wParam)) MDIActivate(child);
+  return 0;
 }
 
 void CMDIFrameWnd::ChildGone(CMDIChildWnd* pChild) {

@@ -74,6 +74,8 @@ struct ZkWindow {
   bool destroying = false;
   bool created = false;
   DWORD helpId = 0;
+  bool toolTips = false;      // EnableToolTips: FilterToolTipMessage acts
+  HWND toolTipWnd = nullptr;  // the tip it shows for its controls (owned by the window)
   HWND dlgFocus = nullptr;  // dialogs: the control that had the focus
   UINT dlgDefId = 0;
   std::map<std::wstring, HANDLE> props;
@@ -201,3 +203,6 @@ void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);
 
 // Whether a thread's Run loop is pumping now (a main window that goes then ends it).
 bool ZkRunLoopActive();
+
+// Shows a tool tip window with text below the pointer (hides it for no text).
+void ZkShowTip(HWND hTip, const std::wstring& text);

@@ -460,7 +460,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_WINDOWPOSCHANGING: {
       WINDOWPOS* p = (WINDOWPOS*)lp;
       if (!(p->flags & SWP_NOSIZE) && !(w->style & WS_CHILD) && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
-          (w->style & (WS_THICKFRAME | WS_CAPTION))) {
+          ((w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)) {  // a thin border alone has no minimum
         MINMAXINFO mmi{};
         mmi.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
         mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};

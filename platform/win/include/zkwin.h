@@ -31,6 +31,13 @@ WIN_API std::string ZkNativePath(const std::wstring& winPath);
 WIN_API std::wstring ZkFromNative(const std::string& nativePath);
 // Sends drive letter `drive` to `nativeRoot`; an empty root removes the entry.
 WIN_API void ZkSetDriveMap(wchar_t drive, const std::string& nativeRoot);
+// Declares a folder a removable mount (or no longer): the shell namespace
+// lists it under my computer with SFGAO_REMOVABLE, and GetDriveTypeW answers
+// DRIVE_REMOVABLE for it and every folder below it. For tests.
+WIN_API void ZkSetRemovableMount(LPCWSTR lpszPath, BOOL bRemovable);
+// The mount point (native, as the namespace names the drive) of the longest
+// mount holding a path (native or drive-rooted); empty for a relative path.
+WIN_API std::wstring ZkMountPointOf(LPCWSTR lpszPath);
 // Compares two file names as Windows does (without case).
 WIN_API int ZkCompareNoCase(const std::wstring& a, const std::wstring& b);
 // Sets the calling thread's error from an errno value; returns the Win32 code.

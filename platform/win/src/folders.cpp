@@ -419,7 +419,9 @@ UINT GetDriveTypeW(LPCWSTR root) {
   std::string p = root ? ZkNativePath(root) : std::string("/");
   struct stat st;
   if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DRIVE_NO_ROOT_DIR;
-  return DRIVE_FIXED;
+  // any folder names the drive it lies on: the longest mount point holding it
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return zkw::OnRemovableDrive(p) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR dir, ULARGE_INTEGER* avail, ULARGE_INTEGER* total, ULARGE_INTEGER* freeBytes) {

@@ -7,6 +7,9 @@
 
 namespace zkw {
 
+// Whether a native path lies on a removable mount (the shell namespace's rule).
+bool OnRemovableDrive(const std::string& native);
+
 // Handles: every kernel object lives in one table; a handle value is a key
 // that is never reused, so a stale handle fails cleanly.
 struct Object {

@@ -50,6 +50,12 @@ std::string DesktopDir() {
   return "/";
 }
 
+// Folders declared removable mounts (ZkSetRemovableMount), native paths.
+std::vector<std::string>& DeclaredRemovable() {
+  static std::vector<std::string> v;
+  return v;
+}
+
 // Mount points of file systems a user keeps files on, "/" first.
 std::vector<std::string> Mounts() {
   static const char* pseudo[] = {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "devtmpfs", "securityfs",
@@ -80,8 +86,25 @@ std::vector<std::string> Mounts() {
     if (!IsDir(mp)) continue;
     if (std::find(out.begin(), out.end(), mp) == out.end()) out.push_back(mp);
   }
+  for (auto& mp : DeclaredRemovable())
+    if (IsDir(mp) && std::find(out.begin(), out.end(), mp) == out.end()) out.push_back(mp);
   std::sort(out.begin() + 1, out.end());
   return out;
+}
+
+// The longest mount point holding a native path.
+std::string MountOf(const std::string& p) {
+  std::string mount = "/";
+  for (auto& m : Mounts())
+    if (p == m || (p.compare(0, m.size(), m) == 0 && (m == "/" || p[m.size()] == '/')))
+      if (m.size() > mount.size()) mount = m;
+  return mount;
+}
+
+bool IsRemovableMount(const std::string& mp) {
+  auto& d = DeclaredRemovable();
+  return mp.compare(0, 7, "/media/") == 0 || mp.compare(0, 11, "/run/media/") == 0 ||
+         std::find(d.begin(), d.end(), mp) != d.end();
 }
 
 std::string Join(const std::string& a, const std::string& b) {
@@ -213,8 +236,7 @@ ULONG Attributes(const Items& abs) {
     a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
     if (HasSubfolder(path)) a |= SFGAO_HASSUBFOLDER;
   }
-  if (last.kind == 'V' && (path.compare(0, 7, "/media/") == 0 || path.compare(0, 11, "/run/media/") == 0))
-    a |= SFGAO_REMOVABLE;
+  if (IsRemovableMount(path) && (last.kind == 'V' || MountOf(path) == path)) a |= SFGAO_REMOVABLE;
   if (last.kind != 'V' && IsHiddenName(last.name)) a |= SFGAO_HIDDEN | SFGAO_GHOSTED;
   if (access(path.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
   return a;
@@ -367,10 +389,7 @@ class Folder : public ZkRefCounted<IShellFolder> {
     if (p.compare(0, desk.size() + 1, desk + "/") == 0) {
       rest = p.substr(desk.size() + 1);
     } else {
-      std::string mount = "/";
-      for (auto& m : Mounts())
-        if (p == m || (p.compare(0, m.size(), m) == 0 && (m == "/" || p[m.size()] == '/')))
-          if (m.size() > mount.size()) mount = m;
+      std::string mount = MountOf(p);
       out.push_back(Item{'C', "::computer"});
       out.push_back(Item{'V', mount});
       if (p == mount) return S_OK;
@@ -573,3 +592,24 @@ BOOL ILIsEqual(LPCITEMIDLIST a, LPCITEMIDLIST b) {
 }
 
 void ILFree(LPITEMIDLIST pidl) { CoTaskMemFree(pidl); }
+
+void ZkSetRemovableMount(LPCWSTR lpszPath, BOOL bRemovable) {
+  if (!lpszPath) return;
+  std::string p = ZkNativePath(lpszPath);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto& d = DeclaredRemovable();
+  d.erase(std::remove(d.begin(), d.end(), p), d.end());
+  if (bRemovable) d.push_back(p);
+}
+
+std::wstring ZkMountPointOf(LPCWSTR lpszPath) {
+  if (!lpszPath) return std::wstring();
+  std::string p = ZkNativePath(lpszPath);
+  if (p.empty() || p[0] != '/') return std::wstring();
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return ZkFromNative(MountOf(p));
+}
+
+namespace zkw {
+bool OnRemovableDrive(const std::string& native) { return IsRemovableMount(MountOf(native)); }
+}  // namespace zkw

@@ -121,4 +121,42 @@ TEST_F(Namespace, PathsTooLongForTheBufferAreRefused) {
   ILFree(pidl);
 }
 
+TEST_F(Namespace, DeclaredRemovableMountsAreDrivesOfTheirOwn) {
+  mkdir((home / "usb").c_str(), 0755);
+  mkdir((home / "usb/disk").c_str(), 0755);
+  mkdir((home / "fixed").c_str(), 0755);
+  std::wstring usb = home.w("usb");
+  auto attrs = [&](const std::wstring& path) {
+    LPITEMIDLIST pidl = nullptr;
+    ULONG a = SFGAO_REMOVABLE | SFGAO_FOLDER;
+    std::wstring name = path;
+    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, &name[0], nullptr, &pidl, &a))) return (ULONG)0;
+    ILFree(pidl);
+    return a;
+  };
+  EXPECT_EQ(GetDriveTypeW(usb.c_str()), (UINT)DRIVE_FIXED);
+  EXPECT_FALSE(attrs(usb) & SFGAO_REMOVABLE);
+  ZkSetRemovableMount(usb.c_str(), TRUE);
+  struct {
+    std::wstring path;
+    UINT type;
+    std::wstring mount;
+  } cases[] = {
+      {usb, DRIVE_REMOVABLE, usb},
+      {usb + L"/disk", DRIVE_REMOVABLE, usb},
+      {home.w("fixed"), DRIVE_FIXED, ZkMountPointOf(home.w().c_str())},
+      {home.w("missing"), DRIVE_NO_ROOT_DIR, ZkMountPointOf(home.w().c_str())},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(GetDriveTypeW(c.path.c_str()), c.type) << c.path;
+    EXPECT_EQ(ZkMountPointOf(c.path.c_str()), c.mount) << c.path;
+  }
+  EXPECT_TRUE(attrs(usb) & SFGAO_REMOVABLE);
+  EXPECT_FALSE(attrs(usb + L"/disk") & SFGAO_REMOVABLE);  // the drive, not what is on it
+  EXPECT_EQ(ZkMountPointOf(L"relative/path"), L"");
+  ZkSetRemovableMount(usb.c_str(), FALSE);
+  EXPECT_EQ(GetDriveTypeW(usb.c_str()), (UINT)DRIVE_FIXED);
+  EXPECT_FALSE(attrs(usb) & SFGAO_REMOVABLE);
+}
+
 }  // namespace
