@@ -97,11 +97,9 @@ ULONG AttributesOf(IShellFolder* folder, const CShellPidl& pidl, ULONG mask) {
   return a;
 }
 
-int IconOf(const CShellPidl& pidl, UINT extra) {
-  SHFILEINFO sfi{};
-  SHGetFileInfo((LPCWSTR)pidl.GetPidl(), 0, &sfi, sizeof sfi, SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra);
-  return sfi.iIcon;
-}
+// The item's small system picture, as SHGetFileInfo(SHGFI_SYSICONINDEX)
+// answers it, without the name and type that call works out as well.
+int IconOf(const CShellPidl& pidl, UINT extra) { return pidl.GetIconIndex(SHGFI_SMALLICON | extra); }
 }  // namespace
 
 void CShellTreeCtrl::FillParts(const ItemData* pData, UINT nMask, TVITEM& item, CString& text) {
@@ -194,12 +192,12 @@ BOOL CShellTreeCtrl::AddFolderContent(HTREEITEM hParent, LPCITEMIDLIST pidlFolde
   while (items->Next(1, &rel, &got) == S_OK && got == 1) {
     bool keep = true;
     if (m_arrFileExt.GetSize() > 0) {
-      ULONG a = SFGAO_FOLDER;
-      LPCITEMIDLIST one = rel;
-      folder->GetAttributesOf(1, &one, &a);
-      if (!(a & SFGAO_FOLDER)) {  // folders are never filtered
-        CString path = CShellPidl(pidlFolder, rel).GetPath();
-        keep = CStringOpr::FindArs(m_arrFileExt, CStringOpr::getExt(path), 0) >= 0;
+      CString path = CShellPidl(pidlFolder, rel).GetPath();
+      keep = CStringOpr::FindArs(m_arrFileExt, CStringOpr::getExt(path), 0) >= 0;
+      if (!keep) {  // folders are never filtered
+        ULONG a = SFGAO_FOLDER;
+        LPCITEMIDLIST one = rel;
+        keep = SUCCEEDED(folder->GetAttributesOf(1, &one, &a)) && (a & SFGAO_FOLDER);
       }
     }
     if (keep && AddItem(hParent, folder, pidlFolder, rel, nFlags)) ++count;

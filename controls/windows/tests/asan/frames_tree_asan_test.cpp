@@ -14,6 +14,10 @@
 #include "TabView.h"
 #include "ViewBar.h"
 
+// Text is measured through fontconfig, whose caches live as long as the
+// process; the suite's own code is never suppressed.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace frames_asan_test {
 
 int g_viewsAlive = 0;
