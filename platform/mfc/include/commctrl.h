@@ -966,6 +966,18 @@ struct NMTTDISPINFOW {
   UINT uFlags;
   LPARAM lParam;
 };
+// The ANSI form: the same fields with a byte buffer.
+#define TTN_GETDISPINFOA (TTN_FIRST - 0)
+#define TTN_NEEDTEXTA TTN_GETDISPINFOA
+struct NMTTDISPINFOA {
+  NMHDR hdr;
+  LPSTR lpszText;
+  char szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+};
+typedef NMTTDISPINFOA TOOLTIPTEXTA;
 typedef NMTTDISPINFOW NMTTDISPINFO;
 typedef NMTTDISPINFOW TOOLTIPTEXTW;
 typedef NMTTDISPINFOW TOOLTIPTEXT;

@@ -631,8 +631,9 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (n && (flags & TVHT_ONITEMSTATEICON) && (w->style & TVS_CHECKBOXES)) {
-        ToggleCheck(h, n);
+        // the box flips once the click has been told, as the system does
         ZkNotify(h, NM_CLICK, &nm);
+        if (ZkWin(h) && D(h)->live.count(n)) ToggleCheck(h, n);
         return 0;
       }
       // the click is told before the selection moves, as the system does

@@ -110,6 +110,7 @@ BOOL AskFile(OPENFILENAMEW& ofn, bool open, const std::function<bool()>& onOk) {
       size_t s = LastSep(n);
       std::wstring file = s == std::wstring::npos ? n : n.substr(s + 1);
       std::wstring dext = ofn.lpstrDefExt ? ofn.lpstrDefExt : L"";
+      if (dext.size() > 3) dext.resize(3);  // only the first three characters count
       if (!dext.empty() && dext != L"*" && file.find(L'.') == std::wstring::npos && !Exists(n)) n += L"." + dext;
       std::wstring dir = s == std::wstring::npos ? L"" : n.substr(0, s);
       if (file.empty()) {

@@ -78,6 +78,27 @@ TEST_F(FileDlgTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   EXPECT_NE(script.m_log[1].Find(L"已存在"), -1);
 }
 
+TEST_F(FileDlgTest, OnlyTheFirstThreeCharactersOfTheDefaultExtensionCount) {
+  struct Case {
+    const wchar_t* defExt;
+    const wchar_t* answer;
+    const wchar_t* path;
+  };
+  const Case cases[] = {
+      {L"BMP ", L"x", L"x.BMP"},
+      {L"jpeg", L"y", L"y.jpe"},
+      {L"BMP ", L"z.wmf", L"z.wmf"},
+      {L"c", L"w", L"w.c"},
+  };
+  for (const Case& c : cases) {
+    CZkUiScript script;
+    script.FileAnswer((wdir + L"/" + c.answer).c_str());
+    CFileDialog dlg(FALSE, c.defExt, L"NewImage1", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    EXPECT_EQ(dlg.DoModal(), IDOK) << c.answer;
+    EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetPathName()), wdir + L"/" + c.path);
+  }
+}
+
 TEST_F(FileDlgTest, CancelAndNoAnswerGiveIdCancel) {
   {
     CZkUiScript script;
