@@ -13,6 +13,7 @@
 #include "IntArray.h"
 
 class COleDispatchDriver;
+struct VARIANT;
 
 class DUNMORROW_API CWndOpr {
  public:
@@ -80,4 +81,38 @@ class DUNMORROW_API CWndOpr {
   // Types the text into AutoCAD's command line (the caller ends it with the
   // blank that completes the command). 1 when handed over, else 0.
   static int RunCommandAutoCADApp(CString strCommand);
+  // --- window classes (names answered in lower case) ----------------------------
+  static CString GetClass(HWND hWnd);
+  static int IsClass(HWND hWnd, CString strClass);
+  static int IsClass(CString strClass1, CString strClass2);
+  // The class name, with the framework's own kinds ("MfcView", "MfcFrame"...)
+  // for "afx" windows and "CheckListBox" for a check list box.
+  static CString GetClassEx(HWND hWnd);
+  static int IsClassEx(HWND hWnd, CString strClass);
+  static int IsClassEx(CString strClassEx, CString strClass);
+  static int IsControlClass(HWND hWnd);
+  static int IsControlClass(CString strClass);
+  static int IsRichEditControl(HWND hWnd);
+  static int IsRichEditControl(CString strClass);
+  static int IsEditControl(HWND hWnd);
+  static int IsDialog(HWND hWnd);
+
+  // --- drawing for the slider bar ------------------------------------------------
+  // Text turned by 90 degrees (running upwards); flag 1 centres it along the
+  // rectangle, flag 2 puts it at the top. 0 when the DC has no font.
+  static int DrawVerticalText(CDC* pDC, CRect rect, CString strText, DWORD dwFlags);
+  // From b at the bottom (nDirection 1) or right (0) edge to a at the other.
+  static void GradientFill(CDC* pDC, CRect rect, COLORREF clrA, COLORREF clrB, int nDirection);
+  static BYTE TransitionColor(BYTE nStart, BYTE nEnd, int nStep, float fIncrement);
+  // The window's client image, children included, in a new bitmap the caller owns.
+  static void GetWindowBitmap(CWnd* pWnd, CBitmap* pBitmap);
+
+  // --- data and download ---------------------------------------------------------
+  // 1 when the value holds a one-dimensional byte array (copied into ar);
+  // else 0 and ar is untouched. The value is cleared either way.
+  static int Variant2ByteArray(VARIANT var, CByteArray& ar);
+  // Runs the download dialog with the library's resources; 1 when the file came.
+  static int DownLoadFile(CString strURL, CString strFile, CString strUser, CString strPassword);
+
+  static CMapStringToPtr s_mapCtrlClasses;
 };
