@@ -350,6 +350,49 @@ TEST_F(CtlTest, TreeItemsExpandSelectAndCheck) {
   EXPECT_EQ(tc.GetSelectedItem(), nullptr);
 }
 
+// The parent told of a click on a check box still reads the old state; the box
+// flips once the notification returns.
+class CCheckWatcher : public CWnd {
+ public:
+  CTreeCtrl* m_tree = nullptr;
+  HTREEITEM m_item = nullptr;
+  std::vector<BOOL> m_seen;
+  BOOL OnNotify(WPARAM, LPARAM l, LRESULT* r) override {
+    if (((NMHDR*)l)->code == (UINT)NM_CLICK) m_seen.push_back(m_tree->GetCheck(m_item));
+    *r = 0;
+    return TRUE;
+  }
+};
+
+TEST_F(CtlTest, TreeCheckBoxFlipsAfterTheClickIsTold) {
+  CCheckWatcher parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr));
+  CTreeCtrl tc;
+  ASSERT_TRUE(tc.Create(WS_CHILD | WS_VISIBLE | TVS_CHECKBOXES, CRect(0, 0, 300, 300), &parent, 13));
+  HTREEITEM item = tc.InsertItem(L"item");
+  parent.m_tree = &tc;
+  parent.m_item = item;
+  CRect r;
+  tc.GetItemRect(item, &r, TRUE);
+  CPoint box(-1, -1);
+  for (int x = r.left - 1; x >= 0 && box.x < 0; x--) {
+    UINT flags = 0;
+    if (tc.HitTest(CPoint(x, r.CenterPoint().y), &flags) == item && (flags & TVHT_ONITEMSTATEICON))
+      box = CPoint(x, r.CenterPoint().y);
+  }
+  ASSERT_GE(box.x, 0);
+  ZkClick(tc.m_hWnd, box.x, box.y);
+  ZkResetInput();
+  ZkClick(tc.m_hWnd, box.x, box.y);
+  ASSERT_EQ(parent.m_seen.size(), 2u);
+  EXPECT_FALSE(parent.m_seen[0]);
+  EXPECT_TRUE(parent.m_seen[1]);
+  EXPECT_FALSE(tc.GetCheck(item));
+  parent.m_tree = nullptr;
+  tc.DestroyWindow();
+  parent.DestroyWindow();
+}
+
 TEST_F(CtlTest, TreeSortChildrenByCallbackAndTextCallbacks) {
   class CCallbackHost : public CHost {
    public:
