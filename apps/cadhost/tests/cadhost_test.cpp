@@ -1506,21 +1506,23 @@ TEST(CadhostScripts, EndlessAndTooDeepScriptsFailCleanly) {
     TempDir t;
     std::string head = scriptSession(t);
     ASSERT_FALSE(head.empty());
+    // The depth refusals get a limit a loaded machine cannot reach first.
     struct Case {
-        std::string what, code, error;
+        std::string what, code, error, timeout;
     } cases[] = {
-        {"a loop without calls", "int n = 0;\nfor (;;) { n = n + 1; }\n", "Error: time limit of 1 s"},
+        {"a loop without calls", "int n = 0;\nfor (;;) { n = n + 1; }\n", "Error: time limit of 1 s", "1"},
         {"a loop inside a function", "void Spin() {\n  unsigned i = 0;\n  while (i != 1) i += 2;\n}\nSpin();\n",
-         "Error: time limit of 1 s"},
-        {"an expression of 100,000 terms", "int a = 1;\nint b = 1" + repeated(" + a", 100000) + ";\n", "too deep to compile"},
-        {"50,000 nested ifs", "int x = 1;\n" + repeated("if (x) ", 50000) + "x = 2;\n", "too deep to compile"},
+         "Error: time limit of 1 s", "1"},
+        {"an expression of 100,000 terms", "int a = 1;\nint b = 1" + repeated(" + a", 100000) + ";\n", "too deep to compile",
+         "120"},
+        {"50,000 nested ifs", "int x = 1;\n" + repeated("if (x) ", 50000) + "x = 2;\n", "too deep to compile", "120"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeText(t.file("s.txt"), c.code);
         writeText(t.file("s.scr"), head + "ZKSCRIPT " + t.file("s.txt") + "\nZKLINE 5,5 6,6\n");
         std::string out;
-        EXPECT_EQ(cadhost("--script-timeout 1 --script '" + t.file("s.scr") + "'", out), 1) << out;
+        EXPECT_EQ(cadhost("--script-timeout " + c.timeout + " --script '" + t.file("s.scr") + "'", out), 1) << out;
         EXPECT_NE(out.find("Command ZKSCRIPT failed: "), std::string::npos) << out;
         EXPECT_NE(out.find(c.error), std::string::npos) << out;
         EXPECT_NE(out.find("LINE:"), std::string::npos) << out;

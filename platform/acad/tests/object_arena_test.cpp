@@ -137,7 +137,10 @@ TEST(ObjectArena, ObjectsDeletedOneByOneInAnyOrderOnAnyThread) {
         // Several chunks' worth.
         for (int i = 0; i < 40000; ++i) lines.push_back(new AcDbLine(AcGePoint3d(i, 1, 2), AcGePoint3d(i, 3, 4)));
     }
-    if (!ZkObjectArena::pooled(lines[0])) GTEST_SKIP() << "objects come from the heap in this build";
+    if (!ZkObjectArena::pooled(lines[0])) {
+        for (AcDbLine* l : lines) delete l;
+        GTEST_SKIP() << "objects come from the heap in this build";
+    }
     // Made after the arena closed: from the heap.
     std::unique_ptr<AcDbLine> later(new AcDbLine);
     EXPECT_FALSE(ZkObjectArena::pooled(later.get()));
