@@ -12,6 +12,8 @@
 #include "ShellTreeCtrl.h"
 #include "TabSDIFrameWnd.h"
 
+#include "../support/bench_temp_folder.h"
+
 namespace {
 
 class CBenchView : public CView {
@@ -43,10 +45,9 @@ void BM_SwitchTabs(benchmark::State& state) {
 BENCHMARK(BM_SwitchTabs)->Unit(benchmark::kMicrosecond);
 
 struct Folder {
-  std::filesystem::path root;
+  BenchTempFolder dir{"zkbench"};
+  const std::filesystem::path& root = dir.path;
   Folder() {
-    std::string tpl = (std::filesystem::temp_directory_path() / "zkbench-XXXXXX").string();
-    if (mkdtemp(&tpl[0])) root = tpl;
     const char* ext[] = {".dwg", ".dxf", ".txt", ".qnf", ".bmp", ".doc", ".xls", ".zip", ".png", ".c"};
     std::filesystem::create_directories(root / "big");
     for (int i = 0; i < 5000; ++i) std::ofstream(root / "big" / ("f" + std::to_string(i) + ext[i % 10])) << "x";
@@ -57,10 +58,6 @@ struct Folder {
       for (int k = 0; k < 20; ++k) std::ofstream(deep / ("n" + std::to_string(k) + ".dwg")) << "x";
     }
     std::ofstream(deep / "target.dwg") << "x";
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 };
 

@@ -12,6 +12,8 @@
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
 
+#include "../support/bench_temp_folder.h"
+
 namespace {
 
 struct Buffer : CCrystalTextBuffer {
@@ -25,17 +27,12 @@ std::string ScriptLine(int i) {
 }
 
 struct ScriptFile {
-  std::filesystem::path dir, file;
+  BenchTempFolder tmp{"zkeditor"};
+  const std::filesystem::path& dir = tmp.path;
+  std::filesystem::path file = dir / "big.qnf";
   ScriptFile() {
-    std::string tpl = (std::filesystem::temp_directory_path() / "zkeditor-XXXXXX").string();
-    if (mkdtemp(&tpl[0])) dir = tpl;
-    file = dir / "big.qnf";
     std::ofstream out(file, std::ios::binary);
     for (int i = 0; i < 100000; ++i) out << ScriptLine(i) << "\r\n";
-  }
-  ~ScriptFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -11,19 +11,13 @@
 
 #include <JScript.h>
 
+#include "../support/bench_temp_folder.h"
+
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zk-qnf-bench-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  CString File(const char* name) const { return CString((path_ + "/" + name).c_str()); }
-
- private:
-  std::string path_;
+struct TempFolder : BenchTempFolder {
+  TempFolder() : BenchTempFolder("zk-qnf-bench") {}
+  CString File(const char* name) const { return CString((path / name).c_str()); }
 };
 
 // n variables, each with a 10 x 10 table: stored in full, or asking for its

@@ -14,6 +14,8 @@
 #include "PickTable.h"
 #include "TableParam.h"
 
+#include "../support/bench_temp_folder.h"
+
 namespace {
 
 CTableParam MakeTable(int rows, int cols) {
@@ -28,17 +30,9 @@ CTableParam MakeTable(int rows, int cols) {
   return t;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zk-table-bench-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  CString File(const char* name) const { return CString((path_ + "/" + name).c_str()); }
-
- private:
-  std::string path_;
+struct TempFolder : BenchTempFolder {
+  TempFolder() : BenchTempFolder("zk-table-bench") {}
+  CString File(const char* name) const { return CString((path / name).c_str()); }
 };
 
 void BM_SaveTableFile(benchmark::State& state) {
