@@ -303,13 +303,29 @@ class GORSEL_API CGridCtrl : public CWnd {
   CCellID GetNextItem(CCellID& cell, int nFlags) const;
   void AutoFill();
 
-  // --- painting and editing (filled by the painter and the editors) ----------------------------------
+  // --- painting -----------------------------------------------------------------------------------------
+  virtual void OnDraw(CDC* pDC);
+  void EraseBkgnd(CDC* pDC);
+  void OnDrawFocusRect(CDC* pDC, RECT* pRect, int bDrag);
+  void SetRedraw(BOOL bAllowDraw, BOOL bResetScrollBars = FALSE);
+  BOOL RedrawRow(int row);
+  BOOL RedrawColumn(int col);
   BOOL RedrawCell(int nRow, int nCol, CDC* pDC = NULL);
   BOOL RedrawCell(const CCellID& cell, CDC* pDC = NULL) { return RedrawCell(cell.row, cell.col, pDC); }
   BOOL InvalidateCellRect(const int row, const int col);
   BOOL InvalidateCellRect(const CCellID& cell) { return InvalidateCellRect(cell.row, cell.col); }
   BOOL InvalidateCellRect(const CCellRange& cellRange);
   virtual void EndEditing(int nFlag = 0);
+
+  // --- automatic sizing ------------------------------------------------------------------------------------
+  BOOL AutoSizeColumn(int nCol, UINT nAutoSizeStyle = GVS_DEFAULT, BOOL bResetScroll = TRUE);
+  BOOL AutoSizeRow(int nRow, BOOL bResetScroll = TRUE);
+  void AutoSizeColumns(UINT nAutoSizeStyle = GVS_DEFAULT);
+  void AutoSizeRows();
+  void AutoSize(UINT nAutoSizeStyle = GVS_DEFAULT);
+  void ExpandColumnsToFit(BOOL bExpandFixed = TRUE);
+  void ExpandLastColumn();
+  void ExpandRowsToFit(BOOL bExpandFixed = TRUE);
   BOOL ExpandToFit(BOOL bExpandFixed = TRUE);
 
   // --- undo records -----------------------------------------------------------------------------------
@@ -346,6 +362,11 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_bDragScroll;
   int m_nScrollTimer;
   int m_nScrollInterval;
+  // Data is dragged over the grid: the next paint draws the drag frame once.
+  int m_bDragOver;
+  // What a selection drag does: 0 moves the block, 1 extends it from the
+  // fill handle (pressed on m_idCopyDragStart).
+  int m_nDragState;
 
  protected:
   COLORREF m_crGridBk, m_crGridLine;
@@ -419,6 +440,10 @@ class GORSEL_API CGridCtrl : public CWnd {
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
 
  public:
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnSysColorChange();
+  afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);

@@ -19,6 +19,9 @@ BOOL g_bInitialising = FALSE;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_SYSCOLORCHANGE()
   ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
@@ -43,6 +46,8 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
       m_bDragScroll(0),
       m_nScrollTimer(0),
       m_nScrollInterval(25),
+      m_bDragOver(0),
+      m_nDragState(0),
       m_crGridBk(0),
       m_crGridLine(RGB(192, 192, 192)),
       m_crWindowText(0),

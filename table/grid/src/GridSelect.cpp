@@ -278,29 +278,5 @@ void CGridCtrl::AutoFill() {
   ExpandToFit(TRUE);
 }
 
-// --- redraws (the painter draws; until then a redraw invalidates) -------------------------------------
-BOOL CGridCtrl::RedrawCell(int nRow, int nCol, CDC*) { return InvalidateCellRect(nRow, nCol); }
-
-BOOL CGridCtrl::InvalidateCellRect(const int row, const int col) {
-  if (!::IsWindow(m_hWnd) || !m_bRedraw || !IsValid(row, col)) return FALSE;
-  CRect rect;
-  if (!GetCellRect(row, col, rect)) return FALSE;
-  rect.right++;
-  rect.bottom++;
-  InvalidateRect(rect, TRUE);
-  return TRUE;
-}
-
-BOOL CGridCtrl::InvalidateCellRect(const CCellRange& cellRange) {
-  if (!::IsWindow(m_hWnd) || !m_bRedraw || !IsValid(cellRange)) return FALSE;
-  CRect rect;
-  if (!GetCellRangeRect(cellRange, rect)) return FALSE;
-  rect.right++;
-  rect.bottom++;
-  InvalidateRect(rect, TRUE);
-  return TRUE;
-}
-
 void CGridCtrl::EndEditing(int) {}
 
-BOOL CGridCtrl::ExpandToFit(BOOL) { return TRUE; }

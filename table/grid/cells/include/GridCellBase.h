@@ -109,6 +109,8 @@ class GORSEL_API CGridCellBase : public CObject {
   CRect GetRect() const { return m_rcLastDraw; }
   CString GetViewText() const { return CString(GetText()); }
   LRESULT SendMessageToParent(int nRow, int nCol, int nMessage);
+  // Multi-line text placed by hand for the vertically aligned formats.
+  BOOL DrawPartText(CDC* pDC, CString text, int nFormat, CRect rect);
   // The preview must be rendered again before it is shown.
   void SetPreviewStale() { m_bPreviewStale = 1; }
   int IsPreviewStale() const { return m_bPreviewStale; }
@@ -119,6 +121,10 @@ class GORSEL_API CGridCellBase : public CObject {
 
  protected:
   CellParam& EditParam();
+  // Contents by value kind (bScreen: drawing, else printing).
+  void DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen);
+  void DrawFontName(CDC* pDC, CRect rect, BOOL bScreen);
+  void DrawTextContent(CDC* pDC, CRect rect);
   ImageSetup& EditPreImage();
 
  public:
