@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -87,21 +89,30 @@ void BM_CellRectScrolled(benchmark::State& state) {
 }
 BENCHMARK(BM_CellRectScrolled);
 
-// The memory of a plain cell: the object and what it allocates, measured
-// over a thousand cells on the heap.
+// The memory of a plain cell: its slot in the cells' shared blocks (the
+// usual distance between neighbouring cells) and what it allocates on the
+// heap, measured over a thousand cells.
 void BM_PlainCellMemory(benchmark::State& state) {
   const int n = 1000;
-  double perCell = 0;
+  double perCell = 0, slot = 0;
   for (auto _ : state) {
     std::vector<CGridCell*> cells;
     cells.reserve(n);
     size_t before = mallinfo2().uordblks;
     for (int i = 0; i < n; i++) cells.push_back(new CGridCell);
     size_t after = mallinfo2().uordblks;
-    perCell = double(after - before) / n;
+    std::vector<uintptr_t> at;
+    for (CGridCell* c : cells) at.push_back(reinterpret_cast<uintptr_t>(c));
+    std::sort(at.begin(), at.end());
+    std::vector<uintptr_t> gaps;
+    for (int i = 1; i < n; i++) gaps.push_back(at[i] - at[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    slot = double(gaps[gaps.size() / 2]);
+    perCell = slot + double(after - before) / n;
     for (CGridCell* c : cells) delete c;
   }
   state.counters["bytes_per_cell"] = perCell;
+  state.counters["slot_bytes"] = slot;
   state.counters["sizeof_CGridCell"] = sizeof(CGridCell);
 }
 BENCHMARK(BM_PlainCellMemory)->Iterations(1);

@@ -4,6 +4,9 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <set>
+#include <vector>
+
 #include "GridCtrl.h"
 #include "TableGlobeInfo.h"
 #include "grid_test_util.h"
@@ -163,6 +166,47 @@ TEST(GridStructure, SetCellLeavesTheOldCellToTheCaller) {
   delete old;
   CGridCell outside;
   EXPECT_FALSE(grid.SetCell(2, 0, &outside));
+}
+
+// Cells are carved from shared blocks of about 9,700 cells: cells of several
+// blocks, of the derived class and of a larger class, die one by one in a
+// scattered order while others are made, and every live cell keeps its own
+// contents and address.
+TEST(GridStructure, CellsLiveAndDieOneByOneAcrossBlocks) {
+  const int n = 30000;
+  std::vector<CGridCellBase*> cells;
+  for (int i = 0; i < n; i++) {
+    CGridCellBase* cell = i % 3 == 0 ? new CTestDerivedCell : i % 7 == 0 ? static_cast<CGridCellBase*>(new CGridDefaultCell) : new CGridCell;
+    cell->SetData(i);
+    cells.push_back(cell);
+  }
+  auto check = [&](const char* when) {
+    std::set<CGridCellBase*> seen;
+    for (size_t i = 0; i < cells.size(); i++) {
+      if (!cells[i]) continue;
+      ASSERT_TRUE(seen.insert(cells[i]).second) << when << ": two cells at one address";
+      if (!dynamic_cast<CGridDefaultCell*>(cells[i])) ASSERT_EQ(LPARAM(i), cells[i]->GetData()) << when << " " << i;
+    }
+  };
+  // Every block loses most of its cells, then the first block all of them.
+  for (int i = 0; i < n; i++)
+    if ((i * 7919) % 5 != 0 || i < 9000) {
+      delete cells[i];
+      cells[i] = nullptr;
+    }
+  check("after deleting");
+  for (int i = 0; i < n; i += 2)
+    if (!cells[i]) {
+      cells[i] = new CGridCell;
+      cells[i]->SetData(i);
+    }
+  check("after refilling");
+  for (int i = n - 1; i >= 0; i--) delete cells[i];
+
+  // A grid after that builds and reads as usual.
+  CGridCtrl grid(300, 40, 1, 1);
+  for (int r = 0; r < 300; r++) grid.GetCell(r, 39)->SetData(r);
+  for (int r = 0; r < 300; r++) EXPECT_EQ(r, grid.GetCell(r, 39)->GetData());
 }
 
 TEST(GridStructure, DefaultCellClassAndDefaults) {

@@ -12,6 +12,12 @@ class GORSEL_API CGridCell : public CGridCellBase {
   CGridCell& operator=(CGridCell& cell);
   using CGridCellBase::operator=;
 
+  // Plain cells come from large shared blocks: a big grid faults in a few
+  // huge pages instead of one small page per nineteen cells. Classes of
+  // another size use the ordinary heap.
+  static void* operator new(size_t nSize);
+  static void operator delete(void* p, size_t nSize) noexcept;
+
   void SetText(LPCTSTR szText) override;
   void SetImage(int nImage) override { m_nImage = nImage; }
   void SetData(LPARAM lParam) override { m_lData = lParam; }
