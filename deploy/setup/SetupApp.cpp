@@ -5,6 +5,7 @@
 
 #include "SetupGlobeInfo.h"
 #include "SetupRegister.h"
+#include "StartOptionsDlg.h"
 
 namespace {
 const wchar_t kNoAutoCAD[] = L"您的计算机没有安装 AutoCAD 软件！\n请安装后重新运行设置！";
@@ -65,11 +66,14 @@ int RunSetupWord(const CString& word, bool* handedOver) {
     UnregisterLoaderFromAllAcad();
     return ReportFailures();
   }
-  // The configurator dialog is not part of this program yet: nothing changes.
-  AfxMessageBox(L"The set-up dialog is not available in this build; nothing was changed.\n"
-                L"Use the words all, null, uninstall, start or quennit.",
-                MB_OK | MB_ICONINFORMATION);
-  return 0;
+  CStartOptionsDlg dlg;
+  if (dlg.DoModal() != IDOK) return ReportFailures();
+  WriteFileAssociations(dlg.m_associateScript ? 0 : 1, dlg.m_openMode, dlg.m_associateMenu ? 0 : 1,
+                        dlg.m_runOutside ? 1 : 0);
+  RegisterLoaderInAllAcad(info->m_releases);
+  // Started only now, so the host finds the loader registered.
+  if (dlg.m_startNow && !info->m_releases.m_records.empty()) StartDefaultAcad();
+  return ReportFailures();
 }
 
 CSetupApp::CSetupApp() : m_exitCode(0) {}

@@ -48,6 +48,7 @@ enum ZkShellIcon {
   ZK_ICON_COMPUTER = 4,
   ZK_ICON_DESKTOP = 5,
   ZK_ICON_LINK = 6,
+  ZK_ICON_PROGRAM = 7,  // an executable file
 };
 
 class KITS_API CShellPidl {

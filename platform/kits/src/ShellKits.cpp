@@ -83,8 +83,25 @@ HBITMAP Picture(int icon) {
       fill(3, 4, 6, 7, paper);
       fill(5, 13, 11, 15, ink);
       break;
+    case ZK_ICON_PROGRAM:
+      fill(1, 2, 15, 14, ink);
+      fill(2, 5, 14, 13, paper);
+      fill(2, 3, 14, 4, blue);
+      fill(4, 7, 9, 8, grey);
+      fill(4, 9, 11, 10, grey);
+      break;
   }
   return CreateBitmap(16, 16, 1, 32, px.data());
+}
+
+// A program: an existing regular file that may be run, or one named ".exe"
+// (the stand-ins of Windows programs need not carry the permission).
+bool IsProgramFile(const CString& path) {
+  if (path.IsEmpty()) return false;
+  const std::string native = ZkNativePath(std::wstring(path.GetString()));
+  struct stat st {};
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return access(native.c_str(), X_OK) == 0 || path.Right(4).CompareNoCase(L".exe") == 0;
 }
 
 std::wstring ParentPath(const std::wstring& p) {
@@ -188,6 +205,7 @@ int CShellPidl::GetIconIndex(UINT uFlags) const {
     return (uFlags & SHGFI_OPENICON) ? ZK_ICON_FOLDER_OPEN : ZK_ICON_FOLDER;
   }
   CString path = GetPath();
+  if (IsProgramFile(path)) return ZK_ICON_PROGRAM;
   if ((a & SFGAO_LINK) || path.Right(4).CompareNoCase(L".lnk") == 0) return ZK_ICON_LINK;
   return ZK_ICON_FILE;
 }
@@ -226,7 +244,7 @@ HIMAGELIST CShellPidl::GetImageList(BOOL) {
   if (!s_list) {
     s_list = new CImageList;
     s_list->Create(16, 16, ILC_COLOR32 | ILC_MASK, 8, 1);
-    for (int i = ZK_ICON_FILE; i <= ZK_ICON_LINK; ++i) {
+    for (int i = ZK_ICON_FILE; i <= ZK_ICON_PROGRAM; ++i) {
       HBITMAP b = Picture(i);
       CBitmap bmp;
       bmp.Attach(b);

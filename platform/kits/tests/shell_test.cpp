@@ -157,7 +157,7 @@ TEST_F(Shell, IdListsOfPaths) {
   EXPECT_EQ(copy.GetDisplayName(), L"sub");
   EXPECT_EQ(root.GetLastChild(), nullptr);
   EXPECT_NE(CShellPidl::GetImageList(), nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(CShellPidl::GetImageList()), ZK_ICON_LINK + 1);
+  EXPECT_EQ(ImageList_GetImageCount(CShellPidl::GetImageList()), ZK_ICON_PROGRAM + 1);
 }
 
 TEST_F(Shell, FileInfoOfItems) {
@@ -167,6 +167,11 @@ TEST_F(Shell, FileInfoOfItems) {
                                  SHGFI_SYSICONINDEX | SHGFI_PIDL | SHGFI_SMALLICON);
   EXPECT_EQ((HIMAGELIST)list, CShellPidl::GetImageList());
   EXPECT_EQ(info.iIcon, ZK_ICON_DESKTOP);
+  // Programs: a file that may be run, one named ".exe", a link to a program.
+  kits_test::WriteFile(desk + "/sub/tool", "#!/bin/sh\n");
+  chmod((desk + "/sub/tool").c_str(), 0755);
+  kits_test::WriteFile(desk + "/sub/acad.exe", "MZ");
+  ASSERT_EQ(0, symlink((desk + "/sub/tool").c_str(), (desk + "/sub/linked.exe").c_str()));
   struct {
     std::string path;
     UINT flags;
@@ -177,6 +182,10 @@ TEST_F(Shell, FileInfoOfItems) {
       {"sub", SHGFI_OPENICON, ZK_ICON_FOLDER_OPEN, L"sub", true},
       {"sub", 0, ZK_ICON_FOLDER, L"sub", true},
       {"A.dwg", 0, ZK_ICON_FILE, L"A.dwg", false},
+      {"sub/tool", 0, ZK_ICON_PROGRAM, L"tool", false},
+      {"sub/acad.exe", 0, ZK_ICON_PROGRAM, L"acad.exe", false},
+      {"sub/linked.exe", 0, ZK_ICON_PROGRAM, L"linked.exe", false},
+      {"sub/two.txt", 0, ZK_ICON_FILE, L"two.txt", false},
   };
   for (auto& c : cases) {
     SHFILEINFO fi{};

@@ -422,6 +422,7 @@ struct ComboData : ListData {
   bool dropped = false;
   bool extendedUI = false;
   int droppedWidth = 0;
+  int horizontalExtent = 0;
   int dropHeight = 100;
   int limit = 0;
   std::wstring listText;  // the selection field of a drop-down list
@@ -717,6 +718,11 @@ LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SETDROPPEDWIDTH:
       d->droppedWidth = (int)wp;
       return (LRESULT)wp;
+    case CB_GETHORIZONTALEXTENT:
+      return d->horizontalExtent;
+    case CB_SETHORIZONTALEXTENT:
+      d->horizontalExtent = (int)wp;
+      return 0;
     case CB_SETITEMHEIGHT:
       if ((int)(INT_PTR)wp == -1) return 0;  // the selection field
       return ListMsg(h, d, LB_SETITEMHEIGHT, wp, lp, true);

@@ -38,6 +38,7 @@ struct LvData : ZkCtlData {
   COLORREF bk = 0xFFFFFF, text = 0, textBk = 0xFFFFFF;
   UINT callbackMask = 0;
   int top = 0;
+  int left = 0;  // pixels scrolled to the right (report view)
   HWND header = nullptr;
   HWND edit = nullptr;
   int editItem = -1;
@@ -164,6 +165,7 @@ int ItemAtPoint(HWND h, POINT pt, int* sub, UINT* flags) {
     return -1;
   }
   if (y < 0 || row < 0 || row >= Count(h, d)) return -1;
+  pt.x += d->left;
   int x = 0;
   int total = 0;
   for (size_t k = 0; k < d->order.size(); ++k) total += d->cols[d->order[k]].cx;
@@ -654,6 +656,8 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       *r = out;
+      r->left -= d->left;
+      r->right -= d->left;
       return TRUE;
     }
     case LVM_HITTEST: case LVM_SUBITEMHITTEST: {
@@ -679,9 +683,16 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       RECT c = ZkClientRect(w);
       return std::max(0, (c.bottom - HeaderH(h)) / RowH(h));
     }
-    case LVM_SCROLL:
+    case LVM_SCROLL: {
       d->top = std::max(0, std::min(n - 1, d->top + (int)lp / RowH(h)));
+      // Sideways within the columns' width beyond the client area.
+      int total = 0;
+      for (int o : d->order) total += d->cols[o].cx;
+      const int most = std::max(0, total - (int)ZkClientRect(w).right);
+      d->left = std::max(0, std::min(most, d->left + (int)wp));
+      InvalidateRect(h, nullptr, FALSE);
       return TRUE;
+    }
     case LVM_GETORIGIN:
       if (lp) *(POINT*)lp = POINT{0, 0};
       return TRUE;
