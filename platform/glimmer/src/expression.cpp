@@ -131,7 +131,7 @@ const FuncDef kFuncs[] = {
     {L"SQRT", 1, 1},  {L"ABS", 1, 1},   {L"EXP", 1, 1},    {L"LN", 1, 1},    {L"LOG", 1, 2},
     {L"LOG10", 1, 1}, {L"POW", 2, 2},   {L"FLOOR", 1, 1},  {L"CEIL", 1, 1},  {L"ROUND", 1, 2},
     {L"INT", 1, 1},   {L"TRUNC", 1, 1}, {L"MIN", 1, 64},   {L"MAX", 1, 64},  {L"SIGN", 1, 1},
-    {L"RAD", 1, 1},   {L"DEG", 1, 1},   {L"HYPOT", 2, 2},  {L"MOD", 2, 2},
+    {L"RAD", 1, 1},   {L"DEG", 1, 1},   {L"HYPOT", 2, 2},  {L"MOD", 2, 2},  {L"SUM", 1, kMaxNodes},
 };
 
 const FuncDef* FindFunc(const std::wstring& up) {
@@ -149,8 +149,9 @@ struct ExprParser {
   int nodes = 0;
   unsigned err = 0;
   int errPos = 0;
+  bool ranges = false;  // a name:name range is one variable (learning mode)
 
-  explicit ExprParser(const std::wstring& text) : s(text) {}
+  explicit ExprParser(const std::wstring& text, bool bRanges = false) : s(text), ranges(bRanges) {}
 
   void Skip() {
     while (i < s.size() && std::iswspace(s[i])) ++i;
@@ -279,6 +280,10 @@ struct ExprParser {
     if (NameStart(c)) {
       size_t at = i;
       while (i < s.size() && NamePart(s[i])) ++i;
+      if (ranges && i + 1 < s.size() && s[i] == L':' && NameStart(s[i + 1])) {
+        i++;
+        while (i < s.size() && NamePart(s[i])) ++i;
+      }
       std::wstring name = s.substr(at, i - at);
       std::wstring up = Upper(name);
       Skip();
@@ -431,6 +436,7 @@ struct Evaluator {
         } else if (f == L"INT" || f == L"TRUNC") out = std::trunc(x);
         else if (f == L"MIN") { out = v[0]; for (double d : v) out = std::min(out, d); }
         else if (f == L"MAX") { out = v[0]; for (double d : v) out = std::max(out, d); }
+        else if (f == L"SUM") { out = 0; for (double d : v) out += d; }
         else if (f == L"SIGN") out = x > 0 ? 1 : (x < 0 ? -1 : 0);
         else if (f == L"RAD") out = x * kPi / 180;
         else if (f == L"DEG") out = x * 180 / kPi;
@@ -487,7 +493,7 @@ CExpression& CExpression::operator=(const CExpression& s) {
   return *this;
 }
 
-int CExpression::ParseFormula(const CString& text, int /*mode*/) {
+int CExpression::ParseFormula(const CString& text, int mode) {
   delete m_pRoot;
   m_pRoot = nullptr;
   VarsOf(m_pVars).clear();
@@ -495,7 +501,7 @@ int CExpression::ParseFormula(const CString& text, int /*mode*/) {
   m_nErrPos = 0;
   m_nErrCode = errNone;
   std::wstring s((LPCWSTR)text);
-  ExprParser p(s);
+  ExprParser p(s, mode == 0);
   std::unique_ptr<Node> root = p.Expr();
   if (root && !p.err) {
     p.Skip();
@@ -525,8 +531,15 @@ void CExpression::ClearErrorFlag() {
 }
 
 namespace {
-void Fold(std::unique_ptr<CExpression::Node>& n) {
-  for (auto& a : n->args) Fold(a);
+// Variables the library holds become their values; constant parts fold.
+void Fold(std::unique_ptr<CExpression::Node>& n, const CVariableLib* lib) {
+  for (auto& a : n->args) Fold(a, lib);
+  double value;
+  if (n->kind == CExpression::Node::Var && lib->Find(CString(n->name.c_str()), value)) {
+    n->kind = CExpression::Node::Num;
+    n->value = value;
+    return;
+  }
   if (n->kind == CExpression::Node::Num || n->HasVar()) return;
   Evaluator ev;
   ev.lib = nullptr;
@@ -542,7 +555,7 @@ void Fold(std::unique_ptr<CExpression::Node>& n) {
 int CExpression::Minimize() {
   if (!m_pRoot) return 0;
   std::unique_ptr<Node> r(m_pRoot);
-  Fold(r);
+  Fold(r, variableLib_getPtr());
   m_pRoot = r.release();
   return 1;
 }

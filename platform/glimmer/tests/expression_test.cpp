@@ -110,3 +110,33 @@ TEST(Expression, VariablesConstantsAndFolding) {
   EXPECT_EQ(lib->GetTypeOf(L"1a"), 0);
   EXPECT_EQ(lib->Add(L"1a", 1), 0);
 }
+
+TEST(Expression, RangesSumsAndFoldingHeldVariables) {
+  CVariableLib* lib = variableLib_getPtr();
+  lib->Initialize();
+  CExpression e;
+  // Learning mode: a range is one name; evaluation mode does not parse it.
+  ASSERT_EQ(e.ParseFormula(L"SUM(A1:B3)+C1", 0), 1);
+  CStringArray names;
+  e.GetAllVar(names);
+  ASSERT_EQ(names.GetSize(), 2);
+  EXPECT_EQ(names[0], CString(L"A1:B3"));
+  EXPECT_EQ(names[1], CString(L"C1"));
+  EXPECT_EQ(e.ParseFormula(L"SUM(A1:B3)", 1), 0);
+
+  // Held variables fold away; a free one stays.
+  lib->Add(L"A1", 2);
+  lib->Add(L"A2", 3.5);
+  ASSERT_EQ(e.ParseFormula(L"sum(A1,A2,1)", 1), 1);
+  EXPECT_EQ(e.IsConstant(), 0);
+  EXPECT_EQ(e.Minimize(), 1);
+  EXPECT_EQ(e.IsConstant(), 1);
+  double v = 0;
+  ASSERT_EQ(e.Execute(&v), 1);
+  EXPECT_DOUBLE_EQ(v, 6.5);
+  ASSERT_EQ(e.ParseFormula(L"A1+Z9", 1), 1);
+  e.Minimize();
+  EXPECT_EQ(e.IsConstant(), 0);
+  ASSERT_EQ(e.ParseFormula(L"sum()", 1), 0);
+  lib->Initialize();
+}

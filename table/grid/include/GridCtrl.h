@@ -317,6 +317,13 @@ class GORSEL_API CGridCtrl : public CWnd {
   BOOL InvalidateCellRect(const CCellRange& cellRange);
   virtual void EndEditing(int nFlag = 0);
 
+  // --- formulas ---------------------------------------------------------------------------------------------
+  BOOL SetItemFormula(int nRow, int nCol, CellParam param);
+  BOOL GetItemFormula(int nRow, int nCol, CellParam& param);
+  CellParam GetItemFormula(int nRow, int nCol);
+  // Makes the referring and referenced lists again from the formula cells.
+  void RebuildFormulaLinks();
+
   // --- automatic sizing ------------------------------------------------------------------------------------
   BOOL AutoSizeColumn(int nCol, UINT nAutoSizeStyle = GVS_DEFAULT, BOOL bResetScroll = TRUE);
   BOOL AutoSizeRow(int nRow, BOOL bResetScroll = TRUE);

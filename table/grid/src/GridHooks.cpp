@@ -8,7 +8,6 @@
 
 #include "GridCtrl.h"
 
-void GridFlashFormula(CGridCellBase*, int) {}
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
 void GridRichCellSetFont(CGridCellBase*, const LOGFONT*) {}

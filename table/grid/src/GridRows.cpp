@@ -254,6 +254,7 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
   ResetScrollBars();
   SetModified();
   MergeAgain(ranges);
+  RebuildFormulaLinks();
   return nRow;
 }
 
@@ -305,6 +306,7 @@ int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
   ResetScrollBars();
   SetModified();
   MergeAgain(ranges);
+  RebuildFormulaLinks();
   return nColumn;
 }
 
@@ -336,6 +338,7 @@ BOOL CGridCtrl::DeleteColumn(int nColumn) {
   ResetScrollBars();
   SetModified();
   MergeAgain(ranges);
+  RebuildFormulaLinks();
   return TRUE;
 }
 
@@ -366,6 +369,7 @@ BOOL CGridCtrl::DeleteRow(int nRow) {
   ResetScrollBars();
   SetModified();
   MergeAgain(ranges);
+  RebuildFormulaLinks();
   return TRUE;
 }
 

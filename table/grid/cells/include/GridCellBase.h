@@ -8,9 +8,11 @@
 #include "TableParam.h"
 
 class CGridCtrl;
+class CExpression;
 
 class GORSEL_API CGridCellBase : public CObject {
   DECLARE_DYNAMIC(CGridCellBase)
+  friend class CGridCtrl;
 
  public:
   CGridCellBase();
@@ -109,6 +111,13 @@ class GORSEL_API CGridCellBase : public CObject {
   CRect GetRect() const { return m_rcLastDraw; }
   CString GetViewText() const { return CString(GetText()); }
   LRESULT SendMessageToParent(int nRow, int nCol, int nMessage);
+  // formulas: evaluates this cell, then every cell that reads it (once each);
+  // 0 without a grid or for a loop
+  int FlashFormula(int bFromText);
+  int ParseFormula(CExpression& expr, CString& text, CellParam& param);
+  int FindFormulaLoopCell(CCellID cell, CellIDArray& visited, int& nCount);
+  // How many formula evaluations the process has run (for measuring).
+  static long GetEvaluationCount();
   // Multi-line text placed by hand for the vertically aligned formats.
   BOOL DrawPartText(CDC* pDC, CString text, int nFormat, CRect rect);
   // The preview must be rendered again before it is shown.
@@ -121,6 +130,7 @@ class GORSEL_API CGridCellBase : public CObject {
 
  protected:
   CellParam& EditParam();
+  void EvaluateFormula(const CCellID& self, int bFromText);
   // Contents by value kind (bScreen: drawing, else printing).
   void DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen);
   void DrawFontName(CDC* pDC, CRect rect, BOOL bScreen);
