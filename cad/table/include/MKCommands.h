@@ -1,0 +1,15 @@
+#pragma once
+// The handlers of the commands of "ZK_MORLACKE".
+#include "MorlackeExport.h"
+
+MORLACKE_API void MKOpenCommand();
+MORLACKE_API void MKTableCommand();
+MORLACKE_API void MKEditCommand();
+MORLACKE_API void MKTableDrawCommand();
+MORLACKE_API void MKTableEditCommand();
+MORLACKE_API void MKExcelExportCommand();
+// MK_EXCEL and MK_EXCEL_IMPORT.
+MORLACKE_API void MKExcelImportCommand();
+MORLACKE_API void MKImageSelectCommand();
+MORLACKE_API void MKImageDrawCommand();
+MORLACKE_API void MKLinkCommand();

@@ -1,0 +1,83 @@
+// The commands of "ZK_MORLACKE". The table editor is reached through the
+// global object's factory; without it the commands that open it do nothing
+// and those that need it say that it is closed.
+#include "MKCommands.h"
+
+#include <afxwin.h>
+
+#include "AcOpr.h"
+#include "MKGlobeInfo.h"
+#include "MorlackeEntry.h"
+#include "aced.h"
+
+namespace {
+
+CMKEditors* Editors() { return MKGlobeInfo()->Editors(); }
+
+bool EditorOpen() { return Editors() && Editors()->HasEditor(); }
+
+// Prints that the editor is closed when it is; true when it is open.
+bool NeedEditor() {
+  if (EditorOpen()) return true;
+  acutPrintf(L"%ls", (LPCWSTR)MKGlobeInfo()->Text(L"IDS_DIALOG_IS_CLOSE"));
+  return false;
+}
+
+}  // namespace
+
+void MKOpenCommand() {
+  if (!Editors()) return;
+  {
+    CMKResource resource;
+    Editors()->OpenEditor();
+  }
+  MKActivateAcad();
+}
+
+void MKTableCommand() {
+  if (!Editors()) return;
+  {
+    CMKResource resource;
+    Editors()->NewTable();
+  }
+  MKActivateAcad();
+}
+
+void MKEditCommand() {
+  if (EditorOpen()) Editors()->MinimiseEditor();
+  CTableParam table;
+  CPickCADTable& picker = MKGlobeInfo()->m_cPickTable;
+  if (!picker.PickTable(table)) return;
+  if (Editors()) {
+    CMKResource resource;
+    Editors()->ShowPicked(table, picker.m_cPickLink, picker.m_bCompleteTable);
+  }
+  MKActivateAcad();
+}
+
+void MKExcelImportCommand() {
+  if (!Editors()) return;
+  {
+    CMKResource resource;
+    Editors()->ImportExcel();
+  }
+  MKActivateAcad();
+  CAcOpr::EnableCAD();
+}
+
+void MKExcelExportCommand() {
+  if (!NeedEditor()) return;
+  CTableParam table;
+  if (Editors()->EditorTable(table)) {
+    table.ReviseParam();
+    CPickCADTable::WriteExcelFile(table);
+  }
+  MKActivateAcad();
+}
+
+// The jig, redraw and image commands come with the editor; they need it.
+void MKTableDrawCommand() { NeedEditor(); }
+void MKTableEditCommand() { NeedEditor(); }
+void MKImageSelectCommand() { NeedEditor(); }
+void MKImageDrawCommand() { NeedEditor(); }
+void MKLinkCommand() {}
