@@ -54,6 +54,10 @@ class CSplitterWnd;
 #define ID_EDIT_GOTO_NEXT_BOOKMARK 37224
 #define ID_EDIT_GOTO_PREV_BOOKMARK 37225
 #define ID_EDIT_CLEAR_ALL_BOOKMARKS 37226
+#define ID_EDIT_INDICATOR_CRLF 37902
+#define ID_EDIT_INDICATOR_POSITION 37903
+// The margin's mouse cursor.
+#define IDR_MARGIN_CURSOR 22900
 
 // Colour indices of GetColor.
 enum {
@@ -117,20 +121,64 @@ class DUNMORROW_API CCrystalTextView : public CView {
   void SetFont(const LOGFONT& lf);
   CFont* GetFont(BOOL bItalic = FALSE, BOOL bBold = FALSE);
 
-  // Cursor and selection (the moves and keys come with the edit commands).
+  // Cursor and selection. Positions never rest between the two bytes of a
+  // double-byte character; SetSelection moves its arguments off one.
   CPoint GetCursorPos() const { return m_ptCursorPos; }
   void SetCursorPos(const CPoint& ptCursorPos);
   void SetAnchor(const CPoint& ptNewAnchor);
+  CPoint GetAnchor() const { return m_ptAnchor; }
+  void NoSelectChsMid(CPoint& pos, BOOL bTowardsStart);
   void GetSelection(CPoint& ptStart, CPoint& ptEnd);
-  void SetSelection(const CPoint& ptStart, const CPoint& ptEnd);
+  void SetSelection(CPoint& ptStart, CPoint& ptEnd);
   BOOL IsSelection();
   BOOL IsInsideSelection(const CPoint& ptTextPos);
   void PrepareSelBounds();
   BOOL IsInsideSelBlock(CPoint ptTextPos);
+  void SelectAll();
+  CPoint WordToLeft(CPoint pt);
+  CPoint WordToRight(CPoint pt);
+  CString GetSelectionWord(BOOL bAtCursor, BOOL bSelect);
   void UpdateCaret();
+  void ShowCursor();
+  void HideCursor();
+  CPoint ClientToText(const CPoint& point);
   CPoint TextToClient(const CPoint& point);
+  void AdjustTextPoint(CPoint& point);
   void SetShowInactiveSelection(BOOL bShow) { m_bShowInactiveSelection = bShow; }
+  BOOL IsFocused() const { return m_bFocused; }
+
+  // Keyboard moves; with bSelect the selection runs from the anchor.
+  void MoveLeft(BOOL bSelect);
+  void MoveRight(BOOL bSelect);
+  void MoveWordLeft(BOOL bSelect);
+  void MoveWordRight(BOOL bSelect);
+  void MoveUp(BOOL bSelect);
+  void MoveDown(BOOL bSelect);
+  void MovePgUp(BOOL bSelect);
+  void MovePgDn(BOOL bSelect);
+  void MoveHome(BOOL bSelect);
+  void MoveEnd(BOOL bSelect);
+  void MoveCtrlHome(BOOL bSelect);
+  void MoveCtrlEnd(BOOL bSelect);
+
+  // Keyword help.
   CScriptKeyArray* GetKeyArray() const { return m_pKeyArray; }
+  CPPToolTip* GetToolTip() const { return m_pToolTip; }
+  BOOL LoadKeyFile(CString path);
+  // Pictures and pages of a help folder into the tip and the keyword list.
+  void LoadHelpFolder(const CString& folder);
+  void ShowToolTip();
+  void HideToolTip();
+
+  // Mouse, drag source and clipboard.
+  BOOL IsDraggingText() const { return m_bDraggingText; }
+  BOOL GetDisableDragAndDrop() const { return m_bDisableDragAndDrop; }
+  void SetDisableDragAndDrop(BOOL bDDAD) { m_bDisableDragAndDrop = bDDAD; }
+  void Copy();
+
+  // Printing.
+  void RecalcPageLayouts(CDC* pdc, CPrintInfo* pInfo);
+  int PrintLineHeight(CDC* pdc, int nLine);
 
   // Scrolling.
   void ScrollToLine(int nNewTopLine, BOOL bNoSmoothScroll = FALSE, BOOL bTrackScrollBar = TRUE);
@@ -164,7 +212,7 @@ class DUNMORROW_API CCrystalTextView : public CView {
   virtual DWORD GetLineFlags(int nLineIndex);
   virtual void GetText(const CPoint& ptStart, const CPoint& ptEnd, CString& text);
   virtual BOOL TextInClipboard();
-  virtual BOOL PutToClipboard(const CString& text);
+  virtual BOOL PutToClipboard(const char* pszText);
   virtual BOOL GetFromClipboard(CString& text);
   virtual HGLOBAL PrepareDragData();
   virtual DWORD GetDropEffect();
@@ -186,6 +234,11 @@ class DUNMORROW_API CCrystalTextView : public CView {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
+  void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = NULL) override;
+  BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+  void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+  void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+  void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
 
  protected:
   // The state, in its declared order.
@@ -254,5 +307,49 @@ class DUNMORROW_API CCrystalTextView : public CView {
   afx_msg void OnSysColorChange();
   afx_msg void OnSetFocus(CWnd* pOldWnd);
   afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnCharLeft();
+  afx_msg void OnExtCharLeft();
+  afx_msg void OnCharRight();
+  afx_msg void OnExtCharRight();
+  afx_msg void OnWordLeft();
+  afx_msg void OnExtWordLeft();
+  afx_msg void OnWordRight();
+  afx_msg void OnExtWordRight();
+  afx_msg void OnLineUp();
+  afx_msg void OnExtLineUp();
+  afx_msg void OnLineDown();
+  afx_msg void OnExtLineDown();
+  afx_msg void OnPageUp();
+  afx_msg void OnExtPageUp();
+  afx_msg void OnPageDown();
+  afx_msg void OnExtPageDown();
+  afx_msg void OnLineEnd();
+  afx_msg void OnExtLineEnd();
+  afx_msg void OnHome();
+  afx_msg void OnExtHome();
+  afx_msg void OnTextBegin();
+  afx_msg void OnExtTextBegin();
+  afx_msg void OnTextEnd();
+  afx_msg void OnExtTextEnd();
+  afx_msg void OnEditSelectAll();
+  afx_msg void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateIndicatorPosition(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateIndicatorCRLF(CCmdUI* pCmdUI);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg void OnEditCopy();
+  afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  afx_msg void OnFilePageSetup();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void MoveTo(const CPoint& pt, BOOL bSelect, BOOL bTowardsStart, BOOL bKeepIdeal);
+  void StartDragSelection(BOOL bWord, BOOL bLine);
+  void EndDragSelection();
+  void StartDrag();
 };

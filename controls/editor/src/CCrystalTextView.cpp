@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <CPPToolTip.h>
+
 #include "STDGlobeInfo.h"
+#include "ScriptKeyWord.h"
 #include "StringOpr.h"
 
 namespace {
@@ -77,6 +80,47 @@ BEGIN_MESSAGE_MAP(CCrystalTextView, CView)
   ON_WM_KILLFOCUS()
   ON_COMMAND(ID_EDIT_SCROLL_UP, &CCrystalTextView::ScrollUp)
   ON_COMMAND(ID_EDIT_SCROLL_DOWN, &CCrystalTextView::ScrollDown)
+  ON_COMMAND(ID_EDIT_CHAR_LEFT, &CCrystalTextView::OnCharLeft)
+  ON_COMMAND(ID_EDIT_EXT_CHAR_LEFT, &CCrystalTextView::OnExtCharLeft)
+  ON_COMMAND(ID_EDIT_CHAR_RIGHT, &CCrystalTextView::OnCharRight)
+  ON_COMMAND(ID_EDIT_EXT_CHAR_RIGHT, &CCrystalTextView::OnExtCharRight)
+  ON_COMMAND(ID_EDIT_WORD_LEFT, &CCrystalTextView::OnWordLeft)
+  ON_COMMAND(ID_EDIT_EXT_WORD_LEFT, &CCrystalTextView::OnExtWordLeft)
+  ON_COMMAND(ID_EDIT_WORD_RIGHT, &CCrystalTextView::OnWordRight)
+  ON_COMMAND(ID_EDIT_EXT_WORD_RIGHT, &CCrystalTextView::OnExtWordRight)
+  ON_COMMAND(ID_EDIT_LINE_UP, &CCrystalTextView::OnLineUp)
+  ON_COMMAND(ID_EDIT_EXT_LINE_UP, &CCrystalTextView::OnExtLineUp)
+  ON_COMMAND(ID_EDIT_LINE_DOWN, &CCrystalTextView::OnLineDown)
+  ON_COMMAND(ID_EDIT_EXT_LINE_DOWN, &CCrystalTextView::OnExtLineDown)
+  ON_COMMAND(ID_EDIT_PAGE_UP, &CCrystalTextView::OnPageUp)
+  ON_COMMAND(ID_EDIT_EXT_PAGE_UP, &CCrystalTextView::OnExtPageUp)
+  ON_COMMAND(ID_EDIT_PAGE_DOWN, &CCrystalTextView::OnPageDown)
+  ON_COMMAND(ID_EDIT_EXT_PAGE_DOWN, &CCrystalTextView::OnExtPageDown)
+  ON_COMMAND(ID_EDIT_LINE_END, &CCrystalTextView::OnLineEnd)
+  ON_COMMAND(ID_EDIT_EXT_LINE_END, &CCrystalTextView::OnExtLineEnd)
+  ON_COMMAND(ID_EDIT_HOME, &CCrystalTextView::OnHome)
+  ON_COMMAND(ID_EDIT_EXT_HOME, &CCrystalTextView::OnExtHome)
+  ON_COMMAND(ID_EDIT_TEXT_BEGIN, &CCrystalTextView::OnTextBegin)
+  ON_COMMAND(ID_EDIT_EXT_TEXT_BEGIN, &CCrystalTextView::OnExtTextBegin)
+  ON_COMMAND(ID_EDIT_TEXT_END, &CCrystalTextView::OnTextEnd)
+  ON_COMMAND(ID_EDIT_EXT_TEXT_END, &CCrystalTextView::OnExtTextEnd)
+  ON_COMMAND(ID_EDIT_SELECT_ALL, &CCrystalTextView::OnEditSelectAll)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CCrystalTextView::OnUpdateEditSelectAll)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_INDICATOR_POSITION, &CCrystalTextView::OnUpdateIndicatorPosition)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_INDICATOR_CRLF, &CCrystalTextView::OnUpdateIndicatorCRLF)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_RBUTTONDOWN()
+  ON_WM_TIMER()
+  ON_WM_SETCURSOR()
+  ON_COMMAND(ID_EDIT_COPY, &CCrystalTextView::OnEditCopy)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CCrystalTextView::OnUpdateEditCopy)
+  ON_COMMAND(ID_FILE_PAGE_SETUP, &CCrystalTextView::OnFilePageSetup)
+  ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+  ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+  ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 // --- construction -------------------------------------------------------------------------------
@@ -136,9 +180,12 @@ CCrystalTextView::~CCrystalTextView() {
   delete[] m_pdwParseCookies;
   delete[] m_pnActualLineLength;
   delete[] m_pnPages;
-  // The tool tip and the keyword list are made with the keyword help; until
-  // then the view holds none.
-  m_pToolTip = NULL;
+  if (m_pToolTip) {
+    if (::IsWindow(m_pToolTip->m_hWnd)) m_pToolTip->DestroyWindow();
+    delete m_pToolTip;
+    m_pToolTip = NULL;
+  }
+  delete m_pKeyArray;
   m_pKeyArray = NULL;
   DeleteFonts();
   delete m_pCacheBitmap;
@@ -170,6 +217,13 @@ int CCrystalTextView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CView::OnCreate(lpCreateStruct) == -1) return -1;
   HINSTANCE hCtrl = STDGlobeInfo()->m_hCtrlInstance;
   m_hAccel = hCtrl ? ::LoadAcceleratorsW(hCtrl, MAKEINTRESOURCE(IDR_DEFAULT_ACCEL)) : NULL;
+  // Keyword help: a balloon tip with the help folder's pictures and pages.
+  if (!m_pToolTip) {
+    m_pToolTip = new CPPToolTip;
+    m_pToolTip->Create(this, TRUE);
+  }
+  if (!m_pKeyArray) m_pKeyArray = new CScriptKeyArray;
+  LoadHelpFolder(STDGlobeInfo()->GetScriptHelpPath());
   return 0;
 }
 
@@ -277,20 +331,6 @@ void CCrystalTextView::GetText(const CPoint& ptStart, const CPoint& ptEnd, CStri
     text.Empty();
 }
 
-// Printing and the clipboard come with their own commands.
-void CCrystalTextView::PrintHeader(CDC*, int) {}
-void CCrystalTextView::PrintFooter(CDC*, int) {}
-void CCrystalTextView::GetPrintHeaderText(int, CString& text) { text.Empty(); }
-void CCrystalTextView::GetPrintFooterText(int, CString& text) { text.Empty(); }
-BOOL CCrystalTextView::TextInClipboard() { return ::IsClipboardFormatAvailable(CF_UNICODETEXT); }
-BOOL CCrystalTextView::PutToClipboard(const CString&) { return FALSE; }
-BOOL CCrystalTextView::GetFromClipboard(CString& text) {
-  text.Empty();
-  return FALSE;
-}
-HGLOBAL CCrystalTextView::PrepareDragData() { return NULL; }
-DWORD CCrystalTextView::GetDropEffect() { return DROPEFFECT_COPY; }
-void CCrystalTextView::OnDropSource(DWORD) {}
 void CCrystalTextView::OnEditOperation(int, const char*) {}
 
 // --- metrics ------------------------------------------------------------------------------------
@@ -946,89 +986,4 @@ void CCrystalTextView::UpdateView(CCrystalTextView* pSource, CUpdateContext* pCo
     m_nMaxLineLength = -1;
     if (!m_bHorzScrollBarLocked) RecalcHorzScrollBar();
   }
-}
-
-// --- cursor and selection -------------------------------------------------------------------------
-void CCrystalTextView::SetCursorPos(const CPoint& ptCursorPos) {
-  m_ptCursorPos = ptCursorPos;
-  m_nIdealCharPos = CalculateActualOffset(m_ptCursorPos.y, m_ptCursorPos.x);
-  UpdateCaret();
-}
-
-void CCrystalTextView::SetAnchor(const CPoint& ptNewAnchor) { m_ptAnchor = ptNewAnchor; }
-
-void CCrystalTextView::PrepareSelBounds() {
-  if (m_ptSelStart.y < m_ptSelEnd.y || (m_ptSelStart.y == m_ptSelEnd.y && m_ptSelStart.x < m_ptSelEnd.x)) {
-    m_ptDrawSelStart = m_ptSelStart;
-    m_ptDrawSelEnd = m_ptSelEnd;
-  } else {
-    m_ptDrawSelStart = m_ptSelEnd;
-    m_ptDrawSelEnd = m_ptSelStart;
-  }
-}
-
-void CCrystalTextView::GetSelection(CPoint& ptStart, CPoint& ptEnd) {
-  PrepareSelBounds();
-  ptStart = m_ptDrawSelStart;
-  ptEnd = m_ptDrawSelEnd;
-}
-
-void CCrystalTextView::SetSelection(const CPoint& ptStart, const CPoint& ptEnd) {
-  PrepareSelBounds();
-  CPoint oldStart = m_ptDrawSelStart, oldEnd = m_ptDrawSelEnd;
-  m_ptSelStart = ptStart;
-  m_ptSelEnd = ptEnd;
-  PrepareSelBounds();
-  InvalidateLines(std::min(oldStart.y, m_ptDrawSelStart.y), std::max(oldEnd.y, m_ptDrawSelEnd.y), FALSE);
-}
-
-BOOL CCrystalTextView::IsSelection() { return m_ptSelStart != m_ptSelEnd; }
-
-BOOL CCrystalTextView::IsInsideSelection(const CPoint& ptTextPos) {
-  PrepareSelBounds();
-  return IsInsideSelBlock(ptTextPos);
-}
-
-BOOL CCrystalTextView::IsInsideSelBlock(CPoint ptTextPos) {
-  if (ptTextPos.y < m_ptDrawSelStart.y) return FALSE;
-  if (ptTextPos.y > m_ptDrawSelEnd.y) return FALSE;
-  if (ptTextPos.y < m_ptDrawSelEnd.y && ptTextPos.y > m_ptDrawSelStart.y) return TRUE;
-  if (m_ptDrawSelStart.y < m_ptDrawSelEnd.y) {
-    if (ptTextPos.y == m_ptDrawSelEnd.y) return ptTextPos.x < m_ptDrawSelEnd.x;
-    return ptTextPos.x >= m_ptDrawSelStart.x;
-  }
-  return ptTextPos.x >= m_ptDrawSelStart.x && ptTextPos.x < m_ptDrawSelEnd.x;
-}
-
-CPoint CCrystalTextView::TextToClient(const CPoint& point) {
-  CPoint pt;
-  pt.y = (point.y - m_nTopLine) * GetLineHeight();
-  pt.x = (CalculateActualOffset(point.y, point.x) - m_nOffsetChar) * GetCharWidthW() + GetMarginWidth();
-  return pt;
-}
-
-void CCrystalTextView::UpdateCaret() {
-  if (!::IsWindow(m_hWnd)) return;
-  if (m_bFocused && !m_bCursorHidden &&
-      CalculateActualOffset(m_ptCursorPos.y, m_ptCursorPos.x) >= m_nOffsetChar) {
-    CreateSolidCaret(2, GetLineHeight());
-    SetCaretPos(TextToClient(m_ptCursorPos));
-    ShowCaret();
-  } else {
-    HideCaret();
-  }
-}
-
-void CCrystalTextView::OnSetFocus(CWnd* pOldWnd) {
-  CView::OnSetFocus(pOldWnd);
-  m_bFocused = TRUE;
-  if (m_ptSelStart != m_ptSelEnd) InvalidateLines(m_ptSelStart.y, m_ptSelEnd.y);
-  UpdateCaret();
-}
-
-void CCrystalTextView::OnKillFocus(CWnd* pNewWnd) {
-  CView::OnKillFocus(pNewWnd);
-  m_bFocused = FALSE;
-  UpdateCaret();
-  if (m_ptSelStart != m_ptSelEnd) InvalidateLines(m_ptSelStart.y, m_ptSelEnd.y);
 }

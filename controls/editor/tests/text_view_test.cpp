@@ -270,7 +270,8 @@ TEST_F(TextViewTest, SelectedCellsAreBlackWithOneCellPastTheLineEnd) {
   SetText("abc\rdefgh");
   Open();
   view->SetShowInactiveSelection(TRUE);
-  view->SetSelection(CPoint(1, 0), CPoint(1, 1));
+  CPoint from(1, 0), to(1, 1);
+  view->SetSelection(from, to);
   Shoot();
   const COLORREF black = RGB(0, 0, 0);
   auto share = [&](const CRect& r) { return (double)Count(r, black) / (r.Width() * r.Height()); };
@@ -388,7 +389,8 @@ TEST_F(TextViewTest, EditsMoveTheCursorSelectionAndTopLine) {
   SetText(Numbered(80));
   Open();
   view->SetCursorPos(CPoint(3, 40));
-  view->SetSelection(CPoint(2, 40), CPoint(4, 41));
+  CPoint from(2, 40), to(4, 41);
+  view->SetSelection(from, to);
   view->ScrollToLine(30);
   int el, ec;
   ASSERT_TRUE(buf.InsertText(nullptr, 10, 0, "new\r\r", el, ec, CE_ACTION_PASTE));

@@ -69,6 +69,9 @@ MFC_API void ZkTypeText(LPCTSTR lpszText);
 MFC_API void ZkEnterText(HWND hWnd, LPCTSTR lpszText);
 // Releases every key and button held by synthetic input.
 MFC_API void ZkResetInput();
+// The caret as the user would see it: its window, its rectangle in that
+// window's client coordinates and whether it shows. FALSE when there is none.
+MFC_API BOOL ZkGetCaret(HWND* phOwner, RECT* prc, BOOL* pbVisible);
 // The tip window CWnd::FilterToolTipMessage shows for a window's controls
 // (null before it first showed one).
 MFC_API HWND ZkFilterToolTipWindow(HWND hWnd);

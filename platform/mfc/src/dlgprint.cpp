@@ -126,6 +126,7 @@ INT_PTR CPageSetupDialog::DoModal() {
   const RECT& m = m_psd.rtMargin;
   p.fields[L"printer"] = kPrinter;
   p.fields[L"paper"] = std::to_wstring(m_psd.ptPaperSize.x) + L"," + std::to_wstring(m_psd.ptPaperSize.y);
+  p.fields[L"flags"] = std::to_wstring(m_psd.Flags);  // which choices the dialog offers
   p.fields[L"margins"] = std::to_wstring(m.left) + L"," + std::to_wstring(m.top) + L"," + std::to_wstring(m.right) + L"," +
                          std::to_wstring(m.bottom);
   p.choices = {IDOK, IDCANCEL};

@@ -570,6 +570,18 @@ bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible) {
   return true;
 }
 
+BOOL ZkGetCaret(HWND* owner, RECT* rc, BOOL* visible) {
+  HWND h = nullptr;
+  RECT r{};
+  HBITMAP bmp = nullptr;
+  bool shown = false;
+  if (!ZkCaretInfo(&h, &r, &bmp, &shown)) return FALSE;
+  if (owner) *owner = h;
+  if (rc) *rc = r;
+  if (visible) *visible = shown ? TRUE : FALSE;
+  return TRUE;
+}
+
 // --- synthetic input API -------------------------------------------------------------------------
 void ZkMouseMoveTo(HWND h, int x, int y) {
   QueueMove(ToScreen(h, x, y));

@@ -1,0 +1,116 @@
+#pragma once
+// A frame with one text view over a buffer of the test's own, with or without
+// a status bar, driven through the window layer's input.
+#include <afxext.h>
+#include <afxstatbar.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CCrystalTextBuffer.h"
+#include "CCrystalTextView.h"
+
+namespace editor_test {
+
+struct Buffer : CCrystalTextBuffer {
+  ~Buffer() override { FreeAll(); }
+};
+
+inline CCrystalTextBuffer*& TheBuffer() {
+  static CCrystalTextBuffer* buffer = nullptr;
+  return buffer;
+}
+
+// Exposes what the tests set and read.
+class CProbeView : public CCrystalTextView {
+  DECLARE_DYNCREATE(CProbeView)
+ public:
+  CCrystalTextBuffer* LocateTextBuffer() override { return TheBuffer(); }
+  void SetPrintHeader(BOOL b) { m_bPrintHeader = b; }
+  void SetPrintFooter(BOOL b) { m_bPrintFooter = b; }
+  int PrintPages() const { return m_nPrintPages; }
+  BOOL DragSelecting() const { return m_bDragSelection; }
+  BOOL PreparingToDrag() const { return m_bPreparingToDrag; }
+  CPoint DraggedBegin() const { return m_ptDraggedTextBegin; }
+  CPoint DraggedEnd() const { return m_ptDraggedTextEnd; }
+  int MarginWidth() { return GetMarginWidth(); }
+  int lastPrintPages = 0;
+  std::vector<int> pageStarts;
+  void OnEndPrinting(CDC* pdc, CPrintInfo* pInfo) override {
+    lastPrintPages = m_nPrintPages;
+    pageStarts.assign(m_pnPages ? m_pnPages : nullptr, m_pnPages ? m_pnPages + m_nPrintPages : nullptr);
+    CCrystalTextView::OnEndPrinting(pdc, pInfo);
+  }
+};
+
+// A frame with a status bar of five panes (pane 3 takes the position).
+class CStatusFrame : public CFrameWnd {
+ public:
+  CStatusBar m_bar;
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    if (CFrameWnd::OnCreate(cs) == -1) return -1;
+    static const UINT ids[] = {ID_SEPARATOR, ID_EDIT_INDICATOR_CRLF, ID_EDIT_INDICATOR_POSITION, ID_SEPARATOR,
+                               ID_SEPARATOR};
+    if (!m_bar.Create(this) || !m_bar.SetIndicators(ids, 5)) return -1;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+class EditorViewTest : public ::testing::Test {
+ protected:
+  Buffer buf;
+  CFrameWnd* frame = nullptr;
+  CFrameWnd* watched = nullptr;
+  CProbeView* view = nullptr;
+
+  void SetUp() override {
+    TheBuffer() = &buf;
+    buf.InitNew();
+  }
+  void TearDown() override {
+    if (watched) watched->DestroyWindow();
+    ZkResetInput();
+    TheBuffer() = nullptr;
+  }
+  void SetText(const std::string& text) {
+    int el, ec;
+    buf.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
+  }
+  void Open(bool statusBar = true, int cx = 480, int cy = 320) {
+    frame = statusBar ? new CStatusFrame : new CFrameWnd;
+    ZkWatchFrame(frame, &watched);
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CProbeView);
+    ASSERT_TRUE(frame->Create(NULL, L"Script", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy), NULL, NULL, 0, &ctx));
+    view = static_cast<CProbeView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    ASSERT_NE(view, nullptr);
+    frame->ShowWindow(SW_SHOW);
+    frame->RecalcLayout();
+    frame->InitialUpdateFrame(NULL, TRUE);
+    frame->SetActiveView(view);
+    view->SetFocus();
+    ZkPumpMessages();
+  }
+  CString Pane3() {
+    CStatusBar* bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR));
+    return bar ? bar->GetPaneText(3) : CString(L"<no bar>");
+  }
+  CPoint Sel0() {
+    CPoint a, b;
+    view->GetSelection(a, b);
+    return a;
+  }
+  CPoint Sel1() {
+    CPoint a, b;
+    view->GetSelection(a, b);
+    return b;
+  }
+  // Client point of a text position (its left edge, mid-line).
+  CPoint At(int x, int y) {
+    CPoint pt = view->TextToClient(CPoint(x, y));
+    return CPoint(pt.x, pt.y + view->GetLineHeight() / 2);
+  }
+};
+
+}  // namespace editor_test
