@@ -37,6 +37,28 @@ static CPoint LineAfter(CCrystalTextView* pView, int nLine) {
   return CPoint(pView->GetLineLength(nLine), nLine);
 }
 
+// Whole words from the earlier of two positions to the later one.
+static void WordSpan(CCrystalTextView* pView, const CPoint& pt, const CPoint& ptAnchor, CPoint& ptStart, CPoint& ptEnd) {
+  if (Before(pt, ptAnchor)) {
+    ptStart = pView->WordToLeft(pt);
+    ptEnd = pView->WordToRight(ptAnchor);
+  } else {
+    ptStart = pView->WordToLeft(ptAnchor);
+    ptEnd = pView->WordToRight(pt);
+  }
+}
+
+// Whole lines between the anchor's line and a position's line.
+static void LineSpan(CCrystalTextView* pView, const CPoint& pt, const CPoint& ptAnchor, CPoint& ptStart, CPoint& ptEnd) {
+  if (Before(pt, ptAnchor)) {
+    ptStart = CPoint(0, pt.y);
+    ptEnd = LineAfter(pView, ptAnchor.y);
+  } else {
+    ptStart = LineAfter(pView, pt.y);
+    ptEnd = CPoint(0, ptAnchor.y);
+  }
+}
+
 void CCrystalTextView::OnLButtonDown(UINT nFlags, CPoint point) {
   CView::OnLButtonDown(nFlags, point);
   BOOL bShift = ::GetKeyState(VK_SHIFT) < 0;
@@ -68,13 +90,7 @@ void CCrystalTextView::OnLButtonDown(UINT nFlags, CPoint point) {
     if (!bShift) m_ptAnchor = m_ptCursorPos;
     CPoint ptStart, ptEnd;
     if (bControl) {
-      if (Before(m_ptCursorPos, m_ptAnchor)) {
-        ptStart = WordToLeft(m_ptCursorPos);
-        ptEnd = WordToRight(m_ptAnchor);
-      } else {
-        ptStart = WordToLeft(m_ptAnchor);
-        ptEnd = WordToRight(m_ptCursorPos);
-      }
+      WordSpan(this, m_ptCursorPos, m_ptAnchor, ptStart, ptEnd);
     } else {
       ptStart = m_ptAnchor;
       ptEnd = m_ptCursorPos;
@@ -98,13 +114,7 @@ void CCrystalTextView::OnMouseMove(UINT nFlags, CPoint point) {
     CPoint ptStart, ptEnd;
     if (m_bLineSelection) {
       if (bInMargin) {
-        if (Before(ptNew, m_ptAnchor)) {
-          ptStart = CPoint(0, ptNew.y);
-          ptEnd = LineAfter(this, m_ptAnchor.y);
-        } else {
-          ptStart = LineAfter(this, ptNew.y);
-          ptEnd = CPoint(0, m_ptAnchor.y);
-        }
+        LineSpan(this, ptNew, m_ptAnchor, ptStart, ptEnd);
         m_ptCursorPos = CPoint(0, ptNew.y);
         SetSelection(ptStart, ptEnd);
         UpdateCaret();
@@ -115,13 +125,7 @@ void CCrystalTextView::OnMouseMove(UINT nFlags, CPoint point) {
       m_bWordSelection = m_bLineSelection = FALSE;
     }
     if (m_bWordSelection) {
-      if (Before(ptNew, m_ptAnchor)) {
-        ptStart = WordToLeft(ptNew);
-        ptEnd = WordToRight(m_ptAnchor);
-      } else {
-        ptStart = WordToLeft(m_ptAnchor);
-        ptEnd = WordToRight(ptNew);
-      }
+      WordSpan(this, ptNew, m_ptAnchor, ptStart, ptEnd);
     } else {
       ptStart = m_ptAnchor;
       ptEnd = ptNew;
@@ -158,23 +162,10 @@ void CCrystalTextView::OnLButtonUp(UINT nFlags, CPoint point) {
     CPoint ptNew = ClientToText(point);
     CPoint ptStart, ptEnd;
     if (m_bLineSelection) {
-      if (Before(ptNew, m_ptAnchor)) {
-        ptStart = CPoint(0, ptNew.y);
-        ptEnd = LineAfter(this, m_ptAnchor.y);
-        m_ptCursorPos = ptStart;
-      } else {
-        ptStart = LineAfter(this, ptNew.y);
-        ptEnd = CPoint(0, m_ptAnchor.y);
-        m_ptCursorPos = ptStart;
-      }
+      LineSpan(this, ptNew, m_ptAnchor, ptStart, ptEnd);
+      m_ptCursorPos = ptStart;
     } else if (m_bWordSelection) {
-      if (Before(ptNew, m_ptAnchor)) {
-        ptStart = WordToLeft(ptNew);
-        ptEnd = WordToRight(m_ptAnchor);
-      } else {
-        ptStart = WordToLeft(m_ptAnchor);
-        ptEnd = WordToRight(ptNew);
-      }
+      WordSpan(this, ptNew, m_ptAnchor, ptStart, ptEnd);
       m_ptCursorPos = ptEnd;
     } else {
       ptStart = m_ptAnchor;
