@@ -163,6 +163,7 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
                      int nActionType = CE_ACTION_UNKNOWN);
   void BeginUndoGroup(BOOL bMergeWithPrevious = FALSE);
   void FlushUndoGroup(CCrystalTextView* pSource);
+  BOOL IsUndoGroup() const { return m_bUndoGroup; }
   POSITION GetUndoDescription(char*& desc, POSITION pos = NULL);
   POSITION GetRedoDescription(char*& desc, POSITION pos = NULL);
   virtual BOOL GetActionDescription(int nAction, char*& desc);

@@ -63,7 +63,6 @@ void CCrystalTextView::OnLButtonDown(UINT nFlags, CPoint point) {
   CView::OnLButtonDown(nFlags, point);
   BOOL bShift = ::GetKeyState(VK_SHIFT) < 0;
   BOOL bControl = ::GetKeyState(VK_CONTROL) < 0;
-  SetFocus();
 
   if (point.x < GetMarginWidth()) {
     AdjustTextPoint(point);

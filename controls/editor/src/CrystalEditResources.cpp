@@ -1,6 +1,7 @@
 // The editor's resources in the control library: the texts of the Undo and
-// Redo items and of the undo actions, the view's key map and the margin
-// icons (fourteen 8 x 16 images on white, which is their mask).
+// Redo items and of the undo actions, the view's key map, the margin's
+// cursor and the margin icons (fourteen 8 x 16 images on white, which is
+// their mask).
 #include <afxwin.h>
 
 #include <vector>
@@ -133,4 +134,5 @@ void RegisterCrystalEditResources(HINSTANCE hModule) {
   AfxRegisterAccelerators(hModule, IDR_DEFAULT_ACCEL, KeyMap());
   std::vector<DWORD> icons = MarginIcons();
   AfxRegisterBitmap(hModule, IDR_MARGIN_ICONS, kW * kImages, kH, icons.data());
+  AfxRegisterCursor(hModule, IDR_MARGIN_CURSOR);
 }

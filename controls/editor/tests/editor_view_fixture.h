@@ -12,6 +12,13 @@
 
 namespace editor_test {
 
+// "line 0", "line 1" … separated by CR.
+inline std::string Lines(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i ? "\r" : "") + std::string("line ") + std::to_string(i);
+  return s;
+}
+
 struct Buffer : CCrystalTextBuffer {
   ~Buffer() override { FreeAll(); }
 };
@@ -70,6 +77,7 @@ class EditorViewTest : public ::testing::Test {
   }
   void TearDown() override {
     if (watched) watched->DestroyWindow();
+    if (other.m_hWnd) other.DestroyWindow();
     ZkResetInput();
     TheBuffer() = nullptr;
   }
@@ -92,6 +100,13 @@ class EditorViewTest : public ::testing::Test {
     view->SetFocus();
     ZkPumpMessages();
   }
+  // The focus goes to a window of its own, away from the frame.
+  void FocusElsewhere() {
+    if (!other.m_hWnd)
+      other.CreateEx(0, AfxRegisterWndClass(0), L"other", WS_POPUP | WS_VISIBLE, CRect(900, 0, 950, 50), NULL, 0);
+    other.SetFocus();
+  }
+  CWnd other;
   CString Pane3() {
     CStatusBar* bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR));
     return bar ? bar->GetPaneText(3) : CString(L"<no bar>");

@@ -37,11 +37,6 @@ struct MoveCase {
   CPoint expectSelStart, expectSelEnd;
 };
 
-std::string Lines(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += (i ? "\r" : "") + std::string("line ") + std::to_string(i);
-  return s;
-}
 
 }  // namespace
 

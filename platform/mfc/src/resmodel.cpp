@@ -2,6 +2,8 @@
 // accelerator tables, bitmaps, icons and cursors.
 #include "wndimpl.h"
 
+#include <afxfile.h>
+
 #include <algorithm>
 
 namespace {
@@ -26,7 +28,7 @@ struct Store {
   std::map<Key, std::vector<ACCEL>> accels;
   std::map<Key, std::pair<SIZE, std::vector<DWORD>>> bitmaps;
   std::map<Key, SIZE> icons;
-  std::map<Key, int> cursors;
+  std::map<Key, HCURSOR> cursors;  // made on first load, then shared
   std::map<Key, ZkToolBarTemplate> toolbars;
 };
 
@@ -174,7 +176,7 @@ void AfxRegisterIcon(HINSTANCE h, UINT id, int cx, int cy) {
 
 void AfxRegisterCursor(HINSTANCE h, UINT id) {
   NoteModule(h);
-  R().cursors[Key{h, NameOf(id)}] = 1;
+  R().cursors[Key{h, NameOf(id)}] = nullptr;
 }
 
 void AfxRegisterToolBar(HINSTANCE h, const ZkToolBarTemplate& t) {
@@ -292,12 +294,74 @@ HCURSOR LoadCursorW(HINSTANCE h, LPCWSTR name) {
     if (!s) s = NewIcon(32, 32);
     return s;
   }
-  int* c = Find(R().cursors, h, h != nullptr, NameOf(name));
+  // A cursor resource loads as one shared handle, as the system's LoadCursor does.
+  HCURSOR* c = Find(R().cursors, h, h != nullptr, NameOf(name));
   if (!c && h) c = Find(R().cursors, nullptr, false, NameOf(name));
-  return c ? NewIcon(32, 32) : nullptr;
+  if (!c) return nullptr;
+  if (!*c) *c = NewIcon(32, 32);
+  return *c;
 }
 
-HANDLE LoadImageW(HINSTANCE h, LPCWSTR name, UINT type, int cx, int cy, UINT) {
+// A ".bmp" file as a 32-bit bitmap: uncompressed 1, 4, 8, 24 and 32 bits a
+// pixel (32 also with the usual bit fields), rows either way up. Anything
+// else, or a file whose numbers do not fit its size, loads as nothing.
+static HBITMAP LoadBmpFile(LPCWSTR path) {
+  if (!path || !*path) return nullptr;
+  CFile f;
+  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return nullptr;
+  const ULONGLONG size = f.GetLength();
+  if (size < 54 || size > (256u << 20)) return nullptr;
+  std::vector<BYTE> b((size_t)size);
+  if (f.Read(b.data(), (UINT)size) != size) return nullptr;
+  auto u16 = [&](size_t at) { return (UINT)(b[at] | (b[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return (DWORD)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((DWORD)b[at + 3] << 24)); };
+  if (b[0] != 'B' || b[1] != 'M') return nullptr;
+  const DWORD offBits = u32(10), hdr = u32(14);
+  if (hdr < 40 || hdr > size - 14) return nullptr;
+  const LONG w = (LONG)u32(18), hRaw = (LONG)u32(22);
+  const UINT bpp = u16(28);
+  const DWORD compression = u32(30), clrUsed = u32(46);
+  if (w <= 0 || hRaw == 0 || hRaw == INT32_MIN || w > 32768) return nullptr;
+  const LONG h = hRaw < 0 ? -hRaw : hRaw;
+  if (h > 32768 || (ULONGLONG)w * (ULONGLONG)h > (64u << 20)) return nullptr;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
+  if (!(compression == 0 || (compression == 3 && bpp == 32))) return nullptr;
+  if (compression == 3 && (u32(54) != 0xFF0000 || u32(58) != 0xFF00 || u32(62) != 0xFF)) return nullptr;
+  const size_t colours = bpp <= 8 ? (clrUsed ? clrUsed : (1u << bpp)) : 0;
+  if (colours > 256) return nullptr;
+  const size_t palAt = 14 + (size_t)hdr;
+  if (palAt + colours * 4 > size) return nullptr;
+  const size_t stride = (((size_t)w * bpp + 31) / 32) * 4;
+  if (offBits > size || stride * (size_t)h > size - offBits) return nullptr;
+  HBITMAP bmp = CreateBitmap((int)w, (int)h, 1, 32, nullptr);
+  DWORD* px = bmp ? ZkBitmapPixels(bmp, nullptr, nullptr) : nullptr;
+  if (!px) {
+    if (bmp) DeleteObject(bmp);
+    return nullptr;
+  }
+  // Palette entries and pixels are stored blue first: read as numbers they are 0x00RRGGBB.
+  auto colour = [&](size_t at) { return (DWORD)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)); };
+  for (LONG y = 0; y < h; ++y) {
+    const BYTE* row = b.data() + offBits + stride * (size_t)(hRaw > 0 ? h - 1 - y : y);
+    DWORD* out = px + (size_t)y * w;
+    for (LONG x = 0; x < w; ++x) {
+      DWORD v = 0;
+      if (bpp >= 24) {
+        const BYTE* p = row + (size_t)x * (bpp / 8);
+        v = (DWORD)(p[2] << 16 | p[1] << 8 | p[0]);
+      } else {
+        size_t bit = (size_t)x * bpp;
+        UINT index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        v = index < colours ? colour(palAt + index * 4) : 0;
+      }
+      out[x] = v;
+    }
+  }
+  return bmp;
+}
+
+HANDLE LoadImageW(HINSTANCE h, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  if ((fuLoad & LR_LOADFROMFILE) && type == IMAGE_BITMAP) return LoadBmpFile(name);
   switch (type) {
     case IMAGE_BITMAP: return LoadBitmapW(h, name);
     case IMAGE_ICON: {
