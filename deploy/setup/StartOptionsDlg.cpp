@@ -41,16 +41,15 @@ struct StartOptionsResources {
                     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Tahoma", 9);
     t.PushButton(L"全 选", IDC_SELECT_ALL_RELEASES, 8, 5, 31, 12);
     t.PushButton(L"清 空", IDC_CLEAR_RELEASES, 47, 5, 31, 12);
-    t.Control(L"请选择 AutoCAD 版本及加载的插件", -1, L"Static", SS_CENTER, 86, 6, 164, 10, WS_EX_STATICEDGE);
-    t.Control(L"", IDC_PLACEHOLDER, L"Static", SS_BLACKFRAME, 7, 22, 222, 133);
-    t.items.back().dwStyle &= ~WS_VISIBLE;
+    t.Control(L"请选择 AutoCAD 版本及加载的插件", -1, L"Static", WS_VISIBLE | SS_CENTER, 86, 6, 164, 10, WS_EX_STATICEDGE);
+    t.Control(L"", IDC_PLACEHOLDER, L"Static", SS_BLACKFRAME, 7, 22, 222, 133);  // not visible
     t.PushButton(L"全 选", IDC_SELECT_ALL_PLUGINS, 258, 5, 31, 12);
     t.PushButton(L"清 空", IDC_CLEAR_PLUGINS, 297, 5, 31, 12);
     t.Control(L"", IDC_PLUGIN_LIST, L"ListBox",
-              LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
+              WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
                   WS_BORDER | WS_TABSTOP,
               231, 22, 97, 133);
-    t.Control(L"", IDC_LOGO, L"Static", SS_BITMAP | SS_NOTIFY | WS_BORDER, 7, 160, 90, 40);
+    t.Control(L"", IDC_LOGO, L"Static", WS_VISIBLE | SS_BITMAP | SS_NOTIFY | WS_BORDER, 7, 160, 90, 40);
     t.AutoRadioButton(L"参数窗口", IDC_OPEN_PARAMETERS, 248, 167, 38, 10, WS_GROUP);
     t.AutoRadioButton(L"脚本窗口", IDC_OPEN_SCRIPT, 288, 167, 37, 10);
     t.AutoCheckBox(L"脱离 AutoCAD 执行", IDC_RUN_OUTSIDE, 102, 182, 72, 10);
