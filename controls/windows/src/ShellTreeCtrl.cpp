@@ -192,11 +192,14 @@ BOOL CShellTreeCtrl::AddFolderContent(HTREEITEM hParent, LPCITEMIDLIST pidlFolde
   while (items->Next(1, &rel, &got) == S_OK && got == 1) {
     bool keep = true;
     if (m_arrFileExt.GetSize() > 0) {
-      CString path = CShellPidl(pidlFolder, rel).GetPath();
-      keep = CStringOpr::FindArs(m_arrFileExt, CStringOpr::getExt(path), 0) >= 0;
+      // The name in its folder ends as the path does.
+      LPCITEMIDLIST one = rel;
+      CShellString name;
+      CString text;
+      if (SUCCEEDED(folder->GetDisplayNameOf(one, SHGDN_INFOLDER, name))) text = name.GetString(one);
+      keep = CStringOpr::FindArs(m_arrFileExt, CStringOpr::getExt(text), 0) >= 0;
       if (!keep) {  // folders are never filtered
         ULONG a = SFGAO_FOLDER;
-        LPCITEMIDLIST one = rel;
         keep = SUCCEEDED(folder->GetAttributesOf(1, &one, &a)) && (a & SFGAO_FOLDER);
       }
     }

@@ -166,11 +166,28 @@ bool NativePath(const Items& items, std::string& out) {
 
 int Rank(char kind) { return kind == 'C' ? 0 : kind == 'V' ? 1 : kind == 'D' ? 2 : 3; }
 
+// Names compared without case as ZkCompareNoCase compares them; while both
+// are plain ASCII the bytes are compared directly (one character a byte, so
+// the order is the same), and the wide forms are made only past that.
+int CompareNamesNoCase(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 0x80 || y >= 0x80) return ZkCompareNoCase(ZkFromUtf8(a), ZkFromUtf8(b));
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  // One is a prefix of the other; what follows may be several bytes of one character.
+  return a.size() < b.size() ? -1 : 1;
+}
+
 int CompareItem(const Item& a, const Item& b) {
   int ra = Rank(a.kind), rb = Rank(b.kind);
   if (ra != rb) return ra < rb ? -1 : 1;
   if (a.kind == 'D' || a.kind == 'F') {
-    int c = ZkCompareNoCase(ZkFromUtf8(a.name), ZkFromUtf8(b.name));
+    int c = CompareNamesNoCase(a.name, b.name);
     if (c) return c < 0 ? -1 : 1;
   }
   int c = a.name.compare(b.name);
@@ -178,6 +195,17 @@ int CompareItem(const Item& a, const Item& b) {
 }
 
 bool IsHiddenName(const std::string& n) { return !n.empty() && n[0] == '.'; }
+
+// Whether a directory entry is a folder, links followed. The entry's own
+// type answers without a status call except for links and file systems
+// that do not fill it in.
+bool EntryIsDir(const std::string& dir, const dirent& e) {
+#ifdef _DIRENT_HAVE_D_TYPE
+  if (e.d_type == DT_DIR) return true;
+  if (e.d_type != DT_UNKNOWN && e.d_type != DT_LNK) return false;
+#endif
+  return IsDir(Join(dir, e.d_name));
+}
 
 // The children of a folder, in the namespace's order.
 bool List(const Items& folder, DWORD flags, Items& out) {
@@ -196,7 +224,7 @@ bool List(const Items& folder, DWORD flags, Items& out) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
     if (IsHiddenName(n) && !(flags & SHCONTF_INCLUDEHIDDEN)) continue;
-    bool isDir = IsDir(Join(dir, n));
+    bool isDir = EntryIsDir(dir, *e);
     if (isDir && !(flags & SHCONTF_FOLDERS)) continue;
     if (!isDir && !(flags & SHCONTF_NONFOLDERS)) continue;
     out.push_back(Item{isDir ? 'D' : 'F', n});
@@ -213,7 +241,7 @@ bool HasSubfolder(const std::string& dir) {
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == ".." || IsHiddenName(n)) continue;
-    if (IsDir(Join(dir, n))) {
+    if (EntryIsDir(dir, *e)) {
       found = true;
       break;
     }
@@ -222,23 +250,30 @@ bool HasSubfolder(const std::string& dir) {
   return found;
 }
 
-ULONG Attributes(const Items& abs) {
+// The attributes of an item among those the caller asks for (the others
+// may be left out): folders and hidden names are known from the id, and
+// the file system is asked only for links, subfolders, removable mounts
+// and write access, each when wanted.
+ULONG Attributes(const Items& abs, ULONG mask) {
   if (abs.empty()) return SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM;
   const Item& last = abs.back();
   if (last.kind == 'C') return SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER;
   std::string path;
   if (!NativePath(abs, path)) return 0;
   ULONG a = SFGAO_FILESYSTEM;
-  struct stat lst;
-  bool link = lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
-  if (link) a |= SFGAO_LINK;
-  if (last.kind == 'V' || last.kind == 'D') {
-    a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
-    if (HasSubfolder(path)) a |= SFGAO_HASSUBFOLDER;
+  bool folder = last.kind == 'V' || last.kind == 'D';
+  if (mask & SFGAO_LINK) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) a |= SFGAO_LINK;
   }
-  if (IsRemovableMount(path) && (last.kind == 'V' || MountOf(path) == path)) a |= SFGAO_REMOVABLE;
+  if (folder) {
+    a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    if ((mask & SFGAO_HASSUBFOLDER) && HasSubfolder(path)) a |= SFGAO_HASSUBFOLDER;
+  }
+  if ((mask & SFGAO_REMOVABLE) && IsRemovableMount(path) && (last.kind == 'V' || MountOf(path) == path))
+    a |= SFGAO_REMOVABLE;
   if (last.kind != 'V' && IsHiddenName(last.name)) a |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-  if (access(path.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
+  if ((mask & SFGAO_READONLY) && access(path.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
   return a;
 }
 
@@ -299,7 +334,7 @@ class Folder : public ZkRefCounted<IShellFolder> {
     if (attrs) {
       Items abs = m_abs;
       abs.insert(abs.end(), rel.begin(), rel.end());
-      *attrs &= Attributes(abs);
+      *attrs &= Attributes(abs, *attrs);
     }
     *ppidl = Build(rel);
     return *ppidl ? S_OK : E_OUTOFMEMORY;
@@ -338,7 +373,7 @@ class Folder : public ZkRefCounted<IShellFolder> {
   HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, ULONG* rgf) override {
     if (!rgf) return E_POINTER;
     if (cidl == 0) {
-      *rgf &= Attributes(m_abs);
+      *rgf &= Attributes(m_abs, *rgf);
       return S_OK;
     }
     if (!apidl) return E_INVALIDARG;
@@ -346,7 +381,7 @@ class Folder : public ZkRefCounted<IShellFolder> {
     for (UINT i = 0; i < cidl; ++i) {
       Items abs = m_abs, rel = Parse(apidl[i]);
       abs.insert(abs.end(), rel.begin(), rel.end());
-      all &= Attributes(abs);
+      all &= Attributes(abs, *rgf);
     }
     *rgf &= all;
     return S_OK;

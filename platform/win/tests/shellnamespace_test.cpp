@@ -2,7 +2,10 @@
 // folder, binding, ordering, attributes, id-list arithmetic and the refusals.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "shobjidl.h"
 #include "testutil.h"
@@ -104,6 +107,128 @@ TEST_F(Namespace, NamesParseBindAndCompare) {
   EXPECT_EQ(Path(drives), L"");
   for (LPITEMIDLIST p : {b, x, whole, parent, a, drives}) ILFree(p);
   folder->Release();
+}
+
+// What a folder's listing says of each entry: links to folders list and
+// bind as folders, a folder holding only a link to a folder has a
+// subfolder, and each attribute is answered whether asked alone or with
+// the others.
+TEST_F(Namespace, ListedEntriesAndTheirAttributes) {
+  std::string t = home / "Desktop/t";
+  mkdir(t.c_str(), 0755);
+  mkdir((t + "/withsub").c_str(), 0755);
+  mkdir((t + "/withsub/inner").c_str(), 0755);
+  mkdir((t + "/empty").c_str(), 0755);
+  mkdir((t + "/onlyfile").c_str(), 0755);
+  writeBytes(t + "/onlyfile/f.txt", "f");
+  mkdir((t + "/onlylink").c_str(), 0755);
+  ASSERT_EQ(symlink("../withsub", (t + "/onlylink/to").c_str()), 0);
+  mkdir((t + "/onlyhidden").c_str(), 0755);
+  mkdir((t + "/onlyhidden/.h").c_str(), 0755);
+  writeBytes(t + "/plain.txt", "p");
+  writeBytes(t + "/.hidden.txt", "h");
+  ASSERT_EQ(symlink("plain.txt", (t + "/filelink").c_str()), 0);
+  ASSERT_EQ(symlink("withsub", (t + "/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (t + "/dangling").c_str()), 0);
+
+  const ULONG all = SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER | SFGAO_HIDDEN | SFGAO_GHOSTED | SFGAO_FILESYSTEM;
+  struct {
+    const char* name;
+    ULONG attrs;  // of `all`
+  } cases[] = {
+      {"withsub", SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM},
+      {"empty", SFGAO_FOLDER | SFGAO_FILESYSTEM},
+      {"onlyfile", SFGAO_FOLDER | SFGAO_FILESYSTEM},
+      {"onlylink", SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM},
+      {"onlyhidden", SFGAO_FOLDER | SFGAO_FILESYSTEM},
+      {"plain.txt", SFGAO_FILESYSTEM},
+      {".hidden.txt", SFGAO_HIDDEN | SFGAO_GHOSTED | SFGAO_FILESYSTEM},
+      {"filelink", SFGAO_LINK | SFGAO_FILESYSTEM},
+      {"dirlink", SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM},
+      {"dangling", SFGAO_LINK | SFGAO_FILESYSTEM},
+  };
+
+  LPITEMIDLIST tl = nullptr;
+  ASSERT_EQ(SHParseDisplayName(home.w("Desktop/t").c_str(), nullptr, &tl, 0, nullptr), S_OK);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop->BindToObject(tl, nullptr, IID_IShellFolder, (void**)&folder), S_OK);
+  for (DWORD what : {DWORD(SHCONTF_FOLDERS), DWORD(SHCONTF_NONFOLDERS), DWORD(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN)}) {
+    IEnumIDList* items = nullptr;
+    ASSERT_EQ(folder->EnumObjects(nullptr, what, &items), S_OK);
+    std::set<std::string> seen;
+    LPITEMIDLIST rel = nullptr;
+    ULONG got = 0;
+    while (items->Next(1, &rel, &got) == S_OK && got == 1) {
+      STRRET s;
+      wchar_t text[MAX_PATH] = {0};
+      ASSERT_EQ(folder->GetDisplayNameOf(rel, SHGDN_INFOLDER, &s), S_OK);
+      ASSERT_EQ(StrRetToBufW(&s, rel, text, MAX_PATH), S_OK);
+      std::string name = ZkToUtf8(text);
+      seen.insert(name);
+      LPCITEMIDLIST one = rel;
+      ULONG a = all;
+      ASSERT_EQ(folder->GetAttributesOf(1, &one, &a), S_OK);
+      for (auto& c : cases)
+        if (name == c.name) {
+          EXPECT_EQ(c.attrs, a) << name;
+          if (what == SHCONTF_FOLDERS) EXPECT_TRUE(c.attrs & SFGAO_FOLDER) << name << " listed among folders";
+          if (what == SHCONTF_NONFOLDERS) EXPECT_FALSE(c.attrs & SFGAO_FOLDER) << name << " listed among files";
+          for (ULONG bit : {ULONG(SFGAO_FOLDER), ULONG(SFGAO_LINK), ULONG(SFGAO_HASSUBFOLDER), ULONG(SFGAO_HIDDEN)}) {
+            ULONG alone = bit;
+            ASSERT_EQ(folder->GetAttributesOf(1, &one, &alone), S_OK);
+            EXPECT_EQ(c.attrs & bit, alone) << name << " asked for " << bit;
+          }
+        }
+      ILFree(rel);
+    }
+    items->Release();
+    size_t folders = 0, files = 0;
+    for (auto& c : cases) {
+      if ((c.attrs & SFGAO_HIDDEN) && !(what & SHCONTF_INCLUDEHIDDEN)) continue;
+      (c.attrs & SFGAO_FOLDER ? folders : files)++;
+    }
+    size_t want = ((what & SHCONTF_FOLDERS) ? folders : 0) + ((what & SHCONTF_NONFOLDERS) ? files : 0);
+    EXPECT_EQ(want, seen.size()) << "listing " << what;
+  }
+  folder->Release();
+  ILFree(tl);
+}
+
+// Files list without case, a shorter name before one it begins, equal names
+// by their bytes, and names with other characters by those characters.
+TEST_F(Namespace, FilesListInNameOrderWithoutCase) {
+  const char* order[] = {"a.txt", "a.txtx", "a_b.txt", "aB.txt", "ab.txt", "az.txt", "a\xc3\xa9.txt",
+                         "B.txt", "Z.txt", "\xc3\xa9.txt", "\xc3\xa9" "b.txt", "\xe4\xb8\xad.txt"};
+  std::string t = home / "Desktop/order";
+  mkdir(t.c_str(), 0755);
+  for (int i = int(std::size(order)) - 1; i >= 0; --i) writeBytes(t + "/" + order[i], "x");
+  LPITEMIDLIST tl = nullptr;
+  ASSERT_EQ(SHParseDisplayName(home.w("Desktop/order").c_str(), nullptr, &tl, 0, nullptr), S_OK);
+  IShellFolder* folder = nullptr;
+  ASSERT_EQ(desktop->BindToObject(tl, nullptr, IID_IShellFolder, (void**)&folder), S_OK);
+  IEnumIDList* items = nullptr;
+  ASSERT_EQ(folder->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &items), S_OK);
+  std::vector<std::string> got;
+  std::vector<LPITEMIDLIST> ids;
+  LPITEMIDLIST rel = nullptr;
+  ULONG n = 0;
+  while (items->Next(1, &rel, &n) == S_OK && n == 1) {
+    STRRET s;
+    wchar_t text[MAX_PATH] = {0};
+    ASSERT_EQ(folder->GetDisplayNameOf(rel, SHGDN_INFOLDER, &s), S_OK);
+    ASSERT_EQ(StrRetToBufW(&s, rel, text, MAX_PATH), S_OK);
+    got.push_back(ZkToUtf8(text));
+    ids.push_back(rel);
+  }
+  items->Release();
+  EXPECT_EQ(std::vector<std::string>(std::begin(order), std::end(order)), got);
+  for (size_t i = 0; i + 1 < ids.size(); ++i) {
+    EXPECT_LT((short)(folder->CompareIDs(0, ids[i], ids[i + 1]) & 0xFFFF), 0) << got[i];
+    EXPECT_GT((short)(folder->CompareIDs(0, ids[i + 1], ids[i]) & 0xFFFF), 0) << got[i];
+  }
+  for (LPITEMIDLIST id : ids) ILFree(id);
+  folder->Release();
+  ILFree(tl);
 }
 
 TEST_F(Namespace, PathsTooLongForTheBufferAreRefused) {
