@@ -1,6 +1,8 @@
 // The script editor's speed goals: a 100,000-line GBK script of 5 MB loaded,
-// 10,000 one-character insertions with undo and two attached views, and a
-// full paint of a 1280 x 1024 view of coloured lines.
+// 10,000 one-character insertions with undo and two attached views, a full
+// paint of a 1280 x 1024 view of coloured lines, the keyword help looked up
+// among 2,000 records at a caret placement, a 10,000-line selection copied
+// and a 1,000-line script printed to PDF.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +13,7 @@
 
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
+#include "ScriptKeyWord.h"
 
 #include "../support/bench_temp_folder.h"
 
@@ -119,6 +122,78 @@ void BM_PaintColouredView(benchmark::State& state) {
   g_paintBuffer = nullptr;
 }
 BENCHMARK(BM_PaintColouredView)->Unit(benchmark::kMillisecond);
+
+// A coloured view of lines in a frame of its own, focused.
+struct OpenView {
+  Buffer b;
+  CFrameWnd* frame = nullptr;
+  CColourView* view = nullptr;
+  explicit OpenView(int lines) {
+    b.InitNew();
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += ScriptLine(i) + (i + 1 < lines ? "\r" : "");
+    int el, ec;
+    b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
+    g_paintBuffer = &b;
+    frame = new CFrameWnd;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CColourView);
+    frame->Create(NULL, L"Editor", WS_POPUP, CRect(0, 0, 800, 600), NULL, NULL, 0, &ctx);
+    frame->ShowWindow(SW_SHOW);
+    frame->RecalcLayout();
+    frame->InitialUpdateFrame(NULL, TRUE);
+    view = static_cast<CColourView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    frame->SetActiveView(view);
+    view->SetFocus();
+  }
+  ~OpenView() {
+    frame->DestroyWindow();
+    g_paintBuffer = nullptr;
+  }
+};
+
+void BM_ShowToolTip2000Records(benchmark::State& state) {
+  OpenView o(10);
+  CScriptKeyArray* keys = o.view->GetKeyArray();
+  keys->RemoveAll();
+  for (int i = 0; i < 2000; ++i) {
+    CScriptKeyWord k;
+    k.m_strKeyWord.Format(L"Draw%04d", i);
+    k.m_strSecond = L"draws";
+    k.m_strDescription = L"one<br>two";
+    keys->Add(k);
+  }
+  CScriptKeyWord exact;
+  exact.m_strKeyWord = L"Draw";
+  exact.m_strSecond = L"the drawing call";
+  keys->Add(exact);
+  // The caret right after "Draw" of line 0: the exact record alone.
+  o.view->SetCursorPos(CPoint(15, 0));
+  for (auto _ : state) o.view->ShowToolTip();
+}
+BENCHMARK(BM_ShowToolTip2000Records)->Unit(benchmark::kMicrosecond);
+
+void BM_Copy10000Lines(benchmark::State& state) {
+  OpenView o(10000);
+  o.view->SelectAll();
+  for (auto _ : state) o.view->Copy();
+}
+BENCHMARK(BM_Copy10000Lines)->Unit(benchmark::kMillisecond);
+
+void BM_Print1000LinesToPdf(benchmark::State& state) {
+  BenchTempFolder tmp{"zkprint"};
+  OpenView o(1000);
+  std::wstring out = (tmp.path / "script.pdf").wstring();
+  CZkUiScript ui;
+  for (auto _ : state) {
+    ui.PrintAnswer(out.c_str());
+    o.view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+  }
+  state.counters["bytes"] = std::filesystem::exists(tmp.path / "script.pdf")
+                                ? (double)std::filesystem::file_size(tmp.path / "script.pdf")
+                                : 0;
+}
+BENCHMARK(BM_Print1000LinesToPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
+#include "ScriptKeyWord.h"
+#include <CPPToolTip.h>
 
 namespace editor_test {
 
@@ -85,7 +87,7 @@ class EditorViewTest : public ::testing::Test {
     int el, ec;
     buf.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
   }
-  void Open(bool statusBar = true, int cx = 480, int cy = 320) {
+  void Open(bool statusBar = true, int cx = 480, int cy = 320, bool stagedHelp = false) {
     frame = statusBar ? new CStatusFrame : new CFrameWnd;
     ZkWatchFrame(frame, &watched);
     CCreateContext ctx;
@@ -96,6 +98,12 @@ class EditorViewTest : public ::testing::Test {
     frame->ShowWindow(SW_SHOW);
     frame->RecalcLayout();
     frame->InitialUpdateFrame(NULL, TRUE);
+    // The staged help pages would put their balloon over the text below the
+    // caret, where the tests click; tests of the help load pages of their own.
+    if (!stagedHelp) {
+      view->GetKeyArray()->RemoveAll();
+      view->GetToolTip()->HideTooltip();
+    }
     frame->SetActiveView(view);
     view->SetFocus();
     ZkPumpMessages();

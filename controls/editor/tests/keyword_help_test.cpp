@@ -92,6 +92,17 @@ TEST_F(KeywordHelp, PagesAreReadIntoRecordsBetweenRules) {
   EXPECT_FALSE(unborn.LoadKeyFile(page));
 }
 
+TEST_F(KeywordHelp, AViewReadsTheInstalledHelpWhenItIsMade) {
+  SetText("line(a, b);");
+  Open(true, 480, 320, true);
+  std::vector<std::string> records = Records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(0u, records[0].find(std::string(CStringA(L"line|画一条直线|"))));
+  view->SetCursorPos(CPoint(4, 0));
+  EXPECT_TRUE(view->GetToolTip()->IsTooltipVisible());
+  EXPECT_EQ(0, view->GetToolTip()->GetTooltipHtml().Find(L"<h3>line - "));
+}
+
 TEST_F(KeywordHelp, RecordsGiveTheirHtmlAndCopyByValue) {
   CScriptKeyWord k;
   k.m_strKeyWord = L"Line";
