@@ -97,48 +97,20 @@ class CColourView : public CCrystalTextView {
 };
 IMPLEMENT_DYNCREATE(CColourView, CCrystalTextView)
 
-void BM_PaintColouredView(benchmark::State& state) {
-  Buffer b;
-  b.InitNew();
-  std::string text;
-  for (int i = 0; i < 200; ++i) text += ScriptLine(i) + (i % 3 ? "\t// more" : "") + "\r";
-  int el, ec;
-  b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
-  g_paintBuffer = &b;
-  CFrameWnd* frame = new CFrameWnd;
-  CCreateContext ctx;
-  ctx.m_pNewViewClass = RUNTIME_CLASS(CColourView);
-  frame->Create(NULL, L"Paint", WS_POPUP, CRect(0, 0, 1280, 1024), NULL, NULL, 0, &ctx);
-  frame->ShowWindow(SW_SHOW);
-  frame->RecalcLayout();
-  frame->InitialUpdateFrame(NULL, TRUE);
-  CWnd* view = frame->GetDlgItem(AFX_IDW_PANE_FIRST);
-  view->UpdateWindow();
-  for (auto _ : state) {
-    view->Invalidate(FALSE);
-    view->UpdateWindow();
-  }
-  frame->DestroyWindow();
-  g_paintBuffer = nullptr;
-}
-BENCHMARK(BM_PaintColouredView)->Unit(benchmark::kMillisecond);
-
-// A coloured view of lines in a frame of its own, focused.
+// A coloured view of a text in a frame of its own, focused.
 struct OpenView {
   Buffer b;
   CFrameWnd* frame = nullptr;
   CColourView* view = nullptr;
-  explicit OpenView(int lines) {
+  explicit OpenView(const std::string& text, const CRect& rc = CRect(0, 0, 800, 600)) {
     b.InitNew();
-    std::string text;
-    for (int i = 0; i < lines; ++i) text += ScriptLine(i) + (i + 1 < lines ? "\r" : "");
     int el, ec;
     b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
     g_paintBuffer = &b;
     frame = new CFrameWnd;
     CCreateContext ctx;
     ctx.m_pNewViewClass = RUNTIME_CLASS(CColourView);
-    frame->Create(NULL, L"Editor", WS_POPUP, CRect(0, 0, 800, 600), NULL, NULL, 0, &ctx);
+    frame->Create(NULL, L"Editor", WS_POPUP, rc, NULL, NULL, 0, &ctx);
     frame->ShowWindow(SW_SHOW);
     frame->RecalcLayout();
     frame->InitialUpdateFrame(NULL, TRUE);
@@ -152,8 +124,27 @@ struct OpenView {
   }
 };
 
+// Script lines joined by CR.
+std::string ScriptLines(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += ScriptLine(i) + (i + 1 < lines ? "\r" : "");
+  return text;
+}
+
+void BM_PaintColouredView(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += ScriptLine(i) + (i % 3 ? "\t// more" : "") + "\r";
+  OpenView o(text, CRect(0, 0, 1280, 1024));
+  o.view->UpdateWindow();
+  for (auto _ : state) {
+    o.view->Invalidate(FALSE);
+    o.view->UpdateWindow();
+  }
+}
+BENCHMARK(BM_PaintColouredView)->Unit(benchmark::kMillisecond);
+
 void BM_ShowToolTip2000Records(benchmark::State& state) {
-  OpenView o(10);
+  OpenView o(ScriptLines(10));
   CScriptKeyArray* keys = o.view->GetKeyArray();
   keys->RemoveAll();
   for (int i = 0; i < 2000; ++i) {
@@ -174,7 +165,7 @@ void BM_ShowToolTip2000Records(benchmark::State& state) {
 BENCHMARK(BM_ShowToolTip2000Records)->Unit(benchmark::kMicrosecond);
 
 void BM_Copy10000Lines(benchmark::State& state) {
-  OpenView o(10000);
+  OpenView o(ScriptLines(10000));
   o.view->SelectAll();
   for (auto _ : state) o.view->Copy();
 }
@@ -182,7 +173,7 @@ BENCHMARK(BM_Copy10000Lines)->Unit(benchmark::kMillisecond);
 
 void BM_Print1000LinesToPdf(benchmark::State& state) {
   BenchTempFolder tmp{"zkprint"};
-  OpenView o(1000);
+  OpenView o(ScriptLines(1000));
   std::wstring out = (tmp.path / "script.pdf").wstring();
   CZkUiScript ui;
   for (auto _ : state) {
