@@ -20,6 +20,7 @@
 
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
+#include "TableExcelRange.h"
 
 namespace {
 
@@ -95,8 +96,9 @@ long ExcelVAlign(int code) { return code == 0 ? -4160 : code == 1 ? -4108 : code
 // The progress window of a read or a write: modal, 0 to 100.
 class Progress {
  public:
-  explicit Progress(const wchar_t* caption) {
-    m_wnd.Create(NULL, caption, TRUE);
+  // owner: the window disabled meanwhile (null: the thread's main window)
+  Progress(const wchar_t* caption, CWnd* owner) {
+    m_wnd.Create(owner, caption, TRUE);
     m_wnd.GoModal(caption, TRUE);
     m_wnd.SetRange(0, 100, 1);
   }
@@ -171,7 +173,7 @@ bool Mixed(const zkxl::XlWorkbook& wb, const zkxl::XlCell* c, bool superscript, 
 
 // Reads rows x cols cells from (firstRow, firstCol) into table; 0 when cancelled.
 int ReadModel(const zkxl::XlWorkbook& wb, const zkxl::XlSheet& s, const CExcelSetup& setup, long firstRow,
-              long firstCol, long rows, long cols, CTableParam& table, Progress& progress) {
+              long firstCol, long rows, long cols, CTableParam& table, Progress& progress, int scaleRule) {
   std::vector<bool> merged;
   merged.reserve(size_t(rows * cols));
   // rows and cells are made in their places, never copied
@@ -204,7 +206,10 @@ int ReadModel(const zkxl::XlWorkbook& wb, const zkxl::XlSheet& s, const CExcelSe
         table.arRowHeight.Add(setup.nFixedSize ? double(setup.nRowHeight) : double(int(height / setup.dScale + 0.5)));
       if (i == firstRow) {
         const double width = zkxl::ZkXlCharsToPoints(s.ColWidth(int(j)));
-        if (setup.nFixedSize && height <= 0) {
+        if (setup.nFixedSize && height <= 0 && scaleRule) {
+          // no proportion to a row without height: the scale's rule
+          table.arColWidth.Add(double(int(width / setup.dScale + 0.5)));
+        } else if (setup.nFixedSize && height <= 0) {
           // no proportion to a row without height: the previous width
           INT_PTR n = table.arColWidth.GetSize();
           table.arColWidth.Add(n ? table.arColWidth[n - 1] : kDefaultColWidth);
@@ -260,15 +265,15 @@ void Check(double v, double lo, double hi, const wchar_t* what) {
 
 // Writes cell (i, j) of t into s as the automation calls of the export do.
 void WriteCell(zkxl::XlWorkbook& wb, zkxl::XlSheet& s, const CTableParam& t, const CExcelSetup& setup, int h0, int i,
-               int j, const sCellText& cell, const CString& text) {
+               int j, const sCellText& cell, const CString& text, int scaleRule) {
   const int row = i + 1, col = j + 1;
   if (j == 0 && !setup.nFixedSize) {
     const double h = int(t.arRowHeight[i] * setup.dScale + 0.5);
     Check(h, 0, 409, L"Unable to set the RowHeight property of the Range class");
     s.rowHeights[row] = h;
   }
-  if (i == 0 && (!setup.nFixedSize || h0 > 0)) {
-    const double w = setup.nFixedSize ? int(t.arColWidth[j] * s.RowHeight(row) * zkxl::kCharsPerPoint / h0 + 0.5)
+  if (i == 0 && (!setup.nFixedSize || h0 > 0 || scaleRule)) {
+    const double w = setup.nFixedSize && h0 > 0 ? int(t.arColWidth[j] * s.RowHeight(row) * zkxl::kCharsPerPoint / h0 + 0.5)
                                       : int(t.arColWidth[j] * zkxl::kCharsPerPoint * setup.dScale + 0.5);
     Check(w, 0, 255, L"Unable to set the ColumnWidth property of the Range class");
     s.colWidths[col] = w;
@@ -289,6 +294,129 @@ void WriteCell(zkxl::XlWorkbook& wb, zkxl::XlSheet& s, const CTableParam& t, con
 }
 
 }  // namespace
+
+// Reads rows x cols cells of sheet from (firstRow, firstCol) into table: 1
+// read, 0 cancelled; a failing call raises. scaleRule: a fixed-size width
+// next to a row without height follows the scale.
+static int ReadRange(_Worksheet& sheet, const CExcelSetup& setup, long firstRow, long firstCol, long rows, long cols,
+              CTableParam& table, Progress& progress, int scaleRule) {
+  zkxl::XlWorkbook* wb = nullptr;
+  if (const zkxl::XlSheet* model = ZkXlSheetOf(sheet.m_lpDispatch, &wb, false))
+    return ReadModel(*wb, *model, setup, firstRow, firstCol, rows, cols, table, progress, scaleRule);
+  Range cells(sheet.GetCells());
+  std::vector<bool> merged;
+  merged.reserve(size_t(rows * cols));
+  for (long i = firstRow; i < firstRow + rows; i++) {
+    RowCell row;
+    for (long j = firstCol; j < firstCol + cols; j++) {
+      Range c(CellAt(cells, i, j));
+      sCellText cell;
+      CString text = Text(c.GetText());
+      Font font(c.GetFont());
+      {
+        VARIANT sup = font.GetSuperscript();
+        bool mixed = sup.vt == VT_NULL;
+        VariantClear(&sup);
+        if (mixed) {
+          // one run of superscript characters is one "{{up|" … "}}"
+          text.Empty();
+          UpMarks marks;
+          Characters all(c.GetCharacters(Omitted(), Omitted()));
+          long count = all.GetCount();
+          for (long k = 1; k <= count; k++) {
+            Characters one(c.GetCharacters(COleVariant(k), COleVariant(1L)));
+            VARIANT s = Font(one.GetFont()).GetSuperscript();
+            bool up = IsTrue(s);
+            VariantClear(&s);
+            marks.Add(text, up, one.GetText());
+          }
+          marks.End(text);
+        }
+      }
+      text.Replace(L"\n", L"\r\n");
+      cell.sText = text;
+      // Sizes: a call that fails leaves the previous size (or the
+      // default) for this row or column, so each keeps its own place.
+      bool rowDone = j != firstCol, colDone = i != firstRow;
+      try {
+        if (!rowDone) {
+          table.arRowHeight.Add(setup.nFixedSize ? double(setup.nRowHeight)
+                                                 : double(int(Number(c.GetHeight()) / setup.dScale + 0.5)));
+          rowDone = true;
+        }
+        if (!colDone) {
+          double width = Number(c.GetWidth());
+          const double rowHeight = setup.nFixedSize ? Number(c.GetRowHeight()) : 0;
+          if (setup.nFixedSize && rowHeight > 0)
+            table.arColWidth.Add(double(int(width * setup.nRowHeight / rowHeight + 0.5)));
+          else if (!setup.nFixedSize || scaleRule)  // no proportion to a row without height: the scale's rule
+            table.arColWidth.Add(double(int(width / setup.dScale + 0.5)));
+          else
+            AfxThrowOleException(DISP_E_TYPEMISMATCH);
+          colDone = true;
+        }
+      } catch (CException* e) {
+        e->Delete();
+      }
+      if (!rowDone) {
+        INT_PTR n = table.arRowHeight.GetSize();
+        table.arRowHeight.Add(n ? table.arRowHeight[n - 1] : kDefaultRowHeight);
+      }
+      if (!colDone) {
+        INT_PTR n = table.arColWidth.GetSize();
+        table.arColWidth.Add(n ? table.arColWidth[n - 1] : kDefaultColWidth);
+      }
+      {
+        VARIANT m = c.GetMergeCells();
+        bool flag = IsTrue(m);
+        VariantClear(&m);
+        merged.push_back(flag);
+      }
+      try {
+        if (setup.nFixedSize) {
+          cell.dTextHeight = int(setup.dTextHeight * 2 + 0.5) / 2.0;
+        } else {
+          double size = font.m_lpDispatch ? Number(font.GetSize()) : Number(c.GetRowHeight()) - 2;
+          cell.dTextHeight = int(size / (setup.dScale / 2) + 0.5) / 2.0;
+        }
+      } catch (CException* e) {
+        e->Delete();  // mixed sizes: the default height stays
+      }
+      try {
+        cell.m_nHAlign = HAlignCode(Whole(c.GetHorizontalAlignment()), cell.m_nHAlign);
+        cell.m_nVAlign = VAlignCode(Whole(c.GetVerticalAlignment()), cell.m_nVAlign);
+      } catch (CException* e) {
+        e->Delete();
+      }
+      row.Add(cell);
+      CString step;
+      step.Format(L"正在读取 Excel...第 %d 行, 第 %d 列", int(i), int(j));
+      if (!progress.Step(int(((i - firstRow) * cols + (j - firstCol) + 1) * 80 / rows / cols), step + kCancelHint))
+        return 0;
+    }
+    table.Add(row);
+  }
+  // The merge walks: along each row, then down each column; a merged
+  // area counts whole, even where it starts outside the range.
+  const CString mergeText = CString(L"正在读取 Excel...合并单元格") + kCancelHint;
+  for (int across = 1; across >= 0; across--) {
+    const long lines = across ? rows : cols, along = across ? cols : rows;
+    for (long p = 0; p < lines; p++) {
+      for (long q = 0; q < along;) {
+        const long r = across ? p : q, c = across ? q : p;
+        if (!progress.Step(int((p * along + q + 1) * 10 / rows / cols + (across ? 80 : 90)), mergeText)) return 0;
+        long n = 1;
+        if (merged[size_t(r * cols + c)]) {
+          Range area(Range(CellAt(cells, firstRow + r, firstCol + c)).GetMergeArea());
+          n = CountOf(across ? area.GetColumns() : area.GetRows());
+          if (n != 1) (across ? table.arHorUnion : table.arVerUnion).Add(sUnion(int(p), int(q), int(q + n - 1)));
+        }
+        q += n > 0 ? n : 1;
+      }
+    }
+  }
+  return 1;
+}
 
 IDispatch* CTableParam::FindApplication(const wchar_t* progId) {
   CLSID clsid;
@@ -515,118 +643,8 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
       AfxMessageBox(L"表格过大！软件最多读取100000单元格，请选择区域导入！");
       return 0;
     }
-    progress.reset(new Progress(L"正在读取 Excel..."));
-    zkxl::XlWorkbook* wb = nullptr;
-    if (const zkxl::XlSheet* model = ZkXlSheetOf(sheet.m_lpDispatch, &wb, false))
-      return ReadModel(*wb, *model, setup, firstRow, firstCol, rows, cols, table, *progress);
-    Range cells(sheet.GetCells());
-    std::vector<bool> merged;
-    merged.reserve(size_t(rows * cols));
-    for (long i = firstRow; i < firstRow + rows; i++) {
-      RowCell row;
-      for (long j = firstCol; j < firstCol + cols; j++) {
-        Range c(CellAt(cells, i, j));
-        sCellText cell;
-        CString text = Text(c.GetText());
-        Font font(c.GetFont());
-        {
-          VARIANT sup = font.GetSuperscript();
-          bool mixed = sup.vt == VT_NULL;
-          VariantClear(&sup);
-          if (mixed) {
-            // one run of superscript characters is one "{{up|" … "}}"
-            text.Empty();
-            UpMarks marks;
-            Characters all(c.GetCharacters(Omitted(), Omitted()));
-            long count = all.GetCount();
-            for (long k = 1; k <= count; k++) {
-              Characters one(c.GetCharacters(COleVariant(k), COleVariant(1L)));
-              VARIANT s = Font(one.GetFont()).GetSuperscript();
-              bool up = IsTrue(s);
-              VariantClear(&s);
-              marks.Add(text, up, one.GetText());
-            }
-            marks.End(text);
-          }
-        }
-        text.Replace(L"\n", L"\r\n");
-        cell.sText = text;
-        // Sizes: a call that fails leaves the previous size (or the
-        // default) for this row or column, so each keeps its own place.
-        bool rowDone = j != firstCol, colDone = i != firstRow;
-        try {
-          if (!rowDone) {
-            table.arRowHeight.Add(setup.nFixedSize ? double(setup.nRowHeight)
-                                                   : double(int(Number(c.GetHeight()) / setup.dScale + 0.5)));
-            rowDone = true;
-          }
-          if (!colDone) {
-            double width = Number(c.GetWidth());
-            table.arColWidth.Add(setup.nFixedSize
-                                     ? double(int(width * setup.nRowHeight / Number(c.GetRowHeight()) + 0.5))
-                                     : double(int(width / setup.dScale + 0.5)));
-            colDone = true;
-          }
-        } catch (CException* e) {
-          e->Delete();
-        }
-        if (!rowDone) {
-          INT_PTR n = table.arRowHeight.GetSize();
-          table.arRowHeight.Add(n ? table.arRowHeight[n - 1] : kDefaultRowHeight);
-        }
-        if (!colDone) {
-          INT_PTR n = table.arColWidth.GetSize();
-          table.arColWidth.Add(n ? table.arColWidth[n - 1] : kDefaultColWidth);
-        }
-        {
-          VARIANT m = c.GetMergeCells();
-          bool flag = IsTrue(m);
-          VariantClear(&m);
-          merged.push_back(flag);
-        }
-        try {
-          if (setup.nFixedSize) {
-            cell.dTextHeight = int(setup.dTextHeight * 2 + 0.5) / 2.0;
-          } else {
-            double size = font.m_lpDispatch ? Number(font.GetSize()) : Number(c.GetRowHeight()) - 2;
-            cell.dTextHeight = int(size / (setup.dScale / 2) + 0.5) / 2.0;
-          }
-        } catch (CException* e) {
-          e->Delete();  // mixed sizes: the default height stays
-        }
-        try {
-          cell.m_nHAlign = HAlignCode(Whole(c.GetHorizontalAlignment()), cell.m_nHAlign);
-          cell.m_nVAlign = VAlignCode(Whole(c.GetVerticalAlignment()), cell.m_nVAlign);
-        } catch (CException* e) {
-          e->Delete();
-        }
-        row.Add(cell);
-        CString step;
-        step.Format(L"正在读取 Excel...第 %d 行, 第 %d 列", int(i), int(j));
-        if (!progress->Step(int(((i - firstRow) * cols + (j - firstCol) + 1) * 80 / rows / cols), step + kCancelHint))
-          return 0;
-      }
-      table.Add(row);
-    }
-    // The merge walks: along each row, then down each column; a merged
-    // area counts whole, even where it starts outside the range.
-    const CString mergeText = CString(L"正在读取 Excel...合并单元格") + kCancelHint;
-    for (int across = 1; across >= 0; across--) {
-      const long lines = across ? rows : cols, along = across ? cols : rows;
-      for (long p = 0; p < lines; p++) {
-        for (long q = 0; q < along;) {
-          const long r = across ? p : q, c = across ? q : p;
-          if (!progress->Step(int((p * along + q + 1) * 10 / rows / cols + (across ? 80 : 90)), mergeText)) return 0;
-          long n = 1;
-          if (merged[size_t(r * cols + c)]) {
-            Range area(Range(CellAt(cells, firstRow + r, firstCol + c)).GetMergeArea());
-            n = CountOf(across ? area.GetColumns() : area.GetRows());
-            if (n != 1) (across ? table.arHorUnion : table.arVerUnion).Add(sUnion(int(p), int(q), int(q + n - 1)));
-          }
-          q += n > 0 ? n : 1;
-        }
-      }
-    }
+    progress.reset(new Progress(L"正在读取 Excel...", NULL));
+    return ReadRange(sheet, setup, firstRow, firstCol, rows, cols, table, *progress, 0);
   } catch (CException* e) {
     e->Delete();
     progress.reset();
@@ -636,7 +654,9 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
   return 1;
 }
 
-int CTableParam::WriteExcelFile(CTableParam& source) {
+int CTableParam::WriteExcelFile(CTableParam& source) { return ZkWriteExcelTable(source, NULL, 0, 0); }
+
+int ZkWriteExcelTable(CTableParam& source, CWnd* owner, int quiet, int scaleRule) {
   const CExcelSetup setup = JOfficeSet::GetExcelSetup();
   CWaitCursor wait;
   if (!InitOle()) {
@@ -677,7 +697,7 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
     Worksheets sheets(book.GetWorksheets());
     _Worksheet sheet(book.GetActiveSheet());
     Range cells(sheet.GetCells());
-    progress.reset(new Progress(L"正在保存到 Excel..."));
+    progress.reset(new Progress(L"正在保存到 Excel...", owner));
     zkxl::XlWorkbook* wb = nullptr;
     zkxl::XlSheet* model = ZkXlSheetOf(sheet.m_lpDispatch, &wb, true);
 
@@ -715,7 +735,7 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
         text.Replace(L"\r\n", L"\n");
         const int pos = int((long long)(i * table->nCol + j) * 80 / table->nRow / table->nCol + 20);
         if (model && cell.nKind != 1) {
-          WriteCell(*wb, *model, *table, setup, h0, i, j, cell, text);
+          WriteCell(*wb, *model, *table, setup, h0, i, j, cell, text, scaleRule);
           if (progress->Due(pos)) {
             CString step;
             step.Format(L"正在保存到 Excel...第 %d 行, 第 %d 列", i + 1, j + 1);
@@ -735,6 +755,8 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
           else if (h0 > 0)  // a first row under one unit high gives no proportion
             c.SetColumnWidth(COleVariant(
                 long(int(table->arColWidth[j] * Number(c.GetHeight()) * zkxl::kCharsPerPoint / h0 + 0.5))));
+          else if (scaleRule)
+            c.SetColumnWidth(COleVariant(long(int(table->arColWidth[j] * zkxl::kCharsPerPoint * setup.dScale + 0.5))));
         }
         if (!setup.nFixedSize) Font(c.GetFont()).SetSize(COleVariant(float((cell.dTextHeight * 2 * setup.dScale + 0.5) / 2)));
         c.SetHorizontalAlignment(COleVariant(ExcelHAlign(cell.m_nHAlign)));
@@ -778,9 +800,25 @@ int CTableParam::WriteExcelFile(CTableParam& source) {
     e->GetErrorMessage(message, 512);
     e->Delete();
     discard(true);
-    AfxMessageBox(message[0] ? message : L"Excel failed.");
+    if (!quiet) AfxMessageBox(message[0] ? message : L"Excel failed.");
     return 0;
   }
   progress.reset();
   return 1;
+}
+
+int ZkReadExcelSheet(IDispatch* sheetDispatch, long firstRow, long firstCol, long rows, long cols,
+                                CTableParam& table, CWnd* owner, int scaleRule) {
+  if (!sheetDispatch || rows < 1 || cols < 1) return -1;
+  const CExcelSetup setup = JOfficeSet::GetExcelSetup();
+  _Worksheet sheet;
+  sheet.AttachDispatch(sheetDispatch, FALSE);
+  std::unique_ptr<Progress> progress;
+  try {
+    progress.reset(new Progress(L"正在读取 Excel...", owner));
+    return ReadRange(sheet, setup, firstRow, firstCol, rows, cols, table, *progress, scaleRule);
+  } catch (CException* e) {
+    e->Delete();
+    return -1;
+  }
 }
