@@ -1000,6 +1000,7 @@ struct Writer {
     return {fresh, true};
   }
   std::string sst;
+  static constexpr size_t kSstHeadRoom = 256;
   size_t sstRefs = 0;
   int media = 0, drawings = 0, sheetParts = 0;
 
@@ -1098,7 +1099,9 @@ struct Writer {
   std::string SheetXml(const XlSheet& sh, size_t index, const std::string& part, std::vector<XlRel>* rels) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
                     std::string(kNsMain) + "\" xmlns:r=\"" + kNsRel + "\"" + sh.rootExtra + ">";
-    s.reserve(sh.cells.size() * 24 + 4096);
+    // A text cell takes about 40 bytes (reference, type, string number); room
+    // reserved and not written is never touched, so the guess errs high.
+    s.reserve(sh.cells.size() * 56 + 4096);
     s += Opaque(sh, "");
     XlRect used = sh.UsedRange();
     s += "<dimension ref=\"" + ZkXlToUtf8(ZkXlCellName(used.row1, used.col1)) +
@@ -1254,6 +1257,13 @@ struct Writer {
     for (const auto& sh : wb.sheets) cells += sh->cells.size();
     plainTexts.reserve(cells);
     plainIds.reserve(cells);
+    // The shared strings are written once, in place: room for every text
+    // (about three bytes a character) and the part's head, added in front.
+    size_t textBytes = 0;
+    for (const auto& sh : wb.sheets)
+      for (const auto& c : sh->cells)
+        if (c.second.type == XlType::Text && c.second.formula.empty()) textBytes += 34 + 3 * c.second.text.size();
+    sst.reserve(textBytes + kSstHeadRoom);
     for (size_t i = 0; i < wb.sheets.size(); i++) {
       const XlSheet& sh = *wb.sheets[i];
       std::string part = Fresh("xl/worksheets/sheet", &sheetParts, ".xml");
@@ -1275,12 +1285,11 @@ struct Writer {
     overrides["xl/styles.xml"] = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
     bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "styles", "styles.xml", ""});
     if (strings) {
-      std::string& part = parts["xl/sharedStrings.xml"];
-      part = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + std::string(kNsMain) +
-             "\" count=\"" + std::to_string(sstRefs) + "\" uniqueCount=\"" + std::to_string(strings) + "\">";
-      part.reserve(part.size() + sst.size() + 8);
-      part += sst;
-      part += "</sst>";
+      sst.insert(0, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + std::string(kNsMain) +
+                        "\" count=\"" + std::to_string(sstRefs) + "\" uniqueCount=\"" + std::to_string(strings) + "\">");
+      sst += "</sst>";
+      parts["xl/sharedStrings.xml"] = std::move(sst);
+      sst.clear();
       overrides["xl/sharedStrings.xml"] =
           "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
       bookRels.push_back(XlRel{FreeId(bookRels, &nextId), std::string(kRelBase) + "sharedStrings", "sharedStrings.xml", ""});
