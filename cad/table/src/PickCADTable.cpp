@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "AcBlockOpr.h"
 #include "AcDwgSet.h"
 #include "AcEntOpr.h"
 #include "AcJImage.h"
@@ -392,7 +393,9 @@ int CPickCADTable::MakeImage(const AcGePoint3d& topLeft, const AcGePoint3d& bott
   if (!CAcOpr::CreateDatabase(side) || !side) return 0;
   AcDbObjectId blockId;
   JImageArray images;
-  CString name = L"Morlacke";
+  // A name free in the picked drawing too: an image drawn from a table
+  // carries its own "Morlacke" block, which may not be inserted into itself.
+  CString name = CAcBlockOpr::getBlockName(L"Morlacke", m_pDb);
   if (!CAcJImage::getBlockId(blockId, images, name, side, taken, m_pDb, 1, 1) || blockId.isNull()) {
     CAcOpr::DeleteDatabase(side);
     return 0;
