@@ -68,6 +68,35 @@ MFC_API DWORD CommDlgExtendedError();
 #define GetOpenFileName GetOpenFileNameW
 #define GetSaveFileName GetSaveFileNameW
 
+// The classic Explorer-style dialog with a hook (OFN_EXPLORER |
+// OFN_ENABLEHOOK, not the newer style) is a live window: its controls, the
+// notifications to the hook and the messages it answers.
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000U)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001U)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002U)
+#define CDN_FILEOK (CDN_FIRST - 0x0005U)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006U)
+#define CDM_FIRST (WM_USER + 100)
+#define CDM_GETSPEC (CDM_FIRST + 0x0000)
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)
+#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
+#define CDM_SETCONTROLTEXT (CDM_FIRST + 0x0004)
+#define CDM_HIDECONTROL (CDM_FIRST + 0x0005)
+#define stc2 0x0441   // 1089: the label of the file types
+#define stc3 0x0442   // 1090: the label of the file name
+#define cmb1 0x0470   // 1136: the file types
+#define cmb13 0x047c  // 1148: the file name (a combo box with an edit)
+#define edt1 0x0480   // 1152: the old file-name edit (hidden)
+#define lst2 0x0461   // 1121: the shell view; its list view has the id 1
+struct OFNOTIFYW {
+  NMHDR hdr;
+  LPOPENFILENAMEW lpOFN;
+  LPWSTR pszFile;
+};
+typedef OFNOTIFYW OFNOTIFY;
+typedef OFNOTIFYW* LPOFNOTIFY;
+
 class MFC_API CCommonDialog : public CDialog {
   DECLARE_DYNAMIC(CCommonDialog)
  public:
@@ -88,7 +117,16 @@ class MFC_API CFileDialog : public CCommonDialog {
   // Asks the answerer for the file (see wndzk.h); checks the answer as the
   // system dialog would (the file must exist, an existing file may be
   // replaced only after a yes) and asks again while a check fails.
+  // A hooked classic Explorer-style dialog (bVistaStyle FALSE) is instead a
+  // live modal dialog that the answerer drives as a user (ZkPromptKind::Dialog,
+  // fields["template"] "filedialog"): the folder's entries in the list view
+  // (id 1) of the shell view (lst2), folders first, files matching the type
+  // chosen in cmb1; a name typed into cmb13 or the selected files, IDOK and
+  // IDCANCEL. A double click on a folder or a typed folder (IDOK) opens it;
+  // a double click on a file chooses it. Hook notifications: CDN_INITDONE,
+  // CDN_FOLDERCHANGE, CDN_FILEOK (OnInitDone, OnFolderChange, OnFileNameOK).
   INT_PTR DoModal() override;
+  BOOL m_bVistaStyle;
 
   CString GetPathName() const;
   CString GetFileName() const;
@@ -103,8 +141,25 @@ class MFC_API CFileDialog : public CCommonDialog {
   // Called with the chosen name; answering TRUE rejects it (the dialog stays).
   virtual BOOL OnFileNameOK();
   virtual void OnInitDone() {}
+  virtual void OnFolderChange() {}
+
+  // The live dialog's own handling.
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  CString m_strFolder;   // the live dialog's current folder
+  CString m_strPattern;  // a typed pattern in place of the type's ("*.txt")
+  HWND ZkListWindow() const;
+  void ZkSetFolder(const CString& folder, BOOL bNotify);
+  void ZkFillList();
+  void ZkSelectionToName();
+  void ZkChooseFiles(const CString& spec);
+  LRESULT ZkNotifyHook(UINT code);
+
   CString m_strFilter;  // '\0'-separated form of the '|' filter
   CString m_strDefExt;
   CString m_strTitleBuf;

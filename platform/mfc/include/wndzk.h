@@ -98,6 +98,9 @@ MFC_API void ZkPressButton(CWnd* pDlg, int nID);
 // Picks item i of a combo box's list as a user would (opens, clicks the item):
 // CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP.
 MFC_API void ZkComboPick(HWND hCombo, int i);
+// Clicks item i of a list view as a user would (on its label), the keys of
+// `mods` (MK_CONTROL, MK_SHIFT) held meanwhile; bDouble: a double click.
+MFC_API void ZkListClickItem(HWND hList, int i, UINT mods = 0, BOOL bDouble = FALSE);
 // Steps a spin control as a click on its up (+1) or down (-1) arrow does.
 MFC_API void ZkSpinStep(HWND hSpin, int direction);
 // Sets a date-time picker as the user would (DTN_DATETIMECHANGE follows);

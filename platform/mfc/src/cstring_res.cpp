@@ -35,6 +35,20 @@ bool FindLocked(StringTable& t, HINSTANCE h, UINT id, std::wstring& out) {
   return true;
 }
 
+// The framework's own string resources, found after every module's (a
+// module may register its own text for one of these ids).
+const wchar_t* FrameworkString(UINT id) {
+  switch (id) {
+    case 0xF000: return L"打开";               // AFX_IDS_OPENFILE
+    case 0xF001: return L"另存为";             // AFX_IDS_SAVEFILE
+    case 0xF002: return L"所有文件 (*.*)";     // AFX_IDS_ALLFILTER
+    case 0xF003: return L"无标题";             // untitled
+    case 0xF004: return L"副本另存为";         // AFX_IDS_SAVEFILECOPY
+    case 0xF104: return L"未能创建空文档。";   // AFX_IDP_FAILED_TO_CREATE_DOC
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MFC_API void AfxAddString(HINSTANCE hModule, UINT nID, const wchar_t* pszText) {
@@ -89,6 +103,10 @@ MFC_API BOOL ZkFindString(HINSTANCE hModule, UINT nID, CStringW& out) {
     } else {
       if (t.currentSet) found = FindLocked(t, t.current, nID, text);
       for (size_t i = 0; !found && i < t.order.size(); ++i) found = FindLocked(t, t.order[i], nID, text);
+      if (!found && FrameworkString(nID)) {
+        text = FrameworkString(nID);
+        found = true;
+      }
     }
     if (!found) return FALSE;
   }

@@ -1057,3 +1057,17 @@ BOOL CListCtrl::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
   DrawItem((LPDRAWITEMSTRUCT)l);
   return TRUE;
 }
+
+void ZkListClickItem(HWND hList, int i, UINT mods, BOOL bDouble) {
+  RECT r{LVIR_LABEL, 0, 0, 0};
+  if (!ZkWin(hList) || !::SendMessageW(hList, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&r)) return;
+  if (mods & MK_CONTROL) ZkKeyDown(VK_CONTROL);
+  if (mods & MK_SHIFT) ZkKeyDown(VK_SHIFT);
+  int x = r.left + 3, y = (r.top + r.bottom) / 2;
+  if (bDouble)
+    ZkDoubleClick(hList, x, y);
+  else
+    ZkClick(hList, x, y);
+  if (mods & MK_SHIFT) ZkKeyUp(VK_SHIFT);
+  if (mods & MK_CONTROL) ZkKeyUp(VK_CONTROL);
+}

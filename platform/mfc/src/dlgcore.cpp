@@ -219,6 +219,9 @@ BOOL EndDialog(HWND h, INT_PTR nResult) {
   ZkWindow* w = ZkWin(h);
   if (!w) return FALSE;
   w->dlgResult = nResult;
+  // the dialog's own modal loop ends too (a window procedure may end it)
+  if (CWnd* p = CWnd::FromHandlePermanent(h))
+    if (p->m_nFlags & WF_CONTINUEMODAL) p->EndModalLoop((int)nResult);
   if (w->owner && !IsWindowEnabled(w->owner) && w->perm == nullptr) EnableWindow(w->owner, TRUE);
   SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return TRUE;

@@ -197,6 +197,10 @@ WIN_API ZkAnswer ZkDefaultAnswer(const ZkPrompt& prompt);
 // Buttons of a message-box type and its default button, as Windows shows them.
 WIN_API std::vector<int> ZkMessageBoxButtons(UINT type);
 WIN_API int ZkMessageBoxDefault(UINT type);
+// MessageBeep makes no sound here; it records its type (MB_OK, MB_ICONQUESTION …)
+// for tests: the beeps since the last ZkClearBeeps, in order.
+WIN_API std::vector<UINT> ZkBeeps();
+WIN_API void ZkClearBeeps();
 
 // For tests: while alive, answers prompts from a queue and records every
 // prompt shown. With the queue empty a prompt gets its default answer. An

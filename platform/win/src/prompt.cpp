@@ -85,7 +85,29 @@ int MessageBoxIndirectW(LPCMSGBOXPARAMSW p) {
   return MessageBoxW(p->hwndOwner, p->lpszText, p->lpszCaption, p->dwStyle);
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+namespace {
+std::mutex g_beepMutex;
+std::vector<UINT>& beeps() {
+  static auto* v = new std::vector<UINT>();
+  return *v;
+}
+}  // namespace
+
+BOOL MessageBeep(UINT type) {
+  std::lock_guard<std::mutex> g(g_beepMutex);
+  if (beeps().size() < 4096) beeps().push_back(type);  // a beeping loop cannot eat the memory
+  return TRUE;
+}
+
+std::vector<UINT> ZkBeeps() {
+  std::lock_guard<std::mutex> g(g_beepMutex);
+  return beeps();
+}
+
+void ZkClearBeeps() {
+  std::lock_guard<std::mutex> g(g_beepMutex);
+  beeps().clear();
+}
 
 struct ZkScriptedAnswers::State {
   mutable std::mutex m;
