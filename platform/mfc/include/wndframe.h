@@ -100,6 +100,7 @@ class MFC_API CFrameWnd : public CWnd {
   CString m_strTitle;
   CPtrList m_listControlBars;       // the bars whose dock site is this frame
   int m_nIdleFlags;
+  UINT m_nIDHelp;                   // the resource id the frame was loaded from
 
   BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
               const RECT& rect = rectDefault, CWnd* pParentWnd = NULL, LPCTSTR lpszMenuName = NULL, DWORD dwExStyle = 0,

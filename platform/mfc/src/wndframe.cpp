@@ -93,7 +93,7 @@ END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
     : m_bAutoDelete(TRUE), m_hMenuDefault(NULL), m_hAccelTable(NULL), m_dwPromptContext(0), m_bAutoMenuEnable(TRUE),
-      m_nIdleFlags(0), m_pViewActive(NULL), m_hWndViewActive(NULL), m_pFloatingFrames(NULL), m_bCreating(FALSE) {
+      m_nIdleFlags(0), m_nIDHelp(0), m_pViewActive(NULL), m_hWndViewActive(NULL), m_pFloatingFrames(NULL), m_bCreating(FALSE) {
 }
 
 CFrameWnd::~CFrameWnd() {
@@ -133,6 +133,7 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 }
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+  m_nIDHelp = nIDResource;
   CString title = FrameTitle(nIDResource);
   if (!Create(NULL, title, dwDefaultStyle, rectDefault, pParentWnd, nIDResource ? MAKEINTRESOURCE(nIDResource) : NULL,
               0, pContext))
