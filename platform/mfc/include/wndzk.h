@@ -101,6 +101,8 @@ MFC_API void ZkComboPick(HWND hCombo, int i);
 // Clicks item i of a list view as a user would (on its label), the keys of
 // `mods` (MK_CONTROL, MK_SHIFT) held meanwhile; bDouble: a double click.
 MFC_API void ZkListClickItem(HWND hList, int i, UINT mods = 0, BOOL bDouble = FALSE);
+// The same for the item of that text (compared without case); FALSE when none has it.
+MFC_API BOOL ZkListClickItem(HWND hList, LPCTSTR lpszText, UINT mods = 0, BOOL bDouble = FALSE);
 // Steps a spin control as a click on its up (+1) or down (-1) arrow does.
 MFC_API void ZkSpinStep(HWND hSpin, int direction);
 // Sets a date-time picker as the user would (DTN_DATETIMECHANGE follows);

@@ -1071,3 +1071,13 @@ void ZkListClickItem(HWND hList, int i, UINT mods, BOOL bDouble) {
   if (mods & MK_SHIFT) ZkKeyUp(VK_SHIFT);
   if (mods & MK_CONTROL) ZkKeyUp(VK_CONTROL);
 }
+
+BOOL ZkListClickItem(HWND hList, LPCTSTR lpszText, UINT mods, BOOL bDouble) {
+  LVFINDINFOW f{};
+  f.flags = LVFI_STRING;
+  f.psz = lpszText;
+  int i = lpszText ? (int)::SendMessageW(hList, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&f) : -1;
+  if (i < 0) return FALSE;
+  ZkListClickItem(hList, i, mods, bDouble);
+  return TRUE;
+}

@@ -35,13 +35,7 @@ std::vector<std::wstring> Items(HWND list) {
 
 // Clicks (or double-clicks) the list item of that text, keys (MK_CONTROL, MK_SHIFT) held meanwhile.
 void ClickItem(CWnd* dlg, const wchar_t* text, UINT mods = 0, bool dbl = false) {
-  HWND list = ListOf(dlg);
-  LVFINDINFOW f{};
-  f.flags = LVFI_STRING;
-  f.psz = text;
-  int i = (int)::SendMessageW(list, LVM_FINDITEMW, (WPARAM)-1, (LPARAM)&f);
-  ASSERT_GE(i, 0) << "no item " << CStringA(text).GetString();
-  ZkListClickItem(list, i, mods, dbl);
+  ASSERT_TRUE(ZkListClickItem(ListOf(dlg), text, mods, dbl)) << "no item " << CStringA(text).GetString();
 }
 
 std::wstring Text(CWnd* dlg, int id) {
