@@ -23,8 +23,12 @@ CFrameWnd* CDFVDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther) {
   context.m_pNewDocTemplate = this;
   context.m_pCurrentFrame = pOther;
   if (!m_pFrameClass) return NULL;
-  CDFVFrameWnd* frame = DYNAMIC_DOWNCAST(CDFVFrameWnd, m_pFrameClass->CreateObject());
-  if (!frame) return NULL;
+  CObject* made = m_pFrameClass->CreateObject();
+  CDFVFrameWnd* frame = DYNAMIC_DOWNCAST(CDFVFrameWnd, made);
+  if (!frame) {
+    delete made;  // not a frame that loads inside a host
+    return NULL;
+  }
   // a frame that fails to load deletes itself: the watched pointer says so
   CFrameWnd* watched = frame;
   ZkWatchFrame(frame, &watched);
