@@ -409,6 +409,22 @@ TEST(GridSize, StyleTable) {
   EXPECT_GE(g.grid->GetRowHeight(1, 1), 1);
 }
 
+// The hint names the row's cells up to the last column, not one past it.
+TEST(GridSize, AutoSizeRowHintsTheRowsCells) {
+  GridOnWindow g(5, 4, 1, 1);
+  g.grid->SetVirtualMode(TRUE);
+  g.grid->SetRowCount(5);
+  g.grid->SetColumnCount(4);
+  g.owner.notices.clear();
+  ASSERT_TRUE(g.grid->AutoSizeRow(2));
+  std::vector<CCellRange> hints;
+  for (auto& n : g.owner.notices)
+    if (n.code == GVN_ODCACHEHINT) hints.push_back(n.hint);
+  ASSERT_EQ(2u, hints.size());
+  EXPECT_TRUE(hints[0] == CCellRange(2, 0, 2, 3));
+  EXPECT_TRUE(hints[1] == CCellRange(-1, -1, -1, -1));
+}
+
 TEST(GridSize, SpareRoomSpread) {
   struct Case {
     int spare;

@@ -19,6 +19,7 @@ struct Notice {
   CString text;
   UINT mask;
   LPARAM lParam;
+  CCellRange hint;  // a cache hint's range
 };
 
 class NotifyOwner : public CWnd {
@@ -26,10 +27,13 @@ class NotifyOwner : public CWnd {
   std::vector<Notice> notices;
   // Fills a display request (code -177) of a virtual grid.
   std::function<void(GV_DISPINFO*)> fill;
+  // The answer to a notification code (0 when unset).
+  std::function<LRESULT(int code)> reply;
 
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
     NMHDR* hdr = (NMHDR*)lParam;
-    Notice n{(UINT)wParam, (int)hdr->code, -1, -1, CString(), 0, 0};
+    Notice n{(UINT)wParam, (int)hdr->code, -1, -1, CString(), 0, 0, CCellRange(-1, -1, -1, -1)};
+    if ((int)hdr->code == GVN_ODCACHEHINT) n.hint = ((GV_CACHEHINT*)lParam)->range;
     if ((int)hdr->code == GVN_GETDISPINFO || ((int)hdr->code == GVN_ENDLABELEDIT && ((GV_DISPINFO*)lParam)->item.mask)) {
       GV_DISPINFO* info = (GV_DISPINFO*)lParam;
       n.row = info->item.row;
@@ -44,7 +48,7 @@ class NotifyOwner : public CWnd {
       n.col = nm->iColumn;
     }
     notices.push_back(n);
-    *pResult = 0;
+    *pResult = reply ? reply((int)hdr->code) : 0;
     return TRUE;
   }
 };

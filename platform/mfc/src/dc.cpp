@@ -9,6 +9,7 @@
 #include <map>
 
 #include "dcimpl.h"
+#include "wndprinter.h"
 
 namespace {
 
@@ -478,6 +479,11 @@ HDC ZkNewDc(ZkDcKind kind) {
   return d->h;
 }
 
+namespace {
+int g_nPrinterColors = -1;
+}  // namespace
+void ZkSetPrinterColors(int nColors) { g_nPrinterColors = nColors; }
+
 void ZkSetScreenDpi(int dpi) {
   if (dpi > 0) DS().screenDpi = dpi;
 }
@@ -700,7 +706,7 @@ int GetDeviceCaps(HDC h, int i) {
     case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case NUMCOLORS: return printer ? g_nPrinterColors : -1;
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
     case LOGPIXELSX: case LOGPIXELSY: return dpi;
   }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "dcimpl.h"
+#include "wndprinter.h"
 
 namespace {
 
@@ -111,9 +112,19 @@ int StartPage(HDC h) {
   return 1;
 }
 
+namespace {
+bool g_bFailNextEndPage = false;
+}  // namespace
+void ZkFailNextEndPage() { g_bFailNextEndPage = true; }
+
 int EndPage(HDC h) {
   ZkDcState* d = ZkDc(h);
   if (!d || !d->inDoc || !d->inPage) return SP_ERROR;
+  if (g_bFailNextEndPage) {
+    g_bFailNextEndPage = false;
+    d->inPage = false;
+    return SP_ERROR;
+  }
   cairo_t* cr = ZkDcCr(d);
   if (cr) cairo_show_page(cr);
   d->inPage = false;

@@ -16,6 +16,8 @@
 class CGridCtrl;
 class CTitleTip;
 class CDlgNumOpr;
+class CPrintDialog;
+class CPrintInfo;
 
 #define GRIDCTRL_CLASSNAME L"MFCGridCtrl"
 
@@ -315,7 +317,38 @@ class GORSEL_API CGridCtrl : public CWnd {
   BOOL InvalidateCellRect(const int row, const int col);
   BOOL InvalidateCellRect(const CCellID& cell) { return InvalidateCellRect(cell.row, cell.col); }
   BOOL InvalidateCellRect(const CCellRange& cellRange);
+  // --- keyboard and in-place editing ------------------------------------------------------------------------
+  virtual void OnEditCell(int nRow, int nCol, CPoint point, UINT nChar);
+  virtual void OnEndEditCell(int nRow, int nCol, CString str);
+  virtual BOOL ValidateEdit(int nRow, int nCol, LPCTSTR str);
   virtual void EndEditing(int nFlag = 0);
+  void ValidateAndModifyCellContents(int nRow, int nCol, LPCTSTR strText);
+  // Enables or disables a big-font cell from its font cell's choice.
+  BOOL SetBigShxState(int nFontRow, int nFontCol, int nBigRow, int nBigCol);
+
+  // --- clipboard and undo (the keyboard's shortcuts) ------------------------------------------------------
+  virtual void CutSelectedText();
+  virtual void OnEditCut();
+  virtual void OnEditCopy();
+  virtual void OnEditPaste();
+  virtual void OnEditSelectAll();
+  void Undo();
+  void Redo();
+
+  // --- printing ---------------------------------------------------------------------------------------------
+  void SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin, int nTopMargin,
+                          int nBottomMargin, int nGap);
+  void GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+                          int& nTopMargin, int& nBottomMargin, int& nGap);
+  void Print(CPrintDialog* pPrntDialog = NULL);
+  virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+  virtual void PrintFixedRowCells(int nStartColumn, int nStopColumn, int& row, CRect& rect, CDC* pDC, int& bFirst);
+  virtual void PrintColumnHeadings(CDC* pDC, CPrintInfo* pInfo);
+  virtual void PrintHeader(CDC* pDC, CPrintInfo* pInfo);
+  virtual void PrintFooter(CDC* pDC, CPrintInfo* pInfo);
+  virtual void PrintRowButtons(CDC* pDC, CPrintInfo* pInfo);
 
   // --- formulas ---------------------------------------------------------------------------------------------
   BOOL SetItemFormula(int nRow, int nCol, CellParam param);
@@ -371,9 +404,6 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_nScrollInterval;
   // Data is dragged over the grid: the next paint draws the drag frame once.
   int m_bDragOver;
-  // What a selection drag does: 0 moves the block, 1 extends it from the
-  // fill handle (pressed on m_idCopyDragStart).
-  int m_nDragState;
 
  protected:
   COLORREF m_crGridBk, m_crGridLine;
@@ -434,6 +464,8 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_nSortColumn;
   BOOL m_bShadedPrintOut;
   int m_arPrintMargin[7];
+  CSize m_printCharSize, m_printPaperSize, m_printLogicalSize;
+  int m_printPageHeight, m_printPageWidth, m_printRow, m_printCol, m_printPageCount, m_printPagesAcross;
 
   static unsigned long long SelectionKey(int nRow, int nCol) {
     return ((unsigned long long)(unsigned)nCol << 32) | (unsigned)nRow;
@@ -443,10 +475,21 @@ class GORSEL_API CGridCtrl : public CWnd {
   // Out of memory in a count change: MFC's standard error box; FALSE.
   // Other exceptions go on to the caller.
   BOOL ReportOutOfMemory(std::exception_ptr error);
+  void PrintCellByMergeRules(CDC* pDC, int row, int col, const CRect& rect);
+  void StoreEditedText(int nRow, int nCol, const CString& str);
   int TakeMergesApart(CArray<CCellRange, const CCellRange&>& ranges);
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
 
  public:
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg LRESULT OnImeChar(WPARAM wCharCode, LPARAM lParam);
+  afx_msg UINT OnGetDlgCode();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnCaptureChanged(CWnd* pWnd);
+  afx_msg void OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnSysColorChange();

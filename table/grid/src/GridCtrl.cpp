@@ -22,6 +22,15 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SYSCOLORCHANGE()
+  ON_WM_KEYDOWN()
+  ON_WM_KEYUP()
+  ON_WM_SYSKEYDOWN()
+  ON_WM_CHAR()
+  ON_MESSAGE(WM_IME_CHAR, &CGridCtrl::OnImeChar)
+  ON_WM_GETDLGCODE()
+  ON_WM_TIMER()
+  ON_WM_CAPTURECHANGED()
+  ON_NOTIFY(GVN_ENDLABELEDIT, 8, &CGridCtrl::OnEndInPlaceEdit)
   ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
@@ -47,7 +56,6 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
       m_nScrollTimer(0),
       m_nScrollInterval(25),
       m_bDragOver(0),
-      m_nDragState(0),
       m_crGridBk(0),
       m_crGridLine(RGB(192, 192, 192)),
       m_crWindowText(0),
@@ -131,6 +139,8 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
   m_mapPrevSelected.clear();
   const int margins[7] = {2, 2, 4, 4, 1, 1, 1};
   for (int i = 0; i < 7; i++) m_arPrintMargin[i] = margins[i];
+  m_printPageHeight = m_printPageWidth = m_printRow = m_printCol = m_printPageCount = 0;
+  m_printPagesAcross = 1;
 }
 
 CGridCtrl::~CGridCtrl() {

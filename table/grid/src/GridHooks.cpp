@@ -11,7 +11,6 @@
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
 void GridRichCellSetFont(CGridCellBase*, const LOGFONT*) {}
-CWnd* GridCreateInPlaceEdit(CGridCtrl*, CRect&, DWORD, UINT, int, int, CString, UINT, LOGFONT*, int) { return NULL; }
 
 void GridRegisterResources(HINSTANCE hModule) {
   for (UINT nID = IDC_GRID_ARROW_RIGHT; nID <= IDC_GRID_ARROW_DOWN; nID++) AfxRegisterCursor(hModule, nID);
@@ -48,3 +47,14 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
 }
 void GridHideTitleTip(CGridCtrl*) {}
 void GridRegisterDropTarget(CGridCtrl*) {}
+
+// The big-font pairs, the clipboard and undo arrive with the combo cells,
+// the clipboard exchange and the undo records.
+BOOL CGridCtrl::SetBigShxState(int, int, int, int) { return FALSE; }
+void CGridCtrl::CutSelectedText() {}
+void CGridCtrl::OnEditCut() {}
+void CGridCtrl::OnEditCopy() {}
+void CGridCtrl::OnEditPaste() {}
+void CGridCtrl::OnEditSelectAll() {}
+void CGridCtrl::Undo() {}
+void CGridCtrl::Redo() {}

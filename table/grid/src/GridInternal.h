@@ -43,3 +43,6 @@ CGridCellBase* GridVirtualCell(const CGridCtrl* pGrid, int nRow, int nCol);
 void GridHideTitleTip(CGridCtrl* pGrid);
 // Registers the grid as an OLE drop target (once).
 void GridRegisterDropTarget(CGridCtrl* pGrid);
+// Sends the end-of-edit display record (code -176, text and lParam) from a
+// window (the grid or an editor) to an owner.
+void GridSendEndEdit(CWnd* pOwner, CWnd* pFrom, int nRow, int nCol, const CString& text, LPARAM lParam);

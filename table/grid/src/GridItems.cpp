@@ -386,15 +386,23 @@ LRESULT CGridCtrl::SendCacheHintToParent(const CCellRange& range) const {
 
 LRESULT CGridCtrl::SendMessageToParent(int nRow, int nCol, int nMessage) const {
   if (!::IsWindow(m_hWnd)) return 0;
-  NM_GRIDVIEW nmgv;
-  nmgv.iRow = nRow;
-  nmgv.iColumn = nCol;
-  nmgv.hdr.hwndFrom = m_hWnd;
-  nmgv.hdr.idFrom = GetDlgCtrlID();
-  nmgv.hdr.code = nMessage;
+  // An NM_GRIDVIEW at the head of an empty display record: an owner that
+  // reads the end-of-edit code as a display record (as editors send it)
+  // finds no mask instead of bytes past the record.
+  static_assert(offsetof(GV_DISPINFO, item.row) == offsetof(NM_GRIDVIEW, iRow) &&
+                    offsetof(GV_DISPINFO, item.col) == offsetof(NM_GRIDVIEW, iColumn),
+                "the display record starts as the notification record");
+  GV_DISPINFO info;
+  info.item.mask = 0;
+  info.item.lParam = 0;
+  info.item.row = nRow;
+  info.item.col = nCol;
+  info.hdr.hwndFrom = m_hWnd;
+  info.hdr.idFrom = GetDlgCtrlID();
+  info.hdr.code = nMessage;
   CWnd* pOwner = OwnerOf(this);
   if (!pOwner) return 0;
-  return pOwner->SendMessage(WM_NOTIFY, nmgv.hdr.idFrom, (LPARAM)&nmgv);
+  return pOwner->SendMessage(WM_NOTIFY, info.hdr.idFrom, (LPARAM)&info);
 }
 
 // --- modified flags ---------------------------------------------------------------------------------

@@ -175,10 +175,10 @@ void CGridCtrl::OnDraw(CDC* pDC) {
   } else {
     CCellRange range = GetSelectedCellRange();
     if (IsValid(m_idDragOver) && ValidRange(range)) {
-      if (m_nDragState == 0) {
+      if (m_nDragArea == 0) {
         int nRows = range.maxRow - range.minRow, nCols = range.maxCol - range.minCol;
         range = CCellRange(m_idDragOver.row, m_idDragOver.col, m_idDragOver.row + nRows, m_idDragOver.col + nCols);
-      } else if (m_nDragState == 1) {
+      } else if (m_nDragArea == 1) {
         int dRow = abs(m_idDragOver.row - m_idCopyDragStart.row), dCol = abs(m_idDragOver.col - m_idCopyDragStart.col);
         if (dCol > dRow) {
           range.minCol = std::min(m_idDragOver.col, m_idCopyDragStart.col);

@@ -278,5 +278,4 @@ void CGridCtrl::AutoFill() {
   ExpandToFit(TRUE);
 }
 
-void CGridCtrl::EndEditing(int) {}
 

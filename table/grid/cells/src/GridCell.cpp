@@ -124,18 +124,8 @@ BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nCha
     if (m_pGrid && ::IsWindow(m_pGrid->GetSafeHwnd())) {
       CWnd* pOwner = m_pGrid->GetOwner();
       if (!pOwner || !::IsWindow(pOwner->GetSafeHwnd())) pOwner = m_pGrid->GetParent();
-      if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) {
-        GV_DISPINFO dispinfo;
-        dispinfo.hdr.hwndFrom = m_pGrid->GetSafeHwnd();
-        dispinfo.hdr.idFrom = m_pGrid->GetDlgCtrlID();
-        dispinfo.hdr.code = GVN_ENDLABELEDIT;
-        dispinfo.item.mask = GVIF_TEXT | GVIF_PARAM;
-        dispinfo.item.row = nRow;
-        dispinfo.item.col = nCol;
-        dispinfo.item.strText = GetText();
-        dispinfo.item.lParam = (LPARAM)nChar;
-        pOwner->SendMessage(WM_NOTIFY, m_pGrid->GetDlgCtrlID(), (LPARAM)&dispinfo);
-      }
+      if (pOwner && ::IsWindow(pOwner->GetSafeHwnd()))
+        GridSendEndEdit(pOwner, m_pGrid, nRow, nCol, GetText(), (LPARAM)nChar);
     }
     return TRUE;
   }
