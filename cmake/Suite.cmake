@@ -3,6 +3,8 @@ set(ZK_SUITE_DISCOVERY ${CMAKE_CURRENT_LIST_DIR}/SuiteDiscovery.cmake)
 # Every test program runs through it: a runtime folder and registry store of
 # its own for each process (see the script).
 set(ZK_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/test-env.sh)
+# The time limit of the suites a test program names LONG (see zk_tests).
+set(ZK_LONG_TEST_TIMEOUT 3600)
 
 # zk_stage(<target> [HOST]): puts a library or program into the release
 # module folder (${ZK_MODULE_DIR}) or, with HOST, beside cadhost
@@ -86,7 +88,7 @@ endfunction()
 # Registers the tests of program <name> one suite at a time (SuiteDiscovery):
 # ctest lists them from the program when it starts, as gtest_discover_tests'
 # PRE_TEST mode does.
-function(_zk_discover_suites name isolated)
+function(_zk_discover_suites name isolated long)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
   set(include_file "${base}_include.cmake")
   set(tests_file "${base}_tests.cmake")
@@ -105,6 +107,7 @@ function(_zk_discover_suites name isolated)
     "      CTEST_FILE [==[${tests_file}]==] TIMEOUT 60\n"
     "      LAUNCHER [==[${ZK_TEST_LAUNCHER}]==]\n"
     "      ISOLATED ${isolated}\n"
+    "      LONG ${long} LONG_TIMEOUT ${ZK_LONG_TEST_TIMEOUT}\n"
     "      PROPERTIES${props})\n"
     "  endif()\n"
     "  include(\"${tests_file}\")\n"
@@ -132,9 +135,11 @@ endfunction()
 # of each batch, for headers whose macros would break another one included
 # after them (the ads headers' X, Y and Z and the window layer's).
 # LOCK names a resource the tests share with other tests (ctest runs no two
-# tests holding the same lock at once).
+# tests holding the same lock at once). LONG names suites whose work takes
+# minutes even on a quiet machine: they get ZK_LONG_TEST_TIMEOUT seconds, so
+# that a loaded machine (two runs of the suite at once) does not stop them.
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED;LONG" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -189,7 +194,7 @@ function(zk_tests name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${props})
   else()
-    _zk_discover_suites(${name} "${A_ISOLATED}" ${props})
+    _zk_discover_suites(${name} "${A_ISOLATED}" "${A_LONG}" ${props})
   endif()
 endfunction()
 
@@ -230,11 +235,11 @@ endfunction()
 # all a report needs (a quarter less compile time than -O1, and the short
 # tests run no slower).
 function(zk_asan_tests name)
-  cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;INSTRUMENT;DEFINES;INCLUDES;LIBS;LONG" ${ARGN})
   # Leaks are checked too (AddressSanitizer's default).
   # No precompiled header: the library sources built here must not see
   # GoogleTest's macros.
-  zk_tests(${name} NO_PCH SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan)
+  zk_tests(${name} NO_PCH SOURCES ${A_SOURCES} ${A_INSTRUMENT} LIBS ${A_LIBS} LABELS asan LONG ${A_LONG})
   target_include_directories(${name} PRIVATE ${A_INCLUDES})
   target_compile_definitions(${name} PRIVATE ${A_DEFINES})
   target_compile_options(${name} PRIVATE -fsanitize=address -fno-omit-frame-pointer -O0 -g1)

@@ -3,6 +3,7 @@
 # process per test, which spares a program start per test (tests marked
 # DISABLED_ stay off, as GoogleTest has them). Suites named in
 # ISOLATED still get one process per test, under their own "Suite.Test" names.
+# Suites named in LONG get LONG_TIMEOUT seconds instead of the run's limit.
 # Included by the file zk_tests writes when ctest starts (the program lists
 # its tests then, after it has been built).
 
@@ -19,7 +20,7 @@ function(_zk_suite_arg out value)
 endfunction()
 
 # Appends add_test(<name> <exe> <filter>) and its properties to `script`.
-function(_zk_suite_add name filter skip)
+function(_zk_suite_add name filter skip long)
   _zk_suite_arg(q_name "${name}")
   _zk_suite_arg(q_exe "${A_EXECUTABLE}")
   if(A_LAUNCHER)
@@ -35,12 +36,15 @@ function(_zk_suite_add name filter skip)
     _zk_suite_arg(q "${p}")
     string(APPEND script " ${q}")
   endforeach()
+  if(long)
+    string(APPEND script " TIMEOUT ${A_LONG_TIMEOUT}")
+  endif()
   string(APPEND script ")\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
 function(zk_discover_suites)
-  cmake_parse_arguments(A "" "EXECUTABLE;WORKING_DIR;PROGRAM;CTEST_FILE;TIMEOUT;LAUNCHER" "PROPERTIES;ISOLATED" ${ARGN})
+  cmake_parse_arguments(A "" "EXECUTABLE;WORKING_DIR;PROGRAM;CTEST_FILE;TIMEOUT;LAUNCHER;LONG_TIMEOUT" "PROPERTIES;ISOLATED;LONG" ${ARGN})
   execute_process(COMMAND ${A_LAUNCHER} "${A_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${A_WORKING_DIR}"
     TIMEOUT ${A_TIMEOUT}
@@ -70,13 +74,17 @@ function(zk_discover_suites)
     if(NOT line MATCHES "^  ")
       # "Suite." or "Prefix/Suite/0.  # TypeParam = ..."
       string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
+      set(long OFF)
+      if(suite IN_LIST A_LONG)
+        set(long ON)
+      endif()
       if(NOT suite IN_LIST A_ISOLATED)
-        _zk_suite_add("${A_PROGRAM}:${suite}" "${suite}.*" "${skip_all}")
+        _zk_suite_add("${A_PROGRAM}:${suite}" "${suite}.*" "${skip_all}" ${long})
       endif()
     elseif(suite IN_LIST A_ISOLATED)
       string(STRIP "${line}" test)
       string(REGEX REPLACE " +#.*" "" test "${test}")
-      _zk_suite_add("${suite}.${test}" "${suite}.${test}" "${skip_one}")
+      _zk_suite_add("${suite}.${test}" "${suite}.${test}" "${skip_one}" ${long})
     endif()
   endforeach()
   file(WRITE "${A_CTEST_FILE}" "${script}")

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -1347,18 +1348,25 @@ TEST_F(Cint, TheHeapStaysFlatOverReplacedInterpretersWhoseGlobalsHoldMemory) {
 
 namespace {
 
-struct TimeLimit {
-  explicit TimeLimit(double s) { ZkSetScriptTimeLimit(s); }
-  ~TimeLimit() { ZkSetScriptTimeLimit(0); }
-};
+// The host's polls are counted only while the text under test runs: on a
+// loaded machine the prelude and the built-ins of a new run are polled too.
+std::atomic<int> g_polls{0};
+std::atomic<bool> g_armed{false};
+void CountPolls() {
+  if (g_armed) ++g_polls;
+}
 
-int g_polls = 0;
 void CountPollsThenCancel() {
-  if (++g_polls == 5) ZkRequestCancel(kZkCancelled);
+  if (g_armed && ++g_polls == 5) ZkRequestCancel(kZkCancelled);
 }
 
 void CancelAtTheThirdPoll() {
-  if (++g_polls == 3) ZkRequestCancel(kZkCancelled);
+  if (g_armed && ++g_polls == 3) ZkRequestCancel(kZkCancelled);
+}
+
+// Until the loop under test runs: the second poll of the text comes from it.
+void WaitForTheLoop() {
+  for (int i = 0; i < 60000 && g_polls < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CancelOnSignal(int) { ZkRequestCancel(kZkCancelled); }
@@ -1387,12 +1395,18 @@ class CintStop : public Cint {
     g_msgs.clear();
   }
 
-  // Runs text (numbered from line 1) and expects it to fail with error at line.
-  void ExpectStopped(const std::string& code, const std::string& error, int line) {
+  // Runs text (numbered from line 1), with a time limit when one is given,
+  // and expects it to fail with error at line.
+  void ExpectStopped(const std::string& code, const std::string& error, int line, double limit = 0) {
     SCOPED_TRACE(code.substr(0, 80));
     NewRun();
     const auto t0 = std::chrono::steady_clock::now();
+    g_polls = 0;
+    g_armed = true;
+    ZkSetScriptTimeLimit(limit);
     G__value v = G__exec_text(("#line 0\n" + code).c_str());
+    ZkSetScriptTimeLimit(0);
+    g_armed = false;
     EXPECT_EQ(0, v.type);
     const std::string m = Messages();
     EXPECT_NE(std::string::npos, m.find(error)) << m;
@@ -1420,24 +1434,23 @@ TEST_F(CintStop, LoopsWithoutCallsStopWithTheirLine) {
       {"for (int i = 0; i < 10; ++i) {\n  int k = 0;\n  while (k >= 0) k = (k + 1) & 0xfff;\n}", 3},
   };
   ZkAddCancelPoll(CancelAtTheThirdPoll);
-  for (const Case& c : cases) {
-    g_polls = 0;
-    ExpectStopped(c.code, "Error: cancelled", c.line);
-  }
+  for (const Case& c : cases) ExpectStopped(c.code, "Error: cancelled", c.line);
   ZkRemoveCancelPoll(CancelAtTheThirdPoll);
 }
 
+// The limit counts from the run's start, its prelude included: it is one a
+// loaded machine does not reach before the text under test runs.
 TEST_F(CintStop, TheTimeLimitStopsALoopAndARecursion) {
-  TimeLimit limit(0.5);
-  ExpectStopped("int n = 0;\nfor (;;) { n = n + 1; }", "Error: time limit of 0.5 s", 2);
+  ExpectStopped("int n = 0;\nfor (;;) { n = n + 1; }", "Error: time limit of 2.5 s", 2, 2.5);
   ExpectStopped("long Fib(long n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }\nFib(90);",
-                "Error: time limit of 0.5 s", 1);
+                "Error: time limit of 2.5 s", 1, 2.5);
 }
 
 TEST_F(CintStop, ACancelFromAnotherThreadOrASignalStopsALoop) {
+  ZkAddCancelPoll(CountPolls);
   {
     std::thread canceller([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      WaitForTheLoop();
       ZkRequestCancel(kZkCancelled);
     });
     ExpectStopped("long s = 0;\nfor (long i = 0;; ++i) s += i;", "Error: cancelled", 2);
@@ -1449,20 +1462,20 @@ TEST_F(CintStop, ACancelFromAnotherThreadOrASignalStopsALoop) {
   sigaction(SIGUSR1, &sa, &old);
   const pthread_t runner = pthread_self();
   std::thread signaller([runner] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WaitForTheLoop();
     pthread_kill(runner, SIGUSR1);
   });
   ExpectStopped("double x = 1;\nwhile (x > 0) x = x * 1.0000001;", "Error: cancelled", 2);
   signaller.join();
   sigaction(SIGUSR1, &old, nullptr);
+  ZkRemoveCancelPoll(CountPolls);
 }
 
 TEST_F(CintStop, TheHostsPollRunsDuringALoopAndMayCancelIt) {
-  g_polls = 0;
   ZkAddCancelPoll(CountPollsThenCancel);
   ExpectStopped("int spin = 0;\n\nwhile (spin >= 0) spin = (spin + 3) % 1000;", "Error: cancelled", 3);
   ZkRemoveCancelPoll(CountPollsThenCancel);
-  EXPECT_GE(g_polls, 5);  // the checks go on in the runs after
+  EXPECT_EQ(5, g_polls.load());  // the run ended at the poll that cancelled it
   // A cancel asked for ends the rest of its run too, at the first built-in.
   NewRun();
   ZkRequestCancel(kZkCancelled);
