@@ -46,12 +46,23 @@ void BM_RepaintHeadingMode(benchmark::State& state) {
   grid.SetSelectedRange(4, 3, 9, 6);
   grid.Invalidate();
   grid.UpdateWindow();
+  if (state.range(0)) {
+    CClientDC screen(nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&screen, 1024, 768);
+    CBitmap* old = dc.SelectObject(&bmp);
+    for (auto _ : state) grid.OnDraw(&dc);
+    dc.SelectObject(old);
+    return;
+  }
   for (auto _ : state) {
     grid.Invalidate();
     grid.UpdateWindow();
   }
 }
-BENCHMARK(BM_RepaintHeadingMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintHeadingMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Down at the bottom of the view scrolls one row and repaints.
 void BM_ArrowKeyScrolls(benchmark::State& state) {

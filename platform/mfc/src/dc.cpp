@@ -1272,6 +1272,21 @@ BOOL StretchBlt(HDC hd, int xd, int yd, int wd, int hd2, HDC hs, int xs, int ys,
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return TRUE;
   Raster sr = RasterOf(s);
   if (!sr) return FALSE;
+  if (d->raster && rop == SRCCOPY && dw == sw && dh == sh && !flipX && !flipY && d->surface != s->surface) {
+    // a plain copy between two pictures: spans straight from the source
+    Raster r = RasterOf(d);
+    for (int y = db.top; y < db.bottom; ++y)
+      ClipSpan(d, r, db.left, db.right, y, [&](int a, int e, int row) {
+        DWORD* px = r.px + (size_t)(row + r.org.y) * r.stride + r.org.x;
+        int sy = sb.top + (row - db.top) + sr.org.y;
+        for (int x = a; x < e; ++x) {
+          int sx = sb.left + (x - db.left) + sr.org.x;
+          px[x] = sy >= 0 && sy < sr.h && sx >= 0 && sx < sr.w ? sr.px[(size_t)sy * sr.stride + sx] & 0xFFFFFF : 0;
+        }
+      });
+    ZkDcDirty(d);
+    return TRUE;
+  }
   // copy the source first: source and destination may share a surface
   std::vector<DWORD> src((size_t)sw * sh, 0);
   for (int y = 0; y < sh; ++y)
@@ -1296,6 +1311,16 @@ BOOL StretchBlt(HDC hd, int xd, int yd, int wd, int hd2, HDC hs, int xs, int ys,
     return TRUE;
   }
   Raster r = RasterOf(d);
+  if (rop == SRCCOPY && dw == sw && dh == sh && !flipX && !flipY) {
+    // a plain copy of the same size: whole spans at once
+    for (int y = db.top; y < db.bottom; ++y)
+      ClipSpan(d, r, db.left, db.right, y, [&](int a, int e, int row) {
+        DWORD* px = r.px + (size_t)(row + r.org.y) * r.stride + r.org.x;
+        std::memcpy(px + a, &src[(size_t)(row - db.top) * sw + (a - db.left)], (size_t)(e - a) * sizeof(DWORD));
+      });
+    ZkDcDirty(d);
+    return TRUE;
+  }
   LOGBRUSH lb = BrushOf(d->a.brush);
   bool pat = UsesPattern(rop);
   for (int y = db.top; y < db.bottom; ++y)

@@ -47,6 +47,12 @@ HGDIOBJ NewObj(const GdiObj& o) {
   GS().objs[h] = o;
   return h;
 }
+// Bitmaps hand their pixels over rather than copying them.
+HGDIOBJ NewObj(GdiObj&& o) {
+  HGDIOBJ h = (HGDIOBJ)(GS().next += 4);
+  GS().objs[h] = std::move(o);
+  return h;
+}
 
 }  // namespace
 
@@ -99,7 +105,7 @@ HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits) {
   o.bpp = (int)bpp;
   o.bits.assign((size_t)cx * cy, 0);
   if (bits && bpp == 32) std::copy((const DWORD*)bits, (const DWORD*)bits + o.bits.size(), o.bits.begin());
-  return (HBITMAP)NewObj(o);
+  return (HBITMAP)NewObj(std::move(o));
 }
 HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) { return CreateBitmap(cx, cy, 1, 32, nullptr); }
 
