@@ -330,8 +330,9 @@ TEST_F(Configurator, AnArxCommandListsTheModuleAndCopiesTheLibraryBesideIt) {
     Run();
     const ZkPrompt* files = ui.LastOf(ZkPromptKind::FileDialog);
     ASSERT_NE(nullptr, files);
-    for (const PluginAddCommand& a : PluginAddCommands())
+    for (const PluginAddCommand& a : PluginAddCommands()) {
       if (a.id == c.command) EXPECT_EQ(a.filter, files->fields.at(L"filter"));
+    }
     EXPECT_EQ("module", install_.read(std::string(c.moduleFolder) + "/New.arx")) << c.command;
     EXPECT_EQ("library", install_.read(std::string(c.dllFolder) + "/dep.dll")) << c.command;
     const std::string bytes = PluginBytes();
@@ -382,6 +383,35 @@ TEST_F(Configurator, AddedFilesStandBeforeTheClickedEntryAndListedNamesAddNothin
   EXPECT_TRUE(offers(menus[0], ID_DELETE_PLUGIN));
   EXPECT_FALSE(offers(menus[1], ID_DELETE_PLUGIN));
   EXPECT_TRUE(offers(menus[1], 32795));
+}
+
+TEST_F(Configurator, FailedCopiesAreToldOnceAfterTheCommandAndTheEntriesStand) {
+  OneRelease({{L"Default", L""}});
+  PluginFile(L"A.arx=1,A\r\n");
+  install_.mkdir("Sys/bad.lsp");  // a folder where the copy should go
+  install_.mkdir("Sys/worse.fas");
+  Init();
+  DeployTempDir picked;
+  picked.write("bad.lsp", "1");
+  picked.write("worse.fas", "2");
+  picked.write("good.vlx", "3");
+  UiPlay ui;
+  ui.Dialog([&](CStartOptionsDlg* dlg) {
+    CRect client;
+    dlg->m_pluginList.GetClientRect(&client);
+    Click(dlg->m_pluginList.GetSafeHwnd(), CPoint(20, client.bottom - 3), ZkRight);
+    return IDOK;
+  });
+  ui.Answer(32771);
+  ui.Answer(IDOK, ZkFromUtf8(picked.file("bad.lsp") + "\n" + picked.file("worse.fas") + "\n" + picked.file("good.vlx")));
+  Run();
+  const std::vector<std::wstring> messages = ui.Messages();
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_NE(std::wstring::npos, messages[0].find(L"bad.lsp"));
+  EXPECT_NE(std::wstring::npos, messages[0].find(L"worse.fas"));
+  EXPECT_EQ(std::wstring::npos, messages[0].find(L"good.vlx"));
+  EXPECT_EQ("3", install_.read("Sys/good.vlx"));
+  EXPECT_EQ("A.arx=1,A\r\nbad.lsp=1,bad\r\nworse.fas=1,worse\r\ngood.vlx=1,good\r\n", PluginBytes());
 }
 
 TEST_F(Configurator, DeletingAPluginAsksTwiceAndKeepsFilesOthersName) {

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "../deploy_support.h"
@@ -45,8 +48,32 @@ bool MutexThere() {
   return true;
 }
 
+// The environment a test changes comes back as it was, so a later test
+// makes its folders where the run said (not under a removed one).
+class EnvGuard {
+ public:
+  EnvGuard() {
+    for (const char* name : kNames) {
+      const char* v = getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~EnvGuard() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"ZK_REGISTRY_DIR", "XDG_RUNTIME_DIR", "ZK_HOST_JOURNAL", "TMPDIR"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(SetupEndToEnd, AllStartCommandAndNull) {
+  EnvGuard env;
   DeployTempDir dir;
+  ASSERT_FALSE(dir.native().empty());
   setenv("ZK_REGISTRY_DIR", dir.file("registry").c_str(), 1);
   dir.mkdir("runtime");
   chmod(dir.file("runtime").c_str(), 0700);
@@ -72,7 +99,9 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
       << ReadWholeFile(dir.file("journal.txt")) << ReadWholeFile(dir.file("host.txt"));
   // The core plug-in staged in the release module folder signals that the suite is ready.
   const bool coreStaged = std::filesystem::exists(stage + "/Sys17x64/Pravik.arx");
-  if (coreStaged) EXPECT_TRUE(WaitFor(MutexThere, 60)) << ReadWholeFile(dir.file("host.txt"));
+  if (coreStaged) {
+    EXPECT_TRUE(WaitFor(MutexThere, 60)) << ReadWholeFile(dir.file("host.txt"));
+  }
   ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find("欢迎使用ZarnekAutoCAD插件") != std::string::npos; }, 30))
       << ReadWholeFile(dir.file("host.txt"));
 
@@ -97,7 +126,9 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   root->Invoke(25, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
   root->Release();
-  if (coreStaged) EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60)) << ReadWholeFile(dir.file("host.txt"));
+  if (coreStaged) {
+    EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60)) << ReadWholeFile(dir.file("host.txt"));
+  }
   EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find("PROBE C unloaded") != std::string::npos; }, 30))
       << ReadWholeFile(dir.file("host.txt"));
 
@@ -105,5 +136,97 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
   EXPECT_EQ(L"(none)", RegText(HKEY_LOCAL_MACHINE, app, L"LOADER"));
   EXPECT_EQ(L"(none)", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\Zarnek", L"Fennrow"));
   EXPECT_EQ(L"(none)", RegText(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", L"InstallPath"));
+}
+
+// A user runs the set-up without a word and answers its dialog on the
+// console: one profile and one plug-in unticked, "立即启动". The host comes up
+// with the suite loaded except that plug-in. The set-up runs from a private
+// copy of the staged tree, as it writes "Acad.rx" beside itself.
+TEST(SetupEndToEnd, TheConfiguratorStartsTheHostWithoutTheUntickedPlugin) {
+  EnvGuard env;
+  DeployTempDir dir;
+  ASSERT_FALSE(dir.native().empty());
+  setenv("ZK_REGISTRY_DIR", dir.file("registry").c_str(), 1);
+  dir.mkdir("runtime");
+  chmod(dir.file("runtime").c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", dir.file("runtime").c_str(), 1);
+  setenv("ZK_HOST_JOURNAL", dir.file("journal.txt").c_str(), 1);
+  dir.mkdir("tmp");
+  setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+  const std::string stage = ZK_STAGE_ROOT;
+  dir.mkdir("install/Support/ShxFonts");
+  std::filesystem::copy_file(stage + "/Hollimer", dir.file("install/Hollimer"));
+  std::filesystem::permissions(dir.file("install/Hollimer"), std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(stage + "/Acad.rx", dir.file("install/Acad.rx"));
+  std::filesystem::copy_file(stage + "/SupportPath.ini", dir.file("install/SupportPath.ini"));
+  std::filesystem::create_directory_symlink(stage + "/Sys17x64", dir.file("install/Sys17x64"));
+  std::filesystem::create_directory_symlink(std::filesystem::canonical(stage + "/../host"), dir.file("host"));
+  // The listed plug-ins: the last one is unticked.
+  std::vector<std::string> listed;
+  {
+    std::istringstream in(ReadWholeFile(stage + "/Acad.rx"));
+    for (std::string line; std::getline(in, line);) {
+      const size_t eq = line.find('='), comma = line.find(',', eq);
+      if (eq != std::string::npos && comma != std::string::npos && line.substr(eq + 1, comma - eq - 1) == "1")
+        listed.push_back(line.substr(0, eq));
+    }
+  }
+  if (listed.empty()) GTEST_SKIP() << "no plug-in of the suite is built";
+  const std::string unticked = listed.back();
+  const std::string product = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804";
+
+  ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1")) << ReadWholeFile(dir.file("fake.txt"));
+  dir.write("answers.txt",
+            "key 4097 Down\nkey 4097 Multiply\nkey 4097 End\nkey 4097 Space\n"
+            "key 1007 End\nkey 1007 Space\ncheck 1012 1\nok\n");
+  ASSERT_EQ(0, Shell("'" + dir.file("install/Hollimer") + "' <'" + dir.file("answers.txt") + "' >'" + dir.file("setup.txt") +
+                     "' 2>&1"))
+      << ReadWholeFile(dir.file("setup.txt"));
+  EXPECT_EQ(L"FALSE", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\Zarnek", L"Fennrow"))
+      << ReadWholeFile(dir.file("setup.txt"));
+  EXPECT_EQ(L"TRUE", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\<<Unnamed Profile>>", L"Fennrow"));
+  const std::string list = dir.read("install/Acad.rx");
+  EXPECT_NE(std::string::npos, list.find(unticked + "=0,")) << list;
+  EXPECT_EQ(ZkFromUtf8(dir.file("install") + "/Sys17x64\\Fennrow.arx"),
+            RegText(HKEY_LOCAL_MACHINE, ZkFromUtf8(product) + L"\\Applications\\ZarnekCAD", L"LOADER"));
+
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("journal.txt")).find("START /p \"\"") != std::string::npos; }, 30))
+      << ReadWholeFile(dir.file("journal.txt")) << ReadWholeFile(dir.file("setup.txt"));
+  const bool coreStaged = std::filesystem::exists(stage + "/Sys17x64/Pravik.arx");
+  if (coreStaged) {
+    ASSERT_TRUE(WaitFor(MutexThere, 120)) << ReadWholeFile(dir.file("journal.txt"));
+  }
+  std::filesystem::copy_file(ZK_PROBE_C, dir.file("ProbeC.arx"));
+  dir.mkdir("client");
+  for (const std::string& command : {"ARXLOAD " + dir.file("ProbeC.arx") + " ", std::string("ZKPROBEAPPSC ")}) {
+    const int sent = Shell(std::string("'") + ZK_RUN_COMMAND_EXE + "' '" + dir.file("client") + "/' '" + command + "' >'" +
+                           dir.file("client.txt") + "' 2>&1");
+    EXPECT_EQ(0, sent) << ReadWholeFile(dir.file("client.txt"));
+  }
+  // The host writes where the set-up wrote: read what the probe listed.
+  std::string apps;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string all = ReadWholeFile(dir.file("setup.txt"));
+        const size_t at = all.find("LOADED[");
+        if (at == std::string::npos) return false;
+        apps = all.substr(at, all.find(']', at) - at + 1);
+        return true;
+      },
+      30))
+      << ReadWholeFile(dir.file("setup.txt"));
+  for (const std::string& name : listed) {
+    if (name == unticked) EXPECT_EQ(std::string::npos, apps.find(name)) << apps;
+    else EXPECT_NE(std::string::npos, apps.find(name)) << apps;
+  }
+
+  IDispatch* root = nullptr;
+  ASSERT_EQ(S_OK, ZkConnectPrivateDispatch(ZkPrivateSocketPath("zarnek-cadhost.sock"), &root));
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  root->Invoke(25, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  root->Release();
+  if (coreStaged) {
+    EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60));
+  }
 }
 }  // namespace

@@ -116,7 +116,10 @@ MFC_API CString ZkDescribeDialog(CWnd* pDlg);
 // line each (readLine answers FALSE at the end of input: the prompt then gets
 // its default, so a dialog is cancelled). Dialog lines: "set <id> <text>",
 // "check <id> <0|1|2>", "select <id> <index>", "press <id>", "menu <path>"
-// (an item of the dialog's menu bar, "Tools/Mark"), "ok", "cancel"; the
+// (an item of the dialog's menu bar, "Tools/Mark"), "key <id> <key>" (the
+// control takes the focus and the key is pressed: a virtual-key number or
+// Up, Down, Left, Right, Home, End, Space, Enter, Escape, Tab, Insert,
+// Delete, F1, F2, F4, Multiply, Add, Subtract), "ok", "cancel"; the
 // dialog is answered once a line presses a button. Message box: a button id
 // or name (ok, cancel, yes, no, abort, retry, ignore). File/folder: a path,
 // or an empty line to cancel. Print: an output file, empty for the default,

@@ -829,6 +829,22 @@ static CString ButtonList(const std::vector<int>& ids) {
   return out;
 }
 
+// A key of a console script line: a name or a virtual-key number.
+static UINT ConsoleKey(const CString& name) {
+  static const struct {
+    const wchar_t* name;
+    UINT vk;
+  } keys[] = {{L"Up", VK_UP},         {L"Down", VK_DOWN},     {L"Left", VK_LEFT},       {L"Right", VK_RIGHT},
+              {L"Home", VK_HOME},     {L"End", VK_END},       {L"Space", VK_SPACE},     {L"Enter", VK_RETURN},
+              {L"Escape", VK_ESCAPE}, {L"Tab", VK_TAB},       {L"Insert", VK_INSERT},   {L"Delete", VK_DELETE},
+              {L"F1", VK_F1},         {L"F2", VK_F2},         {L"F4", VK_F4},           {L"Multiply", VK_MULTIPLY},
+              {L"Add", VK_ADD},       {L"Subtract", VK_SUBTRACT}};
+  for (const auto& k : keys)
+    if (name.CompareNoCase(k.name) == 0) return k.vk;
+  const int n = _wtoi(name);
+  return n > 0 && n < 256 ? (UINT)n : 0;
+}
+
 ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::function<void(const CString&)> print) {
   return [readLine, print](const ZkPrompt& p) -> ZkAnswer {
     ZkAnswer a;
@@ -860,6 +876,18 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
           if (verb == L"press") {
             a.id = id;
             return a;
+          }
+          if (verb == L"key") {
+            HWND c = GetDlgItem(hDlg, id);
+            UINT vk = ConsoleKey(arg.Trim());
+            if (!c || !vk) {
+              print(L"no control or key: " + line);
+              continue;
+            }
+            SetFocus(c);
+            ZkPressKey(vk);
+            ZkPumpMessages();
+            continue;
           }
           if (verb == L"menu") {
             // a choice from the window's menu bar by path ("File/Print...")

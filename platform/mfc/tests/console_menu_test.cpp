@@ -93,3 +93,35 @@ TEST(ConsoleMenu, PopupItemByTextOrId) {
 }
 
 }  // namespace
+
+namespace {
+const UINT IDD_KEYDLG = 3510, IDC_KEYLIST = 3511;
+class CKeyDlg : public CDialog {
+ public:
+  CKeyDlg() : CDialog(IDD_KEYDLG) {}
+  int m_sel = -2;
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_KEYLIST));
+    for (const wchar_t* s : {L"a", L"b", L"c"}) list->AddString(s);
+    return TRUE;
+  }
+  void OnOK() override {
+    m_sel = static_cast<CListBox*>(GetDlgItem(IDC_KEYLIST))->GetCurSel();
+    CDialog::OnOK();
+  }
+};
+}  // namespace
+
+TEST(ConsoleMenu, KeyLinesPressKeysInAControl) {
+  ZkDlgTemplate t(IDD_KEYDLG, L"Keys", 0, 0, 120, 80);
+  t.ListBox(IDC_KEYLIST, 5, 5, 100, 40);
+  t.DefPushButton(L"OK", IDOK, 5, 50, 40, 14);
+  AfxRegisterDialog(nullptr, t);
+  CKeyDlg dlg;
+  Console con({L"key 3511 Down", L"key 3511 End", L"key 3511 38", L"key 3511 Bogus", L"key 9999 Down", L"ok"});
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_EQ(1, dlg.m_sel);  // down to the first, to the last, up one
+  EXPECT_TRUE(con.Printed(L"no control or key: key 3511 Bogus"));
+  EXPECT_TRUE(con.Printed(L"no control or key: key 9999 Down"));
+}
