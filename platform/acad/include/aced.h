@@ -244,6 +244,8 @@ public:
 ACAD_API int acedHostIdle();
 // Lines queued by the main window and not yet taken by an idle point.
 ACAD_API int acedHostQueuedInput();
+// Those lines themselves, first queued first (a cancel is "ESC").
+ACAD_API std::vector<std::wstring> acedHostQueuedLines();
 // Queues typed characters as the main window does on WM_COPYDATA / WM_CHAR.
 ACAD_API void acedHostPostTyped(const std::wstring& text);
 // LISP expressions queued with ads_queueexpr (acedads.h) and not yet evaluated;

@@ -24,5 +24,12 @@ typedef void (*AcedWatchWinMsgFn)(const MSG* pMsg);
 ACAD_API bool acedRegisterWatchWinMsg(AcedWatchWinMsgFn pfn);
 ACAD_API bool acedRemoveWatchWinMsg(AcedWatchWinMsgFn pfn);
 
+// The host's keep-focus query: at each idle point of its pump the host sends
+// it to the active top-level window its main frame owns; an answer of 0 gives
+// the keyboard back to the drawing view. Windows that are in use answer 1.
+#ifndef WM_ACAD_KEEPFOCUS
+#define WM_ACAD_KEEPFOCUS (WM_USER + 0x6D01)
+#endif
+
 // The dialog library's start: the window layer needs none.
 ACAD_API void InitAcUiDLL();

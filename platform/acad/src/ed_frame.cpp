@@ -183,9 +183,24 @@ void acedHostPostTyped(const std::wstring& text) {
   }
 }
 int acedHostQueuedInput() { return (int)g_queued.size(); }
+std::vector<std::wstring> acedHostQueuedLines() { return std::vector<std::wstring>(g_queued.begin(), g_queued.end()); }
+
+namespace {
+// A modeless window of the frame that answers 0 gives the keyboard back.
+void PollKeepFocus() {
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  if (!frame || !frame->GetSafeHwnd()) return;
+  HWND active = ::GetActiveWindow();
+  if (!active || active == frame->GetSafeHwnd() || !::IsWindow(active)) return;
+  if (::GetWindow(active, GW_OWNER) != frame->GetSafeHwnd()) return;
+  if (::SendMessageW(active, WM_ACAD_KEEPFOCUS, 0, 0)) return;
+  if (CView* view = acedGetAcadDwgView()) view->SetFocus();
+}
+}  // namespace
 
 int acedHostIdle() {
   ZkPumpMessages();
+  PollKeepFocus();
   // Queued LISP runs when the command line is idle, not inside a command.
   if (zkEdActiveCommands().empty()) zkEdEvaluateQueuedExpressions();
   int n = (int)g_queued.size();

@@ -25,6 +25,9 @@ public:
   static bool getApplication(IDispatch** out);
   // The menu group named "Acad" (any case), with a reference for the caller.
   static bool getAcadMenuGroup(IDispatch** out);
+  // The tool bars of the "Acad" menu group in collection order: names and
+  // whether each is shown. 0 without that group.
+  static int GetAcadToolbars(CStringArray& names, CDWordArray& visible);
 
   static int ADDToolbarButton(CJToolBarParam& all);
   // Makes the host tool bar named after the group's name hold its buttons:

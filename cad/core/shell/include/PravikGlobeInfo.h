@@ -5,14 +5,14 @@
 // rectangles that keep the class tool bar where the user left it against the
 // host's frame. It opens files by extension for the suite and shows help and
 // the about box. Windows of later parts of the shell come through the hooks
-// object (CPravikWindowHooks); without one, nothing is created.
+// object (CPravikWindowHooks); without one, the shell's own windows serve.
 #include <afxwin.h>
 
 #include "Language.h"
 #include "PravikExport.h"
 
-// What the global object asks of the shell's windows. Every default does
-// nothing and creates nothing.
+// What the global object asks of the shell's windows. Every default of this
+// base does nothing and creates nothing.
 class PRAVIK_API CPravikWindowHooks {
 public:
   virtual ~CPravikWindowHooks();

@@ -277,3 +277,24 @@ int CAcComOpr::SetSupportPath(CStringArray& folders) {
     SetText(files, L"SupportPath", CStringOpr::MergeAryToStr(folders, L";", 1));
   });
 }
+
+int CAcComOpr::GetAcadToolbars(CStringArray& names, CDWordArray& visible) {
+  names.RemoveAll();
+  visible.RemoveAll();
+  IDispatch* group = nullptr;
+  if (!getAcadMenuGroup(&group)) return 0;
+  try {
+    COleDispatchDriver driver(group);
+    COleDispatchDriver bars = Get(driver, L"Toolbars");
+    for (long i = 0, n = Count(bars); i < n; i++) {
+      COleDispatchDriver bar = Item(bars, i);
+      BOOL shown = FALSE;
+      Call(bar, L"Visible", DISPATCH_PROPERTYGET, VT_BOOL, &shown, VTS_NONE);
+      names.Add(Text(bar, L"Name"));
+      visible.Add(shown ? 1 : 0);
+    }
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return 1;
+}

@@ -30,3 +30,7 @@ CGlobeInfo* PravikSecondGlobeInfo();
 // The handler of "ZK_REBAR", also the named function
 // "ZKSTD_PLATFORM_REFLASH_ZARNMENU".
 void PravikRebarCommand();
+
+class CPravikWindowHooks;
+// The shell's own windows, used while no other hooks are set.
+CPravikWindowHooks* PravikShellWindowHooks();

@@ -50,8 +50,6 @@ const wchar_t* const kFrameKey = L"rcAcadFrame";
 const wchar_t* const kProduct = L"Zarnek For AutoCAD";
 const wchar_t* const kVersion = L"3.1.60513";
 
-CPravikWindowHooks g_noHooks;
-
 CWnd* MainFrame() { return acedGetAcadFrame(); }
 
 bool HasWindow(CWnd* w) { return w && w->GetSafeHwnd(); }
@@ -139,7 +137,7 @@ CPravikGlobeInfo::~CPravikGlobeInfo() {}
 
 void CPravikGlobeInfo::SetWindowHooks(CPravikWindowHooks* hooks) { m_pHooks = hooks; }
 
-CPravikWindowHooks* CPravikGlobeInfo::WindowHooks() { return m_pHooks ? m_pHooks : &g_noHooks; }
+CPravikWindowHooks* CPravikGlobeInfo::WindowHooks() { return m_pHooks ? m_pHooks : PravikShellWindowHooks(); }
 
 CString CPravikGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Pravik.ini"; }
 

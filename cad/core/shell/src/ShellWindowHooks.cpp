@@ -1,0 +1,51 @@
+// The shell's own windows behind the global object's hooks: the class tool
+// bar and the interface settings dialog.
+#include <rxmfcapi.h>
+
+#include "DlgCfgWindows.h"
+#include "DlgMainToolBar.h"
+#include "GlobeInfo.h"
+#include "PravikGlobeInfo.h"
+
+namespace {
+
+CDlgMainToolBar* AsBar(CWnd* bar) { return bar ? dynamic_cast<CDlgMainToolBar*>(bar) : NULL; }
+
+class CPravikShellHooks : public CPravikWindowHooks {
+ public:
+  CWnd* CreateClassBar(CWnd* frame) override {
+    CDlgMainToolBar* bar = new CDlgMainToolBar(frame);
+    if (!bar->Create(CDlgMainToolBar::IDD, frame)) {
+      // A window made before the failure deletes its object when it goes.
+      if (bar->GetSafeHwnd())
+        bar->DestroyWindow();
+      else
+        delete bar;
+      return NULL;
+    }
+    return bar;
+  }
+  void PrepareClassBar(CWnd* wnd, int page) override {
+    if (CDlgMainToolBar* bar = AsBar(wnd)) {
+      bar->RedrawButton();
+      bar->LoadPosition();
+      bar->ActiveToolbar(page);
+    }
+  }
+  void LoadClassBarPosition(CWnd* wnd) override {
+    if (CDlgMainToolBar* bar = AsBar(wnd)) bar->LoadPosition();
+  }
+  void ActivateClassBar(CWnd* wnd, int page) override {
+    if (CDlgMainToolBar* bar = AsBar(wnd)) bar->ActiveToolbar(page);
+  }
+  void RunConfigDialog(CWnd* frame) override {
+    CDlgCfgWindows dialog(frame);
+    dialog.DoModal();
+  }
+};
+
+CPravikShellHooks g_shellHooks;
+
+}  // namespace
+
+CPravikWindowHooks* PravikShellWindowHooks() { return &g_shellHooks; }
