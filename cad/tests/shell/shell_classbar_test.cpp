@@ -29,6 +29,17 @@ protected:
     ASSERT_NE(nullptr, bar);
   }
   int ItemWidth(UINT id) { return Screen(bar->GetDlgItem(id)).Width(); }
+  // The bar in a style: the first started with the module, later ones rebuilt.
+  void UseStyle(int style) {
+    CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR_STYLE", style);
+    if (!bar) {
+      StartWithMenus();
+    } else {
+      PravikGlobeInfo()->ResetToolbar();
+      bar = Bar();
+    }
+    ASSERT_NE(nullptr, bar);
+  }
   CDlgMainToolBar* bar = nullptr;
 };
 
@@ -62,14 +73,7 @@ TEST_F(ClassBar, OneGroupNameInTwoFilesIsOnePageWithTwoColumns) {
 
 TEST_F(ClassBar, WidthsOfBothStyles) {
   for (int style : {0, 1}) {
-    CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR_STYLE", style);
-    if (style == 0) {
-      StartWithMenus();
-    } else {
-      PravikGlobeInfo()->ResetToolbar();
-      bar = Bar();
-      ASSERT_NE(nullptr, bar);
-    }
+    UseStyle(style);
     const CRect all = Screen(bar);
     const int grip = ItemWidth(263), logo = ItemWidth(247), menu = ItemWidth(254), close = ItemWidth(264);
     if (style == 0) {
@@ -195,14 +199,7 @@ TEST_F(ClassBar, OpaqueUnderTheMouseTranslucentElsewhereAndWhenTheHostPolls) {
 
 TEST_F(ClassBar, TheKeyboardWalksPagesAndGoesIntoTheStrip) {
   for (int style : {0, 1}) {
-    CJSysVar::SetVar(L"SYS_B_CLASSISTOOLBAR_STYLE", style);
-    if (style == 0) {
-      StartWithMenus();
-    } else {
-      PravikGlobeInfo()->ResetToolbar();
-      bar = Bar();
-    }
-    ASSERT_NE(nullptr, bar);
+    UseStyle(style);
     CWnd* first = bar->m_arrButton[0];
     CWnd* second = bar->m_arrButton[1];
     Hover(first);

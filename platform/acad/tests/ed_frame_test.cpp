@@ -201,3 +201,49 @@ TEST(EdFrame, DockedCommandLineSitsInAControlBarOfTheFrame) {
     acedGetAcadFrame()->ShowControlBar((CControlBar*)bar, TRUE, TRUE);
     EXPECT_TRUE(bar->GetStyle() & WS_VISIBLE);
 }
+
+namespace {
+// A modeless window of the frame answering the host's keep-focus query.
+class KeepFocusWnd : public CWnd {
+public:
+    int answer = 0;
+    int asked = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ACAD_KEEPFOCUS) {
+            asked++;
+            return answer;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+}  // namespace
+
+TEST(EdFrame, TheIdlePointAsksTheActiveModelessWindowWhetherItKeepsTheKeyboard) {
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc) acDocManager->appContextNewDocument(nullptr);
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_SHOW);
+    CView* view = acedGetAcadDwgView();
+    ASSERT_NE(view, nullptr);
+    KeepFocusWnd owned, alone;
+    ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), L"owned", WS_POPUP | WS_VISIBLE, CRect(10, 10, 90, 40), frame, 0));
+    ASSERT_TRUE(alone.CreateEx(0, AfxRegisterWndClass(0), L"alone", WS_POPUP | WS_VISIBLE, CRect(10, 10, 90, 40), nullptr, 0));
+    struct Case {
+        KeepFocusWnd* active;
+        int answer;
+        int asked;
+        bool viewGetsKeys;
+    } cases[] = {{&owned, 1, 1, false}, {&owned, 0, 1, true}, {&alone, 0, 0, false}};
+    for (const Case& c : cases) {
+        owned.asked = alone.asked = 0;
+        c.active->answer = c.answer;
+        c.active->SetActiveWindow();
+        c.active->SetFocus();
+        acedHostIdle();
+        EXPECT_EQ(c.asked, c.active->asked) << c.answer;
+        EXPECT_EQ(c.viewGetsKeys, ::GetFocus() == view->GetSafeHwnd()) << c.answer;
+    }
+    owned.DestroyWindow();
+    alone.DestroyWindow();
+}
