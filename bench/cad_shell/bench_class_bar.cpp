@@ -68,8 +68,9 @@ struct Suite {
     acDocManager->addDocument(new AcDbDatabase(true, true), L"bench.dwg");
     ok = acrxEntryPoint(AcRx::kInitAppMsg, nullptr) == AcRx::kRetOK;
   }
-  ~Suite() {
+  void Stop() {
     if (ok) acrxEntryPoint(AcRx::kUnloadAppMsg, nullptr);
+    ok = false;
   }
   CDlgMainToolBar* Bar() { return dynamic_cast<CDlgMainToolBar*>(PravikGlobeInfo()->m_pClassBar); }
 };
@@ -123,4 +124,11 @@ void BM_OpenAStripByHover(benchmark::State& state) {
 
 BENCHMARK(BM_RebarOverSixHundredButtons)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenAStripByHover)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK_MAIN();
+// The module stops before the program's own objects go.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  TheSuite().Stop();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -154,12 +154,9 @@ void CWndOpr::ShowDialog(CWnd* pWnd) {
 
 void CWndOpr::ShowDialogAlpha(CWnd* pWnd, int nAlpha) {
   if (!pWnd || !pWnd->GetSafeHwnd()) return;
-  typedef BOOL (*SetLayeredProc)(HWND, COLORREF, BYTE, DWORD);
-  HMODULE user = LoadLibraryW(L"User32.DLL");
-  if (!user) return;
-  if (FARPROC proc = GetProcAddress(user, "SetLayeredWindowAttributes"))
-    reinterpret_cast<SetLayeredProc>(reinterpret_cast<void*>(proc))(pWnd->GetSafeHwnd(), 0, static_cast<BYTE>(nAlpha & 0xFF), LWA_ALPHA);
-  FreeLibrary(user);
+  // Called on every message of a translucent bar: the window layer's own
+  // entry, not one looked up in a library mapped and unmapped each time.
+  SetLayeredWindowAttributes(pWnd->GetSafeHwnd(), 0, static_cast<BYTE>(nAlpha & 0xFF), LWA_ALPHA);
 }
 
 void CWndOpr::AcMinimizedDialog(CWnd* pWnd, UINT nType) {

@@ -191,7 +191,14 @@ BOOL CDlgMainToolBar::OnInitDialog() {
   return TRUE;
 }
 
-void CDlgMainToolBar::SetAlpha(int alpha) { CWndOpr::ShowDialogAlpha(this, alpha); }
+void CDlgMainToolBar::SetAlpha(int alpha) {
+  // Asked on every message: only a change is passed on.
+  BYTE now = 0;
+  COLORREF key = 0;
+  DWORD flags = 0;
+  if (GetLayeredWindowAttributes(m_hWnd, &key, &now, &flags) && (flags & LWA_ALPHA) && now == alpha) return;
+  CWndOpr::ShowDialogAlpha(this, alpha);
+}
 
 CRect CDlgMainToolBar::TemplateRect() { return ItemRect(this, kTemplate); }
 
