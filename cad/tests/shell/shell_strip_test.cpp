@@ -166,3 +166,28 @@ TEST_F(Strip, ThePictureShowsTheOutlineAndNothingOutsideTheRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolBarTest, AButtonsHotKeyInItsStripClicksItAndHidesTheStrip) {
+  Menu("a.mns", L"***一|页||||\r\n"
+                L"甲|CMD_A||||\r\n"
+                L"乙|CMD_B||||Ctrl+J\r\n");
+  Start();
+  CDlgMainToolBar* bar = Bar();
+  ASSERT_NE(nullptr, bar);
+  CDlgSubToolBar* strip = ToolBarTest::Strip(0);
+  Hover(bar->m_arrButton[0]);
+  Hover(strip->m_arrButton[0]);
+  ASSERT_TRUE(strip->IsWindowVisible());
+  // Held as a user holds them: each key is taken before the next comes.
+  ZkKeyDown(VK_CONTROL);
+  ZkKeyDown('J');
+  ZkKeyUp('J');
+  ZkKeyUp(VK_CONTROL);
+  EXPECT_FALSE(strip->IsWindowVisible());
+  EXPECT_EQ((std::vector<std::wstring>{L"ESC", L"CMD_B"}), TakeCommandLine());
+  EXPECT_EQ(CString(L"CMD_B"), bar->m_arrButton[0]->m_btnParam.m_sCommand);
+}
+
+}  // namespace

@@ -267,7 +267,9 @@ BOOL CDlgSubToolBar::PreTranslateMessage(MSG* pMsg) {
       break;
     }
     case WM_KEYUP:
-      SendMessage(WM_KEYUP, pMsg->wParam, pMsg->lParam);
+      // A key released over a button reaches the strip's hot keys too; one
+      // for the strip itself gets there anyway (once).
+      if (pMsg->hwnd != m_hWnd) SendMessage(WM_KEYUP, pMsg->wParam, pMsg->lParam);
       break;
     default:
       break;
