@@ -55,6 +55,7 @@
 #include <zkcancel.h>
 #include <zkprogress.h>
 #include "acautomation.h"
+#include "acaxapp.h"
 #include "aced.h"
 #include "arxHeaders.h"
 #include "render.h"
@@ -473,6 +474,10 @@ int main(int argc, char** argv) {
             return TRUE;
         },
         [](const CString& text) { printSink((L"\n" + std::wstring((LPCTSTR)text)).c_str()); }));
+
+    // The host's application object, with its profile in the registry, exists
+    // before any plug-in asks for it or reads its settings.
+    acedGetAcadWinApp();
 
     // As AutoCAD does at start: the applications registered to load with it.
     acrxLoadStartupApps();

@@ -325,10 +325,19 @@ DWORD CCrystalTextView::GetLineFlags(int nLineIndex) {
 }
 
 void CCrystalTextView::GetText(const CPoint& ptStart, const CPoint& ptEnd, CString& text) {
-  if (m_pTextBuffer)
-    m_pTextBuffer->GetText(ptStart.y, ptStart.x, ptEnd.y, ptEnd.x, text);
-  else
-    text.Empty();
+  text.Empty();
+  if (!m_pTextBuffer) return;
+  // Positions a caller set past the text are taken at its edge: the buffer
+  // refuses them, and a copy or a drag must not fail on them.
+  auto clamp = [this](CPoint pt) {
+    int nLineCount = GetLineCount();
+    pt.y = std::max(0, std::min((int)pt.y, nLineCount - 1));
+    pt.x = std::max(0, std::min((int)pt.x, GetLineLength(pt.y)));
+    return pt;
+  };
+  CPoint a = clamp(ptStart), b = clamp(ptEnd);
+  if (b.y < a.y || (b.y == a.y && b.x < a.x)) return;
+  m_pTextBuffer->GetText(a.y, a.x, b.y, b.x, text);
 }
 
 void CCrystalTextView::OnEditOperation(int, const char*) {}

@@ -318,6 +318,25 @@ TEST_F(TextViewMouse, CopyPutsGbkTextOnTheClipboard) {
   EXPECT_EQ(TRUE, probe.enabled);
 }
 
+TEST_F(TextViewMouse, ASelectionEndPastTheTextIsCopiedUpToItsEdge) {
+  SetText("ab\r\rcd");
+  Open();
+  CPoint a(1, 0), b(40, 1);  // an empty line keeps any x
+  view->SetSelection(a, b);
+  EXPECT_EQ(CPoint(40, 1), Sel1());
+  view->Copy();
+  CString back;
+  ASSERT_TRUE(view->GetFromClipboard(back));
+  EXPECT_EQ(CString(L"b\r\n"), back);
+  CPoint c(0, 9), d(5, 12);  // lines past the last one
+  view->SetSelection(c, d);
+  HGLOBAL h = view->PrepareDragData();
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(std::string("cd"), std::string((const char*)::GlobalLock(h)));  // both past the end: the last line
+  ::GlobalUnlock(h);
+  ::GlobalFree(h);
+}
+
 TEST_F(TextViewMouse, ClipboardFailuresAnswerFalse) {
   SetText("abc");
   Open();
@@ -340,10 +359,13 @@ namespace {
 struct Catcher : COleDropTarget {
   std::string got;
   int drops = 0;
+  CCrystalTextView* source = nullptr;
+  BOOL sourceDragging = FALSE;
   DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
   DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
   BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
     ++drops;
+    sourceDragging = source && source->IsDraggingText();
     HGLOBAL h = data->GetGlobalData(CF_TEXT);
     if (!h) return FALSE;
     got = (const char*)::GlobalLock(h);
@@ -363,6 +385,7 @@ TEST_F(TextViewMouse, DraggingTheSelectionDeliversItsTextAndClosesTheUndoGroup) 
   ASSERT_TRUE(target.CreateEx(0, AfxRegisterWndClass(0), L"target", WS_POPUP | WS_VISIBLE, CRect(600, 0, 800, 200),
                               NULL, 0));
   Catcher catcher;
+  catcher.source = view;
   ASSERT_TRUE(catcher.Register(&target));
 
   CPoint a(4, 0), b(2, 1);
@@ -382,6 +405,7 @@ TEST_F(TextViewMouse, DraggingTheSelectionDeliversItsTextAndClosesTheUndoGroup) 
   ZkMouseMoveTo(V(), in.x + 12, in.y + 3);
   EXPECT_EQ(1, catcher.drops);
   EXPECT_EQ("\xD6\xD0 two\r\nth", catcher.got);
+  EXPECT_TRUE(catcher.sourceDragging);
   EXPECT_FALSE(view->IsDraggingText());
   EXPECT_FALSE(view->PreparingToDrag());
   EXPECT_FALSE(buf.IsUndoGroup());

@@ -123,6 +123,10 @@ TEST_F(TextViewPrint, APageHasItsTextInsideTheMarginsAndTheFooterCentredBelow) {
   // The print font is half the screen's: 32 screen pixels are 100 dots, about 12 points.
   EXPECT_NEAR(12.0, hello->y1 - hello->y0, 3.0);
   EXPECT_EQ(1, view->lastPrintPages);
+  // The preview shows the same page, and the job's state is gone afterwards.
+  view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
+  EXPECT_EQ(1, ZkPreviewPageCount());
+  EXPECT_EQ(0, view->PrintPages());
 }
 
 TEST_F(TextViewPrint, TheHeaderMovesTheTextDownOneAndAHalfLines) {

@@ -965,7 +965,13 @@ IDispatch* acAxApplicationObject() {
 CWinApp* acedGetAcadWinApp() {
     static CWinApp* made = nullptr;
     CWinApp* app = AfxGetApp();
-    if (!app) app = made = made ? made : new CWinApp(L"AutoCAD");
+    if (!app && !made) {
+        // Made once (the host makes it at its start); its profile is the
+        // registry under the host's key, where plug-ins keep their settings.
+        made = new CWinApp(L"AutoCAD");
+        made->SetRegistryKey(L"Autodesk");
+    }
+    if (!app) app = made;
     if (!app->GetIDispatch(FALSE)) ZkSetAutomationObject(app, theApplication());
     return app;
 }

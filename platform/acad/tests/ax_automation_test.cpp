@@ -137,6 +137,19 @@ protected:
 };
 }  // namespace
 
+// The application object the host makes keeps its profile in the registry
+// under the host's key, so the plug-ins' settings (the editor's page setup …)
+// are remembered.
+TEST(AxApp, TheHostsApplicationKeepsItsProfileUnderTheHostsKey) {
+    if (AfxGetApp()) GTEST_SKIP() << "a program's own application object serves";
+    CWinApp* app = acedGetAcadWinApp();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app, AfxGetApp());
+    ASSERT_NE(app->m_pszRegistryKey, nullptr);
+    EXPECT_EQ(std::wstring(L"Autodesk"), app->m_pszRegistryKey);
+    EXPECT_EQ(app, acedGetAcadWinApp());
+}
+
 TEST(AxSocketPath, RuntimeFolderOnlyWhenPrivate) {
     RuntimeDir rt;
     EXPECT_EQ(acAxSocketPath(), rt.dir.path + "/zarnek-cadhost.sock");
