@@ -81,11 +81,11 @@ void CCrystalTextView::OnLButtonDown(UINT nFlags, CPoint point) {
     return;
   }
 
+  AdjustTextPoint(point);
   CPoint ptText = ClientToText(point);
   PrepareSelBounds();
   if (!IsInsideSelBlock(ptText) || m_bDisableDragAndDrop) {
-    AdjustTextPoint(point);
-    m_ptCursorPos = ClientToText(point);
+    m_ptCursorPos = ptText;
     if (!bShift) m_ptAnchor = m_ptCursorPos;
     CPoint ptStart, ptEnd;
     if (bControl) {
