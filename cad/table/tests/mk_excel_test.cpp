@@ -12,12 +12,18 @@
 #include <zkwin.h>
 
 #include <JStyle.h>
+#include <ProgressWnd.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
 
 #include <fstream>
 #include <string>
 
 #include "MKDialogs.h"
 #include "PickCADTable.h"
+#include "rxmfcapi.h"
 #include "run_command.h"
 #include "test_support.h"
 #include "xlbook.h"
@@ -257,6 +263,140 @@ TEST(MKExcelRead, FixedSizesBesideRowsWithoutHeightFollowTheScale) {
   EXPECT_NEAR(int(ZkXlCharsToPoints(sheet.ColWidth(1)) / 2.0 + 0.5), t.arColWidth[0], 1e-9);
   EXPECT_DOUBLE_EQ(10, t.arRowHeight[0]);
   EXPECT_DOUBLE_EQ(3.0, t[0][0].dTextHeight);
+}
+
+// The progress window's owner and last text, taken as it goes.
+CWnd* g_progressOwner = nullptr;
+CString g_progressText;
+void NoteProgress(CWnd* wnd) {
+  if (auto* p = dynamic_cast<CProgressWnd*>(wnd)) {
+    g_progressOwner = p->GetParent();
+    g_progressText = p->GetText();
+  }
+}
+
+TEST(MKExcelWrite, CancelAnswersZeroWithNothingLeftAndTheWindowOverTheFrame) {
+  static bool hooked = false;
+  if (!hooked) ZkAddNcDestroyHook(NoteProgress);
+  hooked = true;
+  ExcelSizes sizes(0, 2.0);
+  for (bool merges : {true, false}) {
+    TempDir dir;
+    CTableParam t = Merged2x2();
+    if (!merges) t.arHorUnion.RemoveAll();
+    g_progressOwner = nullptr;
+    g_progressText.Empty();
+    HandOver over(dir);
+    ZkScriptedAnswers answers;
+    ZkKeyDown(VK_ESCAPE);
+    const int result = CPickCADTable::WriteExcelFile(t);
+    ZkKeyUp(VK_ESCAPE);
+    EXPECT_EQ(0, result) << merges;
+    EXPECT_TRUE(over.calls.empty()) << merges;
+    EXPECT_TRUE(answers.shown().empty()) << merges;
+    EXPECT_EQ(CString(merges ? L"正在保存到 Excel...合并单元格\n\n点击Cancel按钮或按Esc键停止！"
+                             : L"正在保存到 Excel...第 1 行, 第 1 列\n\n点击Cancel按钮或按Esc键停止！"),
+              g_progressText);
+    EXPECT_EQ(static_cast<CWnd*>(acedGetAcadFrame()), g_progressOwner);
+    // no workbook and no temporary file stays behind
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
+      ADD_FAILURE() << "left behind: " << e.path();
+  }
+}
+
+TEST(MKExcelWrite, APictureCellAndWhatLibreOfficeShows) {
+  ExcelSizes sizes(0, 2.0);
+  TempDir dir;
+  CTableParam t = Merged2x2();
+  t[1][1].nKind = 1;
+  const char wmf[] = "\xD7\xCD\xC6\x9A zk picture bytes";
+  for (char ch : std::string(wmf, sizeof wmf - 1)) t[1][1].m_aBytes.Add(BYTE(ch));
+  std::string file;
+  {
+    HandOver over(dir);
+    ASSERT_EQ(1, CPickCADTable::WriteExcelFile(t));
+    ASSERT_EQ(1u, over.calls.size());
+    file = ZkNativePath(over.calls[0].file);
+  }
+  XlWorkbook wb;
+  wb.Load(file);
+  const XlSheet& s = *wb.sheets[0];
+  ASSERT_EQ(1u, s.pictures.size());
+  EXPECT_EQ(2, s.pictures[0].row);
+  EXPECT_EQ(2, s.pictures[0].col);
+  EXPECT_EQ(std::string(wmf, sizeof wmf - 1), s.pictures[0].data);
+  EXPECT_TRUE(!s.Find(2, 2) || s.Find(2, 2)->IsBlank());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
+    EXPECT_NE(".wmf", e.path().extension()) << e.path();
+  if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  ZkRunCommand("HOME='" + dir.path + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.path +
+               "/lo --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir '" + dir.path + "/csv' '" +
+               file + "' >/dev/null 2>&1");
+  const std::string name = file.substr(file.rfind('/') + 1);
+  std::ifstream in(dir.path + "/csv/" + name.substr(0, name.rfind('.')) + ".csv");
+  const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // the merged title and the two-line cell; the picture cell holds no text
+  EXPECT_EQ("\"Title\"\n\"a\nb\"\n", csv);
+}
+
+// A workbook whose sheet and shared strings are written by hand: runs with
+// superscript parts, a cell wholly superscript.
+TEST(MKExcelRead, AHandMadeWorkbookWithSuperscripts) {
+  TempDir dir;
+  ExcelSizes sizes(0, 2.0);
+  const std::string file = dir.file("hand.xlsx");
+  std::string out;
+  ASSERT_EQ(0, runPython(R"(
+import zipfile
+files = {
+"[Content_Types].xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
+<Default Extension="xml" ContentType="application/xml"/>
+<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>
+<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>
+<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>
+</Types>""",
+"_rels/.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>
+</Relationships>""",
+"xl/workbook.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="Hand" sheetId="1" r:id="rId1"/></sheets></workbook>""",
+"xl/_rels/workbook.xml.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>
+</Relationships>""",
+"xl/sharedStrings.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">
+<si><r><t>m</t></r><r><rPr><vertAlign val="superscript"/></rPr><t>3</t></r></si>
+<si><r><t>x</t></r><r><rPr><vertAlign val="superscript"/></rPr><t>10</t></r></si>
+<si><r><rPr><vertAlign val="superscript"/></rPr><t>up</t></r></si>
+</sst>""",
+"xl/worksheets/sheet1.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c></row></sheetData>
+</worksheet>""",
+}
+with zipfile.ZipFile(")" + file + R"(", "w") as z:
+    for name, text in files.items():
+        z.writestr(name, text)
+)",
+                         out))
+      << out;
+  CTableParam t;
+  ASSERT_EQ(1, CPickCADTable::ReadExcelFile(t, CString(file.c_str()), 0)) << out;
+  ASSERT_EQ(1, t.GetSize());
+  ASSERT_EQ(3, t[0].GetSize());
+  EXPECT_EQ(CString(L"m{{up|3}}"), t[0][0].sText);
+  EXPECT_EQ(CString(L"x{{up|10}}"), t[0][1].sText);
+  EXPECT_EQ(CString(L"up"), t[0][2].sText);
+  // hostile bytes in place of a workbook: refused, Excel closed
+  writeText(dir.file("bad.xlsx"), std::string("PK\x03\x04 not a workbook", 20));
+  CTableParam bad;
+  EXPECT_EQ(0, CPickCADTable::ReadExcelFile(bad, CString(dir.file("bad.xlsx").c_str()), 0));
 }
 
 TEST(MKDialogs, RowHeightSpinsNoLowerThanOneAndSheetChoiceDefaultsToTheFirst) {
