@@ -322,6 +322,47 @@ TEST(GridPaint, HeadingsMergesSelectionAndLabel) {
   EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), px.At(sel.left + 10, sel.top + 5));
 }
 
+// The dotted frame of a fill-handle drag follows the larger distance.
+TEST(GridPaint, FillHandleDragFrame) {
+  struct CDragGrid : CGridCtrl {
+    using CGridCtrl::CGridCtrl;
+    void Press(int area) { m_nDragArea = area; }
+  };
+  struct Case {
+    const wchar_t* over;
+    const wchar_t* from;
+    const wchar_t* to;
+  } cases[] = {{L"C8", L"C3", L"C8"}, {L"F4", L"C3", L"F3"}};
+  for (auto& tc : cases) {
+    grid_test::NotifyOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr));
+    CDragGrid grid(12, 8, 1, 1);
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 400, 300), &owner, 1, WS_CHILD | WS_VISIBLE));
+    for (int r = 0; r < 12; r++) grid.SetRowHeight(r, 20);
+    for (int c = 0; c < 8; c++) grid.SetColumnWidth(c, 40);
+    CCellID c3 = CGridCtrl::GetCellID(L"C3");
+    grid.SetSelectedRange(c3.row, c3.col, c3.row, c3.col);
+    grid.Press(1);
+    grid.m_idCopyDragStart = c3;
+    grid.m_idDragOver = CGridCtrl::GetCellID(tc.over);
+    grid.m_bDragOver = 1;
+    Canvas c(400, 300);
+    grid.OnDraw(&c.dc);
+    EXPECT_EQ(0, grid.m_bDragOver) << "drawn once";
+    CRect first, last;
+    grid.GetCellRect(CGridCtrl::GetCellID(tc.from), first);
+    grid.GetCellRect(CGridCtrl::GetCellID(tc.to), last);
+    bool found = false;
+    for (auto& r : Ops(c.Records(), L"LineTo"))
+      if (r.color == RGB(0, 0, 255) && r.points.size() >= 2 && r.points[0].x == first.left &&
+          r.points[0].y == first.top && r.points[1].x == last.right - 1 && r.points[1].y == first.top)
+        found = true;
+    EXPECT_TRUE(found) << (LPCTSTR)CString(tc.over);
+    grid.DestroyWindow();
+    owner.DestroyWindow();
+  }
+}
+
 TEST(GridPaint, GridLineSettings) {
   struct Case {
     int setting;

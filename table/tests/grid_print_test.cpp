@@ -78,8 +78,10 @@ TEST_F(GridPrint, PlainLayoutSplitsRowsOnly) {
   g.Sizes(20, 80);
   Fill(*g.grid);
   g.owner.SetWindowText(L"Parts list");
+  AfxAddString(AfxGetInstanceHandle(), AFX_IDS_APP_TITLE, L"Zarnek Tables");
   CString pdf = Path(L"plain.pdf");
   Print(*g.grid, pdf);
+  AfxAddString(AfxGetInstanceHandle(), AFX_IDS_APP_TITLE, L"");
   int pages = PdfPages(pdf);
   ASSERT_GT(pages, 1);
   std::string text = PdfText(pdf);
@@ -95,6 +97,8 @@ TEST_F(GridPrint, PlainLayoutSplitsRowsOnly) {
   std::string footer = "Page 2 of " + std::to_string(pages);
   EXPECT_NE(std::string::npos, text.find(footer));
   EXPECT_NE(std::string::npos, text.find("Parts list"));
+  EXPECT_NE(std::string::npos, text.find("Zarnek Tables"));
+  EXPECT_EQ("Zarnek Tables", Shell("pdfinfo '" + std::string(CW2A(pdf, CP_UTF8)) + "' | sed -n 's/^Title: *//p' | tr -d '\\n'"));
 }
 
 TEST_F(GridPrint, WysiwygPagesAcrossFirst) {
