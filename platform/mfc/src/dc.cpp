@@ -1469,7 +1469,8 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
   }
   if (update) vis = zkrgn::Combine(vis, *update, RGN_AND);
   d->vis = vis;
-  d->a.font = w->font ? w->font : (HFONT)GetStockObject(SYSTEM_FONT);
+  // A font deleted after WM_SETFONT is no font: draw with the system one.
+  d->a.font = w->font && GetObjectType(w->font) == OBJ_FONT ? w->font : (HFONT)GetStockObject(SYSTEM_FONT);
   return h;
 }
 

@@ -106,6 +106,30 @@ TEST_F(PaintTest, UpdateRegionsAccumulateAndPaintingValidates) {
   w.DestroyWindow();
 }
 
+TEST_F(PaintTest, AWindowWhoseFontWasDeletedDrawsWithTheSystemFont) {
+  HWND top = MakeTop(100, 50, WS_POPUP);
+  LOGFONT lf{};
+  lf.lfHeight = -30;
+  HFONT big = CreateFontIndirectW(&lf);
+  SendMessageW(top, WM_SETFONT, (WPARAM)big, FALSE);
+  CWnd* w = CWnd::FromHandle(top);
+  CDC* dc = w->GetDC();
+  EXPECT_EQ(GetCurrentObject(dc->m_hDC, OBJ_FONT), (HGDIOBJ)big);
+  w->ReleaseDC(dc);
+  ASSERT_TRUE(DeleteObject(big));
+  // the window still names the font; its DCs must not
+  dc = w->GetDC();
+  HGDIOBJ cur = GetCurrentObject(dc->m_hDC, OBJ_FONT);
+  EXPECT_EQ(GetObjectType(cur), (DWORD)OBJ_FONT);
+  CFont other;
+  other.CreatePointFont(90, L"Arial");
+  CGdiObject* old = dc->SelectObject(&other);
+  EXPECT_NE(dynamic_cast<CFont*>(old), nullptr);
+  dc->SelectObject((CFont*)old);
+  w->ReleaseDC(dc);
+  DestroyWindow(top);
+}
+
 TEST_F(PaintTest, ChildrenFollowTheParentUnlessItClipsThem) {
   HWND top = MakeTop(200, 150, WS_POPUP);
   HWND kid = CreateWindowExW(0, L"AfxWnd", L"k", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr, nullptr, nullptr);
