@@ -11,23 +11,9 @@
 #include <vector>
 
 #include "GridCtrl.h"
+#include "grid_view.h"
 
 namespace {
-
-// An owner window and a 1024 x 768 grid on it.
-struct View {
-  CWnd owner;
-  std::unique_ptr<CGridCtrl> grid;
-  View(int rows, int cols) {
-    owner.CreateEx(0, nullptr, L"bench", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900, nullptr, nullptr);
-    grid.reset(new CGridCtrl(rows, cols, 1, 1));
-    grid->Create(CRect(0, 0, 1024, 768), &owner, 1);
-  }
-  ~View() {
-    grid.reset();
-    owner.DestroyWindow();
-  }
-};
 
 // Building includes making 40,000 cells; the first build of a process also
 // measures the screen font once.
@@ -44,7 +30,7 @@ void BM_Build2000x20(benchmark::State& state) {
 BENCHMARK(BM_Build2000x20)->Unit(benchmark::kMillisecond);
 
 void BM_InsertRowAmong100Blocks(benchmark::State& state) {
-  View view(2000, 20);
+  GridView view(2000, 20);
   CGridCtrl& grid = *view.grid;
   for (int i = 0; i < 100; i++) {
     int row = 1 + i * 19;
@@ -60,7 +46,7 @@ void BM_InsertRowAmong100Blocks(benchmark::State& state) {
 BENCHMARK(BM_InsertRowAmong100Blocks)->Unit(benchmark::kMillisecond);
 
 void BM_CellFromPtScrolled(benchmark::State& state) {
-  View view(2000, 20);
+  GridView view(2000, 20);
   CGridCtrl& grid = *view.grid;
   grid.EnsureVisible(1000, 1);
   grid.SetScrollPos32(SB_VERT, grid.GetScrollPos32(SB_VERT));
@@ -74,7 +60,7 @@ void BM_CellFromPtScrolled(benchmark::State& state) {
 BENCHMARK(BM_CellFromPtScrolled);
 
 void BM_CellRectScrolled(benchmark::State& state) {
-  View view(2000, 20);
+  GridView view(2000, 20);
   CGridCtrl& grid = *view.grid;
   grid.EnsureVisible(1000, 1);
   CCellRange visible = grid.GetVisibleNonFixedCellRange();

@@ -6,27 +6,14 @@
 #include <memory>
 
 #include "GridCtrl.h"
+#include "grid_view.h"
 
 namespace {
-
-struct Shown {
-  CWnd owner;
-  std::unique_ptr<CGridCtrl> grid;
-  Shown(int rows, int cols) {
-    owner.CreateEx(0, nullptr, L"bench", WS_POPUP | WS_VISIBLE, 0, 0, 1200, 900, nullptr, nullptr);
-    grid.reset(new CGridCtrl(rows, cols, 1, 1));
-    grid->Create(CRect(0, 0, 1024, 768), &owner, 1);
-  }
-  ~Shown() {
-    grid.reset();
-    owner.DestroyWindow();
-  }
-};
 
 // About 40 x 12 visible cells in heading mode: mixed texts, 10 merged
 // blocks, 4 image cells (previews rendered by the first paint), a selection.
 void BM_RepaintHeadingMode(benchmark::State& state) {
-  Shown view(60, 16);
+  GridView view(60, 16);
   CGridCtrl& grid = *view.grid;
   grid.m_bTableTitle = 1;
   for (int r = 0; r < grid.GetRowCount(); r++) grid.SetRowHeight(r, 19);
@@ -66,7 +53,7 @@ BENCHMARK(BM_RepaintHeadingMode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Down at the bottom of the view scrolls one row and repaints.
 void BM_ArrowKeyScrolls(benchmark::State& state) {
-  Shown view(5000, 12);
+  GridView view(5000, 12);
   CGridCtrl& grid = *view.grid;
   for (int r = 1; r < grid.GetRowCount(); r += 7) grid.SetItemText(r, 1, L"row");
   auto toBottom = [&]() {

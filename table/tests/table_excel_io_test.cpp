@@ -20,6 +20,7 @@
 
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
+#include "excel_test_support.h"
 #include "run_command.h"
 #include "xlauto.h"
 #include "xlbook.h"
@@ -39,20 +40,6 @@ struct TempFolder {
     path = mkdtemp(tmpl);
   }
   ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
-// The Excel settings for one test, the previous ones back afterwards.
-struct ExcelSizes {
-  CExcelSetup before = JOfficeSet::GetExcelSetup();
-  explicit ExcelSizes(int fixed, double scale = 2.835, int rowHeight = 10, double textHeight = 3.0) {
-    CExcelSetup s;
-    s.nFixedSize = fixed;
-    s.dScale = scale;
-    s.nRowHeight = rowHeight;
-    s.dTextHeight = textHeight;
-    JOfficeSet::SetExcelSetup(s);
-  }
-  ~ExcelSizes() { JOfficeSet::SetExcelSetup(before); }
 };
 
 // The progress window's last position and text, taken as it goes.
@@ -109,31 +96,10 @@ std::vector<int> Runs(const UnionArray& runs) {
   return out;
 }
 
-// Records the workbooks handed to the user while alive; temporary files go
-// into the test's folder.
-struct HandOver {
-  std::vector<ZkShellCallW> calls;
-  ZkShellCallRecorder before;
-  std::string oldTmp;
-  bool hadTmp;
-  explicit HandOver(const TempFolder& dir) {
-    const char* t = getenv("TMPDIR");
-    hadTmp = t != nullptr;
-    if (t) oldTmp = t;
-    setenv("TMPDIR", dir.path.c_str(), 1);
-    before = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls.push_back(c); });
-  }
-  ~HandOver() {
-    ZkSetShellCallRecorder(before);
-    if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-};
-
 // Writes the table; answers the workbook handed to the user ("" when the
 // write failed or handed over something else than one workbook).
 std::string WriteTable(const TempFolder& dir, CTableParam& table) {
-  HandOver over(dir);
+  HandOver over(dir.path);
   if (CTableParam::WriteExcelFile(table) != 1 || over.calls.size() != 1) return std::string();
   return ZkNativePath(over.calls[0].file);
 }
@@ -548,7 +514,7 @@ TEST(TableExcelWrite, CancelLeavesNothingBehind) {
       table.arVerUnion.Add(sUnion(0, 0, 1));
     }
     WatchProgress();
-    HandOver over(dir);
+    HandOver over(dir.path);
     ZkScriptedAnswers answers;
     ZkKeyDown(VK_ESCAPE);
     int result = CTableParam::WriteExcelFile(table);
@@ -648,7 +614,7 @@ TEST(TableExcelWrite, FixedSizesAndFailures) {
     ExcelSizes sizes(0, 2.835);
     CTableParam table = MakeTable(2, 2);
     table.arRowHeight[1] = 200;  // 567 points
-    HandOver over(dir);
+    HandOver over(dir.path);
     ZkScriptedAnswers answers;
     EXPECT_EQ(CTableParam::WriteExcelFile(table), 0);
     EXPECT_TRUE(over.calls.empty());

@@ -19,9 +19,6 @@ namespace {
 
 COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
 
-// The sheet's cell counts, read as the library reads them.
-long CountOf(LPDISPATCH rowsOrColumns) { return Range(rowsOrColumns).GetCount(); }
-
 }  // namespace
 
 int CPickCADTable::WriteExcelFile(CTableParam& table) {
@@ -38,15 +35,8 @@ int CPickCADTable::ReadExcelFile(CTableParam& table, CString path, int sheetInde
     path = dlg.GetPathName();
   }
   CWaitCursor wait;
-  if (!AfxOleInit()) {
-    AfxMessageBox(L"Initializtion COM DLL failing!");
-    return 0;
-  }
   _Application app;
-  if (!app.CreateDispatch(L"Excel.Application")) {
-    AfxMessageBox(L"Initializtion Excel failing!");
-    return 0;
-  }
+  if (!ZkStartExcel(app)) return 0;
   Workbooks books;
   _Workbook book;
   // Excel goes whatever happened: the workbook, the workbooks, the program.
@@ -90,13 +80,7 @@ int CPickCADTable::ReadExcelFile(CTableParam& table, CString path, int sheetInde
     }
     _Worksheet sheet(sheets.GetItem(COleVariant(long(index + 1))));
     long firstRow, firstCol, rows, cols;
-    {
-      Range used(sheet.GetUsedRange());
-      firstRow = used.GetRow();
-      firstCol = used.GetColumn();
-      rows = CountOf(used.GetRows());
-      cols = CountOf(used.GetColumns());
-    }
+    ZkUsedRange(sheet, firstRow, firstCol, rows, cols);
     table.nRow = int(rows);
     table.nCol = int(cols);
     if (rows < 1 || cols < 1) {

@@ -24,6 +24,7 @@
 #include "MKDialogs.h"
 #include "PickCADTable.h"
 #include "rxmfcapi.h"
+#include "excel_test_support.h"
 #include "run_command.h"
 #include "test_support.h"
 #include "xlbook.h"
@@ -31,40 +32,6 @@
 namespace mk_excel_test {
 
 using namespace zkxl;
-
-// The Excel settings for one test, the previous ones back afterwards.
-struct ExcelSizes {
-  CExcelSetup before = JOfficeSet::GetExcelSetup();
-  explicit ExcelSizes(int fixed, double scale, int rowHeight = 10, double textHeight = 3.0) {
-    CExcelSetup s;
-    s.nFixedSize = fixed;
-    s.dScale = scale;
-    s.nRowHeight = rowHeight;
-    s.dTextHeight = textHeight;
-    JOfficeSet::SetExcelSetup(s);
-  }
-  ~ExcelSizes() { JOfficeSet::SetExcelSetup(before); }
-};
-
-// The workbooks handed to the user while alive; temporary files in dir.
-struct HandOver {
-  std::vector<ZkShellCallW> calls;
-  ZkShellCallRecorder before;
-  std::string oldTmp;
-  bool hadTmp;
-  explicit HandOver(const TempDir& dir) {
-    const char* t = getenv("TMPDIR");
-    hadTmp = t != nullptr;
-    if (t) oldTmp = t;
-    setenv("TMPDIR", dir.path.c_str(), 1);
-    before = ZkSetShellCallRecorder([this](const ZkShellCallW& c) { calls.push_back(c); });
-  }
-  ~HandOver() {
-    ZkSetShellCallRecorder(before);
-    if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-};
 
 // Answers dialogs from a list while alive: template id and the button to press.
 struct Answers {
@@ -130,7 +97,7 @@ TEST(MKExcelWrite, AWorkbookOpenpyxlReadsWithMergesSizesAndAlignments) {
     if (c.fixed) t.arRowHeight[0] = 0.5;
     std::string file;
     {
-      HandOver over(dir);
+      HandOver over(dir.path);
       ASSERT_EQ(1, CPickCADTable::WriteExcelFile(t)) << c.name;
       ASSERT_EQ(1u, over.calls.size()) << c.name;
       file = ZkNativePath(over.calls[0].file);
@@ -286,7 +253,7 @@ TEST(MKExcelWrite, CancelAnswersZeroWithNothingLeftAndTheWindowOverTheFrame) {
     if (!merges) t.arHorUnion.RemoveAll();
     g_progressOwner = nullptr;
     g_progressText.Empty();
-    HandOver over(dir);
+    HandOver over(dir.path);
     ZkScriptedAnswers answers;
     ZkKeyDown(VK_ESCAPE);
     const int result = CPickCADTable::WriteExcelFile(t);
@@ -313,7 +280,7 @@ TEST(MKExcelWrite, APictureCellAndWhatLibreOfficeShows) {
   for (char ch : std::string(wmf, sizeof wmf - 1)) t[1][1].m_aBytes.Add(BYTE(ch));
   std::string file;
   {
-    HandOver over(dir);
+    HandOver over(dir.path);
     ASSERT_EQ(1, CPickCADTable::WriteExcelFile(t));
     ASSERT_EQ(1u, over.calls.size());
     file = ZkNativePath(over.calls[0].file);

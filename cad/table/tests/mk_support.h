@@ -22,6 +22,15 @@
 
 namespace mk {
 
+// Merge runs as "(place:start-end)..." for comparing.
+inline std::string Runs(const UnionArray& runs) {
+  std::string s;
+  for (INT_PTR i = 0; i < runs.GetSize(); i++)
+    s += "(" + std::to_string(runs[i].nPlace) + ":" + std::to_string(runs[i].nStart) + "-" +
+         std::to_string(runs[i].nEnd) + ")";
+  return s;
+}
+
 // A table of the given row heights and column widths, every cell empty.
 inline CTableParam Table(std::vector<double> heights, std::vector<double> widths) {
   CTableParam t;

@@ -11,14 +11,6 @@ namespace mk_round_trip_test {
 
 using namespace mk;
 
-std::string Runs(const UnionArray& runs) {
-  std::string s;
-  for (INT_PTR i = 0; i < runs.GetSize(); i++)
-    s += "(" + std::to_string(runs[i].nPlace) + ":" + std::to_string(runs[i].nStart) + "-" +
-         std::to_string(runs[i].nEnd) + ")";
-  return s;
-}
-
 // The recognised table against the drawn one: sizes, merges and the visible cells.
 void ExpectSameTable(const CTableParam& drawn, const CTableParam& back, const std::string& name) {
   ASSERT_EQ(drawn.nRow, back.nRow) << name;

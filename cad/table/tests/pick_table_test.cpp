@@ -50,14 +50,6 @@ class PickTable : public Drawing {
   AcDbObjectId m_style;
 };
 
-std::string Runs(const UnionArray& runs) {
-  std::string s;
-  for (INT_PTR i = 0; i < runs.GetSize(); i++)
-    s += "(" + std::to_string(runs[i].nPlace) + ":" + std::to_string(runs[i].nStart) + "-" +
-         std::to_string(runs[i].nEnd) + ")";
-  return s;
-}
-
 TEST_F(PickTable, RegularGridsWholeOrPerEdgeAtThePlotScale) {
   for (bool perEdge : {false, true}) {
     for (double scale : {1.0, 2.0}) {

@@ -70,19 +70,24 @@ class EnvGuard {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-TEST(SetupEndToEnd, AllStartCommandAndNull) {
-  EnvGuard env;
-  DeployTempDir dir;
-  ASSERT_FALSE(dir.native().empty());
+// The registry store, runtime folder, host journal and temporary folder of
+// the test's own (the EnvGuard puts the previous ones back). Named mutexes
+// live in the temporary folder: hosts of other runs on this machine are not seen.
+void UseOwnPlaces(DeployTempDir& dir) {
   setenv("ZK_REGISTRY_DIR", dir.file("registry").c_str(), 1);
   dir.mkdir("runtime");
   chmod(dir.file("runtime").c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", dir.file("runtime").c_str(), 1);
   setenv("ZK_HOST_JOURNAL", dir.file("journal.txt").c_str(), 1);
-  // Named mutexes live in the temporary folder: one of the test's own, so
-  // hosts of other runs on this machine are not seen.
   dir.mkdir("tmp");
   setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+}
+
+TEST(SetupEndToEnd, AllStartCommandAndNull) {
+  EnvGuard env;
+  DeployTempDir dir;
+  ASSERT_FALSE(dir.native().empty());
+  UseOwnPlaces(dir);
   const std::string stage = ZK_STAGE_ROOT, hollimer = stage + "/Hollimer";
   const std::string product = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804";
 
@@ -146,13 +151,7 @@ TEST(SetupEndToEnd, TheConfiguratorStartsTheHostWithoutTheUntickedPlugin) {
   EnvGuard env;
   DeployTempDir dir;
   ASSERT_FALSE(dir.native().empty());
-  setenv("ZK_REGISTRY_DIR", dir.file("registry").c_str(), 1);
-  dir.mkdir("runtime");
-  chmod(dir.file("runtime").c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", dir.file("runtime").c_str(), 1);
-  setenv("ZK_HOST_JOURNAL", dir.file("journal.txt").c_str(), 1);
-  dir.mkdir("tmp");
-  setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+  UseOwnPlaces(dir);
   const std::string stage = ZK_STAGE_ROOT;
   dir.mkdir("install/Support/ShxFonts");
   std::filesystem::copy_file(stage + "/Hollimer", dir.file("install/Hollimer"));

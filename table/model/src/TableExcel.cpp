@@ -615,13 +615,7 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
   std::unique_ptr<Progress> progress;
   try {
     long firstRow, firstCol, rows, cols;
-    {
-      Range used(sheet.GetUsedRange());
-      firstRow = used.GetRow();
-      firstCol = used.GetColumn();
-      rows = CountOf(used.GetRows());
-      cols = CountOf(used.GetColumns());
-    }
+    ZkUsedRange(sheet, firstRow, firstCol, rows, cols);
     if (link.IsSelectRange()) {
       // A link's range cuts the used range, never widens it; one that
       // misses it leaves no rows or no columns, wherever it lies.
@@ -656,18 +650,31 @@ int CTableParam::ReadExcelFile(_Application app, CLinkExcelInfo& link, CTablePar
 
 int CTableParam::WriteExcelFile(CTableParam& source) { return ZkWriteExcelTable(source, NULL, 0, 0); }
 
-int ZkWriteExcelTable(CTableParam& source, CWnd* owner, int quiet, int scaleRule) {
-  const CExcelSetup setup = JOfficeSet::GetExcelSetup();
-  CWaitCursor wait;
+int ZkStartExcel(_Application& app) {
   if (!InitOle()) {
     AfxMessageBox(L"Initializtion COM DLL failing!");
     return 0;
   }
-  _Application app;
   if (!app.CreateDispatch(L"Excel.Application")) {
     AfxMessageBox(L"Initializtion Excel failing!");
     return 0;
   }
+  return 1;
+}
+
+void ZkUsedRange(_Worksheet& sheet, long& firstRow, long& firstCol, long& rows, long& cols) {
+  Range used(sheet.GetUsedRange());
+  firstRow = used.GetRow();
+  firstCol = used.GetColumn();
+  rows = CountOf(used.GetRows());
+  cols = CountOf(used.GetColumns());
+}
+
+int ZkWriteExcelTable(CTableParam& source, CWnd* owner, int quiet, int scaleRule) {
+  const CExcelSetup setup = JOfficeSet::GetExcelSetup();
+  CWaitCursor wait;
+  _Application app;
+  if (!ZkStartExcel(app)) return 0;
   // A table whose sizes or rows fall short of its counts is written from a
   // revised copy instead of failing half-way.
   CTableParam revised;

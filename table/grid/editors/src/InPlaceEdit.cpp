@@ -128,16 +128,16 @@ void CInPlaceEdit::OnKillFocus(CWnd* pNewWnd) {
   EndEdit();
 }
 
+// The grid taking the focus back ends the edit (through OnKillFocus).
+void CInPlaceEdit::EndWithKey(UINT nChar) {
+  m_nEndKey = nChar;
+  GetParent()->SetFocus();
+}
+
 void CInPlaceEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_ESCAPE) {
-    SetWindowText(m_InitText);
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  if (nChar == VK_TAB || nChar == VK_RETURN) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
+  if (nChar == VK_ESCAPE) SetWindowText(m_InitText);
+  if (nChar == VK_ESCAPE || nChar == VK_TAB || nChar == VK_RETURN) {
+    EndWithKey(nChar);
     return;
   }
   CEdit::OnChar(nChar, nRepCnt, nFlags);
@@ -146,8 +146,7 @@ void CInPlaceEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void CInPlaceEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (IsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
+    EndWithKey(nChar);
     return;
   }
   CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
@@ -211,20 +210,18 @@ void CInPlaceRichEdit::OnKillFocus(CWnd* pNewWnd) {
   EndEdit();
 }
 
+// Ends the edit before the grid takes the focus back (the window is gone by then).
+void CInPlaceRichEdit::EndWithKey(UINT nChar) {
+  m_nEndKey = nChar;
+  CWnd* pParent = GetParent();
+  EndEdit();
+  pParent->SetFocus();
+}
+
 void CInPlaceRichEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_ESCAPE) {
-    SetRTF(m_InitText);
-    m_nEndKey = nChar;
-    CWnd* pParent = GetParent();
-    EndEdit();
-    pParent->SetFocus();
-    return;
-  }
-  if (nChar == VK_TAB || nChar == VK_RETURN) {
-    m_nEndKey = nChar;
-    CWnd* pParent = GetParent();
-    EndEdit();
-    pParent->SetFocus();
+  if (nChar == VK_ESCAPE) SetRTF(m_InitText);
+  if (nChar == VK_ESCAPE || nChar == VK_TAB || nChar == VK_RETURN) {
+    EndWithKey(nChar);
     return;
   }
   CRichEditBaseCtrl::OnChar(nChar, nRepCnt, nFlags);
@@ -233,10 +230,7 @@ void CInPlaceRichEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void CInPlaceRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (IsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
-    m_nEndKey = nChar;
-    CWnd* pParent = GetParent();
-    EndEdit();
-    pParent->SetFocus();
+    EndWithKey(nChar);
     return;
   }
   CRichEditBaseCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
