@@ -73,7 +73,7 @@ class EnvGuard {
 // The registry store, runtime folder, host journal and temporary folder of
 // the test's own (the EnvGuard puts the previous ones back). Named mutexes
 // live in the temporary folder: hosts of other runs on this machine are not seen.
-void UseOwnPlaces(DeployTempDir& dir) {
+void UseOwnPlaces(const DeployTempDir& dir) {
   setenv("ZK_REGISTRY_DIR", dir.file("registry").c_str(), 1);
   dir.mkdir("runtime");
   chmod(dir.file("runtime").c_str(), 0700);
@@ -81,6 +81,18 @@ void UseOwnPlaces(DeployTempDir& dir) {
   setenv("ZK_HOST_JOURNAL", dir.file("journal.txt").c_str(), 1);
   dir.mkdir("tmp");
   setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+}
+
+// A second process loads the probe plug-in and runs its command through the
+// suite's own route; a blank at the end is the Enter that runs the line.
+void LoadProbeThroughTheClient(const DeployTempDir& dir) {
+  std::filesystem::copy_file(ZK_PROBE_C, dir.file("ProbeC.arx"));
+  dir.mkdir("client");
+  for (const std::string& command : {"ARXLOAD " + dir.file("ProbeC.arx") + " ", std::string("ZKPROBEAPPSC ")}) {
+    const int sent = Shell(std::string("'") + ZK_RUN_COMMAND_EXE + "' '" + dir.file("client") + "/' '" + command + "' >'" +
+                           dir.file("client.txt") + "' 2>&1");
+    EXPECT_EQ(0, sent) << ReadWholeFile(dir.file("client.txt"));
+  }
 }
 
 TEST(SetupEndToEnd, AllStartCommandAndNull) {
@@ -111,14 +123,7 @@ TEST(SetupEndToEnd, AllStartCommandAndNull) {
       << ReadWholeFile(dir.file("host.txt"));
 
   // A second process types a command through the suite's own route.
-  std::filesystem::copy_file(ZK_PROBE_C, dir.file("ProbeC.arx"));
-  dir.mkdir("client");
-  // A blank at the end is the Enter that runs the line.
-  for (const std::string& command : {"ARXLOAD " + dir.file("ProbeC.arx") + " ", std::string("ZKPROBEAPPSC ")}) {
-    const int sent = Shell(std::string("'") + ZK_RUN_COMMAND_EXE + "' '" + dir.file("client") + "/' '" + command + "' >'" +
-                           dir.file("client.txt") + "' 2>&1");
-    EXPECT_EQ(0, sent) << ReadWholeFile(dir.file("client.txt"));
-  }
+  LoadProbeThroughTheClient(dir);
   // The loader loaded the suite's core from the plug-in list; the commands ran.
   const std::string loaded = coreStaged ? "LOADED[Fennrow.arx;Pravik.arx;" : "LOADED[Fennrow.arx;";
   EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(dir.file("host.txt")).find(loaded) != std::string::npos; }, 30))
@@ -195,13 +200,7 @@ TEST(SetupEndToEnd, TheConfiguratorStartsTheHostWithoutTheUntickedPlugin) {
   if (coreStaged) {
     ASSERT_TRUE(WaitFor(MutexThere, 120)) << ReadWholeFile(dir.file("journal.txt"));
   }
-  std::filesystem::copy_file(ZK_PROBE_C, dir.file("ProbeC.arx"));
-  dir.mkdir("client");
-  for (const std::string& command : {"ARXLOAD " + dir.file("ProbeC.arx") + " ", std::string("ZKPROBEAPPSC ")}) {
-    const int sent = Shell(std::string("'") + ZK_RUN_COMMAND_EXE + "' '" + dir.file("client") + "/' '" + command + "' >'" +
-                           dir.file("client.txt") + "' 2>&1");
-    EXPECT_EQ(0, sent) << ReadWholeFile(dir.file("client.txt"));
-  }
+  LoadProbeThroughTheClient(dir);
   // The host writes where the set-up wrote: read what the probe listed.
   std::string apps;
   EXPECT_TRUE(WaitFor(
