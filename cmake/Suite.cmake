@@ -138,9 +138,8 @@ endfunction()
 # tests holding the same lock at once). LONG names suites whose work takes
 # minutes even on a quiet machine: they get ZK_LONG_TEST_TIMEOUT seconds, so
 # that a loaded machine (two runs of the suite at once) does not stop them.
-# SERIAL runs the program's tests with no other test beside them.
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY;SERIAL" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED;LONG" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED;LONG" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -184,9 +183,6 @@ function(zk_tests name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${ZK_BUILD_RPATH}")
   set(props ENVIRONMENT "ZK_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${lock})
-  if(A_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
-  endif()
   if(A_LABELS)
     list(PREPEND props LABELS "${A_LABELS}")
   endif()
