@@ -54,8 +54,17 @@ class CSplitterWnd;
 #define ID_EDIT_GOTO_NEXT_BOOKMARK 37224
 #define ID_EDIT_GOTO_PREV_BOOKMARK 37225
 #define ID_EDIT_CLEAR_ALL_BOOKMARKS 37226
+#define ID_EDIT_TOGGLE_BOOKMARK9 37209
+#define ID_EDIT_GO_BOOKMARK9 37219
+#define ID_EDIT_CLEAR_BOOKMARKS 37220
+#define ID_EDIT_INDICATOR_COL 37900
+#define ID_EDIT_INDICATOR_READ 37901
 #define ID_EDIT_INDICATOR_CRLF 37902
 #define ID_EDIT_INDICATOR_POSITION 37903
+// Search flags.
+#define FIND_MATCH_CASE 0x0001
+#define FIND_WHOLE_WORD 0x0002
+#define FIND_DIRECTION_UP 0x0010
 // The margin's mouse cursor.
 #define IDR_MARGIN_CURSOR 22900
 
@@ -175,6 +184,16 @@ class DUNMORROW_API CCrystalTextView : public CView {
   BOOL GetDisableDragAndDrop() const { return m_bDisableDragAndDrop; }
   void SetDisableDragAndDrop(BOOL bDDAD) { m_bDisableDragAndDrop = bDDAD; }
   void Copy();
+
+  // Find. Texts are 8-bit (the ANSI code page); flags FIND_*.
+  BOOL FindTextW(const char* pszText, const CPoint& ptStartPos, DWORD dwFlags, BOOL bWrapSearch, CPoint* pptFoundPos);
+  BOOL FindTextInBlock(const char* pszText, const CPoint& ptStartPos, const CPoint& ptBlockBegin,
+                       const CPoint& ptBlockEnd, DWORD dwFlags, BOOL bWrapSearch, CPoint* pptFoundPos);
+  BOOL HighlightText(const CPoint& ptStartPos, int nLength);
+  BOOL HasLastSearch() const { return m_bLastSearch; }
+  DWORD GetLastSearchFlags() const { return m_dwLastSearchFlags; }
+  const char* GetLastSearchText() const { return m_pszLastFindWhat; }
+  BOOL HasPlainBookmarks() const { return m_bBookmarkExist; }
 
   // Printing.
   void RecalcPageLayouts(CDC* pdc, CPrintInfo* pInfo);
@@ -345,6 +364,25 @@ class DUNMORROW_API CCrystalTextView : public CView {
   afx_msg void OnEditCopy();
   afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
   afx_msg void OnFilePageSetup();
+ public:
+  // Find and bookmarks (also called by the script editor's frame).
+  afx_msg void OnEditFind();
+  afx_msg void OnEditRepeat();
+  afx_msg void OnUpdateEditRepeat(CCmdUI* pCmdUI);
+  afx_msg void OnEditFindPrevious();
+  afx_msg void OnUpdateEditFindPrevious(CCmdUI* pCmdUI);
+  afx_msg void OnToggleBookmark(UINT nCmdID);
+  afx_msg void OnGoBookmark(UINT nCmdID);
+  afx_msg void OnClearBookmarks();
+  afx_msg void OnToggleBookmark();
+  afx_msg void OnNextBookmark();
+  afx_msg void OnPrevBookmark();
+  afx_msg void OnClearAllBookmarks();
+  afx_msg void OnUpdateNextBookmark(CCmdUI* pCmdUI);
+  afx_msg void OnUpdatePrevBookmark(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateClearAllBookmarks(CCmdUI* pCmdUI);
+
+ protected:
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -352,4 +390,5 @@ class DUNMORROW_API CCrystalTextView : public CView {
   void StartDragSelection(BOOL bWord, BOOL bLine);
   void EndDragSelection();
   void StartDrag();
+  void GoToLineStart(int nLine);
 };

@@ -8,6 +8,7 @@
 
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
+#include "CFindTextDlg.h"
 
 namespace {
 
@@ -127,6 +128,40 @@ std::vector<DWORD> MarginIcons() {
   return s.px;
 }
 
+const DWORD kDlgStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+ZkDlgTemplate FindDialog() {
+  ZkDlgTemplate t(IDD_EDIT_FIND, L"Find", 0, 0, 236, 62, kDlgStyle, L"MS Shell Dlg", 8);
+  t.LText(L"Fi&nd what:", IDC_STATIC, 4, 8, 42, 8);
+  t.EditText(IDC_EDIT_TEXT, 47, 7, 128, 12, ES_AUTOHSCROLL);
+  t.AutoCheckBox(L"Match &whole word only", IDC_EDIT_WHOLE_WORD, 4, 26, 100, 12, WS_GROUP);
+  t.AutoCheckBox(L"Match &case", IDC_EDIT_MATCH_CASE, 4, 42, 64, 12);
+  t.GroupBox(L"Direction", IDC_STATIC, 107, 26, 68, 28);
+  t.AutoRadioButton(L"&Up", IDC_EDIT_DIRECTION_UP, 111, 38, 25, 12, WS_GROUP);
+  t.AutoRadioButton(L"&Down", IDC_EDIT_DIRECTION_DOWN, 138, 38, 35, 12);
+  t.DefPushButton(L"&Find Next", IDOK, 182, 5, 50, 14);
+  t.PushButton(L"Cancel", IDCANCEL, 182, 23, 50, 14);
+  return t;
+}
+
+ZkDlgTemplate ReplaceDialog() {
+  ZkDlgTemplate t(IDD_EDIT_REPLACE, L"Replace", 0, 0, 230, 88, kDlgStyle, L"MS Shell Dlg", 8);
+  t.LText(L"Fi&nd what:", IDC_STATIC, 4, 9, 48, 8);
+  t.EditText(IDC_EDIT_TEXT, 54, 7, 114, 12, ES_AUTOHSCROLL);
+  t.LText(L"Re&place with:", IDC_STATIC, 4, 26, 48, 8);
+  t.EditText(IDC_EDIT_REPLACE_WITH, 54, 24, 114, 12, ES_AUTOHSCROLL);
+  t.AutoCheckBox(L"Match &whole word only", IDC_EDIT_WHOLE_WORD, 5, 46, 91, 12, WS_GROUP);
+  t.AutoCheckBox(L"Match &case", IDC_EDIT_MATCH_CASE, 5, 62, 59, 12);
+  t.GroupBox(L"Replace in", IDC_STATIC, 97, 43, 71, 37);
+  t.AutoRadioButton(L"&Selection", IDC_EDIT_SCOPE_SELECTION, 102, 54, 59, 10, WS_GROUP);
+  t.AutoRadioButton(L"Wh&ole file", IDC_EDIT_SCOPE_WHOLE_FILE, 102, 66, 58, 10);
+  t.DefPushButton(L"&Find Next", IDC_EDIT_FINDNEXT, 174, 4, 50, 14);
+  t.PushButton(L"&Replace", IDC_EDIT_REPLACE, 174, 21, 50, 14);
+  t.PushButton(L"Replace &All", IDC_EDIT_REPLACE_ALL, 174, 38, 50, 14);
+  t.PushButton(L"Cancel", IDCANCEL, 174, 55, 50, 14);
+  return t;
+}
+
 }  // namespace
 
 void RegisterCrystalEditResources(HINSTANCE hModule) {
@@ -135,4 +170,6 @@ void RegisterCrystalEditResources(HINSTANCE hModule) {
   std::vector<DWORD> icons = MarginIcons();
   AfxRegisterBitmap(hModule, IDR_MARGIN_ICONS, kW * kImages, kH, icons.data());
   AfxRegisterCursor(hModule, IDR_MARGIN_CURSOR);
+  AfxRegisterDialog(hModule, FindDialog());
+  AfxRegisterDialog(hModule, ReplaceDialog());
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CCrystalEditView.h"
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
 #include "ScriptKeyWord.h"
@@ -52,6 +53,17 @@ class CProbeView : public CCrystalTextView {
   }
 };
 
+// The edit view with what its tests read.
+class CEditProbeView : public CCrystalEditView {
+  DECLARE_DYNCREATE(CEditProbeView)
+ public:
+  CCrystalTextBuffer* LocateTextBuffer() override { return TheBuffer(); }
+  BOOL SelectionPushed() const { return m_bSelectionPushed; }
+  BOOL ShowsInactiveSelection() const { return m_bShowInactiveSelection; }
+  void SetOffsetChar(int n) { m_nOffsetChar = n; }
+  int MarginWidth() { return GetMarginWidth(); }
+};
+
 // A frame with a status bar of five panes (pane 3 takes the position).
 class CStatusFrame : public CFrameWnd {
  public:
@@ -66,12 +78,14 @@ class CStatusFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-class EditorViewTest : public ::testing::Test {
+// A frame with one view of class View (the text view's or the edit view's probe).
+template <class View>
+class ViewFixture : public ::testing::Test {
  protected:
   Buffer buf;
   CFrameWnd* frame = nullptr;
   CFrameWnd* watched = nullptr;
-  CProbeView* view = nullptr;
+  View* view = nullptr;
 
   void SetUp() override {
     TheBuffer() = &buf;
@@ -91,9 +105,9 @@ class EditorViewTest : public ::testing::Test {
     frame = statusBar ? new CStatusFrame : new CFrameWnd;
     ZkWatchFrame(frame, &watched);
     CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CProbeView);
+    ctx.m_pNewViewClass = View::GetThisClass();
     ASSERT_TRUE(frame->Create(NULL, L"Script", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy), NULL, NULL, 0, &ctx));
-    view = static_cast<CProbeView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    view = static_cast<View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
     ASSERT_NE(view, nullptr);
     frame->ShowWindow(SW_SHOW);
     frame->RecalcLayout();
@@ -135,5 +149,8 @@ class EditorViewTest : public ::testing::Test {
     return CPoint(pt.x, pt.y + view->GetLineHeight() / 2);
   }
 };
+
+using EditorViewTest = ViewFixture<CProbeView>;
+using EditViewTest = ViewFixture<CEditProbeView>;
 
 }  // namespace editor_test

@@ -11,6 +11,19 @@ class CDialog;
 // The library's module handle; null before load and after unload.
 DUNMORROW_API HINSTANCE DunmorrowInstance();
 
+// Switches the module's resource handle for a scope and puts the saved one
+// back however the scope is left (an exception included).
+class CResourceSwitch {
+ public:
+  explicit CResourceSwitch(HINSTANCE to) : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(to); }
+  ~CResourceSwitch() { AfxSetResourceHandle(m_saved); }
+  CResourceSwitch(const CResourceSwitch&) = delete;
+  CResourceSwitch& operator=(const CResourceSwitch&) = delete;
+
+ private:
+  HINSTANCE m_saved;
+};
+
 // Runs the dialog modally with this library as the resource source, and
 // gives the calling module its resource handle back however the dialog ends
 // (a result or an exception). The shared body of the pickers' OpenDlgDoModal.

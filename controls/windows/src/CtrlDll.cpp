@@ -48,24 +48,12 @@ struct ModuleEntry {
 };
 ModuleEntry g_entry;
 
-// Puts the saved resource handle back however the scope is left.
-class ResourceSwitch {
- public:
-  explicit ResourceSwitch(HINSTANCE to) : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(to); }
-  ~ResourceSwitch() { AfxSetResourceHandle(m_saved); }
-  ResourceSwitch(const ResourceSwitch&) = delete;
-  ResourceSwitch& operator=(const ResourceSwitch&) = delete;
-
- private:
-  HINSTANCE m_saved;
-};
-
 }  // namespace
 
 HINSTANCE DunmorrowInstance() { return g_hCtrlInstance; }
 
 int OpenDlgDoModal(CDialog* pDlg) {
   if (!pDlg) return -1;
-  ResourceSwitch use(g_hCtrlInstance);
+  CResourceSwitch use(g_hCtrlInstance);
   return static_cast<int>(pDlg->DoModal());
 }

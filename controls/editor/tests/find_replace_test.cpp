@@ -1,0 +1,515 @@
+// Find and replace as a user meets them: the search itself (case, whole
+// words, upward, blocks, double-byte text), the find and replace dialogs
+// driven through the answerer, F3 and Shift+F3, the options kept in the
+// profile, and the numbered and plain bookmarks with their margin icons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CEditReplaceDlg.h"
+#include "CFindTextDlg.h"
+#include "ctrl_test_util.h"
+#include "editor_view_fixture.h"
+#include "run_command.h"
+
+namespace editor_test {
+
+namespace {
+
+
+struct SearchCase {
+  const char* name;
+  std::string text;
+  const char* what;
+  CPoint start;
+  DWORD flags;
+  BOOL wrap;
+  bool found;
+  CPoint at;
+};
+
+}  // namespace
+
+class FindReplace : public EditViewTest {
+ protected:
+  std::string Text() {
+    std::string s;
+    for (int i = 0; i < buf.GetLineCount(); ++i) {
+      if (i) s += '|';
+      s.append(buf.GetLineChars(i) ? buf.GetLineChars(i) : "", buf.GetLineLength(i));
+    }
+    return s;
+  }
+  void Reset(const std::string& text) {
+    buf.FreeAll();
+    buf.InitNew();
+    SetText(text);
+    if (!view) Open();
+    view->SetFocus();
+  }
+  void Place(CPoint anchor, CPoint cursor) {
+    view->SetCursorPos(cursor);
+    view->SetAnchor(anchor);
+    view->SetSelection(anchor, cursor);
+  }
+  static BOOL Enabled(CWnd* pDlg, int nID) { return pDlg->GetDlgItem(nID)->IsWindowEnabled(); }
+  static void Enter(CWnd* pDlg, int nID, const wchar_t* text) { ZkEnterText(pDlg->GetDlgItem(nID)->m_hWnd, text); }
+  static BOOL Checked(CWnd* pDlg, int nID) { return ((CButton*)pDlg->GetDlgItem(nID))->GetCheck() == BST_CHECKED; }
+  BOOL UpdateEnabled(UINT nID) {
+    CCmdUI ui;
+    ui.m_nID = nID;
+    struct Probe : CCmdUI {
+      BOOL on = FALSE;
+      void Enable(BOOL b) override {
+        on = b;
+        m_bEnableChanged = TRUE;
+      }
+    } probe;
+    probe.m_nID = nID;
+    probe.DoUpdate(view, FALSE);
+    return probe.on;
+  }
+};
+
+TEST_F(FindReplace, TheSearchFindsBytesByItsRules) {
+  // GBK: 中 D6D0; 丄 8141 and 乤 8161 end in the bytes of "A" and "a".
+  const std::string zhA = "\x81\x41", zha = "\x81\x61";
+  const SearchCase cases[] = {
+      {"whole word skips a word's tail", "xab ab", "ab", {0, 0}, FIND_WHOLE_WORD, FALSE, true, {4, 0}},
+      {"without whole word the first bytes match", "xab ab", "ab", {0, 0}, 0, FALSE, true, {1, 0}},
+      {"whole word rejects a word before or after", "ab_ a1b ab2", "ab", {0, 0}, FIND_WHOLE_WORD, FALSE, false, {}},
+      {"whole word next to Chinese text", "\xD6\xD0" "ab", "ab", {0, 0}, FIND_WHOLE_WORD, FALSE, true, {2, 0}},
+      {"case folded", "x fOO", "Foo", {0, 0}, 0, FALSE, true, {2, 0}},
+      {"case kept", "x fOO Foo", "Foo", {0, 0}, FIND_MATCH_CASE, FALSE, true, {6, 0}},
+      {"case kept, no match", "x fOO", "Foo", {0, 0}, FIND_MATCH_CASE, TRUE, false, {}},
+      {"no match starts on a trail byte", zhA + "A", "A", {0, 0}, FIND_MATCH_CASE, FALSE, true, {2, 0}},
+      {"nor without match case", zhA + "a", "a", {0, 0}, 0, FALSE, true, {2, 0}},
+      {"folding leaves double-byte characters alone", zha + " " + zhA, zhA.c_str(), {0, 0}, 0, FALSE, true, {3, 0}},
+      {"Chinese text found", "ab\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4", {0, 0}, 0, FALSE, true, {2, 0}},
+      {"downward from the start position", "ab ab\rab", "ab", {1, 0}, 0, FALSE, true, {3, 0}},
+      {"downward to the next line", "ab ab\rxab", "ab", {4, 0}, 0, FALSE, true, {1, 1}},
+      {"downward without wrap", "ab\rx", "ab", {1, 0}, 0, FALSE, false, {}},
+      {"downward wraps once", "ab\rx", "ab", {1, 0}, 0, TRUE, true, {0, 0}},
+      {"upward finds right of the start on its line first", "ab\rxx ab ab", "ab", {4, 1}, FIND_DIRECTION_UP, FALSE,
+       true, {6, 1}},
+      {"upward goes to the line above", "ab ab\rxx ab", "ab", {4, 1}, FIND_DIRECTION_UP, FALSE, true, {0, 0}},
+      {"upward without wrap", "x\rab", "ab", {1, 1}, FIND_DIRECTION_UP, FALSE, false, {}},
+      {"upward wraps to the last line", "x\rab", "ab", {1, 0}, FIND_DIRECTION_UP, TRUE, true, {0, 1}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset(c.text);
+    CPoint at(-1, -1);
+    EXPECT_EQ(c.found, view->FindTextW(c.what, c.start, c.flags, c.wrap, &at) != FALSE);
+    if (c.found) EXPECT_EQ(c.at, at);
+  }
+}
+
+TEST_F(FindReplace, ABlockSearchStopsAtItsEdges) {
+  Reset("ab ab ab\rab ab");
+  CPoint at;
+  EXPECT_FALSE(view->FindTextInBlock("ab", {0, 0}, {2, 0}, {2, 0}, 0, TRUE, &at));  // an empty block
+  ASSERT_TRUE(view->FindTextInBlock("ab", {0, 0}, {2, 0}, {3, 1}, 0, FALSE, &at));  // from the block's begin
+  EXPECT_EQ(CPoint(3, 0), at);
+  ASSERT_TRUE(view->FindTextInBlock("ab", {7, 0}, {2, 0}, {3, 1}, 0, FALSE, &at));
+  EXPECT_EQ(CPoint(0, 1), at);
+  // A match at or after the block end's byte is outside.
+  EXPECT_FALSE(view->FindTextInBlock("ab", {1, 1}, {2, 0}, {3, 1}, 0, FALSE, &at));
+  ASSERT_TRUE(view->FindTextInBlock("ab", {1, 1}, {2, 0}, {3, 1}, 0, TRUE, &at));
+  EXPECT_EQ(CPoint(3, 0), at);
+}
+
+TEST_F(FindReplace, FindNextFollowsTheFindText) {
+  Reset("abc");
+  CZkUiScript ui;
+  BOOL atStart = TRUE, afterOne = FALSE, afterClear = TRUE;
+  CString caption;
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetWindowText(caption);
+    atStart = Enabled(pDlg, IDOK);
+    Enter(pDlg, IDC_EDIT_TEXT, L"b");
+    afterOne = Enabled(pDlg, IDOK);
+    ZkPressKey(VK_BACK);
+    afterClear = Enabled(pDlg, IDOK);
+    return IDCANCEL;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(0, ui.Pending());
+  EXPECT_EQ(CString(L"Find"), caption);
+  EXPECT_FALSE(atStart);
+  EXPECT_TRUE(afterOne);
+  EXPECT_FALSE(afterClear);
+}
+
+TEST_F(FindReplace, TheFindDialogSelectsTheMatchAndRemembersTheSearch) {
+  CWinApp app(L"EditorFindTest");
+  app.SetRegistryKey(L"ZarnekTest");
+  const wchar_t* section = L"CrystalEdit\\Find";
+  app.WriteProfileInt(section, L"MatchCase", 1);
+  app.WriteProfileString(section, L"FindWhat", L"Ab");
+  Reset("ab\rxx Ab ab Ab");
+  Place({4, 1}, {4, 1});
+  // The first search takes its options from the profile; the direction is down.
+  CString text;
+  BOOL matchCase = FALSE, down = FALSE, inactive = FALSE;
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    matchCase = Checked(pDlg, IDC_EDIT_MATCH_CASE);
+    down = Checked(pDlg, IDC_EDIT_DIRECTION_DOWN);
+    inactive = view->ShowsInactiveSelection();
+    return IDOK;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(CString(L"Ab"), text);
+  EXPECT_TRUE(matchCase);
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(inactive);
+  EXPECT_FALSE(view->ShowsInactiveSelection());
+  EXPECT_EQ(CPoint(9, 1), Sel0());
+  EXPECT_EQ(CPoint(11, 1), Sel1());
+  EXPECT_EQ(CPoint(11, 1), view->GetCursorPos());
+
+  // Upward with case folded: the match right of the cursor on its line comes first.
+  Place({4, 1}, {4, 1});
+  ui.OnDialog([&](CWnd* pDlg) {
+    ZkPressButton(pDlg, IDC_EDIT_MATCH_CASE);
+    ZkPressButton(pDlg, IDC_EDIT_DIRECTION_UP);
+    return IDOK;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(CPoint(6, 1), Sel0());
+  EXPECT_EQ(CPoint(8, 1), Sel1());
+  EXPECT_EQ(FIND_DIRECTION_UP, view->GetLastSearchFlags());
+  EXPECT_EQ(0u, app.GetProfileInt(section, L"MatchCase", 7));
+
+  // The next time the dialog starts from the last search.
+  BOOL up = FALSE;
+  ui.OnDialog([&](CWnd* pDlg) {
+    up = Checked(pDlg, IDC_EDIT_DIRECTION_UP);
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    return IDCANCEL;
+  });
+  Place({0, 0}, {0, 0});
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_TRUE(up);
+  EXPECT_EQ(CString(L"Ab"), text);
+}
+
+TEST_F(FindReplace, WithoutAMatchTheDialogStaysAndStartsAgainAtTheTop) {
+  Reset("abc\rx\rabc");
+  Place({0, 1}, {0, 1});
+  CZkUiScript ui;
+  CPoint afterMiss(-1, -1);
+  ui.OnDialog([&](CWnd* pDlg) {
+    Enter(pDlg, IDC_EDIT_TEXT, L"zzz");
+    return IDOK;
+  });
+  ui.OnDialog([&](CWnd* pDlg) {  // still open: asked again
+    afterMiss = static_cast<CFindTextDlg*>(pDlg)->m_ptCurrentPos;
+    Enter(pDlg, IDC_EDIT_TEXT, L"abc");
+    return IDOK;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(0, ui.Pending());
+  EXPECT_EQ(CPoint(0, 0), afterMiss);
+  EXPECT_EQ(CPoint(0, 0), Sel0());  // from the top, not from the cursor's line
+  EXPECT_EQ(CPoint(3, 0), Sel1());
+}
+
+TEST_F(FindReplace, AOneLineSelectionIsTheFindTextAndCancelStillRemembers) {
+  CWinApp app(L"EditorFindCancelTest");
+  app.SetRegistryKey(L"ZarnekTest");
+  const wchar_t* section = L"CrystalEdit\\Find";
+  Reset("\xD6\xD0\xCE\xC4 two\rthree");
+  Place({0, 0}, {4, 0});
+  CString text;
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    ZkPressButton(pDlg, IDC_EDIT_WHOLE_WORD);
+    return IDCANCEL;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(CString(L"中文"), text);
+  EXPECT_TRUE(view->HasLastSearch());
+  EXPECT_STREQ("\xD6\xD0\xCE\xC4", view->GetLastSearchText());
+  EXPECT_EQ(FIND_WHOLE_WORD, view->GetLastSearchFlags());
+  EXPECT_EQ(1u, app.GetProfileInt(section, L"WholeWord", 0));
+  EXPECT_EQ(0u, app.GetProfileInt(section, L"MatchCase", 7));
+  EXPECT_EQ(CString(L"中文"), app.GetProfileString(section, L"FindWhat", L""));
+  // A selection over two lines is not taken.
+  Place({0, 0}, {2, 1});
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    return IDCANCEL;
+  });
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_EQ(CString(L"中文"), text);
+}
+
+TEST_F(FindReplace, F3RepeatsTheSearchAndWrapsAndShiftF3GoesBack) {
+  Reset("ab x\rab y ab\rzz");
+  // Nothing searched yet: F3 does nothing and is disabled.
+  Place({0, 2}, {0, 2});
+  EXPECT_FALSE(UpdateEnabled(ID_EDIT_REPEAT));
+  EXPECT_FALSE(UpdateEnabled(ID_EDIT_FIND_PREVIOUS));
+  ZkPressKey(VK_F3);
+  EXPECT_EQ(CPoint(0, 2), view->GetCursorPos());
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    Enter(pDlg, IDC_EDIT_TEXT, L"ab");
+    return IDCANCEL;
+  });
+  Place({0, 0}, {0, 0});
+  ZkPressKey('F', MK_CONTROL);
+  EXPECT_TRUE(UpdateEnabled(ID_EDIT_REPEAT));
+  EXPECT_TRUE(UpdateEnabled(ID_EDIT_FIND_PREVIOUS));
+  const CPoint order[] = {{0, 0}, {0, 1}, {5, 1}, {0, 0}};
+  Place({1, 2}, {1, 2});
+  ZkPressKey(VK_F3);  // from the last line: wraps to the first match
+  EXPECT_EQ(order[0], Sel0());
+  for (int i = 1; i < 4; ++i) {
+    ZkPressKey(VK_F3);
+    EXPECT_EQ(order[i], Sel0()) << i;
+    EXPECT_EQ(CPoint(order[i].x + 2, order[i].y), Sel1());
+  }
+  // Shift+F3 searches upward: first the rest of the cursor's line, then the
+  // lines above; the flags stay.
+  Place({5, 1}, {5, 1});
+  ZkPressKey(VK_F3, MK_SHIFT);
+  EXPECT_EQ(CPoint(5, 1), Sel0());
+  ZkPressKey(VK_F3, MK_SHIFT);
+  EXPECT_EQ(CPoint(0, 0), Sel0());
+  EXPECT_EQ(0u, view->GetLastSearchFlags());
+  // A text without a match: nothing changes.
+  Reset("zz\rzz");
+  Place({1, 1}, {1, 1});
+  ZkPressKey(VK_F3);
+  EXPECT_EQ(CPoint(1, 1), view->GetCursorPos());
+  EXPECT_EQ(CPoint(1, 1), Sel0());
+}
+
+// --- replace -------------------------------------------------------------------------------------
+struct ReplaceCase {
+  const char* name;
+  std::string text;
+  CPoint anchor, cursor;
+  const wchar_t* what;
+  const wchar_t* with;
+  bool selectionScope;
+  std::vector<int> presses;
+  std::string expect;
+};
+
+TEST_F(FindReplace, ReplaceActsOnWholeCharactersAndEnds) {
+  const ReplaceCase cases[] = {
+      {"two Chinese characters by a Latin word", "x\xD6\xD0\xCE\xC4y\xD6\xD0\xCE\xC4", {0, 0}, {0, 0}, L"中文", L"ab",
+       false, {IDC_EDIT_REPLACE_ALL}, "xabyab"},
+      {"a word by a text containing it, one pass", "ab ab\rab", {0, 0}, {0, 0}, L"ab", L"abab", false,
+       {IDC_EDIT_REPLACE_ALL}, "abab abab|abab"},
+      {"the first Replace only finds", "ab ab", {0, 0}, {0, 0}, L"ab", L"x", false, {IDC_EDIT_REPLACE}, "ab ab"},
+      {"the second replaces", "ab ab", {0, 0}, {0, 0}, L"ab", L"x", false, {IDC_EDIT_REPLACE, IDC_EDIT_REPLACE},
+       "x ab"},
+      {"Find Next, then Replace", "ab ab", {0, 0}, {0, 0}, L"ab", L"x", false,
+       {IDC_EDIT_FINDNEXT, IDC_EDIT_FINDNEXT, IDC_EDIT_REPLACE}, "ab x"},
+      {"whole file from the cursor", "ab ab ab", {4, 0}, {4, 0}, L"ab", L"c", false, {IDC_EDIT_REPLACE_ALL},
+       "ab ab c"},
+      {"the selection scope follows its shrinking block", "ab ab ab ab", {3, 0}, {8, 0}, L"ab", L"c", true,
+       {IDC_EDIT_REPLACE_ALL}, "ab c c ab"},
+      {"the selection scope follows its growing block", "ab ab ab ab", {3, 0}, {8, 0}, L"ab", L"xyz", true,
+       {IDC_EDIT_REPLACE_ALL}, "ab xyz xyz ab"},
+  };
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset(c.text);
+    Place(c.anchor, c.cursor);
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* pDlg) {
+      Enter(pDlg, IDC_EDIT_TEXT, c.what);
+      Enter(pDlg, IDC_EDIT_REPLACE_WITH, c.with);
+      if (c.selectionScope) ZkPressButton(pDlg, IDC_EDIT_SCOPE_SELECTION);
+      for (int id : c.presses) ZkPressButton(pDlg, id);
+      return IDCANCEL;
+    });
+    ZkPressKey('H', MK_CONTROL);
+    EXPECT_EQ(0, ui.Pending());
+    EXPECT_EQ(c.expect, Text());
+  }
+}
+
+TEST_F(FindReplace, AnEmptyFindTextDisablesTheThreeButtons) {
+  Reset("  ");
+  Place({0, 0}, {0, 0});
+  CZkUiScript ui;
+  std::vector<BOOL> states;
+  ui.OnDialog([&](CWnd* pDlg) {
+    for (int id : {IDC_EDIT_FINDNEXT, IDC_EDIT_REPLACE, IDC_EDIT_REPLACE_ALL}) states.push_back(Enabled(pDlg, id));
+    // Even pressed through their commands they do nothing.
+    for (int id : {IDC_EDIT_FINDNEXT, IDC_EDIT_REPLACE, IDC_EDIT_REPLACE_ALL})
+      pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Enter(pDlg, IDC_EDIT_TEXT, L"x");
+    for (int id : {IDC_EDIT_FINDNEXT, IDC_EDIT_REPLACE, IDC_EDIT_REPLACE_ALL}) states.push_back(Enabled(pDlg, id));
+    return IDCANCEL;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  EXPECT_EQ((std::vector<BOOL>{FALSE, FALSE, FALSE, TRUE, TRUE, TRUE}), states);
+  EXPECT_EQ("  ", Text());
+}
+
+TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptions) {
+  CWinApp app(L"EditorReplaceTest");
+  app.SetRegistryKey(L"ZarnekTest");
+  const wchar_t* section = L"CrystalEdit\\Replace";
+  app.WriteProfileString(section, L"ReplaceWith", L"new");
+  app.WriteProfileInt(section, L"WholeWord", 1);
+  Reset("one two\rthree");
+  // Without a selection: the word at the cursor, no selection scope.
+  Place({5, 0}, {5, 0});
+  CString text, with;
+  BOOL selectionEnabled = TRUE, wholeFile = FALSE, wholeWord = FALSE;
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    pDlg->GetDlgItem(IDC_EDIT_REPLACE_WITH)->GetWindowText(with);
+    selectionEnabled = Enabled(pDlg, IDC_EDIT_SCOPE_SELECTION);
+    wholeFile = Checked(pDlg, IDC_EDIT_SCOPE_WHOLE_FILE);
+    wholeWord = Checked(pDlg, IDC_EDIT_WHOLE_WORD);
+    ZkPressButton(pDlg, IDC_EDIT_MATCH_CASE);
+    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"2");
+    return IDCANCEL;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  EXPECT_EQ(CString(L"two"), text);
+  EXPECT_EQ(CString(L"new"), with);
+  EXPECT_FALSE(selectionEnabled);
+  EXPECT_TRUE(wholeFile);
+  EXPECT_TRUE(wholeWord);
+  // Cancel handed the options back to the profile.
+  EXPECT_EQ(1u, app.GetProfileInt(section, L"MatchCase", 0));
+  EXPECT_EQ(1u, app.GetProfileInt(section, L"WholeWord", 0));
+  EXPECT_EQ(CString(L"two"), app.GetProfileString(section, L"FindWhat", L""));
+  EXPECT_EQ(CString(L"2"), app.GetProfileString(section, L"ReplaceWith", L""));
+
+  // With a selection: its text, the scope enabled yet on the whole file; the
+  // selection is shown meanwhile, follows the edits and comes back.
+  Place({0, 0}, {3, 0});
+  BOOL pushed = FALSE, inactive = FALSE;
+  ui.OnDialog([&](CWnd* pDlg) {
+    pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
+    selectionEnabled = Enabled(pDlg, IDC_EDIT_SCOPE_SELECTION);
+    wholeFile = Checked(pDlg, IDC_EDIT_SCOPE_WHOLE_FILE);
+    pushed = view->SelectionPushed();
+    inactive = view->ShowsInactiveSelection();
+    ZkPressButton(pDlg, IDC_EDIT_WHOLE_WORD);  // off
+    Enter(pDlg, IDC_EDIT_TEXT, L"t");
+    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"TT");
+    ZkPressButton(pDlg, IDC_EDIT_REPLACE_ALL);
+    return IDCANCEL;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  EXPECT_EQ(CString(L"one"), text);
+  EXPECT_TRUE(selectionEnabled);
+  EXPECT_TRUE(wholeFile);
+  EXPECT_TRUE(pushed);
+  EXPECT_TRUE(inactive);
+  EXPECT_FALSE(view->SelectionPushed());
+  EXPECT_FALSE(view->ShowsInactiveSelection());
+  EXPECT_EQ("one TTwo|TThree", Text());
+  EXPECT_EQ(CPoint(0, 0), Sel0());
+  EXPECT_EQ(CPoint(3, 0), Sel1());
+  // Each replacement is undone in two steps.
+  ZkPressKey('Z', MK_CONTROL);
+  EXPECT_EQ("one TTwo|hree", Text());
+  ZkPressKey('Z', MK_CONTROL);
+  EXPECT_EQ("one TTwo|three", Text());
+}
+
+// --- bookmarks -------------------------------------------------------------------------------------
+TEST_F(FindReplace, NumberedBookmarksMoveAndAreVisited) {
+  Reset(Lines(30));
+  Place({2, 10}, {2, 10});
+  ZkPressKey('3', MK_CONTROL);
+  EXPECT_EQ(10, buf.GetLineWithFlag(LF_BOOKMARK(3)));
+  Place({1, 20}, {1, 20});
+  ZkPressKey('3', MK_CONTROL);
+  EXPECT_EQ(20, buf.GetLineWithFlag(LF_BOOKMARK(3)));
+  EXPECT_FALSE(buf.GetLineFlags(10) & LF_BOOKMARK(3));
+  ZkPressKey('5', MK_CONTROL);
+  Place({0, 0}, {0, 0});
+  ZkPressKey('3', 0x20);
+  EXPECT_EQ(CPoint(0, 20), view->GetCursorPos());
+  EXPECT_EQ(CPoint(0, 20), Sel0());
+  EXPECT_EQ(CPoint(0, 20), Sel1());
+  ZkPressKey('4', 0x20);  // not set: nothing happens
+  EXPECT_EQ(CPoint(0, 20), view->GetCursorPos());
+  // Toggling on its own line removes it.
+  ZkPressKey('3', MK_CONTROL);
+  EXPECT_EQ(-1, buf.GetLineWithFlag(LF_BOOKMARK(3)));
+  ZkPressKey('3', MK_CONTROL);
+  view->SendMessage(WM_COMMAND, ID_EDIT_CLEAR_BOOKMARKS);
+  EXPECT_EQ(-1, buf.GetLineWithFlag(LF_BOOKMARK(3)));
+  EXPECT_EQ(-1, buf.GetLineWithFlag(LF_BOOKMARK(5)));
+}
+
+TEST_F(FindReplace, PlainBookmarksAreToggledVisitedWithWrapAndCleared) {
+  Reset(Lines(8));
+  EXPECT_FALSE(UpdateEnabled(ID_EDIT_GOTO_NEXT_BOOKMARK));
+  for (int line : {2, 5}) {
+    Place({1, line}, {1, line});
+    ZkPressKey(VK_F2, MK_CONTROL);
+  }
+  EXPECT_TRUE(view->HasPlainBookmarks());
+  EXPECT_TRUE(UpdateEnabled(ID_EDIT_GOTO_NEXT_BOOKMARK));
+  EXPECT_TRUE(UpdateEnabled(ID_EDIT_GOTO_PREV_BOOKMARK));
+  EXPECT_TRUE(UpdateEnabled(ID_EDIT_CLEAR_ALL_BOOKMARKS));
+  Place({0, 0}, {0, 0});
+  std::vector<int> visited;
+  for (int i = 0; i < 3; ++i) {
+    ZkPressKey(VK_F2);
+    visited.push_back(view->GetCursorPos().y);
+  }
+  EXPECT_EQ((std::vector<int>{2, 5, 2}), visited);
+  visited.clear();
+  for (int i = 0; i < 2; ++i) {
+    ZkPressKey(VK_F2, MK_SHIFT);
+    visited.push_back(view->GetCursorPos().y);
+  }
+  EXPECT_EQ((std::vector<int>{5, 2}), visited);
+  EXPECT_EQ(0, view->GetCursorPos().x);
+
+  // The margin shows the pin on both lines.
+  ctrl_test::TempDir dir;
+  ASSERT_TRUE(ZkWindowToPng(view->m_hWnd, dir.W("bookmarks.png")));
+  int h = view->GetLineHeight();
+  std::string count = ZkRunCommand(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
+      "h=int(sys.argv[2]); print(' '.join(str(sum(1 for x in range(0,9) for y in range(l*h,(l+1)*h) "
+      "if im.getpixel((x,y))==(0x1F,0x4F,0xBF))) for l in range(6)))\" '" +
+      (dir / "bookmarks.png") + "' " + std::to_string(h));
+  std::vector<int> ink;
+  for (size_t p = 0, q; p < count.size(); p = q + 1) {
+    q = count.find_first_of(" \n", p);
+    if (q == std::string::npos) q = count.size();
+    if (q > p) ink.push_back(std::stoi(count.substr(p, q - p)));
+  }
+  ASSERT_EQ(6u, ink.size()) << count;
+  EXPECT_EQ(0, ink[0]);
+  EXPECT_GT(ink[2], 20);
+  EXPECT_EQ(0, ink[3]);
+  EXPECT_GT(ink[5], 20);
+
+  // Toggling one off keeps the other; clearing all disables the commands.
+  Place({0, 2}, {0, 2});
+  ZkPressKey(VK_F2, MK_CONTROL);
+  EXPECT_TRUE(view->HasPlainBookmarks());
+  EXPECT_EQ(5, buf.FindNextBookmarkLine(0));
+  ZkPressKey(VK_F2, MK_CONTROL | MK_SHIFT);
+  EXPECT_FALSE(view->HasPlainBookmarks());
+  EXPECT_FALSE(buf.GetLineFlags(5) & LF_BOOKMARKS);
+  EXPECT_FALSE(UpdateEnabled(ID_EDIT_GOTO_NEXT_BOOKMARK));
+  EXPECT_FALSE(UpdateEnabled(ID_EDIT_CLEAR_ALL_BOOKMARKS));
+}
+
+}  // namespace editor_test
