@@ -59,6 +59,7 @@ class CEditProbeView : public CCrystalEditView {
  public:
   CCrystalTextBuffer* LocateTextBuffer() override { return TheBuffer(); }
   BOOL SelectionPushed() const { return m_bSelectionPushed; }
+  BOOL PreparingToDrag() const { return m_bPreparingToDrag; }
   BOOL ShowsInactiveSelection() const { return m_bShowInactiveSelection; }
   void SetOffsetChar(int n) { m_nOffsetChar = n; }
   int MarginWidth() { return GetMarginWidth(); }
