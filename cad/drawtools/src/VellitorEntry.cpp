@@ -1,0 +1,216 @@
+// The drawing-tools plug-in's entry: module start-up and unload, the
+// command table, the global object and the single-instance windows.
+#include "VellitorEntry.h"
+
+#include <afxwin.h>
+
+#include "DlgBatchPlot.h"
+#include "DlgBatchRange.h"
+#include "DlgTrimDwg.h"
+#include "GlobeInfo.h"
+#include "STDGlobeInfo.h"
+#include "TrimDwgCut.h"
+#include "WndOpr.h"
+#include "acdocman.h"
+#include "rxmfcapi.h"
+#include "zkwin.h"
+
+namespace {
+
+HINSTANCE g_hInstance = NULL;
+AFX_EXTENSION_MODULE g_vellitorModule = {FALSE, NULL, NULL, NULL};
+
+struct ModuleEntry {
+  bool initialised = false;
+  ModuleEntry() {
+    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&VellitorInstance));
+    if (AfxInitExtensionModule(g_vellitorModule, g_hInstance)) {
+      new CDynLinkLibrary(g_vellitorModule);
+      initialised = true;
+    }
+    InitAcUiDLL();
+  }
+  ~ModuleEntry() {
+    if (initialised) AfxTermExtensionModule(g_vellitorModule);
+    initialised = false;
+  }
+};
+ModuleEntry g_entry;
+
+CGlobeInfo g_globe;
+
+// Shows a dialog again, or creates it from its template with this module's
+// resources and AutoCAD's frame as parent; then AutoCAD's frame is active.
+template <class Dialog>
+void OpenDialog(Dialog*& field) {
+  if (!acDocManager || !acDocManager->curDocument()) return;
+  if (field && field->GetSafeHwnd()) {
+    CWndOpr::ShowDialog(field);
+    // one hidden by OK or Cancel comes back too
+    if (!field->IsWindowVisible()) field->ShowWindow(SW_SHOW);
+  } else {
+    // an object whose window went without clearing its field
+    delete field;
+    field = nullptr;
+    acDocManager->pushResourceHandle(g_hInstance);
+    field = new Dialog(acedGetAcadFrame());
+    if (field->Create(Dialog::IDD, acedGetAcadFrame()))
+      field->ShowWindow(SW_SHOW);
+    else if (field) {
+      delete field;
+      field = nullptr;
+    }
+    acDocManager->popResourceHandle();
+  }
+  VlActivateAcad();
+}
+
+void RdSpliteCommand() { OpenDialog(g_globe.m_pDlgTrimDwg); }
+void RdPrtAreaCommand() { OpenDialog(g_globe.m_pDlgBatchRange); }
+void RdPrintCommand() { OpenDialog(g_globe.m_pDlgBatchPlot); }
+// The library frame, the quick look and the library drawing commands come
+// with the library's item.
+void RdLaterCommand() {}
+void RdNothingCommand() {}
+
+const VlCommand kCommands[] = {
+    {L"RD_LIB", &RdLaterCommand},
+    {L"RD_SPLITE", &RdSpliteCommand},
+    {L"RD_PRTAREA", &RdPrtAreaCommand},
+    {L"RD_PRINT", &RdPrintCommand},
+    {L"RD_FRAME", &RdNothingCommand},
+    {L"RD_DIR", &RdNothingCommand},
+    {L"RD_COPY", &RdNothingCommand},
+    {L"RD_MOVE", &RdNothingCommand},
+    {L"RD_LAYERME", &RdNothingCommand},
+    {L"RD_WIPENEW", &RdNothingCommand},
+    {L"RD_WIPEEDIT", &RdNothingCommand},
+    {L"RD_SPLITE_DEF", &RdSpliteDefCommand},
+    {L"RD_SPLITE_TRIM", &RdSpliteTrimCommand},
+    {L"RD_QLOOK", &RdLaterCommand},
+    {L"RD_REFLASH", &RdReflashCommand},
+    {L"RD_LIB_DEF", &RdLaterCommand},
+    {L"RD_LIB_INS", &RdLaterCommand},
+    {L"RD_LIB_REP", &RdLaterCommand},
+};
+
+}  // namespace
+
+CGlobeInfo* VlGlobeInfo() { return &g_globe; }
+
+CGlobeInfo::CGlobeInfo()
+    : m_pFrameAcLib(nullptr), m_pDlgQuickLook(nullptr), m_pDlgTrimDwg(nullptr), m_pDlgBatchRange(nullptr),
+      m_pDlgBatchPlot(nullptr) {}
+
+CGlobeInfo::~CGlobeInfo() {}
+
+void CGlobeInfo::Init() {
+  m_sModulePath = VlFolderOf(acedGetAppName());
+  m_Language.m_sLangPath = STDGlobeInfo()->GetLangPath() + L"Vellitor\\";
+  CreateDirectoryW(m_Language.m_sLangPath, NULL);
+  m_Language.LoadLanguage(L"");
+}
+
+namespace {
+template <class Window>
+void DestroyField(Window*& field) {
+  if (!field) return;
+  Window* wnd = field;
+  if (wnd->GetSafeHwnd()) wnd->DestroyWindow();
+  // a window that did not delete itself
+  if (field) delete field;
+  field = nullptr;
+}
+}  // namespace
+
+void CGlobeInfo::Close() {
+  DestroyField(m_pFrameAcLib);
+  DestroyField(m_pDlgQuickLook);
+  DestroyField(m_pDlgTrimDwg);
+  DestroyField(m_pDlgBatchRange);
+  DestroyField(m_pDlgBatchPlot);
+}
+
+void CGlobeInfo::Forget(CWnd* wnd) {
+  if (!wnd) return;
+  if (m_pFrameAcLib == wnd) m_pFrameAcLib = nullptr;
+  if (m_pDlgQuickLook == wnd) m_pDlgQuickLook = nullptr;
+  if (static_cast<CWnd*>(m_pDlgTrimDwg) == wnd) m_pDlgTrimDwg = nullptr;
+  if (static_cast<CWnd*>(m_pDlgBatchRange) == wnd) m_pDlgBatchRange = nullptr;
+  if (static_cast<CWnd*>(m_pDlgBatchPlot) == wnd) m_pDlgBatchPlot = nullptr;
+}
+
+CString CGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Vellitor.ini"; }
+
+CString CGlobeInfo::GetTrimDwgFile() { return STDGlobeInfo()->GetLOtherPath() + L"TrimDwg.xml"; }
+
+HINSTANCE VellitorInstance() { return g_hInstance; }
+
+const VlCommand* VellitorCommands(int& count) {
+  count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
+  return kCommands;
+}
+
+CWnd* VlWindow(int kind) {
+  switch (kind) {
+    case kVlLibFrame: return g_globe.m_pFrameAcLib;
+    case kVlQuickLook: return g_globe.m_pDlgQuickLook;
+    case kVlTrimDwg: return g_globe.m_pDlgTrimDwg;
+    case kVlBatchRange: return g_globe.m_pDlgBatchRange;
+    case kVlBatchPlot: return g_globe.m_pDlgBatchPlot;
+    default: return nullptr;
+  }
+}
+
+bool VlSetWindow(int kind, CWnd* wnd) {
+  if (kind == kVlLibFrame) g_globe.m_pFrameAcLib = wnd;
+  else if (kind == kVlQuickLook) g_globe.m_pDlgQuickLook = wnd;
+  else return false;
+  return true;
+}
+
+void VlForgetWindow(CWnd* wnd) { g_globe.Forget(wnd); }
+
+CDlgTrimDwg* VlOpenTrimDwg() {
+  CDlgTrimDwg* dlg = g_globe.m_pDlgTrimDwg;
+  return dlg && dlg->GetSafeHwnd() ? dlg : nullptr;
+}
+
+CString VlModuleFolder() { return g_globe.m_sModulePath; }
+
+CString VlFolderOf(const CString& path) {
+  // Both separators: the host names modules with either.
+  const int cut = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+  return cut >= 0 ? path.Left(cut + 1) : path;
+}
+
+CString VlSettFile() { return g_globe.GetSettFile(); }
+
+CString VlTrimDwgFile() { return g_globe.GetTrimDwgFile(); }
+
+void VlActivateAcad() {
+  if (CWnd* frame = acedGetAcadFrame()) frame->SetActiveWindow();
+}
+
+AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
+  switch (msg) {
+    case AcRx::kInitAppMsg: {
+      acrxDynamicLinker->unlockApplication(appId);
+      acrxDynamicLinker->registerAppMDIAware(appId);
+      int count = 0;
+      const VlCommand* commands = VellitorCommands(count);
+      for (int i = 0; i < count; i++)
+        acedRegCmds->addCommand(VELLITOR_COMMAND_GROUP, commands[i].name, commands[i].name,
+                                ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler);
+      g_globe.Init();
+      break;
+    }
+    case AcRx::kUnloadAppMsg:
+      acedRegCmds->removeGroup(VELLITOR_COMMAND_GROUP);
+      g_globe.Close();
+      break;
+    default:
+      break;
+  }
+  return AcRx::kRetOK;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Helpers of the drawing-tools tests: a current drawing with a settings tree
+// of its own and the module started in process, split types built from
+// numbers, and the drawing's block references read back.
+#include <afxwin.h>  // the window layer before the ADS names
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DlgTrimDwg.h"
+#include "TrimDwgCut.h"
+#include "TrimDwgParam.h"
+#include "VellitorEntry.h"
+#include "XMLFile.h"
+#include "acdocman.h"
+#include "settings_support.h"
+#include "test_support.h"
+
+namespace vl {
+
+inline CTrimDwgParam Type(const wchar_t* name, std::vector<std::pair<double, double>> outline, double scale = 1,
+                          double angle = 0, double hor = 0, double ver = 0) {
+  CTrimDwgParam t;
+  t.m_sName = name;
+  t.m_dScale = scale;
+  t.m_dAngle = angle;
+  t.m_dHor = hor;
+  t.m_dVer = ver;
+  for (auto& p : outline) t.m_arrPoint.Add(JPoint3d(p.first, p.second, 0));
+  return t;
+}
+
+inline CTrimDwgParam Rect(double w, double h, double scale = 1, double angle = 0, double hor = 0, double ver = 0) {
+  return Type(L"R", {{0, 0}, {w, 0}, {w, h}, {0, h}}, scale, angle, hor, ver);
+}
+
+inline std::string Narrow(const CString& s) { return std::string(CStringA(s)); }
+// A suite path (backslashes included) as the file system takes it.
+inline std::string Path(const CString& s) {
+  std::string p = Narrow(s);
+  for (auto& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// A drawing and settings tree of its own; the module started, and stopped
+// (windows destroyed, commands removed) afterwards.
+class Module : public SettingsDrawing {
+ protected:
+  void SetUp() override {
+    SettingsDrawing::SetUp();
+    ASSERT_EQ(AcRx::kRetOK, acrxEntryPoint(AcRx::kInitAppMsg, this));
+  }
+  void TearDown() override {
+    acrxEntryPoint(AcRx::kUnloadAppMsg, this);
+    SettingsDrawing::TearDown();
+  }
+  // Runs a command line with typed answers; the command line's text in log.
+  int Run(const std::wstring& line, std::vector<std::wstring> answers = {}) {
+    TypedInput in(answers, &log);
+    return acedRunCommandLine(line);
+  }
+  CDlgTrimDwg* OpenSplit() {
+    Run(L"RD_SPLITE");
+    return VlOpenTrimDwg();
+  }
+  std::wstring log;
+};
+
+}  // namespace vl
