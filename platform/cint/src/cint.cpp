@@ -656,15 +656,38 @@ _Unwind_Reason_Code collectFrame(struct _Unwind_Context* ctx, void* arg) {
   return _URC_NO_REASON;
 }
 
+// A signal that is not script code's goes where it would go without us: to
+// the handler there before ours, called from here, so that ours stays
+// installed for a script another thread runs meanwhile. Only the default
+// action (which ends the process) takes our handler away.
+void passToHost(int sig, siginfo_t* si, void* ctx, int index) {
+  const struct sigaction host = g_hostAction[index];
+  const bool sent = si && si->si_code <= 0;
+  if (host.sa_handler != SIG_DFL && host.sa_handler != SIG_IGN) {
+    if (host.sa_flags & SA_SIGINFO)
+      host.sa_sigaction(sig, si, ctx);
+    else
+      host.sa_handler(sig);
+    return;
+  }
+  if (host.sa_handler == SIG_IGN && sent) return;
+  // A faulting instruction cannot be ignored: as the system does, the
+  // default action.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  if (sent) raise(sig);
+  // a faulting instruction faults again under the default action
+}
+
 void onFaultSignal(int sig, siginfo_t* si, void* ctx) {
   int index = 0;
   for (int k = 0; k < 4; ++k)
     if (kFaultSignals[k] == sig) index = k;
   if (!g_inScript || !g_guard || !onRunThread()) {
-    // Not script code: the host's own handling, as if we were not here.
-    sigaction(sig, &g_hostAction[index], nullptr);
-    if (si && si->si_code <= 0) raise(sig);
-    return;  // a faulting instruction faults again under the host's handler
+    passToHost(sig, si, ctx, index);
+    return;
   }
   g_fault.sig = sig;
   g_fault.code = si ? si->si_code : 0;
@@ -711,7 +734,20 @@ void installGuard() {
   sa.sa_sigaction = onFaultSignal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
-  for (int k = 0; k < 4; ++k) sigaction(kFaultSignals[k], &sa, &g_hostAction[k]);
+  // The host's action is kept before ours is in place: a signal of another
+  // thread may reach ours at once and read it.
+  for (int k = 0; k < 4; ++k) {
+    struct sigaction host {};
+    sigaction(kFaultSignals[k], nullptr, &host);
+    // Ours left behind by a library that saved and restored it is no host's.
+    if ((host.sa_flags & SA_SIGINFO) && host.sa_sigaction == onFaultSignal) {
+      std::memset(&host, 0, sizeof host);
+      host.sa_handler = SIG_DFL;
+      sigemptyset(&host.sa_mask);
+    }
+    g_hostAction[k] = host;
+    sigaction(kFaultSignals[k], &sa, nullptr);
+  }
 }
 
 void removeGuard() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -656,6 +657,35 @@ __attribute__((no_sanitize("null"))) int HostCrash(G__value* r, const char*, G__
 
 void HostSegvHandler(int) {}
 
+// A host handler that recovers from its own thread's faults; a fault it was
+// not waiting for ends the process with 7.
+thread_local sigjmp_buf* t_hostJump = nullptr;
+std::atomic<int> g_hostRecovered{0};
+void RecoveringHostHandler(int, siginfo_t*, void*) {
+  if (t_hostJump) siglongjmp(*t_hostJump, 1);
+  _exit(7);
+}
+
+__attribute__((no_sanitize("null"))) void FaultAndRecover() {
+  sigjmp_buf env;
+  t_hostJump = &env;
+  if (sigsetjmp(env, 1) == 0) {
+    volatile int* p = nullptr;
+    *p = 1;
+  } else {
+    g_hostRecovered++;
+  }
+  t_hostJump = nullptr;
+}
+
+// Called by script code: a thread of the host faults and its handler
+// recovers, while the script waits.
+int OtherThreadFaults(G__value* r, const char*, G__param*, int) {
+  std::thread(FaultAndRecover).join();
+  G__setnull(r);
+  return 1;
+}
+
 // AddressSanitizer (its runtime is linked in when present) keeps freed memory
 // mapped and script code is not instrumented: a freed block's write cannot fault.
 extern "C" void __asan_init() __attribute__((weak));
@@ -845,6 +875,34 @@ TEST_F(Cint, AFaultInTheHostsOwnCodeIsTheHosts) {
     EXPECT_DEATH(G__exec_text("HostCrash();"), "SEGV on unknown address");
   else
     EXPECT_EXIT(G__exec_text("HostCrash();"), ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+// A fault of another thread, which the host's handler recovers from, goes
+// to that handler and leaves the running script's fault recovery in place.
+TEST_F(Cint, AnotherThreadsFaultLeavesTheScriptsRecoveryInPlace) {
+  G__cint_settle();  // no worker thread at the fork
+  ASSERT_EQ(0, Register("OtherThreadFaults", OtherThreadFaults, 0, ""));
+  EXPECT_EXIT(
+      {
+        struct sigaction host {};
+        host.sa_sigaction = RecoveringHostHandler;
+        host.sa_flags = SA_SIGINFO;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGSEGV, &host, nullptr);
+        g_msgs.clear();
+        G__value v = G__exec_text("#line 0\nOtherThreadFaults();\nint* p = 0;\n*p = 3;");
+        const std::string m = Messages();
+        int code = 0;
+        if (G__int(v) != 0) code |= 1;
+        if (g_hostRecovered != 1) code |= 2;
+        if (m.find("Error: segmentation violation") == std::string::npos || G__lasterror_linenum() != 3) code |= 4;
+        // The host's handler is back once the script is over.
+        struct sigaction now {};
+        sigaction(SIGSEGV, nullptr, &now);
+        if (now.sa_sigaction != RecoveringHostHandler) code |= 8;
+        _exit(code ? 10 + code : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The level comes from the parsed code: words in comments and literals do
