@@ -29,6 +29,15 @@ public:
   std::string root() const { return dir.path + "/"; }
   std::string program(const std::string& name) const { return dir.path + bin.substr(stage.size()) + "/" + name; }
   std::string file(const std::string& rel) const { return dir.file(rel); }
+  // Writes a file of the copy, making its folders (a fresh staged tree has
+  // only the folders the build fills); false when it could not be written.
+  bool put(const std::string& rel, const std::string& text) const {
+    const std::string path = file(rel);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (system(("mkdir -p '" + folder + "'").c_str()) != 0) return false;
+    writeText(path, text);
+    return readText(path) == text;
+  }
   // Runs the host of the copy on the typed input; its output, the exit status in status.
   std::string runHost(const std::string& input, const std::vector<std::string>& saves, int& status) const {
     writeText(work.file("run.scr"), input);

@@ -19,16 +19,13 @@ std::string BaseName(const std::string& path) {
 }
 
 TEST(ClassBarInHost, AStripButtonRunsTheSampleAndTheLogoReachesZarnek) {
-  // In a fresh build's full run the bar reads no page here (it passes alone
-  // and in every later run): settings the earlier host tests write into the
-  // staged support tree are the suspects. Skipped until that is mended.
-  GTEST_SKIP() << "depends on what earlier tests leave in the staged support tree";
   PrivateInstall install(ZK_PRAVIK_MODULE);
   ASSERT_TRUE(install.ok);
   ASSERT_TRUE(std::ifstream(install.file("Support/Sample/rectangle.qnf")).good());
-  writeText(install.file("Support/Menu/samples.mns"),
-            ZkToAnsi(L"***样例|样例||画样例|||\r\n"
-                     L"矩形|QN_RUN \"Support\\Sample\\rectangle.qnf\" \" \"|画矩形|||\r\n"));
+  // The menu folder is made by the suite when first asked for: a fresh build has none.
+  ASSERT_TRUE(install.put("Support/Menu/samples.mns",
+                          ZkToAnsi(L"***样例|样例||画样例|||\r\n"
+                                   L"矩形|QN_RUN \"Support\\Sample\\rectangle.qnf\" \" \"|画矩形|||\r\n")));
   const std::string dxf = install.work.file("out.dxf");
   int status = -1;
   const std::string out = install.runHost("ARXLOAD " + install.program(BaseName(ZK_PRAVIK_MODULE)) + "\nARXLOAD " +
