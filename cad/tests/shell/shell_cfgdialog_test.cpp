@@ -251,4 +251,90 @@ TEST_F(CfgDialog, ThePluginManagerIsStartedFromTheInstallRoot) {
   EXPECT_TRUE(Logged(log, L"需要重新启动AutoCAD后生效"));
 }
 
+// The maker's contact block under the bitmap of "版权信息": drawn in the
+// group, its links hot under the mouse until it leaves them, a click opening
+// the address.
+TEST_F(CfgDialog, TheContactBlockBesideTheBitmapOpensItsLinks) {
+  Start();
+  {
+    // No address set: the block says where to look, and has no link.
+    Run([](CDlgCfgWindows* dlg) {
+      const CString text = dlg->m_contact.GetPlainText();
+      EXPECT_EQ(0, text.Find(L"Zarnek For AutoCAD")) << CStringA(text).GetString();
+      EXPECT_GE(text.Find(L"联系方式见安装说明"), 0) << CStringA(text).GetString();
+      const CRect rc = dlg->m_contact.GetRect();
+      for (int y = rc.top; y < rc.bottom; y += 2)
+        for (int x = rc.left; x < rc.right; x += 2) EXPECT_TRUE(dlg->m_contact.GetLinkAt(CPoint(x, y)).IsEmpty());
+      return IDCANCEL;
+    });
+  }
+  CDataFile sett(PravikGlobeInfo()->GetSettFile());
+  sett.SetData(L"Web", L"Home", L"https://example.org/");
+  sett.SetData(L"Web", L"Mail", L"help@example.org");
+  OpenerCalls opened;
+  Run([&](CDlgCfgWindows* dlg) {
+    const CString text = dlg->m_contact.GetPlainText();
+    EXPECT_EQ(CString(L"Zarnek For AutoCAD 3.1.60513\n主页: https://example.org/\n邮件: help@example.org"), text);
+    // Inside the group, under the bitmap.
+    CRect group(7, 130, 150, 227), bitmap;
+    dlg->MapDialogRect(&group);
+    dlg->GetDlgItem(211)->GetWindowRect(&bitmap);
+    dlg->ScreenToClient(&bitmap);
+    const CRect rc = dlg->m_contact.GetRect();
+    EXPECT_GE(rc.top, bitmap.bottom);
+    EXPECT_TRUE(group.PtInRect(rc.TopLeft()) && group.PtInRect(rc.BottomRight())) << rc.left << "," << rc.top;
+    EXPECT_LE(dlg->m_contact.GetSize().cy, rc.Height());
+    // Where each link is drawn.
+    CPoint home(-1, -1), mail(-1, -1);
+    for (int y = rc.top; y < rc.bottom; y++)
+      for (int x = rc.left; x < rc.right; x++) {
+        const CString link = dlg->m_contact.GetLinkAt(CPoint(x, y));
+        if (link == L"https://example.org/" && home.x < 0) home = CPoint(x + 2, y + 2);
+        if (link == L"mailto:help@example.org" && mail.x < 0) mail = CPoint(x + 2, y + 2);
+      }
+    EXPECT_GE(home.x, 0);
+    EXPECT_GE(mail.x, 0);
+    EXPECT_GT(mail.y, home.y);
+    auto inkAt = [&](COLORREF ink) {
+      HBITMAP shot = ZkRenderWindow(dlg->GetSafeHwnd());
+      CDC mem;
+      mem.CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(mem.GetSafeHdc(), shot);
+      // The client area's origin in the picture of the whole window.
+      CRect win, client(rc);
+      dlg->GetWindowRect(&win);
+      dlg->ClientToScreen(&client);
+      client.OffsetRect(-win.left, -win.top);
+      int n = 0;
+      for (int y = client.top; y < client.bottom; y++)
+        for (int x = client.left; x < client.right; x++) n += mem.GetPixel(x, y) == ink;
+      SelectObject(mem.GetSafeHdc(), old);
+      DeleteObject(shot);
+      return n;
+    };
+    EXPECT_GT(inkAt(RGB(0, 0, 255)), 0);
+    EXPECT_EQ(0, inkAt(RGB(255, 0, 0)));
+    // The mouse over the mail address: the hand, the link hot.
+    ZkMouseMoveTo(dlg->GetSafeHwnd(), mail.x, mail.y);
+    EXPECT_EQ(CString(L"mailto:help@example.org"), dlg->m_contact.GetHotLink());
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), GetCursor());
+    ZkPumpMessages();
+    EXPECT_GT(inkAt(RGB(255, 0, 0)), 0);
+    // Gone from the dialog (no move reaches it): the timer ends the hot state.
+    SetCursorPos(-400, -400);
+    ZkAdvanceAndPump(300);
+    EXPECT_TRUE(dlg->m_contact.GetHotLink().IsEmpty());
+    ZkPumpMessages();
+    EXPECT_EQ(0, inkAt(RGB(255, 0, 0)));
+    // Clicks: on the home page, beside the links, on the mail address.
+    ZkClick(dlg->GetSafeHwnd(), home.x, home.y);
+    ZkClick(dlg->GetSafeHwnd(), rc.right - 1, rc.bottom - 1);
+    ZkClick(dlg->GetSafeHwnd(), mail.x, mail.y);
+    return IDCANCEL;
+  });
+  ASSERT_EQ(2u, opened.calls.size());
+  EXPECT_EQ(L"https://example.org/", opened.calls[0].file);
+  EXPECT_EQ(L"mailto:help@example.org", opened.calls[1].file);
+}
+
 }  // namespace

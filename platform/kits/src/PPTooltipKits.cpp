@@ -1,9 +1,11 @@
 // The HTML tool tip and the HTML message box.
 #include <afxcmn.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
 
+#include "CPPHtmlDrawer.h"
 #include "CPPMessageBox.h"
 #include "CPPToolTip.h"
 #include "html_drawer.h"
@@ -124,6 +126,77 @@ void CPPToolTip::OnPaint() {
     CRect text = GetTextRect();
     m_drawer->Draw(&dc, text.TopLeft(), text.Width(), ink);
   }
+}
+
+// --- CPPHtmlDrawer ------------------------------------------------------------------------
+
+CPPHtmlDrawer::CPPHtmlDrawer() : m_pWnd(nullptr), m_rect(0, 0, 0, 0), m_size(0, 0), m_lfBase(DefaultFont()) {}
+
+CPPHtmlDrawer::~CPPHtmlDrawer() {}
+
+void CPPHtmlDrawer::PrepareOutput(CWnd* pWnd, LPCTSTR lpszHtml, const CRect& rc) {
+  m_pWnd = pWnd;
+  m_rect = rc;
+  m_strHtml = lpszHtml ? lpszHtml : L"";
+  m_strHot.Empty();
+  m_drawer.reset(new zkkits::HtmlDrawer((LPCTSTR)m_strHtml));
+  m_size = Measure(*m_drawer, m_lfBase, nullptr);
+}
+
+CString CPPHtmlDrawer::GetPlainText() const {
+  return m_drawer ? CString(m_drawer->PlainText().c_str()) : CString();
+}
+
+void CPPHtmlDrawer::DrawHtml(CDC* pDC, COLORREF crText) {
+  if (!m_drawer || !pDC) return;
+  // Drawn with the layout's own fonts: measured again on this device.
+  m_size = m_drawer->Measure(pDC, m_lfBase, nullptr);
+  const std::wstring hot((LPCWSTR)m_strHot);
+  m_drawer->Draw(pDC, m_rect.TopLeft(), m_rect.Width(), crText == CLR_INVALID ? GetSysColor(COLOR_BTNTEXT) : crText,
+                 m_strHot.IsEmpty() ? nullptr : &hot);
+}
+
+CString CPPHtmlDrawer::GetLinkAt(CPoint pt) const {
+  if (!m_drawer || !m_rect.PtInRect(pt)) return CString();
+  for (const auto& link : m_drawer->Links(m_rect.TopLeft(), m_rect.Width()))
+    if (link.rect.PtInRect(pt)) return CString(link.href.c_str());
+  return CString();
+}
+
+void CPPHtmlDrawer::SetHot(const CString& href) {
+  if (href == m_strHot) return;
+  m_strHot = href;
+  if (m_pWnd && m_pWnd->GetSafeHwnd()) {
+    if (href.IsEmpty())
+      m_pWnd->KillTimer(kHoverTimer);
+    else
+      m_pWnd->SetTimer(kHoverTimer, 100, nullptr);
+    m_pWnd->InvalidateRect(&m_rect);
+  }
+}
+
+BOOL CPPHtmlDrawer::OnMouseMove(CPoint pt) {
+  const CString link = GetLinkAt(pt);
+  if (!link.IsEmpty()) ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  SetHot(link);
+  return !link.IsEmpty();
+}
+
+BOOL CPPHtmlDrawer::OnLButtonDown(CPoint pt) {
+  const CString link = GetLinkAt(pt);
+  if (link.IsEmpty()) return FALSE;
+  ShellExecuteW(m_pWnd ? m_pWnd->GetSafeHwnd() : nullptr, L"open", link, nullptr, nullptr, SW_SHOWNORMAL);
+  return TRUE;
+}
+
+BOOL CPPHtmlDrawer::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kHoverTimer) return FALSE;
+  // The mouse may have left the window without a move message here.
+  CPoint pt;
+  GetCursorPos(&pt);
+  if (m_pWnd && m_pWnd->GetSafeHwnd()) m_pWnd->ScreenToClient(&pt);
+  if (GetLinkAt(pt) != m_strHot) SetHot(CString());
+  return TRUE;
 }
 
 // --- CPPMessageBox ------------------------------------------------------------------------

@@ -388,7 +388,7 @@ CSize HtmlDrawer::Measure(CDC* pDC, const LOGFONT& lfBase, HIMAGELIST hImages) {
   return size;
 }
 
-void HtmlDrawer::Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText) {
+void HtmlDrawer::Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText, const std::wstring* hot) {
   int y = pt.y;
   int oldMode = pDC->SetBkMode(TRANSPARENT);
   for (auto& l : m_lines) {
@@ -409,7 +409,10 @@ void HtmlDrawer::Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText) {
         CFont f;
         f.CreateFontIndirect(&lf);
         CFont* old = pDC->SelectObject(&f);
-        COLORREF c = p.color != CLR_INVALID ? p.color : p.link ? RGB(0, 0, 255) : crText;
+        COLORREF c = p.link && hot && p.href == *hot ? kHotLinkColor
+                     : p.color != CLR_INVALID             ? p.color
+                     : p.link                             ? kLinkColor
+                                                          : crText;
         pDC->SetTextColor(c);
         pDC->TextOut(x, top, p.text.c_str(), (int)p.text.size());
         pDC->SelectObject(old);
@@ -419,6 +422,21 @@ void HtmlDrawer::Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText) {
     y += l.cy;
   }
   pDC->SetBkMode(oldMode);
+}
+
+std::vector<HtmlDrawer::Link> HtmlDrawer::Links(CPoint pt, int nWidth) const {
+  std::vector<Link> links;
+  int y = pt.y;
+  for (auto& l : m_lines) {
+    int x = pt.x + (l.rule || !l.center ? 0 : std::max(0, (nWidth - l.cx) / 2));
+    for (auto& it : l.items) {
+      const Piece& p = m_pieces[it.piece];
+      if (p.link && p.kind != Piece::Rule) links.push_back({CRect(x, y + l.cy - it.cy, x + it.cx, y + l.cy), p.href});
+      x += it.cx;
+    }
+    y += l.cy;
+  }
+  return links;
 }
 
 std::wstring HtmlDrawer::PlainText() const {

@@ -28,10 +28,18 @@ class HtmlDrawer {
   // Lays the text out with base font lfBase and images of hImages.
   CSize Measure(CDC* pDC, const LOGFONT& lfBase, HIMAGELIST hImages);
   // Draws the last layout with its top-left corner at pt, centred lines
-  // centred in nWidth.
-  void Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText);
+  // centred in nWidth; the links to hot (when given) in the hot colour.
+  void Draw(CDC* pDC, CPoint pt, int nWidth, COLORREF crText, const std::wstring* hot = nullptr);
+  static constexpr COLORREF kLinkColor = RGB(0, 0, 255), kHotLinkColor = RGB(255, 0, 0);
   // The text without markup: lines joined by "\n".
   std::wstring PlainText() const;
+  // The links of the last layout as Draw places it: each linked piece's box
+  // and address.
+  struct Link {
+    CRect rect;
+    std::wstring href;
+  };
+  std::vector<Link> Links(CPoint pt, int nWidth) const;
 
   struct Piece {
     enum Kind { Text, Image, HardBreak, SoftBreak, Rule } kind;

@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <afxcmn.h>
 
+#include "CPPHtmlDrawer.h"
 #include "PravikExport.h"
 
 class PRAVIK_API CDlgCfgWindows : public CDialog {
@@ -24,6 +25,8 @@ class PRAVIK_API CDlgCfgWindows : public CDialog {
   CString m_sLangAtStart;
   int m_bRebuild;
   int m_bPluginStarted;
+  // The maker's contact block beside the bitmap of "版权信息".
+  CPPHtmlDrawer m_contact;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -35,5 +38,9 @@ class PRAVIK_API CDlgCfgWindows : public CDialog {
   afx_msg void OnButtonMenuFolder();
   afx_msg void OnButtonPlugin();
   afx_msg void OnLogoClicked();
+  afx_msg void OnPaint();
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
   DECLARE_MESSAGE_MAP()
 };

@@ -8,6 +8,7 @@
 #include "AcComOpr.h"
 #include "AcOpr.h"
 #include "DataFile.h"
+#include "GlobeInfo.h"
 #include "JButtonParam.h"
 #include "JSysVar.h"
 #include "PravikEntry.h"
@@ -94,6 +95,10 @@ BEGIN_MESSAGE_MAP(CDlgCfgWindows, CDialog)
   ON_BN_CLICKED(kMenuFolder, &CDlgCfgWindows::OnButtonMenuFolder)
   ON_BN_CLICKED(kPlugin, &CDlgCfgWindows::OnButtonPlugin)
   ON_BN_CLICKED(kLogo, &CDlgCfgWindows::OnLogoClicked)
+  ON_WM_PAINT()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDlgCfgWindows::CDlgCfgWindows(CWnd* pParent)
@@ -153,7 +158,30 @@ BOOL CDlgCfgWindows::OnInitDialog() {
   if (at >= 0) m_comboLang.SetCurSel(at);
   m_sLangAtStart = current;
   EnableControls();
+
+  // Under the bitmap, inside the group.
+  CRect contact(12, 188, 146, 225);
+  MapDialogRect(&contact);
+  m_contact.PrepareOutput(this, PravikContactHtml(), contact);
   return TRUE;
+}
+
+void CDlgCfgWindows::OnPaint() {
+  CPaintDC dc(this);
+  m_contact.DrawHtml(&dc);
+}
+
+void CDlgCfgWindows::OnMouseMove(UINT nFlags, CPoint point) {
+  m_contact.OnMouseMove(point);
+  CDialog::OnMouseMove(nFlags, point);
+}
+
+void CDlgCfgWindows::OnLButtonDown(UINT nFlags, CPoint point) {
+  if (!m_contact.OnLButtonDown(point)) CDialog::OnLButtonDown(nFlags, point);
+}
+
+void CDlgCfgWindows::OnTimer(UINT_PTR nIDEvent) {
+  if (!m_contact.OnTimer(nIDEvent)) CDialog::OnTimer(nIDEvent);
 }
 
 void CDlgCfgWindows::OnButtonShowBars() {

@@ -136,7 +136,22 @@ void CenterCursorOn(CWnd* wnd) {
   SetCursorPos(rc.CenterPoint().x, rc.CenterPoint().y);
 }
 
+CString MailUrl(const CString& mail) { return mail.Left(7).CompareNoCase(L"mailto:") == 0 ? mail : L"mailto:" + mail; }
+
 }  // namespace
+
+CString PravikContactHtml() {
+  CString html;
+  html.Format(L"<b>%s</b> %s", kProduct, kVersion);
+  const CString home = WebSetting(L"Home"), mail = WebSetting(L"Mail");
+  if (!home.IsEmpty()) html += L"<br>主页: <a href=\"" + HtmlEscape(home) + L"\">" + HtmlEscape(home) + L"</a>";
+  if (!mail.IsEmpty()) {
+    CString shown = MailUrl(mail).Mid(7);
+    html += L"<br>邮件: <a href=\"" + HtmlEscape(MailUrl(mail)) + L"\">" + HtmlEscape(shown) + L"</a>";
+  }
+  if (home.IsEmpty() && mail.IsEmpty()) html += L"<br>联系方式见安装说明";
+  return html;
+}
 
 BEGIN_MESSAGE_MAP(CDlgMainToolBar, CDialog)
   ON_WM_KILLFOCUS()
@@ -555,8 +570,7 @@ void CDlgMainToolBar::OnMenuitemWebEmail() {
     AfxMessageBox(L"没有设置邮件地址。", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  ShellExecuteW(m_hWnd, L"open", mail.Left(7).CompareNoCase(L"mailto:") == 0 ? mail : L"mailto:" + mail, NULL, NULL,
-                SW_SHOWNORMAL);
+  ShellExecuteW(m_hWnd, L"open", MailUrl(mail), NULL, NULL, SW_SHOWNORMAL);
 }
 
 CString CDlgMainToolBar::UpdateMessage(int fetchResult, CString fetched, int& newer) {

@@ -34,3 +34,7 @@ void PravikRebarCommand();
 class CPravikWindowHooks;
 // The shell's own windows, used while no other hooks are set.
 CPravikWindowHooks* PravikShellWindowHooks();
+
+// The maker's contact block of the interface settings dialog, in the
+// tool tips' HTML: product, version and the addresses set for the install.
+CString PravikContactHtml();
