@@ -273,11 +273,11 @@ void CStringOpr::Char2Hex(unsigned char byte, char* out3) {
 CString CharToWChar(const CStringA& text) {
   const int n = text.GetLength();
   if (n == 0) return CString();
-  const int need = MultiByteToWideChar(CP_ACP, 0, text.GetString(), n, NULL, 0);
-  if (need <= 0) return CString();
+  // A byte gives at most one character, so one pass into a buffer of the
+  // byte count is enough.
   CString out;
-  wchar_t* buf = out.GetBuffer(need);
-  const int got = MultiByteToWideChar(CP_ACP, 0, text.GetString(), n, buf, need);
+  wchar_t* buf = out.GetBuffer(n);
+  const int got = MultiByteToWideChar(CP_ACP, 0, text.GetString(), n, buf, n);
   out.ReleaseBuffer(got > 0 ? got : 0);
   return out;
 }

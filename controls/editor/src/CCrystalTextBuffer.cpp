@@ -178,20 +178,30 @@ void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, i
   if (!pszCRLF) pszCRLF = kCrlfs[CRLF_STYLE_DOS];
   const SLineInfo& first = m_aLines[nStartLine];
   const SLineInfo& last = m_aLines[nEndLine];
-  std::string out;
+  const int nCRLF = (int)std::strlen(pszCRLF);
+  // Sized up front: a long selection is copied once, not regrown.
+  int nBytes = nStartLine == nEndLine ? nEndChar - nStartChar
+                                      : first.m_nLength - nStartChar + nEndChar + nCRLF * (nEndLine - nStartLine);
+  for (int i = nStartLine + 1; i < nEndLine; ++i) nBytes += m_aLines[i].m_nLength;
+  CStringA bytes;
+  char* p = bytes.GetBuffer(nBytes);
+  auto put = [&p](const char* s, int n) {
+    if (n > 0) std::memcpy(p, s, (size_t)n);
+    p += n > 0 ? n : 0;
+  };
   if (nStartLine == nEndLine) {
-    out.assign(first.m_pcLine + nStartChar, first.m_pcLine + nEndChar);
+    put(first.m_pcLine + nStartChar, nEndChar - nStartChar);
   } else {
-    out.assign(first.m_pcLine + nStartChar, first.m_pcLine + first.m_nLength);
-    out += pszCRLF;
+    put(first.m_pcLine + nStartChar, first.m_nLength - nStartChar);
+    put(pszCRLF, nCRLF);
     for (int i = nStartLine + 1; i < nEndLine; ++i) {
-      const SLineInfo& li = m_aLines[i];
-      if (li.m_nLength > 0) out.append(li.m_pcLine, li.m_nLength);
-      out += pszCRLF;
+      put(m_aLines[i].m_pcLine, m_aLines[i].m_nLength);
+      put(pszCRLF, nCRLF);
     }
-    if (nEndChar > 0) out.append(last.m_pcLine, nEndChar);
+    put(last.m_pcLine, nEndChar);
   }
-  text = CharToWChar(CStringA(out.c_str(), (int)out.size()));
+  bytes.ReleaseBuffer(nBytes);
+  text = CharToWChar(bytes);
 }
 
 void CCrystalTextBuffer::SetModified(BOOL bModified) { m_bModified = bModified; }

@@ -194,6 +194,12 @@ TEST(CrystalTextBufferLines, OutsideTheTableAnswersEmptyAndCapacityGrowsBySixtee
   EXPECT_EQ(CString(L"rst\r\n0123"), text);
   b.GetText(0, 1, 2, 0, text, "|");
   EXPECT_EQ(CString(L"irst|0123456789abcdef|"), text);
+  b.GetText(1, 3, 1, 6, text);
+  EXPECT_EQ(CString(L"345"), text);
+  b.GetText(1, 3, 1, 3, text);
+  EXPECT_TRUE(text.IsEmpty());
+  b.GetText(2, 0, 4, 0, text, "\n");
+  EXPECT_EQ(CString(L"\n\n"), text);
 }
 
 struct InsertCase {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <vector>
+#include <string>
 #include "internal.h"
 
 namespace {
@@ -90,12 +90,60 @@ Converters* converters(UINT cp) {
   return &cache.map.emplace(cp, c).first->second;
 }
 
+// Where converted text goes. Conversions run through small fixed chunks, so
+// a size query allocates nothing and a conversion writes straight into the
+// caller's buffer: large texts are not copied through temporaries.
+template <typename C>
+struct BufferOut {
+  C* dst = nullptr;  // null: count only
+  size_t cap = 0;
+  size_t n = 0;
+  bool overflow = false;
+  void put(const C* p, size_t k) {
+    if (dst && !overflow) {
+      if (k > cap - n) {
+        // Fill what fits, as the short-buffer answer leaves it.
+        std::memcpy(dst + n, p, (cap - n) * sizeof(C));
+        overflow = true;
+      } else {
+        std::memcpy(dst + n, p, k * sizeof(C));
+      }
+    }
+    n += k;
+  }
+};
+
+template <typename S>
+struct StringOut {
+  S& s;
+  void put(const typename S::value_type* p, size_t k) { s.append(p, k); }
+};
+
+// Collects single units into a chunk handed on in one piece.
+template <typename C, typename Out>
+struct Chunked {
+  explicit Chunked(Out& o) : out(o) {}
+  Out& out;
+  C buf[2048];
+  size_t k = 0;
+  void push(C c) {
+    if (k == sizeof buf / sizeof buf[0]) flush();
+    buf[k++] = c;
+  }
+  void flush() {
+    if (k) out.put(buf, k);
+    k = 0;
+  }
+};
+
 // Decoding: returns false on an invalid sequence when strict.
-bool decodeUtf8(const unsigned char* s, size_t n, std::wstring& out, bool strict) {
+template <typename Out>
+bool decodeUtf8(const unsigned char* s, size_t n, Out& sink, bool strict) {
+  Chunked<wchar_t, Out> out(sink);
   size_t i = 0;
   while (i < n) {
     unsigned c = s[i];
-    if (c < 0x80) { out.push_back((wchar_t)c); ++i; continue; }
+    if (c < 0x80) { out.push((wchar_t)c); ++i; continue; }
     int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? (c <= 0xEF ? 3 : 0) : c >= 0xC2 && c <= 0xDF ? 2 : 0;
     uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
     int k = 1;
@@ -110,54 +158,60 @@ bool decodeUtf8(const unsigned char* s, size_t n, std::wstring& out, bool strict
     }
     if (!ok) {
       if (strict) return false;
-      out.push_back(L'\xFFFD');
+      out.push(L'\xFFFD');
       i += k > 1 ? k : 1;  // skip the maximal bad prefix
       continue;
     }
-    out.push_back((wchar_t)cp);
+    out.push((wchar_t)cp);
     i += len;
   }
+  out.flush();
   return true;
 }
 
-bool encodeUtf8(const wchar_t* s, size_t n, std::string& out, bool strict) {
+template <typename Out>
+bool encodeUtf8(const wchar_t* s, size_t n, Out& sink, bool strict) {
+  Chunked<char, Out> out(sink);
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = (uint32_t)s[i];
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
       if (strict) return false;
       c = 0xFFFD;
     }
-    if (c < 0x80) out.push_back((char)c);
-    else if (c < 0x800) { out.push_back((char)(0xC0 | (c >> 6))); out.push_back((char)(0x80 | (c & 0x3F))); }
+    if (c < 0x80) out.push((char)c);
+    else if (c < 0x800) { out.push((char)(0xC0 | (c >> 6))); out.push((char)(0x80 | (c & 0x3F))); }
     else if (c < 0x10000) {
-      out.push_back((char)(0xE0 | (c >> 12)));
-      out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back((char)(0x80 | (c & 0x3F)));
+      out.push((char)(0xE0 | (c >> 12)));
+      out.push((char)(0x80 | ((c >> 6) & 0x3F)));
+      out.push((char)(0x80 | (c & 0x3F)));
     } else {
-      out.push_back((char)(0xF0 | (c >> 18)));
-      out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back((char)(0x80 | (c & 0x3F)));
+      out.push((char)(0xF0 | (c >> 18)));
+      out.push((char)(0x80 | ((c >> 12) & 0x3F)));
+      out.push((char)(0x80 | ((c >> 6) & 0x3F)));
+      out.push((char)(0x80 | (c & 0x3F)));
     }
   }
+  out.flush();
   return true;
 }
 
 // Multi-byte → wide through iconv; invalid bytes become U+FFFD (or fail when strict).
-bool decodeIconv(Converters* cv, const char* s, size_t n, std::wstring& out, bool strict) {
+template <typename Out>
+bool decodeIconv(Converters* cv, const char* s, size_t n, Out& out, bool strict) {
   iconv(cv->toWide, nullptr, nullptr, nullptr, nullptr);
-  std::vector<wchar_t> buf(n + 4);
+  wchar_t buf[2048];
   char* in = const_cast<char*>(s);
   size_t inLeft = n;
   while (inLeft > 0) {
-    char* o = reinterpret_cast<char*>(buf.data());
-    size_t oLeft = buf.size() * sizeof(wchar_t);
+    char* o = reinterpret_cast<char*>(buf);
+    size_t oLeft = sizeof buf;
     size_t r = iconv(cv->toWide, &in, &inLeft, &o, &oLeft);
-    out.append(buf.data(), (wchar_t*)o - buf.data());
+    out.put(buf, (wchar_t*)o - buf);
     if (r == (size_t)-1) {
       if (errno == E2BIG) continue;
       if (strict) return false;
-      out.push_back(L'\xFFFD');
+      const wchar_t bad = L'\xFFFD';
+      out.put(&bad, 1);
       // A bad lead byte costs one byte; a cut-off sequence at the end costs the rest.
       if (errno == EINVAL) inLeft = 0;
       else { ++in; --inLeft; }
@@ -167,21 +221,22 @@ bool decodeIconv(Converters* cv, const char* s, size_t n, std::wstring& out, boo
   return true;
 }
 
-bool encodeIconv(Converters* cv, const wchar_t* s, size_t n, std::string& out, const std::string& defChar,
+template <typename Out>
+bool encodeIconv(Converters* cv, const wchar_t* s, size_t n, Out& out, const std::string& defChar,
                  bool& usedDefault, bool strict) {
   iconv(cv->fromWide, nullptr, nullptr, nullptr, nullptr);
-  std::vector<char> buf(n * 4 + 8);
+  char buf[8192];
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(s));
   size_t inLeft = n * sizeof(wchar_t);
   while (inLeft > 0) {
-    char* o = buf.data();
-    size_t oLeft = buf.size();
+    char* o = buf;
+    size_t oLeft = sizeof buf;
     size_t r = iconv(cv->fromWide, &in, &inLeft, &o, &oLeft);
-    out.append(buf.data(), o - buf.data());
+    out.put(buf, o - buf);
     if (r == (size_t)-1) {
       if (errno == E2BIG) continue;
       if (strict) return false;
-      out += defChar;
+      out.put(defChar.data(), defChar.size());
       usedDefault = true;
       in += sizeof(wchar_t);
       inLeft = inLeft >= sizeof(wchar_t) ? inLeft - sizeof(wchar_t) : 0;
@@ -189,10 +244,36 @@ bool encodeIconv(Converters* cv, const wchar_t* s, size_t n, std::string& out, c
     }
   }
   // Flush any shift state.
-  char* o = buf.data();
-  size_t oLeft = buf.size();
+  char* o = buf;
+  size_t oLeft = sizeof buf;
   iconv(cv->fromWide, nullptr, nullptr, &o, &oLeft);
-  out.append(buf.data(), o - buf.data());
+  out.put(buf, o - buf);
+  return true;
+}
+
+enum class Conv { ok, invalid, badCodePage };
+
+// One decoding pass of a resolved code page into out.
+template <typename Out>
+Conv decode(UINT cp, const char* src, size_t n, bool strict, Out& out) {
+  if (cp == CP_UTF8) return decodeUtf8(reinterpret_cast<const unsigned char*>(src), n, out, strict) ? Conv::ok : Conv::invalid;
+  Converters* cv = converters(cp);
+  if (!cv) return Conv::badCodePage;
+  return decodeIconv(cv, src, n, out, strict) ? Conv::ok : Conv::invalid;
+}
+
+// One encoding pass of a resolved code page into out (def: the default character).
+template <typename Out>
+Conv encode(UINT cp, const wchar_t* src, size_t n, bool strict, const std::string& def, bool& usedDefault, Out& out) {
+  if (cp == CP_UTF8) return encodeUtf8(src, n, out, strict) ? Conv::ok : Conv::invalid;
+  Converters* cv = converters(cp);
+  if (!cv) return Conv::badCodePage;
+  return encodeIconv(cv, src, n, out, def, usedDefault, strict) ? Conv::ok : Conv::invalid;
+}
+
+bool failed(Conv c) {
+  if (c == Conv::ok) return false;
+  SetLastError(c == Conv::invalid ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_PARAMETER);
   return true;
 }
 
@@ -232,26 +313,27 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR src, int cb, LPWSTR
   size_t n = cb < 0 ? std::strlen(src) + 1 : (size_t)cb;
   UINT cp = resolveCp(CodePage);
   bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
-  std::wstring out;
-  out.reserve(n);
-  bool ok;
-  if (cp == CP_UTF8) {
-    ok = decodeUtf8(reinterpret_cast<const unsigned char*>(src), n, out, strict);
-  } else {
-    Converters* cv = converters(cp);
-    if (!cv) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
-    ok = decodeIconv(cv, src, n, out, strict);
+  if (cch != 0 && !dst) {
+    // Still report a bad code page or bad input before the missing buffer.
+    BufferOut<wchar_t> count;
+    if (failed(decode(cp, src, n, strict, count))) return 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
   }
-  if (!ok) { SetLastError(ERROR_NO_UNICODE_TRANSLATION); return 0; }
-  if (cch == 0) return (int)out.size();
-  if (!dst) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
-  if (out.size() > (size_t)cch) {
-    std::memcpy(dst, out.data(), cch * sizeof(wchar_t));
+  if (cch != 0 && strict) {
+    // Invalid input leaves the caller's buffer untouched.
+    BufferOut<wchar_t> check;
+    if (failed(decode(cp, src, n, strict, check))) return 0;
+  }
+  BufferOut<wchar_t> out;
+  out.dst = cch ? dst : nullptr;
+  out.cap = (size_t)cch;
+  if (failed(decode(cp, src, n, strict, out))) return 0;
+  if (out.overflow) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(dst, out.data(), out.size() * sizeof(wchar_t));
-  return (int)out.size();
+  return (int)out.n;
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR src, int cch, LPSTR dst, int cb,
@@ -263,63 +345,68 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR src, int cch, LPST
   size_t n = cch < 0 ? std::wcslen(src) + 1 : (size_t)cch;
   UINT cp = resolveCp(CodePage);
   bool strict = (dwFlags & WC_ERR_INVALID_CHARS) != 0;
-  std::string out;
-  out.reserve(n * 2);
-  bool usedDefault = false;
-  bool ok;
   if (cp == CP_UTF8 || cp == CP_UTF7) {
     // Windows refuses a default character for the UTF forms.
     if (lpDefaultChar || lpUsedDefaultChar) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
   }
-  if (cp == CP_UTF8) {
-    ok = encodeUtf8(src, n, out, strict);
-  } else {
-    Converters* cv = converters(cp);
-    if (!cv) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
-    std::string def = "?";
-    if (lpDefaultChar && *lpDefaultChar) {
-      def.assign(lpDefaultChar, 1);
-      if (IsDBCSLeadByteEx(cp, (BYTE)lpDefaultChar[0]) && lpDefaultChar[1]) def.push_back(lpDefaultChar[1]);
-    }
-    ok = encodeIconv(cv, src, n, out, def, usedDefault, strict);
+  std::string def = "?";
+  if (lpDefaultChar && *lpDefaultChar) {
+    def.assign(lpDefaultChar, 1);
+    if (IsDBCSLeadByteEx(cp, (BYTE)lpDefaultChar[0]) && lpDefaultChar[1]) def.push_back(lpDefaultChar[1]);
   }
-  if (!ok) { SetLastError(ERROR_NO_UNICODE_TRANSLATION); return 0; }
+  bool usedDefault = false;
+  if (cb != 0 && (strict || !dst)) {
+    // Invalid input leaves the caller's buffer untouched; a bad code page or
+    // bad input is reported before a missing buffer.
+    BufferOut<char> check;
+    if (failed(encode(cp, src, n, strict, def, usedDefault, check))) return 0;
+    if (!dst) {
+      if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    usedDefault = false;
+  }
+  BufferOut<char> out;
+  out.dst = cb ? dst : nullptr;
+  out.cap = (size_t)cb;
+  if (failed(encode(cp, src, n, strict, def, usedDefault, out))) return 0;
   if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
-  if (cb == 0) return (int)out.size();
-  if (!dst) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
-  if (out.size() > (size_t)cb) {
-    std::memcpy(dst, out.data(), cb);
+  if (out.overflow) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(dst, out.data(), out.size());
-  return (int)out.size();
+  return (int)out.n;
 }
 
 std::string ZkToAnsi(const std::wstring& s) {
-  if (s.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  if (n) WideCharToMultiByte(CP_ACP, 0, s.data(), (int)s.size(), &out[0], n, nullptr, nullptr);
+  std::string out;
+  if (s.empty()) return out;
+  StringOut<std::string> sink{out};
+  bool usedDefault = false;
+  if (encode(GetACP(), s.data(), s.size(), false, "?", usedDefault, sink) != Conv::ok) out.clear();
   return out;
 }
 
 std::wstring ZkFromAnsi(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_ACP, 0, s.data(), (int)s.size(), nullptr, 0);
-  std::wstring out(n, L'\0');
-  if (n) MultiByteToWideChar(CP_ACP, 0, s.data(), (int)s.size(), &out[0], n);
+  std::wstring out;
+  if (s.empty()) return out;
+  out.reserve(s.size());
+  StringOut<std::wstring> sink{out};
+  if (decode(GetACP(), s.data(), s.size(), false, sink) != Conv::ok) out.clear();
   return out;
 }
 
 std::string ZkToUtf8(const std::wstring& s) {
   std::string out;
-  encodeUtf8(s.data(), s.size(), out, false);
+  StringOut<std::string> sink{out};
+  encodeUtf8(s.data(), s.size(), sink, false);
   return out;
 }
 
 std::wstring ZkFromUtf8(const std::string& s) {
   std::wstring out;
-  decodeUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), out, false);
+  StringOut<std::wstring> sink{out};
+  decodeUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size(), sink, false);
   return out;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 #include "testutil.h"
 
@@ -104,6 +106,116 @@ TEST(CodePage, GbkInvalidBytesAndSwitchingCodePage) {
   EXPECT_STREQ(L"A\u4E2D", w7);
   EXPECT_TRUE(IsValidCodePage(936));
   EXPECT_FALSE(IsValidCodePage(12345));
+}
+
+// A long text in pieces: each piece converted alone is the reference for
+// the whole, so nothing is lost or doubled where a long conversion goes on
+// in steps. The pieces end at ASCII bytes, which never continue a character.
+struct LongCase {
+  const char* name;
+  UINT cp;
+  std::string piece;  // repeated with its index in front
+};
+
+TEST(CodePage, LongTextsConvertAsTheirPiecesDo) {
+  AcpGuard g;
+  ZkSetAnsiCodePage(936);
+  const LongCase cases[] = {
+      {"gbk", 936, " = Draw(x); // \xCD\xBC\xB2\xE3\xC7\xBD\r\n"},
+      {"gbk with bad bytes", 936, "\xD6\xD0\x80\xFF" "a\xCE\xC4\r\n"},
+      {"gbk lead byte before a line end", 936, "\xD6\n\xD6\xD0;"},
+      {"utf-8 with bad bytes", CP_UTF8, "\xE4\xB8\xAD\xC3 \xF0\x9F\x98\x80\xED\xA0\x80x\n"},
+      {"western", 1252, "caf\xE9 \x80\x81;\n"},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string all;
+    std::wstring expected;
+    for (int i = 0; i < 20000; ++i) {
+      std::string piece = std::to_string(i) + c.piece;
+      all += piece;
+      wchar_t w[64];
+      int k = MultiByteToWideChar(c.cp, 0, piece.data(), (int)piece.size(), w, 64);
+      ASSERT_GT(k, 0);
+      expected.append(w, k);
+    }
+    const int need = MultiByteToWideChar(c.cp, 0, all.data(), (int)all.size(), nullptr, 0);
+    ASSERT_EQ((int)expected.size(), need);
+    std::wstring got(need + 1, L'#');
+    ASSERT_EQ(need, MultiByteToWideChar(c.cp, 0, all.data(), (int)all.size(), &got[0], need));
+    EXPECT_EQ(L'#', got[need]);  // nothing written past the length given
+    got.resize(need);
+    EXPECT_TRUE(got == expected);
+
+    // And back: the whole against its pieces again.
+    std::string back;
+    for (size_t at = 0; at < expected.size();) {
+      size_t end = std::min(expected.size(), at + 40);
+      while (end < expected.size() && expected[end - 1] != L'\n' && end > at + 1) --end;
+      char b[256];
+      int k = WideCharToMultiByte(c.cp, 0, expected.data() + at, (int)(end - at), b, sizeof b, nullptr, nullptr);
+      ASSERT_GT(k, 0);
+      back.append(b, k);
+      at = end;
+    }
+    const int size = WideCharToMultiByte(c.cp, 0, expected.data(), (int)expected.size(), nullptr, 0, nullptr, nullptr);
+    ASSERT_EQ((int)back.size(), size);
+    std::string whole(size, '#');
+    ASSERT_EQ(size, WideCharToMultiByte(c.cp, 0, expected.data(), (int)expected.size(), &whole[0], size, nullptr, nullptr));
+    EXPECT_TRUE(whole == back);
+    if (c.cp == 936) {
+      EXPECT_TRUE(ZkFromAnsi(all) == expected);
+      EXPECT_TRUE(ZkToAnsi(expected) == back);
+    }
+    if (c.cp == CP_UTF8) {
+      EXPECT_TRUE(ZkFromUtf8(all) == expected);
+      EXPECT_TRUE(ZkToUtf8(expected) == back);
+    }
+  }
+}
+
+TEST(CodePage, LongTextsIntoShortBuffersAndStrictFailures) {
+  AcpGuard g;
+  ZkSetAnsiCodePage(936);
+  std::string all;
+  for (int i = 0; i < 5000; ++i) all += "line " + std::to_string(i) + " \xD6\xD0\xCE\xC4\n";
+  const int need = MultiByteToWideChar(936, 0, all.data(), (int)all.size(), nullptr, 0);
+  std::wstring full(need, L'\0');
+  ASSERT_EQ(need, MultiByteToWideChar(936, 0, all.data(), (int)all.size(), &full[0], need));
+
+  // One short: nothing reported, the buffer filled as far as it goes.
+  std::wstring shortBuf(need, L'#');
+  SetLastError(0);
+  EXPECT_EQ(0, MultiByteToWideChar(936, 0, all.data(), (int)all.size(), &shortBuf[0], need - 1));
+  EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+  EXPECT_TRUE(shortBuf.compare(0, need - 1, full, 0, need - 1) == 0);
+  EXPECT_EQ(L'#', shortBuf[need - 1]);
+
+  const int size = WideCharToMultiByte(936, 0, full.data(), need, nullptr, 0, nullptr, nullptr);
+  ASSERT_EQ((int)all.size(), size);
+  std::string narrow(size, '#');
+  SetLastError(0);
+  EXPECT_EQ(0, WideCharToMultiByte(936, 0, full.data(), need, &narrow[0], size - 3, nullptr, nullptr));
+  EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+  EXPECT_TRUE(narrow.compare(0, size - 3, all, 0, size - 3) == 0);
+  EXPECT_EQ("###", narrow.substr(size - 3));
+
+  // A bad byte far into a long text fails a strict conversion and leaves the
+  // caller's buffer as it was.
+  std::string bad = all;
+  bad[bad.size() - 10] = '\xFF';
+  std::wstring untouched(need, L'#');
+  SetLastError(0);
+  EXPECT_EQ(0, MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bad.data(), (int)bad.size(), &untouched[0], need));
+  EXPECT_EQ((DWORD)ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+  EXPECT_EQ(std::wstring(need, L'#'), untouched);
+  std::wstring unmappable = full;
+  unmappable[unmappable.size() - 10] = L'\x0E01';
+  std::string untouchedNarrow(size, '#');
+  EXPECT_EQ(0, WideCharToMultiByte(936, WC_ERR_INVALID_CHARS, unmappable.data(), need, &untouchedNarrow[0], size,
+                                   nullptr, nullptr));
+  EXPECT_EQ((DWORD)ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+  EXPECT_EQ(std::string(size, '#'), untouchedNarrow);
 }
 
 TEST(LastError, IsPerThread) {
