@@ -12,6 +12,7 @@
 #include "acdocman.h"
 #include "xlbook.h"
 
+#include "../support/bench_drawing.h"
 #include "../support/bench_temp_folder.h"
 
 namespace {
@@ -29,20 +30,11 @@ CTableParam MakeTable(int rows, int cols) {
 }
 
 // A current drawing with the module's layers and style among the defaults.
-struct Drawing {
-  AcDbDatabase* db;
+struct Drawing : BenchDrawing {
   Drawing() {
     static bool started = false;
     if (!started) MKGlobeInfo()->Init();
     started = true;
-    acDocManager->closeAll();
-    db = new AcDbDatabase(true, true);
-    acDocManager->addDocument(db, L"bench.dwg");
-    acDocManager->lockDocument(curDoc());
-  }
-  ~Drawing() {
-    acDocManager->unlockDocument(curDoc());
-    acDocManager->closeAll();
   }
 };
 
