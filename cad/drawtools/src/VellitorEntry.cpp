@@ -68,13 +68,24 @@ void OpenDialog(Dialog*& field) {
 void RdSpliteCommand() { OpenDialog(g_globe.m_pDlgTrimDwg); }
 void RdPrtAreaCommand() { OpenDialog(g_globe.m_pDlgBatchRange); }
 void RdPrintCommand() { OpenDialog(g_globe.m_pDlgBatchPlot); }
-// The library frame, the quick look and the library drawing commands come
-// with the library's item.
+// The library frame and the quick look are made by the library's item; an
+// open one is shown again.
+void RdLibCommand() {
+  if (g_globe.m_pFrameAcLib) CWndOpr::ShowDialog(g_globe.m_pFrameAcLib);
+}
+void RdQLookCommand() {
+  if (!acDocManager || !acDocManager->curDocument()) return;
+  if (g_globe.m_pDlgQuickLook && g_globe.m_pDlgQuickLook->GetSafeHwnd()) {
+    CWndOpr::ShowDialog(g_globe.m_pDlgQuickLook);
+    VlActivateAcad();
+  }
+}
+// The library drawing commands come with the library's item.
 void RdLaterCommand() {}
 void RdNothingCommand() {}
 
 const VlCommand kCommands[] = {
-    {L"RD_LIB", &RdLaterCommand},
+    {L"RD_LIB", &RdLibCommand},
     {L"RD_SPLITE", &RdSpliteCommand},
     {L"RD_PRTAREA", &RdPrtAreaCommand},
     {L"RD_PRINT", &RdPrintCommand},
@@ -87,7 +98,7 @@ const VlCommand kCommands[] = {
     {L"RD_WIPEEDIT", &RdNothingCommand},
     {L"RD_SPLITE_DEF", &RdSpliteDefCommand},
     {L"RD_SPLITE_TRIM", &RdSpliteTrimCommand},
-    {L"RD_QLOOK", &RdLaterCommand},
+    {L"RD_QLOOK", &RdQLookCommand},
     {L"RD_REFLASH", &RdReflashCommand},
     {L"RD_LIB_DEF", &RdLaterCommand},
     {L"RD_LIB_INS", &RdLaterCommand},

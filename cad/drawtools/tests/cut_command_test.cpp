@@ -3,6 +3,8 @@
 // limits, and sheets cut again from their extended data.
 #include "vl_support.h"
 
+#include <algorithm>
+
 #include "AcGeo3D.h"
 #include "AcOpr.h"
 #include "BillRecord.h"
@@ -100,6 +102,51 @@ TEST_F(SheetCut, ThreeSheetsCarryTheirOutlinesAndAreLaidOutSideBySide) {
   EXPECT_NEAR(450, b->position().x - a->position().x, 1e-6);
   EXPECT_NEAR(450, c->position().x - b->position().x, 1e-6);
   EXPECT_NEAR(a->position().y, c->position().y, 1e-6);
+}
+
+// Reference positions of the sheets, ordered as they were cut.
+TEST_F(SheetCut, CopiesAreLaidOutRowByRowWithGapsThatFollowTheDirection) {
+  const struct {
+    const char* what;
+    const wchar_t* end;
+    double across, down;  // from sheet (0,0) to (0,1) and to (1,0)
+  } cases[] = {
+      // top-left to bottom-right: W + 30 apart across, H + 20 apart downwards
+      {"to the bottom right", L"1000,-400", 450, -317},
+      // an end left of and below the start: the gaps turn negative
+      {"to the bottom left", L"-1000,-400", -450, -317},
+  };
+  for (const auto& c : cases) {
+    Use(vl::Rect(420, 297));
+    const std::vector<AcDbObjectId> before = Sheets();
+    Run(L"RD_SPLITE_TRIM", {L"0,0", c.end, L"0,-5000"});
+    std::vector<AcDbObjectId> made;
+    for (const AcDbObjectId& id : Sheets())
+      if (std::find(before.begin(), before.end(), id) == before.end()) made.push_back(id);
+    ASSERT_EQ(6u, made.size()) << c.what;
+    // cut row by row: sheet 1 is (0,1), sheet 3 is (1,0)
+    Open<AcDbBlockReference> s00(made[0]), s01(made[1]), s10(made[3]);
+    EXPECT_NEAR(c.across, s01->position().x - s00->position().x, 1e-6) << c.what;
+    EXPECT_NEAR(0, s01->position().y - s00->position().y, 1e-6) << c.what;
+    EXPECT_NEAR(c.down, s10->position().y - s00->position().y, 1e-6) << c.what;
+  }
+}
+
+TEST_F(SheetCut, ThePreviewTakesWhatTheDialogHoldsDuringTheDrag) {
+  Use(vl::Rect(420, 297));
+  ZkEnterText(dlg->GetDlgItem(CDlgTrimDwg::IDC_SCALE)->GetSafeHwnd(), L"2");
+  ZkEnterText(dlg->GetDlgItem(CDlgTrimDwg::IDC_HOR)->GetSafeHwnd(), L"20");
+  TrimDwgPoly poly;
+  poly.SetData(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 5, 0), vl::Rect(10, 10));
+  EXPECT_DOUBLE_EQ(2, poly.m_cType.m_dScale);
+  EXPECT_DOUBLE_EQ(20, poly.m_cType.m_dHor);
+  EXPECT_EQ(4, poly.m_cType.m_arrPoint.GetSize());
+  EXPECT_DOUBLE_EQ(420, poly.m_cType.m_arrPoint[1].x);
+  // without the dialog the type given stays
+  dlg->SendMessage(WM_CLOSE);
+  poly.SetData(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 5, 0), vl::Rect(10, 10));
+  EXPECT_DOUBLE_EQ(1, poly.m_cType.m_dScale);
+  EXPECT_DOUBLE_EQ(10, poly.m_cType.m_arrPoint[1].x);
 }
 
 TEST_F(SheetCut, TheFinalDragCancelledLeavesTheDrawingAsItWas) {

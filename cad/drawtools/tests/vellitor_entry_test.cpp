@@ -120,6 +120,10 @@ TEST_F(VellitorEntry, UnloadDestroysTheFiveWindowsInOrderNoneTwice) {
   Run(L"RD_PRTAREA");
   EXPECT_TRUE(VlWindow(kVlBatchRange)->IsWindowVisible());
 
+  // an open library frame is shown again by its command
+  VlWindow(kVlLibFrame)->ShowWindow(SW_MINIMIZE);
+  Run(L"RD_LIB");
+  EXPECT_FALSE(VlWindow(kVlLibFrame)->IsIconic());
   StandIn::deleted = 0;
   g_destroyed.clear();
   static bool hooked = false;
