@@ -2,7 +2,9 @@
 // 10,000 one-character insertions with undo and two attached views, a full
 // paint of a 1280 x 1024 view of coloured lines, the keyword help looked up
 // among 2,000 records at a caret placement, a 10,000-line selection copied
-// and a 1,000-line script printed to PDF.
+// and a 1,000-line script printed to PDF; in the edit view, Replace All of
+// 10,000 words in 50,000 lines, F3 through 100,000 lines without a match and
+// one typed character with two attached views.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,7 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "CCrystalEditView.h"
 #include "CCrystalTextBuffer.h"
+#include "CFindTextDlg.h"
 #include "CCrystalTextView.h"
 #include "ScriptKeyWord.h"
 
@@ -185,6 +189,119 @@ void BM_Print1000LinesToPdf(benchmark::State& state) {
                                 : 0;
 }
 BENCHMARK(BM_Print1000LinesToPdf)->Unit(benchmark::kMillisecond);
+
+class CEditBenchView : public CCrystalEditView {
+  DECLARE_DYNCREATE(CEditBenchView)
+
+ public:
+  CCrystalTextBuffer* LocateTextBuffer() override { return g_paintBuffer; }
+};
+IMPLEMENT_DYNCREATE(CEditBenchView, CCrystalEditView)
+
+// An edit view of a text in a frame of its own, focused.
+struct OpenEditView {
+  Buffer b;
+  CFrameWnd* frame = nullptr;
+  CEditBenchView* view = nullptr;
+  explicit OpenEditView(const std::string& text) {
+    b.InitNew();
+    int el, ec;
+    b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
+    g_paintBuffer = &b;
+    frame = new CFrameWnd;
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CEditBenchView);
+    frame->Create(NULL, L"Editor", WS_POPUP, CRect(0, 0, 800, 600), NULL, NULL, 0, &ctx);
+    frame->ShowWindow(SW_SHOW);
+    frame->RecalcLayout();
+    frame->InitialUpdateFrame(NULL, TRUE);
+    view = static_cast<CEditBenchView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    frame->SetActiveView(view);
+    view->SetFocus();
+  }
+  ~OpenEditView() {
+    frame->DestroyWindow();
+    g_paintBuffer = nullptr;
+  }
+};
+
+// 50,000 script lines, every fifth holding the word "Target".
+std::string ReplaceText() {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += ScriptLine(i) + (i % 5 == 0 ? " Target" : "") + (i + 1 < 50000 ? "\r" : "");
+  return text;
+}
+
+void BM_ReplaceAll10000Words(benchmark::State& state) {
+  const std::string text = ReplaceText();
+  OpenEditView o(text);
+  CZkUiScript ui;
+  for (auto _ : state) {
+    state.PauseTiming();
+    o.b.FreeAll();
+    o.b.InitNew();
+    int el, ec;
+    o.b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
+    o.view->SetCursorPos(CPoint(0, 0));
+    ui.OnDialog([](CWnd* pDlg) {
+      ZkEnterText(pDlg->GetDlgItem(IDC_EDIT_TEXT)->m_hWnd, L"Target");
+      ZkEnterText(pDlg->GetDlgItem(IDC_EDIT_REPLACE_WITH)->m_hWnd, L"Goal");
+      ZkPressButton(pDlg, IDC_EDIT_REPLACE_ALL);
+      return IDCANCEL;
+    });
+    state.ResumeTiming();
+    o.view->SendMessage(WM_COMMAND, ID_EDIT_REPLACE);
+  }
+  int replaced = 0;
+  for (int i = 0; i < o.b.GetLineCount(); ++i) {
+    std::string line(o.b.GetLineChars(i), o.b.GetLineLength(i));
+    if (line.find("Goal") != std::string::npos) ++replaced;
+  }
+  state.counters["replaced"] = replaced;
+  if (replaced != 10000) state.SkipWithError("not every word was replaced");
+}
+BENCHMARK(BM_ReplaceAll10000Words)->Unit(benchmark::kMillisecond);
+
+void BM_F3Through100000LinesWithoutMatch(benchmark::State& state) {
+  OpenEditView o(ScriptLines(100000));
+  CZkUiScript ui;
+  ui.OnDialog([](CWnd* pDlg) {
+    ZkEnterText(pDlg->GetDlgItem(IDC_EDIT_TEXT)->m_hWnd, L"NoSuchWord");
+    return IDCANCEL;
+  });
+  o.view->SendMessage(WM_COMMAND, ID_EDIT_FIND);
+  if (!o.view->HasLastSearch()) state.SkipWithError("no search");
+  for (auto _ : state) o.view->SendMessage(WM_COMMAND, ID_EDIT_REPEAT);
+}
+BENCHMARK(BM_F3Through100000LinesWithoutMatch)->Unit(benchmark::kMillisecond);
+
+// One typed character in a view with a second view attached; with the
+// argument 1 the view also paints what changed, as the next pump would.
+void BM_TypeCharacterTwoViews(benchmark::State& state) {
+  OpenEditView o(ScriptLines(1000));
+  QuietView second;
+  o.b.AddView(&second);
+  const CPoint at(10, 5);
+  o.view->SetCursorPos(at);
+  o.view->UpdateWindow();
+  const bool paint = state.range(0) != 0;
+  int typed = 0;
+  for (auto _ : state) {
+    o.view->SendMessage(WM_CHAR, 'a', 1);
+    if (paint) o.view->UpdateWindow();
+    // Lines stay script-sized: every 60 characters the line gets its text
+    // back, outside the time.
+    if (++typed % 60 == 0) {
+      state.PauseTiming();
+      o.b.InternalDeleteText(nullptr, at.y, at.x, at.y, at.x + 60);
+      o.view->SetCursorPos(at);
+      o.view->UpdateWindow();
+      state.ResumeTiming();
+    }
+  }
+  o.b.RemoveView(&second);
+}
+BENCHMARK(BM_TypeCharacterTwoViews)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

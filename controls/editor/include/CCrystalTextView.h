@@ -306,6 +306,7 @@ class DUNMORROW_API CCrystalTextView : public CView {
   CRect m_ptPageArea, m_rcPrintArea;
   int m_nTopLine, m_nOffsetChar;
   BOOL m_bSmoothScroll;
+  int m_nMaxLengthLines;  // lines of the longest length, while it is known
 
   void CalcLineCharDim();
   CSplitterWnd* GetParentSplitter() const;

@@ -156,6 +156,7 @@ CCrystalTextView::CCrystalTextView()
       m_nScreenLines(-1),
       m_nScreenChars(-1),
       m_nMaxLineLength(-1),
+      m_nMaxLengthLines(0),
       m_nIdealCharPos(-1),
       m_bFocused(FALSE),
       m_pdwParseCookies(NULL),
@@ -430,8 +431,17 @@ int CCrystalTextView::GetLineActualLength(int nLineIndex) {
 int CCrystalTextView::GetMaxLineLength() {
   if (m_nMaxLineLength == -1) {
     m_nMaxLineLength = 0;
+    m_nMaxLengthLines = 0;
     int nLineCount = GetLineCount();
-    for (int i = 0; i < nLineCount; i++) m_nMaxLineLength = std::max(m_nMaxLineLength, GetLineActualLength(i));
+    for (int i = 0; i < nLineCount; i++) {
+      int nLength = GetLineActualLength(i);
+      if (nLength > m_nMaxLineLength) {
+        m_nMaxLineLength = nLength;
+        m_nMaxLengthLines = 1;
+      } else if (nLength == m_nMaxLineLength) {
+        m_nMaxLengthLines++;
+      }
+    }
   }
   return m_nMaxLineLength;
 }
@@ -919,9 +929,19 @@ void CCrystalTextView::OnDraw(CDC* pdc) {
   CRect rcCacheMargin(0, 0, GetMarginWidth(), nLineHeight);
   CRect rcCacheLine(GetMarginWidth(), 0, rcLine.Width(), nLineHeight);
 
+  // Only the rows the update region touches are drawn: a typed character or
+  // a scroll by a line repaints one row, not the window.
+  CRect rcClip;
+  int nClip = pdc->GetClipBox(&rcClip);
+  BOOL bClipped = (nClip == SIMPLEREGION || nClip == COMPLEXREGION) && !rcClip.IsRectEmpty();
   int nCurrentLine = m_nTopLine;
   while (rcLine.top < rcClient.bottom) {
     int nLine = nCurrentLine < nLineCount ? nCurrentLine : -1;
+    if (bClipped && (rcLine.bottom <= rcClip.top || rcLine.top >= rcClip.bottom)) {
+      nCurrentLine++;
+      rcLine.OffsetRect(0, nLineHeight);
+      continue;
+    }
     DrawMargin(&cacheDC, rcCacheMargin, nLine);
     DrawSingleLine(&cacheDC, rcCacheLine, nLine);
     pdc->BitBlt(rcLine.left, rcLine.top, rcLine.Width(), rcLine.Height(), &cacheDC, 0, 0, SRCCOPY);
@@ -957,12 +977,32 @@ void CCrystalTextView::UpdateView(CCrystalTextView* pSource, CUpdateContext* pCo
     return;
   }
   int nLineCount = GetLineCount();
+  BOOL bMaxKnown = FALSE;
   if (dwFlags & UPDATE_SINGLELINE) {
     if (m_pdwParseCookies && nLineIndex >= 0) {
       for (int i = nLineIndex; i < m_nParseArraySize; ++i) m_pdwParseCookies[i] = (DWORD)-1;
     }
-    if (m_pnActualLineLength && nLineIndex >= 0 && nLineIndex < m_nActualLengthArraySize)
+    int nOldLength = -1;
+    if (m_pnActualLineLength && nLineIndex >= 0 && nLineIndex < m_nActualLengthArraySize) {
+      nOldLength = m_pnActualLineLength[nLineIndex];
       m_pnActualLineLength[nLineIndex] = -1;
+    }
+    // One line changed: the longest length stays known (with the number of
+    // lines that long) unless the last longest line got shorter, so edits do
+    // not measure every line again.
+    if (m_nMaxLineLength >= 0 && nOldLength >= 0 && m_nActualLengthArraySize == nLineCount) {
+      int nNewLength = GetLineActualLength(nLineIndex);
+      if (nNewLength > m_nMaxLineLength) {
+        m_nMaxLineLength = nNewLength;
+        m_nMaxLengthLines = 1;
+        bMaxKnown = TRUE;
+      } else if (nNewLength == m_nMaxLineLength) {
+        if (nOldLength != m_nMaxLineLength) m_nMaxLengthLines++;
+        bMaxKnown = TRUE;
+      } else {
+        bMaxKnown = nOldLength != m_nMaxLineLength || --m_nMaxLengthLines > 0;
+      }
+    }
     InvalidateLines(nLineIndex, nLineIndex, TRUE);
   } else {
     if (nLineIndex == -1) nLineIndex = 0;
@@ -1008,7 +1048,7 @@ void CCrystalTextView::UpdateView(CCrystalTextView* pSource, CUpdateContext* pCo
 
   if ((dwFlags & UPDATE_VERTRANGE) && !m_bVertScrollBarLocked) RecalcVertScrollBar();
   if (dwFlags & UPDATE_HORZRANGE) {
-    m_nMaxLineLength = -1;
+    if (!bMaxKnown) m_nMaxLineLength = -1;
     if (!m_bHorzScrollBarLocked) RecalcHorzScrollBar();
   }
 }

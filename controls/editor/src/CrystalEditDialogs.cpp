@@ -178,10 +178,14 @@ void CEditReplaceDlg::OnEditReplaceAll() {
     m_ptFoundAt = m_ptCurrentPos;
     m_bFound = DoHighlightText();
   }
+  // The view is painted once, at the end, not at every match it scrolls to.
+  m_pBuddy->SetRedraw(FALSE);
   while (m_bFound) {
     ReplaceFound();
     m_bFound = DoHighlightText();
   }
+  m_pBuddy->SetRedraw(TRUE);
+  m_pBuddy->Invalidate(FALSE);
 }
 
 void CEditReplaceDlg::OnCancel() {

@@ -4,6 +4,7 @@
 // texts, a read-only text, and script files opened and saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +350,34 @@ TEST_F(EditViewTyping, TypingWithAMouseButtonHeldDoesNothing) {
   EXPECT_EQ("ab", Text());
   ZkTypeText(L"x");
   EXPECT_EQ("abx", Text());
+}
+
+TEST_F(EditViewTyping, TheLongestLineIsKeptAcrossEdits) {
+  Reset("aaaa\rbb\raaaa");
+  struct Edit {
+    CPoint at;
+    Step step;
+    int longest;
+  };
+  const Edit edits[] = {
+      {{4, 0}, K(VK_BACK), 4},      // one of two longest lines shrinks
+      {{4, 2}, K(VK_BACK), 3},      // the last one does
+      {{2, 1}, T(L"xyz"), 5},       // another line grows past it
+      {{0, 1}, K(VK_TAB), 9},       // a TAB counts to its tab stop
+      {{1, 1}, K(VK_BACK), 5},
+      {{3, 0}, T(L"\n"), 5},       // lines come and go
+      {{0, 1}, K(VK_BACK), 5},
+      {{0, 0}, K(VK_DELETE), 5},
+  };
+  ASSERT_EQ(4, view->GetMaxLineLength());
+  for (const Edit& e : edits) {
+    Place(e.at, e.at);
+    Run({e.step});
+    int expect = 0;
+    for (int i = 0; i < buf.GetLineCount(); ++i) expect = std::max(expect, view->CalculateActualOffset(i, 1 << 20));
+    EXPECT_EQ(e.longest, expect) << Text();
+    EXPECT_EQ(expect, view->GetMaxLineLength()) << Text();
+  }
 }
 
 // --- files ---------------------------------------------------------------------------------------

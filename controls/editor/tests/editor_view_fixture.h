@@ -5,6 +5,9 @@
 #include <afxstatbar.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "CCrystalEditView.h"
@@ -21,6 +24,34 @@ inline std::string Lines(int n) {
   for (int i = 0; i < n; ++i) s += (i ? "\r" : "") + std::string("line ") + std::to_string(i);
   return s;
 }
+
+// A registry store of the test's own while it lives (the application
+// profile's home); the store before it comes back afterwards.
+class PrivateRegistry {
+ public:
+  PrivateRegistry() {
+    char tmpl[] = "/tmp/zkeditregXXXXXX";
+    if (mkdtemp(tmpl)) m_dir = tmpl;
+    const char* reg = getenv("ZK_REGISTRY_DIR");
+    m_had = reg != nullptr;
+    if (reg) m_saved = reg;
+    setenv("ZK_REGISTRY_DIR", (m_dir + "/reg").c_str(), 1);
+  }
+  ~PrivateRegistry() {
+    if (m_had)
+      setenv("ZK_REGISTRY_DIR", m_saved.c_str(), 1);
+    else
+      unsetenv("ZK_REGISTRY_DIR");
+    std::error_code ec;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+  }
+  PrivateRegistry(const PrivateRegistry&) = delete;
+  PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+
+ private:
+  std::string m_dir, m_saved;
+  bool m_had = false;
+};
 
 struct Buffer : CCrystalTextBuffer {
   ~Buffer() override { FreeAll(); }

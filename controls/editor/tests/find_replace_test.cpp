@@ -33,6 +33,7 @@ struct SearchCase {
 
 class FindReplace : public EditViewTest {
  protected:
+  PrivateRegistry registry;
   std::string Text() {
     std::string s;
     for (int i = 0; i < buf.GetLineCount(); ++i) {
@@ -52,6 +53,12 @@ class FindReplace : public EditViewTest {
     view->SetCursorPos(cursor);
     view->SetAnchor(anchor);
     view->SetSelection(anchor, cursor);
+  }
+  // Clicks a button a second after any click before, so that no two clicks
+  // make a double click.
+  static void Press(CWnd* pDlg, int nID) {
+    ZkAdvanceAndPump(1000);
+    ZkPressButton(pDlg, nID);
   }
   static BOOL Enabled(CWnd* pDlg, int nID) { return pDlg->GetDlgItem(nID)->IsWindowEnabled(); }
   static void Enter(CWnd* pDlg, int nID, const wchar_t* text) { ZkEnterText(pDlg->GetDlgItem(nID)->m_hWnd, text); }
@@ -174,8 +181,8 @@ TEST_F(FindReplace, TheFindDialogSelectsTheMatchAndRemembersTheSearch) {
   // Upward with case folded: the match right of the cursor on its line comes first.
   Place({4, 1}, {4, 1});
   ui.OnDialog([&](CWnd* pDlg) {
-    ZkPressButton(pDlg, IDC_EDIT_MATCH_CASE);
-    ZkPressButton(pDlg, IDC_EDIT_DIRECTION_UP);
+    Press(pDlg, IDC_EDIT_MATCH_CASE);
+    Press(pDlg, IDC_EDIT_DIRECTION_UP);
     return IDOK;
   });
   ZkPressKey('F', MK_CONTROL);
@@ -228,7 +235,7 @@ TEST_F(FindReplace, AOneLineSelectionIsTheFindTextAndCancelStillRemembers) {
   CZkUiScript ui;
   ui.OnDialog([&](CWnd* pDlg) {
     pDlg->GetDlgItem(IDC_EDIT_TEXT)->GetWindowText(text);
-    ZkPressButton(pDlg, IDC_EDIT_WHOLE_WORD);
+    Press(pDlg, IDC_EDIT_WHOLE_WORD);
     return IDCANCEL;
   });
   ZkPressKey('F', MK_CONTROL);
@@ -329,8 +336,8 @@ TEST_F(FindReplace, ReplaceActsOnWholeCharactersAndEnds) {
     ui.OnDialog([&](CWnd* pDlg) {
       Enter(pDlg, IDC_EDIT_TEXT, c.what);
       Enter(pDlg, IDC_EDIT_REPLACE_WITH, c.with);
-      if (c.selectionScope) ZkPressButton(pDlg, IDC_EDIT_SCOPE_SELECTION);
-      for (int id : c.presses) ZkPressButton(pDlg, id);
+      if (c.selectionScope) Press(pDlg, IDC_EDIT_SCOPE_SELECTION);
+      for (int id : c.presses) Press(pDlg, id);
       return IDCANCEL;
     });
     ZkPressKey('H', MK_CONTROL);
@@ -376,7 +383,7 @@ TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptio
     selectionEnabled = Enabled(pDlg, IDC_EDIT_SCOPE_SELECTION);
     wholeFile = Checked(pDlg, IDC_EDIT_SCOPE_WHOLE_FILE);
     wholeWord = Checked(pDlg, IDC_EDIT_WHOLE_WORD);
-    ZkPressButton(pDlg, IDC_EDIT_MATCH_CASE);
+    Press(pDlg, IDC_EDIT_MATCH_CASE);
     Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"2");
     return IDCANCEL;
   });
@@ -402,10 +409,10 @@ TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptio
     wholeFile = Checked(pDlg, IDC_EDIT_SCOPE_WHOLE_FILE);
     pushed = view->SelectionPushed();
     inactive = view->ShowsInactiveSelection();
-    ZkPressButton(pDlg, IDC_EDIT_WHOLE_WORD);  // off
+    Press(pDlg, IDC_EDIT_WHOLE_WORD);  // off
     Enter(pDlg, IDC_EDIT_TEXT, L"t");
     Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"TT");
-    ZkPressButton(pDlg, IDC_EDIT_REPLACE_ALL);
+    Press(pDlg, IDC_EDIT_REPLACE_ALL);
     return IDCANCEL;
   });
   ZkPressKey('H', MK_CONTROL);

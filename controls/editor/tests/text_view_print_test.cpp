@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -64,16 +65,17 @@ const double kPageW = 595.28, kPageH = 841.89, kMm = 72.0 / 25.4;
 class TextViewPrint : public EditorViewTest {
  protected:
   std::string dir;
+  std::unique_ptr<PrivateRegistry> registry;
   void SetUp() override {
     EditorViewTest::SetUp();
     char tmpl[] = "/tmp/zkprintXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    setenv("ZK_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
+    registry = std::make_unique<PrivateRegistry>();
   }
   void TearDown() override {
     EditorViewTest::TearDown();
-    unsetenv("ZK_REGISTRY_DIR");
+    registry.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
