@@ -101,32 +101,34 @@ class CColourView : public CCrystalTextView {
 };
 IMPLEMENT_DYNCREATE(CColourView, CCrystalTextView)
 
-// A coloured view of a text in a frame of its own, focused.
-struct OpenView {
+// A view of a text in a frame of its own, focused.
+template <class View>
+struct OpenViewOf {
   Buffer b;
   CFrameWnd* frame = nullptr;
-  CColourView* view = nullptr;
-  explicit OpenView(const std::string& text, const CRect& rc = CRect(0, 0, 800, 600)) {
+  View* view = nullptr;
+  explicit OpenViewOf(const std::string& text, const CRect& rc = CRect(0, 0, 800, 600)) {
     b.InitNew();
     int el, ec;
     b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
     g_paintBuffer = &b;
     frame = new CFrameWnd;
     CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CColourView);
+    ctx.m_pNewViewClass = View::GetThisClass();
     frame->Create(NULL, L"Editor", WS_POPUP, rc, NULL, NULL, 0, &ctx);
     frame->ShowWindow(SW_SHOW);
     frame->RecalcLayout();
     frame->InitialUpdateFrame(NULL, TRUE);
-    view = static_cast<CColourView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    view = static_cast<View*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
     frame->SetActiveView(view);
     view->SetFocus();
   }
-  ~OpenView() {
+  ~OpenViewOf() {
     frame->DestroyWindow();
     g_paintBuffer = nullptr;
   }
 };
+using OpenView = OpenViewOf<CColourView>;
 
 // Script lines joined by CR.
 std::string ScriptLines(int lines) {
@@ -198,32 +200,7 @@ class CEditBenchView : public CCrystalEditView {
 };
 IMPLEMENT_DYNCREATE(CEditBenchView, CCrystalEditView)
 
-// An edit view of a text in a frame of its own, focused.
-struct OpenEditView {
-  Buffer b;
-  CFrameWnd* frame = nullptr;
-  CEditBenchView* view = nullptr;
-  explicit OpenEditView(const std::string& text) {
-    b.InitNew();
-    int el, ec;
-    b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
-    g_paintBuffer = &b;
-    frame = new CFrameWnd;
-    CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CEditBenchView);
-    frame->Create(NULL, L"Editor", WS_POPUP, CRect(0, 0, 800, 600), NULL, NULL, 0, &ctx);
-    frame->ShowWindow(SW_SHOW);
-    frame->RecalcLayout();
-    frame->InitialUpdateFrame(NULL, TRUE);
-    view = static_cast<CEditBenchView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    frame->SetActiveView(view);
-    view->SetFocus();
-  }
-  ~OpenEditView() {
-    frame->DestroyWindow();
-    g_paintBuffer = nullptr;
-  }
-};
+using OpenEditView = OpenViewOf<CEditBenchView>;
 
 // 50,000 script lines, every fifth holding the word "Target".
 std::string ReplaceText() {
