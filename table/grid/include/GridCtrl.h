@@ -18,6 +18,8 @@ class CTitleTip;
 class CDlgNumOpr;
 class CPrintDialog;
 class CPrintInfo;
+class COleDataSource;
+class COleDataObject;
 
 #define GRIDCTRL_CLASSNAME L"MFCGridCtrl"
 
@@ -45,6 +47,7 @@ class GORSEL_API GridNoDoing {
   explicit GridNoDoing(CGridCtrl* pGrid);
   ~GridNoDoing();
   CGridCtrl* m_pGrid;
+  int m_bWasDoing;
 };
 
 class GORSEL_API CGridCtrl : public CWnd {
@@ -326,14 +329,46 @@ class GORSEL_API CGridCtrl : public CWnd {
   // Enables or disables a big-font cell from its font cell's choice.
   BOOL SetBigShxState(int nFontRow, int nFontCol, int nBigRow, int nBigCol);
 
-  // --- clipboard and undo (the keyboard's shortcuts) ------------------------------------------------------
+  // --- clipboard ------------------------------------------------------------------------------------------------
   virtual void CutSelectedText();
+  virtual COleDataSource* CopyTextFromGrid();
+  virtual int PasteTextToGrid(CCellID cell, COleDataObject* pDataObject, int bSelect);
+  void ClearCells(CCellRange range);
   virtual void OnEditCut();
   virtual void OnEditCopy();
   virtual void OnEditPaste();
   virtual void OnEditSelectAll();
+  afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditCut(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
+
+  // --- undo and redo -----------------------------------------------------------------------------------------
   void Undo();
   void Redo();
+  int EnableUndo();
+  int EnableRedo();
+  // An undo record of a range, or of the whole grid (bWhole).
+  void CaptureRecord(CTablePartParam& record, const CCellRange& range, int bWhole);
+  // Puts a record back: a whole-grid one with counts and sizes.
+  void RestoreRecord(CTablePartParam& record);
+  CCellRange WholeGridRange() const;
+
+  // --- the table model ---------------------------------------------------------------------------------------
+  void UpdateViewFromData(CTableParam& table);
+  void UpdateViewFromData(CCellID cell, CTableParam& table);
+  void UpdateViewFromSelectData(CTableParam& table);
+  void UpdateViewFromData(CCellRange range, CTableParam& table);
+  void UpdateDataFromView(CTableParam& table);
+  void UpdateDataFromView(CCellID cell, CTableParam& table);
+  void UpdateDataFromSelectView(CTableParam& table);
+  void UpdateDataFromView(CCellRange range, CTableParam& table);
+  void DrawTableTitle();
+  void LoadRowColumSize(CString name, int bCol, int bRow);
+  void SaveRowColumSize(CString name, int bCol, int bRow);
+  int SetItemXData(int nRow, int nCol, BillRecord record);
+  int GetItemXData(int nRow, int nCol, BillRecord& record);
+  BillRecord GetItemXData(int nRow, int nCol);
 
   // --- printing ---------------------------------------------------------------------------------------------
   void SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin, int nTopMargin,
@@ -477,6 +512,11 @@ class GORSEL_API CGridCtrl : public CWnd {
   BOOL ReportOutOfMemory(std::exception_ptr error);
   void PrintCellByMergeRules(CDC* pDC, int row, int col, const CRect& rect);
   void StoreEditedText(int nRow, int nCol, const CString& str);
+  void ApplyMergeRuns(int r0, int c0, CTableParam& table);
+  void FillCellsFromTable(int r0, int c0, CTableParam& table);
+  CString SelectionText(const CCellRange& range);
+  BOOL GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols);
+  CSize PasteSnapshotAt(CCellID cell);
   int TakeMergesApart(CArray<CCellRange, const CCellRange&>& ranges);
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
 

@@ -36,6 +36,14 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_WM_VSCROLL()
   ON_MESSAGE(WM_SETFONT, &CGridCtrl::OnSetFont)
   ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFont)
+  ON_COMMAND(ID_EDIT_COPY, &CGridCtrl::OnEditCopy)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CGridCtrl::OnUpdateEditCopy)
+  ON_COMMAND(ID_EDIT_CUT, &CGridCtrl::OnEditCut)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, &CGridCtrl::OnUpdateEditCut)
+  ON_COMMAND(ID_EDIT_PASTE, &CGridCtrl::OnEditPaste)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CGridCtrl::OnUpdateEditPaste)
+  ON_COMMAND(ID_EDIT_SELECT_ALL, &CGridCtrl::OnEditSelectAll)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CGridCtrl::OnUpdateEditSelectAll)
 END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
@@ -371,6 +379,8 @@ BOOL CGridCtrl::IsCellFixed(int nRow, int nCol) { return nRow < m_nFixedRows || 
 // --- undo guards -----------------------------------------------------------------------------
 int CGridCtrl::StartDoing(CCellRange range) {
   if (!m_bEnableUndo || m_bDoing) return 0;
+  // A rectangle outside the grid could not be put back.
+  if (!IsValid(range)) return 0;
   m_bDoing = 1;
   GridRecordUndo(this, range, 0);
   return 1;
@@ -414,9 +424,14 @@ GridDoing::~GridDoing() {
   if (m_pGrid) m_pGrid->EndDoing(m_bStarted);
 }
 
-GridNoDoing::GridNoDoing(CGridCtrl* pGrid) : m_pGrid(pGrid) {
-  if (m_pGrid) m_pGrid->m_bDoing = 1;
+// The previous state comes back at the end, so a GridNoDoing inside an
+// action keeps that action one step.
+GridNoDoing::GridNoDoing(CGridCtrl* pGrid) : m_pGrid(pGrid), m_bWasDoing(0) {
+  if (m_pGrid) {
+    m_bWasDoing = m_pGrid->m_bDoing;
+    m_pGrid->m_bDoing = 1;
+  }
 }
 GridNoDoing::~GridNoDoing() {
-  if (m_pGrid) m_pGrid->m_bDoing = 0;
+  if (m_pGrid) m_pGrid->m_bDoing = m_bWasDoing;
 }

@@ -34,8 +34,6 @@ void GridRegisterResources(HINSTANCE hModule) {
 void GridDestroyTitleTip(CTitleTip*) {}
 void GridSetTitleTipParent(CGridCtrl*) {}
 void GridCloseFillDialog(CGridCtrl*) {}
-void GridFlushClipboard() {}
-void GridRecordUndo(CGridCtrl*, const CCellRange&, int) {}
 
 // The cell classes by number; the combo, numeric, check, button, date-time
 // and rich-text cells join as they arrive.
@@ -48,13 +46,5 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
 void GridHideTitleTip(CGridCtrl*) {}
 void GridRegisterDropTarget(CGridCtrl*) {}
 
-// The big-font pairs, the clipboard and undo arrive with the combo cells,
-// the clipboard exchange and the undo records.
+// The big-font pairs arrive with the combo cells.
 BOOL CGridCtrl::SetBigShxState(int, int, int, int) { return FALSE; }
-void CGridCtrl::CutSelectedText() {}
-void CGridCtrl::OnEditCut() {}
-void CGridCtrl::OnEditCopy() {}
-void CGridCtrl::OnEditPaste() {}
-void CGridCtrl::OnEditSelectAll() {}
-void CGridCtrl::Undo() {}
-void CGridCtrl::Redo() {}

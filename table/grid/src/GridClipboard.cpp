@@ -1,0 +1,417 @@
+// Clipboard exchange: the selection as tab-separated text (with a table-model
+// snapshot kept in the process for merges and formulas), cut, paste, clearing
+// and the edit commands.
+#include <afxole.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GridCtrl.h"
+#include "GridInternal.h"
+#include "TableGlobeInfo.h"
+
+namespace {
+
+const wchar_t kMultiStart[] = L"//<<MuliStart\n";
+const wchar_t kMultiEnd[] = L"\n//>>MuliEnd";
+
+// The text the last copy of this process made alongside its snapshot: only
+// that exact text brings the snapshot's merges and formulas back.
+CString& LastCopyText() {
+  static CString text;
+  return text;
+}
+
+// Lines of fields; a field in the multi-line markers is one field, markers
+// taken off, whatever tabs and line feeds it holds.
+typedef std::vector<std::vector<CString>> FieldLines;
+
+FieldLines SplitFields(const CString& text) {
+  FieldLines lines(1);
+  const int n = text.GetLength();
+  const int startLen = (int)wcslen(kMultiStart), endLen = (int)wcslen(kMultiEnd);
+  int i = 0;
+  bool bFieldOpen = false;  // a tab ended the last field: another starts
+  CString field;
+  auto endField = [&]() {
+    lines.back().push_back(field);
+    field.Empty();
+  };
+  while (i < n) {
+    if (field.IsEmpty() && wcsncmp((LPCTSTR)text + i, kMultiStart, startLen) == 0) {
+      int end = text.Find(kMultiEnd, i + startLen);
+      if (end >= 0) {
+        field = text.Mid(i + startLen, end - i - startLen);
+        i = end + endLen;
+        bFieldOpen = true;
+        continue;
+      }
+    }
+    const wchar_t ch = text[i++];
+    if (ch == L'\r' && i < n && text[i] == L'\n') continue;
+    if (ch == L'\t') {
+      endField();
+      bFieldOpen = false;
+    } else if (ch == L'\n') {
+      if (!field.IsEmpty() || bFieldOpen) endField();
+      bFieldOpen = false;
+      lines.emplace_back();
+    } else {
+      field += ch;
+      bFieldOpen = true;
+    }
+  }
+  if (!field.IsEmpty() || bFieldOpen) endField();
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+CString TrimField(CString s) {
+  s.Trim(L" \t\r\n");
+  return s;
+}
+
+// A new global block holding the bytes, shrunk to their length.
+HGLOBAL SharedBlock(const void* p, size_t n) {
+  CSharedFile file(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, 4096);
+  if (n) file.Write(p, (UINT)n);
+  HGLOBAL h = file.Detach();
+  if (!h) return NULL;
+  if (n && !::GlobalReAlloc(h, n, GMEM_MOVEABLE)) {
+    ::GlobalFree(h);
+    return NULL;
+  }
+  return h;
+}
+
+}  // namespace
+
+// --- the text ----------------------------------------------------------------------------
+CString CGridCtrl::SelectionText(const CCellRange& range) {
+  CString text;
+  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
+    if (GetRowHeight(r, 1) == 0) continue;
+    CString line;
+    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
+      if (GetColumnWidth(c, 1) == 0) continue;
+      CGridCellBase* pCell = GetCell(r, c);
+      if (pCell && (pCell->GetState() & GVIS_SELECTED)) {
+        LPCTSTR sz = pCell->GetText();
+        if (!sz) {
+          line += L" ";
+        } else if (wcschr(sz, L'\t') || wcschr(sz, L'\n')) {
+          CString marked;
+          marked.Format(L"//<<MuliStart\n%s\n//>>MuliEnd", sz);
+          line += marked;
+        } else {
+          line += sz;
+        }
+      }
+      line += L"\t";
+    }
+    if (r == range.GetMaxRow()) {
+      text += line.IsEmpty() ? CString(L" ") : line;
+    } else {
+      text += line;
+      text += L"\n";
+    }
+  }
+  return text;
+}
+
+COleDataSource* CGridCtrl::CopyTextFromGrid() {
+  CCellRange range = GetSelectedCellRange();
+  if (!IsValid(range)) return NULL;
+  if (m_bVirtualMode) SendCacheHintToParent(range);
+  COleDataSource* pSource = NULL;
+  try {
+    pSource = new COleDataSource;
+    if (m_bDragPicture) {
+      HGLOBAL h = SharedBlock("", 0);
+      if (!h) {
+        delete pSource;
+        return NULL;
+      }
+      pSource->CacheGlobalData(CF_TEXT, h);
+      return pSource;
+    }
+    CTableGlobeInfo* pInfo = TableGlobeInfo();
+    if (pInfo) {
+      pInfo->m_CopyTable.ResetParam(1);
+      UpdateDataFromSelectView(pInfo->m_CopyTable);
+    }
+    CString text = SelectionText(range);
+    LastCopyText() = text;
+    std::string ansi = ZkToAnsi(std::wstring((LPCTSTR)text));
+    HGLOBAL hAnsi = SharedBlock(ansi.c_str(), ansi.size() + 1);
+    if (m_bVirtualMode) SendCacheHintToParent(CCellRange(-1, -1, -1, -1));
+    if (!hAnsi) {
+      delete pSource;
+      return NULL;
+    }
+    pSource->CacheGlobalData(CF_TEXT, hAnsi);
+    // The same text in UTF-16 keeps what the code page cannot hold.
+    HGLOBAL hWide = SharedBlock((LPCTSTR)text, (text.GetLength() + 1) * sizeof(wchar_t));
+    if (hWide) pSource->CacheGlobalData(CF_UNICODETEXT, hWide);
+    return pSource;
+  } catch (CException* e) {
+    e->Delete();
+  } catch (std::bad_alloc&) {
+  }
+  delete pSource;
+  return NULL;
+}
+
+// --- cut and clear ------------------------------------------------------------------------
+void CGridCtrl::CutSelectedText() {
+  if (!IsEditable()) return;
+  GridDoing doing(this);
+  // Row by row, so what a cut empties does not depend on the map's order.
+  std::vector<CCellID> cells;
+  cells.reserve(m_mapSelected.size());
+  for (const auto& entry : m_mapSelected) cells.push_back(entry.second);
+  std::sort(cells.begin(), cells.end(),
+            [](const CCellID& a, const CCellID& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  for (const CCellID& id : cells) {
+    if (!IsValid(id) || !IsCellEditable(id.row, id.col)) continue;
+    if (SendMessageToParent(id.row, id.col, GVN_BEGINLABELEDIT) < 0) continue;
+    CGridCellBase* pCell = GetCell(id);
+    if (!pCell) break;
+    CString old = GetItemText(id.row, id.col, 1);
+    CellParam param = pCell->GetFormula();
+    param.sFormula.Empty();
+    if (pCell->GetType() == GVK_FORMULA) pCell->SetFormula(param, TRUE);
+    pCell->SetText(L"");
+    ImageSetup empty;
+    pCell->SetPreImage(empty);
+    RedrawCell(id.row, id.col);
+    if (!old.IsEmpty()) {
+      if (ValidateEdit(id.row, id.col, L"") && SendMessageToParent(id.row, id.col, GVN_ENDLABELEDIT) >= 0) {
+        SetModified(TRUE, id.row, id.col);
+      } else if (m_bVirtualMode) {
+        return;
+      } else {
+        SetModified(TRUE, id.row, id.col);
+      }
+    }
+  }
+  if (::IsWindow(m_hWnd)) Invalidate();
+}
+
+void CGridCtrl::ClearCells(CCellRange range) {
+  GridDoing doing(this, range);
+  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
+    if (GetRowHeight(r, 1) == 0) continue;
+    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
+      if (GetColumnWidth(c, 1) == 0) continue;
+      ValidateAndModifyCellContents(r, c, L"");
+    }
+  }
+  Refresh();
+}
+
+// --- paste ----------------------------------------------------------------------------------
+// Grows the grid to the rows and columns asked for; new ones take the size of
+// the last one before (10 pixels when there was none). TRUE when it grew.
+BOOL CGridCtrl::GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols) {
+  BOOL bGrew = FALSE;
+  if (bRows && m_nRows < nRows) {
+    const int nOld = m_nRows;
+    const int nHeight = nOld > 0 ? GetRowHeight(nOld - 1, 1) : 10;
+    if (SetRowCount(nRows)) {
+      for (int r = nOld; r < m_nRows; r++) m_arRowHeight[r] = nHeight;
+      bGrew = TRUE;
+    }
+  }
+  if (bCols && m_nCols < nCols) {
+    const int nOld = m_nCols;
+    const int nWidth = nOld > 0 ? GetColumnWidth(nOld - 1, 1) : 10;
+    if (SetColumnCount(nCols)) {
+      for (int c = nOld; c < m_nCols; c++) m_arColumnWidth[c] = nWidth;
+      bGrew = TRUE;
+    }
+  }
+  if (bGrew) {
+    if (m_bTableTitle) DrawTableTitle();
+    ResetScrollBars();
+  }
+  return bGrew;
+}
+
+// Writes a copy of the snapshot at the cell (cut to the grid); the size
+// written.
+CSize CGridCtrl::PasteSnapshotAt(CCellID cell) {
+  CTableGlobeInfo* pInfo = TableGlobeInfo();
+  if (!pInfo) return CSize(0, 0);
+  CTableParam copy = pInfo->m_CopyTable;
+  if (!m_bPasteAddRows) copy.nRow = std::min(copy.nRow, std::max(0, m_nRows - cell.row));
+  if (!m_bPasteAddCols) copy.nCol = std::min(copy.nCol, std::max(0, m_nCols - cell.col));
+  copy.ReviseParam();
+  UpdateViewFromData(CCellRange(cell.row, cell.col, cell.row, cell.col), copy);
+  return CSize(copy.nCol, copy.nRow);
+}
+
+int CGridCtrl::PasteTextToGrid(CCellID cell, COleDataObject* pDataObject, int bSelect) {
+  if (!IsValid(cell) || !pDataObject) return 0;
+  CString text;
+  if (pDataObject->IsDataAvailable(CF_UNICODETEXT)) {
+    HGLOBAL h = pDataObject->GetGlobalData(CF_UNICODETEXT);
+    if (!h) return 0;
+    const wchar_t* p = (const wchar_t*)::GlobalLock(h);
+    const size_t nMax = ::GlobalSize(h) / sizeof(wchar_t);
+    size_t n = 0;
+    while (p && n < nMax && p[n]) n++;
+    if (p) text = CString(p, (int)n);
+    ::GlobalUnlock(h);
+    ::GlobalFree(h);
+  } else if (pDataObject->IsDataAvailable(CF_TEXT)) {
+    HGLOBAL h = pDataObject->GetGlobalData(CF_TEXT);
+    if (!h) return 0;
+    const char* p = (const char*)::GlobalLock(h);
+    const size_t nMax = ::GlobalSize(h);
+    size_t n = 0;
+    while (p && n < nMax && p[n]) n++;
+    if (p) text = ZkFromAnsi(std::string(p, n)).c_str();
+    ::GlobalUnlock(h);
+    ::GlobalFree(h);
+  } else {
+    return 0;
+  }
+
+  CTableGlobeInfo* pInfo = TableGlobeInfo();
+  const BOOL bSnapshot = pInfo && !LastCopyText().IsEmpty() && text == LastCopyText();
+  if (bSnapshot && text.Find(kMultiStart) >= 0) {
+    const CTableParam& snap = pInfo->m_CopyTable;
+    GrowForPaste(cell.row + snap.nRow, cell.col + snap.nCol, m_bPasteAddRows, m_bPasteAddCols);
+    const CSize size = PasteSnapshotAt(cell);
+    if (bSelect) {
+      SetSelectedRange(cell.row, cell.col, cell.row + size.cy - 1, cell.col + size.cx - 1);
+    } else {
+      SetSelectedRange(-1, -1, -1, -1);
+      Refresh();
+    }
+    SendMessageToParent(-1, -1, GVN_ENDLABELEDIT);
+    return 1;
+  }
+
+  const FieldLines lines = SplitFields(text);
+  // Each line to the next visible row, each field to the next visible column.
+  auto walk = [&](const std::function<bool(int, int, const CString&)>& visit) {
+    int r = cell.row;
+    for (const auto& line : lines) {
+      while (r < m_nRows && GetRowHeight(r, 1) == 0) r++;
+      int c = cell.col;
+      for (const CString& field : line) {
+        while (c < m_nCols && GetColumnWidth(c, 1) == 0) c++;
+        if (!visit(r, c, field)) return false;
+        c++;
+      }
+      r++;
+    }
+    return true;
+  };
+  int nLines = 0, nFields = 0;
+  for (const auto& line : lines) {
+    if (!line.empty()) nLines++;
+    nFields = std::max(nFields, (int)line.size());
+  }
+  // A text paste grows the grid for itself; the owner's settings stay.
+  GrowForPaste(cell.row + nLines, cell.col + nFields, TRUE, TRUE);
+  if (bSnapshot) PasteSnapshotAt(cell);
+
+  int maxRow = -1, maxCol = -1;
+  int nResult = 1;
+  walk([&](int r, int c, const CString& raw) {
+    if (!IsValid(r, c)) return true;
+    CString field = TrimField(raw);
+    CGridCellBase* pCell = GetCell(r, c);
+    if (!pCell) {
+      nResult = 0;
+      return false;
+    }
+    if (IsCellEditable(r, c) && field != GetItemText(r, c, 1)) {
+      SetItemText(r, c, field);
+      if (ValidateEdit(r, c, field)) {
+        SetModified(TRUE, r, c);
+        RedrawCell(r, c);
+      } else if (m_bVirtualMode) {
+        nResult = 0;
+        return false;
+      } else {
+        pCell->SetText(field);
+        SetModified(TRUE, r, c);
+      }
+    }
+    pCell->SetState(pCell->GetState() & ~GVIS_SELECTED);
+    maxRow = std::max(maxRow, r);
+    maxCol = std::max(maxCol, c);
+    return true;
+  });
+  if (!nResult) return 0;
+  if (bSelect && maxRow >= 0) {
+    SetSelectedRange(cell.row, cell.col, maxRow, maxCol);
+  } else {
+    SetSelectedRange(-1, -1, -1, -1);
+    Refresh();
+  }
+  return 1;
+}
+
+// --- the edit commands ------------------------------------------------------------------
+void CGridCtrl::OnEditCopy() {
+  COleDataSource* pSource = CopyTextFromGrid();
+  if (pSource) pSource->SetClipboard();
+}
+
+void CGridCtrl::OnEditCut() {
+  if (!IsEditable()) return;
+  COleDataSource* pSource = CopyTextFromGrid();
+  if (!pSource) return;
+  pSource->SetClipboard();
+  CutSelectedText();
+}
+
+void CGridCtrl::OnEditPaste() {
+  if (!IsEditable()) return;
+  GridDoing doing(this);
+  CCellRange range = GetSelectedCellRange();
+  CCellID cell;
+  if (IsValid(range)) cell = range.GetTopLeft();
+  else if (IsValid(m_idFocusCell)) cell = m_idFocusCell;
+  else cell = GetTopleftNonFixedCell();
+  if (!IsValid(cell)) return;
+  if (IsItemEditing(cell.row, cell.col)) {
+    CGridCellBase* pCell = GetCell(cell);
+    CWnd* pEdit = pCell ? pCell->GetEditWnd() : NULL;
+    if (pEdit && ::IsWindow(pEdit->GetSafeHwnd()) && pEdit->IsKindOf(RUNTIME_CLASS(CEdit))) {
+      pEdit->SendMessage(WM_PASTE, 0, 0);
+      return;
+    }
+  }
+  COleDataObject data;
+  if (data.AttachClipboard()) PasteTextToGrid(cell, &data, 1);
+}
+
+void CGridCtrl::OnEditSelectAll() {
+  SendMessageToParent(m_idClickDown.row, m_idClickDown.col, GVN_SELCHANGING);
+  SelectAllCells();
+  SendMessageToParent(m_idFocusCell.row, m_idFocusCell.col, GVN_SELCHANGED);
+}
+
+void CGridCtrl::OnUpdateEditCopy(CCmdUI* pCmdUI) { pCmdUI->Enable(GetSelectedCount() > 0); }
+
+void CGridCtrl::OnUpdateEditCut(CCmdUI* pCmdUI) { pCmdUI->Enable(IsEditable() && GetSelectedCount() > 0); }
+
+void CGridCtrl::OnUpdateEditPaste(CCmdUI* pCmdUI) {
+  CCellID cell = m_idFocusCell;
+  pCmdUI->Enable(IsValid(cell) && IsCellEditable(cell.row, cell.col) && ::IsClipboardFormatAvailable(CF_TEXT));
+}
+
+void CGridCtrl::OnUpdateEditSelectAll(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bSelectable); }
+
+// What this process put on the clipboard stays there when the grid goes.
+void GridFlushClipboard() {
+  if (COleDataSource::GetClipboardOwner()) COleDataSource::FlushClipboard();
+}

@@ -1,0 +1,232 @@
+// The grid and the clipboard: the text's bytes, the snapshot kept in the
+// process, paste, cut, clearing and the edit commands.
+#include <afxole.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GridCtrl.h"
+#include "InPlaceEdit.h"
+#include "grid_test_util.h"
+
+namespace {
+
+using grid_test::GridOnWindow;
+
+std::string ClipAnsi() {
+  std::string out;
+  if (!::OpenClipboard(NULL)) return out;
+  HGLOBAL h = (HGLOBAL)::GetClipboardData(CF_TEXT);
+  if (h) {
+    const char* p = (const char*)::GlobalLock(h);
+    if (p) out = p;
+    ::GlobalUnlock(h);
+  }
+  ::CloseClipboard();
+  return out;
+}
+
+void SetClip(const std::string& ansi) {
+  ASSERT_TRUE(::OpenClipboard(NULL));
+  ::EmptyClipboard();
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, ansi.size() + 1);
+  memcpy(::GlobalLock(h), ansi.c_str(), ansi.size() + 1);
+  ::GlobalUnlock(h);
+  ::SetClipboardData(CF_TEXT, h);
+  ::CloseClipboard();
+}
+
+struct ClipGrid : GridOnWindow {
+  ClipGrid(int rows = 4, int cols = 4) : GridOnWindow(rows, cols) {}
+  void Fill(const std::vector<std::vector<const wchar_t*>>& texts, int r0 = 0, int c0 = 0) {
+    for (size_t r = 0; r < texts.size(); r++)
+      for (size_t c = 0; c < texts[r].size(); c++) grid->SetItemText(r0 + (int)r, c0 + (int)c, texts[r][c]);
+  }
+  CString Text(int r, int c) { return grid->GetItemText(r, c); }
+};
+
+TEST(GridClipboard, CopiedBytesInTheCodePage) {
+  ClipGrid g;
+  g.Fill({{L"a", L"中", L"c"}, {L"d", L"e", L"f"}});
+  g.grid->SetSelectedRange(0, 0, 1, 2);
+  g.grid->OnEditCopy();
+  EXPECT_EQ("a\t\xd6\xd0\tc\t\nd\te\tf\t", ClipAnsi());
+
+  // A two-line cell goes in the markers; an unselected cell gives an empty field.
+  g.grid->SetItemText(0, 0, L"x\ny");
+  g.grid->SetSelectedRange(0, 0, 0, 2);
+  g.grid->SetItemState(0, 1, g.grid->GetItemState(0, 1) & ~GVIS_SELECTED);
+  g.grid->OnEditCopy();
+  EXPECT_EQ("//<<MuliStart\nx\ny\n//>>MuliEnd\t\tc\t", ClipAnsi());
+
+  // Hidden rows and columns are left out; a last row with nothing visible is " ".
+  g.grid->SetColumnWidth(1, 0);
+  g.grid->SetSelectedRange(0, 1, 1, 2);
+  g.grid->SetColumnWidth(2, 0);
+  g.grid->OnEditCopy();
+  EXPECT_EQ("\n ", ClipAnsi());
+}
+
+TEST(GridClipboard, ACharacterOutsideTheCodePageSurvivesAPaste) {
+  ClipGrid g;
+  g.Fill({{L"😀 ok"}});
+  g.grid->SetSelectedRange(0, 0, 0, 0);
+  g.grid->OnEditCopy();
+  ClipGrid other;
+  other.grid->SetSelectedRange(1, 1, 1, 1);
+  other.grid->OnEditPaste();
+  EXPECT_STREQ(L"😀 ok", (LPCTSTR)other.Text(1, 1));
+}
+
+TEST(GridClipboard, TheSnapshotBringsMergesAndFormulasWithinTheProcess) {
+  ClipGrid g(6, 4);
+  g.Fill({{L"2", L"=A1*2"}, {L"two\nlines", L""}}, 1, 1);
+  g.grid->GetCell(1, 2)->SetType(GVK_FORMULA);
+  ASSERT_STREQ(L"4", g.grid->GetCell(1, 2)->GetText());
+  g.grid->MergeCells(2, 1, 2, 2);
+  g.grid->SetSelectedRange(1, 1, 2, 2);
+  g.grid->OnEditCopy();
+  g.grid->SetSelectedRange(3, 1, 3, 1);
+  g.grid->OnEditPaste();
+  EXPECT_EQ(CCellRange(4, 1, 4, 2), g.grid->GetCell(4, 1)->GetMergeRange());
+  EXPECT_EQ(GVK_FORMULA, g.grid->GetCell(3, 2)->GetType());
+  EXPECT_STREQ(L"=A1*2", (LPCTSTR)g.Text(3, 2));
+  EXPECT_STREQ(L"two\nlines", (LPCTSTR)g.Text(4, 1));
+  EXPECT_EQ(CCellRange(3, 1, 4, 2), g.grid->GetSelectedCellRange());
+}
+
+TEST(GridClipboard, ForeignTextIsPastedAsText) {
+  ClipGrid g(6, 4);
+  g.Fill({{L"a", L"b"}});
+  g.grid->MergeCells(0, 0, 0, 1);
+  g.grid->SetSelectedRange(0, 0, 0, 1);
+  g.grid->OnEditCopy();
+  struct {
+    const char* what;
+    std::string text;
+    std::vector<const wchar_t*> cells;
+  } cases[] = {
+      // Same shape as the last copy, other texts: no merge comes along.
+      {"same shape", "p\tq\t", {L"p", L"q"}},
+      // Marked text from elsewhere: the markers come off, one cell.
+      {"marked", "//<<MuliStart\nm\tn\n//>>MuliEnd\tz\t", {L"m\tn", L"z"}},
+      {"crlf", "r \t s\t\r\n", {L"r", L"s"}},
+  };
+  for (const auto& c : cases) {
+    g.grid->UnMergeCells(2, 0, 2, 3);
+    g.grid->SetItemText(2, 0, L"");
+    g.grid->SetItemText(2, 1, L"");
+    SetClip(c.text);
+    g.grid->SetSelectedRange(2, 0, 2, 0);
+    g.grid->OnEditPaste();
+    EXPECT_FALSE(g.grid->GetCell(2, 0)->IsMerged()) << c.what;
+    for (size_t k = 0; k < c.cells.size(); k++) EXPECT_STREQ(c.cells[k], (LPCTSTR)g.Text(2, (int)k)) << c.what;
+    EXPECT_EQ(6, g.grid->GetRowCount()) << c.what;
+  }
+}
+
+TEST(GridClipboard, ATextPasteGrowsByTheRowsNeededAndKeepsTheOwnersFlags) {
+  ClipGrid g(3, 2);
+  g.grid->SetRowHeight(2, 31);
+  SetClip("1\t2\t3\n4\n5");
+  g.grid->SetSelectedRange(2, 0, 2, 0);
+  g.grid->OnEditPaste();
+  EXPECT_EQ(5, g.grid->GetRowCount());
+  EXPECT_EQ(3, g.grid->GetColumnCount());
+  EXPECT_EQ(31, g.grid->GetRowHeight(4, 1));
+  EXPECT_STREQ(L"3", (LPCTSTR)g.Text(2, 2));
+  EXPECT_STREQ(L"5", (LPCTSTR)g.Text(4, 0));
+  EXPECT_EQ(0, g.grid->m_bPasteAddRows);
+  EXPECT_EQ(0, g.grid->m_bPasteAddCols);
+  EXPECT_EQ(CCellRange(2, 0, 4, 2), g.grid->GetSelectedCellRange());
+}
+
+TEST(GridClipboard, ReadOnlyTargetsKeepTheirTextButLoseTheSelection) {
+  ClipGrid g;
+  g.grid->SetItemText(1, 2, L"keep");
+  g.grid->SetItemState(1, 2, GVIS_READONLY | GVIS_SELECTED);
+  SetClip("x\ty\t");
+  COleDataObject data;
+  ASSERT_TRUE(data.AttachClipboard());
+  EXPECT_EQ(1, g.grid->PasteTextToGrid(CCellID(1, 1), &data, 0));
+  EXPECT_STREQ(L"x", (LPCTSTR)g.Text(1, 1));
+  EXPECT_STREQ(L"keep", (LPCTSTR)g.Text(1, 2));
+  EXPECT_EQ(0u, g.grid->GetItemState(1, 2) & GVIS_SELECTED);
+  EXPECT_EQ(0, g.grid->PasteTextToGrid(CCellID(9, 9), &data, 0));
+}
+
+TEST(GridClipboard, PasteIntoAnOpenEditorGoesToTheEditorOnly) {
+  ClipGrid g;
+  g.grid->SetItemText(1, 1, L"cell");
+  g.grid->SetFocusCell(1, 1);
+  g.grid->SetSelectedRange(1, 1, 1, 1);
+  g.grid->OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+  ASSERT_TRUE(g.grid->IsItemEditing(1, 1));
+  SetClip("typed\tmore\t");
+  g.grid->OnEditPaste();
+  CWnd* pEdit = g.grid->GetCell(1, 1)->GetEditWnd();
+  ASSERT_TRUE(pEdit);
+  CString inEditor;
+  pEdit->GetWindowText(inEditor);
+  EXPECT_NE(-1, inEditor.Find(L"typed"));
+  EXPECT_STREQ(L"cell", (LPCTSTR)g.Text(1, 1));
+  EXPECT_TRUE(g.Text(1, 2).IsEmpty());
+}
+
+TEST(GridClipboard, CutSkipsReadOnlyCellsAndEmptiesTheRest) {
+  ClipGrid g;
+  g.grid->m_bEnableUndo = 1;
+  g.Fill({{L"a", L"b", L"c"}, {L"d", L"e", L"f"}});
+  g.grid->SetItemState(0, 1, GVIS_READONLY);
+  g.grid->SetSelectedRange(0, 0, 1, 2);
+  g.grid->OnEditCut();
+  EXPECT_EQ("a\tb\tc\t\nd\te\tf\t", ClipAnsi());
+  EXPECT_STREQ(L"b", (LPCTSTR)g.Text(0, 1));
+  for (auto rc : {std::make_pair(0, 0), {0, 2}, {1, 0}, {1, 1}, {1, 2}})
+    EXPECT_TRUE(g.Text(rc.first, rc.second).IsEmpty()) << rc.first << "," << rc.second;
+  g.grid->Undo();
+  EXPECT_STREQ(L"f", (LPCTSTR)g.Text(1, 2));
+}
+
+TEST(GridClipboard, ClearCellsAsksTheOwner) {
+  ClipGrid g;
+  g.Fill({{L"a", L"b"}});
+  g.owner.reply = [&](int code) -> LRESULT {
+    return code == GVN_BEGINLABELEDIT && g.owner.notices.back().col == 1 ? -1 : 0;
+  };
+  g.grid->ClearCells(CCellRange(0, 0, 0, 1));
+  EXPECT_TRUE(g.Text(0, 0).IsEmpty());
+  EXPECT_STREQ(L"b", (LPCTSTR)g.Text(0, 1));
+}
+
+TEST(GridClipboard, CommandsAreEnabledByState) {
+  ClipGrid g;
+  struct {
+    UINT id;
+    std::function<void()> arrange;
+    BOOL enabled;
+  } cases[] = {
+      {ID_EDIT_COPY, [&] { g.grid->SetSelectedRange(-1, -1, -1, -1); }, FALSE},
+      {ID_EDIT_COPY, [&] { g.grid->SetSelectedRange(0, 0, 0, 0); }, TRUE},
+      {ID_EDIT_CUT, [&] { g.grid->SetEditable(FALSE); }, FALSE},
+      {ID_EDIT_CUT, [&] { g.grid->SetEditable(TRUE); }, TRUE},
+      {ID_EDIT_PASTE, [&] { SetClip("t"); g.grid->SetFocusCell(1, 1); }, TRUE},
+      {ID_EDIT_PASTE, [&] { g.grid->SetItemState(1, 1, GVIS_READONLY); }, FALSE},
+      {ID_EDIT_SELECT_ALL, [&] { g.grid->EnableSelection(FALSE); }, FALSE},
+      {ID_EDIT_SELECT_ALL, [&] { g.grid->EnableSelection(TRUE); }, TRUE},
+  };
+  for (auto& c : cases) {
+    c.arrange();
+    BOOL enabled = -1;
+    struct Probe : CCmdUI {
+      BOOL* out;
+      void Enable(BOOL b = TRUE) override { *out = b; }
+    } probe;
+    probe.m_nID = c.id;
+    probe.out = &enabled;
+    probe.DoUpdate(g.grid.get(), FALSE);
+    EXPECT_EQ(c.enabled, enabled) << c.id;
+  }
+}
+
+}  // namespace
