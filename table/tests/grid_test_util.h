@@ -29,6 +29,13 @@ class NotifyOwner : public CWnd {
   std::function<void(GV_DISPINFO*)> fill;
   // The answer to a notification code (0 when unset).
   std::function<LRESULT(int code)> reply;
+  // WM_COMMAND messages received (wParam, lParam).
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back({wParam, lParam});
+    return TRUE;
+  }
 
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
     NMHDR* hdr = (NMHDR*)lParam;

@@ -1391,6 +1391,11 @@ MFC_API BOOL GetCursorPos(LPPOINT lpPoint);
 MFC_API BOOL SetCursorPos(int x, int y);
 MFC_API HCURSOR SetCursor(HCURSOR hCursor);
 MFC_API HCURSOR GetCursor();
+// Confines the cursor to a screen rectangle (NULL frees it). Only recorded:
+// synthetic input goes where a test sends it. GetClipCursor gives the
+// rectangle, or the screen when the cursor is free.
+MFC_API BOOL ClipCursor(const RECT* lpRect);
+MFC_API BOOL GetClipCursor(LPRECT lpRect);
 MFC_API int ShowCursor(BOOL bShow);
 MFC_API BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 MFC_API BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);

@@ -17,6 +17,8 @@ struct InputState {
   BYTE keys[256] = {};       // as messages were taken (GetKeyState)
   BYTE asyncKeys[256] = {};  // as input was made (GetAsyncKeyState)
   POINT cursor{0, 0};
+  bool clipped = false;  // ClipCursor's rectangle holds the cursor
+  RECT clip{0, 0, 0, 0};
   HCURSOR hCursor = nullptr;
   int cursorCount = 0;
   HWND hover = nullptr;  // window under the mouse at the last move
@@ -486,6 +488,26 @@ HCURSOR SetCursor(HCURSOR h) {
 
 HCURSOR GetCursor() { return I().hCursor; }
 
+BOOL ClipCursor(const RECT* lpRect) {
+  if (!lpRect) {
+    I().clipped = false;
+    return TRUE;
+  }
+  RECT scr{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT r;
+  if (!IntersectRect(&r, lpRect, &scr)) r = RECT{lpRect->left, lpRect->top, lpRect->left + 1, lpRect->top + 1};
+  I().clip = r;
+  I().clipped = true;
+  return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT lpRect) {
+  if (!lpRect) return FALSE;
+  if (I().clipped) *lpRect = I().clip;
+  else *lpRect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return TRUE;
+}
+
 int ShowCursor(BOOL b) { return b ? ++I().cursorCount : --I().cursorCount; }
 
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t) {
@@ -685,5 +707,6 @@ void ZkResetInput() {
   memset(s.keys, 0, sizeof s.keys);
   memset(s.asyncKeys, 0, sizeof s.asyncKeys);
   s.lastDownWnd = nullptr;
+  s.clipped = false;
   if (s.capture) ReleaseCapture();
 }

@@ -10,11 +10,12 @@
 
 #include "GridCell.h"
 #include "GridDefs.h"
+#include "GridDropTarget.h"
+#include "TitleTip.h"
 #include "IntArray.h"
 #include "TablePartParam.h"
 
 class CGridCtrl;
-class CTitleTip;
 class CDlgNumOpr;
 class CPrintDialog;
 class CPrintInfo;
@@ -343,6 +344,33 @@ class GORSEL_API CGridCtrl : public CWnd {
   afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
   afx_msg void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
 
+  // --- mouse ---------------------------------------------------------------------------------------------------
+  int MouseOverDragArea(CPoint& point);
+  int MouseOverCopyArea(CPoint& point);
+  BOOL MouseOverColumnResizeArea(CPoint& point);
+  BOOL MouseOverRowResizeArea(CPoint& point);
+  CPoint GetPointClicked(int nRow, int nCol, const CPoint& point);
+  virtual void OnFixedRowClick(CCellID& cell);
+  virtual void OnFixedColumnClick(CCellID& cell);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+
+  // --- title tips -------------------------------------------------------------------------------------------------
+  void ShowToolTipMessage(int nRow, int nCol, CString text);
+
+  // --- drag and drop ----------------------------------------------------------------------------------------------
+  virtual void OnBeginDrag();
+  virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave();
+  virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
+
   // --- undo and redo -----------------------------------------------------------------------------------------
   void Undo();
   void Redo();
@@ -414,6 +442,8 @@ class GORSEL_API CGridCtrl : public CWnd {
   virtual CGridCellBase* CreateCellOfClass(CRuntimeClass* pClass);
 
  public:
+  CTitleTip m_titleTip;
+  CGridDropTarget m_dropTarget;
   // undo
   int m_nDoingIndex;
   CArray<CTablePartParam, const CTablePartParam&> m_arUndo;
@@ -517,6 +547,16 @@ class GORSEL_API CGridCtrl : public CWnd {
   CString SelectionText(const CCellRange& range);
   BOOL GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols);
   CSize PasteSnapshotAt(CCellID cell);
+  CImageList* CreateDragImage(CPoint* pHotSpot);
+  BOOL GetBlockRect(const CCellID& cell, CRect& rect);
+  BOOL PointOnCellText(const CCellID& cell, CPoint point);
+  void StartColumnResize(CPoint point);
+  void StartRowResize(CPoint point);
+  void FinishResize(CPoint point);
+  void FitDividerAt(CCellID cell, CPoint point);
+  void ShowHoverTip(CCellID cell, CGridCellBase* pCell);
+  int DragAreaForDrop() const;
+  void ExchangePictures();
   int TakeMergesApart(CArray<CCellRange, const CCellRange&>& ranges);
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
 

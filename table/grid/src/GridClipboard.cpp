@@ -129,7 +129,7 @@ COleDataSource* CGridCtrl::CopyTextFromGrid() {
   try {
     pSource = new COleDataSource;
     if (m_bDragPicture) {
-      HGLOBAL h = SharedBlock("", 0);
+      HGLOBAL h = SharedBlock("", 1);
       if (!h) {
         delete pSource;
         return NULL;

@@ -31,8 +31,6 @@ void GridRegisterResources(HINSTANCE hModule) {
   }
   AfxRegisterBitmap(hModule, IDB_GRID_FONTICONS, cx, cy, pixels.data());
 }
-void GridDestroyTitleTip(CTitleTip*) {}
-void GridSetTitleTipParent(CGridCtrl*) {}
 void GridCloseFillDialog(CGridCtrl*) {}
 
 // The cell classes by number; the combo, numeric, check, button, date-time
@@ -43,8 +41,14 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
     default: return NULL;
   }
 }
-void GridHideTitleTip(CGridCtrl*) {}
-void GridRegisterDropTarget(CGridCtrl*) {}
 
 // The big-font pairs arrive with the combo cells.
 BOOL CGridCtrl::SetBigShxState(int, int, int, int) { return FALSE; }
+
+// Sorting on a heading click, check cells and button cells arrive with the
+// special cells.
+void GridSortOnHeading(CGridCtrl*, int) {}
+BOOL GridIsCheckCell(CGridCellBase*) { return FALSE; }
+int GridCellClickKind(CGridCellBase*) { return 0; }
+// The fill dialog opens over the selection with the fill dialog.
+void GridOpenFillDialog(CGridCtrl*) {}

@@ -46,3 +46,13 @@ void GridRegisterDropTarget(CGridCtrl* pGrid);
 // Sends the end-of-edit display record (code -176, text and lParam) from a
 // window (the grid or an editor) to an owner.
 void GridSendEndEdit(CWnd* pOwner, CWnd* pFrom, int nRow, int nCol, const CString& text, LPARAM lParam);
+// Sorts by a column on a heading click: the other direction when it is the
+// sort column already.
+void GridSortOnHeading(CGridCtrl* pGrid, int nCol);
+// Whether a cell is a check cell (a Shift-click then keeps the selection).
+BOOL GridIsCheckCell(CGridCellBase* pCell);
+// How a release treats the focus cell: 1 a button cell (nothing more), 2 a
+// check cell (its click only), 0 any other (its click and a selection notice).
+int GridCellClickKind(CGridCellBase* pCell);
+// Opens the fill dialog over the grid's selection.
+void GridOpenFillDialog(CGridCtrl* pGrid);

@@ -13,6 +13,8 @@ BOOL KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 }  // namespace
 
 void CGridCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // A key goes past the hover tip to the grid, and the tip goes.
+  GridHideTitleTip(this);
   CCellID next = m_idFocusCell;
   BOOL bVScroll = FALSE, bHScroll = FALSE, bLineChanged = FALSE;
   const BOOL bCtrl = KeyDown(VK_CONTROL), bShift = KeyDown(VK_SHIFT);
