@@ -4,13 +4,14 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "DataFile.h"
 #include "STDGlobeInfo.h"
 #include "GridCtrl.h"
 #include "TableGlobeInfo.h"
 #include "grid_test_util.h"
+#include "test_util.h"
 
 namespace {
 
@@ -174,28 +175,18 @@ TEST(GridExchange, ExtraDataRidesInTheParameterRecord) {
 }
 
 // --- sizes kept in Table.ini ------------------------------------------------------------
-struct OwnSettings {
-  OwnSettings() {
-    char tmpl[] = "/tmp/zk-gridsizes-XXXXXX";
-    path = mkdtemp(tmpl);
-    saved = STDGlobeInfo()->m_sRootPath;
-    STDGlobeInfo()->SetRootPath(CString(path.c_str()) + L"/");
-  }
-  ~OwnSettings() {
-    STDGlobeInfo()->SetRootPath(saved);
-    (void)!system(("rm -rf '" + path + "'").c_str());
-  }
+// The settings folder in a private folder of the test.
+struct OwnSettings : TempDir {
+  OwnSettings() : saved(STDGlobeInfo()->m_sRootPath) { STDGlobeInfo()->SetRootPath(Folder()); }
+  ~OwnSettings() { STDGlobeInfo()->SetRootPath(saved); }
   std::string Read() {
     std::ifstream in(ZkNativePath((LPCWSTR)TableGlobeInfo()->GetSettFile()), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void Write(const std::string& bytes) {
     std::ofstream out(ZkNativePath((LPCWSTR)TableGlobeInfo()->GetSettFile()), std::ios::binary);
     out << bytes;
   }
-  std::string path;
   CString saved;
 };
 
@@ -260,6 +251,31 @@ TEST(GridUndo, SequencesOfEditsUndosAndRedos) {
       EXPECT_EQ(st.canRedo, g.grid->EnableRedo()) << i << ":" << s;
     }
   }
+}
+
+TEST(GridUndo, APasteIsOneStepTakenBeforeIt) {
+  UndoGrid g(2, 2);
+  g.grid->SetItemText(0, 0, L"keep");
+  ASSERT_TRUE(::OpenClipboard(NULL));
+  ::EmptyClipboard();
+  const char text[] = "a\tb\tc\nd\te\tf\ng";
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+  memcpy(::GlobalLock(h), text, sizeof text);
+  ::GlobalUnlock(h);
+  ::SetClipboardData(CF_TEXT, h);
+  ::CloseClipboard();
+  g.grid->SetSelectedRange(0, 0, 0, 0);
+  g.grid->OnEditPaste();
+  ASSERT_EQ(3, g.grid->GetRowCount());
+  ASSERT_EQ(3, g.grid->GetColumnCount());
+  EXPECT_EQ(1, g.grid->m_arUndo.GetSize());
+  g.grid->Undo();
+  EXPECT_EQ(2, g.grid->GetRowCount());
+  EXPECT_EQ(2, g.grid->GetColumnCount());
+  EXPECT_STREQ(L"keep", (LPCTSTR)g.Text(0, 0));
+  g.grid->Redo();
+  EXPECT_EQ(3, g.grid->GetRowCount());
+  EXPECT_STREQ(L"f", (LPCTSTR)g.Text(1, 2));
 }
 
 TEST(GridUndo, RecordingFollowsTheSwitch) {

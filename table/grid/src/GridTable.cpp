@@ -205,30 +205,28 @@ void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
   for (int r = r0; r <= r1; r++) table.arRowHeight.Add(std::max(0, GetRowHeight(r, 1)) / scale);
   for (int c = c0; c <= c1; c++) table.arColWidth.Add(std::max(0, GetColumnWidth(c, 1)) / scale);
 
-  for (int r = r0; r <= r1; r++)
-    for (int c = c0; c <= c1; c++) {
-      CGridCellBase* pCell = GetCell(r, c);
-      if (!pCell || !pCell->IsMerged()) continue;
-      const CCellRange m = pCell->GetMergeRange();
-      if (m.maxCol <= m.minCol) continue;
-      for (int k = m.minRow; k <= m.maxRow; k++) {
-        sUnion run(k - r0, m.minCol - c0, m.maxCol - c0);
-        run.ReviseParam();
-        table.arHorUnion.Add(run);
+  // Runs of the merged blocks whose master lies in the block: one per row
+  // of a block wider than a column (blocks met row by row), one per column
+  // of a block taller than a row (blocks met column by column).
+  auto addRuns = [&](bool bHor) {
+    const int nOuter0 = bHor ? r0 : c0, nOuter1 = bHor ? r1 : c1, nInner0 = bHor ? c0 : r0, nInner1 = bHor ? c1 : r1;
+    for (int i = nOuter0; i <= nOuter1; i++)
+      for (int j = nInner0; j <= nInner1; j++) {
+        CGridCellBase* pCell = bHor ? GetCell(i, j) : GetCell(j, i);
+        if (!pCell || !pCell->IsMerged()) continue;
+        const CCellRange m = pCell->GetMergeRange();
+        const int p0 = bHor ? m.minRow : m.minCol, p1 = bHor ? m.maxRow : m.maxCol;
+        const int s0 = bHor ? m.minCol : m.minRow, s1 = bHor ? m.maxCol : m.maxRow;
+        if (s1 <= s0) continue;
+        for (int k = p0; k <= p1; k++) {
+          sUnion run(k - nOuter0, s0 - nInner0, s1 - nInner0);
+          run.ReviseParam();
+          (bHor ? table.arHorUnion : table.arVerUnion).Add(run);
+        }
       }
-    }
-  for (int c = c0; c <= c1; c++)
-    for (int r = r0; r <= r1; r++) {
-      CGridCellBase* pCell = GetCell(r, c);
-      if (!pCell || !pCell->IsMerged()) continue;
-      const CCellRange m = pCell->GetMergeRange();
-      if (m.maxRow <= m.minRow) continue;
-      for (int k = m.minCol; k <= m.maxCol; k++) {
-        sUnion run(k - c0, m.minRow - r0, m.maxRow - r0);
-        run.ReviseParam();
-        table.arVerUnion.Add(run);
-      }
-    }
+  };
+  addRuns(true);
+  addRuns(false);
 
   CTableGlobeInfo* pInfo = TableGlobeInfo();
   if (table.nRow > 0) table.SetSize(0, table.nRow);
