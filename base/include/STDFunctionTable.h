@@ -39,6 +39,8 @@ class BASALUNE_API CSTDFunctionTable {
                   CString p4 = CString(), CString p5 = CString(), CString p6 = CString());
 
   CString GetParameter(int index);
+  // The parameters of the call under way (the table's pieces and the list).
+  int GetParameterCount();
   void* GetObjectW();
   int SetResult(CString text);
   int SetResult(const CStringArray& texts);

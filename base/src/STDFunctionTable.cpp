@@ -158,6 +158,8 @@ CString CSTDFunctionTable::GetParameter(int index) {
   return m_pImpl->parameters[index];
 }
 
+int CSTDFunctionTable::GetParameterCount() { return static_cast<int>(m_pImpl->parameters.GetSize()); }
+
 void* CSTDFunctionTable::GetObjectW() { return m_pImpl->object; }
 
 int CSTDFunctionTable::SetResult(CString text) {

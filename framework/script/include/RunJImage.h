@@ -28,6 +28,8 @@ class CORVASET_API CRunJImage {
   // registered over any entry of the same name. Run once at start-up; the
   // CAD plug-ins register their own curve functions over these later.
   static void init();
+  // Opens the script store window without a parent (a folder tree's link).
+  static void OpenQnStore();
 
   // Named functions: parameters and results through the base library's
   // holders; values are answered without a leading status "1".

@@ -204,3 +204,7 @@ void CRunJImage::CurveEndDist() {
   const int ok = img->GetLength(len);
   Answer(ok, Number(len));
 }
+
+// The store window is the script store's; until it is built the link opens
+// nothing.
+void CRunJImage::OpenQnStore() {}

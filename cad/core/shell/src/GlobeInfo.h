@@ -38,3 +38,9 @@ CPravikWindowHooks* PravikShellWindowHooks();
 // The maker's contact block of the interface settings dialog, in the
 // tool tips' HTML: product, version and the addresses set for the install.
 CString PravikContactHtml();
+
+// The project dock bar behind the global object's hooks.
+CWnd* PravikCreateProjDockBar(CWnd* frame);
+void PravikShowProjDockBar(CWnd* bar, int show);
+CWnd* PravikProjFrameOf(CWnd* bar);
+void PravikRefreshProjCommands(CWnd* projFrame);

@@ -38,6 +38,10 @@ class CPravikShellHooks : public CPravikWindowHooks {
   void ActivateClassBar(CWnd* wnd, int page) override {
     if (CDlgMainToolBar* bar = AsBar(wnd)) bar->ActiveToolbar(page);
   }
+  CWnd* CreateProjDockBar(CWnd* frame) override { return PravikCreateProjDockBar(frame); }
+  void ShowProjDockBar(CWnd* bar, int show) override { PravikShowProjDockBar(bar, show); }
+  CWnd* GetProjFrame(CWnd* bar) override { return PravikProjFrameOf(bar); }
+  void RefreshProjCommands(CWnd* projFrame) override { PravikRefreshProjCommands(projFrame); }
   void RunConfigDialog(CWnd* frame) override {
     CDlgCfgWindows dialog(frame);
     dialog.DoModal();

@@ -1,0 +1,243 @@
+// The host's dockable side bar (see aduiDock.h). Places are kept in
+// "DockBars.ini" beside the host's registry store: one section per tool id
+// with the dock bar's id (or the float id), the floating position and size
+// and whether the bar was shown.
+#include "rxmfcapi.h"
+#include "acuiDock.h"
+#include <rpc.h>
+#include <zkwin.h>
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CAdUiDockControlBar, CControlBar)
+IMPLEMENT_DYNAMIC(CAcUiDockControlBar, CAdUiDockControlBar)
+
+namespace {
+const wchar_t* const kPlace = L"Place";
+const wchar_t* const kVisible = L"Visible";
+
+int ReadInt(const CString& file, const CString& section, const wchar_t* key, int def) {
+  return (int)GetPrivateProfileIntW(section, key, def, file);
+}
+void WriteInt(const CString& file, const CString& section, const wchar_t* key, int value) {
+  CString text;
+  text.Format(L"%d", value);
+  WritePrivateProfileStringW(section, key, text, file);
+}
+UINT SideOf(UINT id) {
+  switch (id) {
+    case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
+    case AFX_IDW_DOCKBAR_BOTTOM: return CBRS_ALIGN_BOTTOM;
+    case AFX_IDW_DOCKBAR_LEFT: return CBRS_ALIGN_LEFT;
+    case AFX_IDW_DOCKBAR_RIGHT: return CBRS_ALIGN_RIGHT;
+    default: return 0;
+  }
+}
+}  // namespace
+
+CString acedDockBarStateFile() {
+  std::string dir = ZkRegistryDir();
+  CString file(dir.c_str());
+  if (!file.IsEmpty() && file.Right(1) != L"/") file += L"/";
+  return file + L"DockBars.ini";
+}
+
+CAdUiDockControlBar::CAdUiDockControlBar()
+    : m_sizeDocked(200, 600), m_sizeFloating(200, 600), m_toolID(), m_bHasToolID(FALSE) {
+  SetBorders(0, 0, 0, 0);
+}
+CAdUiDockControlBar::~CAdUiDockControlBar() {}
+
+CAcUiDockControlBar::CAcUiDockControlBar() {}
+CAcUiDockControlBar::~CAcUiDockControlBar() {}
+
+BOOL CAdUiDockControlBar::Create(CWnd* pParent, LPCTSTR lpszTitle, UINT nID, DWORD dwStyle, const RECT& rect) {
+  CRect rc(rect);
+  if (rc.Width() > 0) m_sizeDocked.cx = m_sizeFloating.cx = rc.Width();
+  if (rc.Height() > 0) m_sizeDocked.cy = m_sizeFloating.cy = rc.Height();
+  if (!CreateBar(NULL, dwStyle | WS_CHILD | CBRS_SIZE_DYNAMIC, rc, pParent, nID)) return FALSE;
+  SetWindowText(lpszTitle ? lpszTitle : L"");
+  return TRUE;
+}
+
+void CAdUiDockControlBar::SetToolID(const GUID* pGuid) {
+  m_bHasToolID = pGuid != NULL;
+  m_toolID = pGuid ? *pGuid : GUID();
+}
+
+CString CAdUiDockControlBar::GetToolKey() const {
+  if (!m_bHasToolID) return CString();
+  wchar_t text[64] = {0};
+  StringFromGUID2(m_toolID, text, 64);
+  return text;
+}
+
+void CAdUiDockControlBar::EnableDocking(DWORD dwDockStyle) { CControlBar::EnableDocking(dwDockStyle); }
+
+void CAdUiDockControlBar::RestoreControlBar(UINT nDockBarID, const RECT* pRect) {
+  CFrameWnd* frame = m_pDockSite;
+  if (!frame || !m_hWnd) return;
+  UINT place = nDockBarID;
+  CPoint at(pRect ? pRect->left : 100, pRect ? pRect->top : 100);
+  BOOL visible = (GetStyle() & WS_VISIBLE) != 0;
+  const CString key = GetToolKey();
+  const CString file = acedDockBarStateFile();
+  if (!key.IsEmpty() && ReadInt(file, key, kPlace, 0)) {
+    place = (UINT)ReadInt(file, key, kPlace, (int)nDockBarID);
+    at = CPoint(ReadInt(file, key, L"FloatX", at.x), ReadInt(file, key, L"FloatY", at.y));
+    m_sizeFloating = CSize(ReadInt(file, key, L"FloatCX", m_sizeFloating.cx),
+                           ReadInt(file, key, L"FloatCY", m_sizeFloating.cy));
+    m_sizeDocked.cx = ReadInt(file, key, L"DockCX", m_sizeDocked.cx);
+    visible = ReadInt(file, key, kVisible, visible) != 0;
+  }
+  if (place != AFX_IDW_DOCKBAR_FLOAT && !DockAt(place)) place = AFX_IDW_DOCKBAR_FLOAT;
+  if (place == AFX_IDW_DOCKBAR_FLOAT) FloatAt(at);
+  frame->ShowControlBar(this, visible, FALSE);
+}
+
+BOOL CAdUiDockControlBar::CreateControlBar(LPCREATESTRUCT) { return TRUE; }
+void CAdUiDockControlBar::SizeChanged(CRect*, BOOL, int) {}
+bool CAdUiDockControlBar::OnClosing() { return true; }
+void CAdUiDockControlBar::GetFloatingMinSize(long* pnMinWidth, long* pnMinHeight) {
+  if (pnMinWidth) *pnMinWidth = 0;
+  if (pnMinHeight) *pnMinHeight = 0;
+}
+
+void CAdUiDockControlBar::CloseBar() {
+  if (!m_hWnd || !OnClosing()) return;
+  if (m_pDockSite) m_pDockSite->ShowControlBar(this, FALSE, FALSE);
+  else ShowWindow(SW_HIDE);
+  SaveState();
+}
+
+BOOL CAdUiDockControlBar::DockAt(UINT nDockBarID) {
+  const UINT side = SideOf(nDockBarID);
+  if (!m_pDockSite || !side || !(m_dwDockStyle & side)) return FALSE;
+  m_pDockSite->DockControlBar(this, nDockBarID);
+  if (!m_pDockBar || (UINT)m_pDockBar->GetDlgCtrlID() != nDockBarID) return FALSE;
+  Layout();
+  SaveState();
+  return TRUE;
+}
+
+void CAdUiDockControlBar::FloatAt(CPoint ptScreen) {
+  if (!m_pDockSite) return;
+  m_pDockSite->FloatControlBar(this, ptScreen, CBRS_ALIGN_LEFT);
+  Layout();
+  SaveState();
+}
+
+void CAdUiDockControlBar::SetFloatingSize(CSize size) {
+  long w = 0, h = 0;
+  GetFloatingMinSize(&w, &h);
+  m_sizeFloating = CSize(std::max<long>(size.cx, w), std::max<long>(size.cy, h));
+  if (IsFloating() && m_pDockBar)
+    if (CFrameWnd* mini = DYNAMIC_DOWNCAST(CFrameWnd, m_pDockBar->GetParent())) mini->RecalcLayout();
+  Layout();
+  SaveState();
+}
+
+CRect CAdUiDockControlBar::GetCloseButtonRect() const {
+  if (!m_hWnd || IsFloating()) return CRect();
+  CRect rc;
+  GetClientRect(&rc);
+  return CRect(rc.right - 20, 4, rc.right - 4, 20);
+}
+
+CSize CAdUiDockControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+  if (IsFloating()) {
+    long w = 0, h = 0;
+    GetFloatingMinSize(&w, &h);
+    return CSize(std::max<long>(m_sizeFloating.cx, w), std::max<long>(m_sizeFloating.cy, h));
+  }
+  if (bHorz) return CSize(bStretch ? 32767 : m_sizeDocked.cx, m_sizeDocked.cy);
+  return CSize(m_sizeDocked.cx, bStretch ? 32767 : m_sizeDocked.cy);
+}
+
+CSize CAdUiDockControlBar::CalcDynamicLayout(int, DWORD nMode) {
+  return CalcFixedLayout((nMode & LM_STRETCH) != 0, (nMode & LM_HORZ) != 0);
+}
+
+void CAdUiDockControlBar::Layout() {
+  if (!m_hWnd) return;
+  CRect rc;
+  GetClientRect(&rc);
+  const BOOL floating = IsFloating();
+  if (!floating) rc.top += kTitleHeight;
+  SizeChanged(&rc, floating, 0);
+}
+
+void CAdUiDockControlBar::SaveState() {
+  const CString key = GetToolKey();
+  if (key.IsEmpty() || !m_hWnd) return;
+  const CString file = acedDockBarStateFile();
+  UINT place = m_pDockBar ? (UINT)m_pDockBar->GetDlgCtrlID() : 0;
+  if (!place) return;
+  WriteInt(file, key, kPlace, (int)place);
+  WriteInt(file, key, kVisible, IsVisible() ? 1 : 0);
+  WriteInt(file, key, L"DockCX", m_sizeDocked.cx);
+  WriteInt(file, key, L"FloatCX", m_sizeFloating.cx);
+  WriteInt(file, key, L"FloatCY", m_sizeFloating.cy);
+  if (IsFloating())
+    if (CWnd* mini = m_pDockBar->GetParent()) {
+      CRect w;
+      mini->GetWindowRect(&w);
+      WriteInt(file, key, L"FloatX", w.left);
+      WriteInt(file, key, L"FloatY", w.top);
+    }
+}
+
+LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      LRESULT r = CControlBar::WindowProc(message, wParam, lParam);
+      if (r == -1) return -1;
+      return CreateControlBar(reinterpret_cast<LPCREATESTRUCT>(lParam)) ? r : -1;
+    }
+    case WM_SIZE: {
+      LRESULT r = CControlBar::WindowProc(message, wParam, lParam);
+      Layout();
+      return r;
+    }
+    case WM_LBUTTONDOWN: {
+      CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
+      if (GetCloseButtonRect().PtInRect(pt)) {
+        CloseBar();
+        return 0;
+      }
+      break;
+    }
+    case WM_PAINT: {
+      CPaintDC dc(this);
+      if (!IsFloating()) {
+        CRect rc;
+        GetClientRect(&rc);
+        CRect title(rc.left, rc.top, rc.right, rc.top + kTitleHeight);
+        dc.FillSolidRect(&title, GetSysColor(COLOR_ACTIVECAPTION));
+        CString text;
+        GetWindowText(text);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(GetSysColor(COLOR_CAPTIONTEXT));
+        CRect textRect(title.left + 4, title.top, title.right - 24, title.bottom);
+        dc.DrawText(text, &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        CRect close = GetCloseButtonRect();
+        dc.FillSolidRect(&close, GetSysColor(COLOR_BTNFACE));
+        dc.Draw3dRect(&close, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+        CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(close.left + 4, close.top + 4);
+        dc.LineTo(close.right - 4, close.bottom - 4);
+        dc.MoveTo(close.right - 5, close.top + 4);
+        dc.LineTo(close.left + 3, close.bottom - 4);
+        dc.SelectObject(old);
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      SaveState();
+      break;
+    default:
+      break;
+  }
+  return CControlBar::WindowProc(message, wParam, lParam);
+}
