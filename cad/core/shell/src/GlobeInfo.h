@@ -44,3 +44,6 @@ CWnd* PravikCreateProjDockBar(CWnd* frame);
 void PravikShowProjDockBar(CWnd* bar, int show);
 CWnd* PravikProjFrameOf(CWnd* bar);
 void PravikRefreshProjCommands(CWnd* projFrame);
+// The window and its parents up to the host's frame are shown (the host's
+// frame itself may be hidden, as when the host runs without a screen).
+bool PravikShownInHost(CWnd* wnd);

@@ -86,7 +86,7 @@ void ProjectBarCommand() {
   CPravikGlobeInfo* info = PravikGlobeInfo();
   CWnd* project = info->GetProjFrame();
   if (project)
-    info->CreateProjDockBar(project->GetSafeHwnd() && project->IsWindowVisible() ? 0 : 1);
+    info->CreateProjDockBar(PravikShownInHost(project) ? 0 : 1);
   else
     info->CreateProjDockBar(1);
 }

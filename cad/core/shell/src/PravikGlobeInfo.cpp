@@ -386,7 +386,7 @@ void CPravikGlobeInfo::WatchMessage(const MSG* msg) {
   }
   if (static_cast<int>(key) == m_nProFrmVirKey && ModifiersMatch(m_nProFrmModKey)) {
     CWnd* project = GetProjFrame();
-    CreateProjDockBar(project && project->GetSafeHwnd() && project->IsWindowVisible() ? 0 : 1);
+    CreateProjDockBar(PravikShownInHost(project) ? 0 : 1);
   }
   if (static_cast<int>(key) == m_nFullVirKey && ModifiersMatch(m_nFullModKey) && m_bFullScreen)
     WindowHooks()->ExitFullScreen();

@@ -176,3 +176,11 @@ void PravikRefreshProjCommands(CWnd* wnd) {
   frame->SetCmdView();
   frame->m_pSlider->RecalcLayout();
 }
+
+bool PravikShownInHost(CWnd* wnd) {
+  if (!wnd || !wnd->GetSafeHwnd()) return false;
+  const HWND host = adsw_acadMainWnd();
+  for (HWND h = wnd->GetSafeHwnd(); h && h != host; h = ::GetParent(h))
+    if (!(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) return false;
+  return true;
+}
