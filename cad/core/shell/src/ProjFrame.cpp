@@ -4,6 +4,7 @@
 #include <acdocman.h>
 #include <wndzk.h>
 
+#include <map>
 #include <vector>
 
 #include "AcOpr.h"
@@ -253,20 +254,27 @@ int CProjFrame::SetCmdView() {
   m_pSlider->GetButton(index)->m_nTag = 1;
   CWndSliderView* nested = DYNAMIC_DOWNCAST(CWndSliderView, m_pSlider->GetView(index));
   if (!nested) return index;
-  CJToolBarParam all, names;
+  CJToolBarParam all;
   CJToolBarParam::LoadToolbar(all);
-  all.GetAllGrpName(names);
+  // The groups of each bar name, names in the order they first appear (one
+  // pass: asking the set for each name copies it whole every time).
+  std::vector<CString> names;
+  std::map<CString, std::vector<INT_PTR>> members;
+  for (INT_PTR i = 0; i < all.GetSize(); i++) {
+    std::vector<INT_PTR>& list = members[all[i].m_sBarName];
+    if (list.empty()) names.push_back(all[i].m_sBarName);
+    list.push_back(i);
+  }
   // The command trees' pictures are the module's.
   const HINSTANCE old = AfxGetResourceHandle();
   AfxSetResourceHandle(PravikInstance());
-  for (INT_PTR n = 0; n < names.GetSize(); n++) {
-    CJToolBarParam groups;
-    all.GetToolBarByName(names[n].m_sBarName, groups, 0);
-    const int tab = nested->CreateView(names[n].m_sBarName, RUNTIME_CLASS(CViewAcCmdTree), NULL, WS_CHILD | WS_VISIBLE);
+  for (const CString& name : names) {
+    const int tab = nested->CreateView(name, RUNTIME_CLASS(CViewAcCmdTree), NULL, WS_CHILD | WS_VISIBLE);
     if (tab < 0) continue;
     nested->GetButton(tab)->ModifyButtonStyle(SBS_GRADIENT, 0);
     if (CViewAcCmdTree* view = DYNAMIC_DOWNCAST(CViewAcCmdTree, nested->GetView(tab))) {
-      view->m_tbParam = groups;
+      view->m_tbParam.RemoveAll();
+      for (INT_PTR i : members[name]) view->m_tbParam.Add(all[i]);
       view->SendMessage(WM_INITIALUPDATE, 0, 0);
     }
   }
