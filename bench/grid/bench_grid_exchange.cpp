@@ -54,7 +54,9 @@ struct Filled {
 void BM_UpdateViewFromData1000x12(benchmark::State& state) {
   Filled f;
   for (auto _ : state) {
+    state.PauseTiming();
     CTableParam copy = f.table;
+    state.ResumeTiming();
     f.view.grid->UpdateViewFromData(copy);
   }
 }

@@ -278,6 +278,21 @@ TEST(GridUndo, APasteIsOneStepTakenBeforeIt) {
   EXPECT_STREQ(L"f", (LPCTSTR)g.Text(1, 2));
 }
 
+TEST(GridUndo, AKeptRecordPutsItsMergesBackEveryTime) {
+  UndoGrid g(4, 4);
+  g.grid->MergeCells(0, 0, 1, 1);
+  g.grid->UnMergeCells(0, 0, 1, 1);
+  for (int k = 0; k < 3; k++) {
+    g.grid->Undo();
+    EXPECT_EQ(CCellRange(0, 0, 1, 1), g.grid->GetCell(0, 0)->GetMergeRange()) << k;
+    g.grid->Redo();
+    EXPECT_FALSE(g.grid->GetCell(0, 0)->IsMerged()) << k;
+  }
+  g.grid->Undo();
+  g.grid->Undo();
+  EXPECT_FALSE(g.grid->GetCell(0, 0)->IsMerged());
+}
+
 TEST(GridUndo, RecordingFollowsTheSwitch) {
   UndoGrid g;
   g.grid->m_bEnableUndo = 0;

@@ -293,6 +293,8 @@ CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
   if (!pCell) return NULL;
   pCell->SetGrid(this);
   pCell->SetCoords(nRow, nCol);
+  // Where the cell is, until it is drawn: formulas find their cell by it.
+  pCell->m_idLastDraw = CCellID(nRow, nCol);
   if (nCol < m_nFixedCols) pCell->SetState(pCell->GetState() | GVIS_FIXED | GVIS_FIXEDCOL);
   if (nRow < m_nFixedRows) pCell->SetState(pCell->GetState() | GVIS_FIXED | GVIS_FIXEDROW);
   pCell->SetFormat(pCell->GetDefaultCell()->GetFormat());

@@ -154,6 +154,8 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, CTableParam& table) {
       if (src.nKind == GVK_RICHTEXT && CStringOpr::IsRtf(src.sText)) SetCellType(r, c, 7);
       CGridCellBase* pCell = GetCell(r, c);
       if (!pCell || !IsCellEditable(r, c)) continue;
+      // The formula code finds the cell by this hint instead of a search.
+      pCell->m_idLastDraw = CCellID(r, c);
       pCell->SetType(src.nKind);
       const DWORD nFormat = CWndOpr::TurnCadAlignToDlg(src.m_nHAlign, src.m_nVAlign);
       if (src.nKind == GVK_IMAGE) {
@@ -232,11 +234,13 @@ void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
   if (table.nRow > 0) table.SetSize(0, table.nRow);
   for (int r = r0; r <= r1; r++) {
     RowCell& row = table.ElementAt(table.Add(RowCell()));
-    if (c1 >= c0) row.SetSize(0, c1 - c0 + 1);
+    // Filled in place; cells that do not exist are left out of the row.
+    row.SetSize(std::max(0, c1 - c0 + 1));
+    int n = 0;
     for (int c = c0; c <= c1; c++) {
       CGridCellBase* pCell = GetCell(r, c);
       if (!pCell) continue;
-      sCellText cell;
+      sCellText& cell = row.ElementAt(n++);
       static_cast<ImageSetup&>(cell) = pCell->PreImage();
       CString text = pCell->GetText();
       cell.sText = m_bTurnText && pInfo ? pInfo->TurnTextDlg2Dwg(text) : text;
@@ -244,8 +248,8 @@ void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
       cell.dTextHeight = pCell->GetTextHeight();
       cell.nKind = pCell->GetType();
       CWndOpr::TurnDlgAlignToCad(pCell->GetFormat(), cell.m_nHAlign, cell.m_nVAlign);
-      row.Add(cell);
     }
+    row.SetSize(n);
   }
 }
 

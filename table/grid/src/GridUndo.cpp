@@ -25,12 +25,42 @@ void CGridCtrl::RestoreRecord(CTablePartParam& record) {
   }
 }
 
+// Puts a kept record back and leaves it as it was. A fill changes its model
+// (it pairs the merge runs away, and cuts it to the grid); a record that fits
+// is filled from where it is kept with its runs put back after, a record
+// that would be cut is filled from a copy.
+static void RestoreKept(CGridCtrl* pGrid, CTablePartParam& record) {
+  const int nRows = record.CTableParam::nRow, nCols = record.CTableParam::nCol;
+  const BOOL bFits = record.nWhole || (record.nRow >= 0 && record.nCol >= 0 &&
+                                       record.nRow + nRows <= pGrid->GetRowCount() &&
+                                       record.nCol + nCols <= pGrid->GetColumnCount());
+  if (!bFits) {
+    CTablePartParam copy = record;
+    pGrid->RestoreRecord(copy);
+    return;
+  }
+  UnionArray hor(record.arHorUnion), ver(record.arVerUnion);
+  pGrid->RestoreRecord(record);
+  record.arHorUnion = hor;
+  record.arVerUnion = ver;
+  record.CTableParam::nRow = nRows;
+  record.CTableParam::nCol = nCols;
+}
+
+// Captures straight into the list's new last place (no copy of a whole
+// table).
+static void CaptureInto(CGridCtrl* pGrid, CArray<CTablePartParam, const CTablePartParam&>& list,
+                        const CCellRange& range, int bWhole) {
+  const INT_PTR n = list.GetSize();
+  list.SetSize(n + 1);
+  pGrid->CaptureRecord(list[n], range, bWhole);
+}
+
 void GridRecordUndo(CGridCtrl* pGrid, const CCellRange& range, int bWhole) {
-  CTablePartParam record;
-  pGrid->CaptureRecord(record, range, bWhole);
   pGrid->m_arRedo.RemoveAll();
-  while (pGrid->m_arUndo.GetSize() > pGrid->m_nDoingIndex + 1) pGrid->m_arUndo.RemoveAt(pGrid->m_arUndo.GetSize() - 1);
-  pGrid->m_nDoingIndex = (int)pGrid->m_arUndo.Add(record);
+  if (pGrid->m_arUndo.GetSize() > pGrid->m_nDoingIndex + 1) pGrid->m_arUndo.SetSize(pGrid->m_nDoingIndex + 1);
+  CaptureInto(pGrid, pGrid->m_arUndo, range, bWhole);
+  pGrid->m_nDoingIndex = (int)pGrid->m_arUndo.GetSize() - 1;
 }
 
 int CGridCtrl::EnableUndo() {
@@ -42,12 +72,11 @@ int CGridCtrl::EnableRedo() { return m_arRedo.GetSize() > 0 ? 1 : 0; }
 void CGridCtrl::Undo() {
   if (!m_bEnableUndo || m_bDoing || !EnableUndo()) return;
   m_bDoing = 1;
-  CTablePartParam record = m_arUndo[m_nDoingIndex];
-  CTablePartParam replaced;
-  const CCellRange rect(record.nRow, record.nCol, record.nRow + record.CTableParam::nRow - 1, record.nCol + record.CTableParam::nCol - 1);
-  CaptureRecord(replaced, rect, record.nWhole);
-  m_arRedo.Add(replaced);
-  RestoreRecord(record);
+  CTablePartParam& record = m_arUndo[m_nDoingIndex];
+  const CCellRange rect(record.nRow, record.nCol, record.nRow + record.CTableParam::nRow - 1,
+                        record.nCol + record.CTableParam::nCol - 1);
+  CaptureInto(this, m_arRedo, rect, record.nWhole);
+  RestoreKept(this, m_arUndo[m_nDoingIndex]);
   m_nDoingIndex--;
   m_bDoing = 0;
 }
@@ -57,8 +86,7 @@ void CGridCtrl::Redo() {
   if (m_arRedo.GetSize() == 0 || m_bDoing) return;
   m_bDoing = 1;
   m_nDoingIndex++;
-  CTablePartParam record = m_arRedo[m_arRedo.GetSize() - 1];
+  RestoreKept(this, m_arRedo[m_arRedo.GetSize() - 1]);
   m_arRedo.RemoveAt(m_arRedo.GetSize() - 1);
-  RestoreRecord(record);
   m_bDoing = 0;
 }
