@@ -365,6 +365,29 @@ TEST_F(FindReplace, AnEmptyFindTextDisablesTheThreeButtons) {
   EXPECT_EQ("  ", Text());
 }
 
+TEST_F(FindReplace, EnterInTheReplaceDialogFindsTheNextMatchAndOnlyCancelCloses) {
+  Reset("ab ab");
+  Place({0, 0}, {0, 0});
+  CZkUiScript ui;
+  CPoint selStart(-1, -1), selEnd(-1, -1);
+  ui.OnDialog([&](CWnd* pDlg) {
+    Enter(pDlg, IDC_EDIT_TEXT, L"ab");
+    ZkPressKey(VK_RETURN);
+    ZkPressKey(VK_RETURN);
+    selStart = Sel0();
+    selEnd = Sel1();
+    return 0;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  EXPECT_EQ(CPoint(3, 0), selStart);
+  EXPECT_EQ(CPoint(5, 0), selEnd);
+  int asked = 0;
+  for (const CString& line : ui.m_log)
+    if (line.Find(L"dialog") == 0) asked++;
+  EXPECT_EQ(2, asked);  // still open after Enter; the default answer cancelled it
+  EXPECT_EQ("ab ab", Text());
+}
+
 TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptions) {
   CWinApp app(L"EditorReplaceTest");
   app.SetRegistryKey(L"ZarnekTest");
