@@ -369,7 +369,10 @@ TEST_F(ShellGlobe, CommandsOpenTheirWindowsOnceAndToggleTheDockBar) {
   Type(L"Zarnek");
   EXPECT_EQ(1, hooks.Count(L"CreateTabPanel"));
   ASSERT_NE(nullptr, info->m_pTabPanel);
-  EXPECT_TRUE(info->m_pTabPanel->IsWindowVisible());
+  // Shown as a band of the rebar docked at the bottom of the frame.
+  EXPECT_TRUE(info->m_pTabPanel->GetStyle() & WS_VISIBLE);
+  ASSERT_NE(nullptr, info->m_pReBar);
+  EXPECT_EQ(CWnd::FromHandle(frame->GetSafeHwnd()), info->m_pReBar->GetParent());
   EXPECT_EQ(1, CJSysVar::GetVar(L"SYS_B_STATUSTOOLBAR"));
 
   // ZARN: created shown, then hidden, then shown again.

@@ -9,6 +9,7 @@ class AcApDocument;
 class AcApDocumentIterator;
 class AcEdInputPointManager;
 class AcApDocManagerReactor;
+class CDocument;
 
 struct AcAp {
     enum DocLockMode { kNone = 0x00, kAutoWrite = 0x01, kNotLocked = 0x02, kWrite = 0x04, kProtectedAutoWrite = 0x14, kRead = 0x20, kXWrite = 0x40 };
@@ -32,6 +33,10 @@ public:
     int lockViolations() const { return m_violations; }
     // The monitors of the cursor in this document's view (aced.h).
     AcEdInputPointManager* inputPointManager();
+    // The document object of the drawing's window in the host's frame: its
+    // first view's parent is the drawing's MDI child frame (made when first
+    // asked for; null without the host's frame).
+    CDocument* cDoc() const;
     ~AcApDocument() override;
 
     // Internal.

@@ -320,6 +320,10 @@ public:
     AcDbObjectId blockId() const { return ownerId(); }
     AcString layer() const;
     AcDbObjectId layerId() const { return m_layerId; }
+    // Drawn highlighted or plainly again; the host records each in its
+    // redraw log (acedHostRedrawLog, modes 3 and 4).
+    Acad::ErrorStatus highlight() const;
+    Acad::ErrorStatus unhighlight() const;
     Acad::ErrorStatus setLayer(const ACHAR* name, bool doSubents = true, bool allowHiddenLayer = false);
     Acad::ErrorStatus setLayer(AcDbObjectId id, bool doSubents = true, bool allowHiddenLayer = false);
     AcString linetype() const;

@@ -16,7 +16,9 @@ AcRxClass* AcApDocManager::desc() {
 AcApDocument::AcApDocument(AcDbDatabase* db, const std::wstring& file) : m_db(db), m_file(file), m_commands(0), m_violations(0) {
     if (db) db->impl()->doc = this;
 }
+void zkEdForgetDocumentWindows(const AcApDocument* doc);
 AcApDocument::~AcApDocument() {
+    zkEdForgetDocumentWindows(this);
     delete m_ipm;
     if (m_db && zkIsLiveDatabase(m_db)) {
         m_db->impl()->doc = nullptr;

@@ -212,9 +212,9 @@ int acedRunCommandLine(const std::wstring& typed) {
     }
     if (upper(line.c_str()) == L"ESC") return RTCAN;
     std::wstring name = line.empty() ? g_lastCommand : line;
-    // "'NAME" (transparent) and ".NAME" (not redefined) run NAME here as well.
+    // "'NAME" (transparent), ".NAME" (not redefined) and "_NAME" (the English name) run NAME here as well.
     size_t skip = 0;
-    while (skip + 1 < name.size() && (name[skip] == L'\'' || name[skip] == L'.')) ++skip;
+    while (skip + 1 < name.size() && (name[skip] == L'\'' || name[skip] == L'.' || name[skip] == L'_')) ++skip;
     name.erase(0, skip);
     if (name.empty()) return RTNONE;
     AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());

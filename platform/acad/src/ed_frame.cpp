@@ -2,6 +2,7 @@
 // the main window as messages (queued, run at the next idle point).
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 #include <deque>
+#include <map>
 #include "dbimpl.h"
 #include "edimpl.h"
 
@@ -140,6 +141,105 @@ Windows& windows() {
   return w;
 }
 }  // namespace
+
+// ---- a window per drawing ----------------------------------------------------------
+namespace {
+// Kept by the host as long as its drawing, not by its views.
+class CZkDwgDocument : public CDocument {
+ public:
+  CZkDwgDocument() { m_bAutoDelete = FALSE; }
+};
+
+// Closing a drawing's window closes the drawing, after the host's save
+// question (Yes saves to its file, Cancel keeps it open).
+class CZkDwgChild : public CMDIChildWnd {
+ public:
+  AcApDocument* m_doc = nullptr;
+  bool m_closing = false;   // inside OnClose: the window goes when it returns
+  afx_msg void OnClose();
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CZkDwgChild, CMDIChildWnd)
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+struct DocWindows {
+  CDocument* document = nullptr;
+  CFrameWnd* child = nullptr;   // watched
+};
+std::map<const AcApDocument*, DocWindows*>& docWindows() {
+  static std::map<const AcApDocument*, DocWindows*> m;
+  return m;
+}
+
+void CZkDwgChild::OnClose() {
+  AcApDocument* doc = m_doc;
+  if (!doc) {
+    CMDIChildWnd::OnClose();
+    return;
+  }
+  std::wstring question = std::wstring(L"Save changes to ") + doc->docTitle() + L"?";
+  int answer = AfxMessageBox(question.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL) return;
+  if (answer == IDYES && doc->database()) {
+    std::wstring file = doc->fileName();
+    if (file.empty() || doc->database()->saveAs(file.c_str()) != Acad::eOk) {
+      acutPrintf(L"\nThe drawing could not be saved.");
+      return;
+    }
+  }
+  m_closing = true;
+  acDocManager->closeDocument(doc);
+  DestroyWindow();
+}
+}  // namespace
+
+void zkEdForgetDocumentWindows(const AcApDocument* doc) {
+  auto& m = docWindows();
+  auto it = m.find(doc);
+  if (it == m.end()) return;
+  DocWindows* w = it->second;
+  m.erase(it);
+  if (w->child) {
+    CZkDwgChild* child = static_cast<CZkDwgChild*>(w->child);
+    child->m_doc = nullptr;
+    ZkUnwatchFrame(&w->child);
+    // The frame deletes itself, its view with it; one closing itself goes when its OnClose ends.
+    if (child->GetSafeHwnd() && !child->m_closing) child->DestroyWindow();
+  }
+  delete w->document;
+  delete w;
+}
+
+CDocument* AcApDocument::cDoc() const {
+  auto& m = docWindows();
+  auto it = m.find(this);
+  if (it != m.end() && it->second->child) return it->second->document;
+  if (it != m.end()) zkEdForgetDocumentWindows(this);
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  if (!frame || !frame->GetSafeHwnd()) return nullptr;
+  DocWindows* w = new DocWindows;
+  CZkDwgChild* child = new CZkDwgChild;
+  child->m_doc = const_cast<AcApDocument*>(this);
+  ZkWatchFrame(child, &w->child);
+  if (!child->Create(nullptr, docTitle(), WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame) ||
+      !w->child) {
+    ZkUnwatchFrame(&w->child);
+    delete w;
+    return nullptr;
+  }
+  w->document = new CZkDwgDocument;
+  CZkDwgView* view = new CZkDwgView;
+  CRect rc;
+  child->GetClientRect(&rc);
+  if (view->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, rc, child, AFX_IDW_PANE_FIRST)) {
+    w->document->AddView(view);
+    child->SetActiveView(view);
+  }
+  m[this] = w;
+  frame->RecalcLayout();   // the frame's bars stay above its drawings
+  return w->document;
+}
 
 CWnd* acedGetAcadDockCmdLine() {
   Windows& w = windows();

@@ -1,6 +1,7 @@
 // Lines, circles and single-line texts.
 #include <cmath>
 #include "dbimpl.h"
+#include "aced.h"
 
 ZK_DEFINE_BUILTIN(AcDbCurve, AcDbEntity, L"", nullptr)
 ZK_DEFINE_BUILTIN(AcDbLine, AcDbCurve, L"LINE", ACRX_CONSTRUCTOR_FN(AcDbLine))
@@ -149,4 +150,19 @@ Acad::ErrorStatus AcDbText::dwgInFields(AcDbDwgFiler* f) {
     m_vmode = v >= AcDb::kTextBase && v <= AcDb::kTextTop ? (AcDb::TextVertMode)v : AcDb::kTextBase;
     m_gen = g;
     return f->filerStatus();
+}
+
+Acad::ErrorStatus AcDbEntity::highlight() const {
+    AcEdRedrawRecord r;
+    r.id = objectId();
+    r.mode = 3;
+    acedHostRedrawLog().push_back(r);
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbEntity::unhighlight() const {
+    AcEdRedrawRecord r;
+    r.id = objectId();
+    r.mode = 4;
+    acedHostRedrawLog().push_back(r);
+    return Acad::eOk;
 }

@@ -1,4 +1,5 @@
 // Frame windows (see wndframe.h for the ownership rule).
+#include <vector>
 #include "wndframe.h"
 #include "afxstatbar.h"
 #include "wndimpl.h"
@@ -453,7 +454,31 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
   return TRUE;
 }
 
-void CMDIFrameWnd::RecalcLayout(BOOL bNotify) { CFrameWnd::RecalcLayout(bNotify); }
+namespace {
+CRect ClientArea(CMDIFrameWnd* f);
+// The bars stand outside the area of the MDI children: above them, so a
+// child raised or moved never covers a bar.
+void RaiseBars(CMDIFrameWnd* f) {
+  std::vector<HWND> bars;
+  for (HWND h = ::GetWindow(f->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    UINT id = (UINT)::GetDlgCtrlID(h);
+    if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST) bars.push_back(h);
+  }
+  for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+    ::SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+}  // namespace
+void CMDIFrameWnd::RecalcLayout(BOOL bNotify) {
+  CFrameWnd::RecalcLayout(bNotify);
+  if (!m_hWnd) return;
+  // Maximised children fill what the bars leave, never the bars' room.
+  CRect area = ClientArea(this);
+  for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    CMDIChildWnd* c = DYNAMIC_DOWNCAST(CMDIChildWnd, CWnd::FromHandlePermanent(h));
+    if (c && (c->GetStyle() & WS_MAXIMIZE)) c->MoveWindow(&area);
+  }
+  RaiseBars(this);
+}
 
 void CMDIFrameWnd::GetChildFrames(CPtrArray& arr) const {
   // Activation order: the active child first, then the others top to bottom.
@@ -478,10 +503,12 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate) {
   CMDIChildWnd* old = MDIGetActive();
   if (old == c) {
     if (c) c->BringWindowToTop();
+    RaiseBars(this);
     return;
   }
   m_hWndActiveChild = c ? c->GetSafeHwnd() : NULL;
   if (c) c->BringWindowToTop();
+  RaiseBars(this);
   // WM_MDIACTIVATE: wParam the child losing, lParam the child gaining.
   if (old) ::SendMessageW(old->m_hWnd, WM_MDIACTIVATE, (WPARAM)old->m_hWnd, (LPARAM)(c ? c->m_hWnd : NULL));
   if (c) ::SendMessageW(c->m_hWnd, WM_MDIACTIVATE, (WPARAM)(old ? old->m_hWnd : NULL), (LPARAM)c->m_hWnd);
@@ -539,7 +566,8 @@ CRect ClientArea(CMDIFrameWnd* f) {
   layout.rect = rc;
   for (HWND h = ::GetWindow(f->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
     UINT id = (UINT)::GetDlgCtrlID(h);
-    if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST && ::IsWindowVisible(h)) {
+    // Shown bars take their room also while the frame itself is hidden.
+    if (id >= AFX_IDW_CONTROLBAR_FIRST && id <= AFX_IDW_CONTROLBAR_LAST && (::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) {
       CControlBar* bar = DYNAMIC_DOWNCAST(CControlBar, CWnd::FromHandlePermanent(h));
       if (bar) bar->TakeSpace(layout, FALSE);
     }

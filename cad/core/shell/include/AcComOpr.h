@@ -28,6 +28,9 @@ public:
   // The tool bars of the "Acad" menu group in collection order: names and
   // whether each is shown. 0 without that group.
   static int GetAcadToolbars(CStringArray& names, CDWordArray& visible);
+  // Shows exactly the tool bars of that group named in the list (exact
+  // names); 0 without the group.
+  static int ShowAcadToolbars(const CStringArray& shown);
 
   static int ADDToolbarButton(CJToolBarParam& all);
   // Makes the host tool bar named after the group's name hold its buttons:

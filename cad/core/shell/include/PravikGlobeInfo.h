@@ -82,6 +82,17 @@ public:
   // left and top) against frame, for the frame's current rectangle now.
   static CRect AnchorRect(const CRect& frame, const CRect& bar, int w, int h, const CRect& now);
 
+  // Attribute tips and the attribute-dialog flag of the current drawing.
+  void SetAttViewTip(int on);
+  int GetAttViewTip();
+  void SetAttViewDlg(int on);
+  int GetAttViewDlg();
+  // The current drawing's cursor monitor made or removed.
+  void ToolTipViewON();
+  void ToolTipViewOFF();
+  // The tab panel's scale boxes show the current drawing's scales.
+  void RefleshScaleDlg();
+
   // The hooks for the shell's windows (null: the defaults); not owned.
   void SetWindowHooks(CPravikWindowHooks* hooks);
   CPravikWindowHooks* WindowHooks();

@@ -278,6 +278,25 @@ int CAcComOpr::SetSupportPath(CStringArray& folders) {
   });
 }
 
+int CAcComOpr::ShowAcadToolbars(const CStringArray& shown) {
+  IDispatch* group = nullptr;
+  if (!getAcadMenuGroup(&group)) return 0;
+  try {
+    COleDispatchDriver driver(group);
+    COleDispatchDriver bars = Get(driver, L"Toolbars");
+    for (long i = 0, n = Count(bars); i < n; i++) {
+      COleDispatchDriver bar = Item(bars, i);
+      const CString name = Text(bar, L"Name");
+      BOOL show = FALSE;
+      for (INT_PTR k = 0; k < shown.GetSize() && !show; k++) show = shown[k] == name;
+      Call(bar, L"Visible", DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BOOL, show);
+    }
+  } catch (CException* e) {
+    e->Delete();
+  }
+  return 1;
+}
+
 int CAcComOpr::GetAcadToolbars(CStringArray& names, CDWordArray& visible) {
   names.RemoveAll();
   visible.RemoveAll();

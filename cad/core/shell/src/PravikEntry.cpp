@@ -16,6 +16,7 @@
 #include "PravikGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "WndOpr.h"
+#include "ZkDocData.h"
 
 namespace {
 
@@ -38,8 +39,12 @@ const PravikCommand kCommands[] = {
 
 // The module's static objects, built in this order when the file loads and
 // destroyed in the reverse order when it is released.
+ZarnekDataManager<CZkDocData> g_docManager;
 CPravikGlobeInfo g_pravikGlobeInfo;
 CGlobeInfo g_globeInfo;
+
+CDocReactor* g_pDocReactor = NULL;
+CProfileReactor* g_pProfileReactor = NULL;
 
 HINSTANCE g_hInstance = NULL;
 AFX_EXTENSION_MODULE g_pravikModule = {FALSE, NULL, NULL, NULL};
@@ -115,6 +120,10 @@ void StartUp() {
                        ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler, -1);
   g_pravikGlobeInfo.Init();
   g_globeInfo.Init();
+  g_pDocReactor = new CDocReactor;
+  acDocManager->addReactor(g_pDocReactor);
+  g_pProfileReactor = new CProfileReactor;
+  acProfileManager->addReactor(g_pProfileReactor);
   RegisterClasses();
 }
 
@@ -126,6 +135,16 @@ void Unload() {
   CAcEntRad::Instance().EndAllRadiance();
   RemoveClass(AcDbJScript3D::gpDesc, ACDBJSCRIPT3D_DBXSERVICE);
   RemoveClass(AcDbPlan3D::gpDesc, ACDBPLAN3D_DBXSERVICE);
+  if (g_pDocReactor) {
+    acDocManager->removeReactor(g_pDocReactor);
+    delete g_pDocReactor;
+    g_pDocReactor = NULL;
+  }
+  if (g_pProfileReactor) {
+    acProfileManager->removeReactor(g_pProfileReactor);
+    delete g_pProfileReactor;
+    g_pProfileReactor = NULL;
+  }
 }
 
 }  // namespace
@@ -146,6 +165,8 @@ HINSTANCE PravikInstance() { return g_hInstance; }
 CPravikGlobeInfo* PravikGlobeInfo() { return &g_pravikGlobeInfo; }
 
 CGlobeInfo* PravikSecondGlobeInfo() { return &g_globeInfo; }
+
+ZarnekDataManager<CZkDocData>* PravikDocManager() { return &g_docManager; }
 
 const PravikCommand* PravikCommands(int& count) {
   count = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);

@@ -25,6 +25,8 @@
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 #include "WndOpr.h"
+#include "ZkDocData.h"
+#include "DlgTabPanel.h"
 
 namespace {
 // The suite's stroke fonts are found as CAD's own: their folder joins the
@@ -279,10 +281,24 @@ void CPravikGlobeInfo::ResetToolbar() {
 
 void CPravikGlobeInfo::OpenPrjPanel() {
   CWnd* frame = MainFrame();
+  CReBar* rebar = dynamic_cast<CReBar*>(m_pReBar);
+  if (!m_pReBar && HasWindow(frame)) {
+    CPravikModelessResource resource;
+    rebar = new CReBar;
+    if (rebar->Create(frame, RBS_FIXEDORDER, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP,
+                      AFX_IDW_REBAR))
+      m_pReBar = rebar;
+    else {
+      delete rebar;
+      rebar = NULL;
+    }
+  }
   if (!m_pTabPanel) {
     CPravikModelessResource resource;
     m_pTabPanel = WindowHooks()->CreateTabPanel(frame);
+    if (rebar && HasWindow(m_pTabPanel)) rebar->AddBar(m_pTabPanel, NULL, NULL, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
   }
+  if (HasWindow(m_pReBar)) m_pReBar->ShowWindow(SW_SHOW);
   if (HasWindow(m_pTabPanel)) m_pTabPanel->ShowWindow(SW_SHOW);
   if (HasWindow(frame)) frame->SendMessage(WM_SIZE, SIZE_RESTORED, 0);
   CJSysVar::SetVar(L"SYS_B_STATUSTOOLBAR", 1);
@@ -316,6 +332,48 @@ int CPravikGlobeInfo::DestoryProjDockBar() {
 CWnd* CPravikGlobeInfo::GetProjFrame() {
   CWnd* bar = PravikSecondGlobeInfo()->m_pProjDockBar;
   return bar ? WindowHooks()->GetProjFrame(bar) : NULL;
+}
+
+// ---- per-drawing flags -----------------------------------------------------------
+void CPravikGlobeInfo::SetAttViewTip(int on) {
+  if (CZkDocData* data = PravikDocData()) data->m_bAttViewTip = on;
+  if (CDlgTabPanel* panel = PravikTabPanel()) panel->m_btnDynView.SetCheck(on, TRUE);
+}
+
+int CPravikGlobeInfo::GetAttViewTip() {
+  CZkDocData* data = PravikDocData();
+  return data ? data->m_bAttViewTip : 0;
+}
+
+void CPravikGlobeInfo::SetAttViewDlg(int on) {
+  if (CZkDocData* data = PravikDocData()) data->m_bAttViewDlg = on;
+}
+
+int CPravikGlobeInfo::GetAttViewDlg() {
+  CZkDocData* data = PravikDocData();
+  return data ? data->m_bAttViewDlg : 0;
+}
+
+void CPravikGlobeInfo::ToolTipViewON() {
+  CZkDocData* data = PravikDocData();
+  if (data && !data->m_pIPM) new CViewIPM(true, curDoc());
+}
+
+void CPravikGlobeInfo::ToolTipViewOFF() {
+  CZkDocData* data = PravikDocData();
+  if (!data || !data->m_pIPM) return;
+  CViewIPM* monitor = data->m_pIPM;
+  data->m_pIPM = NULL;
+  // Taken out of the record first, so it leaves the drawing's monitors here.
+  if (monitor->m_pDoc) monitor->m_pDoc->inputPointManager()->removePointMonitor(monitor);
+  delete monitor;
+}
+
+void CPravikGlobeInfo::RefleshScaleDlg() {
+  CDlgTabPanel* panel = PravikTabPanel();
+  if (!panel) return;
+  panel->m_cbDrawScale.SetWindowText(CStringOpr::TrimZero(CAcDwgSet::GetDrawScale(NULL), -1, 1));
+  panel->m_cbPlotScale.SetWindowText(CStringOpr::TrimZero(CAcDwgSet::GetPlotScale(NULL), -1, 1));
 }
 
 // ---- watch hook ---------------------------------------------------------------

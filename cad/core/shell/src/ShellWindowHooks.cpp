@@ -4,6 +4,7 @@
 
 #include "DlgCfgWindows.h"
 #include "DlgMainToolBar.h"
+#include "DlgTabPanel.h"
 #include "GlobeInfo.h"
 #include "PravikGlobeInfo.h"
 
@@ -42,6 +43,25 @@ class CPravikShellHooks : public CPravikWindowHooks {
   void ShowProjDockBar(CWnd* bar, int show) override { PravikShowProjDockBar(bar, show); }
   CWnd* GetProjFrame(CWnd* bar) override { return PravikProjFrameOf(bar); }
   void RefreshProjCommands(CWnd* projFrame) override { PravikRefreshProjCommands(projFrame); }
+  CWnd* CreateTabPanel(CWnd* frame) override {
+    CDlgTabPanel* panel = new CDlgTabPanel(frame);
+    if (!panel->Create(CDlgTabPanel::IDD, frame)) {
+      if (panel->GetSafeHwnd())
+        panel->DestroyWindow();
+      else
+        delete panel;
+      return NULL;
+    }
+    return panel;
+  }
+  void SetTabPanelGroup(CWnd* wnd, int on) override {
+    CDlgTabPanel* panel = wnd ? dynamic_cast<CDlgTabPanel*>(wnd) : NULL;
+    if (!panel) return;
+    panel->m_btnGroup.SetCheck(on, TRUE);
+    panel->UpdateButtonTips();
+  }
+  void RestoreAcadToolBars() override { CDlgTabPanel::RestoreAcadToolBars(); }
+  void ExitFullScreen() override { CDlgTabPanel::ExitFullScreen(); }
   void RunConfigDialog(CWnd* frame) override {
     CDlgCfgWindows dialog(frame);
     dialog.DoModal();
