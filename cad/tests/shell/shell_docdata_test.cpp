@@ -24,18 +24,6 @@ namespace {
 
 const wchar_t kHeader[] = L"\t\t\t[Zarnek Zarnek软件]";
 
-std::wstring g_printed;
-void CollectPrinted(const ACHAR* text) { g_printed += text; }
-
-// What the command line is given while the object lives.
-struct Printed {
-  Printed() {
-    g_printed.clear();
-    before = acutSetPrintSink(CollectPrinted);
-  }
-  ~Printed() { acutSetPrintSink(before); }
-  AcutPrintSink before;
-};
 
 AcDbObjectId Line(AcDbDatabase* db, double x0, double y0, double x1, double y1) {
   return addToModel(db, new AcDbLine(P(x0, y0), P(x1, y1)));

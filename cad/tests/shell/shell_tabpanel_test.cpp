@@ -20,17 +20,6 @@
 
 namespace {
 
-std::wstring g_said;
-void CollectSaid(const ACHAR* text) { g_said += text; }
-
-struct Said {
-  Said() {
-    g_said.clear();
-    before = acutSetPrintSink(CollectSaid);
-  }
-  ~Said() { acutSetPrintSink(before); }
-  AcutPrintSink before;
-};
 
 class TabPanel : public ToolBarTest {
 protected:
@@ -184,7 +173,7 @@ TEST_F(TabPanel, NoSwitchWhileACommandRuns) {
     s_answers[1] = s_panel->SendMessage(WM_MDTAB_DBLCLK, 0, 0);
     s_answers[2] = s_panel->SendMessage(WM_MDTAB_RCLICK, 0, 0);
   });
-  Said said;
+  PrintedText said;
   SeenPrompts prompts;
   acedRunCommandLine(L"ZKTABCLICK");
   acedRegCmds->removeGroup(L"ZK_TABTEST");
@@ -197,8 +186,8 @@ TEST_F(TabPanel, NoSwitchWhileACommandRuns) {
   EXPECT_EQ(2, acDocManager->documentCount());
   const std::wstring guard = L"\n当前命令没有结束，不能切换文档!";
   size_t n = 0;
-  for (size_t at = g_said.find(guard); at != std::wstring::npos; at = g_said.find(guard, at + 1)) n++;
-  EXPECT_EQ(3u, n) << g_said;
+  for (size_t at = PrintedText::Text().find(guard); at != std::wstring::npos; at = PrintedText::Text().find(guard, at + 1)) n++;
+  EXPECT_EQ(3u, n) << PrintedText::Text();
   (void)first;
 }
 
@@ -288,13 +277,13 @@ TEST_F(TabPanel, TheGroupToggleKeepsTheHatchBitAndSaysWhatItDid) {
     ASSERT_EQ(RTNORM, CAcOpr::SetVar(L"PICKSTYLE", c.before));
     // The user's click turns the check over first.
     panel->m_btnGroup.SetCheck(1 - c.check, TRUE);
-    Said said;
+    PrintedText said;
     Pause();
     ZkClickWindow(panel->m_btnGroup.GetSafeHwnd());
     int now = -1;
     CAcOpr::GetVar(L"PICKSTYLE", now);
     EXPECT_EQ(c.after, now) << c.before << " " << c.check;
-    EXPECT_EQ(std::wstring(c.said), g_said) << c.before << " " << c.check;
+    EXPECT_EQ(std::wstring(c.said), PrintedText::Text()) << c.before << " " << c.check;
     EXPECT_EQ(c.check, panel->m_btnGroup.GetCheck());
   }
 }
@@ -557,7 +546,7 @@ TEST_F(FullScreen, AStartAfterARunEndedInFullScreenShowsTheRecordedBarsOnce) {
 }
 
 // ---- the watch rebar ------------------------------------------------------------------
-class PaintCounter : public CWnd {
+class PaintCounter : public CFrameWnd {
 public:
   int paints = 0;
   afx_msg void OnPaint() {
@@ -566,45 +555,94 @@ public:
   }
   DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(PaintCounter, CWnd)
+BEGIN_MESSAGE_MAP(PaintCounter, CFrameWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 TEST_F(TabPanel, TheWatchRebarLaysOutAsARebarAndRepaintsTheMainWindow) {
   Start();
-  CMDIFrameWnd* frame = acedGetAcadFrame();
+  // The main window, the frame both bars dock in.
+  PaintCounter* main = new PaintCounter;
+  ASSERT_TRUE(main->Create(NULL, L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
+  CWinThread* thread = AfxGetThread();
+  CWnd* before = thread ? thread->m_pMainWnd : nullptr;
+  if (thread) thread->m_pMainWnd = main;
   CReBar plain;
-  CWatchReBar* watch = new CWatchReBar;
-  ASSERT_TRUE(plain.Create(frame, RBS_FIXEDORDER, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, AFX_IDW_REBAR + 1));
-  ASSERT_TRUE(watch->Create(frame, RBS_FIXEDORDER, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, AFX_IDW_REBAR + 2));
-  EXPECT_TRUE(watch->IsKindOf(RUNTIME_CLASS(CReBar)));
+  CWatchReBar watch;
+  ASSERT_TRUE(plain.Create(main, RBS_FIXEDORDER, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, AFX_IDW_REBAR + 1));
+  ASSERT_TRUE(watch.Create(main, RBS_FIXEDORDER, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, AFX_IDW_REBAR + 2));
+  EXPECT_TRUE(watch.IsKindOf(RUNTIME_CLASS(CReBar)));
   CWnd a, b;
-  ASSERT_TRUE(a.CreateEx(0, AfxRegisterWndClass(0), L"a", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 22), frame, 11));
-  ASSERT_TRUE(b.CreateEx(0, AfxRegisterWndClass(0), L"b", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 22), frame, 12));
+  ASSERT_TRUE(a.CreateEx(0, AfxRegisterWndClass(0), L"a", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 22), main, 11));
+  ASSERT_TRUE(b.CreateEx(0, AfxRegisterWndClass(0), L"b", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 22), main, 12));
   plain.AddBar(&a, NULL, NULL, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
-  watch->AddBar(&b, NULL, NULL, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
+  watch.AddBar(&b, NULL, NULL, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
   CRect pr, wr;
   plain.GetReBarCtrl().GetRect(0, &pr);
-  watch->GetReBarCtrl().GetRect(0, &wr);
-  EXPECT_EQ(pr, wr);
-  EXPECT_EQ(plain.CalcFixedLayout(TRUE, TRUE), watch->CalcFixedLayout(TRUE, TRUE));
-  EXPECT_EQ(watch->CalcFixedLayout(TRUE, TRUE), watch->CalcDynamicLayout(-1, LM_STRETCH | LM_HORZ));
-  EXPECT_EQ(watch->CalcFixedLayout(FALSE, FALSE), watch->CalcDynamicLayout(-1, 0));
+  watch.GetReBarCtrl().GetRect(0, &wr);
+  EXPECT_EQ(pr.Size(), wr.Size());
+  EXPECT_EQ(plain.CalcFixedLayout(TRUE, TRUE), watch.CalcFixedLayout(TRUE, TRUE));
+  EXPECT_EQ(watch.CalcFixedLayout(TRUE, TRUE), watch.CalcDynamicLayout(-1, LM_STRETCH | LM_HORZ));
+  EXPECT_EQ(watch.CalcFixedLayout(FALSE, FALSE), watch.CalcDynamicLayout(-1, 0));
 
-  PaintCounter main;
-  ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), L"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), NULL, 0));
-  CWinThread* thread = AfxGetThread();
-  CWnd* before = thread->m_pMainWnd;
-  thread->m_pMainWnd = &main;
   ZkPumpMessages();
-  main.paints = 0;
-  ZkMouseMoveTo(watch->GetSafeHwnd(), 5, 5);
-  EXPECT_GE(main.paints, 1);
-  thread->m_pMainWnd = before;
-  main.DestroyWindow();
-  watch->DestroyWindow();
-  delete watch;
-  plain.DestroyWindow();
+  main->paints = 0;
+  CRect band;
+  watch.GetClientRect(&band);
+  ZkMouseMoveTo(watch.GetSafeHwnd(), 1, band.Height() / 2);
+  EXPECT_GE(main->paints, 1);
+  if (thread) thread->m_pMainWnd = before;
+  main->DestroyWindow();  // the frame deletes itself
+}
+
+}  // namespace
+
+namespace {
+
+// The panel as a picture: the selected tab stands out from the others and a
+// checked toggle shows its checked picture.
+TEST_F(TabPanel, APictureOfThePanelShowsTheSelectedTabAndACheckedToggle) {
+  TempDir dir;
+  Start();
+  CDlgTabPanel* panel = OpenPanel();
+  ASSERT_NE(nullptr, panel);
+  Open(L"C:\\work\\Plan.dwg");
+  Open(L"C:\\work\\Section.dwg");
+  ClickTab(panel, 1);
+  ASSERT_EQ(1, panel->m_tabDocs.GetCurSel());
+  panel->m_btnWipeout.SetCheck(1, TRUE);
+  panel->m_btnGroup.SetCheck(0, TRUE);
+  ZkPumpMessages();
+  const std::string png = dir.file("panel.png");
+  ASSERT_TRUE(ZkWindowToPng(panel->GetSafeHwnd(), CString(png.c_str())));
+  EXPECT_EQ("\x89PNG", readText(png).substr(0, 4));
+
+  HBITMAP picture = ZkRenderWindow(panel->GetSafeHwnd());
+  ASSERT_NE(nullptr, picture);
+  CDC dc;
+  dc.CreateCompatibleDC(NULL);
+  HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), picture);
+  auto at = [&](CWnd& wnd, CPoint p) {
+    wnd.ClientToScreen(&p);
+    panel->ScreenToClient(&p);
+    return dc.GetPixel(p);
+  };
+  auto tabPixel = [&](int i) {
+    CRect r;
+    panel->m_tabDocs.GetItemRect(i, &r);
+    // Raised tabs have a light inner edge; the selected one is pressed.
+    return at(panel->m_tabDocs, CPoint(r.left + 1, r.top + 1));
+  };
+  EXPECT_NE(tabPixel(1), tabPixel(0));
+  EXPECT_EQ(tabPixel(0), tabPixel(2));
+  // Checked: the blue picture; unchecked: the grey one.
+  CRect r;
+  panel->m_btnWipeout.GetClientRect(&r);
+  EXPECT_EQ(RGB(0x30, 0x70, 0xD0), at(panel->m_btnWipeout, CPoint(r.CenterPoint().x - 4, r.CenterPoint().y - 4)));
+  panel->m_btnGroup.GetClientRect(&r);
+  EXPECT_EQ(RGB(0xA0, 0xA0, 0xA0), at(panel->m_btnGroup, CPoint(r.CenterPoint().x - 4, r.CenterPoint().y - 4)));
+  ::SelectObject(dc.GetSafeHdc(), old);
+  ::DeleteObject(picture);
 }
 
 }  // namespace

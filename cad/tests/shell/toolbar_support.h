@@ -34,6 +34,23 @@ private:
   ZkShellCallRecorder before;
 };
 
+// What the command line is given while the object lives.
+class PrintedText {
+public:
+  PrintedText() {
+    Text().clear();
+    before = acutSetPrintSink([](const ACHAR* text) { Text() += text; });
+  }
+  ~PrintedText() { acutSetPrintSink(before); }
+  static std::wstring& Text() {
+    static std::wstring text;
+    return text;
+  }
+
+private:
+  AcutPrintSink before;
+};
+
 // Every prompt answered with its default (or by `answer`) and kept.
 class SeenPrompts {
 public:

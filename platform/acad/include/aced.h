@@ -240,9 +240,13 @@ public:
 // every "Command:" prompt, which pumps the window layer's messages and then
 // puts the queued lines in front of the typed input, in the order they came.
 // So CAcOpr::ExecuteCommand's ESC, text, Enter runs the text as one typed line
-// once the command running now has ended.
+// once the command running now has ended. Each line belongs to the drawing
+// current when it was typed: an idle point gives the lines of one drawing at
+// a time, making that drawing current first; while a command runs, another
+// drawing's lines wait for the next "Command:" prompt.
 ACAD_API int acedHostIdle();
-// Lines queued by the main window and not yet taken by an idle point.
+// Lines queued by the main window and not yet taken by an idle point (none
+// while a command runs and the next lines belong to another drawing).
 ACAD_API int acedHostQueuedInput();
 // Those lines themselves, first queued first (a cancel is "ESC").
 ACAD_API std::vector<std::wstring> acedHostQueuedLines();
@@ -306,7 +310,8 @@ ACAD_API std::vector<AcEdStatusBarRecord>& acedHostStatusBarLog();
 // command line. The aperture entities are those of the current space within
 // the aperture (10 pixels of the view) of the point. A monitor may add to the
 // tool tip: appendToTooltipStr and additionalTooltipString (the text must stay
-// valid until the next call).
+// valid until the next call). The host's own tip, handed to the monitors, is
+// the object snap OSMODE finds at the point ("Endpoint", "Midpoint").
 class ACAD_API AcEdInputPointMonitor {
 public:
     virtual ~AcEdInputPointMonitor() {}

@@ -72,6 +72,7 @@ AcEdCommandStack* acedRegCmdsPtr() {
         g_currentApp = nullptr;
         zkEdRegisterHostCommands();
         zkEdRegisterEditorCommands();
+        zkEdRegisterFileCommands();
         g_currentApp = app;
     }
     return s;

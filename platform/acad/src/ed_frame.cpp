@@ -9,6 +9,7 @@
 namespace {
 std::wstring g_typing;               // the command line's keyboard buffer
 std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
+std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
 
 class CZkDwgView : public CView {
  public:
@@ -178,18 +179,11 @@ void CZkDwgChild::OnClose() {
     CMDIChildWnd::OnClose();
     return;
   }
-  std::wstring question = std::wstring(L"Save changes to ") + doc->docTitle() + L"?";
-  int answer = AfxMessageBox(question.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDCANCEL) return;
-  if (answer == IDYES && doc->database()) {
-    std::wstring file = doc->fileName();
-    if (file.empty() || doc->database()->saveAs(file.c_str()) != Acad::eOk) {
-      acutPrintf(L"\nThe drawing could not be saved.");
-      return;
-    }
-  }
   m_closing = true;
-  acDocManager->closeDocument(doc);
+  if (!zkEdCloseDrawing(doc)) {
+    m_closing = false;
+    return;
+  }
   DestroyWindow();
 }
 }  // namespace
@@ -272,8 +266,10 @@ void acedHostPostTyped(const std::wstring& text) {
     if (c == 27) {
       g_typing.clear();
       g_queued.push_back(L"ESC");
+      g_queuedFor.push_back(curDoc());
     } else if (c == 13 || c == 10) {
       g_queued.push_back(g_typing);
+      g_queuedFor.push_back(curDoc());
       g_typing.clear();
     } else if (c == 8) {
       if (!g_typing.empty()) g_typing.pop_back();
@@ -282,10 +278,23 @@ void acedHostPostTyped(const std::wstring& text) {
     }
   }
 }
-int acedHostQueuedInput() { return (int)g_queued.size(); }
+int acedHostQueuedInput() {
+  // Another drawing's lines wait while a command of this one reads its input.
+  if (!g_queuedFor.empty() && g_queuedFor.front() && g_queuedFor.front() != curDoc() && !zkEdActiveCommands().empty())
+    return 0;
+  return (int)g_queued.size();
+}
 std::vector<std::wstring> acedHostQueuedLines() { return std::vector<std::wstring>(g_queued.begin(), g_queued.end()); }
 
 namespace {
+bool isOpenDocument(AcApDocument* doc) {
+  AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+  bool found = false;
+  for (; !it->done() && !found; it->step()) found = it->document() == doc;
+  delete it;
+  return found;
+}
+
 // A modeless window of the frame that answers 0 gives the keyboard back.
 void PollKeepFocus() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
@@ -303,12 +312,29 @@ int acedHostIdle() {
   PollKeepFocus();
   // Queued LISP runs when the command line is idle, not inside a command.
   if (zkEdActiveCommands().empty()) zkEdEvaluateQueuedExpressions();
-  int n = (int)g_queued.size();
-  // In front of the typed input, first queued first.
-  while (!g_queued.empty()) {
-    zkEdPushFront(g_queued.back());
-    g_queued.pop_back();
+  // In front of the typed input, first queued first. Lines typed into
+  // another drawing than the current one run in their own drawing: it is
+  // made current here, at the command prompt, and only one drawing's lines
+  // are given at a time, so its prompts never read the next drawing's lines;
+  // lines of a drawing closed meanwhile are dropped.
+  while (!g_queuedFor.empty() && g_queuedFor.front() && !isOpenDocument(g_queuedFor.front())) {
+    g_queued.pop_front();
+    g_queuedFor.pop_front();
   }
+  AcApDocument* owner = g_queuedFor.empty() ? nullptr : g_queuedFor.front();
+  if (owner && owner != curDoc()) {
+    if (!zkEdActiveCommands().empty()) return 0;
+    acDocManager->setCurDocument(owner, AcAp::kNone, true);
+  }
+  std::vector<std::wstring> lines;
+  int n = 0;
+  while (!g_queued.empty() && (g_queuedFor.front() == owner || !g_queuedFor.front())) {
+    lines.push_back(g_queued.front());
+    g_queued.pop_front();
+    g_queuedFor.pop_front();
+    ++n;
+  }
+  for (size_t i = lines.size(); i-- > 0;) zkEdPushFront(lines[i]);
   return n;
 }
 

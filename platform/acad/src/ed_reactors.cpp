@@ -333,10 +333,52 @@ AcDbObjectIdArray apertureEntities(AcDbDatabase* db, const AcGePoint3d& pt) {
 }
 }  // namespace
 
+namespace {
+// The host's own tip at a point: the object snap OSMODE finds there on a
+// curve under the aperture (end points, then midpoints); empty for none.
+std::wstring snapTip(AcDbDatabase* db, const AcDbObjectIdArray& ids, const AcGePoint3d& pt) {
+    resbuf rb;
+    int mode = acedGetVar(L"OSMODE", &rb) == RTNORM ? rb.resval.rint : 0;
+    if (mode & 16384) return std::wstring();   // running snaps switched off
+    double w = 0, h = 0;
+    zkEdScreenSize(w, h);
+    double aperture = h > 0 ? 10.0 * zkEdViewOf(db).height / h : 1e-6;
+    struct Kind { int bit; const wchar_t* name; };
+    for (Kind k : {Kind{1, L"Endpoint"}, Kind{2, L"Midpoint"}}) {
+        if (!(mode & k.bit)) continue;
+        for (int i = 0; i < ids.length(); i++) {
+            AcDbCurve* c = nullptr;
+            AcDbEntity* e = nullptr;
+            if (acdbOpenAcDbEntity(e, ids[i], AcDb::kForRead) != Acad::eOk) continue;
+            c = AcDbCurve::cast(e);
+            bool near = false;
+            if (c) {
+                AcGePoint3d a, b;
+                if (k.bit == 1) {
+                    // closed curves (circles, closed outlines) have no end points to snap to
+                    near = !c->isClosed() && ( (c->getStartPoint(a) == Acad::eOk && a.distanceTo(pt) <= aperture) ||
+                           (c->getEndPoint(b) == Acad::eOk && b.distanceTo(pt) <= aperture));
+                } else {
+                    double p0 = 0, p1 = 0;
+                    AcGePoint3d m;
+                    if (c->getStartParam(p0) == Acad::eOk && c->getEndParam(p1) == Acad::eOk &&
+                        c->getPointAtParam((p0 + p1) / 2, m) == Acad::eOk)
+                        near = m.distanceTo(pt) <= aperture;
+                }
+            }
+            e->close();
+            if (near) return k.name;
+        }
+    }
+    return std::wstring();
+}
+}  // namespace
+
 std::wstring AcEdInputPointManager::tell(AcApDocument* doc, const AcGePoint3d& point) {
     std::wstring tip;
     if (!doc || !doc->database()) return tip;
     AcDbObjectIdArray ids = apertureEntities(doc->database(), point);
+    tip = snapTip(doc->database(), ids, point);
     std::vector<AcEdInputPointMonitor*> copy = m_monitors;   // a monitor may remove itself
     for (AcEdInputPointMonitor* m : copy) {
         if (std::find(m_monitors.begin(), m_monitors.end(), m) == m_monitors.end()) continue;

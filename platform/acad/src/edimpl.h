@@ -21,6 +21,11 @@ const ACHAR* zkEdModuleNameOf(const void* base);
 const void* zkEdModuleBaseOf(const void* address);
 // The host's own commands (ARXLOAD, ARXUNLOAD), registered with the stack.
 void zkEdRegisterHostCommands();
+// QSAVE, SAVEAS, OPEN, NEW, CLOSEALL and WIPEOUT.
+void zkEdRegisterFileCommands();
+// Closes a drawing after the save question (Yes saves, Cancel keeps it
+// open); false when it stays open.
+bool zkEdCloseDrawing(AcApDocument* doc);
 // Evaluates the LISP expressions queued so far (ads_queueexpr), in order.
 int zkEdEvaluateQueuedExpressions();
 // Global names of the commands running now, outermost first (CMDNAMES).

@@ -380,13 +380,19 @@ struct TipMonitor : AcEdInputPointMonitor {
 };
 }  // namespace
 
-TEST(EdReactors, InputPointMonitorsHearTheHostsHover) {
+// A new current drawing: a line from 0,0 to 200,100 and a circle of radius
+// 10 round 500,500.
+static void NewDrawingWithALineAndACircle() {
     acDocManager->appContextNewDocument(nullptr);
     AcDbDatabase* db = curDoc()->database();
     acDocManager->lockDocument(curDoc());
     addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(200, 100, 0)));
     addToModel(db, new AcDbCircle(AcGePoint3d(500, 500, 0), AcGeVector3d::kZAxis, 10));
     acDocManager->unlockDocument(curDoc());
+}
+
+TEST(EdReactors, InputPointMonitorsHearTheHostsHover) {
+    NewDrawingWithALineAndACircle();
     TipMonitor mon;
     AcEdInputPointManager* ipm = curDoc()->inputPointManager();
     EXPECT_EQ(ipm->addPointMonitor(&mon), Acad::eOk);
@@ -407,6 +413,51 @@ TEST(EdReactors, InputPointMonitorsHearTheHostsHover) {
         Input in({L"HOVER 1;1"});
         EXPECT_EQ(acedRunInput(), 0);
     }
+    acDocManager->closeAll();
+}
+
+namespace {
+struct HostTipMonitor : AcEdInputPointMonitor {
+    Acad::ErrorStatus monitorInputPoint(bool& append, ACHAR*&, AcApDocument*, bool, const AcGePoint3d&, const AcGePoint3d&,
+                                        const AcDbObjectIdArray&, const ACHAR* hostTip) override {
+        seen.push_back(hostTip ? hostTip : L"(null)");
+        append = false;
+        return Acad::eOk;
+    }
+    std::vector<std::wstring> seen;
+};
+}  // namespace
+
+TEST(EdReactors, MonitorsAreHandedTheHostsObjectSnapTip) {
+    NewDrawingWithALineAndACircle();
+    HostTipMonitor mon;
+    AcEdInputPointManager* ipm = curDoc()->inputPointManager();
+    ASSERT_EQ(ipm->addPointMonitor(&mon), Acad::eOk);
+    struct Case {
+        int osmode;
+        AcGePoint3d at;
+        const wchar_t* tip;
+    } cases[] = {
+        {4133, {200, 100, 0}, L"Endpoint"}, {4133, {100, 50, 0}, L""},          {4135, {100, 50, 0}, L"Midpoint"},
+        {4133, {510, 500, 0}, L""},         {4133 | 16384, {0, 0, 0}, L""},    {0, {0, 0, 0}, L""},
+    };
+    for (const Case& c : cases) {
+        resbuf rb;
+        rb.restype = RTSHORT;
+        rb.resval.rint = (short)c.osmode;
+        rb.rbnext = nullptr;
+        ASSERT_EQ(acedSetVar(L"OSMODE", &rb), RTNORM);
+        mon.seen.clear();
+        EXPECT_EQ(std::wstring(c.tip), ipm->tell(curDoc(), c.at)) << c.osmode;
+        ASSERT_EQ(mon.seen.size(), 1u);
+        EXPECT_EQ(std::wstring(c.tip), mon.seen[0]) << c.osmode;
+    }
+    ipm->removePointMonitor(&mon);
+    resbuf rb;
+    rb.restype = RTSHORT;
+    rb.resval.rint = 4133;
+    rb.rbnext = nullptr;
+    acedSetVar(L"OSMODE", &rb);
     acDocManager->closeAll();
 }
 

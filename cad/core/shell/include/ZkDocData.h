@@ -92,6 +92,8 @@ extern template class ZarnekDataManager<CZkDocData>;
 PRAVIK_API ZarnekDataManager<CZkDocData>* PravikDocManager();
 // The record of doc (null: the current drawing).
 PRAVIK_API CZkDocData* PravikDocData(AcApDocument* doc = nullptr);
+// Group selection is on: PICKSTYLE 1 or 3.
+PRAVIK_API int PravikGroupSelectionOn();
 // The tab panel when it exists and has a window; null otherwise.
 class CDlgTabPanel;
 PRAVIK_API CDlgTabPanel* PravikTabPanel();

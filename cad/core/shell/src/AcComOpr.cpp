@@ -278,42 +278,42 @@ int CAcComOpr::SetSupportPath(CStringArray& folders) {
   });
 }
 
-int CAcComOpr::ShowAcadToolbars(const CStringArray& shown) {
+namespace {
+// Each tool bar of the "Acad" menu group in collection order; 0 without it.
+template <class Visit>
+int ForEachAcadToolbar(Visit visit) {
   IDispatch* group = nullptr;
-  if (!getAcadMenuGroup(&group)) return 0;
+  if (!CAcComOpr::getAcadMenuGroup(&group)) return 0;
   try {
     COleDispatchDriver driver(group);
     COleDispatchDriver bars = Get(driver, L"Toolbars");
     for (long i = 0, n = Count(bars); i < n; i++) {
       COleDispatchDriver bar = Item(bars, i);
-      const CString name = Text(bar, L"Name");
-      BOOL show = FALSE;
-      for (INT_PTR k = 0; k < shown.GetSize() && !show; k++) show = shown[k] == name;
-      Call(bar, L"Visible", DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BOOL, show);
+      visit(bar);
     }
   } catch (CException* e) {
     e->Delete();
   }
   return 1;
 }
+}  // namespace
+
+int CAcComOpr::ShowAcadToolbars(const CStringArray& shown) {
+  return ForEachAcadToolbar([&](COleDispatchDriver& bar) {
+    const CString name = Text(bar, L"Name");
+    BOOL show = FALSE;
+    for (INT_PTR k = 0; k < shown.GetSize() && !show; k++) show = shown[k] == name;
+    Call(bar, L"Visible", DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, VTS_BOOL, show);
+  });
+}
 
 int CAcComOpr::GetAcadToolbars(CStringArray& names, CDWordArray& visible) {
   names.RemoveAll();
   visible.RemoveAll();
-  IDispatch* group = nullptr;
-  if (!getAcadMenuGroup(&group)) return 0;
-  try {
-    COleDispatchDriver driver(group);
-    COleDispatchDriver bars = Get(driver, L"Toolbars");
-    for (long i = 0, n = Count(bars); i < n; i++) {
-      COleDispatchDriver bar = Item(bars, i);
-      BOOL shown = FALSE;
-      Call(bar, L"Visible", DISPATCH_PROPERTYGET, VT_BOOL, &shown, VTS_NONE);
-      names.Add(Text(bar, L"Name"));
-      visible.Add(shown ? 1 : 0);
-    }
-  } catch (CException* e) {
-    e->Delete();
-  }
-  return 1;
+  return ForEachAcadToolbar([&](COleDispatchDriver& bar) {
+    BOOL shown = FALSE;
+    Call(bar, L"Visible", DISPATCH_PROPERTYGET, VT_BOOL, &shown, VTS_NONE);
+    names.Add(Text(bar, L"Name"));
+    visible.Add(shown ? 1 : 0);
+  });
 }

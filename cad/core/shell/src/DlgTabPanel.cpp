@@ -109,12 +109,6 @@ PanelResources g_panelResources;
 
 CWnd* MainFrame() { return acedGetAcadFrame(); }
 
-int GroupSelectionOn() {
-  int pick = 0;
-  CAcOpr::GetVar(L"PICKSTYLE", pick);
-  return pick == 1 || pick == 3 ? 1 : 0;
-}
-
 CString ScaleText(double value) { return CStringOpr::TrimZero(value, -1, 1); }
 
 // ---- full screen -------------------------------------------------------------
@@ -321,7 +315,7 @@ BOOL CDlgTabPanel::OnInitDialog() {
     m_btnWipeout.SetCheck(CAcOpr::GetWipeFrameState(doc->database()), TRUE);
   }
   delete it;
-  m_btnGroup.SetCheck(GroupSelectionOn(), TRUE);
+  m_btnGroup.SetCheck(PravikGroupSelectionOn(), TRUE);
   m_btnFullScreen.SetCheck(PravikGlobeInfo()->m_bFullScreen ? 1 : 0, TRUE);
   UpdateButtonTips();
 

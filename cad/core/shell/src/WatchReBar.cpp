@@ -17,8 +17,11 @@ CSize CWatchReBar::CalcDynamicLayout(int, DWORD nMode) {
 
 void CWatchReBar::OnMouseMove(UINT, CPoint) {
   Default();
-  // The bar draws nothing, so what lies under it is the main window's.
-  if (CWnd* main = AfxGetMainWnd()) main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  // The bar draws nothing, so what lies under it is the main window's (the
+  // frame it docks in when the program names none).
+  CWnd* main = AfxGetMainWnd();
+  if (!main) main = GetTopLevelParent();
+  if (main) main->RedrawWindow(NULL, NULL, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
 }
 
 void CWatchReBar::OnPaint() { ValidateRect(NULL); }

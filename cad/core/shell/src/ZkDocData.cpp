@@ -37,12 +37,6 @@ bool IsOpenDocument(AcApDocument* doc) {
   return found;
 }
 
-int GroupSelectionOn() {
-  int pick = 0;
-  CAcOpr::GetVar(L"PICKSTYLE", pick);
-  return pick == 1 || pick == 3 ? 1 : 0;
-}
-
 void Highlight(AcDbObjectId id, bool on) {
   AcDbEntity* entity = nullptr;
   if (acdbOpenAcDbEntity(entity, id, AcDb::kForRead) != Acad::eOk) return;
@@ -170,6 +164,12 @@ template class ZarnekDataManager<CZkDocData>;
 
 CZkDocData* PravikDocData(AcApDocument* doc) { return PravikDocManager()->docData(doc); }
 
+int PravikGroupSelectionOn() {
+  int pick = 0;
+  CAcOpr::GetVar(L"PICKSTYLE", pick);
+  return pick == 1 || pick == 3 ? 1 : 0;
+}
+
 CDlgTabPanel* PravikTabPanel() {
   CWnd* wnd = PravikGlobeInfo()->m_pTabPanel;
   if (!wnd || !wnd->GetSafeHwnd()) return nullptr;
@@ -190,7 +190,7 @@ void CDbReactor::objectModified(const AcDbDatabase*, const AcDbObject* obj) {
 
 void CEditorReactor::sysVarChanged(const ACHAR* name, Adesk::Boolean success) {
   if (!success || !name || CString(name).CompareNoCase(L"PICKSTYLE") != 0) return;
-  const int on = GroupSelectionOn();
+  const int on = PravikGroupSelectionOn();
   if (CDlgTabPanel* panel = PravikTabPanel()) {
     panel->m_btnGroup.SetCheck(on, TRUE);
     panel->UpdateButtonTips();
@@ -201,7 +201,7 @@ void CDocReactor::documentActivated(AcApDocument* doc) {
   if (CDlgTabPanel* panel = PravikTabPanel()) {
     CZkDocData* data = PravikDocData();
     panel->m_btnDynView.SetCheck(data ? data->m_bAttViewTip : 0, TRUE);
-    panel->m_btnGroup.SetCheck(GroupSelectionOn(), TRUE);
+    panel->m_btnGroup.SetCheck(PravikGroupSelectionOn(), TRUE);
     panel->m_btnWipeout.SetCheck(CAcOpr::GetWipeFrameState(doc ? doc->database() : nullptr), TRUE);
     panel->UpdateButtonTips();
   }
