@@ -1,6 +1,8 @@
 // The directory tree view.
 #include "ViewDirTree.h"
 
+#include <algorithm>
+
 #include "DataFile.h"
 #include "Path.h"
 #include "FrameGlobeInfo.h"
@@ -64,7 +66,8 @@ int CViewDirTree::IsFile(CString path) {
 
 CString CViewDirTree::GetCurSelPath() {
   if (!IsFile(m_sCurFile)) return m_sCurFile;
-  const int cut = m_sCurFile.ReverseFind(L'\\');
+  // Paths of this file system may use either separator.
+  const int cut = std::max(m_sCurFile.ReverseFind(L'\\'), m_sCurFile.ReverseFind(L'/'));
   return cut >= 0 ? m_sCurFile.Left(cut) : m_sCurFile;
 }
 

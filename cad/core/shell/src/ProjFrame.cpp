@@ -307,6 +307,9 @@ int CProjFrame::SetLeftView(CString title, CString root, int create) {
       for (const wchar_t* type : kFileTypes) types.Add(type);
       tree->SetFileExt(types);
       tree->m_wndTree.m_bFullName = 1;
+      // Pictures are looked up when an item is shown, not for every file of
+      // a large folder as it is filled.
+      tree->m_wndTree.SetCallbackMask(ZK_SHELLTREE_CB_IMAGE | ZK_SHELLTREE_CB_SELIMAGE);
       tree->m_pOwnerFrame = this;
     }
   } else {
