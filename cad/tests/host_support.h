@@ -8,6 +8,25 @@
 
 #include "test_support.h"
 
+// The script interpreter loads the LLVM and z3 libraries, which are never
+// unloaded; any of their symbol references the loader binds to a suite library
+// (one that exports the same template code or type information) keeps that
+// library, and through it the module. Instrumented by the sanitizers the suite
+// libraries export more such code (under clang's UBSan also the type
+// information of every function type), and they do get bound to.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
+#elif defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
+#endif
+#endif
+#ifdef ZK_SUITE_LIBRARIES_STAY_MAPPED
+constexpr bool kLibrariesStayMapped = true;
+#else
+constexpr bool kLibrariesStayMapped = false;
+#endif
+
 // A registry store and a runtime folder of the host's own, so that no name
 // it holds meets one of another host the user runs meanwhile; prefix() sets
 // them on a shell command.

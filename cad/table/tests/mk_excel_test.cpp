@@ -241,11 +241,32 @@ void NoteProgress(CWnd* wnd) {
     g_progressText = p->GetText();
   }
 }
-
-TEST(MKExcelWrite, CancelAnswersZeroWithNothingLeftAndTheWindowOverTheFrame) {
+void WatchProgress() {
   static bool hooked = false;
   if (!hooked) ZkAddNcDestroyHook(NoteProgress);
   hooked = true;
+  g_progressOwner = nullptr;
+  g_progressText.Empty();
+}
+
+// Cancelled at its first cell, the reader has told the cell by the sheet's
+// own row and column (the used range starts at C5).
+TEST(MKExcelRead, TheProgressTellsTheSheetsOwnRowAndColumn) {
+  WatchProgress();
+  TempDir dir;
+  ExcelSizes sizes(0, 2.0);
+  const std::string file = StageBook(dir);
+  CTableParam t;
+  ZkKeyDown(VK_ESCAPE);
+  const int result = CPickCADTable::ReadExcelFile(t, CString(file.c_str()), 1);
+  ZkKeyUp(VK_ESCAPE);
+  EXPECT_EQ(0, result);
+  EXPECT_EQ(CString(L"正在读取 Excel...第 5 行, 第 3 列\n\n点击Cancel按钮或按Esc键停止！"), g_progressText);
+  EXPECT_EQ(static_cast<CWnd*>(acedGetAcadFrame()), g_progressOwner);
+}
+
+TEST(MKExcelWrite, CancelAnswersZeroWithNothingLeftAndTheWindowOverTheFrame) {
+  WatchProgress();
   ExcelSizes sizes(0, 2.0);
   for (bool merges : {true, false}) {
     TempDir dir;

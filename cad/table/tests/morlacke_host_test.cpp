@@ -9,6 +9,7 @@
 
 #include "TableParam.h"
 #include "host_install.h"
+#include "host_support.h"
 
 namespace morlacke_host_test {
 
@@ -107,6 +108,29 @@ print("errors", len(auditor.errors))
   EXPECT_NE(std::string::npos, seen.find("('表格内框线', 0.0, -8.0, 50.0, -8.0)")) << seen;
   EXPECT_NE(std::string::npos, seen.find("('表格内框线', 20.0, -8.0, 20.0, -18.0)")) << seen;
   EXPECT_NE(std::string::npos, seen.find("('标题', '表格文字', '表格文字')")) << seen;
+}
+
+// The document reactor goes with the module: once Morlacke is unloaded (and
+// out of the host), documents made and closed tell no reactor of it.
+TEST(MorlackeInTheHost, UnloadingTakesItsDocumentReactorAway) {
+  PrivateInstall install(ZK_MORLACKE_MODULE);
+  ASSERT_TRUE(install.ok);
+  const std::string morlacke = install.program(baseName(ZK_MORLACKE_MODULE));
+  int status = -1;
+  const std::string out = install.runHost("ARXLOAD " + morlacke + "\nARXLOAD " + ZK_MORLACKE_WATCH +
+                                              "\nZKMKMAPPED\nZKMKDOC\nARXUNLOAD " + morlacke +
+                                              "\nZKMKMAPPED\nZKMKDOC\nZKMKDOC\n",
+                                          {}, status);
+  EXPECT_EQ(0, status) << out;
+  size_t at = 0;
+  for (const char* said : {"morlacke mapped: 1", "document made and closed: 1",
+                           kLibrariesStayMapped ? "morlacke mapped: " : "morlacke mapped: 0",
+                           "document made and closed: 1", "document made and closed: 1"}) {
+    at = out.find(said, at);
+    ASSERT_NE(std::string::npos, at) << said << "\n" << out;
+    at++;
+  }
+  if (kLibrariesStayMapped) GTEST_SKIP() << "the module was not checked unmapped under the sanitizers";
 }
 
 }  // namespace morlacke_host_test

@@ -80,6 +80,30 @@ TEST_F(PickTable, RegularGridsWholeOrPerEdgeAtThePlotScale) {
   }
 }
 
+// The status bar's meter while the cells are read: "编辑表格" from 0 to 100,
+// one step per cell up to 90, the bar given back at the end.
+TEST_F(PickTable, TheStatusBarMeterStepsThroughTheCells) {
+  Grid({0, -10, -20, -30}, {0, 10, 20, 30, 40}, false);
+  acedHostStatusBarLog().clear();
+  CTableParam t;
+  ASSERT_EQ(1, Pick(t));
+  ASSERT_EQ(3, t.nRow);
+  ASSERT_EQ(4, t.nCol);
+  const std::vector<AcEdStatusBarRecord> log = acedHostStatusBarLog();
+  ASSERT_EQ(14u, log.size());
+  EXPECT_EQ(0, log[0].kind);
+  EXPECT_EQ(L"编辑表格", log[0].label);
+  EXPECT_EQ(0, log[0].minPos);
+  EXPECT_EQ(100, log[0].maxPos);
+  // (cell + 1) x 90 / rows / columns, in whole numbers
+  const int steps[] = {7, 15, 22, 30, 37, 45, 52, 60, 67, 75, 82, 90};
+  for (int i = 0; i < 12; i++) {
+    EXPECT_EQ(1, log[i + 1].kind) << i;
+    EXPECT_EQ(steps[i], log[i + 1].pos) << i;
+  }
+  EXPECT_EQ(2, log.back().kind);
+}
+
 TEST_F(PickTable, MissingPiecesBecomeMerges) {
   struct Case {
     const char* name;

@@ -10,25 +10,6 @@ namespace {
 
 const char* const kSuiteLibraries[] = {"Pravik", "Corvaset", "Gorsel", "Dunmorrow", "Basalune"};
 
-// The script interpreter loads the LLVM and z3 libraries, which are never
-// unloaded; any of their symbol references the loader binds to a suite library
-// (one that exports the same template code or type information) keeps that
-// library, and through it the module. Instrumented by the sanitizers the suite
-// libraries export more such code (under clang's UBSan also the type
-// information of every function type), and they do get bound to.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
-#elif defined(__clang__) && defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define ZK_SUITE_LIBRARIES_STAY_MAPPED 1
-#endif
-#endif
-#ifdef ZK_SUITE_LIBRARIES_STAY_MAPPED
-constexpr bool kLibrariesStayMapped = true;
-#else
-constexpr bool kLibrariesStayMapped = false;
-#endif
-
 std::string Commands() {
   std::string s;
   for (const char* c : {"ZK_OPTIONS", "ZK_DLGCFG", "ZK_REBAR", "ZK_LOADBAR", "ZARNEK", "ZK_COPYWMF", "ZK_LAYERSW",
