@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "own_root.h"
 #include "test_support.h"
 
 // The script interpreter loads the LLVM and z3 libraries, which are never
@@ -40,11 +41,13 @@ struct PrivateHostEnv {
 };
 
 // Runs the host on the commands and saves the drawing to dxf; the host's
-// output, its exit status in status.
+// output, its exit status in status. The suite's libraries come from the
+// program's install root (its own copy where it has one, see own_root.h), so
+// the host writes its settings there too.
 inline std::string runHost(const TempDir& t, const std::string& commands, const std::string& dxf, int& status) {
   PrivateHostEnv env;
   writeText(t.file("run.scr"), commands);
-  return ZkRunCommand(env.prefix() + "'" + ZK_CADHOST_EXE + "' --script '" + t.file("run.scr") + "' --save '" + dxf +
-                          "' 2>&1",
+  return ZkRunCommand(env.prefix() + "LD_LIBRARY_PATH='" + InstallRootPath() + "Sys17x64' '" + ZK_CADHOST_EXE +
+                          "' --script '" + t.file("run.scr") + "' --save '" + dxf + "' 2>&1",
                       &status);
 }

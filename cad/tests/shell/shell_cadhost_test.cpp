@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host_install.h"
 #include "host_support.h"
 
 namespace {
@@ -44,7 +45,11 @@ std::string RunHostIn(const TempDir& t, const std::string& script, int& status) 
 TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
   TempDir t;
   writeText(t.file("acad.pgp"), "L, *LINE\n");
-  const std::string pravik = ZK_PRAVIK_MODULE;
+  // The module of a private copy of the staged tree: its settings are written there.
+  PrivateInstall install(ZK_PRAVIK_MODULE);
+  ASSERT_TRUE(install.ok);
+  const std::string staged = ZK_PRAVIK_MODULE;
+  const std::string pravik = install.program(staged.substr(staged.rfind('/') + 1));
   const std::string script = "ARXLOAD " + pravik + "\nARXLOAD " + ZK_SHELL_PROBE + "\nZKPROBE\nZKPROBEOTHER\n" +
                              "ARXLOAD " + ZK_SHELL_NAMES + "\nZKNAMES\nacad.pgp\nARXUNLOAD " + ZK_SHELL_NAMES +
                              "\nZARNEK\nZarnek\nZK_REBAR\nARXUNLOAD " + pravik + "\nZKPROBE\nZKPROBEOTHER\n" +

@@ -95,18 +95,44 @@ void LoadProbeThroughTheClient(const DeployTempDir& dir) {
   }
 }
 
+// A private copy of the staged tree in dir's "install", with the host
+// beside it as in the build: the set-up writes "Acad.rx" beside itself and
+// the suite writes its settings into the tree's Support folder, which other
+// tests share in the staged tree.
+std::string PrivateStage(const DeployTempDir& dir, bool withSupport) {
+  const std::string stage = ZK_STAGE_ROOT;
+  dir.mkdir("install/Support/ShxFonts");
+  if (withSupport)
+    std::filesystem::copy(stage + "/Support", dir.file("install/Support"),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(stage + "/Hollimer", dir.file("install/Hollimer"));
+  std::filesystem::permissions(dir.file("install/Hollimer"), std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(stage + "/Acad.rx", dir.file("install/Acad.rx"));
+  std::filesystem::copy_file(stage + "/SupportPath.ini", dir.file("install/SupportPath.ini"));
+  // Linked file by file: the suite takes the tree a module was loaded from
+  // as its own, and a linked folder would lead it back to the staged tree.
+  namespace fs = std::filesystem;
+  std::error_code linked;
+  fs::copy(stage + "/Sys17x64", dir.file("install/Sys17x64"), fs::copy_options::recursive | fs::copy_options::create_hard_links,
+           linked);
+  if (linked) fs::copy(stage + "/Sys17x64", dir.file("install/Sys17x64"),
+                       fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directory_symlink(fs::canonical(stage + "/../host"), dir.file("host"));
+  return dir.file("install");
+}
+
 TEST(SetupEndToEnd, AllStartCommandAndNull) {
   EnvGuard env;
   DeployTempDir dir;
   ASSERT_FALSE(dir.native().empty());
   UseOwnPlaces(dir);
-  const std::string stage = ZK_STAGE_ROOT, hollimer = stage + "/Hollimer";
+  const std::string stage = ZK_STAGE_ROOT, install = PrivateStage(dir, true), hollimer = install + "/Hollimer";
   const std::string product = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804";
 
   ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1")) << ReadWholeFile(dir.file("fake.txt"));
   ASSERT_EQ(0, Shell("'" + hollimer + "' all >'" + dir.file("all.txt") + "' 2>&1")) << ReadWholeFile(dir.file("all.txt"));
   const std::wstring app = ZkFromUtf8(product) + L"\\Applications\\ZarnekCAD";
-  EXPECT_EQ(ZkFromUtf8(stage + "/Sys17x64\\Fennrow.arx"), RegText(HKEY_LOCAL_MACHINE, app, L"LOADER"));
+  EXPECT_EQ(ZkFromUtf8(install + "/Sys17x64\\Fennrow.arx"), RegText(HKEY_LOCAL_MACHINE, app, L"LOADER"));
   EXPECT_EQ(L"TRUE", RegText(HKEY_CURRENT_USER, ZkFromUtf8(product) + L"\\Profiles\\Zarnek", L"Fennrow"));
 
   // "start": the host stands for acad.exe and gets the default profile (none saved: empty).
@@ -158,13 +184,7 @@ TEST(SetupEndToEnd, TheConfiguratorStartsTheHostWithoutTheUntickedPlugin) {
   ASSERT_FALSE(dir.native().empty());
   UseOwnPlaces(dir);
   const std::string stage = ZK_STAGE_ROOT;
-  dir.mkdir("install/Support/ShxFonts");
-  std::filesystem::copy_file(stage + "/Hollimer", dir.file("install/Hollimer"));
-  std::filesystem::permissions(dir.file("install/Hollimer"), std::filesystem::perms::owner_all);
-  std::filesystem::copy_file(stage + "/Acad.rx", dir.file("install/Acad.rx"));
-  std::filesystem::copy_file(stage + "/SupportPath.ini", dir.file("install/SupportPath.ini"));
-  std::filesystem::create_directory_symlink(stage + "/Sys17x64", dir.file("install/Sys17x64"));
-  std::filesystem::create_directory_symlink(std::filesystem::canonical(stage + "/../host"), dir.file("host"));
+  PrivateStage(dir, false);
   // The listed plug-ins: the last one is unticked.
   std::vector<std::string> listed;
   {
