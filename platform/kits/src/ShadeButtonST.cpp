@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CShadeButtonST, CButtonST)
@@ -56,13 +60,71 @@ DWORD CShadeButtonST::ShadePixel(int x, int y, int cx, int cy, BOOL bHighlighted
   return (DWORD)r << 16 | (DWORD)g << 8 | (DWORD)b;
 }
 
+namespace {
+
+// Everything a shaded background depends on.
+struct ShadeKey {
+  UINT shade;
+  BYTE granularity, highlight, coloring;
+  COLORREF color, face;
+  int cx, cy;
+  BOOL lit;
+  bool operator==(const ShadeKey& o) const {
+    return shade == o.shade && granularity == o.granularity && highlight == o.highlight && coloring == o.coloring &&
+           color == o.color && face == o.face && cx == o.cx && cy == o.cy && lit == o.lit;
+  }
+};
+
+using ShadePixels = std::shared_ptr<const std::vector<DWORD>>;
+
+// The backgrounds drawn last, shared by all buttons: a bar's buttons have
+// the same shade and size, so a strip of them is computed once and then only
+// copied, as it opens on every hover.
+class ShadeCache {
+ public:
+  ShadePixels Find(const ShadeKey& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      if (it->first == key) {
+        m_entries.splice(m_entries.begin(), m_entries, it);
+        return m_entries.front().second;
+      }
+    }
+    return nullptr;
+  }
+  void Add(const ShadeKey& key, ShadePixels pixels) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.emplace_front(key, std::move(pixels));
+    if (m_entries.size() > kMaxEntries) m_entries.pop_back();
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 32;
+  std::mutex m_mutex;
+  std::list<std::pair<ShadeKey, ShadePixels>> m_entries;
+};
+
+ShadeCache& TheShadeCache() {
+  static ShadeCache* cache = new ShadeCache;  // never destroyed: buttons may paint late in the exit
+  return *cache;
+}
+
+}  // namespace
+
 DWORD CShadeButtonST::OnDrawBackground(CDC* pDC, CRect* pRect) {
   const int cx = pRect->Width(), cy = pRect->Height();
   if (cx <= 0 || cy <= 0) return BTNST_OK;
   const BOOL lit = m_bMouseOnButton || m_bIsPressed;
-  std::vector<DWORD> px((size_t)cx * (size_t)cy);
-  for (int y = 0; y < cy; ++y)
-    for (int x = 0; x < cx; ++x) px[(size_t)y * cx + x] = ShadePixel(x, y, cx, cy, lit);
-  zkkits::BlitPixels(pDC, pRect->left, pRect->top, cx, cy, px.data());
+  const ShadeKey key{m_nShade, m_byGranularity, m_byHighlight, m_byColoring, m_crShade,
+                     ::GetSysColor(COLOR_BTNFACE), cx, cy, lit};
+  ShadePixels pixels = TheShadeCache().Find(key);
+  if (!pixels) {
+    auto px = std::make_shared<std::vector<DWORD>>((size_t)cx * (size_t)cy);
+    for (int y = 0; y < cy; ++y)
+      for (int x = 0; x < cx; ++x) (*px)[(size_t)y * cx + x] = ShadePixel(x, y, cx, cy, lit);
+    pixels = px;
+    TheShadeCache().Add(key, pixels);
+  }
+  zkkits::BlitPixels(pDC, pRect->left, pRect->top, cx, cy, pixels->data());
   return BTNST_OK;
 }

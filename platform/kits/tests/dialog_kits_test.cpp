@@ -371,6 +371,48 @@ TEST_F(DialogKits, ShadedBackgroundIsLighterUnderTheMouse) {
   EXPECT_EQ(m.ShadePixel(c.x, c.y, rc.Width(), rc.Height(), TRUE), PixelAt(&m, c));
 }
 
+// Buttons of one size share their computed backgrounds; each still draws
+// its own shade, size, state and the face colour of the moment.
+TEST_F(DialogKits, ShadedBackgroundsFollowShadeSizeStateAndFaceColour) {
+  CShadeButtonST a, b, c;
+  ASSERT_TRUE(a.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(200, 250, 281, 277), &dlg, 6701));
+  ASSERT_TRUE(b.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(290, 250, 371, 277), &dlg, 6702));
+  ASSERT_TRUE(c.Create(L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(380, 250, 441, 290), &dlg, 6703));
+  a.SetShade(CShadeButtonST::SHS_SOFTBUMP, 8, 20, 5, RGB(0xC0, 0xC0, 0xFF));
+  b.SetShade(CShadeButtonST::SHS_SOFTBUMP, 8, 20, 5, RGB(0xC0, 0xC0, 0xFF));
+  c.SetShade(CShadeButtonST::SHS_SOFTBUMP, 8, 20, 5, RGB(0xC0, 0xC0, 0xFF));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const CPoint probes[] = {{1, 1}, {40, 13}, {70, 20}, {5, 25}};
+  auto expectShade = [&](CShadeButtonST& w, BOOL lit) {
+    CRect rc;
+    w.GetClientRect(&rc);
+    for (CPoint p : probes) {
+      if (!rc.PtInRect(p)) continue;
+      SCOPED_TRACE(testing::Message() << w.GetDlgCtrlID() << " at " << p.x << "," << p.y);
+      EXPECT_EQ(w.ShadePixel(p.x, p.y, rc.Width(), rc.Height(), lit), PixelAt(&w, p));
+    }
+  };
+  ZkPumpMessages();
+  expectShade(a, FALSE);
+  expectShade(b, FALSE);
+  expectShade(c, FALSE);  // another size
+  b.SetShade(CShadeButtonST::SHS_METAL, 3, 40, 2, RGB(0x20, 0x90, 0x20));
+  expectShade(b, FALSE);
+  expectShade(a, FALSE);
+  ZkMouseMoveTo(a.m_hWnd, 40, 13);
+  ZkPumpMessages();
+  expectShade(a, TRUE);
+  expectShade(b, FALSE);
+  ZkSetSysColor(COLOR_BTNFACE, RGB(0x80, 0x40, 0x20));
+  expectShade(a, TRUE);
+  expectShade(b, FALSE);
+  ZkSetSysColor(COLOR_BTNFACE, face);
+  expectShade(b, FALSE);
+  a.DestroyWindow();
+  b.DestroyWindow();
+  c.DestroyWindow();
+}
+
 }  // namespace
 
 namespace {

@@ -1279,10 +1279,20 @@ BOOL StretchBlt(HDC hd, int xd, int yd, int wd, int hd2, HDC hs, int xs, int ys,
       ClipSpan(d, r, db.left, db.right, y, [&](int a, int e, int row) {
         DWORD* px = r.px + (size_t)(row + r.org.y) * r.stride + r.org.x;
         int sy = sb.top + (row - db.top) + sr.org.y;
-        for (int x = a; x < e; ++x) {
-          int sx = sb.left + (x - db.left) + sr.org.x;
-          px[x] = sy >= 0 && sy < sr.h && sx >= 0 && sx < sr.w ? sr.px[(size_t)sy * sr.stride + sx] & 0xFFFFFF : 0;
+        // source column of x is x + off; outside the source reads black
+        const int off = sb.left - db.left + sr.org.x;
+        int lo = e, hi = e;
+        if (sy >= 0 && sy < sr.h) {
+          lo = std::min(e, std::max(a, -off));
+          hi = std::max(lo, std::min(e, sr.w - off));
         }
+        int x = a;
+        for (; x < lo; ++x) px[x] = 0;
+        if (lo < hi) {
+          const DWORD* src = sr.px + (size_t)sy * sr.stride;
+          for (; x < hi; ++x) px[x] = src[x + off] & 0xFFFFFF;
+        }
+        for (; x < e; ++x) px[x] = 0;
       });
     ZkDcDirty(d);
     return TRUE;

@@ -4,9 +4,21 @@
 #include "wndmetrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 
 namespace {
+
+// The window looked up last under each slot of a handle's low bits. Handles
+// are never reused, so a slot whose window has this handle is that window;
+// a window's slot is cleared when it goes. Painting looks up every window of
+// the tree on each message, hidden tool tips and strips included.
+constexpr size_t kFastSlots = 1 << 14;
+std::atomic<ZkWindow*>* FastSlots() {
+  static auto* slots = new std::atomic<ZkWindow*>[kFastSlots]();
+  return slots;
+}
+std::atomic<ZkWindow*>& FastSlot(HWND h) { return FastSlots()[((uintptr_t)h >> 2) & (kFastSlots - 1)]; }
 
 struct Globals {
   std::map<HWND, ZkWindow*> wins;
@@ -85,8 +97,13 @@ bool ZkIsNull(const void* p) { return p == nullptr; }
 
 ZkWindow* ZkWin(HWND h) {
   if (!h) return nullptr;
+  std::atomic<ZkWindow*>& slot = FastSlot(h);
+  ZkWindow* w = slot.load(std::memory_order_relaxed);
+  if (w && w->h == h) return w;
   auto it = G().wins.find(h);
-  return it == G().wins.end() ? nullptr : it->second;
+  if (it == G().wins.end()) return nullptr;
+  slot.store(it->second, std::memory_order_relaxed);
+  return it->second;
 }
 
 HWND ZkDesktop() {
@@ -1024,6 +1041,8 @@ static void FreeWindow(HWND h) {
   if (!w) return;
   UnlinkChild(ZkWin(w->parent), h);
   G().wins.erase(h);
+  ZkWindow* gone = w;
+  FastSlot(h).compare_exchange_strong(gone, nullptr, std::memory_order_relaxed);
   CWnd* temp = w->temp;
   if (temp) temp->m_hWnd = nullptr;
   if (w->perm && w->perm->m_hWnd == h) w->perm->m_hWnd = nullptr;

@@ -320,7 +320,8 @@ BOOL EnableWindow(HWND h, BOOL bEnable) {
     if (I().capture == h) ReleaseCapture();
     ZkSend(h, WM_ENABLE, FALSE, 0);
   }
-  if (ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
+  // Only a change shows: enabling an enabled window paints nothing again.
+  if (!bEnable != wasDisabled && ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
   return wasDisabled;
 }
 

@@ -278,6 +278,60 @@ TEST_F(WndTest, FocusSendsKillThenSetAtOnce) {
   EXPECT_EQ(::GetFocus(), nullptr);
 }
 
+TEST_F(WndTest, EnablingRepaintsOnlyWhenTheStateChanges) {
+  auto top = Top(L"top");
+  auto a = Child(top.get(), L"a", 11, CRect(0, 0, 50, 20));
+  ZkPumpMessages();
+  auto invalid = [](CWnd* w) {
+    RECT r;
+    return ::GetUpdateRect(w->m_hWnd, &r, FALSE) != FALSE;
+  };
+  ASSERT_FALSE(invalid(top.get()));
+  top->EnableWindow(TRUE);  // enabled already: nothing to paint
+  EXPECT_FALSE(invalid(top.get()));
+  EXPECT_FALSE(invalid(a.get()));
+  top->EnableWindow(FALSE);
+  EXPECT_TRUE(invalid(top.get()));
+  EXPECT_TRUE(invalid(a.get()));
+  ZkPumpMessages();
+  top->EnableWindow(FALSE);
+  EXPECT_FALSE(invalid(top.get()));
+  top->EnableWindow(TRUE);
+  EXPECT_TRUE(invalid(top.get()));
+}
+
+// Handles are looked up through a table of recent windows indexed by the
+// handle's low bits: windows whose handles share an entry stay apart, and a
+// destroyed window's handle finds nothing.
+TEST_F(WndTest, HandlesThatShareALookupEntryStayTheirOwnWindows) {
+  auto top = Top(L"top");
+  const uintptr_t slotOf = ((uintptr_t)top->m_hWnd >> 2) & 0x3FFF;
+  HWND twin = nullptr;
+  std::vector<HWND> gone;
+  for (int i = 0; i < 20000 && !twin; ++i) {
+    HWND h = ::CreateWindowExW(0, L"STATIC", L"twin", WS_CHILD, 0, 0, 5, 5, top->m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    if ((((uintptr_t)h >> 2) & 0x3FFF) == slotOf) {
+      twin = h;
+    } else {
+      ::DestroyWindow(h);
+      if (gone.size() < 4) gone.push_back(h);
+    }
+  }
+  ASSERT_TRUE(twin);
+  wchar_t text[16] = {};
+  ::GetWindowTextW(twin, text, 16);
+  EXPECT_STREQ(L"twin", text);
+  EXPECT_EQ(top.get(), CWnd::FromHandlePermanent(top->m_hWnd));
+  ::GetWindowTextW(top->m_hWnd, text, 16);
+  EXPECT_STREQ(L"top", text);
+  EXPECT_EQ(top->m_hWnd, ::GetParent(twin));
+  for (HWND h : gone) EXPECT_FALSE(::IsWindow(h));
+  ::DestroyWindow(twin);
+  EXPECT_FALSE(::IsWindow(twin));
+  EXPECT_TRUE(::IsWindow(top->m_hWnd));
+}
+
 TEST_F(WndTest, TimersFireOnlyWhenTheClockAdvances) {
   auto top = Top(L"top");
   top->SetTimer(7, 100, nullptr);
