@@ -417,6 +417,33 @@ TEST_F(DcTest, BitBltRasterOperations) {
   DeleteObject(red);
 }
 
+// A same-size copy between two pictures: every pixel where it lands, black
+// where the source rectangle leaves the source, nothing outside the clip.
+TEST_F(DcTest, SameSizeCopiesKeepTheirPixelsAndReadBlackOutsideTheSource) {
+  HDC src = CreateCompatibleDC(dc);
+  HBITMAP pic = CreateCompatibleBitmap(dc, 8, 8);
+  HGDIOBJ old = SelectObject(src, pic);
+  auto colour = [](int x, int y) { return RGB(10 + x * 20, 10 + y * 20, 7); };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) SetPixel(src, x, y, colour(x, y));
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, 3, 0, 11, 30);
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 12, 12, src, -2, -2, SRCCOPY));
+  RestoreDC(dc, saved);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 13; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const int sx = x - 2, sy = y - 2;
+      COLORREF want = kWhite;
+      if (x >= 3 && x < 11 && y < 12)
+        want = sx >= 0 && sx < 8 && sy >= 0 && sy < 8 ? colour(sx, sy) : RGB(0, 0, 0);
+      EXPECT_EQ(want, Pixel(x, y));
+    }
+  SelectObject(src, old);
+  DeleteDC(src);
+  DeleteObject(pic);
+}
+
 // --- text -------------------------------------------------------------------------------------------
 TEST_F(DcTest, HeightSignSelectsCharacterOrCellHeight) {
   struct Case { LONG height; };
