@@ -295,4 +295,70 @@ TEST_F(CmdTreeTest, TipsOverLabelsOnly) {
   EXPECT_EQ(self.lpszText, nullptr);
 }
 
+// A tree whose window asks for its tips in the ANSI form.
+class AnsiTipTree : public CCmdTreeCtrl {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NOTIFYFORMAT) return NFR_ANSI;
+    return CCmdTreeCtrl::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The pointer resting on the tree, as the window layer's tip filter sees it.
+TEST_F(CmdTreeTest, TipsFollowThePointerOverLabels) {
+  ZkSetAnsiCodePage(936);
+  struct Restore {
+    ~Restore() { ZkSetAnsiCodePage(0); }
+  } restore;
+  std::wstring longTip;
+  for (int i = 0; i < 100; i++) longTip += L"图";
+  AnsiTipTree ansi;
+  ASSERT_TRUE(ansi.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(410, 0, 590, 400), &host, 78));
+  HTREEITEM solo = ansi.InsertItem(L"solo");
+  tree.GetCmdItemData(a)->m_sToolTip = L"说明";
+  tree.GetCmdItemData(a2)->m_sToolTip = (L"a" + longTip).c_str();
+  ansi.GetCmdItemData(solo)->m_sToolTip = (L"a" + longTip).c_str();
+  tree.Expand(a, TVE_EXPAND);
+  auto tipAfterMove = [](CTreeCtrl& t, CPoint p) -> std::wstring {
+    ZkMouseMoveTo(t.m_hWnd, p.x, p.y);
+    HWND tip = ZkFilterToolTipWindow(t.m_hWnd);
+    if (!tip || !::IsWindowVisible(tip)) return L"<none>";
+    wchar_t text[128] = {0};
+    ::GetWindowTextW(tip, text, 128);
+    return text;
+  };
+  auto labelOf = [](CTreeCtrl& t, HTREEITEM item) {
+    CRect r;
+    t.GetItemRect(item, &r, TRUE);
+    return CPoint(r.left + 2, r.top + r.Height() / 2);
+  };
+  CRect label;
+  tree.GetItemRect(b, &label, TRUE);
+  struct Case {
+    const char* what;
+    CTreeCtrl* t;
+    CPoint at;
+    std::wstring tip;
+  };
+  const std::vector<Case> cases = {
+      {"label without data", &tree, labelOf(tree, b), L"beta"},
+      {"blank and the tip", &tree, labelOf(tree, a), L" 说明"},
+      {"blank area", &tree, CPoint(390, 390), L"<none>"},
+      {"right of the label", &tree, CPoint(label.right + 20, label.CenterPoint().y), L"<none>"},
+      {"check box", &tree, BoxPoint(b), L"<none>"},
+      {"wide: 79 characters", &tree, labelOf(tree, a2), L" a" + longTip.substr(0, 77)},
+      {"ANSI: whole characters within 79 bytes", &ansi, labelOf(ansi, solo), L" a" + longTip.substr(0, 38)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tipAfterMove(*c.t, c.at), c.tip);
+  }
+  // a press hides it
+  tipAfterMove(tree, labelOf(tree, b));
+  ZkMouseDown(tree.m_hWnd, labelOf(tree, b).x, labelOf(tree, b).y);
+  EXPECT_FALSE(::IsWindowVisible(ZkFilterToolTipWindow(tree.m_hWnd)));
+  ZkResetInput();
+  ansi.DestroyWindow();
+}
+
 }  // namespace store_cmdtree

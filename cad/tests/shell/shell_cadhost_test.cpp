@@ -81,6 +81,29 @@ TEST(ShellInHost, LoadsProbesUnloadsCompletelyAndLoadsAgain) {
                     "z3 libraries bind to code the suite libraries export and so hold them";
 }
 
+// A drawing file opened for preview, as the suite's file opener does with
+// flag 1: its model space in the preview dialog; an empty drawing shows an
+// empty picture. The drawings are written by ezdxf.
+TEST(ShellInHost, PreviewShowsTheDrawingsModelSpace) {
+  TempDir t;
+  int status = -1;
+  const std::string made = ZkRunCommand(
+      "/usr/bin/python3 -c \"import sys, ezdxf\n"
+      "d = ezdxf.new('R2010'); m = d.modelspace()\n"
+      "m.add_line((0, 0), (100, 0)); m.add_line((100, 0), (100, 50)); m.add_line((0, 0), (100, 50))\n"
+      "d.saveas(sys.argv[1]); ezdxf.new('R2010').saveas(sys.argv[2])\" '" +
+          t.file("lines.dwg") + "' '" + t.file("empty.dwg") + "' 2>&1",
+      &status);
+  ASSERT_EQ(0, status) << made;
+  const std::string script = "ARXLOAD " + std::string(ZK_PRAVIK_MODULE) + "\nARXLOAD " + ZK_SHELL_NAMES +
+                             "\nZKPREVIEW\n" + t.file("lines.dwg") + "\nZKPREVIEW\n" + t.file("empty.dwg") +
+                             "\nARXUNLOAD " + ZK_SHELL_NAMES + "\nARXUNLOAD " + ZK_PRAVIK_MODULE + "\n";
+  const std::string out = RunHostIn(t, script, status);
+  EXPECT_EQ(0, status) << out;
+  size_t at = Expect(out, 0, "preview: 1 3 ink");
+  Expect(out, at, "preview: 1 0 blank");
+}
+
 // A library with unique symbols cannot be unloaded by the system's loader.
 TEST(ShellInHost, NoSuiteLibraryHasUniqueSymbols) {
   const std::string module = ZK_PRAVIK_MODULE;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DlgImage.h"
 #include "JButtonParam.h"
 #include "JImage.h"
 #include "LinkExcelInfo.h"
@@ -243,7 +244,8 @@ namespace {
 class CGlobeInfo {
  public:
   void Init() { FrameRegisterLibraryFunctions(); }
-  void Close() {}
+  // The library's own windows go before its code does.
+  void Close() { CDlgImage::DestroyNoModal(); }
 };
 
 CFrameGlobeInfo g_frameGlobeInfo;

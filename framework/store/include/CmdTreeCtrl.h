@@ -41,7 +41,7 @@ class CORVASET_API CCmdTreeCtrl : public CTreeCtrl {
   void DeleteBranchData(HTREEITEM item);
 
   // Tool tips over item labels: the tool id is the item.
-  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
   CString GetItemTipText(HTREEITEM item);
   // The tip copied into a notification's 80-character buffer.
   static void CopyTipText(const CString& text, char (&buffer)[80]);

@@ -135,7 +135,9 @@ public:
 // or attach it to a static with SubclassDlgItem. The mouse wheel zooms
 // about the centre (1.5 a notch, 1.05 with Ctrl); a left or middle drag
 // pans; with the range-selection flag a left drag picks the rectangle to
-// show instead (the flag then clears). Without a window it still draws
+// show instead (the flag then clears). Attached to a static, a left press
+// that does not pick a range is also told to the owner as the static's
+// click (STN_CLICKED). Without a window it still draws
 // into a DC, a cairo context or a PNG at the size SetClientRect gave.
 class GLIMMER_API CViewCtrl : public CWnd {
 public:

@@ -217,10 +217,14 @@ BOOL CViewCtrl::OnMouseWheel(UINT nFlags, short zDelta, CPoint) {
 }
 
 void CViewCtrl::OnLButtonDown(UINT, CPoint point) {
-  m_nDrag = m_bSelectRange ? 2 : 1;
+  const int picking = m_bSelectRange;
+  m_nDrag = picking ? 2 : 1;
   m_ptDrag = m_ptStart = point;
   SetCapture();
   SetFocus();
+  // Over a notifying static the click is told to the owner too, unless it
+  // starts picking a range.
+  if (m_bStatic && !picking) Default();
 }
 
 void CViewCtrl::OnLButtonUp(UINT, CPoint point) {

@@ -222,10 +222,17 @@ class MFC_API CWnd : public CCmdTarget {
   BOOL FlashWindow(BOOL bInvert);
   void DragAcceptFiles(BOOL bAccept = TRUE);
   BOOL EnableToolTips(BOOL bEnable = TRUE);
-  // For a window with tool tips enabled: a mouse message over one of its
-  // controls shows that control's tip (TTN_NEEDTEXT to this window with the
-  // control's id), anything else hides it.
+  // For a window with tool tips enabled (its PreTranslateMessage calls it): a
+  // mouse move asks OnToolHitTest for the tool under the pointer and shows
+  // its tip, a text asked of the tool's window by callback (TTN_NEEDTEXTW,
+  // or TTN_NEEDTEXTA when that window answers WM_NOTIFYFORMAT with
+  // NFR_ANSI); no tool, a press, or a move over a descendant with tips of
+  // its own hides it.
   void FilterToolTipMessage(MSG* pMsg);
+  // The tool at a point of the client area: by default the control under
+  // it (the nearest window with a control id), its id as tool id and the
+  // text by callback to this window; -1 for none.
+  virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
   void SetWindowContextHelpId(DWORD dwContextHelpId);
   DWORD GetWindowContextHelpId() const;
 

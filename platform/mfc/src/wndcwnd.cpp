@@ -393,7 +393,11 @@ BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
   return OnChildNotify(m->message, m->wParam, m->lParam, pResult);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* pMsg) {
+  ZkWindow* w = ZkWin(m_hWnd);
+  if (w && w->toolTips) FilterToolTipMessage(pMsg);
+  return FALSE;
+}
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
   for (HWND h = pMsg->hwnd; h; h = ::GetParent(h)) {
@@ -635,39 +639,85 @@ BOOL CWnd::EnableToolTips(BOOL bEnable) {
   return TRUE;
 }
 
+INT_PTR CWnd::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  // The deepest visible child under the point, then the nearest window with
+  // a control id on the way back up.
+  HWND deepest = nullptr;
+  for (HWND h = m_hWnd;;) {
+    POINT p = point;
+    ::MapWindowPoints(m_hWnd, h, &p, 1);
+    HWND c = ::ChildWindowFromPoint(h, p);
+    if (!c || c == h) break;
+    deepest = h = c;
+  }
+  for (HWND h = deepest; h && h != m_hWnd; h = ::GetParent(h)) {
+    int id = ::GetDlgCtrlID(h);
+    if (id == 0 || id == -1) continue;
+    if (pTI) {
+      pTI->hwnd = m_hWnd;
+      pTI->uId = (UINT_PTR)id;
+      RECT rc;
+      ::GetWindowRect(h, &rc);
+      ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)&rc, 2);
+      pTI->rect = rc;
+      pTI->lpszText = LPSTR_TEXTCALLBACKW;
+    }
+    return id;
+  }
+  return -1;
+}
+
 void CWnd::FilterToolTipMessage(MSG* pMsg) {
   ZkWindow* w = ZkWin(m_hWnd);
   if (!w || !w->toolTips || !pMsg) return;
+  auto hide = [&] {
+    if (w->toolTipWnd) ZkShowTip(w->toolTipWnd, L"");
+  };
   if (pMsg->message != WM_MOUSEMOVE) {
-    bool press = pMsg->message >= WM_LBUTTONDOWN && pMsg->message <= WM_MBUTTONDBLCLK;
-    if (press && w->toolTipWnd) ZkShowTip(w->toolTipWnd, L"");
+    if (pMsg->message >= WM_LBUTTONDOWN && pMsg->message <= WM_MBUTTONDBLCLK) hide();
     return;
   }
-  // The control under the pointer: the message's window, or the nearest
-  // window above it with a control id, inside this window.
-  int id = 0;
-  bool inside = false;
-  for (HWND h = pMsg->hwnd; h && h != m_hWnd; h = ::GetParent(h)) {
-    if (!(::GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) break;  // another top-level window
-    if (!id) {
-      int own = ::GetDlgCtrlID(h);
-      if (own != 0 && own != -1) id = own;
-    }
+  // Ours only over this window or a descendant without tips of its own.
+  bool inside = pMsg->hwnd == m_hWnd;
+  for (HWND h = pMsg->hwnd; h && h != m_hWnd && !inside; h = ::GetParent(h)) {
+    ZkWindow* o = ZkWin(h);
+    if (!o || !(o->style & WS_CHILD) || o->toolTips) break;  // another top-level window, or tips of its own
     if (::GetParent(h) == m_hWnd) inside = true;
   }
-  if (!inside) id = 0;
+  if (!inside) return hide();
+  POINT pt{(short)LOWORD(pMsg->lParam), (short)HIWORD(pMsg->lParam)};
+  ::MapWindowPoints(pMsg->hwnd, m_hWnd, &pt, 1);
+  TOOLINFO ti{};
+  ti.cbSize = sizeof ti;
+  if (OnToolHitTest(CPoint(pt), &ti) == -1) return hide();
+  if (!w->toolTipWnd || !ZkWin(w->toolTipWnd))
+    w->toolTipWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, m_hWnd, NULL, NULL, NULL);
   std::wstring text;
-  if (id != 0 && id != -1) {
-    if (!w->toolTipWnd || !ZkWin(w->toolTipWnd))
-      w->toolTipWnd = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, m_hWnd, NULL, NULL, NULL);
-    NMTTDISPINFOW di{};
-    di.hdr.hwndFrom = w->toolTipWnd;
-    di.hdr.idFrom = (UINT_PTR)id;
-    di.hdr.code = TTN_NEEDTEXTW;
-    SendMessage(WM_NOTIFY, (WPARAM)id, (LPARAM)&di);
-    text = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+  if (ti.lpszText != LPSTR_TEXTCALLBACKW) {
+    if (ti.lpszText && !IS_INTRESOURCE(ti.lpszText)) text = ti.lpszText;
+  } else {
+    // The tool's window answers, in the form it asks for.
+    HWND target = ti.hwnd && ZkWin(ti.hwnd) ? ti.hwnd : m_hWnd;
+    if (::SendMessageW(target, WM_NOTIFYFORMAT, (WPARAM)w->toolTipWnd, NF_QUERY) == NFR_ANSI) {
+      NMTTDISPINFOA di{};
+      di.hdr.hwndFrom = w->toolTipWnd;
+      di.hdr.idFrom = ti.uId;
+      di.hdr.code = TTN_NEEDTEXTA;
+      di.uFlags = ti.uFlags;
+      ::SendMessageW(target, WM_NOTIFY, (WPARAM)ti.uId, (LPARAM)&di);
+      const char* a = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+      text = (LPCWSTR)CString(a);
+    } else {
+      NMTTDISPINFOW di{};
+      di.hdr.hwndFrom = w->toolTipWnd;
+      di.hdr.idFrom = ti.uId;
+      di.hdr.code = TTN_NEEDTEXTW;
+      di.uFlags = ti.uFlags;
+      ::SendMessageW(target, WM_NOTIFY, (WPARAM)ti.uId, (LPARAM)&di);
+      text = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+    }
   }
-  if (w->toolTipWnd) ZkShowTip(w->toolTipWnd, text);
+  ZkShowTip(w->toolTipWnd, text);
 }
 HWND ZkFilterToolTipWindow(HWND hWnd) {
   ZkWindow* w = ZkWin(hWnd);

@@ -1,6 +1,10 @@
 // The shell's own windows behind the global object's hooks: the class tool
-// bar and the interface settings dialog.
+// bar, the interface settings dialog and the drawing preview.
 #include <rxmfcapi.h>
+#include <axlock.h>
+
+#include "AcJImage.h"
+#include "DlgImage.h"
 
 #include "DlgCfgWindows.h"
 #include "DlgMainToolBar.h"
@@ -65,6 +69,26 @@ class CPravikShellHooks : public CPravikWindowHooks {
   void RunConfigDialog(CWnd* frame) override {
     CDlgCfgWindows dialog(frame);
     dialog.DoModal();
+  }
+  CWnd* OpenDwgPreview(CString path) override {
+    CDlgImage* dlg = CDlgImage::OpenDlgDoNoModal(NULL);
+    if (!dlg) return NULL;
+    ImageSetupArray setups;
+    {
+      AcAxDocLock lock;
+      // Model space is asked for too: it is the drawing the user opened.
+      CAcJImage::LoadDwgFileImage(setups, path, 1, 1, 0);
+    }
+    ImageSetup& shown = dlg->m_ViewCtrl.m_ImageSetup;
+    shown.Reset();
+    for (INT_PTR i = 0; i < setups.GetSize(); i++)
+      if (setups[i].m_sName.CompareNoCase(L"*Model_Space") == 0) {
+        shown = setups[i];
+        break;
+      }
+    if (shown.m_sName.IsEmpty() && setups.GetSize() > 0) shown = setups[0];
+    dlg->m_ViewCtrl.Init();
+    return dlg;
   }
 };
 
