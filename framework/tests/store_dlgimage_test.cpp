@@ -393,6 +393,20 @@ TEST_F(DlgImageTest, ClicksOnThePictureOrTheFreeAreaClose) {
     EXPECT_FALSE(dlg->IsWindowVisible());
     EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
   }
+  // Picking a range (选择范围) is a drag on the picture, not a click that closes.
+  ASSERT_EQ(CDlgImage::OpenDlgDoNoModal(nullptr), dlg);
+  dlg->SendMessage(WM_COMMAND, MAKEWPARAM(201, BN_CLICKED), 0);
+  const double zoom = dlg->m_ViewCtrl.GetZoomLevel();
+  CRect c;
+  View(dlg)->GetClientRect(&c);
+  HWND view = View(dlg)->m_hWnd;
+  ZkMouseDown(view, c.Width() / 4, c.Height() / 4);
+  ZkMouseMoveTo(view, c.Width() * 3 / 4, c.Height() * 3 / 4);
+  ZkMouseUp(view, c.Width() * 3 / 4, c.Height() * 3 / 4);
+  ZkResetInput();
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_EQ(dlg->m_ViewCtrl.m_bSelectRange, 0);
+  EXPECT_NEAR(dlg->m_ViewCtrl.GetZoomLevel(), 2 * zoom, zoom * 0.05);
 }
 
 TEST_F(DlgImageTest, ModalRunEndsWithCloseAndShowsThePicture) {
