@@ -102,28 +102,57 @@ void JDrawContext::Fill(const JPoint3dArray& pts) {
 namespace {
 struct CairoSink : JDrawSink {
   cairo_t* c;
-  explicit CairoSink(cairo_t* cr) : c(cr) {}
-  void Colour(double r, double g, double b) override { cairo_set_source_rgb(c, r, g, b); }
+  // Strokes of one colour and width are gathered into one path and stroked
+  // at once: a stroke per line costs a pass over the picture each.
+  // Only a few at a time: the cost of one path grows faster than its length.
+  static const int kBatch = 32;
+  int pending = 0;
+  double pendingWidth = 0;
+  explicit CairoSink(cairo_t* cr) : c(cr) { cairo_new_path(c); }
+  void Flush() {
+    if (!pending) return;
+    cairo_set_line_width(c, pendingWidth);
+    // A one-pixel line looks the same with plain ends, which stroke much
+    // faster; wider ones keep their round ends and corners.
+    const bool thin = pendingWidth <= 1.0;
+    cairo_set_line_cap(c, thin ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(c, thin ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(c);
+    pending = 0;
+  }
+  void Colour(double r, double g, double b) override {
+    double cr = 0, cg = 0, cb = 0, ca = 0;
+    if (pending && cairo_pattern_get_rgba(cairo_get_source(c), &cr, &cg, &cb, &ca) == CAIRO_STATUS_SUCCESS &&
+        cr == r && cg == g && cb == b)
+      return;
+    Flush();
+    cairo_set_source_rgb(c, r, g, b);
+  }
   void Path(const std::vector<JPoint3d>& pts) {
-    cairo_new_path(c);
     for (size_t i = 0; i < pts.size(); ++i) {
       if (i == 0) cairo_move_to(c, pts[i].x, pts[i].y);
       else cairo_line_to(c, pts[i].x, pts[i].y);
     }
   }
   void Polyline(const std::vector<JPoint3d>& pts, bool closed, double width) override {
+    const double w = std::max(1.0, width);
+    if (pending && w != pendingWidth) Flush();
     Path(pts);
     if (closed) cairo_close_path(c);
-    cairo_set_line_width(c, std::max(1.0, width));
-    cairo_stroke(c);
+    pendingWidth = w;
+    if (++pending >= kBatch) Flush();
   }
   void Polygon(const std::vector<JPoint3d>& pts) override {
+    Flush();
+    cairo_new_path(c);
     Path(pts);
     cairo_close_path(c);
     cairo_fill(c);
   }
   bool Text(const CString& face, const CString& text, double x, double y, double h, double wf,
             double angle) override {
+    Flush();
+    cairo_new_path(c);
     return zktext::DrawTrueType(c, W(face), W(text), x, y, h, wf, angle);
   }
 };
@@ -552,10 +581,9 @@ int DrawOnCairo(const JImageArray& images, void* cairo, const JRect& target, con
   const double bg = ColourModeIsDark(colourMode) ? 0.0 : 1.0;
   cairo_set_source_rgb(cr, bg, bg, bg);
   cairo_paint(cr);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   CairoSink sink(cr);
   DrawImages(images, sink, target, window, hAlign, vAlign, scale, unit, colourMode, pResult, pToDevice);
+  sink.Flush();
   cairo_restore(cr);
   return 1;
 }

@@ -6,8 +6,8 @@
 // suite's file opener does with flag 1, and prints what the preview shows.
 #include <string>
 
+#include "DlgImage.h"  // the window layer first: the ADS headers define X, Y and Z
 #include "AcJScript.h"
-#include "DlgImage.h"
 #include "STDGlobeInfo.h"
 #include "aced.h"
 #include "arxHeaders.h"
