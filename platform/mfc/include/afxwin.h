@@ -226,8 +226,7 @@ class MFC_API CWnd : public CCmdTarget {
   // mouse move asks OnToolHitTest for the tool under the pointer and shows
   // its tip, a text asked of the tool's window by callback (TTN_NEEDTEXTW,
   // or TTN_NEEDTEXTA when that window answers WM_NOTIFYFORMAT with
-  // NFR_ANSI); no tool, a press, or a move over a descendant with tips of
-  // its own hides it.
+  // NFR_ANSI); no tool, a press, or a move outside this window hides it.
   void FilterToolTipMessage(MSG* pMsg);
   // The tool at a point of the client area: by default the control under
   // it (the nearest window with a control id), its id as tool id and the

@@ -677,11 +677,11 @@ void CWnd::FilterToolTipMessage(MSG* pMsg) {
     if (pMsg->message >= WM_LBUTTONDOWN && pMsg->message <= WM_MBUTTONDBLCLK) hide();
     return;
   }
-  // Ours only over this window or a descendant without tips of its own.
+  // Ours only over this window or a descendant.
   bool inside = pMsg->hwnd == m_hWnd;
   for (HWND h = pMsg->hwnd; h && h != m_hWnd && !inside; h = ::GetParent(h)) {
     ZkWindow* o = ZkWin(h);
-    if (!o || !(o->style & WS_CHILD) || o->toolTips) break;  // another top-level window, or tips of its own
+    if (!o || !(o->style & WS_CHILD)) break;  // another top-level window
     if (::GetParent(h) == m_hWnd) inside = true;
   }
   if (!inside) return hide();
@@ -698,23 +698,20 @@ void CWnd::FilterToolTipMessage(MSG* pMsg) {
   } else {
     // The tool's window answers, in the form it asks for.
     HWND target = ti.hwnd && ZkWin(ti.hwnd) ? ti.hwnd : m_hWnd;
+    auto ask = [&](auto& di, UINT code) {
+      di.hdr.hwndFrom = w->toolTipWnd;
+      di.hdr.idFrom = ti.uId;
+      di.hdr.code = code;
+      di.uFlags = ti.uFlags;
+      ::SendMessageW(target, WM_NOTIFY, (WPARAM)ti.uId, (LPARAM)&di);
+      return di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+    };
     if (::SendMessageW(target, WM_NOTIFYFORMAT, (WPARAM)w->toolTipWnd, NF_QUERY) == NFR_ANSI) {
       NMTTDISPINFOA di{};
-      di.hdr.hwndFrom = w->toolTipWnd;
-      di.hdr.idFrom = ti.uId;
-      di.hdr.code = TTN_NEEDTEXTA;
-      di.uFlags = ti.uFlags;
-      ::SendMessageW(target, WM_NOTIFY, (WPARAM)ti.uId, (LPARAM)&di);
-      const char* a = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
-      text = (LPCWSTR)CString(a);
+      text = (LPCWSTR)CString(ask(di, TTN_NEEDTEXTA));
     } else {
       NMTTDISPINFOW di{};
-      di.hdr.hwndFrom = w->toolTipWnd;
-      di.hdr.idFrom = ti.uId;
-      di.hdr.code = TTN_NEEDTEXTW;
-      di.uFlags = ti.uFlags;
-      ::SendMessageW(target, WM_NOTIFY, (WPARAM)ti.uId, (LPARAM)&di);
-      text = di.lpszText && !IS_INTRESOURCE(di.lpszText) ? di.lpszText : di.szText;
+      text = ask(di, TTN_NEEDTEXTW);
     }
   }
   ZkShowTip(w->toolTipWnd, text);
