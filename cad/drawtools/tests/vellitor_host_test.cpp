@@ -8,6 +8,8 @@
 
 #include <libgen.h>
 
+#include <cstring>
+
 #include "host_install.h"
 
 namespace vellitor_host_test {
@@ -108,6 +110,13 @@ TEST(VellitorInTheHost, OutlinesPickedSheetsCutCancelledAndCutAgain) {
   EXPECT_NE(std::string::npos, out.find("split dialog: first visible 1\nactive frame: 1")) << out;
   EXPECT_EQ(std::string::npos, out.find("Unknown command")) << out;
   EXPECT_NE(std::string::npos, out.find("请输入裁切图的绘制位置")) << out;
+  // the seven empty commands print nothing
+  for (const char* name : {"RD_FRAME", "RD_DIR", "RD_COPY", "RD_MOVE", "RD_LAYERME", "RD_WIPENEW", "RD_WIPEEDIT"}) {
+    const size_t at = out.find(std::string("Command: ") + name + "\n");
+    ASSERT_NE(std::string::npos, at) << name << "\n" << out;
+    const size_t after = at + 10 + strlen(name);
+    EXPECT_EQ(after, out.find("Command: ", after)) << name << "\n" << out;
+  }
 
   std::string seen = Python(install, kReadSheets, "'" + cut + "'");
   EXPECT_EQ("3", Count(seen, "inserts")) << seen;
