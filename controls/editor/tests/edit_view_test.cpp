@@ -45,26 +45,6 @@ struct EditCase {
 
 class EditViewTyping : public EditViewTest {
  protected:
-  std::string Text() {
-    std::string s;
-    for (int i = 0; i < buf.GetLineCount(); ++i) {
-      if (i) s += '|';
-      s.append(buf.GetLineChars(i) ? buf.GetLineChars(i) : "", buf.GetLineLength(i));
-    }
-    return s;
-  }
-  void Reset(const std::string& text) {
-    buf.FreeAll();
-    buf.InitNew();
-    SetText(text);
-    if (!view) Open();
-    view->SetFocus();
-  }
-  void Place(CPoint anchor, CPoint cursor) {
-    view->SetCursorPos(cursor);
-    view->SetAnchor(anchor);
-    view->SetSelection(anchor, cursor);
-  }
   void Run(const std::vector<Step>& steps) {
     for (const Step& s : steps) {
       if (!s.typed.empty())

@@ -175,6 +175,27 @@ class ViewFixture : public ::testing::Test {
     view->GetSelection(a, b);
     return b;
   }
+  // The lines joined by '|'.
+  std::string Text() {
+    std::string s;
+    for (int i = 0; i < buf.GetLineCount(); ++i) {
+      if (i) s += '|';
+      s.append(buf.GetLineChars(i) ? buf.GetLineChars(i) : "", buf.GetLineLength(i));
+    }
+    return s;
+  }
+  void Reset(const std::string& text) {
+    buf.FreeAll();
+    buf.InitNew();
+    SetText(text);
+    if (!view) Open();
+    view->SetFocus();
+  }
+  void Place(CPoint anchor, CPoint cursor) {
+    view->SetCursorPos(cursor);
+    view->SetAnchor(anchor);
+    view->SetSelection(anchor, cursor);
+  }
   // Client point of a text position (its left edge, mid-line).
   CPoint At(int x, int y) {
     CPoint pt = view->TextToClient(CPoint(x, y));

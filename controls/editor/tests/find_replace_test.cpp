@@ -34,26 +34,6 @@ struct SearchCase {
 class FindReplace : public EditViewTest {
  protected:
   PrivateRegistry registry;
-  std::string Text() {
-    std::string s;
-    for (int i = 0; i < buf.GetLineCount(); ++i) {
-      if (i) s += '|';
-      s.append(buf.GetLineChars(i) ? buf.GetLineChars(i) : "", buf.GetLineLength(i));
-    }
-    return s;
-  }
-  void Reset(const std::string& text) {
-    buf.FreeAll();
-    buf.InitNew();
-    SetText(text);
-    if (!view) Open();
-    view->SetFocus();
-  }
-  void Place(CPoint anchor, CPoint cursor) {
-    view->SetCursorPos(cursor);
-    view->SetAnchor(anchor);
-    view->SetSelection(anchor, cursor);
-  }
   // Clicks a button a second after any click before, so that no two clicks
   // make a double click.
   static void Press(CWnd* pDlg, int nID) {
