@@ -31,7 +31,8 @@ const DialogResources g_dialogResources;
 
 CDlgProjFrame::CDlgProjFrame(CWnd* pParent) : CDialog(IDD, pParent) {}
 
-CDlgProjFrame::~CDlgProjFrame() {}
+// The control leaves its document template to its owner.
+CDlgProjFrame::~CDlgProjFrame() { delete m_ctrlDFV.m_pDocTemplate; }
 
 BOOL CDlgProjFrame::OnInitDialog() {
   CDialog::OnInitDialog();
