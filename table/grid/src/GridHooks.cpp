@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GridCtrl.h"
+#include "GridCellCheck.h"
 
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
@@ -38,6 +39,7 @@ void GridCloseFillDialog(CGridCtrl*) {}
 CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
   switch (nType) {
     case 0: return RUNTIME_CLASS(CGridCell);
+    case 3: return RUNTIME_CLASS(CGridCellCheck);
     default: return NULL;
   }
 }
@@ -48,7 +50,7 @@ BOOL CGridCtrl::SetBigShxState(int, int, int, int) { return FALSE; }
 // Sorting on a heading click, check cells and button cells arrive with the
 // special cells.
 void GridSortOnHeading(CGridCtrl*, int) {}
-BOOL GridIsCheckCell(CGridCellBase*) { return FALSE; }
-int GridCellClickKind(CGridCellBase*) { return 0; }
+BOOL GridIsCheckCell(CGridCellBase* pCell) { return pCell && pCell->IsKindOf(RUNTIME_CLASS(CGridCellCheck)); }
+int GridCellClickKind(CGridCellBase* pCell) { return GridIsCheckCell(pCell) ? 2 : 0; }
 // The fill dialog opens over the selection with the fill dialog.
 void GridOpenFillDialog(CGridCtrl*) {}
