@@ -8,6 +8,7 @@
 #include <zkwin.h>
 
 #include "AcEntRad.h"
+#include "AcJImage.h"
 #include "AcJScript3D.h"
 #include "AcPlan3D.h"
 #include "FrameGlobeInfo.h"
@@ -15,6 +16,7 @@
 #include "JSysVar.h"
 #include "PravikGlobeInfo.h"
 #include "STDGlobeInfo.h"
+#include "ViewImage.h"
 #include "WndOpr.h"
 #include "ZkDocData.h"
 
@@ -112,6 +114,19 @@ void RemoveClass(AcRxClass*& desc, const wchar_t* service) {
   delete acrxServiceDictionary->remove(service);
 }
 
+// The library's preview pane shows a drawing file's model space.
+int LoadPreviewPicture(const CString& path, ImageSetup& picture) {
+  ImageSetupArray setups;
+  CAcJImage::LoadDwgFileImage(setups, path, 1, 1, 0);
+  for (INT_PTR i = 0; i < setups.GetSize(); ++i) {
+    CString name = setups[i].m_sName;
+    if (name.CompareNoCase(L"*Model_Space") != 0) continue;
+    picture = setups[i];
+    return 1;
+  }
+  return 0;
+}
+
 void StartUp() {
   int count = 0;
   const PravikCommand* commands = PravikCommands(count);
@@ -125,10 +140,12 @@ void StartUp() {
   g_pProfileReactor = new CProfileReactor;
   acProfileManager->addReactor(g_pProfileReactor);
   RegisterClasses();
+  CViewImage::SetPreviewLoader(LoadPreviewPicture);
 }
 
 void Unload() {
   acedRegCmds->removeGroup(PRAVIK_COMMAND_GROUP);
+  CViewImage::SetPreviewLoader(NULL);
   g_pravikGlobeInfo.Close();
   g_globeInfo.Close();
   // No flashing entity may call back into this module.
