@@ -330,6 +330,19 @@ class GORSEL_API CGridCtrl : public CWnd {
   // Enables or disables a big-font cell from its font cell's choice.
   BOOL SetBigShxState(int nFontRow, int nFontCol, int nBigRow, int nBigCol);
 
+  // --- combo and font-name cells ---------------------------------------------------------------------------
+  // Makes the cell a combo cell with the options, style and text.
+  BOOL SetComboText(int nRow, int nCol, CString text, CStringArray& options, DWORD dwStyle = CBS_DROPDOWN);
+  // The same with the option at an index as text (empty when out of range).
+  BOOL SetComboText(int nRow, int nCol, int nIndex, CStringArray& options, DWORD dwStyle = CBS_DROPDOWN);
+  // Sets a cell's value kind (4 makes it a drop-down-list combo cell); FALSE outside the grid.
+  BOOL SetItemType(int nRow, int nCol, int nKind);
+  // Makes a font-name cell of a font type (0 main font, 1 big font, 4 SHX
+  // only, others TrueType only) with its SHX names and a starting font.
+  BOOL SetItemShxFont(int nRow, int nCol, int nType, CString font, CStringArray& fonts);
+  // Registers a font cell and its big-font cell; FALSE when registered already.
+  BOOL AddShxFont(int nFontRow, int nFontCol, int nBigRow, int nBigCol);
+
   // --- clipboard ------------------------------------------------------------------------------------------------
   virtual void CutSelectedText();
   virtual COleDataSource* CopyTextFromGrid();

@@ -8,6 +8,7 @@
 
 #include "GridCtrl.h"
 #include "GridCellCheck.h"
+#include "GridCellCombo.h"
 
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
@@ -39,13 +40,12 @@ void GridCloseFillDialog(CGridCtrl*) {}
 CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
   switch (nType) {
     case 0: return RUNTIME_CLASS(CGridCell);
+    case 1: return RUNTIME_CLASS(CGridCellCombo);
     case 3: return RUNTIME_CLASS(CGridCellCheck);
     default: return NULL;
   }
 }
 
-// The big-font pairs arrive with the combo cells.
-BOOL CGridCtrl::SetBigShxState(int, int, int, int) { return FALSE; }
 
 // Sorting on a heading click, check cells and button cells arrive with the
 // special cells.

@@ -1,0 +1,40 @@
+#pragma once
+// A cell whose value is picked from a drop-down list, and the font-name cell
+// (value kind 4) whose list offers SHX names and TrueType faces.
+#include "GridCell.h"
+
+class CInPlaceList;
+
+class GORSEL_API CGridCellCombo : public CGridCell {
+  DECLARE_DYNCREATE(CGridCellCombo)
+
+ public:
+  CGridCellCombo();
+  ~CGridCellCombo() override;
+  using CGridCell::operator=;
+  CGridCellBase& operator=(CGridCellBase& other) override;
+
+  void SetOptions(CStringArray& ar);
+  virtual void SetStyle(DWORD dwStyle) { m_Style = dwStyle; }
+  virtual DWORD GetStyle() { return m_Style; }
+  // 1 when the text is one of the SHX names, letter case aside.
+  int IsSelShxFont();
+
+  BOOL Edit(int nRow, int nCol, CRect rect, CPoint point, UINT nID, UINT nChar) override;
+  void EndEdit() override;
+  CWnd* GetEditWnd() const override;
+  BOOL Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd = TRUE) override;
+  CSize GetCellExtent(CDC* pDC) override;
+
+  int m_nFontType;
+  CStringArray m_ShxFontNames;
+
+ protected:
+  CInPlaceList* InPlaceList() const;
+  // The drop-down arrow at the right (the rectangle shrinks by it) and the
+  // standard drawing with an empty text while an editor covers the cell.
+  BOOL DrawWithArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd);
+
+  CStringArray m_Options;
+  DWORD m_Style;
+};

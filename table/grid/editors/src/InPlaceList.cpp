@@ -1,0 +1,265 @@
+// The in-place list of combo cells and its edit part.
+#include "InPlaceList.h"
+
+#include <wndmetrics.h>
+
+#include "GridCtrl.h"
+#include "GridInternal.h"
+#include "TableGlobeInfo.h"
+
+namespace {
+
+const UINT kEditPartID = 1001;
+
+BOOL IsNavigationKey(UINT nChar) {
+  return nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
+}
+
+BOOL CtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+
+int CALLBACK AddTrueTypeFace(const LOGFONT* plf, const TEXTMETRIC*, DWORD nFontType, LPARAM lParam) {
+  if (!(nFontType & TRUETYPE_FONTTYPE)) return 1;
+  CComboBox* pCombo = (CComboBox*)lParam;
+  int nIndex = pCombo->AddString(plf->lfFaceName);
+  if (nIndex >= 0) pCombo->SetItemData(nIndex, nFontType);
+  return 1;
+}
+
+}  // namespace
+
+int GridComboDropWidth(CComboBox* pCombo) {
+  CClientDC dc(pCombo);
+  CFont* pOld = dc.SelectObject(pCombo->GetFont());
+  int nScroll = ::GetSystemMetrics(SM_CXVSCROLL);
+  int nWidth = 0;
+  for (int i = 0; i < pCombo->GetCount(); i++) {
+    CString text;
+    pCombo->GetLBText(i, text);
+    int cx = dc.GetTextExtent(text).cx + nScroll;
+    if (cx > nWidth) nWidth = cx;
+  }
+  nWidth += dc.GetTextExtent(L"0").cx;
+  if (pOld) dc.SelectObject(pOld);
+  return nWidth > 200 ? 200 : nWidth;
+}
+
+// --- the edit part ------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CComboEdit, CEdit)
+  ON_WM_KILLFOCUS()
+  ON_WM_KEYDOWN()
+  ON_WM_KEYUP()
+END_MESSAGE_MAP()
+
+CComboEdit::CComboEdit() {}
+CComboEdit::~CComboEdit() {}
+
+BOOL CComboEdit::PreTranslateMessage(MSG* pMsg) {
+  // Tab, Return, Escape and the arrows belong to the edit, not to a dialog.
+  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) {
+    ::TranslateMessage(pMsg);
+    ::DispatchMessage(pMsg);
+    return TRUE;
+  }
+  if (pMsg->message == WM_SYSCHAR) return TRUE;
+  return CEdit::PreTranslateMessage(pMsg);
+}
+
+void CComboEdit::OnKillFocus(CWnd* pNewWnd) {
+  CEdit::OnKillFocus(pNewWnd);
+  CInPlaceList* pOwner = dynamic_cast<CInPlaceList*>(GetOwner());
+  if (pOwner) pOwner->EndEdit();
+}
+
+void CComboEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (IsNavigationKey(nChar) && CtrlDown() && GetDlgCtrlID() == (int)kEditPartID) {
+    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYDOWN, nChar, nRepCnt + (((DWORD)nFlags) << 16));
+    return;
+  }
+  CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CComboEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
+    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYUP, nChar, nRepCnt + (((DWORD)nFlags) << 16));
+    return;
+  }
+  CEdit::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+// --- the list ------------------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CInPlaceList, CComboBox)
+  ON_WM_KILLFOCUS()
+  ON_WM_KEYDOWN()
+  ON_WM_KEYUP()
+  ON_WM_GETDLGCODE()
+  ON_WM_CTLCOLOR_REFLECT()
+  ON_CONTROL_REFLECT(CBN_DROPDOWN, &CInPlaceList::OnDropdown)
+  ON_CONTROL_REFLECT(CBN_SELENDOK, &CInPlaceList::OnSelendOK)
+END_MESSAGE_MAP()
+
+CInPlaceList::CInPlaceList(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, int nRow, int nColumn,
+                           COLORREF crFore, COLORREF crBack, CStringArray& Items, CString sInitText,
+                           UINT nFirstChar, BOOL bShowNow)
+    : m_nDropLines(20),
+      m_InitText(sInitText),
+      m_nRow(nRow),
+      m_nCol(nColumn),
+      m_nEndKey(0),
+      m_bArrowsEnd(FALSE),
+      m_TextColor(crFore),
+      m_BackColor(crBack),
+      m_nFontType(0),
+      m_bEnded(FALSE) {
+  int nHeight = rect.Height();
+  rect.bottom = rect.bottom + m_nDropLines * nHeight + ::GetSystemMetrics(SM_CYHSCROLL);
+  if (!Create(dwStyle | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL, rect, pParent, nID)) return;
+  HBITMAP hIcons = ::LoadBitmap(GorselInstance(), MAKEINTRESOURCE(IDB_GRID_FONTICONS));
+  if (hIcons) {
+    CBitmap icons;
+    icons.Attach(hIcons);
+    if (m_FontIcons.Create(15, 13, ILC_COLOR32 | ILC_MASK, 0, 1)) m_FontIcons.Add(&icons, RGB(255, 0, 255));
+  }
+  for (INT_PTR i = 0; i < Items.GetSize(); i++) AddString(Items[i]);
+  SetFont(pParent->GetFont());
+  SetItemHeight(-1, nHeight);
+
+  if (bShowNow) {
+    WidenDropDown();
+    SendMessage(CB_SETHORIZONTALEXTENT, 0, 0);
+    if (SelectString(-1, m_InitText) == CB_ERR) SetWindowText(m_InitText);
+    ShowDropDown();
+  }
+
+  if ((dwStyle & 3) == CBS_DROPDOWNLIST) {
+    SetFocus();
+    return;
+  }
+  if (CWnd* pEdit = GetDlgItem(kEditPartID)) m_EditPart.SubclassWindow(pEdit->GetSafeHwnd());
+  SetFocus();
+  const int nLength = m_InitText.GetLength();
+  if (nFirstChar == VK_LBUTTON || nFirstChar == VK_RETURN || nFirstChar == VK_BACK) {
+    SetEditSel(nLength, nLength);
+    if (m_EditPart.GetSafeHwnd()) m_EditPart.SendMessage(EM_SCROLLCARET, 0, 0);
+    if (nFirstChar == VK_BACK) SendMessage(WM_CHAR, nFirstChar, 0);
+  } else {
+    SetEditSel(0, -1);
+    if (nFirstChar < VK_PRIOR || nFirstChar > VK_DOWN) SendMessage(WM_CHAR, nFirstChar, 0);
+  }
+}
+
+CInPlaceList::~CInPlaceList() {}
+
+void CInPlaceList::WidenDropDown() {
+  int nWidth = GridComboDropWidth(this);
+  if (nWidth > GetDroppedWidth()) SetDroppedWidth(nWidth);
+}
+
+void CInPlaceList::FillFontList() {
+  ResetContent();
+  if (m_nFontType == 0 || m_nFontType == 1 || m_nFontType == 4) {
+    for (INT_PTR i = 0; i < m_ShxFontNames.GetSize(); i++) {
+      int nIndex = AddString(m_ShxFontNames[i]);
+      if (nIndex >= 0) SetItemData(nIndex, 0);
+    }
+  }
+  if (m_nFontType != 1 && m_nFontType != 4) {
+    CClientDC dc(this);
+    ::EnumFonts(dc.GetSafeHdc(), NULL, (FONTENUMPROC)AddTrueTypeFace, (LPARAM)this);
+  }
+  RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE);
+}
+
+void CInPlaceList::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+  CDC* pDC = CDC::FromHandle(lpDIS->hDC);
+  CRect rect(lpDIS->rcItem);
+  if (lpDIS->itemState & ODS_FOCUS) pDC->DrawFocusRect(rect);
+  if ((int)lpDIS->itemID < 0) return;
+  int nSaved = pDC->SaveDC();
+  if (lpDIS->itemState & ODS_SELECTED) {
+    pDC->FillSolidRect(rect, ::GetSysColor(COLOR_HIGHLIGHT));
+    pDC->SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
+  } else {
+    pDC->FillSolidRect(rect, pDC->GetBkColor());
+  }
+  pDC->SetBkMode(TRANSPARENT);
+  const BOOL bTrueType = (lpDIS->itemData & TRUETYPE_FONTTYPE) != 0;
+  if (m_FontIcons.GetSafeHandle()) m_FontIcons.Draw(pDC, bTrueType ? 1 : 0, rect.TopLeft(), ILD_TRANSPARENT);
+  CString text;
+  GetLBText((int)lpDIS->itemID, text);
+  if (bTrueType) {
+    CFont face;
+    if (face.CreateFont(rect.Height() - 2, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                        text.IsEmpty() ? L"Tahoma" : (LPCTSTR)text)) {
+      CFont* pOld = pDC->SelectObject(&face);
+      int nTop = (rect.Height() - pDC->GetTextExtent(text).cy) / 2;
+      pDC->TextOut(rect.left + 18, rect.top + nTop, text);
+      pDC->SelectObject(pOld);
+    }
+  } else {
+    pDC->TextOut(rect.left + 18, rect.top + 2, text);
+  }
+  pDC->RestoreDC(nSaved);
+}
+
+// Items keep the height the combo box proposes.
+void CInPlaceList::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+void CInPlaceList::EndEdit() {
+  if (m_bEnded) return;
+  m_bEnded = TRUE;
+  CString text;
+  if (::IsWindow(m_hWnd)) GetWindowText(text);
+  CWnd* pOwner = GetOwner();
+  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) GridSendEndEdit(pOwner, this, m_nRow, m_nCol, text, (LPARAM)m_nEndKey);
+  if (::IsWindow(m_hWnd)) PostMessage(WM_CLOSE, 0, 0);
+}
+
+void CInPlaceList::PostNcDestroy() {
+  CComboBox::PostNcDestroy();
+  delete this;
+}
+
+void CInPlaceList::OnKillFocus(CWnd* pNewWnd) {
+  CComboBox::OnKillFocus(pNewWnd);
+  if (pNewWnd == this) return;
+  if ((GetStyle() & 3) == CBS_DROPDOWNLIST) EndEdit();
+}
+
+void CInPlaceList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (IsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
+    m_nEndKey = nChar;
+    GetParent()->SetFocus();
+    return;
+  }
+  CComboBox::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CInPlaceList::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  // A list without an edit part keeps the item chosen at that moment.
+  if (nChar == VK_ESCAPE && m_EditPart.GetSafeHwnd()) SetWindowText(m_InitText);
+  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
+    m_nEndKey = nChar;
+    GetParent()->SetFocus();
+    return;
+  }
+  CComboBox::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+UINT CInPlaceList::OnGetDlgCode() { return DLGC_WANTALLKEYS; }
+
+HBRUSH CInPlaceList::CtlColor(CDC*, UINT) { return NULL; }
+
+void CInPlaceList::OnDropdown() {}
+
+void CInPlaceList::OnSelendOK() {
+  int nIndex = GetCurSel();
+  if (nIndex != CB_ERR && (GetStyle() & 3) != CBS_DROPDOWNLIST) {
+    CString text;
+    GetLBText(nIndex, text);
+    if (m_EditPart.GetSafeHwnd()) m_EditPart.SetWindowText(text);
+    SetWindowText(text);
+    EndEdit();
+  }
+  GetParent()->SetFocus();
+}
