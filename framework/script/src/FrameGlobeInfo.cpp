@@ -16,6 +16,7 @@
 #include "JImage.h"
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
+#include "ViewDraw.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 
@@ -243,9 +244,16 @@ namespace {
 // The second global object of the library; it holds nothing of its own.
 class CGlobeInfo {
  public:
-  void Init() { FrameRegisterLibraryFunctions(); }
+  void Init() {
+    FrameRegisterLibraryFunctions();
+    CViewDraw::RegisterFormats();
+    CDrawTool::CreateTools();
+  }
   // The library's own windows go before its code does.
-  void Close() { CDlgImage::DestroyNoModal(); }
+  void Close() {
+    CDlgImage::DestroyNoModal();
+    CDrawTool::DestroyTools();
+  }
 };
 
 CFrameGlobeInfo g_frameGlobeInfo;
