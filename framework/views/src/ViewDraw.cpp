@@ -213,7 +213,10 @@ JImage* CViewDraw::ObjectAt(const JPoint3d& p) {
   JRect box(p.x - d, p.y + d, p.x + d, p.y - d);
   for (POSITION pos = m_objects.GetTailPosition(); pos;) {
     JImage* img = m_objects.GetPrev(pos);
-    if (img->IsIntersect(box) || img->HitTest(p, d, 1) != -1 || img->GetRect().IsIntersect(box)) return img;
+    // An image lies within its extent, so its own intersection test can only
+    // answer yes where the extent test does: the cheap extent test decides,
+    // and the handles (which may stand apart) are tried for the rest.
+    if (img->GetRect().IsIntersect(box) || img->HitTest(p, d, 1) != -1) return img;
   }
   return NULL;
 }
