@@ -8,6 +8,7 @@
 #include "DlgBatchRange.h"
 #include "DlgTrimDwg.h"
 #include "GlobeInfo.h"
+#include "LibrarySource.h"
 #include "STDGlobeInfo.h"
 #include "TrimDwgCut.h"
 #include "WndOpr.h"
@@ -80,8 +81,6 @@ void RdQLookCommand() {
     VlActivateAcad();
   }
 }
-// The library drawing commands come with the library's item.
-void RdLaterCommand() {}
 void RdNothingCommand() {}
 
 const VlCommand kCommands[] = {
@@ -100,9 +99,9 @@ const VlCommand kCommands[] = {
     {L"RD_SPLITE_TRIM", &RdSpliteTrimCommand},
     {L"RD_QLOOK", &RdQLookCommand},
     {L"RD_REFLASH", &RdReflashCommand},
-    {L"RD_LIB_DEF", &RdLaterCommand},
-    {L"RD_LIB_INS", &RdLaterCommand},
-    {L"RD_LIB_REP", &RdLaterCommand},
+    {L"RD_LIB_DEF", &RdLibDefCommand},
+    {L"RD_LIB_INS", &RdLibInsCommand},
+    {L"RD_LIB_REP", &RdLibRepCommand},
 };
 
 }  // namespace

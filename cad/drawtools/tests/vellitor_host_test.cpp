@@ -6,36 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <libgen.h>
-
 #include <cstring>
 
-#include "host_install.h"
+#include "vl_host.h"
 
 namespace vellitor_host_test {
 
 namespace {
 
-std::string baseName(const std::string& path) {
-  std::string copy = path;
-  return basename(&copy[0]);
-}
-
-// Runs the copy's host on a drawing and the typed input.
-std::string RunOn(const PrivateInstall& install, const std::string& drawing, const std::string& input,
-                  const std::string& save, int& status) {
-  writeText(install.work.file("run.scr"), input);
-  const std::string cmd = "ZK_REGISTRY_DIR='" + install.registry.path + "' XDG_RUNTIME_DIR='" + install.runtime.path +
-                          "' TMPDIR='" + install.runtime.path + "' '" + ZK_CADHOST_EXE + "' --drawing '" + drawing +
-                          "' --script '" + install.work.file("run.scr") + "' --save '" + save + "' 2>&1";
-  return ZkRunCommand(cmd, &status);
-}
-
-std::string Python(const PrivateInstall& install, const std::string& script, const std::string& args) {
-  const std::string file = install.work.file("check.py");
-  writeText(file, script);
-  return ZkRunCommand("/usr/bin/python3 -W ignore '" + file + "' " + args + " 2>&1");
-}
+using vlhost::Python;
+using vlhost::RunOn;
 
 // A drawing of lines: one along the sheets' row, one inside the first sheet.
 const char kMakeDrawing[] = R"(
@@ -80,7 +60,7 @@ std::string Count(const std::string& seen, const std::string& key) {
 TEST(VellitorInTheHost, OutlinesPickedSheetsCutCancelledAndCutAgain) {
   PrivateInstall install(ZK_VELLITOR_MODULE);
   ASSERT_TRUE(install.ok);
-  const std::string fennrow = install.program(baseName(ZK_FENNROW_MODULE));
+  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
   const std::string in = install.work.file("in.dxf");
   const std::string made = Python(install, kMakeDrawing, "'" + in + "'");
   ASSERT_NE(std::string::npos, made.find("inner ")) << made;

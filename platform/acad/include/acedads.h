@@ -58,6 +58,13 @@ ACAD_API int acedGetEnv(const ACHAR* sym, ACHAR* var, size_t len);
 template <size_t N>
 inline int acedGetEnv(const ACHAR* sym, ACHAR (&var)[N]) { return acedGetEnv(sym, var, N); }
 ACAD_API int acedSetEnv(const ACHAR* sym, const ACHAR* val);
+
+// --- files ---------------------------------------------------------------------------
+// Asks for a file: the file dialog while FILEDIA is 1, else the title as a
+// prompt answered by a whole line (the extension appended unless flags has
+// 4; an existing file unless flags has 1, else asked again). RTNORM with an
+// RTSTR result the caller frees (acutDelString); RTCAN when cancelled.
+ACAD_API int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int flags, struct resbuf* result);
 // Finds a file: as given, then in the drawing's folder, the support path
 // ("ACAD" environment value, ";" separated) and the host's own folder.
 ACAD_API int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len);

@@ -716,4 +716,10 @@ ACAD_API const ACHAR* acdbErrorStatusText(Acad::ErrorStatus es);
 // black on white, fitted). The staged module "AcBlock.arx" exports it as
 // acdbMakeDrawingPreview. eInvalidInput for a null database.
 ACAD_API Acad::ErrorStatus acdbMakePreviewBitmap(AcDbDatabase* db);
+// The preview a drawing file keeps, read without reading the drawing: a new
+// bitmap (the caller deletes it) and no palette (the bitmap holds its own
+// colours). False, both null, for a file without a readable preview.
+struct HBITMAP__;
+struct HPALETTE__;
+ACAD_API Adesk::Boolean acdbGetPreviewBitmapFromDwg(const ACHAR* file, HBITMAP__** bitmap, HPALETTE__** palette);
 #include "dbreactor.h"

@@ -301,6 +301,8 @@ bool zkEqualNoCase(const std::wstring& a, const std::wstring& b);
 std::string zkToUtf8(const std::wstring& s);
 std::wstring zkFromUtf8(const char* p, size_t n);
 std::string zkPathToNative(const ACHAR* path);
+// The packed bitmap of a drawing file's stored preview (its tail only).
+bool zkReadStoredPreview(const std::string& nativePath, std::vector<unsigned char>& dib);
 void zkRegisterBuiltinClasses();
 bool zkIsLiveDatabase(const AcDbDatabase* db);
 // The live database that holds the serial; null once it is destroyed.

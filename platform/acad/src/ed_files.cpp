@@ -8,6 +8,8 @@
 #include "dbwipe.h"
 #include "edimpl.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const wchar_t kFilter[] = L"Drawing (*.dxf;*.dwg)|*.dxf;*.dwg|All files (*.*)|*.*||";
@@ -123,6 +125,50 @@ void WipeoutCommand() {
 }
 
 }  // namespace
+
+int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int flags, struct resbuf* result) {
+    if (!result) return RTERROR;
+    result->restype = RTNONE;
+    result->resval.rstring = nullptr;
+    const bool save = (flags & 1) != 0;
+    const bool anyExtension = (flags & 4) != 0;
+    std::wstring extension = ext ? ext : L"";
+    while (!extension.empty() && extension[0] == L'.') extension.erase(0, 1);
+    std::wstring file;
+    if (FileDialogs()) {
+        std::wstring filter;
+        if (!extension.empty()) filter = L"*." + extension + L"|*." + extension + L"|";
+        filter += L"All files (*.*)|*.*||";
+        CFileDialog dialog(save ? FALSE : TRUE, extension.empty() ? nullptr : extension.c_str(), defawlt,
+                           save ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                           filter.c_str(), acedGetAcadFrame());
+        if (title && *title) dialog.m_ofn.lpstrTitle = title;
+        if (dialog.DoModal() != IDOK) return RTCAN;
+        file = dialog.GetPathName().GetString();
+    } else {
+        const std::wstring prompt = std::wstring(L"\n") + (title && *title ? title : L"File") + L": ";
+        for (;;) {
+            ACHAR buf[4096] = {};
+            const int rc = acedGetString(1, prompt.c_str(), buf, 4096);
+            if (rc != RTNORM) return RTCAN;
+            file = buf;
+            if (file.empty() && defawlt && *defawlt) file = defawlt;
+            if (file.empty()) return RTCAN;
+            // the extension asked for, unless any is allowed
+            if (!extension.empty() && !anyExtension) {
+                const size_t dot = file.find_last_of(L"./\\");
+                if (dot == std::wstring::npos || file[dot] != L'.') file += L"." + extension;
+            }
+            if (save) break;
+            struct stat st;
+            if (stat(zkPathToNative(file.c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode)) break;
+            acutPrintf(L"\nCannot find \"%ls\".", file.c_str());
+        }
+    }
+    result->restype = RTSTR;
+    acutNewString(file.c_str(), result->resval.rstring);
+    return RTNORM;
+}
 
 bool zkEdCloseDrawing(AcApDocument* doc) {
     if (!doc) return false;
