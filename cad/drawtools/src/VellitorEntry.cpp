@@ -6,6 +6,7 @@
 
 #include "DlgBatchPlot.h"
 #include "DlgBatchRange.h"
+#include "DlgQuickLook.h"
 #include "DlgTrimDwg.h"
 #include "GlobeInfo.h"
 #include "LibrarySource.h"
@@ -69,17 +70,24 @@ void OpenDialog(Dialog*& field) {
 void RdSpliteCommand() { OpenDialog(g_globe.m_pDlgTrimDwg); }
 void RdPrtAreaCommand() { OpenDialog(g_globe.m_pDlgBatchRange); }
 void RdPrintCommand() { OpenDialog(g_globe.m_pDlgBatchPlot); }
-// The library frame and the quick look are made by the library's item; an
-// open one is shown again.
+// The library frame is made by the library's item; an open one is shown again.
 void RdLibCommand() {
   if (g_globe.m_pFrameAcLib) CWndOpr::ShowDialog(g_globe.m_pFrameAcLib);
 }
 void RdQLookCommand() {
-  if (!acDocManager || !acDocManager->curDocument()) return;
-  if (g_globe.m_pDlgQuickLook && g_globe.m_pDlgQuickLook->GetSafeHwnd()) {
-    CWndOpr::ShowDialog(g_globe.m_pDlgQuickLook);
-    VlActivateAcad();
+  CWnd*& field = g_globe.m_pDlgQuickLook;
+  CDlgQuickLook* dlg = dynamic_cast<CDlgQuickLook*>(field);
+  if (field && !dlg) {
+    // a window put there by someone else is only shown again
+    if (field->GetSafeHwnd()) {
+      CWndOpr::ShowDialog(field);
+      return;
+    }
+    delete field;
+    field = nullptr;
   }
+  OpenDialog(dlg);
+  field = dlg;
 }
 void RdNothingCommand() {}
 

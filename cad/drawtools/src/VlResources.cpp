@@ -5,6 +5,7 @@
 
 #include "DlgBatchPlot.h"
 #include "DlgBatchRange.h"
+#include "DlgQuickLook.h"
 #include "DlgTrimDwg.h"
 
 namespace {
@@ -88,15 +89,44 @@ ZkDlgTemplate BatchRangeTemplate() {
   return t;
 }
 
+ZkDlgTemplate QuickLookTemplate() {
+  typedef CDlgQuickLook D;
+  ZkDlgTemplate t(D::IDD, L"快速查看图纸", 0, 0, 450, 275,
+                  DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, L"Tahoma", 9);
+  t.Control(L"", D::IDC_TREE_PLACE, L"Static", SS_BLACKFRAME | WS_BORDER, 1, 12, 146, 245);
+  t.Control(L"", D::IDC_PREVIEW, L"Static", SS_BLACKFRAME | WS_BORDER | WS_VISIBLE, 149, 1, 300, 273);
+  return t;
+}
+
+// Menu 471: the folder tree's pop-up "目录" and the file list's "文件".
+ZkMenuTemplate LibraryMenu() {
+  auto item = [](const wchar_t* text, UINT id) { return ZkMenuItem{text, id, 0, {}}; };
+  const ZkMenuItem separator{L"", 0, MF_SEPARATOR, {}};
+  ZkMenuItem folders{L"目录", 0, MF_POPUP, {}};
+  folders.sub = {item(L"打开(&O)", 32768),     separator,
+                 item(L"新建目录(&N)", 32815), item(L"删除(&D)", 32845),
+                 item(L"重命名(&R)", 32821),   separator,
+                 item(L"新建标签(&T)", 32777), item(L"删除标签(&M)", 32778),
+                 item(L"设置标签(&S)", 32779), separator,
+                 item(L"文件入库(&A)", 32819), item(L"图形入库(&N)", 32820)};
+  ZkMenuItem files{L"文件", 0, MF_POPUP, {}};
+  files.sub = {item(L"打开(&O)", 32768),   item(L"插入(&E)", 32822), item(L"删除(D)", 32816),
+               item(L"替换(&R)", 32823),   item(L"重命名(&M)", 32821), separator,
+               item(L"剪切(&I)", 32824),   item(L"复制(&C)", 32825), item(L"粘贴(&P)", 32826)};
+  return ZkMenuTemplate{CDlgQuickLook::IDR_MENU, {folders, files}};
+}
+
 struct VlTemplates {
   VlTemplates() {
     HINSTANCE self = ZkModuleOf(reinterpret_cast<const void*>(&Anchor));
-    for (ZkDlgTemplate t : {TrimDwgTemplate(), BatchPlotTemplate(), BatchRangeTemplate()}) {
-      // the grids' places are frames nobody sees
+    for (ZkDlgTemplate t : {TrimDwgTemplate(), BatchPlotTemplate(), BatchRangeTemplate(), QuickLookTemplate()}) {
+      // the grids' and the tree's places are frames nobody sees
       for (auto& item : t.items)
-        if (item.nID == 391 || item.nID == 217) item.dwStyle &= ~(DWORD)WS_VISIBLE;
+        if (item.nID == 391 || item.nID == 217 || (t.nID == CDlgQuickLook::IDD && item.nID == CDlgQuickLook::IDC_TREE_PLACE))
+          item.dwStyle &= ~(DWORD)WS_VISIBLE;
       AfxRegisterDialog(self, t);
     }
+    AfxRegisterMenu(self, LibraryMenu());
   }
 };
 const VlTemplates g_templates;
