@@ -4,6 +4,7 @@
 // and printing.
 #include <afxdlgs.h>
 #include <afxres.h>
+#include <afxstatbar.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -541,6 +542,33 @@ TEST_F(DrawView, CommandEnabling) {
   EXPECT_FALSE(Enabled(CViewDraw::ID_IMAGE_CLEAR));
 }
 
+TEST_F(DrawView, StatusPanesShowThePointAndTheCounts) {
+  Open(400, 300);
+  CStatusBar bar;
+  ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, CViewDraw::ID_STATUS_BAR));
+  const UINT panes[3] = {0, 0, 0};
+  bar.SetIndicators(panes, 3);
+  frame->RecalcLayout();
+  view->GetClientRect(&rc);
+  UnitView();
+  JLine* a = Line(20, 20, 80, 20);
+  view->Add(a);
+  view->Add(Line(0, 0, 5, 5));
+  view->Select(a, 0);
+  // off by default: nothing written
+  ZkMouseMoveTo(view->m_hWnd, 100, 100);
+  ZkPumpMessages();
+  EXPECT_TRUE(bar.GetPaneText(1).IsEmpty());
+  view->m_bShowStatus = 1;
+  CPoint at = Px(150.5, 40);
+  CPoint anchor = view->GetAnchor();
+  ZkMouseMoveTo(view->m_hWnd, at.x, at.y);
+  ZkPumpMessages();
+  EXPECT_EQ(CString(L"150.00, 40.00"), bar.GetPaneText(1));
+  EXPECT_EQ(CString(L"选中 1 实体, 全图 2 实体"), bar.GetPaneText(2));
+  EXPECT_EQ(anchor, view->GetAnchor());  // hovering moves no zoom anchor
+}
+
 // --- clipboard ------------------------------------------------------------------------------
 
 // Puts a block on the clipboard under the view's format.
@@ -639,50 +667,27 @@ TEST_F(DrawView, HostileBlocksEndCleanly) {
     size_t kept;
     bool message;
   };
-  std::vector<Case> cases;
-  {
+  // A block of a count and kinds, each kind followed by a line's body; with
+  // cut the last body stops half way.
+  auto block = [&](int count, std::vector<const char*> kinds, bool cut) {
     std::vector<BYTE> b;
-    Int32(b, 0x7FFFFFFF);
-    Kind(b, "LINE");
-    Body(b, l1);
-    cases.push_back({"huge count", b, 0, true});
-  }
-  {
-    std::vector<BYTE> b;
-    Int32(b, -5);
-    cases.push_back({"negative count", b, 0, true});
-  }
-  {
-    std::vector<BYTE> b;
-    Int32(b, 2);
-    Kind(b, "NOSUCH");
-    Body(b, l1);
-    Kind(b, "LINE");
-    Body(b, l1);
-    cases.push_back({"unknown kind first", b, 0, false});
-  }
-  {
-    std::vector<BYTE> b;
-    Int32(b, 3);
-    Kind(b, "LINE");
-    Body(b, l1);
-    Kind(b, "NOSUCH");
-    Body(b, l1);
-    Kind(b, "LINE");
-    Body(b, l1);
-    cases.push_back({"unknown kind in the middle", b, 1, false});
-  }
-  {
-    std::vector<BYTE> b;
-    Int32(b, 2);
-    Kind(b, "LINE");
-    Body(b, l1);
-    Kind(b, "LINE");
-    std::vector<BYTE> body;
-    Body(body, l1);
-    b.insert(b.end(), body.begin(), body.begin() + body.size() / 2);
-    cases.push_back({"cut body", b, 1, true});
-  }
+    Int32(b, count);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      Kind(b, kinds[i]);
+      std::vector<BYTE> body;
+      Body(body, l1);
+      size_t n = cut && i + 1 == kinds.size() ? body.size() / 2 : body.size();
+      b.insert(b.end(), body.begin(), body.begin() + n);
+    }
+    return b;
+  };
+  std::vector<Case> cases = {
+      {"huge count", block(0x7FFFFFFF, {"LINE"}, false), 0, true},
+      {"negative count", block(-5, {}, false), 0, true},
+      {"unknown kind first", block(2, {"NOSUCH", "LINE"}, false), 0, false},
+      {"unknown kind in the middle", block(3, {"LINE", "NOSUCH", "LINE"}, false), 1, false},
+      {"cut body", block(2, {"LINE", "LINE"}, true), 1, true},
+  };
   cases.push_back({"empty block", {}, 0, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "FrameGlobeInfo.h"
 #include "JImage.h"
 #include "STDGlobeInfo.h"
+#include "ViewImage.h"
 #include "acaxapp.h"
 #include "aced.h"
 #include "dbents.h"
@@ -227,6 +228,39 @@ TEST_F(ShellEntry, ImageCopiesCarryTheirEntityWhileTheModuleIsLoaded) {
   std::unique_ptr<JImage> plain(bare.Clone());
   EXPECT_EQ(nullptr, plain->m_pEntity);
   bare.m_pEntity = nullptr;
+}
+
+TEST_F(ShellEntry, LibraryPreviewShowsADrawingsModelSpaceWhileTheModuleIsLoaded) {
+  TempDir files;
+  const std::string path = files.file("part.dwg");
+  {
+    AcDbDatabase* db = new AcDbDatabase(true, false);
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(Acad::eOk, db->getBlockTable(table, AcDb::kForRead));
+    AcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(Acad::eOk, table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite));
+    table->close();
+    for (int i = 0; i < 2; i++) {
+      AcDbLine* line = new AcDbLine(AcGePoint3d(0, i * 10, 0), AcGePoint3d(100, i * 10, 0));
+      ASSERT_EQ(Acad::eOk, model->appendAcDbEntity(line));
+      line->close();
+    }
+    model->close();
+    ASSERT_EQ(Acad::eOk, db->saveAs(CString(path.c_str())));
+    delete db;
+  }
+  EXPECT_EQ(nullptr, CViewImage::GetPreviewLoader());
+  Start();
+  ZK_PREVIEW_LOADER loader = CViewImage::GetPreviewLoader();
+  ASSERT_NE(nullptr, loader);
+  ImageSetup picture;
+  ASSERT_EQ(1, loader(CString(path.c_str()), picture));
+  EXPECT_EQ(2, picture.m_aImage.GetSize());
+  ImageSetup none;
+  EXPECT_EQ(0, loader(CString(files.file("missing.dwg").c_str()), none));
+  EXPECT_EQ(0, none.m_aImage.GetSize());
+  Stop();
+  EXPECT_EQ(nullptr, CViewImage::GetPreviewLoader());
 }
 
 }  // namespace

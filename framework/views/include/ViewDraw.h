@@ -261,6 +261,8 @@ class CORVASET_API CViewDraw : public CViewDrawBase {
 
  private:
   void Redraw();
+  // The window's centre becomes the anchor; the zoom is multiplied by factor.
+  void ZoomAboutCentre(double factor);
   void InvalList(CDrawObjList* pList);
   void MoveFirstSelected(int where);  // -1 back, 1 forward, -2 to back, 2 to front
   void FillArray(JImageArray& out, BOOL bCopies) const;

@@ -105,13 +105,17 @@ void CViewDraw::SetImages(JDatabase& db, int fit) {
 void CViewDraw::SetImagesRect(JRect& rect) {
   if (!rect.isValid()) return;
   m_rectView = rect;
+  ZoomAboutCentre(1.0);
+  Redraw();
+}
+
+void CViewDraw::ZoomAboutCentre(double factor) {
   double z = GetZoomLevel();
   if (z < 0.0001) z = 1.0;
   CRect wr;
   GetWindowRect(&wr);
   m_ptAnchor = CPoint(wr.Width() / 2, wr.Height() / 2);
-  SetZoomLevel(z * 1.0);
-  Redraw();
+  SetZoomLevel(z * factor);
 }
 
 void CViewDraw::GetImages(JDatabase& db) {
@@ -159,14 +163,7 @@ void CViewDraw::Init() {
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) m_rectView.add(m_objects.GetNext(pos)->GetRect());
     // Nothing with an extent: nothing to fit (a cleared rectangle cannot be
     // zoomed and would leave the view far away for the next images).
-    if (m_rectView.isValid()) {
-      double z = GetZoomLevel();
-      if (z < 0.0001) z = 1.0;
-      CRect wr;
-      GetWindowRect(&wr);
-      m_ptAnchor = CPoint(wr.Width() / 2, wr.Height() / 2);
-      SetZoomLevel(z * 1.1);
-    }
+    if (m_rectView.isValid()) ZoomAboutCentre(1.1);  // a 10 % margin
     Redraw();
     if (!m_bDrawAgain) break;
     m_bDrawAgain = 0;
