@@ -20,7 +20,8 @@
 
 namespace {
 
-const size_t kFirstTail = 64 * 1024;
+// enough for the usual 160 x 120 preview at once
+const size_t kFirstTail = 160 * 1024;
 const size_t kMostPreview = 64u * 1024 * 1024;   // far beyond any preview
 
 std::string_view trim(std::string_view s) {
@@ -42,38 +43,58 @@ bool codeIs(std::string_view line, int code) {
 
 enum class Tail { kFound, kNone, kNeedMore };
 
-// The preview in the tail of a file; kNeedMore when the tail starts inside it.
+// The lines of a buffer read from its end; a first line that may be cut
+// (the buffer is a file's tail) is never given.
+class BackLines {
+ public:
+  BackLines(const char* data, size_t n, bool whole) : m_data(data), m_pos(n), m_whole(whole) {}
+  bool prev(std::string_view& line) {
+    if (m_pos == 0) return false;
+    const size_t end = m_data[m_pos - 1] == '\n' ? m_pos - 1 : m_pos;
+    const void* nl = end ? memrchr(m_data, '\n', end) : nullptr;
+    if (!nl && !m_whole) return false;
+    const size_t start = nl ? (size_t)(static_cast<const char*>(nl) - m_data) + 1 : 0;
+    line = std::string_view(m_data + start, end - start);
+    m_pos = start;
+    return true;
+  }
+
+ private:
+  const char* m_data;
+  size_t m_pos;
+  bool m_whole;
+};
+
+// The preview in the tail of a file; kNeedMore when the tail starts inside
+// it. Only the preview's own lines are looked at, from the end.
 Tail fromTail(const char* data, size_t n, bool whole, std::vector<unsigned char>& dib) {
-    std::vector<std::string_view> lines;
-    size_t at = 0;
-    if (!whole) {
-        // the first line may be cut
-        const char* nl = static_cast<const char*>(memchr(data, '\n', n));
-        if (!nl) return Tail::kNeedMore;
-        at = (size_t)(nl - data) + 1;
-    }
-    while (at < n) {
-        const char* nl = static_cast<const char*>(memchr(data + at, '\n', n - at));
-        size_t end = nl ? (size_t)(nl - data) : n;
-        lines.emplace_back(data + at, end - at);
-        at = end + 1;
-    }
-    while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+    BackLines lines(data, n, whole);
+    const Tail cut = whole ? Tail::kNone : Tail::kNeedMore;
+    std::string_view l, code;
+    do {
+        if (!lines.prev(l)) return cut;
+    } while (trim(l).empty());
     // "0 / ENDSEC / 0 / EOF" end the file
-    size_t k = lines.size();
-    if (k < 4 || trim(lines[k - 1]) != "EOF" || !codeIs(lines[k - 2], 0) || trim(lines[k - 3]) != "ENDSEC" ||
-        !codeIs(lines[k - 4], 0))
-        return Tail::kNone;
-    size_t i = k - 4;   // the pair before is (i - 2, i - 1)
-    while (i >= 2 && codeIs(lines[i - 2], 310)) i -= 2;
-    const size_t first310 = i;
-    if (i < 2) return whole ? Tail::kNone : Tail::kNeedMore;
-    if (!codeIs(lines[i - 2], 90)) return Tail::kNone;
-    if (i < 6) return whole ? Tail::kNone : Tail::kNeedMore;
-    if (!codeIs(lines[i - 4], 2) || trim(lines[i - 3]) != "THUMBNAILIMAGE" || !codeIs(lines[i - 6], 0) ||
-        trim(lines[i - 5]) != "SECTION")
-        return Tail::kNone;
-    std::string_view count = trim(lines[i - 1]);
+    if (trim(l) != "EOF") return Tail::kNone;
+    if (!lines.prev(code) || !codeIs(code, 0) || !lines.prev(l) || trim(l) != "ENDSEC") return cut;
+    if (!lines.prev(code) || !codeIs(code, 0)) return cut;
+    // the hex chunks (310) back to the byte count (90)
+    std::vector<std::string_view> chunks;
+    std::string_view count;
+    for (;;) {
+        if (!lines.prev(l) || !lines.prev(code)) return cut;
+        if (codeIs(code, 310)) {
+            chunks.push_back(trim(l));
+            continue;
+        }
+        if (!codeIs(code, 90)) return Tail::kNone;
+        count = trim(l);
+        break;
+    }
+    if (!lines.prev(l) || !lines.prev(code)) return cut;
+    if (!codeIs(code, 2) || trim(l) != "THUMBNAILIMAGE") return Tail::kNone;
+    if (!lines.prev(l) || !lines.prev(code)) return cut;
+    if (!codeIs(code, 0) || trim(l) != "SECTION") return Tail::kNone;
     if (count.empty() || count.size() > 12) return Tail::kNone;
     long long want = 0;
     for (char c : count) {
@@ -83,9 +104,8 @@ Tail fromTail(const char* data, size_t n, bool whole, std::vector<unsigned char>
     if (want <= 0 || (size_t)want > kMostPreview) return Tail::kNone;
     dib.clear();
     dib.reserve((size_t)want);
-    for (size_t q = first310; q + 1 < k - 3; q += 2) {
-        std::string_view hex = trim(lines[q + 1]);
-        if (!zkDxfHexBytes(hex.data(), hex.size(), dib) || dib.size() > (size_t)want) return Tail::kNone;
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
+        if (!zkDxfHexBytes(it->data(), it->size(), dib) || dib.size() > (size_t)want) return Tail::kNone;
     }
     return dib.size() == (size_t)want ? Tail::kFound : Tail::kNone;
 }

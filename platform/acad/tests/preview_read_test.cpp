@@ -92,6 +92,42 @@ TEST(StoredPreview, TheSavedPreviewComesBackPixelForPixel) {
     DeleteObject(read);
 }
 
+TEST(StoredPreview, APreviewLargerThanTheFirstReadComesBackWhole) {
+    // 400 x 300, 24 bits: far more than the tail read first
+    const int w = 400, h = 300, stride = w * 3;
+    std::vector<unsigned char> dib(40 + (size_t)stride * h);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) dib[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, w, 4);
+    put(8, h, 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = &dib[40 + (size_t)y * stride + x * 3];
+            p[0] = (unsigned char)x;   // blue
+            p[1] = (unsigned char)y;   // green
+            p[2] = 0x40;
+        }
+    TempDir dir;
+    AcDbDatabase db;
+    ASSERT_EQ(Acad::eOk, db.setThumbnailBitmap(dib.data(), dib.size()));
+    ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("big.dwg").c_str(), false));
+    HBITMAP bmp = nullptr;
+    ASSERT_TRUE(Read(dir.file("big.dwg"), bmp));
+    int rw = 0, rh = 0;
+    const std::vector<COLORREF> px = Pixels(bmp, rw, rh);
+    DeleteObject(bmp);
+    ASSERT_EQ(w, rw);
+    ASSERT_EQ(h, rh);
+    // rows bottom up: the picture's top row is the last stored
+    for (int probe : {0, 1, 150, 299})
+        for (int x : {0, 7, 255, 399})
+            EXPECT_EQ(RGB(0x40, (299 - probe) & 0xFF, x & 0xFF), px[(size_t)probe * w + x]) << probe << "," << x;
+}
+
 TEST(StoredPreview, FilesWithoutAReadablePreviewGiveNone) {
     TempDir dir;
     SaveWithPreview(dir.file("good.dwg"), true);

@@ -1,0 +1,98 @@
+// The drawing library's heavy paths: the thumbnails of a folder of 200
+// drawings read from the previews stored in the files (no drawing read) and
+// put into a 170 x 120 image list, as a refresh of the file list does; and
+// a drawing of 20,000 entities read, fitted and painted in the preview.
+#include <afxwin.h>  // the window layer before the ADS names
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "DlgQuickLook.h"
+#include "acdocman.h"
+#include "commctrl.h"
+#include "dbents.h"
+#include "dbsymtb.h"
+
+#include "../support/bench_drawing.h"
+
+namespace {
+
+struct Folder {
+  std::string path;
+  Folder() {
+    char tmpl[] = "/tmp/zk-lib-bench-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Folder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
+  CString File(int i) const { return CString((path + "/d" + std::to_string(i) + ".dwg").c_str()); }
+};
+
+// A drawing of lines over a square, with its preview when asked.
+void SaveDrawing(const CString& file, int lines, bool preview) {
+  AcDbDatabase db;
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+  for (int k = 0; k < lines; k++) {
+    const double x = (k % 200) * 5.0, y = (k / 200) * 5.0;
+    AcDbLine* line = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 3, y + 2, 0));
+    ms->appendAcDbEntity(line);
+    line->close();
+  }
+  ms->close();
+  if (preview) acdbMakePreviewBitmap(&db);
+  db.saveAs(file, false);
+}
+
+void BM_ThumbnailsOfTwoHundredDrawings(benchmark::State& state) {
+  BenchDrawing drawing;
+  Folder folder;
+  for (int i = 0; i < 200; i++) SaveDrawing(folder.File(i), 2000, true);
+  int added = 0;
+  for (auto _ : state) {
+    HIMAGELIST list = ImageList_Create(170, 120, ILC_COLOR8, 0, 200);
+    added = 0;
+    for (int i = 0; i < 200; i++) {
+      HBITMAP bmp = nullptr;
+      HPALETTE pal = nullptr;
+      if (acdbGetPreviewBitmapFromDwg(folder.File(i), &bmp, &pal)) {
+        added += ImageList_AddMasked(list, bmp, 0) >= 0;
+        DeleteObject(bmp);
+      }
+    }
+    ImageList_Destroy(list);
+  }
+  state.counters["thumbnails"] = added;
+}
+BENCHMARK(BM_ThumbnailsOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewOfTwentyThousandEntities(benchmark::State& state) {
+  BenchDrawing drawing;
+  Folder folder;
+  SaveDrawing(folder.File(0), 20000, false);
+  CViewCtrl view;
+  view.SetClientRect(600, 300);
+  CDC dc;
+  dc.CreateCompatibleDC(NULL);
+  CBitmap bitmap;
+  bitmap.CreateBitmap(600, 300, 1, 32, NULL);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  int images = 0;
+  for (auto _ : state) {
+    ImageSetup picture;
+    VlLoadModelSpace(folder.File(0), picture);
+    view.m_ImageSetup = picture;
+    view.Init();
+    view.Draw(&dc);
+    images = (int)picture.m_aImage.GetSize();
+  }
+  dc.SelectObject(old);
+  state.counters["images"] = images;
+}
+BENCHMARK(BM_PreviewOfTwentyThousandEntities)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
