@@ -166,20 +166,26 @@ bool OneRun() {
   return G__int(v) != 0 && G__int(w) != 0;
 }
 
+// The prelude lives at one path, as the suite's does: children measuring a
+// first run are given the parent's.
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  char tmpl[] = "/tmp/cint_benchXXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  g_preludePath = std::string(tmpl) + "/script.cxx";
-  std::ofstream(g_preludePath) << Prelude();
+  if (const char* given = std::getenv("CINT_BENCH_PRELUDE")) {
+    g_preludePath = given;
+  } else {
+    char tmpl[] = "/tmp/cint_benchXXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    g_preludePath = std::string(tmpl) + "/script.cxx";
+    std::ofstream(g_preludePath) << Prelude();
+  }
   G__init_cint("cint");
   G__set_errmsgcallback(Quiet);
 }
 
 void RemovePrelude() {
-  if (g_preludePath.empty()) return;
+  if (g_preludePath.empty() || std::getenv("CINT_BENCH_PRELUDE")) return;
   std::remove(g_preludePath.c_str());
   rmdir(g_preludePath.substr(0, g_preludePath.rfind('/')).c_str());
 }
@@ -217,29 +223,54 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
 }
 
 // The first run of a process: the interpreter, the prelude, one run.
-// Measured in fresh child processes of this program.
+// Measured in fresh child processes of this program, alternately with no
+// compiled code kept and with the code kept by an earlier process (the
+// first child fills a private folder of its own).
 void BM_FirstRunOfAProcess(benchmark::State& state) {
+  Setup();
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    state.SkipWithError("no program path");
+    return;
+  }
+  self[n] = 0;
+  char keep[] = "/tmp/cint_bench_keptXXXXXX";
+  if (!mkdtemp(keep)) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  auto child = [&](const std::string& cache, double& create, double& first) {
+    const std::string cmd = "CINT_BENCH_PRELUDE='" + g_preludePath + "' ZK_CINT_CACHE='" + cache + "' '" +
+                            std::string(self) + "' --first-run";
+    FILE* p = popen(cmd.c_str(), "r");
+    bool ok = p && std::fscanf(p, "%lf %lf", &create, &first) == 2 && first >= 0;
+    if (p) pclose(p);
+    return ok;
+  };
+  double a = 0, b = 0;
+  if (!child(keep, a, b)) state.SkipWithError("child failed");
   for (auto _ : state) {
-    std::vector<double> create, first;
-    for (int i = 0; i < 5; ++i) {
-      char self[4096];
-      ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-      if (n <= 0) state.SkipWithError("no program path");
-      self[n > 0 ? n : 0] = 0;
-      FILE* p = popen(("'" + std::string(self) + "' --first-run").c_str(), "r");
-      double a = 0, b = 0;
-      if (!p || std::fscanf(p, "%lf %lf", &a, &b) != 2) state.SkipWithError("child failed");
-      if (p) pclose(p);
+    std::vector<double> create, first, createKept, firstKept;
+    for (int i = 0; i < 7; ++i) {
+      if (!child("", a, b)) state.SkipWithError("child failed");
       create.push_back(a);
       first.push_back(b);
+      if (!child(keep, a, b)) state.SkipWithError("child failed");
+      createKept.push_back(a);
+      firstKept.push_back(b);
     }
-    std::sort(create.begin(), create.end());
-    std::sort(first.begin(), first.end());
-    state.counters["create_ms"] = create[2];
-    state.counters["first_run_ms"] = first[2];
+    for (auto* v : {&create, &first, &createKept, &firstKept}) std::sort(v->begin(), v->end());
+    state.counters["create_ms"] = create[3];
+    state.counters["first_run_ms"] = first[3];
     state.counters["first_run_min_ms"] = first.front();
     state.counters["first_run_max_ms"] = first.back();
+    state.counters["kept_create_ms"] = createKept[3];
+    state.counters["kept_first_run_ms"] = firstKept[3];
+    state.counters["kept_first_run_min_ms"] = firstKept.front();
+    state.counters["kept_first_run_max_ms"] = firstKept.back();
   }
+  std::system(("rm -rf '" + std::string(keep) + "'").c_str());
 }
 BENCHMARK(BM_FirstRunOfAProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -35,6 +35,9 @@
 #include <llvm/IR/Instructions.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/SmallVectorMemoryBuffer.h>
+#include <llvm/Support/SHA256.h>
+#include <llvm/Support/Host.h>
+#include <llvm/Bitcode/BitcodeWriter.h>
 #include <llvm/Target/TargetMachine.h>
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Support/Error.h>
@@ -58,10 +61,13 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <dirent.h>
 
 #include <zkwin.h>
 #include <zkcancel.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -299,11 +305,176 @@ std::string dirOf(const std::string& p) {
   return s == std::string::npos ? std::string() : p.substr(0, s);
 }
 
-std::string ptrLit(const void* p) {
-  char b[40];
-  std::snprintf(b, sizeof b, "0x%llxULL", (unsigned long long)(uintptr_t)p);
-  return b;
+// Machine code of what every interpreter compiles at its start (the engine's
+// own code, the prelude), kept from one process to the next: compiling it
+// was a good part of a process's first run. An object is found by the digest
+// of all it is made from (the module's bitcode, the code generator's library
+// and target), so a kept one is what compiling would give. Its code runs in
+// the process: only a folder and files of the user's own that nobody else
+// may write are used, and each file carries the digest of its key and bytes.
+namespace objcache {
+
+constexpr char kMagic[8] = {'Z', 'K', 'C', 'I', 'N', 'T', 'O', '1'};
+constexpr size_t kHead = 8 + 8 + 32;
+constexpr uint64_t kMaxObject = 256u << 20;
+constexpr size_t kMaxFiles = 256;  // the oldest go beyond this
+
+bool ownedUnwritableByOthers(const struct stat& st) {
+  return st.st_uid == geteuid() && (st.st_mode & 022) == 0;
 }
+
+bool privateFolder(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ownedUnwritableByOthers(st);
+}
+
+// ZK_CINT_CACHE names the folder (empty: keep nothing); else one in the
+// user's runtime folder, else in the temporary folder. "" when none is safe.
+std::string folder() {
+  std::string dir;
+  if (const char* e = std::getenv("ZK_CINT_CACHE")) {
+    if (!*e) return std::string();
+    dir = e;
+  } else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && privateFolder(run)) {
+    dir = std::string(run) + "/zk-cint-objects";
+  } else {
+    const char* t = std::getenv("TMPDIR");
+    dir = std::string(t && *t == '/' ? t : "/tmp") + "/zk-cint-objects-" + std::to_string(geteuid());
+  }
+  ::mkdir(dir.c_str(), 0700);
+  return privateFolder(dir) ? dir : std::string();
+}
+
+std::string hex(llvm::StringRef bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : bytes) {
+    h += d[c >> 4];
+    h += d[c & 15];
+  }
+  return h;
+}
+
+// The code generator: this library of LLVM (path, size, time) and the target.
+std::string generator(llvm::TargetMachine& tm) {
+  static const std::string library = [] {
+    std::string id = LLVM_VERSION_STRING;
+    Dl_info info;
+    struct stat st;
+    if (dladdr(reinterpret_cast<void*>(&llvm::sys::getProcessTriple), &info) && info.dli_fname &&
+        ::stat(info.dli_fname, &st) == 0)
+      id += std::string("|") + info.dli_fname + "|" + std::to_string(st.st_size) + "|" +
+            std::to_string(st.st_mtime);
+    return id;
+  }();
+  return library + "|" + tm.getTargetTriple().str() + "|" + tm.getTargetCPU().str() + "|" +
+         tm.getTargetFeatureString().str();
+}
+
+std::string keyOf(const llvm::Module& m, llvm::TargetMachine& tm, int level) {
+  llvm::SmallVector<char, 0> bits;
+  llvm::raw_svector_ostream os(bits);
+  llvm::WriteBitcodeToFile(m, os);
+  llvm::SHA256 h;
+  h.init();
+  h.update(generator(tm) + "|" + std::to_string(level) + "|");
+  h.update(llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(bits.data()), bits.size()));
+  return hex(h.final());
+}
+
+std::array<uint8_t, 32> sealOf(const std::string& key, const char* bytes, size_t n) {
+  llvm::SHA256 h;
+  h.init();
+  h.update(key);
+  h.update(llvm::ArrayRef<uint8_t>(reinterpret_cast<const uint8_t*>(bytes), n));
+  std::array<uint8_t, 32> out;
+  llvm::StringRef r = h.final();
+  std::memcpy(out.data(), r.data(), 32);
+  return out;
+}
+
+// The kept object of a key, when there is a sound one.
+bool load(const std::string& dir, const std::string& key, llvm::SmallVector<char, 0>& out) {
+  const std::string p = dir + "/" + key + ".o";
+  int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedUnwritableByOthers(st) &&
+            (uint64_t)st.st_size >= kHead && (uint64_t)st.st_size <= kHead + kMaxObject;
+  std::vector<char> all;
+  if (ok) {
+    all.resize((size_t)st.st_size);
+    size_t got = 0;
+    while (got < all.size()) {
+      ssize_t r = ::read(fd, all.data() + got, all.size() - got);
+      if (r <= 0) break;
+      got += (size_t)r;
+    }
+    ok = got == all.size();
+  }
+  ::close(fd);
+  if (!ok || std::memcmp(all.data(), kMagic, 8) != 0) return false;
+  uint64_t n = 0;
+  std::memcpy(&n, all.data() + 8, 8);
+  if (n != all.size() - kHead) return false;
+  const std::array<uint8_t, 32> seal = sealOf(key, all.data() + kHead, n);
+  if (std::memcmp(seal.data(), all.data() + 16, 32) != 0) return false;
+  out.assign(all.begin() + kHead, all.end());
+  return true;
+}
+
+// Keeps at most kMaxFiles objects: the least recently written go.
+void prune(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::pair<time_t, std::string>> files;
+  const time_t now = ::time(nullptr);
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    struct stat st;
+    if (n.size() < 3 || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (n.compare(n.size() - 2, 2, ".o") == 0) files.push_back({st.st_mtime, n});
+    else if (n.find(".o.") != std::string::npos && now - st.st_mtime > 3600)
+      ::unlinkat(::dirfd(d), e->d_name, 0);  // left by a process that died writing it
+  }
+  if (files.size() > kMaxFiles) {
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i + kMaxFiles < files.size(); ++i) ::unlinkat(::dirfd(d), files[i].second.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+void store(const std::string& dir, const std::string& key, const llvm::SmallVector<char, 0>& obj) {
+  if (obj.size() > kMaxObject) return;
+  static std::atomic<unsigned> serial{0};
+  const std::string p = dir + "/" + key + ".o";
+  const std::string tmp = p + "." + std::to_string(getpid()) + "." + std::to_string(++serial);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string head(kMagic, 8);
+  const uint64_t n = obj.size();
+  head.append(reinterpret_cast<const char*>(&n), 8);
+  const std::array<uint8_t, 32> seal = sealOf(key, obj.data(), obj.size());
+  head.append(reinterpret_cast<const char*>(seal.data()), 32);
+  auto put = [fd](const char* b, size_t len) {
+    while (len) {
+      ssize_t w = ::write(fd, b, len);
+      if (w <= 0) return false;
+      b += w;
+      len -= (size_t)w;
+    }
+    return true;
+  };
+  bool ok = put(head.data(), head.size()) && put(obj.data(), obj.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), p.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return;
+  }
+  prune(dir);
+}
+
+}  // namespace objcache
 
 // Timings of inputs on stderr when ZK_CINT_TRACE is set.
 class Trace {
@@ -975,6 +1146,10 @@ class Engine {
   std::string jitErrors;
   std::set<std::string> jitDefined;  // functions defined by added modules
   bool quiet = false;                // compiling code of our own that may fail
+  // Objects of the inputs compiled while this is set are kept (objcache);
+  // the folder is found at each start ("" keeps nothing).
+  bool keepCompiled = false;
+  std::string cacheDir;
   bool prepared = false;             // made on the worker (counted when asked for)
   bool retired = false;              // to be replaced before it runs anything more
   bool faulted = false;              // script code faulted in this run
@@ -1111,13 +1286,23 @@ class Engine {
     return ok;
   }
 
-  std::string preamble() {
+  // The script side of the engine. It reaches the host through symbols the
+  // JIT binds (bindEndings), never through addresses written into the text:
+  // so its code is the same in every process and can be kept compiled.
+  static std::string preamble() {
     std::string s;
     s += "namespace __cint {\n"
          "struct V {};\n"
          "struct Arg { int type; long i; double d; };\n"
-         "void put(int t, long i, double d) { ((void (*)(int, long, double))" +
-         ptrLit(reinterpret_cast<void*>(&Engine::hostStore)) + ")(t, i, d); }\n";
+         "}\n"
+         "extern \"C\" void __cint_host_store(int, long, double);\n"
+         "extern \"C\" long __cint_host_call(int, int, __cint::Arg*, double*);\n"
+         "extern \"C\" void __cint_host_stack_exhausted();\n"
+         "extern \"C\" void __cint_host_poll();\n"
+         "extern \"C\" char* volatile __cint_stack_limit;\n"
+         "extern \"C\" volatile int __cint_poll_word;\n"
+         "namespace __cint {\n"
+         "void put(int t, long i, double d) { __cint_host_store(t, i, d); }\n";
     for (const char* t : {"bool", "char", "signed char", "unsigned char", "short", "unsigned short",
                           "int", "unsigned", "long", "unsigned long", "long long",
                           "unsigned long long", "wchar_t", "char16_t", "char32_t"})
@@ -1134,15 +1319,11 @@ class Engine {
          "}\n"
          "template <class T> V operator,(T&& v, V) { store(v); return V(); }\n"
          "void value(V) {}\n"
-         "long call(int slot, int n, Arg* a, double* d) { return ((long (*)(int, int, Arg*, double*))" +
-         ptrLit(reinterpret_cast<void*>(&Engine::hostCall)) + ")(slot, n, a, d); }\n"
+         "long call(int slot, int n, Arg* a, double* d) { return __cint_host_call(slot, n, a, d); }\n"
          "}\n"
          "extern \"C\" __attribute__((no_instrument_function)) void __cyg_profile_func_enter_bare() {\n"
-         "  if ((char*)__builtin_frame_address(0) < *(char* volatile*)" +
-         ptrLit((const void*)&stackLimit) + ") ((void (*)())" +
-         ptrLit(reinterpret_cast<void*>(&Engine::hostStackExhausted)) + ")();\n"
-         "  if (*(volatile int*)" + ptrLit((const void*)&g_pollWord) + ") ((void (*)())" +
-         ptrLit(reinterpret_cast<void*>(&Engine::hostPoll)) + ")();\n"
+         "  if ((char*)__builtin_frame_address(0) < __cint_stack_limit) __cint_host_stack_exhausted();\n"
+         "  if (__cint_poll_word) __cint_host_poll();\n"
          "}\n";
     return s;
   }
@@ -1217,14 +1398,10 @@ class Engine {
   static void addLoopPolls(llvm::Module& m) {
     llvm::LLVMContext& ctx = m.getContext();
     llvm::Type* i32 = llvm::Type::getInt32Ty(ctx);
-    llvm::Type* i64 = llvm::Type::getInt64Ty(ctx);
     llvm::Type* text = llvm::Type::getInt8PtrTy(ctx);
     llvm::FunctionType* pollType = llvm::FunctionType::get(llvm::Type::getVoidTy(ctx), {text, i32}, false);
-    llvm::Constant* word = llvm::ConstantExpr::getIntToPtr(
-        llvm::ConstantInt::get(i64, reinterpret_cast<uintptr_t>(&g_pollWord)), i32->getPointerTo());
-    llvm::Constant* poll = llvm::ConstantExpr::getIntToPtr(
-        llvm::ConstantInt::get(i64, reinterpret_cast<uintptr_t>(&Engine::hostLoopPoll)),
-        pollType->getPointerTo());
+    llvm::Constant* word = m.getOrInsertGlobal("__cint_poll_word", i32);
+    llvm::FunctionCallee poll = m.getOrInsertFunction("__cint_host_loop_poll", pollType);
     llvm::MDNode* rarely = llvm::MDBuilder(ctx).createBranchWeights(1, 1u << 20);
     for (llvm::Function& f : m) {
       if (f.isDeclaration()) continue;
@@ -1261,7 +1438,7 @@ class Engine {
           if (auto* scope = llvm::dyn_cast<llvm::DIScope>(at->getScope())) file = scope->getFilename().str();
         llvm::Value* name = file.empty() ? llvm::ConstantPointerNull::get(llvm::cast<llvm::PointerType>(text))
                                          : c.CreateGlobalStringPtr(file);
-        c.CreateCall(pollType, poll, {name, llvm::ConstantInt::get(i32, at ? at.getLine() : 0)});
+        c.CreateCall(poll, {name, llvm::ConstantInt::get(i32, at ? at.getLine() : 0)});
         c.CreateBr(rest);
       }
     }
@@ -1382,6 +1559,9 @@ class Engine {
     cinst->getDiagnostics().setClient(&diag, false);
     prelude = Prelude();
     ownTU = nullptr;
+    // Generated names count afresh in each interpreter: its start code is
+    // then the same as the last one's, and found kept.
+    counter = 0;
     jitDefined.clear();
     hoisted.clear();
     defined.clear();
@@ -1390,9 +1570,13 @@ class Engine {
     // The first input creates the executor through clang's own path, whose
     // objects keep LLVM's memory manager: let it be an empty one. Everything
     // after it goes through objectLayer.
-    if (!parseAndRun("namespace __cint_boot {}\n", false, true) || !bindEndings() ||
-        (!withPch && !parseAndRun(preambleHeaders(), false, true)) ||
-        !parseAndRun(preamble(), false, true, &ownTU)) {
+    cacheDir = objcache::folder();
+    keepCompiled = true;
+    const bool began = parseAndRun("namespace __cint_boot {}\n", false, true) && bindEndings() &&
+                       (withPch || parseAndRun(preambleHeaders(), false, true)) &&
+                       parseAndRun(preamble(), false, true, &ownTU);
+    keepCompiled = false;
+    if (!began) {
       dropInterpreter();
       return false;
     }
@@ -1426,9 +1610,19 @@ class Engine {
     bind("__cxa_throw", reinterpret_cast<void*>(&cint_script_throw));
     bind("__cint_cxa_atexit", reinterpret_cast<void*>(&cint_script_cxa_atexit));
     bind("__cint_atexit", reinterpret_cast<void*>(&cint_script_atexit));
-    map[jit->mangleAndIntern("__cint_dso_handle")] = llvm::JITEvaluatedSymbol(
-        static_cast<llvm::JITTargetAddress>(reinterpret_cast<uintptr_t>(&atExits)),
-        llvm::JITSymbolFlags::Exported);
+    bind("__cint_host_store", reinterpret_cast<void*>(&Engine::hostStore));
+    bind("__cint_host_call", reinterpret_cast<void*>(&Engine::hostCall));
+    bind("__cint_host_stack_exhausted", reinterpret_cast<void*>(&Engine::hostStackExhausted));
+    bind("__cint_host_poll", reinterpret_cast<void*>(&Engine::hostPoll));
+    bind("__cint_host_loop_poll", reinterpret_cast<void*>(&Engine::hostLoopPoll));
+    auto data = [&](const char* name, const void* at) {
+      map[jit->mangleAndIntern(name)] = llvm::JITEvaluatedSymbol(
+          static_cast<llvm::JITTargetAddress>(reinterpret_cast<uintptr_t>(at)), llvm::JITSymbolFlags::Exported);
+    };
+    data("__cint_dso_handle", &atExits);
+    // This interpreter's own stack limit; the poll word is the process's.
+    data("__cint_stack_limit", const_cast<char**>(&stackLimit));
+    data("__cint_poll_word", const_cast<int*>(&g_pollWord));
     if (llvm::Error e = jit->getMainJITDylib().define(llvm::orc::absoluteSymbols(std::move(map)))) {
       report("Error: cannot start the interpreter: " + llvm::toString(std::move(e)));
       return false;
@@ -1962,15 +2156,22 @@ class Engine {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     int nf = 0; for (llvm::Function& f : m) nf += !f.isDeclaration();
     Trace tr("jit", std::to_string(nf) + " functions");
-    CodeGenPipeline* pipe = pipelineFor(level, tm);
-    if (!pipe)
-      return llvm::make_error<llvm::StringError>("cannot generate machine code",
-                                                 llvm::inconvertibleErrorCode());
-    pipe->object.clear();
-    compiling([&] { pipe->pm.run(m); });
-    llvm::SmallVector<char, 0> object = std::move(pipe->object);
-    pipe->object.clear();
-    tr.mark("mc");
+    const std::string key = keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level) : std::string();
+    llvm::SmallVector<char, 0> object;
+    if (!key.empty() && objcache::load(cacheDir, key, object)) {
+      tr.mark("kept");
+    } else {
+      CodeGenPipeline* pipe = pipelineFor(level, tm);
+      if (!pipe)
+        return llvm::make_error<llvm::StringError>("cannot generate machine code",
+                                                   llvm::inconvertibleErrorCode());
+      pipe->object.clear();
+      compiling([&] { pipe->pm.run(m); });
+      object = std::move(pipe->object);
+      pipe->object.clear();
+      tr.mark("mc");
+      if (!key.empty()) objcache::store(cacheDir, key, object);
+    }
     ptu.TheModule.reset();
     tr.mark("free");
     // The object gets a tracker of its own: when it fails to link, removing
@@ -2507,6 +2708,11 @@ class Engine {
       if (!interp) return G__LOADFILE_FAILURE;
     }
     Trace t("prelude", code);
+    struct Keeping {
+      bool& on;
+      explicit Keeping(bool& o) : on(o) { on = true; }
+      ~Keeping() { on = false; }
+    } keeping(keepCompiled);
     diag.firstErrorLine = -1;
     diag.errors = 0;
     auto ptu = parse(code);

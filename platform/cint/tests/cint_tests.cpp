@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1583,4 +1586,179 @@ TEST_F(CintStop, LongTextsWithinTheBoundsCompileAndRun) {
                       }() + "v")
                           .c_str()));
   EXPECT_EQ(3, Int(("int q = 1;\n" + Repeat("if (q) {\n", 200) + "q = 3;\n" + Repeat("}", 200) + "\nq").c_str()));
+}
+
+// The compiled code every interpreter starts with, kept in a private folder
+// of the user's own from one interpreter (and process) to the next.
+class CintKept : public CintStop {
+ protected:
+  std::string kept;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/cint_keptXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    kept = tmpl;
+    setenv("ZK_CINT_CACHE", kept.c_str(), 1);
+    Cint::SetUp();
+  }
+
+  void TearDown() override {
+    Cint::TearDown();
+    unsetenv("ZK_CINT_CACHE");
+    std::system(("rm -rf '" + kept + "'").c_str());
+  }
+
+  struct Entry {
+    std::string name;
+    ino_t inode;
+    off_t size;
+  };
+  std::vector<Entry> Objects() {
+    std::vector<Entry> out;
+    for (const auto& e : std::filesystem::directory_iterator(kept)) {
+      struct stat st;
+      if (e.path().extension() == ".o" && lstat(e.path().c_str(), &st) == 0)
+        out.push_back({e.path().filename().string(), st.st_ino, st.st_size});
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return out;
+  }
+
+  // A new interpreter (another prelude, then the test's again) whose start
+  // may take the kept code; it must serve as a compiled one does: values,
+  // built-ins, the stack limit and the loop polls of this interpreter.
+  void Restart() {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile(Write("other.cxx", "int OtherPrelude = 3;\n").c_str())) << Messages();
+    EXPECT_EQ(3, Int("OtherPrelude"));
+    const int before = G__cint_interpretercount();
+    NewRun();
+    ASSERT_EQ(before + 1, G__cint_interpretercount());
+  }
+
+  void ExpectServes() {
+    NewRun();
+    EXPECT_EQ(10, Int("Twice(5)"));
+    g_out.clear();
+    EXPECT_EQ(42, Int("Output(X2S(4.5).GetBuffer()); 42"));
+    ASSERT_EQ(1u, g_out.size());
+    EXPECT_EQ("4.5", g_out[0]);
+    NewRun();
+    Int("int Deep(int n) { volatile char pad[256]; pad[0] = (char)n; return n <= 0 ? 0 : Deep(n - 1) + pad[0] % 2; }");
+    g_msgs.clear();
+    G__exec_text("Deep(100000000)");
+    EXPECT_NE(std::string::npos, Messages().find("Stack overflow")) << Messages();
+    ExpectStopped("int n = 0;\nfor (;;) { n = n + 1; }", "Error: time limit of 0.5 s", 2, 0.5);
+  }
+};
+
+TEST_F(CintKept, ANewInterpreterStartsFromTheKeptCode) {
+  const std::vector<Entry> first = Objects();
+  // The engine's own code and the prelude's, in a folder nobody else reads.
+  ASSERT_GE(first.size(), 2u);
+  struct stat st;
+  ASSERT_EQ(0, stat(kept.c_str(), &st));
+  EXPECT_EQ(0u, st.st_mode & 077);
+  for (const Entry& e : first) {
+    ASSERT_EQ(0, stat((kept + "/" + e.name).c_str(), &st));
+    EXPECT_EQ(0u, st.st_mode & 077) << e.name;
+  }
+  Restart();
+  ExpectServes();
+  // Nothing was compiled again for them: the same files, none written anew.
+  const std::vector<Entry> after = Objects();
+  for (const Entry& e : first) {
+    auto it = std::find_if(after.begin(), after.end(), [&](const Entry& a) { return a.name == e.name; });
+    ASSERT_NE(it, after.end()) << e.name;
+    EXPECT_EQ(e.inode, it->inode) << e.name;
+  }
+}
+
+TEST_F(CintKept, DamagedOrForeignFilesAreNeverRun) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+    bool replaced;  // a sound file takes its place
+  } cases[] = {
+      {"cut short", [](const std::string& p) { ASSERT_EQ(0, truncate(p.c_str(), 100)); }, true},
+      {"empty", [](const std::string& p) { ASSERT_EQ(0, truncate(p.c_str(), 0)); }, true},
+      {"one byte changed",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekg(-20, std::ios::end);
+         char c = 0;
+         f.get(c);
+         f.seekp(-20, std::ios::end);
+         f.put(static_cast<char>(c ^ 0x5a));
+       },
+       true},
+      {"a huge length",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(8);
+         const uint64_t n = ~0ull;
+         f.write(reinterpret_cast<const char*>(&n), 8);
+       },
+       true},
+      {"writable by others", [](const std::string& p) { ASSERT_EQ(0, chmod(p.c_str(), 0666)); }, true},
+      {"a link to a sound copy",
+       [](const std::string& p) {
+         const std::string copy = p + ".copy";
+         std::filesystem::copy_file(p, copy);
+         ASSERT_EQ(0, unlink(p.c_str()));
+         ASSERT_EQ(0, symlink(copy.c_str(), p.c_str()));
+       },
+       true},
+      {"a pipe",
+       [](const std::string& p) {
+         ASSERT_EQ(0, unlink(p.c_str()));
+         ASSERT_EQ(0, mkfifo(p.c_str(), 0600));
+       },
+       true},
+      {"a folder",
+       [](const std::string& p) {
+         ASSERT_EQ(0, unlink(p.c_str()));
+         ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+       },
+       false},
+  };
+  // What a restart compiles and keeps.
+  std::filesystem::remove_all(kept);
+  ASSERT_EQ(0, mkdir(kept.c_str(), 0700));
+  Restart();
+  const std::vector<Entry> sound = Objects();
+  ASSERT_GE(sound.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Entry& e : sound) c.damage(kept + "/" + e.name);
+    Restart();
+    ExpectServes();
+    for (const Entry& e : sound) {
+      const std::string p = kept + "/" + e.name;
+      struct stat st;
+      ASSERT_EQ(0, lstat(p.c_str(), &st));
+      EXPECT_EQ(c.replaced, S_ISREG(st.st_mode)) << e.name;
+      if (c.replaced) {
+        EXPECT_EQ(e.size, st.st_size) << e.name;
+        EXPECT_EQ(0u, st.st_mode & 077) << e.name;
+      } else {
+        std::filesystem::remove_all(p);
+      }
+    }
+    if (!c.replaced) Restart();  // written again
+  }
+}
+
+TEST_F(CintKept, AFolderOthersMayWriteIsNotUsed) {
+  std::system(("rm -rf '" + kept + "'/*").c_str());
+  ASSERT_EQ(0, chmod(kept.c_str(), 0777));
+  Restart();
+  ExpectServes();
+  EXPECT_TRUE(Objects().empty());
+  // Nor with keeping turned off.
+  ASSERT_EQ(0, chmod(kept.c_str(), 0700));
+  setenv("ZK_CINT_CACHE", "", 1);
+  Restart();
+  EXPECT_EQ(10, Int("Twice(5)"));
+  EXPECT_TRUE(Objects().empty());
 }
