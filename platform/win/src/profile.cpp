@@ -240,10 +240,12 @@ bool isEntry(const std::wstring& line, std::wstring* key, std::wstring* value) {
 
 const size_t npos = (size_t)-1;
 
+// Names are compared without their surrounding blanks, as the file keeps them.
 size_t findSection(const Ini& ini, const std::wstring& name) {
+  const std::wstring wanted = trim(name);
   std::wstring n;
   for (size_t i = 0; i < ini.lines.size(); ++i)
-    if (isHeader(ini.lines[i], &n) && same(n, name)) return i;
+    if (isHeader(ini.lines[i], &n) && same(n, wanted)) return i;
   return npos;
 }
 
@@ -255,9 +257,10 @@ size_t sectionEnd(const Ini& ini, size_t header) {
 
 size_t findKey(const Ini& ini, size_t header, const std::wstring& key) {
   size_t end = sectionEnd(ini, header);
+  const std::wstring wanted = trim(key);
   std::wstring k;
   for (size_t i = header + 1; i < end; ++i)
-    if (isEntry(ini.lines[i], &k, nullptr) && same(k, key)) return i;
+    if (isEntry(ini.lines[i], &k, nullptr) && same(k, wanted)) return i;
   return npos;
 }
 

@@ -110,6 +110,22 @@ TEST(Profile, WritesPlaceKeysAndSections) {
   EXPECT_FALSE(WritePrivateProfileStringW(L"X", L"k", L"v", t.w("nodir/x.ini").c_str()));
 }
 
+TEST(Profile, NamesWithBlanksAroundThemAreTheirTrimmedNames) {
+  TempDir t;
+  std::wstring f = t.w("b.ini");
+  // written twice: one entry, found under either spelling
+  ASSERT_TRUE(WritePrivateProfileStringW(L"View", L"m_sCurFile ", L"one", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"View", L"m_sCurFile ", L"two", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L" View ", L"m_sCurFile", L"three", f.c_str()));
+  EXPECT_EQ(L"three", get(f, L"View", L"m_sCurFile "));
+  EXPECT_EQ(L"three", get(f, L"View", L" m_sCurFile"));
+  EXPECT_EQ(L"three", get(f, L" View", L"m_sCurFile"));
+  const std::string text = readBytes(t / "b.ini");
+  EXPECT_EQ(std::string::npos, text.find("one")) << text;
+  EXPECT_EQ(text.find("m_sCurFile"), text.rfind("m_sCurFile")) << text;
+  EXPECT_EQ(text.find("View"), text.rfind("View")) << text;
+}
+
 TEST(Profile, NewKeyGoesBeforeBlankLinesAndCommentsStay) {
   TempDir t;
   writeBytes(t / "c.ini", "[A]\n; keep me\nk=1\n\n[B]\nz=0\n");
