@@ -144,6 +144,8 @@ public:
     // The entities in order (erased ones included).
     const std::vector<AcDbObjectId>& entityIds() const { return m_ents; }
     void appendRaw(AcDbObjectId id) { m_ents.push_back(id); }
+    // Room for n entities in all, for a reader that knows how many are coming.
+    void reserveRaw(size_t n) { m_ents.reserve(n); }
     void removeRaw(AcDbObjectId id);
     // A definition that live references insert is not erased (eInvalidInput).
     Acad::ErrorStatus subErase(bool erasing) override;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -908,12 +909,16 @@ const char* expectedTypeFor(const std::string& type, int code) {
     if (type == "BLOCK_RECORD" && code == 340) return "LAYOUT";
     return nullptr;
 }
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Hex digits by byte: their value, or -1.
+struct HexDigits {
+    int8_t v[256];
+    HexDigits() {
+        for (int c = 0; c < 256; ++c)
+            v[c] = (int8_t)(c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
+    }
+};
+const HexDigits g_hexDigits;
+inline int hexDigit(char c) { return g_hexDigits.v[(unsigned char)c]; }
 // A handle written in hex (at most 16 digits); false for anything else.
 bool parseHandle(std::string_view s, uint64_t& h) {
     if (s.empty() || s.size() > 16) return false;
@@ -1021,6 +1026,14 @@ struct FirstPass {
     std::vector<std::string> types;
     bool scan(Tokenizer& tk, DxfSource& src, std::wstring& err);
 };
+
+// The codes whose values the first pass looks at: 0, 5, 9 and 105.
+struct LookedAt {
+    bool v[128] = {};
+    LookedAt() { v[0] = v[5] = v[9] = v[105] = true; }
+};
+const LookedAt g_lookedAt;
+inline bool lookedAt(int c) { return (unsigned)c < 128 && g_lookedAt.v[c]; }
 
 bool FirstPass::scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
     const size_t kKeepGroups = g_limits.keepGroups;
@@ -1148,10 +1161,15 @@ bool FirstPass::scan(Tokenizer& tk, DxfSource& src, std::wstring& err) {
             noPart();
         }
         for (size_t j = from; j < to; ++j) {
+            // Only these groups' values matter here (once the version is
+            // known, the others are passed over in a tight loop).
+            if (verDone) {
+                while (j < to && !lookedAt(at[j].code)) ++j;
+                if (j == to) break;
+            }
             const DxfTag& t = at[j];
             int c = t.code;
-            // Only these groups' values matter here.
-            bool look = c == 0 || c == 5 || c == 9 || c == 105 || (!verDone && (prevSection || prevVer || prevCp));
+            bool look = lookedAt(c) || (!verDone && (prevSection || prevVer || prevCp));
             if (!look) {
                 if (!verDone && !inHeader && !(ver.empty() && cp.empty())) verDone = true;
                 continue;
@@ -1328,8 +1346,51 @@ struct Reader : ZkDxfReadContext {
         lastZero = k;
         return k;
     }
+    // Where in the object from b to e (its end) the groups the reader looks
+    // for first stand, found in one walk: the first 5, 105 and 1001 and the
+    // last 67 (e where there is none).
+    struct Places {
+        size_t b = SIZE_MAX, e = 0, five = 0, h105 = 0, xdata = 0, space = 0;
+    };
+    Places lastPlaces;
+    const Places& placesIn(size_t b) {
+        if (lastPlaces.b == b) return lastPlaces;
+        const size_t none = SIZE_MAX;
+        size_t five = none, h105 = none, xdata = none, space = none;
+        size_t k = b;
+        // The walk of nextZero, over the groups held, then reading on.
+        while (tags.has(k)) {
+            (void)tags[k];
+            const DxfTag* held = tags.held;
+            const size_t base = tags.base, end = tags.heldCount + base;
+            for (; k < end; ++k) {
+                int c = held[k - base].code;
+                if (c == 0) goto done;
+                if (c == 5) { if (five == none) five = k; }
+                else if (c == 105) { if (h105 == none) h105 = k; }
+                else if (c == 1001) { if (xdata == none) xdata = k; }
+                else if (c == 67) space = k;
+            }
+        }
+    done:
+        lastZeroFrom = b;
+        lastZero = k;
+        Places& w = lastPlaces;
+        w.b = b;
+        w.e = k;
+        w.five = five == none ? k : five;
+        w.h105 = h105 == none ? k : h105;
+        w.xdata = xdata == none ? k : xdata;
+        w.space = space == none ? k : space;
+        return w;
+    }
     // The group holding the object's handle: 5, or 105 for dimension styles
     // (whose 5 is an arrow block name in older files).
+    size_t handleTag(const Places& w, bool dimstyle) const {
+        if (w.h105 < w.e) return w.h105;
+        if (dimstyle && w.five < w.e && !isHexHandle(view(w.five))) return w.e;
+        return w.five;
+    }
     size_t handleTag(size_t b, size_t e, bool dimstyle) const {
         size_t five = e;
         for (size_t q = b; q < e; ++q) {
@@ -1746,14 +1807,14 @@ struct Reader : ZkDxfReadContext {
             if (typeText.empty()) typeText = text(k);
             return typeText;
         };
-        size_t b = k + 1, e = nextZero(b);
+        size_t b = k + 1;
+        const Places& places = placesIn(b);
+        size_t e = places.e;
         next = e;
         uint64_t h = 0;
-        size_t xstart = e;
-        size_t ht = handleTag(b, e, type8 == "DIMSTYLE");
+        size_t xstart = places.xdata;
+        size_t ht = handleTag(places, type8 == "DIMSTYLE");
         if (ht < e && !parseHandle(view(ht), h)) repair(kBadHandle, L"handle \"" + text(ht) + L"\" of " + type() + L" replaced", ht);
-        for (size_t q = b; q < e; ++q)
-            if (tags[q].code == 1001) { xstart = q; break; }
         AcRxClass* c = forced ? forced : classFor(k);
         if (!forced && type8 == "POLYLINE") {
             // the flags tell 2D from 3D polylines; meshes are kept as read
@@ -1951,14 +2012,10 @@ struct Reader : ZkDxfReadContext {
         if (!owner) fail(L"No block for an entity", pos);
         o->setOwnerIdRaw(owner->objectId());
         owner->appendRaw(o->objectId());
+        if (classKind(o->isA()).blockRef) refHolders.insert(owner->objectId().stub());
     }
-    // Wherever the space group stands; given twice, the last holds.
-    bool paperFlag(size_t b, size_t e) {
-        bool paper = false;
-        for (size_t q = b; q < e; ++q)
-            if (tags[q].code == 67) paper = view(q) == "1";
-        return paper;
-    }
+    // The records holding block references: only they can close a circle.
+    std::unordered_set<AcDbStub*> refHolders;
     void blocks(const SectionEnd& end) {
         size_t k = pos;
         while (k < end) {
@@ -2017,6 +2074,7 @@ struct Reader : ZkDxfReadContext {
                 if (o) {
                     o->setOwnerIdRaw(rec->objectId());
                     rec->appendRaw(o->objectId());
+                    if (classKind(o->isA()).blockRef) refHolders.insert(rec->objectId().stub());
                 }
                 subEntities(o, k, SectionEnd(stop));
                 tags.release(k);
@@ -2062,10 +2120,16 @@ struct Reader : ZkDxfReadContext {
     }
     void entities(const SectionEnd& end) {
         size_t k = pos;
+        // The list of model space sized once: the objects still to come are
+        // mostly its entities (growing it copies and faults it in again and again).
+        if (AcDbBlockTableRecord* ms = blockRecord(im->modelSpace))
+            if (objectCount > im->stubs.size()) ms->reserveRaw(ms->entityIds().size() + (objectCount - im->stubs.size()));
         while (k < end) {
             if (tags[k].code != 0) { ++k; continue; }
             size_t next;
-            bool paper = paperFlag(k + 1, nextZero(k + 1));
+            // Wherever the space group stands; given twice, the last holds.
+            const Places& places = placesIn(k + 1);
+            bool paper = places.space < places.e && view(places.space) == "1";
             AcDbObject* o = readObject(k, next, true);
             if (o) placeEntity(o, nullptr, paper);
             k = next;
@@ -2242,7 +2306,7 @@ struct Reader : ZkDxfReadContext {
     // over the blocks with an explicit stack, as a chain may be long.
     void refuseSelfReferences() {
         AcDbSymbolTable* bt = zkObjectAs<AcDbSymbolTable>(im->blockTable);
-        if (!bt) return;
+        if (!bt || refHolders.empty()) return;
         enum { kNew, kOpen, kDone };
         std::unordered_map<AcDbStub*, int> state;
         struct Frame { AcDbBlockTableRecord* rec; size_t next; };
@@ -2254,7 +2318,7 @@ struct Reader : ZkDxfReadContext {
             while (!stack.empty()) {
                 Frame& f = stack.back();
                 const std::vector<AcDbObjectId>& ids = f.rec->entityIds();
-                if (f.next >= ids.size()) {
+                if (f.next >= ids.size() || !refHolders.count(f.rec->objectId().stub())) {
                     state[f.rec->objectId().stub()] = kDone;
                     stack.pop_back();
                     continue;
