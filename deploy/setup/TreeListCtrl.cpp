@@ -787,11 +787,15 @@ BOOL CCellCombo::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) &&
       (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
     if (pMsg->wParam == VK_ESCAPE) m_cancel = TRUE;
+    // Closing the list may end the edit, which destroys and deletes this
+    // editor: after the dispatch only the saved handle may be looked at.
+    const HWND self = m_hWnd;
     if (GetDroppedState()) {
       ::TranslateMessage(pMsg);
       ::DispatchMessage(pMsg);
+      if (!::IsWindow(self)) return TRUE;
     }
-    if (::IsWindow(m_hWnd) && GetFocus() == this) GetParent()->SetFocus();
+    if (GetFocus() == this) GetParent()->SetFocus();
     return TRUE;
   }
   return CComboBox::PreTranslateMessage(pMsg);

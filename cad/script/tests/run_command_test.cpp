@@ -20,6 +20,22 @@ namespace run_command_test {
 
 namespace {
 
+// A host built with AddressSanitizer cannot start under an address-space
+// limit (its shadow memory is reserved at start): scripts/run says so and
+// runs it without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_ASAN_HOST 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_ASAN_HOST 1
+#endif
+#endif
+#ifdef ZK_ASAN_HOST
+constexpr bool kAsanHost = true;
+#else
+constexpr bool kAsanHost = false;
+#endif
+
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -170,7 +186,9 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
       {"'" + dir.file("square.txt") + "' --point 1", 2, "--point needs X,Y", nullptr, "square"},
       {"'" + dir.file("square.txt") + "' --frobnicate", 2, "unknown option --frobnicate", nullptr, "square"},
       {"'" + dir.file("endless.cpp") + "' --timeout 1", 1, "Error: time limit of 1 s", nullptr, "endless"},
-      {"'" + dir.file("greedy.cpp") + "' --memory 2500 --timeout 60", 1, "bad_alloc", nullptr, "greedy"},
+      kAsanHost ? Case{"'" + dir.file("square.txt") + "' --memory 2500", 0, "--memory is not applied",
+                       "assert lines('边') == [(0, 0, 10, 0)], lines('边')\n", "square"}
+                : Case{"'" + dir.file("greedy.cpp") + "' --memory 2500 --timeout 60", 1, "bad_alloc", nullptr, "greedy"},
       {"'" + dir.file("square.txt") + "' --timeout 0", 2, "--timeout needs a number of seconds", nullptr, "square"},
       {"'" + dir.file("square.txt") + "' --memory lots", 2, "--memory needs a whole number", nullptr, "square"},
   };

@@ -25,10 +25,14 @@ class CNotifyHost : public CWnd {
  public:
   std::vector<Heard> m_heard;
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) override {
-    const NMLVDISPINFO* info = reinterpret_cast<const NMLVDISPINFO*>(lParam);
-    Heard h{info->hdr.code, info->item.iItem, info->item.iSubItem, CString()};
-    if (info->hdr.code == 1125 && info->item.pszText) h.text = info->item.pszText;
-    if (info->hdr.code == 1125 || info->hdr.code == 1126) m_heard.push_back(h);
+    // Only the lists' own two codes carry the item; others (focus) send a bare header.
+    const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code == 1125 || hdr->code == 1126) {
+      const NMLVDISPINFO* info = reinterpret_cast<const NMLVDISPINFO*>(lParam);
+      Heard h{info->hdr.code, info->item.iItem, info->item.iSubItem, CString()};
+      if (info->hdr.code == 1125 && info->item.pszText) h.text = info->item.pszText;
+      m_heard.push_back(h);
+    }
     if (pResult) *pResult = 0;
     return TRUE;
   }

@@ -59,7 +59,7 @@ class BmpFile : public ::testing::Test {
     std::string path = dir + "/" + name;
     FILE* f = fopen(path.c_str(), "wb");
     if (f) {
-      fwrite(bytes.data(), 1, bytes.size(), f);
+      if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
       fclose(f);
     }
     return CString(path.c_str());

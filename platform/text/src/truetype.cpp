@@ -57,6 +57,9 @@ std::mutex g_mutex;
 // Faces live as long as the process: a map that is never destroyed, so no
 // face is freed while another thread's static destruction might draw.
 std::map<std::string, Face*>& g_faces = *new std::map<std::string, Face*>;
+// Faces of an earlier font configuration: still owned here (a text measured
+// with one may be drawn later), so they are neither freed nor lost.
+std::vector<Face*>& g_retired = *new std::vector<Face*>;
 
 // Windows faces the suite names, to the free faces that stand in for them.
 const char* const kSansFace = "DejaVu Sans";
@@ -361,6 +364,8 @@ bool UseFontConfig(const std::string& file) {
   const bool ok = FcConfigSetCurrent(config);
   FcConfigDestroy(config);  // the current configuration holds its own reference
   // Faces stay alive for whoever drew with them; new lookups go to the new set.
+  for (const auto& f : g_faces)
+    if (f.second) g_retired.push_back(f.second);
   g_faces.clear();
   return ok;
 }
