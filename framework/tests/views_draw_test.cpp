@@ -207,6 +207,19 @@ TEST_F(DrawView, FittingGivesATenPercentMarginCentred) {
   EXPECT_TRUE(back.m_aImage[0]->IsEqual(*Objects()[0]));
 }
 
+TEST_F(DrawView, FittingNothingLeavesTheNextImagesFitted) {
+  Open(400, 300);
+  JDatabase empty;
+  view->SetImages(empty, 1);
+  EXPECT_FALSE(view->m_rectView.isValid());
+  // the next images, even without asking for a fit, are shown fitted
+  JDatabase db;
+  db.m_aImage.Add(Line(10, 10, 110, 60));
+  view->SetImages(db, 0);
+  EXPECT_TRUE(view->m_rectView.IsContain(JRect(10, 60, 110, 10)));
+  EXPECT_LT(view->m_rectView.Width(), 200);
+}
+
 TEST_F(DrawView, ShowingARectangleAndIgnoringACleared) {
   Open(400, 300);
   JRect r(0, 30, 40, 0);
