@@ -441,6 +441,31 @@ TEST_F(DrawView, LineAndPolylineTools) {
   EXPECT_EQ(nullptr, CWnd::GetCapture());
 }
 
+TEST_F(DrawView, APolylineUnderWayEndsWithItsView) {
+  Open(400, 300);
+  UnitView();
+  CDrawTool::c_drawShape = poly;
+  ZkMouseDown(view->m_hWnd, 10, 10);
+  ZkMouseUp(view->m_hWnd, 10, 10);
+  ZkPumpMessages();
+  ASSERT_EQ(1u, Objects().size());
+  CPolyTool* tool = static_cast<CPolyTool*>(CDrawTool::FindTool(poly));
+  ASSERT_EQ(Objects()[0], tool->m_pDrawObj);
+  ::DestroyWindow(hFrame);  // the view and its images go
+  EXPECT_EQ(nullptr, tool->m_pDrawObj);
+  EXPECT_EQ(selection, CDrawTool::c_drawShape);
+  // a new view draws a new polyline
+  Open(400, 300);
+  CDrawTool::c_drawShape = poly;
+  ZkAdvanceAndPump(1000);
+  ZkMouseDown(view->m_hWnd, 10, 10);
+  ZkMouseUp(view->m_hWnd, 10, 10);
+  ZkPumpMessages();
+  ASSERT_EQ(1u, Objects().size());
+  EXPECT_EQ(Objects()[0], tool->m_pDrawObj);
+  tool->OnCancel();
+}
+
 TEST_F(DrawView, ShiftDoubleClickDeselects) {
   Open(400, 300);
   UnitView();

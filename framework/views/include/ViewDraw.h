@@ -266,4 +266,5 @@ class CORVASET_API CViewDraw : public CViewDrawBase {
   void InvalList(CDrawObjList* pList);
   void MoveFirstSelected(int where);  // -1 back, 1 forward, -2 to back, 2 to front
   void FillArray(JImageArray& out, BOOL bCopies) const;
+  void Delete(JImage* pObj);  // an image of the view, deleted
 };

@@ -143,9 +143,16 @@ void CViewDraw::Remove(JImage* pObj) {
 }
 
 void CViewDraw::Reset() {
-  for (POSITION pos = m_objects.GetHeadPosition(); pos;) delete m_objects.GetNext(pos);
+  for (POSITION pos = m_objects.GetHeadPosition(); pos;) Delete(m_objects.GetNext(pos));
   m_objects.RemoveAll();
   m_selection.RemoveAll();
+}
+
+void CViewDraw::Delete(JImage* pObj) {
+  // A polyline under way that goes with its view is no longer drawn.
+  if (CPolyTool* tool = static_cast<CPolyTool*>(CDrawTool::FindTool(poly)))
+    if (tool->m_pDrawObj == pObj) tool->OnCancel();
+  delete pObj;
 }
 
 void CViewDraw::FillArray(JImageArray& out, BOOL bCopies) const {
@@ -524,7 +531,7 @@ void CViewDraw::OnEditClear() {
     JImage* img = m_selection.GetNext(pos);
     InvalObj(img);
     Remove(img);
-    delete img;
+    Delete(img);
   }
   m_selection.RemoveAll();
 }
