@@ -891,7 +891,7 @@ const Repair kBadHeaderValue = {L"unreadable header variable", L"unreadable head
 const Repair kSelfReference = {L"self-referencing block reference dropped", L"self-referencing block references dropped"};
 
 // Groups that name a table record where a handle belongs, by the object's type.
-const char* nameTableFor(const std::string& type, int code) {
+const char* nameTableFor(std::string_view type, int code) {
     if (type != "DIMSTYLE") return nullptr;
     if (code == 340) return "STYLE";
     if (code >= 341 && code <= 344) return "BLOCK_RECORD";
@@ -904,7 +904,7 @@ const wchar_t* nameRepairFor(const char* table, bool many) {
     return many ? L"block names in DIMSTYLE" : L"block name in DIMSTYLE";
 }
 // The kind of object a handle group must name, where the reader can tell.
-const char* expectedTypeFor(const std::string& type, int code) {
+const char* expectedTypeFor(std::string_view type, int code) {
     if (const char* t = nameTableFor(type, code)) return t;
     if (type == "BLOCK_RECORD" && code == 340) return "LAYOUT";
     return nullptr;
@@ -1287,7 +1287,7 @@ struct Reader : ZkDxfReadContext {
     }
     std::vector<std::string> types;
     // The object being read, for the reference groups it meets.
-    std::string curType;
+    std::string_view curType;   // in the text, while its object is read
     // Whether any of its handle groups must name a particular kind of object.
     bool curTyped = false;
     AcDbObjectId curId;
@@ -1875,7 +1875,7 @@ struct Reader : ZkDxfReadContext {
             es = o->dxfInFields(&rd);
         }
         if (es == Acad::eOk) es = rd.filerStatus();
-        curType.clear();
+        curType = {};
         curTyped = false;
         if (es != Acad::eOk) {
             std::wstring m = rd.errorMessage();
