@@ -16,6 +16,22 @@ class CTableGlobeInfo;
 
 namespace {
 
+// Instrumented by AddressSanitizer, GCC's build binds objects of "unique"
+// binding inside the library, and the loader then never unloads it: there is
+// no unloading whose clearing of the slot could be seen.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_LOADER_MAY_KEEP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_LOADER_MAY_KEEP 1
+#endif
+#endif
+#ifdef ZK_LOADER_MAY_KEEP
+constexpr bool kLoaderMayKeep = true;
+#else
+constexpr bool kLoaderMayKeep = false;
+#endif
+
 // Only what this test reads of the object: its symbol list's size through
 // the exported accessor, without the library's headers (called through
 // its own type: a call through another type is undefined).
@@ -44,9 +60,13 @@ TEST(TableLibraryUnload, TheEntryStartsTheObjectAndTheSlotIsClearedAtUnload) {
   EXPECT_EQ(-1, static_cast<int>(GetPrivateProfileIntW(L"AcDlgVar", L"TurnTextItem0m_sName", -1, ini)));
 
   ASSERT_TRUE(FreeLibrary(lib));
-  EXPECT_EQ(nullptr, STDGlobeInfo()->m_hModule[4]);
+  const bool kept = kLoaderMayKeep && GetModuleHandleW(CString(GORSEL_FILE));
+  if (!kept) {
+    EXPECT_EQ(nullptr, STDGlobeInfo()->m_hModule[4]);
+  }
   STDGlobeInfo()->SetRootPath(savedRoot);
   (void)!system(("rm -rf '" + root + "'").c_str());
+  if (kept) GTEST_SKIP() << "the loader kept the library loaded under the sanitizer";
 }
 
 }  // namespace

@@ -9,6 +9,22 @@
 
 namespace {
 
+// Instrumented by AddressSanitizer, GCC's build binds objects of "unique"
+// binding inside the library, and the loader then never unloads it: there is
+// no unloading whose clearing of the slot could be seen.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_LOADER_MAY_KEEP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_LOADER_MAY_KEEP 1
+#endif
+#endif
+#ifdef ZK_LOADER_MAY_KEEP
+constexpr bool kLoaderMayKeep = true;
+#else
+constexpr bool kLoaderMayKeep = false;
+#endif
+
 TEST(LibraryUnload, TheSlotHoldsTheHandleWhileLoadedAndIsClearedAfter) {
   ASSERT_EQ(nullptr, STDGlobeInfo()->m_hCtrlInstance);
   HMODULE lib = LoadLibraryW(CString(DUNMORROW_FILE));
@@ -20,6 +36,8 @@ TEST(LibraryUnload, TheSlotHoldsTheHandleWhileLoadedAndIsClearedAfter) {
   ASSERT_NE(nullptr, proc);
   EXPECT_EQ(lib, reinterpret_cast<InstanceProc>(reinterpret_cast<void*>(proc))());
   ASSERT_TRUE(FreeLibrary(lib));
+  if (kLoaderMayKeep && GetModuleHandleW(CString(DUNMORROW_FILE)))
+    GTEST_SKIP() << "the loader kept the library loaded under the sanitizer";
   EXPECT_EQ(nullptr, STDGlobeInfo()->m_hModule[3]);
   EXPECT_EQ(nullptr, STDGlobeInfo()->m_hCtrlInstance);
   // Loaded again it comes back.
