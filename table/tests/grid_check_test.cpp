@@ -4,7 +4,9 @@
 
 #include <wndmetrics.h>
 
+#include "CheckComboBox.h"
 #include "GridCellCheck.h"
+#include "GridCellCombo.h"
 #include "GridCtrl.h"
 #include "IntArray.h"
 #include "grid_test_util.h"
@@ -136,6 +138,128 @@ TEST(GridCheck, CopiesKeepTheStateAndTheCellTypeChangesKeepTheText) {
   EXPECT_EQ(1, b.GetCheck());
   EXPECT_EQ(2, b.m_nLinkMode);
   EXPECT_EQ(L"keep", CString(b.GetText()));
+}
+
+// --- check-combo boxes and cells -----------------------------------------------------------------
+struct SeparatorScope {
+  explicit SeparatorScope(const wchar_t* s) { ZkSetLocaleListSeparator(s); }
+  ~SeparatorScope() { ZkSetLocaleListSeparator(L","); }
+};
+
+TEST(GridCheckCombo, TheTextJoinsTheTickedItemsInListOrder) {
+  GridOnWindow g(1, 1);
+  struct Case {
+    const wchar_t* separator;
+    std::vector<int> ticks;  // in the order of ticking
+    const wchar_t* text;
+  } cases[] = {
+      {L",", {3, 1}, L"b, d"}, {L"", {1, 3}, L"b; d"}, {L";  ", {0, 4}, L"a; e"}, {L",", {}, L""}, {L"|", {2}, L"c"},
+  };
+  for (const auto& c : cases) {
+    SeparatorScope scope(c.separator);
+    CCheckComboBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 150, 200), &g.owner, 77));
+    EXPECT_EQ((DWORD)CBS_DROPDOWNLIST, box.GetStyle() & 3);
+    for (const wchar_t* item : {L"a", L"b", L"c", L"d", L"e"}) box.AddString(item);
+    for (int i : c.ticks) EXPECT_GE(box.SetCheck(i, TRUE), 0);
+    CString text;
+    box.GetWindowText(text);
+    EXPECT_EQ(c.text, text);
+    EXPECT_EQ(CString(c.text).GetLength(), box.GetWindowTextLength());
+    box.DestroyWindow();
+  }
+  CCheckComboBox empty;
+  ASSERT_TRUE(empty.Create(WS_CHILD, CRect(0, 0, 100, 100), &g.owner, 78));
+  empty.SelectAll(FALSE);
+  EXPECT_EQ(CB_ERR, empty.SetCheck(0, TRUE));
+  EXPECT_EQ(CB_ERR, empty.GetCheck(3));
+  empty.AddString(L"x");
+  empty.AddString(L"y");
+  empty.SelectAll(TRUE);
+  CString text;
+  empty.GetWindowText(text);
+  EXPECT_EQ(L"x, y", text);
+  wchar_t small[3];
+  EXPECT_EQ(4, (int)empty.SendMessage(WM_GETTEXT, 3, (LPARAM)small));
+  EXPECT_EQ(CString(L"x,"), CString(small));
+}
+
+struct CheckComboGrid : GridOnWindow {
+  CheckComboGrid() : GridOnWindow(4, 3, 1, 1) {
+    Sizes(20, 80);
+    ZkResetInput();
+    EXPECT_TRUE(grid->SetCellType(1, 1, RUNTIME_CLASS(CGridCellCheckCombo)));
+    CStringArray options;
+    for (const wchar_t* item : {L"red", L"green", L"blue", L"cyan", L"grey"}) options.Add(item);
+    dynamic_cast<CGridCellCheckCombo*>(grid->GetCell(1, 1))->SetOptions(options);
+    grid->SetItemText(1, 1, L"green, blue");
+    grid->SetFocusCell(1, 1);
+    grid->SetSelectedRange(1, 1, 1, 1);
+    grid->SetFocus();
+  }
+  ~CheckComboGrid() { ZkResetInput(); }
+  CCheckComboBox* List() { return dynamic_cast<CCheckComboBox*>(CWnd::FromHandle(::GetDlgItem(grid->GetSafeHwnd(), 8))); }
+  HWND OpenList() {
+    for (HWND h = ::GetWindow(::GetDesktopWindow(), GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+      wchar_t cls[32] = {0};
+      ::GetClassName(h, cls, 32);
+      if (CString(cls) == L"ComboLBox" && ::IsWindowVisible(h)) return h;
+    }
+    return NULL;
+  }
+  void Press(UINT vk) {
+    ZkPressKey(vk);
+    ZkPumpMessages();
+  }
+};
+
+TEST(GridCheckCombo, ClicksAndABlankTickItemsTheListStaysOpenAndReturnStoresTheJoinedText) {
+  ZkSetClockOverride(133000000000000000ULL, 1000000ULL);  // clicks apart: no double clicks
+  CheckComboGrid g;
+  g.Press(VK_RETURN);
+  CCheckComboBox* list = g.List();
+  ASSERT_NE(nullptr, list);
+  EXPECT_TRUE(g.grid->GetCell(1, 1)->IsEditing());
+  EXPECT_EQ(nullptr, g.grid->GetCell(1, 1)->GetEditWnd());
+  EXPECT_TRUE(list->GetDroppedState());
+  // a new edit starts with nothing ticked, whatever the cell held
+  for (int i = 0; i < 5; i++) EXPECT_EQ(0, list->GetCheck(i)) << i;
+  HWND open = g.OpenList();
+  ASSERT_NE(nullptr, open);
+  ::UpdateWindow(open);  // the first paint hands the list box over
+  EXPECT_EQ(open, list->m_hDropList);
+  int h = list->GetItemHeight(0);
+  ZkClick(open, 30, 3 * h + h / 2);  // cyan
+  ZkPumpMessages();
+  EXPECT_EQ(1, list->GetCheck(3));
+  EXPECT_TRUE(list->GetDroppedState());
+  EXPECT_EQ(g.OpenList(), open);
+  ZkClick(open, 30, 0 * h + h / 2);  // red
+  ZkPumpMessages();
+  ZkClick(open, 60, 0 * h + h / 2);  // red again: off
+  ZkPumpMessages();
+  EXPECT_EQ(0, list->GetCheck(0));
+  // the blank toggles the current item
+  g.Press(VK_DOWN);
+  g.Press(VK_DOWN);
+  ZkTypeText(L" ");
+  ZkPumpMessages();
+  EXPECT_EQ(1, list->GetCheck(list->GetCurSel()));
+  CString shown;
+  list->GetWindowText(shown);
+  g.Press(VK_RETURN);
+  EXPECT_EQ(shown, g.grid->GetItemText(1, 1));
+  EXPECT_EQ(L"green, cyan", g.grid->GetItemText(1, 1));
+  EXPECT_FALSE(g.grid->GetCell(1, 1)->IsEditing());
+  EXPECT_EQ(nullptr, g.List());
+  // the next edit starts unticked again
+  g.grid->SetFocus();
+  g.Press(VK_RETURN);
+  ASSERT_NE(nullptr, g.List());
+  for (int i = 0; i < 5; i++) EXPECT_EQ(0, g.List()->GetCheck(i)) << i;
+  g.Press(VK_RETURN);
+  EXPECT_EQ(L"", g.grid->GetItemText(1, 1));
+  ZkClearClockOverride();
 }
 
 }  // namespace

@@ -499,13 +499,49 @@ void PaintOpenList(HWND list, HDC dc) {
   if (font) SelectObject(dc, font);
 }
 
+// private message of the open list: a character typed while it is open
+const UINT kListChar = WM_USER + 0x7E9;
+
 LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
-      if (dc) PaintOpenList(h, dc);
+      // the list asks its combo for its colours, as the system's list box does
+      HWND combo = ListCombo(h);
+      if (dc && ZkWin(combo)) ZkSend(combo, WM_CTLCOLORLISTBOX, (WPARAM)dc, (LPARAM)h);
+      if (dc && ZkWin(h)) PaintOpenList(h, dc);
       EndPaint(h, &ps);
+      return 0;
+    }
+    case LB_GETCURSEL: case LB_GETTOPINDEX: case LB_GETCOUNT: {
+      HWND combo = ListCombo(h);
+      if (!ZkWin(combo)) return LB_ERR;
+      UINT cb = msg == LB_GETCURSEL ? CB_GETCURSEL : msg == LB_GETTOPINDEX ? CB_GETTOPINDEX : CB_GETCOUNT;
+      LRESULT r = ZkSend(combo, cb, 0, 0);
+      return msg == LB_GETTOPINDEX ? std::max<LRESULT>(r, 0) : r;
+    }
+    case LB_GETITEMHEIGHT: {
+      HWND combo = ListCombo(h);
+      return ZkWin(combo) ? ListItemHeight(combo, (int)wp) : LB_ERR;
+    }
+    case LB_GETITEMRECT: {
+      HWND combo = ListCombo(h);
+      if (!ZkWin(combo) || !lp) return LB_ERR;
+      int n = (int)ZkSend(combo, CB_GETCOUNT, 0, 0);
+      int top = std::max(0, (int)ZkSend(combo, CB_GETTOPINDEX, 0, 0));
+      if ((int)wp < 0 || (int)wp >= n) return LB_ERR;
+      int y = 0;
+      for (int i = top; i < (int)wp; ++i) y += ListItemHeight(combo, i);
+      for (int i = (int)wp; i < top; ++i) y -= ListItemHeight(combo, i);
+      RECT c;
+      GetClientRect(h, &c);
+      *(RECT*)lp = RECT{0, y, c.right, y + ListItemHeight(combo, (int)wp)};
+      return 0;
+    }
+    case WM_CHAR: {
+      HWND combo = ListCombo(h);
+      if (ZkWin(combo)) ZkSend(combo, kListChar, wp, lp);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -786,6 +822,10 @@ LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CHAR:
       if (d->edit) return ZkSend(d->edit, WM_CHAR, wp, lp);
+      // an open list takes the characters (it may be subclassed)
+      if (d->list && ZkWin(d->list)) return ZkSend(d->list, WM_CHAR, wp, lp);
+      [[fallthrough]];
+    case kListChar:
       {
         int i = Find(d, d->cur, std::wstring(1, (wchar_t)wp), false, HasStrings(w->style, true));
         if (i >= 0 && i != d->cur) {

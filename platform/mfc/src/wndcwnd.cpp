@@ -306,7 +306,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     nMsg = WM_REFLECT_BASE + WM_CTLCOLOR;
     nCtlType = message - WM_REFLECT_BASE - WM_CTLCOLORMSGBOX;
   }
-  const AFX_MSGMAP_ENTRY* e = ZkFindMessageEntry(GetMessageMap(), nMsg);
+  // a handler of the colour message itself (ON_MESSAGE) comes before OnCtlColor
+  const AFX_MSGMAP_ENTRY* e = nMsg != message ? ZkFindMessageEntry(GetMessageMap(), message) : nullptr;
+  if (!e) e = ZkFindMessageEntry(GetMessageMap(), nMsg);
   if (!e) return FALSE;
   ZkMsgCall c{message, wParam, lParam, nCtlType, nullptr, pResult};
   lResult = e->pfn(this, c);

@@ -330,6 +330,24 @@ class GORSEL_API CGridCtrl : public CWnd {
   // Enables or disables a big-font cell from its font cell's choice.
   BOOL SetBigShxState(int nFontRow, int nFontCol, int nBigRow, int nBigCol);
 
+  // --- sorting and delimited text files ------------------------------------------------------------------
+  // A compare function of two cells (CGridCellBase*) and the caller's data.
+  typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
+  void SetCompareFunction(PFNLVCOMPARE pfnCompare) { m_pfnCompare = pfnCompare; }
+  BOOL SortTextItems(int nCol, BOOL bAscending, LPARAM data = 0);
+  BOOL SortItems(int nCol, BOOL bAscending, LPARAM data = 0);
+  BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data = 0);
+  // Sorts rows low..high (-1: the last row). 0 for a column outside the grid,
+  // fewer than two rows, or a merged block over several of the rows.
+  BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
+  static int CALLBACK pfnCellTextCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+  static int CALLBACK pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+  // Writes every row as UTF-8 delimited text; 1, or 0 with the file as it was.
+  BOOL Save(LPCTSTR filename, TCHAR chSeparator = _T(','));
+  // Replaces the grid from a delimited text file (UTF-8, else GBK); 1, or 0
+  // with the grid as it was.
+  BOOL Load(LPCTSTR filename, TCHAR chSeparator = _T(','));
+
   // --- combo and font-name cells ---------------------------------------------------------------------------
   // Makes the cell a combo cell with the options, style and text.
   BOOL SetComboText(int nRow, int nCol, CString text, CStringArray& options, DWORD dwStyle = CBS_DROPDOWN);
@@ -482,6 +500,7 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_nScrollInterval;
   // Data is dragged over the grid: the next paint draws the drag frame once.
   int m_bDragOver;
+  PFNLVCOMPARE m_pfnCompare;
 
  protected:
   COLORREF m_crGridBk, m_crGridLine;
@@ -572,6 +591,8 @@ class GORSEL_API CGridCtrl : public CWnd {
   void ExchangePictures();
   int TakeMergesApart(CArray<CCellRange, const CCellRange&>& ranges);
   void MergeAgain(const CArray<CCellRange, const CCellRange&>& ranges);
+  void SortRows(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
+  void SwapRows(int nRow1, int nRow2);
 
  public:
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

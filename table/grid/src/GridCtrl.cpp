@@ -72,6 +72,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
       m_nScrollTimer(0),
       m_nScrollInterval(25),
       m_bDragOver(0),
+      m_pfnCompare(NULL),
       m_crGridBk(0),
       m_crGridLine(RGB(192, 192, 192)),
       m_crWindowText(0),

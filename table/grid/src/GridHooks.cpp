@@ -9,6 +9,8 @@
 #include "GridCtrl.h"
 #include "GridCellCheck.h"
 #include "GridCellCombo.h"
+#include "GridCellNumeric.h"
+#include "GridCellDateTime.h"
 
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
@@ -35,21 +37,20 @@ void GridRegisterResources(HINSTANCE hModule) {
 }
 void GridCloseFillDialog(CGridCtrl*) {}
 
-// The cell classes by number; the combo, numeric, check, button, date-time
-// and rich-text cells join as they arrive.
+// The cell classes by number; the button and rich-text cells join as they arrive.
 CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
   switch (nType) {
     case 0: return RUNTIME_CLASS(CGridCell);
     case 1: return RUNTIME_CLASS(CGridCellCombo);
+    case 2: return RUNTIME_CLASS(CGridCellNumeric);
     case 3: return RUNTIME_CLASS(CGridCellCheck);
+    case 6: return RUNTIME_CLASS(CGridCellDateTime);
     default: return NULL;
   }
 }
 
 
-// Sorting on a heading click, check cells and button cells arrive with the
-// special cells.
-void GridSortOnHeading(CGridCtrl*, int) {}
+// Check cells and button cells.
 BOOL GridIsCheckCell(CGridCellBase* pCell) { return pCell && pCell->IsKindOf(RUNTIME_CLASS(CGridCellCheck)); }
 int GridCellClickKind(CGridCellBase* pCell) { return GridIsCheckCell(pCell) ? 2 : 0; }
 // The fill dialog opens over the selection with the fill dialog.

@@ -49,6 +49,10 @@ class GORSEL_API CGridCell : public CGridCellBase {
   void OnEndEdit() override;
 
  protected:
+  // Drop-down cells: an arrow at the right while the cell may be edited (the
+  // rest is drawn the standard way), an empty text while an editor covers it.
+  BOOL DrawWithDropArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd);
+
   CString m_strText;
   LPARAM m_lData;
   int m_nImage;

@@ -4,6 +4,7 @@
 #include "GridCell.h"
 
 class CInPlaceList;
+class CInPlaceCheckList;
 
 class GORSEL_API CGridCellCombo : public CGridCell {
   DECLARE_DYNCREATE(CGridCellCombo)
@@ -31,9 +32,33 @@ class GORSEL_API CGridCellCombo : public CGridCell {
 
  protected:
   CInPlaceList* InPlaceList() const;
-  // The drop-down arrow at the right (the rectangle shrinks by it) and the
-  // standard drawing with an empty text while an editor covers the cell.
-  BOOL DrawWithArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd);
+
+  CStringArray m_Options;
+  DWORD m_Style;
+};
+
+// A cell whose value is the ticked choices of a drop-down check list, joined
+// by the list separator.
+class GORSEL_API CGridCellCheckCombo : public CGridCell {
+  DECLARE_DYNCREATE(CGridCellCheckCombo)
+
+ public:
+  CGridCellCheckCombo();
+  using CGridCell::operator=;
+  CGridCellBase& operator=(CGridCellBase& other) override;
+
+  void SetOptions(CStringArray& ar) { m_Options.Copy(ar); }
+  virtual void SetStyle(DWORD dwStyle) { m_Style = dwStyle; }
+  virtual DWORD GetStyle() { return m_Style; }
+
+  BOOL Edit(int nRow, int nCol, CRect rect, CPoint point, UINT nID, UINT nChar) override;
+  void EndEdit() override;
+  CWnd* GetEditWnd() const override;
+  BOOL Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd = TRUE) override;
+  CSize GetCellExtent(CDC* pDC) override;
+
+ protected:
+  CInPlaceCheckList* CheckList() const;
 
   CStringArray m_Options;
   DWORD m_Style;

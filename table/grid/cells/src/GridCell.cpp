@@ -158,6 +158,23 @@ void CGridCell::OnEndEdit() {
   }
 }
 
+BOOL CGridCell::DrawWithDropArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
+  if (m_pGrid && m_pGrid->IsCellEditable(nRow, nCol) && !m_bEditing && pDC) {
+    int w = ::GetSystemMetrics(SM_CXVSCROLL), h = ::GetSystemMetrics(SM_CYHSCROLL);
+    if (h < rect.Width() && h < rect.Height()) {
+      CRect arrow(rect.right - w, rect.top, rect.right, rect.top + h);
+      pDC->DrawFrameControl(arrow, DFC_SCROLL, DFCS_SCROLLDOWN);
+      rect.right = arrow.left;
+    }
+  }
+  if (!m_bEditing) return CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
+  CString text = m_strText;
+  m_strText.Empty();
+  BOOL bResult = CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
+  m_strText = text;
+  return bResult;
+}
+
 // --- default cells ---------------------------------------------------------------
 CGridDefaultCell::CGridDefaultCell() : m_Size(30, 10), m_nStyle(0) {
   m_nFormat = 5;

@@ -5,9 +5,11 @@
 
 #include "GridCtrl.h"
 #include "GridInternal.h"
+#include "CheckComboBox.h"
 #include "InPlaceList.h"
 
 IMPLEMENT_DYNCREATE(CGridCellCombo, CGridCell)
+IMPLEMENT_DYNCREATE(CGridCellCheckCombo, CGridCell)
 
 CGridCellCombo::CGridCellCombo() : m_nFontType(0), m_Style(CBS_DROPDOWN) {}
 
@@ -95,28 +97,59 @@ CWnd* CGridCellCombo::GetEditWnd() const {
   return NULL;
 }
 
-BOOL CGridCellCombo::DrawWithArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
-  if (m_pGrid && m_pGrid->IsCellEditable(nRow, nCol) && !m_bEditing && pDC) {
-    int w = ::GetSystemMetrics(SM_CXVSCROLL), h = ::GetSystemMetrics(SM_CYHSCROLL);
-    if (h < rect.Width() && h < rect.Height()) {
-      CRect arrow(rect.right - w, rect.top, rect.right, rect.top + h);
-      pDC->DrawFrameControl(arrow, DFC_SCROLL, DFCS_SCROLLDOWN);
-      rect.right = arrow.left;
-    }
-  }
-  if (!m_bEditing) return CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
-  CString text = m_strText;
-  m_strText.Empty();
-  BOOL bResult = CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
-  m_strText = text;
-  return bResult;
-}
-
 BOOL CGridCellCombo::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
-  return DrawWithArrow(pDC, nRow, nCol, rect, bEraseBkgnd);
+  return DrawWithDropArrow(pDC, nRow, nCol, rect, bEraseBkgnd);
 }
 
 CSize CGridCellCombo::GetCellExtent(CDC* pDC) {
+  CSize size = CGridCell::GetCellExtent(pDC);
+  return CSize(size.cx + ::GetSystemMetrics(SM_CXVSCROLL), size.cy + ::GetSystemMetrics(SM_CYHSCROLL));
+}
+
+// --- the check-combo cell ---------------------------------------------------------------------------
+CGridCellCheckCombo::CGridCellCheckCombo() : m_Style(CBS_DROPDOWN) {}
+
+CGridCellBase& CGridCellCheckCombo::operator=(CGridCellBase& other) {
+  if (this == &other) return *this;
+  CGridCell::operator=(other);
+  if (other.IsKindOf(RUNTIME_CLASS(CGridCellCheckCombo))) {
+    CGridCellCheckCombo& combo = static_cast<CGridCellCheckCombo&>(other);
+    m_Options.Copy(combo.m_Options);
+    m_Style = combo.m_Style;
+  }
+  return *this;
+}
+
+CInPlaceCheckList* CGridCellCheckCombo::CheckList() const { return dynamic_cast<CInPlaceCheckList*>(m_pEditWnd); }
+
+BOOL CGridCellCheckCombo::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT) {
+  if (m_bEditing && m_pEditWnd) return TRUE;
+  m_bEditing = TRUE;
+  CInPlaceCheckList* pList = new CInPlaceCheckList(m_pGrid, rect, m_Style, nID, nRow, nCol, GetTextClr(), GetBackClr(),
+                                                   m_Options, CString(GetText()));
+  // A list that could not be made leaves the cell out of the editing state.
+  if (!::IsWindow(pList->GetSafeHwnd())) {
+    delete pList;
+    m_bEditing = FALSE;
+    m_pEditWnd = NULL;
+    return TRUE;
+  }
+  m_pEditWnd = pList;
+  return TRUE;
+}
+
+void CGridCellCheckCombo::EndEdit() {
+  if (CInPlaceCheckList* pList = CheckList()) pList->EndEdit();
+}
+
+// A check list is always a drop-down list: no edit part.
+CWnd* CGridCellCheckCombo::GetEditWnd() const { return NULL; }
+
+BOOL CGridCellCheckCombo::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
+  return DrawWithDropArrow(pDC, nRow, nCol, rect, bEraseBkgnd);
+}
+
+CSize CGridCellCheckCombo::GetCellExtent(CDC* pDC) {
   CSize size = CGridCell::GetCellExtent(pDC);
   return CSize(size.cx + ::GetSystemMetrics(SM_CXVSCROLL), size.cy + ::GetSystemMetrics(SM_CYHSCROLL));
 }

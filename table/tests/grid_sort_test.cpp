@@ -1,0 +1,248 @@
+// Sorting rows and the grid as a delimited text file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GridCtrl.h"
+#include "grid_test_util.h"
+#include "run_command.h"
+#include "test_util.h"
+
+namespace {
+
+using grid_test::GridOnWindow;
+
+std::vector<CString> Column(CGridCtrl& grid, int col) {
+  std::vector<CString> out;
+  for (int r = 0; r < grid.GetRowCount(); r++) out.push_back(grid.GetItemText(r, col));
+  return out;
+}
+
+std::vector<CString> V(std::initializer_list<const wchar_t*> items) {
+  std::vector<CString> out;
+  for (auto s : items) out.push_back(s);
+  return out;
+}
+
+// A grid with one heading row and these texts in column 1 (column 0 holds the row's tag).
+void Fill(CGridCtrl& grid, std::initializer_list<const wchar_t*> texts) {
+  grid.SetRowCount((int)texts.size() + 1);
+  grid.SetColumnCount(3);
+  grid.SetFixedRowCount(1);
+  grid.SetItemText(0, 1, L"head");
+  int r = 1;
+  for (auto t : texts) {
+    grid.SetItemText(r, 1, t);
+    CString tag;
+    tag.Format(L"r%d", r);
+    grid.SetItemText(r, 0, tag);
+    grid.SetRowHeight(r, 20 + r);
+    r++;
+  }
+}
+
+TEST(GridSort, TextAndNumberOrders) {
+  struct Case {
+    CGridCtrl::PFNLVCOMPARE fn;
+    BOOL ascending;
+    std::vector<CString> expect;
+  } cases[] = {
+      {CGridCtrl::pfnCellTextCompare, TRUE, V({L"head", L"10", L"100", L"9"})},
+      {CGridCtrl::pfnCellNumericCompare, TRUE, V({L"head", L"9", L"10", L"100"})},
+      {CGridCtrl::pfnCellNumericCompare, FALSE, V({L"head", L"100", L"10", L"9"})},
+      {CGridCtrl::pfnCellTextCompare, FALSE, V({L"head", L"9", L"100", L"10"})},
+  };
+  for (const auto& c : cases) {
+    CGridCtrl grid;
+    Fill(grid, {L"10", L"9", L"100"});
+    EXPECT_TRUE(grid.SortItems(c.fn, 1, c.ascending, 0));
+    EXPECT_EQ(c.expect, Column(grid, 1));
+    EXPECT_EQ(1, grid.GetSortColumn());
+    EXPECT_EQ(c.ascending, grid.GetSortAscending());
+    // the row's other cells and its height went with it
+    for (int r = 1; r < 4; r++) {
+      int tag = _wtoi(grid.GetItemText(r, 0).Mid(1));
+      EXPECT_EQ(20 + tag, grid.GetRowHeight(r));
+    }
+  }
+  CGridCell a, b;
+  a.SetText(L"2.7");
+  b.SetText(L"2.2");
+  EXPECT_EQ(0, CGridCtrl::pfnCellNumericCompare((LPARAM)&a, (LPARAM)&b, 0));
+  b.SetText(L"x");
+  EXPECT_EQ(1, CGridCtrl::pfnCellNumericCompare((LPARAM)&a, (LPARAM)&b, 0));
+  EXPECT_EQ(0, CGridCtrl::pfnCellTextCompare((LPARAM)&a, 0, 0));
+  a.SetText(L"B");
+  b.SetText(L"a");
+  EXPECT_LT(CGridCtrl::pfnCellTextCompare((LPARAM)&a, (LPARAM)&b, 0), 0);  // case counts
+}
+
+TEST(GridSort, RefusalsAndTheStoredCompareFunction) {
+  CGridCtrl grid;
+  Fill(grid, {L"b", L"a"});
+  grid.SetFocusCell(1, 1);
+  EXPECT_FALSE(grid.SortItems(CGridCtrl::pfnCellTextCompare, 5, TRUE, 0));
+  EXPECT_EQ(5, grid.GetSortColumn());  // set all the same
+  EXPECT_EQ(CCellID(-1, -1), grid.GetFocusCell());
+  EXPECT_FALSE(grid.SortItems(CGridCtrl::pfnCellTextCompare, 1, TRUE, 0, 2, 2));
+  EXPECT_EQ(V({L"head", L"b", L"a"}), Column(grid, 1));
+  // descending by a stored function (reversed text order)
+  grid.SetCompareFunction([](LPARAM a, LPARAM b, LPARAM) { return -CGridCtrl::pfnCellTextCompare(a, b, 0); });
+  EXPECT_TRUE(grid.SortItems(1, TRUE, 0));
+  EXPECT_EQ(V({L"head", L"b", L"a"}), Column(grid, 1));
+  EXPECT_TRUE(grid.SortTextItems(1, TRUE, 0));
+  EXPECT_EQ(V({L"head", L"a", L"b"}), Column(grid, 1));
+}
+
+TEST(GridSort, AHeadingClickSortsAndASecondOneReverses) {
+  GridOnWindow g(5, 3, 1, 1);
+  g.Sizes(20, 60);
+  g.grid->SetHeaderSort(TRUE);
+  const wchar_t* texts[] = {L"c", L"a", L"d", L"b"};
+  for (int r = 1; r < 5; r++) g.grid->SetItemText(r, 1, texts[r - 1]);
+  ZkSetClockOverride(133000000000000000ULL, 1000000ULL);
+  ZkClick(g.grid->GetSafeHwnd(), 90, 10);
+  ZkPumpMessages();
+  EXPECT_EQ(V({L"", L"a", L"b", L"c", L"d"}), Column(*g.grid, 1));
+  ZkClick(g.grid->GetSafeHwnd(), 75, 5);  // apart from the first: no double click
+  ZkPumpMessages();
+  EXPECT_EQ(V({L"", L"d", L"c", L"b", L"a"}), Column(*g.grid, 1));
+  ZkClearClockOverride();
+  ZkResetInput();
+}
+
+TEST(GridSort, BlocksInOneRowMoveWithItAndBlocksOverRowsRefuseTheSort) {
+  CGridCtrl grid;
+  Fill(grid, {L"c", L"a", L"b"});
+  grid.SetColumnCount(4);
+  grid.SetItemText(1, 2, L"block of c");
+  grid.MergeCells(1, 2, 1, 3);
+  EXPECT_TRUE(grid.SortTextItems(1, TRUE));
+  EXPECT_EQ(V({L"head", L"a", L"b", L"c"}), Column(grid, 1));
+  CGridCellBase* master = grid.GetCell(3, 2);
+  EXPECT_EQ(L"block of c", grid.GetItemText(3, 2));
+  ASSERT_TRUE(master->IsMerged());
+  EXPECT_EQ(CCellRange(3, 2, 3, 3), master->GetMergeRange());
+  EXPECT_FALSE(grid.GetCell(1, 2)->IsMerged());
+
+  grid.MergeCells(1, 2, 2, 2);
+  EXPECT_FALSE(grid.SortTextItems(1, FALSE));
+  EXPECT_EQ(V({L"head", L"a", L"b", L"c"}), Column(grid, 1));
+  EXPECT_EQ(CCellRange(1, 2, 2, 2), grid.GetCell(1, 2)->GetMergeRange());
+}
+
+TEST(GridSort, FixedRowsStayAndFixedColumnsMoveWithTheirRows) {
+  CGridCtrl grid(6, 3, 2, 1);
+  const wchar_t* texts[] = {L"z", L"y", L"d", L"a", L"c", L"b"};
+  for (int r = 0; r < 6; r++) {
+    grid.SetItemText(r, 1, texts[r]);
+    grid.SetItemText(r, 0, texts[r]);
+  }
+  EXPECT_TRUE(grid.SortTextItems(1, TRUE));
+  EXPECT_EQ(V({L"z", L"y", L"a", L"b", L"c", L"d"}), Column(grid, 1));
+  EXPECT_EQ(V({L"z", L"y", L"a", L"b", L"c", L"d"}), Column(grid, 0));
+}
+
+// --- files ------------------------------------------------------------------------------------------
+CGridCtrl* Grid(std::vector<std::vector<const wchar_t*>> rows) {
+  CGridCtrl* grid = new CGridCtrl((int)rows.size(), (int)rows[0].size());
+  for (size_t r = 0; r < rows.size(); r++)
+    for (size_t c = 0; c < rows[r].size(); c++) grid->SetItemText((int)r, (int)c, rows[r][c]);
+  return grid;
+}
+
+std::vector<std::vector<CString>> Cells(CGridCtrl& grid) {
+  std::vector<std::vector<CString>> out(grid.GetRowCount());
+  for (int r = 0; r < grid.GetRowCount(); r++)
+    for (int c = 0; c < grid.GetColumnCount(); c++) out[r].push_back(grid.GetItemText(r, c));
+  return out;
+}
+
+TEST(GridFile, SavedBytesMatchHandMadeFixturesAndLoadBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<const wchar_t*>> rows;
+    TCHAR sep;
+    std::string bytes;
+  } cases[] = {
+      {"2 x 2 with ;", {{L"a", L"b"}, {L"1", L"2"}}, L';', "a;b\r\n1;2\r\n"},
+      {"Chinese", {{L"图层", L"颜色"}}, L',', "\xE5\x9B\xBE\xE5\xB1\x82,\xE9\xA2\x9C\xE8\x89\xB2\r\n"},
+      {"quoted texts", {{L"x,y", L"\"q", L"a\"b"}, {L"two\nlines", L"", L"end"}}, L',',
+       "\"x,y\",\"\"\"q\",a\"b\r\n\"two\nlines\",,end\r\n"},
+      {"tab separator", {{L"a,b", L"c"}}, L'\t', "a,b\tc\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::unique_ptr<CGridCtrl> grid(Grid(c.rows));
+    ASSERT_TRUE(grid->Save(dir.File("g.txt"), c.sep)) << c.what;
+    EXPECT_EQ(c.bytes, dir.Read("g.txt")) << c.what;
+    EXPECT_EQ(1u, dir.Count()) << c.what;  // no temporary file left
+    CGridCtrl back;
+    ASSERT_TRUE(back.Load(dir.File("g.txt"), c.sep)) << c.what;
+    EXPECT_EQ(Cells(*grid), Cells(back)) << c.what;
+  }
+}
+
+TEST(GridFile, LoadReadsHeadingsRowsGbkAndLongLines) {
+  TempDir dir;
+  // GBK bytes of 图层 and 颜色
+  dir.Write("gbk.txt", std::string("\xCD\xBC\xB2\xE3;\xD1\xD5\xC9\xAB\r\n1;2;3\n"));
+  CGridCtrl grid(2, 2);
+  ASSERT_TRUE(grid.Load(dir.File("gbk.txt"), L';'));
+  ASSERT_EQ(2, grid.GetRowCount());
+  ASSERT_EQ(2, grid.GetColumnCount());
+  EXPECT_EQ(L"图层", grid.GetItemText(0, 0));
+  EXPECT_EQ(L"颜色", grid.GetItemText(0, 1));
+  EXPECT_EQ(L"1", grid.GetItemText(1, 0));
+  EXPECT_EQ(L"2", grid.GetItemText(1, 1));  // tokens beyond the last column are dropped
+  // a 2,000-character line is one row; a line ending with the separator has an empty last token
+  std::string longText(2000, 'x');
+  dir.Write("long.txt", "a,b,\n" + longText + ",y\n");
+  ASSERT_TRUE(grid.Load(dir.File("long.txt"), L','));
+  EXPECT_EQ(2, grid.GetRowCount());
+  EXPECT_EQ(3, grid.GetColumnCount());
+  EXPECT_EQ(CString(longText.c_str()), grid.GetItemText(1, 0));
+  EXPECT_EQ(L"y", grid.GetItemText(1, 1));
+  EXPECT_EQ(L"", grid.GetItemText(0, 2));
+}
+
+TEST(GridFile, FailedLoadsAndSavesKeepTheGridAndTheFile) {
+  TempDir dir;
+  CZkUiScript script;
+  std::unique_ptr<CGridCtrl> grid(Grid({{L"keep", L"me"}}));
+  dir.Write("empty.txt", "");
+  EXPECT_FALSE(grid->Load(dir.File("empty.txt"), L','));
+  EXPECT_FALSE(grid->Load(dir.File("missing.txt"), L','));
+  EXPECT_EQ(1, grid->GetRowCount());
+  EXPECT_EQ(L"me", grid->GetItemText(0, 1));
+  // the temporary file cannot be made: the old file stays as it was
+  dir.Write("old.txt", "old bytes");
+  std::filesystem::create_directory(dir.Path() + "/old.txt.saving~");
+  EXPECT_FALSE(grid->Save(dir.File("old.txt"), L','));
+  EXPECT_EQ("old bytes", dir.Read("old.txt"));
+  EXPECT_FALSE(grid->Save(dir.File("no/such/folder.txt"), L','));
+  EXPECT_EQ(L"keep", grid->GetItemText(0, 0));
+  CGridCtrl virt;
+  virt.SetVirtualMode(TRUE);
+  EXPECT_FALSE(virt.Load(dir.File("old.txt"), L','));
+}
+
+TEST(GridFile, LibreOfficeReadsTheSameCells) {
+  if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
+  TempDir dir;
+  std::unique_ptr<CGridCtrl> grid(Grid({{L"名称", L"x,y"}, {L"12", L"say \"hi\""}, {L"a", L""}}));
+  ASSERT_TRUE(grid->Save(dir.File("grid.csv"), L','));
+  ZkRunCommand("HOME='" + dir.Path() + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir.Path() +
+               "/lo --infilter=CSV:44,34,76,1 --convert-to xlsx --outdir '" + dir.Path() + "' '" + dir.Path() +
+               "/grid.csv' >/dev/null 2>&1");
+  std::string out = ZkRunCommand("/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active; "
+                                 "print('|'.join(str(c.value or '') for r in ws.iter_rows() for c in r))\" '" +
+                                 dir.Path() + "/grid.xlsx'");
+  EXPECT_EQ("名称|x,y|12|say \"hi\"|a|\n", out);
+}
+
+}  // namespace
