@@ -2,6 +2,7 @@
 // window layer's mouse input, and the linked modes.
 #include <gtest/gtest.h>
 
+#include <winlocale.h>
 #include <wndmetrics.h>
 
 #include "CheckComboBox.h"

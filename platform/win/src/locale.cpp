@@ -1,7 +1,7 @@
 // Locale information the suite asks for: the list separator.
 #include <string>
 
-#include "winnls.h"
+#include "winlocale.h"
 
 namespace {
 std::wstring& ListSeparator() {

@@ -1,6 +1,7 @@
 // The check-combo box, its in-place form for grid cells, and its edit part.
 #include "CheckComboBox.h"
 
+#include <winlocale.h>
 #include <wndmetrics.h>
 
 #include "GridInternal.h"
