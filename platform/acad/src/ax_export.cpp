@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <JPicture.h>
+#include "acedads.h"
 #include "acgi.h"
 #include "ax_host.h"
 #include "dbents.h"
@@ -109,7 +110,12 @@ bool acAxExportWmf(const std::vector<AcDbObjectId>& ids, const std::wstring& pat
         ent->close();
         for (const AcGiPrimitive& p : draw.primitives()) addPrimitive(images, p);
     }
-    if (!JImageOpr::SaveWmfToFile(images, CString(path.c_str()))) {
+    // WMFBKGND 1 paints the picture on black with colour 7 white; 0 leaves
+    // the background clear with colour 7 black, for white paper.
+    resbuf bk;
+    const bool black = acedGetVar(L"WMFBKGND", &bk) == RTNORM && bk.restype == RTSHORT && bk.resval.rint == 1;
+    const RECT size = {0, 0, 0, 0};
+    if (!JImageOpr::SaveWmfToFile(CString(path.c_str()), images, size, black ? 0 : 1)) {
         why = L"Cannot write " + path + L".";
         return false;
     }

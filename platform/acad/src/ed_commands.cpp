@@ -32,6 +32,8 @@ std::wstring g_error;
 const void* g_currentApp = nullptr;
 }  // namespace
 
+void zkEdRegisterUndoCommands();   // ed_undo.cpp
+
 const void*& zkEdCurrentApp() { return g_currentApp; }
 
 std::vector<std::wstring>& zkEdActiveCommands() {
@@ -73,6 +75,7 @@ AcEdCommandStack* acedRegCmdsPtr() {
         zkEdRegisterHostCommands();
         zkEdRegisterEditorCommands();
         zkEdRegisterFileCommands();
+        zkEdRegisterUndoCommands();
         g_currentApp = app;
     }
     return s;

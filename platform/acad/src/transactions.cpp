@@ -2,6 +2,7 @@
 // recorded before its first change, so an abort puts everything back.
 #include <unordered_set>
 #include "dbimpl.h"
+#include "undo_marks.h"
 
 struct TrRecord {
     AcDbStub* stub;
@@ -16,9 +17,17 @@ struct TrLevel {
     std::unordered_set<AcDbStub*> seen;
     std::vector<AcDbObject*> opened;   // objects this transaction opened (closed at its end)
 };
+// UNDO's marks: a begin mark opens a level of its own; its end keeps the
+// level's records as one step that U puts back.
+struct TrMark {
+    size_t level;
+    AcTransaction* tr;
+};
 struct AcTransactionManager::Impl {
     std::vector<TrLevel> levels;
     bool restoring = false;
+    std::vector<TrMark> marks;
+    std::vector<TrLevel> steps;
 };
 
 AcRxClass* AcTransaction::desc() {
@@ -77,6 +86,7 @@ Acad::ErrorStatus AcTransactionManager::endTransaction() {
     TrLevel l = std::move(m_impl->levels.back());
     m_impl->levels.pop_back();
     closeOpened(l);
+    if (!m_impl->marks.empty() && m_impl->marks.back().tr == l.tr) m_impl->marks.pop_back();
     // An outer transaction takes over what the inner one recorded.
     if (!m_impl->levels.empty()) {
         TrLevel& outer = m_impl->levels.back();
@@ -86,12 +96,19 @@ Acad::ErrorStatus AcTransactionManager::endTransaction() {
     delete l.tr;
     return Acad::eOk;
 }
+static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* db, TrLevel& l);
 Acad::ErrorStatus AcTransactionManager::abortTransaction() {
     if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
     TrLevel l = std::move(m_impl->levels.back());
     m_impl->levels.pop_back();
     closeOpened(l);
-    m_impl->restoring = true;
+    if (!m_impl->marks.empty() && m_impl->marks.back().tr == l.tr) m_impl->marks.pop_back();
+    restoreLevel(m_impl, m_db, l);
+    delete l.tr;
+    return Acad::eOk;
+}
+static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* m_db, TrLevel& l) {
+    im->restoring = true;
     AcDbDatabase::Impl* dbi = m_db->impl();
     for (auto it = l.records.rbegin(); it != l.records.rend(); ++it) {
         AcDbStub* s = it->stub;
@@ -113,9 +130,7 @@ Acad::ErrorStatus AcTransactionManager::abortTransaction() {
         o->readerCount() = 0;
     }
     dbi->rebuildIndexes();
-    m_impl->restoring = false;
-    delete l.tr;
-    return Acad::eOk;
+    im->restoring = false;
 }
 Acad::ErrorStatus AcTransactionManager::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
     obj = nullptr;
@@ -162,4 +177,56 @@ Acad::ErrorStatus AcTransactionManager::flushGraphics() { ++m_flushes; return Ac
 AcTransactionManager* acdbTransactionManagerPtr() {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     return db ? db->transactionManager() : nullptr;
+}
+
+// ---- UNDO's marks -------------------------------------------------------------------
+bool zkUndoBegin(AcDbDatabase* db) {
+    AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
+    if (!tm) return false;
+    AcTransaction* tr = tm->startTransaction();
+    tm->impl()->marks.push_back(TrMark{tm->impl()->levels.size() - 1, tr});
+    return true;
+}
+
+bool zkUndoEnd(AcDbDatabase* db) {
+    AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
+    if (!tm) return false;
+    AcTransactionManager::Impl* im = tm->impl();
+    if (im->marks.empty()) return false;
+    // Levels a command left open inside the group end with it.
+    const TrMark mark = im->marks.back();
+    while (im->levels.size() > mark.level + 1) tm->endTransaction();
+    if (im->levels.empty() || im->levels.back().tr != mark.tr) return false;
+    im->marks.pop_back();
+    TrLevel l = std::move(im->levels.back());
+    im->levels.pop_back();
+    closeOpened(l);
+    delete l.tr;
+    l.tr = nullptr;
+    if (!im->levels.empty()) {
+        // An outer level keeps what the group recorded, as for a transaction.
+        TrLevel& outer = im->levels.back();
+        for (auto& r : l.records)
+            if (outer.seen.insert(r.stub).second) outer.records.push_back(r);
+    }
+    im->steps.push_back(std::move(l));
+    return true;
+}
+
+int zkUndoBack(AcDbDatabase* db) {
+    AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
+    if (!tm) return 0;
+    AcTransactionManager::Impl* im = tm->impl();
+    if (!im->marks.empty()) {
+        // A group still open: everything since its begin goes back.
+        const TrMark mark = im->marks.back();
+        while (im->levels.size() > mark.level + 1) tm->abortTransaction();
+        tm->abortTransaction();
+        return 1;
+    }
+    if (im->steps.empty()) return 0;
+    TrLevel l = std::move(im->steps.back());
+    im->steps.pop_back();
+    restoreLevel(im, db, l);
+    return 1;
 }

@@ -1,6 +1,7 @@
 // Documents of DCs: printer DCs writing PDF (A4, 600 dots an inch) and
 // enhanced metafiles recorded on cairo recording surfaces.
 #include <cairo-pdf.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <shlobj.h>
 
@@ -41,11 +42,50 @@ struct MetaFile {
   cairo_surface_t* rec = nullptr;
   ENHMETAHEADER hdr{};
 };
+// The file each metafile DC given a name writes on close.
+std::map<HDC, std::wstring>& MetaFileNames() {
+  static auto* m = new std::map<HDC, std::wstring>();
+  return *m;
+}
 std::map<HENHMETAFILE, MetaFile>& Metas() {
   static auto* m = new std::map<HENHMETAFILE, MetaFile>();
   return *m;
 }
 uintptr_t g_nextMeta = 0xA0000;
+
+// A metafile written to a file has this layer's own form, not Windows' EMF
+// records: the four bytes "ZKEM", the ENHMETAHEADER as it is held (its
+// bounds in device units, its frame in hundredths of a millimetre), the
+// description's UTF-16 units (nDescription of them), then the picture as an
+// SVG document in device units over the bounds. Programs read the SVG part.
+bool WriteMetaFile(const std::wstring& path, const MetaFile& m, const std::wstring& description) {
+  std::vector<unsigned char> bytes = {'Z', 'K', 'E', 'M'};
+  const unsigned char* hdr = reinterpret_cast<const unsigned char*>(&m.hdr);
+  bytes.insert(bytes.end(), hdr, hdr + sizeof(ENHMETAHEADER));
+  for (wchar_t c : description) {
+    bytes.push_back((unsigned char)(c & 0xFF));
+    bytes.push_back((unsigned char)((c >> 8) & 0xFF));
+  }
+  const RECTL& b = m.hdr.rclBounds;
+  const double w = b.right >= b.left ? b.right - b.left + 1 : 1, hh = b.bottom >= b.top ? b.bottom - b.top + 1 : 1;
+  std::vector<unsigned char> svg;
+  cairo_surface_t* out = cairo_svg_surface_create_for_stream(Append, &svg, w, hh);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_surface(cr, m.rec, -(double)b.left, -(double)b.top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(out);
+  const bool ok = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(out);
+  if (!ok) return false;
+  bytes.insert(bytes.end(), svg.begin(), svg.end());
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD done = 0;
+  const BOOL wrote = WriteFile(f, bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+  CloseHandle(f);
+  return wrote != FALSE;
+}
 
 void DropDocument(ZkDcState* d) {
   if (d->surface) {
@@ -202,9 +242,10 @@ HBITMAP ZkTakePreviewPage(HDC h) {
 int SetAbortProc(HDC h, ABORTPROC) { return ZkDc(h) ? 1 : SP_ERROR; }
 
 // --- metafiles ---------------------------------------------------------------------------------------
-HDC CreateEnhMetaFileW(HDC ref, LPCWSTR, const RECT* frame, LPCWSTR desc) {
+HDC CreateEnhMetaFileW(HDC ref, LPCWSTR file, const RECT* frame, LPCWSTR desc) {
   HDC h = ZkNewDc(ZkDcKind::Metafile);
   ZkDcState* d = ZkDc(h);
+  if (file && *file) MetaFileNames()[h] = file;
   ZkDcState* r = ref ? ZkDc(ref) : nullptr;
   d->dpi = r ? r->dpi : ZkScreenDpi();
   int w = GetSystemMetrics(SM_CXSCREEN), hh = GetSystemMetrics(SM_CYSCREEN);
@@ -250,6 +291,16 @@ HENHMETAFILE CloseEnhMetaFile(HDC h) {
   e.szlDevice = SIZEL{d->devW, d->devH};
   e.szlMillimeters = SIZEL{(LONG)std::lround(d->devW * 25.4 / d->dpi), (LONG)std::lround(d->devH * 25.4 / d->dpi)};
   e.nBytes = e.nSize + e.nRecords * 16;
+  auto named = MetaFileNames().find(h);
+  if (named != MetaFileNames().end()) {
+    const std::wstring file = named->second;
+    MetaFileNames().erase(named);
+    if (!WriteMetaFile(file, m, d->description)) {
+      cairo_surface_destroy(s);
+      DeleteDC(h);
+      return nullptr;
+    }
+  }
   HENHMETAFILE hm = (HENHMETAFILE)(g_nextMeta += 4);
   Metas()[hm] = m;
   DeleteDC(h);

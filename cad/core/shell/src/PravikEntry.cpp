@@ -11,6 +11,7 @@
 #include "AcJImage.h"
 #include "AcJScript3D.h"
 #include "AcPlan3D.h"
+#include "DrawingCommands.h"
 #include "FrameGlobeInfo.h"
 #include "GlobeInfo.h"
 #include "JSysVar.h"
@@ -22,9 +23,8 @@
 
 namespace {
 
-// Commands whose work belongs to later parts of the shell: registered now so
-// that the group is complete, doing nothing.
-void NotYetCommand() {}
+// A function of this module, whose address names the module file.
+void ModuleMarker() {}
 
 void OptionsCommand();
 void ConfigCommand();
@@ -34,9 +34,10 @@ void ProjectBarCommand();
 
 const PravikCommand kCommands[] = {
     {L"ZK_OPTIONS", OptionsCommand},  {L"ZK_DLGCFG", ConfigCommand},   {L"ZK_REBAR", PravikRebarCommand},
-    {L"ZK_LOADBAR", LoadBarCommand},  {L"ZARNEK", PanelCommand},       {L"ZK_COPYWMF", NotYetCommand},
-    {L"ZK_LAYERSW", NotYetCommand},   {L"ZK_LAYERHI", NotYetCommand},  {L"ZK_SAVESVG", NotYetCommand},
-    {L"ZARN", ProjectBarCommand},     {L"ZK_SAVEDWG", NotYetCommand},  {L"ZK_DWGINS", NotYetCommand},
+    {L"ZK_LOADBAR", LoadBarCommand},  {L"ZARNEK", PanelCommand},       {L"ZK_COPYWMF", PravikCopyWmfCommand},
+    {L"ZK_LAYERSW", PravikLayerShowCommand}, {L"ZK_LAYERHI", PravikLayerHideCommand},
+    {L"ZK_SAVESVG", PravikSaveSvgCommand}, {L"ZARN", ProjectBarCommand}, {L"ZK_SAVEDWG", PravikSaveDwgCommand},
+    {L"ZK_DWGINS", PravikDwgInsCommand},
 };
 
 // The module's static objects, built in this order when the file loads and
@@ -54,7 +55,7 @@ AFX_EXTENSION_MODULE g_pravikModule = {FALSE, NULL, NULL, NULL};
 // The library's attach and detach, after the static objects above.
 struct ModuleEntry {
   ModuleEntry() {
-    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&NotYetCommand));
+    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&ModuleMarker));
     if (AfxInitExtensionModule(g_pravikModule, g_hInstance)) new CDynLinkLibrary(g_pravikModule);
     InitAcUiDLL();
   }

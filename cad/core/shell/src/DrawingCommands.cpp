@@ -1,0 +1,415 @@
+// The layer, SVG and drawing-part commands of the core module.
+#include "DrawingCommands.h"
+
+#include <acdocman.h>
+#include <aced.h>
+#include <acedads.h>
+#include <adscodes.h>
+#include <afxdlgs.h>
+#include <dbents.h>
+#include <dbsymtb.h>
+#include <rxmfcapi.h>
+#include <zkwin.h>
+
+#include <set>
+
+#include "AcBlockOpr.h"
+#include "AcDragOpr.h"
+#include "AcEntAdd.h"
+#include "AcEntOpr.h"
+#include "AcJImage.h"
+#include "AcLayerOpr.h"
+#include "AcOpr.h"
+#include "PravikEntry.h"
+#include "WndOpr.h"
+#include "actrans.h"
+#include "DlgLayerLock.h"
+#include "DlgWmfout.h"
+#include "JPicture.h"
+#include "GlobeInfo.h"
+#include "PravikGlobeInfo.h"
+#include "ProjFrame.h"
+#include "StringOpr.h"
+#include "ViewDirTree.h"
+
+namespace {
+
+AcDbDatabase* WorkingDb() { return acdbHostApplicationServices()->workingDatabase(); }
+
+// ---- ZK_LAYERSW / ZK_LAYERHI ----------------------------------------------------------
+void LayerCommand(const wchar_t* prompt, bool show) {
+  if (!acDocManager->curDocument()) return;
+  PravikOpenLayerLock();
+  acutPrintf(prompt);
+  AcDbObjectIdArray ids;
+  ads_name set;
+  if (acedSSGet(nullptr, nullptr, nullptr, nullptr, set) == RTNORM) {
+    if (CAcOpr::GetIdArray(set, ids)) acedSSFree(set);
+  }
+  AcDbObjectIdArray layers;
+  for (int i = 0; i < ids.length(); ++i) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenAcDbEntity(entity, ids[i], AcDb::kForRead) != Acad::eOk) continue;
+    CAcLayerOpr::GetLayerId(layers, entity);
+    entity->close();
+  }
+  CStringArray names;
+  CIntArray locks;
+  CDlgLayerLock* panel = static_cast<CDlgLayerLock*>(PravikSecondGlobeInfo()->m_pDlgLayerLock);
+  if (panel && panel->GetSafeHwnd()) panel->GetLockLayers(names, locks);
+  CAcLayerOpr::SetAllLockLayer(names, locks, WorkingDb());
+  CAcLayerOpr::SetAllShowLayer(names, locks, layers, show, WorkingDb());
+  PravikCloseLayerLock();
+}
+
+// ---- ZK_SAVEDWG --------------------------------------------------------------------------
+enum NameAnswer { kNameCancel, kNameAgain, kNameOk };
+
+// The text of a picked Text or MText; empty for anything else.
+CString PickedText(AcDbObjectId id, bool& opened) {
+  AcDbEntity* entity = nullptr;
+  opened = acdbOpenAcDbEntity(entity, id, AcDb::kForRead) == Acad::eOk;
+  if (!opened) return CString();
+  CString text;
+  if (AcDbMText* mtext = AcDbMText::cast(entity)) {
+    ACHAR* contents = mtext->contents();
+    text = contents ? contents : L"";
+    acutDelString(contents);
+  } else if (AcDbText* single = AcDbText::cast(entity)) {
+    text = single->textString();
+  }
+  entity->close();
+  return text;
+}
+
+// One round of the name loop: the path when the answer is kNameOk.
+NameAnswer AskDrawingPath(const CString& folder, CString& path) {
+  ACHAR typed[512] = {0};
+  if (acedGetString(0, L"\n请输入图纸名称/<空>-选择个文字:", typed, 512) != RTNORM) return kNameCancel;
+  CString name = typed;
+  while (name.IsEmpty()) {
+    AcDbObjectId id;
+    if (!CAcEntOpr::GetSelId(L"\n请选择个文字确定图纸名称:", id, nullptr)) return kNameAgain;
+    bool opened = false;
+    name = PickedText(id, opened);
+    if (!opened) return kNameAgain;
+  }
+  if (!PravikDrawingNameOk(name)) {
+    acutPrintf(L"\n图纸名称\"%s\"不能用作文件名！", (LPCWSTR)name);
+    return kNameAgain;
+  }
+  path.Format(L"%s%s.dwg", (LPCWSTR)folder, (LPCWSTR)name);
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return kNameOk;
+  switch (AfxMessageBox(L"已有同名文件存在,是否覆盖?", MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES: return kNameOk;
+    case IDNO: return kNameAgain;
+    default: return kNameCancel;
+  }
+}
+
+void RefreshFolderTree() {
+  CProjFrame* frame = DYNAMIC_DOWNCAST(CProjFrame, PravikGlobeInfo()->GetProjFrame());
+  if (!frame) return;
+  if (CViewDirTree* tree = frame->GetViewLeft()) tree->OnDirReflash();
+}
+
+// ---- ZK_DWGINS ---------------------------------------------------------------------------
+// The file as a block, its pieces added at the origin (moved there when the
+// drawing lies far off); the new ids appended.
+void InsertPieces(const CString& file, AcDbDatabase* db, AcDbObjectIdArray& dragged) {
+  AcDbObjectId block = CAcBlockOpr::InsertBlockByDwgFile(file, CString(), db, 1);
+  if (block.isNull()) return;
+  AcDbBlockReference* reference = new AcDbBlockReference(AcGePoint3d::kOrigin, block);
+  reference->setDatabaseDefaults(db);
+  reference->setLayer(L"0");
+  AcDbExtents extents;
+  const bool hasExtents = reference->getGeomExtents(extents) == Acad::eOk;
+  AcDbVoidPtrArray pieces;
+  reference->explode(pieces);
+  delete reference;
+  AcDbObjectIdArray added = CAcEntAdd::AddEntity(pieces, db, 1);
+  if (hasExtents) {
+    const AcGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+    if (hi.x < -500 || lo.x > 500 || hi.y < -500 || lo.y > 500) CAcEntOpr::MoveEntity(added, lo, AcGePoint3d::kOrigin);
+  }
+  dragged.append(added);
+}
+
+// ---- ZK_COPYWMF ----------------------------------------------------------------------------
+// The selection kept between the command's passes (and for the export).
+ads_name g_wmfSet = {0, 0};
+bool g_wmfSetHeld = false;
+
+void FreeWmfSet() {
+  if (g_wmfSetHeld) acedSSFree(g_wmfSet);
+  g_wmfSetHeld = false;
+}
+
+// A crossing selection over the rectangle kept as the module's set; the ids.
+void SelectCrossing(const AcGePoint3d& a, const AcGePoint3d& b, AcDbObjectIdArray& ids) {
+  FreeWmfSet();
+  CAcEntOpr::GetSelIdArray(ids, a, b, CString(), 1, 1, CAcSelSetOut(&g_wmfSet));
+  g_wmfSetHeld = !ids.isEmpty();
+}
+
+void RunCommand(const wchar_t* name, const wchar_t* answer) {
+  resbuf* list = answer ? acutBuildList(RTSTR, name, RTSTR, answer, 0) : acutBuildList(RTSTR, name, 0);
+  if (!list) return;
+  acedCmd(list);
+  acutRelRb(list);
+}
+
+// An exclusive name in the user's private temporary folder; the export adds
+// ".WMF" to it. Empty when none can be made.
+CString TempPictureBase() {
+  wchar_t folder[MAX_PATH] = {0}, name[MAX_PATH] = {0};
+  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"zkw", 0, name)) return CString();
+  return name;
+}
+
+void FirstPass(CDlgWmfout* dialog) {
+  CAcOpr::EnableCAD();
+  AcGePoint3d a, b;
+  if (CAcDragOpr::SelectRect(a, b, L"请选择截图范围<退出>:") != 1) {
+    PravikCloseWmfout();
+    return;
+  }
+  AcDbObjectIdArray ids;
+  SelectCrossing(a, b, ids);
+  if (ids.isEmpty()) {
+    FreeWmfSet();
+    PravikCloseWmfout();
+    return;
+  }
+  AcDbExtents extents;
+  extents.addPoint(a);
+  extents.addPoint(b);
+  if (dialog->GetSafeHwnd()) {
+    dialog->ShowWindow(SW_HIDE);
+    dialog->m_arrIds = ids;
+    dialog->SetCaptureExtents(extents);
+  }
+}
+
+// The picture read and recorded into an enhanced metafile on the clipboard,
+// then shown in the window; whether the window shows it.
+bool PutOnClipboard(const CString& picture, CDlgWmfout* dialog, const AcDbExtents& extents, int colour, int black) {
+  CWnd* frame = acedGetAcadFrame();
+  bool shown = false;
+  if (!OpenClipboard(frame ? frame->GetSafeHwnd() : NULL)) return false;
+  EmptyClipboard();
+  CMetaFile read;
+  if (read.Read(picture)) {
+    const RECT& b = read.m_rcBounds;
+    const RECT bounds = {(short)b.left, (short)b.top, (short)b.right, (short)b.bottom};
+    CDC* frameDc = frame ? frame->GetDC() : NULL;
+    HDC dc = CreateEnhMetaFileW(NULL, picture, NULL, NULL);
+    HENHMETAFILE copied = NULL;
+    if (dc) {
+      PlayEnhMetaFile(dc, read.m_hEmf, &bounds);
+      copied = CloseEnhMetaFile(dc);
+    }
+    if (frameDc) frame->ReleaseDC(frameDc);
+    if (copied) SetClipboardData(CF_ENHMETAFILE, copied);
+    acutPrintf(L"\n复制 %s%s 图片到剪贴板，可在WORD等软件中粘贴(Ctrl+V)图片!", black ? L"黑底" : L"白底",
+               colour ? L"彩色" : L"黑白");
+    if (copied && dialog && dialog->GetSafeHwnd()) {
+      dialog->ShowPictureLayout(1);
+      dialog->ShowWindow(SW_SHOW);
+      CRect client, win;
+      dialog->GetClientRect(&client);
+      dialog->GetWindowRect(&win);
+      const int x0 = (int)extents.minPoint().x, y0 = (int)extents.minPoint().y;
+      const int x1 = (int)extents.maxPoint().x, y1 = (int)extents.maxPoint().y;
+      const int height = x1 != x0 ? (int)(1.0 * (y1 - y0) / (x1 - x0) * client.Width()) : client.Height();
+      dialog->MoveWindow(win.left, win.top, win.Width(), height);
+      CClientDC paint(dialog);
+      CRect area;
+      dialog->GetClientRect(&area);
+      area.NormalizeRect();
+      PlayEnhMetaFile(paint.GetSafeHdc(), read.m_hEmf, &area);
+      shown = true;
+    }
+  }
+  CloseClipboard();
+  return shown;
+}
+
+void SecondPass(CDlgWmfout* dialog) {
+  const AcDbExtents extents = dialog->m_extCapture;
+  AcDbObjectIdArray ids = dialog->m_arrIds;
+  int colour = 0, black = 0;
+  if (dialog->UpdateData(TRUE)) {
+    colour = dialog->m_bColor;
+    black = dialog->m_bBkBlack != 0;
+  }
+  CAcOpr::EnableCAD();
+  RunCommand(L"_.UNDO", L"BE");
+  CAcOpr::ZoomWindow(extents, 0, NULL);
+  if (!colour) {
+    CAcEntOpr::SetColor(ids, 7, WorkingDb());
+    FreeWmfSet();
+    AcDbObjectIdArray again;
+    SelectCrossing(extents.minPoint(), extents.maxPoint(), again);
+    RunCommand(L"_regen", NULL);
+  }
+  int bk = 1, echo = 1;
+  if (CAcOpr::GetVar(L"WMFBKGND", bk) != RTNORM) bk = 1;
+  if (CAcOpr::GetVar(L"CMDECHO", echo) != RTNORM) echo = 1;
+  CAcOpr::SetVar(L"WMFBKGND", black ? 1 : 0);
+  CAcOpr::SetVar(L"CMDECHO", 0);
+  // The export takes the previous selection: the crossing one just made.
+  const CString base = TempPictureBase();
+  const CString picture = base + L".WMF";
+  const int exported = !base.IsEmpty() && CAcOpr::ExportWMFFile(base, L"WMF", 0, 0);
+  CAcOpr::SetVar(L"WMFBKGND", bk);
+  RunCommand(L"_.UNDO", L"E");
+  RunCommand(L"_.U", NULL);
+  if (!colour) RunCommand(L"_regen", NULL);
+  CAcOpr::SetVar(L"CMDECHO", echo);
+  FreeWmfSet();
+  CView* view = acedGetAcadDwgView();
+  if (dialog->GetSafeHwnd() && view && view->GetSafeHwnd()) {
+    if (CWnd* parent = view->GetParent()) parent->ShowWindow(SW_SHOW);
+    view->SetWindowPlacement(&dialog->m_wpView);
+  }
+  bool shown = false;
+  if (!exported)
+    acutPrintf(L"\n输出文件 %s 失败！", (LPCWSTR)picture);
+  else
+    shown = PutOnClipboard(picture, dialog, extents, colour, black);
+  // Nothing of the picture stays behind; the clipboard holds its own copy.
+  if (!base.IsEmpty()) {
+    DeleteFileW(picture);
+    DeleteFileW(base);
+  }
+  if (shown) {
+    dialog->SetTimer(CDlgWmfout::TIMER_CLOSE, 500, NULL);
+    dialog->m_bExtents = 0;
+  } else {
+    PravikCloseWmfout();
+  }
+}
+
+}  // namespace
+
+bool PravikDrawingNameOk(const CString& name) {
+  if (name.IsEmpty() || name == L"." || name == L"..") return false;
+  if (name.Find(L"..") >= 0) return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const wchar_t c = name[i];
+    if (c < 32 || c == 127 || wcschr(L"\\/:*?\"<>|", c)) return false;
+  }
+  // Windows drops trailing blanks and dots, which would name another file.
+  const wchar_t last = name[name.GetLength() - 1];
+  return last != L' ' && last != L'.';
+}
+
+void PravikLayerShowCommand() { LayerCommand(L"\n请选择显示图层上的实体<显示所有图层>:", true); }
+void PravikLayerHideCommand() { LayerCommand(L"\n请选择关闭层上的实体<显示所有图层>:", false); }
+
+void PravikSaveSvgCommand() {
+  CString name;
+  CAcOpr::GetVar(L"DWGNAME", name);
+  const int dot = name.ReverseFind(L'.');
+  if (dot >= 0) name = name.Left(dot);
+  // The default extension without "*.": the dialog appends what it is given
+  // to a name typed without one, and "*.svg" would make "name.*.s".
+  CFileDialog dialog(FALSE, L"svg", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"可缩放矢量图形 (*.svg)|*.svg||",
+                     NULL, 0, TRUE);
+  if (dialog.DoModal() != IDOK) return;
+  CString path = dialog.GetPathName();
+  if (path.GetLength() < 4 || path.Right(4).CompareNoCase(L".svg") != 0) path += L".svg";
+  AcArray<void*> entities;
+  CAcEntOpr::ExplodeEntity(entities, WorkingDb());
+  CAcJImage::SaveSVGFile(entities, path);
+  CAcEntOpr::DeleteEntity(entities);
+}
+
+void PravikSaveDwgCommand() {
+  const CString current = CProjFrame::GetCurFile();
+  if (current.IsEmpty()) return;
+  AcDbObjectIdArray ids;
+  CAcEntOpr::GetSelIdArray(ids, CString());
+  if (ids.isEmpty()) return;
+  CString folder;
+  CStringOpr::getPath(current, folder);
+  CString path;
+  for (;;) {
+    const NameAnswer answer = AskDrawingPath(folder, path);
+    if (answer == kNameCancel) return;
+    if (answer == kNameOk) break;
+  }
+  acutPrintf(L"\n将保存在%s", (LPCWSTR)path);
+  ads_point base;
+  if (acedGetPoint(nullptr, L"\n请输入插入点:", base) != RTNORM) return;
+  AcDbDatabase* drawing = nullptr;
+  if (WorkingDb()->wblock(drawing, ids, AcGePoint3d(base[0], base[1], base[2])) == Acad::eOk && drawing) {
+    CAcOpr::MakeThumbnail(drawing);
+    CAcOpr::SaveDatabase(drawing, path, 0);
+  }
+  delete drawing;
+  RefreshFolderTree();
+}
+
+void PravikDwgInsCommand() {
+  AcApDocument* doc = acDocManager->curDocument();
+  if (!doc) return;
+  const CString current = CProjFrame::GetCurFile();
+  if (current.IsEmpty()) return;
+  CStringArray files;
+  files.Add(current);
+  for (INT_PTR i = files.GetSize() - 1; i >= 0; --i)
+    if (GetFileAttributesW(files[i]) == INVALID_FILE_ATTRIBUTES) files.RemoveAt(i);
+  if (files.GetSize() == 0) {
+    AfxMessageBox(L"请选择图形文件再插入！", MB_OK);
+    return;
+  }
+  AcDbDatabase* db = WorkingDb();
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    AcTransactionManager* manager = db->transactionManager();
+    manager->startTransaction();
+    acDocManager->lockDocument(doc, AcAp::kWrite);
+    AcDbObjectIdArray dragged;
+    InsertPieces(files[i], db, dragged);
+    CAcOpr::EnableCAD();
+    AcGePoint3d at = AcGePoint3d::kOrigin;
+    if (CAcDragOpr::Draggen(L"\n请选择位置：", dragged, at) == RTNORM)
+      manager->endTransaction();
+    else
+      manager->abortTransaction();
+    acDocManager->unlockDocument(doc);
+  }
+}
+
+void PravikOpenWmfout() {
+  CGlobeInfo* info = PravikSecondGlobeInfo();
+  if (info->m_pDlgWmfout && info->m_pDlgWmfout->GetSafeHwnd()) {
+    CWndOpr::ShowDialog(info->m_pDlgWmfout);
+    return;
+  }
+  CPravikModelessResource resource;
+  CDlgWmfout* dialog = new CDlgWmfout(acedGetAcadFrame());
+  if (!dialog->Create(CDlgWmfout::IDD, acedGetAcadFrame())) {
+    delete dialog;
+    return;
+  }
+  info->m_pDlgWmfout = dialog;
+  dialog->ShowWindow(SW_SHOW);
+}
+
+void PravikCloseWmfout() {
+  CWnd* dialog = PravikSecondGlobeInfo()->m_pDlgWmfout;
+  if (dialog && dialog->GetSafeHwnd()) dialog->DestroyWindow();
+}
+
+void PravikCopyWmfCommand() {
+  PravikOpenWmfout();
+  if (CWnd* frame = acedGetAcadFrame()) frame->SetActiveWindow();
+  CDlgWmfout* dialog = PravikWmfout();
+  if (!dialog) return;
+  if (!dialog->m_bExtents)
+    FirstPass(dialog);
+  else
+    SecondPass(dialog);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// UNDO's groups on a database's transaction machinery (transactions.cpp): a
+// begin mark, its end (the group becomes one step) and going back one step
+// or to an open mark (1 when something went back).
+class AcDbDatabase;
+bool zkUndoBegin(AcDbDatabase* db);
+bool zkUndoEnd(AcDbDatabase* db);
+int zkUndoBack(AcDbDatabase* db);
