@@ -57,6 +57,18 @@ struct Suite {
   PrivateInstall install{ZK_PRAVIK_MODULE};
   std::string pravik = install.program(BaseName(ZK_PRAVIK_MODULE));
   std::string Start() const { return "ARXLOAD " + pravik + "\nARXLOAD " + ZK_SHELL_DRAW + "\n"; }
+  // The work folder's "plan.dxf" drawn by ezdxf's lines (doc and msp given);
+  // its path, empty when it could not be made.
+  std::string Drawing(const std::string& lines) const {
+    const std::string path = install.work.file("plan.dxf");
+    const std::string said = Python(install,
+                                    "import ezdxf, sys\ndoc = ezdxf.new('R2010')\nmsp = doc.modelspace()\n" + lines +
+                                        "doc.saveas(sys.argv[1])\nprint('made')\n",
+                                    "'" + path + "'");
+    if (said.find("made") != std::string::npos) return path;
+    ADD_FAILURE() << said;
+    return "";
+  }
 };
 
 }  // namespace
@@ -66,11 +78,7 @@ struct Suite {
 TEST(DrawingCommandsInHost, ModelSpaceAsSvgRendersWhereTheLinesLie) {
   Suite s;
   ASSERT_TRUE(s.install.ok);
-  const std::string in = s.install.work.file("plan.dxf");
-  const std::string made = Python(s.install, R"(
-import ezdxf, sys
-doc = ezdxf.new("R2010")
-msp = doc.modelspace()
+  const std::string in = s.Drawing(R"(
 msp.add_line((0, 0), (200, 0))
 msp.add_line((0, 0), (0, 100))
 msp.add_arc((100, 50), 20, 0, 180)
@@ -78,11 +86,8 @@ msp.add_text("AB", dxfattribs={"height": 8, "insert": (20, 20)})
 b = doc.blocks.new("MARK")
 b.add_line((0, 0), (10, 10))
 msp.add_blockref("MARK", (180, 80))
-doc.saveas(sys.argv[1])
-print("made")
-)",
-                                   "'" + in + "'");
-  ASSERT_NE(std::string::npos, made.find("made")) << made;
+)");
+  ASSERT_FALSE(in.empty());
   TempDir out;
   int status = -1;
   const std::string run = RunOn(s.install, in,
@@ -130,20 +135,13 @@ print("empty", not any(dark(x, y) for x in range(130, 170, 3) for y in range(20,
 TEST(DrawingCommandsInHost, PickedEntitiesSavedIntoTheProjectFolder) {
   Suite s;
   ASSERT_TRUE(s.install.ok);
-  const std::string in = s.install.work.file("plan.dxf");
   TempDir project;
   writeText(project.file("current.dwg"), "");
-  const std::string made = Python(s.install, R"(
-import ezdxf, sys
-doc = ezdxf.new("R2010")
-msp = doc.modelspace()
+  const std::string in = s.Drawing(R"(
 msp.add_line((100, 100), (150, 100))
 msp.add_text("A-01", dxfattribs={"height": 5, "insert": (120, 130)})
-doc.saveas(sys.argv[1])
-print("made")
-)",
-                                   "'" + in + "'");
-  ASSERT_NE(std::string::npos, made.find("made")) << made;
+)");
+  ASSERT_FALSE(in.empty());
   const std::string current = s.Start() + "ZKDRAWCUR\n" + project.path + "\n" + project.file("current.dwg") + "\n";
   int status = -1;
   // Enter, a line picked (asked again), the text picked; the base point.
@@ -286,10 +284,7 @@ print("errors", len(doc.audit().errors))
 TEST(DrawingCommandsInHost, LayersShownAndHiddenByPickedEntities) {
   Suite s;
   ASSERT_TRUE(s.install.ok);
-  const std::string in = s.install.work.file("plan.dxf");
-  const std::string made = Python(s.install, R"(
-import ezdxf, sys
-doc = ezdxf.new("R2010")
+  const std::string in = s.Drawing(R"(
 doc.appids.new("ZK_LOCK")
 for name in ("A", "B", "C", "IN", "REF", "KEEP"):
     doc.layers.add(name)
@@ -306,11 +301,8 @@ msp.add_circle((200, 0), 5, dxfattribs={"layer": "C"})
 blk = doc.blocks.new("BK")
 blk.add_line((0, 0), (5, 5), dxfattribs={"layer": "IN"})
 msp.add_blockref("BK", (300, 0), dxfattribs={"layer": "REF"})
-doc.saveas(sys.argv[1])
-print("made")
-)",
-                                   "'" + in + "'");
-  ASSERT_NE(std::string::npos, made.find("made")) << made;
+)");
+  ASSERT_FALSE(in.empty());
   const char kRead[] = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -360,20 +352,13 @@ print("errors", len(doc.audit().errors))
 TEST(DrawingCommandsInHost, PictureOfARectangleOnTheClipboard) {
   Suite s;
   ASSERT_TRUE(s.install.ok);
-  const std::string in = s.install.work.file("plan.dxf");
-  const std::string made = Python(s.install, R"(
-import ezdxf, sys
-doc = ezdxf.new("R2010")
-msp = doc.modelspace()
+  const std::string in = s.Drawing(R"(
 msp.add_line((20, 50), (180, 50), dxfattribs={"color": 1})
 msp.add_line((100, 10), (100, 90), dxfattribs={"color": 3})
 msp.add_text("T", dxfattribs={"height": 6, "insert": (40, 60), "color": 5})
 msp.add_line((500, 500), (600, 600), dxfattribs={"color": 2})
-doc.saveas(sys.argv[1])
-print("made")
-)",
-                                   "'" + in + "'");
-  ASSERT_NE(std::string::npos, made.find("made")) << made;
+)");
+  ASSERT_FALSE(in.empty());
   const std::string settings = s.install.file("Support/Location/Pravik.ini");
   const std::string kept = Exists(settings) ? readText(settings) : std::string();
   const char kColours[] = R"(
@@ -440,7 +425,8 @@ print("ground", name(im.getpixel((w // 4, h // 4))))
     EXPECT_EQ(c.ground, After(probe, "ground ")) << c.options << probe;
     const std::string colours = Python(s.install, kColours, "'" + saved + "'");
     EXPECT_EQ("1 3 5 2", After(colours, "colours ")) << colours;
-    EXPECT_EQ("", ZkRunCommand("ls -A '" + s.install.runtime.path + "' | grep -iv -e '^zk' -e socket -e lock || true"))
+    // the picture file and the metafile written over it are gone
+    EXPECT_EQ("", ZkRunCommand("find '" + s.install.runtime.path + "' -type f \\( -iname '*.wmf' -o -iname 'zkw*' \\)"))
         << "picture files left";
   }
   // Cancelled, and a rectangle holding nothing: no window, nothing changed.

@@ -21,7 +21,7 @@
 
 namespace {
 
-const int kAlphaOut = 168, kAlphaIn = 255;
+const int kAlphaOut = 168;
 
 struct LayerLockTemplate {
   LayerLockTemplate() {
@@ -32,15 +32,6 @@ struct LayerLockTemplate {
   }
 };
 const LayerLockTemplate g_layerLockTemplate;
-
-bool CursorIn(CWnd* wnd) {
-  CPoint at;
-  GetCursorPos(&at);
-  CRect rc;
-  wnd->GetClientRect(&rc);
-  wnd->ClientToScreen(&rc);
-  return rc.PtInRect(at) != FALSE;
-}
 
 }  // namespace
 
@@ -139,16 +130,7 @@ BOOL CDlgLayerLock::PreTranslateMessage(MSG* pMsg) {
   return CDialog::PreTranslateMessage(pMsg);
 }
 
-LRESULT CDlgLayerLock::onAcadKeepFocus(WPARAM, LPARAM) {
-  const LRESULT was = m_bMouseIn;
-  if (CursorIn(this)) {
-    CWndOpr::ShowDialogAlpha(this, kAlphaIn);
-  } else {
-    CWndOpr::ShowDialogAlpha(this, kAlphaOut);
-    m_bMouseIn = 0;
-  }
-  return was;
-}
+LRESULT CDlgLayerLock::onAcadKeepFocus(WPARAM, LPARAM) { return PravikTranslucentPoll(this, m_bMouseIn); }
 
 void CDlgLayerLock::OnButtonPickLayers() {
   if (!acDocManager->curDocument()) return;

@@ -5,6 +5,7 @@
 
 #include "AcOpr.h"
 #include "DataFile.h"
+#include "DrawingCommands.h"
 #include "DlgSubToolBar.h"
 #include "GlobeInfo.h"
 #include "PravikEntry.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const int kAlphaOut = 168, kAlphaIn = 255;
+const int kAlphaIn = 255;
 const wchar_t kSection[] = L"Wmfout";
 
 struct WmfoutTemplate {
@@ -124,21 +125,7 @@ BOOL CDlgWmfout::PreTranslateMessage(MSG* pMsg) {
   return CDialog::PreTranslateMessage(pMsg);
 }
 
-LRESULT CDlgWmfout::onAcadKeepFocus(WPARAM, LPARAM) {
-  const LRESULT was = m_bActive;
-  CPoint at;
-  GetCursorPos(&at);
-  CRect rc;
-  GetClientRect(&rc);
-  ClientToScreen(&rc);
-  if (rc.PtInRect(at)) {
-    CWndOpr::ShowDialogAlpha(this, kAlphaIn);
-  } else {
-    CWndOpr::ShowDialogAlpha(this, kAlphaOut);
-    m_bActive = 0;
-  }
-  return was;
-}
+LRESULT CDlgWmfout::onAcadKeepFocus(WPARAM, LPARAM) { return PravikTranslucentPoll(this, m_bActive); }
 
 void CDlgWmfout::OnLButtonDown(UINT nFlags, CPoint point) {
   CPoint screen = point;

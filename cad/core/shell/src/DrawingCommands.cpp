@@ -293,6 +293,22 @@ void SecondPass(CDlgWmfout* dialog) {
 
 }  // namespace
 
+LRESULT PravikTranslucentPoll(CWnd* wnd, int& mouseIn) {
+  const LRESULT was = mouseIn;
+  CPoint at;
+  GetCursorPos(&at);
+  CRect rc;
+  wnd->GetClientRect(&rc);
+  wnd->ClientToScreen(&rc);
+  if (rc.PtInRect(at)) {
+    CWndOpr::ShowDialogAlpha(wnd, 255);
+  } else {
+    CWndOpr::ShowDialogAlpha(wnd, 168);
+    mouseIn = 0;
+  }
+  return was;
+}
+
 bool PravikDrawingNameOk(const CString& name) {
   if (name.IsEmpty() || name == L"." || name == L"..") return false;
   if (name.Find(L"..") >= 0) return false;

@@ -19,3 +19,8 @@ void PravikDwgInsCommand();
 // project folder: no separator, no "..", no drive, nothing a file name
 // cannot hold.
 PRAVIK_API bool PravikDrawingNameOk(const CString& name);
+
+// The two windows' answer to the host's keep-focus poll: the flag as it
+// was; opaque while the cursor is over the client area, else translucent
+// with the flag cleared.
+LRESULT PravikTranslucentPoll(CWnd* wnd, int& mouseIn);
