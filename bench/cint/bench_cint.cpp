@@ -240,35 +240,40 @@ void BM_FirstRunOfAProcess(benchmark::State& state) {
     state.SkipWithError("no folder");
     return;
   }
-  auto child = [&](const std::string& cache, double& create, double& first) {
-    const std::string cmd = "CINT_BENCH_PRELUDE='" + g_preludePath + "' ZK_CINT_CACHE='" + cache + "' '" +
-                            std::string(self) + "' --first-run";
+  // In the child: creating the interpreter and the whole first run, from
+  // main; here: from starting the child to its result (loading included).
+  auto child = [&](const std::string& cache, double& create, double& first, double& whole) {
+    const std::string cmd = "exec env CINT_BENCH_PRELUDE='" + g_preludePath + "' ZK_CINT_CACHE='" + cache +
+                            "' '" + std::string(self) + "' --first-run";
+    const auto t0 = std::chrono::steady_clock::now();
     FILE* p = popen(cmd.c_str(), "r");
     bool ok = p && std::fscanf(p, "%lf %lf", &create, &first) == 2 && first >= 0;
+    whole = Ms(t0, std::chrono::steady_clock::now());
     if (p) pclose(p);
     return ok;
   };
-  double a = 0, b = 0;
-  if (!child(keep, a, b)) state.SkipWithError("child failed");
+  double a = 0, b = 0, c = 0;
+  if (!child(keep, a, b, c)) state.SkipWithError("child failed");
   for (auto _ : state) {
-    std::vector<double> create, first, createKept, firstKept;
+    // [kept][create, first, whole]
+    std::vector<double> figures[2][3];
     for (int i = 0; i < 7; ++i) {
-      if (!child("", a, b)) state.SkipWithError("child failed");
-      create.push_back(a);
-      first.push_back(b);
-      if (!child(keep, a, b)) state.SkipWithError("child failed");
-      createKept.push_back(a);
-      firstKept.push_back(b);
+      for (int k = 0; k < 2; ++k) {
+        if (!child(k ? keep : "", a, b, c)) state.SkipWithError("child failed");
+        figures[k][0].push_back(a);
+        figures[k][1].push_back(b);
+        figures[k][2].push_back(c);
+      }
     }
-    for (auto* v : {&create, &first, &createKept, &firstKept}) std::sort(v->begin(), v->end());
-    state.counters["create_ms"] = create[3];
-    state.counters["first_run_ms"] = first[3];
-    state.counters["first_run_min_ms"] = first.front();
-    state.counters["first_run_max_ms"] = first.back();
-    state.counters["kept_create_ms"] = createKept[3];
-    state.counters["kept_first_run_ms"] = firstKept[3];
-    state.counters["kept_first_run_min_ms"] = firstKept.front();
-    state.counters["kept_first_run_max_ms"] = firstKept.back();
+    for (int k = 0; k < 2; ++k) {
+      const std::string pre = k ? "kept_" : "";
+      for (auto& v : figures[k]) std::sort(v.begin(), v.end());
+      state.counters[pre + "create_ms"] = figures[k][0][3];
+      state.counters[pre + "first_run_ms"] = figures[k][1][3];
+      state.counters[pre + "process_ms"] = figures[k][2][3];
+      state.counters[pre + "process_min_ms"] = figures[k][2].front();
+      state.counters[pre + "process_max_ms"] = figures[k][2].back();
+    }
   }
   std::system(("rm -rf '" + std::string(keep) + "'").c_str());
 }

@@ -1,6 +1,7 @@
 // The interpreter on clang's incremental interpreter. The only file of the
 // suite that includes clang and LLVM headers.
 #include "G__ci.h"
+#include "calls.h"
 #include "source.h"
 
 #include <clang/AST/ASTContext.h>
@@ -3608,3 +3609,14 @@ void* G__cint_preludeglobal(const char* name, int type) {
 }
 
 int G__cint_lastoptlevel() { return engine().lastLevel; }
+
+const CintCalls* cint_engine_calls() {
+  static const CintCalls calls = [] {
+    CintCalls c;
+#define CINT_TAKE(ret, name, ...) c.name = static_cast<decltype(c.name)>(&::name);
+    CINT_CALLS(CINT_TAKE, CINT_TAKE, CINT_TAKE)
+#undef CINT_TAKE
+    return c;
+  }();
+  return &calls;
+}

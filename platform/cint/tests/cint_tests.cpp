@@ -1762,3 +1762,33 @@ TEST_F(CintKept, AFolderOthersMayWriteIsNotUsed) {
   EXPECT_EQ(10, Int("Twice(5)"));
   EXPECT_TRUE(Objects().empty());
 }
+
+bool Mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+// A program that runs no script never loads clang and LLVM: the engine comes
+// with the first call that needs it, and questions asked before have the
+// answers of a program without an interpreter.
+TEST(CintFront, TheEngineIsLoadedOnlyWhenNeeded) {
+  ASSERT_FALSE(Mapped("libcint_engine.so"));
+  EXPECT_EQ(0, G__getcintready());
+  EXPECT_EQ(0, G__cint_interpretercount());
+  EXPECT_EQ(0, G__lasterror_linenum());
+  EXPECT_EQ(nullptr, G__cint_preludeglobal("g_nCount", 'i'));
+  EXPECT_EQ(nullptr, G__getipathentry());
+  G__cint_settle();
+  G__breakkey(2);
+  EXPECT_FALSE(Mapped("libcint_engine.so"));
+  EXPECT_FALSE(Mapped("libLLVM"));
+  ASSERT_EQ(G__INIT_CINT_SUCCESS, G__init_cint("cint"));
+  EXPECT_TRUE(Mapped("libcint_engine.so"));
+  EXPECT_TRUE(Mapped("libLLVM"));
+  EXPECT_EQ(1, G__getcintready());
+  EXPECT_EQ(1, G__cint_interpretercount());
+  EXPECT_EQ(7, G__int(G__exec_text("3 + 4")));
+}

@@ -1,0 +1,113 @@
+// The interpreter's front, which the suite links. The engine (clang and
+// LLVM: loading and relocating them is a good part of a second on a busy
+// machine) is loaded beside it on the first call that needs it, so a program
+// that never runs a script never pays for it. Calls that only ask about an
+// interpreter answer "none" until then.
+#include "calls.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+using Engine = CintCalls;
+
+std::atomic<const Engine*> g_engine{nullptr};
+std::string g_failure;  // why the engine could not be loaded
+
+const Engine* load() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info;
+    std::string path = "libcint_engine.so";
+    if (dladdr(reinterpret_cast<void*>(&load), &info) && info.dli_fname) {
+      std::string self = info.dli_fname;
+      size_t slash = self.rfind('/');
+      if (slash != std::string::npos) path = self.substr(0, slash + 1) + path;
+    }
+    // Never unloaded: LLVM's and the compiled scripts' state live in it.
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!h) {
+      const char* why = dlerror();
+      g_failure = why ? why : path;
+      return;
+    }
+    using Table = const CintCalls* (*)();
+    auto table = reinterpret_cast<Table>(dlsym(h, "cint_engine_calls"));
+    const CintCalls* calls = table ? table() : nullptr;
+    bool all = calls != nullptr;
+#define CINT_HAS(ret, name, ...) all = all && calls->name;
+    if (calls) {
+      CINT_CALLS(CINT_HAS, CINT_HAS, CINT_HAS)
+    }
+#undef CINT_HAS
+    if (all) g_engine = calls;
+    else g_failure = path + " lacks calls of this version";
+  });
+  return g_engine;
+}
+
+G__ErrMsgCallback g_callback = nullptr;  // kept for telling a failed load
+
+const Engine* engine() {
+  if (const Engine* e = g_engine.load(std::memory_order_acquire)) return e;
+  if (const Engine* e = load()) return e;
+  const std::string m = "Error: cannot start the interpreter: " + g_failure + "\n";
+  if (g_callback) g_callback(m.c_str());
+  else std::fputs(m.c_str(), stderr);
+  return nullptr;
+}
+
+}  // namespace
+
+// Without an engine a call does nothing and gives a null value, 0 or a
+// failure where one is defined.
+#define CINT_CALL(ret, name, params, args)                                                     \
+  ret name params {                                                                            \
+    if (const Engine* e = engine()) return e->name args;                                        \
+    return Failed<ret>::value(#name);                                                          \
+  }
+#define CINT_QUERY(ret, name, params, args, none)                                             \
+  ret name params {                                                                            \
+    if (const Engine* e = g_engine.load(std::memory_order_acquire)) return e->name args;        \
+    return none;                                                                               \
+  }
+
+namespace {
+template <class T>
+struct Failed {
+  static T value(const char* name) {
+    const std::string n = name;
+    if (n == "G__init_cint") return static_cast<T>(G__INIT_CINT_FAILURE);
+    if (n == "G__loadfile" || n == "G__unloadfile" || n == "G__delete_ipath" ||
+        n == "G__tag_memfunc_setup" || n == "G__get_linked_tagnum")
+      return static_cast<T>(-1);
+    return T{};
+  }
+};
+template <>
+struct Failed<void> {
+  static void value(const char*) {}
+};
+template <>
+struct Failed<G__value> {
+  static G__value value(const char*) {
+    G__value v{};
+    v.tagnum = -1;
+    v.typenum = -1;
+    return v;
+  }
+};
+}  // namespace
+
+void G__set_errmsgcallback(G__ErrMsgCallback callback) {
+  g_callback = callback;
+  if (const Engine* e = engine()) e->G__set_errmsgcallback(callback);
+}
+
+#define CINT_OWN(...)
+CINT_CALLS(CINT_CALL, CINT_QUERY, CINT_OWN)
