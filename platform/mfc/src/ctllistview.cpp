@@ -24,6 +24,8 @@ struct LvItem {
   LPARAM lParam = 0;
   UINT state = 0;
   int indent = 0;
+  POINT pos{0, 0};      // icon views: where the user or the owner put it
+  bool placed = false;  // false: the item flows with the others
 };
 
 struct LvData : ZkCtlData {
@@ -44,6 +46,10 @@ struct LvData : ZkCtlData {
   int editItem = -1;
   bool ending = false;
   int measured = 0;  // row height the owner gave (owner-drawn report lists)
+  POINT org{0, 0};   // icon, small-icon and list views: the scrolled origin
+  SIZE spacing{0, 0};  // icon cells set by LVM_SETICONSPACING (0: from the image list)
+  int listCx = 0;    // list view column width (0: the default)
+  int arrangeDir = 0;  // LVA_ALIGNLEFT / LVA_ALIGNTOP of the last arrange, 0: the style's
 };
 
 LvData* D(HWND h) { return ZkData<LvData>(h); }
@@ -144,6 +150,113 @@ std::wstring ItemText(HWND h, LvData* d, int i, int sub) {
   return di.item.pszText ? std::wstring(di.item.pszText) : L"";
 }
 
+// --- icon, small-icon and list layouts ------------------------------------------------------------
+int ViewType(HWND h) { return (int)(ZkWin(h)->style & LVS_TYPEMASK); }
+bool IconLike(HWND h) {
+  int t = ViewType(h);
+  return t == LVS_ICON || t == LVS_SMALLICON;
+}
+
+SIZE ImageSize(LvData* d, int which, int fallback) {
+  int cx = 0, cy = 0;
+  if (!d->images[which] || !ImageList_GetIconSize(d->images[which], &cx, &cy)) cx = cy = fallback;
+  return SIZE{cx, cy};
+}
+
+int CharW(HWND h) { return (ZkFontHeight(ZkWin(h)->font) * 6 + 6) / 13; }
+int LabelW(HWND h, const std::wstring& t) { return (int)t.size() * CharW(h) + 4; }
+
+// One cell of the grid the items flow through.
+SIZE CellSize(HWND h, LvData* d) {
+  int t = ViewType(h);
+  if (t == LVS_ICON) {
+    SIZE img = ImageSize(d, LVSIL_NORMAL, 32);
+    SIZE c{std::max<LONG>(img.cx, 75), img.cy + 4 + FontRowH(h)};
+    if (d->spacing.cx > 0) c.cx = d->spacing.cx;
+    if (d->spacing.cy > 0) c.cy = d->spacing.cy;
+    return c;
+  }
+  SIZE img = ImageSize(d, LVSIL_SMALL, 0);
+  int cy = std::max<int>(img.cy, FontRowH(h));
+  int cx = img.cx + 2 + 14 * CharW(h);
+  if (t == LVS_LIST && d->listCx > 0) cx = d->listCx;
+  return SIZE{cx, cy};
+}
+
+bool FlowsDown(HWND h, LvData* d) {
+  if (ViewType(h) == LVS_LIST) return true;
+  if (d->arrangeDir) return d->arrangeDir == LVA_ALIGNLEFT;
+  return (ZkWin(h)->style & LVS_ALIGNLEFT) != 0;
+}
+
+// The item's cell in view coordinates (client coordinates plus the origin).
+POINT ItemOrigin(HWND h, LvData* d, int i, SIZE cell) {
+  if (IconLike(h) && !Owner(h) && i < (int)d->items.size() && d->items[i].placed) return d->items[i].pos;
+  RECT c = ZkClientRect(ZkWin(h));
+  if (FlowsDown(h, d)) {
+    int per = std::max<int>(1, (c.bottom - c.top) / std::max<LONG>(1, cell.cy));
+    return POINT{(i / per) * cell.cx, (i % per) * cell.cy};
+  }
+  int per = std::max<int>(1, (c.right - c.left) / std::max<LONG>(1, cell.cx));
+  return POINT{(i % per) * cell.cx, (i / per) * cell.cy};
+}
+
+// LVIR_* rectangles of the item in client coordinates.
+RECT CellRect(HWND h, LvData* d, int i, int code) {
+  SIZE cell = CellSize(h, d);
+  POINT p = ItemOrigin(h, d, i, cell);
+  int x = p.x - d->org.x, y = p.y - d->org.y;
+  int tw = LabelW(h, ItemText(h, d, i, 0));
+  RECT icon, label;
+  if (ViewType(h) == LVS_ICON) {
+    SIZE img = ImageSize(d, LVSIL_NORMAL, 32);
+    icon = RECT{x + (cell.cx - img.cx) / 2, y + 2, x + (cell.cx - img.cx) / 2 + img.cx, y + 2 + img.cy};
+    int lw = std::min<int>(tw, cell.cx);
+    label = RECT{x + (cell.cx - lw) / 2, icon.bottom + 2, x + (cell.cx - lw) / 2 + lw, icon.bottom + 2 + FontRowH(h)};
+  } else {
+    SIZE img = ImageSize(d, LVSIL_SMALL, 0);
+    icon = RECT{x, y, x + img.cx, y + cell.cy};
+    label = RECT{icon.right + 2, y, std::min<int>(icon.right + 2 + tw, x + cell.cx), y + cell.cy};
+  }
+  switch (code) {
+    case LVIR_ICON: return icon;
+    case LVIR_LABEL: return label;
+    case LVIR_SELECTBOUNDS: {
+      RECT u;
+      UnionRect(&u, &icon, &label);
+      return u;
+    }
+    default: return RECT{x, y, x + cell.cx, std::max<int>(y + cell.cy, label.bottom)};
+  }
+}
+
+int CellAtPoint(HWND h, POINT pt, UINT* flags) {
+  LvData* d = D(h);
+  for (int i = Count(h, d) - 1; i >= 0; --i) {  // the last placed lies on top
+    RECT icon = CellRect(h, d, i, LVIR_ICON), label = CellRect(h, d, i, LVIR_LABEL);
+    if (PtInRect(&icon, pt)) {
+      if (flags) *flags = LVHT_ONITEMICON;
+      return i;
+    }
+    if (PtInRect(&label, pt)) {
+      if (flags) *flags = LVHT_ONITEMLABEL;
+      return i;
+    }
+  }
+  return -1;
+}
+
+// The items' extent in view coordinates.
+RECT ViewExtent(HWND h, LvData* d) {
+  RECT all{0, 0, 0, 0};
+  for (int i = 0; i < Count(h, d); ++i) {
+    RECT r = CellRect(h, d, i, LVIR_BOUNDS);
+    OffsetRect(&r, d->org.x, d->org.y);
+    UnionRect(&all, &all, &r);
+  }
+  return all;
+}
+
 void SelectOnly(HWND h, int i) {
   LvData* d = D(h);
   for (int k = 0; k < Count(h, d); ++k)
@@ -163,6 +276,11 @@ int ItemAtPoint(HWND h, POINT pt, int* sub, UINT* flags) {
   if (pt.x < 0 || pt.y < 0 || pt.x >= c.right || pt.y >= c.bottom) {
     if (flags) *flags = pt.y < 0 ? LVHT_ABOVE : pt.y >= c.bottom ? LVHT_BELOW : pt.x < 0 ? LVHT_TOLEFT : LVHT_TORIGHT;
     return -1;
+  }
+  if (ViewType(h) != LVS_REPORT) {
+    int i = CellAtPoint(h, pt, flags);
+    if (sub && i >= 0) *sub = 0;
+    return i;
   }
   if (y < 0 || row < 0 || row >= Count(h, d)) return -1;
   pt.x += d->left;
@@ -290,6 +408,26 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       MeasureRows(h);
       return 0;
+    case WM_STYLECHANGED:
+      if ((int)wp == GWL_STYLE && lp) {
+        const STYLESTRUCT* ss = (const STYLESTRUCT*)lp;
+        if ((ss->styleOld ^ ss->styleNew) & (LVS_TYPEMASK | LVS_NOCOLUMNHEADER)) {
+          // another view type: the report's header comes and goes with it
+          bool report = (ss->styleNew & LVS_TYPEMASK) == LVS_REPORT;
+          if (report && !d->header) {
+            RECT c = ZkClientRect(w);
+            d->header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | HDS_BUTTONS | HDS_HORZ, 0, 0, c.right,
+                                        HeaderH(h), h, (HMENU)0, nullptr, nullptr);
+            if (!ZkWin(h)) return 0;
+            d = D(h);
+            SyncHeader(h);
+          }
+          if (d->header) ShowWindow(d->header, report && !(ss->styleNew & LVS_NOCOLUMNHEADER) ? SW_SHOW : SW_HIDE);
+          if (d->edit) EndEdit(h, true);
+          InvalidateRect(h, nullptr, TRUE);
+        }
+      }
+      return 0;
     case WM_WINDOWPOSCHANGED:
       MeasureRows(h);
       if (!ZkWin(h)) return 0;
@@ -357,9 +495,23 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case LVM_GETCOLUMNWIDTH:
+      if (ViewType(h) == LVS_LIST) return CellSize(h, d).cx;
       return ((int)wp >= 0 && (int)wp < (int)d->cols.size()) ? d->cols[wp].cx : 0;
     case LVM_SETCOLUMNWIDTH: {
       int i = (int)wp;
+      if (ViewType(h) == LVS_LIST) {
+        // the list view's one column width: every column of items
+        int cx = (int)(short)LOWORD(lp);
+        if (i != 0) return FALSE;
+        if (cx < 0) {
+          int longest = 0;
+          for (int k = 0; k < n; ++k) longest = std::max(longest, LabelW(h, ItemText(h, d, k, 0)));
+          cx = ImageSize(d, LVSIL_SMALL, 0).cx + 2 + longest;
+        }
+        d->listCx = cx;
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+      }
       if (i < 0 || i >= (int)d->cols.size()) return FALSE;
       int cx = (int)(short)LOWORD(lp);
       int cw = (ZkFontHeight(w->font) * 6 + 6) / 13;
@@ -626,7 +778,11 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       RECT* r = (RECT*)lp;
       int i = (int)wp;
       if (!r || i < 0 || i >= n) return FALSE;
-      int code = msg == LVM_GETITEMRECT ? r->left : r->left;
+      if (ViewType(h) != LVS_REPORT) {
+        *r = CellRect(h, d, i, msg == LVM_GETITEMRECT ? r->left : LVIR_BOUNDS);
+        return TRUE;
+      }
+      int code = r->left;
       int sub = msg == LVM_GETSUBITEMRECT ? r->top : 0;
       int y = HeaderH(h) + (i - d->top) * RowH(h);
       int total = 0;
@@ -672,6 +828,15 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = (int)wp;
       if (i < 0 || i >= n) return FALSE;
       RECT c = ZkClientRect(w);
+      if (ViewType(h) != LVS_REPORT) {
+        RECT b = CellRect(h, d, i, LVIR_BOUNDS);
+        if (b.left < 0) d->org.x += b.left;
+        else if (b.right > c.right) d->org.x += std::min<int>(b.right - c.right, b.left);
+        if (b.top < 0) d->org.y += b.top;
+        else if (b.bottom > c.bottom) d->org.y += std::min<int>(b.bottom - c.bottom, b.top);
+        InvalidateRect(h, nullptr, FALSE);
+        return TRUE;
+      }
       int per = std::max(1, (c.bottom - HeaderH(h)) / RowH(h));
       if (i < d->top) d->top = i;
       else if (i >= d->top + per) d->top = i - per + 1;
@@ -681,9 +846,21 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return d->top;
     case LVM_GETCOUNTPERPAGE: {
       RECT c = ZkClientRect(w);
+      if (IconLike(h)) return n;  // every item counts, as the system answers for icon views
+      if (ViewType(h) == LVS_LIST) {
+        SIZE cell = CellSize(h, d);
+        return std::max<int>(1, c.bottom / std::max<LONG>(1, cell.cy)) * std::max<int>(1, c.right / std::max<LONG>(1, cell.cx));
+      }
       return std::max(0, (c.bottom - HeaderH(h)) / RowH(h));
     }
     case LVM_SCROLL: {
+      if (ViewType(h) != LVS_REPORT) {
+        RECT all = ViewExtent(h, d), c = ZkClientRect(w);
+        d->org.x = std::max<int>(0, std::min<int>(d->org.x + (int)wp, all.right - c.right));
+        d->org.y = std::max<int>(0, std::min<int>(d->org.y + (int)lp, all.bottom - c.bottom));
+        InvalidateRect(h, nullptr, FALSE);
+        return TRUE;
+      }
       d->top = std::max(0, std::min(n - 1, d->top + (int)lp / RowH(h)));
       // Sideways within the columns' width beyond the client area.
       int total = 0;
@@ -694,16 +871,57 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case LVM_GETORIGIN:
-      if (lp) *(POINT*)lp = POINT{0, 0};
+      if (lp) *(POINT*)lp = ViewType(h) == LVS_REPORT ? POINT{0, 0} : d->org;
       return TRUE;
     case LVM_GETVIEWRECT:
-      if (lp) *(RECT*)lp = RECT{0, 0, ZkClientRect(w).right, HeaderH(h) + n * RowH(h)};
+      if (!lp) return FALSE;
+      if (ViewType(h) != LVS_REPORT) {
+        RECT all = ViewExtent(h, d);
+        OffsetRect(&all, -d->org.x, -d->org.y);
+        *(RECT*)lp = all;
+      } else {
+        *(RECT*)lp = RECT{0, 0, ZkClientRect(w).right, HeaderH(h) + n * RowH(h)};
+      }
       return TRUE;
     case LVM_GETITEMPOSITION:
       if (!lp || (int)wp < 0 || (int)wp >= n) return FALSE;
-      *(POINT*)lp = POINT{0, HeaderH(h) + ((int)wp - d->top) * RowH(h)};
+      if (ViewType(h) != LVS_REPORT) {
+        RECT b = CellRect(h, d, (int)wp, LVIR_BOUNDS);
+        *(POINT*)lp = POINT{b.left, b.top};
+      } else {
+        *(POINT*)lp = POINT{0, HeaderH(h) + ((int)wp - d->top) * RowH(h)};
+      }
       return TRUE;
-    case LVM_SETITEMPOSITION: case LVM_REDRAWITEMS: case LVM_UPDATE: case LVM_ARRANGE:
+    case LVM_SETITEMPOSITION: {
+      // Only icon views keep an item where it is put; the others flow.
+      int i = (int)wp;
+      if (i < 0 || i >= n) return FALSE;
+      if (IconLike(h) && !Owner(h)) {
+        d->items[i].pos = POINT{GET_X_LPARAM(lp) + d->org.x, GET_Y_LPARAM(lp) + d->org.y};
+        d->items[i].placed = true;
+      }
+      InvalidateRect(h, nullptr, FALSE);
+      return TRUE;
+    }
+    case LVM_ARRANGE:
+      if (!IconLike(h)) return FALSE;
+      d->arrangeDir = (wp == LVA_ALIGNLEFT || wp == LVA_ALIGNTOP) ? (int)wp : 0;
+      for (LvItem& it : d->items) it.placed = false;
+      d->org = POINT{0, 0};
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case LVM_SETICONSPACING: {
+      SIZE old = CellSize(h, d);
+      if ((int)lp == -1) d->spacing = SIZE{0, 0};
+      else d->spacing = SIZE{(short)LOWORD(lp), (short)HIWORD(lp)};
+      InvalidateRect(h, nullptr, TRUE);
+      return MAKELONG(old.cx, old.cy);
+    }
+    case LVM_GETITEMSPACING: {
+      SIZE c = CellSize(h, d);
+      return MAKELONG(c.cx, c.cy);
+    }
+    case LVM_REDRAWITEMS: case LVM_UPDATE:
       InvalidateRect(h, nullptr, FALSE);
       return TRUE;
     case LVM_GETSTRINGWIDTHW:
@@ -832,9 +1050,40 @@ LRESULT ZkListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = cur;
       RECT c = ZkClientRect(w);
       int per = std::max(1, (c.bottom - HeaderH(h)) / RowH(h));
+      int across = 0;  // items between a cell and the next one across (0: no sideways step)
+      if (ViewType(h) != LVS_REPORT) {
+        SIZE cell = CellSize(h, d);
+        bool down = FlowsDown(h, d);
+        int inLine = down ? std::max<int>(1, c.bottom / std::max<LONG>(1, cell.cy))
+                          : std::max<int>(1, c.right / std::max<LONG>(1, cell.cx));
+        per = inLine;
+        across = inLine;
+        if (!down) {
+          // rows: up and down move by a row, left and right by one
+          if (wp == VK_UP || wp == VK_DOWN) {
+            i = wp == VK_UP ? (cur - inLine >= 0 ? cur - inLine : cur) : (cur + inLine < n ? cur + inLine : cur);
+            if (cur < 0) i = 0;
+            if (n == 0 || i == cur) return 0;
+            SelectOnly(h, i);
+            ZkSend(h, LVM_ENSUREVISIBLE, (WPARAM)i, FALSE);
+            return 0;
+          }
+          across = 1;
+        }
+      }
       switch (wp) {
         case VK_UP: i = std::max(0, cur - 1); break;
         case VK_DOWN: i = std::min(n - 1, cur + 1); break;
+        case VK_LEFT:
+          if (!across) return 0;
+          i = cur - across >= 0 ? cur - across : cur;
+          if (cur < 0) i = 0;
+          break;
+        case VK_RIGHT:
+          if (!across) return 0;
+          i = cur + across < n ? cur + across : cur;
+          if (cur < 0) i = 0;
+          break;
         case VK_HOME: i = 0; break;
         case VK_END: i = n - 1; break;
         case VK_PRIOR: i = std::max(0, cur - per); break;

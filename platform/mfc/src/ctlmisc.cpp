@@ -963,6 +963,35 @@ std::map<HBITMAP, std::vector<BYTE>>& Masks() {
   static auto* m = new std::map<HBITMAP, std::vector<BYTE>>();
   return *m;
 }
+// Images appended as shares of another hold the same bitmap: how many
+// entries (beyond the first) hold each shared one.
+std::map<HBITMAP, int>& Shares() {
+  static auto* m = new std::map<HBITMAP, int>();
+  return *m;
+}
+void DropImage(HBITMAP b) {
+  auto it = Shares().find(b);
+  if (it != Shares().end()) {
+    if (--it->second == 0) Shares().erase(it);
+    return;
+  }
+  Masks().erase(b);
+  DeleteObject(b);
+}
+// An image about to be written gets pixels of its own.
+void Unshare(ImageList* il, int i) {
+  HBITMAP b = il->images[i];
+  auto it = Shares().find(b);
+  if (it == Shares().end()) return;
+  HBITMAP own = CreateBitmap(il->cx, il->cy, 1, 32, nullptr);
+  const DWORD* s = ZkBitmapPixels(b, nullptr, nullptr);
+  DWORD* t = ZkBitmapPixels(own, nullptr, nullptr);
+  if (s && t) std::copy(s, s + (size_t)il->cx * il->cy, t);
+  auto m = Masks().find(b);
+  if (m != Masks().end()) Masks()[own] = m->second;
+  if (--it->second == 0) Shares().erase(it);
+  il->images[i] = own;
+}
 std::map<HIMAGELIST, CImageList*>& ILTemps() {
   static auto* m = new std::map<HIMAGELIST, CImageList*>();
   return *m;
@@ -982,7 +1011,7 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
 BOOL ImageList_Destroy(HIMAGELIST h) {
   ImageList* il = Il(h);
   if (!il) return FALSE;
-  for (HBITMAP b : il->images) DeleteObject(b);
+  for (HBITMAP b : il->images) DropImage(b);
   IL().erase(h);
   return TRUE;
 }
@@ -998,7 +1027,7 @@ BOOL ImageList_SetImageCount(HIMAGELIST h, UINT n) {
     ++il->count;
   }
   while ((UINT)il->count > n) {
-    DeleteObject(il->images.back());
+    DropImage(il->images.back());
     il->images.pop_back();
     --il->count;
   }
@@ -1051,6 +1080,7 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON icon) {
   } else if (i < 0 || i >= il->count) {
     return -1;
   }
+  Unshare(il, i);
   int ix = 0, iy = 0;
   const DWORD* px = ZkIconPixels(icon, &ix, &iy);
   DWORD* dst = ZkBitmapPixels(il->images[i], nullptr, nullptr);
@@ -1065,6 +1095,15 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON icon) {
     Masks()[il->images[i]] = m;
   }
   return i;
+}
+
+int ZkImageListAddShared(HIMAGELIST h, int iSource) {
+  ImageList* il = Il(h);
+  if (!il || iSource < 0 || iSource >= il->count) return -1;
+  HBITMAP b = il->images[iSource];
+  ++Shares()[b];
+  il->images.push_back(b);
+  return il->count++;
 }
 
 BOOL ImageList_Draw(HIMAGELIST h, int i, HDC hdc, int x, int y, UINT style) {
@@ -1116,7 +1155,7 @@ BOOL ImageList_Remove(HIMAGELIST h, int i) {
   if (!il) return FALSE;
   if (i == -1) return ImageList_SetImageCount(h, 0);
   if (i < 0 || i >= il->count) return FALSE;
-  DeleteObject(il->images[i]);
+  DropImage(il->images[i]);
   il->images.erase(il->images.begin() + i);
   --il->count;
   return TRUE;
@@ -1178,6 +1217,7 @@ BOOL ImageList_Copy(HIMAGELIST dst, int iDst, HIMAGELIST src, int iSrc, UINT) {
   ImageList* b = Il(src);
   if (!a || !b || iDst < 0 || iDst >= a->count || iSrc < 0 || iSrc >= b->count) return FALSE;
   int cx, cy;
+  Unshare(a, iDst);
   DWORD* s = ZkBitmapPixels(b->images[iSrc], &cx, &cy);
   DWORD* t = ZkBitmapPixels(a->images[iDst], nullptr, nullptr);
   if (s && t && a->cx == cx && a->cy == cy) {

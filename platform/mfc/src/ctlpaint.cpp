@@ -286,6 +286,32 @@ void PaintListView(HWND h, HDC dc, const RECT& rc) {
       widths.push_back(w);
     }
   SetBkMode(dc, TRANSPARENT);
+  if (!report) {
+    // icon, small-icon and list views: each item's picture in its cell, its label below or beside it
+    bool big = (style & LVS_TYPEMASK) == LVS_ICON;
+    HIMAGELIST images = (HIMAGELIST)ZkSend(h, LVM_GETIMAGELIST, big ? LVSIL_NORMAL : LVSIL_SMALL, 0);
+    for (int i = 0; i < n; ++i) {
+      RECT b{LVIR_BOUNDS, 0, 0, 0}, tmp;
+      if (!ZkSend(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&b) || !IntersectRect(&tmp, &b, &rc)) continue;
+      RECT icon{LVIR_ICON, 0, 0, 0}, label{LVIR_LABEL, 0, 0, 0};
+      ZkSend(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&icon);
+      ZkSend(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&label);
+      wchar_t buf[260] = {0};
+      LVITEMW it{};
+      it.mask = LVIF_IMAGE | LVIF_TEXT;
+      it.iItem = i;
+      it.pszText = buf;
+      it.cchTextMax = 260;
+      ZkSend(h, LVM_GETITEMW, 0, (LPARAM)&it);
+      bool sel = ZkSend(h, LVM_GETITEMSTATE, (WPARAM)i, LVIS_SELECTED) != 0;
+      if (images) ImageList_Draw(images, it.iImage, dc, icon.left, icon.top, sel ? ILD_SELECTED : ILD_NORMAL);
+      if (sel) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      DrawTextW(dc, buf, -1, &label,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (big ? DT_CENTER : DT_LEFT));
+    }
+    return;
+  }
   for (int i = top; i < n; ++i) {
     RECT r{LVIR_BOUNDS, 0, 0, 0};
     if (!ZkSend(h, LVM_GETITEMRECT, (WPARAM)i, (LPARAM)&r)) break;

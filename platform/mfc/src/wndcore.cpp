@@ -682,6 +682,11 @@ LONG_PTR SetWindowLongPtrW(HWND h, int idx, LONG_PTR v) {
     case GWLP_HWNDPARENT: w->owner = (HWND)v; break;
     case DWLP_MSGRESULT: w->dlgResult = v; break;
   }
+  // Controls whose layout follows their style (the list's view types) hear of a change.
+  if ((idx == GWL_STYLE || idx == GWL_EXSTYLE) && (DWORD)old != (DWORD)v) {
+    STYLESTRUCT ss{(DWORD)old, (DWORD)v};
+    ZkSend(h, WM_STYLECHANGED, (WPARAM)idx, (LPARAM)&ss);
+  }
   return old;
 }
 

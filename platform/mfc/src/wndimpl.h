@@ -3,6 +3,7 @@
 // dlg* and res* sources; not installed).
 #include <afxwin.h>
 #include <afxcmn.h>
+#include <ctllayout.h>
 #include <map>
 #include <memory>
 #include <string>
