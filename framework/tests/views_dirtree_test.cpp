@@ -121,4 +121,80 @@ TEST_F(DirTree, TheLinkLineOnlyWithAnEmptyTree) {
   EXPECT_EQ(1, clicked);
 }
 
+TEST_F(DirTree, TheContextMenuAndTheRootQuestions) {
+  CZkUiScript ui;
+  // without an owner: the questions, No keeping the root, Yes resetting it to the desktop
+  ui.MenuAnswer(CViewDirTree::ID_DIR_RESETPATH);
+  ui.MessageAnswer(IDNO);
+  CPoint at(20, 20);
+  view->ClientToScreen(&at);
+  view->SendMessage(WM_CONTEXTMENU, (WPARAM)view->GetSafeHwnd(), MAKELPARAM(at.x, at.y));
+  ZkPumpMessages();
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_EQ(CString(L"menu"), ui.m_log[0]);
+  EXPECT_NE(-1, ui.m_log[1].Find(L"确定重置显示[桌面]吗？")) << ui.m_log[1].GetString();
+  HTREEITEM lib = Item("/lib");
+  ASSERT_NE(nullptr, lib);
+  ui.MessageAnswer(IDYES);
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_SETPATH);
+  EXPECT_NE(-1, ui.m_log.back().Find(L"确定只显示本文件夹吗？"));
+  // with an owner frame: 43029 posted, nothing asked
+  struct Owner : CFrameWnd {
+    int reroots = 0;
+    BOOL OnCommand(WPARAM w, LPARAM l) override {
+      if (LOWORD(w) == CViewDirTree::ID_OWNER_REROOT) reroots++;
+      return CFrameWnd::OnCommand(w, l);
+    }
+  };
+  Owner* owner = new Owner;
+  ASSERT_TRUE(owner->Create(NULL, L"owner"));
+  view->m_pOwnerFrame = owner;
+  const size_t asked = ui.m_log.size();
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_SETPATH);
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_RESETPATH);
+  ZkPumpMessages();
+  EXPECT_EQ(2, owner->reroots);
+  EXPECT_EQ(asked, ui.m_log.size());
+  EXPECT_EQ(nullptr, view->m_wndTree.GetSelectedItem());
+  view->m_pOwnerFrame = nullptr;
+  owner->DestroyWindow();
+}
+
+TEST_F(DirTree, RefreshKeepsTheTicksOfTheTopItems) {
+  view->m_wndTree.ModifyStyle(0, TVS_CHECKBOXES);
+  auto top = [&](const wchar_t* name) {
+    for (HTREEITEM h = view->m_wndTree.GetRootItem(); h; h = view->m_wndTree.GetNextSiblingItem(h))
+      if (view->m_wndTree.GetItemText(h).Find(name) == 0) return h;
+    return (HTREEITEM) nullptr;
+  };
+  ASSERT_NE(nullptr, top(L"lib"));
+  ASSERT_NE(nullptr, top(L"c"));
+  for (HTREEITEM h = view->m_wndTree.GetRootItem(); h; h = view->m_wndTree.GetNextSiblingItem(h))
+    view->m_wndTree.SetCheck(h, FALSE);
+  view->m_wndTree.SetCheck(top(L"lib"), TRUE);
+  view->m_wndTree.SelectItem(NULL);
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_REFLASH);
+  EXPECT_TRUE(view->m_wndTree.GetCheck(top(L"lib")));
+  EXPECT_FALSE(view->m_wndTree.GetCheck(top(L"c")));
+  // none ticked: all ticked after the refresh
+  view->m_wndTree.SetCheck(top(L"lib"), FALSE);
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_REFLASH);
+  EXPECT_TRUE(view->m_wndTree.GetCheck(top(L"lib")));
+  EXPECT_TRUE(view->m_wndTree.GetCheck(top(L"c")));
+}
+
+TEST_F(DirTree, NewFoldersTwiceAndANonEmptyFolderKept) {
+  view->m_sCurFile = CString(root.c_str());
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_NEW);
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_NEW);  // there already: quietly nothing
+  struct stat st {};
+  EXPECT_EQ(0, stat((root + "/新建图库").c_str(), &st));
+  view->m_sCurFile = CString((root + "/lib").c_str());
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_DEL);
+  EXPECT_EQ(0, stat((root + "/lib/a.qnf").c_str(), &st));
+  view->m_sCurFile = CString(root.c_str()) + L"/新建图库";
+  view->SendMessage(WM_COMMAND, CViewDirTree::ID_DIR_DEL2);
+  EXPECT_NE(0, stat((root + "/新建图库").c_str(), &st));
+}
+
 }  // namespace

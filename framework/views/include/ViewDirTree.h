@@ -21,7 +21,7 @@ class CORVASET_API CViewDirTree : public CView {
   ~CViewDirTree() override;
   static CRuntimeClass* isA();
 
-  enum { IDC_TREE = 50102, IDC_LINK = 50103 };
+  enum { IDC_TREE = 50102, IDC_LINK = 50103, IDR_MENU = 14605 };
   enum {
     ID_DIR_NEW = 32886, ID_DIR_DEL = 32889, ID_DIR_DEL2 = 32952, ID_DIR_SHELLOPEN = 33008, ID_DIR_REFLASH = 33009,
     ID_DIR_SETPATH = 33024, ID_DIR_RESETPATH = 33025, ID_OWNER_REROOT = 43029
@@ -66,6 +66,8 @@ class CORVASET_API CViewDirTree : public CView {
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnDestroy();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
   afx_msg void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnTreeExpanding(NMHDR* pNMHDR, LRESULT* pResult);

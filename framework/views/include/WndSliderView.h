@@ -88,6 +88,12 @@ class CORVASET_API CWndSliderView : public CView {
   CRect GetCheckPlacement(int nIndex) const;
   int ButtonHitTest(CPoint point) const;
   void InvalidateButton(int nIndex);
+  // Whether button nIndex's title tip shows when it is lit (m_nTipMode's rule).
+  BOOL IsTipWanted(CDC* pDC, int nIndex);
+  // The sliding switch from entry nOld to nNew, before m_nActive changes.
+  void ViewAnimation(int nNew, int nOld);
+
+  enum { LEAVE_TIMER = 0x1111, LEAVE_MS = 200, IDC_DRAG = 108 };
 
   void OnDraw(CDC* pDC) override;
 
@@ -104,10 +110,17 @@ class CORVASET_API CWndSliderView : public CView {
   HCURSOR m_hHandCursor;
   int m_nLit;
   int m_bLeaveTimer;
+  int m_nAnimFrames;  // frames the last animation drew
 
  protected:
   // The open index as layout, painting and clicks use it.
   int OpenIndex() const;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void EndLeaveTimer();
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnPaint();
   afx_msg void OnSize(UINT nType, int cx, int cy);

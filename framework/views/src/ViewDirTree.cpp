@@ -1,6 +1,9 @@
 // The directory tree view.
 #include "ViewDirTree.h"
 
+#include <wndzk.h>
+#include <zkwin.h>
+
 #include <algorithm>
 
 #include "DataFile.h"
@@ -8,6 +11,7 @@
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
+#include "ViewsResources.h"
 
 IMPLEMENT_DYNCREATE(CViewDirTree, CView)
 
@@ -15,6 +19,8 @@ BEGIN_MESSAGE_MAP(CViewDirTree, CView)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_DESTROY()
+  ON_WM_CONTEXTMENU()
+  ON_WM_MOUSEACTIVATE()
   ON_NOTIFY(NM_DBLCLK, CViewDirTree::IDC_TREE, &CViewDirTree::OnTreeDblClk)
   ON_NOTIFY(TVN_SELCHANGEDW, CViewDirTree::IDC_TREE, &CViewDirTree::OnTreeSelChanged)
   ON_NOTIFY(TVN_ITEMEXPANDINGW, CViewDirTree::IDC_TREE, &CViewDirTree::OnTreeExpanding)
@@ -36,6 +42,23 @@ END_MESSAGE_MAP()
 namespace {
 const wchar_t* const kCaption = L"Zarnek软件";
 const wchar_t* const kDesktop = L"桌面\\";
+
+struct DirTreeMenu {
+  DirTreeMenu() {
+    ZkMenuTemplate m;
+    m.nID = CViewDirTree::IDR_MENU;
+    ZkMenuItem popup{L"目录", 0, MF_POPUP, {}};
+    popup.sub = {{L"资源管理器 (&X)", CViewDirTree::ID_DIR_SHELLOPEN, 0, {}},
+                 {L"", 0, MF_SEPARATOR, {}},
+                 {L"刷新本文件夹 (&R)", CViewDirTree::ID_DIR_REFLASH, 0, {}},
+                 {L"", 0, MF_SEPARATOR, {}},
+                 {L"只显示本文件夹 (&C)", CViewDirTree::ID_DIR_SETPATH, 0, {}},
+                 {L"重置显示 [桌面] (&D)", CViewDirTree::ID_DIR_RESETPATH, 0, {}}};
+    m.items.push_back(popup);
+    AfxRegisterMenu(ViewsInstance(), m);
+  }
+};
+const DirTreeMenu g_dirTreeMenu;
 }  // namespace
 
 CViewDirTree::CViewDirTree() : m_bSameItem(0), m_pOwnerFrame(NULL), m_pfnLinkHandler(NULL) {}
@@ -282,4 +305,23 @@ void CViewDirTree::OnDestroy() {
   sett.SetData(L"LeftView", L"m_sStartPath", m_sStartPath);
   sett.SetData(L"LeftView", L"m_sCurFile", m_sCurFile);
   CView::OnDestroy();
+}
+
+void CViewDirTree::OnContextMenu(CWnd*, CPoint point) {
+  TrackViewsMenu(this, IDR_MENU, point, TPM_LEFTALIGN | TPM_LEFTBUTTON);
+}
+
+int CViewDirTree::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
+  const int answer = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+  if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT) return answer;
+  CFrameWnd* frame = GetParentFrame();
+  if (frame && pDesktopWnd && (pDesktopWnd == frame || pDesktopWnd->IsChild(frame))) {
+    if (frame->GetActiveView() != this) {
+      frame->SetActiveView(this);
+    } else {
+      CWnd* focus = GetFocus();
+      if (focus != this && !IsChild(focus)) OnActivateView(TRUE, this, this);
+    }
+  }
+  return answer;
 }

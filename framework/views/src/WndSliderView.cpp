@@ -3,7 +3,20 @@
 
 #include <algorithm>
 
+#include <wndzk.h>
+#include <zkwin.h>
+
+#include "TitleTip.h"
+#include "ViewsResources.h"
 #include "WndOpr.h"
+
+namespace {
+// The drag cursor, the library's own resource.
+struct SliderResources {
+  SliderResources() { AfxRegisterCursor(ViewsInstance(), CWndSliderView::IDC_DRAG); }
+};
+const SliderResources g_sliderResources;
+}  // namespace
 
 // ---- CSliderButton ------------------------------------------------------------
 
@@ -97,6 +110,10 @@ void CSliderButton::Draw(CDC* pDC, const CRect& rect, DWORD dwState) {
 IMPLEMENT_DYNCREATE(CWndSliderView, CView)
 
 BEGIN_MESSAGE_MAP(CWndSliderView, CView)
+  ON_WM_CREATE()
+  ON_WM_MOUSEMOVE()
+  ON_WM_TIMER()
+  ON_WM_SETCURSOR()
   ON_WM_ERASEBKGND()
   ON_WM_PAINT()
   ON_WM_SIZE()
@@ -117,11 +134,25 @@ CWndSliderView::CWndSliderView()
       m_bDragging(0),
       m_hHandCursor(NULL),
       m_nLit(0),
-      m_bLeaveTimer(0) {}
+      m_bLeaveTimer(0),
+      m_nAnimFrames(0) {}
 
 CWndSliderView::~CWndSliderView() {
-  for (INT_PTR i = 0; i < m_arrButtons.GetSize(); i++) delete m_arrButtons[i];
+  m_hHandCursor = NULL;  // the shared system cursor: nothing to free
+  for (INT_PTR i = m_arrButtons.GetSize() - 1; i >= 0; i--) delete m_arrButtons[i];
   m_arrButtons.RemoveAll();
+  if (m_pTitleTip) {
+    if (m_pTitleTip->GetSafeHwnd()) m_pTitleTip->DestroyWindow();
+    delete m_pTitleTip;
+    m_pTitleTip = NULL;
+  }
+}
+
+int CWndSliderView::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CView::OnCreate(lpcs) == -1) return -1;
+  // The window layer's hand stands for the help program's.
+  m_hHandCursor = ::LoadCursorW(NULL, IDC_HAND);
+  return 0;
 }
 
 CRuntimeClass* CWndSliderView::isA() { return RUNTIME_CLASS(CWndSliderView); }
@@ -279,60 +310,288 @@ void CWndSliderView::RecalcLayout(BOOL bRepaint) {
 
 void CWndSliderView::OnDraw(CDC*) {}
 
-BOOL CWndSliderView::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CWndSliderView::OnPaint() {
-  CPaintDC dc(this);
+BOOL CWndSliderView::OnEraseBkgnd(CDC* pDC) {
   CRect rc;
   GetClientRect(&rc);
-  dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNSHADOW));
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  if (GetViewCount() == 0) {
+    pDC->FillSolidRect(&rc, shadow);
+    return TRUE;
+  }
+  // Only the gaps: every button and the open view are left alone.
+  CRgn gaps, cut;
+  gaps.CreateRectRgnIndirect(&rc);
   const int open = OpenIndex();
   for (int i = 0; i < GetViewCount(); i++) {
     const CRect b = GetButtonRect(i);
-    DWORD state = m_dwStyle | (i == open ? SBD_PRESSED : (i == m_nLit ? SBD_HOT : SBD_NORMAL));
+    cut.DeleteObject();
+    cut.CreateRectRgnIndirect(&b);
+    gaps.CombineRgn(&gaps, &cut, RGN_DIFF);
+  }
+  const CRect inside = GetInsideRect(open);
+  cut.DeleteObject();
+  cut.CreateRectRgnIndirect(&inside);
+  gaps.CombineRgn(&gaps, &cut, RGN_DIFF);
+  const int saved = pDC->SaveDC();
+  pDC->SelectClipRgn(&gaps);
+  pDC->FillSolidRect(&rc, shadow);
+  pDC->RestoreDC(saved);
+  // The dark line on the background row before the open view.
+  if (m_dwStyle & SVS_VERTICAL)
+    pDC->FillSolidRect(rc.left, inside.top - 1, rc.Width(), 1, GetSysColor(COLOR_3DDKSHADOW));
+  else
+    pDC->FillSolidRect(inside.left - 1, rc.top, 1, rc.Height(), GetSysColor(COLOR_3DDKSHADOW));
+  return TRUE;
+}
+
+BOOL CWndSliderView::IsTipWanted(CDC* pDC, int nIndex) {
+  if (nIndex < 0 || nIndex >= GetViewCount()) return FALSE;
+  if (m_nTipMode == 1) return TRUE;
+  if (m_nTipMode != 2) return FALSE;
+  CSliderButton* button = m_arrButtons[nIndex];
+  const CString text = button->m_sTipText.IsEmpty() ? button->m_sTitle : button->m_sTipText;
+  CFont* font = CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  CFont* old = pDC->SelectObject(font);
+  const CSize extent = pDC->GetTextExtent(text);
+  pDC->SelectObject(old);
+  const CRect b = GetButtonRect(nIndex);
+  const int length = (m_dwStyle & SVS_VERTICAL) ? b.Width() : b.Height();
+  return extent.cx >= length - 10;
+}
+
+void CWndSliderView::OnPaint() {
+  CPaintDC dc(this);
+  CPoint cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  const int under = ButtonHitTest(cursor);
+  for (int i = GetViewCount() - 1; i >= 0; i--) {
+    CSliderButton* button = m_arrButtons[i];
+    DWORD state = SBD_NORMAL;
+    if (i == under && under >= 0)
+      state = m_bMouseDown ? SBD_PRESSED : SBD_HOT;
+    else if (m_bMouseDown && i == m_nHot)
+      state = SBD_HOT;
+    const CRect b = GetButtonRect(i);
+    if (state == SBD_HOT && IsTipWanted(&dc, i)) {
+      if (!m_pTitleTip) {
+        m_pTitleTip = new CTitleTip;
+        m_pTitleTip->Create(this);
+      }
+      CRect at = b;
+      at.OffsetRect(b.Width() * 5 / 6, b.Height() - 3);
+      m_pTitleTip->Show(at, button->m_sTipText.IsEmpty() ? button->m_sTitle : button->m_sTipText, 0, NULL, NULL);
+    }
+    button->Size(b, m_dwStyle);
+    button->Draw(&dc, b, m_dwStyle | state);
+    if (IsShowCheckBox()) {
+      CRect box = GetCheckPlacement(i);
+      dc.DrawFrameControl(&box, DFC_BUTTON, DFCS_BUTTONCHECK | (button->m_bChecked ? DFCS_CHECKED : 0));
+    }
+  }
+}
+
+LRESULT CWndSliderView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PRINTCLIENT) {
+    CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+    for (int i = 0; i < GetViewCount(); i++) {
+      const CRect b = GetButtonRect(i);
+      m_arrButtons[i]->Size(b, m_dwStyle);
+      m_arrButtons[i]->Draw(dc, b, m_dwStyle | SBD_NORMAL);
+    }
+    return 1;
+  }
+  return CView::DefWindowProc(message, wParam, lParam);
+}
+
+void CWndSliderView::EndLeaveTimer() {
+  if (m_bLeaveTimer && m_hWnd) KillTimer(LEAVE_TIMER);
+  m_bLeaveTimer = 0;
+}
+
+void CWndSliderView::OnMouseMove(UINT nFlags, CPoint point) {
+  const int h = ButtonHitTest(point);
+  if (h < 0) {
+    if (m_nLit >= 0 && m_nHot >= 0) {
+      InvalidateButton(m_bMouseDown ? m_nHot : m_nLit);
+      EndLeaveTimer();
+    }
+    m_nLit = -1;
+    return;
+  }
+  if (m_bDragging) return;
+  if (m_bMouseDown && h != m_nHot) {
+    m_bDragging = 1;
+    HCURSOR drag = ::LoadCursorW(ViewsInstance(), MAKEINTRESOURCEW(IDC_DRAG));
+    if (drag) ::SetCursor(drag);
+    return;
+  }
+  if (m_bMouseDown || (nFlags & MK_LBUTTON)) {
+    if (h == m_nLit) return;
+    if (h == m_nHot) {
+      InvalidateButton(m_nHot);
+      m_nLit = m_nHot;
+    } else if (m_nLit >= 0) {
+      InvalidateButton(m_nHot);
+      m_nLit = -1;
+    }
+    return;
+  }
+  if (h == m_nLit) return;
+  if (m_nLit >= 0 && m_nLit < GetViewCount()) InvalidateButton(m_nLit);
+  InvalidateButton(h);
+  m_nHot = h;
+  if (!m_bLeaveTimer) {
+    SetTimer(LEAVE_TIMER, LEAVE_MS, NULL);
+    m_bLeaveTimer = 1;
+  }
+  m_nLit = h;
+}
+
+void CWndSliderView::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != LEAVE_TIMER) {
+    CView::OnTimer(nIDEvent);
+    return;
+  }
+  CPoint cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  if (ButtonHitTest(cursor) < 0)
+    PostMessage(WM_MOUSEMOVE, m_bMouseDown ? MK_LBUTTON : 0, MAKELPARAM(cursor.x, cursor.y));
+}
+
+BOOL CWndSliderView::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  CPoint cursor;
+  GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  if (m_hHandCursor && !m_bDragging && ButtonHitTest(cursor) >= 0) {
+    ::SetCursor(m_hHandCursor);
+    return TRUE;
+  }
+  return CView::OnSetCursor(pWnd, nHitTest, message);
+}
+
+void CWndSliderView::ViewAnimation(int nNew, int nOld) {
+  m_nAnimFrames = 0;
+  const int n = GetViewCount();
+  if (!m_hWnd || nNew == nOld || nNew < 0 || nOld < 0 || nNew >= n || nOld >= n) return;
+  const DWORD start = GetTickCount();
+  DWORD frame = start;
+  const BOOL vertical = (m_dwStyle & SVS_VERTICAL) != 0;
+  const CRect area = GetInsideRect(nOld);
+  const int L = vertical ? area.Height() : area.Width(), breadth = vertical ? area.Width() : area.Height();
+  if (L <= 0 || breadth <= 0) return;
+  const int s = m_nButtonSize, lower = std::min(nNew, nOld), higher = std::max(nNew, nOld);
+  const int moving = (higher - lower) * s, length = moving + 2 * L;
+  CBitmap oldPic, newPic;
+  CWnd* lowView = m_arrButtons[lower]->GetParentWnd();
+  CWnd* highView = m_arrButtons[higher]->GetParentWnd();
+  if (lowView && lowView->GetSafeHwnd()) CWndOpr::GetWindowBitmap(lowView, &oldPic);
+  if (highView && highView->GetSafeHwnd()) CWndOpr::GetWindowBitmap(highView, &newPic);
+  CClientDC client(this);
+  CDC strip, pic;
+  strip.CreateCompatibleDC(&client);
+  pic.CreateCompatibleDC(&client);
+  CBitmap stripBmp;
+  if (!stripBmp.CreateCompatibleBitmap(&client, vertical ? breadth : length, vertical ? length : breadth)) return;
+  CBitmap* oldStrip = strip.SelectObject(&stripBmp);
+  strip.FillSolidRect(0, 0, vertical ? breadth : length, vertical ? length : breadth, GetSysColor(COLOR_BTNSHADOW));
+  // the lower view, the buttons between, the higher view
+  auto place = [&](CBitmap& bmp, int at) {
+    if (!bmp.GetSafeHandle()) return;
+    CBitmap* was = pic.SelectObject(&bmp);
+    strip.BitBlt(vertical ? 0 : at, vertical ? at : 0, vertical ? breadth : L, vertical ? L : breadth, &pic, 0, 0,
+                 SRCCOPY);
+    pic.SelectObject(was);
+  };
+  place(oldPic, 0);
+  for (int i = lower + 1; i <= higher; i++) {
+    const int at = L + (i - lower - 1) * s;
+    CRect b = vertical ? CRect(0, at, breadth, at + s - 1) : CRect(at, 0, at + s - 1, breadth);
     m_arrButtons[i]->Size(b, m_dwStyle);
-    m_arrButtons[i]->Draw(&dc, b, state);
+    m_arrButtons[i]->Draw(&strip, b, m_dwStyle);
+    if (i == higher) {
+      if (vertical)
+        strip.FillSolidRect(0, b.bottom - 1, breadth, 1, GetSysColor(COLOR_3DDKSHADOW));
+      else
+        strip.FillSolidRect(b.right - 1, 0, 1, breadth, GetSysColor(COLOR_3DDKSHADOW));
+    }
   }
-  // The dark line before the open view.
-  if (GetViewCount() > 0) {
-    const CRect inside = GetInsideRect(open);
-    if (m_dwStyle & SVS_VERTICAL)
-      dc.FillSolidRect(inside.left, inside.top - 1, inside.Width(), 1, GetSysColor(COLOR_3DDKSHADOW));
+  place(newPic, L + moving);
+  // the area after the lower entry's button, over the view and the moving buttons
+  const CRect lowButton = GetButtonRect(lower);
+  const int origin = vertical ? lowButton.bottom + 1 : lowButton.right + 1;
+  const int span = L + moving;
+  const BOOL up = nNew > nOld;
+  for (float step = L / 20.0f; step < L && m_nAnimFrames < 5; step *= 2) {
+    const int offset = up ? (int)step : L - (int)step;
+    if (vertical)
+      client.BitBlt(area.left, origin, breadth, span, &strip, 0, offset, SRCCOPY);
     else
-      dc.FillSolidRect(inside.left - 1, inside.top, 1, inside.Height(), GetSysColor(COLOR_3DDKSHADOW));
+      client.BitBlt(origin, area.top, span, breadth, &strip, offset, 0, SRCCOPY);
+    m_nAnimFrames++;
+    const DWORD now = GetTickCount();
+    if (now - start > 200) break;
+    if (now < frame + 10) Sleep(frame + 10 - now);
+    frame = GetTickCount();
   }
+  strip.SelectObject(oldStrip);
 }
 
 void CWndSliderView::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
-  RecalcLayout(FALSE);
+  RecalcLayout(TRUE);
 }
 
 void CWndSliderView::OnLButtonDown(UINT, CPoint point) {
-  m_bMouseDown = 1;
-  m_nHot = ButtonHitTest(point);
   SetCapture();
+  const int h = ButtonHitTest(point);
+  if (h >= 0 && IsShowCheckBox() && GetCheckPlacement(h).PtInRect(point)) {
+    m_arrButtons[h]->m_bChecked = !m_arrButtons[h]->m_bChecked;
+    InvalidateButton(h);
+    return;  // no press starts
+  }
+  if (h >= 0) {
+    InvalidateButton(h);
+    m_nHot = h;
+  }
+  m_bMouseDown = 1;
 }
 
 void CWndSliderView::OnLButtonUp(UINT, CPoint point) {
-  const int down = m_nHot;
-  m_bMouseDown = 0;
   if (GetCapture() == this) ReleaseCapture();
-  const int hit = ButtonHitTest(point);
-  if (hit < 0 || hit != down) return;
-  if (IsShowCheckBox() && GetCheckPlacement(hit).PtInRect(point)) {
-    m_arrButtons[hit]->m_bChecked = !m_arrButtons[hit]->m_bChecked;
-    m_arrButtons[hit]->m_bDirty = 1;
-    InvalidateButton(hit);
+  if (!m_bMouseDown && !m_bDragging) return;
+  m_bMouseDown = 0;
+  const int h = ButtonHitTest(point);
+  if (h < 0) {
+    if (m_nHot >= 0) InvalidateButton(m_nHot);
+    m_nHot = -1;
+    m_bDragging = 0;
     return;
   }
-  if (hit == OpenIndex()) return;
-  SetActiveView(hit, FALSE);
-  RecalcLayout(TRUE);
-  if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd)) ::SendMessageW(m_hNotifyWnd, WM_SLIDER_VIEWCHANGED, 0, 0);
+  if (m_nHot >= 0 && m_nHot != h) InvalidateButton(m_nHot);
+  if (m_bDragging) {
+    m_bDragging = 0;
+    if (m_nHot >= 0 && m_nHot < GetViewCount() && h != m_nHot) {
+      // Button and view move together; the open index keeps its number.
+      CSliderButton* moved = m_arrButtons[m_nHot];
+      m_arrButtons[m_nHot] = m_arrButtons[h];
+      m_arrButtons[h] = moved;
+      RecalcLayout(TRUE);
+    }
+    return;
+  }
+  InvalidateButton(h);
+  if (h == m_nHot && h != OpenIndex()) {
+    if ((m_dwStyle & SVS_ANIMATE) && (m_arrButtons[h]->GetButtonStyle() & SBS_ANIMATE)) ViewAnimation(h, OpenIndex());
+    m_nActive = h;
+    RecalcLayout(TRUE);
+    if (m_hNotifyWnd && ::IsWindow(m_hNotifyWnd)) ::SendMessageW(m_hNotifyWnd, WM_SLIDER_VIEWCHANGED, 0, 0);
+  }
+  m_nHot = h;
 }
 
 void CWndSliderView::OnSysColorChange() {
   for (INT_PTR i = 0; i < m_arrButtons.GetSize(); i++) m_arrButtons[i]->OnSysColorChange();
-  Invalidate();
+  RecalcLayout(TRUE);
 }

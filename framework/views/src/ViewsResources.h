@@ -1,0 +1,8 @@
+#pragma once
+// The views' own resource module (Corvaset) and their context menus.
+#include <afxwin.h>
+
+HINSTANCE ViewsInstance();
+// Shows popup 0 of the module's menu nMenu at a screen point; the command
+// chosen goes to pOwner.
+void TrackViewsMenu(CWnd* pOwner, UINT nMenu, CPoint point, UINT nFlags);
