@@ -19,6 +19,7 @@
 #include "FrameLib.h"
 #include "LibFiles.h"
 #include "ViewBmp.h"
+#include "ViewImage.h"
 #include "ViewLibLeft.h"
 #include "script_frame_test_util.h"
 
@@ -44,8 +45,11 @@ class LibPanes : public frametest::StagedTree {
     list = new CViewBmp;
     list->m_pFrame = frame;
     ASSERT_TRUE(list->Create(NULL, NULL, WS_CHILD | WS_VISIBLE | LVS_ICON, CRect(200, 0, 900, 400), frame, 2));
+    preview = new CViewImage;
+    ASSERT_TRUE(preview->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(200, 400, 900, 600), frame, 3));
     frame->m_pViewLeft = tree;
     frame->m_pViewBmp = list;
+    frame->m_pViewPreview = preview;
     tree->m_sCurrentDwg = lib;
   }
   void TearDown() override {
@@ -79,6 +83,7 @@ class LibPanes : public frametest::StagedTree {
   CFrameLib* frame = nullptr;
   CViewLibLeft* tree = nullptr;
   CViewBmp* list = nullptr;
+  CViewImage* preview = nullptr;
   CString lib, other;
 };
 
@@ -129,6 +134,7 @@ TEST_F(LibPanes, AChoiceReachesThePreviewAndInsertHidesTheFrame) {
   list->FormatList(lib);
   const int before = frame->m_nPreviews;
   ZkListClickItem(L().GetSafeHwnd(), 1);
+  EXPECT_EQ(lib + L"/b.dwg", preview->m_strPreviewFile);
   EXPECT_EQ(lib + L"/b.dwg", frame->GetPreviewFile());
   EXPECT_EQ(CString(L"b.dwg"), CViewBmp::m_strFileCurDwg);
   EXPECT_EQ(lib + L"/b.dwg", CViewBmp::m_strPathCurDwg);
@@ -152,13 +158,14 @@ TEST_F(LibPanes, TheTreesSelectionListsTheFolderAndPreviewsADrawing) {
   tree->m_wndTree.SelectItem(item);
   EXPECT_EQ(lib + L"/c.dwg", tree->m_sCurrentDwg);
   EXPECT_EQ(lib, tree->GetCurSelPath());
-  EXPECT_EQ(lib + L"/c.dwg", frame->GetPreviewFile());
+  EXPECT_EQ(lib + L"/c.dwg", preview->m_strPreviewFile);
   EXPECT_EQ(3, L().GetItemCount());
   EXPECT_EQ(2, L().GetNextItem(-1, LVNI_SELECTED));
   // nothing chosen: the list emptied, the preview without a drawing
+  const int asked = frame->m_nPreviews;
   tree->m_wndTree.SelectItem(NULL);
   EXPECT_EQ(0, L().GetItemCount());
-  EXPECT_TRUE(frame->GetPreviewFile().IsEmpty());
+  EXPECT_EQ(asked + 1, frame->m_nPreviews);
 }
 
 TEST_F(LibPanes, RenamesByLabelEditingAndRefusedNames) {

@@ -9,6 +9,7 @@
 
 class CViewLibLeft;
 class CViewBmp;
+class CViewImage;
 
 class CORVASET_API CFrameLib : public CFrameWnd {
   DECLARE_DYNCREATE(CFrameLib)
@@ -18,15 +19,16 @@ class CORVASET_API CFrameLib : public CFrameWnd {
 
   CViewLibLeft* GetViewLeft() const;  // the active folder tree
   CViewBmp* GetViewBmp() const;
-  CView* GetViewPreview() const;
-  // The preview pane shows a drawing (an empty path: none) or tells which it shows.
+  CViewImage* GetViewPreview() const;
+  // The preview pane shows a drawing (an empty path: none) or tells which
+  // it shows (the pane's file, or the last asked for without a pane).
   void UpdatePreview(const CString& path);
   CString GetPreviewFile() const;
   void HideLib();
 
   CViewLibLeft* m_pViewLeft;  // set by whoever builds the frame's panes
   CViewBmp* m_pViewBmp;
-  CView* m_pViewPreview;
+  CViewImage* m_pViewPreview;
   int m_nPreviews;            // previews asked for since creation
 
  protected:
