@@ -10,6 +10,7 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -353,6 +354,32 @@ TEST_F(LibPanes, AddWmfMapsThePaletteAndRefusesShortMemory) {
   reinterpret_cast<BITMAPINFOHEADER*>(wide.data())->biWidth = 0x7FFFFFFF;
   EXPECT_EQ(-1, list->AddWmf(reinterpret_cast<BITMAPINFOHEADER*>(wide.data()), (DWORD)wide.size()));
   EXPECT_EQ(1, list->m_ImageList.GetImageCount());
+
+  // a packed 24-bit bitmap, 2 x 2, bottom-up with rows of 8 bytes
+  std::vector<BYTE> rgb(sizeof(BITMAPINFOHEADER) + 16, 0);
+  BITMAPINFOHEADER* b = reinterpret_cast<BITMAPINFOHEADER*>(rgb.data());
+  b->biSize = sizeof(BITMAPINFOHEADER);
+  b->biWidth = 2;
+  b->biHeight = 2;
+  b->biPlanes = 1;
+  b->biBitCount = 24;
+  BYTE* px = rgb.data() + sizeof(BITMAPINFOHEADER);
+  const BYTE bottom[6] = {255, 0, 0, 0, 255, 0}, top[6] = {0, 0, 255, 255, 255, 255};  // blue green / red white
+  std::copy(bottom, bottom + 6, px);
+  std::copy(top, top + 6, px + 8);
+  EXPECT_EQ(1, list->AddBmp(rgb.data(), rgb.size()));
+  EXPECT_EQ(-1, list->AddBmp(rgb.data(), rgb.size() - 1));
+  dc = CreateCompatibleDC(nullptr);
+  canvas = CreateCompatibleBitmap(dc, 170, 101);
+  old = SelectObject(dc, canvas);
+  ASSERT_TRUE(ImageList_Draw(list->m_ImageList.GetSafeHandle(), 1, dc, 0, 0, ILD_NORMAL));
+  EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 0, 0));
+  EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 1, 0));
+  EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, 0, 1));
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(dc, 1, 1));
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
 }
 
 TEST_F(LibPanes, TreeFoldersAndItsKeys) {

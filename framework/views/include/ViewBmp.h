@@ -28,9 +28,9 @@ class CORVASET_API CViewBmp : public CListView {
   // (header, then the pixels), a bitmap, or a packed 8-bit bitmap whose
   // index 0 shows black and 225 and 255 white. The image's index, or -1 for
   // a bitmap the memory does not hold. The caller keeps the memory.
-  int AddBmp(const BITMAPINFOHEADER* pDib, DWORD nSize);
+  int AddBmp(const void* pDib, size_t nSize);
   int AddBmp(HBITMAP hBitmap);
-  int AddWmf(const BITMAPINFOHEADER* pDib, DWORD nSize);
+  int AddWmf(const void* pDib, size_t nSize);
   void DeleteAllItems();
 
   afx_msg void OnInsert();

@@ -80,7 +80,7 @@ struct DibLayout {
   bool bottomUp = true;
   size_t stride = 0, bits = 0, colours = 0;
 };
-bool Layout(const BITMAPINFOHEADER* h, DWORD nSize, int bpp, DibLayout& out) {
+bool Layout(const BITMAPINFOHEADER* h, size_t nSize, int bpp, DibLayout& out) {
   if (!h || nSize < sizeof(BITMAPINFOHEADER) || h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > nSize) return false;
   if (h->biBitCount != bpp || h->biCompression != BI_RGB || h->biWidth <= 0 || h->biHeight == 0) return false;
   if (h->biWidth > 32768 || h->biHeight > 32768 || h->biHeight < -32768) return false;
@@ -90,6 +90,9 @@ bool Layout(const BITMAPINFOHEADER* h, DWORD nSize, int bpp, DibLayout& out) {
   if (bpp <= 8) {
     out.colours = h->biClrUsed ? h->biClrUsed : (1u << bpp);
     if (out.colours > (1u << bpp)) return false;
+  } else {
+    out.colours = h->biClrUsed;  // an optional table before the pixels
+    if (out.colours > 256) return false;
   }
   out.stride = (((size_t)out.cx * bpp + 31) / 32) * 4;
   out.bits = h->biSize + out.colours * sizeof(RGBQUAD);
@@ -288,7 +291,8 @@ void CViewBmp::OnContextMenu(CWnd*, CPoint point) {
   TrackViewsMenu(this, IDR_MENU, point, TPM_LEFTALIGN | TPM_RIGHTBUTTON);
 }
 
-int CViewBmp::AddBmp(const BITMAPINFOHEADER* pDib, DWORD nSize) {
+int CViewBmp::AddBmp(const void* pMemory, size_t nSize) {
+  const BITMAPINFOHEADER* pDib = static_cast<const BITMAPINFOHEADER*>(pMemory);
   DibLayout l;
   const int bpp = pDib && nSize >= sizeof(BITMAPINFOHEADER) ? pDib->biBitCount : 0;
   if ((bpp != 24 && bpp != 32) || !Layout(pDib, nSize, bpp, l)) return -1;
@@ -313,7 +317,8 @@ int CViewBmp::AddBmp(HBITMAP hBitmap) {
   return ImageList_Add(m_ImageList.GetSafeHandle(), hBitmap, NULL);
 }
 
-int CViewBmp::AddWmf(const BITMAPINFOHEADER* pDib, DWORD nSize) {
+int CViewBmp::AddWmf(const void* pMemory, size_t nSize) {
+  const BITMAPINFOHEADER* pDib = static_cast<const BITMAPINFOHEADER*>(pMemory);
   DibLayout l;
   if (!Layout(pDib, nSize, 8, l)) return -1;
   const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(pDib) + pDib->biSize);
