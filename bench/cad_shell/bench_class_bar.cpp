@@ -3,6 +3,8 @@
 // opening a strip by moving the mouse onto its page (goal: at most 2 ms).
 #include <benchmark/benchmark.h>
 
+#include "../support/bench_stop_main.h"
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -126,9 +128,5 @@ BENCHMARK(BM_RebarOverSixHundredButtons)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_OpenAStripByHover)->Unit(benchmark::kMillisecond)->Iterations(200);
 // The module stops before the program's own objects go.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  TheSuite().Stop();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenStop(argc, argv, [] { TheSuite().Stop(); });
 }

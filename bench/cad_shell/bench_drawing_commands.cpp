@@ -3,6 +3,8 @@
 // drag (goal: at most 300 ms; the drag is cancelled outside the timing).
 #include <benchmark/benchmark.h>
 
+#include "../support/bench_stop_main.h"
+
 #include <filesystem>
 #include <string>
 
@@ -132,9 +134,5 @@ BENCHMARK(BM_SaveSvgOfTenThousandEntities)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_DwgInsOfTenThousandEntitiesUpToTheDrag)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The module stops before the program's own objects go.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  TheSuite().Stop();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenStop(argc, argv, [] { TheSuite().Stop(); });
 }

@@ -4,6 +4,8 @@
 // item expanded (goal: at most 300 ms).
 #include <benchmark/benchmark.h>
 
+#include "../support/bench_stop_main.h"
+
 #include <fstream>
 #include <string>
 
@@ -100,9 +102,5 @@ BENCHMARK(BM_CreateThePanel)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CreateThePanelWithCurrentItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The module stops before the program's own objects go.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  TheSuite().Stop();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenStop(argc, argv, [] { TheSuite().Stop(); });
 }

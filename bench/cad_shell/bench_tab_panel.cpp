@@ -5,6 +5,8 @@
 // 20 ms).
 #include <benchmark/benchmark.h>
 
+#include "../support/bench_stop_main.h"
+
 #include <string>
 
 #include <afxwin.h>
@@ -153,9 +155,5 @@ BENCHMARK(BM_TipOfFiftyEntities)->Unit(benchmark::kMillisecond)->Iterations(200)
 BENCHMARK(BM_TabClickBetweenTwoOfTen)->Unit(benchmark::kMillisecond)->Iterations(50);
 // The module stops before the program's own objects go.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  TheSuite().Stop();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenStop(argc, argv, [] { TheSuite().Stop(); });
 }

@@ -15,6 +15,7 @@
 
 #include "STDGlobeInfo.h"
 #include "ViewDirTree.h"
+#include "script_frame_test_util.h"
 
 namespace {
 
@@ -29,11 +30,14 @@ class Told : public CView {
   void OnInitialUpdate() override { count++; }
 };
 
-class DirTree : public ::testing::Test {
+// On a private staged tree, so the view's "LeftView" keys go to its own
+// "Frame.ini".
+class DirTree : public frametest::StagedTree {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zk-dirtree-XXXXXX";
-    root = mkdtemp(pattern);
+    StagedTree::SetUp();
+    root = root_ + "/tree";
+    mkdir(root.c_str(), 0700);
     mkdir((root + "/lib").c_str(), 0700);
     std::ofstream(root + "/lib/a.qnf") << "x";
     std::ofstream(root + "/lib/b.txt") << "x";
@@ -48,7 +52,7 @@ class DirTree : public ::testing::Test {
     if (parent.GetSafeHwnd()) parent.DestroyWindow();
     STDGlobeInfo()->DelFunction(L"ZK_TEST_FIRST", 0);
     STDGlobeInfo()->DelFunction(L"ZK_TEST_SECOND", 0);
-    (void)!system(("rm -rf '" + root + "'").c_str());
+    StagedTree::TearDown();
   }
   HTREEITEM Item(const std::string& rel) { return view->m_wndTree.PopulateTree(CString((root + rel).c_str())); }
   void DoubleClick() {

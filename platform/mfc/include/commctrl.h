@@ -981,3 +981,6 @@ typedef NMTTDISPINFOA TOOLTIPTEXTA;
 typedef NMTTDISPINFOW NMTTDISPINFO;
 typedef NMTTDISPINFOW TOOLTIPTEXTW;
 typedef NMTTDISPINFOW TOOLTIPTEXT;
+
+// The list layouts' codes and the style-change notice.
+#include "ctllayout.h"

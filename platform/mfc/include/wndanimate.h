@@ -1,6 +1,5 @@
 #pragma once
-// (a header of its own, so that the window layer's many users need not
-// be built again for it)
+// Reached through wnduser.h too.
 #include "wnduser.h"
 
 // Window animation: AW_BLEND fades through alpha steps on the process

@@ -1571,3 +1571,6 @@ MFC_API DWORD GetObjectType(HGDIOBJ h);
 #define GetMenuString GetMenuStringW
 #define CreateFontIndirect CreateFontIndirectW
 #define GetObject GetObjectW
+
+// Window animation, declared in a header of its own.
+#include "wndanimate.h"

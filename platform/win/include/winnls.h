@@ -33,3 +33,6 @@ WIN_API UINT GetOEMCP();
 WIN_API BOOL IsDBCSLeadByte(BYTE TestChar);
 WIN_API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 WIN_API BOOL IsValidCodePage(UINT CodePage);
+
+// The user's locale information.
+#include "winlocale.h"
