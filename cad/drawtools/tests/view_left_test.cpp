@@ -10,6 +10,7 @@
 #include "DataFile.h"
 #include "ViewLeft.h"
 #include "acedads.h"
+#include "sysvar_scope.h"
 #include "wndzk.h"
 
 namespace {
@@ -163,12 +164,7 @@ TEST_F(FolderTree, RenamingMovesAndNamesLeavingTheFolderAreRefused) {
 TEST_F(FolderTree, FilesComeIntoTheLibraryAndTheSecondCopyOverwrites) {
   CViewLeft* view = Open(lib);
   view->m_cTree.SelectItem(Find(view, nullptr, L"a.dwg"));
-  resbuf zero{};
-  zero.restype = RTSHORT;
-  zero.resval.rint = 0;
-  resbuf keep{};
-  acedGetVar(L"FILEDIA", &keep);
-  acedSetVar(L"FILEDIA", &zero);
+  ShortSysVarScope noDialog(L"FILEDIA", 0);
   {
     TypedInput in({W(files.path + "/outside.dwg")}, &log);
     view->SendMessage(WM_COMMAND, CViewLeft::ID_FILE_IN);
@@ -188,7 +184,6 @@ TEST_F(FolderTree, FilesComeIntoTheLibraryAndTheSecondCopyOverwrites) {
     view->SendMessage(WM_COMMAND, CViewLeft::ID_FILE_IN);
   }
   EXPECT_NE(std::wstring::npos, log.find(L"无法复制文件<")) << log;
-  acedSetVar(L"FILEDIA", &keep);
 }
 
 TEST_F(FolderTree, AnEmptyStartShowsTheDesktopAndTheKeysAreWrittenWhenTheTabGoes) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "asan_build.h"
 #include "host_install.h"
 #include "test_support.h"
 
@@ -23,18 +24,7 @@ namespace {
 // A host built with AddressSanitizer cannot start under an address-space
 // limit (its shadow memory is reserved at start): scripts/run says so and
 // runs it without the limit.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_ASAN_HOST 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZK_ASAN_HOST 1
-#endif
-#endif
-#ifdef ZK_ASAN_HOST
-constexpr bool kAsanHost = true;
-#else
-constexpr bool kAsanHost = false;
-#endif
+constexpr bool kAsanHost = kAsanBuild;
 
 bool exists(const std::string& path) {
   struct stat st;

@@ -2,6 +2,7 @@
 // file prompt answered from the typed input.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 
+#include "sysvar_scope.h"
 #include "test_support.h"
 
 namespace {
@@ -207,12 +208,7 @@ TEST(FilePrompt, TypedAnswersToTheFilePrompt) {
     writeText(dir.file("a b.dwg"), "x");
     writeText(dir.file("c.dwg"), "x");
     const std::wstring d(dir.path.begin(), dir.path.end());
-    resbuf zero{};
-    zero.restype = RTSHORT;
-    zero.resval.rint = 0;
-    resbuf keep{};
-    acedGetVar(L"FILEDIA", &keep);
-    acedSetVar(L"FILEDIA", &zero);
+    ShortSysVarScope noDialog(L"FILEDIA", 0);
     struct Case {
         const char* name;
         std::vector<std::wstring> input;
@@ -244,5 +240,4 @@ TEST(FilePrompt, TypedAnswersToTheFilePrompt) {
         EXPECT_NE(std::wstring::npos, g_log.find(L"请选取要入库的DWG文件: "));
     }
     EXPECT_EQ(RTERROR, acedGetFileD(L"t", nullptr, L"dwg", 0, nullptr));
-    acedSetVar(L"FILEDIA", &keep);
 }

@@ -46,6 +46,12 @@ void GridRegisterDropTarget(CGridCtrl* pGrid);
 // Sends the end-of-edit display record (code -176, text and lParam) from a
 // window (the grid or an editor) to an owner.
 void GridSendEndEdit(CWnd* pOwner, CWnd* pFrom, int nRow, int nCol, const CString& text, LPARAM lParam);
+// Page and arrow keys, which move between cells and may end an edit.
+BOOL GridIsNavigationKey(UINT nChar);
+// The edit part (id 1001) of an in-place list hands Ctrl with a navigation
+// key down, and Tab, Return and Escape up, to its list: TRUE when handed.
+BOOL GridEditPartHandsKeyDown(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags);
+BOOL GridEditPartHandsKeyUp(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags);
 // Sorts by a column on a heading click: the other direction when it is the
 // sort column already.
 void GridSortOnHeading(CGridCtrl* pGrid, int nCol);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "STDGlobeInfo.h"
+#include "asan_build.h"
 
 class CTableGlobeInfo;
 
@@ -19,18 +20,7 @@ namespace {
 // Instrumented by AddressSanitizer, GCC's build binds objects of "unique"
 // binding inside the library, and the loader then never unloads it: there is
 // no unloading whose clearing of the slot could be seen.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_LOADER_MAY_KEEP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZK_LOADER_MAY_KEEP 1
-#endif
-#endif
-#ifdef ZK_LOADER_MAY_KEEP
-constexpr bool kLoaderMayKeep = true;
-#else
-constexpr bool kLoaderMayKeep = false;
-#endif
+constexpr bool kLoaderMayKeep = kAsanBuild;
 
 // Only what this test reads of the object: its symbol list's size through
 // the exported accessor, without the library's headers (called through

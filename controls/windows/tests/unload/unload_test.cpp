@@ -6,24 +6,14 @@
 #include <windows.h>
 
 #include "STDGlobeInfo.h"
+#include "asan_build.h"
 
 namespace {
 
 // Instrumented by AddressSanitizer, GCC's build binds objects of "unique"
 // binding inside the library, and the loader then never unloads it: there is
 // no unloading whose clearing of the slot could be seen.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_LOADER_MAY_KEEP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZK_LOADER_MAY_KEEP 1
-#endif
-#endif
-#ifdef ZK_LOADER_MAY_KEEP
-constexpr bool kLoaderMayKeep = true;
-#else
-constexpr bool kLoaderMayKeep = false;
-#endif
+constexpr bool kLoaderMayKeep = kAsanBuild;
 
 TEST(LibraryUnload, TheSlotHoldsTheHandleWhileLoadedAndIsClearedAfter) {
   ASSERT_EQ(nullptr, STDGlobeInfo()->m_hCtrlInstance);

@@ -52,6 +52,9 @@ class GORSEL_API CGridCell : public CGridCellBase {
   // Drop-down cells: an arrow at the right while the cell may be edited (the
   // rest is drawn the standard way), an empty text while an editor covers it.
   BOOL DrawWithDropArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd);
+  // Makes a new in-place editor the cell's; one whose window could not be
+  // made is deleted and leaves the cell out of the editing state. TRUE.
+  BOOL AdoptEditor(CWnd* pEditor);
 
   CString m_strText;
   LPARAM m_lData;

@@ -158,6 +158,17 @@ void CGridCell::OnEndEdit() {
   }
 }
 
+BOOL CGridCell::AdoptEditor(CWnd* pEditor) {
+  if (!::IsWindow(pEditor->GetSafeHwnd())) {
+    delete pEditor;
+    m_bEditing = FALSE;
+    m_pEditWnd = NULL;
+    return TRUE;
+  }
+  m_pEditWnd = pEditor;
+  return TRUE;
+}
+
 BOOL CGridCell::DrawWithDropArrow(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
   if (m_pGrid && m_pGrid->IsCellEditable(nRow, nCol) && !m_bEditing && pDC) {
     int w = ::GetSystemMetrics(SM_CXVSCROLL), h = ::GetSystemMetrics(SM_CYHSCROLL);

@@ -69,15 +69,7 @@ BOOL CGridCellCombo::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT
     pList = new CInPlaceList(m_pGrid, rect, m_Style, nID, nRow, nCol, GetTextClr(), GetBackClr(), m_Options,
                              CString(GetText()), nChar, TRUE);
   }
-  // A list that could not be made leaves the cell out of the editing state.
-  if (!::IsWindow(pList->GetSafeHwnd())) {
-    delete pList;
-    m_bEditing = FALSE;
-    m_pEditWnd = NULL;
-    return TRUE;
-  }
-  m_pEditWnd = pList;
-  return TRUE;
+  return AdoptEditor(pList);
 }
 
 void CGridCellCombo::EndEdit() {
@@ -127,15 +119,7 @@ BOOL CGridCellCheckCombo::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID,
   m_bEditing = TRUE;
   CInPlaceCheckList* pList = new CInPlaceCheckList(m_pGrid, rect, m_Style, nID, nRow, nCol, GetTextClr(), GetBackClr(),
                                                    m_Options, CString(GetText()));
-  // A list that could not be made leaves the cell out of the editing state.
-  if (!::IsWindow(pList->GetSafeHwnd())) {
-    delete pList;
-    m_bEditing = FALSE;
-    m_pEditWnd = NULL;
-    return TRUE;
-  }
-  m_pEditWnd = pList;
-  return TRUE;
+  return AdoptEditor(pList);
 }
 
 void CGridCellCheckCombo::EndEdit() {

@@ -42,15 +42,7 @@ BOOL CGridCellDateTime::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, U
   CInPlaceDateTime* pEdit = new CInPlaceDateTime(m_pGrid, rect, m_dwDateStyle | DTS_UPDOWN, nID, nRow, nCol,
                                                  GetTextClr(), GetBackClr(), GetTime(), nChar);
   pEdit->m_InitText = GetText();
-  // A picker that could not be made leaves the cell out of the editing state.
-  if (!::IsWindow(pEdit->GetSafeHwnd())) {
-    delete pEdit;
-    m_bEditing = FALSE;
-    m_pEditWnd = NULL;
-    return TRUE;
-  }
-  m_pEditWnd = pEdit;
-  return TRUE;
+  return AdoptEditor(pEdit);
 }
 
 void CGridCellDateTime::EndEdit() {

@@ -13,9 +13,6 @@ namespace {
 CCheckComboBox* g_pActiveCheckCombo = NULL;
 WNDPROC g_pfnListBoxProc = NULL;
 
-BOOL IsNavigationKey(UINT nChar) {
-  return nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
-}
 
 BOOL CtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
@@ -221,18 +218,12 @@ void CCheckComboEdit::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CCheckComboEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && CtrlDown() && GetDlgCtrlID() == 1001) {
-    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYDOWN, nChar, nRepCnt + (((DWORD)nFlags) << 16));
-    return;
-  }
+  if (GridEditPartHandsKeyDown(this, nChar, nRepCnt, nFlags)) return;
   CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CCheckComboEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
-    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYUP, nChar, nRepCnt + (((DWORD)nFlags) << 16));
-    return;
-  }
+  if (GridEditPartHandsKeyUp(this, nChar, nRepCnt, nFlags)) return;
   CEdit::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
@@ -294,7 +285,7 @@ void CInPlaceCheckList::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceCheckList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
+  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
     m_nEndKey = nChar;
     GetParent()->SetFocus();
     return;

@@ -58,7 +58,7 @@ void CInPlaceDateTime::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceDateTime::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  BOOL bNavigation = nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
+  BOOL bNavigation = GridIsNavigationKey(nChar);
   if (bNavigation && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
     m_nEndKey = nChar;
     GetParent()->SetFocus();

@@ -10,9 +10,6 @@ namespace {
 bool g_bEditEnding = false;
 bool g_bRichEditEnding = false;
 
-BOOL IsNavigationKey(UINT nChar) {
-  return nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
-}
 
 // Where the caret goes and whether the first character is posted on.
 void PlaceCaret(CWnd* pWnd, UINT nFirstChar, int nLength, BOOL bScroll) {
@@ -145,7 +142,7 @@ void CInPlaceEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CInPlaceEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
+  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
     EndWithKey(nChar);
     return;
   }
@@ -229,7 +226,7 @@ void CInPlaceRichEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CInPlaceRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
+  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
     EndWithKey(nChar);
     return;
   }
@@ -275,4 +272,21 @@ void GridSendEndEdit(CWnd* pOwner, CWnd* pFrom, int nRow, int nCol, const CStrin
   dispinfo.item.strText = text;
   dispinfo.item.lParam = lParam;
   pOwner->SendMessage(WM_NOTIFY, dispinfo.hdr.idFrom, (LPARAM)&dispinfo);
+}
+
+BOOL GridIsNavigationKey(UINT nChar) {
+  return nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
+}
+
+BOOL GridEditPartHandsKeyDown(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (!GridIsNavigationKey(nChar) || !(::GetKeyState(VK_CONTROL) & 0x8000) || pEditPart->GetDlgCtrlID() != 1001)
+    return FALSE;
+  if (CWnd* pOwner = pEditPart->GetOwner()) pOwner->SendMessage(WM_KEYDOWN, nChar, nRepCnt + (((DWORD)nFlags) << 16));
+  return TRUE;
+}
+
+BOOL GridEditPartHandsKeyUp(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar != VK_TAB && nChar != VK_RETURN && nChar != VK_ESCAPE) return FALSE;
+  if (CWnd* pOwner = pEditPart->GetOwner()) pOwner->SendMessage(WM_KEYUP, nChar, nRepCnt + (((DWORD)nFlags) << 16));
+  return TRUE;
 }

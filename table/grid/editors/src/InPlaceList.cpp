@@ -11,9 +11,6 @@ namespace {
 
 const UINT kEditPartID = 1001;
 
-BOOL IsNavigationKey(UINT nChar) {
-  return nChar == VK_PRIOR || nChar == VK_NEXT || (nChar >= VK_LEFT && nChar <= VK_DOWN);
-}
 
 BOOL CtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
@@ -71,18 +68,12 @@ void CComboEdit::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CComboEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && CtrlDown() && GetDlgCtrlID() == (int)kEditPartID) {
-    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYDOWN, nChar, nRepCnt + (((DWORD)nFlags) << 16));
-    return;
-  }
+  if (GridEditPartHandsKeyDown(this, nChar, nRepCnt, nFlags)) return;
   CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CComboEdit::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
-    if (CWnd* pOwner = GetOwner()) pOwner->SendMessage(WM_KEYUP, nChar, nRepCnt + (((DWORD)nFlags) << 16));
-    return;
-  }
+  if (GridEditPartHandsKeyUp(this, nChar, nRepCnt, nFlags)) return;
   CEdit::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
@@ -227,7 +218,7 @@ void CInPlaceList::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (IsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
+  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
     m_nEndKey = nChar;
     GetParent()->SetFocus();
     return;
