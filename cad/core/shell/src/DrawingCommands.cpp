@@ -76,7 +76,9 @@ CString PickedText(AcDbObjectId id, bool& opened) {
     text = contents ? contents : L"";
     acutDelString(contents);
   } else if (AcDbText* single = AcDbText::cast(entity)) {
-    text = single->textString();
+    ACHAR* contents = single->textString();
+    text = contents ? contents : L"";
+    acutDelString(contents);
   }
   entity->close();
   return text;
