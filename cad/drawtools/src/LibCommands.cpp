@@ -7,16 +7,15 @@
 
 #include "AcBlockOpr.h"
 #include "AcDragOpr.h"
-#include "AcEntAdd.h"
 #include "AcEntOpr.h"
 #include "AcOpr.h"
 #include "GlobeInfo.h"
+#include "LibFiles.h"
 #include "VellitorEntry.h"
 #include "WndOpr.h"
 #include "acdocman.h"
 #include "axlock.h"
 #include "dbtrans.h"
-#include "dbblkref.h"
 #include "dbents.h"
 
 namespace {
@@ -66,27 +65,7 @@ void InsertOne(const CString& file) {
   tm->startTransaction();
   AcAxDocLock lock;
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  AcDbObjectIdArray added;
-  const AcDbObjectId block = CAcBlockOpr::InsertBlockByDwgFile(file, L"", db, 1);
-  if (block.isValid()) {
-    AcDbBlockReference* ref = new AcDbBlockReference(AcGePoint3d::kOrigin, block);
-    ref->setDatabaseDefaults(db);
-    ref->setLayer(L"0");
-    AcDbExtents ext;
-    const bool measured = ref->getGeomExtents(ext) == Acad::eOk;
-    AcDbVoidPtrArray pieces;
-    ref->explode(pieces);
-    added = CAcEntAdd::AddEntity(pieces, db, 1);
-    for (int i = added.length() - 1; i >= 0; i--)
-      if (added[i].isNull()) added.removeAt(i);
-    // far drawings come to the origin by their lower-left corner
-    if (measured) {
-      const AcGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
-      if (hi.x < -500 || lo.x > 500 || hi.y < -500 || lo.y > 500)
-        CAcEntOpr::MoveEntity(added, lo, AcGePoint3d::kOrigin);
-    }
-    delete ref;
-  }
+  AcDbObjectIdArray added = PravikInsertDwgPieces(file, db);
   CAcOpr::EnableCAD();
   AcGePoint3d base = AcGePoint3d::kOrigin;
   const int result = CAcDragOpr::Draggen(L"\n请选择位置：", added, base);
@@ -192,14 +171,7 @@ void VlLibCandidates(CVlLibrarySource* source, CStringArray& paths) {
     if (!FileExists(paths[i])) paths.RemoveAt(i);
 }
 
-BOOL VlIsLibraryName(const CString& name) {
-  if (name.IsEmpty() || name == L"." || name.Find(L"..") >= 0) return FALSE;
-  for (int i = 0; i < name.GetLength(); i++) {
-    const wchar_t c = name[i];
-    if (c < 32 || wcschr(L"\\/:*?\"<>|", c)) return FALSE;
-  }
-  return TRUE;
-}
+BOOL VlIsLibraryName(const CString& name) { return CLibFiles::IsPlainName(name); }
 
 void RdLibInsCommand() {
   if (!HasDocument()) return;

@@ -4,6 +4,7 @@
 #include "AcOpr.h"
 #include "CShellPidl.h"
 #include "DataFile.h"
+#include "LibFiles.h"
 #include "LibrarySource.h"
 #include "StringOpr.h"
 #include "VellitorEntry.h"
@@ -15,8 +16,6 @@ namespace {
 const wchar_t kNewFolder[] = L"新建图库";
 
 int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')); }
-
-CString FileNameOf(const CString& path) { return path.Mid(LastSeparator(path) + 1); }
 }  // namespace
 
 CVlLibraryPanes::~CVlLibraryPanes() {}
@@ -184,10 +183,11 @@ void CViewLeft::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   if (!VlIsLibraryName(label)) return;
   m_nNotify = 0;
   const CString oldPath = m_sCurFile;
-  const CString newPath = oldPath.Left(LastSeparator(oldPath) + 1) + label;
+  const CString folder = oldPath.Left(LastSeparator(oldPath) + 1);
+  const CString newPath = folder + label;
   BOOL accept = TRUE;
   if (oldPath.CompareNoCase(newPath) != 0) {
-    if (MoveFileW(oldPath, newPath)) {
+    if (CLibFiles::Rename(folder, CLibFiles::NameOf(oldPath), label)) {
       m_sCurFile = newPath;
       m_nNotify = 1;
       // the branch is read again with the new name
@@ -218,7 +218,7 @@ void CViewLeft::OnFileIn() {
   if (acedGetFileD(L"请选取要入库的DWG文件", NULL, L"dwg", 4096, &answer) != RTNORM) return;
   const CString source = answer.resval.rstring;
   acutDelString(answer.resval.rstring);
-  const CString target = folder + L"\\" + FileNameOf(source);
+  const CString target = CLibFiles::Join(folder, CLibFiles::NameOf(source));
   if (CopyFileW(source, target, FALSE))
     Refresh();
   else

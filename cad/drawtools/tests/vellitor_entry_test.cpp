@@ -5,6 +5,7 @@
 #include "DlgBatchPlot.h"
 #include "DlgBatchRange.h"
 #include "rxmfcapi.h"
+#include "standin_window.h"
 
 namespace {
 
@@ -16,18 +17,6 @@ void LogDestroyed(CWnd* wnd) {
   wnd->GetWindowText(text);
   if (!text.IsEmpty()) g_destroyed.push_back(std::wstring(text));
 }
-
-// A window of the library's later item: it deletes itself as theirs will.
-class StandIn : public CWnd {
- public:
-  static int deleted;
-  ~StandIn() override { deleted++; }
-  void PostNcDestroy() override {
-    VlForgetWindow(this);
-    delete this;
-  }
-};
-int StandIn::deleted = 0;
 
 class VellitorEntry : public vl::Module {};
 

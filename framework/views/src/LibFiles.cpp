@@ -94,13 +94,7 @@ CString CLibFiles::TimeText(time_t t) {
   return CString(buf);
 }
 
-BOOL CLibFiles::IsPlainName(const CString& name) {
-  if (name.IsEmpty() || name == L"." || name == L"..") return FALSE;
-  if (name.FindOneOf(L"\\/:*?\"<>|") >= 0) return FALSE;
-  for (int i = 0; i < name.GetLength(); ++i)
-    if (name[i] < 32) return FALSE;
-  return TRUE;
-}
+BOOL CLibFiles::IsPlainName(const CString& name) { return ZkIsPlainFileName(name.GetString()); }
 
 BOOL CLibFiles::Rename(const CString& folder, const CString& oldName, const CString& newName) {
   if (!IsPlainName(newName) || !IsPlainName(oldName)) return FALSE;

@@ -40,6 +40,10 @@ WIN_API void ZkSetRemovableMount(LPCWSTR lpszPath, BOOL bRemovable);
 WIN_API std::wstring ZkMountPointOf(LPCWSTR lpszPath);
 // Compares two file names as Windows does (without case).
 WIN_API int ZkCompareNoCase(const std::wstring& a, const std::wstring& b);
+// Whether a typed name names one file inside its folder: not empty, not
+// holding "..", a separator, any of : * ? " < > | or a control character,
+// and not ending in a blank or a dot (Windows drops those, naming another file).
+WIN_API BOOL ZkIsPlainFileName(const std::wstring& name);
 // Sets the calling thread's error from an errno value; returns the Win32 code.
 WIN_API DWORD ZkErrorFromErrno(int err);
 

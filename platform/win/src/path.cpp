@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -217,4 +218,12 @@ std::string zkw::nativeTarget(const std::wstring& p) {
   std::wstring parent = p.substr(0, start);
   if (parent.empty()) return encodeNative(name);
   return join(ZkNativePath(parent), encodeNative(name));
+}
+
+BOOL ZkIsPlainFileName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name.find(L"..") != std::wstring::npos) return FALSE;
+  for (wchar_t c : name)
+    if (c < 32 || c == 127 || wcschr(L"\\/:*?\"<>|", c)) return FALSE;
+  const wchar_t last = name.back();
+  return last != L' ' && last != L'.';
 }

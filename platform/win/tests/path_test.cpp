@@ -8,6 +8,17 @@ struct DriveGuard {
   ~DriveGuard() { ZkSetDriveMap(L'D', ""); ZkSetDriveMap(L'C', ""); }
 };
 
+TEST(PlainFileName, NamesThatStayInTheirFolder) {
+  struct Case { const wchar_t* name; BOOL plain; } cases[] = {
+    {L"part", TRUE}, {L"新图.dwg", TRUE}, {L"a b", TRUE}, {L".hidden", TRUE},
+    {L"", FALSE}, {L".", FALSE}, {L"..", FALSE}, {L"..\\x", FALSE}, {L"a..b", FALSE},
+    {L"a/b", FALSE}, {L"a\\b", FALSE}, {L"c:x", FALSE}, {L"a*", FALSE}, {L"a?", FALSE},
+    {L"a\"b", FALSE}, {L"<a>", FALSE}, {L"a|b", FALSE}, {L"a\tb", FALSE}, {L"a\x7f", FALSE},
+    {L"name.", FALSE}, {L"name ", FALSE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.plain, ZkIsPlainFileName(c.name)) << (const char*)ZkToUtf8(c.name).c_str();
+}
+
 TEST(NativePath, SeparatorsDrivesAndDots) {
   DriveGuard g;
   struct Case { const wchar_t* in; const char* out; } cases[] = {

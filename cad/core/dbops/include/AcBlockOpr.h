@@ -49,3 +49,9 @@ public:
   // Kept for callers; does nothing.
   void DeleteBlock(AcDbDatabase* database, CString name);
 };
+
+// A drawing file's entities added to the database as loose pieces at the
+// origin (a drawing lying more than 500 units off comes there by its
+// lower-left corner), as the library and project-panel insertions place
+// them; the new ids, none when the file gives no block.
+PRAVIK_API AcDbObjectIdArray PravikInsertDwgPieces(const CString& file, AcDbDatabase* database);

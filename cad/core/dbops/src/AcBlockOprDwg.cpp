@@ -4,6 +4,7 @@
 
 #include "AcBlockOpr.h"
 #include "AcEntAdd.h"
+#include "AcEntOpr.h"
 #include "AcJImage.h"
 #include "AcOpr.h"
 #include "Path.h"
@@ -187,3 +188,29 @@ int CAcBlockOpr::ExplodeBlockRecorder(AcDbVoidPtrArray& entities, AcDbObjectId b
 }
 
 void CAcBlockOpr::DeleteBlock(AcDbDatabase*, CString) {}
+
+AcDbObjectIdArray PravikInsertDwgPieces(const CString& file, AcDbDatabase* database) {
+  AcDbObjectIdArray result;
+  const AcDbObjectId block = CAcBlockOpr::InsertBlockByDwgFile(file, CString(), database, 1);
+  if (block.isNull()) return result;
+  // the reference is only exploded, never added
+  std::unique_ptr<AcDbBlockReference> reference(new AcDbBlockReference(AcGePoint3d::kOrigin, block));
+  reference->setDatabaseDefaults(database);
+  reference->setLayer(L"0");
+  AcDbExtents extents;
+  const bool measured = reference->getGeomExtents(extents) == Acad::eOk;
+  AcDbVoidPtrArray pieces;
+  reference->explode(pieces);
+  AcDbObjectIdArray added = CAcEntAdd::AddEntity(pieces, database, 1);
+  for (int i = 0; i < added.length(); ++i) {
+    if (!added[i].isNull())
+      result.append(added[i]);
+    else if (i < pieces.length())
+      delete static_cast<AcDbEntity*>(pieces[i]);  // refused: still ours
+  }
+  if (measured) {
+    const AcGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
+    if (hi.x < -500 || lo.x > 500 || hi.y < -500 || lo.y > 500) CAcEntOpr::MoveEntity(result, lo, AcGePoint3d::kOrigin);
+  }
+  return result;
+}

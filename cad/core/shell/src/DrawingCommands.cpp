@@ -15,7 +15,6 @@
 
 #include "AcBlockOpr.h"
 #include "AcDragOpr.h"
-#include "AcEntAdd.h"
 #include "AcEntOpr.h"
 #include "AcJImage.h"
 #include "AcLayerOpr.h"
@@ -116,26 +115,6 @@ void RefreshFolderTree() {
 }
 
 // ---- ZK_DWGINS ---------------------------------------------------------------------------
-// The file as a block, its pieces added at the origin (moved there when the
-// drawing lies far off); the new ids appended.
-void InsertPieces(const CString& file, AcDbDatabase* db, AcDbObjectIdArray& dragged) {
-  AcDbObjectId block = CAcBlockOpr::InsertBlockByDwgFile(file, CString(), db, 1);
-  if (block.isNull()) return;
-  AcDbBlockReference* reference = new AcDbBlockReference(AcGePoint3d::kOrigin, block);
-  reference->setDatabaseDefaults(db);
-  reference->setLayer(L"0");
-  AcDbExtents extents;
-  const bool hasExtents = reference->getGeomExtents(extents) == Acad::eOk;
-  AcDbVoidPtrArray pieces;
-  reference->explode(pieces);
-  delete reference;
-  AcDbObjectIdArray added = CAcEntAdd::AddEntity(pieces, db, 1);
-  if (hasExtents) {
-    const AcGePoint3d lo = extents.minPoint(), hi = extents.maxPoint();
-    if (hi.x < -500 || lo.x > 500 || hi.y < -500 || lo.y > 500) CAcEntOpr::MoveEntity(added, lo, AcGePoint3d::kOrigin);
-  }
-  dragged.append(added);
-}
 
 // ---- ZK_COPYWMF ----------------------------------------------------------------------------
 // The selection kept between the command's passes (and for the export).
@@ -311,17 +290,7 @@ LRESULT PravikTranslucentPoll(CWnd* wnd, int& mouseIn) {
   return was;
 }
 
-bool PravikDrawingNameOk(const CString& name) {
-  if (name.IsEmpty() || name == L"." || name == L"..") return false;
-  if (name.Find(L"..") >= 0) return false;
-  for (int i = 0; i < name.GetLength(); ++i) {
-    const wchar_t c = name[i];
-    if (c < 32 || c == 127 || wcschr(L"\\/:*?\"<>|", c)) return false;
-  }
-  // Windows drops trailing blanks and dots, which would name another file.
-  const wchar_t last = name[name.GetLength() - 1];
-  return last != L' ' && last != L'.';
-}
+bool PravikDrawingNameOk(const CString& name) { return ZkIsPlainFileName(name.GetString()) != FALSE; }
 
 void PravikLayerShowCommand() { LayerCommand(L"\n请选择显示图层上的实体<显示所有图层>:", true); }
 void PravikLayerHideCommand() { LayerCommand(L"\n请选择关闭层上的实体<显示所有图层>:", false); }
@@ -388,8 +357,7 @@ void PravikDwgInsCommand() {
     AcTransactionManager* manager = db->transactionManager();
     manager->startTransaction();
     acDocManager->lockDocument(doc, AcAp::kWrite);
-    AcDbObjectIdArray dragged;
-    InsertPieces(files[i], db, dragged);
+    AcDbObjectIdArray dragged = PravikInsertDwgPieces(files[i], db);
     CAcOpr::EnableCAD();
     AcGePoint3d at = AcGePoint3d::kOrigin;
     if (CAcDragOpr::Draggen(L"\n请选择位置：", dragged, at) == RTNORM)

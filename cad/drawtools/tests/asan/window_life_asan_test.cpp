@@ -9,23 +9,13 @@
 #include "VellitorEntry.h"
 #include "acdocman.h"
 #include "settings_support.h"
+#include "../standin_window.h"
 
 // The dialogs measure text through fontconfig, whose caches live as long as
 // the process; the suite's own code is never suppressed.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
-
-class StandIn : public CWnd {
- public:
-  static int deleted;
-  ~StandIn() override { deleted++; }
-  void PostNcDestroy() override {
-    VlForgetWindow(this);
-    delete this;
-  }
-};
-int StandIn::deleted = 0;
 
 class WindowLife : public SettingsDrawing {};
 
