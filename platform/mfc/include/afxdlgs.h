@@ -2,6 +2,7 @@
 // Common dialogs: file open/save and folder pickers, answered by the
 // answerer of modal UI (see wndzk.h).
 #include "afxwin.h"
+#include "richedit.h"
 
 #define OFN_READONLY 0x00000001
 #define OFN_OVERWRITEPROMPT 0x00000002
@@ -290,4 +291,95 @@ class MFC_API CPageSetupDialog : public CCommonDialog {
   CSize GetPaperSize() const;
   void GetMargins(LPRECT lpRectMargins, LPRECT lpRectMinMargins) const;
   CString GetDeviceName() const;
+};
+
+// --- font and colour ---------------------------------------------------------------------
+// Both ask the answerer with a prompt of kind ZkPromptKind::Other whose
+// field "template" is "fontdialog" or "colordialog" (see zkwin.h).
+// Font: fields "face", "size" (tenths of a point), "bold", "italic" and,
+// with CF_EFFECTS, "underline", "strikeout", "color" ("r,g,b"); the answer's
+// text, "key=value" pairs separated by ';', changes the fields it names (a
+// value no dialog offers is ignored). Colour: field "color" ("r,g,b"); the
+// answer's text is the chosen "r,g,b" (anything else keeps the preset).
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_LIMITSIZE 0x00002000
+#define CF_NOVECTORFONTS 0x00000800
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_NOSCRIPTSEL 0x00800000
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_PREVENTFULLOPEN 0x00000004
+#define CC_ANYCOLOR 0x00000100
+struct CHOOSEFONTW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LPLOGFONTW lpLogFont;
+  INT iPointSize;  // tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  void* lpfnHook;
+  LPCWSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPWSTR lpszStyle;
+  WORD nFontType;
+  INT nSizeMin;
+  INT nSizeMax;
+};
+typedef CHOOSEFONTW CHOOSEFONT;
+struct CHOOSECOLORW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;
+  COLORREF rgbResult;
+  COLORREF* lpCustColors;
+  DWORD Flags;
+  LPARAM lCustData;
+  void* lpfnHook;
+  LPCWSTR lpTemplateName;
+};
+typedef CHOOSECOLORW CHOOSECOLOR;
+
+class MFC_API CFontDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CFontDialog)
+ public:
+  explicit CFontDialog(LPLOGFONT lplfInitial = NULL, DWORD dwFlags = CF_EFFECTS | CF_SCREENFONTS, CDC* pdcPrinter = NULL,
+                       CWnd* pParentWnd = NULL);
+  explicit CFontDialog(const CHARFORMAT& charformat, DWORD dwFlags = CF_SCREENFONTS, CDC* pdcPrinter = NULL,
+                       CWnd* pParentWnd = NULL);
+  CHOOSEFONT m_cf;
+  LOGFONT m_lf;  // the choice
+  INT_PTR DoModal() override;
+  void GetCurrentFont(LPLOGFONT lplf);
+  CString GetFaceName() const;
+  CString GetStyleName() const;
+  int GetSize() const;  // tenths of a point
+  COLORREF GetColor() const;
+  int GetWeight() const;
+  BOOL IsStrikeOut() const;
+  BOOL IsUnderline() const;
+  BOOL IsBold() const;
+  BOOL IsItalic() const;
+  void GetCharFormat(CHARFORMAT& cf) const;
+
+ private:
+  wchar_t m_szStyleName[64];
+};
+
+class MFC_API CColorDialog : public CCommonDialog {
+  DECLARE_DYNAMIC(CColorDialog)
+ public:
+  explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = NULL);
+  CHOOSECOLOR m_cc;
+  INT_PTR DoModal() override;
+  COLORREF GetColor() const;
+  void SetCurrentColor(COLORREF clr);
+  static COLORREF* PASCAL GetSavedCustomColors();
 };

@@ -14,6 +14,23 @@
 #include "mfc_export.h"
 #include "richedit.h"
 
+// Numbering of PARAFORMAT2 (lists), which the model keeps and RTF carries.
+#ifndef PFM_NUMBERINGSTYLE
+#define PFM_NUMBERINGSTYLE 0x00002000
+#define PFM_NUMBERINGTAB 0x00004000
+#define PFM_NUMBERINGSTART 0x00008000
+#define PFN_ARABIC 0x0002
+#define PFN_LCLETTER 0x0003
+#define PFN_UCLETTER 0x0004
+#define PFN_LCROMAN 0x0005
+#define PFN_UCROMAN 0x0006
+#define PFNS_PAREN 0x0000
+#define PFNS_PARENS 0x0100
+#define PFNS_PERIOD 0x0200
+#define PFNS_PLAIN 0x0300
+#define PFNS_NONUMBER 0x0400
+#endif
+
 struct ZkRichPicture {
   std::string kind;  // "wmf", "png", "emf", "jpeg"; empty: a kind the model does not show
   std::string data;  // the picture's bytes

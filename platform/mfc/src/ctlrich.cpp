@@ -11,19 +11,29 @@
 #include <cwctype>
 #include <zkwin.h>
 
+#ifndef EM_SETRECTNP
+#define EM_SETRECTNP 0x00B4
+#endif
+
 IMPLEMENT_DYNAMIC(CRichEditCtrl, CWnd)
 
 namespace {
 
 typedef std::vector<std::shared_ptr<const ZkRichPicture>> Pictures;
 
-struct Snapshot {
+// One undo or redo step: the characters [a, b) are replaced by text (with
+// cf and pics), the paragraphs they touch take paras, and the selection
+// becomes selA..selB. Applying a step gives the step that takes it back.
+struct Splice {
+  LONG a = 0, b = 0;
   std::wstring text;
   std::vector<int> cf;
   std::vector<PARAFORMAT2> paras;
-  LONG a = 0, b = 0;
   Pictures pics;
+  LONG selA = 0, selB = 0;
+  bool typed = false;  // typing that the next typed character may extend
 };
+const size_t kUndoSteps = 100;
 
 struct RichData : ZkCtlData {
   std::wstring text;
@@ -42,8 +52,12 @@ struct RichData : ZkCtlData {
   UINT textMode = TM_RICHTEXT;
   DWORD options = 0;
   bool inited = false;
-  Snapshot undo, redo;
-  bool canUndo = false, canRedo = false;
+  std::vector<Splice> undo, redo;
+  bool typingRun = false;  // the last undo step is typing the caret is still at the end of
+  int wrap = 0;            // 0: by the style, 1: at the window (or formatting rectangle), 2: none, 3: at lineWidth
+  LONG lineWidth = 0;      // twips, for wrap 3
+  RECT fmtRect{0, 0, 0, 0};
+  bool hasRect = false;
   FORMATRANGE lastRange{};  // what EM_FORMATRANGE laid out last, for EM_DISPLAYBAND
   bool hasRange = false;
   LONG selMin() const { return std::min(anchor, caret); }
@@ -75,7 +89,8 @@ PARAFORMAT2 DefaultPara() {
   PARAFORMAT2 p;
   memset(&p, 0, sizeof p);
   p.cbSize = sizeof p;
-  p.dwMask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
+  p.dwMask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING | PFM_NUMBERINGSTART | PFM_NUMBERINGSTYLE |
+             PFM_NUMBERINGTAB;
   p.wAlignment = PFA_LEFT;
   return p;
 }
@@ -196,22 +211,75 @@ void SetSel(HWND h, RichData* d, LONG a, LONG b) {
   d->anchor = a;
   d->caret = b;
   d->typing = -1;
+  d->typingRun = false;
   SelChanged(h, d);
-}
-
-Snapshot Snap(RichData* d) { return Snapshot{d->text, d->cf, d->paras, d->anchor, d->caret, d->pics}; }
-void Restore(RichData* d, const Snapshot& s) {
-  d->pics = s.pics;
-  d->text = s.text;
-  d->cf = s.cf;
-  d->paras = s.paras;
-  d->anchor = s.a;
-  d->caret = s.b;
 }
 
 // The pictures of the objects before a, and those in [a, b) taken out.
 size_t PicturesBefore(RichData* d, LONG a) {
   return (size_t)std::count(d->text.begin(), d->text.begin() + std::min<LONG>(a, (LONG)d->text.size()), WCH_EMBEDDING);
+}
+
+// What [a, b) holds now, as the step that puts it back once newLen
+// characters stand there instead.
+Splice Capture(RichData* d, LONG a, LONG b, LONG newLen) {
+  Splice s;
+  s.a = a;
+  s.b = a + newLen;
+  s.text = d->text.substr((size_t)a, (size_t)(b - a));
+  s.cf.assign(d->cf.begin() + a, d->cf.begin() + b);
+  int pa = ParaOf(d->text, a);
+  size_t marks = (size_t)std::count(s.text.begin(), s.text.end(), L'\r');
+  size_t pe = std::min(d->paras.size(), (size_t)pa + marks + 1);
+  s.paras.assign(d->paras.begin() + pa, d->paras.begin() + (long)pe);
+  size_t k = std::min(PicturesBefore(d, a), d->pics.size());
+  size_t n = std::min(d->pics.size() - k, (size_t)std::count(s.text.begin(), s.text.end(), WCH_EMBEDDING));
+  s.pics.assign(d->pics.begin() + (long)k, d->pics.begin() + (long)(k + n));
+  s.selA = d->anchor;
+  s.selB = d->caret;
+  return s;
+}
+
+Splice Apply(RichData* d, const Splice& s) {
+  Splice back = Capture(d, s.a, s.b, (LONG)s.text.size());
+  int pa = ParaOf(d->text, s.a);
+  size_t old = back.paras.size();
+  d->paras.erase(d->paras.begin() + pa, d->paras.begin() + pa + (long)old);
+  d->paras.insert(d->paras.begin() + pa, s.paras.begin(), s.paras.end());
+  size_t k = std::min(PicturesBefore(d, s.a), d->pics.size());
+  d->pics.erase(d->pics.begin() + (long)k, d->pics.begin() + (long)(k + back.pics.size()));
+  d->pics.insert(d->pics.begin() + (long)k, s.pics.begin(), s.pics.end());
+  d->text.replace((size_t)s.a, (size_t)(s.b - s.a), s.text);
+  d->cf.erase(d->cf.begin() + s.a, d->cf.begin() + s.b);
+  d->cf.insert(d->cf.begin() + s.a, s.cf.begin(), s.cf.end());
+  size_t want = (size_t)std::count(d->text.begin(), d->text.end(), L'\r') + 1;
+  while (d->paras.size() < want) d->paras.push_back(d->paras.empty() ? DefaultPara() : d->paras.back());
+  d->paras.resize(want);
+  LONG n = (LONG)d->text.size();
+  d->anchor = std::min(s.selA, n);
+  d->caret = std::min(s.selB, n);
+  d->typing = -1;
+  return back;
+}
+
+// Keeps a step that undoes a change about to be made; a new change ends
+// what could be redone.
+void Record(RichData* d, Splice s) {
+  d->redo.clear();
+  d->undo.push_back(std::move(s));
+  if (d->undo.size() > kUndoSteps) d->undo.erase(d->undo.begin());
+  d->typingRun = false;
+}
+void ForgetUndo(RichData* d) {
+  d->undo.clear();
+  d->redo.clear();
+  d->typingRun = false;
+}
+// The paragraphs [pa, pb] as the characters that hold them.
+void ParaSpan(RichData* d, int pa, int pb, LONG* a, LONG* b) {
+  *a = ParaStart(d->text, pa);
+  LONG e = ParaStart(d->text, pb);
+  *b = e + ParaLen(d->text, e);
 }
 size_t DropPictures(RichData* d, LONG a, LONG b) {
   size_t k = PicturesBefore(d, a);
@@ -241,11 +309,19 @@ void Replace(HWND h, RichData* d, LONG a, LONG b, std::wstring s, int fmt, bool 
   }
   if (norm.empty() && a == b) return;
   if (undoable) {
-    d->undo = Snap(d);
-    d->canUndo = true;
-    d->canRedo = false;
+    // typed characters one after another are one step, as a user expects
+    bool typed = user && a == b && norm.size() == 1 && norm[0] != L'\r';
+    if (typed && d->typingRun && !d->undo.empty() && d->undo.back().typed && d->undo.back().b == a) {
+      d->undo.back().b += 1;
+      d->redo.clear();
+    } else {
+      Splice back = Capture(d, a, b, (LONG)norm.size());
+      back.typed = typed;
+      Record(d, std::move(back));
+    }
+    d->typingRun = typed;
   } else if (!user) {
-    d->canUndo = false;
+    ForgetUndo(d);
   }
   if (fmt < 0) {
     if (d->typing >= 0 && a == d->selMin() && b == d->selMax()) fmt = d->typing;
@@ -295,13 +371,14 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
   std::vector<std::wstring> fonts;
   std::vector<BYTE> charsets;
   std::vector<COLORREF> colors;
-  auto fontIdx = [&](const CHARFORMAT2W& f) {
+  auto fontByName = [&](const std::wstring& name, BYTE charset) {
     for (size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i] == f.szFaceName) return (int)i;
-    fonts.push_back(f.szFaceName);
-    charsets.push_back(f.bCharSet);
+      if (fonts[i] == name) return (int)i;
+    fonts.push_back(name);
+    charsets.push_back(charset);
     return (int)fonts.size() - 1;
   };
+  auto fontIdx = [&](const CHARFORMAT2W& f) { return fontByName(f.szFaceName, f.bCharSet); };
   auto colorIdx = [&](COLORREF c) {
     for (size_t i = 0; i < colors.size(); ++i)
       if (colors[i] == c) return (int)i + 1;
@@ -314,6 +391,7 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
     const CHARFORMAT2W& f = doc.fmts[i];
     fontIdx(f);
     if (!(f.dwEffects & CFE_AUTOCOLOR)) colorIdx(f.crTextColor);
+    if (!(f.dwEffects & CFE_AUTOBACKCOLOR)) colorIdx(f.crBackColor);
   }
   std::string body;
   auto word = [&](const std::string& s) { body += s; };
@@ -329,9 +407,25 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
       if (pf.wAlignment == PFA_CENTER) word("\\qc");
       else if (pf.wAlignment == PFA_RIGHT) word("\\qr");
       else if (pf.wAlignment == PFA_JUSTIFY) word("\\qj");
-      if (pf.dxStartIndent) word("\\li" + std::to_string(pf.dxStartIndent));
+      // RTF's left indent is that of the lines after the first
+      LONG li = pf.dxStartIndent + pf.dxOffset, fi = -pf.dxOffset;
+      if (li) word("\\li" + std::to_string(li));
       if (pf.dxRightIndent) word("\\ri" + std::to_string(pf.dxRightIndent));
-      if (pf.dxOffset) word("\\fi" + std::to_string(pf.dxOffset));
+      if (fi) word("\\fi" + std::to_string(fi));
+      for (int t = 0; t < std::min<int>(pf.cTabCount, MAX_TAB_STOPS); ++t) word("\\tx" + std::to_string(pf.rgxTabs[t]));
+      if (pf.wNumbering == PFN_BULLET) {
+        word("{\\*\\pn\\pnlvlblt\\pnf" + std::to_string(fontByName(L"Symbol", SYMBOL_CHARSET)) +
+             "\\pnindent0{\\pntxtb\\'b7}}");
+      } else if (pf.wNumbering >= PFN_ARABIC && pf.wNumbering <= PFN_UCROMAN) {
+        static const char* kinds[] = {"pndec", "pnlcltr", "pnucltr", "pnlcrm", "pnucrm"};
+        std::string pn = "{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" +
+                         std::to_string(std::max<int>(1, pf.wNumberingStart)) + "\\" + kinds[pf.wNumbering - PFN_ARABIC];
+        WORD style = pf.wNumberingStyle & 0x0F00;
+        if (style == PFNS_PARENS) pn += "{\\pntxtb (}";
+        if (style == PFNS_PERIOD) pn += "{\\pntxta .}";
+        else if (style == PFNS_PAREN || style == PFNS_PARENS) pn += "{\\pntxta )}";
+        word(pn + "}");
+      }
       if (pf.dySpaceBefore) word("\\sb" + std::to_string(pf.dySpaceBefore));
       if (pf.dySpaceAfter) word("\\sa" + std::to_string(pf.dySpaceAfter));
       cur = nullptr;
@@ -340,6 +434,7 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
     if (!cur || !SameFormat(*cur, f)) {
       word("\\plain\\f" + std::to_string(fontIdx(f)) + "\\fs" + std::to_string(f.yHeight / 10));
       if (!(f.dwEffects & CFE_AUTOCOLOR)) word("\\cf" + std::to_string(colorIdx(f.crTextColor)));
+      if (!(f.dwEffects & CFE_AUTOBACKCOLOR)) word("\\highlight" + std::to_string(colorIdx(f.crBackColor)));
       if (f.dwEffects & CFE_BOLD) word("\\b");
       if (f.dwEffects & CFE_ITALIC) word("\\i");
       if (f.dwEffects & CFE_UNDERLINE) word(f.bUnderlineType == CFU_UNDERLINEDOUBLE ? "\\uldb" : "\\ul");
@@ -424,10 +519,17 @@ std::string Rtf(RichData* d, LONG a, LONG b, bool noObjects = false) {
 struct RtfState {
   CHARFORMAT2W cf;
   PARAFORMAT2 pf;
+  LONG li = 0, fi = 0;  // RTF's indents, turned into the control's at the paragraph's end
   int uc = 1;
   bool skip = false;  // inside a destination we ignore
-  int dest = 0;       // 1 font table, 2 colour table
+  int dest = 0;       // 1 font table, 2 colour table, 3 numbering, 4 text after a number, 5 text before it
 };
+
+// RTF's left and first-line indents as the control's start indent and offset.
+void RtfIndents(PARAFORMAT2& p, LONG li, LONG fi) {
+  p.dxStartIndent = li + fi;
+  p.dxOffset = -fi;
+}
 
 typedef ZkRichDoc RtfResult;
 
@@ -536,12 +638,25 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
   std::string pendingBytes;
   int skipChars = 0;
   PARAFORMAT2 paraNow = st.pf;
+  LONG nowLi = 0, nowFi = 0;
+  size_t pnOuter = 0;  // the state a numbering group sets its paragraph's numbering in
+  // field: 0 the kind, 1 the first number, 2 the style (the text around the number)
+  auto setNumbering = [&](int field, WORD value) {
+    PARAFORMAT2* targets[2] = {&paraNow, pnOuter < stack.size() ? &stack[pnOuter].pf : nullptr};
+    for (PARAFORMAT2* t : targets) {
+      if (!t) continue;
+      if (field == 0) t->wNumbering = value;
+      else if (field == 1) t->wNumberingStart = value;
+      else t->wNumberingStyle = (WORD)((t->wNumberingStyle & ~0x0F00) | value);
+    }
+  };
   auto flushBytes = [&]() {
     if (pendingBytes.empty()) return;
     std::wstring w = ZkFromAnsi(pendingBytes);
     pendingBytes.clear();
     for (wchar_t c : w) {
       if (st.dest == 1) fontName += c;
+      else if (st.dest >= 2) continue;  // a bullet's own character is the control's to show
       else if (!st.skip) {
         out.text += c;
         out.fmts.push_back(st.cf);
@@ -568,6 +683,13 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
         colors.push_back(RGB(r, g, b));
         r = g = b = 0;
       }
+      return;
+    }
+    if (st.dest >= 3) {  // the text around a number tells its style
+      if (st.dest == 5 && c == L'(') setNumbering(2, PFNS_PARENS);
+      if (st.dest == 4 && c == L'.') setNumbering(2, PFNS_PERIOD);
+      if (st.dest == 4 && c == L')' && (paraNow.wNumberingStyle & 0x0F00) != PFNS_PARENS)
+        setNumbering(2, PFNS_PAREN);
       return;
     }
     if (st.skip) return;
@@ -665,6 +787,25 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     } else if (w == "colortbl") {
       st.dest = 2;
       colors.clear();
+    } else if (w == "pn" && st.dest == 0 && !stack.empty() &&
+               (src.compare(starts.back(), ws - starts.back(), "{\\*\\") == 0 ||
+                src.compare(starts.back(), ws - starts.back(), "{\\") == 0)) {
+      st.skip = false;  // the numbering of this paragraph, which the control shows itself
+      st.dest = 3;
+      pnOuter = stack.size() - 1;
+      setNumbering(2, PFNS_PLAIN);
+    } else if (st.dest >= 3) {
+      if (w == "pnlvlblt") setNumbering(0, PFN_BULLET);
+      else if (w == "pnlvlbody" || w == "pnlvlcont") setNumbering(0, PFN_ARABIC);
+      else if (w == "pndec") setNumbering(0, PFN_ARABIC);
+      else if (w == "pnlcltr") setNumbering(0, PFN_LCLETTER);
+      else if (w == "pnucltr") setNumbering(0, PFN_UCLETTER);
+      else if (w == "pnlcrm") setNumbering(0, PFN_LCROMAN);
+      else if (w == "pnucrm") setNumbering(0, PFN_UCROMAN);
+      else if (w == "pnstart" && param > 0 && param < 0x10000) setNumbering(1, (WORD)param);
+      else if (w == "pntxta") st.dest = 4;
+      else if (w == "pntxtb") st.dest = 5;
+      else if (w == "u") emit((wchar_t)(param < 0 ? param + 65536 : param)), skipChars = st.uc;
     } else if (w == "shppict") {
       st.skip = false;  // Word's picture, preferred to the fallback that follows
     } else if (w == "nonshppict") {
@@ -681,7 +822,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     } else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
                w == "footnote" || w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
                w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" || w == "latentstyles" ||
-               w == "datastore" || w == "filetbl" || w == "revtbl") {
+               w == "datastore" || w == "filetbl" || w == "revtbl" || w == "pntext" || w == "listtext") {
       st.skip = true;
     } else if (st.dest == 1) {
       if (w == "f") curFont = (int)param, fonts[curFont] = {L"", DEFAULT_CHARSET};
@@ -693,8 +834,11 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
       else if (w == "blue") b = (int)param;
     } else if (w == "par" || w == "sect") {
       emit(L'\r');
+      RtfIndents(paraNow, nowLi, nowFi);
       out.paras.push_back(paraNow);
       paraNow = st.pf;
+      nowLi = st.li;
+      nowFi = st.fi;
     } else if (w == "line") {
       emit(L'\v');
     } else if (w == "tab") {
@@ -709,6 +853,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     } else if (w == "pard") {
       st.pf = DefaultPara();
       paraNow = st.pf;
+      st.li = st.fi = nowLi = nowFi = 0;
     } else if (w == "b") {
       if (hasParam && param == 0) st.cf.dwEffects &= ~CFE_BOLD;
       else st.cf.dwEffects |= CFE_BOLD;
@@ -760,16 +905,21 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
       if (param > 0 && param < (LONG)colors.size()) {
         st.cf.dwEffects &= ~CFE_AUTOBACKCOLOR;
         st.cf.crBackColor = colors[(size_t)param];
+      } else {
+        st.cf.dwEffects |= CFE_AUTOBACKCOLOR;
       }
     } else if (w == "ql" || w == "qr" || w == "qc" || w == "qj") {
       st.pf.wAlignment = w == "ql" ? PFA_LEFT : w == "qr" ? PFA_RIGHT : w == "qc" ? PFA_CENTER : PFA_JUSTIFY;
       paraNow.wAlignment = st.pf.wAlignment;
     } else if (w == "li") {
-      st.pf.dxStartIndent = paraNow.dxStartIndent = param;
+      st.li = nowLi = param;
     } else if (w == "ri") {
       st.pf.dxRightIndent = paraNow.dxRightIndent = param;
     } else if (w == "fi") {
-      st.pf.dxOffset = paraNow.dxOffset = param;
+      st.fi = nowFi = param;
+    } else if (w == "tx") {
+      if (st.pf.cTabCount < MAX_TAB_STOPS) st.pf.rgxTabs[st.pf.cTabCount++] = param;
+      if (paraNow.cTabCount < MAX_TAB_STOPS) paraNow.rgxTabs[paraNow.cTabCount++] = param;
     } else if (w == "sb") {
       st.pf.dySpaceBefore = paraNow.dySpaceBefore = param;
     } else if (w == "sa") {
@@ -777,6 +927,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
     }
   }
   flushBytes();
+  RtfIndents(paraNow, nowLi, nowFi);
   out.paras.push_back(paraNow);
   // the final paragraph mark belongs to the stream's end
   if (!out.text.empty() && out.text.back() == L'\r' && out.paras.size() > 1) {
@@ -789,8 +940,7 @@ bool ParseRtf(const std::string& src, const CHARFORMAT2W& def, RtfResult& out) {
 
 // Puts parsed or plain text into [a, b).
 void Insert(HWND h, RichData* d, LONG a, LONG b, const RtfResult& r) {
-  d->undo = Snap(d);
-  d->canUndo = true;
+  Record(d, Capture(d, a, b, (LONG)r.text.size()));
   int pa = ParaOf(d->text, a);
   int removed = (int)std::count(d->text.begin() + a, d->text.begin() + b, L'\r');
   size_t k = DropPictures(d, a, b);
@@ -1054,13 +1204,34 @@ static LRESULT RichFormatRange(HWND, RichData* d, const FORMATRANGE& fr, bool re
   return lines.empty() ? to : lines.back().end;
 }
 
-static std::vector<RichLine> RichScreenLayout(HWND h, RichData* d) {
-  HDC dc = GetDC(h);
+// The formatting rectangle: the one set by EM_SETRECT, else the client area.
+static RECT RichFormatRect(HWND h, RichData* d) {
+  if (d->hasRect) return d->fmtRect;
   RECT c{0, 0, 0, 0};
   GetClientRect(h, &c);
+  return c;
+}
+
+// Where the text starts on the screen (pixels in the control).
+static POINT RichOrigin(HWND h, RichData* d, int paintX) {
+  if (!d->hasRect) return POINT{paintX, 0};
+  RECT r = RichFormatRect(h, d);
+  return POINT{r.left, r.top};
+}
+
+// The width lines wrap at on the screen, in pixels (0: they do not wrap).
+static int RichWrapWidth(HWND h, RichData* d, HDC dc) {
   DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
-  int width = (style & ES_MULTILINE) && !(style & WS_HSCROLL) ? c.right : 0;
-  std::vector<RichLine> lines = dc ? RichLayout(d, dc, 0, -1, width) : std::vector<RichLine>();
+  if (!(style & ES_MULTILINE) || d->wrap == 2) return 0;
+  if (d->wrap == 3) return std::max(1, MulDiv((int)d->lineWidth, GetDeviceCaps(dc, LOGPIXELSX), 1440));
+  RECT r = RichFormatRect(h, d);
+  if (d->wrap == 0 && (style & WS_HSCROLL)) return 0;
+  return std::max<int>(1, r.right - r.left);
+}
+
+static std::vector<RichLine> RichScreenLayout(HWND h, RichData* d) {
+  HDC dc = GetDC(h);
+  std::vector<RichLine> lines = dc ? RichLayout(d, dc, 0, -1, RichWrapWidth(h, d, dc)) : std::vector<RichLine>();
   if (dc) ReleaseDC(h, dc);
   return lines;
 }
@@ -1113,9 +1284,8 @@ bool ZkRichPaint(HWND h, HDC dc) {
   HBRUSH b = CreateSolidBrush(d->sysBk ? GetSysColor(COLOR_WINDOW) : d->bk);
   FillRect(dc, &c, b);
   DeleteObject(b);
-  DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
-  int width = (style & ES_MULTILINE) && !(style & WS_HSCROLL) ? c.right : 0;
-  RichDrawLines(d, dc, RichLayout(d, dc, 0, -1, width), 1, 0);
+  POINT o = RichOrigin(h, d, 1);
+  RichDrawLines(d, dc, RichLayout(d, dc, 0, -1, RichWrapWidth(h, d, dc)), o.x, o.y);
   return true;
 }
 
@@ -1166,7 +1336,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       Insert(h, d, 0, 0, r);
       d->anchor = d->caret = 0;
       d->modified = false;
-      d->canUndo = false;
+      ForgetUndo(d);
       return TRUE;
     }
     case WM_GETTEXT:
@@ -1247,6 +1417,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const CHARFORMATW* cf = (const CHARFORMATW*)lp;
       if (!cf || (cf->cbSize != sizeof(CHARFORMATW) && cf->cbSize != sizeof(CHARFORMAT2W))) return FALSE;
       if (wp & SCF_ALL) {
+        if (len) Record(d, Capture(d, 0, len, len));
         for (LONG i = 0; i < len; ++i) {
           CHARFORMAT2W f = d->fmts[d->cf[i]];
           Merge(f, *cf);
@@ -1266,6 +1437,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           Merge(f, *cf);
           d->typing = Intern(d, f);
         } else {
+          Record(d, Capture(d, a, b, b - a));
           for (LONG i = a; i < b; ++i) {
             CHARFORMAT2W f = d->fmts[d->cf[i]];
             Merge(f, *cf);
@@ -1317,6 +1489,9 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       const PARAFORMAT* pf = (const PARAFORMAT*)lp;
       if (!pf) return FALSE;
       int a = ParaOf(d->text, d->selMin()), b = ParaOf(d->text, d->selMax());
+      LONG ca = 0, cb = 0;
+      ParaSpan(d, a, b, &ca, &cb);
+      Record(d, Capture(d, ca, cb, cb - ca));
       for (int p = a; p <= b && p < (int)d->paras.size(); ++p) {
         PARAFORMAT2& t = d->paras[(size_t)p];
         DWORD m = pf->dwMask;
@@ -1338,6 +1513,9 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             t.dyLineSpacing = p2.dyLineSpacing;
             t.bLineSpacingRule = p2.bLineSpacingRule;
           }
+          if (m & PFM_NUMBERINGSTART) t.wNumberingStart = p2.wNumberingStart;
+          if (m & PFM_NUMBERINGSTYLE) t.wNumberingStyle = p2.wNumberingStyle;
+          if (m & PFM_NUMBERINGTAB) t.wNumberingTab = p2.wNumberingTab;
         }
       }
       d->modified = true;
@@ -1348,13 +1526,17 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!pf) return 0;
       int a = ParaOf(d->text, d->selMin()), b = ParaOf(d->text, d->selMax());
       PARAFORMAT2 f = d->paras[(size_t)std::min<int>(a, (int)d->paras.size() - 1)];
-      DWORD mask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING;
+      DWORD mask = PFM_ALL | PFM_SPACEBEFORE | PFM_SPACEAFTER | PFM_LINESPACING | PFM_NUMBERINGSTART | PFM_NUMBERINGSTYLE |
+                   PFM_NUMBERINGTAB;
       for (int p = a + 1; p <= b && p < (int)d->paras.size(); ++p) {
         const PARAFORMAT2& o = d->paras[(size_t)p];
         if (o.wAlignment != f.wAlignment) mask &= ~PFM_ALIGNMENT;
         if (o.dxStartIndent != f.dxStartIndent) mask &= ~PFM_STARTINDENT;
         if (o.dxRightIndent != f.dxRightIndent) mask &= ~PFM_RIGHTINDENT;
         if (o.dxOffset != f.dxOffset) mask &= ~PFM_OFFSET;
+        if (o.wNumbering != f.wNumbering) mask &= ~PFM_NUMBERING;
+        if (o.cTabCount != f.cTabCount || !std::equal(o.rgxTabs, o.rgxTabs + o.cTabCount, f.rgxTabs))
+          mask &= ~PFM_TABSTOPS;
       }
       UINT size = pf->cbSize;
       if (size >= sizeof(PARAFORMAT2)) {
@@ -1440,6 +1622,7 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         r = Plain(d, ZkFromAnsi(bytes), d->def);
       }
       if (!sel) {
+        ForgetUndo(d);
         d->fmts.assign(1, d->def);
         d->pics.clear();
         d->cf.clear();
@@ -1523,7 +1706,24 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case EM_GETFIRSTVISIBLELINE:
       return 0;
-    case EM_LINESCROLL: case EM_SCROLLCARET: case EM_HIDESELECTION: case EM_SETTARGETDEVICE:
+    case EM_SETTARGETDEVICE:
+      // (0, 0): wrap at the window; (0, 1): no wrapping; else at lp twips
+      if (lp == 0) d->wrap = 1;
+      else if (lp == 1 && !wp) d->wrap = 2;
+      else d->wrap = 3, d->lineWidth = (LONG)lp;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case EM_GETRECT:
+      if (lp) *(RECT*)lp = RichFormatRect(h, d);
+      return 0;
+    case EM_SETRECT: case EM_SETRECTNP: {
+      const RECT* r = (const RECT*)lp;
+      d->hasRect = r != nullptr;
+      if (r) d->fmtRect = *r;
+      if (msg == EM_SETRECT) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case EM_LINESCROLL: case EM_SCROLLCARET: case EM_HIDESELECTION:
     case EM_AUTOURLDETECT:
       return TRUE;
     case EM_REQUESTRESIZE:
@@ -1557,13 +1757,17 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!pt) return 0;
       std::vector<RichLine> lines = RichScreenLayout(h, d);
       *pt = RichPosFromChar(lines, (LONG)lp);
+      POINT o = RichOrigin(h, d, 0);
+      pt->x += o.x;
+      pt->y += o.y;
       return 0;
     }
     case EM_CHARFROMPOS: {
       const POINT* pt = (const POINT*)lp;
       if (!pt) return 0;
       std::vector<RichLine> lines = RichScreenLayout(h, d);
-      return RichCharFromPos(lines, *pt, d->text);
+      POINT o = RichOrigin(h, d, 0);
+      return RichCharFromPos(lines, POINT{pt->x - o.x, pt->y - o.y}, d->text);
     }
     case EM_SETBKGNDCOLOR: {
       COLORREF old = d->sysBk ? GetSysColor(COLOR_WINDOW) : d->bk;
@@ -1592,29 +1796,25 @@ LRESULT ZkRichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->modified = wp != 0;
       return 0;
     case EM_CANUNDO:
-      return d->canUndo;
+      return !d->undo.empty();
     case EM_CANREDO:
-      return d->canRedo;
+      return !d->redo.empty();
     case EM_EMPTYUNDOBUFFER:
-      d->canUndo = d->canRedo = false;
+      ForgetUndo(d);
       return 0;
-    case EM_UNDO: case WM_UNDO: {
-      if (!d->canUndo) return FALSE;
-      d->redo = Snap(d);
-      Restore(d, d->undo);
-      d->canUndo = false;
-      d->canRedo = true;
+    case EM_UNDO: case WM_UNDO: case EM_REDO: {
+      bool undo = msg != EM_REDO;
+      std::vector<Splice>& from = undo ? d->undo : d->redo;
+      if (from.empty()) return FALSE;
+      Splice step = std::move(from.back());
+      from.pop_back();
+      Splice back = Apply(d, step);
+      (undo ? d->redo : d->undo).push_back(std::move(back));
+      d->typingRun = false;
       d->modified = true;
+      InvalidateRect(h, nullptr, TRUE);
       Notify(h, d, EN_CHANGE);
-      return TRUE;
-    }
-    case EM_REDO: {
-      if (!d->canRedo) return FALSE;
-      d->undo = Snap(d);
-      Restore(d, d->redo);
-      d->canRedo = false;
-      d->canUndo = true;
-      Notify(h, d, EN_CHANGE);
+      if (ZkWin(h)) SelChanged(h, D(h));
       return TRUE;
     }
     case EM_SETREADONLY:
@@ -1764,7 +1964,7 @@ BOOL CRichEditCtrl::CanRedo() const { return (BOOL)SendMessage(EM_CANREDO); }
 int CRichEditCtrl::GetLineCount() const { return (int)SendMessage(EM_GETLINECOUNT); }
 BOOL CRichEditCtrl::GetModify() const { return (BOOL)SendMessage(EM_GETMODIFY); }
 void CRichEditCtrl::SetModify(BOOL b) { SendMessage(EM_SETMODIFY, b); }
-void CRichEditCtrl::GetRect(LPRECT r) const { ::GetClientRect(m_hWnd, r); }
+void CRichEditCtrl::GetRect(LPRECT r) const { SendMessage(EM_GETRECT, 0, (LPARAM)r); }
 CPoint CRichEditCtrl::GetCharPos(long n) const {
   POINT pt{0, 0};
   SendMessage(EM_POSFROMCHAR, (WPARAM)&pt, n);
