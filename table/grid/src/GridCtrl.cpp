@@ -298,7 +298,8 @@ CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
   pCell->m_idLastDraw = CCellID(nRow, nCol);
   if (nCol < m_nFixedCols) pCell->SetState(pCell->GetState() | GVIS_FIXED | GVIS_FIXEDCOL);
   if (nRow < m_nFixedRows) pCell->SetState(pCell->GetState() | GVIS_FIXED | GVIS_FIXEDROW);
-  pCell->SetFormat(pCell->GetDefaultCell()->GetFormat());
+  // Cells that reach their grid through shared settings have none yet.
+  if (CGridCellBase* pDef = pCell->GetDefaultCell()) pCell->SetFormat(pDef->GetFormat());
   return pCell;
 }
 

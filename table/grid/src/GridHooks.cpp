@@ -11,6 +11,7 @@
 #include "GridCellCombo.h"
 #include "GridCellNumeric.h"
 #include "GridCellDateTime.h"
+#include "GridBtnCell.h"
 
 BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
 BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
@@ -44,6 +45,8 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
     case 1: return RUNTIME_CLASS(CGridCellCombo);
     case 2: return RUNTIME_CLASS(CGridCellNumeric);
     case 3: return RUNTIME_CLASS(CGridCellCheck);
+    case 4: return RUNTIME_CLASS(CGridBtnCell);
+    case 5: return RUNTIME_CLASS(CGridBtnCellCombo);
     case 6: return RUNTIME_CLASS(CGridCellDateTime);
     default: return NULL;
   }
@@ -52,6 +55,9 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
 
 // Check cells and button cells.
 BOOL GridIsCheckCell(CGridCellBase* pCell) { return pCell && pCell->IsKindOf(RUNTIME_CLASS(CGridCellCheck)); }
-int GridCellClickKind(CGridCellBase* pCell) { return GridIsCheckCell(pCell) ? 2 : 0; }
+int GridCellClickKind(CGridCellBase* pCell) {
+  if (pCell && pCell->IsKindOf(RUNTIME_CLASS(CGridBtnCellBase))) return 1;
+  return GridIsCheckCell(pCell) ? 2 : 0;
+}
 // The fill dialog opens over the selection with the fill dialog.
 void GridOpenFillDialog(CGridCtrl*) {}

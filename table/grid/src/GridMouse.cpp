@@ -330,7 +330,9 @@ void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
         if (pFocus) {
           const int kind = GridCellClickKind(pFocus);
           if (kind == 1) {
-            // button cells handle their own clicks
+            // The control the press went down on comes up again (a check box
+            // toggles, an arrow opens its list); the rest is the cell's own.
+            if (m_idClickDown == m_idFocusCell) pFocus->OnClick(relFocus);
           } else if (kind == 2) {
             pFocus->OnClick(relFocus);
           } else {

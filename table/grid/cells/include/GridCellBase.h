@@ -135,6 +135,8 @@ class GORSEL_API CGridCellBase : public CObject {
   void DrawColorIndex(CDC* pDC, CRect rect, BOOL bScreen);
   void DrawFontName(CDC* pDC, CRect rect, BOOL bScreen);
   void DrawTextContent(CDC* pDC, CRect rect);
+  // Heading edges, font, image and sort arrow (after the background).
+  void DrawDecorations(CDC* pDC, int nRow, int nCol, CRect& rect, BOOL bShrinkByMargin);
   ImageSetup& EditPreImage();
 
  public:

@@ -172,70 +172,7 @@ BOOL CGridCellBase::OnDraw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bErase
     pDC->SetTextColor(crText);
   }
 
-  if (IsFixed() && bLines) {
-    CCellID focus = pGrid->GetFocusCell();
-    if (pGrid->GetTrackFocusCell() && pGrid->IsValid(focus) && (focus.row == nRow || focus.col == nCol)) {
-      rect.right++;
-      rect.bottom++;
-      pDC->DrawEdge(rect, BDR_SUNKENINNER, BF_RECT);
-      rect.DeflateRect(1, 1);
-    } else {
-      DrawRaisedFrame(pDC, rect);
-      rect.DeflateRect(1, 1);
-    }
-  }
-
-  if (!pDC->IsPrinting()) {
-    CFont* pFont = GetFontObject();
-    if (pFont) pDC->SelectObject(pFont);
-  }
-
-  const int nMargin = (int)GetMargin();
-  CRect rcImage;
-  if (CellImageInfo(pGrid, GetImage(), rcImage)) {
-    int w = rcImage.right - rcImage.left + 1, h = rcImage.bottom - rcImage.top + 1;
-    if (rect.left + w <= rect.right + 2 * nMargin && rect.top + h <= rect.bottom + 2 * nMargin)
-      pGrid->GetImageList()->Draw(pDC, GetImage(), rect.TopLeft(), ILD_NORMAL);
-  }
-
-  if (nRow == 0 && nCol == pGrid->GetSortColumn()) {
-    CSize size;
-    ::GetTextExtentPoint32(pDC->m_hAttribDC, L"M", 1, &size);
-    int s = size.cy - 4;
-    if (s >= rect.Height()) s = rect.Height() - 4;
-    LOGFONT* plf = GetFont();
-    BOOL bVertical = plf && plf->lfEscapement == 900;
-    if (rect.left + s < rect.right + 2 * nMargin) {
-      int base = rect.bottom - 2 - s;
-      int x = bVertical ? (rect.right + rect.left - s) / 2 : rect.right - s;
-      CPen light(PS_SOLID, 0, ::GetSysColor(COLOR_3DHIGHLIGHT));
-      CPen dark(PS_SOLID, 0, ::GetSysColor(COLOR_3DSHADOW));
-      CPen* pOldPen = pDC->SelectObject(&light);
-      if (pGrid->GetSortAscending()) {
-        pDC->MoveTo(x + 1, base + s + 1);
-        pDC->LineTo(x + s / 2 + 1, base + 1);
-        pDC->LineTo(x + s + 1, base + s + 1);
-        pDC->LineTo(x + 1, base + s + 1);
-        pDC->SelectObject(&dark);
-        pDC->MoveTo(x, base + s);
-        pDC->LineTo(x + s / 2, base);
-        pDC->LineTo(x + s, base + s);
-        pDC->LineTo(x, base + s);
-      } else {
-        pDC->MoveTo(x + 1, base + 1);
-        pDC->LineTo(x + s / 2 + 1, base + s + 1);
-        pDC->LineTo(x + s + 1, base + 1);
-        pDC->LineTo(x + 1, base + 1);
-        pDC->SelectObject(&dark);
-        pDC->MoveTo(x, base);
-        pDC->LineTo(x + s / 2, base + s);
-        pDC->LineTo(x + s, base);
-        pDC->LineTo(x, base);
-      }
-      pDC->SelectObject(pOldPen);
-      if (!bVertical) rect.right -= s;
-    }
-  }
+  DrawDecorations(pDC, nRow, nCol, rect, FALSE);
 
   switch (GetType()) {
     case GVK_IMAGE: {
@@ -335,6 +272,77 @@ void CGridCellBase::DrawTextContent(CDC* pDC, CRect rect) {
 }
 
 // DrawText centres only single lines vertically: multi-line texts are placed by hand.
+// The heading edges, the font, the image and the sort arrow of a cell being
+// drawn; the rectangle shrinks by what they take.
+void CGridCellBase::DrawDecorations(CDC* pDC, int nRow, int nCol, CRect& rect, BOOL bShrinkByMargin) {
+  CGridCtrl* pGrid = GetGrid();
+  if (IsFixed() && pGrid->GetGridLines() != GVL_NONE) {
+    CCellID focus = pGrid->GetFocusCell();
+    if (pGrid->GetTrackFocusCell() && pGrid->IsValid(focus) && (focus.row == nRow || focus.col == nCol)) {
+      rect.right++;
+      rect.bottom++;
+      pDC->DrawEdge(rect, BDR_SUNKENINNER, BF_RECT);
+      rect.DeflateRect(1, 1);
+    } else {
+      DrawRaisedFrame(pDC, rect);
+      rect.DeflateRect(1, 1);
+    }
+  }
+
+  if (!pDC->IsPrinting()) {
+    CFont* pFont = GetFontObject();
+    if (pFont) pDC->SelectObject(pFont);
+  }
+
+  const int nMargin = (int)GetMargin();
+  if (bShrinkByMargin) rect.DeflateRect(nMargin, 0);
+  CRect rcImage;
+  if (CellImageInfo(pGrid, GetImage(), rcImage)) {
+    int w = rcImage.right - rcImage.left + 1, h = rcImage.bottom - rcImage.top + 1;
+    if (rect.left + w <= rect.right + 2 * nMargin && rect.top + h <= rect.bottom + 2 * nMargin)
+      pGrid->GetImageList()->Draw(pDC, GetImage(), rect.TopLeft(), ILD_NORMAL);
+  }
+
+  if (nRow == 0 && nCol == pGrid->GetSortColumn()) {
+    CSize size;
+    ::GetTextExtentPoint32(pDC->m_hAttribDC, L"M", 1, &size);
+    int s = size.cy - 4;
+    if (s >= rect.Height()) s = rect.Height() - 4;
+    LOGFONT* plf = GetFont();
+    BOOL bVertical = plf && plf->lfEscapement == 900;
+    if (rect.left + s < rect.right + 2 * nMargin) {
+      int base = rect.bottom - 2 - s;
+      int x = bVertical ? (rect.right + rect.left - s) / 2 : rect.right - s;
+      CPen light(PS_SOLID, 0, ::GetSysColor(COLOR_3DHIGHLIGHT));
+      CPen dark(PS_SOLID, 0, ::GetSysColor(COLOR_3DSHADOW));
+      CPen* pOldPen = pDC->SelectObject(&light);
+      if (pGrid->GetSortAscending()) {
+        pDC->MoveTo(x + 1, base + s + 1);
+        pDC->LineTo(x + s / 2 + 1, base + 1);
+        pDC->LineTo(x + s + 1, base + s + 1);
+        pDC->LineTo(x + 1, base + s + 1);
+        pDC->SelectObject(&dark);
+        pDC->MoveTo(x, base + s);
+        pDC->LineTo(x + s / 2, base);
+        pDC->LineTo(x + s, base + s);
+        pDC->LineTo(x, base + s);
+      } else {
+        pDC->MoveTo(x + 1, base + 1);
+        pDC->LineTo(x + s / 2 + 1, base + s + 1);
+        pDC->LineTo(x + s + 1, base + 1);
+        pDC->LineTo(x + 1, base + 1);
+        pDC->SelectObject(&dark);
+        pDC->MoveTo(x, base);
+        pDC->LineTo(x + s / 2, base + s);
+        pDC->LineTo(x + s, base);
+        pDC->LineTo(x, base);
+      }
+      pDC->SelectObject(pOldPen);
+      if (!bVertical) rect.right -= s;
+    }
+  }
+}
+
 BOOL CGridCellBase::DrawPartText(CDC* pDC, CString text, int nFormat, CRect rect) {
   if (nFormat >= 4 && nFormat <= 10 && nFormat != 7) {
     SIZE size;
