@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DlgQuickLook.h"
+#include "ViewAcBmp.h"
 #include "acdocman.h"
 #include "commctrl.h"
 #include "dbents.h"
@@ -68,6 +69,27 @@ void BM_ThumbnailsOfTwoHundredDrawings(benchmark::State& state) {
   state.counters["thumbnails"] = added;
 }
 BENCHMARK(BM_ThumbnailsOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
+
+// The same folder through the file list's own refresh: listing, previews,
+// items.
+void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) {
+  BenchDrawing drawing;
+  Folder folder;
+  for (int i = 0; i < 200; i++) SaveDrawing(folder.File(i), 2000, true);
+  CFrameWnd* frame = new CFrameWnd;
+  frame->Create(NULL, L"library", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600));
+  CViewAcBmp* list = new CViewAcBmp;
+  list->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), frame, AFX_IDW_PANE_FIRST, NULL);
+  const CString path(folder.path.c_str());
+  int items = 0;
+  for (auto _ : state) {
+    list->Refresh(path);
+    items = list->GetListCtrl().GetItemCount();
+  }
+  frame->DestroyWindow();
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewOfTwentyThousandEntities(benchmark::State& state) {
   BenchDrawing drawing;

@@ -45,8 +45,11 @@ class VELLITOR_API CViewLeft : public CView {
   CString GetCurFolder() const;
   // Fills the tree's root again from the start folder or the desktop.
   void FillRoot();
-  // Deletes an item's children and reads them again (no item: the whole tree).
-  void ReRead(HTREEITEM item);
+  // Deletes an item's children and reads them again (no item: the whole
+  // tree); with bList the file list shows the current folder again.
+  void ReRead(HTREEITEM item, BOOL bList = TRUE);
+  // The item of the current folder: the selection, or its parent for a file.
+  HTREEITEM FolderItem();
   void Refresh();
 
   void OnDraw(CDC* pDC) override;

@@ -8,6 +8,7 @@
 #include "DlgBatchRange.h"
 #include "DlgQuickLook.h"
 #include "DlgTrimDwg.h"
+#include "FrameAcLib.h"
 #include "GlobeInfo.h"
 #include "LibrarySource.h"
 #include "STDGlobeInfo.h"
@@ -70,9 +71,29 @@ void OpenDialog(Dialog*& field) {
 void RdSpliteCommand() { OpenDialog(g_globe.m_pDlgTrimDwg); }
 void RdPrtAreaCommand() { OpenDialog(g_globe.m_pDlgBatchRange); }
 void RdPrintCommand() { OpenDialog(g_globe.m_pDlgBatchPlot); }
-// The library frame is made by the library's item; an open one is shown again.
 void RdLibCommand() {
-  if (g_globe.m_pFrameAcLib) CWndOpr::ShowDialog(g_globe.m_pFrameAcLib);
+  if (g_globe.m_pFrameAcLib) {
+    CWndOpr::ShowDialog(g_globe.m_pFrameAcLib);
+    return;
+  }
+  acDocManager->pushResourceHandle(g_hInstance);
+  CFrameAcLib* frame = new CFrameAcLib;
+  g_globe.m_pFrameAcLib = frame;
+  CCreateContext context;
+  context.m_pNewViewClass = RUNTIME_CLASS(CListView);
+  if (!frame->LoadFrame(CFrameAcLib::IDR_MENU, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, acedGetAcadFrame(), &context)) {
+    // a frame that fails to load has deleted itself
+    g_globe.m_pFrameAcLib = nullptr;
+    acDocManager->popResourceHandle();
+    return;
+  }
+  frame->SetTitle(L"图库浏览器");
+  frame->SetWindowText(L"图库浏览器");
+  frame->SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)STDGlobeInfo()->GetCompanyIcon(-1));
+  CWndOpr::LoadWindowPlace(frame, L"FrameAcLib", g_globe.GetSettFile());
+  frame->ShowWindow(SW_SHOW);
+  frame->UpdateWindow();
+  acDocManager->popResourceHandle();
 }
 void RdQLookCommand() {
   CWnd*& field = g_globe.m_pDlgQuickLook;

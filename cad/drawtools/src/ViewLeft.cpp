@@ -120,7 +120,13 @@ void CViewLeft::OnSelChanged(NMHDR*, LRESULT* pResult) {
   m_cTree.SetFocus();
 }
 
-void CViewLeft::ReRead(HTREEITEM item) {
+HTREEITEM CViewLeft::FolderItem() {
+  HTREEITEM item = m_cTree.GetSelectedItem();
+  if (item && !CStringOpr::IsDirPath(m_sCurFile)) item = m_cTree.GetParentItem(item);
+  return item;
+}
+
+void CViewLeft::ReRead(HTREEITEM item, BOOL bList) {
   m_nNotify = 0;
   if (item) {
     m_cTree.RefreshSubItems(item);
@@ -130,6 +136,7 @@ void CViewLeft::ReRead(HTREEITEM item) {
   }
   m_cTree.Invalidate();
   m_nNotify = 1;
+  if (!bList) return;
   if (CVlLibraryPanes* panes = Panes()) panes->RefreshList(GetCurFolder());
 }
 
@@ -145,8 +152,7 @@ void CViewLeft::OnNewFolder() {
   if (folder.IsEmpty()) return;
   // an existing folder of that name is taken as it is
   CreateDirectoryW(folder + L"\\" + kNewFolder, NULL);
-  HTREEITEM item = m_cTree.GetSelectedItem();
-  if (item && !CStringOpr::IsDirPath(m_sCurFile)) item = m_cTree.GetParentItem(item);
+  HTREEITEM item = FolderItem();
   ReRead(item);
   if (item) m_cTree.Expand(item, TVE_EXPAND);
   HTREEITEM child = item ? m_cTree.GetChildItem(item) : m_cTree.GetRootItem();

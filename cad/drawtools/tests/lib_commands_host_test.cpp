@@ -1,4 +1,4 @@
-// The library drawing commands in the host, over a stand-in library frame:
+// The library drawing commands in the host, over the library frame RD_LIB opens:
 // drawings inserted one drag each, far ones brought to the origin, a
 // cancelled drag undoing only its own drawing; selected entities stored as a
 // library drawing with its preview and a block, or over a chosen one; names
@@ -84,9 +84,9 @@ struct Library : ::testing::Test {
     ASSERT_NE(std::string::npos, made.find("made")) << made;
     start = "ARXLOAD " + install.program(vlhost::BaseName(ZK_FENNROW_MODULE)) + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
   }
-  // The stand-in frame over the library with chosen drawings and a current file.
+  // The library frame over the library with chosen drawings and a current file.
   std::string Frame(const std::string& chosen, const std::string& current = "") {
-    return "ZKVLLIB\n" + lib + "\n" + chosen + "\n" + current + "\n";
+    return "RD_LIB\nZKVLLIB\n" + lib + "\n" + chosen + "\n" + current + "\n";
   }
 };
 
@@ -141,7 +141,7 @@ TEST_F(Library, SelectedEntitiesBecomeALibraryDrawingAndABlock) {
               // an existing name overwritten after Yes
               "RD_LIB_DEF\nALL\n\nthird\nyes\n0,0\n"
               // Cancel writes nothing and does not refresh
-              "RD_LIB_DEF\nALL\n\nfar\ncancel\n",
+              "RD_LIB_DEF\nALL\n\nfar\ncancel\nZKVLLIBSTATE\n",
           out_file);
   EXPECT_NE(std::string::npos, out.find("名称无效")) << out;
   EXPECT_FALSE(Exists(install.work.file("x.dwg")));
@@ -160,9 +160,11 @@ TEST_F(Library, SelectedEntitiesBecomeALibraryDrawingAndABlock) {
   EXPECT_EQ(std::string::npos, seen.find("line (0.0, 0.0, 0.0, 30.0)")) << seen;
   seen = Python(install, kReadDrawing, "'" + lib + "/far.dwg'");
   EXPECT_NE(std::string::npos, seen.find("line (1000.0, 1000.0, 1200.0, 1100.0)")) << seen;
-  // refreshed after the two that were written, shown again each time
-  EXPECT_EQ(2u, Occurrences(out, "library refreshed")) << out;
-  EXPECT_NE(std::string::npos, out.find("library: open visible 1")) << out;
+  // refreshed after the two that were written, shown again each time; the
+  // list shows the new drawing with its own preview
+  EXPECT_NE(std::string::npos, out.find("library refreshes 1 items far.dwg|near.dwg|part.dwg+|third.dwg")) << out;
+  EXPECT_NE(std::string::npos, out.find("library refreshes 2 items")) << out;
+  EXPECT_EQ(2u, Occurrences(out, "library: open visible 1")) << out;
   // the drawing keeps its line and holds the block
   seen = Python(install, kReadDrawing, "'" + out_file + "' part");
   EXPECT_NE(std::string::npos, seen.find("line (5.0, 5.0, 25.0, 15.0)")) << seen;
@@ -174,7 +176,7 @@ TEST_F(Library, SelectedEntitiesBecomeALibraryDrawingAndABlock) {
 TEST_F(Library, ReplaceOverwritesTheChosenDrawingAndAClosedFrameEndsThePick) {
   const std::string out_file = install.work.file("out.dxf");
   const std::string out = RunHost(install, work,
-                              start + Frame("near.dwg|far.dwg") + "RD_LIB_REP\nALL\n\n1,1\n" +
+                              start + Frame("third.dwg|near.dwg") + "RD_LIB_REP\nALL\n\n1,1\nZKVLLIBSTATE\n" +
                                   // the frame closed while the base point is picked
                                   Frame("") + "RD_LIB_DEF\nALL\n\nlate\n'ZKVLLIBCLOSE\n2,2\nok\n" +
                                   // and while a drawing is dragged
@@ -184,12 +186,14 @@ TEST_F(Library, ReplaceOverwritesTheChosenDrawingAndAClosedFrameEndsThePick) {
   EXPECT_NE(std::string::npos, seen.find("line (5.0, 5.0, 25.0, 15.0)")) << seen << out;
   EXPECT_NE(std::string::npos, seen.find("insbase (1.0, 1.0)")) << seen;
   EXPECT_EQ(std::string::npos, seen.find("line (10.0")) << seen;
-  seen = Python(install, kReadDrawing, "'" + lib + "/far.dwg'");
-  EXPECT_NE(std::string::npos, seen.find("line (1000.0, 1000.0, 1200.0, 1100.0)")) << seen;
+  // the first chosen in the list's order (by name) is the one replaced
+  seen = Python(install, kReadDrawing, "'" + lib + "/third.dwg'");
+  EXPECT_NE(std::string::npos, seen.find("line (0.0, 0.0, 0.0, 30.0)")) << seen;
   // the check after the pick: the drawing is made, the message shown, no refresh
   EXPECT_EQ(2u, Occurrences(out, "命令窗口已经关闭！")) << out;
   EXPECT_TRUE(Exists(lib + "/late.dwg"));
-  EXPECT_EQ(1u, Occurrences(out, "library refreshed")) << out;
+  EXPECT_NE(std::string::npos, out.find("library refreshes 1 items")) << out;
+  EXPECT_EQ(1u, Occurrences(out, "library refreshes")) << out;
   seen = Python(install, kReadDrawing, "'" + out_file + "' near");
   EXPECT_NE(std::string::npos, seen.find("block [(5.0, 5.0, 25.0, 15.0)]")) << seen;
   EXPECT_NE(std::string::npos, seen.find("base (1.0, 1.0)")) << seen;

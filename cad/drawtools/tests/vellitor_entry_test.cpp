@@ -55,7 +55,7 @@ TEST_F(VellitorEntry, CommandsAreRegisteredAndTheEmptyOnesDoNothing) {
   }
   const int before = (int)modelIds(db).size();
   for (const wchar_t* name : {L"RD_FRAME", L"RD_DIR", L"RD_COPY", L"RD_MOVE", L"RD_LAYERME", L"RD_WIPENEW",
-                              L"RD_WIPEEDIT", L"RD_LIB"}) {
+                              L"RD_WIPEEDIT"}) {
     EXPECT_EQ(RTNORM, Run(name)) << std::wstring(name);
     EXPECT_EQ(std::wstring(), log) << std::wstring(name);
   }

@@ -27,10 +27,7 @@ class StandInFrame : public CFrameWnd, public CVlLibraryPanes {
   }
 };
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+using vl::Exists;
 
 class FolderTree : public vl::Module {
  protected:
@@ -58,14 +55,8 @@ class FolderTree : public vl::Module {
                              nullptr));
     return view;
   }
-  HTREEITEM Find(CViewLeft* view, HTREEITEM parent, const wchar_t* text) {
-    if (parent) view->m_cTree.Expand(parent, TVE_EXPAND);
-    for (HTREEITEM i = parent ? view->m_cTree.GetChildItem(parent) : view->m_cTree.GetRootItem(); i;
-         i = view->m_cTree.GetNextSiblingItem(i))
-      if (view->m_cTree.GetItemText(i) == text) return i;
-    return nullptr;
-  }
-  std::wstring W(const std::string& s) { return std::wstring(CString(s.c_str())); }
+  HTREEITEM Find(CViewLeft* view, HTREEITEM parent, const wchar_t* text) { return vl::FindItem(view, parent, text); }
+  std::wstring W(const std::string& s) { return vl::W(s); }
   TempDir files;
   std::string lib;
   StandInFrame* frame = nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "TrimDwgCut.h"
 #include "TrimDwgParam.h"
 #include "VellitorEntry.h"
+#include "ViewLeft.h"
 #include "XMLFile.h"
 #include "acdocman.h"
 #include "settings_support.h"
@@ -37,6 +40,19 @@ inline CTrimDwgParam Rect(double w, double h, double scale = 1, double angle = 0
 }
 
 inline std::string Narrow(const CString& s) { return std::string(CStringA(s)); }
+inline std::wstring W(const std::string& s) { return std::wstring(CString(s.c_str())); }
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+// A folder tree's item of that text under parent (expanded first), or at the root.
+inline HTREEITEM FindItem(CViewLeft* view, HTREEITEM parent, const wchar_t* text) {
+  if (parent) view->m_cTree.Expand(parent, TVE_EXPAND);
+  for (HTREEITEM i = parent ? view->m_cTree.GetChildItem(parent) : view->m_cTree.GetRootItem(); i;
+       i = view->m_cTree.GetNextSiblingItem(i))
+    if (view->m_cTree.GetItemText(i) == text) return i;
+  return nullptr;
+}
 // A suite path (backslashes included) as the file system takes it.
 inline std::string Path(const CString& s) {
   std::string p = Narrow(s);

@@ -36,16 +36,20 @@ TEST_F(WindowLife, OpenCloseAndUnloadWithEveryWindowOpen) {
   VlWindow(kVlBatchPlot)->SendMessage(WM_CLOSE);
   EXPECT_EQ(nullptr, VlWindow(kVlBatchPlot));
   acedRunCommandLine(L"RD_PRINT");
-  for (int k = 0; k < 2; k++) {
-    StandIn* wnd = new StandIn;
-    ASSERT_TRUE(wnd->CreateEx(0, AfxRegisterWndClass(0), L"stand-in", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 40),
-                              nullptr, 0));
-    VlSetWindow(k, wnd);
-  }
+  // the library frame closed by the user and made anew
+  acedRunCommandLine(L"RD_LIB");
+  ASSERT_NE(nullptr, VlWindow(kVlLibFrame));
+  VlWindow(kVlLibFrame)->SendMessage(WM_CLOSE);
+  EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
+  acedRunCommandLine(L"RD_LIB");
+  StandIn* wnd = new StandIn;
+  ASSERT_TRUE(wnd->CreateEx(0, AfxRegisterWndClass(0), L"stand-in", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 40),
+                            nullptr, 0));
+  VlSetWindow(kVlQuickLook, wnd);
   for (int k = 0; k < kVlWindowKinds; k++) ASSERT_NE(nullptr, VlWindow(k)) << k;
   StandIn::deleted = 0;
   acrxEntryPoint(AcRx::kUnloadAppMsg, this);
-  EXPECT_EQ(2, StandIn::deleted);
+  EXPECT_EQ(1, StandIn::deleted);
   for (int k = 0; k < kVlWindowKinds; k++) EXPECT_EQ(nullptr, VlWindow(k)) << k;
 }
 

@@ -2,15 +2,19 @@
 // module and so shares its global object). ZKVLPRESS asks for a control id
 // and presses that button of the sheet-split dialog as a user would;
 // ZKVLSHOW prints the open dialog, whether AutoCAD's frame is active and
-// the current type's outline. ZKVLLIB opens a stand-in library frame over
-// a folder with chosen drawings and a current file (one line each, the
-// chosen ones separated by "|"); ZKVLLIBSTATE prints it; ZKVLLIBCLOSE
-// (transparent, so a pick can be interrupted) destroys it.
+// the current type's outline. ZKVLLIB puts the library frame RD_LIB opened
+// over a folder with chosen drawings and a current file (one line each, the
+// chosen ones separated by "|"); ZKVLLIBSTATE prints it with the list's
+// refreshes since and its items; ZKVLLIBCLOSE (transparent, so a pick can
+// be interrupted) destroys it.
 #include <afxwin.h>  // the window layer first: the ADS headers define X, Y and Z
 
 #include "DlgTrimDwg.h"
+#include "FrameAcLib.h"
 #include "LibrarySource.h"
 #include "VellitorEntry.h"
+#include "ViewAcBmp.h"
+#include "dbmain.h"
 #include "aced.h"
 #include "acedads.h"
 #include "arxHeaders.h"
@@ -39,45 +43,42 @@ void Show() {
   acutPrintf(L"\noutline: %ls scale %g", outline.c_str(), dlg->m_cCurType.m_dScale);
 }
 
-class ProbeLibFrame : public CFrameWnd, public CVlLibrarySource {
- public:
-  CString folder, current;
-  CStringArray chosen;
-  BOOL GetChosenDrawings(CStringArray& paths) override {
-    paths.RemoveAll();
-    for (INT_PTR i = 0; i < chosen.GetSize(); i++) paths.Add(folder + L"\\" + chosen[i]);
-    return paths.GetSize() > 0;
-  }
-  CString GetCurFile() override { return current; }
-  CString GetCurFolder() override { return folder; }
-  void RefreshCurView() override { acutPrintf(L"\nlibrary refreshed"); }
-
- protected:
-  void PostNcDestroy() override {
-    VlForgetWindow(this);
-    CFrameWnd::PostNcDestroy();
-  }
-};
-
 CString Line(const wchar_t* prompt) {
   wchar_t text[2048] = {0};
   if (acedGetString(1, prompt, text, 2048) != RTNORM) return L"";
   return text;
 }
 
+int g_refreshesBefore = 0;
+
+// The library frame RD_LIB opened, its active tab over a folder, the tree's
+// last selection the current file (the folder itself when none is given),
+// the chosen drawings selected in the list.
 void OpenLib() {
-  if (CWnd* old = VlWindow(kVlLibFrame)) old->DestroyWindow();
-  auto* frame = new ProbeLibFrame;
-  frame->folder = Line(L"\nFolder: ");
-  CString chosen = Line(L"\nChosen: ");
-  for (int at = 0; !chosen.IsEmpty() && at >= 0;) {
-    const CString part = chosen.Tokenize(L"|", at);
-    if (at >= 0 && !part.IsEmpty()) frame->chosen.Add(part);
+  CFrameAcLib* frame = dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
+  const CString folder = Line(L"\nFolder: ");
+  const CString chosen = Line(L"\nChosen: ");
+  const CString current = Line(L"\nCurrent: ");
+  if (!frame || !frame->GetSafeHwnd()) {
+    acutPrintf(L"\nlibrary: no frame");
+    return;
   }
-  frame->current = Line(L"\nCurrent: ");
-  frame->Create(NULL, L"图库浏览器", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, acedGetAcadFrame());
-  frame->ShowWindow(SW_SHOW);
-  VlSetWindow(kVlLibFrame, frame);
+  frame->SetLeftView(L"lib", folder, FALSE);
+  if (CViewLeft* tree = frame->GetViewLeft()) tree->m_sCurFile = current.IsEmpty() ? folder : current;
+  frame->RefreshList(folder);
+  CListCtrl& list = frame->m_pViewBmp->GetListCtrl();
+  for (int i = 0; i < list.GetItemCount(); i++) list.SetItemState(i, 0, LVIS_SELECTED);
+  CString rest = chosen;
+  for (int at = 0; !rest.IsEmpty() && at >= 0;) {
+    const CString part = rest.Tokenize(L"|", at);
+    if (at < 0 || part.IsEmpty()) continue;
+    LVFINDINFO find{};
+    find.flags = LVFI_STRING;
+    find.psz = part;
+    const int item = list.FindItem(&find);
+    if (item >= 0) list.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  g_refreshesBefore = CViewAcBmp::s_nRefreshes;
 }
 
 void LibState() {
@@ -85,6 +86,19 @@ void LibState() {
   acutPrintf(L"\nlibrary: %ls visible %d iconic %d", frame && frame->GetSafeHwnd() ? L"open" : L"closed",
              frame && frame->GetSafeHwnd() && frame->IsWindowVisible() ? 1 : 0,
              frame && frame->GetSafeHwnd() && frame->IsIconic() ? 1 : 0);
+  CFrameAcLib* lib = dynamic_cast<CFrameAcLib*>(frame);
+  if (!lib || !lib->GetSafeHwnd()) return;
+  // the list's items, those with their own preview marked "+"
+  CString items;
+  CListCtrl& list = lib->m_pViewBmp->GetListCtrl();
+  for (int i = 0; i < list.GetItemCount(); i++) {
+    HBITMAP bmp = nullptr;
+    const CString path = lib->GetCurFolder() + L"\\" + list.GetItemText(i, 0);
+    const bool own = acdbGetPreviewBitmapFromDwg(path, &bmp, nullptr) && bmp;
+    if (bmp) DeleteObject(bmp);
+    items += (i ? L"|" : L"") + list.GetItemText(i, 0) + (own ? L"+" : L"");
+  }
+  acutPrintf(L"\nlibrary refreshes %d items %ls", CViewAcBmp::s_nRefreshes - g_refreshesBefore, (LPCWSTR)items);
 }
 
 void CloseLib() {

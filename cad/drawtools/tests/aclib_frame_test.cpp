@@ -1,0 +1,503 @@
+// The drawing library frame opened by RD_LIB and driven as a user would:
+// tabs and their settings, side toggles, list modes and their update
+// states; the file list over drawings with and without stored previews,
+// its renames, cut, copy, paste and delete, the selection gate, the
+// preview and the commands it starts.
+#include "vl_support.h"
+
+#include <regex>
+
+#include "CShellPidl.h"
+#include "DataFile.h"
+#include "FrameAcLib.h"
+#include "ViewAcBmp.h"
+#include "ViewAcDwg.h"
+#include "WndSliderView.h"
+#include "aced.h"
+#include "dbmain.h"
+#include "wndzk.h"
+
+namespace aclib_frame_test {
+
+using vl::Exists;
+using vl::W;
+
+// A drawing with one line; with a colour its stored preview is 170 x 120 of
+// that colour, without one it has none.
+void MakeDrawing(const std::string& path, COLORREF colour, bool preview = true) {
+  AcDbDatabase db;
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(Acad::eOk, acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite));
+  auto* l = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 40, 0));
+  ms->appendAcDbEntity(l);
+  l->close();
+  ms->close();
+  if (preview) {
+    const int cx = 170, cy = 120, stride = (cx * 3 + 3) & ~3;
+    std::vector<unsigned char> dib(sizeof(BITMAPINFOHEADER) + (size_t)stride * cy, 0);
+    BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = cx;
+    h->biHeight = cy;
+    h->biPlanes = 1;
+    h->biBitCount = 24;
+    h->biCompression = BI_RGB;
+    for (int y = 0; y < cy; y++)
+      for (int x = 0; x < cx; x++) {
+        unsigned char* p = dib.data() + sizeof(BITMAPINFOHEADER) + (size_t)y * stride + x * 3;
+        p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+      }
+    ASSERT_EQ(Acad::eOk, db.setThumbnailBitmap(dib.data(), dib.size()));
+  }
+  ASSERT_EQ(Acad::eOk, db.saveAs(CString(path.c_str()), false));
+}
+
+COLORREF Colour(int i) { return RGB(20 + i * 8, 200 - i * 5, 60 + i * 3); }
+
+// What a command's update handler set.
+struct UpdateProbe : CCmdUI {
+  int enabled = -1, checked = -1;
+  explicit UpdateProbe(UINT id) {
+    m_nID = id;
+    m_nIndex = 0;
+    m_nIndexMax = 1;
+  }
+  void Enable(BOOL on = TRUE) override { enabled = on ? 1 : 0; }
+  void SetCheck(int check = 1) override { checked = check; }
+  void SetRadio(BOOL on = TRUE) override { checked = on ? 1 : 0; }
+  void SetText(LPCTSTR) override {}
+};
+
+class LibraryFrame : public vl::Module {
+ protected:
+  void SetUp() override {
+    vl::Module::SetUp();
+    root = files.path + "/root";
+    lib = root + "/lib";
+    other = root + "/other";
+    for (const std::string& d : {root, lib, other}) mkdir(d.c_str(), 0755);
+  }
+  void TearDown() override {
+    if (CWnd* f = VlWindow(kVlLibFrame))
+      if (f->GetSafeHwnd()) f->DestroyWindow();
+    vl::Module::TearDown();
+  }
+  CFrameAcLib* Open() {
+    Run(L"RD_LIB");
+    return dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
+  }
+  CString Title(CFrameAcLib* f, int i) { return f->m_pSlider->GetButton(i)->GetButtonTitle(); }
+  HTREEITEM Find(CViewLeft* view, HTREEITEM parent, const wchar_t* text) { return vl::FindItem(view, parent, text); }
+  // A tab over the root folder, its "lib" folder selected.
+  CViewLeft* RootTab(CFrameAcLib* f, const wchar_t* folder = L"lib") {
+    f->SetLeftView(L"root", CString(root.c_str()), TRUE);
+    CViewLeft* tree = f->GetViewLeft();
+    if (folder) tree->m_cTree.SelectItem(Find(tree, nullptr, folder));
+    return tree;
+  }
+  int Update(CFrameAcLib* f, UINT id, int* checked = nullptr) {
+    UpdateProbe probe(id);
+    probe.DoUpdate(f, FALSE);
+    if (checked) *checked = probe.checked;
+    return probe.enabled;
+  }
+  std::vector<std::wstring> Items(CFrameAcLib* f) {
+    std::vector<std::wstring> names;
+    CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); i++) names.push_back(std::wstring(list.GetItemText(i, 0)));
+    return names;
+  }
+  void Select(CFrameAcLib* f, std::vector<int> items) {
+    CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); i++) list.SetItemState(i, 0, LVIS_SELECTED);
+    for (int i : items) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  TempDir files;
+  std::string root, lib, other;
+};
+
+TEST_F(LibraryFrame, AFirstStartShowsThreeDesktopsAndTabsPanesAndBarsComeBack) {
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  EXPECT_TRUE(f->IsWindowVisible());
+  CString caption;
+  f->GetWindowText(caption);
+  EXPECT_EQ(CString(L"图库浏览器"), caption);
+  ASSERT_EQ(3, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(CString(L"桌面"), Title(f, 0));
+  EXPECT_EQ(CString(L"桌面1"), Title(f, 1));
+  EXPECT_EQ(CString(L"桌面2"), Title(f, 2));
+  EXPECT_EQ(0, f->m_pSlider->GetActiveView());
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(DYNAMIC_DOWNCAST(CViewLeft, f->m_pSlider->GetView(i))->m_sStartPath.IsEmpty());
+  // RD_LIB again shows the same frame
+  Run(L"RD_LIB");
+  EXPECT_EQ(f, VlWindow(kVlLibFrame));
+
+  // 新建标签 with a drawing selected: a tab rooted at its folder, named after it
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  CViewLeft* tree = RootTab(f);
+  HTREEITEM a = Find(tree, tree->m_cTree.GetSelectedItem(), L"a.dwg");
+  ASSERT_NE(nullptr, a);
+  tree->m_cTree.SelectItem(a);
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_NEW);
+  ASSERT_EQ(5, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(4, f->m_pSlider->GetActiveView());
+  EXPECT_EQ(CString(L"lib"), Title(f, 4));
+  EXPECT_EQ(W(lib), std::wstring(f->GetViewLeft()->m_sStartPath));
+  EXPECT_NE(nullptr, Find(f->GetViewLeft(), nullptr, L"a.dwg"));
+  // 设置标签 on a tab with nothing selected: the tab becomes the desktop
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_SET);
+  EXPECT_EQ(5, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(CString(L"桌面"), Title(f, 4));
+  EXPECT_TRUE(f->GetViewLeft()->m_sStartPath.IsEmpty());
+  // and over the folder again from the root tab's selection
+  f->m_pSlider->SetActiveView(3, FALSE);
+  f->GetViewLeft()->m_cTree.SelectItem(Find(f->GetViewLeft(), nullptr, L"other"));
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_SET);
+  EXPECT_EQ(CString(L"other"), Title(f, 3));
+
+  // the preview hidden; the side buttons show it
+  int checked = -1;
+  EXPECT_EQ(1, Update(f, CFrameAcLib::ID_SIDE_PREVIEW, &checked));
+  EXPECT_EQ(1, checked);
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_SIDE_PREVIEW);
+  EXPECT_TRUE(f->m_pInner->IsSideHidden(1));
+  Update(f, CFrameAcLib::ID_SIDE_PREVIEW, &checked);
+  EXPECT_EQ(0, checked);
+  Update(f, CFrameAcLib::ID_SIDE_TREE, &checked);
+  EXPECT_EQ(1, checked);
+  f->m_pSlider->SetActiveView(1, FALSE);
+  f->SendMessage(WM_CLOSE);
+  EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
+
+  CDataFile settings(VlSettFile());
+  EXPECT_EQ(5, settings.GetData(L"FrameAcLib", L"LEFTVIEW_COUNT", 0));
+  EXPECT_EQ(1, settings.GetData(L"FrameAcLib", L"LEFTVIEW_CurView", 0));
+  EXPECT_EQ(W(other), std::wstring(settings.GetData(L"FrameAcLib", L"LEFTVIEWSTATE_3_sStartPath", CString())));
+  EXPECT_EQ(std::wstring(L"other"), std::wstring(settings.GetData(L"FrameAcLib", L"LEFTVIEWSTATE_3_sTitle", CString())));
+  const std::string ini = readText(vl::Path(VlSettFile()));
+  EXPECT_NE(std::string::npos, ini.find("FrameAcLib_SplitterWnd")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("FrameAcLib.BarState")) << ini;
+
+  f = Open();
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(5, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(1, f->m_pSlider->GetActiveView());
+  EXPECT_EQ(CString(L"桌面1"), Title(f, 1));
+  EXPECT_EQ(CString(L"other"), Title(f, 3));
+  EXPECT_EQ(W(other), std::wstring(DYNAMIC_DOWNCAST(CViewLeft, f->m_pSlider->GetView(3))->m_sStartPath));
+  EXPECT_TRUE(f->m_pInner->IsSideHidden(1));
+  EXPECT_FALSE(f->m_wndSplitter.IsSideHidden(0));
+}
+
+TEST_F(LibraryFrame, RemovingTabsAsksAndTheLastOneGivesAFreshDesktop) {
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CZkUiScript ui;
+  ui.MessageAnswer(IDNO);
+  for (int i = 0; i < 3; i++) ui.MessageAnswer(IDYES);
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_REMOVE);
+  EXPECT_EQ(3, f->m_pSlider->GetViewCount());
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_REMOVE);
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_REMOVE);
+  EXPECT_EQ(1, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(CString(L"桌面2"), Title(f, 0));
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_TAB_REMOVE);
+  ZkPumpMessages();
+  ASSERT_EQ(1, f->m_pSlider->GetViewCount());
+  EXPECT_EQ(CString(L"桌面"), Title(f, 0));
+  ASSERT_NE(nullptr, f->GetViewLeft());
+  EXPECT_TRUE(f->GetViewLeft()->m_sStartPath.IsEmpty());
+  ASSERT_EQ(4u, ui.m_log.size());
+  EXPECT_EQ(CString(L"message 确定移除 [桌面] 标签吗？"), ui.m_log[0]);
+  EXPECT_EQ(CString(L"message 确定移除 [桌面2] 标签吗？"), ui.m_log[3]);
+}
+
+TEST_F(LibraryFrame, ListModesColumnsAndUpdateStates) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/big.dwg", Colour(2));
+  // 1,536,000 bytes: the drawing padded with trailing blank lines
+  {
+    std::string text = readText(lib + "/big.dwg");
+    ASSERT_LT(text.size(), 1536000u);
+    text.insert(0, std::string(1536000 - text.size(), '\n'));
+    writeText(lib + "/big.dwg", text);
+  }
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+  ASSERT_EQ((std::vector<std::wstring>{L"a.dwg", L"big.dwg"}), Items(f));
+  int checked = -1;
+  EXPECT_EQ(1, Update(f, CFrameAcLib::ID_MODE_THUMBNAIL, &checked));
+  EXPECT_EQ(1, checked);
+  Update(f, CFrameAcLib::ID_MODE_ICON, &checked);
+  EXPECT_EQ(0, checked);
+  for (int twice = 0; twice < 2; twice++) f->SendMessage(WM_COMMAND, CFrameAcLib::ID_MODE_DETAILS);
+  EXPECT_EQ((DWORD)LVS_REPORT, list.GetStyle() & LVS_TYPEMASK);
+  ASSERT_NE(nullptr, list.GetHeaderCtrl());
+  EXPECT_EQ(4, list.GetHeaderCtrl()->GetItemCount());
+  ASSERT_EQ(2, list.GetItemCount());
+  EXPECT_EQ(CString(L"1536KB"), list.GetItemText(1, 1));
+  EXPECT_TRUE(std::regex_match(std::string(CStringA(list.GetItemText(1, 2))),
+                               std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}")))
+      << CStringA(list.GetItemText(1, 2));
+  EXPECT_EQ(W(lib + "/big.dwg"), std::wstring(list.GetItemText(1, 3)));
+  Update(f, CFrameAcLib::ID_MODE_DETAILS, &checked);
+  EXPECT_EQ(1, checked);
+  EXPECT_EQ(0, Update(f, CFrameAcLib::ID_MODE_ARRANGE));
+  // 平铺: the icon style without thumbnails, no columns, arrange enabled
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_MODE_ICON);
+  EXPECT_EQ((DWORD)LVS_ICON, list.GetStyle() & LVS_TYPEMASK);
+  EXPECT_FALSE(f->m_pViewBmp->m_bThumbnail);
+  EXPECT_EQ(0, list.GetHeaderCtrl() ? list.GetHeaderCtrl()->GetItemCount() : 0);
+  EXPECT_EQ(1, Update(f, CFrameAcLib::ID_MODE_ARRANGE));
+  Update(f, CFrameAcLib::ID_MODE_ICON, &checked);
+  EXPECT_EQ(1, checked);
+  Update(f, CFrameAcLib::ID_MODE_THUMBNAIL, &checked);
+  EXPECT_EQ(0, checked);
+  // the maker's icon at 32 x 32 here, 16 x 16 in the small styles
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(list.GetImageList(LVSIL_NORMAL)->GetSafeHandle(), &cx, &cy);
+  EXPECT_EQ(32, cx);
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_MODE_SMALLICON);
+  EXPECT_EQ((DWORD)LVS_SMALLICON, list.GetStyle() & LVS_TYPEMASK);
+  ImageList_GetIconSize(list.GetImageList(LVSIL_SMALL)->GetSafeHandle(), &cx, &cy);
+  EXPECT_EQ(16, cx);
+  EXPECT_EQ(1, Update(f, CFrameAcLib::ID_MODE_ARRANGE));
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_MODE_LIST);
+  EXPECT_EQ((DWORD)LVS_LIST, list.GetStyle() & LVS_TYPEMASK);
+  EXPECT_EQ(0, Update(f, CFrameAcLib::ID_MODE_ARRANGE));
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_MODE_THUMBNAIL);
+  EXPECT_TRUE(f->m_pViewBmp->m_bThumbnail);
+  EXPECT_EQ((DWORD)LVS_ICON, list.GetStyle() & LVS_TYPEMASK);
+  EXPECT_EQ(2, list.GetItemCount());
+}
+
+TEST_F(LibraryFrame, ThumbnailsAreTheFilesOwnPreviewsAndTheMissingOneShowsTheSheet) {
+  for (int i = 0; i < 25; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "/d%02d.dwg", i);
+    MakeDrawing(lib + name, Colour(i), i != 7);
+  }
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  // the list needs no drawing read: hide the preview first
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_SIDE_PREVIEW);
+  const int read = CViewAcDwg::s_nDrawingsRead;
+  RootTab(f);
+  EXPECT_EQ(read, CViewAcDwg::s_nDrawingsRead);
+  CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+  ASSERT_EQ(25, list.GetItemCount());
+  CImageList* images = list.GetImageList(LVSIL_NORMAL);
+  ASSERT_NE(nullptr, images);
+  ASSERT_EQ(25, images->GetImageCount());
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(images->GetSafeHandle(), &cx, &cy);
+  EXPECT_EQ(170, cx);
+  EXPECT_EQ(120, cy);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 170, 120);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  CDC* p = CDC::FromHandle(dc);
+  for (int i = 0; i < 25; i++) {
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = i;
+    ASSERT_TRUE(list.GetItem(&item));
+    EXPECT_EQ(i, item.iImage);
+    ASSERT_TRUE(images->Draw(p, i, CPoint(0, 0), ILD_NORMAL));
+    const COLORREF want = i == 7 ? RGB(0xF4, 0xF4, 0xF4) : Colour(i);
+    EXPECT_EQ(want, GetPixel(dc, 20, 60)) << i;
+  }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+}
+
+TEST_F(LibraryFrame, TheOneImageRuleKeepsItemAndImageTogether) {
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  f->m_pViewBmp->Refresh(CString(lib.c_str()));
+  CImageList& images = f->m_pViewBmp->m_ImageList;
+  const int before = images.GetImageCount();
+  // a picture three thumbnails wide takes one image; none at all takes the sheet
+  std::vector<DWORD> px(170 * 3 * 120, 0x3366CC);
+  HBITMAP wide = CreateBitmap(170 * 3, 120, 1, 32, px.data());
+  EXPECT_EQ(before, f->m_pViewBmp->AddThumbnail(wide));
+  EXPECT_EQ(before + 1, images.GetImageCount());
+  EXPECT_EQ(before + 1, f->m_pViewBmp->AddThumbnail(NULL));
+  EXPECT_EQ(before + 2, images.GetImageCount());
+  DeleteObject(wide);
+}
+
+TEST_F(LibraryFrame, RenamesRefuseNamesLeavingTheFolderOrTakenByAnotherFile) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/b.dwg", Colour(2));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  struct Case {
+    const wchar_t* from;
+    const wchar_t* to;
+    const char* exists;
+    const char* gone;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"a.dwg", L"新图", "/新图.dwg", "/a.dwg", L"新图.dwg"},
+      {L"b.dwg", L"新图.dwg", "/b.dwg", nullptr, L"b.dwg"},
+      {L"b.dwg", L"a/b", "/b.dwg", nullptr, L"b.dwg"},
+      {L"b.dwg", L"..", "/b.dwg", nullptr, L"b.dwg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(CStringA(c.to)));
+    CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+    LVFINDINFO find{};
+    find.flags = LVFI_STRING;
+    find.psz = c.from;
+    const int i = list.FindItem(&find);
+    ASSERT_GE(i, 0);
+    Select(f, {i});
+    f->m_pViewBmp->SetFocus();
+    f->SendMessage(WM_COMMAND, CViewAcBmp::ID_RENAME);
+    CEdit* edit = list.GetEditControl();
+    ASSERT_NE(nullptr, edit);
+    ZkEnterText(edit->GetSafeHwnd(), c.to);
+    ZkPressKey(VK_RETURN);
+    EXPECT_TRUE(Exists(lib + c.exists));
+    if (c.gone) {
+      EXPECT_FALSE(Exists(lib + c.gone));
+    }
+    EXPECT_EQ(CString(c.shown), list.GetItemText(i, 0));
+    EXPECT_EQ(1, f->GetViewLeft()->m_nNotify);
+  }
+  EXPECT_FALSE(Exists(lib + "/a"));
+}
+
+TEST_F(LibraryFrame, CutCopyPasteAndDeleteAskWhereAFileWouldBeLost) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/b.dwg", Colour(2));
+  MakeDrawing(lib + "/c.dwg", Colour(3));
+  writeText(other + "/c.dwg", "older");
+  const std::string c = readText(lib + "/c.dwg");
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewLeft* tree = RootTab(f);
+  // two cut and pasted into their own folder: left whole
+  Select(f, {0, 1});
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_CUT);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_PASTE);
+  EXPECT_EQ(readText(lib + "/c.dwg"), c);
+  EXPECT_TRUE(Exists(lib + "/a.dwg"));
+  EXPECT_TRUE(Exists(lib + "/b.dwg"));
+  EXPECT_GT(readText(lib + "/a.dwg").size(), 100u);
+  // pasted elsewhere with Ctrl+V, the focus in the folder tree: moved
+  tree->m_cTree.SelectItem(Find(tree, nullptr, L"other"));
+  EXPECT_EQ(W(other), std::wstring(f->GetCurFolder()));
+  tree->m_cTree.SetFocus();
+  ZkPressKey('V', MK_CONTROL);
+  EXPECT_TRUE(Exists(other + "/a.dwg"));
+  EXPECT_TRUE(Exists(other + "/b.dwg"));
+  EXPECT_FALSE(Exists(lib + "/a.dwg"));
+  EXPECT_FALSE(Exists(lib + "/b.dwg"));
+  // a copy over an existing drawing only after Yes
+  tree->m_cTree.SelectItem(Find(tree, nullptr, L"lib"));
+  ASSERT_EQ((std::vector<std::wstring>{L"c.dwg"}), Items(f));
+  Select(f, {0});
+  f->m_pViewBmp->SetFocus();
+  ZkPressKey('C', MK_CONTROL);
+  tree->m_cTree.SelectItem(Find(tree, nullptr, L"other"));
+  CZkUiScript ui;
+  ui.MessageAnswer(IDNO);
+  ui.MessageAnswer(IDYES);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_PASTE);
+  EXPECT_EQ("older", readText(other + "/c.dwg"));
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_PASTE);
+  EXPECT_EQ(c, readText(other + "/c.dwg"));
+  EXPECT_TRUE(Exists(lib + "/c.dwg"));
+  ASSERT_EQ(2u, ui.m_log.size());
+  // deleting from the list asks first
+  ASSERT_EQ((std::vector<std::wstring>{L"a.dwg", L"b.dwg", L"c.dwg"}), Items(f));
+  Select(f, {1});
+  ui.MessageAnswer(IDNO);
+  ui.MessageAnswer(IDYES);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_DELETE);
+  EXPECT_TRUE(Exists(other + "/b.dwg"));
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_DELETE);
+  EXPECT_FALSE(Exists(other + "/b.dwg"));
+  ASSERT_EQ(4u, ui.m_log.size());
+  EXPECT_EQ(CString((L"message 确定要删除[" + W(other + "/b.dwg") + L"]吗?").c_str()), ui.m_log[2]);
+  EXPECT_EQ((std::vector<std::wstring>{L"a.dwg", L"c.dwg"}), Items(f));
+  // select all and invert
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_SELECT_ALL);
+  EXPECT_EQ(2u, f->m_pViewBmp->GetListCtrl().GetSelectedCount());
+  Select(f, {0});
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_INVERT);
+  CStringArray chosen;
+  ASSERT_TRUE(f->GetChosenDrawings(chosen));
+  ASSERT_EQ(1, chosen.GetSize());
+  EXPECT_EQ(W(other + "/c.dwg"), std::wstring(chosen[0]));
+}
+
+TEST_F(LibraryFrame, OneSelectedItemIsPreviewedTwoAreNotAndADoubleClickInserts) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/b.dwg", Colour(2));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewLeft* tree = RootTab(f, nullptr);
+  // a drawing selected in the tree lists its folder with it selected and previews it
+  HTREEITEM b = Find(tree, Find(tree, nullptr, L"lib"), L"b.dwg");
+  ASSERT_NE(nullptr, b);
+  tree->m_cTree.SelectItem(b);
+  CListCtrl& list = f->m_pViewBmp->GetListCtrl();
+  ASSERT_EQ(2, list.GetItemCount());
+  EXPECT_EQ(1, list.GetNextItem(-1, LVNI_SELECTED));
+  EXPECT_EQ(W(lib + "/b.dwg"), std::wstring(f->m_pViewDwg->m_sPath));
+  EXPECT_FALSE(f->m_pViewDwg->m_cPreview.m_ImageSetup.IsEmpty());
+  // two selected: the preview stays
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(W(lib + "/b.dwg"), std::wstring(f->m_pViewDwg->m_sPath));
+  Select(f, {0});
+  EXPECT_EQ(W(lib + "/a.dwg"), std::wstring(f->m_pViewDwg->m_sPath));
+  EXPECT_EQ(CString(L"a.dwg"), CViewAcBmp::s_sSelName);
+  // the preview hidden: selections read no drawing
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_SIDE_PREVIEW);
+  const int read = CViewAcDwg::s_nDrawingsRead;
+  Select(f, {1});
+  Select(f, {0});
+  EXPECT_EQ(read, CViewAcDwg::s_nDrawingsRead);
+  // a double click on an item and 图形替换 queue their commands
+  CRect r;
+  ASSERT_TRUE(list.GetItemRect(0, &r, LVIR_BOUNDS));
+  ZkDoubleClick(list.GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_REPLACE);
+  std::wstring queued;
+  for (const std::wstring& line : acedHostQueuedLines()) queued += line + L"|";
+  EXPECT_NE(std::wstring::npos, queued.find(L"RD_LIB_INS|")) << queued;
+  EXPECT_NE(std::wstring::npos, queued.find(L"RD_LIB_REP|")) << queued;
+}
+
+TEST_F(LibraryFrame, TheContextMenusOfTreeAndList) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewLeft* tree = RootTab(f);
+  CZkUiScript ui;
+  // the tree's "目录" pop-up: 新建目录 makes "新建图库" in the selected folder
+  ui.MenuAnswer(CViewLeft::ID_NEW_FOLDER);
+  tree->SendMessage(WM_CONTEXTMENU, (WPARAM)tree->GetSafeHwnd(), MAKELPARAM(10, 10));
+  ZkPressKey(VK_ESCAPE);
+  EXPECT_TRUE(Exists(lib + "/新建图库"));
+  // the list's "文件" pop-up: 插入 queues RD_LIB_INS
+  tree->m_cTree.SelectItem(Find(tree, nullptr, L"lib"));
+  Select(f, {0});
+  ui.MenuAnswer(CViewAcBmp::ID_INSERT);
+  f->m_pViewBmp->SendMessage(WM_CONTEXTMENU, (WPARAM)f->m_pViewBmp->GetSafeHwnd(), MAKELPARAM(10, 10));
+  std::wstring queued;
+  for (const std::wstring& line : acedHostQueuedLines()) queued += line + L"|";
+  EXPECT_NE(std::wstring::npos, queued.find(L"RD_LIB_INS|")) << queued;
+  ASSERT_GE(ui.m_log.size(), 2u);
+  EXPECT_EQ(CString(L"menu"), ui.m_log[0].Left(4));
+}
+
+}  // namespace aclib_frame_test
