@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "DlgImage.h"
+#include "EditorResources.h"
 #include "JButtonParam.h"
 #include "JImage.h"
 #include "LinkExcelInfo.h"
@@ -245,6 +246,7 @@ namespace {
 class CGlobeInfo {
  public:
   void Init() {
+    EditorRegisterResources();
     FrameRegisterLibraryFunctions();
     CViewDraw::RegisterFormats();
     CDrawTool::CreateTools();
