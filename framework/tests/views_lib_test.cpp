@@ -19,6 +19,7 @@
 
 #include "FrameLib.h"
 #include "LibFiles.h"
+#include "ST_SplitterWnd.h"
 #include "ViewBmp.h"
 #include "ViewImage.h"
 #include "ViewLibLeft.h"
@@ -39,6 +40,8 @@ class LibPanes : public frametest::StagedTree {
     other = W("other");
     frame = new CFrameLib;
     ASSERT_TRUE(frame->Create(NULL, L"图库", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 600)));
+    // The panes made here stand in for the frame's own.
+    if (frame->m_pSplitter) frame->m_pSplitter->ShowWindow(SW_HIDE);
     tree = new CViewLibLeft;
     tree->m_pFrame = frame;
     tree->m_sStartPath = CString(root_.c_str());

@@ -68,6 +68,11 @@ CORVASET_API double FrameTextWidth(CString text, CString style, double height, d
 // part of the library that registers at load adds its call here.
 CORVASET_API void FrameRegisterLibraryFunctions();
 
+// What the framework's frames put after "[Zarnek软件]" in their titles: a
+// blank and the maker's address from "Frame.ini" [FRAME] "MakerAddress",
+// nothing when that is not set.
+CORVASET_API CString FrameTitleTail();
+
 // A path the system would run as a program: a program's extension (any
 // case) or an executable regular file. Openers of the suite refuse these.
 CORVASET_API int FrameIsProgramFile(CString path);

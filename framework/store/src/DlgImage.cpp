@@ -4,6 +4,8 @@
 
 #include <afxdlgs.h>
 
+#include "../../views/src/ViewsResources.h"
+
 #include "FrameGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
@@ -29,8 +31,6 @@ const double kThreeQuarterTurn = 4.71238898038469;
 const wchar_t kRegistryKey[] = L"DLG_IMAGE_PREVIEW";
 const wchar_t kPlaceSection[] = L"PREVIEW_DLG";
 
-HINSTANCE FrameInstance();
-
 struct ImageDlgTemplate {
   ImageDlgTemplate() {
     ZkDlgTemplate t(CDlgImage::IDD, L"预览图纸", 0, 0, 456, 283,
@@ -47,24 +47,10 @@ struct ImageDlgTemplate {
     t.PushButton(L"保存位图", kIdSave, 302, 263, 44, 14);
     t.Control(L"选择范围", kIdRange, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 355, 263, 44, 14);
     t.PushButton(L"关闭", IDOK, 408, 263, 44, 14);
-    AfxRegisterDialog(FrameInstance(), t);
+    AfxRegisterDialog(ViewsInstance(), t);
   }
 };
 const ImageDlgTemplate g_imageDlgTemplate;
-
-HINSTANCE FrameInstance() { return ZkModuleOf(reinterpret_cast<const void*>(&FrameInstance)); }
-
-// The framework's resources current for a scope, whatever way it is left.
-class FrameResources {
- public:
-  FrameResources() : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(FrameInstance()); }
-  ~FrameResources() { AfxSetResourceHandle(m_saved); }
-  FrameResources(const FrameResources&) = delete;
-  FrameResources& operator=(const FrameResources&) = delete;
-
- private:
-  HINSTANCE m_saved;
-};
 
 }  // namespace
 
@@ -107,7 +93,7 @@ CDlgImage* CDlgImage::OpenDlgDoNoModal(CWnd* pParent) {
   CDlgImage* dlg = new CDlgImage(pParent);
   BOOL created = FALSE;
   {
-    FrameResources use;
+    ViewsResourceScope use;
     created = dlg->Create(IDD, pParent);
   }
   if (!created) {
@@ -127,7 +113,7 @@ CDlgImage* CDlgImage::OpenDlgDoNoModal(CWnd* pParent) {
 void CDlgImage::DestroyNoModal() { STDGlobeInfo()->WndDestroy(kRegistryKey, CString()); }
 
 int CDlgImage::OpenDlgDoModal() {
-  FrameResources use;
+  ViewsResourceScope use;
   return static_cast<int>(DoModal());
 }
 

@@ -1059,10 +1059,11 @@ BOOL DestroyWindow(HWND h) {
   ZkWindow* w = ZkWin(h);
   if (!w || h == G().desktop || w->destroying) return FALSE;
   w->destroying = true;
-  // owned windows go first
+  // owned top-level windows go first; a child whose owner was set (a
+  // control bar's command target) goes with its parent, after WM_DESTROY
   std::vector<HWND> owned;
   for (auto& kv : G().wins)
-    if (kv.second->owner == h && kv.second->h != h) owned.push_back(kv.first);
+    if (kv.second->owner == h && kv.second->h != h && !(kv.second->style & WS_CHILD)) owned.push_back(kv.first);
   for (HWND o : owned) DestroyWindow(o);
   if (!(w = ZkWin(h))) return TRUE;
   if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && ZkWin(w->parent))
