@@ -116,6 +116,15 @@ TEST_F(Frames, TheImageFrameKeepsItsPlacementAndBars) {
   EXPECT_EQ(AFX_IDW_DOCKBAR_TOP, image->m_wndMenuBar.GetParent()->GetDlgCtrlID());
 }
 
+TEST_F(Frames, TitlesEndWithTheMakersAddressWhenOneIsSet) {
+  CDataFile(FrameGlobeInfo()->GetSettFile()).SetData(L"FRAME", L"MakerAddress", L"www.example.org");
+  CFrameImage::CreateFrame(image, nullptr);
+  CFrameLib::CreateFrame(lib, nullptr);
+  ASSERT_TRUE(image && lib);
+  EXPECT_EQ(CString(L"[Zarnek软件] www.example.org"), Title(image));
+  EXPECT_EQ(CString(L"图库 - [Zarnek软件] www.example.org"), Title(lib));
+}
+
 TEST_F(Frames, TheLibraryFrameIsBuiltFromItsPanes) {
   CFrameLib::CreateFrame(lib, nullptr);
   ASSERT_NE(nullptr, lib);

@@ -199,6 +199,17 @@ TEST_F(OptionsFrame, OpensWithTheRootSelectedAndPagesCreatedHiddenOneShownAtATim
   EXPECT_EQ(1, Count(L"PAGE_C active"));
   EXPECT_EQ(Page(L"丙"), CWnd::GetFocus());
   EXPECT_EQ(1, frame->SendMessage(0x7101));
+
+  // Page pictures come after the tree's 256 colour swatches.
+  CBitmap picture;
+  CClientDC dc(frame);
+  picture.CreateCompatibleBitmap(&dc, 16, 16);
+  EXPECT_EQ(256, frame->AddImage(&picture));
+  EXPECT_EQ(257, frame->AddImage(&picture));
+  CFrameOptions windowless;
+  windowless.m_bAutoDelete = FALSE;
+  EXPECT_EQ(-1, windowless.AddImage(&picture));
+  EXPECT_EQ(nullptr, windowless.AddView(nullptr, L"戊", L"戊", -1, nullptr));
 }
 
 TEST_F(OptionsFrame, TheSavedTreePositionIsFoundDepthFirstAndWrittenBack) {

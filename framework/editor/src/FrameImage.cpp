@@ -4,6 +4,7 @@
 
 #include "../../views/src/ViewsResources.h"
 #include "FrameGlobeInfo.h"
+#include "HeldFrame.h"
 #include "STDGlobeInfo.h"
 #include "ViewDraw.h"
 #include "WndOpr.h"
@@ -62,21 +63,12 @@ CFrameImage::CFrameImage() { m_nTabCtrlID = IDC_TABCTRL; }
 CFrameImage::~CFrameImage() {}
 
 void CFrameImage::CreateFrame(CFrameImage*& rpFrame, CWnd* pParent) {
-  if (rpFrame) {
-    if (rpFrame->GetSafeHwnd()) rpFrame->ShowWindow(SW_RESTORE);
-    return;
-  }
-  rpFrame = new CFrameImage;
-  LoadInitFrame(rpFrame, pParent);
+  if (HeldFrameCreate(rpFrame)) LoadInitFrame(rpFrame, pParent);
 }
 
 void CFrameImage::LoadInitFrame(CFrameImage*& rpFrame, CWnd* pParent) {
-  CFrameImage* frame = rpFrame;
-  if (!frame || frame->GetSafeHwnd()) return;
-  CFrameImage** holder = &rpFrame;
-  frame->SetDestroyHook([holder](CFrameWnd* gone) {
-    if (*holder == gone) *holder = NULL;
-  });
+  CFrameImage* frame = HeldFrameWatch(rpFrame);
+  if (!frame) return;
   ViewsResourceScope use;
   frame->m_strCaption = L"Vellitor";
   if (!frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW, pParent, NULL)) {

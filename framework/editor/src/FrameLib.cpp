@@ -4,6 +4,7 @@
 
 #include "../../views/src/ViewsResources.h"
 #include "FrameGlobeInfo.h"
+#include "HeldFrame.h"
 #include "ST_SplitterWnd.h"
 #include "STDGlobeInfo.h"
 #include "ViewBmp.h"
@@ -97,21 +98,12 @@ CFrameLib::CFrameLib()
 CFrameLib::~CFrameLib() { delete m_pSplitter; }
 
 void CFrameLib::CreateFrame(CFrameLib*& rpFrame, CWnd* pParent) {
-  if (rpFrame) {
-    if (rpFrame->GetSafeHwnd()) rpFrame->ShowWindow(SW_RESTORE);
-    return;
-  }
-  rpFrame = new CFrameLib;
-  LoadInitFrame(rpFrame, pParent);
+  if (HeldFrameCreate(rpFrame)) LoadInitFrame(rpFrame, pParent);
 }
 
 void CFrameLib::LoadInitFrame(CFrameLib*& rpFrame, CWnd* pParent) {
-  CFrameLib* frame = rpFrame;
-  if (!frame || frame->GetSafeHwnd()) return;
-  CFrameLib** holder = &rpFrame;
-  frame->SetDestroyHook([holder](CFrameWnd* gone) {
-    if (*holder == gone) *holder = NULL;
-  });
+  CFrameLib* frame = HeldFrameWatch(rpFrame);
+  if (!frame) return;
   ViewsResourceScope use;
   if (!frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW, pParent, NULL)) {
     // The frame deleted itself with its window.
