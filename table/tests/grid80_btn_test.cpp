@@ -60,7 +60,7 @@ struct BtnGrid : GridOnWindow {
   }
   int Clicks() {
     int n = 0;
-    for (auto& x : owner.notices) n += (x.code == NM_CLICK && x.row == 1 && x.col == 1) ? 1 : 0;
+    for (auto& x : owner.notices) n += (x.code == (int)NM_CLICK && x.row == 1 && x.col == 1) ? 1 : 0;
     return n;
   }
 };
@@ -459,7 +459,7 @@ TEST(Grid80Btn, ComboArrowOpensTheListDroppedOrAPlainEditWithTheCellsFont) {
     // a click on the arrow (relative to the cell)
     combo->OnClick(CPoint(95, 10));
     ASSERT_FALSE(g.owner.notices.empty());
-    EXPECT_EQ(LVN_BEGINLABELEDITW, g.owner.notices[0].code);
+    EXPECT_EQ((int)LVN_BEGINLABELEDITW, g.owner.notices[0].code);
     EXPECT_TRUE(combo->IsEditing());
     CWnd* pEditor = combo->GetEditWnd();
     ASSERT_NE(nullptr, pEditor);

@@ -9,7 +9,7 @@ namespace {
 using grid_test::GridOnWindow;
 
 // A grid that counts the scroll messages it gets.
-class CCountingGrid : public CGridCtrl {
+class CScrollCountingGrid : public CGridCtrl {
  public:
   int hscrolls = 0, vscrolls = 0;
   afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
@@ -22,7 +22,7 @@ class CCountingGrid : public CGridCtrl {
   }
   DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(CCountingGrid, CGridCtrl)
+BEGIN_MESSAGE_MAP(CScrollCountingGrid, CGridCtrl)
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
 END_MESSAGE_MAP()
@@ -168,7 +168,7 @@ TEST(GridGeometry, ScrollCodes) {
 TEST(GridGeometry, EnsureVisibleStepsOneLinePerColumn) {
   grid_test::NotifyOwner owner;
   ASSERT_TRUE(owner.CreateEx(0, nullptr, L"o", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr));
-  CCountingGrid grid;
+  CScrollCountingGrid grid;
   ASSERT_TRUE(grid.Create(CRect(0, 0, 400, 300), &owner, 9, WS_CHILD | WS_VISIBLE));
   grid.SetRowCount(40);
   grid.SetColumnCount(30);

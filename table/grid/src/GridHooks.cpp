@@ -1,5 +1,5 @@
-// The grid's calls into formulas, rich-text cells and in-place editors, until
-// those arrive in the library; and the library's cursor and bitmap resources.
+// The library's cursor and bitmap resources, the cell classes by number and
+// the grid's calls into special cells and the fill dialog.
 #include "GridInternal.h"
 
 #include <afxwin.h>
@@ -12,10 +12,8 @@
 #include "GridCellNumeric.h"
 #include "GridCellDateTime.h"
 #include "GridBtnCell.h"
+#include "GridCellRich.h"
 
-BOOL GridRichCellRTF(CGridCellBase*, CString&) { return FALSE; }
-BOOL GridRichCellNormalise(CGridCellBase*, CString&) { return FALSE; }
-void GridRichCellSetFont(CGridCellBase*, const LOGFONT*) {}
 
 void GridRegisterResources(HINSTANCE hModule) {
   for (UINT nID = IDC_GRID_ARROW_RIGHT; nID <= IDC_GRID_ARROW_DOWN; nID++) AfxRegisterCursor(hModule, nID);
@@ -38,7 +36,7 @@ void GridRegisterResources(HINSTANCE hModule) {
 }
 void GridCloseFillDialog(CGridCtrl*) {}
 
-// The cell classes by number; the button and rich-text cells join as they arrive.
+// The cell classes by number.
 CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
   switch (nType) {
     case 0: return RUNTIME_CLASS(CGridCell);
@@ -48,6 +46,7 @@ CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
     case 4: return RUNTIME_CLASS(CGridBtnCell);
     case 5: return RUNTIME_CLASS(CGridBtnCellCombo);
     case 6: return RUNTIME_CLASS(CGridCellDateTime);
+    case 7: return RUNTIME_CLASS(CGridCellRich);
     default: return NULL;
   }
 }

@@ -80,7 +80,12 @@ CGridCellBase* GridVirtualCell(const CGridCtrl* pGrid, int nRow, int nCol) {
 // --- items ---------------------------------------------------------------------------------
 BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCTSTR str) {
   if (m_bVirtualMode) return FALSE;
-  if (CStringOpr::IsRtf(str ? str : L"")) SetCellType(nRow, nCol, 7);
+  // A rich text makes the cell a rich-text cell; one that is already keeps
+  // its object (and its drawing control).
+  if (CStringOpr::IsRtf(str ? str : L"")) {
+    CGridCellBase* pOld = GetCell(nRow, nCol);
+    if (!pOld || !pOld->IsKindOf(GetCellClass(7))) SetCellType(nRow, nCol, 7);
+  }
   CGridCellBase* pCell = GetCell(nRow, nCol);
   if (!pCell) return FALSE;
   if (pCell->GetType() == GVK_FORMULA) {
