@@ -52,3 +52,12 @@ MFC_API PARAFORMAT2 ZkRichDefaultPara();
 // is no RTF or breaks those bounds. def: the format of unformatted text.
 MFC_API BOOL ZkRtfRead(const std::string& rtf, ZkRichDoc* doc, const CHARFORMAT2W* def = nullptr);
 MFC_API std::string ZkRtfWrite(const ZkRichDoc& doc, const CHARFORMAT2W* def = nullptr);
+
+// The whole content of a rich edit control (text, formats, paragraphs,
+// pictures and selection), taken and put back cheaply: for code that must
+// take a change back exactly.
+struct ZkRichSnapshot;
+MFC_API std::shared_ptr<const ZkRichSnapshot> ZkRichEditSnapshot(HWND hRich);
+// Puts a snapshot of the same control back (the undo steps go, as after a
+// new text); FALSE for another window or no snapshot.
+MFC_API BOOL ZkRichEditRestore(HWND hRich, const std::shared_ptr<const ZkRichSnapshot>& snapshot);

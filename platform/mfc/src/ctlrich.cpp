@@ -432,6 +432,8 @@ std::string WriteRtf(const ZkRichDoc& doc, const CHARFORMAT2W& def) {
     }
     const CHARFORMAT2W& f = doc.fmts[i];
     if (!cur || !SameFormat(*cur, f)) {
+      // LibreOffice keeps a raised or lowered run going through \plain
+      if (cur && (cur->dwEffects & CFM_SUBSCRIPT)) word("\\nosupersub");
       word("\\plain\\f" + std::to_string(fontIdx(f)) + "\\fs" + std::to_string(f.yHeight / 10));
       if (!(f.dwEffects & CFE_AUTOCOLOR)) word("\\cf" + std::to_string(colorIdx(f.crTextColor)));
       if (!(f.dwEffects & CFE_AUTOBACKCOLOR)) word("\\highlight" + std::to_string(colorIdx(f.crBackColor)));
@@ -1008,6 +1010,49 @@ BOOL ZkRtfRead(const std::string& rtf, ZkRichDoc* doc, const CHARFORMAT2W* def) 
 
 std::string ZkRtfWrite(const ZkRichDoc& doc, const CHARFORMAT2W* def) {
   return WriteRtf(doc, def ? *def : ZkRichDefaultFormat());
+}
+
+struct ZkRichSnapshot {
+  HWND owner = nullptr;
+  std::wstring text;
+  std::vector<int> cf;
+  std::vector<CHARFORMAT2W> fmts;
+  std::vector<PARAFORMAT2> paras;
+  Pictures pics;
+  LONG anchor = 0, caret = 0;
+};
+
+std::shared_ptr<const ZkRichSnapshot> ZkRichEditSnapshot(HWND h) {
+  if (!ZkWin(h)) return nullptr;
+  RichData* d = D(h);
+  auto s = std::make_shared<ZkRichSnapshot>();
+  s->owner = h;
+  s->text = d->text;
+  s->cf = d->cf;
+  s->fmts = d->fmts;
+  s->paras = d->paras;
+  s->pics = d->pics;
+  s->anchor = d->anchor;
+  s->caret = d->caret;
+  return s;
+}
+
+BOOL ZkRichEditRestore(HWND h, const std::shared_ptr<const ZkRichSnapshot>& s) {
+  if (!s || s->owner != h || !ZkWin(h)) return FALSE;
+  RichData* d = D(h);
+  d->text = s->text;
+  d->cf = s->cf;
+  d->fmts = s->fmts;
+  d->paras = s->paras;
+  d->pics = s->pics;
+  d->anchor = s->anchor;
+  d->caret = s->caret;
+  d->typing = -1;
+  ForgetUndo(d);
+  d->modified = true;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, d, EN_CHANGE);
+  return TRUE;
 }
 
 BOOL ZkRichEditCharFormatAt(HWND h, long i, CHARFORMAT2* pcf) {

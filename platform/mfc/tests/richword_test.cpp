@@ -174,6 +174,51 @@ TEST_F(RichWord, HandMadeRtfOfAWordProcessor) {
   EXPECT_TRUE(at.dwEffects & CFE_AUTOBACKCOLOR);
 }
 
+TEST_F(RichWord, ASnapshotPutsTextFormatsAndSelectionBack) {
+  re.SetWindowText(L"keep this\r\nsecond");
+  re.SetSel(0, 4);
+  CHARFORMAT2 cf{};
+  cf.cbSize = sizeof cf;
+  cf.dwMask = CFM_COLOR;
+  cf.crTextColor = RGB(255, 0, 0);
+  re.SetSelectionCharFormat(cf);
+  re.SetSel(2, 3);
+  std::shared_ptr<const ZkRichSnapshot> snap = ZkRichEditSnapshot(re.m_hWnd);
+  ASSERT_TRUE(snap);
+  std::string before = Rtf();
+  re.SetSel(0, 9);
+  re.ReplaceSel(L"gone", TRUE);
+  re.SetWindowText(L"");  // even a new text with new formats
+  Load("{\\rtf1{\\colortbl ;\\red0\\green0\\blue255;}\\cf1 blue\\par more}");
+  ASSERT_TRUE(ZkRichEditRestore(re.m_hWnd, snap));
+  EXPECT_EQ(Rtf(), before);
+  long s = 0, e = 0;
+  re.GetSel(s, e);
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 3);
+  EXPECT_FALSE(re.CanUndo());
+  // a snapshot belongs to its control
+  CRichEditCtrl other;
+  ASSERT_TRUE(other.Create(WS_CHILD | ES_MULTILINE, CRect(0, 0, 50, 50), &host, 2));
+  EXPECT_FALSE(ZkRichEditRestore(other.m_hWnd, snap));
+  EXPECT_FALSE(ZkRichEditRestore(re.m_hWnd, nullptr));
+}
+
+// LibreOffice carries a raised run on through \plain unless it is ended.
+TEST_F(RichWord, ARaisedRunIsEndedBeforeTheNextRun) {
+  re.SetWindowText(L"x2 y");
+  re.SetSel(1, 2);
+  CHARFORMAT2 cf{};
+  cf.cbSize = sizeof cf;
+  cf.dwMask = CFM_SUPERSCRIPT;
+  cf.dwEffects = CFE_SUPERSCRIPT;
+  re.SetSelectionCharFormat(cf);
+  std::string rtf = Rtf();
+  size_t up = rtf.find("\\super 2");
+  ASSERT_NE(up, std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\nosupersub\\plain", up), up + 8) << rtf;
+}
+
 TEST_F(RichWord, UndoAndRedoWalkBackThroughSeveralSteps) {
   re.SetWindowText(L"base");
   EXPECT_FALSE(re.CanUndo());
