@@ -39,7 +39,11 @@ struct Word {
     frame->status.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, CViewWord::IDW_STATUS);
     const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     frame->status.SetIndicators(panes, 3);
-    view = CViewWord::AddToTabFrame(frame, L"1", L"1");
+    // as the word frame adds a view (the frame itself would keep its settings)
+    view = new CViewWord();
+    view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame, AFX_IDW_PANE_FIRST);
+    view->m_bWordFrame = 1;
+    frame->AddView(L"1", view, L"1");
     view->SendMessage(WM_INITIALUPDATE);
     frame->RecalcLayout();
     CString text;

@@ -1,6 +1,7 @@
 // The word frame's ruler over a stand-in view: twips and pixels, clicks
 // that add tab stops, drags that move, merge and remove them, the indent
 // markers' bounds, the block drag, the tracking line and the painted face.
+#include <afxwin.h>
 #include <gtest/gtest.h>
 #include <richmodel.h>
 #include <wnddc.h>

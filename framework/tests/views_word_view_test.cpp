@@ -2,6 +2,7 @@
 // commands and by typed keys: formats, buttons following the selection, the
 // size box, the ruler's tab stops, the status panes, protected fields, the
 // font and colour dialogs, RTF files and a report shown from bytes.
+#include <afxwin.h>
 #include <gtest/gtest.h>
 #include <richmodel.h>
 #include <unistd.h>
@@ -14,71 +15,52 @@
 #include <string>
 #include <vector>
 
+#include "FrameDict.h"
+#include "FrameWord.h"
 #include "MainToolBar.h"
 #include "RulerBar.h"
-#include "TabSDIFrameWnd.h"
 #include "ViewWord.h"
+#include "script_frame_test_util.h"
 
 namespace views_word_view_test {
 
-// The word frame's bars around the views, as far as the view uses them.
-class WordHost : public CTabSDIFrameWnd {
- public:
-  CMainToolBar file, edit;
-  CRulerBar ruler{TRUE};
-  CStatusBar status;
-};
+// Top-level dictionary frames now open.
+BOOL CALLBACK CountDictFrames(HWND h, LPARAM lp) {
+  CWnd* w = CWnd::FromHandlePermanent(h);
+  if (w && w->IsKindOf(RUNTIME_CLASS(CFrameDict))) ((std::vector<CWnd*>*)lp)->push_back(w);
+  return TRUE;
+}
+std::vector<CWnd*> DictFrames() {
+  std::vector<CWnd*> found;
+  EnumWindows(CountDictFrames, (LPARAM)&found);
+  return found;
+}
 
-const UINT kFileButtons[] = {32807, 32810, 32813, 32820, 32823, 32817, 32826, 32833, 32831, 32839, 32846, 32836, 32841, 32844};
-const UINT kEditButtons[] = {32847, 32849, 32851, 32837, 32843, 32801, 32808, 32795, 32797, 32811, 32814, 32850,
-                             32863, 32834, 32853, 32856, 32861};
-
-int g_replaceFrames = 0;
-void CountReplaceFrame() { ++g_replaceFrames; }
-
-class WordViewTest : public ::testing::Test {
+// The word frame over a staged install, with its first document view.
+class WordViewTest : public frametest::StagedTree {
  protected:
-  WordHost* frame = nullptr;
+  CFrameWord* frame = nullptr;
   CViewWord* view = nullptr;
-  std::string dir;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/zkwordXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    frame = new WordHost();
-    ASSERT_TRUE(frame->Create(nullptr, L"word", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
-    DWORD bar = WS_CHILD | WS_VISIBLE | CBRS_TOP;
-    ASSERT_TRUE(frame->file.CreateEx(frame, TBSTYLE_FLAT, bar, CRect(0, 0, 0, 0), CViewWord::IDW_TOOLBAR_FILE));
-    ASSERT_TRUE(frame->file.SetButtons(kFileButtons, (int)(sizeof kFileButtons / sizeof *kFileButtons)));
-    ASSERT_TRUE(frame->file.m_wndComboBox.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS,
-                                                 CRect(300, 0, 360, 300), &frame->file, CViewWord::ID_WORD_SIZEBOX));
-    for (int i = 1; i <= 20; ++i) {
-      CString s;
-      if (i % 2) s.Format(L"%g", i / 2.0);
-      else s.Format(L"%d", i / 2);
-      frame->file.m_wndComboBox.AddString(s);
-    }
-    ASSERT_TRUE(frame->edit.CreateEx(frame, TBSTYLE_FLAT, bar, CRect(0, 0, 0, 0), CViewWord::IDW_TOOLBAR_EDIT));
-    ASSERT_TRUE(frame->edit.SetButtons(kEditButtons, (int)(sizeof kEditButtons / sizeof *kEditButtons)));
-    ASSERT_TRUE(frame->ruler.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, CViewWord::IDW_RULER));
-    ASSERT_TRUE(frame->status.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, CViewWord::IDW_STATUS));
-    const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
-    frame->status.SetIndicators(panes, 3);
-    frame->m_nTabCtrlID = 30033;
-    frame->CreateTabCtrl();
-    view = CViewWord::AddToTabFrame(frame, L"1", L"1");
+    StagedTree::SetUp();
+    CFrameWord::CreateFrame(frame, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(Ruler(), nullptr);
+    view = dynamic_cast<CViewWord*>(frame->AddNewView(L"1", L"1"));
     ASSERT_NE(view, nullptr);
     view->SendMessage(WM_INITIALUPDATE);
     frame->RecalcLayout();
-    CViewWord::SetOutputReplaceHook(nullptr);
   }
   void TearDown() override {
-    CViewWord::SetOutputReplaceHook(nullptr);
-    if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    if (frame) frame->DestroyWindow();
+    for (CWnd* w : DictFrames()) w->DestroyWindow();
+    StagedTree::TearDown();
   }
+  CRulerBar* Ruler() { return dynamic_cast<CRulerBar*>(frame->m_pRulerBar); }
+  CMainToolBar& FileBar() { return frame->m_wndToolBarFile; }
+  CMainToolBar& EditBar() { return frame->m_wndToolBarEdit; }
+  CStatusBar& Status() { return frame->m_wndStatusBar; }
   CRulerRichEdit& re() { return view->GetRichEditCtrl(); }
   void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
   void Type(const wchar_t* s) {
@@ -97,10 +79,13 @@ class WordViewTest : public ::testing::Test {
   bool Checked(CMainToolBar& bar, UINT id) { return bar.IsButtonChecked((int)id) != 0; }
   CString SizeBox() {
     CString s;
-    frame->file.m_wndComboBox.GetWindowText(s);
+    FileBar().m_wndComboBox.GetWindowText(s);
     return s;
   }
-  std::string Path(const char* name) { return dir + "/" + name; }
+  void SizeBoxSays(UINT code) {
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(CViewWord::ID_WORD_SIZEBOX, code), (LPARAM)FileBar().m_wndComboBox.m_hWnd);
+  }
+  std::string Path(const char* name) { return root_ + "/" + name; }
   // Sets effects or a colour on the characters [a, b) through the view.
   void Format(long a, long b, DWORD mask, DWORD effects, COLORREF colour = 0) {
     re().SetSel(a, b);
@@ -113,9 +98,10 @@ class WordViewTest : public ::testing::Test {
 };
 
 TEST_F(WordViewTest, CreatedWithTheDefaultFormatAndTheFramesPanes) {
-  EXPECT_EQ(view->GetToolBarFile(), &frame->file);
-  EXPECT_EQ(view->GetToolBarEdit(), &frame->edit);
-  EXPECT_EQ(view->GetRulerBar(), &frame->ruler);
+  EXPECT_EQ(view->GetToolBarFile(), &FileBar());
+  EXPECT_EQ(view->GetToolBarEdit(), &EditBar());
+  EXPECT_EQ(view->m_bWordFrame, 1);
+  EXPECT_EQ(view->GetRulerBar(), Ruler());
   EXPECT_EQ(view->HasWordWrap(), 1);
   EXPECT_EQ(view->GetPaperSize(), CSize(12240, 15840));
   EXPECT_EQ(view->GetMargins(), CRect(0, 0, 0, 0));
@@ -138,8 +124,8 @@ TEST_F(WordViewTest, CreatedWithTheDefaultFormatAndTheFramesPanes) {
   // with the caret at the start both numbers are 0
   re().SetSel(0, 0);
   view->FlashStateBarPane();
-  EXPECT_EQ(frame->status.GetPaneText(1), CString(L"行:0,列:0"));
-  EXPECT_EQ(frame->status.GetPaneText(2), CString(L"所选字数:0"));
+  EXPECT_EQ(Status().GetPaneText(1), CString(L"行:0,列:0"));
+  EXPECT_EQ(Status().GetPaneText(2), CString(L"所选字数:0"));
   // a view outside a word frame has no bars and its commands do nothing
   CViewWord* loose = new CViewWord();
   ASSERT_TRUE(loose->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), frame, 1234));
@@ -152,10 +138,10 @@ TEST_F(WordViewTest, CreatedWithTheDefaultFormatAndTheFramesPanes) {
 
 TEST_F(WordViewTest, BoldWithNothingSelectedSetsTheTypingFormat) {
   Command(CViewWord::ID_WORD_BOLD);
-  EXPECT_TRUE(Checked(frame->edit, CViewWord::ID_WORD_BOLD));
+  EXPECT_TRUE(Checked(EditBar(), CViewWord::ID_WORD_BOLD));
   Type(L"ab");
   Command(CViewWord::ID_WORD_BOLD);
-  EXPECT_FALSE(Checked(frame->edit, CViewWord::ID_WORD_BOLD));
+  EXPECT_FALSE(Checked(EditBar(), CViewWord::ID_WORD_BOLD));
   Type(L"c");
   EXPECT_EQ(Text(), CString(L"abc"));
   EXPECT_TRUE(At(0).dwEffects & CFE_BOLD);
@@ -163,9 +149,9 @@ TEST_F(WordViewTest, BoldWithNothingSelectedSetsTheTypingFormat) {
   EXPECT_FALSE(At(2).dwEffects & CFE_BOLD);
   // the button follows the selection
   re().SetSel(0, 1);
-  EXPECT_TRUE(Checked(frame->edit, CViewWord::ID_WORD_BOLD));
+  EXPECT_TRUE(Checked(EditBar(), CViewWord::ID_WORD_BOLD));
   re().SetSel(2, 3);
-  EXPECT_FALSE(Checked(frame->edit, CViewWord::ID_WORD_BOLD));
+  EXPECT_FALSE(Checked(EditBar(), CViewWord::ID_WORD_BOLD));
 }
 
 TEST_F(WordViewTest, ButtonsFollowTheSelection) {
@@ -198,8 +184,8 @@ TEST_F(WordViewTest, ButtonsFollowTheSelection) {
     for (UINT id : all) {
       bool want = std::find(c.on.begin(), c.on.end(), id) != c.on.end();
       CMainToolBar& bar = (id == CViewWord::ID_WORD_LEFT || id == CViewWord::ID_WORD_CENTER || id == CViewWord::ID_WORD_RIGHT)
-                              ? frame->file
-                              : frame->edit;
+                              ? FileBar()
+                              : EditBar();
       EXPECT_EQ(Checked(bar, id), want) << "selection " << c.a << " button " << id;
     }
   }
@@ -208,15 +194,15 @@ TEST_F(WordViewTest, ButtonsFollowTheSelection) {
 TEST_F(WordViewTest, AlignmentIndentsAndLists) {
   re().SetWindowText(L"paragraph");
   re().SetSel(2, 2);
-  EXPECT_TRUE(Checked(frame->file, CViewWord::ID_WORD_LEFT));
+  EXPECT_TRUE(Checked(FileBar(), CViewWord::ID_WORD_LEFT));
   // left alignment on a left-aligned paragraph changes nothing
   re().EmptyUndoBuffer();
   Command(CViewWord::ID_WORD_LEFT);
   EXPECT_FALSE(re().CanUndo());
   Command(CViewWord::ID_WORD_CENTER);
   EXPECT_EQ(view->GetParaFormatSelection().wAlignment, PFA_CENTER);
-  EXPECT_TRUE(Checked(frame->file, CViewWord::ID_WORD_CENTER));
-  EXPECT_FALSE(Checked(frame->file, CViewWord::ID_WORD_LEFT));
+  EXPECT_TRUE(Checked(FileBar(), CViewWord::ID_WORD_CENTER));
+  EXPECT_FALSE(Checked(FileBar(), CViewWord::ID_WORD_LEFT));
   // without tab stops indent moves by 320 each time; outdent returns to 0
   struct Step {
     UINT cmd;
@@ -259,16 +245,14 @@ TEST_F(WordViewTest, AlignmentIndentsAndLists) {
 TEST_F(WordViewTest, TheSizeBoxSetsAndShowsTheHeight) {
   re().SetWindowText(L"some text");
   re().SetSel(0, 4);
-  frame->file.m_wndComboBox.SetWindowText(L"3");
-  frame->SendMessage(WM_COMMAND, MAKEWPARAM(CViewWord::ID_WORD_SIZEBOX, CBN_KILLFOCUS),
-                     (LPARAM)frame->file.m_wndComboBox.m_hWnd);
+  FileBar().m_wndComboBox.SetWindowText(L"3");
+  SizeBoxSays(CBN_KILLFOCUS);
   EXPECT_EQ(At(0).yHeight, 300);
   EXPECT_EQ(At(5).yHeight, 250);
   EXPECT_EQ(SizeBox(), CString(L"3"));
   // choosing from the list
-  frame->file.m_wndComboBox.SetCurSel(0);  // "0.5"
-  frame->SendMessage(WM_COMMAND, MAKEWPARAM(CViewWord::ID_WORD_SIZEBOX, CBN_SELCHANGE),
-                     (LPARAM)frame->file.m_wndComboBox.m_hWnd);
+  FileBar().m_wndComboBox.SetCurSel(0);  // "0.5"
+  SizeBoxSays(CBN_SELCHANGE);
   EXPECT_EQ(At(0).yHeight, 50);
   // the box follows the selection
   struct {
@@ -281,9 +265,8 @@ TEST_F(WordViewTest, TheSizeBoxSetsAndShowsTheHeight) {
   }
   // nonsense in the box changes nothing
   re().SetSel(6, 8);
-  frame->file.m_wndComboBox.SetWindowText(L"abc");
-  frame->SendMessage(WM_COMMAND, MAKEWPARAM(CViewWord::ID_WORD_SIZEBOX, CBN_KILLFOCUS),
-                     (LPARAM)frame->file.m_wndComboBox.m_hWnd);
+  FileBar().m_wndComboBox.SetWindowText(L"abc");
+  SizeBoxSays(CBN_KILLFOCUS);
   EXPECT_EQ(At(6).yHeight, 250);
 }
 
@@ -386,18 +369,18 @@ TEST_F(WordViewTest, FixupTabStopsFillsAfterTheLastSetStop) {
   re().SetSel(0, 0);
   view->SetParaFormat(pf);
   re().SetSel(2, 2);
-  EXPECT_EQ(frame->ruler.m_pTabItems[0].GetPos(), 1420);
-  EXPECT_EQ(frame->ruler.m_pTabItems[1].GetPos(), 0);
+  EXPECT_EQ(Ruler()->m_pTabItems[0].GetPos(), 1420);
+  EXPECT_EQ(Ruler()->m_pTabItems[1].GetPos(), 0);
 }
 
 TEST_F(WordViewTest, StatusPanesShowLineColumnAndSelectedCount) {
   re().SetWindowText(L"第一行\r\nsecond line");
   re().SetSel(6, 9);  // "con" on line 1
-  EXPECT_EQ(frame->status.GetPaneText(1), CString(L"行:1,列:5"));
-  EXPECT_EQ(frame->status.GetPaneText(2), CString(L"所选字数:3"));
+  EXPECT_EQ(Status().GetPaneText(1), CString(L"行:1,列:5"));
+  EXPECT_EQ(Status().GetPaneText(2), CString(L"所选字数:3"));
   re().SetSel(0, 2);  // two Chinese characters, one word count each
-  EXPECT_EQ(frame->status.GetPaneText(1), CString(L"行:0,列:2"));
-  EXPECT_EQ(frame->status.GetPaneText(2), CString(L"所选字数:2"));
+  EXPECT_EQ(Status().GetPaneText(1), CString(L"行:0,列:2"));
+  EXPECT_EQ(Status().GetPaneText(2), CString(L"所选字数:2"));
 }
 
 TEST_F(WordViewTest, FontAndColourDialogsApplyToTheSelection) {
@@ -446,11 +429,10 @@ TEST_F(WordViewTest, NewViewsAndDictionaryFramesOpenEachTime) {
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, view);
   EXPECT_EQ(second->m_bWordFrame, 1);
-  CViewWord::SetOutputReplaceHook(&CountReplaceFrame);
-  g_replaceFrames = 0;
+  ASSERT_EQ(DictFrames().size(), 0u);
   Command(CViewWord::ID_WORD_OUTPUT_REPLACE);
   Command(CViewWord::ID_WORD_OUTPUT_REPLACE);
-  EXPECT_EQ(g_replaceFrames, 2);
+  EXPECT_EQ(DictFrames().size(), 2u);
 }
 
 TEST_F(WordViewTest, RtfSavedAndOpenedAgainKeepsItsFormats) {
@@ -513,6 +495,7 @@ TEST_F(WordViewTest, RtfSavedAndOpenedAgainKeepsItsFormats) {
 
   // LibreOffice reads the file: as .docx, python-docx sees the bold and superscript runs
   if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no LibreOffice";
+  const std::string& dir = root_;
   std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' /usr/bin/soffice --headless -env:UserInstallation=file://" + dir +
                     "/lo --convert-to docx --outdir '" + dir + "' '" + saved + "' >/dev/null 2>&1";
   ASSERT_EQ(system(cmd.c_str()), 0);
@@ -531,6 +514,18 @@ TEST_F(WordViewTest, RtfSavedAndOpenedAgainKeepsItsFormats) {
   while (std::getline(in, line)) runs += line + "\n";
   EXPECT_NE(runs.find("bold|1|0"), std::string::npos) << runs;
   EXPECT_NE(runs.find("2|0|1"), std::string::npos) << runs;
+}
+
+TEST_F(WordViewTest, ClosingTheFrameLeavesTheTableViewsZoomAlone) {
+  re().SetWindowText(L"text");
+  frame->DestroyWindow();
+  EXPECT_EQ(frame, nullptr);  // the frame's pointer is cleared with its window
+  std::ifstream in(ZkNativePath(FrameGlobeInfo()->GetSettFile().GetString()), std::ios::binary);
+  std::stringstream sett;
+  sett << in.rdbuf();
+  EXPECT_NE(sett.str().find("FrameWord"), std::string::npos);  // the frame's own keys are there
+  EXPECT_EQ(sett.str().find("ZoomView"), std::string::npos);
+  EXPECT_EQ(sett.str().find("Pallowen_View"), std::string::npos);
 }
 
 TEST_F(WordViewTest, AReportHeldAsBytesShowsItsText) {

@@ -14,7 +14,6 @@
 #include "RulerBar.h"
 
 class CMainToolBar;
-class CTabSDIFrameWnd;
 
 class CORVASET_API CViewWord : public CView, public CRulerClient {
   DECLARE_DYNCREATE(CViewWord)
@@ -90,13 +89,6 @@ class CORVASET_API CViewWord : public CView, public CRulerClient {
   CRect GetMargins() const override { return m_rectMargin; }
   CWnd* GetRulerClientWnd() override { return this; }
 
-  // Adds a new word view as the current tab of a tabbed frame: a visible
-  // child with the first pane's id, marked as a view of a word frame.
-  static CViewWord* AddToTabFrame(CTabSDIFrameWnd* pFrame, CString strTitle, CString strTip);
-  // "输出替换" opens a new dictionary frame through this hook (none: nothing).
-  typedef void (*OutputReplaceHook)();
-  static void SetOutputReplaceHook(OutputReplaceHook pfn);
-
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -110,7 +102,7 @@ class CORVASET_API CViewWord : public CView, public CRulerClient {
   int m_nLogPixelsX = 96;
   int m_bWordWrap = 1;
   std::shared_ptr<const ZkRichSnapshot> m_lastAccepted;  // the content after the last accepted change
-  int m_bWordFrame = 0;
+  int m_bWordFrame = 0;  // set by CFrameWord::AddNewView
   double m_dZoom = 1.0;
 
  protected:

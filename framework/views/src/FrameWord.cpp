@@ -5,6 +5,8 @@
 #include <afxstatbar.h>
 
 #include "FrameGlobeInfo.h"
+#include "RulerBar.h"
+#include "ViewWord.h"
 #include "ViewsResources.h"
 #include "WndOpr.h"
 
@@ -104,9 +106,22 @@ void CFrameWord::LoadInitFrame(CFrameWord*& pFrame, CWnd* pParent) {
   CWndOpr::LoadWindowPlace(pFrame, FrameWordText::kPlace, FrameWordText::SettFile());
 }
 
-CControlBar* CFrameWord::CreateRulerBar(UINT) { return NULL; }
+CControlBar* CFrameWord::CreateRulerBar(UINT nID) {
+  CRulerBar* bar = new CRulerBar(TRUE);
+  if (!bar->Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_HIDE_INPLACE, nID)) {
+    delete bar;
+    return NULL;
+  }
+  return bar;
+}
 
-CView* CFrameWord::CreateWordView(UINT) { return NULL; }
+CView* CFrameWord::CreateWordView(UINT nID) {
+  CViewWord* view = new CViewWord;
+  // a view whose window fails has deleted itself on the way out
+  if (!view->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, nID, NULL)) return NULL;
+  view->m_bWordFrame = 1;
+  return view;
+}
 
 CView* CFrameWord::AddNewView(CString strTitle, CString strTip) {
   ViewsResourceScope resources;

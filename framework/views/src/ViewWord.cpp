@@ -4,16 +4,15 @@
 
 #include <algorithm>
 
+#include "FrameDict.h"
+#include "FrameWord.h"
 #include "MainToolBar.h"
 #include "StringOpr.h"
-#include "TabSDIFrameWnd.h"
 #include "WndOpr.h"
 
 IMPLEMENT_DYNCREATE(CViewWord, CView)
 
 namespace view_word {
-
-CViewWord::OutputReplaceHook g_outputReplace = nullptr;
 
 const int kIndentStep = 320;    // twips, indent without a tab stop to go to
 const int kListOffset = 300;    // twips, between number or bullet and text
@@ -30,11 +29,12 @@ COLORREF ColorAt(HWND hRich, long pos) {
   return (cf.dwEffects & CFE_AUTOCOLOR) ? RGB(0, 0, 0) : cf.crTextColor;
 }
 
-// A bar of the word frame by its child id; none outside a word frame.
+// A bar of the word frame by its id; none outside a word frame.
 template <class Bar>
 Bar* WordFrameBar(const CViewWord* view, UINT nID) {
   CFrameWnd* f = view->m_bWordFrame ? view->GetParentFrame() : nullptr;
-  return f ? dynamic_cast<Bar*>(CWnd::FromHandlePermanent(::GetDlgItem(f->m_hWnd, (int)nID))) : nullptr;
+  CWnd* bar = f ? f->GetDescendantWindow((int)nID, TRUE) : nullptr;  // docked bars sit in dock bars
+  return dynamic_cast<Bar*>(bar);
 }
 
 }  // namespace view_word
@@ -95,8 +95,6 @@ CViewWord::CViewWord() {
 
 CViewWord::~CViewWord() = default;
 
-void CViewWord::SetOutputReplaceHook(OutputReplaceHook pfn) { view_word::g_outputReplace = pfn; }
-
 CHARFORMAT2 CViewWord::GetDefaultFormat() {
   CHARFORMAT2 cf;
   memset(&cf, 0, sizeof cf);
@@ -115,16 +113,6 @@ CMainToolBar* CViewWord::GetToolBarFile() const { return view_word::WordFrameBar
 CMainToolBar* CViewWord::GetToolBarEdit() const { return view_word::WordFrameBar<CMainToolBar>(this, IDW_TOOLBAR_EDIT); }
 CRulerBar* CViewWord::GetRulerBar() const { return view_word::WordFrameBar<CRulerBar>(this, IDW_RULER); }
 CStatusBar* CViewWord::GetStatusBar() const { return view_word::WordFrameBar<CStatusBar>(this, IDW_STATUS); }
-
-CViewWord* CViewWord::AddToTabFrame(CTabSDIFrameWnd* pFrame, CString strTitle, CString strTip) {
-  if (!pFrame || !pFrame->GetSafeHwnd()) return nullptr;
-  CViewWord* view = new CViewWord();
-  // a view whose window fails has deleted itself on the way out
-  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), pFrame, AFX_IDW_PANE_FIRST)) return nullptr;
-  view->m_bWordFrame = 1;
-  pFrame->AddView(strTitle, view, strTip);
-  return view;
-}
 
 // --- formats of the selection ----------------------------------------------------------------------
 CHARFORMAT2& CViewWord::GetCharFormatSelection() {
@@ -270,11 +258,11 @@ BOOL CViewWord::PreTranslateMessage(MSG* pMsg) {
 
 // --- commands ------------------------------------------------------------------------------------------
 void CViewWord::OnFileNew() {
-  CTabSDIFrameWnd* frame = dynamic_cast<CTabSDIFrameWnd*>(GetParentFrame());
+  CFrameWord* frame = dynamic_cast<CFrameWord*>(GetParentFrame());
   if (!frame) return;
   CString n;
   n.Format(L"%d", frame->GetTabCount());
-  if (CViewWord* view = AddToTabFrame(frame, n, n)) view->SendMessage(WM_INITIALUPDATE);
+  if (CView* view = frame->AddNewView(n, n)) view->SendMessage(WM_INITIALUPDATE);
 }
 
 void CViewWord::OnFileOpen() {
@@ -307,7 +295,8 @@ void CViewWord::OnEditPaste() { m_wndRichEdit.Paste(); }
 void CViewWord::OnNothing() {}
 
 void CViewWord::OnOutputReplace() {
-  if (view_word::g_outputReplace) view_word::g_outputReplace();
+  CFrameDict* frame = NULL;  // a new frame each time
+  CFrameDict::CreateFrame(frame, NULL);
 }
 
 // The text-size box: its text as points (a fraction allowed), the height
