@@ -5,6 +5,7 @@
 
 #include <afxwin.h>
 #include <sys/stat.h>
+#include <winclip.h>
 #include <wndzk.h>
 #include <zkwin.h>
 
@@ -344,6 +345,66 @@ TEST_F(DictEditor, ThePageAndPlacementComeBackAfterReopening) {
   CRect rc;
   frame->GetWindowRect(&rc);
   EXPECT_EQ(rc, CRect(40, 30, 740, 530));
+}
+
+}  // namespace views_dict_frame_test
+
+namespace views_dict_frame_test {
+
+TEST_F(DictEditor, TypingIntoThePlaceholderAddsARowAndTheMenuOffersNothing) {
+  Open();
+  Pick(0, "words.dat");
+  ASSERT_EQ(Grid().GetRowCount(), 4);
+  CRect cell;
+  ASSERT_TRUE(Grid().GetCellRect(3, 1, &cell));
+  ZkClick(Grid().GetSafeHwnd(), cell.CenterPoint().x, cell.CenterPoint().y);
+  ZkPumpMessages();
+  ZkTypeText(L"ab");
+  ZkPressKey(VK_RETURN);
+  ZkPumpMessages();
+  EXPECT_EQ(Cell(3, 1), L"ab");
+  ASSERT_EQ(Grid().GetRowCount(), 5);
+  EXPECT_EQ(Cell(4, 1), L"(新建词)");
+  EXPECT_EQ(Cell(4, 0), L"4");
+
+  // The context menu's commands have no handler: none is offered.
+  view->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(2, 2));
+  ZkPumpMessages();
+  auto shown = answers->shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().kind, ZkPromptKind::Menu);
+  EXPECT_TRUE(shown.back().choices.empty());
+}
+
+TEST_F(DictEditor, TheClipboardsTextIsReadWidened) {
+  Open();
+  ASSERT_TRUE(::OpenClipboard(NULL));
+  ::EmptyClipboard();
+  const std::string gbk = "\xD6\xD0\xCE\xC4";  // "中文"
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, gbk.size() + 1);
+  memcpy(::GlobalLock(h), gbk.c_str(), gbk.size() + 1);
+  ::GlobalUnlock(h);
+  ::SetClipboardData(CF_TEXT, h);
+  ::CloseClipboard();
+  CString text = L"before";
+  view->boardToText(text);
+  EXPECT_EQ(std::wstring(text), L"中文");
+  // An empty clipboard leaves the text; one held open elsewhere is said.
+  ASSERT_TRUE(::OpenClipboard(NULL));
+  ::EmptyClipboard();
+  ::CloseClipboard();
+  view->boardToText(text);
+  EXPECT_EQ(std::wstring(text), L"中文");
+  CWnd other;
+  other.CreateEx(0, AfxRegisterWndClass(0), L"other", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+  ASSERT_TRUE(::OpenClipboard(other.GetSafeHwnd()));
+  view->boardToText(text);
+  ::CloseClipboard();
+  other.DestroyWindow();
+  auto shown = answers->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, L"不能打开剪贴板！请查看剪贴板是否已经打开。");
+  EXPECT_EQ(std::wstring(text), L"中文");
 }
 
 }  // namespace views_dict_frame_test
