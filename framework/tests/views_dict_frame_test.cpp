@@ -179,7 +179,14 @@ TEST_F(DictEditor, EachKindShowsItsColumnsCaptionsAndWidths) {
   EXPECT_EQ(Cell(1, 6), L"");
   EXPECT_EQ(Cell(1, 7), L"直径符号");
   EXPECT_EQ(Grid().GetRowCount(), 3);
-  // Nothing was changed by showing it: no question on leaving.
+  // Nothing was changed by showing, resizing or clicking it: no question on leaving.
+  SizeGridClient(700);
+  EXPECT_EQ(Cell(1, 5), L"nowhere.shx");
+  CRect cell;
+  ASSERT_TRUE(Grid().GetCellRect(1, 2, &cell));
+  ZkClick(Grid().GetSafeHwnd(), cell.CenterPoint().x, cell.CenterPoint().y);
+  ZkPumpMessages();
+  EXPECT_EQ(Cell(1, 6), L"");
   OpenPage(0);
   EXPECT_EQ(Questions(L"保存修改的词库吗？"), 0u);
 }
