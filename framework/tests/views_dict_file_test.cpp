@@ -131,10 +131,18 @@ TEST_F(DictFile, SavedBytesMatchHandMadeFilesOfEachKind) {
     for (int i = 0; i < 2; i++) {
       CTurnText got = back[i];
       EXPECT_EQ(std::wstring(got.sText), std::wstring(c.entry.sText));
-      if (c.type == 0) EXPECT_TRUE(got.sTurn.IsEmpty());
-      if (c.type == 1) EXPECT_TRUE(got.sFont.IsEmpty());
-      if (c.type >= 1) EXPECT_EQ(std::wstring(got.sTurn), std::wstring(c.entry.sTurn));
-      if (c.type == 2) EXPECT_TRUE(got == c.entry);
+      if (c.type == 0) {
+        EXPECT_TRUE(got.sTurn.IsEmpty());
+      }
+      if (c.type == 1) {
+        EXPECT_TRUE(got.sFont.IsEmpty());
+      }
+      if (c.type >= 1) {
+        EXPECT_EQ(std::wstring(got.sTurn), std::wstring(c.entry.sTurn));
+      }
+      if (c.type == 2) {
+        EXPECT_TRUE(got == c.entry);
+      }
     }
   }
 }
@@ -172,8 +180,12 @@ TEST_F(DictFile, RoundTripsOfEachKindWithEmptyAndLongTexts) {
     }
     EXPECT_TRUE(read == want);
     EXPECT_EQ(read[0].sText.GetLength(), 255);
-    if (type >= 1) EXPECT_EQ(read[0].sTurn.GetLength(), 65534);
-    if (type == 2) EXPECT_EQ(read[0].sTip.GetLength(), 70000);
+    if (type >= 1) {
+      EXPECT_EQ(read[0].sTurn.GetLength(), 65534);
+    }
+    if (type == 2) {
+      EXPECT_EQ(read[0].sTip.GetLength(), 70000);
+    }
   }
 }
 

@@ -151,6 +151,10 @@ TEST_F(DictEditor, EachKindShowsItsColumnsCaptionsAndWidths) {
   EXPECT_EQ(Cell(2, 1), L"第二句");
   EXPECT_EQ(Cell(3, 1), L"(新建词)");
   for (int r = 1; r < 4; r++) EXPECT_EQ(Cell(r, 0), std::to_wstring(r));
+  // The texts are rich-text cells where the grid has them.
+  if (CGridCtrl::GetCellClass(7)) {
+    for (int r = 1; r < 4; r++) EXPECT_EQ(Grid().GetCellType(r, 1), 7) << r;
+  }
 
   OpenPage(1);
   EXPECT_EQ(frame->GetDictType(), 1);
@@ -243,7 +247,9 @@ TEST_F(DictEditor, EditsAreOfferedOnceWhenLeavingTheFile) {
   Pick(0, "other.dat");
   EXPECT_EQ(Questions(L"保存修改的词库吗？"), 2u);
   for (auto& p : answers->shown())
-    if (p.text == L"保存修改的词库吗？") EXPECT_EQ(p.caption, L"词库 -- Zarnek软件");
+    if (p.text == L"保存修改的词库吗？") {
+      EXPECT_EQ(p.caption, L"词库 -- Zarnek软件");
+    }
   CTurnTextArray saved = Load(0, "words.dat");
   ASSERT_EQ(saved.GetSize(), 3);
   EXPECT_EQ(std::wstring(saved[1].sText), L"改二");
@@ -412,6 +418,28 @@ TEST_F(DictEditor, TheClipboardsTextIsReadWidened) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, L"不能打开剪贴板！请查看剪贴板是否已经打开。");
   EXPECT_EQ(std::wstring(text), L"中文");
+}
+
+}  // namespace views_dict_frame_test
+
+namespace views_dict_frame_test {
+
+TEST_F(DictEditor, NewFramesEachTimeWithoutAWatchedPointer) {
+  CFrameDict* one = CFrameDict::OpenNewFrame(NULL);
+  CFrameDict* two = CFrameDict::OpenNewFrame(NULL);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_NE(one, two);
+  EXPECT_TRUE(one->IsWindowVisible());
+  // Each shows its own files.
+  frame = one;
+  view = one->GetViewDict();
+  Pick(0, "words.dat");
+  EXPECT_EQ(Grid().GetRowCount(), 4);
+  EXPECT_EQ(two->GetViewDict()->GetGrid().GetRowCount(), 0);
+  frame = nullptr;
+  one->DestroyWindow();
+  two->DestroyWindow();
 }
 
 }  // namespace views_dict_frame_test

@@ -156,7 +156,9 @@ TEST_F(WordFrame, WithoutARulerTheTabsStillWork) {
     TestFrame::withRuler = ruler;
     ASSERT_NE(OpenTest(), nullptr);
     EXPECT_EQ(test->GetRulerBarWnd() != NULL, ruler);
-    if (ruler) EXPECT_EQ(test->GetRulerBarWnd()->GetDlgCtrlID(), 59401);
+    if (ruler) {
+      EXPECT_EQ(test->GetRulerBarWnd()->GetDlgCtrlID(), 59401);
+    }
     ASSERT_TRUE(test->GetTabCtrl().GetSafeHwnd());
     EXPECT_EQ(test->GetTabCtrl().GetDlgCtrlID(), 30033);
     CView* one = test->AddNewView(L"1", L"1");

@@ -22,9 +22,14 @@ class CORVASET_API CFrameDict : public CFrameWnd {
   enum { IDR_FRAME = 5005, IDR_TOOLBAR = 1070 };
   static CString Caption();  // "词库 —— [Zarnek软件]", a blank and the maker's address
 
-  // Shows the frame the pointer holds, or makes one (the pointer is cleared
-  // when its window goes).
+  // Shows the frame the pointer holds, or makes one. The pointer is watched
+  // (cleared when the frame's window goes), so it must outlive the frame or
+  // be let go with ZkUnwatchFrame; a caller that wants a new frame each time
+  // without keeping it uses OpenNewFrame.
   static void CreateFrame(CFrameDict*& pFrame, CWnd* pParent);
+  // A new frame, shown; null when it cannot be made. Nobody's pointer is
+  // watched: the frame is valid until its window goes.
+  static CFrameDict* OpenNewFrame(CWnd* pParent);
   int GetDictType();
   CString GetFileName();
   int GetEditMode() { return 1; }

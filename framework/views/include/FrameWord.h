@@ -26,8 +26,9 @@ class CORVASET_API CFrameWord : public CTabSDIFrameWnd {
   };
   static CString BaseTitle();  // product, "—— [Zarnek软件]" and the maker's address
 
-  // Shows the frame the pointer holds, or makes one (the pointer is cleared
-  // when its window goes).
+  // Shows the frame the pointer holds, or makes one. The pointer is watched
+  // (cleared when the frame's window goes), so it must outlive the frame or
+  // be let go with ZkUnwatchFrame.
   static void CreateFrame(CFrameWord*& pFrame, CWnd* pParent);
   static void LoadInitFrame(CFrameWord*& pFrame, CWnd* pParent);
   // A new document tab, made the active view; null when it cannot be made.

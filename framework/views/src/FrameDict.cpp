@@ -54,16 +54,23 @@ CString CFrameDict::Caption() { return CString(L"词库 —— [Zarnek软件] ")
 void CFrameDict::CreateFrame(CFrameDict*& pFrame, CWnd* pParent) {
   if (pFrame) {
     pFrame->ShowWindow(SW_RESTORE);
+    if (!pFrame->IsWindowVisible()) pFrame->ShowWindow(SW_SHOW);
     return;
   }
+  pFrame = OpenNewFrame(pParent);
+  if (pFrame) ZkWatchFrame(pFrame, reinterpret_cast<CFrameWnd**>(&pFrame));
+}
+
+CFrameDict* CFrameDict::OpenNewFrame(CWnd* pParent) {
   ViewsResourceScope resources;
-  pFrame = new CFrameDict;
-  ZkWatchFrame(pFrame, reinterpret_cast<CFrameWnd**>(&pFrame));
-  if (!pFrame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW, pParent, NULL)) return;
+  CFrameDict* pFrame = new CFrameDict;
+  // A frame that fails to load is gone already.
+  if (!pFrame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW, pParent, NULL)) return NULL;
   pFrame->ShowWindow(SW_SHOW);
   pFrame->UpdateWindow();
   pFrame->SetWindowText(Caption());
   CWndOpr::LoadWindowPlace(pFrame, FrameDictText::kPlace, FrameDictText::SettFile());
+  return pFrame;
 }
 
 BOOL CFrameDict::PreCreateWindow(CREATESTRUCT& cs) {
