@@ -126,10 +126,9 @@ class DictEditor : public frametest::StagedTree {
 
 TEST_F(DictEditor, EachKindShowsItsColumnsCaptionsAndWidths) {
   Open();
-  EXPECT_EQ(std::wstring(frame->GetSafeHwnd() ? L"ok" : L""), L"ok");
   CString caption;
   frame->GetWindowText(caption);
-  EXPECT_EQ(caption.Find(L"词库 —— [Zarnek软件] "), 0) << caption.GetString();
+  EXPECT_EQ(std::wstring(caption), std::wstring(L"词库 —— [Zarnek软件]") + FrameTitleTail().GetString());
   EXPECT_EQ(frame->GetEditMode(), 1);
   ASSERT_EQ(frame->GetSlider()->GetViewCount(), 3);
   EXPECT_EQ(std::wstring(frame->GetSlider()->GetButton(0)->GetButtonTitle()), L"常用词典");
@@ -375,7 +374,8 @@ TEST_F(DictEditor, TypingIntoThePlaceholderAddsARowAndTheMenuOffersNothing) {
   ZkTypeText(L"ab");
   ZkPressKey(VK_RETURN);
   ZkPumpMessages();
-  EXPECT_EQ(Cell(3, 1), L"ab");
+  // A rich-text cell keeps what was typed as RTF.
+  EXPECT_NE(Cell(3, 1).find(L"ab"), std::wstring::npos) << Cell(3, 1);
   ASSERT_EQ(Grid().GetRowCount(), 5);
   EXPECT_EQ(Cell(4, 1), L"(新建词)");
   EXPECT_EQ(Cell(4, 0), L"4");

@@ -20,7 +20,7 @@ class CORVASET_API CFrameDict : public CFrameWnd {
   ~CFrameDict() override;
 
   enum { IDR_FRAME = 5005, IDR_TOOLBAR = 1070 };
-  static CString Caption();  // "词库 —— [Zarnek软件]", a blank and the maker's address
+  static CString Caption();  // "词库 —— [Zarnek软件]" and the frames' title tail (the maker's address)
 
   // Shows the frame the pointer holds, or makes one. The pointer is watched
   // (cleared when the frame's window goes), so it must outlive the frame or

@@ -24,7 +24,7 @@ class CORVASET_API CFrameWord : public CTabSDIFrameWnd {
     IDW_PICTUREBAR = 59403, IDC_TABCTRL = 30033,
     ID_SIZEBOX = 32833, ID_FACTORBOX = 32861, ID_FILE_CLOSE_FRAME = 32857, ID_DRAWIMAGE = 32800, ID_EDITIMAGE = 32803
   };
-  static CString BaseTitle();  // product, "—— [Zarnek软件]" and the maker's address
+  static CString BaseTitle();  // product, "—— [Zarnek软件]" and the frames' title tail
 
   // Shows the frame the pointer holds, or makes one. The pointer is watched
   // (cleared when the frame's window goes), so it must outlive the frame or

@@ -28,7 +28,6 @@ const wchar_t* const kPlace = L"FrameDict";
 const wchar_t* const kBarState = L"Dict.BarState";
 const wchar_t* const kSplitter = L"FrameDict_SplitterWnd";
 const wchar_t* const kCurDict = L"CurDict";
-const wchar_t* const kMakerAddress = L"www.zarnek.com";
 const wchar_t* const kPages[] = {L"常用词典", L"对照词典", L"替换词典"};
 
 struct Resources {
@@ -49,7 +48,7 @@ CFrameDict::CFrameDict() : m_pSlider(NULL), m_pSplitter(NULL), m_pViewDict(NULL)
 
 CFrameDict::~CFrameDict() { delete m_pSplitter; }
 
-CString CFrameDict::Caption() { return CString(L"词库 —— [Zarnek软件] ") + FrameDictText::kMakerAddress; }
+CString CFrameDict::Caption() { return CString(L"词库 —— [Zarnek软件]") + FrameTitleTail(); }
 
 void CFrameDict::CreateFrame(CFrameDict*& pFrame, CWnd* pParent) {
   if (pFrame) {

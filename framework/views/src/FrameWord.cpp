@@ -81,7 +81,7 @@ CFrameWord::CFrameWord() : m_pRulerBar(NULL) { m_nTabCtrlID = IDC_TABCTRL; }
 
 CFrameWord::~CFrameWord() { delete m_pRulerBar; }
 
-CString CFrameWord::BaseTitle() { return L"Zarnek文字编辑 —— [Zarnek软件] www.zarnek.com"; }
+CString CFrameWord::BaseTitle() { return CString(L"Zarnek文字编辑 —— [Zarnek软件]") + FrameTitleTail(); }
 
 void CFrameWord::CreateFrame(CFrameWord*& pFrame, CWnd* pParent) {
   if (pFrame) {
