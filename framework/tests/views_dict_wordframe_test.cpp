@@ -13,43 +13,25 @@
 
 #include "FrameGlobeInfo.h"
 #include "FrameWord.h"
+#include "ViewWord.h"
 #include "script_frame_test_util.h"
 
 namespace views_dict_wordframe_test {
 
-class PlainView : public CView {
- public:
-  void OnDraw(CDC*) override {}
-};
-
-// A frame with plain views and, when asked, a stand-in ruler; it counts the
-// hooks it is given.
+// A frame whose ruler can fail; it counts the hooks it is given.
 class TestFrame : public CFrameWord {
  public:
   int draws = 0, edits = 0;
   static int closes;  // the frame is gone when it is counted
-  static bool withRuler;
+  static bool failRuler;
   void OnDrawimage() override { draws++; }
   void OnEditimage() override { edits++; }
   void OnCloseFrame() override { closes++; }
 
  protected:
-  CControlBar* CreateRulerBar(UINT nID) override {
-    if (!withRuler) return NULL;
-    CStatusBar* bar = new CStatusBar;
-    if (!bar->Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, nID)) {
-      delete bar;
-      return NULL;
-    }
-    return bar;
-  }
-  CView* CreateWordView(UINT nID) override {
-    PlainView* view = new PlainView;
-    if (!view->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, nID, NULL)) return NULL;
-    return view;
-  }
+  CControlBar* CreateRulerBar(UINT nID) override { return failRuler ? NULL : CFrameWord::CreateRulerBar(nID); }
 };
-bool TestFrame::withRuler = false;
+bool TestFrame::failRuler = false;
 int TestFrame::closes = 0;
 
 class WordFrame : public frametest::StagedTree {
@@ -57,7 +39,7 @@ class WordFrame : public frametest::StagedTree {
   void TearDown() override {
     if (frame) frame->DestroyWindow();
     if (test) test->DestroyWindow();
-    TestFrame::withRuler = false;
+    TestFrame::failRuler = false;
     StagedTree::TearDown();
   }
   TestFrame* OpenTest() {
@@ -151,9 +133,9 @@ TEST_F(WordFrame, TheCloseBoxDestroysItAndWritesPlacementAndBars) {
 }
 
 TEST_F(WordFrame, WithoutARulerTheTabsStillWork) {
-  for (bool ruler : {false, true}) {
+  for (bool ruler : {true, false}) {
     SCOPED_TRACE(ruler);
-    TestFrame::withRuler = ruler;
+    TestFrame::failRuler = !ruler;
     ASSERT_NE(OpenTest(), nullptr);
     EXPECT_EQ(test->GetRulerBarWnd() != NULL, ruler);
     if (ruler) {
@@ -161,10 +143,15 @@ TEST_F(WordFrame, WithoutARulerTheTabsStillWork) {
     }
     ASSERT_TRUE(test->GetTabCtrl().GetSafeHwnd());
     EXPECT_EQ(test->GetTabCtrl().GetDlgCtrlID(), 30033);
-    CView* one = test->AddNewView(L"1", L"1");
-    CView* two = test->AddNewView(L"2", L"2");
+    CViewWord* one = test->AddNewView(L"1", L"1");
+    CViewWord* two = test->AddNewView(L"2", L"2");
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
+    // The views find the frame's bars.
+    EXPECT_EQ(one->m_bWordFrame, 1);
+    EXPECT_EQ(one->GetToolBarFile(), &test->m_wndToolBarFile);
+    EXPECT_EQ(two->GetToolBarEdit(), &test->m_wndToolBarEdit);
+    EXPECT_EQ(two->GetRulerBar() != NULL, ruler);
     EXPECT_EQ(test->GetTabCount(), 2);
     EXPECT_EQ(test->GetActiveView(), two);
     test->SetCurView(0);

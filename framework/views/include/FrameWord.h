@@ -12,6 +12,8 @@
 #include "MenuBar.h"
 #include "TabSDIFrameWnd.h"
 
+class CViewWord;
+
 class CORVASET_API CFrameWord : public CTabSDIFrameWnd {
   DECLARE_DYNCREATE(CFrameWord)
  public:
@@ -32,7 +34,7 @@ class CORVASET_API CFrameWord : public CTabSDIFrameWnd {
   static void CreateFrame(CFrameWord*& pFrame, CWnd* pParent);
   static void LoadInitFrame(CFrameWord*& pFrame, CWnd* pParent);
   // A new document tab, made the active view; null when it cannot be made.
-  CView* AddNewView(CString strTitle, CString strTip);
+  CViewWord* AddNewView(CString strTitle, CString strTip);
 
   // For derived frames; nothing here.
   virtual void OnDrawimage();
@@ -52,12 +54,12 @@ class CORVASET_API CFrameWord : public CTabSDIFrameWnd {
   CMainToolBar m_wndToolBarPicture;
 
  protected:
-  // Where the ruler bar and the document views come from: the bar is made
-  // as a visible child docked at the top with the id given, the view as a
-  // visible child with the id given, marked as a view of a word frame.
-  // Null when they cannot be made; the frame goes on without a ruler.
+  // The ruler bar, made as a visible child docked at the top with the id
+  // given, and a document view, a visible child with the id given marked as
+  // a view of a word frame. Null when they cannot be made: the frame goes on
+  // without a ruler.
   virtual CControlBar* CreateRulerBar(UINT nID);
-  virtual CView* CreateWordView(UINT nID);
+  virtual CViewWord* CreateWordView(UINT nID);
 
   BOOL CreateSizeBox();
   BOOL CreateFactorBox();

@@ -115,7 +115,7 @@ CControlBar* CFrameWord::CreateRulerBar(UINT nID) {
   return bar;
 }
 
-CView* CFrameWord::CreateWordView(UINT nID) {
+CViewWord* CFrameWord::CreateWordView(UINT nID) {
   CViewWord* view = new CViewWord;
   // a view whose window fails has deleted itself on the way out
   if (!view->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, nID, NULL)) return NULL;
@@ -123,9 +123,9 @@ CView* CFrameWord::CreateWordView(UINT nID) {
   return view;
 }
 
-CView* CFrameWord::AddNewView(CString strTitle, CString strTip) {
+CViewWord* CFrameWord::AddNewView(CString strTitle, CString strTip) {
   ViewsResourceScope resources;
-  CView* pView = CreateWordView(AFX_IDW_PANE_FIRST);
+  CViewWord* pView = CreateWordView(AFX_IDW_PANE_FIRST);
   if (!pView) return NULL;
   AddView(strTitle, pView, strTip);
   return pView;
