@@ -69,6 +69,10 @@ bool WriteMetaFile(const std::wstring& path, const MetaFile& m, const std::wstri
   const RECTL& b = m.hdr.rclBounds;
   const double w = b.right >= b.left ? b.right - b.left + 1 : 1, hh = b.bottom >= b.top ? b.bottom - b.top + 1 : 1;
   std::vector<unsigned char> svg;
+  // cairo's SVG writer (1.16) keeps a reference to a recording it replays and
+  // never drops it, so the recording would outlive its metafile: what it still
+  // holds once the writer is gone is given back below.
+  const unsigned held = cairo_surface_get_reference_count(m.rec);
   cairo_surface_t* out = cairo_svg_surface_create_for_stream(Append, &svg, w, hh);
   cairo_t* cr = cairo_create(out);
   cairo_set_source_surface(cr, m.rec, -(double)b.left, -(double)b.top);
@@ -77,6 +81,7 @@ bool WriteMetaFile(const std::wstring& path, const MetaFile& m, const std::wstri
   cairo_surface_finish(out);
   const bool ok = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(out);
+  for (unsigned now = cairo_surface_get_reference_count(m.rec); now > held; --now) cairo_surface_destroy(m.rec);
   if (!ok) return false;
   bytes.insert(bytes.end(), svg.begin(), svg.end());
   HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
