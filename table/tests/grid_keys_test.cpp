@@ -18,6 +18,7 @@ class CKeyGrid : public CGridCtrl {
   int copies = 0;
   void OnEditCopy() override { copies++; }
   void Anchor(int row, int col) { m_idSelectStart = CCellID(row, col); }
+  void DragArea(int area) { m_nDragArea = area; }
 };
 
 struct KeyGrid {
@@ -125,13 +126,10 @@ TEST(GridKeys, ShortcutsAndDialogCode) {
   EXPECT_EQ(0x81u, (UINT)g.grid->SendMessage(WM_GETDLGCODE));
   // While the pointer rests on a drag area no key moves the focus.
   g.grid->m_idDragOver = CCellID(-1, -1);
-  struct Peek : CGridCtrl {
-    static void SetArea(CGridCtrl* grid, int area) { static_cast<Peek*>(grid)->m_nDragArea = area; }
-  };
-  Peek::SetArea(g.grid.get(), 0);
+  g.grid->DragArea(0);
   g.Press(VK_DOWN);
   EXPECT_TRUE(g.grid->GetFocusCell() == CCellID(2, 2));
-  Peek::SetArea(g.grid.get(), -1);
+  g.grid->DragArea(-1);
 }
 
 TEST(GridKeys, CharactersThatStartEdits) {

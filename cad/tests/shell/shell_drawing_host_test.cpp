@@ -33,8 +33,14 @@ bool Exists(const std::string& path) {
 std::string RunOn(const PrivateInstall& install, const std::string& drawing, const std::string& input,
                   const std::string& save, int& status) {
   writeText(install.work.file("run.scr"), input);
+  // Modules opened by name come from the copy (a sanitizer build's loader
+  // searches LD_LIBRARY_PATH, which names the build's own stage, before the
+  // modules' own folder): the copy is then the install root whose settings
+  // the test writes.
+  const std::string modules = install.program("");
   std::string cmd = "ZK_REGISTRY_DIR='" + install.registry.path + "' XDG_RUNTIME_DIR='" + install.runtime.path +
-                    "' TMPDIR='" + install.runtime.path + "' '" + ZK_CADHOST_EXE + "' --drawing '" + drawing +
+                    "' TMPDIR='" + install.runtime.path + "' LD_LIBRARY_PATH='" + modules.substr(0, modules.size() - 1) +
+                    "' '" + ZK_CADHOST_EXE + "' --drawing '" + drawing +
                     "' --script '" + install.work.file("run.scr") + "'";
   if (!save.empty()) cmd += " --save '" + save + "'";
   return "\n" + ZkRunCommand(cmd + " 2>&1", &status);
@@ -360,7 +366,13 @@ msp.add_line((500, 500), (600, 600), dxfattribs={"color": 2})
 )");
   ASSERT_FALSE(in.empty());
   const std::string settings = s.install.file("Support/Location/Pravik.ini");
-  const std::string kept = Exists(settings) ? readText(settings) : std::string();
+  // The settings as staged, less any picture options they hold (the first
+  // section of a name is the one read).
+  std::string kept = Exists(settings) ? readText(settings) : std::string();
+  if (size_t at = kept.find("[Wmfout]"); at != std::string::npos) {
+    const size_t next = kept.find("\n[", at);
+    kept.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+  }
   const char kColours[] = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])

@@ -199,8 +199,13 @@ CINT_API int G__cint_interpretercount();
 // Serial number of the interpreter serving now: 1 for the first of the
 // process, then 2 … in the order they were started.
 CINT_API int G__cint_interpreterserial();
+// While hold is non-zero a preparation of the next interpreter waits before
+// it begins, so the current one keeps serving (for tests that must see that
+// whatever the machine's speed); 0 lets it go on.
+CINT_API void G__cint_holdpreparation(int hold);
 // Waits until an interpreter being prepared is ready (it takes over at the
-// next G__scratch_all that wants it) and a replaced one has been released.
+// next G__scratch_all that wants it) and a replaced one has been released;
+// a held preparation is let go first.
 CINT_API void G__cint_settle();
 // Address of a global variable the prelude defines at global scope, so that
 // the host can set it without compiling a statement: type is 'i' (int), 'l'

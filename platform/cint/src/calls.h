@@ -40,6 +40,7 @@
   QUERY(int, G__cint_lastoptlevel, (), (), 0)                                                   \
   QUERY(int, G__cint_interpretercount, (), (), 0)                                               \
   QUERY(int, G__cint_interpreterserial, (), (), 0)                                              \
+  CALL(void, G__cint_holdpreparation, (int hold), (hold))                                       \
   QUERY(void, G__cint_settle, (), (), )                                                         \
   QUERY(void*, G__cint_preludeglobal, (const char* name, int type), (name, type), nullptr)
 

@@ -3281,7 +3281,24 @@ Worker& releaser() {
   return *w;
 }
 
+// G__cint_holdpreparation: a preparation waits here while held.
+std::mutex g_holdLock;
+std::condition_variable g_holdLifted;
+bool g_held = false;
+
+void holdPreparation(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(g_holdLock);
+    g_held = hold;
+  }
+  g_holdLifted.notify_all();
+}
+
 Engine* prepareEngine(std::string path, std::string text, int serial) {
+  {
+    std::unique_lock<std::mutex> lock(g_holdLock);
+    g_holdLifted.wait(lock, [] { return !g_held; });
+  }
   auto* e = new Engine;
   t_engine = e;
   e->prepared = true;
@@ -3594,7 +3611,10 @@ int G__cint_interpretercount() { return engine().interpreters; }
 
 int G__cint_interpreterserial() { return engine().serial; }
 
+void G__cint_holdpreparation(int hold) { holdPreparation(hold != 0); }
+
 void G__cint_settle() {
+  holdPreparation(false);  // a held one would never be ready
   if (g_next.valid()) g_next.wait();
   if (g_released.valid()) g_released.wait();
 }

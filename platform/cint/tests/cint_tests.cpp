@@ -24,6 +24,15 @@
 #include <thread>
 #include <vector>
 
+// A death test's child is forked from a process running the interpreter's
+// threads, which the child lacks: LeakSanitizer cannot stop them for its
+// check at exit and aborts, so that child turns its check off (a hook only
+// LeakSanitizer builds read).
+namespace {
+volatile int g_noLeakCheckAtExit = 0;
+}  // namespace
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() { return g_noLeakCheckAtExit; }
+
 namespace {
 
 std::vector<std::string> g_msgs;
@@ -1142,12 +1151,15 @@ TEST_F(Cint, TheNextInterpreterIsPreparedWhileTheCurrentOneServes) {
 
   // Any growth passes a bound of 1 KB: the end of the next run starts the
   // preparation; the run after it is served by the current interpreter.
+  // (Held, so that it cannot be ready before that run however fast it is.)
+  G__cint_holdpreparation(1);
   G__cint_setrebuildbound(1);
   run(8);
   G__scratch_all();
   EXPECT_EQ(count + 1, G__cint_interpretercount());
   run(8);
   EXPECT_EQ(first, G__cint_interpreterserial());
+  G__cint_holdpreparation(0);
 
   // Ready: the next run's start lets it take over, the prelude already
   // parsed there and its globals as the prelude left them.
@@ -1320,6 +1332,7 @@ TEST_F(Cint, GlobalsAreDestroyedWhenTheirInterpreterGoes) {
       {
         ASSERT_EQ(0, G__loadfile((useB ? preludeB : preludeA).c_str()));
         Int(kEndsRun);
+        g_noLeakCheckAtExit = 1;
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
