@@ -1,12 +1,14 @@
 // Goals: in the table design view, a zoom change of a 200 x 20 table
 // <= 100 ms and its flip <= 50 ms; a page turn of a 4 x 4 picture grid
-// <= 20 ms.
+// <= 20 ms; the variable grid shows 300 variables <= 100 ms and reads them
+// back <= 50 ms.
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
 
 #include "JImage.h"
 #include "ViewGorsel.h"
 #include "ViewTable.h"
+#include "ViewVariable.h"
 #include "views_grid_table_frame.h"
 
 namespace bench_views_grid {
@@ -88,6 +90,46 @@ void BM_PicturePageTurn(benchmark::State& state) {
   owner.DestroyWindow();
 }
 BENCHMARK(BM_PicturePageTurn)->Unit(benchmark::kMillisecond);
+
+
+// The variable grid: 300 variables of every type shown, then read back.
+struct VariableHost {
+  CFrameWnd* frame = new CFrameWnd;
+  CViewVariable* view = nullptr;
+  VariableHost() {
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CViewVariable);
+    frame->Create(NULL, L"Script", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700), NULL, NULL, 0, &ctx);
+    view = static_cast<CViewVariable*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    frame->InitialUpdateFrame(NULL, TRUE);
+    for (int i = 0; i < 300; i++) {
+      JVariable v;
+      v.m_sName.Format(L"v%d", i);
+      v.m_sCaption.Format(L"变量%d", i);
+      v.m_sUnit = L"mm";
+      v.m_nType = i % 6;
+      v.m_nStat = 0;
+      v.m_nCust = i % 4;
+      v.m_dValue = i;
+      view->m_varArray.Add(v);
+    }
+  }
+  ~VariableHost() { frame->DestroyWindow(); }
+};
+
+void BM_VariablesShown(benchmark::State& state) {
+  VariableHost h;
+  for (auto _ : state) h.view->UpdateViewFromData(h.view->m_varArray, -1, 1);
+}
+BENCHMARK(BM_VariablesShown)->Unit(benchmark::kMillisecond);
+
+void BM_VariablesReadBack(benchmark::State& state) {
+  VariableHost h;
+  h.view->UpdateViewFromData(h.view->m_varArray, -1, 1);
+  JVariableArray out;
+  for (auto _ : state) h.view->UpdateDataFromView(out, -1, 1);
+}
+BENCHMARK(BM_VariablesReadBack)->Unit(benchmark::kMillisecond);
 
 }  // namespace bench_views_grid
 

@@ -478,6 +478,8 @@ void CViewTable::Flip(bool bHorz) {
                        m_pGrid->GetColumnCount() - 1);
   if (!m_pGrid->IsValid(range)) return;
   GridDoing doing(m_pGrid, range);
+  // One repaint at the end instead of one per cell of the range.
+  m_pGrid->SetRedraw(FALSE);
   CTableParam table;
   m_pGrid->UpdateDataFromView(range, table);
   m_pGrid->SetSelectedRange(range);
@@ -486,7 +488,9 @@ void CViewTable::Flip(bool bHorz) {
   else table.TurnVerData();
   table.ReviseParam();
   m_pGrid->UpdateViewFromData(range, table);
+  m_pGrid->SetRedraw(FALSE);
   m_pGrid->SetSelectedRange(range);
+  m_pGrid->SetRedraw(TRUE);
 }
 
 void CViewTable::OnMenuitemHFlip() { Flip(true); }

@@ -625,17 +625,6 @@ LRESULT ComboEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       r |= DLGC_WANTMESSAGE;
     return r;
   }
-  if (msg == WM_KILLFOCUS) {
-    // The focus leaving the edit part for a window outside the combo box is
-    // the combo box losing it.
-    LRESULT r = ZkEditProc(h, msg, wp, lp);
-    HWND to = (HWND)wp;
-    if (to != combo && ZkWin(combo)) {
-      if (ComboData* d = static_cast<ComboData*>(ZkWin(combo)->data.get())) CloseUp(combo, d, false);
-      if (ZkWin(combo)) ZkNotifyParent(combo, CBN_KILLFOCUS);
-    }
-    return r;
-  }
   return ZkEditProc(h, msg, wp, lp);
 }
 }  // namespace
@@ -794,8 +783,6 @@ LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       ZkNotifyParent(h, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
-      // Handing the focus to the edit part is no loss of it.
-      if (d->edit && (HWND)wp == d->edit) return 0;
       CloseUp(h, d, false);
       if (ZkWin(h)) ZkNotifyParent(h, CBN_KILLFOCUS);
       return 0;

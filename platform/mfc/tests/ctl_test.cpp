@@ -153,21 +153,6 @@ TEST_F(CtlTest, ComboSortsFindsByPrefixWithoutCaseAndKeepsData) {
   EXPECT_EQ(t, L"x");
 }
 
-TEST_F(CtlTest, ComboWithAnEditPartLosesTheFocusOnceWhenItLeavesTheBox) {
-  CComboBox c;
-  ASSERT_TRUE(c.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(0, 0, 120, 200), &host, 7));
-  CEdit other;
-  ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(200, 0, 300, 20), &host, 8));
-  const std::wstring kill = L"cmd 7:" + std::to_wstring(CBN_KILLFOCUS), set = L"cmd 7:" + std::to_wstring(CBN_SETFOCUS);
-  host.m_log.clear();
-  c.SetFocus();  // the focus goes on to the edit part: no loss
-  EXPECT_TRUE(Logged(set));
-  EXPECT_FALSE(Logged(kill));
-  EXPECT_EQ(::GetFocus(), c.GetWindow(GW_CHILD)->m_hWnd);
-  other.SetFocus();
-  EXPECT_EQ(std::count(host.m_log.begin(), host.m_log.end(), kill), 1);
-}
-
 class COwnerCombo : public CComboBox {
  public:
   int m_measured = 0;

@@ -327,6 +327,8 @@ void CGridCtrl::OnLButtonUp(UINT nFlags, CPoint point) {
       CGridCellBase* pDown = IsValid(m_idClickDown) ? GetCell(m_idClickDown) : NULL;
       if (pDown && bWasDown) {
         SendMessageToParent(m_idFocusCell.row, m_idFocusCell.col, NM_CLICK);
+        // The owner may have made the cell again (shown its row anew).
+        pFocus = IsValid(m_idFocusCell) ? GetCell(m_idFocusCell) : NULL;
         if (pFocus) {
           const int kind = GridCellClickKind(pFocus);
           if (kind == 1) {
