@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "DlgScriptDefVar.h"
 #include "GridBtnCell.h"
 #include "TableGlobeInfo.h"
 #include "ViewVariable.h"
@@ -276,6 +277,55 @@ TEST_F(VariableTest, RelativeValuesTakeEitherSeparator) {
     EXPECT_EQ(ui.m_log.size(), 1u) << CStringA(c.chosen).GetString();
     EXPECT_EQ(view->m_varArray[0].m_sValue, CString(c.stored)) << CStringA(c.chosen).GetString() << " -> " << CStringA(view->m_varArray[0].m_sValue).GetString();
   }
+}
+
+int g_hookCalls = 0;
+INT_PTR CountingHook(CWnd* parent, JVariableArray&) {
+  if (parent) g_hookCalls++;
+  return IDCANCEL;
+}
+
+TEST_F(VariableTest, ButtonsOpenTheirDialogs) {
+  Show({Var(L"n", 0, 0, 0, L"", L"mm"), Var(L"g", 2, 1, 0, L"", L"mm"), Var(L"c", 2, 2, 0, L"", L"mm"),
+        Var(L"tb", 3, 0, 0, L"", L"mm")});
+  struct Case {
+    int row;
+    int group;  // the dialog's group flag; -1: no dialog
+    int hooked;
+  } cases[] = {{1, 0, 0}, {2, 1, 0}, {3, -1, 1}, {4, -1, 0}};
+  CViewVariable::SetArVarDialogHook(CountingHook);
+  g_hookCalls = 0;
+  for (const Case& c : cases) {
+    Grid()->SetFocusCell(c.row, 1);
+    Grid()->SetSelectedRange(c.row, 1, c.row, 1);
+    ZkResetInput();
+    int group = -1;
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* d) {
+      if (auto* dv = dynamic_cast<CDlgScriptDefVar*>(d)) group = dv->m_bGroup;
+      return IDCANCEL;
+    });
+    CRect rc;
+    ASSERT_TRUE(Grid()->GetCellRect(c.row, 7, &rc));
+    ZkAdvanceClock(::GetDoubleClickTime() + 1);
+    ZkClick(Grid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
+    ZkPumpMessages();
+    EXPECT_EQ(group, c.group) << c.row;
+    EXPECT_EQ(g_hookCalls, c.hooked) << c.row;
+    g_hookCalls = 0;
+  }
+  // Without the frame's hook a custom group's button does nothing.
+  CViewVariable::SetArVarDialogHook(NULL);
+  Grid()->SetFocusCell(1, 1);
+  Grid()->SetSelectedRange(1, 1, 1, 1);
+  ZkResetInput();
+  CZkUiScript ui;
+  CRect rc;
+  ASSERT_TRUE(Grid()->GetCellRect(3, 7, &rc));
+  ZkAdvanceClock(::GetDoubleClickTime() + 1);
+  ZkClick(Grid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
+  ZkPumpMessages();
+  EXPECT_TRUE(ui.m_log.empty());
 }
 
 TEST_F(VariableTest, WidthsKeptUnderThePrefix) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "CFECFileDialog.h"
+#include "DlgScriptDefVar.h"
+#include "DlgScriptParam.h"
 #include "StringOpr.h"
 #include "ViewsResources.h"
 
@@ -57,16 +59,26 @@ void Combo(CGridCtrl* grid, int r, int c, const CString& text, CStringArray& opt
   grid->SetComboText(r, c, text, options, style);
 }
 
-// Column 6 and the default-value dialog: the parameter dialog's own cell
-// for a variable's value and its dialog.
-int ShowValueCell(CGridCtrl* grid, int r, JVariable& var, CBtnDataBase*) {
-  grid->SetItemText(r, 6, var.GetValue());
-  return 1;
+// Column 6 is the parameter dialog's own cell for a variable's value.
+int ShowValueCell(CGridCtrl* grid, int r, JVariable& var, CBtnDataBase* data) {
+  return CDlgScriptParam::ScriptParamUpdateViewFromData(grid, r, 6, var, data);
 }
-int ReadValueCell(CGridCtrl* grid, int r, JVariable& var, CBtnDataBase*) {
-  var.SetValue(grid->GetItemText(r, 6));
-  return 1;
+int ReadValueCell(CGridCtrl* grid, int r, JVariable& var, CBtnDataBase* data) {
+  return CDlgScriptParam::ScriptParamUpdateDataFromView(grid, r, 6, var, data);
 }
+
+// The default-value dialog with its group flag, a copy of the variable and
+// its members; the members come back after OK.
+INT_PTR EditDefaults(CWnd* parent, int bGroup, JVariable& var, JVariableArray& members) {
+  CDlgScriptDefVar dlg(parent);
+  dlg.m_bGroup = bGroup;
+  dlg.m_variable = var;
+  dlg.m_aVariable = members;
+  const INT_PTR answer = dlg.DoModal();
+  if (answer == IDOK) members = dlg.m_aVariable;
+  return answer;
+}
+
 // A chosen file relative to a folder, either separator taken in both; a
 // file on another root stays as chosen.
 CString RelativeTo(CString path, CString folder) {
@@ -84,9 +96,6 @@ CString RelativeTo(CString path, CString folder) {
   for (INT_PTR i = same; i < a.GetSize(); i++) rel += a[i] + (i + 1 < a.GetSize() ? L"/" : L"");
   return rel;
 }
-
-int ClickValueCell(CGridCtrl*, int, int, JVariableArray&, CBtnDataBase*) { return 0; }
-INT_PTR EditDefaults(CWnd*, int, JVariable&, JVariableArray&) { return IDCANCEL; }
 
 }  // namespace view_variable
 
@@ -477,7 +486,7 @@ void CViewVariable::OnGridClick(NMHDR* pNMHDR, LRESULT* pResult) {
     UpdateDataFromView(m_varArray, -1, 1);
     m_varArray.m_sName = m_sScriptPath;
     if (r - 1 >= m_varArray.GetSize()) return;
-    ClickValueCell(m_pGrid, r, r - 1, m_varArray, &m_btnDataValues);
+    CDlgScriptParam::ScriptParamOnGridClick(m_pGrid, r, c, r - 1, m_varArray, &m_btnDataValues, NULL);
     UpdateViewFromData(m_varArray, r, 0);
   } else if (c == 7) {
     CGridBtnCell* cell = DYNAMIC_DOWNCAST(CGridBtnCell, m_pGrid->GetCell(r, c));
