@@ -63,11 +63,6 @@ struct CellCase {
   int italic;
 };
 
-// The button a click left as the cell's last clicked one.
-struct LastClicked : CGridBtnCellCombo {
-  void Set(int i) { m_sLastCtlClicked = static_cast<short>(i); }
-};
-
 class Cells : public frametest::StagedTree {
  protected:
   void SetUp() override {
@@ -100,9 +95,7 @@ class Cells : public frametest::StagedTree {
   CGridBtnCellCombo* BtnCell(int r, int c) { return DYNAMIC_DOWNCAST(CGridBtnCellCombo, grid.GetCell(r, c)); }
   // A press on button i of a cell, as the grid's click leaves it.
   void Pressed(int r, int c, int i) {
-    CGridBtnCellCombo* cell = BtnCell(r, c);
-    ASSERT_NE(nullptr, cell);
-    static_cast<LastClicked*>(cell)->Set(i);
+    ASSERT_TRUE(SetLastClicked(&grid, r, c, i));
   }
   CWnd host;
   CGridCtrl grid;

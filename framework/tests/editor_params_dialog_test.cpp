@@ -9,6 +9,8 @@
 #include <zkwin.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DataFile.h"
 #include "DlgScriptParam.h"
@@ -351,6 +353,71 @@ TEST_F(ParamDlg, NestedDialogPictureShowsHeadingPaddingAndStripes) {
   });
   nested.DoModal();
   EXPECT_TRUE(Exists("shots/nested.png"));
+}
+
+TEST_F(ParamDlg, AClickActsOnTheVariableOfTheValueCellOnly) {
+  Open(Script({Var(4, 0, 3, L"F", L"")}));
+  CZkUiScript ui;
+  ui.FileAnswer(CString(Native("s/sub/x.dat").c_str()));
+  Click(dlg, &dlg->m_grid, 0, 0);  // the caption
+  EXPECT_TRUE(ui.m_log.empty());
+  ASSERT_TRUE(SetLastClicked(&dlg->m_grid, 0, 1, 0));
+  Click(dlg, &dlg->m_grid, 0, 1);
+  ASSERT_EQ(1u, ui.m_log.size());
+  EXPECT_EQ(CString(L"sub\\x.dat"), T(0, 1));
+  EXPECT_EQ(CString(L"sub\\x.dat"), dlg->m_script.m_aVariable[0].m_sValue);
+}
+
+TEST_F(ParamDlg, ContextMenuSetsTheColumnPairs) {
+  Open(Script({Num(L"A", 1), Num(L"B", 2), Num(L"C", 3)}));
+  CZkUiScript ui;
+  ui.MenuAnswer(43059);  // "&3 列"
+  dlg->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+  ZkPumpMessages();
+  ASSERT_EQ(1u, ui.m_log.size());
+  EXPECT_EQ(3, dlg->m_nCurCols);
+  EXPECT_EQ(6, dlg->m_grid.GetColumnCount());
+  EXPECT_EQ(1, dlg->m_grid.GetRowCount());
+}
+
+// The parent of a tab strip, recording what the strip posts.
+class TabParent : public CWnd {
+ public:
+  std::vector<std::pair<UINT, WPARAM>> got;
+  LPARAM lastPoint = 0;
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg >= WM_USER + 101 && msg <= WM_USER + 103) {
+      got.push_back({msg, wp});
+      lastPoint = lp;
+      return 1;
+    }
+    return CWnd::WindowProc(msg, wp, lp);
+  }
+};
+
+TEST_F(ParamDlg, TabStripPostsItsButtonClicksToTheParent) {
+  TabParent parent;
+  parent.CreateEx(0, AfxRegisterWndClass(0), L"tabs", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 100), nullptr, 0);
+  CBtnTabCtrl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | TCS_BUTTONS, CRect(0, 0, 400, 30), &parent, 5));
+  tabs.InsertItem(0, L"绘制");
+  tabs.InsertItem(1, L"计算");
+  CRect second;
+  ASSERT_TRUE(tabs.GetItemRect(1, &second));
+  const CPoint at = second.CenterPoint();
+  tabs.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  tabs.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  tabs.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+  tabs.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2000, 2));  // no button there
+  ZkPumpMessages();
+  ASSERT_EQ(3u, parent.got.size());
+  EXPECT_EQ(static_cast<UINT>(WM_USER + 101), parent.got[0].first);
+  EXPECT_EQ(1u, parent.got[0].second);
+  EXPECT_EQ(static_cast<UINT>(WM_USER + 102), parent.got[1].first);
+  EXPECT_EQ(static_cast<UINT>(WM_USER + 103), parent.got[2].first);
+  EXPECT_EQ(static_cast<WPARAM>(-1), parent.got[2].second);
+  EXPECT_EQ(MAKELPARAM(2000, 2), parent.lastPoint);
+  parent.DestroyWindow();
 }
 
 }  // namespace editor_params_dialog_test

@@ -3,6 +3,7 @@
 // line, a host window, and the grid notifications a user's edit sends.
 #include <afxwin.h>
 
+#include <GridBtnCell.h>
 #include <GridCtrl.h>
 #include <zkwin.h>
 
@@ -69,6 +70,17 @@ inline CString SetValueOf(const JVariableArray& list, const wchar_t* name, int k
     if (row.GetSize() > 0 && row.GetAt(0).sText == name) return k < row.GetSize() ? row.GetAt(k).sText : CString();
   }
   return L"<none>";
+}
+
+// The button a click left as a button cell's last clicked one.
+struct LastClicked : CGridBtnCellCombo {
+  void Set(int i) { m_sLastCtlClicked = static_cast<short>(i); }
+};
+inline bool SetLastClicked(CGridCtrl* grid, int r, int c, int i) {
+  CGridBtnCellCombo* cell = DYNAMIC_DOWNCAST(CGridBtnCellCombo, grid->GetCell(r, c));
+  if (!cell) return false;
+  static_cast<LastClicked*>(cell)->Set(i);
+  return true;
 }
 
 // An edit ended in a grid cell, as the grid tells its parent.
