@@ -35,6 +35,10 @@ struct InputState {
   int caretHidden = 0;  // visible at 0; a new caret starts hidden
   HBITMAP caretBitmap = nullptr;
   int caretW = 0, caretH = 0;
+  // a window moved by its caption
+  HWND moving = nullptr;
+  POINT moveFrom{0, 0};    // screen point of the press
+  POINT moveOrigin{0, 0};  // the window's place then (parent client or screen)
 };
 
 InputState& I() {
@@ -180,6 +184,47 @@ void QueueKey(UINT vk, bool down) {
 
 }  // namespace
 
+// A window moved by its caption follows the mouse while the left button is
+// held and stays where the release leaves it: the system's move loop, run by
+// the pump instead of a modal loop. TRUE when the message was taken for it.
+static bool CaptionMoveTakes(MSG& m) {
+  InputState& s = I();
+  if (!s.moving) return false;
+  if (!ZkWin(s.moving) || GetCapture() != s.moving) {
+    s.moving = nullptr;
+    return false;
+  }
+  if (m.message == WM_MOUSEMOVE) {
+    SetWindowPos(s.moving, nullptr, s.moveOrigin.x + m.pt.x - s.moveFrom.x, s.moveOrigin.y + m.pt.y - s.moveFrom.y, 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m.message = WM_NULL;
+    return true;
+  }
+  if (m.message == WM_LBUTTONUP) {
+    HWND h = s.moving;
+    s.moving = nullptr;
+    ReleaseCapture();
+    ZkSend(h, WM_EXITSIZEMOVE, 0, 0);
+    m.message = WM_NULL;
+    return true;
+  }
+  return false;
+}
+
+void ZkBeginCaptionMove(HWND h, POINT screen) {
+  InputState& s = I();
+  if (!ZkWin(h) || !Down(VK_LBUTTON)) return;
+  RECT r;
+  GetWindowRect(h, &r);
+  POINT origin{r.left, r.top};
+  if ((GetWindowLongW(h, GWL_STYLE) & WS_CHILD) && GetParent(h)) ScreenToClient(GetParent(h), &origin);
+  s.moveFrom = screen;
+  s.moveOrigin = origin;
+  SetCapture(h);
+  s.moving = h;
+  ZkSend(h, WM_ENTERSIZEMOVE, 0, 0);
+}
+
 // Called as the pump takes an input message: the key state follows, and a
 // button press activates its window first, as the system does.
 void ZkInputTaken(MSG& m) {
@@ -212,6 +257,7 @@ void ZkInputTaken(MSG& m) {
     if (m.message == kDown[b] || m.message == kDbl[b]) I().keys[kVk[b]] |= 0x80;
     if (m.message == kUp[b]) I().keys[kVk[b]] &= ~0x80;
   }
+  if (CaptionMoveTakes(m)) return;
   if (press && m.hwnd && ZkWin(m.hwnd)) {
     HWND root = ZkRoot(m.hwnd);
     if (root != I().active && !I().capture) {
@@ -234,6 +280,7 @@ void ZkInputWindowGone(HWND h) {
   if (s.hover == h) s.hover = nullptr;
   if (s.lastDownWnd == h) s.lastDownWnd = nullptr;
   if (s.caretWnd == h) s.caretWnd = nullptr;
+  if (s.moving == h) s.moving = nullptr;
   if (!ZkVisibleTree(h) || (ZkWin(h) && ZkWin(h)->destroying)) {
     if (s.focus == h) s.focus = nullptr;
     if (s.active == h) s.active = nullptr;
@@ -293,6 +340,20 @@ HWND SetActiveWindow(HWND h) {
     if (!(w->exStyle & WS_EX_TOPMOST))
       while (i < v.size() && ZkWin(v[i]) && (ZkWin(v[i])->exStyle & WS_EX_TOPMOST)) ++i;
     v.insert(v.begin() + i, h);
+    // Windows it owns stay above it, in their order.
+    auto ownedByH = [h](HWND x) {
+      for (ZkWindow* o = ZkWin(x); o && o->owner; o = ZkWin(o->owner))
+        if (o->owner == h) return true;
+      return false;
+    };
+    std::vector<HWND> owned;
+    for (HWND x : v)
+      if (x != h && ownedByH(x)) owned.push_back(x);
+    if (!owned.empty()) {
+      v.erase(std::remove_if(v.begin(), v.end(), ownedByH), v.end());
+      auto at = std::find(v.begin(), v.end(), h);
+      v.insert(at, owned.begin(), owned.end());
+    }
   }
   ZkSend(h, WM_NCACTIVATE, TRUE, 0);
   if (ZkWin(h)) ZkSend(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h)), (LPARAM)old);

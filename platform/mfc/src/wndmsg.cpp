@@ -207,6 +207,7 @@ static bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi
 }
 
 void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
+void ZkBeginCaptionMove(HWND h, POINT screen);  // wndinput.cpp: a move by the caption
 
 static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
   MsgState& s = S();
@@ -513,6 +514,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         ZkSend(h, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
       return 0;
     case WM_NCLBUTTONDOWN:
+      if (wp == HTCAPTION) ZkSend(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
       if (wp == HTVSCROLL) ScrollBarClick(h, SB_VERT, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       if (wp == HTHSCROLL) ScrollBarClick(h, SB_HORZ, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
@@ -557,6 +559,7 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); break;
+        case SC_MOVE: ZkBeginCaptionMove(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); break;
       }
       return 0;
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:

@@ -492,6 +492,10 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_bDragAtBorder;
   CArray<int, int> m_arShxFont;
   CDlgNumOpr* m_pDlgNumOpr;
+  // The fill dialog over a dropped fill drag (made once, then reused); NULL
+  // when the far corner has no place on the grid.
+  CDlgNumOpr* GetDlgNumOper();
+  void CloseDlgNumOper();
   CMap<int, int, CTitleTip*, CTitleTip*> m_mapToolTip;
   CCellID m_idCopyDragStart;
   CCellID m_idDragOver;

@@ -13,6 +13,7 @@
 #include "GridCellDateTime.h"
 #include "GridBtnCell.h"
 #include "GridCellRich.h"
+#include "DlgNumOpr.h"
 
 
 void GridRegisterResources(HINSTANCE hModule) {
@@ -33,8 +34,8 @@ void GridRegisterResources(HINSTANCE hModule) {
     pixels[y * cx + 25] = 0x000000;
   }
   AfxRegisterBitmap(hModule, IDB_GRID_FONTICONS, cx, cy, pixels.data());
+  CDlgNumOpr::RegisterTemplate(hModule);
 }
-void GridCloseFillDialog(CGridCtrl*) {}
 
 // The cell classes by number.
 CRuntimeClass* CGridCtrl::GetCellClass(int nType) {
@@ -58,5 +59,3 @@ int GridCellClickKind(CGridCellBase* pCell) {
   if (pCell && pCell->IsKindOf(RUNTIME_CLASS(CGridBtnCellBase))) return 1;
   return GridIsCheckCell(pCell) ? 2 : 0;
 }
-// The fill dialog opens over the selection with the fill dialog.
-void GridOpenFillDialog(CGridCtrl*) {}
