@@ -597,4 +597,65 @@ TEST_F(OptionsFrame, APictureShowsTheTreeThePageAndTheBar) {
   STDGlobeInfo()->DelFunction(L"TEST_OPTIONS_ADD_DLG", 0);
 }
 
+// A page dialog that tells what reached it and when it goes.
+struct CountingDlg : public CDlgOptions {
+  CountingDlg(std::vector<std::wstring>* calls, bool* gone) : CDlgOptions(PageDlg::IDD), calls(calls), gone(gone) {}
+  ~CountingDlg() override { *gone = true; }
+  int OnApply() override { calls->push_back(L"apply"); return 0; }
+  void OnReset() override { calls->push_back(L"reset"); }
+  int OnSetActive() override { calls->push_back(L"active"); return 0; }
+  int OnKillActive() override { calls->push_back(L"kill"); return 0; }
+  int OnQueryCancel() override { calls->push_back(L"query"); return 0; }
+  void SaveFile(CString key, CString file) override { calls->push_back(L"save " + std::wstring((key + L"|" + file).GetString())); }
+  void LoadFile(CString key, CString file) override { calls->push_back(L"load " + std::wstring((key + L"|" + file).GetString())); }
+  std::vector<std::wstring>* calls;
+  bool* gone;
+};
+
+TEST(OptionsPage, ThePageForwardsToItsDialogAndOwnsIt) {
+  static const PageTemplate once;
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  auto* page = new CViewOptions;
+  ASSERT_TRUE(page->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, 1));
+  // Without a dialog the answers are still 1.
+  EXPECT_EQ(1, page->OnApply());
+  EXPECT_EQ(1, page->OnSetActive());
+  std::vector<std::wstring> calls;
+  bool firstGone = false, secondGone = false;
+  auto* first = new CountingDlg(&calls, &firstGone);
+  ASSERT_TRUE(first->Create(PageDlg::IDD, page));
+  page->SetDialog(first);
+  EXPECT_EQ(page, first->m_pView);
+  EXPECT_EQ(first, page->GetDialog());
+  EXPECT_EQ(1, page->OnApply());
+  page->OnReset();
+  EXPECT_EQ(1, page->OnSetActive());
+  EXPECT_EQ(1, page->OnKillActive());
+  EXPECT_EQ(1, page->OnQueryCancel());
+  page->SaveFile(L"K", L"f.ini");
+  page->LoadFile(L"", L"g.ini");
+  page->SendMessage(WM_INITIALUPDATE);
+  EXPECT_EQ((std::vector<std::wstring>{L"apply", L"reset", L"active", L"kill", L"query", L"save K|f.ini", L"load |g.ini",
+                                       L"active"}),
+            calls);
+  // The dialog fills the page, also after a resize.
+  page->MoveWindow(0, 0, 260, 180);
+  CRect r;
+  first->GetWindowRect(&r);
+  EXPECT_EQ(CSize(260, 180), r.Size());
+  // OK and Cancel of the dialog itself never close it.
+  first->SendMessage(WM_COMMAND, IDOK);
+  first->SendMessage(WM_COMMAND, IDCANCEL);
+  EXPECT_NE(nullptr, first->GetSafeHwnd());
+  // A second dialog takes the place of the first, which goes.
+  auto* second = new CountingDlg(&calls, &secondGone);
+  ASSERT_TRUE(second->Create(PageDlg::IDD, page));
+  page->SetDialog(second);
+  EXPECT_TRUE(firstGone);
+  EXPECT_FALSE(secondGone);
+  host.DestroyWindow();
+  EXPECT_TRUE(secondGone) << "the page's dialog goes with the page";
+}
+
 }  // namespace editor_options_test
