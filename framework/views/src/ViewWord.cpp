@@ -295,8 +295,8 @@ void CViewWord::OnEditPaste() { m_wndRichEdit.Paste(); }
 void CViewWord::OnNothing() {}
 
 void CViewWord::OnOutputReplace() {
-  CFrameDict* frame = NULL;  // a new frame each time
-  CFrameDict::CreateFrame(frame, NULL);
+  // a new frame each time; no pointer of ours may be watched past this call
+  CFrameDict::OpenNewFrame(NULL);
 }
 
 // The text-size box: its text as points (a fraction allowed), the height
