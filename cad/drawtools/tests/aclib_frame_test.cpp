@@ -190,6 +190,48 @@ TEST_F(LibraryFrame, AFirstStartShowsThreeDesktopsAndTabsPanesAndBarsComeBack) {
   EXPECT_FALSE(f->m_wndSplitter.IsSideHidden(0));
 }
 
+TEST_F(LibraryFrame, AHiddenTreeAndPaneSizesComeBack) {
+  {
+    CDataFile settings(VlSettFile());
+    settings.SetData(L"FrameAcLib_SplitterWnd", L"Panes_0", L"-1 123 -1 456");
+  }
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(123, f->m_wndSplitter.m_nSize1);
+  // the tree hidden: it comes back hidden, the preview shown
+  f->SendMessage(WM_COMMAND, CFrameAcLib::ID_SIDE_TREE);
+  EXPECT_TRUE(f->m_wndSplitter.IsSideHidden(0));
+  f->SendMessage(WM_CLOSE);
+  f = Open();
+  ASSERT_NE(nullptr, f);
+  EXPECT_TRUE(f->m_wndSplitter.IsSideHidden(0));
+  EXPECT_FALSE(f->m_pInner->IsSideHidden(1));
+  EXPECT_EQ(123, f->m_wndSplitter.m_nSize1);
+}
+
+TEST_F(LibraryFrame, OpeningSeveralDrawingsAsksAndTheFrameGoesToAnIcon) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/b.dwg", Colour(2));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  const int documents = acDocManager->documentCount();
+  AcApDocument* first = acDocManager->curDocument();
+  Select(f, {0, 1});
+  CZkUiScript ui;
+  ui.MessageAnswer(IDNO);
+  ui.MessageAnswer(IDYES);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_OPEN);
+  EXPECT_EQ(documents, acDocManager->documentCount());
+  EXPECT_FALSE(f->IsIconic());
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_OPEN);
+  EXPECT_EQ(documents + 2, acDocManager->documentCount());
+  EXPECT_TRUE(f->IsIconic());
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_EQ(CString(L"message 确定要打开多张图纸吗？"), ui.m_log[0]);
+  acDocManager->activateDocument(first);
+}
+
 TEST_F(LibraryFrame, RemovingTabsAsksAndTheLastOneGivesAFreshDesktop) {
   CFrameAcLib* f = Open();
   ASSERT_NE(nullptr, f);

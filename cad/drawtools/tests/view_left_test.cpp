@@ -145,7 +145,9 @@ TEST_F(FolderTree, RenamingMovesAndNamesLeavingTheFolderAreRefused) {
     ZkEnterText(edit->GetSafeHwnd(), c.to);
     ZkPressKey(VK_RETURN);
     EXPECT_TRUE(Exists(lib + c.exists));
-    if (c.gone) EXPECT_FALSE(Exists(lib + c.gone));
+    if (c.gone) {
+      EXPECT_FALSE(Exists(lib + c.gone));
+    }
     EXPECT_EQ(1, view->m_nNotify);
   }
   EXPECT_FALSE(Exists(files.path + "/escaped.dwg"));
