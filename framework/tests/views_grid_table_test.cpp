@@ -17,6 +17,7 @@
 #include "ViewTable.h"
 #include "script_frame_test_util.h"
 #include "views_grid_table_frame.h"
+#include "views_grid_util.h"
 
 namespace views_grid_table_test {
 
@@ -58,17 +59,10 @@ class TableViewTest : public frametest::StagedTree {
   }
   void Open(bool inEditor, const wchar_t* title = L"Table") {
     frame = inEditor ? new CFrameTable : new CFrameWnd;
-    CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CViewTable);
-    ASSERT_TRUE(frame->Create(NULL, title, WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), NULL, NULL, 0, &ctx));
-    hFrame = frame->m_hWnd;
-    view = static_cast<CViewTable*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    view = views_grid_util::OpenInFrame<CViewTable>(frame, title, CRect(0, 0, 800, 600),
+                                                    [](CViewTable* v) { v->m_Table = Sample(); });
     ASSERT_NE(view, nullptr);
-    view->m_Table = Sample();
-    frame->ShowWindow(SW_SHOW);
-    frame->RecalcLayout();
-    frame->InitialUpdateFrame(NULL, TRUE);
-    frame->SetActiveView(view);
+    hFrame = frame->m_hWnd;
     ASSERT_NE(view->GetGrid(), nullptr);
   }
   void Close() {
@@ -96,13 +90,7 @@ class TableViewTest : public frametest::StagedTree {
     Grid()->SetSelectedRange(r1, c1, r2, c2);
     Grid()->SetFocusCell(r1, c1);
   }
-  void ClickCell(int r, int c) {
-    CRect rc;
-    ASSERT_TRUE(Grid()->GetCellRect(r, c, &rc));
-    ZkAdvanceClock(::GetDoubleClickTime() + 1);
-    ZkClick(Grid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
-    ZkPumpMessages();
-  }
+  void ClickCell(int r, int c) { ASSERT_TRUE(views_grid_util::ClickCell(Grid(), r, c)); }
   // Leaves the zoom box: the combo box tells its owner so.
   void LeaveBox() {
     Grid()->SetFocus();

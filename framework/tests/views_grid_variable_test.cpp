@@ -15,6 +15,7 @@
 #include "TableGlobeInfo.h"
 #include "ViewVariable.h"
 #include "script_frame_test_util.h"
+#include "views_grid_util.h"
 
 namespace views_grid_variable_test {
 
@@ -43,16 +44,9 @@ class VariableTest : public frametest::StagedTree {
   }
   void Open() {
     frame = new CFrameWnd;
-    CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CViewVariable);
-    ASSERT_TRUE(frame->Create(NULL, L"Script", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 600), NULL, NULL, 0, &ctx));
-    hFrame = frame->m_hWnd;
-    view = static_cast<CViewVariable*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    view = views_grid_util::OpenInFrame<CViewVariable>(frame, L"Script", CRect(0, 0, 1000, 600));
     ASSERT_NE(view, nullptr);
-    frame->ShowWindow(SW_SHOW);
-    frame->RecalcLayout();
-    frame->InitialUpdateFrame(NULL, TRUE);
-    frame->SetActiveView(view);
+    hFrame = frame->m_hWnd;
   }
   void TearDown() override {
     if (hFrame && ::IsWindow(hFrame)) ::DestroyWindow(hFrame);
@@ -73,14 +67,13 @@ class VariableTest : public frametest::StagedTree {
     for (INT_PTR i = 0; i < out.GetSize(); i++) names.push_back(out[i].m_sName);
     return names;
   }
-  void Type(int r, int c, const wchar_t* text) {
-    Grid()->SetFocusCell(r, c);
-    Grid()->SetSelectedRange(r, c, r, c);
-    Grid()->SetFocus();
-    ZkTypeText(text);
-    ZkPumpMessages();
-    ZkPressKey(VK_RETURN);
-    ZkPumpMessages();
+  void Type(int r, int c, const wchar_t* text) { views_grid_util::TypeInto(Grid(), r, c, text); }
+  // A click on row r's button in column 7 (at x), coming from another row's cell.
+  void ClickButton(int r, int x = -1) {
+    Grid()->SetFocusCell(r == 1 ? 2 : 1, 1);
+    Grid()->SetSelectedRange(r == 1 ? 2 : 1, 1, r == 1 ? 2 : 1, 1);
+    ZkResetInput();
+    ASSERT_TRUE(views_grid_util::ClickCell(Grid(), r, 7, x));
   }
 };
 
@@ -243,9 +236,7 @@ TEST_F(VariableTest, FileValueRelativeToTheScriptFolder) {
   ui.FileAnswer(CString(chosen.c_str()));
   CRect rc;
   ASSERT_TRUE(Grid()->GetCellRect(1, 7, &rc));
-  ZkAdvanceClock(::GetDoubleClickTime() + 1);
-  ZkClick(Grid()->m_hWnd, rc.right - 8, rc.CenterPoint().y);
-  ZkPumpMessages();
+  ClickButton(1, rc.right - 8);
   ASSERT_EQ(ui.m_log.size(), 1u);
   EXPECT_EQ(view->m_varArray[0].m_sValue, CString(L"data/in.txt"));
   EXPECT_NE(Text(1, 7).Find(L"in.txt"), -1);
@@ -263,17 +254,11 @@ TEST_F(VariableTest, RelativeValuesTakeEitherSeparator) {
   };
   for (const Case& c : cases) {
     view->m_sScriptPath = c.script;
-    // The button is clicked on a row the user comes to from elsewhere.
-    Grid()->SetFocusCell(1, 1);
-    Grid()->SetSelectedRange(1, 1, 1, 1);
-    ZkResetInput();
     CZkUiScript ui;
     ui.FileAnswer(c.chosen);
     CRect rc;
     ASSERT_TRUE(Grid()->GetCellRect(1, 7, &rc));
-    ZkAdvanceClock(::GetDoubleClickTime() + 1);
-    ZkClick(Grid()->m_hWnd, rc.right - 8, rc.CenterPoint().y);
-    ZkPumpMessages();
+    ClickButton(1, rc.right - 8);
     EXPECT_EQ(ui.m_log.size(), 1u) << CStringA(c.chosen).GetString();
     EXPECT_EQ(view->m_varArray[0].m_sValue, CString(c.stored)) << CStringA(c.chosen).GetString() << " -> " << CStringA(view->m_varArray[0].m_sValue).GetString();
   }
@@ -296,35 +281,21 @@ TEST_F(VariableTest, ButtonsOpenTheirDialogs) {
   CViewVariable::SetArVarDialogHook(CountingHook);
   g_hookCalls = 0;
   for (const Case& c : cases) {
-    Grid()->SetFocusCell(c.row, 1);
-    Grid()->SetSelectedRange(c.row, 1, c.row, 1);
-    ZkResetInput();
     int group = -1;
     CZkUiScript ui;
     ui.OnDialog([&](CWnd* d) {
       if (auto* dv = dynamic_cast<CDlgScriptDefVar*>(d)) group = dv->m_bGroup;
       return IDCANCEL;
     });
-    CRect rc;
-    ASSERT_TRUE(Grid()->GetCellRect(c.row, 7, &rc));
-    ZkAdvanceClock(::GetDoubleClickTime() + 1);
-    ZkClick(Grid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
-    ZkPumpMessages();
+    ClickButton(c.row);
     EXPECT_EQ(group, c.group) << c.row;
     EXPECT_EQ(g_hookCalls, c.hooked) << c.row;
     g_hookCalls = 0;
   }
   // Without the frame's hook a custom group's button does nothing.
   CViewVariable::SetArVarDialogHook(NULL);
-  Grid()->SetFocusCell(1, 1);
-  Grid()->SetSelectedRange(1, 1, 1, 1);
-  ZkResetInput();
   CZkUiScript ui;
-  CRect rc;
-  ASSERT_TRUE(Grid()->GetCellRect(3, 7, &rc));
-  ZkAdvanceClock(::GetDoubleClickTime() + 1);
-  ZkClick(Grid()->m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
-  ZkPumpMessages();
+  ClickButton(3);
   EXPECT_TRUE(ui.m_log.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "TableGlobeInfo.h"
 #include "ViewWatch.h"
 #include "script_frame_test_util.h"
+#include "views_grid_util.h"
 
 namespace views_grid_watch_test {
 
@@ -24,15 +25,9 @@ class WatchTest : public frametest::StagedTree {
   }
   void Open() {
     frame = new CFrameWnd;
-    CCreateContext ctx;
-    ctx.m_pNewViewClass = RUNTIME_CLASS(CViewWatch);
-    ASSERT_TRUE(frame->Create(NULL, L"Watch", WS_OVERLAPPEDWINDOW, CRect(0, 0, 600, 400), NULL, NULL, 0, &ctx));
-    hFrame = frame->m_hWnd;
-    view = static_cast<CViewWatch*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    view = views_grid_util::OpenInFrame<CViewWatch>(frame, L"Watch", CRect(0, 0, 600, 400));
     ASSERT_NE(view, nullptr);
-    frame->ShowWindow(SW_SHOW);
-    frame->RecalcLayout();
-    frame->InitialUpdateFrame(NULL, TRUE);
+    hFrame = frame->m_hWnd;
   }
   void TearDown() override {
     if (hFrame && ::IsWindow(hFrame)) ::DestroyWindow(hFrame);
@@ -41,23 +36,8 @@ class WatchTest : public frametest::StagedTree {
   }
   CGridCtrl& Grid() { return view->m_Grid; }
   CString Text(int r, int c) { return Grid().GetItemText(r, c); }
-  // Types text into a cell as the user would and ends with Enter.
-  void Type(int r, int c, const wchar_t* text) {
-    Grid().SetFocusCell(r, c);
-    Grid().SetSelectedRange(r, c, r, c);
-    Grid().SetFocus();
-    ZkTypeText(text);
-    ZkPumpMessages();
-    ZkPressKey(VK_RETURN);
-    ZkPumpMessages();
-  }
-  void ClickCell(int r, int c) {
-    CRect rc;
-    ASSERT_TRUE(Grid().GetCellRect(r, c, &rc));
-    ZkAdvanceClock(::GetDoubleClickTime() + 1);
-    ZkClick(Grid().m_hWnd, rc.CenterPoint().x, rc.CenterPoint().y);
-    ZkPumpMessages();
-  }
+  void Type(int r, int c, const wchar_t* text) { views_grid_util::TypeInto(&Grid(), r, c, text); }
+  void ClickCell(int r, int c) { ASSERT_TRUE(views_grid_util::ClickCell(&Grid(), r, c)); }
 };
 
 TEST_F(WatchTest, LayoutAndAnEmptyList) {
