@@ -338,29 +338,46 @@ class MFC_API CCtrlView : public CView {
   DWORD m_dwDefaultStyle;
 };
 
+// The control views' Get…Ctrl hand out an object of the control's class
+// acting on the view's own window (the view is no such object: a view seen
+// as one is undefined behaviour). It is made on first use and goes with the
+// view; the window stays the view's.
+
 // The document text in a multi-line edit control.
 class MFC_API CEditView : public CCtrlView {
   DECLARE_DYNCREATE(CEditView)
  public:
   CEditView();
-  CEdit& GetEditCtrl() const { return *(CEdit*)this; }
+  ~CEditView() override;
+  CEdit& GetEditCtrl() const;
   void SerializeRaw(CArchive& ar);
   void GetSelectedText(CString& strResult) const;
-  void SetReadOnly(BOOL bReadOnly = TRUE) { ((CEdit*)this)->SetReadOnly(bReadOnly); }
+  void SetReadOnly(BOOL bReadOnly = TRUE);
+
+ private:
+  mutable CEdit* m_pCtrl = nullptr;
 };
 
 class MFC_API CListView : public CCtrlView {
   DECLARE_DYNCREATE(CListView)
  public:
   CListView();
-  CListCtrl& GetListCtrl() const { return *(CListCtrl*)this; }
+  ~CListView() override;
+  CListCtrl& GetListCtrl() const;
+
+ private:
+  mutable CListCtrl* m_pCtrl = nullptr;
 };
 
 class MFC_API CTreeView : public CCtrlView {
   DECLARE_DYNCREATE(CTreeView)
  public:
   CTreeView();
-  CTreeCtrl& GetTreeCtrl() const { return *(CTreeCtrl*)this; }
+  ~CTreeView() override;
+  CTreeCtrl& GetTreeCtrl() const;
+
+ private:
+  mutable CTreeCtrl* m_pCtrl = nullptr;
 };
 
 // A view with a scrollable logical area (MM_TEXT pixels here).

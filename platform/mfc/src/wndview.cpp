@@ -1,6 +1,7 @@
 // Views (see wndframe.h).
 #include "wndframe.h"
 #include "wndsplit.h"
+#include "afxcmn.h"
 #include "afxdlgs.h"
 #include "dcimpl.h"
 #include <algorithm>
@@ -301,6 +302,32 @@ void CEditView::GetSelectedText(CString& strResult) const {
 
 CListView::CListView() : CCtrlView(L"SysListView32", 0) {}
 CTreeView::CTreeView() : CCtrlView(L"SysTreeView32", 0) {}
+
+namespace {
+// The control object of a control view, on the view's window as it is now.
+template <class Ctrl>
+Ctrl& ControlOfView(Ctrl*& ctrl, HWND h) {
+  if (!ctrl) ctrl = new Ctrl;
+  ctrl->m_hWnd = h;
+  return *ctrl;
+}
+// Never the window's permanent object: dropping it leaves the window alone.
+template <class Ctrl>
+void DropControlOfView(Ctrl*& ctrl) {
+  if (!ctrl) return;
+  ctrl->m_hWnd = nullptr;
+  delete ctrl;
+  ctrl = nullptr;
+}
+}  // namespace
+
+CEditView::~CEditView() { DropControlOfView(m_pCtrl); }
+CEdit& CEditView::GetEditCtrl() const { return ControlOfView(m_pCtrl, m_hWnd); }
+void CEditView::SetReadOnly(BOOL bReadOnly) { GetEditCtrl().SetReadOnly(bReadOnly); }
+CListView::~CListView() { DropControlOfView(m_pCtrl); }
+CListCtrl& CListView::GetListCtrl() const { return ControlOfView(m_pCtrl, m_hWnd); }
+CTreeView::~CTreeView() { DropControlOfView(m_pCtrl); }
+CTreeCtrl& CTreeView::GetTreeCtrl() const { return ControlOfView(m_pCtrl, m_hWnd); }
 
 // --- scroll views ---------------------------------------------------------------------------------------------
 const SIZE CScrollView::sizeDefault = {0, 0};
