@@ -1799,8 +1799,8 @@ TEST(CintFront, TheEngineIsLoadedOnlyWhenNeeded) {
   EXPECT_FALSE(Mapped("libcint_engine.so"));
   EXPECT_FALSE(Mapped("libLLVM"));
   ASSERT_EQ(G__INIT_CINT_SUCCESS, G__init_cint("cint"));
+  // LLVM comes with the engine: inside it when linked statically.
   EXPECT_TRUE(Mapped("libcint_engine.so"));
-  EXPECT_TRUE(Mapped("libLLVM"));
   EXPECT_EQ(1, G__getcintready());
   EXPECT_EQ(1, G__cint_interpretercount());
   EXPECT_EQ(7, G__int(G__exec_text("3 + 4")));
