@@ -190,6 +190,8 @@ TEST(GridEdit, TypingBackspaceAndF2) {
     int caret;  // -1: whole text selected
   } cases[] = {
       {0, L"x", L"x", -1},
+      {0, L"\u6253\u5b57", L"\u6253\u5b57", 2},  // the wide character that opens the box is kept
+      {0, L"\u00e9a", L"\u00e9a", 2},
       {VK_BACK, nullptr, L"ab", 2},
       {VK_F2, nullptr, L"abc", 3},
   };

@@ -458,6 +458,8 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       DestroyWindow(h);
       return 0;
+    case WM_IME_CHAR:  // a wide window takes the composed character as an ordinary one, at once
+      return ZkSend(h, WM_CHAR, wp, lp);
     case WM_WINDOWPOSCHANGING: {
       WINDOWPOS* p = (WINDOWPOS*)lp;
       if (!(p->flags & SWP_NOSIZE) && !(w->style & WS_CHILD) && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
