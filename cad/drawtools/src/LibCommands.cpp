@@ -22,6 +22,7 @@ namespace {
 
 const wchar_t kFrameClosed[] = L"命令窗口已经关闭！";
 const wchar_t kCaption[] = L"图库";
+const wchar_t kNoFolder[] = L"请先在图库目录树中选择保存图形的文件夹！";
 
 bool FileExists(const CString& path) {
   const DWORD attr = GetFileAttributesW(path);
@@ -103,6 +104,10 @@ void DefineOrReplace(int mode) {
     // the first candidate is overwritten; the block takes its title
     target = candidates[0];
     name = TitleOf(target);
+  } else if (SourceOf(frame)->GetCurFolder().IsEmpty()) {
+    // without a folder the drawing would land at the root of the file system
+    frame->MessageBox(kNoFolder, kCaption, MB_OK);
+    return;
   }
   frame->ShowWindow(SW_HIDE);
   bool written = true;
@@ -118,6 +123,10 @@ void DefineOrReplace(int mode) {
     }
     if (mode == 0) {
       const CString folder = SourceOf(frame)->GetCurFolder();
+      if (folder.IsEmpty()) {  // the tree lost its selection meanwhile
+        AfxMessageBox(kNoFolder, MB_OK);
+        written = false;
+      }
       target.Format(L"%s\\%s.dwg", (LPCWSTR)folder, (LPCWSTR)name);
       while (written && FileExists(target)) {
         const int answer = AfxMessageBox(L"已有同名文件存在,是否覆盖?", MB_YESNOCANCEL | MB_ICONWARNING);

@@ -201,6 +201,19 @@ TEST_F(Library, ReplaceOverwritesTheChosenDrawingAndAClosedFrameEndsThePick) {
   EXPECT_NE(std::string::npos, seen.find("line (300.0, 0.0, 300.0, 30.0)")) << seen;
 }
 
+TEST_F(Library, DefineWithoutACurrentFolderIsRefusedAndWritesNothing) {
+  const std::string out_file = install.work.file("out.dxf");
+  const std::string out =
+      RunHost(install, work, start + Frame("", "-") + "RD_LIB_DEF\nok\nZKVLLIBSTATE\n", out_file);
+  EXPECT_NE(std::string::npos, out.find("请先在图库目录树中选择保存图形的文件夹！")) << out;
+  // refused before any selection or name is asked; the frame stays as it was
+  EXPECT_EQ(std::string::npos, out.find("请输入名称")) << out;
+  EXPECT_NE(std::string::npos, out.find("library: open visible 1")) << out;
+  EXPECT_EQ(std::string::npos, out.find("library refreshes 1")) << out;
+  EXPECT_FALSE(Exists("/.dwg"));
+  EXPECT_FALSE(Exists("/ok.dwg"));
+}
+
 TEST(LibraryNames, NamesThatStayInTheFolder) {
   struct Case {
     const wchar_t* name;

@@ -4,7 +4,7 @@
 // ZKVLSHOW prints the open dialog, whether AutoCAD's frame is active and
 // the current type's outline. ZKVLLIB puts the library frame RD_LIB opened
 // over a folder with chosen drawings and a current file (one line each, the
-// chosen ones separated by "|"); ZKVLLIBSTATE prints it with the list's
+// chosen ones separated by "|", "-" for no current file); ZKVLLIBSTATE prints it with the list's
 // refreshes since and its items; ZKVLLIBCLOSE (transparent, so a pick can
 // be interrupted) destroys it.
 #include <afxwin.h>  // the window layer first: the ADS headers define X, Y and Z
@@ -64,7 +64,7 @@ void OpenLib() {
     return;
   }
   frame->SetLeftView(L"lib", folder, FALSE);
-  if (CViewLeft* tree = frame->GetViewLeft()) tree->m_sCurFile = current.IsEmpty() ? folder : current;
+  if (CViewLeft* tree = frame->GetViewLeft()) tree->m_sCurFile = current == L"-" ? CString() : current.IsEmpty() ? folder : current;
   frame->RefreshList(folder);
   CListCtrl& list = frame->m_pViewBmp->GetListCtrl();
   for (int i = 0; i < list.GetItemCount(); i++) list.SetItemState(i, 0, LVIS_SELECTED);
