@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "GridCtrl.h"
+#include "script_frame_test_util.h"
 
 namespace views_grid_util {
 
@@ -51,5 +52,37 @@ inline bool ClickCell(CGridCtrl* grid, int r, int c, int x = -1) {
   ZkPumpMessages();
   return true;
 }
+
+// A test with one view of class T in a frame of its own over a staged tree;
+// Open makes a fresh one (after the last was destroyed).
+template <class T>
+class ViewInFrameTest : public frametest::StagedTree {
+ protected:
+  ViewInFrameTest(const wchar_t* title, const CRect& rc) : title_(title), rc_(rc) {}
+  CFrameWnd* frame = nullptr;
+  HWND hFrame = nullptr;
+  T* view = nullptr;
+
+  void SetUp() override {
+    StagedTree::SetUp();
+    ZkResetInput();
+    Open();
+  }
+  void Open() {
+    frame = new CFrameWnd;
+    view = OpenInFrame<T>(frame, title_, rc_);
+    ASSERT_NE(view, nullptr);
+    hFrame = frame->m_hWnd;
+  }
+  void TearDown() override {
+    if (hFrame && ::IsWindow(hFrame)) ::DestroyWindow(hFrame);
+    ZkResetInput();
+    StagedTree::TearDown();
+  }
+
+ private:
+  const wchar_t* title_;
+  CRect rc_;
+};
 
 }  // namespace views_grid_util

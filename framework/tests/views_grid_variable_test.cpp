@@ -31,28 +31,9 @@ JVariable Var(const wchar_t* name, int type, int stat = 0, int cust = 0, const w
   return v;
 }
 
-class VariableTest : public frametest::StagedTree {
+class VariableTest : public views_grid_util::ViewInFrameTest<CViewVariable> {
  protected:
-  CFrameWnd* frame = nullptr;
-  HWND hFrame = nullptr;
-  CViewVariable* view = nullptr;
-
-  void SetUp() override {
-    StagedTree::SetUp();
-    ZkResetInput();
-    Open();
-  }
-  void Open() {
-    frame = new CFrameWnd;
-    view = views_grid_util::OpenInFrame<CViewVariable>(frame, L"Script", CRect(0, 0, 1000, 600));
-    ASSERT_NE(view, nullptr);
-    hFrame = frame->m_hWnd;
-  }
-  void TearDown() override {
-    if (hFrame && ::IsWindow(hFrame)) ::DestroyWindow(hFrame);
-    ZkResetInput();
-    StagedTree::TearDown();
-  }
+  VariableTest() : ViewInFrameTest(L"Script", CRect(0, 0, 1000, 600)) {}
   CGridCtrl* Grid() { return view->GetGrid(); }
   CString Text(int r, int c) { return Grid()->GetItemText(r, c); }
   void Show(std::vector<JVariable> vars) {

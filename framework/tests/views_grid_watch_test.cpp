@@ -12,28 +12,9 @@
 
 namespace views_grid_watch_test {
 
-class WatchTest : public frametest::StagedTree {
+class WatchTest : public views_grid_util::ViewInFrameTest<CViewWatch> {
  protected:
-  CFrameWnd* frame = nullptr;
-  HWND hFrame = nullptr;
-  CViewWatch* view = nullptr;
-
-  void SetUp() override {
-    StagedTree::SetUp();
-    ZkResetInput();
-    Open();
-  }
-  void Open() {
-    frame = new CFrameWnd;
-    view = views_grid_util::OpenInFrame<CViewWatch>(frame, L"Watch", CRect(0, 0, 600, 400));
-    ASSERT_NE(view, nullptr);
-    hFrame = frame->m_hWnd;
-  }
-  void TearDown() override {
-    if (hFrame && ::IsWindow(hFrame)) ::DestroyWindow(hFrame);
-    ZkResetInput();
-    StagedTree::TearDown();
-  }
+  WatchTest() : ViewInFrameTest(L"Watch", CRect(0, 0, 600, 400)) {}
   CGridCtrl& Grid() { return view->m_Grid; }
   CString Text(int r, int c) { return Grid().GetItemText(r, c); }
   void Type(int r, int c, const wchar_t* text) { views_grid_util::TypeInto(&Grid(), r, c, text); }
