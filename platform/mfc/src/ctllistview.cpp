@@ -1146,7 +1146,7 @@ CImageList* CListCtrl::GetImageList(int n) const {
   return CImageList::FromHandle((HIMAGELIST)SendMessage(LVM_GETIMAGELIST, (WPARAM)n));
 }
 CImageList* CListCtrl::SetImageList(CImageList* p, int n) {
-  return CImageList::FromHandle((HIMAGELIST)SendMessage(LVM_SETIMAGELIST, (WPARAM)n, (LPARAM)p->GetSafeHandle()));
+  return CImageList::FromHandle((HIMAGELIST)SendMessage(LVM_SETIMAGELIST, (WPARAM)n, (LPARAM)(p ? p->GetSafeHandle() : nullptr)));
 }
 int CListCtrl::GetItemCount() const { return (int)SendMessage(LVM_GETITEMCOUNT); }
 BOOL CListCtrl::SetItemCount(int n) { return (BOOL)SendMessage(LVM_SETITEMCOUNT, (WPARAM)n); }

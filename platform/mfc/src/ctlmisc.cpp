@@ -1322,7 +1322,7 @@ BOOL CHeaderCtrl::DeleteItem(int i) { return (BOOL)SendMessage(HDM_DELETEITEM, (
 BOOL CTabCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create(WC_TABCONTROLW, nullptr, s, r, p, id); }
 CImageList* CTabCtrl::GetImageList() const { return CImageList::FromHandle((HIMAGELIST)SendMessage(TCM_GETIMAGELIST)); }
 CImageList* CTabCtrl::SetImageList(CImageList* p) {
-  return CImageList::FromHandle((HIMAGELIST)SendMessage(TCM_SETIMAGELIST, 0, (LPARAM)p->GetSafeHandle()));
+  return CImageList::FromHandle((HIMAGELIST)SendMessage(TCM_SETIMAGELIST, 0, (LPARAM)(p ? p->GetSafeHandle() : nullptr)));
 }
 int CTabCtrl::GetItemCount() const { return (int)SendMessage(TCM_GETITEMCOUNT); }
 BOOL CTabCtrl::GetItem(int i, TCITEM* p) const { return (BOOL)SendMessage(TCM_GETITEMW, (WPARAM)i, (LPARAM)p); }

@@ -708,7 +708,7 @@ CImageList* CTreeCtrl::GetImageList(int n) const {
   return CImageList::FromHandle((HIMAGELIST)SendMessage(TVM_GETIMAGELIST, (WPARAM)n));
 }
 CImageList* CTreeCtrl::SetImageList(CImageList* p, int n) {
-  return CImageList::FromHandle((HIMAGELIST)SendMessage(TVM_SETIMAGELIST, (WPARAM)n, (LPARAM)p->GetSafeHandle()));
+  return CImageList::FromHandle((HIMAGELIST)SendMessage(TVM_SETIMAGELIST, (WPARAM)n, (LPARAM)(p ? p->GetSafeHandle() : nullptr)));
 }
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hi, UINT code) const { return (HTREEITEM)SendMessage(TVM_GETNEXTITEM, code, (LPARAM)hi); }
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hi) const { return GetNextItem(hi, TVGN_CHILD); }
