@@ -72,10 +72,11 @@ void RegisterBitmaps() {
 
 HBITMAP LoadBitmapOf(UINT id, BOOL mapped) {
   CBitmap bmp;
-  HINSTANCE old = AfxGetResourceHandle();
-  AfxSetResourceHandle(ViewsInstance());
-  BOOL ok = mapped ? bmp.LoadMappedBitmap(id) : bmp.LoadBitmap(id);
-  AfxSetResourceHandle(old);
+  BOOL ok;
+  {
+    ViewsResourceScope use;
+    ok = mapped ? bmp.LoadMappedBitmap(id) : bmp.LoadBitmap(id);
+  }
   return ok ? (HBITMAP)bmp.Detach() : nullptr;
 }
 

@@ -500,8 +500,7 @@ void CViewVariable::ClickButton(int r, int nButton) {
   m_varArray.m_sName = m_sScriptPath;
   if (r - 1 >= m_varArray.GetSize()) return;
   JVariable& var = m_varArray[r - 1];
-  HINSTANCE saved = AfxGetResourceHandle();
-  AfxSetResourceHandle(ViewsInstance());
+  ViewsResourceScope use;
   if (var.m_nType == 2 && var.m_nStat == 2) {
     CWnd* parent = GetParent();
     if (!parent || !::IsWindow(parent->m_hWnd)) {
@@ -528,5 +527,4 @@ void CViewVariable::ClickButton(int r, int nButton) {
       UpdateViewFromData(m_varArray, r, 0);
     }
   }
-  AfxSetResourceHandle(saved);
 }

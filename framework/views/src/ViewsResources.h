@@ -2,18 +2,12 @@
 // The views' own resource module (Corvaset) and their context menus.
 #include <afxwin.h>
 
+#include "EditorResources.h"
+
 HINSTANCE ViewsInstance();
 // Shows popup 0 of the module's menu nMenu at a screen point; the command
 // chosen goes to pOwner.
 void TrackViewsMenu(CWnd* pOwner, UINT nMenu, CPoint point, UINT nFlags);
-// Makes the views' module the resource handle for a scope.
-class ViewsResourceScope {
- public:
-  ViewsResourceScope() : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(ViewsInstance()); }
-  ~ViewsResourceScope() { AfxSetResourceHandle(m_saved); }
-  ViewsResourceScope(const ViewsResourceScope&) = delete;
-  ViewsResourceScope& operator=(const ViewsResourceScope&) = delete;
-
- private:
-  HINSTANCE m_saved;
-};
+// The views share the library's module with the editor part: one scope
+// makes it the resource handle.
+using ViewsResourceScope = CEditorResourceScope;
