@@ -77,6 +77,7 @@ class CORVASET_API CViewOptions : public CView {
   void* m_pData;               // the list a page edits (owned elsewhere)
 
  protected:
+  void ForgetAsCurrent();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnDestroy();

@@ -66,7 +66,17 @@ END_MESSAGE_MAP()
 CViewOptions::CViewOptions()
     : m_pDlgOptions(NULL), m_pView(NULL), m_bBinding(0), m_bReadOnly(0), m_pData(NULL) {}
 
-CViewOptions::~CViewOptions() { SetDialog(NULL); }
+CViewOptions::~CViewOptions() {
+  ForgetAsCurrent();
+  SetDialog(NULL);
+}
+
+// The menu handlers find the page through the settings object: a page that
+// goes must not stay there.
+void CViewOptions::ForgetAsCurrent() {
+  CFrameGlobeInfo* info = FrameGlobeInfo();
+  if (info && info->m_pOptionView == this) info->m_pOptionView = NULL;
+}
 
 int CViewOptions::OnApply() {
   if (m_pDlgOptions) m_pDlgOptions->OnApply();
@@ -136,6 +146,7 @@ void CViewOptions::OnSize(UINT nType, int cx, int cy) {
 void CViewOptions::OnDestroy() {
   // The dialog goes with its page, before the page's window does.
   if (m_pDlgOptions && m_pDlgOptions->GetSafeHwnd()) m_pDlgOptions->DestroyWindow();
+  ForgetAsCurrent();
   CView::OnDestroy();
 }
 

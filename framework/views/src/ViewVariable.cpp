@@ -8,6 +8,7 @@
 #include "CFECFileDialog.h"
 #include "DlgScriptDefVar.h"
 #include "DlgScriptParam.h"
+#include "GridNameCheck.h"
 #include "StringOpr.h"
 #include "ViewsResources.h"
 
@@ -15,8 +16,6 @@ namespace view_variable {
 
 const wchar_t kNew[] = L"<新增>";
 const wchar_t* const kHeaders[8] = {L"英文名", L"中文名", L"单位", L"类型", L"属性", L"显示", L"默认值", L"..."};
-const wchar_t kInvalid[] = L"<>/\\\":?*|,=`";
-const wchar_t kInvalidShown[] = L"<>/\":?*|,=`";
 
 CViewVariable::ArVarDialogHook g_arVarHook = NULL;
 
@@ -344,14 +343,7 @@ void CViewVariable::UpdateDataFromView(JVariableArray& vars, int nRow, int bExcl
 }
 
 CString CViewVariable::CheckErrorName(int nRow, int nCol, CString name) {
-  CString clean;
-  bool found = false;
-  for (int i = 0; i < name.GetLength(); i++) {
-    if (wcschr(kInvalid, name[i])) found = true;
-    else clean += name[i];
-  }
-  if (found && m_pGrid) m_pGrid->ShowToolTipMessage(nRow, nCol, CString(L"包含非法字符 ") + kInvalidShown);
-  return clean;
+  return GridCheckErrorName(m_pGrid, nRow, nCol, name);
 }
 
 // --- rows ---------------------------------------------------------------------------------------

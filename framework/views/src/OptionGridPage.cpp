@@ -1,0 +1,65 @@
+#include "OptionGridPage.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace option_grid_page {
+
+BOOL CreatePageGrid(CWnd* pPage, CGridCtrl*& pGrid, UINT nID, int bNewRow) {
+  if (!pGrid) {
+    pGrid = new CGridCtrl;
+    CRect rc;
+    pPage->GetClientRect(&rc);
+    if (!pGrid->Create(rc, pPage, nID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
+  } else {
+    pGrid->DeleteAllItems();
+  }
+  pGrid->SetEditable(TRUE);
+  pGrid->EnableDragAndDrop(FALSE);
+  pGrid->EnableTitleTips(FALSE);
+  if (bNewRow) pGrid->m_bPasteAddRows = 1;
+  return TRUE;
+}
+
+void AddPageMenu(BillRecord& menu, const wchar_t* const texts[6], const wchar_t* prefix, int bNewRow) {
+  const int count = bNewRow ? 6 : 5;
+  for (int i = 0; i < count; i++) {
+    CString function;
+    function.Format(L"%s%d", prefix, i);
+    bool present = false;
+    for (INT_PTR k = 0; k < menu.GetSize() && !present; k++) present = menu[k].m_sValue == function;
+    if (present) continue;
+    const bool separator = i == 0 || (i == 4 && bNewRow);
+    BillItem entry(texts[i], function, separator ? L"-" : L"");
+    menu.Add(entry);
+  }
+}
+
+void DeleteSelectedRows(CGridCtrl* pGrid, int bKeepLast) {
+  if (!pGrid) return;
+  CIntArray selected;
+  pGrid->GetSelectRows(selected);
+  const int keep = bKeepLast ? pGrid->GetRowCount() - 1 : -1;
+  std::vector<int> rows;
+  for (INT_PTR i = 0; i < selected.GetSize(); i++)
+    if (selected[i] >= pGrid->GetFixedRowCount() && selected[i] < pGrid->GetRowCount() && selected[i] != keep)
+      rows.push_back(selected[i]);
+  std::sort(rows.rbegin(), rows.rend());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int r : rows) pGrid->DeleteRow(r);
+  pGrid->ResetSelectedRange();
+  pGrid->Refresh();
+}
+
+int LastRowHeight(CGridCtrl* pGrid) {
+  const int rows = pGrid->GetRowCount();
+  return rows > 0 ? pGrid->GetRowHeight(rows - 1) : kDefaultRowHeight;
+}
+
+void SetCellLocked(CGridCtrl* pGrid, int nRow, int nCol, bool bLocked) {
+  const UINT state = pGrid->GetItemState(nRow, nCol);
+  pGrid->SetItemState(nRow, nCol, bLocked ? (state | GVIS_READONLY) : (state & ~GVIS_READONLY));
+  pGrid->SetItemBkColour(nRow, nCol, bLocked ? kLockedBack : kFreeBack);
+}
+
+}  // namespace option_grid_page

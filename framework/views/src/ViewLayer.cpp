@@ -1,0 +1,322 @@
+#include "ViewLayer.h"
+
+#include "CtrlDll.h"
+#include "FrameGlobeInfo.h"
+#include "GridNameCheck.h"
+#include "OptionGridPage.h"
+#include "SelLinetypeDlg.h"
+#include "StringOpr.h"
+
+namespace view_layer {
+
+using namespace option_grid_page;
+
+const wchar_t kNew[] = L"<新建图层>";
+const wchar_t kCustom[] = L"<<自定图层>>";
+const wchar_t kCurrent[] = L"<<随当前层>>";
+const wchar_t* const kHeadings[5] = {L"图层含义", L"图层逻辑", L"图层名称", L"颜色", L"线型名称"};
+const wchar_t* const kMenu[6] = {L"选择实体确定图层(&A)",       L"在当前图中创建全部图层(&C)",
+                                 L"在当前图中创建选中图层(&S)", L"在当前图中替换全部图层(&R)",
+                                 L"在当前图中替换选中图层(&T)", L"导入当前图纸的图层(&I)"};
+
+// Set while a page reads its reference page, so two pages referring to each
+// other do not read each other without end.
+int g_readingReference = 0;
+
+}  // namespace view_layer
+
+using namespace view_layer;
+
+IMPLEMENT_DYNCREATE(CViewLayer, CViewOptions)
+
+BEGIN_MESSAGE_MAP(CViewLayer, CViewOptions)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(CViewLayer::WM_ACAD_KEEPFOCUS, &CViewLayer::onAcadKeepFocus)
+  ON_NOTIFY(GVN_SELCHANGED, CViewLayer::IDC_GRID, &CViewLayer::OnGridSelChanged)
+  ON_NOTIFY(GVN_ENDLABELEDIT, CViewLayer::IDC_GRID, &CViewLayer::OnGridEndEdit)
+  ON_NOTIFY(NM_DBLCLK, CViewLayer::IDC_GRID, &CViewLayer::OnGridDblClick)
+END_MESSAGE_MAP()
+
+CViewLayer::CViewLayer() : m_bNewRow(1), m_bShowLogic(1), m_pRefView(NULL), m_pRefData(NULL), m_pGrid(NULL) {}
+
+CViewLayer::~CViewLayer() {
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
+  delete m_pGrid;
+}
+
+void CViewLayer::OnDraw(CDC*) {}
+
+int CViewLayer::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CViewOptions::OnCreate(lpCreateStruct) == -1) return -1;
+  if (!CreatePageGrid(this, m_pGrid, IDC_GRID, m_bNewRow)) return -1;
+  AddPageMenu(m_arrRMenu, kMenu, L"FUN_OPTION_LAYER_RMENU_", m_bNewRow);
+  return 0;
+}
+
+void CViewLayer::OnSize(UINT nType, int cx, int cy) {
+  CViewOptions::OnSize(nType, cx, cy);
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->MoveWindow(0, 0, cx, cy);
+}
+
+void CViewLayer::OnDestroy() {
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
+  CViewOptions::OnDestroy();
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
+}
+
+LRESULT CViewLayer::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
+
+// --- page life -----------------------------------------------------------------------------
+void CViewLayer::OnInitialUpdate() {
+  CViewOptions::OnInitialUpdate();
+  if (m_pData) m_arrLayers = *static_cast<JLayerArray*>(m_pData);
+  UpdateViewFromData(m_arrLayers, -1, 1);
+}
+
+void CViewLayer::OnReset() { UpdateViewFromData(m_arrLayers, -1, 1); }
+
+void CViewLayer::OnOK() {
+  UpdateDataFromView(m_arrLayers, -1, 1);
+  if (m_pData) *static_cast<JLayerArray*>(m_pData) = m_arrLayers;
+}
+
+int CViewLayer::OnApply() {
+  OnOK();
+  return 1;
+}
+
+int CViewLayer::OnSetActive() {
+  if (!m_pGrid) return 1;
+  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->EnableWindow(!m_bReadOnly);
+  // The reference page may have changed since this page was last shown.
+  JLayerArray layers = m_arrLayers;
+  UpdateDataFromView(layers, -1, 1);
+  UpdateViewFromData(layers, -1, 1);
+  return 1;
+}
+
+void CViewLayer::SaveFile(CString strKey, CString strFile) {
+  UpdateDataFromView(m_arrLayers, -1, 1);
+  m_arrLayers.SaveAllData(m_sPageName, strKey, strFile);
+}
+
+void CViewLayer::LoadFile(CString strKey, CString strFile) {
+  m_arrLayers.LoadAllData(m_sPageName, strKey, strFile);
+  UpdateViewFromData(m_arrLayers, -1, 1);
+}
+
+// --- grid and records ------------------------------------------------------------------------
+bool CViewLayer::IsDataRow(int nRow) const {
+  if (!m_pGrid || nRow < 1) return false;
+  const int last = m_pGrid->GetRowCount() - 1;
+  return m_bNewRow ? nRow < last : nRow <= last;
+}
+
+void CViewLayer::ReferenceSet(JLayerArray& ref) {
+  ref.RemoveAll();
+  if (m_pRefView && m_pRefView != this) {
+    if (g_readingReference || !m_pRefView->m_pGrid) {
+      ref = m_pRefView->m_arrLayers;
+      return;
+    }
+    ref = m_pRefView->m_arrLayers;
+    g_readingReference = 1;
+    m_pRefView->UpdateDataFromView(ref, -1, 1);
+    g_readingReference = 0;
+  } else if (m_pRefData) {
+    ref = *m_pRefData;
+  }
+}
+
+int CViewLayer::ByUserState(int nRow) {
+  if (!m_bShowLogic || !m_pGrid) return -1;
+  const CString text = m_pGrid->GetItemText(nRow, 1);
+  if (text.IsEmpty() || text == kCustom) return 0;
+  if (text == kCurrent) return 2;
+  return 1;
+}
+
+CString CViewLayer::CheckErrorName(int nRow, int nCol, CString text) {
+  return GridCheckErrorName(m_pGrid, nRow, nCol, text);
+}
+
+void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRow) {
+  if (!m_pGrid) return;
+  const int L = Logic();
+  const int cName = 1 + L, cColor = 2 + L, cLine = 3 + L;
+  JLayerArray ref;
+  CStringArray options;
+  if (m_bShowLogic) {
+    ReferenceSet(ref);
+    options.Add(kCustom);
+    options.Add(kCurrent);
+    for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
+  }
+  const bool full = nRow == -1;
+  if (full) {
+    m_pGrid->SetRowCount((int)layers.GetSize() + 1);
+    m_pGrid->SetColumnCount(4 + L);
+    m_pGrid->SetFixedColumnCount(0);
+    m_pGrid->SetFixedRowCount(1);
+    for (int c = 0; c < 4 + L; c++) m_pGrid->SetItemText(0, c, kHeadings[c == 0 ? 0 : c + 1 - L]);
+  }
+  const int last = m_pGrid->GetRowCount() - 1;
+  for (int r = 1; r <= last; r++) {
+    if (!full && r != nRow) continue;
+    const bool has = r - 1 < layers.GetSize();
+    const JLayer rec = has ? layers[r - 1] : JLayer();
+    if (has) {
+      BillRecord hidden;
+      CString logic;
+      logic.Format(L"%d", rec.m_nLogic);
+      BillItem symbol(rec.m_sLogic, logic, L""), texts(rec.m_sLineTypeDesc, rec.m_sLineTypeFile, L"");
+      hidden.Add(symbol);
+      hidden.Add(texts);
+      m_pGrid->SetItemXData(r, 0, hidden);
+    }
+    if (bAddNewRow || r != last) m_pGrid->SetItemText(r, 0, rec.m_sDesc);
+    if (m_bShowLogic) {
+      CString text = m_pGrid->GetItemText(r, 1);
+      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrent) : rec.m_sLogic;
+      m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
+    }
+    const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+    m_pGrid->SetItemText(r, cName, shown.m_sName);
+    m_pGrid->SetItemType(r, cColor, GVK_COLORINDEX);
+    m_pGrid->SetItemText(r, cColor, CStringOpr::TrimZero((double)shown.m_nColor));
+    m_pGrid->SetItemText(r, cLine, shown.m_sLineType);
+    const bool locked = m_bShowLogic && rec.m_nLogic != 0;
+    if (m_bShowLogic) SetCellLocked(m_pGrid, r, 0, true);
+    else SetCellLocked(m_pGrid, r, 0, false);
+    SetCellLocked(m_pGrid, r, cName, locked);
+    SetCellLocked(m_pGrid, r, cColor, locked);
+    SetCellLocked(m_pGrid, r, cLine, locked);
+    m_pGrid->SetItemState(r, cLine, m_pGrid->GetItemState(r, cLine) | GVIS_READONLY);
+  }
+  // Counts, the new-entry row and the widths change only with the whole
+  // grid: a row refresh keeps rows typed since and widths dragged since.
+  if (full) {
+    if (m_bNewRow && bAddNewRow) OnNew();
+    m_pGrid->LoadRowColumSize(SizeKey(), 1, 0);
+  }
+  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->Invalidate();
+}
+
+void CViewLayer::UpdateDataFromView(JLayerArray& layers, int nRow, int bNewRow) {
+  if (!m_pGrid) return;
+  const int L = Logic();
+  const int cName = 1 + L, cColor = 2 + L, cLine = 3 + L;
+  const bool full = nRow == -1;
+  const JLayerArray old = layers;
+  if (full) layers.RemoveAll();
+  else
+    while (layers.GetSize() < nRow) layers.Add(JLayer());
+  const int last = m_pGrid->GetRowCount() - 1;
+  const int end = m_bNewRow && bNewRow ? last - 1 : last;
+  for (int r = 1; r <= end; r++) {
+    if (!full && r != nRow) continue;
+    JLayer rec = r - 1 < old.GetSize() ? old[r - 1] : JLayer();
+    const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
+    if (hidden.GetSize() > 0) {
+      rec.m_sLogic = hidden[0].m_sName;
+      rec.m_nLogic = _wtoi(hidden[0].m_sValue);
+    }
+    if (hidden.GetSize() > 1) {
+      rec.m_sLineTypeDesc = hidden[1].m_sName;
+      rec.m_sLineTypeFile = hidden[1].m_sValue;
+    }
+    const int carried = rec.m_nLogic;
+    if (bNewRow || r != last) {
+      const CString meaning = m_pGrid->GetItemText(r, 0);
+      rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 0, meaning);
+    }
+    if (m_bShowLogic) {
+      rec.m_sLogic = m_pGrid->GetItemText(r, 1);
+      rec.m_nLogic = ByUserState(r);
+    }
+    if (carried == 0 || !m_bShowLogic) {
+      rec.m_sName = m_pGrid->GetItemText(r, cName);
+      rec.m_nColor = _wtoi(m_pGrid->GetItemText(r, cColor));
+      rec.m_sLineType = m_pGrid->GetItemText(r, cLine);
+    }
+    if (full || r - 1 >= layers.GetSize()) layers.Add(rec);
+    else layers[r - 1] = rec;
+  }
+  if (!full) return;
+  bool removed = false;
+  for (INT_PTR i = layers.GetSize() - 1; i >= 0; i--)
+    if (layers[i].m_sDesc.IsEmpty() && layers[i].m_sName.IsEmpty()) {
+      layers.RemoveAt(i);
+      removed = true;
+    }
+  if (removed) UpdateViewFromData(layers, -1, 1);
+  m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
+}
+
+void CViewLayer::OnNew() {
+  if (!m_pGrid) return;
+  const int height = LastRowHeight(m_pGrid);
+  const int r = m_pGrid->InsertRow(L"", -1);
+  if (r < 0) return;
+  // The new row shows a default record, whatever records the array holds
+  // beyond the rows typed so far.
+  JLayerArray none;
+  UpdateViewFromData(none, r, 0);
+  m_pGrid->SetItemText(r, 0, kNew);
+  m_pGrid->SetRowHeight(r, height);
+}
+
+void CViewLayer::OnDel() { DeleteSelectedRows(m_pGrid, m_bNewRow); }
+
+// --- grid notifications ------------------------------------------------------------------------
+void CViewLayer::OnGridSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
+  if (!IsDataRow(pItem->iRow)) return;
+  JLayerArray layers = m_arrLayers;
+  for (int r = 1; IsDataRow(r); r++) {
+    UpdateDataFromView(layers, r, 0);
+    UpdateViewFromData(layers, r, 0);
+  }
+}
+
+void CViewLayer::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
+  const int r = pItem->iRow, c = pItem->iColumn;
+  if (!m_pGrid || r < 1 || r >= m_pGrid->GetRowCount()) return;
+  if (c == 0) {
+    const CString text = m_pGrid->GetItemText(r, 0);
+    if (text != kNew) m_pGrid->SetItemText(r, 0, CheckErrorName(r, 1, text));
+  } else if (c == 1 && m_bShowLogic) {
+    JLayerArray layers = m_arrLayers;
+    UpdateDataFromView(layers, r, 0);
+    UpdateViewFromData(layers, r, 0);
+  }
+  if (!m_bNewRow) return;
+  const int last = m_pGrid->GetRowCount() - 1;
+  if (last < 1) return;
+  // The new-entry row shows a default record: only what differs from it
+  // was typed there.
+  const CString meaning = m_pGrid->GetItemText(last, 0);
+  const bool typed = (!meaning.IsEmpty() && meaning != kNew) ||
+                     (m_bShowLogic && !m_pGrid->GetItemText(last, 1).IsEmpty()) ||
+                     m_pGrid->GetItemText(last, 1 + Logic()) != JLayer().m_sName;
+  if (typed) OnNew();
+}
+
+void CViewLayer::OnGridDblClick(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
+  const int r = pItem->iRow, cLine = 3 + Logic();
+  if (!m_pGrid || pItem->iColumn != cLine || r < 1 || r >= m_pGrid->GetRowCount()) return;
+  if (ByUserState(r) > 0) return;
+  CSelLinetypeDlg dlg(this);
+  dlg.m_curLinetype.m_sLineType = m_pGrid->GetItemText(r, cLine);
+  dlg.m_linetypes = FrameGlobeInfo()->m_arrLineType;
+  if (OpenDlgDoModal(&dlg) != IDOK) return;
+  m_pGrid->SetItemText(r, cLine, dlg.m_curLinetype.m_sLineType);
+  m_pGrid->Invalidate();
+}
