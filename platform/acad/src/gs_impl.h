@@ -1,0 +1,23 @@
+#pragma once
+// Between the graphics system's views (gs.cpp) and its painter (gs_render.cpp,
+// the one source that sees cairo).
+#include <functional>
+#include <vector>
+#include "acgs.h"
+
+namespace zkgs {
+// What a view hands the painter while it paints.
+class Feed {
+public:
+    virtual ~Feed() {}
+    virtual void entity(const AcDbEntity* e) = 0;
+    virtual void primitives(const std::vector<AcGiPrimitive>& prims) = 0;
+};
+struct Frame {
+    int width = 0, height = 0;   // device pixels
+    AcGsColor background;
+    AcGeMatrix3d toDevice;       // world to device pixels, y up
+};
+// Paints into the DC's cairo context over the background; false when the DC has none.
+bool paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw);
+}  // namespace zkgs

@@ -1,0 +1,800 @@
+// The painter of recorded primitives (curves, filled polygons, texts, meshes
+// by their edges), the one place that sees cairo. It serves two callers:
+// model space as a picture seen from above (the entities are visited twice:
+// once for the picture's extents, once to draw, so nothing of the picture is
+// held in memory; SVG is written as it is drawn, PNG is painted with cairo),
+// and the graphics system's devices, which paint their views' drawables
+// projected through the view's camera into a window's DC.
+#include <afxwin.h>
+#include "acgsrender.h"
+#include "gs_impl.h"
+#include <cairo.h>
+#include <strings.h>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <zktext.h>
+#include <windows.h>
+#include <zkwin.h>
+#include <cmath>
+#include <cwctype>
+#include <map>
+#include <unordered_set>
+#include <vector>
+#include "arxHeaders.h"
+
+namespace zkgsrender {
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+struct Shape {
+    enum Kind { Path, Fill, Text } kind = Path;
+    Rgb color;
+    double width = 0;               // line width in millimetres; 0 the thinnest
+    std::vector<AcGePoint2d> pts;   // Path, Fill; Text: its insertion point
+    std::vector<AcGePoint2d> box;   // Text: the corners of its box
+    bool closed = false;
+    std::wstring text;
+    std::wstring face;   // TrueType face ("" the default)
+    double height = 0, widthFactor = 1, rotation = 0;
+};
+
+void hsv(double h, double s, double v, Rgb& c) {
+    h = std::fmod(h, 360.0) / 60.0;
+    int i = (int)h;
+    double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    double r[6] = {v, q, p, p, t, v}, g[6] = {t, v, v, q, p, p}, b[6] = {p, p, t, v, v, q};
+    c.r = r[i % 6], c.g = g[i % 6], c.b = b[i % 6];
+}
+// AutoCAD's colour index, on a white page (7 prints black).
+Rgb aciColor(int aci) {
+    static const Rgb base[10] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {0, 0, 0},
+                                 {0.5, 0.5, 0.5}, {0.75, 0.75, 0.75}};
+    Rgb c;
+    if (aci >= 0 && aci < 10) return base[aci];
+    if (aci >= 250 && aci <= 255) {
+        double g = (51 + (aci - 250) * 40.8) / 255.0;
+        c.r = c.g = c.b = g;
+        return c;
+    }
+    if (aci < 10 || aci > 249) return c;
+    static const double value[5] = {1.0, 0.65, 0.5, 0.3, 0.15};
+    int k = aci % 10;
+    hsv((aci / 10 - 1) * 15.0, k % 2 ? 0.5 : 1.0, value[k / 2], c);
+    return c;
+}
+
+// Where shapes go: the extents, a cairo picture or an SVG file.
+class Sink {
+public:
+    virtual ~Sink() {}
+    virtual void shape(const Shape& s) = 0;
+};
+
+// A construction line met while the extents are not known yet.
+struct Endless {
+    AcGePoint2d base;
+    AcGeVector2d dir;
+    bool ray;
+};
+
+// Resolves the colours, lineweights and layers of what the entities draw.
+class Collector {
+public:
+    Collector(Sink& sink, bool lineWeights) : m_sink(&sink), m_lineWeights(lineWeights) {}
+    // Seen through a camera: world points go through the matrix (its x and y
+    // are the picture's plane). Without one, the plan view.
+    void setProjection(const AcGeMatrix3d& m) {
+        m_project = true;
+        m_matrix = m;
+    }
+    // What colour 7 prints as (black on a light page, white on a dark one).
+    void setInk(const Rgb& ink) { m_ink = ink; }
+    void setSink(Sink& sink) { m_sink = &sink; }
+    // Construction lines are clipped to this box once it is known; before,
+    // their base points count as points.
+    void setClip(double x0, double y0, double x1, double y1) {
+        m_clip = true;
+        m_box[0] = x0, m_box[1] = y0, m_box[2] = x1, m_box[3] = y1;
+    }
+    // Kinds kept as read that draw nothing here, with their counts.
+    std::map<std::wstring, int> notDrawn;
+
+    void entity(const AcDbEntity* e) {
+        // Plain lines, the bulk of large drawings, without the recorder.
+        if (const AcDbLine* line = AcDbLine::cast(e)) {
+            if (line->thickness() == 0) {
+                plainLine(line);
+                return;
+            }
+        }
+        m_rec.clear();
+        bool drawn = m_rec.drawEntity(e) && !m_rec.primitives().empty();
+        if (!drawn && !m_clip) {
+            const ACHAR* kept = acdbKeptAsReadType(e);
+            if (kept) ++notDrawn[std::wstring(kept) == L"ACAD_PROXY_ENTITY" ? L"PROXY" : *kept ? kept : L"unknown"];
+        }
+        if (!drawn) return;
+        primitives(m_rec.primitives());
+    }
+    void primitives(const std::vector<AcGiPrimitive>& prims) {
+        for (const AcGiPrimitive& p : prims) primitive(p);
+    }
+
+private:
+    struct Layer {
+        bool on = true;
+        Rgb color;
+        int lineWeight = AcDb::kLnWtByLwDefault;
+    };
+    Sink* m_sink;
+    bool m_lineWeights;
+    bool m_project = false;
+    AcGeMatrix3d m_matrix;
+    Rgb m_ink;
+    Rgb aci(int index) const { return index == 7 ? m_ink : aciColor(index); }
+    bool m_clip = false;
+    double m_box[4] = {0, 0, 0, 0};
+    AcGiRecordingDraw m_rec;
+    Shape m_shape;   // reused, so its vectors keep their room
+    std::map<AcDbObjectId, Layer> m_layers;
+    AcDbObjectId m_lastId;
+    const Layer* m_last = nullptr;
+
+    const Layer& layer(AcDbObjectId id) {
+        if (m_last && id == m_lastId) return *m_last;
+        auto it = m_layers.find(id);
+        if (it == m_layers.end()) {
+            Layer l;
+            l.color = m_ink;
+            AcDbLayerTableRecord* rec = nullptr;
+            if (!id.isNull() && acdbOpenObject(rec, id, AcDb::kForRead) == Acad::eOk && rec) {
+                l.on = !rec->isOff() && !rec->isFrozen();
+                AcCmColor c = rec->color();
+                l.color = c.isByColor() ? Rgb{c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0} : aci(std::abs((int)c.colorIndex()));
+                l.lineWeight = rec->lineWeight();
+                rec->close();
+            }
+            it = m_layers.emplace(id, l).first;
+        }
+        m_lastId = id;
+        m_last = &it->second;
+        return *m_last;
+    }
+    // The width a primitive's lineweight gives, in millimetres: ByLayer is
+    // the layer's, ByBlock outside a block and Default are the default 0.25 mm.
+    double width(int lw, const Layer& l) const {
+        if (!m_lineWeights) return 0;
+        if (lw == AcDb::kLnWtByLayer) lw = l.lineWeight;
+        if (lw < 0 || lw > 211) lw = AcDb::kLnWt025;
+        return lw / 100.0;
+    }
+    AcGePoint2d flat(const AcGePoint3d& p) const {
+        if (!m_project) return AcGePoint2d(p.x, p.y);
+        const AcGePoint3d q = m_matrix * p;
+        return AcGePoint2d(q.x, q.y);
+    }
+    static std::wstring lowerExt(const std::wstring& f) {
+        size_t dot = f.find_last_of(L'.'), slash = f.find_last_of(L"/\\");
+        if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
+        std::wstring e = f.substr(dot);
+        for (auto& c : e) c = (wchar_t)towlower(c);
+        return e;
+    }
+    // An SHX font file as the host finds it on its support path ("" when missing).
+    std::string findShx(const std::wstring& name) {
+        if (name.empty()) return "";
+        auto it = m_found.find(name);
+        if (it != m_found.end()) return it->second;
+        std::wstring n = lowerExt(name).empty() ? name + L".shx" : name;
+        ACHAR buf[4096];
+        std::string path;
+        // Found as the text styles found it: beside the drawing, on the support path.
+        if (acedFindFile(n.c_str(), buf, 4096) == RTNORM || acdbHostApplicationServices()->findFile(buf, 4096, n.c_str()) == Acad::eOk)
+            path = ZkNativePath(std::wstring(buf));
+        return m_found[name] = path;
+    }
+    std::map<std::wstring, std::string> m_found;
+    // Whether an SHX font has a shape for every character beyond ASCII.
+    static bool shxHasAll(const std::string& shx, const std::wstring& text) {
+        const zktext::ShxFont* f = nullptr;
+        std::vector<zktext::Stroke> strokes;
+        zktext::Point adv;
+        for (wchar_t c : text) {
+            if (c < 0x80) continue;
+            if (!f && !(f = zktext::GetShxFont(shx))) return true;
+            strokes.clear();
+            if (f->IsBigFont() || !f->ShapeStrokes((unsigned)c, strokes, adv)) return false;
+        }
+        return true;
+    }
+    void emit(const Shape& s) { m_sink->shape(s); }
+    // SHX texts become their strokes; TrueType texts (and texts whose SHX font
+    // is missing) are drawn with the face by the text engine.
+    void text(const AcGiPrimitive& p, Shape& s) {
+        if (p.text.empty()) return;
+        std::wstring ext = lowerExt(p.font);
+        // The baseline and the text's up in the world; their picture direction and scale.
+        AcGeVector3d along = p.direction.isZeroLength() ? AcGeVector3d::kXAxis : p.direction.normal();
+        AcGeVector3d normal = p.normal.isZeroLength() ? AcGeVector3d::kZAxis : p.normal.normal();
+        AcGeVector3d up = normal.crossProduct(along);
+        if (up.isZeroLength()) up = AcGeVector3d(-along.y, along.x, 0);
+        double scale = 1;
+        AcGeVector3d seen = along;
+        if (m_project) {
+            seen = m_matrix * along;
+            scale = AcGeVector2d(seen.x, seen.y).length();
+            if (!(scale > 1e-12)) return;   // edge on
+        }
+        double rot = std::atan2(seen.y, seen.x);
+        double c = std::cos(rot), n = std::sin(rot);
+        s.face.clear();
+        if (ext != L".ttf" && ext != L".ttc" && ext != L".otf") {
+            std::string shx = findShx(p.font);
+            std::string big = findShx(p.bigFont);
+            std::vector<zktext::Stroke> strokes;
+            double adv = 0;
+            if (!shx.empty() && big.empty() && !shxHasAll(shx, p.text)) {
+                // No big font for what the font lacks: the CJK face draws the text.
+                s.face = L"宋体";
+            } else if (!shx.empty() && zktext::ShxTextStrokes(shx, big, zktext::ExpandControlCodes(p.text, true), p.height,
+                                                       p.widthFactor, strokes, adv)) {
+                for (const auto& st : strokes) {
+                    s.pts.clear();
+                    for (const auto& q : st) {
+                        if (!m_project) {
+                            s.pts.push_back(AcGePoint2d(p.position.x + q.x * c - q.y * n, p.position.y + q.x * n + q.y * c));
+                            continue;
+                        }
+                        s.pts.push_back(flat(p.position + along * q.x + up * q.y));
+                    }
+                    if (!s.pts.empty()) emit(s);
+                }
+                return;
+            }
+        } else {
+            size_t slash = p.font.find_last_of(L"/\\");
+            s.face = p.font.substr(slash == std::wstring::npos ? 0 : slash + 1);
+            s.face.resize(s.face.size() - ext.size());
+        }
+        s.kind = Shape::Text;
+        s.text = zktext::ExpandControlCodes(p.text, false);
+        s.pts.push_back(flat(p.position));
+        s.height = p.height * scale;
+        s.widthFactor = p.widthFactor > 0 ? p.widthFactor : 1;
+        s.rotation = rot;
+        // Its box, for fitting the picture.
+        s.box.clear();
+        if (!m_clip) {
+            zktext::Extents e = zktext::MeasureTrueType(s.face, s.text, s.height, s.widthFactor);
+            if (!e.empty)
+                for (double x : {e.left, e.right})
+                    for (double y : {e.bottom, e.top})
+                        s.box.push_back(AcGePoint2d(s.pts[0].x + scale * (x * c - y * n), s.pts[0].y + scale * (x * n + y * c)));
+        }
+        emit(s);
+    }
+    // Points of a circle or arc about its normal.
+    void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) const {
+        AcGeVector3d u = p.kind == AcGiPrimitive::kArc ? p.startVector : AcGeVector3d(1, 0, 0);
+        AcGeVector3d n = p.normal.isZeroLength() ? AcGeVector3d::kZAxis : p.normal.normal();
+        if (p.kind != AcGiPrimitive::kArc || u.isZeroLength()) u = std::fabs(n.z) > 0.9 ? AcGeVector3d(1, 0, 0) : AcGeVector3d(0, 0, 1);
+        u = (u - n * u.dotProduct(n)).normal();
+        AcGeVector3d v = n.crossProduct(u);
+        int steps = (std::max)(8, (int)std::ceil(std::fabs(sweep) / (2 * M_PI) * 128));
+        for (int k = 0; k <= steps; ++k) {
+            double t = sweep * k / steps;
+            out.push_back(flat(p.center + (u * std::cos(t) + v * std::sin(t)) * p.radius));
+        }
+    }
+    // A construction line: its base point while the extents are measured,
+    // then its part inside them.
+    void endless(const AcGiPrimitive& p, Shape& s) {
+        if (p.points.length() < 2) return;
+        const AcGePoint2d base = flat(p.points[0]), through = flat(p.points[1]);
+        AcGeVector2d dir = through - base;
+        if (dir.length() < 1e-15) return;
+        dir.normalize();
+        if (!m_clip) {
+            s.pts = {base, AcGePoint2d(base.x + 1e-9, base.y)};
+            emit(s);
+            return;
+        }
+        double lo = p.kind == AcGiPrimitive::kRay ? 0 : -1e300, hi = 1e300;
+        const double o[2] = {base.x, base.y}, d[2] = {dir.x, dir.y};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(d[k]) < 1e-15) {
+                if (o[k] < m_box[k] || o[k] > m_box[k + 2]) return;
+                continue;
+            }
+            double a = (m_box[k] - o[k]) / d[k], b = (m_box[k + 2] - o[k]) / d[k];
+            lo = (std::max)(lo, (std::min)(a, b));
+            hi = (std::min)(hi, (std::max)(a, b));
+        }
+        if (lo > hi) return;
+        s.pts = {AcGePoint2d(o[0] + d[0] * lo, o[1] + d[1] * lo), AcGePoint2d(o[0] + d[0] * hi, o[1] + d[1] * hi)};
+        emit(s);
+    }
+    // The shape's colour: a true colour, the layer's (ByLayer), or an index
+    // (ByBlock outside a block prints as 7).
+    Rgb colorOf(const AcCmEntityColor& tc, int index, const Layer& l) const {
+        if (tc.isByColor()) return Rgb{tc.red() / 255.0, tc.green() / 255.0, tc.blue() / 255.0};
+        if (index == 256) return l.color;
+        return aci(index == 0 ? 7 : index);
+    }
+    Shape& start(const Layer& l, const AcCmEntityColor& tc, int index, int lineWeight) {
+        Shape& s = m_shape;
+        s.kind = Shape::Path;
+        s.closed = false;
+        s.pts.clear();
+        s.box.clear();
+        s.color = colorOf(tc, index, l);
+        s.width = width(lineWeight, l);
+        return s;
+    }
+    void plainLine(const AcDbLine* line) {
+        const Layer& l = layer(line->layerId());
+        if (!l.on) return;
+        const AcCmColor c = line->color();
+        Shape& s = start(l, c, c.colorIndex(), line->lineWeight());
+        s.pts.push_back(flat(line->startPoint()));
+        s.pts.push_back(flat(line->endPoint()));
+        emit(s);
+    }
+    void primitive(const AcGiPrimitive& p) {
+        const Layer& l = layer(p.layerId);
+        if (!l.on) return;
+        Shape& s = start(l, p.trueColor, p.color, p.lineWeight);
+        switch (p.kind) {
+        case AcGiPrimitive::kCircle:
+            arcPoints(p, 2 * M_PI, s.pts);
+            s.closed = true;
+            break;
+        case AcGiPrimitive::kArc:
+            arcPoints(p, p.sweep, s.pts);
+            if (p.arcType == kAcGiArcSector) s.pts.push_back(flat(p.center));
+            s.closed = p.arcType != kAcGiArcSimple;
+            break;
+        case AcGiPrimitive::kPolyline:
+            for (int i = 0; i < p.points.length(); ++i) s.pts.push_back(flat(p.points[i]));
+            if (s.pts.size() == 1) s.pts.push_back(AcGePoint2d(s.pts[0].x + 1e-9, s.pts[0].y));   // a point
+            break;
+        case AcGiPrimitive::kPolygon:
+            for (int i = 0; i < p.points.length(); ++i) s.pts.push_back(flat(p.points[i]));
+            s.closed = true;
+            if (p.fillType == kAcGiFillAlways) s.kind = Shape::Fill;
+            break;
+        case AcGiPrimitive::kText:
+            text(p, s);
+            return;
+        case AcGiPrimitive::kMesh:
+        case AcGiPrimitive::kShell: {
+            // Edges of the faces.
+            s.closed = true;
+            auto face = [&](const int* idx, size_t n) {
+                s.pts.clear();
+                for (size_t k = 0; k < n; ++k)
+                    if (idx[k] >= 0 && idx[k] < p.points.length()) s.pts.push_back(flat(p.points[idx[k]]));
+                if (!s.pts.empty()) emit(s);
+            };
+            if (p.kind == AcGiPrimitive::kShell) {
+                std::vector<int> f;
+                for (size_t i = 0; i < p.faces.size();) {
+                    int n = std::abs(p.faces[i++]);
+                    f.clear();
+                    for (int k = 0; k < n && i < p.faces.size(); ++k) f.push_back(p.faces[i++]);
+                    face(f.data(), f.size());
+                }
+            } else {
+                for (Adesk::UInt32 r = 0; r + 1 < p.rows; ++r)
+                    for (Adesk::UInt32 c = 0; c + 1 < p.columns; ++c) {
+                        int a = (int)(r * p.columns + c);
+                        const int q[4] = {a, a + 1, a + 1 + (int)p.columns, a + (int)p.columns};
+                        face(q, 4);
+                    }
+            }
+            return;
+        }
+        case AcGiPrimitive::kXline:
+        case AcGiPrimitive::kRay:
+            endless(p, s);
+            return;
+        default:
+            return;
+        }
+        emit(s);
+    }
+};
+
+// The first visit: the box of everything drawn.
+class Bounds : public Sink {
+public:
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void shape(const Shape& s) override {
+        for (auto& p : s.pts) add(p.x, p.y);
+        for (auto& p : s.box) add(p.x, p.y);
+    }
+    void finish() {
+        if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
+        if (x1 - x0 < 1e-9) x0 -= 0.5, x1 += 0.5;
+        if (y1 - y0 < 1e-9) y0 -= 0.5, y1 += 0.5;
+    }
+
+private:
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+    }
+};
+
+// Drawing units to picture units (y down).
+struct Fit {
+    double x0 = 0, y1 = 0, scale = 1, left = 0, top = 0;
+    double pxPerMm = 96 / 25.4;
+    double px(double x) const { return left + (x - x0) * scale; }
+    double py(double y) const { return top + (y1 - y) * scale; }
+    // A lineweight in picture units, never below one.
+    double lineWidth(double mm) const { return (std::max)(1.0, mm * pxPerMm); }
+};
+
+// Paints with cairo. Consecutive lines of one colour and width share one
+// path and one stroke; the colour and width are set only when they change.
+// A stroke paints the union of its path's lines: of the lines shorter than
+// a pixel (in large drawings most lie over one another), one whose ends are
+// within an eighth of a pixel of one already in the path adds next to
+// nothing, and is left out.
+class CairoPainter : public Sink {
+public:
+    CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}) : m_cr(cr), m_fit(fit) {
+        cairo_set_source_rgb(cr, page.r, page.g, page.b);
+        cairo_paint(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
+    void shape(const Shape& s) override {
+        if (s.kind == Shape::Text) {
+            flush();
+            style(s.color, m_width);
+            zktext::DrawTrueType(m_cr, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
+                                 s.widthFactor, s.rotation);
+            return;
+        }
+        if (s.pts.empty()) return;
+        if (s.kind == Shape::Fill || !(s.color == m_color) || m_fit.lineWidth(s.width) != m_width || m_pending > 4096) flush();
+        style(s.color, m_fit.lineWidth(s.width));
+        // (Counted all the same: the strokes fall where they would.)
+        if (s.kind == Shape::Path && !s.closed && s.pts.size() == 2 && covered(s)) {
+            m_pending += 2;
+            return;
+        }
+        cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
+        for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
+        if (s.closed || s.kind == Shape::Fill) cairo_close_path(m_cr);
+        if (s.kind == Shape::Fill) {
+            cairo_fill(m_cr);
+            return;
+        }
+        m_pending += s.pts.size();
+    }
+    void flush() {
+        if (m_pending) cairo_stroke(m_cr);
+        m_pending = 0;
+        m_short.clear();
+    }
+
+private:
+    // A line's ends in eighths of a pixel.
+    struct Ends {
+        long long a, b, c, d;
+        bool operator==(const Ends& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+    };
+    struct EndsHash {
+        size_t operator()(const Ends& e) const {
+            uint64_t h = (uint64_t)e.a * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (uint64_t)e.b) * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (uint64_t)e.c) * 0x9E3779B97F4A7C15ull;
+            return (size_t)((h ^ (uint64_t)e.d) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Whether the line (two points) is shorter than a pixel and one like it
+    // is in the path already; if not, it is noted as being in it.
+    bool covered(const Shape& s) {
+        const double x0 = m_fit.px(s.pts[0].x), y0 = m_fit.py(s.pts[0].y), x1 = m_fit.px(s.pts[1].x), y1 = m_fit.py(s.pts[1].y);
+        if (!(std::fabs(x1 - x0) < 1 && std::fabs(y1 - y0) < 1 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15)) return false;
+        const Ends e{std::llround(x0 * 8), std::llround(y0 * 8), std::llround(x1 * 8), std::llround(y1 * 8)};
+        return !m_short.insert(e).second;
+    }
+    std::unordered_set<Ends, EndsHash> m_short;
+    void style(const Rgb& c, double w) {
+        if (!m_styled || !(c == m_color)) cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+        if (!m_styled || w != m_width) cairo_set_line_width(m_cr, w);
+        m_styled = true;
+        m_color = c;
+        m_width = w;
+    }
+    cairo_t* m_cr;
+    const Fit& m_fit;
+    bool m_styled = false;
+    Rgb m_color;
+    double m_width = 1;
+    size_t m_pending = 0;
+};
+
+// Writes SVG as the shapes come, through a buffer: runs of one style share
+// a group, coordinates are picture units with two decimals at most.
+class SvgWriter : public Sink {
+public:
+    SvgWriter(HANDLE file, const Fit& fit, int w, int h) : m_file(file), m_fit(fit) {
+        m_buf.reserve(kChunk + 4096);
+        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+        num(w), put("pt\" height=\""), num(h), put("pt\" viewBox=\"0 0 "), num(w), put(" "), num(h);
+        put("\" version=\"1.1\">\n<rect x=\"0\" y=\"0\" width=\""), num(w), put("\" height=\""), num(h);
+        put("\" style=\"fill:rgb(100%,100%,100%);fill-opacity:1;stroke:none;\"/>\n");
+        // Unbounded: an image surface would leave out glyphs beyond its edges.
+        m_text = cairo_create(m_scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+    }
+    ~SvgWriter() override {
+        cairo_destroy(m_text);
+        cairo_surface_destroy(m_scratch);
+    }
+    void shape(const Shape& s) override {
+        if (s.pts.empty()) return;
+        const bool filled = s.kind != Shape::Path;
+        group(filled, s.color, filled ? 0 : m_fit.lineWidth(s.width));
+        if (s.kind == Shape::Text) {
+            textPath(s);
+            return;
+        }
+        put("<path d=\"M");
+        point(s.pts[0]);
+        for (size_t i = 1; i < s.pts.size(); ++i) put(i == 1 ? "L" : " "), point(s.pts[i]);
+        if (s.closed || filled) put("Z");
+        put("\"/>\n");
+        if (m_buf.size() > kChunk) drain();
+    }
+    // Ends the document; false when a write failed.
+    bool finish() {
+        if (m_open) put("</g>\n");
+        put("</svg>\n");
+        drain();
+        return m_ok;
+    }
+
+private:
+    static const size_t kChunk = 1 << 20;
+    void put(const char* s) { m_buf.append(s); }
+    void num(double v) {
+        char b[64];
+        if (!std::isfinite(v)) v = 0;
+        auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+        char* e = r.ptr;
+        if (std::memchr(b, '.', e - b)) {
+            while (e[-1] == '0') --e;
+            if (e[-1] == '.') --e;
+        }
+        if (e - b == 2 && b[0] == '-' && b[1] == '0') b[0] = '0', e = b + 1;
+        m_buf.append(b, e);
+    }
+    void point(const AcGePoint2d& p) {
+        num(m_fit.px(p.x));
+        put(",");
+        num(m_fit.py(p.y));
+    }
+    void percent(double v) { num(std::round(v * 10000) / 100), put("%"); }
+    void colour(const Rgb& c) {
+        put("rgb("), percent(c.r), put(","), percent(c.g), put(","), percent(c.b), put(")");
+    }
+    void group(bool filled, const Rgb& c, double w) {
+        if (m_open && filled == m_filled && c == m_color && w == m_width) return;
+        if (m_open) put("</g>\n");
+        m_open = true, m_filled = filled, m_color = c, m_width = w;
+        if (filled) {
+            put("<g style=\"fill-rule:nonzero;fill:"), colour(c), put(";fill-opacity:1;stroke:none;\">\n");
+        } else {
+            put("<g style=\"fill:none;stroke-width:"), num(w), put(";stroke-linecap:round;stroke-linejoin:round;stroke:"), colour(c);
+            put(";stroke-opacity:1;\">\n");
+        }
+    }
+    // A TrueType text as the outline of its glyphs.
+    void textPath(const Shape& s) {
+        cairo_new_path(m_text);
+        if (!zktext::TrueTypeTextPath(m_text, s.face, s.text, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y), s.height * m_fit.scale,
+                                      s.widthFactor, s.rotation))
+            return;
+        cairo_path_t* path = cairo_copy_path(m_text);
+        if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
+            put("<path d=\"");
+            for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+                const cairo_path_data_t* d = &path->data[i];
+                auto xy = [&](int k) { num(d[k].point.x), put(","), num(d[k].point.y); };
+                switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO: put("M"), xy(1); break;
+                case CAIRO_PATH_LINE_TO: put("L"), xy(1); break;
+                case CAIRO_PATH_CURVE_TO: put("C"), xy(1), put(" "), xy(2), put(" "), xy(3); break;
+                case CAIRO_PATH_CLOSE_PATH: put("Z"); break;
+                }
+            }
+            put("\"/>\n");
+        }
+        cairo_path_destroy(path);
+        cairo_new_path(m_text);
+    }
+    void drain() {
+        if (m_buf.empty()) return;
+        DWORD done = 0;
+        if (m_ok && !(WriteFile(m_file, m_buf.data(), (DWORD)m_buf.size(), &done, nullptr) && done == m_buf.size())) m_ok = false;
+        m_buf.clear();
+    }
+    HANDLE m_file;
+    const Fit& m_fit;
+    std::string m_buf;
+    bool m_ok = true, m_open = false, m_filled = false;
+    Rgb m_color;
+    double m_width = 0;
+    cairo_surface_t* m_scratch = nullptr;
+    cairo_t* m_text = nullptr;
+};
+
+// Visits model space's entities, giving the share done now and then.
+template <class Visit>
+bool eachEntity(AcDbDatabase* db, std::string& err, const std::function<void(double)>& progress, double from, double to,
+                Visit visit) {
+    AcDbBlockTable* bt = nullptr;
+    if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) {
+        err = "the drawing has no block table";
+        return false;
+    }
+    AcDbBlockTableRecord* ms = nullptr;
+    Acad::ErrorStatus es = bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead);
+    bt->close();
+    if (es != Acad::eOk) {
+        err = "the drawing has no model space";
+        return false;
+    }
+    long total = 0, done = 0;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (progress && ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) ++total;
+        delete it;
+        it = nullptr;
+    }
+    if (ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbEntity* e = nullptr;
+            if (progress && total > 0 && (++done & 4095) == 0) progress(from + (to - from) * done / total);
+            if (it->getEntity(e, AcDb::kForRead) != Acad::eOk || !e) continue;
+            visit(e);
+            e->close();
+        }
+        delete it;
+    }
+    ms->close();
+    return true;
+}
+
+// The view's drawables, as the device hands them over.
+class Feeder : public zkgs::Feed {
+public:
+    explicit Feeder(Collector& col) : m_col(col) {}
+    void entity(const AcDbEntity* e) override { m_col.entity(e); }
+    void primitives(const std::vector<AcGiPrimitive>& prims) override { m_col.primitives(prims); }
+
+private:
+    Collector& m_col;
+};
+}  // namespace zkgsrender
+
+using namespace zkgsrender;
+
+bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw) {
+    ZkDcMapping mapping;
+    cairo_t* cr = dc ? (cairo_t*)ZkDcCairoContext(dc, &mapping) : nullptr;
+    if (!cr || frame.width <= 0 || frame.height <= 0) return false;
+    cairo_save(cr);
+    // The DC's logical units (a window DC: pixels) as device pixels.
+    cairo_translate(cr, mapping.offsetX, mapping.offsetY);
+    cairo_scale(cr, mapping.scaleX, mapping.scaleY);
+    cairo_rectangle(cr, 0, 0, frame.width, frame.height);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    const Rgb page{frame.background.m_red / 255.0, frame.background.m_green / 255.0, frame.background.m_blue / 255.0};
+    // Pixels with y up into the DC's rows.
+    Fit fit;
+    fit.x0 = 0, fit.y1 = frame.height, fit.scale = 1;
+    CairoPainter painter(cr, fit, page);
+    Collector col(painter, false);
+    col.setProjection(frame.toDevice);
+    const double light = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;
+    col.setInk(light < 0.5 ? Rgb{1, 1, 1} : Rgb{0, 0, 0});
+    // Construction lines reach a little beyond the edges.
+    col.setClip(-8, -8, frame.width + 8, frame.height + 8);
+    Feeder feed(col);
+    draw(feed);
+    painter.flush();
+    cairo_restore(cr);
+    return true;
+}
+
+bool acgsRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string& err, const AcGsPictureOptions& options) {
+    if (!db) {
+        err = "no drawing";
+        return false;
+    }
+    const std::function<void(double)>& progress = options.progress;
+    Bounds bounds;
+    Collector col(bounds, db->lineWeightDisplay());
+    if (!eachEntity(db, err, progress, 0, 0.4, [&](AcDbEntity* e) { col.entity(e); })) return false;
+    bounds.finish();
+    const double x0 = bounds.x0, y0 = bounds.y0, x1 = bounds.x1, y1 = bounds.y1;
+    if (!col.notDrawn.empty()) {
+        std::string what;
+        for (auto& k : col.notDrawn)
+            what += (what.empty() ? "" : ", ") + std::to_string(k.second) + " " + ZkToUtf8(k.first) + (k.second == 1 ? " entity" : " entities");
+        fprintf(stderr, "cadhost: not drawn: %s\n", what.c_str());
+    }
+    // By default the longer side gets 1024 units (pixels, or points in SVG),
+    // plus a margin; a given size holds the drawing centred.
+    const double margin = 16;
+    Fit fit;
+    fit.x0 = x0, fit.y1 = y1;
+    fit.pxPerMm = (options.dpi > 0 && std::isfinite(options.dpi) ? options.dpi : 96) / 25.4;
+    int w, h;
+    if (options.width > 0 && options.height > 0) {
+        w = options.width, h = options.height;
+        double aw = (std::max)(1.0, w - 2 * margin), ah = (std::max)(1.0, h - 2 * margin);
+        fit.scale = (std::min)(aw / (x1 - x0), ah / (y1 - y0));
+        fit.left = (w - (x1 - x0) * fit.scale) / 2;
+        fit.top = (h - (y1 - y0) * fit.scale) / 2;
+    } else {
+        fit.scale = 1024 / (std::max)(x1 - x0, y1 - y0);
+        fit.left = fit.top = margin;
+        w = (int)std::ceil((x1 - x0) * fit.scale + 2 * margin), h = (int)std::ceil((y1 - y0) * fit.scale + 2 * margin);
+    }
+    // Construction lines reach the picture's edges.
+    col.setClip(x0 - (fit.left) / fit.scale, y0 - (h - fit.top - (y1 - y0) * fit.scale) / fit.scale,
+                x1 + (w - fit.left - (x1 - x0) * fit.scale) / fit.scale, y1 + fit.top / fit.scale);
+    bool svg = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".svg") == 0;
+    // Through the platform's atomic save, so a failure leaves the old file.
+    cairo_status_t st = CAIRO_STATUS_SUCCESS;
+    bool wrote = true;
+    auto toFile = [](void* file, const unsigned char* data, unsigned int n) -> cairo_status_t {
+        DWORD done = 0;
+        return WriteFile(file, data, n, &done, nullptr) && done == n ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    };
+    BOOL saved = ZkSaveNativeFile(path, [&](HANDLE file) {
+        if (svg) {
+            SvgWriter out(file, fit, w, h);
+            col.setSink(out);
+            if (!eachEntity(db, err, progress, 0.4, 1, [&](AcDbEntity* e) { col.entity(e); })) return false;
+            wrote = out.finish();
+            return wrote;
+        }
+        cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(surf);
+        {
+            CairoPainter painter(cr, fit);
+            col.setSink(painter);
+            eachEntity(db, err, progress, 0.4, 0.9, [&](AcDbEntity* e) { col.entity(e); });
+            painter.flush();
+        }
+        st = cairo_status(cr);
+        cairo_destroy(cr);
+        if (st == CAIRO_STATUS_SUCCESS) {
+            st = cairo_surface_write_to_png_stream(surf, toFile, file);
+            if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surf);
+        }
+        cairo_surface_destroy(surf);
+        return st == CAIRO_STATUS_SUCCESS;
+    });
+    if (progress) progress(1);
+    if (!saved) {
+        if (err.empty()) err = st != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(st) : "cannot write the file";
+        return false;
+    }
+    return true;
+}
