@@ -87,6 +87,12 @@ class CORVASET_API JScript {
   int ReadString(CString text, int unused = 0);
   int SaveString(CString& text, int unused = 0);
 
+  // Puts script (".qnf") and picture-menu (".mni") files on the class tool
+  // bar: one button per file in the menu folder's "Quennit菜单.mns", grouped
+  // by the folder the file lies in; then asks the CAD module to rebuild it.
+  static void AddQnfMni2ZarnekClassMenu(const CStringArray& paths);
+  static void AddQnfMni2ZarnekClassMenu(CString path);
+
   // The deepest nesting of scripts inside called-script records, and of
   // variable lists inside variables, that a read accepts.
   static const int kMaxNesting = 16;
