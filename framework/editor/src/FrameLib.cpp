@@ -23,23 +23,7 @@ const wchar_t* const kTrees[] = {L"桌面", L"桌面1", L"桌面2"};
 
 struct Resources {
   Resources() {
-    ZkMenuTemplate m;
-    m.nID = CFrameLib::IDR_FRAME;
-    ZkMenuItem view{L"查看(&V)", 0, MF_POPUP, {}};
-    view.sub = {{L"缩略图(&H)", CFrameLib::ID_VIEW_THUMBNAIL, 0, {}},
-                {L"大图标(&G)", ID_VIEW_LARGEICON, 0, {}},
-                {L"小图标(&M)", ID_VIEW_SMALLICON, 0, {}},
-                {L"列表(&L)", ID_VIEW_LIST, 0, {}},
-                {L"详细资料(&D)", ID_VIEW_DETAILS, 0, {}},
-                {L"", 0, MF_SEPARATOR, {}},
-                {L"按名称排列(&N)", ID_VIEW_BYNAME, 0, {}},
-                {L"对齐图标(&E)", ID_VIEW_LINEUP, 0, {}},
-                {L"", 0, MF_SEPARATOR, {}},
-                {L"目录树(&T)", CFrameLib::ID_FRAME_TREE, 0, {}},
-                {L"图形列表(&B)", CFrameLib::ID_FRAME_BMPVIEW, 0, {}},
-                {L"图形预览(&P)", CFrameLib::ID_FRAME_DWGVIEW, 0, {}}};
-    m.items = {view};
-    AfxRegisterMenu(ViewsInstance(), m);
+    // Its menu, 235, is the table editor's, registered with that frame.
     ZkToolBarTemplate bar;
     bar.nID = CFrameLib::IDR_TOOLBAR;
     bar.ids = {32876, 32878, 32880, 32883, ID_SEPARATOR, CFrameLib::ID_FRAME_TREE, CFrameLib::ID_FRAME_BMPVIEW,

@@ -54,6 +54,14 @@ bool Selection(CGridCtrl* pGrid, CCellRange& range) {
   return range.GetMinRow() >= 0 && range.GetMinCol() >= 0;
 }
 
+// The table editor frame or a frame derived from it, found by class name
+// (plug-ins and tests bring frames of that name of their own).
+bool IsTableFrame(CRuntimeClass* pClass) {
+  for (; pClass; pClass = pClass->m_pBaseClass)
+    if (pClass->m_lpszClassName && strcmp(pClass->m_lpszClassName, "CFrameTable") == 0) return true;
+  return false;
+}
+
 void Repaint(CGridCtrl* pGrid) {
   if (pGrid && ::IsWindow(pGrid->m_hWnd)) pGrid->Invalidate();
 }
@@ -225,8 +233,7 @@ void CViewTable::UpdateCellPreviewImage(ImageSetup& setup) {
 // --- the frame's bars -----------------------------------------------------------------------
 CMainToolBar* CViewTable::FrameBar(UINT nID) {
   CWnd* pParent = GetParent();
-  CRuntimeClass* pFrameClass = CRuntimeClass::FromName(L"CFrameTable");
-  if (!pParent || !pFrameClass || !pParent->GetRuntimeClass()->IsDerivedFrom(pFrameClass)) return NULL;
+  if (!pParent || !IsTableFrame(pParent->GetRuntimeClass())) return NULL;
   CString title;
   pParent->GetWindowText(title);
   if (title.Find(L"Table") < 0) return NULL;
