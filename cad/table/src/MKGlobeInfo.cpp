@@ -8,6 +8,7 @@
 #include "FrameGlobeInfo.h"
 #include "MorlackeEntry.h"
 #include "STDGlobeInfo.h"
+#include "TableDlg.h"
 #include "acdocman.h"
 #include "aced.h"
 
@@ -78,6 +79,7 @@ void CMKGlobeInfo::Init() {
   font.m_sBigFont.Empty();
   frame->m_arrSysFont.Add(font);
   frame->SaveDefaultValue();
+  MKInstallEditors();
 }
 
 void CMKGlobeInfo::Close() {

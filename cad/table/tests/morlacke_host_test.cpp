@@ -52,7 +52,7 @@ TEST(MorlackeInTheHost, TheLoaderLoadsItWithItsCommandsItsLayersAndStyleAndItLoa
                                               "ARXLOAD " + ZK_MORLACKE_PROBE + "\n" +
                                               "ZKMKPROBE\n"
                                               "MK_EXCEL_EXPORT\nMK_TABLE_DRAW\nMK_TABLE_EDIT\nMK_IMAGE_SELECT\n"
-                                              "MK_IMAGE_DRAW\nMK_LINK\nMK_OPEN\nMK_TABLE\nMK_EXCEL\n"
+                                              "MK_IMAGE_DRAW\nMK_LINK\nMK_OPEN\nMK_TABLE\ncancel\nMK_EXCEL\n"
                                               "ZKMKDRAW\n" + mkf + "\n0,0\n"
                                               "ARXUNLOAD " + ZK_MORLACKE_PROBE + "\n"
                                               "ARXUNLOAD " + morlacke + "\n"
