@@ -1,8 +1,10 @@
-// The layer option page as the options frame and a user meet it: the user
-// page growing through its new-entry row, the system page bound through its
-// logic column to the user page, name cleaning, the page life with its
-// settings file, the context menu running the CAD module's functions with
-// the page current, and the line-type picker answered by a script.
+// The layer and text-style option pages as the options frame and a user
+// meet them: the user page growing through its new-entry row, the system
+// page bound through its logic column to the user page, name cleaning, the
+// page life with its settings file, the context menu running the CAD
+// module's functions with the page current, the line-type picker answered
+// by a script, SHX-font cells and a row refresh that keeps typed rows; the
+// dimension-style page without a dialog.
 #include <afxext.h>
 #include <gtest/gtest.h>
 #include <wndzk.h>
@@ -15,7 +17,10 @@
 #include "SelLinetypeDlg.h"
 #include "STDGlobeInfo.h"
 #include "TableGlobeInfo.h"
+#include "ViewDimStyle.h"
+#include "ViewFont.h"
 #include "ViewLayer.h"
+#include "GridCellCombo.h"
 #include "script_frame_test_util.h"
 #include "views_grid_util.h"
 
@@ -41,7 +46,8 @@ void Menu0() { g_menuRuns.push_back(0); g_menuPage = dynamic_cast<CViewLayer*>(F
 void Menu3() { g_menuRuns.push_back(3); g_menuPage = dynamic_cast<CViewLayer*>(FrameGlobeInfo()->m_pOptionView); }
 void Menu5() { g_menuRuns.push_back(5); g_menuPage = dynamic_cast<CViewLayer*>(FrameGlobeInfo()->m_pOptionView); }
 
-class LayerPage : public frametest::StagedTree {
+template <class Page, class Array>
+class PageHost : public frametest::StagedTree {
  protected:
   void SetUp() override {
     StagedTree::SetUp();
@@ -59,9 +65,8 @@ class LayerPage : public frametest::StagedTree {
   }
   // A page as the CAD module makes one: flags and pointers first, then the
   // window and the first fill.
-  CViewLayer* Make(const wchar_t* name, int newRow, int logic, JLayerArray* data, CViewLayer* ref = nullptr,
-                   JLayerArray* refData = nullptr) {
-    auto* page = new CViewLayer;
+  Page* Make(const wchar_t* name, int newRow, int logic, Array* data, Page* ref = nullptr, Array* refData = nullptr) {
+    auto* page = new Page;
     page->m_sPageName = name;
     page->m_bNewRow = newRow;
     page->m_bShowLogic = logic;
@@ -72,34 +77,252 @@ class LayerPage : public frametest::StagedTree {
     page->OnInitialUpdate();
     return page;
   }
-  static CString Text(CViewLayer* p, int r, int c) { return p->m_pGrid->GetItemText(r, c); }
-  static void Type(CViewLayer* p, int r, int c, const wchar_t* text) {
-    views_grid_util::TypeInto(p->m_pGrid, r, c, text);
-  }
-  static void EndEdit(CViewLayer* p, int r, int c) {
+  static CString Text(Page* p, int r, int c) { return p->m_pGrid->GetItemText(r, c); }
+  static void Type(Page* p, int r, int c, const wchar_t* text) { views_grid_util::TypeInto(p->m_pGrid, r, c, text); }
+  static void EndEdit(Page* p, int r, int c) {
     NM_GRIDVIEW nm = {};
     nm.hdr.hwndFrom = p->m_pGrid->m_hWnd;
-    nm.hdr.idFrom = CViewLayer::IDC_GRID;
+    nm.hdr.idFrom = Page::IDC_GRID;
     nm.hdr.code = GVN_ENDLABELEDIT;
     nm.iRow = r;
     nm.iColumn = c;
-    p->SendMessage(WM_NOTIFY, CViewLayer::IDC_GRID, (LPARAM)&nm);
+    p->SendMessage(WM_NOTIFY, Page::IDC_GRID, (LPARAM)&nm);
   }
   // The logic cell of row r picked from its list, as the grid reports it.
-  static void PickLogic(CViewLayer* p, int r, const wchar_t* text) {
+  static void PickLogic(Page* p, int r, const wchar_t* text) {
     p->m_pGrid->SetItemText(r, 1, text);
     EndEdit(p, r, 1);
   }
-  static bool Locked(CViewLayer* p, int r, int c) {
+  static bool Locked(Page* p, int r, int c) {
     return (p->m_pGrid->GetItemState(r, c) & GVIS_READONLY) && p->m_pGrid->GetItemBkColour(r, c) == 0xE0E0E0;
   }
-  static bool Free(CViewLayer* p, int r, int c) {
+  static bool Free(Page* p, int r, int c) {
     return !(p->m_pGrid->GetItemState(r, c) & GVIS_READONLY) && p->m_pGrid->GetItemBkColour(r, c) == 0xFFFFFF;
   }
   CFrameWnd* frame = nullptr;
   HWND hFrame = nullptr;
   UINT nextId = 100;
 };
+
+class LayerPage : public PageHost<CViewLayer, JLayerArray> {};
+
+JFont Font(const wchar_t* desc, const wchar_t* style, const wchar_t* font = L"txt.shx", const wchar_t* big = L"",
+           double height = 3.5, double width = 0.7, int logic = 0, const wchar_t* symbol = L"") {
+  JFont f(desc, style, font, height, width);
+  f.m_sBigFont = big;
+  f.m_nLogic = logic;
+  f.m_sLogic = symbol;
+  return f;
+}
+
+JFontArray Fonts(std::initializer_list<JFont> items) {
+  JFontArray a;
+  for (const JFont& f : items) a.Add(f);
+  return a;
+}
+
+std::vector<CString> Strings(const CStringArray& a) {
+  std::vector<CString> v;
+  for (INT_PTR i = 0; i < a.GetSize(); i++) v.push_back(a[i]);
+  return v;
+}
+
+class FontPage : public PageHost<CViewFont, JFontArray> {
+ protected:
+  void SetUp() override {
+    PageHost::SetUp();
+    savedShx.Copy(STDGlobeInfo()->m_arsShxFont);
+    savedBig.Copy(STDGlobeInfo()->m_arsBigFont);
+    STDGlobeInfo()->m_arsShxFont.RemoveAll();
+    STDGlobeInfo()->m_arsBigFont.RemoveAll();
+    for (const wchar_t* f : {L"txt.shx", L"simplex.shx"}) STDGlobeInfo()->m_arsShxFont.Add(f);
+    STDGlobeInfo()->m_arsBigFont.Add(L"gbcbig.shx");
+  }
+  void TearDown() override {
+    STDGlobeInfo()->m_arsShxFont.Copy(savedShx);
+    STDGlobeInfo()->m_arsBigFont.Copy(savedBig);
+    PageHost::TearDown();
+  }
+  CStringArray savedShx, savedBig;
+};
+
+TEST_F(FontPage, AnEmptyUserPageOffersTheShxListsAndGrowsWhenTyped) {
+  JFontArray none;
+  CViewFont* page = Make(L"FKEY_FONT_USER", 1, 0, &none);
+  ASSERT_NE(nullptr, page);
+  // The lists were copied when the page was made.
+  STDGlobeInfo()->m_arsShxFont.Add(L"later.shx");
+  CGridCtrl* grid = page->m_pGrid;
+  EXPECT_EQ(50868, grid->GetDlgCtrlID());
+  ASSERT_EQ(6, grid->GetColumnCount());
+  const wchar_t* headings[] = {L"文字含义", L"样式名称", L"字体名", L"大字体名", L"高度", L"高宽比"};
+  for (int c = 0; c < 6; c++) EXPECT_EQ(CString(headings[c]), Text(page, 0, c));
+  ASSERT_EQ(2, grid->GetRowCount());
+  EXPECT_EQ(CString(L"<新建样式>"), Text(page, 1, 0));
+  EXPECT_EQ(CCellID(1, 0), grid->GetFocusCell()) << "(0, 0) asked, the first cell below the heading given";
+  for (int c = 2; c <= 3; c++) {
+    auto* cell = dynamic_cast<CGridCellCombo*>(grid->GetCell(1, c));
+    ASSERT_NE(nullptr, cell) << c;
+    EXPECT_EQ(GVK_SHXFONT, cell->GetType());
+    EXPECT_EQ(c - 2, cell->m_nFontType);
+  }
+  EXPECT_EQ(CString(), Text(page, 1, 2));
+  EXPECT_EQ((std::vector<CString>{L"txt.shx", L"simplex.shx"}),
+            Strings(dynamic_cast<CGridCellCombo*>(grid->GetCell(1, 2))->m_ShxFontNames));
+  EXPECT_EQ((std::vector<CString>{L"<未使用>", L"gbcbig.shx"}),
+            Strings(dynamic_cast<CGridCellCombo*>(grid->GetCell(1, 3))->m_ShxFontNames));
+  EXPECT_EQ((std::vector<int>{1, 2, 1, 3}), [&] {
+    std::vector<int> v;
+    for (INT_PTR i = 0; i < grid->m_arShxFont.GetSize(); i++) v.push_back(grid->m_arShxFont[i]);
+    return v;
+  }());
+
+  Type(page, 1, 0, L"标注");
+  ASSERT_EQ(3, grid->GetRowCount());
+  EXPECT_EQ(CString(L"标注"), Text(page, 1, 0));
+  EXPECT_EQ(CString(L"<新建样式>"), Text(page, 2, 0));
+  Type(page, 1, 1, L"DIM");
+  EXPECT_EQ(3, grid->GetRowCount());
+  Type(page, 1, 4, L"3.500");
+  Type(page, 2, 1, L"ONLY_STYLE");
+  ASSERT_EQ(4, grid->GetRowCount()) << "a style name alone makes an entry";
+  EXPECT_EQ(CString(L"<新建样式>"), Text(page, 3, 0));
+  page->OnOK();
+  ASSERT_EQ(2, none.GetSize());
+  EXPECT_EQ(CString(L"DIM"), none[0].m_sStyleName);
+  EXPECT_EQ(3.5, none[0].m_dHeight);
+  EXPECT_EQ(CString(), none[0].m_sBigFont) << "the grid's marker is no big font";
+  EXPECT_EQ(CString(), none[1].m_sDesc);
+  EXPECT_EQ(CString(L"ONLY_STYLE"), none[1].m_sStyleName);
+  page->OnReset();
+  EXPECT_EQ(CString(L"3.5"), Text(page, 1, 4));
+  EXPECT_EQ(1, page->SendMessage(CViewFont::WM_ACAD_KEEPFOCUS, 0, 0));
+}
+
+TEST_F(FontPage, OkKeepsRowsWithAMeaningOrAStyleNameAndCleansMeanings) {
+  JFontArray data = Fonts({Font(L"a", L"A"), Font(L"", L""), Font(L"", L"C"), Font(L"d", L""), Font(L"e/f", L"E")});
+  CViewFont* page = Make(L"U", 1, 0, &data);
+  ASSERT_EQ(7, page->m_pGrid->GetRowCount());
+  page->OnOK();
+  ASSERT_EQ(4, data.GetSize());
+  EXPECT_EQ(CString(L"C"), data[1].m_sStyleName);
+  EXPECT_EQ(CString(L"d"), data[2].m_sDesc);
+  EXPECT_EQ(CString(L"ef"), data[3].m_sDesc);
+  CTitleTip* tip = nullptr;
+  ASSERT_TRUE(page->m_pGrid->m_mapToolTip.Lookup(5, tip));
+  EXPECT_EQ(CString(L"包含非法字符 <>/\":?*|,=`"), tip->m_strShown);
+  EXPECT_EQ(7, page->m_pGrid->GetRowCount()) << "reading back leaves the grid";
+}
+
+TEST_F(FontPage, TheSystemPageLocksBoundRowsAndARowRefreshKeepsRowsTypedBelow) {
+  JFontArray user = Fonts({Font(L"正文", L"TEXT", L"simplex.shx", L"gbcbig.shx", 5, 0.8)});
+  JFontArray sys = Fonts({Font(L"标题", L"TITLE", L"txt.shx", L"", 7.5), Font(L"说明", L"NOTE", L"txt.shx", L"", 2.5, 0.7,
+                                                                              1, L"正文")});
+  CViewFont* userPage = Make(L"FKEY_FONT_USER", 1, 0, &user);
+  CViewFont* sysPage = Make(L"FKEY_FONT_SYSTEM", 1, 1, &sys, userPage);
+  CGridCtrl* grid = sysPage->m_pGrid;
+  ASSERT_EQ(7, grid->GetColumnCount());
+  EXPECT_EQ(CString(L"样式逻辑"), Text(sysPage, 0, 1));
+  EXPECT_EQ(CString(L"<<自定样式>>"), Text(sysPage, 1, 1));
+  EXPECT_EQ(CString(L"TEXT"), Text(sysPage, 2, 2));
+  EXPECT_EQ(CString(L"5"), Text(sysPage, 2, 5));
+  EXPECT_EQ(CString(L"0.8"), Text(sysPage, 2, 6));
+  for (int c : {0, 2, 3, 4, 5, 6}) EXPECT_TRUE(Locked(sysPage, 2, c)) << c;
+  for (int c : {2, 5, 6}) EXPECT_TRUE(Free(sysPage, 1, c)) << c;
+  EXPECT_EQ(CString(L"<新建样式>"), Text(sysPage, 3, 0));
+
+  // Three rows typed below and not yet read back survive a logic change in row 1.
+  for (int i = 0; i < 3; i++) {
+    CString style;
+    style.Format(L"NEW%d", i);
+    Type(sysPage, 3 + i, 2, style);
+  }
+  ASSERT_EQ(7, grid->GetRowCount());
+  PickLogic(sysPage, 1, L"<<随当前层>>");
+  EXPECT_EQ(2, sysPage->ByUserState(1));
+  for (int c : {2, 3, 4, 5, 6}) EXPECT_TRUE(Locked(sysPage, 1, c)) << c;
+  ASSERT_EQ(7, grid->GetRowCount());
+  EXPECT_EQ(CString(L"NEW0"), Text(sysPage, 3, 2));
+  EXPECT_EQ(CString(L"NEW2"), Text(sysPage, 5, 2));
+  EXPECT_EQ(CString(L"<新建样式>"), Text(sysPage, 6, 0));
+  // A logic picked in a typed row keeps what was typed there.
+  PickLogic(sysPage, 4, L"<<随当前层>>");
+  EXPECT_EQ(CString(L"NEW1"), Text(sysPage, 4, 2));
+  PickLogic(sysPage, 1, L"正文");
+  EXPECT_EQ(CString(L"TEXT"), Text(sysPage, 1, 2));
+  EXPECT_EQ(CString(L"gbcbig.shx"), Text(sysPage, 1, 4));
+
+  sysPage->OnOK();
+  ASSERT_EQ(5, sys.GetSize());
+  EXPECT_EQ(1, sys[0].m_nLogic);
+  EXPECT_EQ(CString(L"正文"), sys[0].m_sLogic);
+  EXPECT_EQ(CString(L"TITLE"), sys[0].m_sStyleName) << "its own values stay under the binding";
+  EXPECT_EQ(CString(L"NEW1"), sys[3].m_sStyleName);
+  EXPECT_EQ(2, sys[3].m_nLogic);
+  EXPECT_EQ(-1, userPage->ByUserState(1));
+}
+
+TEST_F(FontPage, MenuEntriesSettingsAndWidths) {
+  JFontArray data = Fonts({Font(L"正文", L"TEXT", L"simplex.shx", L"gbcbig.shx", 5, 0.8, 2, L"")});
+  CViewFont* page = Make(L"FKEY_FONT_SYSTEM", 0, 1, &data);
+  ASSERT_EQ(5, page->m_arrRMenu.GetSize());
+  const wchar_t* texts[] = {L"选择实体确定文字样式(&A)", L"在当前图中创建全部文字样式(&C)", L"在当前图中创建选中文字样式(&S)",
+                            L"在当前图中替换全部文字样式(&R)", L"在当前图中替换选中文字样式(&T)"};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(CString(texts[i]), page->m_arrRMenu[i].m_sName);
+    CString f;
+    f.Format(L"FUN_OPTION_FONT_RMENU_%d", i);
+    EXPECT_EQ(f, page->m_arrRMenu[i].m_sValue);
+    EXPECT_EQ(i == 0, !page->m_arrRMenu[i].m_sInfo.IsEmpty()) << i;
+  }
+  CViewFont* user = Make(L"FKEY_FONT_USER", 1, 0, &data);
+  ASSERT_EQ(6, user->m_arrRMenu.GetSize());
+  EXPECT_EQ(CString(L"导入当前图纸的文字样式(&I)"), user->m_arrRMenu[5].m_sName);
+  EXPECT_FALSE(user->m_arrRMenu[4].m_sInfo.IsEmpty());
+
+  const CString file = CString(root_.c_str()) + L"/fonts.ini";
+  page->SaveFile(L"F", file);
+  JFontArray stored;
+  ASSERT_TRUE(stored.LoadAllData(L"FKEY_FONT_SYSTEM", L"F", file));
+  ASSERT_EQ(1, stored.GetSize());
+  JFont expected = data[0];
+  expected.m_sLogic = L"<<随当前层>>";  // the logic cell's text is the symbol
+  EXPECT_EQ(expected, stored[0]);
+  JFontArray other;
+  CViewFont* second = Make(L"FKEY_FONT_SYSTEM", 0, 1, &other);
+  second->LoadFile(L"F", file);
+  second->OnOK();
+  EXPECT_EQ(stored, other);
+
+  page->m_pGrid->SetColumnWidth(2, 141);
+  page->DestroyWindow();
+  const CString widths =
+      CDataFile(TableGlobeInfo()->GetSettFile()).GetData(L"TABLESIZE", L"FKEY_FONT_SYSTEMViewFont_COL", CString());
+  EXPECT_NE(-1, widths.Find(L"141")) << widths.GetString();
+}
+
+TEST_F(FontPage, TheDimensionStylePageWithoutADialogAcceptsEveryOperation) {
+  auto* page = new CViewDimStyle;
+  ASSERT_TRUE(page->IsKindOf(RUNTIME_CLASS(CViewOptions)));
+  EXPECT_EQ(RUNTIME_CLASS(CViewOptions), RUNTIME_CLASS(CViewDimStyle)->m_pBaseClass);
+  CObject* made = RUNTIME_CLASS(CViewDimStyle)->CreateObject();
+  ASSERT_NE(nullptr, dynamic_cast<CViewDimStyle*>(made));
+  delete made;
+  ASSERT_TRUE(page->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), frame, 77, NULL));
+  page->OnInitialUpdate();
+  EXPECT_EQ(1, page->OnApply());
+  EXPECT_EQ(1, page->OnSetActive());
+  EXPECT_EQ(1, page->OnKillActive());
+  EXPECT_EQ(1, page->OnQueryCancel());
+  page->OnReset();
+  page->OnOK();
+  page->OnCancel();
+  page->SaveFile(L"K", CString(root_.c_str()) + L"/dim.ini");
+  page->LoadFile(L"K", CString(root_.c_str()) + L"/dim.ini");
+  EXPECT_FALSE(Exists("dim.ini"));
+  page->SendMessage(WM_SIZE, 0, MAKELPARAM(300, 200));
+  page->DestroyWindow();
+}
 
 TEST_F(LayerPage, AnEmptyUserPageShowsHeadingsAndTheNewEntryRowThatGrowsWhenTyped) {
   JLayerArray none;

@@ -236,7 +236,9 @@ void CViewLayer::UpdateDataFromView(JLayerArray& layers, int nRow, int bNewRow) 
       rec.m_sLogic = m_pGrid->GetItemText(r, 1);
       rec.m_nLogic = ByUserState(r);
     }
-    if (carried == 0 || !m_bShowLogic) {
+    // A bound row keeps its own values; a row typed since the last read has
+    // none but those in its cells.
+    if (carried == 0 || !m_bShowLogic || r - 1 >= old.GetSize()) {
       rec.m_sName = m_pGrid->GetItemText(r, cName);
       rec.m_nColor = _wtoi(m_pGrid->GetItemText(r, cColor));
       rec.m_sLineType = m_pGrid->GetItemText(r, cLine);

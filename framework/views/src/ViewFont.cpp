@@ -1,0 +1,293 @@
+#include "ViewFont.h"
+
+#include "GridNameCheck.h"
+#include "OptionGridPage.h"
+#include "STDGlobeInfo.h"
+#include "StringOpr.h"
+
+namespace view_font {
+
+using namespace option_grid_page;
+
+const wchar_t kNew[] = L"<新建样式>";
+const wchar_t kCustom[] = L"<<自定样式>>";
+const wchar_t kCurrent[] = L"<<随当前层>>";
+const wchar_t* const kHeadings[7] = {L"文字含义", L"样式逻辑", L"样式名称", L"字体名", L"大字体名", L"高度", L"高宽比"};
+const wchar_t* const kMenu[6] = {L"选择实体确定文字样式(&A)",       L"在当前图中创建全部文字样式(&C)",
+                                 L"在当前图中创建选中文字样式(&S)", L"在当前图中替换全部文字样式(&R)",
+                                 L"在当前图中替换选中文字样式(&T)", L"导入当前图纸的文字样式(&I)"};
+
+int g_readingReference = 0;
+
+// The grid shows "<未使用>" in the big-font cell of an SHX font without one
+// and "<不可用>" beside a TrueType font: neither is a font name.
+CString BigFontName(const CString& text) { return text == L"<未使用>" || text == L"<不可用>" ? CString() : text; }
+
+}  // namespace view_font
+
+using namespace view_font;
+
+IMPLEMENT_DYNCREATE(CViewFont, CViewOptions)
+
+BEGIN_MESSAGE_MAP(CViewFont, CViewOptions)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(CViewFont::WM_ACAD_KEEPFOCUS, &CViewFont::onAcadKeepFocus)
+  ON_NOTIFY(GVN_ENDLABELEDIT, CViewFont::IDC_GRID, &CViewFont::OnGridEndEdit)
+END_MESSAGE_MAP()
+
+CViewFont::CViewFont() : m_bNewRow(1), m_bShowLogic(1), m_pRefView(NULL), m_pRefData(NULL), m_pGrid(NULL) {
+  if (CSTDGlobeInfo* base = STDGlobeInfo()) {
+    m_arrShxFonts.Copy(base->m_arsShxFont);
+    m_arrBigFonts.Copy(base->m_arsBigFont);
+  }
+}
+
+CViewFont::~CViewFont() {
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
+  delete m_pGrid;
+}
+
+void CViewFont::OnDraw(CDC*) {}
+
+int CViewFont::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CViewOptions::OnCreate(lpCreateStruct) == -1) return -1;
+  if (!CreatePageGrid(this, m_pGrid, IDC_GRID, m_bNewRow)) return -1;
+  AddPageMenu(m_arrRMenu, kMenu, L"FUN_OPTION_FONT_RMENU_", m_bNewRow);
+  return 0;
+}
+
+void CViewFont::OnSize(UINT nType, int cx, int cy) {
+  CViewOptions::OnSize(nType, cx, cy);
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->MoveWindow(0, 0, cx, cy);
+}
+
+void CViewFont::OnDestroy() {
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
+  CViewOptions::OnDestroy();
+  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
+}
+
+LRESULT CViewFont::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
+
+// --- page life -----------------------------------------------------------------------------
+void CViewFont::OnInitialUpdate() {
+  CViewOptions::OnInitialUpdate();
+  if (m_pData) m_arrFonts = *static_cast<JFontArray*>(m_pData);
+  UpdateViewFromData(m_arrFonts, -1);
+}
+
+void CViewFont::OnReset() { UpdateViewFromData(m_arrFonts, -1); }
+
+void CViewFont::OnOK() {
+  UpdateDataFromView(m_arrFonts, -1);
+  if (m_pData) *static_cast<JFontArray*>(m_pData) = m_arrFonts;
+}
+
+int CViewFont::OnApply() {
+  OnOK();
+  return 1;
+}
+
+int CViewFont::OnSetActive() {
+  if (!m_pGrid) return 1;
+  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->EnableWindow(!m_bReadOnly);
+  JFontArray fonts = m_arrFonts;
+  UpdateDataFromView(fonts, -1);
+  UpdateViewFromData(fonts, -1);
+  return 1;
+}
+
+void CViewFont::SaveFile(CString strKey, CString strFile) {
+  UpdateDataFromView(m_arrFonts, -1);
+  m_arrFonts.SaveAllData(m_sPageName, strKey, strFile);
+}
+
+void CViewFont::LoadFile(CString strKey, CString strFile) {
+  m_arrFonts.LoadAllData(m_sPageName, strKey, strFile);
+  UpdateViewFromData(m_arrFonts, -1);
+}
+
+// --- grid and records ------------------------------------------------------------------------
+void CViewFont::ReferenceSet(JFontArray& ref) {
+  ref.RemoveAll();
+  if (m_pRefView && m_pRefView != this) {
+    ref = m_pRefView->m_arrFonts;
+    if (g_readingReference || !m_pRefView->m_pGrid) return;
+    g_readingReference = 1;
+    m_pRefView->UpdateDataFromView(ref, -1);
+    g_readingReference = 0;
+  } else if (m_pRefData) {
+    ref = *m_pRefData;
+  }
+}
+
+int CViewFont::ByUserState(int nRow) {
+  if (!m_bShowLogic || !m_pGrid) return -1;
+  const CString text = m_pGrid->GetItemText(nRow, 1);
+  if (text.IsEmpty() || text == kCustom) return 0;
+  if (text == kCurrent) return 2;
+  return 1;
+}
+
+CString CViewFont::CheckErrorName(int nRow, int nCol, CString text) {
+  return GridCheckErrorName(m_pGrid, nRow, nCol, text);
+}
+
+void CViewFont::SetFontCells(int nRow, const CString& font, const CString& bigFont) {
+  const int cFont = 2 + Logic(), cBig = 3 + Logic();
+  m_pGrid->SetItemShxFont(nRow, cFont, 0, font, m_arrShxFonts);
+  m_pGrid->SetItemShxFont(nRow, cBig, 1, bigFont, m_arrBigFonts);
+  // An empty name stays empty rather than showing the list's first.
+  if (font.IsEmpty()) m_pGrid->SetItemText(nRow, cFont, L"");
+  if (bigFont.IsEmpty()) m_pGrid->SetItemText(nRow, cBig, L"");
+  m_pGrid->AddShxFont(nRow, cFont, nRow, cBig);
+}
+
+void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
+  if (!m_pGrid) return;
+  const int L = Logic();
+  const int cStyle = 1 + L, cHeight = 4 + L, cWidth = 5 + L;
+  JFontArray ref;
+  CStringArray options;
+  if (m_bShowLogic) {
+    ReferenceSet(ref);
+    options.Add(kCustom);
+    options.Add(kCurrent);
+    for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
+  }
+  // Counts and headings change only with the whole grid, so a row refresh
+  // keeps the rows typed below it.
+  const bool full = nRow == -1;
+  if (full) {
+    m_pGrid->SetRowCount((int)fonts.GetSize() + 1);
+    m_pGrid->SetColumnCount(6 + L);
+    m_pGrid->SetFixedColumnCount(0);
+    m_pGrid->SetFixedRowCount(1);
+    for (int c = 0; c < 6 + L; c++) m_pGrid->SetItemText(0, c, kHeadings[c == 0 ? 0 : c + 1 - L]);
+  }
+  const int last = m_pGrid->GetRowCount() - 1;
+  for (int r = 1; r <= last; r++) {
+    if (!full && r != nRow) continue;
+    const bool has = r - 1 < fonts.GetSize();
+    const JFont rec = has ? fonts[r - 1] : JFont();
+    if (has) {
+      BillRecord hidden;
+      CString logic;
+      logic.Format(L"%d", rec.m_nLogic);
+      BillItem symbol(rec.m_sLogic, logic, L"");
+      hidden.Add(symbol);
+      m_pGrid->SetItemXData(r, 0, hidden);
+    }
+    m_pGrid->SetItemText(r, 0, rec.m_sDesc);
+    if (m_bShowLogic) {
+      CString text = m_pGrid->GetItemText(r, 1);
+      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrent) : rec.m_sLogic;
+      m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
+    }
+    const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+    m_pGrid->SetItemText(r, cStyle, shown.m_sStyleName);
+    SetFontCells(r, shown.m_sFontFile, shown.m_sBigFont);
+    m_pGrid->SetItemText(r, cHeight, CStringOpr::TrimZero(shown.m_dHeight));
+    m_pGrid->SetItemText(r, cWidth, CStringOpr::TrimZero(shown.m_dWidthFactor));
+    const bool locked = m_bShowLogic && rec.m_nLogic != 0;
+    SetCellLocked(m_pGrid, r, 0, m_bShowLogic != 0);
+    for (int c = cStyle; c <= cWidth; c++) SetCellLocked(m_pGrid, r, c, locked);
+  }
+  if (full) {
+    if (m_bNewRow) OnNew();
+    m_pGrid->LoadRowColumSize(SizeKey(), 1, 0);
+    m_pGrid->SetFocusCell(0, 0);
+    m_pGrid->EndEditing();
+    // Ending the edit frees the big-font cells beside SHX fonts: bound rows
+    // stay locked.
+    for (int r = 1; r < m_pGrid->GetRowCount() && m_bShowLogic; r++)
+      if (r - 1 < fonts.GetSize() && fonts[r - 1].m_nLogic != 0) SetCellLocked(m_pGrid, r, 3 + L, true);
+  }
+  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->Invalidate();
+}
+
+void CViewFont::UpdateDataFromView(JFontArray& fonts, int nRow) {
+  if (!m_pGrid) return;
+  const int L = Logic();
+  const int cStyle = 1 + L, cFont = 2 + L, cBig = 3 + L, cHeight = 4 + L, cWidth = 5 + L;
+  const bool full = nRow == -1;
+  const JFontArray old = fonts;
+  if (full) fonts.RemoveAll();
+  // A typed row beyond the records gets one, so a refresh of that row
+  // shows what was typed rather than a default style.
+  else
+    while (fonts.GetSize() < nRow) fonts.Add(JFont());
+  const int end = m_bNewRow ? m_pGrid->GetRowCount() - 2 : m_pGrid->GetRowCount() - 1;
+  for (int r = 1; r <= end; r++) {
+    if (!full && r != nRow) continue;
+    JFont rec = r - 1 < old.GetSize() ? old[r - 1] : JFont();
+    const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
+    if (hidden.GetSize() > 0) {
+      rec.m_sLogic = hidden[0].m_sName;
+      rec.m_nLogic = _wtoi(hidden[0].m_sValue);
+    }
+    const int carried = rec.m_nLogic;
+    const CString meaning = m_pGrid->GetItemText(r, 0);
+    rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 1, meaning);
+    if (m_bShowLogic) {
+      rec.m_sLogic = m_pGrid->GetItemText(r, 1);
+      rec.m_nLogic = ByUserState(r);
+    }
+    // A bound row keeps its own values; a row typed since the last read has
+    // none but those in its cells.
+    if (carried == 0 || !m_bShowLogic || r - 1 >= old.GetSize()) {
+      rec.m_sStyleName = m_pGrid->GetItemText(r, cStyle);
+      rec.m_sFontFile = m_pGrid->GetItemText(r, cFont);
+      rec.m_sBigFont = BigFontName(m_pGrid->GetItemText(r, cBig));
+      rec.m_dHeight = _wtof(m_pGrid->GetItemText(r, cHeight));
+      rec.m_dWidthFactor = _wtof(m_pGrid->GetItemText(r, cWidth));
+    }
+    if (full) {
+      if (!rec.m_sDesc.IsEmpty() || !rec.m_sStyleName.IsEmpty()) fonts.Add(rec);
+    } else {
+      fonts[r - 1] = rec;
+    }
+  }
+  m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
+}
+
+void CViewFont::OnNew() {
+  if (!m_pGrid) return;
+  const int height = LastRowHeight(m_pGrid);
+  const int r = m_pGrid->InsertRow(L"", -1);
+  if (r < 0) return;
+  if (r - 1 >= 1 && m_pGrid->GetItemText(r - 1, 0) == kNew) m_pGrid->SetItemText(r - 1, 0, L"");
+  m_pGrid->SetItemText(r, m_bNewRow ? 0 : 1, kNew);
+  m_pGrid->SetRowHeight(r, height);
+  SetFontCells(r, CString(), CString());
+}
+
+void CViewFont::OnDel() { DeleteSelectedRows(m_pGrid, m_bNewRow); }
+
+void CViewFont::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  const NM_GRIDVIEW* pItem = reinterpret_cast<NM_GRIDVIEW*>(pNMHDR);
+  const int r = pItem->iRow, c = pItem->iColumn;
+  if (!m_pGrid || r < 1 || r >= m_pGrid->GetRowCount()) return;
+  if (c == 0) {
+    const CString text = m_pGrid->GetItemText(r, 0);
+    if (text != kNew) m_pGrid->SetItemText(r, 0, CheckErrorName(r, 1, text));
+  } else if (c == 1 && m_bShowLogic) {
+    JFontArray fonts = m_arrFonts;
+    UpdateDataFromView(fonts, r);
+    UpdateViewFromData(fonts, r);
+  }
+  if (!m_bNewRow) return;
+  const int last = m_pGrid->GetRowCount() - 1;
+  if (last < 1) return;
+  const int cFont = 2 + Logic(), cBig = 3 + Logic();
+  bool typed = false;
+  for (int col = 0; col < m_pGrid->GetColumnCount() && !typed; col++) {
+    if (col == cFont || col == cBig) continue;
+    const CString text = m_pGrid->GetItemText(last, col);
+    typed = !text.IsEmpty() && !(col == 0 && text == kNew);
+  }
+  if (typed) OnNew();
+}
