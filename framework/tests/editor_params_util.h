@@ -73,13 +73,14 @@ inline CString SetValueOf(const JVariableArray& list, const wchar_t* name, int k
 }
 
 // The button a click left as a button cell's last clicked one.
+// Reached through a member pointer: the cell is not a LastClicked, so no downcast.
 struct LastClicked : CGridBtnCellCombo {
-  void Set(int i) { m_sLastCtlClicked = static_cast<short>(i); }
+  static short CGridBtnCellCombo::*Member() { return &LastClicked::m_sLastCtlClicked; }
 };
 inline bool SetLastClicked(CGridCtrl* grid, int r, int c, int i) {
   CGridBtnCellCombo* cell = DYNAMIC_DOWNCAST(CGridBtnCellCombo, grid->GetCell(r, c));
   if (!cell) return false;
-  static_cast<LastClicked*>(cell)->Set(i);
+  cell->*LastClicked::Member() = static_cast<short>(i);
   return true;
 }
 

@@ -33,7 +33,8 @@ TEST_F(WatchTest, LayoutAndAnEmptyList) {
   ASSERT_EQ(Grid().GetRowCount(), 2);
   EXPECT_EQ(Text(1, 0), CString(L"(New Item)"));
   BillRecord out;
-  out.Add(*new BillItem(L"stale", L"1", L""));
+  BillItem stale(L"stale", L"1", L"");
+  out.Add(stale);
   view->UpdateFromView(out);
   EXPECT_EQ(out.GetSize(), 0);
 }
