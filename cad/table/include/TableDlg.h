@@ -10,6 +10,9 @@
 // module's resources current.
 #include <afxwin.h>
 
+#include <utility>
+#include <vector>
+
 #include "GridCtrl.h"
 #include "LinkExcelInfo.h"
 #include "MainToolBar.h"
@@ -86,7 +89,9 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
 
   int CreateGrid(int bTitle);
   void PlaceBars();
-  int CreateBoxOn(CMainToolBar& bar, UINT nID);
+  int CreateBoxOn(CMainToolBar& bar, int index, UINT nID);
+  void KeepSizes(const CTableParam& table);
+  void TakeKeptSizes(CTableParam& table);
   void SetButtons(CMainToolBar& bar, const UINT (*entries)[3], int count);
   int Selection(CCellRange& range);
   void Repaint();
@@ -154,6 +159,8 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
 
  private:
   int m_bWritingBox;  // boxes being filled by the editor itself
+  // Millimetres of the rows and columns last shown, with their pixels then.
+  std::vector<std::pair<double, int>> m_keptRows, m_keptCols;
 };
 
 // --- what the module's commands ask of the editor ----------------------------------

@@ -52,6 +52,7 @@ const UINT kStructureItems[] = {32803, 32804, 32799, 32800, 32807, 32810, 32801,
                                 32802, 32787, 32830, 32831, 32873, 32838, 32839};
 const int kSeparator = 6;  // width of a separator entry
 const int kBoxWidth = 60;
+const int kSizeBoxIndex = 12;  // the size box's place on the format bar
 
 // Editors alive (modeless ones are destroyed when the module goes).
 std::set<CTableDlg*>& Live() {
@@ -264,9 +265,8 @@ double CTableDlg::ClampZoom(double zoom) { return std::max(0.05, std::min(zoom, 
 CString CTableDlg::AutoSaveFile() { return STDGlobeInfo()->GetLTablePath() + L"_AutoSave.mkt"; }
 
 // --- opening ------------------------------------------------------------------------------------------
-int CTableDlg::CreateBoxOn(CMainToolBar& bar, UINT nID) {
-  const int index = bar.CommandToIndex(nID);
-  if (index < 0) return 0;
+int CTableDlg::CreateBoxOn(CMainToolBar& bar, int index, UINT nID) {
+  if (index < 0 || index >= bar.GetCount()) return 0;
   bar.SetButtonInfo(index, nID, TBBS_SEPARATOR, kBoxWidth);
   CRect rc;
   bar.GetItemRect(index, &rc);
@@ -309,12 +309,12 @@ BOOL CTableDlg::OnInitDialog() {
   PlaceBars();
 
   m_bWritingBox++;
-  if (CreateBoxOn(m_wndFormatBar, IDC_SIZEBOX)) {
+  if (CreateBoxOn(m_wndFormatBar, kSizeBoxIndex, IDC_SIZEBOX)) {
     CComboBox& box = m_wndFormatBar.m_wndComboBox;
     for (const wchar_t* size : kSizes) box.AddString(size);
     box.SetWindowText(L"3");
   }
-  if (CreateBoxOn(m_wndToolBar, IDC_ZOOMBOX)) {
+  if (CreateBoxOn(m_wndToolBar, m_wndToolBar.CommandToIndex(IDC_ZOOMBOX), IDC_ZOOMBOX)) {
     CComboBox& box = m_wndToolBar.m_wndComboBox;
     for (const wchar_t* zoom : kZooms) box.AddString(zoom);
     box.SetWindowText(L"100%");
@@ -403,7 +403,7 @@ int CTableDlg::OnInitToolBarMenu() {
   }
   for (int i = 0; i < (int)main.size() && i < m_wndToolBar.GetCount(); i++)
     m_wndToolBar.SetButtonInfo(i, main[i][0], main[i][1], (int)main[i][2]);
-  if (CreateBoxOn(m_wndToolBar, IDC_ZOOMBOX)) {
+  if (CreateBoxOn(m_wndToolBar, m_bCompleteTable ? 21 : 19, IDC_ZOOMBOX)) {
     m_bWritingBox++;
     m_wndToolBar.m_wndComboBox.SetWindowText(Percent(ClampZoom(m_dZoom)));
     m_bWritingBox--;
@@ -523,6 +523,28 @@ void CTableDlg::UpdateViewFromData(CTableParam& table) {
   table.ReviseParam();
   m_pGridCtrl->m_dZoom = m_dZoom;
   m_pGridCtrl->UpdateViewFromData(table);
+  KeepSizes(table);
+}
+
+// Pixels are whole: a size read back from them after a zoom would drift
+// (10 mm at 5 % reads 12 mm). Sizes whose pixels the user left alone keep
+// their millimetres.
+void CTableDlg::KeepSizes(const CTableParam& table) {
+  const int h = m_pGridCtrl->m_bTableTitle ? 1 : 0;
+  m_keptRows.clear();
+  m_keptCols.clear();
+  for (INT_PTR i = 0; i < table.arRowHeight.GetSize(); i++)
+    m_keptRows.push_back({table.arRowHeight[i], m_pGridCtrl->GetRowHeight((int)i + h, 1)});
+  for (INT_PTR i = 0; i < table.arColWidth.GetSize(); i++)
+    m_keptCols.push_back({table.arColWidth[i], m_pGridCtrl->GetColumnWidth((int)i + h, 1)});
+}
+
+void CTableDlg::TakeKeptSizes(CTableParam& table) {
+  const int h = m_pGridCtrl->m_bTableTitle ? 1 : 0;
+  for (INT_PTR i = 0; i < table.arRowHeight.GetSize() && i < (INT_PTR)m_keptRows.size(); i++)
+    if (m_pGridCtrl->GetRowHeight((int)i + h, 1) == m_keptRows[i].second) table.arRowHeight[i] = m_keptRows[i].first;
+  for (INT_PTR i = 0; i < table.arColWidth.GetSize() && i < (INT_PTR)m_keptCols.size(); i++)
+    if (m_pGridCtrl->GetColumnWidth((int)i + h, 1) == m_keptCols[i].second) table.arColWidth[i] = m_keptCols[i].first;
 }
 
 void CTableDlg::UpdateDataFromView(CTableParam& table) {
@@ -667,6 +689,7 @@ void CTableDlg::ApplyZoom(int bRewrite) {
   if (m_bWritingBox || !box.GetSafeHwnd() || !m_pGridCtrl) return;
   CTableParam table;
   UpdateDataFromView(table);
+  TakeKeptSizes(table);
   m_dZoom = ClampZoom(_wtof(BoxText(box)) / 100);
   if (bRewrite) {
     m_bWritingBox++;
@@ -781,7 +804,7 @@ void CTableDlg::InsertLines(int bRows, int bAfter) {
   if (last < first) return;
   std::vector<int> sizes;
   for (int i = first; i <= last; i++)
-    sizes.push_back(bRows ? m_pGridCtrl->GetRowHeight(i) : m_pGridCtrl->GetColumnWidth(i));
+    sizes.push_back(bRows ? m_pGridCtrl->GetRowHeight(i, 1) : m_pGridCtrl->GetColumnWidth(i, 1));
   for (int i = first; i <= last; i++) {
     const int at = bAfter ? last + 1 + (i - first) : i;
     const int made = bRows ? m_pGridCtrl->InsertRow(L"", at)
@@ -825,7 +848,7 @@ void CTableDlg::InputSize(int bColumn) {
   const int count = bColumn ? m_pGridCtrl->GetColumnCount() : m_pGridCtrl->GetRowCount();
   if (first < 0 || last < first || last >= count) return;
   const double unit = m_dZoom * 5;
-  const int pixels = bColumn ? m_pGridCtrl->GetColumnWidth(first) : m_pGridCtrl->GetRowHeight(first);
+  const int pixels = bColumn ? m_pGridCtrl->GetColumnWidth(first, 1) : m_pGridCtrl->GetRowHeight(first, 1);
   CSetupRowColDlg dlg(this);
   dlg.m_nMode = bColumn ? 1 : 0;
   dlg.m_sLabel = bColumn ? L"输入列宽:" : L"输入行高:";

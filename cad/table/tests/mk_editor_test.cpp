@@ -1,0 +1,475 @@
+// The table editor driven as a user drives it: the zoom and size boxes, row
+// insertion and sizes, the kind buttons, the auto-save swap, OK by window
+// kind, the complete-table flag's bars and menu, its settings, a registered
+// editor, a table file that does not load, and a picture of the window.
+#include <afxwin.h>  // the window layer before the ADS names
+
+#include <gtest/gtest.h>
+
+#include <wndzk.h>
+#include <zkwin.h>
+
+#include <string>
+#include <vector>
+
+#include "DataFile.h"
+#include "MKDialogs.h"
+#include "MorlackeEntry.h"
+#include "STDGlobeInfo.h"
+#include "TableDlg.h"
+#include "TableTitleParam.h"
+#include "mk_support.h"
+
+namespace mk_editor_test {
+
+// A table of the given sizes, each cell's text its "row,column".
+inline CTableParam Texts(std::vector<double> heights, std::vector<double> widths) {
+  CTableParam t = mk::Table(heights, widths);
+  for (int r = 0; r < t.nRow; r++)
+    for (int c = 0; c < t.nCol; c++) t[r][c].sText.Format(L"%d,%d", r, c);
+  return t;
+}
+
+inline void RemoveFiles(const CString& folder, const wchar_t* pattern) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(folder + pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileW(folder + data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+inline bool Exists(const CString& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A module editor in a current drawing, the table folder without templates.
+class Editor : public mk::Drawing {
+ protected:
+  void SetUp() override {
+    mk::Drawing::SetUp();
+    folder = STDGlobeInfo()->GetLTablePath();
+    RemoveFiles(folder, L"*.mkt");
+    MKGlobeInfo()->m_cTable = CTableParam();
+    CDataFile(MKGlobeInfo()->GetSettFile()).SetData(L"Morlacke_Dialog", L"ZoomView", 1.0);
+    queued = acedHostQueuedLines().size();
+  }
+  void TearDown() override {
+    // every editor still open goes, registered ones too
+    if (CMKEditors* editors = MKGlobeInfo()->Editors()) editors->Close();
+    RemoveFiles(folder, L"*.mkt");
+    mk::Drawing::TearDown();
+  }
+  CTableDlg* Open(CTableParam table, int source = CTableDlg::SOURCE_NEW, int complete = 1) {
+    CMKResource resource;
+    return MKEditorShow(table, nullptr, source, complete);
+  }
+  // Lines the editor sent to the command line since the test began.
+  std::vector<std::wstring> Sent() {
+    std::vector<std::wstring> all = acedHostQueuedLines();
+    return std::vector<std::wstring>(all.begin() + std::min(queued, all.size()), all.end());
+  }
+  static void Command(CTableDlg* dlg, UINT id) { dlg->SendMessage(WM_COMMAND, id); }
+  static void Select(CTableDlg* dlg, int r0, int c0, int r1, int c1) {
+    dlg->m_pGridCtrl->SetSelectedRange(r0, c0, r1, c1);
+    dlg->m_pGridCtrl->SetFocusCell(r0, c0);
+  }
+  // A click on a grid cell, as the user makes one.
+  static void ClickCell(CTableDlg* dlg, int r, int c) {
+    CRect rc;
+    ASSERT_TRUE(dlg->m_pGridCtrl->GetCellRect(r, c, &rc));
+    ZkClick(dlg->m_pGridCtrl->GetSafeHwnd(), rc.CenterPoint().x, rc.CenterPoint().y);
+  }
+  static CString GridText(CTableDlg* dlg, int r, int c) { return dlg->m_pGridCtrl->GetItemText(r, c); }
+  CString folder;
+  size_t queued = 0;
+};
+
+TEST_F(Editor, TheZoomBoxKeepsItsScaleWithinBoundsAndRewritesTheEntry) {
+  const struct {
+    const wchar_t* typed;
+    double zoom;
+    const wchar_t* shown;
+    int rowPixels;  // a 10 mm row
+  } cases[] = {{L"3%", 0.05, L"5%", 3}, {L"10000%", 64, L"6400%", 3200}, {L"abc", 0.05, L"5%", 3},
+               {L"200%", 2.0, L"200%", 100}};
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  CComboBox& box = dlg->m_wndToolBar.m_wndComboBox;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CStringA(c.typed).GetString());
+    ZkEnterText(box.GetSafeHwnd(), c.typed);
+    dlg->m_wndToolBar.SendMessage(WM_COMMAND, MAKEWPARAM(CTableDlg::IDC_ZOOMBOX, CBN_KILLFOCUS),
+                                  (LPARAM)box.GetSafeHwnd());
+    EXPECT_DOUBLE_EQ(c.zoom, dlg->m_dZoom);
+    CString shown;
+    box.GetWindowText(shown);
+    EXPECT_EQ(CString(c.shown), shown);
+    EXPECT_EQ(c.rowPixels, dlg->m_pGridCtrl->GetRowHeight(1, 1));
+    EXPECT_EQ(CString(L"1,1"), GridText(dlg, 2, 2)) << "the table survives the zoom";
+  }
+  // and so do its sizes, though 10 mm are 3 pixels at 5 %
+  CTableParam shown;
+  dlg->UpdateDataFromView(shown);
+  EXPECT_DOUBLE_EQ(10.0, shown.arRowHeight[0]);
+  EXPECT_DOUBLE_EQ(20.0, shown.arColWidth[1]);
+}
+
+TEST_F(Editor, RowsInsertedAboveTheFixedRowGoBelowItAndRowsBelowFollowTheSelectionWithItsHeights) {
+  CTableDlg* dlg = Open(Texts({5, 6, 7, 8, 9, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  CGridCtrl* grid = dlg->m_pGridCtrl;
+  ASSERT_EQ(7, grid->GetRowCount());
+  Select(dlg, 0, 1, 0, 1);
+  Command(dlg, 32799);
+  ASSERT_EQ(8, grid->GetRowCount());
+  EXPECT_EQ(CString(L""), GridText(dlg, 1, 1));
+  EXPECT_EQ(CString(L"0,0"), GridText(dlg, 2, 1));
+  EXPECT_EQ(25, grid->GetRowHeight(1, 1));
+  EXPECT_EQ(CString(L"2"), GridText(dlg, 2, 0)) << "row numbers follow";
+
+  dlg = Open(Texts({5, 6, 7, 8, 9, 10}, {20, 20}));
+  grid = dlg->m_pGridCtrl;
+  Select(dlg, 2, 1, 4, 2);
+  Command(dlg, 32807);
+  ASSERT_EQ(10, grid->GetRowCount());
+  const int heights[] = {30, 35, 40};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(heights[i], grid->GetRowHeight(5 + i, 1)) << "new row " << 5 + i;
+    EXPECT_EQ(CString(L""), GridText(dlg, 5 + i, 1));
+  }
+  EXPECT_EQ(CString(L"4,0"), GridText(dlg, 8, 1));
+}
+
+TEST_F(Editor, TheRowHeightInputShowsWholeMillimetresAndSetsThePixels) {
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  dlg->m_pGridCtrl->SetRowHeight(1, 57);
+  Select(dlg, 1, 1, 2, 1);
+  CZkUiScript ui;
+  CString shown;
+  ui.OnDialog([&](CWnd* input) {
+    input->GetDlgItemText(CSetupRowColDlg::IDC_VALUE, shown);
+    ZkEnterText(input->GetDlgItem(CSetupRowColDlg::IDC_VALUE)->GetSafeHwnd(), L"12");
+    return IDOK;
+  });
+  Command(dlg, 32801);
+  EXPECT_EQ(CString(L"11"), shown);
+  EXPECT_EQ(60, dlg->m_pGridCtrl->GetRowHeight(1, 1));
+  EXPECT_EQ(60, dlg->m_pGridCtrl->GetRowHeight(2, 1));
+  // the column width: the first selected column's 100 pixels read 20
+  ui.OnDialog([&](CWnd* input) {
+    input->GetDlgItemText(CSetupRowColDlg::IDC_VALUE, shown);
+    return IDCANCEL;
+  });
+  Command(dlg, 32802);
+  EXPECT_EQ(CString(L"20"), shown);
+  EXPECT_EQ(100, dlg->m_pGridCtrl->GetColumnWidth(1, 1)) << "cancelled";
+}
+
+TEST_F(Editor, TheSizeBoxOfAnImageCellSetsScalesWithinBounds) {
+  CTableParam table = Texts({10, 10}, {20, 20});
+  table[0][0].nKind = 1;
+  table[0][0].m_dScale = 0.5;
+  CTableDlg* dlg = Open(table);
+  ASSERT_NE(nullptr, dlg);
+  ClickCell(dlg, 1, 1);
+  ASSERT_EQ(1, dlg->m_nSizeBoxMode);
+  CComboBox& box = dlg->m_wndFormatBar.m_wndComboBox;
+  CString shown;
+  box.GetWindowText(shown);
+  EXPECT_EQ(CString(L"50%"), shown);
+  EXPECT_EQ(12, box.GetCount());
+  const struct {
+    const wchar_t* typed;
+    double scale;
+  } cases[] = {{L"150%", 1.0}, {L"2%", 0.05}, {L"40%", 0.4}};
+  for (const auto& c : cases) {
+    ZkEnterText(box.GetSafeHwnd(), c.typed);
+    EXPECT_DOUBLE_EQ(c.scale, dlg->m_pGridCtrl->GetCell(1, 1)->GetPreImage().m_dScale) << CStringA(c.typed).GetString();
+  }
+  // a text cell: heights, and the height typed becomes the cell's
+  ClickCell(dlg, 1, 2);
+  EXPECT_EQ(0, dlg->m_nSizeBoxMode);
+  EXPECT_EQ(17, box.GetCount());
+  box.GetWindowText(shown);
+  EXPECT_EQ(CString(L"3.5"), shown);
+  ZkEnterText(box.GetSafeHwnd(), L"7");
+  EXPECT_DOUBLE_EQ(7.0, dlg->m_pGridCtrl->GetCell(1, 2)->GetTextHeight());
+}
+
+TEST_F(Editor, TheKindButtonsFollowTheCellClicked) {
+  CTableParam table = Texts({10, 10}, {20, 20, 20});
+  table[0][0].nKind = 6;
+  table[0][0].sText = L"=1+2";
+  table[0][1].nKind = 1;
+  CTableDlg* dlg = Open(table);
+  ASSERT_NE(nullptr, dlg);
+  const struct {
+    int col;
+    int checked;  // 0 text, 1 image, 2 formula
+  } cases[] = {{1, 2}, {2, 1}, {3, 0}};
+  for (const auto& c : cases) {
+    ClickCell(dlg, 1, c.col);
+    for (int i = 0; i < 3; i++) {
+      const bool on = (dlg->m_wndToolBar.GetButtonStyle(13 + i) & TBBS_CHECKED) != 0;
+      EXPECT_EQ(i == c.checked, on) << "column " << c.col << " button " << 13 + i;
+    }
+  }
+  // a kind chosen for the selection
+  Select(dlg, 1, 3, 2, 3);
+  Command(dlg, 32887);
+  EXPECT_EQ(GVK_FORMULA, dlg->m_pGridCtrl->GetCell(2, 3)->GetType());
+  EXPECT_NE(0u, dlg->m_wndToolBar.GetButtonStyle(15) & TBBS_CHECKED);
+}
+
+TEST_F(Editor, TheAutoSaveSwapReadsTheFileAndASecondPressBringsTheTableBack) {
+  CTableParam saved = Texts({10}, {20});
+  saved[0][0].sText = L"saved";
+  ASSERT_TRUE(saved.SaveFile(CTableDlg::AutoSaveFile()));
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  Command(dlg, 32871);
+  EXPECT_EQ(2, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(CString(L"saved"), GridText(dlg, 1, 1));
+  EXPECT_EQ(2, MKGlobeInfo()->m_cTable.nRow);
+  Command(dlg, 32871);
+  EXPECT_EQ(3, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(CString(L"1,1"), GridText(dlg, 2, 2));
+  EXPECT_EQ(CString(L"saved"), MKGlobeInfo()->m_cTable[0][0].sText);
+}
+
+TEST_F(Editor, OKStoresTheTableAndSendsTheCommandOfItsSource) {
+  const struct {
+    bool document;
+    int source;
+    const wchar_t* sent;  // null: nothing
+  } cases[] = {{false, CTableDlg::SOURCE_NEW, nullptr},
+               {true, CTableDlg::SOURCE_NEW, L"MK_TABLE_DRAW"},
+               {true, CTableDlg::SOURCE_FILE, L"MK_TABLE_DRAW"},
+               {true, CTableDlg::SOURCE_PICKED, L"MK_TABLE_EDIT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    DeleteFileW(CTableDlg::AutoSaveFile());
+    queued = acedHostQueuedLines().size();
+    if (!c.document) acDocManager->closeAll();
+    CTableDlg* dlg = Open(Texts({10, 10}, {20, 30}), c.source);
+    ASSERT_NE(nullptr, dlg);
+    dlg->m_pGridCtrl->SetItemText(1, 1, L"edited");
+    ZkPressButton(dlg, IDOK);
+    CTableParam stored;
+    ASSERT_TRUE(stored.LoadFile(CTableDlg::AutoSaveFile()));
+    EXPECT_EQ(CString(L"edited"), stored[0][0].sText);
+    EXPECT_TRUE(stored == MKGlobeInfo()->m_cTable);
+    EXPECT_TRUE(stored == dlg->m_cTable);
+    std::vector<std::wstring> sent = Sent();
+    if (c.sent) {
+      EXPECT_EQ((std::vector<std::wstring>{L"ESC", c.sent}), sent);
+      EXPECT_FALSE(dlg->GetStyle() & WS_VISIBLE);
+    } else {
+      EXPECT_TRUE(sent.empty());
+      EXPECT_TRUE(dlg->GetStyle() & WS_VISIBLE);
+    }
+    if (!c.document) {
+      db = new AcDbDatabase(true, true);
+      acDocManager->addDocument(db, L"entities.dwg");
+      acDocManager->lockDocument(curDoc());
+    }
+  }
+  // The auto-save file is a table file: header lists never show it.
+  CStringArray names;
+  CTableTitleParam::GetTitleName(names, L"", folder);
+  EXPECT_EQ(0, names.GetSize());
+}
+
+TEST_F(Editor, TheCompleteTableFlagLaysOutTheBarsAndMenuAndStopsBorderDrags) {
+  const UINT main1[] = {32830, 32831, 32872, 0,     32834, 0,     32873, 32874, 0,     32787, 32786, 32788, 0,    32878,
+                        32879, 32887, 0,     32835, 32836, 32837, 0,     32883, 0,     32838, 32839, 0,     32841};
+  const UINT main0[] = {32830, 32831, 32872, 0,     32834, 0,     32874, 0,     32786, 32788, 0,     32878, 32879, 32887,
+                        0,     32835, 32836, 32837, 0,     32883, 0,     32841, 0,     0,     0,     0,     0};
+  const UINT format1[] = {32864, 32865, 0, 32866, 32867, 0, 32801, 32802, 0, 32851, 0, 32871, 0, 0};
+  const UINT format0[] = {32866, 32867, 0, 32851, 0, 32868, 0, 0, 0, 0, 0, 0, 0, 0};
+  const UINT greyed[] = {32803, 32804, 32799, 32800, 32807, 32810, 32801,
+                         32802, 32787, 32830, 32831, 32873, 32838, 32839};
+  const struct {
+    int complete;
+    const UINT* main;
+    const UINT* format;
+    int hiddenFrom;  // first hidden main-bar entry
+  } cases[] = {{1, main1, format1, 27}, {0, main0, format0, 22}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.complete);
+    CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}), CTableDlg::SOURCE_PICKED, c.complete);
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_EQ(27, dlg->m_wndToolBar.GetCount());
+    for (int i = 0; i < 27; i++) {
+      UINT id, style;
+      int image;
+      dlg->m_wndToolBar.GetButtonInfo(i, id, style, image);
+      EXPECT_EQ(c.main[i], id) << "main " << i;
+      EXPECT_EQ(i >= c.hiddenFrom, (style & TBBS_HIDDEN) != 0) << "main " << i;
+      if (id == 32878 || id == 32879 || id == 32887) EXPECT_TRUE(style & TBBS_CHECKBOX) << "main " << i;
+      if (id == 32883) EXPECT_EQ(60, image);
+    }
+    for (int i = 0; i < 14; i++) {
+      UINT id, style;
+      int image;
+      dlg->m_wndFormatBar.GetButtonInfo(14 + i, id, style, image);
+      EXPECT_EQ(c.format[i], id) << "format " << 14 + i;
+    }
+    CRect box;
+    dlg->m_wndToolBar.m_wndComboBox.GetWindowRect(&box);
+    CRect place;
+    dlg->m_wndToolBar.GetItemRect(c.complete ? 21 : 19, &place);
+    dlg->m_wndToolBar.ClientToScreen(&place);
+    EXPECT_EQ(place.left, box.left) << "the zoom box sits on its placeholder";
+    CMenu* menu = dlg->GetMenu();
+    ASSERT_NE(nullptr, menu);
+    for (UINT id : greyed) EXPECT_EQ(c.complete == 0, (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0) << id;
+    EXPECT_EQ(0u, menu->GetMenuState(32834, MF_BYCOMMAND) & MF_GRAYED);
+    // dragging the border between columns 1 and 2
+    CRect cell;
+    dlg->m_pGridCtrl->GetCellRect(1, 1, &cell);
+    const HWND grid = dlg->m_pGridCtrl->GetSafeHwnd();
+    ZkMouseDown(grid, cell.right - 1, 1 + cell.top / 2);
+    ZkMouseMoveTo(grid, cell.right + 30, 1 + cell.top / 2);
+    ZkMouseUp(grid, cell.right + 30, 1 + cell.top / 2);
+    ZkResetInput();
+    EXPECT_EQ(c.complete == 1, dlg->m_pGridCtrl->GetColumnWidth(1, 1) != 100) << dlg->m_pGridCtrl->GetColumnWidth(1, 1);
+  }
+  // 转换为新建表格状态 gives the whole editor back
+  CTableDlg* dlg = MKEditor();
+  Command(dlg, 32868);
+  EXPECT_EQ(1, dlg->m_bCompleteTable);
+  EXPECT_EQ(0u, dlg->GetMenu()->GetMenuState(32803, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(Editor, TheZoomAndTheReplacementSwitchLiveInTheSettingsFile) {
+  CTableDlg* dlg = Open(Texts({10}, {20}));
+  ASSERT_NE(nullptr, dlg);
+  CComboBox& box = dlg->m_wndToolBar.m_wndComboBox;
+  ZkComboPick(box.GetSafeHwnd(), 8);  // 200%
+  EXPECT_DOUBLE_EQ(2.0, dlg->m_dZoom);
+  const int before = dlg->m_pGridCtrl->m_bTurnText;
+  Command(dlg, 32866);
+  EXPECT_EQ(!before, (dlg->m_wndFormatBar.GetButtonStyle(17) & TBBS_CHECKED) != 0);
+  ZkPressButton(dlg, IDOK);
+  dlg->DestroyWindow();
+  CDataFile file(MKGlobeInfo()->GetSettFile());
+  EXPECT_DOUBLE_EQ(2.0, file.GetData(L"Morlacke_Dialog", L"ZoomView", 0.0));
+  EXPECT_EQ(!before, file.GetData(L"FKEY_TURNTEXT_CFG", L"DWG_B_TEXTTURN", -1));
+  dlg = Open(Texts({10}, {20}));
+  CString shown;
+  dlg->m_wndToolBar.m_wndComboBox.GetWindowText(shown);
+  EXPECT_EQ(CString(L"200%"), shown);
+  EXPECT_EQ(!before, dlg->m_pGridCtrl->m_bTurnText);
+  // back to the defaults for the other tests
+  ZkComboPick(dlg->m_wndToolBar.m_wndComboBox.GetSafeHwnd(), 4);
+  file.SetData(L"FKEY_TURNTEXT_CFG", L"DWG_B_TEXTTURN", before);
+}
+
+TEST_F(Editor, ARegisteredEditorHandsItsTableBackAndSendsItsCloseCommand) {
+  CTableParam table = Texts({10, 10}, {20, 20});
+  MKGlobeInfo()->OpenOKTABLEDlg(table, L"ZZ_DONE", L"外部表格");
+  CWnd* found = STDGlobeInfo()->WndLookUp(L"TableDialog", L"外部表格");
+  ASSERT_NE(nullptr, found);
+  CTableDlg* dlg = static_cast<CTableDlg*>(found);
+  EXPECT_EQ(CTableDlg::KIND_REGISTERED, dlg->m_nWindowKind);
+  EXPECT_EQ(CTableDlg::SOURCE_FILE, dlg->m_nTableSource);
+  CString text;
+  dlg->GetWindowText(text);
+  EXPECT_EQ(CString(L"外部表格"), text);
+  dlg->GetDlgItemText(IDOK, text);
+  EXPECT_EQ(CString(L"确 定"), text);
+  EXPECT_EQ(nullptr, MKEditor()) << "not the module's editor";
+  dlg->m_pGridCtrl->SetItemText(1, 1, L"back");
+  // the clicked window's own image cells go to MK_IMAGE_DRAW
+  dlg->m_pGridCtrl->GetCell(2, 2)->SetType(GVK_IMAGE);
+  Select(static_cast<CTableDlg*>(dlg), 2, 2, 2, 2);
+  Command(dlg, 32836);
+  EXPECT_EQ((std::vector<std::wstring>{L"ESC", L"MK_IMAGE_DRAW"}), Sent());
+  queued = acedHostQueuedLines().size();
+  ZkPressButton(dlg, IDOK);
+  EXPECT_EQ(CString(L"back"), MKGlobeInfo()->m_cRetTable[0][0].sText);
+  EXPECT_EQ((std::vector<std::wstring>{L"ESC", L"ZZ_DONE"}), Sent());
+  EXPECT_EQ(nullptr, STDGlobeInfo()->WndLookUp(L"TableDialog", L"外部表格"));
+  // closed with Cancel: nothing is sent
+  MKGlobeInfo()->OpenOKTABLEDlg(table, L"ZZ_DONE", L"外部表格");
+  found = STDGlobeInfo()->WndLookUp(L"TableDialog", L"外部表格");
+  ASSERT_NE(nullptr, found);
+  queued = acedHostQueuedLines().size();
+  ZkPressButton(found, IDCANCEL);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(0, MKGlobeInfo()->m_bRetTable);
+}
+
+TEST_F(Editor, ATableFileThatDoesNotLoadIsReportedAndTheTableStays) {
+  TempDir dir;
+  const std::string bad = dir.file("bad.mkf");
+  writeText(bad, "no table at all, only text");
+  const std::string good = dir.file("good.mkf");
+  CTableParam other = Texts({10}, {20, 20, 20});
+  ASSERT_TRUE(other.SaveFile(CString(good.c_str())));
+  CTableDlg* dlg = Open(Texts({10, 10}, {20, 20}), CTableDlg::SOURCE_PICKED);
+  ASSERT_NE(nullptr, dlg);
+  CZkUiScript ui;
+  ui.FileAnswer(CString(bad.c_str()));
+  ui.MessageAnswer(IDOK);
+  Command(dlg, 32831);
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_NE(-1, ui.m_log[1].Find(L"bad.mkf")) << CStringA(ui.m_log[1]).GetString();
+  EXPECT_EQ(3, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(CString(L"1,1"), GridText(dlg, 2, 2));
+  EXPECT_EQ(CTableDlg::SOURCE_PICKED, dlg->m_nTableSource);
+  ui.FileAnswer(CString(good.c_str()));
+  Command(dlg, 32831);
+  EXPECT_EQ(4, dlg->m_pGridCtrl->GetColumnCount());
+  EXPECT_EQ(CTableDlg::SOURCE_FILE, dlg->m_nTableSource);
+}
+
+TEST_F(Editor, EscAndEnterDoNotCloseTheEditor) {
+  CTableDlg* dlg = Open(Texts({10}, {20}));
+  ASSERT_NE(nullptr, dlg);
+  dlg->m_pGridCtrl->SetFocus();
+  ZkPressKey(VK_ESCAPE);
+  ZkPressKey(VK_RETURN);
+  EXPECT_EQ(dlg, MKEditor());
+  EXPECT_EQ(1, dlg->SendMessage(WM_ACAD_KEEPFOCUS));
+}
+
+TEST_F(Editor, APictureShowsTheGridBothBarsAndTheZoomBox) {
+  CTableParam table = Texts({8, 8}, {20, 20});
+  CTableDlg* dlg = Open(table);
+  ASSERT_NE(nullptr, dlg);
+  TempDir dir;
+  const std::string png = dir.file("editor.png");
+  ASSERT_TRUE(ZkWindowToPng(dlg->GetSafeHwnd(), CString(png.c_str())));
+  CRect main, format, grid, box;
+  dlg->m_wndToolBar.GetWindowRect(&main);
+  dlg->m_wndFormatBar.GetWindowRect(&format);
+  dlg->m_pGridCtrl->GetWindowRect(&grid);
+  dlg->m_wndToolBar.m_wndComboBox.GetWindowRect(&box);
+  CRect window;
+  dlg->GetWindowRect(&window);
+  EXPECT_LE(main.bottom, format.top);
+  EXPECT_LE(format.bottom, grid.top);
+  // Each region differs from a plain face: buttons, the box's text, grid lines.
+  char script[1024];
+  auto region = [&](const CRect& r) {
+    return "(" + std::to_string(r.left - window.left) + "," + std::to_string(r.top - window.top) + "," +
+           std::to_string(r.right - window.left) + "," + std::to_string(std::min(r.bottom, r.top + 40) - window.top) +
+           ")";
+  };
+  snprintf(script, sizeof script,
+           "from PIL import Image\n"
+           "im = Image.open('%s').convert('RGB')\n"
+           "for name, box in (('main', %s), ('format', %s), ('zoom', %s), ('grid', %s)):\n"
+           "    colours = len(set(im.crop(box).getdata()))\n"
+           "    print(name, 'plain' if colours < 3 else 'drawn', colours)\n",
+           png.c_str(), region(main).c_str(), region(format).c_str(), region(box).c_str(), region(grid).c_str());
+  std::string out;
+  ASSERT_EQ(0, runPython(script, out)) << out;
+  for (const char* name : {"main drawn", "format drawn", "zoom drawn", "grid drawn"})
+    EXPECT_NE(std::string::npos, out.find(name)) << out;
+}
+
+}  // namespace mk_editor_test
