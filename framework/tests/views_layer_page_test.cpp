@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "DlgOptionsOpr.h"
 #include "FrameGlobeInfo.h"
+#include "FrameOptions.h"
 #include "SelLinetypeDlg.h"
 #include "STDGlobeInfo.h"
 #include "TableGlobeInfo.h"
@@ -627,6 +629,99 @@ TEST_F(LayerPage, TheLineTypePickerWritesItsScriptedAnswerIntoTheCell) {
     ZkPumpMessages();
     EXPECT_TRUE(ui.m_log.empty());
   }
+}
+
+TEST_F(LayerPage, ASelectionChangeReappliesTheLogicLookAndKeepsDraggedWidths) {
+  JLayerArray user = List({Layer(L"墙", L"WALL", 1)});
+  JLayerArray sys = List({Layer(L"门", L"DOOR", 4), Layer(L"窗", L"WIN", 5)});
+  CViewLayer* userPage = Make(L"U", 1, 0, &user);
+  CViewLayer* sysPage = Make(L"S", 0, 1, &sys, userPage);
+  CGridCtrl* grid = sysPage->m_pGrid;
+  grid->SetColumnWidth(2, 151);
+  grid->SetItemText(2, 1, L"墙");  // not yet applied to the row's look
+  EXPECT_TRUE(Free(sysPage, 2, 2));
+  NM_GRIDVIEW nm = {};
+  nm.hdr.hwndFrom = grid->m_hWnd;
+  nm.hdr.idFrom = CViewLayer::IDC_GRID;
+  nm.hdr.code = GVN_SELCHANGED;
+  nm.iRow = 1;
+  nm.iColumn = 2;
+  sysPage->SendMessage(WM_NOTIFY, CViewLayer::IDC_GRID, (LPARAM)&nm);
+  EXPECT_TRUE(Locked(sysPage, 2, 2));
+  EXPECT_EQ(CString(L"WALL"), Text(sysPage, 2, 2));
+  EXPECT_EQ(151, grid->GetColumnWidth(2));
+  EXPECT_EQ(3, grid->GetRowCount());
+}
+
+TEST_F(LayerPage, ARowTypedAndThenBoundKeepsWhatWasTypedAndPagesMayReferToEachOther) {
+  JLayerArray user = List({Layer(L"墙", L"WALL", 1)});
+  JLayerArray sys;
+  CViewLayer* userPage = Make(L"U", 1, 0, &user);
+  CViewLayer* sysPage = Make(L"S", 1, 1, &sys, userPage);
+  ASSERT_EQ(2, sysPage->m_pGrid->GetRowCount());
+  Type(sysPage, 1, 2, L"TYPED");
+  ASSERT_EQ(3, sysPage->m_pGrid->GetRowCount());
+  PickLogic(sysPage, 1, L"<<随当前层>>");
+  EXPECT_EQ(CString(L"TYPED"), Text(sysPage, 1, 2));
+  sysPage->OnOK();
+  ASSERT_EQ(1, sys.GetSize());
+  EXPECT_EQ(CString(L"TYPED"), sys[0].m_sName);
+  EXPECT_EQ(2, sys[0].m_nLogic);
+  // Two pages referring to each other read each other once.
+  userPage->m_bShowLogic = 1;
+  userPage->m_pRefView = sysPage;
+  EXPECT_EQ(1, userPage->OnSetActive());
+  EXPECT_EQ(1, sysPage->OnSetActive());
+}
+
+// The CAD module's page functions as the options frame runs them: a user
+// and a system layer page over the settings object's lists.
+void AddLayerPages() {
+  auto* frame = DYNAMIC_DOWNCAST(CFrameOptions, FrameGlobeInfo()->m_pOptionFrame);
+  if (!frame) return;
+  auto* user = new CViewLayer;
+  user->m_sPageName = L"FKEY_LAYER_USER";
+  user->m_bShowLogic = 0;
+  user->m_pData = &FrameGlobeInfo()->m_arrUserLayer;
+  HTREEITEM item = frame->AddView(nullptr, L"用户图层", L"FKEY_LAYER_USER", -1, user);
+  auto* sys = new CViewLayer;
+  sys->m_sPageName = L"FKEY_LAYER_SYSTEM";
+  sys->m_bNewRow = 0;
+  sys->m_pRefView = user;
+  sys->m_pData = &FrameGlobeInfo()->m_arrSysLayer;
+  frame->AddView(item, L"系统图层", L"FKEY_LAYER_SYSTEM", -1, sys);
+}
+
+TEST_F(LayerPage, InTheOptionsFrameThePagesShowTheSettingsAndApplyWritesThemBack) {
+  FrameGlobeInfo()->m_arrUserLayer = List({Layer(L"墙", L"WALL", 1)});
+  FrameGlobeInfo()->m_arrSysLayer = List({Layer(L"门", L"DOOR", 4, L"Continuous", 1, L"墙")});
+  STDGlobeInfo()->AddFunction(L"TEST_ADD_LAYER_PAGES", AddLayerPages, 0);
+  BillItem entry(L"用户图层", L"TRUE", L"TEST_ADD_LAYER_PAGES");
+  FrameGlobeInfo()->m_OptionBinding.m_arrOpsLoad.Add(entry);
+  CFrameOptions* options = CFrameOptions::CreateFrame(FrameGlobeInfo()->m_pOptionFrame, nullptr);
+  ZkPumpMessages();
+  ASSERT_NE(nullptr, options);
+  CArray<CView*, CView*> views;
+  options->GetPageViews(views);
+  ASSERT_EQ(2, views.GetSize());
+  auto* user = dynamic_cast<CViewLayer*>(views[0]);
+  auto* sys = dynamic_cast<CViewLayer*>(views[1]);
+  ASSERT_TRUE(user && sys);
+  ASSERT_EQ(3, user->m_pGrid->GetRowCount()) << "the page was filled from the settings when the frame opened";
+  EXPECT_EQ(CString(L"WALL"), Text(sys, 1, 2));
+  user->m_pGrid->SetItemText(1, 1, L"WALL2");
+  ZkPressButton(&options->m_wndDlgOpr, CDlgOptionsOpr::IDC_APPLY);
+  ZkPumpMessages();
+  ASSERT_EQ(1, FrameGlobeInfo()->m_arrUserLayer.GetSize());
+  EXPECT_EQ(CString(L"WALL2"), FrameGlobeInfo()->m_arrUserLayer[0].m_sName);
+  EXPECT_EQ(CString(L"WALL2"), Text(sys, 1, 2)) << "the bound row follows the user page";
+  ASSERT_EQ(1, FrameGlobeInfo()->m_arrSysLayer.GetSize());
+  EXPECT_EQ(CString(L"DOOR"), FrameGlobeInfo()->m_arrSysLayer[0].m_sName);
+  FrameGlobeInfo()->m_pOptionView = sys;
+  options->DestroyWindow();
+  ZkPumpMessages();
+  EXPECT_EQ(nullptr, FrameGlobeInfo()->m_pOptionView);
+  STDGlobeInfo()->DelFunction(L"TEST_ADD_LAYER_PAGES", 0);
 }
 
 }  // namespace views_layer_page_test

@@ -51,6 +51,26 @@ void DeleteSelectedRows(CGridCtrl* pGrid, int bKeepLast) {
   pGrid->Refresh();
 }
 
+const wchar_t kCurrentLayer[] = L"<<随当前层>>";
+
+void DestroyPageGrid(CGridCtrl*& pGrid) {
+  if (pGrid && ::IsWindow(pGrid->m_hWnd)) pGrid->DestroyWindow();
+  delete pGrid;
+  pGrid = NULL;
+}
+
+void SizePageGrid(CGridCtrl* pGrid, int cx, int cy) {
+  if (pGrid && ::IsWindow(pGrid->m_hWnd)) pGrid->MoveWindow(0, 0, cx, cy);
+}
+
+int LogicOfRow(CGridCtrl* pGrid, int bShowLogic, int nRow, const wchar_t* custom) {
+  if (!bShowLogic || !pGrid) return -1;
+  const CString text = pGrid->GetItemText(nRow, 1);
+  if (text.IsEmpty() || text == custom) return 0;
+  if (text == kCurrentLayer) return 2;
+  return 1;
+}
+
 int LastRowHeight(CGridCtrl* pGrid) {
   const int rows = pGrid->GetRowCount();
   return rows > 0 ? pGrid->GetRowHeight(rows - 1) : kDefaultRowHeight;

@@ -22,6 +22,34 @@ void AddPageMenu(BillRecord& menu, const wchar_t* const texts[6], const wchar_t*
 // Deletes the selected rows from the last to the first and redraws; the
 // new-entry row stays when bKeepLast is set.
 void DeleteSelectedRows(CGridCtrl* pGrid, int bKeepLast);
+// The grid window goes (when there is one) and the grid object is deleted.
+void DestroyPageGrid(CGridCtrl*& pGrid);
+// The grid fills the page.
+void SizePageGrid(CGridCtrl* pGrid, int cx, int cy);
+// The logic of a row from its logic cell (column 1): -1 without the column,
+// 0 for the custom option or nothing, 2 for the current-layer option, 1 for
+// a reference entry.
+int LogicOfRow(CGridCtrl* pGrid, int bShowLogic, int nRow, const wchar_t* custom);
+extern const wchar_t kCurrentLayer[];
+// The reference set of a page with a logic column: the reference page's
+// grid read back now (its saved list while that page has no grid, or while
+// another page is reading its own reference, so pages referring to each
+// other stop), else the list, else nothing.
+template <class Page, class Array, class Saved, class ReadAll>
+void ReadReference(Page* self, Page* refView, Array* refData, Array& ref, Saved saved, ReadAll readAll) {
+  static int reading = 0;
+  ref.RemoveAll();
+  if (refView && refView != self) {
+    ref = saved(refView);
+    if (reading || !refView->m_pGrid) return;
+    reading = 1;
+    readAll(refView, ref);
+    reading = 0;
+  } else if (refData) {
+    ref = *refData;
+  }
+}
+
 // Height of the grid's last row, or the default when it has none.
 int LastRowHeight(CGridCtrl* pGrid);
 // Read-only with a grey back, or editable with a white one.

@@ -11,13 +11,10 @@ using namespace option_grid_page;
 
 const wchar_t kNew[] = L"<新建样式>";
 const wchar_t kCustom[] = L"<<自定样式>>";
-const wchar_t kCurrent[] = L"<<随当前层>>";
 const wchar_t* const kHeadings[7] = {L"文字含义", L"样式逻辑", L"样式名称", L"字体名", L"大字体名", L"高度", L"高宽比"};
 const wchar_t* const kMenu[6] = {L"选择实体确定文字样式(&A)",       L"在当前图中创建全部文字样式(&C)",
                                  L"在当前图中创建选中文字样式(&S)", L"在当前图中替换全部文字样式(&R)",
                                  L"在当前图中替换选中文字样式(&T)", L"导入当前图纸的文字样式(&I)"};
-
-int g_readingReference = 0;
 
 // The grid shows "<未使用>" in the big-font cell of an SHX font without one
 // and "<不可用>" beside a TrueType font: neither is a font name.
@@ -44,10 +41,7 @@ CViewFont::CViewFont() : m_bNewRow(1), m_bShowLogic(1), m_pRefView(NULL), m_pRef
   }
 }
 
-CViewFont::~CViewFont() {
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
-  delete m_pGrid;
-}
+CViewFont::~CViewFont() { DestroyPageGrid(m_pGrid); }
 
 void CViewFont::OnDraw(CDC*) {}
 
@@ -60,7 +54,7 @@ int CViewFont::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CViewFont::OnSize(UINT nType, int cx, int cy) {
   CViewOptions::OnSize(nType, cx, cy);
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->MoveWindow(0, 0, cx, cy);
+  SizePageGrid(m_pGrid, cx, cy);
 }
 
 void CViewFont::OnDestroy() {
@@ -111,25 +105,12 @@ void CViewFont::LoadFile(CString strKey, CString strFile) {
 
 // --- grid and records ------------------------------------------------------------------------
 void CViewFont::ReferenceSet(JFontArray& ref) {
-  ref.RemoveAll();
-  if (m_pRefView && m_pRefView != this) {
-    ref = m_pRefView->m_arrFonts;
-    if (g_readingReference || !m_pRefView->m_pGrid) return;
-    g_readingReference = 1;
-    m_pRefView->UpdateDataFromView(ref, -1);
-    g_readingReference = 0;
-  } else if (m_pRefData) {
-    ref = *m_pRefData;
-  }
+  ReadReference(
+      this, m_pRefView, m_pRefData, ref, [](CViewFont* page) { return page->m_arrFonts; },
+      [](CViewFont* page, JFontArray& a) { page->UpdateDataFromView(a, -1); });
 }
 
-int CViewFont::ByUserState(int nRow) {
-  if (!m_bShowLogic || !m_pGrid) return -1;
-  const CString text = m_pGrid->GetItemText(nRow, 1);
-  if (text.IsEmpty() || text == kCustom) return 0;
-  if (text == kCurrent) return 2;
-  return 1;
-}
+int CViewFont::ByUserState(int nRow) { return LogicOfRow(m_pGrid, m_bShowLogic, nRow, kCustom); }
 
 CString CViewFont::CheckErrorName(int nRow, int nCol, CString text) {
   return GridCheckErrorName(m_pGrid, nRow, nCol, text);
@@ -154,7 +135,7 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
   if (m_bShowLogic) {
     ReferenceSet(ref);
     options.Add(kCustom);
-    options.Add(kCurrent);
+    options.Add(kCurrentLayer);
     for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
   }
   // Counts and headings change only with the whole grid, so a row refresh
@@ -183,7 +164,7 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
     m_pGrid->SetItemText(r, 0, rec.m_sDesc);
     if (m_bShowLogic) {
       CString text = m_pGrid->GetItemText(r, 1);
-      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrent) : rec.m_sLogic;
+      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrentLayer) : rec.m_sLogic;
       m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
     }
     const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;

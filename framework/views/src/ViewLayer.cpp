@@ -13,15 +13,10 @@ using namespace option_grid_page;
 
 const wchar_t kNew[] = L"<新建图层>";
 const wchar_t kCustom[] = L"<<自定图层>>";
-const wchar_t kCurrent[] = L"<<随当前层>>";
 const wchar_t* const kHeadings[5] = {L"图层含义", L"图层逻辑", L"图层名称", L"颜色", L"线型名称"};
 const wchar_t* const kMenu[6] = {L"选择实体确定图层(&A)",       L"在当前图中创建全部图层(&C)",
                                  L"在当前图中创建选中图层(&S)", L"在当前图中替换全部图层(&R)",
                                  L"在当前图中替换选中图层(&T)", L"导入当前图纸的图层(&I)"};
-
-// Set while a page reads its reference page, so two pages referring to each
-// other do not read each other without end.
-int g_readingReference = 0;
 
 }  // namespace view_layer
 
@@ -41,10 +36,7 @@ END_MESSAGE_MAP()
 
 CViewLayer::CViewLayer() : m_bNewRow(1), m_bShowLogic(1), m_pRefView(NULL), m_pRefData(NULL), m_pGrid(NULL) {}
 
-CViewLayer::~CViewLayer() {
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
-  delete m_pGrid;
-}
+CViewLayer::~CViewLayer() { DestroyPageGrid(m_pGrid); }
 
 void CViewLayer::OnDraw(CDC*) {}
 
@@ -57,7 +49,7 @@ int CViewLayer::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CViewLayer::OnSize(UINT nType, int cx, int cy) {
   CViewOptions::OnSize(nType, cx, cy);
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->MoveWindow(0, 0, cx, cy);
+  SizePageGrid(m_pGrid, cx, cy);
 }
 
 void CViewLayer::OnDestroy() {
@@ -115,28 +107,12 @@ bool CViewLayer::IsDataRow(int nRow) const {
 }
 
 void CViewLayer::ReferenceSet(JLayerArray& ref) {
-  ref.RemoveAll();
-  if (m_pRefView && m_pRefView != this) {
-    if (g_readingReference || !m_pRefView->m_pGrid) {
-      ref = m_pRefView->m_arrLayers;
-      return;
-    }
-    ref = m_pRefView->m_arrLayers;
-    g_readingReference = 1;
-    m_pRefView->UpdateDataFromView(ref, -1, 1);
-    g_readingReference = 0;
-  } else if (m_pRefData) {
-    ref = *m_pRefData;
-  }
+  ReadReference(
+      this, m_pRefView, m_pRefData, ref, [](CViewLayer* page) { return page->m_arrLayers; },
+      [](CViewLayer* page, JLayerArray& a) { page->UpdateDataFromView(a, -1, 1); });
 }
 
-int CViewLayer::ByUserState(int nRow) {
-  if (!m_bShowLogic || !m_pGrid) return -1;
-  const CString text = m_pGrid->GetItemText(nRow, 1);
-  if (text.IsEmpty() || text == kCustom) return 0;
-  if (text == kCurrent) return 2;
-  return 1;
-}
+int CViewLayer::ByUserState(int nRow) { return LogicOfRow(m_pGrid, m_bShowLogic, nRow, kCustom); }
 
 CString CViewLayer::CheckErrorName(int nRow, int nCol, CString text) {
   return GridCheckErrorName(m_pGrid, nRow, nCol, text);
@@ -151,7 +127,7 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
   if (m_bShowLogic) {
     ReferenceSet(ref);
     options.Add(kCustom);
-    options.Add(kCurrent);
+    options.Add(kCurrentLayer);
     for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
   }
   const bool full = nRow == -1;
@@ -179,7 +155,7 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
     if (bAddNewRow || r != last) m_pGrid->SetItemText(r, 0, rec.m_sDesc);
     if (m_bShowLogic) {
       CString text = m_pGrid->GetItemText(r, 1);
-      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrent) : rec.m_sLogic;
+      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrentLayer) : rec.m_sLogic;
       m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
     }
     const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
