@@ -20,7 +20,7 @@
 //   - zoom(f): the field divided by f;
 //   - dolly(v): position and target moved by v in eye coordinates;
 //   - roll(a): the up vector turned by a about the line of sight (right hand
-//     about eye z);
+//     about the direction from the eye to the target, so -z);
 //   - orbit(x, y): the camera turned about the target, by x about the up
 //     axis, then by y about the eye's x axis (right hand; the up vector turns
 //     along in the second).

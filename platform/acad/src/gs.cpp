@@ -113,7 +113,7 @@ public:
     void roll(double angle) override {
         AcGeVector3d ex, ey, ez;
         eye(ex, ey, ez);
-        m_up = m_up.rotateBy(angle, ez);
+        m_up = m_up.rotateBy(angle, -ez);   // about the line of sight, eye to target
         m_valid = false;
     }
     void orbit(double x, double y) override {

@@ -55,12 +55,12 @@ TEST(AcGsCamera, ViewOperations) {
         {"zoom by nothing usable", [](AcGsView* v) { v->zoom(0), v->zoom(-2); }, {0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 100, 50},
         {"dolly right and up", [](AcGsView* v) { v->dolly(10, -4, 0); }, {10, -4, 1}, {10, -4, 0}, {0, 1, 0}, 100, 50},
         {"dolly toward the eye", [](AcGsView* v) { v->dolly(AcGeVector3d(0, 0, 3)); }, {0, 0, 4}, {0, 0, 3}, {0, 1, 0}, 100, 50},
-        {"roll a quarter", [](AcGsView* v) { v->roll(kHalfPi); }, {0, 0, 1}, {0, 0, 0}, {-1, 0, 0}, 100, 50},
+        {"roll a quarter", [](AcGsView* v) { v->roll(kHalfPi); }, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, 100, 50},
         {"orbit about the up axis", [](AcGsView* v) { v->orbit(kHalfPi, 0); }, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, 100, 50},
         {"orbit about the horizontal axis", [](AcGsView* v) { v->orbit(0, kHalfPi); }, {0, -1, 0}, {0, 0, 0}, {0, 0, 1}, 100, 50},
         {"half turn over and back", [](AcGsView* v) { v->orbit(0, kPi), v->orbit(0, -kPi); }, {0, 0, 1}, {0, 0, 0}, {0, 1, 0}, 100, 50},
-        {"dolly after a roll follows the screen", [](AcGsView* v) { v->roll(kHalfPi), v->dolly(1, 0, 0); }, {0, 1, 1}, {0, 1, 0},
-         {-1, 0, 0}, 100, 50},
+        {"dolly after a roll follows the screen", [](AcGsView* v) { v->roll(kHalfPi), v->dolly(1, 0, 0); }, {0, -1, 1}, {0, -1, 0},
+         {1, 0, 0}, 100, 50},
     };
     for (const Case& c : cases) {
         Scene s;

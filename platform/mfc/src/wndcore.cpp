@@ -1,6 +1,7 @@
 // The window table: handles, classes, the tree, rectangles, styles, text,
 // showing, placement, creation and destruction.
 #include "wndimpl.h"
+#include "wndclass.h"
 #include "wndmetrics.h"
 
 #include <algorithm>
@@ -689,6 +690,37 @@ LONG_PTR SetWindowLongPtrW(HWND h, int idx, LONG_PTR v) {
   }
   return old;
 }
+
+ULONG_PTR GetClassLongPtrW(HWND h, int idx) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !w->cls) return 0;
+  switch (idx) {
+    case GCL_STYLE: return w->cls->style;
+    case GCLP_HCURSOR: return (ULONG_PTR)w->cls->cursor;
+    case GCLP_HBRBACKGROUND: return (ULONG_PTR)w->cls->background;
+    case GCLP_HICON: return (ULONG_PTR)w->cls->icon;
+  }
+  return 0;
+}
+
+ULONG_PTR SetClassLongPtrW(HWND h, int idx, LONG_PTR v) {
+  ZkWindow* w = ZkWin(h);
+  if (!w || !w->cls) return 0;
+  // The class is shared by its windows, as the system's is.
+  ZkClass* c = const_cast<ZkClass*>(w->cls);
+  ULONG_PTR old = GetClassLongPtrW(h, idx);
+  switch (idx) {
+    case GCL_STYLE: c->style = (UINT)v; break;
+    case GCLP_HCURSOR: c->cursor = (HCURSOR)v; break;
+    case GCLP_HBRBACKGROUND: c->background = (HBRUSH)v; break;
+    case GCLP_HICON: c->icon = (HICON)v; break;
+    default: return 0;
+  }
+  return old;
+}
+
+DWORD GetClassLongW(HWND h, int idx) { return (DWORD)GetClassLongPtrW(h, idx); }
+DWORD SetClassLongW(HWND h, int idx, LONG v) { return (DWORD)SetClassLongPtrW(h, idx, (LONG_PTR)v); }
 
 LONG GetWindowLongW(HWND h, int idx) { return (LONG)GetWindowLongPtrW(h, idx); }
 LONG SetWindowLongW(HWND h, int idx, LONG v) {

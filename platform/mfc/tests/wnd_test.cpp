@@ -1,6 +1,7 @@
 // The headless window model: handles, trees, geometry, messages, focus,
 // input, timers and scroll bars.
 #include <afxwin.h>
+#include <wndclass.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -836,3 +837,32 @@ TEST(WndMore, ApplicationSettingsGoToTheIniFileOrTheRegistry) {
 }
 
 }  // namespace
+
+// The class cursor is the class's: set through one window it reaches every
+// window of the class; a press in the client area shows it, and a class
+// without one leaves the cursor as it is (the window chooses its own).
+TEST(WndMore, ClassCursorIsSharedAndShownOverTheClientArea) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"ZkClassCursorProbe";
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND a = CreateWindowExW(0, L"ZkClassCursorProbe", L"a", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExW(0, L"ZkClassCursorProbe", L"b", WS_POPUP | WS_VISIBLE, 200, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), cross = LoadCursorW(nullptr, IDC_CROSS);
+  EXPECT_EQ((HCURSOR)GetClassLongPtrW(b, GCLP_HCURSOR), arrow);
+  EXPECT_EQ((HCURSOR)SetClassLongPtrW(a, GCLP_HCURSOR, (LONG_PTR)cross), arrow);
+  EXPECT_EQ((HCURSOR)GetClassLongPtrW(b, GCLP_HCURSOR), cross);
+  ZkClick(b, 10, 10);
+  EXPECT_EQ(GetCursor(), cross);
+  SetClassLongPtrW(a, GCLP_HCURSOR, 0);
+  SetCursor(arrow);
+  ZkClick(b, 20, 20);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(GetClassLongPtrW(nullptr, GCLP_HCURSOR), 0u);
+  EXPECT_EQ(SetClassLongW(a, 12345, 1), 0u);
+  DestroyWindow(a);
+  DestroyWindow(b);
+  UnregisterClassW(L"ZkClassCursorProbe", nullptr);
+}
