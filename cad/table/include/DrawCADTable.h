@@ -51,6 +51,8 @@ class MORLACKE_API CDrawCADTable {
   int GetTextPost(JRect& rect, AcGePoint3d base, CTableParam& table, int row, int col);
   // Only the content of one cell.
   AcDbObjectIdArray DrawTableText(AcGePoint3d base, CTableParam& table, int row, int col, AcDbDatabase* db);
+  // Places table with the table jig (JigTable.h); always RTNORM.
+  static int DragTable(CTableParam& table, CLinkExcelInfo& link);
 
   CLinkExcelInfo m_cLink;       // link of the table being drawn
   AcDbObjectId m_idTextStyle;   // text style of cell texts

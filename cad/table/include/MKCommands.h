@@ -13,3 +13,6 @@ MORLACKE_API void MKExcelImportCommand();
 MORLACKE_API void MKImageSelectCommand();
 MORLACKE_API void MKImageDrawCommand();
 MORLACKE_API void MKLinkCommand();
+
+// Prints that the editor is closed when it is; 1 when it is open.
+MORLACKE_API int MKNeedEditor();

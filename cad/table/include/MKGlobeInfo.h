@@ -36,6 +36,18 @@ class MORLACKE_API CMKEditors {
   virtual void ImportExcel() = 0;
   // The editor's grid as a table (0 without an editor).
   virtual int EditorTable(CTableParam& table) = 0;
+  // The editor's Excel link (0, link reset, without an editor).
+  virtual int EditorLink(CLinkExcelInfo& link) = 0;
+  // The editor's complete-table flag (1: the whole table is edited).
+  virtual int EditorComplete() = 0;
+  // The minimised editor brought back.
+  virtual void RestoreEditor() = 0;
+  // MK_IMAGE_SELECT: every selected cell becomes an image cell holding a
+  // copy of image (CTableDlg::UpdateCellPreviewImage).
+  virtual void SetCellImage(const ImageSetup& image) = 0;
+  // MK_IMAGE_DRAW: the cells of the grid's selected range, row by row and
+  // column by column (0, none, without a selection).
+  virtual int SelectedCells(CArray<sCellText, const sCellText&>& cells) = 0;
   // A registered editor window for another module.
   virtual void OpenRegistered(CTableParam& table, CString closeCommand, CString title) = 0;
   // Unload: the editor and frame windows go.
@@ -63,6 +75,12 @@ class MORLACKE_API CMKGlobeInfo {
   // The editor's item sets its factory; the object owns it from then on.
   void SetEditors(CMKEditors* editors);
   CMKEditors* Editors() { return m_pEditors; }
+  // Puts editors in place and hands the previous factory back to the caller.
+  CMKEditors* SwapEditors(CMKEditors* editors) {
+    CMKEditors* old = m_pEditors;
+    m_pEditors = editors;
+    return old;
+  }
 
   CString m_sModulePath;        // the module file's folder, with its separator
   CLanguage m_Language;         // texts from <language folder>\Morlacke\ .

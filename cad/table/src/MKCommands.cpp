@@ -16,14 +16,13 @@ CMKEditors* Editors() { return MKGlobeInfo()->Editors(); }
 
 bool EditorOpen() { return Editors() && Editors()->HasEditor(); }
 
-// Prints that the editor is closed when it is; true when it is open.
-bool NeedEditor() {
-  if (EditorOpen()) return true;
-  acutPrintf(L"%ls", (LPCWSTR)MKGlobeInfo()->Text(L"IDS_DIALOG_IS_CLOSE"));
-  return false;
-}
-
 }  // namespace
+
+int MKNeedEditor() {
+  if (EditorOpen()) return 1;
+  acutPrintf(L"%ls", (LPCWSTR)MKGlobeInfo()->Text(L"IDS_DIALOG_IS_CLOSE"));
+  return 0;
+}
 
 void MKOpenCommand() {
   if (!Editors()) return;
@@ -66,7 +65,7 @@ void MKExcelImportCommand() {
 }
 
 void MKExcelExportCommand() {
-  if (!NeedEditor()) return;
+  if (!MKNeedEditor()) return;
   CTableParam table;
   if (Editors()->EditorTable(table)) {
     table.ReviseParam();
@@ -74,10 +73,3 @@ void MKExcelExportCommand() {
   }
   MKActivateAcad();
 }
-
-// The jig, redraw and image commands come with the editor; they need it.
-void MKTableDrawCommand() { NeedEditor(); }
-void MKTableEditCommand() { NeedEditor(); }
-void MKImageSelectCommand() { NeedEditor(); }
-void MKImageDrawCommand() { NeedEditor(); }
-void MKLinkCommand() {}

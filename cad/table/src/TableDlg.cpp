@@ -1170,6 +1170,43 @@ class CTableEditors : public CMKEditors {
     return 1;
   }
 
+  int EditorLink(CLinkExcelInfo& link) override {
+    CTableDlg* dlg = MKEditor();
+    if (!dlg) {
+      link.Reset();
+      return 0;
+    }
+    link = dlg->m_cLink;
+    return 1;
+  }
+
+  int EditorComplete() override {
+    CTableDlg* dlg = MKEditor();
+    return dlg ? dlg->m_bCompleteTable : 1;
+  }
+
+  void RestoreEditor() override {
+    if (CTableDlg* dlg = MKEditor()) dlg->ShowWindow(SW_RESTORE);
+  }
+
+  void SetCellImage(const ImageSetup& image) override {
+    CTableDlg* dlg = MKEditor();
+    if (!dlg) return;
+    ImageSetup copy = image;
+    dlg->UpdateCellPreviewImage(copy);
+  }
+
+  int SelectedCells(CArray<sCellText, const sCellText&>& cells) override {
+    cells.RemoveAll();
+    CTableDlg* dlg = MKEditor();
+    if (!dlg || !dlg->m_pGridCtrl) return 0;
+    CTableParam selected;
+    dlg->UpdateDataFromSelectView(selected);
+    for (INT_PTR r = 0; r < selected.GetSize(); r++)
+      for (INT_PTR c = 0; c < selected[r].GetSize(); c++) cells.Add(selected[r][c]);
+    return (int)cells.GetSize();
+  }
+
   void OpenRegistered(CTableParam& table, CString closeCommand, CString title) override {
     CWnd* found = STDGlobeInfo()->WndLookUp(L"TableDialog", title);
     CTableDlg* dlg = NULL;

@@ -52,7 +52,7 @@ TEST(MorlackeInTheHost, TheLoaderLoadsItWithItsCommandsItsLayersAndStyleAndItLoa
                                               "ARXLOAD " + ZK_MORLACKE_PROBE + "\n" +
                                               "ZKMKPROBE\n"
                                               "MK_EXCEL_EXPORT\nMK_TABLE_DRAW\nMK_TABLE_EDIT\nMK_IMAGE_SELECT\n"
-                                              "MK_IMAGE_DRAW\nMK_LINK\nMK_OPEN\nMK_TABLE\ncancel\nMK_EXCEL\n"
+                                              "MK_IMAGE_DRAW\nMK_LINK\n\nok\nMK_OPEN\nMK_TABLE\ncancel\nMK_EXCEL\ncancel\n"
                                               "ZKMKDRAW\n" + mkf + "\n0,0\n"
                                               "ARXUNLOAD " + ZK_MORLACKE_PROBE + "\n"
                                               "ARXUNLOAD " + morlacke + "\n"
@@ -71,11 +71,13 @@ TEST(MorlackeInTheHost, TheLoaderLoadsItWithItsCommandsItsLayersAndStyleAndItLoa
   ASSERT_NE(std::string::npos, first) << out;
   EXPECT_NE(std::string::npos, out.find(commands, first + 1)) << "loaded again\n" << out;
   EXPECT_NE(std::string::npos, out.find("morlacke reactor: 1 records: 0")) << out;
-  // The five commands that need the editor say it is closed; the others say nothing.
+  // The five commands that need the editor say it is closed; MK_LINK with
+  // nothing picked says it found no table; the others say nothing.
   size_t closed = 0;
   for (size_t at = out.find("表格编辑器没有打开"); at != std::string::npos; at = out.find("表格编辑器没有打开", at + 1))
     closed++;
   EXPECT_EQ(5u, closed) << out;
+  EXPECT_NE(std::string::npos, out.find("找不到表格，无法更新！")) << out;
   EXPECT_NE(std::string::npos, out.find("drawn: ")) << out;
   EXPECT_NE(std::string::npos, out.find("morlacke commands: \n")) << "unloaded\n" << out;
   EXPECT_EQ(0, status) << out;

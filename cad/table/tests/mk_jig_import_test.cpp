@@ -1,0 +1,180 @@
+// The Excel import panel: its place above the task bar, moving it, the
+// workbook the project panel asked for, the import of a selection, and
+// Cancel when Excel cannot be reached.
+#include "mk_support.h"
+
+#include <afxole.h>
+#include <excel.h>
+#include <wndzk.h>
+
+#include "DlgExcelImport.h"
+#include "MKCommands.h"
+#include "TableGlobeInfo.h"
+#include "excel_test_support.h"
+#include "xlbook.h"
+
+namespace mk_jig_import_test {
+
+// A task bar along the bottom of a screen of the given size.
+struct TaskBar {
+  CWnd wnd;
+  TaskBar(int cx, int cy, int height) {
+    ZkSetScreenSize(cx, cy);
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpszClassName = L"Shell_TrayWnd";
+      RegisterClassW(&wc);
+      registered = true;
+    }
+    wnd.CreateEx(0, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 0, cy - height, cx, height, nullptr, nullptr);
+  }
+  ~TaskBar() {
+    wnd.DestroyWindow();
+    ZkSetScreenSize(1920, 1080);
+  }
+};
+
+// Runs the panel's dialogs through fn, which answers the button to press;
+// message boxes are recorded and get their default.
+struct Panel {
+  ZkAnswerer before;
+  std::vector<std::wstring> messages;
+  explicit Panel(std::function<int(CWnd*)> fn) {
+    before = ZkSetAnswerer([this, fn](const ZkPrompt& p) {
+      ZkAnswer a;
+      if (p.kind == ZkPromptKind::Dialog)
+        a.id = fn(CWnd::FromHandle(p.owner));
+      else {
+        messages.push_back(p.text);
+        a.id = p.defaultId ? p.defaultId : IDOK;
+      }
+      return a;
+    });
+  }
+  ~Panel() { ZkSetAnswerer(before); }
+};
+
+CRect WindowRect(CWnd* w) {
+  CRect r;
+  w->GetWindowRect(&r);
+  return r;
+}
+
+// A press on the panel's margin, a move to the screen point and a release.
+void DragBy(CWnd* dlg, int dx, int dy) {
+  ZkAdvanceAndPump(1000);  // apart in time: no double click
+  CPoint press(2, 2);
+  CPoint screen = press;
+  dlg->ClientToScreen(&screen);
+  ZkMouseDown(dlg->GetSafeHwnd(), press.x, press.y);
+  CPoint to(screen.x + dx, screen.y + dy);
+  dlg->ScreenToClient(&to);
+  ZkMouseMoveTo(dlg->GetSafeHwnd(), to.x, to.y);
+  CPoint up(screen.x + dx, screen.y + dy);
+  dlg->ScreenToClient(&up);
+  ZkMouseUp(dlg->GetSafeHwnd(), up.x, up.y);
+}
+
+TEST(MKImportPanel, ItSitsAtTheRightEdgeAboveTheTaskBarAndSlidesOnlyUpAndDown) {
+  EXPECT_EQ(1730, CDlgExcelImport::PanelX(1920, 160));
+  TaskBar bar(1920, 1080, 40);
+  ExcelSizes sizes(0, 2.0);
+  TempDir dir;
+  HandOver over(dir.path);
+  CRect opened, sideways, down, up;
+  Panel panel([&](CWnd* dlg) {
+    opened = WindowRect(dlg);
+    DragBy(dlg, -300, 0);
+    sideways = WindowRect(dlg);
+    DragBy(dlg, 0, 500);
+    down = WindowRect(dlg);
+    DragBy(dlg, 0, -1000);
+    up = WindowRect(dlg);
+    return IDCANCEL;
+  });
+  CDlgExcelImport dlg;
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  const int w = opened.Width(), h = opened.Height();
+  ASSERT_GT(w, 0);
+  EXPECT_EQ(1920 - w - 30, opened.left);
+  EXPECT_EQ((1040 - h) / 2, opened.top);
+  EXPECT_EQ(opened.TopLeft(), sideways.TopLeft());
+  EXPECT_EQ(1920 - w - 30, down.left);
+  EXPECT_EQ(1040, down.bottom);
+  EXPECT_EQ(1920 - w - 30, up.left);
+  EXPECT_EQ(0, up.top);
+}
+
+TEST(MKImportPanel, TheAskedWorkbooksSelectionBecomesTheEditorsTableAndLink) {
+  TaskBar bar(1920, 1080, 40);
+  ExcelSizes sizes(0, 2.0);
+  TempDir dir;
+  HandOver over(dir.path);
+  const std::string file = dir.file("asked.xlsx");
+  {
+    zkxl::XlWorkbook wb;
+    zkxl::XlSheet& s = wb.AddSheet(L"Data");
+    for (int r = 1; r <= 5; r++)
+      for (int c = 1; c <= 5; c++) {
+        zkxl::XlCell& cell = s.At(r, c);
+        cell.type = zkxl::XlType::Text;
+        cell.text = std::wstring(1, wchar_t(L'A' + c - 1)) + std::to_wstring(r);
+      }
+    s.selection = zkxl::XlRect{2, 2, 4, 4};
+    s.activeRow = 2, s.activeCol = 2;
+    wb.Save(file);
+  }
+  TableGlobeInfo()->m_LinkExcel.Reset();
+  TableGlobeInfo()->m_LinkExcel.sFilePath = file.c_str();
+  CDlgExcelImport dlg;
+  Panel panel([&](CWnd*) {
+    // the request is used up once Excel has the workbook open
+    EXPECT_FALSE(TableGlobeInfo()->m_LinkExcel.IsLinkExcel());
+    return (int)CDlgExcelImport::IDC_IMPORT_SELECT;
+  });
+  ASSERT_EQ(IDOK, dlg.DoModal());
+  ASSERT_EQ(3, dlg.m_cTable.nRow);
+  ASSERT_EQ(3, dlg.m_cTable.nCol);
+  EXPECT_EQ(CString(L"B2"), dlg.m_cTable[0][0].sText);
+  EXPECT_EQ(CString(L"D4"), dlg.m_cTable[2][2].sText);
+  EXPECT_EQ(CString(file.c_str()), dlg.m_cLink.sFilePath);
+  EXPECT_EQ(2, dlg.m_cLink.nStartRow);
+  EXPECT_EQ(4, dlg.m_cLink.nEndRow);
+  EXPECT_EQ(2, dlg.m_cLink.nStartCol);
+  EXPECT_EQ(4, dlg.m_cLink.nEndCol);
+}
+
+// The editor's import (MK_EXCEL_IMPORT) with Excel out of reach: the panel
+// ends with Cancel and the editor keeps its table.
+class ImportIntoTheEditor : public mk::Drawing {};
+
+TEST_F(ImportIntoTheEditor, ExcelOutOfReachEndsWithCancelAndTheEditorKeepsItsTable) {
+  MKOpenCommand();
+  CTableParam before;
+  ASSERT_EQ(1, MKGlobeInfo()->Editors()->EditorTable(before));
+  ASSERT_EQ(6, before.nRow);
+  setenv("ZK_OFFICE_OFF", "1", 1);
+  std::vector<std::wstring> said;
+  int panels = 0;
+  {
+    Panel panel([&](CWnd* dlg) {
+      panels += dlg->GetDlgCtrlID() == 0 && dlg->GetDlgItem(CDlgExcelImport::IDC_IMPORT_SHEET) != nullptr;
+      return (int)CDlgExcelImport::IDC_IMPORT_SHEET;
+    });
+    MKExcelImportCommand();
+    said = panel.messages;
+  }
+  unsetenv("ZK_OFFICE_OFF");
+  EXPECT_EQ(1, panels);
+  CTableParam after;
+  ASSERT_EQ(1, MKGlobeInfo()->Editors()->EditorTable(after));
+  EXPECT_EQ(6, after.nRow);
+  EXPECT_EQ(6, after.nCol);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(L"Initializtion Excel failing!", said[0]);
+  MKGlobeInfo()->Editors()->Close();
+}
+
+}  // namespace mk_jig_import_test
