@@ -555,17 +555,6 @@ void AddDialogPage() {
   view->SizeView();
 }
 
-int Inked(HBITMAP bmp, const CRect& r, COLORREF background) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  int n = 0;
-  for (int y = r.top; y < r.bottom; y += 2)
-    for (int x = r.left; x < r.right; x += 2) n += GetPixel(dc, x, y) != background;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return n;
-}
-
 TEST_F(OptionsFrame, APictureShowsTheTreeThePageAndTheBar) {
   STDGlobeInfo()->AddFunction(L"TEST_OPTIONS_ADD_DLG", AddDialogPage, 0);
   BillRecord& pages = FrameGlobeInfo()->m_OptionBinding.m_arrOpsLoad;
@@ -579,19 +568,13 @@ TEST_F(OptionsFrame, APictureShowsTheTreeThePageAndTheBar) {
   EXPECT_GT(ReadAll(png).size(), 1000u);
   HBITMAP bmp = ZkRenderWindow(frame->m_hWnd);
   ASSERT_NE(nullptr, bmp);
-  auto inFrame = [&](CWnd* w) {
-    CRect r, f;
-    w->GetWindowRect(&r);
-    frame->GetWindowRect(&f);
-    r.OffsetRect(-f.left, -f.top);
-    return r;
-  };
+  auto inFrame = [&](CWnd* w) { return frametest::InTop(frame, w); };
   CViewOptions* page = dynamic_cast<CViewOptions*>(Tree().GetCmdItemData(Item(L"基础设置"))->m_pView);
   ASSERT_NE(nullptr, page);
   EXPECT_TRUE(page->IsWindowVisible());
-  EXPECT_GT(Inked(bmp, inFrame(&Tree()), GetSysColor(COLOR_WINDOW)), 20) << "the tree's texts";
-  EXPECT_GT(Inked(bmp, inFrame(page->GetDialog()), GetSysColor(COLOR_BTNFACE)), 20) << "the page's controls";
-  EXPECT_GT(Inked(bmp, inFrame(&Frame()->m_wndDlgOpr), GetSysColor(COLOR_BTNFACE)), 50) << "the bar's buttons";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(&Tree()), GetSysColor(COLOR_WINDOW)), 20) << "the tree's texts";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(page->GetDialog()), GetSysColor(COLOR_BTNFACE)), 20) << "the page's controls";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(&Frame()->m_wndDlgOpr), GetSysColor(COLOR_BTNFACE)), 50) << "the bar's buttons";
   DeleteObject(bmp);
   Close();
   STDGlobeInfo()->DelFunction(L"TEST_OPTIONS_ADD_DLG", 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <afx.h>
+#include <afxwin.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -19,6 +20,28 @@
 #include "source_dir.h"
 
 namespace frametest {
+
+// How many of every other pixel of r (in a rendered window) differ from the
+// background.
+inline int Inked(HBITMAP bmp, const CRect& r, COLORREF background) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  int n = 0;
+  for (int y = r.top; y < r.bottom; y += 2)
+    for (int x = r.left; x < r.right; x += 2) n += GetPixel(dc, x, y) != background;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return n;
+}
+
+// A child's rectangle in its top-level window's picture.
+inline CRect InTop(CWnd* top, CWnd* w) {
+  CRect r, t;
+  w->GetWindowRect(&r);
+  top->GetWindowRect(&t);
+  r.OffsetRect(-t.left, -t.top);
+  return r;
+}
 
 class StagedTree : public ::testing::Test {
  protected:

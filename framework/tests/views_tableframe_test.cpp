@@ -344,13 +344,7 @@ TEST_F(TableFrame, PlacementAndBarsComeBackAfterReopening) {
   frame->MoveWindow(30, 20, 1000, 700);
   frame->DockControlBar(&frame->m_wndToolBarRich, AFX_IDW_DOCKBAR_LEFT);
   frame->RecalcLayout();
-  auto place = [this](CWnd* w) {
-    CRect r, f;
-    w->GetWindowRect(&r);
-    frame->GetWindowRect(&f);
-    r.OffsetRect(-f.left, -f.top);
-    return r;
-  };
+  auto place = [this](CWnd* w) { return frametest::InTop(frame, w); };
   const CRect file = place(&frame->m_wndToolBarFile), func = place(&frame->m_wndToolBarFunc);
   ZkClickCloseBox(frame->GetSafeHwnd());
   ZkPumpMessages();
@@ -388,17 +382,6 @@ TEST_F(TableFrame, ADerivedFramesCloseHookComesLastAndAFailedLoadGivesNull) {
   EXPECT_EQ(none, nullptr);
 }
 
-int Inked(HBITMAP bmp, const CRect& r, COLORREF background) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  int n = 0;
-  for (int y = r.top; y < r.bottom; y += 2)
-    for (int x = r.left; x < r.right; x += 2) n += GetPixel(dc, x, y) != background;
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return n;
-}
-
 TEST_F(TableFrame, APictureShowsTheBarsAndTheGrid) {
   ASSERT_NE(Open(), nullptr);
   frame->MoveWindow(0, 0, 1000, 700);
@@ -410,21 +393,15 @@ TEST_F(TableFrame, APictureShowsTheBarsAndTheGrid) {
   EXPECT_GT((long)in.tellg(), 1000L);
   HBITMAP bmp = ZkRenderWindow(frame->m_hWnd);
   ASSERT_NE(bmp, nullptr);
-  auto inFrame = [&](CWnd* w) {
-    CRect r, f;
-    w->GetWindowRect(&r);
-    frame->GetWindowRect(&f);
-    r.OffsetRect(-f.left, -f.top);
-    return r;
-  };
+  auto inFrame = [&](CWnd* w) { return frametest::InTop(frame, w); };
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  EXPECT_GT(Inked(bmp, inFrame(&frame->m_wndMenuBar), face), 20) << "the menu's texts";
-  EXPECT_GT(Inked(bmp, inFrame(&frame->m_wndToolBarEdit.m_wndComboBox), face), 20) << "the size box";
-  EXPECT_GT(Inked(bmp, inFrame(&frame->m_wndToolBarFile.m_wndComboBox), face), 20) << "the zoom box";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(&frame->m_wndMenuBar), face), 20) << "the menu's texts";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(&frame->m_wndToolBarEdit.m_wndComboBox), face), 20) << "the size box";
+  EXPECT_GT(frametest::Inked(bmp, inFrame(&frame->m_wndToolBarFile.m_wndComboBox), face), 20) << "the zoom box";
   CRect grid = inFrame(View()->GetGrid());
   ASSERT_GT(grid.Width(), 300);
   ASSERT_GT(grid.Height(), 200);
-  EXPECT_GT(Inked(bmp, grid, GetSysColor(COLOR_WINDOW)), 100) << "the grid's lines and headings";
+  EXPECT_GT(frametest::Inked(bmp, grid, GetSysColor(COLOR_WINDOW)), 100) << "the grid's lines and headings";
   DeleteObject(bmp);
 }
 
