@@ -3,13 +3,19 @@
 // "ZK_MORLACKE" with their flags and whether the document reactor is there;
 // ZKMKDRAW asks for a table file and a base point and draws the table as the
 // jig's last step does; ZKMKPICK picks a table as MK_EDIT does and prints
-// what the picker found.
+// what the picker found. ZKMKSHOW puts a table file into the editor,
+// ZKMKSELECT selects its first cell and ZKMKCELL prints that cell's kind and
+// image; ZKMKCIRCLE adds a circle.
 #include <afxwin.h>  // the window layer first: the ADS headers define X, Y and Z
 
 #include <string>
 
 #include "DrawCADTable.h"
 #include "MKGlobeInfo.h"
+#include "TableDlg.h"
+#include "GridCtrl.h"
+#include "AcEntAdd.h"
+#include "dbents.h"
 #include "aced.h"
 #include "acedads.h"
 #include "arxHeaders.h"
@@ -70,6 +76,42 @@ void Pick() {
   acutPrintf(L"\nlink: [%ls]", (LPCWSTR)picker.m_cPickLink.SaveString());
 }
 
+void Show() {
+  wchar_t path[1024] = {0};
+  if (acedGetString(1, L"\nTable file: ", path, 1024) != RTNORM) return;
+  CTableParam table;
+  if (!table.LoadFile(path)) return;
+  MKEditorShow(table, nullptr, CTableDlg::SOURCE_FILE, 1);
+}
+
+void Select() {
+  CTableDlg* dlg = MKEditor();
+  if (!dlg || !dlg->m_pGridCtrl) return;
+  CGridCtrl* grid = dlg->m_pGridCtrl;
+  const int r = grid->GetFixedRowCount(), c = grid->GetFixedColumnCount();
+  grid->SetSelectedRange(r, c, r, c, TRUE, TRUE);
+}
+
+void Cell() {
+  CTableDlg* dlg = MKEditor();
+  if (!dlg) return;
+  CTableParam selected;
+  dlg->UpdateDataFromSelectView(selected);
+  if (selected.GetSize() < 1 || selected[0].GetSize() < 1) return;
+  const sCellText& cell = selected[0][0];
+  acutPrintf(L"\ncell kind %d image %ls bytes %d", cell.nKind, (LPCWSTR)cell.m_sName,
+             cell.m_aBytes.GetSize() > 0 ? 1 : 0);
+}
+
+void Circle() {
+  ads_point centre;
+  double radius = 0;
+  if (acedGetPoint(NULL, L"\nCentre: ", centre) != RTNORM) return;
+  if (acedGetReal(L"\nRadius: ", &radius) != RTNORM) return;
+  CAcEntAdd::AddEntity(new AcDbCircle(AcGePoint3d(centre[0], centre[1], centre[2]), AcGeVector3d::kZAxis, radius),
+                       nullptr, 1);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -80,6 +122,10 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKPROBE", L"ZKMKPROBE", ACRX_CMD_MODAL, Probe);
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKDRAW", L"ZKMKDRAW", ACRX_CMD_MODAL, Draw);
       acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKPICK", L"ZKMKPICK", ACRX_CMD_MODAL, Pick);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKSHOW", L"ZKMKSHOW", ACRX_CMD_MODAL, Show);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKSELECT", L"ZKMKSELECT", ACRX_CMD_MODAL, Select);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKCELL", L"ZKMKCELL", ACRX_CMD_MODAL, Cell);
+      acedRegCmds->addCommand(L"ZK_MORLACKE_PROBE", L"ZKMKCIRCLE", L"ZKMKCIRCLE", ACRX_CMD_MODAL, Circle);
       break;
     case AcRx::kUnloadAppMsg:
       acedRegCmds->removeGroup(L"ZK_MORLACKE_PROBE");
