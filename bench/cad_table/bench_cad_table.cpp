@@ -1,12 +1,15 @@
 // The table plug-in's heavy paths: a 100 x 10 table with 1,000 one-line
 // texts drawn into a drawing, the same table recognised back from its
-// entities, and a 100 x 10 worksheet read by the module's reader.
+// entities, a 100 x 10 worksheet read by the module's reader, and the jig's
+// preview of a 200 x 20 table split into parts, per mouse sample.
 #include <afxwin.h>  // the window layer before the ADS names
 
 #include <benchmark/benchmark.h>
 
 #include "AcOpr.h"
 #include "DrawCADTable.h"
+#include "JigTable.h"
+#include "AcEntOpr.h"
 #include "MKGlobeInfo.h"
 #include "PickCADTable.h"
 #include "acdocman.h"
@@ -92,5 +95,27 @@ void BM_ReadWorksheet(benchmark::State& state) {
 BENCHMARK(BM_ReadWorksheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One sample of the split point: the part is cut from the whole table and
+// turned into preview entities, the cursor moving a little each time.
+void BM_JigPreviewSample(benchmark::State& state) {
+  Drawing drawing;
+  CJigTableEnt preview;
+  preview.m_cTable = MakeTable(200, 20);
+  preview.m_cTable.SetTitleCount(2);
+  preview.m_cDrawer.m_dScale = 1;
+  preview.m_bLenFromCursor = 1;
+  preview.m_nStart = 60;
+  int step = 0;
+  for (auto _ : state) {
+    preview.m_ptCur = AcGePoint3d(0, -300 - (step++ % 8), 0);
+    AcArray<void*> entities = preview.Create();
+    state.PauseTiming();
+    if (entities.length() < 700) state.SkipWithError("no part");
+    CAcEntOpr::DeleteEntity(entities);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_JigPreviewSample)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
