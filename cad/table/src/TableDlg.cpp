@@ -276,7 +276,7 @@ int CTableDlg::CreateBoxOn(CMainToolBar& bar, int index, UINT nID) {
     box.MoveWindow(&rc);
     return 1;
   }
-  return box.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, rc, &bar,
+  return box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS, rc, &bar,
                     nID)
              ? 1
              : 0;

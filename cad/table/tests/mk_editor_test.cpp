@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "MKCommands.h"
 #include "MKDialogs.h"
 #include "MorlackeEntry.h"
 #include "STDGlobeInfo.h"
@@ -470,6 +471,96 @@ TEST_F(Editor, APictureShowsTheGridBothBarsAndTheZoomBox) {
   ASSERT_EQ(0, runPython(script, out)) << out;
   for (const char* name : {"main drawn", "format drawn", "zoom drawn", "grid drawn"})
     EXPECT_NE(std::string::npos, out.find(name)) << out;
+}
+
+TEST_F(Editor, MKOpenMakesASixBySixTableAndASecondCallRestoresTheSameEditor) {
+  MKOpenCommand();
+  CTableDlg* dlg = MKEditor();
+  ASSERT_NE(nullptr, dlg);
+  EXPECT_EQ(dlg, MKGlobeInfo()->m_pTableDlg);
+  EXPECT_EQ(CTableDlg::SOURCE_NEW, dlg->m_nTableSource);
+  CTableParam shown;
+  dlg->UpdateDataFromView(shown);
+  ASSERT_EQ(6, shown.nRow);
+  ASSERT_EQ(6, shown.nCol);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_DOUBLE_EQ(5, shown.arRowHeight[i]);
+    EXPECT_DOUBLE_EQ(15, shown.arColWidth[i]);
+  }
+  dlg->m_pGridCtrl->SetItemText(1, 1, L"kept");
+  dlg->ShowWindow(SW_MINIMIZE);
+  MKOpenCommand();
+  EXPECT_EQ(dlg, MKEditor());
+  EXPECT_FALSE(dlg->IsIconic());
+  EXPECT_EQ(CString(L"kept"), GridText(dlg, 1, 1));
+  // the tips of the bars come from the module's strings
+  EXPECT_EQ(CString(L"读取自动保存的存档"), ZkToolTipText(&dlg->m_wndFormatBar, 32871));
+  EXPECT_EQ(CString(L"显示比例"), ZkToolTipText(&dlg->m_wndToolBar, 32883));
+  // unloading takes every editor away, registered ones too
+  MKGlobeInfo()->OpenOKTABLEDlg(Texts({10}, {20}), L"", L"别的");
+  ASSERT_NE(nullptr, STDGlobeInfo()->WndLookUp(L"TableDialog", L"别的"));
+  MKGlobeInfo()->Close();
+  EXPECT_EQ(nullptr, MKGlobeInfo()->m_pTableDlg);
+  EXPECT_EQ(nullptr, STDGlobeInfo()->WndLookUp(L"TableDialog", L"别的"));
+  MKInstallEditors();
+}
+
+TEST_F(Editor, MKTableAndNewPutTheSetUpTableIntoTheEditor) {
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* d) {
+    ZkEnterText(d->GetDlgItem(206)->GetSafeHwnd(), L"3");
+    return IDOK;
+  });
+  MKTableCommand();
+  CTableDlg* dlg = MKEditor();
+  ASSERT_NE(nullptr, dlg);
+  EXPECT_EQ(4, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(7, dlg->m_pGridCtrl->GetColumnCount());
+  EXPECT_EQ(0, dlg->m_nTableSource);
+  // 新建 with a document; a cancelled set-up changes nothing
+  ui.PressOnDialog(IDCANCEL);
+  Command(dlg, 32830);
+  EXPECT_EQ(4, dlg->m_pGridCtrl->GetRowCount());
+  ui.OnDialog([&](CWnd* d) {
+    ZkEnterText(d->GetDlgItem(209)->GetSafeHwnd(), L"2");
+    return IDOK;
+  });
+  Command(dlg, 32830);
+  EXPECT_EQ(3, dlg->m_pGridCtrl->GetColumnCount());
+  EXPECT_EQ(2, dlg->m_cTable.nCol);
+  // 插入表头 shows a blank table of the dialog's size; the editor's table stays
+  ui.OnDialog([&](CWnd* d) {
+    CString caption;
+    d->GetWindowText(caption);
+    EXPECT_EQ(CString(L"插入表头"), caption);
+    ZkEnterText(d->GetDlgItem(206)->GetSafeHwnd(), L"9");
+    return IDOK;
+  });
+  Command(dlg, 32787);
+  EXPECT_EQ(10, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(6, dlg->m_cTable.nRow);
+  // without a document 新建 does nothing
+  acDocManager->closeAll();
+  ui.PressOnDialog(IDOK);
+  Command(dlg, 32830);
+  EXPECT_EQ(1, ui.Pending());
+  db = new AcDbDatabase(true, true);
+  acDocManager->addDocument(db, L"entities.dwg");
+  acDocManager->lockDocument(curDoc());
+}
+
+TEST_F(Editor, MirroringAndDeletingRowsKeepTheTexts) {
+  CTableDlg* dlg = Open(Texts({10, 10, 10}, {20, 20}));
+  ASSERT_NE(nullptr, dlg);
+  Command(dlg, 32838);
+  EXPECT_EQ(CString(L"0,1"), GridText(dlg, 1, 1));
+  Command(dlg, 32839);
+  EXPECT_EQ(CString(L"2,1"), GridText(dlg, 1, 1));
+  Select(dlg, 1, 1, 2, 1);
+  Command(dlg, 32803);
+  EXPECT_EQ(2, dlg->m_pGridCtrl->GetRowCount());
+  EXPECT_EQ(CString(L"0,1"), GridText(dlg, 1, 1));
+  EXPECT_EQ(CString(L"1"), GridText(dlg, 1, 0));
 }
 
 }  // namespace mk_editor_test
