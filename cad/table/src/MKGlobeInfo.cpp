@@ -6,6 +6,7 @@
 #include <map>
 
 #include "FrameGlobeInfo.h"
+#include "FrmTable2ACAD.h"
 #include "MorlackeEntry.h"
 #include "STDGlobeInfo.h"
 #include "TableDlg.h"
@@ -84,9 +85,11 @@ void CMKGlobeInfo::Init() {
 
 void CMKGlobeInfo::Close() {
   if (m_pEditors) m_pEditors->Close();
-  // Windows left by an editor's item that did not clear them.
+  // An editor the factory did not clear.
   if (m_pTableDlg) m_pTableDlg = nullptr;
-  if (m_pFrmTable) m_pFrmTable = nullptr;
+  // The image-table frame goes with the module (its window clears the pointer).
+  if (m_pFrmTable && m_pFrmTable->GetSafeHwnd()) m_pFrmTable->DestroyWindow();
+  m_pFrmTable = nullptr;
 }
 
 CString CMKGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Morlacke.ini"; }
