@@ -55,13 +55,15 @@ public:
     }
     bool add(AcDbObject* object, AcGsModel* model) override {
         if (!object) return false;
-        if (find(object)) return true;
         auto e = std::make_unique<Entry>();
         e->key = object;
         e->gsModel = model;
         if (!object->objectId().isNull()) {
+            if (find(object)) return true;
             e->id = object->objectId();
         } else if (AcDbEntity* ent = AcDbEntity::cast(object)) {
+            // Recorded now, so a copy may be deleted at once and another made
+            // at its address: no check for one already in the view.
             AcGiRecordingDraw rec;
             rec.drawEntity(ent);
             e->prims = rec.primitives();

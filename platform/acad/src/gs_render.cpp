@@ -89,6 +89,9 @@ public:
     void setProjection(const AcGeMatrix3d& m) {
         m_project = true;
         m_matrix = m;
+        AcGeVector3d unit(1, 0, 0);
+        unit.transformBy(m);
+        m_pixelsPerUnit = unit.length();
     }
     // What colour 7 prints as (black on a light page, white on a dark one).
     void setInk(const Rgb& ink) { m_ink = ink; }
@@ -133,6 +136,7 @@ private:
     bool m_lineWeights;
     bool m_project = false;
     AcGeMatrix3d m_matrix;
+    double m_pixelsPerUnit = 0;   // through a camera: how large a drawing unit shows
     Rgb m_ink;
     Rgb aci(int index) const { return index == 7 ? m_ink : aciColor(index); }
     bool m_clip = false;
@@ -284,6 +288,11 @@ private:
         u = (u - n * u.dotProduct(n)).normal();
         AcGeVector3d v = n.crossProduct(u);
         int steps = (std::max)(8, (int)std::ceil(std::fabs(sweep) / (2 * M_PI) * 128));
+        // On a device, chords of about two pixels are enough.
+        if (m_pixelsPerUnit > 0) {
+            const double chords = std::fabs(sweep) * p.radius * m_pixelsPerUnit / 2;
+            steps = (std::min)(steps, (std::max)(8, (int)std::ceil((std::min)(chords, 1e6))));
+        }
         for (int k = 0; k <= steps; ++k) {
             double t = sweep * k / steps;
             out.push_back(flat(p.center + (u * std::cos(t) + v * std::sin(t)) * p.radius));
@@ -707,6 +716,8 @@ bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& d
     Fit fit;
     fit.x0 = 0, fit.y1 = frame.height, fit.scale = 1;
     CairoPainter painter(cr, fit, page);
+    // Wireframe as the host's display draws it: whole pixels, no smoothing.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     Collector col(painter, false);
     col.setProjection(frame.toDevice);
     const double light = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;

@@ -286,3 +286,19 @@ TEST(AcGsDevicePaint, ModeIsKeptAndEveryModeDrawsWireframe) {
     }
 }
 }  // namespace acgs_camera_test
+
+namespace acgs_camera_test {
+// Copies added and deleted one after another (each may reuse the last one's
+// address) are each drawn.
+TEST(AcGsDevicePaint, CopiesDeletedAfterAddingAreEachKept) {
+    Scene s;
+    for (int i = 0; i < 5; ++i) {
+        AcDbLine* copy = new AcDbLine(AcGePoint3d(-40, -20 + 10 * i, 0), AcGePoint3d(40, -20 + 10 * i, 0));
+        ASSERT_TRUE(s.view->add(copy, s.model));
+        delete copy;
+    }
+    EXPECT_EQ(s.view->drawableCount(), 5);
+    Picture pic(s.device, 200, 100);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(pic.inkNear(100, 50 + 40 - 20 * i, 0xFFFFFF)) << i;
+}
+}  // namespace acgs_camera_test
