@@ -19,6 +19,7 @@
 #include "STDGlobeInfo.h"
 #include "TableDlg.h"
 #include "TableTitleParam.h"
+#include "excel_test_support.h"
 #include "mk_support.h"
 
 namespace mk_editor_test {
@@ -561,6 +562,29 @@ TEST_F(Editor, MirroringAndDeletingRowsKeepTheTexts) {
   EXPECT_EQ(2, dlg->m_pGridCtrl->GetRowCount());
   EXPECT_EQ(CString(L"0,1"), GridText(dlg, 1, 1));
   EXPECT_EQ(CString(L"1"), GridText(dlg, 1, 0));
+}
+
+TEST_F(Editor, ExportWritesTheGridOfTheWindowClicked) {
+  CTableParam module = Texts({10}, {20, 20});
+  module[0][0].sText = L"模块";
+  CTableParam other = Texts({10}, {20, 20});
+  other[0][0].sText = L"外部";
+  ASSERT_NE(nullptr, Open(module));
+  MKGlobeInfo()->OpenOKTABLEDlg(other, L"", L"导出");
+  CWnd* registered = STDGlobeInfo()->WndLookUp(L"TableDialog", L"导出");
+  ASSERT_NE(nullptr, registered);
+  TempDir dir;
+  std::string file;
+  {
+    HandOver over(dir.path);
+    Command(static_cast<CTableDlg*>(registered), 32874);
+    ASSERT_EQ(1u, over.calls.size());
+    file = ZkNativePath(over.calls[0].file);
+  }
+  std::string out;
+  ASSERT_EQ(0, runPython("import openpyxl\nprint(openpyxl.load_workbook('" + file + "').active['A1'].value)\n", out))
+      << out;
+  EXPECT_EQ("外部\n", out);
 }
 
 }  // namespace mk_editor_test
