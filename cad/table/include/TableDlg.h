@@ -10,14 +10,12 @@
 // module's resources current.
 #include <afxwin.h>
 
-#include <utility>
-#include <vector>
-
 #include "GridCtrl.h"
 #include "LinkExcelInfo.h"
 #include "MainToolBar.h"
 #include "MorlackeExport.h"
 #include "ResizingDialog.h"
+#include "TableGridEdit.h"
 #include "TableParam.h"
 
 // AutoCAD's keep-focus message: answered 1 so that the editor keeps the keys.
@@ -90,8 +88,6 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
   int CreateGrid(int bTitle);
   void PlaceBars();
   int CreateBoxOn(CMainToolBar& bar, int index, UINT nID);
-  void KeepSizes(const CTableParam& table);
-  void TakeKeptSizes(CTableParam& table);
   void SetButtons(CMainToolBar& bar, const UINT (*entries)[3], int count);
   int Selection(CCellRange& range);
   void Repaint();
@@ -160,7 +156,7 @@ class MORLACKE_API CTableDlg : public CResizingDialog {
  private:
   int m_bWritingBox;  // boxes being filled by the editor itself
   // Millimetres of the rows and columns last shown, with their pixels then.
-  std::vector<std::pair<double, int>> m_keptRows, m_keptCols;
+  CGridKeptSizes m_cKept;
 };
 
 // --- what the module's commands ask of the editor ----------------------------------

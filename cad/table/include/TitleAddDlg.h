@@ -29,5 +29,4 @@ class MORLACKE_API CTitleAddDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
-  DECLARE_MESSAGE_MAP()
 };

@@ -21,6 +21,7 @@
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 #include "TableHeaderMangerDlg.h"
+#include "TableGridEdit.h"
 #include "TableInitDlg.h"
 #include "TitleAddDlg.h"
 #include "WndOpr.h"
@@ -34,10 +35,6 @@ const wchar_t kZoomKey[] = L"ZoomView";
 const wchar_t kTurnSection[] = L"FKEY_TURNTEXT_CFG";
 const wchar_t kTurnKey[] = L"DWG_B_TEXTTURN";
 const wchar_t kFilter[] = L"Morlacke File(*.mkf)|*.mkf ||";
-const wchar_t* const kSizes[] = {L"2", L"2.5", L"3", L"3.5", L"4", L"4.5", L"5", L"5.5", L"6",
-                                 L"6.5", L"7", L"7.5", L"8", L"8.5", L"9", L"9.5", L"10"};
-const wchar_t* const kScales[] = {L"100%", L"90%", L"80%", L"70%", L"60%", L"50%",
-                                  L"40%", L"30%", L"25%", L"20%", L"15%", L"10%"};
 const wchar_t* const kZooms[] = {L"10%",  L"25%",  L"50%",  L"75%",  L"100%", L"125%",
                                  L"150%", L"175%", L"200%", L"400%", L"800%"};
 const UINT kMainIds[] = {32830, 32831, 32872, 0,     32834, 0,     32873, 32874, 0,     32787, 32786, 32788, 0,    32878,
@@ -164,20 +161,8 @@ int ImageOf(const UINT* ids, int n, UINT id) {
   return 0;
 }
 
-// The box's choice: the selected item's text, else the edit text.
-CString BoxText(CComboBox& box) {
-  CString text;
-  const int sel = box.GetCurSel();
-  if (sel >= 0) box.GetLBText(sel, text);
-  else box.GetWindowText(text);
-  return text;
-}
-
-CString Percent(double zoom) {
-  CString text;
-  text.Format(L"%d%%", (int)(zoom * 100));
-  return text;
-}
+CString BoxText(CComboBox& box) { return CTableGridEdit::BoxText(box); }
+CString Percent(double zoom) { return CTableGridEdit::Percent(zoom); }
 
 MKExcelImportRunner g_excelImport = nullptr;
 
@@ -260,7 +245,7 @@ CTableDlg::~CTableDlg() {
 
 void CTableDlg::DoDataExchange(CDataExchange* pDX) { CResizingDialog::DoDataExchange(pDX); }
 
-double CTableDlg::ClampZoom(double zoom) { return std::max(0.05, std::min(zoom, 64.0)); }
+double CTableDlg::ClampZoom(double zoom) { return CTableGridEdit::ClampZoom(zoom); }
 
 CString CTableDlg::AutoSaveFile() { return STDGlobeInfo()->GetLTablePath() + L"_AutoSave.mkt"; }
 
@@ -310,9 +295,7 @@ BOOL CTableDlg::OnInitDialog() {
 
   m_bWritingBox++;
   if (CreateBoxOn(m_wndFormatBar, kSizeBoxIndex, IDC_SIZEBOX)) {
-    CComboBox& box = m_wndFormatBar.m_wndComboBox;
-    for (const wchar_t* size : kSizes) box.AddString(size);
-    box.SetWindowText(L"3");
+    CTableGridEdit::ShowTextHeights(m_wndFormatBar.m_wndComboBox, 3);
   }
   if (CreateBoxOn(m_wndToolBar, m_wndToolBar.CommandToIndex(IDC_ZOOMBOX), IDC_ZOOMBOX)) {
     CComboBox& box = m_wndToolBar.m_wndComboBox;
@@ -523,28 +506,7 @@ void CTableDlg::UpdateViewFromData(CTableParam& table) {
   table.ReviseParam();
   m_pGridCtrl->m_dZoom = m_dZoom;
   m_pGridCtrl->UpdateViewFromData(table);
-  KeepSizes(table);
-}
-
-// Pixels are whole: a size read back from them after a zoom would drift
-// (10 mm at 5 % reads 12 mm). Sizes whose pixels the user left alone keep
-// their millimetres.
-void CTableDlg::KeepSizes(const CTableParam& table) {
-  const int h = m_pGridCtrl->m_bTableTitle ? 1 : 0;
-  m_keptRows.clear();
-  m_keptCols.clear();
-  for (INT_PTR i = 0; i < table.arRowHeight.GetSize(); i++)
-    m_keptRows.push_back({table.arRowHeight[i], m_pGridCtrl->GetRowHeight((int)i + h, 1)});
-  for (INT_PTR i = 0; i < table.arColWidth.GetSize(); i++)
-    m_keptCols.push_back({table.arColWidth[i], m_pGridCtrl->GetColumnWidth((int)i + h, 1)});
-}
-
-void CTableDlg::TakeKeptSizes(CTableParam& table) {
-  const int h = m_pGridCtrl->m_bTableTitle ? 1 : 0;
-  for (INT_PTR i = 0; i < table.arRowHeight.GetSize() && i < (INT_PTR)m_keptRows.size(); i++)
-    if (m_pGridCtrl->GetRowHeight((int)i + h, 1) == m_keptRows[i].second) table.arRowHeight[i] = m_keptRows[i].first;
-  for (INT_PTR i = 0; i < table.arColWidth.GetSize() && i < (INT_PTR)m_keptCols.size(); i++)
-    if (m_pGridCtrl->GetColumnWidth((int)i + h, 1) == m_keptCols[i].second) table.arColWidth[i] = m_keptCols[i].first;
+  m_cKept.Keep(m_pGridCtrl, table);
 }
 
 void CTableDlg::UpdateDataFromView(CTableParam& table) {
@@ -555,12 +517,7 @@ void CTableDlg::UpdateDataFromSelectView(CTableParam& table) {
   if (m_pGridCtrl) m_pGridCtrl->UpdateDataFromSelectView(table);
 }
 
-int CTableDlg::Selection(CCellRange& range) {
-  if (!m_pGridCtrl) return 0;
-  range = m_pGridCtrl->GetSelectedCellRange();
-  return range.GetMinRow() >= 0 && range.GetMinCol() >= 0 && range.GetMaxRow() >= range.GetMinRow() &&
-         range.GetMaxCol() >= range.GetMinCol();
-}
+int CTableDlg::Selection(CCellRange& range) { return CTableGridEdit::Selection(m_pGridCtrl, range); }
 
 void CTableDlg::Repaint() {
   if (m_pGridCtrl && ::IsWindow(m_pGridCtrl->m_hWnd)) m_pGridCtrl->Invalidate();
@@ -609,30 +566,17 @@ void CTableDlg::UpdateToolBarAlign(int nHorz, int nVert) {
 }
 
 void CTableDlg::UpdateToolBarTextSize(double dHeight) {
-  CComboBox& box = m_wndFormatBar.m_wndComboBox;
-  if (box.GetSafeHwnd()) {
-    m_bWritingBox++;
-    box.ResetContent();
-    for (const wchar_t* size : kSizes) box.AddString(size);
-    box.SetWindowText(CStringOpr::TrimZero(dHeight, -1, 1));
-    m_bWritingBox--;
-  }
+  m_bWritingBox++;
+  CTableGridEdit::ShowTextHeights(m_wndFormatBar.m_wndComboBox, dHeight);
+  m_bWritingBox--;
   m_nSizeBoxMode = 0;
   Repaint();
 }
 
 void CTableDlg::UpdateToolBarImageScale(double dScale) {
-  CComboBox& box = m_wndFormatBar.m_wndComboBox;
-  dScale = std::max(0.05, std::min(dScale, 1.0));
-  if (box.GetSafeHwnd()) {
-    m_bWritingBox++;
-    box.ResetContent();
-    for (const wchar_t* scale : kScales) box.AddString(scale);
-    CString text;
-    text.Format(L"%.0f%%", dScale * 100);
-    box.SetWindowText(text);
-    m_bWritingBox--;
-  }
+  m_bWritingBox++;
+  CTableGridEdit::ShowImageScales(m_wndFormatBar.m_wndComboBox, dScale);
+  m_bWritingBox--;
   m_nSizeBoxMode = 1;
   Repaint();
 }
@@ -663,24 +607,8 @@ void CTableDlg::OnGridSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
 void CTableDlg::OnSizeBox() {
   CCellRange range;
   if (m_bWritingBox || !m_wndFormatBar.m_wndComboBox.GetSafeHwnd() || !Selection(range)) return;
-  const double number = _wtof(BoxText(m_wndFormatBar.m_wndComboBox));
-  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
-      CGridCellBase* cell = m_pGridCtrl->GetCell(r, c);
-      if (!cell) continue;
-      if (m_nSizeBoxMode == 1) {
-        ImageSetup picture = cell->GetPreImage();
-        picture.m_dScale = std::max(0.05, std::min(number / 100, 1.0));
-        cell->SetPreImage(picture);
-      } else {
-        LOGFONT lf;
-        if (const LOGFONT* plf = cell->GetFont()) lf = *plf;
-        else memset(&lf, 0, sizeof(lf));
-        lf.lfHeight = (int)(m_dZoom * 5 * number + 0.5);
-        cell->SetFont(&lf);
-        cell->SetTextHeight(number);
-      }
-    }
+  CTableGridEdit::SizeCells(m_pGridCtrl, range, m_nSizeBoxMode == 1, _wtof(BoxText(m_wndFormatBar.m_wndComboBox)),
+                            m_dZoom);
   Repaint();
 }
 
@@ -689,7 +617,7 @@ void CTableDlg::ApplyZoom(int bRewrite) {
   if (m_bWritingBox || !box.GetSafeHwnd() || !m_pGridCtrl) return;
   CTableParam table;
   UpdateDataFromView(table);
-  TakeKeptSizes(table);
+  m_cKept.Take(m_pGridCtrl, table);
   m_dZoom = ClampZoom(_wtof(BoxText(box)) / 100);
   if (bRewrite) {
     m_bWritingBox++;
@@ -706,17 +634,7 @@ void CTableDlg::OnZoomEdited() { ApplyZoom(0); }
 void CTableDlg::SetAlign(int nHorz, int nVert) {
   CCellRange range;
   int h = 1, v = 1;
-  if (Selection(range)) {
-    for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-      for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
-        CGridCellBase* cell = m_pGridCtrl->GetCell(r, c);
-        if (!cell) continue;
-        CWndOpr::TurnDlgAlignToCad(cell->GetFormat(), h, v);
-        if (nHorz >= 0) h = nHorz;
-        if (nVert >= 0) v = nVert;
-        cell->SetFormat(CWndOpr::TurnCadAlignToDlg(h, v));
-      }
-  }
+  if (Selection(range)) CTableGridEdit::AlignCells(m_pGridCtrl, range, nHorz, nVert, h, v);
   if (nHorz >= 0) h = nHorz;
   if (nVert >= 0) v = nVert;
   Repaint();
@@ -731,9 +649,7 @@ void CTableDlg::OnAlign(UINT nID) {
 void CTableDlg::SetKind(int nKind) {
   CCellRange range;
   if (!Selection(range)) return;
-  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++)
-      if (CGridCellBase* cell = m_pGridCtrl->GetCell(r, c)) cell->SetType(nKind);
+  CTableGridEdit::SetCellsKind(m_pGridCtrl, range, nKind);
   Repaint();
   UpdateToolBarTextOrImage(nKind);
 }
@@ -797,25 +713,7 @@ void CTableDlg::OnNumber() {}
 // --- rows and columns ----------------------------------------------------------------------------------
 void CTableDlg::InsertLines(int bRows, int bAfter) {
   CCellRange range;
-  if (!Selection(range)) return;
-  // Nothing goes above the fixed row or left of the fixed column.
-  const int first = std::max(1, bRows ? range.GetMinRow() : range.GetMinCol());
-  const int last = bRows ? range.GetMaxRow() : range.GetMaxCol();
-  if (last < first) return;
-  std::vector<int> sizes;
-  for (int i = first; i <= last; i++)
-    sizes.push_back(bRows ? m_pGridCtrl->GetRowHeight(i, 1) : m_pGridCtrl->GetColumnWidth(i, 1));
-  for (int i = first; i <= last; i++) {
-    const int at = bAfter ? last + 1 + (i - first) : i;
-    const int made = bRows ? m_pGridCtrl->InsertRow(L"", at)
-                           : m_pGridCtrl->InsertColumn(L"", DT_CENTER | DT_VCENTER | DT_SINGLELINE, at);
-    if (made >= 0) {
-      if (bRows) m_pGridCtrl->SetRowHeight(made, sizes[i - first]);
-      else m_pGridCtrl->SetColumnWidth(made, sizes[i - first]);
-    }
-    Repaint();
-    m_pGridCtrl->DrawTableTitle();
-  }
+  if (Selection(range)) CTableGridEdit::InsertLines(m_pGridCtrl, range, bRows, bAfter);
 }
 
 void CTableDlg::OnInRow() { InsertLines(1, 0); }
@@ -825,16 +723,7 @@ void CTableDlg::OnInBCol() { InsertLines(0, 1); }
 
 void CTableDlg::DeleteLines(int bRows) {
   CCellRange range;
-  if (!Selection(range)) return;
-  const int first = std::max(1, bRows ? range.GetMinRow() : range.GetMinCol());
-  const int last = bRows ? range.GetMaxRow() : range.GetMaxCol();
-  for (int i = last; i >= first; i--) {
-    if (bRows) m_pGridCtrl->DeleteRow(i);
-    else m_pGridCtrl->DeleteColumn(i);
-  }
-  m_pGridCtrl->ResetSelectedRange();
-  Repaint();
-  m_pGridCtrl->DrawTableTitle();
+  if (Selection(range)) CTableGridEdit::DeleteLines(m_pGridCtrl, range, bRows);
 }
 
 void CTableDlg::OnDelRow() { DeleteLines(1); }

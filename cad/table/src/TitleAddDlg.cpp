@@ -42,9 +42,6 @@ const wchar_t kUnsorted[] = L"未分类";
 
 using namespace title_add_dlg;
 
-BEGIN_MESSAGE_MAP(CTitleAddDlg, CDialog)
-END_MESSAGE_MAP()
-
 CTitleAddDlg::CTitleAddDlg(CWnd* pParent) : CDialog(IDD, pParent), m_nKind(0) {}
 
 int CTitleAddDlg::IsFileName(const CString& name) {

@@ -309,8 +309,12 @@ TEST_F(Editor, TheCompleteTableFlagLaysOutTheBarsAndMenuAndStopsBorderDrags) {
       dlg->m_wndToolBar.GetButtonInfo(i, id, style, image);
       EXPECT_EQ(c.main[i], id) << "main " << i;
       EXPECT_EQ(i >= c.hiddenFrom, (style & TBBS_HIDDEN) != 0) << "main " << i;
-      if (id == 32878 || id == 32879 || id == 32887) EXPECT_TRUE(style & TBBS_CHECKBOX) << "main " << i;
-      if (id == 32883) EXPECT_EQ(60, image);
+      if (id == 32878 || id == 32879 || id == 32887) {
+        EXPECT_TRUE(style & TBBS_CHECKBOX) << "main " << i;
+      }
+      if (id == 32883) {
+        EXPECT_EQ(60, image);
+      }
     }
     for (int i = 0; i < 14; i++) {
       UINT id, style;

@@ -10,6 +10,7 @@
 
 #include "CorvasetExport.h"
 #include "GridCtrl.h"
+#include "TableGridEdit.h"
 #include "TableParam.h"
 
 class CMainToolBar;
@@ -110,14 +111,10 @@ class CORVASET_API CViewTable : public CView {
   void DeleteLines(bool bRows);
   void Flip(bool bHorz);
   void ApplyZoom(bool bRewrite);
-  void KeepSizes(const CTableParam& table);
-  void TakeKeptSizes(CTableParam& table);
 
-  // The sizes of the last fill in units and in stored pixels: a row or
-  // column still as filled keeps its units through a zoom change instead of
-  // its rounded pixels.
-  std::vector<double> m_keptRowUnits, m_keptColUnits;
-  std::vector<int> m_keptRowPixels, m_keptColPixels;
+  // The sizes of the last fill: a row or column still as filled keeps its
+  // units through a zoom change instead of its rounded pixels.
+  CGridKeptSizes m_kept;
   // Set while the view writes a box itself: the change that text makes is
   // not a user's choice to apply.
   int m_bWritingBox;

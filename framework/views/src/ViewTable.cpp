@@ -16,27 +16,9 @@ namespace view_table {
 const wchar_t kZoomSection[] = L"Morlacke_Dialog";
 const wchar_t kZoomKey[] = L"ZoomView";
 const wchar_t kFilter[] = L"Morlacke File(*.mkf)|*.mkf ||";
-const wchar_t* const kSizes[] = {L"2", L"2.5", L"3", L"3.5", L"4", L"4.5", L"5", L"5.5", L"6",
-                                 L"6.5", L"7", L"7.5", L"8", L"8.5", L"9", L"9.5", L"10"};
-const wchar_t* const kScales[] = {L"100%", L"90%", L"80%", L"70%", L"60%", L"50%",
-                                  L"40%", L"30%", L"25%", L"20%", L"15%", L"10%"};
-
-double ClampZoom(double zoom) { return std::max(0.05, std::min(zoom, 64.0)); }
-
-// The box's choice: the selected item's text, else the edit text.
-CString BoxText(CComboBox& box) {
-  CString text;
-  const int sel = box.GetCurSel();
-  if (sel >= 0) box.GetLBText(sel, text);
-  else box.GetWindowText(text);
-  return text;
-}
-
-CString Percent(double zoom) {
-  CString text;
-  text.Format(L"%d%%", (int)(zoom * 100));
-  return text;
-}
+double ClampZoom(double zoom) { return CTableGridEdit::ClampZoom(zoom); }
+CString BoxText(CComboBox& box) { return CTableGridEdit::BoxText(box); }
+CString Percent(double zoom) { return CTableGridEdit::Percent(zoom); }
 
 void CheckOne(CMainToolBar* pBar, const UINT* ids, int n, UINT nChecked) {
   for (int i = 0; i < n; i++) {
@@ -48,11 +30,7 @@ void CheckOne(CMainToolBar* pBar, const UINT* ids, int n, UINT nChecked) {
 }
 
 // The selected range; false when nothing is selected.
-bool Selection(CGridCtrl* pGrid, CCellRange& range) {
-  if (!pGrid) return false;
-  range = pGrid->GetSelectedCellRange();
-  return range.GetMinRow() >= 0 && range.GetMinCol() >= 0;
-}
+bool Selection(CGridCtrl* pGrid, CCellRange& range) { return CTableGridEdit::Selection(pGrid, range) != 0; }
 
 // The table editor frame or a frame derived from it, found by class name
 // (plug-ins and tests bring frames of that name of their own).
@@ -174,7 +152,7 @@ void CViewTable::UpdateViewFromData(CTableParam& table) {
     m_pGrid->m_dZoom = m_dZoom;
     table.ReviseParam();
     m_pGrid->UpdateViewFromData(table);
-    KeepSizes(table);
+    m_kept.Keep(m_pGrid, table);
     return;
   }
   // One step: the grid as it was is what an undo brings back.
@@ -183,25 +161,7 @@ void CViewTable::UpdateViewFromData(CTableParam& table) {
   m_pGrid->m_dZoom = m_dZoom;
   table.ReviseParam();
   m_pGrid->UpdateViewFromData(table);
-  KeepSizes(table);
-}
-
-void CViewTable::KeepSizes(const CTableParam& table) {
-  const int h = m_pGrid->m_bTableTitle ? 1 : 0;
-  m_keptRowUnits.assign(table.arRowHeight.GetData(), table.arRowHeight.GetData() + table.arRowHeight.GetSize());
-  m_keptColUnits.assign(table.arColWidth.GetData(), table.arColWidth.GetData() + table.arColWidth.GetSize());
-  m_keptRowPixels.clear();
-  m_keptColPixels.clear();
-  for (size_t i = 0; i < m_keptRowUnits.size(); i++) m_keptRowPixels.push_back(m_pGrid->GetRowHeight((int)i + h, 1));
-  for (size_t i = 0; i < m_keptColUnits.size(); i++) m_keptColPixels.push_back(m_pGrid->GetColumnWidth((int)i + h, 1));
-}
-
-void CViewTable::TakeKeptSizes(CTableParam& table) {
-  const int h = m_pGrid->m_bTableTitle ? 1 : 0;
-  for (INT_PTR i = 0; i < table.arRowHeight.GetSize() && i < (INT_PTR)m_keptRowUnits.size(); i++)
-    if (m_pGrid->GetRowHeight((int)i + h, 1) == m_keptRowPixels[i]) table.arRowHeight[i] = m_keptRowUnits[i];
-  for (INT_PTR i = 0; i < table.arColWidth.GetSize() && i < (INT_PTR)m_keptColUnits.size(); i++)
-    if (m_pGrid->GetColumnWidth((int)i + h, 1) == m_keptColPixels[i]) table.arColWidth[i] = m_keptColUnits[i];
+  m_kept.Keep(m_pGrid, table);
 }
 
 void CViewTable::UpdateDataFromView(CTableParam& table) {
@@ -265,13 +225,9 @@ void CViewTable::UpdateToolBarAlign(int nHorz, int nVert) {
 void CViewTable::UpdateToolBarTextSize(double dHeight) {
   CMainToolBar* pBar = GetToolBarEdit();
   if (!pBar) return;
-  CComboBox& box = pBar->m_wndComboBox;
   m_bWritingBox++;
-  box.ResetContent();
-  for (const wchar_t* size : kSizes) box.AddString(size);
-  box.SetWindowText(L"3");
+  CTableGridEdit::ShowTextHeights(pBar->m_wndComboBox, dHeight);
   m_nSizeBoxMode = 0;
-  box.SetWindowText(CStringOpr::TrimZero(dHeight, -1, 1));
   m_bWritingBox--;
   Repaint(m_pGrid);
 }
@@ -279,16 +235,9 @@ void CViewTable::UpdateToolBarTextSize(double dHeight) {
 void CViewTable::UpdateToolBarImageScale(double dScale) {
   CMainToolBar* pBar = GetToolBarEdit();
   if (!pBar) return;
-  CComboBox& box = pBar->m_wndComboBox;
   m_bWritingBox++;
-  box.ResetContent();
-  for (const wchar_t* scale : kScales) box.AddString(scale);
-  box.SetWindowText(L"100%");
+  CTableGridEdit::ShowImageScales(pBar->m_wndComboBox, dScale);
   m_nSizeBoxMode = 1;
-  if (dScale < 0.05) dScale = 0.05;
-  CString text;
-  text.Format(L"%.0f%%", std::min(dScale, 1.0) * 100);
-  box.SetWindowText(text);
   m_bWritingBox--;
   Repaint(m_pGrid);
 }
@@ -311,29 +260,7 @@ void CViewTable::OnSelectFontSize() {
   CMainToolBar* pBar = GetToolBarEdit();
   CCellRange range;
   if (m_bWritingBox || !pBar || !Selection(m_pGrid, range)) return;
-  const CString text = BoxText(pBar->m_wndComboBox);
-  const double number = _wtof(text);
-  // A box emptied while typing is no size: the cells keep theirs.
-  if (m_nSizeBoxMode != 1 && number <= 0) return;
-  GridDoing doing(m_pGrid, range);
-  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
-      CGridCellBase* pCell = m_pGrid->GetCell(r, c);
-      if (!pCell) continue;
-      if (m_nSizeBoxMode == 1) {
-        ImageSetup picture = pCell->GetPreImage();
-        picture.m_dScale = std::max(0.05, std::min(number / 100, 1.0));
-        pCell->SetPreImage(picture);
-      } else {
-        LOGFONT lf;
-        const LOGFONT* plf = pCell->GetFont();
-        if (plf) lf = *plf;
-        else memset(&lf, 0, sizeof(lf));
-        lf.lfHeight = (int)(number * 5 * m_dZoom + 0.5);
-        pCell->SetFont(&lf);
-        pCell->SetTextHeight(number);
-      }
-    }
+  CTableGridEdit::SizeCells(m_pGrid, range, m_nSizeBoxMode == 1, _wtof(BoxText(pBar->m_wndComboBox)), m_dZoom);
   Repaint(m_pGrid);
 }
 
@@ -344,7 +271,7 @@ void CViewTable::ApplyZoom(bool bRewrite) {
   GridNoDoing nodoing(m_pGrid);
   CTableParam table;
   m_pGrid->UpdateDataFromView(table);
-  TakeKeptSizes(table);
+  m_kept.Take(m_pGrid, table);
   m_dZoom = ClampZoom(_wtof(BoxText(pBar->m_wndComboBox)) / 100);
   if (bRewrite) SetBoxText(pBar->m_wndComboBox, Percent(m_dZoom));
   m_pGrid->m_dZoom = m_dZoom;
@@ -382,19 +309,8 @@ void CViewTable::SetAlign(int nHorz, int nVert) {
   CCellRange range;
   if (!Selection(m_pGrid, range)) return;
   int h = 1, v = 1;
-  {
-    GridDoing doing(m_pGrid, range);
-    for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-      for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
-        CGridCellBase* pCell = m_pGrid->GetCell(r, c);
-        if (!pCell) continue;
-        CWndOpr::TurnDlgAlignToCad(pCell->GetFormat(), h, v);
-        if (nHorz >= 0) h = nHorz;
-        if (nVert >= 0) v = nVert;
-        pCell->SetFormat(CWndOpr::TurnCadAlignToDlg(h, v));
-      }
-    Repaint(m_pGrid);
-  }
+  CTableGridEdit::AlignCells(m_pGrid, range, nHorz, nVert, h, v);
+  Repaint(m_pGrid);
   UpdateToolBarAlign(h, v);
 }
 
@@ -408,19 +324,14 @@ void CViewTable::OnMenuitemVBom() { SetAlign(-1, 2); }
 void CViewTable::SetKind(int nKind) {
   CCellRange range;
   if (!Selection(m_pGrid, range)) return;
-  {
+  if (nKind == GVK_RICHTEXT) {
     GridDoing doing(m_pGrid, range);
     for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
-      for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
-        if (nKind == GVK_RICHTEXT) {
-          m_pGrid->SetCellType(r, c, GVK_RICHTEXT);
-          continue;
-        }
-        m_pGrid->SetCellType(r, c, 0);
-        if (CGridCellBase* pCell = m_pGrid->GetCell(r, c)) pCell->SetType(nKind);
-      }
-    Repaint(m_pGrid);
+      for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) m_pGrid->SetCellType(r, c, GVK_RICHTEXT);
+  } else {
+    CTableGridEdit::SetCellsKind(m_pGrid, range, nKind);
   }
+  Repaint(m_pGrid);
   UpdateToolBarTextOrImage(nKind);
 }
 
@@ -432,23 +343,7 @@ void CViewTable::OnTableRich() { SetKind(GVK_RICHTEXT); }
 // --- rows and columns ----------------------------------------------------------------------------
 void CViewTable::InsertLines(bool bRows, bool bAfter) {
   CCellRange range;
-  if (!Selection(m_pGrid, range)) return;
-  // The heading row and column are never a target.
-  const int first = std::max(1, bRows ? range.GetMinRow() : range.GetMinCol());
-  const int last = bRows ? range.GetMaxRow() : range.GetMaxCol();
-  if (last < first) return;
-  GridDoing doing(m_pGrid);
-  std::vector<int> sizes;
-  for (int i = first; i <= last; i++) sizes.push_back(bRows ? m_pGrid->GetRowHeight(i, 1) : m_pGrid->GetColumnWidth(i, 1));
-  for (int i = first; i <= last; i++) {
-    const int at = bAfter ? last + 1 + (i - first) : i;
-    const int made = bRows ? m_pGrid->InsertRow(L"", at) : m_pGrid->InsertColumn(L"", DT_CENTER | DT_VCENTER, at);
-    if (made < 0) continue;
-    if (bRows) m_pGrid->SetRowHeight(made, sizes[i - first]);
-    else m_pGrid->SetColumnWidth(made, sizes[i - first]);
-  }
-  Repaint(m_pGrid);
-  m_pGrid->DrawTableTitle();
+  if (Selection(m_pGrid, range)) CTableGridEdit::InsertLines(m_pGrid, range, bRows, bAfter);
 }
 
 void CViewTable::OnMenuitemInRow() { InsertLines(true, false); }
@@ -458,18 +353,7 @@ void CViewTable::OnMenuitemInBCol() { InsertLines(false, true); }
 
 void CViewTable::DeleteLines(bool bRows) {
   CCellRange range;
-  if (!Selection(m_pGrid, range)) return;
-  const int first = std::max(1, bRows ? range.GetMinRow() : range.GetMinCol());
-  const int last = bRows ? range.GetMaxRow() : range.GetMaxCol();
-  if (last < first) return;
-  GridDoing doing(m_pGrid);
-  for (int i = last; i >= first; i--) {
-    if (bRows) m_pGrid->DeleteRow(i);
-    else m_pGrid->DeleteColumn(i);
-  }
-  m_pGrid->ResetSelectedRange();
-  Repaint(m_pGrid);
-  m_pGrid->DrawTableTitle();
+  if (Selection(m_pGrid, range)) CTableGridEdit::DeleteLines(m_pGrid, range, bRows);
 }
 
 void CViewTable::OnMenuitemDelRow() { DeleteLines(true); }
