@@ -516,7 +516,9 @@ TEST_F(OptionsBar, TheBindBoxSwitchesTheChecksAndTheFileBox) {
   EXPECT_EQ(CString(L"/office/院标.ini"), Frame()->m_OptionBinding.m_sBindingFile);
   EXPECT_EQ(4u, Of(L" refresh").size());
 
-  // On an empty tree unchecking leaves the file box enabled.
+  // On an empty tree unchecking leaves the file box enabled. The tree owns its
+  // items' data: emptied the way its owner empties it.
+  Tree().CleanItemData();
   Tree().DeleteAllItems();
   ZkPressButton(&Bar(), CDlgOptionsOpr::IDC_BINDING);
   ZkPressButton(&Bar(), CDlgOptionsOpr::IDC_BINDING);
