@@ -138,5 +138,7 @@ class CORVASET_API CDlgScriptParam : public CResizingDialog {
  private:
   CString GetSettSection() const;
   void MakeValueSetLasting();
+  void MakeResultTabs();
+  void ShowCurrentActionView();
   void FillValueNames(const CString& extra);
 };

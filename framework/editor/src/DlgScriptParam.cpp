@@ -11,6 +11,11 @@
 
 #include "EditorResources.h"
 #include "FrameGlobeInfo.h"
+#include "FrameParam.h"
+#include "TabView.h"
+#include "ViewDraw.h"
+#include "ViewTable.h"
+#include "ViewWord.h"
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
 #include "RunningScript.h"
@@ -334,7 +339,72 @@ int CDlgScriptParam::GetColPreRowByCombo() {
   return n > 0 ? n : 1;
 }
 
-int CDlgScriptParam::UpdateViewFromData(int /*bKeepTabs*/) {
+// Tab buttons for the actions and one result view each in the frame's tab
+// view, with the preview picture's view first when the script has one.
+void CDlgScriptParam::MakeResultTabs() {
+  CTabView* tabs = m_pFrame ? m_pFrame->m_pTabView : NULL;
+  if (!tabs || !tabs->GetSafeHwnd()) return;
+  m_tabAction.DeleteAllItems();
+  tabs->DeleteAllView();
+  UINT nextId = CFrameParam::IDW_FIRSTVIEW;
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+  auto add = [&](CView* view, const CString& title) -> CView* {
+    if (!view->Create(NULL, NULL, style, CRect(0, 0, 0, 0), m_pFrame, nextId++, NULL)) return NULL;
+    if (CViewDrawBase* draw = DYNAMIC_DOWNCAST(CViewDrawBase, view)) {
+      draw->m_bUseTools = 1;
+      draw->m_bCanMove = 0;
+    }
+    tabs->AddView(title, view, CString());
+    view->SendMessage(WM_INITIALUPDATE, 0, 0);
+    return view;
+  };
+  const int pictures = m_script.havePreview();
+  if (pictures) {
+    if (CViewDrawBase* draw = m_pFrame->GetNewViewDrawBase()) {
+      if (add(draw, L"示意图")) {
+        JDatabase db;
+        db.AddImgToDb(m_script.m_cPreview.m_aImage);
+        draw->SetImages(db, 1);
+        JRect extent = m_script.m_cPreview.GetWindow();
+        draw->SetImagesRect(extent);
+      }
+    }
+  }
+  JActionArray& acts = m_script.m_aAction;
+  for (INT_PTR i = 0; i < acts.GetSize(); i++) {
+    const JAction& a = acts.GetAt(i);
+    if (a.m_nKind == 4 || a.m_nKind == 5) continue;
+    m_tabAction.InsertItem(static_cast<int>(i), a.m_sName);
+    if (a.m_nKind == 0) {
+      if (CViewDrawBase* draw = m_pFrame->GetNewViewDrawBase()) add(draw, a.m_sName);
+    } else if (a.m_nKind == 1) {
+      add(new CViewWord, a.m_sName);
+    } else if (a.m_nKind == 2) {
+      add(new CViewTable, a.m_sName);
+    }
+  }
+  m_tabAction.SendMessage(TCM_DESELECTALL, 0, 0);
+  m_tabAction.Invalidate();
+  Invalidate();
+  if (tabs->GetViewCount() == 0)
+    if (CViewDrawBase* draw = m_pFrame->GetNewViewDrawBase()) add(draw, L"预览");
+  int show = 0;
+  if (!pictures) {
+    const int v = acts.GetViewByAct(m_script.m_nCurAct, 0);
+    if (v >= 0 && v < tabs->GetViewCount()) show = v;
+  }
+  tabs->SetCurView(show);
+}
+
+// Shows the result view of the current action, else the first.
+void CDlgScriptParam::ShowCurrentActionView() {
+  CTabView* tabs = m_pFrame ? m_pFrame->m_pTabView : NULL;
+  if (!tabs || !tabs->GetSafeHwnd()) return;
+  const int v = m_script.m_aAction.GetViewByAct(m_script.m_nCurAct, m_script.havePreview());
+  tabs->SetCurView(v >= 0 && v < tabs->GetViewCount() ? v : 0);
+}
+
+int CDlgScriptParam::UpdateViewFromData(int bKeepTabs) {
   if (!GetSafeHwnd() || !UpdateData(TRUE)) return 0;
   m_bAutoPre = m_script.m_bAutoPreview ? 1 : 0;
   UpdateData(FALSE);
@@ -342,6 +412,8 @@ int CDlgScriptParam::UpdateViewFromData(int /*bKeepTabs*/) {
   CString remembered;
   m_comboValueName.GetWindowText(remembered);
   FillValueNames(remembered);
+
+  if (!bKeepTabs && m_pFrame) MakeResultTabs();
 
   m_nCurCols = GetColPreRowByCombo();
   const int cols = 2 * m_nCurCols;
@@ -470,11 +542,19 @@ int CDlgScriptParam::UpdateViewFromData(int /*bKeepTabs*/) {
 
   m_grid.Invalidate();
   CalcGridColWidth();
+  if (m_pFrame && m_bAutoPre && !m_bUpdating) OnRunScript(1, 0);
   return 1;
 }
 
 int CDlgScriptParam::UpdateDataFromView() {
   m_script.m_cPreview.m_nFlag1 = 0;
+  if (m_pFrame && m_pFrame->m_pTabView && m_pFrame->m_pTabView->GetSafeHwnd()) {
+    if (m_script.GetAction(-1).m_nKind != 3) {
+      const int view = m_pFrame->m_pTabView->GetCurViewIndex();
+      const int chosen = m_script.m_aAction.GetActByView(view, m_script.havePreview());
+      if (chosen >= 0 && chosen < m_script.m_aAction.GetSize()) m_script.m_nCurAct = chosen;
+    }
+  }
   if (!GetSafeHwnd() || !UpdateData(TRUE)) return 0;
   UpdateData(FALSE);
   m_script.m_bAutoPreview = m_bAutoPre ? 1 : 0;
@@ -490,11 +570,11 @@ int CDlgScriptParam::UpdateDataFromView() {
     ScriptParamUpdateDataFromView(&m_grid, r, c, v, &m_btnData);
   }
   if (!m_bSubDialog) vars.AddDefaultValueByName(kHistorySet);
+  if (m_pFrame) m_pFrame->AdditionalScript();
   return 1;
 }
 
 void CDlgScriptParam::OnRunScript(int bPreview, int bFit) {
-  (void)bFit;
   UpdateDataFromView();
   const int remembered = m_script.m_nSaveCount;
   if (m_script.SaveFile(m_sFilePath, 1)) {
@@ -512,20 +592,53 @@ void CDlgScriptParam::OnRunScript(int bPreview, int bFit) {
   out.m_sScriptPath = m_sFilePath;
   if (!m_script.IsValidAct(-1)) return;
 
-  // The run frame (the owner window of a run) comes with the frame that
-  // embeds this dialog; here a run has none.
-  RunningScript().m_pOwner = NULL;
-  if (!CRunJScript::ExecuteScript(m_script, out, NULL, NULL)) {
+  RunningScript().m_pOwner = m_pFrame;
+  CProgressCtrl* progress = m_pFrame ? &m_pFrame->m_wndProgress : NULL;
+  CStatusBar* status = m_pFrame ? &m_pFrame->m_wndStatusBar : NULL;
+  if (progress && !progress->GetSafeHwnd()) progress = NULL;
+  if (status && !status->GetSafeHwnd()) status = NULL;
+  if (!CRunJScript::ExecuteScript(m_script, out, progress, status)) {
     RunningScript().m_pOwner = NULL;
     return;
   }
   const int updating = m_bUpdating;
   m_bUpdating = 1;
   UpdateViewFromData(1);
+  m_bUpdating = updating;
+  ShowCurrentActionView();
+  CTabView* tabs = m_pFrame ? m_pFrame->m_pTabView : NULL;
+  if (bPreview) {
+    CView* active = tabs && tabs->GetSafeHwnd() ? tabs->GetActiveView() : NULL;
+    const int kind = out.GetAction(-1).m_nKind;
+    if (kind == 0) {
+      CViewDrawBase* draw = DYNAMIC_DOWNCAST(CViewDrawBase, active);
+      if (draw && m_script.GetAction(-1).m_nKind == 0) {
+        JDatabase db(out.m_cDatabase);
+        draw->SetImages(db, bFit);
+      }
+    } else if (kind == 1) {
+      if (CViewWord* word = DYNAMIC_DOWNCAST(CViewWord, active)) {
+        CByteArray rtf;
+        rtf.Copy(out.m_aReport);
+        word->GetRichEditCtrl().LoadRTF(rtf);
+      }
+    } else if (kind == 2) {
+      if (CViewTable* table = DYNAMIC_DOWNCAST(CViewTable, active)) table->UpdateViewFromData(out.m_cTableOut);
+    }
+  } else if (m_pFrame && !m_pFrame->OnRunScript(out)) {
+    RunningScript().m_pOwner = NULL;
+    return;
+  }
+  m_bUpdating = 1;
   m_script.m_aVariable = out.m_aVariable;
   UpdateViewFromData(1);
   m_bUpdating = updating;
+  SetFocus();
   CWndOpr::EnableWindow(this);
+  if (bPreview && m_pFrame) {
+    m_pFrame->BringWindowToTop();
+    if (CWnd* top = m_pFrame->GetTopLevelParent()) top->SetActiveWindow();
+  }
   RunningScript().m_pOwner = NULL;
 }
 
@@ -700,14 +813,27 @@ void CDlgScriptParam::OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   if (m_bAutoPre && !m_bUpdating) OnRunScript(1, 0);
 }
 
-LRESULT CDlgScriptParam::OnTabLButtonDown(WPARAM, LPARAM) { return 1; }
+LRESULT CDlgScriptParam::OnTabLButtonDown(WPARAM wParam, LPARAM) {
+  CTabView* tabs = m_pFrame ? m_pFrame->m_pTabView : NULL;
+  if (!tabs || !tabs->GetSafeHwnd()) return 1;
+  const int button = static_cast<int>(wParam);
+  const int before = tabs->GetCurViewIndex();
+  tabs->SetCurView(button);
+  const int act = m_script.m_aAction.GetActByButton(button);
+  if (act >= 0 && act < m_script.m_aAction.GetSize()) m_script.m_nCurAct = act;
+  tabs->m_ctrlTab.SetCurSel(m_script.m_aAction.GetViewByAct(m_script.m_nCurAct, m_script.havePreview()));
+  OnRunScript(0, 1);
+  if (RunningScript().m_pOwner && before >= 0 && before < tabs->GetViewCount()) tabs->SetCurView(before);
+  return 1;
+}
 LRESULT CDlgScriptParam::OnTabRButtonDown(WPARAM, LPARAM) { return 1; }
 LRESULT CDlgScriptParam::OnTabDblClk(WPARAM, LPARAM) { return 1; }
 
 void CDlgScriptParam::OnBtnPreview() { OnRunScript(1, 1); }
 void CDlgScriptParam::OnBtnInitPreview() { OnRunScript(1, 0); }
-// Opening the script editor is the run frame's.
-void CDlgScriptParam::OnBtnScript() {}
+void CDlgScriptParam::OnBtnScript() {
+  if (m_pFrame) m_pFrame->EditScriptByFrameScript();
+}
 
 void CDlgScriptParam::OnCheckAutopreview() {
   UpdateDataFromView();
@@ -719,7 +845,10 @@ void CDlgScriptParam::OnStaticWebsite() {
   m_link.GotoURL(GetDownloadUrl(), SW_SHOW);
 }
 
-BOOL CDlgScriptParam::OnHelpInfo(HELPINFO* pHelpInfo) { return CResizingDialog::OnHelpInfo(pHelpInfo); }
+BOOL CDlgScriptParam::OnHelpInfo(HELPINFO* pHelpInfo) {
+  if (m_pFrame && m_pFrame->GetSafeHwnd()) m_pFrame->SendMessage(WM_HELP, 0, 0);
+  return CResizingDialog::OnHelpInfo(pHelpInfo);
+}
 
 void CDlgScriptParam::OnRButtonDown(UINT nFlags, CPoint point) {
   CMenu menu;

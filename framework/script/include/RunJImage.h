@@ -30,6 +30,12 @@ class CORVASET_API CRunJImage {
   static void init();
   // Opens the script store window without a parent (a folder tree's link).
   static void OpenQnStore();
+  // The parameter frame's openers, registered over any entry of their names.
+  static void InitOpeners();
+  // A button definition: the script, the run switch ("1": run at once
+  // without a frame) and the action's button number.
+  static void OpenRunScript();
+  static void OpenFrameParam();
 
   // Named functions: parameters and results through the base library's
   // holders; values are answered without a leading status "1".

@@ -102,6 +102,7 @@ void CRunJImage::init() {
   };
   CSTDGlobeInfo* base = STDGlobeInfo();
   for (const Entry& e : kEntries) base->AddFunction(CString(L"QN_") + e.word, e.function, 0);
+  InitOpeners();
 }
 
 void CRunJImage::CurTime() {

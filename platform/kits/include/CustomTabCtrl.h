@@ -57,6 +57,8 @@ class KITS_API CCustomTabCtrl : public CWnd {
   int GetCurSel() const { return m_nSel; }
   int GetItemCount() const { return (int)m_items.size(); }
   BOOL GetItemData(int nItem, DWORD_PTR& dwData) const;
+  // A tab's text; empty outside the tabs.
+  CString GetItemText(int nItem) const;
   // A tab's tip, or with a negative index a button's (CTCHT_FIRST … CTCHT_CLOSE).
   BOOL SetItemTooltipText(int nItem, LPCTSTR lpszText);
 

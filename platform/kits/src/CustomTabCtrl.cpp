@@ -84,6 +84,11 @@ int CCustomTabCtrl::SetCurSel(int nItem) {
   return prev;
 }
 
+CString CCustomTabCtrl::GetItemText(int nItem) const {
+  if (nItem < 0 || nItem >= GetItemCount()) return CString();
+  return m_items[nItem].text;
+}
+
 BOOL CCustomTabCtrl::GetItemData(int nItem, DWORD_PTR& dwData) const {
   if (nItem < 0 || nItem >= GetItemCount()) return FALSE;
   dwData = m_items[nItem].data;

@@ -1,0 +1,88 @@
+// The frame openers "QN_OpenRunScript" and "QN_OpenFrameParam": a button
+// definition names the script, the run switch and the action's button.
+#include <JButtonParam.h>
+#include <STDGlobeInfo.h>
+#include <StringOpr.h>
+#include <TabView.h>
+
+#include "DlgScriptParam.h"
+#include "FrameParam.h"
+#include "RunJImage.h"
+#include "RunJScript.h"
+#include "RunJScriptOut.h"
+
+namespace run_jimage_openers {
+
+CJButtonParam Button() {
+  CJButtonParam button;
+  button.SetString(STDGlobeInfo()->GetParameter(0));
+  return button;
+}
+
+}  // namespace run_jimage_openers
+
+void CRunJImage::InitOpeners() {
+  CSTDGlobeInfo* base = STDGlobeInfo();
+  base->AddFunction(L"QN_OpenRunScript", &CRunJImage::OpenRunScript, 0);
+  base->AddFunction(L"QN_OpenFrameParam", &CRunJImage::OpenFrameParam, 0);
+}
+
+void CRunJImage::OpenRunScript() {
+  const CJButtonParam button = run_jimage_openers::Button();
+  const CString path = button.m_sName;
+  const int exists = !path.IsEmpty() && CStringOpr::FindFile(path);
+  if (button.m_sOption != L"1") {
+    CFrameParam* frame = CFrameParam::OpenNewFrame(AfxGetMainWnd());
+    if (!frame) return;
+    CDlgScriptParam* dlg = frame->GetDialog();
+    if (exists && dlg) {
+      dlg->m_sFilePath = path;
+      dlg->m_script.ReadFile(path);
+      dlg->m_script.m_sFilePath = path;
+      dlg->m_script.m_nCurAct = dlg->m_script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
+      frame->SetTitle(path);
+      dlg->UpdateViewFromData(0);
+      // The script is given: the folder trees are not needed.
+      if (frame->m_wndLeftBar.GetSafeHwnd()) {
+        if (frame->m_wndLeftBar.IsFloating())
+          frame->m_wndLeftBar.DestroyWindow();
+        else
+          frame->ShowControlBar(&frame->m_wndLeftBar, FALSE, FALSE);
+      }
+      frame->RecalcLayout();
+    }
+    frame->ActivateFrame();
+    return;
+  }
+  JScript script;
+  int read = 0;
+  if (exists) {
+    read = script.ReadFile(path);
+    if (!read) script.Reset();
+    else script.m_sFilePath = path;
+  }
+  script.m_nCurAct = script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
+  CRunJScriptOut out(script);
+  if (!script.GetAction(-1).m_bEntityDraw) {
+    if (!CRunJScript::ExecuteScript(script, out)) {
+      CString text = L"\n运行失败，请修改Quennit源代码文件！";
+      if (read) text += L"\n" + path;
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      return;
+    }
+  }
+  if (read) {
+    script.SaveFile(path, 0);
+    out.m_sFilePath = path;
+  }
+  out.m_sScriptPath = read ? path : CString();
+  CFrameParam::RunScriptOutExeMethods(out);
+}
+
+void CRunJImage::OpenFrameParam() {
+  const CJButtonParam button = run_jimage_openers::Button();
+  CFrameParam* frame = CFrameParam::OpenNewFrame(NULL);
+  if (!frame) return;
+  frame->LoadFile(button.m_sName);
+  frame->ActivateFrame();
+}
