@@ -1,16 +1,21 @@
 // Goals: the parameter dialog's refresh and its read-back of a script of
 // 300 variables in three column pairs, each <= 30 ms (the automatic preview
 // does both after every edit); the variable value dialog's fill with a
-// 1,000 x 10 group table <= 100 ms.
+// 1,000 x 10 group table <= 100 ms. The parameter frame: from CreateFrame
+// with three saved labels and a last script of 100 variables to the filled
+// grid <= 300 ms; LoadFile with its refresh <= 50 ms.
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "DataFile.h"
 #include "DlgScriptDefVar.h"
 #include "DlgScriptParam.h"
 #include "EditorResources.h"
+#include "FrameGlobeInfo.h"
+#include "FrameParam.h"
 #include "STDGlobeInfo.h"
 
 namespace {
@@ -25,9 +30,9 @@ void PrivateRoot() {
   STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
 }
 
-JScript BigScript() {
+JScript BigScript(int count = 300) {
   JScript s;
-  for (int i = 0; i < 300; i++) {
+  for (int i = 0; i < count; i++) {
     JVariable v;
     CString name;
     name.Format(L"v%d", i);
@@ -123,6 +128,75 @@ void BM_DefVarFillTable(benchmark::State& state) {
   host.DestroyWindow();
 }
 BENCHMARK(BM_DefVarFillTable)->Unit(benchmark::kMillisecond);
+
+std::string RootFolder() {
+  PrivateRoot();
+  return ZkNativePath(STDGlobeInfo()->m_sRootPath.GetString());
+}
+
+// A script of 100 variables saved in the private tree; its path.
+CString FrameScript() {
+  const std::string folder = RootFolder() + "/lib";
+  std::string mk = "mkdir -p '" + folder + "'";
+  if (system(mk.c_str()) != 0) return CString();
+  const CString path = CString(folder.c_str()) + L"/frame.qnf";
+  JScript s = BigScript(100);
+  JAction a;
+  a.m_nKind = 3;
+  s.m_aAction.Add(a);
+  s.m_nCurAct = 0;
+  s.m_bAutoPreview = 0;
+  s.SaveFile(path, 0);
+  return path;
+}
+
+// Three saved labels on the private tree, and the last script.
+void SaveFrameState(const CString& script) {
+  CDataFile sett(FrameGlobeInfo()->GetSettFile());
+  sett.SetData(L"FrameParam", L"LEFTVIEW_COUNT", 3);
+  sett.SetData(L"FrameParam", L"LEFTVIEW_CurView", 1);
+  const CString root = STDGlobeInfo()->m_sRootPath;
+  for (int i = 0; i < 3; i++) {
+    CString k;
+    k.Format(L"LEFTVIEWSTATE_%d_", i);
+    sett.SetData(L"FrameParam", k + L"sStartPath", root);
+    sett.SetData(L"FrameParam", k + L"sCurFile", CString());
+    sett.SetData(L"FrameParam", k + L"sTitle", k);
+  }
+  sett.SetData(L"FrameParam", L"Last_FilePath", script);
+}
+
+void BM_FrameParamOpen(benchmark::State& state) {
+  const CString script = FrameScript();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveFrameState(script);
+    CFrameParam* frame = nullptr;
+    state.ResumeTiming();
+    CFrameParam::CreateFrame(frame, nullptr);
+    benchmark::DoNotOptimize(frame && frame->GetDialog() ? frame->GetDialog()->m_grid.GetRowCount() : 0);
+    state.PauseTiming();
+    if (frame) frame->DestroyWindow();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FrameParamOpen)->Unit(benchmark::kMillisecond);
+
+void BM_FrameParamLoadFile(benchmark::State& state) {
+  const CString script = FrameScript();
+  CFrameParam* frame = nullptr;
+  CFrameParam::CreateFrame(frame, nullptr);
+  if (!frame) {
+    state.SkipWithError("no frame");
+    return;
+  }
+  for (auto _ : state) {
+    frame->LoadFile(script);
+    benchmark::DoNotOptimize(frame->GetDialog()->m_grid.GetRowCount());
+  }
+  frame->DestroyWindow();
+}
+BENCHMARK(BM_FrameParamLoadFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // picture, clearing it, and the current file the class-menu tools take.
 #include <afxdlgs.h>
 
+#include <CFECFileDialog.h>
+#include <CPathDialog.h>
+#include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <TabView.h>
 
@@ -59,9 +62,29 @@ CString CFrameParam::GetCurSelectFilePath() {
   return path;
 }
 
-void CFrameParam::OnScriptparamAddmenu() {}
-void CFrameParam::OnScriptparamBatchaddmenu() {}
-void CFrameParam::OnScriptparamDiraddmenu() {}
+void CFrameParam::OnScriptparamAddmenu() { JScript::AddQnfMni2ZarnekClassMenu(GetCurSelectFilePath()); }
+
+void CFrameParam::OnScriptparamBatchaddmenu() {
+  CFECFileDialog dlg(TRUE, L"qnf", NULL, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_NODEREFERENCELINKS,
+                     L"Quennit和图像菜单文件(*.qnf,*.mni)|*.qnf;*.mni||", NULL);
+  dlg.m_ofn.lpstrTitle = L"选择文件添加到Zarnek经典菜单";
+  CStringArray paths;
+  if (dlg.DoModal() == IDOK)
+    for (POSITION pos = dlg.GetStartPosition(); pos;) paths.Add(dlg.GetNextPathName(pos));
+  if (paths.GetSize() > 0) JScript::AddQnfMni2ZarnekClassMenu(paths);
+}
+
+void CFrameParam::OnScriptparamDiraddmenu() {
+  CPathDialog dlg(L"选择目录，将目录内全部(*.qnf)、(*.mni)文件添加到Zarnek经典菜单", STDGlobeInfo()->GetDownload(), this);
+  if (dlg.DoModal() != IDOK) return;
+  const CString folder = dlg.GetPathName();
+  // Picture menus first, then the scripts, each with the subfolders'.
+  CStringArray paths, scripts;
+  CStringOpr::getFilesInFolder(folder, paths, 1, CString(L"*.mni"));
+  CStringOpr::getFilesInFolder(folder, scripts, 1, CString(L"*.qnf"));
+  paths.Append(scripts);
+  JScript::AddQnfMni2ZarnekClassMenu(paths);
+}
 
 // Picture menus are a later part of the suite: the index menu is written
 // through them.

@@ -1,0 +1,106 @@
+// The parameter frame's picture tools: the preview kept as the script's
+// picture (asking before replacing one), clearing it, and the current file
+// the class-menu tools take.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "JImage.h"
+#include "RunningScript.h"
+#include "TabView.h"
+#include "ViewDirTree.h"
+#include "ViewDraw.h"
+#include "editor_frameparam_util.h"
+
+namespace editor_frameparam_tools_test {
+
+using namespace editor_frameparam_util;
+
+class FrameTools : public FrameParamTest {
+ protected:
+  JScript Read(const CString& path) {
+    JScript s;
+    EXPECT_EQ(1, s.ReadFile(path, 0));
+    return s;
+  }
+  CString FirstTab() {
+    return frame->m_pTabView->m_ctrlTab.GetItemCount() ? frame->m_pTabView->m_ctrlTab.GetItemText(0) : CString();
+  }
+};
+
+TEST_F(FrameTools, ThePreviewBecomesThePictureAndAnExistingOneIsReplacedOnlyOnYes) {
+  JScript script = Lines();
+  script.m_bAutoPreview = 0;
+  const CString path = Save(script, "s/a.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->LoadFile(path);
+  // Nothing drawn yet: nothing is saved.
+  const int start = Read(path).m_nSaveCount;
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+  EXPECT_EQ(start, Read(path).m_nSaveCount);
+  Key(VK_F5);
+  CZkUiScript ui;
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+  EXPECT_TRUE(ui.m_log.empty()) << "no picture yet: no question";
+  JScript saved = Read(path);
+  ASSERT_TRUE(saved.havePreview()) << CStringA(RunningScript().m_sError).GetString();
+  EXPECT_EQ(1, saved.m_cPreview.m_aImage.GetSize());
+  EXPECT_LT(saved.m_cPreview.m_rect.left, saved.m_cPreview.m_rect.right) << "the view's rectangle";
+  EXPECT_EQ(CString(L"示意图"), FirstTab());
+  EXPECT_EQ(0, frame->m_pTabView->GetCurViewIndex());
+
+  // A picture exists: No keeps it and saves nothing.
+  const int count = saved.m_nSaveCount;
+  frame->m_pTabView->SetCurView(1);
+  ui.MessageAnswer(IDNO);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+  ASSERT_EQ(1u, ui.m_log.size());
+  EXPECT_NE(-1, ui.m_log[0].Find(L"示意图已存在，是否替换？"));
+  EXPECT_EQ(count, Read(path).m_nSaveCount);
+  ui.MessageAnswer(IDYES);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+  EXPECT_EQ((count + 1) % 32000, Read(path).m_nSaveCount);
+}
+
+TEST_F(FrameTools, ClearingThePictureSavesAtOnce) {
+  JScript script = Lines();
+  script.m_bAutoPreview = 0;
+  script.m_cPreview.m_aImage.Add(new JLine(JPoint3d(0, 0), JPoint3d(5, 5)));
+  const CString path = Save(script, "s/a.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  frame->LoadFile(path);
+  ASSERT_EQ(CString(L"示意图"), FirstTab());
+  CZkUiScript ui;
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_IMGNULL);
+  EXPECT_TRUE(ui.m_log.empty());
+  EXPECT_FALSE(Read(path).havePreview());
+  EXPECT_EQ(CString(L"绘制"), FirstTab());
+}
+
+TEST_F(FrameTools, TheCurrentFileIsTheTreesScriptOrMenuElseTheDialogsFile) {
+  const CString qnf = Save(Lines(), "lib/a.qnf");
+  WriteFile("lib/b.MNI", "x");
+  WriteFile("lib/c.txt", "x");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  CViewDirTree* tree = frame->GetViewLeft();
+  ASSERT_NE(nullptr, tree);
+  struct Case {
+    CString tree, dialog, expected;
+  } cases[] = {
+      {W("lib/b.MNI"), qnf, W("lib/b.MNI")},
+      {W("lib/c.txt"), qnf, qnf},
+      {W("lib/c.txt"), W("lib/none.qnf"), W("lib/c.txt")},
+      {W("lib"), CString(), W("lib")},
+  };
+  for (const Case& c : cases) {
+    tree->m_sCurFile = c.tree;
+    Dlg()->m_sFilePath = c.dialog;
+    EXPECT_EQ(c.expected, frame->GetCurSelectFilePath());
+  }
+}
+
+}  // namespace editor_frameparam_tools_test
