@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "JButtonParam.h"
 #include "JImage.h"
+#include "STDGlobeInfo.h"
 #include "RunningScript.h"
 #include "TabView.h"
 #include "ViewDirTree.h"
@@ -23,6 +25,21 @@ class FrameTools : public FrameParamTest {
     JScript s;
     EXPECT_EQ(1, s.ReadFile(path, 0));
     return s;
+  }
+  // The class menu's buttons, group by group, as "group:name".
+  std::vector<CString> MenuButtons() {
+    CJToolBarParam set;
+    const CString file = STDGlobeInfo()->GetMenuPath() + L"Quennit菜单.mns";
+    if (CStringOpr::FindFile(file)) set.LoadToolbarFile(file);
+    std::vector<CString> out;
+    for (INT_PTR g = 0; g < set.GetSize(); g++)
+      for (INT_PTR b = 0; b < set[g].GetSize(); b++) out.push_back(set[g].m_sGroupName + L":" + set[g][b].m_sName);
+    return out;
+  }
+  std::string Joined() {
+    std::string out;
+    for (const CString& s : MenuButtons()) out += ZkToUtf8(s.GetString()) + " ";
+    return out;
   }
   CString FirstTab() {
     return frame->m_pTabView->m_ctrlTab.GetItemCount() ? frame->m_pTabView->m_ctrlTab.GetItemText(0) : CString();
@@ -59,9 +76,16 @@ TEST_F(FrameTools, ThePreviewBecomesThePictureAndAnExistingOneIsReplacedOnlyOnYe
   ASSERT_EQ(1u, ui.m_log.size());
   EXPECT_NE(-1, ui.m_log[0].Find(L"示意图已存在，是否替换？"));
   EXPECT_EQ(count, Read(path).m_nSaveCount);
+  // Yes with a drawing shown replaces it (a view that shows nothing saves nothing).
   ui.MessageAnswer(IDYES);
   frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
-  EXPECT_EQ((count + 1) % 32000, Read(path).m_nSaveCount);
+  EXPECT_EQ(count, Read(path).m_nSaveCount);
+  Key(VK_F5);  // saves the script before it runs
+  ASSERT_EQ(1, frame->m_pTabView->GetCurViewIndex()) << "the drawing action's view after the picture's";
+  const int previewed = Read(path).m_nSaveCount;
+  ui.MessageAnswer(IDYES);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+  EXPECT_EQ((previewed + 1) % 32000, Read(path).m_nSaveCount);
 }
 
 TEST_F(FrameTools, ClearingThePictureSavesAtOnce) {
@@ -101,6 +125,42 @@ TEST_F(FrameTools, TheCurrentFileIsTheTreesScriptOrMenuElseTheDialogsFile) {
     Dlg()->m_sFilePath = c.dialog;
     EXPECT_EQ(c.expected, frame->GetCurSelectFilePath());
   }
+}
+
+TEST_F(FrameTools, TheClassMenuTakesTheCurrentFileTheChosenFilesInOrderOrAFoldersMenusFirst) {
+  JScript script = Lines();
+  Save(script, "dl/pack/beta.qnf");
+  Save(script, "dl/pack/sub/gamma.qnf");
+  WriteFile("dl/pack/alpha.mni", "x");
+  WriteFile("dl/pack/sub/delta.mni", "x");
+  const CString alpha = Save(script, "lib/alpha.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  CZkUiScript ui;
+  // Cancelled dialogs change nothing.
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_BATCHADDMENU);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_DIRADDMENU);
+  EXPECT_TRUE(MenuButtons().empty());
+  // The current file.
+  frame->LoadFile(alpha);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_ADDMENU);
+  EXPECT_EQ((std::vector<CString>{L"lib:alpha"}), MenuButtons());
+  // Chosen files (of one folder, as the dialog gives them), in the dialog's order.
+  ui.FileAnswer(std::vector<CString>{W("dl/pack/beta.qnf"), W("dl/pack/alpha.mni")});
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_BATCHADDMENU);
+  EXPECT_EQ((std::vector<CString>{L"lib:alpha", L"pack:beta", L"pack:alpha"}), MenuButtons()) << Joined();
+  // A folder: its menus, then its scripts, each folder's own before its subfolder's.
+  const std::string menu = ZkNativePath((STDGlobeInfo()->GetMenuPath() + L"Quennit菜单.mns").GetString());
+  ASSERT_EQ(0, remove(menu.c_str()));
+  ui.FolderAnswer(W("dl/pack"));
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_DIRADDMENU);
+  EXPECT_EQ((std::vector<CString>{L"pack:alpha", L"pack:beta", L"sub:delta", L"sub:gamma"}), MenuButtons()) << Joined();
+  std::vector<CString> asked;
+  for (const CString& line : ui.m_log)
+    if (line.Find(L"folder") == 0 || line.Find(L"open") == 0) asked.push_back(line);
+  ASSERT_EQ(4u, asked.size());
+  EXPECT_NE(-1, asked[0].Find(L"选择文件添加到Zarnek经典菜单"));
+  EXPECT_NE(-1, asked[1].Find(L"选择目录，将目录内全部(*.qnf)、(*.mni)文件添加到Zarnek经典菜单"));
 }
 
 }  // namespace editor_frameparam_tools_test

@@ -22,6 +22,7 @@
 #include "FrameParam.h"
 #include "JScript.h"
 #include "editor_params_util.h"
+#include "scoped_env.h"
 #include "script_frame_test_util.h"
 
 namespace editor_frameparam_util {
@@ -77,33 +78,14 @@ class FakeAcadObject : public ZkDispatchObject {
   Kind m_kind;
 };
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (m_had) setenv(m_name, m_old.c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  std::string m_old;
-};
-
 class FrameParamTest : public frametest::PreludeTree {
  protected:
   void SetUp() override {
     PreludeTree::SetUp();
     for (const char* d : {"reg", "run", "tmp"}) Native(std::string(d) + "/x");
-    env.emplace_back(new EnvVar("ZK_REGISTRY_DIR", root_ + "/reg"));
-    env.emplace_back(new EnvVar("XDG_RUNTIME_DIR", root_ + "/run"));
-    env.emplace_back(new EnvVar("TMPDIR", root_ + "/tmp"));
+    env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
+    env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
+    env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
   }
   void TearDown() override {
     if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
@@ -167,7 +149,7 @@ class FrameParamTest : public frametest::PreludeTree {
     return s;
   }
 
-  std::vector<std::unique_ptr<EnvVar>> env;
+  std::vector<std::unique_ptr<ZkScopedEnv>> env;
   CFrameParam* frame = nullptr;
   AcadLog acad;
   DWORD cookie = 0;

@@ -23,28 +23,10 @@
 #include "StringOpr.h"
 #include "WndOpr.h"
 #include "host_install.h"
+#include "scoped_env.h"
 #include "zkwin.h"
 
 namespace frame_param_host_test {
-
-class EnvSet {
- public:
-  EnvSet(const char* name, const std::string& value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvSet() {
-    if (m_had) setenv(m_name, m_old.c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  std::string m_old;
-};
 
 CString Wide(const std::string& s) { return CString(ZkFromUtf8(s).c_str()); }
 
@@ -87,7 +69,7 @@ TEST(FrameParamInHost, F8AndTheRunOpenerDrawInAHostTheyStart) {
                                         &status);
   ASSERT_EQ(0, status) << said;
   // The host this process starts runs from the copy, as installed.
-  EnvSet reg("ZK_REGISTRY_DIR", install.registry.path), run("XDG_RUNTIME_DIR", install.runtime.path),
+  ZkScopedEnv reg("ZK_REGISTRY_DIR", install.registry.path), run("XDG_RUNTIME_DIR", install.runtime.path),
       tmp("TMPDIR", install.runtime.path), libs("LD_LIBRARY_PATH", install.program("").substr(0, install.program("").size() - 1));
   // The host saves its drawing when it quits.
   const std::string dxf = install.work.file("out.dxf");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "STDGlobeInfo.h"
+#include "scoped_env.h"
 #include "ctrl_test_util.h"
 
 namespace starter_test {
@@ -35,25 +36,7 @@ inline void SetRegString(HKEY root, const std::wstring& key, const wchar_t* name
   RegCloseKey(k);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_had) setenv(m_name, m_old.c_str(), 1);
-    else unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  bool m_had;
-  std::string m_old;
-};
+using ScopedEnv = ZkScopedEnv;
 
 class StarterTest : public ::testing::Test {
  protected:
