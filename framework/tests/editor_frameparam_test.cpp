@@ -198,6 +198,9 @@ TEST_F(FrameParam, TheLastScriptIsReadAndClearedAndTheLayoutComesBack) {
   std::ifstream in(ZkNativePath(FrameGlobeInfo()->GetSettFile().GetString()));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, text.find("[FrameParam.BarState"));
+  // The bars' sizes under the profile "FrameParam": a width set there comes back.
+  EXPECT_NE(std::string::npos, text.find("[FrameParam-SCBar-59681]"));
+  Sett().SetData(L"FrameParam-SCBar-59681", L"sizeVertCX", 260);
 
   CFrameParam::CreateFrame(frame, nullptr);
   ASSERT_NE(nullptr, frame);
@@ -207,6 +210,9 @@ TEST_F(FrameParam, TheLastScriptIsReadAndClearedAndTheLayoutComesBack) {
   // A bar hidden at the save comes back shown (the window utility's rule).
   EXPECT_TRUE(frame->m_wndRightBar.IsVisible());
   EXPECT_EQ(AFX_IDW_DOCKBAR_RIGHT, frame->m_wndRightBar.GetParent()->GetDlgCtrlID());
+  CRect left;
+  frame->m_wndLeftBar.GetWindowRect(&left);
+  EXPECT_EQ(260, left.Width());
   EXPECT_EQ(path, Dlg()->m_sFilePath);
   frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_TREE);
   EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPTPARAM_TREE).checked);
@@ -288,9 +294,37 @@ TEST_F(FrameParam, RunKeysInTheStandAloneProgramNeedTheFrameActive) {
     g_hooks.clear();
     Key(VK_F8);
     EXPECT_EQ(c.runs, !g_hooks.empty() && g_hooks.back() == "run");
+    // The previews (F5 refitting, F7 keeping the zoom) read the grid back
+    // (the hook says so) and hand nothing to the CAD program.
+    for (UINT key : {VK_F5, VK_F7}) {
+      g_hooks.clear();
+      Key(key);
+      EXPECT_EQ(c.runs ? std::vector<std::string>{"additional"} : std::vector<std::string>{}, g_hooks);
+    }
+    // F4 does not ask for the active window.
+    g_hooks.clear();
+    Key(VK_F4);
+    EXPECT_EQ(std::vector<std::string>{"edit"}, g_hooks);
   }
   (void)probe;
   other.DestroyWindow();
+}
+
+// A frame whose window cannot be made is gone, and its creator holds null.
+class NoClientFrame : public CFrameParam {
+ protected:
+  BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext*) override { return FALSE; }
+};
+
+TEST_F(FrameParam, AFrameThatFailsToLoadLeavesItsCreatorNull) {
+  frame = new NoClientFrame;
+  CFrameParam::LoadInitFrame(frame, nullptr);
+  EXPECT_EQ(nullptr, frame);
+  // The commands of later parts of the suite show disabled.
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPT_WEB).enabled);
+  EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPTPARAM_MNIMENU).enabled);
 }
 
 TEST_F(FrameParam, TheTreeLoadsADoubleClickedScriptOnceAndHandsOtherFilesToTheOpener) {

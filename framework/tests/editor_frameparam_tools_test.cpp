@@ -163,4 +163,23 @@ TEST_F(FrameTools, TheClassMenuTakesTheCurrentFileTheChosenFilesInOrderOrAFolder
   EXPECT_NE(-1, asked[1].Find(L"选择目录，将目录内全部(*.qnf)、(*.mni)文件添加到Zarnek经典菜单"));
 }
 
+TEST_F(FrameTools, TheExplorerSelectsTheScriptOrOpensTheTreesFolder) {
+  const CString qnf = Save(Lines(), "lib/a.qnf");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  std::vector<ZkShellCallW> calls;
+  ZkShellCallRecorder before = ZkSetShellCallRecorder([&](const ZkShellCallW& c) { calls.push_back(c); });
+  frame->LoadFile(qnf);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_EXPLORER);
+  // Without a script file: the active tree's folder.
+  Dlg()->m_sFilePath.Empty();
+  frame->GetViewLeft()->m_sCurFile = W("lib");
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_EXPLORER);
+  ZkSetShellCallRecorder(before);
+  ASSERT_EQ(2u, calls.size());
+  // Here the explorer's selecting a file opens the file's folder.
+  EXPECT_EQ(0u, calls[0].file.find(W("lib").GetString()));
+  EXPECT_EQ(std::wstring(W("lib").GetString()), calls[1].file);
+}
+
 }  // namespace editor_frameparam_tools_test
