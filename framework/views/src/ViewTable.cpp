@@ -40,6 +40,25 @@ bool IsTableFrame(CRuntimeClass* pClass) {
   return false;
 }
 
+// The range grown until no merged block crosses its border.
+CCellRange WithWholeMerges(CGridCtrl* pGrid, CCellRange range) {
+  for (;;) {
+    CCellRange grown = range;
+    for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
+      for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
+        CGridCellBase* pCell = pGrid->GetCell(r, c);
+        if (!pCell) continue;
+        if (pCell->IsMerged()) grown = grown.Add(pCell->GetMergeRange());
+        if (pCell->IsMergeWithOthers()) {
+          CGridCellBase* pMaster = pGrid->GetCell(pCell->GetMergeCellID());
+          if (pMaster && pMaster->IsMerged()) grown = grown.Add(pMaster->GetMergeRange());
+        }
+      }
+    if (grown == range) return range;
+    range = grown;
+  }
+}
+
 void Repaint(CGridCtrl* pGrid) {
   if (pGrid && ::IsWindow(pGrid->m_hWnd)) pGrid->Invalidate();
 }
@@ -368,7 +387,9 @@ void CViewTable::Flip(bool bHorz) {
     range = CCellRange(m_pGrid->GetFixedRowCount(), m_pGrid->GetFixedColumnCount(), m_pGrid->GetRowCount() - 1,
                        m_pGrid->GetColumnCount() - 1);
   if (!m_pGrid->IsValid(range)) return;
-  GridDoing doing(m_pGrid, range);
+  // The range is unmerged first: the undo step keeps every merged block the
+  // range cuts into, or an undo could not merge it again.
+  GridDoing doing(m_pGrid, WithWholeMerges(m_pGrid, range));
   // One repaint at the end instead of one per cell of the range.
   m_pGrid->SetRedraw(FALSE);
   CTableParam table;

@@ -143,7 +143,12 @@ void CGridCtrl::ApplyMergeRuns(int r0, int c0, CTableParam& table) {
     MergeCells(r0 + blocks[b].minRow, c0 + blocks[b].minCol, r0 + blocks[b].maxRow, c0 + blocks[b].maxCol);
 }
 
+namespace grid_table {
+bool HoldsPicture(const ImageSetup& setup) { return !setup.IsEmpty() || !setup.m_sName.IsEmpty(); }
+}  // namespace grid_table
+
 void CGridCtrl::FillCellsFromTable(int r0, int c0, CTableParam& table) {
+  using grid_table::HoldsPicture;
   const double D = m_dTextHeight;
   CTableGlobeInfo* pInfo = TableGlobeInfo();
   for (int i = 0; i < table.nRow; i++) {
@@ -165,7 +170,16 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, CTableParam& table) {
         pCell->SetTextHeight(D);
         ImageSetup image = src;
         pCell->SetPreImage(image);
-      } else if (!src.sText.IsEmpty()) {
+        // The cell does not keep the text it held before the picture.
+        pCell->SetText(m_bTurnText && pInfo ? pInfo->TurnTextDwg2Dlg(src.sText) : src.sText);
+        continue;
+      }
+      // A text or empty cell does not keep a picture the cell held before.
+      if (HoldsPicture(pCell->PreImage()) || HoldsPicture(src)) {
+        ImageSetup image = src;
+        pCell->SetPreImage(image);
+      }
+      if (!src.sText.IsEmpty()) {
         pCell->SetText(m_bTurnText && pInfo ? pInfo->TurnTextDwg2Dlg(src.sText) : src.sText);
         pCell->SetFormula(src.cParam, TRUE);
         if (src.dTextHeight > 0.01) {

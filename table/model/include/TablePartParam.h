@@ -14,6 +14,9 @@ class GORSEL_API CTablePartParam : public CTableParam {
 
   CTablePartParam();
   CTablePartParam(const CTablePartParam& o);
+  // Takes the cells over: a growing list of kept parts (the grid's undo
+  // steps) moves its parts instead of copying every table.
+  CTablePartParam(CTablePartParam&& o);
   CTablePartParam& operator=(const CTablePartParam& o);
   CTablePartParam& operator=(const CTableParam& o);  // the table only
   virtual ~CTablePartParam() {}

@@ -17,6 +17,18 @@ CTablePartParam::CTablePartParam()
 
 CTablePartParam::CTablePartParam(const CTablePartParam& o) : CTablePartParam() { *this = o; }
 
+CTablePartParam::CTablePartParam(CTablePartParam&& o) : CTablePartParam() {
+  SwapContent(o);
+  std::swap(nRow, o.nRow);
+  std::swap(nCol, o.nCol);
+  std::swap(nWhole, o.nWhole);
+  std::swap(sName, o.sName);
+  std::swap(dParam1, o.dParam1);
+  std::swap(dParam2, o.dParam2);
+  std::swap(nParam1, o.nParam1);
+  std::swap(nParam2, o.nParam2);
+}
+
 CTablePartParam& CTablePartParam::operator=(const CTablePartParam& o) {
   if (this == &o) return *this;
   CTableParam::operator=(static_cast<const CTableParam&>(o));
