@@ -168,6 +168,7 @@ TEST_F(TableFrame, OpensWithOneTabOfThreeByThreeBarsAndBoxesAndASecondCreateRest
   EXPECT_EQ(frame->GetTabCount(), 1);
   EXPECT_EQ(frame->GetTabCtrl().GetDlgCtrlID(), 30033);
   EXPECT_EQ(CurrentTip(), CString(L"1"));
+  EXPECT_EQ(frame->GetTabCtrl().GetItemText(0), CString(L"1"));
   CViewTable* view = View();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
@@ -322,6 +323,7 @@ TEST_F(TableFrame, ANewTableFromTheSetUpDialog) {
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view, before);
     EXPECT_EQ(CurrentTip(), CString(L"新建"));
+    EXPECT_EQ(frame->GetTabCtrl().GetItemText(frame->GetTabCtrl().GetCurSel()), CString(L"新建"));
     EXPECT_EQ(view->m_nTableSource, 0);
     CTableParam shown;
     view->UpdateDataFromView(shown);
@@ -337,6 +339,50 @@ TEST_F(TableFrame, ANewTableFromTheSetUpDialog) {
     EXPECT_EQ(shown.nRow, 4);
     EXPECT_EQ(shown.nCol, 5);
   }
+}
+
+TEST_F(TableFrame, OpenFillsTheActiveTabAndTheBoxesReachItsGrid) {
+  ASSERT_NE(Open(), nullptr);
+  CTableParam table;
+  table.nRow = 2;
+  table.nCol = 4;
+  table.arRowHeight.Add(9);
+  table.arColWidth.Add(16);
+  table.ReviseParam();
+  table.GetItemPtr(1, 3)->sText = L"打开";
+  const std::string file = Native("tables/open.mkf");
+  ASSERT_TRUE(table.SaveFile(CString(file.c_str())));
+  CViewTable* second = SecondTab();
+  ASSERT_NE(second, nullptr);
+  {
+    CZkUiScript ui;
+    ui.FileAnswer(CString(file.c_str()));
+    ASSERT_TRUE(ZkChooseMenuCommand(frame, CFrameTable::ID_TABLE_OPEN));
+    EXPECT_EQ(ui.Pending(), 0);
+  }
+  ASSERT_EQ(View(), second);
+  EXPECT_EQ(second->m_nTableSource, 1);
+  CTableParam shown;
+  second->UpdateDataFromView(shown);
+  EXPECT_EQ(shown.nRow, 2);
+  EXPECT_EQ(shown.nCol, 4);
+  EXPECT_EQ(shown.GetItem(1, 3).sText, CString(L"打开"));
+  // Freshly opened, the tab closes without a question.
+  {
+    CZkUiScript ui;
+    ClickTabClose();
+    EXPECT_TRUE(ui.m_log.empty());
+    EXPECT_EQ(frame->GetTabCount(), 1);
+  }
+  // A size picked in the edit bar's box lands in the selected cell of the tab.
+  CViewTable* view = View();
+  ASSERT_NE(view, nullptr);
+  view->GetGrid()->SetFocusCell(1, 1);
+  view->GetGrid()->SetSelectedRange(1, 1, 1, 1);
+  ZkComboPick(frame->m_wndToolBarEdit.m_wndComboBox.m_hWnd, 6);  // "5"
+  EXPECT_DOUBLE_EQ(view->GetGrid()->GetCell(1, 1)->GetTextHeight(), 5.0);
+  ZkComboPick(frame->m_wndToolBarFile.m_wndComboBox.m_hWnd, 8);  // "200%"
+  EXPECT_DOUBLE_EQ(view->m_dZoom, 2.0);
 }
 
 TEST_F(TableFrame, PlacementAndBarsComeBackAfterReopening) {
