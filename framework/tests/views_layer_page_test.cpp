@@ -631,6 +631,45 @@ TEST_F(LayerPage, TheLineTypePickerWritesItsScriptedAnswerIntoTheCell) {
   }
 }
 
+TEST_F(LayerPage, ClearingTheLogicFlagAfterAFillGivesPlainColumnsAtTheNextFill) {
+  // The script editor makes its pages and clears the flag afterwards.
+  JLayerArray data = List({Layer(L"墙", L"WALL", 1, L"DASHED")});
+  CViewLayer* page = Make(L"SCRIPT", 1, 1, &data);
+  ASSERT_EQ(5, page->m_pGrid->GetColumnCount());
+  page->m_bShowLogic = 0;
+  page->UpdateViewFromData(page->m_arrLayers, -1, 1);
+  CGridCtrl* grid = page->m_pGrid;
+  ASSERT_EQ(4, grid->GetColumnCount());
+  for (int r = 1; r <= 2; r++) {
+    EXPECT_EQ(0, grid->GetCellType(r, 1)) << "the name is no drop-down list, row " << r;
+    EXPECT_EQ(GVK_TEXT, grid->GetCell(r, 3)->GetType()) << "the line type is no colour cell, row " << r;
+    EXPECT_EQ(GVK_COLORINDEX, grid->GetCell(r, 2)->GetType()) << r;
+    EXPECT_TRUE(Free(page, r, 0)) << r;
+  }
+  EXPECT_EQ(CString(L"WALL"), Text(page, 1, 1));
+  EXPECT_EQ(CString(L"<新建图层>"), Text(page, 2, 0));
+  Type(page, 2, 0, L"轴");
+  EXPECT_EQ(4, grid->GetRowCount());
+}
+
+TEST_F(FontPage, ClearingTheLogicFlagAfterAFillGivesPlainColumnsAtTheNextFill) {
+  JFontArray data = Fonts({Font(L"正文", L"TEXT", L"txt.shx", L"gbcbig.shx", 5, 0.8)});
+  CViewFont* page = Make(L"SCRIPT", 1, 1, &data);
+  ASSERT_EQ(7, page->m_pGrid->GetColumnCount());
+  page->m_bShowLogic = 0;
+  page->UpdateViewFromData(page->m_arrFonts, -1);
+  CGridCtrl* grid = page->m_pGrid;
+  ASSERT_EQ(6, grid->GetColumnCount());
+  EXPECT_EQ(0, grid->GetCellType(1, 1));
+  EXPECT_EQ(GVK_TEXT, grid->GetCell(1, 4)->GetType()) << "the height is no font cell";
+  EXPECT_EQ(CString(L"5"), Text(page, 1, 4));
+  EXPECT_EQ(CString(L"txt.shx"), Text(page, 1, 2));
+  page->OnOK();
+  ASSERT_EQ(1, data.GetSize());
+  EXPECT_EQ(5.0, data[0].m_dHeight);
+  EXPECT_EQ(CString(L"gbcbig.shx"), data[0].m_sBigFont);
+}
+
 TEST_F(LayerPage, ASelectionChangeReappliesTheLogicLookAndKeepsDraggedWidths) {
   JLayerArray user = List({Layer(L"墙", L"WALL", 1)});
   JLayerArray sys = List({Layer(L"门", L"DOOR", 4), Layer(L"窗", L"WIN", 5)});

@@ -71,6 +71,12 @@ int LogicOfRow(CGridCtrl* pGrid, int bShowLogic, int nRow, const wchar_t* custom
   return 1;
 }
 
+void SetPlainCell(CGridCtrl* pGrid, int nRow, int nCol) {
+  if (pGrid->GetCellType(nRow, nCol) != 0) pGrid->SetCellType(nRow, nCol, 0);
+  CGridCellBase* pCell = pGrid->GetCell(nRow, nCol);
+  if (pCell && pCell->GetType() != GVK_TEXT) pGrid->SetItemType(nRow, nCol, GVK_TEXT);
+}
+
 int LastRowHeight(CGridCtrl* pGrid) {
   const int rows = pGrid->GetRowCount();
   return rows > 0 ? pGrid->GetRowHeight(rows - 1) : kDefaultRowHeight;

@@ -50,6 +50,9 @@ void ReadReference(Page* self, Page* refView, Array* refData, Array& ref, Saved 
   }
 }
 
+// A plain text cell: a column that showed a list or a colour before the
+// logic column came or went shows text again.
+void SetPlainCell(CGridCtrl* pGrid, int nRow, int nCol);
 // Height of the grid's last row, or the default when it has none.
 int LastRowHeight(CGridCtrl* pGrid);
 // Read-only with a grey back, or editable with a white one.

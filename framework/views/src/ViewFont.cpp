@@ -168,6 +168,7 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
       m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
     }
     const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+    for (int c : {cStyle, cHeight, cWidth}) SetPlainCell(m_pGrid, r, c);
     m_pGrid->SetItemText(r, cStyle, shown.m_sStyleName);
     SetFontCells(r, shown.m_sFontFile, shown.m_sBigFont);
     m_pGrid->SetItemText(r, cHeight, CStringOpr::TrimZero(shown.m_dHeight));

@@ -159,6 +159,7 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
       m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
     }
     const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
+    for (int c : {cName, cLine}) SetPlainCell(m_pGrid, r, c);
     m_pGrid->SetItemText(r, cName, shown.m_sName);
     m_pGrid->SetItemType(r, cColor, GVK_COLORINDEX);
     m_pGrid->SetItemText(r, cColor, CStringOpr::TrimZero((double)shown.m_nColor));
