@@ -121,6 +121,11 @@ TEST_F(BridgePreviewView, FitsTheViewToTheRunsImages) {
   EXPECT_EQ(h.gs()->drawableCount(), 1);   // only the copy
   EXPECT_EQ(h.view->m_preview.m_bStoredView, 1);
   EXPECT_NEAR(h.view->m_preview.m_storedFieldWidth, 108, 1e-9);
+  // The view hands its wheel to the preview.
+  h.view->SetFocus();
+  ZkMouseWheel(-120);
+  ZkPumpMessages();
+  EXPECT_NEAR(h.gs()->fieldWidth(), 216, 1e-9);
   // With fit 0 the drawing's model space is shown too.
   JDatabase again;
   again.AddImgToDb(on(new JLine(J(0, 0), J(100, 0))));

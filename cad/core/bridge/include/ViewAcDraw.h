@@ -35,6 +35,7 @@ public:
   void SetViewByIdArray(const AcDbExtents& extents);
   // Adds the entities themselves (they must outlive their showing).
   void AddEntity(const AcArray<AcDbEntity*>& entities);
+  void AddEntity(const AcArray<void*>& entities);
   // The preview's background from a Windows colour value.
   void SetRemapcolors(unsigned long color);
 

@@ -183,6 +183,12 @@ void CViewAcDraw::AddEntity(const AcArray<AcDbEntity*>& entities) {
   }
 }
 
+void CViewAcDraw::AddEntity(const AcArray<void*>& entities) {
+  AcArray<AcDbEntity*> list;
+  for (int i = 0; i < entities.length(); ++i) list.append(static_cast<AcDbEntity*>(entities[i]));
+  AddEntity(list);
+}
+
 void CViewAcDraw::SetRemapcolors(unsigned long color) {
   AcGsDevice* device = m_preview.device();
   if (!device) return;
