@@ -126,24 +126,36 @@ TEST(MKImportPanel, TheAskedWorkbooksSelectionBecomesTheEditorsTableAndLink) {
     s.activeRow = 2, s.activeCol = 2;
     wb.Save(file);
   }
-  TableGlobeInfo()->m_LinkExcel.Reset();
-  TableGlobeInfo()->m_LinkExcel.sFilePath = file.c_str();
-  CDlgExcelImport dlg;
-  Panel panel([&](CWnd*) {
-    // the request is used up once Excel has the workbook open
-    EXPECT_FALSE(TableGlobeInfo()->m_LinkExcel.IsLinkExcel());
-    return (int)CDlgExcelImport::IDC_IMPORT_SELECT;
-  });
-  ASSERT_EQ(IDOK, dlg.DoModal());
-  ASSERT_EQ(3, dlg.m_cTable.nRow);
-  ASSERT_EQ(3, dlg.m_cTable.nCol);
-  EXPECT_EQ(CString(L"B2"), dlg.m_cTable[0][0].sText);
-  EXPECT_EQ(CString(L"D4"), dlg.m_cTable[2][2].sText);
-  EXPECT_EQ(CString(file.c_str()), dlg.m_cLink.sFilePath);
-  EXPECT_EQ(2, dlg.m_cLink.nStartRow);
-  EXPECT_EQ(4, dlg.m_cLink.nEndRow);
-  EXPECT_EQ(2, dlg.m_cLink.nStartCol);
-  EXPECT_EQ(4, dlg.m_cLink.nEndCol);
+  struct Case {
+    int button;
+    int rows, cols;
+    const wchar_t *first, *last;
+    int startRow, endRow, startCol, endCol;
+  } cases[] = {
+      {CDlgExcelImport::IDC_IMPORT_SELECT, 3, 3, L"B2", L"D4", 2, 4, 2, 4},
+      {CDlgExcelImport::IDC_IMPORT_SHEET, 5, 5, L"A1", L"E5", -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    TableGlobeInfo()->m_LinkExcel.Reset();
+    TableGlobeInfo()->m_LinkExcel.sFilePath = file.c_str();
+    CDlgExcelImport dlg;
+    Panel panel([&](CWnd*) {
+      // the request is used up once Excel has the workbook open
+      EXPECT_FALSE(TableGlobeInfo()->m_LinkExcel.IsLinkExcel());
+      return c.button;
+    });
+    ASSERT_EQ(IDOK, dlg.DoModal()) << c.button;
+    ASSERT_EQ(c.rows, dlg.m_cTable.nRow) << c.button;
+    ASSERT_EQ(c.cols, dlg.m_cTable.nCol) << c.button;
+    EXPECT_EQ(CString(c.first), dlg.m_cTable[0][0].sText) << c.button;
+    EXPECT_EQ(CString(c.last), dlg.m_cTable[c.rows - 1][c.cols - 1].sText) << c.button;
+    EXPECT_EQ(CString(file.c_str()), dlg.m_cLink.sFilePath) << c.button;
+    EXPECT_EQ(1, dlg.m_cLink.nSheet) << c.button;
+    EXPECT_EQ(c.startRow, dlg.m_cLink.nStartRow) << c.button;
+    EXPECT_EQ(c.endRow, dlg.m_cLink.nEndRow) << c.button;
+    EXPECT_EQ(c.startCol, dlg.m_cLink.nStartCol) << c.button;
+    EXPECT_EQ(c.endCol, dlg.m_cLink.nEndCol) << c.button;
+  }
 }
 
 // The editor's import (MK_EXCEL_IMPORT) with Excel out of reach: the panel
