@@ -66,13 +66,7 @@ void ReplacePicked(CDrawCADTable& drawer, CTableParam& table, CPickCADTable& pic
   CAcOpr::Ucs2Wcs(ids, nullptr);
   Flush();
   ads_name set;
-  acedSSAdd(nullptr, nullptr, set);
-  for (int i = 0; i < ids.length(); i++) {
-    ads_name ent;
-    if (acdbGetAdsName(ent, ids[i]) != Acad::eOk) continue;
-    acedRedraw(ent, 2);
-    acedSSAdd(ent, set, set);
-  }
+  CAcDragOpr::BuildSet(ids, set);
   const AcGePoint3d origin = ToWorld(AcGePoint3d::kOrigin);
   ads_point offset = {-origin.x, -origin.y, -origin.z};
   ads_point picked = {0, 0, 0};
@@ -125,9 +119,7 @@ void ReleaseExcel(_Application& app, const CLinkExcelInfo& link, int started, in
         }
       }
     }
-  } catch (COleException* e) {
-    e->Delete();
-  } catch (COleDispatchException* e) {
+  } catch (CException* e) {
     e->Delete();
   }
   app.ReleaseDispatch();

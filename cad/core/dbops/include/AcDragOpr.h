@@ -24,6 +24,9 @@ public:
   // reference point (point, WCS) lands on the picked point, which is
   // written back into point (WCS) whatever the status.
   static int Draggen(const wchar_t* prompt, AcDbObjectIdArray& ids, AcGePoint3d& point);
+  // A new selection set of the ids (the caller frees it), each blanked on
+  // screen for the drag.
+  static void BuildSet(const AcDbObjectIdArray& ids, ads_name set);
   // The host's drag over the set with dragmove; the preview moves the set
   // to the cursor plus offset (WCS). -1 when the set has no length.
   static int SSDraggen(ads_name set, CString prompt, ads_point offset, ads_point picked, int cursor);

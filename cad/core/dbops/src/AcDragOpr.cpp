@@ -20,17 +20,6 @@ void FlushGraphics() {
   actrTransactionManager->flushGraphics();
 }
 
-// A new selection set of the ids, each undrawn on screen.
-void BuildSet(const AcDbObjectIdArray& ids, ads_name set) {
-  acedSSAdd(nullptr, nullptr, set);
-  for (int i = 0; i < ids.length(); i++) {
-    ads_name ent;
-    if (acdbGetAdsName(ent, ids[i]) != Acad::eOk) continue;
-    acedRedraw(ent, 2);
-    acedSSAdd(ent, set, set);
-  }
-}
-
 void Translation(ads_matrix m, const AcGeVector3d& move) {
   CAcDragOpr::ident_init(m);
   m[0][3] = move.x;
@@ -50,11 +39,21 @@ AcGePoint3d CursorToWcs(const ads_point cursor) {
 
 CAcDragOpr::~CAcDragOpr() {}
 
+void CAcDragOpr::BuildSet(const AcDbObjectIdArray& ids, ads_name set) {
+  acedSSAdd(nullptr, nullptr, set);
+  for (int i = 0; i < ids.length(); i++) {
+    ads_name ent;
+    if (acdbGetAdsName(ent, ids[i]) != Acad::eOk) continue;
+    acedRedraw(ent, 2);
+    acedSSAdd(ent, set, set);
+  }
+}
+
 int CAcDragOpr::Draggen(const wchar_t* prompt, AcDbObjectIdArray& ids, AcGePoint3d& point) {
   FlushGraphics();
   CAcEntOpr::RemoveErasedEntity(ids);
   ads_name set;
-  BuildSet(ids, set);
+  CAcDragOpr::BuildSet(ids, set);
   const AcGePoint3d reference = point;
   // The preview puts the reference point under the cursor, as the final
   // move does.
@@ -89,7 +88,7 @@ int CAcDragOpr::CustumDraggen(const wchar_t* prompt, AcDbObjectIdArray& ids, int
                               AcGePoint3d& point) {
   FlushGraphics();
   ads_name set;
-  BuildSet(ids, set);
+  CAcDragOpr::BuildSet(ids, set);
   const AcGePoint3d reference = point;
   Adesk::Int32 length = 0;
   if (acedSSLength(set, &length) != RTNORM) {
