@@ -21,6 +21,8 @@
 // AutoCAD's keep-focus message: answered 1 so that the editor keeps the keys.
 #define WM_ACAD_KEEPFOCUS 0x7101
 
+// A modeless editor (kinds 0 and 2) is made with new and deletes itself when
+// its window goes; a modal one (OpenDlgDoModal) lives where its caller made it.
 class MORLACKE_API CTableDlg : public CResizingDialog {
  public:
   enum { IDD = 202 };
