@@ -4,6 +4,7 @@
 // through the interpreter whose result variable comes back into the grid.
 #include <gtest/gtest.h>
 
+#include <afxwin.h>
 #include <wnddc.h>
 #include <wndzk.h>
 #include <zkwin.h>

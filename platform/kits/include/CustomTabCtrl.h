@@ -59,6 +59,8 @@ class KITS_API CCustomTabCtrl : public CWnd {
   BOOL GetItemData(int nItem, DWORD_PTR& dwData) const;
   // A tab's text; empty outside the tabs.
   CString GetItemText(int nItem) const;
+  // Retitles a tab (measured again); FALSE outside the tabs.
+  BOOL SetItemText(int nItem, LPCTSTR lpszItem);
   // A tab's tip, or with a negative index a button's (CTCHT_FIRST … CTCHT_CLOSE).
   BOOL SetItemTooltipText(int nItem, LPCTSTR lpszText);
 

@@ -89,6 +89,17 @@ CString CCustomTabCtrl::GetItemText(int nItem) const {
   return m_items[nItem].text;
 }
 
+BOOL CCustomTabCtrl::SetItemText(int nItem, LPCTSTR lpszItem) {
+  if (nItem < 0 || nItem >= GetItemCount()) return FALSE;
+  m_items[nItem].text = lpszItem ? lpszItem : L"";
+  m_items[nItem].width = -1;
+  if (m_hWnd) {
+    RecalcLayout();
+    Invalidate();
+  }
+  return TRUE;
+}
+
 BOOL CCustomTabCtrl::GetItemData(int nItem, DWORD_PTR& dwData) const {
   if (nItem < 0 || nItem >= GetItemCount()) return FALSE;
   dwData = m_items[nItem].data;

@@ -1,0 +1,203 @@
+#pragma once
+// CFrameScript: the script editor. One tab per action holds its code in a
+// script text view; panes show the variables, layers and fonts, the output
+// and watch lists and the run's result (drawing, text or table). The CAD
+// module derives its own editor and replaces the hooks declared last.
+#include <afxcmn.h>
+#include <afxext.h>
+#include <afxwin.h>
+
+#include <ExtStatusControlBar.h>
+#include <MainToolBar.h>
+#include <MenuBar.h>
+#include <TabSDIFrameWnd.h>
+#include <ViewBar.h>
+
+#include "CorvasetExport.h"
+#include "JScript.h"
+
+class CRunJScriptOut;
+class CTabView;
+class CViewDrawBase;
+class CViewFont;
+class CViewLayer;
+class CViewOutput;
+class CViewScript;
+class CViewTable;
+class CViewVariable;
+class CViewWatch;
+class CViewWord;
+
+class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
+  DECLARE_DYNCREATE(CFrameScript)
+ public:
+  CFrameScript();
+  ~CFrameScript() override;
+
+  enum {
+    IDR_FRAME = 129,
+    IDR_TOOLBAR = 128,
+    IDR_CADBAR = 1068,
+    IDC_TABCTRL = 30033,
+    IDC_PROGRESS = 30386,
+    IDW_MENUBAR = 59398,
+    IDW_TOOLBAR = 59399,
+    IDW_CADBAR = 59400,
+    IDW_STATUSBAR = 59393,
+    IDW_DEBUGBAR = 59681,
+    IDW_PREVIEWBAR = 59682,
+    IDW_QUICKBAR = 59684,
+    IDW_TABPREVIEW = 59659,
+    IDW_TABDEBUG = 59649,
+    IDW_TABQUICK = 59650,
+    IDW_VARIABLE = 59651,
+    IDW_DRAW = 59652,
+    IDW_OUTPUT = 59653,
+    IDW_WATCH = 59654,
+    IDW_FONT = 59655,
+    IDW_LAYER = 59656,
+    IDW_TABLE = 59660,
+    IDW_WORD = 59661,
+  };
+  enum {
+    ID_SCRIPT_NEW = 32909,
+    ID_SCRIPT_OPEN = 32911,
+    ID_SCRIPT_SAVE = 33006,
+    ID_SCRIPT_SAVEAS = 32913,
+    ID_SCRIPT_COMPILE = 43036,
+    ID_SCRIPT_EXIT = 32968,
+    ID_SCRIPT_UNDO = 32924,
+    ID_SCRIPT_REDO = 32926,
+    ID_SCRIPT_CUT = 32916,
+    ID_SCRIPT_COPY = 32918,
+    ID_SCRIPT_PASTE = 32920,
+    ID_SCRIPT_CLEAR = 32922,
+    ID_SCRIPT_SELECTALL = 32969,
+    ID_SCRIPT_FIND = 32970,
+    ID_SCRIPT_REPLACE = 32971,
+    ID_SCRIPT_ACTIONNEW = 32998,
+    ID_SCRIPT_ACTIONEDIT = 32999,
+    ID_SCRIPT_ACTIONDEL = 32997,
+    ID_SCRIPT_EXECUTE = 32832,
+    ID_SCRIPT_REBUILD = 33010,
+    ID_SCRIPT_RUNDIALOG = 43056,
+    ID_SCRIPT_DEFVALUE = 33011,
+    ID_SCRIPT_WATCH = 32840,
+    ID_SCRIPT_FINDCALL = 33012,
+    ID_SCRIPT_VIEWWATCH = 32845,
+    ID_SCRIPT_VIEWVAR = 33007,
+    ID_SCRIPT_VIEWOUTPUT = 32842,
+    ID_EDIT_TOGGLEBOOKMARK = 33000,
+    ID_EDIT_NEXTBOOKMARK = 33001,
+    ID_EDIT_PREVBOOKMARK = 33002,
+    ID_EDIT_CLEARBOOKMARKS = 33003,
+    ID_SCRIPT_DRAWIMAGE = 32852,
+    ID_SCRIPT_EDITIMAGE = 32855,
+    ID_SCRIPT_CODEIMAGE = 43038,
+    ID_SCRIPT_HELP = 32930,
+    ID_SCRIPT_WEB = 43039,
+    ID_SCRIPT_EXPLORER = 43041,
+    ID_SCRIPT_INCLUDE = 33013,
+    ID_SCRIPT_PRINT = 32928,
+    ID_SCRIPT_RECENT0 = 43043,
+    ID_SCRIPT_RECENT5 = 43048,
+  };
+
+  // Members, in this order.
+  CMenuBar m_wndMenuBar;
+  CMainToolBar m_wndToolBar;
+  CMainToolBar m_wndCadBar;
+  CExtStatusControlBar m_wndStatusBar;
+  CProgressCtrl m_wndProgress;
+  CViewBar m_barDebug;
+  CViewBar m_barPreview;
+  CViewBar m_barQuick;
+  CTabView* m_pTabPreview;
+  CTabView* m_pTabDebug;
+  CTabView* m_pTabQuick;
+  CViewDrawBase* m_pViewDraw;
+  CViewTable* m_pViewTable;
+  CViewWord* m_pViewWord;
+  CViewOutput* m_pViewOutput;
+  CViewWatch* m_pViewWatch;
+  CViewVariable* m_pViewVariable;
+  CViewFont* m_pViewFont;
+  CViewLayer* m_pViewLayer;
+  JScript m_script;
+  CString m_sFilePath;
+  CString m_sInitDir;
+  int m_bModified;
+
+  // 1 while a preview run of any editor frame is under way.
+  static int s_bPreviewRunning;
+
+  CViewScript* AddNewView(CString name, CString tip);
+  void UpdateViewFromData(JScript& script, int bWithText);
+  void UpdateDataFromView(JScript& script, int bWithText);
+  void SetModified(int bModified);
+  // Asks to save a modified script; 0 when the caller must not go on
+  // (cancelled, or the save did not happen).
+  int SaveNoSaveCancel();
+  void SetPaneText(CString text);
+  // 1 saved, 0 not. The file side is filled in by the file commands.
+  virtual int ScriptSave();
+  // The caption with the file path, on every tab.
+  void UpdateTitle();
+
+  BOOL DestroyWindow() override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+
+  // Hooks, in this order.
+  virtual int OnDrawimage(CRunJScriptOut& out);
+  virtual void OnEditimage();
+  // The last step of OnDestroy: an owner keeping a pointer to the frame
+  // forgets it here. It never deletes the frame.
+  virtual void OnCloseFrame();
+  virtual void OnCodeImage();
+  virtual void AdditionalScript();
+  virtual CViewScript* GetViewScript();
+  virtual CViewDrawBase* GetNewViewDrawBase();
+
+  afx_msg void OnScriptSave();
+  afx_msg void OnScriptExit();
+  afx_msg void OnScriptUndo();
+  afx_msg void OnScriptRedo();
+  afx_msg void OnScriptCut();
+  afx_msg void OnScriptCopy();
+  afx_msg void OnScriptPaste();
+  afx_msg void OnScriptClear();
+  afx_msg void OnScriptSelectAll();
+  afx_msg void OnScriptFind();
+  afx_msg void OnScriptReplace();
+  afx_msg void OnScriptActionNew();
+  afx_msg void OnScriptActionEdit();
+  afx_msg void OnScriptActionDel();
+  afx_msg void OnScriptViewwatch();
+  afx_msg void OnScriptViewVar();
+  afx_msg void OnScriptViewoutput();
+  afx_msg void OnUpdateScriptViewwatch(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateScriptViewVar(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateScriptViewoutput(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateScriptExecute(CCmdUI* pCmdUI);
+  afx_msg void OnUpdateScriptWatch(CCmdUI* pCmdUI);
+  afx_msg void OnEditToggleBookmark();
+  afx_msg void OnEditGotoNextBookmark();
+  afx_msg void OnEditGotoPrevBookmark();
+  afx_msg void OnEditClearAllBookmarks();
+  afx_msg void OnScriptEditimage();
+  afx_msg void OnScriptCodeimage();
+
+ protected:
+  BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnClose();
+  afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CViewScript* TabScript(int nIndex) const;
+  void ToggleBar(CControlBar* pBar);
+};
