@@ -223,6 +223,11 @@ int acedRunCommandLine(const std::wstring& typed) {
     if (name.empty()) return RTNONE;
     AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
     if (!cmd) {
+        // A command's own name wins over an alias of the same spelling.
+        const std::wstring aliased = zkEdAliasCommand(name);
+        if (!aliased.empty()) cmd = acedRegCmds->lookupCmd(aliased.c_str());
+    }
+    if (!cmd) {
         zkFireEditor([&](AcEditorReactor* r) { r->unknownCommand(name.c_str(), nullptr); });
         std::wstring msg = L"Unknown command \"" + zkEdEcho(upper(name.c_str())) + L"\".";
         acutPrintf(L"\n%ls", msg.c_str());

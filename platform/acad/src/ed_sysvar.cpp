@@ -57,6 +57,7 @@ std::map<std::wstring, Held>& held() {
         sh(L"PEDITACCEPT", 0);
         sh(L"QAFLAGS", 0);
         sh(L"SDI", 0);
+        sh(L"RE-INIT", 0);
         re(L"ELEVATION", 0);
         re(L"PELEVATION", 0);
         re(L"THICKNESS", 0);
@@ -73,7 +74,7 @@ bool shortInRange(const std::wstring& n, int v) {
         {L"PICKADD", {0, 2}},    {L"PICKBOX", {0, 50}},  {L"APERTURE", {1, 50}}, {L"HIGHLIGHT", {0, 1}},
         {L"SNAPMODE", {0, 1}},   {L"GRIDMODE", {0, 1}},  {L"EXPERT", {0, 5}},    {L"NOMUTT", {0, 1}},
         {L"ATTREQ", {0, 1}},     {L"ATTDIA", {0, 1}},    {L"MIRRTEXT", {0, 1}},  {L"PLINEGEN", {0, 1}},
-        {L"PEDITACCEPT", {0, 1}}, {L"SDI", {0, 1}},
+        {L"PEDITACCEPT", {0, 1}}, {L"SDI", {0, 1}}, {L"RE-INIT", {0, 127}},
     };
     auto it = ranges.find(n);
     return it == ranges.end() || (v >= it->second.first && v <= it->second.second);
@@ -465,6 +466,8 @@ int acedSetVar(const ACHAR* sym, const resbuf* val) {
         rc = setComputed(n, val);
         if (rc == -1) rc = RTERROR;
     }
+    // 16 reads the command aliases again.
+    if (rc == RTNORM && n == L"RE-INIT" && ((int)held()[n].d[0] & 16)) zkEdReloadAliases();
     notify(n, true, rc == RTNORM);
     return rc;
 }

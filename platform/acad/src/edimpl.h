@@ -37,3 +37,9 @@ std::vector<std::wstring> zkEdSplit(const std::wstring& text, wchar_t separator)
 // "x,y" or "x,y,z" into v (z stays as it is when absent). False unless two or
 // three finite numbers, each written whole.
 bool zkEdParseCoords(const std::wstring& text, double v[3]);
+// Command aliases of the "acad.pgp" on the support path: the command an
+// alias stands for (empty when none), and the table read again.
+std::wstring zkEdAliasCommand(const std::wstring& typed);
+void zkEdReloadAliases();
+// "ALIAS,*COMMAND" (one comma, not first; a star; no semicolon), trimmed.
+ACAD_API bool zkEdParseAliasLine(const std::wstring& line, std::wstring& alias, std::wstring& command);

@@ -8,6 +8,7 @@
 #include "AcJScript.h"
 #include "FrameGlobeInfo.h"
 #include "JImage.h"
+#include "OptionPages.h"
 #include "STDGlobeInfo.h"
 
 namespace {
@@ -46,15 +47,21 @@ const KeepRow kKeepRows[] = {
     {L"OPTION_FRAME_ADD_SIMCMD", L"简化命令", nullptr},
 };
 
-// A reload must not list a page twice: the framework keeps its list while
-// this module comes and goes.
-void AppendPage(BillItem& item, const wchar_t* name, const wchar_t* info) {
-  item.m_sName = name;
-  item.m_sInfo = info;
-  BillRecord& pages = FrameGlobeInfo()->m_arrOptionPage;
+// A reload must not list a page twice: the framework keeps its lists while
+// this module comes and goes. The options frame builds its pages from the
+// binding's list, so the page goes there as well.
+void AppendOnce(BillRecord& pages, BillItem& item) {
   for (INT_PTR i = 0; i < pages.GetSize(); i++)
     if (pages[i].m_sName == item.m_sName && pages[i].m_sInfo == item.m_sInfo) return;
   pages.Add(item);
+}
+
+void AppendPage(BillItem& item, const wchar_t* name, const wchar_t* info) {
+  item.m_sName = name;
+  item.m_sInfo = info;
+  CFrameGlobeInfo* frame = FrameGlobeInfo();
+  AppendOnce(frame->m_arrOptionPage, item);
+  AppendOnce(frame->m_OptionBinding.m_arrOpsLoad, item);
 }
 
 // The host's own file search: "1" and the full path, or "0".
@@ -89,7 +96,8 @@ void CGlobeInfo::Init() {
   CSTDGlobeInfo* base = STDGlobeInfo();
   BillItem item(L"", L"TRUE", L"");
   for (const KeepRow& row : kKeepRows) {
-    base->AddFunction(row.name, NoOptionPage, 1);
+    OptionFunction handler = PravikOptionFunction(row.name);
+    base->AddFunction(row.name, handler ? handler : NoOptionPage, 1);
     if (row.page) AppendPage(item, row.page, row.name);
     if (row.systemPage) AppendPage(item, row.systemPage, L"");
   }
@@ -104,6 +112,8 @@ void CGlobeInfo::Init() {
 }
 
 void CGlobeInfo::Close() {
+  // The frame's pages run this module's code: they go with it.
+  DestroyHeld(FrameGlobeInfo()->m_pOptionFrame);
   DestroyHeld(m_pDlgWmfout);
   DestroyHeld(m_pDlgLayerLock);
   JImage::SetEntityHooks(nullptr, nullptr);

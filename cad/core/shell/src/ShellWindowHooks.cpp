@@ -9,6 +9,8 @@
 #include "DlgCfgWindows.h"
 #include "DlgMainToolBar.h"
 #include "DlgTabPanel.h"
+#include "FrameAcOption.h"
+#include "FrameGlobeInfo.h"
 #include "GlobeInfo.h"
 #include "PravikGlobeInfo.h"
 
@@ -66,6 +68,12 @@ class CPravikShellHooks : public CPravikWindowHooks {
   }
   void RestoreAcadToolBars() override { CDlgTabPanel::RestoreAcadToolBars(); }
   void ExitFullScreen() override { CDlgTabPanel::ExitFullScreen(); }
+  // Made into the framework's holder, which the frame clears when it goes.
+  CWnd* CreateOptionsFrame(CWnd* frame) override {
+    CWnd*& held = FrameGlobeInfo()->m_pOptionFrame;
+    OpenAcOptionFrame(held, frame);
+    return held;
+  }
   void RunConfigDialog(CWnd* frame) override {
     CDlgCfgWindows dialog(frame);
     dialog.DoModal();

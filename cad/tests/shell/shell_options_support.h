@@ -1,0 +1,33 @@
+#pragma once
+// An option page dialog made from the module's template inside a plain
+// window standing in for its page view, destroyed with the test.
+#include <afxwin.h>
+
+#include "PravikEntry.h"
+#include "shell_support.h"
+
+template <class Page>
+class OptionPageTest : public ShellStarted {
+ protected:
+  void TearDown() override {
+    if (page) {
+      if (page->GetSafeHwnd()) page->DestroyWindow();
+      delete page;
+      page = nullptr;
+    }
+    if (host.GetSafeHwnd()) host.DestroyWindow();
+    ShellStarted::TearDown();
+  }
+  Page* OpenPage() {
+    if (!host.GetSafeHwnd())
+      host.CreateEx(0, AfxRegisterWndClass(0), L"page", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 700), NULL, 0);
+    page = new Page;
+    CPravikModelessResource use;
+    EXPECT_TRUE(page->Create(Page::IDD, &host));
+    // Shown, as its page shows it: a user clicks only what is visible.
+    page->ShowWindow(SW_SHOW);
+    return page;
+  }
+  CWnd host;
+  Page* page = nullptr;
+};
