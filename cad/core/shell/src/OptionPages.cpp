@@ -127,5 +127,5 @@ OptionFunction PravikOptionFunction(const wchar_t* name) {
   };
   for (const auto& row : table)
     if (wcscmp(row.name, name) == 0) return row.function;
-  return NULL;
+  return PravikOptionMenuFunction(name);
 }

@@ -1,0 +1,289 @@
+// ZK_OPTIONS in the host: the module's options frame, its tree of pages and
+// their settings, and the layer and text-style pages' menu operations on the
+// current drawing.
+#include <afxcmn.h>
+
+#include <deque>
+
+#include "AcLayerOpr.h"
+#include "CmdTreeCtrl.h"
+#include "FrameAcOption.h"
+#include "FrameGlobeInfo.h"
+#include "GridCtrl.h"
+#include "PravikGlobeInfo.h"
+#include "STDGlobeInfo.h"
+#include "ViewCmdTree.h"
+// The pages name a member after the host's keep-focus macro, which another
+// file of this batch may have defined already.
+#pragma push_macro("WM_ACAD_KEEPFOCUS")
+#undef WM_ACAD_KEEPFOCUS
+#include "ViewFont.h"
+#include "ViewLayer.h"
+#pragma pop_macro("WM_ACAD_KEEPFOCUS")
+#include "dbsymtb.h"
+#include "shell_support.h"
+#include "zkwin.h"
+
+namespace shell_options_frame_test {
+
+class OptionsFrame : public ShellStarted {
+ protected:
+  void SetUp() override {
+    ShellStarted::SetUp();
+    ZkSetScreenSize(1600, 1000);
+  }
+  void TearDown() override {
+    acedSetInputReader(nullptr);
+    if (CWnd* frame = FrameGlobeInfo()->m_pOptionFrame)
+      if (frame->GetSafeHwnd()) frame->DestroyWindow();
+    ShellStarted::TearDown();
+  }
+  void Type(const wchar_t* command) {
+    AcEdCommand* c = acedRegCmds->lookupCmd(command);
+    ASSERT_NE(nullptr, c) << command;
+    c->functionAddr()();
+  }
+  CFrameOptions* Frame() { return DYNAMIC_DOWNCAST(CFrameOptions, FrameGlobeInfo()->m_pOptionFrame); }
+  // "caption" for a top-level item, "  caption" for a child.
+  std::vector<std::wstring> Tree() {
+    std::vector<std::wstring> out;
+    CCmdTreeCtrl* tree = Frame()->GetTree();
+    for (HTREEITEM top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top)) {
+      out.push_back(tree->GetItemText(top).GetString());
+      for (HTREEITEM c = tree->GetChildItem(top); c; c = tree->GetNextSiblingItem(c))
+        out.push_back(L"  " + std::wstring(tree->GetItemText(c).GetString()));
+    }
+    return out;
+  }
+  template <class View>
+  View* Page(const wchar_t* pageName) {
+    CArray<CView*, CView*> views;
+    Frame()->GetPageViews(views);
+    for (INT_PTR i = 0; i < views.GetSize(); ++i)
+      if (auto* v = dynamic_cast<View*>(views[i]))
+        if (v->m_sPageName == pageName) return v;
+    return nullptr;
+  }
+  // The host's answers to its prompts, in order.
+  void Answers(std::deque<std::wstring> lines) {
+    input = std::move(lines);
+    acedSetInputReader([this](std::wstring& line) {
+      if (input.empty()) return false;
+      line = input.front();
+      input.pop_front();
+      return true;
+    });
+  }
+  static std::wstring Handle(AcDbObjectId id) {
+    ACHAR text[32];
+    id.handle().getIntoAsciiBuffer(text);
+    return text;
+  }
+  AcDbObjectId Layer(const wchar_t* name, int colour, const wchar_t* lineType = L"Continuous") {
+    return CAcLayerOpr::AddLayer(name, colour, lineType, db, 0, nullptr);
+  }
+  AcDbObjectId LineOn(AcDbObjectId layer) {
+    auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+    line->setLayer(layer);
+    return Append(line);
+  }
+  AcDbObjectId Append(AcDbEntity* e) {
+    AcDbBlockTable* bt = nullptr;
+    db->getBlockTable(bt, AcDb::kForRead);
+    AcDbBlockTableRecord* ms = nullptr;
+    bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
+    bt->close();
+    AcDbObjectId id;
+    ms->appendAcDbEntity(id, e);
+    e->close();
+    ms->close();
+    return id;
+  }
+  void RunMenu(CViewOptions* page, int entry) { page->OnClickRMenu(entry); }
+  std::deque<std::wstring> input;
+};
+
+TEST_F(OptionsFrame, ZkOptionsOpensTheHostFrameWithItsPagesOnce) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  Type(L"ZK_OPTIONS");
+  CFrameOptions* frame = Frame();
+  ASSERT_NE(nullptr, frame);
+  EXPECT_TRUE(frame->IsKindOf(RUNTIME_CLASS(CFrameAcOption)));
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_EQ(TRUE, frame->SendMessage(0x7101));
+  const std::vector<std::wstring> want = {L"基础设置", L"用户图层", L"  系统图层", L"用户文字样式", L"  系统文字样式",
+                                          L"简化命令"};
+  EXPECT_EQ(want, Tree());
+  frame->ShowWindow(SW_MINIMIZE);
+  Type(L"ZK_OPTIONS");
+  EXPECT_EQ(frame, Frame());
+  EXPECT_FALSE(frame->IsIconic());
+  // Closing clears the holder; the next ZK_OPTIONS makes a new frame.
+  frame->DestroyWindow();
+  EXPECT_EQ(nullptr, FrameGlobeInfo()->m_pOptionFrame);
+}
+
+TEST_F(OptionsFrame, PageFactoriesBuildNothingWithoutAFrame) {
+  Start();
+  CSTDGlobeInfo* base = STDGlobeInfo();
+  for (const wchar_t* name : {L"OPTION_FRAME_ADD_BASE", L"OPTION_FRAME_ADD_DIMSTYLE", L"OPTION_FRAME_ADD_SIMCMD",
+                              L"FUN_OPTION_LAYER_RMENU_0", L"FUN_OPTION_FONT_RMENU_4"}) {
+    SCOPED_TRACE(std::wstring(name));
+    base->RunFunction(name, L"", L"", L"", L"", L"", L"");
+    EXPECT_EQ(nullptr, FrameGlobeInfo()->m_pOptionFrame);
+  }
+}
+
+TEST_F(OptionsFrame, UserAndSystemPagesCarryTheirFlags) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  Type(L"ZK_OPTIONS");
+  ASSERT_NE(nullptr, Frame());
+  CFrameGlobeInfo* fg = FrameGlobeInfo();
+  auto* userLayers = Page<CViewLayer>(L"FKEY_LAYER_USER");
+  auto* sysLayers = Page<CViewLayer>(L"FKEY_LAYER_SYSTEM");
+  auto* userFonts = Page<CViewFont>(L"FKEY_FONT_USER");
+  auto* sysFonts = Page<CViewFont>(L"FKEY_FONT_SYSTEM");
+  ASSERT_TRUE(userLayers && sysLayers && userFonts && sysFonts);
+  struct Row {
+    const char* page;
+    void* data;
+    int newRow, logic;
+    void* refView;
+    void* refData;
+    void* wantData;
+    void* wantRefView;
+    void* wantRefData;
+    int wantNew, wantLogic;
+  } rows[] = {
+      {"user layers", userLayers->m_pData, userLayers->m_bNewRow, userLayers->m_bShowLogic, userLayers->m_pRefView,
+       userLayers->m_pRefData, &fg->m_arrUserLayer, nullptr, nullptr, 1, 0},
+      {"system layers", sysLayers->m_pData, sysLayers->m_bNewRow, sysLayers->m_bShowLogic, sysLayers->m_pRefView,
+       sysLayers->m_pRefData, &fg->m_arrSysLayer, userLayers, &fg->m_arrUserLayer, 0, 1},
+      {"user fonts", userFonts->m_pData, userFonts->m_bNewRow, userFonts->m_bShowLogic, userFonts->m_pRefView,
+       userFonts->m_pRefData, &fg->m_arrUserFont, nullptr, nullptr, 1, 0},
+      {"system fonts", sysFonts->m_pData, sysFonts->m_bNewRow, sysFonts->m_bShowLogic, sysFonts->m_pRefView,
+       sysFonts->m_pRefData, &fg->m_arrSysFont, userFonts, &fg->m_arrUserFont, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.page);
+    EXPECT_EQ(r.wantData, r.data);
+    EXPECT_EQ(r.wantNew, r.newRow);
+    EXPECT_EQ(r.wantLogic, r.logic);
+    EXPECT_EQ(r.wantRefView, r.refView);
+    EXPECT_EQ(r.wantRefData, r.refData);
+  }
+}
+
+TEST_F(OptionsFrame, LayerPickFillsTheSelectedRowsOrAppends) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  CFrameGlobeInfo* fg = FrameGlobeInfo();
+  fg->m_arrUserLayer.RemoveAll();
+  for (const wchar_t* meaning : {L"轴线", L"墙线", L"门窗"}) {
+    JLayer l;
+    l.m_sDesc = meaning;
+    l.m_sName = meaning;
+    l.m_nColor = 7;
+    fg->m_arrUserLayer.Add(l);
+  }
+  const AcDbObjectId picked = LineOn(Layer(L"PICKED", 3, L"Continuous"));
+  Type(L"ZK_OPTIONS");
+  auto* page = Page<CViewLayer>(L"FKEY_LAYER_USER");
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(5, page->m_pGrid->GetRowCount());  // header, three layers, the new-entry row
+  // The new-entry row: the picked layer is appended.
+  CIntArray rows;
+  rows.Add(4);
+  page->m_pGrid->SetSelectRows(rows);
+  Answers({Handle(picked)});
+  RunMenu(page, 0);
+  ASSERT_EQ(4, page->m_arrLayers.GetSize());
+  EXPECT_EQ(CString(L"PICKED"), page->m_arrLayers[3].m_sName);
+  EXPECT_EQ(3, page->m_arrLayers[3].m_nColor);
+  EXPECT_TRUE(Frame()->IsWindowVisible());
+  // Three rows: all take name, colour and line type, and keep their meanings.
+  rows.RemoveAll();
+  for (int r : {1, 2, 3}) rows.Add(r);
+  page->m_pGrid->SetSelectRows(rows);
+  Answers({Handle(picked)});
+  RunMenu(page, 0);
+  const wchar_t* meanings[] = {L"轴线", L"墙线", L"门窗"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CString(meanings[i]), page->m_arrLayers[i].m_sDesc);
+    EXPECT_EQ(CString(L"PICKED"), page->m_arrLayers[i].m_sName);
+    EXPECT_EQ(3, page->m_arrLayers[i].m_nColor);
+    EXPECT_EQ(0, page->m_arrLayers[i].m_nLogic);
+  }
+  CIntArray after;
+  page->m_pGrid->GetSelectRows(after);
+  EXPECT_EQ(3, after.GetSize());
+  // No row selected: a message and nothing else.
+  rows.RemoveAll();
+  page->m_pGrid->SetSelectRows(rows);
+  page->m_pGrid->SetSelectedRange(-1, -1, -1, -1);
+  CZkUiScript script;
+  RunMenu(page, 0);
+  ASSERT_EQ(1u, script.m_log.size());
+  EXPECT_NE(-1, script.m_log[0].Find(L"请选择需要确定的图层!"));
+}
+
+TEST_F(OptionsFrame, CreateReplaceAndImportLayers) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  CFrameGlobeInfo* fg = FrameGlobeInfo();
+  fg->m_arrUserLayer.RemoveAll();
+  JLayer wall;
+  wall.m_sDesc = L"墙线";
+  wall.m_sName = L"WALL";
+  wall.m_nColor = 1;
+  fg->m_arrUserLayer.Add(wall);
+  Layer(L"WALL", 5);
+  Type(L"ZK_OPTIONS");
+  auto* page = Page<CViewLayer>(L"FKEY_LAYER_USER");
+  ASSERT_NE(nullptr, page);
+  auto colourOf = [&](const wchar_t* name) {
+    JLayer l;
+    CAcLayerOpr::GetLayer(l, CAcLayerOpr::GetLayerId(name, db), db);
+    return l.m_nColor;
+  };
+  {
+    // Only the new-entry row selected: nothing to create.
+    CIntArray rows;
+    rows.Add(2);
+    page->m_pGrid->SetSelectRows(rows);
+    CZkUiScript script;
+    RunMenu(page, 2);
+    ASSERT_EQ(1u, script.m_log.size());
+    EXPECT_NE(-1, script.m_log[0].Find(L"请选择需要的图层!"));
+  }
+  {
+    // Creating a layer that exists changes nothing, yet succeeds.
+    CZkUiScript script;
+    RunMenu(page, 1);
+    ASSERT_EQ(1u, script.m_log.size());
+    EXPECT_NE(-1, script.m_log[0].Find(L"创建成功!"));
+    EXPECT_EQ(5, colourOf(L"WALL"));
+  }
+  {
+    CZkUiScript script;
+    RunMenu(page, 3);
+    EXPECT_EQ(1, colourOf(L"WALL"));
+  }
+  // Importing all twice doubles the entries; "导入选中" without rows imports all.
+  const int inDrawing = [&] {
+    JLayerArray all;
+    CAcLayerOpr::GetLayer(all, db);
+    return static_cast<int>(all.GetSize());
+  }();
+  for (int id : {249, 250}) {
+    CZkUiScript script;
+    script.PressOnDialog(id);
+    RunMenu(page, 5);
+  }
+  EXPECT_EQ(1 + 2 * inDrawing, page->m_arrLayers.GetSize());
+}
+
+}  // namespace shell_options_frame_test
