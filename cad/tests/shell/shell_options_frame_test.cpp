@@ -113,7 +113,7 @@ TEST_F(OptionsFrame, ZkOptionsOpensTheHostFrameWithItsPagesOnce) {
   EXPECT_TRUE(frame->IsWindowVisible());
   EXPECT_EQ(TRUE, frame->SendMessage(0x7101));
   const std::vector<std::wstring> want = {L"基础设置", L"用户图层", L"  系统图层", L"用户文字样式", L"  系统文字样式",
-                                          L"简化命令"};
+                                          L"标注样式", L"简化命令"};
   EXPECT_EQ(want, Tree());
   frame->ShowWindow(SW_MINIMIZE);
   Type(L"ZK_OPTIONS");

@@ -5,6 +5,7 @@
 #include <afxcmn.h>
 
 #include "CmdTreeCtrl.h"
+#include "DlgOpDimStyle.h"
 #include "DlgOpSimCMD.h"
 #include "DlgOptionBase.h"
 #include "FrameGlobeInfo.h"
@@ -70,6 +71,7 @@ void AddDialogPage(int icon, const wchar_t* pageName, const wchar_t* caption) {
 }
 
 void AddBasePage() { AddDialogPage<CDlgOptionBase>(263, L"FKEY_BASE_CFG", L"基础设置"); }
+void AddDimStylePage() { AddDialogPage<CDlgOpDimStyle>(266, L"FKEY_DIMSTYLE_SYSTEM", L"标注样式"); }
 void AddSimCmdPage() { AddDialogPage<CDlgOpSimCMD>(270, L"FKEY_SIMCMD_SYSTEM", L"简化命令"); }
 
 }  // namespace option_pages
@@ -123,6 +125,7 @@ OptionFunction PravikOptionFunction(const wchar_t* name) {
     OptionFunction function;
   } table[] = {
       {L"OPTION_FRAME_ADD_BASE", option_pages::AddBasePage},
+      {L"OPTION_FRAME_ADD_DIMSTYLE", option_pages::AddDimStylePage},
       {L"OPTION_FRAME_ADD_SIMCMD", option_pages::AddSimCmdPage},
   };
   for (const auto& row : table)
