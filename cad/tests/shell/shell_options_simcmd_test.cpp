@@ -11,6 +11,7 @@
 #include "PravikEntry.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
+#include "host_support.h"
 #include "shell_options_support.h"
 #include "zkwin.h"
 
@@ -156,6 +157,38 @@ TEST_F(SimCmdPage, AFailedSaveIsReportedAndTheHostKeepsItsAliases) {
   bool reported = false;
   for (const CString& line : script.m_log) reported = reported || line.Find(L"message") == 0;
   EXPECT_TRUE(reported);
+}
+
+int g_aliasedRuns = 0;
+void AliasedCommand() { ++g_aliasedRuns; }
+
+TEST_F(SimCmdPage, AfterOkATypedAliasRunsItsCommand) {
+  Start();
+  ASSERT_EQ(Acad::eOk, acedRegCmds->addCommand(L"ZK_SIMCMD_TEST", L"ZKALIASED", L"ZKALIASED", ACRX_CMD_MODAL,
+                                               AliasedCommand));
+  Open("; aliases\r\n");
+  EXPECT_EQ(RTERROR, acedRunCommandLine(L"ZA"));
+  Grid().SetItemText(1, 0, L"ZA,*ZKALIASED");
+  page->OnOK();
+  g_aliasedRuns = 0;
+  EXPECT_EQ(RTNORM, acedRunCommandLine(L"za"));
+  EXPECT_EQ(1, g_aliasedRuns);
+  acedRegCmds->removeGroup(L"ZK_SIMCMD_TEST");
+}
+
+TEST(SimCmdHost, ATypedAliasOfThePgpRunsItsCommandInTheHost) {
+  TempDir t;
+  writeText(t.file("acad.pgp"), ";\r\nQS,\t*QSAVE\r\n");
+  PrivateHostEnv env;
+  writeText(t.file("run.scr"), "QS\n");
+  int status = -1;
+  const std::string out = ZkRunCommand("cd '" + t.path + "' && " + env.prefix() + "'" + ZK_CADHOST_EXE +
+                                           "' --drawing '" + t.file("plan.dxf") + "' --script '" + t.file("run.scr") +
+                                           "' 2>&1",
+                                       &status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_EQ(std::string::npos, out.find("Unknown command")) << out;
+  EXPECT_FALSE(readText(t.file("plan.dxf")).empty()) << out;
 }
 
 TEST_F(SimCmdPage, ReEnteringThePageShowsTheFileAsStored) {
