@@ -20,10 +20,6 @@ namespace shell_options_dimstyle_test {
 
 class DimStylePage : public OptionPageTest<CDlgOpDimStyle> {
  protected:
-  void TearDown() override {
-    acedSetInputReader(nullptr);
-    OptionPageTest<CDlgOpDimStyle>::TearDown();
-  }
   AcDbObjectId DimStyle(const wchar_t* name, double arrow) {
     AcDbDimStyleTable* t = nullptr;
     EXPECT_EQ(Acad::eOk, db->getDimStyleTable(t, AcDb::kForWrite));
@@ -43,42 +39,15 @@ class DimStylePage : public OptionPageTest<CDlgOpDimStyle> {
     r->close();
     return v;
   }
-  AcDbObjectId Append(AcDbEntity* e) {
-    AcDbBlockTable* bt = nullptr;
-    db->getBlockTable(bt, AcDb::kForRead);
-    AcDbBlockTableRecord* ms = nullptr;
-    bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
-    bt->close();
-    AcDbObjectId id;
-    ms->appendAcDbEntity(id, e);
-    e->close();
-    ms->close();
-    return id;
-  }
-  static std::wstring Handle(AcDbObjectId id) {
-    ACHAR text[32];
-    id.handle().getIntoAsciiBuffer(text);
-    return text;
-  }
-  void Answers(std::vector<std::wstring> lines) {
-    input = lines;
-    acedSetInputReader([this](std::wstring& line) {
-      if (input.empty()) return false;
-      line = input.front();
-      input.erase(input.begin());
-      return true;
-    });
-  }
   void SetScales(const wchar_t* plot) {
     page->GetDlgItem(CDlgOpDimStyle::IDC_EDIT_PLOT_SCALE)->SetWindowText(plot);
   }
-  std::vector<std::wstring> input;
 };
 
 TEST_F(DimStylePage, APickedDimensionIsReadPerPlotScaleAndWrittenBack) {
   Start();
   const AcDbObjectId style = DimStyle(L"PICKME", 250);
-  const AcDbObjectId dim = Append(new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0),
+  const AcDbObjectId dim = addToModel(db, new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0),
                                                             AcGePoint3d(50, 20, 0), nullptr, style));
   OpenPage();
   page->OnSetActive();
@@ -90,8 +59,8 @@ TEST_F(DimStylePage, APickedDimensionIsReadPerPlotScaleAndWrittenBack) {
     SCOPED_TRACE(std::wstring(c.plot));
     SetScales(c.plot);
     // A line first: not a dimension, the prompt comes again.
-    const AcDbObjectId line = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
-    Answers({Handle(line), Handle(dim)});
+    const AcDbObjectId line = addToModel(db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+    TypedAnswers typed({HandleText(line), HandleText(dim)});
     page->PickDimension();
     EXPECT_EQ(CString(c.shown), page->m_Grid.GetItemText(3, 1));
   }

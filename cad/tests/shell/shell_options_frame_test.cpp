@@ -21,10 +21,15 @@
 #include "ViewLayer.h"
 #pragma pop_macro("WM_ACAD_KEEPFOCUS")
 #include "dbsymtb.h"
-#include "shell_support.h"
+#include "shell_options_support.h"
 #include "zkwin.h"
 
 namespace shell_options_frame_test {
+
+std::wstring& TextStylePrinted() {
+  static std::wstring text;
+  return text;
+}
 
 class OptionsFrame : public ShellStarted {
  protected:
@@ -33,7 +38,6 @@ class OptionsFrame : public ShellStarted {
     ZkSetScreenSize(1600, 1000);
   }
   void TearDown() override {
-    acedSetInputReader(nullptr);
     if (CWnd* frame = FrameGlobeInfo()->m_pOptionFrame)
       if (frame->GetSafeHwnd()) frame->DestroyWindow();
     ShellStarted::TearDown();
@@ -64,43 +68,15 @@ class OptionsFrame : public ShellStarted {
         if (v->m_sPageName == pageName) return v;
     return nullptr;
   }
-  // The host's answers to its prompts, in order.
-  void Answers(std::deque<std::wstring> lines) {
-    input = std::move(lines);
-    acedSetInputReader([this](std::wstring& line) {
-      if (input.empty()) return false;
-      line = input.front();
-      input.pop_front();
-      return true;
-    });
-  }
-  static std::wstring Handle(AcDbObjectId id) {
-    ACHAR text[32];
-    id.handle().getIntoAsciiBuffer(text);
-    return text;
-  }
   AcDbObjectId Layer(const wchar_t* name, int colour, const wchar_t* lineType = L"Continuous") {
     return CAcLayerOpr::AddLayer(name, colour, lineType, db, 0, nullptr);
   }
   AcDbObjectId LineOn(AcDbObjectId layer) {
     auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
     line->setLayer(layer);
-    return Append(line);
-  }
-  AcDbObjectId Append(AcDbEntity* e) {
-    AcDbBlockTable* bt = nullptr;
-    db->getBlockTable(bt, AcDb::kForRead);
-    AcDbBlockTableRecord* ms = nullptr;
-    bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForWrite);
-    bt->close();
-    AcDbObjectId id;
-    ms->appendAcDbEntity(id, e);
-    e->close();
-    ms->close();
-    return id;
+    return addToModel(db, line);
   }
   void RunMenu(CViewOptions* page, int entry) { page->OnClickRMenu(entry); }
-  std::deque<std::wstring> input;
 };
 
 TEST_F(OptionsFrame, ZkOptionsOpensTheHostFrameWithItsPagesOnce) {
@@ -197,8 +173,10 @@ TEST_F(OptionsFrame, LayerPickFillsTheSelectedRowsOrAppends) {
   CIntArray rows;
   rows.Add(4);
   page->m_pGrid->SetSelectRows(rows);
-  Answers({Handle(picked)});
-  RunMenu(page, 0);
+  {
+    TypedAnswers typed({HandleText(picked)});
+    RunMenu(page, 0);
+  }
   ASSERT_EQ(4, page->m_arrLayers.GetSize());
   EXPECT_EQ(CString(L"PICKED"), page->m_arrLayers[3].m_sName);
   EXPECT_EQ(3, page->m_arrLayers[3].m_nColor);
@@ -207,8 +185,10 @@ TEST_F(OptionsFrame, LayerPickFillsTheSelectedRowsOrAppends) {
   rows.RemoveAll();
   for (int r : {1, 2, 3}) rows.Add(r);
   page->m_pGrid->SetSelectRows(rows);
-  Answers({Handle(picked)});
-  RunMenu(page, 0);
+  {
+    TypedAnswers typed({HandleText(picked)});
+    RunMenu(page, 0);
+  }
   const wchar_t* meanings[] = {L"轴线", L"墙线", L"门窗"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -228,6 +208,53 @@ TEST_F(OptionsFrame, LayerPickFillsTheSelectedRowsOrAppends) {
   RunMenu(page, 0);
   ASSERT_EQ(1u, script.m_log.size());
   EXPECT_NE(-1, script.m_log[0].Find(L"请选择需要确定的图层!"));
+}
+
+TEST_F(OptionsFrame, TextStylePickTakesADimensionsTextStyleAndAsksAgainOnALine) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  CFrameGlobeInfo* fg = FrameGlobeInfo();
+  fg->m_arrUserFont.RemoveAll();
+  JFont own;
+  own.m_sDesc = L"标注文字";
+  own.m_sStyleName = L"OLD";
+  own.m_sFontFile = L"txt.shx";
+  own.m_dHeight = 3.5;
+  own.m_dWidthFactor = 1;
+  fg->m_arrUserFont.Add(own);
+  // A style without a fixed height, reached through a dimension's style.
+  const AcDbObjectId text = addStyle(db, L"DIMTEXT", L"simplex.shx");
+  AcDbDimStyleTable* table = nullptr;
+  ASSERT_EQ(Acad::eOk, db->getDimStyleTable(table, AcDb::kForWrite));
+  auto* record = new AcDbDimStyleTableRecord;
+  record->setName(L"DS");
+  record->setDimtxsty(text);
+  AcDbObjectId dimStyle;
+  table->add(dimStyle, record);
+  record->close();
+  table->close();
+  const AcDbObjectId dim = addToModel(db, new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0),
+                                                                   AcGePoint3d(5, 5, 0), nullptr, dimStyle));
+  const AcDbObjectId line = LineOn(db->clayer());
+  Type(L"ZK_OPTIONS");
+  auto* page = Page<CViewFont>(L"FKEY_FONT_USER");
+  ASSERT_NE(nullptr, page);
+  CIntArray rows;
+  rows.Add(1);
+  page->m_pGrid->SetSelectRows(rows);
+  AcutPrintSink before = acutSetPrintSink([](const ACHAR* t) { TextStylePrinted() += t; });
+  TextStylePrinted().clear();
+  {
+    TypedAnswers typed({HandleText(line), HandleText(dim)});
+    RunMenu(page, 0);
+  }
+  acutSetPrintSink(before);
+  EXPECT_NE(std::wstring::npos, TextStylePrinted().find(L"您选择的是AcDbLine, 不是文字!")) << TextStylePrinted();
+  ASSERT_EQ(1, page->m_arrFonts.GetSize());
+  EXPECT_EQ(CString(L"标注文字"), page->m_arrFonts[0].m_sDesc);
+  EXPECT_EQ(CString(L"DIMTEXT"), page->m_arrFonts[0].m_sStyleName);
+  EXPECT_EQ(CString(L"simplex.shx"), page->m_arrFonts[0].m_sFontFile);
+  EXPECT_DOUBLE_EQ(3.5, page->m_arrFonts[0].m_dHeight);  // height 0 picked: the row keeps its own
 }
 
 TEST_F(OptionsFrame, CreateReplaceAndImportLayers) {
@@ -272,6 +299,17 @@ TEST_F(OptionsFrame, CreateReplaceAndImportLayers) {
     RunMenu(page, 3);
     EXPECT_EQ(1, colourOf(L"WALL"));
   }
+  // The replaced layer as another program reads the saved drawing.
+  TempDir out;
+  ASSERT_EQ(Acad::eOk, db->saveAs(CString(out.file("replaced.dxf").c_str())));
+  std::string said;
+  EXPECT_EQ(0, runPython("import ezdxf\n"
+                         "doc = ezdxf.readfile('" + out.file("replaced.dxf") + "')\n"
+                         "l = doc.layers.get('WALL')\n"
+                         "print(l.color, l.dxf.linetype)\n",
+                         said))
+      << said;
+  EXPECT_NE(std::string::npos, said.find("1 Continuous")) << said;
   // Importing all twice doubles the entries; "导入选中" without rows imports all.
   const int inDrawing = [&] {
     JLayerArray all;
