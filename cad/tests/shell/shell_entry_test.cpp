@@ -72,12 +72,15 @@ TEST_F(ShellEntry, RegistersTwelveCommandsInOrderAndTakesThemBackAtUnload) {
 
 TEST_F(ShellEntry, CommandsOfLaterWindowsRunWithoutEffect) {
   Start();
-  // Nothing to open yet: no window appears, nothing fails.
+  // Nothing to open yet but the options frame: nothing fails.
   for (const wchar_t* c : kCommands) {
     AcEdCommand* cmd = acedRegCmds->lookupCmd(c);
     ASSERT_NE(nullptr, cmd) << c;
     cmd->functionAddr()();
   }
+  CWnd* options = FrameGlobeInfo()->m_pOptionFrame;
+  ASSERT_NE(nullptr, options);
+  options->DestroyWindow();
   EXPECT_EQ(nullptr, FrameGlobeInfo()->m_pOptionFrame);
 }
 
