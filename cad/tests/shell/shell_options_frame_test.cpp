@@ -324,4 +324,36 @@ TEST_F(OptionsFrame, CreateReplaceAndImportLayers) {
   EXPECT_EQ(1 + 2 * inDrawing, page->m_arrLayers.GetSize());
 }
 
+TEST_F(OptionsFrame, TheChooserReopensWhereItWasClosed) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  Type(L"ZK_OPTIONS");
+  auto* page = Page<CViewFont>(L"FKEY_FONT_USER");
+  ASSERT_NE(nullptr, page);
+  CRect first, second;
+  {
+    CZkUiScript script;
+    script.OnDialog([&](CWnd* dlg) {
+      EXPECT_EQ(CString(L"当前图的文字样式"), [&] {
+        CString t;
+        dlg->GetWindowText(t);
+        return t;
+      }());
+      dlg->MoveWindow(120, 80, 640, 480);
+      dlg->GetWindowRect(&first);
+      return IDCANCEL;
+    });
+    RunMenu(page, 5);
+  }
+  {
+    CZkUiScript script;
+    script.OnDialog([&](CWnd* dlg) {
+      dlg->GetWindowRect(&second);
+      return IDCANCEL;
+    });
+    RunMenu(page, 5);
+  }
+  EXPECT_EQ(first, second);
+}
+
 }  // namespace shell_options_frame_test
