@@ -29,6 +29,7 @@ struct InputState {
   DWORD lastDownTime = 0;
   POINT lastDownPt{0, 0};
   UINT dblTime = 500;
+  bool pairedPress = false;  // the second press of ZkDoubleClick, however long the first one took
   // caret
   HWND caretWnd = nullptr;
   POINT caretPos{0, 0};
@@ -132,8 +133,10 @@ void QueueButton(POINT scr, int button, bool down) {
   UINT msg = down ? kDown[button] : kUp[button];
   if (down) {
     DWORD now = GetTickCount();
+    const bool paired = I().pairedPress;
+    I().pairedPress = false;
     int dx = std::abs(scr.x - I().lastDownPt.x), dy = std::abs(scr.y - I().lastDownPt.y);
-    bool dbl = I().lastDownWnd == t && I().lastDownButton == button && now - I().lastDownTime <= I().dblTime &&
+    bool dbl = I().lastDownWnd == t && I().lastDownButton == button && (paired || now - I().lastDownTime <= I().dblTime) &&
                dx <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 && dy <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
     if (dbl) {
       I().lastDownWnd = nullptr;  // a third press starts over
@@ -689,7 +692,10 @@ void ZkClick(HWND h, int x, int y, int button) {
 
 void ZkDoubleClick(HWND h, int x, int y, int button) {
   ZkClick(h, x, y, button);
+  // a slow first click (a loaded or instrumented run) must not split the pair
+  I().pairedPress = true;
   ZkClick(h, x, y, button);
+  I().pairedPress = false;  // the press may have found no window
 }
 
 void ZkClickWindow(HWND h, int button) {
