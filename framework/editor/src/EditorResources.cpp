@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <wndzk.h>
 
+#include "DlgScriptArVar.h"
+
 HINSTANCE EditorInstance() { return ZkModuleOf(reinterpret_cast<const void*>(&EditorInstance)); }
 
 CEditorResourceScope::CEditorResourceScope() : m_saved(AfxGetResourceHandle()) {
@@ -95,4 +97,5 @@ void EditorRegisterResources() {
   EditorResources::RegisterScriptParam(module);
   EditorResources::RegisterScriptDefVar(module);
   EditorResources::RegisterParamMenu(module);
+  DlgScriptRegisterDialogs(module);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CFECFileDialog.h"
+#include "DlgScriptArVar.h"
 #include "DlgScriptDefVar.h"
 #include "DlgScriptParam.h"
 #include "GridNameCheck.h"
@@ -288,7 +289,7 @@ void CViewVariable::UpdateViewFromData(JVariableArray& vars, int nRow, int bPlac
   if (bPlaceholder) OnNew();
   m_pGrid->LoadRowColumSize(SizeKey(), 1, 0);
   if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->Invalidate();
-  // The array-variable dialog's refresh of its list does nothing here.
+  if (m_pDlgScriptArVar) m_pDlgScriptArVar->ReflashCombo(m_pGrid->GetRowCount() - 2);
 }
 
 // --- reading ---------------------------------------------------------------------------------
