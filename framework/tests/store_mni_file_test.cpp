@@ -1,0 +1,288 @@
+// Picture menu files: the ".mni" text read from a hand-made GBK file and
+// written back byte for byte, the remembered selections, hostile files, and
+// the button pictures made once by running the scripts.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <StringOpr.h>
+#include <zkwin.h>
+
+#include "ImgMenu.h"
+#include "JScript.h"
+#include "script_frame_test_util.h"
+
+namespace store_mni_file_test {
+
+// UTF-8 source text as GBK bytes (glibc's converter, not ours).
+std::string G(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = &out[0];
+  size_t outLeft = out.size();
+  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  EXPECT_NE(r, static_cast<size_t>(-1)) << utf8;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+CString U(const std::string& utf8) { return CString(ZkFromUtf8(utf8).c_str()); }
+
+// Every message box is answered and recorded.
+struct Boxes {
+  std::vector<std::wstring> seen;
+  Boxes() {
+    ZkSetAnswerer([this](const ZkPrompt& p) {
+      seen.push_back(p.text);
+      return ZkAnswer{IDOK, L""};
+    });
+  }
+  ~Boxes() { ZkSetAnswerer(ZkAnswerer()); }
+};
+
+class MniFile : public frametest::PreludeTree {
+ protected:
+  std::string Read(const std::string& rel) {
+    std::ifstream in(root_ + "/" + rel, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  CString P(const std::string& rel) { return U(root_ + "/" + rel); }
+  // A script of one drawing action with the given code, saved at rel.
+  void SaveScript(const std::string& rel, const wchar_t* code) {
+    JScript s = WithCode({code});
+    s.m_aAction[0].m_nKind = 0;
+    ASSERT_EQ(s.SaveNoEncryptFile(U(Native(rel))), 1);
+  }
+};
+
+const char* const kHead =
+    "\r\n//说明\r\n//文件第一行表示菜单窗口名称，上次选择的分组\r\n"
+    "//***分组名称|分组提示文字|行数|列数|行宽|列高|当前选择项|白底0\\黑底1|黑白0\\彩色1|显示提示\r\n"
+    "//文件路径（可为菜单未见的相对路径，如：..\\例子\\x.qnf）|文件提示文字|运行第几个动作[默认1]|是否直接运行|是否关闭菜单\r\n"
+    "\r\n";
+
+TEST_F(MniFile, HandMadeFileLoadsAndSavesByteForByte) {
+  Boxes boxes;
+  const std::string fixture =
+      "菜单A,2\r\n"
+      "// 注释块\r\n"
+      "***板|提示|2|4\r\n"
+      "..\\例子\\x.qnf\r\n"
+      "bare.qnf|提示B|1|1|0\r\n"
+      "/abs/y.qnf?第一;第二|提示C\r\n"
+      "a.qnf?第一&第二|提示D|||\r\n"
+      "\r\n"
+      "***空组|x|1|1\r\n"
+      "\r\n"
+      "***组2|t|0|500|30.5|25.0|1|0|0|0\r\n"
+      "//注释|c\n";  // a comment after a group line is a button
+  WriteFile("menus/m.mni", G(fixture));
+  JImgMenuArray menu;
+  ASSERT_EQ(menu.LoadToolbarFile(P("menus/m.mni")), 1);
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_EQ(menu.m_sMenuName, U("菜单A"));
+  EXPECT_EQ(menu.m_nCurGroup, 2);
+  EXPECT_EQ(menu.m_sFilePath, P("menus/m.mni"));
+  ASSERT_EQ(menu.GetSize(), 2);  // the group without buttons is gone
+
+  const JImgMenuItem& board = menu[0];
+  EXPECT_EQ(board.m_sName, U("板"));
+  EXPECT_EQ(board.m_nRow, 2);
+  EXPECT_EQ(board.m_nCol, 4);
+  EXPECT_EQ(board.m_dRowWidth, 25.0);
+  EXPECT_EQ(board.m_nCurSel, 0);
+  EXPECT_EQ(board.m_nBlack, 1);
+  EXPECT_EQ(board.m_nShowTip, 1);
+  ASSERT_EQ(board.m_aButtons.GetSize(), 4);
+  ASSERT_EQ(board.m_aPreview.GetSize(), 4);
+  const CString sibling = U(root_ + "/例子/x.qnf");
+  struct Case {
+    CString path, tip, caption, action, direct, close;
+  } cases[] = {
+      {sibling, sibling, L"", L"", L"", L""},
+      {P("menus/bare.qnf"), U("提示B"), L"", L"1", L"1", L"0"},
+      {L"/abs/y.qnf", U("提示C"), U("第一;第二"), L"", L"", L""},
+      {P("menus/a.qnf"), U("提示D"), U("第一;第二"), L"", L"", L""},
+  };
+  for (int i = 0; i < 4; i++) {
+    const CJButtonParam& b = board.m_aButtons[i];
+    CString p = b.m_sName;
+    p.Replace(L'\\', L'/');
+    EXPECT_EQ(p, cases[i].path) << i;
+    EXPECT_EQ(b.m_sTip.GetLength() ? 1 : 0, 1) << i;
+    if (i != 0) EXPECT_EQ(b.m_sTip, cases[i].tip) << i;
+    EXPECT_EQ(b.m_sCommand, cases[i].caption) << i;
+    EXPECT_EQ(b.m_sShortcut, cases[i].action) << i;
+    EXPECT_EQ(b.m_sOption, cases[i].direct) << i;
+    EXPECT_EQ(b.m_sBitmap, cases[i].close) << i;
+    EXPECT_EQ(board.m_aPreview[i].m_sName, b.m_sTip) << i;  // a missing script shows its tip
+    EXPECT_EQ(board.m_aPreview[i].m_aImage.GetSize(), 0) << i;
+  }
+  // Limits apply to the shown group, not the file.
+  EXPECT_EQ(menu[1].m_nRow, 0);
+  EXPECT_EQ(menu[1].m_nCol, 500);
+  JImgMenuItem shown = menu[1];
+  shown.MoidfyNoValidDate();
+  EXPECT_EQ(shown.m_nRow, 1);
+  EXPECT_EQ(shown.m_nCol, 100);
+
+  ASSERT_EQ(menu.SaveToolbarFile(P("menus/out.mni")), 1);
+  const std::string a = ZkToUtf8(std::wstring(board.m_aButtons[0].m_sName.GetString()));
+  const std::string expected =
+      "菜单A,2\r\n" + std::string(kHead) + "***板|提示|2|4|25|25|0|1|1|1\r\n" + a + "|" + a + "|||\r\n" +
+      root_ + "/menus/bare.qnf|提示B|1|1|0\r\n" + "/abs/y.qnf?第一&第二|提示C|||\r\n" + root_ +
+      "/menus/a.qnf?第一&第二|提示D|||\r\n" + "\r\n" + "***组2|t|0|500|30.5|25|1|0|0|0\r\n" +
+      "//注释|c|||\r\n" + "\r\n";  // a rooted path stays
+  EXPECT_EQ(Read("menus/out.mni"), G(expected));
+
+  // Reading the saved file gives the same menu again.
+  JImgMenuArray again;
+  ASSERT_EQ(again.LoadToolbarFile(P("menus/out.mni")), 1);
+  EXPECT_TRUE(again == menu);
+  EXPECT_EQ(again[0].m_aButtons[2].m_sCommand, U("第一;第二"));
+}
+
+TEST_F(MniFile, HeaderAndEmptyFiles) {
+  Boxes boxes;
+  struct Case {
+    const char* text;
+    int loaded;
+    const char* name;
+    int group;
+  } cases[] = {
+      {"\r\n***g\r\nx.qnf\r\n", 1, "m", 0},           // empty line 1: base name, group 0
+      {"***first\r\n***g\r\nx.qnf\r\n", 1, "***first", 0},  // line 1 is always the header
+      {"", 0, "m", 0},
+      {"名,1\r\n", 0, "名", 1},
+      {"名,1\r\n***g\r\n\r\n", 0, "名", 1},
+  };
+  for (const Case& c : cases) {
+    WriteFile("m.mni", G(c.text));
+    JImgMenuArray menu;
+    EXPECT_EQ(menu.LoadToolbarFile(P("m.mni")), c.loaded) << c.text;
+    EXPECT_EQ(menu.m_sMenuName, U(c.name)) << c.text;
+    EXPECT_EQ(menu.m_nCurGroup, c.group) << c.text;
+    if (c.loaded) EXPECT_EQ(menu.GetSize(), 1) << c.text;
+  }
+  EXPECT_TRUE(boxes.seen.empty());
+  JImgMenuArray menu;
+  EXPECT_EQ(menu.LoadToolbarFile(P("missing.mni")), 0);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0], std::wstring(L"Could not open file ") + P("missing.mni").GetString() + L".\n");
+}
+
+TEST_F(MniFile, ByteOrderMarkMeansUtf8) {
+  WriteFile("u.mni", "\xEF\xBB\xBF" + std::string("菜单,0\r\n***组\r\nx.qnf|提示\r\n"));
+  JImgMenuArray menu;
+  ASSERT_EQ(menu.LoadToolbarFile(P("u.mni")), 1);
+  EXPECT_EQ(menu.m_sMenuName, U("菜单"));
+  EXPECT_EQ(menu[0].m_sName, U("组"));
+  EXPECT_EQ(menu[0].m_aButtons[0].m_sTip, U("提示"));
+}
+
+TEST_F(MniFile, GroupLineSizesAndFields) {
+  JImgMenuItem g;
+  g.SetString(L" 板 |\t提示\t|2|4");
+  EXPECT_EQ(g.GetString(), U("板|提示|2|4|25|25|0|1|1|1"));
+  g.SetString(L"a|b|3|3|30.5|25.0|2|0|0|0|extra");
+  EXPECT_EQ(g.GetString(), CString(L"a|b|3|3|30.5|25|2|0|0|0"));
+  g.SetString(L"a|b|x|3|y");
+  EXPECT_EQ(g.m_nRow, 0);
+  EXPECT_EQ(g.m_dRowWidth, 0.0);
+  g.MoidfyNoValidDate();
+  EXPECT_EQ(g.m_nRow, 1);
+  EXPECT_EQ(g.m_dRowWidth, 3.0);
+
+  CJButtonParam b;
+  b.m_sName = L"/m/lib/stair.qnf";
+  g.m_aButtons.Add(b);
+  CString path;
+  EXPECT_EQ(g.FindImgMenuByName(path, L"stair"), 0);
+  EXPECT_EQ(path, CString(L"/m/lib/stair.qnf"));
+  EXPECT_EQ(g.FindImgMenuByName(path, L"Stair"), -1);
+}
+
+TEST_F(MniFile, PositionsRewriteOnlyMatchedGroups) {
+  WriteFile("p.mni", G("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***二|t\r\ny.qnf\r\n***三\r\nz.qnf\r\n"));
+  JImgMenuArray menu;
+  ASSERT_EQ(menu.LoadToolbarFile(P("p.mni")), 1);
+  ASSERT_EQ(menu.GetSize(), 3);
+  menu.m_nCurGroup = 2;
+  menu[0].m_nCurSel = 1;
+  menu[1].m_nCurSel = 3;
+  menu[2].m_nCurSel = 4;
+  // The user renamed the second group in the file meanwhile.
+  WriteFile("p.mni", G("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n***三\r\nz.qnf"));
+  menu.SaveToolbarPostion(P("p.mni"));
+  EXPECT_EQ(Read("p.mni"), G("菜单,2\r\n//c\r\n***一|t|2|2|25|25|1|1|1|1\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n"
+                             "***三||3|3|25|25|4|1|1|1\r\nz.qnf\r\n"));
+  menu.SaveToolbarPostion(P("nothing.mni"));  // an unreadable file is left alone
+  EXPECT_FALSE(Exists("nothing.mni"));
+}
+
+TEST_F(MniFile, SaveAnswersZeroWhenNothingWasWritten) {
+  Boxes boxes;
+  JImgMenuArray menu;
+  menu.m_sMenuName = L"m";
+  EXPECT_EQ(menu.SaveToolbarFile(P("no/such/folder/m.mni")), 0);
+  EXPECT_EQ(menu.SaveToolbarFile(P("m.mni")), 1);
+  EXPECT_EQ(Read("m.mni"), "m,0\r\n" + G(kHead));
+}
+
+TEST_F(MniFile, HostileFilesAreBounded) {
+  Boxes boxes;
+  // A 1 MB line is refused.
+  WriteFile("long.mni", "m,0\r\n***g\r\n" + std::string(1 << 20, 'a') + "\r\n");
+  JImgMenuArray menu;
+  EXPECT_EQ(menu.LoadToolbarFile(P("long.mni")), 0);
+  EXPECT_EQ(menu.GetSize(), 0);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0], L"Unable to load Zarnek Menu File!");
+  // 100,000 groups of one button: only the first groups are kept.
+  std::string many = "m,0\r\n";
+  for (int i = 0; i < 100000; i++) many += "***g\r\nx\r\n";
+  WriteFile("many.mni", many);
+  ASSERT_EQ(menu.LoadToolbarFile(P("many.mni")), 1);
+  EXPECT_EQ(menu.GetSize(), JImgMenuArray::kMaxGroups);
+}
+
+TEST_F(MniFile, PicturesAreMadeOnceAndFailuresLeaveTheFile) {
+  Boxes boxes;
+  SaveScript("menus/s1.qnf", L"line(point(0, 0), point(10, 0));");
+  SaveScript("menus/s2.qnf", L"line(point(0, 0), point(0, 5)); line(point(0, 5), point(5, 5));");
+  SaveScript("menus/bad.qnf", L"this is not code(;");
+  const std::string badBefore = Read("menus/bad.qnf");
+  WriteFile("menus/p.mni", "p,0\r\n***g\r\ns1.qnf|one\r\ns2.qnf|two\r\nbad.qnf|bad\r\n");
+  JImgMenuArray menu;
+  ASSERT_EQ(menu.LoadToolbarFile(P("menus/p.mni")), 1);
+  ASSERT_EQ(menu[0].m_aPreview.GetSize(), 3);
+  EXPECT_EQ(menu[0].m_aPreview[0].m_aImage.GetSize(), 1);
+  EXPECT_EQ(menu[0].m_aPreview[1].m_aImage.GetSize(), 2);
+  EXPECT_EQ(menu[0].m_aPreview[2].m_aImage.GetSize(), 0);
+  EXPECT_EQ(menu[0].m_aPreview[0].m_sName, CString(L"one"));
+  EXPECT_EQ(Read("menus/bad.qnf"), badBefore);  // a failed run writes nothing
+
+  // The pictures now live in the scripts: a second load runs nothing and
+  // writes nothing.
+  JScript stored;
+  ASSERT_EQ(stored.ReadFile(P("menus/s1.qnf"), 0), 1);
+  EXPECT_TRUE(stored.havePreview());
+  const std::string s1 = Read("menus/s1.qnf");
+  const std::string s2 = Read("menus/s2.qnf");
+  JImgMenuArray again;
+  ASSERT_EQ(again.LoadToolbarFile(P("menus/p.mni")), 1);
+  EXPECT_EQ(Read("menus/s1.qnf"), s1);
+  EXPECT_EQ(Read("menus/s2.qnf"), s2);
+  EXPECT_EQ(again[0].m_aPreview[1].m_aImage.GetSize(), 2);
+}
+
+}  // namespace store_mni_file_test
