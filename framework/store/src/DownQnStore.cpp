@@ -1,0 +1,382 @@
+// Store actions: download, install, update, remove or save one package, and
+// the folder copy with backup. Names from archives and lists are never
+// trusted: every write and delete stays inside the store and download folders.
+#include <JButtonParam.h>
+#include <STDGlobeInfo.h>
+#include <StringOpr.h>
+#include <WndOpr.h>
+#include <ZipUtil.h>
+#include <afxdlgs.h>
+#include <nettle/sha2.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "QnsArray.h"
+
+namespace down_qn_store {
+
+// The unpacked package may not grow past this.
+const ULONGLONG kMaxUnpackedBytes = 512ull * 1024 * 1024;
+const int kMaxMembers = 20000;
+
+bool s_busy = false;
+
+struct BusyGuard {
+  BusyGuard() { s_busy = true; }
+  ~BusyGuard() { s_busy = false; }
+};
+
+bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A relative name that stays below its base folder: not absolute, not
+// drive-rooted, no ".." part.
+bool IsSafeName(const CString& name) {
+  if (name.IsEmpty() || IsSep(name[0]) || name.Find(L':') >= 0) return false;
+  int start = 0;
+  const int n = name.GetLength();
+  for (int i = 0; i <= n; i++) {
+    if (i == n || IsSep(name[i])) {
+      if (name.Mid(start, i - start) == L"..") return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+CString Backslashed(CString name) {
+  name.Replace(L'/', L'\\');
+  return name;
+}
+
+// The bare file name of a page's or list's file value; empty when nothing
+// usable is left.
+CString BareName(CString file) {
+  int last = -1;
+  for (int i = 0; i < file.GetLength(); i++)
+    if (IsSep(file[i]) || file[i] == L':') last = i;
+  file = file.Mid(last + 1);
+  file.Trim();
+  if (file == L"." || file == L"..") file.Empty();
+  return file;
+}
+
+// Keeps the safe relative names of a remote entry.
+void KeepSafe(CStringArray& names) {
+  CStringArray kept;
+  for (INT_PTR i = 0; i < names.GetSize(); i++)
+    if (IsSafeName(names[i])) kept.Add(Backslashed(names[i]));
+  names.Copy(kept);
+}
+
+// The installed names of a local entry, relative to the download folder;
+// names that point elsewhere are dropped.
+void RelativeToDownload(const CStringArray& full, const CString& download, CStringArray& relative) {
+  relative.RemoveAll();
+  const CString base = Backslashed(download);
+  for (INT_PTR i = 0; i < full.GetSize(); i++) {
+    const CString name = Backslashed(full[i]);
+    if (name.GetLength() <= base.GetLength() || name.Left(base.GetLength()).CompareNoCase(base) != 0) continue;
+    const CString rest = name.Mid(base.GetLength());
+    if (IsSafeName(rest)) relative.Add(rest);
+  }
+}
+
+CString NowStamp() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  CString s;
+  s.Format(L"[%04d%02d%02d%02d%02d%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return s;
+}
+
+CString UrlEncode(const CString& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), NULL, 0, NULL, NULL);
+  std::string utf8(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), &utf8[0], n, NULL, NULL);
+  CString out;
+  for (size_t i = 0; i < utf8.size(); i++) {
+    const unsigned char c = (unsigned char)utf8[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += (wchar_t)c;
+    } else {
+      CString hex;
+      hex.Format(L"%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+bool FileSha256(const CString& path, CString& hex) {
+  CFile f;
+  if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  std::vector<unsigned char> buffer(65536);
+  UINT got;
+  while ((got = f.Read(buffer.data(), (UINT)buffer.size())) > 0) sha256_update(&ctx, got, buffer.data());
+  f.Close();
+  unsigned char digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
+  hex.Empty();
+  for (unsigned char b : digest) {
+    CString two;
+    two.Format(L"%02x", b);
+    hex += two;
+  }
+  return true;
+}
+
+// Unpacks the package into the cache; false (and nothing kept) when the
+// archive cannot be read or would grow past the cap.
+bool Unpack(const CString& package, const CString& cache, QnsItem& remote) {
+  HZIP zip = OpenZip((LPCWSTR)package, nullptr);
+  if (!zip) return false;
+  ZIPENTRY all = {};
+  GetZipItem(zip, -1, &all);
+  if (all.index < 0 || all.index > kMaxMembers) {
+    CloseZip(zip);
+    return false;
+  }
+  std::vector<ZIPENTRY> members;
+  ULONGLONG total = 0;
+  for (int i = 0; i < all.index; i++) {
+    ZIPENTRY e = {};
+    if (GetZipItem(zip, i, &e) != ZR_OK) continue;
+    if (e.unc_size > 0) total += (ULONGLONG)e.unc_size;
+    members.push_back(e);
+  }
+  if (total > kMaxUnpackedBytes) {
+    CloseZip(zip);
+    return false;
+  }
+  SetUnzipBaseDir(zip, cache);
+  for (const ZIPENTRY& e : members) {
+    const CString name = Backslashed(e.name);
+    if (CString(BareName(name)).CompareNoCase(L"Brenlow.exe") == 0 && name.Find(L'\\') < 0) continue;
+    if (!IsSafeName(name)) continue;
+    if (UnzipItem(zip, e.index, e.name) != ZR_OK) continue;
+    remote.m_aFiles.Add(name);
+    const int sep = name.Find(L'\\');
+    if (sep > 0 && sep < name.GetLength() - 1) {
+      const CString top = name.Left(sep + 1);
+      bool known = false;
+      for (INT_PTR k = 0; k < remote.m_aFiles.GetSize() && !known; k++)
+        known = remote.m_aFiles[k].CompareNoCase(top) == 0;
+      if (!known) remote.m_aFiles.Add(top);
+    }
+  }
+  CloseZip(zip);
+  return true;
+}
+
+void OpenInstalled(const QnsItem& local) {
+  const wchar_t* kinds[2][2] = {{L".mni", L"QN_OpenMniMenu"}, {L".qnf", L"QN_OpenRunScript"}};
+  for (auto& kind : kinds) {
+    for (INT_PTR i = 0; i < local.m_aFiles.GetSize(); i++) {
+      const CString& path = local.m_aFiles[i];
+      const int ext = path.GetLength() - 4;
+      if (ext < 0 || path.Mid(ext).CompareNoCase(kind[0]) != 0) continue;
+      if (!CStringOpr::FindFile(path)) break;
+      CJButtonParam button;
+      button.m_sName = path;
+      STDGlobeInfo()->RunFunction(kind[1], button.GetString(), L"", L"", L"", L"", L"");
+      return;
+    }
+  }
+}
+
+}  // namespace down_qn_store
+
+bool QnsArray::IsStoreBusy() { return down_qn_store::s_busy; }
+
+bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode) {
+  using namespace down_qn_store;
+  url.Empty();
+  if (key.IsEmpty() || s_busy) return false;
+  BusyGuard busy;
+  if (mode.IsEmpty()) mode = L"open";
+  const CString base = GetStoreBase();
+  if (base.IsEmpty()) return false;
+  const CString request = base + L"/qnstore/qndown.php?key=" + UrlEncode(key) + L"&downmode=1";
+  file = BareName(file);
+
+  if (mode != L"open" && mode != L"down" && mode != L"update" && mode != L"uninstall") {
+    CFileDialog dlg(FALSE, L"zip", file, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"ZIP 文件(*.zip)|*.zip||", NULL);
+    if (dlg.DoModal() == IDOK) {
+      const CString path = dlg.GetPathName();
+      if (CWndOpr::DownLoadFile(request, path, L"", L"")) CStringOpr::OpenDirSelectFile(path, 1);
+    }
+    return true;
+  }
+
+  QnsArray remoteList, localList;
+  GetWebQnsList(remoteList);
+  GetLocalQnsList(localList);
+  const int remoteAt = remoteList.Find(key);
+  if (remoteAt < 0) return false;
+  QnsItem remote = remoteList[remoteAt];
+  KeepSafe(remote.m_aFiles);
+  const int localAt = localList.Find(key);
+  QnsItem local;
+  if (localAt >= 0) local = localList[localAt];
+  if (file.IsEmpty()) file = BareName(remote.m_sName + L".zip");
+  if (file.IsEmpty() || file == L".zip") file = L"package.zip";
+
+  const CString download = STDGlobeInfo()->GetDownload();
+  CStringArray installed;
+  RelativeToDownload(local.m_aFiles, download, installed);
+
+  if (mode == L"open" && !NeedUpdate(remote.m_sVersion, local.m_sVersion)) {
+    OpenInstalled(local);
+    return true;
+  }
+
+  CString title = file, ext;
+  const int dot = file.ReverseFind(L'.');
+  if (dot > 0) {
+    title = file.Left(dot);
+    ext = file.Mid(dot);
+  }
+  const CString backup = GetQnsHistory() + title + local.GetValidPathVer() + NowStamp() + L"\\";
+
+  if (mode == L"uninstall") {
+    CStringOpr::CopyFilesAndDirs(installed, download, backup);
+    CStringOpr::DeleteFilesAndDirs(installed, download);
+    if (localAt >= 0) localList.RemoveAt(localAt);
+    SetLocalQnsList(localList);
+    url = base + L"/qnstore/index.php#myqn";
+    return true;
+  }
+
+  // The package comes into a temporary file first: a cancelled or failed
+  // download leaves the installed package as it was.
+  const CString store = GetQnsDownLoad();
+  const CString package = store + file;
+  const CString partial = store + L"~" + file + L".part";
+  DeleteFileW(partial);
+  if (!CWndOpr::DownLoadFile(request, partial, L"", L"")) {
+    DeleteFileW(partial);
+    return true;
+  }
+  if (!remote.m_sSha256.IsEmpty()) {
+    CString sum;
+    if (!FileSha256(partial, sum) || sum.CompareNoCase(remote.m_sSha256.Trim()) != 0) {
+      DeleteFileW(partial);
+      return true;
+    }
+  }
+  const CString cache = GetQnsCache();
+  const INT_PTR listed = remote.m_aFiles.GetSize();
+  if (!Unpack(partial, cache, remote)) {
+    DeleteFileW(partial);
+    CStringArray unpacked;
+    for (INT_PTR i = listed; i < remote.m_aFiles.GetSize(); i++) unpacked.Add(remote.m_aFiles[i]);
+    CStringOpr::DeleteFilesAndDirs(unpacked, cache);
+    return true;
+  }
+  if (CStringOpr::FindFile(package)) {
+    CopyFileW(package, GetQnsHistorySetup() + title + local.GetValidPathVer() + ext, FALSE);
+    DeleteFileW(package);
+  }
+  MoveFileW(partial, package);
+
+  CStringOpr::CopyFilesAndDirs(installed, download, backup);
+  CStringOpr::DeleteFilesAndDirs(installed, download);
+
+  for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++) {
+    const CString& name = remote.m_aFiles[i];
+    if (!name.IsEmpty() && name[name.GetLength() - 1] != L'\\') SetFileAttributesW(cache + name, FILE_ATTRIBUTE_NORMAL);
+  }
+  CStringOpr::CopyFilesAndDirs(remote.m_aFiles, download, backup);
+  CStringOpr::CopyFilesAndDirs(remote.m_aFiles, cache, download);
+  CStringOpr::DeleteFilesAndDirs(remote.m_aFiles, cache);
+  for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++)
+    remote.m_aFiles[i] = CStringOpr::GetAbsolutePath(remote.m_aFiles[i], download);
+  remote.m_sSha256.Empty();
+  if (localAt >= 0)
+    localList[localAt] = remote;
+  else
+    localList.Add(remote);
+  SetLocalQnsList(localList);
+  local = remote;
+
+  if (mode == L"update") {
+    url = base + L"/qnstore/index.php#myqn";
+    return true;
+  }
+  if (mode == L"open") OpenInstalled(local);
+  return true;
+}
+
+// --- copy with backup ----------------------------------------------------------
+
+int QnsArray::CopyBackupFile(CString name, CString source, CString target, CString backup, int mode) {
+  const CString to = target + name;
+  const bool exists = CStringOpr::FindFile(to) != 0;
+  if (!backup.IsEmpty() && exists) {
+    CreateDirectoryW(backup, NULL);
+    CopyFileW(to, backup + name, FALSE);
+  }
+  if (exists) {
+    if (mode == 5) return 5;
+    if (mode != 3) mode = 3;
+  }
+  CopyFileW(source + name, to, FALSE);
+  return mode;
+}
+
+int QnsArray::CopyBackupFile(CStringArray& failed, CStringArray& copied, CString source, CString target,
+                             CString backup, int mode, CString pattern) {
+  if (source.IsEmpty() || target.IsEmpty()) return 0;
+  auto slash = [](CString& folder) {
+    if (!down_qn_store::IsSep(folder[folder.GetLength() - 1])) folder += L"\\";
+  };
+  slash(source);
+  slash(target);
+  if (!backup.IsEmpty()) slash(backup);
+  CStringArray folders;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(source + pattern, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const CString name = data.cFileName;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (name != L"." && name != L".." && name.CompareNoCase(L"$.UpDateSysData") != 0 &&
+            name.CompareNoCase(L"$.UpDateMenu") != 0)
+          folders.Add(name);
+        continue;
+      }
+      if (name == L"Brenlow.exe" || name == L"$.UpDateReadme.txt") continue;
+      const CString to = target + name;
+      const bool exists = CStringOpr::FindFile(to) != 0;
+      if (!backup.IsEmpty() && exists) {
+        CreateDirectoryW(backup, NULL);
+        if (!CopyFileW(to, backup + name, FALSE)) failed.Add(to);
+      }
+      if (exists) {
+        if (mode == 5) continue;
+        mode = 3;
+      }
+      if (CopyFileW(source + name, to, FALSE))
+        copied.Add(to);
+      else
+        failed.Add(to);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  for (INT_PTR i = 0; i < folders.GetSize(); i++) {
+    CreateDirectoryW(target + folders[i], NULL);
+    CString sub;
+    if (!backup.IsEmpty()) {
+      sub = backup + folders[i] + L"\\";
+      CreateDirectoryW(sub, NULL);
+    }
+    mode = CopyBackupFile(failed, copied, source + folders[i], target + folders[i], sub, mode, L"*.*");
+    if (mode == 0) return 0;
+  }
+  return mode;
+}

@@ -1,0 +1,427 @@
+// The store catalogue: entry lines, archive and list-file forms, version
+// texts, the remote and local store lists and the store folders.
+#include "QnsArray.h"
+
+#include <BillRecord.h>
+#include <DataFile.h>
+#include <STDGlobeInfo.h>
+#include <StringOpr.h>
+#include <wininet.h>
+
+#include <cstdio>
+#include <string>
+
+namespace qns_array {
+
+// The remote list is read whole, but never more than this.
+const size_t kMaxListBytes = 1024 * 1024;
+
+struct VersionParts {
+  long long v[5] = {0, 0, 0, 0, 0};  // year, month, day, hour, minute
+};
+
+VersionParts ScanVersion(const CString& text) {
+  VersionParts p;
+  int f[5] = {0, 0, 0, 0, 0};
+  swscanf(text, L"%d-%d-%d %d:%d", &f[0], &f[1], &f[2], &f[3], &f[4]);
+  for (int i = 0; i < 5; i++) p.v[i] = f[i];
+  return p;
+}
+
+CString Folder(const CString& name) {
+  CString path = STDGlobeInfo()->GetQnStore();
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != L'\\' && path[path.GetLength() - 1] != L'/') path += L"\\";
+  path += name;
+  CreateDirectoryW(path, NULL);
+  return path + L"\\";
+}
+
+void Split(const CString& text, wchar_t sep, CStringArray& parts) {
+  parts.RemoveAll();
+  int start = 0;
+  for (;;) {
+    const int at = text.Find(sep, start);
+    if (at < 0) {
+      parts.Add(text.Mid(start));
+      return;
+    }
+    parts.Add(text.Mid(start, at - start));
+    start = at + 1;
+  }
+}
+
+}  // namespace qns_array
+
+// --- QnsItem -------------------------------------------------------------------
+
+QnsItem::QnsItem() {}
+QnsItem::QnsItem(CString id, CString name, CString version) : m_sID(id), m_sName(name), m_sVersion(version) {}
+QnsItem::QnsItem(const QnsItem& other) { *this = other; }
+QnsItem& QnsItem::operator=(const QnsItem& other) {
+  if (this == &other) return *this;
+  m_sID = other.m_sID;
+  m_sName = other.m_sName;
+  m_sVersion = other.m_sVersion;
+  m_aFiles.Copy(other.m_aFiles);
+  m_sSha256 = other.m_sSha256;
+  return *this;
+}
+QnsItem::~QnsItem() {}
+
+void QnsItem::Reset() {
+  m_sID.Empty();
+  m_sName.Empty();
+  m_sVersion.Empty();
+  m_aFiles.RemoveAll();
+  m_sSha256.Empty();
+}
+
+void QnsItem::SetString(CString line) {
+  Reset();
+  CStringArray parts;
+  qns_array::Split(line, L'|', parts);
+  if (parts.GetSize() > 0) m_sID = parts[0];
+  if (parts.GetSize() > 1) m_sName = parts[1];
+  if (parts.GetSize() > 2) m_sVersion = parts[2];
+  if (parts.GetSize() > 3) qns_array::Split(parts[3], L'?', m_aFiles);
+  if (parts.GetSize() > 4) m_sSha256 = parts[4];
+}
+
+CString QnsItem::GetString() const {
+  CString files;
+  for (INT_PTR i = 0; i < m_aFiles.GetSize(); i++) {
+    if (m_aFiles[i].IsEmpty()) continue;
+    if (!files.IsEmpty()) files += L"?";
+    files += m_aFiles[i];
+  }
+  CString line;
+  line.Format(L"%s|%s|%s|%s", (LPCWSTR)m_sID, (LPCWSTR)m_sName, (LPCWSTR)m_sVersion, (LPCWSTR)files);
+  return line;
+}
+
+CString QnsItem::GetValidPathVer() const {
+  CString v = m_sVersion;
+  v.Replace(L' ', L'-');
+  v.Replace(L':', L'-');
+  return v;
+}
+
+bool QnsItem::operator==(const QnsItem& other) const {
+  return m_sName == other.m_sName && m_sID == other.m_sID && m_sVersion == other.m_sVersion;
+}
+
+int QnsItem::ESerialize(CArchive& ar) {
+  int version = 0;
+  if (ar.IsStoring()) {
+    ar << version << m_sName << m_sID << m_sVersion;
+    return 1;
+  }
+  ar >> version;
+  if (version != 0) return 0;
+  ar >> m_sName >> m_sID >> m_sVersion;
+  return 1;
+}
+
+// --- QnsArray ------------------------------------------------------------------
+
+QnsArray::QnsArray() {}
+QnsArray::QnsArray(const QnsArray& other) : CArray<QnsItem, QnsItem&>() { *this = other; }
+QnsArray::QnsArray(const CStringArray& ids) {
+  for (INT_PTR i = 0; i < ids.GetSize(); i++) {
+    QnsItem item(ids[i], L"", L"");
+    Add(item);
+  }
+}
+QnsArray& QnsArray::operator=(const QnsArray& other) {
+  if (this == &other) return *this;
+  Copy(other);
+  m_sName = other.m_sName;
+  return *this;
+}
+QnsArray::~QnsArray() {}
+
+bool QnsArray::operator==(const QnsArray& other) const {
+  if (GetSize() != other.GetSize()) return false;
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    if (GetAt(i) != other.GetAt(i)) return false;
+  return true;
+}
+
+void QnsArray::Reset() {
+  RemoveAll();
+  m_sName.Empty();
+}
+
+int QnsArray::Find(CString id) const {
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    if (GetAt(i).m_sID == id) return (int)i;
+  return -1;
+}
+
+bool QnsArray::GetIDByName(CString name, CString& id) const {
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    if (GetAt(i).m_sName == name) {
+      id = GetAt(i).m_sID;
+      return true;
+    }
+  return false;
+}
+
+bool QnsArray::GetNameByID(CString id, CString& name) const {
+  const int at = Find(id);
+  if (at < 0) return false;
+  name = GetAt(at).m_sName;
+  return true;
+}
+
+bool QnsArray::GetVerByID(CString id, CString& version) const {
+  const int at = Find(id);
+  if (at < 0) return false;
+  version = GetAt(at).m_sVersion;
+  return true;
+}
+
+CString QnsArray::GetIDByName(CString name) const {
+  CString id;
+  GetIDByName(name, id);
+  return id;
+}
+CString QnsArray::GetNameByID(CString id) const {
+  CString name;
+  GetNameByID(id, name);
+  return name;
+}
+CString QnsArray::GetVerByID(CString id) const {
+  CString version;
+  GetVerByID(id, version);
+  return version;
+}
+
+bool QnsArray::GetDataList(CStringArray& list, int kind) const {
+  list.RemoveAll();
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    list.Add(kind == 0 ? GetAt(i).m_sName : kind == 1 ? GetAt(i).m_sID : GetAt(i).m_sVersion);
+  return list.GetSize() > 0;
+}
+
+void QnsArray::DelItemByName(CString name) {
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    if (GetAt(i).m_sName == name) {
+      RemoveAt(i);
+      return;
+    }
+}
+
+bool QnsArray::SetIDByName(CString name, CString id, int all) {
+  bool found = false;
+  for (INT_PTR i = 0; i < GetSize(); i++)
+    if (ElementAt(i).m_sName == name) {
+      ElementAt(i).m_sID = id;
+      found = true;
+      if (!all) break;
+    }
+  if (found) return true;
+  QnsItem item(id, name, L"");
+  Add(item);
+  return false;
+}
+
+void QnsArray::SetStringArray(const CStringArray& lines) {
+  for (INT_PTR i = 0; i < lines.GetSize(); i++) {
+    QnsItem item;
+    item.SetString(lines[i]);
+    Add(item);
+  }
+}
+
+void QnsArray::GetStringArray(CStringArray& lines) const {
+  lines.RemoveAll();
+  for (INT_PTR i = 0; i < GetSize(); i++) lines.Add(GetAt(i).GetString());
+}
+
+int QnsArray::SaveFile(CString path) {
+  CStringArray lines;
+  GetStringArray(lines);
+  lines.InsertAt(0, m_sName);
+  return CStringOpr::SaveTextFile(lines, path);
+}
+
+int QnsArray::LoadFile(CString path) {
+  CStringArray lines;
+  if (!CStringOpr::LoadTextFile(lines, path)) return 0;
+  RemoveAll();
+  m_sName = lines.GetSize() > 0 ? lines[0] : CString();
+  if (lines.GetSize() > 0) lines.RemoveAt(0);
+  SetStringArray(lines);
+  return 1;
+}
+
+int QnsArray::ESerialize(CArchive& ar) {
+  int version = 0;
+  if (ar.IsStoring()) {
+    int count = (int)GetSize();
+    ar << version << m_sName << count;
+    for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).ESerialize(ar);
+    return 1;
+  }
+  ar >> version;
+  if (version != 0) return 0;
+  int count = 0;
+  ar >> m_sName >> count;
+  RemoveAll();
+  // Entries are read one by one: a huge count in a damaged archive ends at
+  // the archive's end instead of reserving memory up front.
+  for (int i = 0; i < count; i++) {
+    QnsItem item;
+    if (!item.ESerialize(ar)) return 0;
+    Add(item);
+  }
+  return 1;
+}
+
+// --- the store server and the lists --------------------------------------------
+
+CString QnsArray::GetStoreBase() {
+  CDataFile settings(STDGlobeInfo()->GetSettFile());
+  CString url;
+  settings.GetData(L"SETTING", L"QNSTOREURL", CString(), url);
+  url.Trim();
+  if (url.IsEmpty()) return url;
+  if (url.Find(L"://") < 0) url = L"https://" + url;
+  url.TrimRight(L"/");
+  return url;
+}
+
+void QnsArray::SetStoreBase(CString url) {
+  CDataFile settings(STDGlobeInfo()->GetSettFile());
+  settings.SetData(L"SETTING", L"QNSTOREURL", (LPCWSTR)url);
+}
+
+void QnsArray::GetWebQnsList(QnsArray& list) {
+  const CString base = GetStoreBase();
+  if (base.IsEmpty()) return;
+  ZkHttpRequest* request = nullptr;
+  ZkHttpOptions options;
+  options.connectTimeoutMs = 15000;
+  options.stallTimeoutMs = 15000;
+  if (ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request) != 0 || !request) return;
+  std::string body;
+  bool cut = false;
+  bool failed = false;
+  char buffer[16384];
+  for (;;) {
+    size_t got = 0;
+    if (ZkHttpRead(request, buffer, sizeof buffer, &got) != 0) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    body.append(buffer, got);
+    if (body.size() >= qns_array::kMaxListBytes) {
+      body.resize(qns_array::kMaxListBytes);
+      cut = true;
+      break;
+    }
+  }
+  ZkHttpClose(request);
+  // A list that did not arrive whole keeps only its finished lines.
+  if (cut || failed) {
+    const size_t end = body.rfind('\n');
+    body.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  CString text(CStringA(body.c_str()));
+  text.Remove(L'\r');
+  text.Trim(L" \t\n");
+  if (text.IsEmpty()) return;
+  CStringArray lines;
+  qns_array::Split(text, L'\n', lines);
+  list.SetStringArray(lines);
+}
+
+void QnsArray::GetLocalQnsList(QnsArray& list) {
+  CStringArray lines;
+  if (!CStringOpr::LoadTextFile(lines, GetQnsListFile())) return;
+  list.SetStringArray(lines);
+}
+
+void QnsArray::SetLocalQnsList(const QnsArray& list) {
+  CStringArray lines;
+  list.GetStringArray(lines);
+  CStringOpr::SaveTextFile(lines, GetQnsListFile());
+}
+
+// --- versions ------------------------------------------------------------------
+
+double QnsArray::VersionDouble(CString version) {
+  const qns_array::VersionParts p = qns_array::ScanVersion(version);
+  double r = p.v[4] * 0.0001;
+  r += p.v[3] * 0.01;
+  r += p.v[2];
+  r += p.v[1] * 100.0;
+  r += p.v[0] * 10000.0;
+  return r;
+}
+
+CString QnsArray::VersionString(double version) {
+  CString text;
+  if (version < 0.0001 && version > -0.0001) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    text.Format(L"%04d-%02d-%02d %02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
+    return text;
+  }
+  // Whole minutes first: the decimal fractions of the number are not exact.
+  const bool negative = version < 0;
+  long long all = (long long)((negative ? -version : version) * 10000.0 + 0.5);
+  const long long minute = all % 100;
+  all /= 100;
+  const long long hour = all % 100;
+  all /= 100;
+  const long long day = all % 100;
+  all /= 100;
+  const long long month = all % 100;
+  const long long year = all / 100;
+  const int sign = negative ? -1 : 1;
+  text.Format(L"%d-%d-%d %d:%d", (int)(sign * year), (int)(sign * month), (int)(sign * day), (int)(sign * hour),
+              (int)(sign * minute));
+  return text;
+}
+
+int QnsArray::CompareVersion(CString a, CString b) {
+  const qns_array::VersionParts pa = qns_array::ScanVersion(a), pb = qns_array::ScanVersion(b);
+  for (int i = 0; i < 5; i++)
+    if (pa.v[i] != pb.v[i]) return pa.v[i] < pb.v[i] ? -1 : 1;
+  return 0;
+}
+
+bool QnsArray::NeedUpdate(CString a, CString b) { return CompareVersion(a, b) > 0; }
+
+// --- folders -------------------------------------------------------------------
+
+CString QnsArray::GetQnsHistory() { return qns_array::Folder(L"History"); }
+CString QnsArray::GetQnsHistorySetup() {
+  const CString path = GetQnsHistory() + L"Setup";
+  CreateDirectoryW(path, NULL);
+  return path + L"\\";
+}
+CString QnsArray::GetQnsDownLoad() { return qns_array::Folder(L"DownLoad"); }
+CString QnsArray::GetQnsCache() { return qns_array::Folder(L"Cache"); }
+CString QnsArray::GetQnsListFile() {
+  CString path = STDGlobeInfo()->GetQnStore();
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != L'\\' && path[path.GetLength() - 1] != L'/') path += L"\\";
+  return path + L"QnStore.lst";
+}
+
+void QnsArray::GetUrlParam(CString url, BillRecord& record) {
+  const int query = url.Find(L'?');
+  if (query < 0) return;
+  record.Reset();
+  CStringArray pieces;
+  qns_array::Split(url.Mid(query + 1), L'&', pieces);
+  for (INT_PTR i = 0; i < pieces.GetSize(); i++) {
+    const int eq = pieces[i].Find(L'=');
+    if (eq < 0) continue;
+    BillItem item(pieces[i].Left(eq), pieces[i].Mid(eq + 1), L"");
+    record.Add(item);
+  }
+}

@@ -1,0 +1,477 @@
+// Store lists, versions and store actions against a loopback store server
+// and a temporary install tree.
+#include <gtest/gtest.h>
+
+#include <afx.h>
+#include <afxwin.h>
+#include <zkwin.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BillRecord.h"
+#include "QnsArray.h"
+#include "STDFunctionTable.h"
+#include "STDGlobeInfo.h"
+#include "StringOpr.h"
+#include "loopback_server.h"
+#include "script_frame_test_util.h"
+
+namespace store_qns {
+
+unsigned long Crc32(const std::string& data) {
+  unsigned long c = 0xFFFFFFFFul;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320ul & (0 - (c & 1)));
+  }
+  return c ^ 0xFFFFFFFFul;
+}
+
+// A zip archive with stored members, written by hand so that hostile names
+// ("../x", "/etc/x", "C:\x") can be put in.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string out, central;
+  auto u16 = [](std::string& s, unsigned v) {
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::string& s, unsigned long v) {
+    u16(s, v & 0xFFFF);
+    u16(s, (v >> 16) & 0xFFFF);
+  };
+  for (const auto& m : members) {
+    const unsigned long crc = Crc32(m.second);
+    const unsigned long offset = out.size();
+    u32(out, 0x04034b50);
+    u16(out, 10);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, 0x21);
+    u32(out, crc);
+    u32(out, m.second.size());
+    u32(out, m.second.size());
+    u16(out, m.first.size());
+    u16(out, 0);
+    out += m.first + m.second;
+    u32(central, 0x02014b50);
+    u16(central, 20);
+    u16(central, 10);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0x21);
+    u32(central, crc);
+    u32(central, m.second.size());
+    u32(central, m.second.size());
+    u16(central, m.first.size());
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u16(central, 0);
+    u32(central, 0);
+    u32(central, offset);
+    central += m.first;
+  }
+  const unsigned long at = out.size();
+  out += central;
+  u32(out, 0x06054b50);
+  u16(out, 0);
+  u16(out, 0);
+  u16(out, members.size());
+  u16(out, members.size());
+  u32(out, central.size());
+  u32(out, at);
+  u16(out, 0);
+  return out;
+}
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kNotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// --- lines, archive and versions --------------------------------------------------
+
+TEST(StoreQnsLines, ParseAndWriteBack) {
+  struct Case {
+    const wchar_t* line;
+    const wchar_t* id;
+    const wchar_t* version;
+    int files;
+    const wchar_t* written;
+  } cases[] = {
+      {L"7|Stairs|2014-5-20 9:30|Stairs\\a.qnf?Stairs\\", L"7", L"2014-5-20 9:30", 2,
+       L"7|Stairs|2014-5-20 9:30|Stairs\\a.qnf?Stairs\\"},
+      {L"7|Stairs", L"7", L"", 0, L"7|Stairs||"},
+      {L"", L"", L"", 0, L"|||"},
+      {L"||", L"", L"", 0, L"|||"},
+      {L"9|N|v|a??b|", L"9", L"v", 3, L"9|N|v|a?b"},  // empty names are left out of the join
+      {L"9|N|v|a|0123abcd", L"9", L"v", 1, L"9|N|v|a"},  // the checksum is never written back
+  };
+  for (const Case& c : cases) {
+    QnsItem item(L"x", L"y", L"z");
+    item.SetString(c.line);
+    EXPECT_EQ(item.m_sID, c.id) << c.line;
+    EXPECT_EQ(item.m_sVersion, c.version) << c.line;
+    EXPECT_EQ(item.m_aFiles.GetSize(), c.files) << c.line;
+    EXPECT_EQ(item.GetString(), c.written) << c.line;
+  }
+  QnsItem item;
+  item.SetString(L"9|N|2014-5-20 9:30|a|0123abcd");
+  EXPECT_EQ(item.m_sSha256, L"0123abcd");
+  EXPECT_EQ(item.GetValidPathVer(), L"2014-5-20-9-30");
+
+  QnsArray list;
+  CStringArray lines;
+  lines.Add(L"");
+  lines.Add(L"3|A|2014-1-1 1:1");
+  list.SetStringArray(lines);
+  EXPECT_EQ(list.Find(L"3"), 1);
+  EXPECT_EQ(list.Find(L"4"), -1);
+  EXPECT_EQ(list.GetNameByID(L"3"), L"A");
+  CString kept = L"kept";
+  EXPECT_FALSE(list.GetVerByID(L"4", kept));
+  EXPECT_EQ(kept, L"kept");
+  EXPECT_FALSE(list.SetIDByName(L"B", L"5", 0));
+  EXPECT_EQ(list.GetIDByName(L"B"), L"5");
+}
+
+TEST(StoreQnsArchive, RoundTripAndHostileInput) {
+  QnsArray list;
+  list.m_sName = L"商店";
+  QnsItem a(L"7", L"Stairs", L"2014-5-20 9:30");
+  a.m_aFiles.Add(L"not archived");
+  list.Add(a);
+  CMemFile mem;
+  {
+    CArchive ar(&mem, CArchive::store);
+    ASSERT_EQ(list.ESerialize(ar), 1);
+  }
+  const ULONGLONG size = mem.GetLength();
+  std::vector<BYTE> bytes((size_t)size);
+  mem.SeekToBegin();
+  mem.Read(bytes.data(), (UINT)size);
+  // version 0, then (after the name) the count 1.
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + 4), std::vector<BYTE>({0, 0, 0, 0}));
+  {
+    CMemFile in(bytes.data(), (UINT)bytes.size());
+    CArchive ar(&in, CArchive::load);
+    QnsArray back;
+    ASSERT_EQ(back.ESerialize(ar), 1);
+    EXPECT_EQ(back, list);
+    EXPECT_EQ(back.m_sName, L"商店");
+    EXPECT_EQ(back[0].m_aFiles.GetSize(), 0);
+  }
+  {
+    std::vector<BYTE> bad = bytes;
+    bad[0] = 1;
+    CMemFile in(bad.data(), (UINT)bad.size());
+    CArchive ar(&in, CArchive::load);
+    QnsArray back;
+    EXPECT_EQ(back.ESerialize(ar), 0);
+  }
+  // A huge count on a short archive fails instead of reserving memory.
+  const BYTE huge[] = {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  bool failed = false;
+  try {
+    CMemFile in(const_cast<BYTE*>(huge), sizeof huge);
+    CArchive ar(&in, CArchive::load);
+    QnsArray back;
+    failed = back.ESerialize(ar) == 0;
+  } catch (...) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+}
+
+TEST(StoreQnsVersions, ComparedAsWholeNumbers) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool newer;
+  } cases[] = {
+      {L"2014-5-20 9:30", L"2014-5-20 9:30", false}, {L"2014-5-20 9:31", L"2014-5-20 9:30", true},
+      {L"2014-5-20 9:30", L"", true},                {L"", L"2014-5-20 9:30", false},
+      {L"", L"", false},                             {L"2014-5-20 23:59", L"2014-5-21 0:0", false},
+      {L"2014-5-21 0:0", L"2014-5-20 23:59", true},  {L"2014-5-20 10:0", L"2014-5-20 9:59", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QnsArray::NeedUpdate(c.a, c.b), c.newer) << c.a << " / " << c.b;
+  // Every minute of a day counts as newer than the one before, and the
+  // number gives its time back.
+  for (int m = 1; m < 1440; m++) {
+    CString a, b;
+    a.Format(L"2014-5-20 %d:%d", m / 60, m % 60);
+    b.Format(L"2014-5-20 %d:%d", (m - 1) / 60, (m - 1) % 60);
+    ASSERT_TRUE(QnsArray::NeedUpdate(a, b)) << (LPCWSTR)a;
+    ASSERT_EQ(QnsArray::VersionString(QnsArray::VersionDouble(a)), a);
+  }
+  EXPECT_DOUBLE_EQ(QnsArray::VersionDouble(L"2014-5-20 9:30"), 20140520.0 + 0.0930);
+}
+
+// --- the store in a temporary install tree -----------------------------------------
+
+class StoreQnsTest : public frametest::StagedTree {
+ protected:
+  void SetUp() override {
+    StagedTree::SetUp();
+    Native("Support/Location/keep");
+    prev_ = ZkSetAnswerer([this](const ZkPrompt& p) {
+      prompts_.push_back(p);
+      if (p.kind == ZkPromptKind::FileDialog) return ZkAnswer{saveAs_.empty() ? IDCANCEL : IDOK, saveAs_};
+      return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""};
+    });
+    STDGlobeInfo()->AddFunction(L"QN_OpenMniMenu", &StoreQnsTest::Opened, 0);
+    STDGlobeInfo()->AddFunction(L"QN_OpenRunScript", &StoreQnsTest::Opened, 0);
+    opened().clear();
+  }
+  void TearDown() override {
+    ZkSetAnswerer(prev_);
+    // Our handlers go; the ones they covered answer again.
+    STDFunctionTable()->DelModuleFunctions(reinterpret_cast<const void*>(&StoreQnsTest::Opened));
+    server_.reset();
+    StagedTree::TearDown();
+  }
+  static std::vector<std::wstring>& opened() {
+    static std::vector<std::wstring> list;
+    return list;
+  }
+  static void Opened() { opened().push_back((LPCWSTR)STDGlobeInfo()->GetParameter(0)); }
+
+  void Serve(const std::string& list, std::map<std::string, std::string> more = {}) {
+    more["/qnstore/list.txt"] = LoopbackServer::Ok(list);
+    server_.reset(new LoopbackServer(more));
+    ASSERT_TRUE(server_->ok());
+    QnsArray::SetStoreBase(CString(server_->url("").c_str()));
+  }
+  int Downloads() {
+    int n = 0;
+    for (const auto& r : server_->requests()) n += r.find("qndown.php") != std::string::npos;
+    return n;
+  }
+  std::filesystem::path Download() { return std::filesystem::path(root_) / "Support/Download"; }
+  std::filesystem::path Store() { return std::filesystem::path(root_) / "Support/QnStore"; }
+  std::string LocalList() { return Read(Store() / "QnStore.lst"); }
+
+  std::unique_ptr<LoopbackServer> server_;
+  ZkAnswerer prev_;
+  std::vector<ZkPrompt> prompts_;
+  std::wstring saveAs_;
+};
+
+TEST_F(StoreQnsTest, RemoteListIsReadWholeWithoutCarriageReturns) {
+  std::string list = "1|A|2014-5-20 9:30|a.qnf\r\n";
+  for (int i = 2; i < 400; i++) list += std::to_string(i) + "|Package number " + std::to_string(i) + "|2014-5-20 9:30|x\r\n";
+  ASSERT_GT(list.size(), 10000u);
+  Serve(list);
+  QnsArray remote;
+  QnsArray::GetWebQnsList(remote);
+  ASSERT_EQ(remote.GetSize(), 399);
+  EXPECT_EQ(remote[0].m_aFiles[0], L"a.qnf");
+  EXPECT_EQ(remote[398].m_sID, L"399");
+  EXPECT_EQ(remote[398].m_aFiles[0], L"x");
+}
+
+TEST_F(StoreQnsTest, AnOversizedListKeepsItsFinishedLinesOnly) {
+  std::string list;
+  while (list.size() < 1024 * 1024 + 100) list += "5|Pack|2014-5-20 9:30|" + std::string(200, 'f') + "\n";
+  Serve(list);
+  QnsArray remote;
+  QnsArray::GetWebQnsList(remote);
+  ASSERT_GT(remote.GetSize(), 0);
+  for (INT_PTR i = 0; i < remote.GetSize(); i++) ASSERT_EQ(remote[i].m_aFiles[0].GetLength(), 200);
+}
+
+TEST_F(StoreQnsTest, NoStoreAddressMeansNoListsAndNoAction) {
+  QnsArray remote;
+  QnsArray::GetWebQnsList(remote);
+  EXPECT_EQ(remote.GetSize(), 0);
+  CString url;
+  EXPECT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  QnsArray::SetStoreBase(L"store.example");
+  EXPECT_EQ(QnsArray::GetStoreBase(), L"https://store.example");
+}
+
+TEST_F(StoreQnsTest, OpenInstallsRecordsBacksUpAndOpensTheMenu) {
+  const std::string v1 = Zip({{"Stairs/sub/a.qnf", "one"}, {"Stairs/menu.mni", "menu1"}, {"brenlow.EXE", "MZ"}});
+  const std::string v2 = Zip({{"Stairs/sub/a.qnf", "two"}, {"Stairs/menu.mni", "menu2"}});
+  Serve("7|Stairs|2014-5-20 9:30|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(v1)}});
+  CString url = L"left";
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L""));
+  EXPECT_TRUE(url.IsEmpty());
+  EXPECT_EQ(Read(Download() / "Stairs/sub/a.qnf"), "one");
+  EXPECT_FALSE(std::filesystem::exists(Download() / "brenlow.EXE"));
+  EXPECT_EQ(Read(Store() / "DownLoad/Stairs.zip"), v1);
+  const CString dl = STDGlobeInfo()->GetDownload();
+  auto full = [&](const wchar_t* name) { return std::string(CStringA(CStringOpr::GetAbsolutePath(name, dl))); };
+  // Member names, then each top folder once, all as full paths.
+  const std::string expected = "7|Stairs|2014-5-20 9:30|" + full(L"Stairs\\sub\\a.qnf") + "?" + full(L"Stairs\\") +
+                               "?" + full(L"Stairs\\menu.mni");
+  EXPECT_NE(LocalList().find(expected), std::string::npos) << LocalList();
+  ASSERT_EQ(opened().size(), 1u);
+  EXPECT_NE(opened()[0].find(L"menu.mni"), std::wstring::npos);
+
+  // Equal versions: nothing is downloaded, the menu opens again.
+  const int before = Downloads();
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  EXPECT_EQ(Downloads(), before);
+  EXPECT_EQ(opened().size(), 2u);
+
+  // A newer version replaces it; the old files and package go to History.
+  Serve("7|Stairs|2014-5-20 9:31|\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(v2)}});
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"update"));
+  EXPECT_EQ(url, CString(server_->url("/qnstore/index.php#myqn").c_str()));
+  EXPECT_EQ(Read(Download() / "Stairs/sub/a.qnf"), "two");
+  EXPECT_EQ(Read(Store() / "History/Setup/Stairs2014-5-20-9-30.zip"), v1);
+  bool backedUp = false;
+  for (const auto& e : std::filesystem::directory_iterator(Store() / "History"))
+    if (e.path().filename().string().rfind("Stairs2014-5-20-9-30[", 0) == 0)
+      backedUp = Read(e.path() / "Stairs/sub/a.qnf") == "one";
+  EXPECT_TRUE(backedUp);
+  EXPECT_NE(LocalList().find("7|Stairs|2014-5-20 9:31|"), std::string::npos);
+
+  // Uninstall removes files and record and returns to the installed page.
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"uninstall"));
+  EXPECT_FALSE(std::filesystem::exists(Download() / "Stairs/sub/a.qnf"));
+  EXPECT_EQ(LocalList().find("7|"), std::string::npos);
+  EXPECT_NE(url.Find(L"/qnstore/index.php#myqn"), -1);
+  url.Empty();
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"uninstall"));  // not installed
+  EXPECT_NE(url.Find(L"#myqn"), -1);
+  EXPECT_FALSE(QnsArray::DownQnStore(L"8", L"", url, L"open"));  // no such package
+  EXPECT_FALSE(QnsArray::DownQnStore(L"", L"", url, L"open"));
+}
+
+TEST_F(StoreQnsTest, AnEmptyRemoteVersionInstallsNothing) {
+  Serve("7|Stairs||\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(Zip({{"a.qnf", "x"}}))}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  EXPECT_EQ(Downloads(), 0);
+  EXPECT_FALSE(std::filesystem::exists(Download() / "a.qnf"));
+}
+
+TEST_F(StoreQnsTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
+  const std::string zip =
+      Zip({{"../x", "out"}, {"/tmp/zk_store_qns_abs", "abs"}, {"C:\\x", "drive"}, {"ok/a.qnf", "fine"},
+           {"ok/../../y", "out"}});
+  Serve("7|Evil|2014-5-20 9:30|..\\x?/etc/x?C:\\x\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"..\\..\\..\\evil.zip", url, L"down"));
+  EXPECT_EQ(Read(Download() / "ok/a.qnf"), "fine");
+  EXPECT_TRUE(std::filesystem::exists(Store() / "DownLoad/evil.zip"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "evil.zip"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Support/x"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Support/y"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/zk_store_qns_abs"));
+  EXPECT_EQ(LocalList().find(".."), std::string::npos);
+  EXPECT_EQ(LocalList().find("C:"), std::string::npos);
+
+  // A forged local record cannot make an uninstall delete outside the
+  // download folder.
+  WriteFile("Support/victim.txt", "keep");
+  WriteFile("Support/QnStore/QnStore.lst", "7|Evil|2014-5-20 9:30|" + root_ + "/Support/victim.txt?" +
+                                               std::string(CStringA(STDGlobeInfo()->GetDownload())) +
+                                               "..\\victim.txt\n");
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"uninstall"));
+  EXPECT_EQ(Read(std::filesystem::path(root_) / "Support/victim.txt"), "keep");
+}
+
+TEST_F(StoreQnsTest, AFailedDownloadOrBadChecksumKeepsTheOldInstallation) {
+  const std::string zip = Zip({{"a.qnf", "new"}});
+  Serve("7|P|2014-5-20 9:31|\n", {{"/qnstore/qndown.php?key=7&downmode=1", kNotFound}});
+  WriteFile("Support/Download/a.qnf", "old");
+  const std::string dl = std::string(CStringA(STDGlobeInfo()->GetDownload()));
+  WriteFile("Support/QnStore/QnStore.lst", "7|P|2014-5-20 9:30|" + dl + "a.qnf\n");
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  EXPECT_EQ(Read(Download() / "a.qnf"), "old");
+  EXPECT_NE(LocalList().find("2014-5-20 9:30"), std::string::npos);
+
+  Serve("7|P|2014-5-20 9:31||" + std::string(64, '0') + "\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  EXPECT_EQ(Downloads(), 1);
+  EXPECT_EQ(Read(Download() / "a.qnf"), "old");
+  EXPECT_NE(LocalList().find("2014-5-20 9:30"), std::string::npos);
+}
+
+TEST_F(StoreQnsTest, AMatchingChecksumInstalls) {
+  const std::string zip = Zip({{"a.qnf", "new"}});
+  // The checksum of the archive, counted by an independent program.
+  const std::string file = root_ + "/pkg.zip";
+  WriteFile("pkg.zip", zip);
+  FILE* p = popen(("sha256sum '" + file + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char sum[65] = {0};
+  ASSERT_EQ(fread(sum, 1, 64, p), 64u);
+  pclose(p);
+  Serve("7|P|2014-5-20 9:31||" + std::string(sum) + "\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "a.qnf"), "new");
+  EXPECT_EQ(LocalList().find(sum), std::string::npos);  // lines keep four fields
+}
+
+TEST_F(StoreQnsTest, SaveAsDownloadsWhereTheUserChose) {
+  Serve("", {{"/qnstore/qndown.php?key=a%20b%26c&downmode=1", LoopbackServer::Ok("PK-bytes")}});
+  saveAs_ = std::wstring(CString((root_ + "/chosen.zip").c_str()));
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"a b&c", L"x.zip", url, L"save"));
+  EXPECT_EQ(Read(std::filesystem::path(root_) / "chosen.zip"), "PK-bytes");
+}
+
+TEST_F(StoreQnsTest, CopyBackupFileModes) {
+  WriteFile("src/a.txt", "new-a");
+  WriteFile("src/Brenlow.exe", "MZ");
+  WriteFile("src/$.UpDateReadme.txt", "r");
+  WriteFile("src/sub/b.txt", "new-b");
+  WriteFile("src/$.UpDateMenu/m.txt", "m");
+  const CString src = CString((root_ + "/src/").c_str());
+  const CString dst = CString((root_ + "/dst/").c_str());
+  const CString bak = CString((root_ + "/bak/").c_str());
+  Native("dst/keep");
+  CStringArray failed, copied;
+  EXPECT_EQ(QnsArray::CopyBackupFile(failed, copied, src, dst, bak, 0, L"*.*"), 0);  // nothing existed
+  EXPECT_EQ(Read(std::filesystem::path(root_) / "dst/sub/b.txt"), "new-b");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "dst/Brenlow.exe"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "dst/$.UpDateMenu"));
+  EXPECT_EQ(copied.GetSize(), 2);
+
+  WriteFile("dst/a.txt", "old-a");
+  struct Case {
+    int mode, result;
+    const char* after;
+  } cases[] = {{5, 5, "old-a"}, {0, 3, "new-a"}, {3, 3, "new-a"}, {7, 3, "new-a"}};
+  for (const Case& c : cases) {
+    WriteFile("dst/a.txt", "old-a");
+    EXPECT_EQ(QnsArray::CopyBackupFile(L"a.txt", src, dst, bak, c.mode), c.result) << c.mode;
+    EXPECT_EQ(Read(std::filesystem::path(root_) / "dst/a.txt"), c.after) << c.mode;
+    EXPECT_EQ(Read(std::filesystem::path(root_) / "bak/a.txt"), "old-a");
+  }
+  EXPECT_EQ(QnsArray::CopyBackupFile(failed, copied, L"", dst, bak, 0, L"*.*"), 0);
+}
+
+TEST(StoreQnsUrl, QueryItemsAsTheyStand) {
+  BillRecord r;
+  QnsArray::GetUrlParam(L"http://h/qnstore/qndown.php?key=7&file=a%20b.zip&x&mode=open&k=v=w", r);
+  EXPECT_EQ(r.GetValueByName(L"key"), L"7");
+  EXPECT_EQ(r.GetValueByName(L"file"), L"a%20b.zip");
+  EXPECT_EQ(r.GetValueByName(L"mode"), L"open");
+  EXPECT_EQ(r.GetValueByName(L"k"), L"v=w");
+  EXPECT_EQ(r.GetSize(), 4);
+}
+
+}  // namespace store_qns
