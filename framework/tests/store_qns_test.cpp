@@ -4,6 +4,7 @@
 
 #include <afx.h>
 #include <afxwin.h>
+#include <wndzk.h>
 #include <zkwin.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "BillRecord.h"
+#include "DlgScriptStore.h"
 #include "QnsArray.h"
 #include "STDFunctionTable.h"
 #include "STDGlobeInfo.h"
@@ -475,3 +477,83 @@ TEST(StoreQnsUrl, QueryItemsAsTheyStand) {
 }
 
 }  // namespace store_qns
+
+namespace store_qns_dlg {
+
+using store_qns::StoreQnsTest;
+
+class StoreQnsDialogTest : public StoreQnsTest {
+ protected:
+  void TearDown() override {
+    if (CDlgScriptStore* dlg = CDlgScriptStore::GetOpen()) dlg->DestroyWindow();
+    ZkPumpMessages();
+    StoreQnsTest::TearDown();
+  }
+  CString Url(const std::string& path) { return CString(server_->url(path).c_str()); }
+};
+
+TEST_F(StoreQnsDialogTest, OneDialogWhosePageNamesInstalledAndOutdatedPackages) {
+  Serve("3|A|2014-5-20 9:30|\n5|B|2014-5-20 9:31|\n", {{"/qnstore/qndown.php?key=3&downmode=1", store_qns::kNotFound}});
+  WriteFile("Support/QnStore/QnStore.lst",
+            "3|A|2014-5-20 9:30|\n5|B|2014-5-20 9:30|\n8|C|2014-5-20 9:30|\n");
+  EXPECT_EQ(CDlgScriptStore::OpenDlgNoModal(nullptr), 1);
+  ZkAdvanceAndPump(20);  // the browser comes with the first timer message
+  CDlgScriptStore* dlg = CDlgScriptStore::GetOpen();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(CDlgScriptStore::OpenDlgNoModal(nullptr), 1);
+  EXPECT_EQ(CDlgScriptStore::GetOpen(), dlg);
+  CString caption;
+  dlg->GetWindowText(caption);
+  EXPECT_EQ(caption, L"Quennit商店 QNSTORE");
+  ASSERT_NE(dlg->m_browser.GetSafeHwnd(), nullptr);
+  const CString page = Url("/qnstore/index.php?viewmode=1&myqns=3&needupdate=5");
+  EXPECT_EQ(dlg->m_browser.GetLocationURL(), page);
+
+  struct Case {
+    CString url;
+    bool goesOn;  // the navigation proceeds to the address itself
+  } cases[] = {
+      {Url("/qnstore/qndown.php?file=a.zip&mode=open&key=3"), false},  // no "&file=": swallowed
+      {L"http://other.example/qnstore/qndown.php?key=3&file=a.zip&mode=down", true},  // foreign host: passed
+      {L"http://other.example/qnstore/index.php#myqn", true},
+      {Url("/qnstore/other.php?x=1"), true},
+  };
+  for (const Case& c : cases) {
+    dlg->m_browser.Navigate(page);
+    EXPECT_EQ(dlg->m_browser.Navigate(c.url) != FALSE, c.goesOn) << (LPCWSTR)c.url;
+    EXPECT_EQ(dlg->m_browser.GetLocationURL(), c.goesOn ? c.url : page) << (LPCWSTR)c.url;
+  }
+  EXPECT_EQ(Downloads(), 0);
+
+  // A download link runs the action; uninstall comes back to the page.
+  dlg->m_browser.Navigate(L"about:blank");
+  EXPECT_FALSE(dlg->m_browser.Navigate(Url("/qnstore/qndown.php?key=3&file=A.zip&mode=uninstall")));
+  EXPECT_EQ(dlg->m_browser.GetLocationURL(), Url("/qnstore/index.php?viewmode=1&myqns=&needupdate=5"));
+  EXPECT_EQ(LocalList().find("3|"), std::string::npos);
+
+  // The settings anchor stores the chosen download folder.
+  const std::string chosen = root_ + "/mydl";
+  prev_ = ZkSetAnswerer([&](const ZkPrompt& p) {
+    if (p.kind == ZkPromptKind::FolderDialog) return ZkAnswer{IDOK, std::wstring(CString(chosen.c_str()))};
+    return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""};
+  });
+  EXPECT_FALSE(dlg->m_browser.Navigate(Url("/qnstore/index.php#mycfg")));
+  EXPECT_NE(std::string(CStringA(STDGlobeInfo()->GetDownload())).find("mydl"), std::string::npos);
+
+  dlg->SendMessage(WM_CLOSE);
+  ZkPumpMessages();
+  EXPECT_EQ(CDlgScriptStore::GetOpen(), nullptr);
+}
+
+TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {
+  CDlgScriptStore::OpenDlgNoModal(nullptr);
+  ZkAdvanceAndPump(20);
+  CDlgScriptStore* dlg = CDlgScriptStore::GetOpen();
+  ASSERT_NE(dlg, nullptr);
+  CString caption;
+  dlg->GetWindowText(caption);
+  EXPECT_NE(caption.Find(L"未设置"), -1);
+  EXPECT_TRUE(dlg->m_browser.GetLocationURL().IsEmpty());
+}
+
+}  // namespace store_qns_dlg
