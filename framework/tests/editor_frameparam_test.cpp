@@ -323,7 +323,7 @@ TEST_F(FrameParam, AFrameThatFailsToLoadLeavesItsCreatorNull) {
   // The commands of later parts of the suite show disabled.
   CFrameParam::CreateFrame(frame, nullptr);
   ASSERT_NE(nullptr, frame);
-  EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPT_WEB).enabled);
+  EXPECT_EQ(1, Update(frame, CFrameParam::ID_SCRIPT_WEB).enabled);
   EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPTPARAM_MNIMENU).enabled);
 }
 

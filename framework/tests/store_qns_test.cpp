@@ -17,6 +17,10 @@
 
 #include "BillRecord.h"
 #include "DlgScriptStore.h"
+#include "RunJImage.h"
+#include "ViewDirTree.h"
+#include "WndSliderView.h"
+#include "editor_frameparam_util.h"
 #include "QnsArray.h"
 #include "STDFunctionTable.h"
 #include "STDGlobeInfo.h"
@@ -557,3 +561,43 @@ TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {
 }
 
 }  // namespace store_qns_dlg
+
+namespace store_qns_callers {
+
+class StoreQnsCallers : public editor_frameparam_util::FrameParamTest {
+ protected:
+  void TearDown() override {
+    if (CDlgScriptStore* dlg = CDlgScriptStore::GetOpen()) dlg->DestroyWindow();
+    ZkPumpMessages();
+    FrameParamTest::TearDown();
+  }
+};
+
+TEST_F(StoreQnsCallers, TheFramesCommandItsTreesLinkAndTheNamedFunctionOpenTheStore) {
+  Native("Support/Location/keep");
+  CFrameParam::CreateFrame(frame, nullptr);
+  ASSERT_NE(frame, nullptr);
+  frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPT_WEB);
+  ZkPumpMessages();
+  CDlgScriptStore* dlg = CDlgScriptStore::GetOpen();
+  ASSERT_NE(dlg, nullptr);
+  dlg->DestroyWindow();
+  ZkPumpMessages();
+  ASSERT_EQ(CDlgScriptStore::GetOpen(), nullptr);
+
+  CViewDirTree* tree = nullptr;
+  for (int i = 0; i < frame->m_pSliderView->GetViewCount() && !tree; i++)
+    tree = DYNAMIC_DOWNCAST(CViewDirTree, frame->m_pSliderView->GetView(i));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->m_pfnLinkHandler, nullptr);
+  tree->m_pfnLinkHandler(tree);
+  ASSERT_NE(CDlgScriptStore::GetOpen(), nullptr);
+  CDlgScriptStore::GetOpen()->DestroyWindow();
+  ZkPumpMessages();
+
+  if (!STDGlobeInfo()->HasFunction(L"QN_OpenQnStore")) CRunJImage::init();
+  EXPECT_EQ(STDGlobeInfo()->RunFunction(L"QN_OpenQnStore"), 1);
+  EXPECT_NE(CDlgScriptStore::GetOpen(), nullptr);
+}
+
+}  // namespace store_qns_callers

@@ -20,6 +20,7 @@
 #include <ZKDocument.h>
 
 #include "DlgScriptParam.h"
+#include "DlgScriptStore.h"
 #include "EditorResources.h"
 #include "FrameGlobeInfo.h"
 #include "HeldFrame.h"
@@ -419,8 +420,7 @@ CViewDirTree* CFrameParam::GetViewLeft() const {
   return DYNAMIC_DOWNCAST(CViewDirTree, m_pSliderView->GetView(active));
 }
 
-// The script store is a later part of the suite.
-void CFrameParam::OpenScriptStore() {}
+void CFrameParam::OpenScriptStore() { CDlgScriptStore::OpenDlgNoModal(this); }
 
 CDocument* CFrameParam::GetActiveDocument() {
   CView* view = GetActiveView();
@@ -569,7 +569,7 @@ void CFrameParam::OnUpdateScriptparamPreview(CCmdUI* pCmdUI) {
 
 void CFrameParam::OnScriptWeb() { OpenScriptStore(); }
 // Disabled until the script store exists.
-void CFrameParam::OnUpdateScriptWeb(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CFrameParam::OnUpdateScriptWeb(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 void CFrameParam::OnScriptparamHelp() {
   const CString help = STDGlobeInfo()->GetHelpFile(2);

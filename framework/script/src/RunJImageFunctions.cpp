@@ -12,6 +12,7 @@
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 
+#include "DlgScriptStore.h"
 #include "JScript.h"
 #include "JVariable.h"
 #include "RunJImage.h"
@@ -102,6 +103,7 @@ void CRunJImage::init() {
   };
   CSTDGlobeInfo* base = STDGlobeInfo();
   for (const Entry& e : kEntries) base->AddFunction(CString(L"QN_") + e.word, e.function, 0);
+  base->AddFunction(L"QN_OpenQnStore", &CRunJImage::OpenQnStore, 0);
   InitOpeners();
 }
 
@@ -206,6 +208,4 @@ void CRunJImage::CurveEndDist() {
   Answer(ok, Number(len));
 }
 
-// The store window is the script store's; until it is built the link opens
-// nothing.
-void CRunJImage::OpenQnStore() {}
+void CRunJImage::OpenQnStore() { CDlgScriptStore::OpenDlgNoModal(NULL); }
