@@ -12,7 +12,13 @@
 
 #include "CCrystalTextBuffer.h"
 #include "EditorResources.h"
+#include "DataFile.h"
 #include "FrameGlobeInfo.h"
+#include "FrameParam.h"
+#include "DlgScriptParam.h"
+#include "RunJImage.h"
+#include "STDGlobeInfo.h"
+#include "StringOpr.h"
 #include "FrameScript.h"
 #include "ViewScript.h"
 #include "ViewVariable.h"
@@ -30,10 +36,39 @@ class FrameScriptTest : public frametest::PreludeTree {
     env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
     env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
     env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
-    frame = new CFrameScript;
-    CEditorResourceScope use;
-    ASSERT_TRUE(frame->LoadFrame(CFrameScript::IDR_FRAME, WS_OVERLAPPEDWINDOW, NULL, NULL));
-    frame->ShowWindow(SW_SHOW);
+    CFrameScript::CreateFrame(frame, NULL);
+    ASSERT_TRUE(frame != nullptr);
+  }
+  CString W(const std::string& rel) { return CString(Native(rel).c_str()); }
+  CString Save(const JScript& script, const std::string& rel) {
+    JScript copy = script;
+    const CString path = W(rel);
+    EXPECT_EQ(1, copy.SaveFile(path, 0));
+    return path;
+  }
+  std::wstring Title() {
+    CString t;
+    frame->GetWindowText(t);
+    return t.GetString();
+  }
+  static std::wstring S(const CString& c) { return c.GetString(); }
+  CDataFile Sett() { return CDataFile(FrameGlobeInfo()->GetSettFile()); }
+  std::vector<CString> RecentEntries() {
+    std::vector<CString> out;
+    CMenu* recent = frame->GetRecentMenu();
+    for (int i = 0; recent && i < (int)recent->GetMenuItemCount(); i++) {
+      CString text;
+      recent->GetMenuString(i, text, MF_BYPOSITION);
+      out.push_back(text);
+    }
+    return out;
+  }
+  static JScript Two() {
+    JScript s;
+    s.m_aAction.Add(Act(L"甲", 0, {L"int a = 1;"}));
+    s.m_aAction.Add(Act(L"乙", 3, {L"int b = 2;"}));
+    s.m_nCurAct = 0;
+    return s;
   }
   void TearDown() override {
     ZkResetInput();
@@ -192,7 +227,7 @@ TEST_F(FrameScriptTest, CloseQuestionCancelKeepsNoClosesYesWithoutSaveKeeps) {
   ZkPumpMessages();
   EXPECT_FALSE(IsWindow(hwnd));
   frame = nullptr;
-  ASSERT_EQ(3u, answers.shown().size());
+  ASSERT_EQ(4u, answers.shown().size());  // the second Yes asked for a path
   EXPECT_EQ(std::wstring(L"脚本已修改，是否保存?"), answers.shown()[0].text);
   EXPECT_EQ(std::wstring(L"Zarnek软件"), answers.shown()[0].caption);
 }
@@ -236,6 +271,203 @@ TEST_F(FrameScriptTest, ExitClosesAsTheCloseBoxDoes) {
   ZkPumpMessages();
   EXPECT_FALSE(IsWindow(hwnd));
   frame = nullptr;
+}
+
+TEST_F(FrameScriptTest, CreatedFrameStartsNewAndASecondCreateRestoresIt) {
+  EXPECT_EQ(S(CFrameScript::GetCaption()), Title());
+  EXPECT_EQ(1, frame->m_script.m_aAction.GetSize());
+  EXPECT_EQ(0, frame->m_bModified);
+  CFrameScript* same = frame;
+  CFrameScript::CreateFrame(frame, NULL);
+  EXPECT_EQ(same, frame);
+  // Outside the CAD program the CAD menu has no drawing-to-code entry.
+  CMenu* cad = frame->m_wndMenuBar.GetMenu()->GetSubMenu(4);
+  ASSERT_TRUE(cad);
+  for (int i = 0; i < (int)cad->GetMenuItemCount(); i++) {
+    EXPECT_NE((UINT)CFrameScript::ID_SCRIPT_CODEIMAGE, cad->GetMenuItemID(i));
+    EXPECT_NE(0u, cad->GetMenuItemID(i)) << "separator " << i;
+  }
+  EXPECT_EQ((std::vector<CString>{L"无"}), RecentEntries());
+  // The pointer goes with the window.
+  frame->DestroyWindow();
+  EXPECT_EQ(nullptr, frame);
+}
+
+TEST_F(FrameScriptTest, OpeningTheOpenFileDoesNothingAndSetEditScriptKeepsAnEmptyPath) {
+  const CString path = Save(Two(), "s/two.qnf");
+  frame->SetFilePath(path);
+  EXPECT_EQ(2, frame->GetTabCount());
+  EXPECT_EQ(S(CFrameScript::GetCaption() + L" - " + path), Title());
+  View()->SetFocus();
+  ZkTypeText(L"x");
+  ZkPumpMessages();
+  ZkScriptedAnswers answers;
+  frame->SetFilePath(path);  // already open: no question, no re-read
+  EXPECT_TRUE(answers.shown().empty());
+  JScript other;
+  other.m_aAction.Add(Act(L"丙", 0, {L"int c;"}));
+  answers.push(IDNO);
+  frame->SetEditScript(other, CString());
+  EXPECT_EQ(path, frame->m_sFilePath);
+  EXPECT_EQ(S(CFrameScript::GetCaption() + L" - " + path), Title());
+  EXPECT_EQ((std::vector<CString>{L"丙"}), Titles());
+  EXPECT_EQ(0, frame->m_bModified);
+}
+
+TEST_F(FrameScriptTest, SevenSavesKeepTheSixNewestAndTheTitleStaysAcrossTabs) {
+  frame->SetEditScript(Two(), CString());
+  ZkScriptedAnswers answers;
+  std::vector<CString> paths;
+  for (int i = 0; i < 7; i++) {
+    paths.push_back(W("saved/s" + std::to_string(i) + ".qnf"));
+    answers.push(IDOK, paths.back().GetString());
+    ASSERT_EQ(1, frame->ScriptSaveAs()) << i;
+  }
+  EXPECT_EQ(paths[6], frame->m_sFilePath);
+  frame->SetCurView(1);
+  frame->SetCurView(0);
+  EXPECT_EQ(S(CFrameScript::GetCaption() + L" - " + paths[6]), Title());
+  // Saving again under the newest name does not repeat it.
+  ASSERT_EQ(1, frame->ScriptSave());
+  const std::vector<CString> newest(paths.rbegin(), paths.rbegin() + 6);
+  EXPECT_EQ(newest, RecentEntries());
+  frame->DestroyWindow();
+  CStringArray stored;
+  Sett().GetData(L"FrameScript", L"RecentFile", stored);
+  ASSERT_EQ(6, stored.GetSize());
+  for (int i = 0; i < 6; i++) EXPECT_EQ(newest[i], stored[i]);
+  // The next frame starts with them.
+  CFrameScript::CreateFrame(frame, NULL);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(newest, RecentEntries());
+}
+
+TEST_F(FrameScriptTest, FailedSaveIsReportedAndKeepsTheFrameModified) {
+  frame->SetEditScript(Two(), CString());
+  const CString bad = W("nowhere") + L"/missing/dir/x.qnf";
+  ZkScriptedAnswers answers;
+  answers.push(IDOK, bad.GetString());
+  EXPECT_EQ(0, frame->ScriptSaveAs());
+  ASSERT_EQ(2u, answers.shown().size());
+  EXPECT_NE(std::wstring::npos, answers.shown()[1].text.find(bad.GetString()));
+  EXPECT_EQ(1, frame->m_bModified);
+  EXPECT_TRUE(frame->m_sFilePath.IsEmpty());
+  // Yes at the close question with a save that fails keeps the frame.
+  answers.clear();
+  answers.push(IDYES);
+  answers.push(IDOK, bad.GetString());
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(frame && frame->GetSafeHwnd());
+  EXPECT_EQ(1, frame->m_bModified);
+  // A cancelled save-as keeps it too.
+  answers.clear();
+  answers.push(IDYES);
+  answers.push(IDCANCEL);
+  frame->SendMessage(WM_CLOSE);
+  ASSERT_TRUE(frame && frame->GetSafeHwnd());
+}
+
+TEST_F(FrameScriptTest, DeletedRecentEntryIsRemovedWhenChosen) {
+  const CString a = Save(Two(), "r/a.qnf");
+  const CString b = Save(Two(), "r/b.qnf");
+  frame->SetFilePath(a);
+  frame->SetFilePath(b);
+  EXPECT_EQ((std::vector<CString>{b, a}), RecentEntries());
+  remove(Native("r/a.qnf").c_str());
+  frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_RECENT0 + 1);
+  EXPECT_EQ((std::vector<CString>{b}), RecentEntries());
+  EXPECT_EQ(b, frame->m_sFilePath);
+}
+
+TEST_F(FrameScriptTest, CompileWritesAPackedCopyAndLeavesTheRestAlone) {
+  const CString path = Save(Two(), "c/plain.qnf");
+  frame->SetFilePath(path);
+  View()->SetFocus();
+  ZkTypeText(L"// x\r");
+  ZkPumpMessages();
+  frame->UpdateDataFromView(frame->m_script, 1);
+  ASSERT_EQ(1, frame->m_bModified);
+  const CString packed = W("c/out/packed.qnf");
+  ZkScriptedAnswers answers;
+  answers.push(IDOK, packed.GetString());
+  frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_COMPILE);
+  EXPECT_EQ(packed, frame->m_script.m_sReserve1);
+  EXPECT_EQ(path, frame->m_sFilePath);
+  EXPECT_EQ(1, frame->m_bModified);
+  JScript back;
+  ASSERT_EQ(1, back.ReadFile(packed, 0));
+  EXPECT_EQ(1, back.m_bPacked);
+  ASSERT_EQ(2, back.m_aAction.GetSize());
+  EXPECT_EQ(CString(L"// x"), back.m_aAction[0].m_aCode[0]);
+}
+
+TEST_F(FrameScriptTest, TextFormRoundTripKeepsTheScript) {
+  frame->SetEditScript(Two(), CString());
+  frame->UpdateDataFromView(frame->m_script, 1);
+  JScript before = frame->m_script;
+  frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_PRINT);
+  JScript& after = frame->m_script;
+  ASSERT_EQ(before.m_aAction.GetSize(), after.m_aAction.GetSize());
+  for (int i = 0; i < before.m_aAction.GetSize(); i++) {
+    EXPECT_EQ(S(before.m_aAction[i].m_sName), S(after.m_aAction[i].m_sName));
+    EXPECT_EQ(before.m_aAction[i].m_nKind, after.m_aAction[i].m_nKind);
+    ASSERT_EQ(before.m_aAction[i].m_aCode.GetSize(), after.m_aAction[i].m_aCode.GetSize());
+    for (int j = 0; j < before.m_aAction[i].m_aCode.GetSize(); j++)
+      EXPECT_EQ(S(before.m_aAction[i].m_aCode[j]), S(after.m_aAction[i].m_aCode[j]));
+  }
+  EXPECT_TRUE(before.m_aVariable == after.m_aVariable);
+  EXPECT_EQ(before.m_nCurAct, after.m_nCurAct);
+  EXPECT_EQ((std::vector<CString>{L"甲", L"乙"}), Titles());
+}
+
+class FrameScriptCrashTest : public FrameScriptTest {
+ protected:
+  void Restart(std::initializer_list<int> answers_given, ZkScriptedAnswers& answers) {
+    frame->DestroyWindow();
+    Save(Two(), "crash/x");  // makes the folder
+    JScript crashed = Two();
+    crashed.m_aAction[0].m_aCode[0] = L"int crashed;";
+    EXPECT_EQ(1, crashed.SaveFile(STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf", 0));
+    CDataFile sett = Sett();
+    sett.SetData(L"FrameScript", L"m_sFilePath", CString(L"/was/here.qnf"));
+    for (int id : answers_given) answers.push(id);
+    CFrameScript::CreateFrame(frame, NULL);
+  }
+};
+
+TEST_F(FrameScriptCrashTest, RecoveryAnsweredYesThenKeep) {
+  ZkScriptedAnswers answers;
+  Restart({IDYES, IDNO}, answers);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(2u, answers.shown().size());
+  EXPECT_EQ(std::wstring(L"系统发现异常退出保存的文件，是否打开？"), answers.shown()[0].text);
+  EXPECT_EQ(std::wstring(L"是否删除异常退出保存的文件？"), answers.shown()[1].text);
+  EXPECT_EQ(CString(L"/was/here.qnf"), frame->m_sFilePath);
+  EXPECT_EQ(1, frame->m_bModified);
+  EXPECT_EQ(CString(L"int crashed;\r\n"), View()->GetString());
+  EXPECT_TRUE(CStringOpr::FindFile(STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf"));
+}
+
+TEST_F(FrameScriptCrashTest, RecoveryAnsweredNoThenDelete) {
+  ZkScriptedAnswers answers;
+  Restart({IDNO, IDYES}, answers);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->m_sFilePath.IsEmpty());
+  EXPECT_EQ(0, frame->m_bModified);
+  EXPECT_EQ(1, frame->m_script.m_aAction.GetSize());
+  EXPECT_FALSE(CStringOpr::FindFile(STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf"));
+}
+
+TEST_F(FrameScriptTest, NamedFunctionAndParameterFrameOpenNewEditorsOnTheFile) {
+  const CString path = Save(Two(), "q/open.qnf");
+  CRunJImage::init();
+  STDGlobeInfo()->RunFunction(L"QN_OpenFrameScript", path, L"", L"", L"", L"", L"");
+  CFrameScript* opened = DYNAMIC_DOWNCAST(CFrameScript, CWnd::GetActiveWindow());
+  ASSERT_TRUE(opened);
+  EXPECT_NE(frame, opened);
+  EXPECT_EQ(path, opened->m_sFilePath);
+  opened->DestroyWindow();
+  ZkPumpMessages();
 }
 
 }  // namespace editor_framescript_test

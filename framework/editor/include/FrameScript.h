@@ -131,6 +131,32 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   // 1 while a preview run of any editor frame is under way.
   static int s_bPreviewRunning;
 
+  // Restores the frame rpFrame holds, or makes and loads a new one there,
+  // then brings it to the top. The pointer is cleared when the window goes,
+  // and is null when the window could not be made.
+  static void CreateFrame(CFrameScript*& rpFrame, CWnd* pParent);
+  // Loads, shows and places the frame object rpFrame holds (a derived
+  // frame, say); rpFrame is watched the same way.
+  static void LoadInitFrame(CFrameScript*& rpFrame, CWnd* pParent);
+  // CreateFrame for a caller that keeps no pointer: a new frame each call
+  // (null when it cannot be made).
+  static CFrameScript* OpenNewFrame(CWnd* pParent);
+  // The caption the title is built on.
+  static CString GetCaption();
+
+  void SetFilePath(CString path);
+  void SetEditScript(JScript script, CString path);
+  // 1 when saved; 0 when cancelled or the file could not be written
+  // (reported; the script stays modified).
+  int ScriptSaveAs();
+  void AddRecentMenu(CString path);
+  CMenu* GetRecentMenu();
+  void GetRecentFile(CStringArray& list);
+  void SetRecentFile(CStringArray& list);
+  void SaveRecentFile();
+  void LoadRecentFile();
+  void OnScriptRecent(int nIndex);
+
   CViewScript* AddNewView(CString name, CString tip);
   void UpdateViewFromData(JScript& script, int bWithText);
   void UpdateDataFromView(JScript& script, int bWithText);
@@ -139,8 +165,8 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   // (cancelled, or the save did not happen).
   int SaveNoSaveCancel();
   void SetPaneText(CString text);
-  // 1 saved, 0 not. The file side is filled in by the file commands.
-  virtual int ScriptSave();
+  // 1 when saved; 0 when cancelled or the file could not be written.
+  int ScriptSave();
   // The caption with the file path, on every tab.
   void UpdateTitle();
 
@@ -160,7 +186,20 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   virtual CViewScript* GetViewScript();
   virtual CViewDrawBase* GetNewViewDrawBase();
 
+  afx_msg void OnScriptNew();
+  afx_msg void OnScriptOpen();
   afx_msg void OnScriptSave();
+  afx_msg void OnScriptSaveAs();
+  afx_msg void OnScriptCompile();
+  afx_msg void OnScriptRecent0();
+  afx_msg void OnScriptRecent1();
+  afx_msg void OnScriptRecent2();
+  afx_msg void OnScriptRecent3();
+  afx_msg void OnScriptRecent4();
+  afx_msg void OnScriptRecent5();
+  afx_msg void OnScriptExplorer();
+  afx_msg void OnUpdateScriptExplorer(CCmdUI* pCmdUI);
+  afx_msg void OnScriptPrint();
   afx_msg void OnScriptExit();
   afx_msg void OnScriptUndo();
   afx_msg void OnScriptRedo();
@@ -200,4 +239,7 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
  private:
   CViewScript* TabScript(int nIndex) const;
   void ToggleBar(CControlBar* pBar);
+  void StartUpFile();
+  // Saves to path; on failure says so and keeps the modified state.
+  int SaveTo(const CString& path);
 };

@@ -23,6 +23,7 @@
 #include "DlgScriptStore.h"
 #include "EditorResources.h"
 #include "FrameGlobeInfo.h"
+#include "FrameScript.h"
 #include "HeldFrame.h"
 #include "RunJScriptOut.h"
 #include "ViewDirTree.h"
@@ -508,8 +509,16 @@ int CFrameParam::OnRunScript(CRunJScriptOut& out) {
   return 1;
 }
 
-// The script editor frame is a later part of the suite.
-void CFrameParam::EditScriptByFrameScript() {}
+void CFrameParam::EditScriptByFrameScript() {
+  CDlgScriptParam* dlg = GetDialog();
+  if (!dlg || !dlg->GetSafeHwnd()) return;
+  CFrameScript* editor = CFrameScript::OpenNewFrame(NULL);
+  if (!editor) return;
+  CString dir;
+  CStringOpr::getPath(dlg->m_sFilePath, dir);
+  editor->m_sInitDir = dir;
+  editor->SetFilePath(dlg->m_sFilePath);
+}
 
 void CFrameParam::OnCloseFrame() {}
 

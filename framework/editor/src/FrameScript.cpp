@@ -109,7 +109,20 @@ BEGIN_MESSAGE_MAP(CFrameScript, CTabSDIFrameWnd)
   ON_WM_SIZE()
   ON_NOTIFY(0, CFrameScript::IDC_TABCTRL, &CTabSDIFrameWnd::OnSelchangeTabctrl)
   ON_NOTIFY(NM_CLICK, CFrameScript::IDC_TABCTRL, &CTabSDIFrameWnd::OnClickTabctrl)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_NEW, &CFrameScript::OnScriptNew)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_OPEN, &CFrameScript::OnScriptOpen)
   ON_COMMAND(CFrameScript::ID_SCRIPT_SAVE, &CFrameScript::OnScriptSave)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_SAVEAS, &CFrameScript::OnScriptSaveAs)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_COMPILE, &CFrameScript::OnScriptCompile)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT0, &CFrameScript::OnScriptRecent0)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT0 + 1, &CFrameScript::OnScriptRecent1)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT0 + 2, &CFrameScript::OnScriptRecent2)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT0 + 3, &CFrameScript::OnScriptRecent3)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT0 + 4, &CFrameScript::OnScriptRecent4)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RECENT5, &CFrameScript::OnScriptRecent5)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_EXPLORER, &CFrameScript::OnScriptExplorer)
+  ON_UPDATE_COMMAND_UI(CFrameScript::ID_SCRIPT_EXPLORER, &CFrameScript::OnUpdateScriptExplorer)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_PRINT, &CFrameScript::OnScriptPrint)
   ON_COMMAND(CFrameScript::ID_SCRIPT_EXIT, &CFrameScript::OnScriptExit)
   ON_COMMAND(CFrameScript::ID_SCRIPT_UNDO, &CFrameScript::OnScriptUndo)
   ON_COMMAND(CFrameScript::ID_SCRIPT_REDO, &CFrameScript::OnScriptRedo)
@@ -276,9 +289,8 @@ int CFrameScript::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_wndStatusBar.SetPaneText(1, L"");
   m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_SCRL, SBPS_NOBORDERS, 100);
   m_wndStatusBar.SetPaneText(2, L"");
-  // Without a file the frame starts with its one empty tab.
-  UpdateViewFromData(m_script, 1);
-  UpdateTitle();
+  LoadRecentFile();
+  StartUpFile();
   return 0;
 }
 
@@ -416,11 +428,6 @@ int CFrameScript::SaveNoSaveCancel() {
   return 0;
 }
 
-// Saving to a file belongs to the file commands; without them nothing is saved.
-int CFrameScript::ScriptSave() { return 0; }
-
-void CFrameScript::OnScriptSave() { ScriptSave(); }
-
 void CFrameScript::SetPaneText(CString text) {
   if (!m_wndStatusBar.GetSafeHwnd()) return;
   m_wndStatusBar.SetPaneText(1, text);
@@ -536,6 +543,7 @@ void CFrameScript::OnClose() {
 BOOL CFrameScript::DestroyWindow() {
   CSizingControlBar::GlobalSaveState(this, kSection, SettFile());
   CWndOpr::SaveBarState(this, kBarState, SettFile());
+  SaveRecentFile();
   return CFrameWnd::DestroyWindow();
 }
 

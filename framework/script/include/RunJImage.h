@@ -36,6 +36,7 @@ class CORVASET_API CRunJImage {
   // without a frame) and the action's button number.
   static void OpenRunScript();
   static void OpenFrameParam();
+  static void OpenFrameScript();
 
   // Named functions: parameters and results through the base library's
   // holders; values are answered without a leading status "1".

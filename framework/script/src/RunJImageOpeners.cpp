@@ -7,6 +7,7 @@
 
 #include "DlgScriptParam.h"
 #include "FrameParam.h"
+#include "FrameScript.h"
 #include "RunJImage.h"
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
@@ -25,6 +26,13 @@ void CRunJImage::InitOpeners() {
   CSTDGlobeInfo* base = STDGlobeInfo();
   base->AddFunction(L"QN_OpenRunScript", &CRunJImage::OpenRunScript, 0);
   base->AddFunction(L"QN_OpenFrameParam", &CRunJImage::OpenFrameParam, 0);
+  base->AddFunction(L"QN_OpenFrameScript", &CRunJImage::OpenFrameScript, 0);
+}
+
+// A new editor each call, opened on the path given.
+void CRunJImage::OpenFrameScript() {
+  CFrameScript* frame = CFrameScript::OpenNewFrame(NULL);
+  if (frame) frame->SetFilePath(STDGlobeInfo()->GetParameter(0));
 }
 
 void CRunJImage::OpenRunScript() {
