@@ -1,11 +1,16 @@
 #pragma once
 // The two frames the module opens inside AutoCAD: the script editor frame
-// and the parameter and run frame. One of each exists at a time, owned
-// through the module's global object; until their content is built they are
-// plain frame windows.
+// and the parameter and run frame. One of each exists at a time, reached
+// through the module's global object; a frame deletes itself when its window
+// goes, and the module's pointer is only cleared then.
 #include <afxwin.h>
 
+#include "FrameParam.h"
+#include "JGeometry.h"
 #include "QuennitExport.h"
+#include "RunJScriptOut.h"
+#include "acarray.h"
+#include "dbid.h"
 
 class QUENNIT_API CFrmScript2ACAD : public CFrameWnd {
  public:
@@ -13,8 +18,32 @@ class QUENNIT_API CFrmScript2ACAD : public CFrameWnd {
   ~CFrmScript2ACAD() override {}
 };
 
-class QUENNIT_API CFrmParam2ACAD : public CFrameWnd {
+// The parameter frame inside AutoCAD: a run for drawing is handed to the
+// command QN_DRAW_DRAW, which draws it into the drawing (in place of an
+// edited graphic in edit mode).
+class QUENNIT_API CFrmParam2ACAD : public CFrameParam {
  public:
-  CFrmParam2ACAD() {}
-  ~CFrmParam2ACAD() override {}
+  CFrmParam2ACAD();
+  ~CFrmParam2ACAD() override;
+
+  CRunJScriptOut m_cFrameOut;            // the last run waiting to be drawn
+  int m_bOutDrawn;                       // 1 once m_cFrameOut was drawn
+  JPoint3d m_ptEditInsert;               // the edited graphic's insertion point
+  AcArray<AcDbObjectId> m_aEditIds;      // the edited graphic's entities
+  int m_nEditAct;                        // the action that drew it, -1 none
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  int OnRunScript(CRunJScriptOut& out) override;
+  void OnCloseFrame() override;
+  CViewDrawBase* GetNewViewDrawBase() override;
+  void AdditionalScript() override;
+  int EnableImportPreview() override;
 };
+
+// Restores the module's parameter frame, or makes and loads one under pParent.
+QUENNIT_API void ShowParamFrame(CWnd* pParent);
+
+// The named functions through which the framework and picture menus open
+// scripts inside AutoCAD (parameter 0: a button definition text).
+QUENNIT_API void QN_OpenFrameParam();
+QUENNIT_API void QN_OpenRunScript();

@@ -2,11 +2,9 @@
 // the picture menus and the store: registered now, doing nothing until then.
 #include "QnCommands.h"
 
-void QnDrawCommand() {}
 void QnEditCommand() {}
 void QnScriptCommand() {}
 void QnScriptDrawCommand() {}
-void QnDrawDrawCommand() {}
 void QnScriptEditCommand() {}
 void QnOpenCommand() {}
 void QnModifyCommand() {}

@@ -20,6 +20,7 @@ const QnNamedFunction kNamedFunctions[] = {
     {L"QN_AcadDistance", &QN_AcadDistance}, {L"QN_AcadSelAngle", &QN_AcadSelAngle},
     {L"QN_AcadAngle", &QN_AcadAngle},       {L"QN_AcadSelText", &QN_AcadSelText},
     {L"QN_AcadText", &QN_AcadText},         {L"QN_scriptEdit", &QN_scriptEdit},
+    {L"QN_OpenRunScript", &QN_OpenRunScript}, {L"QN_OpenFrameParam", &QN_OpenFrameParam},
 };
 
 const QnSetting kSettings[] = {
