@@ -1,12 +1,16 @@
 // The parameter frame inside the CAD program: its preview view by the
 // drawing preview mode, one frame at a time reached through the module's
-// pointer (cleared, never deleted twice, when the window goes), and the
-// module's named functions that replace the framework's openers.
+// pointer (cleared, never deleted twice, when the window goes).
 #include <afxwin.h>  // the window layer before the ADS names
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "AcEntOpr.h"
+#include "DlgScriptParam.h"
 #include "FrmACAD.h"
+#include "RunJScript.h"
 #include "JSysVar.h"
 #include "QnCommands.h"
 #include "QnGlobeInfo.h"
@@ -16,8 +20,32 @@
 
 namespace qn_frames_param_test {
 
+const char kTwoLines[] =
+    "action 绘制\n"
+    "line(point(0, 0), point(10, 0), \"轮廓\", 1);\n"
+    "line(point(0, 0), point(0, 5), \"轮廓\", 1);\n";
+
 class ParamFrame : public QnDrawing {
  protected:
+  // A run of the two lines, as the dialog hands it over.
+  CRunJScriptOut run() {
+    JScript script = scriptFrom(kTwoLines);
+    script.m_aAction.ElementAt(0).m_bDragEnd = 0;
+    CRunJScriptOut out(script);
+    EXPECT_EQ(1, CRunJScript::ExecuteScript(script, out)) << u8(out.m_sError);
+    return out;
+  }
+  std::vector<AcDbObjectId> live() {
+    std::vector<AcDbObjectId> r;
+    for (AcDbObjectId id : modelIds(db)) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
+        r.push_back(id);
+        e->close();
+      }
+    }
+    return r;
+  }
   void TearDown() override {
     if (CFrmParam2ACAD* f = QnGlobeInfo()->m_pFrameParam) {
       if (f->GetSafeHwnd()) f->DestroyWindow();
@@ -64,15 +92,40 @@ TEST_F(ParamFrame, OneFrameKeptInTheModulePointerAndForgottenWhenItsWindowGoes) 
   EXPECT_NE(nullptr, QnGlobeInfo()->m_pFrameParam);
 }
 
-TEST(QnFramesNamedFunctions, OpenersFollowTheCadInputNamesAndReplaceTheDefaults) {
-  int count = 0;
-  const QnNamedFunction* f = QnNamedFunctions(count);
-  ASSERT_GE(count, 10);
-  EXPECT_STREQ(L"QN_scriptEdit", f[7].name);
-  EXPECT_STREQ(L"QN_OpenRunScript", f[8].name);
-  EXPECT_EQ(&QN_OpenRunScript, f[8].handler);
-  EXPECT_STREQ(L"QN_OpenFrameParam", f[9].name);
-  EXPECT_EQ(&QN_OpenFrameParam, f[9].handler);
+TEST_F(ParamFrame, DrawingARunShowsTheFrameAgainAndAnEditReplacesTheGraphicAndClosesTheFrame) {
+  ShowParamFrame(nullptr);
+  CFrmParam2ACAD* frame = QnGlobeInfo()->m_pFrameParam;
+  ASSERT_NE(nullptr, frame);
+  frame->m_cFrameOut = run();
+  frame->m_bOutDrawn = 0;
+  {
+    TypedInput in({});
+    QnDrawDrawCommand();
+  }
+  std::vector<AcDbObjectId> first = live();
+  EXPECT_EQ(2u, first.size());
+  EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_EQ(1, frame->m_bOutDrawn);
+
+  // Edit mode with the same action: the old graphic goes, the new one is
+  // drawn in its place and the finished edit closes the frame.
+  CDlgScriptParam* dlg = frame->GetDialog();
+  ASSERT_NE(nullptr, dlg);
+  dlg->m_bEditGraphic = 1;
+  frame->m_aEditIds.removeAll();
+  for (AcDbObjectId id : first) frame->m_aEditIds.append(id);
+  frame->m_nEditAct = 0;
+  frame->m_cFrameOut = run();
+  frame->m_bOutDrawn = 0;
+  {
+    TypedInput in({});
+    QnDrawDrawCommand();
+  }
+  std::vector<AcDbObjectId> second = live();
+  EXPECT_EQ(2u, second.size());
+  for (AcDbObjectId id : first) EXPECT_TRUE(std::find(second.begin(), second.end(), id) == second.end());
+  EXPECT_EQ(nullptr, QnGlobeInfo()->m_pFrameParam);
 }
 
 }  // namespace qn_frames_param_test

@@ -29,7 +29,7 @@ TEST(QuennitTables, CommandsAndNamedFunctionsInTheirOrder) {
   const QnNamedFunction* functions = QnNamedFunctions(count);
   EXPECT_EQ((std::vector<std::wstring>{L"QN_AcadSelPoint", L"QN_AcadSelVector", L"QN_AcadDistance",
                                        L"QN_AcadSelAngle", L"QN_AcadAngle", L"QN_AcadSelText", L"QN_AcadText",
-                                       L"QN_scriptEdit"}),
+                                       L"QN_scriptEdit", L"QN_OpenRunScript", L"QN_OpenFrameParam"}),
             NamesOf(functions, count));
 }
 
