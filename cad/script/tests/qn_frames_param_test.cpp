@@ -35,6 +35,13 @@ class ParamFrame : public QnDrawing {
     EXPECT_EQ(1, CRunJScript::ExecuteScript(script, out)) << u8(out.m_sError);
     return out;
   }
+  // The run handed over and QN_DRAW_DRAW at the host's idle point.
+  void drawRun(CFrmParam2ACAD* frame) {
+    frame->m_cFrameOut = run();
+    frame->m_bOutDrawn = 0;
+    TypedInput in({});
+    QnDrawDrawCommand();
+  }
   std::vector<AcDbObjectId> live() {
     std::vector<AcDbObjectId> r;
     for (AcDbObjectId id : modelIds(db)) {
@@ -96,12 +103,7 @@ TEST_F(ParamFrame, DrawingARunShowsTheFrameAgainAndAnEditReplacesTheGraphicAndCl
   ShowParamFrame(nullptr);
   CFrmParam2ACAD* frame = QnGlobeInfo()->m_pFrameParam;
   ASSERT_NE(nullptr, frame);
-  frame->m_cFrameOut = run();
-  frame->m_bOutDrawn = 0;
-  {
-    TypedInput in({});
-    QnDrawDrawCommand();
-  }
+  drawRun(frame);
   std::vector<AcDbObjectId> first = live();
   EXPECT_EQ(2u, first.size());
   EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
@@ -116,12 +118,7 @@ TEST_F(ParamFrame, DrawingARunShowsTheFrameAgainAndAnEditReplacesTheGraphicAndCl
   frame->m_aEditIds.removeAll();
   for (AcDbObjectId id : first) frame->m_aEditIds.append(id);
   frame->m_nEditAct = 0;
-  frame->m_cFrameOut = run();
-  frame->m_bOutDrawn = 0;
-  {
-    TypedInput in({});
-    QnDrawDrawCommand();
-  }
+  drawRun(frame);
   std::vector<AcDbObjectId> second = live();
   EXPECT_EQ(2u, second.size());
   for (AcDbObjectId id : first) EXPECT_TRUE(std::find(second.begin(), second.end(), id) == second.end());
