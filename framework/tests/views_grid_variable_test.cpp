@@ -73,7 +73,7 @@ TEST_F(VariableTest, LayoutAndThePlaceholder) {
   ASSERT_EQ(Grid()->GetRowCount(), 4);
   EXPECT_EQ(Text(2, 0), CString(L"b"));
   EXPECT_EQ(Text(3, 0), CString(L"<新增>"));
-  EXPECT_EQ(view->SendMessage(CViewVariable::WM_ACAD_KEEPFOCUS, 0, 0), 1);
+  EXPECT_EQ(view->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0), 1);
 }
 
 TEST_F(VariableTest, ColumnSevenByTypeAndDisplayKind) {

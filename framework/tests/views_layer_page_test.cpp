@@ -198,7 +198,7 @@ TEST_F(FontPage, AnEmptyUserPageOffersTheShxListsAndGrowsWhenTyped) {
   EXPECT_EQ(CString(L"ONLY_STYLE"), none[1].m_sStyleName);
   page->OnReset();
   EXPECT_EQ(CString(L"3.5"), Text(page, 1, 4));
-  EXPECT_EQ(1, page->SendMessage(CViewFont::WM_ACAD_KEEPFOCUS, 0, 0));
+  EXPECT_EQ(1, page->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0));
 }
 
 TEST_F(FontPage, OkKeepsRowsWithAMeaningOrAStyleNameAndCleansMeanings) {
@@ -342,7 +342,7 @@ TEST_F(LayerPage, AnEmptyUserPageShowsHeadingsAndTheNewEntryRowThatGrowsWhenType
   EXPECT_EQ(grid->GetRowHeight(0), grid->GetRowHeight(1)) << "the new row takes the last row's height";
   EXPECT_EQ(1, grid->m_bPasteAddRows);
   EXPECT_FALSE(grid->GetTitleTips());
-  EXPECT_EQ(1, page->SendMessage(CViewLayer::WM_ACAD_KEEPFOCUS, 0, 0));
+  EXPECT_EQ(1, page->SendMessage(WM_ACAD_KEEPFOCUS, 0, 0));
 
   Type(page, 1, 0, L"墙线");
   ASSERT_EQ(3, grid->GetRowCount());

@@ -13,13 +13,8 @@
 #include "PravikGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "ViewCmdTree.h"
-// The pages name a member after the host's keep-focus macro, which another
-// file of this batch may have defined already.
-#pragma push_macro("WM_ACAD_KEEPFOCUS")
-#undef WM_ACAD_KEEPFOCUS
 #include "ViewFont.h"
 #include "ViewLayer.h"
-#pragma pop_macro("WM_ACAD_KEEPFOCUS")
 #include "dbsymtb.h"
 #include "shell_options_support.h"
 #include "zkwin.h"

@@ -9,12 +9,13 @@
 #include "CorvasetExport.h"
 #include "GridCtrl.h"
 #include "JStyle.h"
+#include "KeepFocus.h"
 #include "ViewOptions.h"
 
 class CORVASET_API CViewFont : public CViewOptions {
   DECLARE_DYNCREATE(CViewFont)
  public:
-  enum { IDC_GRID = 50868, WM_ACAD_KEEPFOCUS = 0x7101 };
+  enum { IDC_GRID = 50868 };
 
   CViewFont();
   ~CViewFont() override;

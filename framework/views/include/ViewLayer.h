@@ -10,12 +10,13 @@
 #include "CorvasetExport.h"
 #include "GridCtrl.h"
 #include "JStyle.h"
+#include "KeepFocus.h"
 #include "ViewOptions.h"
 
 class CORVASET_API CViewLayer : public CViewOptions {
   DECLARE_DYNCREATE(CViewLayer)
  public:
-  enum { IDC_GRID = 50869, WM_ACAD_KEEPFOCUS = 0x7101 };
+  enum { IDC_GRID = 50869 };
 
   CViewLayer();
   ~CViewLayer() override;

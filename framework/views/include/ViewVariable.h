@@ -9,6 +9,7 @@
 #include "GridBtnCell.h"
 #include "GridCtrl.h"
 #include "JVariable.h"
+#include "KeepFocus.h"
 
 class CDlgScriptArVar;
 
@@ -17,7 +18,6 @@ class CORVASET_API CViewVariable : public CView {
  public:
   enum { IDC_GRID = 50895, IDR_VAR_OPER = 14608, IDD_SCRIPT_ARVAR = 247 };
   enum { ID_VAR_INSERT = 32987, ID_VAR_MOVEUP = 32988, ID_VAR_MOVEDOWN = 32989, ID_VAR_DEL = 32990 };
-  enum { WM_ACAD_KEEPFOCUS = 0x7101 };
 
   // Opens the array-variable dialog (resource 247) over pParent for a custom
   // group's members; IDOK when they were changed. The script editor frame

@@ -30,7 +30,7 @@ BEGIN_MESSAGE_MAP(CViewFont, CViewOptions)
   ON_WM_CREATE()
   ON_WM_SIZE()
   ON_WM_DESTROY()
-  ON_MESSAGE(CViewFont::WM_ACAD_KEEPFOCUS, &CViewFont::onAcadKeepFocus)
+  ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CViewFont::onAcadKeepFocus)
   ON_NOTIFY(GVN_ENDLABELEDIT, CViewFont::IDC_GRID, &CViewFont::OnGridEndEdit)
 END_MESSAGE_MAP()
 
