@@ -463,14 +463,24 @@ CString GuessVariableType(const CString& name, const CString& value) {
   return type;
 }
 
+// Deeper forms are not parsed: parser and rewriter recurse once per level.
+const int kMaxLispDepth = 1000;
+
 // End of the form opening at open: its balancing ")", or -1.
-int FormEnd(const CString& text, int open) {
+int FormEnd(const CString& text, int open, int& maxDepth) {
   int depth = 0;
+  maxDepth = 0;
   for (int i = open; i < text.GetLength(); ++i) {
-    if (text[i] == L'(') ++depth;
+    if (text[i] == L'(' && ++depth > maxDepth) maxDepth = depth;
     if (text[i] == L')' && --depth == 0) return i;
   }
   return -1;
+}
+
+void AppendUnparsed(CString rest, CString& script) {
+  rest.Trim(L' ');
+  if (!script.IsEmpty() && script[script.GetLength() - 1] != L'\n') script += L"\n";
+  script += L"//" + rest + L"\n";
 }
 
 // One pass of the conversion over text; false when the conversion ends.
@@ -480,10 +490,7 @@ bool ConvertNextForm(CString& text, CString& script, std::vector<LispNode>* form
   const bool ok = ParseLispForm(text, node);
   if (text == before) {
     // Every ")" left stands before the first "(": keep the rest for the user.
-    CString rest = text;
-    rest.Trim(L' ');
-    if (!script.IsEmpty() && script[script.GetLength() - 1] != L'\n') script += L"\n";
-    script += L"//" + rest + L"\n";
+    AppendUnparsed(text, script);
     return false;
   }
   if (ok) {
@@ -507,7 +514,12 @@ CString ConvertLispToScript(const CString& lispText, std::vector<LispNode>* form
   for (;;) {
     const int open = source.Find(L'(', pos);
     if (open < 0) break;
-    const int end = FormEnd(source, open);
+    int depth = 0;
+    const int end = FormEnd(source, open, depth);
+    if (depth > kMaxLispDepth) {
+      AppendUnparsed(left + source.Mid(pos), script);
+      break;
+    }
     if (end < 0) {
       // An unclosed form: the rest goes through the parser as it stands.
       CString rest = left + source.Mid(pos);

@@ -187,6 +187,15 @@ TEST(LispTranslator, GuessesTypes) {
   }
 }
 
+TEST(LispTranslator, TooDeepNestingIsKeptAsComment) {
+  CString deep = L"(setq a 1)\n";
+  for (int i = 0; i < 5000; ++i) deep += L"(f ";
+  for (int i = 0; i < 5000; ++i) deep += L")";
+  const CString script = ConvertLispToScript(deep);
+  EXPECT_EQ(Narrow(script.Left(22)), "double a = 1;\r\n//(f (f");
+  EXPECT_EQ(script.Right(3), CString(L")\r\n"));
+}
+
 TEST(LispTranslator, FormsAreReportedForTheTree) {
   std::vector<LispNode> forms;
   ConvertLispToScript(L"(princ)\n(setq a 1)\n(foo)(bar b)", &forms);

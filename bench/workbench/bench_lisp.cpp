@@ -1,0 +1,25 @@
+// "TURN" of a 2,000-line Lisp file (goal: 300 ms or less).
+#include <benchmark/benchmark.h>
+
+#include "LispTranslator.h"
+
+static CString MakeLispFile(int lines) {
+  CString text;
+  for (int i = 0; i < lines; ++i) {
+    switch (i % 4) {
+      case 0: text.AppendFormat(L"(setq p%d (polar p1 (dtr %d) (* (+ a %d) 2)))\n", i, i, i); break;
+      case 1: text.AppendFormat(L"(command \"line\" p1 p%d \"c\") ; edge %d\n", i, i); break;
+      case 2: text.AppendFormat(L"(if (> a %d) (setq b (strcat \"x\" (itoa %d))) (princ))\n", i, i); break;
+      default: text.AppendFormat(L"(setq d%d (distance (list 0 %d 0) p1))\n", i, i); break;
+    }
+  }
+  return text;
+}
+
+static void BM_TurnLispFile(benchmark::State& state) {
+  const CString text = MakeLispFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertLispToScript(text));
+}
+BENCHMARK(BM_TurnLispFile)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
