@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DlgImgMenu.h"
+#include "FrameGlobeInfo.h"
+#include "RunJImage.h"
 #include "STDGlobeInfo.h"
 #include "script_frame_test_util.h"
 
@@ -214,6 +216,37 @@ TEST_F(MniWindow, KeepsTheFocusInsideTheHost) {
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->SendMessage(0x7101, 0, 0), 1);
   dlg->DestroyWindow();
+}
+
+}  // namespace store_mni_window_test
+
+namespace store_mni_window_test {
+
+TEST_F(MniWindow, CallersOpenTheMenu) {
+  WriteFile("pics.mni", Menu(2, 2, 2));
+  CSTDGlobeInfo* base = STDGlobeInfo();
+  // The framework's file opener shows a modeless menu under its name.
+  EXPECT_EQ(CFrameGlobeInfo::OpenXFile(Path("pics.mni"), 0), 1);
+  CWnd* shown = base->WndLookUp(L"IMGMENU", L"pics");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->IsWindowVisible());
+  shown->DestroyWindow();
+  EXPECT_EQ(base->WndLookUp(L"IMGMENU", L"pics"), nullptr);
+
+  // "QN_OpenMniMenu" (a button definition) runs the menu modally after a
+  // trial load; a missing file opens nothing.
+  std::vector<std::wstring> captions;
+  ZkSetAnswerer([&](const ZkPrompt& p) {
+    if (p.kind == ZkPromptKind::Dialog) captions.push_back(p.caption);
+    return ZkAnswer{IDCANCEL, L""};
+  });
+  CRunJImage::init();
+  base->RunFunction(L"QN_OpenMniMenu", Path("missing.mni") + L"|||||");
+  EXPECT_TRUE(captions.empty());
+  base->RunFunction(L"QN_OpenMniMenu", Path("pics.mni") + L"|||||");
+  ZkSetAnswerer(ZkAnswerer());
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0], L"m");
 }
 
 }  // namespace store_mni_window_test

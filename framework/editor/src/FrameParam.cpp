@@ -19,6 +19,7 @@
 #include <WndOpr.h>
 #include <ZKDocument.h>
 
+#include "DlgImgMenu.h"
 #include "DlgScriptParam.h"
 #include "DlgScriptStore.h"
 #include "EditorResources.h"
@@ -180,7 +181,8 @@ void CViewParams::OnInitialUpdate() {
     frame->SetTitle(dlg->m_sFilePath);
     dlg->m_sValueName = tree->GetCurSelPath();
   } else if (ext == L".mni") {
-    // Picture menus are a later part of the suite; nothing opens them yet.
+    CDlgImgMenu::OpenDlgDoNoModal(NULL, path);
+    frame->ShowWindow(SW_MINIMIZE);
   } else {
     FrameGlobeInfo()->OpenXFile(path, 1);
   }

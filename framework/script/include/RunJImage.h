@@ -37,6 +37,7 @@ class CORVASET_API CRunJImage {
   static void OpenRunScript();
   static void OpenFrameParam();
   static void OpenFrameScript();
+  static void OpenMniMenu();
 
   // Named functions: parameters and results through the base library's
   // holders; values are answered without a leading status "1".

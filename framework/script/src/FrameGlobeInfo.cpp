@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "DlgImage.h"
+#include "DlgImgMenu.h"
 #include "EditorResources.h"
 #include "JButtonParam.h"
 #include "JImage.h"
@@ -225,8 +226,7 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
     }
     app.ReleaseDispatch();
   } else if (ext == L".mni") {
-    // Picture menus open in their own modeless dialog only; the shell has no
-    // tool for them.
+    CDlgImgMenu::OpenDlgDoNoModal(NULL, path);
   } else {
     // Documents go to the desktop's opener.
     ShellOpenDocument(path, ext);

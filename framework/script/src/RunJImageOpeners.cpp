@@ -5,6 +5,7 @@
 #include <StringOpr.h>
 #include <TabView.h>
 
+#include "DlgImgMenu.h"
 #include "DlgScriptParam.h"
 #include "FrameParam.h"
 #include "FrameScript.h"
@@ -27,6 +28,7 @@ void CRunJImage::InitOpeners() {
   base->AddFunction(L"QN_OpenRunScript", &CRunJImage::OpenRunScript, 0);
   base->AddFunction(L"QN_OpenFrameParam", &CRunJImage::OpenFrameParam, 0);
   base->AddFunction(L"QN_OpenFrameScript", &CRunJImage::OpenFrameScript, 0);
+  base->AddFunction(L"QN_OpenMniMenu", &CRunJImage::OpenMniMenu, 0);
 }
 
 // A new editor each call, opened on the path given.
@@ -93,4 +95,14 @@ void CRunJImage::OpenFrameParam() {
   if (!frame) return;
   frame->LoadFile(button.m_sName);
   frame->ActivateFrame();
+}
+
+void CRunJImage::OpenMniMenu() {
+  const CString path = run_jimage_openers::Button().m_sName;
+  if (path.IsEmpty() || !CStringOpr::FindFile(path)) return;
+  JImgMenuArray trial;
+  if (!trial.LoadToolbarFile(path)) return;
+  CDlgImgMenu dlg(NULL);
+  dlg.m_sFilePath = path;
+  dlg.OpenDlgDoModal();
 }
