@@ -13,6 +13,7 @@
 
 #include "DlgImage.h"
 #include "DlgImgMenu.h"
+#include "ImgMenu.h"
 #include "EditorResources.h"
 #include "JButtonParam.h"
 #include "JImage.h"
@@ -226,7 +227,9 @@ int CFrameGlobeInfo::OpenXFile(CString path, int mode) {
     }
     app.ReleaseDispatch();
   } else if (ext == L".mni") {
-    CDlgImgMenu::OpenDlgDoNoModal(NULL, path);
+    // A menu that does not load has said why: no empty window is left behind.
+    JImgMenuArray trial;
+    if (trial.LoadToolbarFile(path)) CDlgImgMenu::OpenDlgDoNoModal(NULL, path);
   } else {
     // Documents go to the desktop's opener.
     ShellOpenDocument(path, ext);
