@@ -156,22 +156,8 @@ void QN_OpenRunScript() {
     PravikGlobeInfo()->InitDwgSetting();
     ShowParamFrame(acedGetAcadFrame());
     CFrmParam2ACAD* frame = frm_param_2acad::LiveFrame();
-    CDlgScriptParam* dlg = frame ? frame->GetDialog() : NULL;
-    if (!dlg || !exists) return;
-    dlg->m_sFilePath = path;
-    dlg->m_script.ReadFile(path);
-    dlg->m_script.m_sFilePath = path;
-    dlg->m_script.m_nCurAct = dlg->m_script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
-    frame->SetTitle(path);
-    dlg->UpdateViewFromData(0);
-    // The script is given: the folder trees are not needed.
-    if (frame->m_wndLeftBar.GetSafeHwnd()) {
-      if (frame->m_wndLeftBar.IsFloating())
-        frame->m_wndLeftBar.DestroyWindow();
-      else
-        frame->ShowControlBar(&frame->m_wndLeftBar, FALSE, FALSE);
-    }
-    frame->RecalcLayout();
+    if (!frame || !frame->GetDialog() || !exists) return;
+    frame->ShowGivenScript(path, _wtoi(button.m_sShortcut));
     frm_param_2acad::ActivateMainFrame();
     return;
   }

@@ -19,9 +19,7 @@
 #include "TableParam.h"
 
 // AutoCAD's keep-focus message: answered 1 so that the editor keeps the keys.
-#ifndef WM_ACAD_KEEPFOCUS
-#define WM_ACAD_KEEPFOCUS 0x7101
-#endif
+#include "KeepFocus.h"
 
 // A modeless editor (kinds 0 and 2) is made with new and deletes itself when
 // its window goes; a modal one (OpenDlgDoModal) lives where its caller made it.

@@ -118,6 +118,9 @@ class CORVASET_API CFrameParam : public CFrameWnd {
   void SetTitle(CString path);
   void SetEditScript(JScript& script, CString path, int bEditGraphic);
   void LoadFile(CString path);
+  // A script handed over by an opener: read into the dialog at the action of
+  // the button number, shown, and the folder trees put away.
+  void ShowGivenScript(CString path, int nButton);
   // Runs the dialog's script for drawing.
   void RunScript();
   // Hands a drawing run to the CAD program from outside it.

@@ -387,6 +387,25 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 CDlgScriptParam* CFrameParam::GetDialog() const { return m_pViewParams ? m_pViewParams->GetDialog() : NULL; }
 
+void CFrameParam::ShowGivenScript(CString path, int nButton) {
+  CDlgScriptParam* dlg = GetDialog();
+  if (!dlg) return;
+  dlg->m_sFilePath = path;
+  dlg->m_script.ReadFile(path);
+  dlg->m_script.m_sFilePath = path;
+  dlg->m_script.m_nCurAct = dlg->m_script.m_aAction.GetActByButton(nButton);
+  SetTitle(path);
+  dlg->UpdateViewFromData(0);
+  // The script is given: the folder trees are not needed.
+  if (m_wndLeftBar.GetSafeHwnd()) {
+    if (m_wndLeftBar.IsFloating())
+      m_wndLeftBar.DestroyWindow();
+    else
+      ShowControlBar(&m_wndLeftBar, FALSE, FALSE);
+  }
+  RecalcLayout();
+}
+
 void CFrameParam::SetTitle(CString path) {
   CString caption = GetProductTitle();
   if (!path.IsEmpty()) caption += L" - [" + path + L"]";

@@ -44,23 +44,7 @@ void CRunJImage::OpenRunScript() {
   if (button.m_sOption != L"1") {
     CFrameParam* frame = CFrameParam::OpenNewFrame(AfxGetMainWnd());
     if (!frame) return;
-    CDlgScriptParam* dlg = frame->GetDialog();
-    if (exists && dlg) {
-      dlg->m_sFilePath = path;
-      dlg->m_script.ReadFile(path);
-      dlg->m_script.m_sFilePath = path;
-      dlg->m_script.m_nCurAct = dlg->m_script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
-      frame->SetTitle(path);
-      dlg->UpdateViewFromData(0);
-      // The script is given: the folder trees are not needed.
-      if (frame->m_wndLeftBar.GetSafeHwnd()) {
-        if (frame->m_wndLeftBar.IsFloating())
-          frame->m_wndLeftBar.DestroyWindow();
-        else
-          frame->ShowControlBar(&frame->m_wndLeftBar, FALSE, FALSE);
-      }
-      frame->RecalcLayout();
-    }
+    if (exists) frame->ShowGivenScript(path, _wtoi(button.m_sShortcut));
     frame->ActivateFrame();
     return;
   }

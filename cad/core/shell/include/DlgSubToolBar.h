@@ -10,9 +10,7 @@
 class CCADCmdButton;
 
 // The host's keep-focus query to its modeless windows.
-#ifndef WM_ACAD_KEEPFOCUS
-#define WM_ACAD_KEEPFOCUS 0x7101
-#endif
+#include "KeepFocus.h"
 
 class PRAVIK_API CPolygon {
  public:
