@@ -71,6 +71,31 @@ int LogicOfRow(CGridCtrl* pGrid, int bShowLogic, int nRow, const wchar_t* custom
   return 1;
 }
 
+void ShapePageGrid(CGridCtrl* pGrid, int nRecords, int nColumns, int nLogic, const wchar_t* const headings[]) {
+  pGrid->SetRowCount(nRecords + 1);
+  pGrid->SetColumnCount(nColumns);
+  pGrid->SetFixedColumnCount(0);
+  pGrid->SetFixedRowCount(1);
+  for (int c = 0; c < nColumns; c++) pGrid->SetItemText(0, c, headings[c == 0 ? 0 : c + 1 - nLogic]);
+}
+
+BillItem LogicItem(int nLogic, const CString& sLogic) {
+  return BillItem(sLogic, nLogic, L"");
+}
+
+void ReadLogicItem(const BillRecord& hidden, int& nLogic, CString& sLogic) {
+  if (hidden.GetSize() < 1) return;
+  sLogic = hidden[0].m_sName;
+  nLogic = _wtoi(hidden[0].m_sValue);
+}
+
+void ShowLogicCell(CGridCtrl* pGrid, int nRow, bool bFull, int nLogic, const CString& sLogic,
+                   CStringArray& options, const wchar_t* custom) {
+  CString text = pGrid->GetItemText(nRow, 1);
+  if (bFull) text = nLogic == 0 ? CString(custom) : nLogic == 2 ? CString(kCurrentLayer) : sLogic;
+  pGrid->SetComboText(nRow, 1, text, options, CBS_DROPDOWNLIST);
+}
+
 void SetPlainCell(CGridCtrl* pGrid, int nRow, int nCol) {
   if (pGrid->GetCellType(nRow, nCol) != 0) pGrid->SetCellType(nRow, nCol, 0);
   CGridCellBase* pCell = pGrid->GetCell(nRow, nCol);

@@ -50,6 +50,26 @@ void ReadReference(Page* self, Page* refView, Array* refData, Array& ref, Saved 
   }
 }
 
+// The logic column's choices: the custom entry, the current layer, then
+// each reference entry by its meaning.
+template <class Array>
+void LogicOptions(const Array& ref, const wchar_t* custom, CStringArray& options) {
+  options.Add(custom);
+  options.Add(kCurrentLayer);
+  for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
+}
+// Row and column counts and the heading row of a whole refresh; headings[0]
+// heads column 0, headings[1] the logic column, headings[2…] the rest.
+void ShapePageGrid(CGridCtrl* pGrid, int nRecords, int nColumns, int nLogic, const wchar_t* const headings[]);
+// The hidden record of a row starts with its logic: symbol and kind.
+BillItem LogicItem(int nLogic, const CString& sLogic);
+// Reads that first item back, when there is one.
+void ReadLogicItem(const BillRecord& hidden, int& nLogic, CString& sLogic);
+// The logic cell of a row: on a whole refresh from the record, else as the
+// user left it, offered with the page's choices.
+void ShowLogicCell(CGridCtrl* pGrid, int nRow, bool bFull, int nLogic, const CString& sLogic,
+                   CStringArray& options, const wchar_t* custom);
+
 // A plain text cell: a column that showed a list or a colour before the
 // logic column came or went shows text again.
 void SetPlainCell(CGridCtrl* pGrid, int nRow, int nCol);

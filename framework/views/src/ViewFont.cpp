@@ -134,19 +134,13 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
   CStringArray options;
   if (m_bShowLogic) {
     ReferenceSet(ref);
-    options.Add(kCustom);
-    options.Add(kCurrentLayer);
-    for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
+    LogicOptions(ref, kCustom, options);
   }
   // Counts and headings change only with the whole grid, so a row refresh
   // keeps the rows typed below it.
   const bool full = nRow == -1;
   if (full) {
-    m_pGrid->SetRowCount((int)fonts.GetSize() + 1);
-    m_pGrid->SetColumnCount(6 + L);
-    m_pGrid->SetFixedColumnCount(0);
-    m_pGrid->SetFixedRowCount(1);
-    for (int c = 0; c < 6 + L; c++) m_pGrid->SetItemText(0, c, kHeadings[c == 0 ? 0 : c + 1 - L]);
+    ShapePageGrid(m_pGrid, (int)fonts.GetSize(), 6 + L, L, kHeadings);
   }
   const int last = m_pGrid->GetRowCount() - 1;
   for (int r = 1; r <= last; r++) {
@@ -155,17 +149,13 @@ void CViewFont::UpdateViewFromData(JFontArray& fonts, int nRow) {
     const JFont rec = has ? fonts[r - 1] : JFont();
     if (has) {
       BillRecord hidden;
-      CString logic;
-      logic.Format(L"%d", rec.m_nLogic);
-      BillItem symbol(rec.m_sLogic, logic, L"");
+      BillItem symbol = LogicItem(rec.m_nLogic, rec.m_sLogic);
       hidden.Add(symbol);
       m_pGrid->SetItemXData(r, 0, hidden);
     }
     m_pGrid->SetItemText(r, 0, rec.m_sDesc);
     if (m_bShowLogic) {
-      CString text = m_pGrid->GetItemText(r, 1);
-      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrentLayer) : rec.m_sLogic;
-      m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
+      ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, options, kCustom);
     }
     const JFont shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
     for (int c : {cStyle, cHeight, cWidth}) SetPlainCell(m_pGrid, r, c);
@@ -206,10 +196,7 @@ void CViewFont::UpdateDataFromView(JFontArray& fonts, int nRow) {
     if (!full && r != nRow) continue;
     JFont rec = r - 1 < old.GetSize() ? old[r - 1] : JFont();
     const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
-    if (hidden.GetSize() > 0) {
-      rec.m_sLogic = hidden[0].m_sName;
-      rec.m_nLogic = _wtoi(hidden[0].m_sValue);
-    }
+    ReadLogicItem(hidden, rec.m_nLogic, rec.m_sLogic);
     const int carried = rec.m_nLogic;
     const CString meaning = m_pGrid->GetItemText(r, 0);
     rec.m_sDesc = meaning == kNew ? CString() : CheckErrorName(r, 1, meaning);

@@ -126,17 +126,11 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
   CStringArray options;
   if (m_bShowLogic) {
     ReferenceSet(ref);
-    options.Add(kCustom);
-    options.Add(kCurrentLayer);
-    for (INT_PTR i = 0; i < ref.GetSize(); i++) options.Add(ref[i].m_sDesc);
+    LogicOptions(ref, kCustom, options);
   }
   const bool full = nRow == -1;
   if (full) {
-    m_pGrid->SetRowCount((int)layers.GetSize() + 1);
-    m_pGrid->SetColumnCount(4 + L);
-    m_pGrid->SetFixedColumnCount(0);
-    m_pGrid->SetFixedRowCount(1);
-    for (int c = 0; c < 4 + L; c++) m_pGrid->SetItemText(0, c, kHeadings[c == 0 ? 0 : c + 1 - L]);
+    ShapePageGrid(m_pGrid, (int)layers.GetSize(), 4 + L, L, kHeadings);
   }
   const int last = m_pGrid->GetRowCount() - 1;
   for (int r = 1; r <= last; r++) {
@@ -145,18 +139,14 @@ void CViewLayer::UpdateViewFromData(JLayerArray& layers, int nRow, int bAddNewRo
     const JLayer rec = has ? layers[r - 1] : JLayer();
     if (has) {
       BillRecord hidden;
-      CString logic;
-      logic.Format(L"%d", rec.m_nLogic);
-      BillItem symbol(rec.m_sLogic, logic, L""), texts(rec.m_sLineTypeDesc, rec.m_sLineTypeFile, L"");
+      BillItem symbol = LogicItem(rec.m_nLogic, rec.m_sLogic), texts(rec.m_sLineTypeDesc, rec.m_sLineTypeFile, L"");
       hidden.Add(symbol);
       hidden.Add(texts);
       m_pGrid->SetItemXData(r, 0, hidden);
     }
     if (bAddNewRow || r != last) m_pGrid->SetItemText(r, 0, rec.m_sDesc);
     if (m_bShowLogic) {
-      CString text = m_pGrid->GetItemText(r, 1);
-      if (full) text = rec.m_nLogic == 0 ? CString(kCustom) : rec.m_nLogic == 2 ? CString(kCurrentLayer) : rec.m_sLogic;
-      m_pGrid->SetComboText(r, 1, text, options, CBS_DROPDOWNLIST);
+      ShowLogicCell(m_pGrid, r, full, rec.m_nLogic, rec.m_sLogic, options, kCustom);
     }
     const JLayer shown = m_bShowLogic && rec.m_nLogic == 1 ? ref.GetStyleBySymbol(rec.m_sLogic) : rec;
     for (int c : {cName, cLine}) SetPlainCell(m_pGrid, r, c);
@@ -196,10 +186,7 @@ void CViewLayer::UpdateDataFromView(JLayerArray& layers, int nRow, int bNewRow) 
     if (!full && r != nRow) continue;
     JLayer rec = r - 1 < old.GetSize() ? old[r - 1] : JLayer();
     const BillRecord hidden = m_pGrid->GetItemXData(r, 0);
-    if (hidden.GetSize() > 0) {
-      rec.m_sLogic = hidden[0].m_sName;
-      rec.m_nLogic = _wtoi(hidden[0].m_sValue);
-    }
+    ReadLogicItem(hidden, rec.m_nLogic, rec.m_sLogic);
     if (hidden.GetSize() > 1) {
       rec.m_sLineTypeDesc = hidden[1].m_sName;
       rec.m_sLineTypeFile = hidden[1].m_sValue;
