@@ -135,11 +135,13 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
   m_nIDHelp = nIDResource;
-  CString title = FrameTitle(nIDResource);
-  if (!Create(NULL, title, dwDefaultStyle, rectDefault, pParentWnd, nIDResource ? MAKEINTRESOURCE(nIDResource) : NULL,
-              0, pContext))
-    return FALSE;  // deleted when it auto-deletes
+  // The title is the frame's before creation, so a title set while the
+  // frame creates itself stays.
+  const CString title = FrameTitle(nIDResource);
   m_strTitle = title;
+  if (!Create(NULL, title, dwDefaultStyle, rectDefault, pParentWnd,
+              nIDResource ? MAKEINTRESOURCE(nIDResource) : NULL, 0, pContext))
+    return FALSE;  // deleted when it auto-deletes
   if (nIDResource)
     m_hAccelTable = ::LoadAcceleratorsW(AfxFindResourceHandle(MAKEINTRESOURCE(nIDResource), RT_ACCELERATOR),
                                         MAKEINTRESOURCE(nIDResource));

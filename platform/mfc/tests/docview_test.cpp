@@ -412,3 +412,30 @@ TEST(Frames, AFrameThatFailsToLoadIsDeletedAndItsCreatorGetsNull) {
 }
 
 }  // namespace
+
+namespace {
+// A frame naming itself while it creates, as frames that build their caption
+// from their own state do.
+class CSelfNamedFrame : public CFrameWnd {
+ public:
+  int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    m_strTitle = L"Named in OnCreate";
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfNamedFrame, CFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(DocViewTest, ATitleSetWhileTheFrameCreatesItselfStays) {
+  CSelfNamedFrame* f = new CSelfNamedFrame;
+  ASSERT_TRUE(f->LoadFrame(IDR_NOTE, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+  EXPECT_EQ(std::wstring((LPCTSTR)f->GetTitle()), L"Named in OnCreate");
+  CString text;
+  f->GetWindowText(text);
+  EXPECT_EQ(std::wstring((LPCTSTR)text), L"Named in OnCreate");
+  f->DestroyWindow();
+}
+}  // namespace
