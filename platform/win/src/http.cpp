@@ -1,9 +1,12 @@
 // The HTTP client over libcurl. A request is one transfer driven by the multi
 // interface, so a caller can pull the body in pieces; only what has arrived
-// and not been read is held in memory.
+// and not been read is held in memory. libcurl is loaded on the first request:
+// with what it pulls in (TLS, Kerberos, LDAP, SSH …) it would cost every
+// program linking this library hundreds of page faults at start.
 #include "wininet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 
@@ -23,10 +26,34 @@ typedef std::chrono::steady_clock Clock;
 
 std::atomic<int> g_internetOverride(-1);
 
+// The libcurl calls used here, found in the library once it is loaded.
+struct CurlCalls {
+#define ZK_CURL_CALLS(X)                                                                                 \
+  X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(free) X(multi_init)        \
+  X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_info_read)             \
+  X(multi_cleanup) X(url) X(url_set) X(url_get) X(url_cleanup)
+#define ZK_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+  ZK_CURL_CALLS(ZK_CURL_MEMBER)
+#undef ZK_CURL_MEMBER
+};
+CurlCalls g_curl;
+
+// Loads libcurl (kept for the life of the process: its global state is set
+// up once) and sets it up; false when it is missing or fails to start.
 bool GlobalInit() {
   static std::once_flag once;
   static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  std::call_once(once, [] {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!lib) return;
+    bool all = true;
+#define ZK_CURL_FIND(name)                                                         \
+  g_curl.name = reinterpret_cast<decltype(g_curl.name)>(dlsym(lib, "curl_" #name)); \
+  all = all && g_curl.name;
+    ZK_CURL_CALLS(ZK_CURL_FIND)
+#undef ZK_CURL_FIND
+    ok = all && g_curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
   return ok;
 }
 
@@ -65,21 +92,21 @@ DWORD ErrorOf(CURLcode code) {
 
 // The parts of a URL curl would fetch, or false when it does not parse.
 bool ParseUrl(const std::wstring& url, std::string& full, std::string& scheme) {
-  CURLU* u = curl_url();
+  CURLU* u = g_curl.url();
   if (!u) return false;
   char* f = nullptr;
   char* s = nullptr;
   const std::string utf8 = ZkToUtf8(url);
-  const bool ok = curl_url_set(u, CURLUPART_URL, utf8.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
-                  curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
-                  curl_url_get(u, CURLUPART_URL, &f, 0) == CURLUE_OK;
+  const bool ok = g_curl.url_set(u, CURLUPART_URL, utf8.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+                  g_curl.url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK &&
+                  g_curl.url_get(u, CURLUPART_URL, &f, 0) == CURLUE_OK;
   if (ok) {
     full = f;
     scheme = s;
   }
-  curl_free(f);
-  curl_free(s);
-  curl_url_cleanup(u);
+  g_curl.free(f);
+  g_curl.free(s);
+  g_curl.url_cleanup(u);
   return ok;
 }
 
@@ -101,9 +128,9 @@ struct ZkHttpRequest {
   std::string user, password;
 
   ~ZkHttpRequest() {
-    if (multi && easy) curl_multi_remove_handle(multi, easy);
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (multi && easy) g_curl.multi_remove_handle(multi, easy);
+    if (easy) g_curl.easy_cleanup(easy);
+    if (multi) g_curl.multi_cleanup(multi);
     Wipe(user);
     Wipe(password);
   }
@@ -118,11 +145,11 @@ struct ZkHttpRequest {
   void Pump() {
     if (done) return;
     int running = 0;
-    CURLMcode mc = curl_multi_perform(multi, &running);
-    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    CURLMcode mc = g_curl.multi_perform(multi, &running);
+    if (mc == CURLM_OK && running) mc = g_curl.multi_poll(multi, nullptr, 0, 100, nullptr);
     if (mc != CURLM_OK) return Finish(ERROR_INTERNET_INTERNAL_ERROR);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+    while (CURLMsg* msg = g_curl.multi_info_read(multi, &left))
       if (msg->msg == CURLMSG_DONE) {
         DWORD e = abortWith != ERROR_SUCCESS ? abortWith : ErrorOf(msg->data.result);
         // Without a status line the "protocol" refused is the answer itself.
@@ -134,7 +161,7 @@ struct ZkHttpRequest {
 
   long Status() const {
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    g_curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     return status;
   }
 
@@ -181,8 +208,8 @@ DWORD Open(const std::wstring& url, const ZkHttpOptions& o, bool head, ULONGLONG
   if (credentials && scheme != "https") return ERROR_INTERNET_POST_IS_NON_SECURE;
 
   ZkHttpRequest* r = new ZkHttpRequest;
-  r->multi = curl_multi_init();
-  r->easy = curl_easy_init();
+  r->multi = g_curl.multi_init();
+  r->easy = g_curl.easy_init();
   if (!r->multi || !r->easy) {
     delete r;
     return ERROR_NOT_ENOUGH_MEMORY;
@@ -190,33 +217,33 @@ DWORD Open(const std::wstring& url, const ZkHttpOptions& o, bool head, ULONGLONG
   r->stall = std::chrono::milliseconds(o.stallTimeoutMs);
   r->cap = cap;
   CURL* e = r->easy;
-  curl_easy_setopt(e, CURLOPT_URL, full.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, credentials ? "https" : "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, credentials ? "https" : "http,https");
+  g_curl.easy_setopt(e, CURLOPT_URL, full.c_str());
+  g_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, credentials ? "https" : "http,https");
+  g_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, credentials ? "https" : "http,https");
   // A redirect past the limit fails rather than standing as the answer.
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, std::max(o.maxRedirects, 0L));
-  if (!o.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeoutMs));  // 0: curl's own limit
-  if (cap) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
-  if (head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  g_curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  g_curl.easy_setopt(e, CURLOPT_MAXREDIRS, std::max(o.maxRedirects, 0L));
+  if (!o.userAgent.empty()) g_curl.easy_setopt(e, CURLOPT_USERAGENT, o.userAgent.c_str());
+  g_curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  g_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeoutMs));  // 0: curl's own limit
+  if (cap) g_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+  if (head) g_curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
   if (credentials) {
     r->user = ZkToUtf8(o.user);
     r->password = ZkToUtf8(o.password);
-    curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    g_curl.easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
+    g_curl.easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
+    g_curl.easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     // Never to another host met on a redirect.
-    curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    g_curl.easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
   }
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &ZkHttpRequest::OnBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ZkHttpRequest::OnHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, r);
-  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &ZkHttpRequest::OnConnected);
-  curl_easy_setopt(e, CURLOPT_PREREQDATA, r);
-  if (curl_multi_add_handle(r->multi, e) != CURLM_OK) {
+  g_curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &ZkHttpRequest::OnBody);
+  g_curl.easy_setopt(e, CURLOPT_WRITEDATA, r);
+  g_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &ZkHttpRequest::OnHeader);
+  g_curl.easy_setopt(e, CURLOPT_HEADERDATA, r);
+  g_curl.easy_setopt(e, CURLOPT_PREREQFUNCTION, &ZkHttpRequest::OnConnected);
+  g_curl.easy_setopt(e, CURLOPT_PREREQDATA, r);
+  if (g_curl.multi_add_handle(r->multi, e) != CURLM_OK) {
     delete r;
     return ERROR_INTERNET_INTERNAL_ERROR;
   }
@@ -316,12 +343,12 @@ ZkHttpInfo ZkHttpRequestInfo(ZkHttpRequest* r) {
   if (!r) return info;
   info.status = r->Status();
   curl_off_t length = -1;
-  if (curl_easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+  if (g_curl.easy_getinfo(r->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
     info.contentLength = length;
   const char* type = nullptr;
-  if (curl_easy_getinfo(r->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) info.contentType = type;
+  if (g_curl.easy_getinfo(r->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) info.contentType = type;
   const char* url = nullptr;
-  if (curl_easy_getinfo(r->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) info.url = ZkFromUtf8(url);
+  if (g_curl.easy_getinfo(r->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) info.url = ZkFromUtf8(url);
   return info;
 }
 

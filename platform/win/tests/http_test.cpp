@@ -288,4 +288,18 @@ TEST_F(Http, CanonicalUrls) {
   }
 }
 
+// A program linking the platform library does not load libcurl (and the TLS,
+// Kerberos and LDAP libraries behind it) until its first HTTP call.
+TEST_F(Http, LibcurlIsLoadedOnTheFirstCall) {
+  const std::string cmd = std::string("'") + ZK_CHILD_EXE + "' curl";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(0, pclose(p));
+  }
+  EXPECT_EQ("absent\nmapped ok http://example.com/b\n", out);
+}
+
 }  // namespace

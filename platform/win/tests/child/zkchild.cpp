@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include "windows.h"
+#include "wininet.h"
 #include "zkwin.h"
 
 // Saves to flush later, exiting with the flushes still pending.
@@ -96,6 +97,24 @@ int main(int argc, char** argv) {
       const char* e = getenv(argv[i]);
       printf("%s=%s\n", argv[i], e ? e : "(unset)");
     }
+    return 0;
+  }
+  if (mode == "curl") {
+    // Whether libcurl is mapped before the first HTTP call and after it.
+    auto mapped = [] {
+      std::string maps;
+      if (FILE* f = fopen("/proc/self/maps", "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) maps.append(buf, n);
+        fclose(f);
+      }
+      return maps.find("libcurl") != std::string::npos ? "mapped" : "absent";
+    };
+    printf("%s\n", mapped());
+    std::wstring canonical;
+    const bool ok = ZkHttpCanonicalUrl(L"http://example.com/a/../b", canonical);
+    printf("%s %s %s\n", mapped(), ok ? "ok" : "failed", ZkToUtf8(canonical).c_str());
     return 0;
   }
   return 99;
