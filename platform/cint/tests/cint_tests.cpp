@@ -1801,6 +1801,10 @@ TEST(CintFront, TheEngineIsLoadedOnlyWhenNeeded) {
   ASSERT_EQ(G__INIT_CINT_SUCCESS, G__init_cint("cint"));
   // LLVM comes with the engine: inside it when linked statically.
   EXPECT_TRUE(Mapped("libcint_engine.so"));
+  // Nor does it bring what it never uses: the HTTP client's libcurl and,
+  // linked statically, the analyzer's Z3 solver.
+  EXPECT_FALSE(Mapped("libcurl"));
+  if (!Mapped("libLLVM")) EXPECT_FALSE(Mapped("libz3"));
   EXPECT_EQ(1, G__getcintready());
   EXPECT_EQ(1, G__cint_interpretercount());
   EXPECT_EQ(7, G__int(G__exec_text("3 + 4")));
