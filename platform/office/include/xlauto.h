@@ -37,6 +37,10 @@ OFFICE_API BOOL ZkXlMakeRunning(IDispatch* app);
 OFFICE_API void ZkXlStopRunning(IDispatch* app);
 // The private clipboard format of copied ranges.
 OFFICE_API UINT ZkXlClipboardFormat();
+// Tests: after skip more calls of member id (get or put, on any Excel
+// object), the next count calls raise an Excel error, as a busy or
+// protected Excel would. count 0 clears it.
+OFFICE_API void ZkXlFailCalls(DISPID id, int skip, int count);
 
 // Direct access for callers that read or write whole ranges: the workbook
 // model behind a worksheet object of this layer (null for any other

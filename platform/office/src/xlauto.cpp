@@ -66,12 +66,30 @@ void SetNull(VARIANT* r) {
 }
 // --- the object base -------------------------------------------------------------
 
+// The failures a test asked for (ZkXlFailCalls); user-interface thread only.
+struct FailPlan {
+  DISPID id = 0;
+  int skip = 0, count = 0;
+} g_failPlan;
+
+void FailIfPlanned(DISPID id) {
+  FailPlan& p = g_failPlan;
+  if (p.count <= 0 || p.id != id) return;
+  if (p.skip > 0) {
+    p.skip--;
+    return;
+  }
+  p.count--;
+  Raise(L"Microsoft Excel cannot do this now.");
+}
+
 class XlObject : public ZkDispatchObject {
  public:
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* info,
                  UINT*) override {
     if (result) VariantInit(result);
     try {
+      FailIfPlanned(id);
       Args args(dp, flags);
       bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
       if (!Call(id, put, args, result)) return DISP_E_MEMBERNOTFOUND;
@@ -1334,6 +1352,12 @@ void ZkXlStopRunning(IDispatch* app) {
 }
 
 UINT ZkXlClipboardFormat() { return ClipFormat(); }
+
+void ZkXlFailCalls(DISPID id, int skip, int count) {
+  g_failPlan.id = id;
+  g_failPlan.skip = skip < 0 ? 0 : skip;
+  g_failPlan.count = count < 0 ? 0 : count;
+}
 
 // --- direct access ----------------------------------------------------------------
 

@@ -1,0 +1,598 @@
+// The Excel-to-script strip against a running Excel of the office layer
+// holding a workbook written by openpyxl, with a script editor frame as the
+// program's main window: extracting cells, the arrow and pick buttons, the
+// code, variable and report lines, placeholders read back by openpyxl,
+// Excel failures, the pinned place and the settings kept at closing.
+#include <gtest/gtest.h>
+
+#include <afxdisp.h>
+#include <afxole.h>
+#include <afxwin.h>
+#include <excel.h>
+#include <wndzk.h>
+#include <zkwin.h>
+
+#include <string>
+#include <vector>
+
+#include "CCrystalTextBuffer.h"
+#include "DataFile.h"
+#include "DlgExcel2Script.h"
+#include "FrameScript.h"
+#include "JScript.h"
+#include "LinkExcelInfo.h"
+#include "TableParam.h"
+#include "ViewScript.h"
+#include "workbench_test_util.h"
+
+namespace excel2script_test {
+
+COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
+
+// Sheet "Data": A1 =B1*2, B1 3.5, C1 mm; A2 长度, B2 3.5 named Width, C2 mm;
+// A3 高度, B3 =B2+1 named Height on the sheet only, C3 two lines. Sheet
+// "Offset": cells C3:D4 only.
+const char* const kMakeBook = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws['A1'] = '=B1*2'
+ws['B1'] = 3.5
+ws['C1'] = 'mm'
+ws['A2'] = '长度'
+ws['B2'] = 3.5
+ws['C2'] = 'mm'
+ws['A3'] = '高度'
+ws['B3'] = '=B2+1'
+ws['C3'] = 'm\nm'
+wb.defined_names.append(DefinedName(name='Width', attr_text='Data!$B$2'))
+wb.defined_names.append(DefinedName(name='Height', localSheetId=0, attr_text='Data!$B$3'))
+o = wb.create_sheet('Offset')
+o['C3'] = 1
+o['D3'] = 'x'
+o['C4'] = 2
+o['D4'] = 'y'
+wb.save(sys.argv[1])
+)";
+
+// Excel "running" with the workbook open, the way the user left it.
+struct RunningExcel {
+  _Application app;
+  explicit RunningExcel(const std::string& file) {
+    AfxOleInit();
+    EXPECT_TRUE(app.CreateDispatch(L"Excel.Application"));
+    Workbooks books(app.GetWorkbooks());
+    COleVariant o = Omitted();
+    _Workbook book(books.Open(CString(file.c_str()), o, o, o, o, o, o, o, o, o, o, o, o));
+    EXPECT_TRUE(ZkXlMakeRunning(app.m_lpDispatch));
+  }
+  ~RunningExcel() { app.Quit(); }
+  _Worksheet Sheet(const wchar_t* name) {
+    _Workbook book(app.GetActiveWorkbook());
+    Worksheets sheets(book.GetWorksheets());
+    return _Worksheet(sheets.GetItem(COleVariant(name)));
+  }
+  // Activates the sheet and selects ref on it.
+  void Select(const wchar_t* ref, const wchar_t* sheet = L"Data") {
+    _Worksheet s = Sheet(sheet);
+    s.Activate();
+    Range r(s.GetRange(COleVariant(ref), Omitted()));
+    VARIANT v = r.Select();
+    VariantClear(&v);
+  }
+  // The selection as "first row, first col, last row, last col".
+  std::vector<int> Selection() {
+    CLinkExcelInfo link;
+    EXPECT_EQ(1, CTableParam::GetExcelSelect(app, link, 0));
+    return {link.nStartRow, link.nStartCol, link.nEndRow, link.nEndCol};
+  }
+  void Save() { _Workbook(app.GetActiveWorkbook()).Save(); }
+};
+
+class StripTest : public wbtest::StagedRoot {
+ protected:
+  void SetUp() override {
+    StagedRoot::SetUp();
+    book_ = File("book.xlsx");
+    int status = -1;
+    const std::string out = Python(kMakeBook, book_, &status);
+    ASSERT_EQ(0, status) << out;
+  }
+  void TearDown() override {
+    CloseStrip();
+    if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+    frame_ = nullptr;
+    ZkPumpMessages();
+    StagedRoot::TearDown();
+  }
+  // The script editor frame as the program's main window.
+  void OpenEditor(CWinApp& app) {
+    CFrameScript::CreateFrame(frame_, NULL);
+    ASSERT_NE(nullptr, frame_);
+    app.m_pMainWnd = frame_;
+  }
+  CDlgExcel2Script* OpenStrip() {
+    strip_ = new CDlgExcel2Script;
+    EXPECT_TRUE(strip_->Create(NULL));
+    return strip_;
+  }
+  void CloseStrip() {
+    if (strip_) {
+      if (strip_->GetSafeHwnd()) strip_->DestroyWindow();
+      delete strip_;
+      strip_ = nullptr;
+    }
+  }
+  CString Text(int id) {
+    CString s;
+    strip_->GetDlgItemText(id, s);
+    return s;
+  }
+  void SetText(int id, const wchar_t* text) { strip_->GetDlgItem(id)->SetWindowText(text); }
+  std::vector<CString> ScriptLines() {
+    CStringArray lines;
+    frame_->GetViewScript()->GetScript(lines);
+    std::vector<CString> out;
+    for (INT_PTR i = 0; i < lines.GetSize(); i++) out.push_back(lines[i]);
+    return out;
+  }
+  int CaretLine() { return frame_->GetViewScript()->GetCursorPos().y; }
+
+  std::string book_;
+  CFrameScript* frame_ = nullptr;
+  CDlgExcel2Script* strip_ = nullptr;
+};
+
+TEST_F(StripTest, ExtractReadsTheValueCellAndItsNotesByTheOffsets) {
+  RunningExcel xl(book_);
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  struct Case {
+    const wchar_t* sheet;
+    const wchar_t* select;
+    const wchar_t *offset1, *offset2;
+    const wchar_t *expression, *note1, *note2;
+  } cases[] = {
+      {L"Data", L"A1", L"", L"", L"A1=B1*2", L"", L""},
+      {L"Data", L"B1", L"0, -1", L"0, 1", L"B1=3.5", L"=B1*2", L"mm"},
+      // a defined name labels the cell; a sheet's own name loses "Data!"
+      {L"Data", L"B2", L"0, -1", L"0, 1", L"Width=3.5", L"长度", L"mm"},
+      {L"Data", L"B3", L"0, -1", L"", L"Height=B2+1", L"高度", L""},
+      // column A has nothing to its left: the first note is empty
+      {L"Data", L"A2", L"0, -1", L"1,0", L"A2=长度", L"", L"高度"},
+      // several cells: the first one counts
+      {L"Data", L"B2:C3", L"0, -1", L"-1,0", L"Width=3.5", L"长度", L"3.5"},
+      // a selection starting left of and above the used range starts at it
+      {L"Offset", L"A1:D4", L"0, 1", L"", L"C3=1", L"x", L""},
+      {L"Offset", L"B3:D3", L"1,0", L"", L"C3=1", L"2", L""},
+      // a selection wholly before the used range gives its first cell
+      {L"Offset", L"A1", L"", L"", L"C3=1", L"", L""},
+  };
+  for (const Case& c : cases) {
+    xl.Select(c.select, c.sheet);
+    SetText(CDlgExcel2Script::IDC_NOTE1, L"old");
+    SetText(CDlgExcel2Script::IDC_NOTE2, L"old");
+    SetText(CDlgExcel2Script::IDC_OFFSET1, c.offset1);
+    SetText(CDlgExcel2Script::IDC_OFFSET2, c.offset2);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+    const std::wstring at = std::wstring(c.sheet) + L"!" + c.select;
+    EXPECT_EQ(CString(c.expression), Text(CDlgExcel2Script::IDC_EXPRESSION)) << at;
+    // an empty offset box leaves its note as it was
+    EXPECT_EQ(CString(*c.offset1 ? c.note1 : L"old"), Text(CDlgExcel2Script::IDC_NOTE1)) << at;
+    EXPECT_EQ(CString(*c.offset2 ? c.note2 : L"old"), Text(CDlgExcel2Script::IDC_NOTE2)) << at;
+  }
+  // line breaks of a cell come as "\r\n"
+  xl.Select(L"B3");
+  EXPECT_EQ(CString(L"m\r\nm"), strip_->ExtractCellText(2, 0, 1));
+}
+
+TEST_F(StripTest, ArrowsMoveTheSelectionNeverBeforeTheFirstRowOrColumnThenExtract) {
+  RunningExcel xl(book_);
+  OpenStrip();
+  struct Case {
+    const wchar_t* select;
+    int button;
+    std::vector<int> selection;
+    const wchar_t* expression;
+  } cases[] = {
+      {L"B2", CDlgExcel2Script::IDC_RIGHT, {2, 3, 2, 3}, L"C2=mm"},
+      {L"B2", CDlgExcel2Script::IDC_DOWN, {3, 2, 3, 2}, L"Height=B2+1"},
+      {L"B1", CDlgExcel2Script::IDC_UP, {1, 2, 1, 2}, L"B1=3.5"},
+      {L"A1", CDlgExcel2Script::IDC_LEFT, {1, 1, 1, 1}, L"A1=B1*2"},
+      // from the selection's first cell
+      {L"B2:C3", CDlgExcel2Script::IDC_LEFT, {2, 1, 2, 1}, L"A2=长度"},
+  };
+  for (const Case& c : cases) {
+    xl.Select(c.select);
+    ZkPressButton(strip_, c.button);
+    EXPECT_EQ(c.selection, xl.Selection()) << c.select << " " << c.button;
+    EXPECT_EQ(CString(c.expression), Text(CDlgExcel2Script::IDC_EXPRESSION)) << c.select << " " << c.button;
+  }
+}
+
+TEST_F(StripTest, PickButtonsWriteTheOffsetAndLeaveTheValueCellSelected) {
+  RunningExcel xl(book_);
+  OpenStrip();
+  struct Case {
+    const wchar_t* select;
+    int button;
+    const wchar_t* offset;
+    int listEntry;  // the entry of the box's list selected, -1 none
+    std::vector<int> selection;
+  } cases[] = {
+      // a note left of the value: the value cell is selected afterwards
+      {L"A2:B2", CDlgExcel2Script::IDC_PICK1, L"0, -1", 0, {2, 2, 2, 2}},
+      {L"B1:B2", CDlgExcel2Script::IDC_PICK1, L"-1,0", 2, {2, 2, 2, 2}},
+      // a note right of or below the value: the first cell is selected
+      {L"B1:C1", CDlgExcel2Script::IDC_PICK2, L"0, 1", 1, {1, 2, 1, 2}},
+      {L"B1:B3", CDlgExcel2Script::IDC_PICK2, L"2,0", -1, {1, 2, 1, 2}},
+      // only the used range counts (it ends at row 3)
+      {L"B2:B9", CDlgExcel2Script::IDC_PICK2, L"1,0", 3, {2, 2, 2, 2}},
+      {L"C2", CDlgExcel2Script::IDC_PICK1, L"0, 0", -1, {2, 3, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    xl.Select(c.select);
+    ZkPressButton(strip_, c.button);
+    CComboBox& box = c.button == CDlgExcel2Script::IDC_PICK1 ? strip_->m_cbOffset1 : strip_->m_cbOffset2;
+    CString text;
+    box.GetWindowText(text);
+    EXPECT_EQ(CString(c.offset), text) << c.select;
+    EXPECT_EQ(c.listEntry, box.GetCurSel()) << c.select;
+    EXPECT_EQ(c.selection, xl.Selection()) << c.select;
+    EXPECT_EQ(c.button == CDlgExcel2Script::IDC_PICK1 ? 1 : 2, strip_->m_nFocusField) << c.select;
+  }
+}
+
+TEST_F(StripTest, ReadCellFillsTheFieldLastWorkedInThenTheExpression) {
+  RunningExcel xl(book_);
+  OpenStrip();
+  xl.Select(L"C2");
+  strip_->GetDlgItem(CDlgExcel2Script::IDC_NOTE2)->SetFocus();
+  EXPECT_EQ(2, strip_->m_nFocusField);
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_READ);
+  EXPECT_EQ(CString(L"mm"), Text(CDlgExcel2Script::IDC_NOTE2));
+  EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  xl.Select(L"B2");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_READ);
+  EXPECT_EQ(CString(L"Width=3.5"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  EXPECT_EQ(CString(L"mm"), Text(CDlgExcel2Script::IDC_NOTE2));
+  // after a pick the read goes to that pick's note
+  xl.Select(L"A2:B2");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_PICK1);
+  xl.Select(L"A2");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_READ);
+  EXPECT_EQ(CString(L"长度"), Text(CDlgExcel2Script::IDC_NOTE1));
+  EXPECT_EQ(3, strip_->m_nFocusField);
+}
+
+TEST_F(StripTest, CommitCodeInsertsTheNotesAndTheDeclarationAfterTheCaret) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  JScript script;
+  JAction act;
+  act.m_aCode.RemoveAll();
+  act.m_aCode.Add(L"int a;");
+  act.m_aCode.Add(L"int b;");
+  script.m_aAction.Add(act);
+  script.m_nCurAct = 0;
+  frame_->SetEditScript(script, CString());
+  frame_->GetViewScript()->SetCursorPos(CPoint(3, 0));
+  OpenStrip();
+  SetText(CDlgExcel2Script::IDC_NOTE1, L"长度");
+  SetText(CDlgExcel2Script::IDC_NOTE2, L"mm");
+  SetText(CDlgExcel2Script::IDC_EXPRESSION, L"Width=3.5");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_CODE);
+  EXPECT_EQ((std::vector<CString>{L"int a;", L"//长度 mm", L"double Width=3.5;", L"int b;"}), ScriptLines());
+  EXPECT_EQ(2, CaretLine());
+  EXPECT_EQ(0, frame_->GetViewScript()->GetCursorPos().x);
+  EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_NOTE1));
+  EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_NOTE2));
+  EXPECT_EQ(CString(L"Width=3.5"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  EXPECT_EQ(3, strip_->m_nFocusField);
+  // the inserted lines are a change the editor asks about
+  EXPECT_EQ(1, frame_->m_bModified);
+  // one note alone still makes the comment line
+  SetText(CDlgExcel2Script::IDC_NOTE2, L"m");
+  SetText(CDlgExcel2Script::IDC_EXPRESSION, L"");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_CODE);
+  EXPECT_EQ((std::vector<CString>{L"int a;", L"//长度 mm", L"double Width=3.5;", L"// m", L"int b;"}),
+            ScriptLines());
+  EXPECT_EQ(3, CaretLine());
+  // nothing to insert: the lines stay, and so does the caret
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_CODE);
+  EXPECT_EQ(5u, ScriptLines().size());
+  EXPECT_EQ(3, CaretLine());
+  // at the last line too
+  frame_->GetViewScript()->SetCursorPos(CPoint(0, 4));
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_CODE);
+  EXPECT_EQ(5u, ScriptLines().size());
+  SetText(CDlgExcel2Script::IDC_EXPRESSION, L"x=1");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_CODE);
+  EXPECT_EQ(CString(L"double x=1;"), ScriptLines().back());
+  EXPECT_EQ(5, CaretLine());
+}
+
+TEST_F(StripTest, CommitVariableAddsANumberVariableKeepingWhatWasTyped) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  JScript script;
+  script.m_aAction.Add(JAction());
+  script.m_nCurAct = 0;
+  frame_->SetEditScript(script, CString());
+  OpenStrip();
+  // typed into the editor, not yet in the frame's script
+  CCrystalTextBuffer* buffer = frame_->GetViewScript()->LocateTextBuffer();
+  buffer->InsertLine("int typed;", -1, 0);
+  struct Case {
+    const wchar_t *expression, *note1, *note2;
+    const wchar_t *name, *value;
+    double number;
+  } cases[] = {
+      {L"A1=abc", L"说明", L"mm", L"A1", L"abc", 0.0},
+      {L"Width=3.5", L"长度", L"", L"Width", L"3.5", 3.5},
+      {L"B1=2*B1", L"", L"", L"B1", L"2*B1", 0.0},
+      {L"Count", L"", L"", L"Count", L"", 0.0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SetText(CDlgExcel2Script::IDC_EXPRESSION, c.expression);
+    SetText(CDlgExcel2Script::IDC_NOTE1, c.note1);
+    SetText(CDlgExcel2Script::IDC_NOTE2, c.note2);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_COMMIT_VARIABLE);
+    n++;
+    JScript now = frame_->m_script;
+    frame_->UpdateDataFromView(now, 1);
+    ASSERT_EQ(n, now.m_aVariable.GetSize()) << c.expression;
+    const JVariable& v = now.m_aVariable[n - 1];
+    EXPECT_EQ(0, v.m_nType) << c.expression;
+    EXPECT_EQ(CString(c.name), v.m_sName) << c.expression;
+    EXPECT_EQ(CString(c.value), v.m_sValue) << c.expression;
+    EXPECT_DOUBLE_EQ(c.number, v.m_dValue) << c.expression;
+    EXPECT_EQ(CString(c.note1), v.m_sCaption) << c.expression;
+    EXPECT_EQ(CString(c.note2), v.m_sUnit) << c.expression;
+    ASSERT_EQ(1, now.m_aAction.GetSize());
+    EXPECT_EQ(CString(L"int typed;"), now.m_aAction[0].m_aCode[0]) << c.expression;
+  }
+}
+
+TEST_F(StripTest, ReportLinesAndPlaceholdersCoverTheSelectionRowByRow) {
+  RunningExcel xl(book_);
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  xl.Select(L"B1:C2");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
+                                      L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
+  std::vector<CString> lines = ScriptLines();
+  ASSERT_EQ(5u, lines.size());  // after the empty first line
+  EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
+  EXPECT_EQ(4, CaretLine());
+  // a single cell
+  xl.Select(L"A3");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  lines = ScriptLines();
+  ASSERT_EQ(6u, lines.size());
+  EXPECT_EQ(CString(L"word(\"[/A3]\", X2S(A3));"), lines[5]);
+
+  xl.Select(L"B1:C2");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+  xl.Select(L"B3");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+  xl.Save();
+  int status = -1;
+  const std::string seen = Python(
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1])['Data']\n"
+      "for ref in ['A1', 'B1', 'C1', 'B2', 'C2', 'B3', 'C3']: print(ref, ws[ref].value)\n",
+      book_, &status);
+  EXPECT_EQ(0, status) << seen;
+  EXPECT_EQ("A1 =B1*2\nB1 [/B1]\nC1 [/C1]\nB2 [/Width]\nC2 [/C2]\nB3 [/Height]\nC3 m\nm\n", seen);
+}
+
+TEST_F(StripTest, ExcelFailuresGiveTheMessageAndKeepWhatWasDone) {
+  RunningExcel xl(book_);
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  const CString message = CString(L"message ") + CDlgExcel2Script::kExcelMessage;
+  auto messages = [&](CZkUiScript& ui) {
+    int n = 0;
+    for (const CString& line : ui.m_log) n += line == message;
+    return n;
+  };
+  {
+    // the formula cannot be read
+    CZkUiScript ui;
+    xl.Select(L"B2");
+    SetText(CDlgExcel2Script::IDC_EXPRESSION, L"old");
+    ZkXlFailCalls(XLID_RANGE_FORMULA, 0, 1);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+    EXPECT_EQ(1, messages(ui));
+    EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  }
+  {
+    // an offset past the sheet's last row
+    CZkUiScript ui;
+    SetText(CDlgExcel2Script::IDC_OFFSET1, L"2000000,0");
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+    EXPECT_EQ(1, messages(ui));
+    EXPECT_EQ(CString(L"Width=3.5"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+    EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_NOTE1));
+    SetText(CDlgExcel2Script::IDC_OFFSET1, L"");
+  }
+  {
+    // the third placeholder cannot be written: the first two stay
+    CZkUiScript ui;
+    xl.Select(L"B1:C2");
+    ZkXlFailCalls(XLID_RANGE_VALUE, 2, 1);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+    EXPECT_EQ(1, messages(ui));
+  }
+  {
+    // a name that cannot be read leaves the reference, without a message
+    CZkUiScript ui;
+    xl.Select(L"B3");
+    ZkXlFailCalls(XLID_RANGE_NAME, 0, 100);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+    ZkXlFailCalls(XLID_RANGE_NAME, 0, 0);
+    EXPECT_EQ(0, messages(ui));
+  }
+  {
+    // the report stops at the failing cell; the lines before it stay
+    CZkUiScript ui;
+    xl.Select(L"B1:C1");
+    ZkXlFailCalls(XLID_RANGE_ITEM, 1, 1);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+    EXPECT_EQ(1, messages(ui));
+    EXPECT_EQ((std::vector<CString>{L"", L"word(\"[/B1]\", X2S(B1));"}), ScriptLines());
+  }
+  ZkXlFailCalls(0, 0, 0);
+  xl.Save();
+  int status = -1;
+  const std::string seen = Python(
+      "import sys, openpyxl\n"
+      "ws = openpyxl.load_workbook(sys.argv[1])['Data']\n"
+      "for ref in ['B1', 'C1', 'B2', 'C2', 'B3']: print(ref, ws[ref].value)\n",
+      book_, &status);
+  EXPECT_EQ(0, status) << seen;
+  EXPECT_EQ("B1 [/B1]\nC1 [/C1]\nB2 3.5\nC2 mm\nB3 [/B3]\n", seen);
+}
+
+TEST_F(StripTest, WithoutExcelNothingIsReadOrInserted) {
+  ZkScopedEnv off("ZK_OFFICE_OFF", "1");
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  CZkUiScript ui;
+  SetText(CDlgExcel2Script::IDC_EXPRESSION, L"old");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+  EXPECT_EQ(CString(L""), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+  EXPECT_EQ(1u, ScriptLines().size());
+  for (const CString& line : ui.m_log) EXPECT_EQ(-1, line.Find(CDlgExcel2Script::kExcelMessage)) << line;
+}
+
+// A task bar along the bottom of a screen of the given size.
+struct TaskBar {
+  CWnd wnd;
+  TaskBar(int cx, int cy, int height) {
+    ZkSetScreenSize(cx, cy);
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpszClassName = L"Shell_TrayWnd";
+      RegisterClassW(&wc);
+      registered = true;
+    }
+    wnd.CreateEx(0, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 0, cy - height, cx, height, nullptr, nullptr);
+  }
+  ~TaskBar() {
+    wnd.DestroyWindow();
+    ZkSetScreenSize(1920, 1080);
+  }
+};
+
+CRect WindowRect(CWnd* w) {
+  CRect r;
+  w->GetWindowRect(&r);
+  return r;
+}
+
+// A press in the strip's client area, a move by (dx, dy) and a release.
+void DragBy(CWnd* w, int dx, int dy) {
+  ZkAdvanceAndPump(1000);  // apart in time: no double click
+  CPoint press(2, 2);
+  CPoint screen = press;
+  w->ClientToScreen(&screen);
+  ZkMouseDown(w->GetSafeHwnd(), press.x, press.y);
+  CPoint to(screen.x + dx, screen.y + dy);
+  w->ScreenToClient(&to);
+  ZkMouseMoveTo(w->GetSafeHwnd(), to.x, to.y);
+  // the strip has moved meanwhile
+  CPoint up(screen.x + dx, screen.y + dy);
+  w->ScreenToClient(&up);
+  ZkMouseUp(w->GetSafeHwnd(), up.x, up.y);
+}
+
+TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {
+  struct Case {
+    CRect proposed, bar;
+    CPoint pinned;
+  } cases[] = {
+      {CRect(100, 500, 500, 560), CRect(0, 1040, 1920, 1080), CPoint(100, 30)},
+      // the right edge stays within the task bar's
+      {CRect(1700, 10, 2100, 70), CRect(0, 1040, 1920, 1080), CPoint(1520, 30)},
+      {CRect(-50, 10, 350, 70), CRect(0, 1040, 1920, 1080), CPoint(-50, 30)},
+      // a task bar too near the top: the strip sits on it, never above the screen
+      {CRect(100, 500, 500, 560), CRect(0, 80, 1920, 120), CPoint(100, 20)},
+      {CRect(100, 500, 500, 560), CRect(0, 50, 1920, 90), CPoint(100, 0)},
+      {CRect(100, 500, 500, 560), CRect(0, 0, 1920, 40), CPoint(100, 0)},
+      // a task bar narrower than the strip
+      {CRect(100, 500, 500, 560), CRect(0, 1040, 300, 1080), CPoint(0, 30)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.pinned, CDlgExcel2Script::PinnedPosition(c.proposed, c.bar))
+        << c.proposed.left << "," << c.proposed.top << " / " << c.bar.top;
+}
+
+TEST_F(StripTest, TheStripIsDraggedSidewaysButStaysPinned) {
+  {
+    TaskBar bar(1920, 1080, 40);
+    OpenStrip();
+    const CRect opened = WindowRect(strip_);
+    ASSERT_GT(opened.Width(), 0);
+    EXPECT_EQ(30, opened.top);
+    EXPECT_EQ((1920 - opened.Width()) / 2, opened.left);
+    DragBy(strip_, -300, 400);
+    EXPECT_EQ(CPoint(opened.left - 300, 30), WindowRect(strip_).TopLeft());
+    DragBy(strip_, 3000, -100);
+    EXPECT_EQ(CPoint(1920 - opened.Width(), 30), WindowRect(strip_).TopLeft());
+    // a resize keeps it pinned as well
+    strip_->SetWindowPos(NULL, 0, 0, opened.Width(), 1030, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(CRect(1920 - opened.Width(), 10, 1920, 1040), WindowRect(strip_));
+    CloseStrip();
+  }
+  // without a task bar it goes where it is dragged
+  OpenStrip();
+  const CRect opened = WindowRect(strip_);
+  DragBy(strip_, 10, 200);
+  EXPECT_EQ(CPoint(opened.left + 10, opened.top + 200), WindowRect(strip_).TopLeft());
+}
+
+TEST_F(StripTest, ClosingKeepsTheOffsetBoxesAndOpeningRestoresThem) {
+  OpenStrip();
+  EXPECT_EQ(strip_->GetDlgItem(CDlgExcel2Script::IDC_EXPRESSION), CWnd::GetFocus());
+  EXPECT_EQ(3, strip_->m_nFocusField);
+  for (CComboBox* box : {&strip_->m_cbOffset1, &strip_->m_cbOffset2}) {
+    ASSERT_EQ(4, box->GetCount());
+    std::vector<CString> entries;
+    for (int i = 0; i < 4; i++) {
+      CString e;
+      box->GetLBText(i, e);
+      entries.push_back(e);
+    }
+    EXPECT_EQ((std::vector<CString>{L"0, -1", L"0, 1", L"-1,0", L"1,0"}), entries);
+    EXPECT_EQ(-1, box->GetCurSel());
+  }
+  ZkComboPick(strip_->m_cbOffset1.GetSafeHwnd(), 2);
+  SetText(CDlgExcel2Script::IDC_OFFSET2, L"3,1");
+  strip_->DestroyWindow();
+  CDataFile sett(STDGlobeInfo()->GetSettFile());
+  EXPECT_EQ(CString(L"-1,0"), sett.GetData(L"EXCEL2SCRIPT", L"sContent0", CString(L"?")));
+  EXPECT_EQ(CString(L"3,1"), sett.GetData(L"EXCEL2SCRIPT", L"sContent1", CString(L"?")));
+  CloseStrip();
+  OpenStrip();
+  EXPECT_EQ(2, strip_->m_cbOffset1.GetCurSel());
+  CString second;
+  strip_->m_cbOffset2.GetWindowText(second);
+  EXPECT_EQ(CString(L"3,1"), second);
+  EXPECT_EQ(-1, strip_->m_cbOffset2.GetCurSel());
+}
+
+}  // namespace excel2script_test
