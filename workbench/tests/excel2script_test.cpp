@@ -29,8 +29,9 @@ namespace excel2script_test {
 
 COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
 
-// Sheet "Data": A1 =B1*2, B1 3.5, C1 mm; A2 长度, B2 3.5 named Width, C2 mm;
-// A3 高度, B3 =B2+1 named Height on the sheet only, C3 two lines. Sheet
+// Sheet "Data": A1 =B1*2, B1 3.5, C1 mm, D1 w named \Len; A2 长度, B2 3.5
+// named Width, C2 mm; A3 高度, B3 =B2+1 named Height on the sheet only, C3
+// two lines. Sheet
 // "Offset": cells C3:D4 only.
 const char* const kMakeBook = R"(
 import sys, openpyxl
@@ -49,6 +50,8 @@ ws['B3'] = '=B2+1'
 ws['C3'] = 'm\nm'
 wb.defined_names.append(DefinedName(name='Width', attr_text='Data!$B$2'))
 wb.defined_names.append(DefinedName(name='Height', localSheetId=0, attr_text='Data!$B$3'))
+ws['D1'] = 'w'
+wb.defined_names.append(DefinedName(name='\\Len', attr_text='Data!$D$1'))
 o = wb.create_sheet('Offset')
 o['C3'] = 1
 o['D3'] = 'x'
@@ -211,6 +214,12 @@ TEST_F(StripTest, ArrowsMoveTheSelectionNeverBeforeTheFirstRowOrColumnThenExtrac
     EXPECT_EQ(c.selection, xl.Selection()) << c.select << " " << c.button;
     EXPECT_EQ(CString(c.expression), Text(CDlgExcel2Script::IDC_EXPRESSION)) << c.select << " " << c.button;
   }
+  // Enter extracts and leaves the strip open
+  xl.Select(L"C1");
+  strip_->GetDlgItem(CDlgExcel2Script::IDC_EXPRESSION)->SetFocus();
+  ZkPressKey(VK_RETURN);
+  EXPECT_EQ(CString(L"C1=mm"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  EXPECT_TRUE(strip_->IsWindowVisible());
 }
 
 TEST_F(StripTest, PickButtonsWriteTheOffsetAndLeaveTheValueCellSelected) {
@@ -377,8 +386,12 @@ TEST_F(StripTest, ReportLinesAndPlaceholdersCoverTheSelectionRowByRow) {
   lines = ScriptLines();
   ASSERT_EQ(6u, lines.size());
   EXPECT_EQ(CString(L"word(\"[/A3]\", X2S(A3));"), lines[5]);
+  // a name's backslash stays a backslash inside the script's string
+  xl.Select(L"D1");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  EXPECT_EQ(CString(L"word(\"[/\\\\Len]\", X2S(\\Len));"), ScriptLines().back());
 
-  xl.Select(L"B1:C2");
+  xl.Select(L"B1:D2");
   ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
   xl.Select(L"B3");
   ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
@@ -387,10 +400,10 @@ TEST_F(StripTest, ReportLinesAndPlaceholdersCoverTheSelectionRowByRow) {
   const std::string seen = Python(
       "import sys, openpyxl\n"
       "ws = openpyxl.load_workbook(sys.argv[1])['Data']\n"
-      "for ref in ['A1', 'B1', 'C1', 'B2', 'C2', 'B3', 'C3']: print(ref, ws[ref].value)\n",
+      "for ref in ['A1', 'B1', 'C1', 'D1', 'B2', 'C2', 'B3', 'C3']: print(ref, ws[ref].value)\n",
       book_, &status);
   EXPECT_EQ(0, status) << seen;
-  EXPECT_EQ("A1 =B1*2\nB1 [/B1]\nC1 [/C1]\nB2 [/Width]\nC2 [/C2]\nB3 [/Height]\nC3 m\nm\n", seen);
+  EXPECT_EQ("A1 =B1*2\nB1 [/B1]\nC1 [/C1]\nD1 [/\\Len]\nB2 [/Width]\nC2 [/C2]\nB3 [/Height]\nC3 m\nm\n", seen);
 }
 
 TEST_F(StripTest, ExcelFailuresGiveTheMessageAndKeepWhatWasDone) {
