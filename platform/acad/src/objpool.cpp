@@ -147,6 +147,12 @@ void touch(char* c) {
 }
 }  // namespace
 
+// Whether a helper thread can run beside this one.
+static bool secondProcessor() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
 // The helper faulting chunks in ahead of an arena. It waits (never spins)
 // while enough are ready; the arena, taking one, says how many it may still
 // need, estimated from what its objects took so far.
@@ -191,7 +197,8 @@ ZkObjectArena::ZkObjectArena(bool use, size_t objects) : m_outer(t_arena) {
 #ifndef ZK_ARENA_OFF
     if (!use) return;
     t_arena = this;
-    if (objects >= kAheadFrom) {
+    // On one processor the helper would only take turns with this thread.
+    if (objects >= kAheadFrom && secondProcessor()) {
         Ahead* a = new Ahead;
         a->objects = objects;
         a->plan(0);

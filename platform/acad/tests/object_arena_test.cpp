@@ -230,16 +230,31 @@ TEST(ObjectArena, ChunksFaultedInAheadStayFewAndGoBackWithTheArena) {
         const char* what;
         size_t objects;
         size_t prepared;   // chunks made ready beside the one in use
+        bool oneCore;      // pinned to one processor: no helper to take turns with
     };
     const Case cases[] = {
-        {"no count", 0, 0},
-        {"too few objects for a helper", ZkObjectArena::kAheadFrom - 1, 0},
-        {"a large read", 1000000, ahead},
-        {"an absurd count", size_t(1) << 40, ahead},
+        {"no count", 0, 0, false},
+        {"too few objects for a helper", ZkObjectArena::kAheadFrom - 1, 0, false},
+        {"a large read", 1000000, ahead, false},
+        {"an absurd count", size_t(1) << 40, ahead, false},
+        {"a large read on one core", 1000000, 0, true},
     };
     const int kMany = 30000;   // several chunks' worth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        cpu_set_t all, one;
+        ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof all, &all));
+        if (CPU_COUNT(&all) < 2 && !c.oneCore) continue;   // no second processor to fault ahead on
+        if (c.oneCore) {
+            CPU_ZERO(&one);
+            int cpu = sched_getcpu();
+            CPU_SET(cpu >= 0 ? cpu : 0, &one);
+            ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof one, &one));
+        }
+        struct Unpin {
+            cpu_set_t& all;
+            ~Unpin() { pthread_setaffinity_np(pthread_self(), sizeof all, &all); }
+        } unpin{all};
         size_t before = ZkObjectArena::chunksInUse();
         std::vector<std::unique_ptr<AcDbLine>> lines;
         {
