@@ -1270,6 +1270,7 @@ struct Reader : ZkDxfReadContext {
     // Read on as it is looked at, also by the const helpers.
     mutable TagWindow tags;
     size_t objectCount = 0;   // objects the first pass found
+    size_t objectGuess = 0;   // guessed from the size while that pass goes on beside
     DxfTextCoding coding = kDxfUtf8;
     size_t pos = 0;
     std::map<std::wstring, AcRxClass*> classByDxf;   // from the CLASSES section
@@ -2122,8 +2123,9 @@ struct Reader : ZkDxfReadContext {
         size_t k = pos;
         // The list of model space sized once: the objects still to come are
         // mostly its entities (growing it copies and faults it in again and again).
+        const size_t expected = objectCount ? objectCount : objectGuess;
         if (AcDbBlockTableRecord* ms = blockRecord(im->modelSpace))
-            if (objectCount > im->stubs.size()) ms->reserveRaw(ms->entityIds().size() + (objectCount - im->stubs.size()));
+            if (expected > im->stubs.size()) ms->reserveRaw(ms->entityIds().size() + (expected - im->stubs.size()));
         while (k < end) {
             if (tags[k].code != 0) { ++k; continue; }
             size_t next;
@@ -2598,6 +2600,7 @@ Acad::ErrorStatus readBeside(Reader& r, Beside& b, DxfSource& src, DxfSource* ow
         size_t guess = src.size() / 128;
         ZkObjectArena arena(guess >= g_limits.pooledObjects, guess);
         r.im->stubs.reserve(guess + 64);
+        r.objectGuess = guess;
         try {
             if (own) {
                 if (!split.start()) {
