@@ -8,16 +8,21 @@
 #include <StringOpr.h>
 
 #include "AcEntOpr.h"
+#include "AcJImage.h"
 #include "AcJScript.h"
 #include "AcOpr.h"
 #include "DlgScriptParam.h"
 #include "DrawRunOutput.h"
+#include "FrameDrawStep.h"
 #include "PravikGlobeInfo.h"
 #include "QnCommands.h"
 #include "QnGlobeInfo.h"
 #include "RunJScript.h"
+#include "TabView.h"
 #include "ViewAcDraw.h"
+#include "ViewDirTree.h"
 #include "ViewDraw.h"
+#include "axlock.h"
 #include "rxmfcapi.h"
 
 namespace frm_param_2acad {
@@ -32,10 +37,7 @@ CJButtonParam Button() {
   return button;
 }
 
-void ActivateMainFrame() {
-  if (CWnd* main = acedGetAcadFrame())
-    if (main->GetSafeHwnd()) main->SetActiveWindow();
-}
+void ActivateMainFrame() { QnActivateMainFrame(); }
 
 CFrmParam2ACAD* LiveFrame() {
   CFrmParam2ACAD* frame = QnGlobeInfo()->m_pFrameParam;
@@ -43,6 +45,11 @@ CFrmParam2ACAD* LiveFrame() {
 }
 
 }  // namespace frm_param_2acad
+
+void QnActivateMainFrame() {
+  if (CWnd* main = acedGetAcadFrame())
+    if (main->GetSafeHwnd()) main->SetActiveWindow();
+}
 
 CFrmParam2ACAD::CFrmParam2ACAD() : m_bOutDrawn(0), m_aEditIds(0, 8), m_nEditAct(-1) {
   m_cFrameOut.Reset();
@@ -72,9 +79,96 @@ void CFrmParam2ACAD::OnCloseFrame() {
   if (frm_param_2acad::g_loadSlot == this) frm_param_2acad::g_loadSlot = NULL;
 }
 
-CViewDrawBase* CFrmParam2ACAD::GetNewViewDrawBase() {
+CViewDrawBase* QnNewDrawView() {
   if (CJSysVar::GetVar(L"DWG_PREVIEW_MODE") != 0) return new CViewAcDraw;
   return new CViewDraw;
+}
+
+CViewDrawBase* CFrmParam2ACAD::GetNewViewDrawBase() { return QnNewDrawView(); }
+
+void CFrmParam2ACAD::EditScriptByFrameScript() {
+  CQnGlobeInfo* qn = QnGlobeInfo();
+  if (CFrmScript2ACAD* editor = qn->m_pFrameScript) {
+    if (editor->GetSafeHwnd()) {
+      editor->UpdateDataFromView(editor->m_script, 1);
+      if (!editor->SaveNoSaveCancel()) return;
+    }
+  }
+  ShowScriptFrame(acedGetAcadFrame());
+  CFrmScript2ACAD* editor = qn->m_pFrameScript;
+  CDlgScriptParam* dlg = GetDialog();
+  if (!editor || !editor->GetSafeHwnd() || !m_pViewParams || !dlg) return;
+  if (!dlg->m_sFilePath.IsEmpty() && CStringOpr::FindFile(dlg->m_sFilePath)) {
+    // The question was asked just now: opening the file does not ask again.
+    if (dlg->m_sFilePath != editor->m_sFilePath) editor->SetModified(0);
+    editor->SetFilePath(dlg->m_sFilePath);
+    // File dialogs start in the folder chosen in the folder tree.
+    CString folder;
+    if (CViewDirTree* tree = GetViewLeft()) folder = tree->GetCurSelPath();
+    if (folder.IsEmpty()) CStringOpr::getPath(dlg->m_sFilePath, folder);
+    editor->m_sInitDir = folder;
+  } else {
+    // A script without a file: the editor must not save it over the file it
+    // showed before, and closing it asks to save.
+    editor->m_script = dlg->m_script;
+    editor->m_sFilePath.Empty();
+    editor->UpdateTitle();
+    editor->UpdateViewFromData(editor->m_script, 1);
+    editor->SetModified(1);
+  }
+}
+
+void CFrmParam2ACAD::OnImportPreview() {
+  CDlgScriptParam* dlg = GetDialog();
+  if (dlg) {
+    dlg->UpdateDataFromView();
+    if (dlg->m_script.havePreview() &&
+        MessageBox(L"示意图已存在，是否替换？", L"Quennit", MB_YESNO | MB_ICONQUESTION) == IDNO)
+      return;
+  }
+  ShowWindow(SW_HIDE);
+  CAcOpr::EnableCAD();
+  AcArray<AcDbObjectId> ids;
+  CAcEntOpr::GetSelIdArray(ids, CString());
+  ShowWindow(SW_SHOW);
+  dlg = GetDialog();
+  if (ids.length() == 0 || !dlg) return;
+  AcAxDocLock lock;
+  JScript& script = dlg->m_script;
+  script.m_cPreview.Reset();
+  CAcJImage::getIdArrayPreview(script.m_cPreview.m_aImage, ids);
+  if (!script.havePreview()) return;
+  script.m_cPreview.m_rect.clear();
+  script.SaveFile(dlg->m_sFilePath, 0);
+  dlg->UpdateViewFromData(0);
+  if (m_pTabView && m_pTabView->GetSafeHwnd()) m_pTabView->SetCurView(0);
+}
+
+void CFrmParam2ACAD::OnWizardPreview() {
+  CDlgScriptParam* dlg = GetDialog();
+  if (!m_pViewParams || !dlg) return;
+  JScript& script = dlg->m_script;
+  int go = script.GetAction(-1).m_nKind == 0;
+  if (!go)
+    go = script.havePreview() && m_pTabView && m_pTabView->GetSafeHwnd() && m_pTabView->m_ctrlTab.GetCurSel() == 0;
+  if (!go) return;
+  if (CJSysVar::GetVar(L"DWG_PREVIEW_MODE") != 1) {
+    CFrameParam::OnWizardPreview();
+    return;
+  }
+  CViewDrawBase* view = m_pTabView ? DYNAMIC_DOWNCAST(CViewDrawBase, m_pTabView->GetActiveView()) : NULL;
+  if (!view) return;
+  JDatabase db;
+  view->GetImages(db);
+  if (db.m_aImage.GetSize() == 0) return;
+  db.JImageForDatabase(0);
+  ImageSetup& picture = script.m_cPreview;
+  picture.m_aImage.RemoveAll();
+  db.explode(picture.m_aImage);
+  picture.m_rect.clear();
+  script.SaveFile(dlg->m_sFilePath, 0);
+  dlg->UpdateViewFromData(0);
+  m_pTabView->SetCurView(0);
 }
 
 void CFrmParam2ACAD::AdditionalScript() {
@@ -108,36 +202,8 @@ void QnDrawCommand() {
 }
 
 void QnDrawDrawCommand() {
-  CFrmParam2ACAD* frame = frm_param_2acad::LiveFrame();
-  if (!frame) return;
-  // A repeat of the command runs the script again; that run posts the
-  // drawing anew.
-  if (frame->m_bOutDrawn) {
-    frame->RunScript();
-    frame->m_bOutDrawn = 0;
-    return;
-  }
-  frame->ShowWindow(SW_HIDE);
-  CDlgScriptParam* dlg = frame->GetDialog();
-  const int editing = dlg && dlg->m_bEditGraphic;
-  CRunJScriptOut& out = frame->m_cFrameOut;
-  if (editing) {
-    if (out.m_nCurAct == frame->m_nEditAct)
-      CAcEntOpr::ClearEntity(frame->m_aEditIds);
-    else if (!out.GetAction(frame->m_nEditAct).m_bEntityDraw)
-      UpdateTaggedScript(frame->m_aEditIds, out);
-  }
-  out.m_ptInsert = frame->m_ptEditInsert;
-  if (!DrawRunOutput(out, editing)) {
-    if (editing) CAcEntOpr::CancelClearEntity(frame->m_aEditIds);
-  } else if (editing) {
-    // The edit is finished: the frame goes and deletes itself.
-    frame->DestroyWindow();
-    QnGlobeInfo()->m_pFrameParam = NULL;
-    return;
-  }
-  frame->m_bOutDrawn = 1;
-  frame->ShowWindow(SW_SHOW);
+  CDlgScriptParam* dlg = frm_param_2acad::LiveFrame() ? QnGlobeInfo()->m_pFrameParam->GetDialog() : NULL;
+  QnDrawFrameRun(QnGlobeInfo()->m_pFrameParam, dlg && dlg->m_bEditGraphic, [](CFrmParam2ACAD* f) { f->RunScript(); });
 }
 
 void QN_OpenFrameParam() {
@@ -186,4 +252,12 @@ void QN_OpenRunScript() {
     QnGlobeInfo()->m_cMenuOut = out;
     CAcOpr::ExecuteCommand(L"QN_MENU_DRAW");
   }
+}
+
+void QnMenuDrawCommand() {
+  CRunJScriptOut& out = QnGlobeInfo()->m_cMenuOut;
+  // Once: a direct run may have added the same declarations already.
+  out.m_aExtraLine.RemoveAll();
+  AcJScript::AddOnlyACADScript(out.m_aExtraLine);
+  DrawRunOutput(out, 0);
 }

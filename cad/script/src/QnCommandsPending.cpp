@@ -3,14 +3,11 @@
 #include "QnCommands.h"
 
 void QnEditCommand() {}
-void QnScriptCommand() {}
-void QnScriptDrawCommand() {}
 void QnScriptEditCommand() {}
 void QnOpenCommand() {}
 void QnModifyCommand() {}
 void QnCodeCommand() {}
 void QnMenuCommand() {}
-void QnMenuDrawCommand() {}
 void QnIndexCommand() {}
 void QnStoreCommand() {}
 void QnsCommand() {}

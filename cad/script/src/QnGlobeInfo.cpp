@@ -21,6 +21,7 @@ const QnNamedFunction kNamedFunctions[] = {
     {L"QN_AcadAngle", &QN_AcadAngle},       {L"QN_AcadSelText", &QN_AcadSelText},
     {L"QN_AcadText", &QN_AcadText},         {L"QN_scriptEdit", &QN_scriptEdit},
     {L"QN_OpenRunScript", &QN_OpenRunScript}, {L"QN_OpenFrameParam", &QN_OpenFrameParam},
+    {L"QN_OpenFrameScript", &QN_OpenFrameScript}, {L"QN_OpenMniMenu", &QN_OpenMniMenu},
 };
 
 const QnSetting kSettings[] = {
@@ -69,6 +70,8 @@ void CQnGlobeInfo::Close() {
     m_pFrameParam->DestroyWindow();
     m_pFrameParam = nullptr;
   }
+  // Gone with the module, as the object itself would be.
+  m_cMenuOut = CRunJScriptOut();
   // Every entry of this module goes, wherever it sits among a name's
   // replaced entries: none may be called once the module is unloaded.
   STDFunctionTable()->DelModuleFunctions(reinterpret_cast<const void*>(&QN_AcadSelPoint));

@@ -29,7 +29,8 @@ TEST(QuennitTables, CommandsAndNamedFunctionsInTheirOrder) {
   const QnNamedFunction* functions = QnNamedFunctions(count);
   EXPECT_EQ((std::vector<std::wstring>{L"QN_AcadSelPoint", L"QN_AcadSelVector", L"QN_AcadDistance",
                                        L"QN_AcadSelAngle", L"QN_AcadAngle", L"QN_AcadSelText", L"QN_AcadText",
-                                       L"QN_scriptEdit", L"QN_OpenRunScript", L"QN_OpenFrameParam"}),
+                                       L"QN_scriptEdit", L"QN_OpenRunScript", L"QN_OpenFrameParam",
+                                       L"QN_OpenFrameScript", L"QN_OpenMniMenu"}),
             NamesOf(functions, count));
 }
 
