@@ -346,12 +346,33 @@ TEST_F(FramesInHost, WizardPreviewTakesThePreviewPaneInBothModes) {
     frame->LoadFile(path);
     // The preview run fills the preview pane.
     key(frame, VK_F5);
-    frame->OnWizardPreview();
+    auto saved = [&](JScript& s) {
+      EXPECT_EQ(1, s.ReadFile(path, 0));
+      return s.m_nSaveCount;
+    };
     JScript s;
-    ASSERT_EQ(1, s.ReadFile(path, 0));
+    int count = saved(s);
+    // No picture yet: taken without a question.
+    {
+      ZkScriptedAnswers answers;
+      frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+      EXPECT_TRUE(answers.shown().empty());
+    }
+    EXPECT_EQ(count + 1, saved(s));
     EXPECT_EQ(2, s.m_cPreview.m_aImage.GetSize());
     if (mode == 1) {
       EXPECT_FALSE(s.m_cPreview.m_rect.isValid()) << "the extent is cleared";
+    }
+    // A picture exists: No keeps the file as it is, Yes takes the pane again.
+    for (int answer : {IDNO, IDYES}) {
+      count = saved(s);
+      ZkScriptedAnswers answers;
+      answers.push(answer);
+      frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_WIZARD);
+      ASSERT_EQ(1u, answers.shown().size());
+      EXPECT_EQ(L"示意图已存在，是否替换？", answers.shown()[0].text);
+      EXPECT_EQ(count + (answer == IDYES ? 1 : 0), saved(s));
+      EXPECT_EQ(2, s.m_cPreview.m_aImage.GetSize());
     }
     frame->DestroyWindow();
   }
