@@ -291,6 +291,10 @@ TEST_F(FrameScriptTest, CreatedFrameStartsNewAndASecondCreateRestoresIt) {
   // The pointer goes with the window.
   frame->DestroyWindow();
   EXPECT_EQ(nullptr, frame);
+  // The placement saved as it went brings the next editor back visible.
+  CFrameScript::CreateFrame(frame, NULL);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->IsWindowVisible());
 }
 
 TEST_F(FrameScriptTest, OpeningTheOpenFileDoesNothingAndSetEditScriptKeepsAnEmptyPath) {

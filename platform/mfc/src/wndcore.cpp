@@ -938,10 +938,9 @@ BOOL GetWindowPlacement(HWND h, WINDOWPLACEMENT* p) {
     p->showCmd = SW_SHOWMINIMIZED;
   else if (w->style & WS_MAXIMIZE)
     p->showCmd = SW_SHOWMAXIMIZED;
-  else if (w->style & WS_VISIBLE)
+  else  // a hidden window reports the normal state, as on Windows, so a
+        // placement saved while a frame goes does not restore it hidden
     p->showCmd = SW_SHOWNORMAL;
-  else
-    p->showCmd = SW_HIDE;
   p->ptMinPosition = w->ptMin;
   p->ptMaxPosition = w->ptMax;
   p->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->rcNormal : w->rc;

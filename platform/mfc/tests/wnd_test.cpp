@@ -236,6 +236,11 @@ TEST_F(WndTest, PlacementMinimiseRestoreAndMaximise) {
   CRect r;
   top->GetWindowRect(&r);
   EXPECT_EQ(r, CRect(100, 50, 500, 350));
+  // hidden, it still reports the normal state
+  top->ShowWindow(SW_HIDE);
+  top->GetWindowPlacement(&wp);
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWNORMAL);
+  top->ShowWindow(SW_SHOW);
   // a placement applied moves the normal rectangle
   wp.showCmd = SW_SHOWNORMAL;
   wp.flags = 0;
