@@ -229,7 +229,10 @@ UINT CStatusBar::GetItemID(int nIndex) const {
 
 BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate) {
   if (nIndex < 0 || nIndex >= GetCount()) return FALSE;
-  m_aTexts[nIndex] = lpszNewText ? lpszNewText : L"";
+  const CString text = lpszNewText ? lpszNewText : L"";
+  // The idle update sets every pane each pass: only a change is painted.
+  if (m_aTexts[nIndex] == text) return TRUE;
+  m_aTexts[nIndex] = text;
   if (bUpdate && GetSafeHwnd()) Invalidate();
   return TRUE;
 }
@@ -242,9 +245,11 @@ void CStatusBar::GetPaneText(int nIndex, CString& rString) const { rString = Get
 
 void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
   if (nIndex < 0 || nIndex >= GetCount()) return;
+  const DWORD width = (DWORD)std::max(0, cxWidth);
+  if (m_aIDs[nIndex] == nID && m_aStyles[nIndex] == nStyle && m_aWidths[nIndex] == width) return;
   m_aIDs[nIndex] = nID;
   m_aStyles[nIndex] = nStyle;
-  m_aWidths[nIndex] = (DWORD)std::max(0, cxWidth);
+  m_aWidths[nIndex] = width;
   if (GetSafeHwnd()) Invalidate();
 }
 

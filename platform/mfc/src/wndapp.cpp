@@ -543,6 +543,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
   for (size_t i = 0; i < args.size(); ++i) {
     const CString& a = args[i];
     BOOL flag = !a.IsEmpty() && (a[0] == L'/' || a[0] == L'-');
+    // A POSIX path begins with a slash too; no switch's name holds one.
+    if (flag && a[0] == L'/' && a.Find(L'/', 1) >= 0) flag = FALSE;
     rCmdInfo.ParseParam(flag ? (LPCTSTR)a + 1 : (LPCTSTR)a, flag, i + 1 == args.size());
   }
 }

@@ -124,7 +124,10 @@ BOOL ZkToolBarMessage(CWnd* w, UINT message, WPARAM wParam, LPARAM lParam, LRESU
     TBBUTTON* b = byId((int)wParam);
     if (!b) return (LRESULT)FALSE;
     BOOL on = LOWORD(lParam) != 0;
-    b->fsState = on ? (BYTE)(b->fsState | bit) : (BYTE)(b->fsState & ~bit);
+    const BYTE state = on ? (BYTE)(b->fsState | bit) : (BYTE)(b->fsState & ~bit);
+    // The idle update sets every button each pass: only a change is painted.
+    if (state == b->fsState) return (LRESULT)TRUE;
+    b->fsState = state;
     w->Invalidate();
     return (LRESULT)TRUE;
   };
@@ -371,6 +374,7 @@ void CToolBar::SetButtonStyle(int i, UINT nStyle) {
   if (i < 0 || i >= GetCount()) return;
   TBBUTTON& b = TB(this)->buttons[i];
   nStyle ^= TBBS_DISABLED;
+  if (b.fsStyle == (BYTE)LOWORD(nStyle) && b.fsState == (BYTE)HIWORD(nStyle)) return;
   b.fsStyle = (BYTE)LOWORD(nStyle);
   b.fsState = (BYTE)HIWORD(nStyle);
   Invalidate();

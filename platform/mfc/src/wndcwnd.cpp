@@ -921,6 +921,15 @@ void ZkAddNcDestroyHook(void (*pfn)(CWnd*)) {
 }
 void CWnd::OnNcDestroy() {
   for (auto pfn : NcDestroyHooks()) pfn(this);
+  // A main window that is no frame (a dialog, say) ends the program's loop
+  // too, and no pointer to it is left behind.
+  if (CWinThread* t = AfxGetThread()) {
+    if (t->m_pMainWnd == this) {
+      t->m_pMainWnd = nullptr;
+      if (ZkRunLoopActive()) ::PostQuitMessage(0);
+    }
+    if (t->m_pActiveWnd == this) t->m_pActiveWnd = nullptr;
+  }
   Default();
   Detach();
   m_pfnSuper = nullptr;

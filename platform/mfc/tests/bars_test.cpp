@@ -259,6 +259,23 @@ TEST_F(BarsTest, IdleCommandUiClicksMenusPromptsAndTips) {
   EXPECT_TRUE(f->m_tool.IsVisible());
 }
 
+TEST_F(BarsTest, AnIdleUpdateThatChangesNothingPaintsNothing) {
+  // Else every idle pass would paint, the paint end the idle time, and a
+  // program's message loop never rest.
+  ZkIdleUpdate(f);
+  ZkPumpMessages();
+  for (CWnd* bar : {static_cast<CWnd*>(&f->m_tool), static_cast<CWnd*>(&f->m_status)}) bar->ValidateRect(NULL);
+  ZkIdleUpdate(f);
+  EXPECT_FALSE(f->m_tool.GetUpdateRect(NULL));
+  EXPECT_FALSE(f->m_status.GetUpdateRect(NULL));
+  // A change is painted.
+  f->m_canPaste = TRUE;
+  ZkIdleUpdate(f);
+  EXPECT_TRUE(f->m_tool.GetUpdateRect(NULL));
+  f->m_status.SetPaneText(1, L"LN 4");
+  EXPECT_TRUE(f->m_status.GetUpdateRect(NULL));
+}
+
 TEST(ToolBarResource, RegisteredPerModuleAndRemovedWithIt) {
   HINSTANCE mod = (HINSTANCE)0x5150;
   ZkToolBarTemplate tb;

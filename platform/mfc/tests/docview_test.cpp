@@ -343,6 +343,10 @@ TEST(CommandLine, SwitchesAndNamesAsTheShellGivesThem) {
       {L"/p /dde doc.znt", CCommandLineInfo::FileDDE, L"doc.znt", L""},  // the last switch wins
       {L"/dde -p doc.znt", CCommandLineInfo::FilePrint, L"doc.znt", L""},
       {L"/P doc.znt", CCommandLineInfo::FileOpen, L"doc.znt", L""},  // switches are case-sensitive
+      // A path from the root is a name, not a switch.
+      {L"/home/u/doc.znt", CCommandLineInfo::FileOpen, L"/home/u/doc.znt", L""},
+      {L"/p \"/home/u/my doc.znt\"", CCommandLineInfo::FilePrint, L"/home/u/my doc.znt", L""},
+      {L"/pt /a/b.znt /a/lines.txt", CCommandLineInfo::FilePrintTo, L"/a/b.znt", L"/a/lines.txt"},
       {L"/Unregister", CCommandLineInfo::AppUnregister, L"", L""},
   };
   for (const ParseCase& c : cases) {
@@ -388,6 +392,19 @@ TEST(CommandLine, TheProgramEntryParsesAndEndsWithoutAMainWindow) {
     EXPECT_EQ((int)app.m_info.m_nShellCommand, (int)CCommandLineInfo::FileOpen);
     EXPECT_EQ(app.m_ran, 0);
   }
+}
+
+TEST(Frames, AMainWindowThatIsNoFrameLeavesNoPointerBehindWhenItGoes) {
+  // A program's main window may be a dialog (a palette, say); it deletes
+  // itself when it goes, so the application must not keep it.
+  CWinApp app(L"Palette");
+  CWnd main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, L"Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0));
+  app.m_pMainWnd = &main;
+  EXPECT_EQ(AfxGetMainWnd(), &main);
+  main.DestroyWindow();
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);
 }
 
 TEST(Frames, AFrameThatFailsToLoadIsDeletedAndItsCreatorGetsNull) {
