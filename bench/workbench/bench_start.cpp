@@ -74,9 +74,8 @@ struct Setup {
     SetRegText(HKEY_LOCAL_MACHINE, L"Software\\Zarnek\\ZarnekCAD", L"OpenExe", L"0", KEY_WOW64_32KEY);
     const std::wstring clsid = L"{6D1F0B2A-7C3E-4E5D-8A9B-0C1D2E3F4A5B}";
     SetRegText(HKEY_CLASSES_ROOT, L"AutoCAD.Application\\CLSID", nullptr, clsid);
-    // The host's chatter about the commands it does not know goes nowhere.
     SetRegText(HKEY_CLASSES_ROOT, L"CLSID\\" + clsid + L"\\LocalServer32", nullptr,
-               ZkJoinCommandLine({L"/bin/sh", L"-c", L"exec \"$0\" \"$@\" >/dev/null 2>&1", ZkFromUtf8(ZK_CADHOST_EXE)}));
+               ZkJoinCommandLine({ZkFromUtf8(ZK_CADHOST_EXE)}));
     CoInitialize(nullptr);
     CLSID id;
     CLSIDFromString(clsid.c_str(), &id);
