@@ -20,7 +20,6 @@ class CWorkbenchApp : public CWinApp {
   enum {
     ID_TOOL_EXCEL2SCRIPT = 33401,
     ID_TOOL_LISP2SCRIPT = 33402,
-    ID_TOOL_INTERPRETER = 33403,
   };
   // The formats handed to the CAD program; the blanks at their ends answer
   // the prompts of the commands.
@@ -53,6 +52,9 @@ class CWorkbenchApp : public CWinApp {
   CFrameScript* m_pFrameScript;
   // The menu bar given to a parameter frame, which has none of its own.
   CMenu m_menuTools;
+  // The tools' windows while they are open (each one at a time).
+  HWND m_hExcelStrip;
+  HWND m_hLispDialog;
 
  protected:
   // Branches of the start: registering (A), editing (B), running with
@@ -73,6 +75,5 @@ class CWorkbenchApp : public CWinApp {
   afx_msg void OnToolExcel2Script();
   afx_msg void OnUpdateToolExcel2Script(CCmdUI* pCmdUI);
   afx_msg void OnToolLisp2Script();
-  afx_msg void OnToolInterpreter();
   DECLARE_MESSAGE_MAP()
 };

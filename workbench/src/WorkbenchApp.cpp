@@ -11,7 +11,9 @@
 #include <StringOpr.h>
 #include <WndOpr.h>
 
+#include "DlgExcel2Script.h"
 #include "DlgImgMenu.h"
+#include "DlgLisp2Script.h"
 #include "FrameParam.h"
 #include "FrameScript.h"
 #include "JScript.h"
@@ -69,10 +71,10 @@ BEGIN_MESSAGE_MAP(CWorkbenchApp, CWinApp)
   ON_COMMAND(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT, &CWorkbenchApp::OnToolExcel2Script)
   ON_UPDATE_COMMAND_UI(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT, &CWorkbenchApp::OnUpdateToolExcel2Script)
   ON_COMMAND(CWorkbenchApp::ID_TOOL_LISP2SCRIPT, &CWorkbenchApp::OnToolLisp2Script)
-  ON_COMMAND(CWorkbenchApp::ID_TOOL_INTERPRETER, &CWorkbenchApp::OnToolInterpreter)
 END_MESSAGE_MAP()
 
-CWorkbenchApp::CWorkbenchApp() : CWinApp(L"Ostrevin"), m_pFrameParam(NULL), m_pFrameScript(NULL) {}
+CWorkbenchApp::CWorkbenchApp()
+    : CWinApp(L"Ostrevin"), m_pFrameParam(NULL), m_pFrameScript(NULL), m_hExcelStrip(NULL), m_hLispDialog(NULL) {}
 
 CWorkbenchApp::~CWorkbenchApp() {}
 
@@ -270,7 +272,6 @@ void CWorkbenchApp::AddToolsMenu(CWnd* pMain) {
   if (!tools.CreatePopupMenu()) return;
   tools.AppendMenu(MF_STRING, ID_TOOL_EXCEL2SCRIPT, L"Excel 到脚本");
   tools.AppendMenu(MF_STRING, ID_TOOL_LISP2SCRIPT, L"Lisp 到脚本");
-  tools.AppendMenu(MF_STRING, ID_TOOL_INTERPRETER, L"解释器测试");
   if (CFrameScript* editor = DYNAMIC_DOWNCAST(CFrameScript, pMain)) {
     CMenu* bar = editor->m_wndMenuBar.GetSafeHwnd() ? editor->m_wndMenuBar.GetMenu() : NULL;
     if (!bar) return;
@@ -295,8 +296,40 @@ void CWorkbenchApp::OnUpdateToolExcel2Script(CCmdUI* pCmdUI) {
   pCmdUI->Enable(DYNAMIC_DOWNCAST(CFrameScript, m_pMainWnd) != NULL);
 }
 
-void CWorkbenchApp::OnToolExcel2Script() {}
+namespace workbench_app {
 
-void CWorkbenchApp::OnToolLisp2Script() {}
+// Shows the tool's window when it is open already; true then.
+bool ShowOpenTool(HWND window) {
+  if (!window || !::IsWindow(window)) return false;
+  ::ShowWindow(window, SW_SHOW);
+  ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return true;
+}
 
-void CWorkbenchApp::OnToolInterpreter() {}
+// A modeless tool that deletes itself when its window goes; its window, or
+// null when it could not be made.
+template <class Dialog>
+HWND OpenTool(CWnd* pParent) {
+  Dialog* dlg = new Dialog(pParent);
+  dlg->m_bAutoDelete = TRUE;
+  if (!dlg->Create(pParent)) {
+    if (dlg->GetSafeHwnd()) dlg->DestroyWindow();
+    else delete dlg;
+    return NULL;
+  }
+  dlg->ShowWindow(SW_SHOW);
+  return dlg->GetSafeHwnd();
+}
+
+}  // namespace workbench_app
+
+void CWorkbenchApp::OnToolExcel2Script() {
+  CFrameScript* editor = DYNAMIC_DOWNCAST(CFrameScript, m_pMainWnd);
+  if (!editor || ShowOpenTool(m_hExcelStrip)) return;
+  m_hExcelStrip = OpenTool<CDlgExcel2Script>(editor);
+}
+
+void CWorkbenchApp::OnToolLisp2Script() {
+  if (ShowOpenTool(m_hLispDialog)) return;
+  m_hLispDialog = OpenTool<CDlgLisp2Script>(m_pMainWnd);
+}

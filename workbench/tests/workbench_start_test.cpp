@@ -352,3 +352,59 @@ TEST_F(WorkbenchStart, PrintToRunsTheScriptWithTheTextFilesLinesAndHandsTheRunOv
 }
 
 }  // namespace workbench_start_test
+
+namespace workbench_start_test {
+
+// --- the tools in the main window's menu --------------------------------------------------------
+
+TEST_F(WorkbenchStart, TheToolsOpenFromTheMainWindowsMenuOnceEach) {
+  OpenExe(L"1");
+  const CString report = Report("s/report.qnf");
+  // The script editor: the tools' menu ends its menu bar.
+  ASSERT_TRUE(Start(L"/p " + Quoted(report)));
+  auto* editor = DYNAMIC_DOWNCAST(CFrameScript, app->m_pMainWnd);
+  ASSERT_NE(nullptr, editor);
+  CMenu* bar = editor->m_wndMenuBar.GetMenu();
+  ASSERT_NE(nullptr, bar);
+  const int last = static_cast<int>(bar->GetMenuItemCount()) - 1;
+  CString title;
+  bar->GetMenuString(last, title, MF_BYPOSITION);
+  EXPECT_EQ(CString(L"工具(&T)"), title);
+  CMenu* tools = bar->GetSubMenu(last);
+  ASSERT_NE(nullptr, tools);
+  std::vector<CString> items;
+  for (int i = 0; i < static_cast<int>(tools->GetMenuItemCount()); i++) {
+    CString text;
+    tools->GetMenuString(i, text, MF_BYPOSITION);
+    items.push_back(text);
+  }
+  EXPECT_EQ((std::vector<CString>{L"Excel 到脚本", L"Lisp 到脚本"}), items);
+  {
+    CZkUiScript ui;
+    ui.MenuAnswer(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT);
+    EXPECT_TRUE(editor->m_wndMenuBar.TrackPopup(last));
+    ZkPumpMessages();  // the chosen command is posted
+  }
+  const HWND strip = app->m_hExcelStrip;
+  ASSERT_TRUE(::IsWindow(strip));
+  EXPECT_EQ(editor->GetSafeHwnd(), ::GetParent(strip) ? ::GetParent(strip) : ::GetWindow(strip, GW_OWNER));
+  // A second choice shows the same strip.
+  editor->SendMessage(WM_COMMAND, CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT);
+  EXPECT_EQ(strip, app->m_hExcelStrip);
+  ::DestroyWindow(strip);
+
+  // The parameter frame gets a menu bar for the tools; the strip needs the script editor.
+  ASSERT_TRUE(Start(L""));
+  CWnd* frame = app->m_pMainWnd;
+  ASSERT_NE(nullptr, frame->GetMenu());
+  EXPECT_FALSE(ZkChooseMenuCommand(frame, CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT));
+  EXPECT_EQ(nullptr, app->m_hExcelStrip && ::IsWindow(app->m_hExcelStrip) ? app->m_hExcelStrip : nullptr);
+  EXPECT_TRUE(ZkChooseMenuCommand(frame, CWorkbenchApp::ID_TOOL_LISP2SCRIPT));
+  const HWND lisp = app->m_hLispDialog;
+  ASSERT_TRUE(::IsWindow(lisp));
+  EXPECT_TRUE(ZkChooseMenuCommand(frame, CWorkbenchApp::ID_TOOL_LISP2SCRIPT));
+  EXPECT_EQ(lisp, app->m_hLispDialog);
+  ::DestroyWindow(lisp);
+}
+
+}  // namespace workbench_start_test

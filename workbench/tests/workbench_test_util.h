@@ -21,8 +21,11 @@
 #include "run_command.h"
 #include "scoped_env.h"
 
-// Texts show as UTF-8 in failure messages.
+// Texts show as UTF-8 in failure messages (one definition with the framework's test helpers).
+#ifndef ZK_CSTRING_PRINT_TO
+#define ZK_CSTRING_PRINT_TO
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << ZkToUtf8(s.GetString()) << '"'; }
+#endif
 
 namespace wbtest {
 
