@@ -1,5 +1,8 @@
 // Opening the options frame with five pages (each a page dialog), the saved
-// tree position restored, and closing it, on a private install root.
+// tree position restored, and closing it, on a private install root. The
+// script editor frame: creating it with its eleven views, opening a script
+// of 10 actions x 2,000 lines, and reading its texts back (as before every
+// run and save).
 #include <benchmark/benchmark.h>
 
 #include <afxwin.h>
@@ -9,6 +12,8 @@
 #include "DataFile.h"
 #include "FrameGlobeInfo.h"
 #include "FrameOptions.h"
+#include "FrameScript.h"
+#include "JScript.h"
 #include "STDGlobeInfo.h"
 #include "ViewOptions.h"
 #include "bench_temp_folder.h"
@@ -78,6 +83,106 @@ void BM_OpenAndCloseOptionsWithFivePages(benchmark::State& state) {
   base->SetRootPath(savedRoot);
 }
 BENCHMARK(BM_OpenAndCloseOptionsWithFivePages)->Unit(benchmark::kMillisecond);
+
+// A private install root for one benchmark.
+class ScopedRoot {
+ public:
+  explicit ScopedRoot(const char* prefix) : m_folder(prefix), m_saved(*FrameGlobeInfo()) {
+    m_savedRoot = STDGlobeInfo()->m_sRootPath;
+    STDGlobeInfo()->SetRootPath(CString(m_folder.path.c_str()) + L"/");
+  }
+  ~ScopedRoot() {
+    *FrameGlobeInfo() = m_saved;
+    STDGlobeInfo()->SetRootPath(m_savedRoot);
+  }
+  CString File(const char* name) const { return CString((m_folder.path / name).c_str()); }
+
+ private:
+  BenchTempFolder m_folder;
+  CFrameGlobeInfo m_saved;
+  CString m_savedRoot;
+};
+
+// 10 actions of 2,000 lines of ordinary script code each.
+JScript LargeScript() {
+  JScript script;
+  for (int a = 0; a < 10; a++) {
+    JAction action;
+    action.m_sName.Format(L"动作%d", a);
+    for (int i = 0; i < 2000; i++) {
+      CString line;
+      line.Format(L"double v%d = width * %d + height / 3.5; // 第%d行", i, i, i);
+      action.m_aCode.Add(line);
+    }
+    script.m_aAction.Add(action);
+  }
+  script.m_nCurAct = 0;
+  return script;
+}
+
+void BM_ScriptEditorCreateWithElevenViews(benchmark::State& state) {
+  ScopedRoot root("zk-editor-frame");
+  for (auto _ : state) {
+    CFrameScript* frame = nullptr;
+    CFrameScript::CreateFrame(frame, nullptr);
+    if (!frame) {
+      state.SkipWithError("the editor did not open");
+      break;
+    }
+    state.PauseTiming();
+    frame->DestroyWindow();
+    ZkPumpMessages();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ScriptEditorCreateWithElevenViews)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptEditorOpenTenActionsOf2000Lines(benchmark::State& state) {
+  ScopedRoot root("zk-editor-frame");
+  // Two files of the same script: opening the file that is open does nothing.
+  const CString paths[2] = {root.File("a.qnf"), root.File("b.qnf")};
+  for (const CString& path : paths) {
+    JScript script = LargeScript();
+    script.SaveFile(path, 0);
+  }
+  CFrameScript* frame = nullptr;
+  CFrameScript::CreateFrame(frame, nullptr);
+  if (!frame) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    frame->SetFilePath(paths[n++ % 2]);
+    if (frame->GetTabCount() != 10) {
+      state.SkipWithError("the script was not opened");
+      break;
+    }
+  }
+  frame->DestroyWindow();
+  ZkPumpMessages();
+}
+BENCHMARK(BM_ScriptEditorOpenTenActionsOf2000Lines)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptEditorReadTextsBack(benchmark::State& state) {
+  ScopedRoot root("zk-editor-frame");
+  CFrameScript* frame = nullptr;
+  CFrameScript::CreateFrame(frame, nullptr);
+  if (!frame) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  JScript script = LargeScript();
+  frame->SetEditScript(script, CString());
+  for (auto _ : state) {
+    frame->UpdateDataFromView(frame->m_script, 1);
+    benchmark::DoNotOptimize(frame->m_script.m_aAction[9].m_aCode.GetSize());
+  }
+  frame->SetModified(0);
+  frame->DestroyWindow();
+  ZkPumpMessages();
+}
+BENCHMARK(BM_ScriptEditorReadTextsBack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

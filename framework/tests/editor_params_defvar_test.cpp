@@ -4,6 +4,7 @@
 // against Cancel.
 #include <gtest/gtest.h>
 
+#include <afxwin.h>
 #include <wndzk.h>
 #include <zkwin.h>
 

@@ -170,6 +170,18 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   // The caption with the file path, on every tab.
   void UpdateTitle();
 
+  // The preview run inside the editor; fit 1 fits the drawing to the
+  // result, 0 keeps the view where it is.
+  void ExecuteScript(int bFit);
+  // The drawing run: a drawing action's result goes to the hook OnDrawimage.
+  void RunScript();
+  // The file named by the first quoted text of the caret's line, resolved
+  // against the script's path; empty when the line names none.
+  CString GetCallFileAtCaret();
+  // The maker's product page ("Frame.ini" [FRAME] "ProductPage", else the
+  // maker's address with "/product.php").
+  static CString GetProductPage();
+
   BOOL DestroyWindow() override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -227,6 +239,18 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   afx_msg void OnEditClearAllBookmarks();
   afx_msg void OnScriptEditimage();
   afx_msg void OnScriptCodeimage();
+  afx_msg void OnScriptExecute();
+  afx_msg void OnScriptRebuild();
+  afx_msg void OnScriptDrawimage();
+  afx_msg void OnScriptWatch();
+  afx_msg void OnScriptFindcall();
+  afx_msg void OnUpdateScriptFindcall(CCmdUI* pCmdUI);
+  afx_msg void OnScriptDefvalue();
+  afx_msg void OnScriptInclude();
+  afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
+  afx_msg void OnScriptHelp();
+  afx_msg void OnScriptRundialog();
+  afx_msg void OnScriptWeb();
 
  protected:
   BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
@@ -242,4 +266,7 @@ class CORVASET_API CFrameScript : public CTabSDIFrameWnd {
   void StartUpFile();
   // Saves to path; on failure says so and keeps the modified state.
   int SaveTo(const CString& path);
+  // The script product's help file at a word of its index (empty: its
+  // default topic).
+  void ShowHelp(const CString& word);
 };

@@ -10,9 +10,11 @@
 #include <TabView.h>
 #include <WndOpr.h>
 
+#include "DlgScriptAct.h"
 #include "EditorResources.h"
 #include "FrameGlobeInfo.h"
 #include "FrameParam.h"
+#include "RunJScriptOut.h"
 #include "ViewDraw.h"
 #include "ViewFont.h"
 #include "ViewLayer.h"
@@ -150,6 +152,18 @@ BEGIN_MESSAGE_MAP(CFrameScript, CTabSDIFrameWnd)
   ON_COMMAND(CFrameScript::ID_EDIT_CLEARBOOKMARKS, &CFrameScript::OnEditClearAllBookmarks)
   ON_COMMAND(CFrameScript::ID_SCRIPT_EDITIMAGE, &CFrameScript::OnScriptEditimage)
   ON_COMMAND(CFrameScript::ID_SCRIPT_CODEIMAGE, &CFrameScript::OnScriptCodeimage)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_EXECUTE, &CFrameScript::OnScriptExecute)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_REBUILD, &CFrameScript::OnScriptRebuild)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_DRAWIMAGE, &CFrameScript::OnScriptDrawimage)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_WATCH, &CFrameScript::OnScriptWatch)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_FINDCALL, &CFrameScript::OnScriptFindcall)
+  ON_UPDATE_COMMAND_UI(CFrameScript::ID_SCRIPT_FINDCALL, &CFrameScript::OnUpdateScriptFindcall)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_DEFVALUE, &CFrameScript::OnScriptDefvalue)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_INCLUDE, &CFrameScript::OnScriptInclude)
+  ON_WM_HELPINFO()
+  ON_COMMAND(CFrameScript::ID_SCRIPT_HELP, &CFrameScript::OnScriptHelp)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_RUNDIALOG, &CFrameScript::OnScriptRundialog)
+  ON_COMMAND(CFrameScript::ID_SCRIPT_WEB, &CFrameScript::OnScriptWeb)
 END_MESSAGE_MAP()
 
 CFrameScript::CFrameScript()
@@ -393,10 +407,34 @@ void CFrameScript::UpdateDataFromView(JScript& script, int bWithText) {
 
 // --- actions ----------------------------------------------------------------------------------
 
-// The action dialog comes with its own change; until then new and edit do nothing.
-void CFrameScript::OnScriptActionNew() {}
+void CFrameScript::OnScriptActionNew() {
+  CDlgScriptAct dlg(NULL);
+  if (dlg.DoModal() != IDOK) return;
+  UpdateDataFromView(m_script, 0);
+  m_script.m_aAction.Add(dlg.m_action);
+  m_script.m_nCurAct = m_script.m_aAction.GetSize() - 1;
+  UpdateViewFromData(m_script, 0);
+  m_bModified = 1;
+}
 
-void CFrameScript::OnScriptActionEdit() {}
+void CFrameScript::OnScriptActionEdit() {
+  UpdateDataFromView(m_script, 0);
+  CDlgScriptAct dlg(NULL);
+  dlg.m_bEdit = 1;
+  const int tab = GetCurView();
+  const bool has = tab >= 0 && tab < m_script.m_aAction.GetSize();
+  if (has) dlg.m_action = m_script.m_aAction[tab];
+  if (dlg.DoModal() != IDOK) return;
+  // The tab's view keeps its text; only the action's settings change.
+  if (has) {
+    m_script.m_aAction[tab] = dlg.m_action;
+  } else {
+    m_script.m_aAction.Add(dlg.m_action);
+    if (!m_script.IsValidAct(m_script.m_nCurAct)) m_script.m_nCurAct = m_script.m_aAction.GetSize() - 1;
+  }
+  UpdateViewFromData(m_script, 0);
+  m_bModified = 1;
+}
 
 void CFrameScript::OnScriptActionDel() {
   if (AfxMessageBox(L"确定删除当前动作吗？", MB_YESNO) != IDYES) return;
@@ -517,7 +555,18 @@ void CFrameScript::OnUpdateScriptWatch(CCmdUI*) {}
 // --- hooks ------------------------------------------------------------------------------------
 
 int CFrameScript::OnDrawimage(CRunJScriptOut& out) {
+  if (!m_bModified) {
+    CFrameParam::RunScriptOutExeMethods(out);
+    return 1;
+  }
+  // The file holds an older script than the one run here: the CAD program
+  // is handed a run file of the edited one instead.
+  const CString path = out.m_sFilePath, scriptPath = out.m_sScriptPath;
+  out.m_sFilePath.Empty();
+  out.m_sScriptPath.Empty();
   CFrameParam::RunScriptOutExeMethods(out);
+  out.m_sFilePath = path;
+  out.m_sScriptPath = scriptPath;
   return 1;
 }
 
