@@ -424,6 +424,76 @@ TEST_F(FrameScriptTest, TextFormRoundTripKeepsTheScript) {
   EXPECT_EQ((std::vector<CString>{L"甲", L"乙"}), Titles());
 }
 
+// The archive of everything a script stores, before and after the text-form
+// round trip: equal but for the save counters, which every write advances,
+// and the sizes the table reader gives the default-value table (built in
+// memory without row heights and column widths). A second round trip then
+// changes nothing at all.
+TEST_F(FrameScriptTest, TextFormRoundTripGivesEqualArchiveBytes) {
+  JScript s = Two();
+  s.m_aAction[1].m_nKind = 4;
+  s.m_aAction[0].m_sFilePath = L"/out/图.dwg";
+  s.m_aAction[0].m_bMessage = 1;
+  s.m_aAction[0].m_sMessage = L"完成";
+  JVariable n = frametest::PreludeTree::Number(L"n", 2.5);
+  n.m_sCaption = L"长度";
+  n.m_sUnit = L"mm";
+  s.m_aVariable.Add(n);
+  JVariable group = frametest::PreludeTree::Text(L"g", L"1,2");
+  group.m_nType = 2;
+  JVariableArray members;
+  members.Add(frametest::PreludeTree::Number(L"a", 1));
+  members.Add(frametest::PreludeTree::Number(L"b", 2));
+  group.SetVarArray(members);
+  s.m_aVariable.Add(group);
+  s.m_aVariable.AddDefaultValueByName(L"甲组");
+  JFont font;
+  font.m_sDesc = L"标注";
+  font.m_dHeight = 3.5;
+  s.m_aFont.Add(font);
+  JLayer layer;
+  layer.m_sDesc = L"轮廓";
+  layer.m_sName = L"OUTLINE";
+  layer.m_nColor = 3;
+  s.m_aLayer.Add(layer);
+  s.m_aString.Add(L"附加");
+  s.m_bAutoPreview = 1;
+  s.m_sReserve1 = L"/compile/x.qnf";
+  s.m_cPreview.m_aImage.Add(new JLine(JPoint3d(0, 0, 0), JPoint3d(3, 4, 0), L"0"));
+  CallJScript call;
+  call.m_sPath = L"/called.qnf";
+  call.m_bFailed = 1;
+  call.m_cScript = Two();
+  s.m_aRunCall.Add(call);
+  s.m_nCurAct = 0;
+  frame->SetEditScript(s, CString());
+  frame->SetCurView(0);
+  frame->UpdateDataFromView(frame->m_script, 1);
+  JScript before = frame->m_script;
+  frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_PRINT);
+  JScript after = frame->m_script;
+  EXPECT_EQ((before.m_nSaveCount + 1) % 32000, after.m_nSaveCount);
+  // Every write advances the counters, the scripts' inside call records too.
+  auto archive = [](JScript script, int count) {
+    script.m_nSaveCount = count;
+    for (INT_PTR i = 0; i < script.m_aRunCall.GetSize(); i++) script.m_aRunCall[i].m_cScript.m_nSaveCount = count;
+    CString text;
+    script.SaveString(text);
+    return text;
+  };
+  const CTableParam& sets = after.m_aVariable.m_cDefault;
+  EXPECT_EQ(0, before.m_aVariable.m_cDefault.arRowHeight.GetSize());
+  EXPECT_EQ(sets.nRow, sets.arRowHeight.GetSize());
+  EXPECT_EQ(sets.nCol, sets.arColWidth.GetSize());
+  JScript sized = after;
+  sized.m_aVariable.m_cDefault.arRowHeight.RemoveAll();
+  sized.m_aVariable.m_cDefault.arColWidth.RemoveAll();
+  EXPECT_TRUE(archive(before, 7) == archive(sized, 7));
+  frame->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_PRINT);
+  EXPECT_TRUE(archive(after, 7) == archive(frame->m_script, 7));
+  EXPECT_EQ((std::vector<CString>{L"甲", L"乙"}), Titles());
+}
+
 class FrameScriptCrashTest : public FrameScriptTest {
  protected:
   void Restart(std::initializer_list<int> answers_given, ZkScriptedAnswers& answers) {
