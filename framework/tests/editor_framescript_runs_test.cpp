@@ -21,6 +21,9 @@
 #include "DataFile.h"
 #include "DlgScriptAct.h"
 #include "DlgScriptDefVar.h"
+#include "DlgScriptParam.h"
+#include "FrameParam.h"
+#include "RunJImage.h"
 #include "FrameGlobeInfo.h"
 #include "FrameScript.h"
 #include "RunJScriptOut.h"
@@ -457,7 +460,7 @@ TEST_F(FrameScriptRuns, HelpShowsTheIndexAtTheWordAtTheCaretOrTheDefaultTopic) {
 }
 
 TEST_F(FrameScriptRuns, F4SavesAndOpensTheParameterFrameOnTheSavedFile) {
-  ScopedFunction recorder(L"QN_OpenFrameParam", &Record);
+  auto recorder = std::make_unique<ScopedFunction>(L"QN_OpenFrameParam", &Record);
   Open(WithCode({L"int a = 1;"}));
   View()->SetFocus();
   ZkTypeText(L"// typed\r");
@@ -480,6 +483,16 @@ TEST_F(FrameScriptRuns, F4SavesAndOpensTheParameterFrameOnTheSavedFile) {
   JScript back;
   ASSERT_EQ(1, back.ReadFile(path, 0));
   EXPECT_EQ(CString(L"// typed"), back.m_aAction[0].m_aCode[0]);
+  // The framework's own handler opens the parameter frame on that file.
+  recorder.reset();
+  CRunJImage::init();
+  Key(VK_F4);
+  CFrameParam* param = DYNAMIC_DOWNCAST(CFrameParam, CWnd::GetActiveWindow());
+  ASSERT_TRUE(param);
+  ASSERT_TRUE(param->GetDialog());
+  EXPECT_EQ(path, param->GetDialog()->m_sFilePath);
+  param->DestroyWindow();
+  ZkPumpMessages();
 }
 
 TEST_F(FrameScriptRuns, ProductPageGoesToTheBrowserAsAWebAddressOnly) {
