@@ -34,6 +34,8 @@
 #include "ViewDraw.h"
 #include "ViewOutput.h"
 #include "ViewScript.h"
+#include "ViewTable.h"
+#include "ViewWord.h"
 #include "ViewVariable.h"
 #include "ViewWatch.h"
 #include "scoped_env.h"
@@ -265,6 +267,31 @@ TEST_F(FrameScriptRuns, ARunAskedForWhileOneRunsIsRefusedAndLeavesThatRunAlone) 
   g_frame = nullptr;
 }
 
+TEST_F(FrameScriptRuns, ReportAndTablePreviewsShowInTheirOwnTabs) {
+  JScript s;
+  s.m_aAction.Add(Act(L"计算书", 1, {L"JCallFunction(\"wordAdd\", \"长度 = 5\\r\", \"\");"}));
+  s.m_aAction.Add(Act(L"表格", 2, {L"JCallFunction(\"excelSetCur\", \"运行=|=1=|=1\", \"\");"}));
+  s.m_nCurAct = 0;
+  Open(s);
+  frame->m_pTabPreview->SetCurView(0);
+  Key(VK_F5);
+  ASSERT_EQ(CString(L"编译成功！"), Output());
+  EXPECT_EQ(1, frame->m_pTabPreview->GetCurViewIndex());
+  CString report;
+  frame->m_pViewWord->GetRichEditCtrl().GetWindowText(report);
+  EXPECT_NE(-1, report.Find(L"长度 = 5")) << report.GetString();
+  frame->SetCurView(1);
+  Key(VK_F5);
+  ASSERT_EQ(CString(L"编译成功！"), Output());
+  EXPECT_EQ(2, frame->m_pTabPreview->GetCurViewIndex());
+  CGridCtrl* grid = frame->m_pViewTable->GetGrid();
+  ASSERT_TRUE(grid);
+  bool found = false;
+  for (int r = 0; r < grid->GetRowCount(); r++)
+    for (int c = 0; c < grid->GetColumnCount(); c++) found = found || grid->GetItemText(r, c) == L"运行";
+  EXPECT_TRUE(found);
+}
+
 // --- watches ----------------------------------------------------------------------------------
 
 TEST_F(FrameScriptRuns, F9AddsTheWordAtTheCaretAndOnAnEmptyLineOnlyShowsTheWatchTab) {
@@ -420,11 +447,13 @@ TEST_F(FrameScriptRuns, F11OpensTheQuotedFileResolvedAgainstTheScript) {
     Open(WithCode({c.line}), W("f/main.qnf"));
     View()->SetCursorPos(CPoint(0, 0));
     Key(VK_F11);
+    // The menu entry is enabled only for a file that is there.
+    EXPECT_EQ(c.opens, ZkChooseMenuCommand(frame, CFrameScript::ID_SCRIPT_FINDCALL) != FALSE);
     if (!c.opens) {
       EXPECT_TRUE(g_calls.empty()) << CString(c.line).GetString();
       continue;
     }
-    ASSERT_EQ(1u, g_calls.size()) << CString(c.line).GetString();
+    ASSERT_EQ(2u, g_calls.size()) << CString(c.line).GetString();
     EXPECT_TRUE(CStringOpr::FindFile(g_calls[0][0]));
     EXPECT_EQ(ZkNativePath(W("f/sub/called.qnf").GetString()), ZkNativePath(g_calls[0][0].GetString()));
     EXPECT_EQ(CString(L"1"), g_calls[0][1]);
