@@ -214,7 +214,8 @@ BOOL CWorkbenchApp::RegisterScriptsAndMenus(CCommandLineInfo& info) {
 
 BOOL CWorkbenchApp::EditScript(CCommandLineInfo& info) {
   const CString path = Absolute(info.m_strFileName);
-  if (IsNeedCadScript(path) && !IsOpenExeMode() && HandOver(kModifyCommand, path)) return FALSE;
+  // Without a file there is nothing to hand over: an empty script is edited here.
+  if (!path.IsEmpty() && IsNeedCadScript(path) && !IsOpenExeMode() && HandOver(kModifyCommand, path)) return FALSE;
   CFrameScript::CreateFrame(m_pFrameScript, NULL);
   m_pMainWnd = m_pFrameScript;
   if (m_pFrameScript && !info.m_strFileName.IsEmpty()) m_pFrameScript->SetFilePath(path);

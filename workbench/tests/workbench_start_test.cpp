@@ -186,6 +186,7 @@ TEST_F(WorkbenchStart, FilesOpenHereOrGoToTheCadProgram) {
        {L"QN_OPEN " + text(x) + L" \" \" "}, {}},
       {"a missing script to edit goes over", true, L"0", true, L"/p " + x, FALSE, "none", L"",
        {L"QN_MODIFY " + text(x) + L" "}, {}},
+      {"no script to edit: an empty one here", true, L"0", true, L"/p", TRUE, "CFrameScript", L"", {}, {}},
       {"a drawing script to run goes over", true, L"0", true, d, FALSE, "none", L"", {L"QN_OPEN " + text(d) + L" \" \" "}, {}},
       {"only Sys: scripts stay", false, L"0", true, d, TRUE, "CFrameParam", drawing, {}, {}},
       {"only Sys: scripts to edit stay", false, L"0", true, L"/p " + d, TRUE, "CFrameScript", drawing, {}, {}},
