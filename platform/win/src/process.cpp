@@ -3,6 +3,7 @@
 // a wait, or, when its handle closes first, by a thread of its own.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -98,13 +99,30 @@ struct Pipe : zkw::Object {
   DWORD write(const void* buf, DWORD n, DWORD& done) override {
     done = 0;
     if (reader) return ERROR_ACCESS_DENIED;
+    // A pipe whose reader is gone fails the write, as on Windows; SIGPIPE
+    // would end the whole process (a worker that died, a closed child).
+    sigset_t pipeSignal, old, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    DWORD rc = ERROR_SUCCESS;
     while (done < n) {
       ssize_t w = ::write(fd, static_cast<const char*>(buf) + done, n - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return errno == EPIPE ? ERROR_NO_DATA : ZkErrorFromErrno(errno);
+      if (w < 0) {
+        rc = errno == EPIPE ? ERROR_NO_DATA : ZkErrorFromErrno(errno);
+        if (errno == EPIPE && !wasPending) {
+          const timespec now{0, 0};
+          while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {}
+        }
+        break;
+      }
       done += (DWORD)w;
     }
-    return ERROR_SUCCESS;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return rc;
   }
 };
 

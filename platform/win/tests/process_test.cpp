@@ -97,6 +97,22 @@ TEST(Process, PipesCarryInputOutputAndErrorAndTheExitCodeComesBack) {
   EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
 }
 
+// Writing to a pipe nobody reads any more fails, as on Windows, instead of
+// ending the writer with SIGPIPE; nothing of the signal is left pending.
+TEST(Process, WritingToAPipeWithoutReaderFailsAndTheWriterLivesOn) {
+  HANDLE r, w;
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  CloseHandle(r);
+  DWORD put = 99;
+  EXPECT_FALSE(WriteFile(w, "abc", 3, &put, nullptr));
+  EXPECT_EQ((DWORD)ERROR_NO_DATA, GetLastError());
+  EXPECT_EQ(0u, put);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(0, sigismember(&pending, SIGPIPE));
+  CloseHandle(w);
+}
+
 TEST(Process, StandardInputIsEmptyUnlessGiven) {
   EXPECT_EQ("", runCaptured(nullptr, L"\"" + kChild + L"\" cat"));
 }
