@@ -1,5 +1,6 @@
 // Interpreter costs: a small warm run, the first run of a process, script
 // arithmetic against native code, and memory over many runs.
+#include "CintCtrl.h"
 #include "G__ci.h"
 
 #include <benchmark/benchmark.h>
@@ -308,6 +309,52 @@ void BM_LoopScript(benchmark::State& state) {
   G__cint_setoptimize(-1);
 }
 BENCHMARK(BM_LoopScript)->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A statement whose loop works on locals only (the interpreter test
+// dialog's loop; a block computing before it calls a built-in is the same):
+// compile and run of one text, loop trip count as the argument.
+void BM_LoopOverLocals(benchmark::State& state) {
+  Setup();
+  const std::string text =
+      "for(int i = 0; i < " + std::to_string(state.range(0)) + "; i++) int n = i + 1;";
+  for (auto _ : state) {
+    G__scratch_all();
+    G__exec_text(text.c_str());
+  }
+}
+BENCHMARK(BM_LoopOverLocals)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The interpreter control: a statement queued and answered by its warm
+// worker process (round trip), and the stop of an endless statement until
+// the control is idle again.
+void BM_ControlRoundTrip(benchmark::State& state) {
+  CCintCtrl c;
+  c.Eval("1");
+  c.Wait(600000);
+  for (auto _ : state) {
+    c.Eval("1+2");
+    if (!c.Wait(600000) || c.Result() != "3") state.SkipWithError("no answer");
+  }
+}
+BENCHMARK(BM_ControlRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_ControlTerminate(benchmark::State& state) {
+  CCintCtrl c;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.Eval("1");
+    c.Wait(600000);
+    c.Eval("volatile long spin = 0; while (spin >= 0) spin = spin + 1;");
+    struct timespec pause = {0, 100000000};
+    nanosleep(&pause, nullptr);
+    state.ResumeTiming();
+    c.Terminate();
+    if (!c.IsIdle()) state.SkipWithError("still busy");
+  }
+}
+BENCHMARK(BM_ControlTerminate)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 double NativeLoop(long n) {

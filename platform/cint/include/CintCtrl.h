@@ -40,11 +40,13 @@ class CINT_API CCintCtrl {
   // Queues a statement (or declarations) for the worker and returns at once.
   void Eval(const char* statement);
   void Eval(const wchar_t* statement);
-  // Stops the running statement (its worker process ends); statements still
-  // queued run afterwards in a new worker. Nothing happens when idle.
+  // Stops the running statement: its worker process is killed and the
+  // statement given up at once (Result empty, LastError says it was
+  // stopped); statements still queued run afterwards in a new worker.
+  // Nothing happens when idle.
   void Interrupt();
-  // Stops the running statement and drops the queue. Returns once the
-  // control is idle.
+  // Stops the running statement as Interrupt does and drops the queue: the
+  // control is idle when it returns.
   void Terminate();
   // The step-mode flag: kept and answered, nothing more.
   void Stepmode(bool on);

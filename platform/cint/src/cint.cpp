@@ -1303,7 +1303,8 @@ class Engine {
          "extern \"C\" char* volatile __cint_stack_limit;\n"
          "extern \"C\" volatile int __cint_poll_word;\n"
          "namespace __cint {\n"
-         "void put(int t, long i, double d) { __cint_host_store(t, i, d); }\n";
+         "void put(int t, long i, double d) { __cint_host_store(t, i, d); }\n"
+         "void runtime() {}\n";
     for (const char* t : {"bool", "char", "signed char", "unsigned char", "short", "unsigned short",
                           "int", "unsigned", "long", "unsigned long", "long long",
                           "unsigned long long", "wchar_t", "char16_t", "char32_t"})

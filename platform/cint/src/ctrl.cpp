@@ -6,6 +6,7 @@
 #include "worker_wire.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 #include <windows.h>
 #include <winproc.h>
@@ -57,35 +58,43 @@ bool ReadText(HANDLE h, std::string& text) {
 }  // namespace
 
 struct CCintCtrl::Impl {
+  // The worker's process and pipe ends.
+  struct Worker {
+    HANDLE process = nullptr;
+    HANDLE to = nullptr;
+    HANDLE from = nullptr;
+  };
+
   mutable std::mutex lock;
   std::condition_variable wake;          // a statement queued, or the end
-  mutable std::condition_variable idle;  // a statement ended
+  mutable std::condition_variable idle;  // a statement ended or was given up
   std::deque<std::string> queue;
   std::thread thread;
   bool quit = false;
-  bool running = false;
-  bool stopping = false;  // the running statement's worker is being ended
+  bool running = false;    // the thread has handed a statement to the worker
+  bool abandoned = false;  // ... and that statement's worker has been killed
   bool stepmode = false;
   std::string result;
   std::string error;
   std::function<void(const std::string&)> hook;
-  // The worker (null when none runs); touched under the lock, and by the
-  // thread alone while `running`.
-  HANDLE process = nullptr;
-  HANDLE toWorker = nullptr;
-  HANDLE fromWorker = nullptr;
+  // Touched under the lock; while `running` only the thread closes it.
+  Worker worker;
 
   ~Impl() {
+    Worker idleWorker;
     {
-      std::unique_lock<std::mutex> g(lock);
+      std::lock_guard<std::mutex> g(lock);
       queue.clear();
       quit = true;
       stopLocked();
-      endWorkerLocked();
+      if (!running) idleWorker = takeWorkerLocked();
     }
     wake.notify_all();
+    endWorker(idleWorker);
     if (thread.joinable()) thread.join();
   }
+
+  bool idleLocked() const { return (!running || abandoned) && queue.empty(); }
 
   void startThreadLocked() {
     if (!thread.joinable()) thread = std::thread([this] { serve(); });
@@ -94,7 +103,7 @@ struct CCintCtrl::Impl {
   // Starts the worker when none runs; false (and `error` set) when it
   // cannot be started.
   bool startWorkerLocked() {
-    if (process) return true;
+    if (worker.process) return true;
     HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
     if (!CreatePipe(&inRead, &inWrite, nullptr, 0)) {
       error = "Error: cannot start the interpreter's process: no pipe\n";
@@ -122,30 +131,41 @@ struct CCintCtrl::Impl {
       error = "Error: cannot start the interpreter's process " + path + "\n";
       return false;
     }
-    process = p;
-    toWorker = inWrite;
-    fromWorker = outRead;
+    worker.process = p;
+    worker.to = inWrite;
+    worker.from = outRead;
     return true;
   }
 
-  void endWorkerLocked() {
-    if (!process) return;
-    TerminateProcess(process, 1);
-    CloseHandle(process);
-    CloseHandle(toWorker);
-    CloseHandle(fromWorker);
-    process = toWorker = fromWorker = nullptr;
+  Worker takeWorkerLocked() {
+    Worker w = worker;
+    worker = Worker();
+    return w;
   }
 
-  // Ends the running statement's worker; the thread finds its pipe closed.
+  // Ends and closes a worker taken out of the control; waits for its end.
+  static void endWorker(const Worker& w) {
+    if (!w.process) return;
+    TerminateProcess(w.process, 1);
+    CloseHandle(w.process);
+    CloseHandle(w.to);
+    CloseHandle(w.from);
+  }
+
+  // Kills the running statement's worker and gives the statement up at
+  // once: the control is idle when this returns, and the thread closes the
+  // worker when its pipe ends. Killed directly (the signal, not the
+  // platform's wait for the end): a process with a large address space
+  // takes a while to be torn down, which the caller need not wait for.
   void stopLocked() {
-    if (!running || !process) return;
-    stopping = true;
-    TerminateProcess(process, 1);
-  }
-
-  void waitIdleLocked(std::unique_lock<std::mutex>& g) {
-    idle.wait_for(g, std::chrono::seconds(10), [this] { return !running; });
+    if (!running || abandoned || !worker.process) return;
+    abandoned = true;
+    result.clear();
+    error = kStopped;
+    const pid_t pid = static_cast<pid_t>(GetProcessId(worker.process));
+    // The worker leads a process group of its own.
+    if (pid > 0 && kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
+    idle.notify_all();
   }
 
   void serve() {
@@ -161,36 +181,45 @@ struct CCintCtrl::Impl {
         continue;
       }
       running = true;
-      stopping = false;
-      HANDLE to = toWorker, from = fromWorker;
+      abandoned = false;
+      const Worker w = worker;
       g.unlock();
       bool answered = false, failed = false;
       std::string value, messages;
       const std::string request = cint_wire::Request(statement);
       DWORD put = 0;
-      if (WriteFile(to, request.data(), static_cast<DWORD>(request.size()), &put, nullptr)) {
+      if (WriteFile(w.to, request.data(), static_cast<DWORD>(request.size()), &put, nullptr)) {
         unsigned char head[2];
-        answered = ReadAll(from, head, sizeof head) && head[0] == static_cast<unsigned char>(cint_wire::kAnswer) &&
-                   ReadText(from, value) && ReadText(from, messages);
+        answered = ReadAll(w.from, head, sizeof head) && head[0] == static_cast<unsigned char>(cint_wire::kAnswer) &&
+                   ReadText(w.from, value) && ReadText(w.from, messages);
         failed = answered && head[1] != 0;
       }
       g.lock();
-      running = false;
-      if (answered && !stopping) {
+      if (answered && !abandoned) {
         result = failed ? std::string() : value;
         error = messages;
       } else {
-        result.clear();
-        if (stopping) {
-          error = kStopped;
-        } else {
-          DWORD code = 0;
-          GetExitCodeProcess(process, &code);
-          error = "Error: the interpreter's process ended (exit code " + std::to_string(code) + ")\n";
+        // Killed, or it ended by itself (a fault the interpreter did not
+        // contain): it goes, and the next statement starts a new one.
+        const bool stopped = abandoned;
+        const Worker gone = takeWorkerLocked();
+        g.unlock();
+        std::string why;
+        if (!stopped) {
+          DWORD code = STILL_ACTIVE;
+          if (WaitForSingleObject(gone.process, 2000) == WAIT_OBJECT_0) GetExitCodeProcess(gone.process, &code);
+          why = code == STILL_ACTIVE ? "Error: the interpreter's process stopped answering\n"
+                                     : "Error: the interpreter's process ended (exit code " + std::to_string(code) + ")\n";
         }
-        endWorkerLocked();
+        endWorker(gone);
+        g.lock();
+        if (!stopped) {
+          result.clear();
+          error = why;
+        }
       }
-      stopping = false;
+      running = false;
+      abandoned = false;
       idle.notify_all();
     }
   }
@@ -203,7 +232,7 @@ CCintCtrl::~CCintCtrl() = default;
 bool CCintCtrl::Init() {
   std::lock_guard<std::mutex> g(m_impl->lock);
   m_impl->startThreadLocked();
-  // While a statement runs the worker is there already.
+  // While a statement runs its worker is there already (or going).
   return m_impl->running || m_impl->startWorkerLocked();
 }
 
@@ -238,17 +267,14 @@ void CCintCtrl::Eval(const wchar_t* statement) {
 }
 
 void CCintCtrl::Interrupt() {
-  std::unique_lock<std::mutex> g(m_impl->lock);
-  if (!m_impl->running) return;
+  std::lock_guard<std::mutex> g(m_impl->lock);
   m_impl->stopLocked();
-  m_impl->waitIdleLocked(g);
 }
 
 void CCintCtrl::Terminate() {
-  std::unique_lock<std::mutex> g(m_impl->lock);
+  std::lock_guard<std::mutex> g(m_impl->lock);
   m_impl->queue.clear();
   m_impl->stopLocked();
-  m_impl->waitIdleLocked(g);
   m_impl->idle.notify_all();
 }
 
@@ -264,18 +290,22 @@ bool CCintCtrl::GetStepmode() const {
 
 bool CCintCtrl::IsIdle() const {
   std::lock_guard<std::mutex> g(m_impl->lock);
-  return !m_impl->running && m_impl->queue.empty();
+  return m_impl->idleLocked();
 }
 
 void CCintCtrl::Reset() {
-  std::unique_lock<std::mutex> g(m_impl->lock);
-  m_impl->queue.clear();
-  m_impl->stopLocked();
-  m_impl->waitIdleLocked(g);
-  if (!m_impl->running) m_impl->endWorkerLocked();
-  m_impl->result.clear();
-  m_impl->error.clear();
-  m_impl->idle.notify_all();
+  Impl::Worker idleWorker;
+  {
+    std::lock_guard<std::mutex> g(m_impl->lock);
+    m_impl->queue.clear();
+    m_impl->stopLocked();
+    // A stopped worker is closed by the thread; an idle one goes here.
+    if (!m_impl->running) idleWorker = m_impl->takeWorkerLocked();
+    m_impl->result.clear();
+    m_impl->error.clear();
+    m_impl->idle.notify_all();
+  }
+  Impl::endWorker(idleWorker);
 }
 
 std::string CCintCtrl::Result() const {
@@ -290,8 +320,7 @@ std::string CCintCtrl::LastError() const {
 
 bool CCintCtrl::Wait(unsigned long ms) const {
   std::unique_lock<std::mutex> g(m_impl->lock);
-  return m_impl->idle.wait_for(g, std::chrono::milliseconds(ms),
-                               [this] { return !m_impl->running && m_impl->queue.empty(); });
+  return m_impl->idle.wait_for(g, std::chrono::milliseconds(ms), [this] { return m_impl->idleLocked(); });
 }
 
 void CCintCtrl::SetQueuedHook(std::function<void(const std::string&)> hook) {

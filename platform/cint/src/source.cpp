@@ -664,8 +664,12 @@ Wrapped wrap(const std::string& s, bool statements, long& counter,
     auto openGroup = [&](size_t pos) {
       // The lambda called in place: passed as a function pointer it also
       // compiled its conversion and invoker, two functions more per group.
+      // The call of a function that is not constexpr comes first: clang
+      // tries a global's initializer as a constant expression, and would
+      // run the statements' loops in its evaluator up to its step limit
+      // (seconds for a loop over locals) before compiling them.
       edits.push_back({pos, 0, "static int __cint_s" + std::to_string(++counter) +
-                                   " = ([]() -> void {"});
+                                   " = (::__cint::runtime(), []() -> void {"});
       open = true;
     };
     auto closeGroup = [&]() {

@@ -1522,6 +1522,9 @@ TEST_F(CintStop, TheTimeLimitStopsALoopAndARecursion) {
 
 TEST_F(CintStop, ACancelFromAnotherThreadOrASignalStopsALoop) {
   ZkAddCancelPoll(CountPolls);
+  // Each helper waits for polls of its own loop: the count of an earlier
+  // run would let it cancel before the run begins, which forgets the cancel.
+  g_polls = 0;
   {
     std::thread canceller([] {
       WaitForTheLoop();
@@ -1535,6 +1538,7 @@ TEST_F(CintStop, ACancelFromAnotherThreadOrASignalStopsALoop) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR1, &sa, &old);
   const pthread_t runner = pthread_self();
+  g_polls = 0;
   std::thread signaller([runner] {
     WaitForTheLoop();
     pthread_kill(runner, SIGUSR1);
