@@ -292,6 +292,36 @@ TEST_F(FrameScriptRuns, ReportAndTablePreviewsShowInTheirOwnTabs) {
   EXPECT_TRUE(found);
 }
 
+void CloseMeanwhile() {
+  ZkScriptedAnswers answers;
+  g_frame->SendMessage(WM_CLOSE);
+  g_seen.untouched = ::IsWindow(g_frame->GetSafeHwnd()) && answers.shown().size() == 1;
+}
+
+TEST_F(FrameScriptRuns, TheFrameStaysWhileItsRunIsUnderWay) {
+  ScopedFunction probe(L"QN_TestClose", &CloseMeanwhile);
+  g_frame = frame;
+  g_seen = Seen();
+  JScript s = WithCode({L"JCallFunction(\"TestClose\", \"\", \"\");", L"line(point(0, 0), point(5, 0));"});
+  s.m_aAction[0].m_bDragEnd = 0;
+  Open(s);
+  Key(VK_F5);
+  EXPECT_EQ(1, g_seen.untouched);
+  EXPECT_EQ(CString(L"编译成功！"), Output());
+  EXPECT_EQ(1u, Images().size());
+  g_seen = Seen();
+  Key(VK_F8);
+  EXPECT_EQ(1, g_seen.untouched);
+  g_frame = nullptr;
+  // Once the run is over the frame closes as ever.
+  frame->SetModified(0);
+  const HWND hwnd = frame->GetSafeHwnd();
+  frame->SendMessage(WM_CLOSE);
+  ZkPumpMessages();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  frame = nullptr;
+}
+
 // --- watches ----------------------------------------------------------------------------------
 
 TEST_F(FrameScriptRuns, F9AddsTheWordAtTheCaretAndOnAnEmptyLineOnlyShowsTheWatchTab) {

@@ -15,6 +15,7 @@
 #include "FrameGlobeInfo.h"
 #include "FrameParam.h"
 #include "RunJScriptOut.h"
+#include "RunningScript.h"
 #include "ViewDraw.h"
 #include "ViewFont.h"
 #include "ViewLayer.h"
@@ -585,6 +586,13 @@ CViewDrawBase* CFrameScript::GetNewViewDrawBase() { return new CViewDraw; }
 // --- closing ----------------------------------------------------------------------------------
 
 void CFrameScript::OnClose() {
+  // A run of this frame pumps messages: closing now would pull the frame
+  // from under the run that is still to show its result here.
+  const CRunningScript& rs = RunningScript();
+  if (rs.IsRunning() && rs.m_pOwner == this) {
+    MessageBox(L"脚本正在运行，请等待运行结束后再关闭。", L"Zarnek软件", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   UpdateDataFromView(m_script, 1);
   if (SaveNoSaveCancel()) CFrameWnd::OnClose();
 }
