@@ -7,15 +7,21 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BasaluneShell.h"
+#include "DlgImage.h"
 #include "DlgImgMenu.h"
 #include "FrameGlobeInfo.h"
+#include "JScript.h"
 #include "RunJImage.h"
 #include "STDGlobeInfo.h"
+#include "run_command.h"
 #include "script_frame_test_util.h"
 
 namespace store_mni_window_test {
@@ -247,6 +253,172 @@ TEST_F(MniWindow, CallersOpenTheMenu) {
   ZkSetAnswerer(ZkAnswerer());
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(captions[0], L"m");
+}
+
+}  // namespace store_mni_window_test
+
+namespace store_mni_window_test {
+
+// The menus below are written in UTF-8, marked as such.
+const char* const kUtf8 = "\xEF\xBB\xBF";
+
+// Scripts whose files already hold their pictures: nothing runs when the
+// menu opens.
+class MniWindowPictures : public MniWindow {
+ protected:
+  void SetUp() override {
+    MniWindow::SetUp();
+    oldShell_ = ZkSetShellRecorder(&MniWindowPictures::Shell);
+    shell().clear();
+  }
+  void TearDown() override {
+    if (CWnd* preview = STDGlobeInfo()->WndLookUp(L"DLG_IMAGE_PREVIEW", L"")) preview->DestroyWindow();
+    ZkSetShellRecorder(oldShell_);
+    MniWindow::TearDown();
+  }
+  static std::vector<ZkShellCall>& shell() {
+    static std::vector<ZkShellCall> calls;
+    return calls;
+  }
+  static void Shell(const ZkShellCall& c) { shell().push_back(c); }
+  // A script whose picture is a cross of size x size in colour 1.
+  void PictureScript(const std::string& rel, double size) {
+    JScript s;
+    JAction act;
+    act.m_aCode.Add(L"int x = 1;");
+    s.m_aAction.Add(act);
+    JLine* a = new JLine(JPoint3d(0, 0, 0), JPoint3d(size, size, 0));
+    JLine* b = new JLine(JPoint3d(0, size, 0), JPoint3d(size, 0, 0));
+    a->m_nColor = b->m_nColor = 1;
+    s.m_cPreview.m_aImage.Add(a);
+    s.m_cPreview.m_aImage.Add(b);
+    ASSERT_EQ(s.SaveNoEncryptFile(Path(rel)), 1);
+  }
+  // A menu of one white-background group of 2 x 2 cells of 40 pixels: p0
+  // and p1 have pictures, "none" has no script.
+  CDlgImgMenu* OpenPictures() {
+    PictureScript("p0.qnf", 10);
+    PictureScript("p1.qnf", 200);
+    WriteFile("pics.mni", kUtf8 + std::string("pics,0\r\n***组|t|2|2|40|40|0|0|1|1\r\np0.qnf|零\r\np1.qnf|一\r\n"
+                                              "none.qnf|无\r\n***第二组|t2|1|1\r\np0.qnf|x\r\n"));
+    return Open("pics.mni");
+  }
+  ZkShellRecorder oldShell_ = nullptr;
+};
+
+TEST_F(MniWindowPictures, CtrlShowsTheScriptInItsFolder) {
+  CDlgImgMenu* dlg = OpenPictures();
+  ASSERT_TRUE(dlg);
+  ZkKeyDown(VK_CONTROL);
+  dlg->RunCell(0, 1);
+  ZkKeyUp(VK_CONTROL);
+  EXPECT_TRUE(g_calls.empty());  // nothing runs
+  ASSERT_EQ(shell().size(), 1u);
+  EXPECT_EQ(shell()[0].file, CString(L"explorer.exe"));
+  EXPECT_EQ(shell()[0].parameters, L"/select," + Path("p1.qnf"));
+  EXPECT_TRUE(::IsWindow(dlg->GetSafeHwnd()));  // the menu stays
+  dlg->DestroyWindow();
+}
+
+TEST_F(MniWindowPictures, RightClickShowsThePictureFittedInThePreview) {
+  CDlgImgMenu* dlg = OpenPictures();
+  ASSERT_TRUE(dlg);
+  CRect cell;
+  dlg->m_Grid.GetCellRect(0, 1, &cell);
+  ZkClick(dlg->m_Grid.GetSafeHwnd(), cell.CenterPoint().x, cell.CenterPoint().y, ZkRight);
+  ZkPumpMessages();
+  CDlgImage* preview = static_cast<CDlgImage*>(STDGlobeInfo()->WndLookUp(L"DLG_IMAGE_PREVIEW", L""));
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->IsWindowVisible());
+  CString caption;
+  preview->GetWindowText(caption);
+  EXPECT_EQ(caption, CString(L"一"));
+  EXPECT_EQ(preview->m_bColor, 1);
+  EXPECT_EQ(preview->m_nBackground, 0);  // the group's white background
+  const ImageSetup& shown = preview->m_ViewCtrl.m_ImageSetup;
+  ASSERT_EQ(shown.m_aImage.GetSize(), 2);
+  // Fitted: the whole cross of 200 shows, and it fills the view.
+  const JRect view = preview->m_ViewCtrl.m_rectView;
+  EXPECT_LE(view.left, 0.0);
+  EXPECT_GE(view.right, 200.0);
+  EXPECT_LE(view.bottom, 0.0);
+  EXPECT_GE(view.top, 200.0);
+  EXPECT_LT(std::min(view.Width(), view.Height()), 300.0);
+
+  // Another picture replaces it in the same dialog; an empty cell shows
+  // nothing new. (The preview is moved off the menu first, as a user would.)
+  preview->SetWindowPos(NULL, 1100, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  dlg->m_Grid.GetCellRect(0, 0, &cell);
+  ZkClick(dlg->m_Grid.GetSafeHwnd(), cell.CenterPoint().x, cell.CenterPoint().y, ZkRight);
+  dlg->m_Grid.GetCellRect(1, 1, &cell);
+  ZkClick(dlg->m_Grid.GetSafeHwnd(), cell.CenterPoint().x, cell.CenterPoint().y, ZkRight);
+  ZkPumpMessages();
+  EXPECT_EQ(STDGlobeInfo()->WndLookUp(L"DLG_IMAGE_PREVIEW", L""), preview);
+  preview->GetWindowText(caption);
+  EXPECT_EQ(caption, CString(L"零"));
+  EXPECT_LT(preview->m_ViewCtrl.m_rectView.Width(), 100.0);
+  dlg->DestroyWindow();
+}
+
+TEST_F(MniWindowPictures, TheTabsCarryTheGroupNamesAsTips) {
+  CDlgImgMenu* dlg = OpenPictures();
+  ASSERT_TRUE(dlg);
+  CToolTipCtrl* tips = dlg->m_Tab.GetToolTips();
+  ASSERT_NE(tips, nullptr);
+  EXPECT_EQ(tips->GetToolCount(), 2);
+  EXPECT_EQ(dlg->m_Tab.SetMinTabWidth(10), 10);  // set at start
+  CRect tab;
+  dlg->m_Tab.GetItemRect(1, &tab);
+  ZkMouseMoveTo(dlg->m_Tab.GetSafeHwnd(), tab.CenterPoint().x, tab.CenterPoint().y);
+  ZkPumpMessages();
+  ASSERT_TRUE(tips->IsWindowVisible());
+  CString text;
+  tips->GetWindowText(text);
+  EXPECT_EQ(text, CString(L"第二组"));
+
+  // A reload that drops a group drops its tip.
+  WriteFile("pics.mni", kUtf8 + std::string("pics,0\r\n***组|t|2|2|40|40|0|0|1|1\r\np0.qnf|零\r\n"));
+  dlg->ReLoad(1);
+  EXPECT_EQ(tips->GetToolCount(), 1);
+  dlg->DestroyWindow();
+}
+
+TEST_F(MniWindowPictures, APictureOfTheWindowShowsTabsAndPictures) {
+  CDlgImgMenu* dlg = OpenPictures();
+  ASSERT_TRUE(dlg);
+  ZkPumpMessages();
+  const std::string png = root_ + "/menu.png";
+  ASSERT_TRUE(ZkWindowToPng(dlg->GetSafeHwnd(), CString(png.c_str())));
+  // Pixels that are not white (or dark ones: "dark"), counted by an
+  // independent reader, inside a rectangle of a child of the window.
+  auto inked = [&](CWnd* child, const CRect& inChild, bool dark) {
+    CRect r = inChild, win;
+    child->ClientToScreen(&r);
+    dlg->GetWindowRect(&win);
+    r.OffsetRect(-win.left, -win.top);
+    r.DeflateRect(2, 2);
+    const std::string test = dark ? "sum(im.getpixel((x,y)))<300" : "im.getpixel((x,y))!=(255,255,255)";
+    int status = -1;
+    const std::string out = ZkRunCommand(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
+        "l,t,r,b=map(int,sys.argv[2:]); print(sum(1 for x in range(l,r) for y in range(t,b) if " +
+            test + "))\" '" + png + "' " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+            std::to_string(r.right) + " " + std::to_string(r.bottom),
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    return std::atoi(out.c_str());
+  };
+  CRect cell;
+  for (int i = 0; i < 2; i++) {
+    dlg->m_Grid.GetCellRect(0, i, &cell);
+    EXPECT_GT(inked(&dlg->m_Grid, cell, false), 20) << "picture " << i;
+  }
+  dlg->m_Grid.GetCellRect(1, 0, &cell);
+  EXPECT_EQ(inked(&dlg->m_Grid, cell, false), 0) << "a button whose script is missing";
+  CRect tab;
+  dlg->m_Tab.GetItemRect(1, &tab);
+  EXPECT_GT(inked(&dlg->m_Tab, tab, true), 5) << "the second tab's name";
+  dlg->DestroyWindow();
 }
 
 }  // namespace store_mni_window_test

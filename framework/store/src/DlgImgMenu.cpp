@@ -33,7 +33,7 @@ struct Template {
     t.Control(L"小", CDlgImgMenu::IDC_SMALL, L"Button", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP | WS_VISIBLE, 62,
               0, 11, 11);
     t.PushButton(L"关", CDlgImgMenu::IDC_CLOSE, 74, 0, 11, 11);
-    t.Control(L"Tab1", CDlgImgMenu::IDC_TAB, WC_TABCONTROL, WS_TABSTOP | WS_VISIBLE, 0, 13, 85, 112);
+    t.Control(L"Tab1", CDlgImgMenu::IDC_TAB, WC_TABCONTROL, TCS_TOOLTIPS | WS_TABSTOP | WS_VISIBLE, 0, 13, 85, 112);
     t.Control(L"", CDlgImgMenu::IDC_HOLDER, L"Static", 0, 3, 27, 79, 79);
     t.LText(L"000 / 000", CDlgImgMenu::IDC_PAGE, 6, 111, 44, 8);
     t.PushButton(L"上页", CDlgImgMenu::IDC_PREV, 54, 108, 14, 14);
@@ -141,6 +141,7 @@ BOOL CDlgImgMenu::OnInitDialog() {
   m_ToolTip.AddTool(&m_btnReload, L"更新菜单");
 
   m_Tab.SubclassDlgItem(IDC_TAB, this);
+  m_Tab.SetMinTabWidth(10);
   CRect holder(0, 0, 79, 79);
   if (CWnd* w = GetDlgItem(IDC_HOLDER)) {
     w->GetWindowRect(&holder);
@@ -171,6 +172,8 @@ BOOL CDlgImgMenu::OnInitDialog() {
 
 BOOL CDlgImgMenu::PreTranslateMessage(MSG* pMsg) {
   if (m_ToolTip.GetSafeHwnd()) m_ToolTip.RelayEvent(pMsg);
+  if (m_Tab.GetSafeHwnd())
+    if (CToolTipCtrl* tips = m_Tab.GetToolTips()) tips->RelayEvent(pMsg);
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F5) {
     ReLoad(1);
     return TRUE;
@@ -192,12 +195,17 @@ void CDlgImgMenu::ReLoad(int bReadFile) {
   }
   SetDlgItemText(IDC_TITLE, m_aMenu.m_sMenuName);
   SetWindowText(m_aMenu.m_sMenuName);
+  // The group tips live in the tab control's own tool tip; the tips of
+  // groups a reload took away go with them.
+  CToolTipCtrl* tips = m_Tab.GetToolTips();
+  if (!tips) tips = &m_ToolTip;
+  for (int i = m_Tab.GetItemCount(); i > 0; i--) tips->DelTool(&m_Tab, static_cast<UINT_PTR>(i));
   m_Tab.DeleteAllItems();
   for (INT_PTR i = 0; i < m_aMenu.GetSize(); i++) {
     m_Tab.InsertItem(static_cast<int>(i), m_aMenu[i].m_sName);
     CRect r;
     m_Tab.GetItemRect(static_cast<int>(i), &r);
-    m_ToolTip.AddTool(&m_Tab, m_aMenu[i].m_sName, &r, static_cast<UINT_PTR>(i + 1));
+    tips->AddTool(&m_Tab, m_aMenu[i].m_sName, &r, static_cast<UINT_PTR>(i + 1));
   }
   if (m_aMenu.m_nCurGroup == -1) m_aMenu.m_nCurGroup = 0;
   if (m_aMenu.m_nCurGroup >= 0 && m_aMenu.m_nCurGroup < m_aMenu.GetSize()) {

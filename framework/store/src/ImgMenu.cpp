@@ -226,12 +226,18 @@ void JImgMenuItem::GetAllPreview() {
           out.m_sScriptPath = button.m_sName;
           script.m_bPreview = 1;
           if (CRunJScript::ExecuteScript(script, out, nullptr, nullptr)) {
-            // The picture is drawn to the images' own extent.
+            // The view is fitted to the images as the run styled them: texts
+            // take the run's text styles and measure with them, so the
+            // picture's window covers every image.
             JDatabase db(out.m_cDatabase);
+            db.JImageForDatabase(1);
             if (script.GetAction(-1).m_nKind == 0) {
-              script.m_cPreview.m_aImage.RemoveAll();
-              db.explode(script.m_cPreview.m_aImage);
-              made = script.m_cPreview.m_aImage.GetSize() > 0;
+              ImageSetup& picture = script.m_cPreview;
+              picture.m_aImage.RemoveAll();
+              db.explode(picture.m_aImage);
+              picture.m_rect = picture.m_aImage.GetRect();
+              picture.m_bUseImageRect = 1;
+              made = picture.m_aImage.GetSize() > 0;
             }
           }
           script.m_bPreview = 0;

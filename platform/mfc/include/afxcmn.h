@@ -216,6 +216,13 @@ class MFC_API CTabCtrl : public CWnd {
   BOOL DeleteAllItems();
   void AdjustRect(BOOL bLarger, LPRECT lpRect);
   int HitTest(TCHITTESTINFO* pHitTestInfo) const;
+  // The control's own tool tip (made at creation with TCS_TOOLTIPS); null
+  // when it has none.
+  CToolTipCtrl* GetToolTips() const;
+  void SetToolTips(CToolTipCtrl* pWndTip);
+  // Tabs are at least this wide (pixels; -1: the control's default, no
+  // minimum beyond the text); the previous value.
+  int SetMinTabWidth(int cx);
 };
 
 class MFC_API CSpinButtonCtrl : public CWnd {

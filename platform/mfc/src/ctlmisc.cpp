@@ -148,12 +148,16 @@ struct TabData : ZkCtlData {
   int focus = -1;
   HIMAGELIST images = nullptr;
   SIZE fixed{0, 0};
+  int minWidth = -1;      // -1: no minimum beyond the text
+  HWND tips = nullptr;    // the control's tool tip
+  bool ownTips = false;   // made by the control (TCS_TOOLTIPS), destroyed with it
 };
 int TabH(HWND h) { return ZkFontHeight(ZkWin(h)->font) + 8; }
 RECT TabRect(HWND h, TabData* d, int i) {
   int x = 2;
   for (int k = 0; k <= i; ++k) {
     int cx = d->fixed.cx ? d->fixed.cx : (int)d->items[k].text.size() * CharW(h) + 12 + (d->items[k].image >= 0 && d->images ? 18 : 0);
+    if (!d->fixed.cx && cx < d->minWidth) cx = d->minWidth;
     if (k == i) return RECT{x, 2, x + cx, 2 + TabH(h)};
     x += cx;
   }
@@ -180,6 +184,28 @@ LRESULT ZkTabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TabData* d = ZkData<TabData>(h);
   int n = (int)d->items.size();
   switch (msg) {
+    case WM_CREATE:
+      if (w->style & TCS_TOOLTIPS) {
+        d->tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, h, NULL, NULL, NULL);
+        d->ownTips = d->tips != nullptr;
+      }
+      break;
+    case WM_DESTROY:
+      if (d->ownTips && d->tips && ZkWin(d->tips)) ::DestroyWindow(d->tips);
+      d->tips = nullptr;
+      d->ownTips = false;
+      break;
+    case TCM_GETTOOLTIPS: return (LRESULT)(d->tips && ZkWin(d->tips) ? d->tips : nullptr);
+    case TCM_SETTOOLTIPS:
+      d->tips = (HWND)wp;
+      d->ownTips = false;
+      return 0;
+    case TCM_SETMINTABWIDTH: {
+      int old = d->minWidth;
+      d->minWidth = (int)lp < 0 ? -1 : (int)lp;
+      InvalidateRect(h, nullptr, FALSE);
+      return old;
+    }
     case TCM_GETITEMCOUNT: return n;
     case TCM_INSERTITEMW: {
       TCITEMW* it = (TCITEMW*)lp;
@@ -1355,6 +1381,11 @@ BOOL CTabCtrl::DeleteItem(int i) { return (BOOL)SendMessage(TCM_DELETEITEM, (WPA
 BOOL CTabCtrl::DeleteAllItems() { return (BOOL)SendMessage(TCM_DELETEALLITEMS); }
 void CTabCtrl::AdjustRect(BOOL b, LPRECT r) { SendMessage(TCM_ADJUSTRECT, b, (LPARAM)r); }
 int CTabCtrl::HitTest(TCHITTESTINFO* p) const { return (int)SendMessage(TCM_HITTEST, 0, (LPARAM)p); }
+CToolTipCtrl* CTabCtrl::GetToolTips() const {
+  return DYNAMIC_DOWNCAST(CToolTipCtrl, CWnd::FromHandle((HWND)SendMessage(TCM_GETTOOLTIPS)));
+}
+void CTabCtrl::SetToolTips(CToolTipCtrl* p) { SendMessage(TCM_SETTOOLTIPS, (WPARAM)(p ? p->GetSafeHwnd() : nullptr)); }
+int CTabCtrl::SetMinTabWidth(int cx) { return (int)SendMessage(TCM_SETMINTABWIDTH, 0, (LPARAM)cx); }
 
 BOOL CSpinButtonCtrl::Create(DWORD s, const RECT& r, CWnd* p, UINT id) { return CWnd::Create(UPDOWN_CLASSW, nullptr, s, r, p, id); }
 BOOL CSpinButtonCtrl::SetAccel(int n, UDACCEL* p) { return (BOOL)SendMessage(UDM_SETACCEL, (WPARAM)n, (LPARAM)p); }
