@@ -84,6 +84,8 @@ TEST_F(OpenTest, DispatchByLowerCasedExtension) {
       EXPECT_EQ(5, g_shell[0].show);
     }
   }
+  // The menu that did not load left no window behind.
+  EXPECT_EQ(STDGlobeInfo()->WndLookUp(L"IMGMENU", L"pics"), nullptr);
 }
 
 TEST_F(OpenTest, AnExecutableFileIsNeverHandedOn) {

@@ -1,15 +1,20 @@
 // The parameter frame's picture tools: the preview kept as the script's
-// picture, clearing it, and the current file the class-menu tools take.
+// picture, clearing it, the current file the class-menu tools take, and the
+// index picture menu of a folder.
 #include <afxdlgs.h>
 
 #include <CFECFileDialog.h>
 #include <CPathDialog.h>
+#include <JButtonParam.h>
+#include <Path.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <TabView.h>
 
+#include "DlgImgMenu.h"
 #include "DlgScriptParam.h"
 #include "FrameParam.h"
+#include "ImgMenu.h"
 #include "ViewDirTree.h"
 #include "ViewDraw.h"
 
@@ -86,8 +91,67 @@ void CFrameParam::OnScriptparamDiraddmenu() {
   JScript::AddQnfMni2ZarnekClassMenu(paths);
 }
 
-// Picture menus are a later part of the suite: the index menu is written
-// through them.
-void CFrameParam::BulidMniMenu() {}
+// The index picture menu of a folder: every script under it, one group per
+// folder (folders whose names agree in their first six characters share one).
+void CFrameParam::BulidMniMenu() {
+  CWnd* main = AfxGetMainWnd();
+  CPathDialog dlg(L"选择目录制作索引图像菜单", STDGlobeInfo()->GetDownload(), main);
+  if (dlg.DoModal() != IDOK) return;
+  CString folder = dlg.GetPathName();
+  if (folder.IsEmpty()) return;
+  const wchar_t last = folder[folder.GetLength() - 1];
+  if (last != L'\\' && last != L'/') folder += L"\\";
+  CString menuFile;
+  menuFile.Format(L"%s索引菜单.mni", (LPCWSTR)folder);
+  if (CStringOpr::FindFile(menuFile)) {
+    CString ask;
+    ask.Format(L"%s\n索引菜单文件已经存在，是否覆盖？", (LPCWSTR)menuFile);
+    if (AfxMessageBox(ask, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  }
+
+  JImgMenuArray menu;
+  menu.m_sMenuName = L"索引图像菜单";
+  CPath menuPath(menuFile);
+  if (menuPath.GetDirCount() > 1) menu.m_sMenuName = menuPath.GetDir(menuPath.GetDirCount() - 1);
+
+  CStringArray files;
+  CStringOpr::getFilesInFolder(folder, files, 1, CString(L"*.qnf"));
+  JImgMenuItem group;
+  group.m_nRow = 4;
+  group.m_nCol = 3;
+  group.m_dRowWidth = 100;
+  group.m_dColHeight = 100;
+  for (INT_PTR i = 0; i < files.GetSize(); i++) {
+    const CString& file = files[i];
+    CPath path(file);
+    CString name = L"索引";
+    if (path.GetDirCount() > 1) name = CStringOpr::GetStringByLength(path.GetDir(path.GetDirCount() - 1), 12);
+    if (name != group.m_sName && !group.m_sName.IsEmpty()) {
+      menu.Add(group);
+      group.m_aButtons.RemoveAll();
+      group.m_aPreview.RemoveAll();
+    }
+    group.m_sName = name;
+    group.m_sTip = name;
+
+    CJButtonParam button;
+    // Relative paths are written in the menu format's own form, with
+    // backslashes, whatever form the folder was given in.
+    button.m_sName = path.GetRelativePath(folder);
+    button.m_sName.Replace(L'/', L'\\');
+    if (button.m_sName.IsEmpty()) button.m_sName = file;
+    CStringOpr::getNameWithoutPath(file, button.m_sTip);
+    JScript script;
+    script.ReadFile(file);
+    // Scripts that ask nothing run at once; the others show their parameters.
+    button.m_sOption = script.m_aVariable.GetSize() == 0 ? L"1" : L"0";
+    button.m_sBitmap = L"0";
+    group.m_aButtons.Add(button);
+  }
+  if (group.m_aButtons.GetSize() > 0) menu.Add(group);
+  menu.SaveToolbarFile(menuFile);
+  CDlgImgMenu::OpenDlgDoNoModal(NULL, menuFile);
+}
+
 void CFrameParam::OnScriptparamMnimenu() { BulidMniMenu(); }
-void CFrameParam::OnUpdateScriptparamMnimenu(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CFrameParam::OnUpdateScriptparamMnimenu(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
