@@ -7,6 +7,7 @@
 #include <zkwin.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -45,15 +46,23 @@ void OpenPackageOf200Files(benchmark::State& state) {
   std::system(("mkdir -p '" + root + "/Support/Location'").c_str());
   ZkAnswerer prev = ZkSetAnswerer([](const ZkPrompt& p) { return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""}; });
   const std::string package = Package(200);
+  // One server for every run: starting and stopping it is not the store's
+  // time.
+  LoopbackServer server({{"/qnstore/list.txt", LoopbackServer::Ok("7|Pack|2014-5-20 9:30|\n")},
+                         {"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(package)}});
+  QnsArray::SetStoreBase(CString(server.url("").c_str()));
   for (auto _ : state) {
     state.PauseTiming();
     std::system(("rm -rf '" + root + "/Support/QnStore' '" + root + "/Support/Download'").c_str());
-    LoopbackServer server({{"/qnstore/list.txt", LoopbackServer::Ok("7|Pack|2014-5-20 9:30|\n")},
-                           {"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(package)}});
-    QnsArray::SetStoreBase(CString(server.url("").c_str()));
     state.ResumeTiming();
     CString url;
     QnsArray::DownQnStore(L"7", L"", url, L"open");
+    state.PauseTiming();
+    if (!std::ifstream(root + "/Support/Download/Pack/sub9/script199.qnf")) {
+      state.SkipWithError("the package was not installed");
+      break;
+    }
+    state.ResumeTiming();
   }
   ZkSetAnswerer(prev);
   STDGlobeInfo()->SetRootPath(savedRoot);

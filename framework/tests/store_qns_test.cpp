@@ -7,6 +7,8 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <iconv.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -439,6 +441,107 @@ TEST_F(StoreQnsTest, SaveAsDownloadsWhereTheUserChose) {
   EXPECT_EQ(Read(std::filesystem::path(root_) / "chosen.zip"), "PK-bytes");
 }
 
+TEST_F(StoreQnsTest, InstallingKeepsWhatItReplacesAndLeavesNoStaging) {
+  // Stairs/own.txt is the user's, not the package's; Stairs/keep.qnf is named
+  // by the remote line but missing from the archive.
+  WriteFile("Support/Download/Stairs/a.qnf", "user's a");
+  WriteFile("Support/Download/Stairs/own.txt", "mine");
+  WriteFile("Support/Download/Stairs/keep.qnf", "kept");
+  const std::string zip = Zip({{"Stairs/a.qnf", "new a"}, {"Stairs/sub/b.qnf", "new b"}, {"Stairs/empty/", ""}});
+  Serve("7|Stairs|2014-5-20 9:30|Stairs\\keep.qnf\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "Stairs/a.qnf"), "new a");
+  EXPECT_EQ(Read(Download() / "Stairs/sub/b.qnf"), "new b");
+  EXPECT_TRUE(std::filesystem::is_directory(Download() / "Stairs/empty"));
+  EXPECT_EQ(Read(Download() / "Stairs/own.txt"), "mine");
+  EXPECT_EQ(Read(Download() / "Stairs/keep.qnf"), "kept");
+  // The file it replaced is in the action's backup folder.
+  std::string backedUp;
+  for (const auto& e : std::filesystem::directory_iterator(Store() / "History"))
+    if (e.path().filename().string().rfind("Stairs[", 0) == 0) backedUp = Read(e.path() / "Stairs/a.qnf");
+  EXPECT_EQ(backedUp, "user's a");
+  EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
+
+  // Removing it takes the package's files only, into a backup; the user's
+  // file and the folder holding it stay.
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"uninstall"));
+  EXPECT_FALSE(std::filesystem::exists(Download() / "Stairs/a.qnf"));
+  EXPECT_FALSE(std::filesystem::exists(Download() / "Stairs/sub"));
+  EXPECT_EQ(Read(Download() / "Stairs/own.txt"), "mine");
+  int copies = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Store() / "History"))
+    if (e.path().filename().string().rfind("Stairs2014-5-20-9-30[", 0) == 0)
+      copies += Read(e.path() / "Stairs/sub/b.qnf") == "new b";
+  EXPECT_EQ(copies, 1);
+
+  // A damaged archive installs nothing and leaves nothing behind.
+  WriteFile("Support/Download/Stairs/a.qnf", "old");
+  Serve("7|Stairs|2014-5-20 9:31|\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip.substr(0, zip.size() / 2))}});
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "Stairs/a.qnf"), "old");
+  EXPECT_EQ(LocalList().find("7|"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));
+}
+
+TEST_F(StoreQnsTest, TheRemoteListIsGbkUnlessItSaysOtherwise) {
+  // glibc's converter, not ours, makes and checks the bytes.
+  auto convert = [](const std::string& text, const char* to, const char* from, bool* ok) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* o = &out[0];
+    size_t outLeft = out.size();
+    *ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+  };
+  const std::string utf8 = "7|楼梯|2014-5-20 9:30|楼梯\\a.qnf?中\n";
+  bool ok = false;
+  const std::string gbk = convert(utf8, "GBK", "UTF-8", &ok);
+  ASSERT_TRUE(ok);
+  convert(utf8, "UTF-8", "GBK", &ok);
+  ASSERT_FALSE(ok);  // these UTF-8 bytes are no GBK text
+  const CString name = CString(ZkFromUtf8("楼梯").c_str());
+  const CString file = CString(ZkFromUtf8("楼梯\\a.qnf").c_str());
+  auto raw = [](const std::string& type, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+  };
+  struct Case {
+    const char* what;
+    std::string answer;
+  } cases[] = {
+      {"GBK, undeclared", LoopbackServer::Ok(gbk)},
+      {"GBK, declared", raw("text/plain; charset=GBK", gbk)},
+      {"UTF-8, declared", raw("text/plain;charset=\"utf-8\"", utf8)},
+      {"UTF-8 with a byte-order mark", LoopbackServer::Ok("\xEF\xBB\xBF" + utf8)},
+      {"UTF-8, undeclared", LoopbackServer::Ok(utf8)},
+  };
+  for (const Case& c : cases) {
+    server_.reset(new LoopbackServer({{"/qnstore/list.txt", c.answer}}));
+    QnsArray::SetStoreBase(CString(server_->url("").c_str()));
+    QnsArray remote;
+    QnsArray::GetWebQnsList(remote);
+    ASSERT_EQ(remote.GetSize(), 1) << c.what;
+    EXPECT_EQ(remote[0].m_sName, name) << c.what;
+    ASSERT_EQ(remote[0].m_aFiles.GetSize(), 2) << c.what;
+    EXPECT_EQ(remote[0].m_aFiles[0], file) << c.what;
+  }
+  // A zero byte hides nothing of the list.
+  const char withZero[] = "1|A|2014-5-20 9:30|a\0b\n2|B|2014-5-20 9:30|c\n";
+  Serve(std::string(withZero, sizeof withZero - 1));
+  QnsArray remote;
+  QnsArray::GetWebQnsList(remote);
+  ASSERT_EQ(remote.GetSize(), 2);
+  EXPECT_EQ(remote[0].m_aFiles[0], L"ab");
+  EXPECT_EQ(remote[1].m_sID, L"2");
+}
+
 TEST_F(StoreQnsTest, CopyBackupFileModes) {
   WriteFile("src/a.txt", "new-a");
   WriteFile("src/Brenlow.exe", "MZ");
@@ -547,6 +650,17 @@ TEST_F(StoreQnsDialogTest, OneDialogWhosePageNamesInstalledAndOutdatedPackages) 
   dlg->SendMessage(WM_CLOSE);
   ZkPumpMessages();
   EXPECT_EQ(CDlgScriptStore::GetOpen(), nullptr);
+}
+
+TEST_F(StoreQnsDialogTest, InstalledIdsTravelEncodedInThePageRequest) {
+  Serve("a&b|A|2014-5-20 9:30|\nx#y|B|2014-5-20 9:31|\np q|C|2014-5-20 9:30|\n");
+  WriteFile("Support/QnStore/QnStore.lst", "a&b|A|2014-5-20 9:30|\nx#y|B|2014-5-20 9:30|\np q|C|2014-5-20 9:30|\n");
+  CDlgScriptStore::OpenDlgNoModal(nullptr);
+  ZkAdvanceAndPump(20);
+  CDlgScriptStore* dlg = CDlgScriptStore::GetOpen();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->m_browser.GetLocationURL(),
+            Url("/qnstore/index.php?viewmode=1&myqns=p%20q_a%26b&needupdate=x%23y"));
 }
 
 TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {

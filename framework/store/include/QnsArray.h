@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The script store's catalogue: one package (QnsItem), a list of packages
 // (QnsArray) with the remote and local store lists, version texts, the store
 // folders and the store actions.
@@ -94,4 +95,11 @@ class CORVASET_API QnsArray : public CArray<QnsItem, QnsItem&> {
   static int CopyBackupFile(CStringArray& failed, CStringArray& copied, CString source, CString target,
                             CString backup, int mode, CString pattern);
   static void GetUrlParam(CString url, BillRecord& record);
+  // A text as a query value: UTF-8, every byte but letters, digits and
+  // "-_.~" percent-encoded.
+  static CString EncodeQueryValue(CString text);
+  // The remote list's bytes as text: GBK as the server publishes it, UTF-8
+  // when the answer says so (its type's charset or a byte-order mark) or
+  // when the bytes are not GBK but are UTF-8.
+  static CString DecodeListText(const std::string& bytes, const std::string& contentType);
 };

@@ -82,10 +82,12 @@ bool CQnBrowser::OnBeforeNavigate2(CString URL, CString frame, void* post_data, 
     for (INT_PTR i = local.GetSize() - 1; i >= 0; i--) {
       const int at = remote.Find(local[i].m_sID);
       if (at < 0) continue;
+      // An id is a value of the request: it cannot add keys or cut the page.
+      const CString id = QnsArray::EncodeQueryValue(local[i].m_sID) + L"_";
       if (QnsArray::NeedUpdate(remote[at].m_sVersion, local[i].m_sVersion))
-        needUpdate += local[i].m_sID + L"_";
+        needUpdate += id;
       else
-        upToDate += local[i].m_sID + L"_";
+        upToDate += id;
     }
     upToDate.TrimRight(L"_");
     needUpdate.TrimRight(L"_");

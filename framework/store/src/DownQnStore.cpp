@@ -2,13 +2,16 @@
 // the folder copy with backup. Names from archives and lists are never
 // trusted: every write and delete stays inside the store and download folders.
 #include <JButtonParam.h>
+#include <Path.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <WndOpr.h>
 #include <ZipUtil.h>
 #include <afxdlgs.h>
 #include <nettle/sha2.h>
+#include <zkwin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -91,25 +94,6 @@ CString NowStamp() {
   return s;
 }
 
-CString UrlEncode(const CString& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), NULL, 0, NULL, NULL);
-  std::string utf8(n > 0 ? n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), &utf8[0], n, NULL, NULL);
-  CString out;
-  for (size_t i = 0; i < utf8.size(); i++) {
-    const unsigned char c = (unsigned char)utf8[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += (wchar_t)c;
-    } else {
-      CString hex;
-      hex.Format(L"%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 bool FileSha256(const CString& path, CString& hex) {
   CFile f;
   if (!f.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
@@ -130,9 +114,30 @@ bool FileSha256(const CString& path, CString& hex) {
   return true;
 }
 
-// Unpacks the package into the cache; false (and nothing kept) when the
-// archive cannot be read or would grow past the cap.
-bool Unpack(const CString& package, const CString& cache, QnsItem& remote) {
+bool IsFolderName(const CString& name) { return !name.IsEmpty() && name[name.GetLength() - 1] == L'\\'; }
+
+// Writes one unpacked member as a plain file: the installation is brought
+// to the disk once, at its end, not file by file.
+bool WriteMember(const CString& path, const std::vector<unsigned char>& bytes) {
+  CPath(path).CreateDirectorys();
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const DWORD chunk = (DWORD)std::min<size_t>(bytes.size() - done, 1u << 30);
+    DWORD written = 0;
+    ok = WriteFile(h, bytes.data() + done, chunk, &written, NULL) && written == chunk;
+    done += chunk;
+  }
+  CloseHandle(h);
+  if (!ok) DeleteFileW(path);
+  return ok;
+}
+
+// Unpacks the package into a fresh staging folder; false (and nothing kept
+// there) when the archive cannot be read or would grow past the cap.
+bool Unpack(const CString& package, const CString& stage, QnsItem& remote) {
   HZIP zip = OpenZip((LPCWSTR)package, nullptr);
   if (!zip) return false;
   ZIPENTRY all = {};
@@ -153,12 +158,24 @@ bool Unpack(const CString& package, const CString& cache, QnsItem& remote) {
     CloseZip(zip);
     return false;
   }
-  SetUnzipBaseDir(zip, cache);
+  std::vector<unsigned char> bytes;
   for (const ZIPENTRY& e : members) {
-    const CString name = Backslashed(e.name);
-    if (CString(BareName(name)).CompareNoCase(L"Brenlow.exe") == 0 && name.Find(L'\\') < 0) continue;
+    CString name = Backslashed(e.name);
+    if (BareName(name).CompareNoCase(L"Brenlow.exe") == 0 && name.Find(L'\\') < 0) continue;
     if (!IsSafeName(name)) continue;
-    if (UnzipItem(zip, e.index, e.name) != ZR_OK) continue;
+    const bool folder = IsFolderName(name) || (e.attr & FILE_ATTRIBUTE_DIRECTORY);
+    if (folder && !IsFolderName(name)) name += L"\\";
+    const CString target = stage + name;
+    if (folder) {
+      if (!CPath(target).CreateDirectorys()) continue;
+    } else {
+      // The member's stated size is all it may give: one that holds more
+      // is damaged or forged and is passed over.
+      bytes.resize(e.unc_size > 0 ? (size_t)e.unc_size : 0);
+      unsigned char none = 0;
+      if (UnzipItem(zip, e.index, bytes.empty() ? &none : bytes.data(), (unsigned)bytes.size()) != ZR_OK) continue;
+      if (!WriteMember(target, bytes)) continue;
+    }
     remote.m_aFiles.Add(name);
     const int sep = name.Find(L'\\');
     if (sep > 0 && sep < name.GetLength() - 1) {
@@ -171,6 +188,60 @@ bool Unpack(const CString& package, const CString& cache, QnsItem& remote) {
   }
   CloseZip(zip);
   return true;
+}
+
+// A fresh folder of its own under the cache for one installation.
+CString MakeStage(const CString& cache) {
+  for (int n = 0; n < 1000; n++) {
+    CString stage;
+    stage.Format(L"%s~stage%lu-%d", (LPCWSTR)cache, (unsigned long)GetCurrentProcessId(), n);
+    if (CreateDirectoryW(stage, NULL)) return stage + L"\\";
+  }
+  return CString();
+}
+
+// Moves a file, also to another file system (copied, then the source
+// removed); false leaves the source where it was.
+bool MoveOne(const CString& from, const CString& to) {
+  CPath(to).CreateDirectorys();
+  SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
+  return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != FALSE;
+}
+
+// The installed files move into the backup folder (the backup is the old
+// file itself: nothing is copied, nothing is deleted without its backup);
+// the package's folders are removed when they are left empty.
+void BackUpAndRemove(const CStringArray& installed, const CString& download, const CString& backup) {
+  for (INT_PTR i = 0; i < installed.GetSize(); i++) {
+    const CString& name = installed[i];
+    if (IsFolderName(name)) {
+      CPath(backup + name).CreateDirectorys();
+    } else if (CStringOpr::FindFile(download + name)) {
+      MoveOne(download + name, backup + name);
+    }
+  }
+  for (INT_PTR i = 0; i < installed.GetSize(); i++)
+    if (IsFolderName(installed[i])) CStringOpr::DeleteEmptyDirectory(download + installed[i]);
+}
+
+// The staged files move into the download folder; a file there that one
+// replaces goes to the backup folder first, and stays when it cannot.
+// The files placed are added to placed.
+void Install(const CStringArray& names, const CString& stage, const CString& download, const CString& backup,
+             std::vector<std::wstring>& placed) {
+  for (INT_PTR i = 0; i < names.GetSize(); i++) {
+    const CString& name = names[i];
+    const CString target = download + name;
+    if (IsFolderName(name)) {
+      CPath(target).CreateDirectorys();
+      continue;
+    }
+    const CString source = stage + name;
+    const DWORD kind = GetFileAttributesW(source);
+    if (kind == INVALID_FILE_ATTRIBUTES || (kind & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (CStringOpr::FindFile(target) && !MoveOne(target, backup + name)) continue;
+    if (MoveOne(source, target)) placed.push_back(std::wstring(target.GetString()));
+  }
 }
 
 void OpenInstalled(const QnsItem& local) {
@@ -201,7 +272,7 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   if (mode.IsEmpty()) mode = L"open";
   const CString base = GetStoreBase();
   if (base.IsEmpty()) return false;
-  const CString request = base + L"/qnstore/qndown.php?key=" + UrlEncode(key) + L"&downmode=1";
+  const CString request = base + L"/qnstore/qndown.php?key=" + EncodeQueryValue(key) + L"&downmode=1";
   file = BareName(file);
 
   if (mode != L"open" && mode != L"down" && mode != L"update" && mode != L"uninstall") {
@@ -244,8 +315,7 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   const CString backup = GetQnsHistory() + title + local.GetValidPathVer() + NowStamp() + L"\\";
 
   if (mode == L"uninstall") {
-    CStringOpr::CopyFilesAndDirs(installed, download, backup);
-    CStringOpr::DeleteFilesAndDirs(installed, download);
+    BackUpAndRemove(installed, download, backup);
     if (localAt >= 0) localList.RemoveAt(localAt);
     SetLocalQnsList(localList);
     url = base + L"/qnstore/index.php#myqn";
@@ -269,31 +339,24 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
       return true;
     }
   }
-  const CString cache = GetQnsCache();
-  const INT_PTR listed = remote.m_aFiles.GetSize();
-  if (!Unpack(partial, cache, remote)) {
+  // The package is unpacked into a staging folder of its own and moved into
+  // place from there; the old files move into the backup folder. Nothing is
+  // copied file by file and the whole installation reaches the disk once,
+  // before it is recorded.
+  const CString stage = MakeStage(GetQnsCache());
+  if (stage.IsEmpty() || !Unpack(partial, stage, remote)) {
     DeleteFileW(partial);
-    CStringArray unpacked;
-    for (INT_PTR i = listed; i < remote.m_aFiles.GetSize(); i++) unpacked.Add(remote.m_aFiles[i]);
-    CStringOpr::DeleteFilesAndDirs(unpacked, cache);
+    if (!stage.IsEmpty()) CStringOpr::DeleteDirectory(stage);
     return true;
   }
-  if (CStringOpr::FindFile(package)) {
-    CopyFileW(package, GetQnsHistorySetup() + title + local.GetValidPathVer() + ext, FALSE);
-    DeleteFileW(package);
-  }
-  MoveFileW(partial, package);
+  if (CStringOpr::FindFile(package)) MoveOne(package, GetQnsHistorySetup() + title + local.GetValidPathVer() + ext);
+  MoveFileExW(partial, package, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
 
-  CStringOpr::CopyFilesAndDirs(installed, download, backup);
-  CStringOpr::DeleteFilesAndDirs(installed, download);
-
-  for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++) {
-    const CString& name = remote.m_aFiles[i];
-    if (!name.IsEmpty() && name[name.GetLength() - 1] != L'\\') SetFileAttributesW(cache + name, FILE_ATTRIBUTE_NORMAL);
-  }
-  CStringOpr::CopyFilesAndDirs(remote.m_aFiles, download, backup);
-  CStringOpr::CopyFilesAndDirs(remote.m_aFiles, cache, download);
-  CStringOpr::DeleteFilesAndDirs(remote.m_aFiles, cache);
+  BackUpAndRemove(installed, download, backup);
+  std::vector<std::wstring> placed;
+  Install(remote.m_aFiles, stage, download, backup, placed);
+  CStringOpr::DeleteDirectory(stage);
+  ZkSyncFiles(placed, std::wstring(download.GetString()));
   for (INT_PTR i = 0; i < remote.m_aFiles.GetSize(); i++)
     remote.m_aFiles[i] = CStringOpr::GetAbsolutePath(remote.m_aFiles[i], download);
   remote.m_sSha256.Empty();

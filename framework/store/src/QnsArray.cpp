@@ -7,7 +7,10 @@
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <wininet.h>
+#include <zkwin.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -323,13 +326,16 @@ void QnsArray::GetWebQnsList(QnsArray& list) {
       break;
     }
   }
+  const std::string contentType = ZkHttpRequestInfo(request).contentType;
   ZkHttpClose(request);
   // A list that did not arrive whole keeps only its finished lines.
   if (cut || failed) {
     const size_t end = body.rfind('\n');
     body.resize(end == std::string::npos ? 0 : end + 1);
   }
-  CString text(CStringA(body.c_str()));
+  // Nothing of a line may hide behind a zero byte.
+  body.erase(std::remove(body.begin(), body.end(), '\0'), body.end());
+  CString text = DecodeListText(body, contentType);
   text.Remove(L'\r');
   text.Trim(L" \t\n");
   if (text.IsEmpty()) return;
@@ -410,6 +416,62 @@ CString QnsArray::GetQnsListFile() {
   CString path = STDGlobeInfo()->GetQnStore();
   if (!path.IsEmpty() && path[path.GetLength() - 1] != L'\\' && path[path.GetLength() - 1] != L'/') path += L"\\";
   return path + L"QnStore.lst";
+}
+
+CString QnsArray::EncodeQueryValue(CString text) {
+  const std::string utf8 = ZkToUtf8(std::wstring(text.GetString(), text.GetLength()));
+  CString out;
+  for (size_t i = 0; i < utf8.size(); i++) {
+    const unsigned char c = (unsigned char)utf8[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += (wchar_t)c;
+    } else {
+      CString hex;
+      hex.Format(L"%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+CString QnsArray::DecodeListText(const std::string& bytes, const std::string& contentType) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    const std::wstring w = ZkFromUtf8(bytes.substr(3));
+    return CString(w.c_str(), (int)w.size());
+  }
+  std::string type = contentType;
+  for (char& c : type) c = (char)tolower((unsigned char)c);
+  const size_t charset = type.find("charset=");
+  std::string declared;
+  if (charset != std::string::npos) {
+    declared = type.substr(charset + 8);
+    const size_t end = declared.find_first_of("; \t");
+    if (end != std::string::npos) declared.resize(end);
+    if (!declared.empty() && declared[0] == '"') declared.erase(0, 1);
+    if (!declared.empty() && declared.back() == '"') declared.pop_back();
+  }
+  auto decode = [&](UINT cp, bool strict, CString& text) {
+    text.Empty();
+    if (bytes.empty()) return true;
+    const int n = MultiByteToWideChar(cp, strict ? MB_ERR_INVALID_CHARS : 0, bytes.data(), (int)bytes.size(), NULL, 0);
+    if (n <= 0) return false;
+    std::wstring w((size_t)n, L'\0');
+    MultiByteToWideChar(cp, strict ? MB_ERR_INVALID_CHARS : 0, bytes.data(), (int)bytes.size(), &w[0], n);
+    text = CString(w.c_str(), n);
+    return true;
+  };
+  CString text;
+  if (declared == "utf-8" || declared == "utf8") {
+    decode(CP_UTF8, false, text);
+    return text;
+  }
+  // Undeclared: the list is GBK; bytes that are no GBK but good UTF-8 are
+  // taken as UTF-8; anything else is read as GBK as far as it goes.
+  if (decode(CP_ACP, true, text)) return text;
+  if (declared.empty() && decode(CP_UTF8, true, text)) return text;
+  decode(CP_ACP, false, text);
+  return text;
 }
 
 void QnsArray::GetUrlParam(CString url, BillRecord& record) {

@@ -116,6 +116,12 @@ WIN_API BOOL ZkFlushPendingSaves();
 // writer of a large file calls it as it goes, so the save's final flush has
 // less left to wait for. A hint only (nothing happens where it cannot).
 WIN_API void ZkStartWriteBack(HANDLE file);
+// Brings files written without the save above to the disk in one go, with
+// the folders that hold them: writeback of every file starts first, then each
+// file is flushed, then each folder from the file's own up to `root` (when
+// the file lies under it) once. Many small files cost about one flush this
+// way instead of one each. FALSE when a flush failed (every one is tried).
+WIN_API BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& root = std::wstring());
 // For tests: the next `count` saves (of every caller above, profiles and the
 // registry included) fail just before the rename; the old file stays as it
 // was and the temporary file is removed. 0 clears it.

@@ -474,6 +474,49 @@ std::string saveTarget(const std::wstring& path) {
 
 void ZkFailNextSaves(int count) { g_failNext.store(count); }
 
+BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& root) {
+  std::vector<int> fds;
+  std::vector<std::string> folders;
+  std::string top = root.empty() ? std::string() : ZkNativePath(root);
+  while (top.size() > 1 && top.back() == '/') top.pop_back();
+  auto addFolder = [&](const std::string& dir) {
+    if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+  };
+  bool ok = true;
+  for (const std::wstring& path : paths) {
+    const std::string native = ZkNativePath(path);
+    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ok = false;
+      continue;
+    }
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    fds.push_back(fd);
+    std::string dir, base;
+    splitPath(native, dir, base);
+    addFolder(dir);
+    // The folders made on the way hold the file's name too.
+    if (!top.empty() && dir.size() > top.size() && dir.compare(0, top.size(), top) == 0 && dir[top.size()] == '/') {
+      std::string up = dir;
+      while (up.size() > top.size()) {
+        std::string parent, name;
+        splitPath(up, parent, name);
+        if (parent == up) break;
+        addFolder(parent);
+        up = parent;
+      }
+    }
+  }
+  for (int fd : fds) {
+    if (fsync(fd) != 0) ok = false;
+    close(fd);
+  }
+  for (const std::string& dir : folders)
+    if (!syncFolder(dir)) ok = false;
+  if (!ok) SetLastError(ERROR_WRITE_FAULT);
+  return ok ? TRUE : FALSE;
+}
+
 void ZkStartWriteBack(HANDLE file) {
   int fd = zkw::fdOf(file);
   if (fd >= 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
