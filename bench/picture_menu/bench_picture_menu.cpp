@@ -140,11 +140,11 @@ void FirstPicturesOfNewScripts(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  // Seconds per picture (shown inverted: time per picture).
+  // Wall time per picture.
   state.counters["per_picture"] =
       benchmark::Counter(kNewScripts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(FirstPicturesOfNewScripts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstPicturesOfNewScripts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace bench_picture_menu
 

@@ -320,11 +320,11 @@ TEST_F(FrameParam, AFrameThatFailsToLoadLeavesItsCreatorNull) {
   frame = new NoClientFrame;
   CFrameParam::LoadInitFrame(frame, nullptr);
   EXPECT_EQ(nullptr, frame);
-  // The commands of later parts of the suite show disabled.
+  // The store and the index picture menu are there to use.
   CFrameParam::CreateFrame(frame, nullptr);
   ASSERT_NE(nullptr, frame);
   EXPECT_EQ(1, Update(frame, CFrameParam::ID_SCRIPT_WEB).enabled);
-  EXPECT_EQ(0, Update(frame, CFrameParam::ID_SCRIPTPARAM_MNIMENU).enabled);
+  EXPECT_EQ(1, Update(frame, CFrameParam::ID_SCRIPTPARAM_MNIMENU).enabled);
 }
 
 TEST_F(FrameParam, TheTreeLoadsADoubleClickedScriptOnceAndHandsOtherFilesToTheOpener) {

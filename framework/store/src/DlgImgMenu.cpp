@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <zkwin.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,49 @@ struct Template {
   }
 };
 const Template g_template;
+
+// The small pictures of the strip and the page buttons, drawn from rows of
+// text: '#' ink, anything else the image's transparent colour.
+void Glyph(UINT id, const std::vector<const char*>& rows, DWORD ink, DWORD clear, bool icon) {
+  const int cy = static_cast<int>(rows.size());
+  const int cx = cy ? static_cast<int>(std::strlen(rows[0])) : 0;
+  std::vector<DWORD> px(static_cast<size_t>(cx) * cy, clear);
+  for (int y = 0; y < cy; y++)
+    for (int x = 0; x < cx && rows[y][x]; x++)
+      if (rows[y][x] == '#') px[static_cast<size_t>(y) * cx + x] = ink;
+  if (icon)
+    AfxRegisterIconPixels(ViewsInstance(), id, cx, cy, px.data());
+  else
+    AfxRegisterBitmap(ViewsInstance(), id, cx, cy, px.data());
+}
+
+struct Glyphs {
+  Glyphs() {
+    const DWORD white = 0xFFFFFF, black = 0x000000, dark = 0x202020, green = 0x008000;
+    // Drag handle: a grip of dots.
+    Glyph(262, {"................", "................", "..##..##..##....", "..##..##..##....", "................",
+                "..##..##..##....", "..##..##..##....", "................", "..##..##..##....", "..##..##..##....",
+                "................", "................", "................", "................"},
+          0x606060, 0xF0F0F0, false);
+    // Edit the menu file: a pen.
+    Glyph(2006, {".......", "....##.", "...###.", "..###..", ".###...", ".##....", "......."}, dark, white, false);
+    // Reload: a turning arrow.
+    Glyph(2005, {".......", "..###.#", ".#...##", ".#..###", ".#.....", "..###..", "......."}, green, white, false);
+    // Collapse (the strip) and, under the mouse, expand.
+    Glyph(263, {".......", ".......", ".......", ".......", ".#####.", ".#####.", "......."}, 0x404040, black, false);
+    Glyph(2004, {".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.", "......."}, 0x404040, black, false);
+    // Close: a cross.
+    Glyph(245, {".......", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.", "......."}, 0xC00000, black, false);
+    // Previous and next page.
+    Glyph(187, {"..........", "......#...", ".....##...", "....###...", "...####...", "....###...", ".....##...",
+                "......#...", ".........."},
+          dark, 0xF0F0F0, true);
+    Glyph(186, {"..........", "...#......", "...##.....", "...###....", "...####...", "...###....", "...##.....",
+                "...#......", ".........."},
+          dark, 0xF0F0F0, true);
+  }
+};
+const Glyphs g_glyphs;
 
 // The registry's second text of a free key: the name or its numbered form.
 CString FreeSecondText(const CString& name) {
@@ -135,6 +179,8 @@ BOOL CDlgImgMenu::OnInitDialog() {
   m_btnNext.SetIcon(186);
   m_btnSmall.SetBitmaps(2004, RGB(0, 0, 0), 263, RGB(0, 0, 0));
   m_btnClose.SetBitmaps(245, RGB(0, 0, 0));
+  if (CStatic* drag = static_cast<CStatic*>(GetDlgItem(IDC_DRAG)))
+    drag->SetBitmap(::LoadBitmapW(ViewsInstance(), MAKEINTRESOURCEW(262)));
   m_btnEdit.SetBitmaps(2006, RGB(255, 255, 255));
   m_btnReload.SetBitmaps(2005, RGB(255, 255, 255));
   m_ToolTip.AddTool(&m_btnEdit, L"编辑菜单");

@@ -149,8 +149,8 @@ struct TabData : ZkCtlData {
   HIMAGELIST images = nullptr;
   SIZE fixed{0, 0};
   int minWidth = -1;      // -1: no minimum beyond the text
-  HWND tips = nullptr;    // the control's tool tip
-  bool ownTips = false;   // made by the control (TCS_TOOLTIPS), destroyed with it
+  HWND tips = nullptr;     // the tool tip in use
+  HWND ownTips = nullptr;  // the one the control made (TCS_TOOLTIPS), destroyed with it
 };
 int TabH(HWND h) { return ZkFontHeight(ZkWin(h)->font) + 8; }
 RECT TabRect(HWND h, TabData* d, int i) {
@@ -186,19 +186,17 @@ LRESULT ZkTabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       if (w->style & TCS_TOOLTIPS) {
-        d->tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, h, NULL, NULL, NULL);
-        d->ownTips = d->tips != nullptr;
+        d->tips = d->ownTips =
+            ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, NULL, WS_POPUP, 0, 0, 0, 0, h, NULL, NULL, NULL);
       }
       break;
     case WM_DESTROY:
-      if (d->ownTips && d->tips && ZkWin(d->tips)) ::DestroyWindow(d->tips);
-      d->tips = nullptr;
-      d->ownTips = false;
+      if (d->ownTips && ZkWin(d->ownTips)) ::DestroyWindow(d->ownTips);
+      d->tips = d->ownTips = nullptr;
       break;
     case TCM_GETTOOLTIPS: return (LRESULT)(d->tips && ZkWin(d->tips) ? d->tips : nullptr);
     case TCM_SETTOOLTIPS:
       d->tips = (HWND)wp;
-      d->ownTips = false;
       return 0;
     case TCM_SETMINTABWIDTH: {
       int old = d->minWidth;

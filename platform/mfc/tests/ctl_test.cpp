@@ -430,6 +430,51 @@ TEST_F(CtlTest, TreeSortChildrenByCallbackAndTextCallbacks) {
   cbHost.DestroyWindow();
 }
 
+TEST_F(CtlTest, TabToolTipsAndMinimumWidth) {
+  CTabCtrl plain, tipped;
+  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 100), &host, 21));
+  ASSERT_TRUE(tipped.Create(WS_CHILD | WS_VISIBLE | TCS_TOOLTIPS, CRect(0, 120, 300, 220), &host, 22));
+  EXPECT_EQ(plain.GetToolTips(), nullptr);
+  CToolTipCtrl* tips = tipped.GetToolTips();
+  ASSERT_NE(tips, nullptr);
+  const HWND tipWnd = tips->GetSafeHwnd();
+  EXPECT_EQ(tips->GetToolCount(), 0);  // the owner adds the tools
+
+  // A tool over a tab shows its text when the pointer rests there.
+  tipped.InsertItem(0, L"A");
+  tipped.InsertItem(1, L"Longer");
+  CRect a, b;
+  tipped.GetItemRect(0, &a);
+  tipped.GetItemRect(1, &b);
+  tips->AddTool(&tipped, L"tip A", &a, 1);
+  MSG m = {tipped.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(a.CenterPoint().x, a.CenterPoint().y)};
+  tips->RelayEvent(&m);
+  EXPECT_TRUE(::IsWindowVisible(tipWnd));
+
+  // Narrow tabs widen to the minimum; wide ones keep their width.
+  EXPECT_EQ(tipped.SetMinTabWidth(60), -1);
+  CRect a2, b2;
+  tipped.GetItemRect(0, &a2);
+  tipped.GetItemRect(1, &b2);
+  EXPECT_EQ(a2.Width(), std::max(60, a.Width()));
+  EXPECT_EQ(b2.Width(), std::max(60, b.Width()));
+  EXPECT_EQ(tipped.SetMinTabWidth(-1), 60);
+  tipped.GetItemRect(0, &a2);
+  EXPECT_EQ(a2.Width(), a.Width());
+
+  // Another tool tip may take over; the control's own goes with the control.
+  CToolTipCtrl other;
+  ASSERT_TRUE(other.Create(&host));
+  tipped.SetToolTips(&other);
+  EXPECT_EQ(tipped.GetToolTips()->GetSafeHwnd(), other.GetSafeHwnd());
+  tipped.SetToolTips(tips);
+  tipped.DestroyWindow();
+  EXPECT_FALSE(::IsWindow(tipWnd));
+  EXPECT_TRUE(::IsWindow(other.GetSafeHwnd()));
+  plain.DestroyWindow();
+  other.DestroyWindow();
+}
+
 TEST_F(CtlTest, TabSpinProgressSliderHotKeyDateTime) {
   CTabCtrl tab;
   ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &host, 14));

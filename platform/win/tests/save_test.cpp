@@ -321,3 +321,19 @@ TEST(AtomicSave, ALargeReplacedFileIsFreedLaterAndLeavesNothing) {
     ZkFailNextSaves(0);
   }
 }
+
+TEST(AtomicSave, SyncFilesFlushesWhatWasWrittenPlainly) {
+  TempDir t;
+  mkdir((t / "a").c_str(), 0700);
+  mkdir((t / "a/b").c_str(), 0700);
+  writeBytes(t / "a/one.txt", "1");
+  writeBytes(t / "a/b/two.txt", "22");
+  EXPECT_TRUE(ZkSyncFiles({t.w("a/one.txt"), t.w("a/b/two.txt")}, t.w()));
+  EXPECT_TRUE(ZkSyncFiles({}, t.w()));
+  // A missing file fails the whole, after the others were flushed.
+  SetLastError(0);
+  EXPECT_FALSE(ZkSyncFiles({t.w("a/one.txt"), t.w("a/gone.txt"), t.w("a/b/two.txt")}));
+  EXPECT_EQ((DWORD)ERROR_WRITE_FAULT, GetLastError());
+  EXPECT_EQ("1", readBytes(t / "a/one.txt"));
+  EXPECT_EQ("22", readBytes(t / "a/b/two.txt"));
+}
