@@ -85,10 +85,10 @@ void QnScriptCommand() {
 
 void QnScriptDrawCommand() {
   CFrmScript2ACAD* frame = frm_script_2acad::LiveFrame();
-  // The editor's drawing run (F8) ends in OnDrawimage, which queues this
-  // command again.
+  // The editor's drawing run ends in OnDrawimage, which queues this command
+  // again.
   QnDrawFrameRun(QnGlobeInfo()->m_pFrameScript, frame && frame->m_bEditGraphic,
-                 [](CFrmScript2ACAD* f) { f->SendMessage(WM_COMMAND, CFrameScript::ID_SCRIPT_DRAWIMAGE); });
+                 [](CFrmScript2ACAD* f) { f->RunScript(); });
 }
 
 void QN_OpenFrameScript() {

@@ -127,39 +127,62 @@ class FramesInHost : public QnDrawing {
   }
 };
 
-TEST_F(FramesInHost, F8InTheParameterFrameDrawsAtTheIdlePointAndEnterDrawsAgain) {
-  type({L"QN_DRAW"});
-  CFrmParam2ACAD* frame = QnGlobeInfo()->m_pFrameParam;
-  ASSERT_NE(nullptr, frame);
-  ASSERT_TRUE(frame->GetSafeHwnd());
-  // A second opening restores the same frame.
-  frame->ShowWindow(SW_MINIMIZE);
-  type({L"QN_DRAW"});
-  EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
-  EXPECT_FALSE(frame->IsIconic());
+// Both frames: opened once by their command and restored by it after; F8
+// queues the frame's draw command; the idle point draws with the frame
+// hidden and shows it again; Enter repeats the command, which runs the script
+// again, and the next idle point draws a second set.
+TEST_F(FramesInHost, F8DrawsAtTheIdlePointAndEnterDrawsAgainInBothFrames) {
+  const CString path = saveScript("lines.qnf", kTwoLines);
+  const struct {
+    const wchar_t* open;
+    const wchar_t* draw;
+    std::function<CFrameWnd*()> frame;
+    std::function<void(CFrameWnd*)> load;
+    std::function<int(CFrameWnd*)> drawn;
+  } frames[] = {
+      {L"QN_DRAW", L"QN_DRAW_DRAW", [] { return (CFrameWnd*)QnGlobeInfo()->m_pFrameParam; },
+       [&](CFrameWnd* f) { static_cast<CFrmParam2ACAD*>(f)->LoadFile(path); },
+       [](CFrameWnd* f) { return static_cast<CFrmParam2ACAD*>(f)->m_bOutDrawn; }},
+      {L"QN_SCRIPT", L"QN_SCRIPT_DRAW", [] { return (CFrameWnd*)QnGlobeInfo()->m_pFrameScript; },
+       [&](CFrameWnd* f) { static_cast<CFrmScript2ACAD*>(f)->SetFilePath(path); },
+       [](CFrameWnd* f) { return static_cast<CFrmScript2ACAD*>(f)->m_bOutDrawn; }},
+  };
+  size_t drawnBefore = 0;
+  for (const auto& c : frames) {
+    SCOPED_TRACE(ZkToUtf8(c.open));
+    type({c.open});
+    CFrameWnd* frame = c.frame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(frame->GetSafeHwnd());
+    // A second opening restores the same frame.
+    frame->ShowWindow(SW_MINIMIZE);
+    type({c.open});
+    EXPECT_EQ(frame, c.frame());
+    EXPECT_FALSE(frame->IsIconic());
 
-  frame->LoadFile(saveScript("lines.qnf", kTwoLines));
-  key(frame, VK_F8);
-  // Queued, not drawn yet: the frame is still there and shown.
-  EXPECT_EQ((std::vector<std::wstring>{L"ESC", L"QN_DRAW_DRAW"}), queued());
-  EXPECT_TRUE(live().empty());
-  EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
-  EXPECT_TRUE(frame->IsWindowVisible());
+    c.load(frame);
+    key(frame, VK_F8);
+    // Queued, not drawn yet: the frame is still there and shown.
+    EXPECT_EQ((std::vector<std::wstring>{L"ESC", c.draw}), queued());
+    EXPECT_EQ(drawnBefore, live().size());
+    EXPECT_EQ(frame, c.frame());
+    EXPECT_TRUE(frame->IsWindowVisible());
 
-  // The idle point draws (Enter places it at its own point), then Enter at
-  // the command prompt repeats the command: the script runs again and its
-  // drawing is queued and drawn at the next idle point.
-  {
-    Prompts in({L"", L"", L""}, [&] { return frame->IsWindowVisible() ? 1 : 0; });
-    acedRunInput();
-    EXPECT_TRUE(in.q.empty()) << ZkToUtf8(Prompts::s_log);
-    // placement (hidden), command prompt (shown), placement (hidden)
-    EXPECT_EQ((std::vector<int>{0, 1, 0}), in.seen) << ZkToUtf8(Prompts::s_log);
+    // The idle point draws (Enter places it at its own point), then Enter at
+    // the command prompt repeats the command.
+    {
+      Prompts in({L"", L"", L""}, [&] { return frame->IsWindowVisible() ? 1 : 0; });
+      acedRunInput();
+      EXPECT_TRUE(in.q.empty()) << ZkToUtf8(Prompts::s_log);
+      // placement (hidden), command prompt (shown), placement (hidden)
+      EXPECT_EQ((std::vector<int>{0, 1, 0}), in.seen) << ZkToUtf8(Prompts::s_log);
+    }
+    drawnBefore += 4;
+    EXPECT_EQ(drawnBefore, live().size());
+    EXPECT_EQ(frame, c.frame());
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(1, c.drawn(frame));
   }
-  EXPECT_EQ(4u, live().size());
-  EXPECT_EQ(frame, QnGlobeInfo()->m_pFrameParam);
-  EXPECT_TRUE(frame->IsWindowVisible());
-  EXPECT_EQ(1, frame->m_bOutDrawn);
 }
 
 TEST_F(FramesInHost, ThePreviewViewOfBothFramesFollowsTheDrawingPreviewMode) {
