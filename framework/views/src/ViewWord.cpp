@@ -585,14 +585,14 @@ BOOL CViewWord::ChangeLeavesLongField(long s, long e, const CString& text) {
   // the nearest "(" before the change's end, and any that start inside it
   long a = -1;
   for (long i = std::min(from, n - 1); i >= 0; --i)
-    if (text[i] == L'(') {
+    if (text.GetAt((int)i) == L'(') {
       a = i;
       break;
     }
   std::vector<long> opens;
   if (a >= 0) opens.push_back(a);
   for (long i = std::max(0L, s); i < e && i < n; ++i)
-    if (text[i] == L'(' && i != a) opens.push_back(i);
+    if (text.GetAt((int)i) == L'(' && i != a) opens.push_back(i);
   for (long open : opens) {
     long b = text.Find(L')', open + 1);
     if (b < 0 || b < s) continue;  // the field ends before the change
