@@ -19,6 +19,7 @@
 #include "FrameWord.h"
 #include "MainToolBar.h"
 #include "RulerBar.h"
+#include "StringOpr.h"
 #include "ViewWord.h"
 #include "script_frame_test_util.h"
 
@@ -530,10 +531,13 @@ TEST_F(WordViewTest, ClosingTheFrameLeavesTheTableViewsZoomAlone) {
 
 TEST_F(WordViewTest, AReportHeldAsBytesShowsItsText) {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 Report \\b total\\b0  42\\par}";
+  // As the byte-file reader gives them (the control undoes its transform);
+  // the process-wide transform itself is left in place for later tests.
+  CMemFile file;
+  file.Write(rtf.data(), (UINT)rtf.size());
+  file.SeekToBegin();
   CByteArray bytes;
-  bytes.SetSize((INT_PTR)rtf.size());
-  memcpy(bytes.GetData(), rtf.data(), rtf.size());
-  CRichEditBaseCtrl::SetBytesTransform(nullptr);
+  CStringOpr::ReadFileToByteArray(file, bytes);
   re().LoadRTF(bytes);
   EXPECT_EQ(Text(), CString(L"Report total 42"));
   EXPECT_TRUE(At(8).dwEffects & CFE_BOLD);
