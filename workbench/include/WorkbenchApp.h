@@ -20,6 +20,7 @@ class CWorkbenchApp : public CWinApp {
   enum {
     ID_TOOL_EXCEL2SCRIPT = 33401,
     ID_TOOL_LISP2SCRIPT = 33402,
+    ID_TOOL_INTERPRETER = 33403,
   };
   // The formats handed to the CAD program; the blanks at their ends answer
   // the prompts of the commands.
@@ -75,5 +76,6 @@ class CWorkbenchApp : public CWinApp {
   afx_msg void OnToolExcel2Script();
   afx_msg void OnUpdateToolExcel2Script(CCmdUI* pCmdUI);
   afx_msg void OnToolLisp2Script();
+  afx_msg void OnToolInterpreter();
   DECLARE_MESSAGE_MAP()
 };

@@ -13,6 +13,7 @@
 
 #include "DlgExcel2Script.h"
 #include "DlgImgMenu.h"
+#include "DlgInterpreterTest.h"
 #include "DlgLisp2Script.h"
 #include "FrameParam.h"
 #include "FrameScript.h"
@@ -71,6 +72,7 @@ BEGIN_MESSAGE_MAP(CWorkbenchApp, CWinApp)
   ON_COMMAND(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT, &CWorkbenchApp::OnToolExcel2Script)
   ON_UPDATE_COMMAND_UI(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT, &CWorkbenchApp::OnUpdateToolExcel2Script)
   ON_COMMAND(CWorkbenchApp::ID_TOOL_LISP2SCRIPT, &CWorkbenchApp::OnToolLisp2Script)
+  ON_COMMAND(CWorkbenchApp::ID_TOOL_INTERPRETER, &CWorkbenchApp::OnToolInterpreter)
 END_MESSAGE_MAP()
 
 CWorkbenchApp::CWorkbenchApp()
@@ -273,6 +275,7 @@ void CWorkbenchApp::AddToolsMenu(CWnd* pMain) {
   if (!tools.CreatePopupMenu()) return;
   tools.AppendMenu(MF_STRING, ID_TOOL_EXCEL2SCRIPT, L"Excel 到脚本");
   tools.AppendMenu(MF_STRING, ID_TOOL_LISP2SCRIPT, L"Lisp 到脚本");
+  tools.AppendMenu(MF_STRING, ID_TOOL_INTERPRETER, L"解释器测试");
   if (CFrameScript* editor = DYNAMIC_DOWNCAST(CFrameScript, pMain)) {
     CMenu* bar = editor->m_wndMenuBar.GetSafeHwnd() ? editor->m_wndMenuBar.GetMenu() : NULL;
     if (!bar) return;
@@ -333,4 +336,10 @@ void CWorkbenchApp::OnToolExcel2Script() {
 void CWorkbenchApp::OnToolLisp2Script() {
   if (ShowOpenTool(m_hLispDialog)) return;
   m_hLispDialog = OpenTool<CDlgLisp2Script>(m_pMainWnd);
+}
+
+void CWorkbenchApp::OnToolInterpreter() {
+  // A test bench: modal, and what it started ends with it.
+  CDlgInterpreterTest dlg(m_pMainWnd);
+  dlg.DoModal();
 }

@@ -379,7 +379,7 @@ TEST_F(WorkbenchStart, TheToolsOpenFromTheMainWindowsMenuOnceEach) {
     tools->GetMenuString(i, text, MF_BYPOSITION);
     items.push_back(text);
   }
-  EXPECT_EQ((std::vector<CString>{L"Excel 到脚本", L"Lisp 到脚本"}), items);
+  EXPECT_EQ((std::vector<CString>{L"Excel 到脚本", L"Lisp 到脚本", L"解释器测试"}), items);
   {
     CZkUiScript ui;
     ui.MenuAnswer(CWorkbenchApp::ID_TOOL_EXCEL2SCRIPT);
@@ -406,6 +406,17 @@ TEST_F(WorkbenchStart, TheToolsOpenFromTheMainWindowsMenuOnceEach) {
   EXPECT_TRUE(ZkChooseMenuCommand(frame, CWorkbenchApp::ID_TOOL_LISP2SCRIPT));
   EXPECT_EQ(lisp, app->m_hLispDialog);
   ::DestroyWindow(lisp);
+  // The interpreter's test bench is modal.
+  CZkUiScript ui;
+  int shown = 0;
+  ui.OnDialog([&](CWnd* dlg) {
+    CString caption;
+    dlg->GetWindowText(caption);
+    shown = caption == L"Dialog";
+    return IDCANCEL;
+  });
+  EXPECT_TRUE(ZkChooseMenuCommand(frame, CWorkbenchApp::ID_TOOL_INTERPRETER));
+  EXPECT_EQ(1, shown);
 }
 
 }  // namespace workbench_start_test
