@@ -130,14 +130,18 @@ ACAD_API void acedSetInputReader(std::function<bool(std::wstring&)> reader);
 ACAD_API bool acedReadInputLine(std::wstring& line);
 // The next answer of the "Command:" prompt: the command name up to the first
 // blank, the rest of the line staying for its prompts (so only what was
-// answered is echoed), or the whole line for the host's own DBLCLICK and
-// HOVER. False: the input has ended.
+// answered is echoed), or the whole line for the host's own DBLCLICK,
+// HOVER and KEY. False: the input has ended.
 ACAD_API bool acedReadCommandInput(std::wstring& answer);
 // Runs one answer typed at the "Command:" prompt: a command name (the rest of
 // the line after a blank is its next answers); an empty answer repeats the
-// last command. Two answers are the host's own, not commands: "DBLCLICK
-// <handle> [x,y[,z]]" double-clicks an entity (AcDbDoubleClickEdit) and
-// "HOVER x,y[,z]" moves the cursor (AcEdInputPointMonitor). RTNORM, RTERROR
+// last command. Three answers are the host's own, not commands: "DBLCLICK
+// <handle> [x,y[,z]]" double-clicks an entity (AcDbDoubleClickEdit),
+// "HOVER x,y[,z]" moves the cursor (AcEdInputPointMonitor) and "KEY
+// [Ctrl+][Shift+][Alt+]<key>" presses a key in the active window (a frame
+// a plug-in showed, say: at its focus, or the window itself when the idle
+// point gave the keyboard to the drawing view), keys named as
+// ZkVirtualKeyFromName (wndzk.h) takes them. RTNORM, RTERROR
 // (unknown command, or a prompt found the input ended: see
 // acedHostLastError), RTCAN (cancelled by "ESC").
 ACAD_API int acedRunCommandLine(const std::wstring& line);

@@ -209,6 +209,8 @@ int acedRunCommandLine(const std::wstring& typed) {
         return zkEdDoubleClick(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (upper(line.substr(0, sp).c_str()) == L"HOVER")
         return zkEdHover(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
+    if (upper(line.substr(0, sp).c_str()) == L"KEY")
+        return zkEdKey(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (sp != std::wstring::npos) {
         // A blank acts as Enter: the rest answers the command's prompts.
         zkEdPushFront(line.substr(sp + 1));

@@ -3,8 +3,11 @@
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 #include <deque>
 #include <map>
+#include <vector>
 #include "dbimpl.h"
 #include "edimpl.h"
+#include "edreact.h"
+#include "zkkeys.h"
 
 namespace {
 std::wstring g_typing;               // the command line's keyboard buffer
@@ -370,4 +373,50 @@ void AcApDocManager::popResourceHandle() {
   if (resourceStack().empty()) return;   // a pop without its push changes nothing
   AfxSetResourceHandle(resourceStack().back());
   resourceStack().pop_back();
+}
+
+int zkEdKey(const std::wstring& args) {
+  // "Ctrl+Shift+F8": modifiers first, the key last.
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (wchar_t c : args) {
+    if (c == L'+' && !part.empty()) {
+      parts.push_back(part);
+      part.clear();
+    } else if (c != L' ') {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  std::wstring msg;
+  UINT mods = 0;
+  UINT vk = 0;
+  if (parts.empty()) {
+    msg = L"KEY needs a key.";
+  } else {
+    for (size_t i = 0; i + 1 < parts.size() && msg.empty(); ++i) {
+      CString m(parts[i].c_str());
+      if (m.CompareNoCase(L"Ctrl") == 0 || m.CompareNoCase(L"Control") == 0) mods |= MK_CONTROL;
+      else if (m.CompareNoCase(L"Shift") == 0) mods |= MK_SHIFT;
+      else if (m.CompareNoCase(L"Alt") == 0) mods |= 0x20;
+      else msg = L"KEY: unknown modifier \"" + parts[i] + L"\".";
+    }
+    if (msg.empty()) {
+      vk = ZkVirtualKeyFromName(parts.back().c_str());
+      if (!vk) msg = L"KEY: unknown key \"" + parts.back() + L"\".";
+    }
+  }
+  HWND active = ::GetActiveWindow();
+  if (msg.empty() && (!active || !::IsWindow(active))) msg = L"KEY: no window is active.";
+  if (!msg.empty()) {
+    acutPrintf(L"\n%ls", msg.c_str());
+    zkEdFail(msg);
+    return RTERROR;
+  }
+  // The idle point may have given the keyboard back to the drawing view:
+  // the user clicks into the active window before typing there.
+  HWND focus = ::GetFocus();
+  if (!focus || (focus != active && !::IsChild(active, focus))) ::SetFocus(active);
+  ZkPressKey(vk, mods);
+  return RTNORM;
 }

@@ -85,7 +85,7 @@ bool acedReadCommandInput(std::wstring& answer) {
     if (end == std::wstring::npos) end = t.size();
     // The host's own answers take their arguments along.
     const std::wstring word = upper(t.substr(p->from, end - p->from));
-    if (word == L"DBLCLICK" || word == L"HOVER") return acedReadInputLine(answer);
+    if (word == L"DBLCLICK" || word == L"HOVER" || word == L"KEY") return acedReadInputLine(answer);
     answer = t.substr(p->from, end - p->from);
     consume(*p, end);
     return true;

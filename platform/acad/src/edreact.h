@@ -24,3 +24,8 @@ void zkEdRegisterEditorCommands();
 // The host input "HOVER x,y[,z]": the cursor at that point of the current
 // document's view; the monitors' tool tip is printed. RTNORM or RTERROR.
 int zkEdHover(const std::wstring& args);
+// The host input "KEY [Ctrl+][Shift+][Alt+]<key>": the key pressed and
+// released in the active window (its focus, or the window itself when the
+// focus is elsewhere), its messages pumped (ZkVirtualKeyFromName names the
+// keys). RTNORM, or RTERROR for an unknown key or when no window is active.
+int zkEdKey(const std::wstring& args);

@@ -247,3 +247,89 @@ TEST(EdFrame, TheIdlePointAsksTheActiveModelessWindowWhetherItKeepsTheKeyboard) 
     owned.DestroyWindow();
     alone.DestroyWindow();
 }
+
+namespace {
+// Logs the keys it hears with the modifiers held, the window named.
+class KeyLogWnd : public CWnd {
+public:
+    explicit KeyLogWnd(std::vector<std::wstring>& log, const wchar_t* name) : log_(log), name_(name) {}
+    int keep = 0;   // the answer to the host's keep-focus query
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ACAD_KEEPFOCUS) return keep;
+        if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam != VK_CONTROL && wParam != VK_SHIFT &&
+            wParam != VK_MENU) {
+            std::wstring held;
+            if (::GetKeyState(VK_CONTROL) < 0) held += L"C";
+            if (::GetKeyState(VK_SHIFT) < 0) held += L"S";
+            if (::GetKeyState(VK_MENU) < 0) held += L"A";
+            log_.push_back(name_ + L" " + std::to_wstring((int)wParam) + (held.empty() ? L"" : L" " + held));
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+private:
+    std::vector<std::wstring>& log_;
+    std::wstring name_;
+};
+}  // namespace
+
+TEST(EdFrame, KeyPressesAKeyInTheActiveWindow) {
+    if (!acDocManager->curDocument()) acDocManager->appContextNewDocument(nullptr);
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->ShowWindow(SW_SHOW);
+    CView* view = acedGetAcadDwgView();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::wstring> log;
+    KeyLogWnd owned(log, L"frame"), child(log, L"child");
+    ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), L"owned", WS_POPUP | WS_VISIBLE, CRect(10, 10, 190, 90), frame, 0));
+    ASSERT_TRUE(child.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &owned, 7));
+    enum Focus { InChild, OnItself, Nowhere };
+    struct Case {
+        const wchar_t* typed;
+        int keep;      // the window's answer when the idle point asks whether it keeps the keyboard
+        Focus focus;
+        std::wstring heard;   // empty: the drawing view took the keyboard back
+    } cases[] = {
+        {L"KEY F8", 1, OnItself, L"frame 119"},
+        {L"key f8", 1, InChild, L"child 119"},
+        {L"KEY Ctrl+S", 1, Nowhere, L"frame 83 C"},
+        {L"KEY shift + alt + F24", 1, OnItself, L"frame 135 SA"},
+        {L"KEY Escape", 1, InChild, L"child 27"},
+        {L"KEY 0x70", 1, Nowhere, L"frame 112"},
+        {L"KEY F8", 0, InChild, L""},
+    };
+    for (const Case& c : cases) {
+        owned.SetActiveWindow();
+        if (c.focus == InChild) child.SetFocus();
+        else if (c.focus == OnItself) owned.SetFocus();
+        else ::SetFocus(nullptr);
+        owned.keep = c.keep;
+        log.clear();
+        {
+            // Read as the host reads its input: the whole line is the host's own.
+            Input in({c.typed});
+            EXPECT_EQ(acedRunInput(), 1) << acedHostLastError();
+        }
+        EXPECT_EQ(log, c.heard.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.heard}) << c.typed;
+        if (c.heard.empty()) EXPECT_EQ(::GetFocus(), view->GetSafeHwnd());
+        EXPECT_GE(::GetKeyState(VK_CONTROL), 0) << "the modifiers are let go";
+    }
+    struct Bad {
+        const wchar_t* typed;
+        const wchar_t* said;
+    } bad[] = {
+        {L"KEY", L"KEY needs a key."},
+        {L"KEY F25", L"KEY: unknown key \"F25\"."},
+        {L"KEY Hyper+F8", L"KEY: unknown modifier \"Hyper\"."},
+        {L"KEY Ctrl+", L"KEY: unknown key \"Ctrl\"."},
+    };
+    for (const Bad& b : bad) {
+        log.clear();
+        Input in({});
+        EXPECT_EQ(acedRunCommandLine(b.typed), RTERROR) << b.typed;
+        EXPECT_EQ(std::wstring(acedHostLastError()), std::wstring(b.said)) << b.typed;
+        EXPECT_TRUE(log.empty()) << b.typed;
+    }
+    child.DestroyWindow();
+    owned.DestroyWindow();
+}

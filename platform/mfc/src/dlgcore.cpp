@@ -3,6 +3,9 @@
 #include "wndimpl.h"
 
 #include <algorithm>
+#include <cwctype>
+
+#include "zkkeys.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -829,20 +832,51 @@ static CString ButtonList(const std::vector<int>& ids) {
   return out;
 }
 
-// A key of a console script line: a name or a virtual-key number.
-static UINT ConsoleKey(const CString& name) {
+UINT ZkVirtualKeyFromName(LPCTSTR lpszName) {
   static const struct {
     const wchar_t* name;
     UINT vk;
-  } keys[] = {{L"Up", VK_UP},         {L"Down", VK_DOWN},     {L"Left", VK_LEFT},       {L"Right", VK_RIGHT},
-              {L"Home", VK_HOME},     {L"End", VK_END},       {L"Space", VK_SPACE},     {L"Enter", VK_RETURN},
-              {L"Escape", VK_ESCAPE}, {L"Tab", VK_TAB},       {L"Insert", VK_INSERT},   {L"Delete", VK_DELETE},
-              {L"F1", VK_F1},         {L"F2", VK_F2},         {L"F4", VK_F4},           {L"Multiply", VK_MULTIPLY},
-              {L"Add", VK_ADD},       {L"Subtract", VK_SUBTRACT}};
+  } keys[] = {{L"Up", VK_UP},         {L"Down", VK_DOWN},       {L"Left", VK_LEFT},         {L"Right", VK_RIGHT},
+              {L"Home", VK_HOME},     {L"End", VK_END},         {L"PageUp", VK_PRIOR},      {L"PageDown", VK_NEXT},
+              {L"Space", VK_SPACE},   {L"Enter", VK_RETURN},    {L"Escape", VK_ESCAPE},     {L"Esc", VK_ESCAPE},
+              {L"Tab", VK_TAB},       {L"Backspace", VK_BACK},  {L"Insert", VK_INSERT},     {L"Delete", VK_DELETE},
+              {L"Multiply", VK_MULTIPLY}, {L"Add", VK_ADD},     {L"Subtract", VK_SUBTRACT}};
+  CString name(lpszName ? lpszName : L"");
+  name.Trim();
+  if (name.IsEmpty()) return 0;
   for (const auto& k : keys)
     if (name.CompareNoCase(k.name) == 0) return k.vk;
+  if (name.GetLength() == 1) {
+    const wchar_t c = (wchar_t)towupper(name[0]);
+    if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) return (UINT)c;
+    return 0;
+  }
+  if ((name[0] == L'F' || name[0] == L'f') && name.GetLength() <= 3) {
+    int n = 0;
+    for (int i = 1; i < name.GetLength(); i++) {
+      if (name[i] < L'0' || name[i] > L'9') return 0;
+      n = n * 10 + (name[i] - L'0');
+    }
+    return n >= 1 && n <= 24 ? (UINT)(VK_F1 + n - 1) : 0;
+  }
+  if (name.GetLength() > 2 && name.GetLength() <= 4 && name[0] == L'0' && (name[1] == L'x' || name[1] == L'X')) {
+    UINT n = 0;
+    for (int i = 2; i < name.GetLength(); i++) {
+      const wchar_t c = (wchar_t)towupper(name[i]);
+      if (c >= L'0' && c <= L'9') n = n * 16 + (c - L'0');
+      else if (c >= L'A' && c <= L'F') n = n * 16 + (c - L'A' + 10);
+      else return 0;
+    }
+    return n > 0 && n < 256 ? n : 0;
+  }
+  return 0;
+}
+
+// A key of a console script line: a virtual-key number or a name.
+static UINT ConsoleKey(const CString& name) {
   const int n = _wtoi(name);
-  return n > 0 && n < 256 ? (UINT)n : 0;
+  if (n > 0 && n < 256) return (UINT)n;
+  return ZkVirtualKeyFromName(name);
 }
 
 ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::function<void(const CString&)> print) {
