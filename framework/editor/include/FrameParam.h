@@ -139,6 +139,12 @@ class CORVASET_API CFrameParam : public CFrameWnd {
   // The current file of the picture tools: the tree's script or menu file,
   // else the dialog's file when it exists, else the tree's path.
   CString GetCurSelectFilePath();
+  // Temporary copies of drawn scripts made for editing: each one made is
+  // recorded with the run path its graphic names, and the frame deletes
+  // (when it is destroyed) only a recorded copy.
+  static void RecordEditCopy(CString copy, CString runPath);
+  // 1 and the run path when copy is a recorded copy, else 0.
+  static int GetEditCopyRunPath(CString copy, CString& runPath);
   // Builds and opens the index picture menu of a folder (needs no frame).
   static void BulidMniMenu();
 
@@ -192,6 +198,7 @@ class CORVASET_API CFrameParam : public CFrameWnd {
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
+  afx_msg LRESULT OnAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -18,6 +18,7 @@
 #include <TabView.h>
 #include <WndOpr.h>
 #include <ZKDocument.h>
+#include <KeepFocus.h>
 
 #include "DlgImgMenu.h"
 #include "DlgScriptParam.h"
@@ -37,7 +38,6 @@ const wchar_t kSection[] = L"FrameParam";
 const wchar_t kBarState[] = L"FrameParam.BarState";
 const wchar_t kProduct[] = L"Quennit Ostrevin —— [Zarnek软件]";
 const wchar_t kRunName[] = L"QN_RUN";
-const wchar_t kEditCopy[] = L".~~tmp";
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_KANA, ID_INDICATOR_SCRL, ID_SEPARATOR};
 const time_t kRunFileAge = 10 * 60;
 
@@ -88,10 +88,12 @@ CString SettFile() { return FrameGlobeInfo()->GetSettFile(); }
 // The private temporary folder, with its separator.
 CString TempFolder() { return CStringOpr::GetTempFilePath(CString(), 0); }
 
-int InTempFolder(const CString& path) {
-  const CString folder = TempFolder();
-  return !folder.IsEmpty() && path.GetLength() > folder.GetLength() && path.Left(folder.GetLength()) == folder &&
-         path.Mid(folder.GetLength()).FindOneOf(L"\\/") < 0;
+// Copies of drawn scripts made for editing, each with the run path its
+// graphic names. Only these are ever deleted: a path read from a drawing
+// must not make the suite delete a file it did not make.
+CMapStringToString& EditCopies() {
+  static CMapStringToString copies;
+  return copies;
 }
 
 // Whether name is one GetTempFilePath gives for the run files: QN_RUN or
@@ -198,6 +200,7 @@ BEGIN_MESSAGE_MAP(CFrameParam, CFrameWnd)
   ON_WM_DESTROY()
   ON_WM_SIZE()
   ON_WM_HELPINFO()
+  ON_MESSAGE(WM_ACAD_KEEPFOCUS, &CFrameParam::OnAcadKeepFocus)
   ON_COMMAND(CFrameParam::ID_SCRIPTPARAM_OPEN, &CFrameParam::OnScriptparamOpen)
   ON_COMMAND(CFrameParam::ID_SCRIPTPARAM_EXPLORER, &CFrameParam::OnScriptparamExplorer)
   ON_COMMAND(CFrameParam::ID_SCRIPTPARAM_REFLASH, &CFrameParam::OnScriptparamReflash)
@@ -404,6 +407,15 @@ void CFrameParam::ShowGivenScript(CString path, int nButton) {
       ShowControlBar(&m_wndLeftBar, FALSE, FALSE);
   }
   RecalcLayout();
+}
+
+void CFrameParam::RecordEditCopy(CString copy, CString runPath) {
+  if (!copy.IsEmpty()) EditCopies().SetAt(copy, runPath);
+}
+
+int CFrameParam::GetEditCopyRunPath(CString copy, CString& runPath) {
+  if (copy.IsEmpty()) return 0;
+  return EditCopies().Lookup(copy, runPath) ? 1 : 0;
 }
 
 void CFrameParam::SetTitle(CString path) {
@@ -628,11 +640,18 @@ void CFrameParam::OnSize(UINT nType, int cx, int cy) {
 
 // --- closing ----------------------------------------------------------------------------------
 
+// Inside the CAD program the frame keeps the keyboard while it is in use,
+// as the suite's modeless windows there do.
+LRESULT CFrameParam::OnAcadKeepFocus(WPARAM, LPARAM) { return 1; }
+
 BOOL CFrameParam::DestroyWindow() {
   CDlgScriptParam* dlg = GetDialog();
-  // Only an edit copy the suite made itself, in its private folder, goes.
-  if (dlg && dlg->m_bEditGraphic && dlg->m_sFilePath.Find(kEditCopy) >= 0 && InTempFolder(dlg->m_sFilePath))
+  // Only an edit copy this process made goes.
+  CString runPath;
+  if (dlg && GetEditCopyRunPath(dlg->m_sFilePath, runPath)) {
     DeleteFileW(dlg->m_sFilePath);
+    EditCopies().RemoveKey(dlg->m_sFilePath);
+  }
   if (GetSafeHwnd()) {
     CSizingControlBar::GlobalSaveState(this, kSection, SettFile());
     CWndOpr::SaveBarState(this, kBarState, SettFile());
