@@ -1,7 +1,6 @@
 #pragma once
 // The handlers of the module's commands that open and draw its frames, edit
-// drawn scripts, and run picture menus and the script store. Until those are
-// built each does nothing.
+// drawn scripts, and run picture menus and the script store.
 #include "QuennitExport.h"
 
 QUENNIT_API void QnDrawCommand();

@@ -12,6 +12,7 @@
 #include "AcJScript.h"
 #include "AcJScript3D.h"
 #include "AcOpr.h"
+#include "FrameParam.h"
 #include "JGeometry.h"
 #include "JSysVar.h"
 #include "JigJScript3D.h"
@@ -36,8 +37,11 @@ CString HexOf(const JScript& script) {
   return hex;
 }
 
-// The script file a tag names: a temporary copy stands for its original.
+// The script file a tag names: a temporary copy stands for its original,
+// the run path recorded when the copy was made.
 CString RunPathOf(const CString& path) {
+  CString recorded;
+  if (CFrameParam::GetEditCopyRunPath(path, recorded)) return recorded;
   const int n = static_cast<int>(wcslen(kTempSuffix));
   if (path.GetLength() >= n && path.Right(n) == kTempSuffix) return path.Left(path.GetLength() - n);
   return path;

@@ -114,8 +114,6 @@ const QnCommand* QuennitCommands(int& count) {
 CAcDClickScriptEnt* QuennitDoubleClick() { return g_pDoubleClick; }
 
 AcRxClass* CAcDClickScriptEnt::isA() const { return DoubleClickClass(); }
-void CAcDClickScriptEnt::startEdit(AcDbEntity*, AcGePoint3d) {}
-void CAcDClickScriptEnt::finishEdit() {}
 
 AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   switch (msg) {

@@ -6,6 +6,7 @@
 #include "AcJScript.h"
 #include "DataFile.h"
 #include "DrawRunOutput.h"
+#include "QnAsk.h"
 #include "QnGlobeInfo.h"
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
@@ -14,37 +15,13 @@
 #include "aced.h"
 
 namespace {
+using qn_ask::IsFile;
+using qn_ask::Resolve;
+using qn_ask::Unquoted;
 const wchar_t kSection[] = L"QN_RUN";
 const wchar_t kScriptKey[] = L"sQnfFile";
 const wchar_t kTextKey[] = L"sTxtFile";
 
-// Asks for a value with the current one as default: a typed answer replaces
-// it, an empty one keeps it, a cancel (or any failure) empties it.
-void Ask(const wchar_t* format, CString& value) {
-  CString prompt;
-  prompt.Format(format, static_cast<LPCWSTR>(value));
-  ACHAR answer[4096] = {0};
-  if (acedGetString(0, prompt, answer, sizeof answer / sizeof answer[0]) != RTNORM)
-    value.Empty();
-  else if (answer[0])
-    value = answer;
-}
-
-// A value without the double quotes it may be enclosed in.
-CString Unquoted(CString value) {
-  if (value.GetLength() >= 1 && value[0] == L'"') value = value.Mid(1);
-  if (value.GetLength() >= 1 && value[value.GetLength() - 1] == L'"') value = value.Left(value.GetLength() - 1);
-  return value;
-}
-
-CString Resolve(const CString& value, const CString& root) { return CStringOpr::GetAbsolutePath(Unquoted(value), root); }
-
-// A regular file (a folder is no script).
-bool IsFile(const CString& path) {
-  if (path.IsEmpty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 }  // namespace
 
 void RunScriptFile(int withoutAsking) {
@@ -54,9 +31,9 @@ void RunScriptFile(int withoutAsking) {
   CString text = settings.GetData(kSection, kTextKey, CString());
   if (!withoutAsking) {
     acutPrintf(L"\n请输入脚本文件路径，可为相对路径[当前运行路径为]%ls:", static_cast<LPCWSTR>(root));
-    Ask(L"\nQuennitQNF文件路径<\"%s\">:", scriptPath);
+    qn_ask::AskValue(L"\nQuennitQNF文件路径<\"%s\">:", scriptPath);
     settings.SetData(kSection, kScriptKey, scriptPath);
-    Ask(L"\n文本脚本TXT文件<\"%s\">:", text);
+    qn_ask::AskValue(L"\n文本脚本TXT文件<\"%s\">:", text);
     settings.SetData(kSection, kTextKey, text);
   }
 

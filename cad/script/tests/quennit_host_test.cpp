@@ -48,7 +48,8 @@ TEST(QuennitInTheHost, AfterTheCorePlugInUntilUnloadAndAgainAfterReloadingBoth) 
   const std::string out = install.runHost("ARXLOAD " + pravik + "\n" +
                                               "ARXLOAD " + ZK_JSCRIPT_PLUGIN + "\n" +
                                               "ARXLOAD " + quennit + "\n" +
-                                              "QN_DRAW\nQNF\n" +
+                                              // QNF's file dialog cancelled by an empty line
+                                              "QN_DRAW\nQNF\n\n" +
                                               run + "0,0,0\n3,4,12\n0,0\n0,-1\n" +
                                               run + "0,0\nESC\n2,2\n1,3\n" +
                                               "ARXUNLOAD " + quennit + "\n" +

@@ -174,6 +174,47 @@ TEST_F(QnRunInHost, AnEntityDrawingActionIsDrawnAsOneScriptEntity) {
   EXPECT_EQ("AcDbJScript3D", drawn()) << out;
 }
 
+// The edit cycle a user goes through, from an input file: QN_RUN draws a
+// script entity, a double click on it opens the parameter frame, F8 there
+// draws it again in place of the old one. A first run without the edit
+// tells the entity's handle (a new drawing numbers alike each time) and
+// the picture the edit must give again.
+TEST_F(QnRunInHost, ADoubleClickedScriptEntityIsDrawnAgainInPlaceByF8) {
+  script("Support/Sample/lines.qnf", kLines, {0, 0, 1, 0});
+  remember("Support\\Sample\\lines.qnf", "");
+  const std::string first = install.work.file("first.dxf"), before = install.work.file("before.svg"),
+                    after = install.work.file("after.svg");
+  int status = -1;
+  const std::string draw = "ARXLOAD " + install.program(baseName(ZK_PRAVIK_MODULE)) + "\nARXLOAD " +
+                           install.program(baseName(ZK_QUENNIT_MODULE)) + "\nQN_RUN_LAST\n";
+  std::string out = install.runHost(draw, {first, before}, status);
+  ASSERT_EQ(0, status) << out;
+  std::string handle;
+  ASSERT_EQ(0, runPython("import ezdxf\n"
+                         "doc = ezdxf.readfile('" + first + "')\n"
+                         "print(' '.join(e.dxf.handle for e in doc.modelspace()))\n",
+                         handle));
+  while (!handle.empty() && handle.back() == '\n') handle.pop_back();
+  ASSERT_FALSE(handle.empty());
+  ASSERT_EQ(std::string::npos, handle.find(' ')) << "one entity: " << handle;
+  out = install.runHost(draw + "DBLCLICK " + handle + "\nKEY F8\n", {dxf(), after}, status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_NE(std::string::npos, out.find("QN_DRAW_DRAW")) << out;
+  std::string said;
+  EXPECT_EQ(0, runPython("import ezdxf\n"
+                         "doc = ezdxf.readfile('" + dxf() + "')\n"
+                         "a = doc.audit()\n"
+                         "assert not a.has_errors, [str(e.message) for e in a.errors]\n"
+                         "es = list(doc.modelspace())\n"
+                         "print(len(es), es[0].dxftype() if es else '', es[0].dxf.handle != '" + handle + "' if es else '')\n",
+                         said))
+      << said;
+  EXPECT_EQ("1 AcDbJScript3D True\n", said) << out;
+  // Drawn where the old one was: the same picture.
+  EXPECT_NE(std::string::npos, readText(before).find("<path")) << readText(before);
+  EXPECT_EQ(readText(before), readText(after));
+}
+
 // The drawn script entity outlives its module: kept as read while Pravik is
 // unloaded (listed, drawn, saved with its groups) and a script entity again
 // when Pravik loads again.
