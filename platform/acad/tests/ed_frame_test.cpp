@@ -273,7 +273,8 @@ private:
 }  // namespace
 
 TEST(EdFrame, KeyPressesAKeyInTheActiveWindow) {
-    if (!acDocManager->curDocument()) acDocManager->appContextNewDocument(nullptr);
+    const bool made = !acDocManager->curDocument();
+    if (made) acDocManager->appContextNewDocument(nullptr);
     CMDIFrameWnd* frame = acedGetAcadFrame();
     ASSERT_NE(frame, nullptr);
     frame->ShowWindow(SW_SHOW);
@@ -332,4 +333,5 @@ TEST(EdFrame, KeyPressesAKeyInTheActiveWindow) {
     }
     child.DestroyWindow();
     owned.DestroyWindow();
+    if (made) acDocManager->closeAll();
 }
