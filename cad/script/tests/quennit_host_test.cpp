@@ -55,7 +55,8 @@ TEST(QuennitInTheHost, AfterTheCorePlugInUntilUnloadAndAgainAfterReloadingBoth) 
                                               "ARXUNLOAD " + quennit + "\n" +
                                               run +
                                               "ARXLOAD " + quennit + "\n" +
-                                              "QN_INDEX\n" +
+                                              // the index menu's folder question cancelled
+                                              "QN_INDEX\n\n" +
                                               run + "1,1\n1,1.5\n0,0\n1,0\n" +
                                               // both go, the script plug-in first, and come back
                                               "ARXUNLOAD " + quennit + "\n" +
