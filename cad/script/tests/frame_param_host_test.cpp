@@ -22,80 +22,20 @@
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 #include "WndOpr.h"
+#include "host_f8_util.h"
 #include "host_install.h"
 #include "scoped_env.h"
 #include "zkwin.h"
 
 namespace frame_param_host_test {
 
-CString Wide(const std::string& s) { return CString(ZkFromUtf8(s).c_str()); }
-
-// A script of one drawing action, drawn where it is (no placement asked).
-JScript LineScript(const wchar_t* code) {
-  JScript s;
-  JAction a;
-  a.m_sName = L"绘制";
-  a.m_nKind = 0;
-  a.m_bDragEnd = 0;
-  a.m_aCode.Add(code);
-  s.m_aAction.Add(a);
-  s.m_nCurAct = 0;
-  s.m_bAutoPreview = 0;
-  return s;
-}
-
-int SaveCount(const CString& path) {
-  JScript s;
-  return s.ReadFile(path, 0) ? s.m_nSaveCount : -1;
-}
-
-// The host saves a script back after its run: wait for the counter.
-bool WaitForCount(const CString& path, int count) {
-  for (int i = 0; i < 1200; i++) {
-    if (SaveCount(path) >= count) return true;
-    usleep(50000);
-  }
-  return false;
-}
+using namespace host_f8;
 
 TEST(FrameParamInHost, F8AndTheRunOpenerDrawInAHostTheyStart) {
-  PrivateInstall install{ZK_QUENNIT_MODULE};
-  ASSERT_TRUE(install.ok);
-  const std::string env = "ZK_REGISTRY_DIR='" + install.registry.path + "' XDG_RUNTIME_DIR='" + install.runtime.path +
-                          "' TMPDIR='" + install.runtime.path + "' ";
-  int status = -1;
-  const std::string said = ZkRunCommand(env + "'" + std::string(ZK_BINARY_DIR) + "/tools/zk-fake-acad' && " + env +
-                                            "'" + install.root() + "Hollimer' all < /dev/null 2>&1",
-                                        &status);
-  ASSERT_EQ(0, status) << said;
-  // The host this process starts runs from the copy, as installed.
-  ZkScopedEnv reg("ZK_REGISTRY_DIR", install.registry.path), run("XDG_RUNTIME_DIR", install.runtime.path),
-      tmp("TMPDIR", install.runtime.path), libs("LD_LIBRARY_PATH", install.program("").substr(0, install.program("").size() - 1));
-  // The host saves its drawing when it quits.
-  const std::string dxf = install.work.file("out.dxf");
-  {
-    HKEY k = nullptr;
-    wchar_t clsid[64] = {0};
-    DWORD size = sizeof clsid;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, L"AutoCAD.Application\\CLSID", 0, KEY_READ, &k));
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(clsid), &size));
-    RegCloseKey(k);
-    const std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\LocalServer32";
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_ALL_ACCESS, &k));
-    wchar_t server[4096] = {0};
-    DWORD bytes = sizeof server;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(server), &bytes));
-    const std::wstring line = std::wstring(server) + L" " + ZkJoinCommandLine({L"--save", ZkFromUtf8(dxf)});
-    RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                   static_cast<DWORD>((line.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(k);
-  }
-  const CString oldRoot = STDGlobeInfo()->m_sRootPath;
-  STDGlobeInfo()->SetRootPath(Wide(install.root()));
-  struct Restore {
-    CString root;
-    ~Restore() { STDGlobeInfo()->SetRootPath(root); }
-  } restore{oldRoot};
+  HostForF8 host;
+  ASSERT_TRUE(host.Start());
+  PrivateInstall& install = host.install;
+  const std::string& dxf = host.dxf;
   CZkUiScript ui;
 
   // A path holding a double quote is refused: no host is started for it.
