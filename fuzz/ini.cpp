@@ -52,11 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[i] == 0 && (!wide || (i + 1 < size && data[i + 1] == 0))) return 0;
   zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".ini");
   const Sections first = ReadIni(in.wpath());
-  // Bytes the code page cannot map read as U+FFFD, which an ANSI file cannot
-  // hold (on Windows too); such text is written to a UTF-16 file instead.
+  // Bytes the code page cannot map read as U+FFFD, and a UTF-8 file may hold
+  // characters the code page has none for: an ANSI file cannot hold either
+  // (on Windows too), so such text is written to a UTF-16 file instead.
   bool unmapped = false;
-  for (const auto& s : first)
-    unmapped = unmapped || (s.first + s.second).find(L'\xFFFD') != std::wstring::npos;
+  for (const auto& s : first) {
+    const std::wstring text = s.first + s.second;
+    BOOL lost = FALSE;
+    if (!text.empty())
+      WideCharToMultiByte(CP_ACP, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, &lost);
+    unmapped = unmapped || lost || text.find(L'\xFFFD') != std::wstring::npos;
+  }
   zkfuzz::TempFile out(unmapped ? "\xFF\xFE" : "", ".ini");
   for (const auto& s : first) {
     std::wstring lines;
