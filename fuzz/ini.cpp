@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <zkwin.h>
 
-#include <map>
 #include <vector>
 
 #include "harness.h"
@@ -28,10 +27,14 @@ Sections ReadIni(const std::wstring& path) {
   Sections out;
   std::vector<wchar_t> buf(1 << 16);
   DWORD n = GetPrivateProfileSectionNamesW(buf.data(), (DWORD)buf.size(), path.c_str());
-  std::map<std::wstring, bool> seen;
+  // Section names compare without case: a later header naming a section
+  // already seen, in other case, reads as that section.
+  std::vector<std::wstring> seen;
   for (const std::wstring& name : Split(buf, n)) {
-    if (seen[name]) continue;
-    seen[name] = true;
+    bool again = false;
+    for (const std::wstring& s : seen) again = again || ZkCompareNoCase(s, name) == 0;
+    if (again) continue;
+    seen.push_back(name);
     std::vector<wchar_t> lines(1 << 16);
     DWORD m = GetPrivateProfileSectionW(name.c_str(), lines.data(), (DWORD)lines.size(), path.c_str());
     std::wstring joined;
