@@ -91,19 +91,7 @@ CDlgImage* CDlgImage::OpenDlgDoNoModal(CWnd* pParent) {
     return static_cast<CDlgImage*>(shown);
   }
   CDlgImage* dlg = new CDlgImage(pParent);
-  BOOL created = FALSE;
-  {
-    ViewsResourceScope use;
-    created = dlg->Create(IDD, pParent);
-  }
-  if (!created) {
-    // A window made before the failure takes its object with it.
-    if (dlg->GetSafeHwnd())
-      dlg->DestroyWindow();
-    else
-      delete dlg;
-    return NULL;
-  }
+  if (!CreateViewsModeless(dlg, IDD, pParent)) return NULL;
   dlg->m_bRegistered = 1;
   dlg->ShowWindow(SW_SHOW);
   base->WndSetAt(kRegistryKey, CString(), dlg);

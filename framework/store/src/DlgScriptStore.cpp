@@ -135,17 +135,7 @@ int CDlgScriptStore::OpenDlgNoModal(CWnd* pParent) {
     CWndOpr::ShowDialog(shown);
   } else {
     CDlgScriptStore* dlg = new CDlgScriptStore(NULL);
-    BOOL created = FALSE;
-    {
-      ViewsResourceScope use;
-      created = dlg->Create(IDD, pParent);
-    }
-    if (!created) {
-      if (dlg->GetSafeHwnd())
-        dlg->DestroyWindow();
-      else
-        delete dlg;
-    } else {
+    if (CreateViewsModeless(dlg, IDD, pParent)) {
       dlg->m_bModeless = 1;
       dlg->ShowWindow(SW_SHOW);
       STDGlobeInfo()->WndSetAt(dlg_script_store::kRegistryKey, dlg_script_store::kRegistryKey2, dlg);
