@@ -245,8 +245,10 @@ TEST(BridgePreview, ClearAllWithoutADocumentOnlyForgets) {
   Preview p;
   ASSERT_EQ(p.preview->init(p.module), 1);
   AcGsView* view = p.preview->view();
+  AcGsDevice* device = p.preview->device();
+  AcGsModel* model = p.preview->model();
   AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
-  view->add(&line, p.preview->model());
+  view->add(&line, model);
   acDocManagerPtr()->closeAll();
   p.preview->clearAll();
   EXPECT_EQ(p.preview->view(), nullptr);
@@ -256,6 +258,13 @@ TEST(BridgePreview, ClearAllWithoutADocumentOnlyForgets) {
   EXPECT_EQ(p.preview->init(), 0);      // and no drawing view to start again with
   acDocManagerPtr()->appContextNewDocument(nullptr);
   EXPECT_EQ(p.preview->init(), 1);
+  // What the control forgot is left to the graphics system's owner: here the test.
+  AcGsManager* manager = acgsGetGsManager(NULL);
+  view->eraseAll();
+  device->erase(view);
+  manager->getGSClassFactory()->deleteView(view);
+  manager->destroyAutoCADModel(model);
+  manager->destroyAutoCADDevice(device);
 }
 
 TEST(BridgePreview, OrbitGadgetDrawsTheTrackballCircleAtTheTarget) {

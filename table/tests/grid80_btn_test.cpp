@@ -29,6 +29,20 @@ struct Probe : CGridBtnCell {
   using CGridBtnCellBase::RelPointInCtl;
 };
 
+// The grid's own cell (a CGridBtnCell, never a Probe) with the protected calls
+// reached through member pointers named by Probe.
+class OpenCell {
+ public:
+  explicit OpenCell(CGridBtnCell* cell) : m_cell(cell) {}
+  CGridBtnCell* operator->() const { return m_cell; }
+  int RelPointInCtl(const CPoint& point) const { return (m_cell->*&Probe::RelPointInCtl)(point); }
+  BOOL HasCellText() const { return (m_cell->*&Probe::HasCellText)(); }
+  BOOL ClickedCellCtl(UINT msg, int index) const { return (m_cell->*&Probe::ClickedCellCtl)(msg, index); }
+
+ private:
+  CGridBtnCell* m_cell;
+};
+
 struct Ctl {
   UINT type, state;
   Align align;
@@ -51,7 +65,7 @@ struct BtnGrid : GridOnWindow {
   }
   ~BtnGrid() { ZkResetInput(); }
   CGridBtnCell* Cell() { return dynamic_cast<CGridBtnCell*>(grid->GetCell(1, 1)); }
-  Probe* P() { return static_cast<Probe*>(Cell()); }
+  OpenCell P() { return OpenCell(Cell()); }
   void Setup(const std::vector<Ctl>& ctls) {
     for (size_t i = 0; i < ctls.size(); i++) {
       const Ctl& c = ctls[i];
@@ -193,13 +207,13 @@ TEST(Grid80Btn, HitTestTextAreaAndTheSpinPairsMiddleLine) {
   CRect cellRect;
   ASSERT_TRUE(g.grid->GetCellRect(1, 1, cellRect));
   const int w = cellRect.Width(), h = cellRect.Height(), mid = h / 2;
-  Probe* p = g.P();
+  OpenCell p = g.P();
   // the points are relative to the cell's corner
-  EXPECT_EQ(0, p->RelPointInCtl(CPoint(w - 2, 1)));
-  EXPECT_EQ(0, p->RelPointInCtl(CPoint(w - 2, mid)));  // the shared line: the up arrow wins
-  EXPECT_EQ(1, p->RelPointInCtl(CPoint(w - 2, mid + 1)));
-  EXPECT_EQ(-1, p->RelPointInCtl(CPoint(10, 5)));  // the text area is never hit
-  EXPECT_TRUE(p->HasCellText());
+  EXPECT_EQ(0, p.RelPointInCtl(CPoint(w - 2, 1)));
+  EXPECT_EQ(0, p.RelPointInCtl(CPoint(w - 2, mid)));  // the shared line: the up arrow wins
+  EXPECT_EQ(1, p.RelPointInCtl(CPoint(w - 2, mid + 1)));
+  EXPECT_EQ(-1, p.RelPointInCtl(CPoint(10, 5)));  // the text area is never hit
+  EXPECT_TRUE(p.HasCellText());
   CRect tip = cellRect;
   EXPECT_TRUE(p->GetTipTextRect(tip));
   EXPECT_GT(tip.Width(), 0);
@@ -231,11 +245,11 @@ TEST(Grid80Btn, TheClickMachine) {
            {DFC_BUTTON, radio, kLeft, 18, FALSE, NULL},
            {DFC_BUTTON, push, kRight, 18, TRUE, L"A"},
            {DFC_BUTTON, push | DFCS_INACTIVE, kRight, 18, FALSE, L"B"}});
-  Probe* p = g.P();
+  OpenCell p = g.P();
   int n = 0;
   for (const Step& s : steps) {
     short last = p->GetLastCtlClicked();
-    EXPECT_EQ(s.ok, p->ClickedCellCtl(s.msg, s.index)) << "step " << n;
+    EXPECT_EQ(s.ok, p.ClickedCellCtl(s.msg, s.index)) << "step " << n;
     EXPECT_EQ(s.ok ? s.index : last, p->GetLastCtlClicked()) << "step " << n;
     EXPECT_EQ(s.s0, p->GetDrawCtlState(0)) << "step " << n;
     EXPECT_EQ(s.s1, p->GetDrawCtlState(1)) << "step " << n;
@@ -298,7 +312,7 @@ TEST(Grid80Btn, KeysBlankAndHotKeysClickWithA200msPress) {
   for (const Case& c : cases) {
     BtnGrid g;
     g.Setup(c.ctls);
-    ASSERT_FALSE(g.P()->HasCellText()) << n;
+    ASSERT_FALSE(g.P().HasCellText()) << n;
     CRect rect;
     g.grid->GetCellRect(1, 1, rect);
     DWORD t0 = ::GetTickCount();

@@ -89,6 +89,10 @@ class OstrevinEndToEnd : public ::testing::Test {
                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     program_ = At("install/Sys17x64/") + fs::path(ZK_OSTREVIN_EXE).filename().string();
     ASSERT_TRUE(fs::exists(program_));
+    // A loader path naming the build's stage (sanitizer runs) would make the
+    // stage the program's install tree: the private copy's folder comes first.
+    const char* libs = getenv("LD_LIBRARY_PATH");
+    env_.emplace_back(new ZkScopedEnv("LD_LIBRARY_PATH", At("install/Sys17x64") + (libs && *libs ? ":" + std::string(libs) : "")));
   }
   void TearDown() override {
     QuitHost();

@@ -163,7 +163,7 @@ void CFrmParam2ACAD::OnWizardPreview() {
   if (db.m_aImage.GetSize() == 0) return;
   db.JImageForDatabase(0);
   ImageSetup& picture = script.m_cPreview;
-  picture.m_aImage.RemoveAll();
+  picture.m_aImage.Reset();  // the list owns the earlier preview's images
   db.explode(picture.m_aImage);
   picture.m_rect.clear();
   script.SaveFile(dlg->m_sFilePath, 0);

@@ -249,6 +249,8 @@ TEST(RunCommand, ABuildIsConfiguredAsTheTestScriptConfiguresIt) {
   EXPECT_NE(std::string::npos, log.find("--build " + dir.file("build") + " --target cadhost")) << log;
   // Every option it gives is this build's (configured by scripts/test) already.
   const std::string cache = readText(std::string(ZK_BINARY_DIR) + "/CMakeCache.txt");
+  if (cache.find("\nZK_ASAN:BOOL=ON") != std::string::npos || cache.find("\nZK_FUZZ:BOOL=ON") != std::string::npos)
+    GTEST_SKIP() << "this build was configured by the sanitizer or fuzzing script";
   std::istringstream words(configure);
   int options = 0;
   for (std::string w; words >> w;) {

@@ -432,7 +432,7 @@ int CPickCADTable::AnalyseText(AcGePoint3d topLeft, AcGePoint3d bottomRight, sCA
   cell.nKind = 0;
   cell.sText.Empty();
   cell.m_aBytes.RemoveAll();
-  cell.m_aImage.RemoveAll();
+  cell.m_aImage.Reset();
   cell.m_sName.Empty();
   // Texts whose extents' middle lies inside, highest first.
   CArray<const sCADPickText*, const sCADPickText*> inside;

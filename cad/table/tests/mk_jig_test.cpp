@@ -75,8 +75,10 @@ class Jig : public Drawing {
       if (!t) continue;
       AcDbExtents ext;
       CAcEntOpr::GetGeomExtents(id, ext);
-      out.push_back({std::wstring(t->textString()), (ext.minPoint().x + ext.maxPoint().x) / 2,
+      ACHAR* text = t->textString();  // a copy that is ours to free
+      out.push_back({std::wstring(text), (ext.minPoint().x + ext.maxPoint().x) / 2,
                      (ext.minPoint().y + ext.maxPoint().y) / 2});
+      acutDelString(text);
     }
     return out;
   }

@@ -38,7 +38,7 @@ void CFrameParam::OnWizardPreview() {
   view->GetImages(db);
   if (db.m_aImage.GetSize() == 0) return;
   ImageSetup& picture = dlg->m_script.m_cPreview;
-  picture.m_aImage.RemoveAll();
+  picture.m_aImage.Reset();  // the list owns the earlier preview's images
   db.explode(picture.m_aImage);
   picture.m_rect = view->m_rectView;
   dlg->m_script.SaveFile(dlg->m_sFilePath, 0);

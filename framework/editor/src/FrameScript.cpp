@@ -507,7 +507,11 @@ BOOL CFrameScript::PreTranslateMessage(MSG* pMsg) {
       case 'F': if (ctrl) cmd = ID_SCRIPT_FIND; break;
       case 'H': if (ctrl) cmd = ID_SCRIPT_REPLACE; break;
     }
-    if (cmd) SendMessage(WM_COMMAND, cmd);
+    if (cmd) {
+      // The key is used up; the command may have closed (deleted) the frame.
+      SendMessage(WM_COMMAND, cmd);
+      return TRUE;
+    }
   }
   return CFrameWnd::PreTranslateMessage(pMsg);
 }

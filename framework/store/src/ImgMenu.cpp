@@ -233,7 +233,7 @@ void JImgMenuItem::GetAllPreview() {
             db.JImageForDatabase(1);
             if (script.GetAction(-1).m_nKind == 0) {
               ImageSetup& picture = script.m_cPreview;
-              picture.m_aImage.RemoveAll();
+              picture.m_aImage.Reset();
               db.explode(picture.m_aImage);
               picture.m_rect = picture.m_aImage.GetRect();
               picture.m_bUseImageRect = 1;

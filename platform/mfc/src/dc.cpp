@@ -1407,12 +1407,16 @@ namespace {
 
 cairo_surface_t* RootSurface(HWND root, int w, int h) {
   cairo_surface_t*& s = DS().surfaces[root];
+  // A collapsed window keeps a 1 x 1 surface (compared as made, or it would
+  // be remade by every DC asked for).
+  w = std::max(1, w);
+  h = std::max(1, h);
   if (s && (cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h)) {
     cairo_surface_destroy(s);
     s = nullptr;
   }
   if (!s) {
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -1429,7 +1433,9 @@ void ZkDropWindowSurface(HWND h) {
   for (auto& dc : DS().dcs)
     if (dc.second->surface == it->second) {
       DropCr(dc.second);
+      if (dc.second->ownsSurface) cairo_surface_destroy(dc.second->surface);
       dc.second->surface = nullptr;
+      dc.second->ownsSurface = false;
       dc.second->raster = false;
     }
   cairo_surface_destroy(it->second);
@@ -1458,7 +1464,9 @@ HDC ZkWindowDc(HWND hwnd, bool whole, const ZkRgn* update) {
     cw = cr.right;
     ch = cr.bottom;
   }
-  SetTarget(d, s, false, true, org, cw, ch);
+  // The DC holds its own reference: a surface remade for a new window size
+  // while the DC is out stays valid for it (drawing then shows nowhere).
+  SetTarget(d, cairo_surface_reference(s), true, true, org, cw, ch);
   // what shows: the device area within every ancestor's client area
   ZkRgn vis = zkrgn::FromRect(RECT{0, 0, cw, ch});
   for (HWND p = hwnd == desk ? nullptr : GetParent(hwnd); p && p != desk && ZkWin(p); p = GetParent(p)) {

@@ -152,6 +152,29 @@ TEST_F(PaintTest, ChildrenFollowTheParentUnlessItClipsThem) {
   DestroyWindow(top);
 }
 
+// A DC asked for before the window's surface is remade (a collapsed window
+// remade it for every DC; a resize remakes it) keeps drawing where it drew.
+TEST_F(PaintTest, ADcOutWhileItsWindowsSurfaceIsRemadeStaysUsable) {
+  const struct {
+    const char* what;
+    int cx, cy, cx2, cy2;
+  } cases[] = {{"collapsed", 0, 0, 0, 0}, {"resized", 100, 80, 200, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND top = MakeTop(c.cx, c.cy, WS_POPUP);
+    HDC held = GetDC(top);
+    if (c.cx2 != c.cx) MoveWindow(top, 0, 0, c.cx2, c.cy2, FALSE);
+    HDC other = GetDC(top);
+    RECT r{0, 0, 10, 10};
+    FillRect(held, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    if (c.cx > 0) EXPECT_EQ(RGB(0, 0, 0), GetPixel(held, 5, 5));
+    FillRect(other, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(top, other);
+    ReleaseDC(top, held);
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(PaintTest, WindowRegionShapesHitTesting) {
   HWND top = MakeTop(200, 200, WS_POPUP);
   HWND kid = CreateWindowExW(0, L"AfxWnd", L"k", WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, top, nullptr, nullptr, nullptr);

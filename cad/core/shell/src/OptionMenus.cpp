@@ -282,8 +282,9 @@ void ImportFromDrawing(const wchar_t* pageName, const wchar_t* caption, const wc
   dialog.m_sHint = hint;
   dialog.m_pView = chooser;
   const INT_PTR answer = dialog.DoModal();
-  // A view never made is the caller's to free.
-  if (!chooser->GetSafeHwnd() && dialog.m_pView == chooser) delete chooser;
+  // A view never made is the caller's to free; a made one freed itself with its
+  // window, and the dialog then let go of it (so it is not touched here).
+  if (dialog.m_pView == chooser && !chooser->GetSafeHwnd()) delete chooser;
   if (answer != IDOK) return;
   typename Kind::View* page = CurrentPage<Kind>();
   if (!page) return;
