@@ -82,10 +82,7 @@ class FrameParamTest : public frametest::PreludeTree {
  protected:
   void SetUp() override {
     PreludeTree::SetUp();
-    for (const char* d : {"reg", "run", "tmp"}) Native(std::string(d) + "/x");
-    env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
-    env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
-    env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
+    UsePrivateUserFolders();
   }
   void TearDown() override {
     if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
@@ -94,7 +91,6 @@ class FrameParamTest : public frametest::PreludeTree {
       RevokeActiveObject(cookie, nullptr);
       CoUninitialize();
     }
-    env.clear();
     PreludeTree::TearDown();
   }
   // A fake CAD program that is running already.
@@ -149,7 +145,6 @@ class FrameParamTest : public frametest::PreludeTree {
     return s;
   }
 
-  std::vector<std::unique_ptr<ZkScopedEnv>> env;
   CFrameParam* frame = nullptr;
   AcadLog acad;
   DWORD cookie = 0;

@@ -67,10 +67,7 @@ class FrameScriptRuns : public frametest::PreludeTree {
  protected:
   void SetUp() override {
     PreludeTree::SetUp();
-    for (const char* d : {"reg", "run", "tmp"}) Native(std::string(d) + "/x");
-    env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
-    env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
-    env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
+    UsePrivateUserFolders();
     g_calls.clear();
     ZkResetInput();
     CFrameScript::CreateFrame(frame, NULL);
@@ -83,7 +80,6 @@ class FrameScriptRuns : public frametest::PreludeTree {
       frame->DestroyWindow();
     }
     ZkPumpMessages();
-    env.clear();
     PreludeTree::TearDown();
   }
   CString W(const std::string& rel) { return CString(Native(rel).c_str()); }
@@ -126,7 +122,6 @@ class FrameScriptRuns : public frametest::PreludeTree {
     return lines;
   }
   CString CrashFile() { return STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf"; }
-  std::vector<std::unique_ptr<ZkScopedEnv>> env;
   CFrameScript* frame = nullptr;
 };
 

@@ -32,10 +32,7 @@ class FrameScriptTest : public frametest::PreludeTree {
  protected:
   void SetUp() override {
     PreludeTree::SetUp();
-    for (const char* d : {"reg", "run", "tmp"}) Native(std::string(d) + "/x");
-    env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
-    env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
-    env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
+    UsePrivateUserFolders();
     CFrameScript::CreateFrame(frame, NULL);
     ASSERT_TRUE(frame != nullptr);
   }
@@ -74,7 +71,6 @@ class FrameScriptTest : public frametest::PreludeTree {
     ZkResetInput();
     if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
     ZkPumpMessages();
-    env.clear();
     PreludeTree::TearDown();
   }
   static JAction Act(const wchar_t* name, int kind, std::initializer_list<const wchar_t*> code = {}) {
@@ -94,7 +90,6 @@ class FrameScriptTest : public frametest::PreludeTree {
     return t;
   }
   CViewScript* View() { return frame->GetViewScript(); }
-  std::vector<std::unique_ptr<ZkScopedEnv>> env;
   CFrameScript* frame = nullptr;
 };
 

@@ -6,20 +6,42 @@
 
 #include <afx.h>
 #include <afxwin.h>
+#include <iconv.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BillRecord.h"
 #include "FrameGlobeInfo.h"
 #include "JScript.h"
 #include "STDGlobeInfo.h"
+#include "scoped_env.h"
 #include "source_dir.h"
 
 namespace frametest {
+
+// UTF-8 source text as GBK bytes (glibc's converter, not ours).
+inline std::string GbkBytes(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = &out[0];
+  size_t outLeft = out.size();
+  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  EXPECT_NE(r, static_cast<size_t>(-1)) << utf8;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// UTF-8 source text as a CString.
+inline CString WideText(const std::string& utf8) { return CString(ZkFromUtf8(utf8).c_str()); }
 
 // How many of every other pixel of r (in a rendered window) differ from the
 // background.
@@ -94,6 +116,19 @@ class PreludeTree : public StagedTree {
     ASSERT_FALSE(bytes.str().empty());
     WriteFile("Support/Script/script.cxx", bytes.str());
   }
+  void TearDown() override {
+    env.clear();
+    StagedTree::TearDown();
+  }
+  // The user's registry store, runtime and temporary folders inside the tree,
+  // for tests whose frames keep settings and name a socket.
+  void UsePrivateUserFolders() {
+    for (const char* d : {"reg", "run", "tmp"}) Native(std::string(d) + "/x");
+    env.emplace_back(new ZkScopedEnv("ZK_REGISTRY_DIR", root_ + "/reg"));
+    env.emplace_back(new ZkScopedEnv("XDG_RUNTIME_DIR", root_ + "/run"));
+    env.emplace_back(new ZkScopedEnv("TMPDIR", root_ + "/tmp"));
+  }
+  std::vector<std::unique_ptr<ZkScopedEnv>> env;
 
   static JVariable Number(const wchar_t* name, double value, int cust = 0, int stat = 0) {
     JVariable v;

@@ -3,7 +3,6 @@
 // the button pictures made once by running the scripts.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
 #include <fstream>
 #include <sstream>
@@ -18,22 +17,8 @@
 
 namespace store_mni_file_test {
 
-// UTF-8 source text as GBK bytes (glibc's converter, not ours).
-std::string G(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = &out[0];
-  size_t outLeft = out.size();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(r, static_cast<size_t>(-1)) << utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-CString U(const std::string& utf8) { return CString(ZkFromUtf8(utf8).c_str()); }
+using frametest::GbkBytes;
+using frametest::WideText;
 
 // Every message box is answered and recorded.
 struct Boxes {
@@ -55,12 +40,12 @@ class MniFile : public frametest::PreludeTree {
     s << in.rdbuf();
     return s.str();
   }
-  CString P(const std::string& rel) { return U(root_ + "/" + rel); }
+  CString P(const std::string& rel) { return WideText(root_ + "/" + rel); }
   // A script of one drawing action with the given code, saved at rel.
   void SaveScript(const std::string& rel, const wchar_t* code) {
     JScript s = WithCode({code});
     s.m_aAction[0].m_nKind = 0;
-    ASSERT_EQ(s.SaveNoEncryptFile(U(Native(rel))), 1);
+    ASSERT_EQ(s.SaveNoEncryptFile(WideText(Native(rel))), 1);
   }
 };
 
@@ -85,17 +70,17 @@ TEST_F(MniFile, HandMadeFileLoadsAndSavesByteForByte) {
       "\r\n"
       "***组2|t|0|500|30.5|25.0|1|0|0|0\r\n"
       "//注释|c\n";  // a comment after a group line is a button
-  WriteFile("menus/m.mni", G(fixture));
+  WriteFile("menus/m.mni", GbkBytes(fixture));
   JImgMenuArray menu;
   ASSERT_EQ(menu.LoadToolbarFile(P("menus/m.mni")), 1);
   EXPECT_TRUE(boxes.seen.empty());
-  EXPECT_EQ(menu.m_sMenuName, U("菜单A"));
+  EXPECT_EQ(menu.m_sMenuName, WideText("菜单A"));
   EXPECT_EQ(menu.m_nCurGroup, 2);
   EXPECT_EQ(menu.m_sFilePath, P("menus/m.mni"));
   ASSERT_EQ(menu.GetSize(), 2);  // the group without buttons is gone
 
   const JImgMenuItem& board = menu[0];
-  EXPECT_EQ(board.m_sName, U("板"));
+  EXPECT_EQ(board.m_sName, WideText("板"));
   EXPECT_EQ(board.m_nRow, 2);
   EXPECT_EQ(board.m_nCol, 4);
   EXPECT_EQ(board.m_dRowWidth, 25.0);
@@ -104,14 +89,14 @@ TEST_F(MniFile, HandMadeFileLoadsAndSavesByteForByte) {
   EXPECT_EQ(board.m_nShowTip, 1);
   ASSERT_EQ(board.m_aButtons.GetSize(), 4);
   ASSERT_EQ(board.m_aPreview.GetSize(), 4);
-  const CString sibling = U(root_ + "/例子/x.qnf");
+  const CString sibling = WideText(root_ + "/例子/x.qnf");
   struct Case {
     CString path, tip, caption, action, direct, close;
   } cases[] = {
       {sibling, sibling, L"", L"", L"", L""},
-      {P("menus/bare.qnf"), U("提示B"), L"", L"1", L"1", L"0"},
-      {L"/abs/y.qnf", U("提示C"), U("第一;第二"), L"", L"", L""},
-      {P("menus/a.qnf"), U("提示D"), U("第一;第二"), L"", L"", L""},
+      {P("menus/bare.qnf"), WideText("提示B"), L"", L"1", L"1", L"0"},
+      {L"/abs/y.qnf", WideText("提示C"), WideText("第一;第二"), L"", L"", L""},
+      {P("menus/a.qnf"), WideText("提示D"), WideText("第一;第二"), L"", L"", L""},
   };
   for (int i = 0; i < 4; i++) {
     const CJButtonParam& b = board.m_aButtons[i];
@@ -142,13 +127,13 @@ TEST_F(MniFile, HandMadeFileLoadsAndSavesByteForByte) {
       root_ + "/menus/bare.qnf|提示B|1|1|0\r\n" + "/abs/y.qnf?第一&第二|提示C|||\r\n" + root_ +
       "/menus/a.qnf?第一&第二|提示D|||\r\n" + "\r\n" + "***组2|t|0|500|30.5|25|1|0|0|0\r\n" +
       "//注释|c|||\r\n" + "\r\n";  // a rooted path stays
-  EXPECT_EQ(Read("menus/out.mni"), G(expected));
+  EXPECT_EQ(Read("menus/out.mni"), GbkBytes(expected));
 
   // Reading the saved file gives the same menu again.
   JImgMenuArray again;
   ASSERT_EQ(again.LoadToolbarFile(P("menus/out.mni")), 1);
   EXPECT_TRUE(again == menu);
-  EXPECT_EQ(again[0].m_aButtons[2].m_sCommand, U("第一;第二"));
+  EXPECT_EQ(again[0].m_aButtons[2].m_sCommand, WideText("第一;第二"));
 }
 
 TEST_F(MniFile, HeaderAndEmptyFiles) {
@@ -166,10 +151,10 @@ TEST_F(MniFile, HeaderAndEmptyFiles) {
       {"名,1\r\n***g\r\n\r\n", 0, "名", 1},
   };
   for (const Case& c : cases) {
-    WriteFile("m.mni", G(c.text));
+    WriteFile("m.mni", GbkBytes(c.text));
     JImgMenuArray menu;
     EXPECT_EQ(menu.LoadToolbarFile(P("m.mni")), c.loaded) << c.text;
-    EXPECT_EQ(menu.m_sMenuName, U(c.name)) << c.text;
+    EXPECT_EQ(menu.m_sMenuName, WideText(c.name)) << c.text;
     EXPECT_EQ(menu.m_nCurGroup, c.group) << c.text;
     if (c.loaded) EXPECT_EQ(menu.GetSize(), 1) << c.text;
   }
@@ -184,15 +169,15 @@ TEST_F(MniFile, ByteOrderMarkMeansUtf8) {
   WriteFile("u.mni", "\xEF\xBB\xBF" + std::string("菜单,0\r\n***组\r\nx.qnf|提示\r\n"));
   JImgMenuArray menu;
   ASSERT_EQ(menu.LoadToolbarFile(P("u.mni")), 1);
-  EXPECT_EQ(menu.m_sMenuName, U("菜单"));
-  EXPECT_EQ(menu[0].m_sName, U("组"));
-  EXPECT_EQ(menu[0].m_aButtons[0].m_sTip, U("提示"));
+  EXPECT_EQ(menu.m_sMenuName, WideText("菜单"));
+  EXPECT_EQ(menu[0].m_sName, WideText("组"));
+  EXPECT_EQ(menu[0].m_aButtons[0].m_sTip, WideText("提示"));
 }
 
 TEST_F(MniFile, GroupLineSizesAndFields) {
   JImgMenuItem g;
   g.SetString(L" 板 |\t提示\t|2|4");
-  EXPECT_EQ(g.GetString(), U("板|提示|2|4|25|25|0|1|1|1"));
+  EXPECT_EQ(g.GetString(), WideText("板|提示|2|4|25|25|0|1|1|1"));
   g.SetString(L"a|b|3|3|30.5|25.0|2|0|0|0|extra");
   EXPECT_EQ(g.GetString(), CString(L"a|b|3|3|30.5|25|2|0|0|0"));
   g.SetString(L"a|b|x|3|y");
@@ -212,7 +197,7 @@ TEST_F(MniFile, GroupLineSizesAndFields) {
 }
 
 TEST_F(MniFile, PositionsRewriteOnlyMatchedGroups) {
-  WriteFile("p.mni", G("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***二|t\r\ny.qnf\r\n***三\r\nz.qnf\r\n"));
+  WriteFile("p.mni", GbkBytes("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***二|t\r\ny.qnf\r\n***三\r\nz.qnf\r\n"));
   JImgMenuArray menu;
   ASSERT_EQ(menu.LoadToolbarFile(P("p.mni")), 1);
   ASSERT_EQ(menu.GetSize(), 3);
@@ -221,9 +206,9 @@ TEST_F(MniFile, PositionsRewriteOnlyMatchedGroups) {
   menu[1].m_nCurSel = 3;
   menu[2].m_nCurSel = 4;
   // The user renamed the second group in the file meanwhile.
-  WriteFile("p.mni", G("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n***三\r\nz.qnf"));
+  WriteFile("p.mni", GbkBytes("菜单,0\r\n//c\r\n***一|t|2|2\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n***三\r\nz.qnf"));
   menu.SaveToolbarPostion(P("p.mni"));
-  EXPECT_EQ(Read("p.mni"), G("菜单,2\r\n//c\r\n***一|t|2|2|25|25|1|1|1|1\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n"
+  EXPECT_EQ(Read("p.mni"), GbkBytes("菜单,2\r\n//c\r\n***一|t|2|2|25|25|1|1|1|1\r\nx.qnf\r\n***改名|t\r\ny.qnf\r\n"
                              "***三||3|3|25|25|4|1|1|1\r\nz.qnf\r\n"));
   menu.SaveToolbarPostion(P("nothing.mni"));  // an unreadable file is left alone
   EXPECT_FALSE(Exists("nothing.mni"));
@@ -235,7 +220,7 @@ TEST_F(MniFile, SaveAnswersZeroWhenNothingWasWritten) {
   menu.m_sMenuName = L"m";
   EXPECT_EQ(menu.SaveToolbarFile(P("no/such/folder/m.mni")), 0);
   EXPECT_EQ(menu.SaveToolbarFile(P("m.mni")), 1);
-  EXPECT_EQ(Read("m.mni"), "m,0\r\n" + G(kHead));
+  EXPECT_EQ(Read("m.mni"), "m,0\r\n" + GbkBytes(kHead));
 }
 
 TEST_F(MniFile, HostileFilesAreBounded) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
-#include <iconv.h>
 #include <wndzk.h>
 #include <zkwin.h>
 
@@ -23,22 +22,8 @@
 
 namespace store_mni_index_test {
 
-// UTF-8 source text as GBK bytes (glibc's converter, not ours).
-std::string G(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = &out[0];
-  size_t outLeft = out.size();
-  const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(r, static_cast<size_t>(-1)) << utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-CString U(const std::string& utf8) { return CString(ZkFromUtf8(utf8).c_str()); }
+using frametest::GbkBytes;
+using frametest::WideText;
 
 const char* const kHead =
     "\r\n//说明\r\n//文件第一行表示菜单窗口名称，上次选择的分组\r\n"
@@ -81,7 +66,7 @@ class MniIndex : public frametest::StagedTree {
       v.m_dValue = i;
       s.m_aVariable.Add(v);
     }
-    ASSERT_EQ(s.SaveNoEncryptFile(U(Native(rel))), 1);
+    ASSERT_EQ(s.SaveNoEncryptFile(WideText(Native(rel))), 1);
   }
   std::string Read(const std::string& rel) {
     std::ifstream in(root_ + "/" + rel, std::ios::binary);
@@ -110,7 +95,7 @@ TEST_F(MniIndex, OneGroupPerFolderWrittenAsTheFixtureAndOpened) {
   Script("Work/Tools/Sub/深/e.qnf", 0);
   WriteFile("Work/Tools/Sub/bad.qnf", "not a script");  // counts as one without variables
   WriteFile("Work/Tools/notes.txt", "x");
-  folder_ = U(root_ + "/Work/Tools");
+  folder_ = WideText(root_ + "/Work/Tools");
   CFrameParam::BulidMniMenu();
 
   const std::vector<ZkPrompt> folders = Asked(ZkPromptKind::FolderDialog);
@@ -127,7 +112,7 @@ TEST_F(MniIndex, OneGroupPerFolderWrittenAsTheFixtureAndOpened) {
                               "Sub\\b.qnf|b||0|0\r\n" +                             //
                               "Sub\\bad.qnf|bad||1|0\r\n\r\n" +                     //
                               "***深|深" + group + "Sub\\深\\e.qnf|e||1|0\r\n\r\n";
-  EXPECT_EQ(Read("Work/Tools/索引菜单.mni"), G(fixture));
+  EXPECT_EQ(Read("Work/Tools/索引菜单.mni"), GbkBytes(fixture));
 
   // The menu opens at once, modeless, under its file's name.
   const std::vector<CDlgImgMenu*> shown = Windows();
@@ -139,18 +124,18 @@ TEST_F(MniIndex, OneGroupPerFolderWrittenAsTheFixtureAndOpened) {
   EXPECT_EQ(dlg->m_Tab.GetItemCount(), 4);
   CString c = dlg->m_aMenu[1].m_aButtons[0].m_sName;
   c.Replace(L'\\', L'/');
-  EXPECT_EQ(c, U(root_ + "/Work/Tools/Scripts/c.qnf"));
+  EXPECT_EQ(c, WideText(root_ + "/Work/Tools/Scripts/c.qnf"));
 }
 
 TEST_F(MniIndex, AnExistingIndexIsReplacedOnlyAfterYes) {
   Script("Work/Tools/a.qnf", 0);
   WriteFile("Work/Tools/索引菜单.mni", "old");
-  folder_ = U(root_ + "/Work/Tools");
+  folder_ = WideText(root_ + "/Work/Tools");
   overwrite_ = IDNO;
   CFrameParam::BulidMniMenu();
   std::vector<ZkPrompt> asked = Asked(ZkPromptKind::MessageBox);
   ASSERT_EQ(asked.size(), 1u);
-  std::wstring file = U(root_ + "/Work/Tools").GetString();
+  std::wstring file = WideText(root_ + "/Work/Tools").GetString();
   EXPECT_EQ(asked[0].text.substr(asked[0].text.find(L'\n')), L"\n索引菜单文件已经存在，是否覆盖？");
   EXPECT_NE(asked[0].text.find(L"索引菜单.mni"), std::wstring::npos);
   EXPECT_EQ(asked[0].text.find(file), 0u);
@@ -184,10 +169,10 @@ TEST_F(MniIndex, AFolderUnderADriveRootKeepsTheDefaultNames) {
   folder_ = L"Q:\\Empty";
   CFrameParam::BulidMniMenu();
   ZkSetDriveMap(L'Q', "");
-  EXPECT_EQ(Read("drive/Tools/索引菜单.mni"), G("索引图像菜单,0\r\n" + std::string(kHead) +
+  EXPECT_EQ(Read("drive/Tools/索引菜单.mni"), GbkBytes("索引图像菜单,0\r\n" + std::string(kHead) +
                                                "***索引|索引|4|3|100|100|0|1|1|1\r\na.qnf|a||1|0\r\n\r\n"
                                                "***More|More|4|3|100|100|0|1|1|1\r\nMore\\b.qnf|b||1|0\r\n\r\n"));
-  EXPECT_EQ(Read("drive/Empty/索引菜单.mni"), G("索引图像菜单,0\r\n" + std::string(kHead)));
+  EXPECT_EQ(Read("drive/Empty/索引菜单.mni"), GbkBytes("索引图像菜单,0\r\n" + std::string(kHead)));
   EXPECT_EQ(Windows().size(), 1u);
 }
 

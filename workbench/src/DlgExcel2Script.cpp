@@ -154,6 +154,33 @@ struct ExcelSession {
   }
 };
 
+// Runs work(session) on the active sheet under the wait cursor, when Excel
+// can be reached; a failure of Excel's automation gives the Excel message.
+template <class Work>
+void WithExcel(Work&& work) {
+  ExcelSession xl;
+  CWaitCursor wait;
+  try {
+    if (xl.Open()) work(xl);
+  } catch (CException* e) {
+    e->Delete();
+    AfxMessageBox(CDlgExcel2Script::kExcelMessage);
+  }
+}
+
+// visit(cell, row, col) for every cell of the selection, row by row.
+template <class Visit>
+void ForEachSelectedCell(Visit&& visit) {
+  WithExcel([&](ExcelSession& xl) {
+    const CellRect r = SelectionRect(xl.sheet, xl.sel);
+    for (int row = r.row1; row <= r.row2; row++)
+      for (int col = r.col1; col <= r.col2; col++) {
+        Range cell(CellAt(xl.sheet, row, col));
+        visit(cell, row, col);
+      }
+  });
+}
+
 CFrameScript* MainScriptFrame() { return dynamic_cast<CFrameScript*>(AfxGetMainWnd()); }
 
 CViewScript* MainScriptView() {
@@ -243,13 +270,10 @@ void CDlgExcel2Script::PostNcDestroy() {
 
 CString CDlgExcel2Script::ExtractCellText(int nMode, int nRowOffset, int nColOffset) {
   CString result;
-  ExcelSession xl;
-  CWaitCursor wait;
-  try {
-    if (!xl.Open()) return result;
+  WithExcel([&](ExcelSession& xl) {
     const CellRect r = SelectionRect(xl.sheet, xl.sel);
     const int row = r.row1 + nRowOffset, col = r.col1 + nColOffset;
-    if (row < 1 || col < 1) return result;
+    if (row < 1 || col < 1) return;
     Range cell(CellAt(xl.sheet, row, col));
     CString formula = VariantText(cell.GetFormula());
     formula.Replace(L"\n", L"\r\n");
@@ -260,46 +284,33 @@ CString CDlgExcel2Script::ExtractCellText(int nMode, int nRowOffset, int nColOff
       result = label + formula;
     else
       result = label + L"=" + formula;
-  } catch (CException* e) {
-    e->Delete();
-    AfxMessageBox(kExcelMessage);
-  }
+  });
   return result;
 }
 
 void CDlgExcel2Script::SelectExcelCell(int nRowStep, int nColStep) {
-  ExcelSession xl;
-  CWaitCursor wait;
-  try {
-    if (!xl.Open() || !xl.sel.IsSelectRange()) return;
+  WithExcel([&](ExcelSession& xl) {
+    if (!xl.sel.IsSelectRange()) return;
     const int row = std::max(1, xl.sel.nStartRow + nRowStep);
     const int col = std::max(1, xl.sel.nStartCol + nColStep);
     Range cell(CellAt(xl.sheet, row, col));
     VARIANT done = cell.Select();
     VariantClear(&done);
-  } catch (CException* e) {
-    e->Delete();
-    AfxMessageBox(kExcelMessage);
-  }
+  });
 }
 
 CString CDlgExcel2Script::GetSelectionOffset(int nSign) {
   CString text;
   int rowSpan = 0, colSpan = 0;
-  {
-    ExcelSession xl;
-    CWaitCursor wait;
-    try {
-      if (!xl.Open() || !xl.sel.IsSelectRange()) return text;
-      const CellRect r = SelectionRect(xl.sheet, xl.sel);
-      rowSpan = r.row2 - r.row1;
-      colSpan = r.col2 - r.col1;
-    } catch (CException* e) {
-      e->Delete();
-      AfxMessageBox(kExcelMessage);
-      return text;
-    }
-  }
+  bool selected = false;
+  WithExcel([&](ExcelSession& xl) {
+    if (!xl.sel.IsSelectRange()) return;
+    const CellRect r = SelectionRect(xl.sheet, xl.sel);
+    rowSpan = r.row2 - r.row1;
+    colSpan = r.col2 - r.col1;
+    selected = true;
+  });
+  if (!selected) return text;
   if (colSpan < rowSpan)
     text.Format(L"%d,0", nSign * rowSpan);
   else
@@ -451,43 +462,21 @@ void CDlgExcel2Script::OnCommitVariable() {
 
 void CDlgExcel2Script::OnWordLines() {
   if (!MainScriptView()) return;
-  ExcelSession xl;
-  CWaitCursor wait;
-  try {
-    if (!xl.Open()) return;
-    const CellRect r = SelectionRect(xl.sheet, xl.sel);
-    for (int row = r.row1; row <= r.row2; row++)
-      for (int col = r.col1; col <= r.col2; col++) {
-        Range cell(CellAt(xl.sheet, row, col));
-        const CString label = CellLabel(cell, row, col);
-        CString line;
-        line.Format(L"word(\"[/%s]\", X2S(%s));", Literal(label).GetString(), label.GetString());
-        const bool inserted = InsertScriptLine(line);
-        ShowScriptCaret(inserted);
-      }
-  } catch (CException* e) {
-    e->Delete();
-    AfxMessageBox(kExcelMessage);
-  }
+  ForEachSelectedCell([&](Range& cell, int row, int col) {
+    const CString label = CellLabel(cell, row, col);
+    CString line;
+    line.Format(L"word(\"[/%s]\", X2S(%s));", Literal(label).GetString(), label.GetString());
+    const bool inserted = InsertScriptLine(line);
+    ShowScriptCaret(inserted);
+  });
 }
 
 void CDlgExcel2Script::OnSetExcelName() {
-  ExcelSession xl;
-  CWaitCursor wait;
-  try {
-    if (!xl.Open()) return;
-    const CellRect r = SelectionRect(xl.sheet, xl.sel);
-    for (int row = r.row1; row <= r.row2; row++)
-      for (int col = r.col1; col <= r.col2; col++) {
-        Range cell(CellAt(xl.sheet, row, col));
-        CString text;
-        text.Format(L"[/%s]", CellLabel(cell, row, col).GetString());
-        cell.SetValue(COleVariant(text));
-      }
-  } catch (CException* e) {
-    e->Delete();
-    AfxMessageBox(kExcelMessage);
-  }
+  ForEachSelectedCell([&](Range& cell, int row, int col) {
+    CString text;
+    text.Format(L"[/%s]", CellLabel(cell, row, col).GetString());
+    cell.SetValue(COleVariant(text));
+  });
 }
 
 // --- the window -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
 #include "ViewScript.h"
+#include "screen_place_support.h"
 #include "workbench_test_util.h"
 
 namespace excel2script_test {
@@ -488,49 +489,6 @@ TEST_F(StripTest, WithoutExcelNothingIsReadOrInserted) {
   ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
   EXPECT_EQ(1u, ScriptLines().size());
   for (const CString& line : ui.m_log) EXPECT_EQ(-1, line.Find(CDlgExcel2Script::kExcelMessage)) << line;
-}
-
-// A task bar along the bottom of a screen of the given size.
-struct TaskBar {
-  CWnd wnd;
-  TaskBar(int cx, int cy, int height) {
-    ZkSetScreenSize(cx, cy);
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSW wc = {};
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = L"Shell_TrayWnd";
-      RegisterClassW(&wc);
-      registered = true;
-    }
-    wnd.CreateEx(0, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 0, cy - height, cx, height, nullptr, nullptr);
-  }
-  ~TaskBar() {
-    wnd.DestroyWindow();
-    ZkSetScreenSize(1920, 1080);
-  }
-};
-
-CRect WindowRect(CWnd* w) {
-  CRect r;
-  w->GetWindowRect(&r);
-  return r;
-}
-
-// A press in the strip's client area, a move by (dx, dy) and a release.
-void DragBy(CWnd* w, int dx, int dy) {
-  ZkAdvanceAndPump(1000);  // apart in time: no double click
-  CPoint press(2, 2);
-  CPoint screen = press;
-  w->ClientToScreen(&screen);
-  ZkMouseDown(w->GetSafeHwnd(), press.x, press.y);
-  CPoint to(screen.x + dx, screen.y + dy);
-  w->ScreenToClient(&to);
-  ZkMouseMoveTo(w->GetSafeHwnd(), to.x, to.y);
-  // the strip has moved meanwhile
-  CPoint up(screen.x + dx, screen.y + dy);
-  w->ScreenToClient(&up);
-  ZkMouseUp(w->GetSafeHwnd(), up.x, up.y);
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {

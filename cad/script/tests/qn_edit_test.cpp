@@ -91,17 +91,6 @@ class QnEditing : public QnDrawing {
     EXPECT_EQ(1, DrawRunOutput(out, 0));
     return live();
   }
-  std::vector<AcDbObjectId> live() {
-    std::vector<AcDbObjectId> r;
-    for (AcDbObjectId id : modelIds(db)) {
-      AcDbEntity* e = nullptr;
-      if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
-        r.push_back(id);
-        e->close();
-      }
-    }
-    return r;
-  }
   void eraseAll() {
     for (AcDbObjectId id : live()) CAcEntOpr::ClearEntity(id);
   }

@@ -102,17 +102,6 @@ class FramesInHost : public QnDrawing {
     TypedInput in(lines);
     acedRunInput();
   }
-  std::vector<AcDbObjectId> live() {
-    std::vector<AcDbObjectId> r;
-    for (AcDbObjectId id : modelIds(db)) {
-      AcDbEntity* e = nullptr;
-      if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
-        r.push_back(id);
-        e->close();
-      }
-    }
-    return r;
-  }
   static std::vector<std::wstring> queued() { return acedHostQueuedLines(); }
   // The picture menu window the registry holds, if any.
   static CWnd* menuWindow() {

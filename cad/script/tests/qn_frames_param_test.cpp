@@ -42,17 +42,6 @@ class ParamFrame : public QnDrawing {
     TypedInput in({});
     QnDrawDrawCommand();
   }
-  std::vector<AcDbObjectId> live() {
-    std::vector<AcDbObjectId> r;
-    for (AcDbObjectId id : modelIds(db)) {
-      AcDbEntity* e = nullptr;
-      if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
-        r.push_back(id);
-        e->close();
-      }
-    }
-    return r;
-  }
   void TearDown() override {
     if (CFrmParam2ACAD* f = QnGlobeInfo()->m_pFrameParam) {
       if (f->GetSafeHwnd()) f->DestroyWindow();

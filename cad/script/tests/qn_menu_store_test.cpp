@@ -53,12 +53,6 @@ class QnMenuStore : public QnDrawing {
     acrxEntryPoint(AcRx::kUnloadAppMsg, this);
     QnDrawing::TearDown();
   }
-  std::wstring run(std::vector<std::wstring> typed) {
-    std::wstring log;
-    TypedInput in(typed, &log);
-    acedRunInput();
-    return log;
-  }
   void serve(const std::string& list) {
     server_.reset(new LoopbackServer({{"/qnstore/list.txt", LoopbackServer::Ok(list)}}));
     ASSERT_TRUE(server_->ok());

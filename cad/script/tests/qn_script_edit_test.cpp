@@ -39,12 +39,6 @@ class QnScriptEditing : public QnDrawing {
     acrxEntryPoint(AcRx::kUnloadAppMsg, this);
     QnDrawing::TearDown();
   }
-  std::wstring run(std::vector<std::wstring> typed) {
-    std::wstring log;
-    TypedInput in(typed, &log);
-    acedRunInput();
-    return log;
-  }
   static std::wstring handle(AcDbObjectId id) { return id.handle().toString().c_str(); }
   static CFrmScript2ACAD* frame() { return QnGlobeInfo()->m_pFrameScript; }
 };

@@ -34,4 +34,23 @@ protected:
     return scriptFrom(readText(zkTestSourceDir() + "/framework/script/samples/" + name));
   }
   static std::string u8(const CString& s) { return ZkToUtf8(static_cast<LPCWSTR>(s)); }
+  // The entities of model space that still open (not erased).
+  std::vector<AcDbObjectId> live() {
+    std::vector<AcDbObjectId> r;
+    for (AcDbObjectId id : modelIds(db)) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
+        r.push_back(id);
+        e->close();
+      }
+    }
+    return r;
+  }
+  // The host's command line given the typed lines; what it said.
+  static std::wstring run(std::vector<std::wstring> typed) {
+    std::wstring log;
+    TypedInput in(typed, &log);
+    acedRunInput();
+    return log;
+  }
 };

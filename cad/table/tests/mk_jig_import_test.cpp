@@ -11,30 +11,10 @@
 #include "MKCommands.h"
 #include "TableGlobeInfo.h"
 #include "excel_test_support.h"
+#include "screen_place_support.h"
 #include "xlbook.h"
 
 namespace mk_jig_import_test {
-
-// A task bar along the bottom of a screen of the given size.
-struct TaskBar {
-  CWnd wnd;
-  TaskBar(int cx, int cy, int height) {
-    ZkSetScreenSize(cx, cy);
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSW wc = {};
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = L"Shell_TrayWnd";
-      RegisterClassW(&wc);
-      registered = true;
-    }
-    wnd.CreateEx(0, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 0, cy - height, cx, height, nullptr, nullptr);
-  }
-  ~TaskBar() {
-    wnd.DestroyWindow();
-    ZkSetScreenSize(1920, 1080);
-  }
-};
 
 // Runs the panel's dialogs through fn, which answers the button to press;
 // message boxes are recorded and get their default.
@@ -55,27 +35,6 @@ struct Panel {
   }
   ~Panel() { ZkSetAnswerer(before); }
 };
-
-CRect WindowRect(CWnd* w) {
-  CRect r;
-  w->GetWindowRect(&r);
-  return r;
-}
-
-// A press on the panel's margin, a move to the screen point and a release.
-void DragBy(CWnd* dlg, int dx, int dy) {
-  ZkAdvanceAndPump(1000);  // apart in time: no double click
-  CPoint press(2, 2);
-  CPoint screen = press;
-  dlg->ClientToScreen(&screen);
-  ZkMouseDown(dlg->GetSafeHwnd(), press.x, press.y);
-  CPoint to(screen.x + dx, screen.y + dy);
-  dlg->ScreenToClient(&to);
-  ZkMouseMoveTo(dlg->GetSafeHwnd(), to.x, to.y);
-  CPoint up(screen.x + dx, screen.y + dy);
-  dlg->ScreenToClient(&up);
-  ZkMouseUp(dlg->GetSafeHwnd(), up.x, up.y);
-}
 
 TEST(MKImportPanel, ItSitsAtTheRightEdgeAboveTheTaskBarAndSlidesOnlyUpAndDown) {
   EXPECT_EQ(1730, CDlgExcelImport::PanelX(1920, 160));
