@@ -126,6 +126,9 @@ MFC_API CString ZkDescribeDialog(CWnd* pDlg);
 // "cancel". Menu: a command id or an item's text, empty for none.
 MFC_API ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine,
                                          std::function<void(const CString&)> print);
+// The console answerer on the program's standard input and output (UTF-8, a
+// line each); at the end of the input every question gets its default.
+MFC_API ZkAnswerer ZkMakeStdioAnswerer();
 
 // Scripted answers for tests: installs itself as the answerer, answers in
 // queue order and logs every prompt ("dialog <caption>", "open <caption>",

@@ -2,6 +2,7 @@
 // default button), CDialog modal and modeless, and the answerer of modal UI.
 #include "wndimpl.h"
 
+#include <iostream>
 #include <algorithm>
 #include <cwctype>
 
@@ -1015,4 +1016,15 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
         return ZkDefaultAnswer(p);
     }
   };
+}
+
+ZkAnswerer ZkMakeStdioAnswerer() {
+  return ZkMakeConsoleAnswerer(
+      [](CString& out) -> BOOL {
+        std::string line;
+        if (!std::getline(std::cin, line)) return FALSE;
+        out = ZkFromUtf8(line).c_str();
+        return TRUE;
+      },
+      [](const CString& text) { std::cout << ZkToUtf8(std::wstring(text.GetString())) << std::endl; });
 }

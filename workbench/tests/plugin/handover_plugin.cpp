@@ -10,19 +10,14 @@
 
 #include "aced.h"
 #include "arxHeaders.h"
+#include "plugin_log.h"
 
 namespace {
 
 std::string g_log;
 HANDLE g_ready = nullptr;
 
-void Note(const std::string& line) {
-  if (g_log.empty()) return;
-  if (FILE* f = fopen(g_log.c_str(), "a")) {
-    fprintf(f, "%s\n", line.c_str());
-    fclose(f);
-  }
-}
+void Note(const std::string& line) { PluginLogNote(g_log, line); }
 
 // The command's name and the answers of its prompts, each in brackets.
 void Answer(const char* name, int prompts) {
@@ -45,23 +40,13 @@ void Menu() { Answer("QN_MENU", 1); }
 void Open() { Answer("QN_OPEN", 2); }
 void Run() { Answer("QN_RUN", 2); }
 
-std::string LogPath() {
-  wchar_t buf[1024] = {0};
-  DWORD type = 0, size = sizeof buf - sizeof(wchar_t);
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ZarnekTest", 0, KEY_READ, &k) != ERROR_SUCCESS) return "";
-  const LONG rc = RegQueryValueExW(k, L"Log", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(k);
-  return rc == ERROR_SUCCESS && type == REG_SZ ? ZkToUtf8(buf) : "";
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   if (msg == AcRx::kInitAppMsg) {
     acrxDynamicLinker->unlockApplication(appId);
     acrxDynamicLinker->registerAppMDIAware(appId);
-    g_log = LogPath();
+    g_log = PluginLogPath();
     Note("start");
     acedRegCmds->addCommand(L"ZK_HANDOVER_TEST", L"QN_MODIFY", L"QN_MODIFY", ACRX_CMD_MODAL, Modify);
     acedRegCmds->addCommand(L"ZK_HANDOVER_TEST", L"QN_MENU", L"QN_MENU", ACRX_CMD_MODAL, Menu);

@@ -13,19 +13,14 @@
 
 #include "aced.h"
 #include "arxHeaders.h"
+#include "plugin_log.h"
 
 namespace {
 
 std::string g_log;
 HANDLE g_ready = nullptr;
 
-void Note(const std::string& line) {
-  if (g_log.empty()) return;
-  if (FILE* f = fopen(g_log.c_str(), "a")) {
-    fprintf(f, "%s\n", line.c_str());
-    fclose(f);
-  }
-}
+void Note(const std::string& line) { PluginLogNote(g_log, line); }
 
 std::string Env(const char* name) {
   const char* v = getenv(name);
@@ -46,23 +41,13 @@ void Ready() {
        " visible=" + std::to_string(frame && frame->IsWindowVisible() ? 1 : 0) + " frame=" + rect);
 }
 
-std::string LogPath() {
-  wchar_t buf[1024] = {0};
-  DWORD type = 0, size = sizeof buf - sizeof(wchar_t);
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ZarnekTest", 0, KEY_READ, &k) != ERROR_SUCCESS) return "";
-  const LONG rc = RegQueryValueExW(k, L"Log", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(k);
-  return rc == ERROR_SUCCESS && type == REG_SZ ? ZkToUtf8(buf) : "";
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   if (msg == AcRx::kInitAppMsg) {
     acrxDynamicLinker->unlockApplication(appId);
     acrxDynamicLinker->registerAppMDIAware(appId);
-    g_log = LogPath();
+    g_log = PluginLogPath();
     Note("start " + Env("TMPDIR") + " " + Env("XDG_RUNTIME_DIR") + " " + Env("ZK_REGISTRY_DIR"));
     acedRegCmds->addCommand(L"ZK_READY_TEST", L"ZK_LOADBAR", L"ZK_LOADBAR", ACRX_CMD_MODAL, LoadBar);
     acedRegCmds->addCommand(L"ZK_READY_TEST", L"ZKREADY", L"ZKREADY", ACRX_CMD_MODAL, Ready);
