@@ -23,6 +23,7 @@
 #include "DlgImgMenu.h"
 #include "ImgMenu.h"
 #include "JScript.h"
+#include "../support/bench_files.h"
 
 namespace bench_picture_menu {
 
@@ -31,18 +32,6 @@ const int kButtons = 30;
 const int kNewScripts = 20;
 
 std::string g_root;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 CString W(const std::string& rel) { return CString((g_root + "/" + rel).c_str()); }
 

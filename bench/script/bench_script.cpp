@@ -23,6 +23,7 @@
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
 #include "SampleScripts.h"
+#include "../support/bench_files.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ std::string g_root;
 std::string g_prelude;
 JScript g_rectangle;
 int g_counter = 0;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 std::string PreludePath() { return g_root + "/Support/Script/script.cxx"; }
 
