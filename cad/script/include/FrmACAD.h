@@ -64,6 +64,23 @@ class QUENNIT_API CFrmParam2ACAD : public CFrameParam {
   void OnWizardPreview() override;
 };
 
+// Restores the module's frame held in `held`, or makes a Frame and loads it
+// under pParent through `slot`, the pointer the frame clears when it fails
+// to load (it is gone then, and `held` is cleared too).
+template <class Frame, class Base>
+void ShowModuleFrame(Frame*& held, Base*& slot, CWnd* pParent) {
+  if (held && held->GetSafeHwnd()) {
+    held->ShowWindow(SW_RESTORE);
+  } else {
+    Frame* frame = new Frame;
+    held = frame;
+    slot = frame;
+    Base::LoadInitFrame(slot, pParent);
+    if (slot != frame) held = NULL;
+  }
+  if (held) held->ShowWindow(SW_RESTORE);
+}
+
 // Restores the module's parameter frame, or makes and loads one under pParent.
 QUENNIT_API void ShowParamFrame(CWnd* pParent);
 // The same for the module's script editor frame.

@@ -180,20 +180,7 @@ void CFrmParam2ACAD::AdditionalScript() {
 
 int CFrmParam2ACAD::EnableImportPreview() { return 1; }
 
-void ShowParamFrame(CWnd* pParent) {
-  CQnGlobeInfo* qn = QnGlobeInfo();
-  if (qn->m_pFrameParam && qn->m_pFrameParam->GetSafeHwnd()) {
-    qn->m_pFrameParam->ShowWindow(SW_RESTORE);
-  } else {
-    CFrmParam2ACAD* frame = new CFrmParam2ACAD;
-    qn->m_pFrameParam = frame;
-    frm_param_2acad::g_loadSlot = frame;
-    CFrameParam::LoadInitFrame(frm_param_2acad::g_loadSlot, pParent);
-    // A frame that failed to load is gone already.
-    if (frm_param_2acad::g_loadSlot != frame) qn->m_pFrameParam = NULL;
-  }
-  if (qn->m_pFrameParam) qn->m_pFrameParam->ShowWindow(SW_RESTORE);
-}
+void ShowParamFrame(CWnd* pParent) { ShowModuleFrame(QnGlobeInfo()->m_pFrameParam, frm_param_2acad::g_loadSlot, pParent); }
 
 void QnDrawCommand() {
   PravikGlobeInfo()->InitDwgSetting();

@@ -62,20 +62,7 @@ void CFrmScript2ACAD::AdditionalScript() {
 
 CViewDrawBase* CFrmScript2ACAD::GetNewViewDrawBase() { return QnNewDrawView(); }
 
-void ShowScriptFrame(CWnd* pParent) {
-  CQnGlobeInfo* qn = QnGlobeInfo();
-  if (qn->m_pFrameScript && qn->m_pFrameScript->GetSafeHwnd()) {
-    qn->m_pFrameScript->ShowWindow(SW_RESTORE);
-  } else {
-    CFrmScript2ACAD* frame = new CFrmScript2ACAD;
-    qn->m_pFrameScript = frame;
-    frm_script_2acad::g_loadSlot = frame;
-    CFrameScript::LoadInitFrame(frm_script_2acad::g_loadSlot, pParent);
-    // A frame that failed to load is gone already.
-    if (frm_script_2acad::g_loadSlot != frame) qn->m_pFrameScript = NULL;
-  }
-  if (qn->m_pFrameScript) qn->m_pFrameScript->ShowWindow(SW_RESTORE);
-}
+void ShowScriptFrame(CWnd* pParent) { ShowModuleFrame(QnGlobeInfo()->m_pFrameScript, frm_script_2acad::g_loadSlot, pParent); }
 
 void QnScriptCommand() {
   PravikGlobeInfo()->InitDwgSetting();
