@@ -532,14 +532,32 @@ TEST_F(StoreQnsTest, TheRemoteListIsGbkUnlessItSaysOtherwise) {
     ASSERT_EQ(remote[0].m_aFiles.GetSize(), 2) << c.what;
     EXPECT_EQ(remote[0].m_aFiles[0], file) << c.what;
   }
-  // A zero byte hides nothing of the list.
-  const char withZero[] = "1|A|2014-5-20 9:30|a\0b\n2|B|2014-5-20 9:30|c\n";
-  Serve(std::string(withZero, sizeof withZero - 1));
-  QnsArray remote;
-  QnsArray::GetWebQnsList(remote);
-  ASSERT_EQ(remote.GetSize(), 2);
-  EXPECT_EQ(remote[0].m_aFiles[0], L"ab");
-  EXPECT_EQ(remote[1].m_sID, L"2");
+}
+
+TEST_F(StoreQnsTest, TheRemoteListEndsAtAZeroByte) {
+  // The answer is 8-bit text: nothing after a zero byte belongs to it, and no
+  // two lines around one become an entry of their own.
+  using namespace std::string_literals;
+  struct Case {
+    std::string answer;
+    std::vector<std::wstring> ids;
+    std::wstring lastFile;  // the first file of the last entry
+  } cases[] = {
+      {"1|A|2014-5-20 9:30|a\0b\n2|B|2014-5-20 9:30|c\n"s, {L"1"}, L"a"},
+      {"1|A|2014-5-20 9:30|a\n2|B|2014\0\n3|C|2014-5-20 9:30|c\n"s, {L"1", L"2"}, L""},
+      {"1|A|2014-5-20 9:30|a\n\0" "2|B|2014-5-20 9:30|c\n"s, {L"1"}, L"a"},
+      {"\0" "1|A|2014-5-20 9:30|a\n"s, {}, L""},
+  };
+  for (const Case& c : cases) {
+    Serve(c.answer);
+    QnsArray remote;
+    QnsArray::GetWebQnsList(remote);
+    ASSERT_EQ(remote.GetSize(), (INT_PTR)c.ids.size()) << c.answer.size();
+    for (size_t i = 0; i < c.ids.size(); i++) EXPECT_EQ(remote[i].m_sID, c.ids[i].c_str());
+    if (c.ids.empty()) continue;
+    const QnsItem& last = remote[remote.GetSize() - 1];
+    EXPECT_EQ(last.m_aFiles.GetSize() ? last.m_aFiles[0] : CString(), c.lastFile.c_str());
+  }
 }
 
 TEST_F(StoreQnsTest, CopyBackupFileModes) {
@@ -650,6 +668,30 @@ TEST_F(StoreQnsDialogTest, OneDialogWhosePageNamesInstalledAndOutdatedPackages) 
   dlg->SendMessage(WM_CLOSE);
   ZkPumpMessages();
   EXPECT_EQ(CDlgScriptStore::GetOpen(), nullptr);
+}
+
+TEST_F(StoreQnsDialogTest, ThePageRequestCutsTheAnchorAndJoinsAQuery) {
+  Serve("3|A|2014-5-20 9:30|\n5|B|2014-5-20 9:31|\n");
+  WriteFile("Support/QnStore/QnStore.lst", "3|A|2014-5-20 9:30|\n5|B|2014-5-20 9:30|\n");
+  const std::string lists = "viewmode=1&myqns=3&needupdate=5";
+  struct Case {
+    const char* asked;
+    std::string page;
+  } cases[] = {
+      {"/qnstore/index.php#myqn", "/qnstore/index.php?" + lists},
+      {"/qnstore/main#myqn", "/qnstore/main?" + lists},  // no letter of the anchor is taken from the page
+      {"/qnstore/mqn#myqn", "/qnstore/mqn?" + lists},
+      {"/qnstore/index.php?lang=cn#myqn", "/qnstore/index.php?lang=cn&" + lists},
+      {"/qnstore/index.php?lang=cn&#myqn", "/qnstore/index.php?lang=cn&" + lists},
+      {"/qnstore/index.php?#myqn", "/qnstore/index.php?" + lists},
+      {"/qnstore/list.php#myqn-top", "/qnstore/list.php?" + lists},
+      {"/qnstore/#myqn", "/qnstore/?" + lists},
+  };
+  for (const Case& c : cases) {
+    CQnBrowser browser;
+    EXPECT_FALSE(browser.Navigate(Url(c.asked))) << c.asked;
+    EXPECT_EQ(browser.GetLocationURL(), Url(c.page)) << c.asked;
+  }
 }
 
 TEST_F(StoreQnsDialogTest, InstalledIdsTravelEncodedInThePageRequest) {

@@ -91,10 +91,14 @@ bool CQnBrowser::OnBeforeNavigate2(CString URL, CString frame, void* post_data, 
     }
     upToDate.TrimRight(L"_");
     needUpdate.TrimRight(L"_");
-    CString page = URL;
-    page.TrimRight(L"#myqn");
+    // The anchor is never part of the page request; a page that has a query
+    // already gets the lists joined to it.
+    CString page = URL.Left(URL.Find(L'#'));
+    const wchar_t* join = L"?";
+    if (page.Find(L'?') >= 0) join = page.Right(1) == L"?" || page.Right(1) == L"&" ? L"" : L"&";
     CString next;
-    next.Format(L"%s?viewmode=1&myqns=%s&needupdate=%s", (LPCWSTR)page, (LPCWSTR)upToDate, (LPCWSTR)needUpdate);
+    next.Format(L"%s%sviewmode=1&myqns=%s&needupdate=%s", (LPCWSTR)page, join, (LPCWSTR)upToDate,
+                (LPCWSTR)needUpdate);
     Navigate(next);
     return true;
   }

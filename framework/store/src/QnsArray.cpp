@@ -333,8 +333,8 @@ void QnsArray::GetWebQnsList(QnsArray& list) {
     const size_t end = body.rfind('\n');
     body.resize(end == std::string::npos ? 0 : end + 1);
   }
-  // Nothing of a line may hide behind a zero byte.
-  body.erase(std::remove(body.begin(), body.end(), '\0'), body.end());
+  // The list is 8-bit text: it ends at a zero byte.
+  body.resize(std::min(body.size(), body.find('\0')));
   CString text = DecodeListText(body, contentType);
   text.Remove(L'\r');
   text.Trim(L" \t\n");
