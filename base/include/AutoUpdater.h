@@ -44,7 +44,11 @@ class BASALUNE_API CAutoUpdater {
   ErrorType CheckForUpdate(LPCWSTR url, CString& text);
   // 1, 0, -1 comparing up to four numeric parts; -21 / -22 when a / b is malformed.
   int CompareVersions(CString a, CString b);
-  // Refuses (false, nothing moved): a replacement cannot be verified here.
+  // Replaces current by replacement at once (delay changes nothing: a running
+  // program's file can be replaced), keeping the old file as
+  // "OldExecutable.bak" beside it; current's mode stays. False when current or
+  // replacement is missing, and with a message when current's folder is not
+  // writable.
   bool Switch(CString current, CString replacement, bool delay);
   static CString GetHttpText(CString url);
 

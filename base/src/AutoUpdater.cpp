@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zkwin.h>
 
 #include "SafeSave.h"
@@ -207,10 +209,47 @@ int CAutoUpdater::CompareVersions(CString a, CString b) {
   return 0;
 }
 
-bool CAutoUpdater::Switch(CString, CString, bool) {
-  // Replacing the running program needs a replacement whose digest the
-  // version text names; nothing here can check one, so nothing is moved.
-  return false;
+bool CAutoUpdater::Switch(CString current, CString replacement, bool) {
+  // A running program's file can be replaced here at once (the program keeps
+  // the file it was started from), so nothing waits for a restart: the new
+  // bytes go to a file beside current, the old file is kept as the backup,
+  // and the new one is renamed over current.
+  const int cut = std::max(current.ReverseFind(L'\\'), current.ReverseFind(L'/'));
+  const CString folder = cut < 0 ? CString(L".") : current.Left(cut);
+  const std::string nativeFolder = ZkNativePath(static_cast<LPCWSTR>(folder));
+  struct stat st;
+  if (stat(nativeFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(nativeFolder.c_str(), W_OK | X_OK) != 0) {
+    CString message;
+    message.Format(L"无法更新程序：文件夹 %s 不可写。", static_cast<LPCWSTR>(folder));
+    AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  const CString backup = folder + L"\\OldExecutable.bak";
+  DeleteFileW(backup);
+  const std::string nativeCurrent = ZkNativePath(static_cast<LPCWSTR>(current));
+  const std::string nativeReplacement = ZkNativePath(static_cast<LPCWSTR>(replacement));
+  struct stat cur, rep;
+  if (stat(nativeCurrent.c_str(), &cur) != 0 || !S_ISREG(cur.st_mode)) return false;
+  if (stat(nativeReplacement.c_str(), &rep) != 0 || !S_ISREG(rep.st_mode)) return false;
+  if (cur.st_dev == rep.st_dev && cur.st_ino == rep.st_ino) return false;
+  HANDLE in = CreateFileW(replacement, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  const BOOL saved = ZkSaveFileWith(
+      std::wstring(static_cast<LPCWSTR>(current)),
+      [in](HANDLE out) {
+        char buf[65536];
+        for (;;) {
+          DWORD got = 0, written = 0;
+          if (!ReadFile(in, buf, sizeof buf, &got, NULL)) return false;
+          if (got == 0) return true;
+          if (!WriteFile(out, buf, got, &written, NULL) || written != got) return false;
+        }
+      },
+      std::wstring(static_cast<LPCWSTR>(backup)));
+  CloseHandle(in);
+  if (!saved) return false;
+  DeleteFileW(replacement);
+  return true;
 }
 
 CString CAutoUpdater::GetHttpText(CString url) {

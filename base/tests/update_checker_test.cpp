@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zkwin.h>
 
 #include "AutoUpdater.h"
@@ -18,9 +22,14 @@ class Updater : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("no_proxy", "*", 1);  // the loopback server is never reached through a proxy
-    ZkSetInternetStateOverride(-1);
+    // The server is on this machine: whether the machine itself is online
+    // does not matter here.
+    ZkSetInternetStateOverride(1);
   }
-  void TearDown() override { ZkSetInternetStateOverride(-1); }
+  void TearDown() override {
+    ZkSetInternetStateOverride(-1);
+    ZkSetInterfaceSource(nullptr);
+  }
 };
 
 CString W(const std::string& s) { return CString(ZkFromUtf8(s).c_str()); }
@@ -90,8 +99,35 @@ TEST_F(Updater, NoConnectionContactsNoServer) {
   EXPECT_EQ(CAutoUpdater::NoConnection, updater.CheckForUpdate(W(server.url("/v")), text));
   EXPECT_EQ(CString(), CAutoUpdater::GetHttpText(W(server.url("/v"))));
   EXPECT_TRUE(server.requests().empty());
-  ZkSetInternetStateOverride(-1);
+  ZkSetInternetStateOverride(1);
   EXPECT_TRUE(updater.InternetOkay());
+}
+
+TEST_F(Updater, TheLoopbackInterfaceAloneIsNoConnection) {
+  LoopbackServer server({{"/v", LoopbackServer::Ok("1.0")}});
+  ASSERT_TRUE(server.ok());
+  ZkSetInternetStateOverride(-1);
+  ZkNetInterface lo;
+  lo.name = "lo";
+  lo.flags = IFF_UP | IFF_RUNNING | IFF_LOOPBACK;
+  lo.family = AF_INET;
+  lo.addr[0] = 127;
+  lo.addr[3] = 1;
+  ZkNetInterface eth = lo;
+  eth.name = "eth0";
+  eth.flags = IFF_UP | IFF_RUNNING;
+  eth.addr[0] = 10;
+  std::vector<ZkNetInterface> list{lo};
+  ZkSetInterfaceSource([&list] { return list; });
+  CAutoUpdater updater;
+  EXPECT_FALSE(updater.InternetOkay());
+  CString text = L"unchanged";
+  EXPECT_EQ(CAutoUpdater::NoConnection, updater.CheckForUpdate(W(server.url("/v")), text));
+  EXPECT_TRUE(server.requests().empty());
+  list.push_back(eth);
+  EXPECT_TRUE(updater.InternetOkay());
+  EXPECT_EQ(CAutoUpdater::Success, updater.CheckForUpdate(W(server.url("/v")), text));
+  EXPECT_EQ(CString(L"1.0"), text);
 }
 
 TEST_F(Updater, SessionCanonicalizesTheUrl) {
@@ -249,16 +285,107 @@ TEST_F(Updater, FileVersionFromTheRecord) {
   EXPECT_EQ(CString(), CAutoUpdater().GetFileVersion(dir.win() + L"missing.exe"));
 }
 
-TEST_F(Updater, SwitchRefusesAndMovesNothing) {
-  TempDir dir;
-  std::ofstream(dir.native() + "/app", std::ios::binary) << "current";
-  std::ofstream(dir.native() + "/new", std::ios::binary) << "replacement";
+std::vector<ZkPrompt> g_prompts;
+
+class UpdaterSwitch : public Updater {
+ protected:
+  void SetUp() override {
+    Updater::SetUp();
+    g_prompts.clear();
+    prev_ = ZkSetAnswerer([](const ZkPrompt& p) {
+      g_prompts.push_back(p);
+      return ZkAnswer{IDOK, L""};
+    });
+    Write("app", "current");
+    chmod((dir_.native() + "/app").c_str(), 0750);
+    Write("new", "replacement");
+  }
+  void TearDown() override {
+    ZkSetAnswerer(prev_);
+    Updater::TearDown();
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_.native() + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) { return ReadNative(dir_.native() + "/" + name); }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir_.native() + "/" + name); }
+  // Windows-style: the folder and the name joined by a backslash.
+  CString Win(const std::string& name) { return CString(dir_.native().c_str()) + L"\\" + CString(name.c_str()); }
+
+  TempDir dir_;
+  ZkAnswerer prev_;
+};
+
+TEST_F(UpdaterSwitch, ReplacesTheFileAndKeepsTheOldOneAsBackup) {
+  for (bool delay : {false, true}) {
+    Write("app", "current");
+    Write("new", "replacement");
+    Write("OldExecutable.bak", "older");
+    CAutoUpdater updater;
+    EXPECT_TRUE(updater.Switch(Win("app"), Win("new"), delay)) << delay;
+    EXPECT_EQ("replacement", Read("app")) << delay;
+    EXPECT_EQ("current", Read("OldExecutable.bak")) << delay;
+    EXPECT_FALSE(Exists("new")) << delay;
+    struct stat st;
+    ASSERT_EQ(0, stat((dir_.native() + "/app").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 07777) << "the program stays executable";
+  }
+  EXPECT_TRUE(g_prompts.empty());
+}
+
+TEST_F(UpdaterSwitch, ARunningProgramsFileIsReplaced) {
+  std::filesystem::copy_file("/bin/sleep", dir_.native() + "/app", std::filesystem::copy_options::overwrite_existing);
+  HANDLE running = ZkSpawn({dir_.native() + "/app", "30"});
+  ASSERT_NE(nullptr, running);
+  Write("new", "#!/bin/sh\nexit 7\n");
   CAutoUpdater updater;
-  EXPECT_FALSE(updater.Switch(dir.win() + L"app", dir.win() + L"new", false));
-  EXPECT_FALSE(updater.Switch(dir.win() + L"app", dir.win() + L"new", true));
-  EXPECT_EQ("current", ReadNative(dir.native() + "/app"));
-  EXPECT_EQ("replacement", ReadNative(dir.native() + "/new"));
-  EXPECT_FALSE(std::filesystem::exists(dir.native() + "/OldExecutable.bak"));
+  EXPECT_TRUE(updater.Switch(Win("app"), Win("new"), false));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(running, 0)) << "the old program runs on";
+  EXPECT_EQ("#!/bin/sh\nexit 7\n", Read("app"));
+  // Started again with the same arguments, it is the new program.
+  HANDLE again = ZkSpawn({dir_.native() + "/app", "30"});
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(again, 10000));
+  DWORD code = 0;
+  GetExitCodeProcess(again, &code);
+  EXPECT_EQ(7u, code);
+  CloseHandle(again);
+  TerminateProcess(running, 1);
+  CloseHandle(running);
+}
+
+TEST_F(UpdaterSwitch, AMissingFileMovesNothing) {
+  Write("OldExecutable.bak", "older");
+  std::filesystem::remove(dir_.native() + "/app");
+  CAutoUpdater updater;
+  EXPECT_FALSE(updater.Switch(Win("app"), Win("new"), false));
+  EXPECT_EQ("replacement", Read("new"));
+  EXPECT_FALSE(Exists("app"));
+  EXPECT_FALSE(Exists("OldExecutable.bak")) << "an older backup is gone either way";
+
+  Write("app", "current");
+  EXPECT_FALSE(updater.Switch(Win("app"), Win("gone"), false));
+  EXPECT_FALSE(updater.Switch(Win("app"), Win("app"), false));
+  EXPECT_EQ("current", Read("app"));
+  EXPECT_TRUE(g_prompts.empty());
+}
+
+TEST_F(UpdaterSwitch, AFolderThatCannotBeWrittenIsRefusedWithAMessage) {
+  CAutoUpdater updater;
+  const CString missing = CString(dir_.native().c_str()) + L"\\nowhere\\app";
+  EXPECT_FALSE(updater.Switch(missing, Win("new"), false));
+  ASSERT_EQ(1u, g_prompts.size());
+  EXPECT_NE(std::wstring::npos, g_prompts[0].text.find(L"不可写"));
+  EXPECT_NE(std::wstring::npos, g_prompts[0].text.find(L"nowhere"));
+  EXPECT_EQ("replacement", Read("new"));
+  if (geteuid() != 0) {  // the super-user writes into any folder
+    g_prompts.clear();
+    chmod(dir_.native().c_str(), 0555);
+    EXPECT_FALSE(updater.Switch(Win("app"), Win("new"), false));
+    chmod(dir_.native().c_str(), 0755);
+    EXPECT_EQ(1u, g_prompts.size());
+    EXPECT_EQ("current", Read("app"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // history, position, translucency, keyboard, closing and the update check.
 #include "toolbar_support.h"
 
+#include <wininet.h>
+
 #include "DataFile.h"
 #include "loopback_server.h"
 
@@ -274,6 +276,7 @@ TEST_F(ClassBar, TheUpdateCheckAsksTheServerSetAndShowsTheAnswer) {
                          {"/same/download/ZarnekACAD.ver", LoopbackServer::Ok("3.1.60513")},
                          {"/junk/download/ZarnekACAD.ver", LoopbackServer::Ok("<script>x</script>")}});
   ASSERT_TRUE(server.ok());
+  ZkSetInternetStateOverride(1);  // the server is on this machine, online or not
   StartWithMenus();
   CDataFile sett(PravikGlobeInfo()->GetSettFile());
   struct Case {
@@ -296,6 +299,7 @@ TEST_F(ClassBar, TheUpdateCheckAsksTheServerSetAndShowsTheAnswer) {
     EXPECT_EQ(std::wstring::npos, prompts.seen[0].fields[L"html"].find(L"<script>"));
     EXPECT_EQ(L"关 闭", prompts.seen[0].fields[L"buttons"]);
   }
+  ZkSetInternetStateOverride(-1);
 }
 
 TEST_F(ClassBar, WebPagesAndMailGoToTheOpener) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win_export.h"
 #include "wintypes.h"
@@ -49,14 +50,30 @@ typedef void* HINTERNET;
 #define ERROR_FILE_TOO_LARGE 223L
 #endif
 
-// TRUE when some network interface is up (the loopback one counts: a server
-// on this machine is reachable); flags get INTERNET_CONNECTION_LAN or
-// INTERNET_CONNECTION_OFFLINE. The override below answers instead.
+// TRUE when some network interface other than the loopback one is up and
+// running with a routable address (ZkInterfacesOnline); flags get
+// INTERNET_CONNECTION_LAN or INTERNET_CONNECTION_OFFLINE. The override below
+// answers instead.
 WIN_API BOOL InternetGetConnectedState(LPDWORD flags, DWORD reserved);
 // For tests: -1 asks the system (the default), 0 answers "no connection",
 // 1 answers "connected". Only the state answer is overridden; requests are
 // not blocked by it.
 WIN_API void ZkSetInternetStateOverride(int state);
+
+// One address of a network interface, as getifaddrs lists them.
+struct ZkNetInterface {
+  std::string name;
+  unsigned flags = 0;     // IFF_UP, IFF_RUNNING, IFF_LOOPBACK … of the interface
+  int family = 0;         // AF_INET, AF_INET6, or another (no IP address)
+  unsigned char addr[16] = {};  // the address, network order (4 bytes for AF_INET)
+};
+// Whether the list holds an interface that reaches beyond this machine: up,
+// running, not the loopback one, with an IPv4 or IPv6 address that is neither
+// a loopback nor a link-local one.
+WIN_API bool ZkInterfacesOnline(const std::vector<ZkNetInterface>& list);
+// For tests: the list InternetGetConnectedState weighs instead of the
+// system's; an empty function asks the system again.
+WIN_API void ZkSetInterfaceSource(std::function<std::vector<ZkNetInterface>()> source);
 
 // Progress of a transfer: body bytes received so far and the announced size
 // (-1 when the server does not say). Answer false to cancel.

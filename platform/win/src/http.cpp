@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +26,8 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 std::atomic<int> g_internetOverride(-1);
+std::mutex g_interfaceSourceLock;
+std::function<std::vector<ZkNetInterface>()> g_interfaceSource;
 
 // The libcurl calls used here, found in the library once it is loaded.
 struct CurlCalls {
@@ -298,7 +301,47 @@ void Report(ZkHttpRequest* r, ZkHttpInfo* info) {
   if (info && r) *info = ZkHttpRequestInfo(r);
 }
 
+std::vector<ZkNetInterface> SystemInterfaces() {
+  std::vector<ZkNetInterface> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    ZkNetInterface i;
+    i.name = a->ifa_name ? a->ifa_name : "";
+    i.flags = a->ifa_flags;
+    i.family = a->ifa_addr ? a->ifa_addr->sa_family : 0;
+    if (i.family == AF_INET)
+      memcpy(i.addr, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+    else if (i.family == AF_INET6)
+      memcpy(i.addr, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+    out.push_back(i);
+  }
+  freeifaddrs(list);
+  return out;
+}
+
 }  // namespace
+
+bool ZkInterfacesOnline(const std::vector<ZkNetInterface>& list) {
+  static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  for (const ZkNetInterface& i : list) {
+    if (!(i.flags & IFF_UP) || !(i.flags & IFF_RUNNING) || (i.flags & IFF_LOOPBACK)) continue;
+    if (i.family == AF_INET) {
+      if (i.addr[0] == 127 || (i.addr[0] == 169 && i.addr[1] == 254) || (i.addr[0] == 0)) continue;
+      return true;
+    }
+    if (i.family == AF_INET6) {
+      if (!memcmp(i.addr, kLoopback6, 16) || (i.addr[0] == 0xfe && (i.addr[1] & 0xc0) == 0x80)) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ZkSetInterfaceSource(std::function<std::vector<ZkNetInterface>()> source) {
+  std::lock_guard<std::mutex> lock(g_interfaceSourceLock);
+  g_interfaceSource = std::move(source);
+}
 
 BOOL InternetGetConnectedState(LPDWORD flags, DWORD) {
   bool up = false;
@@ -306,12 +349,12 @@ BOOL InternetGetConnectedState(LPDWORD flags, DWORD) {
   if (forced >= 0) {
     up = forced != 0;
   } else {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-      for (ifaddrs* a = list; a && !up; a = a->ifa_next)
-        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
-      freeifaddrs(list);
+    std::function<std::vector<ZkNetInterface>()> source;
+    {
+      std::lock_guard<std::mutex> lock(g_interfaceSourceLock);
+      source = g_interfaceSource;
     }
+    up = ZkInterfacesOnline(source ? source() : SystemInterfaces());
   }
   if (flags) *flags = up ? INTERNET_CONNECTION_LAN : INTERNET_CONNECTION_OFFLINE;
   return up ? TRUE : FALSE;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <functional>
 #include <set>
@@ -15,7 +18,10 @@ namespace {
 class Http : public ::testing::Test {
  protected:
   void SetUp() override { setenv("no_proxy", "*", 1); }  // never through a proxy
-  void TearDown() override { ZkSetInternetStateOverride(-1); }
+  void TearDown() override {
+    ZkSetInternetStateOverride(-1);
+    ZkSetInterfaceSource(nullptr);
+  }
 };
 
 std::wstring W(const std::string& s) { return ZkFromUtf8(s); }
@@ -263,8 +269,48 @@ TEST_F(Http, ConnectedStateOverride) {
   ZkSetInternetStateOverride(1);
   EXPECT_TRUE(InternetGetConnectedState(&flags, 0));
   EXPECT_EQ(static_cast<DWORD>(INTERNET_CONNECTION_LAN), flags);
-  ZkSetInternetStateOverride(-1);  // the loopback interface is up
-  EXPECT_TRUE(InternetGetConnectedState(nullptr, 0));
+}
+
+ZkNetInterface Iface(const char* name, unsigned flags, int family, std::initializer_list<int> addr) {
+  ZkNetInterface i;
+  i.name = name;
+  i.flags = flags;
+  i.family = family;
+  int k = 0;
+  for (int b : addr) i.addr[k++] = static_cast<unsigned char>(b);
+  return i;
+}
+
+TEST_F(Http, OnlyAnInterfaceBeyondTheLoopbackOneIsAConnection) {
+  const unsigned on = IFF_UP | IFF_RUNNING;
+  const ZkNetInterface lo4 = Iface("lo", on | IFF_LOOPBACK, AF_INET, {127, 0, 0, 1});
+  const ZkNetInterface lo6 = Iface("lo", on | IFF_LOOPBACK, AF_INET6, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+  const ZkNetInterface eth4 = Iface("eth0", on, AF_INET, {192, 168, 1, 20});
+  const ZkNetInterface eth6 = Iface("eth0", on, AF_INET6, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5});
+  struct Case {
+    const char* what;
+    std::vector<ZkNetInterface> list;
+    bool online;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"loopback only", {lo4, lo6, Iface("lo", on | IFF_LOOPBACK, AF_PACKET, {})}, false},
+      {"loopback and a LAN address", {lo4, lo6, eth4}, true},
+      {"an IPv6 address only", {lo6, eth6}, true},
+      {"the LAN interface down", {lo4, Iface("eth0", IFF_UP, AF_INET, {192, 168, 1, 20})}, false},
+      {"the LAN interface without an address", {lo4, Iface("eth0", on, AF_PACKET, {})}, false},
+      {"link-local addresses only",
+       {lo4, Iface("eth0", on, AF_INET, {169, 254, 3, 4}), Iface("eth0", on, AF_INET6, {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 1})},
+       false},
+      {"a loopback address on another interface", {Iface("dummy0", on, AF_INET, {127, 0, 0, 2})}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZkInterfacesOnline(c.list), c.online) << c.what;
+    ZkSetInterfaceSource([&c] { return c.list; });
+    DWORD flags = 0;
+    EXPECT_EQ(InternetGetConnectedState(&flags, 0) != FALSE, c.online) << c.what;
+    EXPECT_EQ(flags, static_cast<DWORD>(c.online ? INTERNET_CONNECTION_LAN : INTERNET_CONNECTION_OFFLINE)) << c.what;
+  }
+  ZkSetInterfaceSource(nullptr);
 }
 
 TEST_F(Http, CanonicalUrls) {
