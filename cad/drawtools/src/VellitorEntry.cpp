@@ -11,34 +11,16 @@
 #include "FrameAcLib.h"
 #include "GlobeInfo.h"
 #include "LibrarySource.h"
+#include "PluginModule.h"
 #include "STDGlobeInfo.h"
 #include "TrimDwgCut.h"
 #include "WndOpr.h"
 #include "acdocman.h"
 #include "rxmfcapi.h"
-#include "zkwin.h"
 
 namespace {
 
-HINSTANCE g_hInstance = NULL;
-AFX_EXTENSION_MODULE g_vellitorModule = {FALSE, NULL, NULL, NULL};
-
-struct ModuleEntry {
-  bool initialised = false;
-  ModuleEntry() {
-    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&VellitorInstance));
-    if (AfxInitExtensionModule(g_vellitorModule, g_hInstance)) {
-      new CDynLinkLibrary(g_vellitorModule);
-      initialised = true;
-    }
-    InitAcUiDLL();
-  }
-  ~ModuleEntry() {
-    if (initialised) AfxTermExtensionModule(g_vellitorModule);
-    initialised = false;
-  }
-};
-ModuleEntry g_entry;
+ZkPluginModule g_module(reinterpret_cast<const void*>(&VellitorInstance));
 
 CGlobeInfo g_globe;
 
@@ -55,7 +37,7 @@ void OpenDialog(Dialog*& field) {
     // an object whose window went without clearing its field
     delete field;
     field = nullptr;
-    acDocManager->pushResourceHandle(g_hInstance);
+    acDocManager->pushResourceHandle(g_module.Instance());
     field = new Dialog(acedGetAcadFrame());
     if (field->Create(Dialog::IDD, acedGetAcadFrame()))
       field->ShowWindow(SW_SHOW);
@@ -76,7 +58,7 @@ void RdLibCommand() {
     CWndOpr::ShowDialog(g_globe.m_pFrameAcLib);
     return;
   }
-  acDocManager->pushResourceHandle(g_hInstance);
+  acDocManager->pushResourceHandle(g_module.Instance());
   CFrameAcLib* frame = new CFrameAcLib;
   g_globe.m_pFrameAcLib = frame;
   CCreateContext context;
@@ -183,7 +165,7 @@ CString CGlobeInfo::GetSettFile() { return STDGlobeInfo()->GetLocaPath() + L"Vel
 
 CString CGlobeInfo::GetTrimDwgFile() { return STDGlobeInfo()->GetLOtherPath() + L"TrimDwg.xml"; }
 
-HINSTANCE VellitorInstance() { return g_hInstance; }
+HINSTANCE VellitorInstance() { return g_module.Instance(); }
 
 const VlCommand* VellitorCommands(int& count) {
   count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -232,24 +214,8 @@ void VlActivateAcad() {
 }
 
 AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
-  switch (msg) {
-    case AcRx::kInitAppMsg: {
-      acrxDynamicLinker->unlockApplication(appId);
-      acrxDynamicLinker->registerAppMDIAware(appId);
-      int count = 0;
-      const VlCommand* commands = VellitorCommands(count);
-      for (int i = 0; i < count; i++)
-        acedRegCmds->addCommand(VELLITOR_COMMAND_GROUP, commands[i].name, commands[i].name,
-                                ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler);
-      g_globe.Init();
-      break;
-    }
-    case AcRx::kUnloadAppMsg:
-      acedRegCmds->removeGroup(VELLITOR_COMMAND_GROUP);
-      g_globe.Close();
-      break;
-    default:
-      break;
-  }
-  return AcRx::kRetOK;
+  int count = 0;
+  const VlCommand* commands = VellitorCommands(count);
+  return ZkPluginEntryPoint(
+      msg, appId, VELLITOR_COMMAND_GROUP, commands, count, [] { g_globe.Init(); }, [] { g_globe.Close(); });
 }

@@ -5,34 +5,17 @@
 #include <afxwin.h>
 
 #include "FrmACAD.h"
+#include "PluginModule.h"
 #include "QnCommands.h"
 #include "QnGlobeInfo.h"
 #include "rxmfcapi.h"
-#include "zkwin.h"
 
 namespace {
 
-HINSTANCE g_hInstance = NULL;
-AFX_EXTENSION_MODULE g_quennitModule = {FALSE, NULL, NULL, NULL};
 CAcDClickScriptEnt* g_pDoubleClick = nullptr;
 AcRxClass* g_pScriptClass = nullptr;  // the class the handler is attached to
 
-// The module file's entry: the extension module and its resource chain.
-struct ModuleEntry {
-  bool initialised = false;
-  ModuleEntry() {
-    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&QuennitInstance));
-    if (AfxInitExtensionModule(g_quennitModule, g_hInstance)) {
-      new CDynLinkLibrary(g_quennitModule);
-      initialised = true;
-    }
-    InitAcUiDLL();
-  }
-  ~ModuleEntry() {
-    if (initialised) AfxTermExtensionModule(g_quennitModule);
-  }
-};
-ModuleEntry g_entry;
+ZkPluginModule g_module(reinterpret_cast<const void*>(&QuennitInstance));
 
 void RunCommand() { RunScriptFile(0); }
 void RunLastCommand() { RunScriptFile(1); }
@@ -72,11 +55,6 @@ AcRxClass* DoubleClickClass() {
 }
 
 void StartModule() {
-  int count = 0;
-  const QnCommand* commands = QuennitCommands(count);
-  for (int i = 0; i < count; i++)
-    acedRegCmds->addCommand(QUENNIT_COMMAND_GROUP, commands[i].name, commands[i].name,
-                            ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler);
   QnGlobeInfo()->Init();
   AcRxClass* scriptClass = ScriptEntityClass();
   AcRxClass* protocol = DoubleClickClass();
@@ -88,7 +66,6 @@ void StartModule() {
 }
 
 void UnloadModule() {
-  acedRegCmds->removeGroup(QUENNIT_COMMAND_GROUP);
   // The extension goes before the script entity's class can: Pravik unloads
   // after this module.
   if (g_pDoubleClick) {
@@ -104,7 +81,7 @@ void UnloadModule() {
 
 }  // namespace
 
-HINSTANCE QuennitInstance() { return g_hInstance; }
+HINSTANCE QuennitInstance() { return g_module.Instance(); }
 
 const QnCommand* QuennitCommands(int& count) {
   count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -116,17 +93,7 @@ CAcDClickScriptEnt* QuennitDoubleClick() { return g_pDoubleClick; }
 AcRxClass* CAcDClickScriptEnt::isA() const { return DoubleClickClass(); }
 
 AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
-  switch (msg) {
-    case AcRx::kInitAppMsg:
-      acrxDynamicLinker->unlockApplication(appId);
-      acrxDynamicLinker->registerAppMDIAware(appId);
-      StartModule();
-      break;
-    case AcRx::kUnloadAppMsg:
-      UnloadModule();
-      break;
-    default:
-      break;
-  }
-  return AcRx::kRetOK;
+  int count = 0;
+  const QnCommand* commands = QuennitCommands(count);
+  return ZkPluginEntryPoint(msg, appId, QUENNIT_COMMAND_GROUP, commands, count, &StartModule, &UnloadModule);
 }

@@ -6,30 +6,12 @@
 
 #include "MKCommands.h"
 #include "MKGlobeInfo.h"
+#include "PluginModule.h"
 #include "rxmfcapi.h"
-#include "zkwin.h"
 
 namespace {
 
-HINSTANCE g_hInstance = NULL;
-AFX_EXTENSION_MODULE g_morlackeModule = {FALSE, NULL, NULL, NULL};
-
-// The module file's entry: the extension module and its resource chain.
-struct ModuleEntry {
-  bool initialised = false;
-  ModuleEntry() {
-    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&MorlackeInstance));
-    if (AfxInitExtensionModule(g_morlackeModule, g_hInstance)) {
-      new CDynLinkLibrary(g_morlackeModule);
-      initialised = true;
-    }
-    InitAcUiDLL();
-  }
-  ~ModuleEntry() {
-    if (initialised) AfxTermExtensionModule(g_morlackeModule);
-  }
-};
-ModuleEntry g_entry;
+ZkPluginModule g_module(reinterpret_cast<const void*>(&MorlackeInstance));
 
 const MKCommand kCommands[] = {
     {L"MK_OPEN", &MKOpenCommand},
@@ -47,14 +29,14 @@ const MKCommand kCommands[] = {
 
 }  // namespace
 
-HINSTANCE MorlackeInstance() { return g_hInstance; }
+HINSTANCE MorlackeInstance() { return g_module.Instance(); }
 
 const MKCommand* MorlackeCommands(int& count) {
   count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }
 
-CMKResource::CMKResource() : m_hSaved(AfxGetResourceHandle()) { AfxSetResourceHandle(g_hInstance); }
+CMKResource::CMKResource() : m_hSaved(AfxGetResourceHandle()) { AfxSetResourceHandle(g_module.Instance()); }
 
 CMKResource::~CMKResource() { AfxSetResourceHandle(m_hSaved); }
 
@@ -63,24 +45,9 @@ void MKActivateAcad() {
 }
 
 AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
-  switch (msg) {
-    case AcRx::kInitAppMsg: {
-      acrxDynamicLinker->unlockApplication(appId);
-      acrxDynamicLinker->registerAppMDIAware(appId);
-      int count = 0;
-      const MKCommand* commands = MorlackeCommands(count);
-      for (int i = 0; i < count; i++)
-        acedRegCmds->addCommand(MORLACKE_COMMAND_GROUP, commands[i].name, commands[i].name,
-                                ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, commands[i].handler);
-      MKGlobeInfo()->Init();
-      break;
-    }
-    case AcRx::kUnloadAppMsg:
-      acedRegCmds->removeGroup(MORLACKE_COMMAND_GROUP);
-      MKGlobeInfo()->Close();
-      break;
-    default:
-      break;
-  }
-  return AcRx::kRetOK;
+  int count = 0;
+  const MKCommand* commands = MorlackeCommands(count);
+  return ZkPluginEntryPoint(
+      msg, appId, MORLACKE_COMMAND_GROUP, commands, count, [] { MKGlobeInfo()->Init(); },
+      [] { MKGlobeInfo()->Close(); });
 }

@@ -15,6 +15,7 @@
 #include "FrameGlobeInfo.h"
 #include "GlobeInfo.h"
 #include "JSysVar.h"
+#include "PluginModule.h"
 #include "PravikGlobeInfo.h"
 #include "STDGlobeInfo.h"
 #include "ViewImage.h"
@@ -49,24 +50,8 @@ CGlobeInfo g_globeInfo;
 CDocReactor* g_pDocReactor = NULL;
 CProfileReactor* g_pProfileReactor = NULL;
 
-HINSTANCE g_hInstance = NULL;
-AFX_EXTENSION_MODULE g_pravikModule = {FALSE, NULL, NULL, NULL};
-
 // The library's attach and detach, after the static objects above.
-struct ModuleEntry {
-  ModuleEntry() {
-    g_hInstance = ZkModuleOf(reinterpret_cast<const void*>(&ModuleMarker));
-    if (AfxInitExtensionModule(g_pravikModule, g_hInstance)) new CDynLinkLibrary(g_pravikModule);
-    InitAcUiDLL();
-  }
-  ~ModuleEntry() {
-    if (g_pravikModule.bInitialized) {
-      AfxTermExtensionModule(g_pravikModule);
-      g_pravikModule.bInitialized = FALSE;
-    }
-  }
-};
-ModuleEntry g_entry;
+ZkPluginModule g_module(reinterpret_cast<const void*>(&ModuleMarker));
 
 CWnd* MainFrame() { return acedGetAcadFrame(); }
 
@@ -178,7 +163,7 @@ void PravikRebarCommand() {
     if (CWnd* project = info->GetProjFrame()) info->WindowHooks()->RefreshProjCommands(project);
 }
 
-HINSTANCE PravikInstance() { return g_hInstance; }
+HINSTANCE PravikInstance() { return g_module.Instance(); }
 
 CPravikGlobeInfo* PravikGlobeInfo() { return &g_pravikGlobeInfo; }
 
@@ -196,7 +181,7 @@ int RegisterArxCommand(const wchar_t* group, const wchar_t* globalName, const wc
   CString local = localName;
   if (stringId != -1) {
     local.Empty();
-    local.LoadString(g_hInstance, static_cast<UINT>(stringId));
+    local.LoadString(g_module.Instance(), static_cast<UINT>(stringId));
     // The name is read into a buffer of 64 characters.
     if (local.GetLength() > 63) local = local.Left(63);
   }
@@ -221,14 +206,14 @@ extern "C" AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
 
 CPravikModelessResource::CPravikModelessResource() {
   g_pravikGlobeInfo.m_hOldResource = AfxGetResourceHandle();
-  AfxSetResourceHandle(g_hInstance);
+  AfxSetResourceHandle(g_module.Instance());
 }
 
 CPravikModelessResource::~CPravikModelessResource() { AfxSetResourceHandle(g_pravikGlobeInfo.m_hOldResource); }
 
 CPravikModalResource::CPravikModalResource() : m_bPushed(false) {
   if (acDocManager) {
-    acDocManager->pushResourceHandle(g_hInstance);
+    acDocManager->pushResourceHandle(g_module.Instance());
     m_bPushed = true;
   }
 }
