@@ -52,6 +52,27 @@ BOOL GridIsNavigationKey(UINT nChar);
 // key down, and Tab, Return and Escape up, to its list: TRUE when handed.
 BOOL GridEditPartHandsKeyDown(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags);
 BOOL GridEditPartHandsKeyUp(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFlags);
+// An edit part's pre-translation: key messages go straight to it (Tab,
+// Return, Escape and the arrows belong to the edit, not to a dialog), system
+// characters are swallowed. TRUE when the message was taken.
+BOOL GridEditPartPreTranslate(MSG* pMsg);
+// The keys that end an in-place editor's edit: a navigation key down when
+// arrows end it or Ctrl is held, Tab, Return or Escape up. The key is kept
+// in nEndKey and the focus goes back to the grid, whose taking it ends the
+// edit. TRUE when the key ended it.
+BOOL GridEditorKeyDownEnds(CWnd* pEditor, UINT nChar, BOOL bArrowsEnd, UINT& nEndKey);
+BOOL GridEditorKeyUpEnds(CWnd* pEditor, UINT nChar, UINT& nEndKey);
+// Reports an in-place editor's text to its owner (while the owner has a
+// window) and closes the editor.
+void GridEditorReportEnd(CWnd* pEditor, int nRow, int nCol, const CString& text, UINT nEndKey);
+// An in-place combo box: the rectangle grows by nDropLines items of the
+// cell's height (and a scroll bar) for the list; the items then come in the
+// parent's font at the cell's height. The height is returned.
+int GridDropComboRect(CRect& rect, int nDropLines);
+void GridFillDropCombo(CComboBox* pCombo, CWnd* pParent, const CStringArray& items, int nItemHeight);
+// Selects the initial text when it is an item, else shows it as typed; then
+// the list drops down.
+void GridShowDropCombo(CComboBox* pCombo, const CString& initText);
 // Sorts by a column on a heading click: the other direction when it is the
 // sort column already.
 void GridSortOnHeading(CGridCtrl* pGrid, int nCol);

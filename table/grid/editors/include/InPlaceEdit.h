@@ -31,10 +31,6 @@ class GORSEL_API CInPlaceEdit : public CEdit {
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   DECLARE_MESSAGE_MAP()
 
- private:
-  // Ends the edit with nChar as the key that ended it.
-  void EndWithKey(UINT nChar);
-
  public:
   int m_nRow;
   int m_nCol;

@@ -14,8 +14,6 @@ CCheckComboBox* g_pActiveCheckCombo = NULL;
 WNDPROC g_pfnListBoxProc = NULL;
 
 
-BOOL CtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-
 void ToggleItem(HWND hList, int nIndex) {
   CCheckComboBox* pBox = g_pActiveCheckCombo;
   if (!pBox || nIndex < 0) return;
@@ -203,13 +201,7 @@ BEGIN_MESSAGE_MAP(CCheckComboEdit, CEdit)
 END_MESSAGE_MAP()
 
 BOOL CCheckComboEdit::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) {
-    ::TranslateMessage(pMsg);
-    ::DispatchMessage(pMsg);
-    return TRUE;
-  }
-  if (pMsg->message == WM_SYSCHAR) return TRUE;
-  return CEdit::PreTranslateMessage(pMsg);
+  return GridEditPartPreTranslate(pMsg) || CEdit::PreTranslateMessage(pMsg);
 }
 
 void CCheckComboEdit::OnKillFocus(CWnd* pNewWnd) {
@@ -248,17 +240,12 @@ CInPlaceCheckList::CInPlaceCheckList(CWnd* pParent, CRect& rect, DWORD dwStyle, 
       m_TextColor(crFore),
       m_BackColor(crBack),
       m_bEnded(FALSE) {
-  int nHeight = rect.Height();
-  rect.bottom = rect.bottom + m_nDropLines * nHeight + ::GetSystemMetrics(SM_CYHSCROLL);
+  const int nHeight = GridDropComboRect(rect, m_nDropLines);
   if (!Create(dwStyle | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL, rect, pParent, nID)) return;
   SetMe();
-  for (INT_PTR i = 0; i < Items.GetSize(); i++) AddString(Items[i]);
-  SetFont(pParent->GetFont());
-  SetItemHeight(-1, nHeight);
+  GridFillDropCombo(this, pParent, Items, nHeight);
   SetDroppedWidth(GridComboDropWidth(this));
-  SendMessage(CB_SETHORIZONTALEXTENT, 0, 0);
-  if (SelectString(-1, m_InitText) == CB_ERR) SetWindowText(m_InitText);
-  ShowDropDown();
+  GridShowDropCombo(this, m_InitText);
   SetFocus();
 }
 
@@ -269,9 +256,7 @@ void CInPlaceCheckList::EndEdit() {
   m_bEnded = TRUE;
   CString text;
   if (::IsWindow(m_hWnd)) GetWindowText(text);
-  CWnd* pOwner = GetOwner();
-  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) GridSendEndEdit(pOwner, this, m_nRow, m_nCol, text, (LPARAM)m_nEndKey);
-  if (::IsWindow(m_hWnd)) PostMessage(WM_CLOSE, 0, 0);
+  GridEditorReportEnd(this, m_nRow, m_nCol, text, m_nEndKey);
 }
 
 void CInPlaceCheckList::PostNcDestroy() {
@@ -285,22 +270,12 @@ void CInPlaceCheckList::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceCheckList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CCheckComboBox::OnKeyDown(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyDownEnds(this, nChar, m_bArrowsEnd, m_nEndKey)) CCheckComboBox::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CInPlaceCheckList::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar == VK_ESCAPE) SetWindowText(m_InitText);
-  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CCheckComboBox::OnKeyUp(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyUpEnds(this, nChar, m_nEndKey)) CCheckComboBox::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 UINT CInPlaceCheckList::OnGetDlgCode() { return DLGC_WANTALLKEYS; }

@@ -42,9 +42,7 @@ void CInPlaceDateTime::EndEdit() {
       if (m_pTime) GetTime(*m_pTime);
     }
   }
-  CWnd* pOwner = GetOwner();
-  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) GridSendEndEdit(pOwner, this, m_nRow, m_nCol, text, (LPARAM)m_nEndKey);
-  if (::IsWindow(m_hWnd)) PostMessage(WM_CLOSE, 0, 0);
+  GridEditorReportEnd(this, m_nRow, m_nCol, text, m_nEndKey);
 }
 
 void CInPlaceDateTime::PostNcDestroy() {
@@ -58,22 +56,11 @@ void CInPlaceDateTime::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceDateTime::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  BOOL bNavigation = GridIsNavigationKey(nChar);
-  if (bNavigation && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CDateTimeCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyDownEnds(this, nChar, m_bArrowsEnd, m_nEndKey)) CDateTimeCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CInPlaceDateTime::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CDateTimeCtrl::OnKeyUp(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyUpEnds(this, nChar, m_nEndKey)) CDateTimeCtrl::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 UINT CInPlaceDateTime::OnGetDlgCode() { return DLGC_WANTALLKEYS; }

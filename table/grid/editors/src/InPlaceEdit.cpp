@@ -125,28 +125,15 @@ void CInPlaceEdit::OnKillFocus(CWnd* pNewWnd) {
   EndEdit();
 }
 
-// The grid taking the focus back ends the edit (through OnKillFocus).
-void CInPlaceEdit::EndWithKey(UINT nChar) {
-  m_nEndKey = nChar;
-  GetParent()->SetFocus();
-}
-
 void CInPlaceEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   if (nChar == VK_ESCAPE) SetWindowText(m_InitText);
-  if (nChar == VK_ESCAPE || nChar == VK_TAB || nChar == VK_RETURN) {
-    EndWithKey(nChar);
-    return;
-  }
+  if (GridEditorKeyUpEnds(this, nChar, m_nEndKey)) return;
   CEdit::OnChar(nChar, nRepCnt, nFlags);
   ResizeCtrl();
 }
 
 void CInPlaceEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) {
-    EndWithKey(nChar);
-    return;
-  }
-  CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyDownEnds(this, nChar, m_bArrowsEnd, m_nEndKey)) CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 UINT CInPlaceEdit::OnGetDlgCode() { return DLGC_WANTALLKEYS; }
@@ -289,4 +276,33 @@ BOOL GridEditPartHandsKeyUp(CWnd* pEditPart, UINT nChar, UINT nRepCnt, UINT nFla
   if (nChar != VK_TAB && nChar != VK_RETURN && nChar != VK_ESCAPE) return FALSE;
   if (CWnd* pOwner = pEditPart->GetOwner()) pOwner->SendMessage(WM_KEYUP, nChar, nRepCnt + (((DWORD)nFlags) << 16));
   return TRUE;
+}
+
+BOOL GridEditPartPreTranslate(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) {
+    ::TranslateMessage(pMsg);
+    ::DispatchMessage(pMsg);
+    return TRUE;
+  }
+  return pMsg->message == WM_SYSCHAR;
+}
+
+BOOL GridEditorKeyDownEnds(CWnd* pEditor, UINT nChar, BOOL bArrowsEnd, UINT& nEndKey) {
+  if (!GridIsNavigationKey(nChar) || !(bArrowsEnd || (::GetKeyState(VK_CONTROL) & 0x8000))) return FALSE;
+  nEndKey = nChar;
+  pEditor->GetParent()->SetFocus();
+  return TRUE;
+}
+
+BOOL GridEditorKeyUpEnds(CWnd* pEditor, UINT nChar, UINT& nEndKey) {
+  if (nChar != VK_TAB && nChar != VK_RETURN && nChar != VK_ESCAPE) return FALSE;
+  nEndKey = nChar;
+  pEditor->GetParent()->SetFocus();
+  return TRUE;
+}
+
+void GridEditorReportEnd(CWnd* pEditor, int nRow, int nCol, const CString& text, UINT nEndKey) {
+  CWnd* pOwner = pEditor->GetOwner();
+  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) GridSendEndEdit(pOwner, pEditor, nRow, nCol, text, (LPARAM)nEndKey);
+  if (::IsWindow(pEditor->GetSafeHwnd())) pEditor->PostMessage(WM_CLOSE, 0, 0);
 }

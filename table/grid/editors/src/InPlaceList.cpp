@@ -11,9 +11,6 @@ namespace {
 
 const UINT kEditPartID = 1001;
 
-
-BOOL CtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-
 int CALLBACK AddTrueTypeFace(const LOGFONT* plf, const TEXTMETRIC*, DWORD nFontType, LPARAM lParam) {
   if (!(nFontType & TRUETYPE_FONTTYPE)) return 1;
   CComboBox* pCombo = (CComboBox*)lParam;
@@ -40,6 +37,24 @@ int GridComboDropWidth(CComboBox* pCombo) {
   return nWidth > 200 ? 200 : nWidth;
 }
 
+int GridDropComboRect(CRect& rect, int nDropLines) {
+  const int nHeight = rect.Height();
+  rect.bottom = rect.bottom + nDropLines * nHeight + ::GetSystemMetrics(SM_CYHSCROLL);
+  return nHeight;
+}
+
+void GridFillDropCombo(CComboBox* pCombo, CWnd* pParent, const CStringArray& items, int nItemHeight) {
+  for (INT_PTR i = 0; i < items.GetSize(); i++) pCombo->AddString(items[i]);
+  pCombo->SetFont(pParent->GetFont());
+  pCombo->SetItemHeight(-1, nItemHeight);
+}
+
+void GridShowDropCombo(CComboBox* pCombo, const CString& initText) {
+  pCombo->SendMessage(CB_SETHORIZONTALEXTENT, 0, 0);
+  if (pCombo->SelectString(-1, initText) == CB_ERR) pCombo->SetWindowText(initText);
+  pCombo->ShowDropDown();
+}
+
 // --- the edit part ------------------------------------------------------------------------------
 BEGIN_MESSAGE_MAP(CComboEdit, CEdit)
   ON_WM_KILLFOCUS()
@@ -51,14 +66,7 @@ CComboEdit::CComboEdit() {}
 CComboEdit::~CComboEdit() {}
 
 BOOL CComboEdit::PreTranslateMessage(MSG* pMsg) {
-  // Tab, Return, Escape and the arrows belong to the edit, not to a dialog.
-  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) {
-    ::TranslateMessage(pMsg);
-    ::DispatchMessage(pMsg);
-    return TRUE;
-  }
-  if (pMsg->message == WM_SYSCHAR) return TRUE;
-  return CEdit::PreTranslateMessage(pMsg);
+  return GridEditPartPreTranslate(pMsg) || CEdit::PreTranslateMessage(pMsg);
 }
 
 void CComboEdit::OnKillFocus(CWnd* pNewWnd) {
@@ -101,8 +109,7 @@ CInPlaceList::CInPlaceList(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, 
       m_BackColor(crBack),
       m_nFontType(0),
       m_bEnded(FALSE) {
-  int nHeight = rect.Height();
-  rect.bottom = rect.bottom + m_nDropLines * nHeight + ::GetSystemMetrics(SM_CYHSCROLL);
+  const int nHeight = GridDropComboRect(rect, m_nDropLines);
   if (!Create(dwStyle | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL, rect, pParent, nID)) return;
   HBITMAP hIcons = ::LoadBitmap(GorselInstance(), MAKEINTRESOURCE(IDB_GRID_FONTICONS));
   if (hIcons) {
@@ -110,15 +117,11 @@ CInPlaceList::CInPlaceList(CWnd* pParent, CRect& rect, DWORD dwStyle, UINT nID, 
     icons.Attach(hIcons);
     if (m_FontIcons.Create(15, 13, ILC_COLOR32 | ILC_MASK, 0, 1)) m_FontIcons.Add(&icons, RGB(255, 0, 255));
   }
-  for (INT_PTR i = 0; i < Items.GetSize(); i++) AddString(Items[i]);
-  SetFont(pParent->GetFont());
-  SetItemHeight(-1, nHeight);
+  GridFillDropCombo(this, pParent, Items, nHeight);
 
   if (bShowNow) {
     WidenDropDown();
-    SendMessage(CB_SETHORIZONTALEXTENT, 0, 0);
-    if (SelectString(-1, m_InitText) == CB_ERR) SetWindowText(m_InitText);
-    ShowDropDown();
+    GridShowDropCombo(this, m_InitText);
   }
 
   if ((dwStyle & 3) == CBS_DROPDOWNLIST) {
@@ -201,9 +204,7 @@ void CInPlaceList::EndEdit() {
   m_bEnded = TRUE;
   CString text;
   if (::IsWindow(m_hWnd)) GetWindowText(text);
-  CWnd* pOwner = GetOwner();
-  if (pOwner && ::IsWindow(pOwner->GetSafeHwnd())) GridSendEndEdit(pOwner, this, m_nRow, m_nCol, text, (LPARAM)m_nEndKey);
-  if (::IsWindow(m_hWnd)) PostMessage(WM_CLOSE, 0, 0);
+  GridEditorReportEnd(this, m_nRow, m_nCol, text, m_nEndKey);
 }
 
 void CInPlaceList::PostNcDestroy() {
@@ -218,23 +219,13 @@ void CInPlaceList::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CInPlaceList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-  if (GridIsNavigationKey(nChar) && (m_bArrowsEnd || CtrlDown())) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CComboBox::OnKeyDown(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyDownEnds(this, nChar, m_bArrowsEnd, m_nEndKey)) CComboBox::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 void CInPlaceList::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
   // A list without an edit part keeps the item chosen at that moment.
   if (nChar == VK_ESCAPE && m_EditPart.GetSafeHwnd()) SetWindowText(m_InitText);
-  if (nChar == VK_TAB || nChar == VK_RETURN || nChar == VK_ESCAPE) {
-    m_nEndKey = nChar;
-    GetParent()->SetFocus();
-    return;
-  }
-  CComboBox::OnKeyUp(nChar, nRepCnt, nFlags);
+  if (!GridEditorKeyUpEnds(this, nChar, m_nEndKey)) CComboBox::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 UINT CInPlaceList::OnGetDlgCode() { return DLGC_WANTALLKEYS; }
