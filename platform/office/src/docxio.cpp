@@ -90,28 +90,9 @@ bool IsLocal(xmlNodePtr n, const char* name) {
   return n && n->type == XML_ELEMENT_NODE && strcmp(Name(n), name) == 0;
 }
 
-bool Attr(xmlNodePtr n, const char* name, std::string* out) {
-  for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
-    if (strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;
-    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-    *out = v ? reinterpret_cast<const char*>(v) : "";
-    xmlFree(v);
-    return true;
-  }
-  return false;
-}
-std::string AttrOr(xmlNodePtr n, const char* name, const std::string& def = std::string()) {
-  std::string v;
-  return Attr(n, name, &v) ? v : def;
-}
-
-std::string Dump(xmlNodePtr n) {
-  xmlBufferPtr b = xmlBufferCreate();
-  xmlNodeDump(b, n->doc, n, 0, 0);
-  std::string s(reinterpret_cast<const char*>(xmlBufferContent(b)), size_t(xmlBufferLength(b)));
-  xmlBufferFree(b);
-  return s;
-}
+using zkoffice::Attr;
+using zkoffice::AttrOr;
+using zkoffice::Dump;
 
 std::string Content(xmlNodePtr n) {
   xmlChar* v = xmlNodeGetContent(n);

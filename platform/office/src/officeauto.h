@@ -4,8 +4,11 @@
 // exceptions, full file names and the clipboard.
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,21 @@ inline void PutClipboard(UINT fmt, const void* data, size_t size) {
   }
 }
 
+// The clipboard's content replaced by the application's own format and
+// the same as plain text.
+inline void CopyToClipboard(UINT fmt, const std::string& bytes, const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) Raise(L"The clipboard cannot be opened.");
+  try {
+    EmptyClipboard();
+    PutClipboard(fmt, bytes.data(), bytes.size());
+    PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  } catch (...) {
+    CloseClipboard();
+    throw;
+  }
+  CloseClipboard();
+}
+
 inline std::string GetClipboardBytes(UINT fmt) {
   HANDLE h = GetClipboardData(fmt);
   if (!h) return std::string();
@@ -153,6 +171,83 @@ inline HRESULT Failure(const std::wstring& text, SCODE sc, VARIANT* result, EXCE
     info->scode = sc == DISP_E_EXCEPTION ? code : sc;
   }
   return DISP_E_EXCEPTION;
+}
+
+// The automation objects' Invoke: the arguments read, the member called
+// (Call: false when there is no such member), and failures answered as the
+// application answers them. App names the application: its model's failure
+// type (Error), the exceptions' source (kSource) and code (kCode), and what
+// runs before every call (Before).
+template <class App>
+class AutoObject : public ZkDispatchObject {
+ public:
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* info,
+                 UINT*) override {
+    if (result) VariantInit(result);
+    std::wstring text;
+    SCODE sc = DISP_E_EXCEPTION;
+    try {
+      App::Before(id);
+      Args args(dp, flags);
+      bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+      if (!Call(id, put, args, result)) return DISP_E_MEMBERNOTFOUND;
+      return S_OK;
+    } catch (const Fail& f) {
+      text = f.text;
+      sc = f.sc;
+    } catch (const typename App::Error& e) {
+      text = ZkFromUtf8(e.what());
+    } catch (const std::bad_alloc&) {
+      if (result) VariantClear(result);
+      return E_OUTOFMEMORY;
+    }
+    return Failure(text, sc, result, info, App::kSource, App::kCode);
+  }
+
+ protected:
+  virtual bool Call(DISPID id, bool put, const Args& a, VARIANT* r) = 0;
+};
+
+// An open document's names and state.
+struct OpenFile {
+  std::wstring fullName;  // as given to Open or SaveAs; empty: never saved
+  std::wstring untitled;  // "Document<n>", "Book<n>"
+  bool readOnly = false, dirty = false, closed = false;
+
+  std::wstring Name() const {
+    if (fullName.empty()) return untitled;
+    size_t s = fullName.find_last_of(L"\\/");
+    return s == std::wstring::npos ? fullName : fullName.substr(s + 1);
+  }
+  std::wstring FullName() const { return fullName.empty() ? untitled : fullName; }
+};
+
+// Closes a document and takes it from the application's list; the last one
+// left becomes the active one.
+template <class File>
+void CloseOpenFile(std::vector<std::shared_ptr<File>>& files, std::shared_ptr<File>& active,
+                   const std::shared_ptr<File>& f) {
+  f->closed = true;
+  files.erase(std::remove(files.begin(), files.end(), f), files.end());
+  if (active == f) active = files.empty() ? nullptr : files.back();
+}
+
+inline bool EndsWithNoCase(const std::wstring& path, const wchar_t* ext) {
+  size_t n = wcslen(ext);
+  return path.size() >= n && ZkCompareNoCase(path.substr(path.size() - n), ext) == 0;
+}
+
+// A new application object for a class factory; the class is not
+// registered while the layer is switched off.
+template <class AppObject>
+HRESULT CreateAutoApp(bool available, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!available) return REGDB_E_CLASSNOTREG;
+  AppObject* app = new AppObject;
+  HRESULT hr = app->QueryInterface(riid, ppv);
+  app->Release();
+  return hr;
 }
 
 // Gives a document to the user through the shell's opener: its own file

@@ -36,20 +36,11 @@ struct Span {
 };
 typedef std::shared_ptr<Span> SpanPtr;
 
-struct DocState {
+struct DocState : OpenFile {
   WdDocument model;
-  std::wstring fullName;  // as given to Open or SaveAs; empty: never saved
-  std::wstring untitled;  // "Document<n>"
-  bool readOnly = false, dirty = false, closed = false;
   SpanPtr sel = std::make_shared<Span>();
   std::vector<std::weak_ptr<Span>> spans;  // live ranges, moved along with edits
 
-  std::wstring Name() const {
-    if (fullName.empty()) return untitled;
-    size_t s = fullName.find_last_of(L"\\/");
-    return s == std::wstring::npos ? fullName : fullName.substr(s + 1);
-  }
-  std::wstring FullName() const { return fullName.empty() ? untitled : fullName; }
   SpanPtr NewSpan(long a, long b) {
     auto s = std::make_shared<Span>(Span{a, b});
     spans.erase(std::remove_if(spans.begin(), spans.end(), [](const std::weak_ptr<Span>& w) { return w.expired(); }),
@@ -95,44 +86,19 @@ struct AppState {
   int nextDoc = 1;
   DWORD rot = 0;
   std::wstring openDir;
-  void Remove(const DocPtr& d) {
-    d->closed = true;
-    docs.erase(std::remove(docs.begin(), docs.end(), d), docs.end());
-    if (active == d) active = docs.empty() ? nullptr : docs.back();
-  }
+  void Remove(const DocPtr& d) { CloseOpenFile(docs, active, d); }
 };
 typedef std::shared_ptr<AppState> AppPtr;
 
 // --- the object base -----------------------------------------------------------------
 
-class WdObject : public ZkDispatchObject {
- public:
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* info,
-                 UINT*) override {
-    if (result) VariantInit(result);
-    std::wstring text;
-    SCODE sc = DISP_E_EXCEPTION;
-    try {
-      Args args(dp, flags);
-      bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-      if (!Call(id, put, args, result)) return DISP_E_MEMBERNOTFOUND;
-      return S_OK;
-    } catch (const Fail& f) {
-      text = f.text;
-      sc = f.sc;
-    } catch (const WdError& e) {
-      text = ZkFromUtf8(e.what());
-    } catch (const std::bad_alloc&) {
-      if (result) VariantClear(result);
-      return E_OUTOFMEMORY;
-    }
-    return Failure(text, sc, result, info, L"Microsoft Word", HRESULT(0x800A1066));
-  }
-
- protected:
-  // false: no such member
-  virtual bool Call(DISPID id, bool put, const Args& a, VARIANT* r) = 0;
+struct WordApp {
+  typedef WdError Error;
+  static constexpr const wchar_t* kSource = L"Microsoft Word";
+  static constexpr HRESULT kCode = HRESULT(0x800A1066);
+  static void Before(DISPID) {}
 };
+typedef AutoObject<WordApp> WdObject;
 
 void CheckOpen(const DocPtr& d) {
   if (!d || d->closed) Raise(L"The document has been closed.");
@@ -546,16 +512,7 @@ class RangeObj : public WdObject {
     WdPiece piece = doc_->model.Copy(s.start, s.end);
     std::string bytes = WdDocument::Serialize(piece);
     std::wstring text = doc_->model.PlainText(piece);
-    if (!OpenClipboard(nullptr)) Raise(L"The clipboard cannot be opened.");
-    try {
-      EmptyClipboard();
-      PutClipboard(ClipFormat(), bytes.data(), bytes.size());
-      PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    } catch (...) {
-      CloseClipboard();
-      throw;
-    }
-    CloseClipboard();
+    CopyToClipboard(ClipFormat(), bytes, text);
   }
   void Paste(Span& s) {
     if (!OpenClipboard(nullptr)) Raise(L"The clipboard cannot be opened.");
@@ -686,11 +643,6 @@ class WindowObj : public WdObject {
 };
 
 // --- Document, Documents ----------------------------------------------------------------------
-
-bool EndsWithNoCase(const std::wstring& path, const wchar_t* ext) {
-  size_t n = wcslen(ext);
-  return path.size() >= n && ZkCompareNoCase(path.substr(path.size() - n), ext) == 0;
-}
 
 std::string Bytes(const DocState& d, const std::wstring& path, long format) {
   // A document saved as a Word document under a rich-text name is written as
@@ -909,15 +861,8 @@ class AppObj : public WdObject {
   friend void(::ZkWdStopRunning)(IDispatch*);
 };
 
-HRESULT CreateApp(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (!ZkXlAvailable()) return REGDB_E_CLASSNOTREG;  // the layer's one switch
-  AppObj* app = new AppObj;
-  HRESULT hr = app->QueryInterface(riid, ppv);
-  app->Release();
-  return hr;
-}
+// The layer's one switch is Excel's.
+HRESULT CreateApp(REFIID riid, void** ppv) { return CreateAutoApp<AppObj>(ZkXlAvailable(), riid, ppv); }
 
 ZkClassRegistration g_word(L"Word.Application", CLSID_ZkWordApplication, CreateApp);
 

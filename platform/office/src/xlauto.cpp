@@ -27,20 +27,9 @@ const CLSID CLSID_ZkExcelApplication = {0x5A4B0001, 0x7A6B, 0x4F66, {0x9C, 0x3E,
 
 namespace {
 
-struct Book {
+struct Book : OpenFile {
   XlWorkbook model;
-  std::wstring fullName;  // as given to Open or SaveAs; empty: never saved
-  std::wstring untitled;  // "Book<n>"
-  long format = 0;        // the FileFormat of the last SaveAs; 0: from the file's name
-  bool readOnly = false;
-  bool dirty = false;
-  bool closed = false;
-  std::wstring Name() const {
-    if (fullName.empty()) return untitled;
-    size_t s = fullName.find_last_of(L"\\/");
-    return s == std::wstring::npos ? fullName : fullName.substr(s + 1);
-  }
-  std::wstring FullName() const { return fullName.empty() ? untitled : fullName; }
+  long format = 0;  // the FileFormat of the last SaveAs; 0: from the file's name
   XlSheet& Active() { return *model.sheets[size_t(model.activeTab)]; }
 };
 typedef std::shared_ptr<Book> BookPtr;
@@ -53,11 +42,7 @@ struct AppState {
   DWORD rot = 0;
   CWnd* wnd = nullptr;
   void Activate(const BookPtr& b) { active = b; }
-  void Remove(const BookPtr& b) {
-    b->closed = true;
-    books.erase(std::remove(books.begin(), books.end(), b), books.end());
-    if (active == b) active = books.empty() ? nullptr : books.back();
-  }
+  void Remove(const BookPtr& b) { CloseOpenFile(books, active, b); }
 };
 typedef std::shared_ptr<AppState> AppPtr;
 
@@ -83,30 +68,13 @@ void FailIfPlanned(DISPID id) {
   Raise(L"Microsoft Excel cannot do this now.");
 }
 
-class XlObject : public ZkDispatchObject {
- public:
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* info,
-                 UINT*) override {
-    if (result) VariantInit(result);
-    try {
-      FailIfPlanned(id);
-      Args args(dp, flags);
-      bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-      if (!Call(id, put, args, result)) return DISP_E_MEMBERNOTFOUND;
-      return S_OK;
-    } catch (const Fail& f) {
-      return Failure(f.text, f.sc, result, info, L"Microsoft Excel", HRESULT(0x800A03EC));
-    } catch (const XlError& e) {
-      return Failure(ZkFromUtf8(e.what()), DISP_E_EXCEPTION, result, info, L"Microsoft Excel", HRESULT(0x800A03EC));
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  }
-
- protected:
-  // false: no such member
-  virtual bool Call(DISPID id, bool put, const Args& a, VARIANT* r) = 0;
+struct ExcelApp {
+  typedef XlError Error;
+  static constexpr const wchar_t* kSource = L"Microsoft Excel";
+  static constexpr HRESULT kCode = HRESULT(0x800A03EC);
+  static void Before(DISPID id) { FailIfPlanned(id); }
 };
+typedef AutoObject<ExcelApp> XlObject;
 
 class RangeObj;
 IDispatch* NewRange(const AppPtr& app, const BookPtr& book, XlSheet* sheet, const XlRect& rect, int kind = 0);
@@ -665,16 +633,7 @@ class RangeObj : public XlObject {
       }
       text += L"\r\n";
     }
-    if (!OpenClipboard(nullptr)) Raise(L"The clipboard cannot be opened.");
-    try {
-      EmptyClipboard();
-      PutClipboard(ClipFormat(), bytes.data(), bytes.size());
-      PutClipboard(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    } catch (...) {
-      CloseClipboard();
-      throw;
-    }
-    CloseClipboard();
+    CopyToClipboard(ClipFormat(), bytes, text);
   }
 
   bool Call(DISPID id, bool put, const Args& a, VARIANT* r) override {
@@ -1101,11 +1060,6 @@ class WindowObj : public XlObject {
 // tab-separated text.
 enum class SaveKind { Workbook, Csv, Text };
 
-bool EndsWithNoCase(const std::wstring& path, const wchar_t* ext) {
-  size_t n = wcslen(ext);
-  return path.size() >= n && CString(path.substr(path.size() - n).c_str()).CompareNoCase(ext) == 0;
-}
-
 // From SaveAs's FileFormat when given (nonzero), else from the file's name:
 // a zip package under a text name is a file no reader opens.
 SaveKind KindOf(const std::wstring& path, long format) {
@@ -1326,15 +1280,7 @@ bool LayerOff() {
   return v && *v && strcmp(v, "0") != 0;
 }
 
-HRESULT CreateApp(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (LayerOff()) return REGDB_E_CLASSNOTREG;
-  AppObj* app = new AppObj;
-  HRESULT hr = app->QueryInterface(riid, ppv);
-  app->Release();
-  return hr;
-}
+HRESULT CreateApp(REFIID riid, void** ppv) { return CreateAutoApp<AppObj>(!LayerOff(), riid, ppv); }
 
 ZkClassRegistration g_excel(L"Excel.Application", CLSID_ZkExcelApplication, CreateApp);
 

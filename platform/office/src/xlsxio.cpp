@@ -181,22 +181,9 @@ xmlNodePtr Kid(xmlNodePtr n, const char* name) {
   return nullptr;
 }
 
-// An attribute by local name, whatever its namespace.
-bool Attr(xmlNodePtr n, const char* name, std::string* out) {
-  for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
-    if (strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;
-    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
-    *out = v ? reinterpret_cast<const char*>(v) : "";
-    xmlFree(v);
-    return true;
-  }
-  return false;
-}
-
-std::string AttrOr(xmlNodePtr n, const char* name, const std::string& def = std::string()) {
-  std::string v;
-  return Attr(n, name, &v) ? v : def;
-}
+using zkoffice::Attr;
+using zkoffice::AttrOr;
+using zkoffice::Dump;
 
 double Num(const std::string& s, double def = 0) {
   if (s.empty()) return def;
@@ -251,14 +238,6 @@ std::wstring FileText(const std::string& utf8) {
     out += w[i];
   }
   return out;
-}
-
-std::string Dump(xmlNodePtr n) {
-  xmlBufferPtr b = xmlBufferCreate();
-  xmlNodeDump(b, n->doc, n, 0, 0);
-  std::string s(reinterpret_cast<const char*>(xmlBufferContent(b)), size_t(xmlBufferLength(b)));
-  xmlBufferFree(b);
-  return s;
 }
 
 // Parts are named without a leading '/'; targets are relative to the source's folder.

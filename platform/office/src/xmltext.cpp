@@ -1,7 +1,11 @@
-// Escaping of the text written into XML parts.
+// Escaping of the text written into XML parts, and what the readers of
+// parsed parts share.
 #include "xmltext.h"
 
+#include <libxml/tree.h>
+
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <type_traits>
 
@@ -127,6 +131,30 @@ std::string XmlEscapeUtf8(const std::string& s, bool attr) {
     if (XmlCharAllowed(c)) PutOne(out, c, attr);
   }
   return out;
+}
+
+bool Attr(xmlNodePtr n, const char* name, std::string* out) {
+  for (xmlAttrPtr a = n ? n->properties : nullptr; a; a = a->next) {
+    if (strcmp(reinterpret_cast<const char*>(a->name), name) != 0) continue;
+    xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+    *out = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return true;
+  }
+  return false;
+}
+
+std::string AttrOr(xmlNodePtr n, const char* name, const std::string& def) {
+  std::string v;
+  return Attr(n, name, &v) ? v : def;
+}
+
+std::string Dump(xmlNodePtr n) {
+  xmlBufferPtr b = xmlBufferCreate();
+  xmlNodeDump(b, n->doc, n, 0, 0);
+  std::string s(reinterpret_cast<const char*>(xmlBufferContent(b)), size_t(xmlBufferLength(b)));
+  xmlBufferFree(b);
+  return s;
 }
 
 }  // namespace zkoffice

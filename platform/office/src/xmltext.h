@@ -6,7 +6,16 @@
 // has an escape for them (the workbook's "_xHHHH_"), replaced by it.
 #include <string>
 
+struct _xmlNode;
+
 namespace zkoffice {
+
+// Reading parsed parts: an attribute by its local name, whatever its
+// namespace (false, out unchanged, when the node has none such) ...
+bool Attr(_xmlNode* n, const char* name, std::string* out);
+std::string AttrOr(_xmlNode* n, const char* name, const std::string& def = std::string());
+// ... and a node written back as XML text.
+std::string Dump(_xmlNode* n);
 
 enum class XmlBad { Drop, ExcelEscape };
 
