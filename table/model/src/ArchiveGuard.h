@@ -67,6 +67,24 @@ bool LoadElements(CArchive& ar, A& arr, unsigned minBytes) {
   return ok;
 }
 
+// The archive form of a list: version 0, then its elements. Reading
+// refuses another version, then empties the list (clear) before the
+// elements come.
+template <class T, class A, class Clear>
+int SerializeList(CArchive& ar, A& arr, unsigned minBytes, Clear clear) {
+  return Guard([&] {
+    if (ar.IsStoring()) {
+      ar << (int)0;
+      return StoreElements(ar, arr);
+    }
+    int version = 0;
+    ar >> version;
+    if (version != 0) return false;
+    clear();
+    return LoadElements<T>(ar, arr, minBytes);
+  });
+}
+
 // Smallest stored sizes of the elements (an empty text takes one byte).
 const unsigned kMinCellID = 12;
 const unsigned kMinUnion = 16;

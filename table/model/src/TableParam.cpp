@@ -12,6 +12,7 @@
 
 using gorsel::Guard;
 using gorsel::LoadElements;
+using gorsel::SerializeList;
 using gorsel::StoreElements;
 
 // --- CCellID, CTableLine -----------------------------------------------------------
@@ -95,17 +96,7 @@ void CellIDArray::AppendID(const CellIDArray& other) {
 }
 
 int CellIDArray::ESerialize(CArchive& ar) {
-  return Guard([&] {
-    if (ar.IsStoring()) {
-      ar << (int)0;
-      return StoreElements(ar, *this);
-    }
-    int version = 0;
-    ar >> version;
-    if (version != 0) return false;
-    RemoveAll();
-    return LoadElements<CCellID>(ar, *this, gorsel::kMinCellID);
-  });
+  return SerializeList<CCellID>(ar, *this, gorsel::kMinCellID, [this] { RemoveAll(); });
 }
 
 // --- CellParam ---------------------------------------------------------------------------
@@ -195,17 +186,7 @@ void CellParamArray::Reset() {
 }
 
 int CellParamArray::ESerialize(CArchive& ar) {
-  return Guard([&] {
-    if (ar.IsStoring()) {
-      ar << (int)0;
-      return StoreElements(ar, *this);
-    }
-    int version = 0;
-    ar >> version;
-    if (version != 0) return false;
-    Reset();
-    return LoadElements<CellParam>(ar, *this, gorsel::kMinCellParam);
-  });
+  return SerializeList<CellParam>(ar, *this, gorsel::kMinCellParam, [this] { Reset(); });
 }
 
 // --- sCellText ---------------------------------------------------------------------------------
@@ -337,17 +318,7 @@ sCellText* RowCell::GetItemPtr(int c) {
 sCellText RowCell::GetItem(int c) { return *GetItemPtr(c); }
 
 int RowCell::ESerialize(CArchive& ar) {
-  return Guard([&] {
-    if (ar.IsStoring()) {
-      ar << (int)0;
-      return StoreElements(ar, *this);
-    }
-    int version = 0;
-    ar >> version;
-    if (version != 0) return false;
-    Reset();
-    return LoadElements<sCellText>(ar, *this, gorsel::kMinCell);
-  });
+  return SerializeList<sCellText>(ar, *this, gorsel::kMinCell, [this] { Reset(); });
 }
 
 // --- sUnion, UnionArray --------------------------------------------------------------------------------
@@ -432,17 +403,7 @@ void UnionArray::DelSt2Ed(int n) {
 }
 
 int UnionArray::ESerialize(CArchive& ar) {
-  return Guard([&] {
-    if (ar.IsStoring()) {
-      ar << (int)0;
-      return StoreElements(ar, *this);
-    }
-    int version = 0;
-    ar >> version;
-    if (version != 0) return false;
-    RemoveAll();
-    return LoadElements<sUnion>(ar, *this, gorsel::kMinUnion);
-  });
+  return SerializeList<sUnion>(ar, *this, gorsel::kMinUnion, [this] { RemoveAll(); });
 }
 
 // --- CTableParam ------------------------------------------------------------------------------------------
