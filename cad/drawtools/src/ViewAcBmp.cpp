@@ -149,12 +149,7 @@ void CViewAcBmp::Refresh(const CString& path) {
       if (bmp) DeleteObject(bmp);
       if (pal) DeleteObject(pal);
     }
-    const int item = list.InsertItem(i, f.strName, image);
-    if (style == LVS_REPORT) {
-      list.SetItemText(item, 1, CLibFiles::SizeText(f.nSize));
-      list.SetItemText(item, 2, CLibFiles::TimeText(f.tWrite));
-      list.SetItemText(item, 3, f.strPath);
-    }
+    const int item = CLibFiles::InsertItem(list, i, f, image, style == LVS_REPORT);
     CString full = f.strPath;
     full.MakeUpper();
     if (full == wanted) chosen = item;

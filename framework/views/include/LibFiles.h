@@ -10,6 +10,8 @@
 
 #include "CorvasetExport.h"
 
+class CListCtrl;
+
 struct CORVASET_API CLibFile {
   CString strName;  // file name with its extension
   CString strPath;  // folder, separator, name
@@ -32,6 +34,9 @@ class CORVASET_API CLibFiles {
   static int List(const CString& folder, const CString& ext, CArray<CLibFile>& files);
   static CString SizeText(ULONGLONG nBytes);  // "%dKB" of whole thousands of bytes
   static CString TimeText(time_t t);          // "%Y-%m-%d %H:%M", local time
+  // A drawing as a list item at index at with its image; with details also
+  // its size, time and path in columns 1 to 3. The item's index.
+  static int InsertItem(CListCtrl& list, int at, const CLibFile& file, int image, BOOL bDetails);
   // A name a file may take inside its folder: no separator, not "." or "..",
   // none of the characters file names cannot hold, not empty.
   static BOOL IsPlainName(const CString& name);

@@ -1,6 +1,7 @@
 // File work shared by the drawing-library panes.
 #include "LibFiles.h"
 
+#include <afxcmn.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -92,6 +93,16 @@ CString CLibFiles::TimeText(time_t t) {
   wchar_t buf[64];
   if (!wcsftime(buf, 64, L"%Y-%m-%d %H:%M", &local)) return CString();
   return CString(buf);
+}
+
+int CLibFiles::InsertItem(CListCtrl& list, int at, const CLibFile& file, int image, BOOL bDetails) {
+  const int item = list.InsertItem(at, file.strName, image);
+  if (bDetails) {
+    list.SetItemText(item, 1, SizeText(file.nSize));
+    list.SetItemText(item, 2, TimeText(file.tWrite));
+    list.SetItemText(item, 3, file.strPath);
+  }
+  return item;
 }
 
 BOOL CLibFiles::IsPlainName(const CString& name) { return ZkIsPlainFileName(name.GetString()); }

@@ -170,12 +170,7 @@ void CViewBmp::FormatList(CString path) {
         image = ZkImageListAddShared(m_ImageList.GetSafeHandle(), placeholder);
       }
     }
-    const int item = list.InsertItem((int)n, f.strName, image);
-    if (report) {
-      list.SetItemText(item, 1, CLibFiles::SizeText(f.nSize));
-      list.SetItemText(item, 2, CLibFiles::TimeText(f.tWrite));
-      list.SetItemText(item, 3, f.strPath);
-    }
+    const int item = CLibFiles::InsertItem(list, (int)n, f, image, report);
     CString full = f.strPath;
     full.MakeUpper();
     if (full == wanted) chosen = item;
