@@ -53,6 +53,29 @@ void ClearReadOnly(const CString& path) {
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(path, a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
+
+// The bytes of a text file: lines in the ANSI code page, CR LF at each end.
+// A character the code page cannot hold would come back as '?' (or not at
+// all): the whole file is then UTF-8 after its signature (EF BB BF), which
+// LoadTextFile and every other reader of these files take back.
+std::string EncodeTextLines(const CStringArray& lines) {
+  std::string bytes;
+  for (INT_PTR i = 0; i < lines.GetSize(); i++) {
+    const std::wstring w(lines[i].GetString(), static_cast<size_t>(lines[i].GetLength()));
+    const std::string a = ZkToAnsi(w);
+    if (ZkFromAnsi(a) != w) {
+      bytes = "\xEF\xBB\xBF";
+      for (INT_PTR k = 0; k < lines.GetSize(); k++) {
+        bytes += ZkToUtf8(std::wstring(lines[k].GetString(), static_cast<size_t>(lines[k].GetLength())));
+        bytes.append("\r\n", 2);
+      }
+      return bytes;
+    }
+    bytes += a;
+    bytes.append("\r\n", 2);
+  }
+  return bytes;
+}
 }  // namespace
 
 // --- text files ----------------------------------------------------------------
@@ -63,14 +86,21 @@ int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
   const zkbase::ReadResult r = zkbase::ReadWholeFile(path, bytes);
   if (r == zkbase::kReadOpenFailed) return 0;
   lines.RemoveAll();
-  size_t start = 0;
+  // A signature marks the UTF-8 form the writer falls back to.
+  const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  size_t start = utf8 ? 3 : 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     const bool last = end == std::string::npos;
     if (last) end = bytes.size();
     size_t stop = end;
     if (!last && stop > start && bytes[stop - 1] == '\r') stop--;
-    lines.Add(CharToWChar(CStringA(bytes.data() + start, static_cast<int>(stop - start))));
+    if (utf8) {
+      const std::wstring w = ZkFromUtf8(bytes.substr(start, stop - start));
+      lines.Add(CString(w.data(), static_cast<int>(w.size())));
+    } else {
+      lines.Add(CharToWChar(CStringA(bytes.data() + start, static_cast<int>(stop - start))));
+    }
     start = end + 1;
   }
   if (r == zkbase::kReadFailed) {
@@ -81,12 +111,7 @@ int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
 }
 
 int CStringOpr::SaveTextFile(const CStringArray& lines, CString path) {
-  std::string bytes;
-  for (INT_PTR i = 0; i < lines.GetSize(); i++) {
-    const CStringA a = WCharToChar(lines[i]);
-    bytes.append(a.GetString(), static_cast<size_t>(a.GetLength()));
-    bytes.append("\r\n", 2);
-  }
+  const std::string bytes = EncodeTextLines(lines);
   switch (zkbase::SaveFileReplacing(path, bytes.data(), bytes.size())) {
     case zkbase::kSaved: return 1;
     case zkbase::kSaveOpenFailed: {

@@ -15,6 +15,7 @@
 
 #include "BasaluneShell.h"
 #include "StringOpr.h"
+#include <zkwin.h>
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,44 @@ TEST(TextFiles, RoundTripWithCrLfInTheAnsiCodePage) {
   back.Add(L"old");
   ASSERT_EQ(1, CStringOpr::LoadTextFile(back, path));
   EXPECT_EQ(Items(lines), Items(back));
+}
+
+// A line the code page cannot hold turns the whole file into UTF-8 after a
+// signature, which reading takes back; lines GBK holds stay GBK bytes.
+TEST(TextFiles, CharactersBeyondTheCodePageComeBackWhole) {
+  TempDir dir;
+  const CString path = dir.win() + L"beyond.txt";
+  struct Case {
+    const char* what;
+    std::vector<CString> lines;
+    std::string bytes;  // empty: UTF-8 with its signature, checked by reading
+  } cases[] = {
+      {"German", {L"Straße?x", L"Größe-1|G|2014-5-20 9:30|"}, ""},
+      {"emoji", {L"a", L"\U0001F600", L""}, ""},
+      {"Cyrillic and Chinese (GBK holds both)", {L"Лестница", L"楼梯"},
+       "\xA7\xAD\xA7\xD6\xA7\xE3\xA7\xE4\xA7\xDF\xA7\xDA\xA7\xE8\xA7\xD1\r\n\xC2\xA5\xCC\xDD\r\n"},
+  };
+  for (const Case& c : cases) {
+    CStringArray lines;
+    for (const CString& l : c.lines) lines.Add(l);
+    ASSERT_EQ(1, CStringOpr::SaveTextFile(lines, path)) << c.what;
+    const std::string bytes = ReadNative(dir.native() + "/beyond.txt");
+    if (c.bytes.empty()) {
+      std::string utf8 = "\xEF\xBB\xBF";
+      for (const CString& l : c.lines) utf8 += ZkToUtf8(std::wstring(l.GetString(), l.GetLength())) + "\r\n";
+      EXPECT_EQ(utf8, bytes) << c.what;
+    } else {
+      EXPECT_EQ(c.bytes, bytes) << c.what;
+    }
+    CStringArray back;
+    ASSERT_EQ(1, CStringOpr::LoadTextFile(back, path)) << c.what;
+    EXPECT_EQ(c.lines, Items(back)) << c.what;
+  }
+  // A hand-made UTF-8 file with its signature.
+  WriteNativeMakingFolders(dir.native() + "/hand.txt", "\xEF\xBB\xBF" "Gr\xC3\xB6\xC3\x9F" "e\r\n\xF0\x9F\x98\x80");
+  CStringArray hand;
+  ASSERT_EQ(1, CStringOpr::LoadTextFile(hand, dir.win() + L"hand.txt"));
+  EXPECT_EQ((std::vector<CString>{L"Größe", L"\U0001F600"}), Items(hand));
 }
 
 TEST(TextFiles, ReadingRules) {

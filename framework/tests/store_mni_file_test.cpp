@@ -174,6 +174,68 @@ TEST_F(MniFile, ByteOrderMarkMeansUtf8) {
   EXPECT_EQ(menu[0].m_aButtons[0].m_sTip, WideText("提示"));
 }
 
+// Texts GBK cannot hold ("ß", "ö", an emoji) would come back as '?', which
+// the reader takes for the caption mark: the file is then written as UTF-8
+// with its signature, and every character comes back.
+TEST_F(MniFile, TextsBeyondTheCodePageComeBackWhole) {
+  Boxes boxes;
+  struct Case {
+    const char* what;
+    const wchar_t* menu;
+    const wchar_t* group;
+    const wchar_t* path;
+    const wchar_t* caption;
+    const wchar_t* tip;
+    bool utf8;
+  } cases[] = {
+      {"German path and caption", L"Menü", L"Größe", L"Straße.qnf", L"e;Größe", L"Tipp", true},
+      {"Cyrillic (GBK holds it)", L"Меню", L"Группа", L"Лестница.qnf", L"", L"подсказка", false},
+      {"emoji tip", L"m", L"g", L"x.qnf", L"", L"\U0001F600 ok", true},
+      {"Chinese stays GBK", L"菜单", L"组", L"楼梯.qnf", L"第一;第二", L"提示", false},
+  };
+  for (const Case& c : cases) {
+    JImgMenuArray menu;
+    menu.m_sMenuName = c.menu;
+    JImgMenuItem group;
+    group.m_sName = c.group;
+    CJButtonParam b;
+    b.m_sName = P("") + c.path;
+    b.m_sCommand = c.caption;
+    b.m_sTip = c.tip;
+    group.m_aButtons.Add(b);
+    menu.Add(group);
+    ASSERT_EQ(menu.SaveToolbarFile(P("w.mni")), 1) << c.what;
+    EXPECT_EQ(Read("w.mni").compare(0, 3, "\xEF\xBB\xBF") == 0, c.utf8) << c.what;
+    JImgMenuArray back;
+    ASSERT_EQ(back.LoadToolbarFile(P("w.mni")), 1) << c.what;
+    EXPECT_EQ(back.m_sMenuName, CString(c.menu)) << c.what;
+    ASSERT_EQ(back.GetSize(), 1) << c.what;
+    EXPECT_EQ(back[0].m_sName, CString(c.group)) << c.what;
+    ASSERT_EQ(back[0].m_aButtons.GetSize(), 1) << c.what;
+    EXPECT_EQ(back[0].m_aButtons[0].m_sName, b.m_sName) << c.what;
+    EXPECT_EQ(back[0].m_aButtons[0].m_sCommand, b.m_sCommand) << c.what;
+    EXPECT_EQ(back[0].m_aButtons[0].m_sTip, b.m_sTip) << c.what;
+    // The window keeps its remembered group in the same file.
+    back.m_nCurGroup = 0;
+    back[0].m_nCurSel = 0;
+    back.SaveToolbarPostion(P("w.mni"));
+    JImgMenuArray again;
+    ASSERT_EQ(again.LoadToolbarFile(P("w.mni")), 1) << c.what;
+    EXPECT_EQ(again.m_sMenuName, CString(c.menu)) << c.what;
+    EXPECT_EQ(again[0].m_sName, CString(c.group)) << c.what;
+    EXPECT_EQ(again[0].m_aButtons[0].m_sName, b.m_sName) << c.what;
+    CString found;
+    EXPECT_EQ(again[0].FindImgMenuByName(found, CString(c.path).Left(CString(c.path).ReverseFind(L'.'))), 0) << c.what;
+  }
+  // An old GBK file is read as before: the caption mark splits "Stra?e".
+  WriteFile("old.mni", GbkBytes("菜单,0\r\n***组\r\nStra?e.qnf|提示\r\n"));
+  JImgMenuArray old;
+  ASSERT_EQ(old.LoadToolbarFile(P("old.mni")), 1);
+  EXPECT_EQ(old[0].m_aButtons[0].m_sName, P("Stra"));
+  EXPECT_EQ(old[0].m_aButtons[0].m_sCommand, CString(L"e.qnf"));
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
 TEST_F(MniFile, GroupLineSizesAndFields) {
   JImgMenuItem g;
   g.SetString(L" 板 |\t提示\t|2|4");

@@ -361,6 +361,28 @@ TEST_F(StoreQnsTest, OpenInstallsRecordsBacksUpAndOpensTheMenu) {
   EXPECT_FALSE(QnsArray::DownQnStore(L"", L"", url, L"open"));
 }
 
+// An id GBK cannot hold ("Größe-1" from a UTF-8 list) is recorded whole in
+// the local list, so the installed package matches its remote entry again.
+TEST_F(StoreQnsTest, IdsBeyondTheCodePageStillMatchTheirRemoteEntry) {
+  const std::string zip = Zip({{"Gr\xC3\xB6\xC3\x9F" "e/a.qnf", "one"}});
+  Serve("\xEF\xBB\xBF" "Gr\xC3\xB6\xC3\x9F" "e-1|Gr\xC3\xB6\xC3\x9F" "e|2014-5-20 9:30|\n",
+        {{"/qnstore/qndown.php?key=Gr%C3%B6%C3%9Fe-1&downmode=1", LoopbackServer::Ok(zip)}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"Größe-1", L"", url, L"open"));
+  EXPECT_EQ(Downloads(), 1);
+  QnsArray local;
+  QnsArray::GetLocalQnsList(local);
+  ASSERT_EQ(local.GetSize(), 1);
+  EXPECT_EQ(local[0].m_sID, L"Größe-1");
+  EXPECT_EQ(local[0].m_sName, L"Größe");
+  EXPECT_EQ(local.GetVerByID(L"Größe-1"), L"2014-5-20 9:30");
+  // Installed and current: opening again downloads nothing.
+  ASSERT_TRUE(QnsArray::DownQnStore(L"Größe-1", L"", url, L"open"));
+  EXPECT_EQ(Downloads(), 1);
+  // Written as UTF-8 after a signature, since GBK cannot hold the id.
+  EXPECT_EQ(LocalList().compare(0, 3, "\xEF\xBB\xBF"), 0);
+}
+
 TEST_F(StoreQnsTest, AnEmptyRemoteVersionInstallsNothing) {
   Serve("7|Stairs||\n", {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(Zip({{"a.qnf", "x"}}))}});
   CString url;

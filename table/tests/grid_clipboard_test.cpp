@@ -78,6 +78,29 @@ TEST(GridClipboard, ACharacterOutsideTheCodePageSurvivesAPaste) {
   EXPECT_STREQ(L"😀 ok", (LPCTSTR)other.Text(1, 1));
 }
 
+// 9.5 KB of tabs and line breaks would make millions of cells: the paste is
+// refused with a message and the grid keeps its size and texts.
+TEST(GridClipboard, PastedTextAskingForTooManyCellsIsRefused) {
+  ClipGrid g;
+  g.Fill({{L"a", L"b"}});
+  std::string text(3200, '\t');
+  for (int i = 0; i < 3200; i++) text += "x\n";
+  SetClip(text);
+  CZkUiScript script;
+  g.grid->SetSelectedRange(0, 0, 0, 0);
+  g.grid->OnEditPaste();
+  EXPECT_EQ(4, g.grid->GetRowCount());
+  EXPECT_EQ(4, g.grid->GetColumnCount());
+  EXPECT_STREQ(L"a", (LPCTSTR)g.Text(0, 0));
+  ASSERT_EQ(1u, script.m_log.size());
+  EXPECT_EQ(0, script.m_log[0].Find(L"message "));
+  // Within the limit the grid grows for the text.
+  SetClip("1\t2\t3\t4\t5\n6\n");
+  g.grid->OnEditPaste();
+  EXPECT_EQ(5, g.grid->GetColumnCount());
+  EXPECT_STREQ(L"5", (LPCTSTR)g.Text(0, 4));
+}
+
 TEST(GridClipboard, TheSnapshotBringsMergesAndFormulasWithinTheProcess) {
   ClipGrid g(6, 4);
   g.Fill({{L"2", L"=A1*2"}, {L"two\nlines", L""}}, 1, 1);

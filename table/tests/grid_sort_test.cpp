@@ -231,6 +231,39 @@ TEST(GridFile, FailedLoadsAndSavesKeepTheGridAndTheFile) {
   EXPECT_FALSE(virt.Load(dir.File("old.txt"), L','));
 }
 
+// A few kilobytes of separators ask for millions of cells: refused with a
+// message before the grid changes; a file just within the limit loads.
+TEST(GridFile, ATextAskingForTooManyCellsIsRefused) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    int cols, rows;
+    bool loads;
+  } cases[] = {
+      {"3000 x 3000 from 6 KB", 3000, 3000, false},
+      {"one line of 2^20 + 1 fields", (1 << 20) + 1, 1, false},
+      {"1024 x 1024", 1024, 1024, true},
+  };
+  for (const Case& c : cases) {
+    std::string text(c.cols - 1, ',');
+    text += "\n";
+    text += std::string(c.rows - 1, '\n');
+    dir.Write("big.txt", text);
+    CZkUiScript script;
+    std::unique_ptr<CGridCtrl> grid(Grid({{L"keep", L"me"}}));
+    EXPECT_EQ(c.loads, !!grid->Load(dir.File("big.txt"), L',')) << c.what;
+    if (c.loads) {
+      EXPECT_EQ(c.rows, grid->GetRowCount()) << c.what;
+      EXPECT_TRUE(script.m_log.empty()) << c.what;
+    } else {
+      EXPECT_EQ(1, grid->GetRowCount()) << c.what;
+      EXPECT_EQ(L"me", grid->GetItemText(0, 1)) << c.what;
+      ASSERT_EQ(1u, script.m_log.size()) << c.what;
+      EXPECT_EQ(0, script.m_log[0].Find(L"message ")) << c.what;
+    }
+  }
+}
+
 TEST(GridFile, LibreOfficeReadsTheSameCells) {
   if (access("/usr/bin/soffice", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
   TempDir dir;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <fstream>
 #include <functional>
 
 #include "TableFile.h"
@@ -440,6 +441,32 @@ TEST(TableText, NoQuotingACellWithTheSeparatorSplits) {
   EXPECT_EQ(1, back.LoadTxtFile(dir.File("t2.txt"), L"||"));
   EXPECT_EQ(2, back.nCol);
   EXPECT_EQ(L"x\ty", back[0][0].sText);
+}
+
+// Cell texts the code page cannot hold come back whole: the file is then
+// UTF-8 after a signature; a table GBK holds is still written as GBK.
+TEST(TableText, TextsBeyondTheCodePageRoundTrip) {
+  TempDir dir;
+  const wchar_t* rows[][2] = {{L"Größe", L"Straße"}, {L"Лестница", L"\U0001F600"}, {L"规格", L""}};
+  CTableParam t;
+  t.nRow = 3;
+  t.nCol = 2;
+  t.ReviseParam();
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 2; c++) t[r][c].sText = rows[r][c];
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("w.txt"), L"\t"));
+  CTableParam back;
+  ASSERT_EQ(1, back.LoadTxtFile(dir.File("w.txt"), L"\t"));
+  ASSERT_EQ(3, back.nRow);
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 2; c++) EXPECT_EQ(CString(rows[r][c]), back[r][c].sText) << r << " " << c;
+  // A hand-made file: signature, UTF-8 lines, no line break at the end.
+  std::ofstream(ZkNativePath(std::wstring(dir.File("h.txt").GetString())), std::ios::binary)
+      << "\xEF\xBB\xBF" "a\tGr\xC3\xB6\xC3\x9F" "e\r\n\xF0\x9F\x98\x80";
+  ASSERT_EQ(1, back.LoadTxtFile(dir.File("h.txt"), L"\t"));
+  ASSERT_EQ(2, back.nRow);
+  EXPECT_EQ(L"Größe", back[0][1].sText);
+  EXPECT_EQ(L"\U0001F600", back[1][0].sText);
 }
 
 TEST(TableText, UnreadableAndUnwritable) {

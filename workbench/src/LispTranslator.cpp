@@ -1,31 +1,108 @@
 #include "LispTranslator.h"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace LispTranslatorImpl {
 
-bool ContainsNoCase(const std::vector<CString>& list, const CString& s, CString* found) {
-  for (const CString& item : list) {
-    if (item.CompareNoCase(s) == 0) {
-      if (found) *found = item;
-      return true;
-    }
-  }
-  return false;
+// The key two texts share when they compare equal without case (the
+// comparison stops at a zero character).
+std::wstring NoCaseKey(const CString& s) {
+  CString lower(s.GetString());
+  lower.MakeLower();
+  return std::wstring(lower.GetString(), static_cast<size_t>(lower.GetLength()));
 }
 
-bool IsList(const LispNode& node) { return !node.name.IsEmpty() || !node.children.empty(); }
+// A list compared without case, looked up through a hash of its keys so that
+// a long text costs no walk over every token seen. The index follows the
+// list as others change it: entries added are indexed, a list cut shorter is
+// indexed again.
+class NoCaseIndex {
+ public:
+  explicit NoCaseIndex(std::vector<CString>& list) : list_(list) {}
+  bool Find(const CString& s, CString* found) {
+    Sync();
+    const auto it = index_.find(NoCaseKey(s));
+    if (it == index_.end()) return false;
+    if (found) *found = list_[it->second];
+    return true;
+  }
+  void Add(const CString& s) {
+    Sync();
+    list_.push_back(s);
+    index_.emplace(NoCaseKey(s), list_.size() - 1);
+    indexed_ = list_.size();
+  }
+
+ private:
+  void Sync() {
+    if (indexed_ > list_.size()) {
+      index_.clear();
+      indexed_ = 0;
+    }
+    for (; indexed_ < list_.size(); ++indexed_) index_.emplace(NoCaseKey(list_[indexed_]), indexed_);
+  }
+  std::vector<CString>& list_;
+  std::unordered_map<std::wstring, size_t> index_;  // the first entry of each key
+  size_t indexed_ = 0;
+};
+
+NoCaseIndex& TokenCases() {
+  static NoCaseIndex index(LispTokenCaseList());
+  return index;
+}
+
+NoCaseIndex& DeclaredVariables() {
+  static NoCaseIndex index(LispDeclaredVariables());
+  return index;
+}
+
+// A node being rewritten: its children are taken from the front one by one
+// without moving the others, so a form of many elements costs each once.
+struct Rest {
+  struct Children {
+    std::vector<LispNode>& all;
+    size_t next = 0;
+    bool empty() const { return next >= all.size(); }
+    size_t size() const { return all.size() - next; }
+    LispNode& front() { return all[next]; }
+    LispNode& operator[](size_t i) { return all[next + i]; }
+  };
+  explicit Rest(LispNode& node) : name(node.name), text(node.text), parentName(node.parentName), children{node.children} {}
+  const CString& name;
+  const CString& text;
+  const CString& parentName;
+  Children children;
+};
+
+CString Translate(LispNode&& node, int depth);
+
+// Deeper forms are not parsed: parser and rewriter recurse once per level.
+const int kMaxLispDepth = 1000;
+
+// The Lisp nesting rewritten at most; the parser refuses deeper text first.
+const int kMaxTranslateDepth = 1100;
+
+CString TranslateFirstChild(Rest& node, int depth) {
+  if (node.children.empty()) return CString();
+  LispNode child = std::move(node.children.front());
+  node.children.next++;
+  return Translate(std::move(child), depth + 1);
+}
+
+bool IsList(LispNode& node) { return !node.name.IsEmpty() || !node.children.empty(); }
 
 bool IsArithmetic(const CString& name) {
   return name == L"+" || name == L"-" || name == L"*" || name == L"/";
 }
 
 // Translates every child left, joined by sep.
-CString JoinRest(LispNode& node, const wchar_t* sep) {
+CString JoinRest(Rest& node, const wchar_t* sep, int depth) {
   CString out;
   bool first = true;
   while (!node.children.empty()) {
-    CString s = TranslateFirstChild(node);
+    CString s = TranslateFirstChild(node, depth);
     if (!first) out += sep;
     out += s;
     first = false;
@@ -43,78 +120,78 @@ CString TypeDefault(const CString& type, bool withPoint) {
 }
 
 // "and" and "or": pairs while two are left, then the singles.
-CString Chain(LispNode& node, const wchar_t* op) {
+CString Chain(Rest& node, const wchar_t* op, int depth) {
   CString out;
   while (node.children.size() >= 2) {
-    CString a = TranslateFirstChild(node);
-    CString b = TranslateFirstChild(node);
+    CString a = TranslateFirstChild(node, depth);
+    CString b = TranslateFirstChild(node, depth);
     out.AppendFormat(L"%s %s %s", a.GetString(), op, b.GetString());
   }
   while (!node.children.empty()) {
-    CString a = TranslateFirstChild(node);
+    CString a = TranslateFirstChild(node, depth);
     out.AppendFormat(L"%s %s", op, a.GetString());
   }
   return out;
 }
 
 // An arithmetic operand that is itself an arithmetic form keeps its grouping.
-CString Operand(LispNode& node) {
+CString Operand(Rest& node, int depth) {
   if (node.children.empty()) return CString();
   const bool group = IsArithmetic(node.children.front().name);
-  CString s = TranslateFirstChild(node);
+  CString s = TranslateFirstChild(node, depth);
   if (group) s = L"(" + s + L")";
   return s;
 }
 
-CString Block(LispNode& node, const wchar_t* keyword) {
+CString Block(Rest& node, const wchar_t* keyword, int depth) {
   CString out;
-  CString head = TranslateFirstChild(node);
+  CString head = TranslateFirstChild(node, depth);
   out.AppendFormat(L"\n%s(%s)\n", keyword, head.GetString());
-  CString body = JoinRest(node, L"\n");
+  CString body = JoinRest(node, L"\n", depth);
   out.AppendFormat(L"{\n\t%s\n}\n", body.GetString());
   return out;
 }
 
-CString Setq(LispNode& node) {
+CString Setq(Rest& node, int depth) {
   CString out;
-  std::vector<CString>& declared = LispDeclaredVariables();
+  NoCaseIndex& declared = DeclaredVariables();
   while (node.children.size() >= 2) {
-    CString var = TranslateFirstChild(node);
-    CString value = TranslateFirstChild(node);
+    CString var = TranslateFirstChild(node, depth);
+    CString value = TranslateFirstChild(node, depth);
     CString type = GuessVariableType(var, value);
     CString listed;
-    const bool known = ContainsNoCase(declared, var, &listed);
+    const bool known = declared.Find(var, &listed);
     if (known) {
       var = listed;
       type.Empty();
     }
     if (value.Left(2) == L"//") value = TypeDefault(type, true) + value;
     out.AppendFormat(L"%s %s = %s;\n", type.GetString(), var.GetString(), value.GetString());
-    if (!known) declared.push_back(var);
+    if (!known) declared.Add(var);
   }
   while (!node.children.empty()) {
-    CString x = TranslateFirstChild(node);
+    CString x = TranslateFirstChild(node, depth);
     x.Replace(L" ", L" = ");
     out.AppendFormat(L"%s %s;", GuessVariableType(x, x).GetString(), x.GetString());
   }
   return out;
 }
 
-CString Command(LispNode& node) {
+CString Command(Rest& node, int depth) {
   CString out;
-  const CString first = TranslateFirstChild(node);
+  const CString first = TranslateFirstChild(node, depth);
   CString cmd = first;
   cmd.MakeLower();
   if (cmd.GetLength() >= 2 && cmd[0] == L'"' && cmd[cmd.GetLength() - 1] == L'"')
     cmd = cmd.Mid(1, cmd.GetLength() - 2);
   if (cmd == L"line") {
-    CString start = TranslateFirstChild(node);
+    CString start = TranslateFirstChild(node, depth);
     const CString closing = start;
     while (!node.children.empty()) {
-      CString p = TranslateFirstChild(node);
+      CString p = TranslateFirstChild(node, depth);
       if (p == L"\"\"") continue;
       if (p.CompareNoCase(L"\"line\"") == 0) {
-        start = TranslateFirstChild(node);
+        start = TranslateFirstChild(node, depth);
         continue;
       }
       if (p.CompareNoCase(L"\"c\"") == 0) p = closing;
@@ -124,7 +201,7 @@ CString Command(LispNode& node) {
     return out;
   }
   CString args = first;
-  while (!node.children.empty()) args += L" " + TranslateFirstChild(node);
+  while (!node.children.empty()) args += L" " + TranslateFirstChild(node, depth);
   out.AppendFormat(L"//accmd(%s);\n", args.GetString());
   return out;
 }
@@ -140,11 +217,11 @@ const Compare kCompares[] = {{L"<", L"<"},  {L"<=", L"<="}, {L">", L">"},
                              {L">=", L">="}, {L"=", L"=="},  {L"/=", L"!="}};
 
 // The text of the rule for node's name; the rule eats the children it uses.
-CString ApplyRule(LispNode& node) {
+CString ApplyRule(Rest& node, int depth) {
   const CString& n = node.name;
   CString out;
-  auto first = [&node]() { return TranslateFirstChild(node); };
-  if (n == L"setq") return Setq(node);
+  auto first = [&node, depth]() { return TranslateFirstChild(node, depth); };
+  if (n == L"setq") return Setq(node, depth);
   if (n == L"setvar" || n == L"getvar") {
     CString a = first(), b = first();
     out.Format(L"//%s(%s, %s);", n.GetString(), a.GetString(), b.GetString());
@@ -156,7 +233,7 @@ CString ApplyRule(LispNode& node) {
     return out;
   }
   if (n == L"prompt" || n == L"princ") {
-    out.Format(L"//acprint(%s);", JoinRest(node, L" ").GetString());
+    out.Format(L"//acprint(%s);", JoinRest(node, L" ", depth).GetString());
     return out;
   }
   if (n == L"atoi" || n == L"atof") {
@@ -183,24 +260,24 @@ CString ApplyRule(LispNode& node) {
                                   {L"getpoint", L"point(); //getpoint(%s)"}};
   for (const Single& s : joined) {
     if (n == s.name) {
-      out.Format(s.format, JoinRest(node, L" ").GetString());
+      out.Format(s.format, JoinRest(node, L" ", depth).GetString());
       return out;
     }
   }
-  if (n == L"command") return Command(node);
-  if (n == L"and") return Chain(node, L"&&");
-  if (n == L"or") return Chain(node, L"||");
+  if (n == L"command") return Command(node, depth);
+  if (n == L"and") return Chain(node, L"&&", depth);
+  if (n == L"or") return Chain(node, L"||", depth);
   if (n == L"if") {
     if (node.children.size() == 3 && (!IsList(node.children[1]) || !IsList(node.children[2]))) {
       CString a = first(), b = first(), c = first();
       out.Format(L"(%s) ? %s : %s", a.GetString(), b.GetString(), c.GetString());
       return out;
     }
-    return Block(node, L"if");
+    return Block(node, L"if", depth);
   }
-  if (n == L"while") return Block(node, L"while");
+  if (n == L"while") return Block(node, L"while", depth);
   if (n == L"progn") {
-    out.Format(L"\t%s\n", JoinRest(node, L"\n").GetString());
+    out.Format(L"\t%s\n", JoinRest(node, L"\n", depth).GetString());
     return out;
   }
   struct Pair {
@@ -238,9 +315,9 @@ CString ApplyRule(LispNode& node) {
     }
   }
   if (IsArithmetic(n)) {
-    out = Operand(node);
+    out = Operand(node, depth);
     while (!node.children.empty()) {
-      CString next = Operand(node);
+      CString next = Operand(node, depth);
       out.AppendFormat(L" %s %s", n.GetString(), next.GetString());
     }
     return out;
@@ -256,12 +333,12 @@ CString ApplyRule(LispNode& node) {
     return out;
   }
   if (n == L"list") {
-    out.Format(L"point(%s)", JoinRest(node, L",").GetString());
+    out.Format(L"point(%s)", JoinRest(node, L",", depth).GetString());
     return out;
   }
   if (n.IsEmpty()) return node.children.empty() ? node.text : CString();
   // Unknown function: kept as a comment behind a default value.
-  const CString args = JoinRest(node, L" ");
+  const CString args = JoinRest(node, L" ", depth);
   CString def;
   if (node.parentName != L"setq") {
     const CString w = n + node.text + L" " + args;
@@ -310,6 +387,163 @@ CString LispNodeLabel(const LispNode& node) {
   return label;
 }
 
+namespace LispTranslatorImpl {
+
+// The elements of a form from the text after its name: tokens between
+// blanks and line breaks, in order.
+bool SplitArgs(const wchar_t* args, int n, LispNode& node) {
+  NoCaseIndex& cases = TokenCases();
+  bool on = true;
+  for (int pos = 0; pos < n;) {
+    int stop = pos;
+    while (stop < n && args[stop] != L' ' && args[stop] != L'\n') stop++;
+    CString token(args + pos, stop - pos);
+    pos = stop + 1;
+    if (IsBlankToken(token)) continue;
+    if (token.FindOneOf(L"()\"") >= 0) on = true;
+    token.Trim(L' ');
+    const int quote = token.Find(L'"');
+    // the closing piece of a string that held blanks
+    const bool stringEnd = quote >= 0 && quote == token.GetLength() - 1;
+    bool starts = !token.IsEmpty() && !IsClosedList(token) && !stringEnd;
+    if (!token.IsEmpty() && token[0] == L';') {
+      token = L" //" + token.Mid(1);
+      starts = false;
+      on = false;
+    }
+    if (token.CompareNoCase(L"NIL") == 0) token = L"\"\"";
+    CString listed;
+    if (cases.Find(token, &listed))
+      token = listed;
+    else
+      cases.Add(token);
+    if (starts && on) {
+      LispNode child;
+      child.level = node.level + 1;
+      child.parentName = node.name;
+      child.text = token;
+      node.children.push_back(std::move(child));
+    } else {
+      if (node.children.empty()) return false;
+      node.children.back().text += L" " + token;
+    }
+  }
+  return !node.children.empty();
+}
+
+// One pass over a text from its first "(". A form is read as if each nested
+// form were cut out of the text once read and the form's opening rewritten
+// as "(" + name + " " before the rest: what the translator always gave. The
+// text is never copied or scanned again for that; only a form left open
+// (no ")" after it) has its rewritten text made, once.
+struct FormReader {
+  enum Outcome { kParsed, kRefused, kUnclosed };
+  const wchar_t* s;
+  int n;
+  int lastClose;               // the last ")" of the text; -1 when none
+  std::vector<CString> heads;  // an unclosed form's rewritten openings, innermost first
+  int resume = 0;              // where the unclosed text goes on after them
+
+  int NextParen(int i) const {
+    while (i < n && s[i] != L'(' && s[i] != L')') ++i;
+    return i;
+  }
+
+  // What stands between a form's opening and its next nested form.
+  void Head(LispNode& node, int start, int cur, int at, bool first) {
+    LispNode scratch;
+    scratch.level = node.level;
+    bool split = false;
+    if (first || node.name.IsEmpty()) {
+      CString head = first ? CString(s + start, at - start) : L"( " + CString(s + cur, at - cur);
+      head.TrimRight(L' ');
+      head.TrimLeft(L'(');
+      if (!head.IsEmpty()) split = SplitLispList(head, scratch);
+    } else {
+      // "name args": the name is the one held; args alone add elements, and
+      // blanks alone leave the name as it is.
+      scratch.name = node.name;
+      split = SplitArgs(s + cur, at - cur, scratch);
+      if (!split) {
+        int k = cur;
+        while (k < at && s[k] == L' ') ++k;
+        split = k == at;
+      }
+    }
+    if (!split) return;
+    node.name = scratch.name;
+    node.text = scratch.text;
+    for (LispNode& c : scratch.children) {
+      c.parentName = node.name;
+      node.children.push_back(std::move(c));
+    }
+  }
+
+  // The form whose "(" is at start, at nesting depth (the top form 0); end
+  // receives the index after its ")".
+  Outcome Read(int start, int depth, LispNode& node, int& end) {
+    if (depth > kMaxLispDepth) {
+      resume = start;
+      return kUnclosed;
+    }
+    bool first = true;
+    int cur = start + 1;
+    for (;;) {
+      if (lastClose < cur) {
+        if (first) {
+          resume = start;
+        } else {
+          heads.push_back(L"(" + node.name + L" ");
+          resume = cur;
+        }
+        return kUnclosed;
+      }
+      const int at = NextParen(cur);
+      if (s[at] == L')') {
+        end = at + 1;
+        bool ok;
+        if (first)
+          ok = SplitLispList(CString(s + start, at + 1 - start), node);
+        else if (node.name.IsEmpty())
+          ok = SplitLispList(L"( " + CString(s + cur, at + 1 - cur), node);
+        else
+          ok = SplitArgs(s + cur, at - cur, node);
+        return ok ? kParsed : kRefused;
+      }
+      Head(node, start, cur, at, first);
+      LispNode child;
+      child.level = depth + 2;
+      int childEnd = 0;
+      const Outcome o = Read(at, depth + 1, child, childEnd);
+      if (o == kUnclosed) {
+        heads.push_back(L"(" + node.name + L" ");
+        return kUnclosed;
+      }
+      if (o == kParsed) {
+        child.level = node.level + 1;
+        child.parentName = node.name;
+        node.children.push_back(std::move(child));
+      }
+      cur = childEnd;
+      first = false;
+    }
+  }
+};
+
+CString Translate(LispNode&& node, int depth) {
+  if (depth > kMaxTranslateDepth) return CString();
+  Rest rest(node);
+  CString out = ApplyRule(rest, depth);
+  while (!rest.children.empty()) {
+    CString s = TranslateFirstChild(rest, depth);
+    if (!out.IsEmpty() && out[out.GetLength() - 1] != L'\n') out += L"\n";
+    out += s;
+  }
+  return out;
+}
+
+}  // namespace LispTranslatorImpl
+
 bool SplitLispList(const CString& formText, LispNode& node) {
   CString form = formText;
   form.Replace(L"( ", L"(");
@@ -334,114 +568,37 @@ bool SplitLispList(const CString& formText, LispNode& node) {
     args = form.Mid(sep + 1);
     if (!args.IsEmpty() && args[args.GetLength() - 1] == L')') args.Truncate(args.GetLength() - 1);
   }
-
-  std::vector<CString> tokens;
-  int pos = 0;
-  while (pos <= args.GetLength()) {
-    int blank = args.Find(L' ', pos);
-    if (blank < 0) blank = args.GetLength();
-    const CString piece = args.Mid(pos, blank - pos);
-    int p = 0;
-    while (p <= piece.GetLength()) {
-      int br = piece.Find(L'\n', p);
-      if (br < 0) br = piece.GetLength();
-      CString token = piece.Mid(p, br - p);
-      if (!IsBlankToken(token)) tokens.push_back(token);
-      p = br + 1;
-    }
-    pos = blank + 1;
-  }
-
-  std::vector<CString>& cases = LispTokenCaseList();
-  bool on = true;
-  for (CString token : tokens) {
-    if (token.FindOneOf(L"()\"") >= 0) on = true;
-    token.Trim(L' ');
-    const int quote = token.Find(L'"');
-    // the closing piece of a string that held blanks
-    const bool stringEnd = quote >= 0 && quote == token.GetLength() - 1;
-    bool starts = !token.IsEmpty() && !IsClosedList(token) && !stringEnd;
-    if (!token.IsEmpty() && token[0] == L';') {
-      token = L" //" + token.Mid(1);
-      starts = false;
-      on = false;
-    }
-    if (token.CompareNoCase(L"NIL") == 0) token = L"\"\"";
-    CString listed;
-    if (ContainsNoCase(cases, token, &listed))
-      token = listed;
-    else
-      cases.push_back(token);
-    if (starts && on) {
-      LispNode child;
-      child.level = node.level + 1;
-      child.parentName = node.name;
-      child.text = token;
-      node.children.push_back(std::move(child));
-    } else {
-      if (node.children.empty()) return false;
-      node.children.back().text += L" " + token;
-    }
-  }
-  return !node.children.empty();
+  return SplitArgs(args.GetString(), args.GetLength(), node);
 }
 
 bool ParseLispForm(CString& text, LispNode& node) {
   const int start = text.Find(L'(');
   if (start < 0) return true;
-  for (;;) {
-    const int open = text.Find(L'(', start + 1);
-    const int close = text.Find(L')', start + 1);
-    if (close < 0) return false;
-    if (open < 0 || open > close) {
-      const CString form = text.Mid(start, close - start + 1);
-      text = text.Left(start) + text.Mid(close + 1);
-      return SplitLispList(form, node);
-    }
-    CString head = text.Mid(start, open - start);
-    head.TrimRight(L' ');
-    head.TrimLeft(L'(');
-    if (!head.IsEmpty()) {
-      LispNode scratch;
-      scratch.level = node.level;
-      if (SplitLispList(head, scratch)) {
-        node.name = scratch.name;
-        node.text = scratch.text;
-        for (LispNode& c : scratch.children) {
-          c.parentName = node.name;
-          node.children.push_back(std::move(c));
-        }
-      }
-    }
-    CString rest = text.Mid(open);
-    LispNode child;
-    if (ParseLispForm(rest, child)) {
-      ShiftLispLevels(child, 1);
-      child.level = node.level + 1;
-      child.parentName = node.name;
-      node.children.push_back(std::move(child));
-    }
-    // What stood before the form stays where it was.
-    text = text.Left(start) + L"(" + node.name + L" " + rest;
+  FormReader reader{text.GetString(), text.GetLength(), text.ReverseFind(L')'), {}, 0};
+  int end = 0;
+  const FormReader::Outcome o = reader.Read(start, 0, node, end);
+  if (o == FormReader::kUnclosed) {
+    // The text as the cut-and-rewrite reading leaves it.
+    CString left = text.Left(start);
+    for (auto it = reader.heads.rbegin(); it != reader.heads.rend(); ++it) left += *it;
+    left += text.Mid(reader.resume);
+    text = left;
+    return false;
   }
+  text = text.Left(start) + text.Mid(end);
+  return o == FormReader::kParsed;
 }
 
 CString TranslateFirstChild(LispNode& node) {
   if (node.children.empty()) return CString();
   LispNode child = std::move(node.children.front());
   node.children.erase(node.children.begin());
-  return TranslateLispNode(child);
+  return Translate(std::move(child), 0);
 }
 
 CString TranslateLispNode(const LispNode& source) {
   LispNode node = source;
-  CString out = ApplyRule(node);
-  while (!node.children.empty()) {
-    CString s = TranslateFirstChild(node);
-    if (!out.IsEmpty() && out[out.GetLength() - 1] != L'\n') out += L"\n";
-    out += s;
-  }
-  return out;
+  return Translate(std::move(node), 0);
 }
 
 CString GuessVariableType(const CString& name, const CString& value) {
@@ -463,8 +620,6 @@ CString GuessVariableType(const CString& name, const CString& value) {
   return type;
 }
 
-// Deeper forms are not parsed: parser and rewriter recurse once per level.
-const int kMaxLispDepth = 1000;
 
 // End of the form opening at open: its balancing ")", or -1.
 int FormEnd(const CString& text, int open, int& maxDepth) {
@@ -495,14 +650,23 @@ bool ConvertNextForm(CString& text, CString& script, std::vector<LispNode>* form
   }
   if (ok) {
     if (forms) forms->push_back(node);
-    script += TranslateLispNode(node);
+    script += Translate(std::move(node), 0);
   }
   return true;
 }
 
 bool HoldsBothParens(const CString& text) { return text.Find(L'(') >= 0 && text.Find(L')') >= 0; }
 
+// Longer texts are refused: the tree of a text takes some hundred bytes a
+// character at worst, and no Lisp program comes near this.
+const int kMaxLispChars = 4 << 20;
+
 CString ConvertLispToScript(const CString& lispText, std::vector<LispNode>* forms) {
+  if (lispText.GetLength() > kMaxLispChars) {
+    CString refused;
+    refused.Format(L"//Lisp 文本有 %d 个字符，超过可转换的 %d 个字符，未转换\r\n", lispText.GetLength(), kMaxLispChars);
+    return refused;
+  }
   CString source = lispText;
   for (const wchar_t* br : {L"\r\n", L"\n\r", L"\n", L"\r", L"\t"}) source.Replace(br, L" ");
   CString script;

@@ -196,6 +196,28 @@ TEST(LispTranslator, TooDeepNestingIsKeptAsComment) {
   EXPECT_EQ(script.Right(3), CString(L")\r\n"));
 }
 
+// Long texts: a list of 100,000 arguments and many forms are read once (a
+// benchmark keeps the time); a text beyond the size limit is refused with a
+// message instead of being parsed.
+TEST(LispTranslator, LongTextsTranslateAndOversizedTextsAreRefused) {
+  CString wide = L"(list";
+  for (int i = 0; i < 100000; ++i) wide.AppendFormat(L" a%d", i);
+  wide += L")\n";
+  const CString point = ConvertLispToScript(wide);
+  EXPECT_EQ(Narrow(point.Left(14)), "point(a0,a1,a2");
+  EXPECT_EQ(Narrow(point.Right(14)), "a99998,a99999)");
+  CString many;
+  for (int i = 0; i < 20000; ++i) many.AppendFormat(L"(setq v%d (+ a (* b %d)))\n", i, i);
+  const CString script = ConvertLispToScript(many);
+  EXPECT_EQ(Narrow(script.Left(24)), "double v0 = a + (b * 0);");
+  EXPECT_NE(script.Find(L"double v19999 = a + (b * 19999);"), -1);
+  CString huge(L' ', (4 << 20) + 1);
+  huge.SetAt(0, L'(');
+  const CString refused = ConvertLispToScript(huge);
+  EXPECT_EQ(refused.Left(2), CString(L"//"));
+  EXPECT_NE(refused.Find(L"4194304"), -1);
+}
+
 TEST(LispTranslator, FormsAreReportedForTheTree) {
   std::vector<LispNode> forms;
   ConvertLispToScript(L"(princ)\n(setq a 1)\n(foo)(bar b)", &forms);

@@ -317,6 +317,10 @@ int CGridCtrl::PasteTextToGrid(CCellID cell, COleDataObject* pDataObject, int bS
     if (!line.empty()) nLines++;
     nFields = std::max(nFields, (int)line.size());
   }
+  // Refused before anything grows or changes.
+  if (!GridTextCellsFit(std::max<long long>(m_nRows, (long long)cell.row + nLines),
+                        std::max<long long>(m_nCols, (long long)cell.col + nFields)))
+    return 0;
   // A text paste grows the grid for itself; the owner's settings stay.
   GrowForPaste(cell.row + nLines, cell.col + nFields, TRUE, TRUE);
   if (bSnapshot) PasteSnapshotAt(cell);
@@ -410,6 +414,14 @@ void CGridCtrl::OnUpdateEditPaste(CCmdUI* pCmdUI) {
 }
 
 void CGridCtrl::OnUpdateEditSelectAll(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bSelectable); }
+
+BOOL GridTextCellsFit(long long nRows, long long nCols) {
+  if (nRows <= 0 || nCols <= 0 || nRows * nCols <= kGridMaxTextCells) return TRUE;
+  CString msg;
+  msg.Format(L"文本要 %lld 行 %lld 列，超过表格可容纳的 %lld 个单元格。", nRows, nCols, kGridMaxTextCells);
+  AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+  return FALSE;
+}
 
 // What this process put on the clipboard stays there when the grid goes.
 void GridFlushClipboard() {

@@ -83,3 +83,10 @@ BOOL GridIsCheckCell(CGridCellBase* pCell);
 int GridCellClickKind(CGridCellBase* pCell);
 // Opens the fill dialog over the grid's selection.
 void GridOpenFillDialog(CGridCtrl* pGrid);
+// Text a grid takes in (a text file, pasted text) may ask for at most this
+// many cells, its rows times its columns: a few kilobytes of separators would
+// otherwise ask for millions of cells.
+const long long kGridMaxTextCells = 1 << 20;
+// Whether a grid of nRows by nCols stays within that; when not, tells the
+// user and answers FALSE.
+BOOL GridTextCellsFit(long long nRows, long long nCols);

@@ -283,6 +283,8 @@ BOOL CGridCtrl::Load(LPCTSTR filename, TCHAR chSeparator) {
   std::vector<std::vector<CString>> lines = ParseDelimited(FromFileBytes(bytes), chSeparator);
   // No heading line: nothing to load, the grid stays.
   if (lines.empty()) return FALSE;
+  // Refused before the grid is emptied or grown.
+  if (!GridTextCellsFit((long long)lines.size(), (long long)lines[0].size())) return FALSE;
 
   GridDoing doing(this);
   DeleteAllItems();

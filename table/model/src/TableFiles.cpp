@@ -1,6 +1,7 @@
 // Table files (".mkf") and the delimited text form of a table.
 #include <StringOpr.h>
 #include <windows.h>
+#include <zkwin.h>
 
 #include <cstring>
 #include <string>
@@ -51,27 +52,39 @@ void FillRow(const std::wstring_view text, const std::wstring_view sep, long lon
 }
 
 // Calls line(text) for every line of the file, decoded from the ANSI code
-// page, without its line break (a CR before the LF belongs to the break),
-// until it answers false. 1 all lines, 0 stopped or a read error, -1 the
-// file cannot be opened.
+// page (from UTF-8 after a signature, as the text writer falls back to),
+// without its line break (a CR before the LF belongs to the break), until it
+// answers false. 1 all lines, 0 stopped or a read error, -1 the file cannot
+// be opened.
 template <class F>
 int ForEachLine(const wchar_t* path, F line) {
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, NULL);
   if (h == INVALID_HANDLE_VALUE) return -1;
+  bool utf8 = false;
   auto give = [&](const std::string& bytes, size_t n) {
+    if (utf8) {
+      const std::wstring text = ZkFromUtf8(bytes.substr(0, n));
+      return line(std::wstring_view(text));
+    }
     const CString text = CharToWChar(CStringA(bytes.data(), (int)n));
     return line(std::wstring_view(text.GetString(), (size_t)text.GetLength()));
   };
   std::string pending;  // the bytes of the line not yet ended
   std::vector<char> buf(1 << 16);
   bool ok = true;
+  bool start = true;
   while (ok) {
     DWORD got = 0;
     if (!ReadFile(h, buf.data(), (DWORD)buf.size(), &got, NULL)) ok = false;
     if (!ok || got == 0) break;
     const char* p = buf.data();
     const char* end = p + got;
+    if (start && got >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+      utf8 = true;
+      p += 3;
+    }
+    start = false;
     while (ok && p < end) {
       const char* nl = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
       if (nl == NULL) {
