@@ -50,6 +50,12 @@ void fileTimeToUnix(uint64_t ft, int64_t& sec, int64_t& nsec);
 
 // The private runtime folder of the user (created 0700, checked); "" if unusable.
 std::string runtimeDir();
+// Whether dir is a folder made for this process alone (no folder every
+// process of the user agrees on could be had).
+bool processOnlyFolder(const std::string& dir);
+// A file in the user's home that only the user can write (home owned by the
+// user, closed to others' writing): "" when there is no such home.
+std::string userHomeFile(const std::string& name);
 // Writes data to path through a temporary file in the same folder + rename.
 bool atomicWrite(const std::string& path, const std::string& data, mode_t mode = 0666);
 // The same, flushed to the disk shortly after (ZkSaveNativeFileFlushLater).

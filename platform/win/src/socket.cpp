@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,6 +123,7 @@ struct ZkWireListener::Impl {
   int listenFd = -1;
   std::string path;
   ino_t ino = 0;  // the socket file we made (removed only if it is still ours)
+  int homeLock = -1;  // held while listening in a folder of this process alone
   IDispatch* root = nullptr;
   std::vector<Conn> conns;
   int idleMs = kDefaultIdleMs;
@@ -217,6 +219,29 @@ BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstri
     why = L"No private folder for the socket.";
     return FALSE;
   }
+  // A folder of this process alone is met by no other process of the user:
+  // one listener per name and user is then kept by a lock in the user's home.
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && zkw::processOnlyFolder(path.substr(0, slash))) {
+    const std::string lockPath =
+        zkw::userHomeFile(".zk-" + std::to_string(getuid()) + "-" + path.substr(slash + 1) + ".lock");
+    int fd = lockPath.empty() ? -1 : open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      why = L"No private folder for the socket.";
+      return FALSE;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      why = L"Another server of this user is listening (" + ZkFromUtf8(lockPath) + L" is held).";
+      return FALSE;
+    }
+    h.homeLock = fd;
+  }
+  auto refuse = [&h]() {
+    if (h.homeLock >= 0) close(h.homeLock);
+    h.homeLock = -1;
+    return FALSE;
+  };
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
     std::wstring ignored;
@@ -224,18 +249,18 @@ BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstri
     if (probe >= 0) {
       close(probe);
       why = L"Another server is listening at " + ZkFromUtf8(path) + L".";
-      return FALSE;
+      return refuse();
     }
     // What a server that died left behind goes; anything else stays.
     if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid() || unlink(path.c_str()) != 0) {
       why = L"Cannot use " + ZkFromUtf8(path) + L": it is in the way.";
-      return FALSE;
+      return refuse();
     }
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     why = L"Cannot make a socket: " + ZkFromUtf8(strerror(errno));
-    return FALSE;
+    return refuse();
   }
   mode_t old = umask(077);
   int rc = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
@@ -244,7 +269,7 @@ BOOL ZkWireListener::Listen(const std::string& path, IDispatch* root, std::wstri
   if (rc != 0 || listen(fd, 16) != 0) {
     why = L"Cannot listen at " + ZkFromUtf8(path) + L": " + ZkFromUtf8(strerror(rc != 0 ? bindErr : errno));
     close(fd);
-    return FALSE;
+    return refuse();
   }
   chmod(path.c_str(), 0600);
   if (lstat(path.c_str(), &st) == 0) h.ino = st.st_ino;
@@ -266,6 +291,8 @@ void ZkWireListener::Stop() {
   struct stat st;
   if (lstat(h.path.c_str(), &st) == 0 && st.st_ino == h.ino) unlink(h.path.c_str());
   h.path.clear();
+  if (h.homeLock >= 0) close(h.homeLock);
+  h.homeLock = -1;
   if (h.root) h.root->Release();
   h.root = nullptr;
 }

@@ -7,10 +7,11 @@
 // program then says so on its standard error and takes one fallback that is
 // the same for every process of the user, so named objects and the one host
 // per user still meet there: $XDG_RUNTIME_DIR/zk-<uid> (when that folder is
-// the user's own and private), else ~/.cache/zk-<uid>, else the first of
-// <base>/zk-<uid>.1 ... .8 that is (or can be made) the user's private
-// folder. Only when all of these fail is a fresh folder made for the process
-// alone; it is said so too, and the folder is removed when the process ends.
+// the user's own and private), else ~/.cache/zk-<uid>. Other names in the
+// shared folder are not tried: anyone may have taken them first. When both
+// fail a fresh folder is made for the process alone; it is said so too, and
+// the folder is removed when the process ends (a listener there holds a
+// lock in the user's home, so one host per user still holds).
 // Named objects (mutex lock files) live in $XDG_RUNTIME_DIR/zk-<uid>/ when
 // that runtime folder is the user's own, as the host's socket lives in it,
 // else in /tmp/zk-<uid>/ under the same rules, so that every process of the
@@ -114,12 +115,20 @@ void keepForRemoval(const std::string& dir) {
   g_ownFolders->push_back(dir);
 }
 
-const int kNumberedFallbacks = 8;
+// The user's home when only the user can write there, else "".
+std::string privateHome() {
+  std::string home;
+  if (const char* h = getenv("HOME")) home = h;
+  if (home.empty() || home[0] != '/') {
+    if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  }
+  return ownedPrivate(home.c_str()) ? home : std::string();
+}
 
 // Makes (or accepts) base/zk-<uid>. When that name is not the user's private
-// folder: the user's runtime folder or home cache, then numbered names
-// beside it (all deterministic, so every process agrees); last of all a
-// fresh folder for this process.
+// folder: the user's runtime folder or home cache (where only the user can
+// write, so every process agrees); last of all a fresh folder for this
+// process.
 std::string makePrivate(const std::string& base) {
   const std::string name = userName();
   std::string taken;
@@ -130,18 +139,13 @@ std::string makePrivate(const std::string& base) {
   const char* run = getenv("XDG_RUNTIME_DIR");
   if (ownedPrivate(run)) p = makeUserDir(run, name);
   if (p.empty()) {
-    std::string home;
-    if (const char* h = getenv("HOME")) home = h;
-    if (home.empty() || home[0] != '/') {
-      if (struct passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
-    }
-    if (ownedPrivate(home.c_str())) {
+    const std::string home = privateHome();
+    if (!home.empty()) {
       std::string cache = home + "/.cache";
       mkdir(cache.c_str(), 0700);
       if (ownedPrivate(cache.c_str())) p = makeUserDir(cache, name);
     }
   }
-  for (int i = 1; p.empty() && i <= kNumberedFallbacks; ++i) p = makeUserDir(base, name + "." + std::to_string(i));
   if (!p.empty()) {
     notice(refused + "; using " + p + " instead");
     return p;
@@ -174,6 +178,21 @@ std::atomic<unsigned> g_counter{0};
 }  // namespace
 
 namespace zkw {
+bool processOnlyFolder(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  std::lock_guard<std::mutex> lock(g_ownMutex);
+  if (!g_ownFolders || getpid() != g_ownPid) return false;
+  for (const std::string& own : *g_ownFolders)
+    if (own == d) return true;
+  return false;
+}
+
+std::string userHomeFile(const std::string& name) {
+  const std::string home = privateHome();
+  return home.empty() ? std::string() : home + "/" + name;
+}
+
 std::string runtimeDir() {
   static std::mutex m;
   static std::string dir, forRun;

@@ -174,8 +174,6 @@ TEST(TempPath, SquattedFolderIsNeverUsedAndEveryProcessAgreesOnTheFallback) {
   } cases[] = {
       {"runtime folder", {name}, 0, "XDG_RUNTIME_DIR=@/run", "run/" + name, true},
       {"home cache", {name}, 0, "HOME=@/home", "home/.cache/" + name, true},
-      {"no runtime folder, no home", {name}, 0, "HOME=@/nohome", name + ".1", true},
-      {"first numbered name taken too", {name, name + ".1"}, 0, "HOME=@/nohome", name + ".2", true},
       {"own folder open to all", {}, 0777, "HOME=@/home", "home/.cache/" + name, true},
       {"own folder others may read", {}, 0755, "HOME=@/home", name, false},
   };
@@ -209,15 +207,15 @@ TEST(TempPath, SquattedFolderIsNeverUsedAndEveryProcessAgreesOnTheFallback) {
   }
 }
 
-// With every fixed fallback unusable a process works in a folder of its own,
-// says so, and removes that folder when it ends.
+// With no runtime folder and no home cache a process works in a folder of
+// its own, says so, and removes that folder when it ends. Other names in the
+// shared folder are never tried: anyone may have made them first.
 TEST(TempPath, AFolderOfOneProcessIsSaidAndRemovedAtExit) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string name = "zk-" + std::to_string(getuid());
   TempDir t;
   chmod(t.path.c_str(), 01777);
   std::vector<std::string> squatted = {name};
-  for (int i = 1; i <= 8; ++i) squatted.push_back(name + "." + std::to_string(i));
   ASSERT_TRUE(Squat(t, squatted));
   const ChildRun r = TempPathOfAChild(t, "HOME=" + t / "nohome");
   ASSERT_EQ(0u, r.path.find(t / name + "-")) << r.path << " " << r.said;
@@ -232,6 +230,50 @@ TEST(TempPath, AFolderOfOneProcessIsSaidAndRemovedAtExit) {
   closedir(d);
   found.erase("said.txt");
   EXPECT_EQ(std::set<std::string>(squatted.begin(), squatted.end()), found);
+}
+
+// Runs the child's listener with TMPDIR = the test's folder and no runtime
+// folder; the first line it said.
+std::string ListenInAChild(const TempDir& t, const std::string& env, const std::string& until, FILE** keep) {
+  const std::string cmd = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' " + env + " '" + ZK_CHILD_EXE +
+                          "' listen '" + until + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "";
+  char line[4096] = "";
+  if (!fgets(line, sizeof line, p)) line[0] = 0;
+  if (keep) *keep = p;
+  else pclose(p);
+  std::string s = line;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The shared folder's name taken by another user and no home cache: each
+// process listens in a folder of its own, and a lock in the user's home
+// still refuses a second listener; without a home none listens.
+TEST(TempPath, OneListenerPerUserEvenInFoldersOfOneProcess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string name = "zk-" + std::to_string(getuid());
+  TempDir t;
+  chmod(t.path.c_str(), 01777);
+  ASSERT_TRUE(Squat(t, {name}));
+  mkdir((t / "home").c_str(), 0700);
+  mkdir((t / "home/.cache").c_str(), 0700);
+  ASSERT_EQ(0, chown((t / "home/.cache").c_str(), 4242, 4242));  // not the user's: no home cache
+  const std::string env = "HOME='" + t / "home" + "'";
+  const std::string stop = t / "stop";
+  FILE* first = nullptr;
+  EXPECT_EQ("listening", ListenInAChild(t, env, stop, &first));
+  const std::string second = ListenInAChild(t, env, stop, nullptr);
+  EXPECT_EQ(0u, second.find("refused: Another server")) << second;
+  FILE* f = fopen(stop.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fclose(f);
+  if (first) pclose(first);
+  // The first one gone, the next one listens.
+  EXPECT_EQ("listening", ListenInAChild(t, env, stop, nullptr));
+  EXPECT_EQ("refused: No private folder for the socket.",
+            ListenInAChild(t, "HOME='" + t / "nohome" + "'", stop, nullptr));
 }
 
 TEST(TempFileName, ExclusiveAndNeverReused) {

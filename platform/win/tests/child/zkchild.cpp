@@ -7,6 +7,7 @@
 #include "windows.h"
 #include "wininet.h"
 #include "zkwin.h"
+#include "zksocket.h"
 
 // Saves to flush later, exiting with the flushes still pending.
 static std::string g_saveDir;
@@ -69,6 +70,24 @@ int main(int argc, char** argv) {
     if (f) fclose(f);
     printf("%s\n", dir.c_str());
     return 0;
+  }
+  if (mode == "listen") {
+    // Listens at the user's socket of this name until the file argv[2]
+    // exists; says whether it could.
+    struct Root : ZkDispatchObject {
+      HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+      }
+    };
+    Root* root = new Root;
+    ZkWireListener l;
+    std::wstring why;
+    const bool ok = l.Listen(ZkPrivateSocketPath("zarnek-child.sock"), root, why);
+    root->Release();
+    printf("%s\n", ok ? "listening" : ("refused: " + ZkToUtf8(why)).c_str());
+    fflush(stdout);
+    for (int i = 0; ok && i < 3000 && access(argv[2], F_OK) != 0; ++i) usleep(10000);
+    return ok ? 0 : 1;
   }
   if (mode == "sleep") {
     usleep((useconds_t)atoi(argv[2]) * 1000);
