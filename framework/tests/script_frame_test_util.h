@@ -109,7 +109,7 @@ class PreludeTree : public StagedTree {
   void SetUp() override {
     StagedTree::SetUp();
     const std::string src = zkTestSourceDir();
-    ASSERT_FALSE(src.empty());
+    ASSERT_FALSE(src.empty()) << "ZK_TEST_SOURCE_DIR is not set";
     std::ifstream in(src + "/framework/script/prelude/script.cxx", std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

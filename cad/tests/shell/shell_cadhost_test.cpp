@@ -95,9 +95,14 @@ TEST(ShellInHost, PreviewShowsTheDrawingsModelSpace) {
           t.file("lines.dwg") + "' '" + t.file("empty.dwg") + "' 2>&1",
       &status);
   ASSERT_EQ(0, status) << made;
-  const std::string script = "ARXLOAD " + std::string(ZK_PRAVIK_MODULE) + "\nARXLOAD " + ZK_SHELL_NAMES +
-                             "\nZKPREVIEW\n" + t.file("lines.dwg") + "\nZKPREVIEW\n" + t.file("empty.dwg") +
-                             "\nARXUNLOAD " + ZK_SHELL_NAMES + "\nARXUNLOAD " + ZK_PRAVIK_MODULE + "\n";
+  // The module of a private copy of the staged tree: its settings are written there.
+  PrivateInstall install(ZK_PRAVIK_MODULE);
+  ASSERT_TRUE(install.ok);
+  const std::string staged = ZK_PRAVIK_MODULE;
+  const std::string pravik = install.program(staged.substr(staged.rfind('/') + 1));
+  const std::string script = "ARXLOAD " + pravik + "\nARXLOAD " + ZK_SHELL_NAMES + "\nZKPREVIEW\n" +
+                             t.file("lines.dwg") + "\nZKPREVIEW\n" + t.file("empty.dwg") + "\nARXUNLOAD " +
+                             ZK_SHELL_NAMES + "\nARXUNLOAD " + pravik + "\n";
   const std::string out = RunHostIn(t, script, status);
   EXPECT_EQ(0, status) << out;
   size_t at = Expect(out, 0, "preview: 1 3 ink");
