@@ -70,7 +70,7 @@ TEST_F(ShellEntry, RegistersTwelveCommandsInOrderAndTakesThemBackAtUnload) {
   for (const wchar_t* c : kCommands) EXPECT_EQ(nullptr, acedRegCmds->lookupCmd(c)) << c;
 }
 
-TEST_F(ShellEntry, CommandsOfLaterWindowsRunWithoutEffect) {
+TEST_F(ShellEntry, EveryCommandRunsOnAFreshStartAndOnlyTheOptionsFrameStaysOpen) {
   Start();
   // Nothing to open yet but the options frame: nothing fails.
   for (const wchar_t* c : kCommands) {

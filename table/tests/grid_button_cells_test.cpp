@@ -12,7 +12,7 @@
 #include "InPlaceList.h"
 #include "grid_test_util.h"
 
-namespace grid80_btn_test {
+namespace grid_button_cells_test {
 
 using grid_test::GridOnWindow;
 typedef CGridBtnCellBase::CTL_ALIGN Align;
@@ -79,7 +79,7 @@ struct BtnGrid : GridOnWindow {
   }
 };
 
-TEST(Grid80Btn, SetupBtnsRefusesBadIndexAndPlacementAndGrowsTheCount) {
+TEST(GridButtonCells, SetupBtnsRefusesBadIndexAndPlacementAndGrowsTheCount) {
   CGridBtnCellBase plain;
   EXPECT_FALSE(plain.SetupBtns(0, DFC_BUTTON, DFCS_BUTTONPUSH, kLeft, 0, FALSE, L"x"));
   EXPECT_EQ(0, plain.GetDrawCtlNbr());
@@ -113,7 +113,7 @@ TEST(Grid80Btn, SetupBtnsRefusesBadIndexAndPlacementAndGrowsTheCount) {
   EXPECT_EQ(nullptr, cell.GetDrawCtlBtnText(0));
 }
 
-TEST(Grid80Btn, SharedSettingsAreOneSetForEveryCellThatPointsToThem) {
+TEST(GridButtonCells, SharedSettingsAreOneSetForEveryCellThatPointsToThem) {
   CGridBtnCell a, b;
   // without shared data
   EXPECT_EQ(nullptr, a.GetGrid());
@@ -154,7 +154,7 @@ TEST(Grid80Btn, SharedSettingsAreOneSetForEveryCellThatPointsToThem) {
   EXPECT_NE(nullptr, a.GetFontObject());
 }
 
-TEST(Grid80Btn, LayoutTable) {
+TEST(GridButtonCells, LayoutTable) {
   struct Case {
     const char* name;
     std::vector<Ctl> ctls;
@@ -201,7 +201,7 @@ TEST(Grid80Btn, LayoutTable) {
   EXPECT_FALSE(none.CalcDrawCtlRects(rects, 3, CRect(0, 0, 100, 20)));
 }
 
-TEST(Grid80Btn, HitTestTextAreaAndTheSpinPairsMiddleLine) {
+TEST(GridButtonCells, HitTestTextAreaAndTheSpinPairsMiddleLine) {
   BtnGrid g;
   g.Setup({{DFC_SCROLL, DFCS_SCROLLUP, kRight, 0, FALSE, NULL}, {DFC_SCROLL, DFCS_SCROLLDOWN, kRight, 0, FALSE, NULL}});
   CRect cellRect;
@@ -220,7 +220,7 @@ TEST(Grid80Btn, HitTestTextAreaAndTheSpinPairsMiddleLine) {
   EXPECT_LT(tip.right, cellRect.right - h / 2);
 }
 
-TEST(Grid80Btn, TheClickMachine) {
+TEST(GridButtonCells, TheClickMachine) {
   enum { kDown = WM_LBUTTONDOWN, kUp = WM_LBUTTONUP, kDbl = WM_LBUTTONDBLCLK };
   const UINT push = DFCS_BUTTONPUSH, radio = DFCS_BUTTONRADIO;
   struct Step {
@@ -259,7 +259,7 @@ TEST(Grid80Btn, TheClickMachine) {
   }
 }
 
-TEST(Grid80Btn, MouseOnTheGridPressesAndReleasesAControl) {
+TEST(GridButtonCells, MouseOnTheGridPressesAndReleasesAControl) {
   ZkSetClockOverride(133000000000000000ULL, 1000000ULL);
   BtnGrid g;
   g.Setup({{DFC_BUTTON, DFCS_BUTTONCHECK, kLeft, 0, FALSE, NULL}});
@@ -286,7 +286,7 @@ TEST(Grid80Btn, MouseOnTheGridPressesAndReleasesAControl) {
   ZkClearClockOverride();
 }
 
-TEST(Grid80Btn, KeysBlankAndHotKeysClickWithA200msPress) {
+TEST(GridButtonCells, KeysBlankAndHotKeysClickWithA200msPress) {
   ZkSetClockOverride(133000000000000000ULL, 1000000ULL);
   struct Case {
     std::vector<Ctl> ctls;
@@ -329,7 +329,7 @@ TEST(Grid80Btn, KeysBlankAndHotKeysClickWithA200msPress) {
   ZkClearClockOverride();
 }
 
-TEST(Grid80Btn, WithATextAreaAKeyOpensTheEditorAndItsEndClearsIt) {
+TEST(GridButtonCells, WithATextAreaAKeyOpensTheEditorAndItsEndClearsIt) {
   BtnGrid g;
   g.Setup({{DFC_BUTTON, DFCS_BUTTONPUSH, kRight, 20, FALSE, L"&x"}});
   g.Cell()->SetText(L"abc");
@@ -354,7 +354,7 @@ TEST(Grid80Btn, WithATextAreaAKeyOpensTheEditorAndItsEndClearsIt) {
   EXPECT_STREQ(L"xyz", g.Cell()->GetText());
 }
 
-TEST(Grid80Btn, TipTextIsTheCaptionsWithoutAmpersands) {
+TEST(GridButtonCells, TipTextIsTheCaptionsWithoutAmpersands) {
   BtnGrid g;
   // no controls: the whole cell is text
   g.Cell()->SetText(L"t");
@@ -384,7 +384,7 @@ TEST(Grid80Btn, TipTextIsTheCaptionsWithoutAmpersands) {
   EXPECT_EQ(255, (int)wcslen(t.Cell()->GetTipText()));
 }
 
-TEST(Grid80Btn, DrawingFramesCaptionsAndTheInactiveEmboss) {
+TEST(GridButtonCells, DrawingFramesCaptionsAndTheInactiveEmboss) {
   BtnGrid g;
   g.Setup({{DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED, kLeft, 0, FALSE, NULL},
            {DFC_BUTTON, DFCS_BUTTONPUSH, kRight, 30, FALSE, L"Go"},
@@ -444,7 +444,7 @@ TEST(Grid80Btn, DrawingFramesCaptionsAndTheInactiveEmboss) {
   EXPECT_EQ(base.cx + base.cy + 60 + 12, ext.cx);
 }
 
-TEST(Grid80Btn, ComboArrowOpensTheListDroppedOrAPlainEditWithTheCellsFont) {
+TEST(GridButtonCells, ComboArrowOpensTheListDroppedOrAPlainEditWithTheCellsFont) {
   for (int withChoices = 1; withChoices >= 0; withChoices--) {
     BtnGrid g(5);
     CGridBtnCellCombo* combo = dynamic_cast<CGridBtnCellCombo*>(g.Cell());
@@ -498,4 +498,4 @@ TEST(Grid80Btn, ComboArrowOpensTheListDroppedOrAPlainEditWithTheCellsFont) {
   }
 }
 
-}  // namespace grid80_btn_test
+}  // namespace grid_button_cells_test

@@ -12,7 +12,7 @@
 #include "GridTreeCell.h"
 #include "grid_test_util.h"
 
-namespace grid80_tree_test {
+namespace grid_tree_column_test {
 
 using grid_test::GridOnWindow;
 
@@ -55,7 +55,7 @@ struct TreeGrid : GridOnWindow {
   }
 };
 
-TEST(Grid80Tree, SetupBindsTheCellsAndHiddenBytesKeepHeightsUntilARefresh) {
+TEST(GridTreeColumn, SetupBindsTheCellsAndHiddenBytesKeepHeightsUntilARefresh) {
   // no tree rows: only the counts
   GridOnWindow plain(5, 2, 1, 0);
   CTreeColumn none;
@@ -98,7 +98,7 @@ TEST(Grid80Tree, SetupBindsTheCellsAndHiddenBytesKeepHeightsUntilARefresh) {
   EXPECT_EQ(3, g.tree.GetTreeUsesNbrImages());
 }
 
-TEST(Grid80Tree, InsertionTable) {
+TEST(GridTreeColumn, InsertionTable) {
   struct Case {
     const char* name;
     std::vector<unsigned char> start;
@@ -126,7 +126,7 @@ TEST(Grid80Tree, InsertionTable) {
   }
 }
 
-TEST(Grid80Tree, DeletionTable) {
+TEST(GridTreeColumn, DeletionTable) {
   struct Case {
     const char* name;
     std::vector<unsigned char> levels;
@@ -149,7 +149,7 @@ TEST(Grid80Tree, DeletionTable) {
   }
 }
 
-TEST(Grid80Tree, TogglesAndOutlines) {
+TEST(GridTreeColumn, TogglesAndOutlines) {
   TreeGrid g({0x81, 0x82, 0x83, 0x83, 0x82, 0x81, 0x80});
   g.tree.TreeRefreshRows();
   EXPECT_EQ("1111111", g.Shown());
@@ -190,7 +190,7 @@ TEST(Grid80Tree, TogglesAndOutlines) {
   EXPECT_FALSE(g.tree.TreeCellHasPlusMinus(7, &plus, &minus, &last));  // level 0
 }
 
-TEST(Grid80Tree, IndentsTheBoxAndItsHitArea) {
+TEST(GridTreeColumn, IndentsTheBoxAndItsHitArea) {
   TreeGrid g({0x81, 0x82, 0x80});
   g.grid->SetDefCellMargin(3);
   g.tree.SetDefTreeIndent(10);
@@ -225,7 +225,7 @@ TEST(Grid80Tree, IndentsTheBoxAndItsHitArea) {
   EXPECT_FALSE(g.tree.IsDefaultFont());
 }
 
-TEST(Grid80Tree, ClicksOnTheBoxAndDoubleClicks) {
+TEST(GridTreeColumn, ClicksOnTheBoxAndDoubleClicks) {
   TreeGrid g({0x81, 0x82, 0x82, 0x81});
   g.grid->SetDefCellMargin(3);
   g.tree.SetDefTreeIndent(10);
@@ -254,7 +254,7 @@ TEST(Grid80Tree, ClicksOnTheBoxAndDoubleClicks) {
   ZkClearClockOverride();
 }
 
-TEST(Grid80Tree, ImagesAndOutlineGraphicsInTheRecording) {
+TEST(GridTreeColumn, ImagesAndOutlineGraphicsInTheRecording) {
   TreeGrid g({0x81, 0x82, 0x83, 0x82, 0x81, 0x80}, TRUE, TRUE);
   g.grid->SetDefCellMargin(3);
   g.tree.SetDefTreeIndent(10);
@@ -317,4 +317,4 @@ TEST(Grid80Tree, ImagesAndOutlineGraphicsInTheRecording) {
   dc.SelectObject(old);
 }
 
-}  // namespace grid80_tree_test
+}  // namespace grid_tree_column_test

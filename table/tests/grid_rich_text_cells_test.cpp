@@ -13,7 +13,7 @@
 #include "InPlaceEdit.h"
 #include "grid_test_util.h"
 
-namespace grid80_rich_test {
+namespace grid_rich_text_cells_test {
 
 using grid_test::GridOnWindow;
 
@@ -38,7 +38,7 @@ CString PlainOf(CWnd* pParent, const CString& rtf) {
   return plain;
 }
 
-TEST(Grid80Rich, AnRtfTextMakesTheCellRichAndReadsBackAsRtf) {
+TEST(GridRichTextCells, AnRtfTextMakesTheCellRichAndReadsBackAsRtf) {
   RichGrid g;
   // exactly the header: stays a plain cell
   g.grid->SetItemText(1, 2, L"{\\rtf");
@@ -62,7 +62,7 @@ TEST(Grid80Rich, AnRtfTextMakesTheCellRichAndReadsBackAsRtf) {
   EXPECT_EQ(CString(L"plain"), g.grid->GetItemText(1, 1, 1));
 }
 
-TEST(Grid80Rich, ABoldRunIsDrawnHeavier) {
+TEST(GridRichTextCells, ABoldRunIsDrawnHeavier) {
   RichGrid g;
   g.grid->SetItemText(1, 1, kBoldThenPlain);
   CRect rect;
@@ -103,7 +103,7 @@ TEST(Grid80Rich, ABoldRunIsDrawnHeavier) {
   dc.SelectObject(old);
 }
 
-TEST(Grid80Rich, SelectedButNotFocusedIsLightBlueWithAHighlightEdge) {
+TEST(GridRichTextCells, SelectedButNotFocusedIsLightBlueWithAHighlightEdge) {
   RichGrid g;
   g.grid->SetItemText(1, 1, kBoldThenPlain);
   g.grid->SetItemState(1, 1, g.grid->GetItemState(1, 1) | GVIS_SELECTED);
@@ -126,7 +126,7 @@ TEST(Grid80Rich, SelectedButNotFocusedIsLightBlueWithAHighlightEdge) {
   dc.SelectObject(old);
 }
 
-TEST(Grid80Rich, EditingSetBoldOnlyWhileEditingAndTheTextComesBack) {
+TEST(GridRichTextCells, EditingSetBoldOnlyWhileEditingAndTheTextComesBack) {
   RichGrid g;
   g.grid->SetItemText(1, 1, L"{\\rtf1\\ansi abc}");
   CGridCellRich* rich = g.Rich(1, 1);
@@ -156,7 +156,7 @@ TEST(Grid80Rich, EditingSetBoldOnlyWhileEditingAndTheTextComesBack) {
   EXPECT_EQ(CString(L"abc"), PlainOf(&g.owner, stored).Trim());
 }
 
-TEST(Grid80Rich, FontsGoToTheControlAndCopiesTakeTheControlsText) {
+TEST(GridRichTextCells, FontsGoToTheControlAndCopiesTakeTheControlsText) {
   RichGrid g;
   g.grid->SetItemText(1, 1, kBoldThenPlain);
   LOGFONT lf = {};
@@ -196,11 +196,11 @@ TEST(Grid80Rich, FontsGoToTheControlAndCopiesTakeTheControlsText) {
   EXPECT_NE(ctrl, g.Rich(2, 2)->GetRichEdit());
 }
 
-}  // namespace grid80_rich_test
+}  // namespace grid_rich_text_cells_test
 
-namespace grid80_rich_test {
+namespace grid_rich_text_cells_test {
 
-TEST(Grid80Rich, MakingARichCellRichAgainKeepsItsText) {
+TEST(GridRichTextCells, MakingARichCellRichAgainKeepsItsText) {
   RichGrid g;
   ASSERT_TRUE(g.grid->SetCellType(1, 1, 7));  // the font step makes the control; nothing drawn yet
   g.grid->SetItemText(1, 1, L"gate");
@@ -211,4 +211,4 @@ TEST(Grid80Rich, MakingARichCellRichAgainKeepsItsText) {
   EXPECT_EQ(CString(L"WWWWWWWW"), PlainOf(&g.owner, g.grid->GetItemText(2, 1, 1)).Trim());
 }
 
-}  // namespace grid80_rich_test
+}  // namespace grid_rich_text_cells_test

@@ -16,7 +16,7 @@
 #include "GridCtrl.h"
 #include "grid_test_util.h"
 
-namespace grid80_fill_test {
+namespace grid_fill_dialog_test {
 
 using grid_test::GridOnWindow;
 
@@ -78,7 +78,7 @@ struct FillGrid : GridOnWindow {
   }
 };
 
-TEST(Grid80Fill, AFillDragCopiesThenPiecesBecomeSeriesWithTheirSteps) {
+TEST(GridFillDialog, AFillDragCopiesThenPiecesBecomeSeriesWithTheirSteps) {
   FillGrid g;
   g.grid->SetItemText(1, 1, L"第1层");
   const INT_PTR undoBefore = g.grid->m_arUndo.GetSize();
@@ -124,7 +124,7 @@ TEST(Grid80Fill, AFillDragCopiesThenPiecesBecomeSeriesWithTheirSteps) {
   EXPECT_EQ(L"第7层", g.Text(4, 1));
 }
 
-TEST(Grid80Fill, DirectionsAndPieces) {
+TEST(GridFillDialog, DirectionsAndPieces) {
   struct Case {
     const char* name;
     const wchar_t* source;
@@ -151,7 +151,7 @@ TEST(Grid80Fill, DirectionsAndPieces) {
   }
 }
 
-TEST(Grid80Fill, RestoringAfterTwoTogglesADropOnTheStartAndReuse) {
+TEST(GridFillDialog, RestoringAfterTwoTogglesADropOnTheStartAndReuse) {
   FillGrid g;
   g.grid->SetItemText(1, 1, L"x1");
   g.grid->SetItemText(3, 1, L"old");
@@ -187,7 +187,7 @@ TEST(Grid80Fill, RestoringAfterTwoTogglesADropOnTheStartAndReuse) {
   EXPECT_FALSE(first->GetDlgItem(CDlgNumOpr::IDC_COLLAPSE)->IsWindowVisible());
 }
 
-TEST(Grid80Fill, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview) {
+TEST(GridFillDialog, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview) {
   FillGrid g;
   g.grid->SetItemText(1, 1, L"第1层");
   g.FillDrag(1, 1, 3, 1);
@@ -201,7 +201,7 @@ TEST(Grid80Fill, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview) {
   EXPECT_TRUE(g.Dlg()->GetDlgItem(CDlgNumOpr::IDC_COLLAPSE)->IsWindowVisible());
   EXPECT_FALSE(g.Dlg()->GetDlgItem(CDlgNumOpr::IDC_EXPAND)->IsWindowVisible());
   // the picture of the expanded dialog
-  char tmpl[] = "/tmp/grid80fillXXXXXX";
+  char tmpl[] = "/tmp/grid-fill-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
   CString png = CString(tmpl) + L"/fill.png";
   ASSERT_TRUE(ZkWindowToPng(g.Dlg()->GetSafeHwnd(), png));
@@ -236,7 +236,7 @@ TEST(Grid80Fill, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview) {
 }
 
 // A top-level window with a caption moves when its caption is dragged.
-TEST(Grid80Fill, ACaptionDragMovesAWindow) {
+TEST(GridFillDialog, ACaptionDragMovesAWindow) {
   ZkResetInput();
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"frame", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 100, 100,
@@ -256,4 +256,4 @@ TEST(Grid80Fill, ACaptionDragMovesAWindow) {
   ZkResetInput();
 }
 
-}  // namespace grid80_fill_test
+}  // namespace grid_fill_dialog_test
