@@ -18,6 +18,7 @@
 #include "ViewAcDwg.h"
 #include "WndOpr.h"
 #include "WndSliderView.h"
+#include "ToolBarArt.h"
 
 namespace frame_ac_lib {
 
@@ -29,20 +30,6 @@ const DWORD kBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_T
 void Anchor() {}
 
 ZkMenuItem Item(const wchar_t* text, UINT id) { return ZkMenuItem{text, id, 0, {}}; }
-
-// A strip of 16 x 15 button pictures, each a frame of its own colour.
-std::vector<DWORD> Strip(int images, DWORD base) {
-  const int cx = 16, cy = 15;
-  std::vector<DWORD> px(static_cast<size_t>(cx) * images * cy, 0xC0C0C0);
-  for (int i = 0; i < images; i++) {
-    const DWORD colour = (base + 0x183050u * static_cast<DWORD>(i)) & 0xFFFFFF;
-    for (int y = 2; y < cy - 2; y++)
-      for (int x = 2; x < cx - 2; x++)
-        if (y == 2 || y == cy - 3 || x == 2 || x == cx - 3 || (x + 2 * y) % 5 == 0)
-          px[static_cast<size_t>(y) * cx * images + i * cx + x] = colour;
-  }
-  return px;
-}
 
 // Menu 469, tool bars 467 and 201 with their tips, and bitmap 470 (a
 // drawing without a stored preview: a light sheet with a grey frame and a
@@ -72,12 +59,12 @@ struct Resources {
     bar.nID = CFrameAcLib::IDR_TOOLBAR;
     bar.ids = {32824, 32825, 32826, 32816, ID_SEPARATOR, 32771, 32772, 32773, ID_SEPARATOR, 32828,
                59409, 59408, 59410, 59411, ID_SEPARATOR, 32819, 32820, 32822};
-    bar.strip = Strip(15, 0x2060B0);
+    ZkToolBarArt(self, bar, "FrameAcLib.main");
     AfxRegisterToolBar(self, bar);
     ZkToolBarTemplate tabs;
     tabs.nID = CFrameAcLib::IDR_TABBAR;
     tabs.ids = {32777, 32778, 32779};
-    tabs.strip = Strip(3, 0x40A040);
+    ZkToolBarArt(self, tabs, "FrameAcLib.tabs");
     AfxRegisterToolBar(self, tabs);
 
     const struct {

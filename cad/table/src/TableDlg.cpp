@@ -27,6 +27,7 @@
 #include "WndOpr.h"
 #include "acdocman.h"
 #include "rxmfcapi.h"
+#include "ToolBarArt.h"
 
 namespace table_dlg {
 
@@ -61,32 +62,11 @@ void Anchor() {}
 
 ZkMenuItem Item(const wchar_t* text, UINT id) { return ZkMenuItem{text, id, 0, {}}; }
 
-// A strip of 16 x 15 pictures, one frame of its own colour per button.
-std::vector<DWORD> Strip(int images, DWORD base) {
-  const int cx = 16, cy = 15;
-  std::vector<DWORD> px(static_cast<size_t>(cx) * images * cy, 0xC0C0C0);
-  for (int i = 0; i < images; i++) {
-    const DWORD colour = (base + 0x2A1C40u * static_cast<DWORD>(i)) & 0xFFFFFF;
-    for (int y = 3; y < cy - 3; y++)
-      for (int x = 3; x < cx - 3; x++)
-        if (y == 3 || y == cy - 4 || x == 3 || x == cx - 4 || (x + y + i) % 4 == 0)
-          px[static_cast<size_t>(y) * cx * images + i * cx + x] = colour;
-  }
-  return px;
-}
-
-int Pictures(const UINT* ids, int n) {
-  int count = 0;
-  for (int i = 0; i < n; i++)
-    if (ids[i]) count++;
-  return count;
-}
-
-ZkToolBarTemplate Bar(UINT id, const UINT* ids, int n, DWORD base) {
+ZkToolBarTemplate Bar(HINSTANCE module, UINT id, const UINT* ids, int n, const char* name) {
   ZkToolBarTemplate bar;
   bar.nID = id;
   for (int i = 0; i < n; i++) bar.ids.push_back(ids[i] ? ids[i] : ID_SEPARATOR);
-  bar.strip = Strip(Pictures(ids, n), base);
+  ZkToolBarArt(module, bar, name);
   return bar;
 }
 
@@ -128,8 +108,8 @@ struct Resources {
     AfxRegisterDialog(self, dlg);
     AfxRegisterMenu(self, Menu(CTableDlg::IDR_MENU));
     AfxRegisterMenu(self, Menu(CTableDlg::IDR_MENU_COPY));
-    AfxRegisterToolBar(self, Bar(CTableDlg::IDR_MAINBAR, kMainIds, (int)std::size(kMainIds), 0x2050A0));
-    AfxRegisterToolBar(self, Bar(CTableDlg::IDR_FORMATBAR, kFormatIds, (int)std::size(kFormatIds), 0x30803A));
+    AfxRegisterToolBar(self, Bar(self, CTableDlg::IDR_MAINBAR, kMainIds, (int)std::size(kMainIds), "TableDlg.main"));
+    AfxRegisterToolBar(self, Bar(self, CTableDlg::IDR_FORMATBAR, kFormatIds, (int)std::size(kFormatIds), "TableDlg.format"));
     const struct {
       UINT id;
       const wchar_t* text;

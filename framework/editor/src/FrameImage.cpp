@@ -8,6 +8,7 @@
 #include "STDGlobeInfo.h"
 #include "ViewDraw.h"
 #include "WndOpr.h"
+#include "ToolBarArt.h"
 
 namespace frame_image {
 
@@ -39,6 +40,7 @@ struct Resources {
     bar.nID = CFrameImage::IDR_TOOLBAR;
     bar.ids = {32859, 32862, 32864, ID_SEPARATOR, 32865, 32866, 32867, 32868, ID_SEPARATOR,
                32870, 32872, 32873, ID_SEPARATOR, 32874};
+    ZkToolBarArt(ViewsInstance(), bar, "FrameImage.main");
     AfxRegisterToolBar(ViewsInstance(), bar);
   }
 };

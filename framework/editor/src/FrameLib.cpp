@@ -12,6 +12,7 @@
 #include "ViewLibLeft.h"
 #include "WndOpr.h"
 #include "WndSliderView.h"
+#include "ToolBarArt.h"
 
 namespace frame_lib {
 
@@ -28,10 +29,12 @@ struct Resources {
     bar.nID = CFrameLib::IDR_TOOLBAR;
     bar.ids = {32876, 32878, 32880, 32883, ID_SEPARATOR, CFrameLib::ID_FRAME_TREE, CFrameLib::ID_FRAME_BMPVIEW,
                CFrameLib::ID_FRAME_DWGVIEW, ID_SEPARATOR, 32885, 32887, 32890, 32892, 32894, ID_SEPARATOR, 32934};
+    ZkToolBarArt(ViewsInstance(), bar, "FrameLib.main");
     AfxRegisterToolBar(ViewsInstance(), bar);
     ZkToolBarTemplate bar2;
     bar2.nID = CFrameLib::IDR_TOOLBAR2;
     bar2.ids = {32899, 32903, 32906};
+    ZkToolBarArt(ViewsInstance(), bar2, "FrameLib.second");
     AfxRegisterToolBar(ViewsInstance(), bar2);
   }
 };

@@ -31,6 +31,7 @@
 #include "ViewDirTree.h"
 #include "ViewDraw.h"
 #include "WndSliderView.h"
+#include "ToolBarArt.h"
 
 namespace frame_param {
 
@@ -49,12 +50,14 @@ struct Resources {
     main.cx = 16;
     main.cy = 15;
     main.ids = {43017, S, 43015, 43016, S, 43027, 43028, 43029, S, 43018, S, 43019, 43021, S, 43039, S, 43022};
+    ZkToolBarArt(EditorInstance(), main, "FrameParam.main");
     AfxRegisterToolBar(EditorInstance(), main);
     ZkToolBarTemplate picture;
     picture.nID = CFrameParam::IDR_PICTUREBAR;
     picture.cx = 16;
     picture.cy = 15;
     picture.ids = {43033, 43035, 43031, S, 43049, 43053, 43055, S, 43054};
+    ZkToolBarArt(EditorInstance(), picture, "FrameParam.picture");
     AfxRegisterToolBar(EditorInstance(), picture);
     const struct {
       UINT id;

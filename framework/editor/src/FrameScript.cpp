@@ -25,6 +25,7 @@
 #include "ViewVariable.h"
 #include "ViewWatch.h"
 #include "ViewWord.h"
+#include "ToolBarArt.h"
 
 namespace frame_script {
 
@@ -84,10 +85,12 @@ struct Resources {
     main.ids = {32909, 32911, 33006, S,     43041, S,     32916, 32918, 32920, 32922, S,     32924,
                 32926, S,     57636, 57641, S,     32832, 33010, S,     32840, S,     32845, 33007,
                 32842, S,     33000, 33001, 33002, 33003, S,     43039, 32930};
+    ZkToolBarArt(module, main, "FrameScript.main");
     AfxRegisterToolBar(module, main);
     ZkToolBarTemplate cad;
     cad.nID = CFrameScript::IDR_CADBAR;
     cad.ids = {32852, 32855, S, 43056};
+    ZkToolBarArt(module, cad, "FrameScript.cad");
     AfxRegisterToolBar(module, cad);
     AfxAddString(module, 57636, L"查找(Ctrl + F)\n查找(Ctrl + F)");
     AfxAddString(module, 57641, L"替换(Ctrl + H)\n替换(Ctrl + H)");

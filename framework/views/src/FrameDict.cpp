@@ -13,6 +13,7 @@
 #include "ViewsResources.h"
 #include "WndOpr.h"
 #include "WndSliderView.h"
+#include "ToolBarArt.h"
 
 IMPLEMENT_DYNCREATE(CFrameDict, CFrameWnd)
 
@@ -36,6 +37,7 @@ struct Resources {
     bar.nID = CFrameDict::IDR_TOOLBAR;
     bar.ids = {CViewDict::ID_DICT_NEW, CViewDict::ID_DICT_DEL, ID_SEPARATOR, CViewDict::ID_DICT_CUT,
                CViewDict::ID_DICT_COPY, CViewDict::ID_DICT_PASTE, ID_SEPARATOR, CViewDict::ID_DICT_SEND};
+    ZkToolBarArt(ViewsInstance(), bar, "FrameDict.main");
     AfxRegisterToolBar(ViewsInstance(), bar);
   }
 };

@@ -11,6 +11,7 @@
 #include "ViewTable.h"
 #include "ViewsResources.h"
 #include "WndOpr.h"
+#include "ToolBarArt.h"
 
 namespace frame_table {
 
@@ -63,19 +64,23 @@ struct Resources {
     fileBar.nID = CFrameTable::IDR_FILEBAR;
     fileBar.ids = {32932, 32935, 32973, 33023, S,     32787, 32790, S,     32939, 32942, 32858, S,     32804, 32944, 32947,
                    S,     32954, 32867, 32956, 32960, S,     32958, S,     32949, 32951, S,     32830, 32828, S,     32860};
+    ZkToolBarArt(h, fileBar, "FrameTable.file");
     AfxRegisterToolBar(h, fileBar);
     ZkToolBarTemplate editBar;
     editBar.nID = CFrameTable::IDR_EDITBAR;
     editBar.ids = {32953, 32955, 32957, S, 32927, 32929, 32931, S, 32933, 32936,
                    32937, S,     32940, S, 32943, 32945, S,     32959, 32961};
+    ZkToolBarArt(h, editBar, "FrameTable.edit");
     AfxRegisterToolBar(h, editBar);
     ZkToolBarTemplate richBar;
     richBar.nID = CFrameTable::IDR_RICHBAR;
     richBar.ids = {32837, 32843, 32801, 32808, S, 32795, S, 32797, 32811, 32814, 32850, S, 32863, 32834, 32853, 32856, S, 32861};
+    ZkToolBarArt(h, richBar, "FrameTable.rich");
     AfxRegisterToolBar(h, richBar);
     ZkToolBarTemplate funcBar;
     funcBar.nID = CFrameTable::IDR_FUNCBAR;
     funcBar.ids = {32907, S, 32923, 32921, 32960, 32960, 32925, S, 32904, S, 32914, 32917, 32919};
+    ZkToolBarArt(h, funcBar, "FrameTable.func");
     AfxRegisterToolBar(h, funcBar);
   }
 };

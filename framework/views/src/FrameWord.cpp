@@ -9,6 +9,7 @@
 #include "ViewWord.h"
 #include "ViewsResources.h"
 #include "WndOpr.h"
+#include "ToolBarArt.h"
 
 IMPLEMENT_DYNCREATE(CFrameWord, CTabSDIFrameWnd)
 
@@ -60,15 +61,18 @@ struct Resources {
     fileBar.nID = CFrameWord::IDR_FILEBAR;
     fileBar.ids = {32807, 32810, 32813, S, 32820, 32823, S, 32817, 32826, S, 32833, S, 32831, 32839, 32846, S, 32836,
                    32841, S, 32844};
+    ZkToolBarArt(h, fileBar, "FrameWord.file");
     AfxRegisterToolBar(h, fileBar);
     ZkToolBarTemplate editBar;
     editBar.nID = CFrameWord::IDR_EDITBAR;
     editBar.ids = {32847, 32849, 32851, S, 32837, 32843, 32801, 32808, S, 32795, S, 32797, 32811, 32814, 32850, S,
                    32863, 32834, 32853, 32856, S, 32861};
+    ZkToolBarArt(h, editBar, "FrameWord.edit");
     AfxRegisterToolBar(h, editBar);
     ZkToolBarTemplate pictureBar;
     pictureBar.nID = CFrameWord::IDR_PICTUREBAR;
     pictureBar.ids = {32800, 32803};
+    ZkToolBarArt(h, pictureBar, "FrameWord.picture");
     AfxRegisterToolBar(h, pictureBar);
   }
 };

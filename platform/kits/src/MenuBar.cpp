@@ -7,7 +7,6 @@
 IMPLEMENT_DYNAMIC(CMenuBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(CMenuBar, CToolBar)
-  ON_WM_PAINT()
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CMenuBar::OnDropDown)
 END_MESSAGE_MAP()
 
@@ -200,7 +199,3 @@ BOOL CMenuBar::PreTranslateMessage(MSG* pMsg) {
   return CToolBar::PreTranslateMessage(pMsg);
 }
 
-void CMenuBar::OnPaint() {
-  CPaintDC dc(this);
-  zkkits::PaintToolBar(this, &dc);
-}

@@ -5,7 +5,6 @@
 IMPLEMENT_DYNAMIC(CTrueColorToolBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(CTrueColorToolBar, CToolBar)
-  ON_WM_PAINT()
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CTrueColorToolBar::OnToolbarDropDown)
 END_MESSAGE_MAP()
 
@@ -53,7 +52,3 @@ void CTrueColorToolBar::OnToolbarDropDown(NMHDR* pnmh, LRESULT* plr) {
   }
 }
 
-void CTrueColorToolBar::OnPaint() {
-  CPaintDC dc(this);
-  zkkits::PaintToolBar(this, &dc);
-}

@@ -295,9 +295,107 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
   return TRUE;
 }
 
+namespace {
+
+// A button's picture from the bar's strip; the strip's light grey (0xC0C0C0)
+// shows the button face, as the common control maps a tool-bar bitmap's
+// colours to the system's; greyed, and lighter, when the button is disabled.
+void DrawButtonImage(CDC* pDC, HBITMAP hStrip, int index, CSize size, CPoint at, BOOL bEnabled) {
+  int cx = 0, cy = 0;
+  const DWORD* px = hStrip ? ZkBitmapPixels(hStrip, &cx, &cy) : nullptr;
+  if (!px || index < 0 || (index + 1) * size.cx > cx || size.cy > cy) return;
+  const COLORREF faceRef = ::GetSysColor(COLOR_BTNFACE);
+  const DWORD face = (DWORD)GetRValue(faceRef) << 16 | (DWORD)GetGValue(faceRef) << 8 | GetBValue(faceRef);
+  HBITMAP image = ::CreateBitmap(size.cx, size.cy, 1, 32, nullptr);
+  DWORD* out = image ? ZkBitmapPixels(image, nullptr, nullptr) : nullptr;
+  if (!out) {
+    if (image) ::DeleteObject(image);
+    return;
+  }
+  for (int y = 0; y < size.cy; ++y) {
+    for (int x = 0; x < size.cx; ++x) {
+      DWORD p = px[(size_t)y * cx + (size_t)index * size.cx + x] & 0xFFFFFF;
+      if (p == 0xC0C0C0) {
+        p = face;
+      } else if (!bEnabled) {
+        const DWORD l = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+        const DWORD g = (l + 2 * 192) / 3;
+        p = g << 16 | g << 8 | g;
+      }
+      out[(size_t)y * size.cx + x] = p;
+    }
+  }
+  CDC mem;
+  mem.CreateCompatibleDC(pDC);
+  HGDIOBJ old = ::SelectObject(mem.m_hDC, image);
+  pDC->BitBlt(at.x, at.y, size.cx, size.cy, &mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem.m_hDC, old);
+  ::DeleteObject(image);
+}
+
+// The face, a pressed or checked button sunk, each button's picture (or its
+// text when it has one) and the arrow of a drop-down button.
+void PaintToolBar(CToolBar* pBar, CDC* pDC) {
+  CRect client;
+  pBar->GetClientRect(&client);
+  pDC->FillSolidRect(&client, ::GetSysColor(COLOR_BTNFACE));
+  CFont* font = pBar->GetFont();
+  CFont* oldFont = font ? pDC->SelectObject(font) : nullptr;
+  pDC->SetBkMode(TRANSPARENT);
+  const int n = pBar->GetCount();
+  for (int i = 0; i < n; ++i) {
+    UINT id = 0, style = 0;
+    int image = 0;
+    pBar->GetButtonInfo(i, id, style, image);
+    if (style & TBSTYLE_SEP) continue;
+    const int state = pBar->GetToolBarCtrl().GetState((int)id);
+    if (state & TBSTATE_HIDDEN) continue;
+    CRect rc;
+    pBar->GetItemRect(i, &rc);
+    const BOOL enabled = (state & TBSTATE_ENABLED) != 0;
+    const BOOL down = (state & (TBSTATE_PRESSED | TBSTATE_CHECKED)) != 0;
+    if (down) pDC->Draw3dRect(&rc, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHILIGHT));
+    CRect inner(rc);
+    if (style & TBSTYLE_DROPDOWN) {
+      inner.right -= 10;
+      const int ax = inner.right + 2, ay = rc.CenterPoint().y - 1;
+      const COLORREF arrow = enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
+      for (int k = 0; k < 3; ++k) pDC->FillSolidRect(ax + k, ay + k, 5 - 2 * k, 1, arrow);
+    }
+    const CString text = pBar->GetButtonText(i);
+    if (text.IsEmpty()) {
+      const CPoint at(inner.left + (inner.Width() - pBar->m_sizeImage.cx) / 2 + (down ? 1 : 0),
+                      inner.top + (inner.Height() - pBar->m_sizeImage.cy) / 2 + (down ? 1 : 0));
+      DrawButtonImage(pDC, pBar->m_hbmImageWell, image, pBar->m_sizeImage, at, enabled);
+    } else {
+      pDC->SetTextColor(enabled ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT));
+      CRect textRect(inner);
+      if (down) textRect.OffsetRect(1, 1);
+      pDC->DrawText(text, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+  if (oldFont) pDC->SelectObject(oldFont);
+}
+
+// Whether the bar's class (or a base below CToolBar) paints it through its message map.
+bool PaintsItself(const AFX_MSGMAP* map) {
+  for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nSig != ZkSig_end; ++e)
+      if (e->nMessage == WM_PAINT) return true;
+  return false;
+}
+
+}  // namespace
+
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;
   if (ZkToolBarMessage(this, message, wParam, lParam, &r)) return r;
+  // The tool bar draws itself, as the common control under MFC's does.
+  if (message == WM_PAINT && !PaintsItself(GetMessageMap())) {
+    CPaintDC dc(this);
+    PaintToolBar(this, &dc);
+    return 0;
+  }
   return CControlBar::WindowProc(message, wParam, lParam);
 }
 

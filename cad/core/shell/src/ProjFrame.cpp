@@ -25,6 +25,7 @@
 #include "ViewDirTree.h"
 #include "WndOpr.h"
 #include "WndSliderView.h"
+#include "ToolBarArt.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ const DWORD kBarStyle =
 
 ZkMenuItem Item(const wchar_t* text, UINT id) { return ZkMenuItem{text, id, 0, {}}; }
 ZkMenuItem Separator() { return ZkMenuItem{L"", 0, MF_SEPARATOR, {}}; }
-
-// A strip of 16 x 15 button pictures, each a frame of its own colour.
-std::vector<DWORD> Strip(int images, DWORD base) {
-  const int cx = 16, cy = 15;
-  std::vector<DWORD> px(static_cast<size_t>(cx) * images * cy, 0xC0C0C0);
-  for (int i = 0; i < images; i++) {
-    const DWORD colour = (base + 0x203040u * static_cast<DWORD>(i)) & 0xFFFFFF;
-    for (int y = 2; y < cy - 2; y++)
-      for (int x = 2; x < cx - 2; x++)
-        if (y == 2 || y == cy - 3 || x == 2 || x == cx - 3 || (x + y) % 4 == 0)
-          px[static_cast<size_t>(y) * cx * images + i * cx + x] = colour;
-  }
-  return px;
-}
 
 struct FrameResources {
   FrameResources() {
@@ -80,13 +67,13 @@ struct FrameResources {
     folderBar.nID = CProjFrame::IDR_FOLDERBAR;
     folderBar.ids = {CProjFrame::CMD_SELECT, CProjFrame::CMD_NEWTAB, CProjFrame::CMD_LOCATE, CProjFrame::CMD_REMOVE,
                      ID_SEPARATOR, CProjFrame::CMD_REFRESH, CProjFrame::CMD_EXPLORE};
-    folderBar.strip = Strip(6, 0x1060C0);
+    ZkToolBarArt(self, folderBar, "ProjFrame.folder");
     AfxRegisterToolBar(self, folderBar);
     ZkToolBarTemplate fileBar;
     fileBar.nID = CProjFrame::IDR_FILEBAR;
     fileBar.ids = {CProjFrame::CMD_INSERTFILE, CProjFrame::CMD_VIEWFILE, CProjFrame::CMD_INSERTMODE, ID_SEPARATOR,
                    CProjFrame::CMD_QUICKLOOK, ID_SEPARATOR, CProjFrame::CMD_SAVEDWG, CProjFrame::CMD_TABLE};
-    fileBar.strip = Strip(6, 0x20A040);
+    ZkToolBarArt(self, fileBar, "ProjFrame.file");
     AfxRegisterToolBar(self, fileBar);
   }
 };

@@ -1,7 +1,8 @@
 // Test plug-in acting as the user at the class tool bar inside the host:
 // ZKBAR tells whether the bar is open and its pages, ZKBARHOVER moves the
 // mouse onto a page (its strip opens), ZKBARCLICK clicks a button of the
-// open strip and ZKBARLOGO clicks the logo button.
+// open strip, ZKBARLOGO clicks the logo button and ZKBARPNG writes the bar
+// and the open strip as pictures.
 #include <afxwin.h>
 
 #include "CADCmdButton.h"
@@ -31,7 +32,13 @@ void State() {
   for (INT_PTR i = 0; i < bar->m_arrButton.GetSize(); i++) {
     CString caption;
     bar->m_arrButton[i]->GetWindowText(caption);
-    acutPrintf(L"\npage %d: %ls", static_cast<int>(i), caption.GetString());
+    CDlgSubToolBar* strip = dynamic_cast<CDlgSubToolBar*>(bar->m_arrButton[i]->m_pPartnerWnd);
+    CRect place;
+    bar->m_arrButton[i]->GetWindowRect(&place);
+    bar->ScreenToClient(&place);
+    acutPrintf(L"\npage %d: %ls (%d) at %d-%d", static_cast<int>(i), caption.GetString(),
+               strip ? static_cast<int>(strip->m_arrButton.GetSize()) : -1, static_cast<int>(place.left),
+               static_cast<int>(place.right));
   }
 }
 
@@ -70,6 +77,19 @@ void Logo() {
   acutPrintf(L"\nqueued: %ls", queued.c_str());
 }
 
+// The bar to the file asked for, the open strip (when one is) beside it as "<file>.strip.png".
+void Picture() {
+  ACHAR path[1024] = {0};
+  if (acedGetString(1, L"\nFile: ", path) != RTNORM) return;
+  CDlgMainToolBar* bar = Bar();
+  if (!bar) return;
+  const BOOL written = ZkWindowToPng(bar->GetSafeHwnd(), path);
+  CCADCmdButton* page = bar->GetCurPage();
+  CWnd* strip = page ? page->m_pPartnerWnd : nullptr;
+  const BOOL stripWritten = strip && ZkWindowToPng(strip->GetSafeHwnd(), CString(path) + L".strip.png");
+  acutPrintf(L"\npictures: %d %d", written ? 1 : 0, stripWritten ? 1 : 0);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -80,6 +100,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARHOVER", L"ZKBARHOVER", ACRX_CMD_MODAL, Hover);
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARCLICK", L"ZKBARCLICK", ACRX_CMD_MODAL, Click);
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARLOGO", L"ZKBARLOGO", ACRX_CMD_MODAL, Logo);
+    acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARPNG", L"ZKBARPNG", ACRX_CMD_MODAL, Picture);
   } else if (msg == AcRx::kUnloadAppMsg) {
     acedRegCmds->removeGroup(L"ZK_SHELL_BAR");
   }
