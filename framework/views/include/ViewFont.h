@@ -10,9 +10,9 @@
 #include "GridCtrl.h"
 #include "JStyle.h"
 #include "KeepFocus.h"
-#include "ViewOptions.h"
+#include "OptionPageLife.h"
 
-class CORVASET_API CViewFont : public CViewOptions {
+class CORVASET_API CViewFont : public COptionPageLife<CViewFont, JFontArray> {
   DECLARE_DYNCREATE(CViewFont)
  public:
   enum { IDC_GRID = 50868 };
@@ -20,13 +20,6 @@ class CORVASET_API CViewFont : public CViewOptions {
   CViewFont();
   ~CViewFont() override;
 
-  int OnApply() override;
-  void OnReset() override;
-  void OnOK() override;
-  int OnSetActive() override;
-  void SaveFile(CString strKey, CString strFile) override;
-  void LoadFile(CString strKey, CString strFile) override;
-  void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
 
   // nRow -1: the whole grid (counts, headings, every row, the new-entry
@@ -59,6 +52,10 @@ class CORVASET_API CViewFont : public CViewOptions {
   DECLARE_MESSAGE_MAP()
 
  private:
+  friend class COptionPageLife<CViewFont, JFontArray>;
+  JFontArray& Records() { return m_arrFonts; }
+  void ShowAll(JFontArray& records) { UpdateViewFromData(records, -1); }
+  void ReadAll(JFontArray& records) { UpdateDataFromView(records, -1); }
   int Logic() const { return m_bShowLogic ? 1 : 0; }
   CString SizeKey() const { return m_sPageName + L"ViewFont"; }
   void ReferenceSet(JFontArray& ref);

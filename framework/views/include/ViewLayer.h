@@ -11,9 +11,9 @@
 #include "GridCtrl.h"
 #include "JStyle.h"
 #include "KeepFocus.h"
-#include "ViewOptions.h"
+#include "OptionPageLife.h"
 
-class CORVASET_API CViewLayer : public CViewOptions {
+class CORVASET_API CViewLayer : public COptionPageLife<CViewLayer, JLayerArray> {
   DECLARE_DYNCREATE(CViewLayer)
  public:
   enum { IDC_GRID = 50869 };
@@ -21,13 +21,6 @@ class CORVASET_API CViewLayer : public CViewOptions {
   CViewLayer();
   ~CViewLayer() override;
 
-  int OnApply() override;
-  void OnReset() override;
-  void OnOK() override;
-  int OnSetActive() override;
-  void SaveFile(CString strKey, CString strFile) override;
-  void LoadFile(CString strKey, CString strFile) override;
-  void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
 
   // nRow -1: the whole grid (counts, headings, every row, the new-entry row
@@ -61,6 +54,10 @@ class CORVASET_API CViewLayer : public CViewOptions {
   DECLARE_MESSAGE_MAP()
 
  private:
+  friend class COptionPageLife<CViewLayer, JLayerArray>;
+  JLayerArray& Records() { return m_arrLayers; }
+  void ShowAll(JLayerArray& records) { UpdateViewFromData(records, -1, 1); }
+  void ReadAll(JLayerArray& records) { UpdateDataFromView(records, -1, 1); }
   int Logic() const { return m_bShowLogic ? 1 : 0; }
   CString SizeKey() const { return m_sPageName + L"ViewLayer"; }
   void ReferenceSet(JLayerArray& ref);

@@ -65,44 +65,6 @@ void CViewFont::OnDestroy() {
 
 LRESULT CViewFont::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
 
-// --- page life -----------------------------------------------------------------------------
-void CViewFont::OnInitialUpdate() {
-  CViewOptions::OnInitialUpdate();
-  if (m_pData) m_arrFonts = *static_cast<JFontArray*>(m_pData);
-  UpdateViewFromData(m_arrFonts, -1);
-}
-
-void CViewFont::OnReset() { UpdateViewFromData(m_arrFonts, -1); }
-
-void CViewFont::OnOK() {
-  UpdateDataFromView(m_arrFonts, -1);
-  if (m_pData) *static_cast<JFontArray*>(m_pData) = m_arrFonts;
-}
-
-int CViewFont::OnApply() {
-  OnOK();
-  return 1;
-}
-
-int CViewFont::OnSetActive() {
-  if (!m_pGrid) return 1;
-  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->EnableWindow(!m_bReadOnly);
-  JFontArray fonts = m_arrFonts;
-  UpdateDataFromView(fonts, -1);
-  UpdateViewFromData(fonts, -1);
-  return 1;
-}
-
-void CViewFont::SaveFile(CString strKey, CString strFile) {
-  UpdateDataFromView(m_arrFonts, -1);
-  m_arrFonts.SaveAllData(m_sPageName, strKey, strFile);
-}
-
-void CViewFont::LoadFile(CString strKey, CString strFile) {
-  m_arrFonts.LoadAllData(m_sPageName, strKey, strFile);
-  UpdateViewFromData(m_arrFonts, -1);
-}
-
 // --- grid and records ------------------------------------------------------------------------
 void CViewFont::ReferenceSet(JFontArray& ref) {
   ReadReference(

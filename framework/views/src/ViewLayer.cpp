@@ -60,45 +60,6 @@ void CViewLayer::OnDestroy() {
 
 LRESULT CViewLayer::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
 
-// --- page life -----------------------------------------------------------------------------
-void CViewLayer::OnInitialUpdate() {
-  CViewOptions::OnInitialUpdate();
-  if (m_pData) m_arrLayers = *static_cast<JLayerArray*>(m_pData);
-  UpdateViewFromData(m_arrLayers, -1, 1);
-}
-
-void CViewLayer::OnReset() { UpdateViewFromData(m_arrLayers, -1, 1); }
-
-void CViewLayer::OnOK() {
-  UpdateDataFromView(m_arrLayers, -1, 1);
-  if (m_pData) *static_cast<JLayerArray*>(m_pData) = m_arrLayers;
-}
-
-int CViewLayer::OnApply() {
-  OnOK();
-  return 1;
-}
-
-int CViewLayer::OnSetActive() {
-  if (!m_pGrid) return 1;
-  if (::IsWindow(m_pGrid->m_hWnd)) m_pGrid->EnableWindow(!m_bReadOnly);
-  // The reference page may have changed since this page was last shown.
-  JLayerArray layers = m_arrLayers;
-  UpdateDataFromView(layers, -1, 1);
-  UpdateViewFromData(layers, -1, 1);
-  return 1;
-}
-
-void CViewLayer::SaveFile(CString strKey, CString strFile) {
-  UpdateDataFromView(m_arrLayers, -1, 1);
-  m_arrLayers.SaveAllData(m_sPageName, strKey, strFile);
-}
-
-void CViewLayer::LoadFile(CString strKey, CString strFile) {
-  m_arrLayers.LoadAllData(m_sPageName, strKey, strFile);
-  UpdateViewFromData(m_arrLayers, -1, 1);
-}
-
 // --- grid and records ------------------------------------------------------------------------
 bool CViewLayer::IsDataRow(int nRow) const {
   if (!m_pGrid || nRow < 1) return false;
