@@ -138,4 +138,21 @@ TEST(ClassBarInHost, TheShippedDefinitionsGivePagesWithPicturesAndButtons) {
   }
 }
 
+// Loaded by the loader from the staged tree's plug-in list, as at the CAD
+// program's start: the support folder is on the search path, so opening the
+// parameter frame reads the shipped line types for the layer pages.
+TEST(ClassBarInHost, TheLoadedSuiteFindsTheShippedLineTypes) {
+  PrivateInstall install(ZK_PRAVIK_MODULE);
+  ASSERT_TRUE(install.ok);
+  int status = -1;
+  const std::string out = install.runHost("ARXLOAD " + install.program("Fennrow.arx") + "\nARXLOAD " + ZK_SHELL_BAR +
+                                              "\nZKLINETYPES\nQN_DRAW\nZKLINETYPES\n",
+                                          {}, status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_NE(std::string::npos, out.find("欢迎使用ZarnekAutoCAD插件")) << out;
+  EXPECT_NE(std::string::npos, out.find("line types: 0")) << out;
+  EXPECT_NE(std::string::npos, out.find("line types: 39 Continuous,BORDER,BORDER2,BORDERX2")) << out;
+  EXPECT_EQ(std::string::npos, out.find("Could not find file")) << out;
+}
+
 }  // namespace

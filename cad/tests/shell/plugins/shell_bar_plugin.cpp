@@ -2,12 +2,14 @@
 // ZKBAR tells whether the bar is open and its pages, ZKBARHOVER moves the
 // mouse onto a page (its strip opens), ZKBARCLICK clicks a button of the
 // open strip, ZKBARLOGO clicks the logo button and ZKBARPNG writes the bar
-// and the open strip as pictures.
+// and the open strip as pictures; ZKLINETYPES tells the line types the
+// layer pages offer.
 #include <afxwin.h>
 
 #include "CADCmdButton.h"
 #include "DlgMainToolBar.h"
 #include "DlgSubToolBar.h"
+#include "FrameGlobeInfo.h"
 #include "PravikGlobeInfo.h"
 #include "aced.h"
 #include "arxHeaders.h"
@@ -90,6 +92,13 @@ void Picture() {
   acutPrintf(L"\npictures: %d %d", written ? 1 : 0, stripWritten ? 1 : 0);
 }
 
+void LineTypes() {
+  const JLayerArray& types = FrameGlobeInfo()->m_arrLineType;
+  CString names;
+  for (INT_PTR i = 0; i < types.GetSize() && i < 4; i++) names += (i ? L"," : L"") + types[i].m_sLineType;
+  acutPrintf(L"\nline types: %d %ls", static_cast<int>(types.GetSize()), names.GetString());
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
@@ -101,6 +110,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARCLICK", L"ZKBARCLICK", ACRX_CMD_MODAL, Click);
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARLOGO", L"ZKBARLOGO", ACRX_CMD_MODAL, Logo);
     acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKBARPNG", L"ZKBARPNG", ACRX_CMD_MODAL, Picture);
+    acedRegCmds->addCommand(L"ZK_SHELL_BAR", L"ZKLINETYPES", L"ZKLINETYPES", ACRX_CMD_MODAL, LineTypes);
   } else if (msg == AcRx::kUnloadAppMsg) {
     acedRegCmds->removeGroup(L"ZK_SHELL_BAR");
   }
