@@ -5,6 +5,8 @@
 
 #include <wndbars.h>
 
+#include "FrameDict.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -88,6 +90,38 @@ TEST_F(ToolBarPictures, TwoCommandsOfTheBarShowTheirOwnPictures) {
   };
   // Open a file (43017) and refresh (43016): two icons of the theme.
   EXPECT_NE(picture(43017), picture(43016));
+}
+
+// A plain tool bar (the dictionary frame's) paints its pictures too, greyed
+// where its commands are not served.
+class PlainBarPictures : public frametest::StagedTree {
+ protected:
+  void TearDown() override {
+    if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
+    ZkPumpMessages();
+    StagedTree::TearDown();
+  }
+  CFrameDict* frame = nullptr;
+};
+
+TEST_F(PlainBarPictures, TheDictionaryFramesBarShowsAPictureOnEveryButton) {
+  CFrameDict::CreateFrame(frame, nullptr);
+  ASSERT_NE(nullptr, frame);
+  ZkPumpMessages();
+  CToolBar& bar = frame->m_wndToolBar;
+  const Shot shot = Render(&bar);
+  ASSERT_GT(shot.cx, 0);
+  int buttons = 0;
+  for (int i = 0; i < bar.GetCount(); i++) {
+    const UINT id = bar.GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    buttons++;
+    CRect r;
+    bar.GetItemRect(i, &r);
+    EXPECT_GT(Ink(shot, r), 12) << "button " << id << " shows no picture";
+    EXPECT_FALSE(ZkToolTipText(&bar, id).IsEmpty()) << "button " << id << " has no tip";
+  }
+  EXPECT_EQ(6, buttons);
 }
 
 }  // namespace editor_toolbar_pictures_test
