@@ -4,6 +4,7 @@
 #include "SetupRegister.h"
 
 #include <shellapi.h>
+#include <zkdesktop.h>
 #include <zkwin.h>
 
 #include <functional>
@@ -184,6 +185,63 @@ void UnregisterLoaderFromAllAcad() {
   }
 }
 
+namespace {
+// The desktop's side of the associations: file types whose default opener is
+// a desktop entry of the script program.
+const char kWorkbenchEntry[] = "zarnek-ostrevin";
+const char kWorkbenchSwitchEntry[] = "zarnek-ostrevin-p";  // opens with "/p" before the file
+const char kScriptType[] = "application/x-zarnek-script";
+const char kMenuType[] = "application/x-zarnek-menu";
+
+std::string SupportIcon(const wchar_t* name) {
+  return ZkNativePath(std::wstring((SetupGlobeInfo()->GetSupportFolder() + L"Icons\\" + name).GetString()));
+}
+ZkDesktopEntry WorkbenchEntry(bool withSwitch) {
+  ZkDesktopEntry e;
+  e.id = withSwitch ? kWorkbenchSwitchEntry : kWorkbenchEntry;
+  e.name = L"Ostrevin";
+  e.program = ZkNativePath(std::wstring(SetupGlobeInfo()->GetScriptProgramPath().GetString()));
+  if (withSwitch) e.arguments = {"/p"};
+  e.iconFile = SupportIcon(L"zarnek-workbench.png");
+  e.iconName = "accessories-text-editor";
+  e.mimeTypes = {kScriptType, kMenuType};
+  e.categories = "Graphics;Engineering;";
+  e.hidden = withSwitch;
+  return e;
+}
+void DesktopFailure(BOOL ok, const CString& what) {
+  if (!ok) SetupGlobeInfo()->NoteFailure(L"desktop: " + what);
+}
+void DesktopFileType(bool associate, const char* mimeType, const wchar_t* comment, const char* pattern,
+                     const wchar_t* icon, const char* opener) {
+  const CString name(mimeType);
+  if (!associate) {
+    DesktopFailure(ZkDesktopRemoveFileType(mimeType), L"remove the file type " + name);
+    return;
+  }
+  ZkDesktopFileType type;
+  type.mimeType = mimeType;
+  type.comment = comment;
+  type.patterns = {pattern};
+  type.iconFile = SupportIcon(icon);
+  DesktopFailure(ZkDesktopAddFileType(type, opener), L"write the file type " + name);
+}
+}  // namespace
+
+void WriteDesktopEntries(bool remove) {
+  CSetupGlobeInfo* info = SetupGlobeInfo();
+  if (remove) {
+    // Also where the program is gone: nothing the set-up wrote stays behind.
+    DesktopFailure(ZkDesktopRemoveFileType(kScriptType), L"remove the file type " + CString(kScriptType));
+    DesktopFailure(ZkDesktopRemoveFileType(kMenuType), L"remove the file type " + CString(kMenuType));
+    DesktopFailure(ZkDesktopRemoveEntry(kWorkbenchSwitchEntry), L"remove the menu entry");
+    DesktopFailure(ZkDesktopRemoveEntry(kWorkbenchEntry), L"remove the menu entry");
+    return;
+  }
+  if (!info->HasScriptProgram()) return;
+  DesktopFailure(ZkDesktopAddEntry(WorkbenchEntry(false)), L"write the menu entry");
+}
+
 void WriteFileAssociations(int noScriptAssociation, int openMode, int noMenuAssociation, int exeSwitch) {
   CSetupGlobeInfo* info = SetupGlobeInfo();
   if (!info->HasScriptProgram()) return;
@@ -202,6 +260,13 @@ void WriteFileAssociations(int noScriptAssociation, int openMode, int noMenuAsso
     Write(HKEY_CLASSES_ROOT, L".mni\\DefaultIcon", program + L",0", L"", 0);
     Write(HKEY_CLASSES_ROOT, L".mni\\shell\\open\\command", QuotedProgram(program) + L" \"%1\"", L"", 0);
   }
+  // Scripts opened with "/p" go through an opener of their own, hidden from the menus.
+  const bool switchOpener = !noScriptAssociation && mode == 1;
+  if (switchOpener) DesktopFailure(ZkDesktopAddEntry(WorkbenchEntry(true)), L"write the script opener");
+  else DesktopFailure(ZkDesktopRemoveEntry(kWorkbenchSwitchEntry), L"remove the script opener");
+  DesktopFileType(!noScriptAssociation, kScriptType, L"Quennit文件", "*.qnf", L"zarnek-script.png",
+                  switchOpener ? kWorkbenchSwitchEntry : kWorkbenchEntry);
+  DesktopFileType(!noMenuAssociation, kMenuType, L"菜单文件", "*.mni", L"zarnek-menu.png", kWorkbenchEntry);
   // The mode in effect, so that "-1" (keep the stored one) never replaces it.
   Write(HKEY_LOCAL_MACHINE, info->GetProductKey(), NumberToText(mode), L"OpenScript", 0);
   Write(HKEY_LOCAL_MACHINE, info->GetProductKey(), NumberToText(noScriptAssociation), L"OpenQnf", 0);

@@ -7,6 +7,9 @@ void RegisterLoaderInAllAcad(AcadReleaseSet& releases);
 void RegisterLoaderInAcad(const AcadReleaseRecord& record);
 void UnregisterLoaderFromAllAcad();
 void WriteFileAssociations(int noScriptAssociation, int openMode, int noMenuAssociation, int exeSwitch);
+// The script program's entry in the desktop's menus (written only where the
+// program is), or every entry the set-up wrote taken out again.
+void WriteDesktopEntries(bool remove);
 void CopyShxFonts(const AcadReleaseRecord& record);
 // The script program with one parameter text (a file as written); an empty
 // text opens the sample script. Nothing without the script program.

@@ -1,5 +1,9 @@
 // Registration of the loader: snapshots of the registry store after the
 // set-up's words, trusted paths, associations, fonts and starts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_command.h"
 #include "setup_support.h"
 
 namespace setup_register_test {
@@ -286,6 +290,52 @@ TEST_F(Starts, WithoutAutoCADStartTellsAndQuennitOpensTheSample) {
   EXPECT_EQ(Root() + L"Sys\\Ostrevin.exe", calls_[0].file);
   EXPECT_EQ((std::vector<std::wstring>{L"/p", Root() + L"Support\\Sample\\机械冲头.qnf"}),
             ZkSplitCommandLine(calls_[0].parameters, false));
+}
+
+// What the desktop opens a script or picture menu with, and the arguments it
+// hands over, as the desktop's own tools see them.
+TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull) {
+  for (const char* tool : {"/usr/bin/gio", "/usr/bin/xdg-mime"})
+    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed (libglib2.0-bin, xdg-utils)";
+  const std::string log = desktop_.file("opened.txt");
+  install_.write("Sys/Ostrevin.exe", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log + "'\n");
+  chmod(install_.file("Sys/Ostrevin.exe").c_str(), 0755);
+  install_.write("My Scripts/Gear.qnf", "x");
+  install_.write("My Scripts/Tools.MNI", "x");
+  auto opened = [&](const std::string& name) {
+    unlink(log.c_str());
+    ZkRunCommand("gio open '" + install_.file(name) + "' 2>&1");
+    for (int i = 0; i < 200 && access(log.c_str(), F_OK) != 0; ++i) usleep(25000);
+    return ReadWholeFile(log);
+  };
+  auto opener = [](const char* type) { return ZkRunCommand(std::string("xdg-mime query default ") + type + " 2>/dev/null"); };
+
+  ASSERT_EQ(0, Word(L"all"));
+  EXPECT_EQ("zarnek-ostrevin.desktop\n", opener("application/x-zarnek-script"));
+  EXPECT_EQ("zarnek-ostrevin.desktop\n", opener("application/x-zarnek-menu"));
+  EXPECT_EQ(install_.file("My Scripts/Gear.qnf") + "\n", opened("My Scripts/Gear.qnf"));
+  EXPECT_EQ(install_.file("My Scripts/Tools.MNI") + "\n", opened("My Scripts/Tools.MNI"));
+  const std::string entry = desktop_.read("data/applications/zarnek-ostrevin.desktop");
+  EXPECT_NE(std::string::npos, entry.find("Exec=" + install_.file("Sys/Ostrevin.exe") + " %f\n")) << entry;
+
+  // Scripts opened with "/p": the switch comes before the file.
+  WriteFileAssociations(0, 1, 0, 0);
+  EXPECT_EQ("zarnek-ostrevin-p.desktop\n", opener("application/x-zarnek-script"));
+  EXPECT_EQ("/p\n" + install_.file("My Scripts/Gear.qnf") + "\n", opened("My Scripts/Gear.qnf"));
+  // No menu association: such files are no longer of the suite's type; scripts still are.
+  auto type = [&](const std::string& name) {
+    return ZkRunCommand("gio info -a standard::content-type '" + install_.file(name) +
+                        "' | sed -n 's/^ *standard::content-type: //p'");
+  };
+  EXPECT_EQ("application/x-zarnek-menu\n", type("My Scripts/Tools.MNI"));
+  WriteFileAssociations(0, 0, 1, 0);
+  EXPECT_EQ("zarnek-ostrevin.desktop\n", opener("application/x-zarnek-script"));
+  EXPECT_EQ("application/x-zarnek-script\n", type("My Scripts/Gear.qnf"));
+  EXPECT_NE("application/x-zarnek-menu\n", type("My Scripts/Tools.MNI"));
+
+  unlink(log.c_str());
+  ASSERT_EQ(0, Word(L"null"));
+  EXPECT_EQ("", ZkRunCommand("cd '" + desktop_.native() + "' && find . -type f"));
 }
 
 TEST_F(Starts, TheFileListHandsAScriptToTheScriptProgram) {

@@ -85,6 +85,9 @@ class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ZK_REGISTRY_DIR", registry_.native().c_str(), 1);
+    // The desktop's entries and file types the set-up writes land here too.
+    setenv("XDG_DATA_HOME", desktop_.file("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", desktop_.file("config").c_str(), 1);
     *SetupGlobeInfo() = CSetupGlobeInfo();
   }
   void TearDown() override { *SetupGlobeInfo() = CSetupGlobeInfo(); }
@@ -120,5 +123,5 @@ class SetupTest : public ::testing::Test {
     return lines;
   }
 
-  DeployTempDir registry_, install_, acad_;
+  DeployTempDir registry_, install_, acad_, desktop_;
 };

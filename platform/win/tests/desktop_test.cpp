@@ -1,0 +1,157 @@
+// Desktop entries and file types: what the desktop's own tools read back,
+// the user's other defaults kept, and nothing left behind on removal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "run_command.h"
+#include "scoped_env.h"
+#include "testutil.h"
+#include "zkdesktop.h"
+#include "zkwin.h"
+
+namespace {
+
+// Every file below a folder, one per line, sorted.
+std::string Tree(const std::string& root) {
+  return ZkRunCommand("cd '" + root + "' && find . -mindepth 1 | sort");
+}
+
+class Desktop : public ::testing::Test {
+ protected:
+  Desktop()
+      : data_("XDG_DATA_HOME", dir_ / "data"), config_("XDG_CONFIG_HOME", dir_ / "config"),
+        dataDirs_("XDG_DATA_DIRS", "/usr/share") {
+    mkdir((dir_ / "config").c_str(), 0700);
+  }
+  // A program that writes its arguments, one per line, to `log`.
+  std::string Recorder(const std::string& name, const std::string& log) {
+    const std::string path = dir_ / name;
+    writeBytes(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log + "'\n");
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  ZkDesktopEntry Entry(const std::string& program) {
+    ZkDesktopEntry e;
+    e.id = "zk-test-open";
+    e.name = L"脚本 Straße";
+    e.program = program;
+    e.arguments = {"/p"};
+    e.mimeTypes = {"application/x-zk-test"};
+    return e;
+  }
+  ZkDesktopFileType Type() {
+    ZkDesktopFileType t;
+    t.mimeType = "application/x-zk-test";
+    t.comment = L"测试文件";
+    t.patterns = {"*.zkt"};
+    return t;
+  }
+  TempDir dir_;
+  ZkScopedEnv data_, config_, dataDirs_;
+};
+
+TEST_F(Desktop, AFileOfTheTypeOpensWithTheEntrysProgramAndItsArguments) {
+  if (access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+  mkdir((dir_ / "my dir").c_str(), 0755);
+  const std::string log = dir_ / "opened.txt";
+  // A program whose folder has a blank and a quote: the Exec line quotes it.
+  mkdir((dir_ / "bin \"x\"").c_str(), 0755);
+  ASSERT_TRUE(ZkDesktopAddEntry(Entry(Recorder("bin \"x\"/open me", log))));
+  ASSERT_TRUE(ZkDesktopAddFileType(Type(), "zk-test-open"));
+  const std::string file = dir_ / "my dir/Gear 1.ZKT";
+  writeBytes(file, "x");
+
+  EXPECT_EQ("application/x-zk-test\n", ZkRunCommand("gio info -a standard::content-type '" + file +
+                                                    "' | sed -n 's/^ *standard::content-type: //p'"));
+  if (access("/usr/bin/xdg-mime", X_OK) == 0)
+    EXPECT_EQ("zk-test-open.desktop\n", ZkRunCommand("xdg-mime query default application/x-zk-test 2>/dev/null"));
+  int status = -1;
+  ZkRunCommand("gio open '" + file + "' 2>&1", &status);
+  EXPECT_EQ(0, status);
+  for (int i = 0; i < 200 && !exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ("/p\n" + file + "\n", readBytes(log));
+}
+
+TEST_F(Desktop, RemovingPutsTheFoldersBackAsTheyWereAndKeepsTheUsersOtherDefaults) {
+  const std::string mimeapps = dir_ / "config/mimeapps.list";
+  const std::string users =
+      "[Default Applications]\ntext/plain=editor.desktop\n\n[Added Associations]\nimage/png=viewer.desktop;\n";
+  writeBytes(mimeapps, users);
+  ZkDesktopEntry e = Entry("/bin/true");
+  e.iconFile = dir_ / "icon.png";
+  writeBytes(e.iconFile, "\x89PNG");
+  mkdir((dir_ / "data").c_str(), 0700);
+  const std::string before = Tree(dir_.path);
+
+  ASSERT_TRUE(ZkDesktopAddEntry(e));
+  ZkDesktopFileType t = Type();
+  t.iconFile = e.iconFile;
+  ASSERT_TRUE(ZkDesktopAddFileType(t, "zk-test-open"));
+  // Written twice: still one default line.
+  ASSERT_TRUE(ZkDesktopAddFileType(t, "zk-test-open"));
+  EXPECT_EQ("[Default Applications]\ntext/plain=editor.desktop\napplication/x-zk-test=zk-test-open.desktop\n\n"
+            "[Added Associations]\nimage/png=viewer.desktop;\n",
+            readBytes(mimeapps));
+  EXPECT_TRUE(exists(dir_ / "data/icons/hicolor/48x48/apps/zk-test-open.png"));
+  EXPECT_TRUE(exists(dir_ / "data/icons/hicolor/48x48/mimetypes/application-x-zk-test.png"));
+  const std::string desktop = readBytes(dir_ / "data/applications/zk-test-open.desktop");
+  EXPECT_NE(std::string::npos, desktop.find("Name=脚本 Straße\n")) << desktop;
+  EXPECT_NE(std::string::npos, desktop.find("Exec=/bin/true /p %f\n")) << desktop;
+  EXPECT_NE(std::string::npos, desktop.find("MimeType=application/x-zk-test;\n")) << desktop;
+
+  ASSERT_TRUE(ZkDesktopRemoveFileType("application/x-zk-test"));
+  ASSERT_TRUE(ZkDesktopRemoveEntry("zk-test-open"));
+  EXPECT_EQ(users.substr(0, users.size()), readBytes(mimeapps));
+  EXPECT_EQ(before, Tree(dir_.path));
+  // Removing what is not there is no failure.
+  EXPECT_TRUE(ZkDesktopRemoveEntry("zk-test-open"));
+  EXPECT_TRUE(ZkDesktopRemoveFileType("application/x-zk-test"));
+}
+
+TEST_F(Desktop, NamesThatWouldLeaveTheFoldersAreRefused) {
+  const std::string before = Tree(dir_.path);
+  for (const char* id : {"../escape", "a/b", "", ".hidden", "x y"}) {
+    ZkDesktopEntry e = Entry("/bin/true");
+    e.id = id;
+    EXPECT_FALSE(ZkDesktopAddEntry(e)) << id;
+    EXPECT_FALSE(ZkDesktopRemoveEntry(id)) << id;
+  }
+  for (const char* type : {"application/../../x", "nosubtype", "a/b/c", "text/"}) {
+    ZkDesktopFileType t = Type();
+    t.mimeType = type;
+    EXPECT_FALSE(ZkDesktopAddFileType(t, "zk-test-open")) << type;
+    EXPECT_FALSE(ZkDesktopRemoveFileType(type)) << type;
+  }
+  // A mime type may not smuggle its way into the entry either.
+  ZkDesktopEntry e = Entry("/bin/true");
+  e.mimeTypes = {"text/plain\nExec=evil"};
+  EXPECT_FALSE(ZkDesktopAddEntry(e));
+  EXPECT_EQ(before, Tree(dir_.path));
+}
+
+TEST_F(Desktop, ExecLinesQuoteWhatTheDesktopWouldSplitOrExpand) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* exec;
+  } cases[] = {
+      {"/opt/zk/Ostrevin", {}, "Exec=/opt/zk/Ostrevin %f"},
+      {"/opt/my zk/Ostrevin", {"/p"}, "Exec=\"/opt/my zk/Ostrevin\" /p %f"},
+      {"/opt/zk/a\"b", {}, "Exec=\"/opt/zk/a\\\\\"b\" %f"},
+      {"/opt/zk/$HOME", {"100%"}, "Exec=\"/opt/zk/\\\\$HOME\" 100%% %f"},
+      {"/opt/zk/x", {""}, "Exec=/opt/zk/x \"\" %f"},
+  };
+  for (const Case& c : cases) {
+    ZkDesktopEntry e = Entry(c.program);
+    e.arguments = c.args;
+    ASSERT_TRUE(ZkDesktopAddEntry(e)) << c.program;
+    const std::string desktop = readBytes(dir_ / "data/applications/zk-test-open.desktop");
+    EXPECT_NE(std::string::npos, desktop.find(std::string(c.exec) + "\n")) << desktop;
+  }
+}
+
+}  // namespace
