@@ -1,8 +1,11 @@
 #pragma once
 // The page life the layer and text-style option pages share: their own list
 // taken from and given back to the data pointer, read from and shown in the
-// whole grid, saved to and loaded from a settings file. Page gives Records()
-// (its own list) and ShowAll / ReadAll (the whole grid) and its m_pGrid.
+// whole grid, saved to and loaded from a settings file; the grid filling the
+// page and keeping its row and column sizes when the page goes. Page gives
+// Records() (its own list), ShowAll / ReadAll (the whole grid), SizeKey()
+// and its m_pGrid; its message map binds OnSize, OnDestroy and
+// onAcadKeepFocus.
 #include "GridCtrl.h"
 #include "ViewOptions.h"
 
@@ -41,6 +44,21 @@ class COptionPageLife : public CViewOptions {
     Self()->Records().LoadAllData(m_sPageName, strKey, strFile);
     Self()->ShowAll(Self()->Records());
   }
+
+ protected:
+  afx_msg void OnSize(UINT nType, int cx, int cy) {
+    CViewOptions::OnSize(nType, cx, cy);
+    CGridCtrl* grid = Self()->m_pGrid;
+    if (grid && ::IsWindow(grid->m_hWnd)) grid->MoveWindow(0, 0, cx, cy);
+  }
+  afx_msg void OnDestroy() {
+    CGridCtrl* grid = Self()->m_pGrid;
+    if (grid && ::IsWindow(grid->m_hWnd)) grid->SaveRowColumSize(Self()->SizeKey(), 1, 0);
+    CViewOptions::OnDestroy();
+    if (grid && ::IsWindow(grid->m_hWnd)) grid->DestroyWindow();
+  }
+  // AutoCAD leaves the keyboard focus in the page.
+  afx_msg LRESULT onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
 
  private:
   Page* Self() { return static_cast<Page*>(this); }

@@ -45,9 +45,6 @@ class CORVASET_API CViewLayer : public COptionPageLife<CViewLayer, JLayerArray> 
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
-  afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg void OnDestroy();
-  afx_msg LRESULT onAcadKeepFocus(WPARAM wParam, LPARAM lParam);
   afx_msg void OnGridSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnGridEndEdit(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnGridDblClick(NMHDR* pNMHDR, LRESULT* pResult);

@@ -59,10 +59,6 @@ void DestroyPageGrid(CGridCtrl*& pGrid) {
   pGrid = NULL;
 }
 
-void SizePageGrid(CGridCtrl* pGrid, int cx, int cy) {
-  if (pGrid && ::IsWindow(pGrid->m_hWnd)) pGrid->MoveWindow(0, 0, cx, cy);
-}
-
 int LogicOfRow(CGridCtrl* pGrid, int bShowLogic, int nRow, const wchar_t* custom) {
   if (!bShowLogic || !pGrid) return -1;
   const CString text = pGrid->GetItemText(nRow, 1);

@@ -24,8 +24,6 @@ void AddPageMenu(BillRecord& menu, const wchar_t* const texts[6], const wchar_t*
 void DeleteSelectedRows(CGridCtrl* pGrid, int bKeepLast);
 // The grid window goes (when there is one) and the grid object is deleted.
 void DestroyPageGrid(CGridCtrl*& pGrid);
-// The grid fills the page.
-void SizePageGrid(CGridCtrl* pGrid, int cx, int cy);
 // The logic of a row from its logic cell (column 1): -1 without the column,
 // 0 for the custom option or nothing, 2 for the current-layer option, 1 for
 // a reference entry.

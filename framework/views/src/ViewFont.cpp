@@ -52,19 +52,6 @@ int CViewFont::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   return 0;
 }
 
-void CViewFont::OnSize(UINT nType, int cx, int cy) {
-  CViewOptions::OnSize(nType, cx, cy);
-  SizePageGrid(m_pGrid, cx, cy);
-}
-
-void CViewFont::OnDestroy() {
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
-  CViewOptions::OnDestroy();
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
-}
-
-LRESULT CViewFont::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
-
 // --- grid and records ------------------------------------------------------------------------
 void CViewFont::ReferenceSet(JFontArray& ref) {
   ReadReference(

@@ -47,19 +47,6 @@ int CViewLayer::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   return 0;
 }
 
-void CViewLayer::OnSize(UINT nType, int cx, int cy) {
-  CViewOptions::OnSize(nType, cx, cy);
-  SizePageGrid(m_pGrid, cx, cy);
-}
-
-void CViewLayer::OnDestroy() {
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->SaveRowColumSize(SizeKey(), 1, 0);
-  CViewOptions::OnDestroy();
-  if (m_pGrid && ::IsWindow(m_pGrid->m_hWnd)) m_pGrid->DestroyWindow();
-}
-
-LRESULT CViewLayer::onAcadKeepFocus(WPARAM, LPARAM) { return 1; }
-
 // --- grid and records ------------------------------------------------------------------------
 bool CViewLayer::IsDataRow(int nRow) const {
   if (!m_pGrid || nRow < 1) return false;
