@@ -304,6 +304,40 @@ TEST_F(ProjPanel, CommandTreesFromDefinitionFiles) {
   STDGlobeInfo()->DelFunction(L"___ZK___PROBE", 0);
 }
 
+// The suite's own definition files and pictures, as the build stages them:
+// the command tab holds one tree per page, each group a root item, every
+// button with a picture.
+TEST_F(ProjPanel, TheShippedDefinitionsFillTheCommandTab) {
+  const std::string module = ZK_PRAVIK_MODULE;
+  const std::string stage = module.substr(0, module.rfind('/', module.rfind('/') - 1));
+  ASSERT_EQ(0, system(("mkdir -p '" + root.path + "/Support/Menu' && cp -r '" + stage + "/Support/Menu/.' '" +
+                       root.path + "/Support/Menu/' && cp '" + stage + "/Acad.rx' '" + root.path + "/'")
+                          .c_str()));
+  CProjFrame* f = Open();
+  ASSERT_NE(nullptr, f);
+  CWndSliderView* tabs = DYNAMIC_DOWNCAST(CWndSliderView, f->m_pSlider->GetView(0));
+  ASSERT_NE(nullptr, tabs);
+  std::vector<std::wstring> pages;
+  for (int i = 0; i < tabs->GetViewCount(); i++) pages.push_back(tabs->GetButton(i)->GetButtonTitle().GetString());
+  EXPECT_EQ((std::vector<std::wstring>{L"脚本", L"表格", L"绘图工具", L"设置"}), pages);
+  for (int i = 0; i < tabs->GetViewCount(); i++) {
+    CViewAcCmdTree* view = DYNAMIC_DOWNCAST(CViewAcCmdTree, tabs->GetView(i));
+    ASSERT_NE(nullptr, view) << i;
+    CTreeCtrl& tree = view->m_tree;
+    int buttons = 0;
+    for (HTREEITEM g = tree.GetRootItem(); g; g = tree.GetNextSiblingItem(g))
+      for (HTREEITEM b = tree.GetChildItem(g); b; b = tree.GetNextSiblingItem(b)) {
+        buttons++;
+        int image = -1, selected = -1;
+        tree.GetItemImage(b, image, selected);
+        // A picture of the menu image folder, after the module's own ones.
+        EXPECT_GT(image, 74) << i << ": " << CStringA(tree.GetItemText(b)).GetString();
+        EXPECT_TRUE(view->m_tree.GetCmdItemData(b) != nullptr);
+      }
+    EXPECT_GT(buttons, 5) << i;
+  }
+}
+
 TEST_F(ProjPanel, QnRunWithTwoQuotedPathsStoresThemAndRunsTheLastScript) {
   Start();
   TakeCommandLine();
