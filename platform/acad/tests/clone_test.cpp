@@ -413,6 +413,71 @@ TEST(Linetypes, OwnDefinitionsUnderTheUsualNames) {
     t->close();
 }
 
+// The suite's own line-type files, as shipped: every type loads with its
+// pattern, and a drawing holding them all is read back by ezdxf.
+TEST(Linetypes, TheShippedFilesLoadWholeAndEzdxfReadsThemBack) {
+    const char* src = getenv("ZK_TEST_SOURCE_DIR");
+    ASSERT_TRUE(src && *src) << "ZK_TEST_SOURCE_DIR is not set: run the test through ctest, or set it to the source tree";
+    const struct {
+        const char* file;
+        double dash, gap;  // DASHED
+    } cases[] = {{"acad.lin", 0.5, -0.25}, {"acadiso.lin", 12.7, -6.35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(src) + "/deploy/support/" + c.file;
+        AcDbDatabase db(true, true);
+        AcDbLinetypeTable* t = nullptr;
+        ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+        int before = 0;
+        {
+            AcDbLinetypeTableIterator* it = nullptr;
+            t->newIterator(it);
+            for (; !it->done(); it->step()) before++;
+            delete it;
+        }
+        t->close();
+        ASSERT_EQ(Acad::eOk, db.loadLineTypeFile(L"*", std::wstring(path.begin(), path.end()).c_str()));
+        ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+        int after = 0;
+        {
+            AcDbLinetypeTableIterator* it = nullptr;
+            t->newIterator(it);
+            for (; !it->done(); it->step()) after++;
+            delete it;
+        }
+        EXPECT_EQ(38, after - before);
+        AcDbLinetypeTableRecord* r = nullptr;
+        ASSERT_EQ(Acad::eOk, t->getAt(L"DASHED", r));
+        ASSERT_EQ(2, r->numDashes());
+        EXPECT_DOUBLE_EQ(c.dash, r->dashLengthAt(0));
+        EXPECT_DOUBLE_EQ(c.gap, r->dashLengthAt(1));
+        r->close();
+        ASSERT_EQ(Acad::eOk, t->getAt(L"ACAD_ISO10W100", r));
+        EXPECT_EQ(4, r->numDashes());
+        EXPECT_DOUBLE_EQ(18.5, r->patternLength());
+        r->close();
+        t->close();
+        TempDir dir;
+        ASSERT_EQ(Acad::eOk, db.saveAs(dir.wfile("types.dxf").c_str(), false));
+        std::string said;
+        ASSERT_EQ(0, runPython("import ezdxf\n"
+                               "doc = ezdxf.readfile('" + dir.file("types.dxf") + "')\n"
+                               "a = doc.audit()\n"
+                               "assert not a.has_errors, [str(e.message) for e in a.errors]\n"
+                               "names = [lt.dxf.name.upper() for lt in doc.linetypes]\n"
+                               "for n in ('BORDER', 'CENTER2', 'HIDDENX2', 'PHANTOM', 'ACAD_ISO15W100'):\n"
+                               "    assert n in names, (n, names)\n"
+                               "d = doc.linetypes.get('DASHED')\n"
+                               "p = d.simplified_line_pattern()\n"
+                               "assert len(p) == 2 and abs(p[0] - " + std::to_string(c.dash) + ") < 1e-6 and abs(p[1] - " +
+                                   std::to_string(-c.gap) + ") < 1e-6, p\n"
+                               "print('ok')\n",
+                               said))
+            << said;
+        EXPECT_EQ("ok\n", said);
+    }
+}
+
 TEST(Linetypes, AFileOnDiskIsRead) {
     TempDir dir;
     writeText(dir.file("my.lin"), ";; comment\n*ZIGZAG,Zig zag\nA,.5,-.25\n");
