@@ -76,6 +76,10 @@ void GridShowDropCombo(CComboBox* pCombo, const CString& initText);
 // Sorts by a column on a heading click: the other direction when it is the
 // sort column already.
 void GridSortOnHeading(CGridCtrl* pGrid, int nCol);
+// The colours a cell draws with: its own, else those of its grid's default
+// cell; a background of its own is always painted (bErase set). FALSE when
+// there is no default cell.
+BOOL GridCellColours(const CGridCellBase* pCell, COLORREF& crText, COLORREF& crBack, BOOL& bErase);
 // Whether a cell is a check cell (a Shift-click then keeps the selection).
 BOOL GridIsCheckCell(CGridCellBase* pCell);
 // How a release treats the focus cell: 1 a button cell (nothing more), 2 a

@@ -284,3 +284,13 @@ LRESULT CGridCellBase::SendMessageToParent(int nRow, int nCol, int nMessage) {
   CGridCtrl* pGrid = GetGrid();
   return pGrid ? pGrid->SendMessageToParent(nRow, nCol, nMessage) : 0;
 }
+
+BOOL GridCellColours(const CGridCellBase* pCell, COLORREF& crText, COLORREF& crBack, BOOL& bErase) {
+  const CGridCellBase* pDefCell = pCell->GetDefaultCell();
+  if (!pDefCell) return FALSE;
+  crText = pCell->GetTextClr() == CLR_DEFAULT ? pDefCell->GetTextClr() : pCell->GetTextClr();
+  crBack = pCell->GetBackClr();
+  if (crBack == CLR_DEFAULT) crBack = pDefCell->GetBackClr();
+  else bErase = TRUE;
+  return TRUE;
+}

@@ -5,6 +5,7 @@
 
 #include "GridCell.h"
 #include "GridCtrl.h"
+#include "GridInternal.h"
 #include "MemDC.h"
 #include "StringOpr.h"
 #include "TableGlobeInfo.h"
@@ -107,16 +108,11 @@ BOOL CGridCellBase::OnDraw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bErase
 
   int nSavedDC = pDC->SaveDC();
   pDC->SetBkMode(TRANSPARENT);
-  CGridCellBase* pDefCell = GetDefaultCell();
-  if (!pDefCell) {
+  COLORREF crText = 0, crBack = 0;
+  if (!GridCellColours(this, crText, crBack, bEraseBkgnd)) {
     pDC->RestoreDC(nSavedDC);
     return FALSE;
   }
-
-  COLORREF crText = GetTextClr() == CLR_DEFAULT ? pDefCell->GetTextClr() : GetTextClr();
-  COLORREF crBack = GetBackClr();
-  if (crBack == CLR_DEFAULT) crBack = pDefCell->GetBackClr();
-  else bEraseBkgnd = TRUE;
 
   const int nGridLines = pGrid->GetGridLines();
   const BOOL bLines = nGridLines != GVL_NONE;

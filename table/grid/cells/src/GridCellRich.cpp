@@ -52,15 +52,11 @@ BOOL CGridCellRich::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
   if (!pGrid || !pDC || rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
   int nSaved = pDC->SaveDC();
   pDC->SetBkMode(TRANSPARENT);
-  CGridCellBase* pDefCell = GetDefaultCell();
-  if (!pDefCell) {
+  COLORREF crText = 0, crBack = 0;
+  if (!GridCellColours(this, crText, crBack, bEraseBkgnd)) {
     pDC->RestoreDC(nSaved);
     return FALSE;
   }
-  COLORREF crText = GetTextClr() == CLR_DEFAULT ? pDefCell->GetTextClr() : GetTextClr();
-  COLORREF crBack = GetBackClr();
-  if (crBack == CLR_DEFAULT) crBack = pDefCell->GetBackClr();
-  else bEraseBkgnd = TRUE;
   const COLORREF crSelected = RGB(200, 200, 255);
   const BOOL bLines = pGrid->GetGridLines() != GVL_NONE;
 
