@@ -3,15 +3,21 @@
 // paint of a 1280 x 1024 view of coloured lines, the keyword help looked up
 // among 2,000 records at a caret placement, a 10,000-line selection copied
 // and a 1,000-line script printed to PDF; in the edit view, Replace All of
-// 10,000 words in 50,000 lines, F3 through 100,000 lines without a match and
+// 10,000 words in 50,000 lines and of 20,000 in 100,000 (goals: the double
+// text within 2.2 times the time, and within 3 times Python's per-line
+// replace of the same text, measured in the same run), F3 through 100,000 lines without a match and
 // one typed character with two attached views.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "CCrystalEditView.h"
 #include "CCrystalTextBuffer.h"
@@ -202,17 +208,46 @@ IMPLEMENT_DYNCREATE(CEditBenchView, CCrystalEditView)
 
 using OpenEditView = OpenViewOf<CEditBenchView>;
 
-// 50,000 script lines, every fifth holding the word "Target".
-std::string ReplaceText() {
+// Script lines, every fifth holding the word "Target".
+std::string ReplaceText(int lines) {
   std::string text;
-  for (int i = 0; i < 50000; ++i) text += ScriptLine(i) + (i % 5 == 0 ? " Target" : "") + (i + 1 < 50000 ? "\r" : "");
+  for (int i = 0; i < lines; ++i) text += ScriptLine(i) + (i % 5 == 0 ? " Target" : "") + (i + 1 < lines ? "\r" : "");
   return text;
 }
 
-void BM_ReplaceAll10000Words(benchmark::State& state) {
-  const std::string text = ReplaceText();
+// The peer: Python's per-line replace of the same text (/usr/bin/python3,
+// timed inside Python, the median of five runs); milliseconds, 0 when it
+// cannot run.
+double PythonPerLineReplaceMs(const std::string& text) {
+  BenchTempFolder tmp{"zkreplace"};
+  const std::filesystem::path file = tmp.path / "text.txt", script = tmp.path / "replace.py";
+  std::ofstream(file, std::ios::binary) << text;
+  std::ofstream(script) << "import sys, time\n"
+                           "text = open(sys.argv[1], 'rb').read().decode('latin-1')\n"
+                           "runs = []\n"
+                           "for _ in range(5):\n"
+                           "    t = time.perf_counter()\n"
+                           "    out = [l.replace('Target', 'Goal') for l in text.split('\\r')]\n"
+                           "    runs.append(time.perf_counter() - t)\n"
+                           "print(sorted(runs)[2] * 1000)\n";
+  const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  double ms = 0;
+  if (fscanf(p, "%lf", &ms) != 1) ms = 0;
+  pclose(p);
+  return ms;
+}
+
+// Replace All of every fifth line's word in 50,000 and 100,000 lines, with
+// the Python peer of each text; the second reports its time over the first's.
+double g_replaceAll50000Ms = 0;
+void BM_ReplaceAllWords(benchmark::State& state) {
+  const int lines = (int)state.range(0);
+  const std::string text = ReplaceText(lines);
   OpenEditView o(text);
   CZkUiScript ui;
+  std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
     o.b.FreeAll();
@@ -227,7 +262,9 @@ void BM_ReplaceAll10000Words(benchmark::State& state) {
       return IDCANCEL;
     });
     state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
     o.view->SendMessage(WM_COMMAND, ID_EDIT_REPLACE);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   int replaced = 0;
   for (int i = 0; i < o.b.GetLineCount(); ++i) {
@@ -235,9 +272,17 @@ void BM_ReplaceAll10000Words(benchmark::State& state) {
     if (line.find("Goal") != std::string::npos) ++replaced;
   }
   state.counters["replaced"] = replaced;
-  if (replaced != 10000) state.SkipWithError("not every word was replaced");
+  if (replaced != lines / 5) state.SkipWithError("not every word was replaced");
+  std::sort(times.begin(), times.end());
+  const double ms = times.empty() ? 0 : times[times.size() / 2];
+  const double python = PythonPerLineReplaceMs(text);
+  state.counters["median_ms"] = ms;
+  state.counters["python_ms"] = python;
+  state.counters["ratio_to_python"] = python > 0 ? ms / python : 0;
+  if (lines == 50000) g_replaceAll50000Ms = ms;
+  if (lines == 100000 && g_replaceAll50000Ms > 0) state.counters["growth_from_50000"] = ms / g_replaceAll50000Ms;
 }
-BENCHMARK(BM_ReplaceAll10000Words)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllWords)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_F3Through100000LinesWithoutMatch(benchmark::State& state) {
   OpenEditView o(ScriptLines(100000));

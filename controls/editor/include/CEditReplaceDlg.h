@@ -3,10 +3,14 @@
 // edit view, in the whole text or in the block selected when it opened.
 #include <afxwin.h>
 
+#include <utility>
+#include <vector>
+
 #include "CFindTextDlg.h"
 #include "DunmorrowExport.h"
 
 class CCrystalEditView;
+class CCrystalTextBuffer;
 
 class DUNMORROW_API CEditReplaceDlg : public CDialog {
  public:
@@ -35,7 +39,9 @@ class DUNMORROW_API CEditReplaceDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  typedef std::pair<CPoint, CPoint> Match;  // start and end of a match
   BOOL DoHighlightText();
+  BOOL ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector<Match>& matches, const CStringA& with);
   // Replaces the selected match and moves past it (and the block with it).
   void ReplaceFound();
   void UpdateButtons();

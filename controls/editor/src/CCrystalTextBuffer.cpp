@@ -92,15 +92,22 @@ CCrystalTextBuffer::CCrystalTextBuffer()
 // The owner frees the texts (FreeAll) before the buffer goes.
 CCrystalTextBuffer::~CCrystalTextBuffer() {}
 
-void CCrystalTextBuffer::InsertLine(const char* pszLine, int nLength, int nPosition) {
-  if (nLength == -1) nLength = pszLine ? (int)std::strlen(pszLine) : 0;
-  if (nLength < 0) nLength = 0;
-  SLineInfo li;
+namespace {
+CCrystalTextBuffer::SLineInfo NewLine(const char* pszLine, int nLength) {
+  CCrystalTextBuffer::SLineInfo li;
   li.m_nLength = nLength;
   li.m_nMax = CapacityFor(nLength);
   li.m_pcLine = new char[li.m_nMax];
   if (nLength > 0) std::memcpy(li.m_pcLine, pszLine, nLength);
   li.m_dwFlags = 0;
+  return li;
+}
+}  // namespace
+
+void CCrystalTextBuffer::InsertLine(const char* pszLine, int nLength, int nPosition) {
+  if (nLength == -1) nLength = pszLine ? (int)std::strlen(pszLine) : 0;
+  if (nLength < 0) nLength = 0;
+  SLineInfo li = NewLine(pszLine, nLength);
   if (nPosition == -1)
     m_aLines.Add(li);
   else
@@ -470,6 +477,7 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
   if (m_bReadOnly) return FALSE;
   CheckPosition(nLine, nPos);
   if (!pszText) pszText = "";
+  const char* const pszFirst = pszText;
   CInsertContext context;
   context.m_ptStart.x = nPos;
   context.m_ptStart.y = nLine;
@@ -481,29 +489,29 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
     li.m_nLength = nPos;
   }
 
-  int nCurrentLine = nLine;
-  BOOL bNewLines = FALSE;
-  int nTextPos;
+  // The new lines go into the table at once: one by one, each would move
+  // every line after it again.
+  std::vector<SLineInfo> added;
   for (;;) {
-    nTextPos = 0;
+    int nTextPos = 0;
     while (pszText[nTextPos] != 0 && pszText[nTextPos] != 0x0d) nTextPos++;
-    if (nCurrentLine == nLine)
+    if (added.empty() && pszText == pszFirst)
       AppendLine(nLine, pszText, nTextPos);
-    else {
-      InsertLine(pszText, nTextPos, nCurrentLine);
-      bNewLines = TRUE;
-    }
-    if (pszText[nTextPos] == 0) {
-      nEndLine = nCurrentLine;
-      nEndChar = GetLineLength(nCurrentLine);
-      AppendLine(nCurrentLine, tail.data(), (int)tail.size());
-      break;
-    }
-    nCurrentLine++;
+    else
+      added.push_back(NewLine(pszText, nTextPos));
+    if (pszText[nTextPos] == 0) break;
     nTextPos++;
     if (pszText[nTextPos] == 0x0a) nTextPos++;
     pszText += nTextPos;
   }
+  const BOOL bNewLines = !added.empty();
+  if (bNewLines) {
+    m_aLines.InsertAt(nLine + 1, added[0], (INT_PTR)added.size());
+    std::copy(added.begin(), added.end(), m_aLines.GetData() + nLine + 1);
+  }
+  nEndLine = nLine + (int)added.size();
+  nEndChar = GetLineLength(nEndLine);
+  AppendLine(nEndLine, tail.data(), (int)tail.size());
 
   context.m_ptEnd.x = nEndChar;
   context.m_ptEnd.y = nEndLine;

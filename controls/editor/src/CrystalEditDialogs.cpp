@@ -1,7 +1,11 @@
 // The find and replace dialogs of the script editor. The edit fields hold
 // UTF-16 text; searches and replacements take it as 8-bit text, and every
 // length (the selected match, the moves after a replacement) counts bytes.
+#include <cstring>
+#include <string>
+
 #include "CCrystalEditView.h"
+#include "CCrystalTextBuffer.h"
 #include "CEditReplaceDlg.h"
 #include "CFindTextDlg.h"
 #include "StringOpr.h"
@@ -172,20 +176,139 @@ void CEditReplaceDlg::OnEditReplace() {
   m_bFound = DoHighlightText();
 }
 
+// Replace All finds every match first, on the text as it stands: each search
+// resumes where the last match ended, as it would after replacing it, so the
+// matches are those the replacements one by one would meet. The stretch from
+// the first match to the end of the last then changes in one deletion and
+// one insertion, one undo step.
 void CEditReplaceDlg::OnEditReplaceAll() {
   if (!UpdateData() || m_sText.IsEmpty()) return;
-  if (!m_bFound) {
-    m_ptFoundAt = m_ptCurrentPos;
-    m_bFound = DoHighlightText();
+  const CStringA what = WCharToChar(m_sText), with = WCharToChar(m_sNewText);
+  CCrystalTextBuffer* pBuf = m_pBuddy->LocateTextBuffer();
+  if (what.IsEmpty() || !pBuf) return;
+  const DWORD dwFlags = SearchFlags(m_bMatchCase, m_bWholeWord);
+  std::vector<Match> matches;
+  CPoint ptFrom = m_ptCurrentPos;
+  if (m_bFound) {
+    // The selected match is replaced as it stands.
+    CPoint ptStart, ptEnd;
+    m_pBuddy->GetSelection(ptStart, ptEnd);
+    if (ptStart != ptEnd) matches.push_back({ptStart, ptEnd});
+    ptFrom = matches.empty() ? m_ptFoundAt : ptEnd;
   }
+  for (;;) {
+    CPoint ptAt;
+    BOOL bFound = m_nScope == 0 ? m_pBuddy->FindTextInBlock(what, ptFrom, m_ptBlockBegin, m_ptBlockEnd, dwFlags, FALSE, &ptAt)
+                                : m_pBuddy->FindTextW(what, ptFrom, dwFlags, FALSE, &ptAt);
+    if (!bFound) break;
+    ptFrom = CPoint(ptAt.x + what.GetLength(), ptAt.y);
+    matches.push_back({ptAt, ptFrom});
+  }
+  m_bFound = FALSE;
+  m_ptCurrentPos = m_nScope == 0 ? m_ptBlockBegin : CPoint(0, 0);
+  if (matches.empty()) return;
+
   // The view is painted once, at the end, not at every match it scrolls to.
   m_pBuddy->SetRedraw(FALSE);
-  while (m_bFound) {
-    ReplaceFound();
-    m_bFound = DoHighlightText();
+  if (!ReplaceStretch(pBuf, matches, with)) {
+    // Text the stretch cannot carry (a zero byte, a lone carriage return):
+    // one match after the other, from the last, so the earlier stay where they were found.
+    pBuf->BeginUndoGroup();
+    for (size_t i = matches.size(); i-- > 0;) {
+      CPoint ptStart = matches[i].first, ptEnd = matches[i].second;
+      m_pBuddy->SetSelection(ptStart, ptEnd);
+      m_pBuddy->ReplaceSelection(with);
+    }
+    pBuf->FlushUndoGroup(m_pBuddy);
+    // The last replacement selected, moved by those before it on its line.
+    if (with.Find('\r') < 0) {
+      CPoint ptStart = matches.back().first;
+      for (size_t i = 0; i + 1 < matches.size(); ++i)
+        if (matches[i].first.y == ptStart.y) ptStart.x += with.GetLength() - (matches[i].second.x - matches[i].first.x);
+      CPoint ptEnd(ptStart.x + with.GetLength(), ptStart.y);
+      m_pBuddy->SetAnchor(ptEnd);
+      m_pBuddy->SetSelection(ptStart, ptEnd);
+      m_pBuddy->SetCursorPos(ptEnd);
+      m_pBuddy->EnsureVisible(ptEnd);
+    }
   }
+  m_ptFoundAt = m_pBuddy->GetCursorPos();
   m_pBuddy->SetRedraw(TRUE);
   m_pBuddy->Invalidate(FALSE);
+}
+
+// The new text of the stretch, built in one pass; FALSE (nothing changed)
+// when the stretch holds a byte that its text could not carry back.
+BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector<Match>& matches, const CStringA& with) {
+  const CPoint ptFirst = matches.front().first, ptLast = matches.back().second;
+  for (int y = ptFirst.y; y <= ptLast.y; ++y) {
+    const char* p = pBuf->GetLineChars(y);
+    const int n = pBuf->GetLineLength(y);
+    if (p && n > 0 && (std::memchr(p, 0, (size_t)n) || std::memchr(p, 0x0d, (size_t)n))) return FALSE;
+  }
+  int nWithBreaks = 0;
+  for (int i = 0; i < with.GetLength(); ++i)
+    if (with[i] == 0x0d) nWithBreaks++;
+  std::string text;
+  // Where the text being built ends, as the buffer will place it.
+  CPoint ptOut = ptFirst, ptLastStart = ptFirst;
+  auto advance = [&](const char* p, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (p[i] != 0x0d) {
+        ptOut.x++;
+        continue;
+      }
+      ptOut.y++;
+      ptOut.x = 0;
+      if (i + 1 < n && p[i + 1] == 0x0a) i++;
+    }
+  };
+  auto copy = [&](CPoint a, CPoint b) {
+    for (int y = a.y; y <= b.y; ++y) {
+      const char* p = pBuf->GetLineChars(y);
+      const int x0 = y == a.y ? a.x : 0, x1 = y == b.y ? b.x : pBuf->GetLineLength(y);
+      if (p && x1 > x0) text.append(p + x0, (size_t)(x1 - x0));
+      if (y < b.y) text += "\r\n";
+    }
+    ptOut = b.y == a.y ? CPoint(ptOut.x + b.x - a.x, ptOut.y) : CPoint(b.x, ptOut.y + b.y - a.y);
+  };
+  // Lines inside the stretch keep their flags (bookmarks, breakpoints),
+  // moved down by the line breaks the replacements add before them.
+  std::vector<std::pair<int, DWORD>> flags;
+  CPoint ptPrev = ptFirst;
+  int nAdded = 0;
+  for (const Match& m : matches) {
+    for (int y = ptPrev.y + 1; y <= m.first.y; ++y)
+      if (DWORD dw = pBuf->GetLineFlags(y)) flags.push_back({y + nAdded, dw});
+    copy(ptPrev, m.first);
+    ptLastStart = ptOut;
+    text.append(with.GetString(), (size_t)with.GetLength());
+    advance(with.GetString(), with.GetLength());
+    nAdded += nWithBreaks;
+    ptPrev = m.second;
+  }
+
+  pBuf->BeginUndoGroup();
+  pBuf->DeleteText(m_pBuddy, ptFirst.y, ptFirst.x, ptLast.y, ptLast.x, CE_ACTION_REPLACE);
+  int nEndLine = ptFirst.y, nEndChar = ptFirst.x;
+  pBuf->InsertText(m_pBuddy, ptFirst.y, ptFirst.x, text.c_str(), nEndLine, nEndChar, CE_ACTION_REPLACE);
+  for (const auto& f : flags)
+    for (DWORD bit = 1; bit; bit <<= 1)
+      if (f.second & bit) pBuf->SetLineFlag(f.first, bit, TRUE, FALSE);
+  pBuf->FlushUndoGroup(m_pBuddy);
+
+  // As after the last of the replacements one by one: its text selected.
+  CPoint ptEnd(nEndChar, nEndLine);
+  m_pBuddy->SetAnchor(ptEnd);
+  m_pBuddy->SetSelection(ptLastStart, ptEnd);
+  m_pBuddy->SetCursorPos(ptEnd);
+  m_pBuddy->EnsureVisible(ptEnd);
+  // The block moves with the text after the stretch.
+  if (m_bEnableScopeSelection && (m_ptBlockEnd.y > ptLast.y || (m_ptBlockEnd.y == ptLast.y && m_ptBlockEnd.x >= ptLast.x))) {
+    if (m_ptBlockEnd.y == ptLast.y) m_ptBlockEnd.x += nEndChar - ptLast.x;
+    m_ptBlockEnd.y += nEndLine - ptLast.y;
+  }
+  return TRUE;
 }
 
 void CEditReplaceDlg::OnCancel() {

@@ -4,6 +4,7 @@
 // profile, and the numbered and plain bookmarks with their margin icons.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,15 @@ TEST_F(FindReplace, ReplaceActsOnWholeCharactersAndEnds) {
        {IDC_EDIT_REPLACE_ALL}, "ab c c ab"},
       {"the selection scope follows its growing block", "ab ab ab ab", {3, 0}, {8, 0}, L"ab", L"xyz", true,
        {IDC_EDIT_REPLACE_ALL}, "ab xyz xyz ab"},
+      {"matches on many lines, none on some", "ab\rx\rab ab\r\rab", {0, 0}, {0, 0}, L"ab", L"c", false,
+       {IDC_EDIT_REPLACE_ALL}, "c|x|c c||c"},
+      {"a match found first is replaced with the rest", "ab ab ab", {0, 0}, {0, 0}, L"ab", L"c", false,
+       {IDC_EDIT_FINDNEXT, IDC_EDIT_FINDNEXT, IDC_EDIT_REPLACE_ALL}, "ab c c"},
+      {"nothing to replace", "xy\rz", {0, 0}, {0, 0}, L"ab", L"c", false, {IDC_EDIT_REPLACE_ALL}, "xy|z"},
+      // Whole word stays on from here (the dialog keeps its options): after a
+      // replacement the search goes on at its end as at a word's start.
+      {"whole word resumes right after a replacement", "-a-a -ab", {0, 0}, {0, 0}, L"-a", L"X", false,
+       {IDC_EDIT_WHOLE_WORD, IDC_EDIT_REPLACE_ALL}, "XX -ab"},
   };
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -429,11 +439,90 @@ TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptio
   EXPECT_EQ("one TTwo|TThree", Text());
   EXPECT_EQ(CPoint(0, 0), Sel0());
   EXPECT_EQ(CPoint(3, 0), Sel1());
-  // Each replacement is undone in two steps.
+  // Replace All is undone in one step.
   ZkPressKey('Z', MK_CONTROL);
-  EXPECT_EQ("one TTwo|hree", Text());
+  EXPECT_EQ("one two|three", Text());
+}
+
+// Replace All changes the text in one step: one Undo takes every replacement
+// back and one Redo makes them again; the lines it passes keep their
+// bookmarks, and the last replacement is selected.
+TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndKeepsTheLinesBookmarks) {
+  struct Case {
+    const char* name;
+    std::string text;  // lines ended by "|"
+    const wchar_t* with;
+    std::string expect;
+    int markedBefore, markedAfter;  // the line of bookmark 3, before and after
+    CPoint selStart, selEnd;
+  } cases[] = {
+      {"one line for one", "ab|x|ab ab|ab", L"cd", "cd|x|cd cd|cd", 1, 1, {0, 3}, {2, 3}},
+      {"to a longer text", "ab|x|yab", L"long", "long|x|ylong", 1, 1, {1, 2}, {5, 2}},
+      // Text the stretch cannot carry as text (a zero byte): one match after the other.
+      {"a zero byte in between", std::string("ab|x\0y|ab ab", 12), L"c", std::string("c|x\0y|c c", 9), 1, 1, {2, 2}, {3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    for (char& ch : text)
+      if (ch == '|') ch = '\r';
+    // A zero byte comes into its line after the text, as Reset takes a C string.
+    std::string placed = text;
+    for (char& ch : placed)
+      if (!ch) ch = '#';
+    Reset(placed);
+    for (int y = 0, from = 0; y < buf.GetLineCount(); from += buf.GetLineLength(y++) + 1)
+      std::memcpy(buf.GetLineChars(y), text.data() + from, (size_t)buf.GetLineLength(y));
+    buf.SetLineFlag(c.markedBefore, LF_BOOKMARK(3), TRUE);
+    Place({0, 0}, {0, 0});
+    const int records = buf.GetUndoRecordCount();
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* pDlg) {
+      Enter(pDlg, IDC_EDIT_TEXT, L"ab");
+      Enter(pDlg, IDC_EDIT_REPLACE_WITH, c.with);
+      Press(pDlg, IDC_EDIT_REPLACE_ALL);
+      return IDCANCEL;
+    });
+    ZkPressKey('H', MK_CONTROL);
+    EXPECT_EQ(c.expect, Text());
+    EXPECT_EQ(c.markedAfter, buf.GetLineWithFlag(LF_BOOKMARK(3)));
+    EXPECT_EQ(c.selStart, Sel0());
+    EXPECT_EQ(c.selEnd, Sel1());
+    EXPECT_EQ(c.selEnd, view->GetCursorPos());
+    EXPECT_GT(buf.GetUndoRecordCount(), records);
+    ZkPressKey('Z', MK_CONTROL);
+    EXPECT_EQ(c.text, Text());
+    EXPECT_FALSE(buf.CanUndo());
+    ZkPressKey('Y', MK_CONTROL);
+    EXPECT_EQ(c.expect, Text());
+  }
+}
+
+// A Replace All over many lines takes one pass: its undo records do not grow
+// with the number of matches.
+TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsItsRecordsFew) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "v" + std::to_string(i) + " = Target;" + (i + 1 < 3000 ? "\r" : "");
+  Reset(text);
+  Place({0, 0}, {0, 0});
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    Enter(pDlg, IDC_EDIT_TEXT, L"Target");
+    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"Goal");
+    Press(pDlg, IDC_EDIT_REPLACE_ALL);
+    return IDCANCEL;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  EXPECT_EQ("v2999 = Goal;", std::string(buf.GetLineChars(2999), buf.GetLineLength(2999)));
+  EXPECT_EQ(std::string::npos, Text().find("Target"));
+  EXPECT_LE(buf.GetUndoRecordCount(), 2);
   ZkPressKey('Z', MK_CONTROL);
-  EXPECT_EQ("one TTwo|three", Text());
+  EXPECT_EQ(text, [&] {
+    std::string s = Text();
+    for (char& ch : s)
+      if (ch == '|') ch = '\r';
+    return s;
+  }());
 }
 
 // --- bookmarks -------------------------------------------------------------------------------------
