@@ -1,5 +1,6 @@
 // The CAD host run as a program, and the plug-in loaded in this process.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -27,6 +28,7 @@
 #include "acautomation.h"
 #include "aced.h"
 #include "arxHeaders.h"
+#include "dbspfilt.h"
 
 namespace {
 struct TempDir {
@@ -786,11 +788,19 @@ TEST(Cadhost, RendersCurvesFillsAndTextsOfAnOpenedDrawing) {
     std::string svg = readText(t.file("out.svg"));
     EXPECT_NE(svg.find("stroke:rgb(100%,0%,0%)"), std::string::npos);   // the circle
     EXPECT_NE(svg.find("fill:rgb(0%,100%,0%)"), std::string::npos);     // the solid hatch
-    // The text, as the outlines of its glyphs filled in colour 5.
-    size_t text = svg.find("fill:rgb(0%,0%,100%)");
-    ASSERT_NE(text, std::string::npos) << svg;
+    // The circle is SVG's own, of radius 10 in drawing units.
+    EXPECT_NE(svg.find("<circle "), std::string::npos) << svg;
+    // The text, as the outlines of its glyphs filled in colour 5: the group
+    // of that style's class holds them.
+    size_t style = svg.find("fill:rgb(0%,0%,100%)");
+    ASSERT_NE(style, std::string::npos) << svg;
+    size_t name = svg.rfind(".s", style);
+    ASSERT_NE(name, std::string::npos) << svg;
+    const std::string cls = svg.substr(name + 1, svg.find('{', name) - name - 1);
+    size_t text = svg.find("<g class=\"" + cls + "\">");
+    ASSERT_NE(text, std::string::npos) << cls << svg;
     EXPECT_EQ(svg.find("<path d=\"M", text), svg.find("<path", text)) << svg;
-    EXPECT_NE(svg.find("Z", text), std::string::npos) << svg;
+    EXPECT_LT(svg.find("Z", text), svg.find("</g>", text)) << svg;
 }
 
 namespace {
@@ -1978,6 +1988,135 @@ TEST(CadhostPictures, SvgIsValidAndDrawsWhatThePngDraws) {
     EXPECT_GT(inked, 5000);
     EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
     EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
+}
+
+// Circles, arcs and ellipses in every turn and plane become SVG's own
+// circles, ellipses and arcs, and another renderer draws them where the PNG
+// does: arcs both ways round (a plane seen from below), longer than half a
+// turn, tilted planes (seen as ellipses), partial and turned ellipses, one
+// far below a pixel; colours alternate, so styles interleave.
+TEST(CadhostPictures, CurvesAreSvgsOwnAndDrawWhereThePngDraws) {
+    TempDir t;
+    writeText(t.file("make.py"),
+              "import sys, math, ezdxf\n"
+              "doc = ezdxf.new('R2010')\n"
+              "msp = doc.modelspace()\n"
+              "msp.add_point((0, 0)); msp.add_point((100, 100))\n"
+              "c = lambda i: {'color': 1 + i % 6}\n"
+              "msp.add_circle((15, 15), 10, dxfattribs=c(0))\n"
+              "msp.add_arc((45, 15), 10, 30, 300, dxfattribs=c(1))\n"
+              "msp.add_arc((75, 15), 10, 200, 20, dxfattribs=c(2))\n"
+              "below = {'extrusion': (0, 0, -1)}\n"
+              "msp.add_arc((-15, 45), 10, 0, 100, dxfattribs={**c(3), **below})\n"
+              "msp.add_circle((-45, 45), 8, dxfattribs={**c(4), **below})\n"
+              "n = (1, 0, 1)\n"
+              "o = ezdxf.math.OCS(n)\n"
+              "msp.add_circle(o.from_wcs((75, 45, 0)), 10, dxfattribs={**c(5), 'extrusion': n})\n"
+              "msp.add_arc(o.from_wcs((90, 80, 0)), 8, 10, 250, dxfattribs={**c(0), 'extrusion': n})\n"
+              "msp.add_ellipse((15, 80), major_axis=(10, 6), ratio=0.4, dxfattribs=c(1))\n"
+              "msp.add_ellipse((45, 80), major_axis=(-4, 10), ratio=0.6, start_param=0.5, end_param=4.5, dxfattribs=c(2))\n"
+              "msp.add_ellipse((65, 80), major_axis=(8, 0), ratio=0.5, start_param=5, end_param=1, dxfattribs=c(3))\n"
+              "msp.add_ellipse((50, 50), major_axis=(10, 0), ratio=0.3, start_param=0, end_param=math.pi,\n"
+              "                dxfattribs={**c(4), 'extrusion': (0, 0, -1)})\n"
+              "msp.add_circle((30, 50), 0.01, dxfattribs=c(5))\n"
+              "for i in range(40):\n"
+              "    msp.add_circle((5 + i * 2, 95), 0.8, dxfattribs=c(i))\n"
+              "doc.saveas(sys.argv[1])\n");
+    std::string out;
+    ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
+    Gray png, svg;
+    ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
+    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+    const std::string text = readText(t.file("out.svg"));
+    for (const char* own : {"<circle ", "<ellipse ", " A"}) EXPECT_NE(text.find(own), std::string::npos) << own;
+    int inked = 0;
+    for (int d : png.v) inked += d >= 100;
+    EXPECT_GT(inked, 3000);
+    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
+    EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
+}
+
+// A reference cut by a clip boundary (as the sheets a drawing is cut into)
+// shows in both pictures only what lies inside the boundary; the picture's
+// extents take the boundary, not the whole block.
+TEST(CadhostPictures, AClipBoundaryCutsItsReferenceInBothPictures) {
+    TempDir t;
+    {
+        AcDbDatabase db(true, true);
+        AcDbBlockTable* bt = nullptr;
+        ASSERT_EQ(db.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+        auto* rec = new AcDbBlockTableRecord;
+        rec->setName(L"SHEET");
+        AcDbObjectId block;
+        ASSERT_EQ(bt->add(block, rec), Acad::eOk);
+        bt->close();
+        for (AcDbEntity* e : std::initializer_list<AcDbEntity*>{new AcDbLine(AcGePoint3d(-90, 0, 0), AcGePoint3d(90, 0, 0)),
+                                                                 new AcDbLine(AcGePoint3d(0, -90, 0), AcGePoint3d(0, 90, 0)),
+                                                                 new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 60)}) {
+            rec->appendAcDbEntity(e);
+            e->close();
+        }
+        rec->close();
+        AcDbBlockTableRecord* ms = nullptr;
+        ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        for (double c : {-100.0, 100.0}) {
+            auto* corner = new AcDbPoint(AcGePoint3d(c, c, 0));
+            ms->appendAcDbEntity(corner);
+            corner->close();
+        }
+        auto* ref = new AcDbBlockReference(AcGePoint3d(10, 0, 0), block);
+        ASSERT_EQ(ms->appendAcDbEntity(ref), Acad::eOk);
+        ms->close();
+        AcGePoint2dArray box;
+        box.append(AcGePoint2d(-30, -30));
+        box.append(AcGePoint2d(30, 30));
+        auto* filter = new AcDbSpatialFilter;
+        ASSERT_EQ(filter->setDefinition(box, AcGeVector3d::kZAxis, 0, ACDB_INFINITE_XCLIP_DEPTH, -ACDB_INFINITE_XCLIP_DEPTH,
+                                        Adesk::kTrue),
+                  Acad::eOk);
+        ASSERT_EQ(AcDbIndexFilterManager::addFilter(ref, filter), Acad::eOk);
+        filter->close();
+        ref->close();
+        ASSERT_EQ(db.saveAs(std::wstring(t.path.begin(), t.path.end()).append(L"/in.dxf").c_str(), false), Acad::eOk);
+    }
+    std::string out;
+    Gray png, svg;
+    ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
+    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
+    EXPECT_NE(readText(t.file("out.svg")).find("<clipPath"), std::string::npos);
+    // The points fix the extents at -100..100: 1024 pixels and a margin of 16.
+    ASSERT_EQ(png.w, 1056);
+    auto px = [](double x) { return (int)std::lround(16 + (x + 100) * 5.12); };
+    auto py = [](double y) { return (int)std::lround(16 + (100 - y) * 5.12); };
+    struct Probe {
+        const char* what;
+        double x, y;
+        bool ink;
+    } probes[] = {
+        {"the line inside", 30, 0, true},      {"the other line inside", 10, 20, true},
+        {"the line beyond the right edge", 50, 0, false}, {"the line beyond the left edge", -40, 0, false},
+        {"the other line above", 10, 60, false},         {"the circle", 70, 0, false},
+        {"the circle above", 10, 60, false},             {"the circle left", -50, 0, false},
+    };
+    auto near = [](const Gray& g, int x, int y) {
+        for (int j = -3; j <= 3; ++j)
+            for (int i = -3; i <= 3; ++i)
+                if (g.at(x + i, y + j) > 60) return true;
+        return false;
+    };
+    for (const Probe& p : probes) {
+        EXPECT_EQ(p.ink, near(png, px(p.x), py(p.y))) << "PNG: " << p.what;
+        EXPECT_EQ(p.ink, near(svg, px(p.x), py(p.y))) << "SVG: " << p.what;
+    }
+    // Nothing anywhere outside the boundary but the two corner points.
+    int outside = 0;
+    for (int y = 0; y < png.h; ++y)
+        for (int x = 0; x < png.w; ++x) {
+            const double wx = (x - 16) / 5.12 - 100, wy = 100 - (y - 16) / 5.12;
+            const bool corner = std::fabs(std::fabs(wx) - 100) < 2 && std::fabs(std::fabs(wy) - 100) < 2;
+            if (!corner && (wx < -21 || wx > 41 || wy < -31 || wy > 31) && (png.at(x, y) > 60 || svg.at(x, y) > 60)) ++outside;
+        }
+    EXPECT_EQ(0, outside);
 }
 
 // Lines shorter than a pixel, many drawn over one another (in runs of one

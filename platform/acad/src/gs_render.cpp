@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 #include "arxHeaders.h"
+#include "dbspfilt.h"
 
 namespace zkgsrender {
 struct Rgb {
@@ -30,7 +31,9 @@ struct Rgb {
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 struct Shape {
-    enum Kind { Path, Fill, Text } kind = Path;
+    // Curve: an elliptical arc c + u cos t + v sin t for t from 0 to sweep
+    // (2 pi and more: the whole ellipse), in the picture's plane.
+    enum Kind { Path, Fill, Text, Curve } kind = Path;
     Rgb color;
     double width = 0;               // line width in millimetres; 0 the thinnest
     std::vector<AcGePoint2d> pts;   // Path, Fill; Text: its insertion point
@@ -39,6 +42,11 @@ struct Shape {
     std::wstring text;
     std::wstring face;   // TrueType face ("" the default)
     double height = 0, widthFactor = 1, rotation = 0;
+    AcGePoint2d centre;
+    AcGeVector2d u, v;
+    double sweep = 0;
+    bool full() const { return sweep >= 2 * M_PI - 1e-9; }
+    AcGePoint2d at(double t) const { return centre + u * std::cos(t) + v * std::sin(t); }
 };
 
 void hsv(double h, double s, double v, Rgb& c) {
@@ -71,7 +79,17 @@ class Sink {
 public:
     virtual ~Sink() {}
     virtual void shape(const Shape& s) = 0;
+    // What follows is cut to this polygon (picture's plane), until clip(nullptr).
+    virtual void clip(const std::vector<AcGePoint2d>*) {}
 };
+
+// An arc's points, enough for its size in picture units (scale: units per drawing unit).
+void curvePoints(const Shape& s, double scale, std::vector<AcGePoint2d>& out) {
+    const double r = (std::max)(s.u.length(), s.v.length()) * scale;
+    int steps = (int)std::ceil(s.sweep / (2 * M_PI) * (std::min)(1024.0, (std::max)(16.0, r * 2)));
+    steps = (std::max)(steps, 4);
+    for (int k = 0; k <= steps; ++k) out.push_back(s.at(s.sweep * k / steps));
+}
 
 // A construction line met while the extents are not known yet.
 struct Endless {
@@ -106,12 +124,29 @@ public:
     std::map<std::wstring, int> notDrawn;
 
     void entity(const AcDbEntity* e) {
-        // Plain lines, the bulk of large drawings, without the recorder.
+        // A reference cut by a clip boundary draws what lies inside it.
+        if (const AcDbBlockReference* ref = AcDbBlockReference::cast(e)) {
+            std::vector<AcGePoint2d> boundary;
+            if (clipBoundary(ref, boundary)) {
+                m_sink->clip(&boundary);
+                draw(e);
+                m_sink->clip(nullptr);
+                return;
+            }
+        }
+        draw(e);
+    }
+    void draw(const AcDbEntity* e) {
+        // Plain lines, the bulk of large drawings, and ellipses without the recorder.
         if (const AcDbLine* line = AcDbLine::cast(e)) {
             if (line->thickness() == 0) {
                 plainLine(line);
                 return;
             }
+        }
+        if (const AcDbEllipse* el = AcDbEllipse::cast(e)) {
+            ellipse(el);
+            return;
         }
         m_rec.clear();
         bool drawn = m_rec.drawEntity(e) && !m_rec.primitives().empty();
@@ -280,13 +315,18 @@ private:
         }
         emit(s);
     }
-    // Points of a circle or arc about its normal.
-    void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) const {
-        AcGeVector3d u = p.kind == AcGiPrimitive::kArc ? p.startVector : AcGeVector3d(1, 0, 0);
+    // The unit axes of a circle or arc in its plane: u towards its start, v a quarter turn on.
+    static void arcAxes(const AcGiPrimitive& p, AcGeVector3d& u, AcGeVector3d& v) {
+        u = p.kind == AcGiPrimitive::kArc ? p.startVector : AcGeVector3d(1, 0, 0);
         AcGeVector3d n = p.normal.isZeroLength() ? AcGeVector3d::kZAxis : p.normal.normal();
         if (p.kind != AcGiPrimitive::kArc || u.isZeroLength()) u = std::fabs(n.z) > 0.9 ? AcGeVector3d(1, 0, 0) : AcGeVector3d(0, 0, 1);
         u = (u - n * u.dotProduct(n)).normal();
-        AcGeVector3d v = n.crossProduct(u);
+        v = n.crossProduct(u);
+    }
+    // Points of a circle or arc about its normal.
+    void arcPoints(const AcGiPrimitive& p, double sweep, std::vector<AcGePoint2d>& out) const {
+        AcGeVector3d u, v;
+        arcAxes(p, u, v);
         int steps = (std::max)(8, (int)std::ceil(std::fabs(sweep) / (2 * M_PI) * 128));
         // On a device, chords of about two pixels are enough.
         if (m_pixelsPerUnit > 0) {
@@ -336,12 +376,67 @@ private:
     Shape& start(const Layer& l, const AcCmEntityColor& tc, int index, int lineWeight) {
         Shape& s = m_shape;
         s.kind = Shape::Path;
+        s.sweep = 0;
         s.closed = false;
         s.pts.clear();
         s.box.clear();
         s.color = colorOf(tc, index, l);
         s.width = width(lineWeight, l);
         return s;
+    }
+    // The enabled clip boundary of a reference, in the picture's plane.
+    bool clipBoundary(const AcDbBlockReference* ref, std::vector<AcGePoint2d>& out) const {
+        AcDbFilter* f = nullptr;
+        if (AcDbIndexFilterManager::getFilter(ref, AcDbSpatialFilter::desc(), AcDb::kForRead, f) != Acad::eOk || !f) return false;
+        AcDbSpatialFilter* sf = AcDbSpatialFilter::cast(f);
+        AcGePoint2dArray pts;
+        AcGeVector3d normal;
+        double elevation = 0, front = 0, back = 0;
+        Adesk::Boolean enabled = Adesk::kFalse;
+        if (sf) sf->getDefinition(pts, normal, elevation, front, back, enabled);
+        AcGeMatrix3d toWorld;
+        if (sf) sf->getClipSpaceToWCSMatrix(toWorld);
+        f->close();
+        if (!enabled) return false;
+        if (pts.length() == 2)
+            pts = AcGePoint2dArray{pts[0], AcGePoint2d(pts[1].x, pts[0].y), pts[1], AcGePoint2d(pts[0].x, pts[1].y)};
+        if (pts.length() < 3) return false;
+        toWorld = ref->blockTransform() * toWorld;
+        for (const AcGePoint2d& p : pts) out.push_back(flat(toWorld * AcGePoint3d(p.x, p.y, 0)));
+        return true;
+    }
+    // The arc through c + u cos t + v sin t, t from 0 to sweep, as the picture sees it.
+    bool curve(Shape& s, const AcGePoint3d& c, const AcGeVector3d& u, const AcGeVector3d& v, double sweep) const {
+        const AcGePoint2d pc = flat(c);
+        AcGeVector2d pu = flat(c + u) - pc, pv = flat(c + v) - pc;
+        if (sweep < 0) pv = -pv, sweep = -sweep;
+        // Seen edge on, it is a line: the points draw it.
+        const double area = std::fabs(pu.x * pv.y - pu.y * pv.x), size = (std::max)(pu.lengthSqrd(), pv.lengthSqrd());
+        if (!(area > 1e-9 * size) || !std::isfinite(area)) return false;
+        s.kind = Shape::Curve;
+        s.centre = pc, s.u = pu, s.v = pv;
+        s.sweep = (std::min)(sweep, 2 * M_PI);
+        return true;
+    }
+    void ellipse(const AcDbEllipse* el) {
+        const Layer& l = layer(el->layerId());
+        if (!l.on) return;
+        const AcCmColor c = el->color();
+        Shape& s = start(l, c, c.colorIndex(), el->lineWeight());
+        double t0 = 0, t1 = 0;
+        el->getStartParam(t0);
+        el->getEndParam(t1);
+        double sweep = t1 - t0;
+        if (sweep <= 0) sweep += 2 * M_PI;
+        const AcGeVector3d M = el->majorAxis(), m = el->minorAxis();
+        const AcGeVector3d u = M * std::cos(t0) + m * std::sin(t0), v = m * std::cos(t0) - M * std::sin(t0);
+        if (!curve(s, el->center(), u, v, sweep)) {
+            for (int k = 0; k <= 72; ++k) {
+                const double t = sweep * k / 72;
+                s.pts.push_back(flat(el->center() + u * std::cos(t) + v * std::sin(t)));
+            }
+        }
+        emit(s);
     }
     void plainLine(const AcDbLine* line) {
         const Layer& l = layer(line->layerId());
@@ -358,14 +453,22 @@ private:
         Shape& s = start(l, p.trueColor, p.color, p.lineWeight);
         switch (p.kind) {
         case AcGiPrimitive::kCircle:
-            arcPoints(p, 2 * M_PI, s.pts);
-            s.closed = true;
-            break;
-        case AcGiPrimitive::kArc:
+        case AcGiPrimitive::kArc: {
+            if (p.kind == AcGiPrimitive::kCircle || p.arcType == kAcGiArcSimple) {
+                AcGeVector3d u, v;
+                arcAxes(p, u, v);
+                if (curve(s, p.center, u * p.radius, v * p.radius, p.kind == AcGiPrimitive::kCircle ? 2 * M_PI : p.sweep)) break;
+            }
+            if (p.kind == AcGiPrimitive::kCircle) {
+                arcPoints(p, 2 * M_PI, s.pts);
+                s.closed = true;
+                break;
+            }
             arcPoints(p, p.sweep, s.pts);
             if (p.arcType == kAcGiArcSector) s.pts.push_back(flat(p.center));
             s.closed = p.arcType != kAcGiArcSimple;
             break;
+        }
         case AcGiPrimitive::kPolyline:
             for (int i = 0; i < p.points.length(); ++i) s.pts.push_back(flat(p.points[i]));
             if (s.pts.size() == 1) s.pts.push_back(AcGePoint2d(s.pts[0].x + 1e-9, s.pts[0].y));   // a point
@@ -424,6 +527,23 @@ public:
     void shape(const Shape& s) override {
         for (auto& p : s.pts) add(p.x, p.y);
         for (auto& p : s.box) add(p.x, p.y);
+        if (s.kind != Shape::Curve) return;
+        // Its ends, and where it turns in x and in y.
+        add(s.at(0));
+        add(s.at(s.sweep));
+        for (double t : {std::atan2(s.v.x, s.u.x), std::atan2(s.v.y, s.u.y)})
+            for (double k : {t, t + M_PI, t + 2 * M_PI})
+                if (k >= 0 && k <= s.sweep) add(s.at(k));
+    }
+    // A clipped stretch counts within its boundary's box only.
+    void clip(const std::vector<AcGePoint2d>* boundary) override {
+        m_cut = boundary != nullptr;
+        if (!m_cut) return;
+        m_box[0] = m_box[1] = 1e300, m_box[2] = m_box[3] = -1e300;
+        for (const AcGePoint2d& p : *boundary) {
+            m_box[0] = (std::min)(m_box[0], p.x), m_box[1] = (std::min)(m_box[1], p.y);
+            m_box[2] = (std::max)(m_box[2], p.x), m_box[3] = (std::max)(m_box[3], p.y);
+        }
     }
     void finish() {
         if (x0 > x1) x0 = y0 = 0, x1 = y1 = 1;
@@ -432,8 +552,12 @@ public:
     }
 
 private:
+    bool m_cut = false;
+    double m_box[4] = {0, 0, 0, 0};
+    void add(const AcGePoint2d& p) { add(p.x, p.y); }
     void add(double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (m_cut) x = (std::max)(m_box[0], (std::min)(x, m_box[2])), y = (std::max)(m_box[1], (std::min)(y, m_box[3]));
         if (x < x0) x0 = x;
         if (x > x1) x1 = x;
         if (y < y0) y0 = y;
@@ -473,9 +597,13 @@ public:
                                  s.widthFactor, s.rotation);
             return;
         }
-        if (s.pts.empty()) return;
+        if (s.pts.empty() && s.kind != Shape::Curve) return;
         if (s.kind == Shape::Fill || !(s.color == m_color) || m_fit.lineWidth(s.width) != m_width || m_pending > 4096) flush();
         style(s.color, m_fit.lineWidth(s.width));
+        if (s.kind == Shape::Curve) {
+            curve(s);
+            return;
+        }
         // (Counted all the same: the strokes fall where they would.)
         if (s.kind == Shape::Path && !s.closed && s.pts.size() == 2 && covered(s)) {
             m_pending += 2;
@@ -495,8 +623,37 @@ public:
         m_pending = 0;
         m_short.clear();
     }
+    void clip(const std::vector<AcGePoint2d>* boundary) override {
+        flush();
+        if (!boundary) {
+            cairo_restore(m_cr);
+            m_styled = false;   // the source and width are the saved ones again
+            return;
+        }
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        for (size_t i = 0; i < boundary->size(); ++i) {
+            const AcGePoint2d& p = (*boundary)[i];
+            (i ? cairo_line_to : cairo_move_to)(m_cr, m_fit.px(p.x), m_fit.py(p.y));
+        }
+        cairo_close_path(m_cr);
+        cairo_clip(m_cr);
+    }
 
 private:
+    // An arc as cairo's own: the unit circle through the arc's axes.
+    void curve(const Shape& s) {
+        cairo_matrix_t keep, axes;
+        cairo_get_matrix(m_cr, &keep);
+        cairo_matrix_init(&axes, s.u.x * m_fit.scale, -s.u.y * m_fit.scale, s.v.x * m_fit.scale, -s.v.y * m_fit.scale,
+                          m_fit.px(s.centre.x), m_fit.py(s.centre.y));
+        cairo_transform(m_cr, &axes);
+        cairo_new_sub_path(m_cr);
+        cairo_arc(m_cr, 0, 0, 1, 0, s.full() ? 2 * M_PI : s.sweep);
+        if (s.full()) cairo_close_path(m_cr);
+        cairo_set_matrix(m_cr, &keep);
+        m_pending += 16;
+    }
     // A line's ends in eighths of a pixel.
     struct Ends {
         long long a, b, c, d;
@@ -534,8 +691,12 @@ private:
     size_t m_pending = 0;
 };
 
-// Writes SVG as the shapes come, through a buffer: runs of one style share
-// a group, coordinates are picture units with two decimals at most.
+// Writes SVG as the shapes come, through a buffer. Strokes of one style
+// share a group naming the style's class (the classes, one per style, close
+// the document): strokes are gathered by style over a stretch of about a
+// megabyte, which ends early at each fill or text, so these keep their place
+// over and under the strokes around them. Circles, ellipses and their arcs
+// are SVG's own; coordinates are picture units with two decimals at most.
 class SvgWriter : public Sink {
 public:
     SvgWriter(HANDLE file, const Fit& fit, int w, int h) : m_file(file), m_fit(fit) {
@@ -552,31 +713,157 @@ public:
         cairo_surface_destroy(m_scratch);
     }
     void shape(const Shape& s) override {
-        if (s.pts.empty()) return;
-        const bool filled = s.kind != Shape::Path;
-        group(filled, s.color, filled ? 0 : m_fit.lineWidth(s.width));
+        if (s.pts.empty() && s.kind != Shape::Curve) return;
+        const bool filled = s.kind == Shape::Fill || s.kind == Shape::Text;
+        if (filled) {
+            flushStrokes();
+            group(true, s.color, 0);
+        } else {
+            // Into its style's gathering.
+            const size_t id = styleId(false, s.color, m_fit.lineWidth(s.width));
+            if (id >= m_strokes.size()) m_strokes.resize(id + 1);
+            if (m_strokes[id].empty()) m_gathered.push_back(id);
+            m_out = &m_strokes[id];
+        }
+        const size_t before = m_out->size();
         if (s.kind == Shape::Text) {
             textPath(s);
+        } else if (s.kind == Shape::Curve) {
+            curve(s);
+        } else {
+            put("<path d=\"M");
+            point(s.pts[0]);
+            for (size_t i = 1; i < s.pts.size(); ++i) put(i == 1 ? "L" : " "), point(s.pts[i]);
+            if (s.closed || filled) put("Z");
+            put("\"/>\n");
+        }
+        if (!filled) {
+            m_stretch += m_out->size() - before;
+            m_out = &m_buf;
+            if (m_stretch > kChunk) flushStrokes();
+        }
+        if (m_buf.size() > kChunk) drain();
+    }
+    void clip(const std::vector<AcGePoint2d>* boundary) override {
+        flushStrokes();
+        if (m_open) put("</g>\n");
+        m_open = false;
+        if (!boundary) {
+            put("</g>\n");
             return;
         }
-        put("<path d=\"M");
-        point(s.pts[0]);
-        for (size_t i = 1; i < s.pts.size(); ++i) put(i == 1 ? "L" : " "), point(s.pts[i]);
-        if (s.closed || filled) put("Z");
-        put("\"/>\n");
-        if (m_buf.size() > kChunk) drain();
+        const std::string id = "clip" + std::to_string(++m_clips);
+        put("<clipPath id=\""), put(id.c_str()), put("\"><path d=\"");
+        for (size_t i = 0; i < boundary->size(); ++i) put(i ? "L" : "M"), point((*boundary)[i]);
+        put("Z\"/></clipPath>\n<g clip-path=\"url(#"), put(id.c_str()), put(")\">\n");
     }
     // Ends the document; false when a write failed.
     bool finish() {
+        flushStrokes();
         if (m_open) put("</g>\n");
-        put("</svg>\n");
+        put("<style>\n");
+        for (const Style& st : m_styles) {
+            put(".s"), num(&st - m_styles.data()), put("{");
+            if (st.filled) {
+                put("fill-rule:nonzero;fill:"), colour(st.color), put(";fill-opacity:1;stroke:none;");
+            } else {
+                put("fill:none;stroke-width:"), num(st.width), put(";stroke-linecap:round;stroke-linejoin:round;stroke:"), colour(st.color);
+                put(";stroke-opacity:1;");
+            }
+            put("}\n");
+        }
+        put("</style>\n</svg>\n");
         drain();
         return m_ok;
     }
 
 private:
+    struct Style {
+        bool filled;
+        Rgb color;
+        double width;
+        bool operator<(const Style& o) const {
+            if (filled != o.filled) return filled < o.filled;
+            if (color.r != o.color.r) return color.r < o.color.r;
+            if (color.g != o.color.g) return color.g < o.color.g;
+            if (color.b != o.color.b) return color.b < o.color.b;
+            return width < o.width;
+        }
+    };
+    std::vector<Style> m_styles;
+    std::map<Style, size_t> m_styleIds;
+    std::string* m_out = &m_buf;           // where put() writes
+    std::vector<std::string> m_strokes;    // the stretch's strokes by style
+    std::vector<size_t> m_gathered;        // their styles, in the order first met
+    size_t m_stretch = 0;
+    size_t styleId(bool filled, const Rgb& c, double w) {
+        const Style st{filled, c, w};
+        auto it = m_styleIds.find(st);
+        if (it == m_styleIds.end()) {
+            it = m_styleIds.emplace(st, m_styles.size()).first;
+            m_styles.push_back(st);
+        }
+        return it->second;
+    }
+    // Writes the gathered strokes, a group for each style.
+    void flushStrokes() {
+        if (m_gathered.empty()) return;
+        if (m_open) put("</g>\n");
+        m_open = false;
+        for (size_t id : m_gathered) {
+            put("<g class=\"s"), num((double)id), put("\">\n");
+            m_buf += m_strokes[id];
+            put("</g>\n");
+            m_strokes[id].clear();
+            if (m_buf.size() > kChunk) drain();
+        }
+        m_gathered.clear();
+        m_stretch = 0;
+    }
+    int m_clips = 0;
+    // An arc as SVG's own: its axes' lengths and turn from the picture's
+    // image of the unit circle, a circle or ellipse when whole, else arcs
+    // of at most half a turn each.
+    void curve(const Shape& s) {
+        const double k = m_fit.scale;
+        const double ux = s.u.x * k, uy = -s.u.y * k, vx = s.v.x * k, vy = -s.v.y * k;
+        const double sxx = ux * ux + vx * vx, syy = uy * uy + vy * vy, sxy = ux * uy + vx * vy;
+        const double mean = (sxx + syy) / 2, d = std::hypot((sxx - syy) / 2, sxy);
+        const double a = std::sqrt(mean + d), b = std::sqrt((std::max)(0.0, mean - d));
+        const double turn = 0.5 * std::atan2(2 * sxy, sxx - syy) * 180 / M_PI;
+        if (!(b >= 0.05) || !std::isfinite(a)) {
+            // Flatter than the numbers can say: its points.
+            std::vector<AcGePoint2d> pts;
+            curvePoints(s, k, pts);
+            put("<path d=\"M");
+            for (size_t i = 0; i < pts.size(); ++i) {
+                if (i) put(i == 1 ? "L" : " ");
+                point(pts[i]);
+            }
+            put("\"/>\n");
+            return;
+        }
+        const double cx = m_fit.px(s.centre.x), cy = m_fit.py(s.centre.y);
+        if (s.full()) {
+            if (a - b < 1e-6 * a) {
+                put("<circle cx=\""), num(cx), put("\" cy=\""), num(cy), put("\" r=\""), num(a), put("\"/>\n");
+                return;
+            }
+            put("<ellipse cx=\""), num(cx), put("\" cy=\""), num(cy), put("\" rx=\""), num(a), put("\" ry=\""), num(b);
+            put("\" transform=\"rotate("), num(turn), put(" "), num(cx), put(" "), num(cy), put(")\"/>\n");
+            return;
+        }
+        const char* sweepFlag = ux * vy - uy * vx > 0 ? "1" : "0";
+        const int parts = s.sweep > M_PI ? 2 : 1;
+        put("<path d=\"M"), point(s.at(0));
+        for (int i = 1; i <= parts; ++i) {
+            put(" A"), num(a), put(" "), num(b), put(" "), num(turn), put(" 0 "), put(sweepFlag), put(" ");
+            point(s.at(s.sweep * i / parts));
+        }
+        put("\"/>\n");
+    }
     static const size_t kChunk = 1 << 20;
-    void put(const char* s) { m_buf.append(s); }
+    void put(const char* s) { m_out->append(s); }
     void num(double v) {
         char b[64];
         if (!std::isfinite(v)) v = 0;
@@ -587,7 +874,7 @@ private:
             if (e[-1] == '.') --e;
         }
         if (e - b == 2 && b[0] == '-' && b[1] == '0') b[0] = '0', e = b + 1;
-        m_buf.append(b, e);
+        m_out->append(b, e);
     }
     void point(const AcGePoint2d& p) {
         num(m_fit.px(p.x));
@@ -602,12 +889,7 @@ private:
         if (m_open && filled == m_filled && c == m_color && w == m_width) return;
         if (m_open) put("</g>\n");
         m_open = true, m_filled = filled, m_color = c, m_width = w;
-        if (filled) {
-            put("<g style=\"fill-rule:nonzero;fill:"), colour(c), put(";fill-opacity:1;stroke:none;\">\n");
-        } else {
-            put("<g style=\"fill:none;stroke-width:"), num(w), put(";stroke-linecap:round;stroke-linejoin:round;stroke:"), colour(c);
-            put(";stroke-opacity:1;\">\n");
-        }
+        put("<g class=\"s"), num((double)styleId(filled, c, w)), put("\">\n");
     }
     // A TrueType text as the outline of its glyphs.
     void textPath(const Shape& s) {
