@@ -360,6 +360,49 @@ Drawing& drawing(bool big) {
     return d;
 }
 
+// Medians of saves in a process pinned to one processor (--write-times):
+// the save, the floor and the disk's share, in seconds.
+struct OneCoreWrite {
+    double wall = 0, floor = 0, disk = 0;
+};
+bool measureOneCoreWrite(const std::string& file, int lines, int texts, int runs, OneCoreWrite& o) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = 0;
+    std::string cmd = std::string("'") + self + "' --write-times '" + file + "' " + std::to_string(lines) + " " + std::to_string(texts) +
+                      " " + std::to_string(runs) + " --one-core";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return false;
+    int got = fscanf(f, "write_ms %lf floor_ms %lf disk_ms %lf", &o.wall, &o.floor, &o.disk);
+    o.wall /= 1e3, o.floor /= 1e3, o.disk /= 1e3;
+    return pclose(f) == 0 && got == 3;
+}
+
+// The write floor and the disk's write and flush of a saved file's bytes, `runs` times each.
+struct FloorAndDisk {
+    std::vector<double> floors, disk, flushes, fsyncs, renames, folders;
+    std::string bytes;
+};
+FloorAndDisk floorAndDisk(const std::string& file, int lines, int texts, int runs) {
+    FloorAndDisk r;
+    std::vector<Group> groups;
+    groups.reserve((size_t)(lines + texts) * 16 + 4096);
+    readFloor(file, &groups);
+    r.bytes = readAll(file);
+    for (int i = 0; i < runs; ++i) {
+        r.floors.push_back(writeFloor(groups));
+        double flush = 0;
+        FlushParts parts;
+        r.disk.push_back(diskTime(file, r.bytes, flush, parts));
+        r.flushes.push_back(flush);
+        r.fsyncs.push_back(parts.fsync);
+        r.renames.push_back(parts.rename);
+        r.folders.push_back(parts.folder);
+    }
+    return r;
+}
+
 void writeBench(benchmark::State& state, bool big) {
     Drawing& d = drawing(big);
     std::wstring path = wide(d.path);
@@ -379,21 +422,10 @@ void writeBench(benchmark::State& state, bool big) {
         ZkFlushPendingSaves();
         state.ResumeTiming();
     }
-    std::vector<Group> groups;
-    groups.reserve((size_t)(d.lines + d.texts) * 16 + 4096);
-    readFloor(d.path, &groups);
-    std::vector<double> floors, disk, flushes, fsyncs, renames, folders;
-    std::string bytes = readAll(d.path);
-    for (int i = 0; i < kRuns; ++i) {
-        floors.push_back(writeFloor(groups));
-        double flush = 0;
-        FlushParts parts;
-        disk.push_back(diskTime(d.path, bytes, flush, parts));
-        flushes.push_back(flush);
-        fsyncs.push_back(parts.fsync);
-        renames.push_back(parts.rename);
-        folders.push_back(parts.folder);
-    }
+    const FloorAndDisk fd = floorAndDisk(d.path, d.lines, d.texts, kRuns);
+    const std::vector<double>&floors = fd.floors, &disk = fd.disk, &flushes = fd.flushes, &fsyncs = fd.fsyncs,
+                               &renames = fd.renames, &folders = fd.folders;
+    const std::string& bytes = fd.bytes;
     // The peers save the same drawing, alternating, as many times (dxflib once at 1 M lines: it takes seconds).
     std::vector<double> dxflib, dime;
     std::string peerFile = tempDir() + "/peer.dxf";
@@ -424,6 +456,18 @@ void writeBench(benchmark::State& state, bool big) {
     state.counters["flush_folder_ms"] = median(folders) * 1e3;
     state.counters["write_beside_flush_ms"] = std::max(0.0, t - tail) * 1e3;
     state.counters["MB"] = (double)bytes.size() / 1e6;
+    // The goal: the save against the floor plus the disk's write and flush of the same bytes.
+    state.counters["ratio_to_floor_and_disk"] = f + io > 0 ? t / (f + io) : 0;
+    // The same in a process of its own pinned to one processor: the writing
+    // thread and the disk's helpers share it with the formatting.
+    OneCoreWrite one;
+    if (!big) {
+        if (!measureOneCoreWrite(tempDir() + "/one.dxf", d.lines, d.texts, kRuns, one)) state.SkipWithError("one-core save not measured");
+        state.counters["one_core_ms"] = one.wall * 1e3;
+        state.counters["one_core_floor_ms"] = one.floor * 1e3;
+        state.counters["one_core_disk_ms"] = one.disk * 1e3;
+        state.counters["one_core_ratio_to_floor_and_disk"] = one.floor + one.disk > 0 ? one.wall / (one.floor + one.disk) : 0;
+    }
 }
 void BM_WriteDxf(benchmark::State& state) { writeBench(state, false); }
 BENCHMARK(BM_WriteDxf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
@@ -600,10 +644,41 @@ int readTimes(const char* file, int runs, bool oneCore) {
     return 0;
 }
 
+// Saves a drawing of LINES lines and TEXTS texts RUNS times in this process
+// beside the floor and the disk's share and prints the medians
+// (milliseconds); oneCore: the process pinned to the processor it runs on first.
+int writeTimes(const char* file, int lines, int texts, int runs, bool oneCore) {
+    if (oneCore) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int here = sched_getcpu();
+        CPU_SET(here < 0 ? 0 : here, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) return 1;
+    }
+    auto db = buildDrawing(lines, texts);
+    const std::wstring path = wide(file);
+    // The first save warms the allocator and the writer's blocks, as in a session.
+    db->saveAs(path.c_str(), false, AcDb::kDHL_1027);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        ZkFlushPendingSaves();
+        auto t0 = std::chrono::steady_clock::now();
+        if (db->saveAs(path.c_str(), false, AcDb::kDHL_1027) != Acad::eOk) return 1;
+        times.push_back(seconds(t0, std::chrono::steady_clock::now()));
+    }
+    ZkFlushPendingSaves();
+    const FloorAndDisk fd = floorAndDisk(file, lines, texts, runs);
+    for (const char* f : {"", ".disk", ".disk2"}) unlink((std::string(file) + f).c_str());
+    printf("write_ms %.2f floor_ms %.2f disk_ms %.2f\n", median(times) * 1e3, median(fd.floors) * 1e3, median(fd.disk) * 1e3);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && !strcmp(argv[1], "--read-memory")) return readMemory(argv[2]);
     if ((argc == 4 || (argc == 5 && !strcmp(argv[4], "--one-core"))) && !strcmp(argv[1], "--read-times"))
         return readTimes(argv[2], atoi(argv[3]), argc == 5);
+    if ((argc == 6 || (argc == 7 && !strcmp(argv[6], "--one-core"))) && !strcmp(argv[1], "--write-times"))
+        return writeTimes(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), argc == 7);
     // The benchmarks' drawing saved once, for measuring a read by hand
     // (/usr/bin/time, perf stat) with --read-memory or --read-times F RUNS
     // [--one-core].

@@ -1,6 +1,10 @@
 // SVG and PNG of the 53 MB drawing (1 M lines, as the DXF benchmark makes
-// it), read from its file first; the time is the picture's alone (the open
-// is not counted). Goals: SVG within 0.6 s and the process's peak resident
+// it), and of a mixed drawing of about the same size (1 M entities: lines,
+// circles, arcs and ellipses, whole and partial, in colours changing from
+// one entity to the next), read from its file first; the time is the
+// picture's alone (the open is not counted). Goals of the cadhost runs: the
+// picture within twice the same open saved as DXF (ratio_to_dxf_run), the
+// SVG within 150 MB. Goals: SVG within 0.6 s and the process's peak resident
 // memory within 250 MB; PNG within 0.5 s. Counters: MB of the file written,
 // peak_MB of the process (the drawing included) and picture_MB, what the
 // picture added to the peak; cpu_s, the picture's processor time; cadhost_s
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -30,7 +35,7 @@
 #include "render.h"
 
 namespace {
-const int kBigLines = 1000000;
+const int kBigEntities = 1000000;
 
 struct TempFolder {
     std::string path;
@@ -59,19 +64,37 @@ void resetPeak() {
     f << "5";
 }
 
+// One entity of the mixed drawing: six lines in ten, then a circle, an arc,
+// an ellipse (whole or partial) and a clockwise arc; each in the next colour.
+AcDbEntity* mixedEntity(int i) {
+    const double x = (i / 100) * 0.5, y = i % 100;
+    AcDbEntity* e = nullptr;
+    switch (i % 10) {
+    case 6: e = new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, 1 + i % 5); break;
+    case 7: e = new AcDbArc(AcGePoint3d(x, y, 0), 2 + i % 3, (i % 360) * M_PI / 180, (i % 360 + 200) * M_PI / 180); break;
+    case 8:
+        e = new AcDbEllipse(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, AcGeVector3d(3, 1, 0), 0.5, 0, i % 20 == 8 ? 2 * M_PI : 4);
+        break;
+    case 9: e = new AcDbArc(AcGePoint3d(x, y, 0), -AcGeVector3d::kZAxis, 1.5, 0.5, 2.5); break;
+    default: e = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 3, y + 4, 0));
+    }
+    e->setColorIndex(1 + i % 7);
+    return e;
+}
+
 // The drawing, saved once and read back as cadhost opens it.
 struct BigDrawing {
     TempFolder dir;
     std::unique_ptr<AcDbDatabase> db;
     std::string error;
-    BigDrawing() {
+    explicit BigDrawing(bool mixed) {
         std::string file = dir.path + "/big.dxf";
         {
             auto made = std::make_unique<AcDbDatabase>(true, true);
             AcDbBlockTableRecord* ms = nullptr;
             acdbOpenObject(ms, made->modelSpaceId(), AcDb::kForWrite);
-            for (int i = 0; i < kBigLines; ++i) {
-                auto* l = new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
+            for (int i = 0; i < kBigEntities; ++i) {
+                AcDbEntity* l = mixed ? mixedEntity(i) : new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
                 ms->appendAcDbEntity(l);
                 l->close();
             }
@@ -84,9 +107,16 @@ struct BigDrawing {
         if (error.empty() && db->readDwgFile(w.c_str()) != Acad::eOk) error = "cannot read the drawing";
     }
 };
-BigDrawing& big() {
-    static BigDrawing d;
-    return d;
+// One drawing at a time: each holds hundreds of megabytes.
+BigDrawing& big(bool mixed) {
+    static std::unique_ptr<BigDrawing> d;
+    static bool isMixed = false;
+    if (!d || isMixed != mixed) {
+        d.reset();
+        d = std::make_unique<BigDrawing>(mixed);
+        isMixed = mixed;
+    }
+    return *d;
 }
 
 // cadhost opening the drawing and saving the picture: seconds and peak MB.
@@ -108,8 +138,8 @@ bool cadhostRun(const std::string& dxf, const std::string& out, double& secs, do
     return true;
 }
 
-void picture(benchmark::State& state, const char* ext) {
-    BigDrawing& d = big();
+void picture(benchmark::State& state, const char* ext, bool mixed) {
+    BigDrawing& d = big(mixed);
     if (!d.error.empty()) {
         state.SkipWithError(d.error.c_str());
         return;
@@ -144,12 +174,18 @@ void picture(benchmark::State& state, const char* ext) {
         // The same open saved as DXF instead, for what the open costs.
         state.counters["cadhost_dxf_s"] = openSecs;
         state.counters["cadhost_dxf_peak_MB"] = openPeak;
+        state.counters["ratio_to_dxf_run"] = openSecs > 0 ? secs / openSecs : 0;
     }
+    state.counters["drawing_MB"] = stat(dxf.c_str(), &st) == 0 ? st.st_size / 1e6 : 0;
 }
-void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg"); }
+void BM_Svg53MB(benchmark::State& state) { picture(state, ".svg", false); }
 BENCHMARK(BM_Svg53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_Png53MB(benchmark::State& state) { picture(state, ".png"); }
+void BM_Png53MB(benchmark::State& state) { picture(state, ".png", false); }
 BENCHMARK(BM_Png53MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_SvgMixed(benchmark::State& state) { picture(state, ".svg", true); }
+BENCHMARK(BM_SvgMixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_PngMixed(benchmark::State& state) { picture(state, ".png", true); }
+BENCHMARK(BM_PngMixed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 BENCHMARK_MAIN();

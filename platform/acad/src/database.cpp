@@ -787,7 +787,8 @@ private:
         m_fill = nullptr;
         m_wake.notify_all();
     }
-    // Every few megabytes the disk is asked to start, so the final flush waits less.
+    // After each block the disk is asked to start on it, so the final flush
+    // waits for the last block only, not for the whole file.
     DWORD writeOut(const char* p, size_t n) {
         while (n > 0) {
             DWORD chunk = n > (1u << 30) ? (1u << 30) : (DWORD)n, done = 0;
@@ -797,7 +798,7 @@ private:
             n -= done;
             m_unflushed += done;
         }
-        if (m_unflushed >= (4u << 20)) {
+        if (m_unflushed >= kBlock) {
             m_unflushed = 0;
             ZkStartWriteBack(m_h);
         }
