@@ -1,11 +1,14 @@
 // The drawing-tools plug-in in the host with the staged tree: the loader
 // loads it, the dialog opens once, outlines are picked as a polygon and a
 // rectangle, sheets are cut and saved, a cancelled drag leaves nothing and
-// sheets cut again show the drawing as it is now; ezdxf reads the drawings.
+// sheets cut again show the drawing as it is now, and their pictures show
+// each sheet inside its clip boundary; ezdxf reads the drawings.
 #include <afxwin.h>  // the window layer before the ADS names
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vl_host.h"
@@ -136,6 +139,139 @@ print("moved")
   EXPECT_EQ("0", Count(seen, "errors")) << seen;
   EXPECT_NE(std::string::npos, seen.find("(100.0, 50.0, 180.0, 90.0)")) << seen;
   EXPECT_EQ(std::string::npos, seen.find("(100.0, 50.0, 150.0, 50.0)")) << seen;
+}
+
+// The sheets' pictures: each sheet shows what lies inside its clip boundary
+// and nothing of its block beyond it, in the PNG and in the SVG (drawn by
+// rsvg-convert at the PNG's size). Two points a little beyond everything
+// fix the pictures' extents, so drawing units map to pixels as computed here.
+// Each sheet's clip boundary in drawing coordinates (ezdxf keeps the filter as tags).
+#define SHEET_BOUNDARIES \
+  "def boundary(ins):\n" \
+  "    filt = ins.get_extension_dict()['ACAD_FILTER']['SPATIAL']\n" \
+  "    tags = filt.xtags.get_subclass('AcDbSpatialFilter')\n" \
+  "    return [ins.matrix44().transform((t.value[0], t.value[1], 0)) for t in tags if t.code == 10]\n"
+
+const char kFrameSheets[] = SHEET_BOUNDARIES R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+xs, ys = [], []
+for e in msp.query("LINE"):
+    xs += [e.dxf.start.x, e.dxf.end.x]; ys += [e.dxf.start.y, e.dxf.end.y]
+inserts = list(msp.query("INSERT"))
+for ins in inserts:
+    poly = boundary(ins)
+    xs += [p.x for p in poly]; ys += [p.y for p in poly]
+x0, x1, y0, y1 = min(xs) - 50, max(xs) + 50, min(ys) - 50, max(ys) + 50
+msp.add_point((x0, y0)); msp.add_point((x1, y1))
+doc.saveas(sys.argv[2])
+print("framed", len(inserts))
+)";
+
+const char kProbeSheets[] = SHEET_BOUNDARIES R"(
+import ezdxf, sys, math
+from PIL import Image
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+pts = [p.dxf.location for p in msp.query("POINT")]
+x0, y0, x1, y1 = min(p.x for p in pts), min(p.y for p in pts), max(p.x for p in pts), max(p.y for p in pts)
+scale = 1024 / max(x1 - x0, y1 - y0)
+px = lambda x: 16 + (x - x0) * scale
+py = lambda y: 16 + (y1 - y) * scale
+segs, polys = [], []
+for e in msp.query("LINE"):
+    segs.append((e.dxf.start, e.dxf.end, None))
+for ins in msp.query("INSERT"):
+    polys.append(boundary(ins))
+    m = ins.matrix44()
+    for l in doc.blocks[ins.dxf.name].query("LINE"):
+        segs.append((m.transform(l.dxf.start), m.transform(l.dxf.end), len(polys) - 1))
+def inside(p, poly):
+    c = False
+    for i in range(len(poly)):
+        a, b = poly[i], poly[i - 1]
+        if (a.y > p[1]) != (b.y > p[1]) and p[0] < (b.x - a.x) * (p[1] - a.y) / (b.y - a.y) + a.x:
+            c = not c
+    return c
+def segdist(p, a, b):
+    dx, dy = b.x - a.x, b.y - a.y
+    t = max(0, min(1, ((p[0] - a.x) * dx + (p[1] - a.y) * dy) / (dx * dx + dy * dy or 1)))
+    return math.hypot(p[0] - a.x - t * dx, p[1] - a.y - t * dy)
+def edgedist(p, poly):
+    return min(segdist(p, poly[i - 1], poly[i]) for i in range(len(poly)))
+near = 5 / scale
+for picture in sys.argv[2:]:
+    img = Image.open(picture).convert("RGBA")
+    bg = Image.new("RGBA", img.size, (255, 255, 255, 255))
+    bg.alpha_composite(img)
+    img = bg.convert("L")
+    def inked(x, y):
+        for j in range(-2, 3):
+            for i in range(-2, 3):
+                u, v = int(round(px(x))) + i, int(round(py(y))) + j
+                if 0 <= u < img.width and 0 <= v < img.height and img.getpixel((u, v)) < 160:
+                    return True
+        return False
+    missing = stray = probes = 0
+    for a, b, owner in segs:
+        if owner is None:
+            continue
+        n = int(math.hypot(b.x - a.x, b.y - a.y) / (2 / scale)) + 1
+        for k in range(n + 1):
+            p = (a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n)
+            if any(edgedist(p, q) < near for q in polys):
+                continue
+            mine = inside(p, polys[owner])
+            # in the open: no sheet's boundary holds it and no other line passes near
+            if not mine and (any(inside(p, q) for q in polys) or any(segdist(p, c, d) < near for c, d, o in segs if o is None)):
+                continue
+            probes += 1
+            if mine and not inked(*p):
+                missing += 1
+            if not mine and inked(*p):
+                stray += 1
+    print(picture.rsplit("/", 1)[-1], "probes", probes, "missing", missing, "stray", stray)
+)";
+
+TEST(VellitorInTheHost, PicturesOfCutSheetsShowOnlyWhatLiesInsideEachSheet) {
+  PrivateInstall install(ZK_VELLITOR_MODULE);
+  ASSERT_TRUE(install.ok);
+  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
+  const std::string in = install.work.file("in.dxf");
+  const std::string made = Python(install, kMakeDrawing, "'" + in + "'");
+  ASSERT_NE(std::string::npos, made.find("inner ")) << made;
+  const std::string start = "ARXLOAD " + fennrow + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
+  int status = -1;
+  const std::string cut = install.work.file("cut.dxf");
+  std::string out = RunOn(install, in,
+                          start + "RD_SPLITE\nRD_SPLITE_DEF\n0,0\n400,0\n400,200\nESC\nZKVLPRESS\n382\n0,0\n420,297\n"
+                                  "RD_SPLITE_TRIM\n0,0\n1000,0\n0,-2000\n",
+                          cut, status);
+  ASSERT_EQ(0, status) << out;
+  const std::string framed = install.work.file("framed.dxf");
+  std::string seen = Python(install, kFrameSheets, "'" + cut + "' '" + framed + "'");
+  ASSERT_NE(std::string::npos, seen.find("framed 3")) << seen;
+  const std::string png = install.work.file("sheets.png"), svg = install.work.file("sheets.svg");
+  for (const std::string& picture : {png, svg}) {
+    out = RunOn(install, framed, "", picture, status);
+    ASSERT_EQ(0, status) << out;
+  }
+  const std::string drawn = install.work.file("svg.png");
+  std::string size = Python(install, "from PIL import Image\nimport sys\nprint('%d %d' % Image.open(sys.argv[1]).size)\n", "'" + png + "'");
+  int w = 0, h = 0;
+  ASSERT_EQ(2, sscanf(size.c_str(), "%d %d", &w, &h)) << size;
+  ASSERT_EQ(0, system(("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " -o '" + drawn + "' '" + svg + "'").c_str()));
+  seen = Python(install, kProbeSheets, "'" + framed + "' '" + png + "' '" + drawn + "'");
+  for (const char* picture : {"sheets.png", "svg.png"}) {
+    const size_t at = seen.find(std::string(picture) + " probes ");
+    ASSERT_NE(std::string::npos, at) << seen;
+    int probes = 0, missing = -1, stray = -1;
+    ASSERT_EQ(3, sscanf(seen.c_str() + at + strlen(picture), " probes %d missing %d stray %d", &probes, &missing, &stray)) << seen;
+    EXPECT_GT(probes, 100) << seen;
+    EXPECT_EQ(0, missing) << picture << " " << seen;
+    EXPECT_EQ(0, stray) << picture << " " << seen;
+  }
 }
 
 }  // namespace vellitor_host_test
