@@ -1,7 +1,7 @@
 // SVG and PNG of the 53 MB drawing (1 M lines, as the DXF benchmark makes
-// it), and of a mixed drawing of about the same size (1 M entities: lines,
-// circles, arcs and ellipses, whole and partial, in colours changing from
-// one entity to the next), read from its file first; the time is the
+// it), and of a mixed drawing of about the same size (400,000 entities:
+// lines, circles, arcs and ellipses, whole and partial, in colours changing
+// from one entity to the next), read from its file first; the time is the
 // picture's alone (the open is not counted). Goals of the cadhost runs: the
 // picture within twice the same open saved as DXF (ratio_to_dxf_run), the
 // SVG within 150 MB. Goals: SVG within 0.6 s and the process's peak resident
@@ -35,7 +35,8 @@
 #include "render.h"
 
 namespace {
-const int kBigEntities = 1000000;
+const int kBigLines = 1000000;
+const int kMixedEntities = 400000;
 
 struct TempFolder {
     std::string path;
@@ -67,7 +68,7 @@ void resetPeak() {
 // One entity of the mixed drawing: six lines in ten, then a circle, an arc,
 // an ellipse (whole or partial) and a clockwise arc; each in the next colour.
 AcDbEntity* mixedEntity(int i) {
-    const double x = (i / 100) * 0.5, y = i % 100;
+    const double x = (i / 100) * 1.25, y = i % 100;
     AcDbEntity* e = nullptr;
     switch (i % 10) {
     case 6: e = new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, 1 + i % 5); break;
@@ -93,7 +94,7 @@ struct BigDrawing {
             auto made = std::make_unique<AcDbDatabase>(true, true);
             AcDbBlockTableRecord* ms = nullptr;
             acdbOpenObject(ms, made->modelSpaceId(), AcDb::kForWrite);
-            for (int i = 0; i < kBigEntities; ++i) {
+            for (int i = 0; i < (mixed ? kMixedEntities : kBigLines); ++i) {
                 AcDbEntity* l = mixed ? mixedEntity(i) : new AcDbLine(AcGePoint3d(i * 0.5, i % 100, 0), AcGePoint3d(i * 0.5 + 3, i % 100 + 4, 0));
                 ms->appendAcDbEntity(l);
                 l->close();

@@ -9,6 +9,7 @@
 #include "acgsrender.h"
 #include "gs_impl.h"
 #include <cairo.h>
+#include <algorithm>
 #include <strings.h>
 #include <charconv>
 #include <cstdint>
@@ -575,12 +576,14 @@ struct Fit {
     double lineWidth(double mm) const { return (std::max)(1.0, mm * pxPerMm); }
 };
 
-// Paints with cairo. Consecutive lines of one colour and width share one
-// path and one stroke; the colour and width are set only when they change.
-// A stroke paints the union of its path's lines: of the lines shorter than
-// a pixel (in large drawings most lie over one another), one whose ends are
-// within an eighth of a pixel of one already in the path adds next to
-// nothing, and is left out.
+// Paints with cairo. Strokes are gathered by colour and width, each style's
+// into a path of its own, and stroked together: so one stroke serves many
+// entities even where colours change from one entity to the next. A fill or
+// a text strokes what was gathered first, so it keeps its place over and
+// under the strokes around it (as the SVG does). A stroke paints the union of
+// its path's lines: of the lines shorter than a pixel (in large drawings most
+// lie over one another), one whose ends are within an eighth of a pixel of
+// one already in its path adds next to nothing, and is left out.
 class CairoPainter : public Sink {
 public:
     CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}) : m_cr(cr), m_fit(fit) {
@@ -598,28 +601,48 @@ public:
             return;
         }
         if (s.pts.empty() && s.kind != Shape::Curve) return;
-        if (s.kind == Shape::Fill || !(s.color == m_color) || m_fit.lineWidth(s.width) != m_width || m_pending > 4096) flush();
-        style(s.color, m_fit.lineWidth(s.width));
-        if (s.kind == Shape::Curve) {
-            curve(s);
-            return;
-        }
-        // (Counted all the same: the strokes fall where they would.)
-        if (s.kind == Shape::Path && !s.closed && s.pts.size() == 2 && covered(s)) {
-            m_pending += 2;
-            return;
-        }
-        cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
-        for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
-        if (s.closed || s.kind == Shape::Fill) cairo_close_path(m_cr);
         if (s.kind == Shape::Fill) {
+            flush();
+            style(s.color, m_fit.lineWidth(s.width));
+            cairo_move_to(m_cr, m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y));
+            for (size_t i = 1; i < s.pts.size(); ++i) cairo_line_to(m_cr, m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y));
+            cairo_close_path(m_cr);
             cairo_fill(m_cr);
             return;
         }
-        m_pending += s.pts.size();
+        Batch& b = batch(s.color, m_fit.lineWidth(s.width));
+        if (s.kind == Shape::Curve) {
+            curve(b, s);
+        } else if (!s.closed && s.pts.size() == 2 && covered(b, s.pts[0], s.pts[1])) {
+            // (Counted all the same: the strokes fall where they would.)
+            m_pending += 2;
+        } else {
+            b.ops.push_back(Op{Op::Move, {m_fit.px(s.pts[0].x), m_fit.py(s.pts[0].y)}});
+            for (size_t i = 1; i < s.pts.size(); ++i) b.ops.push_back(Op{Op::Line, {m_fit.px(s.pts[i].x), m_fit.py(s.pts[i].y)}});
+            if (s.closed) b.ops.push_back(Op{Op::Close, {}});
+            m_pending += s.pts.size();
+        }
+        if (m_pending > kPending) flush();
     }
+    // Strokes what was gathered, a style at a time.
     void flush() {
-        if (m_pending) cairo_stroke(m_cr);
+        for (size_t id : m_used) {
+            Batch& b = m_batches[id];
+            if (b.ops.empty()) continue;
+            style(b.color, b.width);
+            for (const Op& op : b.ops) {
+                switch (op.kind) {
+                case Op::Move: cairo_move_to(m_cr, op.v[0], op.v[1]); break;
+                case Op::Line: cairo_line_to(m_cr, op.v[0], op.v[1]); break;
+                case Op::Close: cairo_close_path(m_cr); break;
+                case Op::Arc: arc(op); break;
+                }
+            }
+            cairo_stroke(m_cr);
+            b.ops.clear();
+        }
+        m_used.clear();
+        m_last = SIZE_MAX;
         m_pending = 0;
         m_short.clear();
     }
@@ -641,38 +664,78 @@ public:
     }
 
 private:
-    // An arc as cairo's own: the unit circle through the arc's axes.
-    void curve(const Shape& s) {
-        cairo_matrix_t keep, axes;
-        cairo_get_matrix(m_cr, &keep);
-        cairo_matrix_init(&axes, s.u.x * m_fit.scale, -s.u.y * m_fit.scale, s.v.x * m_fit.scale, -s.v.y * m_fit.scale,
-                          m_fit.px(s.centre.x), m_fit.py(s.centre.y));
-        cairo_transform(m_cr, &axes);
-        cairo_new_sub_path(m_cr);
-        cairo_arc(m_cr, 0, 0, 1, 0, s.full() ? 2 * M_PI : s.sweep);
-        if (s.full()) cairo_close_path(m_cr);
-        cairo_set_matrix(m_cr, &keep);
+    static const size_t kPending = 1 << 16;
+    // One step of a gathered path, in picture units. Arc: the unit circle's
+    // matrix (xx, yx, xy, yy, x0, y0) and the sweep; closed when whole.
+    struct Op {
+        enum Kind { Move, Line, Close, Arc } kind;
+        double v[7];
+    };
+    struct Batch {
+        Rgb color;
+        double width;
+        std::vector<Op> ops;
+    };
+    std::vector<Batch> m_batches;
+    std::vector<size_t> m_used;   // batches holding steps, in the order first met
+    size_t m_last = SIZE_MAX;   // the batch of the last stroke, while it is in m_used
+    Batch& batch(const Rgb& c, double w) {
+        if (m_last < m_batches.size() && m_batches[m_last].color == c && m_batches[m_last].width == w) return m_batches[m_last];
+        size_t id = 0;
+        while (id < m_batches.size() && !(m_batches[id].color == c && m_batches[id].width == w)) ++id;
+        if (id == m_batches.size()) m_batches.push_back(Batch{c, w, {}});
+        m_last = id;
+        if (std::find(m_used.begin(), m_used.end(), id) == m_used.end()) m_used.push_back(id);
+        return m_batches[id];
+    }
+    // An arc as cairo's own: the unit circle through the arc's axes. One
+    // within half a pixel is the stroke between its start and its middle, as
+    // a line that short is, and left out as such a line is.
+    void curve(Batch& b, const Shape& s) {
+        if ((s.u.length() + s.v.length()) * m_fit.scale < 0.5) {
+            const AcGePoint2d p = s.at(0), q = s.at(s.sweep / 2);
+            m_pending += 2;
+            if (covered(b, p, q)) return;
+            b.ops.push_back(Op{Op::Move, {m_fit.px(p.x), m_fit.py(p.y)}});
+            b.ops.push_back(Op{Op::Line, {m_fit.px(q.x), m_fit.py(q.y)}});
+            return;
+        }
+        const double k = m_fit.scale;
+        b.ops.push_back(Op{Op::Arc, {s.u.x * k, -s.u.y * k, s.v.x * k, -s.v.y * k, m_fit.px(s.centre.x), m_fit.py(s.centre.y),
+                                     s.full() ? 2 * M_PI : s.sweep}});
         m_pending += 16;
     }
-    // A line's ends in eighths of a pixel.
+    void arc(const Op& op) {
+        cairo_matrix_t keep, axes;
+        cairo_get_matrix(m_cr, &keep);
+        cairo_matrix_init(&axes, op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]);
+        cairo_transform(m_cr, &axes);
+        cairo_new_sub_path(m_cr);
+        cairo_arc(m_cr, 0, 0, 1, 0, op.v[6]);
+        if (op.v[6] >= 2 * M_PI) cairo_close_path(m_cr);
+        cairo_set_matrix(m_cr, &keep);
+    }
+    // A line's ends in eighths of a pixel, and the batch it is in.
     struct Ends {
         long long a, b, c, d;
-        bool operator==(const Ends& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+        size_t batch;
+        bool operator==(const Ends& o) const { return a == o.a && b == o.b && c == o.c && d == o.d && batch == o.batch; }
     };
     struct EndsHash {
         size_t operator()(const Ends& e) const {
             uint64_t h = (uint64_t)e.a * 0x9E3779B97F4A7C15ull;
             h = (h ^ (uint64_t)e.b) * 0x9E3779B97F4A7C15ull;
             h = (h ^ (uint64_t)e.c) * 0x9E3779B97F4A7C15ull;
-            return (size_t)((h ^ (uint64_t)e.d) * 0x9E3779B97F4A7C15ull);
+            h = (h ^ (uint64_t)e.d) * 0x9E3779B97F4A7C15ull;
+            return (size_t)((h ^ (uint64_t)e.batch) * 0x9E3779B97F4A7C15ull);
         }
     };
-    // Whether the line (two points) is shorter than a pixel and one like it
-    // is in the path already; if not, it is noted as being in it.
-    bool covered(const Shape& s) {
-        const double x0 = m_fit.px(s.pts[0].x), y0 = m_fit.py(s.pts[0].y), x1 = m_fit.px(s.pts[1].x), y1 = m_fit.py(s.pts[1].y);
+    // Whether the line is shorter than a pixel and one like it is in the
+    // batch's path already; if not, it is noted as being in it.
+    bool covered(const Batch& b, const AcGePoint2d& p, const AcGePoint2d& q) {
+        const double x0 = m_fit.px(p.x), y0 = m_fit.py(p.y), x1 = m_fit.px(q.x), y1 = m_fit.py(q.y);
         if (!(std::fabs(x1 - x0) < 1 && std::fabs(y1 - y0) < 1 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15)) return false;
-        const Ends e{std::llround(x0 * 8), std::llround(y0 * 8), std::llround(x1 * 8), std::llround(y1 * 8)};
+        const Ends e{std::llround(x0 * 8), std::llround(y0 * 8), std::llround(x1 * 8), std::llround(y1 * 8), (size_t)(&b - m_batches.data())};
         return !m_short.insert(e).second;
     }
     std::unordered_set<Ends, EndsHash> m_short;
@@ -1069,6 +1132,8 @@ bool acgsRenderModelSpace(AcDbDatabase* db, const std::string& path, std::string
         }
         cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
         cairo_t* cr = cairo_create(surf);
+        // Curves flattened to within a third of a pixel: finer is not seen.
+        cairo_set_tolerance(cr, 0.3);
         {
             CairoPainter painter(cr, fit);
             col.setSink(painter);
