@@ -1,5 +1,6 @@
 // Formula parsing and evaluation (grammar in FORMULAS.md).
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <memory>
@@ -173,42 +174,27 @@ struct ExprParser {
 
   std::unique_ptr<Node> Expr() {
     if (++depth > kMaxNesting) return Fail(CExpression::errNesting, i);
-    std::unique_ptr<Node> left = Term();
-    while (left) {
-      Skip();
-      if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) {
-        auto n = Make(Node::Bin, i);
-        if (!n) return nullptr;
-        n->op = s[i++];
-        auto right = Term();
-        if (!right) return nullptr;
-        n->args.push_back(std::move(left));
-        n->args.push_back(std::move(right));
-        left = std::move(n);
-      } else {
-        break;
-      }
-    }
+    std::unique_ptr<Node> left = Operands(L"+-", &ExprParser::Term);
     --depth;
     return left;
   }
 
-  std::unique_ptr<Node> Term() {
-    std::unique_ptr<Node> left = Unary();
+  std::unique_ptr<Node> Term() { return Operands(L"*/%", &ExprParser::Unary); }
+
+  // Operands of one level joined from the left by its operators.
+  std::unique_ptr<Node> Operands(const wchar_t* ops, std::unique_ptr<Node> (ExprParser::*operand)()) {
+    std::unique_ptr<Node> left = (this->*operand)();
     while (left) {
       Skip();
-      if (i < s.size() && (s[i] == L'*' || s[i] == L'/' || s[i] == L'%')) {
-        auto n = Make(Node::Bin, i);
-        if (!n) return nullptr;
-        n->op = s[i++];
-        auto right = Unary();
-        if (!right) return nullptr;
-        n->args.push_back(std::move(left));
-        n->args.push_back(std::move(right));
-        left = std::move(n);
-      } else {
-        break;
-      }
+      if (i >= s.size() || s[i] == 0 || !wcschr(ops, s[i])) break;
+      auto n = Make(Node::Bin, i);
+      if (!n) return nullptr;
+      n->op = s[i++];
+      auto right = (this->*operand)();
+      if (!right) return nullptr;
+      n->args.push_back(std::move(left));
+      n->args.push_back(std::move(right));
+      left = std::move(n);
     }
     return left;
   }
