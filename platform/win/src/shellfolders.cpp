@@ -106,22 +106,27 @@ std::vector<std::string> expand(const std::wstring& src) {
   return out;
 }
 
-DWORD removeTree(const std::string& p) {
-  struct stat st;
-  if (lstat(p.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
-  if (!S_ISDIR(st.st_mode)) return unlink(p.c_str()) == 0 ? ERROR_SUCCESS : ZkErrorFromErrno(errno);
-  DWORD result = ERROR_SUCCESS;
-  if (DIR* d = opendir(p.c_str())) {
-    std::vector<std::string> names;
+// The names in a folder, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> childNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (n != "." && n != "..") names.push_back(n);
     }
     closedir(d);
-    for (auto& n : names) {
-      DWORD r = removeTree(p + "/" + n);
-      if (r != ERROR_SUCCESS) result = r;
-    }
+  }
+  return names;
+}
+
+DWORD removeTree(const std::string& p) {
+  struct stat st;
+  if (lstat(p.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (!S_ISDIR(st.st_mode)) return unlink(p.c_str()) == 0 ? ERROR_SUCCESS : ZkErrorFromErrno(errno);
+  DWORD result = ERROR_SUCCESS;
+  for (const std::string& n : childNames(p)) {
+    DWORD r = removeTree(p + "/" + n);
+    if (r != ERROR_SUCCESS) result = r;
   }
   if (rmdir(p.c_str()) != 0 && result == ERROR_SUCCESS) result = ZkErrorFromErrno(errno);
   return result;
@@ -138,17 +143,9 @@ DWORD copyTree(const std::string& src, const std::string& dst) {
   }
   if (mkdir(dst.c_str(), 0777) != 0 && errno != EEXIST) return ZkErrorFromErrno(errno);
   DWORD result = ERROR_SUCCESS;
-  if (DIR* d = opendir(src.c_str())) {
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    for (auto& n : names) {
-      DWORD r = copyTree(src + "/" + n, dst + "/" + n);
-      if (r != ERROR_SUCCESS) result = r;
-    }
+  for (const std::string& n : childNames(src)) {
+    DWORD r = copyTree(src + "/" + n, dst + "/" + n);
+    if (r != ERROR_SUCCESS) result = r;
   }
   return result;
 }
