@@ -101,6 +101,20 @@ std::vector<unsigned> Render(const std::string& svg, int w, int h, int cx, int c
   return out;
 }
 
+// Leaves a file that already holds these bytes as it is, so that nothing
+// built from it is built again.
+void WriteIfChanged(const std::string& path, const std::string& bytes) {
+  std::ifstream old(path, std::ios::binary);
+  if (old) {
+    std::ostringstream have;
+    have << old.rdbuf();
+    if (have.str() == bytes) return;
+  }
+  const std::string tmp = path + ".new";
+  std::ofstream(tmp, std::ios::binary) << bytes;
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) Fail("cannot write " + path);
+}
+
 void Put32(std::string& b, unsigned v) {
   for (int i = 0; i < 4; i++) b += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -129,9 +143,7 @@ void WriteBmp(const std::string& path, const std::vector<unsigned>& px, int cx, 
     }
     b.append(static_cast<size_t>(stride - cx * 3), '\0');
   }
-  const std::string tmp = path + ".new";
-  std::ofstream(tmp, std::ios::binary) << b;
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) Fail("cannot write " + path);
+  WriteIfChanged(path, b);
 }
 
 std::string Quoted(const std::string& s) {
@@ -201,8 +213,6 @@ int main(int argc, char** argv) {
       << entries.str() << "};\n\n"
       << "const int kEntryCount = " << rows.size() - std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.where == "menu"; }) << ";\n"
       << "const int kImageCx = " << kBarCx << ", kImageCy = " << kBarCy << ";\n\n}  // namespace zkart\n";
-  const std::string out = argv[3], tmp = out + ".new";
-  std::ofstream(tmp) << src.str();
-  if (std::rename(tmp.c_str(), out.c_str()) != 0) Fail("cannot write " + out);
+  WriteIfChanged(argv[3], src.str());
   return 0;
 }
