@@ -45,31 +45,35 @@ int Ink(const Shot& s, const CRect& r) {
   return n;
 }
 
+// Checks every button of a rendered bar for a picture and a tip, every gap
+// for the bare face; the number of buttons.
+int ExpectPicturesAndTips(CToolBar& bar) {
+  const Shot shot = Render(&bar);
+  EXPECT_GT(shot.cx, 0);
+  int buttons = 0;
+  for (int i = 0; shot.cx > 0 && i < bar.GetCount(); i++) {
+    const UINT id = bar.GetItemID(i);
+    CRect r;
+    bar.GetItemRect(i, &r);
+    if (id == ID_SEPARATOR) {
+      EXPECT_EQ(0, Ink(shot, r)) << "gap " << i;
+      continue;
+    }
+    buttons++;
+    EXPECT_GT(Ink(shot, r), 12) << "button " << id << " shows no picture";
+    EXPECT_FALSE(ZkToolTipText(&bar, id).IsEmpty()) << "button " << id << " has no tip";
+  }
+  return buttons;
+}
+
 class ToolBarPictures : public FrameParamTest {};
 
 TEST_F(ToolBarPictures, EveryButtonOfTheParameterFramesBarsShowsAPictureAndATip) {
   CFrameParam::CreateFrame(frame, nullptr);
   ASSERT_NE(nullptr, frame);
   ZkPumpMessages();
-  for (CMainToolBar* bar : {&frame->m_wndToolBar, &frame->m_wndPictureBar}) {
-    const Shot shot = Render(bar);
-    ASSERT_GT(shot.cx, 0);
-    int buttons = 0;
-    for (int i = 0; i < bar->GetCount(); i++) {
-      const UINT id = bar->GetItemID(i);
-      CRect r;
-      bar->GetItemRect(i, &r);
-      if (id == ID_SEPARATOR) {
-        // A gap shows the face only.
-        EXPECT_EQ(0, Ink(shot, r)) << i;
-        continue;
-      }
-      buttons++;
-      EXPECT_GT(Ink(shot, r), 12) << "button " << id << " shows no picture";
-      EXPECT_FALSE(ZkToolTipText(bar, id).IsEmpty()) << "button " << id << " has no tip";
-    }
-    EXPECT_GT(buttons, 5);
-  }
+  EXPECT_EQ(11, ExpectPicturesAndTips(frame->m_wndToolBar));
+  EXPECT_EQ(7, ExpectPicturesAndTips(frame->m_wndPictureBar));
 }
 
 // Buttons of one picture look alike, buttons of two differ: each shows its
@@ -108,20 +112,7 @@ TEST_F(PlainBarPictures, TheDictionaryFramesBarShowsAPictureOnEveryButton) {
   CFrameDict::CreateFrame(frame, nullptr);
   ASSERT_NE(nullptr, frame);
   ZkPumpMessages();
-  CToolBar& bar = frame->m_wndToolBar;
-  const Shot shot = Render(&bar);
-  ASSERT_GT(shot.cx, 0);
-  int buttons = 0;
-  for (int i = 0; i < bar.GetCount(); i++) {
-    const UINT id = bar.GetItemID(i);
-    if (id == ID_SEPARATOR) continue;
-    buttons++;
-    CRect r;
-    bar.GetItemRect(i, &r);
-    EXPECT_GT(Ink(shot, r), 12) << "button " << id << " shows no picture";
-    EXPECT_FALSE(ZkToolTipText(&bar, id).IsEmpty()) << "button " << id << " has no tip";
-  }
-  EXPECT_EQ(6, buttons);
+  EXPECT_EQ(6, ExpectPicturesAndTips(frame->m_wndToolBar));
 }
 
 }  // namespace editor_toolbar_pictures_test

@@ -427,25 +427,20 @@ TEST(Linetypes, TheShippedFilesLoadWholeAndEzdxfReadsThemBack) {
         const std::string path = std::string(src) + "/deploy/support/" + c.file;
         AcDbDatabase db(true, true);
         AcDbLinetypeTable* t = nullptr;
-        ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
-        int before = 0;
-        {
+        auto records = [&]() {
+            int n = 0;
             AcDbLinetypeTableIterator* it = nullptr;
             t->newIterator(it);
-            for (; !it->done(); it->step()) before++;
+            for (; !it->done(); it->step()) n++;
             delete it;
-        }
+            return n;
+        };
+        ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
+        const int before = records();
         t->close();
         ASSERT_EQ(Acad::eOk, db.loadLineTypeFile(L"*", std::wstring(path.begin(), path.end()).c_str()));
         ASSERT_EQ(Acad::eOk, db.getLinetypeTable(t));
-        int after = 0;
-        {
-            AcDbLinetypeTableIterator* it = nullptr;
-            t->newIterator(it);
-            for (; !it->done(); it->step()) after++;
-            delete it;
-        }
-        EXPECT_EQ(38, after - before);
+        EXPECT_EQ(38, records() - before);
         AcDbLinetypeTableRecord* r = nullptr;
         ASSERT_EQ(Acad::eOk, t->getAt(L"DASHED", r));
         ASSERT_EQ(2, r->numDashes());
