@@ -147,15 +147,16 @@ TEST_F(LayerOpr, HeldMarkersAndSwitching) {
   CAcLayerOpr::GetAllLayerName(gotNames, gotHeld, db);
   ASSERT_EQ(gotNames.GetSize(), 4);
   ASSERT_EQ(gotHeld.GetSize(), 4);
-  // 0 on, A marked 0, B off without a marker (held), C off but marked 0.
+  // 0 on, A marked 0, B off without a marker (not held: off is not locked), C off but marked 0.
   const wchar_t* wantNames[] = {L"0", L"A", L"B", L"C"};
-  const int wantHeld[] = {0, 0, 1, 0};
+  const int wantHeld[] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(gotNames[i], wantNames[i]);
     EXPECT_EQ(gotHeld[i], wantHeld[i]) << i;
   }
 
-  // Show true with A listed: A on, every layer not held off, B (held) stays off even when listed.
+  // Show true with A listed: A on, every layer not held off, B (ticked as held) stays off even when listed.
+  gotHeld[2] = 1;
   AcDbObjectIdArray ids;
   ids.append(a);
   ids.append(b);

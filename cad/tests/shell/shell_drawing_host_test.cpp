@@ -349,6 +349,33 @@ print("errors", len(doc.audit().errors))
   EXPECT_NE(std::string::npos, run.find("请选择关闭层上的实体<显示所有图层>:")) << run;
 }
 
+// A drawing whose layers another program switched off: the first layer
+// command does not take them as locked; Enter shows them again and their
+// marker says not locked.
+TEST(DrawingCommandsInHost, LayersSwitchedOffElsewhereAreNotLocked) {
+  Suite s;
+  ASSERT_TRUE(s.install.ok);
+  const std::string in = s.Drawing(R"(
+for name in ("A", "DARK"):
+    doc.layers.add(name)
+doc.layers.get("DARK").off()
+msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "DARK"})
+)");
+  ASSERT_FALSE(in.empty());
+  const std::string saved = s.install.work.file("layers.dxf");
+  int status = -1;
+  const std::string run = RunOn(s.install, in, s.Start() + "ZK_LAYERSW\n\n", saved, status);
+  EXPECT_EQ(0, status) << run;
+  const std::string seen = Python(s.install, R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+d = doc.layers.get("DARK")
+print("dark", "off" if d.is_off() else "on", "".join(v for c, v in d.get_xdata("ZK_LOCK") if c == 1000))
+)",
+                                  "'" + saved + "'");
+  EXPECT_EQ("on 0", After(seen, "dark ")) << seen << run;
+}
+
 // The picture of a rectangle twice as wide as high on the clipboard, for
 // each pair of options: afterwards the colours, the view and both system
 // variables are as before and no picture file is left; the clipboard's

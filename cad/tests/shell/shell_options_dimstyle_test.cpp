@@ -83,7 +83,9 @@ TEST_F(DimStylePage, CreateNamesTheStyleWithTheUnitAndTwiceChangesNothing) {
   OpenPage();
   page->OnSetActive();
   ZkComboPick(page->GetDlgItem(CDlgOpDimStyle::IDC_COMBO_UNIT)->GetSafeHwnd(), 1);
+  ZkClickWindow(page->GetDlgItem(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX)->GetSafeHwnd());
   const CString name = page->GetStyleName();
+  EXPECT_EQ(L"_10", name.Right(3));
   EXPECT_EQ(page->m_Style.GetDimStyleName(page->m_dDrawScale, page->m_dPlotScale, 10), name);
   // The preview's first text line names it.
   JImageArray& images = page->m_wndPreview.m_ImageSetup.m_aImage;
@@ -99,6 +101,49 @@ TEST_F(DimStylePage, CreateNamesTheStyleWithTheUnitAndTwiceChangesNothing) {
   }
   EXPECT_FALSE(CAcDimOpr::GetDimStyleId(name, db).isNull());
   EXPECT_EQ(1, CAcDimOpr::GetDatabaseDimStyle(name, db).length());
+}
+
+// The two suffix checks name the style (preview and create button alike),
+// and the page saves and loads them with the style.
+TEST_F(DimStylePage, TheSuffixChecksNameTheStyleAndAreSaved) {
+  Start();
+  OpenPage();
+  page->OnSetActive();
+  EXPECT_EQ(BST_CHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX));
+  EXPECT_EQ(BST_UNCHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX));
+  page->GetDlgItem(CDlgOpDimStyle::IDC_EDIT_DRAW_SCALE)->SetWindowText(L"50");
+  page->GetDlgItem(CDlgOpDimStyle::IDC_EDIT_PLOT_SCALE)->SetWindowText(L"100");
+  ZkComboPick(page->GetDlgItem(CDlgOpDimStyle::IDC_COMBO_UNIT)->GetSafeHwnd(), 1);
+  struct Case {
+    int click;
+    const wchar_t* name;
+  } cases[] = {{0, L"ZKCAD__50_100"},
+               {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD__50_100_10"},
+               {CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX, L"ZKCAD__10"},
+               {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD_"}};
+  JImageArray& images = page->m_wndPreview.m_ImageSetup.m_aImage;
+  for (const Case& c : cases) {
+    if (c.click) ZkClickWindow(page->GetDlgItem(c.click)->GetSafeHwnd());
+    else page->UpdateDataFromView(), page->UpdatePreview();
+    EXPECT_EQ(CString(c.name), page->GetStyleName());
+    bool named = false;
+    for (INT_PTR i = 0; i < images.GetSize(); ++i)
+      if (auto* t = dynamic_cast<JText*>(images[i])) named = named || t->m_sText == CString(L"样式名称：") + c.name;
+    EXPECT_TRUE(named) << CStringA(c.name).GetString();
+  }
+  CZkUiScript script;
+  page->CreateInDrawing();
+  EXPECT_FALSE(CAcDimOpr::GetDimStyleId(L"ZKCAD_", db).isNull());
+  // Saved with both off; a reset turns them back to the defaults; loading brings them back.
+  const CString file = CString((root.path + "/dimstyle.ini").c_str());
+  page->SaveFile(CString(), file);
+  EXPECT_EQ(0, FrameGlobeInfo()->m_SysDimStyle.m_nScaleSuffix);
+  page->OnReset();
+  EXPECT_EQ(BST_CHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX));
+  page->LoadFile(CString(), file);
+  EXPECT_EQ(BST_UNCHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX));
+  EXPECT_EQ(BST_UNCHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX));
+  EXPECT_EQ(0, page->m_Style.m_nUnitSuffix);
 }
 
 TEST_F(DimStylePage, NoStyleOfTheBaseNameIsReported) {

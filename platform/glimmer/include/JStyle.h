@@ -142,12 +142,16 @@ public:
   int m_nTMove;             // DIMTMOVE
   int m_nZin;               // DIMZIN
   int m_nTad;               // DIMTAD
+  int m_nScaleSuffix;       // 1: the name carries drawing and plot scale
+  int m_nUnitSuffix;        // 1: the name carries the unit ratio
 
   JDimStyle() { Reset(); }
   void Reset();  // ISO-like metric defaults
   bool operator==(const JDimStyle& o) const;
   bool operator!=(const JDimStyle& o) const { return !(*this == o); }
-  // "<name>_<f1>_<f2>_<f3>" with trimmed numbers: one name per inputs.
+  // "<name>", then "_<f1>_<f2>" (drawing and plot scale) when the scale
+  // suffix is on and "_<f3>" (unit ratio) when the unit suffix is on, with
+  // trimmed numbers.
   CString GetDimStyleName(double f1, double f2, double f3) const;
   // Arrow kinds 0..19 (AutoCAD's order). mode 0: display name of kind
   // index, or with index -1 of the block name given in text ("" the style's

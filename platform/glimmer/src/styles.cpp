@@ -415,6 +415,11 @@ int JDimScaleArray::ESerialize(CArchive& ar) { return SerializeArray<JDimScaleAr
 
 // ---- JDimStyle ---------------------------------------------------------------------
 
+namespace {
+// Styles stored before the suffix switches named themselves with every part.
+constexpr int kSuffixBefore = 1;
+}  // namespace
+
 void JDimStyle::Reset() {
   m_sName = L"ZK";
   m_nTextColor = 7;
@@ -439,6 +444,8 @@ void JDimStyle::Reset() {
   m_nTMove = 0;
   m_nZin = 8;
   m_nTad = 1;
+  m_nScaleSuffix = 1;
+  m_nUnitSuffix = 0;
 }
 
 bool JDimStyle::operator==(const JDimStyle& o) const {
@@ -449,13 +456,13 @@ bool JDimStyle::operator==(const JDimStyle& o) const {
          m_dTextGap == o.m_dTextGap && m_nDec == o.m_nDec && m_nAngDec == o.m_nAngDec && m_nTofl == o.m_nTofl &&
          m_nSoxd == o.m_nSoxd && m_nTih == o.m_nTih && m_nToh == o.m_nToh && m_nTix == o.m_nTix &&
          m_nJust == o.m_nJust && m_nAtFit == o.m_nAtFit && m_nTMove == o.m_nTMove && m_nZin == o.m_nZin &&
-         m_nTad == o.m_nTad;
+         m_nTad == o.m_nTad && m_nScaleSuffix == o.m_nScaleSuffix && m_nUnitSuffix == o.m_nUnitSuffix;
 }
 
 CString JDimStyle::GetDimStyleName(double f1, double f2, double f3) const {
-  CString n;
-  n.Format(L"%s_%s_%s_%s", (LPCWSTR)m_sName, (LPCWSTR)JFormatTrim(f1, 6), (LPCWSTR)JFormatTrim(f2, 6),
-           (LPCWSTR)JFormatTrim(f3, 6));
+  CString n = m_sName;
+  if (m_nScaleSuffix) n += L"_" + JFormatTrim(f1, 6) + L"_" + JFormatTrim(f2, 6);
+  if (m_nUnitSuffix) n += L"_" + JFormatTrim(f3, 6);
   return n;
 }
 
@@ -511,6 +518,9 @@ int JDimStyle::LoadAllData(const CString& sec, const CString& file) {
   d.m_nTMove = ReadInt(sec, L"DIMTMOVE", d.m_nTMove, file);
   d.m_nZin = ReadInt(sec, L"DIMZIN", d.m_nZin, file);
   d.m_nTad = ReadInt(sec, L"DIMTAD", d.m_nTad, file);
+  // Written before the switches existed: the name carried every part.
+  d.m_nScaleSuffix = ReadInt(sec, L"ScaleSuffix", kSuffixBefore, file) ? 1 : 0;
+  d.m_nUnitSuffix = ReadInt(sec, L"UnitSuffix", kSuffixBefore, file) ? 1 : 0;
   *this = d;
   return 1;
 }
@@ -529,14 +539,16 @@ int JDimStyle::SaveAllData(const CString& sec, const CString& file) const {
          ProfileWrite(sec, L"DIMTIH", I(m_nTih), file) && ProfileWrite(sec, L"DIMTOH", I(m_nToh), file) &&
          ProfileWrite(sec, L"DIMTIX", I(m_nTix), file) && ProfileWrite(sec, L"DIMJUST", I(m_nJust), file) &&
          ProfileWrite(sec, L"DIMATFIT", I(m_nAtFit), file) && ProfileWrite(sec, L"DIMTMOVE", I(m_nTMove), file) &&
-         ProfileWrite(sec, L"DIMZIN", I(m_nZin), file) && ProfileWrite(sec, L"DIMTAD", I(m_nTad), file);
+         ProfileWrite(sec, L"DIMZIN", I(m_nZin), file) && ProfileWrite(sec, L"DIMTAD", I(m_nTad), file) &&
+         ProfileWrite(sec, L"ScaleSuffix", I(m_nScaleSuffix), file) &&
+         ProfileWrite(sec, L"UnitSuffix", I(m_nUnitSuffix), file);
 }
 
 int JDimStyle::ESerialize(CArchive& ar) {
   return Guard([&] {
-    int v = 1;
+    int v = 2;
     if (ar.IsStoring()) ar << v;
-    else if (!ReadVersion(ar, v, 1)) return false;
+    else if (!ReadVersion(ar, v, 2)) return false;
     JDimStyle t(*this);
     Ser(ar, t.m_sName);
     Ser(ar, t.m_nTextColor);
@@ -561,6 +573,16 @@ int JDimStyle::ESerialize(CArchive& ar) {
     Ser(ar, t.m_nTMove);
     Ser(ar, t.m_nZin);
     Ser(ar, t.m_nTad);
+    if (v >= 2) {
+      Ser(ar, t.m_nScaleSuffix);
+      Ser(ar, t.m_nUnitSuffix);
+      if (!ar.IsStoring()) {
+        t.m_nScaleSuffix = t.m_nScaleSuffix ? 1 : 0;
+        t.m_nUnitSuffix = t.m_nUnitSuffix ? 1 : 0;
+      }
+    } else {
+      t.m_nScaleSuffix = t.m_nUnitSuffix = kSuffixBefore;
+    }
     if (!ar.IsStoring()) *this = t;
     return true;
   });

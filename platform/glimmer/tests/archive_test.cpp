@@ -377,3 +377,98 @@ TEST(Archive, NonFiniteNumbersAreRefused) {
     for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_EQ(0, c.load(c.store(bad))) << c.what << " " << bad;
   }
 }
+
+// The style's name carries the scales and the unit ratio only as its two
+// switches say; the switches are stored, and a style stored before them
+// keeps the name it had (every part).
+TEST(DimStyleSuffixes, NameFollowsTheSwitches) {
+  struct Case { int scale, unit; const wchar_t* name; } cases[] = {
+      {1, 1, L"标注_100_50_10"}, {1, 0, L"标注_100_50"}, {0, 1, L"标注_10"}, {0, 0, L"标注"}};
+  for (const Case& c : cases) {
+    JDimStyle ds;
+    ds.m_sName = L"标注";
+    ds.m_nScaleSuffix = c.scale;
+    ds.m_nUnitSuffix = c.unit;
+    EXPECT_EQ(ds.GetDimStyleName(100, 50, 10), CString(c.name)) << c.scale << c.unit;
+    JDimStyle back = RoundTrip(ds);
+    EXPECT_EQ(back, ds);
+    EXPECT_EQ(back.GetDimStyleName(100, 50, 10), CString(c.name));
+  }
+  JDimStyle fresh;  // the page's defaults: scale suffix on, unit suffix off
+  EXPECT_EQ(fresh.m_nScaleSuffix, 1);
+  EXPECT_EQ(fresh.m_nUnitSuffix, 0);
+  JDimStyle changed;
+  changed.m_nUnitSuffix = 1;
+  EXPECT_NE(changed, fresh);
+  JDimStyle off;
+  off.m_nScaleSuffix = 0;
+  ExpectTruncationsFail<JDimStyle>(StoreBytes([&](CArchive& ar) { off.ESerialize(ar); }));
+}
+
+TEST(DimStyleSuffixes, StyleStoredBeforeTheSwitchesNamesEveryPart) {
+  // Version 1 as written before: name "ZK_", colour 3, text height 2.5,
+  // arrow "_DOT", seven lengths, twelve integers; nothing after DIMTAD.
+  Bytes l;
+  auto i32 = [&](int v) { Bytes t(4); memcpy(t.data(), &v, 4); l.insert(l.end(), t.begin(), t.end()); };
+  auto f64 = [&](double v) { Bytes t(8); memcpy(t.data(), &v, 8); l.insert(l.end(), t.begin(), t.end()); };
+  auto str = [&](const wchar_t* s) {
+    size_t n = wcslen(s);
+    l.push_back(0xFF); l.push_back(0xFE); l.push_back(0xFF); l.push_back((BYTE)n);
+    for (size_t i = 0; i < n; ++i) { l.push_back((BYTE)s[i]); l.push_back((BYTE)(s[i] >> 8)); }
+  };
+  i32(1);
+  str(L"ZK_");
+  i32(3);
+  f64(2.5);
+  str(L"_DOT");
+  for (double v : {3.0, 0.0, 0.0, 1.25, 0.0, 0.625, 0.625}) f64(v);
+  for (int v : {2, 0, 1, 0, 0, 0, 0, 0, 3, 0, 8, 1}) i32(v);
+  JDimStyle ds;
+  ds.m_nScaleSuffix = 0;
+  ASSERT_EQ(LoadBytes(l, [&](CArchive& ar) { return ds.ESerialize(ar); }), 1);
+  EXPECT_EQ(ds.m_sArrowBlock, CString(L"_DOT"));
+  EXPECT_DOUBLE_EQ(ds.m_dArrowSize, 3.0);
+  EXPECT_EQ(ds.m_nTad, 1);
+  EXPECT_EQ(ds.m_nScaleSuffix, 1);
+  EXPECT_EQ(ds.m_nUnitSuffix, 1);
+  EXPECT_EQ(ds.GetDimStyleName(100, 100, 1), CString(L"ZK__100_100_1"));
+  // Stored again it is version 2 with both switches after DIMTAD.
+  Bytes again = StoreBytes([&](CArchive& ar) { ds.ESerialize(ar); });
+  ASSERT_EQ(again.size(), l.size() + 8);
+  EXPECT_EQ(again[0], 2);
+  EXPECT_TRUE(std::equal(l.begin() + 4, l.end(), again.begin() + 4));
+  EXPECT_EQ(again[l.size()], 1);
+  EXPECT_EQ(again[l.size() + 4], 1);
+  // A later version is refused and leaves the style as it was.
+  PutInt(again, 0, 3);
+  JDimStyle keep;
+  keep.m_sName = L"KEEP";
+  EXPECT_EQ(LoadBytes(again, [&](CArchive& ar) { return keep.ESerialize(ar); }), 0);
+  EXPECT_EQ(keep.m_sName, CString(L"KEEP"));
+}
+
+TEST(DimStyleSuffixes, SettingsKeepTheSwitchesAndOldSectionsNameEveryPart) {
+  TempFolder dir;
+  ASSERT_FALSE(dir.path.empty());
+  const CString ini = CString((dir.path + "/dim.ini").c_str());
+  JDimStyle ds;
+  ds.m_sName = L"样式";
+  ds.m_nScaleSuffix = 0;
+  ds.m_nUnitSuffix = 1;
+  ASSERT_EQ(ds.SaveAllData(L"FKEY_DIMSTYLE_SYSTEM", ini), 1);
+  JDimStyle back;
+  ASSERT_EQ(back.LoadAllData(L"FKEY_DIMSTYLE_SYSTEM", ini), 1);
+  EXPECT_EQ(back, ds);
+  EXPECT_EQ(back.GetDimStyleName(100, 100, 10), CString(L"样式_10"));
+  // A section written before the switches: no suffix keys.
+  const CString old = CString((dir.path + "/old.ini").c_str());
+  {
+    std::ofstream f(dir.path + "/old.ini");
+    f << "[FKEY_DIMSTYLE_SYSTEM]\nName=ZK_\nDIMTXT=2.5\nDIMASZ=3\n";
+  }
+  JDimStyle read;
+  ASSERT_EQ(read.LoadAllData(L"FKEY_DIMSTYLE_SYSTEM", old), 1);
+  EXPECT_EQ(read.m_nScaleSuffix, 1);
+  EXPECT_EQ(read.m_nUnitSuffix, 1);
+  EXPECT_EQ(read.GetDimStyleName(100, 50, 1), CString(L"ZK__100_50_1"));
+}

@@ -188,12 +188,10 @@ void CAcLayerOpr::ShowLayer(AcDbObjectIdArray& layerIds, int show, AcDbDatabase*
 
 void CAcLayerOpr::GetAllLayerName(CStringArray& names, CIntArray& held, AcDbDatabase* db) {
   eachLayer(db, AcDb::kForRead, [&](AcDbLayerTableRecord* rec) {
+    // Only the suite's own marker holds a layer: one switched off by other
+    // means (or by an earlier show/hide) is free to be shown again.
     CStringArray texts;
-    int isHeld;
-    if (CAcOpr::GetXdata(rec, kHeldApp, texts))
-      isHeld = texts.GetSize() > 0 && texts[0] == L"1" ? 1 : 0;
-    else
-      isHeld = rec->isOff() ? 1 : 0;
+    const int isHeld = CAcOpr::GetXdata(rec, kHeldApp, texts) && texts.GetSize() > 0 && texts[0] == L"1" ? 1 : 0;
     names.Add(rec->name());
     held.Add(isHeld);
   });

@@ -219,6 +219,8 @@ void CDlgOpDimStyle::UpdateViewFromData() {
   custom.Format(L"%s:%s毫米(mm)", Number(cad).GetString(), Number(unit).GetString());
   m_cmbUnit.AddString(custom);
   if (kind >= 0 && kind < m_cmbUnit.GetCount()) m_cmbUnit.SetCurSel(kind);
+  m_bScaleSuffix = m_Style.m_nScaleSuffix ? 1 : 0;
+  m_bUnitSuffix = m_Style.m_nUnitSuffix ? 1 : 0;
 
   if (m_Grid.GetSafeHwnd()) {
     m_Grid.SetRowCount(22);
@@ -241,6 +243,8 @@ void CDlgOpDimStyle::UpdateDataFromView() {
   if (!GetSafeHwnd() || !UpdateData(TRUE)) return;
   UpdateData(FALSE);
   if (!m_Grid.GetSafeHwnd() || m_Grid.GetRowCount() < 5) return;
+  m_Style.m_nScaleSuffix = m_bScaleSuffix ? 1 : 0;
+  m_Style.m_nUnitSuffix = m_bUnitSuffix ? 1 : 0;
   m_Style.m_nTextColor = _wtoi(m_Grid.GetItemText(1, 1));
   m_Style.m_sArrowBlock = JDimStyle::GetArrowBlockInfo(m_Grid.GetItemText(2, 1), 1, -1);
   for (int i = 0; i < 7 && 3 + i < m_Grid.GetRowCount(); ++i)
