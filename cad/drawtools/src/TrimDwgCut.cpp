@@ -20,6 +20,7 @@
 #include "actrans.h"
 #include "adscodes.h"
 #include "dbblkref.h"
+#include "dbsymtb.h"
 
 namespace {
 
@@ -286,6 +287,15 @@ AcDbObjectIdArray CutSheets(const SheetGrid& grid, AcGePoint3d& first) {
   return sheets;
 }
 
+// An anonymous block no live reference inserts any more goes with its last
+// sheet; the database refuses to erase one still inserted elsewhere.
+void EraseUnusedAnonymousBlock(AcDbObjectId blockId) {
+  AcDbBlockTableRecord* rec = nullptr;
+  if (blockId.isNull() || acdbOpenObject(rec, blockId, AcDb::kForWrite) != Acad::eOk) return;
+  if (rec->isAnonymous()) rec->erase();
+  rec->close();
+}
+
 // ---- commands
 
 void RdSpliteDefCommand() {
@@ -335,7 +345,14 @@ void RdSpliteTrimCommand() {
     const CTrimDwgParam type = jig->m_pEnt->m_cType;
     SheetGrid grid;
     const bool stepped = grid.Build(type, jig->m_pEnt->m_ptStart, jig->m_pEnt->m_ptEnd);
-    if (!stepped && type.m_arrPoint.GetSize() > 0) {
+    if (type.m_arrPoint.GetSize() <= 2) {
+      // nothing to cut with: say so and bring the dialog back to define one
+      acutPrintf(L"\n当前裁图类型没有定义图框(至少三个点), 无法裁图! 请先用\"定义\"拾取图框.");
+      delete jig;
+      CWndOpr::ShowDialog(dlg);
+      return;
+    }
+    if (!stepped) {
       acutPrintf(L"\n重叠量不小于图框的宽或高, 无法裁图!");
       delete jig;
       return;
@@ -392,6 +409,7 @@ void RdReflashCommand() {
     const double rot = ref->rotation();
     const double sx = ref->scaleFactors().sx;
     const AcGePoint3d pos = ref->position();
+    const AcDbObjectId oldBlock = ref->blockTableRecord();
     // the old sheet leaves the area first, so the new one does not hold it
     ref->erase();
     ent->close();
@@ -402,6 +420,7 @@ void RdReflashCommand() {
     const AcDbObjectId made = CAcEntAdd::ReduceGraph(outline, base, rot, sx);
     if (!made.isNull()) {
       CAcOpr::SetXdata(items, made);
+      EraseUnusedAnonymousBlock(oldBlock);
     } else if (acdbOpenAcDbEntity(ent, ids[n], AcDb::kForWrite, true) == Acad::eOk) {
       ent->erase(false);
       ent->close();

@@ -169,10 +169,7 @@ void CViewLeft::OnDeleteItem() {
   CString question;
   question.Format(L"确定要删除[%s]吗?", (LPCWSTR)m_sCurFile);
   if (AfxMessageBox(question, MB_YESNO) != IDYES) return;
-  if (CStringOpr::IsDirPath(m_sCurFile))
-    CStringOpr::DeleteDirectory(m_sCurFile);
-  else
-    DeleteFileW(m_sCurFile);
+  CLibFiles::Remove(m_sCurFile);  // says why when something stays
   Refresh();
 }
 

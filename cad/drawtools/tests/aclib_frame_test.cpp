@@ -481,6 +481,27 @@ TEST_F(LibraryFrame, CutCopyPasteAndDeleteAskWhereAFileWouldBeLost) {
   EXPECT_EQ(W(other + "/c.dwg"), std::wstring(chosen[0]));
 }
 
+// A drawing the list cannot delete (read-only) stays listed and the user is
+// told why.
+TEST_F(LibraryFrame, ADrawingThatCannotBeDeletedSaysWhyAndStaysListed) {
+  MakeDrawing(lib + "/a.dwg", Colour(1));
+  MakeDrawing(lib + "/b.dwg", Colour(2));
+  chmod((lib + "/b.dwg").c_str(), 0444);
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  ASSERT_EQ((std::vector<std::wstring>{L"a.dwg", L"b.dwg"}), Items(f));
+  Select(f, {1});
+  CZkUiScript ui;
+  ui.MessageAnswer(IDYES);
+  f->SendMessage(WM_COMMAND, CViewAcBmp::ID_DELETE);
+  EXPECT_TRUE(Exists(lib + "/b.dwg"));
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_NE(-1, ui.m_log[1].Find((L"Access to " + W(lib + "/b.dwg") + L" was denied.").c_str())) << ui.m_log[1].GetString();
+  EXPECT_EQ((std::vector<std::wstring>{L"a.dwg", L"b.dwg"}), Items(f));
+  chmod((lib + "/b.dwg").c_str(), 0644);
+}
+
 TEST_F(LibraryFrame, OneSelectedItemIsPreviewedTwoAreNotAndADoubleClickInserts) {
   MakeDrawing(lib + "/a.dwg", Colour(1));
   MakeDrawing(lib + "/b.dwg", Colour(2));

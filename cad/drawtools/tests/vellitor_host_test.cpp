@@ -139,6 +139,38 @@ print("moved")
   EXPECT_EQ("0", Count(seen, "errors")) << seen;
   EXPECT_NE(std::string::npos, seen.find("(100.0, 50.0, 180.0, 90.0)")) << seen;
   EXPECT_EQ(std::string::npos, seen.find("(100.0, 50.0, 150.0, 50.0)")) << seen;
+  // the old sheets' blocks went with them, also when cut again twice
+  EXPECT_EQ("3", Count(seen, "anonymous")) << seen;
+  const std::string twice = install.work.file("twice.dxf");
+  const std::string out4 = RunOn(install, moved, start + "RD_REFLASH\nALL\n\nRD_REFLASH\nALL\n\n", twice, status);
+  EXPECT_EQ(0, status) << out4;
+  seen = Python(install, kReadSheets, "'" + twice + "'");
+  EXPECT_EQ("3", Count(seen, "inserts")) << seen << out4;
+  EXPECT_EQ("3", Count(seen, "anonymous")) << seen;
+  EXPECT_EQ("3", Count(seen, "filters")) << seen;
+  EXPECT_EQ("0", Count(seen, "errors")) << seen;
+}
+
+// Cutting with a type that has no outline yet makes nothing and says why;
+// the dialog comes back to define one.
+TEST(VellitorInTheHost, CuttingWithoutAnOutlineSaysWhy) {
+  PrivateInstall install(ZK_VELLITOR_MODULE);
+  ASSERT_TRUE(install.ok);
+  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
+  const std::string in = install.work.file("in.dxf");
+  ASSERT_NE(std::string::npos, Python(install, kMakeDrawing, "'" + in + "'").find("inner "));
+  const std::string start = "ARXLOAD " + fennrow + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
+  int status = -1;
+  const std::string saved = install.work.file("none.dxf");
+  const std::string out =
+      RunOn(install, in, start + "RD_SPLITE\nRD_SPLITE_TRIM\n0,0\n1000,0\nZKVLSHOW\n", saved, status);
+  EXPECT_EQ(0, status) << out;
+  EXPECT_NE(std::string::npos, out.find("当前裁图类型没有定义图框")) << out;
+  EXPECT_EQ(std::string::npos, out.find("请输入裁切图的绘制位置")) << out;
+  EXPECT_NE(std::string::npos, out.find("split dialog: first visible 1")) << out;
+  const std::string seen = Python(install, kReadSheets, "'" + saved + "'");
+  EXPECT_EQ("0", Count(seen, "inserts")) << seen;
+  EXPECT_EQ("0", Count(seen, "anonymous")) << seen;
 }
 
 // The sheets' pictures: each sheet shows what lies inside its clip boundary

@@ -121,6 +121,21 @@ TEST_F(FolderTree, NewFolderTwiceSelectsTheExistingOneAndDeletingAsksWithTheFull
   EXPECT_EQ(CString((L"message 确定要删除[" + W(lib + "/sub") + L"]吗?").c_str()), ui.m_log[1]);
 }
 
+// A drawing the tree cannot delete (read-only) says why; the tree still lists it.
+TEST_F(FolderTree, ADrawingThatCannotBeDeletedSaysWhy) {
+  chmod((lib + "/a.dwg").c_str(), 0444);
+  CViewLeft* view = Open(lib);
+  view->m_cTree.SelectItem(Find(view, nullptr, L"a.dwg"));
+  CZkUiScript ui;
+  ui.MessageAnswer(IDYES);
+  view->SendMessage(WM_COMMAND, CViewLeft::ID_DELETE);
+  EXPECT_TRUE(Exists(lib + "/a.dwg"));
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_NE(-1, ui.m_log[1].Find((L"Access to " + W(lib + "/a.dwg") + L" was denied.").c_str())) << ui.m_log[1].GetString();
+  EXPECT_NE(nullptr, Find(view, nullptr, L"a.dwg"));
+  chmod((lib + "/a.dwg").c_str(), 0644);
+}
+
 TEST_F(FolderTree, RenamingMovesAndNamesLeavingTheFolderAreRefused) {
   CViewLeft* view = Open(lib);
   struct Case {

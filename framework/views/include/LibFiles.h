@@ -50,6 +50,9 @@ class CORVASET_API CLibFiles {
   // source (PASTE_FAILED).
   static int Paste(const CString& source, const CString& target, BOOL bMove, CWnd* pOwner);
   // Asks "确定要删除[%s]吗?" with the path, then deletes the file, or the
-  // folder with its content; FALSE when declined or failed.
+  // folder with its content (Remove); FALSE when declined or failed.
   static BOOL DeleteAsked(const CString& path, CWnd* pOwner);
+  // Deletes the file, or the folder with its content; when something stays,
+  // says why with the standard file-error message and answers FALSE.
+  static BOOL Remove(const CString& path);
 };

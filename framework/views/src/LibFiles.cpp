@@ -142,13 +142,23 @@ BOOL CLibFiles::DeleteAsked(const CString& path, CWnd* pOwner) {
   CString q;
   q.Format(L"确定要删除[%s]吗?", (LPCWSTR)path);
   if (Ask(pOwner, q) != IDYES) return FALSE;
+  return Remove(path);
+}
+
+BOOL CLibFiles::Remove(const CString& path) {
   std::error_code ec;
+  SetLastError(0);
   if (fs::is_directory(fs::path(ZkNativePath(path.GetString())), ec)) {
     CStringOpr::DeleteDirectory(path);
   } else {
     DeleteFileW(path);
   }
-  return !Exists(path);
+  if (!Exists(path)) return TRUE;
+  // A folder emptied in part leaves the last failure's code behind.
+  const DWORD error = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+  CFileException failed(CFileException::OsErrorToException((LONG)error), (LONG)error, path);
+  failed.ReportError(MB_OK | MB_ICONERROR);
+  return FALSE;
 }
 
 HINSTANCE ViewsInstance() { return ZkModuleOf(reinterpret_cast<const void*>(&ViewsInstance)); }

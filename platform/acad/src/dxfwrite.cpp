@@ -805,13 +805,27 @@ struct Writer {
         w.tag(0, "ENDSEC");
     }
     bool isPlacedElsewhere(const AcDbObject* o) { return kindOf(o).placedElsewhere; }
+    // An object whose owner (or one further up) is erased goes with it, as
+    // a save that walks the ownership tree leaves it out: an erased clipped
+    // reference takes its filter dictionary along.
+    static bool ownedByErased(const AcDbObject* o) {
+        for (int depth = 0; o && depth < 64; ++depth) {
+            const AcDbStub* s = o->ownerId().stub();
+            if (!s) return false;
+            if (s->dead || s->erased) return true;
+            o = s->obj;
+        }
+        return false;
+    }
     void objects() {
         w.tag(0, "SECTION");
         w.tag(2, "OBJECTS");
         if (im->nod.isValid()) object(im->nod.stub()->obj);
         std::vector<AcDbStub*> rest;
         for (auto& s : im->stubs)
-            if (s.obj && !s.dead && !s.erased && &s != im->nod.stub() && !isPlacedElsewhere(s.obj)) rest.push_back(&s);
+            if (s.obj && !s.dead && !s.erased && &s != im->nod.stub() && !isPlacedElsewhere(s.obj) &&
+                !ownedByErased(s.obj))
+                rest.push_back(&s);
         std::sort(rest.begin(), rest.end(), [](AcDbStub* a, AcDbStub* b) { return a->handle < b->handle; });
         for (AcDbStub* s : rest) object(s->obj);
         w.tag(0, "ENDSEC");
