@@ -27,6 +27,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 #include "files_internal.h"
 #include "internal.h"
 
@@ -474,6 +475,29 @@ std::string saveTarget(const std::wstring& path) {
 
 void ZkFailNextSaves(int count) { g_failNext.store(count); }
 
+namespace {
+// Runs work(0 … n-1) on up to 16 threads (the caller one of them); a thread
+// that cannot start leaves its share to the others.
+template <class F>
+void inParallel(size_t n, const F& work) {
+  std::atomic<size_t> next{0};
+  auto drain = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < n;) work(i);
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>(n, 16);
+  for (size_t t = 1; t < wanted; t++) {
+    try {
+      helpers.emplace_back(drain);
+    } catch (...) {
+      break;
+    }
+  }
+  drain();
+  for (std::thread& h : helpers) h.join();
+}
+}  // namespace
+
 BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& root) {
   std::vector<int> fds;
   std::vector<std::string> folders;
@@ -507,12 +531,18 @@ BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& roo
       }
     }
   }
-  for (int fd : fds) {
-    if (fsync(fd) != 0) ok = false;
-    close(fd);
-  }
-  for (const std::string& dir : folders)
-    if (!syncFolder(dir)) ok = false;
+  // The flushes wait on the disk, not the processor: issued together, the
+  // file system commits them in a few shared journal writes instead of one
+  // each, also on a single core.
+  std::atomic<bool> synced{true};
+  inParallel(fds.size(), [&](size_t i) {
+    if (fsync(fds[i]) != 0) synced = false;
+    close(fds[i]);
+  });
+  inParallel(folders.size(), [&](size_t i) {
+    if (!syncFolder(folders[i])) synced = false;
+  });
+  if (!synced) ok = false;
   if (!ok) SetLastError(ERROR_WRITE_FAULT);
   return ok ? TRUE : FALSE;
 }
