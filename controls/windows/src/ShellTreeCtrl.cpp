@@ -99,7 +99,7 @@ ULONG AttributesOf(IShellFolder* folder, const CShellPidl& pidl, ULONG mask) {
 
 // The item's small system picture, as SHGetFileInfo(SHGFI_SYSICONINDEX)
 // answers it, without the name and type that call works out as well.
-int IconOf(const CShellPidl& pidl, UINT extra) { return pidl.GetIconIndex(SHGFI_SMALLICON | extra); }
+int IconOf(const CShellPidl& pidl, UINT extra, ULONG attrs) { return pidl.GetIconIndex(SHGFI_SMALLICON | extra, attrs); }
 }  // namespace
 
 void CShellTreeCtrl::FillParts(const ItemData* pData, UINT nMask, TVITEM& item, CString& text) {
@@ -127,9 +127,9 @@ void CShellTreeCtrl::FillParts(const ItemData* pData, UINT nMask, TVITEM& item, 
         item.stateMask |= TVIS_OVERLAYMASK;
       }
     }
-    int icon = IconOf(pData->pidl, 0);
+    int icon = IconOf(pData->pidl, 0, attrs);
     if (nMask & TVIF_IMAGE) item.iImage = icon;
-    if (nMask & TVIF_SELECTEDIMAGE) item.iSelectedImage = folder ? IconOf(pData->pidl, SHGFI_OPENICON) : icon;
+    if (nMask & TVIF_SELECTEDIMAGE) item.iSelectedImage = folder ? IconOf(pData->pidl, SHGFI_OPENICON, attrs) : icon;
   }
   if (nMask & TVIF_CHILDREN) {
     if (!folder) item.cChildren = 0;
@@ -187,6 +187,8 @@ BOOL CShellTreeCtrl::AddFolderContent(HTREEITEM hParent, LPCITEMIDLIST pidlFolde
     return FALSE;
   }
   int count = 0;
+  bool sorted = true;
+  LPITEMIDLIST kept = nullptr;  // the last item added
   LPITEMIDLIST rel = nullptr;
   ULONG got = 0;
   while (items->Next(1, &rel, &got) == S_OK && got == 1) {
@@ -203,13 +205,22 @@ BOOL CShellTreeCtrl::AddFolderContent(HTREEITEM hParent, LPCITEMIDLIST pidlFolde
         keep = SUCCEEDED(folder->GetAttributesOf(1, &one, &a)) && (a & SFGAO_FOLDER);
       }
     }
-    if (keep && AddItem(hParent, folder, pidlFolder, rel, nFlags)) ++count;
-    ILFree(rel);
+    if (keep && AddItem(hParent, folder, pidlFolder, rel, nFlags)) {
+      ++count;
+      // The folder's listing comes in the order the sort gives; sorting
+      // again is needed only when it did not.
+      if (sorted && kept) sorted = (short)(folder->CompareIDs(0, kept, rel) & 0xFFFF) <= 0;
+      ILFree(kept);
+      kept = rel;
+    } else {
+      ILFree(rel);
+    }
     rel = nullptr;
   }
+  ILFree(kept);
   items->Release();
   folder->Release();
-  if (count > 0) {
+  if (count > 0 && !sorted) {
     TVSORTCB sort{};
     sort.hParent = hParent;
     sort.lpfnCompare = CompareFunc;

@@ -77,6 +77,9 @@ class KITS_API CShellPidl {
   CString GetDisplayName(DWORD uFlags = SHGDN_NORMAL) const;
   // A ZkShellIcon; SHGFI_OPENICON gives an open folder for folders.
   int GetIconIndex(UINT uFlags = SHGFI_SMALLICON) const;
+  // The same from attributes already read (SFGAO_FOLDER and SFGAO_LINK of
+  // them): a listing that asked for them does not ask again.
+  int GetIconIndex(UINT uFlags, ULONG knownAttributes) const;
   ULONG GetAttributes(ULONG ulMask = 0xFFFFFFFF) const;
   BOOL IsRoot() const;        // the desktop
   BOOL IsMyComputer() const;

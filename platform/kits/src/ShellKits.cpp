@@ -101,7 +101,9 @@ bool IsProgramFile(const CString& path) {
   const std::string native = ZkNativePath(std::wstring(path.GetString()));
   struct stat st {};
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return access(native.c_str(), X_OK) == 0 || path.Right(4).CompareNoCase(L".exe") == 0;
+  if (path.Right(4).CompareNoCase(L".exe") == 0) return true;
+  // No execute bit at all (most files of a listing): nobody may run it.
+  return (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) && access(native.c_str(), X_OK) == 0;
 }
 
 std::wstring ParentPath(const std::wstring& p) {
@@ -194,10 +196,14 @@ BOOL CShellPidl::IsFile() const {
 }
 
 int CShellPidl::GetIconIndex(UINT uFlags) const {
+  if (!m_pidl || IsRoot() || IsMyComputer()) return GetIconIndex(uFlags, 0);
+  return GetIconIndex(uFlags, GetAttributes(SFGAO_FOLDER | SFGAO_LINK));
+}
+
+int CShellPidl::GetIconIndex(UINT uFlags, ULONG a) const {
   if (!m_pidl) return ZK_ICON_FILE;
   if (IsRoot()) return ZK_ICON_DESKTOP;
   if (IsMyComputer()) return ZK_ICON_COMPUTER;
-  ULONG a = GetAttributes(SFGAO_FOLDER | SFGAO_LINK);
   if (a & SFGAO_FOLDER) {
     // a first level below my computer is a drive
     CShellPidl parent = CloneLastParent();
