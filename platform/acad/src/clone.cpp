@@ -1,6 +1,7 @@
 // Copying objects within and between databases (deep clone, wblock,
 // insert), and loading linetypes.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,26 +11,71 @@
 // ---- id maps
 AcDbIdMapping::AcDbIdMapping() : m_dest(nullptr), m_orig(nullptr), m_context(AcDb::kDcCopy), m_drc(AcDb::kDrcIgnore) {}
 AcDbIdMapping::~AcDbIdMapping() {}
+// The index is an open-addressed table (linear probing, a power of two in
+// size, at most half full) from a key's stub to its pair, so a clone of n
+// objects maps them in O(n) and not O(n^2). An empty slot holds kNoSlot.
+namespace {
+AcDbStub* const kNoSlot = reinterpret_cast<AcDbStub*>(~uintptr_t(0));
+size_t homeSlot(const AcDbStub* s, size_t mask) {
+    uint64_t h = reinterpret_cast<uintptr_t>(s);
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return (size_t)(h >> 32) & mask;
+}
+// The slot holding the key, or the empty slot where it would go; the table
+// is never full.
+size_t probe(const std::vector<std::pair<AcDbStub*, int>>& table, const AcDbStub* key) {
+    const size_t mask = table.size() - 1;
+    size_t i = homeSlot(key, mask);
+    while (table[i].first != kNoSlot && table[i].first != key) i = (i + 1) & mask;
+    return i;
+}
+void regrow(std::vector<std::pair<AcDbStub*, int>>& table, size_t entries) {
+    size_t size = 16;
+    while (size < 2 * (entries + 1)) size *= 2;
+    std::vector<std::pair<AcDbStub*, int>> grown(size, {kNoSlot, -1});
+    for (const auto& kv : table)
+        if (kv.first != kNoSlot) grown[probe(grown, kv.first)] = kv;
+    table.swap(grown);
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbIdMapping::assign(const AcDbIdPair& pair) {
-    for (auto& kv : m_index)
-        if (kv.first == pair.key().stub()) { m_pairs[kv.second] = pair; return Acad::eOk; }
-    m_index.push_back({pair.key().stub(), (int)m_pairs.size()});
+    AcDbStub* key = pair.key().stub();
+    if (!m_index.empty()) {
+        const size_t i = probe(m_index, key);
+        if (m_index[i].first == key) { m_pairs[m_index[i].second] = pair; return Acad::eOk; }
+    }
+    // Sized by the pairs (deleted keys included): at most half full.
+    if (2 * (m_pairs.size() + 1) > m_index.size()) regrow(m_index, m_pairs.size() + 1);
+    m_index[probe(m_index, key)] = {key, (int)m_pairs.size()};
     m_pairs.push_back(pair);
     return Acad::eOk;
 }
 bool AcDbIdMapping::compute(AcDbIdPair& pair) const {
-    for (auto& kv : m_index)
-        if (kv.first == pair.key().stub()) { pair = m_pairs[kv.second]; return true; }
-    return false;
+    if (m_index.empty()) return false;
+    const size_t i = probe(m_index, pair.key().stub());
+    if (m_index[i].first == kNoSlot) return false;
+    pair = m_pairs[m_index[i].second];
+    return true;
 }
 bool AcDbIdMapping::del(AcDbObjectId key) {
-    for (size_t i = 0; i < m_index.size(); ++i)
-        if (m_index[i].first == key.stub()) {
-            m_pairs[m_index[i].second].setValue(AcDbObjectId());
-            m_index.erase(m_index.begin() + i);
-            return true;
-        }
-    return false;
+    if (m_index.empty()) return false;
+    const size_t mask = m_index.size() - 1;
+    size_t i = probe(m_index, key.stub());
+    if (m_index[i].first == kNoSlot) return false;
+    m_pairs[m_index[i].second].setValue(AcDbObjectId());
+    m_index[i] = {kNoSlot, -1};
+    // Entries after the hole that probed past it move back into it.
+    for (size_t j = (i + 1) & mask; m_index[j].first != kNoSlot; j = (j + 1) & mask) {
+        const size_t home = homeSlot(m_index[j].first, mask);
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        m_index[i] = m_index[j];
+        m_index[j] = {kNoSlot, -1};
+        i = j;
+    }
+    return true;
 }
 
 namespace {

@@ -488,3 +488,45 @@ TEST(Linetypes, AFileOnDiskIsRead) {
 }
 
 }  // namespace
+
+// The map answers every key it holds after thousands of pairs, a pair
+// assigned again replaces the old one in place, and a deleted key is gone
+// while every other key is still found (the keys left after it included).
+TEST(IdMapping, ManyKeysAssignedReplacedAndDeleted) {
+    AcDbDatabase db(true, true);
+    std::vector<AcDbObjectId> keys;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite));
+    for (int i = 0; i < 3000; ++i) {
+        AcDbObjectId id;
+        AcDbLine* line = new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0));
+        ASSERT_EQ(Acad::eOk, ms->appendAcDbEntity(id, line));
+        line->close();
+        keys.push_back(id);
+    }
+    ms->close();
+    AcDbIdMapping map;
+    for (size_t i = 0; i < keys.size(); ++i) map.assign(AcDbIdPair(keys[i], keys[(i + 1) % keys.size()], true));
+    map.assign(AcDbIdPair(keys[7], keys[7], false));  // replaced, not added
+    EXPECT_EQ(3000, map.numPairs());
+    for (size_t i = 0; i < keys.size(); i += 3) EXPECT_TRUE(map.del(keys[i]));
+    EXPECT_FALSE(map.del(keys[0]));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        AcDbIdPair pair(keys[i], AcDbObjectId(), false);
+        if (i % 3 == 0) {
+            EXPECT_FALSE(map.compute(pair)) << i;
+            continue;
+        }
+        ASSERT_TRUE(map.compute(pair)) << i;
+        EXPECT_EQ(i == 7 ? keys[7] : keys[(i + 1) % keys.size()], pair.value()) << i;
+    }
+    map.assign(AcDbIdPair(keys[0], keys[1], true));  // a deleted key comes back
+    AcDbIdPair back(keys[0], AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(back));
+    EXPECT_EQ(keys[1], back.value());
+    map.clear();
+    EXPECT_FALSE(map.compute(back));
+    map.assign(AcDbIdPair(keys[2], keys[3], true));
+    AcDbIdPair again(keys[2], AcDbObjectId(), false);
+    EXPECT_TRUE(map.compute(again));
+}
