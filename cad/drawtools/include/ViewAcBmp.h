@@ -43,8 +43,11 @@ class VELLITOR_API CViewAcBmp : public CListView {
   static int s_nRefreshes;
 
   // Lists the drawings of the path's folder (a file: the folder holding it,
-  // the file selected afterwards).
+  // the file selected afterwards). A drawing's stored preview is read once
+  // for each write time and size of its file, then kept for later refreshes.
   void Refresh(const CString& path);
+  // Drops the kept previews (the module's unload).
+  static void ForgetThumbnails();
   // The full paths of the selected items in list order; FALSE when none.
   BOOL GetChosenDrawings(CStringArray& paths);
   // The folder the items are in: the active folder tree's, else the one listed.

@@ -14,6 +14,7 @@
 #include "PluginModule.h"
 #include "STDGlobeInfo.h"
 #include "TrimDwgCut.h"
+#include "ViewAcBmp.h"
 #include "WndOpr.h"
 #include "acdocman.h"
 #include "rxmfcapi.h"
@@ -217,5 +218,8 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   int count = 0;
   const VlCommand* commands = VellitorCommands(count);
   return ZkPluginEntryPoint(
-      msg, appId, VELLITOR_COMMAND_GROUP, commands, count, [] { g_globe.Init(); }, [] { g_globe.Close(); });
+      msg, appId, VELLITOR_COMMAND_GROUP, commands, count, [] { g_globe.Init(); }, [] {
+        g_globe.Close();
+        CViewAcBmp::ForgetThumbnails();
+      });
 }

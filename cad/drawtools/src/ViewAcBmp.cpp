@@ -5,6 +5,8 @@
 #include <zkwin.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "AcOpr.h"
 #include "FrameAcLib.h"
@@ -23,6 +25,44 @@ const wchar_t kExt[] = L".dwg";
 int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')); }
 
 CFrameAcLib* FrameOf(CWnd* view) { return DYNAMIC_DOWNCAST(CFrameAcLib, view->GetParentFrame()); }
+
+// Previews read from the files, by path, with the write time and size they
+// were read at (no picture: the file has none).
+struct KeptThumbnail {
+  time_t tWrite;
+  ULONGLONG nSize;
+  HBITMAP bitmap;
+};
+std::unordered_map<std::wstring, KeptThumbnail>& KeptThumbnails() {
+  static auto* kept = new std::unordered_map<std::wstring, KeptThumbnail>;
+  return *kept;
+}
+// A library of more drawings than this starts the store afresh.
+constexpr size_t kMaxKept = 4096;
+
+// The stored preview of a listed drawing, read only when the file changed
+// since it was kept; NULL when it has none. The picture stays the store's.
+HBITMAP ThumbnailOf(const CLibFile& f, int& reads) {
+  auto& kept = KeptThumbnails();
+  const std::wstring key(f.strPath.GetString());
+  auto it = kept.find(key);
+  if (it != kept.end() && it->second.tWrite == f.tWrite && it->second.nSize == f.nSize) return it->second.bitmap;
+  if (it != kept.end()) {
+    if (it->second.bitmap) DeleteObject(it->second.bitmap);
+    kept.erase(it);
+  }
+  if (kept.size() >= kMaxKept) CViewAcBmp::ForgetThumbnails();
+  HBITMAP bmp = NULL;
+  HPALETTE pal = NULL;
+  reads++;
+  if (!acdbGetPreviewBitmapFromDwg(f.strPath, &bmp, &pal)) {
+    if (bmp) DeleteObject(bmp);
+    bmp = NULL;
+  }
+  if (pal) DeleteObject(pal);
+  kept[key] = KeptThumbnail{f.tWrite, f.nSize, bmp};
+  return bmp;
+}
 
 }  // namespace view_ac_bmp
 
@@ -138,16 +178,8 @@ void CViewAcBmp::Refresh(const CString& path) {
     const CLibFile& f = files[i];
     int image = icon;
     if (m_bThumbnail) {
-      HBITMAP bmp = NULL;
-      HPALETTE pal = NULL;
-      s_nPreviewsRead++;
-      if (acdbGetPreviewBitmapFromDwg(f.strPath, &bmp, &pal) && bmp) {
-        image = AddThumbnail(bmp);
-      } else {
-        image = AddNoPreview();
-      }
-      if (bmp) DeleteObject(bmp);
-      if (pal) DeleteObject(pal);
+      HBITMAP bmp = ThumbnailOf(f, s_nPreviewsRead);
+      image = bmp ? AddThumbnail(bmp) : AddNoPreview();
     }
     const int item = CLibFiles::InsertItem(list, i, f, image, style == LVS_REPORT);
     CString full = f.strPath;
@@ -157,6 +189,12 @@ void CViewAcBmp::Refresh(const CString& path) {
   list.SetRedraw(TRUE);
   if (chosen >= 0) list.SetItemState(chosen, LVIS_SELECTED, LVIS_SELECTED);
   list.Invalidate();
+}
+
+void CViewAcBmp::ForgetThumbnails() {
+  for (auto& kv : KeptThumbnails())
+    if (kv.second.bitmap) DeleteObject(kv.second.bitmap);
+  KeptThumbnails().clear();
 }
 
 BOOL CViewAcBmp::GetChosenDrawings(CStringArray& paths) {

@@ -5,6 +5,8 @@
 // preview and the commands it starts.
 #include "vl_support.h"
 
+#include <fcntl.h>
+
 #include <regex>
 
 #include "CShellPidl.h"
@@ -351,6 +353,42 @@ TEST_F(LibraryFrame, ThumbnailsAreTheFilesOwnPreviewsAndTheMissingOneShowsTheShe
     ASSERT_TRUE(images->Draw(p, i, CPoint(0, 0), ILD_NORMAL));
     const COLORREF want = i == 7 ? RGB(0xF4, 0xF4, 0xF4) : Colour(i);
     EXPECT_EQ(want, GetPixel(dc, 20, 60)) << i;
+  }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+}
+
+// A refresh reads only the previews of drawings written since they were
+// read; a drawing written again (another picture) shows its new preview.
+TEST_F(LibraryFrame, ThumbnailsAreReadAgainOnlyForChangedDrawings) {
+  for (int i = 0; i < 3; i++) MakeDrawing(lib + "/t" + std::to_string(i) + ".dwg", Colour(i), i != 2);
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RootTab(f);
+  CListView* view = f->m_pViewBmp;
+  const CString folder(lib.c_str());
+  int before = CViewAcBmp::s_nPreviewsRead;
+  f->m_pViewBmp->Refresh(folder);
+  EXPECT_EQ(before, CViewAcBmp::s_nPreviewsRead) << "all three kept, the one without a preview too";
+  // t1 written again with another colour and an older time than the kept one
+  MakeDrawing(lib + "/t1.dwg", Colour(9));
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, (lib + "/t1.dwg").c_str(), times, 0);
+  before = CViewAcBmp::s_nPreviewsRead;
+  f->m_pViewBmp->Refresh(folder);
+  EXPECT_EQ(before + 1, CViewAcBmp::s_nPreviewsRead);
+  CListCtrl& list = view->GetListCtrl();
+  ASSERT_EQ(3, list.GetItemCount());
+  CImageList* images = list.GetImageList(LVSIL_NORMAL);
+  ASSERT_NE(nullptr, images);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 170, 120);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  const COLORREF want[] = {Colour(0), Colour(9), RGB(0xF4, 0xF4, 0xF4)};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(images->Draw(CDC::FromHandle(dc), i, CPoint(0, 0), ILD_NORMAL));
+    EXPECT_EQ(want[i], GetPixel(dc, 20, 60)) << i;
   }
   SelectObject(dc, old);
   DeleteObject(canvas);
