@@ -230,6 +230,8 @@ typedef DEVNAMES* LPDEVNAMES;
 MFC_API HGLOBAL ZkMakeDevNames(LPCTSTR lpszDriver, LPCTSTR lpszDevice, LPCTSTR lpszPort);
 // The port text of a block (empty for none).
 MFC_API CString ZkDevNamesPort(HGLOBAL hDevNames);
+// The printer a DEVNAMES block names ("" when the block is not sound).
+MFC_API CString ZkDevNamesDevice(HGLOBAL hDevNames);
 
 #define PSD_DEFAULTMINMARGINS 0x00000000
 #define PSD_INTHOUSANDTHSOFINCHES 0x00000004
@@ -279,6 +281,7 @@ class MFC_API CPrintDialog : public CCommonDialog {
 
  private:
   PRINTDLG m_pdActual;
+  CString m_strDevice;  // the layer's PDF printer or a system printer
   CString m_strOutput;
 };
 

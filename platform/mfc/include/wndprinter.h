@@ -1,7 +1,25 @@
 #pragma once
-// Headless printer settings for tests: the colours the printer reports and a
-// page that fails. Kept out of afxwin.h so that few files depend on it.
+// The system's printers, and headless printer settings for tests: the colours
+// the printer reports and a page that fails. Kept out of afxwin.h so that few
+// files depend on it.
 #include <afxwin.h>
+
+#include <vector>
+
+// The printers of the system (CUPS: its queues and what it finds on the
+// network), the default one marked. Empty where CUPS is not installed or not
+// running: the layer's PDF printer still prints to files.
+struct ZkSystemPrinter {
+  CString name;
+  CString info;  // the description the queue was given
+  BOOL isDefault;
+};
+MFC_API std::vector<ZkSystemPrinter> ZkSystemPrinters();
+// Hands a PDF document to a system printer as one job of `copies` copies.
+// FALSE (with the reason for ZkLastPrintError) when CUPS refused it or is not there.
+MFC_API BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char>& pdf, LPCTSTR lpszTitle,
+                                    int copies);
+MFC_API CString ZkLastPrintError();
 
 // What GetDeviceCaps(NUMCOLORS) answers on printer DCs (-1, as a printer
 // with more than 256 colours, unless set; 2 for a black-and-white printer).

@@ -115,6 +115,8 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const void*) {
   d->devScale = 72.0 / kPrinterDpi;
   // the port names the output file (as the print dialog gives it)
   if (port && *port && ZkCompareNoCaseW(port, L"FILE:") != 0) d->output = port;
+  // any other printer than the layer's own is one of the system's
+  if (device && *device && ZkCompareNoCaseW(device, L"Zarnek PDF") != 0) d->systemPrinter = device;
   return h;
 }
 
@@ -131,7 +133,9 @@ HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const void* dm) {
 int StartDocW(HDC h, const DOCINFOW* di) {
   ZkDcState* d = ZkDc(h);
   if (!d || d->kind != ZkDcKind::Printer || d->inDoc) return SP_ERROR;
-  std::wstring out = di && di->lpszOutput && *di->lpszOutput ? di->lpszOutput : d->output;
+  d->docToFile = di && di->lpszOutput && *di->lpszOutput;
+  d->docTitle = di && di->lpszDocName ? di->lpszDocName : L"";
+  std::wstring out = d->docToFile ? di->lpszOutput : d->output;
   if (out.empty()) out = DefaultOutput(di && di->lpszDocName ? di->lpszDocName : L"");
   d->doc.clear();
   cairo_surface_t* s = cairo_pdf_surface_create_for_stream(Append, &d->doc, kA4W, kA4H);
@@ -191,7 +195,10 @@ int EndDoc(HDC h) {
     ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
   }
-  ok = ok && d->pages > 0 && ZkSaveFileBytes(d->docOutput, d->doc);
+  if (!d->systemPrinter.empty() && !d->docToFile)
+    ok = ok && d->pages > 0 && ZkPrintOnSystemPrinter(d->systemPrinter.c_str(), d->doc, d->docTitle.c_str(), d->copies);
+  else
+    ok = ok && d->pages > 0 && ZkSaveFileBytes(d->docOutput, d->doc);
   DropDocument(d);
   return ok ? 1 : SP_ERROR;
 }

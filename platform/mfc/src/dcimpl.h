@@ -62,6 +62,10 @@ struct ZkDcState {
   bool inDoc = false, inPage = false, printing = false;
   std::wstring output;     // where the printer's documents go unless StartDoc says
   std::wstring docOutput;  // the file of the document being printed
+  std::wstring systemPrinter;  // a printer of the system the documents go to instead of a file
+  std::wstring docTitle;
+  bool docToFile = false;      // StartDoc named a file: it goes there, whatever the printer
+  int copies = 1;
   std::vector<unsigned char> doc;
   int pages = 0;
   // metafiles

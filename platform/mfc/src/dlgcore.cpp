@@ -977,6 +977,12 @@ ZkAnswerer ZkMakeConsoleAnswerer(std::function<BOOL(CString&)> readLine, std::fu
         auto f = p.fields.find(print_ ? L"file" : L"margins");
         CString head = print_ ? L"[print] " : L"[page setup] ";
         print(head + p.caption.c_str() + (f != p.fields.end() && !f->second.empty() ? CString(L" ") + f->second.c_str() : CString()));
+        auto printers = p.fields.find(L"printers");
+        if (print_ && printers != p.fields.end() && printers->second.find(L'\n') != std::wstring::npos) {
+          CString list(printers->second.c_str());
+          list.Replace(L"\n", L", ");
+          print(L"printers: " + list + L" (printer:NAME prints on one of them)");
+        }
         if (!readLine(line)) return a;
         line.Trim();
         if (line.CompareNoCase(L"cancel") == 0) {

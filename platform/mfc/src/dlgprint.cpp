@@ -1,9 +1,11 @@
-// The print and page-setup dialogs: one PDF printer, answered by the answerer.
+// The print and page-setup dialogs: the layer's PDF printer (a file) and the
+// system's printers, answered by the answerer.
 #include <afxdlgs.h>
 
 #include <cwchar>
 
 #include "dcimpl.h"
+#include "wndprinter.h"
 
 IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CPageSetupDialog, CCommonDialog)
@@ -34,23 +36,28 @@ HGLOBAL ZkMakeDevNames(LPCTSTR lpszDriver, LPCTSTR lpszDevice, LPCTSTR lpszPort)
   return h;
 }
 
-CString ZkDevNamesPort(HGLOBAL hDevNames) {
+namespace {
+// A name of the block: it must lie inside the block and end there.
+CString DevNamesText(HGLOBAL hDevNames, WORD DEVNAMES::*offset) {
   SIZE_T bytes = hDevNames ? GlobalSize(hDevNames) : 0;
   if (bytes < sizeof(DEVNAMES)) return CString();
   auto* dn = (const DEVNAMES*)GlobalLock(hDevNames);
   if (!dn) return CString();
-  // the text must lie inside the block and end there
-  size_t chars = bytes / sizeof(wchar_t), at = dn->wOutputOffset;
-  CString port;
+  size_t chars = bytes / sizeof(wchar_t), at = dn->*offset;
+  CString text;
   if (at >= (size_t)kNameChars && at < chars) {
     const wchar_t* t = (const wchar_t*)dn + at;
     size_t n = 0;
     while (at + n < chars && t[n]) ++n;
-    if (at + n < chars) port = CString(t, (int)n);
+    if (at + n < chars) text = CString(t, (int)n);
   }
   GlobalUnlock(hDevNames);
-  return port;
+  return text;
 }
+}  // namespace
+
+CString ZkDevNamesPort(HGLOBAL hDevNames) { return DevNamesText(hDevNames, &DEVNAMES::wOutputOffset); }
+CString ZkDevNamesDevice(HGLOBAL hDevNames) { return DevNamesText(hDevNames, &DEVNAMES::wDeviceOffset); }
 
 CPrintDialog::CPrintDialog(BOOL bSetup, DWORD flags, CWnd* parent) : CCommonDialog(parent), m_pd(m_pdActual) {
   memset(&m_pdActual, 0, sizeof m_pdActual);
@@ -59,6 +66,7 @@ CPrintDialog::CPrintDialog(BOOL bSetup, DWORD flags, CWnd* parent) : CCommonDial
   m_pd.nFromPage = m_pd.nMinPage = 1;
   m_pd.nToPage = m_pd.nMaxPage = 0xFFFF;
   m_pd.nCopies = 1;
+  m_strDevice = kPrinter;
 }
 
 CPrintDialog::~CPrintDialog() {
@@ -68,12 +76,19 @@ CPrintDialog::~CPrintDialog() {
 INT_PTR CPrintDialog::DoModal() {
   CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd, nullptr);
   // the printer chosen before (its output file) unless one is set here
-  if (m_strOutput.IsEmpty() && m_pd.hDevNames) m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
+  if (m_strOutput.IsEmpty() && m_pd.hDevNames) {
+    m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
+    const CString device = ZkDevNamesDevice(m_pd.hDevNames);
+    if (!device.IsEmpty()) m_strDevice = device;
+  }
   ZkPrompt p;
   p.kind = ZkPromptKind::PrintDialog;
   p.owner = owner ? owner->m_hWnd : m_pd.hwndOwner;
   p.caption = (m_pd.Flags & PD_PRINTSETUP) ? L"Print Setup" : L"Print";
-  p.fields[L"printer"] = kPrinter;
+  p.fields[L"printer"] = (LPCTSTR)m_strDevice;
+  std::wstring printers = kPrinter;
+  for (const ZkSystemPrinter& sp : ZkSystemPrinters()) printers += L"\n" + std::wstring((LPCTSTR)sp.name);
+  p.fields[L"printers"] = printers;
   p.fields[L"file"] = (LPCTSTR)m_strOutput;
   p.fields[L"from"] = std::to_wstring(m_pd.nFromPage);
   p.fields[L"to"] = std::to_wstring(m_pd.nToPage);
@@ -82,23 +97,38 @@ INT_PTR CPrintDialog::DoModal() {
   p.defaultId = IDOK;
   ZkAnswer a = ZkAsk(p);
   if (a.id != IDOK) return IDCANCEL;
-  m_strOutput = a.text.c_str();
+  // "printer:NAME" picks a printer of the system; any other text is the file
+  // the layer's PDF printer writes (empty: its default, or the system printer
+  // chosen before).
+  const std::wstring pick = L"printer:";
+  if (a.text.compare(0, pick.size(), pick) == 0) {
+    m_strDevice = a.text.substr(pick.size()).c_str();
+    m_strOutput.Empty();
+  } else if (!a.text.empty() || m_strDevice.CompareNoCase(kPrinter) == 0) {
+    m_strDevice = kPrinter;
+    m_strOutput = a.text.c_str();
+  }
   if (m_pd.Flags & PD_RETURNDC) CreatePrinterDC();
   return IDOK;
 }
 
 BOOL CPrintDialog::GetDefaults() {
   m_pd.Flags |= PD_RETURNDEFAULT;
-  if (m_strOutput.IsEmpty() && m_pd.hDevNames) m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
+  if (m_strOutput.IsEmpty() && m_pd.hDevNames) {
+    m_strOutput = ZkDevNamesPort(m_pd.hDevNames);
+    const CString device = ZkDevNamesDevice(m_pd.hDevNames);
+    if (!device.IsEmpty()) m_strDevice = device;
+  }
   return CreatePrinterDC() != nullptr;
 }
 
 HDC CPrintDialog::CreatePrinterDC() {
-  m_pd.hDC = CreateDCW(kDriver, kPrinter, m_strOutput.IsEmpty() ? nullptr : (LPCTSTR)m_strOutput, nullptr);
+  m_pd.hDC = CreateDCW(kDriver, m_strDevice, m_strOutput.IsEmpty() ? nullptr : (LPCTSTR)m_strOutput, nullptr);
+  if (ZkDcState* d = ZkDc(m_pd.hDC)) d->copies = m_pd.nCopies > 0 ? m_pd.nCopies : 1;
   return m_pd.hDC;
 }
 HDC CPrintDialog::GetPrinterDC() const { return m_pd.hDC; }
-CString CPrintDialog::GetDeviceName() const { return kPrinter; }
+CString CPrintDialog::GetDeviceName() const { return m_strDevice; }
 CString CPrintDialog::GetDriverName() const { return kDriver; }
 CString CPrintDialog::GetPortName() const { return m_strOutput; }
 int CPrintDialog::GetCopies() const { return m_pd.nCopies; }
