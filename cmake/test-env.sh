@@ -1,11 +1,13 @@
 #!/bin/sh
-# Runs one test program with a runtime folder and a registry store of its
-# own: the named mutexes, sockets, registry keys and desktop entries of the program and of the
-# hosts it starts meet nothing of another test, of a second run of the suite
-# or of a host the user runs meanwhile. Tests that set their own still win.
+# Runs one test program with a runtime folder, a cache folder and a registry
+# store of its own: the named mutexes, sockets, registry keys, desktop
+# entries and cached installs of the program and of the hosts it starts meet
+# nothing of another test, of a second run of the suite or of the user's
+# own. Tests that set their own still win.
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-test.XXXXXX") || exit 125
 chmod 700 "$dir"
-XDG_RUNTIME_DIR="$dir" ZK_REGISTRY_DIR="$dir/registry" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" "$@"
+XDG_RUNTIME_DIR="$dir" ZK_REGISTRY_DIR="$dir/registry" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
+  XDG_CACHE_HOME="$dir/cache" "$@"
 status=$?
 rm -rf "$dir"
 exit $status

@@ -236,6 +236,30 @@ class BigStack {
   bool started_ = false;
 };
 
+// What compiling a text needs of a thread's stack, from how deep it goes
+// where the compiler recurses (source.h): a base, and per level well above
+// what the deepest text the bounds let through takes of kCompileStack.
+constexpr size_t kInlineBase = 2u << 20;
+constexpr size_t kInlinePerLevel = 16u << 10;
+size_t stackNeedFor(long deepest) { return kInlineBase + (size_t)std::max(deepest, 0L) * kInlinePerLevel; }
+
+// Bytes of this thread's stack below the caller (its bounds read once).
+size_t stackLeft() {
+  static thread_local uintptr_t low = 0;
+  if (!low) {
+    pthread_attr_t a;
+    if (pthread_getattr_np(pthread_self(), &a) != 0) return 0;
+    void* addr = nullptr;
+    size_t size = 0, guard = 0;
+    pthread_attr_getstack(&a, &addr, &size);
+    pthread_attr_getguardsize(&a, &guard);
+    pthread_attr_destroy(&a);
+    low = (uintptr_t)addr + guard;
+  }
+  const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+  return here > low ? here - low : 0;
+}
+
 // Messages made while compiling on the companion go out on the caller's
 // thread, in order, once it is done.
 thread_local std::vector<std::string>* t_deferred = nullptr;
@@ -329,21 +353,58 @@ bool privateFolder(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ownedUnwritableByOthers(st);
 }
 
+// No one but the user (or root) may replace what lies below: every folder
+// above is the user's or root's, open to no other writer unless only owners
+// may remove from it (sticky, as /tmp).
+bool safeAncestors(const std::string& p) {
+  char real[PATH_MAX];
+  if (!::realpath(p.c_str(), real)) return false;
+  std::string d = real;
+  while (d.size() > 1) {
+    d = d.substr(0, std::max<size_t>(d.find_last_of('/'), 1));
+    struct stat st;
+    if (::stat(d.c_str(), &st) != 0 || (st.st_uid != geteuid() && st.st_uid != 0) ||
+        ((st.st_mode & 022) && !(st.st_mode & S_ISVTX)))
+      return false;
+  }
+  return true;
+}
+
+// A folder of the user's own below base, made when missing.
+std::string ownFolder(const std::string& base, std::initializer_list<const char*> names) {
+  std::string dir = base;
+  for (const char* n : names) {
+    dir += std::string("/") + n;
+    ::mkdir(dir.c_str(), 0700);
+  }
+  return privateFolder(dir) && safeAncestors(dir) ? dir : std::string();
+}
+
 // ZK_CINT_CACHE names the folder (empty: keep nothing); else one in the
-// user's runtime folder, else in the temporary folder. "" when none is safe.
+// user's cache folder, which outlives a session and is shared by every run
+// of the user (objects are found by what they are made from, so engines of
+// other builds and other headers keep theirs beside); else in the runtime
+// folder, else in the temporary folder. "" when none is safe.
 std::string folder() {
-  std::string dir;
   if (const char* e = std::getenv("ZK_CINT_CACHE")) {
     if (!*e) return std::string();
-    dir = e;
-  } else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && privateFolder(run)) {
-    dir = std::string(run) + "/zk-cint-objects";
-  } else {
-    const char* t = std::getenv("TMPDIR");
-    dir = std::string(t && *t == '/' ? t : "/tmp") + "/zk-cint-objects-" + std::to_string(geteuid());
+    ::mkdir(e, 0700);
+    return privateFolder(e) ? std::string(e) : std::string();
   }
-  ::mkdir(dir.c_str(), 0700);
-  return privateFolder(dir) ? dir : std::string();
+  std::string cache;
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') cache = x;
+  else if (const char* h = std::getenv("HOME"); h && *h == '/') cache = std::string(h) + "/.cache";
+  if (!cache.empty()) {
+    ::mkdir(cache.c_str(), 0700);
+    std::string dir = ownFolder(cache, {"zarnek", "cint"});
+    if (!dir.empty()) return dir;
+  }
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/' && privateFolder(run)) {
+    std::string dir = ownFolder(run, {"zk-cint-objects"});
+    if (!dir.empty()) return dir;
+  }
+  const char* t = std::getenv("TMPDIR");
+  return ownFolder(t && *t == '/' ? t : "/tmp", {("zk-cint-objects-" + std::to_string(geteuid())).c_str()});
 }
 
 std::string hex(llvm::StringRef bytes) {
@@ -421,10 +482,12 @@ bool load(const std::string& dir, const std::string& key, llvm::SmallVector<char
   const std::array<uint8_t, 32> seal = sealOf(key, all.data() + kHead, n);
   if (std::memcmp(seal.data(), all.data() + 16, 32) != 0) return false;
   out.assign(all.begin() + kHead, all.end());
+  // Used now: pruning takes the longest unused first.
+  ::utimensat(AT_FDCWD, p.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
   return true;
 }
 
-// Keeps at most kMaxFiles objects: the least recently written go.
+// Keeps at most kMaxFiles objects: the longest unused go.
 void prune(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;

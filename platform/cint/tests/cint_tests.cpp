@@ -1766,6 +1766,54 @@ TEST_F(CintKept, DamagedOrForeignFilesAreNeverRun) {
   }
 }
 
+// Without a folder named, the code is kept in the user's cache folder,
+// which outlives a session; one that others could write to or replace is
+// passed over for the runtime folder.
+TEST_F(CintKept, TheUsersCacheFolderKeepsTheCodeWhenItIsTheirsAlone) {
+  unsetenv("ZK_CINT_CACHE");
+  const char* keep[] = {"HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<std::string, std::string>> was;
+  for (const char* k : keep) was.push_back({k, getenv(k) ? getenv(k) : ""});
+  const std::string home = kept + "/home", run = kept + "/run", open = kept + "/open";
+  ASSERT_EQ(0, std::system(("mkdir -m 700 '" + home + "' '" + run + "' && mkdir -m 777 '" + open + "'").c_str()));
+  ASSERT_EQ(0, chmod(open.c_str(), 0777));
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  auto count = [](const std::string& d) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(d, ec)) n += e.path().extension() == ".o";
+    return n;
+  };
+  const struct Case {
+    const char* what;
+    std::string cache;   // XDG_CACHE_HOME ("": unset)
+    std::string folder;  // where the code goes
+  } cases[] = {
+      {"named cache folder", kept + "/cache", kept + "/cache/zarnek/cint"},
+      {"home's cache folder", "", home + "/.cache/zarnek/cint"},
+      {"a relative name is no cache folder", "cache", home + "/.cache/zarnek/cint"},
+      {"cache folder under one others may write to", open + "/cache", run + "/zk-cint-objects"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.cache.empty()) unsetenv("XDG_CACHE_HOME");
+    else setenv("XDG_CACHE_HOME", c.cache.c_str(), 1);
+    Restart();
+    EXPECT_EQ(10, Int("Twice(5)"));
+    EXPECT_GE(count(c.folder), 2u);
+    struct stat st;
+    ASSERT_EQ(0, stat(c.folder.c_str(), &st));
+    EXPECT_EQ(0u, st.st_mode & 077);
+    std::system(("rm -rf '" + c.folder + "'").c_str());
+  }
+  EXPECT_EQ(0u, count(open + "/cache/zarnek/cint"));
+  for (const auto& [k, v] : was) {
+    if (v.empty()) unsetenv(k.c_str());
+    else setenv(k.c_str(), v.c_str(), 1);
+  }
+}
+
 TEST_F(CintKept, AFolderOthersMayWriteIsNotUsed) {
   std::system(("rm -rf '" + kept + "'/*").c_str());
   ASSERT_EQ(0, chmod(kept.c_str(), 0777));
