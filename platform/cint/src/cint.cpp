@@ -1243,9 +1243,30 @@ class Engine {
     else std::fputs(l.c_str(), stderr);
   }
 
-  // Runs compiler work on the caller's big-stack companion (see BigStack).
+  // What compiling the current input needs of a stack (0: not known).
+  size_t stackNeed = 0;
+  struct NeedScope {
+    NeedScope(Engine& e, size_t need) : e_(e), was_(e.stackNeed) { e.stackNeed = need; }
+    ~NeedScope() { e_.stackNeed = was_; }
+    NeedScope(const NeedScope&) = delete;
+    NeedScope& operator=(const NeedScope&) = delete;
+    Engine& e_;
+    size_t was_;
+  };
+
+  // Runs compiler work here when this thread's stack has room enough for
+  // the current input, else on the caller's big-stack companion (see
+  // BigStack): handing it over and back took most of a small run's time.
   void compiling(const std::function<void()>& work) {
     if (t_onBigStack) {
+      work();
+      return;
+    }
+    if (stackNeed && stackLeft() > stackNeed) {
+      struct Here {
+        Here() { t_onBigStack = true; }
+        ~Here() { t_onBigStack = false; }
+      } here;
       work();
       return;
     }
@@ -1831,9 +1852,9 @@ class Engine {
 
   // Texts that would make the compiler recurse too deeply are refused
   // before it sees them, with the line where the bound was passed.
-  bool withinBounds(const std::string& code, bool top) {
+  bool withinBounds(const std::string& code, bool top, long* deepest = nullptr) {
     cint_src::NestingIssue issue;
-    if (cint_src::withinNesting(code, issue)) return true;
+    if (cint_src::withinNesting(code, issue, deepest)) return true;
     std::string text = "Error: " + issue.what;
     if (!issue.file.empty()) text += " FILE:" + issue.file;
     text += " LINE:" + std::to_string(issue.line);
@@ -1878,7 +1899,10 @@ class Engine {
     Trace t("input", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
-    if (!system && !withinBounds(code, top)) return false;
+    long deepest = 0;
+    if (!system && !withinBounds(code, top, &deepest)) return false;
+    // The system headers and the engine's own code are shallow.
+    NeedScope need(*this, stackNeedFor(deepest));
     clang::PartialTranslationUnit* ptu = nullptr;
     bool parsed = false;
     compiling([&] {
@@ -2780,6 +2804,9 @@ class Engine {
     } keeping(keepCompiled);
     diag.firstErrorLine = -1;
     diag.errors = 0;
+    long deepest = 0;
+    cint_src::NestingIssue deep;
+    NeedScope need(*this, cint_src::withinNesting(code, deep, &deepest) ? stackNeedFor(deepest) : 0);
     auto ptu = parse(code);
     if (!ptu) {
       llvm::consumeError(ptu.takeError());

@@ -386,8 +386,16 @@ bool lineDirective(const std::string& s, size_t b, size_t e, int& n, std::string
 
 }  // namespace
 
-bool withinNesting(const std::string& code, NestingIssue& issue) {
+bool withinNesting(const std::string& code, NestingIssue& issue, long* deepest) {
   const std::vector<Tok> toks = lex(code);
+  long deep = 0;
+  struct Report {
+    long& deep;
+    long* out;
+    ~Report() {
+      if (out) *out = deep;
+    }
+  } report{deep, deepest};
   int line = 1;
   std::string file;
   size_t pos = 0;
@@ -421,6 +429,7 @@ bool withinNesting(const std::string& code, NestingIssue& issue) {
     if (lv.ended && c != ';') {
       lv.ended = false;
       if (t.kind == Tok::Ident && code.compare(t.b, t.e - t.b, "else") == 0) {
+        deep = std::max(deep, lv.chain + 1);
         if (++lv.chain > kMaxElseChain) {
           issue = {file, line,
                    "an else-if chain longer than " + std::to_string(kMaxElseChain) + " is too deep to compile"};
@@ -434,6 +443,7 @@ bool withinNesting(const std::string& code, NestingIssue& issue) {
     switch (c) {
       case '{':
         brackets.push_back('{');
+        deep = std::max(deep, (long)brackets.size());
         levels.push_back(Level());
         run = 0;
         continue;
@@ -446,6 +456,7 @@ bool withinNesting(const std::string& code, NestingIssue& issue) {
       case '(':
       case '[':
         brackets.push_back(c);
+        deep = std::max(deep, (long)brackets.size());
         break;
       case ')':
       case ']':
@@ -465,6 +476,7 @@ bool withinNesting(const std::string& code, NestingIssue& issue) {
       default:
         break;
     }
+    deep = std::max(deep, run + 1);
     if (++run > kMaxStatementTokens) {
       issue = {file, line,
                "a statement of more than " + std::to_string(kMaxStatementTokens) +

@@ -55,8 +55,10 @@ struct NestingIssue {
   int line = 0;
   std::string what;
 };
-// False, with where and why, when the code passes a bound.
-bool withinNesting(const std::string& code, NestingIssue& issue);
+// False, with where and why, when the code passes a bound. deepest, when
+// given, gets how deep the code goes where the compiler recurses: its
+// longest statement in tokens, longest else-if chain or deepest brackets.
+bool withinNesting(const std::string& code, NestingIssue& issue, long* deepest = nullptr);
 
 // Parameter list of a built-in from its descriptor (six fields per
 // parameter). Empty on a malformed descriptor; `ok` tells.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -1603,6 +1604,51 @@ TEST_F(CintStop, LongTextsWithinTheBoundsCompileAndRun) {
                       }() + "v")
                           .c_str()));
   EXPECT_EQ(3, Int(("int q = 1;\n" + Repeat("if (q) {\n", 200) + "q = 3;\n" + Repeat("}", 200) + "\nq").c_str()));
+}
+
+// Runs fn on a thread of its own with a stack of the given size.
+void OnStackOf(size_t bytes, const std::function<void()>& fn) {
+  pthread_attr_t a;
+  ASSERT_EQ(0, pthread_attr_init(&a));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&a, bytes));
+  pthread_t t;
+  auto call = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(0, pthread_create(&t, &a, call, const_cast<std::function<void()>*>(&fn)));
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&a);
+}
+
+// A text is compiled on the calling thread when its stack has room for how
+// deep the text goes, else on a thread with a large one: texts of every
+// depth the bounds allow compile from threads of every stack size.
+TEST_F(CintStop, TextsCompileWhateverTheCallingThreadsStack) {
+  const struct Case {
+    std::string what, code;
+    long value;
+  } cases[] = {
+      {"a short statement", "int s = 2;\ns * 3", 6},
+      {"an expression of 300 terms", "int a = 1;\nint b = 0" + Repeat(" + a", 300) + ";\nb", 300},
+      {"250 nested parentheses", "int p = 4;\nint r = " + Repeat("(", 250) + "p" + Repeat(")", 250) + ";\nr", 4},
+      {"an else-if chain of 300", "int e = 299;\nif (e < 0) e = 0;\n" + [] {
+         std::string t;
+         for (int i = 0; i < 300; ++i) t += "else if (e == " + std::to_string(i) + ") e = " + std::to_string(i + 7) + ";\n";
+         return t;
+       }() + "e", 306},
+      {"200 ifs nested in braces", "int q = 1;\n" + Repeat("if (q) {\n", 200) + "q = 5;\n" + Repeat("}", 200) + "\nq", 5},
+      {"an expression of 20,000 terms", "int o = 1;\nint m = 0" + Repeat(" + o", 20000) + ";\nm", 20000},
+  };
+  for (size_t stack : {size_t(1) << 20, size_t(3) << 20, size_t(8) << 20, size_t(24) << 20}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + " on a stack of " + std::to_string(stack >> 20) + " MB");
+      NewRun();
+      long got = -1;
+      OnStackOf(stack, [&] { got = Int(c.code.c_str()); });
+      EXPECT_EQ(c.value, got);
+    }
+  }
 }
 
 // The compiled code every interpreter starts with, kept in a private folder
