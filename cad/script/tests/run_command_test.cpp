@@ -198,6 +198,62 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
   }
 }
 
+// The install, registry store and set-up are made once per staged tree in
+// the user's cache folder (here a private one) and reused: three runs with
+// their own values each draw their own, the later ones in the install the
+// first made, each starting from what the set-up left (nothing of an
+// earlier run); a changed stage makes a fresh install.
+TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
+  TempDir dir, tmp;
+  const std::string build = dir.file("build"), cache = dir.file("cache");
+  // A build of its own: the host and tools of this one, its stage linked
+  // file by file (never written: changes replace or add files).
+  ASSERT_EQ(0, system(("mkdir -p '" + build + "' && ln -s '" + ZK_BINARY_DIR + "/host' '" + build + "/host' && ln -s '" +
+                       ZK_BINARY_DIR + "/tools' '" + build + "/tools' && (cp -al '" + ZK_BINARY_DIR + "/stage' '" +
+                       build + "/stage' 2>/dev/null || cp -a '" + ZK_BINARY_DIR + "/stage' '" + build + "/stage')")
+                          .c_str()));
+  ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/rectangle.qnf' '" + dir.file("rectangle.qnf") + "'").c_str()));
+  auto run = [&](int width, std::string& install) {
+    const std::string out = dir.file("out" + std::to_string(width));
+    int status = -1;
+    const std::string said = ZkRunCommand("ZK_BUILD_DIR='" + build + "' XDG_CACHE_HOME='" + cache + "' TMPDIR='" + tmp.path +
+                                              "' '" + ZK_SOURCE_DIR + "/scripts/run' '" + dir.file("rectangle.qnf") +
+                                              "' --set W=" + std::to_string(width) + " '" + out + "' 2>&1",
+                                          &status);
+    EXPECT_EQ(0, status) << said;
+    expectDrawing(out + "/rectangle.dxf", "assert (0, 0, " + std::to_string(width) + ", 0) in lines('轮廓'), lines('轮廓')\n"
+                                          "assert measured() == [600, " + std::to_string(width) + "], measured()\n");
+    const std::string log = readText(out + "/setup.log");
+    const size_t at = log.find("install ");
+    EXPECT_NE(std::string::npos, at) << log;
+    const std::string line = at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+    install = line.substr(line.find(": ") + 2);
+    return line.substr(0, line.find(':'));
+  };
+  std::string first, again;
+  EXPECT_EQ("install made", run(1100, first));
+  ASSERT_EQ(0u, first.rfind(cache + "/zarnek/run/", 0)) << first;
+  struct stat st;
+  ASSERT_EQ(0, stat((cache + "/zarnek/run").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  EXPECT_EQ("install reused", run(1200, again));
+  EXPECT_EQ(first, again);
+  // What an earlier run left in the install is gone for the next.
+  ASSERT_EQ(0, system(("mkdir -p '" + first + "/Library' && echo x > '" + first + "/Support/Location/left.ini' && echo x > '" +
+                       first + "/Library/left.dxf'")
+                          .c_str()));
+  EXPECT_EQ("install reused", run(1300, again));
+  EXPECT_EQ(first, again);
+  EXPECT_FALSE(exists(first + "/Support/Location/left.ini"));
+  EXPECT_FALSE(exists(first + "/Library/left.dxf"));
+  // A stage that changed gets an install of its own, holding the change.
+  writeText(build + "/stage/Support/Sample/added.txt", "new\n");
+  std::string fresh;
+  EXPECT_EQ("install made", run(1400, fresh));
+  EXPECT_NE(first, fresh);
+  EXPECT_TRUE(exists(fresh + "/Support/Sample/added.txt"));
+}
+
 // The suite installed as the command installs it: the loader registered by
 // the set-up loads the plug-ins at start; relative --drawing, --script and
 // --save name files of the folder the host was started in.
