@@ -241,39 +241,42 @@ void BM_FirstRunOfAProcess(benchmark::State& state) {
     state.SkipWithError("no folder");
     return;
   }
-  // In the child: creating the interpreter and the whole first run, from
-  // main; here: from starting the child to its result (loading included).
-  auto child = [&](const std::string& cache, double& create, double& first, double& whole) {
+  // In the child, from main: loading the engine, creating the interpreter
+  // (loading included) and the whole first run; here: from starting the
+  // child to its result.
+  auto child = [&](const std::string& cache, double& load, double& create, double& first, double& whole) {
     const std::string cmd = "exec env CINT_BENCH_PRELUDE='" + g_preludePath + "' ZK_CINT_CACHE='" + cache +
                             "' '" + std::string(self) + "' --first-run";
     const auto t0 = std::chrono::steady_clock::now();
     FILE* p = popen(cmd.c_str(), "r");
-    bool ok = p && std::fscanf(p, "%lf %lf", &create, &first) == 2 && first >= 0;
+    bool ok = p && std::fscanf(p, "%lf %lf %lf", &load, &create, &first) == 3 && first >= 0;
     whole = Ms(t0, std::chrono::steady_clock::now());
     if (p) pclose(p);
     return ok;
   };
-  double a = 0, b = 0, c = 0;
-  if (!child(keep, a, b, c)) state.SkipWithError("child failed");
+  double a = 0, b = 0, c = 0, d = 0;
+  if (!child(keep, a, b, c, d)) state.SkipWithError("child failed");
   for (auto _ : state) {
-    // [kept][create, first, whole]
-    std::vector<double> figures[2][3];
+    // [kept][load, create, first, whole]
+    std::vector<double> figures[2][4];
     for (int i = 0; i < 7; ++i) {
       for (int k = 0; k < 2; ++k) {
-        if (!child(k ? keep : "", a, b, c)) state.SkipWithError("child failed");
+        if (!child(k ? keep : "", a, b, c, d)) state.SkipWithError("child failed");
         figures[k][0].push_back(a);
         figures[k][1].push_back(b);
         figures[k][2].push_back(c);
+        figures[k][3].push_back(d);
       }
     }
     for (int k = 0; k < 2; ++k) {
       const std::string pre = k ? "kept_" : "";
       for (auto& v : figures[k]) std::sort(v.begin(), v.end());
-      state.counters[pre + "create_ms"] = figures[k][0][3];
-      state.counters[pre + "first_run_ms"] = figures[k][1][3];
-      state.counters[pre + "process_ms"] = figures[k][2][3];
-      state.counters[pre + "process_min_ms"] = figures[k][2].front();
-      state.counters[pre + "process_max_ms"] = figures[k][2].back();
+      state.counters[pre + "load_ms"] = figures[k][0][3];
+      state.counters[pre + "create_ms"] = figures[k][1][3];
+      state.counters[pre + "first_run_ms"] = figures[k][2][3];
+      state.counters[pre + "process_ms"] = figures[k][3][3];
+      state.counters[pre + "process_min_ms"] = figures[k][3].front();
+      state.counters[pre + "process_max_ms"] = figures[k][3].back();
     }
   }
   std::system(("rm -rf '" + std::string(keep) + "'").c_str());
@@ -472,11 +475,13 @@ BENCHMARK(BM_ThousandRuns)
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--first-run") == 0) {
     auto t0 = std::chrono::steady_clock::now();
-    Setup();
+    G__set_errmsgcallback(Quiet);  // loads the engine, nothing more
     auto t1 = std::chrono::steady_clock::now();
-    bool ok = OneRun();
+    Setup();
     auto t2 = std::chrono::steady_clock::now();
-    std::printf("%f %f\n", Ms(t0, t1), ok ? Ms(t0, t2) : -1.0);
+    bool ok = OneRun();
+    auto t3 = std::chrono::steady_clock::now();
+    std::printf("%f %f %f\n", Ms(t0, t1), Ms(t0, t2), ok ? Ms(t0, t3) : -1.0);
     RemovePrelude();
     return ok ? 0 : 1;
   }

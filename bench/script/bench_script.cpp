@@ -36,12 +36,15 @@ std::string PreludePath() { return g_root + "/Support/Script/script.cxx"; }
 
 // A staged tree in a temporary folder holding the prelude; the rectangle
 // built from its source text.
+// Children measuring a first run are given the parent's (ZK_BENCH_ROOT): an
+// install's paths stay from one process to the next.
 bool Setup() {
   if (!g_root.empty()) return true;
   char pattern[] = "/tmp/zk_bench_script_XXXXXX";
-  if (!mkdtemp(pattern)) return false;
+  const char* given = getenv("ZK_BENCH_ROOT");
+  if (!given && !mkdtemp(pattern)) return false;
   if (!G__getcintready() && G__init_cint("cint") != G__INIT_CINT_SUCCESS) return false;
-  g_root = pattern;
+  g_root = given ? given : pattern;
   if (system(("mkdir -p '" + g_root + "/Support/Script' '" + g_root + "/Support/Location'").c_str()) != 0) return false;
   STDGlobeInfo()->SetRootPath(CString(g_root.c_str()) + L"/");
   CFrameGlobeInfo fresh;
@@ -56,7 +59,7 @@ bool Setup() {
 }
 
 void Cleanup() {
-  if (!g_root.empty() && system(("rm -rf '" + g_root + "'").c_str()) != 0) g_root.clear();
+  if (!g_root.empty() && !getenv("ZK_BENCH_ROOT") && system(("rm -rf '" + g_root + "'").c_str()) != 0) g_root.clear();
 }
 
 bool RunRectangle(int entityDraw = 0) {
@@ -121,26 +124,48 @@ void BM_LoopFreeWarm(benchmark::State& state) {
 BENCHMARK(BM_LoopFreeWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
-// The first rectangle run of a fresh process (the interpreter created, the
-// prelude parsed, the run), wall time measured in child processes.
+// The first rectangle run of a fresh process by stage, measured in child
+// processes from their main: the engine loaded, the interpreter created,
+// the prelude loaded, the run; and the whole process from its start to its
+// result. Alternately with no compiled code kept and with the code an
+// earlier process kept (the first child fills a private folder).
 void BM_RectangleFirstOfAProcess(benchmark::State& state) {
+  if (!Setup()) state.SkipWithError("no staged tree");
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  self[n > 0 ? n : 0] = 0;
+  char keep[] = "/tmp/zk_bench_keptXXXXXX";
+  if (!mkdtemp(keep)) state.SkipWithError("no folder");
+  constexpr int kStages = 5;  // load, create, prelude, run, process
+  auto child = [&](const std::string& cache, std::vector<double> (&into)[kStages]) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FILE* p = popen(("exec env ZK_BENCH_ROOT='" + g_root + "' ZK_CINT_CACHE='" + cache + "' '" + self + "' --first-run")
+                        .c_str(),
+                    "r");
+    double v[kStages - 1] = {-1, -1, -1, -1};
+    bool ok = p && std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4 && v[3] >= 0;
+    if (p) pclose(p);
+    if (!ok) state.SkipWithError("child failed");
+    for (int k = 0; k < kStages - 1; ++k) into[k].push_back(v[k]);
+    into[kStages - 1].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  std::vector<double> warmup[kStages];
+  child(keep, warmup);
+  const char* names[kStages] = {"load_ms", "create_ms", "prelude_ms", "run_ms", "process_ms"};
   for (auto _ : state) {
-    std::vector<double> ms;
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    for (int i = 0; i < 7; ++i) {
-      FILE* p = popen(("'" + std::string(self) + "' --first-run").c_str(), "r");
-      double v = -1;
-      if (!p || std::fscanf(p, "%lf", &v) != 1 || v < 0) state.SkipWithError("child failed");
-      if (p) pclose(p);
-      ms.push_back(v);
+    std::vector<double> figures[2][kStages];
+    for (int i = 0; i < 7; ++i)
+      for (int k = 0; k < 2; ++k) child(k ? keep : "", figures[k]);
+    for (int k = 0; k < 2; ++k) {
+      for (int s = 0; s < kStages; ++s) {
+        std::sort(figures[k][s].begin(), figures[k][s].end());
+        state.counters[(k ? "kept_" : "") + std::string(names[s])] = figures[k][s][figures[k][s].size() / 2];
+      }
+      state.counters[k ? "kept_process_min_ms" : "process_min_ms"] = figures[k][kStages - 1].front();
+      state.counters[k ? "kept_process_max_ms" : "process_max_ms"] = figures[k][kStages - 1].back();
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["min_ms"] = ms.front();
-    state.counters["max_ms"] = ms.back();
   }
+  system(("rm -rf '" + std::string(keep) + "'").c_str());
 }
 BENCHMARK(BM_RectangleFirstOfAProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -219,10 +244,21 @@ BENCHMARK(BM_PreludeLoad)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(10
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--first-run") {
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = Setup() && RunRectangle();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%f\n", ok ? ms : -1.0);
+    // Each stage from main: the engine loaded (setting the message callback
+    // loads it and does nothing more), the interpreter created, the prelude
+    // loaded, the rectangle run.
+    auto ms = [t0 = std::chrono::steady_clock::now()] {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    G__set_errmsgcallback(static_cast<G__ErrMsgCallback>(nullptr));
+    const double load = ms();
+    bool ok = Setup();
+    const double create = ms();
+    G__scratch_all();
+    ok = ok && G__loadfile(PreludePath().c_str()) == 0;
+    const double prelude = ms();
+    ok = ok && RunRectangle();
+    std::printf("%f %f %f %f\n", load, create, prelude, ok ? ms() : -1.0);
     Cleanup();
     return ok ? 0 : 1;
   }
