@@ -106,10 +106,10 @@ void BM_PreviewOfTwentyThousandEntities(benchmark::State& state) {
   for (auto _ : state) {
     ImageSetup picture;
     VlLoadModelSpace(folder.File(0), picture);
-    view.m_ImageSetup = picture;
+    VlTakePicture(view.m_ImageSetup, picture);
     view.Init();
     view.Draw(&dc);
-    images = (int)picture.m_aImage.GetSize();
+    images = (int)view.m_ImageSetup.m_aImage.GetSize();
   }
   dc.SelectObject(old);
   state.counters["images"] = images;

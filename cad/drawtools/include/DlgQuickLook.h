@@ -53,3 +53,5 @@ class VELLITOR_API CDlgQuickLook : public CResizingDialog {
 // The model-space picture of a drawing file; FALSE (the picture emptied)
 // when it cannot be read.
 VELLITOR_API BOOL VlLoadModelSpace(const CString& path, ImageSetup& picture);
+// Gives target the source's settings and moves its images over (source keeps none).
+VELLITOR_API void VlTakePicture(ImageSetup& target, ImageSetup& source);

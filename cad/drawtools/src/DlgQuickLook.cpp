@@ -13,13 +13,20 @@ const wchar_t kSection[] = L"QuickLookDlg";
 const UINT kAcadKeepFocus = 0x7101;
 }  // namespace
 
+void VlTakePicture(ImageSetup& target, ImageSetup& source) {
+  JImageArray images;
+  images.AppendOwn(source.m_aImage);
+  target = source;  // the settings; no image is left to copy
+  target.m_aImage.AppendOwn(images);
+}
+
 BOOL VlLoadModelSpace(const CString& path, ImageSetup& picture) {
   picture.Reset();
   ImageSetupArray setups;
   CAcJImage::LoadDwgFileImage(setups, path, 1, 1, 1);
   for (INT_PTR i = 0; i < setups.GetSize(); ++i) {
     if (setups[i].m_sName.CompareNoCase(L"*Model_Space") != 0) continue;
-    picture = setups[i];
+    VlTakePicture(picture, setups[i]);
     return TRUE;
   }
   return FALSE;
@@ -87,7 +94,7 @@ void CDlgQuickLook::RefreshPreview(BOOL loading) {
     AcAxDocLock lock;
     ImageSetup picture;
     VlLoadModelSpace(m_sCurDwg, picture);
-    m_cPreview.m_ImageSetup = picture;
+    VlTakePicture(m_cPreview.m_ImageSetup, picture);
     m_cPreview.Init();
     SetActiveWindow();
   }

@@ -45,7 +45,7 @@ void CViewAcDwg::Reload() {
     s_nDrawingsRead++;
     VlLoadModelSpace(m_sPath, picture);
   }
-  m_cPreview.m_ImageSetup = picture;
+  VlTakePicture(m_cPreview.m_ImageSetup, picture);
   if (m_cPreview.GetSafeHwnd()) m_cPreview.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 

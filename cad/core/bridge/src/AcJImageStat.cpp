@@ -115,11 +115,14 @@ void CAcJImage::LoadObjectIdImage(ImageSetupArray& setups, AcDbObjectIdArray& id
 
 void CAcJImage::LoadBlockImage(ImageSetupArray& setups, CStringArray& names, AcDbDatabase* database, int copyFirst,
                                int progress) {
+  // Read in place, the room made first: a picture of many images is not
+  // copied on its way in, nor again when the list grows.
+  INT_PTR at = setups.GetSize(), wanted = 0;
+  for (INT_PTR i = 0; i < names.GetSize(); ++i) wanted += names[i].IsEmpty() ? 0 : 1;
+  setups.SetSize(at + wanted);
   for (INT_PTR i = 0; i < names.GetSize(); ++i) {
     if (names[i].IsEmpty()) continue;
-    ImageSetup setup;
-    LoadBlockImage(setup, names[i], database, copyFirst, progress);
-    setups.Add(setup);
+    LoadBlockImage(setups[at++], names[i], database, copyFirst, progress);
   }
 }
 
