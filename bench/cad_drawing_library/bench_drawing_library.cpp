@@ -71,8 +71,9 @@ void BM_ThumbnailsOfTwoHundredDrawings(benchmark::State& state) {
 BENCHMARK(BM_ThumbnailsOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
 
 // The same folder through the file list's own refresh: listing, previews,
-// items.
-void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) {
+// items; the previews kept from the refresh before (unchanged files), or
+// read again from every file (cold).
+void ListRefresh(benchmark::State& state, bool cold) {
   BenchDrawing drawing;
   Folder folder;
   for (int i = 0; i < 200; i++) SaveDrawing(folder.File(i), 2000, true);
@@ -83,13 +84,21 @@ void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) {
   const CString path(folder.path.c_str());
   int items = 0;
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      CViewAcBmp::ForgetThumbnails();
+      state.ResumeTiming();
+    }
     list->Refresh(path);
     items = list->GetListCtrl().GetItemCount();
   }
   frame->DestroyWindow();
   state.counters["items"] = items;
 }
+void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) { ListRefresh(state, false); }
+void BM_ListRefreshOfTwoHundredDrawingsCold(benchmark::State& state) { ListRefresh(state, true); }
 BENCHMARK(BM_ListRefreshOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawingsCold)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewOfTwentyThousandEntities(benchmark::State& state) {
   BenchDrawing drawing;
