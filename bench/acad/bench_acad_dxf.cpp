@@ -609,17 +609,20 @@ BENCHMARK(BM_EzdxfWriteThenRead)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
+// Pins this process to the processor it runs on now.
+bool pinToOneCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int here = sched_getcpu();
+    CPU_SET(here < 0 ? 0 : here, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 // Reads a drawing `runs` times in this process, each beside the floor, and
 // prints the medians (milliseconds): for comparing builds by hand.
 // oneCore: the process pinned to the processor it runs on first.
 int readTimes(const char* file, int runs, bool oneCore) {
-    if (oneCore) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        int here = sched_getcpu();
-        CPU_SET(here < 0 ? 0 : here, &set);
-        if (sched_setaffinity(0, sizeof set, &set) != 0) return 1;
-    }
+    if (oneCore && !pinToOneCore()) return 1;
     // A working session has run other threads (the benchmarks' saves have):
     // the C and C++ libraries then take their locks in earnest.
     std::thread([] {}).join();
@@ -648,13 +651,7 @@ int readTimes(const char* file, int runs, bool oneCore) {
 // beside the floor and the disk's share and prints the medians
 // (milliseconds); oneCore: the process pinned to the processor it runs on first.
 int writeTimes(const char* file, int lines, int texts, int runs, bool oneCore) {
-    if (oneCore) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        int here = sched_getcpu();
-        CPU_SET(here < 0 ? 0 : here, &set);
-        if (sched_setaffinity(0, sizeof set, &set) != 0) return 1;
-    }
+    if (oneCore && !pinToOneCore()) return 1;
     auto db = buildDrawing(lines, texts);
     const std::wstring path = wide(file);
     // The first save warms the allocator and the writer's blocks, as in a session.

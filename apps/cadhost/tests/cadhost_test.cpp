@@ -1920,8 +1920,9 @@ int unmatchedInk(const Gray& a, const Gray& b, int reach) {
         }
     return n;
 }
-// The host saves the drawing as out.png and out.svg in t; rsvg-convert draws
-// the SVG at the PNG's size. False, with what failed, when a step did.
+// The host saves the drawing as out.png and out.svg in t; xmllint finds the
+// SVG valid and rsvg-convert draws it at the PNG's size. False, with what
+// failed, when a step did.
 bool bothPictures(const TempDir& t, const std::string& dxf, Gray& png, Gray& svg, std::string& why) {
     if (cadhost("--drawing '" + dxf + "' --save '" + t.file("out.png") + "' --save '" + t.file("out.svg") + "' < /dev/null", why) != 0) return false;
     png = grayOf(t.file("out.png"));
@@ -1931,7 +1932,16 @@ bool bothPictures(const TempDir& t, const std::string& dxf, Gray& png, Gray& svg
         return false;
     svg = grayOf(t.file("svg.png"));
     if (svg.w != png.w || svg.h != png.h) return (why = "the SVG is drawn at another size"), false;
-    return true;
+    return run("xmllint --noout '" + t.file("out.svg") + "'", why) == 0;
+}
+// The PNG inks at least `least` pixels, and the SVG as drawn inks the same
+// places within a pixel (a thousandth of them excepted), both ways.
+void expectSameInk(const Gray& png, const Gray& svg, int least) {
+    int inked = 0;
+    for (int d : png.v) inked += d >= 100;
+    EXPECT_GT(inked, least);
+    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
+    EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
 }
 }  // namespace
 
@@ -1982,12 +1992,7 @@ TEST(CadhostPictures, SvgIsValidAndDrawsWhatThePngDraws) {
     ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
     Gray png, svg;
     ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
-    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
-    int inked = 0;
-    for (int d : png.v) inked += d >= 100;
-    EXPECT_GT(inked, 5000);
-    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
-    EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
+    expectSameInk(png, svg, 5000);
 }
 
 // Circles, arcs and ellipses in every turn and plane become SVG's own
@@ -2026,14 +2031,9 @@ TEST(CadhostPictures, CurvesAreSvgsOwnAndDrawWhereThePngDraws) {
     ASSERT_EQ(run("/usr/bin/python3 '" + t.file("make.py") + "' '" + t.file("in.dxf") + "'", out), 0) << out;
     Gray png, svg;
     ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
-    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
     const std::string text = readText(t.file("out.svg"));
     for (const char* own : {"<circle ", "<ellipse ", " A"}) EXPECT_NE(text.find(own), std::string::npos) << own;
-    int inked = 0;
-    for (int d : png.v) inked += d >= 100;
-    EXPECT_GT(inked, 3000);
-    EXPECT_LE(unmatchedInk(png, svg, 1), inked / 1000) << inked;
-    EXPECT_LE(unmatchedInk(svg, png, 1), inked / 1000) << inked;
+    expectSameInk(png, svg, 3000);
 }
 
 // A reference cut by a clip boundary (as the sheets a drawing is cut into)
@@ -2082,7 +2082,6 @@ TEST(CadhostPictures, AClipBoundaryCutsItsReferenceInBothPictures) {
     std::string out;
     Gray png, svg;
     ASSERT_TRUE(bothPictures(t, t.file("in.dxf"), png, svg, out)) << out;
-    ASSERT_EQ(run("xmllint --noout '" + t.file("out.svg") + "'", out), 0) << out;
     EXPECT_NE(readText(t.file("out.svg")).find("<clipPath"), std::string::npos);
     // The points fix the extents at -100..100: 1024 pixels and a margin of 16.
     ASSERT_EQ(png.w, 1056);

@@ -58,18 +58,29 @@ std::string Count(const std::string& seen, const std::string& key) {
   return seen.substr(at + key.size() + 1, seen.find('\n', at) - at - key.size() - 1);
 }
 
+// A private install, the drawing of lines made in it, and the input that
+// loads the loader and the plug-in's probe.
+struct LinesInTheHost {
+  PrivateInstall install{ZK_VELLITOR_MODULE};
+  std::string in, made, start;
+  LinesInTheHost() {
+    if (!install.ok) return;
+    in = install.work.file("in.dxf");
+    made = Python(install, kMakeDrawing, "'" + in + "'");
+    start = "ARXLOAD " + install.program(vlhost::BaseName(ZK_FENNROW_MODULE)) + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
+  }
+};
+
 }  // namespace
 
 TEST(VellitorInTheHost, OutlinesPickedSheetsCutCancelledAndCutAgain) {
-  PrivateInstall install(ZK_VELLITOR_MODULE);
-  ASSERT_TRUE(install.ok);
-  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
-  const std::string in = install.work.file("in.dxf");
-  const std::string made = Python(install, kMakeDrawing, "'" + in + "'");
+  LinesInTheHost host;
+  ASSERT_TRUE(host.install.ok);
+  const PrivateInstall& install = host.install;
+  const std::string &in = host.in, &made = host.made, &start = host.start;
   ASSERT_NE(std::string::npos, made.find("inner ")) << made;
   const std::string inner = made.substr(made.find("inner ") + 6, made.find('\n', made.find("inner ")) - made.find("inner ") - 6);
 
-  const std::string start = "ARXLOAD " + fennrow + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
   const std::string outline =
       "RD_SPLITE\n"
       // a polygon ended with Esc keeps its points
@@ -267,13 +278,11 @@ for picture in sys.argv[2:]:
 )";
 
 TEST(VellitorInTheHost, PicturesOfCutSheetsShowOnlyWhatLiesInsideEachSheet) {
-  PrivateInstall install(ZK_VELLITOR_MODULE);
-  ASSERT_TRUE(install.ok);
-  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
-  const std::string in = install.work.file("in.dxf");
-  const std::string made = Python(install, kMakeDrawing, "'" + in + "'");
-  ASSERT_NE(std::string::npos, made.find("inner ")) << made;
-  const std::string start = "ARXLOAD " + fennrow + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
+  LinesInTheHost host;
+  ASSERT_TRUE(host.install.ok);
+  const PrivateInstall& install = host.install;
+  const std::string &in = host.in, &start = host.start;
+  ASSERT_NE(std::string::npos, host.made.find("inner ")) << host.made;
   int status = -1;
   const std::string cut = install.work.file("cut.dxf");
   std::string out = RunOn(install, in,
