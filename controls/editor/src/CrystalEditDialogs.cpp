@@ -249,7 +249,7 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
   int nWithBreaks = 0;
   for (int i = 0; i < with.GetLength(); ++i)
     if (with[i] == 0x0d) nWithBreaks++;
-  std::string text;
+  std::string text, old;
   // Where the text being built ends, as the buffer will place it.
   CPoint ptOut = ptFirst, ptLastStart = ptFirst;
   auto advance = [&](const char* p, int n) {
@@ -263,14 +263,13 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
       if (i + 1 < n && p[i + 1] == 0x0a) i++;
     }
   };
-  auto copy = [&](CPoint a, CPoint b) {
+  auto copy = [&](CPoint a, CPoint b, std::string& into) {
     for (int y = a.y; y <= b.y; ++y) {
       const char* p = pBuf->GetLineChars(y);
       const int x0 = y == a.y ? a.x : 0, x1 = y == b.y ? b.x : pBuf->GetLineLength(y);
-      if (p && x1 > x0) text.append(p + x0, (size_t)(x1 - x0));
-      if (y < b.y) text += "\r\n";
+      if (p && x1 > x0) into.append(p + x0, (size_t)(x1 - x0));
+      if (y < b.y) into += "\r\n";
     }
-    ptOut = b.y == a.y ? CPoint(ptOut.x + b.x - a.x, ptOut.y) : CPoint(b.x, ptOut.y + b.y - a.y);
   };
   // Lines inside the stretch keep their flags (bookmarks, breakpoints),
   // moved down by the line breaks the replacements add before them.
@@ -280,7 +279,8 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
   for (const Match& m : matches) {
     for (int y = ptPrev.y + 1; y <= m.first.y; ++y)
       if (DWORD dw = pBuf->GetLineFlags(y)) flags.push_back({y + nAdded, dw});
-    copy(ptPrev, m.first);
+    copy(ptPrev, m.first, text);
+    ptOut = m.first.y == ptPrev.y ? CPoint(ptOut.x + m.first.x - ptPrev.x, ptOut.y) : CPoint(m.first.x, ptOut.y + m.first.y - ptPrev.y);
     ptLastStart = ptOut;
     text.append(with.GetString(), (size_t)with.GetLength());
     advance(with.GetString(), with.GetLength());
@@ -288,10 +288,14 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
     ptPrev = m.second;
   }
 
+  // The records keep the bytes as they were, whatever the code page makes of them.
+  copy(ptFirst, ptLast, old);
+  if (!pBuf->InternalDeleteText(m_pBuddy, ptFirst.y, ptFirst.x, ptLast.y, ptLast.x)) return TRUE;
   pBuf->BeginUndoGroup();
-  pBuf->DeleteText(m_pBuddy, ptFirst.y, ptFirst.x, ptLast.y, ptLast.x, CE_ACTION_REPLACE);
+  pBuf->AddUndoRecord(FALSE, ptFirst, ptLast, old.c_str(), CE_ACTION_REPLACE);
   int nEndLine = ptFirst.y, nEndChar = ptFirst.x;
-  pBuf->InsertText(m_pBuddy, ptFirst.y, ptFirst.x, text.c_str(), nEndLine, nEndChar, CE_ACTION_REPLACE);
+  pBuf->InternalInsertText(m_pBuddy, ptFirst.y, ptFirst.x, text.c_str(), nEndLine, nEndChar);
+  pBuf->AddUndoRecord(TRUE, ptFirst, CPoint(nEndChar, nEndLine), text.c_str(), CE_ACTION_REPLACE);
   for (const auto& f : flags)
     for (DWORD bit = 1; bit; bit <<= 1)
       if (f.second & bit) pBuf->SetLineFlag(f.first, bit, TRUE, FALSE);

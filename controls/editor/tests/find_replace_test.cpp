@@ -458,6 +458,7 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndKeepsTheLinesBookmarks) {
   } cases[] = {
       {"one line for one", "ab|x|ab ab|ab", L"cd", "cd|x|cd cd|cd", 1, 1, {0, 3}, {2, 3}},
       {"to a longer text", "ab|x|yab", L"long", "long|x|ylong", 1, 1, {1, 2}, {5, 2}},
+      {"bytes no code page knows come back as they were", "ab|\xFF\xFE\x80|ab", L"c", "c|\xFF\xFE\x80|c", 1, 1, {0, 2}, {1, 2}},
       // Text the stretch cannot carry as text (a zero byte): one match after the other.
       {"a zero byte in between", std::string("ab|x\0y|ab ab", 12), L"c", std::string("c|x\0y|c c", 9), 1, 1, {2, 2}, {3, 2}},
   };
