@@ -255,16 +255,21 @@ void BM_ReplaceAllWords(benchmark::State& state) {
     int el, ec;
     o.b.InternalInsertText(nullptr, 0, 0, text.c_str(), el, ec);
     o.view->SetCursorPos(CPoint(0, 0));
-    ui.OnDialog([](CWnd* pDlg) {
+    // The time is the button's: opening and closing the dialog are not counted.
+    double ms = 0;
+    ui.OnDialog([&](CWnd* pDlg) {
       ZkEnterText(pDlg->GetDlgItem(IDC_EDIT_TEXT)->m_hWnd, L"Target");
       ZkEnterText(pDlg->GetDlgItem(IDC_EDIT_REPLACE_WITH)->m_hWnd, L"Goal");
+      state.ResumeTiming();
+      auto t0 = std::chrono::steady_clock::now();
       ZkPressButton(pDlg, IDC_EDIT_REPLACE_ALL);
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      state.PauseTiming();
       return IDCANCEL;
     });
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
     o.view->SendMessage(WM_COMMAND, ID_EDIT_REPLACE);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    times.push_back(ms);
+    state.ResumeTiming();
   }
   int replaced = 0;
   for (int i = 0; i < o.b.GetLineCount(); ++i) {

@@ -7,6 +7,8 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <vector>
+
 #include "CCrystalTextBuffer.h"
 #include "DunmorrowExport.h"
 
@@ -190,6 +192,11 @@ class DUNMORROW_API CCrystalTextView : public CView {
   BOOL FindTextInBlock(const char* pszText, const CPoint& ptStartPos, const CPoint& ptBlockBegin,
                        const CPoint& ptBlockEnd, DWORD dwFlags, BOOL bWrapSearch, CPoint* pptFoundPos);
   BOOL HighlightText(const CPoint& ptStartPos, int nLength);
+  // Every match downward from the start within the block, as FindTextInBlock
+  // finds them one after another when each search resumes at the end of the
+  // match before (no wrap), each line read once.
+  void FindAllInBlock(const char* pszText, const CPoint& ptStartPos, const CPoint& ptBlockBegin,
+                      const CPoint& ptBlockEnd, DWORD dwFlags, std::vector<CPoint>& found);
   BOOL HasLastSearch() const { return m_bLastSearch; }
   DWORD GetLastSearchFlags() const { return m_dwLastSearchFlags; }
   const char* GetLastSearchText() const { return m_pszLastFindWhat; }

@@ -493,8 +493,7 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
   // every line after it again.
   std::vector<SLineInfo> added;
   for (;;) {
-    int nTextPos = 0;
-    while (pszText[nTextPos] != 0 && pszText[nTextPos] != 0x0d) nTextPos++;
+    int nTextPos = (int)std::strcspn(pszText, "\r");
     if (added.empty() && pszText == pszFirst)
       AppendLine(nLine, pszText, nTextPos);
     else

@@ -417,11 +417,15 @@ int CCrystalTextView::GetLineActualLength(int nLineIndex) {
   if (nLength > 0) {
     const char* pszLine = GetLineChars(nLineIndex);
     int nTabSize = GetTabSize();
-    for (int i = 0; i < nLength; i++) {
-      if (pszLine[i] == '\t')
-        nActualLength += nTabSize - nActualLength % nTabSize;
-      else
-        nActualLength++;
+    // From tab to tab: the bytes between count one each.
+    const char* p = pszLine;
+    const char* const pEnd = pszLine + nLength;
+    for (;;) {
+      const char* pTab = static_cast<const char*>(std::memchr(p, '\t', (size_t)(pEnd - p)));
+      nActualLength += (int)((pTab ? pTab : pEnd) - p);
+      if (!pTab) break;
+      nActualLength += nTabSize - nActualLength % nTabSize;
+      p = pTab + 1;
     }
   }
   if (nLineIndex < m_nActualLengthArraySize) m_pnActualLineLength[nLineIndex] = nActualLength;

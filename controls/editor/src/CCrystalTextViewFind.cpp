@@ -2,6 +2,7 @@
 // backward and within a block), the find command with its remembered
 // options, repeating the last search, and the numbered and plain bookmarks.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,18 @@ void FoldCase(const char* p, int n, std::string& out, std::vector<char>* trail) 
   out.assign(p, (size_t)n);
   if (trail) trail->assign((size_t)n, 0);
   for (int i = 0; i < n; ++i) {
+    // Eight single-byte characters at once: "a" to "z" lose the bit 0x20.
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!(w & 0x8080808080808080ull)) {
+        const uint64_t lower = (w + 0x1F1F1F1F1F1F1F1Full) & ~(w + 0x0505050505050505ull) & 0x8080808080808080ull;
+        w ^= lower >> 2;
+        std::memcpy(&out[(size_t)i], &w, 8);
+        i += 7;
+        continue;
+      }
+    }
     unsigned char b = (unsigned char)p[i];
     if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
       if (trail) (*trail)[(size_t)i + 1] = 1;
@@ -38,6 +51,14 @@ void FoldCase(const char* p, int n, std::string& out, std::vector<char>* trail) 
 void MarkTrailBytes(const char* p, int n, std::vector<char>& trail) {
   trail.assign((size_t)n, 0);
   for (int i = 0; i + 1 < n; ++i) {
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!(w & 0x8080808080808080ull)) {
+        i += 7;
+        continue;
+      }
+    }
     unsigned char b = (unsigned char)p[i];
     if (b >= 0x81 && b <= 0xFE) trail[(size_t)++i] = 1;
   }
@@ -150,6 +171,45 @@ BOOL CCrystalTextView::FindTextInBlock(const char* pszText, const CPoint& ptStar
     if (!bWrapSearch) return FALSE;
     bWrapSearch = FALSE;
     ptCurrentPos = ptBlockBegin;
+  }
+}
+
+void CCrystalTextView::FindAllInBlock(const char* pszText, const CPoint& ptStartPos, const CPoint& ptBlockBegin,
+                                      const CPoint& ptBlockEnd, DWORD dwFlags, std::vector<CPoint>& found) {
+  found.clear();
+  if (ptBlockBegin == ptBlockEnd || !pszText || !*pszText) return;
+  const int nLineCount = GetLineCount();
+  CPoint ptCurrentPos = ptStartPos;
+  if (ptCurrentPos.y < ptBlockBegin.y || (ptCurrentPos.y == ptBlockBegin.y && ptCurrentPos.x < ptBlockBegin.x))
+    ptCurrentPos = ptBlockBegin;
+  const bool bMatchCase = (dwFlags & FIND_MATCH_CASE) != 0;
+  const bool bWholeWord = (dwFlags & FIND_WHOLE_WORD) != 0;
+  std::string what, folded;
+  if (bMatchCase)
+    what = pszText;
+  else
+    FoldCase(pszText, (int)std::strlen(pszText), what, nullptr);
+  std::vector<char> trail;
+  const int nEndLine = std::min((int)ptBlockEnd.y, nLineCount - 1);
+  for (int y = std::max((int)ptCurrentPos.y, 0); y <= nEndLine; ++y) {
+    const int n = GetLineLength(y);
+    int from = y == ptCurrentPos.y ? std::max((int)ptCurrentPos.x, 0) : 0;
+    if (from > n) continue;
+    const char* chars = GetLineChars(y);
+    if (!chars) chars = "";
+    if (bMatchCase) {
+      MarkTrailBytes(chars, n, trail);
+    } else {
+      FoldCase(chars, n, folded, &trail);
+      chars = folded.data();
+    }
+    for (;;) {
+      const int nPos = FindInPart(chars, from, n, what, bWholeWord, trail);
+      if (nPos < 0) break;
+      if (y == ptBlockEnd.y && nPos >= ptBlockEnd.x) return;
+      found.push_back(CPoint(nPos, y));
+      from = nPos + (int)what.size();
+    }
   }
 }
 

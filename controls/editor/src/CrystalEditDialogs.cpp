@@ -1,6 +1,7 @@
 // The find and replace dialogs of the script editor. The edit fields hold
 // UTF-16 text; searches and replacements take it as 8-bit text, and every
 // length (the selected match, the moves after a replacement) counts bytes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -196,14 +197,15 @@ void CEditReplaceDlg::OnEditReplaceAll() {
     if (ptStart != ptEnd) matches.push_back({ptStart, ptEnd});
     ptFrom = matches.empty() ? m_ptFoundAt : ptEnd;
   }
-  for (;;) {
-    CPoint ptAt;
-    BOOL bFound = m_nScope == 0 ? m_pBuddy->FindTextInBlock(what, ptFrom, m_ptBlockBegin, m_ptBlockEnd, dwFlags, FALSE, &ptAt)
-                                : m_pBuddy->FindTextW(what, ptFrom, dwFlags, FALSE, &ptAt);
-    if (!bFound) break;
-    ptFrom = CPoint(ptAt.x + what.GetLength(), ptAt.y);
-    matches.push_back({ptAt, ptFrom});
+  std::vector<CPoint> found;
+  if (m_nScope == 0) {
+    m_pBuddy->FindAllInBlock(what, ptFrom, m_ptBlockBegin, m_ptBlockEnd, dwFlags, found);
+  } else {
+    const int nLast = pBuf->GetLineCount() - 1;
+    m_pBuddy->FindAllInBlock(what, ptFrom, CPoint(0, 0), CPoint(pBuf->GetLineLength(nLast), nLast), dwFlags, found);
   }
+  matches.reserve(matches.size() + found.size());
+  for (const CPoint& ptAt : found) matches.push_back({ptAt, CPoint(ptAt.x + what.GetLength(), ptAt.y)});
   m_bFound = FALSE;
   m_ptCurrentPos = m_nScope == 0 ? m_ptBlockBegin : CPoint(0, 0);
   if (matches.empty()) return;
@@ -250,6 +252,10 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
   for (int i = 0; i < with.GetLength(); ++i)
     if (with[i] == 0x0d) nWithBreaks++;
   std::string text, old;
+  size_t nBytes = 0;
+  for (int y = ptFirst.y; y <= ptLast.y; ++y) nBytes += (size_t)pBuf->GetLineLength(y) + 2;
+  old.reserve(nBytes);
+  text.reserve(nBytes + matches.size() * (size_t)std::max(0, with.GetLength() - (matches[0].second.x - matches[0].first.x)));
   // Where the text being built ends, as the buffer will place it.
   CPoint ptOut = ptFirst, ptLastStart = ptFirst;
   auto advance = [&](const char* p, int n) {
@@ -263,12 +269,20 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
       if (i + 1 < n && p[i + 1] == 0x0a) i++;
     }
   };
-  auto copy = [&](CPoint a, CPoint b, std::string& into) {
+  // The bytes from a to b go into both texts, as they were; the records
+  // keep them so, whatever the code page makes of them.
+  auto copy = [&](CPoint a, CPoint b) {
     for (int y = a.y; y <= b.y; ++y) {
       const char* p = pBuf->GetLineChars(y);
       const int x0 = y == a.y ? a.x : 0, x1 = y == b.y ? b.x : pBuf->GetLineLength(y);
-      if (p && x1 > x0) into.append(p + x0, (size_t)(x1 - x0));
-      if (y < b.y) into += "\r\n";
+      if (p && x1 > x0) {
+        text.append(p + x0, (size_t)(x1 - x0));
+        old.append(p + x0, (size_t)(x1 - x0));
+      }
+      if (y < b.y) {
+        text += "\r\n";
+        old += "\r\n";
+      }
     }
   };
   // Lines inside the stretch keep their flags (bookmarks, breakpoints),
@@ -279,7 +293,9 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
   for (const Match& m : matches) {
     for (int y = ptPrev.y + 1; y <= m.first.y; ++y)
       if (DWORD dw = pBuf->GetLineFlags(y)) flags.push_back({y + nAdded, dw});
-    copy(ptPrev, m.first, text);
+    copy(ptPrev, m.first);
+    const char* p = pBuf->GetLineChars(m.first.y);
+    if (p) old.append(p + m.first.x, (size_t)(m.second.x - m.first.x));
     ptOut = m.first.y == ptPrev.y ? CPoint(ptOut.x + m.first.x - ptPrev.x, ptOut.y) : CPoint(m.first.x, ptOut.y + m.first.y - ptPrev.y);
     ptLastStart = ptOut;
     text.append(with.GetString(), (size_t)with.GetLength());
@@ -288,8 +304,6 @@ BOOL CEditReplaceDlg::ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector
     ptPrev = m.second;
   }
 
-  // The records keep the bytes as they were, whatever the code page makes of them.
-  copy(ptFirst, ptLast, old);
   if (!pBuf->InternalDeleteText(m_pBuddy, ptFirst.y, ptFirst.x, ptLast.y, ptLast.x)) return TRUE;
   pBuf->BeginUndoGroup();
   pBuf->AddUndoRecord(FALSE, ptFirst, ptLast, old.c_str(), CE_ACTION_REPLACE);
