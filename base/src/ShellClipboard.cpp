@@ -62,27 +62,7 @@ ZkShellRecorder ZkSetShellRecorder(ZkShellRecorder recorder) {
 namespace zkbase {
 
 void ShellRun(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, int wait) {
-  bool recording;
-  {
-    std::lock_guard<std::mutex> lock(g_shellLock);
-    recording = g_recorder != nullptr;
-  }
   CString f(file ? file : L""), p(parameters ? parameters : L"");
-  CString name;
-  CStringOpr::getNameExtWithoutPath(f, name);
-  if (!recording && name.CompareNoCase(L"explorer.exe") == 0) {
-    // Explorer shows a folder, or selects a file in its folder: here the
-    // folder is opened.
-    CString target = p;
-    if (target.Left(8).CompareNoCase(L"/select,") == 0) {
-      target = target.Mid(8);
-      CString folder;
-      CStringOpr::getPath(target, folder);
-      target = folder;
-    }
-    f = target;
-    p.Empty();
-  }
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   info.fMask = wait ? SEE_MASK_NOCLOSEPROCESS : 0;

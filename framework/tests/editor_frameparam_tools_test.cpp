@@ -177,8 +177,9 @@ TEST_F(FrameTools, TheExplorerSelectsTheScriptOrOpensTheTreesFolder) {
   frame->SendMessage(WM_COMMAND, CFrameParam::ID_SCRIPTPARAM_EXPLORER);
   ZkSetShellCallRecorder(before);
   ASSERT_EQ(2u, calls.size());
-  // Here the explorer's selecting a file opens the file's folder.
-  EXPECT_EQ(0u, calls[0].file.find(W("lib").GetString()));
+  // The explorer selects the file (the desktop's file manager does it); a folder is opened.
+  EXPECT_EQ(L"explorer.exe", calls[0].file);
+  EXPECT_EQ(L"/select," + std::wstring(qnf.GetString()), calls[0].parameters);
   EXPECT_EQ(std::wstring(W("lib").GetString()), calls[1].file);
 }
 

@@ -1,6 +1,7 @@
 // The shell's execute over the desktop's opener and ZkSpawn.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include "internal.h"
@@ -39,6 +40,42 @@ bool isWebAddress(const std::wstring& file) {
   }
   return false;
 }
+// Explorer's command lines ("explorer.exe [/select,]PATH") are the desktop's
+// file manager here.
+bool isExplorer(const std::wstring& file) {
+  const size_t cut = file.find_last_of(L"\\/");
+  const std::wstring name = cut == std::wstring::npos ? file : file.substr(cut + 1);
+  return ZkCompareNoCase(name, L"explorer.exe") == 0 || ZkCompareNoCase(name, L"explorer") == 0;
+}
+std::string fileUri(const std::string& native) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : native) {
+    if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+// The file manager's own interface (org.freedesktop.FileManager1 on the
+// session bus) shows the folder with the item selected; false when no file
+// manager answers.
+bool showItemInFileManager(const std::string& native) {
+  if (zkw::findProgram("gdbus").empty()) return false;
+  HANDLE h = ZkSpawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+                      "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
+                      "['" + fileUri(native) + "']", ""});
+  if (!h) return false;
+  DWORD code = 1;
+  const bool ended = WaitForSingleObject(h, 5000) == WAIT_OBJECT_0;
+  if (ended) GetExitCodeProcess(h, &code);
+  CloseHandle(h);
+  return ended && code == 0;
+}
 }  // namespace
 
 ZkShellCallRecorder ZkSetShellCallRecorder(ZkShellCallRecorder recorder) {
@@ -69,6 +106,29 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     return TRUE;
   }
   if (file.empty()) return failWith(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+  if (isExplorer(file)) {
+    std::wstring target = info->lpParameters ? info->lpParameters : L"";
+    const bool select = ZkCompareNoCase(target.substr(0, 8), L"/select,") == 0;
+    if (select) target = target.substr(8);
+    while (!target.empty() && (target.back() == L' ' || target.back() == L'"')) target.pop_back();
+    while (!target.empty() && (target.front() == L' ' || target.front() == L'"')) target.erase(0, 1);
+    if (target.empty()) return failWith(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+    std::string shown = ZkNativePath(target);
+    struct stat st;
+    if (stat(shown.c_str(), &st) != 0) return failWith(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+    if (!hasDesktop()) return failWith(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    if (select && showItemInFileManager(shown)) {
+      info->hInstApp = (HINSTANCE)(intptr_t)33;
+      return TRUE;
+    }
+    // No file manager to ask: its folder is opened.
+    if (select && !S_ISDIR(st.st_mode)) shown = shown.substr(0, shown.find_last_of('/') == 0 ? 1 : shown.find_last_of('/'));
+    HANDLE h = ZkSpawn({"xdg-open", shown}, ZkSpawnOptions());
+    if (!h) return failWith(SE_ERR_FNF, GetLastError());
+    info->hInstApp = (HINSTANCE)(intptr_t)33;
+    CloseHandle(h);
+    return TRUE;
+  }
   const std::string native = ZkNativePath(file);
   ZkSpawnOptions options;
   if (info->lpDirectory && *info->lpDirectory) options.folder = ZkNativePath(info->lpDirectory);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+#include "scoped_env.h"
 #include "testutil.h"
 
 namespace {
@@ -105,4 +109,65 @@ TEST(ShellExecute, WebAddressesGoToTheDesktopOpenerWhole) {
   if (oldDisplay) setenv("DISPLAY", display.c_str(), 1); else unsetenv("DISPLAY");
   NoDesktop none;
   EXPECT_EQ((intptr_t)SE_ERR_NOASSOC, (intptr_t)ShellExecuteW(nullptr, L"open", L"https://example.com/", nullptr, nullptr, 1));
+}
+
+namespace {
+// Stand-ins for gdbus and xdg-open on PATH that note their arguments (gdbus
+// answers as a file manager that is there, or not).
+struct DesktopTools {
+  TempDir dir;
+  ZkScopedEnv path, display;
+  explicit DesktopTools(bool fileManager)
+      : path("PATH", dir.path + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")), display("DISPLAY", ":zk") {
+    for (const char* tool : {"gdbus", "xdg-open"}) {
+      const std::string p = dir / tool;
+      const std::string fail = std::string(tool) == "gdbus" && !fileManager ? "exit 1\n" : "";
+      writeBytes(p, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + (dir / tool) + ".args'\n" + fail);
+      chmod(p.c_str(), 0755);
+    }
+  }
+  std::string args(const char* tool) {
+    const std::string f = dir / (std::string(tool) + ".args");
+    for (int i = 0; i < 200 && !exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return readBytes(f);
+  }
+};
+}  // namespace
+
+TEST(ShellExecute, ExplorersSelectShowsTheFileInTheFileManager) {
+  TempDir t;
+  mkdir((t / "my 'dir'").c_str(), 0755);
+  writeBytes(t / "my 'dir'/图 1.qnf", "x");
+  DesktopTools tools(true);
+  const std::wstring params = L"/select," + t.w("my 'dir'/图 1.qnf");
+  EXPECT_GT((intptr_t)ShellExecuteW(nullptr, L"OPEN", L"explorer.exe", params.c_str(), nullptr, 5), 32);
+  EXPECT_EQ("call\n--session\n--dest\norg.freedesktop.FileManager1\n--object-path\n/org/freedesktop/FileManager1\n"
+            "--method\norg.freedesktop.FileManager1.ShowItems\n['file://" + t.path +
+                "/my%20%27dir%27/%E5%9B%BE%201.qnf']\n\n",
+            tools.args("gdbus"));
+  EXPECT_FALSE(exists(tools.dir / "xdg-open.args"));
+}
+
+TEST(ShellExecute, WithoutAFileManagerTheExplorerOpensTheFolder) {
+  TempDir t;
+  mkdir((t / "sub").c_str(), 0755);
+  writeBytes(t / "sub/a.qnf", "x");
+  struct Case {
+    std::wstring params;
+    std::string opened;
+  } cases[] = {
+      {L"/select," + t.w("sub/a.qnf"), t / "sub"},
+      {L"/select,\"" + t.w("sub/a.qnf") + L"\"", t / "sub"},
+      {t.w("sub"), t / "sub"},
+  };
+  for (const Case& c : cases) {
+    DesktopTools tools(false);
+    EXPECT_GT((intptr_t)ShellExecuteW(nullptr, L"OPEN", L"C:\\Windows\\explorer.exe", c.params.c_str(), nullptr, 5), 32);
+    EXPECT_EQ(c.opened + "\n", tools.args("xdg-open")) << ZkToUtf8(c.params);
+  }
+  // Nothing there: nothing is opened.
+  DesktopTools tools(true);
+  const std::wstring missing = L"/select," + t.w("sub/none.qnf");
+  EXPECT_LE((intptr_t)ShellExecuteW(nullptr, L"OPEN", L"explorer.exe", missing.c_str(), nullptr, 5), 32);
+  EXPECT_FALSE(exists(tools.dir / "gdbus.args"));
 }
