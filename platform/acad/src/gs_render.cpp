@@ -641,6 +641,15 @@ public:
             cairo_stroke(m_cr);
             b.ops.clear();
         }
+        // The dots: boxes are filled far faster than curves are stroked.
+        for (size_t id : m_used) {
+            Batch& b = m_batches[id];
+            if (b.dots.empty()) continue;
+            style(b.color, b.width);
+            for (const Dot& d : b.dots) cairo_rectangle(m_cr, d.x, d.y, d.w, d.h);
+            cairo_fill(m_cr);
+            b.dots.clear();
+        }
         m_used.clear();
         m_last = SIZE_MAX;
         m_pending = 0;
@@ -671,10 +680,14 @@ private:
         enum Kind { Move, Line, Close, Arc } kind;
         double v[7];
     };
+    struct Dot {
+        double x, y, w, h;
+    };
     struct Batch {
         Rgb color;
         double width;
         std::vector<Op> ops;
+        std::vector<Dot> dots;   // curves a pixel or two across, as the box the pen covers
     };
     std::vector<Batch> m_batches;
     std::vector<size_t> m_used;   // batches holding steps, in the order first met
@@ -683,24 +696,22 @@ private:
         if (m_last < m_batches.size() && m_batches[m_last].color == c && m_batches[m_last].width == w) return m_batches[m_last];
         size_t id = 0;
         while (id < m_batches.size() && !(m_batches[id].color == c && m_batches[id].width == w)) ++id;
-        if (id == m_batches.size()) m_batches.push_back(Batch{c, w, {}});
+        if (id == m_batches.size()) m_batches.push_back(Batch{c, w, {}, {}});
         m_last = id;
         if (std::find(m_used.begin(), m_used.end(), id) == m_used.end()) m_used.push_back(id);
         return m_batches[id];
     }
-    // An arc as cairo's own: the unit circle through the arc's axes. One
-    // within half a pixel is the stroke between its start and its middle, as
-    // a line that short is, and left out as such a line is.
+    // An arc as cairo's own: the unit circle through the arc's axes. One a
+    // pixel or two across is the box its pen covers, which pixels show alike.
     void curve(Batch& b, const Shape& s) {
-        if ((s.u.length() + s.v.length()) * m_fit.scale < 0.5) {
-            const AcGePoint2d p = s.at(0), q = s.at(s.sweep / 2);
+        const double k = m_fit.scale;
+        const double rx = std::hypot(s.u.x, s.v.x) * k, ry = std::hypot(s.u.y, s.v.y) * k;
+        if (rx < 1 && ry < 1) {
+            const double half = b.width / 2;
+            b.dots.push_back(Dot{m_fit.px(s.centre.x) - rx - half, m_fit.py(s.centre.y) - ry - half, 2 * (rx + half), 2 * (ry + half)});
             m_pending += 2;
-            if (covered(b, p, q)) return;
-            b.ops.push_back(Op{Op::Move, {m_fit.px(p.x), m_fit.py(p.y)}});
-            b.ops.push_back(Op{Op::Line, {m_fit.px(q.x), m_fit.py(q.y)}});
             return;
         }
-        const double k = m_fit.scale;
         b.ops.push_back(Op{Op::Arc, {s.u.x * k, -s.u.y * k, s.v.x * k, -s.v.y * k, m_fit.px(s.centre.x), m_fit.py(s.centre.y),
                                      s.full() ? 2 * M_PI : s.sweep}});
         m_pending += 16;
