@@ -533,9 +533,7 @@ TEST_F(LibraryFrame, ADrawingThatCannotBeDeletedSaysWhyAndStaysListed) {
   CZkUiScript ui;
   ui.MessageAnswer(IDYES);
   f->SendMessage(WM_COMMAND, CViewAcBmp::ID_DELETE);
-  EXPECT_TRUE(Exists(lib + "/b.dwg"));
-  ASSERT_EQ(2u, ui.m_log.size());
-  EXPECT_NE(-1, ui.m_log[1].Find((L"Access to " + W(lib + "/b.dwg") + L" was denied.").c_str())) << ui.m_log[1].GetString();
+  vl::ExpectDeleteRefused(ui, lib + "/b.dwg");
   EXPECT_EQ((std::vector<std::wstring>{L"a.dwg", L"b.dwg"}), Items(f));
   chmod((lib + "/b.dwg").c_str(), 0644);
 }

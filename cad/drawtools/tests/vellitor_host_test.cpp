@@ -165,12 +165,11 @@ print("moved")
 // Cutting with a type that has no outline yet makes nothing and says why;
 // the dialog comes back to define one.
 TEST(VellitorInTheHost, CuttingWithoutAnOutlineSaysWhy) {
-  PrivateInstall install(ZK_VELLITOR_MODULE);
-  ASSERT_TRUE(install.ok);
-  const std::string fennrow = install.program(vlhost::BaseName(ZK_FENNROW_MODULE));
-  const std::string in = install.work.file("in.dxf");
-  ASSERT_NE(std::string::npos, Python(install, kMakeDrawing, "'" + in + "'").find("inner "));
-  const std::string start = "ARXLOAD " + fennrow + "\nARXLOAD " + ZK_VELLITOR_PROBE + "\n";
+  LinesInTheHost host;
+  ASSERT_TRUE(host.install.ok);
+  const PrivateInstall& install = host.install;
+  const std::string &in = host.in, &start = host.start;
+  ASSERT_NE(std::string::npos, host.made.find("inner ")) << host.made;
   int status = -1;
   const std::string saved = install.work.file("none.dxf");
   const std::string out =

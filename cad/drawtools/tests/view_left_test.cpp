@@ -129,9 +129,7 @@ TEST_F(FolderTree, ADrawingThatCannotBeDeletedSaysWhy) {
   CZkUiScript ui;
   ui.MessageAnswer(IDYES);
   view->SendMessage(WM_COMMAND, CViewLeft::ID_DELETE);
-  EXPECT_TRUE(Exists(lib + "/a.dwg"));
-  ASSERT_EQ(2u, ui.m_log.size());
-  EXPECT_NE(-1, ui.m_log[1].Find((L"Access to " + W(lib + "/a.dwg") + L" was denied.").c_str())) << ui.m_log[1].GetString();
+  vl::ExpectDeleteRefused(ui, lib + "/a.dwg");
   EXPECT_NE(nullptr, Find(view, nullptr, L"a.dwg"));
   chmod((lib + "/a.dwg").c_str(), 0644);
 }

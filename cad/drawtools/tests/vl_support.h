@@ -45,6 +45,14 @@ inline bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+// A delete answered Yes that the file system refused: the question, then
+// the standard file-error message naming the file, which stays.
+template <class UiScript>
+void ExpectDeleteRefused(const UiScript& ui, const std::string& path) {
+  EXPECT_TRUE(Exists(path));
+  ASSERT_EQ(2u, ui.m_log.size());
+  EXPECT_NE(-1, ui.m_log[1].Find((L"Access to " + W(path) + L" was denied.").c_str())) << Narrow(ui.m_log[1]);
+}
 // A folder tree's item of that text under parent (expanded first), or at the root.
 inline HTREEITEM FindItem(CViewLeft* view, HTREEITEM parent, const wchar_t* text) {
   if (parent) view->m_cTree.Expand(parent, TVE_EXPAND);

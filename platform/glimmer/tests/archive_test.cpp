@@ -57,6 +57,22 @@ void ExpectTruncationsFail(const Bytes& b) {
 
 void PutInt(Bytes& b, size_t at, int v) { memcpy(&b[at], &v, 4); }
 
+// Hand-made archive bytes: an int, a double, a short wide text as MFC
+// stores it (FF FE FF, a one-byte length, UTF-16LE).
+void PushInt(Bytes& b, int v) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(&v);
+  b.insert(b.end(), p, p + 4);
+}
+void PushReal(Bytes& b, double v) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(&v);
+  b.insert(b.end(), p, p + 8);
+}
+void PushText(Bytes& b, const wchar_t* s) {
+  const size_t n = wcslen(s);
+  b.push_back(0xFF), b.push_back(0xFE), b.push_back(0xFF), b.push_back((BYTE)n);
+  for (size_t i = 0; i < n; ++i) b.push_back((BYTE)s[i]), b.push_back((BYTE)(s[i] >> 8));
+}
+
 }  // namespace
 
 TEST(Archive, ValueTypesRoundTrip) {
@@ -161,13 +177,9 @@ TEST(Archive, HandMadeFixtures) {
   // An image list of one line with empty texts: version, count, the kind
   // as an MFC wide string (FF FE FF len UTF-16LE), then the image.
   Bytes l;
-  auto i32 = [&](int v) { Bytes t(4); memcpy(t.data(), &v, 4); l.insert(l.end(), t.begin(), t.end()); };
-  auto f64 = [&](double v) { Bytes t(8); memcpy(t.data(), &v, 8); l.insert(l.end(), t.begin(), t.end()); };
-  auto str = [&](const wchar_t* s) {
-    size_t n = wcslen(s);
-    l.push_back(0xFF); l.push_back(0xFE); l.push_back(0xFF); l.push_back((BYTE)n);
-    for (size_t i = 0; i < n; ++i) { l.push_back((BYTE)s[i]); l.push_back(0); }
-  };
+  auto i32 = [&](int v) { PushInt(l, v); };
+  auto f64 = [&](double v) { PushReal(l, v); };
+  auto str = [&](const wchar_t* s) { PushText(l, s); };
   i32(1); i32(1); str(L"LINE");
   i32(1);                    // image version
   i32(7);                    // id
@@ -409,13 +421,9 @@ TEST(DimStyleSuffixes, StyleStoredBeforeTheSwitchesNamesEveryPart) {
   // Version 1 as written before: name "ZK_", colour 3, text height 2.5,
   // arrow "_DOT", seven lengths, twelve integers; nothing after DIMTAD.
   Bytes l;
-  auto i32 = [&](int v) { Bytes t(4); memcpy(t.data(), &v, 4); l.insert(l.end(), t.begin(), t.end()); };
-  auto f64 = [&](double v) { Bytes t(8); memcpy(t.data(), &v, 8); l.insert(l.end(), t.begin(), t.end()); };
-  auto str = [&](const wchar_t* s) {
-    size_t n = wcslen(s);
-    l.push_back(0xFF); l.push_back(0xFE); l.push_back(0xFF); l.push_back((BYTE)n);
-    for (size_t i = 0; i < n; ++i) { l.push_back((BYTE)s[i]); l.push_back((BYTE)(s[i] >> 8)); }
-  };
+  auto i32 = [&](int v) { PushInt(l, v); };
+  auto f64 = [&](double v) { PushReal(l, v); };
+  auto str = [&](const wchar_t* s) { PushText(l, s); };
   i32(1);
   str(L"ZK_");
   i32(3);
