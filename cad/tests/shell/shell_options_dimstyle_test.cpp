@@ -83,7 +83,6 @@ TEST_F(DimStylePage, CreateNamesTheStyleWithTheUnitAndTwiceChangesNothing) {
   OpenPage();
   page->OnSetActive();
   ZkComboPick(page->GetDlgItem(CDlgOpDimStyle::IDC_COMBO_UNIT)->GetSafeHwnd(), 1);
-  ZkClickWindow(page->GetDlgItem(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX)->GetSafeHwnd());
   const CString name = page->GetStyleName();
   EXPECT_EQ(L"_10", name.Right(3));
   EXPECT_EQ(page->m_Style.GetDimStyleName(page->m_dDrawScale, page->m_dPlotScale, 10), name);
@@ -109,17 +108,19 @@ TEST_F(DimStylePage, TheSuffixChecksNameTheStyleAndAreSaved) {
   Start();
   OpenPage();
   page->OnSetActive();
+  // A fresh style names itself with every part.
   EXPECT_EQ(BST_CHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX));
-  EXPECT_EQ(BST_UNCHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX));
+  EXPECT_EQ(BST_CHECKED, page->IsDlgButtonChecked(CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX));
   page->GetDlgItem(CDlgOpDimStyle::IDC_EDIT_DRAW_SCALE)->SetWindowText(L"50");
   page->GetDlgItem(CDlgOpDimStyle::IDC_EDIT_PLOT_SCALE)->SetWindowText(L"100");
   ZkComboPick(page->GetDlgItem(CDlgOpDimStyle::IDC_COMBO_UNIT)->GetSafeHwnd(), 1);
   struct Case {
     int click;
     const wchar_t* name;
-  } cases[] = {{0, L"ZKCAD__50_100"},
-               {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD__50_100_10"},
-               {CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX, L"ZKCAD__10"},
+  } cases[] = {{0, L"ZKCAD__50_100_10"},
+               {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD__50_100"},
+               {CDlgOpDimStyle::IDC_CHECK_SCALE_SUFFIX, L"ZKCAD_"},
+               {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD__10"},
                {CDlgOpDimStyle::IDC_CHECK_UNIT_SUFFIX, L"ZKCAD_"}};
   JImageArray& images = page->m_wndPreview.m_ImageSetup.m_aImage;
   for (const Case& c : cases) {
@@ -134,7 +135,7 @@ TEST_F(DimStylePage, TheSuffixChecksNameTheStyleAndAreSaved) {
   CZkUiScript script;
   page->CreateInDrawing();
   EXPECT_FALSE(CAcDimOpr::GetDimStyleId(L"ZKCAD_", db).isNull());
-  // Saved with both off; a reset turns them back to the defaults; loading brings them back.
+  // Saved with both off; a reset turns them back on; loading brings them back.
   const CString file = CString((root.path + "/dimstyle.ini").c_str());
   page->SaveFile(CString(), file);
   EXPECT_EQ(0, FrameGlobeInfo()->m_SysDimStyle.m_nScaleSuffix);

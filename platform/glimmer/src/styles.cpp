@@ -416,7 +416,8 @@ int JDimScaleArray::ESerialize(CArchive& ar) { return SerializeArray<JDimScaleAr
 // ---- JDimStyle ---------------------------------------------------------------------
 
 namespace {
-// Styles stored before the suffix switches named themselves with every part.
+// Styles stored before the suffix switches named themselves with every part,
+// as a fresh style still does.
 constexpr int kSuffixBefore = 1;
 }  // namespace
 
@@ -445,7 +446,7 @@ void JDimStyle::Reset() {
   m_nZin = 8;
   m_nTad = 1;
   m_nScaleSuffix = 1;
-  m_nUnitSuffix = 0;
+  m_nUnitSuffix = 1;
 }
 
 bool JDimStyle::operator==(const JDimStyle& o) const {

@@ -406,11 +406,11 @@ TEST(DimStyleSuffixes, NameFollowsTheSwitches) {
     EXPECT_EQ(back, ds);
     EXPECT_EQ(back.GetDimStyleName(100, 50, 10), CString(c.name));
   }
-  JDimStyle fresh;  // the page's defaults: scale suffix on, unit suffix off
+  JDimStyle fresh;  // a fresh style names itself with every part, as before the switches
   EXPECT_EQ(fresh.m_nScaleSuffix, 1);
-  EXPECT_EQ(fresh.m_nUnitSuffix, 0);
+  EXPECT_EQ(fresh.m_nUnitSuffix, 1);
   JDimStyle changed;
-  changed.m_nUnitSuffix = 1;
+  changed.m_nUnitSuffix = 0;
   EXPECT_NE(changed, fresh);
   JDimStyle off;
   off.m_nScaleSuffix = 0;
