@@ -125,6 +125,13 @@ public:
     std::map<std::wstring, int> notDrawn;
 
     void entity(const AcDbEntity* e) {
+        // Plain lines, the bulk of large drawings, without the recorder.
+        if (const AcDbLine* line = AcDbLine::cast(e)) {
+            if (line->thickness() == 0) {
+                plainLine(line);
+                return;
+            }
+        }
         // A reference cut by a clip boundary draws what lies inside it.
         if (const AcDbBlockReference* ref = AcDbBlockReference::cast(e)) {
             std::vector<AcGePoint2d> boundary;
@@ -138,13 +145,7 @@ public:
         draw(e);
     }
     void draw(const AcDbEntity* e) {
-        // Plain lines, the bulk of large drawings, and ellipses without the recorder.
-        if (const AcDbLine* line = AcDbLine::cast(e)) {
-            if (line->thickness() == 0) {
-                plainLine(line);
-                return;
-            }
-        }
+        // Ellipses without the recorder.
         if (const AcDbEllipse* el = AcDbEllipse::cast(e)) {
             ellipse(el);
             return;
@@ -793,8 +794,12 @@ public:
             flushStrokes();
             group(true, s.color, 0);
         } else {
-            // Into its style's gathering.
-            const size_t id = styleId(false, s.color, m_fit.lineWidth(s.width));
+            // Into its style's gathering (most often the style of the stroke before).
+            const double w = m_fit.lineWidth(s.width);
+            if (!(m_lastStroke < m_styles.size() && m_styles[m_lastStroke].color == s.color && m_styles[m_lastStroke].width == w &&
+                  !m_styles[m_lastStroke].filled))
+                m_lastStroke = styleId(false, s.color, w);
+            const size_t id = m_lastStroke;
             if (id >= m_strokes.size()) m_strokes.resize(id + 1);
             if (m_strokes[id].empty()) m_gathered.push_back(id);
             m_out = &m_strokes[id];
@@ -867,6 +872,7 @@ private:
     std::vector<Style> m_styles;
     std::map<Style, size_t> m_styleIds;
     std::string* m_out = &m_buf;           // where put() writes
+    size_t m_lastStroke = SIZE_MAX;        // the style of the last stroke
     std::vector<std::string> m_strokes;    // the stretch's strokes by style
     std::vector<size_t> m_gathered;        // their styles, in the order first met
     size_t m_stretch = 0;
