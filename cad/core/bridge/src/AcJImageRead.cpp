@@ -3,6 +3,8 @@
 // it cannot map and turns solid hatches into filled polygons.
 // The window headers go before the host's, whose ads macros they would meet.
 #include "ProgressWnd.h"
+
+#include "AcJImageScratch.h"
 #include "rxmfcapi.h"
 
 #include <memory>
@@ -362,6 +364,14 @@ int CAcJImage::getArrayAndImage(AcDbObjectIdArray& outIds, JImageArray& images, 
   return 1;
 }
 
+namespace {
+thread_local AcDbDatabase* g_jimageScratch = nullptr;
+}  // namespace
+
+CAcJImageScratch::CAcJImageScratch(AcDbDatabase* db) : m_pBefore(g_jimageScratch) { g_jimageScratch = db; }
+CAcJImageScratch::~CAcJImageScratch() { g_jimageScratch = m_pBefore; }
+bool CAcJImageScratch::IsScratch(const AcDbDatabase* db) { return db && db == g_jimageScratch; }
+
 int CAcJImage::getArrayAndImage(JImageArray& images, AcDbObjectIdArray& ids, AcDbDatabase* database, int copyFirst,
                                 int progress) {
   AcDbDatabase* db = database ? database : acdbHostApplicationServices()->workingDatabase();
@@ -380,6 +390,7 @@ int CAcJImage::getArrayAndImage(JImageArray& images, AcDbObjectIdArray& ids, AcD
     delete scratch;
     return 1;
   }
+  if (CAcJImageScratch::IsScratch(db)) return getArrayAndImage(outIds, images, ids, database, progress);
   // The converter marks what it walks; the drawing gets all of it back.
   AcTransactionManager* tm = db->transactionManager();
   if (tm) tm->startTransaction();

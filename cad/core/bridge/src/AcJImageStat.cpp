@@ -3,6 +3,8 @@
 // and one bill record per block reference, the entry carrying its block's
 // preview). Entities are only read: a reference on a locked layer counts.
 #include "ProgressWnd.h"
+
+#include "AcJImageScratch.h"
 #include "rxmfcapi.h"
 
 #include <set>
@@ -63,7 +65,10 @@ struct ReadDrawing {
 void CAcJImage::LoadDwgFileImage(ImageSetupArray& setups, CString path, int includeStar, int includeModelSpace,
                                  int progress) {
   ReadDrawing drawing(path);
-  if (drawing.ok) LoadDatabaseImage(setups, drawing.db, includeStar, includeModelSpace, 0, progress);
+  if (!drawing.ok) return;
+  // A drawing read here (not an open document) goes when this returns.
+  CAcJImageScratch scratch(drawing.openDoc ? nullptr : drawing.db);
+  LoadDatabaseImage(setups, drawing.db, includeStar, includeModelSpace, 0, progress);
 }
 
 void CAcJImage::LoadDatabaseImage(ImageSetupArray& setups, AcDbDatabase* database, int includeStar,
