@@ -1,0 +1,120 @@
+#pragma once
+// The LibreOffice the user runs, as the live Excel and Word of the suite.
+//
+// The layer talks to LibreOffice through UNO over a pipe private to the user
+// (its name derived from the runtime folder, never a TCP port). It attaches
+// to one already listening there; it starts one (with that accept string)
+// only when asked to show something, and only when LibreOffice is installed
+// and a display is there (no ZK_HEADLESS). Otherwise the file-based layer
+// works as before, and the reason is said once on standard error.
+//
+// Rows and columns are numbered from 1 and sheets from 1, as Excel does.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "office_export.h"
+
+namespace zklive {
+
+// One cell of a block: a number, a text, or empty (no number, no text).
+struct Cell {
+  bool isNumber = false;
+  double number = 0;
+  std::wstring text;
+};
+
+struct Block {
+  long rows = 0, cols = 0;
+  std::vector<Cell> cells;  // row by row
+  Cell& At(long r, long c) { return cells[size_t(r * cols + c)]; }
+  const Cell& At(long r, long c) const { return cells[size_t(r * cols + c)]; }
+  void Resize(long r, long c) {
+    rows = r;
+    cols = c;
+    cells.assign(size_t(r * c), Cell());
+  }
+};
+
+struct Area {
+  long firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+  long Rows() const { return lastRow - firstRow + 1; }
+  long Cols() const { return lastCol - firstCol + 1; }
+};
+
+// A document open in the live LibreOffice (a workbook or a text document).
+// Every call fails cleanly (false or empty) when the document or the
+// connection is gone.
+class OFFICE_API Doc {
+ public:
+  struct Impl;
+  Doc() {}
+  explicit Doc(std::shared_ptr<Impl> p) : p_(std::move(p)) {}
+  explicit operator bool() const { return p_ != nullptr; }
+  bool IsWorkbook() const;
+  bool IsText() const;
+  // The file's full path; empty for a document never saved.
+  std::wstring Path() const;
+  // Brings the document's window forward (a no-op without a window).
+  bool Show() const;
+  bool Close() const;
+  // Saves into path (the kind by its extension: .xlsx, .ods, .docx, .odt,
+  // .pdf) or, with an empty path, into the document's own file.
+  bool Store(const std::wstring& path) const;
+
+  // Workbooks.
+  long SheetCount() const;
+  long ActiveSheet() const;  // 0 without a view
+  bool ActivateSheet(long sheet) const;
+  std::wstring SheetName(long sheet) const;
+  // The user's selection on the active sheet (its enclosing range when it is
+  // several); false without a view or a cell selection.
+  bool Selection(long* sheet, Area* area) const;
+  bool Select(long sheet, const Area& area) const;
+  // The used area of a sheet; false for an empty sheet.
+  bool UsedArea(long sheet, Area* area) const;
+  // Reads a range in one block: values, or formulas (a constant gives its
+  // text as typed).
+  bool Read(long sheet, const Area& area, Block* out, bool formulas = false) const;
+  // Writes a block at (row, col): numbers as numbers, a text starting with
+  // '=' as a formula, other texts as text.
+  bool Write(long sheet, long row, long col, const Block& in) const;
+  // The text a cell shows (formatted as on screen).
+  std::wstring ShownText(long sheet, long row, long col) const;
+  // The defined name whose range is exactly that cell; empty when none.
+  std::wstring NameOf(long sheet, long row, long col) const;
+
+  // Text documents.
+  std::wstring Text() const;
+  bool AppendText(const std::wstring& text) const;
+
+ private:
+  std::shared_ptr<Impl> p_;
+};
+
+// The pipe of this user (from the runtime folder) and LibreOffice's accept
+// string for it.
+OFFICE_API std::string PipeName();
+OFFICE_API std::string AcceptString();
+// The soffice program found on PATH; empty when LibreOffice is not there.
+OFFICE_API std::string Program();
+// Attaches to the LibreOffice listening on the pipe; with start, starts one
+// when none listens and it may (installed, a display, not headless). false:
+// the file-based layer is used (said once).
+OFFICE_API bool Attach(bool start);
+OFFICE_API bool Attached();
+OFFICE_API void Detach();
+// The reason the live layer is not used, as said once; empty while attached.
+OFFICE_API std::wstring WhyNot();
+
+// The document that has the focus (the last active one); empty when none.
+OFFICE_API Doc Current();
+OFFICE_API std::vector<Doc> Documents();
+// The open document of that path (case ignored), else opens it; hidden
+// documents get no window.
+OFFICE_API Doc Open(const std::wstring& path, bool hidden = false);
+// A new empty workbook or text document.
+OFFICE_API Doc NewWorkbook(bool hidden = false);
+OFFICE_API Doc NewText(bool hidden = false);
+
+}  // namespace zklive

@@ -1,0 +1,220 @@
+// The live office layer against a headless LibreOffice on this program's
+// private pipe (one instance for the suite, killed at its end).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <live_office_process.h>
+#include <scoped_env.h>
+
+#include "office_support.h"
+#include "officelive.h"
+
+namespace {
+
+using officetest::TempDir;
+
+std::string LiveNarrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s.push_back(c < 128 ? char(c) : '?');
+  return s;
+}
+
+class LiveOffice : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    office_ = new zktest::LiveOfficeProcess;
+    if (zklive::Program().empty()) return;
+    if (!office_->Start(zklive::Program(), zklive::AcceptString(), dir_->File("office"))) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!zklive::Attach(false) && office_->Running() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  static void TearDownTestSuite() {
+    for (const zklive::Doc& d : zklive::Documents()) d.Close();
+    zklive::Detach();
+    delete office_;
+    delete dir_;
+    office_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_TRUE(zklive::Attached()) << "the test's LibreOffice did not answer on " << zklive::PipeName();
+  }
+  static TempDir* dir_;
+  static zktest::LiveOfficeProcess* office_;
+};
+TempDir* LiveOffice::dir_ = nullptr;
+zktest::LiveOfficeProcess* LiveOffice::office_ = nullptr;
+
+zklive::Block LiveSample() {
+  zklive::Block b;
+  b.Resize(3, 3);
+  b.At(0, 0).text = L"名称";
+  b.At(0, 1).text = L"𝄞 clef";  // outside the 16-bit range
+  b.At(0, 2).text = L"001";      // stays a text
+  b.At(1, 0).isNumber = true;
+  b.At(1, 0).number = 3.5;
+  b.At(1, 1).isNumber = true;
+  b.At(1, 1).number = -1e-7;
+  // (1, 2) stays empty
+  b.At(2, 0).text = L"=A2*2";
+  b.At(2, 1).isNumber = true;
+  b.At(2, 1).number = 0.1 + 0.2;  // no digits lost on the way
+  b.At(2, 2).text = L"two\nlines";
+  return b;
+}
+
+TEST_F(LiveOffice, BlockWrittenIsReadBackAsValuesAndFormulas) {
+  zklive::Doc book = zklive::NewWorkbook(true);
+  ASSERT_TRUE(book);
+  EXPECT_TRUE(book.IsWorkbook());
+  EXPECT_FALSE(book.IsText());
+  ASSERT_TRUE(book.Write(1, 2, 2, LiveSample()));  // at B2
+  zklive::Area a;
+  ASSERT_TRUE(book.UsedArea(1, &a));
+  EXPECT_EQ(a.firstRow, 2);
+  EXPECT_EQ(a.firstCol, 2);
+  EXPECT_EQ(a.lastRow, 4);
+  EXPECT_EQ(a.lastCol, 4);
+  zklive::Block v, f;
+  ASSERT_TRUE(book.Read(1, a, &v));
+  ASSERT_TRUE(book.Read(1, a, &f, true));
+  const zklive::Block in = LiveSample();
+  EXPECT_EQ(v.At(0, 0).text, in.At(0, 0).text);
+  EXPECT_EQ(v.At(0, 1).text, in.At(0, 1).text);
+  EXPECT_EQ(v.At(0, 2).text, L"001");
+  EXPECT_FALSE(v.At(0, 2).isNumber);
+  EXPECT_TRUE(v.At(1, 0).isNumber);
+  EXPECT_EQ(v.At(1, 0).number, 3.5);
+  EXPECT_EQ(v.At(1, 1).number, -1e-7);
+  EXPECT_FALSE(v.At(1, 2).isNumber);
+  EXPECT_TRUE(v.At(1, 2).text.empty());
+  // the formula refers to the sheet's A2 (empty): 0, and keeps its text
+  EXPECT_TRUE(v.At(2, 0).isNumber);
+  EXPECT_EQ(v.At(2, 0).number, 0);
+  EXPECT_EQ(f.At(2, 0).text, L"=A2*2");
+  EXPECT_EQ(v.At(2, 1).number, 0.1 + 0.2);
+  EXPECT_EQ(v.At(2, 2).text, L"two\nlines");
+  EXPECT_EQ(book.ShownText(1, 3, 2), L"3.5");
+  EXPECT_TRUE(book.Close());
+}
+
+TEST_F(LiveOffice, OpenedWorkbookGivesTheSelectionMadeInIt) {
+  const std::string path = dir_->File("Sel.xlsx");
+  {
+    zklive::Doc made = zklive::NewWorkbook(true);
+    ASSERT_TRUE(made.Write(1, 1, 1, LiveSample()));
+    ASSERT_TRUE(made.Store(std::wstring(path.begin(), path.end())));
+    made.Close();
+  }
+  std::wstring wpath(path.begin(), path.end());
+  // Hidden: a headless LibreOffice 7.4 falls over drawing a Calc view; a
+  // hidden document still has its controller and selection.
+  zklive::Doc book = zklive::Open(wpath, true);
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book.Path(), wpath);
+  EXPECT_EQ(book.SheetCount(), 1);
+  EXPECT_EQ(book.ActiveSheet(), 1);
+  struct Case {
+    zklive::Area area;
+  } cases[] = {{{2, 2, 2, 2}}, {{1, 1, 3, 2}}, {{2, 3, 40, 7}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(book.Select(1, c.area));
+    long sheet = 0;
+    zklive::Area got;
+    ASSERT_TRUE(book.Selection(&sheet, &got));
+    EXPECT_EQ(sheet, 1);
+    EXPECT_EQ(got.firstRow, c.area.firstRow);
+    EXPECT_EQ(got.firstCol, c.area.firstCol);
+    EXPECT_EQ(got.lastRow, c.area.lastRow);
+    EXPECT_EQ(got.lastCol, c.area.lastCol);
+  }
+  // Opening it again finds the open one, the path's case aside.
+  std::wstring upper = wpath;
+  upper.replace(upper.size() - 8, 3, L"SEL");
+  const size_t before = zklive::Documents().size();
+  zklive::Doc again = zklive::Open(upper);
+  EXPECT_EQ(again.Path(), wpath);
+  EXPECT_EQ(zklive::Documents().size(), before);
+  EXPECT_TRUE(book.Close());
+}
+
+TEST_F(LiveOffice, BadRangesAndSheetsFailCleanly) {
+  zklive::Doc book = zklive::NewWorkbook(true);
+  ASSERT_TRUE(book);
+  zklive::Block b;
+  zklive::Area bad[] = {{0, 1, 1, 1}, {1, 0, 1, 1}, {3, 1, 2, 1}, {1, 3, 1, 2}};
+  for (const zklive::Area& a : bad) {
+    EXPECT_FALSE(book.Read(1, a, &b));
+    EXPECT_FALSE(book.Select(1, a));
+  }
+  EXPECT_FALSE(book.Read(9, zklive::Area{1, 1, 1, 1}, &b));
+  EXPECT_FALSE(book.UsedArea(1, nullptr));  // an empty sheet has no used area
+  EXPECT_FALSE(book.Write(1, 1, 1, zklive::Block()));
+  EXPECT_EQ(book.Text(), L"");
+  EXPECT_TRUE(book.Close());
+  EXPECT_FALSE(zklive::Doc().IsWorkbook());
+  EXPECT_FALSE(zklive::Doc().Read(1, zklive::Area{1, 1, 1, 1}, &b));
+}
+
+TEST_F(LiveOffice, TextDocumentTakesTextAndShowsIt) {
+  zklive::Doc doc = zklive::NewText(true);
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc.IsText());
+  ASSERT_TRUE(doc.AppendText(L"结果 = 42"));
+  ASSERT_TRUE(doc.AppendText(L" 𝄞"));
+  EXPECT_EQ(doc.Text(), L"结果 = 42 𝄞");
+  EXPECT_EQ(doc.SheetCount(), 0);
+  const std::string out = dir_->File("r.docx");
+  ASSERT_TRUE(doc.Store(std::wstring(out.begin(), out.end())));
+  EXPECT_FALSE(doc.Store(L"x.unknown"));
+  EXPECT_TRUE(doc.Close());
+}
+
+TEST_F(LiveOffice, WithoutLibreOfficeOrDisplayTheFilesAreUsedAndSaidOnce) {
+  zklive::Detach();
+  TempDir other;  // a runtime folder where nothing listens
+  {
+    ZkScopedEnv runtime("XDG_RUNTIME_DIR", other.path);
+    ZkScopedEnv path("PATH", other.path);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zklive::Attach(true));
+    EXPECT_FALSE(zklive::Attach(true));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(zklive::WhyNot(), L"");
+    const std::string why = LiveNarrow(zklive::WhyNot());
+    EXPECT_EQ(said.find("LibreOffice"), said.rfind("LibreOffice")) << said;
+    EXPECT_FALSE(zklive::Current());
+    EXPECT_FALSE(zklive::NewWorkbook(true));
+  }
+  {
+    // installed but headless: nothing is started
+    ZkScopedEnv runtime("XDG_RUNTIME_DIR", other.path);
+    ZkScopedEnv headless("ZK_HEADLESS", "1");
+    EXPECT_FALSE(zklive::Attach(true));
+    EXPECT_NE(zklive::WhyNot(), L"");
+  }
+  EXPECT_TRUE(zklive::Attach(false));  // back on this program's own pipe
+}
+
+TEST(LivePipe, NameFollowsTheRuntimeFolderAndIsNoPort) {
+  std::string a, b;
+  {
+    ZkScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    a = zklive::PipeName();
+    EXPECT_EQ(zklive::AcceptString(), "pipe,name=" + a + ";urp;");
+  }
+  {
+    ZkScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000/x");
+    b = zklive::PipeName();
+  }
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.find('/'), std::string::npos);
+  EXPECT_LT(a.size(), 64u);
+}
+
+}  // namespace
