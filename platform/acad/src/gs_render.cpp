@@ -800,9 +800,17 @@ public:
                   !m_styles[m_lastStroke].filled))
                 m_lastStroke = styleId(false, s.color, w);
             const size_t id = m_lastStroke;
-            if (id >= m_strokes.size()) m_strokes.resize(id + 1);
-            if (m_strokes[id].empty()) m_gathered.push_back(id);
-            m_out = &m_strokes[id];
+            if (m_gathered.empty()) {
+                // The stretch's first style goes straight out, in its group.
+                if (m_open) put("</g>\n");
+                m_open = false;
+                put("<g class=\"s"), num((double)id), put("\">\n");
+                m_gathered.push_back(id);
+            } else if (id != m_gathered[0]) {
+                if (id >= m_strokes.size()) m_strokes.resize(id + 1);
+                if (m_strokes[id].empty()) m_gathered.push_back(id);
+                m_out = &m_strokes[id];
+            }
         }
         const size_t before = m_out->size();
         if (s.kind == Shape::Text) {
@@ -874,7 +882,7 @@ private:
     std::string* m_out = &m_buf;           // where put() writes
     size_t m_lastStroke = SIZE_MAX;        // the style of the last stroke
     std::vector<std::string> m_strokes;    // the stretch's strokes by style
-    std::vector<size_t> m_gathered;        // their styles, in the order first met
+    std::vector<size_t> m_gathered;        // their styles, in the order first met (the first written out at once)
     size_t m_stretch = 0;
     size_t styleId(bool filled, const Rgb& c, double w) {
         const Style st{filled, c, w};
@@ -888,9 +896,9 @@ private:
     // Writes the gathered strokes, a group for each style.
     void flushStrokes() {
         if (m_gathered.empty()) return;
-        if (m_open) put("</g>\n");
-        m_open = false;
-        for (size_t id : m_gathered) {
+        put("</g>\n");   // the first style's, written as it came
+        for (size_t i = 1; i < m_gathered.size(); ++i) {
+            const size_t id = m_gathered[i];
             put("<g class=\"s"), num((double)id), put("\">\n");
             m_buf += m_strokes[id];
             put("</g>\n");
