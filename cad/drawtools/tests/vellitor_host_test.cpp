@@ -278,14 +278,12 @@ for picture in sys.argv[2:]:
 
 TEST(VellitorInTheHost, PicturesOfCutSheetsShowOnlyWhatLiesInsideEachSheet) {
   LinesInTheHost host;
-  ASSERT_TRUE(host.install.ok);
+  ASSERT_TRUE(host.install.ok && host.made.find("inner ") != std::string::npos) << host.made;
   const PrivateInstall& install = host.install;
-  const std::string &in = host.in, &start = host.start;
-  ASSERT_NE(std::string::npos, host.made.find("inner ")) << host.made;
   int status = -1;
   const std::string cut = install.work.file("cut.dxf");
-  std::string out = RunOn(install, in,
-                          start + "RD_SPLITE\nRD_SPLITE_DEF\n0,0\n400,0\n400,200\nESC\nZKVLPRESS\n382\n0,0\n420,297\n"
+  std::string out = RunOn(install, host.in,
+                          host.start + "RD_SPLITE\nRD_SPLITE_DEF\n0,0\n400,0\n400,200\nESC\nZKVLPRESS\n382\n0,0\n420,297\n"
                                   "RD_SPLITE_TRIM\n0,0\n1000,0\n0,-2000\n",
                           cut, status);
   ASSERT_EQ(0, status) << out;
