@@ -82,6 +82,35 @@ TEST_F(JImageStat, DatabasePreviewsByFlags) {
   }
 }
 
+// A drawing file read only for its pictures gives every block the images
+// the same drawing gives in place (references walked through their blocks),
+// and the drawing in place is left as it was.
+TEST_F(JImageStat, FilePicturesMatchThePicturesInPlace) {
+  ref(blockA, 10);
+  ref(blockB, 20);
+  TempDir t;
+  const std::string file = t.file("same.dwg");
+  ASSERT_EQ(Acad::eOk, db->saveAs(std::wstring(file.begin(), file.end()).c_str()));
+  ImageSetupArray fromFile, inPlace;
+  CAcJImage::LoadDwgFileImage(fromFile, CString(file.c_str()), 1, 1, 0);
+  CAcJImage::LoadDatabaseImage(inPlace, db, 1, 1, 0, 0);
+  ASSERT_EQ(inPlace.GetSize(), fromFile.GetSize());
+  for (INT_PTR i = 0; i < inPlace.GetSize(); ++i) {
+    SCOPED_TRACE(CStringA(inPlace[i].m_sName).GetString());
+    EXPECT_EQ(inPlace[i].m_sName, fromFile[i].m_sName);
+    ASSERT_EQ(inPlace[i].m_aImage.GetSize(), fromFile[i].m_aImage.GetSize());
+    const JRect a = inPlace[i].m_aImage.GetRect(), b = fromFile[i].m_aImage.GetRect();
+    EXPECT_NEAR(a.left, b.left, 1e-9);
+    EXPECT_NEAR(a.right, b.right, 1e-9);
+    EXPECT_NEAR(a.top, b.top, 1e-9);
+    EXPECT_NEAR(a.bottom, b.bottom, 1e-9);
+  }
+  ImageSetupArray again;
+  CAcJImage::LoadDatabaseImage(again, db, 1, 1, 0, 0);
+  ASSERT_EQ(inPlace.GetSize(), again.GetSize());
+  for (INT_PTR i = 0; i < inPlace.GetSize(); ++i) EXPECT_EQ(inPlace[i].m_aImage.GetSize(), again[i].m_aImage.GetSize());
+}
+
 TEST_F(JImageStat, DrawingFilePreviewsAndMissingBlocks) {
   TempDir t;
   std::string file = t.file("blocks.dwg");
