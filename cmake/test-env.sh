@@ -6,8 +6,10 @@
 # own. Tests that set their own still win.
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-test.XXXXXX") || exit 125
 chmod 700 "$dir"
-XDG_RUNTIME_DIR="$dir" ZK_REGISTRY_DIR="$dir/registry" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
-  XDG_CACHE_HOME="$dir/cache" "$@"
+# Windows stay in memory even beside a desktop session; screen tests start
+# an X server of their own.
+ZK_HEADLESS=1 XDG_RUNTIME_DIR="$dir" ZK_REGISTRY_DIR="$dir/registry" XDG_DATA_HOME="$dir/data" \
+  XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache" "$@"
 status=$?
 rm -rf "$dir"
 exit $status

@@ -4,7 +4,7 @@
 CSetupApp theApp;
 
 int main() {
-  // The set-up's windows are answered on the console, one line each.
-  ZkSetAnswerer(ZkMakeStdioAnswerer());
+  // Headless, the set-up's windows are answered on the console, one line each; on screen the user answers.
+  ZkAnswerOnConsoleWhenHeadless();
   return AfxWinMain();
 }

@@ -4,8 +4,8 @@
 CWorkbenchApp theApp;
 
 int main() {
-  // Its windows are answered on the console, one line each; at the end of
+  // Headless, its windows are answered on the console, one line each; at the end of
   // the input every question gets its default.
-  ZkSetAnswerer(ZkMakeStdioAnswerer());
+  ZkAnswerOnConsoleWhenHeadless();
   return AfxWinMain();
 }

@@ -19,6 +19,19 @@ MFC_API void ZkSetSysColor(int nIndex, COLORREF color);
 // room on, in window coordinates.
 MFC_API void ZkSetNonClientExtra(HWND hWnd, const RECT& rcExtra);
 
+// --- the display -----------------------------------------------------------------
+// Windows show on the desktop (GTK 3, X11 or Wayland) when a display is there
+// and neither ZK_HEADLESS nor the program's --headless switch is set; else
+// they live in memory as in tests. The choice is made at the first need.
+MFC_API BOOL ZkOnScreen();
+// Puts the windows on a display (":5"; NULL: the environment's) from now on,
+// whatever ZK_HEADLESS says: for tests that start an X server of their own.
+// FALSE when it does not open.
+MFC_API BOOL ZkStartScreen(LPCSTR lpszDisplay);
+// Programs answer their windows on the console only when headless; on screen
+// the user answers them.
+MFC_API void ZkAnswerOnConsoleWhenHeadless();
+
 // --- window life -------------------------------------------------------------------
 // Called for every window at WM_NCDESTROY, before it is detached from its
 // CWnd (the OLE layer revokes the window's drop target here).

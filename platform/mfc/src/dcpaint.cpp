@@ -7,6 +7,7 @@
 #include <map>
 
 #include "dcimpl.h"
+#include "wnddisplay.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void ApplyRedraw(HWND h, const ZkRgn& area, UINT flags) {
   if (!w) return;
   ZkRgn r = zkrgn::Combine(area, ClientRgn(w), RGN_AND);
   if (flags & RDW_INVALIDATE) {
+    if (!r.empty() && (w->style & WS_VISIBLE)) ZkDisplayDriver().Damage(h, zkrgn::Box(r));
     w->update = zkrgn::Combine(w->update, r, RGN_OR);
     if ((flags & RDW_ERASE) && !r.empty()) w->erase = true;
   }

@@ -486,6 +486,8 @@ INT_PTR CDialog::DoModal() {
     m_nFlags |= WF_MODALLOOP;
     ZkPumpMessages();
     if (ZkWin(h)) ZkSend(h, WM_KICKIDLE, 2 /* MSGF_DIALOGBOX */, 0);  // idle time: update the controls' state
+    // on screen with no answerer installed the user plays himself
+    if (ZkWin(h) && ContinueModal() && ZkOnScreen() && !ZkAnswererInstalled()) RunModalLoop(0);
     // the answerer plays the user until the dialog ends
     for (int round = 0; round < 64 && ZkWin(h) && ContinueModal(); ++round) {
       ZkPrompt p;

@@ -99,7 +99,11 @@ int CWinThread::Run() {
     while (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!OnIdle(idle++)) break;
     }
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) break;  // nothing left to do
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      // on screen the user has the next word; headless there is nothing left to do
+      if (ZkWaitOnScreen()) continue;
+      break;
+    }
     if (!PumpMessage()) break;
     idle = 0;
   }
@@ -505,6 +509,24 @@ std::vector<CString> SplitArgs(LPCTSTR line) {
 }
 
 // The program's own arguments (after its name).
+// The display switch is the window layer's, not the program's.
+static CString WithoutHeadlessSwitch(const wchar_t* args) {
+  std::wstring s = args;
+  const std::wstring sw = L"--headless";
+  for (size_t at = s.find(sw); at != std::wstring::npos; at = s.find(sw, at)) {
+    size_t end = at + sw.size();
+    bool word = (at == 0 || s[at - 1] == L' ' || s[at - 1] == L'\t') && (end == s.size() || s[end] == L' ' || s[end] == L'\t');
+    if (!word) {
+      at = end;
+      continue;
+    }
+    while (end < s.size() && (s[end] == L' ' || s[end] == L'\t')) ++end;
+    s.erase(at, end - at);
+  }
+  while (!s.empty() && (s.back() == L' ' || s.back() == L'\t')) s.pop_back();
+  return CString(s.c_str());
+}
+
 CString ProgramArguments() {
 #ifdef ZK_HAVE_GETCOMMANDLINE
   LPCWSTR line = GetCommandLineW();
@@ -519,7 +541,7 @@ CString ProgramArguments() {
     while (*p && *p != L' ' && *p != L'\t') ++p;
   }
   while (*p == L' ' || *p == L'\t') ++p;
-  return CString(p);
+  return WithoutHeadlessSwitch(p);
 #else
   std::ifstream f("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -1059,6 +1059,32 @@ int CWnd::RunModalLoop(DWORD dwFlags) {
     ShowWindow(SW_SHOWNORMAL);
     UpdateWindow();
   }
+  if (ZkOnScreen() && !ZkAnswererInstalled()) {
+    // the user answers: the loop waits for the desktop until the window ends it
+    LONG idleCount = 0;
+    bool idle = true;
+    while (ZkWin(h) && ContinueModal()) {
+      MSG m;
+      if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (idle) {
+          if (!(dwFlags & MLF_NOKICKIDLE)) ZkSend(h, WM_KICKIDLE, 2 /* MSGF_DIALOGBOX */, idleCount++);
+          idle = false;
+          continue;
+        }
+        ZkWaitOnScreen();
+        continue;
+      }
+      if (!GetMessageW(&m, nullptr, 0, 0)) {
+        PostQuitMessage((int)m.wParam);  // the program's own loop ends too
+        EndModalLoop(IDCANCEL);
+        break;
+      }
+      ZkDispatchWithTranslate(m);
+      if (m.message != WM_PAINT && m.message != WM_TIMER) idle = true;
+    }
+    if (ZkWin(h)) m_nFlags &= ~WF_MODALLOOP;
+    return m_nModalResult;
+  }
   // pump what is pending; the answerer (see CDialog::DoModal) drives the rest
   ZkPumpMessages();
   if (ZkWin(h)) m_nFlags &= ~WF_MODALLOOP;

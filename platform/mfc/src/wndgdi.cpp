@@ -774,6 +774,7 @@ static UINT TrackMenu(HMENU h, UINT flags, int x, int y, HWND hWnd) {
   p.owner = hWnd;
   p.fields[L"x"] = std::to_wstring(x);
   p.fields[L"y"] = std::to_wstring(y);
+  p.fields[L"menu"] = std::to_wstring((uintptr_t)h);  // the desktop shows the menu itself
   std::vector<std::wstring> texts;
   std::function<void(HMENU)> collect = [&](HMENU m) {
     Menu* mm = M(m);

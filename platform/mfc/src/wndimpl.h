@@ -202,6 +202,19 @@ HGDIOBJ ZkNewGdiObject(DWORD type);
 HICON ZkNewIconHandle(int cx, int cy);
 void ZkAttachIconPixels(HICON h, HINSTANCE mod, UINT id);
 
+// On screen: waits for a message (of the filter), a desktop event, a timer or
+// a post from another thread and answers true; headless: false at once.
+bool ZkWaitOnScreen(HWND filter = nullptr, UINT lo = 0, UINT hi = 0);
+// Synthetic and desktop input alike, in screen coordinates (wndinput.cpp).
+void ZkQueueMouseMove(POINT scr);
+void ZkQueueMouseButton(POINT scr, int button, bool down);
+void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal);
+void ZkQueueMouseLeave();
+// A key from the desktop: its scan code, and whether its characters come from
+// the input method (TranslateMessage then makes none).
+void ZkQueueKey(UINT vk, bool down, UINT scan, bool charsFromInputMethod);
+void ZkQueueChar(wchar_t c, bool fromInputMethod);
+
 // Whether a thread's Run loop is pumping now (a main window that goes then ends it).
 bool ZkRunLoopActive();
 

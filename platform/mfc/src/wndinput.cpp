@@ -157,7 +157,11 @@ void QueueButton(POINT scr, int button, bool down) {
   }
 }
 
-void QueueKey(UINT vk, bool down) {
+// lParam bit 28 (reserved on Windows) marks a key whose characters the
+// desktop's input method sends itself.
+const LPARAM kCharsFromInputMethod = 1 << 28;
+
+void QueueKey(UINT vk, bool down, UINT scan = 0, bool imChars = false) {
   bool wasDown = Down((int)vk);
   SetKeyBoth((int)vk, down);
   HWND t = GetFocus() ? GetFocus() : GetActiveWindow();
@@ -178,7 +182,8 @@ void QueueKey(UINT vk, bool down) {
   bool alt = Down(VK_MENU);
   bool sys = (alt && !Down(VK_CONTROL)) || vk == VK_F10 || vk == VK_MENU;
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  LPARAM l = 1;
+  LPARAM l = 1 | ((LPARAM)(scan & 0x1FF) << 16);
+  if (imChars) l |= kCharsFromInputMethod;
   if (alt) l |= 1 << 29;
   if (wasDown) l |= 1 << 30;
   if (!down) l |= (LPARAM)(1u << 31) | (1 << 30);
@@ -472,6 +477,7 @@ static wchar_t KeyChar(UINT vk, bool shift, bool ctrl, bool caps) {
 
 BOOL TranslateMessage(const MSG* m) {
   if (!m || (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN)) return FALSE;
+  if (m->lParam & kCharsFromInputMethod) return FALSE;
   wchar_t c = KeyChar((UINT)m->wParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0 &&
                                                                       GetKeyState(VK_MENU) >= 0,
                       (GetKeyState(VK_CAPITAL) & 1) != 0);
@@ -667,6 +673,29 @@ BOOL ZkGetCaret(HWND* owner, RECT* rc, BOOL* visible) {
   if (rc) *rc = r;
   if (visible) *visible = shown ? TRUE : FALSE;
   return TRUE;
+}
+
+// --- input from the desktop -------------------------------------------------------------------------
+void ZkQueueMouseMove(POINT scr) { QueueMove(scr); }
+void ZkQueueMouseButton(POINT scr, int button, bool down) { QueueButton(scr, button, down); }
+void ZkQueueMouseWheel(POINT scr, int delta, bool horizontal) {
+  if (I().cursor.x != scr.x || I().cursor.y != scr.y) QueueMove(scr);
+  HWND t = GetFocus();
+  if (!t) t = MouseTarget(scr);
+  if (!t) return;
+  ZkPostInput(MSG{t, horizontal ? (UINT)WM_MOUSEHWHEEL : (UINT)WM_MOUSEWHEEL,
+                  MAKEWPARAM((WORD)MouseKeys(), (WORD)(short)delta), MAKELPARAM((WORD)(short)scr.x, (WORD)(short)scr.y),
+                  GetTickCount(), scr});
+}
+void ZkQueueMouseLeave() {
+  if (I().track) ZkPostInput(MSG{I().track, WM_MOUSELEAVE, 0, 0, GetTickCount(), I().cursor});
+  I().track = nullptr;
+  I().hover = nullptr;
+}
+void ZkQueueKey(UINT vk, bool down, UINT scan, bool imChars) { QueueKey(vk, down, scan, imChars); }
+void ZkQueueChar(wchar_t c, bool fromInputMethod) {
+  HWND t = GetFocus() ? GetFocus() : GetActiveWindow();
+  if (t) ZkPostInput(MSG{t, fromInputMethod ? (UINT)WM_IME_CHAR : (UINT)WM_CHAR, (WPARAM)c, 1, GetTickCount(), I().cursor});
 }
 
 // --- synthetic input API -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Messages: sending, the queue, the pump, timers and the default window
 // procedure.
 #include "wndimpl.h"
+#include "wnddisplay.h"
 
 #include <algorithm>
 #include <deque>
@@ -120,6 +121,7 @@ BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
     // the window table belongs to the UI thread: the check waits for the pump
     std::lock_guard<std::mutex> g(S().postLock);
     S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), POINT{0, 0}});
+    ZkDisplayDriver().Wake();
     return TRUE;
   }
   if (h && h != HWND_BROADCAST && !ZkWin(h)) {
@@ -209,8 +211,18 @@ static bool TakeFrom(std::deque<MSG>& q, MSG* out, HWND filter, UINT lo, UINT hi
 void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
 void ZkBeginCaptionMove(HWND h, POINT screen);  // wndinput.cpp: a move by the caption
 
+// On screen the desktop's events come in as the queue is looked at, and the
+// desktop's windows follow the model's before anything waits.
+static void TakeDesktop() {
+  ZkDisplay& d = ZkDisplayDriver();
+  if (!d.OnScreen()) return;
+  d.Poll();
+  d.Sync();
+}
+
 static bool PeekFiltered(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
   MsgState& s = S();
+  TakeDesktop();
   {
     std::lock_guard<std::mutex> g(s.postLock);
     if (TakeFrom(s.posted, msg, filter, lo, hi, remove)) return true;
@@ -258,16 +270,47 @@ BOOL PeekMessageW(LPMSG msg, HWND h, UINT lo, UINT hi, UINT flags) {
 
 bool ZkPeek(MSG* msg, HWND hFilter, bool remove) { return PeekFiltered(msg, hFilter, 0, 0, remove); }
 
+// Milliseconds until the next timer is due (-1: none).
+static int NextTimerDue() {
+  ULONGLONG now = GetTickCount64(), next = ~0ULL;
+  for (auto& t : S().timers)
+    if ((!t.h || ZkWin(t.h)) && t.due < next) next = t.due;
+  if (next == ~0ULL) return -1;
+  return next <= now ? 0 : (int)std::min<ULONGLONG>(next - now, 0x7FFFFFFF);
+}
+
+// On screen: waits until a message for the filter is there, the desktop has
+// an event, a timer falls due or another thread posts. Headless: false at once.
+bool ZkWaitOnScreen(HWND filter, UINT lo, UINT hi) {
+  ZkDisplay& d = ZkDisplayDriver();
+  if (!d.OnScreen()) return false;
+  MSG m;
+  if (PeekFiltered(&m, filter, lo, hi, false)) return true;
+  d.Wait(NextTimerDue());
+  return true;
+}
+
 BOOL GetMessageW(LPMSG msg, HWND h, UINT lo, UINT hi) {
   if (!msg) return -1;
   if (h && !ZkWin(h)) return -1;
   if (PeekFiltered(msg, h, lo, hi, true)) return msg->message != WM_QUIT;
+  // On screen the loop waits for the desktop, a timer or a post.
+  if (ZkDisplayDriver().OnScreen()) {
+    for (;;) {
+      if (h && !ZkWin(h)) return -1;
+      ZkWaitOnScreen(h, lo, hi);
+      if (PeekFiltered(msg, h, lo, hi, true)) return msg->message != WM_QUIT;
+    }
+  }
   // Nothing to wait for in a headless run: end the loop as a quit would.
   *msg = MSG{nullptr, WM_QUIT, 0, 0, (DWORD)GetTickCount(), S().lastPt};
   return FALSE;
 }
 
-BOOL WaitMessage() { return TRUE; }
+BOOL WaitMessage() {
+  ZkWaitOnScreen(nullptr, 0, 0);
+  return TRUE;
+}
 DWORD GetMessagePos() { return MAKELONG((WORD)(short)S().lastPt.x, (WORD)(short)S().lastPt.y); }
 LONG GetMessageTime() { return S().current.empty() ? (LONG)GetTickCount() : (LONG)S().current.back().time; }
 

@@ -201,6 +201,12 @@ typedef std::function<ZkAnswer(const ZkPrompt&)> ZkAnswerer;
 WIN_API ZkAnswerer ZkSetAnswerer(ZkAnswerer answerer);
 // Hands a prompt to the current answerer.
 WIN_API ZkAnswer ZkAsk(const ZkPrompt& prompt);
+// The user at the desktop, for prompts no answerer takes (set by the window
+// layer when its windows are on screen; empty: the default answerer).
+WIN_API void ZkSetUserAnswerer(ZkAnswerer answerer);
+// Whether an answerer is installed (modal loops then ask it instead of
+// waiting for the user).
+WIN_API bool ZkAnswererInstalled();
 // The default answerer: prints caption and text to stderr and answers the
 // prompt's default (defaultId, else the first choice, else IDOK).
 WIN_API ZkAnswer ZkDefaultAnswer(const ZkPrompt& prompt);

@@ -12,6 +12,10 @@ ZkAnswerer& current() {
   static auto* a = new ZkAnswerer();
   return *a;
 }
+ZkAnswerer& user() {
+  static auto* a = new ZkAnswerer();
+  return *a;
+}
 }  // namespace
 
 std::vector<int> ZkMessageBoxButtons(UINT type) {
@@ -48,11 +52,21 @@ ZkAnswerer ZkSetAnswerer(ZkAnswerer answerer) {
   return old;
 }
 
+void ZkSetUserAnswerer(ZkAnswerer answerer) {
+  std::lock_guard<std::mutex> lock(g_answerMutex);
+  user() = std::move(answerer);
+}
+
+bool ZkAnswererInstalled() {
+  std::lock_guard<std::mutex> lock(g_answerMutex);
+  return (bool)current();
+}
+
 ZkAnswer ZkAsk(const ZkPrompt& prompt) {
   ZkAnswerer a;
   {
     std::lock_guard<std::mutex> lock(g_answerMutex);
-    a = current();
+    a = current() ? current() : user();
   }
   return a ? a(prompt) : ZkDefaultAnswer(prompt);
 }

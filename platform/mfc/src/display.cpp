@@ -1,0 +1,77 @@
+// The choice of display driver, and the headless one.
+#include "wnddisplay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "wndimpl.h"
+
+namespace {
+
+// Windows in memory only: painting waits for a renderer, input for a test or
+// a typed line.
+struct HeadlessDisplay : ZkDisplay {
+  bool OnScreen() const override { return false; }
+  void Sync() override {}
+  void Damage(HWND, const RECT&) override {}
+  void Poll() override {}
+  void Wait(int) override {}
+  void Wake() override {}
+};
+
+HeadlessDisplay g_headless;
+ZkDisplay* g_driver = nullptr;
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+bool ZkHeadlessSwitch() {
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t start = all.find('\0');  // past the program's name
+  while (start != std::string::npos && start + 1 < all.size()) {
+    size_t end = all.find('\0', start + 1);
+    if (all.compare(start + 1, end == std::string::npos ? std::string::npos : end - start - 1, "--headless") == 0)
+      return true;
+    start = end;
+  }
+  return false;
+}
+
+ZkDisplay& ZkDisplayDriver() {
+  if (g_driver) return *g_driver;
+  g_driver = &g_headless;
+  const char* asked = std::getenv("ZK_HEADLESS");
+  bool headless = (asked && *asked && std::strcmp(asked, "0") != 0) || ZkHeadlessSwitch();
+  if (!headless && (Set("WAYLAND_DISPLAY") || Set("DISPLAY"))) {
+    if (ZkDisplay* d = ZkOpenDesktopDisplay(nullptr)) {
+      g_driver = d;
+    } else {
+      std::fprintf(stderr, "The display could not be opened: windows are kept in memory.\n");
+    }
+  }
+  return *g_driver;
+}
+
+BOOL ZkOnScreen() { return ZkDisplayDriver().OnScreen() ? TRUE : FALSE; }
+
+BOOL ZkStartScreen(LPCSTR lpszDisplay) {
+  if (g_driver && g_driver->OnScreen()) return TRUE;
+  ZkDisplay* d = ZkOpenDesktopDisplay(lpszDisplay);
+  if (!d) return FALSE;
+  g_driver = d;
+  d->Sync();
+  return TRUE;
+}
+
+void ZkAnswerOnConsoleWhenHeadless() {
+  if (!ZkOnScreen()) ZkSetAnswerer(ZkMakeStdioAnswerer());
+}

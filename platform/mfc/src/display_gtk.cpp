@@ -1,0 +1,820 @@
+// The desktop's display driver, on GTK 3 (X11 and Wayland): each visible
+// top-level window of the model is one desktop window, painted by the
+// model's own renderer (as ZkRenderWindow paints) into the desktop window,
+// only where it was damaged. The user's mouse, keys and input method come
+// back as the model's input; the window manager's moves, sizes, closes and
+// focus changes as the messages Windows sends. GTK appears in no other file.
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dcimpl.h"
+#include "wnddisplay.h"
+#include "wndimpl.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& s) { return ZkToUtf8(s); }
+std::wstring Wide(const char* s) { return s ? ZkFromUtf8(s) : std::wstring(); }
+
+struct Top {
+  HWND h = nullptr;
+  GtkWidget* win = nullptr;
+  GtkWidget* area = nullptr;
+  GtkIMContext* im = nullptr;
+  RECT placed{0, 0, 0, 0};  // the model's window rectangle last given to the desktop
+  RECT inset{0, 0, 0, 0};   // the model's frame and caption, drawn by the window manager instead
+  std::wstring title;
+  HWND owner = nullptr;
+  bool shown = false;
+  bool modal = false;
+  bool active = false;
+  std::wstring preedit;  // the input method's text being composed, shown at the caret
+  double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
+};
+
+class GtkDisplay;
+GtkDisplay* g_self = nullptr;
+
+bool X11() {
+  GdkDisplay* d = gdk_display_get_default();
+  return d && std::strcmp(G_OBJECT_TYPE_NAME(d), "GdkX11Display") == 0;
+}
+
+// Virtual keys of the keys that make none of their own letters.
+UINT VirtualKey(guint kv) {
+  if (kv >= GDK_KEY_a && kv <= GDK_KEY_z) return kv - GDK_KEY_a + 'A';
+  if (kv >= GDK_KEY_A && kv <= GDK_KEY_Z) return kv - GDK_KEY_A + 'A';
+  if (kv >= GDK_KEY_0 && kv <= GDK_KEY_9) return kv;
+  if (kv >= GDK_KEY_F1 && kv <= GDK_KEY_F12) return VK_F1 + (kv - GDK_KEY_F1);
+  if (kv >= GDK_KEY_KP_0 && kv <= GDK_KEY_KP_9) return VK_NUMPAD0 + (kv - GDK_KEY_KP_0);
+  static const struct {
+    guint kv;
+    UINT vk;
+  } map[] = {
+      {GDK_KEY_BackSpace, VK_BACK}, {GDK_KEY_Tab, VK_TAB}, {GDK_KEY_ISO_Left_Tab, VK_TAB},
+      {GDK_KEY_Return, VK_RETURN}, {GDK_KEY_KP_Enter, VK_RETURN}, {GDK_KEY_Escape, VK_ESCAPE},
+      {GDK_KEY_space, VK_SPACE}, {GDK_KEY_Page_Up, VK_PRIOR}, {GDK_KEY_Page_Down, VK_NEXT},
+      {GDK_KEY_End, VK_END}, {GDK_KEY_Home, VK_HOME}, {GDK_KEY_Left, VK_LEFT}, {GDK_KEY_Up, VK_UP},
+      {GDK_KEY_Right, VK_RIGHT}, {GDK_KEY_Down, VK_DOWN}, {GDK_KEY_Insert, VK_INSERT},
+      {GDK_KEY_Delete, VK_DELETE}, {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_KP_Insert, VK_INSERT},
+      {GDK_KEY_KP_Home, VK_HOME}, {GDK_KEY_KP_End, VK_END}, {GDK_KEY_KP_Left, VK_LEFT},
+      {GDK_KEY_KP_Right, VK_RIGHT}, {GDK_KEY_KP_Up, VK_UP}, {GDK_KEY_KP_Down, VK_DOWN},
+      {GDK_KEY_KP_Page_Up, VK_PRIOR}, {GDK_KEY_KP_Page_Down, VK_NEXT},
+      {GDK_KEY_Shift_L, VK_SHIFT}, {GDK_KEY_Shift_R, VK_SHIFT}, {GDK_KEY_Control_L, VK_CONTROL},
+      {GDK_KEY_Control_R, VK_CONTROL}, {GDK_KEY_Alt_L, VK_MENU}, {GDK_KEY_Alt_R, VK_MENU},
+      {GDK_KEY_Meta_L, VK_MENU}, {GDK_KEY_ISO_Level3_Shift, VK_MENU}, {GDK_KEY_Caps_Lock, VK_CAPITAL},
+      {GDK_KEY_Num_Lock, VK_NUMLOCK}, {GDK_KEY_Scroll_Lock, VK_SCROLL}, {GDK_KEY_Pause, VK_PAUSE},
+      {GDK_KEY_Print, VK_SNAPSHOT}, {GDK_KEY_Super_L, VK_LWIN}, {GDK_KEY_Super_R, VK_RWIN},
+      {GDK_KEY_Menu, VK_APPS}, {GDK_KEY_KP_Multiply, VK_MULTIPLY}, {GDK_KEY_KP_Add, VK_ADD},
+      {GDK_KEY_KP_Subtract, VK_SUBTRACT}, {GDK_KEY_KP_Decimal, VK_DECIMAL}, {GDK_KEY_KP_Divide, VK_DIVIDE},
+      {GDK_KEY_semicolon, 0xBA}, {GDK_KEY_equal, 0xBB}, {GDK_KEY_comma, 0xBC}, {GDK_KEY_minus, 0xBD},
+      {GDK_KEY_period, 0xBE}, {GDK_KEY_slash, 0xBF}, {GDK_KEY_grave, 0xC0}, {GDK_KEY_bracketleft, 0xDB},
+      {GDK_KEY_backslash, 0xDC}, {GDK_KEY_bracketright, 0xDD}, {GDK_KEY_apostrophe, 0xDE},
+  };
+  for (const auto& m : map)
+    if (m.kv == kv) return m.vk;
+  return 0;
+}
+
+// The key's virtual key as the user's layout has it: the key's own symbol
+// without the modifiers (Shift+1 is still the key "1"); a key that types a
+// character of no key of ours (a Chinese character typed by a tool) is VK_PACKET.
+UINT KeyOf(GdkEventKey* e) {
+  guint base = 0;
+  GdkKeymap* km = gdk_keymap_get_for_display(gdk_window_get_display(e->window));
+  if (!gdk_keymap_translate_keyboard_state(km, e->hardware_keycode, (GdkModifierType)0, e->group, &base, nullptr,
+                                           nullptr, nullptr))
+    base = e->keyval;
+  UINT vk = VirtualKey(base);
+  if (!vk) vk = VirtualKey(e->keyval);
+  if (!vk && gdk_keyval_to_unicode(e->keyval)) vk = 0xE7;  // VK_PACKET
+  return vk;
+}
+
+class GtkDisplay : public ZkDisplay {
+ public:
+  bool OnScreen() const override { return true; }
+
+  void Sync() override {
+    if (syncing_) return;
+    syncing_ = true;
+    ZkWindow* desk = ZkWin(ZkDesktop());
+    std::vector<HWND> model = desk ? desk->children : std::vector<HWND>();
+    // windows gone from the model go from the desktop
+    for (auto it = tops_.begin(); it != tops_.end();) {
+      if (!ZkWin(it->first)) {
+        Drop(it->second);
+        it = tops_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // bottom of the z-order first, so that an owner exists before what it owns
+    for (auto it = model.rbegin(); it != model.rend(); ++it) SyncOne(*it);
+    HWND active = GetActiveWindow();
+    if (active != lastActive_) {
+      lastActive_ = active;
+      auto t = tops_.find(active);
+      if (t != tops_.end() && t->second.shown && !fromDesktop_) gtk_window_present(GTK_WINDOW(t->second.win));
+      for (auto& kv : tops_) Whole(kv.second);  // captions and carets change with the active window
+    }
+    SyncCaret();
+    SyncCursor();
+    syncing_ = false;
+  }
+
+  void Damage(HWND h, const RECT& rc) override {
+    HWND root = ZkRoot(h);
+    auto it = tops_.find(root);
+    if (it == tops_.end() || !it->second.shown) return;
+    POINT co = ZkClientOrigin(h);
+    RECT wr = ZkWindowRectScreen(root);
+    const RECT& in = it->second.inset;
+    int x = rc.left + co.x - wr.left - in.left, y = rc.top + co.y - wr.top - in.top;
+    gtk_widget_queue_draw_area(it->second.area, x, y, rc.right - rc.left, rc.bottom - rc.top);
+  }
+
+  void Poll() override {
+    if (polling_) return;
+    polling_ = true;
+    for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    polling_ = false;
+  }
+
+  void Wait(int ms) override {
+    GSource* timeout = nullptr;
+    if (ms >= 0) {
+      timeout = g_timeout_source_new((guint)ms);
+      g_source_set_callback(timeout, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+      g_source_attach(timeout, nullptr);
+    }
+    g_main_context_iteration(nullptr, TRUE);
+    if (timeout) {
+      g_source_destroy(timeout);
+      g_source_unref(timeout);
+    }
+  }
+
+  void Wake() override { g_main_context_wakeup(nullptr); }
+
+  // The desktop's own questions for what no answerer takes: message boxes,
+  // file and folder choosers and pop-up menus.
+  bool Ask(const ZkPrompt& p, ZkAnswer* a);
+
+  Top* Find(HWND h) {
+    auto it = tops_.find(h);
+    return it == tops_.end() ? nullptr : &it->second;
+  }
+  Top* FindWidget(GtkWidget* w) {
+    for (auto& kv : tops_)
+      if (kv.second.win == w || kv.second.area == w) return &kv.second;
+    return nullptr;
+  }
+  GtkWindow* WindowOf(HWND h) {
+    Top* t = h ? Find(ZkRoot(h)) : nullptr;
+    return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
+  }
+
+  // A point of the desktop window's drawing area as the model's screen point.
+  POINT ModelPoint(Top& t, double x, double y) {
+    RECT wr = ZkWindowRectScreen(t.h);
+    return POINT{wr.left + t.inset.left + (LONG)std::floor(x), wr.top + t.inset.top + (LONG)std::floor(y)};
+  }
+
+  // The window manager moved or sized the window: the model follows.
+  void Configured(Top& t) {
+    if (!ZkWin(t.h)) return;
+    GtkAllocation al;
+    gtk_widget_get_allocation(t.area, &al);
+    RECT cur = ZkWindowRectScreen(t.h);
+    int x = cur.left, y = cur.top;
+    // only X11 tells where a window is; Wayland keeps the model's place
+    if (X11() && gtk_widget_get_mapped(t.win) && gtk_widget_get_window(t.area)) {
+      gint ox = 0, oy = 0;
+      gdk_window_get_origin(gtk_widget_get_window(t.area), &ox, &oy);
+      x = ox - t.inset.left;
+      y = oy - t.inset.top;
+    }
+    int cx = al.width + t.inset.left + t.inset.right, cy = al.height + t.inset.top + t.inset.bottom;
+    RECT want{x, y, x + cx, y + cy};
+    if (EqualRect(&want, &cur) || (al.width <= 1 && al.height <= 1)) return;
+    t.placed = want;
+    fromDesktop_ = true;
+    SetWindowPos(t.h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    fromDesktop_ = false;
+  }
+
+  void Activated(Top& t, bool in) {
+    t.active = in;
+    if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
+    if (!in || !ZkWin(t.h) || GetActiveWindow() == t.h) return;
+    // a window disabled by a modal dialog hands the activation to the dialog
+    if (!IsWindowEnabled(t.h)) {
+      for (auto& kv : tops_)
+        if (kv.second.shown && kv.second.owner == t.h && IsWindowEnabled(kv.first)) {
+          gtk_window_present(GTK_WINDOW(kv.second.win));
+          return;
+        }
+      return;
+    }
+    fromDesktop_ = true;
+    SetActiveWindow(t.h);
+    lastActive_ = GetActiveWindow();
+    fromDesktop_ = false;
+  }
+
+  bool fromDesktop_ = false;
+
+ private:
+  void Drop(Top& t) {
+    if (t.im) g_object_unref(t.im);
+    if (t.win) gtk_widget_destroy(t.win);
+    t.win = t.area = nullptr;
+    t.im = nullptr;
+  }
+
+  static RECT InsetOf(const ZkWindow* w) {
+    if ((w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
+    int b = 0;
+    if (w->style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
+    else if ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
+    else if (w->style & WS_BORDER) b = GetSystemMetrics(SM_CXBORDER);
+    int cap = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    return RECT{b, b + cap, b, b};
+  }
+
+  void Whole(Top& t) {
+    if (t.area && t.shown) gtk_widget_queue_draw(t.area);
+  }
+
+  void Make(Top& t, ZkWindow* w);
+
+  void SyncOne(HWND h) {
+    ZkWindow* w = ZkWin(h);
+    if (!w) return;
+    RECT wr = w->rc;
+    bool want = (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE) && wr.right > wr.left && wr.bottom > wr.top;
+    auto it = tops_.find(h);
+    if (!want) {
+      if (it != tops_.end() && it->second.shown) {
+        gtk_widget_hide(it->second.win);
+        it->second.shown = false;
+      }
+      return;
+    }
+    if (it == tops_.end()) {
+      Top& t = tops_[h];
+      t.h = h;
+      Make(t, w);
+      it = tops_.find(h);
+    }
+    Top& t = it->second;
+    if (t.title != w->text) {
+      t.title = w->text;
+      gtk_window_set_title(GTK_WINDOW(t.win), Utf8(t.title).c_str());
+      Whole(t);
+    }
+    HWND owner = w->owner;
+    if (owner != t.owner) {
+      t.owner = owner;
+      gtk_window_set_transient_for(GTK_WINDOW(t.win), WindowOf(owner));
+    }
+    // a window whose owner a modal loop disabled is modal on the desktop too
+    bool modal = owner && ZkWin(owner) && !IsWindowEnabled(owner) && IsWindowEnabled(h);
+    if (modal != t.modal) {
+      t.modal = modal;
+      gtk_window_set_modal(GTK_WINDOW(t.win), modal);
+    }
+    gtk_window_set_keep_above(GTK_WINDOW(t.win), (w->exStyle & WS_EX_TOPMOST) != 0);
+    if (!EqualRect(&wr, &t.placed)) {
+      bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
+                   (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
+      t.placed = wr;
+      t.inset = InsetOf(w);
+      int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
+      int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
+      if (!fromDesktop_) {
+        gtk_window_move(GTK_WINDOW(t.win), wr.left + t.inset.left, wr.top + t.inset.top);
+        gtk_window_resize(GTK_WINDOW(t.win), cx, cy);
+      }
+      if (sized) Whole(t);
+    }
+    if (!t.shown) {
+      t.shown = true;
+      if (GetActiveWindow() == h) gtk_window_present(GTK_WINDOW(t.win));
+      else gtk_widget_show_all(t.win);
+    }
+  }
+
+  void SyncCaret() {
+    HWND owner = nullptr;
+    RECT rc{};
+    HBITMAP bmp = nullptr;
+    bool visible = false;
+    bool has = ZkCaretInfo(&owner, &rc, &bmp, &visible);
+    if (!has) owner = nullptr;
+    if (owner == caretWnd_ && EqualRect(&rc, &caretRc_) && visible == caretShown_) return;
+    if (caretWnd_ && ZkWin(caretWnd_)) Damage(caretWnd_, caretRc_);
+    caretWnd_ = owner;
+    caretRc_ = rc;
+    caretShown_ = visible;
+    if (!owner) return;
+    Damage(owner, rc);
+    // the input method's window of candidates follows the caret
+    if (Top* t = Find(ZkRoot(owner))) {
+      if (t->im) {
+        POINT co = ZkClientOrigin(owner);
+        RECT wr = ZkWindowRectScreen(t->h);
+        GdkRectangle r{(int)(rc.left + co.x - wr.left - t->inset.left), (int)(rc.top + co.y - wr.top - t->inset.top),
+                       (int)std::max<LONG>(1, rc.right - rc.left), (int)std::max<LONG>(1, rc.bottom - rc.top)};
+        gtk_im_context_set_cursor_location(t->im, &r);
+      }
+    }
+  }
+
+  void SyncCursor();
+
+  std::map<HWND, Top> tops_;
+  HWND lastActive_ = nullptr;
+  HWND caretWnd_ = nullptr;
+  RECT caretRc_{0, 0, 0, 0};
+  bool caretShown_ = false;
+  HCURSOR cursor_ = nullptr;
+  bool syncing_ = false;
+  bool polling_ = false;
+};
+
+// --- painting ---------------------------------------------------------------------------------------
+// The damaged part of the window, drawn by the renderer ZkRenderWindow uses,
+// then the input method's pre-edit text at the caret.
+gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
+  Top* t = g_self ? g_self->FindWidget(area) : nullptr;
+  if (!t || !ZkWin(t->h)) return TRUE;
+  GdkRectangle clip;
+  if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
+  if (getenv("ZK_SCREEN_DEBUG")) fprintf(stderr, "draw %d %d %d %d\n", clip.x, clip.y, clip.width, clip.height);
+  HWND h = t->h;
+  int x0 = clip.x + t->inset.left, y0 = clip.y + t->inset.top;  // window coordinates
+  HBITMAP bmp = CreateBitmap(clip.width, clip.height, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SetViewportOrgEx(dc, -x0, -y0, nullptr);
+  RECT all{x0, y0, x0 + clip.width, y0 + clip.height};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  IntersectClipRect(dc, all.left, all.top, all.right, all.bottom);
+  ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_NONCLIENT);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  int cx = 0, cy = 0;
+  if (std::vector<DWORD>* px = ZkBitmapVector(bmp, &cx, &cy)) {
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
+    cairo_set_source_surface(cr, s, clip.x, clip.y);
+    cairo_paint(cr);
+    cairo_surface_destroy(s);
+  }
+  DeleteObject(bmp);
+  // pre-edit: the composed text at the caret, underlined
+  t = g_self->FindWidget(area);
+  HWND owner = nullptr;
+  RECT rc{};
+  HBITMAP cb = nullptr;
+  bool visible = false;
+  if (t && !t->preedit.empty() && ZkCaretInfo(&owner, &rc, &cb, &visible) && owner && ZkRoot(owner) == t->h) {
+    POINT co = ZkClientOrigin(owner);
+    RECT wr = ZkWindowRectScreen(t->h);
+    double x = rc.left + co.x - wr.left - t->inset.left, y = rc.top + co.y - wr.top - t->inset.top;
+    PangoLayout* layout = gtk_widget_create_pango_layout(area, Utf8(t->preedit).c_str());
+    int lw = 0, lh = 0;
+    pango_layout_get_pixel_size(layout, &lw, &lh);
+    cairo_set_source_rgb(cr, 1, 1, 0.88);
+    cairo_rectangle(cr, x, y, lw + 2, lh);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, x + 1, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_rectangle(cr, x + 1, y + lh - 1, lw, 1);
+    cairo_fill(cr);
+    g_object_unref(layout);
+  }
+  return TRUE;
+}
+
+// --- input ------------------------------------------------------------------------------------------------
+int ButtonOf(guint b) { return b == 1 ? ZkLeft : b == 3 ? ZkRight : b == 2 ? ZkMiddle : -1; }
+
+gboolean OnMotion(GtkWidget* area, GdkEventMotion* e, gpointer) {
+  if (Top* t = g_self->FindWidget(area)) ZkQueueMouseMove(g_self->ModelPoint(*t, e->x, e->y));
+  gdk_event_request_motions(e);
+  return TRUE;
+}
+
+gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer) {
+  // double clicks are made by the model from the desktop's double-click time
+  if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+  Top* t = g_self->FindWidget(area);
+  int b = ButtonOf(e->button);
+  if (!t || b < 0) return TRUE;
+  ZkQueueMouseButton(g_self->ModelPoint(*t, e->x, e->y), b, e->type == GDK_BUTTON_PRESS);
+  return TRUE;
+}
+
+gboolean OnScroll(GtkWidget* area, GdkEventScroll* e, gpointer) {
+  Top* t = g_self->FindWidget(area);
+  if (!t) return TRUE;
+  POINT pt = g_self->ModelPoint(*t, e->x, e->y);
+  auto notch = [&](int axis, double d) {
+    // a notch is 120; smooth scrolling gives parts of one, sent once whole
+    t->wheel[axis] += d * 120.0;
+    int whole = (int)t->wheel[axis];
+    if (!whole) return;
+    t->wheel[axis] -= whole;
+    ZkQueueMouseWheel(pt, axis == 0 ? -whole : whole, axis == 1);
+  };
+  switch (e->direction) {
+    case GDK_SCROLL_UP: ZkQueueMouseWheel(pt, 120, false); break;
+    case GDK_SCROLL_DOWN: ZkQueueMouseWheel(pt, -120, false); break;
+    case GDK_SCROLL_LEFT: ZkQueueMouseWheel(pt, -120, true); break;
+    case GDK_SCROLL_RIGHT: ZkQueueMouseWheel(pt, 120, true); break;
+    case GDK_SCROLL_SMOOTH: {
+      double dx = 0, dy = 0;
+      gdk_event_get_scroll_deltas((GdkEvent*)e, &dx, &dy);
+      if (dy != 0) notch(0, dy);
+      if (dx != 0) notch(1, dx);
+      break;
+    }
+  }
+  return TRUE;
+}
+
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer) {
+  if (e->mode == GDK_CROSSING_NORMAL) ZkQueueMouseLeave();
+  return TRUE;
+}
+
+// Characters the input method composed while a key was handled.
+std::wstring* g_committing = nullptr;
+
+void OnCommit(GtkIMContext* im, const gchar* text, gpointer data) {
+  Top* t = g_self->Find((HWND)data);
+  std::wstring w = Wide(text);
+  if (g_committing) {
+    *g_committing += w;
+    return;
+  }
+  // composed apart from a key (a Chinese input method's choice)
+  for (wchar_t c : w) ZkQueueChar(c, true);
+  (void)im;
+  (void)t;
+}
+
+void OnPreedit(GtkIMContext* im, gpointer data) {
+  Top* t = g_self->Find((HWND)data);
+  if (!t) return;
+  gchar* s = nullptr;
+  gtk_im_context_get_preedit_string(im, &s, nullptr, nullptr);
+  t->preedit = Wide(s);
+  g_free(s);
+  gtk_widget_queue_draw(t->area);
+}
+
+gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
+  Top* t = g_self->FindWidget(win);
+  if (!t || !ZkWin(t->h)) return TRUE;
+  bool down = e->type == GDK_KEY_PRESS;
+  std::wstring chars;
+  bool filtered = false;
+  if (t->im && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+    g_committing = &chars;
+    filtered = gtk_im_context_filter_keypress(t->im, e);
+    g_committing = nullptr;
+  }
+  UINT vk = KeyOf(e);
+  UINT scan = e->hardware_keycode >= 8 ? e->hardware_keycode - 8 : 0;
+  // a key the input method keeps for its composition is VK_PROCESSKEY, as on Windows
+  if (filtered && chars.empty() && down) vk = VK_PROCESSKEY;
+  if (vk) ZkQueueKey(vk, down, scan, filtered);
+  for (wchar_t c : chars) ZkQueueChar(c, !t->preedit.empty());
+  return TRUE;
+}
+
+gboolean OnFocus(GtkWidget* win, GdkEventFocus* e, gpointer) {
+  if (Top* t = g_self->FindWidget(win)) g_self->Activated(*t, e->in != 0);
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
+  // the close button asks the window, which may refuse (a modified document)
+  if (Top* t = g_self->FindWidget(win))
+    if (ZkWin(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return TRUE;
+}
+
+gboolean OnConfigure(GtkWidget* win, GdkEventConfigure*, gpointer) {
+  if (Top* t = g_self->FindWidget(win)) g_self->Configured(*t);
+  return FALSE;
+}
+
+void OnAllocate(GtkWidget* area, GdkRectangle*, gpointer) {
+  if (Top* t = g_self->FindWidget(area)) g_self->Configured(*t);
+}
+
+gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
+  Top* t = g_self->FindWidget(win);
+  if (!t || !ZkWin(t->h)) return FALSE;
+  bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  g_self->fromDesktop_ = true;
+  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))
+    SendMessageW(t->h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
+    SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);
+  g_self->fromDesktop_ = false;
+  return FALSE;
+}
+
+void GtkDisplay::Make(Top& t, ZkWindow* w) {
+  bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
+  // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
+  bool popup = !caption && (w->style & WS_POPUP);
+  t.win = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  t.inset = InsetOf(w);
+  gtk_window_set_gravity(GTK_WINDOW(t.win), GDK_GRAVITY_STATIC);
+  gtk_window_set_decorated(GTK_WINDOW(t.win), caption);
+  gtk_window_set_resizable(GTK_WINDOW(t.win), (w->style & WS_THICKFRAME) != 0 || !caption);
+  if (w->exStyle & WS_EX_TOOLWINDOW) gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_UTILITY);
+  if (ZkIsDialog(t.h)) gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
+  if (!(w->style & WS_MINIMIZEBOX) && !(w->style & WS_MAXIMIZEBOX) && caption && !(w->style & WS_THICKFRAME))
+    gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
+  t.area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(t.area, 1, 1);
+  gtk_widget_set_can_focus(t.area, TRUE);
+  gtk_widget_add_events(t.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                    GDK_ENTER_NOTIFY_MASK);
+  gtk_container_add(GTK_CONTAINER(t.win), t.area);
+  gtk_widget_show(t.area);
+  gtk_widget_add_events(t.win, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
+                                   GDK_STRUCTURE_MASK);
+  g_signal_connect(t.area, "draw", G_CALLBACK(OnDraw), nullptr);
+  g_signal_connect(t.area, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
+  g_signal_connect(t.area, "button-press-event", G_CALLBACK(OnButton), nullptr);
+  g_signal_connect(t.area, "button-release-event", G_CALLBACK(OnButton), nullptr);
+  g_signal_connect(t.area, "scroll-event", G_CALLBACK(OnScroll), nullptr);
+  g_signal_connect(t.area, "leave-notify-event", G_CALLBACK(OnLeave), nullptr);
+  g_signal_connect(t.area, "size-allocate", G_CALLBACK(OnAllocate), nullptr);
+  g_signal_connect(t.win, "key-press-event", G_CALLBACK(OnKey), nullptr);
+  g_signal_connect(t.win, "key-release-event", G_CALLBACK(OnKey), nullptr);
+  g_signal_connect(t.win, "focus-in-event", G_CALLBACK(OnFocus), nullptr);
+  g_signal_connect(t.win, "focus-out-event", G_CALLBACK(OnFocus), nullptr);
+  g_signal_connect(t.win, "delete-event", G_CALLBACK(OnDelete), nullptr);
+  g_signal_connect(t.win, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+  g_signal_connect(t.win, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
+  if (!popup) {
+    t.im = gtk_im_multicontext_new();
+    g_signal_connect(t.im, "commit", G_CALLBACK(OnCommit), t.h);
+    g_signal_connect(t.im, "preedit-changed", G_CALLBACK(OnPreedit), t.h);
+    gtk_widget_realize(t.win);
+    gtk_im_context_set_client_window(t.im, gtk_widget_get_window(t.win));
+  }
+  if (!caption || !(w->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(t.win), caption && (w->style & WS_SYSMENU));
+  t.placed = RECT{0, 0, 0, 0};  // placed by SyncOne
+}
+
+// --- cursors ---------------------------------------------------------------------------------------------------
+void GtkDisplay::SyncCursor() {
+  HCURSOR c = GetCursor();
+  if (c == cursor_) return;
+  cursor_ = c;
+  static const struct {
+    LPCWSTR id;
+    const char* name;
+  } stock[] = {{IDC_ARROW, "default"},      {IDC_IBEAM, "text"},         {IDC_WAIT, "wait"},
+               {IDC_CROSS, "crosshair"},    {IDC_UPARROW, "default"},    {IDC_SIZENWSE, "nwse-resize"},
+               {IDC_SIZENESW, "nesw-resize"}, {IDC_SIZEWE, "ew-resize"},  {IDC_SIZENS, "ns-resize"},
+               {IDC_SIZEALL, "move"},       {IDC_NO, "not-allowed"},     {IDC_HAND, "pointer"},
+               {IDC_APPSTARTING, "progress"}, {IDC_HELP, "help"}};
+  const char* name = c ? "default" : "none";
+  for (const auto& s : stock)
+    if (c && LoadCursorW(nullptr, s.id) == c) name = s.name;
+  GdkDisplay* d = gdk_display_get_default();
+  GdkCursor* cur = gdk_cursor_new_from_name(d, name);
+  for (auto& kv : tops_)
+    if (kv.second.shown && gtk_widget_get_window(kv.second.area))
+      gdk_window_set_cursor(gtk_widget_get_window(kv.second.area), cur);
+  if (cur) g_object_unref(cur);
+}
+
+// --- the desktop's questions -------------------------------------------------------------------------------
+GtkWidget* BuildMenu(HMENU m, UINT* chosen, GMainLoop* loop) {
+  GtkWidget* menu = gtk_menu_new();
+  int n = GetMenuItemCount(m);
+  for (int i = 0; i < n; ++i) {
+    UINT state = GetMenuState(m, (UINT)i, MF_BYPOSITION);
+    wchar_t buf[512] = {};
+    GetMenuStringW(m, (UINT)i, buf, 511, MF_BYPOSITION);
+    std::wstring text = buf, label;
+    size_t tab = text.find(L'\t');
+    std::wstring accel = tab == std::wstring::npos ? L"" : text.substr(tab + 1);
+    if (tab != std::wstring::npos) text.resize(tab);
+    for (size_t k = 0; k < text.size(); ++k) {  // '&' marks the access key, "&&" is one '&'
+      if (text[k] == L'&' && k + 1 < text.size() && text[k + 1] != L'&') label += L'_';
+      else if (text[k] == L'&' && k + 1 < text.size()) label += L'&', ++k;
+      else if (text[k] == L'_') label += L"__";
+      else label += text[k];
+    }
+    if (!accel.empty()) label += L"    " + accel;  // beside the item, as Windows shows it
+    GtkWidget* item;
+    if (state & MF_SEPARATOR) {
+      item = gtk_separator_menu_item_new();
+    } else if (state & MF_CHECKED) {
+      item = gtk_check_menu_item_new_with_mnemonic(Utf8(label).c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+    } else {
+      item = gtk_menu_item_new_with_mnemonic(Utf8(label).c_str());
+    }
+    if (state & (MF_GRAYED | MF_DISABLED)) gtk_widget_set_sensitive(item, FALSE);
+    if (HMENU sub = GetSubMenu(m, i)) {
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(sub, chosen, loop));
+    } else if (!(state & MF_SEPARATOR)) {
+      UINT id = GetMenuItemID(m, i);
+      g_object_set_data(G_OBJECT(item), "zk-id", GUINT_TO_POINTER(id));
+      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer p) {
+                         *(UINT*)p = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(it), "zk-id"));
+                       }),
+                       chosen);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> Filters(const std::wstring& f) {
+  // "Text files (*.txt)|*.txt|All files (*.*)|*.*||"
+  std::vector<std::wstring> parts;
+  size_t s = 0;
+  for (size_t i = 0; i <= f.size(); ++i)
+    if (i == f.size() || f[i] == L'|') {
+      parts.push_back(f.substr(s, i - s));
+      s = i + 1;
+    }
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2)
+    if (!parts[i].empty()) out.emplace_back(parts[i], parts[i + 1]);
+  return out;
+}
+
+bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
+  GtkWindow* parent = WindowOf(p.owner);
+  auto field = [&](const wchar_t* k) {
+    auto it = p.fields.find(k);
+    return it == p.fields.end() ? std::wstring() : it->second;
+  };
+  switch (p.kind) {
+    case ZkPromptKind::MessageBox: {
+      UINT icon = p.type & 0xF0;
+      GtkMessageType mt = icon == MB_ICONERROR ? GTK_MESSAGE_ERROR : icon == MB_ICONWARNING ? GTK_MESSAGE_WARNING
+                          : icon == MB_ICONQUESTION ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO;
+      GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, mt, GTK_BUTTONS_NONE, "%s", Utf8(p.text).c_str());
+      gtk_window_set_title(GTK_WINDOW(d), Utf8(p.caption).c_str());
+      static const std::map<int, const char*> names = {{IDOK, "确定"}, {IDCANCEL, "取消"}, {IDYES, "是(_Y)"},
+                                                       {IDNO, "否(_N)"}, {IDABORT, "中止(_A)"}, {IDRETRY, "重试(_R)"},
+                                                       {IDIGNORE, "忽略(_I)"}};
+      for (int id : p.choices) {
+        auto n = names.find(id);
+        gtk_dialog_add_button(GTK_DIALOG(d), n != names.end() ? n->second : "OK", id);
+      }
+      if (p.defaultId) gtk_dialog_set_default_response(GTK_DIALOG(d), p.defaultId);
+      int r = gtk_dialog_run(GTK_DIALOG(d));
+      gtk_widget_destroy(d);
+      bool hasCancel = std::find(p.choices.begin(), p.choices.end(), IDCANCEL) != p.choices.end();
+      a->id = r > 0 ? r : hasCancel ? IDCANCEL : (p.choices.empty() ? IDOK : p.choices.size() == 1 ? p.choices[0] : p.defaultId);
+      return true;
+    }
+    case ZkPromptKind::FileDialog:
+    case ZkPromptKind::FolderDialog: {
+      bool folder = p.kind == ZkPromptKind::FolderDialog, save = field(L"mode") == L"save";
+      GtkFileChooserAction act = folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                        : save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+      GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(p.caption).c_str(), parent, act, "取消", GTK_RESPONSE_CANCEL,
+                                                 save ? "保存(_S)" : "打开(_O)", GTK_RESPONSE_ACCEPT, nullptr);
+      GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+      if (save) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+      UINT flags = (UINT)wcstoul(field(L"flags").c_str(), nullptr, 10);
+      if (flags & 0x200 /* OFN_ALLOWMULTISELECT */) gtk_file_chooser_set_select_multiple(fc, TRUE);
+      for (auto& f : Filters(field(L"filter"))) {
+        GtkFileFilter* ff = gtk_file_filter_new();
+        gtk_file_filter_set_name(ff, Utf8(f.first).c_str());
+        size_t s = 0;
+        for (size_t i = 0; i <= f.second.size(); ++i)
+          if (i == f.second.size() || f.second[i] == L';') {
+            std::wstring pat = f.second.substr(s, i - s);
+            if (!pat.empty()) gtk_file_filter_add_pattern(ff, Utf8(pat == L"*.*" ? L"*" : pat).c_str());
+            s = i + 1;
+          }
+        gtk_file_chooser_add_filter(fc, ff);
+      }
+      std::wstring dir = field(L"folder"), file = field(L"file");
+      if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, Utf8(dir).c_str());
+      if (!file.empty() && save) gtk_file_chooser_set_current_name(fc, Utf8(file).c_str());
+      int r = gtk_dialog_run(GTK_DIALOG(d));
+      a->id = IDCANCEL;
+      if (r == GTK_RESPONSE_ACCEPT) {
+        a->id = IDOK;
+        GSList* names = gtk_file_chooser_get_filenames(fc);
+        for (GSList* l = names; l; l = l->next) {
+          if (!a->text.empty()) a->text += L"\n";
+          a->text += Wide((const char*)l->data);
+          g_free(l->data);
+        }
+        g_slist_free(names);
+      }
+      gtk_widget_destroy(d);
+      return true;
+    }
+    case ZkPromptKind::Menu: {
+      HMENU m = (HMENU)(uintptr_t)wcstoull(field(L"menu").c_str(), nullptr, 10);
+      if (!m) return false;
+      UINT chosen = 0;
+      GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+      GtkWidget* menu = BuildMenu(m, &chosen, loop);
+      g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer l) { g_main_loop_quit((GMainLoop*)l); }),
+                       loop);
+      GtkWindow* top = parent;
+      Top* t = p.owner ? Find(ZkRoot(p.owner)) : nullptr;
+      int x = _wtoi(field(L"x").c_str()), y = _wtoi(field(L"y").c_str());
+      if (top && t) {
+        // placed at the model's screen point, relative to the owner's desktop window
+        RECT wr = ZkWindowRectScreen(t->h);
+        GdkRectangle r{x - wr.left - (int)t->inset.left, y - wr.top - (int)t->inset.top, 1, 1};
+        gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(t->area), &r, GDK_GRAVITY_NORTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
+      } else {
+        gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+      }
+      if (gtk_widget_get_visible(menu)) g_main_loop_run(loop);
+      // the item's activation comes after the menu closes
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_main_loop_unref(loop);
+      gtk_widget_destroy(menu);
+      a->id = (int)chosen;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
+  if (g_self) return g_self;
+  // the desktop's input method, when the user has one, else GTK's own
+  if (display) gdk_set_allowed_backends("x11");
+  int argc = 0;
+  char** argv = nullptr;
+  if (display) {
+    static std::string arg;
+    arg = std::string("--display=") + display;
+    static char* args[3];
+    args[0] = (char*)"zk";
+    args[1] = (char*)arg.c_str();
+    args[2] = nullptr;
+    argc = 2;
+    argv = args;
+  }
+  if (!gtk_init_check(&argc, &argv)) return nullptr;
+  g_self = new GtkDisplay();
+  // the desktop's double-click time and the monitor's size
+  gint dbl = 400;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dbl, nullptr);
+  SetDoubleClickTime((UINT)dbl);
+  if (GdkMonitor* mon = gdk_display_get_primary_monitor(gdk_display_get_default())) {
+    GdkRectangle g, work;
+    gdk_monitor_get_geometry(mon, &g);
+    gdk_monitor_get_workarea(mon, &work);
+    ZkSetScreenSize(g.x + g.width, g.y + g.height);
+    ZkSetWorkArea(RECT{work.x, work.y, work.x + work.width, work.y + work.height});
+  } else if (GdkMonitor* m0 = gdk_display_get_monitor(gdk_display_get_default(), 0)) {
+    GdkRectangle g;
+    gdk_monitor_get_geometry(m0, &g);
+    ZkSetScreenSize(g.x + g.width, g.y + g.height);
+    ZkSetWorkArea(RECT{g.x, g.y, g.x + g.width, g.y + g.height});
+  }
+  ZkSetUserAnswerer([](const ZkPrompt& p) {
+    ZkAnswer a;
+    if (g_self && g_self->Ask(p, &a)) return a;
+    return ZkDefaultAnswer(p);
+  });
+  return g_self;
+}

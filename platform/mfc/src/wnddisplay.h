@@ -1,0 +1,30 @@
+#pragma once
+// The display driver under the window model: headless (windows live in
+// memory only, as they always did) or on screen (each visible top-level
+// window a desktop window). Chosen once, at the first need: a display
+// (WAYLAND_DISPLAY or DISPLAY) and neither ZK_HEADLESS nor the program's
+// --headless switch put the windows on screen. Not installed.
+#include <windows.h>
+#include <zkwin.h>
+
+struct ZkDisplay {
+  virtual ~ZkDisplay() = default;
+  virtual bool OnScreen() const = 0;
+  // Brings the desktop's windows in line with the model's top-level windows:
+  // shown, hidden, placed, titled, owned, enabled, active.
+  virtual void Sync() = 0;
+  // Part of a window's client area (its client coordinates) needs painting.
+  virtual void Damage(HWND h, const RECT& rcClient) = 0;
+  // Takes what the desktop has for us (input, window manager's changes,
+  // paints) without waiting.
+  virtual void Poll() = 0;
+  // Waits for the desktop or for ms milliseconds (-1: no limit).
+  virtual void Wait(int ms) = 0;
+  // Ends a Wait from another thread (a message was posted).
+  virtual void Wake() = 0;
+};
+
+ZkDisplay& ZkDisplayDriver();
+// The desktop's driver on a display (NULL for the default one); NULL when no
+// display opens. In the driver's own source.
+ZkDisplay* ZkOpenDesktopDisplay(const char* display);

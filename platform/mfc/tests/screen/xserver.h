@@ -1,0 +1,105 @@
+#pragma once
+// A private X server for one group of screen tests: Xvfb on a display
+// number it picks itself (never a fixed one), its own runtime folder, and the
+// X tools (xdotool, xclip, import) run against it. Tests skip when Xvfb is
+// not installed.
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class ZkXServer {
+ public:
+  ~ZkXServer() { Stop(); }
+
+  static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0 || Which("Xvfb"); }
+
+  bool Start(int cx = 1280, int cy = 1024) {
+    char tmpl[] = "/tmp/zk-screen.XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    dir_ = tmpl;
+    chmod(dir_.c_str(), 0700);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string geometry = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+             "-noreset", (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string n;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') n += c;
+    close(fds[0]);
+    if (n.empty()) return false;
+    display_ = ":" + n;
+    return true;
+  }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!dir_.empty()) {
+      std::string rm = "rm -rf '" + dir_ + "'";
+      if (std::system(rm.c_str())) {
+      }
+      dir_.clear();
+    }
+  }
+
+  const std::string& Display() const { return display_; }
+  const std::string& Folder() const { return dir_; }
+
+  // Runs an X tool against this server; its standard output.
+  std::string Run(const std::string& command, int* status = nullptr) const {
+    std::string line = "DISPLAY=" + display_ + " XDG_RUNTIME_DIR='" + dir_ + "' " + command + " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+  }
+
+  // The server's pixels (the whole screen), or null.
+  cairo_surface_t* Screenshot() const {
+    std::string file = dir_ + "/shot.png";
+    Run("import -window root -depth 8 'png24:" + file + "'");
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    return s;
+  }
+
+ private:
+  static bool Which(const char* tool) {
+    std::string c = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(c.c_str()) == 0;
+  }
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string dir_;
+};
