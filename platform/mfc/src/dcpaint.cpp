@@ -302,12 +302,18 @@ void ZkDrawFrame(HWND h, HDC hdc) {
   }
 }
 
+namespace {
+bool g_caretOff = false;
+}  // namespace
+void ZkSetCaretBlinkedOff(bool off) { g_caretOff = off; }
+bool ZkCaretBlinkedOff() { return g_caretOff; }
+
 void ZkDrawCaret(HWND h, HDC hdc) {
   HWND owner;
   RECT rc;
   HBITMAP bmp;
   bool visible;
-  if (!ZkCaretInfo(&owner, &rc, &bmp, &visible) || owner != h || !visible) return;
+  if (!ZkCaretInfo(&owner, &rc, &bmp, &visible) || owner != h || !visible || ZkCaretBlinkedOff()) return;
   ZkDcState* d = ZkDc(hdc);
   if (!d) return;
   int cx = 0, cy = 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zkdesktopclip.h>
+
 #include "dcimpl.h"
 #include "wnddisplay.h"
 #include "wndimpl.h"
@@ -28,6 +30,8 @@ struct Top {
   GtkWidget* win = nullptr;
   GtkWidget* area = nullptr;
   GtkIMContext* im = nullptr;
+  GtkWidget* bar = nullptr;  // the menu bar, when the window has one
+  HMENU menu = nullptr;
   RECT placed{0, 0, 0, 0};  // the model's window rectangle last given to the desktop
   RECT inset{0, 0, 0, 0};   // the model's frame and caption, drawn by the window manager instead
   std::wstring title;
@@ -41,6 +45,7 @@ struct Top {
 
 class GtkDisplay;
 GtkDisplay* g_self = nullptr;
+void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
 
 bool X11() {
   GdkDisplay* d = gdk_display_get_default();
@@ -178,6 +183,11 @@ class GtkDisplay : public ZkDisplay {
       if (kv.second.win == w || kv.second.area == w) return &kv.second;
     return nullptr;
   }
+  // The menu bar's items again (DrawMenuBar: the menu changed).
+  void MenuChanged(HWND h) override {
+    Top* t = Find(h);
+    if (t && t->bar && t->menu) FillMenu(GTK_MENU_SHELL(t->bar), t->menu, h, nullptr);
+  }
   GtkWindow* WindowOf(HWND h) {
     Top* t = h ? Find(ZkRoot(h)) : nullptr;
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
@@ -277,6 +287,11 @@ class GtkDisplay : public ZkDisplay {
       it = tops_.find(h);
     }
     Top& t = it->second;
+    if (t.bar && w->menu != t.menu) {
+      t.menu = w->menu;
+      if (t.menu) FillMenu(GTK_MENU_SHELL(t.bar), t.menu, h, nullptr);
+      else gtk_widget_hide(t.bar);
+    }
     if (t.title != w->text) {
       t.title = w->text;
       gtk_window_set_title(GTK_WINDOW(t.win), Utf8(t.title).c_str());
@@ -299,6 +314,7 @@ class GtkDisplay : public ZkDisplay {
                    (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
       t.placed = wr;
       t.inset = InsetOf(w);
+      if (t.bar) t.inset.top += GetSystemMetrics(SM_CYMENU);
       int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
       int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
       if (!fromDesktop_) {
@@ -326,6 +342,7 @@ class GtkDisplay : public ZkDisplay {
     caretWnd_ = owner;
     caretRc_ = rc;
     caretShown_ = visible;
+    Blink(owner && visible);
     if (!owner) return;
     Damage(owner, rc);
     // the input method's window of candidates follows the caret
@@ -341,6 +358,32 @@ class GtkDisplay : public ZkDisplay {
   }
 
   void SyncCursor();
+
+  // A moved or shown caret shows at once, then blinks at the desktop's pace
+  // until the desktop's blink time-out, when it stays shown.
+  void Blink(bool on) {
+    ZkSetCaretBlinkedOff(false);
+    if (blinkSource_) g_source_remove(blinkSource_);
+    blinkSource_ = 0;
+    if (!on) return;
+    gint period = 1200, timeout = 10;
+    gboolean blink = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &period,
+                 "gtk-cursor-blink-timeout", &timeout, nullptr);
+    if (!blink) return;
+    blinks_ = std::max(1, timeout * 1000 / std::max(period / 2, 50));
+    blinkSource_ = g_timeout_add(std::max(period / 2, 50), [](gpointer) -> gboolean {
+      GtkDisplay* d = g_self;
+      bool off = !ZkCaretBlinkedOff() && --d->blinks_ > 0;
+      ZkSetCaretBlinkedOff(off);
+      if (d->caretWnd_ && ZkWin(d->caretWnd_)) d->Damage(d->caretWnd_, d->caretRc_);
+      if (off || d->blinks_ > 0) return G_SOURCE_CONTINUE;
+      d->blinkSource_ = 0;
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
+  guint blinkSource_ = 0;
+  int blinks_ = 0;
 
   std::map<HWND, Top> tops_;
   HWND lastActive_ = nullptr;
@@ -411,7 +454,22 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
 // --- input ------------------------------------------------------------------------------------------------
 int ButtonOf(guint b) { return b == 1 ? ZkLeft : b == 3 ? ZkRight : b == 2 ? ZkMiddle : -1; }
 
+// The modifiers as the desktop has them: a release the model missed (taken
+// by a menu's grab, or made in another program) is made up for.
+void SyncModifiers(guint state, UINT except = 0) {
+  static const struct {
+    UINT vk;
+    guint mask;
+  } mods[] = {{VK_SHIFT, GDK_SHIFT_MASK}, {VK_CONTROL, GDK_CONTROL_MASK}, {VK_MENU, GDK_MOD1_MASK}};
+  for (const auto& m : mods) {
+    if (m.vk == except) continue;
+    bool down = (state & m.mask) != 0;
+    if ((GetAsyncKeyState((int)m.vk) < 0) != down) ZkQueueKey(m.vk, down, 0, false);
+  }
+}
+
 gboolean OnMotion(GtkWidget* area, GdkEventMotion* e, gpointer) {
+  SyncModifiers(e->state);
   if (Top* t = g_self->FindWidget(area)) ZkQueueMouseMove(g_self->ModelPoint(*t, e->x, e->y));
   gdk_event_request_motions(e);
   return TRUE;
@@ -423,6 +481,11 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer) {
   Top* t = g_self->FindWidget(area);
   int b = ButtonOf(e->button);
   if (!t || b < 0) return TRUE;
+  SyncModifiers(e->state);
+  // a press takes the keyboard to its window, as a click-to-focus desktop does
+  if (e->type == GDK_BUTTON_PRESS && !gtk_window_has_toplevel_focus(GTK_WINDOW(t->win)) &&
+      gtk_window_get_window_type(GTK_WINDOW(t->win)) == GTK_WINDOW_TOPLEVEL)
+    gtk_window_present_with_time(GTK_WINDOW(t->win), e->time);
   ZkQueueMouseButton(g_self->ModelPoint(*t, e->x, e->y), b, e->type == GDK_BUTTON_PRESS);
   return TRUE;
 }
@@ -490,6 +553,13 @@ gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
   Top* t = g_self->FindWidget(win);
   if (!t || !ZkWin(t->h)) return TRUE;
   bool down = e->type == GDK_KEY_PRESS;
+  // Alt with a letter opens the menu bar's item of that access key; F10 the bar
+  if (down && t->bar && (e->state & GDK_MOD1_MASK) && gtk_window_mnemonic_activate(GTK_WINDOW(win), e->keyval, GDK_MOD1_MASK))
+    return TRUE;
+  if (down && t->bar && e->keyval == GDK_KEY_F10 && !(e->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK))) {
+    gtk_menu_shell_select_first(GTK_MENU_SHELL(t->bar), FALSE);
+    return TRUE;
+  }
   std::wstring chars;
   bool filtered = false;
   if (t->im && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
@@ -498,6 +568,7 @@ gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
     g_committing = nullptr;
   }
   UINT vk = KeyOf(e);
+  SyncModifiers(e->state, vk);
   UINT scan = e->hardware_keycode >= 8 ? e->hardware_keycode - 8 : 0;
   // a key the input method keeps for its composition is VK_PROCESSKEY, as on Windows
   if (filtered && chars.empty() && down) vk = VK_PROCESSKEY;
@@ -516,6 +587,16 @@ gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
   if (Top* t = g_self->FindWidget(win))
     if (ZkWin(t->h) && IsWindowEnabled(t->h)) PostMessageW(t->h, WM_SYSCOMMAND, SC_CLOSE, 0);
   return TRUE;
+}
+
+// The active window takes the keyboard once it shows (a desktop without a
+// window manager gives it to nobody).
+gboolean OnMap(GtkWidget* win, GdkEvent*, gpointer) {
+  Top* t = g_self->FindWidget(win);
+  if (t && GetActiveWindow() == t->h && gtk_widget_get_window(win) &&
+      gtk_window_get_window_type(GTK_WINDOW(win)) == GTK_WINDOW_TOPLEVEL)
+    gdk_window_focus(gtk_widget_get_window(win), gtk_get_current_event_time());
+  return FALSE;
 }
 
 gboolean OnConfigure(GtkWidget* win, GdkEventConfigure*, gpointer) {
@@ -556,14 +637,26 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
     gtk_window_set_type_hint(GTK_WINDOW(t.win), GDK_WINDOW_TYPE_HINT_DIALOG);
   t.area = gtk_drawing_area_new();
   gtk_widget_set_size_request(t.area, 1, 1);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (w->menu) {
+    // the menu bar is the desktop's: its band of the model's window is not shown
+    t.bar = gtk_menu_bar_new();
+    t.menu = w->menu;
+    FillMenu(GTK_MENU_SHELL(t.bar), w->menu, t.h, nullptr);
+    gtk_box_pack_start(GTK_BOX(box), t.bar, FALSE, FALSE, 0);
+    t.inset.top += GetSystemMetrics(SM_CYMENU);
+  }
+  gtk_box_pack_start(GTK_BOX(box), t.area, TRUE, TRUE, 0);
   gtk_widget_set_can_focus(t.area, TRUE);
   gtk_widget_add_events(t.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
                                     GDK_ENTER_NOTIFY_MASK);
-  gtk_container_add(GTK_CONTAINER(t.win), t.area);
-  gtk_widget_show(t.area);
+  gtk_container_add(GTK_CONTAINER(t.win), box);
+  gtk_widget_show_all(box);
   gtk_widget_add_events(t.win, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
                                    GDK_STRUCTURE_MASK);
+  // what the user clicks in a pop-up (a drop list, a tip) must not take the focus from its owner
+  if (popup) gtk_window_set_accept_focus(GTK_WINDOW(t.win), FALSE);
   g_signal_connect(t.area, "draw", G_CALLBACK(OnDraw), nullptr);
   g_signal_connect(t.area, "motion-notify-event", G_CALLBACK(OnMotion), nullptr);
   g_signal_connect(t.area, "button-press-event", G_CALLBACK(OnButton), nullptr);
@@ -577,6 +670,7 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
   g_signal_connect(t.win, "focus-out-event", G_CALLBACK(OnFocus), nullptr);
   g_signal_connect(t.win, "delete-event", G_CALLBACK(OnDelete), nullptr);
   g_signal_connect(t.win, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+  g_signal_connect(t.win, "map-event", G_CALLBACK(OnMap), nullptr);
   g_signal_connect(t.win, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
   if (!popup) {
     t.im = gtk_im_multicontext_new();
@@ -614,8 +708,14 @@ void GtkDisplay::SyncCursor() {
 }
 
 // --- the desktop's questions -------------------------------------------------------------------------------
-GtkWidget* BuildMenu(HMENU m, UINT* chosen, GMainLoop* loop) {
-  GtkWidget* menu = gtk_menu_new();
+// The items of a menu handle in a GTK menu shell (the menu bar, a pop-up).
+// A chosen command goes to *chosen when there is one (TrackPopupMenu), else
+// to the owner as WM_COMMAND. Sub-menus are filled as they open, after the
+// owner's WM_INITMENUPOPUP brought their state up to date.
+void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
+  GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* l = old; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(old);
   int n = GetMenuItemCount(m);
   for (int i = 0; i < n; ++i) {
     UINT state = GetMenuState(m, (UINT)i, MF_BYPOSITION);
@@ -642,20 +742,38 @@ GtkWidget* BuildMenu(HMENU m, UINT* chosen, GMainLoop* loop) {
       item = gtk_menu_item_new_with_mnemonic(Utf8(label).c_str());
     }
     if (state & (MF_GRAYED | MF_DISABLED)) gtk_widget_set_sensitive(item, FALSE);
+    g_object_set_data(G_OBJECT(item), "zk-owner", owner);
+    g_object_set_data(G_OBJECT(item), "zk-chosen", chosen);
     if (HMENU sub = GetSubMenu(m, i)) {
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), BuildMenu(sub, chosen, loop));
-    } else if (!(state & MF_SEPARATOR)) {
-      UINT id = GetMenuItemID(m, i);
-      g_object_set_data(G_OBJECT(item), "zk-id", GUINT_TO_POINTER(id));
-      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer p) {
-                         *(UINT*)p = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(it), "zk-id"));
+      GtkWidget* menu = gtk_menu_new();
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+      g_object_set_data(G_OBJECT(item), "zk-menu", sub);
+      g_object_set_data(G_OBJECT(item), "zk-index", GINT_TO_POINTER(i));
+      FillMenu(GTK_MENU_SHELL(menu), sub, owner, chosen);
+      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer) {
+                         HMENU sub = (HMENU)g_object_get_data(G_OBJECT(it), "zk-menu");
+                         HWND owner = (HWND)g_object_get_data(G_OBJECT(it), "zk-owner");
+                         int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(it), "zk-index"));
+                         if (owner && ZkWin(owner))
+                           ZkSend(owner, WM_INITMENUPOPUP, (WPARAM)sub, MAKELPARAM(index, FALSE));
+                         if (GtkWidget* menu = gtk_menu_item_get_submenu(it))
+                           FillMenu(GTK_MENU_SHELL(menu), sub, owner,
+                                    (UINT*)g_object_get_data(G_OBJECT(it), "zk-chosen"));
                        }),
-                       chosen);
+                       nullptr);
+    } else if (!(state & MF_SEPARATOR)) {
+      g_object_set_data(G_OBJECT(item), "zk-id", GUINT_TO_POINTER(GetMenuItemID(m, i)));
+      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer) {
+                         UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(it), "zk-id"));
+                         HWND owner = (HWND)g_object_get_data(G_OBJECT(it), "zk-owner");
+                         if (UINT* chosen = (UINT*)g_object_get_data(G_OBJECT(it), "zk-chosen")) *chosen = id;
+                         else if (owner && ZkWin(owner)) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+                       }),
+                       nullptr);
     }
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    gtk_menu_shell_append(shell, item);
   }
-  gtk_widget_show_all(menu);
-  return menu;
+  gtk_widget_show_all(GTK_WIDGET(shell));
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> Filters(const std::wstring& f) {
@@ -746,7 +864,8 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       if (!m) return false;
       UINT chosen = 0;
       GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-      GtkWidget* menu = BuildMenu(m, &chosen, loop);
+      GtkWidget* menu = gtk_menu_new();
+      FillMenu(GTK_MENU_SHELL(menu), m, p.owner, &chosen);
       g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer l) { g_main_loop_quit((GMainLoop*)l); }),
                        loop);
       GtkWindow* top = parent;
@@ -774,6 +893,131 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       return false;
   }
 }
+
+// --- the clipboard --------------------------------------------------------------------------------------------
+// Text goes as UTF-8 text; the suite's registered formats (grid blocks,
+// entities …) as application/x-zk-<name>, read only by the suite's programs.
+GObject* g_clipOwner = nullptr;  // marks what we put on the desktop's clipboard
+bool g_clipChanged = true;       // another program may have filled it since we looked
+enum : guint { kText = 1 };
+
+const char kZkMime[] = "application/x-zk-";
+
+// The format's registered name, its bytes other than letters, digits, '.',
+// '-' and '_' as %XX.
+std::string MimeOf(UINT f) {
+  wchar_t name[256] = {};
+  if (f < 0xC000 || GetClipboardFormatNameW(f, name, 255) <= 0) return std::string();
+  std::string u = Utf8(name), n = kZkMime;
+  for (unsigned char ch : u) {
+    if (isalnum(ch) || ch == '.' || ch == '-' || ch == '_') {
+      n += (char)ch;
+    } else {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%%%02X", ch);
+      n += hex;
+    }
+  }
+  return n;
+}
+
+std::wstring NameOfMime(const std::string& m) {
+  std::string u;
+  for (size_t i = sizeof kZkMime - 1; i < m.size(); ++i) {
+    if (m[i] == '%' && i + 2 < m.size() && isxdigit((unsigned char)m[i + 1]) && isxdigit((unsigned char)m[i + 2])) {
+      u += (char)strtol(m.substr(i + 1, 2).c_str(), nullptr, 16);
+      i += 2;
+    } else {
+      u += m[i];
+    }
+  }
+  return Wide(u.c_str());
+}
+
+GtkClipboard* Board() { return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD); }
+
+void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
+  if (!OpenClipboard(nullptr)) return;
+  if (info == kText) {
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+      const wchar_t* w = (const wchar_t*)GlobalLock(h);
+      size_t n = 0, max = GlobalSize(h) / sizeof(wchar_t);
+      while (w && n < max && w[n]) ++n;
+      std::string u = Utf8(std::wstring(w ? w : L"", n));
+      GlobalUnlock(h);
+      gtk_selection_data_set_text(sd, u.c_str(), (gint)u.size());
+    }
+  } else if (HANDLE h = GetClipboardData(info)) {
+    const guchar* p = (const guchar*)GlobalLock(h);
+    if (p) gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, p, (gint)GlobalSize(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+}
+
+void ClipClear(GtkClipboard*, gpointer) {}
+
+void ClipOffer() {
+  if (!OpenClipboard(nullptr)) return;
+  std::vector<std::string> names;
+  std::vector<GtkTargetEntry> targets;
+  bool text = false;
+  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
+    if (f == CF_TEXT || f == CF_UNICODETEXT) text = true;
+    std::string m = MimeOf(f);
+    if (!m.empty()) {
+      names.push_back(m);
+      targets.push_back(GtkTargetEntry{nullptr, 0, f});
+    }
+  }
+  CloseClipboard();
+  for (size_t i = 0; i < targets.size(); ++i) targets[i].target = (gchar*)names[i].c_str();
+  GtkTargetList* list = gtk_target_list_new(targets.data(), (guint)targets.size());
+  if (text) gtk_target_list_add_text_targets(list, kText);
+  gint n = 0;
+  GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
+  if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
+  else gtk_clipboard_clear(Board());
+  gtk_target_table_free(all, n);
+  gtk_target_list_unref(list);
+}
+
+bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
+  // without the desktop's notice of a new owner every open asks it
+  if (!g_clipChanged && gdk_display_supports_selection_notification(gdk_display_get_default())) return false;
+  g_clipChanged = false;
+  GtkClipboard* cb = Board();
+  if (gtk_clipboard_get_owner(cb) == g_clipOwner) return false;
+  GdkAtom* targets = nullptr;
+  gint n = 0;
+  if (!gtk_clipboard_wait_for_targets(cb, &targets, &n)) return true;  // emptied
+  if (gtk_targets_include_text(targets, n)) {
+    if (gchar* t = gtk_clipboard_wait_for_text(cb)) {
+      std::wstring w = Wide(t);
+      g_free(t);
+      std::vector<unsigned char> bytes((const unsigned char*)w.c_str(),
+                                       (const unsigned char*)(w.c_str() + w.size() + 1));
+      out->emplace_back(CF_UNICODETEXT, std::move(bytes));
+    }
+  }
+  for (gint i = 0; i < n; ++i) {
+    gchar* name = gdk_atom_name(targets[i]);
+    std::string m = name ? name : "";
+    g_free(name);
+    if (m.compare(0, sizeof kZkMime - 1, kZkMime) != 0) continue;
+    GtkSelectionData* sd = gtk_clipboard_wait_for_contents(cb, targets[i]);
+    if (!sd) continue;
+    gint len = 0;
+    const guchar* p = gtk_selection_data_get_data_with_length(sd, &len);
+    UINT f = RegisterClipboardFormatW(NameOfMime(m).c_str());
+    if (p && len >= 0) out->emplace_back(f, std::vector<unsigned char>(p, p + len));
+    gtk_selection_data_free(sd);
+  }
+  g_free(targets);
+  return true;
+}
+
+const ZkDesktopClipboard g_desktopClip{ClipOffer, ClipFetch};
 
 }  // namespace
 
@@ -811,6 +1055,10 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
     ZkSetScreenSize(g.x + g.width, g.y + g.height);
     ZkSetWorkArea(RECT{g.x, g.y, g.x + g.width, g.y + g.height});
   }
+  g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
+  g_signal_connect(Board(), "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),
+                   nullptr);
+  ZkSetDesktopClipboard(&g_desktopClip);
   ZkSetUserAnswerer([](const ZkPrompt& p) {
     ZkAnswer a;
     if (g_self && g_self->Ask(p, &a)) return a;

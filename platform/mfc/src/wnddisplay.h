@@ -22,6 +22,8 @@ struct ZkDisplay {
   virtual void Wait(int ms) = 0;
   // Ends a Wait from another thread (a message was posted).
   virtual void Wake() = 0;
+  // The items of a window's menu bar changed (DrawMenuBar).
+  virtual void MenuChanged(HWND) {}
 };
 
 ZkDisplay& ZkDisplayDriver();

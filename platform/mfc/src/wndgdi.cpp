@@ -1,5 +1,6 @@
 // GDI objects as state (fonts, brushes, pens, bitmaps) and menus.
 #include "dcimpl.h"
+#include "wnddisplay.h"
 
 #include <algorithm>
 #include <functional>
@@ -740,7 +741,10 @@ BOOL SetMenu(HWND h, HMENU m) {
   return TRUE;
 }
 
-BOOL DrawMenuBar(HWND) { return TRUE; }
+BOOL DrawMenuBar(HWND h) {
+  ZkDisplayDriver().MenuChanged(h);
+  return TRUE;
+}
 
 HMENU GetSystemMenu(HWND h, BOOL bRevert) {
   if (!ZkWin(h)) return nullptr;

@@ -128,6 +128,9 @@ bool ZkPaintControl(HWND h, HDC hdc);
 bool ZkRichPaint(HWND h, HDC hdc);
 // The caret: its window, rectangle (client coordinates), bitmap and whether it shows.
 bool ZkCaretInfo(HWND* owner, RECT* rc, HBITMAP* bmp, bool* visible);
+// On screen the caret blinks: while blinked off it is not drawn.
+void ZkSetCaretBlinkedOff(bool off);
+bool ZkCaretBlinkedOff();
 
 // messages
 LRESULT ZkSend(HWND h, UINT msg, WPARAM w, LPARAM l);

@@ -13,6 +13,7 @@
 
 #include "internal.h"
 #include "winclip.h"
+#include "zkdesktopclip.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ struct Clipboard {
   std::thread::id openThread;
   std::vector<Entry> entries;  // in the order they were set
   std::vector<std::wstring> names;  // registered formats from 0xC000
+  bool filled = false;  // emptied since opened: the desktop is offered the new contents at the close
 };
+
+const ZkDesktopClipboard* g_desktop = nullptr;
 
 Clipboard& Board() {
   static auto* c = new Clipboard();
@@ -270,7 +274,32 @@ UINT GlobalFlags(HGLOBAL hMem) {
   return (b->flags & GMEM_DISCARDABLE) | (b->flags & GMEM_DDESHARE) | std::min(b->locks, 0xFFu);
 }
 
+void ZkSetDesktopClipboard(const ZkDesktopClipboard* desktop) { g_desktop = desktop; }
+
+// What another program put on the desktop's clipboard replaces ours.
+static void TakeFromDesktop() {
+  Clipboard& c = Board();
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (!g_desktop || c.open) return;
+  }
+  std::vector<std::pair<UINT, std::vector<unsigned char>>> got;
+  if (!g_desktop->fetch(&got)) return;
+  std::pair<ZK_CLIPBOARD_RELEASED, void*> released;
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (c.open) return;
+    FreeAll(c);
+    c.owner = nullptr;
+    for (auto& f : got)
+      if (HGLOBAL h = CopyToBlock(f.second.data(), f.second.size())) c.entries.push_back(Entry{f.first, h, false});
+    released = TakeReleased(c);
+  }
+  if (released.first) released.first(released.second);
+}
+
 BOOL OpenClipboard(HWND hWndNewOwner) {
+  TakeFromDesktop();
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
   if (c.open && (c.openThread != std::this_thread::get_id() || c.openWindow != hWndNewOwner)) {
@@ -285,13 +314,19 @@ BOOL OpenClipboard(HWND hWndNewOwner) {
 
 BOOL CloseClipboard() {
   Clipboard& c = Board();
-  std::lock_guard<std::mutex> l(c.lock);
-  if (!HeldByCaller(c)) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-    return FALSE;
+  bool filled;
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (!HeldByCaller(c)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    c.open = false;
+    c.openWindow = nullptr;
+    filled = c.filled;
+    c.filled = false;
   }
-  c.open = false;
-  c.openWindow = nullptr;
+  if (filled && g_desktop) g_desktop->offer();
   return TRUE;
 }
 
@@ -306,6 +341,7 @@ BOOL EmptyClipboard() {
     }
     FreeAll(c);
     c.owner = c.openWindow;
+    c.filled = true;
     released = TakeReleased(c);
   }
   // The previous owner lets go of what it kept for the clipboard.

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -148,10 +149,6 @@ TEST_F(Screen, FramePixelsOnTheServerMatchTheModelsRendering) {
   int b = GetSystemMetrics(SM_CXFRAME);
   RECT inset{b, b + GetSystemMetrics(SM_CYCAPTION), b, b};
   double bad = Mismatch(shot, model, wr, inset);
-  if (getenv("ZK_SCREEN_DEBUG")) {
-    cairo_surface_write_to_png(shot, "/tmp/scr/shot.png");
-    ZkSaveBitmapPng(model, L"/tmp/scr/model.png");
-  }
   EXPECT_LT(bad, 0.005) << "share of pixels that differ";
   // a changed control repaints on the desktop too
   f.m_edit.SetWindowText(L"changed");
@@ -166,6 +163,367 @@ TEST_F(Screen, FramePixelsOnTheServerMatchTheModelsRendering) {
   f.DestroyWindow();
   PumpUntil([] { return XWindowOf("Screen frame").empty(); });
   EXPECT_TRUE(XWindowOf("Screen frame").empty());
+}
+
+// --- dialogs typed into -------------------------------------------------------------------------------------
+enum { IDD_SCREEN = 9100, IDC_SCREEN_TEXT = 9101 };
+
+void RegisterScreenDialog() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ZkDlgTemplate t(IDD_SCREEN, L"Screen dialog", 20, 20, 200, 80);
+  t.LText(L"Name:", IDC_STATIC, 7, 9, 30, 8)
+      .EditText(IDC_SCREEN_TEXT, 40, 7, 150, 14)
+      .DefPushButton(L"OK", IDOK, 85, 58, 50, 14)
+      .PushButton(L"Cancel", IDCANCEL, 140, 58, 50, 14);
+  AfxRegisterDialog((HINSTANCE)0x7910, t);
+}
+
+class CTypeDlg : public CDialog {
+ public:
+  CTypeDlg() : CDialog(IDD_SCREEN) {}
+  CString m_text;
+  std::atomic<int> m_x{-1}, m_y{-1};  // the edit's middle on the screen, for the X events
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CRect r;
+    GetDlgItem(IDC_SCREEN_TEXT)->GetWindowRect(&r);
+    m_y = r.CenterPoint().y;
+    m_x = r.CenterPoint().x;
+    return TRUE;
+  }
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_SCREEN_TEXT, m_text); }
+};
+
+// Waits, off the window layer's thread, until a window shows.
+std::string AwaitXWindow(const std::string& title) {
+  std::string id;
+  for (int i = 0; i < 400 && (id = XWindowOf(title)).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return id;
+}
+
+struct TypedCase {
+  const char* typed;  // as xdotool types it
+  const wchar_t* text;
+};
+
+class ScreenTyping : public Screen, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(ScreenTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
+  RegisterScreenDialog();
+  CTypeDlg dlg;
+  std::atomic<bool> ended{false};
+  std::thread user([&] {
+    std::string xid = AwaitXWindow("Screen dialog");
+    if (getenv("ZK_SCREEN_DEBUG")) fprintf(stderr, "dialog window %s\n", xid.c_str());
+    if (xid.empty()) return;
+    while (dlg.m_y < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string at = std::to_string((int)dlg.m_x) + " " + std::to_string((int)dlg.m_y);
+    Server()->Run("xdotool mousemove " + at + " click 1");
+    if (getenv("ZK_SCREEN_DEBUG"))
+      fprintf(stderr, "focus %s at %s\n", Server()->Run("xdotool getwindowfocus").c_str(),
+              Server()->Run("xdotool getmouse").c_str());
+    Server()->Run(std::string("xdotool type --delay 40 '") + GetParam().typed + "'");
+    Server()->Run("xdotool key Return");
+    // a dialog the keys did not reach is cancelled, so the test ends
+    for (int i = 0; i < 400 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!ended && dlg.m_hWnd) PostMessage(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  });
+  INT_PTR r = dlg.DoModal();
+  ended = true;
+  user.join();
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.m_text), std::wstring(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ScreenTyping,
+                         ::testing::Values(TypedCase{"hello 42", L"hello 42"}, TypedCase{"中文输入", L"中文输入"}));
+
+// --- the window manager's close button ---------------------------------------------------------------------------
+class CAskingFrame : public CWnd {
+ public:
+  int m_asked = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CLOSE) {
+      ++m_asked;
+      if (MessageBox(L"Save the changes?", L"Editor", MB_YESNOCANCEL) == IDCANCEL) return 0;
+      DestroyWindow();
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+TEST_F(Screen, TheCloseButtonAsksTheWindowWhichMayRefuse) {
+  CAskingFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Asking frame", WS_OVERLAPPEDWINDOW, CRect(80, 80, 380, 280),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Asking frame");
+  ASSERT_FALSE(xid.empty());
+  ZkScriptedAnswers answers;
+  answers.push(IDCANCEL);
+  CloseButton(xid);
+  ASSERT_TRUE(PumpUntil([&] { return f.m_asked == 1; }));
+  PumpFor(100);
+  EXPECT_TRUE(::IsWindow(f.m_hWnd)) << "cancelled: the window stays";
+  EXPECT_FALSE(XWindowOf("Asking frame").empty());
+  answers.push(IDNO);
+  CloseButton(xid);
+  ASSERT_TRUE(PumpUntil([&] { return f.m_hWnd == nullptr; }));
+  EXPECT_EQ(f.m_asked, 2);
+  EXPECT_TRUE(PumpUntil([] { return XWindowOf("Asking frame").empty(); }));
+}
+
+// --- pop-up menus ------------------------------------------------------------------------------------------------------
+class CMenuFrame : public CWnd {
+ public:
+  std::atomic<int> m_chosen{-1};
+  std::atomic<int> m_x{-1}, m_y{-1};
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_CONTEXTMENU) {
+      CMenu menu;
+      menu.CreatePopupMenu();
+      menu.AppendMenu(MF_STRING, 501, L"&First");
+      menu.AppendMenu(MF_STRING, 502, L"&Second");
+      m_x = GET_X_LPARAM(l);
+      m_y = GET_Y_LPARAM(l);
+      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, GET_X_LPARAM(l), GET_Y_LPARAM(l), this);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+struct MenuCase {
+  const char* keys;
+  int chosen;
+};
+
+class ScreenMenu : public Screen, public ::testing::WithParamInterface<MenuCase> {};
+
+// A right click opens the menu as a pop-up window at the pointer; keys choose
+// from it or close it.
+TEST_P(ScreenMenu, ARightClickOpensAPopupAtThePointerThatKeysCloseOrChooseFrom) {
+  CMenuFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Menu frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string frame = WaitXWindow("Menu frame");
+  ASSERT_FALSE(frame.empty());
+  PumpFor(100);
+  CPoint click(60, 50);
+  f.ClientToScreen(&click);
+  std::atomic<bool> popupSeen{false};
+  std::string popupAt;
+  std::thread user([&] {
+    Server()->Run("xdotool mousemove " + std::to_string(click.x) + " " + std::to_string(click.y) + " click 3");
+    // the menu is a window of its own
+    for (int i = 0; i < 200 && !popupSeen; ++i) {
+      std::string all = Server()->Run("xdotool search --onlyvisible --classname '.'");
+      size_t s = 0;
+      while (s < all.size()) {
+        size_t e = all.find('\n', s);
+        std::string id = all.substr(s, e - s);
+        if (!id.empty() && id != frame) {
+          popupAt = Server()->Run("xdotool getwindowgeometry " + id);
+          popupSeen = true;
+        }
+        if (e == std::string::npos) break;
+        s = e + 1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Server()->Run(std::string("xdotool key --delay 100 ") + GetParam().keys);
+  });
+  bool done = PumpUntil([&] { return f.m_chosen >= 0; }, 10000);
+  user.join();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(popupSeen);
+  EXPECT_EQ(f.m_chosen, GetParam().chosen);
+  EXPECT_EQ(f.m_x, click.x);
+  EXPECT_EQ(f.m_y, click.y);
+  // "Position: 160,150 (screen: 0)": the pop-up's corner is at the pointer
+  int px = -1, py = -1;
+  size_t at = popupAt.find("Position: ");
+  if (at != std::string::npos) sscanf(popupAt.c_str() + at, "Position: %d,%d", &px, &py);
+  EXPECT_NEAR(px, click.x, 12) << popupAt;
+  EXPECT_NEAR(py, click.y, 12) << popupAt;
+  f.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ScreenMenu,
+                         ::testing::Values(MenuCase{"Escape", 0}, MenuCase{"Down Return", 501},
+                                           MenuCase{"s", 502}));
+
+// --- idle --------------------------------------------------------------------------------------------------------------
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A loop that waits for the user with windows open takes no processor time:
+// it sleeps in the desktop's main context until something happens.
+TEST_F(Screen, AWaitingMessageLoopTakesNoProcessorTime) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Idle frame", CRect(40, 40, 440, 340)));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Idle frame").empty());
+  f.m_edit.SetFocus();
+  PumpFor(100);
+  UINT_PTR timer = SetTimer(nullptr, 0, 1500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  double cpu = CpuSeconds();
+  auto start = std::chrono::steady_clock::now();
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double used = CpuSeconds() - cpu;
+  KillTimer(nullptr, timer);
+  EXPECT_GE(wall, 1.4) << "the loop waited for its timer";
+  EXPECT_LT(used, 0.05 * wall) << "processor seconds used while waiting";
+  f.DestroyWindow();
+}
+
+// --- the clipboard -------------------------------------------------------------------------------------------------
+// Runs an X tool while the layer pumps, so that it can answer the tool.
+std::string RunPumping(const std::string& command) {
+  std::atomic<bool> done{false};
+  std::string out;
+  std::thread t([&] {
+    out = Server()->Run(command);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10000);
+  t.join();
+  return out;
+}
+
+TEST_F(Screen, TheClipboardIsSharedWithOtherProgramsBothWays) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Clip frame", CRect(50, 50, 450, 350)));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Clip frame").empty());
+  // copied in the suite, read by another program as UTF-8
+  f.m_edit.SetWindowText(L"复制 copy 1");
+  f.m_edit.SetSel(0, -1);
+  f.m_edit.Copy();
+  EXPECT_EQ(RunPumping("xclip -o -selection clipboard"), "复制 copy 1");
+  // the suite's own formats go under an application type of their own
+  UINT block = RegisterClipboardFormatW(L"Zk Grid Block");
+  ASSERT_TRUE(OpenClipboard(f.m_hWnd));
+  EmptyClipboard();
+  const char bytes[] = "\x01\x02grid\x00\xff";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof bytes - 1);
+  memcpy(GlobalLock(h), bytes, sizeof bytes - 1);
+  GlobalUnlock(h);
+  SetClipboardData(block, h);
+  CloseClipboard();
+  std::string targets = RunPumping("xclip -o -selection clipboard -t TARGETS");
+  EXPECT_NE(targets.find("application/x-zk-Zk%20Grid%20Block"), std::string::npos) << targets;
+  EXPECT_EQ(RunPumping("xclip -o -selection clipboard -t 'application/x-zk-Zk%20Grid%20Block'"),
+            std::string(bytes, sizeof bytes - 1));
+  // set by another program, pasted in the suite
+  std::string file = Server()->Folder() + "/paste.txt";
+  FILE* out = fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  fputs("粘贴 paste", out);
+  fclose(out);
+  RunPumping("xclip -i -selection clipboard '" + file + "' >/dev/null");
+  for (int i = 0; i < 50 && RunPumping("xclip -o -selection clipboard") != "粘贴 paste"; ++i) PumpFor(20);
+  PumpFor(100);  // the desktop tells of the new owner
+  f.m_edit.SetWindowText(L"");
+  f.m_edit.Paste();
+  CString got;
+  f.m_edit.GetWindowText(got);
+  EXPECT_EQ(std::wstring((LPCTSTR)got), std::wstring(L"粘贴 paste"));
+  EXPECT_FALSE(IsClipboardFormatAvailable(block)) << "the other program's contents replaced ours";
+  f.DestroyWindow();
+}
+
+// --- the menu bar -------------------------------------------------------------------------------------------------
+class CBarFrame : public CWnd {
+ public:
+  std::vector<UINT> m_commands;
+  int m_inits = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_COMMAND && HIWORD(w) == 0) m_commands.push_back(LOWORD(w));
+    if (m == WM_INITMENUPOPUP) {
+      ++m_inits;
+      // the update handlers' state is what the desktop shows
+      ::EnableMenuItem((HMENU)w, 602, MF_BYCOMMAND | MF_GRAYED);
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+// Visible windows other than the ones given, by their X ids.
+std::vector<std::string> OtherXWindows(const std::vector<std::string>& known) {
+  std::vector<std::string> out;
+  std::string all = Server()->Run("xdotool search --onlyvisible --classname '.'");
+  size_t s = 0;
+  while (s < all.size()) {
+    size_t e = all.find('\n', s);
+    std::string id = all.substr(s, e == std::string::npos ? std::string::npos : e - s);
+    if (!id.empty() && std::find(known.begin(), known.end(), id) == known.end()) out.push_back(id);
+    if (e == std::string::npos) break;
+    s = e + 1;
+  }
+  return out;
+}
+
+TEST_F(Screen, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
+  CBarFrame f;
+  CMenu bar, file;
+  bar.CreateMenu();
+  file.CreatePopupMenu();
+  file.AppendMenu(MF_STRING, 601, L"&Open\tCtrl+O");
+  file.AppendMenu(MF_STRING, 602, L"&Save");
+  file.AppendMenu(MF_STRING, 603, L"E&xit");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Bar frame", WS_OVERLAPPEDWINDOW, 120, 90, 400, 300,
+                         nullptr, (HMENU)bar.Detach()));
+  f.ShowWindow(SW_SHOW);
+  std::string frame = WaitXWindow("Bar frame");
+  ASSERT_FALSE(frame.empty());
+  PumpFor(200);
+  CRect client;
+  f.GetClientRect(&client);
+  f.ClientToScreen(&client);
+  Server()->Run("xdotool mousemove " + std::to_string(client.CenterPoint().x) + " " +
+                std::to_string(client.CenterPoint().y));
+  // Alt+F: the File menu drops below the bar, at the window's left edge
+  Server()->Run("xdotool key alt+f");
+  std::vector<std::string> popups;
+  PumpUntil([&] { return !(popups = OtherXWindows({frame})).empty(); });
+  ASSERT_EQ(popups.size(), 1u);
+  std::string geo = Server()->Run("xdotool getwindowgeometry " + popups[0]);
+  int px = -1, py = -1;
+  size_t at = geo.find("Position: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Position: %d,%d", &px, &py);
+  EXPECT_NEAR(px, client.left, 16) << geo;
+  EXPECT_GT(py, client.top - GetSystemMetrics(SM_CYMENU)) << geo;
+  EXPECT_LT(py, client.top + 24) << geo;
+  EXPECT_GE(f.m_inits, 1) << "the menu was brought up to date before it showed";
+  Server()->Run("xdotool key Escape Escape");
+  EXPECT_TRUE(PumpUntil([&] { return OtherXWindows({frame}).empty(); }));
+  EXPECT_TRUE(f.m_commands.empty());
+  // chosen by its access key; the disabled item cannot be
+  Server()->Run("xdotool key alt+f");
+  PumpUntil([&] { return !OtherXWindows({frame}).empty(); });
+  Server()->Run("xdotool key s");
+  PumpFor(200);
+  EXPECT_TRUE(f.m_commands.empty()) << "Save was disabled by the update handler";
+  Server()->Run("xdotool key o");
+  EXPECT_TRUE(PumpUntil([&] { return !f.m_commands.empty(); }));
+  EXPECT_EQ(f.m_commands, std::vector<UINT>{601});
+  f.DestroyWindow();
 }
 
 }  // namespace
