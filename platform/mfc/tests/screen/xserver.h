@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,29 +27,12 @@ class ZkXServer {
     if (!mkdtemp(tmpl)) return false;
     dir_ = tmpl;
     chmod(dir_.c_str(), 0700);
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::string geometry = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
-             "-noreset", (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string n;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') n += c;
-    close(fds[0]);
-    if (n.empty()) return false;
-    display_ = ":" + n;
-    return true;
+    // a display number of its own: tried from a random one far from :0, the
+    // next when another server has it
+    srand((unsigned)getpid() ^ (unsigned)time(nullptr));
+    for (int attempt = 0; attempt < 30; ++attempt)
+      if (StartOn(100 + rand() % 30000, cx, cy)) return true;
+    return false;
   }
 
   void Stop() {
@@ -95,6 +79,38 @@ class ZkXServer {
   }
 
  private:
+  bool StartOn(int number, int cx, int cy) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string geometry = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
+    std::string name = ":" + std::to_string(number);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten",
+             "tcp", "-noreset", (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string n;
+    char c;
+    // the server writes its number once it takes connections; it ends at once when the number is taken
+    while (read(fds[0], &c, 1) == 1 && c != '\n') n += c;
+    close(fds[0]);
+    if (n.empty()) {
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return false;
+    }
+    display_ = ":" + n;
+    return true;
+  }
+
   static bool Which(const char* tool) {
     std::string c = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(c.c_str()) == 0;
