@@ -181,8 +181,8 @@ TEST_F(CommandButton, RightClickMenusAndTheirOpeners) {
       {strip->m_arrButton[0], {32787, 32789, 32784, 32786}, 32787, {(root + L"Sample/gear.txt").GetString()},
        {L"ESC", (L"QN_MODIFY \"" + root + L"Sample/gear.qnf\"").GetString()}},
       {strip->m_arrButton[0], {32787, 32789, 32784, 32786}, 32789,
-       // Explorer's selection becomes the folder, handed to the opener.
-       {(root + L"Sample/").GetString(), (root + L"Sample/").GetString()},
+       // Explorer selects each file (the desktop's file manager shows it).
+       {(L"/select," + root + L"Sample/gear.qnf").GetString(), (L"/select," + root + L"Sample/gear.txt").GetString()},
        {}},
       // last: the rebuild makes new buttons
       {page, {32784, 32786}, 32786, {}, {L"ESC", L"ZK_REBAR"}},
