@@ -23,6 +23,9 @@
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
 #include "ViewScript.h"
+#include "live_office_process.h"
+#include "officelive.h"
+#include "scoped_env.h"
 #include "screen_place_support.h"
 #include "workbench_test_util.h"
 
@@ -489,6 +492,121 @@ TEST_F(StripTest, WithoutExcelNothingIsReadOrInserted) {
   ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
   EXPECT_EQ(1u, ScriptLines().size());
   for (const CString& line : ui.m_log) EXPECT_EQ(-1, line.Find(CDlgExcel2Script::kExcelMessage)) << line;
+}
+
+// The workbook open in a headless LibreOffice on this program's private pipe,
+// its cells selected there: the strip reads exactly that selection.
+class StripLiveTest : public StripTest {
+ public:
+  static void SetUpTestSuite() {
+    office_ = new zktest::LiveOfficeProcess;
+    char tmpl[] = "/tmp/zkstriplo.XXXXXX";
+    folder_ = mkdtemp(tmpl);
+    runtime_ = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    if (zklive::Program().empty() || !office_->Start(zklive::Program(), zklive::AcceptString(), folder_)) return;
+    for (int i = 0; i < 900 && !zklive::Attach(false) && office_->Running(); i++) Sleep(100);
+  }
+  static void TearDownTestSuite() {
+    for (const zklive::Doc& d : zklive::Documents()) d.Close();
+    zklive::Detach();
+    delete office_;
+    office_ = nullptr;
+    std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+
+ protected:
+  void SetUp() override {
+    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    StripTest::SetUp();
+    ASSERT_TRUE(zklive::Attached());
+    // hidden: a headless LibreOffice does not draw a Calc view
+    doc_ = zklive::Open(std::wstring(book_.begin(), book_.end()), true);
+    ASSERT_TRUE(doc_);
+  }
+  void TearDown() override {
+    doc_.Close();
+    StripTest::TearDown();
+  }
+  // Selects a range in LibreOffice, as the user would.
+  void Select(long sheet, long r1, long c1, long r2, long c2) {
+    ASSERT_TRUE(doc_.Select(sheet, zklive::Area{r1, c1, r2, c2}));
+  }
+  zklive::Area LiveSelection() {
+    long sheet = 0;
+    zklive::Area a;
+    EXPECT_TRUE(doc_.Selection(&sheet, &a));
+    return a;
+  }
+  zklive::Doc doc_;
+  static zktest::LiveOfficeProcess* office_;
+  static std::string folder_, runtime_;
+};
+zktest::LiveOfficeProcess* StripLiveTest::office_ = nullptr;
+std::string StripLiveTest::folder_, StripLiveTest::runtime_;
+
+TEST_F(StripLiveTest, ReportLinesCoverExactlyTheLiveSelection) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  Select(1, 1, 2, 2, 3);  // B1:C2
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
+                                      L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
+  std::vector<CString> lines = ScriptLines();
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
+  // the user selects another cell: the strip follows
+  Select(1, 3, 1, 3, 1);
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  EXPECT_EQ(CString(L"word(\"[/A3]\", X2S(A3));"), ScriptLines().back());
+}
+
+TEST_F(StripLiveTest, ExtractReadsTheLiveCellAndTheArrowsMoveTheLiveSelection) {
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  Select(1, 2, 2, 2, 2);  // B2, named Width
+  SetText(CDlgExcel2Script::IDC_OFFSET1, L"0, -1");
+  SetText(CDlgExcel2Script::IDC_OFFSET2, L"0, 1");
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+  EXPECT_EQ(CString(L"Width=3.5"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  EXPECT_EQ(CString(L"长度"), Text(CDlgExcel2Script::IDC_NOTE1));
+  EXPECT_EQ(CString(L"mm"), Text(CDlgExcel2Script::IDC_NOTE2));
+  // a value changed in LibreOffice is read as it is now
+  zklive::Block b;
+  b.Resize(1, 1);
+  b.At(0, 0).text = L"=B2*4";
+  ASSERT_TRUE(doc_.Write(1, 1, 2, b));
+  Select(1, 1, 2, 1, 2);
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+  EXPECT_EQ(CString(L"B1=B2*4"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+  // "\/" moves LibreOffice's selection one row down, then extracts
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_DOWN);
+  const zklive::Area a = LiveSelection();
+  EXPECT_EQ(2, a.firstRow);
+  EXPECT_EQ(2, a.firstCol);
+  EXPECT_EQ(CString(L"Width=3.5"), Text(CDlgExcel2Script::IDC_EXPRESSION));
+}
+
+TEST_F(StripLiveTest, WithoutLibreOfficeTheStripFallsBackToFilesWithOneMessage) {
+  zklive::Detach();
+  {
+    ZkScopedEnv path("PATH", "/nonexistent");
+    CWinApp app(L"wb");
+    OpenEditor(app);
+    OpenStrip();
+    testing::internal::CaptureStderr();
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_EXTRACT);
+    const std::string said = testing::internal::GetCapturedStderr();
+    // a new, empty workbook of the file-based layer: nothing to read
+    EXPECT_EQ(CString(L"A1="), Text(CDlgExcel2Script::IDC_EXPRESSION));
+    EXPECT_NE(std::string::npos, said.find("LibreOffice")) << said;
+    EXPECT_EQ(said.find("LibreOffice"), said.rfind("LibreOffice")) << said;
+  }
+  // back on the pipe of the program's runtime folder (each test has its own)
+  ZkScopedEnv runtime("XDG_RUNTIME_DIR", runtime_);
+  EXPECT_TRUE(zklive::Attach(false));
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {

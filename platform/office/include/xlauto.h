@@ -34,6 +34,11 @@ OFFICE_API extern const CLSID CLSID_ZkExcelApplication;
 // the layer is off.
 OFFICE_API BOOL ZkXlAvailable();
 OFFICE_API BOOL ZkXlMakeRunning(IDispatch* app);
+// The workbook the user has open in a running LibreOffice (officelive.h), as
+// a running Excel holding a copy of it with its active sheet and selection;
+// a selection made through it moves the user's selection too. Null when no
+// LibreOffice listens or it has no workbook open.
+OFFICE_API IDispatch* ZkXlAttachLive();
 OFFICE_API void ZkXlStopRunning(IDispatch* app);
 // The private clipboard format of copied ranges.
 OFFICE_API UINT ZkXlClipboardFormat();

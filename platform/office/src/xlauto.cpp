@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <afxwin.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include <zkwin.h>
 
 #include "officeauto.h"
+#include "officelive.h"
 #include "xlauto.h"
 #include "xlbook.h"
 #include "xldispid.h"
@@ -29,6 +32,7 @@ namespace {
 
 struct Book : OpenFile {
   XlWorkbook model;
+  zklive::Doc live;  // the LibreOffice workbook this one mirrors, if any
   long format = 0;  // the FileFormat of the last SaveAs; 0: from the file's name
   XlSheet& Active() { return *model.sheets[size_t(model.activeTab)]; }
 };
@@ -850,6 +854,8 @@ class RangeObj : public XlObject {
       case XLID_RANGE_SELECT:
         sheet_->selection = rect_;
         if (!rect_.Contains(sheet_->activeRow, sheet_->activeCol)) sheet_->activeRow = rect_.row1, sheet_->activeCol = rect_.col1;
+        if (book_->live)  // the user sees the selection move
+          book_->live.Select(SheetIndex(book_, sheet_) + 1, zklive::Area{rect_.row1, rect_.col1, rect_.row2, rect_.col2});
         return true;
       case XLID_RANGE_ACTIVATE:
         if (!sheet_->selection.Contains(rect_.row1, rect_.col1)) sheet_->selection = XlRect{rect_.row1, rect_.col1, rect_.row1, rect_.col1};
@@ -1272,6 +1278,7 @@ class AppObj : public XlObject {
   }
   AppPtr app_;
   friend BOOL(::ZkXlMakeRunning)(IDispatch*);
+  friend IDispatch*(::ZkXlAttachLive)();
   friend void ::ZkXlStopRunning(IDispatch*);
 };
 
@@ -1287,6 +1294,49 @@ ZkClassRegistration g_excel(L"Excel.Application", CLSID_ZkExcelApplication, Crea
 }  // namespace
 
 BOOL ZkXlAvailable() { return !LayerOff(); }
+
+IDispatch* ZkXlAttachLive() {
+  if (LayerOff() || !zklive::Attach(false)) return nullptr;
+  zklive::Doc doc = zklive::Current();
+  if (!doc.IsWorkbook()) {
+    doc = zklive::Doc();
+    for (const zklive::Doc& d : zklive::Documents())
+      if (d.IsWorkbook()) doc = d;  // the last one opened
+  }
+  if (!doc) return nullptr;
+  // The workbook as it stands, through the file model (formulas, names,
+  // sizes and merges as a saved file has them).
+  wchar_t tmp[1024];
+  DWORD n = GetTempPathW(1024, tmp);
+  if (!n || n >= 1024) return nullptr;
+  static int serial = 0;
+  const std::wstring copy = std::wstring(tmp, n) + L"zk-live-" + std::to_wstring(getpid()) + L"-" +
+                            std::to_wstring(++serial) + L".xlsx";
+  if (!doc.Store(copy)) return nullptr;
+  auto b = std::make_shared<Book>();
+  try {
+    b->model.Load(ZkNativePath(copy));
+  } catch (const XlError&) {
+    DeleteFileW(copy.c_str());
+    return nullptr;
+  }
+  DeleteFileW(copy.c_str());
+  b->fullName = doc.Path();
+  b->live = doc;
+  long sheet = 0;
+  zklive::Area a;
+  if (doc.Selection(&sheet, &a) && sheet >= 1 && sheet <= long(b->model.sheets.size())) {
+    b->model.activeTab = int(sheet - 1);
+    XlSheet& s = b->Active();
+    s.selection = XlRect{int(a.firstRow), int(a.firstCol), int(a.lastRow), int(a.lastCol)};
+    s.activeRow = int(a.firstRow);
+    s.activeCol = int(a.firstCol);
+  }
+  auto* app = new AppObj;
+  app->app_->books.push_back(b);
+  app->app_->Activate(b);
+  return app;
+}
 
 BOOL ZkXlMakeRunning(IDispatch* app) {
   auto* a = dynamic_cast<AppObj*>(app);

@@ -436,7 +436,9 @@ IDispatch* CTableParam::FindApplication(const wchar_t* progId) {
 
 IDispatch* CTableParam::FindExcelApp() {
   ZkXlAvailable();  // the application's class lives in the office library
-  return FindApplication(L"Excel.Application");
+  if (IDispatch* app = FindApplication(L"Excel.Application")) return app;
+  // On Linux the spreadsheet the user has open is LibreOffice's.
+  return ZkXlAttachLive();
 }
 
 IDispatch* CTableParam::FindWordApp() {
