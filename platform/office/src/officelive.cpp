@@ -643,6 +643,12 @@ bool Doc::Write(long sheet, long row, long col, const Block& in) const {
     Reference<document::XUndoManagerSupplier> undoSupplier(p_->comp, UNO_QUERY);
     Reference<document::XUndoManager> undo = undoSupplier.is() ? undoSupplier->getUndoManager() : nullptr;
     if (undo.is()) undo->lock();
+    Reference<beans::XPropertySet> docProps(p_->comp, UNO_QUERY);
+    bool fitted = false;
+    if (docProps.is()) {
+      docProps->getPropertyValue(U("IsAdjustHeightEnabled")) >>= fitted;
+      if (fitted) docProps->setPropertyValue(U("IsAdjustHeightEnabled"), Any(false));
+    }
     struct Unlock {
       std::function<void()> f;
       ~Unlock() {
@@ -652,6 +658,7 @@ bool Doc::Write(long sheet, long row, long col, const Block& in) const {
         }
       }
     } unlock{[&] {
+      if (fitted) docProps->setPropertyValue(U("IsAdjustHeightEnabled"), Any(true));
       if (undo.is()) undo->unlock();
       if (lock.is()) lock->removeActionLock();
       if (model.is()) model->unlockControllers();
