@@ -113,6 +113,11 @@ OFFICE_API std::vector<Doc> Documents();
 // The open document of that path (case ignored), else opens it; hidden
 // documents get no window.
 OFFICE_API Doc Open(const std::wstring& path, bool hidden = false);
+// Shows a workbook or document file to the user in LibreOffice: attaches
+// (starting one when onScreen), opens it or finds it open, brings it
+// forward. Off screen it is opened hidden: there is nothing to draw on, and
+// the live documents still hold it. false: the caller shows it another way.
+OFFICE_API bool Present(const std::wstring& path, bool onScreen);
 // A new empty workbook or text document.
 OFFICE_API Doc NewWorkbook(bool hidden = false);
 OFFICE_API Doc NewText(bool hidden = false);

@@ -16,7 +16,10 @@
 #include <shellapi.h>
 #include <windows.h>
 #include <winclip.h>
+#include <wndzk.h>
 #include <zkwin.h>
+
+#include "officelive.h"
 
 namespace zkoffice {
 
@@ -250,14 +253,22 @@ HRESULT CreateAutoApp(bool available, REFIID riid, void** ppv) {
   return hr;
 }
 
-// Gives a document to the user through the shell's opener: its own file
+// Shows a file to the user: in LibreOffice when it runs or (on screen) can
+// be started, as the documents the user works with live there; else through
+// the shell's opener.
+inline void ShowToUser(const std::wstring& path) {
+  if (zklive::Present(ZkFromUtf8(ZkNativePath(path)), ZkOnScreen() != FALSE)) return;
+  ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// Gives a document to the user (ShowToUser): its own file
 // when unchanged, else its bytes saved first under its name (less any
 // extension, plus ext) in the private temporary folder. A document that
 // cannot be saved there is not handed over.
 inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstring name, const std::wstring& ext,
                          const std::function<std::string()>& bytes) {
   if (unchanged && !fullName.empty()) {
-    ShellExecuteW(nullptr, L"open", fullName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShowToUser(fullName);
     return;
   }
   wchar_t tmp[1024];
@@ -275,7 +286,7 @@ inline void HandOverFile(bool unchanged, const std::wstring& fullName, std::wstr
   } catch (const std::exception&) {
     return;
   }
-  ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  ShowToUser(path);
 }
 
 // An application as the running object of its class (rot: its cookie, 0

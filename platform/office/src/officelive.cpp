@@ -773,6 +773,14 @@ Doc Open(const std::wstring& path, bool hidden) {
   return Load(UrlOf(path), hidden);
 }
 
+bool Present(const std::wstring& path, bool onScreen) {
+  if (!Attach(onScreen)) return false;
+  Doc doc = Open(path, !onScreen);
+  if (!doc) return false;
+  if (onScreen) doc.Show();
+  return true;
+}
+
 Doc NewWorkbook(bool hidden) { return Load(U("private:factory/scalc"), hidden); }
 Doc NewText(bool hidden) { return Load(U("private:factory/swriter"), hidden); }
 

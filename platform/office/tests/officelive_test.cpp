@@ -5,7 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include <excel.h>
 #include <live_office_process.h>
+#include <word.h>
+#include <wordauto.h>
+#include <zkwin.h>
 #include <scoped_env.h>
 
 #include "office_support.h"
@@ -199,6 +203,90 @@ TEST_F(LiveOffice, WithoutLibreOfficeOrDisplayTheFilesAreUsedAndSaidOnce) {
     EXPECT_NE(zklive::WhyNot(), L"");
   }
   EXPECT_TRUE(zklive::Attach(false));  // back on this program's own pipe
+}
+
+COleVariant LiveOmitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
+
+// The live document a file handed to the user became, found by its name.
+zklive::Doc LiveDocNamed(const std::wstring& name) {
+  for (const zklive::Doc& d : zklive::Documents()) {
+    const std::wstring p = d.Path();
+    if (p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0) return d;
+  }
+  return zklive::Doc();
+}
+
+// A run's results handed to the user (the application made visible and let
+// go) are shown in the live LibreOffice, not given to the shell's opener.
+TEST_F(LiveOffice, ResultsHandedToTheUserAppearInCalcAndWriter) {
+  TempDir tmp;
+  ZkScopedEnv tmpdir("TMPDIR", tmp.path);
+  std::vector<ZkShellCallW> calls;
+  ZkShellCallRecorder before = ZkSetShellCallRecorder([&](const ZkShellCallW& c) { calls.push_back(c); });
+  {
+    _Application xl;
+    ASSERT_TRUE(xl.CreateDispatch(L"Excel.Application"));
+    Workbooks books(xl.GetWorkbooks());
+    _Workbook book(books.Add(LiveOmitted()));
+    _Worksheet sheet(book.GetActiveSheet());
+    Range a1(sheet.GetRange(COleVariant(L"A1"), LiveOmitted()));
+    a1.SetValue(COleVariant(L"跨度"));
+    Range b2(sheet.GetRange(COleVariant(L"B2"), LiveOmitted()));
+    b2.SetValue(COleVariant(12.5));
+    xl.SetVisible(TRUE);
+    xl.SetUserControl(TRUE);
+  }
+  {
+    _WordApplication wd;
+    ASSERT_TRUE(wd.CreateDispatch(L"Word.Application"));
+    WordDocuments docs(wd.GetDocuments());
+    COleVariant o = LiveOmitted(), n(short(0), VT_I2);
+    _WordDocument doc(docs.Add(&o, &n));
+    WordWindow w(doc.GetActiveWindow());
+    WordSelection s(w.GetSelection());
+    s.SetText(L"计算书 result 42");
+    wd.SetVisible(TRUE);
+  }
+  ZkSetShellCallRecorder(before);
+  EXPECT_TRUE(calls.empty());
+  zklive::Doc calc = LiveDocNamed(L"Book1.xlsx");
+  ASSERT_TRUE(calc);
+  EXPECT_TRUE(calc.IsWorkbook());
+  zklive::Block b;
+  ASSERT_TRUE(calc.Read(1, zklive::Area{1, 1, 2, 2}, &b));
+  EXPECT_EQ(b.At(0, 0).text, L"跨度");
+  EXPECT_TRUE(b.At(1, 1).isNumber);
+  EXPECT_EQ(b.At(1, 1).number, 12.5);
+  zklive::Doc writer = LiveDocNamed(L"Document1.docx");
+  ASSERT_TRUE(writer);
+  EXPECT_TRUE(writer.IsText());
+  EXPECT_NE(writer.Text().find(L"计算书 result 42"), std::wstring::npos) << LiveNarrow(writer.Text());
+  calc.Close();
+  writer.Close();
+}
+
+// Without LibreOffice the shell's opener gets the file, as before.
+TEST_F(LiveOffice, WithoutLibreOfficeResultsGoToTheShellOpener) {
+  zklive::Detach();
+  TempDir tmp;
+  std::vector<ZkShellCallW> calls;
+  {
+    ZkScopedEnv tmpdir("TMPDIR", tmp.path);
+    ZkScopedEnv path("PATH", tmp.path);
+    ZkShellCallRecorder before = ZkSetShellCallRecorder([&](const ZkShellCallW& c) { calls.push_back(c); });
+    {
+      _Application xl;
+      ASSERT_TRUE(xl.CreateDispatch(L"Excel.Application"));
+      Workbooks books(xl.GetWorkbooks());
+      _Workbook book(books.Add(LiveOmitted()));
+      xl.SetVisible(TRUE);
+      xl.SetUserControl(TRUE);
+    }
+    ZkSetShellCallRecorder(before);
+  }
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(ZkNativePath(calls[0].file).find("Book1.xlsx"), std::string::npos);
+  EXPECT_TRUE(zklive::Attach(false));
 }
 
 TEST(LivePipe, NameFollowsTheRuntimeFolderAndIsNoPort) {
