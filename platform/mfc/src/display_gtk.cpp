@@ -403,7 +403,6 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   if (!t || !ZkWin(t->h)) return TRUE;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
-  if (getenv("ZK_SCREEN_DEBUG")) fprintf(stderr, "draw %d %d %d %d\n", clip.x, clip.y, clip.width, clip.height);
   HWND h = t->h;
   int x0 = clip.x + t->inset.left, y0 = clip.y + t->inset.top;  // window coordinates
   HBITMAP bmp = CreateBitmap(clip.width, clip.height, 1, 32, nullptr);

@@ -461,6 +461,7 @@ HANDLE GetClipboardData(UINT uFormat) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  TakeFromDesktop();
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
   ZK_CLIPBOARD_CONVERTER pfn = nullptr;
@@ -488,6 +489,7 @@ std::vector<UINT> Formats(Clipboard& c) {
 }  // namespace
 
 int CountClipboardFormats() {
+  TakeFromDesktop();
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
   return static_cast<int>(Formats(c).size());

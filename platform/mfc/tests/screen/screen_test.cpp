@@ -14,53 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "xserver.h"
+#include "screen_fixture.h"
 
 namespace {
 
-ZkXServer* Server() {
-  static ZkXServer* x = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (!ZkXServer::Installed()) return nullptr;
-    x = new ZkXServer();
-    if (!x->Start() || !ZkStartScreen(x->Display().c_str())) {
-      delete x;
-      x = nullptr;
-    }
-    std::atexit([] { delete x; });
-  }
-  return x;
-}
-
-// Pumps the layer's messages (which takes the desktop's events) until done
-// answers true or the time runs out.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    ZkPumpMessages();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
-
-// The X window of a title, "" while none shows.
-std::string XWindowOf(const std::string& title) {
-  std::string out = Server()->Run("xdotool search --onlyvisible --name '^" + title + "$'");
-  return out.substr(0, out.find('\n'));
-}
-
-std::string WaitXWindow(const std::string& title) {
-  std::string id;
-  PumpUntil([&] { return !(id = XWindowOf(title)).empty(); });
-  return id;
-}
+using namespace zkscreen;
 
 // The X window manager's close button: WM_DELETE_WINDOW to the window.
 void CloseButton(const std::string& xid) {
@@ -77,16 +35,6 @@ void CloseButton(const std::string& xid) {
   XFlush(d);
   XCloseDisplay(d);
 }
-
-class Screen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
-    ASSERT_NE(Server(), nullptr) << "the private X server did not start";
-    ASSERT_TRUE(ZkOnScreen());
-  }
-  void TearDown() override { PumpFor(50); }
-};
 
 // --- pixels -------------------------------------------------------------------------------------------------
 class CShotFrame : public CWnd {
@@ -134,7 +82,7 @@ double Mismatch(cairo_surface_t* shot, HBITMAP model, const RECT& winScreen, con
   return all ? (double)bad / all : 1.0;
 }
 
-TEST_F(Screen, FramePixelsOnTheServerMatchTheModelsRendering) {
+TEST_F(Desktop, FramePixelsOnTheServerMatchTheModelsRendering) {
   CShotFrame f;
   ASSERT_TRUE(f.Make(L"Screen frame", CRect(60, 50, 460, 330)));
   f.ShowWindow(SW_SHOW);
@@ -196,35 +144,23 @@ class CTypeDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_SCREEN_TEXT, m_text); }
 };
 
-// Waits, off the window layer's thread, until a window shows.
-std::string AwaitXWindow(const std::string& title) {
-  std::string id;
-  for (int i = 0; i < 400 && (id = XWindowOf(title)).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  return id;
-}
-
 struct TypedCase {
   const char* typed;  // as xdotool types it
   const wchar_t* text;
 };
 
-class ScreenTyping : public Screen, public ::testing::WithParamInterface<TypedCase> {};
+class DesktopTyping : public Desktop, public ::testing::WithParamInterface<TypedCase> {};
 
-TEST_P(ScreenTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
+TEST_P(DesktopTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
   RegisterScreenDialog();
   CTypeDlg dlg;
   std::atomic<bool> ended{false};
   std::thread user([&] {
     std::string xid = AwaitXWindow("Screen dialog");
-    if (getenv("ZK_SCREEN_DEBUG")) fprintf(stderr, "dialog window %s\n", xid.c_str());
     if (xid.empty()) return;
     while (dlg.m_y < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string at = std::to_string((int)dlg.m_x) + " " + std::to_string((int)dlg.m_y);
     Server()->Run("xdotool mousemove " + at + " click 1");
-    if (getenv("ZK_SCREEN_DEBUG"))
-      fprintf(stderr, "focus %s at %s\n", Server()->Run("xdotool getwindowfocus").c_str(),
-              Server()->Run("xdotool getmouse").c_str());
     Server()->Run(std::string("xdotool type --delay 40 '") + GetParam().typed + "'");
     Server()->Run("xdotool key Return");
     // a dialog the keys did not reach is cancelled, so the test ends
@@ -238,7 +174,7 @@ TEST_P(ScreenTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.m_text), std::wstring(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ScreenTyping,
+INSTANTIATE_TEST_SUITE_P(Texts, DesktopTyping,
                          ::testing::Values(TypedCase{"hello 42", L"hello 42"}, TypedCase{"中文输入", L"中文输入"}));
 
 // --- the window manager's close button ---------------------------------------------------------------------------
@@ -256,7 +192,7 @@ class CAskingFrame : public CWnd {
   }
 };
 
-TEST_F(Screen, TheCloseButtonAsksTheWindowWhichMayRefuse) {
+TEST_F(Desktop, TheCloseButtonAsksTheWindowWhichMayRefuse) {
   CAskingFrame f;
   ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Asking frame", WS_OVERLAPPEDWINDOW, CRect(80, 80, 380, 280),
                          nullptr, 0));
@@ -302,11 +238,11 @@ struct MenuCase {
   int chosen;
 };
 
-class ScreenMenu : public Screen, public ::testing::WithParamInterface<MenuCase> {};
+class DesktopMenu : public Desktop, public ::testing::WithParamInterface<MenuCase> {};
 
 // A right click opens the menu as a pop-up window at the pointer; keys choose
 // from it or close it.
-TEST_P(ScreenMenu, ARightClickOpensAPopupAtThePointerThatKeysCloseOrChooseFrom) {
+TEST_P(DesktopMenu, ARightClickOpensAPopupAtThePointerThatKeysCloseOrChooseFrom) {
   CMenuFrame f;
   ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Menu frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400),
                          nullptr, 0));
@@ -355,7 +291,7 @@ TEST_P(ScreenMenu, ARightClickOpensAPopupAtThePointerThatKeysCloseOrChooseFrom) 
   f.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ScreenMenu,
+INSTANTIATE_TEST_SUITE_P(Keys, DesktopMenu,
                          ::testing::Values(MenuCase{"Escape", 0}, MenuCase{"Down Return", 501},
                                            MenuCase{"s", 502}));
 
@@ -368,7 +304,7 @@ double CpuSeconds() {
 
 // A loop that waits for the user with windows open takes no processor time:
 // it sleeps in the desktop's main context until something happens.
-TEST_F(Screen, AWaitingMessageLoopTakesNoProcessorTime) {
+TEST_F(Desktop, AWaitingMessageLoopTakesNoProcessorTime) {
   CShotFrame f;
   ASSERT_TRUE(f.Make(L"Idle frame", CRect(40, 40, 440, 340)));
   f.ShowWindow(SW_SHOW);
@@ -392,20 +328,7 @@ TEST_F(Screen, AWaitingMessageLoopTakesNoProcessorTime) {
 }
 
 // --- the clipboard -------------------------------------------------------------------------------------------------
-// Runs an X tool while the layer pumps, so that it can answer the tool.
-std::string RunPumping(const std::string& command) {
-  std::atomic<bool> done{false};
-  std::string out;
-  std::thread t([&] {
-    out = Server()->Run(command);
-    done = true;
-  });
-  PumpUntil([&] { return done.load(); }, 10000);
-  t.join();
-  return out;
-}
-
-TEST_F(Screen, TheClipboardIsSharedWithOtherProgramsBothWays) {
+TEST_F(Desktop, TheClipboardIsSharedWithOtherProgramsBothWays) {
   CShotFrame f;
   ASSERT_TRUE(f.Make(L"Clip frame", CRect(50, 50, 450, 350)));
   f.ShowWindow(SW_SHOW);
@@ -478,7 +401,7 @@ std::vector<std::string> OtherXWindows(const std::vector<std::string>& known) {
   return out;
 }
 
-TEST_F(Screen, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
+TEST_F(Desktop, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
   CBarFrame f;
   CMenu bar, file;
   bar.CreateMenu();
