@@ -559,6 +559,15 @@ TEST_F(StripLiveTest, ReportLinesCoverExactlyTheLiveSelection) {
   Select(1, 3, 1, 3, 1);
   ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
   EXPECT_EQ(CString(L"word(\"[/A3]\", X2S(A3));"), ScriptLines().back());
+  // placeholders written into the selected cells land in LibreOffice's sheet
+  Select(1, 1, 2, 2, 3);
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_SET_NAME);
+  zklive::Block b;
+  ASSERT_TRUE(doc_.Read(1, zklive::Area{1, 2, 2, 3}, &b));
+  EXPECT_EQ(b.At(0, 0).text, L"[/B1]");
+  EXPECT_EQ(b.At(0, 1).text, L"[/C1]");
+  EXPECT_EQ(b.At(1, 0).text, L"[/Width]");
+  EXPECT_EQ(b.At(1, 1).text, L"[/C2]");
 }
 
 TEST_F(StripLiveTest, ExtractReadsTheLiveCellAndTheArrowsMoveTheLiveSelection) {

@@ -51,6 +51,8 @@ class OFFICE_API Doc {
   Doc() {}
   explicit Doc(std::shared_ptr<Impl> p) : p_(std::move(p)) {}
   explicit operator bool() const { return p_ != nullptr; }
+  // The same document (two handles of one).
+  bool operator==(const Doc& o) const;
   bool IsWorkbook() const;
   bool IsText() const;
   // The file's full path; empty for a document never saved.

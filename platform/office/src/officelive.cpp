@@ -406,6 +406,11 @@ Area AreaOf(const table::CellRangeAddress& a) {
 
 }  // namespace
 
+bool Doc::operator==(const Doc& o) const {
+  if (!p_ || !o.p_) return p_ == o.p_;
+  return Guard(false, [&] { return p_->comp == o.p_->comp; });
+}
+
 bool Doc::IsWorkbook() const {
   return p_ && Guard(false, [&] { return Reference<sheet::XSpreadsheetDocument>(p_->comp, UNO_QUERY).is(); });
 }

@@ -1,5 +1,6 @@
 // The Excel automation objects over the workbook model.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -33,6 +34,7 @@ namespace {
 struct Book : OpenFile {
   XlWorkbook model;
   zklive::Doc live;  // the LibreOffice workbook this one mirrors, if any
+  std::chrono::steady_clock::time_point copied;  // when its cells were last taken from it
   long format = 0;  // the FileFormat of the last SaveAs; 0: from the file's name
   XlSheet& Active() { return *model.sheets[size_t(model.activeTab)]; }
 };
@@ -53,6 +55,93 @@ typedef std::shared_ptr<AppState> AppPtr;
 void SetNull(VARIANT* r) {
   if (r) r->vt = VT_NULL;
 }
+// --- workbooks open in LibreOffice ---------------------------------------------------
+
+// The workbook as it stands in LibreOffice, through the file model
+// (formulas, names, sizes and merges as a saved file has them).
+bool CopyLive(const zklive::Doc& doc, XlWorkbook* out) {
+  wchar_t tmp[1024];
+  DWORD n = GetTempPathW(1024, tmp);
+  if (!n || n >= 1024) return false;
+  static int serial = 0;
+  const std::wstring copy =
+      std::wstring(tmp, n) + L"zk-live-" + std::to_wstring(getpid()) + L"-" + std::to_wstring(++serial) + L".xlsx";
+  if (!doc.Store(copy)) return false;
+  bool ok = true;
+  try {
+    out->Load(ZkNativePath(copy));
+  } catch (const XlError&) {
+    ok = false;
+  }
+  DeleteFileW(copy.c_str());
+  return ok;
+}
+
+// The user's active sheet and selection.
+void TakeLiveSelection(Book& b) {
+  long sheet = 0;
+  zklive::Area a;
+  if (!b.live.Selection(&sheet, &a) || sheet < 1 || sheet > long(b.model.sheets.size())) return;
+  b.model.activeTab = int(sheet - 1);
+  XlSheet& s = b.Active();
+  s.selection = XlRect{int(a.firstRow), int(a.firstCol), int(a.lastRow), int(a.lastCol)};
+  if (!s.selection.Contains(s.activeRow, s.activeCol)) {
+    s.activeRow = int(a.firstRow);
+    s.activeCol = int(a.firstCol);
+  }
+}
+
+// Brings a mirrored workbook up to what the user sees. One reader's calls
+// in a row share one copy of the cells (taken at most every 300 ms); the
+// sheets keep their addresses, which objects handed out hold.
+void RefreshLive(Book& b) {
+  if (!b.live) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - b.copied > std::chrono::milliseconds(300)) {
+    XlWorkbook fresh;
+    if (CopyLive(b.live, &fresh)) {
+      for (size_t i = 0; i < fresh.sheets.size(); i++) {
+        if (i < b.model.sheets.size()) *b.model.sheets[i] = std::move(*fresh.sheets[i]);
+        else b.model.sheets.push_back(std::move(fresh.sheets[i]));
+      }
+      b.model.styles = std::move(fresh.styles);
+      b.model.names = std::move(fresh.names);
+      b.model.keptParts = std::move(fresh.keptParts);
+      b.model.keptWorkbookRels = std::move(fresh.keptWorkbookRels);
+      b.model.keptOverrides = std::move(fresh.keptOverrides);
+      b.model.keptDefaults = std::move(fresh.keptDefaults);
+      b.model.keptRootRels = std::move(fresh.keptRootRels);
+      b.model.keptSheets = std::move(fresh.keptSheets);
+      b.dirty = false;
+    }
+    b.copied = std::chrono::steady_clock::now();
+  }
+  TakeLiveSelection(b);
+}
+
+// Cells put through the automation objects go on to the user's sheet, in
+// one block.
+void PushLive(const Book& b, const XlSheet& s, int sheetIndex, const XlRect& r) {
+  if (!b.live) return;
+  zklive::Block block;
+  block.Resize(r.row2 - r.row1 + 1, r.col2 - r.col1 + 1);
+  for (int row = r.row1; row <= r.row2; row++)
+    for (int col = r.col1; col <= r.col2; col++) {
+      const XlCell* c = s.Find(row, col);
+      if (!c) continue;
+      zklive::Cell& out = block.At(row - r.row1, col - r.col1);
+      if (!c->formula.empty()) {
+        out.text = L"=" + c->formula;
+      } else if (c->type == XlType::Number) {
+        out.isNumber = true;
+        out.number = c->number;
+      } else {
+        out.text = c->text;
+      }
+    }
+  b.live.Write(sheetIndex + 1, r.row1, r.col1, block);
+}
+
 // --- the object base -------------------------------------------------------------
 
 // The failures a test asked for (ZkXlFailCalls); user-interface thread only.
@@ -675,6 +764,7 @@ class RangeObj : public XlObject {
           PutValue(*sheet_, cell.row1, cell.col1, a.Put());
           ShowLines(wb, *sheet_, cell.row1, cell.col1);
           Dirty();
+          PushLive(*book_, *sheet_, SheetIndex(book_, sheet_), XlRect{cell.row1, cell.col1, cell.row1, cell.col1});
         } else {
           SetDisp(r, Sub(cell));
         }
@@ -690,6 +780,7 @@ class RangeObj : public XlObject {
               ShowLines(wb, *sheet_, row, col);
             }
           Dirty();
+          PushLive(*book_, *sheet_, SheetIndex(book_, sheet_), rect_);
         } else if (id == XLID_RANGE_VALUE) {
           CellValue(sheet_->Find(rect_.row1, rect_.col1), r);
         } else {
@@ -1134,6 +1225,11 @@ class BookObj : public XlObject {
       case XLID_BOOK_SAVE:
         if (book_->fullName.empty()) Raise(L"The workbook has no file yet: use SaveAs.");
         if (book_->readOnly) Raise(L"The workbook is read-only: it cannot be saved over its own file.");
+        if (book_->live) {  // LibreOffice holds the file: it saves it
+          if (!book_->live.Store(std::wstring())) Raise(L"LibreOffice could not save the workbook.");
+          book_->dirty = false;
+          return true;
+        }
         SaveBook(book_, book_->fullName, book_->format);
         return true;
     }
@@ -1233,7 +1329,10 @@ class AppObj : public XlObject {
   // saved first under its name in the private temporary folder.
   void HandOver() {
     for (const auto& b : app_->books)
-      HandOverFile(!b->dirty, b->fullName, b->Name(), L".xlsx", [&] { return b->model.SaveToBytes(); });
+      if (b->live)
+        b->live.Show();  // the user has it open already
+      else
+        HandOverFile(!b->dirty, b->fullName, b->Name(), L".xlsx", [&] { return b->model.SaveToBytes(); });
   }
   bool Call(DISPID id, bool put, const Args& a, VARIANT* r) override {
     if (app_->quit) Raise(L"The application has quit.", RPC_E_DISCONNECTED);
@@ -1267,12 +1366,16 @@ class AppObj : public XlObject {
       }
       case XLID_APP_WORKBOOKS: SetDisp(r, new BooksObj(app_)); return true;
       case XLID_APP_ACTIVEWORKBOOK:
+        if (app_->active) RefreshLive(*app_->active);
         SetDisp(r, app_->active ? new BookObj(app_, app_->active) : nullptr);
         return true;
       case XLID_APP_ACTIVESHEET:
+        if (app_->active) RefreshLive(*app_->active);
         SetDisp(r, app_->active ? NewSheet(app_, app_->active, &app_->active->Active()) : nullptr);
         return true;
-      case XLID_APP_ACTIVEWINDOW: SetDisp(r, app_->active ? new WindowObj(app_, app_->active) : nullptr); return true;
+      case XLID_APP_ACTIVEWINDOW:
+        if (app_->active) RefreshLive(*app_->active);
+        SetDisp(r, app_->active ? new WindowObj(app_, app_->active) : nullptr); return true;
     }
     return false;
   }
@@ -1297,44 +1400,24 @@ BOOL ZkXlAvailable() { return !LayerOff(); }
 
 IDispatch* ZkXlAttachLive() {
   if (LayerOff() || !zklive::Attach(false)) return nullptr;
-  zklive::Doc doc = zklive::Current();
-  if (!doc.IsWorkbook()) {
-    doc = zklive::Doc();
-    for (const zklive::Doc& d : zklive::Documents())
-      if (d.IsWorkbook()) doc = d;  // the last one opened
+  const zklive::Doc current = zklive::Current();
+  auto* app = new AppObj;
+  for (const zklive::Doc& d : zklive::Documents()) {
+    if (!d.IsWorkbook()) continue;
+    auto b = std::make_shared<Book>();
+    b->live = d;
+    b->fullName = d.Path();
+    b->copied = std::chrono::steady_clock::now();
+    if (!CopyLive(d, &b->model)) continue;
+    TakeLiveSelection(*b);
+    app->app_->books.push_back(b);
+    // the user's current workbook is the active one, else the last opened
+    if (!app->app_->active || d == current) app->app_->Activate(b);
   }
-  if (!doc) return nullptr;
-  // The workbook as it stands, through the file model (formulas, names,
-  // sizes and merges as a saved file has them).
-  wchar_t tmp[1024];
-  DWORD n = GetTempPathW(1024, tmp);
-  if (!n || n >= 1024) return nullptr;
-  static int serial = 0;
-  const std::wstring copy = std::wstring(tmp, n) + L"zk-live-" + std::to_wstring(getpid()) + L"-" +
-                            std::to_wstring(++serial) + L".xlsx";
-  if (!doc.Store(copy)) return nullptr;
-  auto b = std::make_shared<Book>();
-  try {
-    b->model.Load(ZkNativePath(copy));
-  } catch (const XlError&) {
-    DeleteFileW(copy.c_str());
+  if (app->app_->books.empty()) {
+    app->Release();
     return nullptr;
   }
-  DeleteFileW(copy.c_str());
-  b->fullName = doc.Path();
-  b->live = doc;
-  long sheet = 0;
-  zklive::Area a;
-  if (doc.Selection(&sheet, &a) && sheet >= 1 && sheet <= long(b->model.sheets.size())) {
-    b->model.activeTab = int(sheet - 1);
-    XlSheet& s = b->Active();
-    s.selection = XlRect{int(a.firstRow), int(a.firstCol), int(a.lastRow), int(a.lastCol)};
-    s.activeRow = int(a.firstRow);
-    s.activeCol = int(a.firstCol);
-  }
-  auto* app = new AppObj;
-  app->app_->books.push_back(b);
-  app->app_->Activate(b);
   return app;
 }
 
