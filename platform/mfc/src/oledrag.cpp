@@ -55,6 +55,43 @@ COleDropTarget* TargetAt(const ZkDragStep& step, POINT& screen, HWND& hTarget) {
   return nullptr;
 }
 
+// On screen the user's own mouse drives the drag: the next move, the
+// release that drops, or Escape. Other messages are dispatched meanwhile.
+bool ScreenStep(ZkDragStep& step) {
+  for (;;) {
+    MSG m;
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      PostQuitMessage((int)m.wParam);  // the program's loop ends too
+      step = ZkDragEscape();
+      return true;
+    }
+    DWORD keys = (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+    POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    switch (m.message) {
+      case WM_NCMOUSEMOVE:
+      case WM_NCLBUTTONUP:
+        ScreenToClient(m.hwnd, &pt);  // non-client points are the screen's
+        [[fallthrough]];
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONUP: {
+        bool drop = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || GetKeyState(VK_LBUTTON) >= 0;
+        step = drop ? ZkDragDrop(m.hwnd, pt.x, pt.y, keys) : ZkDragMove(m.hwnd, pt.x, pt.y, keys);
+        return true;
+      }
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (m.wParam == VK_ESCAPE) {
+          step = ZkDragEscape();
+          return true;
+        }
+        break;
+      default:
+        DispatchMessageW(&m);
+        break;
+    }
+  }
+}
+
 CPoint ClientPoint(HWND h, POINT screen) {
   ScreenToClient(h, &screen);
   return CPoint(screen.x, screen.y);
@@ -160,13 +197,15 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
   };
 
   for (;;) {
-    if (Script().empty()) {  // nobody is dragging any more
+    ZkDragStep step;
+    if (!Script().empty()) {
+      step = Script().front();
+      Script().pop_front();
+    } else if (!ZkOnScreen() || !ScreenStep(step)) {  // nobody is dragging any more
       source->QueryContinueDrag(TRUE, 0);
       leave();
       break;
     }
-    const ZkDragStep step = Script().front();
-    Script().pop_front();
     if (step.kind == ZkDragStep::Escape) {
       if (source->QueryContinueDrag(TRUE, MK_LBUTTON) == S_OK) continue;
       leave();

@@ -2,6 +2,7 @@
 // driven by real X events (xdotool) and compared pixel for pixel with the
 // model's own renderer.
 #include <afxwin.h>
+#include <afxole.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <X11/Xlib.h>
@@ -447,6 +448,84 @@ TEST_F(Desktop, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
   EXPECT_TRUE(PumpUntil([&] { return !f.m_commands.empty(); }));
   EXPECT_EQ(f.m_commands, std::vector<UINT>{601});
   f.DestroyWindow();
+}
+
+// --- drag and drop ----------------------------------------------------------------------------------------------
+class CTextTarget : public COleDropTarget {
+ public:
+  int m_drops = 0;
+  std::wstring m_text;
+  CPoint m_at;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint pt) override {
+    ++m_drops;
+    m_at = pt;
+    if (HGLOBAL h = data->GetGlobalData(CF_UNICODETEXT)) {
+      m_text = (const wchar_t*)GlobalLock(h);
+      GlobalUnlock(h);
+      GlobalFree(h);
+    }
+    return TRUE;
+  }
+};
+
+// Starts a drag of its text when pressed, as a list or an editor does.
+class CDragSource : public CWnd {
+ public:
+  DROPEFFECT m_result = (DROPEFFECT)-1;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_LBUTTONDOWN) {
+      COleDataSource src;
+      const wchar_t text[] = L"拖动 drag";
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+      memcpy(GlobalLock(h), text, sizeof text);
+      GlobalUnlock(h);
+      src.CacheGlobalData(CF_UNICODETEXT, h);
+      m_result = src.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+// The drag loop follows the X server's pointer and drops where the button goes up.
+TEST_F(Desktop, ADragFollowsTheRealPointerAndDropsOnTheTargetUnderIt) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Drag frame",
+                             WS_OVERLAPPEDWINDOW, CRect(100, 100, 600, 400), nullptr, 0));
+  CDragSource source;
+  CWnd target;
+  ASSERT_TRUE(source.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 160, 210),
+                            &frame, 1));
+  ASSERT_TRUE(target.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(250, 10, 400, 210),
+                            &frame, 2));
+  CTextTarget drop;
+  ASSERT_TRUE(drop.Register(&target));
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Drag frame").empty());
+  PumpFor(100);
+  CPoint from(75, 100), over(100, 100), to(60, 70);
+  source.ClientToScreen(&from);
+  target.ClientToScreen(&over);
+  target.ClientToScreen(&to);
+  auto at = [](const CPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  RunPumping("xdotool mousemove " + at(from) + " mousedown 1 sleep 0.1 mousemove " + at(over) +
+             " sleep 0.1 mousemove " + at(to) + " sleep 0.1 mouseup 1");
+  EXPECT_TRUE(PumpUntil([&] { return source.m_result != (DROPEFFECT)-1; }));
+  EXPECT_EQ(source.m_result, DROPEFFECT_COPY);
+  EXPECT_EQ(drop.m_drops, 1);
+  EXPECT_EQ(drop.m_text, L"拖动 drag");
+  EXPECT_EQ(drop.m_at, CPoint(60, 70));
+  // Escape during the drag: nothing is dropped
+  source.m_result = (DROPEFFECT)-1;
+  RunPumping("xdotool mousemove " + at(from) + " mousedown 1 sleep 0.1 mousemove " + at(to) +
+             " sleep 0.1 key Escape sleep 0.1 mouseup 1");
+  EXPECT_TRUE(PumpUntil([&] { return source.m_result != (DROPEFFECT)-1; }));
+  EXPECT_EQ(source.m_result, DROPEFFECT_NONE);
+  EXPECT_EQ(drop.m_drops, 1);
+  drop.Revoke();
+  frame.DestroyWindow();
 }
 
 }  // namespace
