@@ -898,7 +898,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
 // entities …) as application/x-zk-<name>, read only by the suite's programs.
 GObject* g_clipOwner = nullptr;  // marks what we put on the desktop's clipboard
 bool g_clipChanged = true;       // another program may have filled it since we looked
-enum : guint { kText = 1 };
+enum : guint { kText = 1, kPng = 2 };
 
 const char kZkMime[] = "application/x-zk-";
 
@@ -946,6 +946,29 @@ void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
       GlobalUnlock(h);
       gtk_selection_data_set_text(sd, u.c_str(), (gint)u.size());
     }
+  } else if (info == kPng) {
+    // a bitmap as PNG: the packed DIB the clipboard makes of it, drawn into an image
+    if (HANDLE h = GetClipboardData(CF_DIB)) {
+      HBITMAP bmp = ZkBitmapFromPackedDib(GlobalLock(h), GlobalSize(h));
+      GlobalUnlock(h);
+      int cx = 0, cy = 0;
+      if (std::vector<DWORD>* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
+        cairo_surface_t* img =
+            cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
+        std::vector<unsigned char> png;
+        cairo_surface_write_to_png_stream(
+            img,
+            [](void* v, const unsigned char* d, unsigned int n) {
+              auto* out = (std::vector<unsigned char>*)v;
+              out->insert(out->end(), d, d + n);
+              return CAIRO_STATUS_SUCCESS;
+            },
+            &png);
+        cairo_surface_destroy(img);
+        gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, png.data(), (gint)png.size());
+      }
+      if (bmp) DeleteObject(bmp);
+    }
   } else if (HANDLE h = GetClipboardData(info)) {
     const guchar* p = (const guchar*)GlobalLock(h);
     if (p) gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, p, (gint)GlobalSize(h));
@@ -961,8 +984,10 @@ void ClipOffer() {
   std::vector<std::string> names;
   std::vector<GtkTargetEntry> targets;
   bool text = false;
+  bool image = false;
   for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
     if (f == CF_TEXT || f == CF_UNICODETEXT) text = true;
+    if (f == CF_DIB || f == CF_BITMAP) image = true;
     std::string m = MimeOf(f);
     if (!m.empty()) {
       names.push_back(m);
@@ -973,12 +998,40 @@ void ClipOffer() {
   for (size_t i = 0; i < targets.size(); ++i) targets[i].target = (gchar*)names[i].c_str();
   GtkTargetList* list = gtk_target_list_new(targets.data(), (guint)targets.size());
   if (text) gtk_target_list_add_text_targets(list, kText);
+  if (image) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
   gint n = 0;
   GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
   if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
   else gtk_clipboard_clear(Board());
   gtk_target_table_free(all, n);
   gtk_target_list_unref(list);
+}
+
+// An image as a packed DIB of 32 bits, bottom-up rows, as Windows' clipboard keeps bitmaps.
+std::vector<unsigned char> PackedDib(GdkPixbuf* pb) {
+  int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb), n = gdk_pixbuf_get_n_channels(pb);
+  int stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  BITMAPINFOHEADER bh{};
+  bh.biSize = sizeof bh;
+  bh.biWidth = w;
+  bh.biHeight = h;
+  bh.biPlanes = 1;
+  bh.biBitCount = 32;
+  bh.biSizeImage = (DWORD)(w * h * 4);
+  std::vector<unsigned char> out(sizeof bh + (size_t)w * h * 4);
+  memcpy(out.data(), &bh, sizeof bh);
+  unsigned char* dst = out.data() + sizeof bh;
+  for (int y = 0; y < h; ++y) {
+    const guchar* row = px + (size_t)(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x, dst += 4) {
+      dst[0] = row[x * n + 2];
+      dst[1] = row[x * n + 1];
+      dst[2] = row[x * n];
+      dst[3] = 0;
+    }
+  }
+  return out;
 }
 
 bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
@@ -997,6 +1050,12 @@ bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
       std::vector<unsigned char> bytes((const unsigned char*)w.c_str(),
                                        (const unsigned char*)(w.c_str() + w.size() + 1));
       out->emplace_back(CF_UNICODETEXT, std::move(bytes));
+    }
+  }
+  if (gtk_targets_include_image(targets, n, FALSE)) {
+    if (GdkPixbuf* pb = gtk_clipboard_wait_for_image(cb)) {
+      out->emplace_back(CF_DIB, PackedDib(pb));
+      g_object_unref(pb);
     }
   }
   for (gint i = 0; i < n; ++i) {

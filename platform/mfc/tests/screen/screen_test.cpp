@@ -150,6 +150,8 @@ struct TypedCase {
   const wchar_t* text;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.typed; }
+
 class DesktopTyping : public Desktop, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(DesktopTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
@@ -239,6 +241,8 @@ struct MenuCase {
   int chosen;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.keys; }
+
 class DesktopMenu : public Desktop, public ::testing::WithParamInterface<MenuCase> {};
 
 // A right click opens the menu as a pop-up window at the pointer; keys choose
@@ -323,6 +327,7 @@ TEST_F(Desktop, AWaitingMessageLoopTakesNoProcessorTime) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double used = CpuSeconds() - cpu;
   KillTimer(nullptr, timer);
+  RecordProperty("processor_share_percent", std::to_string(100.0 * used / wall));
   EXPECT_GE(wall, 1.4) << "the loop waited for its timer";
   EXPECT_LT(used, 0.05 * wall) << "processor seconds used while waiting";
   f.DestroyWindow();
@@ -368,6 +373,61 @@ TEST_F(Desktop, TheClipboardIsSharedWithOtherProgramsBothWays) {
   f.m_edit.GetWindowText(got);
   EXPECT_EQ(std::wstring((LPCTSTR)got), std::wstring(L"粘贴 paste"));
   EXPECT_FALSE(IsClipboardFormatAvailable(block)) << "the other program's contents replaced ours";
+  f.DestroyWindow();
+}
+
+// Bitmaps go to other programs as PNG and come back as the clipboard's DIBs.
+TEST_F(Desktop, BitmapsAreSharedWithOtherProgramsAsPng) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Picture frame", CRect(50, 50, 450, 350)));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Picture frame").empty());
+  const DWORD pixels[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+  HBITMAP bmp = CreateBitmap(3, 2, 1, 32, pixels);
+  ASSERT_TRUE(OpenClipboard(f.m_hWnd));
+  EmptyClipboard();
+  SetClipboardData(CF_BITMAP, bmp);
+  CloseClipboard();
+  std::string out = Server()->Folder() + "/out.png";
+  RunPumping("xclip -o -selection clipboard -t image/png > '" + out + "'");
+  cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << "a PNG the other program can read";
+  EXPECT_EQ(cairo_image_surface_get_width(s), 3);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 2);
+  const uint32_t* row = (const uint32_t*)cairo_image_surface_get_data(s);
+  EXPECT_EQ(row[0] & 0xFFFFFF, 0xFF0000u) << "the top left pixel, red";
+  EXPECT_EQ(row[2] & 0xFFFFFF, 0x0000FFu);
+  cairo_surface_destroy(s);
+  // a PNG another program copied: a bitmap of its size and pixels here
+  cairo_surface_t* in = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 3);
+  cairo_t* cr = cairo_create(in);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 0, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::string file = Server()->Folder() + "/in.png";
+  ASSERT_EQ(cairo_surface_write_to_png(in, file.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(in);
+  RunPumping("xclip -i -selection clipboard -t image/png '" + file + "' >/dev/null");
+  for (int i = 0; i < 50 && RunPumping("xclip -o -selection clipboard -t TARGETS").find("image/png") == std::string::npos; ++i)
+    PumpFor(20);
+  PumpFor(100);
+  ASSERT_TRUE(OpenClipboard(f.m_hWnd));
+  HANDLE dib = GetClipboardData(CF_DIB);
+  ASSERT_NE(dib, nullptr);
+  HBITMAP got = ZkBitmapFromPackedDib(GlobalLock(dib), GlobalSize(dib));
+  GlobalUnlock(dib);
+  CloseClipboard();
+  int cx = 0, cy = 0;
+  const DWORD* px = ZkBitmapPixels(got, &cx, &cy);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(cx, 4);
+  EXPECT_EQ(cy, 3);
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFF0000u) << "top left stays top left";
+  EXPECT_EQ(px[5] & 0xFFFFFF, 0x0000FFu);
+  DeleteObject(got);
   f.DestroyWindow();
 }
 
