@@ -35,6 +35,7 @@ struct Book : OpenFile {
   XlWorkbook model;
   zklive::Doc live;  // the LibreOffice workbook this one mirrors, if any
   std::chrono::steady_clock::time_point copied;  // when its cells were last taken from it
+  bool liveOwned = false;  // opened or added there by the automation, not by the user
   long format = 0;  // the FileFormat of the last SaveAs; 0: from the file's name
   XlSheet& Active() { return *model.sheets[size_t(model.activeTab)]; }
 };
@@ -44,6 +45,7 @@ struct AppState {
   std::vector<BookPtr> books;
   BookPtr active;
   bool visible = false, userControl = false, quit = false;
+  bool live = false;  // the running LibreOffice: workbooks added or opened go there
   int nextBook = 1;
   DWORD rot = 0;
   CWnd* wnd = nullptr;
@@ -117,6 +119,19 @@ void RefreshLive(Book& b) {
     b.copied = std::chrono::steady_clock::now();
   }
   TakeLiveSelection(b);
+}
+
+// A workbook the automation opened or added in LibreOffice.
+bool MirrorNew(Book& b, const zklive::Doc& doc) {
+  if (!doc || !CopyLive(doc, &b.model)) {
+    if (doc) doc.Close();
+    return false;
+  }
+  b.live = doc;
+  b.liveOwned = true;
+  b.copied = std::chrono::steady_clock::now();
+  TakeLiveSelection(b);
+  return true;
 }
 
 // Cells put through the automation objects go on to the user's sheet, in
@@ -1175,6 +1190,14 @@ SaveKind KindOf(const std::wstring& path, long format) {
 // the last SaveAs.
 void SaveBook(const BookPtr& b, const std::wstring& path, long format) {
   const SaveKind kind = KindOf(path, format);
+  if (b->live && kind == SaveKind::Workbook) {
+    // LibreOffice holds the workbook: it writes the file
+    const std::wstring native = ZkFromUtf8(ZkNativePath(path));
+    if (!b->live.Store(native == b->live.Path() ? std::wstring() : native))
+      Raise(L"Cannot save the workbook as " + path + L".");
+    b->dirty = false;
+    return;
+  }
   std::string bytes = kind == SaveKind::Workbook ? b->model.SaveToBytes()
                                                  : ZkXlDelimitedText(b->model, b->Active(), kind == SaveKind::Csv ? L',' : L'\t');
   if (!ZkSaveFile(path, bytes.data(), bytes.size())) Raise(L"Cannot save the workbook as " + path + L".");
@@ -1207,6 +1230,7 @@ class BookObj : public XlObject {
             SaveBook(book_, book_->fullName, book_->format);
           }
         }
+        if (book_->live && book_->liveOwned) book_->live.Close();
         app_->Remove(book_);
         return true;
       }
@@ -1225,11 +1249,6 @@ class BookObj : public XlObject {
       case XLID_BOOK_SAVE:
         if (book_->fullName.empty()) Raise(L"The workbook has no file yet: use SaveAs.");
         if (book_->readOnly) Raise(L"The workbook is read-only: it cannot be saved over its own file.");
-        if (book_->live) {  // LibreOffice holds the file: it saves it
-          if (!book_->live.Store(std::wstring())) Raise(L"LibreOffice could not save the workbook.");
-          book_->dirty = false;
-          return true;
-        }
         SaveBook(book_, book_->fullName, book_->format);
         return true;
     }
@@ -1272,6 +1291,13 @@ class BooksObj : public XlObject {
           if (kind != 1 && kind != -4167) Raise(L"Unknown kind of workbook.");
         }
         auto b = std::make_shared<Book>();
+        if (app_->live && MirrorNew(*b, zklive::NewWorkbook(!ZkOnScreen()))) {
+          b->untitled = L"Book" + std::to_wstring(app_->nextBook++);
+          books.push_back(b);
+          app_->Activate(b);
+          SetDisp(r, new BookObj(app_, b));
+          return true;
+        }
         b->model.AddSheet();
         b->untitled = L"Book" + std::to_wstring(app_->nextBook++);
         books.push_back(b);
@@ -1284,6 +1310,18 @@ class BooksObj : public XlObject {
         std::wstring path = FullPath(Args::Text(a.At(0)));
         bool readOnly = a.BoolAt(2, false);
         auto b = std::make_shared<Book>();
+        const std::wstring native = ZkFromUtf8(ZkNativePath(path));
+        bool wasOpen = false;
+        if (app_->live)
+          for (const zklive::Doc& d : zklive::Documents()) wasOpen = wasOpen || d.Path() == native;
+        if (app_->live && !readOnly && MirrorNew(*b, zklive::Open(native, !ZkOnScreen()))) {
+          b->liveOwned = !wasOpen;  // the user's own stays open when closed here
+          b->fullName = path;
+          books.push_back(b);
+          app_->Activate(b);
+          SetDisp(r, new BookObj(app_, b));
+          return true;
+        }
         try {
           b->model.Load(ZkNativePath(path));
         } catch (const XlError& e) {
@@ -1402,6 +1440,7 @@ IDispatch* ZkXlAttachLive() {
   if (LayerOff() || !zklive::Attach(false)) return nullptr;
   const zklive::Doc current = zklive::Current();
   auto* app = new AppObj;
+  app->app_->live = true;
   for (const zklive::Doc& d : zklive::Documents()) {
     if (!d.IsWorkbook()) continue;
     auto b = std::make_shared<Book>();

@@ -306,3 +306,62 @@ TEST(LivePipe, NameFollowsTheRuntimeFolderAndIsNoPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Excel attached to the running LibreOffice adds and opens its
+// workbooks there: a run's table is written into a live sheet.
+TEST_F(LiveOffice, ExcelAttachedToLibreOfficeWorksInLiveWorkbooks) {
+  TempDir tmp;
+  ZkScopedEnv tmpdir("TMPDIR", tmp.path);
+  const std::string file = tmp.File("given.xlsx");
+  {
+    zklive::Doc made = zklive::NewWorkbook(true);
+    zklive::Block b;
+    b.Resize(1, 1);
+    b.At(0, 0).text = L"given";
+    ASSERT_TRUE(made.Write(1, 1, 1, b));
+    ASSERT_TRUE(made.Store(std::wstring(file.begin(), file.end())));
+    made.Close();
+  }
+  zklive::Doc users = zklive::NewWorkbook(true);  // the user's own, unsaved
+  ASSERT_TRUE(users);
+  const std::vector<zklive::Doc> had = zklive::Documents();
+  const size_t before = had.size();
+  _Application xl(ZkXlAttachLive());
+  ASSERT_NE(nullptr, xl.m_lpDispatch);
+  Workbooks books(xl.GetWorkbooks());
+  EXPECT_EQ(books.GetCount(), long(before));
+  _Workbook added(books.Add(LiveOmitted()));
+  EXPECT_EQ(zklive::Documents().size(), before + 1);
+  _Worksheet sheet(added.GetActiveSheet());
+  Range cell(sheet.GetRange(COleVariant(L"B3"), LiveOmitted()));
+  cell.SetValue(COleVariant(7.25));
+  zklive::Doc live;
+  for (const zklive::Doc& d : zklive::Documents())
+    if (std::find(had.begin(), had.end(), d) == had.end()) live = d;
+  zklive::Block got;
+  ASSERT_TRUE(live.Read(1, zklive::Area{3, 2, 3, 2}, &got));
+  EXPECT_TRUE(got.At(0, 0).isNumber);
+  EXPECT_EQ(got.At(0, 0).number, 7.25);
+  // a file opened through Excel opens in LibreOffice; closing it closes it there
+  COleVariant o = LiveOmitted();
+  _Workbook opened(books.Open(CString(file.c_str()), o, o, o, o, o, o, o, o, o, o, o, o));
+  EXPECT_EQ(zklive::Documents().size(), before + 2);
+  Range a1(_Worksheet(opened.GetActiveSheet()).GetRange(COleVariant(L"A1"), LiveOmitted()));
+  a1.SetValue(COleVariant(L"changed"));
+  opened.Save();
+  opened.Close(COleVariant(short(0), VT_I2), o, o);
+  EXPECT_EQ(zklive::Documents().size(), before + 1);
+  zklive::Doc reread = zklive::Open(std::wstring(file.begin(), file.end()), true);
+  zklive::Block saved;
+  ASSERT_TRUE(reread.Read(1, zklive::Area{1, 1, 1, 1}, &saved));
+  EXPECT_EQ(saved.At(0, 0).text, L"changed");
+  reread.Close();
+  added.Close(COleVariant(short(0), VT_I2), o, o);
+  EXPECT_EQ(zklive::Documents().size(), before);  // the user's workbook stays
+  EXPECT_TRUE(users.IsWorkbook());
+  users.Close();
+}
+
+}  // namespace
