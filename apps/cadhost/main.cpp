@@ -95,9 +95,11 @@ std::wstring fromUtf8(const std::string& s) {
     }
     return out;
 }
+bool g_window = false;   // the host on screen: its frame takes the typing
 void printSink(const ACHAR* s) {
     fputs(toUtf8(s).c_str(), stdout);
     fflush(stdout);
+    if (g_window) acedHostCommandLineOut(s);
 }
 
 // The host's own input, read from a descriptor so that automation requests
@@ -242,6 +244,27 @@ bool readLine(std::wstring& line) {
     }
 }
 
+// On screen the lines come from the frame's command line and the view's
+// clicks (queued typed input); the window layer's messages are served while
+// the host waits. Closing the frame ends the input.
+bool readWindowLine(std::wstring& line) {
+    acedHostRedrawView();
+    for (;;) {
+        ZkPumpMessages();
+        if (takeQueued(line)) return true;
+        HWND frame = adsw_acadMainWnd();
+        if (g_stopSignal || !frame || !::IsWindowVisible(frame)) return false;
+        WaitMessage();
+    }
+}
+
+// Typed input from a file or a pipe is the host's own input, as always; the
+// frame shows on screen for a person at a terminal (or started from a menu).
+bool inputIsPipeOrFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 const char kUsage[] =
     "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS]\n"
     "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it)\n"
@@ -253,6 +276,8 @@ const char kUsage[] =
     "  --listen        let other processes of the same user drive the host\n"
     "  --script-timeout SECONDS  a script run taking longer is cancelled (\"Error: time limit of SECONDS s\")\n"
     "  /p PROFILE      make that profile of the registry store the current one\n"
+    "  --headless      keep the windows in memory (as ZK_HEADLESS=1); on a display without\n"
+    "                  --script, and with standard input no pipe or file, the host shows its window\n"
     "  --help          show this text;  --version  show the suite's version\n"
     "exit codes: 0 done; 1 a command failed, the input ended inside a prompt or dialog\n"
     "            or held a line longer than 1 MB;\n"
@@ -382,6 +407,7 @@ int main(int argc, char** argv) {
                 return usage(("bad value for " + a + ": " + v).c_str());
             continue;
         }
+        if (a == "--headless") continue;   // the window layer reads it
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
         if (which < 0) return usage(("unknown argument " + a).c_str());
         if (given[which] && which != 2) return usage((a + " is given twice").c_str());
@@ -460,10 +486,11 @@ int main(int argc, char** argv) {
     }
 
     LineSource source(inFd);
-    g_source = &source;
+    g_window = script.empty() && !inputIsPipeOrFile(0) && ZkOnScreen() && acedHostShowFrame();
+    g_source = g_window ? nullptr : &source;
     ZkAddCancelPoll(pollScriptCancel);
-    acedSetInputReader(readLine);
-    ZkSetAnswerer(ZkMakeConsoleAnswerer(
+    acedSetInputReader(g_window ? readWindowLine : readLine);
+    if (!g_window) ZkSetAnswerer(ZkMakeConsoleAnswerer(
         [](CString& out) -> BOOL {
             std::wstring l;
             if (!acedReadInputLine(l)) {

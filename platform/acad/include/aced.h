@@ -274,6 +274,18 @@ struct HWND__;
 typedef struct HWND__* HWND;
 ACAD_API HWND adsw_acadMainWnd();
 
+// --- the host on screen -----------------------------------------------------------------
+// Shows the main frame on the desktop: menu bar (File, Edit, View), the
+// current drawing's view (model space; wheel zoom about the cursor, middle
+// button pan, double middle click zoom extents, ZOOM), the command line pane
+// and the status bar with the cursor's coordinates. While a command runs, a
+// left click in the view is typed as its point ("x,y"), a right click as Enter.
+ACAD_API bool acedHostShowFrame();
+// Text for the command line pane (what the prompts print).
+ACAD_API void acedHostCommandLineOut(const ACHAR* text);
+// The view paints the drawing again and the frame's title names the current drawing.
+ACAD_API void acedHostRedrawView();
+
 // --- what the host would have shown (tests read it) -----------------------------------
 // acedRedraw: the entity (null id: the whole drawing) and the mode (0 the whole
 // screen, 1 redraw, 2 undraw, 3 highlight, 4 unhighlight).

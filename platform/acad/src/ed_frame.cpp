@@ -7,6 +7,7 @@
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edreact.h"
+#include "edscreen.h"
 #include "zkkeys.h"
 
 namespace {
@@ -14,13 +15,48 @@ std::wstring g_typing;               // the command line's keyboard buffer
 std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
 std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
 
+bool frameOnScreen();
+
+// The drawing view: paints and takes the mouse once the frame shows on screen.
 class CZkDwgView : public CView {
  public:
-  void OnDraw(CDC*) override {}
+  void OnDraw(CDC* dc) override {
+    if (frameOnScreen()) zkEdPaintView(this, dc);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT r = 0;
+    if (frameOnScreen() && zkEdViewMessage(this, message, wParam, lParam, r)) return r;
+    return CView::WindowProc(message, wParam, lParam);
+  }
+};
+
+// The command line pane: the prompts' text and the keyboard buffer.
+class CZkCmdLineWnd : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (frameOnScreen()) {
+      switch (message) {
+      case WM_PAINT: {
+        CPaintDC dc(this);
+        zkEdPaintCommandLine(this, &dc);
+        return 0;
+      }
+      case WM_ERASEBKGND: return 1;
+      case WM_LBUTTONDOWN: SetFocus(); return 0;
+      case WM_CHAR: acedHostPostTyped(std::wstring(1, (wchar_t)wParam)); return 0;
+      }
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  void PostNcDestroy() override { delete this; }
 };
 
 class CZkAcadFrame : public CMDIFrameWnd {
  public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) <= 1 && zkEdFrameCommand(LOWORD(wParam))) return TRUE;
+    return CMDIFrameWnd::OnCommand(wParam, lParam);
+  }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
@@ -90,6 +126,11 @@ Windows& windowSlots() {
   return w;
 }
 CZkAcadFrame* liveFrame() { return static_cast<CZkAcadFrame*>(windowSlots().frame); }
+// Shown by the host on screen (never made here: asked while the windows are made).
+bool frameOnScreen() {
+  CFrameWnd* frame = windowSlots().frame;
+  return frame && frame->GetSafeHwnd() && frame->IsWindowVisible();
+}
 
 Windows& windows() {
   Windows& w = windowSlots();
@@ -113,7 +154,7 @@ Windows& windows() {
     frame->DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
     CWnd* dock = new CZkOwnedWnd;
     if (dock->CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), bar, 1)) {
-      CWnd* line = new CZkOwnedWnd;
+      CWnd* line = new CZkCmdLineWnd;
       if (line->CreateEx(0, nullptr, L"Command Line", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1280, 100), dock, 1))
         w.cmdLine = line->m_hWnd;
       else
@@ -259,6 +300,12 @@ CView* acedGetAcadDwgView() {
   return view;
 }
 
+const std::wstring& zkEdTypingBuffer() { return g_typing; }
+void zkEdCommandLineChanged() {
+  Windows& w = windowSlots();
+  if (w.cmdLine && ::IsWindow(w.cmdLine) && frameOnScreen()) ::InvalidateRect(w.cmdLine, nullptr, FALSE);
+}
+
 void acedHostPostTyped(const std::wstring& text) {
   // CR LF is one Enter: a second, empty line would repeat the last command.
   static bool afterCR = false;
@@ -280,6 +327,7 @@ void acedHostPostTyped(const std::wstring& text) {
       g_typing += c == 9 ? L' ' : c;
     }
   }
+  zkEdCommandLineChanged();
 }
 int acedHostQueuedInput() {
   // Another drawing's lines wait while a command of this one reads its input.

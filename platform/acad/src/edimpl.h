@@ -43,3 +43,4 @@ std::wstring zkEdAliasCommand(const std::wstring& typed);
 void zkEdReloadAliases();
 // "ALIAS,*COMMAND" (one comma, not first; a star; no semicolon), trimmed.
 ACAD_API bool zkEdParseAliasLine(const std::wstring& line, std::wstring& alias, std::wstring& command);
+

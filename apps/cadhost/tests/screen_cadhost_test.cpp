@@ -1,0 +1,131 @@
+// The host on a private X server, driven by real X events: its window shows,
+// typed commands reach its command line, clicks in the drawing view answer
+// point prompts, the wheel zooms about the cursor.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "../../../platform/mfc/tests/screen/xserver.h"
+
+namespace {
+
+class HostOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(x_.Start());
+    dir_ = x_.Folder() + "/host";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/reg' '" + dir_ + "/rt' && chmod 700 '" + dir_ + "/rt'").c_str()), 0);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+  }
+  // The host with a new drawing, standard input the null device (as from a menu).
+  void StartHost(const std::string& drawing) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", x_.Display().c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("ZK_HEADLESS");
+      setenv("ZK_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
+      setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);
+      if (!freopen("/dev/null", "r", stdin) || !freopen((dir_ + "/host.log").c_str(), "w", stdout)) _exit(126);
+      dup2(1, 2);
+      execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--drawing", (dir_ + "/" + drawing).c_str(), (char*)nullptr);
+      _exit(127);
+    }
+  }
+  std::string Log() {
+    std::ifstream f(dir_ + "/host.log");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
+  bool WaitLog(const std::string& text) {
+    return WaitFor([&] { return Log().find(text) != std::string::npos; });
+  }
+  void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
+  // Whether a dark pixel lies within r pixels of (x, y) on the screen.
+  static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int yy = y - r; yy <= y + r; ++yy)
+      for (int xx = x - r; xx <= x + r; ++xx) {
+        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+        uint32_t p = *(const uint32_t*)(d + (size_t)yy * stride + (size_t)xx * 4);
+        if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) return true;
+      }
+    return false;
+  }
+  ZkXServer x_;
+  std::string dir_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCursor) {
+  StartHost("a.dxf");
+  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[a.dxf\\]$'").empty(); }))
+      << Log();
+  ASSERT_TRUE(WaitLog("Command: "));
+  // A click at the command prompt only gives the view the keyboard.
+  Xdo("mousemove 600 400 click 1");
+  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  Xdo("type --delay 10 ZKLINE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("From point: ")) << Log();
+  Xdo("mousemove 300 300 click 1");
+  ASSERT_TRUE(WaitLog("To point: ")) << Log();
+  Xdo("mousemove 900 700 click 1");
+  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  // The line runs between the clicked pixels, nothing beside it.
+  for (double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+    EXPECT_TRUE(DarkNear(shot, (int)(300 + 600 * t), (int)(300 + 400 * t))) << "at t=" << t;
+  EXPECT_FALSE(DarkNear(shot, 900, 300, 4));
+  EXPECT_FALSE(DarkNear(shot, 300, 700, 4));
+  cairo_surface_destroy(shot);
+
+  // One notch up at (300, 700): every pixel moves away from the cursor by 1.25.
+  Xdo("mousemove 300 700 click 4");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(DarkNear(shot, 300, 200)) << "the line's start moved from (300,300) to (300,200)";
+  EXPECT_FALSE(DarkNear(shot, 300, 300, 3)) << "nothing left where the start was";
+  EXPECT_TRUE(DarkNear(shot, 1050, 700)) << "the end moved from (900,700) to (1050,700)";
+  cairo_surface_destroy(shot);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+#include <afxwin.h>
+#include <string>
+
+// The frame on screen (ed_screen.cpp): the drawing view's painting and
+// mouse, the command line pane's painting, the menu bar's commands.
+void zkEdPaintView(CView* view, CDC* dc);
+bool zkEdViewMessage(CView* view, unsigned msg, WPARAM wp, LPARAM lp, LRESULT& result);
+void zkEdPaintCommandLine(CWnd* wnd, CDC* dc);
+bool zkEdFrameCommand(unsigned id);
+// The command line's keyboard buffer; the pane paints again after a change.
+const std::wstring& zkEdTypingBuffer();
+void zkEdCommandLineChanged();
