@@ -1367,10 +1367,11 @@ class AppObj : public XlObject {
   // saved first under its name in the private temporary folder.
   void HandOver() {
     for (const auto& b : app_->books)
-      if (b->live)
-        b->live.Show();  // the user has it open already
-      else
+      if (b->live) {
+        if (ZkOnScreen()) b->live.Show();  // the user has it open already
+      } else {
         HandOverFile(!b->dirty, b->fullName, b->Name(), L".xlsx", [&] { return b->model.SaveToBytes(); });
+      }
   }
   bool Call(DISPID id, bool put, const Args& a, VARIANT* r) override {
     if (app_->quit) Raise(L"The application has quit.", RPC_E_DISCONNECTED);
