@@ -12,6 +12,7 @@
 #include <live_office_process.h>
 
 #include "officelive.h"
+#include "xlauto.h"
 
 namespace {
 
@@ -90,6 +91,22 @@ void BM_LiveWriteBack100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiveWriteBack100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a reader of the running Excel pays to see the user's workbook (a
+// copy of its cells, its sheet and selection).
+void BM_LiveAttachAsExcel100k(benchmark::State& state) {
+  Office& o = Shared();
+  if (!o.book) {
+    state.SkipWithError("no LibreOffice");
+    return;
+  }
+  for (auto _ : state) {
+    IDispatch* app = ZkXlAttachLive();
+    if (!app) state.SkipWithError("attach failed");
+    else app->Release();
+  }
+}
+BENCHMARK(BM_LiveAttachAsExcel100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -27,32 +27,19 @@ using officefn::Call;
 
 class LiveRun : public officefn::OfficeRun {
  public:
-  static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/zkrunlive.XXXXXX";
-    folder_ = mkdtemp(tmpl);
-    office_ = new zktest::LiveOfficeProcess;
-    if (zklive::Program().empty() || !office_->Start(zklive::Program(), zklive::AcceptString(), folder_ + "/lo"))
-      return;
-    for (int i = 0; i < 900 && !zklive::Attach(false) && office_->Running(); i++) Sleep(100);
-  }
-  static void TearDownTestSuite() {
-    for (const zklive::Doc& d : zklive::Documents()) d.Close();
-    zklive::Detach();
-    delete office_;
-    office_ = nullptr;
-    std::system(("rm -rf '" + folder_ + "'").c_str());
-  }
+  static void SetUpTestSuite() { zktest::LiveOfficeSuite::SetUp(); }
+  static void TearDownTestSuite() { zktest::LiveOfficeSuite::TearDown(); }
 
  protected:
   LiveRun() : OfficeRun(true) {}
   void SetUp() override {
-    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     OfficeRun::SetUp();
     ASSERT_TRUE(zklive::Attached());
     had_ = zklive::Documents();
   }
   void TearDown() override {
-    if (zklive::Program().empty()) return;
+    if (!zktest::LiveOfficeSuite::Available()) return;
     OfficeRun::TearDown();
     for (const zklive::Doc& d : zklive::Documents())
       if (std::find(had_.begin(), had_.end(), d) == had_.end()) d.Close();
@@ -72,11 +59,7 @@ class LiveRun : public officefn::OfficeRun {
     return out;
   }
   std::vector<zklive::Doc> had_;
-  static zktest::LiveOfficeProcess* office_;
-  static std::string folder_;
 };
-zktest::LiveOfficeProcess* LiveRun::office_ = nullptr;
-std::string LiveRun::folder_;
 
 TEST_F(LiveRun, TableResultIsShownInALiveSheet) {
   Act(2);

@@ -21,29 +21,16 @@ namespace {
 
 class TableExcelLive : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/zktbllive.XXXXXX";
-    folder_ = mkdtemp(tmpl);
-    office_ = new zktest::LiveOfficeProcess;
-    if (zklive::Program().empty() || !office_->Start(zklive::Program(), zklive::AcceptString(), folder_ + "/lo"))
-      return;
-    for (int i = 0; i < 900 && !zklive::Attach(false) && office_->Running(); i++) Sleep(100);
-  }
-  static void TearDownTestSuite() {
-    for (const zklive::Doc& d : zklive::Documents()) d.Close();
-    zklive::Detach();
-    delete office_;
-    office_ = nullptr;
-    std::system(("rm -rf '" + folder_ + "'").c_str());
-  }
+  static void SetUpTestSuite() { zktest::LiveOfficeSuite::SetUp(); }
+  static void TearDownTestSuite() { zktest::LiveOfficeSuite::TearDown(); }
 
  protected:
   void SetUp() override {
-    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     ASSERT_TRUE(zklive::Attached());
     AfxOleInit();
     // B2:D4 hold their own names; written by LibreOffice, then opened there
-    path_ = folder_ + "/live.xlsx";
+    path_ = zktest::LiveOfficeSuite::Folder() + "/live.xlsx";
     zklive::Doc made = zklive::NewWorkbook(true);
     zklive::Block b;
     b.Resize(3, 3);
@@ -61,11 +48,7 @@ class TableExcelLive : public ::testing::Test {
 
   zklive::Doc doc_;
   std::string path_;
-  static zktest::LiveOfficeProcess* office_;
-  static std::string folder_;
 };
-zktest::LiveOfficeProcess* TableExcelLive::office_ = nullptr;
-std::string TableExcelLive::folder_;
 
 TEST_F(TableExcelLive, ImportReadsTheSelectionMadeInLibreOffice) {
   ASSERT_TRUE(doc_.Select(1, zklive::Area{3, 3, 4, 4}));  // C3:D4

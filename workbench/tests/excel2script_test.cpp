@@ -499,24 +499,14 @@ TEST_F(StripTest, WithoutExcelNothingIsReadOrInserted) {
 class StripLiveTest : public StripTest {
  public:
   static void SetUpTestSuite() {
-    office_ = new zktest::LiveOfficeProcess;
-    char tmpl[] = "/tmp/zkstriplo.XXXXXX";
-    folder_ = mkdtemp(tmpl);
+    zktest::LiveOfficeSuite::SetUp();
     runtime_ = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
-    if (zklive::Program().empty() || !office_->Start(zklive::Program(), zklive::AcceptString(), folder_)) return;
-    for (int i = 0; i < 900 && !zklive::Attach(false) && office_->Running(); i++) Sleep(100);
   }
-  static void TearDownTestSuite() {
-    for (const zklive::Doc& d : zklive::Documents()) d.Close();
-    zklive::Detach();
-    delete office_;
-    office_ = nullptr;
-    std::system(("rm -rf '" + folder_ + "'").c_str());
-  }
+  static void TearDownTestSuite() { zktest::LiveOfficeSuite::TearDown(); }
 
  protected:
   void SetUp() override {
-    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     StripTest::SetUp();
     ASSERT_TRUE(zklive::Attached());
     // hidden: a headless LibreOffice does not draw a Calc view
@@ -538,11 +528,9 @@ class StripLiveTest : public StripTest {
     return a;
   }
   zklive::Doc doc_;
-  static zktest::LiveOfficeProcess* office_;
-  static std::string folder_, runtime_;
+  static std::string runtime_;  // the suite's: each test gets one of its own
 };
-zktest::LiveOfficeProcess* StripLiveTest::office_ = nullptr;
-std::string StripLiveTest::folder_, StripLiveTest::runtime_;
+std::string StripLiveTest::runtime_;
 
 TEST_F(StripLiveTest, ReportLinesCoverExactlyTheLiveSelection) {
   CWinApp app(L"wb");

@@ -28,31 +28,21 @@ std::string LiveNarrow(const std::wstring& w) {
 class LiveOffice : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
+    zktest::LiveOfficeSuite::SetUp();
     dir_ = new TempDir;
-    office_ = new zktest::LiveOfficeProcess;
-    if (zklive::Program().empty()) return;
-    if (!office_->Start(zklive::Program(), zklive::AcceptString(), dir_->File("office"))) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!zklive::Attach(false) && office_->Running() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   static void TearDownTestSuite() {
-    for (const zklive::Doc& d : zklive::Documents()) d.Close();
-    zklive::Detach();
-    delete office_;
+    zktest::LiveOfficeSuite::TearDown();
     delete dir_;
-    office_ = nullptr;
     dir_ = nullptr;
   }
   void SetUp() override {
-    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     ASSERT_TRUE(zklive::Attached()) << "the test's LibreOffice did not answer on " << zklive::PipeName();
   }
   static TempDir* dir_;
-  static zktest::LiveOfficeProcess* office_;
 };
 TempDir* LiveOffice::dir_ = nullptr;
-zktest::LiveOfficeProcess* LiveOffice::office_ = nullptr;
 
 zklive::Block LiveSample() {
   zklive::Block b;

@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "officelive.h"
 
 namespace zktest {
 
@@ -71,6 +76,44 @@ class LiveOfficeProcess {
 
  private:
   pid_t pid_ = -1;
+};
+
+// One such LibreOffice for a test suite, on the program's own pipe (from its
+// runtime folder) and attached through the live office layer; nothing
+// happens where LibreOffice is not installed (tests skip on Available()).
+class LiveOfficeSuite {
+ public:
+  static void SetUp() {
+    char tmpl[] = "/tmp/zkliveoffice.XXXXXX";
+    Folder() = mkdtemp(tmpl) ? tmpl : "";
+    Process() = new LiveOfficeProcess;
+    if (!Available() || Folder().empty() || !Process()->Start(zklive::Program(), zklive::AcceptString(), Folder() + "/lo"))
+      return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!zklive::Attach(false) && Process()->Running() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  static void TearDown() {
+    for (const zklive::Doc& d : zklive::Documents()) d.Close();
+    zklive::Detach();
+    delete Process();
+    Process() = nullptr;
+    if (!Folder().empty() && std::system(("rm -rf '" + Folder() + "'").c_str()) != 0) {
+    }
+  }
+  static bool Available() { return !zklive::Program().empty(); }
+  static bool Running() { return Process() && Process()->Running(); }
+  // A folder of the suite's own (the office's profile lives inside).
+  static std::string& Folder() {
+    static std::string folder;
+    return folder;
+  }
+
+ private:
+  static LiveOfficeProcess*& Process() {
+    static LiveOfficeProcess* process = nullptr;
+    return process;
+  }
 };
 
 }  // namespace zktest
