@@ -38,6 +38,7 @@ struct Top {
   HWND owner = nullptr;
   bool shown = false;
   bool modal = false;
+  bool topmost = false;
   bool active = false;
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
@@ -308,7 +309,11 @@ class GtkDisplay : public ZkDisplay {
       t.modal = modal;
       gtk_window_set_modal(GTK_WINDOW(t.win), modal);
     }
-    gtk_window_set_keep_above(GTK_WINDOW(t.win), (w->exStyle & WS_EX_TOPMOST) != 0);
+    bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
+    if (topmost != t.topmost) {
+      t.topmost = topmost;
+      gtk_window_set_keep_above(GTK_WINDOW(t.win), topmost);
+    }
     if (!EqualRect(&wr, &t.placed)) {
       bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
                    (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);

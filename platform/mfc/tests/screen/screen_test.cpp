@@ -462,6 +462,35 @@ std::vector<std::string> OtherXWindows(const std::vector<std::string>& known) {
   return out;
 }
 
+// A combo box's list drops as a pop-up window of its own below the box.
+TEST_F(Desktop, AComboBoxListDropsAsAPopupBelowTheBoxAndKeysPickFromIt) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Combo frame",
+                             WS_OVERLAPPEDWINDOW, CRect(150, 120, 550, 420), nullptr, 0));
+  CComboBox box;
+  ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(20, 20, 220, 200), &frame, 5));
+  for (const wchar_t* s : {L"一", L"二", L"三"}) box.AddString(s);
+  box.SetCurSel(0);
+  frame.ShowWindow(SW_SHOW);
+  std::string xframe = WaitXWindow("Combo frame");
+  ASSERT_FALSE(xframe.empty());
+  PumpFor(100);
+  CRect r;
+  box.GetWindowRect(&r);
+  RunPumping("xdotool mousemove " + std::to_string(r.CenterPoint().x) + " " + std::to_string(r.CenterPoint().y) + " click 1");
+  std::vector<std::string> popups;
+  ASSERT_TRUE(PumpUntil([&] { return !(popups = OtherXWindows({xframe})).empty(); }));
+  std::string geo = Server()->Run("xdotool getwindowgeometry " + popups[0]);
+  int px = -1, py = -1;
+  size_t at = geo.find("Position: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Position: %d,%d", &px, &py);
+  EXPECT_EQ(px, r.left) << geo;
+  EXPECT_EQ(py, r.bottom) << geo;
+  RunPumping("xdotool key Down Return");
+  EXPECT_TRUE(PumpUntil([&] { return box.GetCurSel() == 1 && OtherXWindows({xframe}).empty(); }));
+  frame.DestroyWindow();
+}
+
 TEST_F(Desktop, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
   CBarFrame f;
   CMenu bar, file;
