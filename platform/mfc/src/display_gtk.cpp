@@ -39,6 +39,8 @@ struct Top {
   bool shown = false;
   bool modal = false;
   bool topmost = false;
+  bool iconic = false;  // minimised
+  bool zoomed = false;  // maximised
   bool active = false;
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
@@ -202,7 +204,7 @@ class GtkDisplay : public ZkDisplay {
 
   // The window manager moved or sized the window: the model follows.
   void Configured(Top& t) {
-    if (!ZkWin(t.h)) return;
+    if (!ZkWin(t.h) || IsIconic(t.h)) return;  // a minimised window keeps the model's icon place
     GtkAllocation al;
     gtk_widget_get_allocation(t.area, &al);
     RECT cur = ZkWindowRectScreen(t.h);
@@ -272,7 +274,9 @@ class GtkDisplay : public ZkDisplay {
     ZkWindow* w = ZkWin(h);
     if (!w) return;
     RECT wr = w->rc;
-    bool want = (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE) && wr.right > wr.left && wr.bottom > wr.top;
+    bool iconic = (w->style & WS_MINIMIZE) != 0;
+    // a minimised window stays a desktop window, iconified (its place is the model's icon)
+    bool want = (w->style & WS_VISIBLE) && (iconic || (wr.right > wr.left && wr.bottom > wr.top));
     auto it = tops_.find(h);
     if (!want) {
       if (it != tops_.end() && it->second.shown) {
@@ -314,7 +318,16 @@ class GtkDisplay : public ZkDisplay {
       t.topmost = topmost;
       gtk_window_set_keep_above(GTK_WINDOW(t.win), topmost);
     }
-    if (!EqualRect(&wr, &t.placed)) {
+    if (iconic != t.iconic) {
+      t.iconic = iconic;
+      iconic ? gtk_window_iconify(GTK_WINDOW(t.win)) : gtk_window_deiconify(GTK_WINDOW(t.win));
+    }
+    bool zoomed = (w->style & WS_MAXIMIZE) != 0;
+    if (zoomed != t.zoomed) {
+      t.zoomed = zoomed;
+      zoomed ? gtk_window_maximize(GTK_WINDOW(t.win)) : gtk_window_unmaximize(GTK_WINDOW(t.win));
+    }
+    if (!iconic && !EqualRect(&wr, &t.placed)) {
       bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
                    (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
       t.placed = wr;
@@ -618,7 +631,11 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   bool iconic = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   bool zoomed = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   g_self->fromDesktop_ = true;
-  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))
+  t->iconic = iconic;  // what the desktop did is not done again
+  t->zoomed = zoomed;
+  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && !iconic && IsIconic(t->h))
+    SendMessageW(t->h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  else if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconic && !IsIconic(t->h))
     SendMessageW(t->h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   else if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && zoomed != (IsZoomed(t->h) != 0))
     SendMessageW(t->h, WM_SYSCOMMAND, zoomed ? SC_MAXIMIZE : SC_RESTORE, 0);

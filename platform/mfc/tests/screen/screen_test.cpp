@@ -114,6 +114,67 @@ TEST_F(Desktop, FramePixelsOnTheServerMatchTheModelsRendering) {
   EXPECT_TRUE(XWindowOf("Screen frame").empty());
 }
 
+// --- places --------------------------------------------------------------------------------------------------
+class CPlacedFrame : public CWnd {
+ public:
+  std::vector<CPoint> m_moves;
+  std::vector<CSize> m_sizes;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_MOVE) m_moves.emplace_back(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+    if (m == WM_SIZE) m_sizes.emplace_back(LOWORD(l), HIWORD(l));
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+CRect XGeometry(const std::string& xid) {
+  std::string geo = Server()->Run("xdotool getwindowgeometry " + xid);
+  int x = -1, y = -1, cx = -1, cy = -1;
+  size_t at = geo.find("Position: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Position: %d,%d", &x, &y);
+  at = geo.find("Geometry: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
+  return CRect(x, y, x + cx, y + cy);
+}
+
+// The desktop window is the frame's client area where the model has it; a
+// move or size on the desktop reaches the model as WM_MOVE and WM_SIZE.
+TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
+  CPlacedFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Placed frame", WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Placed frame");
+  ASSERT_FALSE(xid.empty());
+  PumpFor(100);
+  auto client = [&] {
+    CRect c;
+    f.GetClientRect(&c);
+    f.ClientToScreen(&c);
+    return c;
+  };
+  EXPECT_EQ(XGeometry(xid), client());
+  // the model moves and sizes it
+  f.SetWindowPos(nullptr, 200, 150, 500, 350, SWP_NOZORDER);
+  EXPECT_TRUE(PumpUntil([&] { return XGeometry(xid) == client(); })) << "model " << client().left << "," << client().top;
+  // the desktop moves and sizes it
+  f.m_moves.clear();
+  f.m_sizes.clear();
+  RunPumping("xdotool windowmove " + xid + " 300 260 windowsize " + xid + " 420 240");
+  EXPECT_TRUE(PumpUntil([&] { return client() == CRect(300, 260, 720, 500); }))
+      << client().left << "," << client().top << " " << client().Width() << "x" << client().Height();
+  ASSERT_FALSE(f.m_moves.empty());
+  EXPECT_EQ(f.m_moves.back(), CPoint(300, 260)) << "WM_MOVE has the client area's corner";
+  ASSERT_FALSE(f.m_sizes.empty());
+  EXPECT_EQ(f.m_sizes.back(), CSize(420, 240));
+  // minimised and restored, it is back where it was
+  f.ShowWindow(SW_MINIMIZE);
+  PumpFor(100);
+  f.ShowWindow(SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] { return !XWindowOf("Placed frame").empty() && XGeometry(xid) == CRect(300, 260, 720, 500); }));
+  EXPECT_EQ(client(), CRect(300, 260, 720, 500));
+  f.DestroyWindow();
+}
+
 // --- dialogs typed into -------------------------------------------------------------------------------------
 enum { IDD_SCREEN = 9100, IDC_SCREEN_TEXT = 9101 };
 
