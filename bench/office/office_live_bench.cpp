@@ -11,6 +11,8 @@
 
 #include <live_office_process.h>
 
+#include <excel.h>
+
 #include "officelive.h"
 #include "xlauto.h"
 
@@ -102,8 +104,13 @@ void BM_LiveAttachAsExcel100k(benchmark::State& state) {
   }
   for (auto _ : state) {
     IDispatch* app = ZkXlAttachLive();
-    if (!app) state.SkipWithError("attach failed");
-    else app->Release();
+    if (!app) {
+      state.SkipWithError("attach failed");
+      break;
+    }
+    _Application xl(app);
+    _Worksheet sheet(xl.GetActiveSheet());  // the cells are taken here
+    benchmark::DoNotOptimize(sheet.m_lpDispatch);
   }
 }
 BENCHMARK(BM_LiveAttachAsExcel100k)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -36,6 +36,7 @@ struct Book : OpenFile {
   zklive::Doc live;  // the LibreOffice workbook this one mirrors, if any
   std::chrono::steady_clock::time_point copied;  // when its cells were last taken from it
   bool liveOwned = false;  // opened or added there by the automation, not by the user
+  bool pending = false;    // its cells not taken yet: taken at the first use
   long format = 0;  // the FileFormat of the last SaveAs; 0: from the file's name
   XlSheet& Active() { return *model.sheets[size_t(model.activeTab)]; }
 };
@@ -99,7 +100,7 @@ void TakeLiveSelection(Book& b) {
 void RefreshLive(Book& b) {
   if (!b.live) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - b.copied > std::chrono::milliseconds(300)) {
+  if (b.pending || now - b.copied > std::chrono::milliseconds(300)) {
     XlWorkbook fresh;
     if (CopyLive(b.live, &fresh)) {
       for (size_t i = 0; i < fresh.sheets.size(); i++) {
@@ -115,6 +116,7 @@ void RefreshLive(Book& b) {
       b.model.keptRootRels = std::move(fresh.keptRootRels);
       b.model.keptSheets = std::move(fresh.keptSheets);
       b.dirty = false;
+      b.pending = false;
     }
     b.copied = std::chrono::steady_clock::now();
   }
@@ -190,6 +192,10 @@ IDispatch* NewSheet(const AppPtr& app, const BookPtr& book, XlSheet* sheet);
 
 void CheckOpen(const BookPtr& b) {
   if (!b || b->closed) Raise(L"The workbook is closed.");
+  if (b->pending) {
+    RefreshLive(*b);
+    if (b->pending) Raise(L"The workbook could not be read from LibreOffice.");
+  }
 }
 
 // Sheet lookups that survive sheet vector changes: sheets are held by pointer.
@@ -1405,16 +1411,26 @@ class AppObj : public XlObject {
       }
       case XLID_APP_WORKBOOKS: SetDisp(r, new BooksObj(app_)); return true;
       case XLID_APP_ACTIVEWORKBOOK:
-        if (app_->active) RefreshLive(*app_->active);
+        if (app_->active) {  // what the user sees now
+          RefreshLive(*app_->active);
+          CheckOpen(app_->active);
+        }
         SetDisp(r, app_->active ? new BookObj(app_, app_->active) : nullptr);
         return true;
       case XLID_APP_ACTIVESHEET:
-        if (app_->active) RefreshLive(*app_->active);
+        if (app_->active) {  // what the user sees now
+          RefreshLive(*app_->active);
+          CheckOpen(app_->active);
+        }
         SetDisp(r, app_->active ? NewSheet(app_, app_->active, &app_->active->Active()) : nullptr);
         return true;
       case XLID_APP_ACTIVEWINDOW:
-        if (app_->active) RefreshLive(*app_->active);
-        SetDisp(r, app_->active ? new WindowObj(app_, app_->active) : nullptr); return true;
+        if (app_->active) {  // what the user sees now
+          RefreshLive(*app_->active);
+          CheckOpen(app_->active);
+        }
+        SetDisp(r, app_->active ? new WindowObj(app_, app_->active) : nullptr);
+        return true;
     }
     return false;
   }
@@ -1447,9 +1463,7 @@ IDispatch* ZkXlAttachLive() {
     auto b = std::make_shared<Book>();
     b->live = d;
     b->fullName = d.Path();
-    b->copied = std::chrono::steady_clock::now();
-    if (!CopyLive(d, &b->model)) continue;
-    TakeLiveSelection(*b);
+    b->pending = true;  // a reader that only looks for its name pays nothing
     app->app_->books.push_back(b);
     // the user's current workbook is the active one, else the last opened
     if (!app->app_->active || d == current) app->app_->Activate(b);
