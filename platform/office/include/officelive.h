@@ -76,7 +76,8 @@ class OFFICE_API Doc {
   // The used area of a sheet; false for an empty sheet.
   bool UsedArea(long sheet, Area* area) const;
   // Reads a range in one block: values, or formulas (a constant gives its
-  // text as typed).
+  // text as typed). Formulas read and written are in Excel's form: English
+  // names, arguments apart by ",".
   bool Read(long sheet, const Area& area, Block* out, bool formulas = false) const;
   // Writes a block at (row, col): numbers as numbers, a text starting with
   // '=' as a formula, other texts as text.

@@ -252,6 +252,18 @@ beans::PropertyValue Prop(const char* name, const Any& value) {
   return p;
 }
 
+// Formulas travel in Excel's form (arguments apart by ","); UNO's own form
+// parts them by ";". Texts in quotes keep theirs.
+std::wstring Separators(const std::wstring& f, wchar_t from, wchar_t to) {
+  std::wstring out = f;
+  bool quoted = false;
+  for (wchar_t& c : out) {
+    if (c == L'"') quoted = !quoted;
+    else if (!quoted && c == from) c = to;
+  }
+  return out;
+}
+
 OUString UrlOf(const std::wstring& path) {
   OUString url;
   osl::FileBase::getFileURLFromSystemPath(U(path), url);
@@ -592,7 +604,10 @@ bool Doc::Read(long sheet, const Area& area, Block* out, bool formulas) const {
       Reference<sheet::XCellRangeFormula> f(range, UNO_QUERY_THROW);
       const Sequence<Sequence<OUString>> rows = f->getFormulaArray();
       for (sal_Int32 r = 0; r < rows.getLength() && r < out->rows; r++)
-        for (sal_Int32 c = 0; c < rows[r].getLength() && c < out->cols; c++) out->At(r, c).text = W(rows[r][c]);
+        for (sal_Int32 c = 0; c < rows[r].getLength() && c < out->cols; c++) {
+          std::wstring t = W(rows[r][c]);
+          out->At(r, c).text = !t.empty() && t[0] == L'=' ? Separators(t, L';', L',') : t;
+        }
       return true;
     }
     Reference<sheet::XCellRangeData> d(range, UNO_QUERY_THROW);
@@ -672,7 +687,8 @@ bool Doc::Write(long sheet, long row, long col, const Block& in) const {
     d->setDataArray(rows);
     // Formulas are few; each becomes a formula as typing it would make it.
     for (const auto& f : formulas)
-      range->getCellByPosition(sal_Int32(f.second), sal_Int32(f.first))->setFormula(U(in.At(f.first, f.second).text));
+      range->getCellByPosition(sal_Int32(f.second), sal_Int32(f.first))
+          ->setFormula(U(Separators(in.At(f.first, f.second).text, L',', L';')));
     return true;
   });
 }

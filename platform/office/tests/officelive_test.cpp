@@ -94,6 +94,18 @@ TEST_F(LiveOffice, BlockWrittenIsReadBackAsValuesAndFormulas) {
   EXPECT_EQ(v.At(2, 1).number, 0.1 + 0.2);
   EXPECT_EQ(v.At(2, 2).text, L"two\nlines");
   EXPECT_EQ(book.ShownText(1, 3, 2), L"3.5");
+  // formulas in Excel's form, a quoted separator left alone
+  zklive::Block fs;
+  fs.Resize(1, 2);
+  fs.At(0, 0).text = L"=SUM(B3,C3)";
+  fs.At(0, 1).text = L"=CONCATENATE(\"a,b;\",B2)";
+  ASSERT_TRUE(book.Write(1, 6, 1, fs));
+  ASSERT_TRUE(book.Read(1, zklive::Area{6, 1, 6, 2}, &v));
+  ASSERT_TRUE(book.Read(1, zklive::Area{6, 1, 6, 2}, &f, true));
+  EXPECT_EQ(v.At(0, 0).number, 3.5 - 1e-7);
+  EXPECT_EQ(v.At(0, 1).text, L"a,b;名称");
+  EXPECT_EQ(f.At(0, 0).text, L"=SUM(B3,C3)");
+  EXPECT_EQ(f.At(0, 1).text, L"=CONCATENATE(\"a,b;\",B2)");
   EXPECT_TRUE(book.Close());
 }
 
