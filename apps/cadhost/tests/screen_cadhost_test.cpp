@@ -104,6 +104,14 @@ TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCurso
   ASSERT_TRUE(WaitLog("From point: ")) << Log();
   Xdo("mousemove 300 300 click 1");
   ASSERT_TRUE(WaitLog("To point: ")) << Log();
+  // The rubber band runs from the first point to the cursor.
+  Xdo("mousemove 500 400");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  cairo_surface_t* band = x_.Screenshot();
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(DarkNear(band, 350, 325, 1) && DarkNear(band, 450, 375, 1)) << "no rubber band";
+  EXPECT_FALSE(DarkNear(band, 600, 500, 3)) << "the band goes past the cursor";
+  cairo_surface_destroy(band);
   Xdo("mousemove 900 700 click 1");
   ASSERT_TRUE(WaitLog("drawn by")) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -125,6 +133,75 @@ TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCurso
   EXPECT_TRUE(DarkNear(shot, 300, 200)) << "the line's start moved from (300,300) to (300,200)";
   EXPECT_FALSE(DarkNear(shot, 300, 300, 3)) << "nothing left where the start was";
   EXPECT_TRUE(DarkNear(shot, 1050, 700)) << "the end moved from (900,700) to (1050,700)";
+  cairo_surface_destroy(shot);
+}
+
+// Window (left to right) and crossing (right to left) selections, clicks on
+// an entity and on nothing, at ERASE's prompt; Escape cancels each.
+TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
+  StartHost("s.dxf");
+  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[s.dxf\\]$'").empty(); }))
+      << Log();
+  ASSERT_TRUE(WaitLog("Command: "));
+  Xdo("mousemove 600 500 click 1");
+  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  // Two short lines: (400,300)-(500,300) and (700,300)-(800,300).
+  for (int x : {400, 700}) {
+    size_t before = Log().size();
+    Xdo("type --delay 10 ZKLINE");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log();
+    Xdo("mousemove " + std::to_string(x) + " 300 click 1");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("To point: ", before) != std::string::npos; })) << Log();
+    Xdo("mousemove " + std::to_string(x + 100) + " 300 click 1");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("drawn by", before) != std::string::npos; })) << Log();
+  }
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1;   // x1 < 0: one click at (x0, y0)
+    int found;
+  } cases[] = {
+      {"a window around the first line", 380, 250, 520, 350, 1},
+      {"a window over half of each line", 450, 250, 750, 350, 0},
+      {"a window around both", 380, 250, 820, 350, 2},
+      {"a crossing over half of the first line", 520, 350, 450, 250, 1},
+      {"a crossing over half of each line", 750, 350, 450, 250, 2},
+      {"a crossing touching nothing", 650, 350, 550, 250, 0},
+      {"a click on the second line", 750, 300, -1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t before = Log().size();
+    Xdo("type --delay 10 ERASE");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; })) << Log();
+    Xdo("mousemove " + std::to_string(c.x0) + " " + std::to_string(c.y0) + " click 1");
+    if (c.x1 >= 0) Xdo("mousemove " + std::to_string(c.x1) + " " + std::to_string(c.y1) + " click 1");
+    const std::string want = std::to_string(c.found) + " found";
+    ASSERT_TRUE(WaitFor([&] { return Log().find(" found", before) != std::string::npos; })) << Log().substr(before);
+    EXPECT_NE(Log().find(want, before), std::string::npos) << Log().substr(before);
+    Xdo("key Escape");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("*Cancel*", before) != std::string::npos; })) << Log().substr(before);
+    ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("*Cancel*", before); })) << Log().substr(before);
+  }
+  // Enter (a right click) ends the selection: what was selected goes.
+  size_t before = Log().size();
+  Xdo("type --delay 10 ERASE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", before) != std::string::npos; }));
+  Xdo("mousemove 380 250 click 1 mousemove 520 350 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("1 found", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("click 3");
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("1 found", before); })) << Log().substr(before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdo("mousemove 600 700");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(DarkNear(shot, 450, 300, 1)) << "the erased line still shows";
+  EXPECT_TRUE(DarkNear(shot, 750, 300, 1)) << "the other line went too";
   cairo_surface_destroy(shot);
 }
 

@@ -131,6 +131,7 @@ void drawPreview(const AcDbEntity* e) {
 }  // namespace
 
 AcEdJig::DragStatus AcEdJig::drag() {
+    ZkEdPromptScope scope(ZkEdPromptState::Jig);
     Drag d;
     Drag* outer = m_drag;
     m_drag = &d;
@@ -361,6 +362,7 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
     if (ids.isEmpty()) return RTERROR;
     (void)cursor;
     const ACHAR* prompt = pmt ? pmt : L"";
+    ZkEdPromptScope scope(ZkEdPromptState::Jig);
     for (int guard = 0; guard < 1000000; ++guard) {
         std::wstring move;
         Next n = nextAnswer(move);

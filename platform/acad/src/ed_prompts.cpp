@@ -312,7 +312,10 @@ bool checkSign(double v, int flags, std::wstring& message) {
     return true;
 }
 
-int getPointFrom(const ads_point, const ACHAR* text, ads_point result) {
+bool g_cornerPrompt = false;
+int getPointFrom(const ads_point base, const ACHAR* text, ads_point result) {
+    ZkEdPromptScope scope(ZkEdPromptState::Point, base, g_cornerPrompt);
+    g_cornerPrompt = false;
     return prompt(text, false, [&](const std::wstring& a, int, std::wstring& msg) {
         ads_point p;
         if (!parsePoint(a, p)) {
@@ -329,6 +332,7 @@ int getPointFrom(const ads_point, const ACHAR* text, ads_point result) {
 // from a second point asked for when there is none).
 int getMeasure(const ads_point pt, const ACHAR* text, ads_real* result, bool angle) {
     if (!result) return RTERROR;
+    ZkEdPromptScope scope(ZkEdPromptState::Point, pt);
     bool needSecond = false;
     ads_point first = {0, 0, 0};
     int rc = prompt(text, false, [&](const std::wstring& a, int fl, std::wstring& msg) {
@@ -367,7 +371,14 @@ int acedGetPoint(const ads_point pt, const ACHAR* text, ads_point result) {
     if (!result) return RTERROR;
     return getPointFrom(pt, text, result);
 }
-int acedGetCorner(const ads_point pt, const ACHAR* text, ads_point result) { return acedGetPoint(pt, text, result); }
+int acedGetCorner(const ads_point pt, const ACHAR* text, ads_point result) {
+    g_cornerPrompt = true;
+    return acedGetPoint(pt, text, result);
+}
+ZkEdPromptState& zkEdPromptState() {
+    static ZkEdPromptState s;
+    return s;
+}
 int acedGetDist(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, false); }
 int acedGetAngle(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, true); }
 int acedGetOrient(const ads_point pt, const ACHAR* text, ads_real* result) { return getMeasure(pt, text, result, true); }
@@ -433,6 +444,7 @@ int acedGetKword(const ACHAR* text, ACHAR* result, size_t bufLen) {
 
 int acedEntSel(const ACHAR* text, ads_name ent, ads_point ptres) {
     if (!ent) return RTERROR;
+    ZkEdPromptScope scope(ZkEdPromptState::Point);
     return prompt(text ? text : L"\nSelect object: ", false, [&](const std::wstring& a, int, std::wstring& msg) {
         ads_point at = {0, 0, 0};
         AcDbObjectId id;

@@ -7,25 +7,69 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <set>
 #include "acgsrender.h"
 #include "arxHeaders.h"
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edscreen.h"
+#include "edvars.h"
 #include "gs_impl.h"
+#include "dbjig.h"
 
 namespace {
-// The camera of the drawing view: the world point at the view's centre and
-// pixels per drawing unit (0: not placed yet, zoom extents at the next paint).
-struct Camera {
-  double cx = 0, cy = 0, scale = 0;
+// The drawing view's state beside the drawing's own view (VIEWCTR and
+// VIEWSIZE, kept per drawing): the mouse, a pan or zoom going on, the
+// model space picture kept to paint the view from while only the cursor's
+// drawings change.
+struct ViewState {
   bool panning = false;
-  CPoint last;
+  bool settling = false;      // a wheel zoom shows the scaled picture until the timer re-renders
+  CPoint last;                // the pan's last point
+  CPoint mouse{-1, -1};       // the cursor in the view (-1: outside)
   DWORD lastMiddle = 0;
   CPoint lastMiddleAt;
+  bool windowing = false;     // a selection window's first corner is down
+  AcGePoint2d windowFrom;
+  CPoint windowFromPx;
 };
-Camera g_cam;
+ViewState g_view;
+std::set<uint64_t> g_placed;   // drawings whose view was fitted once
 
+struct Picture {
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr, old = nullptr;
+  int w = 0, h = 0;
+  double cx = 0, cy = 0, scale = 0;
+  uint64_t serial = 0;
+  bool valid = false;
+};
+Picture g_pic;
+const UINT_PTR kSettleTimer = 0x5A01;
+const int kPickBox = 3;   // half the pick box, pixels
+
+AcDbDatabase* viewDb() { return curDoc() ? curDoc()->database() : nullptr; }
+
+// The view's centre (world) and pixels per drawing unit.
+struct Camera {
+  double cx, cy, scale;
+};
+Camera camera(HWND view) {
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  const ZkEdView& v = zkEdViewOf(viewDb());
+  const double h = (std::max)(1.0, (double)rc.bottom);
+  return Camera{v.center.x, v.center.y, v.height > 0 ? h / v.height : 1};
+}
+void setCamera(HWND view, double cx, double cy, double scale) {
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+  ZkEdView& v = zkEdViewOf(viewDb());
+  v.center = AcGePoint3d(cx, cy, 0);
+  v.height = (std::max)(1.0, (double)rc.bottom) / scale;
+  ::InvalidateRect(view, nullptr, FALSE);
+}
 std::deque<std::wstring> g_history;   // the command line pane's lines, the last one open
 const size_t kHistoryLines = 500;
 
@@ -40,6 +84,7 @@ enum : UINT {
   kMenuClose,
   kMenuExit,
   kMenuUndo,
+  kMenuErase,
   kMenuZoomExtents,
   kMenuRegen,
   kMenuLast
@@ -70,7 +115,7 @@ void zoomExtents(HWND view) {
   RECT rc;
   ::GetClientRect(view, &rc);
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  eachModelEntity(curDoc() ? curDoc()->database() : nullptr, [&](AcDbEntity* e) {
+  eachModelEntity(viewDb(), [&](AcDbEntity* e) {
     AcDbExtents ext;
     if (e->getGeomExtents(ext) != Acad::eOk) return;
     const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
@@ -83,16 +128,31 @@ void zoomExtents(HWND view) {
   }
   const double dx = (std::max)(x1 - x0, 1e-9), dy = (std::max)(y1 - y0, 1e-9);
   // a margin of 5 % each side
-  g_cam.scale = (std::min)(w / dx, h / dy) / 1.1;
-  g_cam.cx = (x0 + x1) / 2, g_cam.cy = (y0 + y1) / 2;
-  ::InvalidateRect(view, nullptr, FALSE);
+  setCamera(view, (x0 + x1) / 2, (y0 + y1) / 2, (std::min)(w / dx, h / dy) / 1.1);
 }
 
 // Client pixels to world and back (y of the client grows down).
 AcGePoint2d toWorld(HWND view, CPoint p) {
   RECT rc;
   ::GetClientRect(view, &rc);
-  return AcGePoint2d(g_cam.cx + (p.x - rc.right / 2.0) / g_cam.scale, g_cam.cy - (p.y - rc.bottom / 2.0) / g_cam.scale);
+  const Camera c = camera(view);
+  return AcGePoint2d(c.cx + (p.x - rc.right / 2.0) / c.scale, c.cy - (p.y - rc.bottom / 2.0) / c.scale);
+}
+CPoint toPixel(HWND view, double x, double y) {
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  const Camera c = camera(view);
+  return CPoint((int)std::lround(rc.right / 2.0 + (x - c.cx) * c.scale), (int)std::lround(rc.bottom / 2.0 - (y - c.cy) * c.scale));
+}
+
+// Zooms by factor keeping the world point under the client point where it is.
+void zoomAbout(HWND view, CPoint at, double factor) {
+  const AcGePoint2d p = toWorld(view, at);
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  const Camera c = camera(view);
+  const double s = c.scale * factor;
+  setCamera(view, p.x - (at.x - rc.right / 2.0) / s, p.y + (at.y - rc.bottom / 2.0) / s, s);
 }
 
 std::wstring number(double v) {
@@ -104,26 +164,12 @@ std::wstring pointText(const AcGePoint2d& p) { return number(p.x) + L"," + numbe
 
 void showCoordinates(HWND view, CPoint p) {
   CMDIFrameWnd* frame = acedGetAcadFrame();
-  if (!frame || g_cam.scale <= 0) return;
+  if (!frame) return;
   if (CStatusBar* bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR))) {
     const AcGePoint2d w = toWorld(view, p);
     bar->SetPaneText(0, (number(w.x) + L", " + number(w.y) + L", 0").c_str());
   }
 }
-
-// Zooms by factor keeping the world point under the client point where it is.
-void zoomAbout(HWND view, CPoint at, double factor) {
-  if (g_cam.scale <= 0) return;
-  const AcGePoint2d before = toWorld(view, at);
-  g_cam.scale *= factor;
-  const AcGePoint2d after = toWorld(view, at);
-  g_cam.cx += before.x - after.x;
-  g_cam.cy += before.y - after.y;
-  ::InvalidateRect(view, nullptr, FALSE);
-}
-
-// A command reading its input now takes a click as a point typed there.
-bool commandWaits() { return !zkEdActiveCommands().empty(); }
 
 // The zoom command of the view: extents, or a scale factor.
 void zoomCommand() {
@@ -132,7 +178,7 @@ void zoomCommand() {
   int rc = acedGetKword(L"\nEnter a scale factor or [Extents] <Extents>: ", answer, 133);
   CView* view = acedGetAcadDwgView();
   if (!view) return;
-  if (rc == RTNONE || (rc == RTNORM && std::wstring(answer) == L"Extents")) {
+  if (rc == RTNONE || rc == RTKWORD || (rc == RTNORM && std::wstring(answer) == L"Extents")) {
     zoomExtents(view->m_hWnd);
   } else if (rc == RTNORM) {
     double f = wcstod(answer, nullptr);
@@ -145,24 +191,178 @@ void zoomCommand() {
     zoomAbout(view->m_hWnd, CPoint(r.right / 2, r.bottom / 2), f);
   }
 }
+// Erases what the user selects.
+void eraseCommand() {
+  ads_name ss;
+  if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return;
+  Adesk::Int32 n = 0;
+  acedSSLength(ss, &n);
+  for (Adesk::Int32 i = 0; i < n; ++i) {
+    ads_name en;
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acedSSName(ss, i, en) != RTNORM || acdbGetObjectId(id, en) != Acad::eOk) continue;
+    if (acdbOpenAcDbEntity(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+    e->erase();
+    e->close();
+  }
+  acedSSFree(ss);
+}
 }  // namespace
 
-void zkEdPaintView(CView* view, CDC* dc) {
+namespace {
+zkgs::Frame frameFor(int w, int h, const Camera& c) {
+  zkgs::Frame f;
+  f.width = w, f.height = h;
+  f.background.m_red = f.background.m_green = f.background.m_blue = 255;
+  f.toDevice.entry[0][0] = f.toDevice.entry[1][1] = f.toDevice.entry[2][2] = c.scale;
+  f.toDevice.entry[0][3] = w / 2.0 - c.cx * c.scale;
+  f.toDevice.entry[1][3] = h / 2.0 - c.cy * c.scale;
+  return f;
+}
+
+// Model space rendered into the kept picture at the camera of now.
+void renderPicture(HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
+  if (!g_pic.dc || g_pic.w != w || g_pic.h != h) {
+    if (g_pic.dc) {
+      ::SelectObject(g_pic.dc, g_pic.old);
+      ::DeleteObject(g_pic.bmp);
+      ::DeleteDC(g_pic.dc);
+    }
+    g_pic.dc = ::CreateCompatibleDC(like);
+    g_pic.bmp = ::CreateCompatibleBitmap(like, w, h);
+    g_pic.old = (HBITMAP)::SelectObject(g_pic.dc, g_pic.bmp);
+    g_pic.w = w, g_pic.h = h;
+  }
+  RECT all{0, 0, w, h};
+  HBRUSH white = (HBRUSH)::GetStockObject(WHITE_BRUSH);
+  ::FillRect(g_pic.dc, &all, white);
+  zkgs::paint(g_pic.dc, frameFor(w, h, c), [db](zkgs::Feed& feed) { eachModelEntity(db, [&](AcDbEntity* e) { feed.entity(e); }); });
+  g_pic.cx = c.cx, g_pic.cy = c.cy, g_pic.scale = c.scale;
+  g_pic.serial = db->impl()->serial;
+  g_pic.valid = true;
+}
+
+void line(HDC dc, int x0, int y0, int x1, int y1) {
+  ::MoveToEx(dc, x0, y0, nullptr);
+  ::LineTo(dc, x1, y1);
+}
+
+// What follows the cursor: the jig's entity, the rubber band from the base
+// point or a corner's rectangle, a selection window, the crosshair and pick box.
+void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
+  const ZkEdPromptState& st = zkEdPromptState();
+  if (st.kind == ZkEdPromptState::Jig) {
+    const std::vector<AcGiPrimitive>& prims = acedHostJigPreview().primitives;
+    if (!prims.empty()) {
+      zkgs::Frame f = frameFor(w, h, c);
+      f.overlay = true;
+      zkgs::paint(dc, f, [&](zkgs::Feed& feed) { feed.primitives(prims); });
+    }
+  }
+  const CPoint m = g_view.mouse;
+  if (m.x < 0) return;
+  HPEN band = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HPEN dashed = ::CreatePen(PS_DOT, 1, RGB(0, 90, 200));
+  HPEN cross = ::CreatePen(PS_SOLID, 1, RGB(110, 110, 110));
+  HGDIOBJ old = ::SelectObject(dc, band);
+  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+  if (st.kind == ZkEdPromptState::Point && st.hasBase) {
+    const CPoint b = toPixel(view, st.base[0], st.base[1]);
+    if (st.corner) ::Rectangle(dc, (std::min)(b.x, m.x), (std::min)(b.y, m.y), (std::max)(b.x, m.x) + 1, (std::max)(b.y, m.y) + 1);
+    else line(dc, b.x, b.y, m.x, m.y);
+  }
+  if (st.kind == ZkEdPromptState::Select && g_view.windowing) {
+    // left to right a window (solid), right to left a crossing (dotted)
+    const CPoint b = g_view.windowFromPx;
+    ::SelectObject(dc, m.x >= b.x ? band : dashed);
+    ::Rectangle(dc, (std::min)(b.x, m.x), (std::min)(b.y, m.y), (std::max)(b.x, m.x) + 1, (std::max)(b.y, m.y) + 1);
+  }
+  ::SelectObject(dc, cross);
+  line(dc, 0, m.y, w, m.y);
+  line(dc, m.x, 0, m.x, h);
+  ::Rectangle(dc, m.x - kPickBox, m.y - kPickBox, m.x + kPickBox + 1, m.y + kPickBox + 1);
+  ::SelectObject(dc, oldBrush);
+  ::SelectObject(dc, old);
+  ::DeleteObject(band);
+  ::DeleteObject(dashed);
+  ::DeleteObject(cross);
+}
+}  // namespace
+
+void zkEdPaintView(CView* view, CDC* cdc) {
   CRect rc;
   view->GetClientRect(&rc);
-  dc->FillSolidRect(&rc, RGB(255, 255, 255));
-  AcApDocument* doc = curDoc();
-  if (!doc || rc.Width() <= 0 || rc.Height() <= 0) return;
-  if (g_cam.scale <= 0) zoomExtents(view->m_hWnd);
-  zkgs::Frame f;
-  f.width = rc.Width(), f.height = rc.Height();
-  f.background.m_red = f.background.m_green = f.background.m_blue = 255;
-  f.toDevice.entry[0][0] = f.toDevice.entry[1][1] = f.toDevice.entry[2][2] = g_cam.scale;
-  f.toDevice.entry[0][3] = f.width / 2.0 - g_cam.cx * g_cam.scale;
-  f.toDevice.entry[1][3] = f.height / 2.0 - g_cam.cy * g_cam.scale;
-  AcDbDatabase* db = doc->database();
-  zkgs::paint(dc->GetSafeHdc(), f, [db](zkgs::Feed& feed) { eachModelEntity(db, [&](AcDbEntity* e) { feed.entity(e); }); });
+  HDC dc = cdc->GetSafeHdc();
+  AcDbDatabase* db = viewDb();
+  if (!db || rc.Width() <= 0 || rc.Height() <= 0) {
+    cdc->FillSolidRect(&rc, RGB(255, 255, 255));
+    return;
+  }
+  const uint64_t serial = db->impl()->serial;
+  if (!g_placed.count(serial)) {
+    g_placed.insert(serial);
+    zoomExtents(view->m_hWnd);
+  }
+  const int w = rc.Width(), h = rc.Height();
+  const Camera c = camera(view->m_hWnd);
+  const bool moving = g_view.panning || g_view.settling;
+  const bool same = g_pic.valid && g_pic.serial == serial && g_pic.w == w && g_pic.h == h;
+  if (!same || (!moving && (g_pic.cx != c.cx || g_pic.cy != c.cy || g_pic.scale != c.scale))) renderPicture(dc, w, h, c, db);
+  // Off the nearest 1/1000 pixel the kept picture is moved (pan) or scaled (zoom) until it is rendered again.
+  const double k = c.scale / g_pic.scale;
+  const double left = w / 2.0 + (g_pic.cx - w / 2.0 / g_pic.scale - c.cx) * c.scale;
+  const double top = h / 2.0 - (g_pic.cy + h / 2.0 / g_pic.scale - c.cy) * c.scale;
+  // Painted off screen first: the cursor's drawings never flicker.
+  HDC mem = ::CreateCompatibleDC(dc);
+  HBITMAP bmp = ::CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  if (std::fabs(k - 1) < 1e-9 && std::fabs(left - std::lround(left)) < 1e-3 && std::fabs(top - std::lround(top)) < 1e-3) {
+    if (left != 0 || top != 0) {
+      RECT all{0, 0, w, h};
+      ::FillRect(mem, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+    }
+    ::BitBlt(mem, (int)std::lround(left), (int)std::lround(top), w, h, g_pic.dc, 0, 0, SRCCOPY);
+  } else {
+    RECT all{0, 0, w, h};
+    ::FillRect(mem, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+    ::StretchBlt(mem, (int)std::lround(left), (int)std::lround(top), (int)std::lround(w * k), (int)std::lround(h * k), g_pic.dc, 0, 0, w, h,
+                 SRCCOPY);
+  }
+  paintCursorLayer(view->m_hWnd, mem, w, h, c);
+  ::BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, oldBmp);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
 }
+
+namespace {
+// The prompt's answer for a click at a client point.
+void click(HWND h, CPoint at) {
+  const ZkEdPromptState& st = zkEdPromptState();
+  const AcGePoint2d p = toWorld(h, at);
+  if (st.kind == ZkEdPromptState::Select) {
+    if (g_view.windowing) {
+      g_view.windowing = false;
+      const wchar_t* kind = at.x >= g_view.windowFromPx.x ? L"W" : L"C";
+      acedHostPostTyped(std::wstring(kind) + L"\r" + pointText(g_view.windowFrom) + L"\r" + pointText(p) + L"\r");
+      return;
+    }
+    double u[3] = {p.x, p.y, 0};
+    if (!zkEdPickAt(u).isNull()) {
+      acedHostPostTyped(pointText(p) + L"\r");
+      return;
+    }
+    // nothing under the pick box: the first corner of a window
+    g_view.windowing = true;
+    g_view.windowFrom = p;
+    g_view.windowFromPx = at;
+    return;
+  }
+  // Text, number and keyword prompts take no click: only the keyboard gets the view.
+  if (st.kind == ZkEdPromptState::Point || st.kind == ZkEdPromptState::Jig) acedHostPostTyped(pointText(p) + L"\r");
+}
+}  // namespace
 
 bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   HWND h = view->m_hWnd;
@@ -173,57 +373,99 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     CPoint p((short)LOWORD(lp), (short)HIWORD(lp));
     ::ScreenToClient(h, &p);
     const short delta = (short)HIWORD(wp);
+    g_view.settling = true;
     zoomAbout(h, p, std::pow(1.25, delta / 120.0));
+    ::SetTimer(h, kSettleTimer, 150, nullptr);
     return true;
   }
+  case WM_TIMER:
+    if (wp != kSettleTimer) return false;
+    ::KillTimer(h, kSettleTimer);
+    g_view.settling = false;
+    ::InvalidateRect(h, nullptr, FALSE);
+    return true;
   case WM_MBUTTONDBLCLK:
     zoomExtents(h);
     return true;
   case WM_MBUTTONDOWN: {
     const DWORD now = ::GetTickCount();
-    const bool twice = now - g_cam.lastMiddle < 500 && std::abs(at.x - g_cam.lastMiddleAt.x) < 5 &&
-                       std::abs(at.y - g_cam.lastMiddleAt.y) < 5;
-    g_cam.lastMiddle = twice ? 0 : now;
-    g_cam.lastMiddleAt = at;
+    const bool twice = now - g_view.lastMiddle < 500 && std::abs(at.x - g_view.lastMiddleAt.x) < 5 &&
+                       std::abs(at.y - g_view.lastMiddleAt.y) < 5;
+    g_view.lastMiddle = twice ? 0 : now;
+    g_view.lastMiddleAt = at;
     if (twice) {
       zoomExtents(h);
       return true;
     }
-    g_cam.panning = true;
-    g_cam.last = at;
+    g_view.panning = true;
+    g_view.last = at;
     ::SetCapture(h);
     return true;
   }
   case WM_MBUTTONUP:
-    g_cam.panning = false;
+    g_view.panning = false;
     if (::GetCapture() == h) ::ReleaseCapture();
+    ::InvalidateRect(h, nullptr, FALSE);
     return true;
-  case WM_MOUSEMOVE:
-    if (g_cam.panning && g_cam.scale > 0) {
-      g_cam.cx -= (at.x - g_cam.last.x) / g_cam.scale;
-      g_cam.cy += (at.y - g_cam.last.y) / g_cam.scale;
-      g_cam.last = at;
-      ::InvalidateRect(h, nullptr, FALSE);
+  case WM_MOUSEMOVE: {
+    if (g_view.panning) {
+      const Camera c = camera(h);
+      setCamera(h, c.cx - (at.x - g_view.last.x) / c.scale, c.cy + (at.y - g_view.last.y) / c.scale, c.scale);
+      g_view.last = at;
     }
+    g_view.mouse = at;
     showCoordinates(h, at);
+    // A jig follows the cursor: one move waits in the input at a time.
+    if (zkEdPromptState().kind == ZkEdPromptState::Jig && acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
+      acedHostPostTyped(L"~" + pointText(toWorld(h, at)) + L"\r");
+    ::InvalidateRect(h, nullptr, FALSE);
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
+    ::TrackMouseEvent(&t);
+    return true;
+  }
+  case WM_MOUSELEAVE:
+    g_view.mouse = CPoint(-1, -1);
+    ::InvalidateRect(h, nullptr, FALSE);
     return true;
   case WM_LBUTTONDOWN:
     view->SetFocus();
-    if (commandWaits() && g_cam.scale > 0) acedHostPostTyped(pointText(toWorld(h, at)) + L"\r");
+    click(h, at);
+    ::InvalidateRect(h, nullptr, FALSE);
     return true;
   case WM_RBUTTONUP:
     // Enter: ends the prompt (or repeats the last command)
+    g_view.windowing = false;
     acedHostPostTyped(L"\r");
     return true;
+  case WM_KEYDOWN:
+    if (wp == VK_ESCAPE) {
+      g_view.windowing = false;
+      acedHostPostTyped(L"\x1b");
+      ::InvalidateRect(h, nullptr, FALSE);
+      return true;
+    }
+    return false;
   case WM_CHAR:
-    acedHostPostTyped(std::wstring(1, (wchar_t)wp));
+    if (wp != 27) acedHostPostTyped(std::wstring(1, (wchar_t)wp));
     return true;
   case WM_SETCURSOR:
-    ::SetCursor(::LoadCursor(nullptr, IDC_CROSS));
+    ::SetCursor(nullptr);   // the crosshair is drawn by the view
     result = TRUE;
     return true;
   }
   return false;
+}
+
+bool zkEdScreenViewSize(double& w, double& h) {
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  if (!frame || !frame->IsWindowVisible()) return false;
+  CView* view = acedGetAcadDwgView();
+  if (!view) return false;
+  RECT rc;
+  view->GetClientRect(&rc);
+  if (rc.right <= 0 || rc.bottom <= 0) return false;
+  w = rc.right, h = rc.bottom;
+  return true;
 }
 
 void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
@@ -250,10 +492,10 @@ bool zkEdFrameCommand(UINT id) {
   CMDIFrameWnd* frame = acedGetAcadFrame();
   CView* view = acedGetAcadDwgView();
   switch (id) {
-  case kMenuNew: acedHostPostTyped(L"\x1bNEW\r"); break;
-  case kMenuOpen: acedHostPostTyped(L"\x1bOPEN\r"); break;
-  case kMenuSave: acedHostPostTyped(L"\x1bQSAVE\r"); break;
-  case kMenuSaveAs: acedHostPostTyped(L"\x1bSAVEAS\r"); break;
+  case kMenuNew: acedHostPostTyped(L"NEW\r"); break;
+  case kMenuOpen: acedHostPostTyped(L"OPEN\r"); break;
+  case kMenuSave: acedHostPostTyped(L"QSAVE\r"); break;
+  case kMenuSaveAs: acedHostPostTyped(L"SAVEAS\r"); break;
   case kMenuExportSvg:
   case kMenuExportPng: {
     const bool svg = id == kMenuExportSvg;
@@ -270,11 +512,12 @@ bool zkEdFrameCommand(UINT id) {
   case kMenuExit:
     if (frame) frame->PostMessage(WM_CLOSE);
     break;
-  case kMenuUndo: acedHostPostTyped(L"\x1bU\r"); break;
+  case kMenuUndo: acedHostPostTyped(L"U\r"); break;
+  case kMenuErase: acedHostPostTyped(L"ERASE\r"); break;
   case kMenuZoomExtents:
     if (view) zoomExtents(view->m_hWnd);
     break;
-  case kMenuRegen: acedHostPostTyped(L"\x1bREGEN\r"); break;
+  case kMenuRegen: acedHostPostTyped(L"REGEN\r"); break;
   }
   return true;
 }
@@ -296,6 +539,8 @@ void acedHostCommandLineOut(const ACHAR* text) {
 void acedHostRedrawView() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
   if (!frame || !frame->IsWindowVisible()) return;
+  // A jig's moves leave the drawing as it is: only the cursor's layer changes.
+  if (zkEdPromptState().kind != ZkEdPromptState::Jig) g_pic.valid = false;
   if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
   if (AcApDocument* doc = curDoc()) {
     std::wstring title = std::wstring(L"AutoCAD - [") + doc->docTitle() + L"]";
@@ -322,6 +567,7 @@ bool acedHostShowFrame() {
     file.AppendMenu(MF_STRING, kMenuClose, L"&Close");
     file.AppendMenu(MF_STRING, kMenuExit, L"E&xit");
     edit.AppendMenu(MF_STRING, kMenuUndo, L"&Undo");
+    edit.AppendMenu(MF_STRING, kMenuErase, L"&Erase");
     view.AppendMenu(MF_STRING, kMenuZoomExtents, L"Zoom &extents");
     view.AppendMenu(MF_STRING, kMenuRegen, L"&Regen");
     bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
@@ -344,6 +590,7 @@ bool acedHostShowFrame() {
   if (!registered) {
     registered = true;
     acedRegCmds->addCommand(L"ACAD_HOST", L"ZOOM", L"ZOOM", ACRX_CMD_MODAL | ACRX_CMD_TRANSPARENT, zoomCommand);
+    acedRegCmds->addCommand(L"ACAD_HOST", L"ERASE", L"ERASE", ACRX_CMD_MODAL, eraseCommand);
   }
   frame->ShowWindow(SW_SHOWMAXIMIZED);
   frame->RecalcLayout();

@@ -969,6 +969,7 @@ bool readSelectAnswer(std::wstring& a) {
 // The interactive selection: answers until an empty one.
 int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector<AcDbObjectId>& out) {
     const wchar_t* ask = prompt && *prompt ? prompt : L"\nSelect objects: ";
+    ZkEdPromptScope scope(ZkEdPromptState::Select);
     bool removing = false;
     acedInitGet(0, nullptr);   // keywords given before do not reach the corner prompts
     for (;;) {

@@ -479,6 +479,7 @@ ZkEdView& zkEdViewOf(AcDbDatabase* db) {
     return views[db ? db->impl()->serial : 0];
 }
 void zkEdScreenSize(double& w, double& h) {
+    if (zkEdScreenViewSize(w, h)) return;
     w = 1024;
     h = 768;
 }

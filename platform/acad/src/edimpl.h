@@ -44,3 +44,29 @@ void zkEdReloadAliases();
 // "ALIAS,*COMMAND" (one comma, not first; a star; no semicolon), trimmed.
 ACAD_API bool zkEdParseAliasLine(const std::wstring& line, std::wstring& alias, std::wstring& command);
 
+
+// What the prompt reading now asks for, so the drawing view on screen knows
+// what a click means and what to draw under the cursor (a rubber band from
+// the base point, a corner's rectangle, a selection window, a jig).
+struct ZkEdPromptState {
+    enum Kind { None, Point, Select, Jig } kind = None;
+    bool hasBase = false;
+    bool corner = false;
+    double base[3] = {0, 0, 0};
+};
+ZkEdPromptState& zkEdPromptState();
+// Sets the state for one prompt and puts the outer one back after it.
+class ZkEdPromptScope {
+public:
+    ZkEdPromptScope(ZkEdPromptState::Kind kind, const double* base = nullptr, bool corner = false) : m_saved(zkEdPromptState()) {
+        ZkEdPromptState& s = zkEdPromptState();
+        s.kind = kind;
+        s.hasBase = base != nullptr;
+        s.corner = corner && base;
+        if (base) s.base[0] = base[0], s.base[1] = base[1], s.base[2] = base[2];
+    }
+    ~ZkEdPromptScope() { zkEdPromptState() = m_saved; }
+
+private:
+    ZkEdPromptState m_saved;
+};

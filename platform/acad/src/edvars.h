@@ -24,8 +24,10 @@ struct ZkEdView {
 };
 // The view of a database (the working database when null); one per drawing.
 ZkEdView& zkEdViewOf(AcDbDatabase* db = nullptr);
-// The screen of the headless host in pixels (SCREENSIZE).
+// The screen of the host in pixels (SCREENSIZE): the drawing view's on screen.
 void zkEdScreenSize(double& width, double& height);
+// The drawing view's size while the frame shows on screen (false: hidden).
+bool zkEdScreenViewSize(double& width, double& height);
 // Matrix from display coordinates to the WCS for a view.
 AcGeMatrix3d zkEdDisplayToWorld(const ZkEdView& v);
 

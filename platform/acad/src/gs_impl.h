@@ -17,6 +17,7 @@ struct Frame {
     int width = 0, height = 0;   // device pixels
     AcGsColor background;
     AcGeMatrix3d toDevice;       // world to device pixels, y up
+    bool overlay = false;        // drawn over what is there: no background
 };
 // Paints into the DC's cairo context over the background; false when the DC has none.
 bool paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw);

@@ -587,9 +587,11 @@ struct Fit {
 // one already in its path adds next to nothing, and is left out.
 class CairoPainter : public Sink {
 public:
-    CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}) : m_cr(cr), m_fit(fit) {
-        cairo_set_source_rgb(cr, page.r, page.g, page.b);
-        cairo_paint(cr);
+    CairoPainter(cairo_t* cr, const Fit& fit, const Rgb& page = Rgb{1, 1, 1}, bool paintPage = true) : m_cr(cr), m_fit(fit) {
+        if (paintPage) {
+            cairo_set_source_rgb(cr, page.r, page.g, page.b);
+            cairo_paint(cr);
+        }
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     }
@@ -1085,7 +1087,7 @@ bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& d
     // Pixels with y up into the DC's rows.
     Fit fit;
     fit.x0 = 0, fit.y1 = frame.height, fit.scale = 1;
-    CairoPainter painter(cr, fit, page);
+    CairoPainter painter(cr, fit, page, !frame.overlay);
     // Wireframe as the host's display draws it: whole pixels, no smoothing.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     Collector col(painter, false);
