@@ -896,8 +896,14 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
         // placed at the model's screen point, relative to the owner's desktop window
         RECT wr = ZkWindowRectScreen(t->h);
         GdkRectangle r{x - wr.left - (int)t->inset.left, y - wr.top - (int)t->inset.top, 1, 1};
+        // the menu is asked for by a message, not a desktop event: it takes the pointer as a press would
+        GdkEvent* trigger = gdk_event_new(GDK_BUTTON_RELEASE);
+        trigger->button.window = (GdkWindow*)g_object_ref(gtk_widget_get_window(t->area));
+        trigger->button.time = gtk_get_current_event_time();
+        gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
         gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(t->area), &r, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
+                               GDK_GRAVITY_NORTH_WEST, trigger);
+        gdk_event_free(trigger);
       } else {
         gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
       }
