@@ -1386,6 +1386,8 @@ class AppObj : public XlObject {
         if (put) app_->visible = Args::Bool(a.Put());
         else SetBool(r, app_->visible);
         if (put && app_->wnd) app_->wnd->ShowWindow(app_->visible ? SW_SHOW : SW_HIDE);
+        // LibreOffice's window comes forward (there is none to draw off screen)
+        if (put && app_->visible && app_->active && app_->active->live && ZkOnScreen()) app_->active->live.Show();
         return true;
       case XLID_APP_USERCONTROL:
         if (put) app_->userControl = Args::Bool(a.Put());
