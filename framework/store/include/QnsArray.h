@@ -70,6 +70,20 @@ class CORVASET_API QnsArray : public CArray<QnsItem, QnsItem&> {
   // settings file, https when no scheme is given); empty when none is set.
   static CString GetStoreBase();
   static void SetStoreBase(CString url);
+  // A store is a web site or a folder (a file: address; a folder's path is
+  // taken as its file: address). The folder of a file: store, with a
+  // trailing '/', empty for any other address.
+  static CString GetStoreFolder(CString base);
+  // A static store (a folder, or a site that serves /qnstore/index.html) has
+  // no server code: its page is /qnstore/index.html and the package of key K
+  // is /qnstore/packages/K.zip; a dynamic one answers /qnstore/index.php and
+  // /qnstore/qndown.php?key=K&downmode=1.
+  static bool IsStaticStore(CString base);
+  // The store page the dialog opens (with its "#myqn" anchor); empty
+  // without a store address.
+  static CString GetStorePage(CString base);
+  // Where the package of a key is fetched from.
+  static CString GetPackageRequest(CString base, CString key);
   static void GetWebQnsList(QnsArray& list);
   static void GetLocalQnsList(QnsArray& list);
   static void SetLocalQnsList(const QnsArray& list);

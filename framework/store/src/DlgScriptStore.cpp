@@ -20,7 +20,6 @@ const UINT_PTR kTimerStart = 200;
 const UINT_PTR kStartNow = 201;
 const wchar_t kRegistryKey[] = L"DlgScriptStore";
 const wchar_t kRegistryKey2[] = L"CAD";
-const wchar_t kStorePage[] = L"/qnstore/index.php#myqn";
 
 struct StoreDlgTemplate {
   StoreDlgTemplate() {
@@ -172,11 +171,18 @@ void CDlgScriptStore::OnTimer(UINT_PTR nIDEvent) {
     m_browser.CreateFromControl(this, dlg_script_store::kIdBrowser);
     const CString base = QnsArray::GetStoreBase();
     if (base.IsEmpty()) {
-      // Without a store address there is nothing to show: say so.
+      // Without a store address there is nothing to show: say so, and how to set one.
       SetWindowText(L"Quennit商店 QNSTORE - 未设置商店地址");
+      CString text;
+      text.Format(L"未设置商店地址。\n\n请在设置文件 %s 的 [SETTING] 一节中写入\n"
+                  L"QNSTOREURL=商店地址\n\n"
+                  L"商店地址可以是网站（如 http://store.example.com），也可以是商店文件夹"
+                  L"（如 file:///home/user/qnstore-site），然后重新打开商店。",
+                  (LPCWSTR)STDGlobeInfo()->GetSettFile());
+      m_browser.ShowText(text);
       return;
     }
-    m_browser.Navigate(base + dlg_script_store::kStorePage);
+    m_browser.Navigate(QnsArray::GetStorePage(base));
     return;
   }
   CResizingDialog::OnTimer(nIDEvent);

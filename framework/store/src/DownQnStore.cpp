@@ -260,6 +260,18 @@ void OpenInstalled(const QnsItem& local) {
   }
 }
 
+// A package comes from the store's folder by copy, from a web store through
+// the download dialog.
+bool Fetch(const CString& request, const CString& path) {
+  const CString folder = QnsArray::GetStoreFolder(request);
+  if (!folder.IsEmpty()) {
+    CString source = folder;
+    source.TrimRight(L"/");
+    return CopyFileW(source, path, FALSE) != FALSE;
+  }
+  return CWndOpr::DownLoadFile(request, path, L"", L"") != 0;
+}
+
 }  // namespace down_qn_store
 
 bool QnsArray::IsStoreBusy() { return down_qn_store::s_busy; }
@@ -272,14 +284,14 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   if (mode.IsEmpty()) mode = L"open";
   const CString base = GetStoreBase();
   if (base.IsEmpty()) return false;
-  const CString request = base + L"/qnstore/qndown.php?key=" + EncodeQueryValue(key) + L"&downmode=1";
+  const CString request = GetPackageRequest(base, key);
   file = BareName(file);
 
   if (mode != L"open" && mode != L"down" && mode != L"update" && mode != L"uninstall") {
     CFileDialog dlg(FALSE, L"zip", file, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"ZIP 文件(*.zip)|*.zip||", NULL);
     if (dlg.DoModal() == IDOK) {
       const CString path = dlg.GetPathName();
-      if (CWndOpr::DownLoadFile(request, path, L"", L"")) CStringOpr::OpenDirSelectFile(path, 1);
+      if (down_qn_store::Fetch(request, path)) CStringOpr::OpenDirSelectFile(path, 1);
     }
     return true;
   }
@@ -318,7 +330,7 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
     BackUpAndRemove(installed, download, backup);
     if (localAt >= 0) localList.RemoveAt(localAt);
     SetLocalQnsList(localList);
-    url = base + L"/qnstore/index.php#myqn";
+    url = GetStorePage(base);
     return true;
   }
 
@@ -328,7 +340,7 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   const CString package = store + file;
   const CString partial = store + L"~" + file + L".part";
   DeleteFileW(partial);
-  if (!CWndOpr::DownLoadFile(request, partial, L"", L"")) {
+  if (!down_qn_store::Fetch(request, partial)) {
     DeleteFileW(partial);
     return true;
   }
@@ -368,7 +380,7 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   local = remote;
 
   if (mode == L"update") {
-    url = base + L"/qnstore/index.php#myqn";
+    url = GetStorePage(base);
     return true;
   }
   if (mode == L"open") OpenInstalled(local);

@@ -2,6 +2,8 @@
 // texts, the remote and local store lists and the store folders.
 #include "QnsArray.h"
 
+#include <fstream>
+
 #include <BillRecord.h>
 #include <DataFile.h>
 #include <STDGlobeInfo.h>
@@ -284,15 +286,71 @@ int QnsArray::ESerialize(CArchive& ar) {
 
 // --- the store server and the lists --------------------------------------------
 
+namespace qns_array {
+// The remote list's bytes over HTTP; false when the request fails.
+bool FetchList(const CString& base, std::string& body, std::string& contentType);
+}  // namespace qns_array
+
 CString QnsArray::GetStoreBase() {
   CDataFile settings(STDGlobeInfo()->GetSettFile());
   CString url;
   settings.GetData(L"SETTING", L"QNSTOREURL", CString(), url);
   url.Trim();
   if (url.IsEmpty()) return url;
-  if (url.Find(L"://") < 0) url = L"https://" + url;
+  // a folder's path is the folder's file: address
+  if (url[0] == L'/') url = L"file://" + url;
+  else if (url.Left(5).CompareNoCase(L"file:") != 0 && url.Find(L"://") < 0) url = L"https://" + url;
   url.TrimRight(L"/");
   return url;
+}
+
+CString QnsArray::GetStoreFolder(CString base) {
+  if (base.Left(5).CompareNoCase(L"file:") != 0) return CString();
+  CString path = base.Mid(5);
+  // file:///x and file://localhost/x name /x; file:/x too
+  if (path.Left(2) == L"//") {
+    path = path.Mid(2);
+    const int slash = path.Find(L'/');
+    if (slash < 0) return CString();
+    const CString host = path.Left(slash);
+    if (!host.IsEmpty() && host.CompareNoCase(L"localhost") != 0) return CString();
+    path = path.Mid(slash);
+  }
+  // %xx in the address are the path's bytes (UTF-8)
+  std::string bytes = ZkToUtf8(std::wstring(path.GetString()));
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '%' && i + 2 < bytes.size() && isxdigit((unsigned char)bytes[i + 1]) &&
+        isxdigit((unsigned char)bytes[i + 2])) {
+      out += (char)std::stoi(bytes.substr(i + 1, 2), nullptr, 16);
+      i += 2;
+    } else {
+      out += bytes[i];
+    }
+  }
+  if (out.find('\0') != std::string::npos || out.empty() || out[0] != '/') return CString();
+  path = ZkFromUtf8(out).c_str();
+  path.TrimRight(L"/");
+  return path + L"/";
+}
+
+bool QnsArray::IsStaticStore(CString base) {
+  if (base.IsEmpty()) return false;
+  if (!GetStoreFolder(base).IsEmpty()) return true;
+  ZkHttpOptions options;
+  options.connectTimeoutMs = 5000;
+  options.stallTimeoutMs = 5000;
+  return ZkHttpHead(std::wstring((LPCWSTR)(base + L"/qnstore/index.html")), options) == 0;
+}
+
+CString QnsArray::GetStorePage(CString base) {
+  if (base.IsEmpty()) return base;
+  return base + (IsStaticStore(base) ? L"/qnstore/index.html#myqn" : L"/qnstore/index.php#myqn");
+}
+
+CString QnsArray::GetPackageRequest(CString base, CString key) {
+  if (IsStaticStore(base)) return base + L"/qnstore/packages/" + EncodeQueryValue(key) + L".zip";
+  return base + L"/qnstore/qndown.php?key=" + EncodeQueryValue(key) + L"&downmode=1";
 }
 
 void QnsArray::SetStoreBase(CString url) {
@@ -303,12 +361,41 @@ void QnsArray::SetStoreBase(CString url) {
 void QnsArray::GetWebQnsList(QnsArray& list) {
   const CString base = GetStoreBase();
   if (base.IsEmpty()) return;
+  std::string body;
+  std::string contentType;
+  const CString folder = GetStoreFolder(base);
+  if (!folder.IsEmpty()) {
+    // a folder's list is read as far as a list may go
+    std::ifstream in(ZkNativePath(std::wstring((LPCWSTR)(folder + L"qnstore/list.txt"))), std::ios::binary);
+    if (!in) return;
+    body.resize(qns_array::kMaxListBytes);
+    in.read(&body[0], (std::streamsize)body.size());
+    const bool cut = in.gcount() == (std::streamsize)body.size() && in.peek() != EOF;
+    body.resize((size_t)in.gcount());
+    if (cut) {
+      const size_t end = body.rfind('\n');
+      body.resize(end == std::string::npos ? 0 : end + 1);
+    }
+  } else if (!qns_array::FetchList(base, body, contentType)) {
+    return;
+  }
+  // The list is 8-bit text: it ends at a zero byte.
+  body.resize(std::min(body.size(), body.find('\0')));
+  CString text = DecodeListText(body, contentType);
+  text.Remove(L'\r');
+  text.Trim(L" \t\n");
+  if (text.IsEmpty()) return;
+  CStringArray lines;
+  qns_array::Split(text, L'\n', lines);
+  list.SetStringArray(lines);
+}
+
+bool qns_array::FetchList(const CString& base, std::string& body, std::string& contentType) {
   ZkHttpRequest* request = nullptr;
   ZkHttpOptions options;
   options.connectTimeoutMs = 15000;
   options.stallTimeoutMs = 15000;
-  if (ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request) != 0 || !request) return;
-  std::string body;
+  if (ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request) != 0 || !request) return false;
   bool cut = false;
   bool failed = false;
   char buffer[16384];
@@ -326,22 +413,14 @@ void QnsArray::GetWebQnsList(QnsArray& list) {
       break;
     }
   }
-  const std::string contentType = ZkHttpRequestInfo(request).contentType;
+  contentType = ZkHttpRequestInfo(request).contentType;
   ZkHttpClose(request);
   // A list that did not arrive whole keeps only its finished lines.
   if (cut || failed) {
     const size_t end = body.rfind('\n');
     body.resize(end == std::string::npos ? 0 : end + 1);
   }
-  // The list is 8-bit text: it ends at a zero byte.
-  body.resize(std::min(body.size(), body.find('\0')));
-  CString text = DecodeListText(body, contentType);
-  text.Remove(L'\r');
-  text.Trim(L" \t\n");
-  if (text.IsEmpty()) return;
-  CStringArray lines;
-  qns_array::Split(text, L'\n', lines);
-  list.SetStringArray(lines);
+  return true;
 }
 
 void QnsArray::GetLocalQnsList(QnsArray& list) {

@@ -31,6 +31,11 @@ MFC_API BOOL ZkStartScreen(LPCSTR lpszDisplay);
 // Programs answer their windows on the console only when headless; on screen
 // the user answers them.
 MFC_API void ZkAnswerOnConsoleWhenHeadless();
+// On screen: a desktop widget (a GtkWidget*, opaque here) takes the place of
+// a child window: placed over its client area, shown and hidden with it, on
+// top of what the window layer paints there. NULL ends the hosting (the
+// widget is not destroyed). FALSE when headless.
+MFC_API BOOL ZkHostNativeChild(HWND hWnd, void* pWidget);
 
 // --- window life -------------------------------------------------------------------
 // Called for every window at WM_NCDESTROY, before it is detached from its

@@ -75,3 +75,10 @@ BOOL ZkStartScreen(LPCSTR lpszDisplay) {
 void ZkAnswerOnConsoleWhenHeadless() {
   if (!ZkOnScreen()) ZkSetAnswerer(ZkMakeStdioAnswerer());
 }
+
+BOOL ZkHostNativeChild(HWND hWnd, void* pWidget) {
+  ZkDisplay& d = ZkDisplayDriver();
+  if (!d.OnScreen() || !d.HostNative(hWnd, pWidget)) return FALSE;
+  d.Sync();
+  return TRUE;
+}

@@ -29,6 +29,7 @@ struct Top {
   HWND h = nullptr;
   GtkWidget* win = nullptr;
   GtkWidget* area = nullptr;
+  GtkWidget* layer = nullptr;  // holds the area and, above it, hosted widgets
   GtkIMContext* im = nullptr;
   GtkWidget* bar = nullptr;  // the menu bar, when the window has one
   HMENU menu = nullptr;
@@ -126,6 +127,7 @@ class GtkDisplay : public ZkDisplay {
     }
     // bottom of the z-order first, so that an owner exists before what it owns
     for (auto it = model.rbegin(); it != model.rend(); ++it) SyncOne(*it);
+    SyncHosted();
     HWND active = GetActiveWindow();
     if (active != lastActive_) {
       lastActive_ = active;
@@ -185,6 +187,22 @@ class GtkDisplay : public ZkDisplay {
     for (auto& kv : tops_)
       if (kv.second.win == w || kv.second.area == w) return &kv.second;
     return nullptr;
+  }
+  bool HostNative(HWND h, void* widget) override {
+    auto it = hosted_.find(h);
+    if (it != hosted_.end()) {
+      Unhost(it->second);
+      hosted_.erase(it);
+    }
+    if (widget) hosted_[h] = Hosted{GTK_WIDGET(g_object_ref_sink(G_OBJECT(widget)))};
+    return true;
+  }
+  // The focus is in a hosted widget: its keys are its own.
+  bool KeysToHosted(GtkWidget* win) {
+    GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(win));
+    for (auto& kv : hosted_)
+      if (f && (f == kv.second.w || gtk_widget_is_ancestor(f, kv.second.w))) return true;
+    return false;
   }
   // The menu bar's items again (DrawMenuBar: the menu changed).
   void MenuChanged(HWND h) override {
@@ -247,10 +265,55 @@ class GtkDisplay : public ZkDisplay {
   bool fromDesktop_ = false;
 
  private:
+  struct Hosted {
+    GtkWidget* w = nullptr;
+  };
+  void Unhost(Hosted& n) {
+    if (GtkWidget* p = gtk_widget_get_parent(n.w)) gtk_container_remove(GTK_CONTAINER(p), n.w);
+    g_object_unref(n.w);
+  }
+  // Hosted widgets follow their child windows: the top-level, the place over
+  // the client area, the size and the visibility.
+  void SyncHosted() {
+    for (auto it = hosted_.begin(); it != hosted_.end();) {
+      HWND h = it->first;
+      GtkWidget* w = it->second.w;
+      if (!ZkWin(h)) {
+        Unhost(it->second);
+        it = hosted_.erase(it);
+        continue;
+      }
+      ++it;
+      Top* t = Find(ZkRoot(h));
+      GtkWidget* parent = gtk_widget_get_parent(w);
+      if (!t || !t->layer) {
+        if (parent) gtk_widget_hide(w);
+        continue;
+      }
+      if (parent != t->layer) {
+        if (parent) gtk_container_remove(GTK_CONTAINER(parent), w);
+        gtk_widget_set_halign(w, GTK_ALIGN_START);
+        gtk_widget_set_valign(w, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(t->layer), w);
+      }
+      POINT co = ZkClientOrigin(h);
+      RECT wr = ZkWindowRectScreen(t->h);
+      RECT cr{0, 0, 0, 0};
+      GetClientRect(h, &cr);
+      gtk_widget_set_margin_start(w, co.x - wr.left - t->inset.left);
+      gtk_widget_set_margin_top(w, co.y - wr.top - t->inset.top);
+      gtk_widget_set_size_request(w, std::max<int>(1, cr.right), std::max<int>(1, cr.bottom));
+      if (IsWindowVisible(h) && cr.right > 0 && cr.bottom > 0) gtk_widget_show(w);
+      else gtk_widget_hide(w);
+    }
+  }
+
   void Drop(Top& t) {
+    for (auto& kv : hosted_)
+      if (t.layer && gtk_widget_get_parent(kv.second.w) == t.layer) gtk_container_remove(GTK_CONTAINER(t.layer), kv.second.w);
     if (t.im) g_object_unref(t.im);
     if (t.win) gtk_widget_destroy(t.win);
-    t.win = t.area = nullptr;
+    t.win = t.area = t.layer = nullptr;
     t.im = nullptr;
   }
 
@@ -404,6 +467,7 @@ class GtkDisplay : public ZkDisplay {
   int blinks_ = 0;
 
   std::map<HWND, Top> tops_;
+  std::map<HWND, Hosted> hosted_;
   HWND lastActive_ = nullptr;
   HWND caretWnd_ = nullptr;
   RECT caretRc_{0, 0, 0, 0};
@@ -569,6 +633,7 @@ void OnPreedit(GtkIMContext* im, gpointer data) {
 gboolean OnKey(GtkWidget* win, GdkEventKey* e, gpointer) {
   Top* t = g_self->FindWidget(win);
   if (!t || !ZkWin(t->h)) return TRUE;
+  if (g_self->KeysToHosted(win)) return FALSE;
   bool down = e->type == GDK_KEY_PRESS;
   // Alt with a letter opens the menu bar's item of that access key; F10 the bar
   if (down && t->bar && (e->state & GDK_MOD1_MASK) && gtk_window_mnemonic_activate(GTK_WINDOW(win), e->keyval, GDK_MOD1_MASK))
@@ -667,7 +732,9 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
     gtk_box_pack_start(GTK_BOX(box), t.bar, FALSE, FALSE, 0);
     t.inset.top += GetSystemMetrics(SM_CYMENU);
   }
-  gtk_box_pack_start(GTK_BOX(box), t.area, TRUE, TRUE, 0);
+  t.layer = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(t.layer), t.area);
+  gtk_box_pack_start(GTK_BOX(box), t.layer, TRUE, TRUE, 0);
   gtk_widget_set_can_focus(t.area, TRUE);
   gtk_widget_add_events(t.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |

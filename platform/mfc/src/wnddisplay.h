@@ -24,6 +24,8 @@ struct ZkDisplay {
   virtual void Wake() = 0;
   // The items of a window's menu bar changed (DrawMenuBar).
   virtual void MenuChanged(HWND) {}
+  // A desktop widget over a child window's client area (NULL: none).
+  virtual bool HostNative(HWND, void*) { return false; }
 };
 
 ZkDisplay& ZkDisplayDriver();
