@@ -4,6 +4,9 @@
 // Positions count bytes: x the byte inside a line, y the line.
 #include <afxwin.h>
 
+#include <functional>
+#include <vector>
+
 #include "DunmorrowExport.h"
 
 class CCrystalTextView;
@@ -106,6 +109,26 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
     void AdjustPoint(CPoint& ptPoint) override;
   };
 
+  // Follows a run of replacements, each a stretch of one line replaced by
+  // the same text, made one after the other from the start of the text on:
+  // where a place of the text as it stood before the run lies now.
+  class DUNMORROW_API CReplaceRun {
+   public:
+    explicit CReplaceRun(const char* pszNewText);
+    // Only for places at or after the end of the last stretch replaced.
+    CPoint Now(const CPoint& ptOld) const;
+    // Replaces nLength bytes at ptOld; answers where the stretch begins now.
+    CPoint Replace(const CPoint& ptOld, int nLength);
+    // Where the new text ends when it goes in at ptAt.
+    CPoint EndOfNewText(const CPoint& ptAt) const;
+    int GetBreaks() const { return m_nBreaks; }
+
+   private:
+    int m_nLength = 0, m_nBreaks = 0, m_nLastPiece = 0, m_nAddedLines = 0;
+    bool m_bAny = false;
+    CPoint m_ptOldEnd, m_ptNowEnd;
+  };
+
   CCrystalTextBuffer();
   ~CCrystalTextBuffer() override;
 
@@ -159,6 +182,13 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   BOOL CanRedo() const;
   BOOL Undo(CPoint& ptCursorPos);
   BOOL Redo(CPoint& ptCursorPos);
+  // Replaces the nLength bytes at each start (places of the text as it
+  // stands, in text order, apart, each inside its line) by one text, in one
+  // pass over the lines. The history, the modified flag and the views end
+  // as after DeleteText (nDeleteAction) and InsertText (nInsertAction) of
+  // each stretch, one after the other.
+  BOOL ReplaceEach(CCrystalTextView* pSource, const std::vector<CPoint>& starts, int nLength, const char* pszNewText,
+                   int nDeleteAction, int nInsertAction);
   void AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, const CPoint& ptEndPos, const char* pszText,
                      int nActionType = CE_ACTION_UNKNOWN);
   void BeginUndoGroup(BOOL bMergeWithPrevious = FALSE);
@@ -191,6 +221,15 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   int FindLineWithFlag(DWORD dwFlag) const;
 
  private:
+  // Adds nCount records as InsertText and DeleteText would, one after the
+  // other, with the limit applied as each goes in; fill(i, record) gives
+  // record i its flags, places, action and text, and is asked only for the
+  // records that stay (from the one PlanUndoRecords answers on).
+  void AddUndoRecords(CCrystalTextView* pSource, int nCount, const std::function<void(int, SUndoRecord&)>& fill);
+  // The first of nCount records to come that the limit keeps; the number of
+  // records now held that it drops, and the saved position it leaves.
+  int PlanUndoRecords(int nCount, INT_PTR* pDropped = NULL, int* pSyncPosition = NULL) const;
+  void DropRedoRecords();
   void ResetAfterLoad();
   void FreeLines();
   void CheckPosition(int nLine, int nChar) const;

@@ -3,9 +3,6 @@
 // edit view, in the whole text or in the block selected when it opened.
 #include <afxwin.h>
 
-#include <utility>
-#include <vector>
-
 #include "CFindTextDlg.h"
 #include "DunmorrowExport.h"
 
@@ -39,10 +36,11 @@ class DUNMORROW_API CEditReplaceDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  typedef std::pair<CPoint, CPoint> Match;  // start and end of a match
   BOOL DoHighlightText();
-  BOOL ReplaceStretch(CCrystalTextBuffer* pBuf, const std::vector<Match>& matches, const CStringA& with);
+  // Replace All after its first match: the rest in one pass.
+  void ReplaceTheRest(CCrystalTextBuffer* pBuf);
   // Replaces the selected match and moves past it (and the block with it).
   void ReplaceFound();
+  void ShiftBlock(const CPoint& ptAt, int nShift);
   void UpdateButtons();
 };

@@ -552,3 +552,181 @@ BOOL CCrystalTextBuffer::InternalDeleteText(CCrystalTextView* pSource, int nStar
   if (!m_bModified) SetModified(TRUE);
   return TRUE;
 }
+
+// --- replacing many stretches at once -------------------------------------------------------------
+namespace {
+
+// The pieces of a text between its line breaks, as an insertion splits it:
+// a CR, or a CR LF, ends a piece; a lone LF is a character.
+std::vector<std::pair<const char*, int>> SplitAtBreaks(const char* pszText) {
+  std::vector<std::pair<const char*, int>> pieces;
+  for (const char* p = pszText ? pszText : "";;) {
+    int n = (int)std::strcspn(p, "\r");
+    pieces.push_back({p, n});
+    if (!p[n]) break;
+    n++;
+    if (p[n] == 0x0a) n++;
+    p += n;
+  }
+  return pieces;
+}
+
+// How the views' places move when stretches are replaced one after the
+// other: what the deletion and insertion contexts of each replacement would
+// make of them in turn.
+class CReplaceEachContext : public CUpdateContext {
+ public:
+  CReplaceEachContext(const std::vector<CPoint>& starts, const std::vector<CPoint>& now, int nLength,
+                      const CCrystalTextBuffer::CReplaceRun& run)
+      : m_starts(starts), m_now(now), m_nLength(nLength), m_run(run) {}
+  void AdjustPoint(CPoint& pt) override {
+    // The last stretch that starts before the place.
+    auto it = std::lower_bound(m_starts.begin(), m_starts.end(), pt, [](const CPoint& a, const CPoint& b) {
+      return a.y < b.y || (a.y == b.y && a.x < b.x);
+    });
+    if (it == m_starts.begin()) return;
+    const size_t j = (size_t)(it - m_starts.begin()) - 1;
+    if (m_starts[j].y < pt.y) {
+      pt.y += m_run.GetBreaks() * (int)(j + 1);
+      return;
+    }
+    const int nEnd = m_starts[j].x + m_nLength;
+    if (pt.x <= nEnd) {
+      // Inside the stretch or at its end: where the deletion leaves it, before the new text.
+      pt = m_now[j];
+      return;
+    }
+    const CPoint ptEnd = m_run.EndOfNewText(m_now[j]);
+    pt = CPoint(ptEnd.x + pt.x - nEnd, ptEnd.y);
+  }
+
+ private:
+  const std::vector<CPoint>& m_starts;
+  const std::vector<CPoint>& m_now;
+  int m_nLength;
+  const CCrystalTextBuffer::CReplaceRun& m_run;
+};
+
+}  // namespace
+
+CCrystalTextBuffer::CReplaceRun::CReplaceRun(const char* pszNewText) {
+  const auto pieces = SplitAtBreaks(pszNewText);
+  m_nLength = pszNewText ? (int)std::strlen(pszNewText) : 0;
+  m_nBreaks = (int)pieces.size() - 1;
+  m_nLastPiece = pieces.back().second;
+}
+
+CPoint CCrystalTextBuffer::CReplaceRun::Now(const CPoint& ptOld) const {
+  if (m_bAny && ptOld.y == m_ptOldEnd.y) return CPoint(m_ptNowEnd.x + ptOld.x - m_ptOldEnd.x, m_ptNowEnd.y);
+  return CPoint(ptOld.x, ptOld.y + m_nAddedLines);
+}
+
+CPoint CCrystalTextBuffer::CReplaceRun::EndOfNewText(const CPoint& ptAt) const {
+  if (m_nBreaks == 0) return CPoint(ptAt.x + m_nLength, ptAt.y);
+  return CPoint(m_nLastPiece, ptAt.y + m_nBreaks);
+}
+
+CPoint CCrystalTextBuffer::CReplaceRun::Replace(const CPoint& ptOld, int nLength) {
+  const CPoint ptNow = Now(ptOld);
+  m_ptOldEnd = CPoint(ptOld.x + nLength, ptOld.y);
+  m_ptNowEnd = EndOfNewText(ptNow);
+  m_nAddedLines += m_nBreaks;
+  m_bAny = true;
+  return ptNow;
+}
+
+BOOL CCrystalTextBuffer::ReplaceEach(CCrystalTextView* pSource, const std::vector<CPoint>& starts, int nLength,
+                                     const char* pszNewText, int nDeleteAction, int nInsertAction) {
+  if (m_bReadOnly) return FALSE;
+  if (starts.empty()) return TRUE;
+  if (!pszNewText) pszNewText = "";
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const CPoint& pt = starts[i];
+    CheckRange(pt.y, pt.x, pt.y, pt.x + nLength);
+    if (i > 0 && (pt.y < starts[i - 1].y || (pt.y == starts[i - 1].y && pt.x < starts[i - 1].x + nLength)))
+      AfxThrowInvalidArgException();
+  }
+  const int nCount = (int)starts.size();
+
+  // Where each stretch lies when its turn comes.
+  CReplaceRun run(pszNewText);
+  std::vector<CPoint> now((size_t)nCount);
+  for (int i = 0; i < nCount; ++i) now[(size_t)i] = run.Replace(starts[(size_t)i], nLength);
+
+  // The removed text of each deletion record that the limit keeps, read
+  // back as DeleteText reads it, before the lines change.
+  const int nFirstKept = PlanUndoRecords(2 * nCount) / 2;
+  std::vector<std::string> removed((size_t)(nCount - nFirstKept));
+  for (int i = nFirstKept; i < nCount; ++i) {
+    const CPoint& pt = starts[(size_t)i];
+    CString text;
+    GetText(pt.y, pt.x, pt.y, pt.x + nLength, text);
+    CStringA bytes = WCharToChar(text);
+    removed[(size_t)(i - nFirstKept)].assign(bytes.GetString(), (size_t)bytes.GetLength());
+  }
+
+  // The lines from the first stretch's on, built anew in one pass. A line
+  // keeps its flags on the line that starts as it did; the lines that the
+  // new text's breaks add have none.
+  const auto pieces = SplitAtBreaks(pszNewText);
+  const int nBreaks = (int)pieces.size() - 1;
+  const int nFirstLine = starts[0].y, nLineCount = (int)m_aLines.GetSize();
+  std::vector<SLineInfo> lines;
+  lines.reserve((size_t)(nLineCount - nFirstLine + nCount * nBreaks));
+  std::string work;
+  auto emit = [&](DWORD dwFlags) {
+    SLineInfo li = NewLine(work.data(), (int)work.size());
+    li.m_dwFlags = dwFlags;
+    lines.push_back(li);
+    work.clear();
+  };
+  for (int y = nFirstLine, i = 0; y < nLineCount; ++y) {
+    SLineInfo& li = m_aLines[y];
+    if (i >= nCount || starts[(size_t)i].y != y) {
+      lines.push_back(li);
+      continue;
+    }
+    DWORD dwFlags = li.m_dwFlags;
+    int nFrom = 0;
+    for (; i < nCount && starts[(size_t)i].y == y; ++i) {
+      work.append(li.m_pcLine + nFrom, (size_t)(starts[(size_t)i].x - nFrom));
+      work.append(pieces[0].first, (size_t)pieces[0].second);
+      for (int k = 1; k <= nBreaks; ++k) {
+        emit(dwFlags);
+        dwFlags = 0;
+        work.append(pieces[(size_t)k].first, (size_t)pieces[(size_t)k].second);
+      }
+      nFrom = starts[(size_t)i].x + nLength;
+    }
+    work.append(li.m_pcLine + nFrom, (size_t)(li.m_nLength - nFrom));
+    emit(dwFlags);
+    delete[] li.m_pcLine;
+  }
+  m_aLines.SetSize(nFirstLine + (INT_PTR)lines.size());
+  std::copy(lines.begin(), lines.end(), m_aLines.GetData() + nFirstLine);
+
+  CReplaceEachContext context(starts, now, nLength, run);
+  if (nBreaks == 0 && starts.front().y == starts.back().y)
+    UpdateViews(pSource, &context, UPDATE_SINGLELINE | UPDATE_HORZRANGE, nFirstLine);
+  else
+    UpdateViews(pSource, &context, UPDATE_HORZRANGE | UPDATE_VERTRANGE, nFirstLine);
+  if (!m_bModified) SetModified(TRUE);
+
+  // Each replacement's deletion, then its insertion, at the places it had.
+  AddUndoRecords(pSource, 2 * nCount, [&](int r, SUndoRecord& ur) {
+    const int i = r / 2;
+    const CPoint& ptAt = now[(size_t)i];
+    ur.m_ptStartPos = ptAt;
+    if (r % 2 == 0) {
+      ur.m_nAction = nDeleteAction;
+      ur.m_ptEndPos = CPoint(ptAt.x + nLength, ptAt.y);
+      ur.SetText(removed[(size_t)(i - nFirstKept)].c_str());
+    } else {
+      ur.m_dwFlags = 0x0001;
+      ur.m_nAction = nInsertAction;
+      ur.m_ptEndPos = run.EndOfNewText(ptAt);
+      ur.SetText(pszNewText);
+    }
+  });
+  return TRUE;
+}

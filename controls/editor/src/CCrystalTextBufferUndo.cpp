@@ -1,5 +1,6 @@
 // The buffer's undo history: records collected into groups, undo and redo,
 // and the descriptions of the Undo and Redo menu items.
+#include <algorithm>
 #include <cstring>
 
 #include "CCrystalTextBuffer.h"
@@ -84,15 +85,18 @@ BOOL CCrystalTextBuffer::Redo(CPoint& ptCursorPos) {
 // the undo position go, or the oldest group goes, a saved state among them
 // can no longer be reached (-1), so the buffer never reports an edited text
 // as saved.
+void CCrystalTextBuffer::DropRedoRecords() {
+  const INT_PTR nBufSize = m_aUndoBuf.GetSize();
+  if (m_nUndoPosition >= nBufSize) return;
+  for (INT_PTR i = m_nUndoPosition; i < nBufSize; ++i) m_aUndoBuf[i].FreeText();
+  m_aUndoBuf.SetSize(m_nUndoPosition);
+  if (m_nSyncPosition > m_nUndoPosition) m_nSyncPosition = -1;
+}
+
 void CCrystalTextBuffer::AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, const CPoint& ptEndPos,
                                        const char* pszText, int nActionType) {
+  DropRedoRecords();
   INT_PTR nBufSize = m_aUndoBuf.GetSize();
-  if (m_nUndoPosition < nBufSize) {
-    for (INT_PTR i = m_nUndoPosition; i < nBufSize; ++i) m_aUndoBuf[i].FreeText();
-    m_aUndoBuf.SetSize(m_nUndoPosition);
-    if (m_nSyncPosition > m_nUndoPosition) m_nSyncPosition = -1;
-  }
-  nBufSize = m_aUndoBuf.GetSize();
   if (nBufSize >= m_nUndoBufSize) {
     INT_PTR nIndex = 0;
     for (;;) {
@@ -116,6 +120,68 @@ void CCrystalTextBuffer::AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, c
   ur.SetText(pszText);
   m_aUndoBuf.Add(ur);
   m_nUndoPosition = (int)m_aUndoBuf.GetSize();
+}
+
+// The records held and those to come as one row: the held ones up to the
+// undo position, then nCount records, each starting a group of its own
+// unless a group is open (then only the first may start one). Every record
+// that goes in at the limit first drops the oldest group, as AddUndoRecord.
+int CCrystalTextBuffer::PlanUndoRecords(int nCount, INT_PTR* pDropped, int* pSyncPosition) const {
+  const INT_PTR nOld = std::min<INT_PTR>(m_nUndoPosition, m_aUndoBuf.GetSize());
+  int nSync = m_nSyncPosition;
+  if (m_nUndoPosition < m_aUndoBuf.GetSize() && nSync > m_nUndoPosition) nSync = -1;
+  const BOOL bOwnGroups = !m_bUndoGroup;
+  auto startsGroup = [&](INT_PTR i) -> bool {
+    if (i < nOld) return (m_aUndoBuf[i].m_dwFlags & kGroupStart) != 0;
+    return bOwnGroups || (i == nOld && m_bUndoBeginGroup);
+  };
+  INT_PTR nHead = 0, nSize = nOld;
+  for (int i = 0; i < nCount; ++i) {
+    if (nSize >= m_nUndoBufSize && nSize > 0) {
+      const INT_PTR nEnd = nOld + i;
+      INT_PTR nIndex = 1;
+      while (nHead + nIndex < nEnd && !startsGroup(nHead + nIndex)) nIndex++;
+      nHead += nIndex;
+      nSize -= nIndex;
+      if (nSync >= 0) nSync = nSync >= nIndex ? nSync - (int)nIndex : -1;
+    }
+    nSize++;
+  }
+  if (pDropped) *pDropped = std::min(nHead, nOld);
+  if (pSyncPosition) *pSyncPosition = nSync;
+  return (int)std::max<INT_PTR>(0, nHead - nOld);
+}
+
+void CCrystalTextBuffer::AddUndoRecords(CCrystalTextView* pSource, int nCount,
+                                        const std::function<void(int, SUndoRecord&)>& fill) {
+  if (nCount <= 0) return;
+  INT_PTR nDropped = 0;
+  int nSync = m_nSyncPosition;
+  const int nFirst = PlanUndoRecords(nCount, &nDropped, &nSync);
+  DropRedoRecords();
+  for (INT_PTR i = 0; i < nDropped; ++i) m_aUndoBuf[i].FreeText();
+  m_aUndoBuf.RemoveAt(0, nDropped);
+  m_nSyncPosition = nSync;
+  const BOOL bOwnGroups = !m_bUndoGroup;
+  INT_PTR nAt = m_aUndoBuf.GetSize();
+  m_aUndoBuf.SetSize(nAt + (nCount - nFirst));
+  for (int i = nFirst; i < nCount; ++i, ++nAt) {
+    SUndoRecord& ur = m_aUndoBuf[nAt];
+    ur.m_dwFlags = 0;
+    ur.m_nAction = CE_ACTION_UNKNOWN;
+    ur.m_pszText = NULL;
+    ur.m_szText[0] = ur.m_szText[1] = 0;
+    fill(i, ur);
+    ur.m_dwFlags &= ~kGroupStart;
+    if (bOwnGroups || (i == 0 && m_bUndoBeginGroup)) ur.m_dwFlags |= kGroupStart;
+  }
+  m_nUndoPosition = (int)m_aUndoBuf.GetSize();
+  m_bUndoBeginGroup = FALSE;
+  if (bOwnGroups) {
+    // As the group of the last record closes.
+    m_bUndoGroup = TRUE;
+    FlushUndoGroup(pSource);
+  }
 }
 
 BOOL CCrystalTextBuffer::InsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText,

@@ -93,6 +93,37 @@ int FindInPart(const char* line, int from, int n, const std::string& pattern, bo
   return -1;
 }
 
+// A quick test whether a line may hold the pattern, with every Latin letter
+// taken upper-case on both sides: whatever the exact search finds it finds
+// too, and most lines that have no match it turns away after a few bytes
+// (Horspool's skips), without folding or marking the line.
+class CLineSieve {
+ public:
+  CLineSieve(const std::string& pattern, bool bFold) : m_n((int)pattern.size()) {
+    for (int c = 0; c < 256; ++c) m_fold[c] = (unsigned char)(bFold && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (unsigned char c : pattern) m_pattern.push_back(m_fold[c]);
+    int shift[256];
+    for (int& s : shift) s = m_n;
+    for (int i = 0; i + 1 < m_n; ++i) shift[m_pattern[(size_t)i]] = m_n - 1 - i;
+    for (int c = 0; c < 256; ++c) m_skip[c] = shift[m_fold[c]];
+  }
+  bool MayHold(const char* line, int from, int n) const {
+    const unsigned char* p = (const unsigned char*)line;
+    for (int i = from; i + m_n <= n; i += m_skip[p[i + m_n - 1]]) {
+      int j = m_n - 1;
+      while (j >= 0 && m_fold[p[i + j]] == m_pattern[(size_t)j]) j--;
+      if (j < 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  int m_n;
+  unsigned char m_fold[256];
+  int m_skip[256];
+  std::vector<unsigned char> m_pattern;
+};
+
 }  // namespace
 
 BOOL CCrystalTextView::FindTextW(const char* pszText, const CPoint& ptStartPos, DWORD dwFlags, BOOL bWrapSearch,
@@ -190,6 +221,7 @@ void CCrystalTextView::FindAllInBlock(const char* pszText, const CPoint& ptStart
   else
     FoldCase(pszText, (int)std::strlen(pszText), what, nullptr);
   std::vector<char> trail;
+  const CLineSieve sieve(what, !bMatchCase);
   const int nEndLine = std::min((int)ptBlockEnd.y, nLineCount - 1);
   for (int y = std::max((int)ptCurrentPos.y, 0); y <= nEndLine; ++y) {
     const int n = GetLineLength(y);
@@ -197,6 +229,7 @@ void CCrystalTextView::FindAllInBlock(const char* pszText, const CPoint& ptStart
     if (from > n) continue;
     const char* chars = GetLineChars(y);
     if (!chars) chars = "";
+    if (!sieve.MayHold(chars, from, n)) continue;
     if (bMatchCase) {
       MarkTrailBytes(chars, n, trail);
     } else {

@@ -4,7 +4,10 @@
 // profile, and the numbered and plain bookmarks with their margin icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -439,28 +442,34 @@ TEST_F(FindReplace, TheReplaceDialogOpensOnTheSelectionOrTheWordAndKeepsItsOptio
   EXPECT_EQ("one TTwo|TThree", Text());
   EXPECT_EQ(CPoint(0, 0), Sel0());
   EXPECT_EQ(CPoint(3, 0), Sel1());
-  // Replace All is undone in one step.
+  // Each of the two replacements is undone in two steps, the last first.
+  ZkPressKey('Z', MK_CONTROL);
+  EXPECT_EQ("one TTwo|hree", Text());
+  ZkPressKey('Z', MK_CONTROL);
+  EXPECT_EQ("one TTwo|three", Text());
+  ZkPressKey('Z', MK_CONTROL);
   ZkPressKey('Z', MK_CONTROL);
   EXPECT_EQ("one two|three", Text());
 }
 
-// Replace All changes the text in one step: one Undo takes every replacement
-// back and one Redo makes them again; the lines it passes keep their
-// bookmarks, and the last replacement is selected.
-TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndKeepsTheLinesBookmarks) {
+// Replace All leaves the history that Replace pressed once per match leaves:
+// each replacement is two undo steps, the removal ("Delete Selection") and
+// the insertion ("Replace"); the lines it passes keep their bookmarks, and
+// the last replacement is selected.
+TEST_F(FindReplace, ReplaceAllIsTwoUndoStepsPerMatchAndKeepsTheLinesBookmarks) {
   struct Case {
     const char* name;
     std::string text;  // lines ended by "|"
     const wchar_t* with;
     std::string expect;
+    int matches;
     int markedBefore, markedAfter;  // the line of bookmark 3, before and after
     CPoint selStart, selEnd;
   } cases[] = {
-      {"one line for one", "ab|x|ab ab|ab", L"cd", "cd|x|cd cd|cd", 1, 1, {0, 3}, {2, 3}},
-      {"to a longer text", "ab|x|yab", L"long", "long|x|ylong", 1, 1, {1, 2}, {5, 2}},
-      {"bytes no code page knows come back as they were", "ab|\xFF\xFE\x80|ab", L"c", "c|\xFF\xFE\x80|c", 1, 1, {0, 2}, {1, 2}},
-      // Text the stretch cannot carry as text (a zero byte): one match after the other.
-      {"a zero byte in between", std::string("ab|x\0y|ab ab", 12), L"c", std::string("c|x\0y|c c", 9), 1, 1, {2, 2}, {3, 2}},
+      {"one line for one", "ab|x|ab ab|ab", L"cd", "cd|x|cd cd|cd", 4, 1, 1, {0, 3}, {2, 3}},
+      {"to a longer text", "ab|x|yab", L"long", "long|x|ylong", 2, 1, 1, {1, 2}, {5, 2}},
+      {"bytes no code page knows stay as they were", "ab|\xFF\xFE\x80|ab", L"c", "c|\xFF\xFE\x80|c", 2, 1, 1, {0, 2}, {1, 2}},
+      {"a zero byte in between", std::string("ab|x\0y|ab ab", 12), L"c", std::string("c|x\0y|c c", 9), 3, 1, 1, {2, 2}, {3, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -476,7 +485,6 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndKeepsTheLinesBookmarks) {
       std::memcpy(buf.GetLineChars(y), text.data() + from, (size_t)buf.GetLineLength(y));
     buf.SetLineFlag(c.markedBefore, LF_BOOKMARK(3), TRUE);
     Place({0, 0}, {0, 0});
-    const int records = buf.GetUndoRecordCount();
     CZkUiScript ui;
     ui.OnDialog([&](CWnd* pDlg) {
       Enter(pDlg, IDC_EDIT_TEXT, L"ab");
@@ -490,18 +498,56 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStepAndKeepsTheLinesBookmarks) {
     EXPECT_EQ(c.selStart, Sel0());
     EXPECT_EQ(c.selEnd, Sel1());
     EXPECT_EQ(c.selEnd, view->GetCursorPos());
-    EXPECT_GT(buf.GetUndoRecordCount(), records);
+    ASSERT_EQ(2 * c.matches, buf.GetUndoRecordCount());
+    char description[64] = "";
+    char* p = description;
+    buf.GetUndoDescription(p);
+    EXPECT_STREQ("Replace", description);
+    // The first Undo takes the last new text away; the second brings its match back.
     ZkPressKey('Z', MK_CONTROL);
+    buf.GetUndoDescription(p);
+    EXPECT_STREQ("Delete Selection", description);
+    ZkPressKey('Z', MK_CONTROL);
+    for (int i = 2; i < 2 * c.matches; ++i) {
+      EXPECT_TRUE(buf.CanUndo());
+      ZkPressKey('Z', MK_CONTROL);
+    }
     EXPECT_EQ(c.text, Text());
     EXPECT_FALSE(buf.CanUndo());
-    ZkPressKey('Y', MK_CONTROL);
+    for (int i = 0; i < 2 * c.matches; ++i) ZkPressKey('Y', MK_CONTROL);
     EXPECT_EQ(c.expect, Text());
+    EXPECT_FALSE(buf.CanRedo());
   }
+  // The records of the first case, as the presses one by one make them.
+  Reset("ab\rx\rab ab");
+  Place({0, 0}, {0, 0});
+  CZkUiScript ui;
+  ui.OnDialog([&](CWnd* pDlg) {
+    Enter(pDlg, IDC_EDIT_TEXT, L"ab");
+    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"cde");
+    Press(pDlg, IDC_EDIT_REPLACE_ALL);
+    return IDCANCEL;
+  });
+  ZkPressKey('H', MK_CONTROL);
+  std::vector<std::string> records;
+  for (int i = 0; i < buf.GetUndoRecordCount(); ++i) {
+    const CCrystalTextBuffer::SUndoRecord& ur = buf.GetUndoRecord(i);
+    char line[96];
+    std::snprintf(line, sizeof line, "%03lx %d,%d-%d,%d %d %s", (unsigned long)ur.m_dwFlags, (int)ur.m_ptStartPos.x,
+                  (int)ur.m_ptStartPos.y, (int)ur.m_ptEndPos.x, (int)ur.m_ptEndPos.y, ur.m_nAction, ur.GetText());
+    records.push_back(line);
+  }
+  EXPECT_EQ((std::vector<std::string>{"100 0,0-2,0 2 ab", "101 0,0-3,0 8 cde", "100 0,2-2,2 2 ab",
+                                      "101 0,2-3,2 8 cde", "100 4,2-6,2 2 ab", "101 4,2-7,2 8 cde"}),
+            records);
+  EXPECT_EQ(6, buf.GetUndoPosition());
+  EXPECT_TRUE(buf.IsModified());
 }
 
-// A Replace All over many lines takes one pass: its undo records do not grow
-// with the number of matches.
-TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsItsRecordsFew) {
+// Replace All over more matches than the history holds: the limit drops the
+// oldest replacements' records as the presses one by one would, and Undo
+// goes back through the last ones.
+TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsTheUndoLimit) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "v" + std::to_string(i) + " = Target;" + (i + 1 < 3000 ? "\r" : "");
   Reset(text);
@@ -516,14 +562,219 @@ TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsItsRecordsFew) {
   ZkPressKey('H', MK_CONTROL);
   EXPECT_EQ("v2999 = Goal;", std::string(buf.GetLineChars(2999), buf.GetLineLength(2999)));
   EXPECT_EQ(std::string::npos, Text().find("Target"));
-  EXPECT_LE(buf.GetUndoRecordCount(), 2);
-  ZkPressKey('Z', MK_CONTROL);
-  EXPECT_EQ(text, [&] {
-    std::string s = Text();
-    for (char& ch : s)
-      if (ch == '|') ch = '\r';
-    return s;
-  }());
+  // 1024 records: the last 512 replacements.
+  ASSERT_EQ(1024, buf.GetUndoRecordCount());
+  EXPECT_EQ(CPoint(8, 2488), buf.GetUndoRecord(0).m_ptStartPos);
+  for (int i = 0; i < 1024; ++i) {
+    CPoint caret;
+    ASSERT_TRUE(buf.CanUndo());
+    buf.Undo(caret);
+  }
+  EXPECT_FALSE(buf.CanUndo());
+  EXPECT_EQ("v2487 = Goal;", std::string(buf.GetLineChars(2487), buf.GetLineLength(2487)));
+  EXPECT_EQ("v2488 = Target;", std::string(buf.GetLineChars(2488), buf.GetLineLength(2488)));
+  EXPECT_EQ("v2999 = Target;", std::string(buf.GetLineChars(2999), buf.GetLineLength(2999)));
+}
+
+namespace {
+
+// A second view of the buffer that only follows places through the changes.
+class PlaceWatcher : public CCrystalTextView {
+ public:
+  std::vector<CPoint> places;
+  void UpdateView(CCrystalTextView*, CUpdateContext* ctx, DWORD, int) override {
+    if (ctx)
+      for (CPoint& p : places) ctx->AdjustPoint(p);
+  }
+};
+
+// The replace dialog with a new text that holds line breaks, which its
+// one-line field cannot take: opened as the edit view opens it.
+class CBreakingReplaceDlg : public CEditReplaceDlg {
+ public:
+  CBreakingReplaceDlg(CCrystalEditView* pView, const wchar_t* with) : CEditReplaceDlg(pView), m_sWith(with) {}
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    CEditReplaceDlg::DoDataExchange(pDX);
+    if (pDX->m_bSaveAndValidate) m_sNewText = m_sWith;
+  }
+  CString m_sWith;
+};
+
+std::string Pt(const CPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+struct ReplaceAllCase {
+  const char* name;
+  std::string text;
+  const wchar_t* what;
+  const wchar_t* with;
+  CPoint anchor, cursor;
+  bool matchCase, wholeWord, selectionScope;
+  std::vector<int> before;  // buttons pressed first
+  std::vector<std::pair<int, DWORD>> marks;
+  int history;  // 0 none; 1 two groups of three records, saved; 2 the same with the second undone
+};
+
+}  // namespace
+
+// Replace All against Replace pressed again and again: the text, the lines'
+// flags, every undo record, the undo and saved positions, the modified flag,
+// the dialog's positions and block, the selection, places held by another
+// view, and the texts after each Undo and then each Redo all come out the same.
+TEST_F(FindReplace, ReplaceAllLeavesWhatReplacePressedForEachMatchLeaves) {
+  const std::string zh = "\xD6\xD0\xCE\xC4";  // 中文
+  std::string manyLines;
+  for (int i = 0; i < 700; ++i) manyLines += std::string(i ? "\r" : "") + "ab ab";
+  const std::vector<int> none;
+  const ReplaceAllCase cases[] = {
+      {"one line, several matches", "ab xab ab abab", L"ab", L"cd", {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"many lines, a longer text", "ab\rx\rab ab\r\rxx ab", L"ab", L"long text", {0, 0}, {0, 0}, false, false,
+       false, none, {}, 0},
+      {"a shorter text", "abc abc\rzabc", L"abc", L"q", {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"an empty text", "abc abcabc\rabc", L"abc", L"", {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"Chinese text", zh + " x" + zh + "\r" + zh + zh + "y", L"中文", L"ab", {0, 0}, {0, 0}, false, false, false,
+       none, {}, 0},
+      {"Latin text into Chinese, trail bytes that look Latin", "\x81\x41" "a A\x81\x61" "a\rA", L"a", L"中文",
+       {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"the new text holds the find text", "ab ab\rabab", L"ab", L"xabx", {0, 0}, {0, 0}, false, false, false, none,
+       {}, 0},
+      {"whole words", "ab ab_ab ab\rxab ab", L"ab", L"c", {0, 0}, {0, 0}, false, true, false, none, {}, 0},
+      {"whole word resumes after a replacement", "-a-a -ab", L"-a", L"X", {0, 0}, {0, 0}, false, true, false, none,
+       {}, 0},
+      {"case kept", "Ab ab AB ab", L"ab", L"c", {0, 0}, {0, 0}, true, false, false, none, {}, 0},
+      {"case folded", "Ab ab AB aB", L"ab", L"c", {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"from the cursor on", "ab ab\rab ab\rab", L"ab", L"cd", {3, 1}, {3, 1}, false, false, false, none, {}, 0},
+      {"a match found first", "ab ab ab\rab", L"ab", L"c", {0, 0}, {0, 0}, false, false, false,
+       {IDC_EDIT_FINDNEXT, IDC_EDIT_FINDNEXT}, {}, 0},
+      {"a selection scope that shrinks", "ab ab ab ab\rab", L"ab", L"c", {3, 0}, {8, 0}, false, false, true, none,
+       {}, 0},
+      {"a selection scope over lines that grows", "ab ab\rab ab\rab ab\rab", L"ab", L"xyz", {3, 0}, {4, 2}, false,
+       false, true, none, {}, 0},
+      {"a selection scope that ends where a match starts", "ab ab ab ab", L"ab", L"c", {0, 0}, {6, 0}, false, false,
+       true, none, {}, 0},
+      {"a line break in the new text brings a match to the block's end", "ab ab ab\rzz\rzzzz", L"ab", L"1\r\n2",
+       {0, 0}, {2, 2}, false, false, true, none, {}, 0},
+      {"a selection scope that ends inside a match", "ab ab ab", L"ab", L"c", {0, 0}, {4, 0}, false, false, true,
+       none, {}, 0},
+      {"the whole file with a selection", "ab ab ab\rab ab", L"ab", L"xyz", {3, 0}, {4, 1}, false, false, false, none,
+       {}, 0},
+      {"a line break in the new text", "ab ab\rx ab\rab", L"ab", L"1\r\n2", {0, 0}, {0, 0}, false, false, false, none,
+       {}, 0},
+      {"a line break in the new text, selection scope", "ab ab ab\rab ab\rab", L"ab", L"1\r\n2", {0, 0}, {5, 1},
+       false, false, true, none, {}, 0},
+      {"bookmarks and flags on the lines", "ab\rx ab ab\rab\ry", L"ab", L"1\r\n2", {0, 0}, {0, 0}, false, false, false,
+       none, {{0, LF_BOOKMARKS}, {1, LF_BOOKMARK(3)}, {2, LF_BREAKPOINT}, {3, LF_BOOKMARKS}}, 0},
+      {"no match", "xy\rz", L"ab", L"c", {0, 0}, {0, 0}, false, false, false, none, {}, 0},
+      {"past the undo limit, after a saved history", manyLines, L"ab", L"c", {0, 0}, {0, 0}, false, false, false,
+       none, {}, 1},
+      {"just past the undo limit, where the oldest group goes", manyLines.substr(0, 255 * 6 - 1), L"ab", L"c", {0, 0},
+       {0, 0}, false, false, false, none, {}, 1},
+      {"a redo history goes", "ab ab\rab", L"ab", L"cd", {0, 0}, {0, 0}, false, false, false, none, {}, 2},
+  };
+  auto run = [&](const ReplaceAllCase& c, bool stepByStep) {
+    std::vector<std::string> out;
+    Reset(c.text);
+    for (const auto& m : c.marks) buf.SetLineFlag(m.first, m.second, TRUE, FALSE);
+    if (c.history) {
+      for (int g = 0; g < 2; ++g) {
+        int el, ec;
+        buf.BeginUndoGroup();
+        for (int i = 0; i < 3; ++i) buf.InsertText(view, 0, 0, "#", el, ec, CE_ACTION_TYPING);
+        buf.FlushUndoGroup(view);
+      }
+      CStringArray saved;
+      buf.Save(saved, TRUE);
+      CPoint caret;
+      if (c.history == 2) buf.Undo(caret);
+    }
+    Place(c.anchor, c.cursor);
+    PlaceWatcher watcher;
+    for (int y = 0; y <= buf.GetLineCount(); ++y)
+      for (int x = 0; x <= buf.GetLineLength(y) + 2; ++x) watcher.places.push_back(CPoint(x, y));
+    buf.AddView(&watcher);
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* pDlg) {
+      CEditReplaceDlg* dlg = dynamic_cast<CEditReplaceDlg*>(pDlg);
+      if (!dlg) {
+        ADD_FAILURE() << "not the replace dialog";
+        return IDCANCEL;
+      }
+      auto check = [&](int id, bool on) { ((CButton*)pDlg->GetDlgItem(id))->SetCheck(on ? BST_CHECKED : BST_UNCHECKED); };
+      auto click = [&](int id) { pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+      Enter(pDlg, IDC_EDIT_TEXT, c.what);
+      Enter(pDlg, IDC_EDIT_REPLACE_WITH, c.with);
+      check(IDC_EDIT_MATCH_CASE, c.matchCase);
+      check(IDC_EDIT_WHOLE_WORD, c.wholeWord);
+      check(IDC_EDIT_SCOPE_SELECTION, c.selectionScope);
+      check(IDC_EDIT_SCOPE_WHOLE_FILE, !c.selectionScope);
+      for (int id : c.before) click(id);
+      if (stepByStep) {
+        if (!dlg->m_bFound) click(IDC_EDIT_REPLACE);
+        for (int n = 0; dlg->m_bFound && n < 10000; ++n) click(IDC_EDIT_REPLACE);
+      } else {
+        click(IDC_EDIT_REPLACE_ALL);
+      }
+      out.push_back("found " + std::to_string(dlg->m_bFound) + " at " + Pt(dlg->m_ptFoundAt) + " current " +
+                    Pt(dlg->m_ptCurrentPos) + " block " + Pt(dlg->m_ptBlockBegin) + " " + Pt(dlg->m_ptBlockEnd));
+      out.push_back("selection " + Pt(Sel0()) + " " + Pt(Sel1()) + " cursor " + Pt(view->GetCursorPos()) +
+                    " anchor " + Pt(view->GetAnchor()));
+      return IDCANCEL;
+    });
+    if (std::wcschr(c.with, L'\r')) {
+      CBreakingReplaceDlg dlg(view, c.with);
+      dlg.m_nScope = 1;
+      dlg.m_bEnableScopeSelection = view->IsSelection();
+      dlg.m_ptCurrentPos = view->IsSelection() ? Sel0() : view->GetCursorPos();
+      dlg.m_ptBlockBegin = Sel0();
+      dlg.m_ptBlockEnd = Sel1();
+      dlg.DoModal();
+    } else {
+      ZkPressKey('H', MK_CONTROL);
+    }
+    buf.RemoveView(&watcher);
+    EXPECT_EQ(0, ui.Pending());
+    out.push_back("after " + Pt(Sel0()) + " " + Pt(Sel1()) + " cursor " + Pt(view->GetCursorPos()));
+    for (int y = 0; y < buf.GetLineCount(); ++y)
+      out.push_back("line " + std::string(buf.GetLineChars(y), buf.GetLineLength(y)) + " flags " +
+                    std::to_string(buf.GetLineFlags(y)));
+    std::string places = "places";
+    for (const CPoint& p : watcher.places) places += " " + Pt(p);
+    out.push_back(places);
+    out.push_back("undo at " + std::to_string(buf.GetUndoPosition()) + " saved at " +
+                  std::to_string(buf.GetSyncPosition()) + " modified " + std::to_string(buf.IsModified()));
+    for (int i = 0; i < buf.GetUndoRecordCount(); ++i) {
+      const CCrystalTextBuffer::SUndoRecord& ur = buf.GetUndoRecord(i);
+      out.push_back("record " + std::to_string(ur.m_dwFlags) + " " + Pt(ur.m_ptStartPos) + " " +
+                    Pt(ur.m_ptEndPos) + " " + std::to_string(ur.m_nAction) + " " + ur.GetText());
+    }
+    // Every Undo, then every Redo.
+    for (CPoint caret; buf.CanUndo();) {
+      buf.Undo(caret);
+      out.push_back("undo " + Text() + " caret " + Pt(caret) + " modified " + std::to_string(buf.IsModified()));
+    }
+    for (CPoint caret; buf.CanRedo();) {
+      buf.Redo(caret);
+      out.push_back("redo " + Text() + " caret " + Pt(caret) + " modified " + std::to_string(buf.IsModified()));
+    }
+    return out;
+  };
+  for (const ReplaceAllCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> stepwise = run(c, true);
+    const std::vector<std::string> all = run(c, false);
+    // The presses did replace (the loop is a real reference), except where nothing matches.
+    const bool replaced = std::any_of(stepwise.begin(), stepwise.end(), [](const std::string& s) {
+      return s.compare(0, 7, "record ") == 0 && s.find(" 8 ") != std::string::npos;
+    });
+    EXPECT_EQ(std::string(c.name) != "no match", replaced);
+    for (size_t i = 0; i < std::min(stepwise.size(), all.size()); ++i)
+      if (stepwise[i] != all[i]) {
+        ADD_FAILURE() << "entry " << i << "\n  one by one: " << stepwise[i] << "\n  Replace All: " << all[i];
+        break;
+      }
+    EXPECT_EQ(stepwise.size(), all.size());
+  }
 }
 
 // --- bookmarks -------------------------------------------------------------------------------------

@@ -616,3 +616,154 @@ TEST(CrystalTextBufferUndo, TheLimitDropsTheOldestGroupAndKeepsTheSavedStateRigh
 }
 
 }  // namespace text_buffer_test
+
+namespace text_buffer_test {
+
+// --- many stretches replaced at once ----------------------------------------------------------------
+namespace {
+
+// Follows places through the buffer's changes, as a view does.
+class PlaceView : public CCrystalTextView {
+ public:
+  std::vector<CPoint> places;
+  int operations = 0;
+  void UpdateView(CCrystalTextView*, CUpdateContext* ctx, DWORD, int) override {
+    if (ctx)
+      for (CPoint& p : places) ctx->AdjustPoint(p);
+  }
+  void OnEditOperation(int, const char*) override { operations++; }
+};
+
+struct EachCase {
+  const char* name;
+  std::string text;
+  std::vector<CPoint> starts;
+  int length;
+  const char* with;
+  std::vector<std::pair<int, DWORD>> flags;
+  int history;       // records typed before, in groups of three
+  int group;         // 0 none open; 1 a group opened before; 2 opened to merge with the one before
+  bool source;       // the changes name a view
+};
+
+std::string P(const CPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+}  // namespace
+
+// ReplaceEach against DeleteText and InsertText of every stretch, one after
+// the other: the lines with their flags, every record, the undo and saved
+// positions, the group state, the modified flag, places held by a view, and
+// every Undo and then every Redo come out the same.
+TEST(CrystalTextBufferEdit, ReplaceEachIsADeletionAndAnInsertionForEveryStretchInTurn) {
+  const EachCase cases[] = {
+      {"one line", "ab ab ab", {{0, 0}, {3, 0}, {6, 0}}, 2, "xyz", {}, 0, 0, true},
+      {"stretches side by side, to less", "ababab\rab", {{0, 0}, {2, 0}, {4, 0}, {0, 1}}, 2, "c", {}, 0, 0, false},
+      {"stretches side by side, to nothing", "ababab", {{0, 0}, {2, 0}, {4, 0}}, 2, "", {}, 0, 0, true},
+      {"line breaks in the new text, lines keep their flags", "ab ab\rx\rab\ry",
+       {{0, 0}, {3, 0}, {0, 2}}, 2, "1\r\n2\r3", {{0, LF_BOOKMARKS}, {1, LF_BOOKMARK(3)}, {2, LF_BREAKPOINT},
+                                                   {3, LF_BOOKMARKS}}, 0, 0, true},
+      {"a line break at the new text's end", "ab\rab", {{0, 0}, {0, 1}}, 2, "x\r", {}, 0, 0, false},
+      {"bytes no code page knows", "\xFF\xFE" "a\ra\x81\x41", {{0, 0}, {1, 1}}, 2, "\xD6\xD0", {}, 0, 0, true},
+      {"after a history, inside an open group", "ab ab", {{0, 0}, {3, 0}}, 2, "c", {}, 6, 1, true},
+      {"merged with the group before", "ab ab", {{0, 0}, {3, 0}}, 2, "c", {}, 6, 2, false},
+      {"past the undo limit", "ab ab ab ab ab\rab ab", {{0, 0}, {3, 0}, {6, 0}, {9, 0}, {12, 0}, {0, 1}, {3, 1}}, 2,
+       "cd", {}, 1017, 0, true},
+      {"past the undo limit inside an open group", "ab ab ab\rab", {{0, 0}, {3, 0}, {6, 0}, {0, 1}}, 2, "cd", {},
+       1020, 1, true},
+  };
+  auto run = [](const EachCase& c, bool oneByOne) {
+    std::vector<std::string> out;
+    Buffer b;
+    b.InitNew();
+    int el, ec;
+    b.InternalInsertText(nullptr, 0, 0, c.text.c_str(), el, ec);
+    for (const auto& f : c.flags) b.SetLineFlag(f.first, f.second, TRUE, FALSE);
+    for (int i = 0; i < c.history; ++i) {
+      if (i % 3 == 0) b.BeginUndoGroup();
+      b.InsertText(nullptr, b.GetLineCount() - 1, b.GetLineLength(b.GetLineCount() - 1), "#", el, ec, CE_ACTION_TYPING);
+      if (i % 3 == 2 || i + 1 == c.history) b.FlushUndoGroup(nullptr);
+    }
+    CStringArray saved;
+    b.Save(saved, TRUE);
+    PlaceView view;
+    for (int y = 0; y <= b.GetLineCount(); ++y)
+      for (int x = 0; x <= b.GetLineLength(y) + 1; ++x) view.places.push_back(CPoint(x, y));
+    b.AddView(&view);
+    CCrystalTextView* source = c.source ? &view : nullptr;
+    if (c.group) b.BeginUndoGroup(c.group == 2);
+    if (oneByOne) {
+      // Each stretch keeps its distance from the end of its line and of the text until its turn.
+      std::vector<CPoint> fromEnd;
+      for (const CPoint& s : c.starts)
+        fromEnd.push_back(CPoint(b.GetLineLength(s.y) - s.x, b.GetLineCount() - 1 - s.y));
+      for (const CPoint& e : fromEnd) {
+        const int y = b.GetLineCount() - 1 - e.y, x = b.GetLineLength(y) - e.x;
+        EXPECT_TRUE(b.DeleteText(source, y, x, y, x + c.length, CE_ACTION_DELSEL));
+        EXPECT_TRUE(b.InsertText(source, y, x, c.with, el, ec, CE_ACTION_REPLACE));
+      }
+    } else {
+      EXPECT_TRUE(b.ReplaceEach(source, c.starts, c.length, c.with, CE_ACTION_DELSEL, CE_ACTION_REPLACE));
+    }
+    out.push_back("open " + std::to_string(b.IsUndoGroup()));
+    if (c.group) b.FlushUndoGroup(source);
+    b.RemoveView(&view);
+    for (int y = 0; y < b.GetLineCount(); ++y)
+      out.push_back("line " + Lines(b)[(size_t)y] + " flags " + std::to_string(b.GetLineFlags(y)));
+    std::string places = "places";
+    for (const CPoint& p : view.places) places += " " + P(p);
+    out.push_back(places);
+    // The next record shows whether it would start a group of its own.
+    b.AddUndoRecord(TRUE, CPoint(0, 0), CPoint(0, 0), "", CE_ACTION_UNKNOWN);
+    out.push_back("undo at " + std::to_string(b.GetUndoPosition()) + " saved at " +
+                  std::to_string(b.GetSyncPosition()) + " modified " + std::to_string(b.IsModified()));
+    for (int i = 0; i < b.GetUndoRecordCount(); ++i) {
+      const CCrystalTextBuffer::SUndoRecord& ur = b.GetUndoRecord(i);
+      out.push_back("record " + std::to_string(ur.m_dwFlags) + " " + P(ur.m_ptStartPos) + " " + P(ur.m_ptEndPos) +
+                    " " + std::to_string(ur.m_nAction) + " " + ur.GetText());
+    }
+    auto text = [&] {
+      std::string s;
+      for (const std::string& l : Lines(b)) s += l + "|";
+      return s;
+    };
+    for (CPoint caret; b.CanUndo();) {
+      b.Undo(caret);
+      out.push_back("undo " + text() + " " + P(caret) + " " + std::to_string(b.IsModified()));
+    }
+    for (CPoint caret; b.CanRedo();) {
+      b.Redo(caret);
+      out.push_back("redo " + text() + " " + P(caret) + " " + std::to_string(b.IsModified()));
+    }
+    return out;
+  };
+  for (const EachCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> want = run(c, true), got = run(c, false);
+    for (size_t i = 0; i < std::min(want.size(), got.size()); ++i)
+      if (want[i] != got[i]) {
+        ADD_FAILURE() << "entry " << i << "\n  one by one:  " << want[i] << "\n  ReplaceEach: " << got[i];
+        break;
+      }
+    EXPECT_EQ(want.size(), got.size());
+  }
+}
+
+TEST(CrystalTextBufferEdit, ReplaceEachRefusesAReadOnlyBufferAndStretchesOutOfOrder) {
+  Buffer b;
+  b.InitNew();
+  int el, ec;
+  b.InternalInsertText(nullptr, 0, 0, "ab ab\rab", el, ec);
+  b.SetModified(FALSE);
+  const std::vector<std::vector<CPoint>> refused = {
+      {{3, 0}, {0, 0}}, {{0, 0}, {1, 0}}, {{4, 0}}, {{0, 2}}, {{-1, 0}}, {{0, 1}, {3, 0}}};
+  for (const auto& starts : refused)
+    EXPECT_TRUE(Refused([&] { b.ReplaceEach(nullptr, starts, 2, "x", CE_ACTION_DELSEL, CE_ACTION_REPLACE); }))
+        << P(starts[0]);
+  b.SetReadOnly(TRUE);
+  EXPECT_FALSE(b.ReplaceEach(nullptr, {{0, 0}}, 2, "x", CE_ACTION_DELSEL, CE_ACTION_REPLACE));
+  EXPECT_EQ((std::vector<std::string>{"ab ab", "ab"}), Lines(b));
+  EXPECT_FALSE(b.IsModified());
+  EXPECT_FALSE(b.CanUndo());
+}
+
+}  // namespace text_buffer_test
