@@ -14,6 +14,7 @@
 #include "CEditReplaceDlg.h"
 #include "CFindTextDlg.h"
 #include "ctrl_test_util.h"
+#include "edit_history_compare.h"
 #include "editor_view_fixture.h"
 #include "run_command.h"
 
@@ -43,6 +44,18 @@ class FindReplace : public EditViewTest {
   static void Press(CWnd* pDlg, int nID) {
     ZkAdvanceAndPump(1000);
     ZkPressButton(pDlg, nID);
+  }
+  // Replace All of what by with through the replace dialog.
+  void ReplaceAll(const wchar_t* what, const wchar_t* with) {
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* pDlg) {
+      Enter(pDlg, IDC_EDIT_TEXT, what);
+      Enter(pDlg, IDC_EDIT_REPLACE_WITH, with);
+      Press(pDlg, IDC_EDIT_REPLACE_ALL);
+      return IDCANCEL;
+    });
+    ZkPressKey('H', MK_CONTROL);
+    EXPECT_EQ(0, ui.Pending());
   }
   static BOOL Enabled(CWnd* pDlg, int nID) { return pDlg->GetDlgItem(nID)->IsWindowEnabled(); }
   static void Enter(CWnd* pDlg, int nID, const wchar_t* text) { ZkEnterText(pDlg->GetDlgItem(nID)->m_hWnd, text); }
@@ -485,14 +498,7 @@ TEST_F(FindReplace, ReplaceAllIsTwoUndoStepsPerMatchAndKeepsTheLinesBookmarks) {
       std::memcpy(buf.GetLineChars(y), text.data() + from, (size_t)buf.GetLineLength(y));
     buf.SetLineFlag(c.markedBefore, LF_BOOKMARK(3), TRUE);
     Place({0, 0}, {0, 0});
-    CZkUiScript ui;
-    ui.OnDialog([&](CWnd* pDlg) {
-      Enter(pDlg, IDC_EDIT_TEXT, L"ab");
-      Enter(pDlg, IDC_EDIT_REPLACE_WITH, c.with);
-      Press(pDlg, IDC_EDIT_REPLACE_ALL);
-      return IDCANCEL;
-    });
-    ZkPressKey('H', MK_CONTROL);
+    ReplaceAll(L"ab", c.with);
     EXPECT_EQ(c.expect, Text());
     EXPECT_EQ(c.markedAfter, buf.GetLineWithFlag(LF_BOOKMARK(3)));
     EXPECT_EQ(c.selStart, Sel0());
@@ -521,14 +527,7 @@ TEST_F(FindReplace, ReplaceAllIsTwoUndoStepsPerMatchAndKeepsTheLinesBookmarks) {
   // The records of the first case, as the presses one by one make them.
   Reset("ab\rx\rab ab");
   Place({0, 0}, {0, 0});
-  CZkUiScript ui;
-  ui.OnDialog([&](CWnd* pDlg) {
-    Enter(pDlg, IDC_EDIT_TEXT, L"ab");
-    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"cde");
-    Press(pDlg, IDC_EDIT_REPLACE_ALL);
-    return IDCANCEL;
-  });
-  ZkPressKey('H', MK_CONTROL);
+  ReplaceAll(L"ab", L"cde");
   std::vector<std::string> records;
   for (int i = 0; i < buf.GetUndoRecordCount(); ++i) {
     const CCrystalTextBuffer::SUndoRecord& ur = buf.GetUndoRecord(i);
@@ -552,14 +551,7 @@ TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsTheUndoLimit) {
   for (int i = 0; i < 3000; ++i) text += "v" + std::to_string(i) + " = Target;" + (i + 1 < 3000 ? "\r" : "");
   Reset(text);
   Place({0, 0}, {0, 0});
-  CZkUiScript ui;
-  ui.OnDialog([&](CWnd* pDlg) {
-    Enter(pDlg, IDC_EDIT_TEXT, L"Target");
-    Enter(pDlg, IDC_EDIT_REPLACE_WITH, L"Goal");
-    Press(pDlg, IDC_EDIT_REPLACE_ALL);
-    return IDCANCEL;
-  });
-  ZkPressKey('H', MK_CONTROL);
+  ReplaceAll(L"Target", L"Goal");
   EXPECT_EQ("v2999 = Goal;", std::string(buf.GetLineChars(2999), buf.GetLineLength(2999)));
   EXPECT_EQ(std::string::npos, Text().find("Target"));
   // 1024 records: the last 512 replacements.
@@ -578,16 +570,6 @@ TEST_F(FindReplace, ReplaceAllOverManyLinesKeepsTheUndoLimit) {
 
 namespace {
 
-// A second view of the buffer that only follows places through the changes.
-class PlaceWatcher : public CCrystalTextView {
- public:
-  std::vector<CPoint> places;
-  void UpdateView(CCrystalTextView*, CUpdateContext* ctx, DWORD, int) override {
-    if (ctx)
-      for (CPoint& p : places) ctx->AdjustPoint(p);
-  }
-};
-
 // The replace dialog with a new text that holds line breaks, which its
 // one-line field cannot take: opened as the edit view opens it.
 class CBreakingReplaceDlg : public CEditReplaceDlg {
@@ -601,8 +583,6 @@ class CBreakingReplaceDlg : public CEditReplaceDlg {
   }
   CString m_sWith;
 };
-
-std::string Pt(const CPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
 struct ReplaceAllCase {
   const char* name;
@@ -689,9 +669,8 @@ TEST_F(FindReplace, ReplaceAllLeavesWhatReplacePressedForEachMatchLeaves) {
       if (c.history == 2) buf.Undo(caret);
     }
     Place(c.anchor, c.cursor);
-    PlaceWatcher watcher;
-    for (int y = 0; y <= buf.GetLineCount(); ++y)
-      for (int x = 0; x <= buf.GetLineLength(y) + 2; ++x) watcher.places.push_back(CPoint(x, y));
+    edit_history::PlaceWatcher watcher;
+    watcher.Watch(buf);
     buf.AddView(&watcher);
     CZkUiScript ui;
     ui.OnDialog([&](CWnd* pDlg) {
@@ -715,10 +694,10 @@ TEST_F(FindReplace, ReplaceAllLeavesWhatReplacePressedForEachMatchLeaves) {
       } else {
         click(IDC_EDIT_REPLACE_ALL);
       }
-      out.push_back("found " + std::to_string(dlg->m_bFound) + " at " + Pt(dlg->m_ptFoundAt) + " current " +
-                    Pt(dlg->m_ptCurrentPos) + " block " + Pt(dlg->m_ptBlockBegin) + " " + Pt(dlg->m_ptBlockEnd));
-      out.push_back("selection " + Pt(Sel0()) + " " + Pt(Sel1()) + " cursor " + Pt(view->GetCursorPos()) +
-                    " anchor " + Pt(view->GetAnchor()));
+      out.push_back("found " + std::to_string(dlg->m_bFound) + " at " + edit_history::Pt(dlg->m_ptFoundAt) + " current " +
+                    edit_history::Pt(dlg->m_ptCurrentPos) + " block " + edit_history::Pt(dlg->m_ptBlockBegin) + " " + edit_history::Pt(dlg->m_ptBlockEnd));
+      out.push_back("selection " + edit_history::Pt(Sel0()) + " " + edit_history::Pt(Sel1()) + " cursor " + edit_history::Pt(view->GetCursorPos()) +
+                    " anchor " + edit_history::Pt(view->GetAnchor()));
       return IDCANCEL;
     });
     if (std::wcschr(c.with, L'\r')) {
@@ -734,29 +713,8 @@ TEST_F(FindReplace, ReplaceAllLeavesWhatReplacePressedForEachMatchLeaves) {
     }
     buf.RemoveView(&watcher);
     EXPECT_EQ(0, ui.Pending());
-    out.push_back("after " + Pt(Sel0()) + " " + Pt(Sel1()) + " cursor " + Pt(view->GetCursorPos()));
-    for (int y = 0; y < buf.GetLineCount(); ++y)
-      out.push_back("line " + std::string(buf.GetLineChars(y), buf.GetLineLength(y)) + " flags " +
-                    std::to_string(buf.GetLineFlags(y)));
-    std::string places = "places";
-    for (const CPoint& p : watcher.places) places += " " + Pt(p);
-    out.push_back(places);
-    out.push_back("undo at " + std::to_string(buf.GetUndoPosition()) + " saved at " +
-                  std::to_string(buf.GetSyncPosition()) + " modified " + std::to_string(buf.IsModified()));
-    for (int i = 0; i < buf.GetUndoRecordCount(); ++i) {
-      const CCrystalTextBuffer::SUndoRecord& ur = buf.GetUndoRecord(i);
-      out.push_back("record " + std::to_string(ur.m_dwFlags) + " " + Pt(ur.m_ptStartPos) + " " +
-                    Pt(ur.m_ptEndPos) + " " + std::to_string(ur.m_nAction) + " " + ur.GetText());
-    }
-    // Every Undo, then every Redo.
-    for (CPoint caret; buf.CanUndo();) {
-      buf.Undo(caret);
-      out.push_back("undo " + Text() + " caret " + Pt(caret) + " modified " + std::to_string(buf.IsModified()));
-    }
-    for (CPoint caret; buf.CanRedo();) {
-      buf.Redo(caret);
-      out.push_back("redo " + Text() + " caret " + Pt(caret) + " modified " + std::to_string(buf.IsModified()));
-    }
+    out.push_back("after " + edit_history::Pt(Sel0()) + " " + edit_history::Pt(Sel1()) + " cursor " + edit_history::Pt(view->GetCursorPos()));
+    edit_history::Describe(buf, watcher, out);
     return out;
   };
   for (const ReplaceAllCase& c : cases) {
@@ -768,12 +726,7 @@ TEST_F(FindReplace, ReplaceAllLeavesWhatReplacePressedForEachMatchLeaves) {
       return s.compare(0, 7, "record ") == 0 && s.find(" 8 ") != std::string::npos;
     });
     EXPECT_EQ(std::string(c.name) != "no match", replaced);
-    for (size_t i = 0; i < std::min(stepwise.size(), all.size()); ++i)
-      if (stepwise[i] != all[i]) {
-        ADD_FAILURE() << "entry " << i << "\n  one by one: " << stepwise[i] << "\n  Replace All: " << all[i];
-        break;
-      }
-    EXPECT_EQ(stepwise.size(), all.size());
+    edit_history::ExpectSame(stepwise, all);
   }
 }
 

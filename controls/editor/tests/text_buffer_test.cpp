@@ -12,6 +12,7 @@
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
 #include "ctrl_test_util.h"
+#include "edit_history_compare.h"
 #include "zkwin.h"
 
 namespace text_buffer_test {
@@ -622,18 +623,6 @@ namespace text_buffer_test {
 // --- many stretches replaced at once ----------------------------------------------------------------
 namespace {
 
-// Follows places through the buffer's changes, as a view does.
-class PlaceView : public CCrystalTextView {
- public:
-  std::vector<CPoint> places;
-  int operations = 0;
-  void UpdateView(CCrystalTextView*, CUpdateContext* ctx, DWORD, int) override {
-    if (ctx)
-      for (CPoint& p : places) ctx->AdjustPoint(p);
-  }
-  void OnEditOperation(int, const char*) override { operations++; }
-};
-
 struct EachCase {
   const char* name;
   std::string text;
@@ -645,8 +634,6 @@ struct EachCase {
   int group;         // 0 none open; 1 a group opened before; 2 opened to merge with the one before
   bool source;       // the changes name a view
 };
-
-std::string P(const CPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
 }  // namespace
 
@@ -685,9 +672,8 @@ TEST(CrystalTextBufferEdit, ReplaceEachIsADeletionAndAnInsertionForEveryStretchI
     }
     CStringArray saved;
     b.Save(saved, TRUE);
-    PlaceView view;
-    for (int y = 0; y <= b.GetLineCount(); ++y)
-      for (int x = 0; x <= b.GetLineLength(y) + 1; ++x) view.places.push_back(CPoint(x, y));
+    edit_history::PlaceWatcher view;
+    view.Watch(b);
     b.AddView(&view);
     CCrystalTextView* source = c.source ? &view : nullptr;
     if (c.group) b.BeginUndoGroup(c.group == 2);
@@ -707,44 +693,14 @@ TEST(CrystalTextBufferEdit, ReplaceEachIsADeletionAndAnInsertionForEveryStretchI
     out.push_back("open " + std::to_string(b.IsUndoGroup()));
     if (c.group) b.FlushUndoGroup(source);
     b.RemoveView(&view);
-    for (int y = 0; y < b.GetLineCount(); ++y)
-      out.push_back("line " + Lines(b)[(size_t)y] + " flags " + std::to_string(b.GetLineFlags(y)));
-    std::string places = "places";
-    for (const CPoint& p : view.places) places += " " + P(p);
-    out.push_back(places);
     // The next record shows whether it would start a group of its own.
     b.AddUndoRecord(TRUE, CPoint(0, 0), CPoint(0, 0), "", CE_ACTION_UNKNOWN);
-    out.push_back("undo at " + std::to_string(b.GetUndoPosition()) + " saved at " +
-                  std::to_string(b.GetSyncPosition()) + " modified " + std::to_string(b.IsModified()));
-    for (int i = 0; i < b.GetUndoRecordCount(); ++i) {
-      const CCrystalTextBuffer::SUndoRecord& ur = b.GetUndoRecord(i);
-      out.push_back("record " + std::to_string(ur.m_dwFlags) + " " + P(ur.m_ptStartPos) + " " + P(ur.m_ptEndPos) +
-                    " " + std::to_string(ur.m_nAction) + " " + ur.GetText());
-    }
-    auto text = [&] {
-      std::string s;
-      for (const std::string& l : Lines(b)) s += l + "|";
-      return s;
-    };
-    for (CPoint caret; b.CanUndo();) {
-      b.Undo(caret);
-      out.push_back("undo " + text() + " " + P(caret) + " " + std::to_string(b.IsModified()));
-    }
-    for (CPoint caret; b.CanRedo();) {
-      b.Redo(caret);
-      out.push_back("redo " + text() + " " + P(caret) + " " + std::to_string(b.IsModified()));
-    }
+    edit_history::Describe(b, view, out);
     return out;
   };
   for (const EachCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> want = run(c, true), got = run(c, false);
-    for (size_t i = 0; i < std::min(want.size(), got.size()); ++i)
-      if (want[i] != got[i]) {
-        ADD_FAILURE() << "entry " << i << "\n  one by one:  " << want[i] << "\n  ReplaceEach: " << got[i];
-        break;
-      }
-    EXPECT_EQ(want.size(), got.size());
+    edit_history::ExpectSame(run(c, true), run(c, false));
   }
 }
 
@@ -758,7 +714,7 @@ TEST(CrystalTextBufferEdit, ReplaceEachRefusesAReadOnlyBufferAndStretchesOutOfOr
       {{3, 0}, {0, 0}}, {{0, 0}, {1, 0}}, {{4, 0}}, {{0, 2}}, {{-1, 0}}, {{0, 1}, {3, 0}}};
   for (const auto& starts : refused)
     EXPECT_TRUE(Refused([&] { b.ReplaceEach(nullptr, starts, 2, "x", CE_ACTION_DELSEL, CE_ACTION_REPLACE); }))
-        << P(starts[0]);
+        << edit_history::Pt(starts[0]);
   b.SetReadOnly(TRUE);
   EXPECT_FALSE(b.ReplaceEach(nullptr, {{0, 0}}, 2, "x", CE_ACTION_DELSEL, CE_ACTION_REPLACE));
   EXPECT_EQ((std::vector<std::string>{"ab ab", "ab"}), Lines(b));
