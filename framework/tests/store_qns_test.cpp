@@ -29,6 +29,7 @@
 #include "StringOpr.h"
 #include "loopback_server.h"
 #include "script_frame_test_util.h"
+#include "store_site.h"
 
 namespace store_qns {
 
@@ -627,7 +628,9 @@ TEST(StoreQnsUrl, QueryItemsAsTheyStand) {
 
 namespace store_qns_dlg {
 
+using store_qns::Read;
 using store_qns::StoreQnsTest;
+using store_qns::Zip;
 
 class StoreQnsDialogTest : public StoreQnsTest {
  protected:
@@ -736,6 +739,94 @@ TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {
   dlg->GetWindowText(caption);
   EXPECT_NE(caption.Find(L"未设置"), -1);
   EXPECT_TRUE(dlg->m_browser.GetLocationURL().IsEmpty());
+  // not a blank page: the browser says where the address is set
+  EXPECT_NE(dlg->m_browser.GetShownText().Find(L"QNSTOREURL"), -1);
+  EXPECT_NE(dlg->m_browser.GetShownText().Find(STDGlobeInfo()->GetSettFile()), -1);
+}
+
+// The sample store, copied into the test's folder, as a folder store and as a
+// static web site: the page opens with the installed keys, an install link
+// puts the package's script in place, an update link replaces it and keeps
+// the old one.
+TEST_F(StoreQnsDialogTest, TheSampleStoreInstallsAndUpdatesAsAFolderAndAsAStaticSite) {
+  namespace fs = std::filesystem;
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "folder" : "static site");
+    const fs::path site = fs::path(root_) / (folder ? "site-folder" : "site-web");
+    fs::remove_all(Download());
+    fs::remove_all(Store());
+    fs::copy(ZK_STORE_SAMPLE, site, fs::copy_options::recursive);
+    std::unique_ptr<StaticSite> web;
+    CString base;
+    if (folder) {
+      base = CString(("file://" + site.string()).c_str());
+    } else {
+      web.reset(new StaticSite(site.string()));
+      ASSERT_TRUE(web->ok());
+      base = CString(web->url().c_str());
+    }
+    QnsArray::SetStoreBase(base);
+    EXPECT_TRUE(QnsArray::IsStaticStore(QnsArray::GetStoreBase()));
+    const CString page = base + L"/qnstore/index.html";
+
+    CDlgScriptStore::OpenDlgNoModal(nullptr);
+    ZkAdvanceAndPump(20);
+    CDlgScriptStore* dlg = CDlgScriptStore::GetOpen();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->m_browser.GetLocationURL(), page + L"?viewmode=1&myqns=&needupdate=");
+
+    // install: the page's link runs the action and the script is in place
+    EXPECT_FALSE(dlg->m_browser.Navigate(base + L"/qnstore/qndown.php?key=1&file=Stairs.zip&mode=open"));
+    const std::string v1 = Read(site / "qnstore/packages/1.zip");
+    const std::string stair = Read(fs::path(ZK_STORE_SAMPLE).parent_path() / "Sample/stair.qnf");
+    ASSERT_FALSE(stair.empty());
+    EXPECT_EQ(Read(Download() / "Stairs/stair.qnf"), stair);
+    EXPECT_NE(LocalList().find("1|Stairs|2026-12-1 10:00|"), std::string::npos);
+    EXPECT_EQ(Read(Store() / "DownLoad/Stairs.zip"), v1);
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_NE(opened()[0].find(L"stair.qnf"), std::wstring::npos);
+
+    // a newer version: the page shows it outdated, its update link replaces it
+    std::ofstream(site / "qnstore/list.txt", std::ios::binary | std::ios::trunc)
+        << "1|Stairs|2026-12-2 10:00|\n2|Rectangle|2026-12-1 10:00|\n";
+    std::ofstream(site / "qnstore/packages/1.zip", std::ios::binary | std::ios::trunc)
+        << Zip({{"Stairs/stair.qnf", "version two"}});
+    dlg->m_browser.Navigate(page + L"#myqn");
+    EXPECT_EQ(dlg->m_browser.GetLocationURL(), page + L"?viewmode=1&myqns=&needupdate=1");
+    EXPECT_FALSE(dlg->m_browser.Navigate(base + L"/qnstore/qndown.php?key=1&file=Stairs.zip&mode=update"));
+    EXPECT_EQ(Read(Download() / "Stairs/stair.qnf"), "version two");
+    EXPECT_NE(LocalList().find("1|Stairs|2026-12-2 10:00|"), std::string::npos);
+    EXPECT_EQ(dlg->m_browser.GetLocationURL(), page + L"?viewmode=1&myqns=1&needupdate=");
+    // the replaced script is kept in a backup folder, the earlier package too
+    int kept = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Store() / "History"))
+      kept += e.path().filename() == "stair.qnf" && Read(e.path()) == stair;
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(Read(Store() / "History/Setup/Stairs2026-12-1-10-00.zip"), v1);
+    // an unknown key installs nothing
+    CString next;
+    EXPECT_FALSE(QnsArray::DownQnStore(L"9", L"", next, L"open"));
+    dlg->DestroyWindow();
+    ZkPumpMessages();
+    opened().clear();
+  }
+}
+
+TEST(StoreQnsUrl, FolderAddressesGiveTheirFolder) {
+  struct Case {
+    const wchar_t* base;
+    const wchar_t* folder;
+  } cases[] = {
+      {L"file:///srv/qn%20store", L"/srv/qn store/"},
+      {L"file://localhost/srv/a", L"/srv/a/"},
+      {L"file:/srv/a", L"/srv/a/"},
+      {L"FILE:///srv/%E5%95%86%E5%BA%97", L"/srv/商店/"},
+      {L"file://otherhost/srv/a", L""},  // another machine's folder is not ours to read
+      {L"file:///srv/a%00b", L""},
+      {L"http://127.0.0.1:8000", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QnsArray::GetStoreFolder(c.base), CString(c.folder)) << c.base;
 }
 
 }  // namespace store_qns_dlg
