@@ -281,7 +281,7 @@ int ItemAt(HWND h, ListData* d, int y, bool combo) {
 }  // namespace
 
 // --- list box -------------------------------------------------------------------------------------
-LRESULT ZkListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
   ListData* d = ZkData<ListData>(h);
@@ -629,7 +629,7 @@ LRESULT ComboEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 }  // namespace
 
-LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
   ComboData* d = ZkData<ComboData>(h);
@@ -1007,4 +1007,33 @@ BOOL CComboBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
     case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
   }
   return CWnd::OnChildNotify(m, w, l, r);
+}
+
+// A list or combo box whose items or selection a message changed is painted
+// again (on screen the desktop shows the change).
+static bool ChangesListLook(UINT msg) {
+  switch (msg) {
+    case LB_ADDSTRING: case LB_INSERTSTRING: case LB_DELETESTRING: case LB_SELITEMRANGEEX: case LB_RESETCONTENT:
+    case LB_SETSEL: case LB_SETCURSEL: case LB_SELECTSTRING: case LB_SETTOPINDEX: case LB_SELITEMRANGE:
+    case LB_SETCARETINDEX: case LB_SETITEMHEIGHT:
+      return true;
+  }
+  return false;
+}
+
+static bool ChangesComboLook(UINT msg) {
+  return msg == CB_SETCURSEL || msg == CB_SELECTSTRING || msg == CB_RESETCONTENT || msg == CB_DELETESTRING ||
+         msg == CB_SETITEMHEIGHT;
+}
+
+LRESULT ZkListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = ListBoxProc(h, msg, wp, lp);
+  if (ChangesListLook(msg) && ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
+  return r;
+}
+
+LRESULT ZkComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = ComboProc(h, msg, wp, lp);
+  if (ChangesComboLook(msg) && ZkWin(h)) InvalidateRect(h, nullptr, TRUE);
+  return r;
 }

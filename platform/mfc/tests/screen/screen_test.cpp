@@ -83,32 +83,38 @@ double Mismatch(cairo_surface_t* shot, HBITMAP model, const RECT& winScreen, con
   return all ? (double)bad / all : 1.0;
 }
 
+// The smallest mismatch between the server's pixels and the model's rendering
+// of a window within a few seconds (the desktop paints when it gets to it).
+double SettledMismatch(HWND h, const RECT& inset) {
+  double best = 1.0;
+  PumpUntil(
+      [&] {
+        cairo_surface_t* shot = Server()->Screenshot();
+        HBITMAP model = ZkRenderWindow(h);
+        CRect wr;
+        ::GetWindowRect(h, &wr);
+        if (shot && model) best = std::min(best, Mismatch(shot, model, wr, inset));
+        if (shot) cairo_surface_destroy(shot);
+        if (model) DeleteObject(model);
+        return best < 0.005;
+      },
+      5000);
+  return best;
+}
+
 TEST_F(Desktop, FramePixelsOnTheServerMatchTheModelsRendering) {
   CShotFrame f;
   ASSERT_TRUE(f.Make(L"Screen frame", CRect(60, 50, 460, 330)));
   f.ShowWindow(SW_SHOW);
   ASSERT_FALSE(WaitXWindow("Screen frame").empty());
-  PumpFor(300);
-  cairo_surface_t* shot = Server()->Screenshot();
-  ASSERT_NE(shot, nullptr);
-  HBITMAP model = ZkRenderWindow(f.m_hWnd);
-  CRect wr;
-  f.GetWindowRect(&wr);
   // the frame and caption are the window manager's on the desktop
   int b = GetSystemMetrics(SM_CXFRAME);
   RECT inset{b, b + GetSystemMetrics(SM_CYCAPTION), b, b};
-  double bad = Mismatch(shot, model, wr, inset);
-  EXPECT_LT(bad, 0.005) << "share of pixels that differ";
+  EXPECT_LT(SettledMismatch(f.m_hWnd, inset), 0.005) << "share of pixels that differ";
   // a changed control repaints on the desktop too
-  f.m_edit.SetWindowText(L"changed");
-  PumpFor(200);
-  cairo_surface_destroy(shot);
-  DeleteObject(model);
-  shot = Server()->Screenshot();
-  model = ZkRenderWindow(f.m_hWnd);
-  EXPECT_LT(Mismatch(shot, model, wr, inset), 0.005);
-  cairo_surface_destroy(shot);
-  DeleteObject(model);
+  f.m_edit.SetWindowText(L"changed 改");
+  f.m_list.SetCurSel(2);
+  EXPECT_LT(SettledMismatch(f.m_hWnd, inset), 0.005);
   f.DestroyWindow();
   PumpUntil([] { return XWindowOf("Screen frame").empty(); });
   EXPECT_TRUE(XWindowOf("Screen frame").empty());
