@@ -9,6 +9,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -176,6 +178,12 @@ ZkWebView* ZkWebViewCreate(const ZkWebEvents& events) {
     static std::once_flag said;
     std::call_once(said, [] { std::fprintf(stderr, "WebKitGTK is not installed: web pages are not shown.\n"); });
     return nullptr;
+  }
+  // the engine's helper processes open the display this process shows on
+  if (GdkDisplay* d = gdk_display_get_default()) {
+    const char* name = gdk_display_get_name(d);
+    const char* env = std::getenv("DISPLAY");
+    if (name && *name == ':' && (!env || std::strcmp(env, name) != 0)) setenv("DISPLAY", name, 1);
   }
   ZkWebView* v = new ZkWebView;
   v->events = events;
