@@ -400,6 +400,8 @@ class GtkDisplay : public ZkDisplay {
       int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
       if (!fromDesktop_) {
         gtk_window_move(GTK_WINDOW(t.win), wr.left + t.inset.left, wr.top + t.inset.top);
+        // a window the user may not size keeps the size its content asks for
+        if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, cx, cy);
         gtk_window_resize(GTK_WINDOW(t.win), cx, cy);
       }
       if (sized) Whole(t);

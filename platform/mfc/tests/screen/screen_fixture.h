@@ -80,6 +80,17 @@ inline std::string RunPumping(const std::string& command) {
   return out;
 }
 
+// Where an X window is on the screen and its size.
+inline CRect XGeometry(const std::string& xid) {
+  std::string geo = Server()->Run("xdotool getwindowgeometry " + xid);
+  int x = -1, y = -1, cx = -1, cy = -1;
+  size_t at = geo.find("Position: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Position: %d,%d", &x, &y);
+  at = geo.find("Geometry: ");
+  if (at != std::string::npos) sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
+  return CRect(x, y, x + cx, y + cy);
+}
+
 // Tests on the private X server; skipped with a message without Xvfb.
 class Desktop : public ::testing::Test {
  protected:

@@ -132,15 +132,6 @@ class CPlacedFrame : public CWnd {
   }
 };
 
-CRect XGeometry(const std::string& xid) {
-  std::string geo = Server()->Run("xdotool getwindowgeometry " + xid);
-  int x = -1, y = -1, cx = -1, cy = -1;
-  size_t at = geo.find("Position: ");
-  if (at != std::string::npos) sscanf(geo.c_str() + at, "Position: %d,%d", &x, &y);
-  at = geo.find("Geometry: ");
-  if (at != std::string::npos) sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
-  return CRect(x, y, x + cx, y + cy);
-}
 
 // The desktop window is the frame's client area where the model has it; a
 // move or size on the desktop reaches the model as WM_MOVE and WM_SIZE.
@@ -201,8 +192,11 @@ class CTypeDlg : public CDialog {
   CTypeDlg() : CDialog(IDD_SCREEN) {}
   CString m_text;
   std::atomic<int> m_x{-1}, m_y{-1};  // the edit's middle on the screen, for the X events
+  CRect m_client;  // the client area on the screen, set before m_x and m_y
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    GetClientRect(&m_client);
+    ClientToScreen(&m_client);
     CRect r;
     GetDlgItem(IDC_SCREEN_TEXT)->GetWindowRect(&r);
     m_y = r.CenterPoint().y;
@@ -225,10 +219,13 @@ TEST_P(DesktopTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
   RegisterScreenDialog();
   CTypeDlg dlg;
   std::atomic<bool> ended{false};
+  CRect shown;
   std::thread user([&] {
     std::string xid = AwaitXWindow("Screen dialog");
     if (xid.empty()) return;
     while (dlg.m_y < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && (shown = XGeometry(xid)) != dlg.m_client; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::string at = std::to_string((int)dlg.m_x) + " " + std::to_string((int)dlg.m_y);
     Server()->Run("xdotool mousemove " + at + " click 1");
     Server()->Run(std::string("xdotool type --delay 40 '") + GetParam().typed + "'");
@@ -241,6 +238,7 @@ TEST_P(DesktopTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
   ended = true;
   user.join();
   EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(shown, dlg.m_client) << "the desktop window is the dialog's client area";
   EXPECT_EQ(std::wstring((LPCTSTR)dlg.m_text), std::wstring(GetParam().text));
 }
 
