@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <strings.h>
 #include <cerrno>
 #include <string>
@@ -528,7 +529,13 @@ int main(int argc, char** argv) {
         }
         acutPrintf(L"%ls", line.c_str());
         bool queued = g_fromQueue;
+        // On screen each command is one step of U, as a person expects.
+        std::wstring word = line.substr(0, line.find(L' '));
+        for (auto& c : word) c = (wchar_t)towupper(c);
+        const bool group = g_window && !word.empty() && word != L"U" && word != L"UNDO" && word != L"REDO";
+        if (group) acedHostCommandUndoGroup(true);
         int rc = acedRunCommandLine(line);
+        if (group) acedHostCommandUndoGroup(false);
         if (rc == RTERROR) {
             fprintf(stderr, "\ncadhost: %s\n", toUtf8(acedHostLastError()).c_str());
             code = 1;

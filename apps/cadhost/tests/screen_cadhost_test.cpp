@@ -133,7 +133,82 @@ TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCurso
   EXPECT_TRUE(DarkNear(shot, 300, 200)) << "the line's start moved from (300,300) to (300,200)";
   EXPECT_FALSE(DarkNear(shot, 300, 300, 3)) << "nothing left where the start was";
   EXPECT_TRUE(DarkNear(shot, 1050, 700)) << "the end moved from (900,700) to (1050,700)";
+  EXPECT_TRUE(DarkNear(shot, 675, 450));
   cairo_surface_destroy(shot);
+
+  // Undo takes the line back off the view.
+  size_t before = Log().size();
+  Xdo("type --delay 10 U");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", before) != std::string::npos; })) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(DarkNear(shot, 675, 450, 3)) << Log().substr(before);
+  cairo_surface_destroy(shot);
+}
+
+// Closing the window with a modified drawing asks: Cancel keeps it open
+// (its title still marked), No closes without a file, Yes saves a drawing
+// ezdxf reads and audits clean.
+TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
+  struct Case {
+    const char* answer;
+    bool saved;
+  } cases[] = {{"alt+n", false}, {"alt+y", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string name = std::string("close-") + (c.saved ? "yes" : "no") + ".dxf";
+    StartHost(name);
+    const std::string title = "^AutoCAD - \\[" + name + "\\]$";
+    ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); })) << Log();
+    ASSERT_TRUE(WaitLog("Command: "));
+    Xdo("mousemove 600 500 click 1");
+    Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitLog("loaded.")) << Log();
+    Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitLog("drawn by")) << Log();
+    const std::string marked = "^AutoCAD - \\[" + name + "\\*\\]$";
+    ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + marked + "'").empty(); }))
+        << "the title does not mark the change";
+    auto ask = [&] {
+      Xdo("mousemove 600 500");
+      Xdo("key alt+f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Xdo("key x");
+      std::string question;
+      EXPECT_TRUE(WaitFor([&] {
+        question = x_.Run("xdotool search --onlyvisible --name '^AutoCAD$'");
+        return !question.empty();
+      })) << "no save question";
+      Xdo("windowfocus " + question.substr(0, question.find('\n')));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    ask();
+    Xdo("key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Cancel ended the host";
+    EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '" + marked + "'").empty());
+    ask();
+    Xdo("key " + std::string(c.answer));
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) << Log();
+    pid_ = -1;
+    const std::string file = dir_ + "/" + name;
+    EXPECT_EQ(access(file.c_str(), F_OK) == 0, c.saved);
+    if (c.saved) {
+      const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+                                "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1";
+      FILE* p = popen(check.c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[256] = {};
+      size_t n = fread(buf, 1, sizeof buf - 1, p);
+      pclose(p);
+      EXPECT_EQ(std::string(buf, n), "0 1\n");
+    }
+  }
 }
 
 // Window (left to right) and crossing (right to left) selections, clicks on

@@ -285,6 +285,9 @@ ACAD_API bool acedHostShowFrame();
 ACAD_API void acedHostCommandLineOut(const ACHAR* text);
 // The view paints the drawing again and the frame's title names the current drawing.
 ACAD_API void acedHostRedrawView();
+// Begins (true) and ends (false) the undo group of one command typed at the
+// "Command:" prompt, as UNDO BEgin and End do: U then takes back the whole command.
+ACAD_API bool acedHostCommandUndoGroup(bool begin);
 
 // --- what the host would have shown (tests read it) -----------------------------------
 // acedRedraw: the entity (null id: the whole drawing) and the mode (0 the whole

@@ -53,18 +53,34 @@ class CZkCmdLineWnd : public CWnd {
 
 class CZkAcadFrame : public CMDIFrameWnd {
  public:
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (HIWORD(wParam) <= 1 && zkEdFrameCommand(LOWORD(wParam))) return TRUE;
-    return CMDIFrameWnd::OnCommand(wParam, lParam);
+  // The menu bar's own commands: always enabled, run by ed_screen.cpp.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (zkEdIsFrameCommand(nID)) {
+      if (nCode == (int)CN_UPDATE_COMMAND_UI) {
+        if (pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+        return TRUE;
+      }
+      if (nCode == CN_COMMAND) {
+        if (!pHandlerInfo) zkEdFrameCommand(nID);
+        return TRUE;
+      }
+    }
+    return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
   }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnClose() {
+    // On screen the drawings close first, each modified one after its save question.
+    if (frameOnScreen() && !zkEdCloseDrawingsOnScreen()) return;
+    CMDIFrameWnd::OnClose();
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CZkAcadFrame, CMDIFrameWnd)
   ON_WM_COPYDATA()
   ON_WM_CHAR()
+  ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 BOOL CZkAcadFrame::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {

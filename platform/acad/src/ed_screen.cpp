@@ -487,6 +487,8 @@ void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
   }
 }
 
+bool zkEdIsFrameCommand(UINT id) { return id >= kMenuFirst && id < kMenuLast; }
+
 bool zkEdFrameCommand(UINT id) {
   if (id < kMenuFirst || id >= kMenuLast) return false;
   CMDIFrameWnd* frame = acedGetAcadFrame();
@@ -536,6 +538,33 @@ void acedHostCommandLineOut(const ACHAR* text) {
   zkEdCommandLineChanged();
 }
 
+namespace {
+bool modified(AcApDocument* doc) {
+  AcDbDatabase* db = doc ? doc->database() : nullptr;
+  return db && db->impl()->edits != db->impl()->savedEdits;
+}
+}  // namespace
+
+bool zkEdCloseDrawingsOnScreen() {
+  if (!zkEdActiveCommands().empty()) {
+    acedHostPostTyped(L"\x1b");
+    return false;
+  }
+  std::vector<AcApDocument*> docs;
+  AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+  for (; !it->done(); it->step()) docs.push_back(it->document());
+  delete it;
+  for (AcApDocument* doc : docs) {
+    if (modified(doc)) {
+      acDocManager->setCurDocument(doc, AcAp::kNone, true);
+      if (!zkEdCloseDrawing(doc)) return false;
+    } else {
+      acDocManager->closeDocument(doc);
+    }
+  }
+  return true;
+}
+
 void acedHostRedrawView() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
   if (!frame || !frame->IsWindowVisible()) return;
@@ -543,7 +572,8 @@ void acedHostRedrawView() {
   if (zkEdPromptState().kind != ZkEdPromptState::Jig) g_pic.valid = false;
   if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
   if (AcApDocument* doc = curDoc()) {
-    std::wstring title = std::wstring(L"AutoCAD - [") + doc->docTitle() + L"]";
+    // a modified drawing's name is marked
+    std::wstring title = std::wstring(L"AutoCAD - [") + doc->docTitle() + (modified(doc) ? L"*" : L"") + L"]";
     CString now;
     frame->GetWindowText(now);
     if (now != title.c_str()) frame->SetWindowText(title.c_str());

@@ -35,6 +35,24 @@ void undoBack(AcDbDatabase* db) {
     acutPrintf(L"\nGROUP");
 }
 
+}  // namespace
+
+bool acedHostCommandUndoGroup(bool begin) {
+    static AcDbDatabase* opened = nullptr;
+    if (begin) {
+        AcDbDatabase* db = liveDb();
+        if (!db || !zkUndoBegin(db)) return false;
+        savedViews()[db].push_back(zkEdViewOf(db));
+        opened = db;
+        return true;
+    }
+    AcDbDatabase* db = opened;
+    opened = nullptr;
+    // A command that closed its drawing took its group along.
+    return db && zkIsLiveDatabase(db) && zkUndoEnd(db);
+}
+
+namespace {
 void undoCommand() {
     AcDbDatabase* db = liveDb();
     if (!db) return;

@@ -8,6 +8,11 @@ void zkEdPaintView(CView* view, CDC* dc);
 bool zkEdViewMessage(CView* view, unsigned msg, WPARAM wp, LPARAM lp, LRESULT& result);
 void zkEdPaintCommandLine(CWnd* wnd, CDC* dc);
 bool zkEdFrameCommand(unsigned id);
+bool zkEdIsFrameCommand(unsigned id);
 // The command line's keyboard buffer; the pane paints again after a change.
 const std::wstring& zkEdTypingBuffer();
 void zkEdCommandLineChanged();
+// Closes the open drawings for the frame's close: a modified one after the
+// save question; false when the user keeps one open (or a command runs: it
+// is cancelled and the frame stays).
+bool zkEdCloseDrawingsOnScreen();

@@ -809,6 +809,8 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
   int n = GetMenuItemCount(m);
   for (int i = 0; i < n; ++i) {
     UINT state = GetMenuState(m, (UINT)i, MF_BYPOSITION);
+    // a pop-up's high byte is its item count, not flags (8 items read as MF_SEPARATOR)
+    if (state != (UINT)-1 && (state & MF_POPUP)) state &= 0xFF;
     wchar_t buf[512] = {};
     GetMenuStringW(m, (UINT)i, buf, 511, MF_BYPOSITION);
     std::wstring text = buf, label;
