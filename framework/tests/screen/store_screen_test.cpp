@@ -166,6 +166,32 @@ TEST_F(StoreScreen, TheSampleStoreShowsItsPageAndItsLinksInstallAndUpdate) {
   }
 }
 
+TEST_F(StoreScreen, TheBrowserGoesBackAndForwardAndReloadsThroughTheEngine) {
+  const fs::path site = fs::path(root_) / "site";
+  fs::copy(ZK_STORE_SAMPLE, site, fs::copy_options::recursive);
+  StaticSite web(site.string());
+  ASSERT_TRUE(web.ok());
+  const CString base(web.url().c_str());
+  QnsArray::SetStoreBase(base);
+  CDlgScriptStore* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  CQnBrowser& b = dlg->m_browser;
+  ASSERT_TRUE(PumpUntil([&] { return b.GetLocationName() == L"Quennit 示例商店"; }, 10000));
+  const CString page = b.GetLocationURL();
+  const CString list = base + L"/qnstore/list.txt";
+  EXPECT_TRUE(b.Navigate(list));
+  ASSERT_TRUE(PumpUntil([&] { return b.GetLocationURL() == list && b.GetLocationName() != L"Quennit 示例商店"; }, 5000));
+  EXPECT_TRUE(b.GoBack());
+  EXPECT_TRUE(PumpUntil([&] { return b.GetLocationURL() == page && b.GetLocationName() == L"Quennit 示例商店"; }, 5000))
+      << (LPCWSTR)b.GetLocationURL();
+  EXPECT_TRUE(b.GoForward());
+  EXPECT_TRUE(PumpUntil([&] { return b.GetLocationURL() == list; }, 5000)) << (LPCWSTR)b.GetLocationURL();
+  b.Refresh();
+  PumpFor(300);
+  EXPECT_EQ(b.GetLocationURL(), list);
+  EXPECT_FALSE(b.GoForward());
+}
+
 TEST_F(StoreScreen, WithoutAStoreAddressThePageSaysHowToSetOne) {
   CDlgScriptStore* dlg = Open();
   ASSERT_NE(dlg, nullptr);

@@ -90,4 +90,43 @@ TEST(Browser, HookSeesEachNavigationAndCanCancelIt) {
   host.DestroyWindow();
 }
 
+// Back and forward walk the pages gone to, each step through the hook; a
+// new navigation drops what lay ahead; a cancelled step stays put.
+TEST(Browser, BackAndForwardPassTheHookAndANewPageDropsWhatLayAhead) {
+  CHost host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, L"pages", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  CStoreBrowser browser;
+  ASSERT_TRUE(browser.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &host, 1002));
+  EXPECT_FALSE(browser.GoBack());
+  for (const wchar_t* u : {L"http://a/1", L"http://a/2", L"http://a/3"}) browser.Navigate(u);
+  EXPECT_TRUE(browser.GoBack());
+  EXPECT_TRUE(browser.GoBack());
+  EXPECT_EQ(browser.GetLocationURL(), L"http://a/1");
+  EXPECT_FALSE(browser.GoBack());
+  EXPECT_EQ(browser.asked.back(), CString(L"http://a/1"));  // the step back passed the hook
+  EXPECT_TRUE(browser.GoForward());
+  EXPECT_EQ(browser.GetLocationURL(), L"http://a/2");
+  browser.Navigate(L"http://a/4");
+  EXPECT_FALSE(browser.GoForward());
+  EXPECT_TRUE(browser.GoBack());
+  EXPECT_EQ(browser.GetLocationURL(), L"http://a/2");
+  host.cancelAll = TRUE;  // the plain hook asks the parent
+  SimpleBrowser plain;
+  ASSERT_TRUE(plain.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &host, 1003));
+  host.cancelAll = FALSE;
+  plain.Navigate(L"http://b/1");
+  plain.Navigate(L"http://b/2");
+  host.cancelAll = TRUE;
+  EXPECT_FALSE(plain.GoBack());
+  EXPECT_EQ(plain.GetLocationURL(), L"http://b/2");
+  // a text in place of a page leaves the location, the next page takes it away
+  plain.ShowText(L"未设置商店地址");
+  EXPECT_EQ(plain.GetShownText(), L"未设置商店地址");
+  EXPECT_EQ(plain.GetLocationURL(), L"http://b/2");
+  host.cancelAll = FALSE;
+  plain.Navigate(L"http://b/3");
+  EXPECT_TRUE(plain.GetShownText().IsEmpty());
+  host.DestroyWindow();
+}
+
 }  // namespace
