@@ -15,6 +15,7 @@
 #include "STDGlobeInfo.h"
 #include "ZipUtil.h"
 #include "loopback_server.h"
+#include "store_tree.h"
 
 namespace bench_store_download {
 
@@ -35,15 +36,12 @@ std::string Package(int files) {
 }
 
 void OpenPackageOf200Files(benchmark::State& state) {
-  char pattern[] = "/tmp/zk_store_bench_XXXXXX";
-  if (!mkdtemp(pattern)) {
+  StoreBenchTree tree;
+  if (!tree.ok()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::string root = pattern;
-  const CString savedRoot = STDGlobeInfo()->m_sRootPath;
-  STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
-  std::system(("mkdir -p '" + root + "/Support/Location'").c_str());
+  const std::string root = tree.root();
   ZkAnswerer prev = ZkSetAnswerer([](const ZkPrompt& p) { return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""}; });
   const std::string package = Package(200);
   // One server for every run: starting and stopping it is not the store's
@@ -65,8 +63,6 @@ void OpenPackageOf200Files(benchmark::State& state) {
     state.ResumeTiming();
   }
   ZkSetAnswerer(prev);
-  STDGlobeInfo()->SetRootPath(savedRoot);
-  std::system(("rm -rf '" + root + "'").c_str());
 }
 BENCHMARK(OpenPackageOf200Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -18,6 +18,7 @@
 #include "QnsArray.h"
 #include "STDGlobeInfo.h"
 #include "store_site.h"
+#include "store_tree.h"
 #include "xserver.h"
 
 namespace bench_store_page {
@@ -32,15 +33,12 @@ void OpenTheStoresFirstPage(benchmark::State& state) {
     state.SkipWithError("the private X server did not start");
     return;
   }
-  char pattern[] = "/tmp/zk_store_page_XXXXXX";
-  if (!mkdtemp(pattern)) {
+  StoreBenchTree tree;
+  if (!tree.ok()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::string root = pattern;
-  const CString savedRoot = STDGlobeInfo()->m_sRootPath;
-  STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
-  std::filesystem::create_directories(root + "/Support/Location");
+  const std::string root = tree.root();
   std::filesystem::copy(ZK_STORE_SAMPLE, root + "/site", std::filesystem::copy_options::recursive);
   {
     StaticSite site(root + "/site");
@@ -65,9 +63,8 @@ void OpenTheStoresFirstPage(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  STDGlobeInfo()->SetRootPath(savedRoot);
-  std::filesystem::remove_all(root);
 }
 BENCHMARK(OpenTheStoresFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace bench_store_page
+BENCHMARK_MAIN();
