@@ -1,6 +1,7 @@
 // The choice of display driver, and the headless one.
 #include "wnddisplay.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ struct HeadlessDisplay : ZkDisplay {
 };
 
 HeadlessDisplay g_headless;
-ZkDisplay* g_driver = nullptr;
+std::atomic<ZkDisplay*> g_driver{nullptr};
 
 bool Set(const char* name) {
   const char* v = std::getenv(name);
@@ -46,8 +47,10 @@ bool ZkHeadlessSwitch() {
   return false;
 }
 
+ZkDisplay* ZkChosenDisplay() { return g_driver.load(); }
+
 ZkDisplay& ZkDisplayDriver() {
-  if (g_driver) return *g_driver;
+  if (ZkDisplay* d = g_driver.load()) return *d;
   g_driver = &g_headless;
   const char* asked = std::getenv("ZK_HEADLESS");
   bool headless = (asked && *asked && std::strcmp(asked, "0") != 0) || ZkHeadlessSwitch();
@@ -58,13 +61,13 @@ ZkDisplay& ZkDisplayDriver() {
       std::fprintf(stderr, "The display could not be opened: windows are kept in memory.\n");
     }
   }
-  return *g_driver;
+  return *g_driver.load();
 }
 
 BOOL ZkOnScreen() { return ZkDisplayDriver().OnScreen() ? TRUE : FALSE; }
 
 BOOL ZkStartScreen(LPCSTR lpszDisplay) {
-  if (g_driver && g_driver->OnScreen()) return TRUE;
+  if (g_driver.load() && g_driver.load()->OnScreen()) return TRUE;
   ZkDisplay* d = ZkOpenDesktopDisplay(lpszDisplay);
   if (!d) return FALSE;
   g_driver = d;

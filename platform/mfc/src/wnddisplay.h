@@ -29,6 +29,9 @@ struct ZkDisplay {
 };
 
 ZkDisplay& ZkDisplayDriver();
+// The driver once chosen, else NULL: for other threads, which must not be the
+// ones to open the display.
+ZkDisplay* ZkChosenDisplay();
 // The desktop's driver on a display (NULL for the default one); NULL when no
 // display opens. In the driver's own source.
 ZkDisplay* ZkOpenDesktopDisplay(const char* display);

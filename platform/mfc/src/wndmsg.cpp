@@ -121,7 +121,7 @@ BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
     // the window table belongs to the UI thread: the check waits for the pump
     std::lock_guard<std::mutex> g(S().postLock);
     S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), POINT{0, 0}});
-    ZkDisplayDriver().Wake();
+    if (ZkDisplay* d = ZkChosenDisplay()) d->Wake();
     return TRUE;
   }
   if (h && h != HWND_BROADCAST && !ZkWin(h)) {

@@ -398,6 +398,38 @@ TEST_F(Desktop, AWaitingMessageLoopTakesNoProcessorTime) {
   f.DestroyWindow();
 }
 
+// A loop waiting for the desktop wakes when another thread posts to it.
+TEST_F(Desktop, APostFromAnotherThreadWakesAWaitingLoop) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Post frame", CRect(40, 40, 440, 340)));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Post frame").empty());
+  PumpFor(100);
+  // a limit, should the post not wake it
+  UINT_PTR limit = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  HWND h = f.m_hWnd;
+  std::thread worker([h] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::PostMessage(h, WM_APP + 7, 0, 0);
+  });
+  auto start = std::chrono::steady_clock::now();
+  bool got = false;
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) {
+    if (m.message == WM_APP + 7) {
+      got = true;
+      break;
+    }
+    DispatchMessage(&m);
+  }
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  worker.join();
+  KillTimer(nullptr, limit);
+  EXPECT_TRUE(got);
+  EXPECT_LT(waited, 2.0) << "seconds until the post was taken";
+  f.DestroyWindow();
+}
+
 // --- the clipboard -------------------------------------------------------------------------------------------------
 TEST_F(Desktop, TheClipboardIsSharedWithOtherProgramsBothWays) {
   CShotFrame f;
