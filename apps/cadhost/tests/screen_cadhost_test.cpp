@@ -71,19 +71,7 @@ class HostOnScreen : public ::testing::Test {
     return WaitFor([&] { return Log().find(text) != std::string::npos; });
   }
   void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
-  // Whether a dark pixel lies within r pixels of (x, y) on the screen.
-  static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) {
-    cairo_surface_flush(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s), w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    for (int yy = y - r; yy <= y + r; ++yy)
-      for (int xx = x - r; xx <= x + r; ++xx) {
-        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-        uint32_t p = *(const uint32_t*)(d + (size_t)yy * stride + (size_t)xx * 4);
-        if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) return true;
-      }
-    return false;
-  }
+  static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) { return ZkXServer::DarkNear(s, x, y, r); }
   ZkXServer x_;
   std::string dir_;
   pid_t pid_ = -1;

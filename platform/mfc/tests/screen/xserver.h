@@ -66,6 +66,20 @@ class ZkXServer {
     return out;
   }
 
+  // Whether a dark pixel (each channel below 100) lies within r pixels of (x, y) of a screenshot.
+  static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int yy = y - r; yy <= y + r; ++yy)
+      for (int xx = x - r; xx <= x + r; ++xx) {
+        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+        unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+        if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) return true;
+      }
+    return false;
+  }
+
   // The server's pixels (the whole screen), or null.
   cairo_surface_t* Screenshot() const {
     std::string file = dir_ + "/shot.png";

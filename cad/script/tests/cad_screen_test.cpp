@@ -1,0 +1,161 @@
+// The README's command for working in the CAD host on a private X server:
+// the host shows with the suite loaded (the class tool bar beside the
+// drawing view), QN_RUN of the triangle sample typed in its command line
+// takes the sample's three points by clicks in the view, the drawing is
+// placed, its lines show between the clicked pixels and U takes the run back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../../../platform/mfc/tests/screen/xserver.h"
+#include "test_support.h"
+
+namespace {
+
+class CadOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
+    ASSERT_TRUE(x_.Start());
+  }
+  void TearDown() override {
+    if (pid_ <= 0) return;
+    // scripts/cad stops its host on SIGTERM
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+  // The host's log in the folder scripts/cad names on its first line.
+  std::string HostLog() {
+    std::string said = readText(dir_.file("cad.err"));
+    std::string folder = said.substr(0, said.find('\n'));
+    return folder.empty() ? std::string() : readText(folder + "/cad.log");
+  }
+  size_t Count(const std::string& what) {
+    std::string log = HostLog();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  }
+  void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
+  ZkXServer x_;
+  TempDir dir_, tmp_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
+  const std::string drawing = dir_.file("tri.dxf");
+  // The run saves the script back: a copy of the staged sample.
+  ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/triangle.qnf' '" + dir_.file("triangle.qnf") + "' && chmod u+w '" +
+                       dir_.file("triangle.qnf") + "'").c_str()));
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("DISPLAY", x_.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZK_HEADLESS");
+    setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
+    setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
+    setenv("TMPDIR", tmp_.path.c_str(), 1);
+    if (!freopen("/dev/null", "r", stdin) || !freopen(dir_.file("cad.err").c_str(), "w", stderr)) _exit(126);
+    execl("/bin/bash", "bash", (std::string(ZK_SOURCE_DIR) + "/scripts/cad").c_str(), drawing.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(pid_, 0);
+  // The first start makes the install: it may take a while.
+  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[tri.dxf\\]$'").empty(); },
+                      120000))
+      << readText(dir_.file("cad.err")) << HostLog();
+  // The loader's welcome, then the prompt.
+  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") >= 1 && HostLog().find("Zarnek") != std::string::npos; }, 60000))
+      << HostLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+  // The class tool bar: a bar of the suite on the screen beside the host's window.
+  std::string bars;
+  for (const std::string& w : {std::string("cadhost")}) bars += x_.Run("xdotool search --onlyvisible --name '^" + w + "$'");
+  EXPECT_FALSE(bars.empty()) << "no class tool bar shows";
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("started.png").c_str());
+  // The drawing view is white in the middle, the crosshair aside.
+  EXPECT_FALSE(ZkXServer::DarkNear(shot, 800, 250, 3));
+  cairo_surface_destroy(shot);
+
+  Xdo("mousemove 800 500 click 1");
+  Xdo("type --delay 10 QN_RUN");
+  Xdo("key Return");
+  Xdo("type --delay 10 '\"" + dir_.file("triangle.qnf") + "\"'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Count("TXT") >= 1; })) << HostLog();
+  Xdo("type --delay 10 '\" \"'");
+  Xdo("key Return");
+  // The sample's three points by the point jig, each a click (the jig shows
+  // its prompt with the pick).
+  const int px[3][2] = {{500, 700}, {1000, 700}, {700, 300}};
+  const std::string pointPrompt = "\xE8\xAF\xB7\xE7\x82\xB9\xE6\x94\xBE\xE7\xBD\xAE\xE7\x82\xB9";   // "请点放置点"
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 3; ++i) {
+    Xdo("mousemove " + std::to_string(px[i][0] + 20) + " " + std::to_string(px[i][1] + 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Xdo("mousemove " + std::to_string(px[i][0]) + " " + std::to_string(px[i][1]) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return Count(pointPrompt) >= (size_t)i + 1; })) << HostLog();
+  }
+  // The drawing placed where it was drawn: typed at the placement prompt
+  // (typing works at any prompt).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const size_t commandsBefore = Count("Command: ");
+  Xdo("type --delay 10 0,0");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commandsBefore; })) << HostLog();
+  Xdo("mousemove 1200 150");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("drawn.png").c_str());
+  // The triangle's sides pass the middles between the clicked pixels.
+  for (int i = 0; i < 3; ++i) {
+    const int* a = px[i];
+    const int* b = px[(i + 1) % 3];
+    for (double t : {0.3, 0.5, 0.7})
+      EXPECT_TRUE(ZkXServer::DarkNear(shot, (int)(a[0] + (b[0] - a[0]) * t), (int)(a[1] + (b[1] - a[1]) * t), 3))
+          << "side " << i << " at " << t << "; screenshots in " << dir_.path;
+  }
+  cairo_surface_destroy(shot);
+
+  // U takes the whole run back.
+  const size_t before = Count("Command: ");
+  Xdo("mousemove 800 500");
+  Xdo("type --delay 10 U");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > before; })) << HostLog();
+  Xdo("mousemove 1200 150");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    const int* a = px[i];
+    const int* b = px[(i + 1) % 3];
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 3)) << "side " << i << " after U";
+  }
+  cairo_surface_destroy(shot);
+}
+
+}  // namespace
