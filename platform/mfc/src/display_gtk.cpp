@@ -267,6 +267,8 @@ class GtkDisplay : public ZkDisplay {
  private:
   struct Hosted {
     GtkWidget* w = nullptr;
+    RECT placed{0, 0, 0, 0};  // last given to the desktop: unchanged places cost no new layout
+    int shown = -1;
   };
   void Unhost(Hosted& n) {
     if (GtkWidget* p = gtk_widget_get_parent(n.w)) gtk_container_remove(GTK_CONTAINER(p), n.w);
@@ -277,7 +279,8 @@ class GtkDisplay : public ZkDisplay {
   void SyncHosted() {
     for (auto it = hosted_.begin(); it != hosted_.end();) {
       HWND h = it->first;
-      GtkWidget* w = it->second.w;
+      Hosted& n = it->second;
+      GtkWidget* w = n.w;
       if (!ZkWin(h)) {
         Unhost(it->second);
         it = hosted_.erase(it);
@@ -287,7 +290,8 @@ class GtkDisplay : public ZkDisplay {
       Top* t = Find(ZkRoot(h));
       GtkWidget* parent = gtk_widget_get_parent(w);
       if (!t || !t->layer) {
-        if (parent) gtk_widget_hide(w);
+        if (parent && n.shown != 0) gtk_widget_hide(w);
+        n.shown = 0;
         continue;
       }
       if (parent != t->layer) {
@@ -295,16 +299,26 @@ class GtkDisplay : public ZkDisplay {
         gtk_widget_set_halign(w, GTK_ALIGN_START);
         gtk_widget_set_valign(w, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(t->layer), w);
+        n.placed = RECT{0, 0, 0, 0};
+        n.shown = -1;
       }
       POINT co = ZkClientOrigin(h);
       RECT wr = ZkWindowRectScreen(t->h);
       RECT cr{0, 0, 0, 0};
       GetClientRect(h, &cr);
-      gtk_widget_set_margin_start(w, co.x - wr.left - t->inset.left);
-      gtk_widget_set_margin_top(w, co.y - wr.top - t->inset.top);
-      gtk_widget_set_size_request(w, std::max<int>(1, cr.right), std::max<int>(1, cr.bottom));
-      if (IsWindowVisible(h) && cr.right > 0 && cr.bottom > 0) gtk_widget_show(w);
-      else gtk_widget_hide(w);
+      const int x = co.x - wr.left - t->inset.left, y = co.y - wr.top - t->inset.top;
+      const RECT at{x, y, x + std::max<int>(1, cr.right), y + std::max<int>(1, cr.bottom)};
+      if (!EqualRect(&at, &n.placed)) {
+        n.placed = at;
+        gtk_widget_set_margin_start(w, x);
+        gtk_widget_set_margin_top(w, y);
+        gtk_widget_set_size_request(w, at.right - at.left, at.bottom - at.top);
+      }
+      const int show = IsWindowVisible(h) && cr.right > 0 && cr.bottom > 0;
+      if (show != n.shown) {
+        n.shown = show;
+        show ? gtk_widget_show(w) : gtk_widget_hide(w);
+      }
     }
   }
 
