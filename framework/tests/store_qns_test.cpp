@@ -812,6 +812,23 @@ TEST_F(StoreQnsDialogTest, TheSampleStoreInstallsAndUpdatesAsAFolderAndAsAStatic
   }
 }
 
+// A key of a static store names a package file, never a path: one that
+// climbs out of the packages folder fetches nothing.
+TEST_F(StoreQnsDialogTest, AStaticStoresKeyNeverLeavesThePackagesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path site = fs::path(root_) / "site";
+  fs::create_directories(site / "qnstore/packages");
+  std::ofstream(site / "qnstore/list.txt") << "../1|Evil|2026-12-2 10:00|\n";
+  std::ofstream(site / "qnstore/1.zip", std::ios::binary) << Zip({{"Evil/a.qnf", "x"}});
+  QnsArray::SetStoreBase(CString(("file://" + site.string()).c_str()));
+  EXPECT_TRUE(QnsArray::GetPackageRequest(QnsArray::GetStoreBase(), L"../1").IsEmpty());
+  EXPECT_TRUE(QnsArray::GetPackageRequest(QnsArray::GetStoreBase(), L"..\\1").IsEmpty());
+  CString next;
+  QnsArray::DownQnStore(L"../1", L"", next, L"down");
+  EXPECT_FALSE(fs::exists(Download() / "Evil/a.qnf"));
+  EXPECT_EQ(LocalList().find("Evil"), std::string::npos);
+}
+
 TEST(StoreQnsUrl, FolderAddressesGiveTheirFolder) {
   struct Case {
     const wchar_t* base;

@@ -263,6 +263,7 @@ void OpenInstalled(const QnsItem& local) {
 // A package comes from the store's folder by copy, from a web store through
 // the download dialog.
 bool Fetch(const CString& request, const CString& path) {
+  if (request.IsEmpty()) return false;
   const CString folder = QnsArray::GetStoreFolder(request);
   if (!folder.IsEmpty()) {
     CString source = folder;

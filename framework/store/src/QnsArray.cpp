@@ -349,7 +349,11 @@ CString QnsArray::GetStorePage(CString base) {
 }
 
 CString QnsArray::GetPackageRequest(CString base, CString key) {
-  if (IsStaticStore(base)) return base + L"/qnstore/packages/" + EncodeQueryValue(key) + L".zip";
+  if (IsStaticStore(base)) {
+    // a key names a file of the packages folder, never a path
+    if (key.FindOneOf(L"/\\") >= 0) return CString();
+    return base + L"/qnstore/packages/" + EncodeQueryValue(key) + L".zip";
+  }
   return base + L"/qnstore/qndown.php?key=" + EncodeQueryValue(key) + L"&downmode=1";
 }
 

@@ -192,6 +192,31 @@ TEST_F(StoreScreen, TheBrowserGoesBackAndForwardAndReloadsThroughTheEngine) {
   EXPECT_FALSE(b.GoForward());
 }
 
+// The page's settings anchor, clicked in the page, chooses the download folder.
+TEST_F(StoreScreen, ThePagesSettingsAnchorChoosesTheDownloadFolder) {
+  const fs::path site = fs::path(root_) / "site";
+  fs::copy(ZK_STORE_SAMPLE, site, fs::copy_options::recursive);
+  QnsArray::SetStoreBase(CString(("file://" + site.string()).c_str()));
+  const std::string chosen = root_ + "/chosen";
+  int asked = 0;
+  ZkAnswerer prev = ZkSetAnswerer([&](const ZkPrompt& p) {
+    if (p.kind != ZkPromptKind::FolderDialog) return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""};
+    ++asked;
+    return ZkAnswer{IDOK, std::wstring(CString(chosen.c_str()))};
+  });
+  CDlgScriptStore* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->m_browser.GetLocationName() == L"Quennit 示例商店"; }, 10000));
+  PumpFor(300);
+  const CString page = dlg->m_browser.GetLocationURL();
+  Click(At(dlg, 40, 218));
+  EXPECT_TRUE(PumpUntil([&] { return asked > 0; }, 5000));
+  ZkSetAnswerer(prev);
+  EXPECT_NE(std::string(CStringA(STDGlobeInfo()->GetDownload())).find("chosen"), std::string::npos);
+  PumpFor(200);
+  EXPECT_EQ(dlg->m_browser.GetLocationURL(), page);  // the anchor never became the location
+}
+
 TEST_F(StoreScreen, WithoutAStoreAddressThePageSaysHowToSetOne) {
   CDlgScriptStore* dlg = Open();
   ASSERT_NE(dlg, nullptr);
