@@ -742,6 +742,11 @@ TEST_F(StoreQnsDialogTest, WithoutAStoreAddressTheDialogSaysSo) {
   // not a blank page: the browser says where the address is set
   EXPECT_NE(dlg->m_browser.GetShownText().Find(L"QNSTOREURL"), -1);
   EXPECT_NE(dlg->m_browser.GetShownText().Find(STDGlobeInfo()->GetSettFile()), -1);
+  // and the words are drawn where the page would be
+  HBITMAP bmp = ZkRenderWindow(dlg->m_browser.GetSafeHwnd());
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_GT(frametest::Inked(bmp, CRect(0, 0, 300, 60), RGB(255, 255, 255)), 20);
+  DeleteObject(bmp);
 }
 
 // The sample store, copied into the test's folder, as a folder store and as a
