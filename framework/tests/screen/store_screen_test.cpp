@@ -36,17 +36,9 @@ std::string Read(const fs::path& p) {
 int Ink(const CRect& r) {
   cairo_surface_t* s = Server()->Screenshot();
   if (!s) return -1;
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
   int n = 0;
-  for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); y += 2)
-    for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); x += 2) {
-      const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-      const int lum = (((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF)) / 3;
-      n += lum < 96;
-    }
+  for (int y = r.top; y < r.bottom; y += 2)
+    for (int x = r.left; x < r.right; x += 2) n += ZkXServer::DarkNear(s, x, y, 0);
   cairo_surface_destroy(s);
   return n;
 }
