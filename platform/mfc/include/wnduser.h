@@ -1314,6 +1314,8 @@ MFC_API HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWin
                              LPVOID lpParam);
 MFC_API BOOL DestroyWindow(HWND hWnd);
 MFC_API BOOL IsWindow(HWND hWnd);
+// WS_EX_ACCEPTFILES on or off: files dropped from other programs arrive as WM_DROPFILES.
+MFC_API void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 MFC_API BOOL IsWindowVisible(HWND hWnd);
 MFC_API BOOL IsWindowEnabled(HWND hWnd);
 MFC_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);

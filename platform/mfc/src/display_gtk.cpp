@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <ole2.h>
 #include <zkdesktopclip.h>
 
 #include "dcimpl.h"
@@ -724,6 +725,131 @@ gboolean OnWindowState(GtkWidget* win, GdkEventWindowState* e, gpointer) {
   return FALSE;
 }
 
+// --- files dropped from other programs ---------------------------------------------------------------------------
+// One drag at a time comes in: its files are asked for at the first motion
+// (the window's drop target wants to see them), and the drop is made once
+// they are here. The desktop says "leave" just before a drop too, so a leave
+// counts only when nothing followed it.
+struct Incoming {
+  GdkDragContext* ctx = nullptr;
+  GtkWidget* area = nullptr;
+  bool asked = false, have = false, dropping = false;
+  std::vector<std::wstring> files;
+  double x = 0, y = 0;
+  unsigned moves = 0;
+} g_in;
+
+DWORD Allowed(GdkDragContext* ctx) {
+  GdkDragAction a = gdk_drag_context_get_actions(ctx);
+  return ((a & GDK_ACTION_COPY) ? DROPEFFECT_COPY : 0) | ((a & GDK_ACTION_MOVE) ? DROPEFFECT_MOVE : 0) |
+         ((a & GDK_ACTION_LINK) ? DROPEFFECT_LINK : 0);
+}
+
+GdkDragAction ActionOf(DWORD effect) {
+  return (effect & DROPEFFECT_MOVE) ? GDK_ACTION_MOVE
+         : (effect & DROPEFFECT_COPY) ? GDK_ACTION_COPY
+         : (effect & DROPEFFECT_LINK) ? GDK_ACTION_LINK
+                                       : (GdkDragAction)0;
+}
+
+DWORD DragKeys(GtkWidget* area, GdkDragContext* ctx) {
+  GdkModifierType mask = (GdkModifierType)0;
+  if (GdkWindow* w = gtk_widget_get_window(area))
+    gdk_window_get_device_position(w, gdk_drag_context_get_device(ctx), nullptr, nullptr, &mask);
+  return MK_LBUTTON | ((mask & GDK_CONTROL_MASK) ? MK_CONTROL : 0) | ((mask & GDK_SHIFT_MASK) ? MK_SHIFT : 0);
+}
+
+void Track(GtkWidget* area, GdkDragContext* ctx, double x, double y, guint time) {
+  if (g_in.ctx != ctx) {
+    if (g_in.ctx && g_in.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
+    g_in = Incoming{};
+    g_in.ctx = ctx;
+  }
+  g_in.area = area;
+  g_in.x = x;
+  g_in.y = y;
+  ++g_in.moves;
+  if (!g_in.asked) {
+    g_in.asked = true;
+    gtk_drag_get_data(area, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
+  }
+}
+
+// The model's answer for the drag at its last point: the effect over it, or the drop.
+void AnswerIncoming(guint time) {
+  Top* t = g_self->FindWidget(g_in.area);
+  if (!t || !g_in.have) return;
+  POINT at = g_self->ModelPoint(*t, g_in.x, g_in.y);
+  GdkDragContext* ctx = g_in.ctx;
+  if (!g_in.dropping) {
+    DWORD effect = ZkDragFromOutside(ZkOuterDrag::Over, g_in.files, at, DragKeys(g_in.area, ctx), Allowed(ctx));
+    gdk_drag_status(ctx, ActionOf(effect), time);
+    return;
+  }
+  DWORD done = ZkDragFromOutside(ZkOuterDrag::Drop, g_in.files, at, DragKeys(g_in.area, ctx), Allowed(ctx));
+  g_in = Incoming{};
+  gtk_drag_finish(ctx, done != DROPEFFECT_NONE, (done & DROPEFFECT_MOVE) != 0, time);
+}
+
+gboolean OnDragMotion(GtkWidget* area, GdkDragContext* ctx, gint x, gint y, guint time, gpointer) {
+  Track(area, ctx, x, y, time);
+  if (g_in.have) AnswerIncoming(time);
+  else gdk_drag_status(ctx, (GdkDragAction)0, time);
+  return TRUE;
+}
+
+gboolean OnDragDrop(GtkWidget* area, GdkDragContext* ctx, gint x, gint y, guint time, gpointer) {
+  Track(area, ctx, x, y, time);
+  g_in.dropping = true;
+  if (g_in.have) AnswerIncoming(time);
+  return TRUE;
+}
+
+void OnDragData(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sd, guint, guint time, gpointer) {
+  if (ctx != g_in.ctx) return;
+  g_in.have = true;
+  g_in.files.clear();
+  if (gchar** uris = gtk_selection_data_get_uris(sd)) {
+    for (gchar** u = uris; *u; ++u) {
+      // only files of this machine are files to the suite
+      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+        g_in.files.push_back(Wide(path));
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  if (g_in.files.empty()) {
+    if (g_in.dropping) {
+      g_in = Incoming{};
+      gtk_drag_finish(ctx, FALSE, FALSE, time);
+    } else {
+      gdk_drag_status(ctx, (GdkDragAction)0, time);
+    }
+    return;
+  }
+  AnswerIncoming(time);
+}
+
+void OnDragLeave(GtkWidget*, GdkDragContext* ctx, guint, gpointer) {
+  if (ctx != g_in.ctx) return;
+  struct Later {
+    GdkDragContext* ctx;
+    unsigned moves;
+  };
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        Later* l = (Later*)p;
+        if (g_in.ctx == l->ctx && g_in.moves == l->moves && !g_in.dropping) {
+          if (g_in.have) ZkDragFromOutside(ZkOuterDrag::Leave, {}, POINT{0, 0}, 0, 0);
+          g_in = Incoming{};
+        }
+        delete l;
+        return G_SOURCE_REMOVE;
+      },
+      new Later{ctx, g_in.moves});
+}
+
 void GtkDisplay::Make(Top& t, ZkWindow* w) {
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
   // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
@@ -782,6 +908,13 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
     g_signal_connect(t.im, "preedit-changed", G_CALLBACK(OnPreedit), t.h);
     gtk_widget_realize(t.win);
     gtk_im_context_set_client_window(t.im, gtk_widget_get_window(t.win));
+    static const GtkTargetEntry uris[] = {{(gchar*)"text/uri-list", 0, 0}};
+    gtk_drag_dest_set(t.area, (GtkDestDefaults)0, uris, 1,
+                      (GdkDragAction)(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    g_signal_connect(t.area, "drag-motion", G_CALLBACK(OnDragMotion), nullptr);
+    g_signal_connect(t.area, "drag-drop", G_CALLBACK(OnDragDrop), nullptr);
+    g_signal_connect(t.area, "drag-data-received", G_CALLBACK(OnDragData), nullptr);
+    g_signal_connect(t.area, "drag-leave", G_CALLBACK(OnDragLeave), nullptr);
   }
   if (!caption || !(w->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(t.win), caption && (w->style & WS_SYSMENU));
   t.placed = RECT{0, 0, 0, 0};  // placed by SyncOne

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "afxole.h"
+#include "wnddisplay.h"
 
 IMPLEMENT_DYNAMIC(COleDropSource, CCmdTarget)
 IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
@@ -241,4 +242,120 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
   data.Detach();
   InternalRelease();
   return result;
+}
+
+// --- files dragged from other programs ---------------------------------------------------------
+
+namespace {
+// The drag from outside now going on: its files as CF_HDROP, and the target it is over.
+struct OuterDrag {
+  COleDataSource* source = nullptr;
+  COleDataObject data;
+  std::vector<std::wstring> files;
+  COleDropTarget* target = nullptr;
+  HWND hTarget = nullptr;
+};
+OuterDrag& Outer() {
+  static auto* o = new OuterDrag();
+  return *o;
+}
+
+void OuterData(const std::vector<std::wstring>& files) {
+  OuterDrag& o = Outer();
+  if (o.source && o.files == files) return;
+  if (o.source) {
+    o.data.Release();
+    delete o.source;
+  }
+  o.files = files;
+  o.source = new COleDataSource();
+  o.source->CacheGlobalData(CF_HDROP, (HGLOBAL)ZkMakeDropFiles(files, POINT{0, 0}, FALSE));
+  o.data.Attach((LPDATAOBJECT)o.source->GetInterface(&IID_IDataObject), FALSE);
+}
+
+void OuterLeave(bool tell) {
+  OuterDrag& o = Outer();
+  if (tell && o.target && ZkDropTargetOf(o.hTarget) == o.target) o.target->OnDragLeave(CWnd::FromHandle(o.hTarget));
+  o.target = nullptr;
+  o.hTarget = nullptr;
+}
+
+void OuterEnd() {
+  OuterDrag& o = Outer();
+  if (o.source) {
+    o.data.Release();
+    delete o.source;
+    o.source = nullptr;
+  }
+  o.files.clear();
+}
+
+// The window under the point that takes files as WM_DROPFILES, or NULL.
+HWND AcceptingFiles(HWND h) {
+  for (; h; h = GetParent(h))
+    if (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) return h;
+  return nullptr;
+}
+}  // namespace
+
+DWORD ZkDragFromOutside(ZkOuterDrag what, const std::vector<std::wstring>& files, POINT screen, DWORD keys,
+                        DWORD allowed) {
+  OuterDrag& o = Outer();
+  if (what == ZkOuterDrag::Leave) {
+    OuterLeave(true);
+    OuterEnd();
+    return DROPEFFECT_NONE;
+  }
+  OuterData(files);
+  HWND under = WindowFromPoint(screen);
+  COleDropTarget* t = nullptr;
+  HWND ht = nullptr;
+  for (HWND h = under; h && !t; h = GetParent(h))
+    if ((t = ZkDropTargetOf(h))) ht = h;
+  // an OLE target answers for itself; a window taking files takes a copy
+  DROPEFFECT effect = DROPEFFECT_NONE;
+  if (t) {
+    CWnd* pWnd = CWnd::FromHandle(ht);
+    const CPoint pt = ClientPoint(ht, screen);
+    if (t != o.target || ht != o.hTarget || ZkDropTargetOf(o.hTarget) != o.target) {
+      OuterLeave(true);
+      o.target = t;
+      o.hTarget = ht;
+      effect = Filter(t->OnDragEnter(pWnd, &o.data, keys, pt), allowed);
+    } else {
+      effect = Filter(t->OnDragOver(pWnd, &o.data, keys, pt), allowed);
+    }
+    effect &= ~DROPEFFECT_SCROLL;
+  } else {
+    OuterLeave(true);
+    if (AcceptingFiles(under)) effect = Filter(DROPEFFECT_COPY, allowed);
+  }
+  if (what == ZkOuterDrag::Over) return effect;
+
+  DROPEFFECT done = DROPEFFECT_NONE;
+  if (t && effect != DROPEFFECT_NONE) {
+    CWnd* pWnd = CWnd::FromHandle(ht);
+    const CPoint pt = ClientPoint(ht, screen);
+    done = t->OnDropEx(pWnd, &o.data, effect, allowed, pt);
+    if (done == static_cast<DROPEFFECT>(-1)) done = t->OnDrop(pWnd, &o.data, effect, pt) ? effect : DROPEFFECT_NONE;
+    done = Filter(done, allowed) & ~DROPEFFECT_SCROLL;
+    OuterLeave(false);  // a drop ends the target's drag: no leave after it
+  } else if (t) {
+    OuterLeave(true);
+  } else if (HWND h = AcceptingFiles(under)) {
+    if (effect != DROPEFFECT_NONE) {
+      POINT pt = screen;
+      ScreenToClient(h, &pt);
+      RECT rc;
+      GetClientRect(h, &rc);
+      BOOL nc = !PtInRect(&rc, pt);
+      if (nc) pt = screen;  // outside the client area the point is the screen's
+      if (HDROP drop = ZkMakeDropFiles(files, pt, nc)) {
+        if (PostMessageW(h, WM_DROPFILES, (WPARAM)drop, 0)) done = effect;
+        else DragFinish(drop);
+      }
+    }
+  }
+  OuterEnd();
+  return done;
 }

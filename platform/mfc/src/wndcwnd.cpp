@@ -632,7 +632,12 @@ BOOL CWnd::EnableWindow(BOOL b) { return ::EnableWindow(m_hWnd, b); }
 BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
 BOOL CWnd::FlashWindow(BOOL) { return TRUE; }
-void CWnd::DragAcceptFiles(BOOL b) { ModifyStyleEx(b ? 0 : WS_EX_ACCEPTFILES, b ? WS_EX_ACCEPTFILES : 0); }
+void CWnd::DragAcceptFiles(BOOL b) { ::DragAcceptFiles(m_hWnd, b); }
+
+void DragAcceptFiles(HWND h, BOOL b) {
+  LONG ex = GetWindowLongW(h, GWL_EXSTYLE);
+  SetWindowLongW(h, GWL_EXSTYLE, b ? (ex | WS_EX_ACCEPTFILES) : (ex & ~WS_EX_ACCEPTFILES));
+}
 BOOL CWnd::EnableToolTips(BOOL bEnable) {
   ZkWindow* w = ZkWin(m_hWnd);
   if (!w) return FALSE;

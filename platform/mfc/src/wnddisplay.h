@@ -7,6 +7,9 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <string>
+#include <vector>
+
 struct ZkDisplay {
   virtual ~ZkDisplay() = default;
   virtual bool OnScreen() const = 0;
@@ -27,6 +30,14 @@ struct ZkDisplay {
   // A desktop widget over a child window's client area (NULL: none).
   virtual bool HostNative(HWND, void*) { return false; }
 };
+
+// Files dragged from another program over a screen point (keys: MK_*):
+// Over answers the effect the window under it takes (an OLE drop target
+// offered CF_HDROP, or a window accepting files), Leave ends the drag, Drop
+// drops there and answers the effect done.
+enum class ZkOuterDrag { Over, Leave, Drop };
+DWORD ZkDragFromOutside(ZkOuterDrag what, const std::vector<std::wstring>& files, POINT screen, DWORD keys,
+                        DWORD allowed);
 
 ZkDisplay& ZkDisplayDriver();
 // The driver once chosen, else NULL: for other threads, which must not be the

@@ -3,6 +3,7 @@
 // programs are started directly (each path one argument, no shell).
 #include <functional>
 #include <string>
+#include <vector>
 #include "wintypes.h"
 #include "win_export.h"
 
@@ -62,4 +63,33 @@ WIN_API ZkShellCallRecorder ZkSetShellCallRecorder(ZkShellCallRecorder recorder)
 #define ShellExecute ShellExecuteW
 #define ShellExecuteEx ShellExecuteExW
 #define SHELLEXECUTEINFO SHELLEXECUTEINFOW
+#endif
+
+// --- dropped files --------------------------------------------------------
+// The block a WM_DROPFILES message carries (an HDROP is its global handle):
+// this header, then the paths, each ended by a zero, the list by another.
+struct DROPFILES {
+  DWORD pFiles;  // offset of the first path from the block's start
+  POINT pt;      // where the files were dropped
+  BOOL fNC;      // pt is in the window's non-client area (screen coordinates then), else its client area
+  BOOL fWide;    // the paths are wide characters
+};
+typedef DROPFILES* LPDROPFILES;
+
+// iFile 0xFFFFFFFF: the number of files. lpszFile NULL: the length of path
+// iFile (characters, no ending zero). Otherwise copies at most cch - 1
+// characters and a zero; the characters copied. 0 for a bad handle or index.
+WIN_API UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch);
+WIN_API UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+// The drop's point; TRUE when it is in the client area.
+WIN_API BOOL DragQueryPoint(HDROP hDrop, POINT* ppt);
+// Frees the block.
+WIN_API void DragFinish(HDROP hDrop);
+// A new block of wide paths (free it with DragFinish or GlobalFree), or NULL.
+WIN_API HDROP ZkMakeDropFiles(const std::vector<std::wstring>& files, POINT pt, BOOL fNC);
+
+#ifdef UNICODE
+#define DragQueryFile DragQueryFileW
+#else
+#define DragQueryFile DragQueryFileA
 #endif

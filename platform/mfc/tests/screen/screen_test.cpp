@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <afxole.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <X11/Xlib.h>
 
@@ -712,6 +713,144 @@ TEST_F(Desktop, ADragFollowsTheRealPointerAndDropsOnTheTargetUnderIt) {
   EXPECT_EQ(drop.m_drops, 1);
   drop.Revoke();
   frame.DestroyWindow();
+}
+
+
+// --- files dropped from another program ----------------------------------------------------------------------------
+// A drag source of another X client: a window whose files are dragged as a
+// URI list, as a file manager offers them.
+const char kFileSource[] = R"(
+import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk, GLib
+files = sys.argv[1:]
+w = Gtk.Window(title='Files source')
+box = Gtk.EventBox()
+w.add(box)
+w.set_default_size(150, 150)
+w.move(800, 100)
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new('text/uri-list', 0, 0)], Gdk.DragAction.COPY)
+box.connect('drag-data-get', lambda wid, ctx, sd, info, t: sd.set_uris([GLib.filename_to_uri(f, None) for f in files]))
+GLib.timeout_add_seconds(60, Gtk.main_quit)
+w.show_all()
+Gtk.main()
+)";
+
+class CFilesWnd : public CWnd {
+ public:
+  std::vector<std::wstring> m_files;
+  CPoint m_at;
+  BOOL m_client = FALSE;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_DROPFILES) {
+      HDROP h = (HDROP)w;
+      m_files.clear();
+      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        wchar_t path[MAX_PATH];
+        DragQueryFileW(h, i, path, MAX_PATH);
+        m_files.push_back(path);
+      }
+      POINT pt;
+      m_client = DragQueryPoint(h, &pt);
+      m_at = pt;
+      DragFinish(h);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+class CFilesTarget : public COleDropTarget {
+ public:
+  int m_enters = 0, m_leaves = 0;
+  std::vector<std::wstring> m_files;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject* data, DWORD, CPoint) override {
+    ++m_enters;
+    return data->IsDataAvailable(CF_HDROP) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject* data, DWORD, CPoint) override {
+    return data->IsDataAvailable(CF_HDROP) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  }
+  void OnDragLeave(CWnd*) override { ++m_leaves; }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
+    HGLOBAL h = data->GetGlobalData(CF_HDROP);
+    if (!h) return FALSE;
+    for (UINT i = 0, n = DragQueryFileW((HDROP)h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+      wchar_t path[MAX_PATH];
+      DragQueryFileW((HDROP)h, i, path, MAX_PATH);
+      m_files.push_back(path);
+    }
+    GlobalFree(h);
+    return TRUE;
+  }
+};
+
+// Files dragged from another program reach a window accepting files as
+// WM_DROPFILES and an OLE drop target as CF_HDROP; a window taking neither refuses them.
+TEST_F(Desktop, FilesDroppedFromAnotherProgramArriveAsTheWindowTakesThem) {
+  if (std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' "
+                  ">/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-gi with GTK 3 is not installed (scripts/setup)";
+  const std::string dir = Server()->Folder();
+  const std::string script = dir + "/files_source.py";
+  FILE* f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(kFileSource, f);
+  fclose(f);
+  const std::string a = dir + "/图纸 1.dxf", b = dir + "/b%20c.lsp";
+  std::string pid = Server()->Run("/usr/bin/python3 '" + script + "' '" + a + "' '" + b + "' >/dev/null 2>&1 & echo $!");
+  ASSERT_FALSE(AwaitXWindow("Files source").empty());
+
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Drop frame",
+                             WS_OVERLAPPEDWINDOW, CRect(100, 100, 700, 400), nullptr, 0));
+  CFilesWnd files;
+  CWnd ole, neither;
+  ASSERT_TRUE(files.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 160, 210),
+                           &frame, 1));
+  ASSERT_TRUE(ole.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(200, 10, 350, 210),
+                         &frame, 2));
+  ASSERT_TRUE(neither.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER,
+                             CRect(400, 10, 550, 210), &frame, 3));
+  DragAcceptFiles(files.m_hWnd, TRUE);
+  CFilesTarget target;
+  ASSERT_TRUE(target.Register(&ole));
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Drop frame").empty());
+  PumpFor(200);
+  const std::vector<std::wstring> want{ZkFromUtf8(a), ZkFromUtf8(b)};
+  CRect src = XGeometry(XWindowOf("Files source"));
+  auto dragTo = [&](CWnd& w, CPoint to) {
+    w.ClientToScreen(&to);
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " "; };
+    int sx = src.left + 40, sy = src.top + 40;
+    RunPumping("xdotool mousemove " + at(sx, sy) + "mousedown 1 sleep 0.2 mousemove " + at(sx + 20, sy + 20) +
+               "sleep 0.2 mousemove " + at(sx - 100, sy + 30) + "sleep 0.2 mousemove " + at(to.x + 5, to.y) +
+               "sleep 0.3 mousemove " + at(to.x, to.y) + "sleep 0.3 mouseup 1 sleep 0.3");
+  };
+  dragTo(files, CPoint(30, 40));
+  EXPECT_TRUE(PumpUntil([&] { return !files.m_files.empty(); }));
+  EXPECT_EQ(files.m_files, want);
+  EXPECT_TRUE(files.m_client);
+  EXPECT_EQ(files.m_at, CPoint(30, 40));
+
+  dragTo(ole, CPoint(60, 70));
+  EXPECT_TRUE(PumpUntil([&] { return !target.m_files.empty(); }));
+  EXPECT_EQ(target.m_files, want);
+  EXPECT_GE(target.m_enters, 1);
+  EXPECT_EQ(target.m_leaves, 0);  // a drop ends the drag without a leave
+
+  // a window taking no files: nothing arrives anywhere
+  files.m_files.clear();
+  target.m_files.clear();
+  dragTo(neither, CPoint(50, 50));
+  PumpFor(500);
+  EXPECT_TRUE(files.m_files.empty());
+  EXPECT_TRUE(target.m_files.empty());
+
+  target.Revoke();
+  frame.DestroyWindow();
+  if (!pid.empty()) kill((pid_t)std::stol(pid), SIGTERM);
 }
 
 }  // namespace
