@@ -1144,7 +1144,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
 // entities …) as application/x-zk-<name>, read only by the suite's programs.
 GObject* g_clipOwner = nullptr;  // marks what we put on the desktop's clipboard
 bool g_clipChanged = true;       // another program may have filled it since we looked
-enum : guint { kText = 1, kPng = 2 };
+enum : guint { kText = 1, kPng = 2, kUris = 3, kCopiedFiles = 4 };
 
 const char kZkMime[] = "application/x-zk-";
 
@@ -1215,6 +1215,29 @@ void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
       }
       if (bmp) DeleteObject(bmp);
     }
+  } else if (info == kUris || info == kCopiedFiles) {
+    // a file list as file: addresses; file managers paste the second kind
+    std::vector<std::string> uris;
+    if (HDROP h = (HDROP)GetClipboardData(CF_HDROP)) {
+      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        std::wstring path(DragQueryFileW(h, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(h, i, &path[0], (UINT)path.size()));
+        if (gchar* u = g_filename_to_uri(Utf8(path).c_str(), nullptr, nullptr)) {
+          uris.push_back(u);
+          g_free(u);
+        }
+      }
+    }
+    if (info == kUris) {
+      std::vector<gchar*> list;
+      for (auto& u : uris) list.push_back((gchar*)u.c_str());
+      list.push_back(nullptr);
+      gtk_selection_data_set_uris(sd, list.data());
+    } else {
+      std::string all = "copy";
+      for (auto& u : uris) all += "\n" + u;
+      gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, (const guchar*)all.data(), (gint)all.size());
+    }
   } else if (HANDLE h = GetClipboardData(info)) {
     const guchar* p = (const guchar*)GlobalLock(h);
     if (p) gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, p, (gint)GlobalSize(h));
@@ -1231,8 +1254,10 @@ void ClipOffer() {
   std::vector<GtkTargetEntry> targets;
   bool text = false;
   bool image = false;
+  bool files = false;
   for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
     if (f == CF_TEXT || f == CF_UNICODETEXT) text = true;
+    if (f == CF_HDROP) files = true;
     if (f == CF_DIB || f == CF_BITMAP) image = true;
     std::string m = MimeOf(f);
     if (!m.empty()) {
@@ -1245,6 +1270,10 @@ void ClipOffer() {
   GtkTargetList* list = gtk_target_list_new(targets.data(), (guint)targets.size());
   if (text) gtk_target_list_add_text_targets(list, kText);
   if (image) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
+  if (files) {
+    gtk_target_list_add_uri_targets(list, kUris);
+    gtk_target_list_add(list, gdk_atom_intern_static_string("x-special/gnome-copied-files"), 0, kCopiedFiles);
+  }
   gint n = 0;
   GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
   if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
@@ -1302,6 +1331,27 @@ bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
     if (GdkPixbuf* pb = gtk_clipboard_wait_for_image(cb)) {
       out->emplace_back(CF_DIB, PackedDib(pb));
       g_object_unref(pb);
+    }
+  }
+  if (gtk_targets_include_uri(targets, n)) {
+    // files of this machine as a file list; other addresses are no files
+    std::vector<std::wstring> files;
+    if (gchar** uris = gtk_clipboard_wait_for_uris(cb)) {
+      for (gchar** u = uris; *u; ++u) {
+        if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+          files.push_back(Wide(path));
+          g_free(path);
+        }
+      }
+      g_strfreev(uris);
+    }
+    if (!files.empty()) {
+      if (HDROP h = ZkMakeDropFiles(files, POINT{0, 0}, FALSE)) {
+        const unsigned char* p = (const unsigned char*)GlobalLock((HGLOBAL)h);
+        out->emplace_back(CF_HDROP, std::vector<unsigned char>(p, p + GlobalSize((HGLOBAL)h)));
+        GlobalUnlock((HGLOBAL)h);
+        DragFinish(h);
+      }
     }
   }
   for (gint i = 0; i < n; ++i) {

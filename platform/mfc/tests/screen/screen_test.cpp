@@ -716,6 +716,51 @@ TEST_F(Desktop, ADragFollowsTheRealPointerAndDropsOnTheTargetUnderIt) {
 }
 
 
+
+// A file list copied in the suite is pasted by other programs as file:
+// addresses (and as a file manager's copied files); their addresses come
+// back as a file list.
+TEST_F(Desktop, FileListsOnTheClipboardAreUriListsForOtherPrograms) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Files clip frame", CRect(50, 50, 450, 350)));
+  f.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Files clip frame").empty());
+  const std::string dir = Server()->Folder();
+  const std::wstring a = ZkFromUtf8(dir + "/图纸 1.dxf"), b = ZkFromUtf8(dir + "/b#c.lsp");
+  ASSERT_TRUE(OpenClipboard(f.m_hWnd));
+  EmptyClipboard();
+  SetClipboardData(CF_HDROP, (HANDLE)ZkMakeDropFiles({a, b}, POINT{0, 0}, FALSE));
+  CloseClipboard();
+  const std::string uriA = "file://" + dir + "/%E5%9B%BE%E7%BA%B8%201.dxf", uriB = "file://" + dir + "/b%23c.lsp";
+  EXPECT_EQ(RunPumping("xclip -o -selection clipboard -t text/uri-list"), uriA + "\r\n" + uriB + "\r\n");
+  EXPECT_EQ(RunPumping("xclip -o -selection clipboard -t x-special/gnome-copied-files"),
+            "copy\n" + uriA + "\n" + uriB);
+
+  // addresses from another program; one that is no file of this machine is left out
+  std::string file = dir + "/uris.txt";
+  FILE* out = fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  fputs(("file://" + dir + "/%E7%B2%98%E8%B4%B4.txt\r\nhttp://example.org/x\r\nfile://" + dir + "/z\r\n").c_str(), out);
+  fclose(out);
+  RunPumping("xclip -i -selection clipboard -t text/uri-list '" + file + "' >/dev/null");
+  PumpFor(100);
+  std::vector<std::wstring> got;
+  PumpUntil([&] {
+    if (!IsClipboardFormatAvailable(CF_HDROP) || !OpenClipboard(f.m_hWnd)) return false;
+    got.clear();
+    HDROP h = (HDROP)GetClipboardData(CF_HDROP);
+    for (UINT i = 0, n = h ? DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0) : 0; i < n; ++i) {
+      wchar_t path[MAX_PATH];
+      DragQueryFileW(h, i, path, MAX_PATH);
+      got.push_back(path);
+    }
+    CloseClipboard();
+    return !got.empty();
+  });
+  EXPECT_EQ(got, (std::vector<std::wstring>{ZkFromUtf8(dir + "/粘贴.txt"), ZkFromUtf8(dir + "/z")}));
+  f.DestroyWindow();
+}
+
 // --- files dropped from another program ----------------------------------------------------------------------------
 // A drag source of another X client: a window whose files are dragged as a
 // URI list, as a file manager offers them.
