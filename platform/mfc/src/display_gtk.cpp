@@ -1051,9 +1051,16 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
         gtk_dialog_add_button(GTK_DIALOG(d), n != names.end() ? n->second : "OK", id);
       }
       if (p.defaultId) gtk_dialog_set_default_response(GTK_DIALOG(d), p.defaultId);
-      int r = gtk_dialog_run(GTK_DIALOG(d));
-      gtk_widget_destroy(d);
       bool hasCancel = std::find(p.choices.begin(), p.choices.end(), IDCANCEL) != p.choices.end();
+      // Escape and the close button answer Cancel, or the only button; a box of
+      // several buttons without Cancel (Yes/No) cannot be closed that way
+      bool closable = hasCancel || p.choices.size() <= 1;
+      if (!closable) gtk_window_set_deletable(GTK_WINDOW(d), FALSE);
+      int r;
+      do r = gtk_dialog_run(GTK_DIALOG(d));
+      while (r <= 0 && !closable && r != GTK_RESPONSE_NONE);
+      gtk_widget_destroy(d);
+      gdk_display_flush(gdk_display_get_default());  // gone from the screen while the program goes on
       a->id = r > 0 ? r : hasCancel ? IDCANCEL : (p.choices.empty() ? IDOK : p.choices.size() == 1 ? p.choices[0] : p.defaultId);
       return true;
     }
@@ -1065,9 +1072,11 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(p.caption).c_str(), parent, act, "取消", GTK_RESPONSE_CANCEL,
                                                  save ? "保存(_S)" : "打开(_O)", GTK_RESPONSE_ACCEPT, nullptr);
       GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
-      if (save) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+      // the layer asks before overwriting, with the call's own flags and texts
+      gtk_file_chooser_set_do_overwrite_confirmation(fc, FALSE);
       UINT flags = (UINT)wcstoul(field(L"flags").c_str(), nullptr, 10);
       if (flags & 0x200 /* OFN_ALLOWMULTISELECT */) gtk_file_chooser_set_select_multiple(fc, TRUE);
+      int index = _wtoi(field(L"filterindex").c_str()), n = 0;
       for (auto& f : Filters(field(L"filter"))) {
         GtkFileFilter* ff = gtk_file_filter_new();
         gtk_file_filter_set_name(ff, Utf8(f.first).c_str());
@@ -1079,10 +1088,26 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
             s = i + 1;
           }
         gtk_file_chooser_add_filter(fc, ff);
+        if (++n == std::max(index, 1)) gtk_file_chooser_set_filter(fc, ff);
       }
+      // the initial name may carry its folder, which then wins over the initial folder
       std::wstring dir = field(L"folder"), file = field(L"file");
+      for (wchar_t& c : file)
+        if (c == L'\\') c = L'/';
+      size_t sep = file.find_last_of(L'/');
+      if (sep != std::wstring::npos) {
+        if (file[0] == L'/') dir = file.substr(0, sep ? sep : 1);
+        file.erase(0, sep + 1);
+      }
       if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, Utf8(dir).c_str());
-      if (!file.empty() && save) gtk_file_chooser_set_current_name(fc, Utf8(file).c_str());
+      if (!file.empty()) {
+        if (save) {
+          gtk_file_chooser_set_current_name(fc, Utf8(file).c_str());
+        } else if (!dir.empty()) {
+          std::string full = Utf8(dir + L"/" + file);
+          if (g_file_test(full.c_str(), G_FILE_TEST_EXISTS)) gtk_file_chooser_select_filename(fc, full.c_str());
+        }
+      }
       int r = gtk_dialog_run(GTK_DIALOG(d));
       a->id = IDCANCEL;
       if (r == GTK_RESPONSE_ACCEPT) {
@@ -1096,6 +1121,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
         g_slist_free(names);
       }
       gtk_widget_destroy(d);
+      gdk_display_flush(gdk_display_get_default());
       return true;
     }
     case ZkPromptKind::Menu: {

@@ -82,14 +82,20 @@ std::vector<std::wstring> Split(const std::wstring& t, wchar_t sep) {
 
 std::vector<std::wstring> Lines(const std::wstring& t) { return Split(t, L'\n'); }
 
-int Message(HWND owner, const std::wstring& text, UINT type) {
-  return MessageBoxW(owner, text.c_str(), L"", type);
+int Message(HWND owner, const std::wstring& text, UINT type, const std::wstring& caption = std::wstring()) {
+  return MessageBoxW(owner, text.c_str(), caption.c_str(), type);
+}
+
+// The title of an open or save dialog.
+std::wstring FileDialogCaption(const OPENFILENAMEW& ofn, bool open) {
+  return ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : (open ? L"打开" : L"另存为");
 }
 
 
 // Completes each name (folder, default extension) and checks it as the
 // system dialog does, with its messages; false when one fails (the dialog stays).
 bool CheckNames(const OPENFILENAMEW& ofn, bool open, std::vector<std::wstring>& names, const std::wstring& base) {
+  std::wstring cap = FileDialogCaption(ofn, open);
   for (auto& n : names) {
     if (!IsAbsolute(n)) n = Join(base, n);
     size_t s = LastSep(n);
@@ -100,18 +106,18 @@ bool CheckNames(const OPENFILENAMEW& ofn, bool open, std::vector<std::wstring>& 
     std::wstring dir = s == std::wstring::npos ? L"" : n.substr(0, s);
     if (file.empty()) return false;
     if ((ofn.Flags & OFN_PATHMUSTEXIST) && !dir.empty() && !DirExists(dir)) {
-      Message(ofn.hwndOwner, n + L"\n路径不存在。\n请检查路径是否正确，然后重试。", MB_OK | MB_ICONWARNING);
+      Message(ofn.hwndOwner, n + L"\n路径不存在。\n请检查路径是否正确，然后重试。", MB_OK | MB_ICONWARNING, cap);
       return false;
     }
     if (open && (ofn.Flags & OFN_FILEMUSTEXIST) && !Exists(n)) {
-      Message(ofn.hwndOwner, n + L"\n找不到文件。\n请检查文件名是否正确，然后重试。", MB_OK | MB_ICONWARNING);
+      Message(ofn.hwndOwner, n + L"\n找不到文件。\n请检查文件名是否正确，然后重试。", MB_OK | MB_ICONWARNING, cap);
       return false;
     }
     if (!open && (ofn.Flags & OFN_OVERWRITEPROMPT) && Exists(n) &&
-        Message(ofn.hwndOwner, n + L" 已存在。\n要替换它吗?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        Message(ofn.hwndOwner, n + L" 已存在。\n要替换它吗?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, cap) != IDYES)
       return false;
     if (open && (ofn.Flags & OFN_CREATEPROMPT) && !Exists(n) &&
-        Message(ofn.hwndOwner, n + L"\n该文件不存在。\n要创建该文件吗?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        Message(ofn.hwndOwner, n + L"\n该文件不存在。\n要创建该文件吗?", MB_YESNO | MB_ICONQUESTION, cap) != IDYES)
       return false;
   }
   return !names.empty();
@@ -161,7 +167,7 @@ BOOL AskFile(OPENFILENAMEW& ofn, bool open, const std::function<bool()>& onOk) {
     ZkPrompt p;
     p.kind = ZkPromptKind::FileDialog;
     p.owner = ofn.hwndOwner;
-    p.caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : (open ? L"打开" : L"另存为");
+    p.caption = FileDialogCaption(ofn, open);
     p.fields[L"mode"] = open ? L"open" : L"save";
     p.fields[L"filter"] = FilterText(ofn.lpstrFilter);
     p.fields[L"defext"] = ofn.lpstrDefExt ? ofn.lpstrDefExt : L"";
@@ -206,8 +212,8 @@ ZkDlgTemplate ExplorerTemplate(bool open, const OPENFILENAMEW& ofn) {
     AfxRegisterClass(&wc);
     registered = true;
   }
-  LPCTSTR caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : (open ? L"打开" : L"另存为");
-  ZkDlgTemplate t(0, caption, 0, 0, 280, 184, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, L"MS Shell Dlg", 8);
+  std::wstring caption = FileDialogCaption(ofn, open);
+  ZkDlgTemplate t(0, caption.c_str(), 0, 0, 280, 184, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, L"MS Shell Dlg", 8);
   t.Control(L"", lst2, L"SHELLDLL_DefView", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 7, 7, 266, 128);
   t.LText(L"文件名(&N):", stc3, 7, 146, 50, 8);
   t.ComboBox(cmb13, 60, 144, 150, 100, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
@@ -700,7 +706,9 @@ CFolderPickerDialog::CFolderPickerDialog(LPCTSTR folder, DWORD flags, CWnd* pare
 INT_PTR CFolderPickerDialog::DoModal() {
   CWnd* owner = CWnd::GetSafeOwner(m_pParentWnd, nullptr);
   CString f;
-  if (!ZkBrowseForFolder(owner ? owner->m_hWnd : nullptr, m_strTitle.IsEmpty() ? nullptr : (LPCTSTR)m_strTitle,
+  // the title the caller gave the dialog's data, as for the file dialogs
+  CString title = m_strTitle.IsEmpty() && m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : m_strTitle;
+  if (!ZkBrowseForFolder(owner ? owner->m_hWnd : nullptr, title.IsEmpty() ? nullptr : (LPCTSTR)title,
                          m_strFolder.IsEmpty() ? nullptr : (LPCTSTR)m_strFolder, f))
     return IDCANCEL;
   wcsncpy(m_ofn.lpstrFile, f, m_ofn.nMaxFile - 1);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,9 @@ inline ZkXServer* Server() {
   if (!tried) {
     tried = true;
     if (!ZkXServer::Installed()) return nullptr;
+    // the desktop's settings and recent files of the choosers stay out of the user's home
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_DATA_HOME", (std::string(run) + "/data").c_str(), 1);
     x = new ZkXServer();
     if (!x->Start() || !ZkStartScreen(x->Display().c_str())) {
       delete x;

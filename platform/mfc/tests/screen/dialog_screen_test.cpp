@@ -1,0 +1,260 @@
+// The desktop's questions answered by real X events: message boxes clicked
+// and keyed, the file chooser typed into, the overwrite question, folders.
+#include <afxdlgs.h>
+#include <afxwin.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "screen_fixture.h"
+
+namespace {
+
+using namespace zkscreen;
+
+// A user at the desktop: waits for the window of a title, acts on it, and
+// closes it through the window manager's close button when the question was
+// not answered in time, so that a failing test still ends.
+class User {
+ public:
+  User(const std::string& title, std::function<void(const std::string& xid)> act) {
+    m_thread = std::thread([this, title, act] {
+      std::string xid = AwaitXWindow(title);
+      if (xid.empty()) return;
+      Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      act(xid);
+      for (int i = 0; i < 200 && !m_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      for (int i = 0; i < 5 && !m_done; ++i) {
+        std::string still = XWindowOf(title);
+        if (still.empty()) break;
+        Close(still);
+        // a box that cannot be closed takes its default button
+        if (i > 0) Server()->Run("xdotool windowfocus --sync " + still + " key Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+  }
+  ~User() { Done(); }
+  void Done() {
+    m_done = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  static void Close(const std::string& xid) {
+    Display* d = XOpenDisplay(Server()->Display().c_str());
+    if (!d) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = (Window)std::stoul(xid);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XFlush(d);
+    XCloseDisplay(d);
+  }
+
+ private:
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
+struct Geometry {
+  int x = -1, y = -1, w = 0, h = 0;
+};
+
+Geometry GeometryOf(const std::string& xid) {
+  std::string g = Server()->Run("xdotool getwindowgeometry " + xid);
+  Geometry r;
+  size_t at = g.find("Position: ");
+  if (at != std::string::npos) sscanf(g.c_str() + at, "Position: %d,%d", &r.x, &r.y);
+  at = g.find("Geometry: ");
+  if (at != std::string::npos) sscanf(g.c_str() + at, "Geometry: %dx%d", &r.w, &r.h);
+  return r;
+}
+
+// Clicks button n (from 1) of a message box's row of count buttons, which
+// share its bottom row evenly; waits until the box keeps its size.
+void ClickBoxButton(const std::string& xid, int n, int count) {
+  Geometry g = GeometryOf(xid), before;
+  for (int i = 0; i < 20 && (g.w != before.w || g.h != before.h); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    before = g;
+    g = GeometryOf(xid);
+  }
+  Server()->Run("xdotool mousemove --window " + xid + " " + std::to_string(g.w * (2 * n - 1) / (2 * count)) + " " +
+                std::to_string(g.h - 22) + " click 1");
+}
+
+// A private folder for the files the dialogs choose.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char t[] = "/tmp/zkdlgXXXXXX";
+    path = mkdtemp(t);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string File(const std::string& name, const std::string& text) const {
+    std::string p = path + "/" + name;
+    std::ofstream(p) << text;
+    return p;
+  }
+};
+
+// --- message boxes ---------------------------------------------------------------------------------------------
+struct BoxCase {
+  const char* name;
+  UINT type;
+  // xdotool commands after the box has the focus; "click N" clicks the N-th
+  // button (from the left) of the box's button row.
+  const char* user;
+  int expected;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopMessageBox : public Desktop, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(DesktopMessageBox, TheUsersClickOrKeyAnswersTheButtonItMeans) {
+  const BoxCase& c = GetParam();
+  User user("Box question", [&](const std::string& xid) {
+    std::string cmd = c.user;
+    for (size_t s = 0; s < cmd.size();) {
+      size_t e = cmd.find(';', s);
+      if (e == std::string::npos) e = cmd.size();
+      std::string step = cmd.substr(s, e - s);
+      if (step.compare(0, 6, "click ") == 0)
+        ClickBoxButton(xid, std::stoi(step.substr(6)), (int)ZkMessageBoxButtons(c.type).size());
+      else
+        Server()->Run("xdotool " + step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      s = e + 1;
+    }
+  });
+  int r = ::MessageBoxW(nullptr, L"Keep the drawing?", L"Box question", c.type);
+  user.Done();
+  EXPECT_EQ(r, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DesktopMessageBox,
+    ::testing::Values(BoxCase{"ClickSecondOfYesNo", MB_YESNO | MB_ICONQUESTION, "click 2", IDNO},
+                      BoxCase{"ClickFirstOfYesNoCancel", MB_YESNOCANCEL, "click 1", IDYES},
+                      BoxCase{"ClickThirdOfYesNoCancel", MB_YESNOCANCEL | MB_ICONWARNING, "click 3", IDCANCEL},
+                      BoxCase{"EnterTakesTheDefaultButton", MB_YESNOCANCEL | MB_DEFBUTTON2, "key Return", IDNO},
+                      BoxCase{"EnterOnOkCancelIsOk", MB_OKCANCEL | MB_ICONERROR, "key Return", IDOK},
+                      BoxCase{"EscapeCancels", MB_YESNOCANCEL | MB_DEFBUTTON1, "key Escape", IDCANCEL},
+                      BoxCase{"EscapeClosesAnOkBox", MB_OK | MB_ICONINFORMATION, "key Escape", IDOK},
+                      // a Yes/No box has no Cancel: Escape leaves it up, the click answers
+                      BoxCase{"EscapeDoesNotCloseYesNo", MB_YESNO | MB_DEFBUTTON1, "key Escape;click 2", IDNO}),
+    [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+
+// --- file and folder choosers ---------------------------------------------------------------------------------------
+// Types a full path into the chooser's location box and presses Enter.
+void TypePath(const std::string& path, bool save = false) {
+  if (!save) {
+    // the location box opens on its key; what is typed before it shows is lost
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server()->Run("xdotool key ctrl+l");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  Server()->Run("xdotool type --delay 30 '" + path + "'");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Server()->Run("xdotool key Return");
+}
+
+TEST_F(Desktop, ATypedPathInTheOpenChooserIsTheChosenFile) {
+  TempDir dir;
+  std::string want = dir.File("图纸 one.qnf", "x");
+  wchar_t buf[1024] = L"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrTitle = L"Open script";
+  ofn.lpstrFilter = L"Scripts (*.qnf)\0*.qnf\0All files (*.*)\0*.*\0";
+  ofn.lpstrFile = buf;
+  ofn.nMaxFile = 1024;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  User user("Open script", [&](const std::string&) { TypePath(want); });
+  BOOL ok = GetOpenFileNameW(&ofn);
+  user.Done();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ZkToUtf8(buf), want);
+}
+
+TEST_F(Desktop, SaveAsWithAnExistingNameAsksBeforeOverwriting) {
+  TempDir dir;
+  std::string existing = dir.File("kept.qnf", "old");
+  std::wstring wdir = ZkFromUtf8(dir.path);
+  // the question: No (its default) leaves the chooser up, which is then cancelled
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    CFileDialog dlg(FALSE, L"qnf", nullptr, OFN_OVERWRITEPROMPT, L"Scripts (*.qnf)|*.qnf||");
+    dlg.m_ofn.lpstrTitle = L"Save script";
+    dlg.m_ofn.lpstrInitialDir = wdir.c_str();
+    ASSERT_TRUE(PumpUntil([] { return XWindowOf("Save script").empty(); }));
+    std::atomic<bool> asked{false};
+    User user("Save script", [&](const std::string& chooser) {
+      // without its extension: the default extension makes it the existing file
+      TypePath(dir.path + "/kept", true);
+      // the question comes in a window of its own with the chooser's title
+      std::string box;
+      for (int i = 0; i < 200 && ((box = XWindowOf("Save script")).empty() || box == chooser); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (box.empty() || box == chooser) return;
+      asked = true;
+      Server()->Run("xdotool mousemove --window " + box + " 5 5 windowfocus --sync " + box);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (replace) {
+        Server()->Run("xdotool key alt+y");  // the Yes button's access key
+        return;
+      }
+      Server()->Run("xdotool key Return");
+      // No: the chooser is up again, and is cancelled
+      std::string again;
+      for (int i = 0; i < 200 && ((again = XWindowOf("Save script")).empty() || again == box); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      Server()->Run("xdotool mousemove --window " + again + " 5 5 windowfocus --sync " + again);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Server()->Run("xdotool key Escape");
+    });
+    INT_PTR r = dlg.DoModal();
+    user.Done();
+    EXPECT_TRUE(asked);
+    if (replace) {
+      EXPECT_EQ(r, IDOK);
+      EXPECT_EQ(ZkToUtf8((LPCTSTR)dlg.GetPathName()), existing);
+    } else {
+      EXPECT_EQ(r, IDCANCEL);
+    }
+  }
+}
+
+TEST_F(Desktop, TheFolderChooserReturnsTheFolderTyped) {
+  TempDir dir;
+  std::string sub = dir.path + "/sub folder";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  CFolderPickerDialog dlg(ZkFromUtf8(dir.path).c_str());
+  dlg.m_ofn.lpstrTitle = L"Pick a folder";
+  User user("Pick a folder", [&](const std::string&) {
+    TypePath(sub + "/");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server()->Run("xdotool key alt+o");
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  ASSERT_EQ(r, IDOK);
+  EXPECT_EQ(ZkToUtf8((LPCTSTR)dlg.GetPathName()), sub);
+}
+
+}  // namespace
