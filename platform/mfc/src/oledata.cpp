@@ -14,6 +14,10 @@ struct ClipboardDeleters {
   ClipboardDeleters() {
     ZkSetClipboardDeleter(CF_BITMAP, DeleteGdiObject);
     ZkSetClipboardDeleter(CF_PALETTE, DeleteGdiObject);
+    // a format set without data is rendered by its owner when asked for
+    ZkSetClipboardRenderer([](HWND owner, UINT format) {
+      if (::IsWindow(owner)) ::SendMessageW(owner, WM_RENDERFORMAT, format, 0);
+    });
   }
 } g_clipboardDeleters;
 }  // namespace

@@ -69,4 +69,9 @@ WIN_API void ZkSetClipboardConverter(UINT from, UINT to, ZK_CLIPBOARD_CONVERTER 
 // Called once, with ctx, when the clipboard is next emptied or replaced (the
 // owner's WM_DESTROYCLIPBOARD); a later call replaces an earlier one.
 typedef void (*ZK_CLIPBOARD_RELEASED)(void* ctx);
+// Delayed rendering: a format set with NULL data is asked of the clipboard's
+// owner when first read; the window layer sends it WM_RENDERFORMAT, whose
+// SetClipboardData of that format is taken without an OpenClipboard.
+typedef void (*ZK_CLIPBOARD_RENDER)(HWND hOwner, UINT format);
+WIN_API void ZkSetClipboardRenderer(ZK_CLIPBOARD_RENDER pfn);
 WIN_API void ZkSetClipboardReleased(ZK_CLIPBOARD_RELEASED pfn, void* ctx);

@@ -55,6 +55,9 @@ struct Clipboard {
   std::vector<Entry> entries;  // in the order they were set
   std::vector<std::wstring> names;  // registered formats from 0xC000
   bool filled = false;  // emptied since opened: the desktop is offered the new contents at the close
+  ZK_CLIPBOARD_RENDER render = nullptr;
+  UINT rendering = 0;  // the format the owner is asked for now (delayed rendering)
+  std::thread::id renderThread;
 };
 
 const ZkDesktopClipboard* g_desktop = nullptr;
@@ -76,6 +79,7 @@ Entry* FindEntry(Clipboard& c, UINT format) {
 bool IsObjectFormat(UINT f) { return f == CF_BITMAP || f == CF_PALETTE || f == CF_ENHMETAFILE; }
 
 void FreeData(Clipboard& c, UINT format, HANDLE h) {
+  if (!h) return;  // delayed: nothing rendered yet
   if (!IsObjectFormat(format)) {
     GlobalFree(h);
     return;
@@ -276,6 +280,30 @@ UINT GlobalFlags(HGLOBAL hMem) {
 
 void ZkSetDesktopClipboard(const ZkDesktopClipboard* desktop) { g_desktop = desktop; }
 
+void ZkSetClipboardRenderer(ZK_CLIPBOARD_RENDER pfn) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  c.render = pfn;
+}
+
+namespace {
+// A format set without data is asked of the owner now (its WM_RENDERFORMAT
+// sets it); the entry afterwards, or NULL when it has gone.
+Entry* Rendered(Clipboard& c, std::unique_lock<std::mutex>& l, UINT format) {
+  Entry* e = FindEntry(c, format);
+  if (!e || e->mem || !c.render || !c.owner || c.rendering) return e;
+  c.rendering = format;
+  c.renderThread = std::this_thread::get_id();
+  ZK_CLIPBOARD_RENDER render = c.render;
+  HWND owner = c.owner;
+  l.unlock();
+  render(owner, format);
+  l.lock();
+  c.rendering = 0;
+  return FindEntry(c, format);
+}
+}  // namespace
+
 // What another program put on the desktop's clipboard replaces ours.
 static void TakeFromDesktop() {
   Clipboard& c = Board();
@@ -394,16 +422,18 @@ void ZkSetClipboardReleased(ZK_CLIPBOARD_RELEASED pfn, void* ctx) {
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   Clipboard& c = Board();
   std::lock_guard<std::mutex> l(c.lock);
-  if (!HeldByCaller(c)) {
+  // the owner asked to render a format sets it without opening the clipboard
+  const bool rendering = c.rendering == uFormat && uFormat && c.renderThread == std::this_thread::get_id();
+  if (!HeldByCaller(c) && !rendering) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  // Delayed rendering is not supported: the data must come with the call.
-  if (uFormat == 0 || !hMem) {
+  // no data: the owner renders it when it is asked for (delayed rendering)
+  if (uFormat == 0 || (!hMem && rendering)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!IsObjectFormat(uFormat)) {
+  if (hMem && !IsObjectFormat(uFormat)) {
     std::lock_guard<std::mutex> m(g_memLock);
     if (!Find(hMem)) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -434,25 +464,32 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
       }
     }
   }
+  SetLastError(0);
   return hMem;
 }
 
 HANDLE GetClipboardData(UINT uFormat) {
   Clipboard& c = Board();
-  std::lock_guard<std::mutex> l(c.lock);
+  std::unique_lock<std::mutex> l(c.lock);
   if (!HeldByCaller(c)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (Entry* e = FindEntry(c, uFormat)) return e->mem;
+  if (FindEntry(c, uFormat)) {
+    Entry* e = Rendered(c, l, uFormat);
+    SetLastError(0);
+    return e ? e->mem : nullptr;
+  }
   if (Entry* src = TextSource(c, uFormat)) {
-    HGLOBAL h = Convert(src->mem, uFormat);
-    if (h) c.entries.push_back(Entry{uFormat, h, true});
+    src = Rendered(c, l, src->format);
+    HGLOBAL h = src && src->mem ? Convert(src->mem, uFormat) : nullptr;
+    if (h && !FindEntry(c, uFormat)) c.entries.push_back(Entry{uFormat, h, true});
     return h;
   }
   ZK_CLIPBOARD_CONVERTER pfn = nullptr;
   if (Entry* src = ConvertSource(c, uFormat, &pfn)) {
-    HANDLE h = pfn(src->mem);
+    src = Rendered(c, l, src->format);
+    HANDLE h = src && src->mem && ConvertSource(c, uFormat, &pfn) ? pfn(src->mem) : nullptr;
     if (h) c.entries.push_back(Entry{uFormat, h, true});
     return h;
   }

@@ -126,7 +126,7 @@ TEST(Clipboard, TakesOwnershipAndFreesReplacedBlocks) {
   EXPECT_EQ(got, second);
   EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(got)), L"two");
   GlobalUnlock(got);
-  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, nullptr), nullptr);  // no delayed rendering
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, nullptr), nullptr);  // delayed: no handle to answer
   EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, first), nullptr);   // a freed block is refused
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   ASSERT_TRUE(EmptyClipboard());
@@ -364,6 +364,56 @@ TEST(Clipboard, ObjectFormatsDibAndConversion) {
   ZkSetClipboardConverter(CF_BITMAP, CF_DIB, nullptr);
   ZkSetClipboardDeleter(CF_BITMAP, nullptr);
   ZkSetClipboardDeleter(CF_ENHMETAFILE, nullptr);
+  Reset();
+}
+
+// Delayed rendering: a format set without data is asked of the owner once,
+// when first read, and what it sets is what the reader gets.
+std::vector<std::pair<HWND, UINT>> g_asked;
+std::wstring g_render = L"rendered";
+
+TEST(Clipboard, AFormatSetWithoutDataIsRenderedByItsOwnerWhenRead) {
+  Reset();
+  g_asked.clear();
+  ZkSetClipboardRenderer([](HWND owner, UINT format) {
+    g_asked.emplace_back(owner, format);
+    // the owner sets it without opening the clipboard, as WM_RENDERFORMAT does
+    if (!g_render.empty()) SetClipboardData(format, TextBlock(g_render));
+  });
+  const UINT mine = RegisterClipboardFormatW(L"Zk Delayed");
+  ASSERT_TRUE(OpenClipboard(Win(7)));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  SetClipboardData(mine, nullptr);
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));  // made from the delayed text once rendered
+  EXPECT_TRUE(g_asked.empty());  // nothing is rendered before it is read
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE a = GetClipboardData(CF_TEXT);  // the text it is made from is rendered first
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(a)), "rendered");
+  GlobalUnlock(a);
+  HANDLE w = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(w)), L"rendered");
+  GlobalUnlock(w);
+  EXPECT_EQ(g_asked, (std::vector<std::pair<HWND, UINT>>{{Win(7), CF_UNICODETEXT}}));  // asked once
+  // an owner that renders nothing: no data, asked again at the next read
+  g_render.clear();
+  EXPECT_EQ(GetClipboardData(mine), nullptr);
+  EXPECT_EQ(GetClipboardData(mine), nullptr);
+  EXPECT_EQ(g_asked.size(), 3u);
+  CloseClipboard();
+  // outside a render nobody sets data on a clipboard not opened
+  HGLOBAL x = TextBlock(L"x");
+  EXPECT_EQ(SetClipboardData(mine, x), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLIPBOARD_NOT_OPEN);
+  GlobalFree(x);
+  ZkSetClipboardRenderer(nullptr);
+  g_render = L"rendered";
   Reset();
 }
 

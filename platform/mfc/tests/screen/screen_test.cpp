@@ -761,6 +761,41 @@ TEST_F(Desktop, FileListsOnTheClipboardAreUriListsForOtherPrograms) {
   f.DestroyWindow();
 }
 
+// Renders its text only when asked (WM_RENDERFORMAT).
+class CLazyOwner : public CWnd {
+ public:
+  int m_asked = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_RENDERFORMAT && w == CF_UNICODETEXT) {
+      ++m_asked;
+      const wchar_t text[] = L"迟 late";
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+      memcpy(GlobalLock(h), text, sizeof text);
+      GlobalUnlock(h);
+      SetClipboardData(CF_UNICODETEXT, h);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+TEST_F(Desktop, TextSetWithoutDataIsRenderedWhenAnotherProgramPastesIt) {
+  CLazyOwner w;
+  ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), L"Lazy owner", WS_OVERLAPPEDWINDOW, CRect(60, 60, 300, 200),
+                         nullptr, 0));
+  w.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Lazy owner").empty());
+  ASSERT_TRUE(OpenClipboard(w.m_hWnd));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, nullptr);
+  CloseClipboard();
+  PumpFor(50);
+  EXPECT_EQ(w.m_asked, 0);
+  EXPECT_EQ(RunPumping("xclip -o -selection clipboard"), "迟 late");
+  EXPECT_EQ(w.m_asked, 1);
+  w.DestroyWindow();
+}
+
 // --- files dropped from another program ----------------------------------------------------------------------------
 // A drag source of another X client: a window whose files are dragged as a
 // URI list, as a file manager offers them.
