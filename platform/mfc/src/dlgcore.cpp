@@ -170,8 +170,64 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrev) {
   return hCtl;
 }
 
+// The dialog's visible, enabled control whose text has access key c ("&C"),
+// nullptr when none has.
+HWND AccessKeyControl(HWND hDlg, wchar_t c) {
+  ZkWindow* d = ZkWin(hDlg);
+  if (!d) return nullptr;
+  wchar_t want = towupper(c);
+  for (HWND h : d->children) {
+    ZkWindow* w = ZkWin(h);
+    if (!w || !(w->style & WS_VISIBLE) || !IsWindowEnabled(h)) continue;
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    bool isStatic = _wcsicmp(cls, L"Static") == 0, isButton = _wcsicmp(cls, L"Button") == 0;
+    if (!isStatic && !isButton) continue;
+    if (isStatic && (w->style & SS_NOPREFIX)) continue;
+    wchar_t text[256] = L"";
+    GetWindowTextW(h, text, 256);
+    for (const wchar_t* t = text; *t; ++t)
+      if (*t == L'&') {
+        if (t[1] == L'&') {
+          ++t;
+          continue;
+        }
+        if (t[1] && towupper(t[1]) == want) return h;
+        break;
+      }
+  }
+  return nullptr;
+}
+
+// An access key pressed: a push button is pressed, a check box or radio button
+// takes the focus and is clicked, a label or group box gives the focus to the
+// control after it.
+bool UseAccessKey(HWND hDlg, wchar_t c) {
+  HWND h = AccessKeyControl(hDlg, c);
+  if (!h) return false;
+  UINT code = (UINT)ZkSend(h, WM_GETDLGCODE, 0, 0);
+  if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+    ZkSend(h, BM_CLICK, 0, 0);
+  } else if (code & (DLGC_RADIOBUTTON | DLGC_BUTTON)) {
+    DlgSetFocus(hDlg, h);
+    ZkSend(h, BM_CLICK, 0, 0);
+  } else {
+    HWND next = GetNextDlgTabItem(hDlg, h, FALSE);
+    if (next && next != h) DlgSetFocus(hDlg, next);
+  }
+  return true;
+}
+
 BOOL ZkIsDialogMessage(HWND hDlg, MSG* m) {
   if (!ZkWin(hDlg) || !m->hwnd || (m->hwnd != hDlg && !IsChild(hDlg, m->hwnd))) return FALSE;
+  // Alt with a letter, or the letter alone while a button has the focus
+  if (m->message == WM_SYSCHAR && m->wParam > L' ' && UseAccessKey(hDlg, (wchar_t)m->wParam)) return TRUE;
+  if (m->message == WM_CHAR && m->wParam > L' ') {
+    UINT code = m->hwnd == hDlg ? DLGC_BUTTON : (UINT)ZkSend(m->hwnd, WM_GETDLGCODE, 0, (LPARAM)m);
+    if ((code & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON)) &&
+        !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) && UseAccessKey(hDlg, (wchar_t)m->wParam))
+      return TRUE;
+  }
   if (m->message == WM_KEYDOWN) {
     UINT code = (UINT)ZkSend(m->hwnd, WM_GETDLGCODE, m->wParam, (LPARAM)m);
     if (!(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {

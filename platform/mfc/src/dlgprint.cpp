@@ -59,6 +59,121 @@ CString DevNamesText(HGLOBAL hDevNames, WORD DEVNAMES::*offset) {
 CString ZkDevNamesPort(HGLOBAL hDevNames) { return DevNamesText(hDevNames, &DEVNAMES::wOutputOffset); }
 CString ZkDevNamesDevice(HGLOBAL hDevNames) { return DevNamesText(hDevNames, &DEVNAMES::wDeviceOffset); }
 
+namespace {
+// The print dialog's controls, at the ids Windows gives them.
+enum : int { kCmbPrinter = 0x473, kChxToFile = 0x410, kEdtCopies = 0x482, kRadAll = 0x420, kRadPages = 0x422,
+             kEdtFrom = 0x480, kEdtTo = 0x481, kEdtFile = 0x483 };
+
+// The print dialog the user answers on screen: the layer's PDF printer and
+// the system's printers, print to file, copies and the page range.
+class CScreenPrintDlg : public CDialog {
+ public:
+  CScreenPrintDlg(const ZkPrompt& p, PRINTDLG& pd, CWnd* parent) : m_p(p), m_pd(pd) {
+    m_t = ZkDlgTemplate(0, p.caption.c_str(), 0, 0, 260, 150);
+    m_t.LText(L"打印机(&N):", -1, 7, 9, 50, 8);
+    m_t.ComboBox(kCmbPrinter, 60, 7, 193, 100);
+    m_t.AutoCheckBox(L"打印到文件(&L)", kChxToFile, 7, 26, 80, 10);
+    m_t.EditText(kEdtFile, 90, 24, 163, 12);
+    m_t.GroupBox(L"页面范围", -1, 7, 44, 150, 50);
+    m_t.AutoRadioButton(L"全部(&A)", kRadAll, 14, 56, 60, 10, WS_GROUP);
+    m_t.AutoRadioButton(L"页码范围(&G)", kRadPages, 14, 74, 55, 10);
+    m_t.LText(L"从(&F):", -1, 72, 75, 20, 8);
+    m_t.EditText(kEdtFrom, 92, 73, 24, 12, ES_NUMBER);
+    m_t.LText(L"到(&T):", -1, 118, 75, 14, 8);
+    m_t.EditText(kEdtTo, 132, 73, 22, 12, ES_NUMBER);
+    m_t.LText(L"份数(&C):", -1, 165, 56, 35, 8);
+    m_t.EditText(kEdtCopies, 205, 54, 48, 12, ES_NUMBER);
+    m_t.DefPushButton(L"确定", IDOK, 146, 129, 50, 14);
+    m_t.PushButton(L"取消", IDCANCEL, 203, 129, 50, 14);
+    InitModalIndirect(&m_t, parent);
+  }
+  std::wstring m_answer;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    auto* box = (CComboBox*)GetDlgItem(kCmbPrinter);
+    std::wstring all = Field(L"printers"), printer = Field(L"printer");
+    for (size_t s = 0; s <= all.size();) {
+      size_t e = all.find(L'\n', s);
+      if (e == std::wstring::npos) e = all.size();
+      if (e > s) {
+        int i = box->AddString(all.substr(s, e - s).c_str());
+        if (all.compare(s, e - s, printer) == 0) box->SetCurSel(i);
+      }
+      s = e + 1;
+    }
+    if (box->GetCurSel() < 0) box->SetCurSel(0);
+    SetDlgItemText(kEdtFile, Field(L"file").c_str());
+    CheckDlgButton(kChxToFile, Field(L"file").empty() ? BST_UNCHECKED : BST_CHECKED);
+    SetDlgItemText(kEdtCopies, Field(L"copies").c_str());
+    bool range = (m_pd.Flags & PD_PAGENUMS) != 0;
+    CheckRadioButton(kRadAll, kRadPages, range ? kRadPages : kRadAll);
+    if (m_pd.Flags & PD_NOPAGENUMS) GetDlgItem(kRadPages)->EnableWindow(FALSE);
+    SetDlgItemInt(kEdtFrom, m_pd.nFromPage, FALSE);
+    if (m_pd.nToPage != 0xFFFF) SetDlgItemInt(kEdtTo, m_pd.nToPage, FALSE);
+    m_ready = true;
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    // typing pages picks the page range, typing a file name prints to it
+    if (m_ready && HIWORD(wParam) == EN_CHANGE) {
+      int id = LOWORD(wParam);
+      if ((id == kEdtFrom || id == kEdtTo) && GetDlgItem(kRadPages)->IsWindowEnabled())
+        CheckRadioButton(kRadAll, kRadPages, kRadPages);
+      if (id == kEdtFile && GetDlgItem(kEdtFile)->GetWindowTextLength() > 0) CheckDlgButton(kChxToFile, BST_CHECKED);
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override {
+    BOOL ok = FALSE;
+    UINT copies = GetDlgItemInt(kEdtCopies, &ok, FALSE);
+    if (!ok || copies < 1 || copies > 9999) {
+      MessageBox(L"份数必须介于 1 和 9999 之间。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      return;
+    }
+    bool range = IsDlgButtonChecked(kRadPages) == BST_CHECKED;
+    UINT from = m_pd.nFromPage, to = m_pd.nToPage;
+    if (range) {
+      BOOL okFrom = FALSE, okTo = FALSE;
+      from = GetDlgItemInt(kEdtFrom, &okFrom, FALSE);
+      to = GetDlgItemInt(kEdtTo, &okTo, FALSE);
+      if (!okTo) to = from;
+      if (!okFrom || from < 1 || to < from || (m_pd.nMaxPage && to > m_pd.nMaxPage)) {
+        MessageBox(L"页码范围无效。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+        return;
+      }
+    }
+    CString printer, file;
+    GetDlgItemText(kCmbPrinter, printer);
+    GetDlgItemText(kEdtFile, file);
+    file.Trim();
+    bool toFile = IsDlgButtonChecked(kChxToFile) == BST_CHECKED;
+    if (toFile && file.IsEmpty()) {
+      MessageBox(L"请输入输出文件名。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      return;
+    }
+    // to a file: the layer's PDF printer writes it; else the printer chosen
+    m_answer = toFile ? std::wstring((LPCTSTR)file) : L"printer:" + std::wstring((LPCTSTR)printer);
+    m_pd.nCopies = (WORD)copies;
+    m_pd.Flags = (m_pd.Flags & ~(PD_PAGENUMS | PD_SELECTION)) | (range ? PD_PAGENUMS : 0);
+    m_pd.nFromPage = (WORD)from;
+    m_pd.nToPage = (WORD)to;
+    CDialog::OnOK();
+  }
+
+ private:
+  std::wstring Field(const wchar_t* k) const {
+    auto it = m_p.fields.find(k);
+    return it == m_p.fields.end() ? std::wstring() : it->second;
+  }
+  const ZkPrompt& m_p;
+  PRINTDLG& m_pd;
+  bool m_ready = false;
+  ZkDlgTemplate m_t;
+};
+}  // namespace
+
 CPrintDialog::CPrintDialog(BOOL bSetup, DWORD flags, CWnd* parent) : CCommonDialog(parent), m_pd(m_pdActual) {
   memset(&m_pdActual, 0, sizeof m_pdActual);
   m_pd.lStructSize = sizeof(PRINTDLG);
@@ -95,7 +210,15 @@ INT_PTR CPrintDialog::DoModal() {
   p.fields[L"copies"] = std::to_wstring(m_pd.nCopies);
   p.choices = {IDOK, IDCANCEL};
   p.defaultId = IDOK;
-  ZkAnswer a = ZkAsk(p);
+  ZkAnswer a;
+  if (ZkOnScreen() && !ZkAnswererInstalled()) {
+    // the user answers on screen
+    CScreenPrintDlg dlg(p, m_pd, owner);
+    a.id = (int)dlg.DoModal();
+    a.text = dlg.m_answer;
+  } else {
+    a = ZkAsk(p);
+  }
   if (a.id != IDOK) return IDCANCEL;
   // "printer:NAME" picks a printer of the system; any other text is the file
   // the layer's PDF printer writes (empty: its default, or the system printer

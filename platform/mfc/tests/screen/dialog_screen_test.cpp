@@ -258,3 +258,53 @@ TEST_F(Desktop, TheFolderChooserReturnsTheFolderTyped) {
 }
 
 }  // namespace
+
+// --- the print dialog ---------------------------------------------------------------------------------------------
+struct PrintCase {
+  const char* name;
+  const char* keys;  // xdotool steps, ';' apart, after the dialog has the focus
+  int copies;
+  int from, to;      // -1: all pages
+  bool toFile;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopPrintDialog : public Desktop, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(DesktopPrintDialog, TheUsersCopiesRangeAndFileReachTheDialogsData) {
+  const PrintCase& c = GetParam();
+  TempDir dir;
+  std::string out = dir.path + "/printed.pdf";
+  CPrintDialog dlg(FALSE, PD_ALLPAGES);
+  dlg.m_pd.nMinPage = 1;
+  dlg.m_pd.nMaxPage = 9;
+  User user("Print", [&](const std::string&) {
+    std::string keys = c.keys;
+    for (size_t s = 0; s < keys.size();) {
+      size_t e = keys.find(';', s);
+      if (e == std::string::npos) e = keys.size();
+      std::string step = keys.substr(s, e - s);
+      if (step == "FILE") step = "type '" + out + "'";
+      Server()->Run("xdotool " + step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      s = e + 1;
+    }
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  ASSERT_EQ(r, IDOK);
+  EXPECT_EQ(dlg.GetCopies(), c.copies);
+  EXPECT_EQ(dlg.GetFromPage(), c.from);
+  EXPECT_EQ(dlg.GetToPage(), c.to);
+  EXPECT_EQ(ZkToUtf8((LPCTSTR)dlg.GetPortName()), c.toFile ? out : std::string());
+  if (dlg.GetPrinterDC()) ::DeleteDC(dlg.GetPrinterDC());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, DesktopPrintDialog,
+    ::testing::Values(PrintCase{"EnterTakesOneCopyOfAll", "key Return", 1, -1, -1, false},
+                      PrintCase{"CopiesAndPageRange", "key alt+c;key ctrl+a;type 3;key alt+f;key ctrl+a;type 2;key alt+t;type 4;"
+                                "key Return", 3, 2, 4, false},
+                      PrintCase{"PrintToFile", "key alt+l;key Tab;FILE;key Return", 1, -1, -1, true}),
+    [](const ::testing::TestParamInfo<PrintCase>& i) { return std::string(i.param.name); });
