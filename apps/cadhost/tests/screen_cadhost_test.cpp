@@ -199,6 +199,72 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
   }
 }
 
+// At the "Command:" prompt a click selects a line and shows its grips; a
+// grip dragged moves the line's end through its grip protocol; Delete
+// erases the selection.
+TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
+  StartHost("g.dxf");
+  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[g.dxf\\]$'").empty(); }))
+      << Log();
+  ASSERT_TRUE(WaitLog("Command: "));
+  Xdo("mousemove 600 500 click 1");
+  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  Xdo("type --delay 10 ZKLINE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("From point: ")) << Log();
+  Xdo("mousemove 400 300 click 1");
+  ASSERT_TRUE(WaitLog("To point: ")) << Log();
+  Xdo("mousemove 800 300 click 1");
+  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto blueNear = [](cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int yy = y - 2; yy <= y + 2; ++yy)
+      for (int xx = x - 2; xx <= x + 2; ++xx) {
+        unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+        if ((p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 60) return true;
+      }
+    return false;
+  };
+  // Selected by a click on it: grips at its ends.
+  Xdo("mousemove 600 300 click 1");
+  Xdo("mousemove 600 600");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(blueNear(shot, 400, 300) && blueNear(shot, 800, 300)) << "no grips at the line's ends";
+  cairo_surface_destroy(shot);
+  // The end grip dragged down to (800, 500).
+  size_t before = Log().size();
+  Xdo("mousemove 800 300 mousedown 1");
+  Xdo("mousemove 800 400");
+  Xdo("mousemove 800 500 mouseup 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("Command: ", Log().find("ZKGRIPMOVE", before)) != std::string::npos &&
+                                   Log().find("ZKGRIPMOVE", before) != std::string::npos; }))
+      << Log().substr(before);
+  Xdo("mousemove 1100 700");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(DarkNear(shot, 500, 350) && DarkNear(shot, 700, 450)) << "the line does not run to the grip's new place";
+  EXPECT_FALSE(DarkNear(shot, 700, 300, 3)) << "the line still runs to its old end";
+  cairo_surface_destroy(shot);
+  // Delete erases what is selected.
+  before = Log().size();
+  Xdo("key Delete");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("1 found", before) != std::string::npos; })) << Log().substr(before);
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("1 found", before); })) << Log().substr(before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(DarkNear(shot, 500, 350, 3) || DarkNear(shot, 700, 450, 3)) << "the line is still there";
+  cairo_surface_destroy(shot);
+}
+
 // Window (left to right) and crossing (right to left) selections, clicks on
 // an entity and on nothing, at ERASE's prompt; Escape cancels each.
 TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {

@@ -30,10 +30,27 @@ struct ViewState {
   DWORD lastMiddle = 0;
   CPoint lastMiddleAt;
   bool windowing = false;     // a selection window's first corner is down
+  int windowKind = 0;         // at the prompt of this kind (another prompt drops it)
   AcGePoint2d windowFrom;
   CPoint windowFromPx;
 };
 ViewState g_view;
+
+// What is selected at the "Command:" prompt (shown with its grips), and a
+// grip picked to be moved.
+struct IdleSelection {
+  uint64_t serial = 0;
+  std::vector<AcDbObjectId> ids;
+  bool gripHot = false;
+  AcDbObjectId gripOf;
+  int gripIndex = -1;
+  AcGePoint3d gripAt;
+  CPoint gripDownPx;
+  DWORD lastLeft = 0;
+  CPoint lastLeftAt;
+};
+IdleSelection g_sel;
+const int kGripHalf = 4;   // half a grip's square, pixels
 std::set<uint64_t> g_placed;   // drawings whose view was fitted once
 
 struct Picture {
@@ -191,6 +208,66 @@ void zoomCommand() {
     zoomAbout(view->m_hWnd, CPoint(r.right / 2, r.bottom / 2), f);
   }
 }
+std::vector<AcDbObjectId>& selected() {
+  AcDbDatabase* db = viewDb();
+  const uint64_t serial = db ? db->impl()->serial : 0;
+  if (g_sel.serial != serial) {
+    g_sel.ids.clear();
+    g_sel.gripHot = false;
+    g_sel.serial = serial;
+  }
+  // erased (or undone) entities leave the selection
+  auto& v = g_sel.ids;
+  v.erase(std::remove_if(v.begin(), v.end(), [](AcDbObjectId id) { return id.isNull() || id.isErased(); }), v.end());
+  return v;
+}
+
+std::wstring handleOf(AcDbObjectId id) {
+  AcDbEntity* e = nullptr;
+  if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return L"";
+  std::wstring h = e->objectId().handle().toString();
+  e->close();
+  return h;
+}
+
+template <class Visit>
+void eachGrip(AcDbObjectId id, Visit visit) {
+  AcDbEntity* e = nullptr;
+  if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return;
+  AcGePoint3dArray pts;
+  AcDbIntArray modes, geom;
+  if (e->getGripPoints(pts, modes, geom) == Acad::eOk)
+    for (int i = 0; i < pts.length(); ++i) visit(i, pts[i]);
+  e->close();
+}
+
+// The grip of a selected entity under a client point.
+bool gripAt(HWND view, CPoint at, AcDbObjectId& id, int& index, AcGePoint3d& where);
+
+// Moves one grip of an entity by an offset: "ZKGRIPMOVE handle index dx,dy"
+// as the view types it when a grip is placed (one step of U).
+void gripMoveCommand() {
+  ACHAR handle[64] = {0};
+  int index = -1;
+  ads_point offset;
+  if (acedGetString(0, L"\nEntity handle: ", handle, 64) != RTNORM) return;
+  if (acedGetInt(L"\nGrip: ", &index) != RTNORM) return;
+  if (acedGetPoint(nullptr, L"\nOffset: ", offset) != RTNORM) return;
+  ads_name en;
+  AcDbObjectId id;
+  AcDbEntity* e = nullptr;
+  if (acdbHandEnt(handle, en) != RTNORM || acdbGetObjectId(id, en) != Acad::eOk ||
+      acdbOpenAcDbEntity(e, id, AcDb::kForWrite) != Acad::eOk) {
+    acutPrintf(L"\nNo entity with handle %ls.", handle);
+    return;
+  }
+  AcDbIntArray indices;
+  indices.append(index);
+  Acad::ErrorStatus es = e->moveGripPointsAt(indices, AcGeVector3d(offset[0], offset[1], offset[2]));
+  e->close();
+  if (es != Acad::eOk) acutPrintf(L"\nThe grip does not move.");
+}
+
 // Erases what the user selects.
 void eraseCommand() {
   ads_name ss;
@@ -260,6 +337,35 @@ void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
       zkgs::paint(dc, f, [&](zkgs::Feed& feed) { feed.primitives(prims); });
     }
   }
+  // the selection at the prompt: a dotted box round each entity, its grips
+  if (st.kind == ZkEdPromptState::None && !selected().empty()) {
+    HPEN dots = ::CreatePen(PS_DOT, 1, RGB(0, 90, 200));
+    HBRUSH gripBrush = ::CreateSolidBrush(RGB(0, 90, 220));
+    HBRUSH hotBrush = ::CreateSolidBrush(RGB(220, 40, 40));
+    HGDIOBJ oldPen = ::SelectObject(dc, dots);
+    HGDIOBJ oldBr = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    for (AcDbObjectId id : selected()) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+      AcDbExtents ext;
+      if (e->getGeomExtents(ext) == Acad::eOk) {
+        const CPoint a = toPixel(view, ext.minPoint().x, ext.minPoint().y), b = toPixel(view, ext.maxPoint().x, ext.maxPoint().y);
+        ::Rectangle(dc, (std::min)(a.x, b.x) - 2, (std::min)(a.y, b.y) - 2, (std::max)(a.x, b.x) + 3, (std::max)(a.y, b.y) + 3);
+      }
+      e->close();
+      eachGrip(id, [&](int i, const AcGePoint3d& p) {
+        const CPoint g = toPixel(view, p.x, p.y);
+        RECT r{g.x - kGripHalf, g.y - kGripHalf, g.x + kGripHalf + 1, g.y + kGripHalf + 1};
+        const bool hot = g_sel.gripHot && g_sel.gripOf == id && g_sel.gripIndex == i;
+        ::FillRect(dc, &r, hot ? hotBrush : gripBrush);
+      });
+    }
+    ::SelectObject(dc, oldBr);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(dots);
+    ::DeleteObject(gripBrush);
+    ::DeleteObject(hotBrush);
+  }
   const CPoint m = g_view.mouse;
   if (m.x < 0) return;
   HPEN band = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -272,7 +378,11 @@ void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
     if (st.corner) ::Rectangle(dc, (std::min)(b.x, m.x), (std::min)(b.y, m.y), (std::max)(b.x, m.x) + 1, (std::max)(b.y, m.y) + 1);
     else line(dc, b.x, b.y, m.x, m.y);
   }
-  if (st.kind == ZkEdPromptState::Select && g_view.windowing) {
+  if (st.kind == ZkEdPromptState::None && g_sel.gripHot) {
+    const CPoint b = toPixel(view, g_sel.gripAt.x, g_sel.gripAt.y);
+    line(dc, b.x, b.y, m.x, m.y);
+  }
+  if ((st.kind == ZkEdPromptState::Select || st.kind == ZkEdPromptState::None) && g_view.windowing) {
     // left to right a window (solid), right to left a crossing (dotted)
     const CPoint b = g_view.windowFromPx;
     ::SelectObject(dc, m.x >= b.x ? band : dashed);
@@ -337,10 +447,92 @@ void zkEdPaintView(CView* view, CDC* cdc) {
 }
 
 namespace {
+bool gripAt(HWND view, CPoint at, AcDbObjectId& id, int& index, AcGePoint3d& where) {
+  bool found = false;
+  for (AcDbObjectId s : selected()) {
+    eachGrip(s, [&](int i, const AcGePoint3d& p) {
+      const CPoint g = toPixel(view, p.x, p.y);
+      if (!found && std::abs(g.x - at.x) <= kGripHalf + 1 && std::abs(g.y - at.y) <= kGripHalf + 1) {
+        found = true, id = s, index = i, where = p;
+      }
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+// A grip placed: the entity's grip protocol through the typed command.
+void placeGrip(HWND h, const AcGePoint2d& p) {
+  g_sel.gripHot = false;
+  const std::wstring handle = handleOf(g_sel.gripOf);
+  if (handle.empty()) return;
+  const AcGePoint2d offset(p.x - g_sel.gripAt.x, p.y - g_sel.gripAt.y);
+  acedHostPostTyped(L"ZKGRIPMOVE " + handle + L" " + std::to_wstring(g_sel.gripIndex) + L" " + pointText(offset) + L"\r");
+  ::InvalidateRect(h, nullptr, FALSE);
+}
+
+// A click at the "Command:" prompt: a grip is picked or placed, an entity
+// joins the selection (a double click opens its edit), or a selection window starts or ends.
+void idleClick(HWND h, CPoint at, const AcGePoint2d& p) {
+  const DWORD now = ::GetTickCount();
+  const bool twice = now - g_sel.lastLeft < 450 && std::abs(at.x - g_sel.lastLeftAt.x) < 4 && std::abs(at.y - g_sel.lastLeftAt.y) < 4;
+  g_sel.lastLeft = twice ? 0 : now;
+  g_sel.lastLeftAt = at;
+  if (g_sel.gripHot) {
+    placeGrip(h, p);
+    return;
+  }
+  double u[3] = {p.x, p.y, 0};
+  AcDbObjectId hit = zkEdPickAt(u);
+  if (twice && !hit.isNull()) {
+    const std::wstring handle = handleOf(hit);
+    if (!handle.empty()) acedHostPostTyped(L"DBLCLICK " + handle + L" " + pointText(p) + L"\r");
+    return;
+  }
+  AcDbObjectId gid;
+  int gi = -1;
+  AcGePoint3d gp;
+  if (!g_view.windowing && gripAt(h, at, gid, gi, gp)) {
+    g_sel.gripHot = true, g_sel.gripOf = gid, g_sel.gripIndex = gi, g_sel.gripAt = gp, g_sel.gripDownPx = at;
+    return;
+  }
+  std::vector<AcDbObjectId>& sel = selected();
+  if (g_view.windowing) {
+    g_view.windowing = false;
+    const bool window = at.x >= g_view.windowFromPx.x;
+    ads_point a = {g_view.windowFrom.x, g_view.windowFrom.y, 0}, b = {p.x, p.y, 0};
+    ads_name ss;
+    if (acedSSGet(window ? L"W" : L"C", a, b, nullptr, ss) == RTNORM) {
+      Adesk::Int32 n = 0;
+      acedSSLength(ss, &n);
+      for (Adesk::Int32 i = 0; i < n; ++i) {
+        ads_name en;
+        AcDbObjectId id;
+        if (acedSSName(ss, i, en) == RTNORM && acdbGetObjectId(id, en) == Acad::eOk &&
+            std::find(sel.begin(), sel.end(), id) == sel.end())
+          sel.push_back(id);
+      }
+      acedSSFree(ss);
+    }
+    return;
+  }
+  if (!hit.isNull()) {
+    if (std::find(sel.begin(), sel.end(), hit) == sel.end()) sel.push_back(hit);
+    return;
+  }
+  g_view.windowing = true;
+  g_view.windowKind = (int)ZkEdPromptState::None;
+  g_view.windowFrom = p;
+  g_view.windowFromPx = at;
+}
+
 // The prompt's answer for a click at a client point.
 void click(HWND h, CPoint at) {
   const ZkEdPromptState& st = zkEdPromptState();
   const AcGePoint2d p = toWorld(h, at);
+  // A window begun at another prompt (or before a command ran) is forgotten.
+  if (g_view.windowing && g_view.windowKind != (int)st.kind)
+    g_view.windowing = false;
   if (st.kind == ZkEdPromptState::Select) {
     if (g_view.windowing) {
       g_view.windowing = false;
@@ -355,8 +547,13 @@ void click(HWND h, CPoint at) {
     }
     // nothing under the pick box: the first corner of a window
     g_view.windowing = true;
+    g_view.windowKind = (int)st.kind;
     g_view.windowFrom = p;
     g_view.windowFromPx = at;
+    return;
+  }
+  if (st.kind == ZkEdPromptState::None && zkEdActiveCommands().empty()) {
+    idleClick(h, at, p);
     return;
   }
   // Text, number and keyword prompts take no click: only the keyboard gets the view.
@@ -432,15 +629,32 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     click(h, at);
     ::InvalidateRect(h, nullptr, FALSE);
     return true;
+  case WM_LBUTTONUP:
+    // a grip dragged and let go is placed there
+    if (g_sel.gripHot && (std::abs(at.x - g_sel.gripDownPx.x) > 4 || std::abs(at.y - g_sel.gripDownPx.y) > 4))
+      placeGrip(h, toWorld(h, at));
+    return true;
   case WM_RBUTTONUP:
     // Enter: ends the prompt (or repeats the last command)
     g_view.windowing = false;
     acedHostPostTyped(L"\r");
     return true;
   case WM_KEYDOWN:
+    if (wp == VK_DELETE && zkEdActiveCommands().empty() && !selected().empty()) {
+      // Delete erases the selection: ERASE with its handles
+      std::wstring typed = L"ERASE\r";
+      for (AcDbObjectId id : selected()) typed += handleOf(id) + L"\r";
+      g_sel.ids.clear();
+      g_sel.gripHot = false;
+      acedHostPostTyped(typed + L"\r");
+      return true;
+    }
     if (wp == VK_ESCAPE) {
       g_view.windowing = false;
-      acedHostPostTyped(L"\x1b");
+      g_sel.ids.clear();
+      g_sel.gripHot = false;
+      // at the prompt it only clears the selection
+      if (!zkEdActiveCommands().empty()) acedHostPostTyped(L"\x1b");
       ::InvalidateRect(h, nullptr, FALSE);
       return true;
     }
@@ -568,6 +782,8 @@ bool zkEdCloseDrawingsOnScreen() {
 void acedHostRedrawView() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
   if (!frame || !frame->IsWindowVisible()) return;
+  // Each line read ends a selection window begun at the prompt before.
+  g_view.windowing = false;
   // A jig's moves leave the drawing as it is: only the cursor's layer changes.
   if (zkEdPromptState().kind != ZkEdPromptState::Jig) g_pic.valid = false;
   if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
@@ -621,6 +837,7 @@ bool acedHostShowFrame() {
     registered = true;
     acedRegCmds->addCommand(L"ACAD_HOST", L"ZOOM", L"ZOOM", ACRX_CMD_MODAL | ACRX_CMD_TRANSPARENT, zoomCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"ERASE", L"ERASE", ACRX_CMD_MODAL, eraseCommand);
+    acedRegCmds->addCommand(L"ACAD_HOST", L"ZKGRIPMOVE", L"ZKGRIPMOVE", ACRX_CMD_MODAL, gripMoveCommand);
   }
   frame->ShowWindow(SW_SHOWMAXIMIZED);
   frame->RecalcLayout();
