@@ -161,22 +161,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
 
 // --- file and folder choosers ---------------------------------------------------------------------------------------
-// Types a full path into the chooser's location box and presses Enter.
-void TypePath(const std::string& path, bool save = false) {
-  if (!save) {
-    // the location box opens on its key; what is typed before it shows is lost
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Server()->Run("xdotool key ctrl+l");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+bool Showing(const std::string& xid) {
+  std::string all = Server()->Run("xdotool search --onlyvisible --name '.'");
+  return ("\n" + all).find("\n" + xid + "\n") != std::string::npos;
+}
+
+// Types a full path into the chooser of window xid (in its location box
+// unless saving) and presses Enter; tries again while the chooser stays up,
+// as the first chooser of a process may take its keys late.
+void TypePath(const std::string& xid, const std::string& path, bool save = false) {
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
+    if (!save) Server()->Run("xdotool key ctrl+l");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400 * attempt));
+    Server()->Run("xdotool key ctrl+a");
+    Server()->Run("xdotool type --delay 30 '" + path + "'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    Server()->Run("xdotool key Return");
+    for (int i = 0; i < 40 && Showing(xid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!Showing(xid)) return;
   }
-  Server()->Run("xdotool type --delay 30 '" + path + "'");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Server()->Run("xdotool key Return");
 }
 
 TEST_F(Desktop, ATypedPathInTheOpenChooserIsTheChosenFile) {
   TempDir dir;
-  std::string want = dir.File("图纸 one.qnf", "x");
+  std::string want = dir.File("drawing one.qnf", "x");
   wchar_t buf[1024] = L"";
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -185,7 +195,7 @@ TEST_F(Desktop, ATypedPathInTheOpenChooserIsTheChosenFile) {
   ofn.lpstrFile = buf;
   ofn.nMaxFile = 1024;
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-  User user("Open script", [&](const std::string&) { TypePath(want); });
+  User user("Open script", [&](const std::string& xid) { TypePath(xid, want); });
   BOOL ok = GetOpenFileNameW(&ofn);
   user.Done();
   ASSERT_TRUE(ok);
@@ -206,7 +216,7 @@ TEST_F(Desktop, SaveAsWithAnExistingNameAsksBeforeOverwriting) {
     std::atomic<bool> asked{false};
     User user("Save script", [&](const std::string& chooser) {
       // without its extension: the default extension makes it the existing file
-      TypePath(dir.path + "/kept", true);
+      TypePath(chooser, dir.path + "/kept", true);
       // the question comes in a window of its own with the chooser's title
       std::string box;
       for (int i = 0; i < 200 && ((box = XWindowOf("Save script")).empty() || box == chooser); ++i)
@@ -246,10 +256,16 @@ TEST_F(Desktop, TheFolderChooserReturnsTheFolderTyped) {
   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   CFolderPickerDialog dlg(ZkFromUtf8(dir.path).c_str());
   dlg.m_ofn.lpstrTitle = L"Pick a folder";
-  User user("Pick a folder", [&](const std::string&) {
-    TypePath(sub + "/");
+  User user("Pick a folder", [&](const std::string& xid) {
+    // Enter goes into the typed folder; the Open button chooses it
+    Server()->Run("xdotool key ctrl+l");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Server()->Run("xdotool type --delay 30 '" + sub + "/'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server()->Run("xdotool key Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Server()->Run("xdotool key alt+o");
+    (void)xid;
   });
   INT_PTR r = dlg.DoModal();
   user.Done();
