@@ -48,6 +48,9 @@ struct Top {
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
 };
 
+// what the desktop's clipboard and drags carry, besides the suite's own formats
+enum : guint { kText = 1, kPng = 2, kUris = 3, kCopiedFiles = 4 };
+
 class GtkDisplay;
 GtkDisplay* g_self = nullptr;
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
@@ -189,6 +192,7 @@ class GtkDisplay : public ZkDisplay {
       if (kv.second.win == w || kv.second.area == w) return &kv.second;
     return nullptr;
   }
+  DWORD DragOut(POINT at, const std::wstring* text, const std::vector<std::wstring>& files, DWORD allowed) override;
   bool HostNative(HWND h, void* widget) override {
     auto it = hosted_.find(h);
     if (it != hosted_.end()) {
@@ -850,6 +854,77 @@ void OnDragLeave(GtkWidget*, GdkDragContext* ctx, guint, gpointer) {
       new Later{ctx, g_in.moves});
 }
 
+// --- a drag of ours going out to other programs -------------------------------------------------------------
+struct Outgoing {
+  bool on = false, ended = false;
+  std::string text;
+  bool hasText = false;
+  std::vector<std::string> uris;
+  GdkDragAction action = (GdkDragAction)0;
+} g_out;
+
+void OnDragGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint info, guint, gpointer) {
+  if (!g_out.on) return;
+  if (info == kText && g_out.hasText) {
+    gtk_selection_data_set_text(sd, g_out.text.c_str(), (gint)g_out.text.size());
+  } else if (info == kUris) {
+    std::vector<gchar*> list;
+    for (auto& u : g_out.uris) list.push_back((gchar*)u.c_str());
+    list.push_back(nullptr);
+    gtk_selection_data_set_uris(sd, list.data());
+  }
+}
+
+void OnDragEnd(GtkWidget*, GdkDragContext* ctx, gpointer) {
+  if (!g_out.on) return;
+  g_out.action = gdk_drag_context_get_selected_action(ctx);
+  g_out.ended = true;
+}
+
+gboolean OnDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult, gpointer) {
+  if (g_out.on) g_out.action = (GdkDragAction)0;
+  return FALSE;
+}
+
+DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<std::wstring>& files,
+                          DWORD allowed) {
+  Top* from = nullptr;
+  for (auto& kv : tops_) {
+    if (!kv.second.shown || !kv.second.im) continue;
+    RECT r = ZkWindowRectScreen(kv.first);
+    if (PtInRect(&r, at)) return (DWORD)-1;  // still over one of ours
+    if (kv.first == ZkRoot(GetCapture() ? GetCapture() : GetActiveWindow())) from = &kv.second;
+  }
+  if (!from) return (DWORD)-1;
+  g_out = Outgoing{};
+  g_out.hasText = text != nullptr;
+  if (text) g_out.text = Utf8(*text);
+  for (const auto& f : files)
+    if (gchar* u = g_filename_to_uri(Utf8(f).c_str(), nullptr, nullptr)) {
+      g_out.uris.push_back(u);
+      g_free(u);
+    }
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  if (g_out.hasText) gtk_target_list_add_text_targets(list, kText);
+  if (!g_out.uris.empty()) gtk_target_list_add_uri_targets(list, kUris);
+  GdkDragAction actions = (GdkDragAction)(((allowed & DROPEFFECT_COPY) ? GDK_ACTION_COPY : 0) |
+                                          ((allowed & DROPEFFECT_MOVE) ? GDK_ACTION_MOVE : 0) |
+                                          ((allowed & DROPEFFECT_LINK) ? GDK_ACTION_LINK : 0));
+  g_out.on = true;
+  GdkDragContext* ctx = gtk_drag_begin_with_coordinates(from->area, list, actions, 1, nullptr, -1, -1);
+  gtk_target_list_unref(list);
+  // the desktop has the pointer until the other program drops or refuses
+  while (ctx && !g_out.ended) g_main_context_iteration(nullptr, TRUE);
+  g_out.on = false;
+  DWORD effect = g_out.action == GDK_ACTION_MOVE   ? DROPEFFECT_MOVE
+                 : g_out.action == GDK_ACTION_COPY ? DROPEFFECT_COPY
+                 : g_out.action == GDK_ACTION_LINK ? DROPEFFECT_LINK
+                                                   : DROPEFFECT_NONE;
+  g_out = Outgoing{};
+  ZkQueueMouseButton(at, ZkLeft, false);  // the button went up in the other program
+  return effect;
+}
+
 void GtkDisplay::Make(Top& t, ZkWindow* w) {
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
   // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
@@ -915,6 +990,9 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
     g_signal_connect(t.area, "drag-drop", G_CALLBACK(OnDragDrop), nullptr);
     g_signal_connect(t.area, "drag-data-received", G_CALLBACK(OnDragData), nullptr);
     g_signal_connect(t.area, "drag-leave", G_CALLBACK(OnDragLeave), nullptr);
+    g_signal_connect(t.area, "drag-data-get", G_CALLBACK(OnDragGet), nullptr);
+    g_signal_connect(t.area, "drag-end", G_CALLBACK(OnDragEnd), nullptr);
+    g_signal_connect(t.area, "drag-failed", G_CALLBACK(OnDragFailed), nullptr);
   }
   if (!caption || !(w->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(t.win), caption && (w->style & WS_SYSMENU));
   t.placed = RECT{0, 0, 0, 0};  // placed by SyncOne
@@ -1170,7 +1248,6 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
 // entities …) as application/x-zk-<name>, read only by the suite's programs.
 GObject* g_clipOwner = nullptr;  // marks what we put on the desktop's clipboard
 bool g_clipChanged = true;       // another program may have filled it since we looked
-enum : guint { kText = 1, kPng = 2, kUris = 3, kCopiedFiles = 4 };
 
 const char kZkMime[] = "application/x-zk-";
 

@@ -197,6 +197,39 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
     source->GiveFeedback(effect);
   };
 
+  // what other programs may take when the pointer leaves our windows
+  bool outText = false;
+  std::wstring text;
+  std::vector<std::wstring> files;
+  auto takeOut = [&]() {
+    if (HGLOBAL h = data.GetGlobalData(CF_UNICODETEXT)) {
+      const wchar_t* w = (const wchar_t*)GlobalLock(h);
+      size_t n = 0, max = GlobalSize(h) / sizeof(wchar_t);
+      while (w && n < max && w[n]) ++n;
+      text.assign(w ? w : L"", n);
+      outText = true;
+      GlobalUnlock(h);
+      GlobalFree(h);
+    }
+    if (HGLOBAL h = data.GetGlobalData(CF_HDROP)) {
+      for (UINT i = 0, n = DragQueryFileW((HDROP)h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        std::wstring f(DragQueryFileW((HDROP)h, i, nullptr, 0) + 1, L'\0');
+        f.resize(DragQueryFileW((HDROP)h, i, &f[0], (UINT)f.size()));
+        files.push_back(f);
+      }
+      GlobalFree(h);
+    }
+  };
+  bool outTaken = false;
+  // the user's drag keeps the pointer's messages when it leaves our windows,
+  // so that a release anywhere ends it
+  HWND captured = nullptr;
+  if (Script().empty() && ZkOnScreen() && !GetCapture()) {
+    POINT cur;
+    GetCursorPos(&cur);
+    if ((captured = WindowFromPoint(cur))) SetCapture(captured);
+  }
+
   for (;;) {
     ZkDragStep step;
     if (!Script().empty()) {
@@ -206,6 +239,21 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
       source->QueryContinueDrag(TRUE, 0);
       leave();
       break;
+    } else if (step.kind == ZkDragStep::Move) {
+      if (!outTaken) {
+        outTaken = true;
+        takeOut();
+      }
+      POINT screen = step.pt;
+      ClientToScreen(step.hWnd, &screen);
+      DWORD out = (outText || !files.empty())
+                      ? ZkDisplayDriver().DragOut(screen, outText ? &text : nullptr, files, dwEffects)
+                      : (DWORD)-1;
+      if (out != (DWORD)-1) {
+        leave();
+        result = Filter(out, dwEffects) & ~DROPEFFECT_SCROLL;
+        break;
+      }
     }
     if (step.kind == ZkDragStep::Escape) {
       if (source->QueryContinueDrag(TRUE, MK_LBUTTON) == S_OK) continue;
@@ -239,6 +287,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
     break;
   }
   Script().clear();
+  if (captured && GetCapture() == captured) ReleaseCapture();
   data.Detach();
   InternalRelease();
   return result;

@@ -27,6 +27,10 @@ struct ZkDisplay {
   virtual void Wake() = 0;
   // The items of a window's menu bar changed (DrawMenuBar).
   virtual void MenuChanged(HWND) {}
+  // A drag of ours whose pointer left our windows (screen point) goes on as
+  // the desktop's, offering the text (when not NULL) and the files to other
+  // programs; the effect they took. (DWORD)-1: the point is over one of ours.
+  virtual DWORD DragOut(POINT, const std::wstring*, const std::vector<std::wstring>&, DWORD) { return (DWORD)-1; }
   // A desktop widget over a child window's client area (NULL: none).
   virtual bool HostNative(HWND, void*) { return false; }
 };

@@ -933,4 +933,71 @@ TEST_F(Desktop, FilesDroppedFromAnotherProgramArriveAsTheWindowTakesThem) {
   if (!pid.empty()) kill((pid_t)std::stol(pid), SIGTERM);
 }
 
+
+// A drop target of another X client: what a text drop brings is written to a file.
+const char kTextTarget[] = R"(
+import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk, GLib
+out = sys.argv[1]
+w = Gtk.Window(title='Text target')
+w.set_default_size(200, 200)
+w.move(800, 100)
+w.drag_dest_set(Gtk.DestDefaults.ALL, [], Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
+w.drag_dest_add_text_targets()
+def got(wid, ctx, x, y, sd, info, t):
+    open(out, 'w', encoding='utf-8').write(sd.get_text() or '')
+w.connect('drag-data-received', got)
+GLib.timeout_add_seconds(60, Gtk.main_quit)
+w.show_all()
+Gtk.main()
+)";
+
+// Text dragged out of our windows goes on as the desktop's drag and is dropped in another program.
+TEST_F(Desktop, TextDraggedOutOfOurWindowsIsDroppedInAnotherProgram) {
+  if (std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' "
+                  ">/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-gi with GTK 3 is not installed (scripts/setup)";
+  const std::string dir = Server()->Folder();
+  const std::string script = dir + "/text_target.py", got = dir + "/dropped.txt";
+  FILE* f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(kTextTarget, f);
+  fclose(f);
+  std::string pid = Server()->Run("/usr/bin/python3 '" + script + "' '" + got + "' >/dev/null 2>&1 & echo $!");
+  ASSERT_FALSE(AwaitXWindow("Text target").empty());
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"Drag out frame",
+                             WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400), nullptr, 0));
+  CDragSource source;
+  ASSERT_TRUE(source.Create(AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 160, 210),
+                            &frame, 1));
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Drag out frame").empty());
+  PumpFor(200);
+  CPoint from(75, 100);
+  source.ClientToScreen(&from);
+  CRect to = XGeometry(XWindowOf("Text target"));
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " "; };
+  RunPumping("xdotool mousemove " + at(from.x, from.y) + "mousedown 1 sleep 0.2 mousemove " +
+             at(from.x + 30, from.y) + "sleep 0.2 mousemove " + at(to.left + 50, to.top + 50) + "sleep 0.3 mousemove " +
+             at(to.left + 60, to.top + 60) + "sleep 0.3 mousemove " + at(to.left + 70, to.top + 60) +
+             "sleep 0.3 mouseup 1 sleep 0.3");
+  EXPECT_TRUE(PumpUntil([&] { return source.m_result != (DROPEFFECT)-1; }));
+  EXPECT_EQ(source.m_result, DROPEFFECT_COPY);
+  std::string text;
+  PumpUntil([&] {
+    FILE* in = fopen(got.c_str(), "rb");
+    if (!in) return false;
+    char buf[256];
+    size_t n = fread(buf, 1, sizeof buf, in);
+    fclose(in);
+    text.assign(buf, n);
+    return !text.empty();
+  }, 3000);
+  EXPECT_EQ(text, "拖动 drag");
+  frame.DestroyWindow();
+  if (!pid.empty()) kill((pid_t)std::stol(pid), SIGTERM);
+}
+
 }  // namespace
