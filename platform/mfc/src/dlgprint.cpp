@@ -261,6 +261,81 @@ BOOL CPrintDialog::PrintAll() const { return !PrintRange() && !PrintSelection();
 BOOL CPrintDialog::PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
 BOOL CPrintDialog::PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
 
+namespace {
+enum : int { kEdtLeft = 0x483 + 1, kEdtTop, kEdtRight, kEdtBottom, kStcPaper };
+
+// The page set-up the user answers on screen: the paper and its margins in
+// millimetres; the answer is the margins in hundredths of a millimetre.
+class CScreenPageSetupDlg : public CDialog {
+ public:
+  CScreenPageSetupDlg(const ZkPrompt& p, const PAGESETUPDLG& psd, CWnd* parent) : m_p(p), m_psd(psd) {
+    m_t = ZkDlgTemplate(0, p.caption.c_str(), 0, 0, 220, 110);
+    m_t.LText(L"", kStcPaper, 7, 7, 206, 8);
+    m_t.GroupBox(L"页边距(毫米)", -1, 7, 20, 206, 64);
+    m_t.LText(L"左(&L):", -1, 14, 36, 30, 8);
+    m_t.EditText(kEdtLeft, 48, 34, 50, 12);
+    m_t.LText(L"右(&R):", -1, 112, 36, 30, 8);
+    m_t.EditText(kEdtRight, 146, 34, 50, 12);
+    m_t.LText(L"上(&T):", -1, 14, 60, 30, 8);
+    m_t.EditText(kEdtTop, 48, 58, 50, 12);
+    m_t.LText(L"下(&B):", -1, 112, 60, 30, 8);
+    m_t.EditText(kEdtBottom, 146, 58, 50, 12);
+    m_t.DefPushButton(L"确定", IDOK, 106, 90, 50, 14);
+    m_t.PushButton(L"取消", IDCANCEL, 163, 90, 50, 14);
+    InitModalIndirect(&m_t, parent);
+  }
+  std::wstring m_answer;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    wchar_t paper[96];
+    swprintf(paper, 96, L"纸张: %.1f × %.1f 毫米", m_psd.ptPaperSize.x / 100.0, m_psd.ptPaperSize.y / 100.0);
+    SetDlgItemText(kStcPaper, paper);
+    const RECT& m = m_psd.rtMargin;
+    Set(kEdtLeft, m.left);
+    Set(kEdtTop, m.top);
+    Set(kEdtRight, m.right);
+    Set(kEdtBottom, m.bottom);
+    return TRUE;
+  }
+  void OnOK() override {
+    long v[4];
+    const int ids[4] = {kEdtLeft, kEdtTop, kEdtRight, kEdtBottom};
+    for (int i = 0; i < 4; ++i) {
+      CString t;
+      GetDlgItemText(ids[i], t);
+      wchar_t* end = nullptr;
+      double mm = wcstod(t, &end);
+      while (end && *end == L' ') ++end;
+      if (t.IsEmpty() || !end || *end || !(mm >= 0) || mm > 10000) {
+        MessageBox(L"请输入有效的页边距。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+        GotoDlgCtrl(GetDlgItem(ids[i]));
+        return;
+      }
+      v[i] = (long)(mm * 100 + 0.5);
+    }
+    if (v[0] + v[2] >= m_psd.ptPaperSize.x || v[1] + v[3] >= m_psd.ptPaperSize.y) {
+      MessageBox(L"页边距超出了纸张。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      return;
+    }
+    m_answer = std::to_wstring(v[0]) + L"," + std::to_wstring(v[1]) + L"," + std::to_wstring(v[2]) + L"," +
+               std::to_wstring(v[3]);
+    CDialog::OnOK();
+  }
+
+ private:
+  void Set(int id, long hundredths) {
+    wchar_t t[32];
+    swprintf(t, 32, L"%g", hundredths / 100.0);
+    SetDlgItemText(id, t);
+  }
+  const ZkPrompt& m_p;
+  const PAGESETUPDLG& m_psd;
+  ZkDlgTemplate m_t;
+};
+}  // namespace
+
 CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : CCommonDialog(parent) {
   memset(&m_psd, 0, sizeof m_psd);
   m_psd.lStructSize = sizeof(PAGESETUPDLG);
@@ -284,7 +359,14 @@ INT_PTR CPageSetupDialog::DoModal() {
                          std::to_wstring(m.bottom);
   p.choices = {IDOK, IDCANCEL};
   p.defaultId = IDOK;
-  ZkAnswer a = ZkAsk(p);
+  ZkAnswer a;
+  if (ZkOnScreen() && !ZkAnswererInstalled()) {
+    CScreenPageSetupDlg dlg(p, m_psd, owner);
+    a.id = (int)dlg.DoModal();
+    a.text = dlg.m_answer;
+  } else {
+    a = ZkAsk(p);
+  }
   if (a.id != IDOK) return IDCANCEL;
   if (!a.text.empty()) {
     long v[4];

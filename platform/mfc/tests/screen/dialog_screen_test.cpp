@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screen_fixture.h"
 
@@ -324,3 +325,61 @@ INSTANTIATE_TEST_SUITE_P(
                                 "key Return", 3, 2, 4, false},
                       PrintCase{"PrintToFile", "key alt+l;key Tab;FILE;key Return", 1, -1, -1, true}),
     [](const ::testing::TestParamInfo<PrintCase>& i) { return std::string(i.param.name); });
+
+// --- the page set-up dialog ---------------------------------------------------------------------------------------
+void Keys(const std::string& steps) {
+  for (size_t s = 0; s < steps.size();) {
+    size_t e = steps.find(';', s);
+    if (e == std::string::npos) e = steps.size();
+    Server()->Run("xdotool " + steps.substr(s, e - s));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    s = e + 1;
+  }
+}
+
+TEST_F(Desktop, PageSetupTakesTheTypedMarginsInMillimetres) {
+  CPageSetupDialog dlg(0);  // the default margins of 25 mm
+  User user("Page Setup", [](const std::string&) {
+    Keys("key alt+l;key ctrl+a;type 10;key alt+b;key ctrl+a;type 15.5;key Return");
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  ASSERT_EQ(r, IDOK);
+  CRect m;
+  dlg.GetMargins(&m, nullptr);
+  EXPECT_EQ(std::vector<LONG>({m.left, m.top, m.right, m.bottom}), std::vector<LONG>({1000, 2500, 2500, 1550}));
+}
+
+TEST_F(Desktop, PageSetupRefusesMarginsWiderThanThePaper) {
+  CPageSetupDialog dlg(0);  // the default margins of 25 mm
+  std::atomic<bool> refused{false};
+  User user("Page Setup", [&](const std::string& xid) {
+    Keys("key alt+l;key ctrl+a;type 200;key Return");
+    // the refusal comes in a box of the dialog's title; the dialog stays for a cancel
+    std::string box;
+    for (int i = 0; i < 200 && box.empty(); ++i) {
+      std::string all = Server()->Run("xdotool search --onlyvisible --name '^Page Setup$'");
+      for (size_t s = 0, e; s < all.size(); s = e + 1) {
+        e = all.find('\n', s);
+        if (e == std::string::npos) e = all.size();
+        if (e > s && all.compare(s, e - s, xid) != 0) box = all.substr(s, e - s);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (box.empty()) return;
+    refused = true;
+    Server()->Run("xdotool mousemove --window " + box + " 5 5 windowfocus --sync " + box);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Keys("key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
+    Keys("key Escape");
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(r, IDCANCEL);
+  CRect m;
+  dlg.GetMargins(&m, nullptr);
+  EXPECT_EQ(std::vector<LONG>({m.left, m.top, m.right, m.bottom}), std::vector<LONG>({2500, 2500, 2500, 2500}));
+}
