@@ -53,6 +53,20 @@ class HostOnScreen : public ::testing::Test {
       _exit(127);
     }
   }
+  // The host with a new drawing on screen and the test plug-in loaded by a
+  // typed ARXLOAD (a click first gives the view the keyboard).
+  ::testing::AssertionResult StartWithLinePlugin(const std::string& drawing) {
+    StartHost(drawing);
+    const std::string title = "^AutoCAD - \\[" + drawing + "\\]$";
+    if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); }))
+      return ::testing::AssertionFailure() << "no window " << title << "\n" << Log();
+    if (!WaitLog("Command: ")) return ::testing::AssertionFailure() << Log();
+    Xdo("mousemove 600 500 click 1");
+    Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
+    Xdo("key Return");
+    if (!WaitLog("loaded.")) return ::testing::AssertionFailure() << Log();
+    return ::testing::AssertionSuccess();
+  }
   std::string Log() {
     std::ifstream f(dir_ + "/host.log");
     std::stringstream s;
@@ -78,15 +92,7 @@ class HostOnScreen : public ::testing::Test {
 };
 
 TEST_F(HostOnScreen, TypedCommandTakesClickedPointsAndTheWheelZoomsAboutTheCursor) {
-  StartHost("a.dxf");
-  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[a.dxf\\]$'").empty(); }))
-      << Log();
-  ASSERT_TRUE(WaitLog("Command: "));
-  // A click at the command prompt only gives the view the keyboard.
-  Xdo("mousemove 600 400 click 1");
-  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  ASSERT_TRUE(StartWithLinePlugin("a.dxf"));
   Xdo("type --delay 10 ZKLINE");
   Xdo("key Return");
   ASSERT_TRUE(WaitLog("From point: ")) << Log();
@@ -147,14 +153,7 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const std::string name = std::string("close-") + (c.saved ? "yes" : "no") + ".dxf";
-    StartHost(name);
-    const std::string title = "^AutoCAD - \\[" + name + "\\]$";
-    ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); })) << Log();
-    ASSERT_TRUE(WaitLog("Command: "));
-    Xdo("mousemove 600 500 click 1");
-    Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
-    Xdo("key Return");
-    ASSERT_TRUE(WaitLog("loaded.")) << Log();
+    ASSERT_TRUE(StartWithLinePlugin(name));
     Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
     Xdo("key Return");
     ASSERT_TRUE(WaitLog("drawn by")) << Log();
@@ -203,14 +202,7 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
 // grip dragged moves the line's end through its grip protocol; Delete
 // erases the selection.
 TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
-  StartHost("g.dxf");
-  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[g.dxf\\]$'").empty(); }))
-      << Log();
-  ASSERT_TRUE(WaitLog("Command: "));
-  Xdo("mousemove 600 500 click 1");
-  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  ASSERT_TRUE(StartWithLinePlugin("g.dxf"));
   Xdo("type --delay 10 ZKLINE");
   Xdo("key Return");
   ASSERT_TRUE(WaitLog("From point: ")) << Log();
@@ -268,14 +260,7 @@ TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
 // Window (left to right) and crossing (right to left) selections, clicks on
 // an entity and on nothing, at ERASE's prompt; Escape cancels each.
 TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
-  StartHost("s.dxf");
-  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[s.dxf\\]$'").empty(); }))
-      << Log();
-  ASSERT_TRUE(WaitLog("Command: "));
-  Xdo("mousemove 600 500 click 1");
-  Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("loaded.")) << Log();
+  ASSERT_TRUE(StartWithLinePlugin("s.dxf"));
   // Two short lines: (400,300)-(500,300) and (700,300)-(800,300).
   for (int x : {400, 700}) {
     size_t before = Log().size();
