@@ -162,7 +162,7 @@ TEST_F(DictFile, RoundTripsOfEachKindWithEmptyAndLongTexts) {
     CTurnTextArray dict;
     CTurnText a = Entry(t255, t65534, L"黑体", L"a.shx", L"", t70000);
     CTurnText b = Entry(L"", L"", L"", L"", L"", L"");
-    CTurnText c = Entry(L"𠀀 surrogate", L"tab\tand\r\nline");
+    CTurnText c = Entry(L"𠀀 surrogate, Größe, Лестница, 😀", L"tab\tand\r\nline");
     dict.Add(a);
     dict.Add(b);
     dict.Add(c);

@@ -114,6 +114,37 @@ TEST(TableFiles, TwoByTwoTableFileReadsAndWritesBack) {
   EXPECT_EQ(MkfFixture(), ReadBytes(dir, "back.mkf"));
 }
 
+// Table files and header templates store their texts as UTF-16: texts the
+// code page cannot hold come back whole.
+TEST(TableFiles, TextsBeyondTheCodePageRoundTrip) {
+  TempDir dir;
+  const wchar_t* texts[] = {L"Größe", L"Лестница", L"\U0001F600 Straße"};
+  CTableParam t;
+  t.nRow = 1;
+  t.nCol = 3;
+  t.ReviseParam();
+  t.sName = texts[0];
+  for (int c = 0; c < 3; c++) t[0][c].sText = texts[c];
+  ASSERT_EQ(1, t.SaveFile(dir.File("w.mkf")));
+  CTableParam back;
+  ASSERT_EQ(1, back.LoadFile(dir.File("w.mkf")));
+  EXPECT_EQ(CString(texts[0]), back.sName);
+  for (int c = 0; c < 3; c++) EXPECT_EQ(CString(texts[c]), back[0][c].sText) << c;
+  CTableTitleParam tpl;
+  tpl.sName = texts[1];
+  tpl.sTitleName = texts[2];
+  tpl.sTitleType = texts[0];
+  tpl.saList1.Add(texts[2]);
+  ASSERT_EQ(1, tpl.SaveFile(dir.File("w.mkt")));
+  CTableTitleParam read;
+  ASSERT_EQ(1, read.ReadFile(dir.File("w.mkt")));
+  EXPECT_EQ(CString(texts[1]), read.sName);
+  EXPECT_EQ(CString(texts[2]), read.sTitleName);
+  EXPECT_EQ(CString(texts[0]), read.sTitleType);
+  ASSERT_EQ(1, read.saList1.GetSize());
+  EXPECT_EQ(CString(texts[2]), read.saList1[0]);
+}
+
 TEST(TableFiles, HeaderTemplateFileReadsAndWritesBack) {
   TempDir dir;
   dir.Write("h.mkt", MktFixture());

@@ -1018,9 +1018,11 @@ TEST(CadhostAutomation, AnotherProcessDrivesTheHostUntilItQuits) {
 }
 
 // Another user made the host's private folder in advance, open to everyone,
-// and the user has neither a runtime folder nor a home: each host says so,
-// both take the same fallback of the user's own, so the second finds the
-// first, and nothing of theirs stays in the shared folder.
+// and the user has neither a runtime folder nor a home cache: each host says
+// so and works in a folder of its own process (no other name in the shared
+// folder is tried: anyone may have made it first), and a lock in the user's
+// home still refuses the second host; nothing of theirs stays in the shared
+// folder.
 TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir t;
@@ -1039,14 +1041,19 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
     int status = 0;
     ASSERT_EQ(waitpid(squatter, &status, 0), squatter);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // A home of the user's own whose cache folder is not the user's.
+    const std::string home = t.file("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((home + "/.cache").c_str(), 0700), 0);
+    ASSERT_EQ(chown((home + "/.cache").c_str(), nobody, nobodyGroup), 0);
 
-    const std::string env = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' HOME='" + t.file("nohome") + "' ";
+    const std::string env = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' HOME='" + home + "' ";
     const std::string firstLog = t.file("first.txt");
     pid_t first = fork();
     if (first == 0) {
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", t.path.c_str(), 1);
-        setenv("HOME", t.file("nohome").c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
         int in = open("/dev/null", O_RDONLY), out = open(firstLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
@@ -1055,18 +1062,25 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
         _exit(127);
     }
     ASSERT_GT(first, 0);
-    const std::string socket = t.file(name + ".1/zarnek-cadhost.sock");
-    for (int i = 0; i < 400 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50 * 1000);
-    EXPECT_EQ(access(socket.c_str(), F_OK), 0) << readText(firstLog);
+    // The first host's socket, in a folder of its process.
+    std::string socket;
+    for (int i = 0; i < 400 && socket.empty(); ++i) {
+        std::string found;
+        run("ls -d '" + t.path + "'/" + name + "-*/zarnek-cadhost.sock 2>/dev/null", found);
+        while (!found.empty() && found.back() == '\n') found.pop_back();
+        if (found.empty()) usleep(50 * 1000);
+        socket = found;
+    }
+    EXPECT_FALSE(socket.empty()) << readText(firstLog);
 
     std::string out;
     EXPECT_EQ(run(env + "'" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2);
-    EXPECT_NE(out.find("Another CAD host is listening at " + socket), std::string::npos) << out;
+    EXPECT_NE(out.find("Another CAD host of this user is listening"), std::string::npos) << out;
     EXPECT_NE(out.find(t.file(name) + " belongs to user " + std::to_string(nobody)), std::string::npos) << out;
 
     kill(first, SIGTERM);
     ASSERT_EQ(waitpid(first, &status, 0), first);
-    EXPECT_NE(readText(firstLog).find("not used; using " + t.file(name + ".1")), std::string::npos) << readText(firstLog);
+    EXPECT_NE(readText(firstLog).find("for this process only"), std::string::npos) << readText(firstLog);
     // The squatted folder got nothing; no folder of one process stayed.
     std::string listing;
     run("ls -A '" + t.path + "' '" + t.file(name) + "'", listing);

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <JAction.h>
 #include <JScript.h>
@@ -307,28 +308,43 @@ int JImgMenuArray::LoadToolbarFile(CString path) {
   if (head.GetSize() > 1) m_nCurGroup = _wtoi(head[1]);
   if (lines.GetSize() < 2) return 0;
 
-  JImgMenuItem group;
-  bool open = false;
+  // Groups and their buttons are counted first and made in place, so no
+  // array grows (and copies what it holds) more than once.
+  std::vector<INT_PTR> counts;
+  for (INT_PTR i = 1; i < lines.GetSize(); i++) {
+    if (ImgMenuFile::IsGroupLine(lines[i])) counts.push_back(0);
+    else if (!counts.empty() && !lines[i].IsEmpty()) counts.back()++;
+  }
+  INT_PTR kept = 0;
+  for (INT_PTR n : counts) kept += n > 0;
+  SetSize(0, kept < kMaxGroups ? kept : kMaxGroups);
+  // A group without buttons is never kept; reading stops once the most
+  // groups a menu may hold are complete.
+  auto close = [this](JImgMenuItem* group) {
+    if (!group) return;
+    if (group->m_aButtons.GetSize() == 0) RemoveAt(GetSize() - 1);
+    else group->m_aButtons.SetSize(group->m_aButtons.GetSize(), 0);
+  };
+  JImgMenuItem* group = nullptr;
+  size_t at = 0;
   for (INT_PTR i = 1; i < lines.GetSize(); i++) {
     const CString& line = lines[i];
     if (ImgMenuFile::IsGroupLine(line)) {
-      if (open && group.m_aButtons.GetSize() > 0) {
-        if (GetSize() >= kMaxGroups) {
-          open = false;
-          break;
-        }
-        Add(group);
-      }
-      group.Reset();
-      group.SetString(line.Mid(3));
-      open = true;
-    } else if (open && !line.IsEmpty() && group.m_aButtons.GetSize() < kMaxButtons) {
-      CJButtonParam button;
+      close(group);
+      group = nullptr;
+      if (GetSize() >= kMaxGroups) break;
+      group = &ElementAt(Add(JImgMenuItem()));
+      group->SetString(line.Mid(3));
+      const INT_PTR n = counts[at++];
+      group->m_aButtons.SetSize(0, n < kMaxButtons ? n : kMaxButtons);
+    } else if (group && !line.IsEmpty() && group->m_aButtons.GetSize() < kMaxButtons) {
+      CJButtonParam fresh;
+      CJButtonParam& button = group->m_aButtons.ElementAt(group->m_aButtons.Add(fresh));
       ImgMenuFile::ParseButton(line, path, button);
-      group.m_aButtons.Add(button);
     }
   }
-  if (open && group.m_aButtons.GetSize() > 0 && GetSize() < kMaxGroups) Add(group);
+  close(group);
+  SetSize(GetSize(), 0);
   m_sFilePath = path;
   if (GetSize() == 0) return 0;
   for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).GetAllPreview();

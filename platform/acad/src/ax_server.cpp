@@ -30,8 +30,12 @@ int acAxListen(const std::string& socketPath) {
     BOOL ok = h.listener.Listen(path, app, why);
     app->Release();
     if (!ok) {
-        // Another host of this user answers there: one host per user.
-        if (why.compare(0, 8, L"Another ") == 0) why = L"Another CAD host is listening at " + ZkFromUtf8(path) + L".";
+        // Another host of this user answers there (or holds the user's lock
+        // when each process has a folder of its own): one host per user.
+        if (why.compare(0, 30, L"Another server is listening at") == 0)
+            why = L"Another CAD host is listening at " + ZkFromUtf8(path) + L".";
+        else if (why.compare(0, 14, L"Another server") == 0)
+            why = L"Another CAD host" + why.substr(14);
         h.error = why;
         return 0;
     }

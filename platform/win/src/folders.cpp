@@ -286,6 +286,22 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW data) {
   std::string dir = dirPart.empty() ? std::string(".") : ZkNativePath(dirPart);
   if (dir.empty()) dir = ".";
   auto finder = std::make_shared<Finder>();
+  // A plain name that is there as written is its one entry: no listing of
+  // a folder of thousands of files for every look-up of one of them.
+  if (pat.find_first_of(L"*?") == std::wstring::npos && pat != L"." && pat != L"..") {
+    const std::string name = ZkToUtf8(pat);
+    const std::string full = dir.back() == '/' ? dir + name : dir + "/" + name;
+    struct stat st;
+    if (ZkFromNative(name) == pat && statAny(full, st)) {
+      WIN32_FIND_DATAW fd;
+      fillFind(fd, pat, st);
+      finder->entries.push_back(fd);
+      *data = fd;
+      finder->next = 1;
+      SetLastError(ERROR_SUCCESS);
+      return zkw::newHandle(finder);
+    }
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) {
     int e = errno;

@@ -192,6 +192,16 @@ std::string ZkNativePath(const std::wstring& p) {
     // Walk component by component, matching without case where needed.
     std::string cur = root;
     size_t k = 0;
+    // The folder as written exists most often (a file not there yet, a
+    // name in other case): only the last name is then matched without case.
+    if (comps.size() > 1) {
+      std::string parent = root;
+      for (size_t c = 0; c + 1 < comps.size(); ++c) parent = join(parent, comps[c]);
+      if (!parent.empty() && lstat(parent.c_str(), &st) == 0) {
+        cur = parent;
+        k = comps.size() - 1;
+      }
+    }
     for (; k < comps.size(); ++k) {
       std::string cand = join(cur, comps[k]);
       if (comps[k] == ".." || lstat(cand.c_str(), &st) == 0) { cur = cand; continue; }

@@ -187,30 +187,48 @@ bool save(const std::string& path, const Ini& ini) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
+  Enc enc = ini.enc;
+  bool lost = false;  // a line the ANSI code page cannot hold
   auto encode = [&](const std::wstring& w) {
-    switch (ini.enc) {
+    switch (enc) {
       case Enc::Utf16Le: return encodeUtf16(w);
       case Enc::Utf8Bom: return ZkToUtf8(w);
       case Enc::Ansi: break;
     }
-    return ZkToAnsi(w);
+    std::string a = ZkToAnsi(w);
+    if (ZkFromAnsi(a) != w) lost = true;
+    return a;
   };
-  std::string bytes = ini.enc == Enc::Utf16Le ? "\xFF\xFE" : ini.enc == Enc::Utf8Bom ? "\xEF\xBB\xBF" : "";
-  const std::string eol = encode(ini.crlf ? L"\r\n" : L"\n");
-  // Untouched lines keep their order, so each is found ahead of the last one
-  // matched; a line found nowhere was changed or added and is encoded anew.
-  size_t next = 0;
-  for (size_t i = 0; i < ini.lines.size(); ++i) {
-    const std::wstring& line = ini.lines[i];
-    size_t k = next;
-    while (k < ini.original.size() && ini.original[k].first != line) ++k;
-    if (k < ini.original.size()) {
-      bytes += ini.original[k].second;
-      next = k + 1;
-    } else {
-      bytes += encode(line);
+  std::string bytes;
+  for (int pass = 0; pass < 2; ++pass) {
+    bytes = enc == Enc::Utf16Le ? "\xFF\xFE" : enc == Enc::Utf8Bom ? "\xEF\xBB\xBF" : "";
+    const std::string eol = encode(ini.crlf ? L"\r\n" : L"\n");
+    // Untouched lines keep their order, so each is found ahead of the last
+    // one matched; a line found nowhere was changed or added and is encoded
+    // anew. Lines kept as read keep their bytes only in their own encoding.
+    const bool keepBytes = enc == ini.enc;
+    size_t next = 0;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+      const std::wstring& line = ini.lines[i];
+      size_t k = keepBytes ? next : ini.original.size();
+      while (k < ini.original.size() && ini.original[k].first != line) ++k;
+      if (k < ini.original.size()) {
+        bytes += ini.original[k].second;
+        next = k + 1;
+      } else {
+        bytes += encode(line);
+      }
+      if (i + 1 < ini.lines.size() || ini.finalNewline) bytes += eol;
     }
-    if (i + 1 < ini.lines.size() || ini.finalNewline) bytes += eol;
+    if (!lost) break;
+    // A text the code page cannot hold would be lost as '?': the file turns
+    // UTF-8 after its signature, which every reader here takes, as long as
+    // what it held reads the same that way (its bytes were good ANSI text).
+    bool clean = true;
+    for (const auto& o : ini.original) clean = clean && ZkToAnsi(o.first) == o.second;
+    if (!clean) break;
+    enc = Enc::Utf8Bom;
+    lost = false;
   }
   // The file already holds exactly this (read under the writers' lock): a
   // save would only cost a flush to the disk and a new file.

@@ -252,6 +252,43 @@ TEST(Profile, Utf16FileKeepsItsEncoding) {
   EXPECT_EQ(L"\U0001F600", get(f, L"S", L"e"));
 }
 
+// A value the ANSI code page cannot hold ("ß", an emoji) would be written
+// as '?': the file turns UTF-8 after a signature, keeping what it held, and
+// every value reads back whole. A file whose bytes are no clean ANSI text
+// keeps its encoding (its other lines stay byte for byte).
+TEST(Profile, TextsBeyondTheCodePageTurnTheFileUtf8) {
+  ZkSetAnsiCodePage(936);
+  struct Case {
+    const char* name;
+    std::string before;
+    const wchar_t* value;
+    std::string after;  // empty: only the value is checked
+  } cases[] = {
+      {"German into GBK", "[A]\r\nk=\xD6\xD0\r\n", L"Größe",
+       "\xEF\xBB\xBF[A]\r\nk=\xE4\xB8\xAD\r\nv=Gr\xC3\xB6\xC3\x9F" "e\r\n"},
+      {"emoji into a new file", "", L"\U0001F600", "\xEF\xBB\xBF[A]\r\nv=\xF0\x9F\x98\x80\r\n"},
+      {"Cyrillic stays GBK", "[A]\r\n", L"Лестница", ""},
+      {"bytes no GBK decodes", "[A]\r\nbad=\xFE\xFE\r\n", L"Größe", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    if (!c.before.empty()) writeBytes(t / "x.ini", c.before);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"v", c.value, t.w("x.ini").c_str()));
+    const std::string bytes = readBytes(t / "x.ini");
+    if (!c.after.empty()) {
+      EXPECT_EQ(c.after, bytes);
+      EXPECT_EQ(c.value, get(t.w("x.ini"), L"A", L"v"));
+    } else if (c.before.find('\xFE') != std::string::npos) {
+      EXPECT_EQ(0, bytes.compare(0, c.before.size(), c.before));
+    } else {
+      EXPECT_NE(0, bytes.compare(0, 3, "\xEF\xBB\xBF"));
+      EXPECT_EQ(c.value, get(t.w("x.ini"), L"A", L"v"));
+    }
+  }
+  ZkSetAnsiCodePage(0);
+}
+
 TEST(Profile, AnsiForms) {
   TempDir t;
   ZkSetAnsiCodePage(936);

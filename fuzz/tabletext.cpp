@@ -1,0 +1,62 @@
+// Delimited text of tables (tab-separated, as the variable dialog writes
+// it) and the grid's text files: what one reading gives is saved and read
+// again, every character kept, in time and memory bounded by the file.
+#include <GridCtrl.h>
+#include <TableParam.h>
+
+#include "harness.h"
+
+namespace {
+
+void Table(const zkfuzz::TempFile& in) {
+  CTableParam first;
+  if (!first.LoadTxtFile(in.wpath().c_str(), L"\t")) return;
+  zkfuzz::TempFile out("", ".txt");
+  first.SaveTxtFile(out.wpath().c_str(), L"\t");
+  CTableParam second;
+  ZK_FUZZ_EXPECT(second.LoadTxtFile(out.wpath().c_str(), L"\t") == 1);
+  const INT_PTR rows = first.GetSize();
+  ZK_FUZZ_EXPECT(second.GetSize() == rows);
+  for (INT_PTR r = 0; r < rows; r++) {
+    ZK_FUZZ_EXPECT(first[r].GetSize() == second[r].GetSize());
+    for (INT_PTR c = 0; c < first[r].GetSize(); c++) ZK_FUZZ_EXPECT(first[r][c].sText == second[r][c].sText);
+  }
+}
+
+void Grid(const zkfuzz::TempFile& in) {
+  CGridCtrl first(1, 1);
+  if (!first.Load(in.wpath().c_str(), L',')) return;
+  zkfuzz::TempFile out("", ".txt");
+  ZK_FUZZ_EXPECT(first.Save(out.wpath().c_str(), L','));
+  CGridCtrl second(1, 1);
+  ZK_FUZZ_EXPECT(second.Load(out.wpath().c_str(), L','));
+  ZK_FUZZ_EXPECT(first.GetRowCount() == second.GetRowCount() && first.GetColumnCount() == second.GetColumnCount());
+  for (int r = 0; r < first.GetRowCount(); r++)
+    for (int c = 0; c < first.GetColumnCount(); c++) ZK_FUZZ_EXPECT(first.GetItemText(r, c) == second.GetItemText(r, c));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".txt");
+  Table(in);
+  Grid(in);
+  return 0;
+}
+
+void ZkFuzzSeeds(std::vector<std::string>& seeds) {
+  CTableParam t;
+  t.nRow = 2;
+  t.nCol = 3;
+  t.ReviseParam();
+  const wchar_t* texts[] = {L"规格", L"Größe", L"\U0001F600", L"a,\"b\"", L"", L"Лестница"};
+  for (int i = 0; i < 6; i++) t[i / 3][i % 3].sText = texts[i];
+  zkfuzz::TempFile table("", ".txt");
+  t.SaveTxtFile(table.wpath().c_str(), L"\t");
+  seeds.push_back(table.read());
+  CGridCtrl grid(2, 3);
+  for (int i = 0; i < 6; i++) grid.SetItemText(i / 3, i % 3, texts[i]);
+  zkfuzz::TempFile g("", ".txt");
+  grid.Save(g.wpath().c_str(), L',');
+  seeds.push_back(g.read());
+}
