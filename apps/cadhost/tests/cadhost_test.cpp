@@ -1062,19 +1062,24 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
         _exit(127);
     }
     ASSERT_GT(first, 0);
-    // The first host's socket, in a folder of its process.
+    // The first host's socket, in a folder of its process (a loaded machine
+    // may take a while to start the host; the second must come after it).
     std::string socket;
-    for (int i = 0; i < 400 && socket.empty(); ++i) {
+    for (int i = 0; i < 1200 && socket.empty(); ++i) {
         std::string found;
         run("ls -d '" + t.path + "'/" + name + "-*/zarnek-cadhost.sock 2>/dev/null", found);
         while (!found.empty() && found.back() == '\n') found.pop_back();
         if (found.empty()) usleep(50 * 1000);
         socket = found;
     }
-    EXPECT_FALSE(socket.empty()) << readText(firstLog);
+    if (socket.empty()) {
+        kill(first, SIGTERM);
+        waitpid(first, &status, 0);
+        FAIL() << "the first host never listened: " << readText(firstLog);
+    }
 
     std::string out;
-    EXPECT_EQ(run(env + "'" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2);
+    EXPECT_EQ(run(env + "timeout 60 '" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2);
     EXPECT_NE(out.find("Another CAD host of this user is listening"), std::string::npos) << out;
     EXPECT_NE(out.find(t.file(name) + " belongs to user " + std::to_string(nobody)), std::string::npos) << out;
 
