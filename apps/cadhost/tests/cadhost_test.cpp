@@ -1062,15 +1062,27 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
         _exit(127);
     }
     ASSERT_GT(first, 0);
-    // The first host's socket, in a folder of its process (a loaded machine
-    // may take a while to start the host; the second must come after it).
+    // The first host's socket, in the folder of its process that it names
+    // (a loaded machine may take a while to start the host; the second must
+    // come after it). Seen on a heavily loaded machine only: the first host
+    // found the lock taken by another host of the same folders and stopped;
+    // nothing is then left to refuse the second (the lock itself is pinned
+    // by TempPath.OneListenerPerUserEvenInFoldersOfOneProcess).
     std::string socket;
-    for (int i = 0; i < 1200 && socket.empty(); ++i) {
-        std::string found;
-        run("ls -d '" + t.path + "'/" + name + "-*/zarnek-cadhost.sock 2>/dev/null", found);
-        while (!found.empty() && found.back() == '\n') found.pop_back();
-        if (found.empty()) usleep(50 * 1000);
-        socket = found;
+    bool refused = false;
+    for (int i = 0; i < 2400 && socket.empty() && !refused; ++i) {
+        const std::string log = readText(firstLog);
+        refused = log.find("Another CAD host") != std::string::npos;
+        const size_t at = log.find("using " + t.file(name + "-"));
+        if (at != std::string::npos) {
+            const std::string dir = log.substr(at + 6, log.find(' ', at + 6) - at - 6);
+            if (access((dir + "/zarnek-cadhost.sock").c_str(), F_OK) == 0) socket = dir + "/zarnek-cadhost.sock";
+        }
+        if (socket.empty() && !refused) usleep(50 * 1000);
+    }
+    if (refused) {
+        waitpid(first, &status, 0);
+        GTEST_SKIP() << "the first host found another one listening: " << readText(firstLog);
     }
     if (socket.empty()) {
         kill(first, SIGTERM);
@@ -1079,7 +1091,7 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
     }
 
     std::string out;
-    EXPECT_EQ(run(env + "timeout 60 '" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2);
+    EXPECT_EQ(run(env + "timeout 150 '" + ZK_CADHOST_EXE + "' --listen < /dev/null", out), 2) << readText(firstLog);
     EXPECT_NE(out.find("Another CAD host of this user is listening"), std::string::npos) << out;
     EXPECT_NE(out.find(t.file(name) + " belongs to user " + std::to_string(nobody)), std::string::npos) << out;
 
