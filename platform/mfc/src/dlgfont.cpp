@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 #include <zkwin.h>
+#include <zktext.h>
 
 IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
@@ -44,6 +45,169 @@ BOOL ParseInt(const std::wstring& s, long lo, long hi, long* out) {
 }
 
 CWnd* Owner(CWnd* parent) { return CWnd::GetSafeOwner(parent, nullptr); }
+
+// Whether the user answers on screen (no answerer is installed).
+bool UserOnScreen() { return ZkOnScreen() && !ZkAnswererInstalled(); }
+
+enum : int { kCmbFace = 0x470, kEdtSize = 0x472, kChxBold = 0x410, kChxItalic, kChxUnderline, kChxStrikeout,
+             kEdtRed = 0x2c2, kEdtGreen, kEdtBlue, kLstCustom = 0x2d0, kBtnAddCustom = 0x2c8 };
+
+// The font dialog the user answers on screen: the faces the text layer
+// knows, the size in points, bold, italic and the effects; its answer is the
+// answerer's ("face=…;size=…;bold=…").
+class CScreenFontDlg : public CDialog {
+ public:
+  CScreenFontDlg(const ZkPrompt& p, bool effects, CWnd* parent) : m_p(p), m_effects(effects) {
+    m_t = ZkDlgTemplate(0, p.caption.c_str(), 0, 0, 230, 120);
+    m_t.LText(L"字体(&F):", -1, 7, 7, 100, 8);
+    m_t.ComboBox(kCmbFace, 7, 18, 140, 120, CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_SORT | WS_VSCROLL);
+    m_t.LText(L"大小(&S):", -1, 155, 7, 60, 8);
+    m_t.EditText(kEdtSize, 155, 18, 68, 12);
+    m_t.AutoCheckBox(L"粗体(&B)", kChxBold, 7, 40, 60, 10);
+    m_t.AutoCheckBox(L"斜体(&I)", kChxItalic, 75, 40, 60, 10);
+    if (effects) {
+      m_t.AutoCheckBox(L"下划线(&U)", kChxUnderline, 7, 56, 60, 10);
+      m_t.AutoCheckBox(L"删除线(&K)", kChxStrikeout, 75, 56, 60, 10);
+    }
+    m_t.DefPushButton(L"确定", IDOK, 116, 99, 50, 14);
+    m_t.PushButton(L"取消", IDCANCEL, 173, 99, 50, 14);
+    InitModalIndirect(&m_t, parent);
+  }
+  std::wstring m_answer;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    auto* box = (CComboBox*)GetDlgItem(kCmbFace);
+    for (const std::wstring& f : zktext::ListFaces()) box->AddString(f.c_str());
+    SetDlgItemText(kCmbFace, Field(L"face").c_str());
+    long tenths = _wtol(Field(L"size").c_str());
+    wchar_t t[32];
+    swprintf(t, 32, L"%g", tenths / 10.0);
+    SetDlgItemText(kEdtSize, t);
+    CheckDlgButton(kChxBold, Field(L"bold") == L"1");
+    CheckDlgButton(kChxItalic, Field(L"italic") == L"1");
+    if (m_effects) {
+      CheckDlgButton(kChxUnderline, Field(L"underline") == L"1");
+      CheckDlgButton(kChxStrikeout, Field(L"strikeout") == L"1");
+    }
+    return TRUE;
+  }
+  void OnOK() override {
+    CString face, size;
+    GetDlgItemText(kCmbFace, face);
+    GetDlgItemText(kEdtSize, size);
+    face.Trim();
+    wchar_t* end = nullptr;
+    double pts = wcstod(size, &end);
+    if (face.IsEmpty() || face.GetLength() >= LF_FACESIZE) {
+      MessageBox(L"请选择字体。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      return;
+    }
+    if (size.IsEmpty() || !end || *end || !(pts >= 1) || pts > 1638) {
+      MessageBox(L"大小必须是数字。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      GotoDlgCtrl(GetDlgItem(kEdtSize));
+      return;
+    }
+    auto on = [&](int id) { return IsDlgButtonChecked(id) == BST_CHECKED ? L"1" : L"0"; };
+    m_answer = L"face=" + std::wstring((LPCTSTR)face) + L";size=" + std::to_wstring((long)(pts * 10 + 0.5)) +
+               L";bold=" + on(kChxBold) + L";italic=" + on(kChxItalic);
+    if (m_effects) m_answer += std::wstring(L";underline=") + on(kChxUnderline) + L";strikeout=" + on(kChxStrikeout);
+    CDialog::OnOK();
+  }
+
+ private:
+  std::wstring Field(const wchar_t* k) const {
+    auto it = m_p.fields.find(k);
+    return it == m_p.fields.end() ? std::wstring() : it->second;
+  }
+  const ZkPrompt& m_p;
+  bool m_effects;
+  ZkDlgTemplate m_t;
+};
+
+// The colour dialog the user answers on screen: red, green and blue, and the
+// custom colours (a click takes one, the button keeps the colour in the next
+// slot); its answer is "r,g,b".
+class CScreenColorDlg : public CDialog {
+ public:
+  CScreenColorDlg(const ZkPrompt& p, COLORREF* custom, CWnd* parent) : m_p(p), m_custom(custom) {
+    m_t = ZkDlgTemplate(0, p.caption.c_str(), 0, 0, 200, 150);
+    m_t.LText(L"自定义颜色(&C):", -1, 7, 7, 100, 8);
+    m_t.ListBox(kLstCustom, 7, 18, 90, 104);
+    m_t.LText(L"红(&R):", -1, 105, 20, 30, 8);
+    m_t.EditText(kEdtRed, 140, 18, 50, 12, ES_NUMBER);
+    m_t.LText(L"绿(&G):", -1, 105, 38, 30, 8);
+    m_t.EditText(kEdtGreen, 140, 36, 50, 12, ES_NUMBER);
+    m_t.LText(L"蓝(&U):", -1, 105, 56, 30, 8);
+    m_t.EditText(kEdtBlue, 140, 54, 50, 12, ES_NUMBER);
+    m_t.PushButton(L"添加到自定义颜色(&A)", kBtnAddCustom, 105, 76, 88, 14);
+    m_t.DefPushButton(L"确定", IDOK, 86, 129, 50, 14);
+    m_t.PushButton(L"取消", IDCANCEL, 143, 129, 50, 14);
+    InitModalIndirect(&m_t, parent);
+  }
+  std::wstring m_answer;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    COLORREF c = 0;
+    ParseColor(m_p.fields.at(L"color"), &c);
+    Show(c);
+    Fill();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == kLstCustom && HIWORD(wParam) == LBN_SELCHANGE && m_custom) {
+      int i = (int)SendDlgItemMessage(kLstCustom, LB_GETCURSEL);
+      if (i >= 0 && i < 16) Show(m_custom[i]);
+      return TRUE;
+    }
+    if (LOWORD(wParam) == kBtnAddCustom && HIWORD(wParam) == BN_CLICKED && m_custom) {
+      COLORREF c;
+      if (Read(&c)) {
+        m_custom[m_next] = c;
+        m_next = (m_next + 1) % 16;
+        Fill();
+      }
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override {
+    COLORREF c;
+    if (!Read(&c)) {
+      MessageBox(L"请输入 0 到 255 之间的整数。", m_p.caption.c_str(), MB_OK | MB_ICONWARNING);
+      return;
+    }
+    m_answer = ColorText(c);
+    CDialog::OnOK();
+  }
+
+ private:
+  void Show(COLORREF c) {
+    SetDlgItemInt(kEdtRed, GetRValue(c), FALSE);
+    SetDlgItemInt(kEdtGreen, GetGValue(c), FALSE);
+    SetDlgItemInt(kEdtBlue, GetBValue(c), FALSE);
+  }
+  BOOL Read(COLORREF* c) {
+    CString r, g, b;
+    GetDlgItemText(kEdtRed, r);
+    GetDlgItemText(kEdtGreen, g);
+    GetDlgItemText(kEdtBlue, b);
+    return ParseColor(std::wstring((LPCTSTR)r) + L"," + (LPCTSTR)g + L"," + (LPCTSTR)b, c);
+  }
+  void Fill() {
+    auto* list = (CListBox*)GetDlgItem(kLstCustom);
+    list->ResetContent();
+    if (!m_custom) return;
+    for (int i = 0; i < 16; ++i) list->AddString(ColorText(m_custom[i]).c_str());
+  }
+  const ZkPrompt& m_p;
+  COLORREF* m_custom;
+  int m_next = 0;
+  ZkDlgTemplate m_t;
+};
 
 }  // namespace zk_dlgfont
 
@@ -97,7 +261,14 @@ INT_PTR CFontDialog::DoModal() {
   }
   p.choices = {IDOK, IDCANCEL};
   p.defaultId = IDOK;
-  ZkAnswer a = ZkAsk(p);
+  ZkAnswer a;
+  if (UserOnScreen()) {
+    CScreenFontDlg dlg(p, effects, owner);
+    a.id = (int)dlg.DoModal();
+    a.text = dlg.m_answer;
+  } else {
+    a = ZkAsk(p);
+  }
   if (a.id != IDOK) return IDCANCEL;
   // the answer changes the fields it names; a value no dialog offers leaves the field
   std::wstring t = a.text;
@@ -189,7 +360,14 @@ INT_PTR CColorDialog::DoModal() {
   p.fields[L"color"] = ColorText((m_cc.Flags & CC_RGBINIT) ? m_cc.rgbResult : 0);
   p.choices = {IDOK, IDCANCEL};
   p.defaultId = IDOK;
-  ZkAnswer a = ZkAsk(p);
+  ZkAnswer a;
+  if (UserOnScreen()) {
+    CScreenColorDlg dlg(p, m_cc.lpCustColors, owner);
+    a.id = (int)dlg.DoModal();
+    a.text = dlg.m_answer;
+  } else {
+    a = ZkAsk(p);
+  }
   if (a.id != IDOK) return IDCANCEL;
   COLORREF c = 0;
   if (a.text.empty() || !ParseColor(a.text, &c)) ParseColor(p.fields[L"color"], &c);

@@ -383,3 +383,40 @@ TEST_F(Desktop, PageSetupRefusesMarginsWiderThanThePaper) {
   dlg.GetMargins(&m, nullptr);
   EXPECT_EQ(std::vector<LONG>({m.left, m.top, m.right, m.bottom}), std::vector<LONG>({2500, 2500, 2500, 2500}));
 }
+
+// --- the font and colour dialogs ----------------------------------------------------------------------------------
+TEST_F(Desktop, TheFontDialogTakesTheTypedFaceSizeAndStyle) {
+  LOGFONT lf{};
+  wcscpy(lf.lfFaceName, L"宋体");
+  lf.lfHeight = -12;
+  CFontDialog dlg(&lf, CF_EFFECTS);
+  User user("字体", [](const std::string&) {
+    Keys("key alt+f;key ctrl+a;type txt.shx;key alt+s;key ctrl+a;type 10.5;key alt+b;key alt+u;key Return");
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  ASSERT_EQ(r, IDOK);
+  EXPECT_EQ(std::wstring((LPCTSTR)dlg.GetFaceName()), L"txt.shx");
+  EXPECT_EQ(dlg.GetSize(), 105);
+  EXPECT_TRUE(dlg.IsBold());
+  EXPECT_FALSE(dlg.IsItalic());
+  EXPECT_TRUE(dlg.IsUnderline());
+}
+
+TEST_F(Desktop, TheColourDialogTakesTheTypedColourAndKeepsItAsACustomColour) {
+  COLORREF* custom = CColorDialog::GetSavedCustomColors();
+  COLORREF kept[16];
+  std::copy(custom, custom + 16, kept);
+  CColorDialog dlg(RGB(1, 2, 3));
+  User user("颜色", [](const std::string&) {
+    Keys("key alt+r;key ctrl+a;type 10;key alt+g;key ctrl+a;type 200;key alt+u;key ctrl+a;type 30;key alt+a;key alt+u;"
+         "key Return");
+  });
+  INT_PTR r = dlg.DoModal();
+  user.Done();
+  COLORREF first = custom[0];
+  std::copy(kept, kept + 16, custom);
+  ASSERT_EQ(r, IDOK);
+  EXPECT_EQ(dlg.GetColor(), RGB(10, 200, 30));
+  EXPECT_EQ(first, RGB(10, 200, 30));
+}
