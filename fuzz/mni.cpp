@@ -60,36 +60,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-void ZkFuzzSeeds(std::vector<std::string>& seeds) {
-  JImgMenuArray menu;
-  menu.m_sMenuName = L"菜单";
+namespace {
+
+// A group of one button with these texts.
+JImgMenuItem Group(const wchar_t* name, const wchar_t* path, const wchar_t* caption, const wchar_t* tip) {
   JImgMenuItem group;
-  group.m_sName = L"楼梯";
-  group.m_sTip = L"提示";
+  group.m_sName = name;
+  group.m_sTip = tip;
   group.m_nRow = 2;
   group.m_dRowWidth = 30.5;
   CJButtonParam b;
-  b.m_sName = L"../例子/x.qnf";
-  b.m_sCommand = L"第一;第二";
-  b.m_sTip = L"提示";
+  b.m_sName = path;
+  b.m_sCommand = caption;
+  b.m_sTip = tip;
   b.m_sShortcut = L"1";
   b.m_sOption = L"1";
   b.m_sBitmap = L"0";
   group.m_aButtons.Add(b);
-  menu.Add(group);
-  // One menu GBK holds, one that needs UTF-8.
-  zkfuzz::TempFile gbk("", ".mni");
-  menu.SaveToolbarFile(gbk.wpath().c_str());
-  seeds.push_back(gbk.read());
-  JImgMenuItem beyond;
-  beyond.m_sName = L"Größe";
-  CJButtonParam s;
-  s.m_sName = L"Straße.qnf";
-  s.m_sCommand = L"Größe";
-  s.m_sTip = L"\U0001F600";
-  beyond.m_aButtons.Add(s);
-  menu.Add(beyond);
-  zkfuzz::TempFile utf8("", ".mni");
-  menu.SaveToolbarFile(utf8.wpath().c_str());
-  seeds.push_back(utf8.read());
+  return group;
+}
+
+}  // namespace
+
+void ZkFuzzSeeds(std::vector<std::string>& seeds) {
+  JImgMenuArray menu;
+  menu.m_sMenuName = L"菜单";
+  // One menu GBK holds, then one that needs UTF-8.
+  const JImgMenuItem groups[] = {Group(L"楼梯", L"../例子/x.qnf", L"第一;第二", L"提示"),
+                                 Group(L"Größe", L"Straße.qnf", L"Größe", L"\U0001F600")};
+  for (const JImgMenuItem& g : groups) {
+    menu.Add(g);
+    zkfuzz::TempFile f("", ".mni");
+    menu.SaveToolbarFile(f.wpath().c_str());
+    seeds.push_back(f.read());
+  }
 }
