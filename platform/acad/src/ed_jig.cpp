@@ -132,6 +132,7 @@ void drawPreview(const AcDbEntity* e) {
 
 AcEdJig::DragStatus AcEdJig::drag() {
     ZkEdPromptScope scope(ZkEdPromptState::Jig);
+    zkEdShowPromptAhead(m_prompt);
     Drag d;
     Drag* outer = m_drag;
     m_drag = &d;

@@ -87,6 +87,7 @@ void setCamera(HWND view, double cx, double cy, double scale) {
   v.height = (std::max)(1.0, (double)rc.bottom) / scale;
   ::InvalidateRect(view, nullptr, FALSE);
 }
+std::wstring g_promptAhead;   // a jig's prompt until the next output
 std::deque<std::wstring> g_history;   // the command line pane's lines, the last one open
 const size_t kHistoryLines = 500;
 
@@ -693,10 +694,18 @@ void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
   dc->GetTextMetrics(&tm);
   const int lineH = (std::max)(1, (int)(tm.tmHeight + tm.tmExternalLeading));
   int y = rc.bottom - lineH - 2;
-  // The open line shows what is being typed after the prompt.
+  // The open line shows what is being typed after the prompt (a jig's
+  // prompt ahead of its output on a line of its own).
+  std::vector<std::wstring> tail;
+  if (!g_promptAhead.empty()) tail.push_back(g_promptAhead + zkEdTypingBuffer() + L"_");
   for (size_t i = g_history.size(); i-- > 0 && y + lineH > 0; y -= lineH) {
     std::wstring text = g_history[i];
-    if (i + 1 == g_history.size()) text += zkEdTypingBuffer() + L"_";
+    if (i + 1 == g_history.size() && tail.empty()) text += zkEdTypingBuffer() + L"_";
+    if (i + 1 == g_history.size() && !tail.empty()) {
+      dc->TextOut(4, y, tail[0].c_str(), (int)tail[0].size());
+      y -= lineH;
+      if (text.empty()) continue;
+    }
     dc->TextOut(4, y, text.c_str(), (int)text.size());
   }
 }
@@ -738,8 +747,18 @@ bool zkEdFrameCommand(UINT id) {
   return true;
 }
 
+void zkEdShowPromptAhead(const std::wstring& prompt) {
+  // the prompt's own line breaks stay out of the open line
+  std::wstring p = prompt;
+  p.erase(std::remove(p.begin(), p.end(), L'\n'), p.end());
+  p.erase(std::remove(p.begin(), p.end(), L'\r'), p.end());
+  g_promptAhead = p;
+  zkEdCommandLineChanged();
+}
+
 void acedHostCommandLineOut(const ACHAR* text) {
   if (!text) return;
+  g_promptAhead.clear();
   if (g_history.empty()) g_history.emplace_back();
   for (const ACHAR* p = text; *p; ++p) {
     if (*p == L'\n') {

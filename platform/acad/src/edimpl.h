@@ -70,3 +70,7 @@ public:
 private:
     ZkEdPromptState m_saved;
 };
+
+// A jig's prompt shown on the command line pane while the drag runs (it is
+// printed with the pick, as headless); cleared by the next output.
+void zkEdShowPromptAhead(const std::wstring& prompt);
