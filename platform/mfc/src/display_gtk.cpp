@@ -51,6 +51,36 @@ struct Top {
 // what the desktop's clipboard and drags carry, besides the suite's own formats
 enum : guint { kText = 1, kPng = 2, kUris = 3, kCopiedFiles = 4 };
 
+// Files of this machine among addresses (others are no files to the suite), and back.
+std::vector<std::wstring> FilesOfUris(gchar** uris) {
+  std::vector<std::wstring> files;
+  for (gchar** u = uris; u && *u; ++u) {
+    if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+      files.push_back(Wide(path));
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
+  return files;
+}
+
+std::vector<std::string> UrisOfFiles(const std::vector<std::wstring>& files) {
+  std::vector<std::string> uris;
+  for (const auto& f : files)
+    if (gchar* u = g_filename_to_uri(Utf8(f).c_str(), nullptr, nullptr)) {
+      uris.push_back(u);
+      g_free(u);
+    }
+  return uris;
+}
+
+void SetUris(GtkSelectionData* sd, const std::vector<std::string>& uris) {
+  std::vector<gchar*> list;
+  for (auto& u : uris) list.push_back((gchar*)u.c_str());
+  list.push_back(nullptr);
+  gtk_selection_data_set_uris(sd, list.data());
+}
+
 class GtkDisplay;
 GtkDisplay* g_self = nullptr;
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
@@ -812,17 +842,7 @@ gboolean OnDragDrop(GtkWidget* area, GdkDragContext* ctx, gint x, gint y, guint 
 void OnDragData(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sd, guint, guint time, gpointer) {
   if (ctx != g_in.ctx) return;
   g_in.have = true;
-  g_in.files.clear();
-  if (gchar** uris = gtk_selection_data_get_uris(sd)) {
-    for (gchar** u = uris; *u; ++u) {
-      // only files of this machine are files to the suite
-      if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-        g_in.files.push_back(Wide(path));
-        g_free(path);
-      }
-    }
-    g_strfreev(uris);
-  }
+  g_in.files = FilesOfUris(gtk_selection_data_get_uris(sd));
   if (g_in.files.empty()) {
     if (g_in.dropping) {
       g_in = Incoming{};
@@ -868,10 +888,7 @@ void OnDragGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint info, gu
   if (info == kText && g_out.hasText) {
     gtk_selection_data_set_text(sd, g_out.text.c_str(), (gint)g_out.text.size());
   } else if (info == kUris) {
-    std::vector<gchar*> list;
-    for (auto& u : g_out.uris) list.push_back((gchar*)u.c_str());
-    list.push_back(nullptr);
-    gtk_selection_data_set_uris(sd, list.data());
+    SetUris(sd, g_out.uris);
   }
 }
 
@@ -899,11 +916,7 @@ DWORD GtkDisplay::DragOut(POINT at, const std::wstring* text, const std::vector<
   g_out = Outgoing{};
   g_out.hasText = text != nullptr;
   if (text) g_out.text = Utf8(*text);
-  for (const auto& f : files)
-    if (gchar* u = g_filename_to_uri(Utf8(f).c_str(), nullptr, nullptr)) {
-      g_out.uris.push_back(u);
-      g_free(u);
-    }
+  g_out.uris = UrisOfFiles(files);
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   if (g_out.hasText) gtk_target_list_add_text_targets(list, kText);
   if (!g_out.uris.empty()) gtk_target_list_add_uri_targets(list, kUris);
@@ -1320,22 +1333,9 @@ void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
     }
   } else if (info == kUris || info == kCopiedFiles) {
     // a file list as file: addresses; file managers paste the second kind
-    std::vector<std::string> uris;
-    if (HDROP h = (HDROP)GetClipboardData(CF_HDROP)) {
-      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        std::wstring path(DragQueryFileW(h, i, nullptr, 0) + 1, L'\0');
-        path.resize(DragQueryFileW(h, i, &path[0], (UINT)path.size()));
-        if (gchar* u = g_filename_to_uri(Utf8(path).c_str(), nullptr, nullptr)) {
-          uris.push_back(u);
-          g_free(u);
-        }
-      }
-    }
+    std::vector<std::string> uris = UrisOfFiles(ZkDroppedFiles((HDROP)GetClipboardData(CF_HDROP)));
     if (info == kUris) {
-      std::vector<gchar*> list;
-      for (auto& u : uris) list.push_back((gchar*)u.c_str());
-      list.push_back(nullptr);
-      gtk_selection_data_set_uris(sd, list.data());
+      SetUris(sd, uris);
     } else {
       std::string all = "copy";
       for (auto& u : uris) all += "\n" + u;
@@ -1438,16 +1438,7 @@ bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
   }
   if (gtk_targets_include_uri(targets, n)) {
     // files of this machine as a file list; other addresses are no files
-    std::vector<std::wstring> files;
-    if (gchar** uris = gtk_clipboard_wait_for_uris(cb)) {
-      for (gchar** u = uris; *u; ++u) {
-        if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-          files.push_back(Wide(path));
-          g_free(path);
-        }
-      }
-      g_strfreev(uris);
-    }
+    std::vector<std::wstring> files = FilesOfUris(gtk_clipboard_wait_for_uris(cb));
     if (!files.empty()) {
       if (HDROP h = ZkMakeDropFiles(files, POINT{0, 0}, FALSE)) {
         const unsigned char* p = (const unsigned char*)GlobalLock((HGLOBAL)h);

@@ -212,11 +212,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects, LPCRECT, COleDropSource* 
       GlobalFree(h);
     }
     if (HGLOBAL h = data.GetGlobalData(CF_HDROP)) {
-      for (UINT i = 0, n = DragQueryFileW((HDROP)h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        std::wstring f(DragQueryFileW((HDROP)h, i, nullptr, 0) + 1, L'\0');
-        f.resize(DragQueryFileW((HDROP)h, i, &f[0], (UINT)f.size()));
-        files.push_back(f);
-      }
+      files = ZkDroppedFiles((HDROP)h);
       GlobalFree(h);
     }
   };

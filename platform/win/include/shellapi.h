@@ -85,6 +85,8 @@ WIN_API UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
 WIN_API BOOL DragQueryPoint(HDROP hDrop, POINT* ppt);
 // Frees the block.
 WIN_API void DragFinish(HDROP hDrop);
+// The block's paths (none for a bad handle).
+WIN_API std::vector<std::wstring> ZkDroppedFiles(HDROP hDrop);
 // A new block of wide paths (free it with DragFinish or GlobalFree), or NULL.
 WIN_API HDROP ZkMakeDropFiles(const std::vector<std::wstring>& files, POINT pt, BOOL fNC);
 

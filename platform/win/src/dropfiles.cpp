@@ -73,6 +73,12 @@ HDROP ZkMakeDropFiles(const std::vector<std::wstring>& files, POINT pt, BOOL fNC
   return (HDROP)h;
 }
 
+std::vector<std::wstring> ZkDroppedFiles(HDROP hDrop) {
+  std::vector<std::wstring> files;
+  if (!Paths(hDrop, &files, nullptr, nullptr)) files.clear();
+  return files;
+}
+
 UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch) {
   std::vector<std::wstring> files;
   if (!Paths(hDrop, &files, nullptr, nullptr)) return 0;

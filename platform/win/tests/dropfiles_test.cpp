@@ -33,6 +33,7 @@ TEST(DroppedFiles, PathsAndPointComeBackAsMade) {
   HDROP h = ZkMakeDropFiles(files, POINT{12, 34}, FALSE);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(AllFiles(h), files);
+  EXPECT_EQ(ZkDroppedFiles(h), files);
   POINT pt{};
   EXPECT_TRUE(DragQueryPoint(h, &pt));
   EXPECT_EQ(pt.x, 12);
@@ -76,6 +77,7 @@ TEST(DroppedFiles, AnAnsiBlockMadeByHandIsRead) {
 TEST(DroppedFiles, BlocksNotOfOursAreReadWithinTheirSize) {
   EXPECT_EQ(DragQueryFileW(nullptr, 0xFFFFFFFF, nullptr, 0), 0u);
   EXPECT_FALSE(DragQueryPoint(nullptr, nullptr));
+  EXPECT_TRUE(ZkDroppedFiles(nullptr).empty());
   DragFinish(nullptr);
   // shorter than the header
   unsigned char tiny[6] = {20, 0, 0, 0, 1, 0};
