@@ -209,6 +209,25 @@ ZkDesktopEntry WorkbenchEntry(bool withSwitch) {
   e.hidden = withSwitch;
   return e;
 }
+// The CAD host with the suite's default profile, started as the set-up's start does.
+const char kCadEntry[] = "zarnek-cad";
+bool CadEntry(ZkDesktopEntry* e) {
+  const AcadReleaseRecord& r = SetupGlobeInfo()->m_releases.m_defaultStart;
+  CString key, location, product;
+  key.Format(L"%s\\%s\\%s", kAcadRoot, r.releaseKey.GetString(), r.productKey.GetString());
+  if (r.releaseKey.IsEmpty() || RegReadString(HKEY_LOCAL_MACHINE, key, L"AcadLocation", location, r.view) != ERROR_SUCCESS ||
+      location.IsEmpty())
+    return false;
+  RegReadString(HKEY_LOCAL_MACHINE, key, L"ProductName", product, r.view);
+  e->id = kCadEntry;
+  e->name = product.IsEmpty() ? L"AutoCAD" : product.GetString();
+  e->program = ZkNativePath(std::wstring((location + L"\\acad.exe").GetString()));
+  e->arguments = {"/p", ZkToUtf8(std::wstring(r.profileToStart.GetString()))};
+  e->iconFile = SupportIcon(L"zarnek-cad.png");
+  e->iconName = "applications-engineering";
+  e->categories = "Graphics;Engineering;";
+  return true;
+}
 void DesktopFailure(BOOL ok, const CString& what) {
   if (!ok) SetupGlobeInfo()->NoteFailure(L"desktop: " + what);
 }
@@ -236,8 +255,12 @@ void WriteDesktopEntries(bool remove) {
     DesktopFailure(ZkDesktopRemoveFileType(kMenuType), L"remove the file type " + CString(kMenuType));
     DesktopFailure(ZkDesktopRemoveEntry(kWorkbenchSwitchEntry), L"remove the menu entry");
     DesktopFailure(ZkDesktopRemoveEntry(kWorkbenchEntry), L"remove the menu entry");
+    DesktopFailure(ZkDesktopRemoveEntry(kCadEntry), L"remove the menu entry");
     return;
   }
+  ZkDesktopEntry cad;
+  if (!info->m_releases.m_records.empty() && CadEntry(&cad))
+    DesktopFailure(ZkDesktopAddEntry(cad), L"write the menu entry");
   if (!info->HasScriptProgram()) return;
   DesktopFailure(ZkDesktopAddEntry(WorkbenchEntry(false)), L"write the menu entry");
 }

@@ -317,6 +317,11 @@ TEST_F(Registration, TheDesktopOpensScriptsAndMenusWithTheScriptProgramUntilNull
   EXPECT_EQ(install_.file("My Scripts/Tools.MNI") + "\n", opened("My Scripts/Tools.MNI"));
   const std::string entry = desktop_.read("data/applications/zarnek-ostrevin.desktop");
   EXPECT_NE(std::string::npos, entry.find("Exec=" + install_.file("Sys/Ostrevin.exe") + " %f\n")) << entry;
+  // the CAD host with the default profile, as the set-up's start runs it
+  const std::string cad = desktop_.read("data/applications/zarnek-cad.desktop");
+  EXPECT_NE(std::string::npos, cad.find("Exec=" + ZkNativePath(ZkFromUtf8(AcadFolder(L"R17.1", 1)) + L"\\acad.exe") +
+                                        " /p \"\"\n"))
+      << cad;
 
   // Scripts opened with "/p": the switch comes before the file.
   WriteFileAssociations(0, 1, 0, 0);
