@@ -20,6 +20,7 @@ struct Cups {
   decltype(&cupsFreeOptions) freeOptions = nullptr;
   decltype(&cupsPrintFile) printFile = nullptr;
   decltype(&cupsLastErrorString) lastError = nullptr;
+  decltype(&cupsSetServer) setServer = nullptr;
   bool ok = false;
 };
 
@@ -37,10 +38,24 @@ const Cups& Library() {
     get(cups.freeOptions, "cupsFreeOptions");
     get(cups.printFile, "cupsPrintFile");
     get(cups.lastError, "cupsLastErrorString");
-    cups.ok = cups.getDests && cups.freeDests && cups.getOption && cups.addOption && cups.freeOptions &&
+    get(cups.setServer, "cupsSetServer");
+    cups.ok = cups.setServer && cups.getDests && cups.freeDests && cups.getOption && cups.addOption && cups.freeOptions &&
               cups.printFile && cups.lastError;
   });
   return cups;
+}
+
+// libcups keeps the server it first found; a CUPS_SERVER set later (a test's
+// private server, a changed session) is taken at each call instead.
+void FollowServer(const Cups& cups) {
+  static std::mutex lock;
+  static std::string applied;
+  std::lock_guard<std::mutex> g(lock);
+  const char* env = getenv("CUPS_SERVER");
+  const std::string now = env ? env : "";
+  if (now == applied) return;
+  cups.setServer(now.empty() ? nullptr : now.c_str());
+  applied = now;
 }
 
 std::mutex g_errorLock;
@@ -57,6 +72,7 @@ std::vector<ZkSystemPrinter> ZkSystemPrinters() {
   std::vector<ZkSystemPrinter> out;
   const Cups& cups = Library();
   if (!cups.ok) return out;
+  FollowServer(cups);
   cups_dest_t* dests = nullptr;
   const int n = cups.getDests(&dests);
   for (int i = 0; i < n; ++i) {
@@ -73,6 +89,7 @@ BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char
   const Cups& cups = Library();
   if (!cups.ok) return Fail(L"CUPS is not installed");
   if (!lpszPrinter || !*lpszPrinter) return Fail(L"no printer named");
+  FollowServer(cups);
   // The job is read from a file of the user's own temporary folder.
   wchar_t folder[MAX_PATH] = {0};
   GetTempPathW(MAX_PATH, folder);
