@@ -144,4 +144,30 @@ TEST_F(FileDlgTest, FolderPicker) {
   EXPECT_EQ(script.m_log.back().Left(7), L"folder ");
 }
 
+// Headless with no answerer installed: every question ends at once with its
+// cancel (or its default button) and says on standard error what was asked.
+TEST_F(FileDlgTest, WithoutAnAnswerNorAScreenQuestionsEndAtOnceAndSayWhatWasAsked) {
+  ASSERT_FALSE(ZkOnScreen());
+  ZkAnswerer previous = ZkSetAnswerer(nullptr);
+  ::testing::internal::CaptureStderr();
+  CFileDialog open(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, L"Scripts (*.qnf)|*.qnf||");
+  open.m_ofn.lpstrTitle = L"Open a script";
+  INT_PTR openResult = open.DoModal();
+  CFolderPickerDialog folder(wdir.c_str());
+  folder.m_ofn.lpstrTitle = L"Pick the folder";
+  INT_PTR folderResult = folder.DoModal();
+  int box = ::MessageBoxW(nullptr, L"Replace the drawing?", L"Saving", MB_YESNO | MB_DEFBUTTON2);
+  CPrintDialog print(FALSE);
+  INT_PTR printResult = print.DoModal();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ZkSetAnswerer(previous);
+  if (print.GetPrinterDC()) ::DeleteDC(print.GetPrinterDC());
+  EXPECT_EQ(openResult, IDCANCEL);
+  EXPECT_EQ(folderResult, IDCANCEL);
+  EXPECT_EQ(box, IDNO);
+  EXPECT_EQ(printResult, IDOK) << "headless printing keeps writing its PDF";
+  for (const char* asked : {"Open a script", "Pick the folder", "Saving: Replace the drawing?"})
+    EXPECT_NE(err.find(asked), std::string::npos) << asked << " in: " << err;
+}
+
 }  // namespace
