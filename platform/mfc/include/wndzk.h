@@ -31,6 +31,9 @@ MFC_API BOOL ZkStartScreen(LPCSTR lpszDisplay);
 // Programs answer their windows on the console only when headless; on screen
 // the user answers them.
 MFC_API void ZkAnswerOnConsoleWhenHeadless();
+// On screen, the program's windows show this icon: a PNG file (native path),
+// else the desktop theme's icon of that name. Nothing headless.
+MFC_API void ZkSetProgramIcon(LPCSTR lpszPngFile, LPCSTR lpszThemeName);
 // On screen: a desktop widget (a GtkWidget*, opaque here) takes the place of
 // a child window: placed over its client area, shown and hidden with it, on
 // top of what the window layer paints there. NULL ends the hosting (the

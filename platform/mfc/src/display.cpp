@@ -85,3 +85,8 @@ BOOL ZkHostNativeChild(HWND hWnd, void* pWidget) {
   d.Sync();
   return TRUE;
 }
+
+void ZkSetProgramIcon(LPCSTR lpszPngFile, LPCSTR lpszThemeName) {
+  ZkDisplay& d = ZkDisplayDriver();
+  if (d.OnScreen()) d.ProgramIcon(lpszPngFile, lpszThemeName);
+}

@@ -209,6 +209,11 @@ class GtkDisplay : public ZkDisplay {
 
   void Wake() override { g_main_context_wakeup(nullptr); }
 
+  void ProgramIcon(const char* pngFile, const char* themeName) override {
+    if (pngFile && *pngFile && gtk_window_set_default_icon_from_file(pngFile, nullptr)) return;
+    if (themeName && *themeName) gtk_window_set_default_icon_name(themeName);
+  }
+
   // The desktop's own questions for what no answerer takes: message boxes,
   // file and folder choosers and pop-up menus.
   bool Ask(const ZkPrompt& p, ZkAnswer* a);

@@ -33,6 +33,8 @@ struct ZkDisplay {
   virtual DWORD DragOut(POINT, const std::wstring*, const std::vector<std::wstring>&, DWORD) { return (DWORD)-1; }
   // A desktop widget over a child window's client area (NULL: none).
   virtual bool HostNative(HWND, void*) { return false; }
+  // The program's icon on its windows: a PNG file, else a theme icon's name.
+  virtual void ProgramIcon(const char* /*pngFile*/, const char* /*themeName*/) {}
 };
 
 // Files dragged from another program over a screen point (keys: MK_*):

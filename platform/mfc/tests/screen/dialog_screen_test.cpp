@@ -420,3 +420,25 @@ TEST_F(Desktop, TheColourDialogTakesTheTypedColourAndKeepsItAsACustomColour) {
   EXPECT_EQ(dlg.GetColor(), RGB(10, 200, 30));
   EXPECT_EQ(first, RGB(10, 200, 30));
 }
+
+// --- the program's icon -----------------------------------------------------------------------------------------------
+TEST_F(Desktop, TheProgramsIconIsOnItsWindows) {
+  TempDir dir;
+  std::string png = dir.path + "/icon.png";
+  // a 16 x 16 red square
+  ASSERT_EQ(0, std::system(("convert -size 16x16 xc:red '" + png + "' 2>/dev/null || "
+                            "/usr/bin/python3 -c \"import zlib,struct\n"
+                            "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+                            "raw=b''.join(b'\\x00'+b'\\xff\\x00\\x00'*16 for _ in range(16))\n"
+                            "open('" + png + "','wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',16,16,8,2,0,0,0))+"
+                            "c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\"").c_str()));
+  ZkSetProgramIcon(png.c_str(), nullptr);
+  CWnd w;
+  ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), L"Icon frame", WS_OVERLAPPEDWINDOW, CRect(50, 50, 250, 200), nullptr, 0));
+  w.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Icon frame");
+  ASSERT_FALSE(xid.empty());
+  std::string icon = Server()->Run("xprop -id " + xid + " _NET_WM_ICON");
+  w.DestroyWindow();
+  EXPECT_NE(icon.find("Icon (16 x 16)"), std::string::npos) << icon.substr(0, 80);
+}
