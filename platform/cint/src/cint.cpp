@@ -44,6 +44,7 @@
 #include <llvm/Support/Error.h>
 #include <llvm/Support/Memory.h>
 #include <llvm/Support/TargetSelect.h>
+#include <llvm/Transforms/Utils/Cloning.h>
 
 #include <llvm/DebugInfo/DWARF/DWARFContext.h>
 #include <llvm/Object/ObjectFile.h>
@@ -1450,6 +1451,7 @@ class Engine {
     }
     addLoopPolls(m);
     if (level <= 0) {
+      foldSingleCalls(m);
       // The fast instruction selector cannot take an invoke; failing on a
       // block's last instruction hands the whole block to the slow one. A
       // call whose temporaries need cleaning up is an invoke, so most blocks
@@ -1476,6 +1478,34 @@ class Engine {
     llvm::ModulePassManager mpm = pb.buildPerModuleDefaultPipeline(
         level >= 2 ? llvm::OptimizationLevel::O2 : llvm::OptimizationLevel::O1);
     mpm.run(m, mam);
+  }
+
+  // Every global of a script with an initialiser and every statement block
+  // becomes a function of its own, called once from the input's start-up
+  // code; unoptimised, the code generator's fixed cost per function was most
+  // of a small input's. Such a function called once from one place is put in
+  // its caller: the same code, its lines kept (as inlined lines) for errors.
+  static void foldSingleCalls(llvm::Module& m) {
+    for (bool again = true; again;) {
+      again = false;
+      std::vector<llvm::CallInst*> calls;
+      for (llvm::Function& f : m) {
+        if (f.isDeclaration() || !f.hasLocalLinkage() || f.isVarArg() || !f.hasOneUse()) continue;
+        if (f.hasFnAttribute(llvm::Attribute::ReturnsTwice)) continue;
+        auto* call = llvm::dyn_cast<llvm::CallInst>(f.use_begin()->getUser());
+        if (!call || call->getCalledFunction() != &f || call->getFunction() == &f) continue;
+        calls.push_back(call);
+      }
+      for (llvm::CallInst* call : calls) {
+        llvm::Function* f = call->getCalledFunction();
+        // A callee already put into one folded this round is called from elsewhere now.
+        if (!f || !f->hasOneUse() || call->getFunction() == f) continue;
+        llvm::InlineFunctionInfo info;
+        if (!llvm::InlineFunction(*call, info).isSuccess()) continue;
+        if (f->use_empty()) f->eraseFromParent();
+        again = true;
+      }
+    }
   }
 
   // Every loop head of script code looks at g_pollWord and, when it is set,
