@@ -143,9 +143,11 @@ Windows& windowSlots() {
 }
 CZkAcadFrame* liveFrame() { return static_cast<CZkAcadFrame*>(windowSlots().frame); }
 // Shown by the host on screen (never made here: asked while the windows are made).
+// Headless, a shown frame is only the window model's: its view takes no
+// clicks or paints of its own, so headless runs stay as they always were.
 bool frameOnScreen() {
   CFrameWnd* frame = windowSlots().frame;
-  return frame && frame->GetSafeHwnd() && frame->IsWindowVisible();
+  return ZkOnScreen() && frame && frame->GetSafeHwnd() && frame->IsWindowVisible();
 }
 
 Windows& windows() {
