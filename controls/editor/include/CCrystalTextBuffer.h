@@ -85,17 +85,20 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   };
 
   // One undo record. A one-byte text sits in the record itself (m_pszText
-  // null, m_szText[0] the byte); a longer one in an owned copy.
+  // null, m_szText[0] the byte); a longer one in an owned copy. The length
+  // counts every byte, so a text holding NUL bytes comes back whole.
   struct DUNMORROW_API SUndoRecord {
     DWORD m_dwFlags;  // 0x1 insertion, 0x100 first record of a group
     CPoint m_ptStartPos, m_ptEndPos;
     int m_nAction;
     char* m_pszText;
     char m_szText[2];
+    int m_nTextLength;
 
-    void SetText(const char* pszText);
+    void SetText(const char* pszText, int nLength = -1);
     void FreeText();
     const char* GetText() const { return m_pszText ? m_pszText : m_szText; }
+    int GetTextLength() const { return m_nTextLength; }
   };
 
   class DUNMORROW_API CInsertContext : public CUpdateContext {
@@ -144,6 +147,8 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   DWORD GetLineFlags(int nLine) const;
   void GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
                const char* pszCRLF = NULL) const;
+  // The same range as the bytes the buffer holds (NUL bytes included).
+  CStringA GetTextBytes(int nStartLine, int nStartChar, int nEndLine, int nEndChar, const char* pszCRLF = NULL) const;
   BOOL GetReadOnly() const { return m_bReadOnly; }
   void SetReadOnly(BOOL bReadOnly = TRUE) { m_bReadOnly = bReadOnly; }
   int GetCRLFMode() const { return m_nCRLFMode; }
@@ -168,9 +173,9 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   void RemoveView(CCrystalTextView* pView);
   void UpdateViews(CCrystalTextView* pSource, CUpdateContext* pContext, DWORD dwUpdateFlags, int nLineIndex = -1);
 
-  // Editing without undo.
+  // Editing without undo. A text length of -1 means up to the first NUL byte.
   BOOL InternalInsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText, int& nEndLine,
-                          int& nEndChar);
+                          int& nEndChar, int nTextLength = -1);
   BOOL InternalDeleteText(CCrystalTextView* pSource, int nStartLine, int nStartPos, int nEndLine, int nEndPos);
 
   // Editing with undo.
@@ -190,7 +195,7 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   BOOL ReplaceEach(CCrystalTextView* pSource, const std::vector<CPoint>& starts, int nLength, const char* pszNewText,
                    int nDeleteAction, int nInsertAction);
   void AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, const CPoint& ptEndPos, const char* pszText,
-                     int nActionType = CE_ACTION_UNKNOWN);
+                     int nActionType = CE_ACTION_UNKNOWN, int nTextLength = -1);
   void BeginUndoGroup(BOOL bMergeWithPrevious = FALSE);
   void FlushUndoGroup(CCrystalTextView* pSource);
   BOOL IsUndoGroup() const { return m_bUndoGroup; }

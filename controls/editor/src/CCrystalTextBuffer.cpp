@@ -181,6 +181,11 @@ DWORD CCrystalTextBuffer::GetLineFlags(int nLine) const {
 
 void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
                                  const char* pszCRLF) const {
+  text = CharToWChar(GetTextBytes(nStartLine, nStartChar, nEndLine, nEndChar, pszCRLF));
+}
+
+CStringA CCrystalTextBuffer::GetTextBytes(int nStartLine, int nStartChar, int nEndLine, int nEndChar,
+                                          const char* pszCRLF) const {
   CheckRange(nStartLine, nStartChar, nEndLine, nEndChar);
   if (!pszCRLF) pszCRLF = kCrlfs[CRLF_STYLE_DOS];
   const SLineInfo& first = m_aLines[nStartLine];
@@ -208,7 +213,7 @@ void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, i
     put(last.m_pcLine, nEndChar);
   }
   bytes.ReleaseBuffer(nBytes);
-  text = CharToWChar(bytes);
+  return bytes;
 }
 
 void CCrystalTextBuffer::SetModified(BOOL bModified) { m_bModified = bModified; }
@@ -473,11 +478,12 @@ void CCrystalTextBuffer::UpdateViews(CCrystalTextView* pSource, CUpdateContext* 
 
 // --- editing ------------------------------------------------------------------------------------
 BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine, int nPos, const char* pszText,
-                                            int& nEndLine, int& nEndChar) {
+                                            int& nEndLine, int& nEndChar, int nTextLength) {
   if (m_bReadOnly) return FALSE;
   CheckPosition(nLine, nPos);
   if (!pszText) pszText = "";
   const char* const pszFirst = pszText;
+  const char* const pszEnd = pszText + (nTextLength < 0 ? std::strlen(pszText) : (size_t)nTextLength);
   CInsertContext context;
   context.m_ptStart.x = nPos;
   context.m_ptStart.y = nLine;
@@ -493,14 +499,15 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
   // every line after it again.
   std::vector<SLineInfo> added;
   for (;;) {
-    int nTextPos = (int)std::strcspn(pszText, "\r");
+    const char* cr = static_cast<const char*>(std::memchr(pszText, '\r', (size_t)(pszEnd - pszText)));
+    int nTextPos = (int)((cr ? cr : pszEnd) - pszText);
     if (added.empty() && pszText == pszFirst)
       AppendLine(nLine, pszText, nTextPos);
     else
       added.push_back(NewLine(pszText, nTextPos));
-    if (pszText[nTextPos] == 0) break;
+    if (pszText + nTextPos == pszEnd) break;
     nTextPos++;
-    if (pszText[nTextPos] == 0x0a) nTextPos++;
+    if (pszText + nTextPos < pszEnd && pszText[nTextPos] == 0x0a) nTextPos++;
     pszText += nTextPos;
   }
   const BOOL bNewLines = !added.empty();
@@ -720,7 +727,8 @@ BOOL CCrystalTextBuffer::ReplaceEach(CCrystalTextView* pSource, const std::vecto
     if (r % 2 == 0) {
       ur.m_nAction = nDeleteAction;
       ur.m_ptEndPos = CPoint(ptAt.x + nLength, ptAt.y);
-      ur.SetText(removed[(size_t)(i - nFirstKept)].c_str());
+      const std::string& gone = removed[(size_t)(i - nFirstKept)];
+      ur.SetText(gone.data(), (int)gone.size());
     } else {
       ur.m_dwFlags = 0x0001;
       ur.m_nAction = nInsertAction;

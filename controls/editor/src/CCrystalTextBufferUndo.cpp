@@ -19,23 +19,28 @@ const DWORD kGroupStart = 0x0100;
 
 }  // namespace
 
-void CCrystalTextBuffer::SUndoRecord::SetText(const char* pszText) {
+void CCrystalTextBuffer::SUndoRecord::SetText(const char* pszText, int nLength) {
   m_pszText = NULL;
   m_szText[0] = m_szText[1] = 0;
-  if (!pszText || !pszText[0]) return;
-  size_t n = std::strlen(pszText);
+  m_nTextLength = 0;
+  if (!pszText) return;
+  const size_t n = nLength < 0 ? std::strlen(pszText) : (size_t)nLength;
+  if (n == 0) return;
+  m_nTextLength = (int)n;
   if (n == 1) {
     m_szText[0] = pszText[0];
     return;
   }
   m_pszText = new char[n + 1];
-  std::memcpy(m_pszText, pszText, n + 1);
+  std::memcpy(m_pszText, pszText, n);
+  m_pszText[n] = 0;
 }
 
 void CCrystalTextBuffer::SUndoRecord::FreeText() {
   delete[] m_pszText;
   m_pszText = NULL;
   m_szText[0] = 0;
+  m_nTextLength = 0;
 }
 
 BOOL CCrystalTextBuffer::CanUndo() const { return m_nUndoPosition > 0; }
@@ -51,7 +56,8 @@ BOOL CCrystalTextBuffer::Undo(CPoint& ptCursorPos) {
       ptCursorPos = ur.m_ptStartPos;
     } else {
       int nEndLine, nEndChar;
-      InternalInsertText(NULL, ur.m_ptStartPos.y, ur.m_ptStartPos.x, ur.GetText(), nEndLine, nEndChar);
+      InternalInsertText(NULL, ur.m_ptStartPos.y, ur.m_ptStartPos.x, ur.GetText(), nEndLine, nEndChar,
+                         ur.GetTextLength());
       ptCursorPos = ur.m_ptEndPos;
     }
     if ((ur.m_dwFlags & kGroupStart) || m_nUndoPosition == 0) break;
@@ -66,7 +72,8 @@ BOOL CCrystalTextBuffer::Redo(CPoint& ptCursorPos) {
     const SUndoRecord& ur = m_aUndoBuf[m_nUndoPosition];
     if (ur.m_dwFlags & kInsertRecord) {
       int nEndLine, nEndChar;
-      InternalInsertText(NULL, ur.m_ptStartPos.y, ur.m_ptStartPos.x, ur.GetText(), nEndLine, nEndChar);
+      InternalInsertText(NULL, ur.m_ptStartPos.y, ur.m_ptStartPos.x, ur.GetText(), nEndLine, nEndChar,
+                         ur.GetTextLength());
       ptCursorPos = ur.m_ptEndPos;
     } else {
       InternalDeleteText(NULL, ur.m_ptStartPos.y, ur.m_ptStartPos.x, ur.m_ptEndPos.y, ur.m_ptEndPos.x);
@@ -94,7 +101,7 @@ void CCrystalTextBuffer::DropRedoRecords() {
 }
 
 void CCrystalTextBuffer::AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, const CPoint& ptEndPos,
-                                       const char* pszText, int nActionType) {
+                                       const char* pszText, int nActionType, int nTextLength) {
   DropRedoRecords();
   INT_PTR nBufSize = m_aUndoBuf.GetSize();
   if (nBufSize >= m_nUndoBufSize) {
@@ -117,7 +124,7 @@ void CCrystalTextBuffer::AddUndoRecord(BOOL bInsert, const CPoint& ptStartPos, c
   }
   ur.m_ptStartPos = ptStartPos;
   ur.m_ptEndPos = ptEndPos;
-  ur.SetText(pszText);
+  ur.SetText(pszText, nTextLength);
   m_aUndoBuf.Add(ur);
   m_nUndoPosition = (int)m_aUndoBuf.GetSize();
 }
@@ -171,6 +178,7 @@ void CCrystalTextBuffer::AddUndoRecords(CCrystalTextView* pSource, int nCount,
     ur.m_nAction = CE_ACTION_UNKNOWN;
     ur.m_pszText = NULL;
     ur.m_szText[0] = ur.m_szText[1] = 0;
+    ur.m_nTextLength = 0;
     fill(i, ur);
     ur.m_dwFlags &= ~kGroupStart;
     if (bOwnGroups || (i == 0 && m_bUndoBeginGroup)) ur.m_dwFlags |= kGroupStart;
@@ -199,16 +207,16 @@ BOOL CCrystalTextBuffer::InsertText(CCrystalTextView* pSource, int nLine, int nP
 
 BOOL CCrystalTextBuffer::DeleteText(CCrystalTextView* pSource, int nStartLine, int nStartChar, int nEndLine,
                                     int nEndChar, int nAction) {
-  CString sTextToDelete;
-  GetText(nStartLine, nStartChar, nEndLine, nEndChar, sTextToDelete);
+  // The bytes as held: a NUL byte in the range must come back on undo.
+  const CStringA text = GetTextBytes(nStartLine, nStartChar, nEndLine, nEndChar);
   if (!InternalDeleteText(pSource, nStartLine, nStartChar, nEndLine, nEndChar)) return FALSE;
   BOOL bGroupFlag = FALSE;
   if (!m_bUndoGroup) {
     BeginUndoGroup();
     bGroupFlag = TRUE;
   }
-  CStringA text = WCharToChar(sTextToDelete);
-  AddUndoRecord(FALSE, CPoint(nStartChar, nStartLine), CPoint(nEndChar, nEndLine), text.GetString(), nAction);
+  AddUndoRecord(FALSE, CPoint(nStartChar, nStartLine), CPoint(nEndChar, nEndLine), text.GetString(), nAction,
+                text.GetLength());
   if (bGroupFlag) FlushUndoGroup(pSource);
   return TRUE;
 }

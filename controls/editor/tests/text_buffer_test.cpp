@@ -579,6 +579,37 @@ TEST(CrystalTextBufferUndo, DeletedTextComesBackWithItsLineBreaks) {
   EXPECT_EQ(CPoint(1, 2), caret);
 }
 
+// NUL bytes are bytes of the text like any other: a deleted range holding
+// them comes back whole, and goes again on redo.
+TEST(CrystalTextBufferUndo, DeletedNulBytesComeBackOnUndo) {
+  struct Case {
+    std::string line;
+    int from, to;
+    std::string left;
+  } cases[] = {
+      {std::string("x\0y", 3), 0, 3, ""},
+      {std::string("ax\0y", 4), 1, 4, "a"},
+      {std::string("a\0b", 3), 1, 2, "ab"},  // one NUL byte alone
+      {std::string("\0\0z", 3), 0, 2, "z"},
+  };
+  for (const Case& c : cases) {
+    Buffer b;
+    b.InitNew();
+    int el, ec;
+    ASSERT_TRUE(b.InternalInsertText(nullptr, 0, 0, c.line.data(), el, ec, (int)c.line.size()));
+    ASSERT_EQ(c.line, Lines(b)[0]);
+    ASSERT_TRUE(b.DeleteText(nullptr, 0, c.from, 0, c.to, CE_ACTION_DELETE));
+    EXPECT_EQ(c.left, Lines(b)[0]);
+    EXPECT_EQ(c.to - c.from, b.GetUndoRecord(0).GetTextLength());
+    CPoint caret;
+    b.Undo(caret);
+    EXPECT_EQ(c.line, Lines(b)[0]) << c.from;
+    EXPECT_EQ(CPoint(c.to, 0), caret);
+    b.Redo(caret);
+    EXPECT_EQ(c.left, Lines(b)[0]) << c.from;
+  }
+}
+
 // The oldest group goes whole at the limit, and the saved position follows.
 TEST(CrystalTextBufferUndo, TheLimitDropsTheOldestGroupAndKeepsTheSavedStateRight) {
   TempDir dir;
