@@ -225,7 +225,6 @@ TEST_F(ScriptDlgs, GroupDialogHostsTheMembersAndSetsTheNameOnlyByItsButton) {
   for (const Case& c : cases) {
     CDlgScriptArVar dlg(247);
     dlg.m_aVariable = Members();
-    dlg.m_aVariable.m_sName = L"尺寸";  // a list's assignment leaves its name
     ASSERT_EQ(IDOK, RunDlg<CDlgScriptArVar>(dlg, [&](CDlgScriptArVar& d) {
       EXPECT_EQ(CString(L"组设置"), Caption(&d));
       CWnd* view = d.GetDlgItem(50966);
@@ -417,6 +416,8 @@ TEST_F(ViewOpensGroup, ClickOnACustomGroupOpensTheGroupDialogOnItsMembers) {
     const JVariableArray members = StoredMembers();
     ASSERT_EQ(2, members.GetSize());
     EXPECT_EQ(CString(answer == IDOK ? L"c" : L"b"), members[1].m_sName) << answer;
+    // The name typed with its button is kept with the members stored back.
+    EXPECT_EQ(CString(answer == IDOK ? L"G1" : L""), members.m_sName) << answer;
   }
 }
 

@@ -81,14 +81,9 @@ INT_PTR CDlgScriptArVar::DoModal() {
 
 INT_PTR CDlgScriptArVar::EditGroupMembers(CWnd* pParent, JVariableArray& members) {
   CDlgScriptArVar dlg(IDD, pParent);
-  // A list's assignment leaves its name behind; the name is the group's.
   dlg.m_aVariable = members;
-  dlg.m_aVariable.m_sName = members.m_sName;
   const INT_PTR answer = dlg.DoModal();
-  if (answer == IDOK) {
-    members = dlg.m_aVariable;
-    members.m_sName = dlg.m_aVariable.m_sName;
-  }
+  if (answer == IDOK) members = dlg.m_aVariable;
   return answer;
 }
 

@@ -288,6 +288,8 @@ JVariableArray& JVariableArray::operator=(const JVariableArray& o) {
   if (this == &o) return *this;
   RemoveAll();
   for (INT_PTR i = 0; i < o.GetSize(); i++) Add(o.GetAt(i));
+  // A group's name (set in the group dialog) travels with its members.
+  m_sName = o.m_sName;
   m_sTitle = o.m_sTitle;
   m_cDefault = o.m_cDefault;
   m_bBindFile = o.m_bBindFile;
