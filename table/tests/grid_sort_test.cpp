@@ -81,6 +81,39 @@ TEST(GridSort, TextAndNumberOrders) {
   EXPECT_LT(CGridCtrl::pfnCellTextCompare((LPARAM)&a, (LPARAM)&b, 0), 0);  // case counts
 }
 
+// Texts compare by their UTF-16 code units, as on Windows: a character
+// beyond the basic plane (its surrogates D800..DFFF) sorts before the
+// characters U+E000..U+FFFF and after everything below U+D800.
+TEST(GridSort, TextsCompareByTheirUtf16CodeUnits) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+  } cases[] = {
+      {L"\U00020000", L"\uFF41", -1},   // 𠀀 before ａ
+      {L"\U0001F600", L"\uE000", -1},   // before the private-use area
+      {L"\uD7FF", L"\U00010000", -1},   // after the last character below the surrogates
+      {L"x\U00020000", L"x\uFF41y", -1},
+      {L"\U00010400", L"\U00010400", 0},
+      {L"\U00010400", L"\U000103FF", 1},  // same high surrogate, low decides
+      {L"a", L"a\U00010000", -1},
+      {L"B", L"a", -1},  // case counts
+  };
+  for (const Case& c : cases) {
+    CGridCell a, b;
+    a.SetText(c.a);
+    b.SetText(c.b);
+    const int r = CGridCtrl::pfnCellTextCompare((LPARAM)&a, (LPARAM)&b, 0);
+    EXPECT_EQ(c.sign, (r > 0) - (r < 0)) << ZkToUtf8(c.a) << " / " << ZkToUtf8(c.b);
+    const int back = CGridCtrl::pfnCellTextCompare((LPARAM)&b, (LPARAM)&a, 0);
+    EXPECT_EQ(-c.sign, (back > 0) - (back < 0));
+  }
+  CGridCtrl grid;
+  Fill(grid, {L"\uFF41", L"\U00020000", L"z"});
+  EXPECT_TRUE(grid.SortTextItems(1, TRUE, 0));
+  EXPECT_EQ(V({L"head", L"z", L"\U00020000", L"\uFF41"}), Column(grid, 1));
+}
+
 TEST(GridSort, RefusalsAndTheStoredCompareFunction) {
   CGridCtrl grid;
   Fill(grid, {L"b", L"a"});
@@ -133,6 +166,42 @@ TEST(GridSort, BlocksInOneRowMoveWithItAndBlocksOverRowsRefuseTheSort) {
   EXPECT_FALSE(grid.SortTextItems(1, FALSE));
   EXPECT_EQ(V({L"head", L"a", L"b", L"c"}), Column(grid, 1));
   EXPECT_EQ(CCellRange(1, 2, 2, 2), grid.GetCell(1, 2)->GetMergeRange());
+}
+
+// A heading click that merged rows refuse changes nothing of the grid's
+// state and tells the user why; with no merge over rows it sorts.
+TEST(GridSort, AHeadingClickRefusedByMergedRowsKeepsArrowFocusAndSelection) {
+  for (bool mergedOverRows : {true, false}) {
+    GridOnWindow g(5, 3, 1, 1);
+    g.Sizes(20, 60);
+    g.grid->SetHeaderSort(TRUE);
+    const wchar_t* texts[] = {L"c", L"a", L"d", L"b"};
+    for (int r = 1; r < 5; r++) g.grid->SetItemText(r, 1, texts[r - 1]);
+    if (mergedOverRows) g.grid->MergeCells(2, 2, 3, 2);
+    g.grid->SetSortColumn(2);
+    g.grid->SetSortAscending(FALSE);
+    g.grid->SetFocusCell(3, 1);
+    g.grid->SetSelectedRange(2, 1, 3, 1);
+    CZkUiScript ui;
+    ui.MessageAnswer(IDOK);
+    ZkClick(g.grid->GetSafeHwnd(), 90, 10);
+    ZkPumpMessages();
+    ZkResetInput();
+    if (mergedOverRows) {
+      ASSERT_EQ(1u, ui.m_log.size());
+      EXPECT_NE(-1, ui.m_log[0].Find(L"合并")) << ZkToUtf8(ui.m_log[0].GetString());
+      EXPECT_EQ(V({L"", L"c", L"a", L"d", L"b"}), Column(*g.grid, 1));
+      EXPECT_EQ(2, g.grid->GetSortColumn());
+      EXPECT_FALSE(g.grid->GetSortAscending());
+      EXPECT_EQ(CCellID(3, 1), g.grid->GetFocusCell());
+      EXPECT_TRUE(g.grid->IsCellSelected(2, 1));
+      EXPECT_TRUE(g.grid->IsCellSelected(3, 1));
+    } else {
+      EXPECT_TRUE(ui.m_log.empty());
+      EXPECT_EQ(V({L"", L"a", L"b", L"c", L"d"}), Column(*g.grid, 1));
+      EXPECT_EQ(1, g.grid->GetSortColumn());
+    }
+  }
 }
 
 TEST(GridSort, FixedRowsStayAndFixedColumnsMoveWithTheirRows) {

@@ -286,6 +286,10 @@ WIN_API LPWSTR lstrcpynW(LPWSTR dst, LPCWSTR src, int maxChars);
 WIN_API LPWSTR lstrcatW(LPWSTR dst, LPCWSTR src);
 WIN_API int lstrcmpW(LPCWSTR a, LPCWSTR b);
 WIN_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+// Ordinal order of two texts as their UTF-16 code units compare (Windows'
+// order): a character beyond the basic plane sorts by its surrogates, so
+// before U+E000..U+FFFF. Answers -1, 0 or 1; null reads as empty.
+WIN_API int ZkCompareUtf16(LPCWSTR a, LPCWSTR b);
 
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200

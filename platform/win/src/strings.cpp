@@ -71,6 +71,33 @@ int lstrcmpW(LPCWSTR a, LPCWSTR b) {
 }
 int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return ZkCompareNoCase(a ? a : L"", b ? b : L""); }
 
+int ZkCompareUtf16(LPCWSTR a, LPCWSTR b) {
+  // The texts' UTF-16 code units one by one: a character beyond the basic
+  // plane gives its two surrogates; 0 ends the text.
+  struct Units {
+    const wchar_t* p;
+    unsigned low = 0;
+    unsigned Next() {
+      if (low) {
+        const unsigned u = low;
+        low = 0;
+        return u;
+      }
+      const unsigned c = (unsigned)*p;
+      if (!c) return 0;
+      ++p;
+      if (c < 0x10000u || c > 0x10FFFFu) return c;
+      low = 0xDC00u + ((c - 0x10000u) & 0x3FFu);
+      return 0xD800u + ((c - 0x10000u) >> 10);
+    }
+  } ua{a ? a : L""}, ub{b ? b : L""};
+  for (;;) {
+    const unsigned x = ua.Next(), y = ub.Next();
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+}
+
 HLOCAL LocalAlloc(UINT flags, SIZE_T n) {
   void* p = (flags & LMEM_ZEROINIT) ? std::calloc(1, n ? n : 1) : std::malloc(n ? n : 1);
   if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -75,7 +75,8 @@ void GridFillDropCombo(CComboBox* pCombo, CWnd* pParent, const CStringArray& ite
 void GridShowDropCombo(CComboBox* pCombo, const CString& initText);
 // Sorts by a column on a heading click: the other direction when it is the
 // sort column already.
-void GridSortOnHeading(CGridCtrl* pGrid, int nCol);
+// False when the sort was refused (the user was told why).
+bool GridSortOnHeading(CGridCtrl* pGrid, int nCol);
 // The colours a cell draws with: its own, else those of its grid's default
 // cell; a background of its own is always painted (bErase set). FALSE when
 // there is no default cell.

@@ -98,8 +98,8 @@ BOOL CGridCtrl::PointOnCellText(const CCellID& cell, CPoint point) {
 void CGridCtrl::OnFixedRowClick(CCellID& cell) {
   if (!IsValid(cell)) return;
   if (GetHeaderSort()) {
-    // The heading sort arrives with the sorting of rows.
-    GridSortOnHeading(this, cell.col);
+    // A refused sort leaves the selection alone as well.
+    if (!GridSortOnHeading(this, cell.col)) return;
     Invalidate();
   }
   if (GetFixedColumnSelection()) {

@@ -12,7 +12,7 @@ int CALLBACK CGridCtrl::pfnCellTextCompare(LPARAM lParam1, LPARAM lParam2, LPARA
   CGridCellBase* pCell1 = (CGridCellBase*)lParam1;
   CGridCellBase* pCell2 = (CGridCellBase*)lParam2;
   if (!pCell1 || !pCell2) return 0;
-  return wcscmp(pCell1->GetText(), pCell2->GetText());
+  return ZkCompareUtf16(pCell1->GetText(), pCell2->GetText());
 }
 
 int CALLBACK CGridCtrl::pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM) {
@@ -31,7 +31,33 @@ BOOL CGridCtrl::SortItems(int nCol, BOOL bAscending, LPARAM data) {
   return SortItems(m_pfnCompare ? m_pfnCompare : pfnCellTextCompare, nCol, bAscending, data);
 }
 
+namespace {
+
+// A merged block over several of the rows low..high, or reaching into them
+// from outside, cannot follow its rows: such a sort is refused.
+bool MergesHoldRows(CGridCtrl* pGrid, int low, int high) {
+  for (int row = 0; row < pGrid->GetRowCount(); row++) {
+    for (int col = 0; col < pGrid->GetColumnCount(); col++) {
+      CGridCellBase* pCell = pGrid->GetCell(row, col);
+      if (!pCell || !pCell->IsMerged()) continue;
+      CCellRange range = pCell->GetMergeRange();
+      const bool inside = row >= low && row <= high;
+      if (inside ? range.GetMinRow() != range.GetMaxRow() : range.GetMaxRow() >= low && range.GetMinRow() <= high)
+        return true;
+    }
+  }
+  return false;
+}
+
+const wchar_t kMergedRowsRefuse[] = L"表格中有跨行合并的单元格，不能排序。";
+
+}  // namespace
+
 BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data) {
+  // Refused for merged rows before anything changes: the arrow, the focus
+  // and the selection stay as they were.
+  if (nCol >= 0 && nCol < GetColumnCount() && MergesHoldRows(this, GetFixedRowCount(), GetRowCount() - 1))
+    return FALSE;
   SetSortColumn(nCol);
   SetSortAscending(bAscending);
   ResetSelectedRange();
@@ -83,8 +109,8 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
   if (high == -1) high = GetRowCount() - 1;
   if (low < 0 || high >= GetRowCount() || low >= high || m_bVirtualMode) return FALSE;
 
-  // Merged blocks: one over several of the sorted rows cannot follow its
-  // rows, so the sort is refused; blocks within one row move with it.
+  if (MergesHoldRows(this, low, high)) return FALSE;
+  // Blocks within one row move with it.
   struct Block {
     CGridCellBase* pMaster;
     CCellRange range;
@@ -93,20 +119,7 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
   for (int row = low; row <= high; row++) {
     for (int col = 0; col < m_nCols; col++) {
       CGridCellBase* pCell = GetCell(row, col);
-      if (!pCell || !pCell->IsMerged()) continue;
-      CCellRange range = pCell->GetMergeRange();
-      if (range.GetMinRow() != range.GetMaxRow()) return FALSE;
-      blocks.push_back({pCell, range});
-    }
-  }
-  // A block reaching into the rows from outside them cannot move either.
-  for (int row = 0; row < m_nRows; row++) {
-    if (row >= low && row <= high) continue;
-    for (int col = 0; col < m_nCols; col++) {
-      CGridCellBase* pCell = GetCell(row, col);
-      if (!pCell || !pCell->IsMerged()) continue;
-      CCellRange range = pCell->GetMergeRange();
-      if (range.GetMaxRow() >= low && range.GetMinRow() <= high) return FALSE;
+      if (pCell && pCell->IsMerged()) blocks.push_back({pCell, pCell->GetMergeRange()});
     }
   }
   for (const Block& b : blocks) UnMergeCells(b.range.minRow, b.range.minCol, b.range.maxRow, b.range.maxCol);
@@ -125,10 +138,15 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
   return TRUE;
 }
 
-void GridSortOnHeading(CGridCtrl* pGrid, int nCol) {
+bool GridSortOnHeading(CGridCtrl* pGrid, int nCol) {
+  if (MergesHoldRows(pGrid, pGrid->GetFixedRowCount(), pGrid->GetRowCount() - 1)) {
+    AfxMessageBox(kMergedRowsRefuse, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
   CWaitCursor wait;
   if (nCol == pGrid->GetSortColumn()) pGrid->SortItems(nCol, !pGrid->GetSortAscending(), 0);
   else pGrid->SortItems(nCol, TRUE, 0);
+  return true;
 }
 
 // --- delimited text -----------------------------------------------------------------------------------------
