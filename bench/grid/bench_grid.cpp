@@ -103,6 +103,32 @@ void BM_PlainCellMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCellMemory)->Iterations(1);
 
+// The undo history of a designed table of 200 x 20 filled cells: every row
+// insertion keeps a copy of the whole table. Memory held by the history
+// after 150 insertions (the history keeps the latest steps only), and per step.
+void BM_UndoHistoryOf200x20Table(benchmark::State& state) {
+  double heldMB = 0, perStepMB = 0;
+  INT_PTR kept = 0;
+  for (auto _ : state) {
+    GridView view(200, 20);
+    CGridCtrl& grid = *view.grid;
+    for (int r = 1; r < 200; r++)
+      for (int c = 1; c < 20; c++) grid.SetItemText(r, c, L"单元格文字 text");
+    grid.m_bEnableUndo = 1;
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    grid.InsertRow(L"", 100);
+    perStepMB = double(mallinfo2().uordblks - before) / 1048576.0;
+    for (int i = 1; i < 150; i++) grid.InsertRow(L"", 100);
+    heldMB = double(mallinfo2().uordblks - before) / 1048576.0;
+    kept = grid.m_arUndo.GetSize();
+  }
+  state.counters["steps_kept"] = double(kept);
+  state.counters["mb_per_step"] = perStepMB;
+  state.counters["mb_after_150_steps"] = heldMB;
+}
+BENCHMARK(BM_UndoHistoryOf200x20Table)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

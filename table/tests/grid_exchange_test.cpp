@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "DataFile.h"
 #include "STDGlobeInfo.h"
+#include "GridCellCheck.h"
+#include "GridCellCombo.h"
 #include "GridCtrl.h"
 #include "TableGlobeInfo.h"
 #include "grid_test_util.h"
@@ -323,6 +326,97 @@ TEST(GridUndo, ARowInsertionIsUndoneInAndOutOfHeadingMode) {
     g.grid->Redo();
     EXPECT_EQ(rows + 1, g.grid->GetRowCount()) << title;
   }
+}
+
+// The table model holds texts and kinds, not the cells' classes: undo and
+// redo of a row insertion put combo and check cells back in their rows,
+// with their own state.
+TEST(GridUndo, ARowInsertionUndoneKeepsComboAndCheckCellsInTheirRows) {
+  UndoGrid g(5, 3);
+  g.grid->SetCellType(2, 1, 1);
+  g.grid->SetItemText(2, 1, L"choice");
+  auto* combo = dynamic_cast<CGridCellCombo*>(g.grid->GetCell(2, 1));
+  ASSERT_TRUE(combo != nullptr);
+  combo->SetStyle(0x1234);
+  g.grid->SetCellType(3, 1, 3);
+  auto* check = dynamic_cast<CGridCellCheck*>(g.grid->GetCell(3, 1));
+  ASSERT_TRUE(check != nullptr);
+  check->SetCheck(1);
+  g.grid->SetItemText(3, 1, L"ticked");
+  auto at = [&](int r) { return g.grid->GetCellType(r, 1); };
+
+  g.grid->InsertRow(L"new", 2);
+  ASSERT_EQ(6, g.grid->GetRowCount());
+  ASSERT_EQ(1, at(3));
+  ASSERT_EQ(3, at(4));
+  for (int round = 0; round < 2; round++) {
+    g.grid->Undo();
+    ASSERT_EQ(5, g.grid->GetRowCount());
+    EXPECT_EQ(1, at(2)) << round;
+    EXPECT_EQ(3, at(3)) << round;
+    EXPECT_EQ(0, at(4)) << round;
+    EXPECT_EQ(L"choice", g.Text(2, 1));
+    EXPECT_EQ(L"ticked", g.Text(3, 1));
+    if (auto* c = dynamic_cast<CGridCellCombo*>(g.grid->GetCell(2, 1))) EXPECT_EQ(0x1234u, c->GetStyle());
+    if (auto* c = dynamic_cast<CGridCellCheck*>(g.grid->GetCell(3, 1))) EXPECT_EQ(1, c->GetCheck());
+    g.grid->Redo();
+    ASSERT_EQ(6, g.grid->GetRowCount());
+    EXPECT_EQ(0, at(2)) << round;
+    EXPECT_EQ(1, at(3)) << round;
+    EXPECT_EQ(3, at(4)) << round;
+    EXPECT_EQ(L"choice", g.Text(3, 1));
+  }
+}
+
+// Only an edit that changes the text is a step: the same text, a text the
+// cell refuses, and an edit left with Escape add none.
+TEST(GridUndo, AnEditThatChangesNothingIsNoStep) {
+  UndoGrid g;
+  g.grid->SetItemText(1, 1, L"same");
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    INT_PTR steps;
+  } cases[] = {
+      {"same text", [&] { g.Edit(1, 1, L"same"); }, 0},
+      {"same text, checked", [&] { g.grid->ValidateAndModifyCellContents(1, 1, L"same"); }, 0},
+      {"escape",
+       [&] {
+         g.grid->SetFocusCell(1, 1);
+         g.grid->OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+         ZkTypeText(L"typed");
+         ZkPressKey(VK_ESCAPE);
+         ZkPumpMessages();
+       },
+       0},
+      {"new text", [&] { g.Edit(1, 1, L"other"); }, 1},
+  };
+  for (const Case& c : cases) {
+    const INT_PTR before = g.grid->m_arUndo.GetSize();
+    c.edit();
+    EXPECT_EQ(before + c.steps, g.grid->m_arUndo.GetSize()) << c.what;
+  }
+  EXPECT_EQ(L"other", g.Text(1, 1));
+  g.grid->Undo();
+  EXPECT_EQ(L"same", g.Text(1, 1));  // one undo goes back past the walk through the cell
+  ZkResetInput();
+}
+
+// Whole-grid steps copy the whole table: the history keeps the latest
+// hundred and drops the oldest.
+TEST(GridUndo, TheHistoryKeepsTheLatestHundredSteps) {
+  UndoGrid g;
+  for (int i = 1; i <= 130; i++) g.Edit(0, 0, CString(std::to_wstring(i).c_str()));
+  EXPECT_EQ(100, g.grid->m_arUndo.GetSize());
+  int undone = 0;
+  while (g.grid->EnableUndo()) {
+    g.grid->Undo();
+    undone++;
+  }
+  EXPECT_EQ(100, undone);
+  EXPECT_EQ(L"30", g.Text(0, 0));
+  g.grid->Redo();
+  EXPECT_EQ(L"31", g.Text(0, 0));
 }
 
 TEST(GridUndo, NestedNoDoingKeepsTheActionOneStep) {

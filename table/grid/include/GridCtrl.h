@@ -6,7 +6,9 @@
 #include <afxtempl.h>
 
 #include <exception>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "GridCell.h"
 #include "GridDefs.h"
@@ -479,6 +481,12 @@ class GORSEL_API CGridCtrl : public CWnd {
   int m_nDoingIndex;
   CArray<CTablePartParam, const CTablePartParam&> m_arUndo;
   CArray<CTablePartParam, const CTablePartParam&> m_arRedo;
+  // Beside each record, what its table model cannot hold: the cells'
+  // classes (combo, check, button cells …) with their own state.
+  struct UndoCells;
+  std::vector<std::shared_ptr<UndoCells>> m_undoCells, m_redoCells;
+  // The most steps kept: the oldest go first (each step may copy the whole table).
+  int m_nUndoLimit;
   int m_bDoing;
   int m_bEnableUndo;
   double m_dTextHeight;

@@ -56,6 +56,7 @@ END_MESSAGE_MAP()
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
     : m_nDoingIndex(-1),
+      m_nUndoLimit(100),
       m_bDoing(0),
       m_bEnableUndo(0),
       m_dTextHeight(3.0),

@@ -58,9 +58,17 @@ void CGridCtrl::StoreEditedText(int nRow, int nCol, const CString& str) {
   }
 }
 
+// An edit that changes nothing (left with Escape, the same text, or a text
+// the cell refuses) is no undo step.
+static bool EditChanges(CGridCtrl* pGrid, int nRow, int nCol, const CString& str) {
+  return str != pGrid->GetItemText(nRow, nCol, 1) && pGrid->ValidateEdit(nRow, nCol, str);
+}
+
 void CGridCtrl::OnEndEditCell(int nRow, int nCol, CString str) {
-  GridDoing doing(this, nRow, nCol);
-  StoreEditedText(nRow, nCol, str);
+  if (EditChanges(this, nRow, nCol, str)) {
+    GridDoing doing(this, nRow, nCol);
+    StoreEditedText(nRow, nCol, str);
+  }
   CGridCellBase* pCell = GetCell(nRow, nCol);
   if (pCell) pCell->OnEndEdit();
 }
@@ -71,6 +79,7 @@ BOOL CGridCtrl::ValidateEdit(int nRow, int nCol, LPCTSTR str) {
 }
 
 void CGridCtrl::ValidateAndModifyCellContents(int nRow, int nCol, LPCTSTR strText) {
+  if (!EditChanges(this, nRow, nCol, strText)) return;
   GridDoing doing(this, nRow, nCol);
   if (!IsCellEditable(nRow, nCol)) return;
   if (SendMessageToParent(nRow, nCol, GVN_BEGINLABELEDIT) < 0) return;

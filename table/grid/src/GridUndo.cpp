@@ -4,6 +4,9 @@
 #include "GridCtrl.h"
 #include "GridInternal.h"
 
+#include <memory>
+#include <vector>
+
 // The whole grid is the body below the headings in heading mode.
 CCellRange CGridCtrl::WholeGridRange() const {
   const int h = m_bTableTitle ? 1 : 0;
@@ -47,19 +50,109 @@ static void RestoreKept(CGridCtrl* pGrid, CTablePartParam& record) {
   record.CTableParam::nCol = nCols;
 }
 
+// The cells of a record's rectangle as the table model cannot keep them:
+// each cell's class, and a copy of every cell whose class has state of its
+// own (a combo's list, a check box's mark, a button's data). Plain cells
+// need no copy: the record holds all they have.
+struct CGridCtrl::UndoCells {
+  CCellRange range;
+  std::vector<CRuntimeClass*> classes;  // row by row; null where no cell was
+  std::vector<CGridCellBase*> copies;   // null for plain cells
+  UndoCells() = default;
+  UndoCells(const UndoCells&) = delete;
+  UndoCells& operator=(const UndoCells&) = delete;
+  ~UndoCells() {
+    for (CGridCellBase* p : copies) delete p;
+  }
+  static std::shared_ptr<UndoCells> Capture(CGridCtrl* pGrid, const CCellRange& range);
+  void Restore(CGridCtrl* pGrid) const;
+};
+
+namespace {
+
+using UndoCellsPtr = std::shared_ptr<CGridCtrl::UndoCells>;
+
+bool IsPlainCell(CGridCellBase* pCell) { return pCell->GetRuntimeClass() == RUNTIME_CLASS(CGridCell); }
+
+// A copy made apart from the grid: its formula is taken as it stands, not
+// worked out again for a cell that is not in the grid.
+void CopyApart(CGridCellBase* pTo, CGridCellBase* pFrom) {
+  CGridCtrl* pGrid = pFrom->GetGrid();
+  pFrom->SetGrid(NULL);
+  *pTo = *pFrom;
+  pFrom->SetGrid(pGrid);
+}
+
+}  // namespace
+
+UndoCellsPtr CGridCtrl::UndoCells::Capture(CGridCtrl* pGrid, const CCellRange& range) {
+  auto cells = std::make_shared<CGridCtrl::UndoCells>();
+  cells->range = range;
+  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
+    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++) {
+      CGridCellBase* pCell = pGrid->GetCell(r, c);
+      cells->classes.push_back(pCell ? pCell->GetRuntimeClass() : NULL);
+      CGridCellBase* pCopy = NULL;
+      if (pCell && !IsPlainCell(pCell) && (pCopy = pGrid->CreateCellOfClass(pCell->GetRuntimeClass())) != NULL)
+        CopyApart(pCopy, pCell);
+      cells->copies.push_back(pCopy);
+    }
+  }
+  return cells;
+}
+
+// After the record's table model is back: every cell takes its class again,
+// a cell with state of its own a fresh copy of what it was.
+void CGridCtrl::UndoCells::Restore(CGridCtrl* pGrid) const {
+  const UndoCells& cells = *this;
+  size_t i = 0;
+  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++) {
+    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++, i++) {
+      CGridCellBase* pCell = pGrid->GetCell(r, c);
+      CRuntimeClass* pClass = cells.classes[i];
+      if (!pCell || !pClass) continue;
+      CGridCellBase* pFrom = cells.copies[i] ? cells.copies[i] : pCell;
+      if (pFrom == pCell && pCell->GetRuntimeClass() == pClass) continue;
+      CGridCellBase* pNew = pGrid->CreateCellOfClass(pClass);
+      if (!pNew) continue;
+      CopyApart(pNew, pFrom);
+      pNew->SetGrid(pGrid);
+      pNew->m_idLastDraw = CCellID(r, c);
+      if (!pGrid->SetCell(r, c, pNew)) {
+        delete pNew;
+        continue;
+      }
+      delete pCell;
+    }
+  }
+}
+
 // Captures straight into the list's new last place (no copy of a whole
-// table).
+// table), with the cells' classes beside it.
 static void CaptureInto(CGridCtrl* pGrid, CArray<CTablePartParam, const CTablePartParam&>& list,
-                        const CCellRange& range, int bWhole) {
+                        std::vector<UndoCellsPtr>& cells, const CCellRange& range, int bWhole) {
   const INT_PTR n = list.GetSize();
   list.SetSize(n + 1);
   pGrid->CaptureRecord(list[n], range, bWhole);
+  cells.resize((size_t)n);
+  cells.push_back(CGridCtrl::UndoCells::Capture(pGrid, bWhole ? pGrid->WholeGridRange() : range));
+}
+
+static void RestoreCellsOf(CGridCtrl* pGrid, const std::vector<UndoCellsPtr>& cells, INT_PTR index) {
+  if (index >= 0 && (size_t)index < cells.size() && cells[(size_t)index]) cells[(size_t)index]->Restore(pGrid);
 }
 
 void GridRecordUndo(CGridCtrl* pGrid, const CCellRange& range, int bWhole) {
   pGrid->m_arRedo.RemoveAll();
+  pGrid->m_redoCells.clear();
   if (pGrid->m_arUndo.GetSize() > pGrid->m_nDoingIndex + 1) pGrid->m_arUndo.SetSize(pGrid->m_nDoingIndex + 1);
-  CaptureInto(pGrid, pGrid->m_arUndo, range, bWhole);
+  CaptureInto(pGrid, pGrid->m_arUndo, pGrid->m_undoCells, range, bWhole);
+  // The oldest steps go beyond the limit.
+  const INT_PTR over = pGrid->m_nUndoLimit > 0 ? pGrid->m_arUndo.GetSize() - pGrid->m_nUndoLimit : 0;
+  if (over > 0) {
+    pGrid->m_arUndo.RemoveAt(0, over);
+    pGrid->m_undoCells.erase(pGrid->m_undoCells.begin(), pGrid->m_undoCells.begin() + over);
+  }
   pGrid->m_nDoingIndex = (int)pGrid->m_arUndo.GetSize() - 1;
 }
 
@@ -75,8 +168,9 @@ void CGridCtrl::Undo() {
   CTablePartParam& record = m_arUndo[m_nDoingIndex];
   const CCellRange rect(record.nRow, record.nCol, record.nRow + record.CTableParam::nRow - 1,
                         record.nCol + record.CTableParam::nCol - 1);
-  CaptureInto(this, m_arRedo, rect, record.nWhole);
+  CaptureInto(this, m_arRedo, m_redoCells, rect, record.nWhole);
   RestoreKept(this, m_arUndo[m_nDoingIndex]);
+  RestoreCellsOf(this, m_undoCells, m_nDoingIndex);
   m_nDoingIndex--;
   m_bDoing = 0;
 }
@@ -86,7 +180,10 @@ void CGridCtrl::Redo() {
   if (m_arRedo.GetSize() == 0 || m_bDoing) return;
   m_bDoing = 1;
   m_nDoingIndex++;
-  RestoreKept(this, m_arRedo[m_arRedo.GetSize() - 1]);
-  m_arRedo.RemoveAt(m_arRedo.GetSize() - 1);
+  const INT_PTR last = m_arRedo.GetSize() - 1;
+  RestoreKept(this, m_arRedo[last]);
+  RestoreCellsOf(this, m_redoCells, last);
+  m_arRedo.RemoveAt(last);
+  m_redoCells.resize((size_t)last);
   m_bDoing = 0;
 }
