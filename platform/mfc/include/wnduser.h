@@ -46,6 +46,7 @@
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
+#define WM_KEYF1 0x004D  // posted after F1 goes down; DefWindowProc turns it into WM_HELP
 #define WM_CONTEXTMENU 0x007B
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080

@@ -188,6 +188,8 @@ void QueueKey(UINT vk, bool down, UINT scan = 0, bool imChars = false) {
   if (wasDown) l |= 1 << 30;
   if (!down) l |= (LPARAM)(1u << 31) | (1 << 30);
   ZkPostInput(MSG{t, msg, vk, l, GetTickCount(), I().cursor});
+  // F1 asks for help whatever the window does with the key itself.
+  if (down && vk == VK_F1 && msg == WM_KEYDOWN) ZkPostInput(MSG{t, WM_KEYF1, 0, 0, GetTickCount(), I().cursor});
 }
 
 }  // namespace

@@ -583,9 +583,24 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYUP:
       if (wp == VK_APPS) ZkSend(h, WM_CONTEXTMENU, (WPARAM)h, (LPARAM)-1);
       return 0;
+    case WM_KEYF1: {
+      // Help about the window that has the focus, as the system asks it.
+      HELPINFO hi{};
+      hi.cbSize = sizeof hi;
+      hi.iContextType = HELPINFO_WINDOW;
+      hi.iCtrlId = (w->style & WS_CHILD) ? (int)w->id : 0;
+      hi.hItemHandle = h;
+      hi.dwContextId = w->helpId;
+      GetCursorPos(&hi.MousePos);
+      return ZkSend(h, WM_HELP, 0, (LPARAM)&hi);
+    }
+    case WM_HELP:
+      // Unhandled help goes up: to the parent of a child, the owner of a top-level window.
+      if (w->style & WS_CHILD) return ZkSend(w->parent, msg, wp, lp);
+      if (w->owner && ZkWin(w->owner)) return ZkSend(w->owner, msg, wp, lp);
+      return 0;
     case WM_MOUSEWHEEL:
     case WM_CONTEXTMENU:
-    case WM_HELP:
       if (w->style & WS_CHILD) return ZkSend(w->parent, msg, wp, lp);
       return 0;
     case WM_ACTIVATE:

@@ -812,6 +812,79 @@ TEST(WndMore, RightClickAsksForTheContextMenuInScreenCoordinates) {
 
 namespace {
 
+// Records the help requests that reach it; answers them when told to.
+class CHelpWnd : public CWnd {
+ public:
+  bool m_take = true;
+  std::vector<HELPINFO> m_asked;
+  afx_msg BOOL OnHelpInfo(HELPINFO* p) {
+    if (!m_take) return CWnd::OnHelpInfo(p);
+    m_asked.push_back(*p);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CHelpWnd, CWnd)
+  ON_WM_HELPINFO()
+END_MESSAGE_MAP()
+
+// F1 asks the focus window for help; unanswered, the request goes up to the
+// parent of a child and the owner of a top-level window.
+TEST(WndMore, F1AsksTheFocusWindowForHelpAndItGoesUpTheChain) {
+  CHelpWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, L"o", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  CHelpWnd top;
+  ASSERT_TRUE(top.CreateEx(0, nullptr, L"t", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, owner.m_hWnd, nullptr));
+  CHelpWnd middle;
+  ASSERT_TRUE(middle.Create(nullptr, L"m", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &top, 5));
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &middle, 7));
+  edit.SetWindowContextHelpId(4711);
+
+  struct Case {
+    bool middleTakes, topTakes;
+    CHelpWnd* expect;  // the window that answers
+  } cases[] = {
+      {true, true, &middle},
+      {false, true, &top},
+      {false, false, &owner},  // a top-level window hands it to its owner
+  };
+  for (const Case& c : cases) {
+    for (CHelpWnd* w : {&owner, &top, &middle}) w->m_asked.clear();
+    middle.m_take = c.middleTakes;
+    top.m_take = c.topTakes;
+    edit.SetFocus();
+    ZkPressKey(VK_F1);
+    ZkPumpMessages();
+    for (CHelpWnd* w : {&owner, &top, &middle}) {
+      if (w != c.expect) {
+        EXPECT_TRUE(w->m_asked.empty());
+        continue;
+      }
+      ASSERT_EQ(1u, w->m_asked.size());
+      const HELPINFO& hi = w->m_asked[0];
+      EXPECT_EQ(sizeof(HELPINFO), hi.cbSize);
+      EXPECT_EQ(HELPINFO_WINDOW, hi.iContextType);
+      EXPECT_EQ((HANDLE)edit.m_hWnd, hi.hItemHandle);  // the focus window, wherever it is answered
+      EXPECT_EQ(7, hi.iCtrlId);
+      EXPECT_EQ(4711u, (DWORD)hi.dwContextId);
+    }
+  }
+  // Other keys ask for nothing.
+  middle.m_take = true;
+  middle.m_asked.clear();
+  ZkPressKey(VK_F2);
+  ZkPumpMessages();
+  EXPECT_TRUE(middle.m_asked.empty());
+  top.DestroyWindow();
+  owner.DestroyWindow();
+  ZkResetInput();
+}
+
+}  // namespace
+
+namespace {
+
 TEST(WndMore, ApplicationSettingsGoToTheIniFileOrTheRegistry) {
   char tmpl[] = "/tmp/zkappXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
