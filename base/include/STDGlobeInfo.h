@@ -87,6 +87,11 @@ class BASALUNE_API CSTDGlobeInfo {
   CWnd* WndLookUp(CString k1, CString k2);
   void WndRemoveKey(CString k1, CString k2);
   void WndDestroy(CString k1, CString k2);
+  // Destroys the registered windows whose class is code of that module (all
+  // of them for NULL): a module's windows go before its code and data do.
+  // Every module's entry calls it first as it unloads, and the program's
+  // end calls it for all while every module still lives.
+  void WndCloseModule(HMODULE hModule);
 
   CMap<CString, LPCWSTR, CWnd*, CWnd*> m_mapWnd;
   HINSTANCE m_hModule[6];

@@ -104,7 +104,7 @@ void CSTDGlobeInfo::Init() {
   AddFunction(kFindFileFunction, FindFileInShxFolder, 0);
 }
 
-void CSTDGlobeInfo::Close() {
+void CSTDGlobeInfo::WndCloseModule(HMODULE hModule) {
   // A window whose own destruction removes its key (it manages its own
   // life) is not deleted a second time here.
   CStringArray keys;
@@ -113,7 +113,7 @@ void CSTDGlobeInfo::Close() {
     CString key;
     CWnd* window = NULL;
     m_mapWnd.GetNextAssoc(pos, key, window);
-    keys.Add(key);
+    if (!hModule || (window && ZkModuleOf(*reinterpret_cast<void* const*>(window)) == hModule)) keys.Add(key);
   }
   for (INT_PTR i = 0; i < keys.GetSize(); i++) {
     CWnd* window = NULL;
@@ -125,6 +125,10 @@ void CSTDGlobeInfo::Close() {
       delete window;
     }
   }
+}
+
+void CSTDGlobeInfo::Close() {
+  WndCloseModule(NULL);
   m_mapWnd.RemoveAll();
   if (m_hMutex) {
     ReleaseMutex(m_hMutex);
@@ -320,6 +324,8 @@ struct ModuleEntry {
     AfxRegisterIcon(self, 128);
     RegisterBuiltInLanguages(self);
     g_globeInfo.Init();
+    // The program's end closes the registered windows of every module.
+    ZkAtProgramEnd([] { g_globeInfo.WndCloseModule(NULL); });
   }
   ~ModuleEntry() {
     g_globeInfo.Close();

@@ -182,6 +182,28 @@ TEST_F(MniWindow, SelectionsSurviveGroupSwitchesAndReopening) {
   dlg->DestroyWindow();
 }
 
+// A menu still open when the program ends closes while everything it uses
+// lives: the process ends normally and the file keeps the selections.
+TEST_F(MniWindow, AMenuOpenAtTheProgramsEndKeepsItsSelections) {
+  WriteFile("m.mni", "m,0\r\n***A|t|3|3\r\na0\r\na1\r\na2\r\n***B|t|3|3\r\nb0\r\nb1\r\n");
+  auto openAndEnd = [&] {
+    CDlgImgMenu* dlg = CDlgImgMenu::OpenDlgDoNoModal(NULL, Path("m.mni"));
+    if (!dlg) std::_Exit(3);
+    dlg->m_Grid.SetCurSel(2);
+    dlg->m_Tab.SetCurSel(1);
+    NMHDR hdr = {dlg->m_Tab.GetSafeHwnd(), CDlgImgMenu::IDC_TAB, TCN_SELCHANGE};
+    dlg->SendMessage(WM_NOTIFY, CDlgImgMenu::IDC_TAB, reinterpret_cast<LPARAM>(&hdr));
+    dlg->m_Grid.SetCurSel(1);
+    std::exit(0);
+  };
+  ZkFlushPendingSaves();
+  EXPECT_EXIT(openAndEnd(), ::testing::ExitedWithCode(0), "");
+  const std::string text = Read("m.mni");
+  EXPECT_EQ(text.substr(0, 5), "m,1\r\n") << text;
+  EXPECT_NE(text.find("***A|t|3|3|25|25|2|"), std::string::npos) << text;
+  EXPECT_NE(text.find("***B|t|3|3|25|25|1|"), std::string::npos) << text;
+}
+
 TEST_F(MniWindow, F5ShowsAnAddedButton) {
   WriteFile("m.mni", Menu(3, 3, 2));
   CDlgImgMenu* dlg = Open("m.mni");

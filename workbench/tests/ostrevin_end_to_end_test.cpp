@@ -5,6 +5,7 @@
 // registers folders of scripts and menus in the class menu.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -242,6 +243,66 @@ TEST_F(OstrevinEndToEnd, DdeRegistersMenusThenScriptsInTheClassMenu) {
     EXPECT_EQ(0, Run(c.arguments, out)) << out;
     EXPECT_EQ(c.buttons, ClassMenu()) << out;
   }
+}
+
+// The program waits for its user while its window is open: it ends when
+// its input ends, and the window closes as on a normal close, saving its
+// state. Its picture menu ends the same way and keeps its selections.
+TEST_F(OstrevinEndToEnd, TheWindowWaitsForItsInputAndClosesNormallyAtItsEnd) {
+  OpenExe(L"1");
+  SaveScript("work/draw.qnf", {L"line(point(0, 0), point(10, 0));"});
+  Write("work/m.mni", "m,1\r\n***A|t|2|2\r\na0.qnf|tip\r\n***B|t|2|2\r\nb0.qnf|tip\r\nb1.qnf|tip\r\n");
+  const std::string frameIni = At("install/Support/Location/Frame.ini");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string section;  // what the window saved of itself on closing
+  } cases[] = {
+      {"parameter frame", At("work/draw.qnf"), "[FrameParam]"},
+      {"picture menu", At("work/m.mni"), "[m]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(frameIni);
+    int in[2];
+    ASSERT_EQ(0, pipe(in));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(in[0], 0);
+      close(in[0]);
+      close(in[1]);
+      const int out = open(At("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl(program_.c_str(), program_.c_str(), c.file.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    // Still there while its input is open (and not spinning meanwhile).
+    usleep(1500000);
+    int status = 0;
+    EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << ReadAll(At("out.txt"));
+    close(in[1]);
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadAll(At("out.txt"));
+    EXPECT_NE(std::string::npos, ReadAll(frameIni).find(c.section)) << ReadAll(frameIni);
+  }
+  // The menu kept its selections, written as the window rewrites them.
+  const std::string menu = ReadAll(At("work/m.mni"));
+  EXPECT_EQ(0u, menu.find("m,1\r\n")) << menu;
+  EXPECT_NE(std::string::npos, menu.find("***B|t|2|2|25|25|0|1|1|1")) << menu;
+
+  // With no input at all, the same.
+  fs::remove(frameIni);
+  std::string out;
+  EXPECT_EQ(0, Run(Quote(At("work/m.mni")), out)) << out;
+  EXPECT_NE(std::string::npos, ReadAll(frameIni).find("[m]")) << out;
 }
 
 }  // namespace ostrevin_end_to_end_test

@@ -37,6 +37,7 @@ struct ModuleEntry {
   }
   ~ModuleEntry() {
     if (!loaded) return;
+    STDGlobeInfo()->WndCloseModule(g_hCtrlInstance);
     CRichEditBaseCtrl::SetBytesTransform(nullptr);
     // The library's own windows go before its code does.
     CWndOpr::LeaveFullScreen();

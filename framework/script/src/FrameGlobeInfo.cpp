@@ -278,6 +278,7 @@ struct ModuleEntry {
   }
   ~ModuleEntry() {
     if (!loaded) return;
+    STDGlobeInfo()->WndCloseModule(g_corvasetModule.hModule);
     g_globeInfo.Close();
     g_frameGlobeInfo.Close();
     AfxTermExtensionModule(g_corvasetModule);

@@ -932,8 +932,9 @@ class MFC_API CWinThread : public CCmdTarget {
 
   virtual BOOL InitInstance();
   virtual int ExitInstance();
-  // Pumps until WM_QUIT (or until nothing is left to do: a headless run has
-  // no one to wait for); returns ExitInstance's value.
+  // Pumps until WM_QUIT, waiting for the next message (headless: for the
+  // standard input, whose end closes the windows; it ends when no window is
+  // left); returns ExitInstance's value.
   virtual int Run();
   virtual BOOL PreTranslateMessage(MSG* pMsg);
   virtual BOOL PumpMessage();

@@ -44,6 +44,12 @@ MFC_API BOOL ZkHostNativeChild(HWND hWnd, void* pWidget);
 // Called for every window at WM_NCDESTROY, before it is detached from its
 // CWnd (the OLE layer revokes the window's drop target here).
 MFC_API void ZkAddNcDestroyHook(void (*pfn)(CWnd* pWnd));
+// Steps run once, newest first, when the program's message loop has ended
+// (AfxWinMain, before it returns): windows close there while every module
+// and the thread's own objects still live, whatever the order in which
+// the modules are released afterwards.
+MFC_API void ZkAtProgramEnd(void (*pfn)());
+MFC_API void ZkRunProgramEnd();
 
 // --- pump -------------------------------------------------------------------------
 // Dispatches everything pending: posted and input messages (through

@@ -99,11 +99,9 @@ int CWinThread::Run() {
     while (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!OnIdle(idle++)) break;
     }
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-      // on screen the user has the next word; headless there is nothing left to do
-      if (ZkWaitOnScreen()) continue;
-      break;
-    }
+    // On screen the user has the next word; headless GetMessage waits for
+    // the program's input. WM_QUIT, or nothing left to come, ends the loop.
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) && ZkWaitOnScreen()) continue;
     if (!PumpMessage()) break;
     idle = 0;
   }
@@ -601,19 +599,43 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
   }
 }
 
+namespace {
+std::vector<void (*)()>& ProgramEndSteps() {
+  static std::vector<void (*)()> steps;
+  return steps;
+}
+}  // namespace
+
+void ZkAtProgramEnd(void (*pfn)()) {
+  if (pfn) ProgramEndSteps().push_back(pfn);
+}
+
+void ZkRunProgramEnd() {
+  auto& steps = ProgramEndSteps();
+  while (!steps.empty()) {
+    void (*pfn)() = steps.back();
+    steps.pop_back();
+    pfn();
+  }
+}
+
 int AFXAPI AfxWinMain(LPCTSTR lpszCmdLine, int nCmdShow) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   app->m_strCmdLine = lpszCmdLine ? CString(lpszCmdLine) : ProgramArguments();
   app->m_lpCmdLine = app->m_strCmdLine.GetBuffer();
   app->m_nCmdShow = nCmdShow;
+  int code;
   if (!app->InitApplication() || !app->InitInstance()) {
     if (CWnd* main = AfxGetMainWnd()) main->DestroyWindow();
-    return app->ExitInstance();
+    code = app->ExitInstance();
+  } else if (!AfxGetMainWnd()) {
+    code = app->ExitInstance();  // without a main window there is nothing to run
+  } else {
+    code = app->Run();
   }
-  // Without a main window there is nothing to run.
-  if (!AfxGetMainWnd()) return app->ExitInstance();
-  return app->Run();
+  ZkRunProgramEnd();
+  return code;
 }
 
 // --- printer ---------------------------------------------------------------------------------------

@@ -3,9 +3,15 @@
 #include "wndimpl.h"
 #include "wnddisplay.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 #include <zkwin.h>
@@ -116,12 +122,26 @@ LRESULT ZkNotify(HWND hCtl, UINT code, NMHDR* hdr) {
   return ZkNotify(hCtl, hdr);
 }
 
+// Another thread's post wakes a loop that waits for its next message.
+static int WakeFd() {
+  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
+static void WakeWaitingLoop() {
+  const uint64_t one = 1;
+  if (WakeFd() >= 0 && write(WakeFd(), &one, sizeof one) < 0) {
+  }
+}
+
 BOOL PostMessageW(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (std::this_thread::get_id() != S().ui) {
     // the window table belongs to the UI thread: the check waits for the pump
-    std::lock_guard<std::mutex> g(S().postLock);
-    S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), POINT{0, 0}});
+    {
+      std::lock_guard<std::mutex> g(S().postLock);
+      S().posted.push_back(MSG{h, msg, w, l, (DWORD)GetTickCount(), POINT{0, 0}});
+    }
     if (ZkDisplay* d = ZkChosenDisplay()) d->Wake();
+    WakeWaitingLoop();
     return TRUE;
   }
   if (h && h != HWND_BROADCAST && !ZkWin(h)) {
@@ -290,6 +310,42 @@ bool ZkWaitOnScreen(HWND filter, UINT lo, UINT hi) {
   return true;
 }
 
+// Headless, the user's input is the program's standard input: its lines
+// answer the questions the windows ask (the console answerer reads them);
+// a line typed while none is asked is passed over. When the input ends,
+// every window is asked to close (WM_CLOSE), as a user closing them would,
+// so each saves its state on the way out. Blocks (without spinning) until
+// a message may be there: the input, a due timer, another thread's post.
+// False when nothing can come any more: no window is left to talk to, or
+// the input has ended and no timer is set.
+static bool WaitForMessage() {
+  static bool inputEnded = false;
+  bool windows = false;
+  for (HWND t : ZkWin(ZkDesktop())->children)
+    if (IsWindowVisible(t)) windows = true;
+  if (!windows) return false;
+  const int timeout = NextTimerDue();
+  if (inputEnded && timeout < 0) return false;
+  pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {0, POLLIN, 0}};
+  const bool buffered = !inputEnded && std::cin.rdbuf()->in_avail() > 0;
+  const int n = inputEnded ? 1 : 2;
+  if (!buffered && poll(fds, n, timeout) <= 0) return true;
+  if (fds[0].revents & POLLIN) {
+    uint64_t count;
+    if (read(WakeFd(), &count, sizeof count) < 0) {
+    }
+  }
+  if (buffered || (n == 2 && fds[1].revents)) {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+      inputEnded = true;
+      for (HWND t : ZkWin(ZkDesktop())->children)
+        if (IsWindowVisible(t)) PostMessageW(t, WM_CLOSE, 0, 0);
+    }
+  }
+  return true;
+}
+
 BOOL GetMessageW(LPMSG msg, HWND h, UINT lo, UINT hi) {
   if (!msg) return -1;
   if (h && !ZkWin(h)) return -1;
@@ -302,7 +358,10 @@ BOOL GetMessageW(LPMSG msg, HWND h, UINT lo, UINT hi) {
       if (PeekFiltered(msg, h, lo, hi, true)) return msg->message != WM_QUIT;
     }
   }
-  // Nothing to wait for in a headless run: end the loop as a quit would.
+  // Headless it waits for the program's input, a timer or a post; when
+  // nothing can come any more the loop ends as a quit would end it.
+  while (WaitForMessage())
+    if (PeekFiltered(msg, h, lo, hi, true)) return msg->message != WM_QUIT;
   *msg = MSG{nullptr, WM_QUIT, 0, 0, (DWORD)GetTickCount(), S().lastPt};
   return FALSE;
 }

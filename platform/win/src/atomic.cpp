@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -143,6 +144,12 @@ class Settler {
       if (s.fd >= 0) close(s.fd);
     queue_.clear();
     done_ = posted_ = 0;
+    if (thread_) {
+      // A forked child's copies of the conditions still count the parent
+      // thread as their waiter: signalling them would wait for it forever.
+      new (&wake_) std::condition_variable();
+      new (&idle_) std::condition_variable();
+    }
     owner_ = getpid();
     try {
       thread_ = new std::thread([this] { run(); });

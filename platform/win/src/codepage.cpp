@@ -63,6 +63,10 @@ struct Converters {
   iconv_t fromWide = (iconv_t)-1;
 };
 
+// Set when the thread's cache is gone (its thread-local objects are
+// destroyed before the program's and the libraries' static ones).
+thread_local bool t_cacheGone = false;
+
 struct ConverterCache {
   std::map<UINT, Converters> map;
   ~ConverterCache() {
@@ -70,13 +74,19 @@ struct ConverterCache {
       if (kv.second.toWide != (iconv_t)-1) iconv_close(kv.second.toWide);
       if (kv.second.fromWide != (iconv_t)-1) iconv_close(kv.second.fromWide);
     }
+    t_cacheGone = true;
   }
 };
 
 Converters* converters(UINT cp) {
   thread_local ConverterCache cache;
-  auto it = cache.map.find(cp);
-  if (it != cache.map.end()) return &it->second;
+  // Text converted after the thread's teardown (a destructor at exit) still
+  // converts: through a cache of its own that lives to the end.
+  thread_local ConverterCache* t_late = nullptr;
+  if (t_cacheGone && !t_late) t_late = new ConverterCache;
+  ConverterCache& use = t_cacheGone ? *t_late : cache;
+  auto it = use.map.find(cp);
+  if (it != use.map.end()) return &it->second;
   const char* name = iconvName(cp);
   if (!name) return nullptr;
   Converters c;
@@ -87,7 +97,7 @@ Converters* converters(UINT cp) {
     if (c.fromWide != (iconv_t)-1) iconv_close(c.fromWide);
     return nullptr;
   }
-  return &cache.map.emplace(cp, c).first->second;
+  return &use.map.emplace(cp, c).first->second;
 }
 
 // Where converted text goes. Conversions run through small fixed chunks, so

@@ -228,3 +228,34 @@ TEST(LastError, IsPerThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Converts in its destructor: made before the thread's first conversion, it
+// is destroyed after the thread's own converters.
+struct ConvertsAtTeardown {
+  std::wstring* out;
+  ~ConvertsAtTeardown() {
+    for (int round = 0; round < 2; round++) {
+      wchar_t w[8] = {0};
+      int n = MultiByteToWideChar(936, 0, "\xD6\xD0\xCE\xC4", 4, w, 8);
+      char back[8] = {0};
+      int m = WideCharToMultiByte(936, 0, w, n, back, 8, nullptr, nullptr);
+      *out += std::wstring(w, n > 0 ? n : 0) + (m == 4 && std::memcmp(back, "\xD6\xD0\xCE\xC4", 4) == 0 ? L"+" : L"-");
+    }
+  }
+};
+
+}  // namespace
+
+TEST(CodePage, ConversionsStillWorkAfterTheThreadsTeardownBegan) {
+  std::wstring seen;
+  std::thread t([&] {
+    thread_local ConvertsAtTeardown late;
+    late.out = &seen;
+    wchar_t w[4];
+    ASSERT_EQ(1, MultiByteToWideChar(936, 0, "\xD6\xD0", 2, w, 4));
+  });
+  t.join();
+  EXPECT_EQ(L"\u4E2D\u6587+\u4E2D\u6587+", seen);
+}

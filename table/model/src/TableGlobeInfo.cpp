@@ -146,6 +146,7 @@ struct ModuleEntry {
   }
   ~ModuleEntry() {
     if (!loaded) return;
+    STDGlobeInfo()->WndCloseModule(g_hGorselInstance);
     g_tableGlobeInfo.Close();
     STDGlobeInfo()->m_hModule[4] = NULL;
     g_hGorselInstance = NULL;

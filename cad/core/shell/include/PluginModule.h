@@ -9,6 +9,8 @@
 #include <rxregsvc.h>
 #include <zkwin.h>
 
+#include "STDGlobeInfo.h"
+
 class ZkPluginModule {
  public:
   // marker: a function of the module; its address names the module file.
@@ -21,6 +23,8 @@ class ZkPluginModule {
     InitAcUiDLL();
   }
   ~ZkPluginModule() {
+    // The module's windows go before its code and data do.
+    STDGlobeInfo()->WndCloseModule(m_hInstance);
     if (m_bInitialised) AfxTermExtensionModule(m_module);
     m_bInitialised = false;
   }
