@@ -236,12 +236,6 @@ BOOL CStartOptionsDlg::PreTranslateMessage(MSG* pMsg) {
     ::DispatchMessage(pMsg);
     return TRUE;
   }
-  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
-    HELPINFO hi{};
-    hi.cbSize = sizeof hi;
-    SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
-    return TRUE;
-  }
   return CDialog::PreTranslateMessage(pMsg);
 }
 
