@@ -444,3 +444,50 @@ TEST_F(MniWindowPictures, APictureOfTheWindowShowsTabsAndPictures) {
 }
 
 }  // namespace store_mni_window_test
+namespace store_mni_window_test {
+
+// A page that holds its pictures shows them whole, without scroll bars, and
+// the page buttons show their arrows whether or not there is another page.
+TEST_F(MniWindow, APageShowsAllItsPicturesAndThePageButtonsTheirArrows) {
+  struct Case {
+    int rows, cols, buttons;
+  } cases[] = {{3, 3, 5}, {2, 2, 5}, {1, 4, 4}, {4, 2, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " " + std::to_string(c.buttons));
+    WriteFile("m.mni", Menu(c.rows, c.cols, c.buttons));
+    CDlgImgMenu* dlg = Open("m.mni");
+    ASSERT_TRUE(dlg);
+    ZkPumpMessages();
+    CViewGorsel& grid = dlg->m_Grid;
+    EXPECT_EQ(0u, grid.GetStyle() & (WS_VSCROLL | WS_HSCROLL));
+    CRect client;
+    grid.GetClientRect(&client);
+    for (int r = 0; r < c.rows; r++)
+      for (int col = 0; col < c.cols; col++) {
+        CRect cell;
+        ASSERT_TRUE(grid.GetCellRect(r, col, &cell));
+        EXPECT_TRUE(cell.right <= client.right && cell.bottom <= client.bottom) << r << "," << col;
+      }
+    const std::string png = root_ + "/menu.png";
+    ASSERT_TRUE(ZkWindowToPng(dlg->GetSafeHwnd(), CString(png.c_str())));
+    CRect win;
+    dlg->GetWindowRect(&win);
+    for (UINT id : {CDlgImgMenu::IDC_PREV, CDlgImgMenu::IDC_NEXT}) {
+      CRect b;
+      dlg->GetDlgItem(id)->GetWindowRect(&b);
+      b.OffsetRect(-win.left, -win.top);
+      int status = -1;
+      const std::string dark = ZkRunCommand(
+          "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
+          "l,t,r,b=map(int,sys.argv[2:]); print(sum(1 for x in range(l,r) for y in range(t,b) if sum(im.getpixel((x,y)))<300))\" '" +
+              png + "' " + std::to_string(b.left) + " " + std::to_string(b.top) + " " + std::to_string(b.right) + " " +
+              std::to_string(b.bottom),
+          &status);
+      EXPECT_EQ(0, status) << dark;
+      EXPECT_GE(std::atoi(dark.c_str()), 10) << "page button " << id;
+    }
+    dlg->DestroyWindow();
+  }
+}
+
+}  // namespace store_mni_window_test

@@ -53,10 +53,13 @@ void Glyph(UINT id, const std::vector<const char*>& rows, DWORD ink, DWORD clear
   for (int y = 0; y < cy; y++)
     for (int x = 0; x < cx && rows[y][x]; x++)
       if (rows[y][x] == '#') px[static_cast<size_t>(y) * cx + x] = ink;
-  if (icon)
+  if (icon) {
+    // An icon's pixels carry their opacity: the ink is opaque, the rest clear.
+    for (DWORD& p : px) p = p == clear ? 0 : (p | 0xFF000000u);
     AfxRegisterIconPixels(ViewsInstance(), id, cx, cy, px.data());
-  else
+  } else {
     AfxRegisterBitmap(ViewsInstance(), id, cx, cy, px.data());
+  }
 }
 
 struct Glyphs {

@@ -232,6 +232,8 @@ CViewGorsel::CViewGorsel()
       m_bResizeByClient(0) {
   m_arrImages.m_nColor = 1;
   m_arrImages.m_nBackground = 0;
+  // The window is sized to its page: a bar would only cut the last column.
+  m_bDisabledVScroll = FALSE;
   EnableDragAndDrop();
 }
 

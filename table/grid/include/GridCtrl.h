@@ -538,6 +538,9 @@ class GORSEL_API CGridCtrl : public CWnd {
   BOOL m_bDoubleBuffering;
   BOOL m_bTitleTips;
   int m_nVisibleBars;
+  // A vertical bar with nothing to scroll stays, disabled (1), or goes (0:
+  // a grid sized to show all its cells, such as a page of pictures).
+  BOOL m_bDisabledVScroll;
   BOOL m_bWysiwygPrinting;
   BOOL m_bHiddenColUnhide, m_bHiddenRowUnhide;
   BOOL m_bColumnHide, m_bRowHide;

@@ -101,6 +101,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols)
       m_bDoubleBuffering(TRUE),
       m_bTitleTips(TRUE),
       m_nVisibleBars(0),
+      m_bDisabledVScroll(TRUE),
       m_bWysiwygPrinting(FALSE),
       m_bHiddenColUnhide(TRUE),
       m_bHiddenRowUnhide(TRUE),

@@ -311,7 +311,7 @@ void CGridCtrl::ResetScrollBars() {
   si.nMin = 0;
   si.nMax = m_nHScrollRange;
   SetScrollInfo(SB_HORZ, &si, TRUE);
-  si.fMask |= SIF_DISABLENOSCROLL;
+  if (m_bDisabledVScroll) si.fMask |= SIF_DISABLENOSCROLL;
   si.nPage = m_nVScrollRange > 0 ? VisibleRect.Height() : 0;
   si.nMin = 0;
   si.nMax = m_nVScrollRange;
