@@ -666,9 +666,7 @@ BOOL CCrystalTextBuffer::ReplaceEach(CCrystalTextView* pSource, const std::vecto
   std::vector<std::string> removed((size_t)(nCount - nFirstKept));
   for (int i = nFirstKept; i < nCount; ++i) {
     const CPoint& pt = starts[(size_t)i];
-    CString text;
-    GetText(pt.y, pt.x, pt.y, pt.x + nLength, text);
-    CStringA bytes = WCharToChar(text);
+    const CStringA bytes = GetTextBytes(pt.y, pt.x, pt.y, pt.x + nLength);
     removed[(size_t)(i - nFirstKept)].assign(bytes.GetString(), (size_t)bytes.GetLength());
   }
 
