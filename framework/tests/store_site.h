@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 class StaticSite {
@@ -48,3 +50,16 @@ class StaticSite {
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+// The sample store copied to `site` and offered from there: as a folder (a
+// file: address) or through a static site kept running in `web`. "" when the
+// copy or the server failed.
+inline std::string PublishSampleStore(const std::string& sample, const std::string& site, bool folder,
+                                      std::unique_ptr<StaticSite>& web) {
+  std::error_code ec;
+  std::filesystem::copy(sample, site, std::filesystem::copy_options::recursive, ec);
+  if (ec) return std::string();
+  if (folder) return "file://" + site;
+  web.reset(new StaticSite(site));
+  return web->ok() ? web->url() : std::string();
+}

@@ -95,16 +95,10 @@ TEST_F(StoreScreen, TheSampleStoreShowsItsPageAndItsLinksInstallAndUpdate) {
     const fs::path site = fs::path(root_) / (folder ? "site-folder" : "site-web");
     fs::remove_all(Download());
     fs::remove_all(fs::path(root_) / "Support/QnStore");
-    fs::copy(ZK_STORE_SAMPLE, site, fs::copy_options::recursive);
     std::unique_ptr<StaticSite> web;
-    CString base;
-    if (folder) {
-      base = CString(("file://" + site.string()).c_str());
-    } else {
-      web.reset(new StaticSite(site.string()));
-      ASSERT_TRUE(web->ok());
-      base = CString(web->url().c_str());
-    }
+    const std::string published = PublishSampleStore(ZK_STORE_SAMPLE, site.string(), folder, web);
+    ASSERT_FALSE(published.empty());
+    const CString base(published.c_str());
     QnsArray::SetStoreBase(base);
     const CString page = base + L"/qnstore/index.html";
 

@@ -3,11 +3,11 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <string>
 
+#include "dcimpl.h"
 #include "wndprinter.h"
 
 namespace {
@@ -91,24 +91,12 @@ BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char
   if (!lpszPrinter || !*lpszPrinter) return Fail(L"no printer named");
   FollowServer(cups);
   // The job is read from a file of the user's own temporary folder.
-  wchar_t folder[MAX_PATH] = {0};
-  GetTempPathW(MAX_PATH, folder);
-  std::string path = ZkNativePath(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += "print-XXXXXX";
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return Fail(L"the print job could not be written");
-  size_t done = 0;
-  while (done < pdf.size()) {
-    const ssize_t n = write(fd, pdf.data() + done, pdf.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (done != pdf.size()) {
-    unlink(path.c_str());
+  wchar_t folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
+  if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"prn", 0, file) || !ZkSaveFileBytes(file, pdf)) {
+    if (file[0]) DeleteFileW(file);
     return Fail(L"the print job could not be written");
   }
+  const std::string path = ZkNativePath(file);
   cups_option_t* options = nullptr;
   int count = 0;
   count = cups.addOption("copies", std::to_string(copies > 0 ? copies : 1).c_str(), count, &options);
@@ -116,7 +104,7 @@ BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char
   const std::string title = ZkToUtf8(lpszTitle && *lpszTitle ? lpszTitle : L"Document");
   const int job = cups.printFile(ZkToUtf8(lpszPrinter).c_str(), path.c_str(), title.c_str(), count, options);
   cups.freeOptions(count, options);
-  unlink(path.c_str());
+  DeleteFileW(file);
   if (job <= 0) {
     const char* why = cups.lastError();
     return Fail(CString(ZkFromUtf8(why ? why : "the printer refused the job").c_str()));
