@@ -56,8 +56,20 @@ std::string FindShxFile(const CString& name) {
 }  // namespace glimmer
 
 void IShxDraw::SetFontPath(const CString& folders) {
-  std::lock_guard<std::mutex> lock(glimmer::g_pathMutex);
-  glimmer::g_fontPath = folders;
+  {
+    std::lock_guard<std::mutex> lock(glimmer::g_pathMutex);
+    glimmer::g_fontPath = folders;
+  }
+  // the text layer lists the fonts of these folders too (the font dialog shows them)
+  int start = 0;
+  while (start <= folders.GetLength()) {
+    int semi = folders.Find(L';', start);
+    CString dir = semi < 0 ? folders.Mid(start) : folders.Mid(start, semi - start);
+    dir.Trim();
+    if (!dir.IsEmpty()) zktext::AddShxFolder(glimmer::Native(dir));
+    if (semi < 0) break;
+    start = semi + 1;
+  }
 }
 
 CString IShxDraw::GetFontPath() {

@@ -52,8 +52,8 @@ bool UserOnScreen() { return ZkOnScreen() && !ZkAnswererInstalled(); }
 enum : int { kCmbFace = 0x470, kEdtSize = 0x472, kChxBold = 0x410, kChxItalic, kChxUnderline, kChxStrikeout,
              kEdtRed = 0x2c2, kEdtGreen, kEdtBlue, kLstCustom = 0x2d0, kBtnAddCustom = 0x2c8 };
 
-// The font dialog the user answers on screen: the faces the text layer
-// knows, the size in points, bold, italic and the effects; its answer is the
+// The font dialog the user answers on screen: the TrueType and SHX faces
+// the text layer knows, the size in points, bold, italic and the effects; its answer is the
 // answerer's ("face=…;size=…;bold=…").
 class CScreenFontDlg : public CDialog {
  public:
@@ -80,6 +80,7 @@ class CScreenFontDlg : public CDialog {
     CDialog::OnInitDialog();
     auto* box = (CComboBox*)GetDlgItem(kCmbFace);
     for (const std::wstring& f : zktext::ListFaces()) box->AddString(f.c_str());
+    for (const zktext::ShxFace& f : zktext::ListShxFaces()) box->AddString(f.name.c_str());
     SetDlgItemText(kCmbFace, Field(L"face").c_str());
     long tenths = _wtol(Field(L"size").c_str());
     wchar_t t[32];

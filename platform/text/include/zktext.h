@@ -132,4 +132,17 @@ ZKTEXT_API bool ShxTextStrokes(const std::string& shxPath, const std::string& bi
 // Cached fonts by path (loaded once per process).
 ZKTEXT_API const ShxFont* GetShxFont(const std::string& path);
 
+// The SHX faces the text layer knows: the SHX files of the folders it was
+// told of (AddShxFolder, in that order) and of the folders of the fonts it
+// has loaded. A file counts when its header is an SHX font's; a name found
+// in two folders is listed once (case aside), from the first.
+struct ShxFace {
+  std::wstring name;  // file name with its extension as on disk: "txt.shx"
+  std::string path;
+  bool bigFont = false;
+};
+ZKTEXT_API void AddShxFolder(const std::string& folder);
+// Sorted by name without case.
+ZKTEXT_API std::vector<ShxFace> ListShxFaces();
+
 }  // namespace zktext

@@ -1,14 +1,23 @@
 // Reader of SHX shape fonts: shapes 1.0/1.1, unifont 1.0 and bigfont 1.0.
 #include "zktext.h"
 
+#include <dirent.h>
 #include <iconv.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cwctype>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+
+#include "textutf8.h"
 
 namespace zktext {
 
@@ -413,6 +422,31 @@ std::string ToGbk(wchar_t c) {
 
 std::mutex g_cacheMutex;
 std::map<std::string, std::unique_ptr<ShxFont>> g_cache;
+// Folders told of, then folders of loaded fonts (under g_cacheMutex).
+std::vector<std::string> g_toldFolders, g_loadedFolders;
+
+void Remember(std::vector<std::string>& list, const std::string& folder) {
+  if (!folder.empty() && std::find(list.begin(), list.end(), folder) == list.end()) list.push_back(folder);
+}
+
+// The kind an SHX file's header names: 0 none, 1 a shape or unicode font, 2 a big font.
+int HeaderKind(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  char head[41];
+  const size_t n = std::fread(head, 1, 40, f);
+  std::fclose(f);
+  const char* end = (const char*)memchr(head, 0x1A, n);
+  if (!end) return 0;
+  const std::string h(head, end - head);
+  if (h.compare(0, 20, "AutoCAD-86 shapes 1.") == 0 || h.compare(0, 22, "AutoCAD-86 unifont 1.0") == 0) return 1;
+  return h.compare(0, 22, "AutoCAD-86 bigfont 1.0") == 0 ? 2 : 0;
+}
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = (wchar_t)std::towlower(c);
+  return s;
+}
 
 }  // namespace
 
@@ -465,6 +499,10 @@ const ShxFont* GetShxFont(const std::string& path) {
   std::unique_ptr<ShxFont> f(new ShxFont);
   if (!f->Load(path)) f.reset();
   const ShxFont* r = f.get();
+  if (r) {
+    const size_t cut = path.rfind('/');
+    Remember(g_loadedFolders, cut == std::string::npos ? std::string(".") : path.substr(0, cut == 0 ? 1 : cut));
+  }
   g_cache[path] = std::move(f);
   return r;
 }
@@ -516,6 +554,49 @@ bool ShxTextStrokes(const std::string& shxPath, const std::string& bigFontPath,
   }
   advance = x;
   return true;
+}
+
+void AddShxFolder(const std::string& folder) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  Remember(g_toldFolders, f);
+}
+
+std::vector<ShxFace> ListShxFaces() {
+  std::vector<std::string> folders;
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    folders = g_toldFolders;
+    for (const std::string& f : g_loadedFolders) Remember(folders, f);
+  }
+  std::vector<ShxFace> out;
+  std::set<std::wstring> seen;
+  for (const std::string& folder : folders) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) continue;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > 4 && Lower(FromUtf8((const unsigned char*)n.c_str() + n.size() - 4)) == L".shx") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());  // the same pick whatever order the folder lists in
+    for (const std::string& n : names) {
+      ShxFace face;
+      face.name = FromUtf8((const unsigned char*)n.c_str());
+      face.path = folder + "/" + n;
+      struct stat st;
+      if (stat(face.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || seen.count(Lower(face.name))) continue;
+      const int kind = HeaderKind(face.path);
+      if (!kind) continue;
+      face.bigFont = kind == 2;
+      seen.insert(Lower(face.name));
+      out.push_back(face);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const ShxFace& a, const ShxFace& b) { return Lower(a.name) < Lower(b.name); });
+  return out;
 }
 
 }  // namespace zktext

@@ -1,5 +1,6 @@
 // TrueType text through fontconfig and cairo.
 #include "zktext.h"
+#include "textutf8.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -286,17 +287,6 @@ bool FaceHasChar(const FontSpec& spec, wchar_t c) {
 }
 
 namespace {
-std::wstring FromUtf8(const unsigned char* p) {
-  std::wstring w;
-  while (*p) {
-    unsigned c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-    w += (wchar_t)c;
-  }
-  return w;
-}
 
 // One font file's kind: its format, and whether it has outlines at all.
 FaceKind KindOf(FcPattern* font) {

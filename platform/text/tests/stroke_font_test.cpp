@@ -1,12 +1,14 @@
 // The suite's stroke fonts: the converter's output read back by the SHX reader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,12 @@ struct TempDir {
   }
   ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
 };
+
+std::string ZkNarrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += c < 128 ? (char)c : '?';
+  return s;
+}
 
 int Convert(const std::string& out, const std::string& jhf) {
   std::string cmd = std::string("'") + ZK_HERSHEY2SHX + "' '" + out + "' '" + jhf + "' Test 2>/dev/null";
@@ -119,5 +127,65 @@ TEST(StrokeFontConverter, ShippedFontsDrawText) {
     s.clear();
     ASSERT_TRUE(ShxTextStrokes(path, "", L"g", 2.5, 1.0, s, advance));
     EXPECT_LT(BoxOf(s).y0, -0.5) << name;   // descends below the baseline
+  }
+}
+
+// The SHX faces the text layer lists: files of the folders it was told of
+// and of the folders of the fonts it loaded, by header, once each.
+TEST(ShxFaceList, ListsTheShxFilesOfKnownFoldersByTheirHeaders) {
+  TempDir told, other, loaded;
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  const std::string shapes = std::string("AutoCAD-86 shapes 1.0\r\n\x1a", 24) + std::string(8, '\0');
+  const std::string big = std::string("AutoCAD-86 bigfont 1.0\r\n\x1a", 25) + std::string(8, '\0');
+  write(told.path + "/Plain.SHX", shapes);
+  write(told.path + "/hz.shx", big);
+  write(told.path + "/uni.shx", std::string("AutoCAD-86 unifont 1.0\r\n\x1a", 25));
+  write(told.path + "/junk.shx", "not a font at all");
+  write(told.path + "/noend.shx", std::string(60, 'A'));  // no header end within 40 bytes
+  write(told.path + "/readme.txt", shapes);
+  write(told.path + "/.shx", shapes);
+  ASSERT_EQ(0, mkdir((told.path + "/folder.shx").c_str(), 0700));
+  write(other.path + "/plain.shx", shapes);  // the same name in a later folder
+  write(other.path + "/later.shx", shapes);
+  std::ifstream txt(std::string(ZK_SHX_FONTS_DIR) + "/txt.shx", std::ios::binary);
+  std::ofstream(loaded.path + "/中文.shx", std::ios::binary) << txt.rdbuf();
+
+  AddShxFolder(told.path + "/");
+  AddShxFolder(other.path);
+  AddShxFolder(told.path);  // told twice: listed once
+  ASSERT_NE(nullptr, GetShxFont(loaded.path + "/中文.shx"));
+  std::vector<ShxFace> faces = ListShxFaces();
+  auto find = [&](const std::wstring& name) -> const ShxFace* {
+    for (const ShxFace& f : faces)
+      if (f.name == name) return &f;
+    return nullptr;
+  };
+  struct Case {
+    const wchar_t* name;
+    std::string path;  // "" when not listed
+    bool bigFont;
+  } cases[] = {{L"Plain.SHX", told.path + "/Plain.SHX", false}, {L"hz.shx", told.path + "/hz.shx", true},
+               {L"uni.shx", told.path + "/uni.shx", false},     {L"later.shx", other.path + "/later.shx", false},
+               {L"中文.shx", loaded.path + "/中文.shx", false},   {L"plain.shx", "", false},
+               {L"junk.shx", "", false},                        {L"noend.shx", "", false},
+               {L"readme.txt", "", false},                      {L".shx", "", false},
+               {L"folder.shx", "", false}};
+  for (const Case& c : cases) {
+    const ShxFace* f = find(c.name);
+    if (c.path.empty()) {
+      EXPECT_EQ(nullptr, f) << ZkNarrow(c.name);
+      continue;
+    }
+    ASSERT_NE(nullptr, f) << ZkNarrow(c.name);
+    EXPECT_EQ(c.path, f->path);
+    EXPECT_EQ(c.bigFont, f->bigFont) << ZkNarrow(c.name);
+  }
+  for (size_t i = 1; i < faces.size(); ++i) {
+    std::wstring a = faces[i - 1].name, b = faces[i].name;
+    for (wchar_t& ch : a) ch = towlower(ch);
+    for (wchar_t& ch : b) ch = towlower(ch);
+    EXPECT_LT(a, b) << "sorted without case, each once";
   }
 }

@@ -1,15 +1,21 @@
 // The script editor and the grid as a user at the desktop meets them: text
-// typed by real X key events (Chinese included) and text another program put
-// on the clipboard.
+// typed by real X key events (Chinese included), text another program put
+// on the clipboard, and an SHX font picked in the font dialog.
+#include <afxdlgs.h>
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+
+#include <zktext.h>
 
 #include "CCrystalEditView.h"
 #include "CCrystalTextBuffer.h"
+#include "GridCellCombo.h"
 #include "GridCtrl.h"
 #include "screen_fixture.h"
 
@@ -112,6 +118,98 @@ TEST_F(Desktop, TextAnotherProgramCopiedPastesIntoAGridCell) {
              " click 1");
   RunPumping("xdotool key ctrl+v");
   EXPECT_TRUE(PumpUntil([&] { return grid.GetItemText(2, 2) == L"粘贴 7"; }));
+  frame.DestroyWindow();
+}
+
+// The 15 x 13 pixels of a font cell's icon on the screenshot.
+std::string IconPixels(cairo_surface_t* shot, CGridCtrl& grid, int row, int col) {
+  CRect cell;
+  if (!grid.GetCellRect(row, col, &cell)) return std::string();
+  grid.ClientToScreen(&cell);
+  cairo_surface_flush(shot);
+  const unsigned char* d = cairo_image_surface_get_data(shot);
+  const int stride = cairo_image_surface_get_stride(shot);
+  std::string px;
+  // the text rectangle starts a couple of pixels in; a margin each side covers it
+  for (int y = cell.top + 1; y < cell.top + 18; ++y)
+    px.append((const char*)d + (size_t)y * stride + (size_t)(cell.left + 1) * 4, 20 * 4);
+  return px;
+}
+
+TEST_F(Desktop, AnShxFontPickedInTheFontDialogShowsInAFontCell) {
+  // a stroke font in a folder of its own, named to sort before every face of the list
+  char tmpl[] = "/tmp/zk-shxpick.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl;
+  {
+    std::ifstream in(std::string(ZK_SHX_FONTS_DIR) + "/txt.shx", std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the staged stroke font is missing";
+    std::ofstream(folder + "/!pick.shx", std::ios::binary) << in.rdbuf();
+  }
+  zktext::AddShxFolder(folder);
+
+  LOGFONT lf{};
+  wcscpy(lf.lfFaceName, L"宋体");
+  CFontDialog dlg(&lf, 0);
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    std::string xid = AwaitXWindow("字体");
+    if (xid.empty()) return;
+    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // the face list's first entry, taken with the keys (Page Up steps eight)
+    Server()->Run("xdotool key alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Server()->Run("xdotool key --delay 5 --repeat 200 Prior");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server()->Run("xdotool key Return");
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) Server()->Run("xdotool key Escape");
+  });
+  INT_PTR r = dlg.DoModal();
+  done = true;
+  user.join();
+  struct Remove {
+    std::string path;
+    ~Remove() { std::system(("rm -rf '" + path + "'").c_str()); }
+  } remove{folder};
+  ASSERT_EQ(r, IDOK);
+  ASSERT_EQ(std::wstring((LPCTSTR)dlg.GetFaceName()), L"!pick.shx");
+
+  // the grid's font cells: the picked font beside a known SHX font and a TrueType face
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Font grid", WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400),
+                             nullptr, 0));
+  CRect c;
+  frame.GetClientRect(&c);
+  CGridCtrl grid;
+  ASSERT_TRUE(grid.Create(c, &frame, 100));
+  grid.SetRowCount(5);
+  grid.SetColumnCount(3);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  grid.SetColumnWidth(1, 160);
+  CStringArray shx;
+  for (const zktext::ShxFace& f : zktext::ListShxFaces())
+    if (!f.bigFont) shx.Add(f.name.c_str());
+  ASSERT_TRUE(grid.SetItemShxFont(1, 1, 0, dlg.GetFaceName(), shx));
+  ASSERT_TRUE(grid.SetItemShxFont(2, 1, 0, L"txt.shx", shx));
+  ASSERT_TRUE(grid.SetItemShxFont(3, 1, 0, L"Arial", shx));
+  EXPECT_EQ(grid.GetItemText(1, 1), L"!pick.shx");
+  auto* cell = dynamic_cast<CGridCellCombo*>(grid.GetCell(1, 1));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->IsSelShxFont(), 1) << "the cell's list holds the picked font";
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Font grid").empty());
+  PumpFor(300);
+  cairo_surface_t* shot = Server()->Screenshot();
+  ASSERT_NE(shot, nullptr);
+  const std::string picked = IconPixels(shot, grid, 1, 1), known = IconPixels(shot, grid, 2, 1),
+                    trueType = IconPixels(shot, grid, 3, 1);
+  cairo_surface_destroy(shot);
+  ASSERT_FALSE(picked.empty());
+  EXPECT_EQ(picked, known) << "the picked font shows the SHX glyph";
+  EXPECT_NE(picked, trueType);
   frame.DestroyWindow();
 }
 
