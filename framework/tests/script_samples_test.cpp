@@ -16,6 +16,7 @@
 #include "RunJScript.h"
 #include "RunJScriptOut.h"
 #include "SampleScripts.h"
+#include "ViewDraw.h"
 #include "script_frame_test_util.h"
 #include "source_dir.h"
 
@@ -140,6 +141,52 @@ TEST_F(ScriptSamples, TriangleFollowsItsPointVariables) {
     EXPECT_NEAR(dim->GetMeasurement(), c.side, 1e-6);
     EXPECT_NEAR(Var(script, L"L")->m_dValue, c.perimeter, 1e-6);
   }
+}
+
+// The picture a drawing view shows of a run: lit pixels (the view's paper is black).
+int LitPixelsOfPicture(JDatabase& db) {
+  CFrameWnd* frame = new CFrameWnd;
+  CCreateContext ctx;
+  ctx.m_pNewViewClass = RUNTIME_CLASS(CViewDraw);
+  if (!frame->Create(NULL, L"Picture", WS_POPUP, CRect(0, 0, 500, 400), NULL, NULL, 0, &ctx)) return -1;
+  CViewDraw* view = static_cast<CViewDraw*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+  frame->ShowWindow(SW_SHOW);
+  frame->RecalcLayout();
+  frame->InitialUpdateFrame(NULL, TRUE);
+  view->SetImages(db, 1);
+  ZkPumpMessages();
+  HBITMAP b = ZkRenderWindow(frame->m_hWnd);
+  int cx = 0, cy = 0, lit = 0;
+  const DWORD* px = ZkBitmapPixels(b, &cx, &cy);
+  for (int i = 0; px && i < cx * cy; i++) lit += (px[i] & 0xFFFFFF) != 0;
+  DeleteObject(b);
+  frame->DestroyWindow();
+  return lit;
+}
+
+// The triangle's sides are 1,000 long: its dimension's text and ticks are
+// drawn at the size its dimension scale gives them, or they would be a pixel.
+TEST_F(ScriptSamples, TheTrianglesPictureShowsItsDimensionsTextAtItsScale) {
+  JScript script;
+  CRunJScriptOut out;
+  ASSERT_EQ(RunSample("triangle", script, out), 1) << Utf8(out.m_sError);
+  JDatabase& db = out.m_cDatabase;
+  ASSERT_EQ(db.m_aDimScale.GetSize(), 1);
+  auto* dim = dynamic_cast<JDimLinear*>(db.m_aImage[1]);
+  ASSERT_TRUE(dim);
+  EXPECT_EQ(dim->m_sSymbol, db.m_aDimScale[0].m_sSymbol);
+  EXPECT_NEAR(db.m_aDimScale[0].m_dF2, 1000.0 / 120, 1e-9);
+  JImage* shown = db.ViewForDatabase(dim, 0);
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(static_cast<JDimLinear*>(shown)->m_dSizeScale, 1000.0 / 120, 1e-9);
+  delete shown;
+  const int scaled = LitPixelsOfPicture(db);
+  JDatabase unscaled = db;
+  unscaled.m_aDimScale.RemoveAll();
+  const int plain = LitPixelsOfPicture(unscaled);
+  ASSERT_GT(plain, 0);
+  // "1000" about 10 pixels high and ticks a few pixels long against a speck
+  EXPECT_GT(scaled, plain + 60) << scaled << " lit pixels with the scale, " << plain << " without";
 }
 
 struct StairCase {

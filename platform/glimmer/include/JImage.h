@@ -374,6 +374,9 @@ public:
   double m_dLeader;       // leader length, kinds 2 and 3
   int m_bTwoLine;         // kind 4: angle between two lines
   JPoint3d m_pt[5];
+  // Text and tick sizes times this: the plot scale of the dimension scale its
+  // symbol names, taken from the database when shown (not stored).
+  double m_dSizeScale;
 
   JDimLinear();
   JDimLinear(int kind, const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& p3,

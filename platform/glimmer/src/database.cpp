@@ -76,8 +76,20 @@ int JDatabase::explode(JImageArray& out) const {
   return (int)(out.GetSize() - before);
 }
 
+namespace {
+// A dimension is drawn at the size its scale gives it (a script sets one for
+// drawings in large units, where the default sizes would not show).
+void TakeDimScale(const JDimScaleArray& scales, JImage* image) {
+  if (JDimLinear* d = dynamic_cast<JDimLinear*>(image)) {
+    int i = scales.FindStyleBySymbol(d->m_sSymbol);
+    if (i >= 0) d->m_dSizeScale = scales[i].m_dF2;
+  }
+}
+}  // namespace
+
 int JDatabase::JImageForDatabase(int bUpdateRect) {
   for (INT_PTR i = 0; i < m_aImage.GetSize(); ++i) {
+    TakeDimScale(m_aDimScale, m_aImage[i]);
     JText* t = dynamic_cast<JText*>(m_aImage[i]);
     if (!t) continue;
     for (INT_PTR k = 0; k < m_aFont.GetSize(); ++k) {
@@ -96,6 +108,7 @@ int JDatabase::JImageForDatabase(int bUpdateRect) {
 JImage* JDatabase::ViewForDatabase(const JImage* image, int bHidden) const {
   if (!image || (image->m_nHide == 1 && !bHidden)) return nullptr;
   JImage* c = image->Clone();
+  TakeDimScale(m_aDimScale, c);
   if (JText* t = dynamic_cast<JText*>(c)) {
     for (INT_PTR k = 0; k < m_aFont.GetSize(); ++k)
       if (m_aFont[k].m_sStyleName == t->m_sFont) {

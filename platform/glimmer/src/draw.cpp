@@ -403,6 +403,12 @@ void JText::Draw(JDrawContext& dc) const {
 namespace glimmer {
 const double kDimTextHeight = 2.5;
 
+// The dimension's text height: the default one at its scale's size.
+double DimTextHeight(const JDimLinear& d) {
+  double k = d.m_dSizeScale;
+  return kDimTextHeight * (std::isfinite(k) && k > 0 ? k : 1.0);
+}
+
 // The measurement text of a dimension, placed and turned; false for kinds
 // without text or a dimension without direction.
 bool DimLabel(const JDimLinear& d, JText& t) {
@@ -437,7 +443,7 @@ bool DimLabel(const JDimLinear& d, JText& t) {
     case 4: at = d.m_pt[2]; break;
     default: return false;
   }
-  t = JText(at, text, 1, 2, L"", kDimTextHeight, 1.0);
+  t = JText(at, text, 1, 2, L"", DimTextHeight(d), 1.0);
   t.m_dRotation = CGeometry3D::FixAngle(rot);
   t.m_nColor = d.m_nColor;
   return true;
@@ -451,7 +457,7 @@ JRect DimLabelRect(const JDimLinear& d) {
 
 void JDimLinear::Draw(JDrawContext& dc) const {
   dc.SetColour(*this);
-  const double th = kDimTextHeight;
+  const double th = glimmer::DimTextHeight(*this);
   auto line = [&](const JPoint3d& a, const JPoint3d& b) {
     JPoint3dArray p;
     p.Add(a);

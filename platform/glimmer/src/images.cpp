@@ -877,10 +877,10 @@ int JCircle::SerializeBody(CArchive& ar, int, int) {
 
 // ---- JDimLinear ---------------------------------------------------------------
 
-JDimLinear::JDimLinear() : m_nDimKind(0), m_dRotation(0), m_dLeader(0), m_bTwoLine(0) {}
+JDimLinear::JDimLinear() : m_nDimKind(0), m_dRotation(0), m_dLeader(0), m_bTwoLine(0), m_dSizeScale(1.0) {}
 
 JDimLinear::JDimLinear(int kind, const JPoint3d& p1, const JPoint3d& p2, const JPoint3d& p3, double rot)
-    : m_nDimKind(kind), m_dRotation(rot), m_dLeader(0), m_bTwoLine(0) {
+    : m_nDimKind(kind), m_dRotation(rot), m_dLeader(0), m_bTwoLine(0), m_dSizeScale(1.0) {
   m_pt[0] = p1;
   m_pt[1] = p2;
   m_pt[2] = p3;

@@ -143,14 +143,16 @@ TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
   f.ShowWindow(SW_SHOW);
   std::string xid = WaitXWindow("Placed frame");
   ASSERT_FALSE(xid.empty());
-  PumpFor(100);
   auto client = [&] {
     CRect c;
     f.GetClientRect(&c);
     f.ClientToScreen(&c);
     return c;
   };
-  EXPECT_EQ(XGeometry(xid), client());
+  // a loaded machine maps the window before it has its place: waited for, not slept on
+  CRect shown;
+  EXPECT_TRUE(PumpUntil([&] { return (shown = XGeometry(xid)) == client(); }))
+      << "desktop " << shown.left << "," << shown.top << " " << shown.Width() << "x" << shown.Height();
   // the model moves and sizes it
   f.SetWindowPos(nullptr, 200, 150, 500, 350, SWP_NOZORDER);
   EXPECT_TRUE(PumpUntil([&] { return XGeometry(xid) == client(); })) << "model " << client().left << "," << client().top;
@@ -166,7 +168,7 @@ TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
   EXPECT_EQ(f.m_sizes.back(), CSize(420, 240));
   // minimised and restored, it is back where it was
   f.ShowWindow(SW_MINIMIZE);
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return f.IsIconic() != FALSE; }));
   f.ShowWindow(SW_RESTORE);
   EXPECT_TRUE(PumpUntil([&] { return !XWindowOf("Placed frame").empty() && XGeometry(xid) == CRect(300, 260, 720, 500); }));
   EXPECT_EQ(client(), CRect(300, 260, 720, 500));
