@@ -1,7 +1,7 @@
-// cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS] [/p PROFILE]
+// cadhost [--drawing FILE | FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS] [/p PROFILE]
 //
 // Opens the drawing (or starts a new one; a --drawing that does not exist yet
-// is created under that name), loads the applications the registry store
+// is created under that name; a bare FILE is the same as --drawing FILE), loads the applications the registry store
 // lists for start-up, then runs typed input from the script file or standard
 // input: each line is a command name or a prompt answer, and a blank acts as
 // Enter, as in an AutoCAD script. "ARXLOAD <path>" loads a plug-in,
@@ -267,8 +267,9 @@ bool inputIsPipeOrFile(int fd) {
 }
 
 const char kUsage[] =
-    "usage: cadhost [--drawing FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS]\n"
-    "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it)\n"
+    "usage: cadhost [--drawing FILE | FILE] [--script FILE] [--save FILE]... [--listen] [--script-timeout SECONDS]\n"
+    "  --drawing FILE  open the drawing (a name that does not exist starts a new drawing under it);\n"
+    "                  a FILE given alone is the drawing too\n"
     "  --script FILE   read commands and prompt answers from FILE instead of standard input\n"
     "  --save FILE     at the end save the drawing: FILE.dxf as a drawing, FILE.svg or FILE.png as a picture;\n"
     "                  may be given several times, each file saved in its own form\n"
@@ -410,6 +411,16 @@ int main(int argc, char** argv) {
         }
         if (a == "--headless") continue;   // the window layer reads it
         int which = a == "--drawing" ? 0 : a == "--script" ? 1 : a == "--save" ? 2 : a == "--listen" ? 3 : -1;
+        // A bare file name is the drawing to open, as AutoCAD takes one (the
+        // desktop's file types start the host so); "/x" stays a switch.
+        const bool looksLikeSwitch = a.empty() || a[0] == '-' ||
+                                     (a[0] == '/' && a.find('/', 1) == std::string::npos && a.find('.') == std::string::npos);
+        if (which < 0 && !looksLikeSwitch) {
+            if (given[0]) return usage(("a second drawing " + a).c_str());
+            given[0] = true;
+            drawing = a;
+            continue;
+        }
         if (which < 0) return usage(("unknown argument " + a).c_str());
         if (given[which] && which != 2) return usage((a + " is given twice").c_str());
         given[which] = true;

@@ -8,6 +8,7 @@
 #include <zkwin.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 const wchar_t kAcadRoot[] = L"Software\\Autodesk\\AutoCAD";
@@ -209,8 +210,10 @@ ZkDesktopEntry WorkbenchEntry(bool withSwitch) {
   e.hidden = withSwitch;
   return e;
 }
-// The CAD host with the suite's default profile, started as the set-up's start does.
+// The CAD host with the suite's default profile, started as the set-up's start does;
+// it opens drawings, as AutoCAD owns their association on Windows.
 const char kCadEntry[] = "zarnek-cad";
+const char* const kDrawingTypes[] = {"image/vnd.dwg", "image/vnd.dxf"};
 bool CadEntry(ZkDesktopEntry* e) {
   const AcadReleaseRecord& r = SetupGlobeInfo()->m_releases.m_defaultStart;
   CString key, location, product;
@@ -226,6 +229,7 @@ bool CadEntry(ZkDesktopEntry* e) {
   e->iconFile = SupportIcon(L"zarnek-cad.png");
   e->iconName = "applications-engineering";
   e->categories = "Graphics;Engineering;";
+  e->mimeTypes.assign(std::begin(kDrawingTypes), std::end(kDrawingTypes));
   return true;
 }
 void DesktopFailure(BOOL ok, const CString& what) {
@@ -259,8 +263,11 @@ void WriteDesktopEntries(bool remove) {
     return;
   }
   ZkDesktopEntry cad;
-  if (!info->m_releases.m_records.empty() && CadEntry(&cad))
+  if (!info->m_releases.m_records.empty() && CadEntry(&cad)) {
     DesktopFailure(ZkDesktopAddEntry(cad), L"write the menu entry");
+    for (const char* type : kDrawingTypes)
+      DesktopFailure(ZkDesktopSetDefaultOpener(type, kCadEntry), L"make the CAD program open " + CString(type));
+  }
   if (!info->HasScriptProgram()) return;
   DesktopFailure(ZkDesktopAddEntry(WorkbenchEntry(false)), L"write the menu entry");
 }

@@ -319,6 +319,27 @@ TEST(Cadhost, OpensADrawingAndAddsToIt) {
     EXPECT_EQ(n, 2u);
 }
 
+// As the desktop's file types start it: the drawing given alone, after the profile switch.
+TEST(Cadhost, ADrawingGivenAloneIsOpenedAsWithDrawing) {
+    TempDir t;
+    std::string out;
+    writeText(t.file("1.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 1,0\n");
+    ASSERT_EQ(cadhost("--script '" + t.file("1.scr") + "' --save '" + t.file("plan 1.dwg.dxf") + "'", out), 0) << out;
+    ASSERT_EQ(rename(t.file("plan 1.dwg.dxf").c_str(), t.file("plan 1.dwg").c_str()), 0);
+    ASSERT_EQ(cadhost("/p '' '" + t.file("plan 1.dwg") + "' --save '" + t.file("again.dxf") + "' < /dev/null", out), 0) << out;
+    EXPECT_NE(readText(t.file("again.dxf")).find("\nLINE"), std::string::npos);
+    struct Case {
+        const char* args;
+        const char* message;
+    } refused[] = {{"/nologo", "unknown argument /nologo"},
+                   {"'/tmp/a b.dwg' '/tmp/c.dwg'", "a second drawing /tmp/c.dwg"},
+                   {"a.dwg --drawing b.dwg", "--drawing is given twice"}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(cadhost(std::string(c.args) + " < /dev/null", out), 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    }
+}
+
 TEST(Cadhost, OpensADrawingOfAnotherProgramAndSaysWhatItRepaired) {
     TempDir t;
     // An early ENDSEC in the header, a text style named where its handle belongs, no BLOCKS section.

@@ -39,3 +39,6 @@ WIN_API BOOL ZkDesktopRemoveEntry(const std::string& id);
 WIN_API BOOL ZkDesktopAddFileType(const ZkDesktopFileType& type, const std::string& openWithId);
 // Removes a file type defined by ZkDesktopAddFileType and its default.
 WIN_API BOOL ZkDesktopRemoveFileType(const std::string& mimeType);
+// Makes an entry the default opener of a type the desktop already knows
+// (image/vnd.dwg …); ZkDesktopRemoveEntry takes the default away again.
+WIN_API BOOL ZkDesktopSetDefaultOpener(const std::string& mimeType, const std::string& id);

@@ -336,11 +336,14 @@ BOOL ZkDesktopAddFileType(const ZkDesktopFileType& t, const std::string& openWit
   if (!t.iconFile.empty() && access(t.iconFile.c_str(), R_OK) == 0 && !copyFile(t.iconFile, iconPath("mimetypes", iconName)))
     return zkw::fail(ERROR_WRITE_FAULT);
   refreshMime();
-  if (!openWithId.empty()) {
-    Lines apps = Lines::read(mimeAppsPath());
-    apps.set("Default Applications", t.mimeType, openWithId + ".desktop");
-    if (!apps.write(mimeAppsPath())) return zkw::fail(ERROR_WRITE_FAULT);
-  }
+  return openWithId.empty() ? TRUE : ZkDesktopSetDefaultOpener(t.mimeType, openWithId);
+}
+
+BOOL ZkDesktopSetDefaultOpener(const std::string& mimeType, const std::string& id) {
+  if (!safeMime(mimeType) || !safeName(id)) return zkw::fail(ERROR_INVALID_PARAMETER);
+  Lines apps = Lines::read(mimeAppsPath());
+  apps.set("Default Applications", mimeType, id + ".desktop");
+  if (!apps.write(mimeAppsPath())) return zkw::fail(ERROR_WRITE_FAULT);
   return TRUE;
 }
 

@@ -119,12 +119,14 @@ TEST_F(Desktop, NamesThatWouldLeaveTheFoldersAreRefused) {
     e.id = id;
     EXPECT_FALSE(ZkDesktopAddEntry(e)) << id;
     EXPECT_FALSE(ZkDesktopRemoveEntry(id)) << id;
+    EXPECT_FALSE(ZkDesktopSetDefaultOpener("image/vnd.dwg", id)) << id;
   }
   for (const char* type : {"application/../../x", "nosubtype", "a/b/c", "text/"}) {
     ZkDesktopFileType t = Type();
     t.mimeType = type;
     EXPECT_FALSE(ZkDesktopAddFileType(t, "zk-test-open")) << type;
     EXPECT_FALSE(ZkDesktopRemoveFileType(type)) << type;
+    EXPECT_FALSE(ZkDesktopSetDefaultOpener(type, "zk-test-open")) << type;
   }
   // A mime type may not smuggle its way into the entry either.
   ZkDesktopEntry e = Entry("/bin/true");
