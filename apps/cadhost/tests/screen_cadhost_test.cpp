@@ -319,4 +319,91 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   cairo_surface_destroy(shot);
 }
 
+// The row of the first dark pixel in a column between two rows, or -1.
+int DarkRowIn(cairo_surface_t* s, int x, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    if (ZkXServer::DarkNear(s, x, y, 0)) return y;
+  return -1;
+}
+
+// The menu bar works as the commands do: a plug-in's command group is a menu
+// of its own (its first command chosen by the keyboard draws a line), Undo
+// and Redo take it away and bring it back, Zoom window fits the clicked
+// window to the view and Pan moves the drawing by the clicked points.
+TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
+  ASSERT_TRUE(StartWithLinePlugin("m.dxf"));
+  // The plug-in's group is the last menu: F10 opens the first, Left wraps round.
+  size_t before = Log().size();
+  Xdo("key F10");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key Left");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key Down Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 300 400 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("To point: ", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 700 400 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("drawn by", before) != std::string::npos; })) << Log().substr(before);
+  auto shotAfter = [&](const std::string& menuKeys, const std::string& waitFor) {
+    const size_t from = Log().size();
+    Xdo("mousemove 600 600");
+    Xdo("key " + menuKeys.substr(0, menuKeys.find(' ')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key " + menuKeys.substr(menuKeys.find(' ') + 1));
+    EXPECT_TRUE(WaitFor([&] { return Log().find(waitFor, from) != std::string::npos; })) << Log().substr(from);
+    EXPECT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find(waitFor, from); })) << Log().substr(from);
+    Xdo("mousemove 1270 10");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return x_.Screenshot();
+  };
+  cairo_surface_t* shot = shotAfter("alt+e u", "GROUP");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(DarkNear(shot, 500, 400, 2)) << "Undo left the line";
+  cairo_surface_destroy(shot);
+  shot = shotAfter("alt+e r", "GROUP");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_TRUE(DarkNear(shot, 500, 400, 1)) << "Redo did not bring the line back";
+  EXPECT_EQ(-1, DarkRowIn(shot, 1100, 150, 850)) << "the line ends at x 700";
+  cairo_surface_destroy(shot);
+
+  // Zoom window round the line's left half: the window's middle comes to the
+  // view's middle, its width (200 pixels) to the view's width or more.
+  before = Log().size();
+  Xdo("mousemove 600 600 key alt+v");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key w");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("first corner", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 300 380 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("opposite corner", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 500 420 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("opposite corner", before); })) << Log().substr(before);
+  Xdo("mousemove 1270 10");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  const int row = DarkRowIn(shot, 1100, 150, 850);
+  EXPECT_NE(-1, row) << "the zoomed line does not reach x 1100";
+  EXPECT_TRUE(row >= 0 && DarkNear(shot, 100, row, 1)) << "nor x 100 on the same row";
+  EXPECT_FALSE(DarkNear(shot, 500, 400, 2) && row != 400) << "the line stays where it was";
+  cairo_surface_destroy(shot);
+
+  // Pan from (600, 600) to (600, 500): everything goes up 100 pixels.
+  before = Log().size();
+  Xdo("mousemove 600 600 key alt+v");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key p");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("base point", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 600 600 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("second point", before) != std::string::npos; })) << Log().substr(before);
+  Xdo("mousemove 600 500 click 1");
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("second point", before); })) << Log().substr(before);
+  Xdo("mousemove 1270 10");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  const int panned = DarkRowIn(shot, 1100, 100, 850);
+  EXPECT_NEAR(row - 100, panned, 1) << "the line was at row " << row;
+  cairo_surface_destroy(shot);
+}
+
 }  // namespace

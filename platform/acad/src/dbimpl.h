@@ -42,6 +42,8 @@ public:
     AcDbStub& back() const { return (*this)[m_size - 1]; }
     // Whether p is one of the store's stubs; p itself is not read.
     bool holds(const AcDbStub* p) const;
+    // The position of one of the store's stubs, or (size_t)-1.
+    size_t indexOf(const AcDbStub* p) const;
     AcDbStub& emplace_back();
     // Room for n stubs made ahead: the doubling blocks an empty store would
     // grow through come in one allocation (on large pages when they fill a

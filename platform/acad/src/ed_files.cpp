@@ -1,4 +1,4 @@
-// The host's drawing-file commands (QSAVE, SAVEAS, OPEN, NEW, CLOSEALL), the
+// The host's drawing-file commands (QSAVE, SAVEAS, OPEN, NEW, CLOSE, CLOSEALL), the
 // save question a drawing's window asks before it closes, and WIPEOUT's
 // frames option.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
@@ -72,6 +72,14 @@ void OpenCommand() {
     }
 }
 void NewCommand() { acDocManager->appContextNewDocument(L""); }
+// CLOSE: the current drawing, after the save question when it was changed.
+void CloseCommand() {
+    AcApDocument* doc = curDoc();
+    if (!doc) return;
+    AcDbDatabase* db = doc->database();
+    if (db && db->impl()->edits != db->impl()->savedEdits) zkEdCloseDrawing(doc);
+    else acDocManager->closeDocument(doc);
+}
 void CloseAllCommand() {
     std::vector<AcApDocument*> docs;
     AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
@@ -185,6 +193,7 @@ void zkEdRegisterFileCommands() {
     acedRegCmds->addCommand(L"ACAD_HOST", L"SAVEAS", L"SAVEAS", ACRX_CMD_MODAL, SaveAsCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"OPEN", L"OPEN", ACRX_CMD_MODAL | ACRX_CMD_SESSION, OpenCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"NEW", L"NEW", ACRX_CMD_MODAL | ACRX_CMD_SESSION, NewCommand);
+    acedRegCmds->addCommand(L"ACAD_HOST", L"CLOSE", L"CLOSE", ACRX_CMD_MODAL | ACRX_CMD_SESSION, CloseCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"CLOSEALL", L"CLOSEALL", ACRX_CMD_MODAL | ACRX_CMD_SESSION, CloseAllCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"WIPEOUT", L"WIPEOUT", ACRX_CMD_MODAL, WipeoutCommand);
 }

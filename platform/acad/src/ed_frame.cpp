@@ -1,12 +1,14 @@
 // The host's main frame and drawing view, and the typed input that reaches
 // the main window as messages (queued, run at the next idle point).
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
+#include <afxdlgs.h>
 #include <deque>
 #include <map>
 #include <vector>
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edreact.h"
+#include "acgsrender.h"
 #include "edscreen.h"
 #include "zkkeys.h"
 
@@ -16,6 +18,9 @@ std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
 std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
 
 bool frameOnScreen();
+bool isFrameCommand(UINT id);
+void frameCommand(UINT id);
+void refreshMenuBar(CMDIFrameWnd* frame, bool force);
 
 // The drawing view: paints and takes the mouse once the frame shows on screen.
 class CZkDwgView : public CView {
@@ -53,15 +58,15 @@ class CZkCmdLineWnd : public CWnd {
 
 class CZkAcadFrame : public CMDIFrameWnd {
  public:
-  // The menu bar's own commands: always enabled, run by ed_screen.cpp.
+  // The menu bar's own commands: always enabled.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-    if (zkEdIsFrameCommand(nID)) {
+    if (isFrameCommand(nID)) {
       if (nCode == (int)CN_UPDATE_COMMAND_UI) {
         if (pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
         return TRUE;
       }
       if (nCode == CN_COMMAND) {
-        if (!pHandlerInfo) zkEdFrameCommand(nID);
+        if (!pHandlerInfo) frameCommand(nID);
         return TRUE;
       }
     }
@@ -379,6 +384,7 @@ void PollKeepFocus() {
 int acedHostIdle() {
   ZkPumpMessages();
   PollKeepFocus();
+  if (frameOnScreen()) refreshMenuBar(liveFrame(), false);
   // Queued LISP runs when the command line is idle, not inside a command.
   if (zkEdActiveCommands().empty()) zkEdEvaluateQueuedExpressions();
   // In front of the typed input, first queued first. Lines typed into
@@ -485,4 +491,176 @@ int zkEdKey(const std::wstring& args) {
   if (!focus || (focus != active && !::IsChild(active, focus))) ::SetFocus(active);
   ZkPressKey(vk, mods);
   return RTNORM;
+}
+
+// ---- the menu bar ----------------------------------------------------------------------
+namespace {
+enum : UINT {
+  kMenuFirst = 0x8100,
+  kMenuNew = kMenuFirst,
+  kMenuOpen,
+  kMenuSave,
+  kMenuSaveAs,
+  kMenuExportSvg,
+  kMenuExportPng,
+  kMenuClose,
+  kMenuExit,
+  kMenuUndo,
+  kMenuRedo,
+  kMenuErase,
+  kMenuZoomExtents,
+  kMenuZoomWindow,
+  kMenuPan,
+  kMenuRegen,
+  kMenuLast,
+  // the command groups' commands, one id each, as the menus were made last
+  kGroupFirst = 0x8200,
+  kGroupLast = 0x8FFF
+};
+std::vector<std::wstring> g_groupCommands;   // by id - kGroupFirst
+std::wstring g_groupsShown;                  // the groups and commands the menus show
+
+bool isFrameCommand(UINT id) {
+  return (id >= kMenuFirst && id < kMenuLast) || (id >= kGroupFirst && id < kGroupFirst + g_groupCommands.size());
+}
+
+// A command from the menu: typed as a person would, after an Escape that
+// ends a command still prompting (a transparent one runs inside it).
+void typeCommand(const std::wstring& name, bool transparent = false) {
+  if (!zkEdActiveCommands().empty()) {
+    if (transparent) {
+      acedHostPostTyped(L"'" + name + L"\r");
+      return;
+    }
+    acedHostPostTyped(L"\x1b");
+  }
+  acedHostPostTyped(name + L"\r");
+}
+
+void exportPicture(bool svg) {
+  CFileDialog dlg(FALSE, svg ? L"svg" : L"png", nullptr, OFN_OVERWRITEPROMPT,
+                  svg ? L"SVG picture (*.svg)|*.svg||" : L"PNG picture (*.png)|*.png||", acedGetAcadFrame());
+  if (dlg.DoModal() != IDOK || !curDoc()) return;
+  std::string err;
+  if (!acgsRenderModelSpace(curDoc()->database(), ZkToUtf8(std::wstring((LPCTSTR)dlg.GetPathName())), err))
+    acutPrintf(L"\nCannot export the picture: %ls", ZkFromUtf8(err).c_str());
+}
+
+void frameCommand(UINT id) {
+  if (id >= kGroupFirst && id < kGroupFirst + g_groupCommands.size()) {
+    typeCommand(g_groupCommands[id - kGroupFirst]);
+    return;
+  }
+  switch (id) {
+  case kMenuNew: typeCommand(L"NEW"); break;
+  case kMenuOpen: typeCommand(L"OPEN"); break;
+  case kMenuSave: typeCommand(L"QSAVE"); break;
+  case kMenuSaveAs: typeCommand(L"SAVEAS"); break;
+  case kMenuExportSvg: exportPicture(true); break;
+  case kMenuExportPng: exportPicture(false); break;
+  case kMenuClose: typeCommand(L"CLOSE"); break;
+  case kMenuExit:
+    if (CMDIFrameWnd* frame = acedGetAcadFrame()) frame->PostMessage(WM_CLOSE);
+    break;
+  case kMenuUndo: typeCommand(L"U"); break;
+  case kMenuRedo: typeCommand(L"REDO"); break;
+  case kMenuErase: typeCommand(L"ERASE"); break;
+  case kMenuZoomExtents: typeCommand(L"ZOOM\rE", true); break;
+  case kMenuZoomWindow: typeCommand(L"ZOOM\rW", true); break;
+  case kMenuPan: typeCommand(L"PAN", true); break;
+  case kMenuRegen: typeCommand(L"REGEN"); break;
+  }
+}
+
+// The command groups of the suite and its plug-ins (every group but the
+// host's own), the first registered first, each with its commands in the
+// order they were added.
+std::vector<std::pair<std::wstring, std::vector<const AcEdCommand*>>> suiteGroups() {
+  std::vector<std::pair<std::wstring, std::vector<const AcEdCommand*>>> groups;
+  AcEdCommandIterator* it = acedRegCmds->iterator();
+  for (; !it->done(); it->next()) {
+    const std::wstring group = it->commandGroup();
+    if (group == L"ACAD_HOST") continue;
+    if (groups.empty() || groups.back().first != group) groups.emplace_back(group, std::vector<const AcEdCommand*>());
+    groups.back().second.push_back(it->command());
+  }
+  delete it;
+  std::reverse(groups.begin(), groups.end());   // the iterator gives the last added group first
+  return groups;
+}
+
+// The menu bar: the host's File, Edit and View, then a menu per command
+// group, made again when groups come or go (a plug-in loaded or unloaded).
+void refreshMenuBar(CMDIFrameWnd* frame, bool force) {
+  const auto groups = suiteGroups();
+  std::wstring shown;
+  for (const auto& g : groups) {
+    shown += g.first + L"\n";
+    for (const AcEdCommand* c : g.second) shown += std::wstring(c->globalName()) + L" ";
+  }
+  if (!force && frame->GetMenu() && shown == g_groupsShown) return;
+  g_groupsShown = shown;
+  CMenu bar, file, edit, view;
+  bar.CreateMenu(), file.CreatePopupMenu(), edit.CreatePopupMenu(), view.CreatePopupMenu();
+  file.AppendMenu(MF_STRING, kMenuNew, L"&New");
+  file.AppendMenu(MF_STRING, kMenuOpen, L"&Open...");
+  file.AppendMenu(MF_STRING, kMenuSave, L"&Save");
+  file.AppendMenu(MF_STRING, kMenuSaveAs, L"Save &As...");
+  file.AppendMenu(MF_SEPARATOR);
+  file.AppendMenu(MF_STRING, kMenuExportSvg, L"Export picture (&SVG)...");
+  file.AppendMenu(MF_STRING, kMenuExportPng, L"Export picture (&PNG)...");
+  file.AppendMenu(MF_SEPARATOR);
+  file.AppendMenu(MF_STRING, kMenuClose, L"&Close");
+  file.AppendMenu(MF_STRING, kMenuExit, L"E&xit");
+  edit.AppendMenu(MF_STRING, kMenuUndo, L"&Undo");
+  edit.AppendMenu(MF_STRING, kMenuRedo, L"&Redo");
+  edit.AppendMenu(MF_SEPARATOR);
+  edit.AppendMenu(MF_STRING, kMenuErase, L"&Erase");
+  view.AppendMenu(MF_STRING, kMenuZoomExtents, L"Zoom &extents");
+  view.AppendMenu(MF_STRING, kMenuZoomWindow, L"Zoom &window");
+  view.AppendMenu(MF_STRING, kMenuPan, L"&Pan");
+  view.AppendMenu(MF_SEPARATOR);
+  view.AppendMenu(MF_STRING, kMenuRegen, L"&Regen");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)edit.Detach(), L"&Edit");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)view.Detach(), L"&View");
+  g_groupCommands.clear();
+  for (const auto& g : groups) {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (const AcEdCommand* c : g.second) {
+      if (kGroupFirst + g_groupCommands.size() > kGroupLast) break;
+      menu.AppendMenu(MF_STRING, kGroupFirst + g_groupCommands.size(), c->localName());
+      g_groupCommands.push_back(c->globalName());
+    }
+    bar.AppendMenu(MF_POPUP, (UINT_PTR)menu.Detach(), g.first.c_str());
+  }
+  CMenu* old = frame->GetMenu();
+  HMENU oldMenu = old ? old->GetSafeHmenu() : nullptr;
+  frame->SetMenu(&bar);
+  bar.Detach();
+  if (oldMenu) ::DestroyMenu(oldMenu);
+  frame->DrawMenuBar();
+}
+}  // namespace
+
+bool acedHostShowFrame() {
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  if (!frame) return false;
+  refreshMenuBar(frame, true);
+  if (!frame->GetDlgItem(AFX_IDW_STATUS_BAR)) {
+    CStatusBar* status = new CStatusBar;
+    if (status->Create(frame)) {
+      status->SetIndicators(nullptr, 1);
+      status->m_bAutoDelete = TRUE;
+    } else {
+      delete status;
+    }
+  }
+  zkEdRegisterViewCommands();
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  frame->RecalcLayout();
+  if (CView* view = acedGetAcadDwgView()) view->SetFocus();
+  acedHostRedrawView();
+  return true;
 }

@@ -3,12 +3,10 @@
 // with the middle button and answers the running command's point prompts by
 // clicks; the command line pane shows what the prompts print and what is typed.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
-#include <afxdlgs.h>
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <set>
-#include "acgsrender.h"
 #include "arxHeaders.h"
 #include "dbimpl.h"
 #include "edimpl.h"
@@ -91,22 +89,6 @@ std::wstring g_promptAhead;   // a jig's prompt until the next output
 std::deque<std::wstring> g_history;   // the command line pane's lines, the last one open
 const size_t kHistoryLines = 500;
 
-enum : UINT {
-  kMenuFirst = 0x8100,
-  kMenuNew = kMenuFirst,
-  kMenuOpen,
-  kMenuSave,
-  kMenuSaveAs,
-  kMenuExportSvg,
-  kMenuExportPng,
-  kMenuClose,
-  kMenuExit,
-  kMenuUndo,
-  kMenuErase,
-  kMenuZoomExtents,
-  kMenuRegen,
-  kMenuLast
-};
 
 template <class Visit>
 void eachModelEntity(AcDbDatabase* db, Visit visit) {
@@ -189,14 +171,33 @@ void showCoordinates(HWND view, CPoint p) {
   }
 }
 
-// The zoom command of the view: extents, or a scale factor.
+// Fits the view to a world rectangle (corners in any order).
+void zoomWindow(HWND view, const AcGePoint2d& a, const AcGePoint2d& b) {
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  const double dx = (std::max)(std::fabs(b.x - a.x), 1e-9), dy = (std::max)(std::fabs(b.y - a.y), 1e-9);
+  const double w = (std::max)(1.0, (double)rc.right), h = (std::max)(1.0, (double)rc.bottom);
+  setCamera(view, (a.x + b.x) / 2, (a.y + b.y) / 2, (std::min)(w / dx, h / dy));
+}
+
+// The zoom command of the view: extents, a window, or a scale factor.
 void zoomCommand() {
-  acedInitGet(0, L"Extents");
+  acedInitGet(RSG_OTHER, L"Extents Window");   // other answers: a scale factor
   ACHAR answer[133] = {0};
-  int rc = acedGetKword(L"\nEnter a scale factor or [Extents] <Extents>: ", answer, 133);
+  int rc = acedGetKword(L"\nEnter a scale factor or [Extents/Window] <Extents>: ", answer, 133);
   CView* view = acedGetAcadDwgView();
   if (!view) return;
-  if (rc == RTNONE || rc == RTKWORD || (rc == RTNORM && std::wstring(answer) == L"Extents")) {
+  const std::wstring word = answer;
+  if (rc == RTNORM && word == L"Window") {
+    ads_point a, b;
+    if (acedGetPoint(nullptr, L"\nSpecify first corner: ", a) != RTNORM) return;
+    if (acedGetCorner(a, L"\nSpecify opposite corner: ", b) != RTNORM) return;
+    if (std::fabs(a[0] - b[0]) < 1e-12 || std::fabs(a[1] - b[1]) < 1e-12) {
+      acutPrintf(L"\nThe window has no area.");
+      return;
+    }
+    zoomWindow(view->m_hWnd, AcGePoint2d(a[0], a[1]), AcGePoint2d(b[0], b[1]));
+  } else if (rc == RTNONE || rc == RTKWORD || (rc == RTNORM && word == L"Extents")) {
     zoomExtents(view->m_hWnd);
   } else if (rc == RTNORM) {
     double f = wcstod(answer, nullptr);
@@ -208,6 +209,21 @@ void zoomCommand() {
     view->GetClientRect(&r);
     zoomAbout(view->m_hWnd, CPoint(r.right / 2, r.bottom / 2), f);
   }
+}
+
+// PAN: the drawing moves from a base point to a second point (Enter at the
+// second takes the first as the displacement).
+void panCommand() {
+  ads_point a, b;
+  if (acedGetPoint(nullptr, L"\nSpecify base point or displacement: ", a) != RTNORM) return;
+  const int rc = acedGetPoint(a, L"\nSpecify second point: ", b);
+  double dx = a[0], dy = a[1];
+  if (rc == RTNORM) dx = b[0] - a[0], dy = b[1] - a[1];
+  else if (rc != RTNONE) return;
+  CView* view = acedGetAcadDwgView();
+  if (!view) return;
+  const Camera c = camera(view->m_hWnd);
+  setCamera(view->m_hWnd, c.cx - dx, c.cy - dy, c.scale);
 }
 std::vector<AcDbObjectId>& selected() {
   AcDbDatabase* db = viewDb();
@@ -710,41 +726,8 @@ void zkEdPaintCommandLine(CWnd* wnd, CDC* dc) {
   }
 }
 
-bool zkEdIsFrameCommand(UINT id) { return id >= kMenuFirst && id < kMenuLast; }
-
-bool zkEdFrameCommand(UINT id) {
-  if (id < kMenuFirst || id >= kMenuLast) return false;
-  CMDIFrameWnd* frame = acedGetAcadFrame();
-  CView* view = acedGetAcadDwgView();
-  switch (id) {
-  case kMenuNew: acedHostPostTyped(L"NEW\r"); break;
-  case kMenuOpen: acedHostPostTyped(L"OPEN\r"); break;
-  case kMenuSave: acedHostPostTyped(L"QSAVE\r"); break;
-  case kMenuSaveAs: acedHostPostTyped(L"SAVEAS\r"); break;
-  case kMenuExportSvg:
-  case kMenuExportPng: {
-    const bool svg = id == kMenuExportSvg;
-    CFileDialog dlg(FALSE, svg ? L"svg" : L"png", nullptr, OFN_OVERWRITEPROMPT,
-                    svg ? L"SVG picture (*.svg)|*.svg||" : L"PNG picture (*.png)|*.png||", frame);
-    if (dlg.DoModal() == IDOK && curDoc()) {
-      std::string err;
-      if (!acgsRenderModelSpace(curDoc()->database(), ZkToUtf8(std::wstring((LPCTSTR)dlg.GetPathName())), err))
-        acutPrintf(L"\nCannot export the picture: %ls", ZkFromUtf8(err).c_str());
-    }
-    break;
-  }
-  case kMenuClose:
-  case kMenuExit:
-    if (frame) frame->PostMessage(WM_CLOSE);
-    break;
-  case kMenuUndo: acedHostPostTyped(L"U\r"); break;
-  case kMenuErase: acedHostPostTyped(L"ERASE\r"); break;
-  case kMenuZoomExtents:
-    if (view) zoomExtents(view->m_hWnd);
-    break;
-  case kMenuRegen: acedHostPostTyped(L"REGEN\r"); break;
-  }
-  return true;
+void zkEdZoomExtents() {
+  if (CView* view = acedGetAcadDwgView()) zoomExtents(view->m_hWnd);
 }
 
 void zkEdShowPromptAhead(const std::wstring& prompt) {
@@ -815,52 +798,12 @@ void acedHostRedrawView() {
   }
 }
 
-bool acedHostShowFrame() {
-  CMDIFrameWnd* frame = acedGetAcadFrame();
-  if (!frame) return false;
-  if (!frame->GetMenu()) {
-    CMenu bar, file, edit, view;
-    bar.CreateMenu(), file.CreatePopupMenu(), edit.CreatePopupMenu(), view.CreatePopupMenu();
-    file.AppendMenu(MF_STRING, kMenuNew, L"&New");
-    file.AppendMenu(MF_STRING, kMenuOpen, L"&Open...");
-    file.AppendMenu(MF_STRING, kMenuSave, L"&Save");
-    file.AppendMenu(MF_STRING, kMenuSaveAs, L"Save &As...");
-    file.AppendMenu(MF_SEPARATOR);
-    file.AppendMenu(MF_STRING, kMenuExportSvg, L"Export picture (&SVG)...");
-    file.AppendMenu(MF_STRING, kMenuExportPng, L"Export picture (&PNG)...");
-    file.AppendMenu(MF_SEPARATOR);
-    file.AppendMenu(MF_STRING, kMenuClose, L"&Close");
-    file.AppendMenu(MF_STRING, kMenuExit, L"E&xit");
-    edit.AppendMenu(MF_STRING, kMenuUndo, L"&Undo");
-    edit.AppendMenu(MF_STRING, kMenuErase, L"&Erase");
-    view.AppendMenu(MF_STRING, kMenuZoomExtents, L"Zoom &extents");
-    view.AppendMenu(MF_STRING, kMenuRegen, L"&Regen");
-    bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"&File");
-    bar.AppendMenu(MF_POPUP, (UINT_PTR)edit.Detach(), L"&Edit");
-    bar.AppendMenu(MF_POPUP, (UINT_PTR)view.Detach(), L"&View");
-    frame->SetMenu(&bar);
-    bar.Detach();
-    frame->DrawMenuBar();
-  }
-  if (!frame->GetDlgItem(AFX_IDW_STATUS_BAR)) {
-    CStatusBar* status = new CStatusBar;
-    if (status->Create(frame)) {
-      status->SetIndicators(nullptr, 1);
-      status->m_bAutoDelete = TRUE;
-    } else {
-      delete status;
-    }
-  }
+void zkEdRegisterViewCommands() {
   static bool registered = false;
-  if (!registered) {
-    registered = true;
-    acedRegCmds->addCommand(L"ACAD_HOST", L"ZOOM", L"ZOOM", ACRX_CMD_MODAL | ACRX_CMD_TRANSPARENT, zoomCommand);
-    acedRegCmds->addCommand(L"ACAD_HOST", L"ERASE", L"ERASE", ACRX_CMD_MODAL, eraseCommand);
-    acedRegCmds->addCommand(L"ACAD_HOST", L"ZKGRIPMOVE", L"ZKGRIPMOVE", ACRX_CMD_MODAL, gripMoveCommand);
-  }
-  frame->ShowWindow(SW_SHOWMAXIMIZED);
-  frame->RecalcLayout();
-  if (CView* view = acedGetAcadDwgView()) view->SetFocus();
-  acedHostRedrawView();
-  return true;
+  if (registered) return;
+  registered = true;
+  acedRegCmds->addCommand(L"ACAD_HOST", L"ZOOM", L"ZOOM", ACRX_CMD_MODAL | ACRX_CMD_TRANSPARENT, zoomCommand);
+  acedRegCmds->addCommand(L"ACAD_HOST", L"PAN", L"PAN", ACRX_CMD_MODAL | ACRX_CMD_TRANSPARENT, panCommand);
+  acedRegCmds->addCommand(L"ACAD_HOST", L"ERASE", L"ERASE", ACRX_CMD_MODAL, eraseCommand);
+  acedRegCmds->addCommand(L"ACAD_HOST", L"ZKGRIPMOVE", L"ZKGRIPMOVE", ACRX_CMD_MODAL, gripMoveCommand);
 }

@@ -1,6 +1,7 @@
 // UNDO with its BEgin and End marks, U going back to the last mark (the
-// database through the transaction machinery's records, and the view), and
-// REGEN, which the host records in its redraw log.
+// database through the transaction machinery's records, and the view), REDO
+// bringing back what U took (until the next change), and REGEN, which the
+// host records in its redraw log.
 #include <cwctype>
 #include <map>
 #include <vector>
@@ -22,6 +23,12 @@ AcDbDatabase* liveDb() {
     return db && zkIsLiveDatabase(db) ? db : nullptr;
 }
 
+// The views U left, for REDO to put back among the saved ones.
+std::map<AcDbDatabase*, std::vector<ZkEdView>>& redoViews() {
+    static auto* v = new std::map<AcDbDatabase*, std::vector<ZkEdView>>;   // lives for the whole process
+    return *v;
+}
+
 void undoBack(AcDbDatabase* db) {
     if (!zkUndoBack(db)) {
         acutPrintf(L"\nEverything has been undone");
@@ -30,6 +37,7 @@ void undoBack(AcDbDatabase* db) {
     auto& views = savedViews()[db];
     if (!views.empty()) {
         zkEdViewOf(db) = views.back();
+        redoViews()[db].push_back(views.back());
         views.pop_back();
     }
     acutPrintf(L"\nGROUP");
@@ -86,6 +94,21 @@ void uCommand() {
     if (AcDbDatabase* db = liveDb()) undoBack(db);
 }
 
+void redoCommand() {
+    AcDbDatabase* db = liveDb();
+    if (!db) return;
+    if (!zkRedoForward(db)) {
+        acutPrintf(L"\nNothing to redo");
+        return;
+    }
+    auto& views = redoViews()[db];
+    if (!views.empty()) {
+        savedViews()[db].push_back(views.back());
+        views.pop_back();
+    }
+    acutPrintf(L"\nGROUP");
+}
+
 void regenCommand() {
     if (!liveDb()) return;
     AcEdRedrawRecord r;
@@ -98,5 +121,6 @@ void regenCommand() {
 void zkEdRegisterUndoCommands() {
     acedRegCmds->addCommand(L"ACAD_HOST", L"UNDO", L"UNDO", ACRX_CMD_MODAL, undoCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"U", L"U", ACRX_CMD_MODAL, uCommand);
+    acedRegCmds->addCommand(L"ACAD_HOST", L"REDO", L"REDO", ACRX_CMD_MODAL, redoCommand);
     acedRegCmds->addCommand(L"ACAD_HOST", L"REGEN", L"REGEN", ACRX_CMD_MODAL, regenCommand);
 }

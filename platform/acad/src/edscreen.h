@@ -3,12 +3,13 @@
 #include <string>
 
 // The frame on screen (ed_screen.cpp): the drawing view's painting and
-// mouse, the command line pane's painting, the menu bar's commands.
+// mouse, the command line pane's painting, the view's commands (ZOOM, PAN,
+// ERASE and the grips' move) registered when the frame shows.
 void zkEdPaintView(CView* view, CDC* dc);
 bool zkEdViewMessage(CView* view, unsigned msg, WPARAM wp, LPARAM lp, LRESULT& result);
 void zkEdPaintCommandLine(CWnd* wnd, CDC* dc);
-bool zkEdFrameCommand(unsigned id);
-bool zkEdIsFrameCommand(unsigned id);
+void zkEdRegisterViewCommands();
+void zkEdZoomExtents();
 // The command line's keyboard buffer; the pane paints again after a change.
 const std::wstring& zkEdTypingBuffer();
 void zkEdCommandLineChanged();

@@ -331,7 +331,8 @@ void ZkStubStore::reserve(size_t n) {
     for (size_t b = 1; b < joined; ++b) m_blocks.push_back(p + (kFirst << (b - 1)));
     m_joined = joined;
 }
-bool ZkStubStore::holds(const AcDbStub* p) const {
+bool ZkStubStore::holds(const AcDbStub* p) const { return indexOf(p) != (size_t)-1; }
+size_t ZkStubStore::indexOf(const AcDbStub* p) const {
     std::less<const AcDbStub*> before;
     size_t first = 0;
     for (size_t b = 0; b < m_blocks.size() && first < m_size; ++b) {
@@ -339,11 +340,11 @@ bool ZkStubStore::holds(const AcDbStub* p) const {
         const AcDbStub* start = m_blocks[b];
         if (!before(p, start) && before(p, start + n)) {
             const size_t at = (size_t)(p - start);
-            return first + at < m_size && (const char*)p == (const char*)(start + at);
+            return first + at < m_size && (const char*)p == (const char*)(start + at) ? first + at : (size_t)-1;
         }
         first += n;
     }
-    return false;
+    return (size_t)-1;
 }
 void ZkStubStore::clear() {
     for (size_t b = 0; b < m_blocks.size(); ++b) {

@@ -23,11 +23,25 @@ struct TrMark {
     size_t level;
     AcTransaction* tr;
 };
+// A step U took back, for REDO: the step as recorded (U takes it back again
+// after a REDO) and each object's state before U, objects made in the step
+// kept aside while they are undone.
+struct TrRedo {
+    TrLevel step;
+    std::vector<TrRecord> after;
+    std::vector<AcDbObject*> kept;   // by record, for the step's new objects
+};
 struct AcTransactionManager::Impl {
     std::vector<TrLevel> levels;
     bool restoring = false;
     std::vector<TrMark> marks;
     std::vector<TrLevel> steps;
+    std::vector<TrRedo> redo;
+    void dropRedo() {
+        for (TrRedo& r : redo)
+            for (AcDbObject* o : r.kept) delete o;
+        redo.clear();
+    }
 };
 
 AcRxClass* AcTransaction::desc() {
@@ -42,6 +56,7 @@ AcRxClass* AcTransactionManager::desc() {
 AcTransactionManager::AcTransactionManager(AcDbDatabase* db) : m_db(db), m_impl(new Impl), m_flushes(0) {}
 AcTransactionManager::~AcTransactionManager() {
     for (auto& l : m_impl->levels) delete l.tr;
+    m_impl->dropRedo();
     delete m_impl;
 }
 
@@ -96,7 +111,7 @@ Acad::ErrorStatus AcTransactionManager::endTransaction() {
     delete l.tr;
     return Acad::eOk;
 }
-static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* db, TrLevel& l);
+static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* db, TrLevel& l, std::vector<AcDbObject*>* kept = nullptr);
 Acad::ErrorStatus AcTransactionManager::abortTransaction() {
     if (m_impl->levels.empty()) return Acad::eNoActiveTransactions;
     TrLevel l = std::move(m_impl->levels.back());
@@ -107,13 +122,15 @@ Acad::ErrorStatus AcTransactionManager::abortTransaction() {
     delete l.tr;
     return Acad::eOk;
 }
-static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* m_db, TrLevel& l) {
+static void restoreLevel(AcTransactionManager::Impl* im, AcDbDatabase* m_db, TrLevel& l, std::vector<AcDbObject*>* kept) {
     im->restoring = true;
     AcDbDatabase::Impl* dbi = m_db->impl();
+    if (kept) kept->assign(l.records.size(), nullptr);
     for (auto it = l.records.rbegin(); it != l.records.rend(); ++it) {
         AcDbStub* s = it->stub;
         if (it->isNew) {
-            delete s->obj;
+            if (kept && s->obj) (*kept)[(size_t)(l.records.rend() - it) - 1] = s->obj;
+            else delete s->obj;
             s->obj = nullptr;
             s->dead = true;
             dbi->byHandle.erase(s->handle);
@@ -209,6 +226,8 @@ bool zkUndoEnd(AcDbDatabase* db) {
         for (auto& r : l.records)
             if (outer.seen.insert(r.stub).second) outer.records.push_back(r);
     }
+    // A new change ends what REDO could bring back.
+    if (!l.records.empty()) im->dropRedo();
     im->steps.push_back(std::move(l));
     return true;
 }
@@ -225,8 +244,57 @@ int zkUndoBack(AcDbDatabase* db) {
         return 1;
     }
     if (im->steps.empty()) return 0;
-    TrLevel l = std::move(im->steps.back());
+    TrRedo r;
+    r.step = std::move(im->steps.back());
     im->steps.pop_back();
-    restoreLevel(im, db, l);
+    // What the objects hold now comes back with REDO.
+    for (const TrRecord& rec : r.step.records) {
+        AcDbStub* s = rec.stub;
+        TrRecord now{s, rec.isNew, s->erased, s->graphicsModified, {}};
+        if (!rec.isNew && s->obj) {
+            AcDbDwgMemoryFiler f(AcDb::kUndoFiler, db);
+            s->obj->dwgOutFields(&f);
+            now.bytes = f.bytes();
+        }
+        r.after.push_back(std::move(now));
+    }
+    restoreLevel(im, db, r.step, &r.kept);
+    im->redo.push_back(std::move(r));
+    return 1;
+}
+
+int zkRedoForward(AcDbDatabase* db) {
+    AcTransactionManager* tm = db ? db->transactionManager() : nullptr;
+    if (!tm) return 0;
+    AcTransactionManager::Impl* im = tm->impl();
+    if (im->redo.empty() || !im->marks.empty() || !im->levels.empty()) return 0;
+    TrRedo r = std::move(im->redo.back());
+    im->redo.pop_back();
+    im->restoring = true;
+    AcDbDatabase::Impl* dbi = db->impl();
+    for (size_t i = 0; i < r.after.size(); ++i) {
+        const TrRecord& rec = r.after[i];
+        AcDbStub* s = rec.stub;
+        if (rec.isNew) {
+            // the object made in the step comes back under its handle
+            s->obj = r.kept[i];
+            r.kept[i] = nullptr;
+            if (!s->obj) continue;
+            s->dead = false;
+            const size_t at = dbi->stubs.indexOf(s);
+            if (at != (size_t)-1) dbi->byHandle.insert(at);
+        } else if (s->obj) {
+            AcDbDwgMemoryFiler f(AcDb::kUndoFiler, db);
+            f.setBytes(rec.bytes);
+            s->obj->dwgInFields(&f);
+            s->obj->writeFlag() = false;
+            s->obj->readerCount() = 0;
+        }
+        s->erased = rec.erased;
+        s->graphicsModified = rec.graphicsModified;
+    }
+    dbi->rebuildIndexes();
+    im->restoring = false;
+    im->steps.push_back(std::move(r.step));
     return 1;
 }

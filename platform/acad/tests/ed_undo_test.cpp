@@ -1,7 +1,8 @@
 // UNDO's BEgin and End marks, U going back to the last mark (entities
-// changed, made and erased, and the view) and REGEN recorded in the redraw
-// log.
+// changed, made and erased, and the view), REDO bringing back what U took
+// and REGEN recorded in the redraw log.
 #include <cmath>
+#include <functional>
 #include "aced.h"
 #include "acedads.h"
 #include "test_support.h"
@@ -124,6 +125,85 @@ TEST(EdUndo, AGroupStillOpenGoesBackAndInnerTransactionsWithIt) {
     EXPECT_EQ(256, ColourOf(line));
     EXPECT_EQ(-1, ColourOf(inner));
     EXPECT_EQ(0, tm->numActiveTransactions());
+}
+
+AcDbObjectId Found(AcDbDatabase* db, AcDbHandle h) {
+    AcDbObjectId id;
+    db->getAcDbObjectId(id, false, h);
+    return id;
+}
+
+int Group(const std::function<void()>& change) {
+    if (Command(L"_.UNDO", L"BE") != RTNORM) return RTERROR;
+    change();
+    return Command(L"_.UNDO", L"E");
+}
+
+// Two steps taken back and brought back again, each a colour change, an
+// entity made (found again under its handle) and one erased; U after REDO
+// takes the step back once more; a new change ends what REDO can bring.
+TEST(EdUndo, RedoBringsBackWhatUTookUntilTheNextChange) {
+    UndoDrawing d;
+    AcDbObjectId line = addToModel(d.db, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    AcDbObjectId gone = addToModel(d.db, new AcDbLine(AcGePoint3d(0, 5, 0), AcGePoint3d(10, 5, 0)));
+    AcDbHandle madeHandle;
+    ASSERT_EQ(RTNORM, Group([&] {
+        Recolour(line, 2);
+        AcDbObjectId made = addToModel(d.db, new AcDbCircle(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 2));
+        madeHandle = made.handle();
+    }));
+    ASSERT_EQ(RTNORM, Group([&] {
+        Recolour(line, 3);
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenAcDbEntity(e, gone, AcDb::kForWrite));
+        e->erase();
+        e->close();
+    }));
+    auto circleColour = [&] { return ColourOf(Found(d.db, madeHandle)); };
+    ASSERT_EQ(RTNORM, Command(L"U"));
+    ASSERT_EQ(RTNORM, Command(L"U"));
+    EXPECT_EQ(256, ColourOf(line));
+    EXPECT_EQ(-1, circleColour());
+    EXPECT_FALSE(gone.isErased());
+
+    ASSERT_EQ(RTNORM, Command(L"REDO"));
+    EXPECT_EQ(2, ColourOf(line));
+    EXPECT_EQ(256, circleColour()) << "the circle comes back under its handle";
+    EXPECT_FALSE(gone.isErased());
+    ASSERT_EQ(RTNORM, Command(L"_REDO"));
+    EXPECT_EQ(3, ColourOf(line));
+    EXPECT_TRUE(gone.isErased());
+    // the model space holds the circle again, once
+    int circles = 0;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(ms, d.db->modelSpaceId(), AcDb::kForRead));
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbEntity* e = nullptr;
+        if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
+        circles += AcDbCircle::cast(e) != nullptr;
+        e->close();
+    }
+    delete it;
+    ms->close();
+    EXPECT_EQ(1, circles);
+
+    // Nothing more to bring back.
+    Printed().clear();
+    AcutPrintSink was = acutSetPrintSink([](const ACHAR* t) { Printed() += t; });
+    Command(L"REDO");
+    acutSetPrintSink(was);
+    EXPECT_NE(std::wstring::npos, Printed().find(L"Nothing to redo")) << Printed();
+
+    // U after REDO takes the step back again; a change then ends REDO.
+    ASSERT_EQ(RTNORM, Command(L"U"));
+    EXPECT_EQ(2, ColourOf(line));
+    EXPECT_FALSE(gone.isErased());
+    ASSERT_EQ(RTNORM, Group([&] { Recolour(line, 5); }));
+    Command(L"REDO");
+    EXPECT_EQ(5, ColourOf(line));
+    EXPECT_FALSE(gone.isErased());
 }
 
 TEST(EdUndo, RegenIsRecordedAndUnknownOptionsRefused) {
