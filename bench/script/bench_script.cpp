@@ -6,11 +6,14 @@
 
 #include <stdlib.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +88,7 @@ void BM_RectangleWarm(benchmark::State& state) {
   const int entityDraw = state.range(0) == 2;
   WriteAll(PreludePath(), FreshPrelude(g_prelude));
   if (!RunRectangle(entityDraw)) state.SkipWithError("run failed");
+  const long here = G__cint_pathcount(G__CINT_COMPILED_HERE), handed = G__cint_pathcount(G__CINT_HANDED_OVER);
   for (auto _ : state)
     if (!RunRectangle(entityDraw)) {
       state.SkipWithError("run failed");
@@ -92,6 +96,11 @@ void BM_RectangleWarm(benchmark::State& state) {
     }
   G__cint_setoptimize(-1);
   WriteAll(PreludePath(), g_prelude);
+  // Compiler work done on this thread and handed to another, per run.
+  state.counters["compiled_here"] = benchmark::Counter(
+      double(G__cint_pathcount(G__CINT_COMPILED_HERE) - here), benchmark::Counter::kAvgIterations);
+  state.counters["handed_over"] = benchmark::Counter(
+      double(G__cint_pathcount(G__CINT_HANDED_OVER) - handed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
@@ -137,13 +146,17 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
   char keep[] = "/tmp/zk_bench_keptXXXXXX";
   if (!mkdtemp(keep)) state.SkipWithError("no folder");
   constexpr int kStages = 5;  // load, create, prelude, run, process
-  auto child = [&](const std::string& cache, std::vector<double> (&into)[kStages]) {
+  constexpr int kPaths = 3;   // code found kept, code compiled, headers precompiled (1) or parsed (2)
+  double paths[2][kPaths] = {};
+  auto child = [&](const std::string& cache, std::vector<double> (&into)[kStages], double* path = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
     FILE* p = popen(("exec env ZK_BENCH_ROOT='" + g_root + "' ZK_CINT_CACHE='" + cache + "' '" + self + "' --first-run")
                         .c_str(),
                     "r");
-    double v[kStages - 1] = {-1, -1, -1, -1};
-    bool ok = p && std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4 && v[3] >= 0;
+    double v[kStages - 1] = {-1, -1, -1, -1}, w[kPaths] = {};
+    bool ok = p && std::fscanf(p, "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &w[0], &w[1], &w[2]) == 7 &&
+              v[3] >= 0;
+    if (path) std::copy(w, w + kPaths, path);
     if (p) pclose(p);
     if (!ok) state.SkipWithError("child failed");
     for (int k = 0; k < kStages - 1; ++k) into[k].push_back(v[k]);
@@ -155,7 +168,7 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> figures[2][kStages];
     for (int i = 0; i < 7; ++i)
-      for (int k = 0; k < 2; ++k) child(k ? keep : "", figures[k]);
+      for (int k = 0; k < 2; ++k) child(k ? keep : "", figures[k], paths[k]);
     for (int k = 0; k < 2; ++k) {
       for (int s = 0; s < kStages; ++s) {
         std::sort(figures[k][s].begin(), figures[k][s].end());
@@ -163,7 +176,11 @@ void BM_RectangleFirstOfAProcess(benchmark::State& state) {
       }
       state.counters[k ? "kept_process_min_ms" : "process_min_ms"] = figures[k][kStages - 1].front();
       state.counters[k ? "kept_process_max_ms" : "process_max_ms"] = figures[k][kStages - 1].back();
+      // Of the last child: which way its start went.
+      state.counters[k ? "kept_found" : "found"] = paths[k][0];
+      state.counters[k ? "kept_compiled" : "compiled"] = paths[k][1];
     }
+    state.counters["headers_precompiled"] = paths[1][2] == 1;
   }
   system(("rm -rf '" + std::string(keep) + "'").c_str());
 }
@@ -240,6 +257,28 @@ BENCHMARK(BM_PreludeLoad)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PreludeLoad)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
+// Figures of an engine older than its sources are of another engine: says
+// so, naming the newest source, so that a stale build is not taken for this one.
+std::string EngineAge() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&G__init_cint), &info) || !info.dli_fname) return "not found";
+  const std::string engine = std::filesystem::path(info.dli_fname).parent_path() / "libcint_engine.so";
+  struct stat lib;
+  if (stat(engine.c_str(), &lib) != 0) return engine + " not found";
+  std::string newest;
+  time_t newestTime = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(ZK_SOURCE_DIR) + "/platform/cint/src", ec)) {
+    struct stat st;
+    if (stat(e.path().c_str(), &st) == 0 && st.st_mtime > newestTime) {
+      newestTime = st.st_mtime;
+      newest = e.path().string();
+    }
+  }
+  if (newestTime > lib.st_mtime) return "STALE: " + newest + " is newer than " + engine + "; rebuild before measuring";
+  return engine + " (built after its sources)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,10 +297,15 @@ int main(int argc, char** argv) {
     ok = ok && G__loadfile(PreludePath().c_str()) == 0;
     const double prelude = ms();
     ok = ok && RunRectangle();
-    std::printf("%f %f %f %f\n", load, create, prelude, ok ? ms() : -1.0);
+    const double run = ok ? ms() : -1.0;
+    std::printf("%f %f %f %f %ld %ld %ld\n", load, create, prelude, run, G__cint_pathcount(G__CINT_KEPT_FOUND),
+                G__cint_pathcount(G__CINT_KEPT_MADE) + G__cint_pathcount(G__CINT_KEPT_NOWHERE),
+                G__cint_pathcount(G__CINT_HEADERS_PRECOMPILED));
     Cleanup();
     return ok ? 0 : 1;
   }
+  benchmark::AddCustomContext("build", ZK_BUILD_TYPE);
+  benchmark::AddCustomContext("engine", EngineAge());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

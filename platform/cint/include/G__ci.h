@@ -193,6 +193,17 @@ CINT_API void G__cint_setoptimize(int mode);
 // for, while or do statement or a backward goto (comments and literals
 // never count).
 CINT_API int G__cint_lastoptlevel();
+// How the engine went about its work in this process so far, so that a test
+// or a benchmark can tell which way a run went; 0 before the engine is loaded.
+enum {
+  G__CINT_COMPILED_HERE = 0,    // compiler work done on the calling thread
+  G__CINT_HANDED_OVER = 1,      // compiler work handed to the large-stack thread
+  G__CINT_KEPT_FOUND = 2,       // start-up code found kept by an earlier process
+  G__CINT_KEPT_MADE = 3,        // start-up code compiled and kept for later ones
+  G__CINT_KEPT_NOWHERE = 4,     // start-up code compiled with no folder to keep it
+  G__CINT_HEADERS_PRECOMPILED = 5  // last start: 1 precompiled headers read, 2 parsed
+};
+CINT_API long G__cint_pathcount(int which);
 // Number of interpreters created in this process so far (one being
 // prepared counts).
 CINT_API int G__cint_interpretercount();

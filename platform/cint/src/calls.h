@@ -38,6 +38,7 @@
   CALL(void, G__cint_setrebuildbound, (long kilobytes), (kilobytes))                            \
   CALL(void, G__cint_setoptimize, (int mode), (mode))                                           \
   QUERY(int, G__cint_lastoptlevel, (), (), 0)                                                   \
+  QUERY(long, G__cint_pathcount, (int which), (which), 0)                                       \
   QUERY(int, G__cint_interpretercount, (), (), 0)                                               \
   QUERY(int, G__cint_interpreterserial, (), (), 0)                                              \
   CALL(void, G__cint_holdpreparation, (int hold), (hold))                                       \

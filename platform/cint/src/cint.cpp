@@ -185,6 +185,10 @@ struct Ticking {
 constexpr size_t kCompileStack = 256u << 20;
 thread_local bool t_onBigStack = false;
 
+// Which ways the work went (G__cint_pathcount).
+std::atomic<long> g_paths[6];
+void countPath(int which) { g_paths[which].fetch_add(1, std::memory_order_relaxed); }
+
 class BigStack {
  public:
   // Runs fn there; false when no such thread could be made (fn then ran here).
@@ -1264,6 +1268,7 @@ class Engine {
       return;
     }
     if (stackNeed && stackLeft() > stackNeed) {
+      countPath(G__CINT_COMPILED_HERE);
       struct Here {
         Here() { t_onBigStack = true; }
         ~Here() { t_onBigStack = false; }
@@ -1271,6 +1276,7 @@ class Engine {
       work();
       return;
     }
+    countPath(G__CINT_HANDED_OVER);
     // Kept for the thread (made again in a forked child).
     static thread_local BigStack* companion = nullptr;
     static thread_local int forks = -1;
@@ -1663,6 +1669,7 @@ class Engine {
     (*ci)->getCodeGenOpts().DisableFree = false;
     bool withPch = !pch.empty() && pchAccepted(**ci, pch);
     if (!withPch) (*ci)->getPreprocessorOpts().ImplicitPCHInclude.clear();
+    g_paths[G__CINT_HEADERS_PRECOMPILED] = withPch ? 1 : 2;
     t.mark("checked");
     auto in = clang::Interpreter::create(std::move(*ci));
     if (!in) {
@@ -2278,6 +2285,7 @@ class Engine {
     const std::string key = keepCompiled && !cacheDir.empty() ? objcache::keyOf(m, *tm, level) : std::string();
     llvm::SmallVector<char, 0> object;
     if (!key.empty() && objcache::load(cacheDir, key, object)) {
+      countPath(G__CINT_KEPT_FOUND);
       tr.mark("kept");
     } else {
       CodeGenPipeline* pipe = pipelineFor(level, tm);
@@ -2290,6 +2298,7 @@ class Engine {
       pipe->object.clear();
       tr.mark("mc");
       if (!key.empty()) objcache::store(cacheDir, key, object);
+      if (keepCompiled) countPath(key.empty() ? G__CINT_KEPT_NOWHERE : G__CINT_KEPT_MADE);
     }
     ptu.TheModule.reset();
     tr.mark("free");
@@ -3750,6 +3759,10 @@ void* G__cint_preludeglobal(const char* name, int type) {
 }
 
 int G__cint_lastoptlevel() { return engine().lastLevel; }
+
+long G__cint_pathcount(int which) {
+  return which >= 0 && which < (int)std::size(g_paths) ? g_paths[which].load() : 0;
+}
 
 const CintCalls* cint_engine_calls() {
   static const CintCalls calls = [] {

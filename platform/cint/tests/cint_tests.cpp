@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -1651,6 +1652,27 @@ TEST_F(CintStop, TextsCompileWhateverTheCallingThreadsStack) {
   }
 }
 
+// A short text from a thread with an ordinary stack is compiled right there
+// (handing it to another thread and back cost most of a small run); only a
+// stack too small for it hands it over.
+TEST_F(CintStop, AShortTextIsCompiledOnTheCallingThreadWhenItsStackAllows) {
+  const struct Case {
+    size_t stack;
+    bool here;
+  } cases[] = {{size_t(1) << 20, false}, {size_t(8) << 20, true}, {size_t(64) << 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stack >> 20) + " MB");
+    NewRun();
+    const long here = G__cint_pathcount(G__CINT_COMPILED_HERE);
+    const long handed = G__cint_pathcount(G__CINT_HANDED_OVER);
+    long got = -1;
+    OnStackOf(c.stack, [&] { got = Int("int s = 2;\ns * 3"); });
+    EXPECT_EQ(6, got);
+    EXPECT_EQ(c.here, G__cint_pathcount(G__CINT_COMPILED_HERE) > here);
+    EXPECT_EQ(!c.here, G__cint_pathcount(G__CINT_HANDED_OVER) > handed);
+  }
+}
+
 // The compiled code every interpreter starts with, kept in a private folder
 // of the user's own from one interpreter (and process) to the next.
 class CintKept : public CintStop {
@@ -1726,7 +1748,17 @@ TEST_F(CintKept, ANewInterpreterStartsFromTheKeptCode) {
     ASSERT_EQ(0, stat((kept + "/" + e.name).c_str(), &st));
     EXPECT_EQ(0u, st.st_mode & 077) << e.name;
   }
+  Restart();  // the other prelude's code kept too
+  const long found = G__cint_pathcount(G__CINT_KEPT_FOUND), made = G__cint_pathcount(G__CINT_KEPT_MADE);
   Restart();
+  EXPECT_GE(G__cint_pathcount(G__CINT_KEPT_FOUND), found + 2);
+  EXPECT_EQ(made, G__cint_pathcount(G__CINT_KEPT_MADE));
+  EXPECT_EQ(0, G__cint_pathcount(G__CINT_KEPT_NOWHERE));
+  // The headers are read precompiled when the build made them.
+  Dl_info info;
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&G__init_cint), &info) && info.dli_fname);
+  const std::string pch = std::filesystem::path(info.dli_fname).parent_path() / "cint_headers.pch";
+  EXPECT_EQ(std::filesystem::exists(pch) ? 1 : 2, G__cint_pathcount(G__CINT_HEADERS_PRECOMPILED)) << pch;
   ExpectServes();
   // Nothing was compiled again for them: the same files, none written anew.
   const std::vector<Entry> after = Objects();
@@ -1863,7 +1895,9 @@ TEST_F(CintKept, TheUsersCacheFolderKeepsTheCodeWhenItIsTheirsAlone) {
 TEST_F(CintKept, AFolderOthersMayWriteIsNotUsed) {
   std::system(("rm -rf '" + kept + "'/*").c_str());
   ASSERT_EQ(0, chmod(kept.c_str(), 0777));
+  const long nowhere = G__cint_pathcount(G__CINT_KEPT_NOWHERE);
   Restart();
+  EXPECT_GT(G__cint_pathcount(G__CINT_KEPT_NOWHERE), nowhere);
   ExpectServes();
   EXPECT_TRUE(Objects().empty());
   // Nor with keeping turned off.
