@@ -4,10 +4,12 @@
 #include <afxdlgs.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "GridCtrl.h"
 #include "grid_test_util.h"
+#include "private_cups.h"
 #include "wndprinter.h"
 
 namespace {
@@ -99,6 +101,39 @@ TEST_F(GridPrint, PlainLayoutSplitsRowsOnly) {
   EXPECT_NE(std::string::npos, text.find("Parts list"));
   EXPECT_NE(std::string::npos, text.find("Zarnek Tables"));
   EXPECT_EQ("Zarnek Tables", Shell("pdfinfo '" + std::string(CW2A(pdf, CP_UTF8)) + "' | sed -n 's/^Title: *//p' | tr -d '\\n'"));
+}
+
+// The grid's print command sends the job to a printer of the system (a CUPS
+// server of the test's own): the same pages a file receives.
+TEST_F(GridPrint, AJobForASystemPrinterReachesItWithThePagesAFileGets) {
+  ZkPrivateCups cups;
+  if (!cups.ready()) GTEST_SKIP() << cups.why();
+  ASSERT_TRUE(cups.addQueue("zk_grid", "Grid printer")) << cups.read("log/error_log");
+  GridOnWindow g(121, 4, 1, 1);
+  g.Sizes(20, 80);
+  Fill(*g.grid);
+  Print(*g.grid, L"printer:zk_grid");
+  std::vector<std::string> jobs = cups.jobs("zk_grid", 1);
+  ASSERT_EQ(1u, jobs.size()) << cups.read("log/error_log");
+  const CString job(jobs[0].c_str());
+  const int pages = PdfPages(job);
+  ASSERT_GT(pages, 1);
+  const std::string text = PdfText(job);
+  for (int r = 1; r <= 120; r++) {
+    std::string cell = "R" + std::to_string(r) + "C3";
+    EXPECT_NE(std::string::npos, text.find(cell)) << cell;
+    EXPECT_EQ(text.find(cell), text.rfind(cell)) << cell;
+  }
+  EXPECT_NE(std::string::npos, text.find("Page 2 of " + std::to_string(pages)));
+  // "print to file" still writes the file, page for page the same
+  CString pdf = Path(L"to file.pdf");
+  Print(*g.grid, pdf);
+  EXPECT_EQ(pages, PdfPages(pdf));
+  // the footer's time may have moved on a second
+  const std::regex time("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  EXPECT_EQ(std::regex_replace(text, time, "T"), std::regex_replace(PdfText(pdf), time, "T"));
+  usleep(300000);  // a job would be queued before the command returned; its backend runs soon after
+  EXPECT_EQ(1u, cups.jobs("zk_grid", 1).size());
 }
 
 TEST_F(GridPrint, WysiwygPagesAcrossFirst) {

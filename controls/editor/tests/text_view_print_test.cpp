@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "editor_view_fixture.h"
+#include "private_cups.h"
 #include "run_command.h"
 
 namespace editor_test {
@@ -247,6 +248,41 @@ TEST_F(TextViewPrint, PageSetupKeepsItsMarginsInTheProfile) {
   ASSERT_NE(nullptr, w);
   EXPECT_NEAR(20 * kMm, w->x0, 1.5);
   EXPECT_NEAR(15 * kMm, w->y0, 4.0);
+}
+
+// The print command sends the job to a printer of the system (a CUPS server
+// of the test's own): the job is the PDF of the same pages a file receives.
+TEST_F(TextViewPrint, AJobForASystemPrinterReachesItWithThePagesAFileGets) {
+  ZkPrivateCups cups;
+  if (!cups.ready()) GTEST_SKIP() << cups.why();
+  ASSERT_TRUE(cups.addQueue("zk_editor", "Editor printer")) << cups.read("log/error_log");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += (i ? "\r" : "") + std::string("row") + std::to_string(i);
+  SetText(text);
+  OpenWithFont();
+  // to the printer
+  {
+    CZkUiScript ui;
+    ui.PrintAnswer(L"printer:zk_editor");
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_EQ(0, ui.Pending());
+  }
+  const std::vector<int> starts = view->pageStarts;
+  ASSERT_GE(starts.size(), 2u);
+  std::vector<std::string> jobs = cups.jobs("zk_editor", 1);
+  ASSERT_EQ(1u, jobs.size()) << cups.read("log/error_log");
+  EXPECT_EQ((int)starts.size(), Pages(jobs[0]));
+  std::vector<Word> words = Words(jobs[0]);
+  for (size_t p = 0; p < starts.size(); ++p)
+    EXPECT_NE(nullptr, Find(words, "row" + std::to_string(starts[p]), (int)p + 1)) << "page " << p + 1;
+  EXPECT_NE(nullptr, Find(words, "row199", (int)starts.size()));
+  EXPECT_EQ("1\n", cups.read(jobs[0].substr(0, jobs[0].size() - 4) + ".copies"));
+  // "print to file" still writes the file, and the printer gets nothing more
+  std::string file = Print("to file.pdf");
+  EXPECT_EQ((int)starts.size(), Pages(file));
+  EXPECT_NE(nullptr, Find(Words(file), "row0", 1));
+  usleep(300000);  // a job would be queued before the command returned; its backend runs soon after
+  EXPECT_EQ(1u, cups.jobs("zk_editor", 1).size());
 }
 
 }  // namespace editor_test
