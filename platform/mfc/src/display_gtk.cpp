@@ -44,6 +44,7 @@ struct Top {
   bool iconic = false;  // minimised
   bool zoomed = false;  // maximised
   bool active = false;
+  bool popup = false;  // placed by us (menus, drop lists, tips), no window manager's frame
   std::wstring preedit;  // the input method's text being composed, shown at the caret
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
 };
@@ -276,7 +277,16 @@ class GtkDisplay : public ZkDisplay {
     }
     int cx = al.width + t.inset.left + t.inset.right, cy = al.height + t.inset.top + t.inset.bottom;
     RECT want{x, y, x + cx, y + cy};
-    if (EqualRect(&want, &cur) || (al.width <= 1 && al.height <= 1)) return;
+    if (EqualRect(&want, &cur)) return;
+    if (al.width <= 1 || al.height <= 1) {
+      // no size of the user's: GTK fell back to the window's smallest (a
+      // Wayland compositor's size-less configure does that); the model's again
+      if (!X11() && t.shown && cur.right - cur.left > t.inset.left + t.inset.right + 1 &&
+          cur.bottom - cur.top > t.inset.top + t.inset.bottom + 1)
+        gtk_window_resize(GTK_WINDOW(t.win), cur.right - cur.left - t.inset.left - t.inset.right,
+                          cur.bottom - cur.top - t.inset.top - t.inset.bottom);
+      return;
+    }
     t.placed = want;
     fromDesktop_ = true;
     SetWindowPos(t.h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -453,18 +463,59 @@ class GtkDisplay : public ZkDisplay {
       int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
       int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
       if (!fromDesktop_) {
-        gtk_window_move(GTK_WINDOW(t.win), wr.left + t.inset.left, wr.top + t.inset.top);
+        // Wayland places windows itself (a move there only upsets GTK's sizes);
+        // a pop-up placed relative to its parent is placed again as it shows
+        if (X11()) gtk_window_move(GTK_WINDOW(t.win), wr.left + t.inset.left, wr.top + t.inset.top);
+        else if (t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
         // a window the user may not size keeps the size its content asks for
         if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, cx, cy);
+        gtk_window_set_default_size(GTK_WINDOW(t.win), cx, cy);
         gtk_window_resize(GTK_WINDOW(t.win), cx, cy);
       }
       if (sized) Whole(t);
     }
     if (!t.shown) {
       t.shown = true;
+      if (Relative(t)) PlaceRelative(t);
       if (GetActiveWindow() == h) gtk_window_present(GTK_WINDOW(t.win));
       else gtk_widget_show_all(t.win);
     }
+  }
+
+  // Wayland tells no window where it is, nor lets it say where to go: a
+  // pop-up goes relative to the window it belongs to, where the model has it.
+  static bool Relative(const Top& t) { return t.popup && !X11(); }
+
+  // The shown window a pop-up belongs to: its owner's, else the active one's.
+  Top* ParentOf(const Top& t) {
+    ZkWindow* w = ZkWin(t.h);
+    for (HWND h : {w && w->owner ? ZkRoot(w->owner) : nullptr, GetActiveWindow()}) {
+      Top* p = h && h != t.h ? Find(h) : nullptr;
+      if (p && p->shown && !p->popup) return p;
+    }
+    for (auto& kv : tops_)
+      if (kv.first != t.h && kv.second.shown && !kv.second.popup) return &kv.second;
+    return nullptr;
+  }
+
+  void PlaceRelative(Top& t) {
+    Top* parent = ParentOf(t);
+    if (!parent) return;
+    GtkWindow* win = GTK_WINDOW(t.win);
+    if (gtk_window_get_transient_for(win) != GTK_WINDOW(parent->win)) {
+      if (gtk_widget_get_realized(t.win)) gtk_widget_unrealize(t.win);
+      gtk_window_set_transient_for(win, GTK_WINDOW(parent->win));
+    }
+    // placed as a drop-down is: the compositor keeps it to the parent's place
+    gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_COMBO);
+    gtk_widget_realize(t.win);
+    gint ax = 0, ay = 0;  // the parent's drawing area within its desktop window
+    gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
+    RECT pr = ZkWindowRectScreen(parent->h);
+    GdkRectangle r{(int)(t.placed.left + t.inset.left - pr.left - parent->inset.left + ax),
+                   (int)(t.placed.top + t.inset.top - pr.top - parent->inset.top + ay), 1, 1};
+    gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                            (GdkAnchorHints)0, 0, 0);
   }
 
   void SyncCaret() {
@@ -948,6 +999,7 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
   // pop-ups without a caption (menus, drop lists, tips) are placed by us, not the window manager
   bool popup = !caption && (w->style & WS_POPUP);
   t.win = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+  t.popup = popup;
   t.inset = InsetOf(w);
   gtk_window_set_gravity(GTK_WINDOW(t.win), GDK_GRAVITY_STATIC);
   gtk_window_set_decorated(GTK_WINDOW(t.win), caption);

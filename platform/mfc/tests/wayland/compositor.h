@@ -1,0 +1,201 @@
+#pragma once
+// A private Wayland compositor for one group of tests: weston with its own
+// runtime folder and socket, drawing with pixman so that its screenshooter
+// reads the pixels back. With Xvfb installed it runs as a window of a private
+// X server, whose keyboard and mouse (driven by xdotool) are its seat; else
+// on its headless back end, which has no seat: no input reaches the clients.
+// Tests skip when weston is not installed.
+#include <cairo.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "../screen/xserver.h"
+
+class ZkWaylandServer {
+ public:
+  ~ZkWaylandServer() { Stop(); }
+
+  static bool Installed() { return access("/usr/bin/weston", X_OK) == 0 || std::system("command -v weston >/dev/null 2>&1") == 0; }
+
+  bool Start(int cx = 1024, int cy = 768) {
+    char tmpl[] = "/tmp/zk-wayland.XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    dir_ = tmpl;
+    chmod(dir_.c_str(), 0700);
+    socket_ = dir_ + "/zk-wayland-0";
+    if (ZkXServer::Installed()) {
+      x_ = new ZkXServer();
+      if (!x_->Start(cx, cy)) return false;
+    }
+    std::string w = "--width=" + std::to_string(cx), h = "--height=" + std::to_string(cy);
+    std::string log = "--log=" + dir_ + "/weston.log";
+    std::string backend = x_ ? "--backend=x11-backend.so" : "--backend=headless-backend.so";
+    // no panel: nothing of the compositor's own to click by mistake
+    std::string config = "--config=" + dir_ + "/weston.ini";
+    if (FILE* f = std::fopen((dir_ + "/weston.ini").c_str(), "w")) {
+      std::fputs("[shell]\npanel-position=none\nlocking=false\n[core]\nidle-time=0\n", f);
+      std::fclose(f);
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      if (x_) setenv("DISPLAY", x_->Display().c_str(), 1);
+      else unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      // --debug lets the screenshooter read the pixels back; the log has what the clients asked for
+      execlp("weston", "weston", backend.c_str(), "--use-pixman", "--debug", config.c_str(), "--idle-time=0",
+             "--socket=zk-wayland-0", "--logger-scopes=log,proto", w.c_str(), h.c_str(), log.c_str(),
+             (char*)nullptr);
+      _exit(127);
+    }
+    // ready once its socket is there (its lock file comes first)
+    for (int i = 0; i < 400; ++i) {
+      struct stat st;
+      if (stat(socket_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its shell's own clients
+        return true;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!dir_.empty()) {
+      std::string rm = "rm -rf '" + dir_ + "'";
+      if (std::system(rm.c_str())) {
+      }
+      dir_.clear();
+    }
+    delete x_;
+    x_ = nullptr;
+  }
+
+  // Whether a seat takes input: keys and clicks through Xdo.
+  bool Input() const { return x_ != nullptr; }
+  // xdotool on the X server under the compositor: its screen's points are the compositor's.
+  std::string Xdo(const std::string& args) const { return x_ ? x_->Run("xdotool " + args) : std::string(); }
+  // Moves the pointer there and waits until the compositor has it, then clicks.
+  void Click(int x, int y, int button = 1) const {
+    Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Xdo("click " + std::to_string(button));
+  }
+
+  // The socket's full path: what WAYLAND_DISPLAY names.
+  const std::string& Socket() const { return socket_; }
+  const std::string& Folder() const { return dir_; }
+
+  // Runs a Wayland tool against this compositor in its folder; its standard output.
+  std::string Run(const std::string& command, int* status = nullptr) const {
+    std::string line = "cd '" + dir_ + "' && WAYLAND_DISPLAY='" + socket_ + "' XDG_RUNTIME_DIR='" + dir_ +
+                       "' DISPLAY= " + command + " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+  }
+
+  // What the clients told the compositor (its protocol log): the title of the
+  // window that the live window of a title belongs to; "" when it belongs to
+  // none, "?" when no such window is there.
+  std::string ParentTitle(const std::string& title) const {
+    struct Toplevel {
+      std::string title, parent;
+    };
+    std::map<std::string, Toplevel> live;  // by object ("xdg_toplevel@14")
+    std::ifstream in(dir_ + "/weston.log");
+    std::string line;
+    auto object = [](const std::string& l, size_t at) {
+      size_t e = l.find_first_of(".,)", at);
+      return l.substr(at, e - at);
+    };
+    while (std::getline(in, line)) {
+      if (line.find("[proto]") == std::string::npos) continue;
+      size_t at = line.find("get_toplevel(new id xdg_toplevel@");
+      if (at != std::string::npos) {
+        live[object(line, line.find("xdg_toplevel@", at))] = Toplevel{};
+        continue;
+      }
+      at = line.find(" rq xdg_toplevel@");
+      if (at == std::string::npos) continue;
+      std::string id = object(line, at + 4);
+      size_t call = at + 4 + id.size();
+      if (line.compare(call, 11, ".set_title(") == 0) {
+        size_t q = line.find('"', call), e = line.rfind('"');
+        if (q != std::string::npos && e > q) live[id].title = line.substr(q + 1, e - q - 1);
+      } else if (line.compare(call, 12, ".set_parent(") == 0) {
+        live[id].parent = line.compare(call + 12, 3, "nil") == 0 ? "" : object(line, call + 12);
+      } else if (line.compare(call, 9, ".destroy(") == 0) {
+        live.erase(id);
+      }
+    }
+    for (auto& kv : live)
+      if (kv.second.title == title) {
+        if (kv.second.parent.empty()) return "";
+        auto p = live.find(kv.second.parent);
+        return p == live.end() ? "?" : p->second.title;
+      }
+    return "?";
+  }
+
+  // The compositor's pixels (its whole output), or null.
+  cairo_surface_t* Screenshot() const {
+    std::string gone = "rm -f wayland-screenshot-*.png";
+    Run(gone);
+    int status = -1;
+    Run("weston-screenshooter", &status);
+    if (status != 0) return nullptr;
+    std::string file;
+    if (DIR* d = opendir(dir_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name).compare(0, 19, "wayland-screenshot-") == 0) file = dir_ + "/" + e->d_name;
+      closedir(d);
+    }
+    if (file.empty()) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    std::remove(file.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    return s;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string dir_;
+  std::string socket_;
+  ZkXServer* x_ = nullptr;
+};
