@@ -29,6 +29,7 @@
 #include "JScript.h"
 #include "WndOpr.h"
 #include "scoped_env.h"
+#include "xserver.h"
 
 namespace ostrevin_end_to_end_test {
 
@@ -303,6 +304,86 @@ TEST_F(OstrevinEndToEnd, TheWindowWaitsForItsInputAndClosesNormallyAtItsEnd) {
   std::string out;
   EXPECT_EQ(0, Run(Quote(At("work/m.mni")), out)) << out;
   EXPECT_NE(std::string::npos, ReadAll(frameIni).find("[m]")) << out;
+}
+
+// On a desktop (a private X server) the program's windows are desktop
+// windows with its icon: the parameter frame with its tools menu, whose
+// entry opens its tool, and the script editor.
+TEST_F(OstrevinEndToEnd, OnTheDesktopTheFrameAndTheEditorShowWithTheIconAndTheToolsMenu) {
+  if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup)";
+  ZkXServer x;
+  ASSERT_TRUE(x.Start());
+  fs::copy(std::string(ZK_STAGE_ROOT) + "/Support/Icons", At("install/Support/Icons"), fs::copy_options::recursive);
+  // The program's windows, "id name" a line, once one of them has `title` in its name.
+  auto windows = [&](pid_t pid, const std::string& title) {
+    std::string list;
+    WaitFor([&] {
+      list.clear();
+      std::istringstream ids(x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+      for (std::string id; std::getline(ids, id);)
+        if (!id.empty()) list += id + " " + x.Run("xdotool getwindowname " + id);
+      return list.find(title) != std::string::npos;
+    }, 30);
+    return list;
+  };
+  auto idOf = [](const std::string& list, const std::string& title) {
+    const size_t at = list.find(title);
+    if (at == std::string::npos) return std::string();
+    const size_t start = list.rfind('\n', at);
+    const std::string line = list.substr(start == std::string::npos ? 0 : start + 1);
+    return line.substr(0, line.find(' '));
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string title;
+  } cases[] = {{"parameter frame", {}, "Quennit Ostrevin"}, {"script editor", {"/p"}, "Quennit编辑器"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int in[2];
+    ASSERT_EQ(0, pipe(in));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(in[0], 0);
+      close(in[0]);
+      close(in[1]);
+      const int out = open(At("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      unsetenv("ZK_HEADLESS");
+      setenv("DISPLAY", x.Display().c_str(), 1);
+      setenv("GSETTINGS_BACKEND", "memory", 1);
+      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
+      for (const std::string& a : c.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program_.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    const std::string list = windows(pid, c.title);
+    const std::string main = idOf(list, c.title);
+    EXPECT_FALSE(main.empty()) << list << ReadAll(At("out.txt"));
+    if (!main.empty()) {
+      EXPECT_NE(std::string::npos, x.Run("xprop -id " + main + " _NET_WM_ICON").find("Icon (48 x 48)"));
+      if (c.arguments.empty()) {
+        // the tools menu by its access key; its first enabled entry opens the Lisp tool
+        x.Run("xdotool mousemove --window " + main + " 5 5 windowfocus --sync " + main);
+        usleep(300000);
+        x.Run("xdotool key alt+t");
+        usleep(700000);
+        x.Run("xdotool key Return");
+        EXPECT_NE(std::string::npos, windows(pid, "Lisp 2 Quennit").find("Lisp 2 Quennit")) << ReadAll(At("out.txt"));
+      }
+    }
+    kill(pid, SIGTERM);
+    close(in[1]);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
 }
 
 }  // namespace ostrevin_end_to_end_test
