@@ -223,19 +223,24 @@ void GridPaste(benchmark::State& state) {
 }
 
 void DelimitedText(benchmark::State& state) {
+  size_t bytes = 0;
   Measure(
       state,
-      [](int scale) {
+      [&](int scale) {
         std::string text;
         const int rows = 500 * scale;
         for (int r = 0; r < rows; r++) text += "A" + std::to_string(r) + "\t10.5\tplate\t" + std::to_string(r % 7) + "\tQ235\r\n";
         WriteAll(g_root + "/table.txt", text);
+        bytes = text.size();
         return (long)rows;
       },
       [] {
         CTableParam table;
         benchmark::DoNotOptimize(table.LoadTxtFile(W("table.txt"), L"\t"));
       });
+  // The file's size beside the memory, and the speed in MB/s.
+  state.counters["file_MB"] = (double)bytes / (1 << 20);
+  state.SetBytesProcessed((int64_t)bytes * state.iterations());
 }
 
 #define ZK_READER(f) BENCHMARK(f)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -2,13 +2,18 @@
 // hand-made byte fixtures, round trips, hostile files and folder lookups.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <filesystem>
 
 #include <windows.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "TableFile.h"
 #include "TableParam.h"
@@ -564,6 +569,168 @@ TEST(TableText, MoreCellsOrLinesThanATableMayHoldAreRefused) {
     EXPECT_EQ(L"end", t[0][t[0].GetSize() - 1].sText) << c.what;
     EXPECT_EQ(L"", t[0][0].sText) << c.what;
   }
+}
+
+// Reading keeps the rows packed (the texts of default cells) until a row is
+// reached. The cells must be what splitting the decoded characters gives,
+// never what splitting the bytes would: GBK's second bytes include '|' and
+// '\\', and lines and characters run across the reader's 64 KB blocks.
+TEST(TableText, CellsAreSplitFromTheDecodedCharacters) {
+  const std::string block(65535, 'a');
+  const std::wstring blockW(65535, L'a');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const wchar_t* sep;
+    std::vector<std::vector<std::wstring>> rows;
+  } cases[] = {
+      {"GBK second bytes equal to the separator", "\x81||a|\x82|\r\n\x83|", L"|", {{L"亅", L"a", L"倈"}, {L"億"}}},
+      {"a separator outside ASCII", "\xB9\xE6\xB8\xF1\xA3\xAC" "A3\xA3\xAC\n", L"，", {{L"规格", L"A3", L""}}},
+      {"a separator that overlaps itself", "aaa\naaaa\n", L"aa", {{L"", L"a"}, {L"", L"", L""}}},
+      {"no separator: each line one cell", "a\tb\n\nc", L"", {{L"a\tb"}, {}, {L"c"}}},
+      {"a zero byte inside a cell", std::string("a\0b\tc\n", 6), L"\t", {{std::wstring(L"a\0b", 3), L"c"}}},
+      {"carriage returns not before a line feed", "x\r\r\ny\r", L"\t", {{L"x\r"}, {L"y\r"}}},
+      {"UTF-8 after a signature", "\xEF\xBB\xBF\xF0\x9F\x98\x80\t\xD0\x9B\r\n\t", L"\t", {{L"\U0001F600", L"Л"}, {L"", L""}}},
+      {"a character across two blocks", block + "\xB9\xE6\tz\n", L"\t", {{blockW + L"规", L"z"}}},
+      {"a line break across two blocks", block + "\r\nc", L"\t", {{blockW}, {L"c"}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("in.txt", c.bytes);
+    CTableParam t;
+    ASSERT_EQ(1, t.LoadTxtFile(dir.File("in.txt"), c.sep)) << c.what;
+    EXPECT_EQ(1, t.IsPacked()) << c.what;
+    size_t widest = 0;
+    for (const auto& row : c.rows) widest = std::max(widest, row.size());
+    EXPECT_EQ((int)c.rows.size(), t.nRow) << c.what;
+    EXPECT_EQ((int)widest, t.nCol) << c.what;
+    ASSERT_EQ((INT_PTR)c.rows.size(), t.GetSize()) << c.what;
+    for (size_t r = 0; r < c.rows.size(); r++) {
+      ASSERT_EQ((INT_PTR)c.rows[r].size(), t[r].GetSize()) << c.what << " row " << r;
+      for (size_t k = 0; k < c.rows[r].size(); k++) {
+        const CString& got = t[r][k].sText;
+        EXPECT_EQ(c.rows[r][k], std::wstring(got.GetString(), (size_t)got.GetLength())) << c.what << " " << r << "," << k;
+        // Every cell read is a default cell.
+        EXPECT_EQ(3.0, t[r][k].dTextHeight) << c.what;
+        EXPECT_EQ(0, t[r][k].nKind) << c.what;
+        EXPECT_EQ(1, t[r][k] != sCellText(got)) << c.what;
+      }
+    }
+    EXPECT_EQ(0, t.IsPacked()) << c.what;
+  }
+}
+
+namespace {
+
+// The table LoadTxtFile reads from "x1\ty1\n\nx3\t\tz3\n" with a tab,
+// made row by row.
+CTableParam HandMadeTextTable() {
+  const std::vector<std::vector<const wchar_t*>> rows = {{L"x1", L"y1"}, {}, {L"x3", L"", L"z3"}};
+  CTableParam t;
+  for (const auto& texts : rows) {
+    RowCell row;
+    for (const wchar_t* text : texts) row.Add(sCellText(text));
+    t.Add(row);
+  }
+  t.nRow = 3;
+  t.nCol = 3;
+  return t;
+}
+
+}  // namespace
+
+// Whatever reaches the rows of a table read from text finds what a table
+// made cell by cell holds; copying, comparing and saving its texts leave it
+// packed.
+TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
+  TempDir dir;
+  dir.Write("in.txt", std::string("x1\ty1\r\n\r\nx3\t\tz3\r\n"));
+  auto read = [&] {
+    CTableParam t;
+    EXPECT_EQ(1, t.LoadTxtFile(dir.File("in.txt"), L"\t"));
+    return t;
+  };
+  const CTableParam made = HandMadeTextTable();
+  const Bytes madeForm = Form(made);
+  struct Op {
+    const char* what;
+    std::function<void(CTableParam&)> apply;
+    bool staysPacked;
+  } ops[] = {
+      {"copy", [](CTableParam& t) { CTableParam copy(t); t = copy; }, true},
+      {"part of a table part", [](CTableParam& t) {
+         CTablePartParam part;
+         part = t;
+         CTablePartParam other(part);
+         t = other;
+       }, true},
+      {"save with its separator", [&](CTableParam& t) { EXPECT_EQ(1, t.SaveTxtFile(dir.File("a.txt"), L"\t")); }, true},
+      {"save with another", [&](CTableParam& t) { EXPECT_EQ(1, t.SaveTxtFile(dir.File("b.txt"), L"；")); }, true},
+      {"archive", [](CTableParam& t) { StoreBytes(t); }, false},
+      {"delete a row", [](CTableParam& t) { t.DelRow(1); }, false},
+      {"insert a row", [](CTableParam& t) { t.InsertAt(0, RowCell()); t.nRow++; }, false},
+      {"append another", [](CTableParam& t) { CTableParam more(t); t.Append(more); t.nRow *= 2; }, false},
+      {"copy rows from another", [](CTableParam& t) { CTableParam other(t); t.Copy(other); }, false},
+      {"transpose", [](CTableParam& t) { t.TurnXxxData(); }, false},
+      {"normalise", [](CTableParam& t) { t.ReviseParam(); }, false},
+  };
+  for (const Op& op : ops) {
+    CTableParam t = read(), m(made);
+    ASSERT_EQ(1, t.IsPacked()) << op.what;
+    op.apply(t);
+    op.apply(m);
+    EXPECT_EQ(op.staysPacked ? 1 : 0, t.IsPacked()) << op.what;
+    EXPECT_EQ(t.nRow, m.nRow) << op.what;
+    EXPECT_EQ(t.nCol, m.nCol) << op.what;
+    EXPECT_EQ(t.GetMaxCol(), m.GetMaxCol()) << op.what;
+    EXPECT_TRUE(StoreBytes(t) == StoreBytes(m)) << op.what;
+    EXPECT_TRUE(t == m) << op.what;
+  }
+  // Saved texts, with the separator read and with another; copies and the
+  // archive of a copy leave the table packed.
+  CTableParam t = read();
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("same.txt"), L"\t"));
+  ASSERT_EQ(1, t.SaveTxtFile(dir.File("other.txt"), L"；"));
+  CTableParam m(made);
+  ASSERT_EQ(1, m.SaveTxtFile(dir.File("made.txt"), L"；"));
+  EXPECT_EQ(dir.Read("in.txt"), dir.Read("same.txt"));
+  EXPECT_EQ(dir.Read("made.txt"), dir.Read("other.txt"));
+  EXPECT_TRUE(Form(t) == madeForm);
+  EXPECT_EQ(1, t.IsPacked());
+  // A file that cannot be read leaves it as it was.
+  EXPECT_EQ(0, t.LoadTxtFile(dir.File("absent.txt"), L"\t"));
+  EXPECT_EQ(1, t.IsPacked());
+  int r = 0, c = 0;
+  EXPECT_EQ(1, t.FindItemPos(r, c, L"z3", 0));
+  EXPECT_EQ(2, r);
+  EXPECT_EQ(2, c);
+  EXPECT_TRUE(t == made);
+  t.ResetParam(1);
+  EXPECT_EQ(0, t.GetSize());
+  EXPECT_EQ(0, t.nRow);
+}
+
+// A table read from text holds about what its file holds, however many
+// cells it has (before, each cell took some 760 bytes).
+TEST(TableText, ATableReadHoldsLittleMoreThanItsFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no malloc counts";
+#else
+  TempDir dir;
+  std::string text;
+  for (int r = 0; r < 40000; r++) text += "A" + std::to_string(r) + "\t10.5\tplate\t" + std::to_string(r % 7) + "\tQ235\r\n";
+  dir.Write("in.txt", text);
+  const auto held = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return (double)(m.uordblks + m.hblkhd);
+  };
+  const double before = held();
+  CTableParam t;
+  ASSERT_EQ(1, t.LoadTxtFile(dir.File("in.txt"), L"\t"));
+  const double grown = held() - before;
+  EXPECT_EQ(200000, t.nCol * t.nRow);
+  EXPECT_LT(grown, 1.5 * (double)text.size()) << grown << " bytes for a file of " << text.size();
+#endif
 }
 
 // --- header template lookups ----------------------------------------------------------

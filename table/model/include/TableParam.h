@@ -9,6 +9,7 @@
 #include <afx.h>
 #include <afxcoll.h>
 #include <afxtempl.h>
+#include <memory>
 #include <DoubleArray.h>
 #include <JDatabase.h>
 #include <JGeometry.h>
@@ -22,6 +23,9 @@ class _WordApplication;
 class CLinkExcelInfo;
 class CWnd;
 struct IDispatch;
+namespace gorsel {
+struct PackedRows;
+}
 
 // One line record of a cell: int a (1), int b (0), double c (0.0), int d (0).
 // The d of the seventh record of cell (0, 0) holds the header-row count.
@@ -195,7 +199,13 @@ class GORSEL_API UnionArray : public CArray<sUnion, const sUnion&> {
   int ESerialize(CArchive& ar);  // int 0; int count; each run
 };
 
+// A table read from delimited text keeps its rows packed (the texts of its
+// cells, all default cells, in one block of about the file's size) until a
+// row is reached: every way to the rows below builds them first, so callers
+// see plain rows, and copying or saving the texts needs no cells at all.
 class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
+  typedef CArray<RowCell, const RowCell&> RowArray;
+
  public:
   int nRow;                 // row count
   int nCol;                 // column count
@@ -220,6 +230,36 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   int operator!=(const CTableParam& o) const { return !(*this == o); }
 
   int ResetParam(int flag);
+
+  // --- the rows (as the base array's, building packed rows first) --------------
+  INT_PTR GetSize() const { return m_pPacked ? PackedRowCount() : RowArray::GetSize(); }
+  INT_PTR GetCount() const { return GetSize(); }
+  BOOL IsEmpty() const { return GetSize() == 0; }
+  INT_PTR GetUpperBound() const { return GetSize() - 1; }
+  void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1) { Unpack(); RowArray::SetSize(nNewSize, nGrowBy); }
+  void FreeExtra() { Unpack(); RowArray::FreeExtra(); }
+  void RemoveAll() { m_pPacked.reset(); RowArray::RemoveAll(); }
+  const RowCell& GetAt(INT_PTR i) const { Unpack(); return RowArray::GetAt(i); }
+  RowCell& GetAt(INT_PTR i) { Unpack(); return RowArray::GetAt(i); }
+  void SetAt(INT_PTR i, const RowCell& row) { Unpack(); RowArray::SetAt(i, row); }
+  const RowCell& ElementAt(INT_PTR i) const { Unpack(); return RowArray::ElementAt(i); }
+  RowCell& ElementAt(INT_PTR i) { Unpack(); return RowArray::ElementAt(i); }
+  const RowCell* GetData() const { Unpack(); return RowArray::GetData(); }
+  RowCell* GetData() { Unpack(); return RowArray::GetData(); }
+  void SetAtGrow(INT_PTR i, const RowCell& row) { Unpack(); RowArray::SetAtGrow(i, row); }
+  INT_PTR Add(const RowCell& row) { Unpack(); return RowArray::Add(row); }
+  INT_PTR Append(const RowArray& src);
+  void Copy(const RowArray& src);
+  const RowCell& operator[](INT_PTR i) const { return GetAt(i); }
+  RowCell& operator[](INT_PTR i) { return ElementAt(i); }
+  void InsertAt(INT_PTR i, const RowCell& row, INT_PTR nCount = 1) { Unpack(); RowArray::InsertAt(i, row, nCount); }
+  void InsertAt(INT_PTR i, RowArray* pNewArray);
+  void RemoveAt(INT_PTR i, INT_PTR nCount = 1) { Unpack(); RowArray::RemoveAt(i, nCount); }
+  void Serialize(CArchive& ar) override;
+  // Whether the rows are still packed (nothing has reached them since the
+  // text was read).
+  int IsPacked() const { return m_pPacked ? 1 : 0; }
+
   // int 1; rows; row count; column count; name; reserved int, point and
   // rectangle; heights; widths; the two run lists; the bytes. Reads
   // version 0 too; a table read is normalised (its rectangle kept).
@@ -265,10 +305,10 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   int SaveFile(const wchar_t* path);
   // Delimited text: one line per row, the cell texts joined by separator,
   // no quoting (a text holding the separator splits when read back).
-  // LoadTxtFile replaces the table (1); a file that cannot be opened or
-  // read, or holds more lines or cells than a table read from outside may
-  // hold (2^20), answers 0 and leaves the table as it was. SaveTxtFile
-  // answers 1 written, 0 failed.
+  // LoadTxtFile replaces the table (1), its rows packed; a file that cannot
+  // be opened or read, or holds more lines or cells than a table read from
+  // outside may hold (2^20), answers 0 and leaves the table as it was.
+  // SaveTxtFile answers 1 written, 0 failed.
   int LoadTxtFile(const wchar_t* path, const wchar_t* separator);
   int SaveTxtFile(const wchar_t* path, const wchar_t* separator);
 
@@ -323,4 +363,15 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   int NormaliseRead();
   // Takes over o's content without copying the cells (o gets this one's).
   void SwapContent(CTableParam& o);
+
+ private:
+  // Builds the rows of a packed table (a table is packed or has rows, never
+  // both); const readers build them too, as reaching a row always did.
+  void Unpack() const {
+    if (m_pPacked) const_cast<CTableParam*>(this)->UnpackRows();
+  }
+  void UnpackRows();
+  INT_PTR PackedRowCount() const;
+  // Shared between copies: a packed block never changes.
+  std::shared_ptr<const gorsel::PackedRows> m_pPacked;
 };

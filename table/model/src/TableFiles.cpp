@@ -3,12 +3,16 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ArchiveGuard.h"
+#include "PackedRows.h"
 #include "TableFile.h"
 #include "TableParam.h"
 
@@ -30,54 +34,43 @@ int CTableParam::SaveFile(const wchar_t* path) {
 
 namespace {
 
-// The pieces of a line of the text form: one more than the separators it
-// holds (all of it when the separator is empty); none for an empty line.
-long long CountPieces(const std::wstring_view text, const std::wstring_view sep) {
-  if (text.empty()) return 0;
-  long long pieces = 1;
-  if (!sep.empty())
-    for (size_t at = text.find(sep); at != std::wstring_view::npos; at = text.find(sep, at + sep.size())) pieces++;
-  return pieces;
-}
+using gorsel::PackedRows;
 
-// One line into a row of `pieces` cells, sized once.
-void FillRow(const std::wstring_view text, const std::wstring_view sep, long long pieces, RowCell& row) {
-  row.SetSize((INT_PTR)pieces);
-  size_t start = 0;
-  for (INT_PTR k = 0; k < (INT_PTR)pieces; k++) {
-    const size_t end = k + 1 < (INT_PTR)pieces ? text.find(sep, start) : text.size();
-    row[k].sText = CString(text.data() + start, (int)(end - start));
-    start = end + sep.size();
+// Bytes that mean the same character in the ANSI code page and in UTF-8.
+bool PlainAscii(const char* p, size_t n) {
+  unsigned bad = 0;
+  for (size_t i = 0; i < n; i++) {
+    const unsigned char b = (unsigned char)p[i];
+    bad |= (b & 0x80u) | (b == 0 ? 1u : 0u);
   }
+  return bad == 0;
 }
 
-// Calls line(text) for every line of the file, decoded from the ANSI code
-// page (from UTF-8 after a signature, as the text writer falls back to),
-// without its line break (a CR before the LF belongs to the break), until it
-// answers false. 1 all lines, 0 stopped or a read error, -1 the file cannot
-// be opened.
-template <class F>
-int ForEachLine(const wchar_t* path, F line) {
+// Calls size(bytes) with the file's size once it is open, then line(bytes,
+// count, utf8) for every line, without its line break (a CR before the LF
+// belongs to the break), until it answers false; utf8 says the file began
+// with a UTF-8 signature (the text writer's fall-back) rather than being in
+// the ANSI code page. 1 all lines, 0 stopped or a read error, -1 the file
+// cannot be opened.
+template <class Size, class Line>
+int ForEachLine(const wchar_t* path, Size size, Line line) {
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, NULL);
   if (h == INVALID_HANDLE_VALUE) return -1;
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{h};
+  LARGE_INTEGER bytes;
+  if (GetFileSizeEx(h, &bytes) && bytes.QuadPart > 0) size((ULONGLONG)bytes.QuadPart);
   bool utf8 = false;
-  auto give = [&](const std::string& bytes, size_t n) {
-    if (utf8) {
-      const std::wstring text = ZkFromUtf8(bytes.substr(0, n));
-      return line(std::wstring_view(text));
-    }
-    const CString text = CharToWChar(CStringA(bytes.data(), (int)n));
-    return line(std::wstring_view(text.GetString(), (size_t)text.GetLength()));
-  };
-  std::string pending;  // the bytes of the line not yet ended
+  std::string pending;  // the bytes of a line begun in an earlier block
   std::vector<char> buf(1 << 16);
-  bool ok = true;
   bool start = true;
-  while (ok) {
+  for (;;) {
     DWORD got = 0;
-    if (!ReadFile(h, buf.data(), (DWORD)buf.size(), &got, NULL)) ok = false;
-    if (!ok || got == 0) break;
+    if (!ReadFile(h, buf.data(), (DWORD)buf.size(), &got, NULL)) return 0;
+    if (got == 0) break;
     const char* p = buf.data();
     const char* end = p + got;
     if (start && got >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
@@ -85,66 +78,115 @@ int ForEachLine(const wchar_t* path, F line) {
       p += 3;
     }
     start = false;
-    while (ok && p < end) {
+    while (p < end) {
       const char* nl = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
       if (nl == NULL) {
         pending.append(p, (size_t)(end - p));
         break;
       }
-      pending.append(p, (size_t)(nl - p));
-      size_t n = pending.size();
-      if (n > 0 && pending[n - 1] == '\r') n--;
-      ok = give(pending, n);
+      const char* text = p;
+      size_t n = (size_t)(nl - p);
+      if (!pending.empty()) {
+        pending.append(p, n);
+        text = pending.data();
+        n = pending.size();
+      }
+      if (n > 0 && text[n - 1] == '\r') n--;
+      if (!line(text, n, utf8)) return 0;
       pending.clear();
       p = nl + 1;
     }
   }
-  CloseHandle(h);
   // The last line without a line break keeps what it holds.
-  if (ok && !pending.empty()) ok = give(pending, pending.size());
-  return ok ? 1 : 0;
+  if (!pending.empty() && !line(pending.data(), pending.size(), utf8)) return 0;
+  return 1;
 }
 
 }  // namespace
 
 int CTableParam::LoadTxtFile(const wchar_t* path, const wchar_t* separator) {
-  const std::wstring_view sep(separator ? separator : L"");
-  // Rows and cells are counted before any is made: a file that asks for
-  // more than a table read from outside may hold is refused at no cost.
-  // A file that cannot be read or is refused leaves this table as it was.
+  // The file is read once into packed rows: rows and cells are counted as
+  // they come, and a file that asks for more than a table read from outside
+  // may hold is refused with no more than its own size held. A file that
+  // cannot be read or is refused leaves this table as it was.
+  auto packed = std::make_shared<PackedRows>();
+  const wchar_t* sep = separator ? separator : L"";
+  gorsel::EncodeText(sep, wcslen(sep), packed->separator);
   long long rows = 0, cells = 0;
-  if (ForEachLine(path, [&](std::wstring_view text) {
-        cells += CountPieces(text, sep);
-        return ++rows <= gorsel::kMaxCells && cells <= gorsel::kMaxCells;
-      }) != 1)
-    return 0;
-  std::vector<RowCell> read((size_t)rows);
-  size_t at = 0;
-  long long made = 0;
-  // The file may have changed since it was counted: the bound holds again.
-  if (ForEachLine(path, [&](std::wstring_view text) {
-        const long long pieces = CountPieces(text, sep);
-        made += pieces;
-        if (at >= read.size() || made > gorsel::kMaxCells) return false;
-        FillRow(text, sep, pieces, read[at++]);
-        return true;
-      }) != 1)
-    return 0;
+  INT_PTR widest = 0;
+  std::string scratch;  // a line that is not plain ASCII, encoded
+  const int ok = gorsel::Guard([&] {
+    return ForEachLine(
+               path,
+               [&](ULONGLONG size) {
+                 // Room for the usual case at once (GBK grows by half in
+                 // the encoding); what is not written costs nothing.
+                 if (size < (ULONGLONG)SIZE_MAX / 2) packed->lines.Reserve((size_t)(size + size / 2 + 16));
+               },
+               [&](const char* p, size_t n, bool utf8) {
+                 // No text of a cell may pass what a text can hold.
+                 if (n > (size_t)INT_MAX) return false;
+                 std::string_view text(p, n);
+                 if (!PlainAscii(p, n)) {
+                   scratch.clear();
+                   if (utf8) {
+                     const std::wstring wide = ZkFromUtf8(std::string(p, n));
+                     gorsel::EncodeText(wide.data(), wide.size(), scratch);
+                   } else {
+                     const CString wide = CharToWChar(CStringA(p, (int)n));
+                     gorsel::EncodeText(wide.GetString(), (size_t)wide.GetLength(), scratch);
+                   }
+                   text = scratch;
+                 }
+                 const INT_PTR pieces = gorsel::CountPieces(text, packed->separator);
+                 cells += pieces;
+                 if (++rows > gorsel::kMaxCells || cells > gorsel::kMaxCells) return false;
+                 if (pieces > widest) widest = pieces;
+                 packed->lines.AppendLength(text.size());
+                 packed->lines.Append(text.data(), text.size());
+                 return true;
+               }) == 1;
+  });
+  if (!ok) return 0;
+  packed->rows = (INT_PTR)rows;
+  packed->lines.Fit();
   ResetParam(1);
-  SetSize((INT_PTR)at);
-  for (size_t r = 0; r < at; r++) ElementAt((INT_PTR)r).Swap(read[r]);
-  nRow = (int)at;
-  nCol = GetMaxCol();
+  if (rows > 0) m_pPacked = std::move(packed);
+  nRow = (int)rows;
+  nCol = (int)widest;
   return 1;
 }
 
 int CTableParam::SaveTxtFile(const wchar_t* path, const wchar_t* separator) {
   CStringArray lines;
-  for (INT_PTR r = 0; r < GetSize(); r++) {
-    const RowCell& row = GetAt(r);
-    CStringArray texts;
-    for (INT_PTR c = 0; c < row.GetSize(); c++) texts.Add(row[c].sText);
-    lines.Add(CStringOpr::MergeAryToStr(texts, CString(separator), 1));
+  if (m_pPacked) {
+    // A packed line is its cells joined by the separator they were read
+    // with; under another separator it is joined again.
+    const PackedRows& packed = *m_pPacked;
+    const CString sep(separator);
+    const bool same = gorsel::DecodeText(packed.separator) == sep;
+    lines.SetSize(0, packed.rows);
+    gorsel::ForEachPackedRow(packed, [&](std::string_view line) {
+      if (same) {
+        lines.Add(gorsel::DecodeText(line));
+        return;
+      }
+      CString joined;
+      bool first = true;
+      gorsel::ForEachPiece(line, packed.separator, [&](std::string_view piece) {
+        if (!first) joined += sep;
+        joined += gorsel::DecodeText(piece);
+        first = false;
+      });
+      lines.Add(joined);
+    });
+  } else {
+    for (INT_PTR r = 0; r < GetSize(); r++) {
+      const RowCell& row = GetAt(r);
+      CStringArray texts;
+      for (INT_PTR c = 0; c < row.GetSize(); c++) texts.Add(row[c].sText);
+      lines.Add(CStringOpr::MergeAryToStr(texts, CString(separator), 1));
+    }
   }
   return CStringOpr::SaveTextFile(lines, CString(path)) ? 1 : 0;
 }

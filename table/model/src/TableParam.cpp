@@ -423,8 +423,12 @@ CTableParam& CTableParam::operator=(const CTableParam& o) {
   arColWidth = o.arColWidth;
   arHorUnion = o.arHorUnion;
   arVerUnion = o.arVerUnion;
-  SetSize(o.GetSize());
-  for (INT_PTR i = 0; i < o.GetSize(); i++) ElementAt(i) = o[i];
+  if (o.m_pPacked) {
+    m_pPacked = o.m_pPacked;
+  } else {
+    SetSize(o.GetSize());
+    for (INT_PTR i = 0; i < o.GetSize(); i++) ElementAt(i) = o[i];
+  }
   sName = o.sName;
   arByte.Copy(o.arByte);
   nReserve = o.nReserve;
@@ -456,6 +460,7 @@ void CTableParam::SwapContent(CTableParam& o) {
   std::swap(m_nSize, o.m_nSize);
   std::swap(m_nMaxSize, o.m_nMaxSize);
   std::swap(m_nGrowBy, o.m_nGrowBy);
+  std::swap(m_pPacked, o.m_pPacked);
   std::swap(nRow, o.nRow);
   std::swap(nCol, o.nCol);
   CDoubleArray heights(arRowHeight), widths(arColWidth);
@@ -533,6 +538,7 @@ int CTableParam::ResetParam(int flag) {
   arColWidth.RemoveAll();
   arHorUnion.Reset();
   arVerUnion.Reset();
+  m_pPacked.reset();
   for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).Reset();
   RemoveAll();
   if (flag) arByte.RemoveAll();
@@ -559,6 +565,7 @@ int CTableParam::ESerialize(CArchive& ar) {
     ar >> version;
     if (version != 0 && version != 1) return false;
     started = true;
+    m_pPacked.reset();
     for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).Reset();
     RemoveAll();
     if (!LoadElements<RowCell>(ar, *this, gorsel::kMinRow)) return false;
