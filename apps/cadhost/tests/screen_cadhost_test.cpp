@@ -406,4 +406,100 @@ TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
   cairo_surface_destroy(shot);
 }
 
+// Lines by the ezdxf check: audit errors, then the number of LINE entities.
+std::string AuditAndLines(const std::string& file) {
+  const std::string check = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
+                            "print(len(a.errors), len(d.modelspace().query('LINE')))\" '" + file + "' 2>&1";
+  FILE* p = popen(check.c_str(), "r");
+  if (!p) return "";
+  char buf[512] = {};
+  size_t n = fread(buf, 1, sizeof buf - 1, p);
+  pclose(p);
+  return std::string(buf, n);
+}
+
+// One drawing window per open drawing, chosen by its tab: New adds a tab
+// showing the new drawing, a click on the first tab shows the first drawing
+// again and makes it current (a typed command draws into it), Close closes
+// it after the save question and the other drawing shows.
+TEST_F(HostOnScreen, EachDrawingHasATabAndTheTabChoosesTheCurrentDrawing) {
+  ASSERT_TRUE(StartWithLinePlugin("t1.dxf"));
+  auto clickedLine = [&](int x0, int y0, int x1, int y1) {
+    const size_t from = Log().size();
+    Xdo("type --delay 10 ZKLINE");
+    Xdo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Log().find("From point: ", from) != std::string::npos; })) << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Log().find("To point: ", from) != std::string::npos; })) << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Log().find("drawn by", from) != std::string::npos; })) << Log().substr(from);
+  };
+  auto shot = [&] {
+    Xdo("mousemove 1270 1000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return x_.Screenshot();
+  };
+  clickedLine(300, 300, 900, 700);
+  size_t before = Log().size();
+  Xdo("mousemove 600 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key alt+f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key n");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("NEW", before) != std::string::npos; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("NEW", before); }));
+  Xdo("mousemove 600 500 click 1");
+  clickedLine(300, 700, 900, 300);
+  cairo_surface_t* s = shot();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(DarkNear(s, 450, 600, 1)) << "the new drawing's line";
+  EXPECT_FALSE(DarkNear(s, 450, 400, 2)) << "the first drawing's line shows in the new one's window";
+  cairo_surface_destroy(s);
+
+  // The first tab, at the left end of the bar under the menus.
+  int tabY = -1;
+  for (int y = 60; y < 110 && tabY < 0; y += 2) {
+    Xdo("mousemove 20 " + std::to_string(y) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s = shot();
+    ASSERT_NE(s, nullptr);
+    if (DarkNear(s, 450, 400, 1)) tabY = y;
+    cairo_surface_destroy(s);
+  }
+  ASSERT_GT(tabY, 0) << "no click under the menu bar showed the first drawing again";
+  s = shot();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(DarkNear(s, 450, 600, 2)) << "the second drawing's line still shows";
+  cairo_surface_destroy(s);
+
+  // Typed input goes to the drawing of the chosen tab.
+  Xdo("mousemove 600 500");
+  before = Log().size();
+  Xdo("type --delay 10 'ZKLINE 1,1 2,2'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Log().find("drawn by", before) != std::string::npos; })) << Log().substr(before);
+  before = Log().size();
+  Xdo("key alt+f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key c");
+  std::string question;
+  ASSERT_TRUE(WaitFor([&] {
+    question = x_.Run("xdotool search --onlyvisible --name '^AutoCAD$'");
+    return !question.empty();
+  })) << "no save question " << Log().substr(before);
+  Xdo("windowfocus " + question.substr(0, question.find('\n')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Xdo("key alt+y");
+  ASSERT_TRUE(WaitFor([&] { return access((dir_ + "/t1.dxf").c_str(), F_OK) == 0; })) << Log().substr(before);
+  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("CLOSE", before); })) << Log().substr(before);
+  EXPECT_EQ("0 2\n", AuditAndLines(dir_ + "/t1.dxf"));
+  // The other drawing is current and shows.
+  s = shot();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(DarkNear(s, 450, 600, 1)) << "the second drawing does not show after the first closed";
+  EXPECT_FALSE(DarkNear(s, 450, 400, 2));
+  cairo_surface_destroy(s);
+  EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[Drawing2.dwg\\*\\]$'").empty());
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The host's main frame and drawing view, and the typed input that reaches
 // the main window as messages (queued, run at the next idle point).
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
+#include <afxcmn.h>
 #include <afxdlgs.h>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -18,6 +20,8 @@ std::deque<std::wstring> g_queued;   // typed lines waiting for an idle point
 std::deque<AcApDocument*> g_queuedFor;   // the drawing current when each was typed
 
 bool frameOnScreen();
+// On screen every open drawing has a window of its own, chosen by a tab.
+bool g_tabbed = false;
 bool isFrameCommand(UINT id);
 void frameCommand(UINT id);
 void refreshMenuBar(CMDIFrameWnd* frame, bool force);
@@ -71,6 +75,13 @@ class CZkAcadFrame : public CMDIFrameWnd {
       }
     }
     return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_APP + 0x121) {   // the drawings changed: the tabs follow
+      zkEdSyncDrawingTabs();
+      return 0;
+    }
+    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
   }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -283,8 +294,9 @@ CDocument* AcApDocument::cDoc() const {
   CZkDwgChild* child = new CZkDwgChild;
   child->m_doc = const_cast<AcApDocument*>(this);
   ZkWatchFrame(child, &w->child);
-  if (!child->Create(nullptr, docTitle(), WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame) ||
-      !w->child) {
+  // Tabs choose the drawing on screen: its window fills the frame, no caption of its own.
+  const DWORD style = g_tabbed ? WS_CHILD | WS_VISIBLE | WS_MAXIMIZE : WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW;
+  if (!child->Create(nullptr, docTitle(), style, CFrameWnd::rectDefault, frame) || !w->child) {
     ZkUnwatchFrame(&w->child);
     delete w;
     return nullptr;
@@ -315,6 +327,12 @@ HWND adsw_acadMainWnd() {
 CView* acedGetAcadDwgView() {
   AcApDocument* doc = curDoc();
   if (!doc) return nullptr;
+  if (g_tabbed) {
+    // the current drawing's own view
+    CDocument* d = doc->cDoc();
+    POSITION pos = d ? d->GetFirstViewPosition() : nullptr;
+    return pos ? d->GetNextView(pos) : nullptr;
+  }
   Windows& w = windows();
   if (!w.child || !w.view) return nullptr;
   CView* view = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(w.view));
@@ -384,7 +402,10 @@ void PollKeepFocus() {
 int acedHostIdle() {
   ZkPumpMessages();
   PollKeepFocus();
-  if (frameOnScreen()) refreshMenuBar(liveFrame(), false);
+  if (frameOnScreen()) {
+    refreshMenuBar(liveFrame(), false);
+    zkEdSyncDrawingTabs();
+  }
   // Queued LISP runs when the command line is idle, not inside a command.
   if (zkEdActiveCommands().empty()) zkEdEvaluateQueuedExpressions();
   // In front of the typed input, first queued first. Lines typed into
@@ -491,6 +512,134 @@ int zkEdKey(const std::wstring& args) {
   if (!focus || (focus != active && !::IsChild(active, focus))) ::SetFocus(active);
   ZkPressKey(vk, mods);
   return RTNORM;
+}
+
+// ---- the drawings' tabs ----------------------------------------------------------------
+namespace {
+const UINT kTabBarID = 0xE821;   // a control bar id of its own, beside the command line's
+const UINT kSyncTabs = WM_APP + 0x121;
+
+bool modifiedDrawing(AcApDocument* doc) {
+  AcDbDatabase* db = doc ? doc->database() : nullptr;
+  return db && db->impl()->edits != db->impl()->savedEdits;
+}
+
+std::vector<AcApDocument*> openDocuments() {
+  std::vector<AcApDocument*> docs;
+  AcApDocumentIterator* it = acDocManager->newAcApDocumentIterator();
+  for (; !it->done(); it->step()) docs.push_back(it->document());
+  delete it;
+  return docs;
+}
+
+// One tab per open drawing, in the order they were opened, the current one chosen.
+class CZkTabBar : public CControlBar {
+ public:
+  CTabCtrl m_tabs;
+  std::vector<AcApDocument*> m_docs;   // by tab
+  std::vector<std::wstring> m_texts;
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override {
+    const int across = 28;
+    if (bHorz) return CSize(bStretch ? 32767 : 1280, across);
+    return CSize(across, bStretch ? 32767 : 1024);
+  }
+  void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
+  BOOL Create(CWnd* frame) {
+    if (!CreateBar(nullptr, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 1280, 28), frame, kTabBarID)) return FALSE;
+    m_bAutoDelete = TRUE;
+    m_tabs.Create(WS_CHILD | WS_VISIBLE | TCS_FOCUSNEVER, CRect(0, 0, 1280, 28), this, 1);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NOTIFY) {
+      const NMHDR* nm = reinterpret_cast<const NMHDR*>(lParam);
+      if (nm && nm->hwndFrom == m_tabs.GetSafeHwnd() && nm->code == TCN_SELCHANGE) {
+        choose(m_tabs.GetCurSel());
+        return 0;
+      }
+    }
+    LRESULT r = CControlBar::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE && m_tabs.GetSafeHwnd()) m_tabs.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
+    return r;
+  }
+  // A tab chosen: its drawing becomes current at the "Command:" prompt; while
+  // a command runs the tabs stay as they were.
+  void choose(int index) {
+    AcApDocument* doc = index >= 0 && index < (int)m_docs.size() ? m_docs[index] : nullptr;
+    if (doc && doc != curDoc() && zkEdActiveCommands().empty()) {
+      acDocManager->setCurDocument(doc, AcAp::kNone, true);
+      acedHostRedrawView();
+    }
+    zkEdSyncDrawingTabs();
+  }
+  void show(const std::vector<AcApDocument*>& docs, AcApDocument* current) {
+    std::vector<std::wstring> texts;
+    for (AcApDocument* d : docs) texts.push_back(std::wstring(d->docTitle()) + (modifiedDrawing(d) ? L"*" : L""));
+    if (docs != m_docs || texts != m_texts) {
+      m_tabs.DeleteAllItems();
+      for (size_t i = 0; i < texts.size(); ++i) m_tabs.InsertItem((int)i, texts[i].c_str());
+      m_docs = docs;
+      m_texts = texts;
+    }
+    const int at = (int)(std::find(docs.begin(), docs.end(), current) - docs.begin());
+    if (at < (int)docs.size() && m_tabs.GetCurSel() != at) m_tabs.SetCurSel(at);
+  }
+};
+HWND g_tabBar = nullptr;
+
+CZkTabBar* tabBar() {
+  return g_tabBar && ::IsWindow(g_tabBar) ? static_cast<CZkTabBar*>(CWnd::FromHandlePermanent(g_tabBar)) : nullptr;
+}
+
+// The frame follows the drawings however they change (commands, the suite's
+// own tab panel, automation): asked again once the change is over.
+class TabsFollowDocuments : public AcApDocManagerReactor {
+  void later() {
+    if (CMDIFrameWnd* f = acedGetAcadFrame()) f->PostMessage(kSyncTabs);
+  }
+  void documentCreated(AcApDocument*) override { later(); }
+  void documentDestroyed(const ACHAR*) override { later(); }
+  void documentBecameCurrent(AcApDocument*) override { later(); }
+};
+
+void startTabs(CMDIFrameWnd* frame) {
+  if (g_tabbed) return;
+  g_tabbed = true;
+  // The one shared drawing window of the headless frame goes: each drawing gets its own.
+  Windows& w = windowSlots();
+  if (w.child && w.child->GetSafeHwnd()) w.child->DestroyWindow();
+  w.view = nullptr;
+  CZkTabBar* bar = new CZkTabBar;
+  if (bar->Create(frame)) {
+    bar->EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
+    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
+    g_tabBar = bar->m_hWnd;
+  } else {
+    delete bar;
+  }
+  static TabsFollowDocuments* follower = new TabsFollowDocuments;   // lives for the whole process
+  acDocManager->addReactor(follower);
+}
+}  // namespace
+
+void zkEdSyncDrawingTabs() {
+  if (!g_tabbed) return;
+  CMDIFrameWnd* frame = acedGetAcadFrame();
+  if (!frame || !frame->GetSafeHwnd()) return;
+  const std::vector<AcApDocument*> docs = openDocuments();
+  AcApDocument* current = curDoc();
+  for (AcApDocument* d : docs) d->cDoc();   // a window for each
+  if (CView* view = acedGetAcadDwgView()) {
+    CMDIChildWnd* child = DYNAMIC_DOWNCAST(CMDIChildWnd, view->GetParent());
+    if (child && frame->MDIGetActive() != child) {
+      const bool hadFocus = ::GetFocus() && (::GetFocus() == frame->GetSafeHwnd() || ::IsChild(frame->GetSafeHwnd(), ::GetFocus()));
+      if (!child->IsZoomed()) child->MDIMaximize();
+      frame->MDIActivate(child);
+      if (hadFocus) view->SetFocus();
+      view->Invalidate(FALSE);
+    }
+  }
+  if (CZkTabBar* bar = tabBar()) bar->show(docs, current);
 }
 
 // ---- the menu bar ----------------------------------------------------------------------
@@ -658,6 +807,8 @@ bool acedHostShowFrame() {
     }
   }
   zkEdRegisterViewCommands();
+  startTabs(frame);
+  zkEdSyncDrawingTabs();
   frame->ShowWindow(SW_SHOWMAXIMIZED);
   frame->RecalcLayout();
   if (CView* view = acedGetAcadDwgView()) view->SetFocus();

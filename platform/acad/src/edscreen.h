@@ -17,3 +17,6 @@ void zkEdCommandLineChanged();
 // save question; false when the user keeps one open (or a command runs: it
 // is cancelled and the frame stays).
 bool zkEdCloseDrawingsOnScreen();
+// On screen: the drawings' windows and tabs follow the open drawings and the
+// current one (ed_frame.cpp).
+void zkEdSyncDrawingTabs();
