@@ -296,6 +296,7 @@ class GtkDisplay : public ZkDisplay {
   void Activated(Top& t, bool in) {
     t.active = in;
     if (t.im) in ? gtk_im_context_focus_in(t.im) : gtk_im_context_focus_out(t.im);
+    if (!in && ZkWin(t.h) && GetActiveWindow() == t.h) AwayLater();
     if (!in || !ZkWin(t.h) || GetActiveWindow() == t.h) return;
     // a window disabled by a modal dialog hands the activation to the dialog
     if (!IsWindowEnabled(t.h)) {
@@ -315,6 +316,29 @@ class GtkDisplay : public ZkDisplay {
   bool fromDesktop_ = false;
 
  private:
+  // The active window lost the keyboard: once the desktop has settled, when
+  // no window of ours has it (nor a dialog or menu of GTK's own), another
+  // program took it, and the model is told.
+  void AwayLater() {
+    if (awaySource_) return;
+    awaySource_ = g_timeout_add(100, [](gpointer) -> gboolean {
+      GtkDisplay* d = g_self;
+      d->awaySource_ = 0;
+      Top* a = d->Find(GetActiveWindow());
+      if (!a || a->active || gtk_grab_get_current()) return G_SOURCE_REMOVE;
+      GList* all = gtk_window_list_toplevels();
+      bool ours = false;
+      for (GList* l = all; l; l = l->next) ours = ours || gtk_window_is_active(GTK_WINDOW(l->data));
+      g_list_free(all);
+      if (!ours) {
+        ZkActivationToOtherProgram();
+        d->lastActive_ = GetActiveWindow();
+      }
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
+  guint awaySource_ = 0;
+
   struct Hosted {
     GtkWidget* w = nullptr;
     RECT placed{0, 0, 0, 0};  // last given to the desktop: unchanged places cost no new layout

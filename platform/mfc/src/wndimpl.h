@@ -114,6 +114,12 @@ void ZkSendSizeMove(HWND h, UINT sizeType);
 UINT ZkSizeType(const ZkWindow* w);
 void ZkDropWindowTimers(HWND h);
 void ZkInputWindowGone(HWND h);
+// Another program took the activation: the active window is deactivated
+// (WM_NCACTIVATE, WM_ACTIVATE), every top-level window hears WM_ACTIVATEAPP
+// FALSE and the focus goes (WM_KILLFOCUS). The next window activated brings
+// WM_ACTIVATEAPP TRUE first.
+void ZkActivationToOtherProgram();
+bool ZkActivationAway();
 void ZkSetPaintPending();
 
 // drawing layer: update regions, default erase and WM_PRINT

@@ -13,6 +13,7 @@ namespace {
 struct InputState {
   HWND focus = nullptr;
   HWND active = nullptr;
+  bool away = false;  // another program took the activation from ours
   HWND capture = nullptr;
   BYTE keys[256] = {};       // as messages were taken (GetKeyState)
   BYTE asyncKeys[256] = {};  // as input was made (GetAsyncKeyState)
@@ -320,6 +321,35 @@ HWND SetFocus(HWND h) {
 HWND GetActiveWindow() { return I().active && ZkWin(I().active) ? I().active : nullptr; }
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
+namespace {
+// Every top-level window of the program hears that it gains or loses the
+// activation (hidden ones too), the other program's thread unknown here.
+void TellActivateApp(BOOL active) {
+  ZkWindow* desk = ZkWin(ZkDesktop());
+  if (!desk) return;
+  std::vector<HWND> tops = desk->children;
+  for (HWND t : tops)
+    if (ZkWin(t)) ZkSend(t, WM_ACTIVATEAPP, (WPARAM)active, 0);
+}
+}  // namespace
+
+void ZkActivationToOtherProgram() {
+  InputState& s = I();
+  HWND old = GetActiveWindow();
+  if (s.away || !old) return;
+  s.away = true;
+  s.active = nullptr;
+  ZkSend(old, WM_NCACTIVATE, FALSE, 0);
+  if (ZkWin(old)) ZkSend(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), 0);
+  TellActivateApp(FALSE);
+  if (HWND f = GetFocus()) {
+    s.focus = nullptr;
+    ZkSend(f, WM_KILLFOCUS, 0, 0);
+  }
+}
+
+bool ZkActivationAway() { return I().away; }
+
 HWND SetActiveWindow(HWND h) {
   InputState& s = I();
   if (h) {
@@ -328,6 +358,14 @@ HWND SetActiveWindow(HWND h) {
   }
   HWND old = GetActiveWindow();
   if (old == h) return old;
+  // back from another program: the whole program hears it first
+  if (h && s.away) {
+    s.away = false;
+    TellActivateApp(TRUE);
+    if (!ZkWin(h)) return old;
+    old = GetActiveWindow();
+    if (old == h) return old;
+  }
   s.active = h;
   if (old) {
     ZkSend(old, WM_NCACTIVATE, FALSE, 0);

@@ -1,0 +1,160 @@
+// Another program taking the keyboard on the real X server: the windows hear
+// that the program lost the activation, and that it came back.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "screen_fixture.h"
+
+namespace {
+
+using namespace zkscreen;
+
+struct Heard {
+  HWND h;
+  UINT msg;
+  WPARAM wp;
+  bool operator==(const Heard& o) const { return h == o.h && msg == o.msg && wp == o.wp; }
+};
+
+void PrintTo(const Heard& e, std::ostream* os) {
+  *os << "{" << (void*)e.h << " 0x" << std::hex << e.msg << std::dec << " " << (unsigned long)e.wp << "}";
+}
+
+std::vector<Heard> g_heard;
+
+bool Activation(UINT m) {
+  return m == WM_ACTIVATEAPP || m == WM_ACTIVATE || m == WM_NCACTIVATE || m == WM_SETFOCUS || m == WM_KILLFOCUS;
+}
+
+class CHearingFrame : public CWnd {
+ public:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (Activation(m)) g_heard.push_back(Heard{m_hWnd, m, m == WM_ACTIVATE ? LOWORD(w) : m == WM_SETFOCUS || m == WM_KILLFOCUS ? 0 : w});
+    return CWnd::WindowProc(m, w, l);
+  }
+  bool Make(const wchar_t* title, const CRect& rc, DWORD style = WS_OVERLAPPEDWINDOW) {
+    return CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), title, style, rc, nullptr, 0) !=
+           FALSE;
+  }
+};
+
+class CHearingEdit : public CEdit {
+ public:
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_SETFOCUS || m == WM_KILLFOCUS) g_heard.push_back(Heard{m_hWnd, m, 0});
+    return CEdit::WindowProc(m, w, l);
+  }
+};
+
+// A plain X window of another client, given the keyboard.
+class OtherProgram {
+ public:
+  OtherProgram() {
+    d_ = XOpenDisplay(Server()->Display().c_str());
+    if (!d_) return;
+    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 600, 600, 120, 80, 0, 0, 0xFFFFFF);
+    XSelectInput(d_, w_, StructureNotifyMask);
+    XMapWindow(d_, w_);
+    for (XEvent e;;) {
+      XNextEvent(d_, &e);
+      if (e.type == MapNotify) break;
+    }
+  }
+  ~OtherProgram() {
+    if (d_) XCloseDisplay(d_);
+  }
+  void TakeFocus() {
+    XSetInputFocus(d_, w_, RevertToParent, CurrentTime);
+    XSync(d_, False);
+  }
+  // Gives the keyboard back to a window of ours, as a window manager would on a click.
+  void GiveFocus(const std::string& xid) {
+    XSetInputFocus(d_, (Window)std::stoul(xid), RevertToParent, CurrentTime);
+    XSync(d_, False);
+  }
+  bool Ok() const { return d_ != nullptr; }
+
+ private:
+  Display* d_ = nullptr;
+  Window w_ = 0;
+};
+
+std::vector<Heard> Only(HWND h) {
+  std::vector<Heard> out;
+  for (const Heard& e : g_heard)
+    if (e.h == h) out.push_back(e);
+  return out;
+}
+
+TEST_F(Desktop, AnotherProgramTakingTheKeyboardDeactivatesTheProgramAndGivingItBackActivatesIt) {
+  CHearingFrame f, other;
+  ASSERT_TRUE(f.Make(L"Active frame", CRect(80, 80, 480, 380)));
+  CHearingEdit edit;
+  ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 210, 34), &f, 7));
+  // a top-level window of ours that is not shown hears it too
+  ASSERT_TRUE(other.Make(L"Hidden frame", CRect(0, 0, 100, 100), WS_POPUP));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Active frame");
+  ASSERT_FALSE(xid.empty());
+  edit.SetFocus();
+  PumpFor(200);
+  ASSERT_EQ(::GetActiveWindow(), f.m_hWnd);
+  ASSERT_EQ(::GetFocus(), edit.m_hWnd);
+  OtherProgram x;
+  ASSERT_TRUE(x.Ok());
+  g_heard.clear();
+  x.TakeFocus();
+  ASSERT_TRUE(PumpUntil([] { return ::GetActiveWindow() == nullptr; })) << "the model still has an active window";
+  PumpFor(100);
+  EXPECT_EQ(::GetFocus(), nullptr);
+  EXPECT_EQ(g_heard, (std::vector<Heard>{{f.m_hWnd, WM_NCACTIVATE, FALSE},
+                                         {f.m_hWnd, WM_ACTIVATE, WA_INACTIVE},
+                                         {f.m_hWnd, WM_ACTIVATEAPP, FALSE},
+                                         {other.m_hWnd, WM_ACTIVATEAPP, FALSE},
+                                         {edit.m_hWnd, WM_KILLFOCUS, 0}}));
+  // back: the program first, then the window, then the focus
+  g_heard.clear();
+  x.GiveFocus(xid);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  PumpFor(100);
+  std::vector<Heard> back = Only(f.m_hWnd);
+  ASSERT_GE(back.size(), 4u);
+  EXPECT_EQ(back[0], (Heard{f.m_hWnd, WM_ACTIVATEAPP, TRUE}));
+  EXPECT_EQ(back[1], (Heard{f.m_hWnd, WM_NCACTIVATE, TRUE}));
+  EXPECT_EQ(back[2], (Heard{f.m_hWnd, WM_ACTIVATE, WA_ACTIVE}));
+  EXPECT_EQ(back[3], (Heard{f.m_hWnd, WM_SETFOCUS, 0}));
+  EXPECT_EQ(Only(other.m_hWnd), (std::vector<Heard>{{other.m_hWnd, WM_ACTIVATEAPP, TRUE}}));
+  f.DestroyWindow();
+  other.DestroyWindow();
+}
+
+// The keyboard going from one window of ours to another is no change of program.
+TEST_F(Desktop, TheKeyboardMovingBetweenOurWindowsSaysNothingOfThePrograms) {
+  CHearingFrame a, b;
+  ASSERT_TRUE(a.Make(L"First frame", CRect(60, 60, 360, 300)));
+  ASSERT_TRUE(b.Make(L"Second frame", CRect(400, 60, 700, 300)));
+  a.ShowWindow(SW_SHOW);
+  b.ShowWindow(SW_SHOW);
+  std::string xa = WaitXWindow("First frame"), xb = WaitXWindow("Second frame");
+  ASSERT_FALSE(xa.empty());
+  ASSERT_FALSE(xb.empty());
+  PumpFor(200);
+  ASSERT_EQ(::GetActiveWindow(), b.m_hWnd);
+  OtherProgram x;
+  ASSERT_TRUE(x.Ok());
+  g_heard.clear();
+  x.GiveFocus(xa);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == a.m_hWnd; }));
+  PumpFor(300);
+  for (const Heard& e : g_heard) EXPECT_NE(e.msg, (UINT)WM_ACTIVATEAPP);
+  EXPECT_EQ(::GetActiveWindow(), a.m_hWnd) << "the frame that lost the keyboard to ours stays inactive";
+  EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), Heard{b.m_hWnd, WM_ACTIVATE, WA_INACTIVE}), g_heard.end());
+  a.DestroyWindow();
+  b.DestroyWindow();
+}
+
+}  // namespace
