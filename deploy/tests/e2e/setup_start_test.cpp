@@ -3,12 +3,15 @@
 // profile, the host loads the loader and the loader the suite; a second
 // process types a command into the host; "null" takes everything out.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 #include <zksocket.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "../deploy_support.h"
+#include "xserver.h"
 
 namespace {
 int Shell(const std::string& cmd) {
@@ -245,6 +249,87 @@ TEST(SetupEndToEnd, TheConfiguratorStartsTheHostWithoutTheUntickedPlugin) {
   root->Release();
   if (coreStaged) {
     EXPECT_TRUE(WaitFor([] { return !MutexThere(); }, 60));
+  }
+}
+
+// On a desktop (a private X server) the user meets the set-up's windows as
+// desktop windows with its icon: the configurator (cancelled by a click on
+// its Cancel button: Escape ends its lists' editors, not the dialog), and the
+// message that no CAD program is installed (Escape); either answer ends the
+// program.
+TEST(SetupEndToEnd, OnTheDesktopTheConfiguratorAndItsMessageShowWithTheIcon) {
+  if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup)";
+  ZkXServer x;
+  ASSERT_TRUE(x.Start());
+  EnvGuard env;
+  DeployTempDir dir;
+  ASSERT_FALSE(dir.native().empty());
+  UseOwnPlaces(dir);
+  PrivateStage(dir, false);
+  struct Case {
+    const char* what;
+    const char* word;
+    bool cadInstalled;
+    std::string title;
+    double cancelX, cancelY;  // the Cancel button's middle as parts of the window; 0: Escape
+  } cases[] = {{"configurator", "", true, "启动选项 - [Zarnek软件]", 291.0 / 335, 212.0 / 224},
+               {"no CAD program", "start", false, "", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.cadInstalled)
+      ASSERT_EQ(0, Shell(std::string("'") + ZK_FAKE_ACAD_EXE + "' >'" + dir.file("fake.txt") + "' 2>&1"))
+          << ReadWholeFile(dir.file("fake.txt"));
+    else
+      std::filesystem::remove_all(dir.file("registry"));
+    const std::string before = dir.read("install/Acad.rx");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int out = open(dir.file("setup.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      unsetenv("ZK_HEADLESS");
+      setenv("DISPLAY", x.Display().c_str(), 1);
+      setenv("GSETTINGS_BACKEND", "memory", 1);
+      const std::string program = dir.file("install/Hollimer");
+      if (*c.word) execl(program.c_str(), program.c_str(), c.word, (char*)nullptr);
+      else execl(program.c_str(), program.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    // The program's window, once it shows (the message box's title is the program's own).
+    std::string id, name;
+    WaitFor([&] {
+      std::string ids = x.Run("xdotool search --onlyvisible --pid " + std::to_string(pid));
+      id = ids.substr(0, ids.find('\n'));
+      name = id.empty() ? std::string() : x.Run("xdotool getwindowname " + id);
+      return !id.empty() && (c.title.empty() || name == c.title + "\n");
+    }, 30);
+    EXPECT_FALSE(id.empty()) << ReadWholeFile(dir.file("setup.txt"));
+    if (!c.title.empty()) EXPECT_EQ(c.title + "\n", name);
+    if (!id.empty()) {
+      EXPECT_NE(std::string::npos, x.Run("xprop -id " + id + " _NET_WM_ICON").find("Icon (")) << name;
+      x.Run("xdotool mousemove --window " + id + " 5 5 windowfocus --sync " + id);
+      usleep(300000);
+      if (c.cancelX > 0) {
+        const std::string geometry = x.Run("xdotool getwindowgeometry " + id);
+        int w = 0, h = 0;
+        const size_t at = geometry.find("Geometry: ");
+        if (at != std::string::npos) sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h);
+        x.Run("xdotool mousemove --window " + id + " " + std::to_string((int)(w * c.cancelX)) + " " +
+              std::to_string((int)(h * c.cancelY)) + " click 1");
+      } else {
+        x.Run("xdotool key Escape");
+      }
+    }
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20);
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the window's answer ends the program" << ReadWholeFile(dir.file("setup.txt"));
+    // cancelled: the plug-in list is as it was
+    EXPECT_EQ(before, dir.read("install/Acad.rx"));
   }
 }
 }  // namespace
