@@ -18,6 +18,10 @@ struct ClipboardDeleters {
     ZkSetClipboardRenderer([](HWND owner, UINT format) {
       if (::IsWindow(owner)) ::SendMessageW(owner, WM_RENDERFORMAT, format, 0);
     });
+    // the owner hears that the clipboard was emptied or taken by another program
+    ZkSetClipboardLost([](HWND owner) {
+      if (::IsWindow(owner)) ::SendMessageW(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    });
   }
 } g_clipboardDeleters;
 }  // namespace

@@ -1090,6 +1090,9 @@ BOOL DestroyWindow(HWND h) {
   ZkWindow* w = ZkWin(h);
   if (!w || h == G().desktop || w->destroying) return FALSE;
   w->destroying = true;
+  // what it promised the clipboard without rendering it stays there once it is gone
+  if (ZkClipboardHasDelayed(h)) ZkSend(h, WM_RENDERALLFORMATS, 0, 0);
+  if (!(w = ZkWin(h))) return TRUE;
   // owned top-level windows go first; a child whose owner was set (a
   // control bar's command target) goes with its parent, after WM_DESTROY
   std::vector<HWND> owned;
@@ -1118,6 +1121,7 @@ BOOL DestroyWindow(HWND h) {
   }
   SendDestroy(h);
   FreeWindow(h);
+  ZkClipboardOwnerGone(h);
   return TRUE;
 }
 

@@ -74,4 +74,17 @@ typedef void (*ZK_CLIPBOARD_RELEASED)(void* ctx);
 // SetClipboardData of that format is taken without an OpenClipboard.
 typedef void (*ZK_CLIPBOARD_RENDER)(HWND hOwner, UINT format);
 WIN_API void ZkSetClipboardRenderer(ZK_CLIPBOARD_RENDER pfn);
+// The clipboard's owner loses it (EmptyClipboard by anyone, or another
+// program took the desktop's clipboard): the window layer sends it
+// WM_DESTROYCLIPBOARD.
+typedef void (*ZK_CLIPBOARD_LOST)(HWND hOwner);
+WIN_API void ZkSetClipboardLost(ZK_CLIPBOARD_LOST pfn);
+// Whether the window owns the clipboard with formats set without data still
+// unrendered (it is sent WM_RENDERALLFORMATS before it goes).
+WIN_API BOOL ZkClipboardHasDelayed(HWND hOwner);
+// The owner went: formats it left unrendered go, the clipboard has no owner.
+WIN_API void ZkClipboardOwnerGone(HWND hOwner);
+// Another program took the desktop's clipboard: the owner loses it now, what
+// the other program offers is read at the next open.
+WIN_API void ZkClipboardTakenByDesktop();
 WIN_API void ZkSetClipboardReleased(ZK_CLIPBOARD_RELEASED pfn, void* ctx);

@@ -56,6 +56,7 @@ struct Clipboard {
   std::vector<std::wstring> names;  // registered formats from 0xC000
   bool filled = false;  // emptied since opened: the desktop is offered the new contents at the close
   ZK_CLIPBOARD_RENDER render = nullptr;
+  ZK_CLIPBOARD_LOST lost = nullptr;
   UINT rendering = 0;  // the format the owner is asked for now (delayed rendering)
   std::thread::id renderThread;
 };
@@ -286,6 +287,72 @@ void ZkSetClipboardRenderer(ZK_CLIPBOARD_RENDER pfn) {
   c.render = pfn;
 }
 
+void ZkSetClipboardLost(ZK_CLIPBOARD_LOST pfn) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  c.lost = pfn;
+}
+
+namespace {
+// What the previous owner is told once the clipboard lock is let go.
+struct Letting {
+  HWND owner = nullptr;
+  ZK_CLIPBOARD_LOST lost = nullptr;
+  std::pair<ZK_CLIPBOARD_RELEASED, void*> released{nullptr, nullptr};
+  void Tell() {
+    if (owner && lost) lost(owner);
+    if (released.first) released.first(released.second);
+  }
+};
+
+Letting LetGo(Clipboard& c) {
+  Letting g;
+  g.owner = c.owner;
+  g.lost = c.lost;
+  g.released = TakeReleased(c);
+  return g;
+}
+}  // namespace
+
+BOOL ZkClipboardHasDelayed(HWND hOwner) {
+  Clipboard& c = Board();
+  std::lock_guard<std::mutex> l(c.lock);
+  if (!hOwner || c.owner != hOwner) return FALSE;
+  for (const Entry& e : c.entries)
+    if (!e.mem) return TRUE;
+  return FALSE;
+}
+
+void ZkClipboardOwnerGone(HWND hOwner) {
+  Clipboard& c = Board();
+  bool dropped = false;
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (!hOwner || c.owner != hOwner) return;
+    c.owner = nullptr;
+    for (size_t i = c.entries.size(); i-- > 0;)
+      if (!c.entries[i].mem) {
+        c.entries.erase(c.entries.begin() + static_cast<long>(i));
+        dropped = true;
+      }
+    dropped = dropped && !c.open;
+  }
+  // the desktop is offered only what is there now
+  if (dropped && g_desktop) g_desktop->offer();
+}
+
+void ZkClipboardTakenByDesktop() {
+  Clipboard& c = Board();
+  Letting g;
+  {
+    std::lock_guard<std::mutex> l(c.lock);
+    if (!c.owner) return;
+    g = LetGo(c);
+    c.owner = nullptr;
+  }
+  g.Tell();
+}
+
 namespace {
 // A format set without data is asked of the owner now (its WM_RENDERFORMAT
 // sets it); the entry afterwards, or NULL when it has gone.
@@ -313,17 +380,17 @@ static void TakeFromDesktop() {
   }
   std::vector<std::pair<UINT, std::vector<unsigned char>>> got;
   if (!g_desktop->fetch(&got)) return;
-  std::pair<ZK_CLIPBOARD_RELEASED, void*> released;
+  Letting g;
   {
     std::lock_guard<std::mutex> l(c.lock);
     if (c.open) return;
+    g = LetGo(c);
     FreeAll(c);
     c.owner = nullptr;
     for (auto& f : got)
       if (HGLOBAL h = CopyToBlock(f.second.data(), f.second.size())) c.entries.push_back(Entry{f.first, h, false});
-    released = TakeReleased(c);
   }
-  if (released.first) released.first(released.second);
+  g.Tell();
 }
 
 BOOL OpenClipboard(HWND hWndNewOwner) {
@@ -360,20 +427,20 @@ BOOL CloseClipboard() {
 
 BOOL EmptyClipboard() {
   Clipboard& c = Board();
-  std::pair<ZK_CLIPBOARD_RELEASED, void*> released;
+  Letting g;
   {
     std::lock_guard<std::mutex> l(c.lock);
     if (!HeldByCaller(c)) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
     }
+    g = LetGo(c);
     FreeAll(c);
     c.owner = c.openWindow;
     c.filled = true;
-    released = TakeReleased(c);
   }
-  // The previous owner lets go of what it kept for the clipboard.
-  if (released.first) released.first(released.second);
+  // The previous owner hears it and lets go of what it kept for the clipboard.
+  g.Tell();
   return TRUE;
 }
 
