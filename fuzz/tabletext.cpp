@@ -1,8 +1,12 @@
 // Delimited text of tables (tab-separated, as the variable dialog writes
-// it) and the grid's text files: what one reading gives is saved and read
-// again, every character kept, in time and memory bounded by the file.
+// it), the grid's text files and clipboard text pasted into the grid: what
+// one reading gives is saved (or copied) and read (or pasted) again, every
+// character kept, in time and memory bounded by the text.
 #include <GridCtrl.h>
 #include <TableParam.h>
+#include <afxole.h>
+
+#include <cstring>
 
 #include "harness.h"
 
@@ -35,12 +39,52 @@ void Grid(const zkfuzz::TempFile& in) {
     for (int c = 0; c < first.GetColumnCount(); c++) ZK_FUZZ_EXPECT(first.GetItemText(r, c) == second.GetItemText(r, c));
 }
 
+// The bytes as the clipboard's 8-bit text.
+bool PutOnClipboard(const std::string& bytes) {
+  if (!::OpenClipboard(NULL)) return false;
+  ::EmptyClipboard();
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+  if (h) {
+    memcpy(::GlobalLock(h), bytes.c_str(), bytes.size() + 1);
+    ::GlobalUnlock(h);
+    if (!::SetClipboardData(CF_TEXT, h)) ::GlobalFree(h);
+  }
+  ::CloseClipboard();
+  return h != NULL;
+}
+
+int PasteInto(CGridCtrl& grid) {
+  COleDataObject data;
+  return data.AttachClipboard() ? grid.PasteTextToGrid(CCellID(0, 0), &data, 1) : 0;
+}
+
+// Pasted into a grid, copied out with the cells the paste selected, and
+// pasted into another grid: the same texts where the first paste wrote.
+void Paste(const std::string& bytes) {
+  if (!PutOnClipboard(bytes)) return;
+  CGridCtrl first(1, 1);
+  if (!PasteInto(first)) return;
+  first.OnEditCopy();
+  // The copy pastes as the kept snapshot, which grows the grid only when
+  // its owner allows it.
+  CGridCtrl second(1, 1);
+  second.m_bPasteAddRows = second.m_bPasteAddCols = 1;
+  ZK_FUZZ_EXPECT(PasteInto(second) == 1);
+  const CCellRange range = first.GetSelectedCellRange();
+  if (!first.IsValid(range)) return;
+  ZK_FUZZ_EXPECT(second.GetRowCount() > range.GetMaxRow() && second.GetColumnCount() > range.GetMaxCol());
+  for (int r = range.GetMinRow(); r <= range.GetMaxRow(); r++)
+    for (int c = range.GetMinCol(); c <= range.GetMaxCol(); c++)
+      ZK_FUZZ_EXPECT(first.GetItemText(r, c) == second.GetItemText(r, c));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zkfuzz::TempFile in(std::string(reinterpret_cast<const char*>(data), size), ".txt");
   Table(in);
   Grid(in);
+  Paste(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }
 
