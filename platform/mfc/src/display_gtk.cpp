@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -1430,7 +1431,12 @@ void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
   CloseClipboard();
 }
 
-void ClipClear(GtkClipboard*, gpointer) {}
+bool g_offering = false;  // our own new contents replace our old ones
+
+// Another program took the desktop's clipboard from us: our owner loses it now.
+void ClipClear(GtkClipboard*, gpointer) {
+  if (!g_offering) ZkClipboardTakenByDesktop();
+}
 
 void ClipOffer() {
   if (!OpenClipboard(nullptr)) return;
@@ -1460,8 +1466,10 @@ void ClipOffer() {
   }
   gint n = 0;
   GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
+  g_offering = true;
   if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
   else gtk_clipboard_clear(Board());
+  g_offering = false;
   gtk_target_table_free(all, n);
   gtk_target_list_unref(list);
 }
@@ -1548,6 +1556,17 @@ bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
 
 const ZkDesktopClipboard g_desktopClip{ClipOffer, ClipFetch};
 
+// At the program's end what is on the desktop's clipboard from us stays
+// there: the owner renders what it promised, and the desktop's clipboard
+// manager (when one runs) keeps a copy.
+void ClipAtEnd() {
+  HWND owner = GetClipboardOwner();
+  if (owner && IsWindow(owner) && ZkClipboardHasDelayed(owner)) SendMessageW(owner, WM_RENDERALLFORMATS, 0, 0);
+  if (!g_self || gtk_clipboard_get_owner(Board()) != g_clipOwner) return;
+  gtk_clipboard_set_can_store(Board(), nullptr, 0);
+  gtk_clipboard_store(Board());
+}
+
 }  // namespace
 
 ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
@@ -1588,6 +1607,7 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
   g_signal_connect(Board(), "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),
                    nullptr);
   ZkSetDesktopClipboard(&g_desktopClip);
+  std::atexit(ClipAtEnd);
   ZkSetUserAnswerer([](const ZkPrompt& p) {
     ZkAnswer a;
     if (g_self && g_self->Ask(p, &a)) return a;

@@ -26,11 +26,12 @@ inline ZkXServer* Server() {
     setenv("GSETTINGS_BACKEND", "memory", 1);
     if (const char* run = std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_DATA_HOME", (std::string(run) + "/data").c_str(), 1);
     x = new ZkXServer();
+    // stopped after the program's own steps at its end, which still talk to the display
+    std::atexit([] { delete x; });
     if (!x->Start() || !ZkStartScreen(x->Display().c_str())) {
       delete x;
       x = nullptr;
     }
-    std::atexit([] { delete x; });
   }
   return x;
 }

@@ -26,6 +26,8 @@ ZkWaylandServer* Compositor() {
     if (!ZkWaylandServer::Installed()) return nullptr;
     setenv("GSETTINGS_BACKEND", "memory", 1);
     w = new ZkWaylandServer();
+    // stopped after the program's own steps at its end, which still talk to the compositor
+    std::atexit([] { delete w; });
     bool up = w->Start();
     if (up) {
       // the programs' own way to a compositor: the environment
@@ -39,7 +41,6 @@ ZkWaylandServer* Compositor() {
       delete w;
       w = nullptr;
     }
-    std::atexit([] { delete w; });
   }
   return w;
 }
