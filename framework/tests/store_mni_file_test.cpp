@@ -276,12 +276,20 @@ TEST_F(MniFile, PositionsRewriteOnlyMatchedGroups) {
   EXPECT_FALSE(Exists("nothing.mni"));
 }
 
-TEST_F(MniFile, SaveAnswersZeroWhenNothingWasWritten) {
+TEST_F(MniFile, SaveThatCannotWriteSaysSoAndStillAnswersOne) {
   Boxes boxes;
   JImgMenuArray menu;
   menu.m_sMenuName = L"m";
-  EXPECT_EQ(menu.SaveToolbarFile(P("no/such/folder/m.mni")), 0);
+  const CString bad = P("no/such/folder/m.mni");
+  EXPECT_EQ(menu.SaveToolbarFile(bad), 1);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  CString expected;
+  expected.Format(L"Could not open file %s.\n", (LPCWSTR)bad);
+  EXPECT_EQ(boxes.seen[0], std::wstring((LPCWSTR)expected));
+  EXPECT_FALSE(Exists("no/such/folder/m.mni"));
+  boxes.seen.clear();
   EXPECT_EQ(menu.SaveToolbarFile(P("m.mni")), 1);
+  EXPECT_TRUE(boxes.seen.empty());
   EXPECT_EQ(Read("m.mni"), "m,0\r\n" + GbkBytes(kHead));
 }
 

@@ -369,7 +369,10 @@ int JImgMenuArray::SaveToolbarFile(CString path) {
     for (INT_PTR b = 0; b < group.m_aButtons.GetSize(); b++) lines.Add(ImgMenuFile::ButtonLine(group.m_aButtons[b]));
     lines.Add(L"");
   }
-  return ImgMenuFile::WriteLines(lines, path) ? 1 : 0;
+  // A file that cannot be written is reported by the text-file writer's
+  // message box; callers get 1 either way.
+  ImgMenuFile::WriteLines(lines, path);
+  return 1;
 }
 
 void JImgMenuArray::SaveToolbarPostion(CString path) {
