@@ -6,6 +6,7 @@
 #include <wincrt.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include <zkwin.h>
@@ -15,14 +16,37 @@ const int kPathChars = 1024;  // room for any path the split or the shell gives
 
 bool Exists(const CString& path) { return !path.IsEmpty() && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
+// Drive "X:", folder up to the last separator, name, extension from the
+// last dot of the name; every part empty when one would not fit kPathChars,
+// as the split of the C runtime answers then. Read in place: this runs for
+// every path object and file-name helper.
 void Split(const CString& path, CString* drive, CString* dir, CString* name, CString* ext) {
-  wchar_t d[kPathChars], f[kPathChars], n[kPathChars], e[kPathChars];
-  d[0] = f[0] = n[0] = e[0] = 0;
-  if (_wsplitpath_s(path, d, kPathChars, f, kPathChars, n, kPathChars, e, kPathChars) != 0) d[0] = f[0] = n[0] = e[0] = 0;
-  if (drive) *drive = d;
-  if (dir) *dir = f;
-  if (name) *name = n;
-  if (ext) *ext = e;
+  const wchar_t* p = path;
+  const size_t len = std::wcslen(p);
+  const size_t pos = len >= 2 && p[1] == L':' ? 2 : 0;
+  size_t nameStart = pos;
+  for (size_t i = len; i > pos; --i)
+    if (p[i - 1] == L'\\' || p[i - 1] == L'/') {
+      nameStart = i;
+      break;
+    }
+  size_t dot = len;
+  for (size_t i = len; i > nameStart; --i)
+    if (p[i - 1] == L'.') {
+      dot = i - 1;
+      break;
+    }
+  const size_t limit = static_cast<size_t>(kPathChars);
+  const bool fits = pos < limit && nameStart - pos < limit && dot - nameStart < limit && len - dot < limit;
+  auto put = [&](CString* out, size_t from, size_t to) {
+    if (!out) return;
+    if (fits && to > from) out->SetString(p + from, static_cast<int>(to - from));
+    else out->Empty();
+  };
+  put(drive, 0, pos);
+  put(dir, pos, nameStart);
+  put(name, nameStart, dot);
+  put(ext, dot, len);
 }
 }  // namespace
 

@@ -186,6 +186,32 @@ TEST(FileNameHelper, SplitsNames) {
   EXPECT_EQ(CString(L"\\\\srv"), out);
 }
 
+TEST(FileNameHelper, PartsAtTheLastSeparatorAndDot) {
+  const std::wstring longName(1100, L'n');
+  struct Case { std::wstring full; const wchar_t *path, *name, *ext; } cases[] = {
+    {L"a.b\\c", L"a.b\\", L"c", L""},         // a dot in the folder is no extension
+    {L"D:", L"D:", L"", L""},
+    {L"D:x.y", L"D:", L"x", L".y"},
+    {L"dir/.hidden", L"dir/", L"", L".hidden"},
+    {L"a\\b\\", L"a\\b\\", L"", L""},
+    {L"名字\\文件.图纸", L"名字\\", L"文件", L".图纸"},
+    {L"C:\\" + longName + L".txt", L"", L"", L""},  // a part too long for the runtime's split: nothing
+    {L"C:\\d\\" + longName.substr(0, 1023) + L".txt", L"C:\\d\\", nullptr, L".txt"},
+  };
+  for (const auto& c : cases) {
+    CFileNameHelper h;
+    h.setFullName(CString(c.full.c_str()));
+    CString path, name, ext;
+    h.getPath(path);
+    h.getNameWithoutPath(name);
+    h.getExt(ext);
+    EXPECT_EQ(CString(c.path), path) << c.full.size();
+    if (c.name) EXPECT_EQ(CString(c.name), name) << c.full.size();
+    else EXPECT_EQ(name.GetLength(), 1023);
+    EXPECT_EQ(CString(c.ext), ext) << c.full.size();
+  }
+}
+
 TEST(SplitPath, RuntimeRules) {
   CString drive, dir, name, ext;
   CStringOpr::SplitPath(L"C:\\a\\b\\c.txt", &drive, &dir, &name, &ext);

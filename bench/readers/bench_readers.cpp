@@ -4,13 +4,15 @@
 // about 17 KB), the grid's text load and text paste (100 rows of 10 fields)
 // and a table's delimited text (500 rows of 5 cells). Each run is a child
 // process of its own, so its time and its peak memory above what it held
-// before are its alone; the counters say "MB" (that peak) and "us_per_unit"
-// (the time per button, entry, form, line or row).
+// before are its alone; the counters say "MB" (that peak), "us_per_unit"
+// (the time per button, entry, form, line or row) and "cpu_us_per_unit" (the
+// processor time of it, which a loaded machine disturbs less).
 #include <benchmark/benchmark.h>
 
 #include <afxole.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,9 +60,15 @@ long Kb(const char* field) {
   return kb;
 }
 
-// Runs work in a child; its seconds and its peak memory (MB) above what it
-// held when work began.
-bool InChild(const std::function<void()>& work, double& seconds, double& mb) {
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs work in a child; its seconds (wall and processor) and its peak memory
+// (MB) above what it held when work began.
+bool InChild(const std::function<void()>& work, double& seconds, double& cpu, double& mb) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   fflush(nullptr);
@@ -75,22 +83,25 @@ bool InChild(const std::function<void()>& work, double& seconds, double& mb) {
       close(clear);
     }
     const long before = Kb("VmRSS:");
+    const double c0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double c = CpuSeconds() - c0;
     const double m = (Kb("VmHWM:") - before) / 1024.0;
-    double out[2] = {s, m};
+    double out[3] = {s, c, m};
     if (write(fds[1], out, sizeof out) != sizeof out) _exit(2);
     _exit(0);
   }
   close(fds[1]);
-  double in[2] = {0, 0};
+  double in[3] = {0, 0, 0};
   const bool ok = read(fds[0], in, sizeof in) == sizeof in;
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   seconds = in[0];
-  mb = in[1];
+  cpu = in[1];
+  mb = in[2];
   return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -104,9 +115,9 @@ void Measure(benchmark::State& state, const std::function<long(int)>& prepare,
   }
   const int scale = (int)state.range(0);
   const long units = prepare(scale);
-  double seconds = 0, mb = 0;
+  double seconds = 0, cpu = 0, mb = 0;
   for (auto _ : state) {
-    if (!InChild(work, seconds, mb)) {
+    if (!InChild(work, seconds, cpu, mb)) {
       state.SkipWithError("the child failed");
       return;
     }
@@ -114,6 +125,7 @@ void Measure(benchmark::State& state, const std::function<long(int)>& prepare,
   }
   state.counters["MB"] = mb;
   state.counters["us_per_unit"] = seconds * 1e6 / (double)units;
+  state.counters["cpu_us_per_unit"] = cpu * 1e6 / (double)units;
 }
 
 // --- the readers ----------------------------------------------------------------------
@@ -122,13 +134,22 @@ void Mni(benchmark::State& state) {
   Measure(
       state,
       [](int scale) {
+        // Half the buttons name scripts not there in a folder of 200 others
+        // (in other case, so it is looked up without case), half scripts in
+        // a folder that is not there.
+        static bool made = false;
+        if (!made) {
+          if (system(("mkdir -p '" + g_root + "/Scripts'").c_str()) != 0) return 0L;
+          for (int i = 0; i < 200; i++) WriteAll(g_root + "/Scripts/other" + std::to_string(i) + ".qnf", "x");
+          made = true;
+        }
         std::string menu = "m,0\r\n";
         const int groups = 5 * scale;
         for (int g = 0; g < groups; g++) {
           menu += "***g" + std::to_string(g) + "|t|5|6|40|40\r\n";
           for (int b = 0; b < 30; b++)
-            menu += "sub\\s" + std::to_string(g) + "_" + std::to_string(b) + ".qnf?cap|tip " + std::to_string(b) +
-                    "|1|0|1\r\n";
+            menu += std::string(b % 2 ? "scripts" : "gone") + "\\s" + std::to_string(g) + "_" + std::to_string(b) +
+                    ".qnf?cap|tip " + std::to_string(b) + "|1|0|1\r\n";
         }
         WriteAll(g_root + "/m.mni", menu);
         return (long)groups * 30;

@@ -340,4 +340,27 @@ TEST_F(MniFile, PicturesAreMadeOnceAndFailuresLeaveTheFile) {
   EXPECT_EQ(again[0].m_aPreview[1].m_aImage.GetSize(), 2);
 }
 
+TEST_F(MniFile, ScriptsAreFoundWithoutCaseAndEachReadSeesTheDisk) {
+  Boxes boxes;
+  SaveScript("menus/Sub/Rect.qnf", L"line(point(0, 0), point(10, 0));");
+  WriteFile("menus/c.mni",
+            "c,0\r\n***g\r\nsub\\RECT.QNF|a\r\nSUB\\rect.qnf|b\r\nsub\\none.qnf|c\r\ngone\\x.qnf|d\r\n");
+  struct Want { int images; const wchar_t* tip; };
+  auto check = [&](const std::vector<Want>& want) {
+    JImgMenuArray menu;
+    ASSERT_EQ(menu.LoadToolbarFile(P("menus/c.mni")), 1);
+    ASSERT_EQ(menu[0].m_aPreview.GetSize(), (INT_PTR)want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+      EXPECT_EQ(menu[0].m_aPreview[i].m_aImage.GetSize(), want[i].images) << i;
+      EXPECT_EQ(menu[0].m_aPreview[i].m_sName, CString(want[i].tip)) << i;
+    }
+  };
+  // The first button's picture is made and saved into the script; the second
+  // names the same script in other case and finds the saved picture.
+  check({{1, L"a"}, {1, L"b"}, {0, L"c"}, {0, L"d"}});
+  // A script that came since is found by the next read.
+  SaveScript("menus/Sub/None.QNF", L"line(point(0, 0), point(0, 3));");
+  check({{1, L"a"}, {1, L"b"}, {1, L"c"}, {0, L"d"}});
+}
+
 }  // namespace store_mni_file_test

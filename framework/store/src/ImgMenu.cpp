@@ -4,6 +4,7 @@
 
 #include <afxwin.h>
 #include <windows.h>
+#include <zklistings.h>
 #include <zkwin.h>
 
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include <JAction.h>
 #include <JScript.h>
+#include <Path.h>
 #include <RunJScript.h>
 #include <RunJScriptOut.h>
 #include <StringOpr.h>
@@ -65,22 +67,40 @@ int ReadLines(const CString& path, CStringArray& lines, int& failed) {
 
 CString Size(double v) { return CStringOpr::TrimZero(v, -1, 1); }
 
+// A button path made absolute by CStringOpr::GetAbsolutePath's rule, with the
+// menu file's folder found once for the whole file.
+CString AbsoluteIn(const CString& path, const CString& folder) {
+  CPath p(path);
+  if (p.IsRelativePath()) return p.GetAbsolutePath(folder);
+  if (p.IsFileName()) return folder + path;
+  return path;
+}
+
 // path[?caption]|tip|action|run directly|close menu
-void ParseButton(const CString& line, const CString& menuPath, CJButtonParam& button) {
-  CStringArray pieces;
-  CStringOpr::SpliteStrToAry(line, L"|", pieces);
-  if (pieces.GetSize() == 0) pieces.Add(line);
+void ParseButton(const CString& line, const CString& folder, CJButtonParam& button) {
+  // The pieces between the "|"s (a trailing "|" leaves an empty last one);
+  // those past the fifth are not read.
+  const int n = line.GetLength();
+  int starts[5], ends[5], count = 0;
+  for (int from = 0; count < 5;) {
+    const int bar = line.Find(L'|', from);
+    starts[count] = from;
+    ends[count++] = bar < 0 ? n : bar;
+    if (bar < 0) break;
+    from = bar + 1;
+  }
+  auto piece = [&](int k) { return CString(static_cast<LPCWSTR>(line) + starts[k], ends[k] - starts[k]); };
   CString caption;
-  CString path = CStringOpr::SpliteString(pieces[0], L"?", &caption);
+  CString path = CStringOpr::SpliteString(piece(0), L"?", &caption);
   if (!caption.IsEmpty()) {
     caption.Replace(L"&", L";");
     button.m_sCommand = caption;
   }
-  button.m_sName = CStringOpr::GetAbsolutePath(path, menuPath);
-  button.m_sTip = pieces.GetSize() > 1 && !pieces[1].IsEmpty() ? pieces[1] : button.m_sName;
-  if (pieces.GetSize() > 2) button.m_sShortcut = pieces[2];
-  if (pieces.GetSize() > 3) button.m_sOption = pieces[3];
-  if (pieces.GetSize() > 4) button.m_sBitmap = pieces[4];
+  button.m_sName = AbsoluteIn(path, folder);
+  button.m_sTip = count > 1 && ends[1] > starts[1] ? piece(1) : button.m_sName;
+  if (count > 2) button.m_sShortcut = piece(2);
+  if (count > 3) button.m_sOption = piece(3);
+  if (count > 4) button.m_sBitmap = piece(4);
 }
 
 CString ButtonLine(const CJButtonParam& b) {
@@ -211,52 +231,65 @@ int JImgMenuItem::FindImgMenuByName(CString& path, CString name) const {
   return -1;
 }
 
+namespace ImgMenuFile {
+
+// The picture of the button's script: made by a run of its action when the
+// script holds none yet, and kept in the script file.
+void ScriptPicture(const CJButtonParam& button, ImageSetup& picture) {
+  JScript script;
+  if (!script.ReadFile(button.m_sName, 0)) return;
+  if (!script.havePreview()) {
+    try {
+      script.m_nCurAct = script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
+      int made = 0;
+      if (script.IsValidAct(-1) && script.GetAction(-1).m_nKind == 0) {
+        CRunJScriptOut out(script);
+        out.m_nOutMode = 1;  // results stay in memory
+        out.m_sScriptPath = button.m_sName;
+        script.m_bPreview = 1;
+        if (CRunJScript::ExecuteScript(script, out, nullptr, nullptr)) {
+          // The view is fitted to the images as the run styled them: texts
+          // take the run's text styles and measure with them, so the
+          // picture's window covers every image.
+          JDatabase db(out.m_cDatabase);
+          db.JImageForDatabase(1);
+          if (script.GetAction(-1).m_nKind == 0) {
+            ImageSetup& kept = script.m_cPreview;
+            kept.m_aImage.Reset();
+            db.explode(kept.m_aImage);
+            kept.m_rect = kept.m_aImage.GetRect();
+            kept.m_bUseImageRect = 1;
+            made = kept.m_aImage.GetSize() > 0;
+          }
+        }
+        script.m_bPreview = 0;
+      }
+      // Only a made picture is worth writing back; a failed run leaves the
+      // file as it was.
+      if (made) script.SaveFile(button.m_sName, 0);
+    } catch (const std::exception&) {
+      PreviewFailed(button);
+    } catch (CException* e) {
+      e->Delete();
+      PreviewFailed(button);
+    }
+    // The run and the save may have made or removed files.
+    ZkFolderListings::Forget();
+  }
+  picture = script.m_cPreview;
+}
+
+}  // namespace ImgMenuFile
+
 void JImgMenuItem::GetAllPreview() {
   m_aPreview.RemoveAll();
+  m_aPreview.SetSize(m_aButtons.GetSize(), 0);
   for (INT_PTR i = 0; i < m_aButtons.GetSize(); i++) {
     const CJButtonParam& button = m_aButtons[i];
-    JScript script;
-    const int read = script.ReadFile(button.m_sName, 0);
-    if (read && !script.havePreview()) {
-      try {
-        script.m_nCurAct = script.m_aAction.GetActByButton(_wtoi(button.m_sShortcut));
-        int made = 0;
-        if (script.IsValidAct(-1) && script.GetAction(-1).m_nKind == 0) {
-          CRunJScriptOut out(script);
-          out.m_nOutMode = 1;  // results stay in memory
-          out.m_sScriptPath = button.m_sName;
-          script.m_bPreview = 1;
-          if (CRunJScript::ExecuteScript(script, out, nullptr, nullptr)) {
-            // The view is fitted to the images as the run styled them: texts
-            // take the run's text styles and measure with them, so the
-            // picture's window covers every image.
-            JDatabase db(out.m_cDatabase);
-            db.JImageForDatabase(1);
-            if (script.GetAction(-1).m_nKind == 0) {
-              ImageSetup& picture = script.m_cPreview;
-              picture.m_aImage.Reset();
-              db.explode(picture.m_aImage);
-              picture.m_rect = picture.m_aImage.GetRect();
-              picture.m_bUseImageRect = 1;
-              made = picture.m_aImage.GetSize() > 0;
-            }
-          }
-          script.m_bPreview = 0;
-        }
-        // Only a made picture is worth writing back; a failed run leaves the
-        // file as it was.
-        if (made) script.SaveFile(button.m_sName, 0);
-      } catch (const std::exception&) {
-        ImgMenuFile::PreviewFailed(button);
-      } catch (CException* e) {
-        e->Delete();
-        ImgMenuFile::PreviewFailed(button);
-      }
-    }
-    ImageSetup picture;
-    if (read) picture = script.m_cPreview;
+    ImageSetup& picture = m_aPreview[i];
+    // A missing script shows only its tip: no script is made for it.
+    if (CStringOpr::FindFile(button.m_sName)) ImgMenuFile::ScriptPicture(button, picture);
     picture.m_sName = button.m_sTip;
-    m_aPreview.Add(picture);
   }
 }
 
@@ -325,6 +358,8 @@ int JImgMenuArray::LoadToolbarFile(CString path) {
     if (group->m_aButtons.GetSize() == 0) RemoveAt(GetSize() - 1);
     else group->m_aButtons.SetSize(group->m_aButtons.GetSize(), 0);
   };
+  CString folder;
+  CStringOpr::getPath(path, folder);
   JImgMenuItem* group = nullptr;
   size_t at = 0;
   for (INT_PTR i = 1; i < lines.GetSize(); i++) {
@@ -340,13 +375,16 @@ int JImgMenuArray::LoadToolbarFile(CString path) {
     } else if (group && !line.IsEmpty() && group->m_aButtons.GetSize() < kMaxButtons) {
       CJButtonParam fresh;
       CJButtonParam& button = group->m_aButtons.ElementAt(group->m_aButtons.Add(fresh));
-      ImgMenuFile::ParseButton(line, path, button);
+      ImgMenuFile::ParseButton(line, folder, button);
     }
   }
   close(group);
   SetSize(GetSize(), 0);
   m_sFilePath = path;
   if (GetSize() == 0) return 0;
+  // Menus name many scripts in few folders: each folder is listed once for
+  // the look-ups without case instead of once per missing script.
+  ZkFolderListings listings;
   for (INT_PTR i = 0; i < GetSize(); i++) ElementAt(i).GetAllPreview();
   return 1;
 }

@@ -289,6 +289,26 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW data) {
   // A plain name that is there as written is its one entry: no listing of
   // a folder of thousands of files for every look-up of one of them.
   if (pat.find_first_of(L"*?") == std::wstring::npos && pat != L"." && pat != L"..") {
+    // With the folder's listing kept, only names it holds are looked at.
+    std::vector<std::string> listed;
+    bool missing = false;
+    if (zkw::listedNoCase(dir, pat, listed, missing)) {
+      for (const auto& n : listed) {
+        struct stat st;
+        if (!statAny(dir.back() == '/' ? dir + n : dir + "/" + n, st)) continue;
+        WIN32_FIND_DATAW fd;
+        fillFind(fd, ZkFromNative(n), st);
+        finder->entries.push_back(fd);
+      }
+      if (finder->entries.empty()) {
+        SetLastError(missing ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      *data = finder->entries[0];
+      finder->next = 1;
+      SetLastError(ERROR_SUCCESS);
+      return zkw::newHandle(finder);
+    }
     const std::string name = ZkToUtf8(pat);
     const std::string full = dir.back() == '/' ? dir + name : dir + "/" + name;
     struct stat st;

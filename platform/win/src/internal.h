@@ -41,6 +41,12 @@ std::string encodeNative(const std::wstring& w);  // wide text → bytes, no loo
 // names being created or renamed to).
 std::string nativeTarget(const std::wstring& p);
 std::wstring fold(const std::wstring& s);  // case folding for names
+// The entries of folder `dir` (native) named `name`: the exact spelling when
+// there, else every name equal without case in byte order; from the thread's
+// kept listing (ZkFolderListings). false: no listing is kept, or the folder could not be listed; then
+// `missing` is not set. `missing`: the folder is not there.
+bool listedNoCase(const std::string& dir, const std::wstring& name, std::vector<std::string>& found,
+                  bool& missing);
 bool matchSpec(const wchar_t* pat, const wchar_t* name);  // * and ? without case
 
 // Time as 100-ns units since 1601 (FILETIME scale).

@@ -1,6 +1,7 @@
 // Windows path text → native paths. Lookups go component by component only
 // when the path as written does not exist, so the common case costs one lstat.
 #include <dirent.h>
+#include <errno.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <cwchar>
 #include <cwctype>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <vector>
 #include "internal.h"
+#include "zklistings.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ std::string zkw::encodeNative(const std::wstring& w) {
   out.reserve(w.size());
   for (wchar_t wc : w) {
     uint32_t c = (uint32_t)wc;
+    if (c < 0x80) { out.push_back((char)c); continue; }
     if (c >= 0xDC80 && c <= 0xDCFF) { out.push_back((char)(c - 0xDC00)); continue; }
     out += ZkToUtf8(std::wstring(1, wc));
   }
@@ -82,6 +87,111 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& fo
   return true;
 }
 
+// The thread's kept listings (ZkFolderListings): folder → its names, and a
+// folder path as written → as found, so a reader of many paths in few
+// folders lists each once and stats nothing more for names that are missing.
+struct Listing {
+  enum State { kMissing, kListed, kUnlistable } state = kMissing;
+  std::unordered_set<std::string> names;
+  // folded name → every name of that folding, in byte order
+  std::unordered_map<std::wstring, std::vector<std::string>> folded;
+};
+
+struct Listings {
+  std::unordered_map<std::string, Listing> folders;
+  std::unordered_map<std::string, std::string> resolved;
+  std::unordered_map<std::wstring, std::string> answers;  // whole paths as asked
+  size_t names = 0;                                       // held by folders
+  // Paths from a file may name any number of folders: past these, what is
+  // kept is dropped and gathered afresh, so memory stays bounded.
+  static constexpr size_t kMaxNames = 1 << 18;
+  static constexpr size_t kMaxAnswers = 1 << 18;
+  void clear() {
+    folders.clear();
+    resolved.clear();
+    answers.clear();
+    names = 0;
+  }
+};
+
+thread_local Listings* t_listings = nullptr;
+
+const Listing& listingOf(Listings& kept, const std::string& dir) {
+  auto it = kept.folders.find(dir);
+  if (it != kept.folders.end()) return it->second;
+  if (kept.names > Listings::kMaxNames) kept.clear();
+  Listing& l = kept.folders[dir];
+  DIR* d = opendir(dir.c_str());
+  if (!d) {
+    l.state = errno == ENOENT || errno == ENOTDIR ? Listing::kMissing : Listing::kUnlistable;
+    return l;
+  }
+  l.state = Listing::kListed;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    l.names.insert(n);
+    l.folded[zkw::fold(ZkFromNative(n))].push_back(n);
+    kept.names++;
+  }
+  closedir(d);
+  for (auto& f : l.folded) std::sort(f.second.begin(), f.second.end());
+  return l;
+}
+
+std::string resolveComps(const std::string& root, const std::vector<std::string>& comps, size_t count);
+
+// The last of `count` components looked up in its folder's kept listing;
+// false when the folder could not be listed.
+bool resolveKept(Listings& kept, const std::string& root, const std::vector<std::string>& comps, size_t count,
+                 std::string& out) {
+  std::string written = root;
+  for (size_t k = 0; k + 1 < count; ++k) written = join(written, comps[k]);
+  auto it = kept.resolved.find(written);
+  if (it == kept.resolved.end())
+    it = kept.resolved.emplace(written, resolveComps(root, comps, count - 1)).first;
+  const std::string parent = it->second;  // a listing made next may drop what is kept
+  const std::string& name = comps[count - 1];
+  const Listing& l = listingOf(kept, parent);
+  if (l.state == Listing::kUnlistable) return false;
+  out = join(parent, name);
+  if (l.state == Listing::kMissing || l.names.count(name)) return true;
+  auto f = l.folded.find(zkw::fold(ZkFromNative(name)));
+  if (f != l.folded.end()) out = join(parent, f->second.front());
+  return true;
+}
+
+// The first `count` components from root: as written when that exists, else
+// each existing one matched without case; a missing tail kept as given.
+std::string resolveComps(const std::string& root, const std::vector<std::string>& comps, size_t count) {
+  std::string written = root;
+  for (size_t k = 0; k < count; ++k) written = join(written, comps[k]);
+  if (written.empty()) return ".";
+  struct stat st;
+  if (lstat(written.c_str(), &st) == 0) return written;
+  // Walk component by component, matching without case where needed.
+  std::string cur = root;
+  size_t k = 0;
+  // The folder as written exists most often (a file not there yet, a name
+  // in other case): only the last name is then matched without case.
+  if (count > 1) {
+    std::string parent = root;
+    for (size_t c = 0; c + 1 < count; ++c) parent = join(parent, comps[c]);
+    if (!parent.empty() && lstat(parent.c_str(), &st) == 0) {
+      cur = parent;
+      k = count - 1;
+    }
+  }
+  for (; k < count; ++k) {
+    std::string cand = join(cur, comps[k]);
+    if (comps[k] == ".." || lstat(cand.c_str(), &st) == 0) { cur = cand; continue; }
+    std::string found;
+    if (!findNoCase(cur, comps[k], found)) break;
+    cur = join(cur, found);
+  }
+  for (; k < count; ++k) cur = join(cur, comps[k]);
+  return cur.empty() ? "." : cur;
+}
 }  // namespace
 
 namespace zkw {
@@ -153,6 +263,10 @@ std::string ZkNativePath(LPCWSTR winPath) {
 
 std::string ZkNativePath(const std::wstring& p) {
   if (p.empty()) return std::string();
+  if (t_listings) {
+    auto it = t_listings->answers.find(p);
+    if (it != t_listings->answers.end()) return it->second;
+  }
   size_t pos = 0;
   bool absolute = false;
   std::string root;
@@ -184,36 +298,51 @@ std::string ZkNativePath(const std::wstring& p) {
     i = j;
   }
   bool trailingSep = isSep(p.back()) && !comps.empty();
-  std::string written = root;
-  for (size_t k = 0; k < comps.size(); ++k) written = join(written, comps[k]);
-  if (written.empty()) written = ".";
-  struct stat st;
-  if (lstat(written.c_str(), &st) != 0) {
-    // Walk component by component, matching without case where needed.
-    std::string cur = root;
-    size_t k = 0;
-    // The folder as written exists most often (a file not there yet, a
-    // name in other case): only the last name is then matched without case.
-    if (comps.size() > 1) {
-      std::string parent = root;
-      for (size_t c = 0; c + 1 < comps.size(); ++c) parent = join(parent, comps[c]);
-      if (!parent.empty() && lstat(parent.c_str(), &st) == 0) {
-        cur = parent;
-        k = comps.size() - 1;
-      }
-    }
-    for (; k < comps.size(); ++k) {
-      std::string cand = join(cur, comps[k]);
-      if (comps[k] == ".." || lstat(cand.c_str(), &st) == 0) { cur = cand; continue; }
-      std::string found;
-      if (!findNoCase(cur, comps[k], found)) break;
-      cur = join(cur, found);
-    }
-    for (; k < comps.size(); ++k) cur = join(cur, comps[k]);
-    written = cur.empty() ? "." : cur;
-  }
+  std::string written;
+  // Kept listings answer absolute paths only: a relative one depends on the
+  // current folder, which may change meanwhile.
+  const bool kept = t_listings && absolute;
+  if (!(kept && !comps.empty() && resolveKept(*t_listings, root, comps, comps.size(), written)))
+    written = resolveComps(root, comps, comps.size());
   if (trailingSep && written.back() != '/') written.push_back('/');
+  if (kept) {
+    if (t_listings->answers.size() >= Listings::kMaxAnswers) t_listings->answers.clear();
+    t_listings->answers.emplace(p, written);
+  }
   return written;
+}
+
+ZkFolderListings::ZkFolderListings() : m_owner(t_listings == nullptr) {
+  if (m_owner) t_listings = new Listings;
+}
+
+ZkFolderListings::~ZkFolderListings() {
+  if (!m_owner) return;
+  delete t_listings;
+  t_listings = nullptr;
+}
+
+void ZkFolderListings::Forget() {
+  if (t_listings) t_listings->clear();
+}
+
+bool zkw::listedNoCase(const std::string& dir, const std::wstring& name, std::vector<std::string>& found,
+                       bool& missing) {
+  found.clear();
+  if (!t_listings || dir.empty() || dir[0] != '/') return false;
+  std::string key = dir;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const Listing& l = listingOf(*t_listings, key);
+  if (l.state == Listing::kUnlistable) return false;
+  missing = l.state == Listing::kMissing;
+  if (missing) return true;
+  auto f = l.folded.find(fold(name));
+  if (f == l.folded.end()) return true;
+  // A name there as written is its one entry, as a stat would have it.
+  const std::string exact = encodeNative(name);
+  if (l.names.count(exact)) found.push_back(exact);
+  else found = f->second;
+  return true;
 }
 
 std::string zkw::nativeTarget(const std::wstring& p) {

@@ -47,32 +47,47 @@ std::vector<std::wstring> components(const std::wstring& p, size_t from) {
   return out;
 }
 
+// One pass over the text: each kept name is appended, a ".." cuts the last
+// one off again.
 std::wstring canonical(const std::wstring& p) {
   if (p.empty()) return L"\\";
   wchar_t sep = sepOf(p);
   size_t rl = rootLen(p);
-  std::wstring root = p.substr(0, rl);
-  for (auto& c : root) if (isSep(c)) c = sep;
-  bool absolute = rl > 0;
-  std::vector<std::wstring> out;
-  for (auto& c : components(p, rl)) {
-    if (c == L".") continue;
-    if (c == L"..") {
-      if (!out.empty() && out.back() != L"..") out.pop_back();
-      else if (!absolute) out.push_back(c);
+  std::wstring r = p.substr(0, rl);
+  for (auto& c : r) if (isSep(c)) c = sep;
+  const bool absolute = rl > 0;
+  std::vector<size_t> starts;  // where each kept name begins in r
+  bool endsDot = false;
+  size_t i = rl;
+  while (i < p.size()) {
+    while (i < p.size() && isSep(p[i])) ++i;
+    size_t j = i;
+    while (j < p.size() && !isSep(p[j])) ++j;
+    const size_t n = j - i;
+    if (n == 0) break;
+    const bool dot = n == 1 && p[i] == L'.';
+    const bool dotDot = n == 2 && p[i] == L'.' && p[i + 1] == L'.';
+    endsDot = dot || dotDot;
+    if (dotDot) {
+      const bool topIsDotDot = !starts.empty() && r.size() - starts.back() == 2 && r.compare(starts.back(), 2, L"..") == 0;
+      if (!starts.empty() && !topIsDotDot) {
+        const size_t at = starts.back();
+        starts.pop_back();
+        r.resize(starts.empty() ? at : at - 1);
+        i = j;
+        continue;
+      }
+      if (absolute) { i = j; continue; }
+    } else if (dot) {
+      i = j;
       continue;
     }
-    out.push_back(c);
+    if (!starts.empty()) r.push_back(sep);
+    starts.push_back(r.size());
+    r.append(p, i, n);
+    i = j;
   }
-  std::wstring r = root;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (i) r.push_back(sep);
-    r += out[i];
-  }
-  bool trailing = isSep(p.back()) && !out.empty();
-  bool endsDot = !components(p, rl).empty() && (components(p, rl).back() == L"." || components(p, rl).back() == L"..");
-  if (trailing && !endsDot) r.push_back(sep);
-  if (r.empty()) r = absolute ? root : std::wstring();
+  if (isSep(p.back()) && !starts.empty() && !endsDot) r.push_back(sep);
   return r;
 }
 

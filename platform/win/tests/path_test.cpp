@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include "testutil.h"
+#include "zklistings.h"
 
 namespace {
 
@@ -72,6 +73,93 @@ TEST(NativePath, FromNativeRoundTripsOddBytes) {
   std::wstring w = ZkFromNative(odd);
   EXPECT_EQ(odd, ZkNativePath(w));
   EXPECT_EQ(L"/a/中", ZkFromNative("/a/中"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a file look-up answers: the native path and FindFirstFileW's name or error.
+struct LookUp {
+  std::string native;
+  std::wstring found;
+  DWORD error = 0;
+  bool operator==(const LookUp& o) const { return native == o.native && found == o.found && error == o.error; }
+};
+
+LookUp Look(const std::wstring& path) {
+  LookUp r;
+  r.native = ZkNativePath(path);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(path.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.error = GetLastError();
+  } else {
+    r.found = fd.cFileName;
+    FindClose(h);
+  }
+  return r;
+}
+
+TEST(FolderListings, KeptListingsAnswerAsTheDiskDoes) {
+  TempDir t;
+  mkdir((t / "Sub").c_str(), 0755);
+  writeBytes(t / "Sub/Rect.qnf", "x");
+  writeBytes(t / "Sub/twice.txt", "x");
+  writeBytes(t / "Sub/TWICE.txt", "x");
+  writeBytes(t / "Sub/中文.QNF", "x");
+  const std::wstring base = t.w();
+  const std::wstring cases[] = {
+      base + L"\\Sub\\Rect.qnf",      // as written
+      base + L"\\SUB\\rect.QNF",      // folder and name in other case
+      base + L"/sub/中文.qnf",         // beyond ASCII
+      base + L"\\Sub\\twice.txt",     // the exact one of two
+      base + L"\\Sub\\Twice.TXT",     // the first of two in name order
+      base + L"\\Sub\\none.qnf",      // missing in a folder that is there
+      base + L"\\gone\\x.qnf",        // in a missing folder
+      base + L"\\gone\\deeper\\x",    // below a missing folder
+      base + L"\\Sub\\Rect.qnf\\x",   // below a file
+      base + L"\\sub\\",              // a folder with a trailing separator
+      base + L"\\Sub\\..\\sub\\.\\RECT.qnf",
+  };
+  std::vector<LookUp> plain;
+  for (const auto& c : cases) plain.push_back(Look(c));
+  ASSERT_EQ(plain[1].native, t / "Sub/Rect.qnf");
+  ASSERT_EQ(plain[6].error, (DWORD)ERROR_PATH_NOT_FOUND);
+  ASSERT_EQ(plain[5].error, (DWORD)ERROR_FILE_NOT_FOUND);
+  ZkFolderListings kept;
+  for (int round = 0; round < 2; round++)  // the first lists, the second reuses
+    for (size_t i = 0; i < std::size(cases); i++)
+      EXPECT_TRUE(Look(cases[i]) == plain[i]) << round << " " << ZkToUtf8(cases[i]) << " -> " << Look(cases[i]).native;
+  // Relative paths are not kept (the current folder may change).
+  EXPECT_EQ(ZkNativePath(L"zk-none\\x"), "zk-none/x");
+}
+
+TEST(FolderListings, ListedOnceUntilForgottenOrGone) {
+  TempDir t;
+  mkdir((t / "Sub").c_str(), 0755);
+  const std::wstring wanted = t.w() + L"\\SUB\\New.QNF";
+  {
+    ZkFolderListings kept;
+    EXPECT_EQ(Look(wanted).error, (DWORD)ERROR_FILE_NOT_FOUND);
+    writeBytes(t / "Sub/new.qnf", "x");
+    // The listing taken before the file came is what answers...
+    EXPECT_EQ(Look(wanted).error, (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ZkNativePath(wanted), t / "Sub/New.QNF");
+    {
+      ZkFolderListings inner;  // an inner one shares the outer listings
+      EXPECT_EQ(Look(wanted).error, (DWORD)ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(Look(wanted).error, (DWORD)ERROR_FILE_NOT_FOUND);
+    // ...until the caller forgets it.
+    ZkFolderListings::Forget();
+    EXPECT_EQ(Look(wanted).found, L"new.qnf");
+    EXPECT_EQ(ZkNativePath(wanted), t / "Sub/new.qnf");
+    writeBytes(t / "Sub/later.qnf", "x");
+    EXPECT_EQ(Look(t.w() + L"\\Sub\\LATER.qnf").error, (DWORD)ERROR_FILE_NOT_FOUND);
+  }
+  // Without listings every look-up sees the disk.
+  EXPECT_EQ(Look(t.w() + L"\\Sub\\LATER.qnf").found, L"later.qnf");
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ TEST(ShellPath, CanonicalizeCombineAppend) {
     {L"/home/u\\Data\\..\\f.txt", L"/home/u/f.txt"},
     {L"a\\..\\..\\b", L"..\\b"},
     {L"", L"\\"},
+    {L"C:\\a\\.\\", L"C:\\a"},  // a trailing "." or ".." leaves no separator
+    {L"a\\b\\..\\", L"a"},
+    {L"..\\..\\x\\", L"..\\..\\x\\"},
+    {L"\\\\srv\\share\\x\\..\\y", L"\\\\srv\\share\\y"},
+    {L"/a/b/../../..", L"/"},
+    {L"a\\..", L""},
+    {L"x\\\\\\y\\", L"x\\y\\"},
   };
   for (auto& c : cases) EXPECT_EQ(std::wstring(c.out), canon(c.in)) << c.in;
 
