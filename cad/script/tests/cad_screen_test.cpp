@@ -24,7 +24,8 @@ class CadOnScreen : public ::testing::Test {
     if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
     ASSERT_TRUE(x_.Start());
   }
-  void TearDown() override {
+  void TearDown() override { Stop(); }
+  void Stop() {
     if (pid_ <= 0) return;
     // scripts/cad stops its host on SIGTERM
     kill(pid_, SIGTERM);
@@ -34,6 +35,32 @@ class CadOnScreen : public ::testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
+  }
+  // scripts/cad with the drawing, until the suite's welcome and the prompt show.
+  ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", x_.Display().c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("ZK_HEADLESS");
+      setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
+      setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
+      setenv("TMPDIR", tmp_.path.c_str(), 1);
+      if (!freopen("/dev/null", "r", stdin) || !freopen(dir_.file("cad.err").c_str(), "w", stderr)) _exit(126);
+      execl("/bin/bash", "bash", (std::string(ZK_SOURCE_DIR) + "/scripts/cad").c_str(), drawing.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    if (pid_ <= 0) return ::testing::AssertionFailure() << "no fork";
+    // The first start makes the install: it may take a while.
+    if (!WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[" + titleName + "\\]$'").empty(); },
+                 120000))
+      return ::testing::AssertionFailure() << readText(dir_.file("cad.err")) << HostLog();
+    // The loader's welcome, then the prompt.
+    if (!WaitFor([&] { return Count("Command: ") >= 1 && HostLog().find("Zarnek") != std::string::npos; }, 60000))
+      return ::testing::AssertionFailure() << HostLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return ::testing::AssertionSuccess();
   }
   bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -66,27 +93,7 @@ TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
   // The run saves the script back: a copy of the staged sample.
   ASSERT_EQ(0, system(("cp '" + std::string(ZK_STAGED_SAMPLES) + "/triangle.qnf' '" + dir_.file("triangle.qnf") + "' && chmod u+w '" +
                        dir_.file("triangle.qnf") + "'").c_str()));
-  pid_ = fork();
-  if (pid_ == 0) {
-    setenv("DISPLAY", x_.Display().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("ZK_HEADLESS");
-    setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
-    setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
-    setenv("TMPDIR", tmp_.path.c_str(), 1);
-    if (!freopen("/dev/null", "r", stdin) || !freopen(dir_.file("cad.err").c_str(), "w", stderr)) _exit(126);
-    execl("/bin/bash", "bash", (std::string(ZK_SOURCE_DIR) + "/scripts/cad").c_str(), drawing.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  ASSERT_GT(pid_, 0);
-  // The first start makes the install: it may take a while.
-  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[tri.dxf\\]$'").empty(); },
-                      120000))
-      << readText(dir_.file("cad.err")) << HostLog();
-  // The loader's welcome, then the prompt.
-  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") >= 1 && HostLog().find("Zarnek") != std::string::npos; }, 60000))
-      << HostLog();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(StartCad(drawing, "tri.dxf"));
 
   // The class tool bar: a bar of the suite on the screen beside the host's window.
   std::string bars;
@@ -155,6 +162,67 @@ TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
     const int* b = px[(i + 1) % 3];
     EXPECT_FALSE(ZkXServer::DarkNear(shot, (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, 3)) << "side " << i << " after U";
   }
+  cairo_surface_destroy(shot);
+}
+
+// The row of the project panel's title strip (bluish, at the given column)
+// between two rows, or -1.
+int TitleStripRow(cairo_surface_t* s, int x, int y0, int y1) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = y0; y <= y1; ++y) {
+    const unsigned p = *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4);
+    const int r = (p >> 16) & 0xFF, b = p & 0xFF;
+    if (b > r + 25 && b > 120) return y;
+  }
+  return -1;
+}
+
+// The suite's project panel docks at the left of the host's frame; its
+// title strip dragged to the frame's right edge docks it there, the drawing
+// view takes the room it left, and the next start shows it at the right.
+TEST_F(CadOnScreen, TheProjectPanelDocksWhereItIsDraggedAndStaysThereInTheNextRun) {
+  ASSERT_TRUE(StartCad(dir_.file("p.dxf"), "p.dxf"));
+  Xdo("mousemove 700 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  const int row = TitleStripRow(shot, 60, 40, 300);
+  cairo_surface_write_to_png(shot, dir_.file("left.png").c_str());
+  cairo_surface_destroy(shot);
+  ASSERT_GT(row, 0) << "no title strip at the left; screenshot in " << dir_.path;
+  auto step = [&](const std::string& what) {
+    Xdo(what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  step("mousemove 60 " + std::to_string(row) + " mousedown 1");
+  step("mousemove 600 400");
+  step("mousemove 1275 400");
+  step("mouseup 1");
+  step("mousemove 690 500");
+  step("mousemove 700 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("right.png").c_str());
+  EXPECT_EQ(row, TitleStripRow(shot, 1200, row - 2, row + 2)) << "no title strip at the right; screenshots in " << dir_.path;
+  EXPECT_EQ(-1, TitleStripRow(shot, 60, row - 2, row + 2)) << "the strip is still at the left";
+  // the drawing view reaches the left edge again: its (grey) crosshair crosses there
+  cairo_surface_flush(shot);
+  const unsigned at = *(const unsigned*)(cairo_image_surface_get_data(shot) + 500 * cairo_image_surface_get_stride(shot) + 60 * 4);
+  EXPECT_LT(at & 0xFF, 160u) << "no drawing view at the left";
+  cairo_surface_destroy(shot);
+
+  Stop();
+  ASSERT_TRUE(StartCad(dir_.file("p.dxf"), "p.dxf"));
+  Xdo("mousemove 700 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("again.png").c_str());
+  EXPECT_EQ(row, TitleStripRow(shot, 1200, row - 2, row + 2)) << "the next run lost the place; screenshots in " << dir_.path;
+  EXPECT_EQ(-1, TitleStripRow(shot, 60, row - 2, row + 2));
   cairo_surface_destroy(shot);
 }
 

@@ -47,6 +47,10 @@ class ACAD_API CAdUiDockControlBar : public CControlBar {
   BOOL DockAt(UINT nDockBarID);
   void FloatAt(CPoint ptScreen);
   void SetFloatingSize(CSize size);
+  // The title strip dragged and let go at a screen point: docked at the
+  // frame's side there (when allowed), else floating at ptFloat. On screen
+  // the strip is dragged by the mouse; a double click on it floats the bar.
+  void DropAt(CPoint ptScreen, CPoint ptFloat);
   // Where the title strip's close button sits (docked; empty when floating).
   CRect GetCloseButtonRect() const;
 
@@ -63,6 +67,8 @@ class ACAD_API CAdUiDockControlBar : public CControlBar {
   void SaveState();
   GUID m_toolID;
   BOOL m_bHasToolID;
+  BOOL m_dragging;
+  CPoint m_dragFrom;
 };
 
 // The file the host keeps its bars' places in.

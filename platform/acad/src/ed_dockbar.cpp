@@ -8,6 +8,7 @@
 #include <zkwin.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CAdUiDockControlBar, CControlBar)
 IMPLEMENT_DYNAMIC(CAcUiDockControlBar, CAdUiDockControlBar)
@@ -43,7 +44,7 @@ CString acedDockBarStateFile() {
 }
 
 CAdUiDockControlBar::CAdUiDockControlBar()
-    : m_sizeDocked(200, 600), m_sizeFloating(200, 600), m_toolID(), m_bHasToolID(FALSE) {
+    : m_sizeDocked(200, 600), m_sizeFloating(200, 600), m_toolID(), m_bHasToolID(FALSE), m_dragging(FALSE) {
   SetBorders(0, 0, 0, 0);
 }
 CAdUiDockControlBar::~CAdUiDockControlBar() {}
@@ -137,6 +138,29 @@ void CAdUiDockControlBar::SetFloatingSize(CSize size) {
   SaveState();
 }
 
+void CAdUiDockControlBar::DropAt(CPoint ptScreen, CPoint ptFloat) {
+  if (!m_pDockSite) return;
+  // Near a side of the frame's inside: docked there, when the bar may be;
+  // anywhere else the bar floats with its top left corner at ptFloat.
+  CRect inside;
+  m_pDockSite->GetClientRect(&inside);
+  m_pDockSite->ClientToScreen(&inside);
+  const int reach = 48;
+  UINT side = 0;
+  if (inside.PtInRect(ptScreen) || CRect(inside.left - reach, inside.top - reach, inside.right + reach, inside.bottom + reach).PtInRect(ptScreen)) {
+    if (ptScreen.x < inside.left + reach) side = AFX_IDW_DOCKBAR_LEFT;
+    else if (ptScreen.x >= inside.right - reach) side = AFX_IDW_DOCKBAR_RIGHT;
+    else if (ptScreen.y < inside.top + reach) side = AFX_IDW_DOCKBAR_TOP;
+    else if (ptScreen.y >= inside.bottom - reach) side = AFX_IDW_DOCKBAR_BOTTOM;
+  }
+  const UINT now = m_pDockBar ? (UINT)m_pDockBar->GetDlgCtrlID() : 0;
+  if (side && side == now) return;
+  if (!side || !DockAt(side)) FloatAt(ptFloat);
+  // the room the bar left is the drawing's again
+  m_pDockSite->RecalcLayout();
+  m_pDockSite->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 CRect CAdUiDockControlBar::GetCloseButtonRect() const {
   if (!m_hWnd || IsFloating()) return CRect();
   CRect rc;
@@ -203,6 +227,44 @@ LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
       if (GetCloseButtonRect().PtInRect(pt)) {
         CloseBar();
+        return 0;
+      }
+      // The title strip of a docked bar is its handle: dragged, the bar goes
+      // where it is let go.
+      if (!IsFloating() && pt.y >= 0 && pt.y < kTitleHeight) {
+        m_dragging = TRUE;
+        m_dragFrom = pt;
+        SetCapture();
+        return 0;
+      }
+      break;
+    }
+    case WM_LBUTTONUP:
+      if (m_dragging) {
+        m_dragging = FALSE;
+        if (GetCapture() == this) ReleaseCapture();
+        CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
+        if (std::abs(pt.x - m_dragFrom.x) > 4 || std::abs(pt.y - m_dragFrom.y) > 4) {
+          CPoint grab = m_dragFrom;
+          ClientToScreen(&pt);
+          ClientToScreen(&grab);
+          CRect self;
+          GetWindowRect(&self);
+          DropAt(pt, CPoint(self.left + pt.x - grab.x, self.top + pt.y - grab.y));
+        }
+        return 0;
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      m_dragging = FALSE;
+      break;
+    case WM_LBUTTONDBLCLK: {
+      // a double click on the title strip floats the bar where it is
+      CPoint pt((short)LOWORD(lParam), (short)HIWORD(lParam));
+      if (!IsFloating() && pt.y >= 0 && pt.y < kTitleHeight && !GetCloseButtonRect().PtInRect(pt)) {
+        CRect self;
+        GetWindowRect(&self);
+        FloatAt(self.TopLeft());
         return 0;
       }
       break;
