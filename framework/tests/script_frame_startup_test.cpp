@@ -1,6 +1,7 @@
 // Framework start-up and shutdown against a staged install tree: the named
 // functions, the language folder, the SHX lists, the settings file's place.
 #include <gtest/gtest.h>
+#include <zktext.h>
 
 #include "FrameGlobeInfo.h"
 #include "OfficeFunctions.h"
@@ -73,6 +74,12 @@ TEST_F(StartupTest, InitSortsShapeAndBigFontsOnlyWhenTheListIsEmpty) {
   EXPECT_EQ(L"txt.shx", base->m_arsShxFont[0]);
   ASSERT_EQ(1, base->m_arsBigFont.GetSize());
   EXPECT_EQ(L"hztxt.shx", base->m_arsBigFont[0]);
+  // the text layer knows the folder too (the font dialogs list its fonts; a
+  // name an earlier test's folder gave first is listed from there)
+  int known = 0;
+  for (const zktext::ShxFace& f : zktext::ListShxFaces())
+    if (f.path == Native("Support/ShxFonts/txt.shx") || f.path == Native("Support/ShxFonts/hztxt.shx")) ++known;
+  EXPECT_GE(known, 1);
 
   // Already listed: the folder is not read again.
   base->m_arsShxFont.RemoveAll();

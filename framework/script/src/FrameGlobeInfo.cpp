@@ -4,6 +4,7 @@
 #include <excel.h>
 #include <word.h>
 #include <zkwin.h>
+#include <zktext.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,9 +45,11 @@ bool IsBigFontFile(const CString& path) {
 }
 
 void ListShxFonts(CSTDGlobeInfo* base) {
+  const CString folder = base->GetShxsPath();
+  // the font dialogs offer the suite's SHX fonts beside the TrueType faces
+  zktext::AddShxFolder(ZkNativePath(std::wstring(folder.GetString())));
   if (base->m_arsShxFont.GetSize() > 0) return;
   CStringArray files;
-  const CString folder = base->GetShxsPath();
   CStringOpr::getFilesInFolder(folder, files, 0, L"*.shx");
   for (INT_PTR i = 0; i < files.GetSize(); i++) {
     CString name;
