@@ -194,6 +194,23 @@ void FixIsotropic(ZkDcState* d) {
 }
 
 // --- pixel work -----------------------------------------------------------------------------
+}  // namespace
+
+void ZkCopyPixels(DWORD* dst, const DWORD* src, size_t n) {
+  // four pixels at a time (the compiler's vectors, loaded unaligned)
+  typedef DWORD Four __attribute__((vector_size(16)));
+  const Four mask = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four v;
+    std::memcpy(&v, src + i, sizeof v);
+    v &= mask;
+    std::memcpy(dst + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) dst[i] = src[i] & 0xFFFFFF;
+}
+
+namespace {
 struct Raster {
   DWORD* px = nullptr;
   int stride = 0, w = 0, h = 0;
@@ -485,7 +502,9 @@ int g_nPrinterColors = -1;
 void ZkSetPrinterColors(int nColors) { g_nPrinterColors = nColors; }
 
 void ZkSetScreenDpi(int dpi) {
-  if (dpi > 0) DS().screenDpi = dpi;
+  if (dpi <= 0 || dpi == DS().screenDpi) return;
+  DS().screenDpi = dpi;
+  ZkRescaleStockFonts();
 }
 int ZkScreenDpi() { return DS().screenDpi; }
 
@@ -584,7 +603,7 @@ void ZkDcFillDevRect(ZkDcState* d, const RECT& r0, COLORREF c, int rop2) {
       ClipSpan(d, ras, r.left, r.right, y, [&](int a, int b, int yy) {
         DWORD* row = ras.px + (size_t)(yy + ras.org.y) * ras.stride + ras.org.x;
         if (rop2 == R2_COPYPEN)
-          for (int x = a; x < b; ++x) row[x] = p;
+          ZkFillPixels(row + a, (size_t)(b - a), p);
         else
           for (int x = a; x < b; ++x) row[x] = Rop2(rop2, p, row[x] & 0xFFFFFF);
       });
@@ -1289,8 +1308,8 @@ BOOL StretchBlt(HDC hd, int xd, int yd, int wd, int hd2, HDC hs, int xs, int ys,
         int x = a;
         for (; x < lo; ++x) px[x] = 0;
         if (lo < hi) {
-          const DWORD* src = sr.px + (size_t)sy * sr.stride;
-          for (; x < hi; ++x) px[x] = src[x + off] & 0xFFFFFF;
+          ZkCopyPixels(px + lo, sr.px + (size_t)sy * sr.stride + lo + off, (size_t)(hi - lo));
+          x = hi;
         }
         for (; x < e; ++x) px[x] = 0;
       });

@@ -3,6 +3,7 @@
 // painting of controls; not installed). cairo types are only named here.
 #include <functional>
 #include <string>
+#include <cwchar>
 #include <vector>
 
 #include "dcregion.h"
@@ -119,6 +120,17 @@ ZkRgn* ZkRgnOf(HRGN h);
 HRGN ZkNewRgn(const ZkRgn& r);
 // bitmaps: the pixel vector, selected DC
 std::vector<DWORD>* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
+// The stock fonts follow the screen's resolution (ZkSetScreenDpi).
+void ZkRescaleStockFonts();
+// A 32-bit bitmap of one colour, made in one pass (pictures the renderer fills anyway).
+HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c);
+// Runs of pixels: the renderer's hot loops (fills and plain copies, which
+// keep the unused top byte clear).
+inline void ZkFillPixels(DWORD* p, size_t n, DWORD v) {
+  static_assert(sizeof(wchar_t) == sizeof(DWORD), "wmemset fills 32-bit pixels");
+  wmemset(reinterpret_cast<wchar_t*>(p), (wchar_t)v, n);
+}
+void ZkCopyPixels(DWORD* dst, const DWORD* src, size_t n);
 HDC& ZkBitmapDc(HBITMAP h);
 const std::vector<DWORD>* ZkBrushPattern(HBRUSH h, int* cx, int* cy);
 // windows' update regions (client coordinates)

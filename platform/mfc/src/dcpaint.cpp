@@ -416,15 +416,11 @@ HBITMAP ZkRenderWindow(HWND h, HDC rec) {
   if (!w) return nullptr;
   int cx = w->rc.right - w->rc.left, cy = w->rc.bottom - w->rc.top;
   if (cx <= 0 || cy <= 0) return nullptr;
-  HBITMAP bmp = CreateBitmap(cx, cy, 1, 32, nullptr);
+  // white where nothing paints
+  HBITMAP bmp = ZkCreateFilledBitmap(cx, cy, RGB(255, 255, 255));
   if (!bmp) return nullptr;
   HDC dc = rec && ZkDc(rec) ? rec : CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bmp);
-  RECT all{0, 0, cx, cy};
-  bool recording = ZkDc(dc)->recording;
-  ZkDc(dc)->recording = false;
-  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-  ZkDc(dc)->recording = recording;
   bool topLevel = !(w->style & WS_CHILD);
   ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | (topLevel || (w->style & (WS_BORDER | WS_CAPTION)) || (w->exStyle & WS_EX_CLIENTEDGE) ? PRF_NONCLIENT : 0));
   SelectObject(dc, old);

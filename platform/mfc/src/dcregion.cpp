@@ -144,6 +144,9 @@ ZkRgn FromEllipse(const RECT& r) {
 }
 
 ZkRgn Combine(const ZkRgn& a, const ZkRgn& b, int mode) {
+  // a clip narrowed to a rectangle, the common case of every paint: no bands to merge
+  if (mode == RGN_AND && a.size() == 1 && b.size() == 1) return Intersect(a, b[0]);
+  if (mode == RGN_AND && (a.empty() || b.empty())) return ZkRgn{};
   std::vector<LONG> ys;
   for (const RECT& r : a) { ys.push_back(r.top); ys.push_back(r.bottom); }
   for (const RECT& r : b) { ys.push_back(r.top); ys.push_back(r.bottom); }

@@ -85,6 +85,14 @@ void SetUris(GtkSelectionData* sd, const std::vector<std::string>& uris) {
 
 class GtkDisplay;
 GtkDisplay* g_self = nullptr;
+
+// The monitor's scale factor: the model's windows live in the screen's own
+// pixels (as a program aware of the screen's resolution does), GTK places
+// and sizes in its units, that many pixels each.
+int g_scale = 1;
+int Desk(int v) { return v >= 0 ? v / g_scale : -((-v + g_scale - 1) / g_scale); }  // rounded down
+int DeskUp(int v) { return -Desk(-v); }                                               // rounded up
+int Px(int v) { return v * g_scale; }
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
 
 bool X11() {
@@ -184,7 +192,9 @@ class GtkDisplay : public ZkDisplay {
     RECT wr = ZkWindowRectScreen(root);
     const RECT& in = it->second.inset;
     int x = rc.left + co.x - wr.left - in.left, y = rc.top + co.y - wr.top - in.top;
-    gtk_widget_queue_draw_area(it->second.area, x, y, rc.right - rc.left, rc.bottom - rc.top);
+    int x0 = Desk(x), y0 = Desk(y);
+    gtk_widget_queue_draw_area(it->second.area, x0, y0, DeskUp(x + rc.right - rc.left) - x0,
+                               DeskUp(y + rc.bottom - rc.top) - y0);
   }
 
   void Poll() override {
@@ -259,7 +269,7 @@ class GtkDisplay : public ZkDisplay {
   // A point of the desktop window's drawing area as the model's screen point.
   POINT ModelPoint(Top& t, double x, double y) {
     RECT wr = ZkWindowRectScreen(t.h);
-    return POINT{wr.left + t.inset.left + (LONG)std::floor(x), wr.top + t.inset.top + (LONG)std::floor(y)};
+    return POINT{wr.left + t.inset.left + (LONG)std::floor(x * g_scale), wr.top + t.inset.top + (LONG)std::floor(y * g_scale)};
   }
 
   // The window manager moved or sized the window: the model follows.
@@ -273,10 +283,10 @@ class GtkDisplay : public ZkDisplay {
     if (X11() && gtk_widget_get_mapped(t.win) && gtk_widget_get_window(t.area)) {
       gint ox = 0, oy = 0;
       gdk_window_get_origin(gtk_widget_get_window(t.area), &ox, &oy);
-      x = ox - t.inset.left;
-      y = oy - t.inset.top;
+      x = Px(ox) - t.inset.left;
+      y = Px(oy) - t.inset.top;
     }
-    int cx = al.width + t.inset.left + t.inset.right, cy = al.height + t.inset.top + t.inset.bottom;
+    int cx = Px(al.width) + t.inset.left + t.inset.right, cy = Px(al.height) + t.inset.top + t.inset.bottom;
     RECT want{x, y, x + cx, y + cy};
     if (EqualRect(&want, &cur)) return;
     if (al.width <= 1 || al.height <= 1) {
@@ -284,8 +294,8 @@ class GtkDisplay : public ZkDisplay {
       // Wayland compositor's size-less configure does that); the model's again
       if (!X11() && t.shown && cur.right - cur.left > t.inset.left + t.inset.right + 1 &&
           cur.bottom - cur.top > t.inset.top + t.inset.bottom + 1)
-        gtk_window_resize(GTK_WINDOW(t.win), cur.right - cur.left - t.inset.left - t.inset.right,
-                          cur.bottom - cur.top - t.inset.top - t.inset.bottom);
+        gtk_window_resize(GTK_WINDOW(t.win), Desk(cur.right - cur.left - t.inset.left - t.inset.right),
+                          Desk(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
       return;
     }
     t.placed = want;
@@ -385,9 +395,9 @@ class GtkDisplay : public ZkDisplay {
       const RECT at{x, y, x + std::max<int>(1, cr.right), y + std::max<int>(1, cr.bottom)};
       if (!EqualRect(&at, &n.placed)) {
         n.placed = at;
-        gtk_widget_set_margin_start(w, x);
-        gtk_widget_set_margin_top(w, y);
-        gtk_widget_set_size_request(w, at.right - at.left, at.bottom - at.top);
+        gtk_widget_set_margin_start(w, Desk(x));
+        gtk_widget_set_margin_top(w, Desk(y));
+        gtk_widget_set_size_request(w, std::max(1, Desk(at.right - at.left)), std::max(1, Desk(at.bottom - at.top)));
       }
       const int show = IsWindowVisible(h) && cr.right > 0 && cr.bottom > 0;
       if (show != n.shown) {
@@ -490,12 +500,13 @@ class GtkDisplay : public ZkDisplay {
       if (!fromDesktop_) {
         // Wayland places windows itself (a move there only upsets GTK's sizes);
         // a pop-up placed relative to its parent is placed again as it shows
-        if (X11()) gtk_window_move(GTK_WINDOW(t.win), wr.left + t.inset.left, wr.top + t.inset.top);
+        if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top));
         else if (t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
         // a window the user may not size keeps the size its content asks for
-        if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, cx, cy);
-        gtk_window_set_default_size(GTK_WINDOW(t.win), cx, cy);
-        gtk_window_resize(GTK_WINDOW(t.win), cx, cy);
+        const int dx = std::max(1, Desk(cx)), dy = std::max(1, Desk(cy));
+        if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
+        gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy);
+        gtk_window_resize(GTK_WINDOW(t.win), dx, dy);
       }
       if (sized) Whole(t);
     }
@@ -537,8 +548,8 @@ class GtkDisplay : public ZkDisplay {
     gint ax = 0, ay = 0;  // the parent's drawing area within its desktop window
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
     RECT pr = ZkWindowRectScreen(parent->h);
-    GdkRectangle r{(int)(t.placed.left + t.inset.left - pr.left - parent->inset.left + ax),
-                   (int)(t.placed.top + t.inset.top - pr.top - parent->inset.top + ay), 1, 1};
+    GdkRectangle r{Desk(t.placed.left + t.inset.left - pr.left - parent->inset.left) + ax,
+                   Desk(t.placed.top + t.inset.top - pr.top - parent->inset.top) + ay, 1, 1};
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                             (GdkAnchorHints)0, 0, 0);
   }
@@ -563,8 +574,8 @@ class GtkDisplay : public ZkDisplay {
       if (t->im) {
         POINT co = ZkClientOrigin(owner);
         RECT wr = ZkWindowRectScreen(t->h);
-        GdkRectangle r{(int)(rc.left + co.x - wr.left - t->inset.left), (int)(rc.top + co.y - wr.top - t->inset.top),
-                       (int)std::max<LONG>(1, rc.right - rc.left), (int)std::max<LONG>(1, rc.bottom - rc.top)};
+        GdkRectangle r{Desk(rc.left + co.x - wr.left - t->inset.left), Desk(rc.top + co.y - wr.top - t->inset.top),
+                       std::max(1, Desk(rc.right - rc.left)), std::max(1, Desk(rc.bottom - rc.top))};
         gtk_im_context_set_cursor_location(t->im, &r);
       }
     }
@@ -618,14 +629,14 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return TRUE;
   HWND h = t->h;
-  int x0 = clip.x + t->inset.left, y0 = clip.y + t->inset.top;  // window coordinates
-  HBITMAP bmp = CreateBitmap(clip.width, clip.height, 1, 32, nullptr);
+  // rendered in the screen's pixels, which the model's are, whatever GTK's unit
+  int x0 = Px(clip.x) + t->inset.left, y0 = Px(clip.y) + t->inset.top;  // window coordinates
+  const int w = Px(clip.width), hh = Px(clip.height);
+  HBITMAP bmp = ZkCreateFilledBitmap(w, hh, RGB(255, 255, 255));
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bmp);
   SetViewportOrgEx(dc, -x0, -y0, nullptr);
-  RECT all{x0, y0, x0 + clip.width, y0 + clip.height};
-  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-  IntersectClipRect(dc, all.left, all.top, all.right, all.bottom);
+  IntersectClipRect(dc, x0, y0, x0 + w, y0 + hh);
   ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_NONCLIENT);
   SelectObject(dc, old);
   DeleteDC(dc);
@@ -633,7 +644,9 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   if (std::vector<DWORD>* px = ZkBitmapVector(bmp, &cx, &cy)) {
     cairo_surface_t* s =
         cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
+    cairo_surface_set_device_scale(s, g_scale, g_scale);
     cairo_set_source_surface(cr, s, clip.x, clip.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_surface_destroy(s);
   }
@@ -647,7 +660,8 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   if (t && !t->preedit.empty() && ZkCaretInfo(&owner, &rc, &cb, &visible) && owner && ZkRoot(owner) == t->h) {
     POINT co = ZkClientOrigin(owner);
     RECT wr = ZkWindowRectScreen(t->h);
-    double x = rc.left + co.x - wr.left - t->inset.left, y = rc.top + co.y - wr.top - t->inset.top;
+    double x = (double)(rc.left + co.x - wr.left - t->inset.left) / g_scale,
+           y = (double)(rc.top + co.y - wr.top - t->inset.top) / g_scale;
     PangoLayout* layout = gtk_widget_create_pango_layout(area, Utf8(t->preedit).c_str());
     int lw = 0, lh = 0;
     pango_layout_get_pixel_size(layout, &lw, &lh);
@@ -1312,7 +1326,7 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       if (top && t) {
         // placed at the model's screen point, relative to the owner's desktop window
         RECT wr = ZkWindowRectScreen(t->h);
-        GdkRectangle r{x - wr.left - (int)t->inset.left, y - wr.top - (int)t->inset.top, 1, 1};
+        GdkRectangle r{Desk(x - wr.left - (int)t->inset.left), Desk(y - wr.top - (int)t->inset.top), 1, 1};
         // the menu is asked for by a message, not a desktop event: it takes the pointer as a press would
         GdkEvent* trigger = gdk_event_new(GDK_BUTTON_RELEASE);
         trigger->button.window = (GdkWindow*)g_object_ref(gtk_widget_get_window(t->area));
@@ -1591,17 +1605,17 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
   gint dbl = 400;
   g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &dbl, nullptr);
   SetDoubleClickTime((UINT)dbl);
-  if (GdkMonitor* mon = gdk_display_get_primary_monitor(gdk_display_get_default())) {
+  GdkMonitor* mon = gdk_display_get_primary_monitor(gdk_display_get_default());
+  if (!mon) mon = gdk_display_get_monitor(gdk_display_get_default(), 0);
+  if (mon) {
+    // the monitor's scale factor is the screen's resolution: 2 is 192 dots an inch
+    g_scale = std::max(1, gdk_monitor_get_scale_factor(mon));
+    ZkSetScreenDpi(96 * g_scale);
     GdkRectangle g, work;
     gdk_monitor_get_geometry(mon, &g);
     gdk_monitor_get_workarea(mon, &work);
-    ZkSetScreenSize(g.x + g.width, g.y + g.height);
-    ZkSetWorkArea(RECT{work.x, work.y, work.x + work.width, work.y + work.height});
-  } else if (GdkMonitor* m0 = gdk_display_get_monitor(gdk_display_get_default(), 0)) {
-    GdkRectangle g;
-    gdk_monitor_get_geometry(m0, &g);
-    ZkSetScreenSize(g.x + g.width, g.y + g.height);
-    ZkSetWorkArea(RECT{g.x, g.y, g.x + g.width, g.y + g.height});
+    ZkSetScreenSize(Px(g.x + g.width), Px(g.y + g.height));
+    ZkSetWorkArea(RECT{Px(work.x), Px(work.y), Px(work.x + work.width), Px(work.y + work.height)});
   }
   g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
   g_signal_connect(Board(), "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),

@@ -289,12 +289,12 @@ BOOL EndDialog(HWND h, INT_PTR nResult) {
 
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t) {
   int pt = t && t->nPointSize > 0 ? t->nPointSize : 8;
-  int cy = (pt * 96 + 36) / 72 + 2;  // 8 pt: 13 pixels
+  int cy = (pt * ZkScreenDpi() + 36) / 72 + 2;  // 8 pt: 13 pixels at 96 dots an inch
   int cx = (cy * 6 + 6) / 13;         // 8 pt: 6 pixels
   return POINT{cx, cy};
 }
 
-LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
+LONG GetDialogBaseUnits() { return MAKELONG(MulDiv(8, ZkScreenDpi(), 96), MulDiv(16, ZkScreenDpi(), 96)); }
 
 BOOL MapDialogRect(HWND hDlg, LPRECT r) {
   if (!r) return FALSE;
@@ -472,7 +472,7 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
   HFONT hFont = nullptr;
   if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
     LOGFONT lf{};
-    lf.lfHeight = -((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72;
+    lf.lfHeight = -((t->nPointSize > 0 ? t->nPointSize : 8) * ZkScreenDpi() + 36) / 72;
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);

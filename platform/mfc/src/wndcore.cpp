@@ -317,7 +317,9 @@ void ZkSendSizeMove(HWND h, UINT sizeType) {
   ZkSend(h, WM_MOVE, 0, MAKELPARAM(w->rc.left + in.left, w->rc.top + in.top));
 }
 
-int GetSystemMetrics(int n) {
+namespace {
+// Sizes at 96 dots an inch.
+int BaseMetric(int n) {
   switch (n) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXIMIZED: return G().screenCx;
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: return G().screenCy;
@@ -348,6 +350,23 @@ int GetSystemMetrics(int n) {
     case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: case SM_SWAPBUTTON: return 0;
   }
   return 0;
+}
+}  // namespace
+
+// As for a program aware of the screen's resolution: sizes grow with it, the
+// screen's own extent (in pixels) and the counts and switches do not.
+int GetSystemMetrics(int n) {
+  int v = BaseMetric(n);
+  switch (n) {
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXIMIZED:
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED:
+    case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: case SM_SWAPBUTTON:
+      return v;
+    case SM_CYFULLSCREEN: return G().screenCy - MulDiv(23, ZkScreenDpi(), 96);
+    case SM_CXMAXTRACK: return G().screenCx + MulDiv(12, ZkScreenDpi(), 96);
+    case SM_CYMAXTRACK: return G().screenCy + MulDiv(12, ZkScreenDpi(), 96);
+  }
+  return ZkScreenDpi() == 96 ? v : MulDiv(v, ZkScreenDpi(), 96);
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, PVOID pv, UINT) {

@@ -3,6 +3,7 @@
 #include "wnddisplay.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
@@ -97,16 +98,25 @@ HPEN CreatePenIndirect(const LOGPEN* lp) {
   o.pen = *lp;
   return (HPEN)NewObj(o);
 }
-HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits) {
+namespace {
+HBITMAP NewBitmap(int cx, int cy, UINT bpp, const void* bits, DWORD fill) {
   if (cx < 0 || cy < 0 || (long long)cx * cy > (1LL << 28)) return nullptr;
   GdiObj o;
   o.type = OBJ_BITMAP;
   o.cx = cx;
   o.cy = cy;
   o.bpp = (int)bpp;
-  o.bits.assign((size_t)cx * cy, 0);
-  if (bits && bpp == 32) std::copy((const DWORD*)bits, (const DWORD*)bits + o.bits.size(), o.bits.begin());
+  // one pass over the pixels: a whole-screen picture is made for every repaint
+  o.bits.resize((size_t)cx * cy);
+  if (bits && bpp == 32) std::memcpy(o.bits.data(), bits, o.bits.size() * sizeof(DWORD));
+  else if (fill) ZkFillPixels(o.bits.data(), o.bits.size(), fill);
   return (HBITMAP)NewObj(std::move(o));
+}
+}  // namespace
+
+HBITMAP CreateBitmap(int cx, int cy, UINT, UINT bpp, const void* bits) { return NewBitmap(cx, cy, bpp, bits, 0); }
+HBITMAP ZkCreateFilledBitmap(int cx, int cy, COLORREF c) {
+  return NewBitmap(cx, cy, 32, nullptr, (DWORD)((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)));
 }
 HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) { return CreateBitmap(cx, cy, 1, 32, nullptr); }
 
@@ -124,8 +134,23 @@ BOOL DeleteObject(HGDIOBJ h) {
   return TRUE;
 }
 
-HGDIOBJ GetStockObject(int i) {
+namespace {
+std::map<int, HGDIOBJ>& Stock() {
   static std::map<int, HGDIOBJ> stock;
+  return stock;
+}
+// The stock fonts' pixel heights at 96 dots an inch; the screen's resolution scales them.
+LONG StockFontHeight(int i) { return -MulDiv(i == DEFAULT_GUI_FONT ? 11 : 16, ZkScreenDpi(), 96); }
+}  // namespace
+
+void ZkRescaleStockFonts() {
+  for (auto& kv : Stock())
+    if (GdiObj* o = Obj(kv.second))
+      if (o->type == OBJ_FONT) o->font.lfHeight = StockFontHeight(kv.first);
+}
+
+HGDIOBJ GetStockObject(int i) {
+  std::map<int, HGDIOBJ>& stock = Stock();
   auto it = stock.find(i);
   if (it != stock.end()) return it->second;
   GdiObj o;
@@ -146,7 +171,7 @@ HGDIOBJ GetStockObject(int i) {
     case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case ANSI_VAR_FONT: case SYSTEM_FONT: case DEVICE_DEFAULT_FONT:
     case SYSTEM_FIXED_FONT: case DEFAULT_GUI_FONT:
       o.type = OBJ_FONT;
-      o.font.lfHeight = i == DEFAULT_GUI_FONT ? -11 : -16;
+      o.font.lfHeight = StockFontHeight(i);
       o.font.lfWeight = i == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
       o.font.lfCharSet = DEFAULT_CHARSET;
       wcsncpy(o.font.lfFaceName, i == DEFAULT_GUI_FONT ? L"MS Shell Dlg" : L"System", LF_FACESIZE - 1);
@@ -267,8 +292,8 @@ BOOL CFont::CreatePointFont(int pt10, LPCTSTR face, CDC*) {
 }
 BOOL CFont::CreatePointFontIndirect(const LOGFONT* p, CDC*) {
   LOGFONT lf = *p;
-  // tenths of a point to pixels at 96 dpi
-  lf.lfHeight = -(int)((lf.lfHeight * 96 + 360) / 720);
+  // tenths of a point to pixels at the screen's resolution
+  lf.lfHeight = -(int)((lf.lfHeight * ZkScreenDpi() + 360) / 720);
   return CreateFontIndirect(&lf);
 }
 int CFont::GetLogFont(LOGFONT* p) { return GetObject(sizeof(LOGFONT), p); }

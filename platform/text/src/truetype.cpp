@@ -161,10 +161,21 @@ bool Covers(const Face* f, const std::wstring& text) {
   return true;
 }
 
+// The face a name stands for, kept by the name as the caller gave it: a
+// repaint asks for the same few faces thousands of times.
+std::map<std::pair<std::wstring, int>, Face*>& g_named = *new std::map<std::pair<std::wstring, int>, Face*>;
+
 Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = false, bool italic = false,
                bool* usedFallback = nullptr) {
-  std::string name = Substituted(face);
-  Face* f = name.empty() ? nullptr : LoadFace(name, true, bold, italic);
+  const auto key = std::make_pair(face, (bold ? 1 : 0) | (italic ? 2 : 0));
+  auto known = g_named.find(key);
+  Face* f = nullptr;
+  if (known != g_named.end()) {
+    f = known->second;
+  } else {
+    std::string name = Substituted(face);
+    f = g_named[key] = name.empty() ? nullptr : LoadFace(name, true, bold, italic);
+  }
   if (usedFallback) *usedFallback = false;
   if (f && Covers(f, text)) return f;
   Face* fb = LoadFace(kFallbackFace, true, bold, italic);
@@ -172,7 +183,9 @@ Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = f
     if (usedFallback) *usedFallback = fb != f;
     return fb;
   }
-  return f ? f : LoadFace(name.empty() ? std::string("sans") : name, false, bold, italic);
+  if (f) return f;
+  std::string name = Substituted(face);
+  return LoadFace(name.empty() ? std::string("sans") : name, false, bold, italic);
 }
 
 // Advance of one character at a size (measured once, as drawing at that
@@ -357,6 +370,7 @@ bool UseFontConfig(const std::string& file) {
   for (const auto& f : g_faces)
     if (f.second) g_retired.push_back(f.second);
   g_faces.clear();
+  g_named.clear();
   return ok;
 }
 

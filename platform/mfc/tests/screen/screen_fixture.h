@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -94,6 +95,52 @@ inline CRect XGeometry(const std::string& xid) {
   at = geo.find("Geometry: ");
   if (at != std::string::npos) sscanf(geo.c_str() + at, "Geometry: %dx%d", &cx, &cy);
   return CRect(x, y, x + cx, y + cy);
+}
+
+// The share of pixels of the desktop window's client part that differ from
+// the model's rendering by more than a little.
+inline double Mismatch(cairo_surface_t* shot, HBITMAP model, const RECT& winScreen, const RECT& inset) {
+  BITMAP bm{};
+  const DWORD* px = ZkBitmapPixels(model, (int*)&bm.bmWidth, (int*)&bm.bmHeight);
+  if (!px) return 1.0;
+  cairo_surface_flush(shot);
+  const unsigned char* data = cairo_image_surface_get_data(shot);
+  int stride = cairo_image_surface_get_stride(shot);
+  int sw = cairo_image_surface_get_width(shot), sh = cairo_image_surface_get_height(shot);
+  long bad = 0, all = 0;
+  for (int y = inset.top; y < bm.bmHeight - inset.bottom; ++y)
+    for (int x = inset.left; x < bm.bmWidth - inset.right; ++x) {
+      int sx = winScreen.left + x, sy = winScreen.top + y;
+      if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) continue;
+      DWORD s = *(const uint32_t*)(data + (size_t)sy * stride + (size_t)sx * 4);
+      DWORD m = px[(size_t)y * bm.bmWidth + x];
+      ++all;
+      for (int k = 0; k < 24; k += 8)
+        if (std::abs((int)((s >> k) & 0xFF) - (int)((m >> k) & 0xFF)) > 24) {
+          ++bad;
+          break;
+        }
+    }
+  return all ? (double)bad / all : 1.0;
+}
+
+// The smallest mismatch between the server's pixels and the model's rendering
+// of a window within a few seconds (the desktop paints when it gets to it).
+inline double SettledMismatch(HWND h, const RECT& inset) {
+  double best = 1.0;
+  PumpUntil(
+      [&] {
+        cairo_surface_t* shot = Server()->Screenshot();
+        HBITMAP model = ZkRenderWindow(h);
+        CRect wr;
+        ::GetWindowRect(h, &wr);
+        if (shot && model) best = std::min(best, Mismatch(shot, model, wr, inset));
+        if (shot) cairo_surface_destroy(shot);
+        if (model) DeleteObject(model);
+        return best < 0.005;
+      },
+      5000);
+  return best;
 }
 
 // Tests on the private X server; skipped with a message without Xvfb.

@@ -1,0 +1,141 @@
+// The window layer on a screen of twice the usual resolution (a monitor
+// scale factor of 2): the model lives in the screen's own pixels, as a
+// program aware of the resolution does on Windows, and its pictures reach the
+// server pixel for pixel instead of being enlarged by the desktop.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "screen_fixture.h"
+
+namespace {
+
+using namespace zkscreen;
+
+// Before the desktop opens: GTK reads its scale factor once.
+const bool kScaled = setenv("GDK_SCALE", "2", 1) == 0;
+
+// A frame painting one-pixel lines and a 12-point text.
+class CSharpFrame : public CWnd {
+ public:
+  std::atomic<int> m_downX{-1}, m_downY{-1};
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_PAINT) {
+      CPaintDC paint(this);
+      CDC* dc = &paint;
+      CRect c;
+      GetClientRect(&c);
+      dc->FillSolidRect(&c, RGB(255, 255, 255));
+      dc->FillSolidRect(41, 10, 1, 100, RGB(0, 0, 0));   // a vertical line one pixel wide
+      dc->FillSolidRect(60, 121, 200, 1, RGB(0, 0, 0));  // a horizontal one
+      CFont f;
+      f.CreateFont(-MulDiv(12, dc->GetDeviceCaps(LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                   0, 0, L"DejaVu Sans");
+      CFont* old = dc->SelectObject(&f);
+      dc->SetBkMode(TRANSPARENT);
+      dc->TextOut(60, 140, L"Sharp 文字");
+      dc->SelectObject(old);
+      return 0;
+    }
+    if (m == WM_LBUTTONDOWN) {
+      m_downX = GET_X_LPARAM(l);
+      m_downY = GET_Y_LPARAM(l);
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+class DesktopScaled : public Desktop {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kScaled);
+    Desktop::SetUp();
+  }
+};
+
+// The model's screen is the server's in pixels, at 192 dots an inch, and the
+// sizes a program asks for grow with it.
+TEST_F(DesktopScaled, TheScreenIsInItsOwnPixelsAtTwiceTheResolution) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
+  HDC dc = ::GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 192);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 192);
+  ::ReleaseDC(nullptr, dc);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 46);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 34);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1) << "counts do not scale";
+  LOGFONT lf{};
+  ASSERT_TRUE(GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf));
+  EXPECT_EQ(lf.lfHeight, -22);
+  CFont point;
+  ASSERT_TRUE(point.CreatePointFont(90, L"DejaVu Sans"));
+  point.GetLogFont(&lf);
+  EXPECT_EQ(lf.lfHeight, -24) << "9 points at 192 dots an inch";
+}
+
+// The desktop window is the model's client area in the screen's pixels (not
+// twice its size), its pixels are the model's own rendering, and a line one
+// pixel wide stays one pixel wide.
+TEST_F(DesktopScaled, AFrameIsDrawnInTheScreensPixelsLineForLine) {
+  CSharpFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Sharp frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Sharp frame");
+  ASSERT_FALSE(xid.empty());
+  CRect client;
+  f.GetClientRect(&client);
+  f.ClientToScreen(&client);
+  CRect shown;
+  EXPECT_TRUE(PumpUntil([&] { return (shown = XGeometry(xid)) == client; }))
+      << "desktop " << shown.left << "," << shown.top << " " << shown.Width() << "x" << shown.Height() << ", model "
+      << client.left << "," << client.top << " " << client.Width() << "x" << client.Height();
+  CRect wr;
+  f.GetWindowRect(&wr);
+  RECT inset{client.left - wr.left, client.top - wr.top, wr.right - client.right, wr.bottom - client.bottom};
+  EXPECT_LT(SettledMismatch(f.m_hWnd, inset), 0.005) << "share of pixels that differ from the model's rendering";
+  cairo_surface_t* shot = Server()->Screenshot();
+  ASSERT_NE(shot, nullptr);
+  for (int y : {20, 60, 100}) {
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, client.left + 41, client.top + y, 0)) << y;
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, client.left + 40, client.top + y, 0)) << "left of the line, " << y;
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, client.left + 42, client.top + y, 0)) << "right of the line, " << y;
+  }
+  for (int x : {80, 150, 240}) {
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, client.left + x, client.top + 121, 0)) << x;
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, client.left + x, client.top + 120, 0)) << "above the line, " << x;
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, client.left + x, client.top + 122, 0)) << "below the line, " << x;
+  }
+  cairo_surface_destroy(shot);
+  f.DestroyWindow();
+}
+
+// A click reaches the model at the pixel it was made at, odd ones included
+// (half of one of GTK's units).
+TEST_F(DesktopScaled, AClickArrivesAtThePixelItWasMadeAt) {
+  CSharpFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Click frame", WS_OVERLAPPEDWINDOW, CRect(60, 60, 460, 360),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Click frame");
+  ASSERT_FALSE(xid.empty());
+  CRect client;
+  f.GetClientRect(&client);
+  f.ClientToScreen(&client);
+  ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == client; }));
+  for (CPoint at : {CPoint(123, 77), CPoint(40, 150)}) {
+    f.m_downX = -1;
+    RunPumping("xdotool mousemove " + std::to_string(client.left + at.x) + " " + std::to_string(client.top + at.y) +
+               " click 1");
+    EXPECT_TRUE(PumpUntil([&] { return f.m_downX >= 0; }));
+    EXPECT_EQ(CPoint(f.m_downX, f.m_downY), at);
+  }
+  f.DestroyWindow();
+}
+
+}  // namespace
