@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include "modeller.h"
 #include "test_support.h"
 
 namespace {
@@ -515,4 +516,35 @@ TEST(SolidDxf, ShapeOfThousandsOfFacesComesBackWhole) {
                            "print('TYPES', ' '.join(e.dxftype() for e in doc.modelspace()))\n", out)) << out;
     EXPECT_NE(std::string::npos, out.find("ERRORS 0")) << out;
     EXPECT_NE(std::string::npos, out.find("TYPES 3DSOLID")) << out;
+}
+
+namespace {
+bool modellerMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libTKernel") != std::string::npos || line.find("libacad_modeller") != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+// The modeller's libraries come only with the first shape: entities without
+// one answer without them, and a process that meets no solid never loads them.
+TEST(SolidModule, TheModellerIsLoadedWithTheFirstShapeOnly) {
+    ASSERT_FALSE(modellerMapped());
+    AcDb3dSolid empty;
+    AcDbBody body;
+    EXPECT_TRUE(empty.isNull());
+    EXPECT_TRUE(body.isNull());
+    AcDbExtents ext;
+    EXPECT_EQ(Acad::eInvalidExtents, empty.getGeomExtents(ext));
+    EXPECT_EQ(Acad::eOk, empty.transformBy(AcGeMatrix3d::translation(AcGeVector3d(1, 0, 0))));
+    EXPECT_EQ(0, empty.numFaces());
+    EXPECT_FALSE(modellerMapped());
+    EXPECT_FALSE(zkModellerLoaded());
+    auto made = box(1, 2, 3);
+    EXPECT_TRUE(zkModellerLoaded());
+    EXPECT_TRUE(modellerMapped());
+    EXPECT_FALSE(made->isNull());
+    EXPECT_EQ(6, made->numFaces());
 }
