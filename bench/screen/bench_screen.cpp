@@ -1,15 +1,27 @@
 // Goals: a full repaint of a 1920 x 1080 frame with a grid and an editor
 // <= 8 ms; a key typed into the script editor holding a 100,000-line script
 // reaches the pixels (the damaged area repainted) <= 16 ms, and a character
-// typed into a grid cell the same.
+// typed into a grid cell the same. The last two are measured twice: in the
+// process (the renderer alone) and on a private X server, from the key sent
+// through XTest to the server's pixels read back.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "CCrystalTextBuffer.h"
 #include "CCrystalEditView.h"
 #include "GridCtrl.h"
+#include "xserver.h"
 
 namespace {
 
@@ -122,6 +134,124 @@ void BM_KeyIntoGridCellToPixels(benchmark::State& state) {
   ZkPressKey(VK_ESCAPE);
 }
 BENCHMARK(BM_KeyIntoGridCellToPixels)->Unit(benchmark::kMillisecond);
+
+// --- on a real X server --------------------------------------------------------------------------
+// A private Xvfb the windows go on, and a connection of the "user's" that
+// types through XTest and reads the server's pixels.
+struct XScreen {
+  ZkXServer server;
+  Display* dpy = nullptr;
+  std::string error;
+  XScreen() {
+    if (!ZkXServer::Installed() || !server.Start(1920, 1200)) {
+      error = "no private X server (Xvfb)";
+      return;
+    }
+    // a caret that does not blink: the pixels change only with what is typed
+    std::string config = server.Folder() + "/config";
+    mkdir(config.c_str(), 0700);
+    mkdir((config + "/gtk-3.0").c_str(), 0700);
+    std::ofstream(config + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-cursor-blink = false\n";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    if (!ZkStartScreen(server.Display().c_str()) || !(dpy = XOpenDisplay(server.Display().c_str())))
+      error = "the display did not open";
+  }
+  ~XScreen() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  // The server's pixels of a screen rectangle.
+  std::vector<char> Pixels(const CRect& r) {
+    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), r.left, r.top, (unsigned)r.Width(), (unsigned)r.Height(),
+                            AllPlanes, ZPixmap);
+    if (!img) return {};
+    std::vector<char> px(img->data, img->data + (size_t)img->bytes_per_line * img->height);
+    XDestroyImage(img);
+    return px;
+  }
+  void Key(KeySym k) {
+    KeyCode c = XKeysymToKeycode(dpy, k);
+    XTestFakeKeyEvent(dpy, c, True, 0);
+    XTestFakeKeyEvent(dpy, c, False, 0);
+    XFlush(dpy);
+  }
+  // Pumps the layer until the pixels of r differ from before (false after 3 s).
+  bool PumpUntilChanged(const CRect& r, const std::vector<char>& before) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      ZkPumpMessages();
+      if (Pixels(r) != before) return true;
+    }
+    return false;
+  }
+  void Settle(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) ZkPumpMessages();
+  }
+};
+
+XScreen& OnScreen() {
+  static XScreen* s = new XScreen;
+  return *s;
+}
+
+// Sends keys (alternately one that types and one that takes it back) to the
+// focused window over r and times each from XTest to changed server pixels.
+void KeysToServerPixels(benchmark::State& state, XScreen& x, CWnd& focus, const CRect& r, KeySym type, KeySym undo) {
+  focus.SetFocus();
+  XTestFakeMotionEvent(x.dpy, -1, r.CenterPoint().x, r.CenterPoint().y, 0);  // the keyboard follows the pointer
+  XFlush(x.dpy);
+  x.Settle(300);
+  int i = 0;
+  for (auto _ : state) {
+    std::vector<char> before = x.Pixels(r);
+    auto t0 = std::chrono::steady_clock::now();
+    x.Key(i++ % 2 ? undo : type);
+    if (!x.PumpUntilChanged(r, before)) {
+      state.SkipWithError("the key did not reach the server's pixels");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    x.Settle(20);  // what follows the first change (the caret) is not the next key's
+  }
+}
+
+void BM_KeyIntoEditorOf100000LinesThroughXTestToServerPixels(benchmark::State& state) {
+  XScreen& x = OnScreen();
+  if (!x.error.empty()) {
+    state.SkipWithError(x.error.c_str());
+    return;
+  }
+  Desk d(100000);
+  d.view->SetFocus();
+  d.view->SetCursorPos(CPoint(0, 50000));
+  d.view->EnsureVisible(CPoint(0, 50000));
+  x.Settle(500);
+  CPoint caret = d.view->TextToClient(CPoint(0, 50000));
+  d.view->ClientToScreen(&caret);
+  CRect r(caret.x - 4, caret.y, caret.x + 60, caret.y + d.view->GetLineHeight());
+  KeysToServerPixels(state, x, *d.view, r, XK_a, XK_BackSpace);
+}
+BENCHMARK(BM_KeyIntoEditorOf100000LinesThroughXTestToServerPixels)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KeyIntoGridCellThroughXTestToServerPixels(benchmark::State& state) {
+  XScreen& x = OnScreen();
+  if (!x.error.empty()) {
+    state.SkipWithError(x.error.c_str());
+    return;
+  }
+  Desk d(10);
+  d.grid.SetFocus();
+  d.grid.SetFocusCell(5, 5);
+  x.Settle(500);
+  CRect r;
+  d.grid.GetCellRect(5, 5, &r);
+  d.grid.ClientToScreen(&r);
+  KeysToServerPixels(state, x, d.grid, r, XK_7, XK_BackSpace);
+  x.Key(XK_Escape);
+  x.Settle(50);
+}
+BENCHMARK(BM_KeyIntoGridCellThroughXTestToServerPixels)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
