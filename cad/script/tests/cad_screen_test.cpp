@@ -3,6 +3,8 @@
 // drawing view), QN_RUN of the triangle sample typed in its command line
 // takes the sample's three points by clicks in the view, the drawing is
 // placed, its lines show between the clicked pixels and U takes the run back.
+// Drawn as a script entity, a dragged grip runs the script again: the
+// result follows the cursor and is saved where the grip was let go.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
+#include "SampleScripts.h"
 #include "test_support.h"
 
 namespace {
@@ -83,6 +86,43 @@ class CadOnScreen : public ::testing::Test {
     return n;
   }
   void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
+  // QN_RUN of a script file typed in the command line, its three points
+  // clicked at the pixels, the result placed where it was drawn.
+  void RunClicking(const std::string& script, const int (*px)[2]) {
+    Xdo("mousemove 800 500 click 1");
+    Xdo("type --delay 10 QN_RUN");
+    Xdo("key Return");
+    Xdo("type --delay 10 '\"" + script + "\"'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Count("TXT") >= 1; })) << HostLog();
+    Xdo("type --delay 10 '\" \"'");
+    Xdo("key Return");
+    // The sample's three points by the point jig, each a click (the jig shows
+    // its prompt with the pick).
+    const std::string pointPrompt = "\xE8\xAF\xB7\xE7\x82\xB9\xE6\x94\xBE\xE7\xBD\xAE\xE7\x82\xB9";   // "请点放置点"
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const size_t prompts = Count(pointPrompt);
+    for (int i = 0; i < 3; ++i) {
+      Xdo("mousemove " + std::to_string(px[i][0] + 20) + " " + std::to_string(px[i][1] + 20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Xdo("mousemove " + std::to_string(px[i][0]) + " " + std::to_string(px[i][1]) + " click 1");
+      ASSERT_TRUE(WaitFor([&] { return Count(pointPrompt) >= prompts + i + 1; })) << HostLog();
+    }
+    // The drawing placed where it was drawn: typed at the placement prompt
+    // (typing works at any prompt).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const size_t commandsBefore = Count("Command: ");
+    Xdo("type --delay 10 0,0");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commandsBefore; })) << HostLog();
+  }
+  // A typed command, up to the next "Command:".
+  void Type(const std::string& command) {
+    const size_t before = Count("Command: ");
+    Xdo("type --delay 10 '" + command + "'");
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > before; })) << HostLog();
+  }
   ZkXServer x_;
   TempDir dir_, tmp_;
   pid_t pid_ = -1;
@@ -224,6 +264,139 @@ TEST_F(CadOnScreen, TheProjectPanelDocksWhereItIsDraggedAndStaysThereInTheNextRu
   EXPECT_EQ(row, TitleStripRow(shot, 1200, row - 2, row + 2)) << "the next run lost the place; screenshots in " << dir_.path;
   EXPECT_EQ(-1, TitleStripRow(shot, 60, row - 2, row + 2));
   cairo_surface_destroy(shot);
+}
+
+// Scripts drawn as script entities: one grip per point variable where the
+// point shows. A grip dragged runs the script again as a grip drag (the
+// drawing untouched until it is let go), the result follows the cursor,
+// the release moves it for good in one step of U, and the saved drawing's
+// script entity holds the new result.
+TEST_F(CadOnScreen, AGripOfAScriptEntityDraggedRunsTheScriptAgain) {
+  // The triangle sample drawn as one script entity.
+  std::string source = readText(std::string(ZK_SOURCE_DIR) + "/framework/script/samples/triangle.txt");
+  const std::string plain = "action \xE7\xBB\x98\xE5\x88\xB6 0 GR";   // "action 绘制 0 GR"
+  ASSERT_NE(source.find(plain), std::string::npos);
+  source.replace(source.find(plain), plain.size(), plain + "C");
+  writeText(dir_.file("tri3d.txt"), source);
+  CString error;
+  ASSERT_EQ(1, MakeSampleFile(CString(dir_.file("tri3d.txt").c_str()), CString(dir_.path.c_str()), error));
+  const std::string drawing = dir_.file("grip.dxf");
+  ASSERT_TRUE(StartCad(drawing, "grip.dxf"));
+  const int px[3][2] = {{500, 700}, {1000, 700}, {700, 300}};
+  ASSERT_NO_FATAL_FAILURE(RunClicking(dir_.file("tri3d.qnf"), px));
+  ASSERT_NO_FATAL_FAILURE(Type("QSAVE"));
+  ASSERT_EQ(0, system(("cp '" + drawing + "' '" + dir_.file("before.dxf") + "'").c_str()));
+
+  auto gripNear = [](cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int yy = y - 2; yy <= y + 2; ++yy)
+      for (int xx = x - 2; xx <= x + 2; ++xx) {
+        const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+        if ((p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 60) return true;
+      }
+    return false;
+  };
+  // Selected by a click on its first side: a grip at each clicked point.
+  Xdo("mousemove 750 700 click 1");
+  Xdo("mousemove 1150 900");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  cairo_surface_write_to_png(shot, dir_.file("selected.png").c_str());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(gripNear(shot, px[i][0], px[i][1])) << "no grip at point " << i << "; screenshots in " << dir_.path;
+  cairo_surface_destroy(shot);
+
+  // The third point's grip held and dragged: the result follows before the
+  // release; the release moves it (one step of U), in a second drag too.
+  size_t from = 0;
+  for (int drag = 0; drag < 2; ++drag) {
+    SCOPED_TRACE(drag ? "dragged again after U" : "dragged");
+    from = HostLog().size();
+    Xdo("mousemove 700 300 mousedown 1");
+    Xdo("mousemove 750 280");
+    Xdo("mousemove 850 250");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_write_to_png(shot, dir_.file("dragging.png").c_str());
+    // the sides to the cursor drawn by the run
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, 925, 475, 3) && ZkXServer::DarkNear(shot, 675, 475, 3))
+        << "the dragged result does not follow";
+    cairo_surface_destroy(shot);
+    EXPECT_EQ(HostLog().find("ZKGRIPMOVE", from), std::string::npos) << "moved before the release";
+
+    Xdo("mouseup 1");
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string log = HostLog();
+      const size_t at = log.find("ZKGRIPMOVE", from);
+      return at != std::string::npos && log.find("Command: ", at) != std::string::npos;
+    })) << HostLog();
+    Xdo("mousemove 1150 900");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_write_to_png(shot, dir_.file("moved.png").c_str());
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, 925, 475, 3) && ZkXServer::DarkNear(shot, 675, 475, 3))
+        << "the sides do not run to the grip's new place";
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, 850, 500, 2) || ZkXServer::DarkNear(shot, 600, 500, 2))
+        << "the old sides are still there";
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, 750, 700, 2)) << "the first side went";
+    cairo_surface_destroy(shot);
+    if (drag) break;
+    // One U takes the grip move back.
+    ASSERT_NO_FATAL_FAILURE(Type("U"));
+    Xdo("mousemove 1150 900");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(ZkXServer::DarkNear(shot, 850, 500, 2) && ZkXServer::DarkNear(shot, 600, 500, 2))
+        << "U does not bring the old sides back\n" << HostLog().substr(from);
+    EXPECT_FALSE(ZkXServer::DarkNear(shot, 925, 475, 2)) << "U leaves the moved side";
+    cairo_surface_destroy(shot);
+  }
+  ASSERT_NO_FATAL_FAILURE(Type("QSAVE"));
+
+  // The grip's offset as the view typed it.
+  const std::string log = HostLog();
+  const size_t at = log.find("ZKGRIPMOVE", from);
+  ASSERT_NE(at, std::string::npos);
+  const std::string typed = log.substr(at, log.find("Command: ", at) - at);
+  // ezdxf reads both drawings clean; the script entity's stream after the
+  // move holds a vertex of the old result moved by the grip's offset (and
+  // not the old one): the cached result is the re-run's.
+  const std::string check = R"PY(
+import ezdxf, struct, sys, math, re
+typed = open(sys.argv[3], encoding='utf-8').read()
+dx, dy = [float(v) for v in re.search(r'Grip:\s*3\s.*?Offset:\s*([-+.\deE]+),([-+.\deE]+)', typed, re.S).groups()]
+def pairs(path):
+    d = ezdxf.readfile(path)
+    if d.audit().errors: print('audit', path, [str(e.message) for e in d.audit().errors]); sys.exit(1)
+    ents = [e for e in d.modelspace() if e.dxftype().upper() == 'ACDBJSCRIPT3D']
+    if len(ents) != 1: print('script entities', len(ents), [e.dxftype() for e in d.modelspace()]); sys.exit(1)
+    data = b''
+    for sub in ents[0].xtags.subclasses:
+        for t in sub:
+            if t.code == 310: data += t.value if isinstance(t.value, bytes) else bytes.fromhex(t.value)
+    out = set()
+    for i in range(len(data) - 15):
+        x, y = struct.unpack_from('<dd', data, i)
+        if all(math.isfinite(v) and (v == 0 or 1e-3 < abs(v) < 1e7) for v in (x, y)) and (x, y) != (0, 0):
+            out.add((round(x, 3), round(y, 3)))
+    return out
+a = pairs(sys.argv[1]); b = pairs(sys.argv[2])
+def near(p, s): return any(abs(p[0] - q[0]) < 0.01 and abs(p[1] - q[1]) < 0.01 for q in s)
+moved = [p for p in a if not near(p, b) and near((p[0] + dx, p[1] + dy), b) and not near((p[0] + dx, p[1] + dy), a)]
+print('moved' if moved else 'unchanged', dx, dy)
+)PY";
+  TempDir py;
+  writeText(py.file("c.py"), check);
+  writeText(py.file("typed.txt"), typed);
+  const std::string said = ZkRunCommand("/usr/bin/python3 '" + py.file("c.py") + "' '" + dir_.file("before.dxf") + "' '" + drawing + "' '" +
+                                        py.file("typed.txt") + "' 2>&1");
+  EXPECT_EQ(said.substr(0, 6), "moved ") << said << "\n" << typed;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 #include "acdocman.h"
 #include "adsdef.h"
+#include "acge.h"
 #include "rxregsvc.h"
 
 typedef void (*AcRxFunctionPtr)();
@@ -231,6 +232,23 @@ public:
     virtual void startEdit(AcDbEntity* pEnt, AcGePoint3d pt) = 0;
     virtual void finishEdit() = 0;
 };
+
+// Grips of an entity class whose own grip query is not getGripPoints: an
+// object of a class derived from this, attached to the entity class with
+// addX(ZkEdGripPoints::desc(), obj), gives the grips the drawing view shows
+// (the entity open for read); their indices are those moveGripPointsAt takes.
+// Remove it (delX) before the entity class goes. In the class dictionary as
+// "ZkEdGripPoints".
+class ACAD_API ZkEdGripPoints : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    static ZkEdGripPoints* cast(const AcRxObject* o) { return o && o->isKindOf(desc()) ? (ZkEdGripPoints*)o : nullptr; }
+    AcRxClass* isA() const override { return desc(); }
+    virtual Acad::ErrorStatus gripPoints(const AcDbEntity* entity, AcGePoint3dArray& points) const = 0;
+};
+// The grips the view shows of an entity: through its class's ZkEdGripPoints
+// when it has one, else getGripPoints.
+ACAD_API Acad::ErrorStatus zkEdGripPointsOf(const AcDbEntity* entity, AcGePoint3dArray& points);
 
 // --- the host's idle point and the main window's typed input ------------------------
 // Rule: typed input that reaches the main window as messages - WM_COPYDATA

@@ -72,6 +72,17 @@ AcRxClass* AcDbDoubleClickEdit::desc() {
     static AcRxClass* c = newAcRxClass(L"AcDbDoubleClickEdit", L"AcRxObject");
     return c;
 }
+AcRxClass* ZkEdGripPoints::desc() {
+    static AcRxClass* c = newAcRxClass(L"ZkEdGripPoints", L"AcRxObject");
+    return c;
+}
+Acad::ErrorStatus zkEdGripPointsOf(const AcDbEntity* entity, AcGePoint3dArray& points) {
+    points.setLogicalLength(0);
+    if (!entity) return Acad::eNullObjectPointer;
+    if (ZkEdGripPoints* q = ZkEdGripPoints::cast(entity->queryX(ZkEdGripPoints::desc()))) return q->gripPoints(entity, points);
+    AcDbIntArray modes, geom;
+    return entity->getGripPoints(points, modes, geom);
+}
 AcRxClass* AcDbDatabaseReactor::desc() {
     static AcRxClass* c = newAcRxClass(L"AcDbDatabaseReactor", L"AcRxObject");
     return c;
@@ -94,6 +105,7 @@ void zkEdEnsureEditorObjects() {
     if (done) return;
     done = true;
     AcDbDoubleClickEdit::desc();
+    ZkEdGripPoints::desc();
     acrxSysRegistry()->atPut(L"AcEditor", acedEditorPtr());
     // System variables: sysVarWillChange before a set, sysVarChanged after it.
     zkEdAddSysVarListener([](const std::wstring& name, bool after, bool success) {

@@ -46,8 +46,19 @@ struct IdleSelection {
   CPoint gripDownPx;
   DWORD lastLeft = 0;
   CPoint lastLeftAt;
+  // The live drag: where the grip should go, and the entity drawn with its
+  // grip moved there (for a script entity, what the re-run draws).
+  AcGePoint2d dragTo;
+  bool dragWanted = false;
+  AcGeVector3d dragShown;
+  std::vector<AcGiPrimitive> dragPrims;
 };
 IdleSelection g_sel;
+void dropGrip() {
+  g_sel.gripHot = false;
+  g_sel.dragWanted = false;
+  g_sel.dragPrims.clear();
+}
 const int kGripHalf = 4;   // half a grip's square, pixels
 std::set<uint64_t> g_placed;   // drawings whose view was fitted once
 
@@ -61,7 +72,9 @@ struct Picture {
 };
 Picture g_pic;
 const UINT_PTR kSettleTimer = 0x5A01;
+const UINT_PTR kGripDragTimer = 0x5A02;
 const int kPickBox = 3;   // half the pick box, pixels
+const unsigned char kHighlight[3] = {0, 120, 255};   // what a selection prompt has picked
 
 AcDbDatabase* viewDb() { return curDoc() ? curDoc()->database() : nullptr; }
 
@@ -111,13 +124,25 @@ void eachModelEntity(AcDbDatabase* db, Visit visit) {
   ms->close();
 }
 
+// An entity's extents; one that only draws itself (a custom entity) by what it draws.
+bool extentsOf(const AcDbEntity* e, AcDbExtents& ext) {
+  if (e->getGeomExtents(ext) == Acad::eOk) return true;
+  AcGiRecordingDraw rd;
+  try {
+    rd.drawEntity(e);
+  } catch (...) {
+    return false;
+  }
+  return rd.extents(ext);
+}
+
 void zoomExtents(HWND view) {
   RECT rc;
   ::GetClientRect(view, &rc);
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   eachModelEntity(viewDb(), [&](AcDbEntity* e) {
     AcDbExtents ext;
-    if (e->getGeomExtents(ext) != Acad::eOk) return;
+    if (!extentsOf(e, ext)) return;
     const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     x0 = (std::min)(x0, a.x), y0 = (std::min)(y0, a.y), x1 = (std::max)(x1, b.x), y1 = (std::max)(y1, b.y);
@@ -230,7 +255,7 @@ std::vector<AcDbObjectId>& selected() {
   const uint64_t serial = db ? db->impl()->serial : 0;
   if (g_sel.serial != serial) {
     g_sel.ids.clear();
-    g_sel.gripHot = false;
+    dropGrip();
     g_sel.serial = serial;
   }
   // erased (or undone) entities leave the selection
@@ -247,19 +272,60 @@ std::wstring handleOf(AcDbObjectId id) {
   return h;
 }
 
+// The grips as the entity's class gives them (a class's own grip query
+// through the host's protocol, else getGripPoints).
 template <class Visit>
 void eachGrip(AcDbObjectId id, Visit visit) {
   AcDbEntity* e = nullptr;
   if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) return;
   AcGePoint3dArray pts;
-  AcDbIntArray modes, geom;
-  if (e->getGripPoints(pts, modes, geom) == Acad::eOk)
-    for (int i = 0; i < pts.length(); ++i) visit(i, pts[i]);
+  const Acad::ErrorStatus es = zkEdGripPointsOf(e, pts);
   e->close();
+  if (es == Acad::eOk)
+    for (int i = 0; i < pts.length(); ++i) visit(i, pts[i]);
 }
 
 // The grip of a selected entity under a client point.
 bool gripAt(HWND view, CPoint at, AcDbObjectId& id, int& index, AcGePoint3d& where);
+
+// What an entity draws, recorded (nothing when it fails to draw).
+std::vector<AcGiPrimitive> record(const AcDbEntity* e) {
+  AcGiRecordingDraw rd;
+  rd.setDragging(true);
+  try {
+    rd.drawEntity(e);
+  } catch (...) {
+    return {};
+  }
+  return rd.primitives();
+}
+
+// The hot grip's entity drawn as it would be with the grip where the cursor
+// is: a copy outside the drawing takes the grip move (a script entity runs
+// its script as a grip drag) and is recorded; the drawing stays as it is
+// until the grip is let go.
+void updateGripPreview(HWND h) {
+  g_sel.dragWanted = false;
+  if (!g_sel.gripHot) return;
+  const AcGeVector3d offset(g_sel.dragTo.x - g_sel.gripAt.x, g_sel.dragTo.y - g_sel.gripAt.y, 0);
+  if (!g_sel.dragPrims.empty() && offset.isEqualTo(g_sel.dragShown)) return;
+  AcDbEntity* e = nullptr;
+  if (acdbOpenAcDbEntity(e, g_sel.gripOf, AcDb::kForRead) != Acad::eOk) return;
+  AcRxObject* made = e->clone();
+  e->close();
+  AcDbEntity* copy = AcDbEntity::cast(made);
+  if (!copy) {
+    delete made;
+    return;
+  }
+  AcDbIntArray indices;
+  indices.append(g_sel.gripIndex);
+  g_sel.dragShown = offset;
+  g_sel.dragPrims.clear();
+  if (copy->moveGripPointsAt(indices, offset) == Acad::eOk) g_sel.dragPrims = record(copy);
+  delete copy;
+  ::InvalidateRect(h, nullptr, FALSE);
+}
 
 // Moves one grip of an entity by an offset: "ZKGRIPMOVE handle index dx,dy"
 // as the view types it when a grip is placed (one step of U).
@@ -308,6 +374,9 @@ namespace {
 zkgs::Frame frameFor(int w, int h, const Camera& c) {
   zkgs::Frame f;
   f.width = w, f.height = h;
+  // lineweights as the drawing's pictures show them
+  AcDbDatabase* db = viewDb();
+  f.lineWeights = db && db->lineWeightDisplay();
   f.background.m_red = f.background.m_green = f.background.m_blue = 255;
   f.toDevice.entry[0][0] = f.toDevice.entry[1][1] = f.toDevice.entry[2][2] = c.scale;
   f.toDevice.entry[0][3] = w / 2.0 - c.cx * c.scale;
@@ -344,16 +413,55 @@ void line(HDC dc, int x0, int y0, int x1, int y1) {
 
 // What follows the cursor: the jig's entity, the rubber band from the base
 // point or a corner's rectangle, a selection window, the crosshair and pick box.
-void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
-  const ZkEdPromptState& st = zkEdPromptState();
-  if (st.kind == ZkEdPromptState::Jig) {
-    const std::vector<AcGiPrimitive>& prims = acedHostJigPreview().primitives;
-    if (!prims.empty()) {
-      zkgs::Frame f = frameFor(w, h, c);
-      f.overlay = true;
-      zkgs::paint(dc, f, [&](zkgs::Feed& feed) { feed.primitives(prims); });
+void paintPrimitives(HDC dc, int w, int h, const Camera& c, const std::vector<AcGiPrimitive>& prims, bool lineWeights) {
+  if (prims.empty()) return;
+  zkgs::Frame f = frameFor(w, h, c);
+  f.overlay = true;
+  f.lineWeights = f.lineWeights || lineWeights;
+  zkgs::paint(dc, f, [&](zkgs::Feed& feed) { feed.primitives(prims); });
+}
+
+// What a selection prompt has picked, drawn over itself in the highlight
+// colour and twice as wide; recorded again only when the set changes.
+struct Highlight {
+  const void* of = nullptr;
+  size_t count = 0;
+  AcDbObjectId last;
+  uint64_t serial = 0;
+  std::vector<AcGiPrimitive> prims;
+};
+Highlight g_highlight;
+const size_t kHighlightMost = 200000;   // primitives: a huge set shows its first ones
+void paintHighlight(HDC dc, int w, int h, const Camera& c, const std::vector<AcDbObjectId>& ids) {
+  AcDbDatabase* db = viewDb();
+  const uint64_t serial = db ? db->impl()->serial : 0;
+  Highlight& hl = g_highlight;
+  if (hl.of != &ids || hl.count != ids.size() || hl.last != ids.back() || hl.serial != serial) {
+    hl.of = &ids, hl.count = ids.size(), hl.last = ids.back(), hl.serial = serial;
+    hl.prims.clear();
+    for (AcDbObjectId id : ids) {
+      if (hl.prims.size() >= kHighlightMost) break;
+      AcDbEntity* e = nullptr;
+      if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
+      std::vector<AcGiPrimitive> got = record(e);
+      e->close();
+      hl.prims.insert(hl.prims.end(), got.begin(), got.end());
+    }
+    for (AcGiPrimitive& p : hl.prims) {
+      p.trueColor.setRGB(kHighlight[0], kHighlight[1], kHighlight[2]);
+      p.lineWeight = AcDb::kLnWt050;
+      p.layerId = AcDbObjectId();   // shown on layers that are off too: it was picked
     }
   }
+  paintPrimitives(dc, w, h, c, hl.prims, true);
+}
+
+void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
+  const ZkEdPromptState& st = zkEdPromptState();
+  if (st.picked && !st.picked->empty()) paintHighlight(dc, w, h, c, *st.picked);
+  if (st.kind == ZkEdPromptState::Jig) paintPrimitives(dc, w, h, c, acedHostJigPreview().primitives, false);
+  // a grip dragged: the entity as the move makes it
+  if (st.kind == ZkEdPromptState::None && g_sel.gripHot) paintPrimitives(dc, w, h, c, g_sel.dragPrims, false);
   // the selection at the prompt: a dotted box round each entity, its grips
   if (st.kind == ZkEdPromptState::None && !selected().empty()) {
     HPEN dots = ::CreatePen(PS_DOT, 1, RGB(0, 90, 200));
@@ -365,7 +473,7 @@ void paintCursorLayer(HWND view, HDC dc, int w, int h, const Camera& c) {
       AcDbEntity* e = nullptr;
       if (acdbOpenAcDbEntity(e, id, AcDb::kForRead) != Acad::eOk) continue;
       AcDbExtents ext;
-      if (e->getGeomExtents(ext) == Acad::eOk) {
+      if (extentsOf(e, ext)) {
         const CPoint a = toPixel(view, ext.minPoint().x, ext.minPoint().y), b = toPixel(view, ext.maxPoint().x, ext.maxPoint().y);
         ::Rectangle(dc, (std::min)(a.x, b.x) - 2, (std::min)(a.y, b.y) - 2, (std::max)(a.x, b.x) + 3, (std::max)(a.y, b.y) + 3);
       }
@@ -480,7 +588,7 @@ bool gripAt(HWND view, CPoint at, AcDbObjectId& id, int& index, AcGePoint3d& whe
 
 // A grip placed: the entity's grip protocol through the typed command.
 void placeGrip(HWND h, const AcGePoint2d& p) {
-  g_sel.gripHot = false;
+  dropGrip();
   const std::wstring handle = handleOf(g_sel.gripOf);
   if (handle.empty()) return;
   const AcGePoint2d offset(p.x - g_sel.gripAt.x, p.y - g_sel.gripAt.y);
@@ -593,6 +701,11 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     return true;
   }
   case WM_TIMER:
+    if (wp == kGripDragTimer) {
+      ::KillTimer(h, kGripDragTimer);
+      updateGripPreview(h);
+      return true;
+    }
     if (wp != kSettleTimer) return false;
     ::KillTimer(h, kSettleTimer);
     g_view.settling = false;
@@ -629,6 +742,12 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     }
     g_view.mouse = at;
     showCoordinates(h, at);
+    // A hot grip's entity follows the cursor: drawn again once the moves queued so far are taken.
+    if (g_sel.gripHot && zkEdPromptState().kind == ZkEdPromptState::None && zkEdActiveCommands().empty()) {
+      g_sel.dragTo = toWorld(h, at);
+      if (!g_sel.dragWanted) ::SetTimer(h, kGripDragTimer, 10, nullptr);
+      g_sel.dragWanted = true;
+    }
     // A jig follows the cursor: one move waits in the input at a time.
     if (zkEdPromptState().kind == ZkEdPromptState::Jig && acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
       acedHostPostTyped(L"~" + pointText(toWorld(h, at)) + L"\r");
@@ -662,14 +781,14 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       std::wstring typed = L"ERASE\r";
       for (AcDbObjectId id : selected()) typed += handleOf(id) + L"\r";
       g_sel.ids.clear();
-      g_sel.gripHot = false;
+      dropGrip();
       acedHostPostTyped(typed + L"\r");
       return true;
     }
     if (wp == VK_ESCAPE) {
       g_view.windowing = false;
       g_sel.ids.clear();
-      g_sel.gripHot = false;
+      dropGrip();
       // at the prompt it only clears the selection
       if (!zkEdActiveCommands().empty()) acedHostPostTyped(L"\x1b");
       ::InvalidateRect(h, nullptr, FALSE);

@@ -119,6 +119,43 @@ void blockPaths(AcDbObjectId block, const AcGeMatrix3d& xf, Paths& out, int dept
     btr->close();
 }
 
+// The lines and curves an entity's drawing records.
+bool drawnPaths(const AcDbEntity* ent, const AcGeMatrix3d& xf, Paths& out) {
+    AcGiRecordingDraw rd;
+    try {
+        rd.drawEntity(ent);
+    } catch (...) {
+        return false;
+    }
+    const size_t before = out.size();
+    for (const AcGiPrimitive& g : rd.primitives()) {
+        Path p;
+        switch (g.kind) {
+        case AcGiPrimitive::kPolyline:
+        case AcGiPrimitive::kPolygon:
+            for (const AcGePoint3d& q : g.points) p.pts.push_back(xf * q);
+            if (g.kind == AcGiPrimitive::kPolygon && !p.pts.empty()) p.pts.push_back(p.pts.front());
+            break;
+        case AcGiPrimitive::kCircle:
+        case AcGiPrimitive::kArc: {
+            const AcGeVector3d n = g.normal.isZeroLength() ? AcGeVector3d::kZAxis : g.normal.normal();
+            const AcGeVector3d u = g.kind == AcGiPrimitive::kArc && !g.startVector.isZeroLength() ? g.startVector.normal() : n.perpVector().normal();
+            const AcGeVector3d v = n.crossProduct(u);
+            const double sweep = g.kind == AcGiPrimitive::kCircle ? 6.283185307179586 : g.sweep;
+            for (int k = 0; k <= 32; ++k) {
+                const double t = sweep * k / 32;
+                p.pts.push_back(xf * (g.center + (u * std::cos(t) + v * std::sin(t)) * g.radius));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (!p.pts.empty()) out.push_back(p);
+    }
+    return out.size() > before;
+}
+
 void entityPaths(const AcDbEntity* ent, const AcGeMatrix3d& xf, Paths& out, int depth) {
     if (const AcDbBlockReference* br = AcDbBlockReference::cast(ent)) {
         size_t before = out.size();
@@ -161,6 +198,8 @@ void entityPaths(const AcDbEntity* ent, const AcGeMatrix3d& xf, Paths& out, int 
         addBox(ext, xf, out);
         return;
     }
+    // Without extents (a custom entity that only draws itself) what it draws.
+    if (!AcDbText::cast(ent) && !AcDbMText::cast(ent) && drawnPaths(ent, xf, out)) return;
     // Without extents (a text whose font is missing …) the grip points stand for it.
     AcGePoint3dArray grips;
     AcDbIntArray modes, gids;
@@ -970,6 +1009,7 @@ bool readSelectAnswer(std::wstring& a) {
 int interactive(const wchar_t* prompt, bool single, const Filter& f, std::vector<AcDbObjectId>& out) {
     const wchar_t* ask = prompt && *prompt ? prompt : L"\nSelect objects: ";
     ZkEdPromptScope scope(ZkEdPromptState::Select);
+    zkEdPromptState().picked = &out;
     bool removing = false;
     acedInitGet(0, nullptr);   // keywords given before do not reach the corner prompts
     for (;;) {

@@ -53,6 +53,9 @@ struct ZkEdPromptState {
     bool hasBase = false;
     bool corner = false;
     double base[3] = {0, 0, 0};
+    // What a selection prompt has picked so far (the view highlights it);
+    // kept through the prompts it asks on its way (a window's corners).
+    const std::vector<AcDbObjectId>* picked = nullptr;
 };
 ZkEdPromptState& zkEdPromptState();
 // Sets the state for one prompt and puts the outer one back after it.

@@ -18,6 +18,7 @@ struct Frame {
     AcGsColor background;
     AcGeMatrix3d toDevice;       // world to device pixels, y up
     bool overlay = false;        // drawn over what is there: no background
+    bool lineWeights = false;    // lines take their lineweights (at 96 dpi), as the pictures draw them
 };
 // Paints into the DC's cairo context over the background; false when the DC has none.
 bool paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& draw);

@@ -1093,7 +1093,7 @@ bool zkgs::paint(HDC dc, const Frame& frame, const std::function<void(Feed&)>& d
     CairoPainter painter(cr, fit, page, !frame.overlay);
     // Wireframe as the host's display draws it: whole pixels, no smoothing.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    Collector col(painter, false);
+    Collector col(painter, frame.lineWeights);
     col.setProjection(frame.toDevice);
     const double light = 0.299 * page.r + 0.587 * page.g + 0.114 * page.b;
     col.setInk(light < 0.5 ? Rgb{1, 1, 1} : Rgb{0, 0, 0});

@@ -84,6 +84,19 @@ void ProjectBarCommand() {
     info->CreateProjDockBar(1);
 }
 
+// The script entity's grips as the host's drawing view asks for them: its
+// own grip query (centre, then the point variables), not getGripPoints.
+class ScriptEntityGrips : public ZkEdGripPoints {
+ public:
+  Acad::ErrorStatus gripPoints(const AcDbEntity* entity, AcGePoint3dArray& points) const override {
+    const AcDbJScript3D* script = AcDbJScript3D::cast(entity);
+    if (!script) return Acad::eWrongObjectType;
+    AcDbIntArray modes, geometry;
+    return script->subGripPoints(points, modes, geometry);
+  }
+};
+ScriptEntityGrips g_scriptGrips;
+
 // The custom entity classes and their services.
 void RegisterClasses() {
   AcDbPlan3D::rxInit();
@@ -91,6 +104,7 @@ void RegisterClasses() {
   AcDbJScript3D::rxInit();
   if (!acrxServiceIsRegistered(ACDBJSCRIPT3D_DBXSERVICE)) acrxRegisterService(ACDBJSCRIPT3D_DBXSERVICE);
   acrxBuildClassHierarchy();
+  AcDbJScript3D::desc()->addX(ZkEdGripPoints::desc(), &g_scriptGrips);
 }
 
 void RemoveClass(AcRxClass*& desc, const wchar_t* service) {
@@ -136,6 +150,7 @@ void Unload() {
   g_globeInfo.Close();
   // No flashing entity may call back into this module.
   CAcEntRad::Instance().EndAllRadiance();
+  if (AcDbJScript3D::gpDesc) AcDbJScript3D::gpDesc->delX(ZkEdGripPoints::desc());
   RemoveClass(AcDbJScript3D::gpDesc, ACDBJSCRIPT3D_DBXSERVICE);
   RemoveClass(AcDbPlan3D::gpDesc, ACDBPLAN3D_DBXSERVICE);
   if (g_pDocReactor) {
