@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../../platform/mfc/tests/screen/xserver.h"
 
@@ -26,7 +28,8 @@ class HostOnScreen : public ::testing::Test {
     dir_ = x_.Folder() + "/host";
     ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/reg' '" + dir_ + "/rt' && chmod 700 '" + dir_ + "/rt'").c_str()), 0);
   }
-  void TearDown() override {
+  void TearDown() override { StopHost(); }
+  void StopHost() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
@@ -36,6 +39,7 @@ class HostOnScreen : public ::testing::Test {
         waitpid(pid_, nullptr, 0);
       }
     }
+    pid_ = -1;
   }
   // The host with a new drawing, standard input the null device (as from a menu).
   void StartHost(const std::string& drawing) {
@@ -257,8 +261,23 @@ TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
   cairo_surface_destroy(shot);
 }
 
+// Whether a pixel of the selection prompt's highlight (a light blue) lies near (x, y).
+bool HighlightNear(cairo_surface_t* s, int x, int y, int r = 3) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int yy = y - r; yy <= y + r; ++yy)
+    for (int xx = x - r; xx <= x + r; ++xx) {
+      const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+      const unsigned red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+      if (blue > 200 && red < 40 && green > 90 && green < 150) return true;
+    }
+  return false;
+}
+
 // Window (left to right) and crossing (right to left) selections, clicks on
-// an entity and on nothing, at ERASE's prompt; Escape cancels each.
+// an entity and on nothing, at ERASE's prompt, what they picked highlighted
+// while the prompt runs; Escape cancels each.
 TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   ASSERT_TRUE(StartWithLinePlugin("s.dxf"));
   // Two short lines: (400,300)-(500,300) and (700,300)-(800,300).
@@ -276,14 +295,15 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
     const char* what;
     int x0, y0, x1, y1;   // x1 < 0: one click at (x0, y0)
     int found;
+    bool first, second;   // which lines show highlighted
   } cases[] = {
-      {"a window around the first line", 380, 250, 520, 350, 1},
-      {"a window over half of each line", 450, 250, 750, 350, 0},
-      {"a window around both", 380, 250, 820, 350, 2},
-      {"a crossing over half of the first line", 520, 350, 450, 250, 1},
-      {"a crossing over half of each line", 750, 350, 450, 250, 2},
-      {"a crossing touching nothing", 650, 350, 550, 250, 0},
-      {"a click on the second line", 750, 300, -1, -1, 1},
+      {"a window around the first line", 380, 250, 520, 350, 1, true, false},
+      {"a window over half of each line", 450, 250, 750, 350, 0, false, false},
+      {"a window around both", 380, 250, 820, 350, 2, true, true},
+      {"a crossing over half of the first line", 520, 350, 450, 250, 1, true, false},
+      {"a crossing over half of each line", 750, 350, 450, 250, 2, true, true},
+      {"a crossing touching nothing", 650, 350, 550, 250, 0, false, false},
+      {"a click on the second line", 750, 300, -1, -1, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,6 +316,16 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
     const std::string want = std::to_string(c.found) + " found";
     ASSERT_TRUE(WaitFor([&] { return Log().find(" found", before) != std::string::npos; })) << Log().substr(before);
     EXPECT_NE(Log().find(want, before), std::string::npos) << Log().substr(before);
+    // the prompt asks again with the picked lines highlighted
+    ASSERT_TRUE(WaitFor([&] { return Log().find("Select objects: ", Log().find(" found", before)) != std::string::npos; }))
+        << Log().substr(before);
+    Xdo("mousemove 600 700");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    cairo_surface_t* picked = x_.Screenshot();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(HighlightNear(picked, 430, 300), c.first) << "the first line";
+    EXPECT_EQ(HighlightNear(picked, 770, 300), c.second) << "the second line";
+    cairo_surface_destroy(picked);
     Xdo("key Escape");
     ASSERT_TRUE(WaitFor([&] { return Log().find("*Cancel*", before) != std::string::npos; })) << Log().substr(before);
     ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("*Cancel*", before); })) << Log().substr(before);
@@ -316,6 +346,7 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   ASSERT_NE(shot, nullptr);
   EXPECT_FALSE(DarkNear(shot, 450, 300, 1)) << "the erased line still shows";
   EXPECT_TRUE(DarkNear(shot, 750, 300, 1)) << "the other line went too";
+  EXPECT_FALSE(HighlightNear(shot, 770, 300)) << "the highlight outlives its prompt";
   cairo_surface_destroy(shot);
 }
 
@@ -500,6 +531,55 @@ TEST_F(HostOnScreen, EachDrawingHasATabAndTheTabChoosesTheCurrentDrawing) {
   EXPECT_FALSE(DarkNear(s, 450, 400, 2));
   cairo_surface_destroy(s);
   EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[Drawing2.dwg\\*\\]$'").empty());
+}
+
+// The view draws what the pictures draw: lines take their lineweights when
+// the drawing displays them (1 mm four pixels wide, the default one pixel),
+// every line one pixel when it does not; a solid hatch is filled.
+TEST_F(HostOnScreen, TheViewDrawsLineweightsAndHatchesAsThePicturesDo) {
+  struct Case {
+    int display;
+    int thinnest, thickest;   // rows of the 1 mm line (3.8 pixels at 96 dpi)
+  } cases[] = {{1, 3, 5}, {0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display ? "LWDISPLAY 1" : "LWDISPLAY 0");
+    const std::string name = "lw" + std::to_string(c.display) + ".dxf";
+    const std::string make = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.new('R2010'); d.header['\\$LWDISPLAY']=int(sys.argv[2]); "
+                             "m=d.modelspace(); m.add_line((0,0),(100,0),dxfattribs={'lineweight':100}); m.add_line((0,20),(100,20)); "
+                             "h=m.add_hatch(color=7); h.paths.add_polyline_path([(120,30),(160,30),(160,70),(120,70)],is_closed=True); "
+                             "d.saveas(sys.argv[1])\" '" + dir_ + "/" + name + "' " + std::to_string(c.display) + " 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    StartHost(name);
+    const std::string title = "^AutoCAD - \\[" + name + "\\]$";
+    ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); })) << Log();
+    ASSERT_TRUE(WaitLog("Command: ")) << Log();
+    Xdo("mousemove 1279 1023");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    // Dark pixels per row of the view's part of the screen: the lines' rows
+    // hold hundreds, the hatch's fewer, text rows a few.
+    std::vector<int> dark(cairo_image_surface_get_height(shot), 0);
+    for (int y = 100; y < (int)dark.size() - 150; ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(shot); ++x) dark[y] += ZkXServer::DarkNear(shot, x, y, 0);
+    cairo_surface_destroy(shot);
+    const int most = *std::max_element(dark.begin(), dark.end());
+    std::vector<int> lines;   // the heights of the runs of line rows
+    int filled = 0;
+    for (size_t y = 0; y < dark.size(); ++y) {
+      if (dark[y] > most / 2) {
+        if (y == 0 || dark[y - 1] <= most / 2) lines.push_back(0);
+        ++lines.back();
+      } else if (dark[y] > most / 6) {
+        ++filled;
+      }
+    }
+    ASSERT_EQ(lines.size(), 2u) << "most " << most;
+    EXPECT_EQ(lines[0], 1) << "the default line";
+    EXPECT_TRUE(lines[1] >= c.thinnest && lines[1] <= c.thickest) << "the 1 mm line is " << lines[1] << " rows wide";
+    EXPECT_GT(filled, 100) << "the hatch is not filled";
+    StopHost();
+  }
 }
 
 }  // namespace

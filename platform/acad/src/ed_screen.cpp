@@ -427,17 +427,19 @@ struct Highlight {
   const void* of = nullptr;
   size_t count = 0;
   AcDbObjectId last;
-  uint64_t serial = 0;
+  const void* db = nullptr;
+  uint64_t edits = 0;
   std::vector<AcGiPrimitive> prims;
 };
 Highlight g_highlight;
 const size_t kHighlightMost = 200000;   // primitives: a huge set shows its first ones
 void paintHighlight(HDC dc, int w, int h, const Camera& c, const std::vector<AcDbObjectId>& ids) {
   AcDbDatabase* db = viewDb();
-  const uint64_t serial = db ? db->impl()->serial : 0;
+  // changed entities are drawn again
+  const uint64_t edits = db ? db->impl()->edits : 0;
   Highlight& hl = g_highlight;
-  if (hl.of != &ids || hl.count != ids.size() || hl.last != ids.back() || hl.serial != serial) {
-    hl.of = &ids, hl.count = ids.size(), hl.last = ids.back(), hl.serial = serial;
+  if (hl.of != &ids || hl.count != ids.size() || hl.last != ids.back() || hl.db != db || hl.edits != edits) {
+    hl.of = &ids, hl.count = ids.size(), hl.last = ids.back(), hl.db = db, hl.edits = edits;
     hl.prims.clear();
     for (AcDbObjectId id : ids) {
       if (hl.prims.size() >= kHighlightMost) break;
