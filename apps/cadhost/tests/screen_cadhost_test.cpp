@@ -535,7 +535,8 @@ TEST_F(HostOnScreen, EachDrawingHasATabAndTheTabChoosesTheCurrentDrawing) {
 
 // The view draws what the pictures draw: lines take their lineweights when
 // the drawing displays them (1 mm four pixels wide, the default one pixel),
-// every line one pixel when it does not; a solid hatch is filled.
+// every line one pixel when it does not; a solid hatch is filled. After a
+// wheel zoom the view is rendered again at the new scale.
 TEST_F(HostOnScreen, TheViewDrawsLineweightsAndHatchesAsThePicturesDo) {
   struct Case {
     int display;
@@ -553,31 +554,59 @@ TEST_F(HostOnScreen, TheViewDrawsLineweightsAndHatchesAsThePicturesDo) {
     const std::string title = "^AutoCAD - \\[" + name + "\\]$";
     ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); })) << Log();
     ASSERT_TRUE(WaitLog("Command: ")) << Log();
+    // The runs of rows with a line across (their first row and height) and
+    // the rows of the fill, of the view's part of the screen: a line's rows
+    // hold hundreds of dark pixels, the hatch's fewer, text rows a few.
+    struct Rows {
+      std::vector<std::pair<int, int>> lines;
+      int filled = 0;
+      int middle = 0;   // a column of the lines
+    };
+    auto rows = [&](Rows& r) {
+      cairo_surface_t* shot = x_.Screenshot();
+      ASSERT_NE(shot, nullptr);
+      std::vector<int> dark(cairo_image_surface_get_height(shot), 0), first(dark.size(), -1), last(dark.size(), -1);
+      for (int y = 100; y < (int)dark.size() - 150; ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(shot); ++x)
+          if (ZkXServer::DarkNear(shot, x, y, 0)) {
+            ++dark[y];
+            if (first[y] < 0) first[y] = x;
+            last[y] = x;
+          }
+      cairo_surface_destroy(shot);
+      const int most = *std::max_element(dark.begin(), dark.end());
+      for (size_t y = 0; y < dark.size(); ++y) {
+        if (dark[y] > most / 2) {
+          if (y == 0 || dark[y - 1] <= most / 2) r.lines.push_back({(int)y, 0});
+          ++r.lines.back().second;
+          r.middle = (first[y] + last[y]) / 2;
+        } else if (dark[y] > most / 6) {
+          ++r.filled;
+        }
+      }
+    };
     Xdo("mousemove 1279 1023");
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    cairo_surface_t* shot = x_.Screenshot();
-    ASSERT_NE(shot, nullptr);
-    // Dark pixels per row of the view's part of the screen: the lines' rows
-    // hold hundreds, the hatch's fewer, text rows a few.
-    std::vector<int> dark(cairo_image_surface_get_height(shot), 0);
-    for (int y = 100; y < (int)dark.size() - 150; ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(shot); ++x) dark[y] += ZkXServer::DarkNear(shot, x, y, 0);
-    cairo_surface_destroy(shot);
-    const int most = *std::max_element(dark.begin(), dark.end());
-    std::vector<int> lines;   // the heights of the runs of line rows
-    int filled = 0;
-    for (size_t y = 0; y < dark.size(); ++y) {
-      if (dark[y] > most / 2) {
-        if (y == 0 || dark[y - 1] <= most / 2) lines.push_back(0);
-        ++lines.back();
-      } else if (dark[y] > most / 6) {
-        ++filled;
-      }
-    }
-    ASSERT_EQ(lines.size(), 2u) << "most " << most;
-    EXPECT_EQ(lines[0], 1) << "the default line";
-    EXPECT_TRUE(lines[1] >= c.thinnest && lines[1] <= c.thickest) << "the 1 mm line is " << lines[1] << " rows wide";
-    EXPECT_GT(filled, 100) << "the hatch is not filled";
+    Rows r;
+    ASSERT_NO_FATAL_FAILURE(rows(r));
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].second, 1) << "the default line";
+    EXPECT_TRUE(r.lines[1].second >= c.thinnest && r.lines[1].second <= c.thickest)
+        << "the 1 mm line is " << r.lines[1].second << " rows wide";
+    EXPECT_GT(r.filled, 100) << "the hatch is not filled";
+    // Zoomed in two notches between the lines: drawn again at the new scale
+    // (not the kept picture stretched), their widths as before.
+    const int between = (r.lines[0].first + r.lines[1].first) / 2;
+    Xdo("mousemove " + std::to_string(r.middle) + " " + std::to_string(between) + " click 4 click 4");
+    Xdo("mousemove 1279 1023");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Rows z;
+    ASSERT_NO_FATAL_FAILURE(rows(z));
+    ASSERT_EQ(z.lines.size(), 2u);
+    EXPECT_GT(z.lines[1].first - z.lines[0].first, (r.lines[1].first - r.lines[0].first) * 3 / 2) << "not zoomed";
+    EXPECT_EQ(z.lines[0].second, 1) << "the default line after the zoom";
+    EXPECT_TRUE(z.lines[1].second >= c.thinnest && z.lines[1].second <= c.thickest)
+        << "the 1 mm line is " << z.lines[1].second << " rows wide after the zoom";
     StopHost();
   }
 }

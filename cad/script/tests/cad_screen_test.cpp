@@ -399,4 +399,67 @@ print('moved' if moved else 'unchanged', dx, dy)
   EXPECT_EQ(said.substr(0, 6), "moved ") << said << "\n" << typed;
 }
 
+// Pixels of ink (not the white page, not the crosshair's grey) in a box of a screenshot.
+int InkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const unsigned p = *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF;
+      const unsigned r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if ((r < 200 || g < 200 || b < 200) && p != 0x6E6E6E) ++n;
+    }
+  return n;
+}
+
+// The table jig follows the cursor on screen: the editor's table drawn at
+// the cursor as it moves, then placed by a click.
+TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
+  ASSERT_TRUE(StartCad(dir_.file("t.dxf"), "t.dxf"));
+  Xdo("mousemove 800 500 click 1");
+  // the editor with its new table of six rows 5 high and six columns 15 wide
+  ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Xdo("mousemove 800 500 click 1");
+  // a twentieth of the empty drawing's scale: the table shows whole
+  ASSERT_NO_FATAL_FAILURE(Type("ZOOM 0.05"));
+  const size_t before = HostLog().size();
+  Xdo("type --delay 10 MK_TABLE_DRAW");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return HostLog().size() > before; })) << HostLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  struct At {
+    int x, y;
+  } at[] = {{450, 350}, {750, 600}};
+  int ink[2][2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Xdo("mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    cairo_surface_t* shot = x_.Screenshot();
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_write_to_png(shot, dir_.file("jig" + std::to_string(i) + ".png").c_str());
+    // right of and below the cursor, the crosshair's row and column left out
+    for (int k = 0; k < 2; ++k) ink[i][k] = InkIn(shot, at[k].x + 5, at[k].y + 5, at[k].x + 200, at[k].y + 60);
+    cairo_surface_destroy(shot);
+  }
+  EXPECT_GT(ink[0][0], 200) << "no table at the cursor; screenshots in " << dir_.path;
+  EXPECT_LT(ink[0][1], 20) << "a table where the cursor has not been";
+  EXPECT_GT(ink[1][1], 200) << "the table does not follow the cursor";
+  EXPECT_LT(ink[1][0], 20) << "the table stays where the cursor was";
+  // A click places it there: drawn in the drawing when the cursor has gone.
+  const size_t commands = Count("Command: ");
+  Xdo("click 1");
+  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commands; })) << HostLog();
+  Xdo("mousemove 300 200");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_GT(InkIn(shot, at[1].x + 5, at[1].y + 5, at[1].x + 200, at[1].y + 60), 200) << "the table is not placed at the click";
+  cairo_surface_destroy(shot);
+}
+
 }  // namespace

@@ -384,26 +384,113 @@ zkgs::Frame frameFor(int w, int h, const Camera& c) {
   return f;
 }
 
-// Model space rendered into the kept picture at the camera of now.
-void renderPicture(HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
-  if (!g_pic.dc || g_pic.w != w || g_pic.h != h) {
-    if (g_pic.dc) {
-      ::SelectObject(g_pic.dc, g_pic.old);
-      ::DeleteObject(g_pic.bmp);
-      ::DeleteDC(g_pic.dc);
+// A picture's bitmap of w by h pixels, white.
+void sizePicture(Picture& pic, HDC like, int w, int h) {
+  if (!pic.dc || pic.w != w || pic.h != h) {
+    if (pic.dc) {
+      ::SelectObject(pic.dc, pic.old);
+      ::DeleteObject(pic.bmp);
+      ::DeleteDC(pic.dc);
     }
-    g_pic.dc = ::CreateCompatibleDC(like);
-    g_pic.bmp = ::CreateCompatibleBitmap(like, w, h);
-    g_pic.old = (HBITMAP)::SelectObject(g_pic.dc, g_pic.bmp);
-    g_pic.w = w, g_pic.h = h;
+    pic.dc = ::CreateCompatibleDC(like);
+    pic.bmp = ::CreateCompatibleBitmap(like, w, h);
+    pic.old = (HBITMAP)::SelectObject(pic.dc, pic.bmp);
+    pic.w = w, pic.h = h;
   }
   RECT all{0, 0, w, h};
-  HBRUSH white = (HBRUSH)::GetStockObject(WHITE_BRUSH);
-  ::FillRect(g_pic.dc, &all, white);
+  ::FillRect(pic.dc, &all, (HBRUSH)::GetStockObject(WHITE_BRUSH));
+}
+
+// Model space rendered into the kept picture at the camera of now.
+void renderPicture(HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
+  sizePicture(g_pic, like, w, h);
   zkgs::paint(g_pic.dc, frameFor(w, h, c), [db](zkgs::Feed& feed) { eachModelEntity(db, [&](AcDbEntity* e) { feed.entity(e); }); });
   g_pic.cx = c.cx, g_pic.cy = c.cy, g_pic.scale = c.scale;
   g_pic.serial = db->impl()->serial;
   g_pic.valid = true;
+}
+
+// After a zoom or a pan the picture is rendered again between messages, a
+// slice of model space at a time, while the view shows the kept picture
+// moved or scaled; the new one takes its place when whole. A change of the
+// drawing (or of the view's size) drops it: the view then renders at once.
+struct BackRender {
+  bool active = false;
+  Picture pic;
+  HWND view = nullptr;
+  AcDbDatabase* db = nullptr;
+  uint64_t edits = 0;
+  std::vector<AcDbObjectId> ids;
+  size_t next = 0;
+};
+BackRender g_back;
+const UINT_PTR kRenderTimer = 0x5A03;
+const DWORD kSliceMs = 25;   // of painting between looks at the messages
+
+void stopBackRender() {
+  if (g_back.active && g_back.view) ::KillTimer(g_back.view, kRenderTimer);
+  g_back.active = false;
+  g_back.ids.clear();
+  g_back.ids.shrink_to_fit();
+}
+
+void startBackRender(HWND view, HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
+  if (g_back.active && g_back.view == view && g_back.db == db && g_back.pic.w == w && g_back.pic.h == h && g_back.pic.cx == c.cx &&
+      g_back.pic.cy == c.cy && g_back.pic.scale == c.scale)
+    return;   // under way for this camera
+  stopBackRender();
+  sizePicture(g_back.pic, like, w, h);
+  g_back.pic.cx = c.cx, g_back.pic.cy = c.cy, g_back.pic.scale = c.scale;
+  g_back.pic.serial = db->impl()->serial;
+  g_back.view = view, g_back.db = db, g_back.edits = db->impl()->edits;
+  g_back.next = 0;
+  AcDbBlockTable* bt = nullptr;
+  AcDbBlockTableRecord* ms = nullptr;
+  if (db->getBlockTable(bt, AcDb::kForRead) == Acad::eOk) {
+    if (bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead) != Acad::eOk) ms = nullptr;
+    bt->close();
+  }
+  if (ms) {
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (ms->newIterator(it) == Acad::eOk) {
+      for (AcDbObjectId id; !it->done(); it->step())
+        if (it->getEntityId(id) == Acad::eOk) g_back.ids.push_back(id);
+      delete it;
+    }
+    ms->close();
+  }
+  g_back.active = true;
+  ::SetTimer(view, kRenderTimer, 1, nullptr);
+}
+
+// One slice of the render under way; the picture swapped in when whole.
+void backRenderSlice(HWND view) {
+  if (!g_back.active || g_back.view != view) return;
+  AcDbDatabase* db = viewDb();
+  if (db != g_back.db || !db || db->impl()->edits != g_back.edits) {
+    stopBackRender();
+    return;
+  }
+  const DWORD start = ::GetTickCount();
+  const Camera c{g_back.pic.cx, g_back.pic.cy, g_back.pic.scale};
+  zkgs::Frame f = frameFor(g_back.pic.w, g_back.pic.h, c);
+  f.overlay = true;
+  while (g_back.next < g_back.ids.size() && ::GetTickCount() - start < kSliceMs) {
+    const size_t end = (std::min)(g_back.ids.size(), g_back.next + 2000);
+    zkgs::paint(g_back.pic.dc, f, [&](zkgs::Feed& feed) {
+      for (; g_back.next < end; ++g_back.next) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenAcDbEntity(e, g_back.ids[g_back.next], AcDb::kForRead) != Acad::eOk) continue;
+        feed.entity(e);
+        e->close();
+      }
+    });
+  }
+  if (g_back.next < g_back.ids.size()) return;
+  std::swap(g_pic, g_back.pic);
+  g_pic.valid = true;
+  stopBackRender();
+  ::InvalidateRect(view, nullptr, FALSE);
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -545,7 +632,12 @@ void zkEdPaintView(CView* view, CDC* cdc) {
   const Camera c = camera(view->m_hWnd);
   const bool moving = g_view.panning || g_view.settling;
   const bool same = g_pic.valid && g_pic.serial == serial && g_pic.w == w && g_pic.h == h;
-  if (!same || (!moving && (g_pic.cx != c.cx || g_pic.cy != c.cy || g_pic.scale != c.scale))) renderPicture(dc, w, h, c, db);
+  if (!same) {
+    stopBackRender();
+    renderPicture(dc, w, h, c, db);
+  } else if (!moving && (g_pic.cx != c.cx || g_pic.cy != c.cy || g_pic.scale != c.scale)) {
+    startBackRender(view->m_hWnd, dc, w, h, c, db);
+  }
   // Off the nearest 1/1000 pixel the kept picture is moved (pan) or scaled (zoom) until it is rendered again.
   const double k = c.scale / g_pic.scale;
   const double left = w / 2.0 + (g_pic.cx - w / 2.0 / g_pic.scale - c.cx) * c.scale;
@@ -706,6 +798,10 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     if (wp == kGripDragTimer) {
       ::KillTimer(h, kGripDragTimer);
       updateGripPreview(h);
+      return true;
+    }
+    if (wp == kRenderTimer) {
+      backRenderSlice(h);
       return true;
     }
     if (wp != kSettleTimer) return false;
