@@ -3170,6 +3170,13 @@ class Engine {
       return;
     }
     Trace t("exits", std::to_string(atExits.size()));
+    // The ways the process's work went (G__cint_pathcount), for a run traced.
+    if (std::getenv("ZK_CINT_TRACE"))
+      std::fprintf(stderr, "[cint] paths: compiled here %ld, handed over %ld, kept code found %ld, compiled %ld, headers %s\n",
+                   g_paths[G__CINT_COMPILED_HERE].load(), g_paths[G__CINT_HANDED_OVER].load(),
+                   g_paths[G__CINT_KEPT_FOUND].load(),
+                   g_paths[G__CINT_KEPT_MADE].load() + g_paths[G__CINT_KEPT_NOWHERE].load(),
+                   g_paths[G__CINT_HEADERS_PRECOMPILED] == 1 ? "precompiled" : "parsed");
     Engine* const wasEngine = t_engine;
     t_engine = this;
     exiting = true;
