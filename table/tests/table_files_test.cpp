@@ -666,7 +666,7 @@ TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
        }, true},
       {"save with its separator", [&](CTableParam& t) { EXPECT_EQ(1, t.SaveTxtFile(dir.File("a.txt"), L"\t")); }, true},
       {"save with another", [&](CTableParam& t) { EXPECT_EQ(1, t.SaveTxtFile(dir.File("b.txt"), L"；")); }, true},
-      {"archive", [](CTableParam& t) { StoreBytes(t); }, false},
+      {"archive", [](CTableParam& t) { StoreBytes(t); }, true},
       {"delete a row", [](CTableParam& t) { t.DelRow(1); }, false},
       {"insert a row", [](CTableParam& t) { t.InsertAt(0, RowCell()); t.nRow++; }, false},
       {"append another", [](CTableParam& t) { CTableParam more(t); t.Append(more); t.nRow *= 2; }, false},
@@ -680,10 +680,12 @@ TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
     op.apply(t);
     op.apply(m);
     EXPECT_EQ(op.staysPacked ? 1 : 0, t.IsPacked()) << op.what;
+    // Stored from the packed texts while they are packed.
+    EXPECT_TRUE(StoreBytes(t) == StoreBytes(m)) << op.what;
+    EXPECT_EQ(op.staysPacked ? 1 : 0, t.IsPacked()) << op.what;
     EXPECT_EQ(t.nRow, m.nRow) << op.what;
     EXPECT_EQ(t.nCol, m.nCol) << op.what;
     EXPECT_EQ(t.GetMaxCol(), m.GetMaxCol()) << op.what;
-    EXPECT_TRUE(StoreBytes(t) == StoreBytes(m)) << op.what;
     EXPECT_TRUE(t == m) << op.what;
   }
   // Saved texts, with the separator read and with another; copies and the
@@ -696,7 +698,10 @@ TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
   EXPECT_EQ(dir.Read("in.txt"), dir.Read("same.txt"));
   EXPECT_EQ(dir.Read("made.txt"), dir.Read("other.txt"));
   EXPECT_TRUE(Form(t) == madeForm);
+  ASSERT_EQ(1, t.SaveFile(dir.File("t.mkf")));
+  ASSERT_EQ(1, m.SaveFile(dir.File("m.mkf")));
   EXPECT_EQ(1, t.IsPacked());
+  EXPECT_EQ(dir.Read("m.mkf"), dir.Read("t.mkf"));
   // A file that cannot be read leaves it as it was.
   EXPECT_EQ(0, t.LoadTxtFile(dir.File("absent.txt"), L"\t"));
   EXPECT_EQ(1, t.IsPacked());

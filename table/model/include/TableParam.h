@@ -236,7 +236,11 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   INT_PTR GetCount() const { return GetSize(); }
   BOOL IsEmpty() const { return GetSize() == 0; }
   INT_PTR GetUpperBound() const { return GetSize() - 1; }
-  void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1) { Unpack(); RowArray::SetSize(nNewSize, nGrowBy); }
+  void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1) {
+    if (nNewSize == 0) m_pPacked.reset();
+    Unpack();
+    RowArray::SetSize(nNewSize, nGrowBy);
+  }
   void FreeExtra() { Unpack(); RowArray::FreeExtra(); }
   void RemoveAll() { m_pPacked.reset(); RowArray::RemoveAll(); }
   const RowCell& GetAt(INT_PTR i) const { Unpack(); return RowArray::GetAt(i); }
@@ -372,6 +376,9 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   }
   void UnpackRows();
   INT_PTR PackedRowCount() const;
+  // The rows' part of the archive (their count, then each row) from the
+  // packed texts.
+  bool StorePackedRows(CArchive& ar) const;
   // Shared between copies: a packed block never changes.
   std::shared_ptr<const gorsel::PackedRows> m_pPacked;
 };

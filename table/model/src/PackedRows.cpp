@@ -119,6 +119,12 @@ INT_PTR CountPieces(std::string_view line, std::string_view sep) {
   return pieces;
 }
 
+void MakeRow(std::string_view line, std::string_view sep, RowCell& row) {
+  row.SetSize(CountPieces(line, sep));
+  INT_PTR c = 0;
+  ForEachPiece(line, sep, [&](std::string_view piece) { row.ElementAt(c++).sText = DecodeText(piece); });
+}
+
 }  // namespace gorsel
 
 // --- the table's side ------------------------------------------------------------------------
@@ -133,11 +139,7 @@ void CTableParam::UnpackRows() {
   built.RowArray::SetSize(packed.rows);
   INT_PTR r = 0;
   gorsel::ForEachPackedRow(packed, [&](std::string_view line) {
-    RowCell& row = built.RowArray::ElementAt(r++);
-    row.SetSize(gorsel::CountPieces(line, packed.separator));
-    INT_PTR c = 0;
-    gorsel::ForEachPiece(line, packed.separator,
-                         [&](std::string_view piece) { row.ElementAt(c++).sText = gorsel::DecodeText(piece); });
+    gorsel::MakeRow(line, packed.separator, built.RowArray::ElementAt(r++));
   });
   std::swap(m_pData, built.m_pData);
   std::swap(m_nSize, built.m_nSize);
@@ -165,6 +167,20 @@ void CTableParam::InsertAt(INT_PTR i, RowArray* pNewArray) {
   Unpack();
   if (const CTableParam* t = dynamic_cast<const CTableParam*>(pNewArray)) t->Unpack();
   RowArray::InsertAt(i, pNewArray);
+}
+
+bool CTableParam::StorePackedRows(CArchive& ar) const {
+  // Row by row, as the rows would store: no more than one row is made.
+  const gorsel::PackedRows& packed = *m_pPacked;
+  ar << (int)packed.rows;
+  bool ok = true;
+  gorsel::ForEachPackedRow(packed, [&](std::string_view line) {
+    if (!ok) return;
+    RowCell row;
+    gorsel::MakeRow(line, packed.separator, row);
+    ok = row.ESerialize(ar) != 0;
+  });
+  return ok;
 }
 
 void CTableParam::Serialize(CArchive& ar) {

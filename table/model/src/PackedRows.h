@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+class RowCell;
+
 namespace gorsel {
 
 // Bytes grown with realloc: a large block moves its pages instead of being
@@ -74,6 +76,9 @@ void ForEachPackedRow(const PackedRows& packed, F row) {
     p += n;
   }
 }
+
+// Fills row with the default cells of an encoded line.
+void MakeRow(std::string_view line, std::string_view sep, RowCell& row);
 
 // Calls piece(text) for each cell of an encoded line, as CountPieces counts
 // them.

@@ -550,7 +550,7 @@ int CTableParam::ESerialize(CArchive& ar) {
   if (ar.IsStoring()) {
     return Guard([&] {
       ar << (int)1;
-      if (!StoreElements(ar, *this)) return false;
+      if (m_pPacked ? !StorePackedRows(ar) : !StoreElements(ar, *this)) return false;
       ar << nRow << nCol << sName << nReserve;
       if (!ptBase.ESerialize(ar) || !rcRect.ESerialize(ar)) return false;
       if (!arRowHeight.ESerialize(ar) || !arColWidth.ESerialize(ar)) return false;
