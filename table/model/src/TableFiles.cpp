@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -62,15 +63,30 @@ int ForEachLine(const wchar_t* path, Size size, Line line) {
     ~Closer() { CloseHandle(h); }
   } closer{h};
   LARGE_INTEGER bytes;
-  if (GetFileSizeEx(h, &bytes) && bytes.QuadPart > 0) size((ULONGLONG)bytes.QuadPart);
+  ULONGLONG left = 0;  // what the file holds beyond the blocks read
+  if (GetFileSizeEx(h, &bytes) && bytes.QuadPart > 0) {
+    left = (ULONGLONG)bytes.QuadPart;
+    size(left);
+  }
   bool utf8 = false;
   std::string pending;  // the bytes of a line begun in an earlier block
+  auto keep = [&](const char* from, size_t n) {
+    // A line longer than a block gets room for the rest of the file at
+    // once (unwritten room costs nothing), so it is not copied as it grows;
+    // past that (a file that grew), room doubles.
+    if (pending.capacity() - pending.size() < n) {
+      const size_t rest = left < (ULONGLONG)(1 << 30) ? (size_t)left : 0;
+      pending.reserve(std::max(pending.size() + n + rest, 2 * pending.capacity()));
+    }
+    pending.append(from, n);
+  };
   std::vector<char> buf(1 << 16);
   bool start = true;
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(h, buf.data(), (DWORD)buf.size(), &got, NULL)) return 0;
     if (got == 0) break;
+    left = left > got ? left - got : 0;
     const char* p = buf.data();
     const char* end = p + got;
     if (start && got >= 3 && memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
@@ -81,13 +97,13 @@ int ForEachLine(const wchar_t* path, Size size, Line line) {
     while (p < end) {
       const char* nl = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
       if (nl == NULL) {
-        pending.append(p, (size_t)(end - p));
+        keep(p, (size_t)(end - p));
         break;
       }
       const char* text = p;
       size_t n = (size_t)(nl - p);
       if (!pending.empty()) {
-        pending.append(p, n);
+        keep(p, n);
         text = pending.data();
         n = pending.size();
       }
