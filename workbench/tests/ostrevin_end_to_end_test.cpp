@@ -337,7 +337,10 @@ TEST_F(OstrevinEndToEnd, OnTheDesktopTheFrameAndTheEditorShowWithTheIconAndTheTo
     const char* what;
     std::vector<std::string> arguments;
     std::string title;
-  } cases[] = {{"parameter frame", {}, "Quennit Ostrevin"}, {"script editor", {"/p"}, "Quennit编辑器"}};
+    const char* toLisp;  // keys after the tools menu opened, to its "Lisp 到脚本"
+  } cases[] = {{"parameter frame", {}, "Quennit Ostrevin", "Return"},
+               // the editor's menu bar: its tools popup opens with no entry chosen
+               {"script editor", {"/p"}, "Quennit编辑器", "Down Down Return"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int in[2];
@@ -366,15 +369,13 @@ TEST_F(OstrevinEndToEnd, OnTheDesktopTheFrameAndTheEditorShowWithTheIconAndTheTo
     EXPECT_FALSE(main.empty()) << list << ReadAll(At("out.txt"));
     if (!main.empty()) {
       EXPECT_NE(std::string::npos, x.Run("xprop -id " + main + " _NET_WM_ICON").find("Icon (48 x 48)"));
-      if (c.arguments.empty()) {
-        // the tools menu by its access key; its first enabled entry opens the Lisp tool
-        x.Run("xdotool mousemove --window " + main + " 5 5 windowfocus --sync " + main);
-        usleep(300000);
-        x.Run("xdotool key alt+t");
-        usleep(700000);
-        x.Run("xdotool key Return");
-        EXPECT_NE(std::string::npos, windows(pid, "Lisp 2 Quennit").find("Lisp 2 Quennit")) << ReadAll(At("out.txt"));
-      }
+      // the tools menu by its access key; its entry opens the Lisp tool
+      x.Run("xdotool mousemove --window " + main + " 5 5 windowfocus --sync " + main);
+      usleep(300000);
+      x.Run("xdotool key alt+t");
+      usleep(700000);
+      x.Run(std::string("xdotool key --delay 200 ") + c.toLisp);
+      EXPECT_NE(std::string::npos, windows(pid, "Lisp 2 Quennit").find("Lisp 2 Quennit")) << ReadAll(At("out.txt"));
     }
     kill(pid, SIGTERM);
     close(in[1]);

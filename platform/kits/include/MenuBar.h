@@ -27,7 +27,10 @@ class KITS_API CMenuBar : public CToolBar {
   BOOL TrackPopup(int nIndex);
 
   // Alt access: Alt pressed and released alone puts the bar in menu mode
-  // (the first item hot); Alt with an item's mnemonic opens that item.
+  // (the first item hot); Alt with an item's mnemonic opens that item. The
+  // bar takes the place of its frame's own menu (which it removes) and hears
+  // the frame's menu keys (SC_KEYMENU) itself; a frame may also route its
+  // keyboard messages through TranslateFrameMessage.
   BOOL IsInMenuMode() const { return m_bMenuMode; }
   int GetHotItem() const { return m_nHotItem; }
   // Routes a frame's keyboard message through the bar; TRUE when used.
@@ -41,6 +44,7 @@ class KITS_API CMenuBar : public CToolBar {
 
  protected:
   afx_msg void OnDropDown(NMHDR* pnmh, LRESULT* plr);
+  afx_msg void OnDestroy();
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
@@ -53,4 +57,7 @@ class KITS_API CMenuBar : public CToolBar {
  private:
   CString TopLevelSignature() const;
   int ItemOfMnemonic(UINT ch) const;
+  void HearFrameKeys();
+  static LRESULT CALLBACK FrameProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND m_hHeardFrame = nullptr;
 };

@@ -3,12 +3,27 @@
 #include "kits_internal.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CMenuBar, CToolBar)
 
 BEGIN_MESSAGE_MAP(CMenuBar, CToolBar)
   ON_NOTIFY_REFLECT(TBN_DROPDOWN, &CMenuBar::OnDropDown)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
+
+namespace {
+// The frames whose menu keys bars hear: the frame's own procedure and its bars.
+struct HeardFrame {
+  WNDPROC old = nullptr;
+  std::vector<CMenuBar*> bars;
+};
+std::map<HWND, HeardFrame>& HeardFrames() {
+  static std::map<HWND, HeardFrame> frames;
+  return frames;
+}
+}  // namespace
 
 CMenuBar::CMenuBar() : m_bMenuMode(FALSE), m_nHotItem(-1), m_bAltAlone(FALSE) {}
 
@@ -22,7 +37,48 @@ BOOL CMenuBar::LoadMenu(LPCTSTR lpszResourceName) {
   if (m_menu.m_hMenu) m_menu.DestroyMenu();
   m_menu.Attach(menu.Detach());
   RefreshBar();
+  HearFrameKeys();
   return TRUE;
+}
+
+void CMenuBar::HearFrameKeys() {
+  CWnd* top = m_hWnd ? GetTopLevelParent() : nullptr;
+  if (!top || top == this || m_hHeardFrame == top->m_hWnd) return;
+  // the bar is the frame's menu: one the frame showed itself would be there twice
+  if (::GetMenu(top->m_hWnd)) top->SetMenu(nullptr);
+  HeardFrame& heard = HeardFrames()[top->m_hWnd];
+  if (!heard.old) heard.old = (WNDPROC)::SetWindowLongPtrW(top->m_hWnd, GWLP_WNDPROC, (LONG_PTR)&CMenuBar::FrameProc);
+  heard.bars.push_back(this);
+  m_hHeardFrame = top->m_hWnd;
+}
+
+LRESULT CALLBACK CMenuBar::FrameProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto it = HeardFrames().find(hWnd);
+  if (it == HeardFrames().end()) return ::DefWindowProcW(hWnd, msg, wParam, lParam);
+  const WNDPROC old = it->second.old;
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam) {
+    const std::vector<CMenuBar*> bars = it->second.bars;
+    for (CMenuBar* bar : bars) {
+      const int item = bar->ItemOfMnemonic((UINT)lParam);
+      if (item >= 0 && bar->TrackPopup(item)) return 0;
+    }
+  }
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)old);
+    for (CMenuBar* bar : it->second.bars) bar->m_hHeardFrame = nullptr;
+    HeardFrames().erase(it);
+  }
+  return ::CallWindowProcW(old, hWnd, msg, wParam, lParam);
+}
+
+void CMenuBar::OnDestroy() {
+  auto it = m_hHeardFrame ? HeardFrames().find(m_hHeardFrame) : HeardFrames().end();
+  if (it != HeardFrames().end()) {
+    std::vector<CMenuBar*>& bars = it->second.bars;
+    bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+  }
+  m_hHeardFrame = nullptr;
+  CToolBar::OnDestroy();
 }
 
 CMenu* CMenuBar::GetMenu() const { return m_menu.m_hMenu ? const_cast<CMenu*>(&m_menu) : nullptr; }

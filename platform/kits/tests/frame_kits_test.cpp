@@ -200,6 +200,45 @@ TEST_F(FrameKits, MenuBarAltAccess) {
   EXPECT_FALSE(mb.IsInMenuMode());
 }
 
+// A frame that leaves its keys alone (as the suite's frames do): the bar
+// replaces the frame's own menu and still hears Alt with a mnemonic typed
+// in a child window.
+TEST(FrameKitsMenuBar, TakesTheFramesMenuPlaceAndHearsItsAccessKeys) {
+  ZkResetInput();
+  RegisterFrameResources();
+  // the kits' frame, but routing no key to its bar
+  struct CPlainFrame : CKitsFrame {
+    CEdit edit;
+    BOOL PreTranslateMessage(MSG* pMsg) override { return CFrameWnd::PreTranslateMessage(pMsg); }
+  };
+  CPlainFrame* f = new CPlainFrame;
+  CFrameWnd* watched = nullptr;
+  ZkWatchFrame(f, &watched);
+  ASSERT_TRUE(f->LoadFrame(IDR_MENU, WS_OVERLAPPEDWINDOW, nullptr, nullptr));
+  ASSERT_NE(nullptr, f->GetMenu()) << "the frame shows its menu";
+  f->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(f->m_wndMenuBar.CreateEx(f, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), ID_MENUBAR));
+  ASSERT_TRUE(f->m_wndMenuBar.LoadMenu(IDR_MENU));
+  EXPECT_EQ(nullptr, f->GetMenu()) << "one menu: the bar's";
+  ASSERT_TRUE(f->edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 40, 200, 60), f, 101));
+  f->edit.SetFocus();
+  {
+    CZkUiScript ui;
+    ui.MenuAnswer(ID_CMD_HELP);
+    ZkPressKey('H', 0x20);
+    ZkPumpMessages();
+    EXPECT_EQ(0, ui.Pending());
+  }
+  EXPECT_EQ(std::vector<UINT>{ID_CMD_HELP}, f->m_commands);
+  // a key no item has does nothing
+  ZkPressKey('Q', 0x20);
+  ZkPumpMessages();
+  EXPECT_EQ(1u, f->m_commands.size());
+  if (watched) watched->DestroyWindow();
+  ZkPumpMessages();
+  ZkResetInput();
+}
+
 TEST_F(FrameKits, DropDownButtonShowsItsMenuAndComboSitsOnItsSeparator) {
   CTrueColorToolBar& tb = f->m_wndToolBar;
   tb.AddDropDownButton(f, ID_CMD_FUNC, IDR_MENU);

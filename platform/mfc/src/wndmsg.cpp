@@ -672,6 +672,13 @@ LRESULT DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
+    case WM_SYSCHAR:
+      // Alt with a key nobody took: the top-level window's menu access key
+      if (wp > L' ') {
+        HWND root = ZkRoot(h);
+        if (root) ZkSend(root, WM_SYSCOMMAND, SC_KEYMENU, (LPARAM)wp);
+      }
+      return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
         case SC_CLOSE: ZkSend(h, WM_CLOSE, 0, 0); break;
