@@ -111,6 +111,34 @@ class OstrevinEndToEnd : public ::testing::Test {
     out = ReadAll(file);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
+  // Starts the program with its standard input a pipe (its write end in
+  // *input) and its output in out.txt; on a desktop when display is given.
+  pid_t Start(const std::vector<std::string>& arguments, int* input, const std::string& display = "") {
+    int in[2];
+    if (pipe(in) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      close(in[0]);
+      close(in[1]);
+      const int out = open(At("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(out, 2);
+      if (!display.empty()) {
+        unsetenv("ZK_HEADLESS");
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+      }
+      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program_.c_str(), argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    *input = in[1];
+    return pid;
+  }
   void Write(const std::string& rel, const std::string& bytes) {
     fs::create_directories(fs::path(At(rel)).parent_path());
     std::ofstream(At(rel), std::ios::binary) << bytes;
@@ -265,26 +293,14 @@ TEST_F(OstrevinEndToEnd, TheWindowWaitsForItsInputAndClosesNormallyAtItsEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(frameIni);
-    int in[2];
-    ASSERT_EQ(0, pipe(in));
-    const pid_t pid = fork();
+    int input = -1;
+    const pid_t pid = Start({c.file}, &input);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      const int out = open(At("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      execl(program_.c_str(), program_.c_str(), c.file.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    close(in[0]);
     // Still there while its input is open (and not spinning meanwhile).
     usleep(1500000);
     int status = 0;
     EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << ReadAll(At("out.txt"));
-    close(in[1]);
+    close(input);
     const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
     if (!ended) {
       kill(pid, SIGKILL);
@@ -343,27 +359,9 @@ TEST_F(OstrevinEndToEnd, OnTheDesktopTheFrameAndTheEditorShowWithTheIconAndTheTo
                {"script editor", {"/p"}, "Quennit编辑器", "Down Down Return"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int in[2];
-    ASSERT_EQ(0, pipe(in));
-    const pid_t pid = fork();
+    int input = -1;
+    const pid_t pid = Start(c.arguments, &input, x.Display());
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      const int out = open(At("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(out, 1);
-      dup2(out, 2);
-      unsetenv("ZK_HEADLESS");
-      setenv("DISPLAY", x.Display().c_str(), 1);
-      setenv("GSETTINGS_BACKEND", "memory", 1);
-      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
-      for (const std::string& a : c.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program_.c_str(), argv.data());
-      _exit(127);
-    }
-    close(in[0]);
     const std::string list = windows(pid, c.title);
     const std::string main = idOf(list, c.title);
     EXPECT_FALSE(main.empty()) << list << ReadAll(At("out.txt"));
@@ -378,7 +376,7 @@ TEST_F(OstrevinEndToEnd, OnTheDesktopTheFrameAndTheEditorShowWithTheIconAndTheTo
       EXPECT_NE(std::string::npos, windows(pid, "Lisp 2 Quennit").find("Lisp 2 Quennit")) << ReadAll(At("out.txt"));
     }
     kill(pid, SIGTERM);
-    close(in[1]);
+    close(input);
     int status = 0;
     if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10)) {
       kill(pid, SIGKILL);

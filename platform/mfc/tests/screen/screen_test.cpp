@@ -17,26 +17,12 @@
 #include <thread>
 
 #include "screen_fixture.h"
+#include "screen_user.h"
 
 namespace {
 
 using namespace zkscreen;
 
-// The X window manager's close button: WM_DELETE_WINDOW to the window.
-void CloseButton(const std::string& xid) {
-  Display* d = XOpenDisplay(Server()->Display().c_str());
-  ASSERT_NE(d, nullptr);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = (Window)std::stoul(xid);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-  XFlush(d);
-  XCloseDisplay(d);
-}
 
 // --- pixels -------------------------------------------------------------------------------------------------
 class CShotFrame : public CWnd {
@@ -226,13 +212,13 @@ TEST_F(Desktop, TheCloseButtonAsksTheWindowWhichMayRefuse) {
   ASSERT_FALSE(xid.empty());
   ZkScriptedAnswers answers;
   answers.push(IDCANCEL);
-  CloseButton(xid);
+  User::Close(xid);  // the window manager's close button
   ASSERT_TRUE(PumpUntil([&] { return f.m_asked == 1; }));
   PumpFor(100);
   EXPECT_TRUE(::IsWindow(f.m_hWnd)) << "cancelled: the window stays";
   EXPECT_FALSE(XWindowOf("Asking frame").empty());
   answers.push(IDNO);
-  CloseButton(xid);
+  User::Close(xid);  // the window manager's close button
   ASSERT_TRUE(PumpUntil([&] { return f.m_hWnd == nullptr; }));
   EXPECT_EQ(f.m_asked, 2);
   EXPECT_TRUE(PumpUntil([] { return XWindowOf("Asking frame").empty(); }));
