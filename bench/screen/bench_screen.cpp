@@ -190,9 +190,12 @@ struct XScreen {
   }
 };
 
-XScreen& OnScreen() {
+// The private X server, or null (the benchmark skipped, saying why).
+XScreen* OnScreen(benchmark::State& state) {
   static XScreen* s = new XScreen;
-  return *s;
+  if (s->error.empty()) return s;
+  state.SkipWithError(s->error.c_str());
+  return nullptr;
 }
 
 // Sends keys (alternately one that types and one that takes it back) to the
@@ -217,11 +220,9 @@ void KeysToServerPixels(benchmark::State& state, XScreen& x, CWnd& focus, const 
 }
 
 void BM_KeyIntoEditorOf100000LinesThroughXTestToServerPixels(benchmark::State& state) {
-  XScreen& x = OnScreen();
-  if (!x.error.empty()) {
-    state.SkipWithError(x.error.c_str());
-    return;
-  }
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  XScreen& x = *screen;
   Desk d(100000);
   d.view->SetFocus();
   d.view->SetCursorPos(CPoint(0, 50000));
@@ -235,11 +236,9 @@ void BM_KeyIntoEditorOf100000LinesThroughXTestToServerPixels(benchmark::State& s
 BENCHMARK(BM_KeyIntoEditorOf100000LinesThroughXTestToServerPixels)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_KeyIntoGridCellThroughXTestToServerPixels(benchmark::State& state) {
-  XScreen& x = OnScreen();
-  if (!x.error.empty()) {
-    state.SkipWithError(x.error.c_str());
-    return;
-  }
+  XScreen* screen = OnScreen(state);
+  if (!screen) return;
+  XScreen& x = *screen;
   Desk d(10);
   d.grid.SetFocus();
   d.grid.SetFocusCell(5, 5);

@@ -23,6 +23,11 @@ MFC_API void ZkSetNonClientExtra(HWND hWnd, const RECT& rcExtra);
 // Windows show on the desktop (GTK 3, X11 or Wayland) when a display is there
 // and neither ZK_HEADLESS nor the program's --headless switch is set; else
 // they live in memory as in tests. The choice is made at the first need.
+// On a monitor with a scale factor (GDK_SCALE=2 …) the windows live in the
+// screen's own pixels, as a program aware of the screen's resolution does on
+// Windows: screen DCs report 96 x the factor dots an inch, system metrics,
+// stock and dialog fonts (and so dialog units) grow by the factor, and the
+// pictures reach the screen pixel for pixel.
 MFC_API BOOL ZkOnScreen();
 // Puts the windows on a display (":5"; NULL: the environment's) from now on,
 // whatever ZK_HEADLESS says: for tests that start an X server of their own.

@@ -289,7 +289,7 @@ BOOL EndDialog(HWND h, INT_PTR nResult) {
 
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t) {
   int pt = t && t->nPointSize > 0 ? t->nPointSize : 8;
-  int cy = (pt * ZkScreenDpi() + 36) / 72 + 2;  // 8 pt: 13 pixels at 96 dots an inch
+  int cy = MulDiv((pt * 96 + 36) / 72 + 2, ZkScreenDpi(), 96);  // 8 pt: 13 pixels at 96 dots an inch
   int cx = (cy * 6 + 6) / 13;         // 8 pt: 6 pixels
   return POINT{cx, cy};
 }
@@ -304,7 +304,7 @@ BOOL MapDialogRect(HWND hDlg, LPRECT r) {
     LOGFONT lf;
     if (w->font && ZkFontInfo(w->font, &lf) && lf.lfHeight) {
       int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-      bu.y = px + 2;
+      bu.y = px + MulDiv(2, ZkScreenDpi(), 96);
       bu.x = (bu.y * 6 + 6) / 13;
     }
   }
@@ -472,7 +472,8 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
   HFONT hFont = nullptr;
   if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
     LOGFONT lf{};
-    lf.lfHeight = -((t->nPointSize > 0 ? t->nPointSize : 8) * ZkScreenDpi() + 36) / 72;
+    // the size at 96 dots an inch, scaled: a dialog grows by the screen's factor exactly
+    lf.lfHeight = -MulDiv(((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72, ZkScreenDpi(), 96);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);

@@ -138,4 +138,31 @@ TEST_F(DesktopScaled, AClickArrivesAtThePixelItWasMadeAt) {
   f.DestroyWindow();
 }
 
+// A dialog grows by the screen's factor exactly: its units come from its
+// font, which is twice as many pixels as at 96 dots an inch.
+TEST_F(DesktopScaled, ADialogIsTwiceItsSizeAt96DotsAnInch) {
+  enum { IDD_SCALED = 9300, IDC_SCALED_TEXT = 9301 };
+  ZkDlgTemplate t(IDD_SCALED, L"Scaled dialog", 20, 20, 200, 80);
+  t.LText(L"Name:", IDC_STATIC, 7, 9, 30, 8).EditText(IDC_SCALED_TEXT, 40, 7, 150, 14).DefPushButton(L"OK", IDOK, 85, 58, 50, 14);
+  AfxRegisterDialog((HINSTANCE)0x7930, t);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_SCALED, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  CRect client;
+  dlg.GetClientRect(&client);
+  EXPECT_EQ(client.Size(), CSize(600, 260)) << "200 x 80 units: 300 x 130 pixels at 96 dots an inch";
+  CRect edit;
+  dlg.GetDlgItem(IDC_SCALED_TEXT)->GetWindowRect(&edit);
+  dlg.ScreenToClient(&edit);
+  EXPECT_EQ(edit, CRect(120, 22, 570, 67));
+  CRect units(0, 0, 4, 8);
+  dlg.MapDialogRect(&units);
+  EXPECT_EQ(units, CRect(0, 0, 12, 26));
+  std::string xid = WaitXWindow("Scaled dialog");
+  ASSERT_FALSE(xid.empty());
+  dlg.ClientToScreen(&client);
+  EXPECT_TRUE(PumpUntil([&] { return XGeometry(xid) == client; }));
+  dlg.DestroyWindow();
+}
+
 }  // namespace
