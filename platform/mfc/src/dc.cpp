@@ -257,6 +257,15 @@ void BresenhamLine(ZkDcState* d, const Raster& r, POINT a, POINT b, COLORREF col
     case PS_DASHDOT: pat = kDashDot; n = 4; break;
     case PS_DASHDOTDOT: pat = kDashDotDot; n = 6; break;
   }
+  if (!pat && (a.x == b.x || a.y == b.y) && !(a.x == b.x && a.y == b.y)) {
+    // a solid line along an axis (the grid's lines, frames): the same pixels as a run
+    int len = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    RECT run = a.y == b.y ? (a.x < b.x ? RECT{a.x, a.y, b.x, a.y + 1} : RECT{b.x + 1, a.y, a.x + 1, a.y + 1})
+                          : (a.y < b.y ? RECT{a.x, a.y, a.x + 1, b.y} : RECT{a.x, b.y + 1, a.x + 1, a.y + 1});
+    ZkDcFillDevRect(d, run, color, d->a.rop2);
+    styleStep += len;
+    return;
+  }
   int total = 0;
   for (int i = 0; i < n; ++i) total += pat[i];
   DWORD fg = ToPixel(color), bg = ToPixel(d->a.bk);
