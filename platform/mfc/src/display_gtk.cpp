@@ -339,7 +339,12 @@ class GtkDisplay : public ZkDisplay {
       if (!a || a->active || gtk_grab_get_current()) return G_SOURCE_REMOVE;
       GList* all = gtk_window_list_toplevels();
       bool ours = false;
-      for (GList* l = all; l; l = l->next) ours = ours || gtk_window_is_active(GTK_WINDOW(l->data));
+      for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        // a dialog of GTK's own on its way up (a chooser, a message box) is ours, keyboard or not yet
+        ours = ours || gtk_window_is_active(w) ||
+               (!d->FindWidget(GTK_WIDGET(w)) && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_modal(w));
+      }
       g_list_free(all);
       if (!ours) {
         ZkActivationToOtherProgram();
@@ -1453,7 +1458,12 @@ void ClipClear(GtkClipboard*, gpointer) {
 }
 
 void ClipOffer() {
-  if (!OpenClipboard(nullptr)) return;
+  // what we just put there is read back, not taken from the desktop
+  g_offering = true;
+  if (!OpenClipboard(nullptr)) {
+    g_offering = false;
+    return;
+  }
   std::vector<std::string> names;
   std::vector<GtkTargetEntry> targets;
   bool text = false;
@@ -1480,7 +1490,6 @@ void ClipOffer() {
   }
   gint n = 0;
   GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
-  g_offering = true;
   if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
   else gtk_clipboard_clear(Board());
   g_offering = false;
@@ -1516,6 +1525,7 @@ std::vector<unsigned char> PackedDib(GdkPixbuf* pb) {
 }
 
 bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
+  if (g_offering) return false;
   // without the desktop's notice of a new owner every open asks it
   if (!g_clipChanged && gdk_display_supports_selection_notification(gdk_display_get_default())) return false;
   g_clipChanged = false;

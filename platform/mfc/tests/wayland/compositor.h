@@ -70,6 +70,9 @@ class ZkWaylandServer {
       struct stat st;
       if (stat(socket_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its shell's own clients
+        // the pointer enters its window once, so that the first click of a test is a click
+        Xdo("mousemove --sync 5 5");
+        Xdo("mousemove --sync 10 10");
         return true;
       }
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -103,6 +106,8 @@ class ZkWaylandServer {
   std::string Xdo(const std::string& args) const { return x_ ? x_->Run("xdotool " + args) : std::string(); }
   // Moves the pointer there and waits until the compositor has it, then clicks.
   void Click(int x, int y, int button = 1) const {
+    // (a move to where the pointer already is would wait for a motion that never comes)
+    Xdo("mousemove " + std::to_string(x + 1) + " " + std::to_string(y + 1));
     Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     Xdo("click " + std::to_string(button));

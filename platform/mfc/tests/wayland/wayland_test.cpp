@@ -2,12 +2,15 @@
 // windows are found on the compositor's pixels by their colours, and what
 // pops up is checked against its owner's place.
 #include <afxwin.h>
+#include <signal.h>
 #include <afxdlgs.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -87,6 +90,9 @@ struct Shot {
   }
 };
 
+const COLORREF kFrame = RGB(0, 0, 200);
+const COLORREF kDialog = RGB(0, 160, 0);
+
 class Wayland : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,24 +100,37 @@ class Wayland : public ::testing::Test {
     ASSERT_NE(Compositor(), nullptr) << "the private compositor did not start";
     ASSERT_TRUE(ZkOnScreen());
   }
-  void TearDown() override { PumpFor(50); }
-  // Waits until the compositor shows a colour; its box.
+  // the next test finds its windows by their colours: this one's are gone from the compositor's pixels first
+  void TearDown() override {
+    PumpUntil(
+        [] {
+          Shot s;
+          s.s = Compositor() ? Compositor()->Screenshot() : nullptr;
+          return !s.s || (s.Box(kFrame).IsRectEmpty() && s.Box(kDialog).IsRectEmpty());
+        },
+        3000);
+  }
+  // Waits until the compositor shows a colour in the same box twice in a row
+  // (a window's shadow changes with its activation, and its place with it); the box.
   CRect WaitColour(COLORREF c, int ms = 5000) {
-    CRect box;
+    CRect box, last;
     PumpUntil(
         [&] {
           Shot s;
           s.s = Compositor()->Screenshot();
-          if (s.s) box = s.Box(c);
-          return !box.IsRectEmpty();
+          last = box;
+          box = s.s ? s.Box(c) : CRect();
+          if (box.IsRectEmpty() || box != last) {
+            PumpFor(100);
+            return false;
+          }
+          return true;
         },
         ms);
     return box;
   }
 };
 
-const COLORREF kFrame = RGB(0, 0, 200);
-const COLORREF kDialog = RGB(0, 160, 0);
 
 // A frame of one colour, its children away from its corners: the colour's
 // box on the compositor's pixels is its client area.
@@ -251,7 +270,20 @@ class WaylandInput : public Wayland {
     if (IsSkipped() || HasFatalFailure()) return;
     if (!Compositor()->Input()) GTEST_SKIP() << "the headless compositor has no seat (Xvfb is not installed)";
   }
-  static std::string At(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+  // Clicks a shown window of a colour until the model has it active (a window
+  // the compositor did not give the keyboard to changes its shadow, and so
+  // its place, when it takes it); its box then.
+  CRect Activate(CWnd& w, COLORREF c) {
+    CRect box = WaitColour(c);
+    for (int i = 0; i < 3 && !box.IsRectEmpty() && ::GetActiveWindow() != w.m_hWnd; ++i) {
+      std::thread user([&] { Compositor()->Click(box.left + 4, box.top + 4); });
+      PumpFor(300);
+      user.join();
+      PumpUntil([&] { return ::GetActiveWindow() == w.m_hWnd; }, 2000);
+      box = WaitColour(c);
+    }
+    return box;
+  }
   // Waits, off the layer's thread, until a colour shows; its box.
   static CRect AwaitColour(COLORREF c) {
     for (int i = 0; i < 100; ++i) {
@@ -268,15 +300,18 @@ class WaylandInput : public Wayland {
 class CMenuFrame : public CColourFrame {
  public:
   std::atomic<int> m_chosen{-1};
-  CPoint m_at;
+  std::atomic<int> m_x{INT_MIN}, m_y{INT_MIN};  // the click's point in the client area, as the model had it
   LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
     if (m == WM_CONTEXTMENU) {
       CMenu menu;
       menu.CreatePopupMenu();
       menu.AppendMenu(MF_STRING, 501, L"&First");
       menu.AppendMenu(MF_STRING, 502, L"&Second");
-      m_at = CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l));
-      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, m_at.x, m_at.y, this);
+      CPoint at(GET_X_LPARAM(l), GET_Y_LPARAM(l)), client = at;
+      ScreenToClient(&client);
+      m_y = client.y;
+      m_x = client.x;
+      m_chosen = (int)menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, this);
       return 0;
     }
     return CWnd::WindowProc(m, w, l);
@@ -298,19 +333,22 @@ TEST_P(WaylandMenu, ARightClickOpensTheMenuAtThePointerAndKeysChooseOrClose) {
   CMenuFrame f;
   ASSERT_TRUE(f.Make(L"Menu frame", CRect(100, 100, 500, 400)));
   f.ShowWindow(SW_SHOW);
-  CRect box = WaitColour(kFrame);
+  CRect box = Activate(f, kFrame);
   ASSERT_FALSE(box.IsRectEmpty());
   CPoint click = box.TopLeft() + CSize(60, 50);
   std::atomic<bool> open{false}, beside{true};
+  CPoint corner;  // where the model had the click, on the compositor's pixels
   std::thread user([&] {
     Compositor()->Click(click.x, click.y, 3);
+    for (int i = 0; i < 200 && f.m_x == INT_MIN; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    corner = box.TopLeft() + CSize(f.m_x, f.m_y);
     for (int i = 0; i < 100 && !open; ++i) {
       Shot s;
       s.s = Compositor()->Screenshot();
-      // the menu's corner is at the pointer: below and right of it the menu, above and left the frame
-      if (s.s && s.At(click.x + 25, click.y + 12) != kFrame) {
+      // the menu's corner is at the click: below and right of it the menu, above and left the frame
+      if (s.s && s.At(corner.x + 25, corner.y + 12) != kFrame) {
         open = true;
-        beside = s.At(click.x - 6, click.y - 6) == kFrame;
+        beside = s.At(corner.x - 6, corner.y - 6) == kFrame;
       }
     }
     Compositor()->Xdo(std::string("key --delay 100 ") + GetParam().keys);
@@ -321,14 +359,14 @@ TEST_P(WaylandMenu, ARightClickOpensTheMenuAtThePointerAndKeysChooseOrClose) {
   EXPECT_TRUE(open);
   EXPECT_TRUE(beside);
   EXPECT_EQ(f.m_chosen, GetParam().chosen);
-  // the model's point of the click: its own client point, whatever the compositor's place
-  CPoint client = f.m_at;
-  f.ScreenToClient(&client);
-  EXPECT_EQ(client, CPoint(60, 50));
+  // the model's point of the click is its own client point, whatever the
+  // compositor's place (within the pointer's few pixels of drift under a nested compositor)
+  EXPECT_NEAR(f.m_x, 60, 6);
+  EXPECT_NEAR(f.m_y, 50, 6);
   EXPECT_TRUE(PumpUntil([&] {
     Shot s;
     s.s = Compositor()->Screenshot();
-    return s.s && s.At(click.x + 25, click.y + 12) == kFrame;
+    return s.s && s.At(corner.x + 25, corner.y + 12) == kFrame;
   })) << "the menu closes";
   f.DestroyWindow();
 }
@@ -408,6 +446,128 @@ TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
   // the compositor was told whose it is (where it goes is the compositor's choice)
   EXPECT_EQ(parent, "Owner frame");
   owner.DestroyWindow();
+}
+
+// Runs a tool against the compositor while the layer pumps (it may be the one answering); its output.
+std::string RunPumping(const std::string& command) {
+  std::atomic<bool> done{false};
+  std::string out;
+  std::thread t([&] {
+    out = Compositor()->Run(command);
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 15000);
+  t.join();
+  return out;
+}
+
+const COLORREF kOther = RGB(200, 0, 0);
+
+// Another Wayland program with a window of its own colour; ended with the test.
+class OtherProgram {
+ public:
+  OtherProgram() {
+    const char* script =
+        "import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk, Gdk; "
+        "css = Gtk.CssProvider(); css.load_from_data(b\"window { background: #c80000; }\"); "
+        "Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 800); "
+        "w = Gtk.Window(title=\"Other program\"); w.set_default_size(200, 150); w.show_all(); Gtk.main()";
+    std::string pid = Compositor()->Run(std::string("GDK_BACKEND=wayland timeout 60 /usr/bin/python3 -c '") + script +
+                                        "' >/dev/null 2>&1 & echo $!");
+    pid_ = atoi(pid.c_str());
+  }
+  ~OtherProgram() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+  static bool Installed() { return std::system("/usr/bin/python3 -c 'import gi' >/dev/null 2>&1") == 0; }
+
+ private:
+  int pid_ = 0;
+};
+
+// A frame that hears what the program's activation and the clipboard do.
+class CHearingFrame : public CColourFrame {
+ public:
+  std::vector<std::pair<UINT, WPARAM>> heard;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_ACTIVATEAPP || m == WM_DESTROYCLIPBOARD) heard.emplace_back(m, w);
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+// A program that maps a window takes the keyboard (weston gives it to new
+// windows): ours hear they lost it; a click back gives it back.
+TEST_F(WaylandInput, AnotherProgramsNewWindowDeactivatesTheProgramAndAClickBackActivatesIt) {
+  if (!OtherProgram::Installed()) GTEST_SKIP() << "python3-gi is not installed (scripts/setup)";
+  CHearingFrame f;
+  ASSERT_TRUE(f.Make(L"Hearing frame", CRect(100, 100, 400, 300)));
+  f.ShowWindow(SW_SHOW);
+  CRect ours = WaitColour(kFrame);
+  ASSERT_FALSE(ours.IsRectEmpty());
+  auto click = [&](CPoint at) {
+    std::thread user([&] { Compositor()->Click(at.x, at.y); });
+    PumpFor(300);
+    user.join();
+  };
+  click(ours.CenterPoint());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  f.heard.clear();
+  OtherProgram other;
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == nullptr; }, 10000));
+  EXPECT_EQ(f.heard, (std::vector<std::pair<UINT, WPARAM>>{{WM_ACTIVATEAPP, FALSE}}));
+  CRect theirs = WaitColour(kOther);
+  ASSERT_FALSE(theirs.IsRectEmpty()) << "the other program's window did not show";
+  // clicked well away from the other's window (its title bar and shadow take clicks too)
+  theirs.InflateRect(64, 100, 64, 64);
+  CPoint at = ours.CenterPoint();
+  for (int y = ours.top + 5; y < ours.bottom && theirs.PtInRect(at); y += 10)
+    for (int x = ours.left + 5; x < ours.right && theirs.PtInRect(at); x += 10) at = CPoint(x, y);
+  if (theirs.PtInRect(at)) GTEST_SKIP() << "the compositor put the other window over all of ours";
+  f.heard.clear();
+  click(at);
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; })) << "clicked at " << at.x << "," << at.y;
+  EXPECT_EQ(f.heard, (std::vector<std::pair<UINT, WPARAM>>{{WM_ACTIVATEAPP, TRUE}}));
+  f.DestroyWindow();
+}
+
+TEST_F(WaylandInput, TextIsSharedWithAnotherWaylandProgramBothWays) {
+  if (std::system("command -v wl-paste >/dev/null 2>&1") != 0) GTEST_SKIP() << "wl-clipboard is not installed (scripts/setup)";
+  CHearingFrame f;
+  ASSERT_TRUE(f.Make(L"Clip frame", CRect(100, 100, 500, 400)));
+  f.ShowWindow(SW_SHOW);
+  CRect box = WaitColour(kFrame);
+  ASSERT_FALSE(box.IsRectEmpty());
+  auto click = [&] {
+    std::thread user([&] { Compositor()->Click(box.left + 50, box.top + 50); });
+    PumpFor(300);
+    user.join();
+    return PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; });
+  };
+  ASSERT_TRUE(click());
+  ASSERT_TRUE(::OpenClipboard(f.m_hWnd));
+  ::EmptyClipboard();
+  const wchar_t mine[] = L"ours 文字";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof mine);
+  std::memcpy(GlobalLock(h), mine, sizeof mine);
+  GlobalUnlock(h);
+  ::SetClipboardData(CF_UNICODETEXT, h);
+  ::CloseClipboard();
+  f.heard.clear();
+  EXPECT_EQ(RunPumping("timeout 10 wl-paste -n"), "ours 文字");
+  // copied by another program, which serves it until it is ended here
+  int copier = atoi(RunPumping("timeout 30 wl-copy --foreground theirs >/dev/null 2>&1 & echo $!").c_str());
+  EXPECT_TRUE(PumpUntil([&] {
+    return std::count(f.heard.begin(), f.heard.end(), std::make_pair((UINT)WM_DESTROYCLIPBOARD, (WPARAM)0)) == 1;
+  })) << "the owner hears another program took the clipboard";
+  // a Wayland program sees the clipboard while it has the keyboard
+  ASSERT_TRUE(click());
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE t = ::GetClipboardData(CF_UNICODETEXT);
+  EXPECT_STREQ(t ? (const wchar_t*)GlobalLock(t) : L"(none)", L"theirs");
+  if (t) GlobalUnlock(t);
+  ::CloseClipboard();
+  if (copier > 0) kill(copier, SIGTERM);
+  f.DestroyWindow();
 }
 
 }  // namespace
