@@ -399,18 +399,20 @@ print('moved' if moved else 'unchanged', dx, dy)
   EXPECT_EQ(said.substr(0, 6), "moved ") << said << "\n" << typed;
 }
 
-// Pixels of ink (not the white page, not the crosshair's grey) in a box of a screenshot.
-int InkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+// Pixels of ink (not the white page, not the crosshair's grey) in a box of
+// a screenshot that are not so in a reference screenshot.
+int InkIn(cairo_surface_t* s, cairo_surface_t* reference, int x0, int y0, int x1, int y1) {
+  auto ink = [](cairo_surface_t* shot, int x, int y) {
+    const unsigned p = *(const unsigned*)(cairo_image_surface_get_data(shot) + (size_t)y * cairo_image_surface_get_stride(shot) +
+                                          (size_t)x * 4) & 0xFFFFFF;
+    const unsigned r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return (r < 200 || g < 200 || b < 200) && p != 0x6E6E6E;
+  };
   cairo_surface_flush(s);
-  const unsigned char* d = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
+  cairo_surface_flush(reference);
   int n = 0;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const unsigned p = *(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4) & 0xFFFFFF;
-      const unsigned r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if ((r < 200 || g < 200 || b < 200) && p != 0x6E6E6E) ++n;
-    }
+    for (int x = x0; x <= x1; ++x) n += ink(s, x, y) && !ink(reference, x, y);
   return n;
 }
 
@@ -421,10 +423,16 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   Xdo("mousemove 800 500 click 1");
   // the editor with its new table of six rows 5 high and six columns 15 wide
   ASSERT_NO_FATAL_FAILURE(Type("MK_OPEN"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   Xdo("mousemove 800 500 click 1");
   // a twentieth of the empty drawing's scale: the table shows whole
   ASSERT_NO_FATAL_FAILURE(Type("ZOOM 0.05"));
+  // the screen without the table (and whatever the editor shows)
+  Xdo("mousemove 1279 1023");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  cairo_surface_t* reference = x_.Screenshot();
+  ASSERT_NE(reference, nullptr);
+  Xdo("mousemove 800 500");
   const size_t before = HostLog().size();
   Xdo("type --delay 10 MK_TABLE_DRAW");
   Xdo("key Return");
@@ -440,10 +448,11 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
     Xdo("mousemove " + std::to_string(at[i].x) + " " + std::to_string(at[i].y));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     cairo_surface_t* shot = x_.Screenshot();
+    if (!shot) cairo_surface_destroy(reference);
     ASSERT_NE(shot, nullptr);
     cairo_surface_write_to_png(shot, dir_.file("jig" + std::to_string(i) + ".png").c_str());
     // right of and below the cursor, the crosshair's row and column left out
-    for (int k = 0; k < 2; ++k) ink[i][k] = InkIn(shot, at[k].x + 5, at[k].y + 5, at[k].x + 200, at[k].y + 60);
+    for (int k = 0; k < 2; ++k) ink[i][k] = InkIn(shot, reference, at[k].x + 5, at[k].y + 5, at[k].x + 200, at[k].y + 60);
     cairo_surface_destroy(shot);
   }
   EXPECT_GT(ink[0][0], 200) << "no table at the cursor; screenshots in " << dir_.path;
@@ -458,8 +467,9 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   cairo_surface_t* shot = x_.Screenshot();
   ASSERT_NE(shot, nullptr);
-  EXPECT_GT(InkIn(shot, at[1].x + 5, at[1].y + 5, at[1].x + 200, at[1].y + 60), 200) << "the table is not placed at the click";
+  EXPECT_GT(InkIn(shot, reference, at[1].x + 5, at[1].y + 5, at[1].x + 200, at[1].y + 60), 200) << "the table is not placed at the click";
   cairo_surface_destroy(shot);
+  cairo_surface_destroy(reference);
 }
 
 }  // namespace
