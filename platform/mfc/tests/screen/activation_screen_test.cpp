@@ -1,6 +1,7 @@
 // Another program taking the keyboard on the real X server: the windows hear
 // that the program lost the activation, and that it came back.
 #include <afxwin.h>
+#include <afxdlgs.h>
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
@@ -155,6 +156,58 @@ TEST_F(Desktop, TheKeyboardMovingBetweenOurWindowsSaysNothingOfThePrograms) {
   EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), Heard{b.m_hWnd, WM_ACTIVATE, WA_INACTIVE}), g_heard.end());
   a.DestroyWindow();
   b.DestroyWindow();
+}
+
+// A dialog left for another program gets its focus back where it was.
+TEST_F(Desktop, ADialogLeftForAnotherProgramGetsItsFocusBackWhereItWas) {
+  enum { IDD_AWAY = 9400, IDC_FIRST = 9401, IDC_SECOND = 9402 };
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    ZkDlgTemplate t(IDD_AWAY, L"Away dialog", 20, 20, 200, 80);
+    t.EditText(IDC_FIRST, 10, 10, 150, 14).EditText(IDC_SECOND, 10, 30, 150, 14).DefPushButton(L"OK", IDOK, 85, 58,
+                                                                                                50, 14);
+    AfxRegisterDialog((HINSTANCE)0x7940, t);
+  }
+  CDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_AWAY, nullptr));
+  dlg.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Away dialog");
+  ASSERT_FALSE(xid.empty());
+  PumpFor(200);
+  CWnd* second = dlg.GetDlgItem(IDC_SECOND);
+  ASSERT_NE(second, nullptr);
+  second->SetFocus();
+  ASSERT_EQ(::GetFocus(), second->m_hWnd);
+  OtherProgram x;
+  ASSERT_TRUE(x.Ok());
+  x.TakeFocus();
+  ASSERT_TRUE(PumpUntil([] { return ::GetFocus() == nullptr; }));
+  x.GiveFocus(xid);
+  EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == second->m_hWnd; })) << "the focus is on " << (void*)::GetFocus();
+  EXPECT_EQ(::GetActiveWindow(), dlg.m_hWnd);
+  dlg.DestroyWindow();
+}
+
+// A combo box's dropped list closes when another program takes the keyboard.
+TEST_F(Desktop, ADroppedComboListClosesWhenAnotherProgramTakesTheKeyboard) {
+  CHearingFrame f;
+  ASSERT_TRUE(f.Make(L"Combo away", CRect(80, 80, 480, 380)));
+  CComboBox box;
+  ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(20, 20, 220, 200), &f, 5));
+  for (const wchar_t* t : {L"one", L"two"}) box.AddString(t);
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Combo away");
+  ASSERT_FALSE(xid.empty());
+  box.SetFocus();
+  box.ShowDropDown(TRUE);
+  PumpFor(200);
+  ASSERT_TRUE(box.GetDroppedState());
+  OtherProgram x;
+  ASSERT_TRUE(x.Ok());
+  x.TakeFocus();
+  EXPECT_TRUE(PumpUntil([&] { return !box.GetDroppedState(); }));
+  f.DestroyWindow();
 }
 
 }  // namespace
