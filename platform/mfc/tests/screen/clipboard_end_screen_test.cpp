@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "clip_text.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -152,14 +153,7 @@ class CClipOwner : public CWnd {
 TEST_F(Desktop, AnotherProgramTakingTheClipboardTellsItsOwner) {
   CClipOwner w;
   ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), L"Clip owner", WS_POPUP, 0, 0, 10, 10, nullptr, 0));
-  ASSERT_TRUE(::OpenClipboard(w.m_hWnd));
-  ::EmptyClipboard();
-  const wchar_t mine[] = L"ours";
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof mine);
-  std::memcpy(GlobalLock(h), mine, sizeof mine);
-  GlobalUnlock(h);
-  ::SetClipboardData(CF_UNICODETEXT, h);
-  ::CloseClipboard();
+  ASSERT_TRUE(ZkCopyText(w.m_hWnd, L"ours"));
   EXPECT_EQ(RunPumping("xclip -o -selection clipboard"), "ours");
   EXPECT_EQ(w.destroyed, 0);
   // another program copies: our owner hears it without opening the clipboard

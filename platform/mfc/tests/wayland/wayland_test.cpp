@@ -17,6 +17,7 @@
 #include <thread>
 #include <atomic>
 
+#include "../screen/clip_text.h"
 #include "compositor.h"
 
 namespace {
@@ -544,14 +545,7 @@ TEST_F(WaylandInput, TextIsSharedWithAnotherWaylandProgramBothWays) {
     return PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; });
   };
   ASSERT_TRUE(click());
-  ASSERT_TRUE(::OpenClipboard(f.m_hWnd));
-  ::EmptyClipboard();
-  const wchar_t mine[] = L"ours 文字";
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof mine);
-  std::memcpy(GlobalLock(h), mine, sizeof mine);
-  GlobalUnlock(h);
-  ::SetClipboardData(CF_UNICODETEXT, h);
-  ::CloseClipboard();
+  ASSERT_TRUE(ZkCopyText(f.m_hWnd, L"ours 文字"));
   f.heard.clear();
   EXPECT_EQ(RunPumping("timeout 10 wl-paste -n"), "ours 文字");
   // copied by another program, which serves it until it is ended here
