@@ -470,7 +470,14 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
-    if (!drawing.empty() && access(drawingPath.c_str(), F_OK) == 0) {
+    const bool drawingExists = !drawing.empty() && access(drawingPath.c_str(), F_OK) == 0;
+    // A host that may show its window starts the desktop's toolkit while the
+    // drawing is read (each takes a good part of the first view's wait).
+    if (drawingExists && script.empty() && !inputIsPipeOrFile(0)) {
+        acDocManager->readAhead(fromUtf8(drawingPath).c_str());
+        ZkOnScreen();
+    }
+    if (drawingExists) {
         Acad::ErrorStatus es = acDocManager->appContextOpenDocument(fromUtf8(drawingPath).c_str());
         if (es != Acad::eOk) {
             std::wstring why = acDocManager->lastOpenError();

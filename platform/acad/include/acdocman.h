@@ -88,6 +88,10 @@ public:
     // A new document from a template drawing ("" or null: the default content).
     Acad::ErrorStatus appContextNewDocument(const ACHAR* templateName);
     Acad::ErrorStatus appContextOpenDocument(const ACHAR* fileName);
+    // Starts reading the drawing on a thread of its own: the next
+    // appContextOpenDocument of the same name takes what it read (a
+    // program's start overlaps the read with its own work meanwhile).
+    void readAhead(const ACHAR* fileName);
     // Why the last appContextOpenDocument failed, in the reader's words ("" after a success).
     const ACHAR* lastOpenError() const { return m_openError.c_str(); }
     Acad::ErrorStatus closeDocument(AcApDocument* doc);

@@ -1,6 +1,8 @@
 // Documents and the document manager.
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <thread>
 #include "dbimpl.h"
 #include "edreact.h"
 
@@ -149,14 +151,51 @@ Acad::ErrorStatus AcApDocManager::appContextNewDocument(const ACHAR* templateNam
     addDocument(db, name.c_str());
     return Acad::eOk;
 }
+namespace {
+// One drawing read ahead, until its open takes it.
+struct ReadAhead {
+    std::wstring name;
+    AcDbDatabase* db = nullptr;
+    Acad::ErrorStatus es = Acad::eOk;
+    std::thread thread;
+};
+std::unique_ptr<ReadAhead>& readAheadSlot() {
+    static auto* r = new std::unique_ptr<ReadAhead>();   // lives for the whole process
+    return *r;
+}
+}  // namespace
+
+void AcApDocManager::readAhead(const ACHAR* fileName) {
+    if (!fileName || !*fileName || readAheadSlot()) return;
+    auto r = std::make_unique<ReadAhead>();
+    r->name = fileName;
+    r->db = new AcDbDatabase(false, true);
+    ReadAhead* job = r.get();
+    job->thread = std::thread([job] { job->es = job->db->readDwgFile(job->name.c_str()); });
+    readAheadSlot() = std::move(r);
+}
+
 Acad::ErrorStatus AcApDocManager::appContextOpenDocument(const ACHAR* fileName) {
     if (!fileName || !*fileName) return Acad::eInvalidInput;
+    std::unique_ptr<ReadAhead> ahead;
+    if (readAheadSlot()) {
+        // what was read ahead goes to this open, or is dropped for another one
+        ahead = std::move(readAheadSlot());
+        ahead->thread.join();
+        if (ahead->name != fileName) {
+            delete ahead->db;
+            ahead.reset();
+        }
+    }
     for (auto* d : m_docs)
-        if (zkEqualNoCase(d->fileName(), fileName)) return setCurDocument(d, AcAp::kNone, true);
+        if (zkEqualNoCase(d->fileName(), fileName)) {
+            if (ahead) delete ahead->db;
+            return setCurDocument(d, AcAp::kNone, true);
+        }
     std::wstring name = fileName;
     zkFireEditor([&](AcEditorReactor* r) { r->beginDwgOpen(&name[0]); });
-    AcDbDatabase* db = new AcDbDatabase(false, true);
-    Acad::ErrorStatus es = db->readDwgFile(fileName);
+    AcDbDatabase* db = ahead ? ahead->db : new AcDbDatabase(false, true);
+    Acad::ErrorStatus es = ahead ? ahead->es : db->readDwgFile(fileName);
     m_openError = db->lastError();
     if (es != Acad::eOk) { delete db; return es; }
     zkFireEditor([&](AcEditorReactor* r) { r->endDwgOpen(name.c_str(), db); });

@@ -68,8 +68,13 @@ struct Picture {
   int w = 0, h = 0;
   double cx = 0, cy = 0, scale = 0;
   uint64_t serial = 0;
+  uint64_t edits = 0;   // the drawing's edits when rendered
   bool valid = false;
 };
+// Rendering a big drawing takes long: the picture is made again only when
+// something it shows may have changed (an edit, a system variable, REGEN).
+uint64_t g_sysvarChanges = 0;
+size_t g_redraws = 0;
 Picture g_pic;
 const UINT_PTR kSettleTimer = 0x5A01;
 const UINT_PTR kGripDragTimer = 0x5A02;
@@ -136,9 +141,16 @@ bool extentsOf(const AcDbEntity* e, AcDbExtents& ext) {
   return rd.extents(ext);
 }
 
-void zoomExtents(HWND view) {
+// Fits a world rectangle into the view with a margin of 5 % each side.
+void fitExtents(HWND view, double x0, double y0, double x1, double y1) {
   RECT rc;
   ::GetClientRect(view, &rc);
+  const double w = (std::max)(1.0, (double)(rc.right - rc.left)), h = (std::max)(1.0, (double)(rc.bottom - rc.top));
+  const double dx = (std::max)(x1 - x0, 1e-9), dy = (std::max)(y1 - y0, 1e-9);
+  setCamera(view, (x0 + x1) / 2, (y0 + y1) / 2, (std::min)(w / dx, h / dy) / 1.1);
+}
+
+void zoomExtents(HWND view) {
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   eachModelEntity(viewDb(), [&](AcDbEntity* e) {
     AcDbExtents ext;
@@ -147,13 +159,22 @@ void zoomExtents(HWND view) {
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     x0 = (std::min)(x0, a.x), y0 = (std::min)(y0, a.y), x1 = (std::max)(x1, b.x), y1 = (std::max)(y1, b.y);
   });
-  const double w = (std::max)(1.0, (double)(rc.right - rc.left)), h = (std::max)(1.0, (double)(rc.bottom - rc.top));
   if (x0 > x1) {   // an empty drawing: the limits' usual 12 by 9 units
     x0 = 0, y0 = 0, x1 = 12, y1 = 9;
   }
-  const double dx = (std::max)(x1 - x0, 1e-9), dy = (std::max)(y1 - y0, 1e-9);
-  // a margin of 5 % each side
-  setCamera(view, (x0 + x1) / 2, (y0 + y1) / 2, (std::min)(w / dx, h / dy) / 1.1);
+  fitExtents(view, x0, y0, x1, y1);
+}
+
+// The first view of a drawing as read from its file: the extents its header
+// gives, when it gives them (a pass over every entity of a big drawing is a
+// good part of its first paint); else the entities' own.
+void firstView(HWND view, AcDbDatabase* db) {
+  const AcGePoint3d a = db->extmin(), b = db->extmax();
+  const bool told = db->impl()->edits == db->impl()->savedEdits && std::isfinite(a.x) && std::isfinite(a.y) &&
+                    std::isfinite(b.x) && std::isfinite(b.y) && a.x <= b.x && a.y <= b.y && std::fabs(a.x) < 1e19 &&
+                    std::fabs(a.y) < 1e19 && std::fabs(b.x) < 1e19 && std::fabs(b.y) < 1e19;
+  if (told) fitExtents(view, a.x, a.y, b.x, b.y);
+  else zoomExtents(view);
 }
 
 // Client pixels to world and back (y of the client grows down).
@@ -407,6 +428,7 @@ void renderPicture(HDC like, int w, int h, const Camera& c, AcDbDatabase* db) {
   zkgs::paint(g_pic.dc, frameFor(w, h, c), [db](zkgs::Feed& feed) { eachModelEntity(db, [&](AcDbEntity* e) { feed.entity(e); }); });
   g_pic.cx = c.cx, g_pic.cy = c.cy, g_pic.scale = c.scale;
   g_pic.serial = db->impl()->serial;
+  g_pic.edits = db->impl()->edits;
   g_pic.valid = true;
 }
 
@@ -626,7 +648,7 @@ void zkEdPaintView(CView* view, CDC* cdc) {
   const uint64_t serial = db->impl()->serial;
   if (!g_placed.count(serial)) {
     g_placed.insert(serial);
-    zoomExtents(view->m_hWnd);
+    firstView(view->m_hWnd, db);
   }
   const int w = rc.Width(), h = rc.Height();
   const Camera c = camera(view->m_hWnd);
@@ -1003,8 +1025,20 @@ void acedHostRedrawView() {
   if (!frame || !frame->IsWindowVisible()) return;
   // Each line read ends a selection window begun at the prompt before.
   g_view.windowing = false;
-  // A jig's moves leave the drawing as it is: only the cursor's layer changes.
-  if (zkEdPromptState().kind != ZkEdPromptState::Jig) g_pic.valid = false;
+  // What the picture shows changed: a jig's moves leave the drawing as it
+  // is (only the cursor's layer changes), and so do the answers of prompts
+  // that change nothing.
+  static uint64_t sysvarsSeen = 0;
+  static const int listening = zkEdAddSysVarListener([](const std::wstring&, bool after, bool ok) {
+    if (after && ok) ++g_sysvarChanges;
+  });
+  (void)listening;
+  AcDbDatabase* db = viewDb();
+  const bool changed = !db || db->impl()->edits != g_pic.edits || g_sysvarChanges != sysvarsSeen ||
+                       acedHostRedrawLog().size() != g_redraws;
+  if (zkEdPromptState().kind != ZkEdPromptState::Jig && changed) g_pic.valid = false;
+  sysvarsSeen = g_sysvarChanges;
+  g_redraws = acedHostRedrawLog().size();
   if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
   if (AcApDocument* doc = curDoc()) {
     // a modified drawing's name is marked
