@@ -611,4 +611,40 @@ TEST_F(HostOnScreen, TheViewDrawsLineweightsAndHatchesAsThePicturesDo) {
   }
 }
 
+// File > Save As shows the desktop's file chooser; the path typed there
+// (Enter) gets a DXF that ezdxf reads and audits clean, and the title names it.
+TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
+  ASSERT_TRUE(StartWithLinePlugin("before.dxf"));
+  Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  Xdo("mousemove 600 500");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key alt+f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdo("key a");
+  std::string chooser;
+  ASSERT_TRUE(WaitFor([&] {
+    chooser = x_.Run("xdotool search --onlyvisible --name '^\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA$'");   // "另存为"
+    return !chooser.empty();
+  })) << "no file chooser " << Log();
+  chooser = chooser.substr(0, chooser.find('\n'));
+  const std::string target = dir_ + "/saved as.dxf";
+  // the chooser may take its first keys late: typed again while it stays
+  for (int attempt = 1; attempt <= 3 && access(target.c_str(), F_OK) != 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    Xdo("mousemove --window " + chooser + " 5 5 windowfocus --sync " + chooser);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    Xdo("key ctrl+a");
+    Xdo("type --delay 30 '" + target + "'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key Return");
+    WaitFor([&] { return access(target.c_str(), F_OK) == 0; }, 3000);
+  }
+  ASSERT_EQ(0, access(target.c_str(), F_OK)) << Log();
+  EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[saved as.dxf\\]$'").empty(); }))
+      << "the title does not name the saved drawing";
+  EXPECT_EQ("0 1\n", AuditAndLines(target));
+}
+
 }  // namespace
