@@ -42,8 +42,10 @@ BOOL CMenuBar::LoadMenu(LPCTSTR lpszResourceName) {
 }
 
 void CMenuBar::HearFrameKeys() {
-  CWnd* top = m_hWnd ? GetTopLevelParent() : nullptr;
-  if (!top || top == this || m_hHeardFrame == top->m_hWnd) return;
+  // A frame inside another window (a frame in a control) leaves the menu and
+  // the keys of the window around it alone.
+  CWnd* top = m_hWnd ? GetParentFrame() : nullptr;
+  if (!top || (top->GetStyle() & WS_CHILD) || m_hHeardFrame == top->m_hWnd) return;
   // the bar is the frame's menu: one the frame showed itself would be there twice
   if (::GetMenu(top->m_hWnd)) top->SetMenu(nullptr);
   HeardFrame& heard = HeardFrames()[top->m_hWnd];

@@ -234,6 +234,16 @@ TEST(FrameKitsMenuBar, TakesTheFramesMenuPlaceAndHearsItsAccessKeys) {
   ZkPressKey('Q', 0x20);
   ZkPumpMessages();
   EXPECT_EQ(1u, f->m_commands.size());
+  // a frame inside that frame (as a frame in a control): its bar leaves the outer frame's menu alone
+  ASSERT_TRUE(f->SetMenu(CMenu::FromHandle(f->m_hMenuDefault)));
+  CFrameWnd* inner = new CFrameWnd;
+  ASSERT_TRUE(inner->Create(nullptr, L"inner", WS_CHILD | WS_VISIBLE, CRect(0, 100, 300, 300), f));
+  CMenuBar innerBar;
+  ASSERT_TRUE(innerBar.CreateEx(inner, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(0, 0, 0, 0), ID_MENUBAR));
+  ASSERT_TRUE(innerBar.LoadMenu(IDR_MENU));
+  EXPECT_NE(nullptr, f->GetMenu());
+  innerBar.DestroyWindow();
+  inner->DestroyWindow();
   if (watched) watched->DestroyWindow();
   ZkPumpMessages();
   ZkResetInput();
