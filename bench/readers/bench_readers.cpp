@@ -243,6 +243,60 @@ void GridPaste(benchmark::State& state) {
       });
 }
 
+// A paste at the grid's cell limit: 1024 lines of 512 short fields (1 MB of
+// text). Arg 0 pastes it once; arg 1 then copies the pasted block and pastes
+// it into a second grid, as a user copying between two grids would. The
+// counter "bytes_per_cell" is the peak over the cells pasted.
+void PutText(const std::string& text) {
+  if (!::OpenClipboard(NULL)) return;
+  ::EmptyClipboard();
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  memcpy(::GlobalLock(h), text.c_str(), text.size() + 1);
+  ::GlobalUnlock(h);
+  ::SetClipboardData(CF_TEXT, h);
+  ::CloseClipboard();
+}
+
+void GridPasteLarge(benchmark::State& state) {
+  const int nRows = 1024, nCols = 512;
+  const bool bCopy = state.range(0) != 0;
+  if (!Setup()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string text;
+  text.reserve((size_t)nRows * nCols * 2);
+  for (int r = 0; r < nRows; r++) {
+    for (int c = 0; c < nCols; c++) text += (c ? "\t" : "") + std::string(1, (char)('a' + (r + c) % 26));
+    text += "\n";
+  }
+  double seconds = 0, cpu = 0, mb = 0;
+  for (auto _ : state) {
+    const bool ok = InChild(
+        [&] {
+          PutText(text);
+          CGridCtrl first(1, 1);
+          COleDataObject data;
+          if (!data.AttachClipboard() || !first.PasteTextToGrid(CCellID(0, 0), &data, 1)) _exit(4);
+          if (!bCopy) return;
+          first.OnEditCopy();
+          CGridCtrl second(1, 1);
+          COleDataObject again;
+          if (!again.AttachClipboard() || !second.PasteTextToGrid(CCellID(0, 0), &again, 1)) _exit(5);
+        },
+        seconds, cpu, mb);
+    if (!ok) {
+      state.SkipWithError("the child failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["MB"] = mb;
+  state.counters["bytes_per_cell"] = mb * (1 << 20) / ((double)nRows * nCols);
+  state.counters["cpu_s"] = cpu;
+}
+BENCHMARK(GridPasteLarge)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void DelimitedText(benchmark::State& state) {
   size_t bytes = 0;
   Measure(

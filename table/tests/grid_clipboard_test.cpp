@@ -1,8 +1,13 @@
 // The grid and the clipboard: the text's bytes, the snapshot kept in the
 // process, paste, cut, clearing and the edit commands.
 #include <afxole.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "GridCtrl.h"
@@ -116,6 +121,64 @@ TEST(GridClipboard, TheSnapshotBringsMergesAndFormulasWithinTheProcess) {
   EXPECT_STREQ(L"=A1*2", (LPCTSTR)g.Text(3, 2));
   EXPECT_STREQ(L"two\nlines", (LPCTSTR)g.Text(4, 1));
   EXPECT_EQ(CCellRange(3, 1, 4, 2), g.grid->GetSelectedCellRange());
+}
+
+// Bytes the heap holds, and the process's resident kilobytes by field of
+// its status ("VmRSS:", "VmHWM:").
+double HeapHeld() {
+  const struct mallinfo2 m = mallinfo2();
+  return (double)(m.uordblks + m.hblkhd);
+}
+
+long StatusKb(const char* field) {
+  FILE* f = fopen("/proc/self/status", "r");
+  long kb = -1;
+  char line[256];
+  while (f && fgets(line, sizeof line, f))
+    if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
+  if (f) fclose(f);
+  return kb;
+}
+
+// Pasting the process's own copy writes the kept snapshot where it is: what
+// the paste holds for a while beyond what it keeps stays well below a second
+// table of the copied cells.
+TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no malloc counts";
+#else
+  const int n = 256;
+  std::string text;
+  for (int r = 0; r < n; r++) {
+    for (int c = 0; c < n; c++) text += c ? "\tx" : "x";
+    text += "\n";
+  }
+  SetClip(text);
+  CGridCtrl first(1, 1);
+  COleDataObject data;
+  ASSERT_TRUE(data.AttachClipboard());
+  ASSERT_EQ(1, first.PasteTextToGrid(CCellID(0, 0), &data, 1));
+  const double beforeCopy = HeapHeld();
+  first.OnEditCopy();
+  const double snapshot = HeapHeld() - beforeCopy;
+  CGridCtrl second(n, n);
+
+  // The peak starts again from here, with the heap's free room given back.
+  malloc_trim(0);
+  const int clear = open("/proc/self/clear_refs", O_WRONLY);
+  if (clear < 0 || write(clear, "5", 1) != 1) GTEST_SKIP() << "the peak cannot be reset here";
+  close(clear);
+  const long rss0 = StatusKb("VmRSS:");
+  const double held0 = HeapHeld();
+  COleDataObject again;
+  ASSERT_TRUE(again.AttachClipboard());
+  ASSERT_EQ(1, second.PasteTextToGrid(CCellID(0, 0), &again, 1));
+  const double peak = (StatusKb("VmHWM:") - rss0) * 1024.0;
+  const double kept = HeapHeld() - held0;
+  EXPECT_LT(peak - kept, 0.5 * snapshot) << "peak " << peak << ", kept " << kept << ", snapshot " << snapshot;
+  EXPECT_STREQ(L"x", (LPCTSTR)second.GetItemText(n - 1, n - 1));
+  EXPECT_EQ(CCellRange(0, 0, n - 1, n - 1), second.GetSelectedCellRange());
+#endif
 }
 
 TEST(GridClipboard, ForeignTextIsPastedAsText) {

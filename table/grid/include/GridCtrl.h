@@ -589,8 +589,13 @@ class GORSEL_API CGridCtrl : public CWnd {
   BOOL ReportOutOfMemory(std::exception_ptr error);
   void PrintCellByMergeRules(CDC* pDC, int row, int col, const CRect& rect);
   void StoreEditedText(int nRow, int nCol, const CString& str);
-  void ApplyMergeRuns(int r0, int c0, CTableParam& table);
-  void FillCellsFromTable(int r0, int c0, CTableParam& table);
+  // Merges the runs in (pairing them away from the lists).
+  void ApplyMergeRuns(int r0, int c0, UnionArray& hor, UnionArray& ver);
+  // pModel (the table itself, or null) takes the text heights as rounded.
+  void FillCellsFromTable(int r0, int c0, const CTableParam& table, CTableParam* pModel);
+  // The fill of a normalised table that fits the grid at (r0, c0), the
+  // table left as it is.
+  void FillFromFittingTable(int r0, int c0, const CTableParam& table);
   CString SelectionText(const CCellRange& range);
   BOOL GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols);
   CSize PasteSnapshotAt(CCellID cell);

@@ -245,7 +245,15 @@ BOOL CGridCtrl::GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols) {
 CSize CGridCtrl::PasteSnapshotAt(CCellID cell) {
   CTableGlobeInfo* pInfo = TableGlobeInfo();
   if (!pInfo) return CSize(0, 0);
-  CTableParam copy = pInfo->m_CopyTable;
+  const CTableParam& snap = pInfo->m_CopyTable;
+  // A snapshot that fits where it goes is written as it is kept: a copy of
+  // a large one would cost as much again as the snapshot itself.
+  if (snap.nRow > 0 && snap.nCol > 0 && cell.row + snap.nRow <= m_nRows && cell.col + snap.nCol <= m_nCols &&
+      snap.IsNormalised()) {
+    FillFromFittingTable(cell.row, cell.col, snap);
+    return CSize(snap.nCol, snap.nRow);
+  }
+  CTableParam copy = snap;
   if (!m_bPasteAddRows) copy.nRow = std::min(copy.nRow, std::max(0, m_nRows - cell.row));
   if (!m_bPasteAddCols) copy.nCol = std::min(copy.nCol, std::max(0, m_nCols - cell.col));
   copy.ReviseParam();

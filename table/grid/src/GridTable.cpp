@@ -93,8 +93,8 @@ void CGridCtrl::UpdateViewFromData(CCellRange range, CTableParam& table) {
 
   if (nRows > 0 && nCols > 0) {
     UnMergeCells(r0, c0, r0 + nRows - 1, c0 + nCols - 1);
-    ApplyMergeRuns(r0, c0, table);
-    FillCellsFromTable(r0, c0, table);
+    ApplyMergeRuns(r0, c0, table.arHorUnion, table.arVerUnion);
+    FillCellsFromTable(r0, c0, table, &table);
   }
 
   m_bRedraw = TRUE;
@@ -102,11 +102,25 @@ void CGridCtrl::UpdateViewFromData(CCellRange range, CTableParam& table) {
   SetSelectedRange(-1, -1, -1, -1);
 }
 
+// Only the run lists are copied: a large kept table (the clipboard's) is
+// written as it stands.
+void CGridCtrl::FillFromFittingTable(int r0, int c0, const CTableParam& table) {
+  GridDoing doing(this);
+  m_bRedraw = FALSE;
+  if (table.nRow > 0 && table.nCol > 0) {
+    UnMergeCells(r0, c0, r0 + table.nRow - 1, c0 + table.nCol - 1);
+    UnionArray hor(table.arHorUnion), ver(table.arVerUnion);
+    ApplyMergeRuns(r0, c0, hor, ver);
+    FillCellsFromTable(r0, c0, table, NULL);
+  }
+  m_bRedraw = TRUE;
+  Refresh();
+  SetSelectedRange(-1, -1, -1, -1);
+}
+
 // The runs of a table as grid merges: a horizontal run meeting a vertical
 // run at its first cell makes one block with it; what is left merges alone.
-void CGridCtrl::ApplyMergeRuns(int r0, int c0, CTableParam& table) {
-  UnionArray& hor = table.arHorUnion;
-  UnionArray& ver = table.arVerUnion;
+void CGridCtrl::ApplyMergeRuns(int r0, int c0, UnionArray& hor, UnionArray& ver) {
   CArray<CCellRange, const CCellRange&> blocks;
   for (INT_PTR h = 0; h < hor.GetSize();) {
     const sUnion H = hor[h];
@@ -147,14 +161,14 @@ namespace grid_table {
 bool HoldsPicture(const ImageSetup& setup) { return !setup.IsEmpty() || !setup.m_sName.IsEmpty(); }
 }  // namespace grid_table
 
-void CGridCtrl::FillCellsFromTable(int r0, int c0, CTableParam& table) {
+void CGridCtrl::FillCellsFromTable(int r0, int c0, const CTableParam& table, CTableParam* pModel) {
   using grid_table::HoldsPicture;
   const double D = m_dTextHeight;
   CTableGlobeInfo* pInfo = TableGlobeInfo();
   for (int i = 0; i < table.nRow; i++) {
-    RowCell& row = table.ElementAt(i);
+    const RowCell& row = table.ElementAt(i);
     for (int j = 0; j < table.nCol && j < row.GetSize(); j++) {
-      sCellText& src = row.ElementAt(j);
+      const sCellText& src = row.ElementAt(j);
       const int r = r0 + i, c = c0 + j;
       if (src.nKind == GVK_RICHTEXT && CStringOpr::IsRtf(src.sText)) SetCellType(r, c, 7);
       CGridCellBase* pCell = GetCell(r, c);
@@ -184,9 +198,10 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, CTableParam& table) {
         pCell->SetFormula(src.cParam, TRUE);
         if (src.dTextHeight > 0.01) {
           pCell->SetFormat(nFormat);
-          src.dTextHeight = (int)(src.dTextHeight * 2 + 0.5) / 2.0;
-          SetCellFontHeight(pCell, ToPixels(src.dTextHeight, m_dZoom));
-          pCell->SetTextHeight(src.dTextHeight);
+          const double dHeight = (int)(src.dTextHeight * 2 + 0.5) / 2.0;
+          if (pModel) pModel->ElementAt(i).ElementAt(j).dTextHeight = dHeight;
+          SetCellFontHeight(pCell, ToPixels(dHeight, m_dZoom));
+          pCell->SetTextHeight(dHeight);
         }
       } else {
         pCell->SetFormat(DT_CENTER | DT_VCENTER);
