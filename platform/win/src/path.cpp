@@ -10,7 +10,6 @@
 #include <cwctype>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <mutex>
 #include <vector>
 #include "internal.h"
@@ -92,9 +91,13 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& fo
 // folders lists each once and stats nothing more for names that are missing.
 struct Listing {
   enum State { kMissing, kListed, kUnlistable } state = kMissing;
-  std::unordered_set<std::string> names;
   // folded name → every name of that folding, in byte order
   std::unordered_map<std::wstring, std::vector<std::string>> folded;
+  // The names equal to `name` without case; null when none.
+  const std::vector<std::string>* matching(const std::string& name) const {
+    auto f = folded.find(zkw::fold(ZkFromNative(name)));
+    return f == folded.end() ? nullptr : &f->second;
+  }
 };
 
 struct Listings {
@@ -104,8 +107,8 @@ struct Listings {
   size_t names = 0;                                       // held by folders
   // Paths from a file may name any number of folders: past these, what is
   // kept is dropped and gathered afresh, so memory stays bounded.
-  static constexpr size_t kMaxNames = 1 << 18;
-  static constexpr size_t kMaxAnswers = 1 << 18;
+  static constexpr size_t kMaxNames = 1 << 16;
+  static constexpr size_t kMaxAnswers = 1 << 16;
   void clear() {
     folders.clear();
     resolved.clear();
@@ -130,7 +133,6 @@ const Listing& listingOf(Listings& kept, const std::string& dir) {
   while (dirent* e = readdir(d)) {
     const std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    l.names.insert(n);
     l.folded[zkw::fold(ZkFromNative(n))].push_back(n);
     kept.names++;
   }
@@ -155,9 +157,10 @@ bool resolveKept(Listings& kept, const std::string& root, const std::vector<std:
   const Listing& l = listingOf(kept, parent);
   if (l.state == Listing::kUnlistable) return false;
   out = join(parent, name);
-  if (l.state == Listing::kMissing || l.names.count(name)) return true;
-  auto f = l.folded.find(zkw::fold(ZkFromNative(name)));
-  if (f != l.folded.end()) out = join(parent, f->second.front());
+  if (l.state == Listing::kMissing) return true;
+  // As written when there, else the first of the names equal without case.
+  const std::vector<std::string>* m = l.matching(name);
+  if (m && std::find(m->begin(), m->end(), name) == m->end()) out = join(parent, m->front());
   return true;
 }
 
@@ -336,12 +339,12 @@ bool zkw::listedNoCase(const std::string& dir, const std::wstring& name, std::ve
   if (l.state == Listing::kUnlistable) return false;
   missing = l.state == Listing::kMissing;
   if (missing) return true;
-  auto f = l.folded.find(fold(name));
-  if (f == l.folded.end()) return true;
-  // A name there as written is its one entry, as a stat would have it.
   const std::string exact = encodeNative(name);
-  if (l.names.count(exact)) found.push_back(exact);
-  else found = f->second;
+  const std::vector<std::string>* m = l.matching(exact);
+  if (!m) return true;
+  // A name there as written is its one entry, as a stat would have it.
+  if (std::find(m->begin(), m->end(), exact) != m->end()) found.push_back(exact);
+  else found = *m;
   return true;
 }
 
