@@ -140,9 +140,10 @@ long StatusKb(const char* field) {
   return kb;
 }
 
-// Pasting the process's own copy writes the kept snapshot where it is: what
+// Pasting the process's own copy writes the kept snapshot where it is (what
 // the paste holds for a while beyond what it keeps stays well below a second
-// table of the copied cells.
+// table of the copied cells), and plain cells written from it stay plain
+// (no parameter record each, which would weigh as much as the snapshot).
 TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator keeps no malloc counts";
@@ -176,6 +177,7 @@ TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
   const double peak = (StatusKb("VmHWM:") - rss0) * 1024.0;
   const double kept = HeapHeld() - held0;
   EXPECT_LT(peak - kept, 0.5 * snapshot) << "peak " << peak << ", kept " << kept << ", snapshot " << snapshot;
+  EXPECT_LT(kept, 0.5 * snapshot) << "kept " << kept << ", snapshot " << snapshot;
   EXPECT_STREQ(L"x", (LPCTSTR)second.GetItemText(n - 1, n - 1));
   EXPECT_EQ(CCellRange(0, 0, n - 1, n - 1), second.GetSelectedCellRange());
 #endif

@@ -36,6 +36,20 @@ void SetCellFont(CGridCellBase* pCell) {
   }
 }
 
+// Whether a record reads as the empty one a cell without a record of its
+// own shows.
+bool IsEmptyParam(const CellParam& p) {
+  static const CellParam empty;
+  if (!p.sFormula.IsEmpty() || p.nIndex1 != empty.nIndex1 || p.nIndex2 != empty.nIndex2 || p.arRefCell.GetSize() ||
+      p.arRefByCell.GetSize() || p.font != empty.font || p.billRecord.GetSize() || !p.billRecord.m_sName.IsEmpty())
+    return false;
+  for (int i = 0; i < CellParam::LINE_COUNT; i++) {
+    const CTableLine &a = p.arLine[i], &b = empty.arLine[i];
+    if (a.nA != b.nA || a.nB != b.nB || a.dC != b.dC || a.nD != b.nD) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- filling ---------------------------------------------------------------------------
@@ -165,6 +179,17 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, const CTableParam& table, CTa
   using grid_table::HoldsPicture;
   const double D = m_dTextHeight;
   CTableGlobeInfo* pInfo = TableGlobeInfo();
+  // A cell without a record of its own that would be given one reading as
+  // the empty record stays without: a record weighs more than a plain cell,
+  // and most cells written from a table are plain.
+  auto setParam = [](CGridCellBase* pCell, const CellParam& param) {
+    if (!pCell->m_pCellParam && pCell->GetType() != GVK_FORMULA && IsEmptyParam(param)) return;
+    pCell->SetFormula(param, TRUE);
+  };
+  auto setHeight = [](CGridCellBase* pCell, double dHeight) {
+    if (!pCell->m_pCellParam && pCell->GetTextHeight() == dHeight) return;
+    pCell->SetTextHeight(dHeight);
+  };
   for (int i = 0; i < table.nRow; i++) {
     const RowCell& row = table.ElementAt(i);
     for (int j = 0; j < table.nCol && j < row.GetSize(); j++) {
@@ -195,20 +220,20 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, const CTableParam& table, CTa
       }
       if (!src.sText.IsEmpty()) {
         pCell->SetText(m_bTurnText && pInfo ? pInfo->TurnTextDwg2Dlg(src.sText) : src.sText);
-        pCell->SetFormula(src.cParam, TRUE);
+        setParam(pCell, src.cParam);
         if (src.dTextHeight > 0.01) {
           pCell->SetFormat(nFormat);
           const double dHeight = (int)(src.dTextHeight * 2 + 0.5) / 2.0;
           if (pModel) pModel->ElementAt(i).ElementAt(j).dTextHeight = dHeight;
           SetCellFontHeight(pCell, ToPixels(dHeight, m_dZoom));
-          pCell->SetTextHeight(dHeight);
+          setHeight(pCell, dHeight);
         }
       } else {
         pCell->SetFormat(DT_CENTER | DT_VCENTER);
-        pCell->SetFormula(src.cParam, TRUE);
+        setParam(pCell, src.cParam);
         if (D > 0.01) SetCellFontHeight(pCell, ToPixels(D, m_dZoom));
         else SetCellFont(pCell);
-        pCell->SetTextHeight(D);
+        setHeight(pCell, D);
         pCell->SetText(L"");
       }
     }
