@@ -276,7 +276,8 @@ class WaylandInput : public Wayland {
   // its place, when it takes it); its box then.
   CRect Activate(CWnd& w, COLORREF c) {
     CRect box = WaitColour(c);
-    for (int i = 0; i < 3 && !box.IsRectEmpty() && ::GetActiveWindow() != w.m_hWnd; ++i) {
+    // clicked at least once: the keys of a nested compositor follow its pointer
+    for (int i = 0; i < 3 && !box.IsRectEmpty() && (i == 0 || ::GetActiveWindow() != w.m_hWnd); ++i) {
       std::thread user([&] { Compositor()->Click(box.left + 4, box.top + 4); });
       PumpFor(300);
       user.join();
