@@ -802,6 +802,15 @@ void click(HWND h, CPoint at) {
 }
 }  // namespace
 
+namespace {
+// While a line waits in the input, the prompt that takes it paints the view
+// (acedHostRedrawView): the desktop draws one frame with what the next
+// prompt shows, not one now and the next a frame later.
+void paintUnlessInputWaits(HWND h) {
+  if (acedHostQueuedInput() == 0) ::InvalidateRect(h, nullptr, FALSE);
+}
+}  // namespace
+
 bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   HWND h = view->m_hWnd;
   const CPoint at((short)LOWORD(lp), (short)HIWORD(lp));
@@ -871,7 +880,7 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     // A jig follows the cursor: one move waits in the input at a time.
     if (zkEdPromptState().kind == ZkEdPromptState::Jig && acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
       acedHostPostTyped(L"~" + pointText(toWorld(h, at)) + L"\r");
-    ::InvalidateRect(h, nullptr, FALSE);
+    paintUnlessInputWaits(h);
     TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
     ::TrackMouseEvent(&t);
     return true;
@@ -883,7 +892,7 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
   case WM_LBUTTONDOWN:
     view->SetFocus();
     click(h, at);
-    ::InvalidateRect(h, nullptr, FALSE);
+    paintUnlessInputWaits(h);
     return true;
   case WM_LBUTTONUP:
     // a grip dragged and let go is placed there
