@@ -397,20 +397,26 @@ TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
   EXPECT_EQ(-1, DarkRowIn(shot, 1100, 150, 850)) << "the line ends at x 700";
   cairo_surface_destroy(shot);
 
+  // A View menu item by its key, its two prompts answered by clicks; the
+  // screen after it, the cursor aside.
+  auto viewByClicks = [&](const std::string& key, const std::string& first, int x0, int y0, const std::string& second,
+                          int x1, int y1) -> cairo_surface_t* {
+    const size_t from = Log().size();
+    Xdo("mousemove 600 600 key alt+v");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Xdo("key " + key);
+    EXPECT_TRUE(WaitFor([&] { return Log().find(first, from) != std::string::npos; })) << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Log().find(second, from) != std::string::npos; })) << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find(second, from); })) << Log().substr(from);
+    Xdo("mousemove 1270 10");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return x_.Screenshot();
+  };
   // Zoom window round the line's left half: the window's middle comes to the
   // view's middle, its width (200 pixels) to the view's width or more.
-  before = Log().size();
-  Xdo("mousemove 600 600 key alt+v");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Xdo("key w");
-  ASSERT_TRUE(WaitFor([&] { return Log().find("first corner", before) != std::string::npos; })) << Log().substr(before);
-  Xdo("mousemove 300 380 click 1");
-  ASSERT_TRUE(WaitFor([&] { return Log().find("opposite corner", before) != std::string::npos; })) << Log().substr(before);
-  Xdo("mousemove 500 420 click 1");
-  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("opposite corner", before); })) << Log().substr(before);
-  Xdo("mousemove 1270 10");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  shot = x_.Screenshot();
+  shot = viewByClicks("w", "first corner", 300, 380, "opposite corner", 500, 420);
   ASSERT_NE(shot, nullptr);
   const int row = DarkRowIn(shot, 1100, 150, 850);
   EXPECT_NE(-1, row) << "the zoomed line does not reach x 1100";
@@ -419,18 +425,7 @@ TEST_F(HostOnScreen, TheMenuBarRunsThePlugInsGroupUndoRedoZoomWindowAndPan) {
   cairo_surface_destroy(shot);
 
   // Pan from (600, 600) to (600, 500): everything goes up 100 pixels.
-  before = Log().size();
-  Xdo("mousemove 600 600 key alt+v");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Xdo("key p");
-  ASSERT_TRUE(WaitFor([&] { return Log().find("base point", before) != std::string::npos; })) << Log().substr(before);
-  Xdo("mousemove 600 600 click 1");
-  ASSERT_TRUE(WaitFor([&] { return Log().find("second point", before) != std::string::npos; })) << Log().substr(before);
-  Xdo("mousemove 600 500 click 1");
-  ASSERT_TRUE(WaitFor([&] { return Log().rfind("Command: ") > Log().find("second point", before); })) << Log().substr(before);
-  Xdo("mousemove 1270 10");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  shot = x_.Screenshot();
+  shot = viewByClicks("p", "base point", 600, 600, "second point", 600, 500);
   ASSERT_NE(shot, nullptr);
   const int panned = DarkRowIn(shot, 1100, 100, 850);
   EXPECT_NEAR(row - 100, panned, 1) << "the line was at row " << row;
