@@ -55,6 +55,15 @@ class DesktopScaled : public Desktop {
     ASSERT_TRUE(kScaled);
     Desktop::SetUp();
   }
+  // Shows the frame; its X window ("" if none showed) and its client area on the screen.
+  static std::string Show(CSharpFrame& f, const wchar_t* title, const CRect& rc, CRect* client) {
+    if (!f.CreateEx(0, AfxRegisterWndClass(0), title, WS_OVERLAPPEDWINDOW, rc, nullptr, 0)) return std::string();
+    f.ShowWindow(SW_SHOW);
+    std::string xid = WaitXWindow(std::string(CW2A(title)));
+    f.GetClientRect(client);
+    f.ClientToScreen(client);
+    return xid;
+  }
 };
 
 // The model's screen is the server's in pixels, at 192 dots an inch, and the
@@ -83,14 +92,9 @@ TEST_F(DesktopScaled, TheScreenIsInItsOwnPixelsAtTwiceTheResolution) {
 // pixel wide stays one pixel wide.
 TEST_F(DesktopScaled, AFrameIsDrawnInTheScreensPixelsLineForLine) {
   CSharpFrame f;
-  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Sharp frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 500, 400),
-                         nullptr, 0));
-  f.ShowWindow(SW_SHOW);
-  std::string xid = WaitXWindow("Sharp frame");
-  ASSERT_FALSE(xid.empty());
   CRect client;
-  f.GetClientRect(&client);
-  f.ClientToScreen(&client);
+  std::string xid = Show(f, L"Sharp frame", CRect(100, 100, 500, 400), &client);
+  ASSERT_FALSE(xid.empty());
   CRect shown;
   EXPECT_TRUE(PumpUntil([&] { return (shown = XGeometry(xid)) == client; }))
       << "desktop " << shown.left << "," << shown.top << " " << shown.Width() << "x" << shown.Height() << ", model "
@@ -119,14 +123,9 @@ TEST_F(DesktopScaled, AFrameIsDrawnInTheScreensPixelsLineForLine) {
 // (half of one of GTK's units).
 TEST_F(DesktopScaled, AClickArrivesAtThePixelItWasMadeAt) {
   CSharpFrame f;
-  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Click frame", WS_OVERLAPPEDWINDOW, CRect(60, 60, 460, 360),
-                         nullptr, 0));
-  f.ShowWindow(SW_SHOW);
-  std::string xid = WaitXWindow("Click frame");
-  ASSERT_FALSE(xid.empty());
   CRect client;
-  f.GetClientRect(&client);
-  f.ClientToScreen(&client);
+  std::string xid = Show(f, L"Click frame", CRect(60, 60, 460, 360), &client);
+  ASSERT_FALSE(xid.empty());
   ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == client; }));
   for (CPoint at : {CPoint(123, 77), CPoint(40, 150)}) {
     f.m_downX = -1;
