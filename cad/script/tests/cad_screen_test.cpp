@@ -146,32 +146,8 @@ TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
   EXPECT_FALSE(ZkXServer::DarkNear(shot, 800, 250, 3));
   cairo_surface_destroy(shot);
 
-  Xdo("mousemove 800 500 click 1");
-  Xdo("type --delay 10 QN_RUN");
-  Xdo("key Return");
-  Xdo("type --delay 10 '\"" + dir_.file("triangle.qnf") + "\"'");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitFor([&] { return Count("TXT") >= 1; })) << HostLog();
-  Xdo("type --delay 10 '\" \"'");
-  Xdo("key Return");
-  // The sample's three points by the point jig, each a click (the jig shows
-  // its prompt with the pick).
   const int px[3][2] = {{500, 700}, {1000, 700}, {700, 300}};
-  const std::string pointPrompt = "\xE8\xAF\xB7\xE7\x82\xB9\xE6\x94\xBE\xE7\xBD\xAE\xE7\x82\xB9";   // "请点放置点"
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  for (int i = 0; i < 3; ++i) {
-    Xdo("mousemove " + std::to_string(px[i][0] + 20) + " " + std::to_string(px[i][1] + 20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Xdo("mousemove " + std::to_string(px[i][0]) + " " + std::to_string(px[i][1]) + " click 1");
-    ASSERT_TRUE(WaitFor([&] { return Count(pointPrompt) >= (size_t)i + 1; })) << HostLog();
-  }
-  // The drawing placed where it was drawn: typed at the placement prompt
-  // (typing works at any prompt).
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const size_t commandsBefore = Count("Command: ");
-  Xdo("type --delay 10 0,0");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > commandsBefore; })) << HostLog();
+  ASSERT_NO_FATAL_FAILURE(RunClicking(dir_.file("triangle.qnf"), px));
   Xdo("mousemove 1200 150");
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   shot = x_.Screenshot();
@@ -188,11 +164,8 @@ TEST_F(CadOnScreen, TheReadmeCommandShowsTheSuiteAndQnRunTakesClickedPoints) {
   cairo_surface_destroy(shot);
 
   // U takes the whole run back.
-  const size_t before = Count("Command: ");
   Xdo("mousemove 800 500");
-  Xdo("type --delay 10 U");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitFor([&] { return Count("Command: ") > before; })) << HostLog();
+  ASSERT_NO_FATAL_FAILURE(Type("U"));
   Xdo("mousemove 1200 150");
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   shot = x_.Screenshot();
@@ -427,11 +400,19 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   Xdo("mousemove 800 500 click 1");
   // a twentieth of the empty drawing's scale: the table shows whole
   ASSERT_NO_FATAL_FAILURE(Type("ZOOM 0.05"));
-  // the screen without the table (and whatever the editor shows)
+  // the screen without the table (and whatever the editor shows), once it
+  // has settled: two looks a while apart alike
   Xdo("mousemove 1279 1023");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  cairo_surface_t* reference = x_.Screenshot();
-  ASSERT_NE(reference, nullptr);
+  cairo_surface_t* reference = nullptr;
+  for (int look = 0; look < 15; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    cairo_surface_t* now = x_.Screenshot();
+    ASSERT_NE(now, nullptr);
+    const bool settled = reference && InkIn(now, reference, 0, 0, 1279, 1023) == 0 && InkIn(reference, now, 0, 0, 1279, 1023) == 0;
+    if (reference) cairo_surface_destroy(reference);
+    reference = now;
+    if (settled) break;
+  }
   Xdo("mousemove 800 500");
   const size_t before = HostLog().size();
   Xdo("type --delay 10 MK_TABLE_DRAW");

@@ -638,3 +638,57 @@ TEST(SelectionKinds, EveryKindByWindowCrossingAndType) {
     acDocManager->unlockDocument(curDoc());
     acDocManager->closeAll();
 }
+
+namespace {
+// A curve of its own that only draws itself: no curve operations, no
+// extents, a diagonal from (10,10) to (20,20) drawn by worldDraw.
+class ZkDrawnOnly : public AcDbCurve {
+public:
+    AcRxClass* isA() const override { return AcDbCurve::desc(); }
+protected:
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* wd) override {
+        AcGePoint3d pts[2] = {AcGePoint3d(10, 10, 0), AcGePoint3d(20, 20, 0)};
+        wd->geometry().polyline(2, pts);
+        return Adesk::kTrue;
+    }
+};
+}  // namespace
+
+// An entity that only draws itself is picked, windowed and crossed by what it draws.
+TEST(SelectionKinds, AnEntityThatOnlyDrawsItselfIsFoundByWhatItDraws) {
+    AcDbDatabase* db = new AcDbDatabase(true, true);
+    acDocManager->addDocument(db, L"drawn.dwg");
+    acDocManager->lockDocument(curDoc());
+    const AcDbObjectId id = addToModel(db, new ZkDrawnOnly);
+    struct Case {
+        const char* what;
+        const wchar_t* mode;
+        ads_point a, b;
+        bool found;
+    } cases[] = {
+        {"a window round it", L"W", {9, 9, 0}, {21, 21, 0}, true},
+        {"a window round half of it", L"W", {9, 9, 0}, {15, 15, 0}, false},
+        {"a crossing over its middle", L"C", {14, 16, 0}, {16, 14, 0}, true},
+        {"a crossing beside it", L"C", {14, 10, 0}, {16, 12, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ads_name ss;
+        ads_point a = {c.a[0], c.a[1], 0}, b = {c.b[0], c.b[1], 0};
+        const int rc = acedSSGet(c.mode, a, b, nullptr, ss);
+        EXPECT_EQ(rc, c.found ? RTNORM : RTERROR);
+        if (rc == RTNORM) acedSSFree(ss);
+    }
+    // picked at a point of it, not beside it
+    ads_point on = {15, 15, 0}, off = {15, 10, 0};
+    ads_name ss, one;
+    ASSERT_EQ(acedSSGet(nullptr, on, nullptr, nullptr, ss), RTNORM);
+    AcDbObjectId got;
+    ASSERT_EQ(acedSSName(ss, 0, one), RTNORM);
+    acdbGetObjectId(got, one);
+    EXPECT_EQ(got, id);
+    acedSSFree(ss);
+    EXPECT_EQ(acedSSGet(nullptr, off, nullptr, nullptr, ss), RTERROR);
+    acDocManager->unlockDocument(curDoc());
+    acDocManager->closeAll();
+}
