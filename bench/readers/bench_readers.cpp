@@ -40,6 +40,10 @@ bool Setup() {
   char pattern[] = "/tmp/zk_bench_readers_XXXXXX";
   if (!mkdtemp(pattern)) return false;
   g_root = pattern;
+  // The inputs go with the program (the measured children leave by _exit).
+  atexit([] {
+    if (system(("rm -rf '" + g_root + "'").c_str()) != 0) {}
+  });
   if (system(("mkdir -p '" + g_root + "/Support/Location' '" + g_root + "/Support/QnStore'").c_str()) != 0)
     return false;
   STDGlobeInfo()->SetRootPath(CString(g_root.c_str()) + L"/");
