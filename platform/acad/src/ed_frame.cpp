@@ -350,6 +350,7 @@ void zkEdCommandLineChanged() {
 void acedHostPostTyped(const std::wstring& text) {
   // CR LF is one Enter: a second, empty line would repeat the last command.
   static bool afterCR = false;
+  const std::wstring typedBefore = g_typing;
   for (wchar_t c : text) {
     const bool lfOfCRLF = c == 10 && afterCR;
     afterCR = c == 13;
@@ -368,7 +369,9 @@ void acedHostPostTyped(const std::wstring& text) {
       g_typing += c == 9 ? L' ' : c;
     }
   }
-  zkEdCommandLineChanged();
+  // Whole lines (a click's point) leave the pane as it is until their prompt
+  // prints: a repaint now would hold the desktop's next frame back.
+  if (g_typing != typedBefore) zkEdCommandLineChanged();
 }
 int acedHostQueuedInput() {
   // Another drawing's lines wait while a command of this one reads its input.
