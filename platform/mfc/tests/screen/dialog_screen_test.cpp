@@ -134,24 +134,17 @@ TEST_F(Desktop, SaveAsWithAnExistingNameAsksBeforeOverwriting) {
       TypePath(chooser, dir.path + "/kept", true);
       // the question comes in a window of its own with the chooser's title
       std::string box;
-      for (int i = 0; i < 200 && ((box = XWindowOf("Save script")).empty() || box == chooser); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      if (box.empty() || box == chooser) return;
+      if (!WaitUntil([&] { return !(box = OtherXWindowOf("Save script", chooser)).empty(); })) return;
       asked = true;
-      Server()->Run("xdotool mousemove --window " + box + " 5 5 windowfocus --sync " + box);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (replace) {
-        Server()->Run("xdotool key alt+y");  // the Yes button's access key
+        KeyUntilGone(box, "alt+y");  // the Yes button's access key
         return;
       }
-      Server()->Run("xdotool key Return");
       // No: the chooser is up again, and is cancelled
+      if (!KeyUntilGone(box, "Return")) return;
       std::string again;
-      for (int i = 0; i < 200 && ((again = XWindowOf("Save script")).empty() || again == box); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      Server()->Run("xdotool mousemove --window " + again + " 5 5 windowfocus --sync " + again);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      Server()->Run("xdotool key Escape");
+      if (!WaitUntil([&] { return !(again = XWindowOf("Save script")).empty(); })) return;
+      KeyUntilGone(again, "Escape");
     });
     INT_PTR r = dlg.DoModal();
     user.Done();
@@ -172,15 +165,11 @@ TEST_F(Desktop, TheFolderChooserReturnsTheFolderTyped) {
   CFolderPickerDialog dlg(ZkFromUtf8(dir.path).c_str());
   dlg.m_ofn.lpstrTitle = L"Pick a folder";
   User user("Pick a folder", [&](const std::string& xid) {
-    // Enter goes into the typed folder; the Open button chooses it
-    Server()->Run("xdotool key ctrl+l");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Server()->Run("xdotool type --delay 30 '" + sub + "/'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Enter goes into the typed folder; the Open button chooses it (pressed
+    // again should the chooser's completion list have taken the keys)
+    if (!TypeIntoEntry(xid, sub + "/", true)) return;
     Server()->Run("xdotool key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Server()->Run("xdotool key alt+o");
-    (void)xid;
+    KeyUntilGone(xid, "alt+o");
   });
   INT_PTR r = dlg.DoModal();
   user.Done();
@@ -271,23 +260,9 @@ TEST_F(Desktop, PageSetupRefusesMarginsWiderThanThePaper) {
     Keys("key alt+l;key ctrl+a;type 200;key Return");
     // the refusal comes in a box of the dialog's title; the dialog stays for a cancel
     std::string box;
-    for (int i = 0; i < 200 && box.empty(); ++i) {
-      std::string all = Server()->Run("xdotool search --onlyvisible --name '^Page Setup$'");
-      for (size_t s = 0, e; s < all.size(); s = e + 1) {
-        e = all.find('\n', s);
-        if (e == std::string::npos) e = all.size();
-        if (e > s && all.compare(s, e - s, xid) != 0) box = all.substr(s, e - s);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (box.empty()) return;
+    if (!WaitUntil([&] { return !(box = OtherXWindowOf("Page Setup", xid)).empty(); })) return;
     refused = true;
-    Server()->Run("xdotool mousemove --window " + box + " 5 5 windowfocus --sync " + box);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Keys("key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
-    Keys("key Escape");
+    if (KeyUntilGone(box, "Return")) KeyUntilGone(xid, "Escape");
   });
   INT_PTR r = dlg.DoModal();
   user.Done();

@@ -38,8 +38,8 @@ inline ZkXServer* Server() {
 }
 
 // Pumps the layer's messages (which takes the desktop's events) until done
-// answers true or the time runs out.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// answers true or the time runs out (generous: a loaded server is slow).
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     ZkPumpMessages();
@@ -65,12 +65,42 @@ inline std::string WaitXWindow(const std::string& title) {
   return id;
 }
 
+// The flag a thread acting as the user watches: set once the test has its
+// answer, after which the thread waits for nothing more (the windows the
+// test's thread shows stay on the screen until it pumps again).
+inline const std::atomic<bool>*& UserStop() {
+  static thread_local const std::atomic<bool>* stop = nullptr;
+  return stop;
+}
+inline bool Stopped() { return UserStop() && UserStop()->load(); }
+
+// Waits, off the window layer's thread, until done answers true or the time
+// runs out; generous by default, as a loaded server may take many seconds.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (done()) return true;
+    if (Stopped() || std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
 // Waits, off the window layer's thread, until a window shows.
 inline std::string AwaitXWindow(const std::string& title) {
   std::string id;
-  for (int i = 0; i < 400 && (id = XWindowOf(title)).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  WaitUntil([&] { return !(id = XWindowOf(title)).empty(); });
   return id;
+}
+
+// Gives an X window the keyboard focus (with the pointer on it), off the
+// window layer's thread; whether the server says it has it.
+inline bool FocusXWindow(const std::string& xid) {
+  Server()->Run("xdotool mousemove --window " + xid + " 5 5");
+  return WaitUntil([&] {
+    Server()->Run("xdotool windowfocus " + xid);
+    std::string f = Server()->Run("xdotool getwindowfocus");
+    return f.substr(0, f.find('\n')) == xid;
+  });
 }
 
 // Runs an X tool while the layer pumps, so that it can answer the tool.
@@ -125,7 +155,7 @@ inline double Mismatch(cairo_surface_t* shot, HBITMAP model, const RECT& winScre
 }
 
 // The smallest mismatch between the server's pixels and the model's rendering
-// of a window within a few seconds (the desktop paints when it gets to it).
+// of a window within some seconds (the desktop paints when it gets to it).
 inline double SettledMismatch(HWND h, const RECT& inset) {
   double best = 1.0;
   PumpUntil(
@@ -139,7 +169,7 @@ inline double SettledMismatch(HWND h, const RECT& inset) {
         if (model) DeleteObject(model);
         return best < 0.005;
       },
-      5000);
+      20000);
   return best;
 }
 

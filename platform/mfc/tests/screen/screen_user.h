@@ -16,26 +16,29 @@
 
 namespace zkscreen {
 
-// A user at the desktop: waits for the window of a title, acts on it, and
-// closes it through the window manager's close button when the question was
-// not answered in time, so that a failing test still ends.
+// A user at the desktop: waits for the window of a title, gives it the
+// focus, acts on it, and closes it through the window manager's close button
+// when the question was not answered in time, so that a failing test still
+// ends. The times are generous: a loaded server may take many seconds.
 class User {
  public:
   User(const std::string& title, std::function<void(const std::string& xid)> act) {
     m_thread = std::thread([this, title, act] {
+      UserStop() = &m_done;
       std::string xid = AwaitXWindow(title);
       if (xid.empty()) return;
-      Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      FocusXWindow(xid);
       act(xid);
-      for (int i = 0; i < 200 && !m_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!m_done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
       for (int i = 0; i < 5 && !m_done; ++i) {
         std::string still = XWindowOf(title);
         if (still.empty()) break;
         Close(still);
         // a box that cannot be closed takes its default button
         if (i > 0) Server()->Run("xdotool windowfocus --sync " + still + " key Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int j = 0; j < 40 && !m_done; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
     });
   }
@@ -85,21 +88,80 @@ inline bool Showing(const std::string& xid) {
   return ("\n" + all).find("\n" + xid + "\n") != std::string::npos;
 }
 
-// Types a full path into the chooser of window xid (in its location box
-// unless saving) and presses Enter; tries again while the chooser stays up,
-// as the first chooser of a process may take its keys late.
-inline void TypePath(const std::string& xid, const std::string& path, bool save = false) {
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
-    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
-    if (!save) Server()->Run("xdotool key ctrl+l");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400 * attempt));
+// A window of the title other than xid, "" while none shows: the question a
+// dialog asks in a box of its own title.
+inline std::string OtherXWindowOf(const std::string& title, const std::string& xid) {
+  std::string all = Server()->Run("xdotool search --onlyvisible --name '^" + title + "$'");
+  for (size_t s = 0, e; s < all.size(); s = e + 1) {
+    e = all.find('\n', s);
+    if (e == std::string::npos) e = all.size();
+    if (e > s && all.compare(s, e - s, xid) != 0) return all.substr(s, e - s);
+  }
+  return "";
+}
+
+// Presses a key that closes window xid, with the focus on it, until the
+// window goes: a window the server has just shown may miss its first keys.
+inline bool KeyUntilGone(const std::string& xid, const std::string& key) {
+  for (int attempt = 0; attempt < 3 && !Stopped(); ++attempt) {
+    if (!Showing(xid)) return true;
+    FocusXWindow(xid);
+    Server()->Run("xdotool key " + key);
+    if (WaitUntil([&] { return !Showing(xid); }, 15000)) return true;
+  }
+  return false;
+}
+
+// The text of the entry that has the focus, read as the selection it owns
+// once all of it is selected; "" while the entry has not got the keys yet.
+inline std::string FocusedEntryText(int ms = 10000) {
+  // a selection of our own first, so that an earlier owner's text is not taken for it
+  std::string none = Server()->Folder() + "/none";
+  std::ofstream(none) << "zk-none";
+  Server()->Run("timeout 60 xclip -i -selection primary -loops 1 '" + none + "' >/dev/null 2>&1 &");
+  WaitUntil([] { return Server()->Run("timeout 10 xclip -o -selection primary") == "zk-none"; }, 5000);
+  Server()->Run("xdotool key ctrl+a");
+  std::string text;
+  WaitUntil([&] {
+    text = Server()->Run("timeout 10 xclip -o -selection primary");
+    return text != "zk-none" && !text.empty();
+  }, ms);
+  return text == "zk-none" ? std::string() : text;
+}
+
+// Types text into the entry that has the focus in window xid (after ctrl+l,
+// which shows and focuses a chooser's location entry, when asked) until the
+// entry shows it: keys a busy window took before its entry was ready are
+// typed again. A completion the chooser adds after the text counts as shown.
+inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool location) {
+  bool focusEntry = location;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && !Stopped() && Showing(xid)) {
+    FocusXWindow(xid);
+    // ctrl+l hides a location entry that has the focus: pressed only while no entry answered
+    if (focusEntry) Server()->Run("xdotool key ctrl+l");
     Server()->Run("xdotool key ctrl+a");
-    Server()->Run("xdotool type --delay 30 '" + path + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    Server()->Run("xdotool type --delay 30 '" + text + "'");
+    std::string shown = FocusedEntryText();
+    if (shown.compare(0, text.size(), text) == 0) return true;
+    focusEntry = location && shown.empty();
+  }
+  return false;
+}
+
+// Types a full path into the chooser of window xid (in its location entry
+// unless saving, where the name entry has the focus) and presses Enter,
+// until the chooser answers: it goes, or a window of its title asks a
+// question. An Enter the chooser's completion list took is pressed again.
+inline void TypePath(const std::string& xid, const std::string& path, bool save = false) {
+  std::string title = Server()->Run("xdotool getwindowname " + xid);
+  title = title.substr(0, title.find('\n'));
+  auto answered = [&] { return !Showing(xid) || !OtherXWindowOf(title, xid).empty(); };
+  for (int attempt = 0; attempt < 3 && !Stopped() && !answered(); ++attempt) {
+    if (!TypeIntoEntry(xid, path, !save && attempt == 0)) return;
+    if (answered()) return;
     Server()->Run("xdotool key Return");
-    for (int i = 0; i < 40 && Showing(xid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!Showing(xid)) return;
+    if (WaitUntil(answered, 20000)) return;
   }
 }
 
