@@ -152,16 +152,19 @@ inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool 
 // Types a full path into the chooser of window xid (in its location entry
 // unless saving, where the name entry has the focus) and presses Enter,
 // until the chooser answers: it goes, or a window of its title asks a
-// question. An Enter the chooser's completion list took is pressed again.
+// question. When the chooser took the keys after the Enter and still shows
+// the path, its completion list had the Enter, which is pressed again.
 inline void TypePath(const std::string& xid, const std::string& path, bool save = false) {
   std::string title = Server()->Run("xdotool getwindowname " + xid);
   title = title.substr(0, title.find('\n'));
   auto answered = [&] { return !Showing(xid) || !OtherXWindowOf(title, xid).empty(); };
-  for (int attempt = 0; attempt < 3 && !Stopped() && !answered(); ++attempt) {
-    if (!TypeIntoEntry(xid, path, !save && attempt == 0)) return;
-    if (answered()) return;
+  if (!TypeIntoEntry(xid, path, !save)) return;
+  for (int attempt = 0; attempt < 5 && !Stopped() && !answered(); ++attempt) {
     Server()->Run("xdotool key Return");
-    if (WaitUntil(answered, 20000)) return;
+    if (WaitUntil(answered, 2000)) return;
+    std::string shown = FocusedEntryText(30000);
+    if (answered()) return;
+    if (shown.compare(0, path.size(), path) != 0 && !TypeIntoEntry(xid, path, false)) return;
   }
 }
 
