@@ -155,16 +155,14 @@ TEST_F(Desktop, AnShxFontPickedInTheFontDialogShowsInAFontCell) {
   std::thread user([&] {
     std::string xid = AwaitXWindow("字体");
     if (xid.empty()) return;
-    Server()->Run("xdotool mousemove --window " + xid + " 5 5 windowfocus --sync " + xid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // the keys go to the dialog in order once the server has given it the focus
+    FocusXWindow(xid);
     // the face list's first entry, taken with the keys (Page Up steps eight)
     Server()->Run("xdotool key alt+f");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     Server()->Run("xdotool key --delay 5 --repeat 200 Prior");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Server()->Run("xdotool key Return");
-    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!done) Server()->Run("xdotool key Escape");
+    // a loaded server may take many seconds before the dialog ends
+    if (!WaitUntil([&] { return done.load(); })) Server()->Run("xdotool key Escape");
   });
   INT_PTR r = dlg.DoModal();
   done = true;
