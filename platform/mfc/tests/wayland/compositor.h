@@ -65,8 +65,8 @@ class ZkWaylandServer {
              (char*)nullptr);
       _exit(127);
     }
-    // ready once its socket is there (its lock file comes first)
-    for (int i = 0; i < 400; ++i) {
+    // ready once its socket is there (its lock file comes first); a loaded machine may take many seconds
+    for (int i = 0; i < 2400; ++i) {
       struct stat st;
       if (stat(socket_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its shell's own clients

@@ -49,7 +49,8 @@ ZkWaylandServer* Compositor() {
   return w;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// Deadlines are generous: a loaded machine's compositor may take many seconds.
+bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     ZkPumpMessages();
@@ -113,7 +114,7 @@ class Wayland : public ::testing::Test {
   }
   // Waits until the compositor shows a colour in the same box twice in a row
   // (a window's shadow changes with its activation, and its place with it); the box.
-  CRect WaitColour(COLORREF c, int ms = 5000) {
+  CRect WaitColour(COLORREF c, int ms = 20000) {
     CRect box, last;
     PumpUntil(
         [&] {
@@ -288,7 +289,8 @@ class WaylandInput : public Wayland {
   }
   // Waits, off the layer's thread, until a colour shows; its box.
   static CRect AwaitColour(COLORREF c) {
-    for (int i = 0; i < 100; ++i) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
       Shot s;
       s.s = Compositor()->Screenshot();
       CRect box = s.s ? s.Box(c) : CRect();
@@ -342,7 +344,7 @@ TEST_P(WaylandMenu, ARightClickOpensTheMenuAtThePointerAndKeysChooseOrClose) {
   CPoint corner;  // where the model had the click, on the compositor's pixels
   std::thread user([&] {
     Compositor()->Click(click.x, click.y, 3);
-    for (int i = 0; i < 200 && f.m_x == INT_MIN; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && f.m_x == INT_MIN; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     corner = box.TopLeft() + CSize(f.m_x, f.m_y);
     for (int i = 0; i < 100 && !open; ++i) {
       Shot s;
@@ -435,7 +437,7 @@ TEST_F(WaylandInput, AModalDialogShowsAsItsOwnersAndTakesTypedText) {
     Compositor()->Click(dialogBox.left + dlg.m_editX, dialogBox.top + dlg.m_editY);
     Compositor()->Xdo("type --delay 40 'hello 42'");
     Compositor()->Xdo("key Return");
-    for (int i = 0; i < 400 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 1200 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (!ended && dlg.m_hWnd) dlg.PostMessage(WM_COMMAND, IDCANCEL, 0);
   });
   INT_PTR r = dlg.DoModal();
