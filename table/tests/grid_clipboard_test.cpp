@@ -140,10 +140,10 @@ long StatusKb(const char* field) {
   return kb;
 }
 
-// Pasting the process's own copy writes the kept snapshot where it is (what
-// the paste holds for a while beyond what it keeps stays well below a second
-// table of the copied cells), and plain cells written from it stay plain
-// (no parameter record each, which would weigh as much as the snapshot).
+// A copy of plain cells keeps its snapshot about as small as its text, and
+// pasting it writes the snapshot where it is (what the paste holds for a
+// while beyond what it keeps stays well below a table of the copied cells),
+// the cells written staying plain (no parameter record each).
 TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator keeps no malloc counts";
@@ -176,8 +176,10 @@ TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
   ASSERT_EQ(1, second.PasteTextToGrid(CCellID(0, 0), &again, 1));
   const double peak = (StatusKb("VmHWM:") - rss0) * 1024.0;
   const double kept = HeapHeld() - held0;
-  EXPECT_LT(peak - kept, 0.5 * snapshot) << "peak " << peak << ", kept " << kept << ", snapshot " << snapshot;
-  EXPECT_LT(kept, 0.5 * snapshot) << "kept " << kept << ", snapshot " << snapshot;
+  const double table = (double)n * n * sizeof(sCellText);  // the copied cells as table cells
+  EXPECT_LT(snapshot, 0.1 * table) << "snapshot " << snapshot << ", table " << table;
+  EXPECT_LT(peak - kept, 0.5 * table) << "peak " << peak << ", kept " << kept << ", table " << table;
+  EXPECT_LT(kept, 0.5 * table) << "kept " << kept << ", table " << table;
   EXPECT_STREQ(L"x", (LPCTSTR)second.GetItemText(n - 1, n - 1));
   EXPECT_EQ(CCellRange(0, 0, n - 1, n - 1), second.GetSelectedCellRange());
 #endif

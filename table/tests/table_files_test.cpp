@@ -738,6 +738,72 @@ TEST(TableText, ATableReadHoldsLittleMoreThanItsFile) {
 #endif
 }
 
+// Rows given one at a time stay packed while their cells are one cell but
+// for their texts; whatever the rows, the table reads as the rows given.
+TEST(TableRowPacker, KeepsPlainRowsPackedAndEveryTableAsGiven) {
+  auto cell = [](const wchar_t* text) {
+    sCellText c(text);
+    c.dTextHeight = 2.5;
+    c.m_nHAlign = 2;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    int nCol;
+    std::vector<std::vector<sCellText>> rows;
+    int packed;
+  };
+  sCellText taller = cell(L"t"), formula = cell(L"=1"), listed = cell(L"l");
+  taller.dTextHeight = 5;
+  formula.cParam.sFormula = L"=1";
+  listed.saText.Add(L"x");
+  const std::vector<Case> cases = {
+      {"plain", 2, {{cell(L"Größe"), cell(L"")}, {cell(L"\U0001F600"), cell(L"b")}}, 1},
+      {"a later row of another height", 2, {{cell(L"a"), cell(L"b")}, {cell(L"c"), taller}}, 0},
+      {"a formula", 2, {{cell(L"a"), formula}}, 0},
+      {"extra texts", 1, {{listed}}, 0},
+      {"a tab in a text", 2, {{cell(L"a\tb"), cell(L"c")}}, 0},
+      {"one column, an empty text", 1, {{cell(L"a")}, {cell(L"")}}, 0},
+      {"a short row", 2, {{cell(L"a"), cell(L"b")}, {cell(L"c")}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTableParam made, packed;
+    made.nRow = packed.nRow = (int)c.rows.size();
+    made.nCol = packed.nCol = c.nCol;
+    {
+      CTableRowPacker packer(packed);
+      for (const auto& cells : c.rows) {
+        RowCell row;
+        for (const sCellText& x : cells) row.Add(x);
+        made.Add(row);
+        packer.Add(row);
+      }
+    }
+    EXPECT_EQ(c.packed, packed.IsPacked());
+    std::vector<CString> visited;
+    packed.VisitRows([&](INT_PTR, const RowCell& row) {
+      for (INT_PTR j = 0; j < row.GetSize(); j++) visited.push_back(row[j].sText);
+    });
+    EXPECT_EQ(c.packed, packed.IsPacked());  // visiting builds no rows
+    std::vector<CString> texts;
+    for (const auto& cells : c.rows)
+      for (const sCellText& x : cells) texts.push_back(x.sText);
+    EXPECT_EQ(texts, visited);
+    ASSERT_EQ(made.GetSize(), packed.GetSize());
+    for (INT_PTR r = 0; r < made.GetSize(); r++) {
+      ASSERT_EQ(made[r].GetSize(), packed[r].GetSize());
+      for (INT_PTR j = 0; j < made[r].GetSize(); j++) {
+        const sCellText &a = made[r][j], &b = packed[r][j];
+        EXPECT_TRUE(a.sText == b.sText && a.dTextHeight == b.dTextHeight && a.nKind == b.nKind &&
+                    a.cParam.sFormula == b.cParam.sFormula && a.saText.GetSize() == b.saText.GetSize() &&
+                    static_cast<const ImageSetup&>(a) == static_cast<const ImageSetup&>(b))
+            << r << "," << j;
+      }
+    }
+  }
+}
+
 // --- header template lookups ----------------------------------------------------------
 
 TEST(TitleLookups, TypesNamesAndParamsOfAFolder) {

@@ -424,6 +424,9 @@ class GORSEL_API CGridCtrl : public CWnd {
   void UpdateDataFromView(CCellID cell, CTableParam& table);
   void UpdateDataFromSelectView(CTableParam& table);
   void UpdateDataFromView(CCellRange range, CTableParam& table);
+  // The range into table; bPack keeps plain rows packed (the clipboard's
+  // snapshot, which may be large and is only read).
+  void CaptureView(CCellRange range, CTableParam& table, BOOL bPack);
   void DrawTableTitle();
   void LoadRowColumSize(CString name, int bCol, int bRow);
   void SaveRowColumSize(CString name, int bCol, int bRow);

@@ -140,7 +140,7 @@ COleDataSource* CGridCtrl::CopyTextFromGrid() {
     CTableGlobeInfo* pInfo = TableGlobeInfo();
     if (pInfo) {
       pInfo->m_CopyTable.ResetParam(1);
-      UpdateDataFromSelectView(pInfo->m_CopyTable);
+      CaptureView(GetSelectedCellRange(), pInfo->m_CopyTable, TRUE);
     }
     CString text = SelectionText(range);
     LastCopyText() = text;

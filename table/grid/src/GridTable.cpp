@@ -2,6 +2,7 @@
 // blocks back, the heading row and column, the sizes kept per grid name and
 // the per-cell extra data.
 #include <algorithm>
+#include <memory>
 
 #include "DataFile.h"
 #include "DoubleArray.h"
@@ -34,20 +35,6 @@ void SetCellFont(CGridCellBase* pCell) {
     LOGFONT lf = *plf;
     pCell->SetFont(&lf);
   }
-}
-
-// Whether a record reads as the empty one a cell without a record of its
-// own shows.
-bool IsEmptyParam(const CellParam& p) {
-  static const CellParam empty;
-  if (!p.sFormula.IsEmpty() || p.nIndex1 != empty.nIndex1 || p.nIndex2 != empty.nIndex2 || p.arRefCell.GetSize() ||
-      p.arRefByCell.GetSize() || p.font != empty.font || p.billRecord.GetSize() || !p.billRecord.m_sName.IsEmpty())
-    return false;
-  for (int i = 0; i < CellParam::LINE_COUNT; i++) {
-    const CTableLine &a = p.arLine[i], &b = empty.arLine[i];
-    if (a.nA != b.nA || a.nB != b.nB || a.dC != b.dC || a.nD != b.nD) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -183,15 +170,17 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, const CTableParam& table, CTa
   // the empty record stays without: a record weighs more than a plain cell,
   // and most cells written from a table are plain.
   auto setParam = [](CGridCellBase* pCell, const CellParam& param) {
-    if (!pCell->m_pCellParam && pCell->GetType() != GVK_FORMULA && IsEmptyParam(param)) return;
+    if (!pCell->m_pCellParam && pCell->GetType() != GVK_FORMULA && param.IsEmpty()) return;
     pCell->SetFormula(param, TRUE);
   };
   auto setHeight = [](CGridCellBase* pCell, double dHeight) {
     if (!pCell->m_pCellParam && pCell->GetTextHeight() == dHeight) return;
     pCell->SetTextHeight(dHeight);
   };
-  for (int i = 0; i < table.nRow; i++) {
-    const RowCell& row = table.ElementAt(i);
+  // Rows visited, not reached: a packed table (the clipboard's) stays packed.
+  table.VisitRows([&](INT_PTR rowIndex, const RowCell& row) {
+    if (rowIndex >= table.nRow) return;
+    const int i = (int)rowIndex;
     for (int j = 0; j < table.nCol && j < row.GetSize(); j++) {
       const sCellText& src = row.ElementAt(j);
       const int r = r0 + i, c = c0 + j;
@@ -237,7 +226,7 @@ void CGridCtrl::FillCellsFromTable(int r0, int c0, const CTableParam& table, CTa
         pCell->SetText(L"");
       }
     }
-  }
+  });
 }
 
 // --- reading ----------------------------------------------------------------------------
@@ -252,7 +241,9 @@ void CGridCtrl::UpdateDataFromView(CCellID cell, CTableParam& table) {
 
 void CGridCtrl::UpdateDataFromSelectView(CTableParam& table) { UpdateDataFromView(GetSelectedCellRange(), table); }
 
-void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
+void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) { CaptureView(range, table, FALSE); }
+
+void CGridCtrl::CaptureView(CCellRange range, CTableParam& table, BOOL bPack) {
   const int r0 = range.GetMinRow(), c0 = range.GetMinCol(), r1 = range.GetMaxRow(), c1 = range.GetMaxCol();
   table.ResetParam(1);
   table.nRow = std::max(0, r1 - r0 + 1);
@@ -285,9 +276,12 @@ void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
   addRuns(false);
 
   CTableGlobeInfo* pInfo = TableGlobeInfo();
-  if (table.nRow > 0) table.SetSize(0, table.nRow);
+  std::unique_ptr<CTableRowPacker> packer;
+  if (bPack) packer.reset(new CTableRowPacker(table));
+  else if (table.nRow > 0) table.SetSize(0, table.nRow);
+  RowCell spare;  // each row in turn, when packing
   for (int r = r0; r <= r1; r++) {
-    RowCell& row = table.ElementAt(table.Add(RowCell()));
+    RowCell& row = packer ? spare : table.ElementAt(table.Add(RowCell()));
     // Filled in place; cells that do not exist are left out of the row.
     row.SetSize(std::max(0, c1 - c0 + 1));
     int n = 0;
@@ -304,7 +298,9 @@ void CGridCtrl::UpdateDataFromView(CCellRange range, CTableParam& table) {
       CWndOpr::TurnDlgAlignToCad(pCell->GetFormat(), cell.m_nHAlign, cell.m_nVAlign);
     }
     row.SetSize(n);
+    if (packer) packer->Add(row);
   }
+  if (packer) packer->Finish();
 }
 
 // --- headings -----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <afx.h>
 #include <afxcoll.h>
 #include <afxtempl.h>
+#include <functional>
 #include <memory>
 #include <DoubleArray.h>
 #include <JDatabase.h>
@@ -26,6 +27,7 @@ struct IDispatch;
 namespace gorsel {
 struct PackedRows;
 }
+class CTableRowPacker;
 
 // One line record of a cell: int a (1), int b (0), double c (0.0), int d (0).
 // The d of the seventh record of cell (0, 0) holds the header-row count.
@@ -80,6 +82,8 @@ class GORSEL_API CellParam {
   virtual ~CellParam() {}
 
   void Reset();
+  // Whether it reads as a record made new.
+  int IsEmpty() const;
   int HasID(const CCellID& id) const { return arRefCell.HasID(id); }
   void AddID(const CCellID& id) { arRefCell.AddID(id); }
   void DelID(const CCellID& id) { arRefCell.DelID(id); }
@@ -263,6 +267,9 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // Whether the rows are still packed (nothing has reached them since the
   // text was read).
   int IsPacked() const { return m_pPacked ? 1 : 0; }
+  // Calls visit(r, row) for each row in order; packed rows are built one at
+  // a time and stay packed.
+  void VisitRows(const std::function<void(INT_PTR, const RowCell&)>& visit) const;
 
   // int 1; rows; row count; column count; name; reserved int, point and
   // rectangle; heights; widths; the two run lists; the bytes. Reads
@@ -376,9 +383,36 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   }
   void UnpackRows();
   INT_PTR PackedRowCount() const;
+  // Whether every packed row has n cells.
+  bool PackedRowsOfWidth(int n) const;
+  friend class CTableRowPacker;
   // The rows' part of the archive (their count, then each row) from the
   // packed texts.
   bool StorePackedRows(CArchive& ar) const;
   // Shared between copies: a packed block never changes.
   std::shared_ptr<const gorsel::PackedRows> m_pPacked;
+};
+
+// Fills a table's rows one at a time (the table's counts set and its rows
+// empty first), keeping them packed while every cell is a copy of the first
+// cell given but for its text (no parameters, no extra texts, no tab in the
+// text) and every row holds the table's column count: a large block of
+// plain cells costs about its texts. The first other row builds the rows
+// given so far. The rows are the table's once Finish has run (or the packer
+// is gone).
+class GORSEL_API CTableRowPacker {
+ public:
+  explicit CTableRowPacker(CTableParam& table);
+  ~CTableRowPacker();
+  CTableRowPacker(const CTableRowPacker&) = delete;
+  CTableRowPacker& operator=(const CTableRowPacker&) = delete;
+  void Add(const RowCell& row);
+  void Finish();
+
+ private:
+  bool Packs(const RowCell& row);
+  CTableParam& m_table;
+  std::shared_ptr<gorsel::PackedRows> m_pPacked;  // null once rows are built
+  std::shared_ptr<sCellText> m_pPattern;
+  std::string m_line;
 };

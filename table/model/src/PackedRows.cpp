@@ -119,10 +119,14 @@ INT_PTR CountPieces(std::string_view line, std::string_view sep) {
   return pieces;
 }
 
-void MakeRow(std::string_view line, std::string_view sep, RowCell& row) {
+void MakeRow(std::string_view line, std::string_view sep, RowCell& row, const sCellText* pattern) {
   row.SetSize(CountPieces(line, sep));
   INT_PTR c = 0;
-  ForEachPiece(line, sep, [&](std::string_view piece) { row.ElementAt(c++).sText = DecodeText(piece); });
+  ForEachPiece(line, sep, [&](std::string_view piece) {
+    sCellText& cell = row.ElementAt(c++);
+    if (pattern) cell = *pattern;
+    cell.sText = DecodeText(piece);
+  });
 }
 
 }  // namespace gorsel
@@ -139,7 +143,7 @@ void CTableParam::UnpackRows() {
   built.RowArray::SetSize(packed.rows);
   INT_PTR r = 0;
   gorsel::ForEachPackedRow(packed, [&](std::string_view line) {
-    gorsel::MakeRow(line, packed.separator, built.RowArray::ElementAt(r++));
+    gorsel::MakeRow(line, packed.separator, built.RowArray::ElementAt(r++), packed.pattern.get());
   });
   std::swap(m_pData, built.m_pData);
   std::swap(m_nSize, built.m_nSize);
@@ -177,7 +181,7 @@ bool CTableParam::StorePackedRows(CArchive& ar) const {
   gorsel::ForEachPackedRow(packed, [&](std::string_view line) {
     if (!ok) return;
     RowCell row;
-    gorsel::MakeRow(line, packed.separator, row);
+    gorsel::MakeRow(line, packed.separator, row, packed.pattern.get());
     ok = row.ESerialize(ar) != 0;
   });
   return ok;
@@ -186,4 +190,90 @@ bool CTableParam::StorePackedRows(CArchive& ar) const {
 void CTableParam::Serialize(CArchive& ar) {
   Unpack();
   RowArray::Serialize(ar);
+}
+
+bool CTableParam::PackedRowsOfWidth(int n) const {
+  bool all = true;
+  gorsel::ForEachPackedRow(*m_pPacked, [&](std::string_view line) {
+    if (all && gorsel::CountPieces(line, m_pPacked->separator) != n) all = false;
+  });
+  return all;
+}
+
+void CTableParam::VisitRows(const std::function<void(INT_PTR, const RowCell&)>& visit) const {
+  if (!m_pPacked) {
+    for (INT_PTR r = 0; r < RowArray::GetSize(); r++) visit(r, RowArray::GetAt(r));
+    return;
+  }
+  // Held here: a visit may reach the rows, which unpacks the table.
+  const std::shared_ptr<const gorsel::PackedRows> packed = m_pPacked;
+  INT_PTR r = 0;
+  RowCell row;
+  gorsel::ForEachPackedRow(*packed, [&](std::string_view line) {
+    gorsel::MakeRow(line, packed->separator, row, packed->pattern.get());
+    visit(r++, row);
+  });
+}
+
+// --- filling a table row by row, packed while it can be ------------------------------------
+
+CTableRowPacker::CTableRowPacker(CTableParam& table)
+    : m_table(table), m_pPacked(std::make_shared<gorsel::PackedRows>()) {
+  m_pPacked->separator = "\t";
+}
+
+CTableRowPacker::~CTableRowPacker() { Finish(); }
+
+bool CTableRowPacker::Packs(const RowCell& row) {
+  const int nCol = m_table.nCol;
+  if (nCol <= 0 || row.GetSize() != nCol) return false;
+  for (INT_PTR c = 0; c < nCol; c++) {
+    const sCellText& cell = row.GetData()[c];
+    // One cell with an empty text is an empty line, which holds no cell.
+    if (nCol == 1 && cell.sText.IsEmpty()) return false;
+    if (cell.sText.Find(L'\t') >= 0 || cell.saText.GetSize() || !cell.cParam.IsEmpty()) return false;
+    if (!m_pPattern) {
+      m_pPattern = std::make_shared<sCellText>(cell);
+      m_pPattern->sText.Empty();
+    }
+    if (cell.nKind != m_pPattern->nKind || cell.dTextHeight != m_pPattern->dTextHeight ||
+        static_cast<const ImageSetup&>(cell) != static_cast<const ImageSetup&>(*m_pPattern))
+      return false;
+  }
+  return true;
+}
+
+void CTableRowPacker::Add(const RowCell& row) {
+  if (m_pPacked && Packs(row)) {
+    m_line.clear();
+    for (INT_PTR c = 0; c < row.GetSize(); c++) {
+      if (c) m_line += '\t';
+      const CString& text = row.GetData()[c].sText;
+      gorsel::EncodeText(text.GetString(), (size_t)text.GetLength(), m_line);
+    }
+    m_pPacked->lines.AppendLength(m_line.size());
+    m_pPacked->lines.Append(m_line.data(), m_line.size());
+    m_pPacked->rows++;
+    return;
+  }
+  if (m_pPacked) {
+    // The rows so far become rows: the table holds them packed for a moment.
+    if (m_pPacked->rows > 0) {
+      m_pPacked->pattern = m_pPattern;
+      m_table.m_pPacked = m_pPacked;
+      m_table.UnpackRows();
+    }
+    m_pPacked.reset();
+  }
+  m_table.Add(row);
+}
+
+void CTableRowPacker::Finish() {
+  if (!m_pPacked) return;
+  if (m_pPacked->rows > 0) {
+    m_pPacked->lines.Fit();
+    m_pPacked->pattern = m_pPattern;
+    m_table.m_pPacked = m_pPacked;
+  }
+  m_pPacked.reset();
 }

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class RowCell;
+class sCellText;
 
 namespace gorsel {
 
@@ -48,6 +50,8 @@ struct PackedRows {
   INT_PTR rows = 0;
   std::string separator;  // encoded as the texts
   PackBuffer lines;
+  // What every cell is but for its text; null: default cells.
+  std::shared_ptr<const sCellText> pattern;
 };
 
 // Appends the encoding of n characters.
@@ -77,8 +81,9 @@ void ForEachPackedRow(const PackedRows& packed, F row) {
   }
 }
 
-// Fills row with the default cells of an encoded line.
-void MakeRow(std::string_view line, std::string_view sep, RowCell& row);
+// Fills row with the cells of an encoded line: copies of pattern (default
+// cells when it is null) with the line's texts.
+void MakeRow(std::string_view line, std::string_view sep, RowCell& row, const sCellText* pattern = nullptr);
 
 // Calls piece(text) for each cell of an encoded line, as CountPieces counts
 // them.

@@ -139,6 +139,18 @@ void CellParam::Reset() {
   billRecord.Reset();
 }
 
+int CellParam::IsEmpty() const {
+  static const CellParam empty;
+  if (!sFormula.IsEmpty() || nIndex1 != empty.nIndex1 || nIndex2 != empty.nIndex2 || arRefCell.GetSize() ||
+      arRefByCell.GetSize() || font != empty.font || billRecord.GetSize() || !billRecord.m_sName.IsEmpty())
+    return 0;
+  for (int i = 0; i < LINE_COUNT; i++) {
+    const CTableLine &a = arLine[i], &b = empty.arLine[i];
+    if (a.nA != b.nA || a.nB != b.nB || a.dC != b.dC || a.nD != b.nD) return 0;
+  }
+  return 1;
+}
+
 int CellParam::ESerialize(CArchive& ar) {
   return Guard([&] {
     if (ar.IsStoring()) {
@@ -442,8 +454,12 @@ CTableParam::~CTableParam() { ResetParam(1); }
 int CTableParam::IsNormalised() const {
   if (nRow < 0 || nCol < 0 || GetSize() != nRow) return 0;
   if (arRowHeight.GetSize() != nRow || arColWidth.GetSize() != nCol) return 0;
-  for (INT_PTR r = 0; r < GetSize(); r++)
-    if (GetAt(r).GetSize() != nCol) return 0;
+  if (m_pPacked) {
+    if (!PackedRowsOfWidth(nCol)) return 0;
+  } else {
+    for (INT_PTR r = 0; r < GetSize(); r++)
+      if (GetAt(r).GetSize() != nCol) return 0;
+  }
   for (int pass = 0; pass < 2; pass++) {
     const UnionArray& runs = pass == 0 ? arHorUnion : arVerUnion;
     const int count = pass == 0 ? nCol : nRow;
