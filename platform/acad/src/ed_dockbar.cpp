@@ -20,11 +20,7 @@ const wchar_t* const kVisible = L"Visible";
 int ReadInt(const CString& file, const CString& section, const wchar_t* key, int def) {
   return (int)GetPrivateProfileIntW(section, key, def, file);
 }
-void WriteInt(const CString& file, const CString& section, const wchar_t* key, int value) {
-  CString text;
-  text.Format(L"%d", value);
-  WritePrivateProfileStringW(section, key, text, file);
-}
+ZkProfileEntry IntEntry(const wchar_t* key, int value) { return {key, std::to_wstring(value), false}; }
 UINT SideOf(UINT id) {
   switch (id) {
     case AFX_IDW_DOCKBAR_TOP: return CBRS_ALIGN_TOP;
@@ -197,18 +193,18 @@ void CAdUiDockControlBar::SaveState() {
   const CString file = acedDockBarStateFile();
   UINT place = m_pDockBar ? (UINT)m_pDockBar->GetDlgCtrlID() : 0;
   if (!place) return;
-  WriteInt(file, key, kPlace, (int)place);
-  WriteInt(file, key, kVisible, IsVisible() ? 1 : 0);
-  WriteInt(file, key, L"DockCX", m_sizeDocked.cx);
-  WriteInt(file, key, L"FloatCX", m_sizeFloating.cx);
-  WriteInt(file, key, L"FloatCY", m_sizeFloating.cy);
+  // The bar's keys in one rewrite of the file.
+  std::vector<ZkProfileEntry> entries = {IntEntry(kPlace, (int)place), IntEntry(kVisible, IsVisible() ? 1 : 0),
+                                         IntEntry(L"DockCX", m_sizeDocked.cx), IntEntry(L"FloatCX", m_sizeFloating.cx),
+                                         IntEntry(L"FloatCY", m_sizeFloating.cy)};
   if (IsFloating())
     if (CWnd* mini = m_pDockBar->GetParent()) {
       CRect w;
       mini->GetWindowRect(&w);
-      WriteInt(file, key, L"FloatX", w.left);
-      WriteInt(file, key, L"FloatY", w.top);
+      entries.push_back(IntEntry(L"FloatX", w.left));
+      entries.push_back(IntEntry(L"FloatY", w.top));
     }
+  ZkWriteProfileStrings(key, entries, file);
 }
 
 LRESULT CAdUiDockControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

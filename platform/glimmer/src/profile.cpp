@@ -2,6 +2,7 @@
 #include "profile.h"
 
 #include <windows.h>
+#include <zkwin.h>
 
 #include <vector>
 
@@ -17,12 +18,27 @@ CString ProfileRead(const CString& section, const CString& key, const CString& d
   return def;
 }
 
-int ProfileWrite(const CString& section, const CString& key, const CString& value, const CString& file) {
-  return WritePrivateProfileStringW(section, key, value, file) ? 1 : 0;
+struct ProfileBatch::Entries {
+  std::vector<ZkProfileEntry> list;
+};
+
+ProfileBatch::ProfileBatch(const CString& section, const CString& file)
+    : m_section(section), m_file(file), m_entries(new Entries) {}
+
+ProfileBatch::~ProfileBatch() { delete m_entries; }
+
+void ProfileBatch::Write(const CString& key, const CString& value) {
+  m_entries->list.push_back({std::wstring((LPCWSTR)key), std::wstring((LPCWSTR)value), false});
 }
 
-int ProfileDelete(const CString& section, const CString& key, const CString& file) {
-  return WritePrivateProfileStringW(section, key, nullptr, file) ? 1 : 0;
+void ProfileBatch::Delete(const CString& key) {
+  m_entries->list.push_back({std::wstring((LPCWSTR)key), std::wstring(), true});
+}
+
+int ProfileBatch::Commit() {
+  const BOOL ok = ZkWriteProfileStrings(m_section, m_entries->list, m_file);
+  m_entries->list.clear();
+  return ok ? 1 : 0;
 }
 
 }  // namespace glimmer

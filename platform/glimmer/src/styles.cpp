@@ -56,17 +56,18 @@ int LoadList(A& arr, const CString& sec, const CString& prefix, const CString& f
 }
 
 // Writes the count, then lets writeOne write each item; keys of items past
-// the new count that an older list left are removed.
+// the new count that an older list left are removed. One rewrite of the file.
 template <class A, class F>
 int SaveList(const A& arr, const CString& sec, const CString& prefix, const CString& file,
              const wchar_t* const* fields, F writeOne) {
   int old = ReadInt(sec, prefix + L"Count", 0, file);
   if (old < 0 || old > kMaxItems) old = 0;
-  int ok = ProfileWrite(sec, prefix + L"Count", IntText((int)arr.GetSize()), file);
-  for (int i = 0; i < (int)arr.GetSize() && ok; ++i) ok = writeOne(i, arr[i]);
-  for (int i = (int)arr.GetSize(); i < old && ok; ++i)
-    for (const wchar_t* const* f = fields; *f; ++f) ProfileDelete(sec, Key(prefix, i, *f), file);
-  return ok;
+  ProfileBatch batch(sec, file);
+  batch.Write(prefix + L"Count", IntText((int)arr.GetSize()));
+  for (int i = 0; i < (int)arr.GetSize(); ++i) writeOne(batch, i, arr[i]);
+  for (int i = (int)arr.GetSize(); i < old; ++i)
+    for (const wchar_t* const* f = fields; *f; ++f) batch.Delete(Key(prefix, i, *f));
+  return batch.Commit();
 }
 
 const wchar_t* const kFontFields[] = {L"Desc", L"Style", L"Font", L"BigFont", L"Height",
@@ -314,15 +315,15 @@ int JFontArray::LoadAllData(const CString& sec, const CString& prefix, const CSt
 }
 
 int JFontArray::SaveAllData(const CString& sec, const CString& prefix, const CString& file) const {
-  return SaveList(*this, sec, prefix, file, kFontFields, [&](int i, const JFont& f) {
-    return ProfileWrite(sec, Key(prefix, i, L"Desc"), f.m_sDesc, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Style"), f.m_sStyleName, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Font"), f.m_sFontFile, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"BigFont"), f.m_sBigFont, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Height"), JFormatNumber(f.m_dHeight), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"WidthFactor"), JFormatNumber(f.m_dWidthFactor), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Logic"), IntText(f.m_nLogic), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"LogicText"), f.m_sLogic, file);
+  return SaveList(*this, sec, prefix, file, kFontFields, [&](ProfileBatch& b, int i, const JFont& f) {
+    b.Write(Key(prefix, i, L"Desc"), f.m_sDesc);
+    b.Write(Key(prefix, i, L"Style"), f.m_sStyleName);
+    b.Write(Key(prefix, i, L"Font"), f.m_sFontFile);
+    b.Write(Key(prefix, i, L"BigFont"), f.m_sBigFont);
+    b.Write(Key(prefix, i, L"Height"), JFormatNumber(f.m_dHeight));
+    b.Write(Key(prefix, i, L"WidthFactor"), JFormatNumber(f.m_dWidthFactor));
+    b.Write(Key(prefix, i, L"Logic"), IntText(f.m_nLogic));
+    b.Write(Key(prefix, i, L"LogicText"), f.m_sLogic);
   });
 }
 
@@ -362,15 +363,15 @@ int JLayerArray::LoadAllData(const CString& sec, const CString& prefix, const CS
 }
 
 int JLayerArray::SaveAllData(const CString& sec, const CString& prefix, const CString& file) const {
-  return SaveList(*this, sec, prefix, file, kLayerFields, [&](int i, const JLayer& l) {
-    return ProfileWrite(sec, Key(prefix, i, L"Desc"), l.m_sDesc, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Name"), l.m_sName, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Color"), IntText(l.m_nColor), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"LineType"), l.m_sLineType, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"LineTypeDesc"), l.m_sLineTypeDesc, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"LineTypeFile"), l.m_sLineTypeFile, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"Logic"), IntText(l.m_nLogic), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"LogicText"), l.m_sLogic, file);
+  return SaveList(*this, sec, prefix, file, kLayerFields, [&](ProfileBatch& b, int i, const JLayer& l) {
+    b.Write(Key(prefix, i, L"Desc"), l.m_sDesc);
+    b.Write(Key(prefix, i, L"Name"), l.m_sName);
+    b.Write(Key(prefix, i, L"Color"), IntText(l.m_nColor));
+    b.Write(Key(prefix, i, L"LineType"), l.m_sLineType);
+    b.Write(Key(prefix, i, L"LineTypeDesc"), l.m_sLineTypeDesc);
+    b.Write(Key(prefix, i, L"LineTypeFile"), l.m_sLineTypeFile);
+    b.Write(Key(prefix, i, L"Logic"), IntText(l.m_nLogic));
+    b.Write(Key(prefix, i, L"LogicText"), l.m_sLogic);
   });
 }
 
@@ -402,12 +403,12 @@ int JDimScaleArray::LoadAllData(const CString& sec, const CString& prefix, const
 }
 
 int JDimScaleArray::SaveAllData(const CString& sec, const CString& prefix, const CString& file) const {
-  return SaveList(*this, sec, prefix, file, kScaleFields, [&](int i, const JDimScale& s) {
-    return ProfileWrite(sec, Key(prefix, i, L"Symbol"), s.m_sSymbol, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"DimStyle"), s.m_sDimStyle, file) &&
-           ProfileWrite(sec, Key(prefix, i, L"F1"), JFormatNumber(s.m_dF1), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"F2"), JFormatNumber(s.m_dF2), file) &&
-           ProfileWrite(sec, Key(prefix, i, L"F3"), JFormatNumber(s.m_dF3), file);
+  return SaveList(*this, sec, prefix, file, kScaleFields, [&](ProfileBatch& b, int i, const JDimScale& s) {
+    b.Write(Key(prefix, i, L"Symbol"), s.m_sSymbol);
+    b.Write(Key(prefix, i, L"DimStyle"), s.m_sDimStyle);
+    b.Write(Key(prefix, i, L"F1"), JFormatNumber(s.m_dF1));
+    b.Write(Key(prefix, i, L"F2"), JFormatNumber(s.m_dF2));
+    b.Write(Key(prefix, i, L"F3"), JFormatNumber(s.m_dF3));
   });
 }
 
@@ -529,20 +530,33 @@ int JDimStyle::LoadAllData(const CString& sec, const CString& file) {
 int JDimStyle::SaveAllData(const CString& sec, const CString& file) const {
   auto I = IntText;
   auto D = [](double v) { return JFormatNumber(v); };
-  return ProfileWrite(sec, L"Name", m_sName, file) && ProfileWrite(sec, L"DIMCLRT", I(m_nTextColor), file) &&
-         ProfileWrite(sec, L"DIMTXT", D(m_dTextHeight), file) && ProfileWrite(sec, L"DIMBLK", m_sArrowBlock, file) &&
-         ProfileWrite(sec, L"DIMASZ", D(m_dArrowSize), file) && ProfileWrite(sec, L"DIMTSZ", D(m_dTickSize), file) &&
-         ProfileWrite(sec, L"DIMDLE", D(m_dDimLineExt), file) && ProfileWrite(sec, L"DIMEXE", D(m_dExtLineExt), file) &&
-         ProfileWrite(sec, L"DIMTVP", D(m_dTextVertPos), file) &&
-         ProfileWrite(sec, L"DIMEXO", D(m_dExtLineOffset), file) && ProfileWrite(sec, L"DIMGAP", D(m_dTextGap), file) &&
-         ProfileWrite(sec, L"DIMDEC", I(m_nDec), file) && ProfileWrite(sec, L"DIMADEC", I(m_nAngDec), file) &&
-         ProfileWrite(sec, L"DIMTOFL", I(m_nTofl), file) && ProfileWrite(sec, L"DIMSOXD", I(m_nSoxd), file) &&
-         ProfileWrite(sec, L"DIMTIH", I(m_nTih), file) && ProfileWrite(sec, L"DIMTOH", I(m_nToh), file) &&
-         ProfileWrite(sec, L"DIMTIX", I(m_nTix), file) && ProfileWrite(sec, L"DIMJUST", I(m_nJust), file) &&
-         ProfileWrite(sec, L"DIMATFIT", I(m_nAtFit), file) && ProfileWrite(sec, L"DIMTMOVE", I(m_nTMove), file) &&
-         ProfileWrite(sec, L"DIMZIN", I(m_nZin), file) && ProfileWrite(sec, L"DIMTAD", I(m_nTad), file) &&
-         ProfileWrite(sec, L"ScaleSuffix", I(m_nScaleSuffix), file) &&
-         ProfileWrite(sec, L"UnitSuffix", I(m_nUnitSuffix), file);
+  ProfileBatch b(sec, file);
+  b.Write(L"Name", m_sName);
+  b.Write(L"DIMCLRT", I(m_nTextColor));
+  b.Write(L"DIMTXT", D(m_dTextHeight));
+  b.Write(L"DIMBLK", m_sArrowBlock);
+  b.Write(L"DIMASZ", D(m_dArrowSize));
+  b.Write(L"DIMTSZ", D(m_dTickSize));
+  b.Write(L"DIMDLE", D(m_dDimLineExt));
+  b.Write(L"DIMEXE", D(m_dExtLineExt));
+  b.Write(L"DIMTVP", D(m_dTextVertPos));
+  b.Write(L"DIMEXO", D(m_dExtLineOffset));
+  b.Write(L"DIMGAP", D(m_dTextGap));
+  b.Write(L"DIMDEC", I(m_nDec));
+  b.Write(L"DIMADEC", I(m_nAngDec));
+  b.Write(L"DIMTOFL", I(m_nTofl));
+  b.Write(L"DIMSOXD", I(m_nSoxd));
+  b.Write(L"DIMTIH", I(m_nTih));
+  b.Write(L"DIMTOH", I(m_nToh));
+  b.Write(L"DIMTIX", I(m_nTix));
+  b.Write(L"DIMJUST", I(m_nJust));
+  b.Write(L"DIMATFIT", I(m_nAtFit));
+  b.Write(L"DIMTMOVE", I(m_nTMove));
+  b.Write(L"DIMZIN", I(m_nZin));
+  b.Write(L"DIMTAD", I(m_nTad));
+  b.Write(L"ScaleSuffix", I(m_nScaleSuffix));
+  b.Write(L"UnitSuffix", I(m_nUnitSuffix));
+  return b.Commit();
 }
 
 int JDimStyle::ESerialize(CArchive& ar) {
@@ -616,10 +630,12 @@ int CExcelSetup::LoadAllData(const CString& sec, const CString& file) {
 }
 
 int CExcelSetup::SaveAllData(const CString& sec, const CString& file) const {
-  return ProfileWrite(sec, L"nFixedSize", IntText(nFixedSize), file) &&
-         ProfileWrite(sec, L"nRowHeight", IntText(nRowHeight), file) &&
-         ProfileWrite(sec, L"dScale", JFormatNumber(dScale), file) &&
-         ProfileWrite(sec, L"dTextHeight", JFormatNumber(dTextHeight), file);
+  ProfileBatch b(sec, file);
+  b.Write(L"nFixedSize", IntText(nFixedSize));
+  b.Write(L"nRowHeight", IntText(nRowHeight));
+  b.Write(L"dScale", JFormatNumber(dScale));
+  b.Write(L"dTextHeight", JFormatNumber(dTextHeight));
+  return b.Commit();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -331,6 +333,38 @@ TEST(Settings, SectionsSaveAndLoad) {
   JDimScaleArray sb;
   ASSERT_EQ(sb.LoadAllData(L"SCALES", L"", ini), 1);
   EXPECT_EQ(sb, sa);
+}
+
+// A list saved again as it stands leaves its file alone; one item changed
+// replaces the file with every other key kept.
+TEST(Settings, SavingAnUnchangedListLeavesTheFileAlone) {
+  CString ini = TempPath("unchanged.ini");
+  remove(A(ini).c_str());
+  JLayerArray la;
+  la.Add(JLayer(L"墙", L"WALL", 1, L"DASHED"));
+  la.Add(JLayer(L"门", L"DOOR", 3, L"Continuous"));
+  ASSERT_EQ(la.SaveAllData(L"FKEY_LAYER_SYSTEM", L"", ini), 1);
+  JDimStyle ds;
+  ASSERT_EQ(ds.SaveAllData(L"FKEY_DIMSTYLE_SYSTEM", ini), 1);
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, A(ini).c_str(), old, 0));
+  struct stat st0, st1;
+  ASSERT_EQ(0, stat(A(ini).c_str(), &st0));
+  ASSERT_EQ(la.SaveAllData(L"FKEY_LAYER_SYSTEM", L"", ini), 1);
+  ASSERT_EQ(ds.SaveAllData(L"FKEY_DIMSTYLE_SYSTEM", ini), 1);
+  ASSERT_EQ(0, stat(A(ini).c_str(), &st1));
+  EXPECT_EQ(st0.st_ino, st1.st_ino);
+  EXPECT_EQ(1000000000, st1.st_mtim.tv_sec);
+  la[1].m_nColor = 5;
+  ASSERT_EQ(la.SaveAllData(L"FKEY_LAYER_SYSTEM", L"", ini), 1);
+  ASSERT_EQ(0, stat(A(ini).c_str(), &st1));
+  EXPECT_NE(1000000000, st1.st_mtim.tv_sec);
+  JLayerArray lb;
+  ASSERT_EQ(lb.LoadAllData(L"FKEY_LAYER_SYSTEM", L"", ini), 1);
+  EXPECT_EQ(lb, la);
+  JDimStyle d2;
+  ASSERT_EQ(d2.LoadAllData(L"FKEY_DIMSTYLE_SYSTEM", ini), 1);
+  EXPECT_EQ(d2, ds);
 }
 
 TEST(Pictures, BitmapsDibsAndViewControl) {

@@ -122,6 +122,16 @@ WIN_API void ZkStartWriteBack(HANDLE file);
 // the file lies under it) once. Many small files cost about one flush this
 // way instead of one each. FALSE when a flush failed (every one is tried).
 WIN_API BOOL ZkSyncFiles(const std::vector<std::wstring>& paths, const std::wstring& root = std::wstring());
+// Several keys of one profile section written in one rewrite of the file:
+// the file ends as the same WritePrivateProfileStringW calls made one after
+// the other would leave it (a removal drops its key), and other readers see
+// all of the keys at once. A file whose bytes would not change is not touched.
+struct ZkProfileEntry {
+  std::wstring key;
+  std::wstring value;
+  bool remove = false;
+};
+WIN_API BOOL ZkWriteProfileStrings(LPCWSTR app, const std::vector<ZkProfileEntry>& entries, LPCWSTR file);
 // For tests: the next `count` saves (of every caller above, profiles and the
 // registry included) fail just before the rename; the old file stays as it
 // was and the temporary file is removed. 0 clears it.

@@ -408,24 +408,22 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR buf, DWORD size, LPCWSTR file) {
   return GetPrivateProfileStringW(nullptr, nullptr, nullptr, buf, size, file);
 }
 
-BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> lock(g_iniMutex);
-  std::string path = iniPath(file);
-  FolderLock folderLock(path);
-  Ini ini;
-  bool exists = load(path, ini);
+namespace {
+// One key written (a null value removes it, a null key its section) into the
+// file as read; `exists` tells whether there is a file. False when there was
+// nothing to remove.
+bool applyWrite(Ini& ini, bool& exists, LPCWSTR app, LPCWSTR key, LPCWSTR value) {
   size_t h = exists ? findSection(ini, app) : npos;
   if (!key) {  // remove the section
-    if (h == npos) return TRUE;
+    if (h == npos) return false;
     ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + sectionEnd(ini, h));
-    return save(path, ini) ? TRUE : FALSE;
+    return true;
   }
   size_t k = h == npos ? npos : findKey(ini, h, key);
   if (!value) {  // remove the key
-    if (k == npos) return TRUE;
+    if (k == npos) return false;
     ini.lines.erase(ini.lines.begin() + k);
-    return save(path, ini) ? TRUE : FALSE;
+    return true;
   }
   if (k != npos) {
     std::wstring stored;
@@ -444,6 +442,33 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
     ini.lines.push_back(std::wstring(key) + L"=" + value);
     ini.finalNewline = true;
   }
+  exists = true;
+  return true;
+}
+}  // namespace
+
+BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+  if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  std::string path = iniPath(file);
+  FolderLock folderLock(path);
+  Ini ini;
+  bool exists = load(path, ini);
+  if (!applyWrite(ini, exists, app, key, value)) return TRUE;
+  return save(path, ini) ? TRUE : FALSE;
+}
+
+BOOL ZkWriteProfileStrings(LPCWSTR app, const std::vector<ZkProfileEntry>& entries, LPCWSTR file) {
+  if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  std::string path = iniPath(file);
+  FolderLock folderLock(path);
+  Ini ini;
+  bool exists = load(path, ini);
+  bool any = false;
+  for (const ZkProfileEntry& e : entries)
+    any = applyWrite(ini, exists, app, e.key.c_str(), e.remove ? nullptr : e.value.c_str()) || any;
+  if (!any) return TRUE;
   return save(path, ini) ? TRUE : FALSE;
 }
 

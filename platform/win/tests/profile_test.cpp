@@ -214,6 +214,14 @@ TEST(Profile, UnchangedWritesLeaveTheFileAlone) {
        true, "[A]\r\nk=2\r\nm=two\r\n[B]\r\nz=0\r\n"},
       {"new key", [](const std::wstring& f) { return WritePrivateProfileStringW(L"B", L"y", L"1", f.c_str()); },
        true, "[A]\r\nk=1\r\nm=two\r\n[B]\r\nz=0\r\ny=1\r\n"},
+      {"keys written together, same values",
+       [](const std::wstring& f) {
+         return ZkWriteProfileStrings(L"A", {{L"m", L"two"}, {L"K", L"1"}, {L"gone", L"", true}}, f.c_str());
+       },
+       false, nullptr},
+      {"keys written together, one changed",
+       [](const std::wstring& f) { return ZkWriteProfileStrings(L"A", {{L"k", L"1"}, {L"m", L"2"}}, f.c_str()); },
+       true, "[A]\r\nk=1\r\nm=2\r\n[B]\r\nz=0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +245,62 @@ TEST(Profile, UnchangedWritesLeaveTheFileAlone) {
       EXPECT_NE(st0.st_ino, st1.st_ino);  // a new file renamed over the old
     }
   }
+}
+
+// Keys written together leave the file as the same writes one by one would,
+// and every reader sees them at once.
+TEST(Profile, KeysWrittenTogetherMatchWritesOneByOne) {
+  ZkSetAnsiCodePage(936);
+  struct Case {
+    const char* name;
+    std::string before;  // empty: no file
+    const wchar_t* app;
+    std::vector<ZkProfileEntry> entries;
+  } cases[] = {
+      {"list into a new file", "", L"FKEY_LAYER_SYSTEM",
+       {{L"Count", L"2"}, {L"0_Name", L"墙"}, {L"0_Color", L"1"}, {L"1_Name", L"门"}, {L"1_Color", L"3"}}},
+      {"list shrinking: old items removed", "[L]\r\nCount=3\r\n0_N=a\r\n1_N=b\r\n2_N=c\r\n\r\n[M]\r\nx=1\r\n", L"l",
+       {{L"Count", L"1"}, {L"0_N", L"A"}, {L"1_N", L"", true}, {L"2_N", L"", true}}},
+      {"new section, LF file without a last line end", "[A]\nk=1", L"B", {{L"y", L"2"}, {L"z", L"3"}}},
+      {"a key written twice, the last one stays", "[A]\r\nk=1\r\n", L"A", {{L"k", L"2"}, {L"k", L"3"}}},
+      {"removals only, nothing there", "[A]\r\nk=1\r\n", L"A", {{L"x", L"", true}, {L"y", L"", true}}},
+      {"removals only, no file", "", L"A", {{L"x", L"", true}}},
+      {"a value beyond the code page turns the file UTF-8", "[A]\r\nk=\xD6\xD0\r\n", L"A",
+       {{L"a", L"x"}, {L"b", L"Größe"}, {L"c", L"中"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    if (!c.before.empty()) {
+      writeBytes(t / "one.ini", c.before);
+      writeBytes(t / "all.ini", c.before);
+    }
+    for (const ZkProfileEntry& e : c.entries)
+      ASSERT_TRUE(WritePrivateProfileStringW(c.app, e.key.c_str(), e.remove ? nullptr : e.value.c_str(),
+                                             t.w("one.ini").c_str()));
+    ASSERT_TRUE(ZkWriteProfileStrings(c.app, c.entries, t.w("all.ini").c_str()));
+    EXPECT_EQ(exists(t / "one.ini"), exists(t / "all.ini"));
+    EXPECT_EQ(readBytes(t / "one.ini"), readBytes(t / "all.ini"));
+    for (const ZkProfileEntry& e : c.entries)
+      EXPECT_EQ(get(t.w("one.ini"), c.app, e.key.c_str()), get(t.w("all.ini"), c.app, e.key.c_str()));
+  }
+  ZkSetAnsiCodePage(0);
+  EXPECT_FALSE(ZkWriteProfileStrings(nullptr, {{L"k", L"v"}}, L"/tmp/x.ini"));
+  EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+// A failed save of keys written together changes none of them.
+TEST(Profile, KeysWrittenTogetherFailWhole) {
+  TempDir t;
+  const std::string before = "[A]\r\nk=1\r\nm=2\r\n";
+  writeBytes(t / "f.ini", before);
+  ZkFailNextSaves(1);
+  EXPECT_FALSE(ZkWriteProfileStrings(L"A", {{L"k", L"9"}, {L"n", L"new"}}, t.w("f.ini").c_str()));
+  EXPECT_EQ(before, readBytes(t / "f.ini"));
+  EXPECT_EQ(1, filesIn(t));
+  ASSERT_TRUE(ZkWriteProfileStrings(L"A", {{L"k", L"9"}, {L"n", L"new"}}, t.w("f.ini").c_str()));
+  EXPECT_EQ(L"9", get(t.w("f.ini"), L"A", L"k"));
+  EXPECT_EQ(L"new", get(t.w("f.ini"), L"A", L"n"));
 }
 
 TEST(Profile, Utf16FileKeepsItsEncoding) {
