@@ -1,5 +1,6 @@
 // List box and combo box: items with data, sorting, searching, selection and
 // their notifications; owner-draw measuring.
+#include "dcimpl.h"
 #include "wndimpl.h"
 
 #include <algorithm>
@@ -461,16 +462,25 @@ int ListItemAt(HWND list, int y) {
 void PaintOpenList(HWND list, HDC dc) {
   RECT c;
   GetClientRect(list, &c);
-  FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
   HWND combo = ListCombo(list);
   ZkWindow* cw = ZkWin(combo);
   if (!cw) return;
+  // the list writes in its combo's font and asks its combo for its colours
+  // (the combo passes the question to its parent), as the system's list does
+  HGDIOBJ font = SelectObject(dc, cw->font ? (HGDIOBJ)cw->font : GetStockObject(DEFAULT_GUI_FONT));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  SetBkMode(dc, OPAQUE);
+  HBRUSH face = ZkResolveBrush((HBRUSH)ZkSend(combo, WM_CTLCOLORLISTBOX, (WPARAM)dc, (LPARAM)list));
+  if (!(cw = ZkWin(combo)) || !ZkWin(list)) return;
+  if (!face) face = GetSysColorBrush(COLOR_WINDOW);
+  COLORREF ink = GetTextColor(dc);
+  FillRect(dc, &c, face);
   bool owner = (cw->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
   bool strings = HasStrings(cw->style, true);
   int n = (int)ZkSend(combo, CB_GETCOUNT, 0, 0);
   int sel = (int)ZkSend(combo, CB_GETCURSEL, 0, 0);
   int top = std::max(0, (int)ZkSend(combo, CB_GETTOPINDEX, 0, 0));
-  HGDIOBJ font = cw->font ? SelectObject(dc, (HGDIOBJ)cw->font) : nullptr;
   for (int i = top, y = 0; i < n && y < c.bottom; ++i) {
     int ih = ListItemHeight(combo, i);
     RECT r{0, y, c.right, y + ih};
@@ -492,11 +502,18 @@ void PaintOpenList(HWND list, HDC dc) {
       ZkSend(combo, CB_GETLBTEXT, (WPARAM)i, (LPARAM)&t[0]);
       t.resize(wcslen(t.c_str()));
     }
-    SetTextColor(dc, GetSysColor(i == sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(i == sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ExtTextOutW(dc, r.left + 2, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
+    if (i == sel) {
+      int saved = SaveDC(dc);
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+      ExtTextOutW(dc, r.left + 2, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
+      RestoreDC(dc, saved);
+    } else {
+      SetTextColor(dc, ink);
+      ExtTextOutW(dc, r.left + 2, r.top, ETO_CLIPPED, &r, t.c_str(), (UINT)t.size(), nullptr);
+    }
   }
-  if (font) SelectObject(dc, font);
+  SelectObject(dc, font);
 }
 
 // private message of the open list: a character typed while it is open
@@ -508,8 +525,6 @@ LRESULT ComboListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
       // the list asks its combo for its colours, as the system's list box does
-      HWND combo = ListCombo(h);
-      if (dc && ZkWin(combo)) ZkSend(combo, WM_CTLCOLORLISTBOX, (WPARAM)dc, (LPARAM)h);
       if (dc && ZkWin(h)) PaintOpenList(h, dc);
       EndPaint(h, &ps);
       return 0;
@@ -670,6 +685,10 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       if (d->edit) ZkSend(d->edit, WM_SETFONT, wp, lp);
+      break;
+    case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORSTATIC:
+      // the colours of the combo's edit and list are its parent's to give
+      if (HWND parent = GetParent(h)) return ZkSend(parent, msg, wp, lp);
       break;
     case WM_SETTEXT:
       if (d->edit) return ZkSend(d->edit, WM_SETTEXT, wp, lp);

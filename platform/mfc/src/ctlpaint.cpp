@@ -107,12 +107,15 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
     DrawItemMsg(h, dc, ODT_BUTTON, 0, s, rc, 0);
     return;
   }
-  HBRUSH b = Prepare(h, dc, WM_CTLCOLORBTN, COLOR_BTNFACE);
+  // push buttons ask WM_CTLCOLORBTN and keep their own text colour; check
+  // boxes, radio buttons and group boxes ask WM_CTLCOLORSTATIC and honour it
+  bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+  HBRUSH b = Prepare(h, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, COLOR_BTNFACE);
   std::wstring t = Text(h);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (push || !enabled) SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   UINT inactive = enabled ? 0 : DFCS_INACTIVE;
-  if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+  if (push) {
     RECT r = rc;
     if (type == BS_DEFPUSHBUTTON) {
       FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));

@@ -232,7 +232,15 @@ HBRUSH ZkResolveBrush(HBRUSH b) {
 void ZkEraseBackground(HWND h, HDC hdc) {
   ZkWindow* w = ZkWin(h);
   if (!w || !hdc) return;
-  HBRUSH b = ZkIsDialog(h) ? GetSysColorBrush(COLOR_BTNFACE) : w->cls ? ZkResolveBrush(w->cls->background) : nullptr;
+  HBRUSH b = nullptr;
+  if (ZkIsDialog(h)) {
+    // a dialog's face is what it answers to WM_CTLCOLORDLG
+    b = ZkResolveBrush((HBRUSH)ZkSend(h, WM_CTLCOLORDLG, (WPARAM)hdc, (LPARAM)h));
+    if (!ZkWin(h)) return;
+    if (!b) b = GetSysColorBrush(COLOR_BTNFACE);
+  } else if (w->cls) {
+    b = ZkResolveBrush(w->cls->background);
+  }
   if (!b) return;
   RECT r;
   GetClipBox(hdc, &r);

@@ -478,3 +478,200 @@ TEST_F(ControlPaint, TreeHeaderTrackBarAndScrollBarPaintTheirState) {
   DeleteDC(rec);
   dlg.DestroyWindow();
 }
+
+namespace {
+
+// Rows of a rectangle of a rendering holding dark ink: the drawn glyphs' height.
+int InkRows(HBITMAP bmp, const RECT& r) {
+  int top = INT32_MAX, bottom = -1;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      COLORREF c = At(bmp, x, y);
+      if (c != CLR_INVALID && GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        break;
+      }
+    }
+  return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+const ZkDcRecord* TextRecord(const std::vector<ZkDcRecord>& recs, HWND h, const std::wstring& text) {
+  for (auto& r : recs)
+    if (r.hWnd == h && r.op == L"ExtTextOut" && r.text == text) return &r;
+  return nullptr;
+}
+
+// A dialog painting itself and its controls in its own colours, noting who asked.
+class CColourDlg : public CDialog {
+ public:
+  CBrush face, statics, edits, lists, buttons;
+  std::vector<std::pair<UINT, HWND>> asked;
+  CColourDlg() {
+    face.CreateSolidBrush(RGB(0, 160, 0));
+    statics.CreateSolidBrush(RGB(0, 0, 200));
+    edits.CreateSolidBrush(RGB(250, 250, 0));
+    lists.CreateSolidBrush(RGB(200, 0, 200));
+    buttons.CreateSolidBrush(RGB(0, 200, 200));
+  }
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+    asked.emplace_back(nCtlColor, pWnd ? pWnd->m_hWnd : nullptr);
+    switch (nCtlColor) {
+      case CTLCOLOR_DLG: return face;
+      case CTLCOLOR_STATIC: pDC->SetTextColor(RGB(255, 255, 255)); pDC->SetBkMode(TRANSPARENT); return statics;
+      case CTLCOLOR_EDIT: return edits;
+      case CTLCOLOR_LISTBOX: pDC->SetTextColor(RGB(255, 255, 255)); pDC->SetBkMode(TRANSPARENT); return lists;
+      case CTLCOLOR_BTN: return buttons;
+    }
+    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+  }
+  bool Asked(UINT type, HWND h) const {
+    for (auto& a : asked)
+      if (a.first == type && a.second == h) return true;
+    return false;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CColourDlg, CDialog)
+  ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+// A point of a window's client area in the coordinates of its top-level rendering.
+POINT InRendering(HWND top, HWND h, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(h, &p);
+  RECT w;
+  GetWindowRect(top, &w);
+  return POINT{p.x - w.left, p.y - w.top};
+}
+
+}  // namespace
+
+TEST_F(ControlPaint, ComboDropListWritesInTheComboFont) {
+  const std::wstring item = L"Hgjy";
+  CFont big;
+  big.CreatePointFont(100, L"MS Shell Dlg");
+  struct Case {
+    const char* name;
+    bool inDialog;  // gets the dialog's font through WM_SETFONT
+    CFont* font;    // set afterwards, when given
+  } cases[] = {{"dialog font", true, nullptr}, {"font of its own", true, &big}, {"no font given", false, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZkDlgTemplate t(IDD_PAINT, L"Paint", 0, 0, 200, 120);
+    if (k.inDialog) t.ComboBox(IDC_COMBO, 10, 10, 120, 80);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+    HWND combo = k.inDialog ? GetDlgItem(dlg.m_hWnd, IDC_COMBO)
+                            : CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL,
+                                              15, 15, 180, 120, dlg.m_hWnd, (HMENU)IDC_COMBO, nullptr, nullptr);
+    ASSERT_TRUE(combo);
+    if (k.font) SendMessageW(combo, WM_SETFONT, (WPARAM)k.font->m_hObject, TRUE);
+    for (int i = 0; i < 3; ++i) SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)item.c_str());
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    dlg.ShowWindow(SW_SHOW);
+
+    HDC rec = CreateCompatibleDC(nullptr);
+    ZkDcSetRecording(rec, TRUE);
+    HBITMAP face = ZkRenderWindow(dlg.m_hWnd, rec);
+    std::vector<ZkDcRecord> faceRecs = ZkDcRecords(rec);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = FindWindowW(L"ComboLBox", nullptr);
+    ASSERT_TRUE(list);
+    HBITMAP open = ZkRenderWindow(list, rec);
+    std::vector<ZkDcRecord> listRecs = ZkDcRecords(rec);
+    DeleteDC(rec);
+    ASSERT_TRUE(face && open);
+
+    const ZkDcRecord* own = TextRecord(faceRecs, combo, item);
+    const ZkDcRecord* dropped = nullptr;
+    for (auto& r : listRecs)
+      if (r.op == L"ExtTextOut" && r.text == item && r.rect.top > 0) dropped = &r;  // an item below the selected one
+    ASSERT_TRUE(own && dropped);
+    EXPECT_EQ(dropped->face, own->face);
+    EXPECT_EQ(dropped->height, own->height);
+    EXPECT_EQ(dropped->bold, own->bold);
+    int ownInk = InkRows(face, own->rect), droppedInk = InkRows(open, dropped->rect);
+    EXPECT_GT(ownInk, 5);
+    EXPECT_NEAR(droppedInk, ownInk, 1);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DeleteObject(face);
+    DeleteObject(open);
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(ControlPaint, DialogAndControlsPaintInTheColoursTheDialogAnswers) {
+  enum { IDC_RADIO = 120, IDC_GROUP, IDC_PUSH };
+  ZkDlgTemplate t(IDD_PAINT, L"Colours", 0, 0, 220, 160);
+  t.LText(L"Layer", IDC_LABEL, 10, 10, 60, 10);
+  t.AutoCheckBox(L"Keep", IDC_CHECK, 10, 25, 80, 12);
+  t.AutoRadioButton(L"One", IDC_RADIO, 10, 40, 80, 12);
+  t.EditText(IDC_EDIT, 10, 55, 80, 14);
+  t.ListBox(IDC_LIST, 100, 10, 80, 40);
+  t.ComboBox(IDC_COMBO, 100, 60, 80, 60);
+  t.PushButton(L"OK", IDC_PUSH, 100, 80, 50, 14);
+  t.GroupBox(L"Group", IDC_GROUP, 10, 100, 100, 40);
+  CColourDlg dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+  HWND d = dlg.m_hWnd;
+  HWND combo = GetDlgItem(d, IDC_COMBO);
+  SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)L"Red");
+  dlg.ShowWindow(SW_SHOW);
+  HBITMAP bmp = ZkRenderWindow(d);
+  ASSERT_TRUE(bmp);
+
+  struct Probe {
+    int id;          // 0: the dialog itself
+    UINT asks;       // the colour message it asks of the dialog
+    int x, y;        // a point of its client area, away from text and frames
+    COLORREF shows;  // CLR_INVALID: not painted with the answer
+  } probes[] = {
+      {0, CTLCOLOR_DLG, -3, -3, RGB(0, 160, 0)},
+      {IDC_LABEL, CTLCOLOR_STATIC, -2, 2, RGB(0, 0, 200)},
+      {IDC_CHECK, CTLCOLOR_STATIC, -2, 2, RGB(0, 0, 200)},
+      {IDC_RADIO, CTLCOLOR_STATIC, -2, 2, RGB(0, 0, 200)},
+      {IDC_GROUP, CTLCOLOR_STATIC, 0, 0, CLR_INVALID},
+      {IDC_EDIT, CTLCOLOR_EDIT, -3, 3, RGB(250, 250, 0)},
+      {IDC_LIST, CTLCOLOR_LISTBOX, -3, -3, RGB(200, 0, 200)},
+      {IDC_PUSH, CTLCOLOR_BTN, 0, 0, CLR_INVALID},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.id);
+    HWND h = p.id ? GetDlgItem(d, p.id) : d;
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(dlg.Asked(p.asks, h));
+    if (p.shows == CLR_INVALID) continue;
+    RECT c;
+    GetClientRect(h, &c);
+    POINT at = InRendering(d, h, p.x < 0 ? c.right + p.x : p.x, p.y < 0 ? c.bottom + p.y : p.y);
+    EXPECT_EQ(At(bmp, at.x, at.y), p.shows);
+  }
+  DeleteObject(bmp);
+
+  // the combo's drop list asks through its combo, and paints in the answer
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = FindWindowW(L"ComboLBox", nullptr);
+  ASSERT_TRUE(list);
+  HDC rec = CreateCompatibleDC(nullptr);
+  ZkDcSetRecording(rec, TRUE);
+  HBITMAP open = ZkRenderWindow(list, rec);
+  std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
+  DeleteDC(rec);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(dlg.Asked(CTLCOLOR_LISTBOX, list));
+  RECT lc;
+  GetClientRect(list, &lc);
+  POINT corner{lc.right - 2, lc.bottom - 2};
+  ClientToScreen(list, &corner);
+  RECT lw;
+  GetWindowRect(list, &lw);
+  EXPECT_EQ(At(open, corner.x - lw.left, corner.y - lw.top), RGB(200, 0, 200));
+  SendMessageW(combo, CB_SETCURSEL, (WPARAM)-1, 0);
+  const ZkDcRecord* red = TextRecord(recs, list, L"Red");
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->color, RGB(255, 255, 255));
+  SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  DeleteObject(open);
+  dlg.DestroyWindow();
+}
