@@ -7,6 +7,7 @@
 #include <afxole.h>
 
 #include <cstring>
+#include <vector>
 
 #include "harness.h"
 
@@ -19,12 +20,20 @@ void Table(const zkfuzz::TempFile& in) {
   first.SaveTxtFile(out.wpath().c_str(), L"\t");
   CTableParam second;
   ZK_FUZZ_EXPECT(second.LoadTxtFile(out.wpath().c_str(), L"\t") == 1);
-  const INT_PTR rows = first.GetSize();
-  ZK_FUZZ_EXPECT(second.GetSize() == rows);
-  for (INT_PTR r = 0; r < rows; r++) {
-    ZK_FUZZ_EXPECT(first[r].GetSize() == second[r].GetSize());
-    for (INT_PTR c = 0; c < first[r].GetSize(); c++) ZK_FUZZ_EXPECT(first[r][c].sText == second[r][c].sText);
-  }
+  ZK_FUZZ_EXPECT(second.GetSize() == first.GetSize());
+  // Compared row by row as visited: reaching the rows would build a table
+  // of full cells, many times the text.
+  std::vector<std::vector<CString>> texts;
+  first.VisitRows([&](INT_PTR, const RowCell& row) {
+    texts.emplace_back();
+    for (INT_PTR c = 0; c < row.GetSize(); c++) texts.back().push_back(row[c].sText);
+  });
+  second.VisitRows([&](INT_PTR r, const RowCell& row) {
+    if ((size_t)r >= texts.size()) return;
+    ZK_FUZZ_EXPECT((size_t)row.GetSize() == texts[(size_t)r].size());
+    for (INT_PTR c = 0; c < row.GetSize() && (size_t)c < texts[(size_t)r].size(); c++)
+      ZK_FUZZ_EXPECT(row[c].sText == texts[(size_t)r][(size_t)c]);
+  });
 }
 
 void Grid(const zkfuzz::TempFile& in) {
