@@ -224,33 +224,7 @@ void GridLoad(benchmark::State& state) {
       });
 }
 
-std::string g_paste;
-
-void GridPaste(benchmark::State& state) {
-  Measure(
-      state,
-      [](int scale) {
-        g_paste = GridText(scale);
-        return 100L * scale;
-      },
-      [] {
-        if (!::OpenClipboard(NULL)) return;
-        ::EmptyClipboard();
-        HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, g_paste.size() + 1);
-        memcpy(::GlobalLock(h), g_paste.c_str(), g_paste.size() + 1);
-        ::GlobalUnlock(h);
-        ::SetClipboardData(CF_TEXT, h);
-        ::CloseClipboard();
-        CGridCtrl grid(2, 2);
-        COleDataObject data;
-        if (data.AttachClipboard()) benchmark::DoNotOptimize(grid.PasteTextToGrid(CCellID(0, 0), &data, 0));
-      });
-}
-
-// A paste at the grid's cell limit: 1024 lines of 512 short fields (1 MB of
-// text). Arg 0 pastes it once; arg 1 then copies the pasted block and pastes
-// it into a second grid, as a user copying between two grids would. The
-// counter "bytes_per_cell" is the peak over the cells pasted.
+// The text on the clipboard as its 8-bit text.
 void PutText(const std::string& text) {
   if (!::OpenClipboard(NULL)) return;
   ::EmptyClipboard();
@@ -261,6 +235,27 @@ void PutText(const std::string& text) {
   ::CloseClipboard();
 }
 
+std::string g_paste;
+
+void GridPaste(benchmark::State& state) {
+  Measure(
+      state,
+      [](int scale) {
+        g_paste = GridText(scale);
+        return 100L * scale;
+      },
+      [] {
+        PutText(g_paste);
+        CGridCtrl grid(2, 2);
+        COleDataObject data;
+        if (data.AttachClipboard()) benchmark::DoNotOptimize(grid.PasteTextToGrid(CCellID(0, 0), &data, 0));
+      });
+}
+
+// A paste at the grid's cell limit: 1024 lines of 512 short fields (1 MB of
+// text). Arg 0 pastes it once; arg 1 then copies the pasted block and pastes
+// it into a second grid, as a user copying between two grids would. The
+// counter "bytes_per_cell" is the peak over the cells pasted.
 void GridPasteLarge(benchmark::State& state) {
   const int nRows = 1024, nCols = 512;
   const bool bCopy = state.range(0) != 0;
