@@ -5,7 +5,8 @@
 // lock file ".lock" (flock: shared to read, exclusive to change). Every call
 // reads the file; every change writes it whole through a temporary file +
 // rename, so a failed save loses nothing and other processes never see half
-// a file. The 32-bit view of HKLM\Software lives under
+// a file. The flush to the disk follows on the settling thread (as Windows'
+// registry is flushed lazily); RegFlushKey waits for it. The 32-bit view of HKLM\Software lives under
 // HKLM\Software\WOW6432Node, as on 64-bit Windows; the 64-bit view is the
 // default; the other roots have one view.
 //
@@ -262,7 +263,7 @@ LONG saveHive(Hive h, const Key& root) {
   std::string out = "ZKREG 1\n";
   std::vector<std::wstring> path;
   writeKey(out, root, path);
-  if (!zkw::atomicWrite(hivePath(h), out, 0600)) return ERROR_CANTWRITE;
+  if (!zkw::atomicWriteLater(hivePath(h), out, 0600)) return ERROR_CANTWRITE;
   return ERROR_SUCCESS;
 }
 
@@ -487,9 +488,11 @@ LSTATUS RegCloseKey(HKEY hKey) {
 
 LSTATUS RegFlushKey(HKEY hKey) {
   Hive h;
-  if (predefined(hKey, h)) return ERROR_SUCCESS;
-  std::lock_guard<std::mutex> lock(g_regMutex);
-  return openKeys().count(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  if (!predefined(hKey, h)) {
+    std::lock_guard<std::mutex> lock(g_regMutex);
+    if (!openKeys().count(reinterpret_cast<uintptr_t>(hKey))) return ERROR_INVALID_HANDLE;
+  }
+  return ZkFlushPendingSaves() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD cb) {

@@ -281,6 +281,23 @@ TEST_F(RegistryTest, HandMadeFileAndHostileFiles) {
   }
 }
 
+// A change is in the store's file when the call returns (another process
+// reads it there at once); RegFlushKey waits for its flush to the disk.
+TEST_F(RegistryTest, ChangesReachTheStoreAtOnceAndFlushKeyWaitsForTheDisk) {
+  HKEY k;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Zarnek\\Flush", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  for (const wchar_t* v : {L"first", L"second"}) {
+    ASSERT_EQ(ERROR_SUCCESS, setSz(k, L"state", v));
+    const std::string stored = readBytes(dir / "HKEY_CURRENT_USER.zreg");
+    EXPECT_NE(std::string::npos, stored.find("V state 1 s:" + ZkToUtf8(v))) << stored;
+    EXPECT_EQ(ERROR_SUCCESS, RegFlushKey(k));
+  }
+  EXPECT_EQ(ERROR_SUCCESS, RegFlushKey(HKEY_CURRENT_USER));
+  RegCloseKey(k);
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegFlushKey(k));
+}
+
 TEST_F(RegistryTest, FailedSaveKeepsTheStore) {
   HKEY k;
   RegCreateKeyExW(HKEY_CURRENT_USER, L"F", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
