@@ -4,6 +4,8 @@
 #include <afxwin.h>
 #include <signal.h>
 #include <afxdlgs.h>
+#include <shellapi.h>
+#include <zkwin.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -568,3 +570,116 @@ TEST_F(WaylandInput, TextIsSharedWithAnotherWaylandProgramBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another Wayland program whose window drags files as a URI list, as a file manager offers them.
+const char kFileSource[] = R"(
+import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk, GLib
+css = Gtk.CssProvider(); css.load_from_data(b'window, eventbox { background: #c80000; }')
+Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 800)
+files = sys.argv[1:]
+w = Gtk.Window(title='Files source')
+box = Gtk.EventBox()
+w.add(box)
+w.set_default_size(160, 160)
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new('text/uri-list', 0, 0)], Gdk.DragAction.COPY)
+box.connect('drag-data-get', lambda wid, ctx, sd, info, t: sd.set_uris([GLib.filename_to_uri(f, None) for f in files]))
+GLib.timeout_add_seconds(60, Gtk.main_quit)
+w.show_all()
+Gtk.main()
+)";
+
+class CFilesFrame : public CColourFrame {
+ public:
+  std::vector<std::wstring> m_files;
+  CPoint m_at;
+  BOOL m_client = FALSE;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_DROPFILES) {
+      HDROP h = (HDROP)w;
+      m_files.clear();
+      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
+        wchar_t path[MAX_PATH];
+        DragQueryFileW(h, i, path, MAX_PATH);
+        m_files.push_back(path);
+      }
+      POINT pt;
+      m_client = DragQueryPoint(h, &pt);
+      m_at = pt;
+      DragFinish(h);
+      return 0;
+    }
+    return CColourFrame::WindowProc(m, w, l);
+  }
+};
+
+}  // namespace
+
+// Files dragged from another Wayland program arrive as WM_DROPFILES at the point of the drop.
+TEST_F(WaylandInput, FilesDroppedFromAnotherWaylandProgramArriveAsWmDropFiles) {
+  if (!OtherProgram::Installed()) GTEST_SKIP() << "python3-gi is not installed (scripts/setup)";
+  CFilesFrame f;
+  ASSERT_TRUE(f.Make(L"Drop frame", CRect(100, 100, 500, 400)));
+  f.DragAcceptFiles(TRUE);
+  f.ShowWindow(SW_SHOW);
+  CRect ours = WaitColour(kFrame);
+  ASSERT_FALSE(ours.IsRectEmpty());
+
+  const std::string dir = Compositor()->Folder();
+  const std::string script = dir + "/files_source.py";
+  FILE* out = fopen(script.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  fputs(kFileSource, out);
+  fclose(out);
+  const std::string a = dir + "/图纸 1.dxf", b = dir + "/b%20c.lsp";
+  int pid = atoi(Compositor()
+                     ->Run("GDK_BACKEND=wayland /usr/bin/python3 '" + script + "' '" + a + "' '" + b +
+                           "' >/dev/null 2>&1 & echo $!")
+                     .c_str());
+  CRect theirs = WaitColour(kOther);
+  ASSERT_FALSE(theirs.IsRectEmpty()) << "the other program's window did not show";
+  {
+    // the source has the pointer and the keyboard before the drag starts: both windows' shadows settled
+    std::thread user([&] { Compositor()->Click(theirs.CenterPoint().x, theirs.CenterPoint().y); });
+    PumpFor(500);
+    user.join();
+  }
+  theirs = WaitColour(kOther);
+  ours = WaitColour(kFrame);
+  // dropped on a point of ours away from theirs (its shadow included)
+  CRect shadow = theirs;
+  shadow.InflateRect(64, 64);
+  CPoint to(-1, -1);
+  for (int y = ours.top + 20; y < ours.bottom - 20 && to.x < 0; y += 10)
+    for (int x = ours.left + 20; x < ours.right - 20 && to.x < 0; x += 10)
+      if (!shadow.PtInRect(CPoint(x, y))) to = CPoint(x, y);
+  if (to.x < 0) GTEST_SKIP() << "the compositor put the other window over all of ours";
+
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " "; };
+  CPoint from = theirs.CenterPoint();
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    Compositor()->Xdo("mousemove " + at(from.x + 1, from.y + 1));
+    Compositor()->Xdo("mousemove --sync " + at(from.x, from.y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Compositor()->Xdo("mousedown 1 sleep 0.2 mousemove " + at(from.x + 20, from.y + 20) + "sleep 0.2 mousemove " +
+                      at((from.x + to.x) / 2, (from.y + to.y) / 2) + "sleep 0.2 mousemove " + at(to.x + 5, to.y) +
+                      "sleep 0.3 mousemove " + at(to.x, to.y) + "sleep 0.3 mouseup 1 sleep 0.3");
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 20000);
+  user.join();
+  EXPECT_TRUE(PumpUntil([&] { return !f.m_files.empty(); }, 5000));
+  EXPECT_EQ(f.m_files, (std::vector<std::wstring>{ZkFromUtf8(a), ZkFromUtf8(b)}));
+  EXPECT_TRUE(f.m_client);
+  // the frame's place after the drop, its activation settled
+  ours = WaitColour(kFrame);
+  // (the point may lag the pointer by the width the compositor's shadow changed by, a few pixels)
+  EXPECT_NEAR(f.m_at.x, to.x - ours.left, 6);
+  EXPECT_NEAR(f.m_at.y, to.y - ours.top, 6);
+  if (pid > 0) kill(pid, SIGTERM);
+  f.DestroyWindow();
+}
