@@ -18,6 +18,7 @@
 
 #include "screen_fixture.h"
 #include "screen_user.h"
+#include "dropped_files.h"
 
 namespace {
 
@@ -739,48 +740,7 @@ TEST_F(Desktop, TextSetWithoutDataIsRenderedWhenAnotherProgramPastesIt) {
 }
 
 // --- files dropped from another program ----------------------------------------------------------------------------
-// A drag source of another X client: a window whose files are dragged as a
-// URI list, as a file manager offers them.
-const char kFileSource[] = R"(
-import sys, gi
-gi.require_version('Gtk', '3.0')
-from gi.repository import Gtk, Gdk, GLib
-files = sys.argv[1:]
-w = Gtk.Window(title='Files source')
-box = Gtk.EventBox()
-w.add(box)
-w.set_default_size(150, 150)
-w.move(800, 100)
-box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new('text/uri-list', 0, 0)], Gdk.DragAction.COPY)
-box.connect('drag-data-get', lambda wid, ctx, sd, info, t: sd.set_uris([GLib.filename_to_uri(f, None) for f in files]))
-GLib.timeout_add_seconds(60, Gtk.main_quit)
-w.show_all()
-Gtk.main()
-)";
-
-class CFilesWnd : public CWnd {
- public:
-  std::vector<std::wstring> m_files;
-  CPoint m_at;
-  BOOL m_client = FALSE;
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_DROPFILES) {
-      HDROP h = (HDROP)w;
-      m_files.clear();
-      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        wchar_t path[MAX_PATH];
-        DragQueryFileW(h, i, path, MAX_PATH);
-        m_files.push_back(path);
-      }
-      POINT pt;
-      m_client = DragQueryPoint(h, &pt);
-      m_at = pt;
-      DragFinish(h);
-      return 0;
-    }
-    return CWnd::WindowProc(m, w, l);
-  }
-};
+using CFilesWnd = DropFilesTaker<CWnd>;
 
 class CFilesTarget : public COleDropTarget {
  public:

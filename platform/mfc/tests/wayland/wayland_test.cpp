@@ -4,7 +4,6 @@
 #include <afxwin.h>
 #include <signal.h>
 #include <afxdlgs.h>
-#include <shellapi.h>
 #include <zkwin.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include <atomic>
 
 #include "../screen/clip_text.h"
+#include "../screen/dropped_files.h"
 #include "compositor.h"
 
 namespace {
@@ -571,52 +571,7 @@ TEST_F(WaylandInput, TextIsSharedWithAnotherWaylandProgramBothWays) {
 
 }  // namespace
 
-namespace {
-
-// Another Wayland program whose window drags files as a URI list, as a file manager offers them.
-const char kFileSource[] = R"(
-import sys, gi
-gi.require_version('Gtk', '3.0')
-from gi.repository import Gtk, Gdk, GLib
-css = Gtk.CssProvider(); css.load_from_data(b'window, eventbox { background: #c80000; }')
-Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, 800)
-files = sys.argv[1:]
-w = Gtk.Window(title='Files source')
-box = Gtk.EventBox()
-w.add(box)
-w.set_default_size(160, 160)
-box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new('text/uri-list', 0, 0)], Gdk.DragAction.COPY)
-box.connect('drag-data-get', lambda wid, ctx, sd, info, t: sd.set_uris([GLib.filename_to_uri(f, None) for f in files]))
-GLib.timeout_add_seconds(60, Gtk.main_quit)
-w.show_all()
-Gtk.main()
-)";
-
-class CFilesFrame : public CColourFrame {
- public:
-  std::vector<std::wstring> m_files;
-  CPoint m_at;
-  BOOL m_client = FALSE;
-  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
-    if (m == WM_DROPFILES) {
-      HDROP h = (HDROP)w;
-      m_files.clear();
-      for (UINT i = 0, n = DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0); i < n; ++i) {
-        wchar_t path[MAX_PATH];
-        DragQueryFileW(h, i, path, MAX_PATH);
-        m_files.push_back(path);
-      }
-      POINT pt;
-      m_client = DragQueryPoint(h, &pt);
-      m_at = pt;
-      DragFinish(h);
-      return 0;
-    }
-    return CColourFrame::WindowProc(m, w, l);
-  }
-};
-
-}  // namespace
+using CFilesFrame = DropFilesTaker<CColourFrame>;
 
 // Files dragged from another Wayland program arrive as WM_DROPFILES at the point of the drop.
 TEST_F(WaylandInput, FilesDroppedFromAnotherWaylandProgramArriveAsWmDropFiles) {
