@@ -185,6 +185,38 @@ TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
 #endif
 }
 
+// The whole-grid undo record a paste opens keeps the grid's plain cells
+// packed, and undo still brings every cell back.
+TEST(GridClipboard, TheUndoRecordOfALargePasteHoldsAboutItsTexts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps no malloc counts";
+#else
+  const int n = 256;
+  std::string text;
+  for (int r = 0; r < n; r++) {
+    for (int c = 0; c < n; c++) text += c ? "\tx" : "x";
+    text += "\n";
+  }
+  SetClip(text);
+  CGridCtrl grid(n, n);
+  grid.SetItemText(3, 4, L"kept");
+  grid.m_bEnableUndo = 1;
+  grid.SetSelectedRange(0, 0, 0, 0);
+  const double before = HeapHeld();
+  grid.OnEditPaste();
+  const double grown = HeapHeld() - before;
+  ASSERT_STREQ(L"x", (LPCTSTR)grid.GetItemText(n - 1, n - 1));
+  const double table = (double)n * n * sizeof(sCellText);  // the grid's cells as table cells
+  EXPECT_LT(grown, 0.5 * table) << "grown " << grown << ", table " << table;
+  grid.Undo();
+  EXPECT_STREQ(L"kept", (LPCTSTR)grid.GetItemText(3, 4));
+  EXPECT_STREQ(L"", (LPCTSTR)grid.GetItemText(n - 1, n - 1));
+  EXPECT_STREQ(L"", (LPCTSTR)grid.GetItemText(0, 0));
+  grid.Redo();
+  EXPECT_STREQ(L"x", (LPCTSTR)grid.GetItemText(3, 4));
+#endif
+}
+
 TEST(GridClipboard, ForeignTextIsPastedAsText) {
   ClipGrid g(6, 4);
   g.Fill({{L"a", L"b"}});

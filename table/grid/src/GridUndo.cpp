@@ -14,7 +14,8 @@ CCellRange CGridCtrl::WholeGridRange() const {
 }
 
 void CGridCtrl::CaptureRecord(CTablePartParam& record, const CCellRange& range, int bWhole) {
-  UpdateDataFromView(bWhole ? WholeGridRange() : range, record);
+  // Plain rows stay packed: a record of a large grid costs about its texts.
+  CaptureView(bWhole ? WholeGridRange() : range, record, TRUE);
   record.nRow = bWhole ? 0 : range.GetMinRow();
   record.nCol = bWhole ? 0 : range.GetMinCol();
   record.nWhole = bWhole ? 1 : 0;
