@@ -184,11 +184,6 @@ class GtkDisplay : public ZkDisplay {
     syncing_ = false;
   }
 
-  // What the model invalidates is held until the model waits (it has done
-  // what the input asked) and handed to GTK then, at once: GTK paces its
-  // frames, so a repaint queued early (a status pane) would take the frame
-  // and push what comes a moment later (the view) to the next one. A model
-  // kept busy still gets its damage shown after a few milliseconds.
   void Damage(HWND h, const RECT& rc) override {
     HWND root = ZkRoot(h);
     auto it = tops_.find(root);
@@ -198,29 +193,8 @@ class GtkDisplay : public ZkDisplay {
     const RECT& in = it->second.inset;
     int x = rc.left + co.x - wr.left - in.left, y = rc.top + co.y - wr.top - in.top;
     int x0 = Desk(x), y0 = Desk(y);
-    Held d{root, GdkRectangle{x0, y0, DeskUp(x + rc.right - rc.left) - x0, DeskUp(y + rc.bottom - rc.top) - y0}};
-    // a model invalidating over and over without looking at its queue keeps a bounded list
-    auto same = std::find_if(held_.begin(), held_.end(), [&](const Held& o) { return o.root == root; });
-    if (held_.size() >= kHeldMost && same != held_.end()) gdk_rectangle_union(&same->r, &d.r, &same->r);
-    else held_.push_back(d);
-    if (!heldSource_)
-      heldSource_ = g_timeout_add(kHeldMostMs, [](gpointer p) -> gboolean {
-        auto* d = (GtkDisplay*)p;
-        d->heldSource_ = 0;
-        d->ShowHeld();
-        return G_SOURCE_REMOVE;
-      }, this);
-  }
-
-  void ShowHeld() {
-    if (heldSource_) g_source_remove(heldSource_), heldSource_ = 0;
-    std::vector<Held> held;
-    held.swap(held_);
-    for (const Held& d : held) {
-      auto it = tops_.find(d.root);
-      if (it != tops_.end() && it->second.shown && it->second.area)
-        gtk_widget_queue_draw_area(it->second.area, d.r.x, d.r.y, d.r.width, d.r.height);
-    }
+    gtk_widget_queue_draw_area(it->second.area, x0, y0, DeskUp(x + rc.right - rc.left) - x0,
+                               DeskUp(y + rc.bottom - rc.top) - y0);
   }
 
   void Poll() override {
@@ -232,7 +206,6 @@ class GtkDisplay : public ZkDisplay {
   }
 
   void Wait(int ms) override {
-    ShowHeld();
     GSource* timeout = nullptr;
     if (ms >= 0) {
       timeout = g_timeout_source_new((guint)ms);
@@ -650,14 +623,6 @@ class GtkDisplay : public ZkDisplay {
   HCURSOR cursor_ = nullptr;
   bool syncing_ = false;
   bool polling_ = false;
-  struct Held {
-    HWND root;
-    GdkRectangle r;
-  };
-  std::vector<Held> held_;
-  guint heldSource_ = 0;
-  static constexpr guint kHeldMostMs = 8;
-  static constexpr size_t kHeldMost = 64;
 };
 
 // --- painting ---------------------------------------------------------------------------------------
