@@ -275,6 +275,9 @@ void BM_PanFrame53MB(benchmark::State& state) {
   if (h.paintSecs < 0 || !h.settle(s)) return state.SkipWithError("the view never showed the drawing");
   std::vector<double> frames;
   for (auto _ : state) {
+    // past the double-click time: a second press at the same place within it
+    // would be a double click, which zooms to the extents
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     int row = s.darkRow(kColumn, kTop, kBottom);
     s.move(kColumn + 100, 400);
     s.button(2, true);

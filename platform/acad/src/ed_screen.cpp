@@ -208,12 +208,26 @@ std::wstring number(double v) {
 }
 std::wstring pointText(const AcGePoint2d& p) { return number(p.x) + L"," + number(p.y); }
 
-void showCoordinates(HWND view, CPoint p) {
+// While a line waits in the input (a clicked point), the pane's new text is
+// painted with the view the prompt that takes it paints: painted at once it
+// would take the desktop's frame and hold the view's (the rubber band) back.
+bool g_coordsHeld = false;
+CStatusBar* statusBar() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
-  if (!frame) return;
-  if (CStatusBar* bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR))) {
+  return frame ? DYNAMIC_DOWNCAST(CStatusBar, frame->GetDlgItem(AFX_IDW_STATUS_BAR)) : nullptr;
+}
+void showHeldCoordinates() {
+  if (!g_coordsHeld) return;
+  g_coordsHeld = false;
+  if (CStatusBar* bar = statusBar()) bar->Invalidate(FALSE);
+}
+void showCoordinates(HWND view, CPoint p) {
+  if (CStatusBar* bar = statusBar()) {
     const AcGePoint2d w = toWorld(view, p);
-    bar->SetPaneText(0, (number(w.x) + L", " + number(w.y) + L", 0").c_str());
+    const bool hold = acedHostQueuedInput() > 0;
+    bar->SetPaneText(0, (number(w.x) + L", " + number(w.y) + L", 0").c_str(), !hold);
+    if (hold) g_coordsHeld = true;
+    else showHeldCoordinates();
   }
 }
 
@@ -1032,6 +1046,7 @@ bool zkEdCloseDrawingsOnScreen() {
 void acedHostRedrawView() {
   CMDIFrameWnd* frame = acedGetAcadFrame();
   if (!frame || !frame->IsWindowVisible()) return;
+  showHeldCoordinates();
   // Each line read ends a selection window begun at the prompt before.
   g_view.windowing = false;
   // What the picture shows changed: a jig's moves leave the drawing as it
