@@ -78,6 +78,7 @@ size_t g_redraws = 0;
 Picture g_pic;
 const UINT_PTR kSettleTimer = 0x5A01;
 const UINT_PTR kGripDragTimer = 0x5A02;
+const UINT_PTR kJigMoveTimer = 0x5A04;   // a jig's last move waits for the input before it
 const int kPickBox = 3;   // half the pick box, pixels
 const unsigned char kHighlight[3] = {0, 120, 255};   // what a selection prompt has picked
 
@@ -823,6 +824,17 @@ namespace {
 void paintUnlessInputWaits(HWND h) {
   if (acedHostQueuedInput() == 0) ::InvalidateRect(h, nullptr, FALSE);
 }
+
+// The jig takes the cursor's place as a typed point; a move made while the
+// one before still waits is posted when that is taken, so the jig ends where
+// the cursor stopped.
+void postJigMove(HWND h) {
+  if (g_view.mouse.x < 0) return;
+  if (acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
+    acedHostPostTyped(L"~" + pointText(toWorld(h, g_view.mouse)) + L"\r");
+  else
+    ::SetTimer(h, kJigMoveTimer, 10, nullptr);
+}
 }  // namespace
 
 bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -840,6 +852,11 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     return true;
   }
   case WM_TIMER:
+    if (wp == kJigMoveTimer) {
+      ::KillTimer(h, kJigMoveTimer);
+      if (zkEdPromptState().kind == ZkEdPromptState::Jig) postJigMove(h);
+      return true;
+    }
     if (wp == kGripDragTimer) {
       ::KillTimer(h, kGripDragTimer);
       updateGripPreview(h);
@@ -891,9 +908,9 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       if (!g_sel.dragWanted) ::SetTimer(h, kGripDragTimer, 10, nullptr);
       g_sel.dragWanted = true;
     }
-    // A jig follows the cursor: one move waits in the input at a time.
-    if (zkEdPromptState().kind == ZkEdPromptState::Jig && acedHostQueuedInput() == 0 && zkEdTypingBuffer().empty())
-      acedHostPostTyped(L"~" + pointText(toWorld(h, at)) + L"\r");
+    // A jig follows the cursor: one move waits in the input at a time, and
+    // the last one made meanwhile follows once that is taken.
+    if (zkEdPromptState().kind == ZkEdPromptState::Jig) postJigMove(h);
     paintUnlessInputWaits(h);
     TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
     ::TrackMouseEvent(&t);
