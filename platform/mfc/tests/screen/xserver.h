@@ -16,6 +16,21 @@
 #include <string>
 #include <vector>
 
+// Ends a test server started by the harness and removes its private folder.
+inline void ZkStopServerProcess(pid_t& pid, std::string& dir) {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  if (!dir.empty()) {
+    std::string rm = "rm -rf '" + dir + "'";
+    if (std::system(rm.c_str())) {
+    }
+    dir.clear();
+  }
+}
+
 class ZkXServer {
  public:
   ~ZkXServer() { Stop(); }
@@ -36,17 +51,7 @@ class ZkXServer {
   }
 
   void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (!dir_.empty()) {
-      std::string rm = "rm -rf '" + dir_ + "'";
-      if (std::system(rm.c_str())) {
-      }
-      dir_.clear();
-    }
+    ZkStopServerProcess(pid_, dir_);
   }
 
   const std::string& Display() const { return display_; }

@@ -85,17 +85,7 @@ class ZkWaylandServer {
   }
 
   void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-    if (!dir_.empty()) {
-      std::string rm = "rm -rf '" + dir_ + "'";
-      if (std::system(rm.c_str())) {
-      }
-      dir_.clear();
-    }
+    ZkStopServerProcess(pid_, dir_);
     delete x_;
     x_ = nullptr;
   }
