@@ -192,7 +192,12 @@ struct XScreen {
 
 // The private X server, or null (the benchmark skipped, saying why).
 XScreen* OnScreen(benchmark::State& state) {
-  static XScreen* s = new XScreen;
+  static XScreen* s = nullptr;
+  if (!s) {
+    // registered before the screen starts, so stopped after the program's own end steps
+    std::atexit([] { delete s; });
+    s = new XScreen;
+  }
   if (s->error.empty()) return s;
   state.SkipWithError(s->error.c_str());
   return nullptr;
