@@ -29,18 +29,7 @@ class HostOnScreen : public ::testing::Test {
     ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/reg' '" + dir_ + "/rt' && chmod 700 '" + dir_ + "/rt'").c_str()), 0);
   }
   void TearDown() override { StopHost(); }
-  void StopHost() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-    }
-    pid_ = -1;
-  }
+  void StopHost() { ZkStopChild(pid_, 5000); }
   // The host with a new drawing, standard input the null device (as from a menu).
   void StartHost(const std::string& drawing) {
     pid_ = fork();
@@ -215,24 +204,13 @@ TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
   Xdo("mousemove 800 300 click 1");
   ASSERT_TRUE(WaitLog("drawn by")) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  auto blueNear = [](cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int yy = y - 2; yy <= y + 2; ++yy)
-      for (int xx = x - 2; xx <= x + 2; ++xx) {
-        unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
-        if ((p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 60) return true;
-      }
-    return false;
-  };
   // Selected by a click on it: grips at its ends.
   Xdo("mousemove 600 300 click 1");
   Xdo("mousemove 600 600");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   cairo_surface_t* shot = x_.Screenshot();
   ASSERT_NE(shot, nullptr);
-  EXPECT_TRUE(blueNear(shot, 400, 300) && blueNear(shot, 800, 300)) << "no grips at the line's ends";
+  EXPECT_TRUE(ZkGripBlueNear(shot, 400, 300) && ZkGripBlueNear(shot, 800, 300)) << "no grips at the line's ends";
   cairo_surface_destroy(shot);
   // The end grip dragged down to (800, 500).
   size_t before = Log().size();

@@ -28,18 +28,8 @@ class CadOnScreen : public ::testing::Test {
     ASSERT_TRUE(x_.Start());
   }
   void TearDown() override { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    // scripts/cad stops its host on SIGTERM
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
+  // scripts/cad stops its host on SIGTERM
+  void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
     pid_ = fork();
@@ -260,17 +250,6 @@ TEST_F(CadOnScreen, AGripOfAScriptEntityDraggedRunsTheScriptAgain) {
   ASSERT_NO_FATAL_FAILURE(Type("QSAVE"));
   ASSERT_EQ(0, system(("cp '" + drawing + "' '" + dir_.file("before.dxf") + "'").c_str()));
 
-  auto gripNear = [](cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int yy = y - 2; yy <= y + 2; ++yy)
-      for (int xx = x - 2; xx <= x + 2; ++xx) {
-        const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
-        if ((p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 60) return true;
-      }
-    return false;
-  };
   // Selected by a click on its first side: a grip at each clicked point.
   Xdo("mousemove 750 700 click 1");
   Xdo("mousemove 1150 900");
@@ -279,7 +258,7 @@ TEST_F(CadOnScreen, AGripOfAScriptEntityDraggedRunsTheScriptAgain) {
   ASSERT_NE(shot, nullptr);
   cairo_surface_write_to_png(shot, dir_.file("selected.png").c_str());
   for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(gripNear(shot, px[i][0], px[i][1])) << "no grip at point " << i << "; screenshots in " << dir_.path;
+    EXPECT_TRUE(ZkGripBlueNear(shot, px[i][0], px[i][1])) << "no grip at point " << i << "; screenshots in " << dir_.path;
   cairo_surface_destroy(shot);
 
   // The third point's grip held and dragged: the result follows before the

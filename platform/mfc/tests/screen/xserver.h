@@ -31,6 +31,31 @@ inline void ZkStopServerProcess(pid_t& pid, std::string& dir) {
   }
 }
 
+// Ends a program a test started: SIGTERM, up to graceMs for it to go, then SIGKILL.
+inline void ZkStopChild(pid_t& pid, int graceMs) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int waited = 0; waited < graceMs && waitpid(pid, nullptr, WNOHANG) == 0; waited += 50) usleep(50 * 1000);
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid = -1;
+}
+
+// A grip's blue within two pixels of (x, y) on a screenshot.
+inline bool ZkGripBlueNear(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int yy = y - 2; yy <= y + 2; ++yy)
+    for (int xx = x - 2; xx <= x + 2; ++xx) {
+      const unsigned p = *(const unsigned*)(d + (size_t)yy * stride + (size_t)xx * 4);
+      if ((p & 0xFF) > 180 && ((p >> 16) & 0xFF) < 60) return true;
+    }
+  return false;
+}
+
 class ZkXServer {
  public:
   ~ZkXServer() { Stop(); }
