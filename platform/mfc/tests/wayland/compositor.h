@@ -37,7 +37,8 @@ class ZkWaylandServer {
     socket_ = dir_ + "/zk-wayland-0";
     if (ZkXServer::Installed()) {
       x_ = new ZkXServer();
-      if (!x_->Start(cx, cy)) return false;
+      // a margin beyond the compositor's window, for the pointer to leave it by
+      if (!x_->Start(cx + kMargin, cy + kMargin)) return false;
     }
     std::string w = "--width=" + std::to_string(cx), h = "--height=" + std::to_string(cy);
     std::string log = "--log=" + dir_ + "/weston.log";
@@ -70,8 +71,11 @@ class ZkWaylandServer {
       struct stat st;
       if (stat(socket_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its shell's own clients
-        // the pointer enters its window once, so that the first click of a test is a click
-        Xdo("mousemove --sync 5 5");
+        // The compositor's pointer follows the X pointer by its moves, from where
+        // it last entered the window: a move it missed at its start (its window
+        // still coming up) would leave every later point off by that move. The
+        // pointer leaves and enters again, so that both agree.
+        Xdo("mousemove --sync " + std::to_string(cx + kMargin / 2) + " " + std::to_string(cy + kMargin / 2));
         Xdo("mousemove --sync 10 10");
         return true;
       }
@@ -189,6 +193,7 @@ class ZkWaylandServer {
   }
 
  private:
+  static constexpr int kMargin = 16;
   pid_t pid_ = -1;
   std::string dir_;
   std::string socket_;

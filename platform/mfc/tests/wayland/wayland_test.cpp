@@ -365,10 +365,9 @@ TEST_P(WaylandMenu, ARightClickOpensTheMenuAtThePointerAndKeysChooseOrClose) {
   EXPECT_TRUE(open);
   EXPECT_TRUE(beside);
   EXPECT_EQ(f.m_chosen, GetParam().chosen);
-  // the model's point of the click is its own client point, whatever the
-  // compositor's place (within the pointer's few pixels of drift under a nested compositor)
-  EXPECT_NEAR(f.m_x, 60, 6);
-  EXPECT_NEAR(f.m_y, 50, 6);
+  // the model's point of the click is its own client point, whatever the compositor's place
+  EXPECT_EQ(f.m_x, 60);
+  EXPECT_EQ(f.m_y, 50);
   EXPECT_TRUE(PumpUntil([&] {
     Shot s;
     s.s = Compositor()->Screenshot();
@@ -632,9 +631,8 @@ TEST_F(WaylandInput, FilesDroppedFromAnotherWaylandProgramArriveAsWmDropFiles) {
   EXPECT_TRUE(f.m_client);
   // the frame's place after the drop, its activation settled
   ours = WaitColour(kFrame);
-  // (the point may lag the pointer by the width the compositor's shadow changed by, a few pixels)
-  EXPECT_NEAR(f.m_at.x, to.x - ours.left, 6);
-  EXPECT_NEAR(f.m_at.y, to.y - ours.top, 6);
+  EXPECT_EQ(f.m_at.x, to.x - ours.left);
+  EXPECT_EQ(f.m_at.y, to.y - ours.top);
   if (pid > 0) kill(pid, SIGTERM);
   f.DestroyWindow();
 }
