@@ -120,6 +120,21 @@ int Level(Node* n) {
   return l;
 }
 
+// The label's width: its text in the tree's font, as the painter draws it,
+// with the margin the painter leaves before the text.
+int LabelW(HWND h, Node* n) {
+  std::wstring t = Text(h, n);
+  SIZE sz{0, 0};
+  if (HDC dc = GetDC(h)) {
+    ZkWindow* w = ZkWin(h);
+    HGDIOBJ old = SelectObject(dc, w && w->font ? w->font : (HFONT)GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32W(dc, t.c_str(), (int)t.size(), &sz);
+    SelectObject(dc, old);
+    ReleaseDC(h, dc);
+  }
+  return (int)sz.cx + 6;
+}
+
 int RowH(HWND h, TvData* d) { return d->itemHeight ? d->itemHeight : ZkFontHeight(ZkWin(h)->font) + 3; }
 
 // Selection with TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED.
@@ -243,7 +258,7 @@ Node* NodeAt(HWND h, POINT pt, UINT* flags) {
     else if (pt.x < x) *flags = TVHT_ONITEMINDENT;
     else if (pt.x < x + stateW) *flags = TVHT_ONITEMSTATEICON;
     else if (pt.x < x + stateW + imgW) *flags = TVHT_ONITEMICON;
-    else if (pt.x < x + stateW + imgW + (int)Text(h, n).size() * 7 + 6) *flags = TVHT_ONITEMLABEL;
+    else if (pt.x < x + stateW + imgW + LabelW(h, n)) *flags = TVHT_ONITEMLABEL;
     else *flags = TVHT_ONITEMRIGHT;
   }
   return n;
@@ -545,7 +560,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         int x = (Level(n) + ((w->style & TVS_LINESATROOT) ? 1 : 0)) * d->indent;
         if ((w->style & TVS_CHECKBOXES) || d->images[TVSIL_STATE]) x += 16;
         if (d->images[TVSIL_NORMAL]) x += 16;
-        *r = RECT{x, y, x + (int)Text(h, n).size() * 7 + 6, y + RowH(h, d)};
+        *r = RECT{x, y, x + LabelW(h, n), y + RowH(h, d)};
       } else {
         *r = RECT{0, y, c.right, y + RowH(h, d)};
       }

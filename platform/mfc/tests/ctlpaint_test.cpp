@@ -675,3 +675,36 @@ TEST_F(ControlPaint, DialogAndControlsPaintInTheColoursTheDialogAnswers) {
   DeleteObject(open);
   dlg.DestroyWindow();
 }
+
+TEST_F(ControlPaint, TreeLabelsHoldTheirWholeTextInTheTreeFont) {
+  ZkDlgTemplate t(IDD_PAINT2, L"Labels", 0, 0, 260, 120);
+  t.Control(L"", IDC_TREE, WC_TREEVIEWW, WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 5, 5,
+            240, 90);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+  CTreeCtrl* tree = (CTreeCtrl*)dlg.GetDlgItem(IDC_TREE);
+  // wide characters (CJK, W) wider than an average letter
+  const wchar_t* labels[] = {L"\u53C2\u6570\u7A97\u53E3\u8BBE\u7F6E", L"WWWWWWWWWW"};
+  HTREEITEM items[2];
+  for (int i = 0; i < 2; ++i) items[i] = tree->InsertItem(labels[i]);
+  HBITMAP bmp = ZkRenderWindow(dlg.m_hWnd, nullptr);
+  ASSERT_TRUE(bmp);
+  RECT tc = InDialog(dlg.m_hWnd, tree->m_hWnd);
+  CClientDC dc(tree);
+  CFont* old = dc.SelectObject(tree->GetFont());
+  for (int i = 0; i < 2; ++i) {
+    const int cx = dc.GetTextExtent(labels[i]).cx;
+    CRect r;
+    ASSERT_TRUE(tree->GetItemRect(items[i], &r, TRUE));
+    EXPECT_GE(r.Width(), cx) << i;
+    // the text's last quarter is drawn, not cut at the label's edge
+    RECT tail{tc.left + r.left + 3 + cx * 3 / 4, tc.top + r.top, tc.left + r.left + 3 + cx, tc.top + r.bottom};
+    EXPECT_GT(Inked(bmp, tail, GetSysColor(COLOR_WINDOW)), 5) << i;
+    // and a click there is on the label
+    UINT flags = 0;
+    EXPECT_EQ(items[i], tree->HitTest(CPoint(r.left + cx, r.CenterPoint().y), &flags)) << i;
+    EXPECT_EQ((UINT)TVHT_ONITEMLABEL, flags) << i;
+  }
+  dc.SelectObject(old);
+  DeleteObject(bmp);
+}
