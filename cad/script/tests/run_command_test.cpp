@@ -236,6 +236,17 @@ TEST(RunCommand, LaterRunsReuseTheInstallAndAChangedStageMakesAFreshOne) {
   struct stat st;
   ASSERT_EQ(0, stat((cache + "/zarnek/run").c_str(), &st));
   EXPECT_EQ(0700u, st.st_mode & 0777);
+  // The install holds everything the staged tree holds at its top: the
+  // support-path list (which puts the line-type files on the CAD program's
+  // search path) and the help pages (the script editor's keywords) included.
+  if (DIR* d = opendir((build + "/stage").c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        EXPECT_TRUE(exists(first + "/" + e->d_name)) << e->d_name;
+    closedir(d);
+  }
+  EXPECT_TRUE(exists(first + "/SupportPath.ini"));
+  EXPECT_TRUE(exists(first + "/Help/ScriptHelp"));
   EXPECT_EQ("install reused", run(1200, again));
   EXPECT_EQ(first, again);
   // What an earlier run left in the install is gone for the next.
