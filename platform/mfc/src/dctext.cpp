@@ -160,6 +160,32 @@ std::wstring FromAnsi(LPCSTR s, int n) {
   return ZkFromAnsi(a);
 }
 
+// Unrotated text on a picture the DC draws on unscaled goes straight onto
+// its pixels (the same pixels cairo gives); false leaves it to cairo.
+bool PixelText(ZkDcState* d, const FontEntry* e, const std::wstring& s, double x, double y, COLORREF c,
+               const RECT* only) {
+  if (!d->raster || d->devScale != 1.0 || e->f.angle != 0) return false;
+  int stride = 0, w = 0, h = 0;
+  DWORD* px = ZkDcBits(d, &stride, &w, &h);
+  if (!px) return false;
+  thread_local std::vector<zktext::PixelRect> clip;
+  clip.clear();
+  for (RECT r : ZkDcClip(d)) {
+    if (only) {
+      r.left = std::max(r.left, only->left);
+      r.top = std::max(r.top, only->top);
+      r.right = std::min(r.right, only->right);
+      r.bottom = std::min(r.bottom, only->bottom);
+      if (r.left >= r.right || r.top >= r.bottom) continue;
+    }
+    clip.push_back({r.left + d->org.x, r.top + d->org.y, r.right + d->org.x, r.bottom + d->org.y});
+  }
+  unsigned rgb = ((unsigned)GetRValue(c) << 16) | ((unsigned)GetGValue(c) << 8) | GetBValue(c);
+  if (!zktext::DrawFontTextOnPixels(px, stride, w, h, clip, e->spec, s, x + d->org.x, y + d->org.y, rgb)) return false;
+  ZkDcDirty(d);
+  return true;
+}
+
 // Draws a run at a logical reference point with the DC's alignment.
 BOOL TextRun(ZkDcState* d, int x, int y, UINT opts, const RECT* lprc, const std::wstring& s, const INT* dx,
              const wchar_t* op) {
@@ -198,25 +224,34 @@ BOOL TextRun(ZkDcState* d, int x, int y, UINT opts, const RECT* lprc, const std:
   if ((opts & ETO_OPAQUE) && lprc) ZkDcFillDevRect(d, optRect, d->a.bk);
   if (d->a.bkMode == OPAQUE && !(opts & ETO_OPAQUE) && f.angle == 0) ZkDcFillDevRect(d, cellBox, d->a.bk);
   d->recording = rec;
-  cairo_t* cr = ZkDcCr(d);
-  if (cr && !s.empty()) {
-    cairo_save(cr);
-    if ((opts & ETO_CLIPPED) && lprc) {
-      cairo_rectangle(cr, optRect.left, optRect.top, optRect.right - optRect.left, optRect.bottom - optRect.top);
-      cairo_clip(cr);
-    }
-    SetColor(cr, d->a.text);
+  if (!s.empty()) {
+    const RECT* only = (opts & ETO_CLIPPED) && lprc ? &optRect : nullptr;
+    cairo_t* cr = nullptr;
+    auto viaCairo = [&]() {
+      if (!cr && (cr = ZkDcCr(d))) {
+        cairo_save(cr);
+        if (only) {
+          cairo_rectangle(cr, only->left, only->top, only->right - only->left, only->bottom - only->top);
+          cairo_clip(cr);
+        }
+        SetColor(cr, d->a.text);
+      }
+      return cr;
+    };
+    auto put = [&](const std::wstring& t, double x, double y) {
+      if (!PixelText(d, e, t, x, y, d->a.text, only) && viaCairo()) zktext::DrawFontText(cr, e->spec, t, x, y, f.angle);
+    };
     bool plain = !dx && d->a.charExtra == 0;
     if (plain) {
-      zktext::DrawFontText(cr, e->spec, s, bx, by, f.angle);
+      put(s, bx, by);
     } else {
       double pos = 0;
       for (size_t i = 0; i < s.size(); ++i) {
-        zktext::DrawFontText(cr, e->spec, s.substr(i, 1), bx + pos * ax, by + pos * ay, f.angle);
+        put(s.substr(i, 1), bx + pos * ax, by + pos * ay);
         pos += adv[i];
       }
     }
-    if (f.underline || f.strike) {
+    if ((f.underline || f.strike) && viaCairo()) {
       double th = std::max(1.0, std::round(f.em / 14.0));
       cairo_set_line_width(cr, th);
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -228,7 +263,7 @@ BOOL TextRun(ZkDcState* d, int x, int y, UINT opts, const RECT* lprc, const std:
       if (f.underline) line(std::max(1.0, f.tm.tmDescent / 2.0));
       if (f.strike) line(-f.tm.tmAscent / 3.0);
     }
-    cairo_restore(cr);
+    if (cr) cairo_restore(cr);
   }
   if (updateCp) d->a.cur.x += ToLogicalX(d, w);
   return TRUE;
@@ -243,6 +278,7 @@ void ZkDcDrawTextRun(ZkDcState* d, const std::wstring& s, double x, double y, CO
   cairo_t* cr = ZkDcCr(d);
   if (!cr || s.empty()) return;
   FontEntry* e = Entry(d);
+  if (PixelText(d, e, s, x, y, c, nullptr)) return;
   cairo_save(cr);
   SetColor(cr, c);
   zktext::DrawFontText(cr, e->spec, s, x, y, e->f.angle);

@@ -86,6 +86,21 @@ ZKTEXT_API bool UseFontConfig(const std::string& file);
 ZKTEXT_API bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, double x, double y,
                              double angle);
 
+// A rectangle of pixels (right and bottom excluded).
+struct PixelRect {
+  int left, top, right, bottom;
+};
+// Draws text on a picture of 32-bit pixels laid out as cairo's image
+// surfaces hold them (stride in pixels), baseline start at (x, y) in pixels,
+// unrotated, colour 0xRRGGBB, inside the clip rectangles (which do not
+// overlap) only: the pixels DrawFontText gives on an image surface of the
+// picture, from glyph masks kept per face and size. False, with nothing
+// drawn, when the face at that size is not drawn this way (glyphs split into
+// colour components, huge sizes): draw through cairo then.
+ZKTEXT_API bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height,
+                                     const std::vector<PixelRect>& clip, const FontSpec& spec,
+                                     const std::wstring& text, double x, double y, unsigned rgb);
+
 // TrueType text: height is the capital height in drawing units.
 ZKTEXT_API Extents MeasureTrueType(const std::wstring& face, const std::wstring& text,
                                    double height, double widthFactor = 1.0);

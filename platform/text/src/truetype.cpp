@@ -7,10 +7,17 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace zktext {
 namespace {
@@ -395,6 +402,300 @@ bool DrawFontText(cairo_t* cr, const FontSpec& spec, const std::wstring& text, d
   cairo_show_text(cr, utf8.c_str());
   cairo_restore(cr);
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+namespace {
+
+// --- text on pixels: glyph masks per face and size ------------------------------------------------
+// A glyph's coverage as cairo draws it, placed relative to the pen position.
+struct GlyphMask {
+  int left = 0, top = 0, w = 0, h = 0;
+  std::vector<unsigned char> a;
+};
+
+struct CharGlyph {
+  unsigned long index = 0;
+  double dx = 0, dy = 0;  // advance
+};
+
+// A face at one size: the scaled font a drawing at that size gets, the
+// characters' glyphs and the glyphs' masks.
+struct SizedFace {
+  cairo_scaled_font_t* font = nullptr;
+  bool gray = true;  // false: glyphs split into colour components
+  CharGlyph ascii[128];
+  bool asciiKnown[128] = {};
+  std::unordered_map<unsigned, CharGlyph> chars;
+  std::unordered_map<unsigned long, GlyphMask> glyphs;
+};
+
+std::map<std::pair<Face*, double>, SizedFace*>& g_sized = *new std::map<std::pair<Face*, double>, SizedFace*>;
+size_t g_glyphCount = 0;
+const size_t kMaxGlyphs = 1 << 16;  // masks kept before all are dropped
+const double kMaxPixelEm = 400;     // larger texts draw through cairo
+
+// A context set up as DrawFontText sets up its own, on a surface of ours.
+cairo_t* TextContext(cairo_surface_t* s, Face* f, double em, double x, double y) {
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -0.0);
+  cairo_set_font_face(cr, f->face);
+  cairo_set_font_size(cr, em);
+  return cr;
+}
+
+SizedFace* Sized(Face* f, double em) {
+  auto key = std::make_pair(f, em);
+  auto it = g_sized.find(key);
+  if (it != g_sized.end()) return it->second;
+  if (g_glyphCount > kMaxGlyphs) {
+    for (auto& s : g_sized) {
+      cairo_scaled_font_destroy(s.second->font);
+      delete s.second;
+    }
+    g_sized.clear();
+    g_glyphCount = 0;
+  }
+  SizedFace* sf = new SizedFace;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = TextContext(s, f, em, 0, 0);
+  sf->font = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  if (cairo_scaled_font_status(sf->font) != CAIRO_STATUS_SUCCESS) sf->gray = false;
+  g_sized[key] = sf;
+  return sf;
+}
+
+// The glyph of a character as cairo's text drawing maps it; false when
+// cairo refuses the character (a text holding one draws nothing).
+bool GlyphOf(SizedFace* sf, unsigned c, CharGlyph& out) {
+  if (c < 128 && sf->asciiKnown[c]) {
+    out = sf->ascii[c];
+    return true;
+  }
+  if (c >= 128) {
+    auto it = sf->chars.find(c);
+    if (it != sf->chars.end()) {
+      out = it->second;
+      return true;
+    }
+  }
+  std::string utf8 = ToUtf8(std::wstring(1, (wchar_t)c));
+  cairo_glyph_t* glyphs = nullptr;
+  int n = 0;
+  cairo_status_t st = cairo_scaled_font_text_to_glyphs(sf->font, 0, 0, utf8.c_str(), (int)utf8.size(), &glyphs, &n,
+                                                       nullptr, nullptr, nullptr);
+  bool ok = st == CAIRO_STATUS_SUCCESS && n == 1;
+  if (ok) {
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(sf->font, glyphs, 1, &te);
+    out.index = glyphs[0].index;
+    out.dx = te.x_advance;
+    out.dy = te.y_advance;
+  }
+  if (glyphs) cairo_glyph_free(glyphs);
+  if (!ok) return false;
+  if (c < 128) {
+    sf->ascii[c] = out;
+    sf->asciiKnown[c] = true;
+  } else {
+    sf->chars[c] = out;
+  }
+  return true;
+}
+
+// A glyph's mask: the glyph drawn in white on black by cairo, as it is
+// drawn on a picture; colour-split coverage marks the size not gray.
+const GlyphMask* MaskOf(SizedFace* sf, Face* f, double em, unsigned long index) {
+  auto it = sf->glyphs.find(index);
+  if (it != sf->glyphs.end()) return &it->second;
+  cairo_glyph_t g{index, 0, 0};
+  cairo_text_extents_t te;
+  cairo_scaled_font_glyph_extents(sf->font, &g, 1, &te);
+  GlyphMask m;
+  for (int pad = 4 + (int)(em / 4);; pad *= 2) {
+    int x0 = (int)std::floor(te.x_bearing) - pad, y0 = (int)std::floor(te.y_bearing) - pad;
+    int w = (int)std::ceil(te.x_bearing + te.width) + pad - x0, h = (int)std::ceil(te.y_bearing + te.height) + pad - y0;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = TextContext(s, f, em, -x0, -y0);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_show_glyphs(cr, &g, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    int l = w, t = h, r = -1, b = -1;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = (const uint32_t*)(data + (size_t)y * stride);
+      for (int x = 0; x < w; ++x) {
+        uint32_t v = row[x];
+        if (!v) continue;
+        unsigned a = v >> 24;
+        if (((v >> 16) & 0xFF) != a || ((v >> 8) & 0xFF) != a || (v & 0xFF) != a) sf->gray = false;
+        l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+      }
+    }
+    bool edge = r >= 0 && (l == 0 || t == 0 || r == w - 1 || b == h - 1);
+    if (!edge || pad > 4096) {
+      if (r >= 0) {
+        m.left = l + x0;
+        m.top = t + y0;
+        m.w = r - l + 1;
+        m.h = b - t + 1;
+        m.a.resize((size_t)m.w * m.h);
+        for (int y = 0; y < m.h; ++y) {
+          const uint32_t* row = (const uint32_t*)(data + (size_t)(y + t) * stride);
+          for (int x = 0; x < m.w; ++x) m.a[(size_t)y * m.w + x] = (unsigned char)(row[x + l] >> 24);
+        }
+      }
+      cairo_surface_destroy(s);
+      break;
+    }
+    cairo_surface_destroy(s);
+  }
+  ++g_glyphCount;
+  return &(sf->glyphs[index] = std::move(m));
+}
+
+// cairo places a glyph at its position rounded half up.
+inline int RoundHalfUp(double v) { return (int)std::floor(v + 0.5); }
+
+// Source over destination through a coverage m, two channels at a time with
+// pixman's rounding (x * m / 255 rounded, sums saturated).
+inline uint32_t MulPairs(uint32_t x, unsigned m) {
+  uint32_t t = (x & 0xFF00FF) * m + 0x800080;
+  return ((t + ((t >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+}
+inline uint32_t AddPairs(uint32_t x, uint32_t y) {
+  uint32_t t = x + y;
+  t |= 0x1000100 - ((t >> 8) & 0xFF00FF);
+  return t & 0xFF00FF;
+}
+inline uint32_t Over(uint32_t src, uint32_t dst, unsigned m) {
+  unsigned ia = 255 - m;
+  uint32_t lo = AddPairs(MulPairs(dst, ia), MulPairs(src, m));
+  uint32_t hi = AddPairs(MulPairs(dst >> 8, ia), MulPairs(src >> 8, m));
+  return lo | (hi << 8);
+}
+
+// Covers the pixels of [x0, x1) x [y0, y1) inside the clip with src through
+// a mask whose (0, 0) lies on pixel (mx, my).
+void CoverPixels(uint32_t* px, int stride, const std::vector<PixelRect>& clip, const unsigned char* mask, int mw,
+                 int mx, int my, int x0, int y0, int x1, int y1, uint32_t src) {
+  for (const PixelRect& c : clip) {
+    const int a = std::max(c.left, x0), e = std::min(c.right, x1), top = std::max(c.top, y0),
+              bottom = std::min(c.bottom, y1);
+    for (int yy = top; yy < bottom; ++yy) {
+      const unsigned char* m = mask + (size_t)(yy - my) * mw - mx;
+      uint32_t* row = px + (size_t)yy * stride;
+      int xx = a;
+#ifdef __SSE2__
+      // four pixels at a time (coverage 0 and 255 come out exact too); most
+      // of a glyph's box is empty and left alone
+      const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+      const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32((int)src), zero);
+      auto mul = [&](__m128i x, __m128i y) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+      };
+      for (; xx + 4 <= e; xx += 4) {
+        uint32_t four;
+        std::memcpy(&four, m + xx, 4);
+        if (!four) continue;
+        __m128i cov = _mm_cvtsi32_si128((int)four);
+        cov = _mm_unpacklo_epi8(cov, cov);
+        cov = _mm_unpacklo_epi16(cov, cov);  // each pixel's coverage in its four bytes
+        __m128i clo = _mm_unpacklo_epi8(cov, zero), chi = _mm_unpackhi_epi8(cov, zero);
+        __m128i d = _mm_loadu_si128((const __m128i*)(row + xx));
+        __m128i lo = _mm_add_epi16(mul(_mm_unpacklo_epi8(d, zero), _mm_xor_si128(clo, full)), mul(s16, clo));
+        __m128i hi = _mm_add_epi16(mul(_mm_unpackhi_epi8(d, zero), _mm_xor_si128(chi, full)), mul(s16, chi));
+        _mm_storeu_si128((__m128i*)(row + xx), _mm_packus_epi16(lo, hi));
+      }
+#endif
+      while (xx < e) {
+        unsigned v = m[xx];
+        if (v == 255) row[xx] = src;
+        else if (v) row[xx] = Over(src, row[xx], v);
+        ++xx;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const std::vector<PixelRect>& clip,
+                          const FontSpec& spec, const std::wstring& text, double x, double y, unsigned rgb) {
+  if (!px || !(spec.em > 0) || !(spec.em <= kMaxPixelEm) || !std::isfinite(x) || !std::isfinite(y)) return false;
+  if (std::fabs(x) > 1e8 || std::fabs(y) > 1e8) return false;
+  if (text.empty()) return true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Face* f = PickFace(spec.face, text, spec.bold, spec.italic);
+  if (!f || !f->face) return false;
+  SizedFace* sf = Sized(f, spec.em);
+  if (!sf->gray) return false;
+  struct Placed {
+    const GlyphMask* m;
+    int x, y;
+  };
+  thread_local std::vector<Placed> placed;
+  placed.clear();
+  // the run as cairo lays it out: advances summed from the start
+  double penX = 0, penY = 0;
+  int l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  for (wchar_t wc : text) {
+    unsigned c = (unsigned)wc;
+    if (c == 0) break;  // the end of the text as cairo reads it
+    if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) c = 0xFFFD;
+    CharGlyph g;
+    if (!GlyphOf(sf, c, g)) return true;  // a refused character: nothing is drawn
+    const GlyphMask* m = MaskOf(sf, f, spec.em, g.index);
+    if (!sf->gray) return false;
+    int gx = RoundHalfUp(penX + x) + m->left, gy = RoundHalfUp(penY + y) + m->top;
+    penX += g.dx;
+    penY += g.dy;
+    if (!m->w) continue;
+    placed.push_back(Placed{m, gx, gy});
+    l = std::min(l, gx), t = std::min(t, gy), r = std::max(r, gx + m->w), b = std::max(b, gy + m->h);
+  }
+  if (placed.empty()) return true;
+  // the run's part on the picture
+  l = std::max(l, 0), t = std::max(t, 0), r = std::min(r, width), b = std::min(b, height);
+  if (l >= r || t >= b) return true;
+  const uint32_t src = 0xFF000000u | (rgb & 0xFFFFFF);
+  // glyphs whose boxes overlap add up (saturated) before the run covers the
+  // picture, as cairo draws them; apart, each covers the picture itself
+  bool overlap = false;
+  for (size_t i = 1; i < placed.size() && !overlap; ++i) {
+    const Placed& p = placed[i];
+    for (size_t k = 0; k < i && !overlap; ++k) {
+      const Placed& q = placed[k];
+      overlap = p.x < q.x + q.m->w && q.x < p.x + p.m->w && p.y < q.y + q.m->h && q.y < p.y + p.m->h;
+    }
+  }
+  if (!overlap) {
+    for (const Placed& p : placed)
+      CoverPixels(px, stride, clip, p.m->a.data(), p.m->w, p.x, p.y, std::max(p.x, l), std::max(p.y, t),
+                  std::min(p.x + p.m->w, r), std::min(p.y + p.m->h, b), src);
+    return true;
+  }
+  const int bw = r - l, bh = b - t;
+  thread_local std::vector<unsigned char> cover;
+  cover.assign((size_t)bw * bh, 0);
+  for (const Placed& p : placed) {
+    int x0 = std::max(p.x, l), x1 = std::min(p.x + p.m->w, r), y0 = std::max(p.y, t), y1 = std::min(p.y + p.m->h, b);
+    for (int yy = y0; yy < y1; ++yy) {
+      const unsigned char* from = p.m->a.data() + (size_t)(yy - p.y) * p.m->w + (x0 - p.x);
+      unsigned char* to = cover.data() + (size_t)(yy - t) * bw + (x0 - l);
+      for (int xx = 0; xx < x1 - x0; ++xx) {
+        unsigned v = to[xx] + from[xx];
+        to[xx] = (unsigned char)(v > 255 ? 255 : v);
+      }
+    }
+  }
+  CoverPixels(px, stride, clip, cover.data(), bw, l, t, l, t, r, b, src);
+  return true;
 }
 
 Extents MeasureTrueType(const std::wstring& face, const std::wstring& rawText, double height,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -179,6 +180,93 @@ TEST(TrueType, DrawsPixels) {
   EXPECT_GT(dark, 30);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+}
+
+// Text drawn from the kept glyph masks must be cairo's own drawing, pixel
+// for pixel (top bytes included): pictures on screen are compared with
+// pictures rendered the other way.
+TEST(TrueType, TextOnPixelsIsCairosDrawing) {
+  struct Case {
+    const wchar_t* face;
+    bool bold, italic;
+    double em;
+    const wchar_t* text;
+    double x, y;
+  };
+  const Case cases[] = {
+      {L"DejaVu Sans", false, false, 13, L"The quick brown fox, 1234567890 (!?)", 3, 20},
+      {L"Courier New", false, false, 13.333333333333334, L"int main() { return 0; } // x", 2.5, 18},
+      {L"MS Shell Dlg", true, false, 11, L"Bold: AVAWTo fi fl", -3.5, 14.5},
+      {L"Tahoma", false, true, 16, L"Italic overlaps ffj", 0, 22},
+      {L"\u5B8B\u4F53", false, false, 12, L"\u53C2\u6570 GBK \u4E2D\u6587\u6587\u672C", 1, 16},
+      {L"WenQuanYi Zen Hei Sharp", false, false, 12, L"\u70B9\u9635 bitmap \u5B57", 4, 15},
+      {L"Z003", false, false, 24, L"Script joins", 2, 30},
+      {L"DejaVu Sans", false, false, 20, L"e\u0301a\u0308 combining", 2, 26},
+      {L"No Such Face", false, false, 14, L"falls back \u4E2D", 200, 18},   // partly off the right edge
+      {L"DejaVu Sans", false, false, 14, L"off the top", 5, 4},            // partly above
+      {L"DejaVu Sans", false, false, 14, L"cut \0after", 5, 20},           // NUL ends the text
+      {L"DejaVu Sans", false, false, 14, L"bad \xD800 half \x110000", 5, 20},
+      {L"DejaVu Sans", false, false, 14, L"refused \xFFFF char", 5, 20},
+      {L"DejaVu Sans", false, false, 7, L"tiny text", 5, 20},
+      {L"DejaVu Serif", false, false, 60, L"Big", -10.5, 50},
+  };
+  const int W = 240, H = 60;
+  const std::vector<std::vector<PixelRect>> clips = {
+      {{0, 0, W, H}},
+      {{10, 0, 50, 12}, {0, 12, 120, 40}, {130, 12, 200, 40}},
+  };
+  const unsigned colors[] = {0x000000, 0xFF8000, 0x3366CC};
+  unsigned seed = 7;
+  for (const Case& c : cases)
+    for (size_t k = 0; k < clips.size(); ++k)
+      for (unsigned color : colors) {
+        FontSpec spec;
+        spec.face = c.face;
+        spec.bold = c.bold;
+        spec.italic = c.italic;
+        spec.em = c.em;
+        // a background of every value, top bytes included
+        std::vector<uint32_t> bg((size_t)W * H);
+        for (uint32_t& v : bg) v = (seed = seed * 1103515245 + 12345) % 4 ? 0x00F0F0F0 : seed;
+        std::vector<uint32_t> ours = bg, theirs = bg;
+        std::wstring text(c.text, c.text + std::wcslen(c.text) + (std::wcsstr(c.text, L"cut") ? 7 : 0));
+        ASSERT_TRUE(DrawFontTextOnPixels(ours.data(), W, W, H, clips[k], spec, text, c.x, c.y, color)) << c.text;
+        cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)theirs.data(), CAIRO_FORMAT_RGB24,
+                                                                 W, H, W * 4);
+        cairo_t* cr = cairo_create(s);
+        for (const PixelRect& r : clips[k]) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
+        DrawFontText(cr, spec, text, c.x, c.y, 0);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        size_t diff = 0, drawn = 0;
+        for (size_t i = 0; i < bg.size(); ++i) {
+          diff += ours[i] != theirs[i];
+          drawn += theirs[i] != bg[i];
+        }
+        EXPECT_EQ(diff, 0u) << "face " << spec.face.size() << " text #" << (&c - cases) << " clip " << k;
+        if (k == 0 && !std::wcsstr(c.text, L"refused")) {
+          EXPECT_GT(drawn, 0u) << (&c - cases);
+        }
+      }
+}
+
+// Sizes the masks do not serve are left to cairo, drawing nothing.
+TEST(TrueType, TextOnPixelsRefusesWhatItDoesNotServe) {
+  std::vector<uint32_t> px(64 * 64, 0x123456);
+  const std::vector<uint32_t> before = px;
+  FontSpec spec;
+  spec.face = L"DejaVu Sans";
+  for (double em : {0.0, -3.0, 1e6, std::nan("")}) {
+    spec.em = em;
+    EXPECT_FALSE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, L"x", 5, 20, 0)) << em;
+  }
+  spec.em = 12;
+  EXPECT_FALSE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, L"x", std::nan(""), 20, 0));
+  EXPECT_TRUE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {}, spec, L"clipped away", 5, 20, 0));
+  EXPECT_TRUE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, L"far off", -1e6, 20, 0));
+  EXPECT_EQ(px, before);
 }
 
 TEST(ControlCodes, Expand) {
