@@ -294,8 +294,8 @@ class GtkDisplay : public ZkDisplay {
       // Wayland compositor's size-less configure does that); the model's again
       if (!X11() && t.shown && cur.right - cur.left > t.inset.left + t.inset.right + 1 &&
           cur.bottom - cur.top > t.inset.top + t.inset.bottom + 1)
-        gtk_window_resize(GTK_WINDOW(t.win), Desk(cur.right - cur.left - t.inset.left - t.inset.right),
-                          Desk(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
+        gtk_window_resize(GTK_WINDOW(t.win), DeskUp(cur.right - cur.left - t.inset.left - t.inset.right),
+                          DeskUp(cur.bottom - cur.top - t.inset.top - t.inset.bottom));
       return;
     }
     t.placed = want;
@@ -508,10 +508,23 @@ class GtkDisplay : public ZkDisplay {
         if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top));
         else if (t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
         // a window the user may not size keeps the size its content asks for
-        const int dx = std::max(1, Desk(cx)), dy = std::max(1, Desk(cy));
+        const int dx = std::max(1, DeskUp(cx)), dy = std::max(1, DeskUp(cy));
         if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
         gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy);
         gtk_window_resize(GTK_WINDOW(t.win), dx, dy);
+        // GTK sizes in whole units of the scale: a client area between two is
+        // shown the next unit up, and the model has the size shown at once (the
+        // desktop says nothing when its unit count did not change)
+        const int more = Px(dx) - cx, lower = Px(dy) - cy;
+        if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
+            cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
+          fromDesktop_ = true;
+          SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left + more, wr.bottom - wr.top + lower,
+                       SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+          fromDesktop_ = false;
+          if (!ZkWin(h)) return;  // its WM_SIZE ended it
+          t.placed = ZkWin(h)->rc;
+        }
       }
       if (sized) Whole(t);
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screen_fixture.h"
 
@@ -135,6 +136,64 @@ TEST_F(DesktopScaled, AClickArrivesAtThePixelItWasMadeAt) {
     EXPECT_EQ(CPoint(f.m_downX, f.m_downY), at);
   }
   f.DestroyWindow();
+}
+
+// A frame hearing the sizes it is given.
+class CSizedFrame : public CSharpFrame {
+ public:
+  std::vector<CSize> m_sizes;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_SIZE) m_sizes.emplace_back(LOWORD(l), HIWORD(l));
+    return CSharpFrame::WindowProc(m, w, l);
+  }
+};
+
+// A client area of an odd number of pixels (half of one of GTK's units) is
+// shown one pixel larger, never smaller, and the model hears the size shown;
+// asked for again, the size stays; sized on the desktop, the model follows.
+TEST_F(DesktopScaled, AnOddSizeIsShownWholeAndTheModelHearsTheSizeShown) {
+  const CSize cases[] = {{401, 300}, {400, 301}, {401, 301}, {357, 233}};
+  for (const CSize& asked : cases) {
+    SCOPED_TRACE(testing::Message() << asked.cx << "x" << asked.cy);
+    CSizedFrame f;
+    CRect client;
+    std::string xid = Show(f, L"Odd frame", CRect(100, 100, 500, 400), &client);
+    ASSERT_FALSE(xid.empty());
+    ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == client; }));
+    CRect wr, cr;
+    f.GetWindowRect(&wr);
+    f.GetClientRect(&cr);
+    const CSize frame = wr.Size() - cr.Size();
+    auto now = [&] {
+      CRect c;
+      f.GetClientRect(&c);
+      f.ClientToScreen(&c);
+      return c;
+    };
+    f.m_sizes.clear();
+    f.SetWindowPos(nullptr, 0, 0, asked.cx + frame.cx, asked.cy + frame.cy, SWP_NOZORDER | SWP_NOMOVE);
+    const CSize shown((asked.cx + 1) / 2 * 2, (asked.cy + 1) / 2 * 2);
+    CRect desk;
+    EXPECT_TRUE(PumpUntil([&] { return (desk = XGeometry(xid)) == now() && now().Size() == shown; }))
+        << "desktop " << desk.Width() << "x" << desk.Height() << ", model " << now().Width() << "x" << now().Height();
+    ASSERT_FALSE(f.m_sizes.empty());
+    EXPECT_EQ(f.m_sizes.back(), shown) << "the last WM_SIZE is the size shown";
+    // asked for again (what it has now), nothing moves
+    f.GetWindowRect(&wr);
+    f.m_sizes.clear();
+    f.SetWindowPos(nullptr, 0, 0, wr.Width(), wr.Height(), SWP_NOZORDER | SWP_NOMOVE);
+    PumpFor(300);
+    EXPECT_EQ(XGeometry(xid), now());
+    EXPECT_EQ(now().Size(), shown);
+    // the desktop sizes it: the model has what the desktop has, to the pixel
+    f.m_sizes.clear();
+    RunPumping("xdotool windowsize " + xid + " 322 246");
+    EXPECT_TRUE(PumpUntil([&] { return now().Size() == CSize(322, 246) && XGeometry(xid) == now(); }))
+        << "model " << now().Width() << "x" << now().Height();
+    EXPECT_FALSE(f.m_sizes.empty() || f.m_sizes.back() != CSize(322, 246));
+    f.DestroyWindow();
+    PumpUntil([] { return XWindowOf("Odd frame").empty(); });
+  }
 }
 
 // A dialog grows by the screen's factor exactly: its units come from its
