@@ -1,6 +1,7 @@
 // The drawing library's heavy paths: the thumbnails of a folder of 200
 // drawings read from the previews stored in the files (no drawing read) and
-// put into a 170 x 120 image list, as a refresh of the file list does; and
+// put into a 170 x 120 image list, one after another on one thread; the
+// file list's refresh of that folder (previews read by worker threads); and
 // a drawing of 20,000 entities read, fitted and painted in the preview.
 #include <afxwin.h>  // the window layer before the ADS names
 
@@ -72,8 +73,12 @@ BENCHMARK(BM_ThumbnailsOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
 
 // The same folder through the file list's own refresh: listing, previews,
 // items; the previews kept from the refresh before (unchanged files), or
-// read again from every file (cold).
-void ListRefresh(benchmark::State& state, bool cold) {
+// read again from every file (cold). A cold refresh waits for the previews
+// a short while (as the window does); the "listed" runs return without
+// waiting (the pictures come afterwards, outside the timing), and the
+// "every picture" ones wait until the last is in the list.
+enum class Refreshed { kKept, kCold, kColdListed, kColdEveryPicture };
+void ListRefresh(benchmark::State& state, Refreshed how) {
   BenchDrawing drawing;
   Folder folder;
   for (int i = 0; i < 200; i++) SaveDrawing(folder.File(i), 2000, true);
@@ -82,23 +87,43 @@ void ListRefresh(benchmark::State& state, bool cold) {
   CViewAcBmp* list = new CViewAcBmp;
   list->Create(NULL, NULL, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), frame, AFX_IDW_PANE_FIRST, NULL);
   const CString path(folder.path.c_str());
-  int items = 0;
+  const DWORD wait = CViewAcBmp::s_nThumbnailWait;
+  if (how == Refreshed::kColdListed || how == Refreshed::kColdEveryPicture) CViewAcBmp::s_nThumbnailWait = 0;
+  int items = 0, pending = 0;
   for (auto _ : state) {
-    if (cold) {
+    if (how != Refreshed::kKept) {
       state.PauseTiming();
       CViewAcBmp::ForgetThumbnails();
       state.ResumeTiming();
     }
     list->Refresh(path);
     items = list->GetListCtrl().GetItemCount();
+    if (how == Refreshed::kColdListed) {
+      state.PauseTiming();
+      pending = list->GetPendingThumbnails();
+      list->WaitForThumbnails();
+      state.ResumeTiming();
+    } else if (how == Refreshed::kColdEveryPicture) {
+      list->WaitForThumbnails();
+    }
   }
+  CViewAcBmp::s_nThumbnailWait = wait;
   frame->DestroyWindow();
   state.counters["items"] = items;
+  if (how == Refreshed::kColdListed) state.counters["pending_at_return"] = pending;
 }
-void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) { ListRefresh(state, false); }
-void BM_ListRefreshOfTwoHundredDrawingsCold(benchmark::State& state) { ListRefresh(state, true); }
-BENCHMARK(BM_ListRefreshOfTwoHundredDrawings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRefreshOfTwoHundredDrawingsCold)->Unit(benchmark::kMillisecond);
+void BM_ListRefreshOfTwoHundredDrawings(benchmark::State& state) { ListRefresh(state, Refreshed::kKept); }
+void BM_ListRefreshOfTwoHundredDrawingsCold(benchmark::State& state) { ListRefresh(state, Refreshed::kCold); }
+void BM_ListRefreshOfTwoHundredDrawingsColdListed(benchmark::State& state) {
+  ListRefresh(state, Refreshed::kColdListed);
+}
+void BM_ListRefreshOfTwoHundredDrawingsColdEveryPicture(benchmark::State& state) {
+  ListRefresh(state, Refreshed::kColdEveryPicture);
+}
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawings)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawingsCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawingsColdListed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListRefreshOfTwoHundredDrawingsColdEveryPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PreviewOfTwentyThousandEntities(benchmark::State& state) {
   BenchDrawing drawing;

@@ -45,9 +45,23 @@ class VELLITOR_API CViewAcBmp : public CListView {
   // Lists the drawings of the path's folder (a file: the folder holding it,
   // the file selected afterwards). A drawing's stored preview is read once
   // for each write time and size of its file, then kept for later refreshes.
+  // Previews not kept are read by worker threads; the refresh waits for them
+  // at most s_nThumbnailWait milliseconds, so a folder read in that time is
+  // listed with every picture. The others show the no-preview picture when
+  // the refresh returns and are painted as they arrive (the window's own
+  // thread puts them into the list).
   void Refresh(const CString& path);
-  // Drops the kept previews (the module's unload).
+  static DWORD s_nThumbnailWait;
+  // Puts every thumbnail the last refresh asked for into the list before
+  // returning, for callers that need the pictures in place (no other
+  // message is handled meanwhile); FALSE when the time ran out first.
+  BOOL WaitForThumbnails(DWORD msTimeout = 30000);
+  // Thumbnails the last refresh asked for that are not in the list yet.
+  int GetPendingThumbnails();
+  // Drops the kept previews.
   static void ForgetThumbnails();
+  // Drops the kept previews and ends the reading threads (the module's unload).
+  static void EndThumbnailReading();
   // The full paths of the selected items in list order; FALSE when none.
   BOOL GetChosenDrawings(CStringArray& paths);
   // The folder the items are in: the active folder tree's, else the one listed.
@@ -72,6 +86,8 @@ class VELLITOR_API CViewAcBmp : public CListView {
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  afx_msg void OnDestroy();
+  afx_msg LRESULT OnThumbnailsRead(WPARAM, LPARAM);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnDblClk(NMHDR* pNMHDR, LRESULT* pResult);
@@ -83,5 +99,10 @@ class VELLITOR_API CViewAcBmp : public CListView {
   int AddNoPreview();
   void CutOrCopy(int copy);
   void RefreshTree();
+  void TakeThumbnails();
   CString m_sFolder;  // the folder last listed
+  // This list's key with the reading threads, and the refresh whose
+  // thumbnails are wanted: a result of an earlier one is never shown.
+  unsigned long long m_nThumbOwner;
+  unsigned long long m_nThumbEpoch;
 };

@@ -220,6 +220,6 @@ AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* appId) {
   return ZkPluginEntryPoint(
       msg, appId, VELLITOR_COMMAND_GROUP, commands, count, [] { g_globe.Init(); }, [] {
         g_globe.Close();
-        CViewAcBmp::ForgetThumbnails();
+        CViewAcBmp::EndThumbnailReading();
       });
 }

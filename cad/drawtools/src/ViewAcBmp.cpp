@@ -2,11 +2,18 @@
 #include "ViewAcBmp.h"
 
 #include <commctrl.h>
+#include <ctllayout.h>
 #include <zkwin.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "AcOpr.h"
 #include "FrameAcLib.h"
@@ -27,7 +34,7 @@ int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\')
 CFrameAcLib* FrameOf(CWnd* view) { return DYNAMIC_DOWNCAST(CFrameAcLib, view->GetParentFrame()); }
 
 // Previews read from the files, by path, with the write time and size they
-// were read at (no picture: the file has none).
+// were read at (no picture: the file has none). The window's thread only.
 struct KeptThumbnail {
   time_t tWrite;
   ULONGLONG nSize;
@@ -40,29 +47,177 @@ std::unordered_map<std::wstring, KeptThumbnail>& KeptThumbnails() {
 // A library of more drawings than this starts the store afresh.
 constexpr size_t kMaxKept = 4096;
 
-// The stored preview of a listed drawing, read only when the file changed
-// since it was kept; NULL when it has none. The picture stays the store's.
-HBITMAP ThumbnailOf(const CLibFile& f, int& reads) {
+// The kept preview of a listed drawing when the file has not changed since.
+bool KeptThumbnailOf(const CLibFile& f, HBITMAP& bitmap) {
   auto& kept = KeptThumbnails();
-  const std::wstring key(f.strPath.GetString());
-  auto it = kept.find(key);
-  if (it != kept.end() && it->second.tWrite == f.tWrite && it->second.nSize == f.nSize) return it->second.bitmap;
+  auto it = kept.find(std::wstring(f.strPath.GetString()));
+  if (it == kept.end() || it->second.tWrite != f.tWrite || it->second.nSize != f.nSize) return false;
+  bitmap = it->second.bitmap;
+  return true;
+}
+
+// Keeps a preview read from a file (the store owns the bitmap from now on).
+void KeepThumbnail(const std::wstring& path, time_t tWrite, ULONGLONG nSize, HBITMAP bitmap) {
+  auto& kept = KeptThumbnails();
+  auto it = kept.find(path);
   if (it != kept.end()) {
     if (it->second.bitmap) DeleteObject(it->second.bitmap);
     kept.erase(it);
   }
   if (kept.size() >= kMaxKept) CViewAcBmp::ForgetThumbnails();
-  HBITMAP bmp = NULL;
-  HPALETTE pal = NULL;
-  reads++;
-  if (!acdbGetPreviewBitmapFromDwg(f.strPath, &bmp, &pal)) {
-    if (bmp) DeleteObject(bmp);
-    bmp = NULL;
-  }
-  if (pal) DeleteObject(pal);
-  kept[key] = KeptThumbnail{f.tWrite, f.nSize, bmp};
-  return bmp;
+  kept[path] = KeptThumbnail{tWrite, nSize, bitmap};
 }
+
+// Tells a list that thumbnails were read; it takes them from the reader.
+const UINT kThumbnailsRead = RegisterWindowMessageW(L"ZkLibraryThumbnailsRead");
+
+// Reads drawings' stored previews on threads of its own. The threads touch
+// no window-layer object: they read bytes, keep them for the list that
+// asked, and post that list a message without payload; the list's own
+// thread takes the bytes and makes the pictures. A list asking again, or
+// going, drops what it asked before, read or not.
+class ThumbnailReader {
+ public:
+  struct Job {
+    unsigned long long owner, epoch;
+    int item;
+    std::wstring path;
+    time_t tWrite;
+    ULONGLONG nSize;
+  };
+  struct Done {
+    Job job;
+    bool found;
+    std::vector<unsigned char> dib;
+  };
+
+  static ThumbnailReader& Get() {
+    static auto* reader = new ThumbnailReader;
+    return *reader;
+  }
+
+  unsigned long long NewOwner() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return ++m_nLastOwner;
+  }
+
+  // The owner's new wishes replace its old ones; the newest are read first.
+  void Ask(unsigned long long owner, unsigned long long epoch, HWND wnd, std::vector<Job>& jobs) {
+    std::lock_guard<std::mutex> g(m_lock);
+    DropLocked(owner);
+    if (jobs.empty()) return;
+    Owner& o = m_owners[owner];
+    o.epoch = epoch;
+    o.wnd = wnd;
+    o.waiting = (int)jobs.size();
+    m_jobs.insert(m_jobs.begin(), jobs.begin(), jobs.end());
+    const size_t threads = std::min<size_t>(2, std::max(1u, std::thread::hardware_concurrency()));
+    while (m_threads.size() < threads) m_threads.emplace_back([this] { Work(); });
+    m_work.notify_all();
+  }
+
+  // Forgets the owner: its waiting jobs and what was read for it.
+  void Drop(unsigned long long owner) {
+    std::lock_guard<std::mutex> g(m_lock);
+    DropLocked(owner);
+  }
+
+  std::vector<Done> Take(unsigned long long owner) {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::vector<Done> out;
+    auto it = m_owners.find(owner);
+    if (it == m_owners.end()) return out;
+    out.swap(it->second.done);
+    it->second.told = false;
+    it->second.waiting -= (int)out.size();
+    return out;
+  }
+
+  // Jobs of the owner not yet taken back: waiting, being read or read.
+  int Pending(unsigned long long owner) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_owners.find(owner);
+    return it == m_owners.end() ? 0 : it->second.waiting;
+  }
+
+  // Waits until something was read for the owner or nothing more will be.
+  void WaitForOwner(unsigned long long owner, std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> g(m_lock);
+    m_done.wait_until(g, until, [&] {
+      auto it = m_owners.find(owner);
+      return it == m_owners.end() || !it->second.done.empty() || it->second.waiting == 0;
+    });
+  }
+
+  // Ends the threads once the file each is reading is read.
+  void Stop() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_stop = true;
+      m_jobs.clear();
+      m_owners.clear();
+      threads.swap(m_threads);
+    }
+    m_work.notify_all();
+    for (std::thread& t : threads) t.join();
+    std::lock_guard<std::mutex> g(m_lock);
+    m_stop = false;
+  }
+
+ private:
+  struct Owner {
+    unsigned long long epoch = 0;
+    HWND wnd = NULL;
+    int waiting = 0;     // asked and not yet taken back
+    bool told = false;   // a message is on its way
+    std::vector<Done> done;
+  };
+
+  void DropLocked(unsigned long long owner) {
+    m_owners.erase(owner);
+    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.owner == owner; }),
+                 m_jobs.end());
+    m_done.notify_all();
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> g(m_lock);
+    for (;;) {
+      m_work.wait(g, [this] { return m_stop || !m_jobs.empty(); });
+      if (m_stop) return;
+      Done d;
+      d.job = m_jobs.front();
+      m_jobs.pop_front();
+      g.unlock();
+      d.found = zkGetPreviewDibFromDwg(d.job.path.c_str(), d.dib);
+      g.lock();
+      auto it = m_owners.find(d.job.owner);
+      // a list that asked again or went meanwhile wants none of it
+      if (it == m_owners.end() || it->second.epoch != d.job.epoch) continue;
+      Owner& o = it->second;
+      o.done.push_back(std::move(d));
+      if (!o.told) {
+        o.told = true;
+        PostMessageW(o.wnd, kThumbnailsRead, 0, 0);
+      }
+      m_done.notify_all();
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_work, m_done;
+  std::deque<Job> m_jobs;  // newest first
+  std::unordered_map<unsigned long long, Owner> m_owners;
+  std::vector<std::thread> m_threads;
+  unsigned long long m_nLastOwner = 0;
+  bool m_stop = false;
+};
+
+// The threads end with the module, not after it.
+struct EndReadingWithTheModule {
+  ~EndReadingWithTheModule() { ThumbnailReader::Get().Stop(); }
+} g_endReading;
 
 }  // namespace view_ac_bmp
 
@@ -74,9 +229,12 @@ CString CViewAcBmp::s_sSelName;
 CString CViewAcBmp::s_sSelPath;
 int CViewAcBmp::s_nPreviewsRead = 0;
 int CViewAcBmp::s_nRefreshes = 0;
+DWORD CViewAcBmp::s_nThumbnailWait = 100;
 
 BEGIN_MESSAGE_MAP(CViewAcBmp, CListView)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_REGISTERED_MESSAGE(kThumbnailsRead, &CViewAcBmp::OnThumbnailsRead)
   ON_WM_SIZE()
   ON_WM_CONTEXTMENU()
   ON_NOTIFY_REFLECT(NM_DBLCLK, &CViewAcBmp::OnDblClk)
@@ -94,9 +252,25 @@ BEGIN_MESSAGE_MAP(CViewAcBmp, CListView)
   ON_COMMAND(CViewAcBmp::ID_INVERT, &CViewAcBmp::OnInvert)
 END_MESSAGE_MAP()
 
-CViewAcBmp::CViewAcBmp() : m_nThumbCx(170), m_nThumbCy(120), m_bThumbnail(TRUE), m_nNotify(1) {}
+CViewAcBmp::CViewAcBmp()
+    : m_nThumbCx(170),
+      m_nThumbCy(120),
+      m_bThumbnail(TRUE),
+      m_nNotify(1),
+      m_nThumbOwner(ThumbnailReader::Get().NewOwner()),
+      m_nThumbEpoch(0) {}
 
-CViewAcBmp::~CViewAcBmp() { m_ImageList.DeleteImageList(); }
+CViewAcBmp::~CViewAcBmp() {
+  ThumbnailReader::Get().Drop(m_nThumbOwner);
+  m_ImageList.DeleteImageList();
+}
+
+void CViewAcBmp::OnDestroy() {
+  // nothing read for this window is wanted any more
+  ThumbnailReader::Get().Drop(m_nThumbOwner);
+  m_nThumbEpoch++;
+  CListView::OnDestroy();
+}
 
 void CViewAcBmp::OnDraw(CDC*) {}
 
@@ -156,6 +330,8 @@ void CViewAcBmp::Refresh(const CString& path) {
   CString folder = path;
   if (!CStringOpr::IsDirPath(folder)) folder = folder.Left(std::max(LastSeparator(folder), 0));
   m_sFolder = folder;
+  // what the refresh before asked for lands nowhere
+  const unsigned long long epoch = ++m_nThumbEpoch;
   const DWORD style = GetStyle() & LVS_TYPEMASK;
   m_ImageList.DeleteImageList();
   int icon = -1;
@@ -172,14 +348,22 @@ void CViewAcBmp::Refresh(const CString& path) {
   CLibFiles::List(folder, kExt, files);
   CString wanted = path;
   wanted.MakeUpper();
-  int chosen = -1;
+  int chosen = -1, sheet = -1;
+  std::vector<ThumbnailReader::Job> jobs;
   list.SetRedraw(FALSE);
   for (int i = 0; i < (int)files.GetSize(); i++) {
     const CLibFile& f = files[i];
     int image = icon;
     if (m_bThumbnail) {
-      HBITMAP bmp = ThumbnailOf(f, s_nPreviewsRead);
-      image = bmp ? AddThumbnail(bmp) : AddNoPreview();
+      HBITMAP bmp = NULL;
+      const bool kept = KeptThumbnailOf(f, bmp);
+      if (kept && bmp) {
+        image = AddThumbnail(bmp);
+      } else {
+        // the no-preview picture, shared, until the file's own is read
+        image = sheet < 0 ? (sheet = AddNoPreview()) : ZkImageListAddShared(m_ImageList.GetSafeHandle(), sheet);
+        if (!kept) jobs.push_back({m_nThumbOwner, epoch, image, std::wstring(f.strPath.GetString()), f.tWrite, f.nSize});
+      }
     }
     const int item = CLibFiles::InsertItem(list, i, f, image, style == LVS_REPORT);
     CString full = f.strPath;
@@ -189,12 +373,59 @@ void CViewAcBmp::Refresh(const CString& path) {
   list.SetRedraw(TRUE);
   if (chosen >= 0) list.SetItemState(chosen, LVIS_SELECTED, LVIS_SELECTED);
   list.Invalidate();
+  ThumbnailReader::Get().Ask(m_nThumbOwner, epoch, GetSafeHwnd(), jobs);
+  // a small folder is listed whole; a large one or a slow disk does not hold the window
+  if (!jobs.empty() && s_nThumbnailWait > 0) WaitForThumbnails(s_nThumbnailWait);
 }
+
+// The previews read for the last refresh: kept, and put in place of their
+// items' no-preview pictures.
+void CViewAcBmp::TakeThumbnails() {
+  std::vector<ThumbnailReader::Done> done = ThumbnailReader::Get().Take(m_nThumbOwner);
+  if (done.empty()) return;
+  CListCtrl& list = GetListCtrl();
+  for (ThumbnailReader::Done& d : done) {
+    if (d.job.epoch != m_nThumbEpoch) continue;
+    s_nPreviewsRead++;
+    HBITMAP bmp = d.found ? ZkBitmapFromPackedDib(d.dib.data(), d.dib.size()) : NULL;
+    KeepThumbnail(d.job.path, d.job.tWrite, d.job.nSize, bmp);
+    const int image = d.job.item;
+    if (!bmp || !m_ImageList.GetSafeHandle() || image >= m_ImageList.GetImageCount()) continue;
+    // the picture goes through a list of one so that the one-image rule holds
+    HIMAGELIST one = ImageList_Create(m_nThumbCx, m_nThumbCy, ILC_COLOR8, 1, 1);
+    if (ImageList_AddMasked(one, bmp, 0) >= 0) ImageList_Copy(m_ImageList.GetSafeHandle(), image, one, 0, 0);
+    ImageList_Destroy(one);
+    if (GetSafeHwnd() && image < list.GetItemCount()) list.RedrawItems(image, image);
+  }
+}
+
+LRESULT CViewAcBmp::OnThumbnailsRead(WPARAM, LPARAM) {
+  TakeThumbnails();
+  return 0;
+}
+
+BOOL CViewAcBmp::WaitForThumbnails(DWORD msTimeout) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(msTimeout);
+  ThumbnailReader& reader = ThumbnailReader::Get();
+  for (;;) {
+    TakeThumbnails();
+    if (reader.Pending(m_nThumbOwner) == 0) return TRUE;
+    if (std::chrono::steady_clock::now() >= until) return FALSE;
+    reader.WaitForOwner(m_nThumbOwner, until);
+  }
+}
+
+int CViewAcBmp::GetPendingThumbnails() { return ThumbnailReader::Get().Pending(m_nThumbOwner); }
 
 void CViewAcBmp::ForgetThumbnails() {
   for (auto& kv : KeptThumbnails())
     if (kv.second.bitmap) DeleteObject(kv.second.bitmap);
   KeptThumbnails().clear();
+}
+
+void CViewAcBmp::EndThumbnailReading() {
+  ThumbnailReader::Get().Stop();
+  ForgetThumbnails();
 }
 
 BOOL CViewAcBmp::GetChosenDrawings(CStringArray& paths) {

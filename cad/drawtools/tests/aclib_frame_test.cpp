@@ -7,7 +7,10 @@
 
 #include <fcntl.h>
 
+#include <chrono>
+#include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "CShellPidl.h"
 #include "DataFile.h"
@@ -393,6 +396,155 @@ TEST_F(LibraryFrame, ThumbnailsAreReadAgainOnlyForChangedDrawings) {
   SelectObject(dc, old);
   DeleteObject(canvas);
   DeleteDC(dc);
+}
+
+// What each thumbnail of a list shows in its middle.
+std::vector<COLORREF> Shown(CViewAcBmp* view) {
+  std::vector<COLORREF> out;
+  CImageList* images = view->GetListCtrl().GetImageList(LVSIL_NORMAL);
+  if (!images) return out;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(dc, 170, 120);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  for (int i = 0; i < images->GetImageCount(); i++) {
+    images->Draw(CDC::FromHandle(dc), i, CPoint(0, 0), ILD_NORMAL);
+    out.push_back(GetPixel(dc, 20, 60));
+  }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  return out;
+}
+const COLORREF kSheet = RGB(0xF4, 0xF4, 0xF4);
+
+// Refreshes that return without waiting for any preview, for one test.
+struct RefreshWithoutWaiting {
+  DWORD saved = CViewAcBmp::s_nThumbnailWait;
+  RefreshWithoutWaiting() { CViewAcBmp::s_nThumbnailWait = 0; }
+  ~RefreshWithoutWaiting() { CViewAcBmp::s_nThumbnailWait = saved; }
+};
+
+// Handles window messages, as the host's loop does, until the list holds
+// every thumbnail it asked for or the time is out.
+bool PumpUntilPictured(CViewAcBmp* view, int ms = 20000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    if (view->GetPendingThumbnails() == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Listing does not wait for the previews: the items come at once with the
+// no-preview sheet, the pictures follow through the window's messages, and
+// a refresh of the unchanged folder shows them at once.
+TEST_F(LibraryFrame, TheListComesAtOnceAndThePicturesFollowAsTheyAreRead) {
+  for (int i = 0; i < 8; i++) MakeDrawing(lib + "/p" + std::to_string(i) + ".dwg", Colour(i), i != 3);
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  RefreshWithoutWaiting noWait;
+  const int read = CViewAcBmp::s_nPreviewsRead;
+  view->Refresh(CString(lib.c_str()));
+  ASSERT_EQ(8, view->GetListCtrl().GetItemCount());
+  EXPECT_EQ(std::vector<COLORREF>(8, kSheet), Shown(view));
+  EXPECT_EQ(8, view->GetPendingThumbnails());
+  ASSERT_TRUE(PumpUntilPictured(view));
+  std::vector<COLORREF> want;
+  for (int i = 0; i < 8; i++) want.push_back(i == 3 ? kSheet : Colour(i));
+  EXPECT_EQ(want, Shown(view));
+  EXPECT_EQ(read + 8, CViewAcBmp::s_nPreviewsRead);
+  view->Refresh(CString(lib.c_str()));
+  EXPECT_EQ(0, view->GetPendingThumbnails());
+  EXPECT_EQ(want, Shown(view));
+  EXPECT_EQ(read + 8, CViewAcBmp::s_nPreviewsRead);
+}
+
+// A drawing written again (a newer time) shows the sheet, not its old
+// picture, until its new preview is read.
+TEST_F(LibraryFrame, ADrawingWrittenAgainGetsItsNewThumbnail) {
+  for (int i = 0; i < 2; i++) MakeDrawing(lib + "/c" + std::to_string(i) + ".dwg", Colour(i));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  const CString folder(lib.c_str());
+  view->Refresh(folder);
+  ASSERT_TRUE(view->WaitForThumbnails());
+  EXPECT_EQ((std::vector<COLORREF>{Colour(0), Colour(1)}), Shown(view));
+  MakeDrawing(lib + "/c1.dwg", Colour(9));
+  const time_t later = time(nullptr) + 100;
+  struct timespec times[2] = {{later, 0}, {later, 0}};
+  utimensat(AT_FDCWD, (lib + "/c1.dwg").c_str(), times, 0);
+  RefreshWithoutWaiting noWait;
+  const int read = CViewAcBmp::s_nPreviewsRead;
+  view->Refresh(folder);
+  EXPECT_EQ((std::vector<COLORREF>{Colour(0), kSheet}), Shown(view));
+  EXPECT_EQ(1, view->GetPendingThumbnails());
+  ASSERT_TRUE(view->WaitForThumbnails());
+  EXPECT_EQ((std::vector<COLORREF>{Colour(0), Colour(9)}), Shown(view));
+  EXPECT_EQ(read + 1, CViewAcBmp::s_nPreviewsRead);
+}
+
+// Previews read for a listing that another replaced before they were taken
+// land nowhere: the later listing shows only its own drawings' pictures,
+// whether they come through the window's messages or a wait.
+TEST_F(LibraryFrame, PreviewsOfAnEarlierListingNeverLandInALaterOne) {
+  for (int i = 0; i < 6; i++) MakeDrawing(lib + "/a" + std::to_string(i) + ".dwg", Colour(i));
+  for (int i = 0; i < 3; i++) MakeDrawing(other + "/b" + std::to_string(i) + ".dwg", Colour(10 + i));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  RefreshWithoutWaiting noWait;
+  for (bool pump : {true, false}) {
+    CViewAcBmp::ForgetThumbnails();
+    const int read = CViewAcBmp::s_nPreviewsRead;
+    view->Refresh(CString(lib.c_str()));
+    // the first listing's previews read and told to the window, not taken
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    view->Refresh(CString(other.c_str()));
+    ASSERT_EQ(3, view->GetListCtrl().GetItemCount());
+    ASSERT_TRUE(pump ? PumpUntilPictured(view) : view->WaitForThumbnails()) << pump;
+    EXPECT_EQ((std::vector<COLORREF>{Colour(10), Colour(11), Colour(12)}), Shown(view)) << pump;
+    EXPECT_EQ(read + 3, CViewAcBmp::s_nPreviewsRead) << pump;
+  }
+}
+
+// A folder removed, or the window closed, while its previews are being
+// read: nothing is read for a list that went, and the library opens again.
+TEST_F(LibraryFrame, AFolderRemovedOrTheWindowClosedWhileReadingIsSafe) {
+  for (int i = 0; i < 40; i++) MakeDrawing(other + "/r" + std::to_string(i) + ".dwg", Colour(i % 20));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  RefreshWithoutWaiting noWait;
+  f->m_pViewBmp->Refresh(CString(other.c_str()));
+  ASSERT_EQ(40, f->m_pViewBmp->GetListCtrl().GetItemCount());
+  std::error_code gone;
+  std::filesystem::remove_all(other, gone);
+  EXPECT_TRUE(f->m_pViewBmp->WaitForThumbnails());
+  EXPECT_EQ(0, f->m_pViewBmp->GetPendingThumbnails());
+  for (int i = 0; i < 40; i++) MakeDrawing(lib + (i < 10 ? "/w0" : "/w") + std::to_string(i) + ".dwg", Colour(i % 20));
+  f->m_pViewBmp->Refresh(CString(lib.c_str()));
+  f->SendMessage(WM_CLOSE);
+  EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
+  // what the readers finish now is dropped; their messages find no window
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  f = Open();
+  ASSERT_NE(nullptr, f);
+  f->m_pViewBmp->Refresh(CString(lib.c_str()));
+  ASSERT_TRUE(f->m_pViewBmp->WaitForThumbnails());
+  const std::vector<COLORREF> shown = Shown(f->m_pViewBmp);
+  ASSERT_EQ(40u, shown.size());
+  for (int i = 0; i < 40; i++) EXPECT_EQ(Colour(i % 20), shown[i]) << i;
 }
 
 TEST_F(LibraryFrame, TheOneImageRuleKeepsItemAndImageTogether) {

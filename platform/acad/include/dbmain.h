@@ -722,4 +722,7 @@ ACAD_API Acad::ErrorStatus acdbMakePreviewBitmap(AcDbDatabase* db);
 struct HBITMAP__;
 struct HPALETTE__;
 ACAD_API Adesk::Boolean acdbGetPreviewBitmapFromDwg(const ACHAR* file, HBITMAP__** bitmap, HPALETTE__** palette);
+// The same preview as the bytes of a packed bitmap (header, then pixels); it
+// makes no window-layer object, so a worker thread may read with it.
+ACAD_API bool zkGetPreviewDibFromDwg(const ACHAR* file, std::vector<unsigned char>& dib);
 #include "dbreactor.h"

@@ -144,12 +144,18 @@ bool zkReadStoredPreview(const std::string& path, std::vector<unsigned char>& di
     return found;
 }
 
+bool zkGetPreviewDibFromDwg(const ACHAR* file, std::vector<unsigned char>& dib) {
+    dib.clear();
+    if (!file || !*file) return false;
+    return zkReadStoredPreview(zkPathToNative(file), dib);
+}
+
 Adesk::Boolean acdbGetPreviewBitmapFromDwg(const ACHAR* file, HBITMAP__** bitmap, HPALETTE__** palette) {
     if (bitmap) *bitmap = nullptr;
     if (palette) *palette = nullptr;
     if (!file || !*file || !bitmap) return Adesk::kFalse;
     std::vector<unsigned char> dib;
-    if (!zkReadStoredPreview(zkPathToNative(file), dib)) return Adesk::kFalse;
+    if (!zkGetPreviewDibFromDwg(file, dib)) return Adesk::kFalse;
     HBITMAP made = ZkBitmapFromPackedDib(dib.data(), dib.size());
     if (!made) return Adesk::kFalse;
     *bitmap = made;

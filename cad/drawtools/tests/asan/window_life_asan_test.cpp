@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "DlgTrimDwg.h"
+#include "FrameAcLib.h"
+#include "ViewAcBmp.h"
 #include "VellitorEntry.h"
 #include "acdocman.h"
+#include "dbents.h"
+#include "dbsymtb.h"
 #include "settings_support.h"
 #include "../standin_window.h"
 
@@ -51,6 +59,64 @@ TEST_F(WindowLife, OpenCloseAndUnloadWithEveryWindowOpen) {
   acrxEntryPoint(AcRx::kUnloadAppMsg, this);
   EXPECT_EQ(1, StandIn::deleted);
   for (int k = 0; k < kVlWindowKinds; k++) EXPECT_EQ(nullptr, VlWindow(k)) << k;
+}
+
+// A folder of drawings with stored previews.
+void MakeLibrary(const std::string& folder, int count) {
+  for (int i = 0; i < count; i++) {
+    AcDbDatabase db;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite));
+    AcDbLine* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10 + i, 5, 0));
+    ms->appendAcDbEntity(line);
+    line->close();
+    ms->close();
+    acdbMakePreviewBitmap(&db);
+    ASSERT_EQ(Acad::eOk, db.saveAs(CString((folder + "/d" + std::to_string(i) + ".dwg").c_str()), false));
+  }
+}
+
+void HandleMessagesFor(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The library's list closed, and the module unloaded, while its thumbnails
+// are being read on other threads: nothing read lands in a list that went.
+TEST_F(WindowLife, TheLibraryGoesWhileItsThumbnailsAreRead) {
+  char tmpl[] = "/tmp/zk-lib-asan-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string folder = tmpl;
+  MakeLibrary(folder, 60);
+  ASSERT_EQ(AcRx::kRetOK, acrxEntryPoint(AcRx::kInitAppMsg, this));
+  const DWORD wait = CViewAcBmp::s_nThumbnailWait;
+  CViewAcBmp::s_nThumbnailWait = 0;
+  for (int round = 0; round < 3; round++) {
+    acedRunCommandLine(L"RD_LIB");
+    CFrameAcLib* frame = dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
+    ASSERT_NE(nullptr, frame);
+    CViewAcBmp::ForgetThumbnails();
+    frame->m_pViewBmp->Refresh(CString(folder.c_str()));
+    if (round == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
+    HandleMessagesFor(50);
+  }
+  // unloading with reads under way ends the reading threads first
+  acedRunCommandLine(L"RD_LIB");
+  CFrameAcLib* frame = dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
+  ASSERT_NE(nullptr, frame);
+  CViewAcBmp::ForgetThumbnails();
+  frame->m_pViewBmp->Refresh(CString(folder.c_str()));
+  acrxEntryPoint(AcRx::kUnloadAppMsg, this);
+  EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
+  HandleMessagesFor(50);
+  CViewAcBmp::s_nThumbnailWait = wait;
+  (void)!system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace
