@@ -247,11 +247,24 @@ bool readLine(std::wstring& line) {
 
 // On screen the lines come from the frame's command line and the view's
 // clicks (queued typed input); the window layer's messages are served while
-// the host waits. Closing the frame ends the input.
+// the host waits, and so are automation requests of a listening host (the
+// desktop's wait does not watch the automation socket: a timer wakes it to
+// look). Closing the frame ends the input.
 bool readWindowLine(std::wstring& line) {
     acedHostRedrawView();
+    const UINT_PTR serving = acAxListening() ? SetTimer(nullptr, 0, 25, nullptr) : 0;
+    struct Stop {
+        UINT_PTR timer;
+        ~Stop() {
+            if (timer) KillTimer(nullptr, timer);
+        }
+    } stop{serving};
     for (;;) {
         ZkPumpMessages();
+        if (acAxListening()) {
+            acAxServe(0);
+            if (acAxQuitRequested()) return false;
+        }
         if (takeQueued(line)) return true;
         HWND frame = adsw_acadMainWnd();
         if (g_stopSignal || !frame || !::IsWindowVisible(frame)) return false;

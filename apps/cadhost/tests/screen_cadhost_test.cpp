@@ -31,7 +31,7 @@ class HostOnScreen : public ::testing::Test {
   void TearDown() override { StopHost(); }
   void StopHost() { ZkStopChild(pid_, 5000); }
   // The host with a new drawing, standard input the null device (as from a menu).
-  void StartHost(const std::string& drawing) {
+  void StartHost(const std::string& drawing, const char* option = nullptr) {
     pid_ = fork();
     if (pid_ == 0) {
       setenv("DISPLAY", x_.Display().c_str(), 1);
@@ -42,7 +42,7 @@ class HostOnScreen : public ::testing::Test {
       setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);
       if (!freopen("/dev/null", "r", stdin) || !freopen((dir_ + "/host.log").c_str(), "w", stdout)) _exit(126);
       dup2(1, 2);
-      execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--drawing", (dir_ + "/" + drawing).c_str(), (char*)nullptr);
+      execl(ZK_CADHOST_EXE, ZK_CADHOST_EXE, "--drawing", (dir_ + "/" + drawing).c_str(), option, (char*)nullptr);
       _exit(127);
     }
   }
@@ -621,3 +621,30 @@ TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
 }
 
 }  // namespace
+
+// A host on screen that listens serves automation while it waits for the
+// user: another process finds it, counts its drawings and has a command
+// typed, which runs at the idle point as typed input would.
+TEST_F(HostOnScreen, AListeningHostOnScreenServesAutomationWhileItWaits) {
+  ASSERT_EQ(0, std::system(("ZK_REGISTRY_DIR='" + dir_ + "/reg' '" + ZK_FAKE_ACAD + "' >/dev/null").c_str()));
+  StartHost("ax.dxf", "--listen");
+  ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - '").empty(); })) << Log();
+  ASSERT_TRUE(WaitLog("Command: ")) << Log();
+  const std::string client = "ZK_REGISTRY_DIR='" + dir_ + "/reg' XDG_RUNTIME_DIR='" + dir_ + "/rt' timeout 20 '" +
+                             ZK_AXCLIENT_EXE + "' active AutoCAD.Application 'ARXLOAD " + ZK_LINE_PLUGIN + "\n' 2>&1";
+  std::string said;
+  FILE* p = popen(client.c_str(), "r");
+  ASSERT_TRUE(p);
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) said.append(buf, n);
+  EXPECT_EQ(0, pclose(p)) << said;
+  EXPECT_EQ("count 1\nsent\n", said);
+  EXPECT_TRUE(WaitLog("loaded.")) << Log();
+  // the window still takes the user's commands
+  const size_t before = Log().size();
+  Xdo("mousemove 600 500 click 1");
+  Xdo("type --delay 10 ZKLINE");
+  Xdo("key Return");
+  EXPECT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log().substr(before);
+}
