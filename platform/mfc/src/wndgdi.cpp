@@ -107,9 +107,9 @@ HBITMAP NewBitmap(int cx, int cy, UINT bpp, const void* bits, DWORD fill) {
   o.cy = cy;
   o.bpp = (int)bpp;
   // one pass over the pixels: a whole-screen picture is made for every repaint
-  const size_t n = (size_t)cx * cy;
-  if (bits && bpp == 32) o.bits.assign((const DWORD*)bits, (const DWORD*)bits + n);
-  else o.bits.assign(n, fill);
+  o.bits.resize((size_t)cx * cy);
+  if (bits && bpp == 32) std::memcpy(o.bits.data(), bits, o.bits.size() * sizeof(DWORD));
+  else if (fill) ZkFillPixels(o.bits.data(), o.bits.size(), fill);
   return (HBITMAP)NewObj(std::move(o));
 }
 }  // namespace
