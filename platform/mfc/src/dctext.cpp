@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <unordered_map>
@@ -18,6 +20,14 @@ struct FontEntry {
   zktext::FontSpec spec;
   std::unordered_map<wchar_t, int> advFace, advFallback;
   std::unordered_map<wchar_t, bool> covered;
+  // the same for the characters below 128, asked most: kNotYet until known
+  static constexpr int kNotYet = INT_MIN;
+  int asciiAdv[2][128];  // [drawn with the fallback face]
+  int asciiCovered[128];
+  FontEntry() {
+    std::fill(&asciiAdv[0][0], &asciiAdv[0][0] + 2 * 128, kNotYet);
+    std::fill(asciiCovered, asciiCovered + 128, kNotYet);
+  }
 };
 
 struct FontKey {
@@ -42,10 +52,21 @@ FontEntry* Entry(ZkDcState* d) {
   LOGFONTW lf{};
   if (!d->a.font || !ZkFontInfo(d->a.font, &lf)) ZkFontInfo((HFONT)GetStockObject(SYSTEM_FONT), &lf);
   double sy = std::fabs(ZkDcScaleY(d));
+  // a repaint asks for the same font run after run: the last answer first
+  static LOGFONTW lastLf{};
+  static int lastScale = -1, lastDpi = 0;
+  static FontEntry* last = nullptr;
+  const int scale1000 = Round(sy * 1000);
+  if (last && scale1000 == lastScale && d->dpi == lastDpi && std::memcmp(&lf, &lastLf, sizeof lf) == 0) return last;
   FontKey k{lf.lfFaceName, lf.lfHeight, lf.lfWeight, lf.lfEscapement, lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut,
-            Round(sy * 1000), d->dpi};
+            scale1000, d->dpi};
   auto it = Fonts().find(k);
-  if (it != Fonts().end()) return it->second;
+  if (it != Fonts().end()) {
+    lastLf = lf;
+    lastScale = scale1000;
+    lastDpi = d->dpi;
+    return last = it->second;
+  }
   FontEntry* e = new FontEntry();
   ZkDcFont& f = e->f;
   f.face = lf.lfFaceName[0] ? lf.lfFaceName : L"System";
@@ -101,42 +122,62 @@ FontEntry* Entry(ZkDcState* d) {
   tm.tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
   f.cellHeight = tm.tmHeight;
   Fonts()[k] = e;
-  return e;
+  lastLf = lf;
+  lastScale = scale1000;
+  lastDpi = d->dpi;
+  return last = e;
+}
+
+// Does the DC's face itself have the character?
+bool Covered(FontEntry* e, wchar_t c) {
+  const bool ascii = c >= 0 && c < 128;
+  if (ascii && e->asciiCovered[c] != FontEntry::kNotYet) return e->asciiCovered[c] != 0;
+  auto it = e->covered.find(c);
+  bool has;
+  if (it == e->covered.end()) {
+    has = zktext::FaceHasChar(e->spec, c);
+    e->covered[c] = has;
+  } else {
+    has = it->second;
+  }
+  if (ascii) e->asciiCovered[c] = has;
+  return has;
 }
 
 // Device advances of each character, as the run is drawn.
 void Advances(ZkDcState* d, FontEntry* e, const std::wstring& s, std::vector<int>& adv) {
   adv.resize(s.size());
   bool all = true;
-  for (wchar_t c : s) {
-    auto it = e->covered.find(c);
-    bool has;
-    if (it == e->covered.end()) {
-      has = zktext::FaceHasChar(e->spec, c);
-      e->covered[c] = has;
-    } else {
-      has = it->second;
-    }
-    if (!has && !std::iswspace(c)) all = false;
-  }
+  for (wchar_t c : s)
+    if (!Covered(e, c) && !std::iswspace(c)) all = false;
   auto& cache = all ? e->advFace : e->advFallback;
+  int* ascii = e->asciiAdv[all ? 0 : 1];
   for (size_t i = 0; i < s.size(); ++i) {
-    auto it = cache.find(s[i]);
+    const wchar_t c = s[i];
+    const bool small = c >= 0 && c < 128;
+    if (small && ascii[c] != FontEntry::kNotYet) {
+      adv[i] = ascii[c];
+      continue;
+    }
+    auto it = cache.find(c);
     if (it != cache.end()) {
       adv[i] = it->second;
+      if (small) ascii[c] = it->second;
       continue;
     }
     std::vector<double> a;
     // a one-character text is drawn with the fallback face only when the
     // face lacks it: measure the character in the run's face
-    std::wstring probe(1, s[i]);
-    if (!all && e->covered[s[i]]) probe += L"\x4E2D";  // the face lacks it: forces the fallback face
+    std::wstring probe(1, c);
+    if (!all && Covered(e, c)) probe += L"\x4E2D";  // the face lacks it: forces the fallback face
     zktext::TextAdvances(e->spec, probe, a);
     int v = a.empty() ? 0 : Round(a[0]);
-    cache[s[i]] = v;
+    cache[c] = v;
+    if (small) ascii[c] = v;
     adv[i] = v;
   }
-  for (int& a : adv) a += d->a.charExtra;
+  if (d->a.charExtra)
+    for (int& a : adv) a += d->a.charExtra;
 }
 
 int Width(ZkDcState* d, FontEntry* e, const std::wstring& s) {
