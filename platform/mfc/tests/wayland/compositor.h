@@ -21,7 +21,10 @@
 #include <string>
 #include <thread>
 
+#include <zkwin.h>
+
 #include "../screen/xserver.h"
+#include "input_method.h"
 
 class ZkWaylandServer {
  public:
@@ -199,3 +202,39 @@ class ZkWaylandServer {
   std::string socket_;
   ZkXServer* x_ = nullptr;
 };
+
+// The process's compositor, started at the first call, with the window layer
+// on it; null when none started. Asked for at that first call, the test input
+// method runs too, and the layer's windows take their text through it.
+inline ZkWaylandServer* ZkTestCompositor(bool inputMethod = false) {
+  static ZkWaylandServer* w = nullptr;
+  static ZkTestInputMethod* im = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (!ZkWaylandServer::Installed()) return nullptr;
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    w = new ZkWaylandServer();
+    // stopped after the program's own steps at its end, which still talk to the compositor
+    std::atexit([] { delete w; });
+    bool up = w->Start();
+    if (up) {
+      // the programs' own way to a compositor: the environment
+      setenv("WAYLAND_DISPLAY", w->Socket().c_str(), 1);
+      setenv("GDK_BACKEND", "wayland", 1);
+      unsetenv("DISPLAY");
+      // the client library wants a runtime folder even for a socket named by its path
+      if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", w->Folder().c_str(), 1);
+    }
+    if (up && inputMethod) {
+      im = new ZkTestInputMethod();
+      std::atexit([] { delete im; });  // (before the compositor's folder goes)
+      up = im->Start(w->Folder());
+    }
+    if (!up || !ZkStartScreen(nullptr)) {
+      delete w;
+      w = nullptr;
+    }
+  }
+  return w;
+}

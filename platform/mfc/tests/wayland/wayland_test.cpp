@@ -24,32 +24,7 @@
 
 namespace {
 
-ZkWaylandServer* Compositor() {
-  static ZkWaylandServer* w = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (!ZkWaylandServer::Installed()) return nullptr;
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    w = new ZkWaylandServer();
-    // stopped after the program's own steps at its end, which still talk to the compositor
-    std::atexit([] { delete w; });
-    bool up = w->Start();
-    if (up) {
-      // the programs' own way to a compositor: the environment
-      setenv("WAYLAND_DISPLAY", w->Socket().c_str(), 1);
-      setenv("GDK_BACKEND", "wayland", 1);
-      unsetenv("DISPLAY");
-      // the client library wants a runtime folder even for a socket named by its path
-      if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", w->Folder().c_str(), 1);
-    }
-    if (!up || !ZkStartScreen(nullptr)) {
-      delete w;
-      w = nullptr;
-    }
-  }
-  return w;
-}
+ZkWaylandServer* Compositor() { return ZkTestCompositor(); }
 
 // Deadlines are generous: a loaded machine's compositor may take many seconds.
 bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {

@@ -1,0 +1,155 @@
+#pragma once
+// An input method for the tests on a Wayland compositor: a private ibus
+// daemon and a small engine of our own that composes the Latin letters typed
+// (shown as the pre-edit) and commits the Chinese word they spell on Space or
+// Return, as a pinyin method does. GTK's ibus module brings what it commits
+// into the program's input-method contexts on any compositor (weston's own
+// text-input protocol is one GTK 3 does not speak), and the nested
+// compositor's keymap, fixed at its start, need only type Latin letters.
+// A program using it calls Start before its first window.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../screen/xserver.h"
+
+// The engine: words by their spellings; letters of no word are committed as typed.
+const char kZkTestEngine[] = R"(
+import sys, gi
+gi.require_version('IBus', '1.0')
+from gi.repository import IBus, GLib, GObject
+
+WORDS = {'zhongwen': '中文', 'shuru': '输入', 'tuzhi': '图纸'}
+
+class Engine(IBus.Engine):
+    __gtype_name__ = 'ZkTestEngine'
+    def __init__(self):
+        super().__init__()
+        self.typed = ''
+    def show(self):
+        self.update_preedit_text(IBus.Text.new_from_string(self.typed), len(self.typed), bool(self.typed))
+    def do_process_key_event(self, keyval, keycode, state):
+        if state & (IBus.ModifierType.RELEASE_MASK | IBus.ModifierType.CONTROL_MASK | IBus.ModifierType.MOD1_MASK):
+            return False
+        if IBus.KEY_a <= keyval <= IBus.KEY_z:
+            self.typed += chr(keyval)
+            self.show()
+            return True
+        if self.typed and keyval in (IBus.KEY_space, IBus.KEY_Return):
+            text = WORDS.get(self.typed, self.typed)
+            self.typed = ''
+            self.show()
+            self.commit_text(IBus.Text.new_from_string(text))
+            return True
+        if self.typed and keyval == IBus.KEY_BackSpace:
+            self.typed = self.typed[:-1]
+            self.show()
+            return True
+        return False
+
+for i in range(600):
+    bus = IBus.Bus()
+    if bus.is_connected():
+        break
+    GLib.usleep(50000)
+else:
+    sys.exit(2)
+factory = IBus.Factory.new(bus.get_connection())
+factory.add_engine('zk-test', GObject.type_from_name('ZkTestEngine'))
+component = IBus.Component.new('org.zk.TestEngine', 'Test engine', '1.0', 'LGPL', 'zk', '', '', 'zk')
+component.add_engine(IBus.EngineDesc.new('zk-test', 'Test engine', 'Chinese words by their spellings', 'zh', 'LGPL',
+                                         'zk', '', 'us'))
+bus.register_component(component)
+
+def engine_set(b, result):
+    if b.set_global_engine_async_finish(result):
+        open(sys.argv[1], 'w').close()
+    else:
+        sys.exit(3)
+
+# (the daemon asks this process for the engine: not with a call that blocks it)
+GLib.idle_add(lambda: bus.set_global_engine_async('zk-test', -1, None, engine_set) and False)
+GLib.MainLoop().run()
+)";
+
+class ZkTestInputMethod {
+ public:
+  ~ZkTestInputMethod() { Stop(); }
+
+  static bool Installed() {
+    return access("/usr/bin/ibus-daemon", X_OK) == 0 &&
+           std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"IBus\", \"1.0\")' >/dev/null 2>&1") == 0;
+  }
+
+  // Starts the daemon and the engine in a folder of the caller's (a short
+  // path: the daemon's socket is there) and points this process's GTK at them.
+  bool Start(const std::string& folder) {
+    const std::string address = "unix:path=" + folder + "/ibus";
+    const std::string ready = folder + "/ibus-engine-ready";
+    const std::string script = folder + "/zk_engine.py";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+      std::fputs(kZkTestEngine, f);
+      std::fclose(f);
+    } else {
+      return false;
+    }
+    std::remove(ready.c_str());
+    // the daemon keeps its settings and caches in the folder, and ends with this process
+    daemon_ = Spawn(folder, {"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable",
+                             "--cache=none", "--address=" + address},
+                    address);
+    engine_ = Spawn(folder, {"/usr/bin/python3", script, ready}, address);
+    if (daemon_ <= 0 || engine_ <= 0) return false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct stat st;
+    while (stat(ready.c_str(), &st) != 0) {
+      if (std::chrono::steady_clock::now() > end || waitpid(engine_, nullptr, WNOHANG) == engine_ ||
+          waitpid(daemon_, nullptr, WNOHANG) == daemon_)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    setenv("IBUS_ADDRESS", address.c_str(), 1);
+    setenv("GTK_IM_MODULE", "ibus", 1);
+    return true;
+  }
+
+  void Stop() {
+    ZkStopChild(engine_, 2000);
+    ZkStopChild(daemon_, 2000);
+  }
+
+ private:
+  static pid_t Spawn(const std::string& folder, const std::vector<std::string>& args, const std::string& address) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("IBUS_ADDRESS", address.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    unsetenv("DISPLAY");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  pid_t daemon_ = -1;
+  pid_t engine_ = -1;
+};
