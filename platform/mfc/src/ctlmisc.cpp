@@ -1073,21 +1073,28 @@ static int AddImages(HIMAGELIST h, HBITMAP bm, HBITMAP maskBm, COLORREF maskColo
   for (int k = 0; k < n; ++k) {
     HBITMAP img = CreateBitmap(il->cx, il->cy, 1, 32, nullptr);
     DWORD* dst = ZkBitmapPixels(img, nullptr, nullptr);
+    // whole rows at once: a thumbnail list fills hundreds of these per refresh
+    const int w = std::max(0, std::min(il->cx, bx - k * il->cx));
     if (px && dst)
       for (int y = 0; y < std::min(il->cy, by); ++y)
-        for (int x = 0; x < il->cx && k * il->cx + x < bx; ++x) dst[y * il->cx + x] = px[y * bx + k * il->cx + x];
+        std::copy(px + (size_t)y * bx + (size_t)k * il->cx, px + (size_t)y * bx + (size_t)k * il->cx + w,
+                  dst + (size_t)y * il->cx);
     int mx = 0, my = 0;
     const DWORD* mpx = maskBm ? ZkBitmapPixels(maskBm, &mx, &my) : nullptr;
     if (px && dst && (mpx || maskColor != CLR_NONE)) {
       DWORD key = ((maskColor & 0xFF) << 16) | (maskColor & 0xFF00) | ((maskColor >> 16) & 0xFF);
       std::vector<BYTE> m((size_t)il->cx * il->cy, 1);
-      for (int y = 0; y < il->cy; ++y)
-        for (int x = 0; x < il->cx; ++x) {
-          int sx = k * il->cx + x;
-          if (mpx) m[(size_t)y * il->cx + x] = !(sx < mx && y < my && (mpx[y * mx + sx] & 0xFFFFFF));
-          else m[(size_t)y * il->cx + x] = (dst[y * il->cx + x] & 0xFFFFFF) != key;
-        }
-      Masks()[img] = m;
+      if (mpx) {
+        for (int y = 0; y < il->cy; ++y)
+          for (int x = 0; x < il->cx; ++x) {
+            int sx = k * il->cx + x;
+            m[(size_t)y * il->cx + x] = !(sx < mx && y < my && (mpx[y * mx + sx] & 0xFFFFFF));
+          }
+      } else {
+        const size_t n = (size_t)il->cx * il->cy;
+        for (size_t j = 0; j < n; ++j) m[j] = (dst[j] & 0xFFFFFF) != key;
+      }
+      Masks()[img] = std::move(m);
     }
     il->images.push_back(img);
     ++il->count;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dc_fixture.h"
@@ -263,4 +264,44 @@ TEST(ImageListShares, ASharedImageDrawsTheSamePixelsAndAWriteSeparatesIt) {
   DeleteObject(canvas);
   other.DeleteImageList();
   il.DeleteImageList();
+}
+
+// A bitmap wider than the list's images is cut into as many whole images as
+// it holds; one narrower or lower leaves the rest of its image empty, and
+// with a mask colour the pixels of that colour (and the empty ones, black)
+// let the background through.
+TEST(ImageListStrips, AStripIsCutIntoImagesAndTheMaskColourIsSeeThrough) {
+  struct Case {
+    int bx, by;
+    int images;
+    // image, x, y and the colour drawn there over white
+    std::vector<std::tuple<int, int, int, COLORREF>> seen;
+  } cases[] = {
+      {9, 4, 2, {{0, 0, 0, RGB(0x10, 0, 0)}, {0, 1, 1, RGB(255, 255, 255)}, {1, 3, 3, RGB(0x20, 0, 0)}}},
+      {3, 3, 1, {{0, 2, 2, RGB(0x10, 0, 0)}, {0, 3, 0, RGB(255, 255, 255)}, {0, 0, 3, RGB(255, 255, 255)}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DWORD> px((size_t)c.bx * c.by);
+    for (int y = 0; y < c.by; ++y)
+      for (int x = 0; x < c.bx; ++x) px[(size_t)y * c.bx + x] = (DWORD)(0x10 * (x / 4 + 1)) << 16;
+    px[(size_t)1 * c.bx + 1] = 0;  // the mask colour
+    HBITMAP bm = CreateBitmap(c.bx, c.by, 1, 32, px.data());
+    CImageList il;
+    ASSERT_TRUE(il.Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0));
+    EXPECT_EQ(0, ImageList_AddMasked(il.GetSafeHandle(), bm, RGB(0, 0, 0))) << c.bx;
+    EXPECT_EQ(c.images, il.GetImageCount()) << c.bx;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    for (const auto& [image, x, y, want] : c.seen) {
+      PatBlt(dc, 0, 0, 4, 4, WHITENESS);
+      ASSERT_TRUE(il.Draw(CDC::FromHandle(dc), image, CPoint(0, 0), ILD_TRANSPARENT));
+      EXPECT_EQ(want, GetPixel(dc, x, y)) << c.bx << " " << image << " " << x << "," << y;
+    }
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    DeleteObject(bm);
+    il.DeleteImageList();
+  }
 }
