@@ -103,7 +103,7 @@ bool BrushPixel(ZkDcState* d, HBRUSH hb, const LOGBRUSH& lb, int x, int y, DWORD
       return false;
     case BS_PATTERN: {
       int cx = 0, cy = 0;
-      const std::vector<DWORD>* bits = ZkBrushPattern(ZkResolveBrush(hb), &cx, &cy);
+      const ZkPixels* bits = ZkBrushPattern(ZkResolveBrush(hb), &cx, &cy);
       if (!bits || cx <= 0 || cy <= 0) return false;
       int px = ((x - d->a.brushOrg.x) % cx + cx) % cx, py = ((y - d->a.brushOrg.y) % cy + cy) % cy;
       out = (*bits)[(size_t)py * cx + px] & 0xFFFFFF;
@@ -690,7 +690,7 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
       HBITMAP old = d->a.bitmap;
       if (old && ZkBitmapDc(old) == h) ZkBitmapDc(old) = nullptr;
       int cx = 0, cy = 0;
-      std::vector<DWORD>* bits = ZkBitmapVector(b, &cx, &cy);
+      ZkPixels* bits = ZkBitmapVector(b, &cx, &cy);
       cairo_surface_t* s = nullptr;
       if (bits && cx > 0 && cy > 0)
         s = cairo_image_surface_create_for_data((unsigned char*)bits->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);

@@ -368,7 +368,7 @@ HBITMAP CreateMappedBitmap(HINSTANCE inst, INT_PTR id, UINT, LPCOLORMAP maps, in
   const DWORD* px = ZkBitmapPixels(src, &cx, &cy);
   HBITMAP out = CreateBitmap(cx, cy, 1, 32, px);
   DeleteObject(src);
-  std::vector<DWORD>* bits = ZkBitmapVector(out, &cx, &cy);
+  ZkPixels* bits = ZkBitmapVector(out, &cx, &cy);
   if (!bits) return out;
   std::vector<COLORMAP> table;
   if (maps && n > 0) table.assign(maps, maps + n);

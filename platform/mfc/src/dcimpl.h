@@ -2,6 +2,8 @@
 // Internal state of device contexts (shared by the dc*.cpp sources and the
 // painting of controls; not installed). cairo types are only named here.
 #include <functional>
+#include <memory>
+#include <utility>
 #include <string>
 #include <cwchar>
 #include <vector>
@@ -118,8 +120,18 @@ void ZkDcDrawTextRun(ZkDcState* d, const std::wstring& s, double x, double y, CO
 // regions
 ZkRgn* ZkRgnOf(HRGN h);
 HRGN ZkNewRgn(const ZkRgn& r);
+// Pixels of bitmaps: storage that is not cleared when made (every maker
+// writes every pixel itself, and a window-sized picture is made per repaint).
+template <class T> struct ZkUncleared : std::allocator<T> {
+  template <class U> struct rebind { typedef ZkUncleared<U> other; };
+  ZkUncleared() = default;
+  template <class U> ZkUncleared(const ZkUncleared<U>&) noexcept {}
+  template <class U> void construct(U* p) noexcept { ::new ((void*)p) U; }
+  template <class U, class... A> void construct(U* p, A&&... a) { ::new ((void*)p) U(std::forward<A>(a)...); }
+};
+typedef std::vector<DWORD, ZkUncleared<DWORD>> ZkPixels;
 // bitmaps: the pixel vector, selected DC
-std::vector<DWORD>* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
+ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy);
 // The stock fonts follow the screen's resolution (ZkSetScreenDpi).
 void ZkRescaleStockFonts();
 // A 32-bit bitmap of one colour, made in one pass (pictures the renderer fills anyway).
@@ -132,7 +144,7 @@ inline void ZkFillPixels(DWORD* p, size_t n, DWORD v) {
 }
 void ZkCopyPixels(DWORD* dst, const DWORD* src, size_t n);
 HDC& ZkBitmapDc(HBITMAP h);
-const std::vector<DWORD>* ZkBrushPattern(HBRUSH h, int* cx, int* cy);
+const ZkPixels* ZkBrushPattern(HBRUSH h, int* cx, int* cy);
 // windows' update regions (client coordinates)
 void ZkAddUpdate(HWND h, const ZkRgn& r, bool erase);
 void ZkSubUpdate(HWND h, const ZkRgn& r);

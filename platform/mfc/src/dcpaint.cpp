@@ -446,7 +446,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 BOOL ZkSaveBitmapPng(HBITMAP bmp, LPCTSTR path) {
   int cx = 0, cy = 0;
-  std::vector<DWORD>* bits = ZkBitmapVector(bmp, &cx, &cy);
+  ZkPixels* bits = ZkBitmapVector(bmp, &cx, &cy);
   if (!bits || cx <= 0 || cy <= 0 || !path) return FALSE;
   cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)bits->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
   std::vector<unsigned char> png;

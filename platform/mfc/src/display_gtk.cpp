@@ -659,7 +659,7 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   SelectObject(dc, old);
   DeleteDC(dc);
   int cx = 0, cy = 0;
-  if (std::vector<DWORD>* px = ZkBitmapVector(bmp, &cx, &cy)) {
+  if (ZkPixels* px = ZkBitmapVector(bmp, &cx, &cy)) {
     cairo_surface_t* s =
         cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
     cairo_surface_set_device_scale(s, g_scale, g_scale);
@@ -1428,7 +1428,7 @@ void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
       HBITMAP bmp = ZkBitmapFromPackedDib(GlobalLock(h), GlobalSize(h));
       GlobalUnlock(h);
       int cx = 0, cy = 0;
-      if (std::vector<DWORD>* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
+      if (ZkPixels* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
         cairo_surface_t* img =
             cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
         std::vector<unsigned char> png;

@@ -23,7 +23,7 @@ struct GdiObj {
   LOGBRUSH brush{};
   LOGPEN pen{};
   int cx = 0, cy = 0, bpp = 32;
-  std::vector<DWORD> bits;  // bitmaps; pattern brushes keep a copy of theirs
+  ZkPixels bits;  // bitmaps; pattern brushes keep a copy of theirs
   HDC selectedIn = nullptr;  // the memory DC a bitmap is selected in
   ZkRgn rgn;
 };
@@ -107,9 +107,9 @@ HBITMAP NewBitmap(int cx, int cy, UINT bpp, const void* bits, DWORD fill) {
   o.cy = cy;
   o.bpp = (int)bpp;
   // one pass over the pixels: a whole-screen picture is made for every repaint
-  o.bits.resize((size_t)cx * cy);
+  o.bits.resize((size_t)cx * cy);  // not cleared: written once here
   if (bits && bpp == 32) std::memcpy(o.bits.data(), bits, o.bits.size() * sizeof(DWORD));
-  else if (fill) ZkFillPixels(o.bits.data(), o.bits.size(), fill);
+  else ZkFillPixels(o.bits.data(), o.bits.size(), fill);
   return (HBITMAP)NewObj(std::move(o));
 }
 }  // namespace
@@ -366,7 +366,7 @@ HRGN ZkNewRgn(const ZkRgn& r) {
   o.rgn = r;
   return (HRGN)NewObj(o);
 }
-std::vector<DWORD>* ZkBitmapVector(HBITMAP h, int* cx, int* cy) {
+ZkPixels* ZkBitmapVector(HBITMAP h, int* cx, int* cy) {
   GdiObj* o = Obj(h);
   if (!o || o->type != OBJ_BITMAP) return nullptr;
   if (cx) *cx = o->cx;
@@ -379,7 +379,7 @@ HDC& ZkBitmapDc(HBITMAP h) {
   if (!o || o->type != OBJ_BITMAP) return none = nullptr;
   return o->selectedIn;
 }
-const std::vector<DWORD>* ZkBrushPattern(HBRUSH h, int* cx, int* cy) {
+const ZkPixels* ZkBrushPattern(HBRUSH h, int* cx, int* cy) {
   GdiObj* o = Obj(h);
   if (!o || o->type != OBJ_BRUSH || o->brush.lbStyle != BS_PATTERN || o->bits.empty()) return nullptr;
   *cx = o->cx;
