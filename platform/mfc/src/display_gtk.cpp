@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <ole2.h>
 #include <zkdesktopclip.h>
 
 #include "dcimpl.h"
+#include "display_x11.h"
 #include "wnddisplay.h"
 #include "wndimpl.h"
 
@@ -347,13 +350,31 @@ class GtkDisplay : public ZkDisplay {
       }
       g_list_free(all);
       if (!ours) {
-        ZkActivationToOtherProgram();
+        ZkActivationToOtherProgram(OtherProgram());
         d->lastActive_ = GetActiveWindow();
       }
       return G_SOURCE_REMOVE;
     }, nullptr);
   }
   guint awaySource_ = 0;
+
+  // The thread of the program with the keyboard, as WM_ACTIVATEAPP has it:
+  // its first one, whose id is the process's, which X11 tells (0 on Wayland,
+  // whose compositors tell no program of another).
+  static DWORD OtherProgram() {
+    unsigned long pid = ZkX11KeyboardProgram();
+    return pid == (unsigned long)getpid() ? 0 : (DWORD)pid;
+  }
+
+ public:
+  // While another program has the activation, each one the window manager
+  // gives it to next is the one ours take it back from.
+  static void OtherProgramChanged() {
+    if (ZkActivationAway())
+      if (DWORD other = OtherProgram()) ZkActivationWithOtherProgram(other);
+  }
+
+ private:
 
   struct Hosted {
     GtkWidget* w = nullptr;
@@ -1640,6 +1661,7 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
     ZkSetScreenSize(Px(g.x + g.width), Px(g.y + g.height));
     ZkSetWorkArea(RECT{Px(work.x), Px(work.y), Px(work.x + work.width), Px(work.y + work.height)});
   }
+  ZkX11WatchActiveWindow(GtkDisplay::OtherProgramChanged);
   g_clipOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
   g_signal_connect(Board(), "owner-change", G_CALLBACK(+[](GtkClipboard*, GdkEvent*, gpointer) { g_clipChanged = true; }),
                    nullptr);

@@ -117,9 +117,12 @@ void ZkInputWindowGone(HWND h);
 // Another program took the activation: the active window is deactivated
 // (WM_NCACTIVATE, WM_ACTIVATE), every top-level window hears WM_ACTIVATEAPP
 // FALSE and the focus goes (WM_KILLFOCUS). The next window activated brings
-// WM_ACTIVATEAPP TRUE first.
-void ZkActivationToOtherProgram();
+// WM_ACTIVATEAPP TRUE first. The other program's thread (0: the desktop does
+// not tell) is WM_ACTIVATEAPP's lParam both ways; while away, the desktop
+// says which program has the activation now.
+void ZkActivationToOtherProgram(DWORD otherThread);
 bool ZkActivationAway();
+void ZkActivationWithOtherProgram(DWORD otherThread);
 void ZkSetPaintPending();
 
 // drawing layer: update regions, default erase and WM_PRINT

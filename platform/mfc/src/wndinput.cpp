@@ -14,6 +14,7 @@ struct InputState {
   HWND focus = nullptr;
   HWND active = nullptr;
   bool away = false;  // another program took the activation from ours
+  DWORD otherThread = 0;  // the thread of the program that has it, when the desktop tells (0: unknown)
   HWND capture = nullptr;
   BYTE keys[256] = {};       // as messages were taken (GetKeyState)
   BYTE asyncKeys[256] = {};  // as input was made (GetAsyncKeyState)
@@ -323,25 +324,26 @@ HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 namespace {
 // Every top-level window of the program hears that it gains or loses the
-// activation (hidden ones too), the other program's thread unknown here.
-void TellActivateApp(BOOL active) {
+// activation (hidden ones too), with the other program's thread when known.
+void TellActivateApp(BOOL active, DWORD otherThread) {
   ZkWindow* desk = ZkWin(ZkDesktop());
   if (!desk) return;
   std::vector<HWND> tops = desk->children;
   for (HWND t : tops)
-    if (ZkWin(t)) ZkSend(t, WM_ACTIVATEAPP, (WPARAM)active, 0);
+    if (ZkWin(t)) ZkSend(t, WM_ACTIVATEAPP, (WPARAM)active, (LPARAM)otherThread);
 }
 }  // namespace
 
-void ZkActivationToOtherProgram() {
+void ZkActivationToOtherProgram(DWORD otherThread) {
   InputState& s = I();
   HWND old = GetActiveWindow();
   if (s.away || !old) return;
   s.away = true;
+  s.otherThread = otherThread;
   s.active = nullptr;
   ZkSend(old, WM_NCACTIVATE, FALSE, 0);
   if (ZkWin(old)) ZkSend(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old)), 0);
-  TellActivateApp(FALSE);
+  TellActivateApp(FALSE, otherThread);
   if (HWND f = GetFocus()) {
     s.focus = nullptr;
     ZkSend(f, WM_KILLFOCUS, 0, 0);
@@ -349,6 +351,10 @@ void ZkActivationToOtherProgram() {
 }
 
 bool ZkActivationAway() { return I().away; }
+
+void ZkActivationWithOtherProgram(DWORD otherThread) {
+  if (I().away && otherThread) I().otherThread = otherThread;
+}
 
 HWND SetActiveWindow(HWND h) {
   InputState& s = I();
@@ -361,7 +367,8 @@ HWND SetActiveWindow(HWND h) {
   // back from another program: the whole program hears it first
   if (h && s.away) {
     s.away = false;
-    TellActivateApp(TRUE);
+    TellActivateApp(TRUE, s.otherThread);
+    s.otherThread = 0;
     if (!ZkWin(h)) return old;
     old = GetActiveWindow();
     if (old == h) return old;

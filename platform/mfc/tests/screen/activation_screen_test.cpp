@@ -3,7 +3,9 @@
 #include <afxwin.h>
 #include <afxdlgs.h>
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ void PrintTo(const Heard& e, std::ostream* os) {
 }
 
 std::vector<Heard> g_heard;
+std::vector<std::pair<WPARAM, LPARAM>> g_appThreads;  // WM_ACTIVATEAPP's parameters, as heard
 
 bool Activation(UINT m) {
   return m == WM_ACTIVATEAPP || m == WM_ACTIVATE || m == WM_NCACTIVATE || m == WM_SETFOCUS || m == WM_KILLFOCUS;
@@ -35,6 +38,7 @@ class CHearingFrame : public CWnd {
  public:
   LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
     if (Activation(m)) g_heard.push_back(Heard{m_hWnd, m, m == WM_ACTIVATE ? LOWORD(w) : m == WM_SETFOCUS || m == WM_KILLFOCUS ? 0 : w});
+    if (m == WM_ACTIVATEAPP) g_appThreads.emplace_back(w, l);
     return CWnd::WindowProc(m, w, l);
   }
   bool Make(const wchar_t* title, const CRect& rc, DWORD style = WS_OVERLAPPEDWINDOW) {
@@ -51,13 +55,22 @@ class CHearingEdit : public CEdit {
   }
 };
 
-// A plain X window of another client, given the keyboard.
+// A plain X window of another client, given the keyboard; it may say which
+// process it belongs to and on which machine, as toolkits do.
 class OtherProgram {
  public:
-  OtherProgram() {
+  explicit OtherProgram(unsigned long pid = 0, const std::string& machine = std::string()) {
     d_ = XOpenDisplay(Server()->Display().c_str());
     if (!d_) return;
     w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 600, 600, 120, 80, 0, 0, 0xFFFFFF);
+    if (pid) {
+      long value = (long)pid;
+      XChangeProperty(d_, w_, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                      (unsigned char*)&value, 1);
+    }
+    if (!machine.empty())
+      XChangeProperty(d_, w_, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace, (const unsigned char*)machine.data(),
+                      (int)machine.size());
     XSelectInput(d_, w_, StructureNotifyMask);
     XMapWindow(d_, w_);
     for (XEvent e;;) {
@@ -78,6 +91,17 @@ class OtherProgram {
     XSync(d_, False);
   }
   bool Ok() const { return d_ != nullptr; }
+  // Names the window the active one on the root, as a window manager does (0: none).
+  void NameActive(bool on) {
+    Atom active = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+    if (on) {
+      long value = (long)w_;
+      XChangeProperty(d_, DefaultRootWindow(d_), active, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&value, 1);
+    } else {
+      XDeleteProperty(d_, DefaultRootWindow(d_), active);
+    }
+    XSync(d_, False);
+  }
 
  private:
   Display* d_ = nullptr;
@@ -156,6 +180,76 @@ TEST_F(Desktop, TheKeyboardMovingBetweenOurWindowsSaysNothingOfThePrograms) {
   EXPECT_NE(std::find(g_heard.begin(), g_heard.end(), Heard{b.m_hWnd, WM_ACTIVATE, WA_INACTIVE}), g_heard.end());
   a.DestroyWindow();
   b.DestroyWindow();
+}
+
+std::string HostName() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return host;
+}
+
+struct ThreadCase {
+  const char* what;
+  unsigned long pid;
+  bool sameMachine;
+  LPARAM heard;  // WM_ACTIVATEAPP's lParam both ways
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.what; }
+
+class DesktopOtherThread : public Desktop, public ::testing::WithParamInterface<ThreadCase> {};
+
+// WM_ACTIVATEAPP names the other program's thread when the desktop tells
+// which program it is: the process id its window carries (the id of its first
+// thread), on this machine only.
+TEST_P(DesktopOtherThread, WmActivateAppNamesTheOtherProgramsThreadWhenTheDesktopTells) {
+  const ThreadCase& c = GetParam();
+  CHearingFrame f;
+  ASSERT_TRUE(f.Make(L"Thread frame", CRect(80, 80, 480, 380)));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Thread frame");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  OtherProgram x(c.pid, c.sameMachine ? HostName() : "elsewhere.invalid");
+  ASSERT_TRUE(x.Ok());
+  g_appThreads.clear();
+  x.TakeFocus();
+  ASSERT_TRUE(PumpUntil([] { return ::GetActiveWindow() == nullptr; }));
+  x.GiveFocus(xid);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  EXPECT_EQ(g_appThreads, (std::vector<std::pair<WPARAM, LPARAM>>{{FALSE, c.heard}, {TRUE, c.heard}}));
+  f.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DesktopOtherThread,
+    ::testing::Values(ThreadCase{"a process of this machine", 31337, true, 31337},
+                      ThreadCase{"a process of another machine", 31337, false, 0},
+                      ThreadCase{"no process named", 0, true, 0}));
+
+// With a window manager naming the active window, the program the activation
+// comes back from is the last one it named, not the one that took it.
+TEST_F(Desktop, WmActivateAppNamesTheProgramTheActivationComesBackFrom) {
+  CHearingFrame f;
+  ASSERT_TRUE(f.Make(L"Return frame", CRect(80, 80, 480, 380)));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Return frame");
+  ASSERT_FALSE(xid.empty());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  OtherProgram first(4242, HostName()), second(4343, HostName());
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  g_appThreads.clear();
+  first.NameActive(true);
+  first.TakeFocus();
+  ASSERT_TRUE(PumpUntil([] { return ::GetActiveWindow() == nullptr; }));
+  second.NameActive(true);
+  second.TakeFocus();
+  PumpFor(300);
+  second.NameActive(false);
+  second.GiveFocus(xid);
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == f.m_hWnd; }));
+  EXPECT_EQ(g_appThreads, (std::vector<std::pair<WPARAM, LPARAM>>{{FALSE, 4242}, {TRUE, 4343}}));
+  f.DestroyWindow();
 }
 
 // A dialog left for another program gets its focus back where it was.
