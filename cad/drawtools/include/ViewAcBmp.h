@@ -54,7 +54,8 @@ class VELLITOR_API CViewAcBmp : public CListView {
   static DWORD s_nThumbnailWait;
   // Puts every thumbnail the last refresh asked for into the list before
   // returning, for callers that need the pictures in place (no other
-  // message is handled meanwhile); FALSE when the time ran out first.
+  // message is handled meanwhile; the calling thread reads beside the
+  // workers); FALSE when the time ran out first.
   BOOL WaitForThumbnails(DWORD msTimeout = 30000);
   // Thumbnails the last refresh asked for that are not in the list yet.
   int GetPendingThumbnails();

@@ -149,6 +149,22 @@ class ThumbnailReader {
     });
   }
 
+  // Reads one of the owner's waiting jobs on the calling thread (a window
+  // that waits for its thumbnails anyway); false when none waits.
+  bool ReadOneHere(unsigned long long owner) {
+    std::unique_lock<std::mutex> g(m_lock);
+    auto j = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job& x) { return x.owner == owner; });
+    if (j == m_jobs.end()) return false;
+    Done d;
+    d.job = *j;
+    m_jobs.erase(j);
+    g.unlock();
+    d.found = zkGetPreviewDibFromDwg(d.job.path.c_str(), d.dib);
+    g.lock();
+    DeliverLocked(std::move(d), false);
+    return true;
+  }
+
   // Ends the threads once the file each is reading is read.
   void Stop() {
     std::vector<std::thread> threads;
@@ -192,17 +208,21 @@ class ThumbnailReader {
       g.unlock();
       d.found = zkGetPreviewDibFromDwg(d.job.path.c_str(), d.dib);
       g.lock();
-      auto it = m_owners.find(d.job.owner);
-      // a list that asked again or went meanwhile wants none of it
-      if (it == m_owners.end() || it->second.epoch != d.job.epoch) continue;
-      Owner& o = it->second;
-      o.done.push_back(std::move(d));
-      if (!o.told) {
-        o.told = true;
-        PostMessageW(o.wnd, kThumbnailsRead, 0, 0);
-      }
-      m_done.notify_all();
+      DeliverLocked(std::move(d), true);
     }
+  }
+
+  // A list that asked again or went meanwhile wants none of it.
+  void DeliverLocked(Done&& d, bool tell) {
+    auto it = m_owners.find(d.job.owner);
+    if (it == m_owners.end() || it->second.epoch != d.job.epoch) return;
+    Owner& o = it->second;
+    o.done.push_back(std::move(d));
+    if (tell && !o.told) {
+      o.told = true;
+      PostMessageW(o.wnd, kThumbnailsRead, 0, 0);
+    }
+    m_done.notify_all();
   }
 
   std::mutex m_lock;
@@ -411,7 +431,8 @@ BOOL CViewAcBmp::WaitForThumbnails(DWORD msTimeout) {
     TakeThumbnails();
     if (reader.Pending(m_nThumbOwner) == 0) return TRUE;
     if (std::chrono::steady_clock::now() >= until) return FALSE;
-    reader.WaitForOwner(m_nThumbOwner, until);
+    // waiting anyway: read beside the threads rather than idle
+    if (!reader.ReadOneHere(m_nThumbOwner)) reader.WaitForOwner(m_nThumbOwner, until);
   }
 }
 
