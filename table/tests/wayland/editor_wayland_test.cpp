@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,9 +15,13 @@
 
 #include "CCrystalEditView.h"
 #include "CCrystalTextBuffer.h"
+#include "../screen/screen_fixture.h"
 #include "compositor.h"
 
 namespace {
+
+using zkscreen::PumpFor;
+using zkscreen::PumpUntil;
 
 const COLORREF kFrame = RGB(0, 0, 200);
 const unsigned kPreedit = 0xFFFFE0;  // the pre-edit's background, light yellow
@@ -43,16 +46,6 @@ IMPLEMENT_DYNCREATE(CHearingView, CCrystalEditView)
 struct Buffer : CCrystalTextBuffer {
   ~Buffer() override { FreeAll(); }
 };
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    ZkPumpMessages();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 bool Near(unsigned a, unsigned b) {
   for (int shift : {0, 8, 16})
@@ -153,7 +146,7 @@ TEST(EditorOnWayland, ChineseComposedByAnInputMethodReachesTheScriptEditorAndIsS
   User("key Return");
   const std::string gbk("\xD6\xD0\xCE\xC4\xCA\xE4\xC8\xEB");  // the editor keeps its lines in the scripts' code page
   EXPECT_TRUE(PumpUntil([&] { return b.GetLineCount() > 0 && b.GetLineLength(0) >= (int)gbk.size(); }));
-  PumpUntil([] { return false; }, 300);  // nothing more comes
+  PumpFor(300);  // nothing more comes
   ASSERT_GT(b.GetLineCount(), 0);
   EXPECT_EQ(std::string(b.GetLineChars(0), b.GetLineLength(0)), gbk);
   EXPECT_EQ(view->m_imeChars, L"中文输入") << "composed text comes as the input method's characters";

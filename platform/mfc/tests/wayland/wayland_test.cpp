@@ -20,26 +20,15 @@
 
 #include "../screen/clip_text.h"
 #include "../screen/dropped_files.h"
+#include "../screen/screen_fixture.h"
 #include "compositor.h"
 
 namespace {
 
 ZkWaylandServer* Compositor() { return ZkTestCompositor(); }
 
-// Deadlines are generous: a loaded machine's compositor may take many seconds.
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    ZkPumpMessages();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
+using zkscreen::PumpFor;
+using zkscreen::PumpUntil;  // (deadlines generous: a loaded machine's compositor may take many seconds)
 
 struct Shot {
   cairo_surface_t* s = nullptr;
