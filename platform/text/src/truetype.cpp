@@ -410,12 +410,14 @@ namespace {
 // A glyph's coverage as cairo draws it, placed relative to the pen position.
 struct GlyphMask {
   int left = 0, top = 0, w = 0, h = 0;
+  int stride = 0;  // rows padded with empty coverage to a multiple of four
   std::vector<unsigned char> a;
 };
 
 struct CharGlyph {
   unsigned long index = 0;
   double dx = 0, dy = 0;  // advance
+  const GlyphMask* mask = nullptr;  // once drawn
 };
 
 // A face at one size: the scaled font a drawing at that size gets, the
@@ -467,25 +469,21 @@ SizedFace* Sized(Face* f, double em) {
   return sf;
 }
 
-// The glyph of a character as cairo's text drawing maps it; false when
-// cairo refuses the character (a text holding one draws nothing).
-bool GlyphOf(SizedFace* sf, unsigned c, CharGlyph& out) {
-  if (c < 128 && sf->asciiKnown[c]) {
-    out = sf->ascii[c];
-    return true;
-  }
+// The glyph of a character as cairo's text drawing maps it (kept where it
+// stays); null when cairo refuses the character (a text holding one draws
+// nothing).
+CharGlyph* GlyphOf(SizedFace* sf, unsigned c) {
+  if (c < 128 && sf->asciiKnown[c]) return &sf->ascii[c];
   if (c >= 128) {
     auto it = sf->chars.find(c);
-    if (it != sf->chars.end()) {
-      out = it->second;
-      return true;
-    }
+    if (it != sf->chars.end()) return &it->second;
   }
   std::string utf8 = ToUtf8(std::wstring(1, (wchar_t)c));
   cairo_glyph_t* glyphs = nullptr;
   int n = 0;
   cairo_status_t st = cairo_scaled_font_text_to_glyphs(sf->font, 0, 0, utf8.c_str(), (int)utf8.size(), &glyphs, &n,
                                                        nullptr, nullptr, nullptr);
+  CharGlyph out;
   bool ok = st == CAIRO_STATUS_SUCCESS && n == 1;
   if (ok) {
     cairo_text_extents_t te;
@@ -495,14 +493,13 @@ bool GlyphOf(SizedFace* sf, unsigned c, CharGlyph& out) {
     out.dy = te.y_advance;
   }
   if (glyphs) cairo_glyph_free(glyphs);
-  if (!ok) return false;
+  if (!ok) return nullptr;
   if (c < 128) {
     sf->ascii[c] = out;
     sf->asciiKnown[c] = true;
-  } else {
-    sf->chars[c] = out;
+    return &sf->ascii[c];
   }
-  return true;
+  return &(sf->chars[c] = out);
 }
 
 // A glyph's mask: the glyph drawn in white on black by cairo, as it is
@@ -543,10 +540,11 @@ const GlyphMask* MaskOf(SizedFace* sf, Face* f, double em, unsigned long index) 
         m.top = t + y0;
         m.w = r - l + 1;
         m.h = b - t + 1;
-        m.a.resize((size_t)m.w * m.h);
+        m.stride = (m.w + 3) & ~3;
+        m.a.assign((size_t)m.stride * m.h, 0);
         for (int y = 0; y < m.h; ++y) {
           const uint32_t* row = (const uint32_t*)(data + (size_t)(y + t) * stride);
-          for (int x = 0; x < m.w; ++x) m.a[(size_t)y * m.w + x] = (unsigned char)(row[x + l] >> 24);
+          for (int x = 0; x < m.w; ++x) m.a[(size_t)y * m.stride + x] = (unsigned char)(row[x + l] >> 24);
         }
       }
       cairo_surface_destroy(s);
@@ -580,12 +578,15 @@ inline uint32_t Over(uint32_t src, uint32_t dst, unsigned m) {
 }
 
 // Covers the pixels of [x0, x1) x [y0, y1) inside the clip with src through
-// a mask whose (0, 0) lies on pixel (mx, my).
-void CoverPixels(uint32_t* px, int stride, const std::vector<PixelRect>& clip, const unsigned char* mask, int mw,
-                 int mx, int my, int x0, int y0, int x1, int y1, uint32_t src) {
+// a mask whose (0, 0) lies on pixel (mx, my), mw bytes a row: coverage 0
+// leaves a pixel as it is, so columns up to the row's padding may be
+// covered four at a time.
+void CoverPixels(uint32_t* px, int stride, int width, const std::vector<PixelRect>& clip, const unsigned char* mask,
+                 int mw, int mx, int my, int x0, int y0, int x1, int y1, uint32_t src) {
   for (const PixelRect& c : clip) {
     const int a = std::max(c.left, x0), e = std::min(c.right, x1), top = std::max(c.top, y0),
               bottom = std::min(c.bottom, y1);
+    const int padded = std::min(std::min(c.right, width), mx + mw);
     for (int yy = top; yy < bottom; ++yy) {
       const unsigned char* m = mask + (size_t)(yy - my) * mw - mx;
       uint32_t* row = px + (size_t)yy * stride;
@@ -599,7 +600,7 @@ void CoverPixels(uint32_t* px, int stride, const std::vector<PixelRect>& clip, c
         __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
       };
-      for (; xx + 4 <= e; xx += 4) {
+      for (; xx < e && xx + 4 <= padded; xx += 4) {
         uint32_t four;
         std::memcpy(&four, m + xx, 4);
         if (!four) continue;
@@ -648,13 +649,14 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
     unsigned c = (unsigned)wc;
     if (c == 0) break;  // the end of the text as cairo reads it
     if ((c >= 0xD800 && c < 0xE000) || c >= 0x110000) c = 0xFFFD;
-    CharGlyph g;
-    if (!GlyphOf(sf, c, g)) return true;  // a refused character: nothing is drawn
-    const GlyphMask* m = MaskOf(sf, f, spec.em, g.index);
+    CharGlyph* g = GlyphOf(sf, c);
+    if (!g) return true;  // a refused character: nothing is drawn
+    if (!g->mask) g->mask = MaskOf(sf, f, spec.em, g->index);
     if (!sf->gray) return false;
+    const GlyphMask* m = g->mask;
     int gx = RoundHalfUp(penX + x) + m->left, gy = RoundHalfUp(penY + y) + m->top;
-    penX += g.dx;
-    penY += g.dy;
+    penX += g->dx;
+    penY += g->dy;
     if (!m->w) continue;
     placed.push_back(Placed{m, gx, gy});
     l = std::min(l, gx), t = std::min(t, gy), r = std::max(r, gx + m->w), b = std::max(b, gy + m->h);
@@ -676,17 +678,17 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
   }
   if (!overlap) {
     for (const Placed& p : placed)
-      CoverPixels(px, stride, clip, p.m->a.data(), p.m->w, p.x, p.y, std::max(p.x, l), std::max(p.y, t),
+      CoverPixels(px, stride, width, clip, p.m->a.data(), p.m->stride, p.x, p.y, std::max(p.x, l), std::max(p.y, t),
                   std::min(p.x + p.m->w, r), std::min(p.y + p.m->h, b), src);
     return true;
   }
-  const int bw = r - l, bh = b - t;
+  const int bw = (r - l + 3) & ~3, bh = b - t;
   thread_local std::vector<unsigned char> cover;
   cover.assign((size_t)bw * bh, 0);
   for (const Placed& p : placed) {
     int x0 = std::max(p.x, l), x1 = std::min(p.x + p.m->w, r), y0 = std::max(p.y, t), y1 = std::min(p.y + p.m->h, b);
     for (int yy = y0; yy < y1; ++yy) {
-      const unsigned char* from = p.m->a.data() + (size_t)(yy - p.y) * p.m->w + (x0 - p.x);
+      const unsigned char* from = p.m->a.data() + (size_t)(yy - p.y) * p.m->stride + (x0 - p.x);
       unsigned char* to = cover.data() + (size_t)(yy - t) * bw + (x0 - l);
       for (int xx = 0; xx < x1 - x0; ++xx) {
         unsigned v = to[xx] + from[xx];
@@ -694,7 +696,7 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
       }
     }
   }
-  CoverPixels(px, stride, clip, cover.data(), bw, l, t, l, t, r, b, src);
+  CoverPixels(px, stride, width, clip, cover.data(), bw, l, t, l, t, r, b, src);
   return true;
 }
 
