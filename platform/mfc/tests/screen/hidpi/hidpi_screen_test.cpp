@@ -185,6 +185,10 @@ TEST_F(DesktopScaled, AnOddSizeIsShownWholeAndTheModelHearsTheSizeShown) {
     PumpFor(300);
     EXPECT_EQ(XGeometry(xid), now());
     EXPECT_EQ(now().Size(), shown);
+    // moved to an odd pixel: the desktop and the model agree where it is
+    f.SetWindowPos(nullptr, 151, 133, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    EXPECT_TRUE(PumpUntil([&] { return (desk = XGeometry(xid)) == now(); }, 3000))
+        << "desktop " << desk.left << "," << desk.top << ", model " << now().left << "," << now().top;
     // the desktop sizes it: the model has what the desktop has, to the pixel
     f.m_sizes.clear();
     RunPumping("xdotool windowsize " + xid + " 322 246");
