@@ -515,46 +515,68 @@ class GtkDisplay : public ZkDisplay {
       t.zoomed = zoomed;
       zoomed ? gtk_window_maximize(GTK_WINDOW(t.win)) : gtk_window_unmaximize(GTK_WINDOW(t.win));
     }
-    if (!iconic && !EqualRect(&wr, &t.placed)) {
-      bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
-                   (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
-      t.placed = wr;
-      t.inset = InsetOf(w);
-      if (t.bar) t.inset.top += GetSystemMetrics(SM_CYMENU);
-      int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
-      int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
-      if (!fromDesktop_) {
-        // Wayland places windows itself (a move there only upsets GTK's sizes);
-        // a pop-up placed relative to its parent is placed again as it shows
-        if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top));
-        else if (t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
-        // a window the user may not size keeps the size its content asks for
-        const int dx = std::max(1, DeskUp(cx)), dy = std::max(1, DeskUp(cy));
-        if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
-        gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy);
-        gtk_window_resize(GTK_WINDOW(t.win), dx, dy);
-        // GTK sizes in whole units of the scale: a client area between two is
-        // shown the next unit up, and the model has the size shown at once (the
-        // desktop says nothing when its unit count did not change)
-        const int more = Px(dx) - cx, lower = Px(dy) - cy;
-        if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
-            cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
-          fromDesktop_ = true;
-          SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left + more, wr.bottom - wr.top + lower,
-                       SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-          fromDesktop_ = false;
-          if (!ZkWin(h)) return;  // its WM_SIZE ended it
-          t.placed = ZkWin(h)->rc;
-        }
-      }
-      if (sized) Whole(t);
-    }
+    if (!iconic && !Place(t, w)) return;  // its WM_SIZE ended it
     if (!t.shown) {
       t.shown = true;
       if (Relative(t)) PlaceRelative(t);
       if (GetActiveWindow() == h) gtk_window_present(GTK_WINDOW(t.win));
       else gtk_widget_show_all(t.win);
     }
+  }
+
+  // The model's place for its desktop window. A mapped window's new size is
+  // sent at once, ahead of the move: GTK would send it only at its next
+  // frame, after a size the window manager was asked for meanwhile, and the
+  // later ask would lose; the desktop's answer to the move would also carry
+  // the old size back to the model.
+  bool Place(Top& t, ZkWindow* w) {
+    const HWND h = t.h;
+    const RECT wr = w->rc;
+    if (EqualRect(&wr, &t.placed)) return true;
+    bool sized = (wr.right - wr.left) != (t.placed.right - t.placed.left) ||
+                 (wr.bottom - wr.top) != (t.placed.bottom - t.placed.top);
+    t.placed = wr;
+    t.inset = InsetOf(w);
+    if (t.bar) t.inset.top += GetSystemMetrics(SM_CYMENU);
+    int cx = std::max<int>(1, wr.right - wr.left - t.inset.left - t.inset.right);
+    int cy = std::max<int>(1, wr.bottom - wr.top - t.inset.top - t.inset.bottom);
+    if (!fromDesktop_) {
+      // a pop-up placed relative to its parent is placed again as it shows
+      if (!X11() && t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
+      // a window the user may not size keeps the size its content asks for
+      const int dx = std::max(1, DeskUp(cx)), dy = std::max(1, DeskUp(cy));
+      if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
+      gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy);
+      gtk_window_resize(GTK_WINDOW(t.win), dx, dy);
+      if (sized && gtk_widget_get_mapped(t.win)) gtk_container_check_resize(GTK_CONTAINER(t.win));
+      // Wayland places windows itself (a move there only upsets GTK's sizes)
+      if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top));
+      gdk_display_flush(gtk_widget_get_display(t.win));
+      // GTK sizes in whole units of the scale: a client area between two is
+      // shown the next unit up, and the model has the size shown at once (the
+      // desktop says nothing when its unit count did not change)
+      const int more = Px(dx) - cx, lower = Px(dy) - cy;
+      if ((more || lower) && cx == wr.right - wr.left - t.inset.left - t.inset.right &&
+          cy == wr.bottom - wr.top - t.inset.top - t.inset.bottom) {
+        fromDesktop_ = true;
+        SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left + more, wr.bottom - wr.top + lower,
+                     SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        fromDesktop_ = false;
+        if (!ZkWin(h)) return false;
+        t.placed = ZkWin(h)->rc;
+      }
+    }
+    if (sized) Whole(t);
+    return true;
+  }
+
+  // A top-level window of the model moved or changed its size: the desktop
+  // is told now, so that asks reach it in the order they were made.
+  void Placed(HWND h) override {
+    if (syncing_ || fromDesktop_) return;
+    ZkWindow* w = ZkWin(h);
+    Top* t = Find(h);
+    if (w && t && t->shown && !(w->style & WS_MINIMIZE) && (w->style & WS_VISIBLE)) Place(*t, w);
   }
 
   // Wayland tells no window where it is, nor lets it say where to go: a

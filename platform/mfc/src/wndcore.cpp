@@ -3,6 +3,7 @@
 #include "wndimpl.h"
 #include "wndclass.h"
 #include "wndmetrics.h"
+#include "wnddisplay.h"
 
 #include <algorithm>
 #include <atomic>
@@ -831,6 +832,8 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     if (f && (f == h || IsChild(h, f))) SetFocus(GetParent(h));
     ZkInputWindowGone(h);
   }
+  if (w->parent == G().desktop && !EqualRect(&old, &w->rc))
+    if (ZkDisplay* d = ZkChosenDisplay()) d->Placed(h);
   ZkSend(h, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
   if (shown && ZkIsTopLevel(ZkWin(h)) && !(wp.flags & SWP_NOACTIVATE)) SetActiveWindow(h);
   if (hidden && GetActiveWindow() == h) {

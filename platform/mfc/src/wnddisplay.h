@@ -16,6 +16,8 @@ struct ZkDisplay {
   // Brings the desktop's windows in line with the model's top-level windows:
   // shown, hidden, placed, titled, owned, enabled, active.
   virtual void Sync() = 0;
+  // A top-level window's rectangle changed in the model (not at the desktop's word).
+  virtual void Placed(HWND) {}
   // Part of a window's client area (its client coordinates) needs painting.
   virtual void Damage(HWND h, const RECT& rcClient) = 0;
   // Takes what the desktop has for us (input, window manager's changes,

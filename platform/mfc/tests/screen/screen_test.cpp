@@ -116,6 +116,40 @@ TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
   f.DestroyWindow();
 }
 
+// The window manager sizes the window right after the program did, before
+// the program's own size reached the desktop: the last size asked wins, on
+// the desktop and in the model.
+TEST_F(Desktop, AnOutsideSizeRightAfterTheProgramsOwnIsTheOneThatStays) {
+  CPlacedFrame f;
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Raced frame", WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380),
+                         nullptr, 0));
+  f.ShowWindow(SW_SHOW);
+  std::string xid = WaitXWindow("Raced frame");
+  ASSERT_FALSE(xid.empty());
+  auto client = [&] {
+    CRect c;
+    f.GetClientRect(&c);
+    f.ClientToScreen(&c);
+    return c;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == client(); }));
+  f.m_sizes.clear();
+  f.SetWindowPos(nullptr, 200, 150, 500, 350, SWP_NOZORDER);
+  Server()->Run("xdotool windowsize " + xid + " 420 240");
+  // the program's move stays (nobody moved it since), the window manager's size wins
+  const CRect want(client().TopLeft(), CSize(420, 240));
+  EXPECT_TRUE(PumpUntil([&] { return client() == want && XGeometry(xid) == want; }))
+      << "model " << client().left << "," << client().top << " " << client().Width() << "x" << client().Height()
+      << " desktop " << XGeometry(xid).left << "," << XGeometry(xid).top << " " << XGeometry(xid).Width() << "x"
+      << XGeometry(xid).Height();
+  PumpFor(300);  // nothing of the program's own size comes back later
+  EXPECT_EQ(XGeometry(xid), want);
+  EXPECT_EQ(client(), want);
+  ASSERT_FALSE(f.m_sizes.empty());
+  EXPECT_EQ(f.m_sizes.back(), CSize(420, 240));
+  f.DestroyWindow();
+}
+
 // --- dialogs typed into -------------------------------------------------------------------------------------
 enum { IDD_SCREEN = 9100, IDC_SCREEN_TEXT = 9101 };
 
