@@ -201,7 +201,8 @@ enum {
   G__CINT_KEPT_FOUND = 2,       // start-up code found kept by an earlier process
   G__CINT_KEPT_MADE = 3,        // start-up code compiled and kept for later ones
   G__CINT_KEPT_NOWHERE = 4,     // start-up code compiled with no folder to keep it
-  G__CINT_HEADERS_PRECOMPILED = 5  // last start: 1 precompiled headers read, 2 parsed
+  G__CINT_HEADERS_PRECOMPILED = 5,  // last start: 1 precompiled headers read, 2 parsed
+  G__CINT_TEXT_REUSED = 6  // a run's text run again from the code compiled for an earlier run
 };
 CINT_API long G__cint_pathcount(int which);
 // Number of interpreters created in this process so far (one being

@@ -186,7 +186,7 @@ constexpr size_t kCompileStack = 256u << 20;
 thread_local bool t_onBigStack = false;
 
 // Which ways the work went (G__cint_pathcount).
-std::atomic<long> g_paths[6];
+std::atomic<long> g_paths[7];
 void countPath(int which) { g_paths[which].fetch_add(1, std::memory_order_relaxed); }
 
 class BigStack {
@@ -668,7 +668,10 @@ class JitRange {
 
 class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
  public:
-  explicit ObjectMemory(std::shared_ptr<JitRange> range) : range_(std::move(range)) {}
+  // Writable sections are also told to rw (a run's text kept compiled is
+  // set back to their first bytes before it runs again).
+  ObjectMemory(std::shared_ptr<JitRange> range, std::vector<std::pair<char*, size_t>>* rw)
+      : range_(std::move(range)), rwSink_(rw) {}
   ~ObjectMemory() override {
     deregisterEHFrames();
     // Memory of the range goes with it.
@@ -732,6 +735,12 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
 
   uint8_t* allocateDataSection(uintptr_t size, unsigned align, unsigned, llvm::StringRef,
                                bool readOnly) override {
+    uint8_t* p = placeData(size, align, readOnly);
+    if (p && !readOnly && rwSink_) rwSink_->push_back({reinterpret_cast<char*>(p), (size_t)size});
+    return p;
+  }
+
+  uint8_t* placeData(uintptr_t size, unsigned align, bool readOnly) {
     uint8_t* p = (readOnly ? ro_ : rw_).take(size, align);
     // Data has no unwind entries: a block of its own is harmless, but within
     // 32-bit reach of the code (the global offset table is such data).
@@ -801,6 +810,7 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
     }
   };
   std::shared_ptr<JitRange> range_;
+  std::vector<std::pair<char*, size_t>>* rwSink_ = nullptr;
   bool inRange_ = false;
   char* base_ = nullptr;
   size_t size_ = 0;
@@ -1162,6 +1172,7 @@ class DiagSink : public clang::DiagnosticConsumer {
                         const clang::Diagnostic& info) override;
   int firstErrorLine = -1;
   int errors = 0;
+  int warnings = 0;
 };
 
 // One interpreter and what belongs to it; the static members are the
@@ -1199,6 +1210,48 @@ class Engine {
   char* volatile stackLimit = nullptr;
   Prelude prelude;
   std::set<std::string> hoisted;  // system includes parsed at global scope
+
+  // A run's text kept compiled. The parameter frame and the point prompts
+  // run one script again and again with other values; the first text of a
+  // run into whose namespace nothing else went (only the prelude loaded) is
+  // kept under its text, and a later run of the same text runs that code
+  // again: its writable data set back to the bytes it had before it first
+  // ran, so nothing of an earlier run is seen. The rest of such a run uses
+  // the namespace the code was compiled in. The code was compiled against
+  // the global declarations: a rebuilt interpreter keeps none, and a system
+  // header or built-in declared since makes the text compile again.
+  struct RunObject;
+  struct KeptText {
+    std::string ns;
+    std::vector<std::pair<char*, std::vector<char>>> data;  // writable sections, first bytes
+    std::vector<void (*)()> inits;
+    std::shared_ptr<RunObject> object;  // its line tables
+    int level = 0;
+    size_t hoistedCount = 0, definedCount = 0;
+    unsigned long used = 0;
+    bool complete = false;
+    void takeFirstBytes(const std::vector<std::pair<char*, size_t>>& rw,
+                        const std::vector<std::shared_ptr<RunObject>>& objects, int lvl) {
+      for (const auto& [at, size] : rw) data.push_back({at, std::vector<char>(at, at + size)});
+      for (const std::shared_ptr<RunObject>& o : objects)
+        if (o->added) object = o;
+      level = lvl;
+    }
+    bool holds(const void* p) const {
+      for (const auto& d : data)
+        if (static_cast<const char*>(p) >= d.first && static_cast<const char*>(p) < d.first + d.second.size())
+          return true;
+      return false;
+    }
+  };
+  static constexpr size_t kMaxKeptTexts = 32;
+  std::map<std::string, KeptText> keptTexts;
+  unsigned long keptClock = 0;
+  std::string reusedNs;     // this run's namespace when its text was kept code
+  bool nsTouched = false;   // something was parsed into this run's namespace
+  // Writable sections placed for the object being linked, and those of the
+  // object last added.
+  std::vector<std::pair<char*, size_t>> rwPlaced, addedRw;
   // Built-ins: slots live for the process (their index is compiled into the
   // script-side definitions); which are defined depends on the interpreter.
   inline static std::mutex sharedLock;  // slots and include paths
@@ -1763,7 +1816,7 @@ class Engine {
   llvm::orc::ObjectLayer& objectLayer(llvm::orc::LLJIT& jit) {
     if (!objLayer) {
       objLayer = std::make_unique<llvm::orc::RTDyldObjectLinkingLayer>(
-          jit.getExecutionSession(), [this] { return std::make_unique<ObjectMemory>(jitRange); });
+          jit.getExecutionSession(), [this] { return std::make_unique<ObjectMemory>(jitRange, &rwPlaced); });
       // The run's objects keep their line tables for the error line of a
       // fault or an exception.
       objLayer->setNotifyLoaded([this](llvm::orc::MaterializationResponsibility& r,
@@ -1773,7 +1826,10 @@ class Engine {
         if (adding)
           llvm::consumeError(r.withResourceKeyDo(
               [&](llvm::orc::ResourceKey k) { added = k == adding->getKeyUnsafe(); }));
-        runObjects.push_back(RunObject{info.getObjectForDebug(obj), nullptr, added});
+        runObjects.push_back(std::make_shared<RunObject>(RunObject{info.getObjectForDebug(obj), nullptr, added}));
+        // The writable sections placed since the last object are this one's.
+        if (added) addedRw = std::move(rwPlaced);
+        rwPlaced.clear();
       });
     }
     return *objLayer;
@@ -1788,6 +1844,11 @@ class Engine {
     }
     t.mark("ended");
     runObjects.clear();
+    // Kept texts are this interpreter's code.
+    keptTexts.clear();
+    reusedNs.clear();
+    rwPlaced.clear();
+    addedRw.clear();
     objLayer.reset();
     t.mark("objects");
     pipeFast.reset();
@@ -1848,7 +1909,7 @@ class Engine {
     return m == std::string::npos ? t : t.substr(m);
   }
 
-  std::string runNs() const { return "__cint_r" + std::to_string(run); }
+  std::string runNs() const { return reusedNs.empty() ? "__cint_r" + std::to_string(run) : reusedNs; }
   std::string newUnit(const std::string& parent) {
     return parent + "::__cint_u" + std::to_string(++units);
   }
@@ -1932,7 +1993,7 @@ class Engine {
   }
 
   bool parseAndRun(const std::string& code, bool top, bool system = false,
-                   clang::TranslationUnitDecl** tuOut = nullptr) {
+                   clang::TranslationUnitDecl** tuOut = nullptr, KeptText* capture = nullptr) {
     Trace t("input", code);
     diag.firstErrorLine = -1;
     diag.errors = 0;
@@ -1968,7 +2029,7 @@ class Engine {
       return false;
     }
     if (!ptu->TheModule) return true;
-    if (!execute(*ptu, top)) return false;
+    if (!execute(*ptu, top, capture)) return false;
     if (tuOut) *tuOut = ptu->TUPart;
     // Instances of the interpreter's own templates this input compiled.
     if (!system && ownTU) reuseCompiled(ownTU);
@@ -2257,7 +2318,7 @@ class Engine {
   // path compiles every module at the default code generation level, which
   // costs about twice as much for the small modules of scripts; and the
   // initialisers called from here unwind straight into our handlers.
-  llvm::Error addAndInitialise(clang::PartialTranslationUnit& ptu, int level) {
+  llvm::Error addAndInitialise(clang::PartialTranslationUnit& ptu, int level, KeptText* capture) {
     auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
     llvm::TargetMachine* tm = jit ? targetFor(level) : nullptr;
     if (!tm) return interp->Execute(ptu);  // the first input creates the executor
@@ -2319,16 +2380,22 @@ class Engine {
         linked = sym.takeError();
         break;
       }
-      if (i == 0) keepAdded();
-      if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))))
-        throw FaultHere{};
+      auto* init = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()));
+      if (i == 0) {
+        // Linked now: its writable data is as it will be before every run.
+        if (capture) capture->takeFirstBytes(addedRw, runObjects, level);
+        keepAdded();
+      }
+      if (capture) capture->inits.push_back(init);
+      if (!guardedCall(init)) throw FaultHere{};
     }
+    if (capture && !linked && capture->inits.size() == inits.size() && !inits.empty()) capture->complete = true;
     if (linked) {
       adding = nullptr;
       llvm::consumeError(rt->remove());
       // Its line tables would answer for addresses later objects reuse.
       runObjects.erase(std::remove_if(runObjects.begin(), runObjects.end(),
-                                      [](const RunObject& o) { return o.added; }),
+                                      [](const std::shared_ptr<RunObject>& o) { return o->added; }),
                        runObjects.end());
       return linked;
     }
@@ -2341,33 +2408,42 @@ class Engine {
 
   void keepAdded() {
     adding = nullptr;
-    for (auto o = runObjects.rbegin(); o != runObjects.rend() && o->added; ++o) o->added = false;
+    for (auto o = runObjects.rbegin(); o != runObjects.rend() && (*o)->added; ++o) (*o)->added = false;
   }
 
   int moduleLevel = 0;  // set by prepareModule for the module it prepared
 
-  bool execute(clang::PartialTranslationUnit& ptu, bool top) {
-    (void)top;
-    std::string failure;
+  bool execute(clang::PartialTranslationUnit& ptu, bool top, KeptText* capture = nullptr) {
     std::vector<std::string> defines;
     for (llvm::Function& f : *ptu.TheModule)
       if (!f.isDeclaration() && jitDefined.insert(f.getName().str()).second)
         defines.push_back(f.getName().str());
-    Ticking ticking;
-    try {
+    bool linked = true;
+    const bool ran = runReporting(top, [&] {
       jitErrors.clear();
-      if (llvm::Error err = addAndInitialise(ptu, moduleLevel)) {
+      if (llvm::Error err = addAndInitialise(ptu, moduleLevel, capture)) {
         // Nothing of it is defined: the next input compiles its own copies.
         for (const std::string& n : defines) jitDefined.erase(n);
         std::string m = llvm::toString(std::move(err));
-        failure = jitErrors.empty() ? m : jitErrors;
+        std::string failure = jitErrors.empty() ? m : jitErrors;
         failure = "Error: " + demangleList(failure);
         for (char& c : failure)
           if (c == '\n') c = ' ';
         report(failure);
         if (!tmFast) flushFailedInit();
-        return false;
+        linked = false;
       }
+    });
+    return ran && linked;
+  }
+
+  // Runs compiled script code (body); a fault, a cancel, a built-in that
+  // failed the run or an exception is reported with where it happened.
+  bool runReporting(bool top, const std::function<void()>& body) {
+    std::string failure;
+    Ticking ticking;
+    try {
+      body();
       return true;
     } catch (const FaultHere&) {
       faulted = true;
@@ -2436,12 +2512,13 @@ class Engine {
     std::unique_ptr<llvm::DWARFContext> dwarf;
     bool added = false;  // the object being added, not yet linked
   };
-  std::vector<RunObject> runObjects;
+  std::vector<std::shared_ptr<RunObject>> runObjects;
 
   // Looks the address up in the line tables of the run's objects (the
   // compile units' own ranges are not relocated; the tables are).
   bool lineAt(uint64_t a, std::string& file, int& line) {
-    for (RunObject& o : runObjects) {
+    for (const std::shared_ptr<RunObject>& held : runObjects) {
+      RunObject& o = *held;
       if (!o.obj.getBinary()) continue;
       if (!o.dwarf) o.dwarf = llvm::DWARFContext::create(*o.obj.getBinary());
       for (const auto& cu : o.dwarf->compile_units()) {
@@ -2703,11 +2780,33 @@ class Engine {
       setStackLimit();
       markRunStart();
     }
-    cint_src::Wrapped w =
-        cint_src::wrap(cint_src::fixText(text), true, counter, resolver(std::string()));
+    const std::string fixed = cint_src::fixText(text);
+    const bool candidate = top && !nsTouched && onlyPreludeLoaded();
+    // Which file each #include names goes into the key of a kept text.
+    std::string includes;
+    cint_src::IncludeResolver find = resolver(std::string());
+    cint_src::Wrapped w = cint_src::wrap(
+        fixed, true, counter,
+        candidate ? cint_src::IncludeResolver([&](const std::string& name, bool angled) {
+          cint_src::IncludeChoice c = find(name, angled);
+          includes += name + (angled ? '>' : '"') + char('0' + c.kind) + c.path + '\0';
+          return c;
+        })
+                  : find);
+    std::string key;
+    if (candidate) {
+      key = fixed + '\0' + includes + '\0' + std::to_string(optMode.load());
+      hoist(w.hoisted);
+      flushBuiltins();
+      if (KeptText* kept = keptFor(key)) return runKept(*kept, top);
+    }
     std::string ns;
     if (top) {
       ns = runNs();
+      // Declarations added to a kept text's namespace could clash with a
+      // later run of it there.
+      if (w.hasDecls && !candidate) forgetKeptIn(ns);
+      nsTouched = true;
     } else {
       Frame& p = frames.back();
       std::string key = calledKey(text);
@@ -2729,12 +2828,81 @@ class Engine {
     flushBuiltins();
     std::string code = openNs(ns) + "\n#line 1 \"(text)\"\n" + w.code + "\n" + closeNs(ns);
     frames.push_back(Frame{ns, std::string(), null});
-    bool ok = parseAndRun(code, top);
+    KeptText fresh;
+    const int warningsBefore = diag.warnings;
+    const size_t exitsBefore = atExits.size();
+    bool ok = parseAndRun(code, top, false, nullptr, candidate ? &fresh : nullptr);
+    // Warnings would not be given again, and what a run registered to be
+    // done at the interpreter's end (its globals' destructors) needs storage
+    // of that run's own: such texts are compiled every time.
+    if (candidate && ok && fresh.complete && diag.warnings == warningsBefore && atExits.size() == exitsBefore)
+      keep(key, ns, std::move(fresh));
     G__value v = frames.back().value;
     frames.pop_back();
     if (top) cancel = false;
     return ok ? v : null;
   }
+
+  bool onlyPreludeLoaded() const {
+    for (const std::string& l : loaded)
+      if (!prelude.valid || l != prelude.path) return false;
+    return true;
+  }
+
+  KeptText* keptFor(const std::string& key) {
+    auto it = keptTexts.find(key);
+    if (it == keptTexts.end()) return nullptr;
+    const KeptText& k = it->second;
+    bool sound = k.hoistedCount == hoisted.size() && k.definedCount == defined.size();
+    // A later text made one of its statics, to be destroyed with the interpreter.
+    for (size_t i = 0; sound && i < atExits.size(); ++i) sound = !(atExits[i].fn && k.holds(atExits[i].arg));
+    if (sound) return &it->second;
+    keptTexts.erase(it);
+    return nullptr;
+  }
+
+  void keep(const std::string& key, const std::string& ns, KeptText&& k) {
+    if (keptTexts.size() >= kMaxKeptTexts) {
+      auto oldest = keptTexts.begin();
+      for (auto it = keptTexts.begin(); it != keptTexts.end(); ++it)
+        if (it->second.used < oldest->second.used) oldest = it;
+      keptTexts.erase(oldest);
+    }
+    k.ns = ns;
+    k.hoistedCount = hoisted.size();
+    k.definedCount = defined.size();
+    k.used = ++keptClock;
+    keptTexts[key] = std::move(k);
+  }
+
+  void forgetKeptIn(const std::string& ns) {
+    for (auto it = keptTexts.begin(); it != keptTexts.end();)
+      it = it->second.ns == ns ? keptTexts.erase(it) : std::next(it);
+  }
+
+  G__value runKept(KeptText& k, bool top) {
+    Trace t("kept", k.ns);
+    countPath(G__CINT_TEXT_REUSED);
+    k.used = ++keptClock;
+    reusedNs = k.ns;
+    nsTouched = true;
+    lastLevel = k.level;
+    for (auto& [at, bytes] : k.data) std::memcpy(at, bytes.data(), bytes.size());
+    t.mark("reset");
+    if (k.object) runObjects.push_back(k.object);
+    G__value null{};
+    null.tagnum = null.typenum = -1;
+    frames.push_back(Frame{k.ns, std::string(), null});
+    const bool ok = runReporting(top, [&] {
+      for (void (*init)() : k.inits)
+        if (!guardedCall(init)) throw FaultHere{};
+    });
+    G__value v = frames.back().value;
+    frames.pop_back();
+    if (top) cancel = false;
+    return ok ? v : null;
+  }
+
 
   static bool readFile(const std::string& path, std::string& out) {
     std::ifstream f(path, std::ios::binary);
@@ -2781,6 +2949,8 @@ class Engine {
     std::string ns;
     if (top) {
       ns = runNs();
+      forgetKeptIn(ns);
+      nsTouched = true;
     } else {
       Frame& p = frames.back();
       if (p.pendingUnit.empty()) p.pendingUnit = newUnit(p.ns);
@@ -3123,6 +3293,8 @@ class Engine {
     cancel = false;
     hostFailure.clear();
     runObjects.clear();
+    reusedNs.clear();
+    nsTouched = false;
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
     faulted = false;
@@ -3172,11 +3344,12 @@ class Engine {
     Trace t("exits", std::to_string(atExits.size()));
     // The ways the process's work went (G__cint_pathcount), for a run traced.
     if (std::getenv("ZK_CINT_TRACE"))
-      std::fprintf(stderr, "[cint] paths: compiled here %ld, handed over %ld, kept code found %ld, compiled %ld, headers %s\n",
+      std::fprintf(stderr, "[cint] paths: compiled here %ld, handed over %ld, kept code found %ld, compiled %ld, headers %s, texts run again %ld\n",
                    g_paths[G__CINT_COMPILED_HERE].load(), g_paths[G__CINT_HANDED_OVER].load(),
                    g_paths[G__CINT_KEPT_FOUND].load(),
                    g_paths[G__CINT_KEPT_MADE].load() + g_paths[G__CINT_KEPT_NOWHERE].load(),
-                   g_paths[G__CINT_HEADERS_PRECOMPILED] == 1 ? "precompiled" : "parsed");
+                   g_paths[G__CINT_HEADERS_PRECOMPILED] == 1 ? "precompiled" : "parsed",
+                   g_paths[G__CINT_TEXT_REUSED].load());
     Engine* const wasEngine = t_engine;
     t_engine = this;
     exiting = true;
@@ -3568,6 +3741,8 @@ void DiagSink::HandleDiagnostic(clang::DiagnosticsEngine::Level level,
   if (level != L::Warning) {
     ++errors;
     if (firstErrorLine < 0) firstErrorLine = line;
+  } else {
+    ++warnings;
   }
   engine().report(text);
 }

@@ -1666,7 +1666,9 @@ TEST_F(CintStop, AShortTextIsCompiledOnTheCallingThreadWhenItsStackAllows) {
     const long here = G__cint_pathcount(G__CINT_COMPILED_HERE);
     const long handed = G__cint_pathcount(G__CINT_HANDED_OVER);
     long got = -1;
-    OnStackOf(c.stack, [&] { got = Int("int s = 2;\ns * 3"); });
+    // A text of its own each time: a text run before is not compiled again.
+    const std::string text = "int s = 2; // " + std::to_string(c.stack) + "\ns * 3";
+    OnStackOf(c.stack, [&] { got = Int(text.c_str()); });
     EXPECT_EQ(6, got);
     EXPECT_EQ(c.here, G__cint_pathcount(G__CINT_COMPILED_HERE) > here);
     EXPECT_EQ(!c.here, G__cint_pathcount(G__CINT_HANDED_OVER) > handed);
