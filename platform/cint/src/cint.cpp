@@ -1225,6 +1225,9 @@ class Engine {
     std::string ns;
     std::vector<std::pair<char*, std::vector<char>>> data;  // writable sections, first bytes
     std::vector<void (*)()> inits;
+    std::vector<std::string> heldNames;     // its held values' globals (linker names)
+    std::vector<std::pair<void*, char>> heldAt;
+    const std::vector<cint_src::HeldValue>* held = nullptr;  // this run's values, while compiled
     std::shared_ptr<RunObject> object;  // its line tables
     int level = 0;
     size_t hoistedCount = 0, definedCount = 0;
@@ -1236,6 +1239,19 @@ class Engine {
       for (const std::shared_ptr<RunObject>& o : objects)
         if (o->added) object = o;
       level = lvl;
+    }
+    void writeHeld(const std::vector<cint_src::HeldValue>& values) const {
+      for (size_t i = 0; i < heldAt.size() && i < values.size(); ++i) {
+        const cint_src::HeldValue& v = values[i];
+        void* at = heldAt[i].first;
+        switch (heldAt[i].second) {
+          case 'i': { const int x = (int)v.i; std::memcpy(at, &x, sizeof x); break; }
+          case 'l': { const long x = v.i; std::memcpy(at, &x, sizeof x); break; }
+          case 'b': { const bool x = v.i != 0; std::memcpy(at, &x, sizeof x); break; }
+          case 'f': { const float x = (float)v.d; std::memcpy(at, &x, sizeof x); break; }
+          default: { const double x = v.d; std::memcpy(at, &x, sizeof x); break; }
+        }
+      }
     }
     bool holds(const void* p) const {
       for (const auto& d : data)
@@ -1249,6 +1265,53 @@ class Engine {
   unsigned long keptClock = 0;
   std::string reusedNs;     // this run's namespace when its text was kept code
   bool nsTouched = false;   // something was parsed into this run's namespace
+  // Files the scripts' texts included, as they were when clang read them:
+  // clang reads a file once per interpreter, so a changed one makes the
+  // interpreter be rebuilt before the next run.
+  struct FileStamp {
+    off_t size = -1;
+    ino_t inode = 0;
+    long mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileStamp& o) const {
+      return size == o.size && inode == o.inode && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
+    }
+  };
+  static FileStamp stampOf(const std::string& path) {
+    FileStamp f;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return f;
+    f.size = st.st_size;
+    f.inode = st.st_ino;
+    f.mtimeNs = st.st_mtim.tv_sec * 1000000000L + st.st_mtim.tv_nsec;
+    f.ctimeNs = st.st_ctim.tv_sec * 1000000000L + st.st_ctim.tv_nsec;
+    return f;
+  }
+  std::map<std::string, FileStamp> includedFiles;
+
+  unsigned sourceMark() const { return interp->getCompilerInstance()->getSourceManager().local_sloc_entry_size(); }
+
+  // Notes the files of the scripts' own an input entered since mark.
+  void noteIncludes(unsigned mark) {
+    const clang::SourceManager& sm = interp->getCompilerInstance()->getSourceManager();
+    for (unsigned i = mark; i < sm.local_sloc_entry_size(); ++i) {
+      const clang::SrcMgr::SLocEntry& e = sm.getLocalSLocEntry(i);
+      if (!e.isFile() || clang::SrcMgr::isSystem(e.getFile().getFileCharacteristic())) continue;
+      const clang::FileEntry* f = e.getFile().getContentCache().OrigEntry;
+      if (!f || f->getName().empty()) continue;
+      const std::string path = f->getName().str();
+      if (!includedFiles.count(path)) includedFiles[path] = stampOf(path);
+    }
+  }
+
+  // One gone is no reason: a new interpreter could not read it either.
+  bool includesChanged() const {
+    for (const auto& [path, stamp] : includedFiles) {
+      const FileStamp now = stampOf(path);
+      if (now.size >= 0 && !(now == stamp)) return true;
+    }
+    return false;
+  }
+
   // Writable sections placed for the object being linked, and those of the
   // object last added.
   std::vector<std::pair<char*, size_t>> rwPlaced, addedRw;
@@ -1846,6 +1909,7 @@ class Engine {
     runObjects.clear();
     // Kept texts are this interpreter's code.
     keptTexts.clear();
+    includedFiles.clear();
     reusedNs.clear();
     rwPlaced.clear();
     addedRw.clear();
@@ -1973,6 +2037,15 @@ class Engine {
 
   llvm::Expected<clang::PartialTranslationUnit&> parse(const std::string& code, bool system = false) {
     emitAll(!system);
+    const unsigned mark = system ? 0 : sourceMark();
+    struct Noting {
+      Engine& e;
+      bool on;
+      unsigned mark;
+      ~Noting() {
+        if (on) e.noteIncludes(mark);
+      }
+    } noting{*this, !system, mark};
     if (t_onBigStack) return interp->Parse(code);
     clang::PartialTranslationUnit* got = nullptr;
     llvm::Error err = llvm::Error::success();
@@ -2373,6 +2446,36 @@ class Engine {
     llvm::Error linked = objectLayer(*jit).add(
         rt, std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false));
     tr.mark("add");
+    if (!linked && capture) {
+      // Linked as a whole before any of it runs: its writable data then is
+      // what every later run of it starts from, and the held values go in.
+      std::vector<std::string> names;
+      for (const auto& in : inits) names.push_back(in.second);
+      names.insert(names.end(), capture->heldNames.begin(), capture->heldNames.end());
+      llvm::orc::SymbolLookupSet wanted;
+      for (const std::string& n : names) wanted.add(jit->mangleAndIntern(n));
+      auto found = jit->getExecutionSession().lookup(
+          llvm::orc::makeJITDylibSearchOrder(&jit->getMainJITDylib(),
+                                             llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
+          std::move(wanted));
+      tr.mark("lookup");
+      if (!found) {
+        linked = found.takeError();
+      } else {
+        capture->takeFirstBytes(addedRw, runObjects, level);
+        keepAdded();
+        for (size_t i = 0; i < names.size(); ++i) {
+          void* at = reinterpret_cast<void*>(static_cast<uintptr_t>((*found)[jit->mangleAndIntern(names[i])].getAddress()));
+          if (i < inits.size()) capture->inits.push_back(reinterpret_cast<void (*)()>(at));
+          else capture->heldAt.push_back({at, (*capture->held)[i - inits.size()].type});
+        }
+        if (capture->held) capture->writeHeld(*capture->held);
+        capture->complete = !capture->inits.empty();
+        for (void (*init)() : capture->inits)
+          if (!guardedCall(init)) throw FaultHere{};
+      }
+      inits.clear();
+    }
     for (size_t i = 0; !linked && i < inits.size(); ++i) {
       auto sym = jit->lookup(inits[i].second);
       tr.mark("lookup");
@@ -2380,16 +2483,9 @@ class Engine {
         linked = sym.takeError();
         break;
       }
-      auto* init = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()));
-      if (i == 0) {
-        // Linked now: its writable data is as it will be before every run.
-        if (capture) capture->takeFirstBytes(addedRw, runObjects, level);
-        keepAdded();
-      }
-      if (capture) capture->inits.push_back(init);
-      if (!guardedCall(init)) throw FaultHere{};
+      if (i == 0) keepAdded();
+      if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress())))) throw FaultHere{};
     }
-    if (capture && !linked && capture->inits.size() == inits.size() && !inits.empty()) capture->complete = true;
     if (linked) {
       adding = nullptr;
       llvm::consumeError(rt->remove());
@@ -2780,8 +2876,12 @@ class Engine {
       setStackLimit();
       markRunStart();
     }
-    const std::string fixed = cint_src::fixText(text);
     const bool candidate = top && !nsTouched && onlyPreludeLoaded();
+    // A text that may be kept has its plain values held out of it: another
+    // run with other values is then the same code.
+    std::vector<cint_src::HeldValue> held;
+    const std::string fixed =
+        candidate ? cint_src::holdValues(cint_src::fixText(text), held) : cint_src::fixText(text);
     // Which file each #include names goes into the key of a kept text.
     std::string includes;
     cint_src::IncludeResolver find = resolver(std::string());
@@ -2798,7 +2898,7 @@ class Engine {
       key = fixed + '\0' + includes + '\0' + std::to_string(optMode.load());
       hoist(w.hoisted);
       flushBuiltins();
-      if (KeptText* kept = keptFor(key)) return runKept(*kept, top);
+      if (KeptText* kept = keptFor(key)) return runKept(*kept, held, top);
     }
     std::string ns;
     if (top) {
@@ -2829,6 +2929,9 @@ class Engine {
     std::string code = openNs(ns) + "\n#line 1 \"(text)\"\n" + w.code + "\n" + closeNs(ns);
     frames.push_back(Frame{ns, std::string(), null});
     KeptText fresh;
+    fresh.held = &held;
+    for (const cint_src::HeldValue& h : held)
+      fresh.heldNames.push_back("_ZN" + std::to_string(ns.size()) + ns + std::to_string(h.name.size()) + h.name + "E");
     const int warningsBefore = diag.warnings;
     const size_t exitsBefore = atExits.size();
     bool ok = parseAndRun(code, top, false, nullptr, candidate ? &fresh : nullptr);
@@ -2880,7 +2983,7 @@ class Engine {
       it = it->second.ns == ns ? keptTexts.erase(it) : std::next(it);
   }
 
-  G__value runKept(KeptText& k, bool top) {
+  G__value runKept(KeptText& k, const std::vector<cint_src::HeldValue>& held, bool top) {
     Trace t("kept", k.ns);
     countPath(G__CINT_TEXT_REUSED);
     k.used = ++keptClock;
@@ -2888,6 +2991,7 @@ class Engine {
     nsTouched = true;
     lastLevel = k.level;
     for (auto& [at, bytes] : k.data) std::memcpy(at, bytes.data(), bytes.size());
+    k.writeHeld(held);
     t.mark("reset");
     if (k.object) runObjects.push_back(k.object);
     G__value null{};
@@ -3297,6 +3401,7 @@ class Engine {
     nsTouched = false;
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
+    if (interp && includesChanged()) dirty = true;
     faulted = false;
   }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <climits>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -729,6 +733,111 @@ Wrapped wrap(const std::string& s, bool statements, long& counter,
   out.append(s, pos, std::string::npos);
   w.code = std::move(out);
   return w;
+}
+
+namespace {
+
+// The value of a plain decimal literal (sign apart) as a global of the type
+// would get it; false for any literal the compiler could warn about or read
+// otherwise (octal, suffixes, separators, out of range).
+bool heldValue(const std::string& lit, bool negative, char type, HeldValue& h) {
+  size_t i = 0;
+  while (i < lit.size() && std::isdigit((unsigned char)lit[i])) ++i;
+  const size_t digits = i;
+  bool integral = true;
+  if (i < lit.size() && lit[i] == '.') {
+    integral = false;
+    for (++i; i < lit.size() && std::isdigit((unsigned char)lit[i]);) ++i;
+  }
+  if (i < lit.size() && (lit[i] == 'e' || lit[i] == 'E')) {
+    integral = false;
+    ++i;
+    if (i < lit.size() && (lit[i] == '+' || lit[i] == '-')) ++i;
+    const size_t e = i;
+    while (i < lit.size() && std::isdigit((unsigned char)lit[i])) ++i;
+    if (i == e) return false;
+  }
+  if (i != lit.size() || (digits == 0 && (lit.size() < 2 || lit[0] != '.'))) return false;
+  if (integral && (digits > 18 || (digits > 1 && lit[0] == '0'))) return false;
+  h.type = type;
+  if (type == 'd' || type == 'f') {
+    double d = 0;
+    auto r = std::from_chars(lit.data(), lit.data() + lit.size(), d);
+    if (r.ec != std::errc() || r.ptr != lit.data() + lit.size() || !std::isfinite(d)) return false;
+    if (type == 'f' && (std::fabs(d) > FLT_MAX || (integral && digits > 15))) return false;
+    // An integer literal is negated before it becomes floating: -0 is 0.
+    h.d = negative && !(integral && d == 0) ? -d : d;
+    return true;
+  }
+  if (!integral) return false;
+  long long v = 0;
+  auto r = std::from_chars(lit.data(), lit.data() + lit.size(), v);
+  if (r.ec != std::errc() || r.ptr != lit.data() + lit.size()) return false;
+  if (negative) v = -v;
+  if (type == 'i' && (v < INT_MIN || v > INT_MAX)) return false;
+  if (type == 'b' && v != 0 && v != 1) return false;
+  h.i = (long)v;
+  return true;
+}
+
+char heldType(const std::string& word) {
+  if (word == "int") return 'i';
+  if (word == "long") return 'l';
+  if (word == "bool") return 'b';
+  if (word == "float") return 'f';
+  if (word == "double") return 'd';
+  return 0;
+}
+
+}  // namespace
+
+std::string holdValues(const std::string& s, std::vector<HeldValue>& held) {
+  held.clear();
+  std::vector<Tok> t = lex(s);
+  auto text = [&](size_t k) { return s.substr(t[k].b, t[k].e - t[k].b); };
+  auto is = [&](size_t k, const char* x) {
+    return k < t.size() && t[k].kind == Tok::Punct && t[k].e - t[k].b == std::strlen(x) &&
+           s.compare(t[k].b, t[k].e - t[k].b, x) == 0;
+  };
+  auto plainName = [&](size_t k) {
+    if (k >= t.size() || t[k].kind != Tok::Ident) return false;
+    for (size_t c = t[k].b; c < t[k].e; ++c)
+      if ((unsigned char)s[c] >= 0x80 || s[c] == '$') return false;
+    return true;
+  };
+  std::string out;
+  size_t from = 0;
+  int depth = 0;
+  bool start = true;  // a declaration may begin at the next token
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (t[k].kind == Tok::Directive) continue;
+    // "T name = [-]number;" as a whole statement at the top level.
+    if (depth == 0 && start && t[k].kind == Tok::Ident && plainName(k + 1) && is(k + 2, "=")) {
+      const char type = heldType(text(k));
+      size_t v = k + 3;
+      const bool negative = is(v, "-");
+      if (negative || is(v, "+")) ++v;
+      HeldValue h;
+      if (type && v < t.size() && t[v].kind == Tok::Number && is(v + 1, ";") &&
+          heldValue(text(v), negative, type, h)) {
+        h.name = text(k + 1);
+        held.push_back(h);
+        // From the "=" to the literal's end; its line feeds stay.
+        out.append(s, from, t[k + 2].b - from);
+        for (size_t c = t[k + 2].b; c < t[v].e; ++c)
+          if (s[c] == '\n') out += '\n';
+        from = t[v].e;
+      }
+    }
+    if (t[k].kind == Tok::Punct) {
+      const char c = s[t[k].b];
+      if (c == '{' || c == '(' || c == '[') ++depth;
+      else if ((c == '}' || c == ')' || c == ']') && depth > 0) --depth;
+    }
+    start = depth == 0 && (is(k, ";") || is(k, "}"));
+  }
+  out.append(s, from, std::string::npos);
+  return out;
 }
 
 std::vector<Param> parseDescriptor(const char* descriptor, int count, bool& ok) {

@@ -44,6 +44,21 @@ struct Wrapped {
 Wrapped wrap(const std::string& fixedText, bool statements, long& counter,
              const IncludeResolver& resolver);
 
+// A global a run's text declares with a plain number at its top level:
+// "int n = 5;", "double w = -2.5;" (int, long, bool, float or double). The
+// value is taken out of the text and written into the global before the
+// text's code runs, as its constant initialiser would have it: texts that
+// differ only in such values are the same code.
+struct HeldValue {
+  std::string name;
+  char type = 'd';  // 'i' int, 'l' long, 'b' bool, 'f' float, 'd' double
+  long i = 0;
+  double d = 0;
+};
+// The text without those initialisers ("double w;"; no line moves) and the
+// values, in the text's order.
+std::string holdValues(const std::string& text, std::vector<HeldValue>& held);
+
 // Bounds of what clang is given: one statement of more tokens than
 // kMaxStatementTokens (a huge expression, or statements nested without braces)
 // or an else-if chain longer than kMaxElseChain would make the compiler

@@ -1943,3 +1943,135 @@ TEST(CintFront, TheEngineIsLoadedOnlyWhenNeeded) {
   EXPECT_EQ(1, G__cint_interpretercount());
   EXPECT_EQ(7, G__int(G__exec_text("3 + 4")));
 }
+
+namespace {
+
+int g_hostValue = 0;
+
+int HostValue(G__value* r, const char*, G__param*, int) {
+  G__letint(r, 'i', g_hostValue);
+  return 1;
+}
+
+}  // namespace
+
+// A run's text run again in a later run runs the code compiled for it when
+// only values of plain globals changed; each run sees its own values and
+// fresh statics. Anything the code was compiled against that changed makes
+// it compile again.
+TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
+  const std::string bumps =
+      "int n = 1;\nn = n * 2;\nstatic int k = 0;\nint Bump() { static int c = 0; return ++c; }\n"
+      "Bump() * 100 + n + k++";
+  const std::string kinds = "int w = 3;\ndouble h = 1.5;\nbool b = 1;\nlong big = -4000000000;\nfloat f = 0.25;\n"
+                            "(int)(w * h * 10) + (b ? 1 : 0) + (big < 0 ? 7 : 0) + (int)(f * 4)";
+  struct Case {
+    const char* what;
+    std::string first, second;
+    long value;  // of the second run
+    bool reused;
+    std::function<void()> between;
+  } cases[] = {
+      {"the same text", bumps, bumps, 102, true, nullptr},
+      {"other values", kinds,
+       "int w = 5;\ndouble h = -2.5;\nbool b = 0;\nlong big = 4000000000;\nfloat f = 1e1;\n"
+       "(int)(w * h * 10) + (b ? 1 : 0) + (big < 0 ? 7 : 0) + (int)(f * 4)",
+       -85, true, nullptr},
+      {"values laid out otherwise", "int w = 3;\nw * 2", "int w =\n  12;\nw * 2", 24, false, nullptr},
+      {"another text", "int w = 3;\nw * 2", "int w = 3;\nw * 4", 12, false, nullptr},
+      {"a value from the host", "int v = JValue();\nv * 2", "int v = JValue();\nv * 2", 8, true,
+       [] { g_hostValue = 4; }},
+      {"a changed prelude", "g_nCount + 1", "g_nCount + 1", 9, false,
+       [this] {
+         std::string p = kPrelude;
+         p.replace(p.find("g_nCount = 5"), 12, "g_nCount = 8");
+         Write("script.cxx", p);
+       }},
+      {"a changed include", "#include \"kept.h\"\nIncluded()", "#include \"kept.h\"\nIncluded()", 22, false,
+       [this] { Write("kept.h", "int Included() { return 22; }\n"); }},
+      {"an include found elsewhere", "#include \"kept.h\"\nIncluded()", "#include \"kept.h\"\nIncluded()", 33, false,
+       [this] {
+         mkdir((dir + "/other").c_str(), 0700);
+         Write("other/kept.h", "int Included() { return 33; }\n");
+         G__delete_ipath(dir.c_str());
+         G__add_ipath((dir + "/other").c_str());
+       }},
+      {"a global with a destructor", "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n",
+       "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n", 3, false, nullptr},
+      {"a warning", "int NoValue(int a) { if (a) return 1; }\n2", "int NoValue(int a) { if (a) return 1; }\n2", 2,
+       false, nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_hostValue = 3;
+    Write("kept.h", "int Included() { return 1; }\n");
+    G__add_ipath(dir.c_str());
+    auto run = [&](const std::string& text) {
+      G__scratch_all();
+      g_msgs.clear();
+      EXPECT_EQ(0, G__loadfile((dir + "/script.cxx").c_str())) << Messages();
+      Register("JValue", HostValue, 0, "");
+      return Int(text.c_str());
+    };
+    Write("script.cxx", kPrelude);
+    run(c.first);
+    if (c.between) c.between();
+    const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
+    EXPECT_EQ(c.value, run(c.second));
+    EXPECT_EQ(c.reused, G__cint_pathcount(G__CINT_TEXT_REUSED) > reused);
+    // And once more, now from the second's code.
+    EXPECT_EQ(c.value, run(c.second));
+    if (std::string(c.what) == "a warning") EXPECT_NE(std::string::npos, Messages().find("Warning:")) << Messages();
+    G__delete_ipath(dir.c_str());
+    G__delete_ipath((dir + "/other").c_str());
+  }
+}
+
+// What the run does after its text, in the namespace of the kept code:
+// declarations a later text made there do not clash with the next run's.
+TEST_F(CintStop, TextsAfterAKeptTextDeclareTheirNamesAfresh) {
+  const char* text = "int w = 3;\nw * 2";
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    NewRun();
+    EXPECT_EQ(6, Int(text));
+    EXPECT_EQ(6, Int("w * 2"));
+    EXPECT_EQ(r, Int(("int extra = " + std::to_string(r) + ";\nextra").c_str()));
+  }
+  // A file loaded into the run before the text: compiled every time.
+  const std::string file = Write("before.cxx", "int Before() { return 4; }\n");
+  for (int r = 1; r <= 2; ++r) {
+    NewRun();
+    ASSERT_EQ(0, G__loadfile(file.c_str())) << Messages();
+    const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
+    EXPECT_EQ(10, Int("int w = 3;\nw * 2 + Before()"));
+    EXPECT_EQ(reused, G__cint_pathcount(G__CINT_TEXT_REUSED));
+  }
+}
+
+// Kept code still stops: a throw names its line, an endless loop is
+// cancelled by the time limit at its line.
+TEST_F(CintStop, KeptCodeStopsWithItsLine) {
+  auto run = [&](int value, const std::string& text) {
+    NewRun();
+    Register("JValue", HostValue, 0, "");
+    g_hostValue = value;
+    return G__exec_text(("#line 0\n" + text).c_str());
+  };
+  const std::string throws = "int v = JValue();\nif (v > 5) throw 1;\nv";
+  EXPECT_EQ(1, G__int(run(1, throws)));
+  const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
+  EXPECT_EQ(0, run(9, throws).type);
+  EXPECT_GT(G__cint_pathcount(G__CINT_TEXT_REUSED), reused);
+  EXPECT_NE(std::string::npos, Messages().find("Exception thrown by the script")) << Messages();
+  EXPECT_EQ(2, G__lasterror_linenum()) << Messages();
+  const std::string loops = "int v = JValue();\nwhile (v > 0) { v = v + 1; if (v > 1000000) v = 1; }\nv";
+  EXPECT_EQ(0, G__int(run(0, loops)));
+  ZkSetScriptTimeLimit(0.05);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, run(1, loops).type);
+  ZkSetScriptTimeLimit(0);
+  EXPECT_LT(SecondsSince(t0), 60.0);
+  EXPECT_NE(std::string::npos, Messages().find("time limit")) << Messages();
+  EXPECT_EQ(2, G__lasterror_linenum()) << Messages();
+}
