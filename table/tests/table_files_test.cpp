@@ -515,14 +515,15 @@ TEST(TableText, UnreadableAndUnwritable) {
   t[1][1].sText = L"kept";
   EXPECT_EQ(0, t.SaveTxtFile(dir.File("no/such/t.txt"), L"\t"));
   EXPECT_EQ(0u, dir.Count());
-  // A file that cannot be opened or read answers 0 and leaves the table as it was.
+  // A file that cannot be opened or read gives no lines: 1 and an empty table.
   std::filesystem::create_directory(dir.Path() + "/folder.txt");
   for (const char* bad : {"absent.txt", "folder.txt", "no/such/t.txt"}) {
-    EXPECT_EQ(0, t.LoadTxtFile(dir.File(bad), L"\t")) << bad;
-    EXPECT_EQ(2, t.nRow) << bad;
-    EXPECT_EQ(2, t.nCol) << bad;
-    ASSERT_EQ(2, t.GetSize()) << bad;
-    EXPECT_EQ(L"kept", t[1][1].sText) << bad;
+    CTableParam filled(t);
+    EXPECT_EQ(1, filled.LoadTxtFile(dir.File(bad), L"\t")) << bad;
+    EXPECT_EQ(0, filled.nRow) << bad;
+    EXPECT_EQ(0, filled.nCol) << bad;
+    EXPECT_EQ(0, filled.GetSize()) << bad;
+    EXPECT_EQ(0, filled.IsPacked()) << bad;
   }
 }
 
@@ -702,9 +703,6 @@ TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
   ASSERT_EQ(1, m.SaveFile(dir.File("m.mkf")));
   EXPECT_EQ(1, t.IsPacked());
   EXPECT_EQ(dir.Read("m.mkf"), dir.Read("t.mkf"));
-  // A file that cannot be read leaves it as it was.
-  EXPECT_EQ(0, t.LoadTxtFile(dir.File("absent.txt"), L"\t"));
-  EXPECT_EQ(1, t.IsPacked());
   int r = 0, c = 0;
   EXPECT_EQ(1, t.FindItemPos(r, c, L"z3", 0));
   EXPECT_EQ(2, r);
@@ -713,6 +711,12 @@ TEST(TableText, PackedRowsAnswerAsRowsMadeByHand) {
   t.ResetParam(1);
   EXPECT_EQ(0, t.GetSize());
   EXPECT_EQ(0, t.nRow);
+  // A file that cannot be read empties a packed table too.
+  CTableParam u = read();
+  EXPECT_EQ(1, u.LoadTxtFile(dir.File("absent.txt"), L"\t"));
+  EXPECT_EQ(0, u.IsPacked());
+  EXPECT_EQ(0, u.GetSize());
+  EXPECT_EQ(0, u.nCol);
 }
 
 // A table read from text holds about what its file holds, however many

@@ -317,8 +317,9 @@ class GORSEL_API CTableParam : public CArray<RowCell, const RowCell&> {
   // Delimited text: one line per row, the cell texts joined by separator,
   // no quoting (a text holding the separator splits when read back).
   // LoadTxtFile replaces the table (1), its rows packed; a file that cannot
-  // be opened or read, or holds more lines or cells than a table read from
-  // outside may hold (2^20), answers 0 and leaves the table as it was.
+  // be opened or read empties it (1); one that holds more lines or cells
+  // than a table read from outside may hold (2^20) answers 0 and leaves the
+  // table as it was.
   // SaveTxtFile answers 1 written, 0 failed.
   int LoadTxtFile(const wchar_t* path, const wchar_t* separator);
   int SaveTxtFile(const wchar_t* path, const wchar_t* separator);

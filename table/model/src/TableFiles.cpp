@@ -123,16 +123,19 @@ int ForEachLine(const wchar_t* path, Size size, Line line) {
 int CTableParam::LoadTxtFile(const wchar_t* path, const wchar_t* separator) {
   // The file is read once into packed rows: rows and cells are counted as
   // they come, and a file that asks for more than a table read from outside
-  // may hold is refused with no more than its own size held. A file that
-  // cannot be read or is refused leaves this table as it was.
+  // may hold is refused (0) with no more than its own size held, leaving
+  // this table as it was. A file that cannot be opened or read gives no
+  // lines: an empty table and 1, as an empty file.
   auto packed = std::make_shared<PackedRows>();
   const wchar_t* sep = separator ? separator : L"";
   gorsel::EncodeText(sep, wcslen(sep), packed->separator);
   long long rows = 0, cells = 0;
   INT_PTR widest = 0;
   std::string scratch;  // a line that is not plain ASCII, encoded
+  bool stopped = false;  // refused by a line, rather than unreadable
+  int read = 2;          // ForEachLine's answer; stays 2 when it raised
   const int ok = gorsel::Guard([&] {
-    return ForEachLine(
+    read = ForEachLine(
                path,
                [&](ULONGLONG size) {
                  // Room for the usual case at once (GBK grows by half in
@@ -141,7 +144,7 @@ int CTableParam::LoadTxtFile(const wchar_t* path, const wchar_t* separator) {
                },
                [&](const char* p, size_t n, bool utf8) {
                  // No text of a cell may pass what a text can hold.
-                 if (n > (size_t)INT_MAX) return false;
+                 if (n > (size_t)INT_MAX) return !(stopped = true);
                  std::string_view text(p, n);
                  if (!PlainAscii(p, n)) {
                    scratch.clear();
@@ -156,14 +159,20 @@ int CTableParam::LoadTxtFile(const wchar_t* path, const wchar_t* separator) {
                  }
                  const INT_PTR pieces = gorsel::CountPieces(text, packed->separator);
                  cells += pieces;
-                 if (++rows > gorsel::kMaxCells || cells > gorsel::kMaxCells) return false;
+                 if (++rows > gorsel::kMaxCells || cells > gorsel::kMaxCells) return !(stopped = true);
                  if (pieces > widest) widest = pieces;
                  packed->lines.AppendLength(text.size());
                  packed->lines.Append(text.data(), text.size());
                  return true;
-               }) == 1;
+               });
+    return read == 1;
   });
-  if (!ok) return 0;
+  if (!ok) {
+    // Refused or out of memory: the table stays as it was.
+    if (stopped || read == 2) return 0;
+    ResetParam(1);
+    return 1;
+  }
   packed->rows = (INT_PTR)rows;
   packed->lines.Fit();
   ResetParam(1);
