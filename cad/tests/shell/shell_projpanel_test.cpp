@@ -1,6 +1,7 @@
 // The project panel: its dock bar in the host's frame, the folder tabs kept
 // in "Pravik.ini" [ProjFrame], the file commands and the command trees.
 #include <afxwin.h>
+#include <zkwin.h>
 
 #include <sys/stat.h>
 
@@ -122,6 +123,12 @@ TEST_F(ProjPanel, ChangesAreKeptByteForByteAndComeBack) {
   EXPECT_EQ((std::vector<std::wstring>{L"Zarnek软件", L"sub", L"sub"}), Titles(f));
   OpenTab(f, 2);
   ASSERT_TRUE(SelectPath(f, sub + "/plan.dwg"));
+  // The keys go into the file in one rewrite: when it fails, none is written.
+  const std::string unsaved = readText(ZkNativePath(Sett().GetString()));
+  ZkFailNextSaves(1);
+  f->SaveSliderState();
+  ZkFailNextSaves(0);
+  EXPECT_EQ(unsaved, readText(ZkNativePath(Sett().GetString())));
   f->SaveSliderState();
   // Keys keep the place of their first writing; the third tab's keys of
   // the earlier saves stay behind the count.

@@ -1,6 +1,7 @@
 // Window placement, a frame's dock state and docking in a row, kept in the
 // suite's settings files (never the registry). Every form carries Ver.
 #include <windows.h>
+#include <zkwin.h>
 
 #include <afxext.h>
 #include <afxstatbar.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "DataFile.h"
 #include "WndOpr.h"
@@ -29,29 +31,21 @@ CString BarSection(const CString& name, int index) {
   return section;
 }
 
-// The keys of one section, written whole in one go, in the order added.
-class SectionText {
+// Keys of one section, in the order added.
+class SectionKeys {
  public:
   void Add(const wchar_t* key, int value) {
-    CString line;
-    line.Format(L"%s=%d", key, value);
-    m_text.append((LPCTSTR)line);
-    m_text.push_back(L'\0');
+    CString text;
+    text.Format(L"%d", value);
+    Add(key, (LPCTSTR)text);
   }
-  void Add(const wchar_t* key, const wchar_t* value) {
-    m_text.append(key);
-    m_text.push_back(L'=');
-    m_text.append(value);
-    m_text.push_back(L'\0');
-  }
-  BOOL Write(const CString& section, const CString& file) const {
-    std::wstring list = m_text;
-    list.push_back(L'\0');
-    return WritePrivateProfileSectionW(section, list.c_str(), file);
+  void Add(const wchar_t* key, const wchar_t* value) { m_entries.push_back({key, value, false}); }
+  ZkProfileSection Section(const CString& name, ZkProfileSection::Kind kind) const {
+    return ZkProfileSection{std::wstring((LPCTSTR)name), m_entries, kind};
   }
 
  private:
-  std::wstring m_text;
+  std::vector<ZkProfileEntry> m_entries;
 };
 
 bool SectionExists(const CString& section, const CString& file) {
@@ -74,20 +68,21 @@ void CWndOpr::SaveWindowPlace(CWnd* pWnd, CString strSection, CString strFile) {
   pWnd->GetWindowPlacement(&wp);
   const CString section = PlaceSection(strSection);
   if (strFile.IsEmpty()) return;
-  // Key by key: other keys the caller keeps in the section stay.
-  CDataFile data(strFile);
-  data.SetData(section, L"Ver", kVer);
-  data.SetData(section, L"Lenth", static_cast<int>(wp.length));
-  data.SetData(section, L"flags", static_cast<int>(wp.flags));
-  data.SetData(section, L"showCmd", static_cast<int>(wp.showCmd));
-  data.SetData(section, L"ptMinPositionx", static_cast<int>(wp.ptMinPosition.x));
-  data.SetData(section, L"ptMinPositiony", static_cast<int>(wp.ptMinPosition.y));
-  data.SetData(section, L"ptMaxPositionx", static_cast<int>(wp.ptMaxPosition.x));
-  data.SetData(section, L"ptMaxPositiony", static_cast<int>(wp.ptMaxPosition.y));
-  data.SetData(section, L"left", static_cast<int>(wp.rcNormalPosition.left));
-  data.SetData(section, L"top", static_cast<int>(wp.rcNormalPosition.top));
-  data.SetData(section, L"right", static_cast<int>(wp.rcNormalPosition.right));
-  data.SetData(section, L"bottom", static_cast<int>(wp.rcNormalPosition.bottom));
+  // Key by key, in one rewrite: other keys the caller keeps in the section stay.
+  SectionKeys keys;
+  keys.Add(L"Ver", kVer);
+  keys.Add(L"Lenth", static_cast<int>(wp.length));
+  keys.Add(L"flags", static_cast<int>(wp.flags));
+  keys.Add(L"showCmd", static_cast<int>(wp.showCmd));
+  keys.Add(L"ptMinPositionx", static_cast<int>(wp.ptMinPosition.x));
+  keys.Add(L"ptMinPositiony", static_cast<int>(wp.ptMinPosition.y));
+  keys.Add(L"ptMaxPositionx", static_cast<int>(wp.ptMaxPosition.x));
+  keys.Add(L"ptMaxPositiony", static_cast<int>(wp.ptMaxPosition.y));
+  keys.Add(L"left", static_cast<int>(wp.rcNormalPosition.left));
+  keys.Add(L"top", static_cast<int>(wp.rcNormalPosition.top));
+  keys.Add(L"right", static_cast<int>(wp.rcNormalPosition.right));
+  keys.Add(L"bottom", static_cast<int>(wp.rcNormalPosition.bottom));
+  ZkWriteProfileStrings({keys.Section(section, ZkProfileSection::KEYS)}, strFile);
 }
 
 void CWndOpr::SaveWindowPlace(CWnd* pWnd, CString strFile) {
@@ -158,13 +153,16 @@ void CWndOpr::MoveRectInWindow(CRect& rect) {
 int CWndOpr::SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile) {
   if (!pFrame) return 0;
   CDataFile data(strFile);
-  // The whole family is written again: bar sections of an earlier save
-  // would otherwise be read back (a docked bar floating again, stale keys
-  // under a bar that changed its index).
+  // The whole family is written again, in one rewrite of the file: bar
+  // sections of an earlier save would otherwise be read back (a docked bar
+  // floating again, stale keys under a bar that changed its index).
+  std::vector<ZkProfileSection> writes;
   const int before = std::min(data.GetData(strName, L"Bars", 0), 4096);
   for (int i = 0; i < before || SectionExists(BarSection(strName, i), strFile); i++)
-    WritePrivateProfileSectionW(BarSection(strName, i), NULL, strFile);
-  data.SetData(strName, L"Ver", kVer);
+    writes.push_back(ZkProfileSection{std::wstring((LPCTSTR)BarSection(strName, i)), {}, ZkProfileSection::REMOVE});
+  SectionKeys head;
+  head.Add(L"Ver", kVer);
+  writes.push_back(head.Section(strName, ZkProfileSection::KEYS));
   CDockState state;
   pFrame->GetDockState(state);
   int k = 0;
@@ -174,7 +172,7 @@ int CWndOpr::SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile) {
     if (info->m_bDockBar && info->m_bVisible && !info->m_bFloating && info->m_pointPos == CPoint(-1, -1) &&
         info->m_arrBarID.GetSize() <= 1)
       continue;
-    SectionText keys;
+    SectionKeys keys;
     keys.Add(L"BarID", static_cast<int>(info->m_nBarID));
     if (!info->m_bVisible) keys.Add(L"Visible", 0);
     if (info->m_bFloating) {
@@ -203,13 +201,16 @@ int CWndOpr::SaveBarState(CFrameWnd* pFrame, CString strName, CString strFile) {
         keys.Add(key, static_cast<int>(reinterpret_cast<UINT_PTR>(info->m_arrBarID[j])));
       }
     }
-    keys.Write(BarSection(strName, k), strFile);
+    writes.push_back(keys.Section(BarSection(strName, k), ZkProfileSection::WHOLE));
     k++;
   }
-  data.SetData(strName, L"Bars", k);
+  SectionKeys tail;
+  tail.Add(L"Bars", k);
   CSize screen = state.GetScreenSize();
-  data.SetData(strName, L"ScreenCX", static_cast<int>(screen.cx));
-  data.SetData(strName, L"ScreenCY", static_cast<int>(screen.cy));
+  tail.Add(L"ScreenCX", static_cast<int>(screen.cx));
+  tail.Add(L"ScreenCY", static_cast<int>(screen.cy));
+  writes.push_back(tail.Section(strName, ZkProfileSection::KEYS));
+  ZkWriteProfileStrings(writes, strFile);
   return 1;
 }
 

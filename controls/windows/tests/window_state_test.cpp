@@ -6,6 +6,7 @@
 #include <afxext.h>
 #include <afxstatbar.h>
 #include <afxwin.h>
+#include <zkwin.h>
 
 #include <string>
 
@@ -63,6 +64,11 @@ TEST_F(Placement, SavedUnderTheCaptionWithBracketsReplacedAndKeysInOrder) {
   CWndOpr::SaveWindowPlace(&w, L"X", L"");
   // Other keys of the section stay; a second save changes values in place.
   WriteFile(dir / "Own.ini", "[PREVIEW_DLG]\r\nmine=1\r\nleft=7\r\n");
+  // All keys go in one rewrite: when it fails, none is written.
+  ZkFailNextSaves(1);
+  CWndOpr::SaveWindowPlace(&w, L"PREVIEW_DLG", dir.W("Own.ini"));
+  ZkFailNextSaves(0);
+  EXPECT_EQ("[PREVIEW_DLG]\r\nmine=1\r\nleft=7\r\n", ReadFile(dir / "Own.ini"));
   CWndOpr::SaveWindowPlace(&w, L"PREVIEW_DLG", dir.W("Own.ini"));
   const std::string own = ReadFile(dir / "Own.ini");
   EXPECT_EQ(0u, own.find("[PREVIEW_DLG]\r\nmine=1\r\nleft=100\r\nVer=3.1.60513\r\n")) << own;
@@ -235,6 +241,30 @@ TEST_F(BarState, ASecondSaveLeavesNoStaleSection) {
   // Loaded back the bar stays docked.
   ASSERT_EQ(1, CWndOpr::LoadBarState(f, L"S", dir.W("Frame.ini")));
   EXPECT_FALSE(f->m_more.IsFloating());
+}
+
+// The whole family, stale sections removed, goes into the file in one
+// rewrite: a save that fails leaves every byte as it was.
+TEST_F(BarState, ASaveRewritesTheFileOnce) {
+  const std::string before =
+      "[Other]\r\nkeep=1\r\n[S]\r\nVer=3.1.60513\r\nBars=7\r\n[S5]\r\nBarID=1\r\nFloating=1\r\n"
+      "[S6]\r\nBarID=2\r\n[S7]\r\nBarID=3\r\n[Tail]\r\nz=9\r\n";
+  WriteFile(dir / "Frame.ini", before);
+  ZkFailNextSaves(1);
+  ASSERT_EQ(1, CWndOpr::SaveBarState(f, L"S", dir.W("Frame.ini")));
+  ZkFailNextSaves(0);
+  EXPECT_EQ(before, ReadFile(dir / "Frame.ini"));
+  ASSERT_EQ(1, CWndOpr::SaveBarState(f, L"S", dir.W("Frame.ini")));
+  EXPECT_EQ(ReadFile(dir / "Frame.ini"),
+            "[Other]\r\nkeep=1\r\n[S]\r\nVer=3.1.60513\r\nBars=5\r\nScreenCX=1920\r\nScreenCY=1080\r\n"
+            "[Tail]\r\nz=9\r\n"
+            "[S0]\r\nBarID=59500\r\nXPos=0\r\nYPos=0\r\n" + Docked(59419) +
+            "[S1]\r\nBarID=59501\r\nHorz=1\r\nFloating=1\r\nXPos=400\r\nYPos=300\r\n"
+            "Docking=1\r\nMRUDockID=0\r\nMRUDockLeftPos=0\r\nMRUDockTopPos=0\r\nMRUDockRightPos=0\r\n"
+            "MRUDockBottomPos=0\r\nMRUFloatStyle=8192\r\nMRUFloatXPos=400\r\nMRUFloatYPos=300\r\n"
+            "[S2]\r\nBarID=59502\r\nXPos=0\r\nYPos=0\r\n" + Docked(59420) +
+            "[S3]\r\nBarID=59419\r\nBars=3\r\nBar0=0\r\nBar1=59500\r\nBar2=0\r\n"
+            "[S4]\r\nBarID=59420\r\nBars=3\r\nBar0=0\r\nBar1=59502\r\nBar2=0\r\n");
 }
 
 TEST_F(BarState, PositionsAreScaledToThePresentScreen) {

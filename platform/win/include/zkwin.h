@@ -132,6 +132,18 @@ struct ZkProfileEntry {
   bool remove = false;
 };
 WIN_API BOOL ZkWriteProfileStrings(LPCWSTR app, const std::vector<ZkProfileEntry>& entries, LPCWSTR file);
+// Writes into several sections of one profile file in one rewrite, in the
+// order given; the file ends as the same calls one after the other would
+// leave it. KEYS writes each entry as above; WHOLE makes the entries the
+// section's keys ("key=value", as WritePrivateProfileSectionW with their
+// list); REMOVE drops the section (entries unused).
+struct ZkProfileSection {
+  enum Kind { KEYS, WHOLE, REMOVE };
+  std::wstring app;
+  std::vector<ZkProfileEntry> entries;
+  Kind kind = KEYS;
+};
+WIN_API BOOL ZkWriteProfileStrings(const std::vector<ZkProfileSection>& sections, LPCWSTR file);
 // For tests: the next `count` saves (of every caller above, profiles and the
 // registry included) fail just before the rename; the old file stays as it
 // was and the temporary file is removed. 0 clears it.

@@ -460,17 +460,39 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
 
 BOOL ZkWriteProfileStrings(LPCWSTR app, const std::vector<ZkProfileEntry>& entries, LPCWSTR file) {
   if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> lock(g_iniMutex);
-  std::string path = iniPath(file);
-  FolderLock folderLock(path);
-  Ini ini;
-  bool exists = load(path, ini);
-  bool any = false;
-  for (const ZkProfileEntry& e : entries)
-    any = applyWrite(ini, exists, app, e.key.c_str(), e.remove ? nullptr : e.value.c_str()) || any;
-  if (!any) return TRUE;
-  return save(path, ini) ? TRUE : FALSE;
+  return ZkWriteProfileStrings({ZkProfileSection{app, entries, ZkProfileSection::KEYS}}, file);
 }
+
+namespace {
+// A section's keys replaced by `entries` ("key=value" lines; its comments
+// stay), or, with no list, the section removed, in the file as read. False
+// when there was nothing to remove.
+bool applySection(Ini& ini, bool& exists, LPCWSTR app, const std::vector<std::wstring>* entries) {
+  size_t h = exists ? findSection(ini, app) : npos;
+  if (!entries) {
+    if (h == npos) return false;
+    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + sectionEnd(ini, h));
+    return true;
+  }
+  if (h == npos) {
+    if (!exists) { ini.enc = Enc::Ansi; ini.crlf = true; }
+    ini.lines.push_back(L"[" + std::wstring(app) + L"]");
+    ini.lines.insert(ini.lines.end(), entries->begin(), entries->end());
+    ini.finalNewline = true;
+  } else {
+    // The section's keys are replaced; its comments stay.
+    size_t end = sectionEnd(ini, h);
+    std::vector<std::wstring> kept;
+    for (size_t i = h + 1; i < end; ++i)
+      if (!isEntry(ini.lines[i], nullptr, nullptr) && !trim(ini.lines[i]).empty()) kept.push_back(ini.lines[i]);
+    kept.insert(kept.end(), entries->begin(), entries->end());
+    ini.lines.erase(ini.lines.begin() + h + 1, ini.lines.begin() + end);
+    ini.lines.insert(ini.lines.begin() + h + 1, kept.begin(), kept.end());
+  }
+  exists = true;
+  return true;
+}
+}  // namespace
 
 BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR list, LPCWSTR file) {
   if (!app || !file) return zkw::fail(ERROR_INVALID_PARAMETER);
@@ -479,29 +501,34 @@ BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR list, LPCWSTR file) {
   FolderLock folderLock(path);
   Ini ini;
   bool exists = load(path, ini);
-  size_t h = exists ? findSection(ini, app) : npos;
-  if (!list) {
-    if (h == npos) return TRUE;
-    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + sectionEnd(ini, h));
-    return save(path, ini) ? TRUE : FALSE;
-  }
   std::vector<std::wstring> entries;
-  for (LPCWSTR p = list; *p; p += wcslen(p) + 1) entries.emplace_back(p);
-  if (h == npos) {
-    if (!exists) { ini.enc = Enc::Ansi; ini.crlf = true; }
-    ini.lines.push_back(L"[" + std::wstring(app) + L"]");
-    ini.lines.insert(ini.lines.end(), entries.begin(), entries.end());
-    ini.finalNewline = true;
-  } else {
-    // The section's keys are replaced; its comments stay.
-    size_t end = sectionEnd(ini, h);
-    std::vector<std::wstring> kept;
-    for (size_t i = h + 1; i < end; ++i)
-      if (!isEntry(ini.lines[i], nullptr, nullptr) && !trim(ini.lines[i]).empty()) kept.push_back(ini.lines[i]);
-    kept.insert(kept.end(), entries.begin(), entries.end());
-    ini.lines.erase(ini.lines.begin() + h + 1, ini.lines.begin() + end);
-    ini.lines.insert(ini.lines.begin() + h + 1, kept.begin(), kept.end());
+  if (list)
+    for (LPCWSTR p = list; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+  if (!applySection(ini, exists, app, list ? &entries : nullptr)) return TRUE;
+  return save(path, ini) ? TRUE : FALSE;
+}
+
+BOOL ZkWriteProfileStrings(const std::vector<ZkProfileSection>& sections, LPCWSTR file) {
+  if (!file) return zkw::fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  std::string path = iniPath(file);
+  FolderLock folderLock(path);
+  Ini ini;
+  bool exists = load(path, ini);
+  bool any = false;
+  for (const ZkProfileSection& s : sections) {
+    const wchar_t* app = s.app.c_str();
+    if (s.kind == ZkProfileSection::KEYS) {
+      for (const ZkProfileEntry& e : s.entries)
+        any = applyWrite(ini, exists, app, e.key.c_str(), e.remove ? nullptr : e.value.c_str()) || any;
+      continue;
+    }
+    std::vector<std::wstring> lines;
+    if (s.kind == ZkProfileSection::WHOLE)
+      for (const ZkProfileEntry& e : s.entries) lines.push_back(e.key + L"=" + e.value);
+    any = applySection(ini, exists, app, s.kind == ZkProfileSection::WHOLE ? &lines : nullptr) || any;
   }
+  if (!any) return TRUE;
   return save(path, ini) ? TRUE : FALSE;
 }
 

@@ -289,6 +289,71 @@ TEST(Profile, KeysWrittenTogetherMatchWritesOneByOne) {
   EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
 }
 
+// Writes into several sections together leave the file as the same calls one
+// after the other would (sections replaced whole keep their comments, removed
+// ones go), and the file is written once.
+TEST(Profile, SectionsWrittenTogetherMatchWritesOneByOne) {
+  using S = ZkProfileSection;
+  struct Case {
+    const char* name;
+    std::string before;  // empty: no file
+    std::vector<S> writes;
+  } cases[] = {
+      {"a bar family into a new file", "",
+       {{L"N", {{L"Ver", L"3"}}, S::KEYS},
+        {L"N0", {{L"BarID", L"59500"}, {L"XPos", L"0"}}, S::WHOLE},
+        {L"N1", {{L"BarID", L"59501"}}, S::WHOLE},
+        {L"N", {{L"Bars", L"2"}, {L"ScreenCX", L"1920"}}, S::KEYS}}},
+      {"stale sections removed, others and comments kept",
+       "; head\r\n[Other]\r\nkeep=1\r\n[N]\r\nVer=3\r\nBars=3\r\n[N0]\r\n; note\r\nBarID=1\r\nFloating=1\r\n"
+       "[N1]\r\nBarID=2\r\n[N2]\r\nBarID=3\r\n[Tail]\r\nz=9\r\n",
+       {{L"N0", {}, S::REMOVE},
+        {L"N1", {}, S::REMOVE},
+        {L"N2", {}, S::REMOVE},
+        {L"N9", {}, S::REMOVE},
+        {L"N", {{L"Ver", L"3"}}, S::KEYS},
+        {L"N0", {{L"BarID", L"7"}}, S::WHOLE},
+        {L"Other", {{L"k2", L"v"}}, S::WHOLE},
+        {L"N", {{L"Bars", L"1"}, {L"gone", L"", true}}, S::KEYS}}},
+      {"LF file without a last line end, Chinese values", "[A]\nk=1",
+       {{L"A", {{L"k", L"甲"}}, S::KEYS}, {L"B", {{L"t", L"乙"}}, S::WHOLE}, {L"A", {}, S::REMOVE}}},
+      {"removals only, no file", "", {{L"A", {}, S::REMOVE}, {L"B", {{L"x", L"", true}}, S::KEYS}}},
+  };
+  ZkSetAnsiCodePage(936);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    if (!c.before.empty()) {
+      writeBytes(t / "one.ini", c.before);
+      writeBytes(t / "all.ini", c.before);
+    }
+    const std::wstring one = t.w("one.ini");
+    for (const S& w : c.writes) {
+      if (w.kind == S::KEYS) {
+        for (const ZkProfileEntry& e : w.entries)
+          ASSERT_TRUE(WritePrivateProfileStringW(w.app.c_str(), e.key.c_str(), e.remove ? nullptr : e.value.c_str(),
+                                                 one.c_str()));
+        continue;
+      }
+      std::wstring list;
+      for (const ZkProfileEntry& e : w.entries) list += e.key + L"=" + e.value + L'\0';
+      list += L'\0';
+      ASSERT_TRUE(WritePrivateProfileSectionW(w.app.c_str(), w.kind == S::WHOLE ? list.c_str() : nullptr, one.c_str()));
+    }
+    // Written once: a failing save leaves the file as it was.
+    ZkFailNextSaves(1);
+    ZkWriteProfileStrings(c.writes, t.w("all.ini").c_str());
+    ZkFailNextSaves(0);
+    EXPECT_EQ(c.before, exists(t / "all.ini") ? readBytes(t / "all.ini") : std::string());
+    ASSERT_TRUE(ZkWriteProfileStrings(c.writes, t.w("all.ini").c_str()));
+    EXPECT_EQ(exists(t / "one.ini"), exists(t / "all.ini"));
+    EXPECT_EQ(readBytes(t / "one.ini"), readBytes(t / "all.ini"));
+  }
+  ZkSetAnsiCodePage(0);
+  EXPECT_FALSE(ZkWriteProfileStrings(std::vector<ZkProfileSection>{}, nullptr));
+  EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+}
+
 // A failed save of keys written together changes none of them.
 TEST(Profile, KeysWrittenTogetherFailWhole) {
   TempDir t;

@@ -3,6 +3,7 @@
 
 #include <acdocman.h>
 #include <wndzk.h>
+#include <zkwin.h>
 
 #include <map>
 #include <vector>
@@ -356,26 +357,36 @@ int CProjFrame::IsFolderTabOpen() { return GetViewLeft() != NULL; }
 
 void CProjFrame::SaveSliderState() {
   if (!m_pSlider) return;
-  CDataFile sett(SettFile());
-  sett.SetData(kSection, L"LEFTVIEW_CurView", m_pSlider->GetActiveView());
+  // The keys in one rewrite of the file, as they were written one by one.
+  std::vector<ZkProfileEntry> keys;
+  auto put = [&](const CString& key, const CString& value) {
+    keys.push_back({std::wstring((LPCTSTR)key), std::wstring((LPCTSTR)value), false});
+  };
+  auto number = [](int n) {
+    CString text;
+    text.Format(L"%d", n);
+    return text;
+  };
+  put(L"LEFTVIEW_CurView", number(m_pSlider->GetActiveView()));
   int n = 0;
   for (int i = 0; i < m_pSlider->GetViewCount(); i++) {
     CSliderButton* button = m_pSlider->GetButton(i);
     if (button->m_nTag == 1) {
       if (CWndSliderView* nested = DYNAMIC_DOWNCAST(CWndSliderView, button->GetParentWnd()))
-        sett.SetData(kSection, L"AcCmdVIEW_CurView", nested->GetActiveView());
+        put(L"AcCmdVIEW_CurView", number(nested->GetActiveView()));
       continue;
     }
     CViewDirTree* tree = DYNAMIC_DOWNCAST(CViewDirTree, button->GetParentWnd());
     if (!tree || !tree->GetSafeHwnd()) continue;
     CString prefix;
     prefix.Format(L"LEFTVIEWSTATE_%d_", n);
-    sett.SetData(kSection, prefix + L"sStartPath", tree->m_sStartPath);
-    sett.SetData(kSection, prefix + L"sCurFile", tree->m_sCurFile);
-    sett.SetData(kSection, prefix + L"sTitle", button->GetButtonTitle());
+    put(prefix + L"sStartPath", tree->m_sStartPath);
+    put(prefix + L"sCurFile", tree->m_sCurFile);
+    put(prefix + L"sTitle", button->GetButtonTitle());
     n++;
   }
-  sett.SetData(kSection, L"LEFTVIEW_COUNT", n);
+  put(L"LEFTVIEW_COUNT", number(n));
+  ZkWriteProfileStrings(kSection, keys, SettFile());
 }
 
 CString CProjFrame::FolderTitle(CString path) {
