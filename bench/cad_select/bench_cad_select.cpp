@@ -4,6 +4,9 @@
 // current space is built again after any change to the drawing).
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <vector>
+
 #include "AcOpr.h"
 #include "arxHeaders.h"
 
@@ -25,6 +28,7 @@ struct Drawing {
       auto* l = new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 3, y + 4, 0));
       ms->appendAcDbEntity(l);
       if (i == 0) first = l->objectId();
+      lines.push_back(l->objectId());
       l->close();
     }
     for (int i = 0; i < kTexts; ++i) {
@@ -37,6 +41,7 @@ struct Drawing {
   }
   AcDbDatabase* db = nullptr;
   AcDbObjectId first;
+  std::vector<AcDbObjectId> lines;
 };
 
 Drawing& drawing() {
@@ -106,6 +111,27 @@ void BM_WindowSelectionAfterEdit(benchmark::State& state) {
   state.counters["selected"] = (double)n;
 }
 BENCHMARK(BM_WindowSelectionAfterEdit)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A set grown one line at a time, each line offered twice (as a command
+// gathering what it drew does): time per line stays the same as sets grow.
+void BM_SetGrownOneByOne(benchmark::State& state) {
+  Drawing& d = drawing();
+  const size_t n = (size_t)state.range(0);
+  std::vector<std::array<intptr_t, 2>> names(n);
+  for (size_t i = 0; i < n; ++i) acdbGetAdsName(names[i].data(), d.lines[i]);
+  Adesk::Int32 length = 0;
+  for (auto _ : state) {
+    ads_name ss;
+    acedSSAdd(nullptr, nullptr, ss);
+    for (int twice = 0; twice < 2; ++twice)
+      for (size_t i = 0; i < n; ++i) acedSSAdd(names[i].data(), ss, ss);
+    acedSSLength(ss, &length);
+    acedSSFree(ss);
+  }
+  state.counters["length"] = (double)length;
+  state.SetComplexityN((int64_t)n);
+}
+BENCHMARK(BM_SetGrownOneByOne)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMillisecond)->Complexity();
 }  // namespace
 
 BENCHMARK_MAIN();

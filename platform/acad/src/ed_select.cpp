@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include "dbimpl.h"
 #include "edimpl.h"
 #include "edvars.h"
@@ -15,8 +16,45 @@ namespace {
 const intptr_t kSetTag = 0x5e15e7;   // marks an ads_name as a selection set
 const int kMaxDepth = 32;            // nesting of block references looked into
 
+// A selection set: its entities in the order they came in. Membership is
+// answered by a count per entity, made at the first question, so a set grown
+// one entity at a time costs constant time per entity, not its length.
+class SelSet {
+public:
+    explicit SelSet(const std::vector<AcDbObjectId>& ids) : m_ids(ids) {}
+    const std::vector<AcDbObjectId>& ids() const { return m_ids; }
+    bool contains(AcDbObjectId id) { return counts().count(id.stub()) != 0; }
+    // Appends an entity not yet in the set; false when it is there.
+    bool add(AcDbObjectId id) {
+        if (!counts().emplace(id.stub(), 1).second) return false;
+        m_ids.push_back(id);
+        return true;
+    }
+    // Takes out the first place of the entity; false when it is not there.
+    bool remove(AcDbObjectId id) {
+        auto c = counts().find(id.stub());
+        if (c == m_counts.end()) return false;
+        if (--c->second == 0) m_counts.erase(c);
+        m_ids.erase(std::find(m_ids.begin(), m_ids.end(), id));
+        return true;
+    }
+
+private:
+    std::unordered_map<AcDbStub*, size_t>& counts() {
+        if (!m_counted) {
+            m_counts.reserve(m_ids.size());
+            for (AcDbObjectId id : m_ids) ++m_counts[id.stub()];
+            m_counted = true;
+        }
+        return m_counts;
+    }
+    std::vector<AcDbObjectId> m_ids;
+    std::unordered_map<AcDbStub*, size_t> m_counts;
+    bool m_counted = false;
+};
+
 struct SelSets {
-    std::map<intptr_t, std::vector<AcDbObjectId>> sets;
+    std::map<intptr_t, SelSet> sets;
     intptr_t next = 1;
     std::vector<AcDbObjectId> previous;   // the set the last selection made ("P")
 };
@@ -24,14 +62,14 @@ SelSets& sel() {
     static SelSets s;
     return s;
 }
-std::vector<AcDbObjectId>* setOf(const intptr_t* ss) {
+SelSet* setOf(const intptr_t* ss) {
     if (!ss || ss[1] != kSetTag) return nullptr;
     auto it = sel().sets.find(ss[0]);
     return it == sel().sets.end() ? nullptr : &it->second;
 }
 void newSet(const std::vector<AcDbObjectId>& ids, ads_name out) {
     intptr_t n = sel().next++;
-    sel().sets[n] = ids;
+    sel().sets.emplace(n, SelSet(ids));
     out[0] = n;
     out[1] = kSetTag;
 }
@@ -1111,7 +1149,7 @@ bool zkEdSetMembers(const ads_name ss, AcDbObjectIdArray& ids) {
     auto* s = setOf(ss);
     if (!s) return false;
     ids.setLogicalLength(0);
-    for (auto id : *s) ids.append(id);
+    for (auto id : s->ids()) ids.append(id);
     return true;
 }
 
@@ -1179,7 +1217,7 @@ int acedSSFree(const ads_name sname) {
 int acedSSLength(const ads_name sname, Adesk::Int32* len) {
     auto* s = setOf(sname);
     if (!s || !len) return RTERROR;
-    *len = (Adesk::Int32)s->size();
+    *len = (Adesk::Int32)s->ids().size();
     return RTNORM;
 }
 int acedSSLength(const ads_name sname, long* len) {
@@ -1190,8 +1228,8 @@ int acedSSLength(const ads_name sname, long* len) {
 }
 int acedSSName(const ads_name ss, Adesk::Int32 i, ads_name entres) {
     auto* s = setOf(ss);
-    if (!s || !entres || i < 0 || (size_t)i >= s->size()) return RTERROR;
-    return acdbGetAdsName(entres, (*s)[i]) == Acad::eOk ? RTNORM : RTERROR;
+    if (!s || !entres || i < 0 || (size_t)i >= s->ids().size()) return RTERROR;
+    return acdbGetAdsName(entres, s->ids()[i]) == Acad::eOk ? RTNORM : RTERROR;
 }
 int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
     if (!result) return RTERROR;
@@ -1209,7 +1247,7 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
     }
     auto* s = setOf(sname);
     if (!s) return RTERROR;
-    if (std::find(s->begin(), s->end(), id) == s->end()) s->push_back(id);
+    s->add(id);
     if (result != sname) result[0] = sname[0], result[1] = sname[1];
     return RTNORM;
 }
@@ -1217,16 +1255,13 @@ int acedSSDel(const ads_name ename, const ads_name ss) {
     auto* s = setOf(ss);
     AcDbObjectId id;
     if (!s || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    auto it = std::find(s->begin(), s->end(), id);
-    if (it == s->end()) return RTERROR;
-    s->erase(it);
-    return RTNORM;
+    return s->remove(id) ? RTNORM : RTERROR;
 }
 int acedSSMemb(const ads_name ename, const ads_name ss) {
     auto* s = setOf(ss);
     AcDbObjectId id;
     if (!s || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    return std::find(s->begin(), s->end(), id) != s->end() ? RTNORM : RTERROR;
+    return s->contains(id) ? RTNORM : RTERROR;
 }
 
 int acedXformSS(const ads_name ssname, ads_matrix genmat) {
@@ -1240,7 +1275,7 @@ int acedXformSS(const ads_name ssname, ads_matrix genmat) {
         }
     if (m.isSingular()) return RTERROR;
     int rc = RTNORM;
-    for (AcDbObjectId id : *s) {
+    for (AcDbObjectId id : s->ids()) {
         AcDbEntity* e = nullptr;
         if (acdbOpenAcDbEntity(e, id, AcDb::kForWrite) != Acad::eOk) {
             rc = RTERROR;

@@ -337,6 +337,98 @@ TEST_F(SelectionSets, SetOperationsAndTransforms) {
     EXPECT_EQ(acedSSAdd(bad, nullptr, ss), RTERROR);
 }
 
+// A set grown one entity at a time keeps the order entities came in, holds
+// each once, and answers membership after deletions and re-additions.
+TEST_F(SelectionSets, AddingKeepsOrderAndHoldsEachEntityOnce) {
+    struct Step {
+        char op;            // + add, - delete, ? member, F free, A add to a freed set
+        const char* ent;
+        int rc;
+    };
+    struct Case {
+        const char* name;
+        const char* first;  // the new set's one entity, or null for an empty set
+        std::vector<Step> steps;
+        std::string order;  // the members in order at the end
+    } cases[] = {
+        {"empty set grows in order", nullptr, {{'+', "L1", RTNORM}, {'+', "C1", RTNORM}, {'+', "P1", RTNORM}},
+         "L1 C1 P1"},
+        {"a duplicate changes nothing", "L1",
+         {{'+', "C1", RTNORM}, {'+', "L1", RTNORM}, {'+', "C1", RTNORM}, {'?', "L1", RTNORM}}, "L1 C1"},
+        {"deleted then added goes last", "L1",
+         {{'+', "C1", RTNORM}, {'+', "P1", RTNORM}, {'-', "L1", RTNORM}, {'?', "L1", RTERROR}, {'-', "L1", RTERROR},
+          {'+', "L1", RTNORM}, {'?', "L1", RTNORM}},
+         "C1 P1 L1"},
+        {"membership first, then adds", "C1",
+         {{'?', "C1", RTNORM}, {'?', "L2", RTERROR}, {'+', "L2", RTNORM}, {'?', "L2", RTNORM}, {'+', "C1", RTNORM}},
+         "C1 L2"},
+        {"the last member deleted leaves an empty set that grows again", "H1",
+         {{'-', "H1", RTNORM}, {'?', "H1", RTERROR}, {'+', "H1", RTNORM}, {'+', "H1", RTNORM}}, "H1"},
+        {"a freed set takes nothing", "L1", {{'F', nullptr, RTNORM}, {'A', "C1", RTERROR}, {'F', nullptr, RTERROR}},
+         "(freed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads_name ss, e;
+        if (c.first) acdbGetAdsName(e, ids[c.first]);
+        ASSERT_EQ(acedSSAdd(c.first ? e : nullptr, nullptr, ss), RTNORM);
+        bool freed = false;
+        for (const Step& st : c.steps) {
+            if (st.ent) acdbGetAdsName(e, ids[st.ent]);
+            ads_name out = {0, 0};
+            switch (st.op) {
+                case '+':
+                    EXPECT_EQ(acedSSAdd(e, ss, out), st.rc) << st.ent;
+                    EXPECT_TRUE(out[0] == ss[0] && out[1] == ss[1]) << "the result names the same set";
+                    break;
+                case 'A': EXPECT_EQ(acedSSAdd(e, ss, out), st.rc); break;
+                case '-': EXPECT_EQ(acedSSDel(e, ss), st.rc) << st.ent; break;
+                case '?': EXPECT_EQ(acedSSMemb(e, ss), st.rc) << st.ent; break;
+                case 'F':
+                    EXPECT_EQ(acedSSFree(ss), st.rc);
+                    freed = true;
+                    break;
+            }
+        }
+        std::string order = "(freed)";
+        Adesk::Int32 n = -1;
+        if (!freed) {
+            ASSERT_EQ(acedSSLength(ss, &n), RTNORM);
+            order.clear();
+            for (Adesk::Int32 i = 0; i < n; ++i) {
+                ASSERT_EQ(acedSSName(ss, i, e), RTNORM);
+                AcDbObjectId id;
+                ASSERT_EQ(acdbGetObjectId(id, e), Acad::eOk);
+                order += (order.empty() ? "" : " ") + names[id];
+            }
+            EXPECT_EQ(acedSSFree(ss), RTNORM);
+        } else {
+            EXPECT_EQ(acedSSLength(ss, &n), RTERROR);
+        }
+        EXPECT_EQ(order, c.order);
+    }
+    // A set made by a selection answers the same way: every entity of the
+    // drawing, each added again, then one deleted and added back.
+    ads_name all, e;
+    ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, nullptr, all), RTNORM);
+    Adesk::Int32 before = 0, after = 0;
+    ASSERT_EQ(acedSSLength(all, &before), RTNORM);
+    for (const char* name : {"L1", "L2", "C1", "P1", "H1", "I1"}) {
+        acdbGetAdsName(e, ids[name]);
+        EXPECT_EQ(acedSSAdd(e, all, all), RTNORM) << name;
+    }
+    ASSERT_EQ(acedSSLength(all, &after), RTNORM);
+    EXPECT_EQ(after, before);
+    acdbGetAdsName(e, ids["L2"]);
+    EXPECT_EQ(acedSSDel(e, all), RTNORM);
+    EXPECT_EQ(acedSSAdd(e, all, all), RTNORM);
+    ASSERT_EQ(acedSSName(all, before - 1, e), RTNORM);
+    AcDbObjectId last;
+    ASSERT_EQ(acdbGetObjectId(last, e), Acad::eOk);
+    EXPECT_EQ(names[last], "L2");
+    EXPECT_EQ(acedSSFree(all), RTNORM);
+}
+
 TEST_F(SelectionSets, NestedPicks) {
     AcGeMatrix3d expectXf = AcGeMatrix3d::translation(AcGeVector3d(100, 100, 0)) * AcGeMatrix3d::scaling(2);
     struct Case {
