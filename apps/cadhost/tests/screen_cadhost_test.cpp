@@ -584,6 +584,69 @@ TEST_F(HostOnScreen, TheViewDrawsLineweightsAndHatchesAsThePicturesDo) {
   }
 }
 
+// A drawing whose file gives extents that do not hold its entities (written
+// by another program) opens fitted to its entities once they are checked;
+// extents that hold them, even loosely, keep the view they give.
+TEST_F(HostOnScreen, StaleExtentsInTheFileAreFittedToTheEntitiesOnce) {
+  // Two lines 100 units long, 50 apart, at (1000, 1000).
+  auto dxf = [](double x0, double y0, double x1, double y1) {
+    std::ostringstream s;
+    s << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n"
+      << "9\n$EXTMIN\n10\n" << x0 << "\n20\n" << y0 << "\n30\n0.0\n"
+      << "9\n$EXTMAX\n10\n" << x1 << "\n20\n" << y1 << "\n30\n0.0\n0\nENDSEC\n"
+      << "0\nSECTION\n2\nENTITIES\n";
+    for (int y : {1000, 1050})
+      s << "0\nLINE\n8\n0\n10\n1000.0\n20\n" << y << ".0\n30\n0.0\n11\n1100.0\n21\n" << y << ".0\n31\n0.0\n";
+    s << "0\nENDSEC\n0\nEOF\n";
+    return s.str();
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int shortest, longest;   // the lines' length on screen, pixels
+  } cases[] = {
+      {"stale.dxf", dxf(0, 0, 10, 10), 500, 1280},
+      {"loose.dxf", dxf(-1000, -1000, 3000, 3000), 5, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ + "/" + c.name) << c.text;
+    StartHost(c.name);
+    const std::string title = std::string("^AutoCAD - \\[") + c.name + "\\]$";
+    ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + title + "'").empty(); })) << Log();
+    ASSERT_TRUE(WaitLog("Command: ")) << Log();
+    Xdo("mousemove 1279 1023");
+    // The rows of the view's part of the screen holding a run of dark
+    // pixels, and the longest run: the two lines, as long as they show.
+    std::vector<int> rows;
+    int longest = 0;
+    auto look = [&] {
+      rows.clear();
+      longest = 0;
+      cairo_surface_t* shot = x_.Screenshot();
+      if (!shot) return false;
+      const int w = cairo_image_surface_get_width(shot), h = cairo_image_surface_get_height(shot);
+      for (int y = 100; y < h - 150; ++y) {
+        int run = 0, best = 0;
+        for (int x = 0; x < w; ++x) {
+          run = ZkXServer::DarkNear(shot, x, y, 0) ? run + 1 : 0;
+          best = std::max(best, run);
+        }
+        if (best >= c.shortest && best <= c.longest && (rows.empty() || rows.back() < y - 1)) rows.push_back(y);
+        if (best >= c.shortest && best <= c.longest) longest = std::max(longest, best);
+      }
+      cairo_surface_destroy(shot);
+      return rows.size() == 2;
+    };
+    EXPECT_TRUE(WaitFor(look, 5000)) << rows.size() << " lines of " << c.shortest << " to " << c.longest
+                                     << " pixels; the longest " << longest << "\n" << Log();
+    // It stays that way: the view is fitted once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(look()) << rows.size() << " lines after a while";
+    StopHost();
+  }
+}
+
 // File > Save As shows the desktop's file chooser; the path typed there
 // (Enter) gets a DXF that ezdxf reads and audits clean, and the title names it.
 TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {

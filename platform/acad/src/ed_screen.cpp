@@ -166,16 +166,111 @@ void zoomExtents(HWND view) {
   fitExtents(view, x0, y0, x1, y1);
 }
 
+// The ids of model space's entities, in order.
+void modelIds(AcDbDatabase* db, std::vector<AcDbObjectId>& ids) {
+  AcDbBlockTable* bt = nullptr;
+  AcDbBlockTableRecord* ms = nullptr;
+  if (db->getBlockTable(bt, AcDb::kForRead) == Acad::eOk) {
+    if (bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead) != Acad::eOk) ms = nullptr;
+    bt->close();
+  }
+  if (!ms) return;
+  AcDbBlockTableRecordIterator* it = nullptr;
+  if (ms->newIterator(it) == Acad::eOk) {
+    for (AcDbObjectId id; !it->done(); it->step())
+      if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
+    delete it;
+  }
+  ms->close();
+}
+
+// A view first fitted to the extents a file gives is checked against the
+// entities once its first picture is up, between messages, a slice at a
+// time: extents written by another program may be stale, and a drawing
+// outside the view is fitted once, unless the view was zoomed or panned or
+// the drawing changed meanwhile.
+struct ExtentsCheck {
+  bool active = false;
+  HWND view = nullptr;
+  AcDbDatabase* db = nullptr;
+  uint64_t edits = 0;
+  AcGePoint3d center;   // the view as first fitted
+  double height = 0;
+  std::vector<AcDbObjectId> ids;
+  size_t next = 0;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+ExtentsCheck g_check;
+const UINT_PTR kExtentsTimer = 0x5A05;
+const DWORD kSliceMs = 25;   // of work between looks at the messages
+
+void stopExtentsCheck() {
+  if (g_check.active && g_check.view && ::IsWindow(g_check.view)) ::KillTimer(g_check.view, kExtentsTimer);
+  g_check = ExtentsCheck();
+}
+
+void startExtentsCheck(HWND view, AcDbDatabase* db) {
+  stopExtentsCheck();
+  const ZkEdView& v = zkEdViewOf(db);
+  g_check.view = view, g_check.db = db, g_check.edits = db->impl()->edits;
+  g_check.center = v.center, g_check.height = v.height;
+  modelIds(db, g_check.ids);
+  g_check.active = true;
+  ::SetTimer(view, kExtentsTimer, 1, nullptr);
+}
+
+void extentsCheckSlice(HWND view) {
+  if (!g_check.active || g_check.view != view) return;
+  AcDbDatabase* db = viewDb();
+  if (db != g_check.db || !db || db->impl()->edits != g_check.edits) return stopExtentsCheck();
+  const DWORD start = ::GetTickCount();
+  while (g_check.next < g_check.ids.size() && ::GetTickCount() - start < kSliceMs) {
+    const size_t end = (std::min)(g_check.ids.size(), g_check.next + 2000);
+    for (; g_check.next < end; ++g_check.next) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenAcDbEntity(e, g_check.ids[g_check.next], AcDb::kForRead) != Acad::eOk) continue;
+      AcDbExtents ext;
+      const bool has = extentsOf(e, ext);
+      e->close();
+      if (!has) continue;
+      const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+      g_check.x0 = (std::min)(g_check.x0, a.x), g_check.y0 = (std::min)(g_check.y0, a.y);
+      g_check.x1 = (std::max)(g_check.x1, b.x), g_check.y1 = (std::max)(g_check.y1, b.y);
+    }
+  }
+  if (g_check.next < g_check.ids.size()) return;
+  const ExtentsCheck done = std::move(g_check);
+  stopExtentsCheck();
+  const ZkEdView& v = zkEdViewOf(db);
+  const bool moved = v.center.x != done.center.x || v.center.y != done.center.y || v.height != done.height;
+  if (done.x0 > done.x1 || moved) return;
+  // What the view shows, less a hair for rounding.
+  RECT rc;
+  ::GetClientRect(view, &rc);
+  const Camera c = camera(view);
+  const double hw = (std::max)(1.0, (double)rc.right) / 2 / c.scale, hh = (std::max)(1.0, (double)rc.bottom) / 2 / c.scale;
+  const double slack = 1e-9 * (std::max)(hw, hh);
+  const bool inside = done.x0 >= c.cx - hw - slack && done.x1 <= c.cx + hw + slack && done.y0 >= c.cy - hh - slack &&
+                      done.y1 <= c.cy + hh + slack;
+  if (!inside) fitExtents(view, done.x0, done.y0, done.x1, done.y1);
+}
+
 // The first view of a drawing as read from its file: the extents its header
 // gives, when it gives them (a pass over every entity of a big drawing is a
-// good part of its first paint); else the entities' own.
+// good part of its first paint), checked against the entities afterwards;
+// else the entities' own.
 void firstView(HWND view, AcDbDatabase* db) {
   const AcGePoint3d a = db->extmin(), b = db->extmax();
   const bool told = db->impl()->edits == db->impl()->savedEdits && std::isfinite(a.x) && std::isfinite(a.y) &&
                     std::isfinite(b.x) && std::isfinite(b.y) && a.x <= b.x && a.y <= b.y && std::fabs(a.x) < 1e19 &&
                     std::fabs(a.y) < 1e19 && std::fabs(b.x) < 1e19 && std::fabs(b.y) < 1e19;
-  if (told) fitExtents(view, a.x, a.y, b.x, b.y);
-  else zoomExtents(view);
+  if (told) {
+    fitExtents(view, a.x, a.y, b.x, b.y);
+    startExtentsCheck(view, db);
+  } else {
+    zoomExtents(view);
+  }
 }
 
 // Client pixels to world and back (y of the client grows down).
@@ -462,7 +557,6 @@ struct BackRender {
 };
 BackRender g_back;
 const UINT_PTR kRenderTimer = 0x5A03;
-const DWORD kSliceMs = 25;   // of painting between looks at the messages
 
 void stopBackRender() {
   if (g_back.active && g_back.view) ::KillTimer(g_back.view, kRenderTimer);
@@ -481,21 +575,7 @@ void startBackRender(HWND view, HDC like, int w, int h, const Camera& c, AcDbDat
   g_back.pic.serial = db->impl()->serial;
   g_back.view = view, g_back.db = db, g_back.edits = db->impl()->edits;
   g_back.next = 0;
-  AcDbBlockTable* bt = nullptr;
-  AcDbBlockTableRecord* ms = nullptr;
-  if (db->getBlockTable(bt, AcDb::kForRead) == Acad::eOk) {
-    if (bt->getAt(ACDB_MODEL_SPACE, ms, AcDb::kForRead) != Acad::eOk) ms = nullptr;
-    bt->close();
-  }
-  if (ms) {
-    AcDbBlockTableRecordIterator* it = nullptr;
-    if (ms->newIterator(it) == Acad::eOk) {
-      for (AcDbObjectId id; !it->done(); it->step())
-        if (it->getEntityId(id) == Acad::eOk) g_back.ids.push_back(id);
-      delete it;
-    }
-    ms->close();
-  }
+  modelIds(db, g_back.ids);
   g_back.active = true;
   ::SetTimer(view, kRenderTimer, 1, nullptr);
 }
@@ -864,6 +944,10 @@ bool zkEdViewMessage(CView* view, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     }
     if (wp == kRenderTimer) {
       backRenderSlice(h);
+      return true;
+    }
+    if (wp == kExtentsTimer) {
+      extentsCheckSlice(h);
       return true;
     }
     if (wp != kSettleTimer) return false;
