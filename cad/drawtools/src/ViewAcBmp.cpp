@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 #include <ctllayout.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -198,6 +201,9 @@ class ThumbnailReader {
   }
 
   void Work() {
+    // the window's thread comes first on a busy processor; it reads beside
+    // these when it waits for them
+    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), getpriority(PRIO_PROCESS, 0) + 5);
     std::unique_lock<std::mutex> g(m_lock);
     for (;;) {
       m_work.wait(g, [this] { return m_stop || !m_jobs.empty(); });
