@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <BillRecord.h>
+#include <G__ci.h>
 #include <zkwin.h>
 #include <StringOpr.h>
 
@@ -491,6 +492,78 @@ TEST(ScriptErrorMapping, TableOfCases) {
   CString none = L"Error: x";
   EXPECT_EQ(CRunJScript::MapErrorLine(lines, 0, none), -1);
   EXPECT_EQ(none, CString(L"Error: x"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run's code is kept for the next run of the same script (the parameter
+// frame's and the point prompts' runs): whatever changed between two runs,
+// the second draws what its own values, text, include and prelude say.
+class ScriptRunAgain : public frametest::PreludeTree {
+ protected:
+  void SetUp() override {
+    frametest::PreludeTree::SetUp();
+    if (HasFatalFailure()) return;
+    prelude_ = ReadFile("Support/Script/script.cxx");
+    WriteFile("Support/Script/script.cxx", prelude_ + "double WallScale() { return 1; }\n");
+    WriteFile("scripts/wall.h", "int Wall() { return 1; }\n");
+  }
+  std::string ReadFile(const std::string& rel) {
+    std::ifstream in(root_ + "/" + rel, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The one line the script draws, as the output lists it.
+  CString Drawn(JScript script) {
+    CRunJScriptOut out;
+    out.m_sScriptPath = CString((root_ + "/scripts/wall.qnf").c_str());
+    EXPECT_EQ(CRunJScript::ExecuteScript(script, out), 1) << CStringA(WCharToChar(out.m_sError)).GetString();
+    return out.m_aOutLines.GetSize() == 1 ? out.m_aOutLines[0] : CString(L"(none)");
+  }
+  std::string prelude_;
+};
+
+TEST_F(ScriptRunAgain, EachRunDrawsWithItsOwnValuesTextIncludeAndPrelude) {
+  auto script = [](const wchar_t* code, double n, const wchar_t* p) {
+    JScript s = WithCode({L"#include \"wall.h\"", code});
+    s.m_aVariable.Add(Number(L"n", n, 0, 1));
+    JVariable at = Text(L"P", p);
+    at.m_nStat = 1;
+    s.m_aVariable.Add(at);
+    return s;
+  };
+  const wchar_t* plain = L"line(P, point(n * Wall() * WallScale(), 0, 0));";
+  struct Case {
+    const char* what;
+    JScript second;
+    std::function<void()> between;
+    const wchar_t* drawn;
+    bool reused;  // the first run's code
+  } cases[] = {
+      {"other values", script(plain, 7, L"3,4,0"), nullptr, L"LINE=|=10=|=3,4,0=|=11=|=7,0,0", true},
+      {"other text", script(L"line(P, point(n * Wall() * WallScale() * 2, 0, 0));", 5, L"1,2,0"), nullptr,
+       L"LINE=|=10=|=1,2,0=|=11=|=10,0,0", false},
+      {"a changed include", script(plain, 5, L"1,2,0"),
+       [this] { WriteFile("scripts/wall.h", "int Wall() { return 3; }\n"); }, L"LINE=|=10=|=1,2,0=|=11=|=15,0,0",
+       false},
+      {"a changed prelude", script(plain, 5, L"1,2,0"),
+       [this] { WriteFile("Support/Script/script.cxx", prelude_ + "double WallScale() { return 4; }\n"); },
+       L"LINE=|=10=|=1,2,0=|=11=|=20,0,0", false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Drawn(script(plain, 5, L"1,2,0")), CString(L"LINE=|=10=|=1,2,0=|=11=|=5,0,0"));
+    if (c.between) c.between();
+    const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
+    EXPECT_EQ(Drawn(c.second), CString(c.drawn));
+    EXPECT_EQ(c.reused, G__cint_pathcount(G__CINT_TEXT_REUSED) > reused);
+    EXPECT_EQ(Drawn(c.second), CString(c.drawn));
+    WriteFile("Support/Script/script.cxx", prelude_ + "double WallScale() { return 1; }\n");
+    WriteFile("scripts/wall.h", "int Wall() { return 1; }\n");
+  }
 }
 
 }  // namespace

@@ -811,6 +811,43 @@ std::string holdValues(const std::string& s, std::vector<HeldValue>& held) {
   bool start = true;  // a declaration may begin at the next token
   for (size_t k = 0; k < t.size(); ++k) {
     if (t[k].kind == Tok::Directive) continue;
+    // "point name = point(x, y[, z]);" of plain numbers on one line: the
+    // numbers become globals of their own the point is made from.
+    if (depth == 0 && start && text(k) == "point" && plainName(k + 1) && is(k + 2, "=") && k + 4 < t.size() &&
+        text(k + 3) == "point" && is(k + 4, "(")) {
+      std::vector<HeldValue> parts;
+      size_t v = k + 5;
+      bool ok = true;
+      while (ok) {
+        const bool negative = is(v, "-");
+        if (negative || is(v, "+")) ++v;
+        HeldValue h;
+        ok = v < t.size() && t[v].kind == Tok::Number && heldValue(text(v), negative, 'd', h);
+        if (!ok) break;
+        parts.push_back(h);
+        ++v;
+        if (is(v, ")")) break;
+        ok = is(v, ",") && parts.size() < 3;
+        ++v;
+      }
+      ok = ok && parts.size() >= 2 && is(v + 1, ";") && s.find('\n', t[k].b) > t[v + 1].b;
+      if (ok) {
+        const std::string base = "__cint_h" + std::to_string(held.size()) + "_";
+        std::string decl = "double ", args;
+        for (size_t j = 0; j < parts.size(); ++j) {
+          parts[j].name = base + std::to_string(j);
+          decl += (j ? ", " : "") + parts[j].name;
+          args += (j ? ", " : "") + parts[j].name;
+          held.push_back(parts[j]);
+        }
+        out.append(s, from, t[k].b - from);
+        out += decl + "; point " + text(k + 1) + " = point(" + args + ");";
+        from = t[v + 1].e;
+        k = v + 1;
+        start = true;
+        continue;
+      }
+    }
     // "T name = [-]number;" as a whole statement at the top level.
     if (depth == 0 && start && t[k].kind == Tok::Ident && plainName(k + 1) && is(k + 2, "=")) {
       const char type = heldType(text(k));

@@ -48,7 +48,9 @@ Wrapped wrap(const std::string& fixedText, bool statements, long& counter,
 // "int n = 5;", "double w = -2.5;" (int, long, bool, float or double). The
 // value is taken out of the text and written into the global before the
 // text's code runs, as its constant initialiser would have it: texts that
-// differ only in such values are the same code.
+// differ only in such values are the same code. So are the numbers of
+// "point p = point(x, y[, z]);" on one line: globals of their own
+// ("__cint_h<n>_<i>", doubles) the point is made from.
 struct HeldValue {
   std::string name;
   char type = 'd';  // 'i' int, 'l' long, 'b' bool, 'f' float, 'd' double

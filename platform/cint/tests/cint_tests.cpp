@@ -1963,6 +1963,8 @@ TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
   const std::string bumps =
       "int n = 1;\nn = n * 2;\nstatic int k = 0;\nint Bump() { static int c = 0; return ++c; }\n"
       "Bump() * 100 + n + k++";
+  const std::string kPoints =
+      "struct point { double x, y, z; point(double a, double b, double c = 0) : x(a), y(b), z(c) {} };\n";
   const std::string kinds = "int w = 3;\ndouble h = 1.5;\nbool b = 1;\nlong big = -4000000000;\nfloat f = 0.25;\n"
                             "(int)(w * h * 10) + (b ? 1 : 0) + (big < 0 ? 7 : 0) + (int)(f * 4)";
   struct Case {
@@ -1977,6 +1979,8 @@ TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
        "int w = 5;\ndouble h = -2.5;\nbool b = 0;\nlong big = 4000000000;\nfloat f = 1e1;\n"
        "(int)(w * h * 10) + (b ? 1 : 0) + (big < 0 ? 7 : 0) + (int)(f * 4)",
        -85, true, nullptr},
+      {"other points", kPoints + "point P = point(1, 2.5);\n(int)(P.x * 10 + P.y * 2 + P.z)",
+       kPoints + "point P = point(-3, 4, 5);\n(int)(P.x * 10 + P.y * 2 + P.z)", -17, true, nullptr},
       {"values laid out otherwise", "int w = 3;\nw * 2", "int w =\n  12;\nw * 2", 24, false, nullptr},
       {"another text", "int w = 3;\nw * 2", "int w = 3;\nw * 4", 12, false, nullptr},
       {"a value from the host", "int v = JValue();\nv * 2", "int v = JValue();\nv * 2", 8, true,
