@@ -1979,7 +1979,7 @@ TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
        "int w = 5;\ndouble h = -2.5;\nbool b = 0;\nlong big = 4000000000;\nfloat f = 1e1;\n"
        "(int)(w * h * 10) + (b ? 1 : 0) + (big < 0 ? 7 : 0) + (int)(f * 4)",
        -85, true, nullptr},
-      {"other points", kPoints + "point P = point(1, 2.5);\n(int)(P.x * 10 + P.y * 2 + P.z)",
+      {"other points", kPoints + "point P = point(1, 2.5, 0.5);\n(int)(P.x * 10 + P.y * 2 + P.z)",
        kPoints + "point P = point(-3, 4, 5);\n(int)(P.x * 10 + P.y * 2 + P.z)", -17, true, nullptr},
       {"values laid out otherwise", "int w = 3;\nw * 2", "int w =\n  12;\nw * 2", 24, false, nullptr},
       {"another text", "int w = 3;\nw * 2", "int w = 3;\nw * 4", 12, false, nullptr},
