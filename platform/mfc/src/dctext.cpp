@@ -181,7 +181,7 @@ void Advances(ZkDcState* d, FontEntry* e, const std::wstring& s, std::vector<int
 }
 
 int Width(ZkDcState* d, FontEntry* e, const std::wstring& s) {
-  std::vector<int> adv;
+  thread_local std::vector<int> adv;  // measured for every line of every cell: no allocation each time
   Advances(d, e, s, adv);
   int w = 0;
   for (int a : adv) w += a;

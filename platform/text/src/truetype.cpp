@@ -172,20 +172,45 @@ bool Covers(const Face* f, const std::wstring& text) {
 // repaint asks for the same few faces thousands of times.
 std::map<std::pair<std::wstring, int>, Face*>& g_named = *new std::map<std::pair<std::wstring, int>, Face*>;
 
+Face* g_fallback[4] = {};
+bool g_fallbackKnown[4] = {};
+// the last name asked for, asked again run after run
+struct LastNamed {
+  std::wstring face;
+  int style = 0;
+  Face* f = nullptr;
+  bool known = false;
+};
+LastNamed& g_lastNamed = *new LastNamed;
+
 Face* PickFace(const std::wstring& face, const std::wstring& text, bool bold = false, bool italic = false,
                bool* usedFallback = nullptr) {
-  const auto key = std::make_pair(face, (bold ? 1 : 0) | (italic ? 2 : 0));
-  auto known = g_named.find(key);
+  const int style = (bold ? 1 : 0) | (italic ? 2 : 0);
   Face* f = nullptr;
-  if (known != g_named.end()) {
-    f = known->second;
+  if (g_lastNamed.known && g_lastNamed.style == style && g_lastNamed.face == face) {
+    f = g_lastNamed.f;
   } else {
-    std::string name = Substituted(face);
-    f = g_named[key] = name.empty() ? nullptr : LoadFace(name, true, bold, italic);
+    const auto key = std::make_pair(face, style);
+    auto known = g_named.find(key);
+    if (known != g_named.end()) {
+      f = known->second;
+    } else {
+      std::string name = Substituted(face);
+      f = g_named[key] = name.empty() ? nullptr : LoadFace(name, true, bold, italic);
+    }
+    g_lastNamed.face = face;
+    g_lastNamed.style = style;
+    g_lastNamed.f = f;
+    g_lastNamed.known = true;
   }
   if (usedFallback) *usedFallback = false;
   if (f && Covers(f, text)) return f;
-  Face* fb = LoadFace(kFallbackFace, true, bold, italic);
+  // the CJK face, looked up once per style
+  if (!g_fallbackKnown[style]) {
+    g_fallback[style] = LoadFace(kFallbackFace, true, bold, italic);
+    g_fallbackKnown[style] = true;
+  }
+  Face* fb = g_fallback[style];
   if (fb) {
     if (usedFallback) *usedFallback = fb != f;
     return fb;
@@ -378,6 +403,8 @@ bool UseFontConfig(const std::string& file) {
     if (f.second) g_retired.push_back(f.second);
   g_faces.clear();
   g_named.clear();
+  std::fill(g_fallbackKnown, g_fallbackKnown + 4, false);
+  g_lastNamed.known = false;
   return ok;
 }
 
