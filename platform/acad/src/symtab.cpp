@@ -197,24 +197,43 @@ Acad::ErrorStatus AcDbSymbolTable::dwgInFields(AcDbDwgFiler* f) {
 }
 
 // ---- iterators
+namespace {
+// Both iterators walk a list of ids taken when they were made: ids that name
+// nothing, and erased ones when asked, are passed over.
+void skipIds(const std::vector<AcDbObjectId>& ids, int& i, bool skipDeleted, bool forward) {
+    while (i >= 0 && i < (int)ids.size() && (!ids[i].isValid() || (skipDeleted && ids[i].isErased()))) i += forward ? 1 : -1;
+}
+bool pastIds(const std::vector<AcDbObjectId>& ids, int i) { return i < 0 || i >= (int)ids.size(); }
+void startIds(const std::vector<AcDbObjectId>& ids, int& i, bool& skipping, bool atBeginning, bool skipDeleted) {
+    skipping = skipDeleted;
+    i = atBeginning ? 0 : (int)ids.size() - 1;
+    skipIds(ids, i, skipping, atBeginning);
+}
+void stepIds(const std::vector<AcDbObjectId>& ids, int& i, bool& skipping, bool forward, bool skipDeleted) {
+    skipping = skipDeleted;
+    i += forward ? 1 : -1;
+    skipIds(ids, i, skipping, forward);
+}
+Acad::ErrorStatus seekId(const std::vector<AcDbObjectId>& ids, int& i, AcDbObjectId id) {
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (ids[k] == id) {
+            i = (int)k;
+            return Acad::eOk;
+        }
+    return Acad::eKeyNotFound;
+}
+}  // namespace
 AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* t, bool atBeginning, bool skipDeleted)
     : m_ids(t ? t->recordIds() : std::vector<AcDbObjectId>()), m_i(0), m_skipDeleted(skipDeleted) {
     start(atBeginning, skipDeleted);
 }
-void AcDbSymbolTableIterator::skip(bool forward) {
-    while (m_i >= 0 && m_i < (int)m_ids.size() && (!m_ids[m_i].isValid() || (m_skipDeleted && m_ids[m_i].isErased())))
-        m_i += forward ? 1 : -1;
-}
+void AcDbSymbolTableIterator::skip(bool forward) { skipIds(m_ids, m_i, m_skipDeleted, forward); }
 void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i = atBeginning ? 0 : (int)m_ids.size() - 1;
-    skip(atBeginning);
+    startIds(m_ids, m_i, m_skipDeleted, atBeginning, skipDeleted);
 }
-bool AcDbSymbolTableIterator::done() const { return m_i < 0 || m_i >= (int)m_ids.size(); }
+bool AcDbSymbolTableIterator::done() const { return pastIds(m_ids, m_i); }
 void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i += forward ? 1 : -1;
-    skip(forward);
+    stepIds(m_ids, m_i, m_skipDeleted, forward, skipDeleted);
 }
 Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const {
     if (done()) return Acad::eInvalidIndex;
@@ -229,11 +248,7 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec
     if (es == Acad::eOk) rec = static_cast<AcDbSymbolTableRecord*>(o);
     return es;
 }
-Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id) {
-    for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) { m_i = (int)i; return Acad::eOk; }
-    return Acad::eKeyNotFound;
-}
+Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id) { return seekId(m_ids, m_i, id); }
 
 #define ZK_DEFINE_TABLE(TABLE, RECORD, ITER) \
     Acad::ErrorStatus ITER::getRecord(RECORD*& rec, AcDb::OpenMode mode, bool openErased) const { \
@@ -380,20 +395,13 @@ AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableR
     : m_rec(r), m_ids(r ? r->entityIds() : std::vector<AcDbObjectId>()), m_i(0), m_skipDeleted(skipDeleted) {
     start(atBeginning, skipDeleted);
 }
-void AcDbBlockTableRecordIterator::skip(bool forward) {
-    while (m_i >= 0 && m_i < (int)m_ids.size() && (!m_ids[m_i].isValid() || (m_skipDeleted && m_ids[m_i].isErased())))
-        m_i += forward ? 1 : -1;
-}
+void AcDbBlockTableRecordIterator::skip(bool forward) { skipIds(m_ids, m_i, m_skipDeleted, forward); }
 void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i = atBeginning ? 0 : (int)m_ids.size() - 1;
-    skip(atBeginning);
+    startIds(m_ids, m_i, m_skipDeleted, atBeginning, skipDeleted);
 }
-bool AcDbBlockTableRecordIterator::done() const { return m_i < 0 || m_i >= (int)m_ids.size(); }
+bool AcDbBlockTableRecordIterator::done() const { return pastIds(m_ids, m_i); }
 void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i += forward ? 1 : -1;
-    skip(forward);
+    stepIds(m_ids, m_i, m_skipDeleted, forward, skipDeleted);
 }
 Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& id) const {
     if (done()) return Acad::eInvalidIndex;
@@ -405,11 +413,7 @@ Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& ent, AcDb
     if (done()) return Acad::eInvalidIndex;
     return acdbOpenAcDbEntity(ent, m_ids[m_i], mode, openErased);
 }
-Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) {
-    for (size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) { m_i = (int)i; return Acad::eOk; }
-    return Acad::eKeyNotFound;
-}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) { return seekId(m_ids, m_i, id); }
 
 // ---- layers
 AcDbLayerTableRecord::AcDbLayerTableRecord()

@@ -53,6 +53,78 @@ TEST(SymbolTables, NamesAreComparedWithoutCase) {
     t->close();
 }
 
+// Both kinds of iterator walk forwards and backwards, pass over erased
+// records unless told otherwise, and seek a record by its id.
+TEST(SymbolTables, IteratorsWalkBothWaysAndPassErasedRecordsWhenAsked) {
+    AcDbDatabase db(true, true);
+    std::map<AcDbObjectId, std::string> names;
+    names[db.layerZero()] = "0";
+    for (const wchar_t* n : {L"A", L"B", L"C"}) names[addLayer(&db, n)] = std::string(1, (char)n[0]);
+    std::vector<AcDbObjectId> lines;
+    for (int i = 1; i <= 3; ++i) {
+        lines.push_back(addToModel(&db, new AcDbLine(AcGePoint3d(i, 0, 0), AcGePoint3d(i, 1, 0))));
+        names[lines.back()] = "L" + std::to_string(i);
+    }
+    auto erase = [](AcDbObjectId id) {
+        AcDbObject* o = nullptr;
+        ASSERT_EQ(Acad::eOk, acdbOpenObject(o, id, AcDb::kForWrite));
+        o->erase();
+        o->close();
+    };
+    for (auto& kv : names)
+        if (kv.second == "B" || kv.second == "L2") erase(kv.first);
+    AcDbLayerTable* lt = nullptr;
+    ASSERT_EQ(Acad::eOk, db.getLayerTable(lt));
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(Acad::eOk, acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead));
+    struct Case {
+        bool forward, skipDeleted;
+        const char *layers, *entities;
+    } cases[] = {
+        {true, true, "0 A C", "L1 L3"},
+        {true, false, "0 A B C", "L1 L2 L3"},
+        {false, true, "C A 0", "L3 L1"},
+        {false, false, "C B A 0", "L3 L2 L1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forward ? "forwards" : "backwards") + (c.skipDeleted ? ", erased passed" : ""));
+        auto walk = [&](auto* it, auto getId) {
+            std::string seen;
+            for (it->start(c.forward, c.skipDeleted); !it->done(); it->step(c.forward, c.skipDeleted)) {
+                AcDbObjectId id;
+                EXPECT_EQ(Acad::eOk, (it->*getId)(id));
+                seen += (seen.empty() ? "" : " ") + names[id];
+            }
+            AcDbObjectId none;
+            EXPECT_EQ(Acad::eInvalidIndex, (it->*getId)(none));
+            delete it;
+            return seen;
+        };
+        AcDbLayerTableIterator* li = nullptr;
+        ASSERT_EQ(Acad::eOk, lt->newIterator(li));
+        EXPECT_EQ(c.layers, walk(li, &AcDbLayerTableIterator::getRecordId));
+        AcDbBlockTableRecordIterator* ei = nullptr;
+        ASSERT_EQ(Acad::eOk, ms->newIterator(ei));
+        EXPECT_EQ(c.entities, walk(ei, &AcDbBlockTableRecordIterator::getEntityId));
+    }
+    // Seeking finds an erased record too; an id not in the list is refused.
+    AcDbBlockTableRecordIterator* ei = nullptr;
+    ASSERT_EQ(Acad::eOk, ms->newIterator(ei));
+    EXPECT_EQ(Acad::eOk, ei->seek(lines[1]));
+    AcDbObjectId at;
+    EXPECT_EQ(Acad::eOk, ei->getEntityId(at));
+    EXPECT_EQ(lines[1], at);
+    EXPECT_EQ(Acad::eKeyNotFound, ei->seek(db.layerZero()));
+    delete ei;
+    AcDbLayerTableIterator* li = nullptr;
+    ASSERT_EQ(Acad::eOk, lt->newIterator(li));
+    EXPECT_EQ(Acad::eOk, li->seek(db.layerZero()));
+    EXPECT_EQ(Acad::eKeyNotFound, li->seek(lines[0]));
+    delete li;
+    ms->close();
+    lt->close();
+}
+
 TEST(SymbolTables, RenameKeepsTheIndexAndRefusesDuplicates) {
     AcDbDatabase db(true, true);
     AcDbObjectId a = addLayer(&db, L"A");

@@ -642,6 +642,20 @@ LRESULT ComboEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return ZkEditProc(h, msg, wp, lp);
 }
+
+// The owner-draw questions a list or combo box reflects to itself.
+template <class Box>
+BOOL OwnerDrawNotify(Box* box, UINT m, LPARAM l, LRESULT* r) {
+  switch (m) {
+    case WM_DRAWITEM: box->DrawItem((LPDRAWITEMSTRUCT)l); return TRUE;
+    case WM_MEASUREITEM: box->MeasureItem((LPMEASUREITEMSTRUCT)l); return TRUE;
+    case WM_COMPAREITEM:
+      if (r) *r = box->CompareItem((LPCOMPAREITEMSTRUCT)l);
+      return TRUE;
+    case WM_DELETEITEM: box->DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
+  }
+  return FALSE;
+}
 }  // namespace
 
 static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -930,15 +944,7 @@ void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 int CListBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 BOOL CListBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  switch (m) {
-    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)l); return TRUE;
-    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)l); return TRUE;
-    case WM_COMPAREITEM:
-      if (r) *r = CompareItem((LPCOMPAREITEMSTRUCT)l);
-      return TRUE;
-    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
-  }
-  return CWnd::OnChildNotify(m, w, l, r);
+  return OwnerDrawNotify(this, m, l, r) || CWnd::OnChildNotify(m, w, l, r);
 }
 
 // check list box: the list box keeps the check state per item
@@ -1017,15 +1023,7 @@ void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 BOOL CComboBox::OnChildNotify(UINT m, WPARAM w, LPARAM l, LRESULT* r) {
-  switch (m) {
-    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)l); return TRUE;
-    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)l); return TRUE;
-    case WM_COMPAREITEM:
-      if (r) *r = CompareItem((LPCOMPAREITEMSTRUCT)l);
-      return TRUE;
-    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)l); return TRUE;
-  }
-  return CWnd::OnChildNotify(m, w, l, r);
+  return OwnerDrawNotify(this, m, l, r) || CWnd::OnChildNotify(m, w, l, r);
 }
 
 // A list or combo box whose items or selection a message changed is painted
