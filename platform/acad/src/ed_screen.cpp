@@ -151,19 +151,26 @@ void fitExtents(HWND view, double x0, double y0, double x1, double y1) {
   setCamera(view, (x0 + x1) / 2, (y0 + y1) / 2, (std::min)(w / dx, h / dy) / 1.1);
 }
 
-void zoomExtents(HWND view) {
+// The plan extents of entities, those with finite extents only.
+struct Bounds {
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  eachModelEntity(viewDb(), [&](AcDbEntity* e) {
+  bool empty() const { return x0 > x1; }
+  void add(const AcDbEntity* e) {
     AcDbExtents ext;
     if (!extentsOf(e, ext)) return;
     const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
     x0 = (std::min)(x0, a.x), y0 = (std::min)(y0, a.y), x1 = (std::max)(x1, b.x), y1 = (std::max)(y1, b.y);
-  });
-  if (x0 > x1) {   // an empty drawing: the limits' usual 12 by 9 units
-    x0 = 0, y0 = 0, x1 = 12, y1 = 9;
   }
-  fitExtents(view, x0, y0, x1, y1);
+};
+
+void zoomExtents(HWND view) {
+  Bounds b;
+  eachModelEntity(viewDb(), [&](AcDbEntity* e) { b.add(e); });
+  if (b.empty()) {   // an empty drawing: the limits' usual 12 by 9 units
+    b.x0 = 0, b.y0 = 0, b.x1 = 12, b.y1 = 9;
+  }
+  fitExtents(view, b.x0, b.y0, b.x1, b.y1);
 }
 
 // The ids of model space's entities, in order.
@@ -198,7 +205,7 @@ struct ExtentsCheck {
   double height = 0;
   std::vector<AcDbObjectId> ids;
   size_t next = 0;
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  Bounds found;
 };
 ExtentsCheck g_check;
 const UINT_PTR kExtentsTimer = 0x5A05;
@@ -229,14 +236,8 @@ void extentsCheckSlice(HWND view) {
     for (; g_check.next < end; ++g_check.next) {
       AcDbEntity* e = nullptr;
       if (acdbOpenAcDbEntity(e, g_check.ids[g_check.next], AcDb::kForRead) != Acad::eOk) continue;
-      AcDbExtents ext;
-      const bool has = extentsOf(e, ext);
+      g_check.found.add(e);
       e->close();
-      if (!has) continue;
-      const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
-      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
-      g_check.x0 = (std::min)(g_check.x0, a.x), g_check.y0 = (std::min)(g_check.y0, a.y);
-      g_check.x1 = (std::max)(g_check.x1, b.x), g_check.y1 = (std::max)(g_check.y1, b.y);
     }
   }
   if (g_check.next < g_check.ids.size()) return;
@@ -244,16 +245,17 @@ void extentsCheckSlice(HWND view) {
   stopExtentsCheck();
   const ZkEdView& v = zkEdViewOf(db);
   const bool moved = v.center.x != done.center.x || v.center.y != done.center.y || v.height != done.height;
-  if (done.x0 > done.x1 || moved) return;
+  const Bounds& b = done.found;
+  if (b.empty() || moved) return;
   // What the view shows, less a hair for rounding.
   RECT rc;
   ::GetClientRect(view, &rc);
   const Camera c = camera(view);
   const double hw = (std::max)(1.0, (double)rc.right) / 2 / c.scale, hh = (std::max)(1.0, (double)rc.bottom) / 2 / c.scale;
   const double slack = 1e-9 * (std::max)(hw, hh);
-  const bool inside = done.x0 >= c.cx - hw - slack && done.x1 <= c.cx + hw + slack && done.y0 >= c.cy - hh - slack &&
-                      done.y1 <= c.cy + hh + slack;
-  if (!inside) fitExtents(view, done.x0, done.y0, done.x1, done.y1);
+  const bool inside = b.x0 >= c.cx - hw - slack && b.x1 <= c.cx + hw + slack && b.y0 >= c.cy - hh - slack &&
+                      b.y1 <= c.cy + hh + slack;
+  if (!inside) fitExtents(view, b.x0, b.y0, b.x1, b.y1);
 }
 
 // The first view of a drawing as read from its file: the extents its header
