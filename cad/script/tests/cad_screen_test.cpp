@@ -398,9 +398,11 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   Xdo("key Return");
   ASSERT_TRUE(WaitFor([&] { return HostLog().size() > before; })) << HostLog();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // two places of the drawing clear of the editor, which stays open at the
+  // screen's top left while the table is placed
   struct At {
     int x, y;
-  } at[] = {{450, 350}, {750, 600}};
+  } at[] = {{650, 450}, {900, 650}};
   int ink[2][2] = {};
   for (int i = 0; i < 2; ++i) {
     Xdo("mousemove " + std::to_string(at[i].x - 30) + " " + std::to_string(at[i].y - 30));

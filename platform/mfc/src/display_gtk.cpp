@@ -452,6 +452,18 @@ class GtkDisplay : public ZkDisplay {
     return RECT{b, b + cap, b, b};
   }
 
+  // The desktop's menu bar above the drawing area, in desktop units (0 without
+  // one): the desktop window starts that much above the model's client area
+  // and is that much taller, so that its drawing area lies on the client area
+  // (else the desktop's answer to each move or size is taken for a move or
+  // size of the window by the bar's height, over and over).
+  int BarHeight(Top& t) {
+    if (!t.bar) return 0;
+    gint least = 0, natural = 0;
+    gtk_widget_get_preferred_height(t.bar, &least, &natural);
+    return natural;
+  }
+
   void Whole(Top& t) {
     if (t.area && t.shown) gtk_widget_queue_draw(t.area);
   }
@@ -545,12 +557,13 @@ class GtkDisplay : public ZkDisplay {
       if (!X11() && t.popup && t.shown) gtk_widget_hide(t.win), t.shown = false;
       // a window the user may not size keeps the size its content asks for
       const int dx = std::max(1, DeskUp(cx)), dy = std::max(1, DeskUp(cy));
+      const int bar = BarHeight(t);
       if (!gtk_window_get_resizable(GTK_WINDOW(t.win))) gtk_widget_set_size_request(t.area, dx, dy);
-      gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy);
-      gtk_window_resize(GTK_WINDOW(t.win), dx, dy);
+      gtk_window_set_default_size(GTK_WINDOW(t.win), dx, dy + bar);
+      gtk_window_resize(GTK_WINDOW(t.win), dx, dy + bar);
       if (sized && gtk_widget_get_mapped(t.win)) gtk_container_check_resize(GTK_CONTAINER(t.win));
       // Wayland places windows itself (a move there only upsets GTK's sizes)
-      if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top));
+      if (X11()) gtk_window_move(GTK_WINDOW(t.win), Desk(wr.left + t.inset.left), Desk(wr.top + t.inset.top) - bar);
       gdk_display_flush(gtk_widget_get_display(t.win));
       // GTK sizes in whole units of the scale: a client area between two is
       // shown the next unit up, and the model has the size shown at once (the

@@ -937,3 +937,41 @@ TEST_F(Desktop, TextDraggedOutOfOurWindowsIsDroppedInAnotherProgram) {
 }
 
 }  // namespace
+
+// A window with a menu bar stays where it was put: the desktop's answer to
+// the move (the bar above the client area) is not taken for a move of the
+// window, over and over. Framed windows and dialogs, sizable or not.
+TEST_F(Desktop, AWindowWithAMenuBarStaysWhereItWasPut) {
+  const struct {
+    const char* name;
+    DWORD style;
+  } kinds[] = {
+      {"frame", WS_OVERLAPPEDWINDOW},
+      {"sizable dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME},
+      {"fixed dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    CMenu bar, file;
+    bar.CreateMenu();
+    file.CreatePopupMenu();
+    file.AppendMenu(MF_STRING, 601, L"&Open");
+    bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), L"文件(&F)");
+    CWnd f;
+    ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Menu window", kind.style, 150, 120, 420, 300, nullptr,
+                           (HMENU)bar.Detach()));
+    f.ShowWindow(SW_SHOW);
+    std::string xid = WaitXWindow("Menu window");
+    ASSERT_FALSE(xid.empty());
+    PumpFor(500);
+    CRect now;
+    f.GetWindowRect(&now);
+    EXPECT_TRUE(now == CRect(150, 120, 570, 420)) << now.left << "," << now.top << " " << now.Width() << "x" << now.Height();
+    PumpFor(500);
+    CRect later;
+    f.GetWindowRect(&later);
+    EXPECT_TRUE(later == now) << "the window keeps moving: " << later.left << "," << later.top;
+    f.DestroyWindow();
+    PumpFor(100);
+  }
+}
