@@ -209,7 +209,8 @@ struct ExtentsCheck {
 };
 ExtentsCheck g_check;
 const UINT_PTR kExtentsTimer = 0x5A05;
-const DWORD kSliceMs = 25;   // of work between looks at the messages
+const DWORD kSliceMs = 25;   // of painting between looks at the messages
+const DWORD kCheckSliceMs = 8;   // of the check: a pan or wheel step waits no longer
 
 void stopExtentsCheck() {
   if (g_check.active && g_check.view && ::IsWindow(g_check.view)) ::KillTimer(g_check.view, kExtentsTimer);
@@ -229,9 +230,12 @@ void startExtentsCheck(HWND view, AcDbDatabase* db) {
 void extentsCheckSlice(HWND view) {
   if (!g_check.active || g_check.view != view) return;
   AcDbDatabase* db = viewDb();
-  if (db != g_check.db || !db || db->impl()->edits != g_check.edits) return stopExtentsCheck();
+  // Moved by the user or changed meanwhile: the view stays as it is.
+  const ZkEdView& v = zkEdViewOf(db);
+  const bool moved = v.center.x != g_check.center.x || v.center.y != g_check.center.y || v.height != g_check.height;
+  if (db != g_check.db || !db || db->impl()->edits != g_check.edits || moved) return stopExtentsCheck();
   const DWORD start = ::GetTickCount();
-  while (g_check.next < g_check.ids.size() && ::GetTickCount() - start < kSliceMs) {
+  while (g_check.next < g_check.ids.size() && ::GetTickCount() - start < kCheckSliceMs) {
     const size_t end = (std::min)(g_check.ids.size(), g_check.next + 2000);
     for (; g_check.next < end; ++g_check.next) {
       AcDbEntity* e = nullptr;
@@ -241,12 +245,9 @@ void extentsCheckSlice(HWND view) {
     }
   }
   if (g_check.next < g_check.ids.size()) return;
-  const ExtentsCheck done = std::move(g_check);
+  const Bounds b = g_check.found;
   stopExtentsCheck();
-  const ZkEdView& v = zkEdViewOf(db);
-  const bool moved = v.center.x != done.center.x || v.center.y != done.center.y || v.height != done.height;
-  const Bounds& b = done.found;
-  if (b.empty() || moved) return;
+  if (b.empty()) return;
   // What the view shows, less a hair for rounding.
   RECT rc;
   ::GetClientRect(view, &rc);
