@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
+#include <cairo.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dc_fixture.h"
+#include "zktext.h"
 
 namespace {
 
@@ -547,6 +549,85 @@ TEST_F(DcTest, TextOutInksInsideItsExtent) {
   ink = InkBox();  // nothing outside the rectangle
   EXPECT_LE(ink.right, 6);
   EXPECT_LE(ink.bottom, 6);
+}
+
+// Text on a memory DC is the text engine's drawing of the same run on the
+// picture: the origin, the clip region, ETO_CLIPPED and per-character
+// advances all give the pixels cairo gives (the renderer and the desktop
+// are compared pixel for pixel).
+TEST_F(DcTest, TextOnAPictureIsTheTextEnginesDrawing) {
+  struct Case {
+    const char* name;
+    const wchar_t* face;
+    const wchar_t* text;
+    bool clipped, spaced;
+  };
+  const Case cases[] = {
+      {"plain", L"Arial", L"Grid cell 12.5", false, false},
+      {"CJK through the fallback face", L"\u5B8B\u4F53", L"\u5355\u5143 7-3", false, false},
+      {"ETO_CLIPPED", L"Courier New", L"int v = Draw(x);", true, false},
+      {"advances given", L"Arial", L"W i d e", false, true},
+  };
+  const POINT org{7, -3};
+  const POINT at{4, 20};
+  const RECT box{10, 18, 70, 34};
+  const COLORREF ink = RGB(20, 90, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    UseFont(c.face, -16);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    SetViewportOrgEx(dc, org.x, org.y, nullptr);
+    // a clip of two bands, in device coordinates
+    HRGN a = CreateRectRgn(0, 0, W, 25), b = CreateRectRgn(30, 25, 90, H);
+    CombineRgn(a, a, b, RGN_OR);
+    ExtSelectClipRgn(dc, a, RGN_COPY);
+    const std::wstring text = c.text;
+    std::vector<INT> dx(text.size(), 11);
+    ExtTextOutW(dc, at.x, at.y, c.clipped ? ETO_CLIPPED : 0, c.clipped ? &box : nullptr, text.c_str(),
+                (UINT)text.size(), c.spaced ? dx.data() : nullptr);
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    SelectClipRgn(dc, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    // the same run drawn by the text engine on a white picture
+    std::vector<uint32_t> want((size_t)W * H, 0xFFFFFF);
+    cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)want.data(), CAIRO_FORMAT_RGB24, W, H,
+                                                             W * 4);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 0, 0, W, 25);
+    cairo_rectangle(cr, 30, 25, 60, H - 25);
+    cairo_clip(cr);
+    if (c.clipped) {
+      cairo_rectangle(cr, box.left + org.x, box.top + org.y, box.right - box.left, box.bottom - box.top);
+      cairo_clip(cr);
+    }
+    cairo_set_source_rgb(cr, GetRValue(ink) / 255.0, GetGValue(ink) / 255.0, GetBValue(ink) / 255.0);
+    zktext::FontSpec spec;
+    spec.face = c.face;
+    spec.em = 16;
+    const double x = at.x + org.x, y = at.y + org.y + tm.tmAscent;
+    if (c.spaced) {
+      for (size_t i = 0; i < text.size(); ++i) zktext::DrawFontText(cr, spec, text.substr(i, 1), x + 11.0 * i, y, 0);
+    } else {
+      zktext::DrawFontText(cr, spec, text, x, y, 0);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    int cx = 0, cy = 0;
+    const DWORD* got = ZkBitmapPixels(bmp, &cx, &cy);
+    ASSERT_EQ(cx, W);
+    size_t diff = 0, inked = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      diff += got[i] != want[i];
+      inked += (want[i] & 0xFFFFFF) != 0xFFFFFF;
+    }
+    EXPECT_GT(inked, 20u);
+    EXPECT_EQ(diff, 0u);
+    DeleteObject(a);
+    DeleteObject(b);
+  }
 }
 
 TEST_F(DcTest, VerticalTextRunsUpwards) {
