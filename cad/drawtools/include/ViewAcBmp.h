@@ -44,7 +44,8 @@ class VELLITOR_API CViewAcBmp : public CListView {
 
   // Lists the drawings of the path's folder (a file: the folder holding it,
   // the file selected afterwards). A drawing's stored preview is read once
-  // for each write time and size of its file, then kept for later refreshes.
+  // for each state of its file (write and change time to the nanosecond,
+  // the file itself, its size), then kept for later refreshes.
   // Previews not kept are read by worker threads; the refresh waits for them
   // at most s_nThumbnailWait milliseconds, so a folder read in that time is
   // listed with every picture. The others show the no-preview picture when

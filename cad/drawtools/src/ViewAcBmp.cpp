@@ -36,10 +36,10 @@ int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\')
 
 CFrameAcLib* FrameOf(CWnd* view) { return DYNAMIC_DOWNCAST(CFrameAcLib, view->GetParentFrame()); }
 
-// Previews read from the files, by path, with the write time and size they
+// Previews read from the files, by path, with the file's state and size they
 // were read at (no picture: the file has none). The window's thread only.
 struct KeptThumbnail {
-  time_t tWrite;
+  CLibFileStamp stamp;
   ULONGLONG nSize;
   HBITMAP bitmap;
 };
@@ -54,13 +54,13 @@ constexpr size_t kMaxKept = 4096;
 bool KeptThumbnailOf(const CLibFile& f, HBITMAP& bitmap) {
   auto& kept = KeptThumbnails();
   auto it = kept.find(std::wstring(f.strPath.GetString()));
-  if (it == kept.end() || it->second.tWrite != f.tWrite || it->second.nSize != f.nSize) return false;
+  if (it == kept.end() || it->second.stamp != f.stamp || it->second.nSize != f.nSize) return false;
   bitmap = it->second.bitmap;
   return true;
 }
 
 // Keeps a preview read from a file (the store owns the bitmap from now on).
-void KeepThumbnail(const std::wstring& path, time_t tWrite, ULONGLONG nSize, HBITMAP bitmap) {
+void KeepThumbnail(const std::wstring& path, const CLibFileStamp& stamp, ULONGLONG nSize, HBITMAP bitmap) {
   auto& kept = KeptThumbnails();
   auto it = kept.find(path);
   if (it != kept.end()) {
@@ -68,7 +68,7 @@ void KeepThumbnail(const std::wstring& path, time_t tWrite, ULONGLONG nSize, HBI
     kept.erase(it);
   }
   if (kept.size() >= kMaxKept) CViewAcBmp::ForgetThumbnails();
-  kept[path] = KeptThumbnail{tWrite, nSize, bitmap};
+  kept[path] = KeptThumbnail{stamp, nSize, bitmap};
 }
 
 // Tells a list that thumbnails were read; it takes them from the reader.
@@ -85,7 +85,7 @@ class ThumbnailReader {
     unsigned long long owner, epoch;
     int item;
     std::wstring path;
-    time_t tWrite;
+    CLibFileStamp stamp;
     ULONGLONG nSize;
   };
   struct Done {
@@ -388,7 +388,7 @@ void CViewAcBmp::Refresh(const CString& path) {
       } else {
         // the no-preview picture, shared, until the file's own is read
         image = sheet < 0 ? (sheet = AddNoPreview()) : ZkImageListAddShared(m_ImageList.GetSafeHandle(), sheet);
-        if (!kept) jobs.push_back({m_nThumbOwner, epoch, image, std::wstring(f.strPath.GetString()), f.tWrite, f.nSize});
+        if (!kept) jobs.push_back({m_nThumbOwner, epoch, image, std::wstring(f.strPath.GetString()), f.stamp, f.nSize});
       }
     }
     const int item = CLibFiles::InsertItem(list, i, f, image, style == LVS_REPORT);
@@ -414,7 +414,7 @@ void CViewAcBmp::TakeThumbnails() {
     if (d.job.epoch != m_nThumbEpoch) continue;
     s_nPreviewsRead++;
     HBITMAP bmp = d.found ? ZkBitmapFromPackedDib(d.dib.data(), d.dib.size()) : NULL;
-    KeepThumbnail(d.job.path, d.job.tWrite, d.job.nSize, bmp);
+    KeepThumbnail(d.job.path, d.job.stamp, d.job.nSize, bmp);
     const int image = d.job.item;
     if (!bmp || !m_ImageList.GetSafeHandle() || image >= m_ImageList.GetImageCount()) continue;
     // the picture goes through a list of one so that the one-image rule holds

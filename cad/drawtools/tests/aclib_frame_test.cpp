@@ -6,6 +6,7 @@
 #include "vl_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -488,6 +489,48 @@ TEST_F(LibraryFrame, ADrawingWrittenAgainGetsItsNewThumbnail) {
   ASSERT_TRUE(view->WaitForThumbnails());
   EXPECT_EQ((std::vector<COLORREF>{Colour(0), Colour(9)}), Shown(view));
   EXPECT_EQ(read + 1, CViewAcBmp::s_nPreviewsRead);
+}
+
+// A drawing written again within the same second at the same size, in place
+// or by a file put in its place, shows its new picture: the kept one is
+// matched on the file's finest state, not on whole seconds and size.
+TEST_F(LibraryFrame, ADrawingWrittenAgainInTheSameSecondAtTheSameSizeGetsItsNewThumbnail) {
+  for (bool replaced : {false, true}) {
+    const std::string path = lib + (replaced ? "/s1.dwg" : "/s0.dwg");
+    MakeDrawing(path, Colour(1));
+    CFrameAcLib* f = Open();
+    ASSERT_NE(nullptr, f);
+    CViewAcBmp* view = f->m_pViewBmp;
+    const CString folder(lib.c_str());
+    view->Refresh(folder);
+    ASSERT_TRUE(view->WaitForThumbnails());
+    ASSERT_EQ(Colour(1), Shown(view).back()) << replaced;
+    struct stat was {};
+    ASSERT_EQ(0, stat(path.c_str(), &was));
+    if (replaced) {
+      MakeDrawing(path + ".new", Colour(9));
+      ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+    } else {
+      MakeDrawing(path, Colour(9));
+    }
+    // the same second; the same nanosecond too for the file put in its place
+    struct timespec times[2] = {was.st_mtim, was.st_mtim};
+    if (!replaced) times[0].tv_nsec = times[1].tv_nsec = (was.st_mtim.tv_nsec + 500000000) % 1000000000;
+    ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+    struct stat now {};
+    ASSERT_EQ(0, stat(path.c_str(), &now));
+    ASSERT_EQ(was.st_size, now.st_size) << replaced;
+    ASSERT_EQ(was.st_mtim.tv_sec, now.st_mtim.tv_sec) << replaced;
+    const int read = CViewAcBmp::s_nPreviewsRead;
+    view->Refresh(folder);
+    ASSERT_TRUE(view->WaitForThumbnails());
+    EXPECT_EQ(Colour(9), Shown(view).back()) << replaced;
+    EXPECT_EQ(read + 1, CViewAcBmp::s_nPreviewsRead) << replaced;
+    // unchanged since: kept
+    view->Refresh(folder);
+    EXPECT_EQ(read + 1, CViewAcBmp::s_nPreviewsRead) << replaced;
+    EXPECT_EQ(Colour(9), Shown(view).back()) << replaced;
+  }
 }
 
 // Previews read for a listing that another replaced before they were taken

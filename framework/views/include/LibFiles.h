@@ -12,11 +12,24 @@
 
 class CListCtrl;
 
+// The finest mark of a file's state the file system gives: its last write
+// and status change to the nanosecond and which file it is. A file written
+// again within one second at the same size still differs from before.
+struct CORVASET_API CLibFileStamp {
+  long long nWriteNs = 0, nChangeNs = 0;
+  unsigned long long nDevice = 0, nFileId = 0;
+  bool operator==(const CLibFileStamp& o) const {
+    return nWriteNs == o.nWriteNs && nChangeNs == o.nChangeNs && nDevice == o.nDevice && nFileId == o.nFileId;
+  }
+  bool operator!=(const CLibFileStamp& o) const { return !(*this == o); }
+};
+
 struct CORVASET_API CLibFile {
   CString strName;  // file name with its extension
   CString strPath;  // folder, separator, name
   ULONGLONG nSize = 0;
   time_t tWrite = 0;  // last write
+  CLibFileStamp stamp;
 };
 
 class CORVASET_API CLibFiles {

@@ -2,6 +2,7 @@
 #include "LibFiles.h"
 
 #include <afxcmn.h>
+#include <sys/stat.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -66,12 +67,16 @@ int CLibFiles::List(const CString& folder, const CString& ext, CArray<CLibFile>&
     CLibFile f;
     f.strName = name;
     f.strPath = Join(folder, name);
-    f.nSize = (ULONGLONG)it->file_size(e2);
-    const auto when = it->last_write_time(e2);
-    if (!e2)
-      f.tWrite = std::chrono::system_clock::to_time_t(
-          std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-              when - fs::file_time_type::clock::now() + std::chrono::system_clock::now()));
+    // one look at the file gives its size, times and identity together
+    struct stat st;
+    if (stat(it->path().c_str(), &st) == 0) {
+      f.nSize = (ULONGLONG)st.st_size;
+      f.tWrite = st.st_mtim.tv_sec;
+      f.stamp.nWriteNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+      f.stamp.nChangeNs = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+      f.stamp.nDevice = (unsigned long long)st.st_dev;
+      f.stamp.nFileId = (unsigned long long)st.st_ino;
+    }
     found.push_back(f);
   }
   std::stable_sort(found.begin(), found.end(),
