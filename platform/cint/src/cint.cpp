@@ -1261,6 +1261,7 @@ class Engine {
     }
   };
   static constexpr size_t kMaxKeptTexts = 32;
+  static constexpr size_t kMaxKeptText = size_t(1) << 20;  // bytes of one text kept
   std::map<std::string, KeptText> keptTexts;
   unsigned long keptClock = 0;
   std::string reusedNs;     // this run's namespace when its text was kept code
@@ -2894,7 +2895,7 @@ class Engine {
         })
                   : find);
     std::string key;
-    if (candidate) {
+    if (candidate && fixed.size() <= kMaxKeptText) {
       key = fixed + '\0' + includes + '\0' + std::to_string(optMode.load());
       hoist(w.hoisted);
       flushBuiltins();
@@ -2938,7 +2939,7 @@ class Engine {
     // Warnings would not be given again, and what a run registered to be
     // done at the interpreter's end (its globals' destructors) needs storage
     // of that run's own: such texts are compiled every time.
-    if (candidate && ok && fresh.complete && diag.warnings == warningsBefore && atExits.size() == exitsBefore)
+    if (!key.empty() && ok && fresh.complete && diag.warnings == warningsBefore && atExits.size() == exitsBefore)
       keep(key, ns, std::move(fresh));
     G__value v = frames.back().value;
     frames.pop_back();

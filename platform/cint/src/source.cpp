@@ -830,7 +830,8 @@ std::string holdValues(const std::string& s, std::vector<HeldValue>& held) {
         ok = is(v, ",") && parts.size() < 3;
         ++v;
       }
-      ok = ok && parts.size() >= 2 && is(v + 1, ";") && s.find('\n', t[k].b) > t[v + 1].b;
+      ok = ok && parts.size() >= 2 && is(v + 1, ";") &&
+           !std::memchr(s.data() + t[k].b, '\n', t[v + 1].b - t[k].b);
       if (ok) {
         const std::string base = "__cint_h" + std::to_string(held.size()) + "_";
         std::string decl = "double ", args;

@@ -2079,3 +2079,41 @@ TEST_F(CintStop, KeptCodeStopsWithItsLine) {
   EXPECT_NE(std::string::npos, Messages().find("time limit")) << Messages();
   EXPECT_EQ(2, G__lasterror_linenum()) << Messages();
 }
+
+// Runs of one shape, each with its own number: the global gets what its
+// literal gives its type, whether the run compiled the text or ran the
+// code kept from the one before.
+TEST_F(CintStop, HeldValuesAreWhatTheirLiteralsGive) {
+  struct Case {
+    const char* text;
+    long value;
+  } cases[] = {
+      {"double z = -0;\n(1 / z < 0) * 10 + (z == 0) + (z == 0.1) * 2 + (z > 1e300) * 4", 1},
+      {"double z = -0.0;\n(1 / z < 0) * 10 + (z == 0) + (z == 0.1) * 2 + (z > 1e300) * 4", 11},
+      {"double z = 0.1;\n(1 / z < 0) * 10 + (z == 0) + (z == 0.1) * 2 + (z > 1e300) * 4", 2},
+      {"double z = 1e301;\n(1 / z < 0) * 10 + (z == 0) + (z == 0.1) * 2 + (z > 1e300) * 4", 4},
+      {"double z = .5;\n(1 / z < 0) * 10 + (z == 0) + (z == 0.1) * 2 + (z > 1e300) * 4", 0},
+      {"double z = 12345678901234567;\n(long)(z - 12345678901234566.0)", 2},
+      {"int n = -2147483648;\nn == -2147483647 - 1 ? 1 : n", 1},
+      {"int n = 7;\nn == -2147483647 - 1 ? 1 : n", 7},
+      {"int n = 010;\nn == -2147483647 - 1 ? 1 : n", 8},
+      {"int n = 0x10;\nn == -2147483647 - 1 ? 1 : n", 16},
+      {"float f = 0.1;\nf == 0.1f ? 1 : 2", 1},
+      {"float f = 0.2;\nf == 0.1f ? 1 : 2", 2},
+      {"bool b = 1;\nb ? 3 : 4", 3},
+      {"bool b = 0;\nb ? 3 : 4", 4},
+      {"long l = -4000000000;\nl / 1000000000", -4},
+      {"long l = 9000000000;\nl / 1000000000", 9},
+      {"struct point { double x, y; point(double a, double b) : x(a), y(b) {} };\n"
+       "point p = point(-0, 2.5);\n(int)(p.x * 10 + p.y * 2) + (1 / p.x < 0) * 100",
+       5},
+      {"struct point { double x, y; point(double a, double b) : x(a), y(b) {} };\n"
+       "point p = point(-0.0, 1e1);\n(int)(p.x * 10 + p.y * 2) + (1 / p.x < 0) * 100",
+       120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NewRun();
+    EXPECT_EQ(c.value, Int(c.text));
+  }
+}
