@@ -4,26 +4,13 @@
 
 #include <string>
 
+#include "rich_streams.h"
+
 namespace {
 
-DWORD CALLBACK ToString(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  ((std::string*)cookie)->append((const char*)buf, (size_t)cb);
-  *done = cb;
-  return 0;
-}
-
-struct Reader {
-  std::string data;
-  size_t off = 0;
-};
-DWORD CALLBACK FromString(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  Reader* r = (Reader*)cookie;
-  size_t n = std::min<size_t>((size_t)cb, r->data.size() - r->off);
-  memcpy(buf, r->data.data() + r->off, n);
-  r->off += n;
-  *done = (LONG)n;
-  return 0;
-}
+using rich_streams::Collect;
+using rich_streams::Feed;
+using rich_streams::Source;
 
 class RichTest : public ::testing::Test {
  protected:
@@ -36,13 +23,13 @@ class RichTest : public ::testing::Test {
   void TearDown() override { host.DestroyWindow(); }
   std::string Out(int fmt) {
     std::string s;
-    EDITSTREAM es{(DWORD_PTR)&s, 0, ToString};
+    EDITSTREAM es{(DWORD_PTR)&s, 0, Collect};
     re.StreamOut(fmt, es);
     return s;
   }
   void In(int fmt, const std::string& data) {
-    Reader r{data, 0};
-    EDITSTREAM es{(DWORD_PTR)&r, 0, FromString};
+    Source r{data, 0};
+    EDITSTREAM es{(DWORD_PTR)&r, 0, Feed};
     re.StreamIn(fmt, es);
   }
 };

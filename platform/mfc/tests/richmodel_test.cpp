@@ -6,26 +6,13 @@
 
 #include <string>
 
+#include "rich_streams.h"
+
 namespace {
 
-DWORD CALLBACK Collect(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  ((std::string*)cookie)->append((const char*)buf, (size_t)cb);
-  *done = cb;
-  return 0;
-}
-
-struct Source {
-  std::string data;
-  size_t off = 0;
-};
-DWORD CALLBACK Feed(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  Source* r = (Source*)cookie;
-  size_t n = std::min<size_t>((size_t)cb, r->data.size() - r->off);
-  memcpy(buf, r->data.data() + r->off, n);
-  r->off += n;
-  *done = (LONG)n;
-  return 0;
-}
+using rich_streams::Collect;
+using rich_streams::Feed;
+using rich_streams::Source;
 
 CHARFORMAT2W With(DWORD effects, LONG twips = 240, COLORREF color = 0, BYTE underline = 0) {
   CHARFORMAT2W f = ZkRichDefaultFormat();

@@ -10,26 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "rich_streams.h"
+
 namespace richword_test {
 
-DWORD CALLBACK Collect(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  ((std::string*)cookie)->append((const char*)buf, (size_t)cb);
-  *done = cb;
-  return 0;
-}
-
-struct Source {
-  std::string data;
-  size_t off = 0;
-};
-DWORD CALLBACK Feed(DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* done) {
-  Source* s = (Source*)cookie;
-  size_t n = std::min<size_t>((size_t)cb, s->data.size() - s->off);
-  memcpy(buf, s->data.data() + s->off, n);
-  s->off += n;
-  *done = (LONG)n;
-  return 0;
-}
+using rich_streams::Collect;
+using rich_streams::Feed;
+using rich_streams::Source;
 
 class RichWord : public ::testing::Test {
  protected:
