@@ -459,8 +459,10 @@ struct SizedFace {
 };
 
 std::map<std::pair<Face*, double>, SizedFace*>& g_sized = *new std::map<std::pair<Face*, double>, SizedFace*>;
-size_t g_glyphCount = 0;
-const size_t kMaxGlyphs = 1 << 16;  // masks kept before all are dropped
+// What is kept is bounded: past these all is dropped and made again as asked.
+size_t g_glyphBytes = 0;
+const size_t kMaxGlyphBytes = 32 << 20;
+const size_t kMaxSizes = 256;
 const double kMaxPixelEm = 400;     // larger texts draw through cairo
 
 // A context set up as DrawFontText sets up its own, on a surface of ours.
@@ -473,18 +475,19 @@ cairo_t* TextContext(cairo_surface_t* s, Face* f, double em, double x, double y)
   return cr;
 }
 
+void DropSizedFaces() {
+  for (auto& s : g_sized) {
+    cairo_scaled_font_destroy(s.second->font);
+    delete s.second;
+  }
+  g_sized.clear();
+  g_glyphBytes = 0;
+}
+
 SizedFace* Sized(Face* f, double em) {
   auto key = std::make_pair(f, em);
   auto it = g_sized.find(key);
   if (it != g_sized.end()) return it->second;
-  if (g_glyphCount > kMaxGlyphs) {
-    for (auto& s : g_sized) {
-      cairo_scaled_font_destroy(s.second->font);
-      delete s.second;
-    }
-    g_sized.clear();
-    g_glyphCount = 0;
-  }
   SizedFace* sf = new SizedFace;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = TextContext(s, f, em, 0, 0);
@@ -579,7 +582,7 @@ const GlyphMask* MaskOf(SizedFace* sf, Face* f, double em, unsigned long index) 
     }
     cairo_surface_destroy(s);
   }
-  ++g_glyphCount;
+  g_glyphBytes += m.a.size() + sizeof(GlyphMask) + 64;
   return &(sf->glyphs[index] = std::move(m));
 }
 
@@ -659,6 +662,7 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
   if (std::fabs(x) > 1e8 || std::fabs(y) > 1e8) return false;
   if (text.empty()) return true;
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_glyphBytes > kMaxGlyphBytes || g_sized.size() > kMaxSizes) DropSizedFaces();
   Face* f = PickFace(spec.face, text, spec.bold, spec.italic);
   if (!f || !f->face) return false;
   SizedFace* sf = Sized(f, spec.em);
@@ -679,7 +683,8 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
     CharGlyph* g = GlyphOf(sf, c);
     if (!g) return true;  // a refused character: nothing is drawn
     if (!g->mask) g->mask = MaskOf(sf, f, spec.em, g->index);
-    if (!sf->gray) return false;
+    // colour-split glyphs, or a text of more new glyphs than are kept: cairo draws it
+    if (!sf->gray || g_glyphBytes > 2 * kMaxGlyphBytes) return false;
     const GlyphMask* m = g->mask;
     int gx = RoundHalfUp(penX + x) + m->left, gy = RoundHalfUp(penY + y) + m->top;
     penX += g->dx;
@@ -695,7 +700,7 @@ bool DrawFontTextOnPixels(unsigned* px, int stride, int width, int height, const
   const uint32_t src = 0xFF000000u | (rgb & 0xFFFFFF);
   // glyphs whose boxes overlap add up (saturated) before the run covers the
   // picture, as cairo draws them; apart, each covers the picture itself
-  bool overlap = false;
+  bool overlap = placed.size() > 64;  // long runs are not searched pair by pair
   for (size_t i = 1; i < placed.size() && !overlap; ++i) {
     const Placed& p = placed[i];
     for (size_t k = 0; k < i && !overlap; ++k) {

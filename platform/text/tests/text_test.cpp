@@ -209,6 +209,8 @@ TEST(TrueType, TextOnPixelsIsCairosDrawing) {
       {L"DejaVu Sans", false, false, 14, L"refused \xFFFF char", 5, 20},
       {L"DejaVu Sans", false, false, 7, L"tiny text", 5, 20},
       {L"DejaVu Serif", false, false, 60, L"Big", -10.5, 50},
+      {L"Courier New", false, false, 12,
+       L"for (int i = 0; i < count; ++i) total += Draw(x, y, i) * scale; // a line longer than the picture", -40, 40},
   };
   const int W = 240, H = 60;
   const std::vector<std::vector<PixelRect>> clips = {
@@ -267,6 +269,16 @@ TEST(TrueType, TextOnPixelsRefusesWhatItDoesNotServe) {
   EXPECT_TRUE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {}, spec, L"clipped away", 5, 20, 0));
   EXPECT_TRUE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, L"far off", -1e6, 20, 0));
   EXPECT_EQ(px, before);
+  // a text of more new large glyphs than are kept is left to cairo, and the
+  // masks kept are dropped before the next text
+  std::wstring many;
+  for (wchar_t c = 0x4E00; many.size() < 6000; ++c) many += c;
+  spec.em = 150;
+  EXPECT_FALSE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, many, 0, 100, 0));
+  EXPECT_EQ(px, before);
+  spec.em = 12;
+  EXPECT_TRUE(DrawFontTextOnPixels(px.data(), 64, 64, 64, {{0, 0, 64, 64}}, spec, L"again", 5, 20, 0));
+  EXPECT_NE(px, before);
 }
 
 TEST(ControlCodes, Expand) {
