@@ -53,6 +53,9 @@ class VELLITOR_API CViewAcBmp : public CListView {
   // thread puts them into the list).
   void Refresh(const CString& path);
   static DWORD s_nThumbnailWait;
+  // Bytes of previews read and not yet taken by the lists beyond which the
+  // readers wait for the lists (a window busy elsewhere).
+  static size_t s_nThumbnailBytes;
   // Puts every thumbnail the last refresh asked for into the list before
   // returning, for callers that need the pictures in place (no other
   // message is handled meanwhile; the calling thread reads beside the

@@ -105,9 +105,10 @@ class ThumbnailReader {
   }
 
   // The owner's new wishes replace its old ones; the newest are read first.
-  void Ask(unsigned long long owner, unsigned long long epoch, HWND wnd, std::vector<Job>& jobs) {
+  void Ask(unsigned long long owner, unsigned long long epoch, HWND wnd, std::vector<Job>& jobs, size_t mostHeld) {
     std::lock_guard<std::mutex> g(m_lock);
     DropLocked(owner);
+    m_mostHeld = mostHeld;
     if (jobs.empty()) return;
     Owner& o = m_owners[owner];
     o.epoch = epoch;
@@ -133,6 +134,7 @@ class ThumbnailReader {
     out.swap(it->second.done);
     it->second.told = false;
     it->second.waiting -= (int)out.size();
+    if (ReleaseLocked(out)) m_work.notify_all();
     return out;
   }
 
@@ -176,6 +178,7 @@ class ThumbnailReader {
       m_stop = true;
       m_jobs.clear();
       m_owners.clear();
+      m_held = 0;
       threads.swap(m_threads);
     }
     m_work.notify_all();
@@ -194,10 +197,22 @@ class ThumbnailReader {
   };
 
   void DropLocked(unsigned long long owner) {
-    m_owners.erase(owner);
+    auto it = m_owners.find(owner);
+    if (it != m_owners.end()) {
+      if (ReleaseLocked(it->second.done)) m_work.notify_all();
+      m_owners.erase(it);
+    }
     m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.owner == owner; }),
                  m_jobs.end());
     m_done.notify_all();
+  }
+
+  // The bytes of previews no longer held here; true when there were any.
+  bool ReleaseLocked(const std::vector<Done>& done) {
+    size_t bytes = 0;
+    for (const Done& d : done) bytes += d.dib.size();
+    m_held -= std::min(bytes, m_held);
+    return bytes > 0;
   }
 
   void Work() {
@@ -206,7 +221,9 @@ class ThumbnailReader {
     setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), getpriority(PRIO_PROCESS, 0) + 5);
     std::unique_lock<std::mutex> g(m_lock);
     for (;;) {
-      m_work.wait(g, [this] { return m_stop || !m_jobs.empty(); });
+      // a window that takes nothing for a while does not make them read
+      // the whole folder into memory: they wait for it beyond the bound
+      m_work.wait(g, [this] { return m_stop || (!m_jobs.empty() && m_held < m_mostHeld); });
       if (m_stop) return;
       Done d;
       d.job = m_jobs.front();
@@ -223,6 +240,7 @@ class ThumbnailReader {
     auto it = m_owners.find(d.job.owner);
     if (it == m_owners.end() || it->second.epoch != d.job.epoch) return;
     Owner& o = it->second;
+    m_held += d.dib.size();
     o.done.push_back(std::move(d));
     if (tell && !o.told) {
       o.told = true;
@@ -238,6 +256,8 @@ class ThumbnailReader {
   std::vector<std::thread> m_threads;
   unsigned long long m_nLastOwner = 0;
   bool m_stop = false;
+  size_t m_held = 0;      // bytes of previews read and not yet taken
+  size_t m_mostHeld = 1;  // the readers wait beyond this
 };
 
 // The threads end with the module, not after it.
@@ -256,6 +276,7 @@ CString CViewAcBmp::s_sSelPath;
 int CViewAcBmp::s_nPreviewsRead = 0;
 int CViewAcBmp::s_nRefreshes = 0;
 DWORD CViewAcBmp::s_nThumbnailWait = 100;
+size_t CViewAcBmp::s_nThumbnailBytes = 32u * 1024 * 1024;
 
 BEGIN_MESSAGE_MAP(CViewAcBmp, CListView)
   ON_WM_CREATE()
@@ -399,7 +420,7 @@ void CViewAcBmp::Refresh(const CString& path) {
   list.SetRedraw(TRUE);
   if (chosen >= 0) list.SetItemState(chosen, LVIS_SELECTED, LVIS_SELECTED);
   list.Invalidate();
-  ThumbnailReader::Get().Ask(m_nThumbOwner, epoch, GetSafeHwnd(), jobs);
+  ThumbnailReader::Get().Ask(m_nThumbOwner, epoch, GetSafeHwnd(), jobs, s_nThumbnailBytes);
   // a small folder is listed whole; a large one or a slow disk does not hold the window
   if (!jobs.empty() && s_nThumbnailWait > 0) WaitForThumbnails(s_nThumbnailWait);
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -555,6 +556,40 @@ TEST_F(LibraryFrame, PreviewsOfAnEarlierListingNeverLandInALaterOne) {
     EXPECT_EQ((std::vector<COLORREF>{Colour(10), Colour(11), Colour(12)}), Shown(view)) << pump;
     EXPECT_EQ(read + 3, CViewAcBmp::s_nPreviewsRead) << pump;
   }
+}
+
+// A window that takes nothing (busy elsewhere) does not make the readers
+// hold the whole folder's previews: beyond the bound they wait for it, one
+// preview a reader at most, and go on as the window takes them.
+TEST_F(LibraryFrame, ReadersHoldNoMorePreviewsThanTheBoundForAWindowThatTakesNone) {
+  for (int i = 0; i < 12; i++) MakeDrawing(lib + "/h" + std::to_string(i) + ".dwg", Colour(i));
+  for (int i = 0; i < 12; i++) MakeDrawing(other + (i < 10 ? "/g0" : "/g") + std::to_string(i) + ".dwg", Colour(i));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  RefreshWithoutWaiting noWait;
+  struct Bound {
+    size_t saved = CViewAcBmp::s_nThumbnailBytes;
+    Bound() { CViewAcBmp::s_nThumbnailBytes = 1; }
+    ~Bound() { CViewAcBmp::s_nThumbnailBytes = saved; }
+  } bound;
+  CViewAcBmp::ForgetThumbnails();
+  view->Refresh(CString(lib.c_str()));
+  // time enough to read all twelve; then what was not read cannot be any more
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::error_code gone;
+  std::filesystem::remove_all(lib, gone);
+  ASSERT_TRUE(PumpUntilPictured(view));
+  const std::vector<COLORREF> shown = Shown(view);
+  ASSERT_EQ(12u, shown.size());
+  const int pictured = 12 - (int)std::count(shown.begin(), shown.end(), kSheet);
+  EXPECT_GE(2, pictured);
+  // a window that takes them gets every picture
+  view->Refresh(CString(other.c_str()));
+  ASSERT_TRUE(PumpUntilPictured(view));
+  std::vector<COLORREF> want;
+  for (int i = 0; i < 12; i++) want.push_back(Colour(i));
+  EXPECT_EQ(want, Shown(view));
 }
 
 // A folder removed, or the window closed, while its previews are being
