@@ -608,14 +608,18 @@ void ZkDcFillDevRect(ZkDcState* d, const RECT& r0, COLORREF c, int rop2) {
     Raster ras = RasterOf(d);
     if (!ras) return;
     DWORD p = ToPixel(c);
-    for (int y = r.top; y < r.bottom; ++y)
-      ClipSpan(d, ras, r.left, r.right, y, [&](int a, int b, int yy) {
-        DWORD* row = ras.px + (size_t)(yy + ras.org.y) * ras.stride + ras.org.x;
+    // each clip rectangle's part at once (they do not overlap)
+    for (const RECT& k : ZkDcClip(d)) {
+      const int left = std::max<int>({r.left, k.left, -ras.org.x}), right = std::min<int>({r.right, k.right, ras.w - ras.org.x});
+      const int top = std::max<int>({r.top, k.top, -ras.org.y}), bottom = std::min<int>({r.bottom, k.bottom, ras.h - ras.org.y});
+      for (int y = top; left < right && y < bottom; ++y) {
+        DWORD* row = ras.px + (size_t)(y + ras.org.y) * ras.stride + ras.org.x;
         if (rop2 == R2_COPYPEN)
-          ZkFillPixels(row + a, (size_t)(b - a), p);
+          ZkFillPixels(row + left, (size_t)(right - left), p);
         else
-          for (int x = a; x < b; ++x) row[x] = Rop2(rop2, p, row[x] & 0xFFFFFF);
-      });
+          for (int x = left; x < right; ++x) row[x] = Rop2(rop2, p, row[x] & 0xFFFFFF);
+      }
+    }
     ZkDcDirty(d);
     return;
   }
