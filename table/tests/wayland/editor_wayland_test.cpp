@@ -100,7 +100,9 @@ void User(const std::string& xdo) {
 
 TEST(EditorOnWayland, ChineseComposedByAnInputMethodReachesTheScriptEditorAndIsSavedAsGbk) {
   if (!ZkWaylandServer::Installed()) GTEST_SKIP() << "weston is not installed: the Wayland tests need it (scripts/setup)";
-  if (!ZkTestInputMethod::Installed()) GTEST_SKIP() << "ibus is not installed (scripts/setup)";
+  if (!ZkTestInputMethod::Installed())
+    GTEST_SKIP() << "ibus, its GTK 3 module or its Python bindings are not installed (scripts/setup: ibus ibus-gtk3 "
+                    "gir1.2-ibus-1.0 python3-gi)";
   ZkWaylandServer* w = ZkTestCompositor(true);
   ASSERT_NE(w, nullptr) << "the private compositor, its input method or the window layer did not start";
   if (!w->Input()) GTEST_SKIP() << "the headless compositor has no seat (Xvfb is not installed)";

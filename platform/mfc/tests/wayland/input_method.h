@@ -8,6 +8,7 @@
 // compositor's keymap, fixed at its start, need only type Latin letters.
 // A program using it calls Start before its first window.
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,8 +89,30 @@ class ZkTestInputMethod {
   ~ZkTestInputMethod() { Stop(); }
 
   static bool Installed() {
-    return access("/usr/bin/ibus-daemon", X_OK) == 0 &&
+    return access("/usr/bin/ibus-daemon", X_OK) == 0 && GtkHasIbus() &&
            std::system("/usr/bin/python3 -c 'import gi; gi.require_version(\"IBus\", \"1.0\")' >/dev/null 2>&1") == 0;
+  }
+
+  // Whether GTK 3 lists the ibus module among its input methods (ibus-gtk3):
+  // without it nothing the engine commits reaches the program.
+  static bool GtkHasIbus() {
+    std::vector<std::string> caches;
+    if (const char* file = std::getenv("GTK_IM_MODULE_FILE")) {
+      caches.push_back(file);
+    } else {
+      for (const char* pattern : {"/usr/lib/*/gtk-3.0/3.0.0/immodules.cache", "/usr/lib/gtk-3.0/3.0.0/immodules.cache"}) {
+        glob_t found{};
+        if (glob(pattern, 0, nullptr, &found) == 0)
+          for (size_t i = 0; i < found.gl_pathc; ++i) caches.push_back(found.gl_pathv[i]);
+        globfree(&found);
+      }
+    }
+    for (const std::string& cache : caches) {
+      std::ifstream in(cache);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("\"ibus\"") != std::string::npos) return true;
+    }
+    return false;
   }
 
   // Starts the daemon and the engine in a folder of the caller's (a short
