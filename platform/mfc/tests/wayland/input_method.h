@@ -27,7 +27,7 @@
 
 // The engine: words by their spellings; letters of no word are committed as typed.
 const char kZkTestEngine[] = R"(
-import sys, gi
+import os, sys, gi
 gi.require_version('IBus', '1.0')
 from gi.repository import IBus, GLib, GObject
 
@@ -59,12 +59,22 @@ class Engine(IBus.Engine):
             return True
         return False
 
+# The bus object is one per process and does not connect again: it is made
+# once the daemon (started beside this) answers.
+from gi.repository import Gio
 for i in range(600):
-    bus = IBus.Bus()
-    if bus.is_connected():
+    try:
+        probe = Gio.DBusConnection.new_for_address_sync(
+            os.environ['IBUS_ADDRESS'],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        probe.close_sync(None)
         break
-    GLib.usleep(50000)
+    except GLib.Error:
+        GLib.usleep(50000)
 else:
+    sys.exit(2)
+bus = IBus.Bus()
+if not bus.is_connected():
     sys.exit(2)
 factory = IBus.Factory.new(bus.get_connection())
 factory.add_engine('zk-test', GObject.type_from_name('ZkTestEngine'))
