@@ -603,6 +603,30 @@ void OpenList(HWND h, ComboData* d) {
 
 UINT ComboType(ZkWindow* w) { return w->style & 3; }
 
+// The selection field of a combo writing in a font: the font's character
+// cell and a pixel above and below (no font: the font the combo paints in).
+int FieldHeightFor(HFONT f) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, f ? (HGDIOBJ)f : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return (tm.tmHeight > 0 ? (int)tm.tmHeight : 13) + 2;
+}
+
+// A drop-down combo is its selection field and the edges around it
+// (CB_GETITEMHEIGHT -1 answers the field's height): the field's height sets
+// the combo's, its width and place stay.
+void SetFieldHeight(HWND h, int field) {
+  if (field <= 0) return;
+  ZkWindow* w = ZkWin(h);
+  RECT wr = ZkWindowRectScreen(h), c = ZkClientRect(w);
+  int cy = field + 6 + (wr.bottom - wr.top) - (c.bottom - c.top);
+  if (cy != wr.bottom - wr.top)
+    SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetEditText(HWND, ComboData* d, const std::wstring& s) {
   if (d->edit && ZkWin(d->edit)) {
     // the selection field changes without edit notifications reaching the parent
@@ -697,8 +721,20 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         else if (HIWORD(wp) == EN_CHANGE) ZkNotifyParent(h, CBN_EDITCHANGE);
       }
       return 0;
-    case WM_SETFONT:
+    case WM_SETFONT: {
       if (d->edit) ZkSend(d->edit, WM_SETFONT, wp, lp);
+      LRESULT r = DefWindowProcW(h, msg, wp, lp);
+      // the selection field is as tall as the font's characters, the combo
+      // with it (an owner-drawn one keeps the height its owner measured)
+      if (ZkWin(h) && type != CBS_SIMPLE && !(w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)))
+        SetFieldHeight(h, FieldHeightFor((HFONT)wp));
+      return r;
+    }
+    case WM_SIZE:
+      if (d->edit && type != CBS_SIMPLE) {
+        RECT c = ZkClientRect(w);
+        MoveWindow(d->edit, 0, 0, c.right, c.bottom, TRUE);
+      }
       break;
     case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORSTATIC:
       // the colours of the combo's edit and list are its parent's to give
@@ -793,7 +829,11 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->horizontalExtent = (int)wp;
       return 0;
     case CB_SETITEMHEIGHT:
-      if ((int)(INT_PTR)wp == -1) return 0;  // the selection field
+      if ((int)(INT_PTR)wp == -1) {  // the selection field
+        if ((int)lp <= 0) return CB_ERR;
+        if (type != CBS_SIMPLE) SetFieldHeight(h, (int)lp);
+        return 0;
+      }
       return ListMsg(h, d, LB_SETITEMHEIGHT, wp, lp, true);
     case CB_GETITEMHEIGHT:
       if ((int)(INT_PTR)wp == -1) {

@@ -266,7 +266,10 @@ void PaintCombo(HWND h, HDC dc, const RECT& rc) {
                                                    : Text(h);
   SetBkMode(dc, TRANSPARENT);
   InflateRect(&face, -1, 0);
-  ExtTextOutW(dc, face.left + 1, face.top + std::max(0, (int)(face.bottom - face.top - 13) / 2), ETO_CLIPPED, &face,
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  const int textH = tm.tmHeight > 0 ? (int)tm.tmHeight : 13;
+  ExtTextOutW(dc, face.left + 1, face.top + std::max(0, (int)(face.bottom - face.top - textH) / 2), ETO_CLIPPED, &face,
               t.c_str(), (UINT)t.size(), nullptr);
 }
 

@@ -601,6 +601,101 @@ TEST_F(ControlPaint, ComboDropListWritesInTheComboFont) {
   }
 }
 
+// A drop-down combo is as tall as its selection field and the edges around
+// it, and the field as tall as the characters of the font WM_SETFONT gave
+// (or as CB_SETITEMHEIGHT -1 set it), as on Windows: a larger font makes a
+// taller combo whose text is drawn whole inside it.
+TEST_F(ControlPaint, AComboGrowsWithItsFontAndItsTextStaysInside) {
+  CFont small, large;
+  small.CreatePointFont(80, L"MS Shell Dlg");
+  large.CreatePointFont(200, L"MS Shell Dlg");
+  auto cellOf = [](CFont& f) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, f.m_hObject);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return (int)tm.tmHeight;
+  };
+  auto inkOf = [](CFont& f) {  // rows of ink of the text written alone in the font
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 300, 120);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    RECT all{0, 0, 300, 120};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    HGDIOBJ oldFont = SelectObject(dc, f.m_hObject);
+    TextOutW(dc, 10, 10, L"Hgjy", 4);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBmp);
+    DeleteDC(dc);
+    int rows = InkRows(bmp, all);
+    DeleteObject(bmp);
+    return rows;
+  };
+  const int smallCell = cellOf(small), largeCell = cellOf(large);
+  ASSERT_GT(largeCell, smallCell + 10);
+  struct Case {
+    const char* name;
+    DWORD style;
+    CFont* font;
+    int field;  // set by CB_SETITEMHEIGHT -1 after the font, when not 0
+    int wantField;
+  } cases[] = {
+      {"drop-down list, small font", CBS_DROPDOWNLIST, &small, 0, smallCell + 2},
+      {"drop-down list, large font", CBS_DROPDOWNLIST, &large, 0, largeCell + 2},
+      {"drop-down, large font", CBS_DROPDOWN, &large, 0, largeCell + 2},
+      {"field set by the program", CBS_DROPDOWNLIST, &small, 40, 40},
+  };
+  std::vector<int> inks;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZkDlgTemplate t(IDD_PAINT, L"Paint", 0, 0, 200, 120);
+    t.ComboBox(IDC_COMBO, 10, 10, 120, 80, k.style | WS_VSCROLL);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&t, nullptr));
+    HWND combo = GetDlgItem(dlg.m_hWnd, IDC_COMBO);
+    ASSERT_TRUE(combo);
+    RECT before;
+    GetWindowRect(combo, &before);
+    SendMessageW(combo, WM_SETFONT, (WPARAM)k.font->m_hObject, TRUE);
+    if (k.field) EXPECT_NE(SendMessageW(combo, CB_SETITEMHEIGHT, (WPARAM)-1, k.field), CB_ERR);
+    SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)L"Hgjy");
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, (WPARAM)-1, 0), k.wantField);
+    RECT r, c;
+    GetWindowRect(combo, &r);
+    GetClientRect(combo, &c);
+    EXPECT_EQ(c.bottom, k.wantField + 6);
+    EXPECT_EQ(r.left, before.left);
+    EXPECT_EQ(r.top, before.top);
+    EXPECT_EQ(r.right, before.right) << "the width stays";
+    if (HWND edit = GetDlgItem(combo, 1001)) {  // the edit part fills the field
+      RECT e;
+      GetClientRect(edit, &e);
+      EXPECT_EQ(e.bottom, c.bottom);
+    }
+    // the text is drawn whole inside the combo's face
+    dlg.ShowWindow(SW_SHOW);
+    HDC rec = CreateCompatibleDC(nullptr);
+    ZkDcSetRecording(rec, TRUE);
+    HBITMAP shot = ZkRenderWindow(dlg.m_hWnd, rec);
+    std::vector<ZkDcRecord> recs = ZkDcRecords(rec);
+    DeleteDC(rec);
+    ASSERT_TRUE(shot);
+    RECT face = InDialog(dlg.m_hWnd, combo);
+    InflateRect(&face, -2, -2);
+    face.right -= GetSystemMetrics(SM_CXVSCROLL);
+    const int inside = InkRows(shot, face);
+    EXPECT_EQ(inside, inkOf(*k.font)) << "the text's ink, none of it cut off";
+    if (!k.field && k.style == CBS_DROPDOWNLIST) inks.push_back(inside);
+    DeleteObject(shot);
+    dlg.DestroyWindow();
+  }
+  ASSERT_EQ(inks.size(), 2u);
+  EXPECT_GT(inks[1], inks[0] + 6) << "the larger font writes larger";
+}
+
 TEST_F(ControlPaint, DialogAndControlsPaintInTheColoursTheDialogAnswers) {
   enum { IDC_RADIO = 120, IDC_GROUP, IDC_PUSH };
   ZkDlgTemplate t(IDD_PAINT, L"Colours", 0, 0, 220, 160);
