@@ -45,7 +45,8 @@ class VELLITOR_API CViewAcBmp : public CListView {
   // Lists the drawings of the path's folder (a file: the folder holding it,
   // the file selected afterwards). A drawing's stored preview is read once
   // for each state of its file (write and change time to the nanosecond,
-  // the file itself, its size), then kept for later refreshes.
+  // the file itself, its size), then kept for later refreshes, within
+  // s_nKeptThumbnailBytes of pictures.
   // Previews not kept are read by worker threads; the refresh waits for them
   // at most s_nThumbnailWait milliseconds, so a folder read in that time is
   // listed with every picture. The others show the no-preview picture when
@@ -56,6 +57,9 @@ class VELLITOR_API CViewAcBmp : public CListView {
   // Bytes of previews read and not yet taken by the lists beyond which the
   // readers wait for the lists (a window busy elsewhere).
   static size_t s_nThumbnailBytes;
+  // Bytes of kept pictures beyond which the store of kept previews starts
+  // afresh (as it does past 4096 drawings).
+  static size_t s_nKeptThumbnailBytes;
   // Puts every thumbnail the last refresh asked for into the list before
   // returning, for callers that need the pictures in place (no other
   // message is handled meanwhile; the calling thread reads beside the

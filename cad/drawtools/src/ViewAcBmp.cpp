@@ -42,13 +42,22 @@ struct KeptThumbnail {
   CLibFileStamp stamp;
   ULONGLONG nSize;
   HBITMAP bitmap;
+  size_t bytes;  // its pixels
 };
 std::unordered_map<std::wstring, KeptThumbnail>& KeptThumbnails() {
   static auto* kept = new std::unordered_map<std::wstring, KeptThumbnail>;
   return *kept;
 }
-// A library of more drawings than this starts the store afresh.
+size_t g_keptBytes = 0;
+// A library of more drawings than this, or of more bytes of pictures than
+// s_nKeptThumbnailBytes, starts the store afresh.
 constexpr size_t kMaxKept = 4096;
+
+size_t PixelBytes(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return 0;
+  return (size_t)std::max<LONG>(bm.bmWidthBytes, 0) * (size_t)std::max<LONG>(bm.bmHeight, 0);
+}
 
 // The kept preview of a listed drawing when the file has not changed since.
 bool KeptThumbnailOf(const CLibFile& f, HBITMAP& bitmap) {
@@ -65,10 +74,14 @@ void KeepThumbnail(const std::wstring& path, const CLibFileStamp& stamp, ULONGLO
   auto it = kept.find(path);
   if (it != kept.end()) {
     if (it->second.bitmap) DeleteObject(it->second.bitmap);
+    g_keptBytes -= std::min(g_keptBytes, it->second.bytes);
     kept.erase(it);
   }
-  if (kept.size() >= kMaxKept) CViewAcBmp::ForgetThumbnails();
-  kept[path] = KeptThumbnail{stamp, nSize, bitmap};
+  const size_t bytes = PixelBytes(bitmap);
+  if (kept.size() >= kMaxKept || g_keptBytes + bytes > CViewAcBmp::s_nKeptThumbnailBytes)
+    CViewAcBmp::ForgetThumbnails();
+  kept[path] = KeptThumbnail{stamp, nSize, bitmap, bytes};
+  g_keptBytes += bytes;
 }
 
 // Tells a list that thumbnails were read; it takes them from the reader.
@@ -277,6 +290,7 @@ int CViewAcBmp::s_nPreviewsRead = 0;
 int CViewAcBmp::s_nRefreshes = 0;
 DWORD CViewAcBmp::s_nThumbnailWait = 100;
 size_t CViewAcBmp::s_nThumbnailBytes = 32u * 1024 * 1024;
+size_t CViewAcBmp::s_nKeptThumbnailBytes = 64u * 1024 * 1024;
 
 BEGIN_MESSAGE_MAP(CViewAcBmp, CListView)
   ON_WM_CREATE()
@@ -469,6 +483,7 @@ void CViewAcBmp::ForgetThumbnails() {
   for (auto& kv : KeptThumbnails())
     if (kv.second.bitmap) DeleteObject(kv.second.bitmap);
   KeptThumbnails().clear();
+  g_keptBytes = 0;
 }
 
 void CViewAcBmp::EndThumbnailReading() {

@@ -592,6 +592,34 @@ TEST_F(LibraryFrame, ReadersHoldNoMorePreviewsThanTheBoundForAWindowThatTakesNon
   EXPECT_EQ(want, Shown(view));
 }
 
+// The kept previews are bounded by their pictures' bytes too: past the
+// bound the store starts afresh, and the previews it dropped are read again
+// by the next refresh, each showing its own picture.
+TEST_F(LibraryFrame, KeptPreviewsPastTheirBoundAreReadAgain) {
+  for (int i = 0; i < 6; i++) MakeDrawing(lib + "/k" + std::to_string(i) + ".dwg", Colour(i));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  struct Bound {
+    size_t saved = CViewAcBmp::s_nKeptThumbnailBytes;
+    Bound() { CViewAcBmp::s_nKeptThumbnailBytes = 170 * 120 * 4 * 2; }  // two pictures
+    ~Bound() { CViewAcBmp::s_nKeptThumbnailBytes = saved; }
+  } bound;
+  CViewAcBmp::ForgetThumbnails();
+  const CString folder(lib.c_str());
+  std::vector<COLORREF> want;
+  for (int i = 0; i < 6; i++) want.push_back(Colour(i));
+  int read = CViewAcBmp::s_nPreviewsRead;
+  view->Refresh(folder);
+  ASSERT_TRUE(view->WaitForThumbnails());
+  EXPECT_EQ(read + 6, CViewAcBmp::s_nPreviewsRead);
+  read = CViewAcBmp::s_nPreviewsRead;
+  view->Refresh(folder);
+  ASSERT_TRUE(view->WaitForThumbnails());
+  EXPECT_LE(read + 4, CViewAcBmp::s_nPreviewsRead) << "no more than two kept";
+  EXPECT_EQ(want, Shown(view));
+}
+
 // A folder removed, or the window closed, while its previews are being
 // read: nothing is read for a list that went, and the library opens again.
 TEST_F(LibraryFrame, AFolderRemovedOrTheWindowClosedWhileReadingIsSafe) {
