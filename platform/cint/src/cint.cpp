@@ -637,6 +637,7 @@ class JitRange {
     ::close(fd);  // the views keep the file
   }
   ~JitRange() {
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) __deregister_frame(*it);
     if (!base_) return;
     showToLeakCheck(base_, used_, 0);
     ::munmap(base_, 3 * kSize);
@@ -655,6 +656,17 @@ class JitRange {
     showToLeakCheck(base_, before, used_);
     return base_ + at;
   }
+  // Unwind tables of objects taken out of the JIT while their code may
+  // still run (a global's destructor at the interpreter's end): they stay
+  // registered as long as the range is mapped.
+  void keepFrames(std::vector<void*>& frames) {
+    std::lock_guard<std::mutex> lock(lock_);
+    frames_.insert(frames_.end(), frames.begin(), frames.end());
+    frames.clear();
+  }
+  bool contains(const void* p) const {
+    return base_ && static_cast<const char*>(p) >= base_ && static_cast<const char*>(p) < base_ + 3 * kSize;
+  }
   // The same bytes where they run and where they are read.
   static uint64_t runAt(const void* w) { return (uint64_t)(uintptr_t)w + kSize; }
   static uint64_t readAt(const void* w) { return (uint64_t)(uintptr_t)w + 2 * kSize; }
@@ -663,6 +675,7 @@ class JitRange {
   static constexpr size_t kSize = size_t(512) << 20;  // three views within 32-bit reach
   char* base_ = nullptr;
   size_t used_ = 0;
+  std::vector<void*> frames_;
   std::mutex lock_;
 };
 
@@ -790,6 +803,8 @@ class ObjectMemory : public llvm::RuntimeDyld::MemoryManager {
   }
 
   void deregisterEHFrames() override {
+    // In the range its memory stays: so does its table, with the range.
+    if (inRange_ && range_) return range_->keepFrames(frames_);
     for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) __deregister_frame(*it);
     frames_.clear();
   }
@@ -1226,6 +1241,14 @@ class Engine {
     std::vector<std::pair<char*, std::vector<char>>> data;  // writable sections, first bytes
     std::vector<void (*)()> inits;
     std::vector<std::string> heldNames;     // its held values' globals (linker names)
+    // Globals that live until the interpreter goes (they registered their
+    // destructors) need storage of each run's own: such a text has a copy
+    // of its object linked in every run, in place of the last run's copy
+    // (whose code and data stay for those destructors).
+    bool relink = false;
+    std::vector<std::string> initNames;
+    std::string objectBytes;
+    llvm::orc::ResourceTrackerSP tracker;
     std::vector<std::pair<void*, char>> heldAt;
     const std::vector<cint_src::HeldValue>* held = nullptr;  // this run's values, while compiled
     std::shared_ptr<RunObject> object;  // its line tables
@@ -2444,6 +2467,11 @@ class Engine {
     // to it fails too. A kept tracker hands its object to the default one.
     llvm::orc::ResourceTrackerSP rt = jit->getMainJITDylib().createResourceTracker();
     adding = rt.get();
+    if (capture) {
+      capture->objectBytes.assign(object.data(), object.size());
+      capture->tracker = rt;
+      for (const auto& in : inits) capture->initNames.push_back(in.second);
+    }
     llvm::Error linked = objectLayer(*jit).add(
         rt, std::make_unique<llvm::SmallVectorMemoryBuffer>(std::move(object), "cint", false));
     tr.mark("add");
@@ -2936,15 +2964,58 @@ class Engine {
     const int warningsBefore = diag.warnings;
     const size_t exitsBefore = atExits.size();
     bool ok = parseAndRun(code, top, false, nullptr, candidate ? &fresh : nullptr);
-    // Warnings would not be given again, and what a run registered to be
-    // done at the interpreter's end (its globals' destructors) needs storage
-    // of that run's own: such texts are compiled every time.
-    if (!key.empty() && ok && fresh.complete && diag.warnings == warningsBefore && atExits.size() == exitsBefore)
-      keep(key, ns, std::move(fresh));
+    // Warnings would not be given again: such texts are compiled every time.
+    if (!key.empty() && ok && fresh.complete && diag.warnings == warningsBefore) {
+      fresh.relink = atExits.size() != exitsBefore;
+      if (!fresh.relink || (jitRange && jitRange->contains((const void*)fresh.inits.front()))) {
+        if (!fresh.relink) fresh.tracker = nullptr;  // its object goes to the default tracker
+        keep(key, ns, std::move(fresh));
+      }
+    }
     G__value v = frames.back().value;
     frames.pop_back();
     if (top) cancel = false;
     return ok ? v : null;
+  }
+
+  // Takes the last run's copy of a relinked text out of the JIT and links
+  // a new one: its globals fresh, the held values' and initialisers'
+  // addresses its own.
+  llvm::Error linkCopy(KeptText& k, const std::vector<cint_src::HeldValue>& held) {
+    auto* jit = const_cast<llvm::orc::LLJIT*>(interp->getExecutionEngine());
+    if (!jit || held.size() != k.heldNames.size())
+      return llvm::make_error<llvm::StringError>("the kept code cannot be linked again", llvm::inconvertibleErrorCode());
+    if (k.tracker)
+      if (llvm::Error e = k.tracker->remove()) return e;
+    k.tracker = jit->getMainJITDylib().createResourceTracker();
+    adding = k.tracker.get();
+    llvm::Error added = objectLayer(*jit).add(
+        k.tracker, llvm::MemoryBuffer::getMemBufferCopy(k.objectBytes, "cint"));
+    if (added) {
+      adding = nullptr;
+      return added;
+    }
+    std::vector<std::string> names = k.initNames;
+    names.insert(names.end(), k.heldNames.begin(), k.heldNames.end());
+    llvm::orc::SymbolLookupSet wanted;
+    for (const std::string& n : names) wanted.add(jit->mangleAndIntern(n));
+    auto found = jit->getExecutionSession().lookup(
+        llvm::orc::makeJITDylibSearchOrder(&jit->getMainJITDylib(),
+                                           llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
+        std::move(wanted));
+    if (!found) {
+      adding = nullptr;
+      return found.takeError();
+    }
+    keepAdded();
+    k.inits.clear();
+    k.heldAt.clear();
+    for (size_t i = 0; i < names.size(); ++i) {
+      void* at = reinterpret_cast<void*>(static_cast<uintptr_t>((*found)[jit->mangleAndIntern(names[i])].getAddress()));
+      if (i < k.initNames.size()) k.inits.push_back(reinterpret_cast<void (*)()>(at));
+      else k.heldAt.push_back({at, held[i - k.initNames.size()].type});
+    }
+    return llvm::Error::success();
   }
 
   bool onlyPreludeLoaded() const {
@@ -2959,7 +3030,8 @@ class Engine {
     const KeptText& k = it->second;
     bool sound = k.hoistedCount == hoisted.size() && k.definedCount == defined.size();
     // A later text made one of its statics, to be destroyed with the interpreter.
-    for (size_t i = 0; sound && i < atExits.size(); ++i) sound = !(atExits[i].fn && k.holds(atExits[i].arg));
+    for (size_t i = 0; sound && !k.relink && i < atExits.size(); ++i)
+      sound = !(atExits[i].fn && k.holds(atExits[i].arg));
     if (sound) return &it->second;
     keptTexts.erase(it);
     return nullptr;
@@ -2991,12 +3063,25 @@ class Engine {
     reusedNs = k.ns;
     nsTouched = true;
     lastLevel = k.level;
-    for (auto& [at, bytes] : k.data) std::memcpy(at, bytes.data(), bytes.size());
-    k.writeHeld(held);
-    t.mark("reset");
-    if (k.object) runObjects.push_back(k.object);
     G__value null{};
     null.tagnum = null.typenum = -1;
+    // A copy placed outside the range would be unmapped when taken out.
+    bool lastCopy = false;
+    if (k.relink) {
+      if (llvm::Error e = linkCopy(k, held)) {
+        // Its names may be gone from the JIT: the next run gets a new interpreter.
+        report("Error: " + demangleList(llvm::toString(std::move(e))));
+        dirty = true;
+        keptTexts.clear();
+        return null;
+      }
+      lastCopy = !jitRange || !jitRange->contains((const void*)k.inits.front());
+    } else {
+      for (auto& [at, bytes] : k.data) std::memcpy(at, bytes.data(), bytes.size());
+      if (k.object) runObjects.push_back(k.object);
+    }
+    k.writeHeld(held);
+    t.mark("reset");
     frames.push_back(Frame{k.ns, std::string(), null});
     const bool ok = runReporting(top, [&] {
       for (void (*init)() : k.inits)
@@ -3005,6 +3090,7 @@ class Engine {
     G__value v = frames.back().value;
     frames.pop_back();
     if (top) cancel = false;
+    if (lastCopy) forgetKeptIn(reusedNs);
     return ok ? v : null;
   }
 

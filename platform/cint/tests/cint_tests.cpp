@@ -2001,7 +2001,7 @@ TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
          G__add_ipath((dir + "/other").c_str());
        }},
       {"a global with a destructor", "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n",
-       "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n", 3, false, nullptr},
+       "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n", 3, true, nullptr},
       {"a warning", "int NoValue(int a) { if (a) return 1; }\n2", "int NoValue(int a) { if (a) return 1; }\n2", 2,
        false, nullptr},
   };
