@@ -297,16 +297,23 @@ TEST_F(DrawView, InactiveViewIgnoresLeftPressesButReleasesTheCapture) {
   UnitView();
   view->Add(Line(10, 10, 100, 100));
   view->m_bUseTools = 0;
-  ZkMouseDown(view->m_hWnd, 50, 50);
-  ZkMouseMoveTo(view->m_hWnd, 90, 90);
+  // straight to the view: a press from the desktop would make it the
+  // frame's active view first, as the system's mouse activation does
+  auto send = [&](UINT msg, int x, int y) { view->SendMessage(msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y)); };
+  send(WM_LBUTTONDOWN, 50, 50);
+  send(WM_MOUSEMOVE, 90, 90);
   EXPECT_FALSE(view->IsPanning());
   view->SetCapture();
-  ZkMouseUp(view->m_hWnd, 90, 90);
+  send(WM_LBUTTONUP, 90, 90);
   ZkPumpMessages();
   EXPECT_EQ(nullptr, CWnd::GetCapture());
   EXPECT_NEAR(0, view->m_rectView.left, 1e-9);
   view->m_bUseTools = 1;
-  Click(Px(50, 50));
+  const CPoint at = Px(50, 50);
+  send(WM_LBUTTONDOWN, at.x, at.y);
+  send(WM_LBUTTONUP, at.x, at.y);
+  ZkPumpMessages();
+  EXPECT_FALSE(view->IsActive());
   EXPECT_TRUE(Selected().empty());
   // the middle button pans in either state: it sets the anchor
   ZkMouseDown(view->m_hWnd, 33, 44, ZkMiddle);

@@ -238,7 +238,10 @@ void RecordOpen() {
 // windows below it.
 class OutputViewTest : public ScriptViewTest {
  protected:
-  CWnd levels[3];
+  // the output in a frame of its own (as a docked bar holds it), three
+  // levels below the script view's frame
+  CWnd levels[2];
+  CFrameWnd* barFrame = nullptr;
   CViewOutput* out = nullptr;
   void SetUp() override {
     ScriptViewTest::SetUp();
@@ -252,6 +255,9 @@ class OutputViewTest : public ScriptViewTest {
       ASSERT_TRUE(w.Create(NULL, L"", WS_CHILD | WS_VISIBLE, r, parent, 0x100));
       parent = &w;
     }
+    barFrame = new CFrameWnd;
+    ASSERT_TRUE(barFrame->Create(NULL, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 170), parent));
+    parent = barFrame;
     out = static_cast<CViewOutput*>(RUNTIME_CLASS(CViewOutput)->CreateObject());
     ASSERT_TRUE(out->Create(NULL, NULL, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE,
                             CRect(0, 0, 400, 170), parent, 0x101));

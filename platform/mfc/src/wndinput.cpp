@@ -272,7 +272,12 @@ void ZkInputTaken(MSG& m) {
   if (CaptionMoveTakes(m)) return;
   if (press && m.hwnd && ZkWin(m.hwnd)) {
     HWND root = ZkRoot(m.hwnd);
-    if (root != I().active && !I().capture) {
+    // Asked as the system asks: a press in an inactive window, and a press in
+    // a child window that does not hold the focus (a view of the active frame
+    // takes the keyboard that way)
+    HWND focus = I().focus;
+    const bool unfocusedChild = m.hwnd != root && focus != m.hwnd && !(focus && IsChild(m.hwnd, focus));
+    if ((root != I().active || unfocusedChild) && !I().capture) {
       LRESULT r = ZkSend(m.hwnd, WM_MOUSEACTIVATE, (WPARAM)root, MAKELPARAM(HTCLIENT, m.message));
       if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(root);
       if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) m.message = WM_NULL;

@@ -80,11 +80,16 @@ void CView::OnPaint() {
 int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message) {
   int r = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
   if (r == MA_NOACTIVATE || r == MA_NOACTIVATEANDEAT) return r;
-  // A click in a view makes it the frame's active view.
+  // A click in a view makes it the frame's active view; the active view
+  // whose focus went elsewhere takes it back.
   CFrameWnd* f = GetParentFrame();
   if (f) {
     if (CMDIChildWnd* child = DYNAMIC_DOWNCAST(CMDIChildWnd, f)) child->MDIActivate();
-    if (f->GetActiveView() != this) f->SetActiveView(this);
+    HWND focus = ::GetFocus();
+    if (f->GetActiveView() != this)
+      f->SetActiveView(this);
+    else if (focus != m_hWnd && !::IsChild(m_hWnd, focus))
+      OnActivateView(TRUE, this, this);
   }
   return r;
 }

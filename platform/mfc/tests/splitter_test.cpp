@@ -147,6 +147,29 @@ TEST_F(SplitterTest, PanesHaveTheirIdsAndFillTheFrameClient) {
   EXPECT_GT(c.right, in.right - 5);  // the last column reaches the edge
 }
 
+// A click in a pane of the active frame makes it the active view with the
+// keyboard, as a text view relies on to be typed into; a click in the
+// active view whose focus went elsewhere brings the focus back.
+TEST_F(SplitterTest, AClickInAPaneOfTheActiveFrameGivesItTheFocus) {
+  Make(1, 2);
+  SetActiveWindow(f->m_hWnd);
+  CWnd* left = f->m_split.GetPane(0, 0);
+  CWnd* right = f->m_split.GetPane(0, 1);
+  ASSERT_TRUE(left && right);
+  left->SetFocus();
+  ASSERT_EQ(left, (CWnd*)f->GetActiveView());
+  ASSERT_EQ(GetActiveWindow(), f->m_hWnd);
+  ZkClick(right->m_hWnd, 20, 20);
+  EXPECT_EQ(right, (CWnd*)f->GetActiveView());
+  EXPECT_EQ(right->m_hWnd, ::GetFocus());
+  // the focus elsewhere in the frame, the active view clicked again
+  ::SetFocus(f->m_split.m_hWnd);
+  ASSERT_EQ(f->m_split.m_hWnd, ::GetFocus());
+  ZkClick(right->m_hWnd, 30, 30);
+  EXPECT_EQ(right, (CWnd*)f->GetActiveView());
+  EXPECT_EQ(right->m_hWnd, ::GetFocus());
+}
+
 TEST_F(SplitterTest, ColumnInfoAndResizingFollowTheRules) {
   Make(1, 3);
   CSplitterWnd& s = f->m_split;
