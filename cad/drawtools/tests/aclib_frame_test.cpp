@@ -93,6 +93,13 @@ class LibraryFrame : public vl::Module {
     Run(L"RD_LIB");
     return dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
   }
+  // The library's list open on the folder with every thumbnail in place; null when not.
+  CViewAcBmp* Listed(const std::string& folder) {
+    CFrameAcLib* f = Open();
+    if (!f) return nullptr;
+    f->m_pViewBmp->Refresh(CString(folder.c_str()));
+    return f->m_pViewBmp->WaitForThumbnails() ? f->m_pViewBmp : nullptr;
+  }
   CString Title(CFrameAcLib* f, int i) { return f->m_pSlider->GetButton(i)->GetButtonTitle(); }
   HTREEITEM Find(CViewLeft* view, HTREEITEM parent, const wchar_t* text) { return vl::FindItem(view, parent, text); }
   // A tab over the root folder, its "lib" folder selected.
@@ -471,12 +478,9 @@ TEST_F(LibraryFrame, TheListComesAtOnceAndThePicturesFollowAsTheyAreRead) {
 // picture, until its new preview is read.
 TEST_F(LibraryFrame, ADrawingWrittenAgainGetsItsNewThumbnail) {
   for (int i = 0; i < 2; i++) MakeDrawing(lib + "/c" + std::to_string(i) + ".dwg", Colour(i));
-  CFrameAcLib* f = Open();
-  ASSERT_NE(nullptr, f);
-  CViewAcBmp* view = f->m_pViewBmp;
+  CViewAcBmp* view = Listed(lib);
+  ASSERT_NE(nullptr, view);
   const CString folder(lib.c_str());
-  view->Refresh(folder);
-  ASSERT_TRUE(view->WaitForThumbnails());
   EXPECT_EQ((std::vector<COLORREF>{Colour(0), Colour(1)}), Shown(view));
   MakeDrawing(lib + "/c1.dwg", Colour(9));
   const time_t later = time(nullptr) + 100;
@@ -499,12 +503,9 @@ TEST_F(LibraryFrame, ADrawingWrittenAgainInTheSameSecondAtTheSameSizeGetsItsNewT
   for (bool replaced : {false, true}) {
     const std::string path = lib + (replaced ? "/s1.dwg" : "/s0.dwg");
     MakeDrawing(path, Colour(1));
-    CFrameAcLib* f = Open();
-    ASSERT_NE(nullptr, f);
-    CViewAcBmp* view = f->m_pViewBmp;
+    CViewAcBmp* view = Listed(lib);
+    ASSERT_NE(nullptr, view);
     const CString folder(lib.c_str());
-    view->Refresh(folder);
-    ASSERT_TRUE(view->WaitForThumbnails());
     ASSERT_EQ(Colour(1), Shown(view).back()) << replaced;
     struct stat was {};
     ASSERT_EQ(0, stat(path.c_str(), &was));
