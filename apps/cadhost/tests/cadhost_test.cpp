@@ -319,6 +319,38 @@ TEST(Cadhost, OpensADrawingAndAddsToIt) {
     EXPECT_EQ(n, 2u);
 }
 
+// CLOSE and CLOSEALL ask whether to save only a drawing changed since it was
+// read, made or saved; an unchanged one closes without the question.
+TEST(Cadhost, ClosingAsksToSaveOnlyDrawingsChangedSinceTheirLastSave) {
+    struct Case {
+        const char* input;
+        size_t questions;
+    } cases[] = {
+        {"ZKLINE 0,0 10,5\nQSAVE\nCLOSEALL\n", 0},
+        {"ZKLINE 0,0 10,5\nQSAVE\nCLOSE\n", 0},
+        {"ZKLINE 0,0 10,5\nQSAVE\nZKLINE 1,1 2,2\nCLOSEALL\nno\n", 1},
+        {"CLOSEALL\n", 0},
+        // two drawings, the new one changed: one question, for it
+        {"QSAVE\nNEW\nZKLINE 1,1 2,2\nCLOSEALL\nno\n", 1},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n" + c.input);
+        std::string out;
+        EXPECT_EQ(cadhost("--drawing '" + t.file("d.dxf") + "' --script '" + t.file("run.scr") + "'", out), 0)
+            << c.input << out;
+        size_t n = 0;
+        for (size_t p = out.find("Save changes to"); p != std::string::npos; p = out.find("Save changes to", p + 1)) ++n;
+        EXPECT_EQ(n, c.questions) << c.input << out;
+    }
+    // what was saved stays
+    TempDir t;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\nZKLINE 0,0 10,5\nQSAVE\nCLOSEALL\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--drawing '" + t.file("d.dxf") + "' --script '" + t.file("run.scr") + "'", out), 0) << out;
+    EXPECT_NE(ezdxfLines(t.file("d.dxf")).find("line 0,0,0 10,5,0"), std::string::npos);
+}
+
 // As the desktop's file types start it: the drawing given alone, after the profile switch.
 TEST(Cadhost, ADrawingGivenAloneIsOpenedAsWithDrawing) {
     TempDir t;

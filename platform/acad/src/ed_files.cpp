@@ -74,11 +74,7 @@ void OpenCommand() {
 void NewCommand() { acDocManager->appContextNewDocument(L""); }
 // CLOSE: the current drawing, after the save question when it was changed.
 void CloseCommand() {
-    AcApDocument* doc = curDoc();
-    if (!doc) return;
-    AcDbDatabase* db = doc->database();
-    if (db && db->impl()->edits != db->impl()->savedEdits) zkEdCloseDrawing(doc);
-    else acDocManager->closeDocument(doc);
+    if (AcApDocument* doc = curDoc()) zkEdCloseDrawing(doc);
 }
 void CloseAllCommand() {
     std::vector<AcApDocument*> docs;
@@ -180,6 +176,12 @@ int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int
 
 bool zkEdCloseDrawing(AcApDocument* doc) {
     if (!doc) return false;
+    // a drawing as it was read, made or last saved closes without the question
+    AcDbDatabase* db = doc->database();
+    if (!db || db->impl()->edits == db->impl()->savedEdits) {
+        acDocManager->closeDocument(doc);
+        return true;
+    }
     std::wstring question = std::wstring(L"Save changes to ") + doc->docTitle() + L"?";
     int answer = AfxMessageBox(question.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;

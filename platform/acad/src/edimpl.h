@@ -23,8 +23,8 @@ const void* zkEdModuleBaseOf(const void* address);
 void zkEdRegisterHostCommands();
 // QSAVE, SAVEAS, OPEN, NEW, CLOSEALL and WIPEOUT.
 void zkEdRegisterFileCommands();
-// Closes a drawing after the save question (Yes saves, Cancel keeps it
-// open); false when it stays open.
+// Closes a drawing, a changed one after the save question (Yes saves,
+// Cancel keeps it open); false when it stays open.
 bool zkEdCloseDrawing(AcApDocument* doc);
 // Evaluates the LISP expressions queued so far (ads_queueexpr), in order.
 int zkEdEvaluateQueuedExpressions();
