@@ -2002,6 +2002,12 @@ TEST_F(CintStop, ARunsTextRunAgainSeesOnlyItsOwnRunsValues) {
        }},
       {"a global with a destructor", "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n",
        "struct Ends { int n = 3; ~Ends() { n = 0; } };\nEnds e;\ne.n", 3, true, nullptr},
+      {"a global with a destructor that throws and catches",
+       "struct Ends { int n = 3; ~Ends() { try { throw 1; } catch (int) {} } };\nEnds e;\n"
+       "int Caught() { try { throw 5; } catch (int v) { return v; } return 0; }\ne.n + Caught()",
+       "struct Ends { int n = 3; ~Ends() { try { throw 1; } catch (int) {} } };\nEnds e;\n"
+       "int Caught() { try { throw 5; } catch (int v) { return v; } return 0; }\ne.n + Caught()",
+       8, true, nullptr},
       {"a warning", "int NoValue(int a) { if (a) return 1; }\n2", "int NoValue(int a) { if (a) return 1; }\n2", 2,
        false, nullptr},
   };
@@ -2069,6 +2075,22 @@ TEST_F(CintStop, KeptCodeStopsWithItsLine) {
   EXPECT_GT(G__cint_pathcount(G__CINT_TEXT_REUSED), reused);
   EXPECT_NE(std::string::npos, Messages().find("Exception thrown by the script")) << Messages();
   EXPECT_EQ(2, G__lasterror_linenum()) << Messages();
+  // Its globals destroyed with the interpreter: a copy of its code each run.
+  const std::string copied = "struct D { ~D() {} };\nD d;\nint v = JValue();\nif (v > 5) throw 1;\nv";
+  EXPECT_EQ(1, G__int(run(1, copied)));
+  for (int value : {9, 1, 9}) {
+    const long before = G__cint_pathcount(G__CINT_TEXT_REUSED);
+    g_msgs.clear();
+    const G__value v = run(value, copied);
+    EXPECT_GT(G__cint_pathcount(G__CINT_TEXT_REUSED), before);
+    if (value > 5) {
+      EXPECT_EQ(0, v.type);
+      EXPECT_NE(std::string::npos, Messages().find("Exception thrown by the script")) << Messages();
+      EXPECT_EQ(4, G__lasterror_linenum()) << Messages();
+    } else {
+      EXPECT_EQ(1, G__int(v)) << Messages();
+    }
+  }
   const std::string loops = "int v = JValue();\nwhile (v > 0) { v = v + 1; if (v > 1000000) v = 1; }\nv";
   EXPECT_EQ(0, G__int(run(0, loops)));
   ZkSetScriptTimeLimit(0.05);
