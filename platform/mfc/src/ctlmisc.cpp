@@ -1217,11 +1217,18 @@ COLORREF ImageList_GetBkColor(HIMAGELIST h) {
   ImageList* il = Il(h);
   return il ? il->bk : CLR_NONE;
 }
+// The image's pixels as an icon, its mask as the icon's alpha.
 HICON ImageList_GetIcon(HIMAGELIST h, int i, UINT) {
   ImageList* il = Il(h);
   if (!il || i < 0 || i >= il->count) return nullptr;
-  HICON icon = CopyIcon(LoadIconW(nullptr, IDI_APPLICATION));
-  return icon;
+  const DWORD* px = ZkBitmapPixels(il->images[i], nullptr, nullptr);
+  if (!px) return nullptr;
+  const size_t n = (size_t)il->cx * il->cy;
+  auto m = Masks().find(il->images[i]);
+  const BYTE* shows = m != Masks().end() && m->second.size() == n ? m->second.data() : nullptr;
+  std::vector<DWORD> argb(n);
+  for (size_t j = 0; j < n; ++j) argb[j] = (px[j] & 0xFFFFFF) | (!shows || shows[j] ? 0xFF000000u : 0u);
+  return ZkCreateIcon(il->cx, il->cy, argb.data());
 }
 BOOL ImageList_GetImageInfo(HIMAGELIST h, int i, IMAGEINFO* p) {
   ImageList* il = Il(h);

@@ -275,6 +275,19 @@ TEST_F(ControlPaint, ImageListsDrawThroughTheirMasks) {
   EXPECT_NE(blended, RGB(255, 0, 0));  // half the highlight colour
   EXPECT_GT(GetRValue(blended), 64);
   EXPECT_FALSE(il.Draw(p, 2, CPoint(0, 0), ILD_NORMAL));
+  // an image taken out as an icon and put into another list keeps its
+  // colours and its clear column (a release's icon in the set-up's list)
+  HICON icon = il.ExtractIcon(0);
+  ASSERT_NE(icon, nullptr);
+  CImageList other;
+  ASSERT_TRUE(other.Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 1));
+  ASSERT_EQ(other.Add(icon), 0);
+  DestroyIcon(icon);
+  FillRect(dc, &all, green);
+  ASSERT_TRUE(other.Draw(p, 0, CPoint(0, 0), ILD_TRANSPARENT));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(canvas);
