@@ -48,6 +48,7 @@ enum class Tail { kFound, kNone, kNeedMore };
 class BackLines {
  public:
   BackLines(const char* data, size_t n, bool whole) : m_data(data), m_pos(n), m_whole(whole) {}
+  size_t at() const { return m_pos; }  // where the line last given starts
   bool prev(std::string_view& line) {
     if (m_pos == 0) return false;
     const size_t end = m_data[m_pos - 1] == '\n' ? m_pos - 1 : m_pos;
@@ -78,13 +79,18 @@ Tail fromTail(const char* data, size_t n, bool whole, std::vector<unsigned char>
     if (trim(l) != "EOF") return Tail::kNone;
     if (!lines.prev(code) || !codeIs(code, 0) || !lines.prev(l) || trim(l) != "ENDSEC") return cut;
     if (!lines.prev(code) || !codeIs(code, 0)) return cut;
-    // the hex chunks (310) back to the byte count (90)
-    std::vector<std::string_view> chunks;
+    // the hex chunks (310) back to the byte count (90): only where they lie
+    // is kept, and they are decoded forward once the count is known, so a
+    // section of many tiny chunks costs no memory per chunk
+    const size_t chunksEnd = lines.at();
+    size_t chunksStart = chunksEnd, hex = 0;
     std::string_view count;
     for (;;) {
         if (!lines.prev(l) || !lines.prev(code)) return cut;
         if (codeIs(code, 310)) {
-            chunks.push_back(trim(l));
+            chunksStart = lines.at();
+            hex += trim(l).size();
+            if (hex > 2 * kMostPreview) return Tail::kNone;
             continue;
         }
         if (!codeIs(code, 90)) return Tail::kNone;
@@ -102,10 +108,21 @@ Tail fromTail(const char* data, size_t n, bool whole, std::vector<unsigned char>
         want = want * 10 + (c - '0');
     }
     if (want <= 0 || (size_t)want > kMostPreview) return Tail::kNone;
+    if (hex != 2 * (size_t)want) return Tail::kNone;
     dib.clear();
     dib.reserve((size_t)want);
-    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
-        if (!zkDxfHexBytes(it->data(), it->size(), dib) || dib.size() > (size_t)want) return Tail::kNone;
+    // code and value lines in turn, each ended by a line break before chunksEnd
+    auto next = [&](size_t& at) {
+        const char* nl = static_cast<const char*>(memchr(data + at, '\n', chunksEnd - at));
+        const size_t end = (size_t)(nl - data);
+        std::string_view line(data + at, end - at);
+        at = end + 1;
+        return trim(line);
+    };
+    for (size_t at = chunksStart; at < chunksEnd;) {
+        next(at);
+        const std::string_view chunk = next(at);
+        if (!zkDxfHexBytes(chunk.data(), chunk.size(), dib) || dib.size() > (size_t)want) return Tail::kNone;
     }
     return dib.size() == (size_t)want ? Tail::kFound : Tail::kNone;
 }

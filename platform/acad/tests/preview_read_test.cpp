@@ -2,6 +2,13 @@
 // file prompt answered from the typed input.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "sysvar_scope.h"
 #include "test_support.h"
 
@@ -187,6 +194,47 @@ TEST(StoredPreview, FilesWithoutAReadablePreviewGiveNone) {
     // a null file name or target
     EXPECT_FALSE(acdbGetPreviewBitmapFromDwg(nullptr, &bmp, nullptr));
     EXPECT_FALSE(acdbGetPreviewBitmapFromDwg(dir.wfile("good.dwg").c_str(), nullptr, nullptr));
+}
+
+// The resident kilobytes of the process by field of its status ("VmRSS:", "VmHWM:").
+long PreviewStatusKb(const char* field) {
+    FILE* f = fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
+    if (f) fclose(f);
+    return kb;
+}
+
+// A preview section of millions of tiny chunks (hostile, or a broken writer)
+// is refused in memory of the order of the file's bytes: nothing is held
+// for each chunk.
+TEST(StoredPreview, ManyTinyChunksAreRefusedWithoutMemoryPerChunk) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds memory of its own";
+#else
+    TempDir dir;
+    std::string text = "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n4\n";
+    const size_t chunks = 4u << 20;
+    text.reserve(text.size() + chunks * 5 + 32);
+    for (size_t i = 0; i < chunks; ++i) text += "310\n\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    writeText(dir.file("tiny.dwg"), text);
+    const double file = (double)text.size();
+    std::string().swap(text);
+    // the peak starts again from here, with the heap's free room given back
+    malloc_trim(0);
+    const int clear = open("/proc/self/clear_refs", O_WRONLY);
+    if (clear < 0 || write(clear, "5", 1) != 1) GTEST_SKIP() << "the peak cannot be reset here";
+    close(clear);
+    const long rss0 = PreviewStatusKb("VmRSS:");
+    HBITMAP bmp = (HBITMAP)1;
+    EXPECT_FALSE(Read(dir.file("tiny.dwg"), bmp));
+    EXPECT_EQ(nullptr, bmp);
+    const double peak = (PreviewStatusKb("VmHWM:") - rss0) * 1024.0;
+    EXPECT_LT(peak, 3 * file) << "peak " << peak << ", file " << file;
+#endif
 }
 
 TEST(StoredPreview, ReadingThePreviewDoesNotReadTheDrawing) {
