@@ -523,6 +523,7 @@ TEST_F(LibraryFrame, ADrawingWrittenAgainInTheSameSecondAtTheSameSizeGetsItsNewT
     ASSERT_EQ(0, stat(path.c_str(), &now));
     ASSERT_EQ(was.st_size, now.st_size) << replaced;
     ASSERT_EQ(was.st_mtim.tv_sec, now.st_mtim.tv_sec) << replaced;
+    if (now.st_mtim.tv_nsec != times[1].tv_nsec) GTEST_SKIP() << "the file system keeps whole seconds only";
     const int read = CViewAcBmp::s_nPreviewsRead;
     view->Refresh(folder);
     ASSERT_TRUE(view->WaitForThumbnails());
