@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -118,19 +119,26 @@ class ThumbnailReader {
   }
 
   // The owner's new wishes replace its old ones; the newest are read first.
-  void Ask(unsigned long long owner, unsigned long long epoch, HWND wnd, std::vector<Job>& jobs, size_t mostHeld) {
+  // False when no reading thread runs (none could be started): the owner
+  // reads them itself.
+  bool Ask(unsigned long long owner, unsigned long long epoch, HWND wnd, std::vector<Job>& jobs, size_t mostHeld) {
     std::lock_guard<std::mutex> g(m_lock);
     DropLocked(owner);
     m_mostHeld = mostHeld;
-    if (jobs.empty()) return;
+    if (jobs.empty()) return true;
     Owner& o = m_owners[owner];
     o.epoch = epoch;
     o.wnd = wnd;
     o.waiting = (int)jobs.size();
     m_jobs.insert(m_jobs.begin(), jobs.begin(), jobs.end());
     const size_t threads = std::min<size_t>(2, std::max(1u, std::thread::hardware_concurrency()));
-    while (m_threads.size() < threads) m_threads.emplace_back([this] { Work(); });
+    try {
+      while (m_threads.size() < threads) m_threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // the process may have no thread to spare; the ones running go on
+    }
     m_work.notify_all();
+    return !m_threads.empty();
   }
 
   // Forgets the owner: its waiting jobs and what was read for it.
@@ -434,9 +442,11 @@ void CViewAcBmp::Refresh(const CString& path) {
   list.SetRedraw(TRUE);
   if (chosen >= 0) list.SetItemState(chosen, LVIS_SELECTED, LVIS_SELECTED);
   list.Invalidate();
-  ThumbnailReader::Get().Ask(m_nThumbOwner, epoch, GetSafeHwnd(), jobs, s_nThumbnailBytes);
-  // a small folder is listed whole; a large one or a slow disk does not hold the window
-  if (!jobs.empty() && s_nThumbnailWait > 0) WaitForThumbnails(s_nThumbnailWait);
+  const bool readers = ThumbnailReader::Get().Ask(m_nThumbOwner, epoch, GetSafeHwnd(), jobs, s_nThumbnailBytes);
+  // a small folder is listed whole; a large one or a slow disk does not hold
+  // the window, unless no reading thread could be had: then it reads them all
+  if (!jobs.empty() && !readers) WaitForThumbnails(INFINITE);
+  else if (!jobs.empty() && s_nThumbnailWait > 0) WaitForThumbnails(s_nThumbnailWait);
 }
 
 // The previews read for the last refresh: kept, and put in place of their

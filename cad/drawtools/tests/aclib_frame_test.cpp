@@ -6,6 +6,7 @@
 #include "vl_support.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -619,6 +620,42 @@ TEST_F(LibraryFrame, KeptPreviewsPastTheirBoundAreReadAgain) {
   view->Refresh(folder);
   ASSERT_TRUE(view->WaitForThumbnails());
   EXPECT_LE(read + 4, CViewAcBmp::s_nPreviewsRead) << "no more than two kept";
+  EXPECT_EQ(want, Shown(view));
+}
+
+// A process that can start no thread (out of memory or of threads) lists
+// the folder with every picture read on the window's own thread.
+TEST_F(LibraryFrame, WithoutReadingThreadsTheListReadsItsPicturesItself) {
+  for (int i = 0; i < 5; i++) MakeDrawing(lib + "/n" + std::to_string(i) + ".dwg", Colour(i));
+  CFrameAcLib* f = Open();
+  ASSERT_NE(nullptr, f);
+  CViewAcBmp* view = f->m_pViewBmp;
+  RefreshWithoutWaiting noWait;
+  CViewAcBmp::EndThumbnailReading();
+  // no stack can be had for a new thread
+  pthread_attr_t saved, huge;
+  ASSERT_EQ(0, pthread_getattr_default_np(&saved));
+  pthread_attr_init(&huge);
+  ASSERT_EQ(0, pthread_attr_setstacksize(&huge, (size_t)1 << 47));
+  ASSERT_EQ(0, pthread_setattr_default_np(&huge));
+  bool threw = false;
+  try {
+    view->Refresh(CString(lib.c_str()));
+  } catch (...) {
+    threw = true;
+  }
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&saved);
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(0, view->GetPendingThumbnails());
+  std::vector<COLORREF> want;
+  for (int i = 0; i < 5; i++) want.push_back(Colour(i));
+  EXPECT_EQ(want, Shown(view));
+  // threads to be had again: read by them
+  CViewAcBmp::ForgetThumbnails();
+  view->Refresh(CString(lib.c_str()));
+  ASSERT_TRUE(PumpUntilPictured(view));
   EXPECT_EQ(want, Shown(view));
 }
 
