@@ -13,6 +13,7 @@
 #include "GridCtrl.h"
 #include "InPlaceEdit.h"
 #include "grid_test_util.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -123,21 +124,10 @@ TEST(GridClipboard, TheSnapshotBringsMergesAndFormulasWithinTheProcess) {
   EXPECT_EQ(CCellRange(3, 1, 4, 2), g.grid->GetSelectedCellRange());
 }
 
-// Bytes the heap holds, and the process's resident kilobytes by field of
-// its status ("VmRSS:", "VmHWM:").
+// Bytes the heap holds.
 double HeapHeld() {
   const struct mallinfo2 m = mallinfo2();
   return (double)(m.uordblks + m.hblkhd);
-}
-
-long StatusKb(const char* field) {
-  FILE* f = fopen("/proc/self/status", "r");
-  long kb = -1;
-  char line[256];
-  while (f && fgets(line, sizeof line, f))
-    if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
-  if (f) fclose(f);
-  return kb;
 }
 
 // A copy of plain cells keeps its snapshot about as small as its text, and
@@ -165,16 +155,13 @@ TEST(GridClipboard, PastingTheOwnCopyMakesNoSecondTableOfItsCells) {
   CGridCtrl second(n, n);
 
   // The peak starts again from here, with the heap's free room given back.
-  malloc_trim(0);
-  const int clear = open("/proc/self/clear_refs", O_WRONLY);
-  if (clear < 0 || write(clear, "5", 1) != 1) GTEST_SKIP() << "the peak cannot be reset here";
-  close(clear);
-  const long rss0 = StatusKb("VmRSS:");
+  ZkPeakMemory peakFrom;
+  if (!peakFrom.Start()) GTEST_SKIP() << "the peak cannot be reset here";
   const double held0 = HeapHeld();
   COleDataObject again;
   ASSERT_TRUE(again.AttachClipboard());
   ASSERT_EQ(1, second.PasteTextToGrid(CCellID(0, 0), &again, 1));
-  const double peak = (StatusKb("VmHWM:") - rss0) * 1024.0;
+  const double peak = peakFrom.Bytes();
   const double kept = HeapHeld() - held0;
   const double table = (double)n * n * sizeof(sCellText);  // the copied cells as table cells
   EXPECT_LT(snapshot, 0.1 * table) << "snapshot " << snapshot << ", table " << table;

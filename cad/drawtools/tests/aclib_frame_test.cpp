@@ -61,6 +61,12 @@ void MakeDrawing(const std::string& path, COLORREF colour, bool preview = true) 
 }
 
 COLORREF Colour(int i) { return RGB(20 + i * 8, 200 - i * 5, 60 + i * 3); }
+// The colours of drawings 0 to n - 1, in order.
+std::vector<COLORREF> Colours(int n) {
+  std::vector<COLORREF> out;
+  for (int i = 0; i < n; i++) out.push_back(Colour(i));
+  return out;
+}
 
 // What a command's update handler set.
 struct UpdateProbe : CCmdUI {
@@ -94,12 +100,17 @@ class LibraryFrame : public vl::Module {
     Run(L"RD_LIB");
     return dynamic_cast<CFrameAcLib*>(VlWindow(kVlLibFrame));
   }
-  // The library's list open on the folder with every thumbnail in place; null when not.
-  CViewAcBmp* Listed(const std::string& folder) {
+  // The library's list; null when the library did not open.
+  CViewAcBmp* List() {
     CFrameAcLib* f = Open();
-    if (!f) return nullptr;
-    f->m_pViewBmp->Refresh(CString(folder.c_str()));
-    return f->m_pViewBmp->WaitForThumbnails() ? f->m_pViewBmp : nullptr;
+    return f ? f->m_pViewBmp : nullptr;
+  }
+  // The list open on the folder with every thumbnail in place; null when not.
+  CViewAcBmp* Listed(const std::string& folder) {
+    CViewAcBmp* view = List();
+    if (!view) return nullptr;
+    view->Refresh(CString(folder.c_str()));
+    return view->WaitForThumbnails() ? view : nullptr;
   }
   CString Title(CFrameAcLib* f, int i) { return f->m_pSlider->GetButton(i)->GetButtonTitle(); }
   HTREEITEM Find(CViewLeft* view, HTREEITEM parent, const wchar_t* text) { return vl::FindItem(view, parent, text); }
@@ -428,10 +439,16 @@ std::vector<COLORREF> Shown(CViewAcBmp* view) {
 const COLORREF kSheet = RGB(0xF4, 0xF4, 0xF4);
 
 // Refreshes that return without waiting for any preview, for one test.
-struct RefreshWithoutWaiting {
-  DWORD saved = CViewAcBmp::s_nThumbnailWait;
-  RefreshWithoutWaiting() { CViewAcBmp::s_nThumbnailWait = 0; }
-  ~RefreshWithoutWaiting() { CViewAcBmp::s_nThumbnailWait = saved; }
+// A setting of the lists, changed for one test.
+template <class T>
+struct Setting {
+  T& setting;
+  const T saved;
+  Setting(T& s, T value) : setting(s), saved(s) { setting = value; }
+  ~Setting() { setting = saved; }
+};
+struct RefreshWithoutWaiting : Setting<DWORD> {
+  RefreshWithoutWaiting() : Setting(CViewAcBmp::s_nThumbnailWait, 0) {}
 };
 
 // Handles window messages, as the host's loop does, until the list holds
@@ -567,15 +584,10 @@ TEST_F(LibraryFrame, PreviewsOfAnEarlierListingNeverLandInALaterOne) {
 TEST_F(LibraryFrame, ReadersHoldNoMorePreviewsThanTheBoundForAWindowThatTakesNone) {
   for (int i = 0; i < 12; i++) MakeDrawing(lib + "/h" + std::to_string(i) + ".dwg", Colour(i));
   for (int i = 0; i < 12; i++) MakeDrawing(other + (i < 10 ? "/g0" : "/g") + std::to_string(i) + ".dwg", Colour(i));
-  CFrameAcLib* f = Open();
-  ASSERT_NE(nullptr, f);
-  CViewAcBmp* view = f->m_pViewBmp;
+  CViewAcBmp* view = List();
+  ASSERT_NE(nullptr, view);
   RefreshWithoutWaiting noWait;
-  struct Bound {
-    size_t saved = CViewAcBmp::s_nThumbnailBytes;
-    Bound() { CViewAcBmp::s_nThumbnailBytes = 1; }
-    ~Bound() { CViewAcBmp::s_nThumbnailBytes = saved; }
-  } bound;
+  Setting<size_t> bound(CViewAcBmp::s_nThumbnailBytes, 1);
   CViewAcBmp::ForgetThumbnails();
   view->Refresh(CString(lib.c_str()));
   // time enough to read all twelve; then what was not read cannot be any more
@@ -590,9 +602,7 @@ TEST_F(LibraryFrame, ReadersHoldNoMorePreviewsThanTheBoundForAWindowThatTakesNon
   // a window that takes them gets every picture
   view->Refresh(CString(other.c_str()));
   ASSERT_TRUE(PumpUntilPictured(view));
-  std::vector<COLORREF> want;
-  for (int i = 0; i < 12; i++) want.push_back(Colour(i));
-  EXPECT_EQ(want, Shown(view));
+  EXPECT_EQ(Colours(12), Shown(view));
 }
 
 // The kept previews are bounded by their pictures' bytes too: past the
@@ -600,18 +610,12 @@ TEST_F(LibraryFrame, ReadersHoldNoMorePreviewsThanTheBoundForAWindowThatTakesNon
 // by the next refresh, each showing its own picture.
 TEST_F(LibraryFrame, KeptPreviewsPastTheirBoundAreReadAgain) {
   for (int i = 0; i < 6; i++) MakeDrawing(lib + "/k" + std::to_string(i) + ".dwg", Colour(i));
-  CFrameAcLib* f = Open();
-  ASSERT_NE(nullptr, f);
-  CViewAcBmp* view = f->m_pViewBmp;
-  struct Bound {
-    size_t saved = CViewAcBmp::s_nKeptThumbnailBytes;
-    Bound() { CViewAcBmp::s_nKeptThumbnailBytes = 170 * 120 * 4 * 2; }  // two pictures
-    ~Bound() { CViewAcBmp::s_nKeptThumbnailBytes = saved; }
-  } bound;
+  CViewAcBmp* view = List();
+  ASSERT_NE(nullptr, view);
+  Setting<size_t> bound(CViewAcBmp::s_nKeptThumbnailBytes, 170 * 120 * 4 * 2);  // two pictures
   CViewAcBmp::ForgetThumbnails();
   const CString folder(lib.c_str());
-  std::vector<COLORREF> want;
-  for (int i = 0; i < 6; i++) want.push_back(Colour(i));
+  const std::vector<COLORREF> want = Colours(6);
   int read = CViewAcBmp::s_nPreviewsRead;
   view->Refresh(folder);
   ASSERT_TRUE(view->WaitForThumbnails());
@@ -627,9 +631,8 @@ TEST_F(LibraryFrame, KeptPreviewsPastTheirBoundAreReadAgain) {
 // the folder with every picture read on the window's own thread.
 TEST_F(LibraryFrame, WithoutReadingThreadsTheListReadsItsPicturesItself) {
   for (int i = 0; i < 5; i++) MakeDrawing(lib + "/n" + std::to_string(i) + ".dwg", Colour(i));
-  CFrameAcLib* f = Open();
-  ASSERT_NE(nullptr, f);
-  CViewAcBmp* view = f->m_pViewBmp;
+  CViewAcBmp* view = List();
+  ASSERT_NE(nullptr, view);
   RefreshWithoutWaiting noWait;
   CViewAcBmp::EndThumbnailReading();
   // no stack can be had for a new thread
@@ -649,8 +652,7 @@ TEST_F(LibraryFrame, WithoutReadingThreadsTheListReadsItsPicturesItself) {
   pthread_attr_destroy(&saved);
   EXPECT_FALSE(threw);
   EXPECT_EQ(0, view->GetPendingThumbnails());
-  std::vector<COLORREF> want;
-  for (int i = 0; i < 5; i++) want.push_back(Colour(i));
+  const std::vector<COLORREF> want = Colours(5);
   EXPECT_EQ(want, Shown(view));
   // threads to be had again: read by them
   CViewAcBmp::ForgetThumbnails();

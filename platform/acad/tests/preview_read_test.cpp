@@ -2,13 +2,8 @@
 // file prompt answered from the typed input.
 #include "rxmfcapi.h"   // the window layer first: the ADS headers define X, Y and Z
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
+#include "peak_memory.h"
 #include "sysvar_scope.h"
 #include "test_support.h"
 
@@ -196,17 +191,6 @@ TEST(StoredPreview, FilesWithoutAReadablePreviewGiveNone) {
     EXPECT_FALSE(acdbGetPreviewBitmapFromDwg(dir.wfile("good.dwg").c_str(), nullptr, nullptr));
 }
 
-// The resident kilobytes of the process by field of its status ("VmRSS:", "VmHWM:").
-long PreviewStatusKb(const char* field) {
-    FILE* f = fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f && fgets(line, sizeof line, f))
-        if (strncmp(line, field, strlen(field)) == 0) kb = atol(line + strlen(field));
-    if (f) fclose(f);
-    return kb;
-}
-
 // A preview section of millions of tiny chunks (hostile, or a broken writer)
 // is refused in memory of the order of the file's bytes: nothing is held
 // for each chunk.
@@ -223,16 +207,12 @@ TEST(StoredPreview, ManyTinyChunksAreRefusedWithoutMemoryPerChunk) {
     writeText(dir.file("tiny.dwg"), text);
     const double file = (double)text.size();
     std::string().swap(text);
-    // the peak starts again from here, with the heap's free room given back
-    malloc_trim(0);
-    const int clear = open("/proc/self/clear_refs", O_WRONLY);
-    if (clear < 0 || write(clear, "5", 1) != 1) GTEST_SKIP() << "the peak cannot be reset here";
-    close(clear);
-    const long rss0 = PreviewStatusKb("VmRSS:");
+    ZkPeakMemory peakFrom;
+    if (!peakFrom.Start()) GTEST_SKIP() << "the peak cannot be reset here";
     HBITMAP bmp = (HBITMAP)1;
     EXPECT_FALSE(Read(dir.file("tiny.dwg"), bmp));
     EXPECT_EQ(nullptr, bmp);
-    const double peak = (PreviewStatusKb("VmHWM:") - rss0) * 1024.0;
+    const double peak = peakFrom.Bytes();
     EXPECT_LT(peak, 3 * file) << "peak " << peak << ", file " << file;
 #endif
 }
