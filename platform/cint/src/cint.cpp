@@ -2478,27 +2478,12 @@ class Engine {
     if (!linked && capture) {
       // Linked as a whole before any of it runs: its writable data then is
       // what every later run of it starts from, and the held values go in.
-      std::vector<std::string> names;
-      for (const auto& in : inits) names.push_back(in.second);
-      names.insert(names.end(), capture->heldNames.begin(), capture->heldNames.end());
-      llvm::orc::SymbolLookupSet wanted;
-      for (const std::string& n : names) wanted.add(jit->mangleAndIntern(n));
-      auto found = jit->getExecutionSession().lookup(
-          llvm::orc::makeJITDylibSearchOrder(&jit->getMainJITDylib(),
-                                             llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
-          std::move(wanted));
+      linked = locate(*capture, *jit, *capture->held);
       tr.mark("lookup");
-      if (!found) {
-        linked = found.takeError();
-      } else {
+      if (!linked) {
         capture->takeFirstBytes(addedRw, runObjects, level);
         keepAdded();
-        for (size_t i = 0; i < names.size(); ++i) {
-          void* at = reinterpret_cast<void*>(static_cast<uintptr_t>((*found)[jit->mangleAndIntern(names[i])].getAddress()));
-          if (i < inits.size()) capture->inits.push_back(reinterpret_cast<void (*)()>(at));
-          else capture->heldAt.push_back({at, (*capture->held)[i - inits.size()].type});
-        }
-        if (capture->held) capture->writeHeld(*capture->held);
+        capture->writeHeld(*capture->held);
         capture->complete = !capture->inits.empty();
         for (void (*init)() : capture->inits)
           if (!guardedCall(init)) throw FaultHere{};
@@ -2995,23 +2980,29 @@ class Engine {
       adding = nullptr;
       return added;
     }
+    if (llvm::Error e = locate(k, *jit, held)) {
+      adding = nullptr;
+      return e;
+    }
+    keepAdded();
+    return llvm::Error::success();
+  }
+
+  // Where the copy of a kept text's code just added has its initialisers
+  // and held values (looking them up links it).
+  llvm::Error locate(KeptText& k, llvm::orc::LLJIT& jit, const std::vector<cint_src::HeldValue>& held) {
     std::vector<std::string> names = k.initNames;
     names.insert(names.end(), k.heldNames.begin(), k.heldNames.end());
     llvm::orc::SymbolLookupSet wanted;
-    for (const std::string& n : names) wanted.add(jit->mangleAndIntern(n));
-    auto found = jit->getExecutionSession().lookup(
-        llvm::orc::makeJITDylibSearchOrder(&jit->getMainJITDylib(),
-                                           llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
+    for (const std::string& n : names) wanted.add(jit.mangleAndIntern(n));
+    auto found = jit.getExecutionSession().lookup(
+        llvm::orc::makeJITDylibSearchOrder(&jit.getMainJITDylib(), llvm::orc::JITDylibLookupFlags::MatchAllSymbols),
         std::move(wanted));
-    if (!found) {
-      adding = nullptr;
-      return found.takeError();
-    }
-    keepAdded();
+    if (!found) return found.takeError();
     k.inits.clear();
     k.heldAt.clear();
     for (size_t i = 0; i < names.size(); ++i) {
-      void* at = reinterpret_cast<void*>(static_cast<uintptr_t>((*found)[jit->mangleAndIntern(names[i])].getAddress()));
+      void* at = reinterpret_cast<void*>(static_cast<uintptr_t>((*found)[jit.mangleAndIntern(names[i])].getAddress()));
       if (i < k.initNames.size()) k.inits.push_back(reinterpret_cast<void (*)()>(at));
       else k.heldAt.push_back({at, held[i - k.initNames.size()].type});
     }
