@@ -191,6 +191,40 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
   }
 }
 
+// A saved drawing closes without the question; with the last drawing gone
+// the frame is the bare workspace under the plain title, nothing of the
+// drawing's picture left on it.
+TEST_F(HostOnScreen, ClosingTheLastSavedDrawingLeavesTheBareWorkspace) {
+  ASSERT_TRUE(StartWithLinePlugin("last.dxf"));
+  Xdo("type --delay 10 ZKLINE");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitLog("From point: ")) << Log();
+  Xdo("mousemove 300 300 click 1");
+  ASSERT_TRUE(WaitLog("To point: ")) << Log();
+  Xdo("mousemove 900 700 click 1");
+  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  for (const char* command : {"QSAVE", "CLOSE"}) {
+    const size_t before = Log().size();
+    Xdo(std::string("type --delay 10 ") + command);
+    Xdo("key Return");
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string log = Log();
+      const size_t at = log.find(command, before);
+      return at != std::string::npos && log.find("Command: ", at) != std::string::npos;
+    })) << Log().substr(before);
+  }
+  EXPECT_EQ(Log().find("Save changes"), std::string::npos) << Log();
+  EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD$'").empty(); }))
+      << "the title still names the closed drawing";
+  Xdo("mousemove 1200 150");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  cairo_surface_t* shot = x_.Screenshot();
+  ASSERT_NE(shot, nullptr);
+  for (double t : {0.25, 0.5, 0.75})
+    EXPECT_FALSE(DarkNear(shot, (int)(300 + 600 * t), (int)(300 + 400 * t), 2)) << "the closed drawing's line at t=" << t;
+  cairo_surface_destroy(shot);
+}
+
 // At the "Command:" prompt a click selects a line and shows its grips; a
 // grip dragged moves the line's end through its grip protocol; Delete
 // erases the selection.

@@ -81,6 +81,14 @@ class CZkAcadFrame : public CMDIFrameWnd {
       zkEdSyncDrawingTabs();
       return 0;
     }
+    // With no drawing open the frame is the bare workspace (else the last
+    // drawing's picture would stay where its window was).
+    if (message == WM_ERASEBKGND && frameOnScreen() && !MDIGetActive()) {
+      CRect rc;
+      GetClientRect(&rc);
+      ::FillRect((HDC)wParam, &rc, ::GetSysColorBrush(COLOR_APPWORKSPACE));
+      return 1;
+    }
     return CMDIFrameWnd::WindowProc(message, wParam, lParam);
   }
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);

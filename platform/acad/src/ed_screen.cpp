@@ -1168,13 +1168,12 @@ void acedHostRedrawView() {
   sysvarsSeen = g_sysvarChanges;
   g_redraws = acedHostRedrawLog().size();
   if (CView* view = acedGetAcadDwgView()) view->Invalidate(FALSE);
-  if (AcApDocument* doc = curDoc()) {
-    // a modified drawing's name is marked
-    std::wstring title = std::wstring(L"AutoCAD - [") + doc->docTitle() + (modified(doc) ? L"*" : L"") + L"]";
-    CString now;
-    frame->GetWindowText(now);
-    if (now != title.c_str()) frame->SetWindowText(title.c_str());
-  }
+  // a modified drawing's name is marked; with none open the title is bare
+  AcApDocument* doc = curDoc();
+  std::wstring title = doc ? std::wstring(L"AutoCAD - [") + doc->docTitle() + (modified(doc) ? L"*" : L"") + L"]" : L"AutoCAD";
+  CString now;
+  frame->GetWindowText(now);
+  if (now != title.c_str()) frame->SetWindowText(title.c_str());
 }
 
 void zkEdRegisterViewCommands() {
