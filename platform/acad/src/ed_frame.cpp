@@ -620,11 +620,12 @@ void startTabs(CMDIFrameWnd* frame) {
   Windows& w = windowSlots();
   if (w.child && w.child->GetSafeHwnd()) w.child->DestroyWindow();
   w.view = nullptr;
+  // Not docked: a bar of the frame's own, laid out after the dock bars, so it
+  // stretches over the width they leave to the drawing windows.
   CZkTabBar* bar = new CZkTabBar;
   if (bar->Create(frame)) {
-    bar->EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
-    frame->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP);
     g_tabBar = bar->m_hWnd;
+    frame->RecalcLayout();
   } else {
     delete bar;
   }

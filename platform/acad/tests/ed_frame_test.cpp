@@ -335,3 +335,44 @@ TEST(EdFrame, KeyPressesAKeyInTheActiveWindow) {
     owned.DestroyWindow();
     if (made) acDocManager->closeAll();
 }
+
+// The drawings' tab strip under the menus spans the width left for the
+// drawing windows, however wide the frame is made.
+TEST(EdFrameTabs, TheTabStripSpansTheDrawingAreaAsTheFrameResizes) {
+    CMDIFrameWnd* frame = acedGetAcadFrame();
+    ASSERT_NE(frame, nullptr);
+    if (!curDoc()) acDocManager->appContextNewDocument(nullptr);
+    ASSERT_TRUE(acedHostShowFrame());
+    CWnd* tabs = frame->GetDescendantWindow(0xE821, FALSE);
+    ASSERT_NE(tabs, nullptr);
+    CMDIChildWnd* drawing = frame->MDIGetActive();
+    ASSERT_NE(drawing, nullptr);
+    for (int width : {1600, 1400, 900, 2200}) {
+        frame->ShowWindow(SW_RESTORE);
+        frame->MoveWindow(0, 0, width, 800);
+        frame->RecalcLayout();
+        CRect strip, area;
+        tabs->GetWindowRect(&strip);
+        drawing->GetWindowRect(&area);
+        EXPECT_EQ(strip.left, area.left) << width;
+        EXPECT_EQ(strip.right, area.right) << width;
+        EXPECT_LE(strip.bottom, area.top) << width;
+        EXPECT_GT(strip.Height(), 0) << width;
+    }
+    // A bar docked at the left takes its room beside the drawings, the strip's too.
+    CWnd* cmd = acedGetAcadDockCmdLine();
+    ASSERT_NE(cmd, nullptr);
+    CControlBar* side = DYNAMIC_DOWNCAST(CControlBar, cmd->GetParent() ? cmd->GetParent()->GetParent() : nullptr);
+    ASSERT_NE(side, nullptr);
+    side->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(side, AFX_IDW_DOCKBAR_LEFT);
+    frame->RecalcLayout();
+    CRect strip, area;
+    tabs->GetWindowRect(&strip);
+    drawing->GetWindowRect(&area);
+    CRect sideRect;
+    side->GetWindowRect(&sideRect);
+    EXPECT_LE(sideRect.right, area.left);
+    EXPECT_EQ(strip.left, area.left);
+    EXPECT_EQ(strip.right, area.right);
+}
