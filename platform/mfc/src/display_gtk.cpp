@@ -89,6 +89,15 @@ void SetUris(GtkSelectionData* sd, const std::vector<std::string>& uris) {
 class GtkDisplay;
 GtkDisplay* g_self = nullptr;
 
+// The part of a desktop window being drawn now. What the windows painting
+// into it damage there is drawn by this pass already: a window that redraws
+// others as it paints (a tab view its tabs' views, which lie over it) would
+// otherwise have the desktop draw again without end.
+struct Drawing {
+  GtkWidget* area = nullptr;
+  GdkRectangle clip{0, 0, 0, 0};
+} g_drawing;
+
 // The monitor's scale factor: the model's windows live in the screen's own
 // pixels (as a program aware of the screen's resolution does), GTK places
 // and sizes in its units, that many pixels each.
@@ -196,8 +205,11 @@ class GtkDisplay : public ZkDisplay {
     const RECT& in = it->second.inset;
     int x = rc.left + co.x - wr.left - in.left, y = rc.top + co.y - wr.top - in.top;
     int x0 = Desk(x), y0 = Desk(y);
-    gtk_widget_queue_draw_area(it->second.area, x0, y0, DeskUp(x + rc.right - rc.left) - x0,
-                               DeskUp(y + rc.bottom - rc.top) - y0);
+    const int x1 = DeskUp(x + rc.right - rc.left), y1 = DeskUp(y + rc.bottom - rc.top);
+    const GdkRectangle& d = g_drawing.clip;
+    if (g_drawing.area == it->second.area && x0 >= d.x && y0 >= d.y && x1 <= d.x + d.width && y1 <= d.y + d.height)
+      return;
+    gtk_widget_queue_draw_area(it->second.area, x0, y0, x1 - x0, y1 - y0);
   }
 
   void Poll() override {
@@ -711,7 +723,9 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   HGDIOBJ old = SelectObject(dc, bmp);
   SetViewportOrgEx(dc, -x0, -y0, nullptr);
   IntersectClipRect(dc, x0, y0, x0 + w, y0 + hh);
+  g_drawing = Drawing{area, clip};
   ZkSend(h, WM_PRINT, (WPARAM)dc, PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_NONCLIENT);
+  g_drawing = Drawing{};
   SelectObject(dc, old);
   DeleteDC(dc);
   int cx = 0, cy = 0;

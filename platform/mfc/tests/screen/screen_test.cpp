@@ -376,6 +376,47 @@ TEST_F(Desktop, AWaitingMessageLoopTakesNoProcessorTime) {
   f.DestroyWindow();
 }
 
+// A window that redraws another as it paints (as a tab view redraws its
+// tabs' views, which lie over it) leaves the desktop idle once it is drawn.
+class CRedrawingChild : public CWnd {
+ public:
+  HWND m_other = nullptr;
+  int m_paints = 0;
+  LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_PAINT) {
+      ++m_paints;
+      PAINTSTRUCT ps;
+      ::BeginPaint(m_hWnd, &ps);
+      if (m_other) ::RedrawWindow(m_other, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      ::EndPaint(m_hWnd, &ps);
+      return 0;
+    }
+    return CWnd::WindowProc(m, w, l);
+  }
+};
+
+TEST_F(Desktop, AWindowRedrawingAnotherAsItPaintsLeavesTheDesktopIdle) {
+  CWnd frame, over;
+  CRedrawingChild under;
+  LPCTSTR cls = AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1));
+  ASSERT_TRUE(frame.CreateEx(0, cls, L"Redraw frame", WS_OVERLAPPEDWINDOW, CRect(40, 40, 440, 340), nullptr, 0));
+  ASSERT_TRUE(under.Create(cls, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 380, 250), &frame, 1));
+  ASSERT_TRUE(over.Create(cls, L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 370, 240), &frame, 2));
+  under.m_other = over.m_hWnd;
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Redraw frame").empty());
+  ASSERT_TRUE(PumpUntil([&] { return under.m_paints > 0; }));
+  PumpFor(300);
+  const int painted = under.m_paints;
+  const double cpu = CpuSeconds();
+  auto start = std::chrono::steady_clock::now();
+  PumpFor(1500);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(under.m_paints - painted, 1) << "paints while nothing happened";
+  EXPECT_LT(CpuSeconds() - cpu, 0.1 * wall) << "processor seconds used while nothing happened";
+  frame.DestroyWindow();
+}
+
 // A loop waiting for the desktop wakes when another thread posts to it.
 TEST_F(Desktop, APostFromAnotherThreadWakesAWaitingLoop) {
   CShotFrame f;
