@@ -2498,7 +2498,8 @@ class Engine {
         break;
       }
       if (i == 0) keepAdded();
-      if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress())))) throw FaultHere{};
+      if (!guardedCall(reinterpret_cast<void (*)()>(static_cast<uintptr_t>(sym->getAddress()))))
+        throw FaultHere{};
     }
     if (linked) {
       adding = nullptr;
@@ -2953,7 +2954,12 @@ class Engine {
     if (!key.empty() && ok && fresh.complete && diag.warnings == warningsBefore) {
       fresh.relink = atExits.size() != exitsBefore;
       if (!fresh.relink || (jitRange && jitRange->contains((const void*)fresh.inits.front()))) {
-        if (!fresh.relink) fresh.tracker = nullptr;  // its object goes to the default tracker
+        if (fresh.relink) {
+          fresh.data.clear();
+        } else {
+          fresh.tracker = nullptr;  // its object goes to the default tracker
+          fresh.objectBytes = std::string();
+        }
         keep(key, ns, std::move(fresh));
       }
     }
