@@ -65,10 +65,18 @@ void Cleanup() {
   if (!g_root.empty() && !getenv("ZK_BENCH_ROOT") && system(("rm -rf '" + g_root + "'").c_str()) != 0) g_root.clear();
 }
 
-bool RunRectangle(int entityDraw = 0, int width = 0) {
+bool RunRectangle(int entityDraw = 0, int width = 0, bool note = false) {
   JScript script = g_rectangle;
   script.m_aAction[script.m_nCurAct].m_bEntityDraw = entityDraw;
   if (width) script.m_aVariable[0].SetValue(CString(std::to_string(width).c_str()));
+  if (note) {
+    JVariable text;
+    text.m_sName = L"sNote";
+    text.m_nType = 1;
+    text.m_nStat = 0;
+    text.m_sValue = L"矩形";
+    script.m_aVariable.Add(text);
+  }
   CRunJScriptOut out;
   out.m_sScriptPath = CString((g_root + "/rectangle.qnf").c_str());
   return CRunJScript::ExecuteScript(script, out) == 1 && out.m_cDatabase.m_aImage.GetSize() == 6;
@@ -83,19 +91,20 @@ double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v
 // The rectangle run as the parameter frame runs it again and again. arg 1:
 // everything, the prelude included, compiled without optimisation; arg 2:
 // its action drawing an entity (the start point read back too); arg 3: its
-// width another in every run.
+// width another in every run; arg 4: a text variable too, a global that
+// lives until the interpreter goes (the kept code is linked anew each run).
 void BM_RectangleWarm(benchmark::State& state) {
   if (!Setup()) state.SkipWithError("no staged tree");
   if (state.range(0) == 1) G__cint_setoptimize(0);
   const int entityDraw = state.range(0) == 2;
-  const bool widths = state.range(0) == 3;
+  const bool widths = state.range(0) == 3, note = state.range(0) == 4;
   int width = 1000;
   WriteAll(PreludePath(), FreshPrelude(g_prelude));
-  if (!RunRectangle(entityDraw)) state.SkipWithError("run failed");
+  if (!RunRectangle(entityDraw, 0, note)) state.SkipWithError("run failed");
   const long here = G__cint_pathcount(G__CINT_COMPILED_HERE), handed = G__cint_pathcount(G__CINT_HANDED_OVER);
   const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
   for (auto _ : state)
-    if (!RunRectangle(entityDraw, widths ? ++width : 0)) {
+    if (!RunRectangle(entityDraw, widths ? ++width : 0, note)) {
       state.SkipWithError("run failed");
       break;
     }
@@ -110,7 +119,7 @@ void BM_RectangleWarm(benchmark::State& state) {
   state.counters["text_reused"] = benchmark::Counter(
       double(G__cint_pathcount(G__CINT_TEXT_REUSED) - reused), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Repetitions(10)
+BENCHMARK(BM_RectangleWarm)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Repetitions(10)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // A loop-free script of 200 lines (comments naming loops among them) run
