@@ -243,6 +243,24 @@ TEST(Cadhost, ScriptLoadsPluginDrawsALineAndSavesAValidDxf) {
     EXPECT_NE(out.find("line 1,1,1 2,2,2"), std::string::npos) << out;
 }
 
+// A quoted blank left over at the "Command:" prompt (the script workbench
+// ends what it hands over with one) is an Enter that runs nothing: no error,
+// no repeated command; a quoted command name runs as the name.
+TEST(Cadhost, AQuotedBlankAtTheCommandPromptRunsNothing) {
+    TempDir t;
+    writeText(t.file("run.scr"), std::string("ARXLOAD ") + ZK_LINE_PLUGIN + "\n"
+                                 "ZKLINE 0,0 10,5 \" \"\n"
+                                 "\"  \"\n"
+                                 "\"zkline\" 1,1 2,2 \" \" \"\"\n");
+    std::string out;
+    ASSERT_EQ(cadhost("--script '" + t.file("run.scr") + "' --save '" + t.file("out.dxf") + "'", out), 0) << out;
+    EXPECT_EQ(out.find("Unknown command"), std::string::npos) << out;
+    size_t drawn = 0;
+    for (size_t at = out.find("From point: "); at != std::string::npos; at = out.find("From point: ", at + 1)) ++drawn;
+    EXPECT_EQ(drawn, 2u) << out;
+    EXPECT_NE(out.find("To point: 2,2"), std::string::npos) << out;
+}
+
 // A script that faults fails its command like any failed command: the host
 // prints the run's error with the script's line and ends normally with code 1;
 // a good script in the same session draws.

@@ -204,7 +204,20 @@ static bool liveDocument(AcApDocument* d) {
 int acedRunCommandLine(const std::wstring& typed) {
     g_error.clear();
     std::wstring line = typed;
-    size_t sp = line.find(L' ');
+    bool quoted = false;
+    if (!line.empty() && line[0] == L'"') {
+        // A quoted name: what follows the closing quote answers its prompts.
+        std::wstring name;
+        size_t end = zkEdReadQuoted(line, 0, name);
+        if (end < line.size()) zkEdPushFront(line.substr(line[end] == L' ' ? end + 1 : end));
+        // A quoted blank (the workbench ends what it hands over with one) is
+        // an Enter that repeats nothing: the command it follows has ended.
+        const size_t first = name.find_first_not_of(L" \t");
+        if (first == std::wstring::npos) return RTNONE;
+        line = name.substr(first, name.find_last_not_of(L" \t") - first + 1);
+        quoted = true;
+    }
+    size_t sp = quoted ? std::wstring::npos : line.find(L' ');
     if (upper(line.substr(0, sp).c_str()) == L"DBLCLICK")   // the host's own input, not a command
         return zkEdDoubleClick(sp == std::wstring::npos ? std::wstring() : line.substr(sp + 1));
     if (upper(line.substr(0, sp).c_str()) == L"HOVER")

@@ -77,11 +77,33 @@ bool acedReadInputLine(std::wstring& line) {
     return true;
 }
 
+size_t zkEdReadQuoted(const std::wstring& line, size_t from, std::wstring& text) {
+    text.clear();
+    size_t i = from + 1;
+    for (; i < line.size(); ++i) {
+        if (line[i] == L'"') {
+            if (i + 1 < line.size() && line[i + 1] == L'"') { text += L'"'; ++i; continue; }
+            return i + 1;
+        }
+        text += line[i];
+    }
+    return i;
+}
+
 bool acedReadCommandInput(std::wstring& answer) {
     PendingLine* p = frontLine();
     if (!p) return false;
     const std::wstring& t = p->text;
-    size_t end = t.find(L' ', p->from);
+    size_t end;
+    if (p->from < t.size() && t[p->from] == L'"') {
+        // A quoted name keeps its blanks; it is echoed and run as typed.
+        std::wstring unused;
+        end = zkEdReadQuoted(t, p->from, unused);
+        answer = t.substr(p->from, end - p->from);
+        consume(*p, end);
+        return true;
+    }
+    end = t.find(L' ', p->from);
     if (end == std::wstring::npos) end = t.size();
     // The host's own answers take their arguments along.
     const std::wstring word = upper(t.substr(p->from, end - p->from));
@@ -98,19 +120,7 @@ bool zkEdNextAnswer(std::wstring& answer, bool wholeLine) {
     const std::wstring& line = p->text;
     size_t end;
     if (p->from < line.size() && line[p->from] == L'"') {
-        // A quoted answer keeps its blanks; "" inside stands for one quote.
-        std::wstring out;
-        size_t i = p->from + 1;
-        for (; i < line.size(); ++i) {
-            if (line[i] == L'"') {
-                if (i + 1 < line.size() && line[i + 1] == L'"') { out += L'"'; ++i; continue; }
-                ++i;
-                break;
-            }
-            out += line[i];
-        }
-        answer = std::move(out);
-        end = i;
+        end = zkEdReadQuoted(line, p->from, answer);
     } else {
         end = line.find(L' ', p->from);
         if (end == std::wstring::npos) end = line.size();

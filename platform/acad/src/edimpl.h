@@ -9,6 +9,9 @@
 bool zkEdNextAnswer(std::wstring& answer, bool wholeLine);
 // Puts text back in front of the input.
 void zkEdPushFront(const std::wstring& text);
+// The double-quoted answer starting at line[from] (a quote): its text, blanks
+// kept and "" read as one quote, into text; answers where it ends.
+size_t zkEdReadQuoted(const std::wstring& line, size_t from, std::wstring& text);
 // Records a failure of the run (first one wins until cleared).
 void zkEdFail(const std::wstring& message);
 // Input echoed in a message, cut to 200 characters so a runaway line stays one readable line.
