@@ -225,6 +225,49 @@ TEST_F(HostOnScreen, ClosingTheLastSavedDrawingLeavesTheBareWorkspace) {
   cairo_surface_destroy(shot);
 }
 
+#ifdef ZK_ENTITY_PLUGIN
+// A drag of a selection set shows its prompt on the command line while the
+// cursor moves, before the pick: the open line no longer reads the
+// selection's "Select objects:".
+TEST_F(HostOnScreen, ADraggedSelectionShowsItsPromptWhileTheDragRuns) {
+  ASSERT_TRUE(StartWithLinePlugin("drag.dxf"));
+  auto type = [&](const std::string& line, const std::string& until) {
+    const size_t before = Log().size();
+    Xdo("type --delay 10 '" + line + "'");
+    Xdo("key Return");
+    return WaitFor([&] { return Log().find(until, before) != std::string::npos; });
+  };
+  ASSERT_TRUE(type(std::string("ARXLOAD ") + ZK_ENTITY_PLUGIN, "loaded.")) << Log();
+  ASSERT_TRUE(type("ZKLINE 1,1 5,5", "drawn by")) << Log();
+  ASSERT_TRUE(type("ZKPLACE", "Select objects: ")) << Log();
+  ASSERT_TRUE(type("L", "found")) << Log();
+  // the open line at the bottom of the command line, as a row of pixels
+  auto openLine = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<unsigned> row;
+    cairo_surface_t* s = x_.Screenshot();
+    if (!s) return row;
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s), h = cairo_image_surface_get_height(s);
+    for (int y = h - 24; y < h; ++y)
+      for (int x = 0; x < 400; ++x) row.push_back(*(const unsigned*)(d + (size_t)y * stride + (size_t)x * 4));
+    cairo_surface_destroy(s);
+    return row;
+  };
+  const std::vector<unsigned> selecting = openLine();
+  ASSERT_FALSE(selecting.empty());
+  Xdo("key Return");
+  Xdo("mousemove 700 400");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Xdo("mousemove 720 420");
+  EXPECT_NE(openLine(), selecting) << "the command line still shows the selection's prompt during the drag";
+  EXPECT_EQ(Log().find("placed at"), std::string::npos) << "the drag ended before the pick";
+  Xdo("click 1");
+  EXPECT_TRUE(WaitLog("1 placed at")) << Log();
+}
+#endif
+
 // At the "Command:" prompt a click selects a line and shows its grips; a
 // grip dragged moves the line's end through its grip protocol; Delete
 // erases the selection.

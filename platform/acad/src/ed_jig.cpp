@@ -364,6 +364,7 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
     (void)cursor;
     const ACHAR* prompt = pmt ? pmt : L"";
     ZkEdPromptScope scope(ZkEdPromptState::Jig);
+    zkEdShowPromptAhead(prompt);   // as a jig's: on screen while the drag runs
     for (int guard = 0; guard < 1000000; ++guard) {
         std::wstring move;
         Next n = nextAnswer(move);
