@@ -196,6 +196,23 @@ TEST_F(ResizingDialog, SizeGripSitsInTheCornerAndFollowsIt) {
   EXPECT_TRUE(grip->GetStyle() & WS_VISIBLE);
   EXPECT_EQ(static_cast<DWORD>(SS_BITMAP), grip->GetStyle() & SS_TYPEMASK);
   EXPECT_NE(nullptr, dlg.m_wndGrip.GetBitmap());
+  // The grip's picture: the button face with ridges toward the corner, no black square.
+  {
+    CBitmap* bitmap = CBitmap::FromHandle(dlg.m_wndGrip.GetBitmap());
+    DWORD px[13 * 13] = {};
+    ASSERT_EQ(sizeof px, bitmap->GetBitmapBits(sizeof px, px));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const DWORD faceRgb = (DWORD)((GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face));
+    EXPECT_EQ(faceRgb, px[0] & 0xFFFFFF) << "the upper left stays the face";
+    int ridge = 0, black = 0;
+    for (DWORD p : px) {
+      if ((p & 0xFFFFFF) != faceRgb) ++ridge;
+      if ((p & 0xFFFFFF) == 0) ++black;
+    }
+    EXPECT_GT(ridge, 10);
+    EXPECT_LT(ridge, 13 * 13 / 2);
+    EXPECT_LT(black, 13 * 13 / 4);
+  }
   CRect client;
   dlg.GetClientRect(&client);
   const CRect g = ChildRect(&dlg, 50);

@@ -5,6 +5,7 @@
 #include <afxfile.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -261,8 +262,22 @@ HBITMAP LoadBitmapW(HINSTANCE h, LPCWSTR name) {
     // system bitmaps (OBM_*): the size grip and friends
     UINT id = (UINT)(UINT_PTR)name;
     if (id >= 32734 && id <= 32767) {
-      int s = id == OBM_SIZE ? 13 : 16;
-      return CreateBitmap(s, s, 1, 32, nullptr);
+      // the button face; the size grip adds its three diagonal ridges
+      const int s = id == OBM_SIZE ? 13 : 16;
+      auto rgb = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        return (DWORD)((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+      };
+      std::vector<DWORD> px((size_t)s * s, rgb(COLOR_BTNFACE));
+      if (id == OBM_SIZE)
+        for (int y = 0; y < s; ++y)
+          for (int x = 0; x < s; ++x) {
+            const int d = x + y - (s - 1);
+            if (d < 0 || d > 11) continue;
+            if (d % 4 == 0) px[(size_t)y * s + x] = rgb(COLOR_BTNHIGHLIGHT);
+            else if (d % 4 != 3) px[(size_t)y * s + x] = rgb(COLOR_BTNSHADOW);
+          }
+      return CreateBitmap(s, s, 1, 32, px.data());
     }
   }
   auto* b = Find(R().bitmaps, h, h != nullptr, NameOf(name));
