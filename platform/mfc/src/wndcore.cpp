@@ -810,6 +810,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     }
   }
   bool shown = false, hidden = false;
+  const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if ((wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
     w->style |= WS_VISIBLE;
     shown = true;
@@ -827,6 +828,10 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     extra |= 0x1000;  // client origin kept
   wp.flags |= extra;
   if (!(wp.flags & SWP_NOREDRAW) && (shown || !(extra & 0x0800) || (wp.flags & SWP_FRAMECHANGED))) Invalidate(h);
+  // What a child leaves uncovered, hidden or moved away, is the parent's to paint again:
+  // else the child's last picture stays there (an in-place editor closed by Return).
+  if ((w->style & WS_CHILD) && wasVisible && !(wp.flags & SWP_NOREDRAW) && (hidden || !EqualRect(&old, &w->rc)))
+    InvalidateRect(w->parent, &old, TRUE);
   if (hidden) {
     HWND f = GetFocus();
     if (f && (f == h || IsChild(h, f))) SetFocus(GetParent(h));

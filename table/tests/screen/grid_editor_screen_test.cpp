@@ -212,3 +212,78 @@ TEST_F(Desktop, AnShxFontPickedInTheFontDialogShowsInAFontCell) {
 }
 
 }  // namespace
+
+namespace {
+// The first and last screen rows in rect holding pixels far from its corner's
+// colour, the background (-1 when none).
+std::pair<int, int> InkRows(cairo_surface_t* shot, const CRect& rect) {
+  cairo_surface_flush(shot);
+  const unsigned char* d = cairo_image_surface_get_data(shot);
+  const int stride = cairo_image_surface_get_stride(shot);
+  auto at = [&](int x, int y) { return *(const uint32_t*)(d + (size_t)y * stride + (size_t)x * 4); };
+  const uint32_t back = at(rect.left, rect.top);
+  int first = -1, last = -1;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) {
+      const uint32_t v = at(x, y);
+      int far = 0;
+      for (int k = 0; k < 24; k += 8) far += std::abs((int)((v >> k) & 0xFF) - (int)((back >> k) & 0xFF));
+      if (far > 200) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  return {first, last};
+}
+}  // namespace
+
+// A value typed into a cell and committed with Return shows where the cell
+// draws it, vertically centred, at once: not where the editor had it.
+TEST_F(Desktop, AValueCommittedWithReturnIsDrawnCentredAtOnce) {
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Return grid", WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400),
+                             nullptr, 0));
+  CRect c;
+  frame.GetClientRect(&c);
+  CGridCtrl grid;
+  ASSERT_TRUE(grid.Create(c, &frame, 100));
+  grid.SetEditable(TRUE);
+  grid.SetDefCellHeight(40);
+  grid.SetRowCount(4);
+  grid.SetColumnCount(3);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  for (int r = 0; r < 4; ++r) grid.SetRowHeight(r, 40);
+  grid.SetColumnWidth(2, 160);
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_FALSE(WaitXWindow("Return grid").empty());
+  PumpFor(100);
+  CRect cell;
+  ASSERT_TRUE(grid.GetCellRect(2, 2, &cell));
+  grid.ClientToScreen(&cell);
+  RunPumping("xdotool mousemove " + std::to_string(cell.left + 30) + " " + std::to_string(cell.CenterPoint().y) +
+             " click 1");
+  PumpFor(100);
+  RunPumping("xdotool type --delay 30 '8888'");
+  RunPumping("xdotool key Return");
+  ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(2, 2) == L"8888"; }));
+  // the focus frame and grid lines stay out: the text's own rows only
+  CRect inside(cell.left + 3, cell.top + 3, cell.right - 3, cell.bottom - 3);
+  std::pair<int, int> ink{-1, -1};
+  auto centred = [&] {
+    cairo_surface_t* shot = Server()->Screenshot();
+    if (!shot) return false;
+    ink = InkRows(shot, inside);
+    cairo_surface_destroy(shot);
+    return ink.first >= 0 && std::abs((ink.first + ink.second) - (cell.top + cell.bottom)) <= 6;
+  };
+  PumpFor(300);
+  EXPECT_TRUE(centred()) << "text rows " << ink.first << ".." << ink.second << " in the cell " << cell.top << ".."
+                         << cell.bottom;
+  // and as a full repaint draws it
+  grid.Invalidate();
+  EXPECT_TRUE(PumpUntil(centred, 5000)) << "text rows " << ink.first << ".." << ink.second << " in the cell "
+                                        << cell.top << ".." << cell.bottom;
+  frame.DestroyWindow();
+}
