@@ -75,7 +75,9 @@ TEST_F(CfgDialog, OpensWithTheSystemVariables) {
     dlg->m_hotProFrm.GetHotKey(vk, mods);
     EXPECT_EQ(50, vk);
     EXPECT_EQ(3, mods);
-    // The language list is there but hidden.
+    // The three hot keys, the bitmap and the tool-bar list show; the
+    // language list is there but hidden.
+    for (int id : {215, 222, 217, 211, 219}) EXPECT_TRUE(dlg->GetDlgItem(id)->IsWindowVisible()) << id;
     EXPECT_FALSE(dlg->GetDlgItem(1001)->IsWindowVisible());
     EXPECT_FALSE(dlg->GetDlgItem(1001)->IsWindowEnabled());
     return IDCANCEL;

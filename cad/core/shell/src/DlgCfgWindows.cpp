@@ -31,7 +31,7 @@ struct CfgTemplate {
     t.GroupBox(L"AutoCAD界面", IDC_STATIC, 7, 5, 143, 123);
     t.AutoCheckBox(L"Zarnek经典工具条", kClassBar, 16, 18, 69, 10, WS_TABSTOP);
     t.LText(L"切换热键", IDC_STATIC, 14, 35, 33, 8);
-    t.Control(L"", kHotBar, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP, 51, 32, 92, 14);
+    t.Control(L"", kHotBar, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 51, 32, 92, 14);
     t.PushButton(L"配置", kMenuFolder, 91, 15, 50, 14);
     t.LText(L"工具条样式", IDC_STATIC, 14, 51, 41, 8);
     t.AutoRadioButton(L"横", kHorz, 57, 51, 20, 10, WS_GROUP | WS_TABSTOP);
@@ -39,19 +39,19 @@ struct CfgTemplate {
     t.AutoCheckBox(L"锁位置", kLock, 106, 51, 36, 10, WS_GROUP | WS_TABSTOP);
     t.AutoCheckBox(L"Zarnek设计中心[屏幕停靠菜单]", kProFrm, 16, 65, 126, 10, WS_TABSTOP);
     t.LText(L"切换热键", IDC_STATIC, 14, 81, 33, 8);
-    t.Control(L"", kHotProFrm, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP, 52, 78, 92, 14);
+    t.Control(L"", kHotProFrm, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 52, 78, 92, 14);
     t.AutoCheckBox(L"文档切换工具条 ( 命令 \"Zarnek\" )", kTabPanel, 16, 97, 133, 10, WS_TABSTOP);
     t.AutoCheckBox(L"AutoCAD工具条 ( 建议不要用 )", kAcadBars, 16, 111, 121, 10, WS_TABSTOP);
     t.GroupBox(L"版权信息", IDC_STATIC, 7, 130, 143, 97);
-    t.Control(L"", kLogo, L"Static", SS_BITMAP | SS_NOTIFY, 25, 142, 105, 43);
+    t.Control(L"", kLogo, L"Static", SS_BITMAP | SS_NOTIFY | WS_VISIBLE, 25, 142, 105, 43);
     t.GroupBox(L"全屏界面", IDC_STATIC, 155, 5, 160, 223);
     t.LText(L"退出全屏热键", IDC_STATIC, 164, 18, 50, 8);
-    t.Control(L"", kHotFull, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP, 222, 15, 83, 14);
+    t.Control(L"", kHotFull, HOTKEY_CLASSW, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 222, 15, 83, 14);
     t.AutoCheckBox(L"自定义全屏显示的工具条", kCustomFull, 164, 37, 103, 10, WS_TABSTOP);
     t.PushButton(L"选中现在显示的工具条", kShowBars, 162, 53, 101, 14);
     t.PushButton(L"清空", kClearBars, 267, 53, 41, 14);
     t.AutoCheckBox(L"全屏下显示AutoCAD命令输入框", kFullCmd, 163, 73, 146, 10, WS_TABSTOP);
-    t.Control(L"", kBarList, L"SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP,
+    t.Control(L"", kBarList, L"SysListView32", LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP | WS_VISIBLE,
               161, 88, 148, 134);
     t.LText(L" 语 言:", kLangLabel, 12, 205, 27, 8, WS_DISABLED);
     t.ComboBox(kLang, 40, 203, 71, 52, CBS_DROPDOWNLIST | WS_VSCROLL | WS_DISABLED);
