@@ -19,7 +19,7 @@ struct MKDialogTemplates {
                          DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Tahoma", 9);
     rowCol.LText(L"行高:", CSetupRowColDlg::IDC_LABEL, 8, 10, 50, 10);
     rowCol.EditText(CSetupRowColDlg::IDC_VALUE, 60, 8, 60, 13, ES_AUTOHSCROLL | ES_NUMBER);
-    rowCol.Control(L"", CSetupRowColDlg::IDC_SPIN, UPDOWN_CLASSW, UDS_ARROWKEYS, 121, 8, 10, 13);
+    rowCol.Control(L"", CSetupRowColDlg::IDC_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 121, 8, 10, 13);
     rowCol.DefPushButton(L"确定", IDOK, 20, 38, 50, 14);
     rowCol.PushButton(L"取消", IDCANCEL, 80, 38, 50, 14);
     AfxRegisterDialog(self, rowCol);

@@ -25,7 +25,7 @@ struct Template {
     HINSTANCE self = ZkModuleOf(reinterpret_cast<const void*>(&Anchor));
     ZkDlgTemplate t(CTableHeaderMangerDlg::IDD, L"Morlacke Header Manager", 0, 0, 389, 225,
                     DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, L"Tahoma", 8);
-    t.Control(L"", CTableHeaderMangerDlg::IDC_TREE, L"SysTreeView32", WS_BORDER | WS_TABSTOP, 7, 7, 120, 190);
+    t.Control(L"", CTableHeaderMangerDlg::IDC_TREE, L"SysTreeView32", WS_BORDER | WS_TABSTOP | WS_VISIBLE, 7, 7, 120, 190);
     t.LText(L"", CTableHeaderMangerDlg::IDC_FRAME, 134, 7, 248, 190, SS_ETCHEDFRAME);
     t.PushButton(L"删除", CTableHeaderMangerDlg::IDC_DELETE, 7, 204, 50, 14);
     t.PushButton(L"确定", CTableHeaderMangerDlg::IDC_OK, 272, 204, 50, 14);

@@ -163,6 +163,9 @@ TEST_F(Dialogs, SpinsStopAtOneAndSizesAreNotBoundByTheTemplatesCounts) {
     std::vector<CString> shown;
     ui.OnDialog([&](CWnd* d) {
       if (withTemplate) ZkComboPick(Item(d, CTableInitDlg::IDC_NAME), 1);
+      for (int id : {CTableInitDlg::IDC_ROWS_SPIN, CTableInitDlg::IDC_COLS_SPIN, CTableInitDlg::IDC_ROWH_SPIN,
+                     CTableInitDlg::IDC_COLW_SPIN})
+        EXPECT_TRUE(::GetWindowLongW(Item(d, id), GWL_STYLE) & WS_VISIBLE) << "spin " << id << " hidden";
       for (const auto& s : spins) {
         if (!Enabled(d, s[1])) continue;
         ZkEnterText(Item(d, s[1]), L"2");
@@ -349,6 +352,7 @@ TEST_F(Dialogs, TheManagerPreviewsTheChosenTemplateWithItsMergesAsOneBlock) {
     text = grid->GetItemText(5, 4);
     height = grid->GetCell(5, 4)->GetTextHeight();
     okShown = dlg.m_cOK.IsWindowVisible() ? 1 : 0;
+    EXPECT_TRUE(dlg.m_cTree.GetStyle() & WS_VISIBLE) << "the templates' tree is hidden";
     return (int)CTableHeaderMangerDlg::IDC_OK;
   });
   CMKResource resource;

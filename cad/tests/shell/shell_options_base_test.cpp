@@ -52,6 +52,10 @@ TEST(BasePageSpin, GetLevelTurnSteps) {
 TEST_F(BasePage, TheSpinsStepAsTheUserClicks) {
   Start();
   Open();
+  for (int id : {CDlgOptionBase::IDC_SPIN_DRAW_SCALE, CDlgOptionBase::IDC_SPIN_PLOT_SCALE, CDlgOptionBase::IDC_SPIN_UCAD_SCALE,
+                 CDlgOptionBase::IDC_SPIN_UNIT_SCALE, CDlgOptionBase::IDC_SPIN_LINE_WIDTH, CDlgOptionBase::IDC_SPIN_DEC_PLACES,
+                 CDlgOptionBase::IDC_SPIN_LINE_SCALE})
+    EXPECT_TRUE(page->GetDlgItem(id)->GetStyle() & WS_VISIBLE) << "spin " << id << " hidden";
   Type(CDlgOptionBase::IDC_EDIT_DRAW_SCALE, L"5");
   ZkSpinStep(page->GetDlgItem(CDlgOptionBase::IDC_SPIN_DRAW_SCALE)->GetSafeHwnd(), +1);
   EXPECT_EQ(CString(L"10"), Text(CDlgOptionBase::IDC_EDIT_DRAW_SCALE));

@@ -15,7 +15,7 @@ struct Template {
                     L"宋体", 9);
     t.LText(L"输入行高:", D::IDC_PROMPT, 7, 10, 44, 8);
     t.EditText(D::IDC_VALUE, 54, 8, 50, 12, ES_AUTOHSCROLL | ES_NUMBER);
-    t.Control(L"Spin1", D::IDC_SPIN, UPDOWN_CLASSW, UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 104, 8, 10, 12);
+    t.Control(L"Spin1", D::IDC_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 104, 8, 10, 12);
     t.LText(L"mm", -1, 118, 10, 20, 8);
     t.DefPushButton(L"确 定", IDOK, 30, 36, 44, 14);
     t.PushButton(L"取 消", IDCANCEL, 80, 36, 44, 14);

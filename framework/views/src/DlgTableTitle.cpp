@@ -16,7 +16,7 @@ struct Template {
     typedef CDlgTableTitle D;
     ZkDlgTemplate t(D::IDD, L"表格初始化", 0, 0, 300, 196, DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                     L"宋体", 9);
-    const DWORD updown = UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_ALIGNRIGHT;
+    const DWORD updown = WS_VISIBLE | UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_ALIGNRIGHT;
     t.Control(L"", D::IDC_TREEPLACE, L"Static", SS_BLACKFRAME, 7, 7, 130, 160);
     t.ComboBox(D::IDC_HEADLIST, 145, 7, 104, 80);
     t.PushButton(L"删除", 244, 253, 7, 40, 14);

@@ -40,10 +40,10 @@ struct DimStyleTemplate {
     ZkDlgTemplate t(D::IDD, L"", 0, 0, 330, 300, DS_SETFONT | DS_CONTROL | WS_CHILD, L"宋体", 9);
     t.LText(L"打印比例  1:", IDC_STATIC, 5, 7, 44, 10);
     t.EditText(D::IDC_EDIT_PLOT_SCALE, 50, 5, 50, 12);
-    t.Control(L"", D::IDC_SPIN_PLOT_SCALE, UPDOWN_CLASSW, UDS_ARROWKEYS, 100, 5, 10, 12);
+    t.Control(L"", D::IDC_SPIN_PLOT_SCALE, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 100, 5, 10, 12);
     t.LText(L"图戳比例  1:", IDC_STATIC, 115, 7, 44, 10);
     t.EditText(D::IDC_EDIT_DRAW_SCALE, 160, 5, 50, 12);
-    t.Control(L"", D::IDC_SPIN_DRAW_SCALE, UPDOWN_CLASSW, UDS_ARROWKEYS, 210, 5, 10, 12);
+    t.Control(L"", D::IDC_SPIN_DRAW_SCALE, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 210, 5, 10, 12);
     t.LText(L"尺寸单位", IDC_STATIC, 5, 24, 34, 10);
     t.ComboBox(D::IDC_COMBO_UNIT, 50, 22, 120, 80);
     t.LText(L"标注样式名", IDC_STATIC, 175, 24, 40, 10);
