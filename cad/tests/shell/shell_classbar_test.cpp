@@ -78,6 +78,9 @@ TEST_F(ClassBar, WidthsOfBothStyles) {
     UseStyle(style);
     const CRect all = Screen(bar);
     const int grip = ItemWidth(263), logo = ItemWidth(247), menu = ItemWidth(254), close = ItemWidth(264);
+    // the grip and close images show
+    EXPECT_TRUE(bar->GetDlgItem(263)->GetStyle() & WS_VISIBLE);
+    EXPECT_TRUE(bar->GetDlgItem(264)->GetStyle() & WS_VISIBLE);
     if (style == 0) {
       EXPECT_EQ(grip + logo + 2 * 68 + menu + close + 2, all.Width());
       EXPECT_EQ(18, all.Height());

@@ -45,14 +45,14 @@ struct BarResources {
   BarResources() {
     HINSTANCE self = PravikInstance();
     ZkDlgTemplate t(CDlgMainToolBar::IDD, L"", 0, 0, 184, 10, WS_POPUP | WS_BORDER | DS_SETFONT, L"Tahoma", 8);
-    t.Control(L"", kGrip, L"Static", SS_BITMAP | SS_NOTIFY, 0, 0, 12, 11);
+    t.Control(L"", kGrip, L"Static", SS_BITMAP | SS_NOTIFY | WS_VISIBLE, 0, 0, 12, 11);
     t.PushButton(L"", kLogo, 5, 0, 11, 11);
     t.PushButton(L"制表", kTemplate, 16, 0, 39, 11);
     for (UINT id : {248u, 250u, 252u}) {
       t.PushButton(id == 248 ? L"新建" : id == 250 ? L"编辑" : L"EXCEL", id, 0, 0, 1, 1);
     }
     t.PushButton(L"", kMenuButton, 164, 0, 14, 11);
-    t.Control(L"", kClose, L"Static", SS_BITMAP | SS_NOTIFY, 178, 0, 5, 11);
+    t.Control(L"", kClose, L"Static", SS_BITMAP | SS_NOTIFY | WS_VISIBLE, 178, 0, 5, 11);
     AfxRegisterDialog(self, t);
     RegisterImage(262, 12, 16, 0xD4D0C8, 0x808080);
     RegisterImage(245, 8, 16, 0xD4D0C8, 0xC00000);
