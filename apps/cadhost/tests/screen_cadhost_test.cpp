@@ -58,6 +58,10 @@ class HostOnScreen : public ::testing::Test {
     Xdo(std::string("type --delay 10 'ARXLOAD ") + ZK_LINE_PLUGIN + "'");
     Xdo("key Return");
     if (!WaitLog("loaded.")) return ::testing::AssertionFailure() << Log();
+    // the menu bar takes the plug-in's group at the idle point before the next prompt
+    const size_t loaded = Log().find("loaded.");
+    if (!WaitFor([&] { return Log().find("Command: ", loaded) != std::string::npos; }))
+      return ::testing::AssertionFailure() << Log();
     return ::testing::AssertionSuccess();
   }
   std::string Log() {

@@ -113,10 +113,10 @@ TEST_F(StoreScreen, TheSampleStoreShowsItsPageAndItsLinksInstallAndUpdate) {
     RecordProperty("first_page_ms", std::to_string((int)ms));
     std::printf("store's first page shown after %.0f ms\n", ms);
     EXPECT_EQ(dlg->m_browser.GetLocationURL(), page + L"?viewmode=1&myqns=&needupdate=");
-    PumpFor(300);
-    // the page's heading is drawn where the page puts it; below the page's text nothing is
+    // the page's heading is drawn where the page puts it (once the loaded
+    // machine's web process got to it); below the page's text nothing is
     const CPoint head = At(dlg, 16, 8);
-    EXPECT_GT(Ink(CRect(head.x, head.y, head.x + 260, head.y + 36)), 40);
+    EXPECT_TRUE(PumpUntil([&] { return Ink(CRect(head.x, head.y, head.x + 260, head.y + 36)) > 40; }, 30000));
     const CPoint empty = At(dlg, 16, 300);
     EXPECT_EQ(Ink(CRect(empty.x, empty.y, empty.x + 400, empty.y + 80)), 0);
 
@@ -207,9 +207,8 @@ TEST_F(StoreScreen, WithoutAStoreAddressThePageSaysHowToSetOne) {
   CDlgScriptStore* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   EXPECT_NE(dlg->m_browser.GetShownText().Find(L"QNSTOREURL"), -1);
-  PumpFor(800);
   const CPoint text = At(dlg, 0, 0);
-  EXPECT_GT(Ink(CRect(text.x, text.y, text.x + 400, text.y + 80)), 40);
+  EXPECT_TRUE(PumpUntil([&] { return Ink(CRect(text.x, text.y, text.x + 400, text.y + 80)) > 40; }, 30000));
 }
 
 }  // namespace
