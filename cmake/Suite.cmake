@@ -228,6 +228,10 @@ function(zk_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # the tests' helpers for the servers and folders a benchmark starts too
+  if(TARGET zk_test_support)
+    target_link_libraries(${name} PRIVATE zk_test_support)
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${ZK_BUILD_RPATH}")

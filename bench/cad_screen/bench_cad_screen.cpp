@@ -160,8 +160,10 @@ struct Stage {
   // A program on the private X server with its own registry store, runtime
   // folder and home; its output in a log.
   pid_t start(const std::vector<std::string>& argv, const std::string& log) {
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+      ZkEndWithParent(parent);
       setenv("DISPLAY", x.Display().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("ZK_HEADLESS");

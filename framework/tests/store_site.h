@@ -12,13 +12,17 @@
 #include <memory>
 #include <string>
 
+#include "test_children.h"
+
 class StaticSite {
  public:
   explicit StaticSite(const std::string& folder) {
     int out[2];
     if (pipe(out) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ZkEndWithParent(parent);
       dup2(out[1], 1);
       FILE* quiet = std::fopen("/dev/null", "w");
       if (quiet) dup2(fileno(quiet), 2);

@@ -116,8 +116,10 @@ class OstrevinEndToEnd : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& arguments, int* input, const std::string& display = "") {
     int in[2];
     if (pipe(in) != 0) return -1;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+      ZkEndWithParent(parent);
       dup2(in[0], 0);
       close(in[0]);
       close(in[1]);

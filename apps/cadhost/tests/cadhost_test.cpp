@@ -29,6 +29,7 @@
 #include "aced.h"
 #include "arxHeaders.h"
 #include "dbspfilt.h"
+#include "test_children.h"
 
 namespace {
 struct TempDir {
@@ -1120,8 +1121,10 @@ TEST(CadhostAutomation, ASquattedPrivateFolderKeepsOneHostPerUser) {
 
     const std::string env = "env -u XDG_RUNTIME_DIR TMPDIR='" + t.path + "' HOME='" + home + "' ";
     const std::string firstLog = t.file("first.txt");
+    const pid_t parent = getpid();
     pid_t first = fork();
     if (first == 0) {
+        ZkEndWithParent(parent);
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", t.path.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
@@ -1872,8 +1875,10 @@ int cadhostWithStderr(bool terminal, const std::vector<std::string>& args, std::
     }
     TempDir t;
     const std::string outFile = t.file("stdout.txt");
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        ZkEndWithParent(parent);
         int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), in = open("/dev/null", O_RDONLY);
         dup2(in, 0), dup2(o, 1), dup2(errWrite, 2);
         close(master);

@@ -32,8 +32,10 @@ class HostOnScreen : public ::testing::Test {
   void StopHost() { ZkStopChild(pid_, 5000); }
   // The host with a new drawing, standard input the null device (as from a menu).
   void StartHost(const std::string& drawing, const char* option = nullptr) {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ZkEndWithParent(parent);
       setenv("DISPLAY", x_.Display().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("ZK_HEADLESS");

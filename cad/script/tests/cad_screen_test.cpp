@@ -32,8 +32,11 @@ class CadOnScreen : public ::testing::Test {
   void Stop() { ZkStopChild(pid_, 10000); }
   // scripts/cad with the drawing, until the suite's welcome and the prompt show.
   ::testing::AssertionResult StartCad(const std::string& drawing, const std::string& titleName) {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // bash passes the signal on to the host (scripts/run's trap)
+      ZkEndWithParent(parent);
       setenv("DISPLAY", x_.Display().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("ZK_HEADLESS");

@@ -282,9 +282,11 @@ TEST(SetupEndToEnd, OnTheDesktopTheConfiguratorAndItsMessageShowWithTheIcon) {
     else
       std::filesystem::remove_all(dir.file("registry"));
     const std::string before = dir.read("install/Acad.rx");
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ZkEndWithParent(parent);
       const int out = open(dir.file("setup.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
       dup2(out, 2);

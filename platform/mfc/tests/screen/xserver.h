@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "test_children.h"
+#include "test_folder.h"
+
 // Ends a test server started by the harness and removes its private folder.
 inline void ZkStopServerProcess(pid_t& pid, std::string& dir) {
   if (pid > 0) {
@@ -23,12 +26,8 @@ inline void ZkStopServerProcess(pid_t& pid, std::string& dir) {
     waitpid(pid, nullptr, 0);
     pid = -1;
   }
-  if (!dir.empty()) {
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str())) {
-    }
-    dir.clear();
-  }
+  ZkRemoveTestFolder(dir);
+  dir.clear();
 }
 
 // Ends a program a test started: SIGTERM, up to graceMs for it to go, then SIGKILL.
@@ -63,10 +62,8 @@ class ZkXServer {
   static bool Installed() { return access("/usr/bin/Xvfb", X_OK) == 0 || Which("Xvfb"); }
 
   bool Start(int cx = 1280, int cy = 1024) {
-    char tmpl[] = "/tmp/zk-screen.XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0700);
+    dir_ = ZkMakeTestFolder("zk-screen.");
+    if (dir_.empty()) return false;
     // a display number of its own: tried from a random one far from :0, the
     // next when another server has it
     srand((unsigned)getpid() ^ (unsigned)time(nullptr));
@@ -81,6 +78,7 @@ class ZkXServer {
 
   const std::string& Display() const { return display_; }
   const std::string& Folder() const { return dir_; }
+  pid_t Pid() const { return pid_; }
 
   // Runs an X tool against this server; its standard output.
   std::string Run(const std::string& command, int* status = nullptr) const {
@@ -128,8 +126,10 @@ class ZkXServer {
     if (pipe(fds) != 0) return false;
     std::string geometry = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
     std::string name = ":" + std::to_string(number);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ZkEndWithParent(parent);
       close(fds[0]);
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       int null = open("/dev/null", O_RDWR);

@@ -33,10 +33,8 @@ class ZkWaylandServer {
   static bool Installed() { return access("/usr/bin/weston", X_OK) == 0 || std::system("command -v weston >/dev/null 2>&1") == 0; }
 
   bool Start(int cx = 1024, int cy = 768) {
-    char tmpl[] = "/tmp/zk-wayland.XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0700);
+    dir_ = ZkMakeTestFolder("zk-wayland.");
+    if (dir_.empty()) return false;
     socket_ = dir_ + "/zk-wayland-0";
     if (ZkXServer::Installed()) {
       x_ = new ZkXServer();
@@ -52,8 +50,10 @@ class ZkWaylandServer {
       std::fputs("[shell]\npanel-position=none\nlocking=false\n[core]\nidle-time=0\n", f);
       std::fclose(f);
     }
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      ZkEndWithParent(parent);
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       if (x_) setenv("DISPLAY", x_->Display().c_str(), 1);
       else unsetenv("DISPLAY");

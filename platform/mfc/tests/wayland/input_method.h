@@ -169,8 +169,7 @@ class ZkTestInputMethod {
     pid_t pid = fork();
     if (pid != 0) return pid;
     // a test program killed (its time out) takes the daemon and the engine with it
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
+    ZkEndWithParent(parent);
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "officelive.h"
+#include "test_children.h"
+#include "test_folder.h"
 
 namespace zktest {
 
@@ -55,8 +57,7 @@ class LiveOfficeProcess {
       // A supervisor: the office's first start in a new user installation
       // ends asking for a restart (81), as its launcher would do.
       setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(1);
+      ZkEndWithParent(parent, SIGKILL);
       setenv("HOME", folder.c_str(), 1);
       const pid_t supervisor = getpid();
       signal(SIGTERM, liveoffice_detail::Forward);
@@ -65,8 +66,7 @@ class LiveOfficeProcess {
         if (office < 0) _exit(1);
         if (office == 0) {
           signal(SIGTERM, SIG_DFL);
-          prctl(PR_SET_PDEATHSIG, SIGKILL);
-          if (getppid() != supervisor) _exit(1);
+          ZkEndWithParent(supervisor, SIGKILL);
           freopen("/dev/null", "w", stdout);
           freopen("/dev/null", "w", stderr);
           execl(bin.c_str(), bin.c_str(), "--headless", "--norestore", "--nologo", "--nodefault",
@@ -116,8 +116,7 @@ class LiveOfficeProcess {
 class LiveOfficeSuite {
  public:
   static void SetUp() {
-    char tmpl[] = "/tmp/zkliveoffice.XXXXXX";
-    Folder() = mkdtemp(tmpl) ? tmpl : "";
+    Folder() = ZkMakeTestFolder("zkliveoffice.");
     // The pipe's name comes from the runtime folder: never a shared one.
     const char* run = getenv("XDG_RUNTIME_DIR");
     if ((!run || !*run) && !Folder().empty()) setenv("XDG_RUNTIME_DIR", Folder().c_str(), 1);
@@ -133,8 +132,8 @@ class LiveOfficeSuite {
     zklive::Detach();
     delete Process();
     Process() = nullptr;
-    if (!Folder().empty() && std::system(("rm -rf '" + Folder() + "'").c_str()) != 0) {
-    }
+    ZkRemoveTestFolder(Folder());
+    Folder().clear();
   }
   static bool Available() { return !zklive::Program().empty(); }
   static bool Running() { return Process() && Process()->Running(); }

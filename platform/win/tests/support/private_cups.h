@@ -20,6 +20,8 @@
 
 #include "run_command.h"
 #include "scoped_env.h"
+#include "test_children.h"
+#include "test_folder.h"
 
 class ZkPrivateCups {
  public:
@@ -28,9 +30,8 @@ class ZkPrivateCups {
       m_why = "cupsd or lpadmin is not installed (cups-daemon, cups-client)";
       return;
     }
-    char tmpl[] = "/tmp/zk-cups-XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    m_dir = tmpl;
+    m_dir = ZkMakeTestFolder("zk-cups-");
+    if (m_dir.empty()) return;
     chmod(m_dir.c_str(), 0755);  // the backend may run as another user
     for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "bin/backend", "out"})
       std::filesystem::create_directories(m_dir + "/" + sub);
@@ -58,8 +59,10 @@ class ZkPrivateCups {
                                      m_dir + "/bin\nDataDir /usr/share/cups\nAccessLog " + m_dir +
                                      "/log/access_log\nErrorLog " + m_dir + "/log/error_log\nPageLog " + m_dir +
                                      "/log/page_log\nFileDevice No\n");
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
+      ZkEndWithParent(parent);
       const std::string c = m_dir + "/etc/cupsd.conf", s = m_dir + "/etc/cups-files.conf";
       execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", c.c_str(), "-s", s.c_str(), (char*)nullptr);
       _exit(127);
@@ -79,8 +82,7 @@ class ZkPrivateCups {
       kill(m_pid, SIGTERM);
       waitpid(m_pid, nullptr, 0);
     }
-    std::error_code ec;
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    ZkRemoveTestFolder(m_dir);
   }
   ZkPrivateCups(const ZkPrivateCups&) = delete;
   ZkPrivateCups& operator=(const ZkPrivateCups&) = delete;
