@@ -18,6 +18,7 @@
 #include "dbsymtb.h"
 #include "settings_support.h"
 #include "../standin_window.h"
+#include "test_folder.h"
 
 // The dialogs measure text through fontconfig, whose caches live as long as
 // the process; the suite's own code is never suppressed.
@@ -88,9 +89,9 @@ void HandleMessagesFor(int ms) {
 // The library's list closed, and the module unloaded, while its thumbnails
 // are being read on other threads: nothing read lands in a list that went.
 TEST_F(WindowLife, TheLibraryGoesWhileItsThumbnailsAreRead) {
-  char tmpl[] = "/tmp/zk-lib-asan-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
-  const std::string folder = tmpl;
+  const ZkTestFolder temp("zk-lib-asan-");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string folder = temp.path();
   MakeLibrary(folder, 60);
   ASSERT_EQ(AcRx::kRetOK, acrxEntryPoint(AcRx::kInitAppMsg, this));
   const DWORD wait = CViewAcBmp::s_nThumbnailWait;
@@ -116,7 +117,6 @@ TEST_F(WindowLife, TheLibraryGoesWhileItsThumbnailsAreRead) {
   EXPECT_EQ(nullptr, VlWindow(kVlLibFrame));
   HandleMessagesFor(50);
   CViewAcBmp::s_nThumbnailWait = wait;
-  (void)!system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace

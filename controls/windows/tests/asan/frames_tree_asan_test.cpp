@@ -13,6 +13,7 @@
 #include "TabSDIFrameWnd.h"
 #include "TabView.h"
 #include "ViewBar.h"
+#include "test_folder.h"
 
 // Text is measured through fontconfig, whose caches live as long as the
 // process; the suite's own code is never suppressed.
@@ -86,9 +87,9 @@ TEST(FramesAsanTest, ViewsOfTabsAndBarsGoOnceEach) {
 }
 
 TEST(FramesAsanTest, TreeRecordsAndTheDesktopFolderAreReleased) {
-  std::string tpl = (std::filesystem::temp_directory_path() / "zkasan-XXXXXX").string();
-  ASSERT_TRUE(mkdtemp(&tpl[0]));
-  std::filesystem::path root = tpl;
+  const ZkTestFolder temp("zkasan-");
+  ASSERT_FALSE(temp.path().empty());
+  const std::filesystem::path root = temp.path();
   std::filesystem::create_directories(root / "a" / "b");
   std::ofstream(root / "a" / "x.dwg") << "x";
   std::ofstream(root / "y.txt") << "x";
@@ -109,7 +110,6 @@ TEST(FramesAsanTest, TreeRecordsAndTheDesktopFolderAreReleased) {
   third.AddRootFolderContent(NULL, 0);
   EXPECT_TRUE(third.GetRootItem());
   f->DestroyWindow();
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace frames_asan_test
