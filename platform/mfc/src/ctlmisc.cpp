@@ -687,14 +687,61 @@ struct HkData : ZkCtlData {
 };
 }  // namespace
 
+namespace {
+// What the control shows: "Ctrl + Shift + Q", or "无" for no key.
+std::wstring HotKeyText(WORD vk, WORD mods) {
+  if (!vk && !mods) return L"\x65E0";
+  std::wstring t;
+  if (mods & HOTKEYF_CONTROL) t += L"Ctrl + ";
+  if (mods & HOTKEYF_SHIFT) t += L"Shift + ";
+  if (mods & HOTKEYF_ALT) t += L"Alt + ";
+  static const struct {
+    WORD vk;
+    const wchar_t* name;
+  } names[] = {{VK_SPACE, L"Space"}, {VK_RETURN, L"Enter"}, {VK_ESCAPE, L"Esc"}, {VK_TAB, L"Tab"},
+               {VK_BACK, L"Backspace"}, {VK_INSERT, L"Insert"}, {VK_DELETE, L"Delete"}, {VK_HOME, L"Home"},
+               {VK_END, L"End"}, {VK_PRIOR, L"Page Up"}, {VK_NEXT, L"Page Down"}, {VK_LEFT, L"Left"},
+               {VK_RIGHT, L"Right"}, {VK_UP, L"Up"}, {VK_DOWN, L"Down"}};
+  if (vk >= VK_F1 && vk <= VK_F1 + 23) return t + L"F" + std::to_wstring(vk - VK_F1 + 1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return t + L"Num " + std::to_wstring(vk - VK_NUMPAD0);
+  for (const auto& n : names)
+    if (n.vk == vk) return t + n.name;
+  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return t + (wchar_t)vk;
+  if (!vk) return t.substr(0, t.size() >= 3 ? t.size() - 3 : 0);
+  return t + L"#" + std::to_wstring(vk);
+}
+}  // namespace
+
 LRESULT ZkHotKeyProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   ZkWindow* w = ZkWin(h);
   if (!w) return 0;
   HkData* d = ZkData<HkData>(h);
   switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (dc) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        const bool on = IsWindowEnabled(h) != FALSE;
+        FillRect(dc, &rc, GetSysColorBrush(on ? COLOR_WINDOW : COLOR_BTNFACE));
+        HGDIOBJ font = (HGDIOBJ)SendMessageW(h, WM_GETFONT, 0, 0);
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(on ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        const std::wstring text = HotKeyText(d->vk, d->mods);
+        RECT t = rc;
+        t.left += 2;
+        DrawTextW(dc, text.c_str(), (int)text.size(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        if (old) SelectObject(dc, old);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
     case HKM_SETHOTKEY:
       d->vk = LOBYTE(wp);
       d->mods = HIBYTE(wp);
+      InvalidateRect(h, nullptr, TRUE);
       return 0;
     case HKM_GETHOTKEY:
       return MAKEWORD(d->vk, d->mods);
@@ -720,6 +767,7 @@ LRESULT ZkHotKeyProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         d->vk = (WORD)wp;
         d->mods = m;
       }
+      InvalidateRect(h, nullptr, TRUE);
       ZkNotifyParent(h, EN_CHANGE);
       return 0;
     }

@@ -538,6 +538,25 @@ TEST_F(CtlTest, TabSpinProgressSliderHotKeyDateTime) {
   hk.GetHotKey(vk, mods);
   EXPECT_EQ(vk, 'Q');
   EXPECT_EQ(mods, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+  // it shows its key as the system writes it
+  auto shown = [&] {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 100, 20);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ZkDcSetRecording(mem, TRUE);
+    hk.SendMessage(WM_PRINTCLIENT, (WPARAM)mem, PRF_CLIENT);
+    std::wstring text;
+    for (const ZkDcRecord& r : ZkDcRecords(mem)) text += r.text;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    return text;
+  };
+  EXPECT_EQ(L"Ctrl + Shift + Q", shown());
+  hk.SetHotKey(VK_F4, HOTKEYF_ALT);
+  EXPECT_EQ(L"Alt + F4", shown());
+  hk.SetHotKey(0, 0);
+  EXPECT_EQ(L"\x65E0", shown());
 
   CDateTimeCtrl dt;
   ASSERT_TRUE(dt.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE, CRect(0, 0, 100, 20), &host, 20));
