@@ -15,6 +15,7 @@
 #include "DlgNumOpr.h"
 #include "GridCtrl.h"
 #include "grid_test_util.h"
+#include "test_folder.h"
 
 namespace grid_fill_dialog_test {
 
@@ -201,9 +202,9 @@ TEST(GridFillDialog, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview)
   EXPECT_TRUE(g.Dlg()->GetDlgItem(CDlgNumOpr::IDC_COLLAPSE)->IsWindowVisible());
   EXPECT_FALSE(g.Dlg()->GetDlgItem(CDlgNumOpr::IDC_EXPAND)->IsWindowVisible());
   // the picture of the expanded dialog
-  char tmpl[] = "/tmp/grid-fill-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
-  CString png = CString(tmpl) + L"/fill.png";
+  const ZkTestFolder temp("grid-fill-");
+  ASSERT_FALSE(temp.path().empty());
+  CString png = CString(temp.path().c_str()) + L"/fill.png";
   ASSERT_TRUE(ZkWindowToPng(g.Dlg()->GetSafeHwnd(), png));
   FILE* f = fopen(CStringA(png), "rb");
   ASSERT_NE(nullptr, f);
@@ -212,8 +213,6 @@ TEST(GridFillDialog, TheDialogMovesByABackgroundPressAndExpandedShowsThePreview)
   fclose(f);
   EXPECT_EQ(0x89, sig[0]);
   EXPECT_EQ('P', sig[1]);
-  std::remove(CStringA(png));
-  rmdir(tmpl);
   // a press on the background between the buttons drags the dialog
   CRect gap(30, 3, 30, 3);
   g.Dlg()->MapDialogRect(gap);

@@ -16,6 +16,7 @@
 #include "font_kinds.h"
 #include "source_dir.h"
 #include "zktext.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -334,9 +335,9 @@ TEST(Fonts, TrueTypeFacesOnceEachAndTheirPositions) {
 // and left out.
 TEST(Fonts, OnlyTrueTypeFacesAreListed) {
   ASSERT_TRUE(kTestFonts);
-  char folder[] = "/tmp/zk-fontlist-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(folder));
-  const std::string conf = zkWriteFontKinds(folder);
+  const ZkTestFolder folder("zk-fontlist-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string conf = zkWriteFontKinds(folder.path().c_str());
   ASSERT_FALSE(conf.empty());
   ASSERT_TRUE(zktext::UseFontConfig(conf));
   CDC dc;
@@ -360,7 +361,6 @@ TEST(Fonts, OnlyTrueTypeFacesAreListed) {
   CStringArray listed;
   CWndOpr::GetAllFont(&dc, listed);
   ASSERT_TRUE(zktext::UseFontConfig(""));
-  system(("rm -rf '" + std::string(folder) + "'").c_str());
 
   struct Case {
     const wchar_t* face;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "test_folder.h"
 
 namespace {
 
@@ -300,9 +301,9 @@ TEST(ArchiveLines, WriteStringAndReadStringUseUtf16Lines) {
 }
 
 TEST(ArchiveFiles, LoadingOverCFileLeavesPositionAfterLastByteUsed) {
-  char dirTemplate[] = "/tmp/zkarchXXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  CString path = CString(dirTemplate) + L"/data.bin";
+  const ZkTestFolder temp("zkarch");
+  ASSERT_FALSE(temp.path().empty());
+  CString path = CString(temp.path().c_str()) + L"/data.bin";
   {
     CFile f(path, CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&f, CArchive::store);
@@ -323,6 +324,4 @@ TEST(ArchiveFiles, LoadingOverCFileLeavesPositionAfterLastByteUsed) {
   f.Read(&b, 4);
   EXPECT_EQ(b, 9);
   f.Close();
-  CFile::Remove(path);
-  rmdir(dirTemplate);
 }

@@ -9,6 +9,7 @@
 #include "dc_fixture.h"
 #include "private_cups.h"
 #include "wndprinter.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ TEST_F(SystemPrinters, ThePrintDialogOffersThemBesideThePdfPrinterAndTheChosenOn
 }
 
 TEST_F(SystemPrinters, AFileNamedByTheDocumentStillGetsTheDocument) {
-  char tmpl[] = "/tmp/zk-print-XXXXXX";
-  ASSERT_TRUE(mkdtemp(tmpl));
-  const std::string folder = tmpl;
+  const ZkTestFolder temp("zk-print-");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string folder = temp.path();
   const std::wstring out = ZkFromUtf8(folder + "/doc.pdf");
   HDC h = CreateDCW(L"WINSPOOL", L"zk_office", nullptr, nullptr);
   CDC dc;
@@ -110,7 +111,6 @@ TEST_F(SystemPrinters, AFileNamedByTheDocumentStillGetsTheDocument) {
   dc.EndPage();
   EXPECT_GT(dc.EndDoc(), 0);
   EXPECT_NE(std::string::npos, ZkRunCommand("pdftotext '" + folder + "/doc.pdf' -").find("to the file"));
-  ZkRunCommand("rm -rf '" + folder + "'");
   EXPECT_TRUE(cups_->jobs("zk_office", 0).empty());
 }
 

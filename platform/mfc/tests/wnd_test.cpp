@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "scoped_env.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -886,11 +888,12 @@ TEST(WndMore, F1AsksTheFocusWindowForHelpAndItGoesUpTheChain) {
 namespace {
 
 TEST(WndMore, ApplicationSettingsGoToTheIniFileOrTheRegistry) {
-  char tmpl[] = "/tmp/zkappXXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  const ZkTestFolder temp("zkapp");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string dir = temp.path();
   std::wstring ini = std::wstring(dir.begin(), dir.end()) + L"/app.ini";
-  setenv("ZK_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
+  // (the program's own store comes back afterwards)
+  ZkScopedEnv store("ZK_REGISTRY_DIR", dir + "/reg");
   {
     CWinApp app(L"ZkTestApp");
     app.m_pszProfileName = ini.c_str();
@@ -909,9 +912,6 @@ TEST(WndMore, ApplicationSettingsGoToTheIniFileOrTheRegistry) {
     EXPECT_EQ(app.GetProfileInt(L"Main", L"Count", 3), 3u);  // the registry is another store
   }
   EXPECT_EQ(AfxGetApp(), nullptr);
-  unsetenv("ZK_REGISTRY_DIR");
-  std::string cmd = "rm -rf '" + dir + "'";
-  (void)system(cmd.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zktext.h"
+#include "test_folder.h"
 
 using namespace zktext;
 
@@ -21,10 +22,9 @@ namespace {
 struct TempDir {
   std::string path;
   TempDir() {
-    char t[] = "/tmp/zk-strokefont-XXXXXX";
-    path = mkdtemp(t);
+    path = ZkMakeTestFolder("zk-strokefont-");
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() { ZkRemoveTestFolder(path); }
 };
 
 std::string ZkNarrow(const std::wstring& w) {

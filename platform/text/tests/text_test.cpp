@@ -14,6 +14,7 @@
 
 #include "font_kinds.h"
 #include "zktext.h"
+#include "test_folder.h"
 
 using namespace zktext;
 
@@ -435,14 +436,13 @@ TEST(ShxFont, CallsThatMultiplyAreBounded) {
 // Each face is of the kind its files are; a Windows face the substitution
 // table serves is of its serving family's kind.
 TEST(FaceKinds, FromTheFilesFontconfigReads) {
-  char folder[] = "/tmp/zk-facekinds-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(folder));
-  const std::string conf = zkWriteFontKinds(folder);
+  const ZkTestFolder folder("zk-facekinds-");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string conf = zkWriteFontKinds(folder.path().c_str());
   ASSERT_FALSE(conf.empty());
   ASSERT_TRUE(UseFontConfig(conf));
   const std::vector<FaceInfo> faces = ListFaceKinds();
   ASSERT_TRUE(UseFontConfig(""));
-  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
   auto kindOf = [&](const std::wstring& name) {
     for (const FaceInfo& f : faces)
       if (f.name == name) return static_cast<int>(f.kind);

@@ -12,6 +12,7 @@
 
 #include "STDGlobeInfo.h"
 #include "asan_build.h"
+#include "test_folder.h"
 
 class CTableGlobeInfo;
 
@@ -28,8 +29,9 @@ constexpr bool kLoaderMayKeep = kAsanBuild;
 typedef CTableGlobeInfo* (*GlobeProc)();
 
 TEST(TableLibraryUnload, TheEntryStartsTheObjectAndTheSlotIsClearedAtUnload) {
-  char tmpl[] = "/tmp/zk-tableunload-XXXXXX";
-  const std::string root = mkdtemp(tmpl);
+  const ZkTestFolder temp("zk-tableunload-");
+  ASSERT_FALSE(temp.path().empty());
+  const std::string root = temp.path();
   const CString savedRoot = STDGlobeInfo()->m_sRootPath;
   STDGlobeInfo()->SetRootPath(CString(root.c_str()) + L"/");
   const CString ini = STDGlobeInfo()->GetLocaPath() + L"Table.ini";
@@ -55,7 +57,6 @@ TEST(TableLibraryUnload, TheEntryStartsTheObjectAndTheSlotIsClearedAtUnload) {
     EXPECT_EQ(nullptr, STDGlobeInfo()->m_hModule[4]);
   }
   STDGlobeInfo()->SetRootPath(savedRoot);
-  (void)!system(("rm -rf '" + root + "'").c_str());
   if (kept) GTEST_SKIP() << "the loader kept the library loaded under the sanitizer";
 }
 
