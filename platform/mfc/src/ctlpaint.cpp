@@ -529,6 +529,23 @@ void PaintTrackBar(HWND h, HDC dc, const RECT& rc) {
   }
 }
 
+// An up-down control: its two arrow buttons, one above the other (side by
+// side with UDS_HORZ).
+void PaintUpDown(HWND h, HDC dc, const RECT& rc) {
+  const DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
+  const UINT inactive = IsWindowEnabled(h) ? 0 : DFCS_INACTIVE;
+  RECT a = rc, b = rc;
+  if (style & UDS_HORZ) {
+    a.right = b.left = (rc.left + rc.right) / 2;
+    DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLLEFT | inactive);
+    DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLRIGHT | inactive);
+  } else {
+    a.bottom = b.top = (rc.top + rc.bottom) / 2;
+    DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLUP | inactive);
+    DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLDOWN | inactive);
+  }
+}
+
 void PaintScrollBar(HWND h, HDC dc, const RECT& rc) {
   DWORD style = (DWORD)GetWindowLongW(h, GWL_STYLE);
   Prepare(h, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR);
@@ -582,6 +599,7 @@ bool ZkPaintControl(HWND h, HDC dc) {
   else if (Is(h, WC_HEADERW)) PaintHeader(h, dc, rc);
   else if (Is(h, TRACKBAR_CLASSW)) PaintTrackBar(h, dc, rc);
   else if (Is(h, L"ScrollBar")) PaintScrollBar(h, dc, rc);
+  else if (Is(h, UPDOWN_CLASSW)) PaintUpDown(h, dc, rc);
   else if (Is(h, L"RichEdit20W") || Is(h, L"RichEdit20A") || Is(h, L"RICHEDIT50W") || Is(h, L"RICHEDIT"))
     return ZkRichPaint(h, dc);
   else return false;

@@ -509,6 +509,26 @@ TEST_F(CtlTest, TabSpinProgressSliderHotKeyDateTime) {
   ZkSpinStep(spin.m_hWnd, +1);  // stays at the top
   EXPECT_EQ(spin.GetPos32(), 5);
   EXPECT_TRUE(Logged(L"ntf 16:" + std::to_wstring((int)UDN_DELTAPOS)));
+  {
+    // it shows its two arrow buttons, the upper one over the lower one
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 40, 40);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ZkDcSetRecording(mem, TRUE);
+    spin.SendMessage(WM_PRINTCLIENT, (WPARAM)mem, PRF_CLIENT);
+    std::vector<UINT> arrows;
+    std::vector<LONG> tops;
+    for (const ZkDcRecord& r : ZkDcRecords(mem))
+      if (r.op == L"DrawFrameControl") {
+        arrows.push_back(r.flags & 0xFF);
+        tops.push_back(r.rect.top);
+      }
+    EXPECT_EQ((std::vector<UINT>{DFCS_SCROLLUP, DFCS_SCROLLDOWN}), arrows);
+    if (tops.size() == 2) EXPECT_LT(tops[0], tops[1]);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+  }
   EXPECT_TRUE(Logged(L"vscroll " + std::to_wstring(SB_THUMBPOSITION) + L" 5"));
   buddy.SetWindowText(L"2");  // the user typed into the buddy
   ZkSpinStep(spin.m_hWnd, -1);
