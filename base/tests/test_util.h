@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include <zkwin.h>
+#include "test_folder.h"
 
 typedef std::vector<unsigned char> Bytes;
 
@@ -77,14 +78,9 @@ inline bool LoadThrows(const Bytes& bytes, const std::function<void(CArchive&)>&
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = "/tmp/zkbase_XXXXXX";
-    char* p = mkdtemp(&tmpl[0]);
-    path_ = p ? p : "";
+    path_ = ZkMakeTestFolder("zkbase_");
   }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
+  ~TempDir() { ZkRemoveTestFolder(path_); }
   const std::string& native() const { return path_; }
   // The folder as a suite path, with a trailing backslash.
   CString win() const { return CString(path_.c_str()) + L"/"; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "JScript.h"
+#include "test_folder.h"
 
 namespace st {
 
@@ -117,10 +118,9 @@ inline Bytes EmptyPreview() {
 struct TempDir {
   std::string path;
   TempDir() {
-    char tmpl[] = "/tmp/zkscriptXXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zkscript");
   }
-  ~TempDir() { std::string cmd = "rm -rf '" + path + "'"; (void)system(cmd.c_str()); }
+  ~TempDir() { ZkRemoveTestFolder(path); }
   CString File(const char* name) const { return CString((path + "/" + name).c_str()); }
 };
 

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "run_command.h"
+#include "test_folder.h"
 
 namespace officetest {
 
 struct TempDir {
   std::string path;
   TempDir() {
-    char tmpl[] = "/tmp/zkofficeXXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zkoffice");
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() { ZkRemoveTestFolder(path); }
   std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
