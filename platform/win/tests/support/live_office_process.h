@@ -59,6 +59,8 @@ class LiveOfficeProcess {
       setpgid(0, 0);
       ZkEndWithParent(parent, SIGKILL);
       setenv("HOME", folder.c_str(), 1);
+      // its own temporary files go with the folder too
+      setenv("TMPDIR", folder.c_str(), 1);
       const pid_t supervisor = getpid();
       signal(SIGTERM, liveoffice_detail::Forward);
       for (int round = 0; round < 3; round++) {
