@@ -84,6 +84,19 @@ class HostOnScreen : public ::testing::Test {
     return WaitFor([&] { return Log().find(text) != std::string::npos; });
   }
   void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
+  // ZKLINE typed, its two points clicked at the pixels given.
+  ::testing::AssertionResult LineByClicks(int x0, int y0, int x1, int y1) {
+    const size_t from = Log().size();
+    auto wait = [&](const char* text) { return WaitFor([&] { return Log().find(text, from) != std::string::npos; }); };
+    Xdo("type --delay 10 ZKLINE");
+    Xdo("key Return");
+    if (!wait("From point: ")) return ::testing::AssertionFailure() << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " click 1");
+    if (!wait("To point: ")) return ::testing::AssertionFailure() << Log().substr(from);
+    Xdo("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " click 1");
+    if (!wait("drawn by")) return ::testing::AssertionFailure() << Log().substr(from);
+    return ::testing::AssertionSuccess();
+  }
   static bool DarkNear(cairo_surface_t* s, int x, int y, int r = 2) { return ZkXServer::DarkNear(s, x, y, r); }
   ZkXServer x_;
   std::string dir_;
@@ -202,13 +215,7 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
 // drawing's picture left on it.
 TEST_F(HostOnScreen, ClosingTheLastSavedDrawingLeavesTheBareWorkspace) {
   ASSERT_TRUE(StartWithLinePlugin("last.dxf"));
-  Xdo("type --delay 10 ZKLINE");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("From point: ")) << Log();
-  Xdo("mousemove 300 300 click 1");
-  ASSERT_TRUE(WaitLog("To point: ")) << Log();
-  Xdo("mousemove 900 700 click 1");
-  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  ASSERT_TRUE(LineByClicks(300, 300, 900, 700));
   for (const char* command : {"QSAVE", "CLOSE"}) {
     const size_t before = Log().size();
     Xdo(std::string("type --delay 10 ") + command);
@@ -279,13 +286,7 @@ TEST_F(HostOnScreen, ADraggedSelectionShowsItsPromptWhileTheDragRuns) {
 // erases the selection.
 TEST_F(HostOnScreen, GripsOfTheSelectionMoveItsPointsAndDeleteErasesIt) {
   ASSERT_TRUE(StartWithLinePlugin("g.dxf"));
-  Xdo("type --delay 10 ZKLINE");
-  Xdo("key Return");
-  ASSERT_TRUE(WaitLog("From point: ")) << Log();
-  Xdo("mousemove 400 300 click 1");
-  ASSERT_TRUE(WaitLog("To point: ")) << Log();
-  Xdo("mousemove 800 300 click 1");
-  ASSERT_TRUE(WaitLog("drawn by")) << Log();
+  ASSERT_TRUE(LineByClicks(400, 300, 800, 300));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // Selected by a click on it: grips at its ends.
   Xdo("mousemove 600 300 click 1");
@@ -343,14 +344,7 @@ TEST_F(HostOnScreen, WindowAndCrossingSelectWhatTheyShould) {
   ASSERT_TRUE(StartWithLinePlugin("s.dxf"));
   // Two short lines: (400,300)-(500,300) and (700,300)-(800,300).
   for (int x : {400, 700}) {
-    size_t before = Log().size();
-    Xdo("type --delay 10 ZKLINE");
-    Xdo("key Return");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("From point: ", before) != std::string::npos; })) << Log();
-    Xdo("mousemove " + std::to_string(x) + " 300 click 1");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("To point: ", before) != std::string::npos; })) << Log();
-    Xdo("mousemove " + std::to_string(x + 100) + " 300 click 1");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("drawn by", before) != std::string::npos; })) << Log();
+    ASSERT_TRUE(LineByClicks(x, 300, x + 100, 300));
   }
   struct Case {
     const char* what;
@@ -512,14 +506,7 @@ std::string AuditAndLines(const std::string& file) {
 TEST_F(HostOnScreen, EachDrawingHasATabAndTheTabChoosesTheCurrentDrawing) {
   ASSERT_TRUE(StartWithLinePlugin("t1.dxf"));
   auto clickedLine = [&](int x0, int y0, int x1, int y1) {
-    const size_t from = Log().size();
-    Xdo("type --delay 10 ZKLINE");
-    Xdo("key Return");
-    EXPECT_TRUE(WaitFor([&] { return Log().find("From point: ", from) != std::string::npos; })) << Log().substr(from);
-    Xdo("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return Log().find("To point: ", from) != std::string::npos; })) << Log().substr(from);
-    Xdo("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return Log().find("drawn by", from) != std::string::npos; })) << Log().substr(from);
+    EXPECT_TRUE(LineByClicks(x0, y0, x1, y1));
   };
   auto shot = [&] {
     Xdo("mousemove 1270 1000");
