@@ -13,6 +13,7 @@
 #include "RunningScript.h"
 #include "StringOpr.h"
 #include "script_frame_test_util.h"
+#include "test_folder.h"
 
 namespace script_out_test {
 
@@ -174,9 +175,8 @@ class RunOutShow : public ::testing::Test {
   bool hadTmp = false;
   ZkShellRecorder oldRecorder = nullptr;
   void SetUp() override {
-    char tmpl[] = "/tmp/zk-out-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zk-out-");
+    ASSERT_FALSE(dir.empty());
     if (const char* t = getenv("TMPDIR")) {
       hadTmp = true;
       oldTmp = t;

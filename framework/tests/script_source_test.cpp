@@ -10,6 +10,7 @@
 #include "RunJScript.h"
 #include "RunningScript.h"
 #include "StringOpr.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ class SourceTest : public ::testing::Test {
   std::string oldTmp;
   bool hadTmp = false;
   void SetUp() override {
-    char tmpl[] = "/tmp/zk-src-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zk-src-");
+    ASSERT_FALSE(dir.empty());
     if (const char* t = getenv("TMPDIR")) {
       hadTmp = true;
       oldTmp = t;

@@ -13,6 +13,7 @@
 
 #include "TurnText.h"
 #include "views_dict_util.h"
+#include "test_folder.h"
 
 namespace views_dict_file_test {
 
@@ -65,9 +66,8 @@ using dicttest::Entry;
 class DictFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zk_dictfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = ZkMakeTestFolder("zk_dictfile_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     ZkFailNextSaves(0);

@@ -20,6 +20,7 @@
 #include "ViewDraw.h"
 #include "run_command.h"
 #include "views_draw_util.h"
+#include "test_folder.h"
 
 namespace views_draw_test {
 
@@ -43,8 +44,7 @@ class DrawView : public ::testing::Test {
     CViewDraw::RegisterFormats();
     CDrawTool::c_drawShape = selection;
     ZkResetInput();
-    char tmpl[] = "/tmp/views_draw_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = ZkMakeTestFolder("views_draw_");
   }
   void TearDown() override {
     ZkResetInput();

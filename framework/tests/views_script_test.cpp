@@ -18,6 +18,7 @@
 #include "StringOpr.h"
 #include "ViewOutput.h"
 #include "ViewScript.h"
+#include "test_folder.h"
 
 namespace views_script_test {
 
@@ -32,8 +33,7 @@ class ScriptViewTest : public ::testing::Test {
 
   void SetUp() override {
     ZkResetInput();
-    char tmpl[] = "/tmp/views_script_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = ZkMakeTestFolder("views_script_");
     frame = new CFrameWnd;
     CCreateContext ctx;
     ctx.m_pNewViewClass = RUNTIME_CLASS(CViewScript);

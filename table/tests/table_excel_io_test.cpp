@@ -24,6 +24,7 @@
 #include "run_command.h"
 #include "xlauto.h"
 #include "xlbook.h"
+#include "test_folder.h"
 
 namespace table_excel_io_test {
 
@@ -36,8 +37,7 @@ COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR)
 struct TempFolder {
   std::string path;
   TempFolder() {
-    char tmpl[] = "/tmp/zktblioXXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zktblio");
   }
   ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
 };

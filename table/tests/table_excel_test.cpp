@@ -11,6 +11,7 @@
 #include "LinkExcelInfo.h"
 #include "TableParam.h"
 #include "xlbook.h"
+#include "test_folder.h"
 
 namespace table_excel_test {
 
@@ -21,8 +22,7 @@ COleVariant Omitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR)
 struct TempFolder {
   std::string path;
   TempFolder() {
-    char tmpl[] = "/tmp/zktblxlXXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zktblxl");
   }
   ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
 };

@@ -14,13 +14,13 @@
 
 #include "STDGlobeInfo.h"
 #include "TableGlobeInfo.h"
+#include "test_folder.h"
 
 namespace {
 
 struct Root {
   Root() {
-    char tmpl[] = "/tmp/zk-tableglobe-XXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zk-tableglobe-");
     saved = STDGlobeInfo()->m_sRootPath;
     STDGlobeInfo()->SetRootPath(CString(path.c_str()) + L"/");
   }

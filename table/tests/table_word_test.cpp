@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TableParam.h"
+#include "test_folder.h"
 
 namespace table_word_test {
 
@@ -19,8 +20,7 @@ namespace {
 struct TempFolder {
   std::string path;
   TempFolder() {
-    char tmpl[] = "/tmp/zktblwdXXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zktblwd");
   }
   ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
   std::string Docx(const std::string& name) const {

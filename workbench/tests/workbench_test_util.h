@@ -20,6 +20,7 @@
 #include "STDGlobeInfo.h"
 #include "run_command.h"
 #include "scoped_env.h"
+#include "test_folder.h"
 
 // Texts show as UTF-8 in failure messages (one definition with the framework's test helpers).
 #ifndef ZK_CSTRING_PRINT_TO
@@ -32,9 +33,8 @@ namespace wbtest {
 class StagedRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zk_workbench_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = ZkMakeTestFolder("zk_workbench_");
+    ASSERT_FALSE(root_.empty());
     for (const char* d : {"reg", "run", "tmp"}) {
       const std::string dir = root_ + "/" + d;
       ASSERT_EQ(0, mkdir(dir.c_str(), 0700));

@@ -21,6 +21,7 @@
 
 #include "arxHeaders.h"
 #include "../render.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +30,7 @@ namespace {
 struct Scratch {
   std::string path;
   Scratch() {
-    char tmpl[] = "/tmp/zk-saves-XXXXXX";
-    path = mkdtemp(tmpl);
+    path = ZkMakeTestFolder("zk-saves-");
     setenv("ZK_REGISTRY_DIR", (path + "/registry").c_str(), 1);
   }
   ~Scratch() {

@@ -5,12 +5,12 @@
 #include <string>
 #include "dxf_entity_groups.h"
 #include "run_command.h"
+#include "test_folder.h"
 
 namespace {
 struct Folder {
     Folder() {
-        char tmpl[] = "/tmp/zk-kept-XXXXXX";
-        path = mkdtemp(tmpl);
+        path = ZkMakeTestFolder("zk-kept-");
     }
     ~Folder() { ZkRunCommand("rm -rf '" + path + "'"); }
     std::string file(const std::string& n) const { return path + "/" + n; }

@@ -15,6 +15,7 @@
 
 #include "ScriptKeyWord.h"
 #include "editor_view_fixture.h"
+#include "test_folder.h"
 
 namespace editor_test {
 
@@ -23,9 +24,8 @@ class KeywordHelp : public EditorViewTest {
   std::string dir;
   void SetUp() override {
     EditorViewTest::SetUp();
-    char tmpl[] = "/tmp/zkhelpXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zkhelp");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     EditorViewTest::TearDown();

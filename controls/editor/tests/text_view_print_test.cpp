@@ -18,6 +18,7 @@
 #include "editor_view_fixture.h"
 #include "private_cups.h"
 #include "run_command.h"
+#include "test_folder.h"
 
 namespace editor_test {
 
@@ -69,9 +70,8 @@ class TextViewPrint : public EditorViewTest {
   std::unique_ptr<PrivateRegistry> registry;
   void SetUp() override {
     EditorViewTest::SetUp();
-    char tmpl[] = "/tmp/zkprintXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zkprint");
+    ASSERT_FALSE(dir.empty());
     registry = std::make_unique<PrivateRegistry>();
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "test_folder.h"
 
 namespace bmp_file_test {
 
@@ -50,9 +51,8 @@ class BmpFile : public ::testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    char tmpl[] = "/tmp/zkbmpXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zkbmp");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
   CString Write(const char* name, const std::vector<unsigned char>& bytes) {

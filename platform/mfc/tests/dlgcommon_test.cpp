@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "test_folder.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ class FileDlgTest : public ::testing::Test {
   std::string dir;
   std::wstring wdir;
   void SetUp() override {
-    char tmpl[] = "/tmp/zkdlgXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zkdlg");
+    ASSERT_FALSE(dir.empty());
     wdir = std::wstring(dir.begin(), dir.end());
     FILE* f = fopen((dir + "/a.txt").c_str(), "w");
     fputs("x", f);

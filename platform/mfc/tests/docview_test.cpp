@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include "test_folder.h"
 
 namespace {
 
@@ -82,9 +83,8 @@ class DocViewTest : public ::testing::Test {
   std::string dir;
   std::wstring wdir;
   void SetUp() override {
-    char tmpl[] = "/tmp/zkdocXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zkdoc");
+    ASSERT_FALSE(dir.empty());
     wdir = std::wstring(dir.begin(), dir.end());
     RegisterNoteResources();
     g_updates = g_viewCommands = 0;

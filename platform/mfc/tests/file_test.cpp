@@ -9,15 +9,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "test_folder.h"
 
 namespace {
 
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zkfileXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_dir = ZkMakeTestFolder("zkfile");
+    ASSERT_FALSE(m_dir.empty());
   }
   void TearDown() override {
     std::string cmd = "rm -rf '" + m_dir + "'";

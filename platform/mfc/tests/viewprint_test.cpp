@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "dc_fixture.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -89,9 +90,8 @@ class ViewPrintTest : public ::testing::Test {
   CPagesView* view = nullptr;
   void SetUp() override {
     ZkUseTestFonts();
-    char tmpl[] = "/tmp/zk_viewprint_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ZkMakeTestFolder("zk_viewprint_");
+    ASSERT_FALSE(dir.empty());
     g_calls.clear();
     doc = new CPagesDoc;
     doc->m_bAutoDelete = FALSE;
