@@ -11,6 +11,7 @@
 
 #include "RulerBar.h"
 #include "views_draw_util.h"
+#include "test_folder.h"
 
 namespace views_word_ruler_test {
 
@@ -262,7 +263,8 @@ TEST_F(RulerTest, ThePaintedBandShowsTextAreaMarginAndRows) {
   view->margins = CRect(0, 0, 1440, 0);
   Update();
   frame->RecalcLayout();
-  CString png = CString(::testing::TempDir().c_str()) + L"ruler_band.png";
+  const ZkTestFolder temp("zk-ruler-");
+  CString png = CString((temp / "ruler_band.png").c_str());
   ASSERT_TRUE(ZkWindowToPng(ruler->m_hWnd, png));
   CPoint o = ruler->GetOrigin();
   int T = ruler->XTwipsToRuler(ruler->m_nTextWidth), M = ruler->XTwipsToRuler(12240);

@@ -12,6 +12,7 @@
 
 #include "Glimmerdock.h"
 #include "run_command.h"
+#include "test_folder.h"
 
 const double kPi = 3.14159265358979323846;
 
@@ -54,10 +55,11 @@ int LoadBytes(const Bytes& b, F f) {
   }
 }
 
+// A folder of the program's own, removed at its end: a second copy of the
+// suite writes the same names.
 inline std::string TempDir() {
-  std::string d = ::testing::TempDir();
-  if (!d.empty() && d.back() == '/') d.pop_back();
-  return d;
+  static const ZkTestFolder folder("zkglimmer-");
+  return folder.path();
 }
 
 inline CString TempPath(const char* name) { return CString((TempDir() + "/" + name).c_str()); }

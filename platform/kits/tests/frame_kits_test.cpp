@@ -12,6 +12,7 @@
 #include "FlatComboBox.h"
 #include "MenuBar.h"
 #include "TrueColorToolBar.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -397,9 +398,9 @@ TEST_F(FrameKits, PictureOfTheFrameInksEveryKit) {
   CRect both;
   both.IntersectRect(&paneInPicture, &barInPicture);
   EXPECT_EQ(barInPicture, both);  // the progress bar lies inside its pane
-  const std::wstring png = ZkFromNative(::testing::TempDir() + "kits_frame.png");
+  const ZkTestFolder temp("zkkits-");
+  const std::wstring png = ZkFromNative(temp / "kits_frame.png");
   EXPECT_TRUE(ZkSaveBitmapPng(bmp, png.c_str()));
-  DeleteFileW(png.c_str());
   DeleteObject(bmp);
 }
 

@@ -10,6 +10,7 @@
 #include "ST_SplitterWnd.h"
 #include "SizingControlBarCF.h"
 #include "kits_render.h"
+#include "test_folder.h"
 
 using namespace kits_test;
 
@@ -90,7 +91,8 @@ TEST(FramePicture, EveryKitInksWhatItsLayoutGaveIt) {
     EXPECT_GT(Inked(r.bmp, pr, At(r.bmp, pr.right - 2, pr.bottom - 2)), 5);
   }
   // the picture as a PNG file
-  const std::string path = ::testing::TempDir() + "kits_every_kit.png";
+  const ZkTestFolder temp("zkkits-");
+  const std::string path = temp / "kits_every_kit.png";
   const std::wstring wpath = ZkFromNative(path);
   ASSERT_TRUE(ZkWindowToPng(f->m_hWnd, wpath.c_str()));
   FILE* fp = std::fopen(path.c_str(), "rb");
@@ -100,7 +102,6 @@ TEST(FramePicture, EveryKitInksWhatItsLayoutGaveIt) {
   std::fclose(fp);
   EXPECT_EQ(sig[0], 0x89);
   EXPECT_EQ(std::string((const char*)sig + 1, 3), "PNG");
-  std::remove(path.c_str());
   CloseFrame(watched);
   EXPECT_EQ(watched, nullptr);
 }

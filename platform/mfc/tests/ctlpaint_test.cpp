@@ -12,6 +12,7 @@
 
 #include "dc_fixture.h"
 #include "zktext.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -145,10 +146,11 @@ TEST_F(ControlPaint, DialogControlsRecordWhatTheyDraw) {
   cairo_destroy(cr);
   cairo_surface_destroy(ref);
   DeleteObject(bmp);
-  auto path = std::filesystem::path(::testing::TempDir()) / "zk_dialog.png";
-  EXPECT_TRUE(ZkWindowToPng(d, CString(path.string().c_str())));
-  EXPECT_GT(std::filesystem::file_size(path), 100u);
-  std::filesystem::remove(path);
+  const ZkTestFolder temp("zk-dialog-");
+  const std::string path = temp / "zk_dialog.png";
+  EXPECT_TRUE(ZkWindowToPng(d, CString(path.c_str())));
+  std::error_code error;
+  EXPECT_GT(std::filesystem::file_size(path, error), 100u);
   dlg.DestroyWindow();
 }
 

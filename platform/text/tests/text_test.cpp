@@ -60,9 +60,10 @@ std::vector<unsigned char> MakeShapesFont() {
   });
 }
 
+// In a folder of the program's own: a second copy of the suite writes the same names.
 std::string TempPath(const char* name) {
-  std::string dir = ::testing::TempDir();
-  return dir + "/" + name;
+  static const ZkTestFolder folder("zk-text-");
+  return folder / name;
 }
 
 }  // namespace

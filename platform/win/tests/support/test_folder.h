@@ -4,6 +4,7 @@
 // everything in it when the value goes, a failed assertion included.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -33,8 +34,11 @@ inline void ZkRemoveTestFolder(const std::string& path) {
 
 class ZkTestFolder {
  public:
-  explicit ZkTestFolder(const std::string& prefix = "zk-test-") : path_(ZkMakeTestFolder(prefix)) {}
-  ~ZkTestFolder() { ZkRemoveTestFolder(path_); }
+  explicit ZkTestFolder(const std::string& prefix = "zk-test-") : path_(ZkMakeTestFolder(prefix)), owner_(getpid()) {}
+  // (a child the test forked that ends through exit() leaves it to its parent)
+  ~ZkTestFolder() {
+    if (getpid() == owner_) ZkRemoveTestFolder(path_);
+  }
   ZkTestFolder(const ZkTestFolder&) = delete;
   ZkTestFolder& operator=(const ZkTestFolder&) = delete;
   // "" when the folder could not be made.
@@ -43,4 +47,5 @@ class ZkTestFolder {
 
  private:
   std::string path_;
+  pid_t owner_;
 };
