@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <map>
 #include <functional>
 
 #include "StartOptionsDlg.h"
@@ -609,6 +610,43 @@ TEST_F(Configurator, HelpGoesToTheOpenerOrSaysItIsMissing) {
   EXPECT_EQ(ZkFromUtf8(install_.native()) + L"/HELP\\Zarnek.chm", shell.calls[0].call.file);
   EXPECT_EQ(CStartOptionsDlg::GetMakerWebSite().GetString(), shell.calls[1].call.file);
   EXPECT_EQ(SW_SHOWMAXIMIZED, shell.calls[1].call.show);
+}
+
+// The captions fit their controls as on Windows, where the dialog's units
+// follow its font: check boxes and radio buttons beside their box, buttons
+// and labels within their own width.
+TEST_F(Configurator, CaptionsFitTheirControls) {
+  Init();
+  UiPlay ui;
+  std::map<std::wstring, int> room;  // pixels to spare, by caption
+  ui.Dialog([&](CStartOptionsDlg* dlg) {
+    for (CWnd* c = dlg->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+      CString text;
+      c->GetWindowText(text);
+      wchar_t cls[32] = L"";
+      ::GetClassNameW(c->GetSafeHwnd(), cls, 32);
+      const DWORD style = c->GetStyle();
+      const DWORD type = style & BS_TYPEMASK;
+      const bool button = wcscmp(cls, L"Button") == 0, label = wcscmp(cls, L"Static") == 0;
+      if (text.IsEmpty() || !(button || label) || (button && (type == BS_GROUPBOX || (style & BS_BITMAP)))) continue;
+      const bool beside = button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON;
+      CClientDC dc(c);
+      CFont* old = dc.SelectObject(c->GetFont());
+      const CSize size = dc.GetTextExtent(text);
+      dc.SelectObject(old);
+      CRect client;
+      c->GetClientRect(&client);
+      // a box and the gap after it take 17 pixels
+      room[text.GetString()] = client.Width() - (beside ? 17 : 2) - size.cx;
+    }
+    return IDCANCEL;
+  });
+  EXPECT_EQ(0, Run());
+  for (const wchar_t* caption : {L"关联菜单文件(.mni)", L"脱离 AutoCAD 执行", L"将包内型文件拷贝到 CAD", L"立即启动",
+                                 L"参数窗口", L"请选择 AutoCAD 版本及加载的插件", L"Quennit编译器", L"确 定", L"全 选"}) {
+    ASSERT_EQ(1u, room.count(caption)) << ZkToUtf8(caption);
+    EXPECT_GE(room[caption], 0) << ZkToUtf8(caption);
+  }
 }
 
 TEST_F(Configurator, EnterAndEscapeLeaveTheDialogOpen) {

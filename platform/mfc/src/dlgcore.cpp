@@ -5,6 +5,8 @@
 #include <iostream>
 #include <algorithm>
 #include <cwctype>
+#include <map>
+#include <mutex>
 
 #include "zkkeys.h"
 
@@ -287,11 +289,56 @@ BOOL EndDialog(HWND h, INT_PTR nResult) {
   return TRUE;
 }
 
+namespace {
+// The rule for a size alone, at 96 dots an inch: 8 pt gives 6 x 13 pixels.
+POINT RuleBaseUnits96(int px96) { return POINT{((px96 + 2) * 6 + 6) / 13, px96 + 2}; }
+POINT Scaled(POINT bu96) { return POINT{MulDiv(bu96.x, ZkScreenDpi(), 96), MulDiv(bu96.y, ZkScreenDpi(), 96)}; }
+
+// Base units of a dialog font as Windows takes them: the average width of the
+// 52 letters, rounded, and the font's cell height. Measured at 96 dots an inch
+// and scaled, so a dialog grows by the screen's factor exactly; a wider face
+// gives a wider dialog, and its texts fit as they did on Windows.
+POINT FontBaseUnits(const std::wstring& face, int px96) {
+  static std::mutex lock;
+  static std::map<std::pair<std::wstring, int>, POINT> known;
+  POINT bu{0, 0};
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find({face, px96});
+    if (it != known.end()) bu = it->second;
+  }
+  if (!bu.y) {
+    LOGFONTW lf{};
+    lf.lfHeight = -px96;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ old = dc && f ? SelectObject(dc, f) : nullptr;
+    static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE size{};
+    TEXTMETRICW tm{};
+    if (old && GetTextExtentPoint32W(dc, kLetters, 52, &size) && GetTextMetricsW(dc, &tm) && size.cx > 0 && tm.tmHeight > 0)
+      bu = POINT{(size.cx / 26 + 1) / 2, tm.tmHeight};
+    else
+      bu = RuleBaseUnits96(px96);
+    if (old) SelectObject(dc, old);
+    if (f) DeleteObject(f);
+    if (dc) DeleteDC(dc);
+    std::lock_guard<std::mutex> hold(lock);
+    known[{face, px96}] = bu;
+  }
+  return Scaled(bu);
+}
+
+int TemplateFontPx96(const ZkDlgTemplate* t) { return ((t && t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72; }
+}  // namespace
+
 POINT ZkDlgBaseUnits(const ZkDlgTemplate* t) {
-  int pt = t && t->nPointSize > 0 ? t->nPointSize : 8;
-  int cy = MulDiv((pt * 96 + 36) / 72 + 2, ZkScreenDpi(), 96);  // 8 pt: 13 pixels at 96 dots an inch
-  int cx = (cy * 6 + 6) / 13;         // 8 pt: 6 pixels
-  return POINT{cx, cy};
+  // A dialog without a font of its own keeps the rule of the 8-point size.
+  if (!t || (t->strFont.IsEmpty() && !(t->dwStyle & DS_SETFONT))) return Scaled(RuleBaseUnits96(TemplateFontPx96(t)));
+  return FontBaseUnits(t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, TemplateFontPx96(t));
 }
 
 LONG GetDialogBaseUnits() { return MAKELONG(MulDiv(8, ZkScreenDpi(), 96), MulDiv(16, ZkScreenDpi(), 96)); }
@@ -304,8 +351,7 @@ BOOL MapDialogRect(HWND hDlg, LPRECT r) {
     LOGFONT lf;
     if (w->font && ZkFontInfo(w->font, &lf) && lf.lfHeight) {
       int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-      bu.y = px + MulDiv(2, ZkScreenDpi(), 96);
-      bu.x = (bu.y * 6 + 6) / 13;
+      bu = FontBaseUnits(lf.lfFaceName, MulDiv(px, 96, ZkScreenDpi()));
     }
   }
   r->left = r->left * bu.x / 4;

@@ -307,6 +307,43 @@ TEST_F(DlgTest, TemplateUnitsFontAndCreationMessages) {
   dlg.DestroyWindow();
 }
 
+// Dialog units follow the dialog's font as Windows measures it (the 52
+// letters' average width, the cell height): Tahoma 9 is 7 x 14 pixels to four
+// by eight units, as on Windows, so captions laid out for it fit.
+TEST_F(DlgTest, DialogUnitsFollowTheDialogsFont) {
+  struct Case {
+    const wchar_t* face;
+    int points;
+    CSize units;
+  } cases[] = {
+      {L"MS Shell Dlg", 8, CSize(6, 13)},
+      {L"Tahoma", 8, CSize(6, 13)},
+      {L"Tahoma", 9, CSize(7, 14)},
+  };
+  HINSTANCE fonts = (HINSTANCE)0x7702;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << ZkToUtf8(c.face) << " " << c.points);
+    ZkDlgTemplate t(IDD_TEST, L"Units", 0, 0, 100, 40, DS_SETFONT | WS_POPUP | WS_CAPTION, c.face, c.points);
+    t.AutoCheckBox(L"Box", IDC_FLAG, 4, 8, 40, 10);
+    AfxRegisterDialog(fonts, t);
+    AfxSetResourceHandle(fonts);
+    CDialog d;
+    ASSERT_TRUE(d.Create(IDD_TEST, nullptr));
+    CRect r(0, 0, 4, 8);
+    d.MapDialogRect(&r);
+    EXPECT_EQ(r.Size(), c.units);
+    CRect client, box;
+    d.GetClientRect(&client);
+    EXPECT_EQ(client.Size(), CSize(100 * c.units.cx / 4, 40 * c.units.cy / 8));
+    d.GetDlgItem(IDC_FLAG)->GetWindowRect(&box);
+    d.ScreenToClient(&box);
+    EXPECT_EQ(box, CRect(c.units.cx, c.units.cy, 44 * c.units.cx / 4, 18 * c.units.cy / 8));
+    d.DestroyWindow();
+    AfxSetResourceHandle(kModule);
+    AfxRemoveResources(fonts);
+  }
+}
+
 TEST_F(DlgTest, TemplatesAreLookedUpPerModule) {
   HINSTANCE other = (HINSTANCE)0x7701;
   ZkDlgTemplate t(IDD_TEST, L"Other", 0, 0, 50, 40);

@@ -72,16 +72,20 @@ std::vector<Face*>& g_retired = *new std::vector<Face*>;
 // Windows faces the suite names, to the free faces that stand in for them.
 const char* const kSansFace = "DejaVu Sans";
 const char* const kMonoFace = "DejaVu Sans Mono";
+// Tahoma, the dialogs' face, is a narrower Verdana as DejaVu Sans Condensed is
+// a narrower Vera: the same letters' widths, so dialogs laid out in Tahoma's
+// units hold their texts.
+const char* const kDialogFace = "DejaVu Sans Condensed";
 struct Substitute { const wchar_t* face; const char* family; };
 const Substitute kSubstitutes[] = {
     {L"\u5B8B\u4F53", kFallbackFace},        // 宋体
     {L"\u65B0\u5B8B\u4F53", kFallbackFace},  // 新宋体
     {L"SimSun", kFallbackFace},
     {L"NSimSun", kFallbackFace},
-    {L"MS Shell Dlg", kSansFace},
-    {L"MS Shell Dlg 2", kSansFace},
-    {L"MS Sans Serif", kSansFace},
-    {L"Tahoma", kSansFace},
+    {L"MS Shell Dlg", kDialogFace},
+    {L"MS Shell Dlg 2", kDialogFace},
+    {L"MS Sans Serif", kDialogFace},
+    {L"Tahoma", kDialogFace},
     {L"Arial", kSansFace},
     {L"System", kSansFace},
     {L"Courier New", kMonoFace},
