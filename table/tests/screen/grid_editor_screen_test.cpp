@@ -18,6 +18,7 @@
 #include "GridCellCombo.h"
 #include "GridCtrl.h"
 #include "screen_fixture.h"
+#include "screen_user.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TEST_F(Desktop, TheScriptEditorTakesTypedAndPastedChineseAndSavesItAsGbk) {
   PumpFor(100);
   ClickMiddle(*view);
   view->SetFocus();  // as the view's frame gives it the focus when it activates
+  KeepCharactersOnKeys("中文 ab");
   RunPumping("xdotool type --delay 40 '中文 ab'");
   EXPECT_TRUE(PumpUntil([&] { return b.GetLineCount() > 0 && b.GetLineLength(0) >= 7; }));
   // text another program copied, pasted with Ctrl+V after it

@@ -206,6 +206,7 @@ TEST_P(DesktopTyping, AModalDialogClickedAndTypedIntoEndsWithTheTypedText) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::string at = std::to_string((int)dlg.m_x) + " " + std::to_string((int)dlg.m_y);
     Server()->Run("xdotool mousemove " + at + " click 1");
+    KeepCharactersOnKeys(GetParam().typed);
     Server()->Run(std::string("xdotool type --delay 40 '") + GetParam().typed + "'");
     Server()->Run("xdotool key Return");
     // a dialog the keys did not reach is cancelled, so the test ends

@@ -4,6 +4,7 @@
 // private folder for the files the dialogs choose.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,10 +12,56 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screen_fixture.h"
 
 namespace zkscreen {
+
+// Gives the characters of a text that the server's keyboard map lacks keys
+// of their own, for good. xdotool binds such a character to a spare key only
+// while it types it: a busy program that reads the map after it was undone
+// gets no character (a Chinese letter went missing from typed paths).
+inline void KeepCharactersOnKeys(const std::string& utf8) {
+  std::vector<KeySym> syms;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = (unsigned char)utf8[i];
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (!more || i + more >= utf8.size()) {  // ASCII, or a sequence cut short
+      i += 1;
+      continue;
+    }
+    unsigned cp = c & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) cp = (cp << 6) | ((unsigned char)utf8[i + k] & 0x3F);
+    i += more + 1;
+    syms.push_back(cp < 0x100 ? (KeySym)cp : (KeySym)(0x1000000 | cp));
+  }
+  if (syms.empty()) return;
+  Display* d = XOpenDisplay(Server()->Display().c_str());
+  if (!d) return;
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
+  auto has = [&](KeySym s) {
+    for (int j = 0; j < (hi - lo + 1) * per; ++j)
+      if (map[j] == s) return true;
+    return false;
+  };
+  for (KeySym s : syms) {
+    if (!map || has(s)) continue;
+    for (int kc = hi; kc >= lo; --kc) {  // spare key codes lie at the top
+      KeySym* row = map + (size_t)(kc - lo) * per;
+      if (std::any_of(row, row + per, [](KeySym k) { return k != NoSymbol; })) continue;
+      KeySym pair[2] = {s, s};
+      XChangeKeyboardMapping(d, kc, 2, pair, 1);
+      row[0] = s;
+      break;
+    }
+  }
+  XSync(d, False);
+  if (map) XFree(map);
+  XCloseDisplay(d);
+}
 
 // A user at the desktop: waits for the window of a title, gives it the
 // focus, acts on it, and closes it through the window manager's close button
@@ -141,6 +188,7 @@ inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool 
     // ctrl+l hides a location entry that has the focus: pressed only while no entry answered
     if (focusEntry) Server()->Run("xdotool key ctrl+l");
     Server()->Run("xdotool key ctrl+a");
+    KeepCharactersOnKeys(text);
     Server()->Run("xdotool type --delay 30 '" + text + "'");
     std::string shown = FocusedEntryText();
     if (shown.compare(0, text.size(), text) == 0) return true;
