@@ -64,11 +64,12 @@ TEST_F(EditorOpenScreen, APathTypedIntoTheOpenChooserOpensTheScriptInTheEditor) 
   PumpFor(100);
   EXPECT_EQ(ViewText(frame->GetViewScript()).find(L"int typed"), std::wstring::npos);
   // the editor's own Open, as the menu gives it; the chooser takes the typed path
-  User user("打开", [&](const std::string& xid) { TypePath(xid, path); });
+  std::string typing = "the chooser did not show";
+  User user("打开", [&](const std::string& xid) { typing = TypePath(xid, path); });
   ASSERT_TRUE(ZkChooseMenuCommand(frame, CFrameScript::ID_SCRIPT_OPEN));
   user.Done();
   PumpFor(100);
-  EXPECT_EQ(ViewText(frame->GetViewScript()), L"int typed = 42;\r// 中文 note");
+  EXPECT_EQ(ViewText(frame->GetViewScript()), L"int typed = 42;\r// 中文 note") << typing;
   CString title;
   frame->GetWindowText(title);
   EXPECT_NE(std::wstring((LPCTSTR)title).find(L"门 door"), std::wstring::npos) << ZkToUtf8((LPCTSTR)title);

@@ -898,6 +898,27 @@ gboolean OnFocus(GtkWidget* win, GdkEventFocus* e, gpointer) {
   return FALSE;
 }
 
+// A key typed into a chooser ahead of what it shows, as on a busy machine.
+// The focus may be on a widget not made yet: the location entry, shown and
+// focused by Ctrl+L but realized only when the chooser is next laid out;
+// GTK would drop each key of the path typed after Ctrl+L (with a warning),
+// so the entry is made first. Enter may come before the Open button, kept
+// insensitive while nothing is chosen, caught up with the path typed: it is
+// made sensitive as the chooser makes it once a file is named, and Enter
+// opens the path.
+gboolean OnChooserKey(GtkWidget* dialog, GdkEventKey* e, gpointer) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (focus && !gtk_widget_get_realized(focus)) gtk_widget_realize(focus);
+  bool enter = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter || e->keyval == GDK_KEY_ISO_Enter;
+  GtkWidget* open = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  if (e->type == GDK_KEY_PRESS && enter && open && !gtk_widget_get_sensitive(open) && focus && GTK_IS_ENTRY(focus))
+    if (gchar* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog))) {
+      gtk_widget_set_sensitive(open, TRUE);
+      g_free(uri);
+    }
+  return FALSE;
+}
+
 gboolean OnDelete(GtkWidget* win, GdkEvent*, gpointer) {
   // the close button asks the window, which may refuse (a modified document)
   if (Top* t = g_self->FindWidget(win))
@@ -1347,6 +1368,8 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(p.caption).c_str(), parent, act, "取消", GTK_RESPONSE_CANCEL,
                                                  save ? "保存(_S)" : "打开(_O)", GTK_RESPONSE_ACCEPT, nullptr);
       GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+      g_signal_connect(d, "key-press-event", G_CALLBACK(OnChooserKey), nullptr);
+      g_signal_connect(d, "key-release-event", G_CALLBACK(OnChooserKey), nullptr);
       // the layer asks before overwriting, with the call's own flags and texts
       gtk_file_chooser_set_do_overwrite_confirmation(fc, FALSE);
       UINT flags = (UINT)wcstoul(field(L"flags").c_str(), nullptr, 10);

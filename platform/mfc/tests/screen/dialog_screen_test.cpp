@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,21 +101,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
 
 // --- file and folder choosers ---------------------------------------------------------------------------------------
-TEST_F(Desktop, ATypedPathInTheOpenChooserIsTheChosenFile) {
-  TempDir dir;
-  std::string want = dir.File("drawing one.qnf", "x");
-  wchar_t buf[1024] = L"";
+// An Open of an existing script, the chosen name going to buf.
+OPENFILENAMEW OpenScript(const wchar_t* title, wchar_t (&buf)[1024]) {
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.lpstrTitle = L"Open script";
+  ofn.lpstrTitle = title;
   ofn.lpstrFilter = L"Scripts (*.qnf)\0*.qnf\0All files (*.*)\0*.*\0";
   ofn.lpstrFile = buf;
   ofn.nMaxFile = 1024;
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-  User user("Open script", [&](const std::string& xid) { TypePath(xid, want); });
+  return ofn;
+}
+
+TEST_F(Desktop, ATypedPathInTheOpenChooserIsTheChosenFile) {
+  TempDir dir;
+  std::string want = dir.File("drawing one.qnf", "x");
+  wchar_t buf[1024] = L"";
+  OPENFILENAMEW ofn = OpenScript(L"Open script", buf);
+  std::string typing = "the chooser did not show";
+  User user("Open script", [&](const std::string& xid) { typing = TypePath(xid, want); });
   BOOL ok = GetOpenFileNameW(&ofn);
   user.Done();
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(ok) << typing;
+  EXPECT_EQ(ZkToUtf8(buf), want);
+}
+
+// Holds the window layer's thread inside the loop of the dialog it shows,
+// as a long piece of work would, until released: what the user does
+// meanwhile waits in the queue and reaches the dialog in one go.
+class BusyProgram {
+ public:
+  BusyProgram() : s_(std::make_shared<State>()) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, &BusyProgram::Hold, new std::shared_ptr<State>(s_),
+                    [](gpointer p) { delete static_cast<std::shared_ptr<State>*>(p); });
+  }
+  ~BusyProgram() { Release(); }
+  bool Held() const { return WaitUntil([&] { return s_->held.load(); }); }
+  void Release() { s_->released = true; }
+
+ private:
+  struct State {
+    std::atomic<bool> held{false}, released{false};
+  };
+  static gboolean Hold(gpointer p) {
+    State& s = **static_cast<std::shared_ptr<State>*>(p);
+    s.held = true;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!s.released && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return G_SOURCE_REMOVE;
+  }
+  std::shared_ptr<State> s_;
+};
+
+// The user types ctrl+l, the path and Enter while the program is too busy
+// to take them: the chooser, when it gets to them, takes every key, though
+// the location entry ctrl+l shows is not made until the keys are done.
+TEST_F(Desktop, APathTypedAheadOfABusyChooserIsTheChosenFile) {
+  TempDir dir;
+  std::string want = dir.File("typed ahead.qnf", "x");
+  wchar_t buf[1024] = L"";
+  OPENFILENAMEW ofn = OpenScript(L"Open ahead", buf);
+  std::string failure = "the chooser did not show";
+  User user("Open ahead", [&](const std::string& xid) {
+    {
+      BusyProgram busy;
+      if (!busy.Held()) return;
+      Server()->Run("xdotool key ctrl+l");
+      Server()->Run("xdotool type --delay 10 '" + want + "'");
+      Server()->Run("xdotool key Return");
+    }
+    if (WaitUntil([&] { return !Showing(xid); })) {
+      failure.clear();
+      return;
+    }
+    failure = "the chooser was still up 30 s after the keys; its entry had \"" + FocusedEntryText() + "\"";
+    User::Close(xid);
+  });
+  BOOL ok = GetOpenFileNameW(&ofn);
+  user.Done();
+  ASSERT_TRUE(ok) << failure;
   EXPECT_EQ(ZkToUtf8(buf), want);
 }
 

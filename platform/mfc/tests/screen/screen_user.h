@@ -176,25 +176,76 @@ inline std::string FocusedEntryText(int ms = 10000) {
   return text == "zk-none" ? std::string() : text;
 }
 
+// Characters outside ASCII get keys of their own on the private server,
+// kept while it runs: xdotool would bind each to a spare key only for its
+// press and take the binding back at once, and a busy program, which reads
+// the keyboard's map when it gets to the key, would find nothing there.
+inline void KeepKeysFor(const std::string& text) {
+  std::vector<KeySym> wanted;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = (unsigned char)text[i];
+    const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned long u = lead & (0x7F >> n);
+    for (int k = 1; k < n && i + k < text.size(); ++k) u = (u << 6) | ((unsigned char)text[i + k] & 0x3F);
+    i += n;
+    if (n > 1) wanted.push_back(u < 0x100 ? u : 0x1000000 | u);  // Latin-1's keysyms are their code points
+  }
+  if (wanted.empty()) return;
+  Display* d = XOpenDisplay(Server()->Display().c_str());
+  if (!d) return;
+  int lo = 0, hi = 0, per = 0;
+  XDisplayKeycodes(d, &lo, &hi);
+  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
+  auto bound = [&](int code, KeySym s) {
+    for (int j = 0; j < per; ++j)
+      if (s ? map[(code - lo) * per + j] == s : map[(code - lo) * per + j] != NoSymbol) return true;
+    return false;
+  };
+  int spare = hi;
+  for (KeySym s : wanted) {
+    bool have = false;
+    for (int code = lo; code <= hi && !have; ++code) have = bound(code, s);
+    while (!have && spare >= lo && bound(spare, NoSymbol)) --spare;
+    if (have || spare < lo || per < 2) continue;
+    KeySym* at = map + (spare - lo) * per;
+    at[0] = at[1] = s;
+    XChangeKeyboardMapping(d, spare, 2, at, 1);
+  }
+  XSync(d, False);
+  XFree(map);
+  XCloseDisplay(d);
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+inline Deadline SecondsFromNow(int s) { return std::chrono::steady_clock::now() + std::chrono::seconds(s); }
+inline int MsLeft(Deadline end) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+  return ms > 0 ? (int)ms : 0;
+}
+
 // Types text into the entry that has the focus in window xid (after ctrl+l,
 // which shows and focuses a chooser's location entry, when asked) until the
-// entry shows it: keys a busy window took before its entry was ready are
-// typed again. A completion the chooser adds after the text counts as shown.
-inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool location) {
+// entry shows it or the time runs out: keys a busy window took before its
+// entry was ready are typed again. A completion the chooser adds after the
+// text counts as shown. *shown gets what the entry showed last.
+inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool location, std::string* shown = nullptr,
+                          Deadline end = SecondsFromNow(60)) {
+  KeepKeysFor(text);
   bool focusEntry = location;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end && !Stopped() && Showing(xid)) {
+  std::string last;
+  while (MsLeft(end) > 0 && !Stopped() && Showing(xid)) {
     FocusXWindow(xid);
     // ctrl+l hides a location entry that has the focus: pressed only while no entry answered
     if (focusEntry) Server()->Run("xdotool key ctrl+l");
     Server()->Run("xdotool key ctrl+a");
     KeepCharactersOnKeys(text);
     Server()->Run("xdotool type --delay 30 '" + text + "'");
-    std::string shown = FocusedEntryText();
-    if (shown.compare(0, text.size(), text) == 0) return true;
-    focusEntry = location && shown.empty();
+    last = FocusedEntryText(std::min(10000, std::max(MsLeft(end), 1000)));
+    if (last.compare(0, text.size(), text) == 0) break;
+    focusEntry = location && last.empty();
   }
-  return false;
+  if (shown) *shown = last;
+  return last.compare(0, text.size(), text) == 0;
 }
 
 // Types a full path into the chooser of window xid (in its location entry
@@ -202,18 +253,27 @@ inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool 
 // until the chooser answers: it goes, or a window of its title asks a
 // question. When the chooser took the keys after the Enter and still shows
 // the path, its completion list had the Enter, which is pressed again.
-inline void TypePath(const std::string& xid, const std::string& path, bool save = false) {
+// "" once the chooser answered; else, after a minute, what it showed, and
+// the chooser is closed so that the test goes on to say so.
+inline std::string TypePath(const std::string& xid, const std::string& path, bool save = false) {
+  const Deadline end = SecondsFromNow(60);
   std::string title = Server()->Run("xdotool getwindowname " + xid);
   title = title.substr(0, title.find('\n'));
-  auto answered = [&] { return !Showing(xid) || !OtherXWindowOf(title, xid).empty(); };
-  if (!TypeIntoEntry(xid, path, !save)) return;
-  for (int attempt = 0; attempt < 5 && !Stopped() && !answered(); ++attempt) {
+  auto answered = [&] { return Stopped() || !Showing(xid) || !OtherXWindowOf(title, xid).empty(); };
+  std::string shown;
+  bool typed = TypeIntoEntry(xid, path, !save, &shown, end);
+  while (typed && MsLeft(end) > 0 && !answered()) {
     Server()->Run("xdotool key Return");
-    if (WaitUntil(answered, 2000)) return;
-    std::string shown = FocusedEntryText(30000);
-    if (answered()) return;
-    if (shown.compare(0, path.size(), path) != 0 && !TypeIntoEntry(xid, path, false)) return;
+    if (WaitUntil(answered, std::min(2000, MsLeft(end)))) return "";
+    shown = FocusedEntryText(std::min(30000, std::max(MsLeft(end), 1000)));
+    if (answered()) return "";
+    if (shown.compare(0, path.size(), path) != 0) typed = TypeIntoEntry(xid, path, false, &shown, end);
   }
+  if (answered()) return "";
+  User::Close(xid);
+  return std::string("the chooser \"") + title + "\" " +
+         (typed ? "showed the path typed but did not take Enter" : "never showed the path typed") +
+         " within 60 s; its entry had \"" + shown + "\" for \"" + path + "\"";
 }
 
 }  // namespace zkscreen
