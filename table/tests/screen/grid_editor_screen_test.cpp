@@ -59,6 +59,20 @@ bool CopiedByXclip(const std::string& text) {
   return true;
 }
 
+// A grid filling a top-level frame of that title, one fixed row and column.
+bool FrameWithGrid(CWnd& frame, CGridCtrl& grid, const wchar_t* title, int rows, int cols) {
+  if (!frame.CreateEx(0, AfxRegisterWndClass(0), title, WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400), nullptr, 0))
+    return false;
+  CRect c;
+  frame.GetClientRect(&c);
+  if (!grid.Create(c, &frame, 100)) return false;
+  grid.SetRowCount(rows);
+  grid.SetColumnCount(cols);
+  grid.SetFixedRowCount(1);
+  grid.SetFixedColumnCount(1);
+  return true;
+}
+
 TEST_F(Desktop, TheScriptEditorTakesTypedAndPastedChineseAndSavesItAsGbk) {
   Buffer b;
   b.InitNew();
@@ -98,16 +112,8 @@ TEST_F(Desktop, TheScriptEditorTakesTypedAndPastedChineseAndSavesItAsGbk) {
 
 TEST_F(Desktop, TextAnotherProgramCopiedPastesIntoAGridCell) {
   CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Grid frame", WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400),
-                             nullptr, 0));
-  CRect c;
-  frame.GetClientRect(&c);
   CGridCtrl grid;
-  ASSERT_TRUE(grid.Create(c, &frame, 100));
-  grid.SetRowCount(6);
-  grid.SetColumnCount(4);
-  grid.SetFixedRowCount(1);
-  grid.SetFixedColumnCount(1);
+  ASSERT_TRUE(FrameWithGrid(frame, grid, L"Grid frame", 6, 4));
   frame.ShowWindow(SW_SHOW);
   ASSERT_FALSE(WaitXWindow("Grid frame").empty());
   PumpFor(100);
@@ -178,16 +184,8 @@ TEST_F(Desktop, AnShxFontPickedInTheFontDialogShowsInAFontCell) {
 
   // the grid's font cells: the picked font beside a known SHX font and a TrueType face
   CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Font grid", WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400),
-                             nullptr, 0));
-  CRect c;
-  frame.GetClientRect(&c);
   CGridCtrl grid;
-  ASSERT_TRUE(grid.Create(c, &frame, 100));
-  grid.SetRowCount(5);
-  grid.SetColumnCount(3);
-  grid.SetFixedRowCount(1);
-  grid.SetFixedColumnCount(1);
+  ASSERT_TRUE(FrameWithGrid(frame, grid, L"Font grid", 5, 3));
   grid.SetColumnWidth(1, 160);
   CStringArray shx;
   for (const zktext::ShxFace& f : zktext::ListShxFaces())
@@ -244,18 +242,9 @@ std::pair<int, int> InkRows(cairo_surface_t* shot, const CRect& rect) {
 // draws it, vertically centred, at once: not where the editor had it.
 TEST_F(Desktop, AValueCommittedWithReturnIsDrawnCentredAtOnce) {
   CWnd frame;
-  ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0), L"Return grid", WS_OVERLAPPEDWINDOW, CRect(80, 60, 560, 400),
-                             nullptr, 0));
-  CRect c;
-  frame.GetClientRect(&c);
   CGridCtrl grid;
-  ASSERT_TRUE(grid.Create(c, &frame, 100));
+  ASSERT_TRUE(FrameWithGrid(frame, grid, L"Return grid", 4, 3));
   grid.SetEditable(TRUE);
-  grid.SetDefCellHeight(40);
-  grid.SetRowCount(4);
-  grid.SetColumnCount(3);
-  grid.SetFixedRowCount(1);
-  grid.SetFixedColumnCount(1);
   for (int r = 0; r < 4; ++r) grid.SetRowHeight(r, 40);
   grid.SetColumnWidth(2, 160);
   frame.ShowWindow(SW_SHOW);
