@@ -176,46 +176,6 @@ inline std::string FocusedEntryText(int ms = 10000) {
   return text == "zk-none" ? std::string() : text;
 }
 
-// Characters outside ASCII get keys of their own on the private server,
-// kept while it runs: xdotool would bind each to a spare key only for its
-// press and take the binding back at once, and a busy program, which reads
-// the keyboard's map when it gets to the key, would find nothing there.
-inline void KeepKeysFor(const std::string& text) {
-  std::vector<KeySym> wanted;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = (unsigned char)text[i];
-    const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    unsigned long u = lead & (0x7F >> n);
-    for (int k = 1; k < n && i + k < text.size(); ++k) u = (u << 6) | ((unsigned char)text[i + k] & 0x3F);
-    i += n;
-    if (n > 1) wanted.push_back(u < 0x100 ? u : 0x1000000 | u);  // Latin-1's keysyms are their code points
-  }
-  if (wanted.empty()) return;
-  Display* d = XOpenDisplay(Server()->Display().c_str());
-  if (!d) return;
-  int lo = 0, hi = 0, per = 0;
-  XDisplayKeycodes(d, &lo, &hi);
-  KeySym* map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
-  auto bound = [&](int code, KeySym s) {
-    for (int j = 0; j < per; ++j)
-      if (s ? map[(code - lo) * per + j] == s : map[(code - lo) * per + j] != NoSymbol) return true;
-    return false;
-  };
-  int spare = hi;
-  for (KeySym s : wanted) {
-    bool have = false;
-    for (int code = lo; code <= hi && !have; ++code) have = bound(code, s);
-    while (!have && spare >= lo && bound(spare, NoSymbol)) --spare;
-    if (have || spare < lo || per < 2) continue;
-    KeySym* at = map + (spare - lo) * per;
-    at[0] = at[1] = s;
-    XChangeKeyboardMapping(d, spare, 2, at, 1);
-  }
-  XSync(d, False);
-  XFree(map);
-  XCloseDisplay(d);
-}
-
 using Deadline = std::chrono::steady_clock::time_point;
 inline Deadline SecondsFromNow(int s) { return std::chrono::steady_clock::now() + std::chrono::seconds(s); }
 inline int MsLeft(Deadline end) {
@@ -230,7 +190,6 @@ inline int MsLeft(Deadline end) {
 // text counts as shown. *shown gets what the entry showed last.
 inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool location, std::string* shown = nullptr,
                           Deadline end = SecondsFromNow(60)) {
-  KeepKeysFor(text);
   bool focusEntry = location;
   std::string last;
   while (MsLeft(end) > 0 && !Stopped() && Showing(xid)) {
