@@ -72,6 +72,19 @@ class CPlacedFrame : public CWnd {
     if (m == WM_SIZE) m_sizes.emplace_back(LOWORD(l), HIWORD(l));
     return CWnd::WindowProc(m, w, l);
   }
+  // Shown at (100, 80), 400 x 300, under a title; its desktop window, "" when none showed.
+  std::string Show(const wchar_t* title) {
+    if (!CreateEx(0, AfxRegisterWndClass(0), title, WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380), nullptr, 0))
+      return "";
+    ShowWindow(SW_SHOW);
+    return WaitXWindow(ZkToUtf8(title));
+  }
+  CRect Client() {
+    CRect c;
+    GetClientRect(&c);
+    ClientToScreen(&c);
+    return c;
+  }
 };
 
 
@@ -79,17 +92,9 @@ class CPlacedFrame : public CWnd {
 // move or size on the desktop reaches the model as WM_MOVE and WM_SIZE.
 TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
   CPlacedFrame f;
-  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Placed frame", WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380),
-                         nullptr, 0));
-  f.ShowWindow(SW_SHOW);
-  std::string xid = WaitXWindow("Placed frame");
+  std::string xid = f.Show(L"Placed frame");
   ASSERT_FALSE(xid.empty());
-  auto client = [&] {
-    CRect c;
-    f.GetClientRect(&c);
-    f.ClientToScreen(&c);
-    return c;
-  };
+  auto client = [&] { return f.Client(); };
   // a loaded machine maps the window before it has its place: waited for, not slept on
   CRect shown;
   EXPECT_TRUE(PumpUntil([&] { return (shown = XGeometry(xid)) == client(); }))
@@ -121,17 +126,9 @@ TEST_F(Desktop, PlacesFollowEachOtherBetweenTheModelAndTheDesktop) {
 // the desktop and in the model.
 TEST_F(Desktop, AnOutsideSizeRightAfterTheProgramsOwnIsTheOneThatStays) {
   CPlacedFrame f;
-  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Raced frame", WS_OVERLAPPEDWINDOW, CRect(100, 80, 500, 380),
-                         nullptr, 0));
-  f.ShowWindow(SW_SHOW);
-  std::string xid = WaitXWindow("Raced frame");
+  std::string xid = f.Show(L"Raced frame");
   ASSERT_FALSE(xid.empty());
-  auto client = [&] {
-    CRect c;
-    f.GetClientRect(&c);
-    f.ClientToScreen(&c);
-    return c;
-  };
+  auto client = [&] { return f.Client(); };
   ASSERT_TRUE(PumpUntil([&] { return XGeometry(xid) == client(); }));
   f.m_sizes.clear();
   f.SetWindowPos(nullptr, 200, 150, 500, 350, SWP_NOZORDER);
