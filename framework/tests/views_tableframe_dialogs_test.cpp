@@ -49,7 +49,17 @@ TEST_F(TableDialogs, DefaultsAndThePlainPreview) {
   CDlgTableTitle dlg;
   CString caption, preview;
   int rows = 0, height = 0, cols = 0, width = 0;
+  // Every control is shown but the folder tree's placeholder.
+  const struct {
+    int id;
+    bool shown;
+  } controls[] = {{206, true},  {213, true},  {209, true},  {222, true},  {230, true},  {247, true},
+                  {231, true},  {241, true},  {2055, true}, {IDOK, true}, {246, true},  {251, true},
+                  {226, true},  {2053, true}, {1019, true}, {244, true},  {236, true},  {260, true},
+                  {255, true},  {257, true},  {259, true},  {248, false}};
   EXPECT_EQ(Run(dlg, [&](CWnd* d) {
+              for (const auto& c : controls)
+                EXPECT_EQ(c.shown, (d->GetDlgItem(c.id)->GetStyle() & WS_VISIBLE) != 0) << "control " << c.id;
               d->GetWindowText(caption);
               rows = _wtoi(Item(d, 206));
               height = _wtoi(Item(d, 213));

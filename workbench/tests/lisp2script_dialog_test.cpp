@@ -70,6 +70,10 @@ TEST_F(LispDialogTest, TurnFillsTheScriptTextAndTheFormTree) {
   std::vector<CString> tree;
   CString script, again;
   Run(dlg, [&](CDlgLisp2Script* d) {
+    for (int id : {(int)CDlgLisp2Script::IDC_LISP_TEXT, (int)CDlgLisp2Script::IDC_FORM_TREE,
+                   (int)CDlgLisp2Script::IDC_SCRIPT_TEXT, (int)CDlgLisp2Script::IDC_TURN,
+                   (int)CDlgLisp2Script::IDC_OPEN_SCRIPT, IDOK, IDCANCEL})
+      EXPECT_TRUE(d->GetDlgItem(id)->GetStyle() & WS_VISIBLE) << "control " << id << " hidden";
     d->SetDlgItemText(CDlgLisp2Script::IDC_LISP_TEXT, L"(setq a (+ b 1))\r\n(setq c 2)\r\n(princ)\r\n");
     ZkPressButton(d, CDlgLisp2Script::IDC_TURN);
     script = Text(d, CDlgLisp2Script::IDC_SCRIPT_TEXT);

@@ -20,7 +20,7 @@ struct Template {
     t.Control(L"", D::IDC_TREEPLACE, L"Static", SS_BLACKFRAME, 7, 7, 130, 160);
     t.ComboBox(D::IDC_HEADLIST, 145, 7, 104, 80);
     t.PushButton(L"删除", 244, 253, 7, 40, 14);
-    t.Control(L"", D::IDC_BROWSE, L"Button", BS_PUSHBUTTON | WS_TABSTOP, 145, 25, 148, 14);
+    t.Control(L"", D::IDC_BROWSE, L"Button", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 145, 25, 148, 14);
     t.LText(L"名称", 223, 145, 46, 30, 8);
     t.EditText(D::IDC_NAME, 180, 44, 113, 12);
     t.LText(L"总行数", 238, 145, 64, 34, 8);

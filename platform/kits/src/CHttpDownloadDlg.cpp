@@ -33,7 +33,7 @@ ZkDlgTemplate MakeTemplate() {
   ZkDlgTemplate t(CHttpDownloadDlg::IDD, L"正在下载", 0, 0, 260, 76,
                   DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
   t.LText(L"", CHttpDownloadDlg::IDC_STATUS, 7, 7, 246, 18);
-  t.Control(L"", CHttpDownloadDlg::IDC_PROGRESS, L"msctls_progress32", WS_BORDER, 7, 28, 246, 10);
+  t.Control(L"", CHttpDownloadDlg::IDC_PROGRESS, L"msctls_progress32", WS_VISIBLE | WS_BORDER, 7, 28, 246, 10);
   t.LText(L"", CHttpDownloadDlg::IDC_TRANSFER, 7, 42, 180, 10);
   t.PushButton(L"取消", IDCANCEL, 203, 55, 50, 14);
   return t;

@@ -25,6 +25,7 @@ class CWatchedDownload : public CHttpDownloadDlg {
  public:
   std::vector<ULONGLONG> seen;
   std::vector<CString> transferTexts;
+  bool barShown = true;  // every control the user watches, at each step
 
  protected:
   void OnProgress(ULONGLONG received, LONGLONG) override {
@@ -32,6 +33,8 @@ class CWatchedDownload : public CHttpDownloadDlg {
     CString t;
     GetDlgItemText(IDC_TRANSFER, t);
     transferTexts.push_back(t);
+    for (int id : {(int)IDC_STATUS, (int)IDC_PROGRESS, (int)IDC_TRANSFER, IDCANCEL})
+      if (!(GetDlgItem(id)->GetStyle() & WS_VISIBLE)) barShown = false;
   }
 };
 
@@ -58,6 +61,7 @@ TEST(Download, CompleteFileOnOkWithProgress) {
   EXPECT_EQ(dlg.seen.back(), body.size());
   EXPECT_TRUE(std::is_sorted(dlg.seen.begin(), dlg.seen.end()));
   EXPECT_NE(dlg.transferTexts.back().Find(L"KB"), -1) << (LPCTSTR)dlg.transferTexts.back();
+  EXPECT_TRUE(dlg.barShown) << "the progress bar or a text of the dialog is hidden";
   ASSERT_EQ(prompts.Count(ZkPromptKind::Dialog), 1u);
   EXPECT_EQ(prompts.Count(ZkPromptKind::MessageBox), 0u);
   EXPECT_EQ(prompts.seen[0].fields.at(L"url"), ZkFromUtf8(server.url("/store/tool.zip")));

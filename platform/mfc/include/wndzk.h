@@ -210,7 +210,7 @@ struct ZkDlgItem {
   CString strText;
   int nID;
   int x, y, cx, cy;
-  DWORD dwStyle;  // WS_CHILD | WS_VISIBLE are added
+  DWORD dwStyle;  // WS_CHILD is added
   DWORD dwExStyle;
 };
 struct MFC_API ZkDlgTemplate {
@@ -246,9 +246,9 @@ struct MFC_API ZkDlgTemplate {
   ZkDlgTemplate& ListBox(int nID, int x, int y, int cx, int cy, DWORD dwStyle = LBS_NOTIFY | WS_VSCROLL);
   ZkDlgTemplate& ScrollBar(int nID, int x, int y, int cx, int cy, DWORD dwStyle = SBS_HORZ);
 };
-// Controls of a template get WS_CHILD | WS_VISIBLE; edit, combo, list and
-// push-button statements add WS_TABSTOP as the resource compiler did, and
-// EDITTEXT/LISTBOX add WS_BORDER.
+// Controls of a template get WS_CHILD; the statement builders (LText … ScrollBar) add WS_VISIBLE, Control() does not:
+// a control meant to be seen passes it (placeholders another window replaces leave it out). Edit, combo, list and
+// push-button statements add WS_TABSTOP as the resource compiler did, and EDITTEXT/LISTBOX add WS_BORDER.
 MFC_API void AfxRegisterDialog(HINSTANCE hModule, const ZkDlgTemplate& tmpl);
 MFC_API const ZkDlgTemplate* ZkFindDialog(LPCTSTR lpszTemplateName, HINSTANCE* phModule = NULL);
 
