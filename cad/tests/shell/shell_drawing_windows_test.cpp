@@ -105,6 +105,9 @@ TEST_F(DrawingWindows, TheWindowOpensAtTheViewsTopRightForTwoViewSizes) {
     EXPECT_TRUE(dlg->GetDlgItem(CDlgWmfout::IDC_OPTIONS)->IsWindowVisible());
     EXPECT_EQ(group.bottom + 10, at.bottom);
     EXPECT_FALSE(dlg->GetDlgItem(CDlgWmfout::IDC_PICTURE)->IsWindowVisible());
+    for (int id : {(int)CDlgWmfout::IDC_COLOUR, (int)CDlgWmfout::IDC_BKLABEL, (int)CDlgWmfout::IDC_WHITE,
+                   (int)CDlgWmfout::IDC_BLACK})
+      EXPECT_TRUE(dlg->GetDlgItem(id)->IsWindowVisible()) << "option " << id << " hidden";
     // picture layout: the group goes, the window ends 5 below the picture area
     dlg->ShowPictureLayout(1);
     CRect picture;
