@@ -81,7 +81,14 @@ TEST_F(ClassBar, WidthsOfBothStyles) {
     // the grip and close images show
     EXPECT_TRUE(bar->GetDlgItem(263)->GetStyle() & WS_VISIBLE);
     EXPECT_TRUE(bar->GetDlgItem(264)->GetStyle() & WS_VISIBLE);
+    for (UINT id : {263u, 264u}) EXPECT_NE(0, bar->GetDlgItem(id)->SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0)) << id;
     if (style == 0) {
+      // the grip leaves the logo to the mouse
+      const CRect logoAt = Screen(&bar->m_btnLogo);
+      EXPECT_LE(Screen(bar->GetDlgItem(263)).right, logoAt.left);
+      CPoint middle = logoAt.CenterPoint();
+      bar->ScreenToClient(&middle);
+      EXPECT_EQ(bar->m_btnLogo.GetSafeHwnd(), ChildWindowFromPoint(bar->GetSafeHwnd(), middle));
       EXPECT_EQ(grip + logo + 2 * 68 + menu + close + 2, all.Width());
       EXPECT_EQ(18, all.Height());
       EXPECT_EQ(CSize(68, 18), Screen(bar->m_arrButton[1]).Size());

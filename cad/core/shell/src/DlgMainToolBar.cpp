@@ -22,6 +22,7 @@ void PravikFreeRetiredButtons();
 namespace {
 
 const UINT kGrip = 263, kLogo = 247, kTemplate = 261, kMenuButton = 254, kClose = 264;
+const UINT kGripImage = 262, kCloseImage = 245;
 const UINT kMenuBar = 203;
 const UINT kCmdAbout = 32799, kCmdContent = 32816, kCmdSupport = 32802, kCmdUpdate = 32808, kCmdBbs = 32806,
            kCmdEmail = 32804, kCmdMain = 32811, kCmdWincfg = 32774;
@@ -54,8 +55,8 @@ struct BarResources {
     t.PushButton(L"", kMenuButton, 164, 0, 14, 11);
     t.Control(L"", kClose, L"Static", SS_BITMAP | SS_NOTIFY | WS_VISIBLE, 178, 0, 5, 11);
     AfxRegisterDialog(self, t);
-    RegisterImage(262, 12, 16, 0xD4D0C8, 0x808080);
-    RegisterImage(245, 8, 16, 0xD4D0C8, 0xC00000);
+    RegisterImage(kGripImage, 12, 16, 0xD4D0C8, 0x808080);
+    RegisterImage(kCloseImage, 8, 16, 0xD4D0C8, 0xC00000);
     RegisterImage(271, 14, 14, 0xC0C0C0, 0x404040);
     RegisterImage(205, 160, 70, 0xFFFFFF, 0x2060A0);
 
@@ -192,6 +193,20 @@ BOOL CDlgMainToolBar::OnInitDialog() {
   CDialog::OnInitDialog();
   for (UINT id : {kTemplate, 248u, 250u, 252u})
     if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
+  // A bitmap static takes the size of its image, not of its template: the
+  // grip's template cell overlaps the logo button and would take its mouse.
+  const UINT images[][2] = {{kGrip, kGripImage}, {kClose, kCloseImage}};
+  for (const auto& pair : images) {
+    CWnd* item = GetDlgItem(pair[0]);
+    HBITMAP image = LoadBitmapW(PravikInstance(), MAKEINTRESOURCEW(pair[1]));
+    BITMAP info{};
+    if (!item || !image || !GetObjectW(image, sizeof info, &info)) {
+      if (image) DeleteObject(image);
+      continue;
+    }
+    item->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+    item->SetWindowPos(NULL, 0, 0, info.bmWidth, info.bmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   m_btnLogo.SetShade(CShadeButtonST::SHS_METAL, 8, 10, 0, 0);
   HICON icon = STDGlobeInfo()->GetCompanyIcon(16);
   if (icon) m_btnLogo.SetIcon(icon, icon);
@@ -243,9 +258,13 @@ void CDlgMainToolBar::RedrawButton() {
   m_nStepHeight = page.Height();
   const CRect grip = ItemRect(this, kGrip);
   int x = grip.Width(), y = 0;
-  if (m_nStyle == 0)
-    x += ItemRect(this, kLogo).Width();
-  else
+  if (m_nStyle == 0) {
+    // The logo takes the cell right of the grip: its template place lies
+    // partly under the grip, which would take its hover and clicks.
+    const CRect logo = ItemRect(this, kLogo);
+    m_btnLogo.MoveWindow(x, logo.top, logo.Width(), logo.Height());
+    x += logo.Width();
+  } else
     y = grip.Height();
 
   CJToolBarParam all, names;
@@ -339,6 +358,11 @@ void CDlgMainToolBar::OnDestroy() {
   sett.SetData(L"MAIN_TOOLBAR", L"Left", static_cast<int>(rc.left));
   sett.SetData(L"MAIN_TOOLBAR", L"Top", static_cast<int>(rc.top));
   PravikGlobeInfo()->m_rcClassBar = rc;
+  // The statics do not own their images.
+  for (UINT id : {kGrip, kClose})
+    if (CWnd* item = GetDlgItem(id))
+      if (HGDIOBJ image = reinterpret_cast<HGDIOBJ>(item->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, 0)))
+        DeleteObject(image);
   // The strips are the host frame's windows: they go with the bar.
   for (INT_PTR i = 0; i < m_arrDlg.GetSize(); i++)
     if (m_arrDlg[i]->GetSafeHwnd()) m_arrDlg[i]->ShowWindow(SW_HIDE);
