@@ -15,6 +15,7 @@
 #include "JButtonParam.h"
 #include "StringOpr.h"
 #include "WatchReBar.h"
+#include "dbents.h"
 #include "ZkDocData.h"
 #include "toolbar_support.h"
 
@@ -44,6 +45,27 @@ protected:
     return titles;
   }
   // A click on tab i as the user gives it; the posted message is handled.
+  // Changes a drawing: one line in its model space.
+  static bool AddLine(AcApDocument* doc) {
+    AcDbBlockTable* table = nullptr;
+    if (doc->database()->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbBlockTableRecord* model = nullptr;
+    // Written as a command would: with the drawing locked.
+    acDocManager->lockDocument(doc);
+    const bool opened = table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite) == Acad::eOk;
+    table->close();
+    if (!opened) acDocManager->unlockDocument(doc);
+    if (!opened) return false;
+    AcDbLine* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0));
+    const bool added = model->appendAcDbEntity(line) == Acad::eOk;
+    if (added)
+      line->close();
+    else
+      delete line;
+    model->close();
+    acDocManager->unlockDocument(doc);
+    return added;
+  }
   static void ClickTab(CDlgTabPanel* panel, int i, int button = ZkLeft, bool twice = false) {
     CRect r;
     panel->m_tabDocs.GetItemRect(i, &r);
@@ -146,12 +168,19 @@ TEST_F(TabPanel, ClicksSwitchMinimiseRestoreAndCloseTheirDrawings) {
   EXPECT_EQ(first, curDoc());
   EXPECT_FALSE(child->IsIconic());
 
-  // A double click closes the drawing after the host's save question.
+  // A double click closes its drawing: an unchanged one at once, a changed
+  // one after the host's save question.
   SeenPrompts prompts([](const ZkPrompt& p) {
     ZkAnswer a = ZkDefaultAnswer(p);
     if (p.kind == ZkPromptKind::MessageBox) a.id = IDNO;
     return a;
   });
+  Open(L"C:\\work\\Spare.dwg");
+  ASSERT_EQ(3, acDocManager->documentCount());
+  ClickTab(panel, 2, ZkLeft, true);
+  EXPECT_TRUE(prompts.seen.empty());
+  ASSERT_EQ(2, acDocManager->documentCount());
+  ASSERT_TRUE(AddLine(second));
   ClickTab(panel, 1, ZkLeft, true);
   ASSERT_EQ(1u, prompts.seen.size());
   EXPECT_EQ(ZkPromptKind::MessageBox, prompts.seen[0].kind);
