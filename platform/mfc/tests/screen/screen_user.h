@@ -185,8 +185,8 @@ inline int MsLeft(Deadline end) {
 
 // Types text into the entry that has the focus in window xid (after ctrl+l,
 // which shows and focuses a chooser's location entry, when asked) until the
-// entry shows it or the time runs out: keys a busy window took before its
-// entry was ready are typed again. A completion the chooser adds after the
+// entry shows it or the time runs out: keys that did not reach the entry
+// are typed again. A completion the chooser adds after the
 // text counts as shown. *shown gets what the entry showed last.
 inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool location, std::string* shown = nullptr,
                           Deadline end = SecondsFromNow(60)) {
@@ -199,7 +199,10 @@ inline bool TypeIntoEntry(const std::string& xid, const std::string& text, bool 
     Server()->Run("xdotool key ctrl+a");
     KeepCharactersOnKeys(text);
     Server()->Run("xdotool type --delay 30 '" + text + "'");
-    last = FocusedEntryText(std::min(10000, std::max(MsLeft(end), 1000)));
+    // a busy chooser takes the keys late but in order (the path typed into
+    // its location entry has it read that folder): typed again only when
+    // the keys did not show in a good while
+    last = FocusedEntryText(std::min(30000, std::max(MsLeft(end), 1000)));
     if (last.compare(0, text.size(), text) == 0) break;
     focusEntry = location && last.empty();
   }
