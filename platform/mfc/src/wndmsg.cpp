@@ -232,10 +232,13 @@ void ZkInputTaken(MSG& m);  // wndinput.cpp: key state, mouse activation
 void ZkBeginCaptionMove(HWND h, POINT screen);  // wndinput.cpp: a move by the caption
 
 // On screen the desktop's events come in as the queue is looked at, and the
-// desktop's windows follow the model's before anything waits.
+// desktop's windows follow the model's before anything waits. They follow it
+// before its events are taken too: keys meant for a menu bar the program has
+// just changed must find the new one.
 static void TakeDesktop() {
   ZkDisplay& d = ZkDisplayDriver();
   if (!d.OnScreen()) return;
+  d.Sync();
   d.Poll();
   d.Sync();
 }

@@ -653,6 +653,43 @@ TEST_F(Desktop, AltOpensTheMenuBarsMenuBelowItAndEscapeClosesIt) {
   f.DestroyWindow();
 }
 
+// Keys that reach the desktop right after the program changed its menu bar
+// find the bar changed (as a plug-in's menu, added at the prompt the user
+// answers with F10 at once).
+TEST_F(Desktop, KeysRightAfterTheMenuBarChangedFindItChanged) {
+  CBarFrame f;
+  auto fileMenu = [] {
+    CMenu file;
+    file.CreatePopupMenu();
+    file.AppendMenu(MF_STRING, 601, L"&Open");
+    return (HMENU)file.Detach();
+  };
+  CMenu bar;
+  bar.CreateMenu();
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)fileMenu(), L"&File");
+  ASSERT_TRUE(f.CreateEx(0, AfxRegisterWndClass(0), L"Changing bar", WS_OVERLAPPEDWINDOW, 120, 90, 400, 300, nullptr,
+                         (HMENU)bar.Detach()));
+  f.ShowWindow(SW_SHOW);
+  std::string frame = WaitXWindow("Changing bar");
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(FocusXWindow(frame));
+  PumpFor(200);
+  CMenu more, group;
+  more.CreateMenu();
+  more.AppendMenu(MF_POPUP, (UINT_PTR)fileMenu(), L"&File");
+  group.CreatePopupMenu();
+  group.AppendMenu(MF_STRING, 611, L"&Draw");
+  more.AppendMenu(MF_POPUP, (UINT_PTR)group.Detach(), L"&Group");
+  HMENU old = ::GetMenu(f.m_hWnd);
+  ::SetMenu(f.m_hWnd, more.Detach());
+  ::DestroyMenu(old);
+  // F10 opens the bar's first menu, Left wraps round to its last
+  Server()->Run("xdotool key F10 Left Down Return");
+  EXPECT_TRUE(PumpUntil([&] { return !f.m_commands.empty(); }, 10000));
+  EXPECT_EQ(f.m_commands, std::vector<UINT>{611});
+  f.DestroyWindow();
+}
+
 // --- drag and drop ----------------------------------------------------------------------------------------------
 class CTextTarget : public COleDropTarget {
  public:
