@@ -20,7 +20,11 @@
 #include <clang/Serialization/ASTReader.h>
 #include <clang/Lex/PreprocessorOptions.h>
 #include <clang/Interpreter/Interpreter.h>
+#include <clang/Lex/HeaderSearch.h>
 #include <clang/Lex/Lexer.h>
+#include <clang/Lex/MacroInfo.h>
+#include <clang/Lex/PPCallbacks.h>
+#include <clang/Lex/Preprocessor.h>
 #include <llvm/Demangle/Demangle.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h>
@@ -1177,6 +1181,92 @@ std::string ansi(const std::string& utf8) {
 }
 
 class Engine;
+
+// What a run's own code did to the preprocessor, undone when the run ends.
+// Its declarations live in the run's namespace and go with it; the macros
+// its files defined (include guards among them) and the "#pragma once"
+// marks of the files it read must go too, or the next run including the
+// same header skips it and finds none of its declarations.
+class RunPreprocessing : public clang::PPCallbacks {
+ public:
+  RunPreprocessing(clang::Preprocessor& pp, const bool& on) : pp_(pp), on_(on) {}
+
+  void MacroDefined(const clang::Token& name, const clang::MacroDirective* md) override {
+    if (!on_) return;
+    const clang::MacroDirective* prev = md ? md->getPrevious() : nullptr;
+    // An undone definition still leads back to the one it undid.
+    note(name, prev && prev->isDefined() ? prev->getMacroInfo() : nullptr);
+  }
+  void MacroUndefined(const clang::Token& name, const clang::MacroDefinition& md,
+                      const clang::MacroDirective*) override {
+    if (on_) note(name, md.getMacroInfo());
+  }
+  void FileChanged(clang::SourceLocation at, FileChangeReason why, clang::SrcMgr::CharacteristicKind,
+                   clang::FileID) override {
+    if (!on_ || why != EnterFile) return;
+    const clang::SourceManager& sm = pp_.getSourceManager();
+    if (const clang::FileEntry* f = sm.getFileEntryForID(sm.getFileID(at))) files_.insert(f);
+  }
+
+  // What the run's code so far left behind: kept with a text's compiled
+  // code, and done again when that code runs in a later run.
+  struct Effect {
+    std::vector<std::pair<clang::IdentifierInfo*, clang::MacroInfo*>> macros;  // null: undefined
+    std::vector<const clang::FileEntry*> once;
+  };
+  Effect effect() const {
+    Effect e;
+    for (const auto& entry : before_) e.macros.push_back({entry.first, pp_.getMacroInfo(entry.first)});
+    for (const clang::FileEntry* f : files_)
+      if (pp_.getHeaderSearchInfo().getFileInfo(f).isPragmaOnce) e.once.push_back(f);
+    return e;
+  }
+  void apply(const Effect& e) {
+    for (const auto& [name, after] : e.macros) {
+      clang::MacroInfo* now = pp_.getMacroInfo(name);
+      before_.emplace(name, now);
+      if (now == after) continue;
+      if (after)
+        pp_.appendDefMacroDirective(name, after, after->getDefinitionLoc());
+      else
+        undefine(name, now);
+    }
+    for (const clang::FileEntry* f : e.once) {
+      files_.insert(f);
+      pp_.getHeaderSearchInfo().getFileInfo(f).isPragmaOnce = true;
+    }
+  }
+
+  // Each macro the run touched gets back the definition it had before.
+  void undo() {
+    for (const auto& [name, before] : before_) {
+      clang::MacroInfo* now = pp_.getMacroInfo(name);
+      if (now == before) continue;
+      if (before)
+        pp_.appendDefMacroDirective(name, before, before->getDefinitionLoc());
+      else
+        undefine(name, now);
+    }
+    for (const clang::FileEntry* f : files_) pp_.getHeaderSearchInfo().getFileInfo(f).isPragmaOnce = false;
+    before_.clear();
+    files_.clear();
+  }
+
+ private:
+  void undefine(clang::IdentifierInfo* name, clang::MacroInfo* now) {
+    if (now && now->getDefinitionLoc().isValid())
+      pp_.appendMacroDirective(
+          name, new (pp_.getPreprocessorAllocator()) clang::UndefMacroDirective(now->getDefinitionLoc()));
+  }
+  void note(const clang::Token& name, const clang::MacroInfo* before) {
+    if (clang::IdentifierInfo* id = name.getIdentifierInfo())
+      before_.emplace(id, const_cast<clang::MacroInfo*>(before));
+  }
+  clang::Preprocessor& pp_;
+  const bool& on_;
+  std::map<clang::IdentifierInfo*, clang::MacroInfo*> before_;  // first touch only
+  std::set<const clang::FileEntry*> files_;
+};
 Engine& engine();
 // The interpreter whose code this thread runs when not the serving one.
 thread_local Engine* t_engine = nullptr;
@@ -1225,6 +1315,17 @@ class Engine {
   char* volatile stackLimit = nullptr;
   Prelude prelude;
   std::set<std::string> hoisted;  // system includes parsed at global scope
+  // Parsing into a run's namespace: what its preprocessing does is undone
+  // when the run ends. Global inputs (prelude, system headers, built-ins)
+  // stay.
+  bool inRunCode = false;
+  RunPreprocessing* runPreprocessing = nullptr;  // owned by the preprocessor
+  struct RunCode {
+    bool& on;
+    bool was;
+    RunCode(bool& o, bool now) : on(o), was(o) { on = now; }
+    ~RunCode() { on = was; }
+  };
 
   // A run's text kept compiled. The parameter frame and the point prompts
   // run one script again and again with other values; the first text of a
@@ -1252,6 +1353,7 @@ class Engine {
     std::vector<std::pair<void*, char>> heldAt;
     const std::vector<cint_src::HeldValue>* held = nullptr;  // this run's values, while compiled
     std::shared_ptr<RunObject> object;  // its line tables
+    RunPreprocessing::Effect preprocessing;  // macros and once-only files its text left
     int level = 0;
     size_t hoistedCount = 0, definedCount = 0;
     unsigned long used = 0;
@@ -1820,6 +1922,11 @@ class Engine {
     t.mark("interpreter");
     auto* cinst = const_cast<clang::CompilerInstance*>(interp->getCompilerInstance());
     cinst->getDiagnostics().setClient(&diag, false);
+    {
+      auto undoing = std::make_unique<RunPreprocessing>(cinst->getPreprocessor(), inRunCode);
+      runPreprocessing = undoing.get();
+      cinst->getPreprocessor().addPPCallbacks(std::move(undoing));
+    }
     prelude = Prelude();
     ownTU = nullptr;
     // Generated names count afresh in each interpreter: its start code is
@@ -1958,6 +2065,7 @@ class Engine {
         sema->~Sema();
       }
     }
+    runPreprocessing = nullptr;
     interp.reset();
     ::operator delete(sema);
     t.mark("interp");
@@ -2723,6 +2831,7 @@ class Engine {
   }
 
   void hoist(const std::vector<std::string>& dirs) {
+    RunCode global(inRunCode, false);
     for (const std::string& d : dirs) {
       if (hoisted.count(d)) continue;
       hoisted.insert(d);
@@ -2732,6 +2841,7 @@ class Engine {
 
   void flushBuiltins() {
     if (pendingDefs.empty()) return;
+    RunCode global(inRunCode, false);
     std::string code;
     code.swap(pendingDefs);
     std::vector<std::string> keys;
@@ -2949,7 +3059,11 @@ class Engine {
       fresh.heldNames.push_back("_ZN" + std::to_string(ns.size()) + ns + std::to_string(h.name.size()) + h.name + "E");
     const int warningsBefore = diag.warnings;
     const size_t exitsBefore = atExits.size();
-    bool ok = parseAndRun(code, top, false, nullptr, candidate ? &fresh : nullptr);
+    bool ok;
+    {
+      RunCode inRun(inRunCode, true);
+      ok = parseAndRun(code, top, false, nullptr, candidate ? &fresh : nullptr);
+    }
     // Warnings would not be given again: such texts are compiled every time.
     if (!key.empty() && ok && fresh.complete && diag.warnings == warningsBefore) {
       fresh.relink = atExits.size() != exitsBefore;
@@ -2960,6 +3074,7 @@ class Engine {
           fresh.tracker = nullptr;  // its object goes to the default tracker
           fresh.objectBytes = std::string();
         }
+        if (runPreprocessing) fresh.preprocessing = runPreprocessing->effect();
         keep(key, ns, std::move(fresh));
       }
     }
@@ -3059,6 +3174,7 @@ class Engine {
     k.used = ++keptClock;
     reusedNs = k.ns;
     nsTouched = true;
+    if (runPreprocessing) runPreprocessing->apply(k.preprocessing);
     lastLevel = k.level;
     G__value null{};
     null.tagnum = null.typenum = -1;
@@ -3145,7 +3261,11 @@ class Engine {
       ns = p.pendingUnit;
     }
     frames.push_back(Frame{ns, std::string(), G__value{}});
-    bool ok = parseAndRun(openNs(ns) + "\n" + head + w.code + "\n" + closeNs(ns), top);
+    bool ok;
+    {
+      RunCode inRun(inRunCode, true);
+      ok = parseAndRun(openNs(ns) + "\n" + head + w.code + "\n" + closeNs(ns), top);
+    }
     frames.pop_back();
     if (top) cancel = false;
     if (!ok) return G__LOADFILE_FAILURE;
@@ -3483,6 +3603,7 @@ class Engine {
     runObjects.clear();
     reusedNs.clear();
     nsTouched = false;
+    if (interp && runPreprocessing) runPreprocessing->undo();
     // After a fault the interpreter's state cannot be trusted.
     if (faulted) dirty = true;
     if (interp && includesChanged()) dirty = true;

@@ -428,6 +428,63 @@ TEST_F(Cint, SystemAndUserIncludesAreFound) {
     EXPECT_NE(hdir, p->pathname ? p->pathname : "");
 }
 
+// Each run declares into a namespace of its own: a guarded header included
+// again in a later run (a text changed between preview and drawing) must be
+// read again there, and still only once within one run.
+TEST_F(Cint, GuardedHeadersAreReadAgainInEachRun) {
+  const std::string body =
+      "struct Size { int w; };\n"
+      "const int kWidth = 7;\n"
+      "#define GUARD_UNIT 3\n"
+      "int Area(Size s) { return s.w * kWidth; }\n";
+  const struct {
+    const char* what;
+    const char* header;
+    std::string text;
+  } guards[] = {
+      {"#ifndef", "guarded.h", "#ifndef GUARDED_H\n#define GUARDED_H\n" + body + "#endif\n"},
+      {"#pragma once", "once.h", "#pragma once\n" + body},
+  };
+  G__add_ipath(dir.c_str());
+  auto begin = [&] {
+    G__scratch_all();
+    ASSERT_EQ(0, G__loadfile((dir + "/script.cxx").c_str())) << Messages();
+  };
+  for (const auto& g : guards) {
+    SCOPED_TRACE(g.what);
+    Write(g.header, g.text);
+    const std::string inc = std::string("#include \"") + g.header + "\"\n";
+    Write("user.cxx", inc + "int FromFile() { return Area(Size{1}) + GUARD_UNIT; }\n");
+    begin();
+    const int interpreters = G__cint_interpretercount();
+    EXPECT_EQ(14, Int((inc + inc + "Area(Size{2})").c_str()));
+    // Included again in the same run: the declarations are already there.
+    EXPECT_EQ(15, Int((inc + "Area(Size{2}) + 1").c_str()));
+    begin();
+    EXPECT_EQ(31, Int((inc + "Area(Size{3}) + kWidth + GUARD_UNIT").c_str()));
+    begin();
+    EXPECT_EQ(0, G__loadfile((dir + "/user.cxx").c_str())) << Messages();
+    EXPECT_EQ(10, Int("FromFile()"));
+    EXPECT_EQ(28, Int((inc + "Area(Size{4})").c_str()));
+    // The first run's text again: its kept code runs, and the header stays
+    // read for the rest of that run as it was when the text was compiled.
+    begin();
+    const long reused = G__cint_pathcount(G__CINT_TEXT_REUSED);
+    EXPECT_EQ(14, Int((inc + inc + "Area(Size{2})").c_str()));
+    EXPECT_EQ(reused + 1, G__cint_pathcount(G__CINT_TEXT_REUSED));
+    EXPECT_EQ(18, Int((inc + "Area(Size{2}) + GUARD_UNIT + 1").c_str()));
+    // All in one interpreter, as a frame's runs are.
+    EXPECT_EQ(interpreters, G__cint_interpretercount());
+  }
+  // A macro a run defined goes with its declarations.
+  begin();
+  const int interpreters = G__cint_interpretercount();
+  EXPECT_EQ(5, Int("#define RUN_ONLY 5\nRUN_ONLY"));
+  begin();
+  EXPECT_EQ(9, Int("int RUN_ONLY = 9;\nRUN_ONLY"));
+  EXPECT_EQ(interpreters, G__cint_interpretercount());
+}
+
 TEST_F(Cint, RegisteredBuiltinsGetTheirArguments) {
   ASSERT_EQ(0, Register("JAnswer", HostAnswer, 3, "C - - 0 - - C - - 0 - - i - - 10 - - "));
   EXPECT_EQ(43, Int("JAnswer(\"a\", \"b\", 2.9)"));
