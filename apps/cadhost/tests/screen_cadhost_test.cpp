@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../platform/mfc/tests/screen/screen_keys.h"
 #include "../../../platform/mfc/tests/screen/xserver.h"
 
 namespace {
@@ -25,10 +26,14 @@ class HostOnScreen : public ::testing::Test {
   void SetUp() override {
     if (!ZkXServer::Installed()) GTEST_SKIP() << "Xvfb is not installed: the screen tests need it (scripts/setup)";
     ASSERT_TRUE(x_.Start());
+    zkscreen::UseXServer(&x_);
     dir_ = x_.Folder() + "/host";
     ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "/reg' '" + dir_ + "/rt' && chmod 700 '" + dir_ + "/rt'").c_str()), 0);
   }
-  void TearDown() override { StopHost(); }
+  void TearDown() override {
+    StopHost();
+    zkscreen::UseXServer(nullptr);
+  }
   void StopHost() { ZkStopChild(pid_, 5000); }
   // The host with a new drawing, standard input the null device (as from a menu).
   void StartHost(const std::string& drawing, const char* option = nullptr) {
@@ -724,29 +729,25 @@ TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
   Xdo("type --delay 10 'ZKLINE 1,1 5,5'");
   Xdo("key Return");
   ASSERT_TRUE(WaitLog("drawn by")) << Log();
-  Xdo("mousemove 600 500");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Xdo("key alt+f");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Xdo("key a");
+  const std::string host = zkscreen::AwaitXWindow("AutoCAD - \\[before.dxf\\*\\]");
+  ASSERT_FALSE(host.empty()) << "the title does not mark the change";
+  // File > Save As, its menu waited for; opened again should the keys have gone astray
+  const std::string title = "\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA";  // "另存为"
+  auto shown = [&] { return x_.Run("xdotool search --onlyvisible --name '.' | sort"); };
   std::string chooser;
-  ASSERT_TRUE(WaitFor([&] {
-    chooser = x_.Run("xdotool search --onlyvisible --name '^\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA$'");   // "另存为"
-    return !chooser.empty();
-  })) << "no file chooser " << Log();
-  chooser = chooser.substr(0, chooser.find('\n'));
-  const std::string target = dir_ + "/saved as.dxf";
-  // the chooser may take its first keys late: typed again while it stays
-  for (int attempt = 1; attempt <= 3 && access(target.c_str(), F_OK) != 0; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
-    Xdo("mousemove --window " + chooser + " 5 5 windowfocus --sync " + chooser);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
-    Xdo("key ctrl+a");
-    Xdo("type --delay 30 '" + target + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Xdo("key Return");
-    WaitFor([&] { return access(target.c_str(), F_OK) == 0; }, 3000);
+  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
+    if (attempt) Xdo("key Escape");
+    ASSERT_TRUE(zkscreen::FocusXWindow(host)) << "the host's window does not take the focus";
+    const std::string before = shown();
+    Xdo("key alt+f");
+    WaitFor([&] { return shown() != before; }, 15000);
+    Xdo("key a");
+    WaitFor([&] { return !(chooser = zkscreen::XWindowOf(title)).empty(); }, 30000);
   }
+  ASSERT_FALSE(chooser.empty()) << "no file chooser " << Log();
+  const std::string target = dir_ + "/saved as.dxf";
+  EXPECT_EQ("", zkscreen::TypePath(chooser, target, true));
+  WaitFor([&] { return access(target.c_str(), F_OK) == 0; }, 30000);
   ASSERT_EQ(0, access(target.c_str(), F_OK)) << Log();
   EXPECT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '^AutoCAD - \\[saved as.dxf\\]$'").empty(); }))
       << "the title does not name the saved drawing";

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "screen_keys.h"
 #include "xserver.h"
 
 namespace zkscreen {
@@ -36,6 +37,7 @@ inline ZkXServer* Server() {
   }
   return x;
 }
+inline const bool kProgramServerKnown = (ProgramServer() = &Server, true);
 
 // Pumps the layer's messages (which takes the desktop's events) until done
 // answers true or the time runs out (generous: a loaded server is slow).
@@ -53,54 +55,10 @@ inline void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
-// The X window of a title, "" while none shows.
-inline std::string XWindowOf(const std::string& title) {
-  std::string out = Server()->Run("xdotool search --onlyvisible --name '^" + title + "$'");
-  return out.substr(0, out.find('\n'));
-}
-
 inline std::string WaitXWindow(const std::string& title) {
   std::string id;
   PumpUntil([&] { return !(id = XWindowOf(title)).empty(); });
   return id;
-}
-
-// The flag a thread acting as the user watches: set once the test has its
-// answer, after which the thread waits for nothing more (the windows the
-// test's thread shows stay on the screen until it pumps again).
-inline const std::atomic<bool>*& UserStop() {
-  static thread_local const std::atomic<bool>* stop = nullptr;
-  return stop;
-}
-inline bool Stopped() { return UserStop() && UserStop()->load(); }
-
-// Waits, off the window layer's thread, until done answers true or the time
-// runs out; generous by default, as a loaded server may take many seconds.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (Stopped() || std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-}
-
-// Waits, off the window layer's thread, until a window shows.
-inline std::string AwaitXWindow(const std::string& title) {
-  std::string id;
-  WaitUntil([&] { return !(id = XWindowOf(title)).empty(); });
-  return id;
-}
-
-// Gives an X window the keyboard focus (with the pointer on it), off the
-// window layer's thread; whether the server says it has it.
-inline bool FocusXWindow(const std::string& xid) {
-  Server()->Run("xdotool mousemove --window " + xid + " 5 5");
-  return WaitUntil([&] {
-    Server()->Run("xdotool windowfocus " + xid);
-    std::string f = Server()->Run("xdotool getwindowfocus");
-    return f.substr(0, f.find('\n')) == xid;
-  });
 }
 
 // Runs an X tool while the layer pumps, so that it can answer the tool.
