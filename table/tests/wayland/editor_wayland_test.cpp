@@ -106,6 +106,9 @@ TEST(EditorOnWayland, ChineseComposedByAnInputMethodReachesTheScriptEditorAndIsS
   ZkWaylandServer* w = ZkTestCompositor(true);
   ASSERT_NE(w, nullptr) << "the private compositor, its input method or the window layer did not start";
   if (!w->Input()) GTEST_SKIP() << "the headless compositor has no seat (Xvfb is not installed)";
+  ZkTestInputMethod* im = ZkTestCompositorInputMethod();
+  ASSERT_NE(im, nullptr);
+  const int focusIns = im->FocusIns();
   Buffer b;
   b.InitNew();
   g_buffer = &b;
@@ -132,6 +135,8 @@ TEST(EditorOnWayland, ChineseComposedByAnInputMethodReachesTheScriptEditorAndIsS
   }
   ASSERT_EQ(::GetActiveWindow(), frame.m_hWnd);
   view->SetFocus();
+  // the window's input context reaches the daemon later than the window shows
+  ASSERT_TRUE(PumpUntil([&] { return im->FocusIns() > focusIns; }, 30000)) << "the input method never had the keys";
   // spelled, then chosen with Space and Return: only the words reach the editor
   User("type --delay 40 zhongwen");
   // the spelling is composed at the caret, on its own light yellow, and no character yet

@@ -203,12 +203,17 @@ class ZkWaylandServer {
   ZkXServer* x_ = nullptr;
 };
 
+// The test input method of the process's compositor, null when none runs.
+inline ZkTestInputMethod*& ZkTestCompositorInputMethod() {
+  static ZkTestInputMethod* im = nullptr;
+  return im;
+}
+
 // The process's compositor, started at the first call, with the window layer
 // on it; null when none started. Asked for at that first call, the test input
 // method runs too, and the layer's windows take their text through it.
 inline ZkWaylandServer* ZkTestCompositor(bool inputMethod = false) {
   static ZkWaylandServer* w = nullptr;
-  static ZkTestInputMethod* im = nullptr;
   static bool tried = false;
   if (!tried) {
     tried = true;
@@ -227,8 +232,9 @@ inline ZkWaylandServer* ZkTestCompositor(bool inputMethod = false) {
       if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", w->Folder().c_str(), 1);
     }
     if (up && inputMethod) {
+      ZkTestInputMethod*& im = ZkTestCompositorInputMethod();
       im = new ZkTestInputMethod();
-      std::atexit([] { delete im; });  // (before the compositor's folder goes)
+      std::atexit([] { delete ZkTestCompositorInputMethod(); });  // (before the compositor's folder goes)
       up = im->Start(w->Folder());
     }
     if (!up || !ZkStartScreen(nullptr)) {

@@ -39,6 +39,10 @@ class Engine(IBus.Engine):
     def __init__(self):
         super().__init__()
         self.typed = ''
+    def do_focus_in(self):
+        # a line for each context that takes the keys: the tests type once it came
+        with open(sys.argv[2], 'a') as f:
+            f.write('in\n')
     def show(self):
         self.update_preedit_text(IBus.Text.new_from_string(self.typed), len(self.typed), bool(self.typed))
     def do_process_key_event(self, keyval, keycode, state):
@@ -143,7 +147,9 @@ class ZkTestInputMethod {
     daemon_ = Spawn(folder, {"ibus-daemon", "--panel=disable", "--emoji-extension=disable", "--config=disable",
                              "--cache=none", "--address=" + address},
                     address);
-    engine_ = Spawn(folder, {"/usr/bin/python3", script, ready}, address);
+    focus_ = folder + "/ibus-focus";
+    std::remove(focus_.c_str());
+    engine_ = Spawn(folder, {"/usr/bin/python3", script, ready, focus_}, address);
     if (daemon_ <= 0 || engine_ <= 0) return false;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     struct stat st;
@@ -156,6 +162,15 @@ class ZkTestInputMethod {
     setenv("IBUS_ADDRESS", address.c_str(), 1);
     setenv("GTK_IM_MODULE", "ibus", 1);
     return true;
+  }
+
+  // How many times a program's input context took the focus with the
+  // engine: keys typed before it come to the program past the input method.
+  int FocusIns() const {
+    std::ifstream in(focus_);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
   }
 
   void Stop() {
@@ -191,4 +206,5 @@ class ZkTestInputMethod {
 
   pid_t daemon_ = -1;
   pid_t engine_ = -1;
+  std::string focus_;
 };
