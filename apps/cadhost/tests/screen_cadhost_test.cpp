@@ -89,6 +89,24 @@ class HostOnScreen : public ::testing::Test {
     return WaitFor([&] { return Log().find(text) != std::string::npos; });
   }
   void Xdo(const std::string& args) { x_.Run("xdotool " + args); }
+  // Alt with the menu's key on the host's window, the item's key once the
+  // menu shows: the window of the title the item opens, "" when none came.
+  // The keys are pressed again should a loaded desktop have lost them.
+  std::string ThroughMenu(const std::string& host, const std::string& menu, const std::string& item,
+                          const std::string& opens) {
+    auto shown = [&] { return x_.Run("xdotool search --onlyvisible --name '.' | sort"); };
+    std::string xid;
+    for (int attempt = 0; attempt < 3 && xid.empty(); ++attempt) {
+      if (attempt) Xdo("key Escape");
+      if (!zkscreen::FocusXWindow(host)) continue;
+      const std::string before = shown();
+      Xdo("key alt+" + menu);
+      WaitFor([&] { return shown() != before; }, 15000);
+      Xdo("key " + item);
+      WaitFor([&] { return !(xid = zkscreen::XWindowOf(opens)).empty(); }, 30000);
+    }
+    return xid;
+  }
   // ZKLINE typed, its two points clicked at the pixels given.
   ::testing::AssertionResult LineByClicks(int x0, int y0, int x1, int y1) {
     const size_t from = Log().size();
@@ -177,26 +195,16 @@ TEST_F(HostOnScreen, ClosingAModifiedDrawingAsksToSave) {
     const std::string marked = "^AutoCAD - \\[" + name + "\\*\\]$";
     ASSERT_TRUE(WaitFor([&] { return !x_.Run("xdotool search --onlyvisible --name '" + marked + "'").empty(); }))
         << "the title does not mark the change";
-    auto ask = [&] {
-      Xdo("mousemove 600 500");
-      Xdo("key alt+f");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Xdo("key x");
-      std::string question;
-      EXPECT_TRUE(WaitFor([&] {
-        question = x_.Run("xdotool search --onlyvisible --name '^AutoCAD$'");
-        return !question.empty();
-      })) << "no save question";
-      Xdo("windowfocus " + question.substr(0, question.find('\n')));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
-    ask();
-    Xdo("key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Cancel ended the host";
+    const std::string host = zkscreen::XWindowOf("AutoCAD - \\[" + name + "\\*\\]");
+    auto ask = [&] { return ThroughMenu(host, "f", "x", "AutoCAD"); };
+    std::string question = ask();
+    ASSERT_FALSE(question.empty()) << "no save question";
+    EXPECT_TRUE(zkscreen::KeyUntilGone(question, "Escape")) << "Cancel left the question";
+    EXPECT_FALSE(WaitFor([&] { return waitpid(pid_, nullptr, WNOHANG) != 0; }, 1000)) << "Cancel ended the host";
     EXPECT_FALSE(x_.Run("xdotool search --onlyvisible --name '" + marked + "'").empty());
-    ask();
-    Xdo("key " + std::string(c.answer));
+    question = ask();
+    ASSERT_FALSE(question.empty()) << "no save question";
+    EXPECT_TRUE(zkscreen::KeyUntilGone(question, c.answer)) << "the question stays";
     int status = -1;
     ASSERT_TRUE(WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) << Log();
     pid_ = -1;
@@ -731,19 +739,7 @@ TEST_F(HostOnScreen, SaveAsThroughTheFileChooserWritesADxfThatAuditsClean) {
   ASSERT_TRUE(WaitLog("drawn by")) << Log();
   const std::string host = zkscreen::AwaitXWindow("AutoCAD - \\[before.dxf\\*\\]");
   ASSERT_FALSE(host.empty()) << "the title does not mark the change";
-  // File > Save As, its menu waited for; opened again should the keys have gone astray
-  const std::string title = "\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA";  // "另存为"
-  auto shown = [&] { return x_.Run("xdotool search --onlyvisible --name '.' | sort"); };
-  std::string chooser;
-  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
-    if (attempt) Xdo("key Escape");
-    ASSERT_TRUE(zkscreen::FocusXWindow(host)) << "the host's window does not take the focus";
-    const std::string before = shown();
-    Xdo("key alt+f");
-    WaitFor([&] { return shown() != before; }, 15000);
-    Xdo("key a");
-    WaitFor([&] { return !(chooser = zkscreen::XWindowOf(title)).empty(); }, 30000);
-  }
+  const std::string chooser = ThroughMenu(host, "f", "a", "\xE5\x8F\xA6\xE5\xAD\x98\xE4\xB8\xBA");  // "另存为"
   ASSERT_FALSE(chooser.empty()) << "no file chooser " << Log();
   const std::string target = dir_ + "/saved as.dxf";
   EXPECT_EQ("", zkscreen::TypePath(chooser, target, true));
