@@ -163,10 +163,7 @@ struct Stage {
     const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-      ZkEndWithParent(parent);
-      setenv("DISPLAY", x.Display().c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("ZK_HEADLESS");
+      x.BecomeClient(parent);
       setenv("ZK_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir + "/rt").c_str(), 1);
       setenv("TMPDIR", (dir + "/rt").c_str(), 1);

@@ -40,10 +40,7 @@ class HostOnScreen : public ::testing::Test {
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
-      ZkEndWithParent(parent);
-      setenv("DISPLAY", x_.Display().c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("ZK_HEADLESS");
+      x_.BecomeClient(parent);
       setenv("ZK_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (dir_ + "/rt").c_str(), 1);
       setenv("TMPDIR", (dir_ + "/rt").c_str(), 1);

@@ -36,10 +36,7 @@ class CadOnScreen : public ::testing::Test {
     pid_ = fork();
     if (pid_ == 0) {
       // bash passes the signal on to the host (scripts/run's trap)
-      ZkEndWithParent(parent);
-      setenv("DISPLAY", x_.Display().c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("ZK_HEADLESS");
+      x_.BecomeClient(parent);
       setenv("ZK_BUILD_DIR", ZK_BINARY_DIR, 1);
       setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
       setenv("TMPDIR", tmp_.path.c_str(), 1);

@@ -77,6 +77,14 @@ class ZkXServer {
   }
 
   const std::string& Display() const { return display_; }
+  // In a forked child before exec: the program ends with `parent` and shows its
+  // windows on this server, never on a Wayland desktop or headless.
+  void BecomeClient(pid_t parent) const {
+    ZkEndWithParent(parent);
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZK_HEADLESS");
+  }
   const std::string& Folder() const { return dir_; }
   pid_t Pid() const { return pid_; }
 
