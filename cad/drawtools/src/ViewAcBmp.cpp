@@ -3,9 +3,6 @@
 
 #include <commctrl.h>
 #include <ctllayout.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -239,7 +236,7 @@ class ThumbnailReader {
   void Work() {
     // the window's thread comes first on a busy processor; it reads beside
     // these when it waits for them
-    setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), getpriority(PRIO_PROCESS, 0) + 5);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     std::unique_lock<std::mutex> g(m_lock);
     for (;;) {
       // a window that takes nothing for a while does not make them read

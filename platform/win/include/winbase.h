@@ -216,6 +216,18 @@ WIN_API DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize
 WIN_API DWORD GetCurrentProcessId();
 WIN_API DWORD GetCurrentThreadId();
 
+// Thread priorities relative to the process; here only the calling thread's
+// (GetCurrentThread's pseudo handle) can be set. Lowering maps to a higher
+// nice value of the thread; raising above the process needs the right to.
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+WIN_API HANDLE GetCurrentThread();
+WIN_API BOOL SetThreadPriority(HANDLE hThread, int nPriority);
+
 #ifdef UNICODE
 #define WIN32_FIND_DATA WIN32_FIND_DATAW
 #define LPWIN32_FIND_DATA LPWIN32_FIND_DATAW

@@ -1,6 +1,7 @@
 // Files and folders by name: create, delete, copy, move, attributes, finding.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -525,3 +526,26 @@ DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR dst, DWORD n) {
 
 DWORD GetCurrentProcessId() { return (DWORD)getpid(); }
 DWORD GetCurrentThreadId() { return (DWORD)syscall(SYS_gettid); }
+
+HANDLE GetCurrentThread() { return (HANDLE)(intptr_t)-2; }
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  if (thread != GetCurrentThread()) return zkw::fail(ERROR_INVALID_HANDLE);
+  int step;
+  switch (priority) {
+    case THREAD_PRIORITY_IDLE: step = 19; break;
+    case THREAD_PRIORITY_LOWEST: step = 10; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: step = 5; break;
+    case THREAD_PRIORITY_NORMAL: step = 0; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: step = -5; break;
+    case THREAD_PRIORITY_HIGHEST: step = -10; break;
+    default: return zkw::fail(ERROR_INVALID_PARAMETER);
+  }
+  // a thread's nice value on Linux is its own, set through its thread id
+  errno = 0;
+  const int process = getpriority(PRIO_PROCESS, (id_t)getpid());
+  if (errno != 0) return zkw::fail(ZkErrorFromErrno(errno));
+  const int want = std::min(19, std::max(-20, process + step));
+  if (setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), want) != 0) return zkw::fail(ZkErrorFromErrno(errno));
+  return TRUE;
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <algorithm>
 #include <vector>
 #include "testutil.h"
 
@@ -273,4 +277,34 @@ TEST(Process, MissingProgramsAndFoldersFailCleanly) {
   EXPECT_FALSE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, L"/no/such/folder", &si, &pi));
   EXPECT_EQ((DWORD)ERROR_DIRECTORY, GetLastError());
   EXPECT_EQ(nullptr, ZkSpawn({}));
+}
+
+// A worker lowered below normal runs at a nice value five above the process's,
+// on its own: the process and its other threads keep theirs.
+TEST(ThreadPriority, LoweringTheCallingThreadLeavesTheProcessAlone) {
+  const int process = getpriority(PRIO_PROCESS, (id_t)getpid());
+  struct Case {
+    int priority;
+    int step;
+  } cases[] = {{THREAD_PRIORITY_BELOW_NORMAL, 5}, {THREAD_PRIORITY_LOWEST, 10}, {THREAD_PRIORITY_IDLE, 19}};
+  for (const Case& c : cases) {
+    int seen = 100;
+    std::thread t([&] {
+      ASSERT_TRUE(SetThreadPriority(GetCurrentThread(), c.priority));
+      seen = getpriority(PRIO_PROCESS, (id_t)GetCurrentThreadId());
+    });
+    t.join();
+    EXPECT_EQ(std::min(19, process + c.step), seen) << c.priority;
+    EXPECT_EQ(process, getpriority(PRIO_PROCESS, (id_t)getpid())) << c.priority;
+  }
+}
+
+TEST(ThreadPriority, OnlyTheCallingThreadAndKnownLevelsAreTaken) {
+  EXPECT_FALSE(SetThreadPriority((HANDLE)(intptr_t)12345, THREAD_PRIORITY_BELOW_NORMAL));
+  EXPECT_EQ((DWORD)ERROR_INVALID_HANDLE, GetLastError());
+  std::thread t([] {
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 7));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+  });
+  t.join();
 }
