@@ -3,8 +3,12 @@
 
 #include <afxwin.h>
 
+#include <string>
+
 #include "STDGlobeInfo.h"
+#include "SafeSave.h"
 #include "StringOpr.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -204,26 +208,24 @@ void CJToolBarParam::GetAllGrpName(CJToolBarParam& set) {
 }
 
 void CJToolBarParam::LoadToolbarFile(CString path) {
-  CStdioFile file;
-  if (!file.Open(path, CFile::modeRead | CFile::typeText | CFile::shareDenyNone)) {
-    CString msg;
-    msg.Format(L"Could not open file %s.\n", (LPCWSTR)path);
-    AfxMessageBox(msg, MB_OK);
-    return;
+  // Read as every text file of lines: a save falls back to UTF-8 after a
+  // signature once a name leaves the code page.
+  std::string bytes;
+  switch (zkbase::ReadWholeFile(path, bytes)) {
+    case zkbase::kRead: break;
+    case zkbase::kReadOpenFailed: {
+      CString msg;
+      msg.Format(L"Could not open file %s.\n", (LPCWSTR)path);
+      AfxMessageBox(msg, MB_OK);
+      return;
+    }
+    default:
+      AfxMessageBox(L"Unable to load Toolbar list", MB_OK);
+      return;
   }
   CStringArray lines;
-  try {
-    CString line;
-    while (file.ReadString(line)) {
-      line.TrimRight(L"\r\n");
-      lines.Add(line);
-    }
-    file.Close();
-  } catch (CException* e) {
-    e->Delete();
-    AfxMessageBox(L"Unable to load Toolbar list", MB_OK);
-    return;
-  }
+  zkbase::DecodeTextLines(bytes, lines);
+  for (INT_PTR i = 0; i < lines.GetSize(); i++) lines[i].TrimRight(L"\r\n");
 
   JButtonArray current;
   bool open = false;

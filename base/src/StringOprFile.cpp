@@ -15,6 +15,7 @@
 #include "SafeSave.h"
 #include "ShellClipboard.h"
 #include "StringOpr.h"
+#include "TextLines.h"
 
 
 namespace {
@@ -54,10 +55,14 @@ void ClearReadOnly(const CString& path) {
     SetFileAttributesW(path, a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
+}  // namespace
+
+namespace zkbase {
+
 // The bytes of a text file: lines in the ANSI code page, CR LF at each end.
 // A character the code page cannot hold would come back as '?' (or not at
 // all): the whole file is then UTF-8 after its signature (EF BB BF), which
-// LoadTextFile and every other reader of these files take back.
+// DecodeTextLines takes back.
 std::string EncodeTextLines(const CStringArray& lines) {
   std::string bytes;
   for (INT_PTR i = 0; i < lines.GetSize(); i++) {
@@ -76,17 +81,8 @@ std::string EncodeTextLines(const CStringArray& lines) {
   }
   return bytes;
 }
-}  // namespace
 
-// --- text files ----------------------------------------------------------------
-
-int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
-  if (!FindFile(path)) return 0;
-  std::string bytes;
-  const zkbase::ReadResult r = zkbase::ReadWholeFile(path, bytes);
-  if (r == zkbase::kReadOpenFailed) return 0;
-  lines.RemoveAll();
-  // A signature marks the UTF-8 form the writer falls back to.
+void DecodeTextLines(const std::string& bytes, CStringArray& lines) {
   const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   size_t start = utf8 ? 3 : 0;
   while (start < bytes.size()) {
@@ -103,6 +99,19 @@ int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
     }
     start = end + 1;
   }
+}
+
+}  // namespace zkbase
+
+// --- text files ----------------------------------------------------------------
+
+int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
+  if (!FindFile(path)) return 0;
+  std::string bytes;
+  const zkbase::ReadResult r = zkbase::ReadWholeFile(path, bytes);
+  if (r == zkbase::kReadOpenFailed) return 0;
+  lines.RemoveAll();
+  zkbase::DecodeTextLines(bytes, lines);
   if (r == zkbase::kReadFailed) {
     AfxMessageBox(L"Unable to load Dwg list");
     return 0;
@@ -111,7 +120,7 @@ int CStringOpr::LoadTextFile(CStringArray& lines, CString path) {
 }
 
 int CStringOpr::SaveTextFile(const CStringArray& lines, CString path) {
-  const std::string bytes = EncodeTextLines(lines);
+  const std::string bytes = zkbase::EncodeTextLines(lines);
   switch (zkbase::SaveFileReplacing(path, bytes.data(), bytes.size())) {
     case zkbase::kSaved: return 1;
     case zkbase::kSaveOpenFailed: {

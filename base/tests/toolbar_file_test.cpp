@@ -123,6 +123,39 @@ TEST(ToolbarFile, HandMadeFileRoundTrip) {
   }
 }
 
+// A name the code page cannot hold makes the whole file UTF-8 after a
+// signature; the reader takes the signature, so no group merges into another.
+TEST(ToolbarFile, NamesOutsideTheCodePageRoundTripAsSignedUtf8) {
+  TempDir dir;
+  const std::string bytes =
+      "\xEF\xBB\xBF***Gr\xC3\xB6\xC3\x9F" "e|Main||||\r\n"
+      "Ma\xC3\x9F|_MASS||||\r\n"
+      "\r\n"
+      "***\xE7\xBB\x98\xE5\x9B\xBE|Main||||\r\n"
+      "\xE7\x9B\xB4\xE7\xBA\xBF|_LINE||||\r\n"
+      "\r\n";
+  CJToolBarParam set;
+  JButtonArray size, draw;
+  size.m_sGroupName = L"Größe";
+  size.m_sBarName = draw.m_sBarName = L"Main";
+  draw.m_sGroupName = L"绘图";
+  CJButtonParam mass(L"Maß", L"", L"_MASS", L"", L"", L"", 0), line(L"直线", L"", L"_LINE", L"", L"", L"", 0);
+  size.Add(mass);
+  draw.Add(line);
+  set.Add(size);
+  set.Add(draw);
+  set.SaveToolbarFile(dir.win() + L"out.mns");
+  EXPECT_EQ(bytes, ReadFile(dir.native() + "/out.mns"));
+  for (CJToolBarParam back : {LoadText(dir, bytes), LoadText(dir, ReadFile(dir.native() + "/out.mns"))}) {
+    ASSERT_EQ(2, back.GetSize());
+    EXPECT_EQ(CString(L"Größe"), back[0].m_sGroupName);
+    EXPECT_EQ(CString(L"绘图"), back[1].m_sGroupName);
+    ASSERT_EQ(1, back[1].GetSize());
+    EXPECT_EQ(CString(L"直线"), back[1][0].m_sName);
+    EXPECT_TRUE(back == set);
+  }
+}
+
 TEST(ToolbarFile, ButtonTextForm) {
   CJButtonParam b(L"n", L"t", L"c", L"o", L"bm", L"s", 3);
   EXPECT_EQ(CString(L"n|c|t|bm|o|s"), b.GetString());
