@@ -341,6 +341,30 @@ TEST_F(FrameScriptTest, SevenSavesKeepTheSixNewestAndTheTitleStaysAcrossTabs) {
   EXPECT_EQ(newest, RecentEntries());
 }
 
+// The desktop's chooser shows the proposed name as typed: a new script's
+// first save proposes a name of its own, a saved one its file's name.
+TEST_F(FrameScriptTest, SaveAsProposesTheScriptsNameOrANewScriptsName) {
+  frame->SetEditScript(Two(), CString());
+  ZkScriptedAnswers answers;
+  answers.push(IDCANCEL);
+  EXPECT_EQ(0, frame->ScriptSave());
+  ASSERT_EQ(1u, answers.shown().size());
+  EXPECT_EQ(L"save", answers.shown()[0].fields.at(L"mode"));
+  EXPECT_EQ(L"新脚本.qnf", answers.shown()[0].fields.at(L"file"));
+  const CString inFolder = W("named/x.qnf");  // makes the folder
+  const CString path = inFolder.Left(inFolder.GetLength() - 5) + L"楼梯.qnf";
+  answers.clear();
+  answers.push(IDOK, path.GetString());
+  ASSERT_EQ(1, frame->ScriptSaveAs());
+  EXPECT_EQ(L"新脚本.qnf", answers.shown()[0].fields.at(L"file"));
+  answers.clear();
+  answers.push(IDCANCEL);
+  EXPECT_EQ(0, frame->ScriptSaveAs());
+  ASSERT_EQ(1u, answers.shown().size());
+  EXPECT_EQ(L"楼梯.qnf", answers.shown()[0].fields.at(L"file"));
+  EXPECT_EQ(path, frame->m_sFilePath);
+}
+
 TEST_F(FrameScriptTest, FailedSaveIsReportedAndKeepsTheFrameModified) {
   frame->SetEditScript(Two(), CString());
   const CString bad = W("nowhere") + L"/missing/dir/x.qnf";

@@ -437,6 +437,8 @@ void CTableDlg::SetMenuStrings() {
   for (const auto& item : items) {
     CString text;
     if (!lang.LoadStringW(item.key, text) || text.IsEmpty()) continue;
+    // The files write the tab before an item's keys as "\t", as resource scripts do.
+    text.Replace(L"\\t", L"\t");
     // Keep the greyed state across the change of caption.
     const UINT state = menu->GetMenuState(item.id, MF_BYCOMMAND);
     if (state == (UINT)-1) continue;

@@ -332,6 +332,13 @@ TEST_F(Editor, TheCompleteTableFlagLaysOutTheBarsAndMenuAndStopsBorderDrags) {
     ASSERT_NE(nullptr, menu);
     for (UINT id : greyed) EXPECT_EQ(c.complete == 0, (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0) << id;
     EXPECT_EQ(0u, menu->GetMenuState(32834, MF_BYCOMMAND) & MF_GRAYED);
+    // the language file's captions, the keys after a real tab (the desktop's accelerator column)
+    for (const auto& item : {std::make_pair(32795u, L"剪切(&T)\tCtrl+X"), std::make_pair(32797u, L"粘贴(&P)\tCtrl+V"),
+                             std::make_pair(32803u, L"删除行(&R)")}) {
+      CString caption;
+      menu->GetMenuString(item.first, caption, MF_BYCOMMAND);
+      EXPECT_EQ(CString(item.second), caption) << item.first;
+    }
     // dragging the border between columns 1 and 2
     CRect cell;
     dlg->m_pGridCtrl->GetCellRect(1, 1, &cell);

@@ -7,6 +7,7 @@
 #include <zkwin.h>
 
 #include <DataFile.h>
+#include <Path.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <WndOpr.h>
@@ -27,9 +28,15 @@ const int kRecentMax = 6;
 CString SettFile() { return FrameGlobeInfo()->GetSettFile(); }
 CString CrashFile() { return STDGlobeInfo()->GetLocaPath() + L"AutoSaveScript.qnf"; }
 
-// The chosen path of a script file dialog, empty on Cancel.
-CString AskPath(BOOL bOpen, const CString& dir, CWnd* parent) {
-  CFileDialog dlg(bOpen, L"qnf", L"*.qnf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, parent);
+const wchar_t kNewName[] = L"新脚本.qnf";
+
+// The chosen path of a script file dialog, empty on Cancel. A save proposes
+// the file's own name, or a new script's name: the desktop's chooser shows
+// the proposed name as typed, so "*.qnf" would be taken as the name.
+CString AskPath(BOOL bOpen, const CString& dir, CWnd* parent, const CString& current = CString()) {
+  CString name = L"*.qnf";
+  if (!bOpen) name = current.IsEmpty() ? CString(kNewName) : CPath(current).GetFileName();
+  CFileDialog dlg(bOpen, L"qnf", name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, parent);
   if (!dir.IsEmpty()) dlg.m_ofn.lpstrInitialDir = dir;
   if (dlg.DoModal() != IDOK) return CString();
   return dlg.GetPathName();
@@ -186,7 +193,7 @@ int CFrameScript::ScriptSave() {
 }
 
 int CFrameScript::ScriptSaveAs() {
-  const CString path = AskPath(FALSE, m_sInitDir, NULL);
+  const CString path = AskPath(FALSE, m_sInitDir, NULL, m_sFilePath);
   if (path.IsEmpty()) return 0;
   UpdateDataFromView(m_script, 1);
   if (!SaveTo(path)) return 0;
@@ -202,7 +209,7 @@ void CFrameScript::OnScriptSaveAs() { ScriptSaveAs(); }
 
 // The packed copy; the compile path is kept in the script's first reserved text.
 void CFrameScript::OnScriptCompile() {
-  const CString path = AskPath(FALSE, m_script.m_sReserve1, NULL);
+  const CString path = AskPath(FALSE, m_script.m_sReserve1, NULL, m_script.m_sReserve1.IsEmpty() ? m_sFilePath : m_script.m_sReserve1);
   if (path.IsEmpty()) return;
   m_script.m_sReserve1 = path;
   UpdateDataFromView(m_script, 1);

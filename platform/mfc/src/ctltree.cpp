@@ -327,6 +327,62 @@ void ToggleCheck(HWND h, Node* n) {
   InvalidateRect(h, nullptr, FALSE);
 }
 
+// --- scrolling: the first row shown and the vertical bar ---------------------------------------
+
+// Rows the client area shows whole, at least one.
+int PageRows(HWND h, TvData* d) { return std::max(1, (int)ZkClientRect(ZkWin(h)).bottom / RowH(h, d)); }
+
+// The index of the first row shown; a first row hidden in a collapsed branch
+// gives way to the branch.
+int FirstRow(TvData* d, const std::vector<Node*>& vis) {
+  for (Node* f = d->firstVisible; f && f->parent; f = f->parent) {
+    auto it = std::find(vis.begin(), vis.end(), f);
+    if (it != vis.end()) return (int)(it - vis.begin());
+  }
+  return 0;
+}
+
+// Shows from row `first` (kept within the rows there are) and sets the bar:
+// shown while the rows do not fit, as the system's tree does.
+void ScrollTo(HWND h, int first) {
+  ZkWindow* w = ZkWin(h);
+  TvData* d = D(h);
+  if (!w || !d) return;
+  std::vector<Node*> vis;
+  Visible(&d->root, vis);
+  const int n = (int)vis.size(), page = PageRows(h, d);
+  first = std::max(0, std::min(first, n - page));
+  Node* was = d->firstVisible;
+  d->firstVisible = n ? vis[first] : nullptr;
+  if (was != d->firstVisible) InvalidateRect(h, nullptr, FALSE);
+  if (w->style & TVS_NOSCROLL) return;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), (UINT)page, first, 0};
+  if (n <= page) si.nMax = 0, si.nPage = 0;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
+void SyncScroll(HWND h) {
+  TvData* d = D(h);
+  if (!d) return;
+  std::vector<Node*> vis;
+  Visible(&d->root, vis);
+  ScrollTo(h, FirstRow(d, vis));
+}
+
+// Scrolls the fewest rows that bring n into view.
+void ShowRow(HWND h, Node* n) {
+  TvData* d = D(h);
+  if (!d || !n) return;
+  std::vector<Node*> vis;
+  Visible(&d->root, vis);
+  auto it = std::find(vis.begin(), vis.end(), n);
+  if (it == vis.end()) return;
+  const int row = (int)(it - vis.begin()), first = FirstRow(d, vis), page = PageRows(h, d);
+  if (row < first) ScrollTo(h, row);
+  else if (row >= first + page) ScrollTo(h, row - page + 1);
+  else ScrollTo(h, first);
+}
+
 }  // namespace
 
 LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -484,7 +540,11 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_SELECTITEM: {
       Node* n = lp ? N(d, (HTREEITEM)lp) : nullptr;
       if (lp && !n) return FALSE;
-      if (wp == TVGN_CARET) return Select(h, n, TVC_UNKNOWN);
+      if (wp == TVGN_CARET) {
+        const bool done = Select(h, n, TVC_UNKNOWN);
+        if (done && n && ZkWin(h) && D(h)->live.count(n)) ShowRow(h, n);  // the selection is shown, as the system does
+        return done;
+      }
       if (wp == TVGN_DROPHILITE) {
         if (d->drop) d->drop->state &= ~TVIS_DROPHILITED;
         d->drop = n;
@@ -493,6 +553,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (wp == TVGN_FIRSTVISIBLE) {
         d->firstVisible = n;
+        SyncScroll(h);
         return TRUE;
       }
       return FALSE;
@@ -577,7 +638,39 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!n) return FALSE;
       for (Node* p = n->parent; p && p->parent; p = p->parent)
         if (!(p->state & TVIS_EXPANDED)) Expand(h, p, TVE_EXPAND, false);
+      if (ZkWin(h) && D(h)->live.count(n)) ShowRow(h, n);
       return TRUE;
+    }
+    case WM_PAINT: case WM_SIZE:
+      // rows come and go without a word to the bar: it is brought up to date here
+      SyncScroll(h);
+      break;
+    case WM_VSCROLL: {
+      std::vector<Node*> vis;
+      Visible(&d->root, vis);
+      const int first = FirstRow(d, vis), page = PageRows(h, d);
+      int to = first;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: to = first - 1; break;
+        case SB_LINEDOWN: to = first + 1; break;
+        case SB_PAGEUP: to = first - page; break;
+        case SB_PAGEDOWN: to = first + page; break;
+        case SB_TOP: to = 0; break;
+        case SB_BOTTOM: to = (int)vis.size(); break;
+        case SB_THUMBPOSITION: case SB_THUMBTRACK: to = (short)HIWORD(wp); break;
+      }
+      ScrollTo(h, to);
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      UINT lines = 3;
+      SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      std::vector<Node*> vis;
+      Visible(&d->root, vis);
+      const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+      const int by = lines == (UINT)-1 ? PageRows(h, d) : (int)lines;
+      ScrollTo(h, FirstRow(d, vis) - notches * by);
+      return 0;
     }
     case TVM_SORTCHILDREN: case TVM_SORTCHILDRENCB: {
       Node* p;
@@ -677,6 +770,13 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case VK_DOWN: next = (it != vis.end() && (it + 1) != vis.end()) ? *(it + 1) : (cur ? nullptr : (vis.empty() ? nullptr : vis.front())); break;
         case VK_HOME: next = vis.empty() ? nullptr : vis.front(); break;
         case VK_END: next = vis.empty() ? nullptr : vis.back(); break;
+        case VK_PRIOR: case VK_NEXT: {
+          if (vis.empty()) break;
+          const int at = it != vis.end() ? (int)(it - vis.begin()) : 0, page = PageRows(h, d) - 1;
+          const int to = wp == VK_NEXT ? at + std::max(1, page) : at - std::max(1, page);
+          next = vis[std::max(0, std::min(to, (int)vis.size() - 1))];
+          break;
+        }
         case VK_RIGHT: case VK_ADD:
           if (cur && !(cur->state & TVIS_EXPANDED) && HasKids(h, cur)) Expand(h, cur, TVE_EXPAND, true);
           else if (cur && wp == VK_RIGHT && !cur->kids.empty()) next = cur->kids.front();
@@ -698,6 +798,7 @@ LRESULT ZkTreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           break;
       }
       if (next && ZkWin(h)) Select(h, next, TVC_BYKEYBOARD);
+      if (ZkWin(h) && D(h)->caret) ShowRow(h, D(h)->caret);
       return 0;
     }
     case WM_DESTROY:

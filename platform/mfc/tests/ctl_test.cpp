@@ -350,6 +350,72 @@ TEST_F(CtlTest, TreeItemsExpandSelectAndCheck) {
   EXPECT_EQ(tc.GetSelectedItem(), nullptr);
 }
 
+// A tree taller than its window: the bar shows while the rows do not fit,
+// and its arrows, the wheel and the keys bring the rows below into view.
+TEST_F(CtlTest, ATreeTallerThanItsWindowScrollsByBarWheelAndKeys) {
+  CTreeCtrl tc;
+  ASSERT_TRUE(tc.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 200, 200), &host, 14));
+  std::vector<HTREEITEM> rows;
+  for (int i = 0; i < 40; i++) rows.push_back(tc.InsertItem((L"folder " + std::to_wstring(i)).c_str()));
+  tc.UpdateWindow();
+  ASSERT_TRUE(tc.GetStyle() & WS_VSCROLL) << "forty rows do not fit in 200 pixels";
+  const int page = (int)tc.GetVisibleCount();
+  ASSERT_GT(page, 3);
+  ASSERT_LT(page, 40);
+  SCROLLINFO si{sizeof si, SIF_ALL};
+  ASSERT_TRUE(tc.GetScrollInfo(SB_VERT, &si));
+  EXPECT_EQ(0, si.nMin);
+  EXPECT_EQ(39, si.nMax);
+  EXPECT_EQ(page, (int)si.nPage);
+  EXPECT_EQ(0, si.nPos);
+  auto first = [&] { return tc.GetFirstVisibleItem(); };
+  auto firstRow = [&] { return (int)(std::find(rows.begin(), rows.end(), first()) - rows.begin()); };
+  // the bar's lower arrow, clicked: one row down; the page below the thumb: a page
+  CRect client;
+  tc.GetClientRect(&client);
+  const int bar = client.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  ZkClick(tc.m_hWnd, bar, client.bottom - 2);
+  EXPECT_EQ(1, firstRow());
+  ZkClick(tc.m_hWnd, bar, client.bottom - GetSystemMetrics(SM_CYVSCROLL) - 4);
+  EXPECT_EQ(1 + page, firstRow());
+  EXPECT_EQ(1 + page, tc.GetScrollPos(SB_VERT));
+  // a click lands on the row drawn there
+  CRect r;
+  ASSERT_TRUE(tc.GetItemRect(rows[firstRow()], &r, TRUE));
+  EXPECT_EQ(0, r.top);
+  ZkClick(tc.m_hWnd, r.left + 2, r.top + 2);
+  EXPECT_EQ(rows[1 + page], tc.GetSelectedItem());
+  // the wheel: three rows a notch, never past the ends
+  tc.SetFocus();
+  ZkMouseWheel(-WHEEL_DELTA);
+  EXPECT_EQ(4 + page, firstRow());
+  ZkMouseWheel(WHEEL_DELTA * 30);
+  EXPECT_EQ(0, firstRow());
+  ZkMouseWheel(-WHEEL_DELTA * 30);
+  EXPECT_EQ(40 - page, firstRow());
+  // keys move the selection and the rows follow it
+  ZkPressKey(VK_HOME);
+  EXPECT_EQ(rows[0], tc.GetSelectedItem());
+  EXPECT_EQ(0, firstRow());
+  ZkPressKey(VK_NEXT);
+  ZkPressKey(VK_NEXT);
+  EXPECT_EQ(rows[2 * (page - 1)], tc.GetSelectedItem());
+  EXPECT_EQ(2 * (page - 1) - page + 1, firstRow());
+  ZkPressKey(VK_END);
+  EXPECT_EQ(rows[39], tc.GetSelectedItem());
+  EXPECT_EQ(40 - page, firstRow());
+  for (int i = 0; i < page; i++) ZkPressKey(VK_UP);
+  EXPECT_EQ(rows[39 - page], tc.GetSelectedItem());
+  EXPECT_EQ(39 - page, firstRow());
+  // selecting by program shows the item; rows deleted until all fit take the bar away
+  tc.SelectItem(rows[2]);
+  EXPECT_EQ(2, firstRow());
+  for (int i = 39; i >= 3; i--) tc.DeleteItem(rows[i]);
+  tc.UpdateWindow();
+  EXPECT_FALSE(tc.GetStyle() & WS_VSCROLL);
+  EXPECT_EQ(rows[0], first());
+}
+
 // The parent told of a click on a check box still reads the old state; the box
 // flips once the notification returns.
 class CCheckWatcher : public CWnd {
