@@ -1,0 +1,152 @@
+// scripts/demo and scripts/run timed whole, from the shell's start to its
+// end, on this build:
+//   cold: an empty user cache (a new user's first run: the private install
+//         and registry store made, no compiled code kept);
+//   warm: the install and the compiled code kept by an earlier run;
+//   new text (run only): the install kept, a script text never run before.
+// Each figure is the median of its repetitions (min and max beside it),
+// shown against its goal, with the machine's 1-minute load average while it
+// ran: figures of a loaded machine are not those of a quiet one; the
+// processor time of the command and all it started (processor_s) is less
+// bent by the load.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../support/bench_temp_folder.h"
+
+namespace {
+
+double LoadNow() {
+  double load[1] = {-1};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+struct Figures {
+  std::vector<double> seconds;
+  std::vector<double> processor;  // of the command and all it started
+  double load = 0;
+};
+
+double ChildrenProcessorSeconds() {
+  struct rusage r {};
+  getrusage(RUSAGE_CHILDREN, &r);
+  return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// One command, its wall time; false when it failed.
+bool TimeOne(const std::string& cmd, Figures& f) {
+  const double load = LoadNow();
+  const double cpu0 = ChildrenProcessorSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  const int status = system(cmd.c_str());
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (status != 0) return false;
+  f.seconds.push_back(s);
+  f.processor.push_back(ChildrenProcessorSeconds() - cpu0);
+  f.load += load;
+  return true;
+}
+
+void Report(benchmark::State& state, Figures& f, double goal) {
+  if (f.seconds.empty()) return;
+  std::sort(f.seconds.begin(), f.seconds.end());
+  const double median = f.seconds[f.seconds.size() / 2];
+  state.counters["median_s"] = median;
+  state.counters["min_s"] = f.seconds.front();
+  state.counters["max_s"] = f.seconds.back();
+  std::sort(f.processor.begin(), f.processor.end());
+  state.counters["processor_s"] = f.processor[f.processor.size() / 2];
+  state.counters["goal_s"] = goal;
+  state.counters["met"] = median <= goal;
+  state.counters["load_1min"] = f.load / f.seconds.size();
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The command line: this build, the user's cache folder given, output to a
+// folder of its own, quiet.
+std::string Command(const std::string& script, const std::string& args, const std::string& cache,
+                    const std::string& out) {
+  return "ZK_BUILD_DIR=" + Quoted(ZK_BINARY_DIR) + " XDG_CACHE_HOME=" + Quoted(cache) + " " +
+         Quoted(std::string(ZK_SOURCE_DIR) + "/scripts/" + script) + " " + args + (args.empty() ? "" : " ") +
+         Quoted(out) + " > /dev/null 2>&1";
+}
+
+const char* kRectangle = ZK_BINARY_DIR "/stage/Support/Sample/rectangle.qnf";
+
+// arg 0: cold, 1: warm.
+void Measure(benchmark::State& state, const std::string& script, const std::string& args, double coldGoal,
+             double warmGoal) {
+  const bool warm = state.range(0) == 1;
+  BenchTempFolder tmp("zk_bench_run_command");
+  const std::string kept = (tmp.path / "kept").string(), out = (tmp.path / "out").string();
+  Figures f;
+  // A warm cache is filled once, untimed.
+  if (warm && system(Command(script, args, kept, out).c_str()) != 0) {
+    state.SkipWithError("the command failed");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    const std::string cache = warm ? kept : (tmp.path / ("cold" + std::to_string(n++))).string();
+    if (!TimeOne(Command(script, args, cache, out), f)) {
+      state.SkipWithError("the command failed");
+      return;
+    }
+  }
+  Report(state, f, warm ? warmGoal : coldGoal);
+}
+
+void BM_Demo(benchmark::State& state) { Measure(state, "demo", "", 0.8, 0.4); }
+BENCHMARK(BM_Demo)->ArgName("warm")->Arg(0)->Arg(1)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RunRectangle(benchmark::State& state) { Measure(state, "run", Quoted(kRectangle) + " --set W=1500", 0.8, 0.5); }
+BENCHMARK(BM_RunRectangle)->ArgName("warm")->Arg(0)->Arg(1)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The install kept, each iteration a text never run before (plain code
+// drawing a line of a length of its own).
+void BM_RunNewText(benchmark::State& state) {
+  BenchTempFolder tmp("zk_bench_run_command");
+  const std::string kept = (tmp.path / "kept").string(), out = (tmp.path / "out").string();
+  const std::string text = (tmp.path / "line.cpp").string();
+  Figures f;
+  int n = 0;
+  auto write = [&] {
+    std::ofstream(text) << "double r = " << 1000 + n++ << ";\nline(point(0, 0), point(r, 0), \"0\", 256);\n";
+  };
+  write();
+  if (system(Command("run", Quoted(text), kept, out).c_str()) != 0) {
+    state.SkipWithError("the command failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    write();
+    state.ResumeTiming();
+    if (!TimeOne(Command("run", Quoted(text), kept, out), f)) {
+      state.SkipWithError("the command failed");
+      return;
+    }
+  }
+  Report(state, f, 0.8);
+}
+BENCHMARK(BM_RunNewText)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("load_1min_at_start", std::to_string(LoadNow()));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
