@@ -8,7 +8,8 @@
 
 // The printers of the system (CUPS: its queues and what it finds on the
 // network), the default one marked. Empty where CUPS is not installed or not
-// running: the layer's PDF printer still prints to files.
+// running (ZkLastPrintError says why): the layer's PDF printer still prints
+// to files.
 struct ZkSystemPrinter {
   CString name;
   CString info;  // the description the queue was given
@@ -19,7 +20,11 @@ MFC_API std::vector<ZkSystemPrinter> ZkSystemPrinters();
 // FALSE (with the reason for ZkLastPrintError) when CUPS refused it or is not there.
 MFC_API BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char>& pdf, LPCTSTR lpszTitle,
                                     int copies);
+// Why the last listing or job failed: which server, and what went wrong.
 MFC_API CString ZkLastPrintError();
+// How long CUPS may take to accept a connection and, once connected, to
+// answer each step (defaults 5 s and 10 s; 0 restores a default). For tests.
+MFC_API void ZkSetPrintTimeouts(int connectMs, int answerMs);
 
 // What GetDeviceCaps(NUMCOLORS) answers on printer DCs (-1, as a printer
 // with more than 256 colours, unless set; 2 for a black-and-white printer).

@@ -62,7 +62,7 @@ CString ZkDevNamesDevice(HGLOBAL hDevNames) { return DevNamesText(hDevNames, &DE
 namespace {
 // The print dialog's controls, at the ids Windows gives them.
 enum : int { kCmbPrinter = 0x473, kChxToFile = 0x410, kEdtCopies = 0x482, kRadAll = 0x420, kRadPages = 0x422,
-             kEdtFrom = 0x480, kEdtTo = 0x481, kEdtFile = 0x483 };
+             kEdtFrom = 0x480, kEdtTo = 0x481, kEdtFile = 0x483, kTxtPrintersError = 0x4A0 };
 
 // The print dialog the user answers on screen: the layer's PDF printer and
 // the system's printers, print to file, copies and the page range.
@@ -83,6 +83,7 @@ class CScreenPrintDlg : public CDialog {
     m_t.EditText(kEdtTo, 132, 73, 22, 12, ES_NUMBER);
     m_t.LText(L"份数(&C):", -1, 165, 56, 35, 8);
     m_t.EditText(kEdtCopies, 205, 54, 48, 12, ES_NUMBER);
+    m_t.LText(L"", kTxtPrintersError, 7, 98, 246, 26);
     m_t.DefPushButton(L"确定", IDOK, 146, 129, 50, 14);
     m_t.PushButton(L"取消", IDCANCEL, 203, 129, 50, 14);
     InitModalIndirect(&m_t, parent);
@@ -105,6 +106,7 @@ class CScreenPrintDlg : public CDialog {
     }
     if (box->GetCurSel() < 0) box->SetCurSel(0);
     SetDlgItemText(kEdtFile, Field(L"file").c_str());
+    SetDlgItemText(kTxtPrintersError, Field(L"printersError").c_str());
     CheckDlgButton(kChxToFile, Field(L"file").empty() ? BST_UNCHECKED : BST_CHECKED);
     SetDlgItemText(kEdtCopies, Field(L"copies").c_str());
     bool range = (m_pd.Flags & PD_PAGENUMS) != 0;
@@ -202,8 +204,11 @@ INT_PTR CPrintDialog::DoModal() {
   p.caption = (m_pd.Flags & PD_PRINTSETUP) ? L"Print Setup" : L"Print";
   p.fields[L"printer"] = (LPCTSTR)m_strDevice;
   std::wstring printers = kPrinter;
-  for (const ZkSystemPrinter& sp : ZkSystemPrinters()) printers += L"\n" + std::wstring((LPCTSTR)sp.name);
+  const std::vector<ZkSystemPrinter> system = ZkSystemPrinters();
+  for (const ZkSystemPrinter& sp : system) printers += L"\n" + std::wstring((LPCTSTR)sp.name);
   p.fields[L"printers"] = printers;
+  // why the system's printers are missing, when the list failed
+  if (system.empty() && !ZkLastPrintError().IsEmpty()) p.fields[L"printersError"] = (LPCTSTR)ZkLastPrintError();
   p.fields[L"file"] = (LPCTSTR)m_strOutput;
   p.fields[L"from"] = std::to_wstring(m_pd.nFromPage);
   p.fields[L"to"] = std::to_wstring(m_pd.nToPage);

@@ -1,9 +1,18 @@
 // The system's printers through CUPS. libcups is opened on first use, so a
 // machine without it still prints to files through the layer's PDF printer.
+// Every call goes over a connection of our own with deadlines (connecting,
+// and each wait for the server), and a failure says which server did what.
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -13,14 +22,32 @@
 namespace {
 
 struct Cups {
-  decltype(&cupsGetDests) getDests = nullptr;
+  decltype(&cupsGetDests2) getDests = nullptr;
   decltype(&cupsFreeDests) freeDests = nullptr;
   decltype(&cupsGetOption) getOption = nullptr;
-  decltype(&cupsAddOption) addOption = nullptr;
-  decltype(&cupsFreeOptions) freeOptions = nullptr;
-  decltype(&cupsPrintFile) printFile = nullptr;
-  decltype(&cupsLastErrorString) lastError = nullptr;
+  decltype(&cupsDoFileRequest) doFileRequest = nullptr;
+  decltype(&cupsUser) user = nullptr;
+  decltype(&ippNewRequest) newRequest = nullptr;
+  decltype(&ippAddString) addString = nullptr;
+  decltype(&ippAddInteger) addInteger = nullptr;
+  decltype(&ippFindAttribute) findAttribute = nullptr;
+  decltype(&ippGetInteger) getInteger = nullptr;
+  decltype(&ippDelete) deleteIpp = nullptr;
+  decltype(&httpAssembleURIf) assembleUri = nullptr;
+  decltype(&cupsLastError) lastError = nullptr;
+  decltype(&cupsLastErrorString) lastErrorString = nullptr;
   decltype(&cupsSetServer) setServer = nullptr;
+  decltype(&cupsServer) server = nullptr;
+  decltype(&cupsEncryption) encryption = nullptr;
+  decltype(&ippPort) port = nullptr;
+  decltype(&httpConnect2) connect = nullptr;
+  decltype(&httpReconnect2) reconnect = nullptr;
+  decltype(&httpError) error = nullptr;
+  decltype(&httpSetTimeout) setTimeout = nullptr;
+  decltype(&httpGetStatus) status = nullptr;
+  decltype(&httpGetField) field = nullptr;
+  decltype(&httpStatus) statusText = nullptr;
+  decltype(&httpClose) close = nullptr;
   bool ok = false;
 };
 
@@ -30,20 +57,44 @@ const Cups& Library() {
   std::call_once(once, [] {
     void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
-    auto get = [lib](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
-    get(cups.getDests, "cupsGetDests");
+    bool all = true;
+    auto get = [lib, &all](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name));
+      all = all && fn;
+    };
+    get(cups.getDests, "cupsGetDests2");
     get(cups.freeDests, "cupsFreeDests");
     get(cups.getOption, "cupsGetOption");
-    get(cups.addOption, "cupsAddOption");
-    get(cups.freeOptions, "cupsFreeOptions");
-    get(cups.printFile, "cupsPrintFile");
-    get(cups.lastError, "cupsLastErrorString");
+    get(cups.doFileRequest, "cupsDoFileRequest");
+    get(cups.user, "cupsUser");
+    get(cups.newRequest, "ippNewRequest");
+    get(cups.addString, "ippAddString");
+    get(cups.addInteger, "ippAddInteger");
+    get(cups.findAttribute, "ippFindAttribute");
+    get(cups.getInteger, "ippGetInteger");
+    get(cups.deleteIpp, "ippDelete");
+    get(cups.assembleUri, "httpAssembleURIf");
+    get(cups.lastError, "cupsLastError");
+    get(cups.lastErrorString, "cupsLastErrorString");
     get(cups.setServer, "cupsSetServer");
-    cups.ok = cups.setServer && cups.getDests && cups.freeDests && cups.getOption && cups.addOption && cups.freeOptions &&
-              cups.printFile && cups.lastError;
+    get(cups.server, "cupsServer");
+    get(cups.encryption, "cupsEncryption");
+    get(cups.port, "ippPort");
+    get(cups.connect, "httpConnect2");
+    get(cups.reconnect, "httpReconnect2");
+    get(cups.error, "httpError");
+    get(cups.setTimeout, "httpSetTimeout");
+    get(cups.status, "httpGetStatus");
+    get(cups.field, "httpGetField");
+    get(cups.statusText, "httpStatus");
+    get(cups.close, "httpClose");
+    cups.ok = all;
   });
   return cups;
 }
+
+std::atomic<int> g_connectMs{5000};
+std::atomic<int> g_answerMs{10000};
 
 // libcups keeps the server it first found; a CUPS_SERVER set later (a test's
 // private server, a changed session) is taken at each call instead.
@@ -66,49 +117,171 @@ BOOL Fail(const CString& why) {
   return FALSE;
 }
 
+CString Wide(const std::string& s) { return CString(ZkFromUtf8(s).c_str()); }
+
+std::string Seconds(int ms) {
+  char s[32];
+  snprintf(s, sizeof s, "%g s", ms / 1000.0);
+  return s;
+}
+
+// Why a connection to a local socket fails (0 when it does not).
+int LocalConnectError(const std::string& path) {
+  sockaddr_un a{};
+  if (path.size() >= sizeof a.sun_path) return ENAMETOOLONG;
+  a.sun_family = AF_UNIX;
+  memcpy(a.sun_path, path.c_str(), path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return errno;
+  const int e = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+  close(fd);
+  return e;
+}
+
+// One conversation with the server: connected within the connect deadline,
+// each wait for its answer given up after the answer deadline.
+class Session {
+ public:
+  explicit Session(const Cups& cups) : m_cups(cups) {
+    FollowServer(cups);
+    // cupsServer gives a socket's path or a host name; the port is ippPort's
+    const char* server = cups.server();
+    const std::string host = server && *server ? server : "localhost";
+    const int port = cups.port();
+    m_name = host[0] == '/' ? host : host + ":" + std::to_string(port);
+    m_http = cups.connect(host.c_str(), port, nullptr, AF_UNSPEC, cups.encryption(), 1, 0, nullptr);
+    if (!m_http) {
+      m_why = "the server's name does not resolve";
+      return;
+    }
+    const int connectMs = g_connectMs;
+    if (cups.reconnect(m_http, connectMs, nullptr) != 0) {
+      // libcups keeps no cause worth telling for a socket: ask it once more
+      const int e = host[0] == '/' ? LocalConnectError(host) : cups.error(m_http);
+      if (e == ENOENT)
+        m_why = "there is no server socket";
+      else if (e == ECONNREFUSED)
+        m_why = "the server refused the connection";
+      else if (e == ETIMEDOUT || e == EINPROGRESS || e == EAGAIN || e == 0)
+        m_why = "no connection within " + Seconds(connectMs);
+      else
+        m_why = std::string("cannot connect: ") + strerror(e);
+      cups.close(m_http);
+      m_http = nullptr;
+      return;
+    }
+    m_answerMs = g_answerMs;
+    cups.setTimeout(m_http, m_answerMs / 1000.0, &Session::OnSilence, this);
+  }
+  ~Session() {
+    if (m_http) m_cups.close(m_http);
+  }
+  http_t* http() const { return m_http; }
+
+  // Why the call just made failed, naming the server.
+  CString Why() {
+    if (m_why.empty()) {
+      const http_status_t status = m_cups.status(m_http);
+      const char* type = m_cups.field(m_http, HTTP_FIELD_CONTENT_TYPE);
+      if (m_silent)
+        m_why = "no answer within " + Seconds(m_answerMs);
+      else if (status >= HTTP_STATUS_MULTIPLE_CHOICES)
+        m_why = "the server answered HTTP " + std::to_string((int)status) + " (" + m_cups.statusText(status) + ")";
+      else if (type && *type && strncmp(type, "application/ipp", 15) != 0)
+        m_why = std::string("the server answered with ") + type + ", not IPP";
+      else if (status == HTTP_STATUS_ERROR && m_cups.error(m_http) == EINVAL)
+        m_why = "the server's answer is not IPP";
+      else if (status == HTTP_STATUS_OK) {
+        const char* said = m_cups.lastErrorString();
+        m_why = said && *said ? said : "the server refused the request";
+      } else
+        m_why = "the server closed the connection without an answer";
+    }
+    return Wide("CUPS server " + m_name + ": " + m_why);
+  }
+
+ private:
+  static int OnSilence(http_t*, void* user) {
+    static_cast<Session*>(user)->m_silent = true;
+    return 0;  // give up the wait
+  }
+  const Cups& m_cups;
+  http_t* m_http = nullptr;
+  std::string m_name, m_why;
+  int m_answerMs = 0;
+  bool m_silent = false;
+};
+
 }  // namespace
+
+void ZkSetPrintTimeouts(int connectMs, int answerMs) {
+  g_connectMs = connectMs > 0 ? connectMs : 5000;
+  g_answerMs = answerMs > 0 ? answerMs : 10000;
+}
 
 std::vector<ZkSystemPrinter> ZkSystemPrinters() {
   std::vector<ZkSystemPrinter> out;
+  Fail(CString());
   const Cups& cups = Library();
-  if (!cups.ok) return out;
-  FollowServer(cups);
+  if (!cups.ok) {
+    Fail(L"CUPS is not installed");
+    return out;
+  }
+  Session session(cups);
+  if (!session.http()) {
+    Fail(session.Why());
+    return out;
+  }
   cups_dest_t* dests = nullptr;
-  const int n = cups.getDests(&dests);
+  const int n = cups.getDests(session.http(), &dests);
+  // No printer may be a server without queues, or one that failed.
+  if (n == 0 && cups.lastError() > IPP_STATUS_OK_EVENTS_COMPLETE) Fail(session.Why());
   for (int i = 0; i < n; ++i) {
     if (dests[i].instance) continue;  // instances are option sets of a queue, not printers
     const char* info = cups.getOption("printer-info", dests[i].num_options, dests[i].options);
-    out.push_back(ZkSystemPrinter{CString(ZkFromUtf8(dests[i].name).c_str()),
-                                  CString(ZkFromUtf8(info ? info : "").c_str()), dests[i].is_default ? TRUE : FALSE});
+    out.push_back(ZkSystemPrinter{Wide(dests[i].name), Wide(info ? info : ""), dests[i].is_default ? TRUE : FALSE});
   }
   cups.freeDests(n, dests);
   return out;
 }
 
 BOOL ZkPrintOnSystemPrinter(LPCTSTR lpszPrinter, const std::vector<unsigned char>& pdf, LPCTSTR lpszTitle, int copies) {
+  Fail(CString());
   const Cups& cups = Library();
   if (!cups.ok) return Fail(L"CUPS is not installed");
   if (!lpszPrinter || !*lpszPrinter) return Fail(L"no printer named");
-  FollowServer(cups);
   // The job is read from a file of the user's own temporary folder.
   wchar_t folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
   if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"prn", 0, file) || !ZkSaveFileBytes(file, pdf)) {
     if (file[0]) DeleteFileW(file);
     return Fail(L"the print job could not be written");
   }
-  const std::string path = ZkNativePath(file);
-  cups_option_t* options = nullptr;
-  int count = 0;
-  count = cups.addOption("copies", std::to_string(copies > 0 ? copies : 1).c_str(), count, &options);
-  count = cups.addOption("document-format", "application/pdf", count, &options);
-  const std::string title = ZkToUtf8(lpszTitle && *lpszTitle ? lpszTitle : L"Document");
-  const int job = cups.printFile(ZkToUtf8(lpszPrinter).c_str(), path.c_str(), title.c_str(), count, options);
-  cups.freeOptions(count, options);
-  DeleteFileW(file);
-  if (job <= 0) {
-    const char* why = cups.lastError();
-    return Fail(CString(ZkFromUtf8(why ? why : "the printer refused the job").c_str()));
+  Session session(cups);
+  if (!session.http()) {
+    DeleteFileW(file);
+    return Fail(session.Why());
   }
+  // One Print-Job on this connection: libcups's own job calls look the
+  // printer up again over a connection of its own, without our deadlines.
+  const std::string name = ZkToUtf8(lpszPrinter);
+  char uri[1024];
+  cups.assembleUri(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.port(), "/printers/%s",
+                   name.c_str());
+  ipp_t* request = cups.newRequest(IPP_OP_PRINT_JOB);
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.user());
+  const std::string title = ZkToUtf8(lpszTitle && *lpszTitle ? lpszTitle : L"Document");
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  cups.addString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+  cups.addInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", copies > 0 ? copies : 1);
+  const std::string resource = "/printers/" + name;
+  // (the request is freed by the call)
+  ipp_t* answer = cups.doFileRequest(session.http(), request, resource.c_str(), ZkNativePath(file).c_str());
+  ipp_attribute_t* id = answer ? cups.findAttribute(answer, "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int job = id && cups.lastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ? cups.getInteger(id, 0) : 0;
+  if (answer) cups.deleteIpp(answer);
+  DeleteFileW(file);
+  if (job <= 0) return Fail(session.Why());
   return TRUE;
 }
 

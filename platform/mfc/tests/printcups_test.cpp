@@ -3,11 +3,20 @@
 // back by pdftotext), copies, and failures that say why.
 #include <afxdlgs.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dc_fixture.h"
 #include "private_cups.h"
+#include "scoped_env.h"
 #include "wndprinter.h"
 #include "test_folder.h"
 
@@ -118,6 +127,131 @@ TEST_F(SystemPrinters, AJobForAPrinterThatIsNotThereFailsAndSaysWhy) {
   HDC h = CreateDCW(L"WINSPOOL", L"zk_missing", nullptr, nullptr);
   EXPECT_LT(PrintPages(h, 1), 0);
   EXPECT_FALSE(ZkLastPrintError().IsEmpty());
+}
+
+// A server on a socket of the test's folder that CUPS_SERVER names and that
+// fails in one way: nothing there, refusing, accepting and never answering,
+// closing, answering 503, or answering something that is not IPP.
+class BrokenCups {
+ public:
+  enum Kind { NoSocket, Refuses, Silent, Closes, Busy, NotIpp };
+  BrokenCups(const std::string& folder, Kind kind)
+      : m_kind(kind), m_path(folder + "/cups" + std::to_string((int)kind) + ".sock") {
+    if (kind == NoSocket) return;
+    m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", m_path.c_str());
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    if (kind == Refuses) return;  // the socket stands, nobody listens
+    listen(m_fd, 8);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~BrokenCups() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  void Serve() {
+    std::vector<pollfd> fds{{m_fd, POLLIN, 0}};
+    std::vector<std::string> heads{""};
+    while (!m_stop) {
+      if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) {
+          fds.push_back({c, POLLIN, 0});
+          heads.emplace_back();
+        }
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        const ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
+        if (n > 0) heads[i].append(buf, (size_t)n);
+        const bool headIn = heads[i].find("\r\n\r\n") != std::string::npos;
+        if (n > 0 && (m_kind == Silent || !headIn)) continue;
+        if (n > 0 && m_kind == Busy) Send(fds[i].fd, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        if (n > 0 && m_kind == NotIpp)
+          Send(fds[i].fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n\r\n<html></html>");
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+    for (size_t i = 1; i < fds.size(); ++i)
+      if (fds[i].fd >= 0) close(fds[i].fd);
+  }
+  static void Send(int fd, const std::string& s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+  Kind m_kind;
+  std::string m_path;
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// Each way a server can fail ends the printer list and a job within the
+// deadlines, and the reason names the server and what it did.
+TEST(CupsFailures, ListAndJobEndInTimeAndSayWhatTheServerDid) {
+  const ZkTestFolder folder("zk-cups-broken-");
+  ASSERT_FALSE(folder.path().empty());
+  ZkSetPrintTimeouts(500, 500);
+  const struct {
+    BrokenCups::Kind kind;
+    const wchar_t* said;
+  } cases[] = {
+      {BrokenCups::NoSocket, L"there is no server socket"},
+      {BrokenCups::Refuses, L"refused the connection"},
+      {BrokenCups::Silent, L"no answer within 0.5 s"},
+      {BrokenCups::Closes, L"closed the connection without an answer"},
+      {BrokenCups::Busy, L"answered HTTP 503"},
+      {BrokenCups::NotIpp, L"text/html, not IPP"},
+  };
+  const std::vector<unsigned char> pdf{'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'};
+  for (const auto& c : cases) {
+    BrokenCups server(folder.path(), c.kind);
+    ZkScopedEnv env("CUPS_SERVER", server.path());
+    const CString server_name = CString(L"CUPS server ") + ZkFromUtf8(server.path()).c_str() + L": ";
+    SCOPED_TRACE(ZkToUtf8(c.said));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ZkSystemPrinters().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(0, ZkLastPrintError().Find(server_name)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
+    EXPECT_NE(-1, ZkLastPrintError().Find(c.said)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ZkPrintOnSystemPrinter(L"zk_draft", pdf, L"Report", 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(0, ZkLastPrintError().Find(server_name)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
+    EXPECT_NE(-1, ZkLastPrintError().Find(c.said)) << ZkToUtf8((LPCTSTR)ZkLastPrintError());
+  }
+  ZkSetPrintTimeouts(0, 0);
+}
+
+// The print dialog still opens with the PDF printer when the server never
+// answers, and tells why the system's printers are missing.
+TEST(CupsFailures, ThePrintDialogSaysWhyThePrintersAreMissing) {
+  const ZkTestFolder folder("zk-cups-broken-");
+  ASSERT_FALSE(folder.path().empty());
+  ZkSetPrintTimeouts(500, 500);
+  BrokenCups server(folder.path(), BrokenCups::Silent);
+  ZkScopedEnv env("CUPS_SERVER", server.path());
+  ZkPrompt shown;
+  ZkAnswerer before = ZkSetAnswerer([&](const ZkPrompt& p) {
+    if (p.kind != ZkPromptKind::PrintDialog) return ZkDefaultAnswer(p);
+    shown = p;
+    return ZkAnswer{IDCANCEL, L""};
+  });
+  CPrintDialog dlg(FALSE, PD_ALLPAGES);
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  ZkSetAnswerer(before);
+  ZkSetPrintTimeouts(0, 0);
+  EXPECT_EQ(L"Zarnek PDF", shown.fields[L"printers"]);
+  EXPECT_EQ(0u, shown.fields[L"printersError"].find(L"CUPS server " + ZkFromUtf8(server.path())));
+  EXPECT_NE(std::wstring::npos, shown.fields[L"printersError"].find(L"no answer within"));
 }
 
 }  // namespace
