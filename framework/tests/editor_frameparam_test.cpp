@@ -310,6 +310,29 @@ TEST_F(FrameParam, RunKeysInTheStandAloneProgramNeedTheFrameActive) {
   other.DestroyWindow();
 }
 
+// A key pressed in the parameter grid reaches the dialog and then the frame:
+// one run, one edit, not one from each.
+TEST_F(FrameParam, RunKeysInTheDialogRunOnce) {
+  const CString path = Save(Lines(), "s/a.qnf");
+  ProbeFrame* probe = OpenProbe();
+  ASSERT_NE(nullptr, frame);
+  frame->LoadFile(path);
+  frame->ShowWindow(SW_SHOW);
+  frame->SetActiveWindow();
+  const struct {
+    UINT key;
+    std::vector<std::string> hooks;
+  } cases[] = {{VK_F8, {"additional", "run"}}, {VK_F5, {"additional"}}, {VK_F7, {"additional"}}, {VK_F4, {"edit"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Dlg()->m_grid.SetFocus();
+    g_hooks.clear();
+    ZkPressKey(c.key);
+    EXPECT_EQ(c.hooks, g_hooks);
+  }
+  (void)probe;
+}
+
 // A frame whose window cannot be made is gone, and its creator holds null.
 class NoClientFrame : public CFrameParam {
  protected:

@@ -483,7 +483,14 @@ BOOL CFrameParam::PreTranslateMessage(MSG* pMsg) {
   if (pMsg && pMsg->message == WM_KEYDOWN) {
     CDlgScriptParam* dlg = GetDialog();
     const WPARAM key = pMsg->wParam;
-    if (dlg && dlg->GetSafeHwnd() && (key == VK_F5 || key == VK_F7 || key == VK_F8)) {
+    // A key for the embedded dialog or one of its controls was run by the
+    // dialog on its way up: a second run would hand the script over twice,
+    // the second copy answering the first one's prompts.
+    const HWND own = dlg ? dlg->GetSafeHwnd() : NULL;
+    const BOOL dialogRan = own && !dlg->m_bSubDialog && (pMsg->hwnd == own || ::IsChild(own, pMsg->hwnd));
+    if (dialogRan && (key == VK_F4 || key == VK_F5 || key == VK_F7 || key == VK_F8)) {
+      // passed on below
+    } else if (dlg && dlg->GetSafeHwnd() && (key == VK_F5 || key == VK_F7 || key == VK_F8)) {
       // In the stand-alone program only the active frame runs its script.
       const BOOL here = wcscmp(AfxGetAppName(), L"Ostrevin") != 0 || GetTopLevelParent() == CWnd::GetActiveWindow();
       if (here) {
