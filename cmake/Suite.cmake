@@ -88,7 +88,7 @@ endfunction()
 # Registers the tests of program <name> one suite at a time (SuiteDiscovery):
 # ctest lists them from the program when it starts, as gtest_discover_tests'
 # PRE_TEST mode does.
-function(_zk_discover_suites name isolated long)
+function(_zk_discover_suites name isolated long locks)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
   set(include_file "${base}_include.cmake")
   set(tests_file "${base}_tests.cmake")
@@ -108,6 +108,7 @@ function(_zk_discover_suites name isolated long)
     "      LAUNCHER [==[${ZK_TEST_LAUNCHER}]==]\n"
     "      ISOLATED ${isolated}\n"
     "      LONG ${long} LONG_TIMEOUT ${ZK_LONG_TEST_TIMEOUT}\n"
+    "      LOCKS ${locks}\n"
     "      PROPERTIES${props})\n"
     "  endif()\n"
     "  include(\"${tests_file}\")\n"
@@ -135,11 +136,12 @@ endfunction()
 # of each batch, for headers whose macros would break another one included
 # after them (the ads headers' X, Y and Z and the window layer's).
 # LOCK names a resource the tests share with other tests (ctest runs no two
-# tests holding the same lock at once). LONG names suites whose work takes
+# tests holding the same lock at once); LOCKS <Suite>=<lock> ... gives one
+# to those suites alone. LONG names suites whose work takes
 # minutes even on a quiet machine: they get ZK_LONG_TEST_TIMEOUT seconds, so
 # that a loaded machine (two runs of the suite at once) does not stop them.
 function(zk_tests name)
-  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED;LONG" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH;PER_TEST;UNITY" "LOCK;UNITY_FIRST" "SOURCES;LIBS;LABELS;ISOLATED;LONG;LOCKS" ${ARGN})
   set(lock)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
@@ -197,7 +199,7 @@ function(zk_tests name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${props})
   else()
-    _zk_discover_suites(${name} "${A_ISOLATED}" "${A_LONG}" ${props})
+    _zk_discover_suites(${name} "${A_ISOLATED}" "${A_LONG}" "${A_LOCKS}" ${props})
   endif()
 endfunction()
 

@@ -29,9 +29,8 @@ struct Office {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);  // a pipe of our own
     if (zklive::Program().empty() || !process.Start(zklive::Program(), zklive::AcceptString(), folder + "/office"))
       return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!zklive::Attach(false) && process.Running() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string why;
+    if (!process.WaitUntil([] { return zklive::Attach(false); }, &why)) fprintf(stderr, "%s\n", why.c_str());
     book = zklive::NewWorkbook(true);
     zklive::Block b;
     b.Resize(area.Rows(), area.Cols());

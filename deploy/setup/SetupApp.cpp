@@ -59,12 +59,14 @@ int RunSetupWord(const CString& word, bool* handedOver) {
   if (word == L"all") {
     WriteFileAssociations(0, -1, 0, 0);
     WriteDesktopEntries(false);
+    WriteOfficeConnection(false);
     RegisterLoaderInAllAcad(info->m_releases);
     return ReportFailures();
   }
   if (word == L"null" || word == L"uninstall") {
     WriteFileAssociations(1, -1, 1, 0);
     WriteDesktopEntries(true);
+    WriteOfficeConnection(true);
     UnregisterLoaderFromAllAcad();
     return ReportFailures();
   }
@@ -73,6 +75,7 @@ int RunSetupWord(const CString& word, bool* handedOver) {
   WriteFileAssociations(dlg.m_associateScript ? 0 : 1, dlg.m_openMode, dlg.m_associateMenu ? 0 : 1,
                         dlg.m_runOutside ? 1 : 0);
   WriteDesktopEntries(false);
+  WriteOfficeConnection(false);
   RegisterLoaderInAllAcad(info->m_releases);
   // Started only now, so the host finds the loader registered.
   if (dlg.m_startNow && !info->m_releases.m_records.empty()) StartDefaultAcad();

@@ -4,6 +4,7 @@
 #include "SetupRegister.h"
 
 #include <shellapi.h>
+#include <officelive.h>
 #include <zkdesktop.h>
 #include <zkwin.h>
 
@@ -270,6 +271,14 @@ void WriteDesktopEntries(bool remove) {
   }
   if (!info->HasScriptProgram()) return;
   DesktopFailure(ZkDesktopAddEntry(WorkbenchEntry(false)), L"write the menu entry");
+}
+
+void WriteOfficeConnection(bool remove) {
+  std::wstring why;
+  bool ok = true;
+  if (remove) ok = zklive::DisconnectUsersOffice(&why);
+  else if (!zklive::Program().empty()) ok = zklive::ConnectUsersOffice(&why);
+  if (!ok) SetupGlobeInfo()->NoteFailure(L"LibreOffice: " + CString(why.c_str()));
 }
 
 void WriteFileAssociations(int noScriptAssociation, int openMode, int noMenuAssociation, int exeSwitch) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <officelive.h>
+
 #include "run_command.h"
 #include "setup_support.h"
 
@@ -148,6 +150,38 @@ TEST_F(Registration, AnUnreadableTrustedPathListIsNotWrittenBackAndTheFailureIsT
   const std::vector<ZkPrompt> shown = answers_.shown();
   ASSERT_EQ(1u, shown.size());
   EXPECT_NE(std::wstring::npos, shown[0].text.find(L"TRUSTEDPATHS"));
+}
+
+// Each LibreOffice the user starts listens where the suite's Excel looks:
+// the set-up writes the connection setting into the user's profile (once;
+// its name stays), the words that take the suite out take it out again.
+TEST_F(Registration, AllPointsTheUsersLibreOfficeAtTheSuiteAndNullTakesItOut) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  const std::string name = "config/libreoffice/4/user/registrymodifications.xcu", xcu = desktop_.file(name);
+  ASSERT_EQ(0, Word(L"all"));
+  const std::string written = ReadWholeFile(xcu);
+  EXPECT_NE(std::string::npos, written.find("<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
+                                            "oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\"><value>" +
+                                            zklive::AcceptString() + "</value>"))
+      << written;
+  EXPECT_EQ(0u, zklive::PipeName().rfind("zk-office-", 0));
+  ASSERT_EQ(0, Word(L"all"));
+  EXPECT_EQ(written, ReadWholeFile(xcu));
+  ASSERT_EQ(0, Word(L"null"));
+  EXPECT_EQ(std::string::npos, ReadWholeFile(xcu).find("ooSetupConnectionURL"));
+  // A network port of the user's own is left alone; the set-up says it cannot reach that office.
+  const std::string port =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+      "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\">"
+      "<value>socket,host=0,port=2002;urp;</value></prop></item>\n</oor:items>\n";
+  desktop_.write(name, port);
+  EXPECT_EQ(1, Word(L"all"));
+  EXPECT_EQ(port, ReadWholeFile(xcu));
+  const std::vector<ZkPrompt> shown = answers_.shown();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::wstring::npos, shown[0].text.find(L"LibreOffice: ")) << ZkToUtf8(shown[0].text);
+  EXPECT_EQ(0, Word(L"null"));
+  EXPECT_EQ(port, ReadWholeFile(xcu));
 }
 
 TEST_F(Registration, AssociationsQuoteTheProgramAndKeepTheOpenMode) {

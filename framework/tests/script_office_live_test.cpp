@@ -35,7 +35,7 @@ class LiveRun : public officefn::OfficeRun {
   void SetUp() override {
     if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     OfficeRun::SetUp();
-    ASSERT_TRUE(zklive::Attached());
+    ASSERT_TRUE(zklive::Attached()) << zktest::LiveOfficeSuite::NotAnswering();
     had_ = zklive::Documents();
   }
   void TearDown() override {

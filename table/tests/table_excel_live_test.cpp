@@ -27,7 +27,7 @@ class TableExcelLive : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
-    ASSERT_TRUE(zklive::Attached());
+    ASSERT_TRUE(zklive::Attached()) << zktest::LiveOfficeSuite::NotAnswering();
     AfxOleInit();
     // B2:D4 hold their own names; written by LibreOffice, then opened there
     path_ = zktest::LiveOfficeSuite::Folder() + "/live.xlsx";

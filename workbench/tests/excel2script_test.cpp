@@ -12,7 +12,16 @@
 #include <wndzk.h>
 #include <zkwin.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCrystalTextBuffer.h"
@@ -508,7 +517,7 @@ class StripLiveTest : public StripTest {
   void SetUp() override {
     if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
     StripTest::SetUp();
-    ASSERT_TRUE(zklive::Attached());
+    ASSERT_TRUE(zklive::Attached()) << zktest::LiveOfficeSuite::NotAnswering();
     // hidden: a headless LibreOffice does not draw a Calc view
     doc_ = zklive::Open(std::wstring(book_.begin(), book_.end()), true);
     ASSERT_TRUE(doc_);
@@ -604,6 +613,110 @@ TEST_F(StripLiveTest, WithoutLibreOfficeTheStripFallsBackToFilesWithOneMessage) 
   // back on the pipe of the program's runtime folder (each test has its own)
   ZkScopedEnv runtime("XDG_RUNTIME_DIR", runtime_);
   EXPECT_TRUE(zklive::Attach(false));
+}
+
+// The user's own LibreOffice: the set-up's setting in the user's profile,
+// then Calc started as the desktop's menu entry starts it (its command
+// line), with the test's own home and profile: the strip reads exactly the
+// selection in the workbook open there, on the pipe the profile names.
+class StripUsersOfficeTest : public StripTest {
+ protected:
+  void SetUp() override {
+    if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    StripTest::SetUp();
+    home_ = File("home");
+    ASSERT_EQ(0, mkdir(home_.c_str(), 0700));
+    env_.emplace_back(new ZkScopedEnv("HOME", home_));
+    env_.emplace_back(new ZkScopedEnv("XDG_CONFIG_HOME", home_ + "/.config"));
+    zklive::Detach();
+  }
+  void TearDown() override {
+    zklive::Detach();
+    if (office_ > 0) {
+      // its own process group: the launcher and the office it started
+      kill(-office_, SIGTERM);
+      for (int i = 0; i < 100 && waitpid(office_, nullptr, WNOHANG) == 0; i++) usleep(50000);
+      kill(-office_, SIGKILL);
+      waitpid(office_, nullptr, 0);
+    }
+    if (!pipe_.empty()) unlink(zklive::PipeSocket(pipe_).c_str());
+    env_.clear();
+    StripTest::TearDown();
+  }
+  // The command of the desktop's entry for Calc (the full suite's own entry,
+  // else the start centre's Calc action), opening no file.
+  static std::vector<std::string> CalcEntry() {
+    const struct {
+      const char *desktop, *group;
+    } entries[] = {{"/usr/share/applications/libreoffice-calc.desktop", "[Desktop Entry]"},
+                   {"/usr/share/applications/libreoffice-startcenter.desktop", "[Desktop Action Calc]"}};
+    for (const auto& e : entries) {
+      std::ifstream in(e.desktop);
+      std::string line, group;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') group = line;
+        if (group != e.group || line.compare(0, 5, "Exec=") != 0) continue;
+        std::vector<std::string> words;
+        std::istringstream split(line.substr(5));
+        for (std::string w; split >> w;)
+          if (w.size() != 2 || w[0] != '%') words.push_back(w);  // field codes: no file
+        return words;
+      }
+    }
+    return {};
+  }
+  void StartFromTheMenuEntry(const std::vector<std::string>& command) {
+    const std::string log = File("office.log");
+    const pid_t parent = getpid();
+    office_ = fork();
+    if (office_ != 0) return;
+    setpgid(0, 0);
+    ZkEndWithParent(parent, SIGKILL);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  // The office's launcher still runs.
+  bool Running() { return office_ > 0 && waitpid(office_, nullptr, WNOHANG) == 0; }
+
+  std::string home_, pipe_;
+  pid_t office_ = -1;
+  std::vector<std::unique_ptr<ZkScopedEnv>> env_;
+};
+
+TEST_F(StripUsersOfficeTest, TheStripReadsTheSelectionInTheUsersOwnCalc) {
+  std::wstring why;
+  ASSERT_TRUE(zklive::ConnectUsersOffice(&why)) << ZkToUtf8(why);  // the set-up's step
+  pipe_ = zklive::PipeName();
+  const std::vector<std::string> entry = CalcEntry();
+  ASSERT_FALSE(entry.empty()) << "no desktop entry for Calc";
+  StartFromTheMenuEntry(entry);
+  // The first start in a new profile restarts once; a busy machine is slow.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  bool attached = false;
+  while (!(attached = zklive::Attach(false)) && Running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(attached) << "LibreOffice did not answer on " << pipe_ << "; it printed: " << ReadBytes(File("office.log"));
+  EXPECT_EQ(zklive::PipeName(), pipe_);
+  // The workbook the user has open there; hidden: LibreOffice without its
+  // desktop parts (the test machine's) cannot draw a Calc view.
+  zklive::Doc doc = zklive::Open(ZkFromUtf8(book_), true);
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc.Select(1, zklive::Area{1, 2, 2, 3}));  // B1:C2, as the user selects
+  CWinApp app(L"wb");
+  OpenEditor(app);
+  OpenStrip();
+  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+  const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
+                                      L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
+  std::vector<CString> lines = ScriptLines();
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {

@@ -2,11 +2,19 @@
 // The LibreOffice the user runs, as the live Excel and Word of the suite.
 //
 // The layer talks to LibreOffice through UNO over a pipe private to the user
-// (its name derived from the runtime folder, never a TCP port). It attaches
-// to one already listening there; it starts one (with that accept string)
+// (never a TCP port). The pipe's name is a random one only the user can
+// read: the one the set-up wrote into the user's LibreOffice profile (every
+// LibreOffice the user starts then listens there), else one kept in the
+// runtime folder. LibreOffice puts a pipe's socket in the shared temporary
+// folder: the layer connects only to a socket of the user's own (another
+// user's is refused, and said), and every connection and answer has a
+// deadline. It attaches to an office already listening there; it starts one
 // only when asked to show something, and only when LibreOffice is installed
 // and a display is there (no ZK_HEADLESS). Otherwise the file-based layer
 // works as before, and the reason is said once on standard error.
+//
+// UNO itself lives in a module the library loads on its first attach:
+// without LibreOffice's libraries the library loads and uses the files.
 //
 // Rows and columns are numbered from 1 and sheets from 1, as Excel does.
 #include <memory>
@@ -95,10 +103,26 @@ class OFFICE_API Doc {
   std::shared_ptr<Impl> p_;
 };
 
-// The pipe of this user (from the runtime folder) and LibreOffice's accept
-// string for it.
+// The pipe of this user (from the user's LibreOffice profile, else the
+// runtime folder) and LibreOffice's accept string for it.
 OFFICE_API std::string PipeName();
 OFFICE_API std::string AcceptString();
+// Where LibreOffice puts the socket of the pipe of that name.
+OFFICE_API std::string PipeSocket(const std::string& name);
+// The user's LibreOffice profile setting (registrymodifications.xcu under
+// the user's configuration folder) that makes each LibreOffice the user
+// starts listen on a pipe of the user's own, for the set-up: Connect writes
+// it (a random name; one the suite wrote before is kept), Disconnect takes
+// the suite's out again. A connection setting of the user's own is left
+// alone (a pipe of the user's is used as it is). false: the layer cannot
+// reach the user's LibreOffice (a TCP setting, a file that is no profile),
+// why says why.
+OFFICE_API std::string ProfileRegistry();
+OFFICE_API bool ConnectUsersOffice(std::wstring* why);
+OFFICE_API bool DisconnectUsersOffice(std::wstring* why);
+// Milliseconds allowed for connecting (greeting included) and for each
+// answer; past them the connection is ended and the layer detaches.
+OFFICE_API void SetDeadlines(int connectMs, int answerMs);
 // The soffice program found on PATH; empty when LibreOffice is not there.
 OFFICE_API std::string Program();
 // Attaches to the LibreOffice listening on the pipe; with start, starts one

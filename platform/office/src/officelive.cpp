@@ -1,143 +1,46 @@
-// The live office layer over UNO: the only file of the suite that includes
-// LibreOffice's headers (generated into the build folder).
+// The live office layer: the user's pipe and who listens on it, the
+// connection setting in the user's LibreOffice profile, starting an office.
+// UNO itself is the module beside the library (officeuno.h), loaded on the
+// first attach.
 #include "officelive.h"
 
+#include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <cwctype>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include <com/sun/star/awt/XTopWindow.hpp>
-#include <com/sun/star/awt/XWindow.hpp>
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/document/XActionLockable.hpp>
-#include <com/sun/star/document/XUndoManager.hpp>
-#include <com/sun/star/document/XUndoManagerSupplier.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellRangeReferrer.hpp>
-#include <com/sun/star/sheet/XNamedRanges.hpp>
-#include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheetView.hpp>
-#include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/table/CellContentType.hpp>
-#include <com/sun/star/table/CellRangeAddress.hpp>
-#include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <osl/file.hxx>
-#include <rtl/bootstrap.hxx>
-#include <rtl/ustrbuf.hxx>
-#include <rtl/ustring.hxx>
+#include <zkwin.h>
 
-using namespace com::sun::star;
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
-using rtl::OString;
-using rtl::OUString;
-using rtl::OUStringBuffer;
+#include "officeuno.h"
 
 namespace zklive {
 
-// --- text between UTF-16 and the suite's wide strings ---------------------------------
-
 namespace {
-
-OUString U(const std::wstring& s) {
-  OUStringBuffer b(sal_Int32(s.size()));
-  for (wchar_t ch : s) {
-    uint32_t c = uint32_t(ch);
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-      c -= 0x10000;
-      b.append(sal_Unicode(0xD800 + (c >> 10)));
-      b.append(sal_Unicode(0xDC00 + (c & 0x3FF)));
-    } else {
-      b.append(sal_Unicode(c > 0x10FFFF ? 0xFFFD : c));
-    }
-  }
-  return b.makeStringAndClear();
-}
-
-OUString U(const char* s) { return OUString::createFromAscii(s); }
-
-std::wstring W(const OUString& s) {
-  std::wstring out;
-  out.reserve(size_t(s.getLength()));
-  const sal_Int32 n = s.getLength();
-  for (sal_Int32 i = 0; i < n; i++) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
-      i++;
-    }
-    out.push_back(wchar_t(c));
-  }
-  return out;
-}
-
-std::string Narrow(const std::wstring& w) {
-  OString o = OUStringToOString(U(w), RTL_TEXTENCODING_UTF8);
-  return std::string(o.getStr(), size_t(o.getLength()));
-}
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
-
-// --- the connection -------------------------------------------------------------------
 
 struct State {
   std::mutex lock;
-  Reference<uno::XComponentContext> local;
-  Reference<frame::XDesktop2> desktop;
   std::wstring why;
   std::set<std::wstring> said;
+  UnoDriver* driver = nullptr;
+  bool loadTried = false;
+  std::string loadFailure;
+  int connectMs = 20000, answerMs = 60000;
 };
 
 State& S() {
@@ -151,18 +54,28 @@ void SayOnce(const std::wstring& why) {
   std::lock_guard<std::mutex> g(s.lock);
   s.why = why;
   if (!s.said.insert(why).second) return;
-  fprintf(stderr, "office: %s\n", Narrow(why).c_str());
+  fprintf(stderr, "office: %s\n", ZkToUtf8(why).c_str());
 }
+
+std::wstring Wide(const std::string& s) { return ZkFromUtf8(s); }
 
 bool IsExecutable(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
+// A folder only this user may enter: names kept in it are the user's.
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st;
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
 std::string RuntimeDir() {
   const char* d = getenv("XDG_RUNTIME_DIR");
-  if (d && *d) return d;
-  return "/tmp/zk-" + std::to_string(getuid());
+  if (d && *d == '/') return d;
+  const std::string own = "/tmp/zk-" + std::to_string(getuid());
+  mkdir(own.c_str(), 0700);
+  return own;
 }
 
 // The program folder of the LibreOffice that soffice belongs to.
@@ -182,104 +95,414 @@ bool Headless() {
   return !(d && *d) && !(w && *w);
 }
 
-Reference<uno::XComponentContext> LocalContext(const std::string& programDir) {
-  // Our own process has no LibreOffice installation beside it: the type
-  // and service registries come from the one we talk to.
-  const std::string dirUrl = "file://" + programDir;
-  rtl::Bootstrap::set(U("URE_MORE_TYPES"), U(("<" + dirUrl + "/types>*").c_str()));
-  rtl::Bootstrap::set(U("URE_MORE_SERVICES"), U(("<" + dirUrl + "/services>*").c_str()));
-  return cppu::defaultBootstrap_InitialComponentContext(U((dirUrl + "/unorc").c_str()));
-}
+// --- the pipe's name ------------------------------------------------------------------
 
-Reference<frame::XDesktop2> Resolve(const Reference<uno::XComponentContext>& local) {
-  Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-  const std::string url = "uno:" + AcceptString() + "StarOffice.ComponentContext";
-  Reference<uno::XComponentContext> remote(resolver->resolve(U(url.c_str())), UNO_QUERY_THROW);
-  return frame::Desktop::create(remote);
-}
+const char kPrefix[] = "zk-office-";
 
-// Starts soffice detached from us (it outlives the suite, as a program the
-// user started would); the grandchild is reaped by init.
-bool Spawn(const std::string& soffice) {
-  const std::string accept = "--accept=" + AcceptString();
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    setsid();
-    if (fork() != 0) _exit(0);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execl(soffice.c_str(), soffice.c_str(), "--norestore", "--nologo", "--nodefault", accept.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+bool ValidName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char c : n)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
   return true;
 }
 
-Reference<frame::XDesktop2> Desk() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().desktop;
-}
-
-void Lost() {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().desktop.clear();
-}
-
-// Runs a UNO call; any failure gives fallback, a lost connection detaches.
-template <class T, class F>
-T Guard(T fallback, F f) {
-  try {
-    return f();
-  } catch (const lang::DisposedException&) {
-    Lost();
-  } catch (const uno::Exception&) {
-  } catch (const std::exception&) {
+std::string RandomName() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
   }
+  if (got < sizeof bytes) {
+    // no getrandom: the kernel's device
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      while (got < sizeof bytes) {
+        const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+        if (n <= 0) break;
+        got += size_t(n);
+      }
+      close(fd);
+    }
+  }
+  std::string name = kPrefix;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    snprintf(hex, sizeof hex, "%02x", b);
+    name += hex;
+  }
+  return name;
+}
+
+// A small file of the user's own (not a link, not another user's), read
+// whole up to max bytes; false when it is none of that.
+bool ReadOwnFile(const std::string& path, size_t max, std::string* out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() && size_t(st.st_size) <= max;
+  out->clear();
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out->append(buf, size_t(n));
+    ok = out->size() <= max;
+  }
+  close(fd);
+  return ok;
+}
+
+// Writes a file through a new file beside it (mode as given), moved over
+// the old one: a reader sees the old or the new, never half.
+bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode) {
+  const std::string part = path + ".zk-" + std::to_string(getpid());
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  fchmod(fd, mode);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const bool ok = done == text.size() && fsync(fd) == 0;
+  if (close(fd) != 0 || !ok || rename(part.c_str(), path.c_str()) != 0) {
+    unlink(part.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string RuntimeNameFile() { return RuntimeDir() + "/zk-office-pipe"; }
+
+// The name kept in the runtime folder: made once (the first writer wins),
+// read after. A folder others may enter keeps no secret: each process then
+// has a name of its own.
+std::string RuntimePipeName() {
+  const std::string dir = RuntimeDir(), file = RuntimeNameFile();
+  if (!IsPrivateFolder(dir)) {
+    static const std::string own = RandomName();
+    SayOnce(L"运行目录 " + Wide(dir) + L" 不是本用户私有的：LibreOffice 的管道名不保存");
+    return own;
+  }
+  for (int round = 0; round < 2; round++) {
+    std::string kept;
+    if (ReadOwnFile(file, 256, &kept)) {
+      while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r')) kept.pop_back();
+      if (ValidName(kept)) return kept;
+      unlink(file.c_str());  // not a name we write
+    }
+    const std::string name = RandomName(), part = file + "." + std::to_string(getpid());
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    const std::string line = name + "\n";
+    const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
+    close(fd);
+    // link: a name another process kept meanwhile stays
+    const bool kept_ours = written && link(part.c_str(), file.c_str()) == 0;
+    unlink(part.c_str());
+    if (kept_ours) return name;
+  }
+  static const std::string fallback = RandomName();
   return fallback;
 }
 
-beans::PropertyValue Prop(const char* name, const Any& value) {
-  beans::PropertyValue p;
-  p.Name = U(name);
-  p.Value = value;
-  return p;
+// A new name in the runtime folder, for one another user took.
+void RenewRuntimePipeName() {
+  if (IsPrivateFolder(RuntimeDir())) ReplaceFile(RuntimeNameFile(), RandomName() + "\n", 0600);
 }
 
-// Formulas travel in Excel's form (arguments apart by ","); UNO's own form
-// parts them by ";". Texts in quotes keep theirs.
-std::wstring Separators(const std::wstring& f, wchar_t from, wchar_t to) {
-  std::wstring out = f;
-  bool quoted = false;
-  for (wchar_t& c : out) {
-    if (c == L'"') quoted = !quoted;
-    else if (!quoted && c == from) c = to;
+// --- the user's LibreOffice profile ------------------------------------------------------
+
+const char kConnectionPath[] = "oor:path=\"/org.openoffice.Setup/Office\"";
+const char kConnectionProp[] = "oor:name=\"ooSetupConnectionURL\"";
+const size_t kProfileMax = size_t(64) << 20;
+
+std::string XmlUnescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    static const struct {
+      const char* entity;
+      char c;
+    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    bool known = false;
+    for (const auto& e : entities)
+      if (s.compare(i, strlen(e.entity), e.entity) == 0) {
+        out += e.c;
+        i += strlen(e.entity) - 1;
+        known = true;
+        break;
+      }
+    if (!known) out += '&';
   }
   return out;
 }
 
-OUString UrlOf(const std::wstring& path) {
-  OUString url;
-  osl::FileBase::getFileURLFromSystemPath(U(path), url);
-  return url;
+// One connection item of a registrymodifications.xcu: where it lies in the
+// text (from "<item" to the end of "</item>") and its accept string.
+struct ConnectionItem {
+  size_t begin = 0, end = 0;
+  std::string accept;
+};
+
+std::vector<ConnectionItem> ConnectionItems(const std::string& xcu) {
+  std::vector<ConnectionItem> items;
+  size_t at = 0;
+  while ((at = xcu.find(kConnectionProp, at)) != std::string::npos) {
+    const size_t begin = xcu.rfind("<item ", at);
+    const size_t end = xcu.find("</item>", at);
+    const size_t prev = begin == std::string::npos ? begin : xcu.find("</item>", begin);
+    at += sizeof kConnectionProp - 1;
+    // the prop must lie within an item of the Setup/Office node
+    if (begin == std::string::npos || end == std::string::npos || prev < at) continue;
+    const size_t tagEnd = xcu.find('>', begin);
+    if (tagEnd == std::string::npos || xcu.substr(begin, tagEnd - begin).find(kConnectionPath) == std::string::npos)
+      continue;
+    ConnectionItem item;
+    item.begin = begin;
+    item.end = end + 7;
+    const size_t v = xcu.find("<value>", at), ve = xcu.find("</value>", at);
+    if (v != std::string::npos && ve != std::string::npos && v < ve && ve < end)
+      item.accept = XmlUnescape(xcu.substr(v + 7, ve - v - 7));
+    items.push_back(item);
+    at = item.end;
+  }
+  return items;
 }
+
+// The pipe an accept string names ("pipe,name=X;urp;..."); empty for a
+// socket or anything else.
+std::string PipeOf(const std::string& accept) {
+  const size_t semi = accept.find(';');
+  const std::string conn = accept.substr(0, semi);
+  const size_t comma = conn.find(',');
+  std::string kind = conn.substr(0, comma);
+  for (char& c : kind) c = char(tolower(static_cast<unsigned char>(c)));
+  while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+  if (kind != "pipe" || comma == std::string::npos) return std::string();
+  size_t start = comma + 1;
+  while (start <= conn.size()) {
+    size_t next = conn.find(',', start);
+    if (next == std::string::npos) next = conn.size();
+    const std::string param = conn.substr(start, next - start);
+    if (param.compare(0, 5, "name=") == 0) {
+      const std::string name = param.substr(5);
+      return ValidName(name) ? name : std::string();
+    }
+    start = next + 1;
+  }
+  return std::string();
+}
+
+// The pipe the user's profile makes LibreOffice listen on; empty when none.
+std::string ProfilePipeName() {
+  std::string xcu;
+  if (!ReadOwnFile(ProfileRegistry(), kProfileMax, &xcu)) return std::string();
+  for (const ConnectionItem& item : ConnectionItems(xcu)) {
+    const std::string name = PipeOf(item.accept);
+    if (!name.empty()) return name;
+  }
+  return std::string();
+}
+
+bool IsSuitePipe(const std::string& name) { return name.compare(0, sizeof kPrefix - 1, kPrefix) == 0; }
+
+// --- the pipe's socket ------------------------------------------------------------------
+
+enum class Listener { Own, Nobody, Other, Broken };
+
+// Connects to the socket of the pipe, when it is this user's: the file's
+// owner is checked before connecting and the listener's (SO_PEERCRED)
+// after, so a socket another user bound there first gets nothing of ours.
+// A connect that the listener does not take within the deadline fails.
+int ConnectPipe(const std::string& name, int timeoutMs, Listener* kind, std::wstring* why) {
+  const std::string path = PipeSocket(name);
+  const std::wstring wpath = Wide(path);
+  struct stat st;
+  *kind = Listener::Broken;
+  if (lstat(path.c_str(), &st) != 0) {
+    *kind = Listener::Nobody;
+    *why = L"没有运行中的 LibreOffice";
+    return -1;
+  }
+  if (st.st_uid != getuid()) {
+    *kind = Listener::Other;
+    *why = L"管道 " + wpath + L" 属于另一用户 (uid " + std::to_wstring(st.st_uid) + L")，拒绝连接";
+    return -1;
+  }
+  if (!S_ISSOCK(st.st_mode)) {
+    *why = L"管道 " + wpath + L" 不是套接字，拒绝连接";
+    return -1;
+  }
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    *why = L"管道路径过长: " + wpath;
+    return -1;
+  }
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    *why = L"无法建立套接字";
+    return -1;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+    const int e = errno;
+    if (e == EINTR) continue;
+    // a full backlog: the listener takes nothing; try again until the deadline
+    if ((e == EAGAIN || e == EINPROGRESS) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    close(fd);
+    if (e == ECONNREFUSED || e == ENOENT) {
+      *kind = Listener::Nobody;  // a socket left behind by an office that ended
+      *why = L"没有运行中的 LibreOffice";
+    } else {
+      *why = L"管道 " + wpath + L" 无应答: " + Wide(strerror(e));
+    }
+    return -1;
+  }
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+    close(fd);
+    *kind = Listener::Other;
+    *why = L"管道 " + wpath + L" 的监听者属于另一用户 (uid " + std::to_wstring(cred.uid) + L")，拒绝连接";
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *kind = Listener::Own;
+  return fd;
+}
+
+// --- the UNO module ---------------------------------------------------------------------
+
+UnoDriver* Driver() {
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.loadTried) return s.driver;
+  s.loadTried = true;
+  Dl_info info;
+  std::string path = "liboffice_uno.so";
+  if (dladdr(reinterpret_cast<void*>(&Driver), &info) && info.dli_fname) {
+    const std::string self = info.dli_fname;
+    const size_t slash = self.rfind('/');
+    if (slash != std::string::npos) path = self.substr(0, slash + 1) + path;
+  }
+  // Never unloaded: UNO's threads and types live in it.
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!h) {
+    const char* e = dlerror();
+    s.loadFailure = e ? e : path;
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<ZkOfficeUnoEntry>(dlsym(h, ZK_OFFICE_UNO_ENTRY));
+  s.driver = entry ? entry() : nullptr;
+  if (!s.driver) s.loadFailure = path + ": no " ZK_OFFICE_UNO_ENTRY;
+  else s.driver->SetDeadlines(s.connectMs, s.answerMs);
+  return s.driver;
+}
+
+UnoDriver* Loaded() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().driver;
+}
+
+int ConnectMs() {
+  std::lock_guard<std::mutex> g(S().lock);
+  return S().connectMs;
+}
+
+// --- starting an office -----------------------------------------------------------------
+
+// Starts soffice apart from us (it outlives the suite, as a program the
+// user started would, in a process group of its own), its output into the
+// log; answers its pid, -1 when it could not be started.
+pid_t Spawn(const std::string& soffice, const std::string& accept, const std::string& log) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(channel[0]);
+    const pid_t office = fork();
+    if (office != 0) {
+      (void)!write(channel[1], &office, sizeof office);
+      _exit(0);
+    }
+    setsid();
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    if (accept.empty())
+      execl(soffice.c_str(), soffice.c_str(), "--norestore", "--nologo", "--nodefault", static_cast<char*>(nullptr));
+    const std::string arg = "--accept=" + accept;
+    execl(soffice.c_str(), soffice.c_str(), "--norestore", "--nologo", "--nodefault", arg.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(channel[1]);
+  pid_t office = -1;
+  if (read(channel[0], &office, sizeof office) != ssize_t(sizeof office)) office = -1;
+  close(channel[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return office;
+}
+
+// The end of what the office printed.
+std::wstring Printed(const std::string& log) {
+  std::string text;
+  ReadOwnFile(log, kProfileMax, &text);
+  if (text.size() > 2000) text = text.substr(text.size() - 2000);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? L"（无输出）" : Wide(text);
+}
+
+bool Bridge(UnoDriver* driver, int fd, const std::string& name, const std::string& soffice) {
+  std::wstring why;
+  if (driver->Connect(fd, "pipe,name=" + name, ProgramDir(soffice), &why)) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().why.clear();
+    return true;
+  }
+  SayOnce(why + L"，Excel 与 Word 使用文件");
+  return false;
+}
+
+const int kNameTries = 3;
 
 }  // namespace
 
+std::string PipeSocket(const std::string& name) {
+  // LibreOffice's pipes: the shared temporary folder, else the other one.
+  const char* dir = access("/tmp", W_OK) == 0 || access("/var/tmp", W_OK) != 0 ? "/tmp" : "/var/tmp";
+  return std::string(dir) + "/OSL_PIPE_" + std::to_string(getuid()) + "_" + name;
+}
+
 std::string PipeName() {
-  // A short stable name for the folder (pipe names end up in a socket path).
-  const std::string dir = RuntimeDir();
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : dir) h = (h ^ c) * 1099511628211ull;
-  char buf[40];
-  snprintf(buf, sizeof buf, "zk-office-%u-%016llx", unsigned(getuid()), static_cast<unsigned long long>(h));
-  return buf;
+  const std::string profile = ProfilePipeName();
+  return profile.empty() ? RuntimePipeName() : profile;
 }
 
 std::string AcceptString() { return "pipe,name=" + PipeName() + ";urp;"; }
@@ -302,13 +525,121 @@ std::string Program() {
   return std::string();
 }
 
-bool Attached() {
-  Reference<frame::XDesktop2> d = Desk();
-  if (!d.is()) return false;
-  return Guard(false, [&] {
-    d->getCurrentFrame();  // a round trip: the bridge is alive
+std::string ProfileRegistry() {
+  const char* config = getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config == '/') {
+    base = config;
+  } else {
+    const char* home = getenv("HOME");
+    base = std::string(home && *home ? home : "") + "/.config";
+  }
+  return base + "/libreoffice/4/user/registrymodifications.xcu";
+}
+
+bool ConnectUsersOffice(std::wstring* why) {
+  std::wstring dummy;
+  if (!why) why = &dummy;
+  const std::string path = ProfileRegistry();
+  std::string xcu;
+  struct stat st;
+  const bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && !ReadOwnFile(path, kProfileMax, &xcu)) {
+    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法读取";
+    return false;
+  }
+  for (const ConnectionItem& item : ConnectionItems(xcu)) {
+    // Set before (its name stays), or the user's own pipe: the layer finds
+    // LibreOffice there.
+    if (!PipeOf(item.accept).empty()) return true;
+    *why = L"LibreOffice 的用户配置已有连接设置 \"" + Wide(item.accept) + L"\"（不是管道），未更改";
+    return false;
+  }
+  const std::string line = std::string("<item ") + kConnectionPath + "><prop " + kConnectionProp +
+                           " oor:op=\"fuse\"><value>pipe,name=" + RandomName() + ";urp;</value></prop></item>\n";
+  if (!exists) {
+    // a profile LibreOffice has not made yet: it starts from this one
+    const size_t slash = path.rfind('/');
+    std::string dir;
+    for (size_t at = 1; at != std::string::npos && at <= slash; at = path.find('/', at + 1)) {
+      dir = path.substr(0, at);
+      mkdir(dir.c_str(), 0700);
+    }
+    xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+          line + "</oor:items>\n";
+  } else {
+    const size_t end = xcu.rfind("</oor:items>");
+    if (end == std::string::npos) {
+      *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 不是其设置文件，未更改";
+      return false;
+    }
+    xcu.insert(end, line);
+  }
+  if (!ReplaceFile(path, xcu, exists ? (st.st_mode & 0600) | 0600 : 0600)) {
+    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法写入";
+    return false;
+  }
+  return true;
+}
+
+bool DisconnectUsersOffice(std::wstring* why) {
+  std::wstring dummy;
+  if (!why) why = &dummy;
+  const std::string path = ProfileRegistry();
+  std::string xcu;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return true;  // nothing to take out
+  if (!ReadOwnFile(path, kProfileMax, &xcu)) {
+    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法读取";
+    return false;
+  }
+  std::vector<ConnectionItem> items = ConnectionItems(xcu);
+  bool changed = false;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!IsSuitePipe(PipeOf(it->accept))) continue;
+    size_t end = it->end;
+    if (end < xcu.size() && xcu[end] == '\n') end++;
+    xcu.erase(it->begin, end - it->begin);
+    changed = true;
+  }
+  if (!changed) return true;
+  if (xcu.find("<item") == std::string::npos) {
+    // nothing but what the set-up wrote into a profile it made: gone with
+    // the folders it made, as LibreOffice never ran there
+    if (unlink(path.c_str()) != 0) {
+      *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法删除";
+      return false;
+    }
+    std::string dir = path;
+    for (int up = 0; up < 3; up++) {
+      dir = dir.substr(0, dir.rfind('/'));
+      if (rmdir(dir.c_str()) != 0) break;
+    }
     return true;
-  });
+  }
+  if (!ReplaceFile(path, xcu, (st.st_mode & 0777) | 0600)) {
+    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法写入";
+    return false;
+  }
+  return true;
+}
+
+void SetDeadlines(int connectMs, int answerMs) {
+  UnoDriver* d;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().connectMs = connectMs;
+    S().answerMs = answerMs;
+    d = S().driver;
+  }
+  if (d) d->SetDeadlines(connectMs, answerMs);
+}
+
+bool Attached() {
+  UnoDriver* d = Loaded();
+  return d && d->Alive();
 }
 
 bool Attach(bool start) {
@@ -318,35 +649,37 @@ bool Attach(bool start) {
     SayOnce(L"LibreOffice 未安装，Excel 与 Word 使用文件");
     return false;
   }
-  const std::string programDir = ProgramDir(soffice);
-  Reference<uno::XComponentContext> local;
-  {
-    std::lock_guard<std::mutex> g(S().lock);
-    if (!S().local.is()) {
-      try {
-        S().local = LocalContext(programDir);
-      } catch (const uno::Exception&) {
-        S().local.clear();
-      }
+  UnoDriver* driver = Driver();
+  if (!driver) {
+    std::string failure;
+    {
+      std::lock_guard<std::mutex> g(S().lock);
+      failure = S().loadFailure;
     }
-    local = S().local;
-  }
-  if (!local.is()) {
-    SayOnce(L"LibreOffice 的 UNO 无法初始化，Excel 与 Word 使用文件");
+    SayOnce(L"LibreOffice 的 UNO 库无法加载 (" + Wide(failure) + L")，Excel 与 Word 使用文件");
     return false;
   }
-  auto tryResolve = [&]() -> bool {
-    try {
-      Reference<frame::XDesktop2> d = Resolve(local);
-      std::lock_guard<std::mutex> g(S().lock);
-      S().desktop = d;
-      S().why.clear();
-      return d.is();
-    } catch (const uno::Exception&) {
+  const bool fromProfile = !ProfilePipeName().empty();
+  std::wstring why;
+  Listener kind = Listener::Nobody;
+  for (int tries = 0;; tries++) {
+    const std::string name = PipeName();
+    const int fd = ConnectPipe(name, ConnectMs(), &kind, &why);
+    if (fd >= 0) return Bridge(driver, fd, name, soffice);
+    if (kind != Listener::Other) break;
+    // Another user holds the name: ours is renewed, a few times at most;
+    // the profile's is the user's to change (the set-up again).
+    if (fromProfile || !start || tries + 1 >= kNameTries) {
+      SayOnce(why + (tries + 1 >= kNameTries ? L"；已换名 " + std::to_wstring(kNameTries) + L" 次，放弃" : L"") +
+              L"，Excel 与 Word 使用文件");
       return false;
     }
-  };
-  if (tryResolve()) return true;
+    RenewRuntimePipeName();
+  }
+  if (kind == Listener::Broken) {
+    SayOnce(why + L"，Excel 与 Word 使用文件");
+    return false;
+  }
   if (!start) {
     SayOnce(L"没有运行中的 LibreOffice，Excel 与 Word 使用文件");
     return false;
@@ -355,435 +688,114 @@ bool Attach(bool start) {
     SayOnce(L"无显示 (headless)，Excel 与 Word 使用文件");
     return false;
   }
-  if (!Spawn(soffice)) {
-    SayOnce(L"LibreOffice 无法启动，Excel 与 Word 使用文件");
+  const std::string log = RuntimeDir() + "/zk-office.log";
+  for (int tries = 0; tries < kNameTries; tries++) {
+    const std::string name = PipeName();
+    // The profile makes LibreOffice listen: a second accept string of the
+    // same name would find it taken and try again without end.
+    const pid_t office = Spawn(soffice, fromProfile ? std::string() : "pipe,name=" + name + ";urp;", log);
+    if (office < 0) {
+      SayOnce(L"LibreOffice 无法启动，Excel 与 Word 使用文件");
+      return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < until) {
+      const int fd = ConnectPipe(name, ConnectMs(), &kind, &why);
+      if (fd >= 0) return Bridge(driver, fd, name, soffice);
+      if (kind == Listener::Other || kind == Listener::Broken) break;
+      if (ended) break;  // one more look after it ended
+      ended = kill(office, 0) != 0 && errno == ESRCH;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (kind == Listener::Other && !fromProfile) {
+      // taken while it started: it would try for ever
+      kill(-office, SIGTERM);
+      RenewRuntimePipeName();
+      continue;
+    }
+    if (kind == Listener::Other || kind == Listener::Broken) {
+      kill(-office, SIGTERM);
+      SayOnce(why + L"，Excel 与 Word 使用文件");
+      return false;
+    }
+    if (ended) {
+      SayOnce((fromProfile ? L"LibreOffice 已结束或已在运行但未监听本用户的管道（设置程序之后请重新启动 LibreOffice）；输出: "
+                           : L"LibreOffice 启动后结束；输出: ") +
+              Printed(log) + L"，Excel 与 Word 使用文件");
+      return false;
+    }
+    kill(-office, SIGTERM);
+    SayOnce(L"LibreOffice 启动超时；输出: " + Printed(log) + L"，Excel 与 Word 使用文件");
     return false;
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    if (tryResolve()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  SayOnce(L"LibreOffice 启动超时，Excel 与 Word 使用文件");
+  SayOnce(why + L"；已换名 " + std::to_wstring(kNameTries) + L" 次，放弃，Excel 与 Word 使用文件");
   return false;
 }
 
-void Detach() { Lost(); }
+void Detach() {
+  if (UnoDriver* d = Loaded()) d->Drop();
+}
 
 std::wstring WhyNot() {
+  if (Attached()) return std::wstring();
   std::lock_guard<std::mutex> g(S().lock);
-  return S().desktop.is() ? std::wstring() : S().why;
+  return S().why;
 }
 
-// --- documents ------------------------------------------------------------------------
-
-struct Doc::Impl {
-  Reference<lang::XComponent> comp;
-  Reference<frame::XModel> Model() const { return Reference<frame::XModel>(comp, UNO_QUERY); }
-  Reference<frame::XController> Controller() const {
-    Reference<frame::XModel> m = Model();
-    return m.is() ? m->getCurrentController() : Reference<frame::XController>();
-  }
-  Reference<sheet::XSpreadsheet> Sheet(long n) const {
-    Reference<sheet::XSpreadsheetDocument> d(comp, UNO_QUERY_THROW);
-    Reference<container::XIndexAccess> sheets(d->getSheets(), UNO_QUERY_THROW);
-    if (n < 1 || n > sheets->getCount()) throw uno::RuntimeException(U("no such sheet"));
-    return Reference<sheet::XSpreadsheet>(sheets->getByIndex(sal_Int32(n - 1)), UNO_QUERY_THROW);
-  }
-  Reference<table::XCellRange> RangeOf(long sheet, const Area& a) const {
-    if (a.firstRow < 1 || a.firstCol < 1 || a.lastRow < a.firstRow || a.lastCol < a.firstCol)
-      throw uno::RuntimeException(U("bad range"));
-    return Sheet(sheet)->getCellRangeByPosition(sal_Int32(a.firstCol - 1), sal_Int32(a.firstRow - 1),
-                                                sal_Int32(a.lastCol - 1), sal_Int32(a.lastRow - 1));
-  }
-};
-
-namespace {
-
-Doc Wrap(const Reference<lang::XComponent>& c) {
-  if (!c.is()) return Doc();
-  auto p = std::make_shared<Doc::Impl>();
-  p->comp = c;
-  return Doc(p);
-}
-
-Area AreaOf(const table::CellRangeAddress& a) {
-  Area r;
-  r.firstRow = a.StartRow + 1;
-  r.firstCol = a.StartColumn + 1;
-  r.lastRow = a.EndRow + 1;
-  r.lastCol = a.EndColumn + 1;
-  return r;
-}
-
-}  // namespace
+// --- documents --------------------------------------------------------------------------
 
 bool Doc::operator==(const Doc& o) const {
   if (!p_ || !o.p_) return p_ == o.p_;
-  return Guard(false, [&] { return p_->comp == o.p_->comp; });
+  return p_ == o.p_ || p_->Same(*o.p_);
 }
-
-bool Doc::IsWorkbook() const {
-  return p_ && Guard(false, [&] { return Reference<sheet::XSpreadsheetDocument>(p_->comp, UNO_QUERY).is(); });
-}
-
-bool Doc::IsText() const {
-  return p_ && Guard(false, [&] { return Reference<text::XTextDocument>(p_->comp, UNO_QUERY).is(); });
-}
-
-std::wstring Doc::Path() const {
-  if (!p_) return std::wstring();
-  return Guard(std::wstring(), [&] {
-    Reference<frame::XModel> m = p_->Model();
-    OUString url = m.is() ? m->getURL() : OUString(), path;
-    if (url.isEmpty() || osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None)
-      return std::wstring();
-    return W(path);
-  });
-}
-
-bool Doc::Show() const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<frame::XController> c = p_->Controller();
-    if (!c.is()) return false;
-    Reference<awt::XWindow> w = c->getFrame()->getContainerWindow();
-    if (!w.is()) return false;
-    w->setVisible(true);
-    Reference<awt::XTopWindow> top(w, UNO_QUERY);
-    if (top.is()) top->toFront();
-    c->getFrame()->activate();
-    return true;
-  });
-}
-
-bool Doc::Close() const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<util::XCloseable> c(p_->comp, UNO_QUERY);
-    if (c.is())
-      c->close(true);
-    else
-      p_->comp->dispose();
-    return true;
-  });
-}
-
-bool Doc::Store(const std::wstring& path) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<frame::XStorable> st(p_->comp, UNO_QUERY_THROW);
-    if (path.empty()) {
-      st->store();
-      return true;
-    }
-    std::wstring ext;
-    size_t dot = path.rfind(L'.');
-    if (dot != std::wstring::npos)
-      for (wchar_t c : path.substr(dot + 1)) ext.push_back(wchar_t(std::towlower(c)));
-    const bool sheet = IsWorkbook();
-    const char* filter = nullptr;
-    if (ext == L"xlsx") filter = "Calc MS Excel 2007 XML";
-    else if (ext == L"xls") filter = "MS Excel 97";
-    else if (ext == L"ods") filter = "calc8";
-    else if (ext == L"docx") filter = "MS Word 2007 XML";
-    else if (ext == L"doc") filter = "MS Word 97";
-    else if (ext == L"odt") filter = "writer8";
-    else if (ext == L"pdf") filter = sheet ? "calc_pdf_Export" : "writer_pdf_Export";
-    if (!filter) return false;
-    const beans::PropertyValue list[] = {Prop("FilterName", Any(U(filter))), Prop("Overwrite", Any(true))};
-    Sequence<beans::PropertyValue> props(list, 2);
-    st->storeToURL(UrlOf(path), props);
-    return true;
-  });
-}
-
-long Doc::SheetCount() const {
-  if (!p_) return 0;
-  return Guard(0L, [&] {
-    Reference<sheet::XSpreadsheetDocument> d(p_->comp, UNO_QUERY);
-    if (!d.is()) return 0L;
-    Reference<container::XIndexAccess> sheets(d->getSheets(), UNO_QUERY_THROW);
-    return long(sheets->getCount());
-  });
-}
-
-long Doc::ActiveSheet() const {
-  if (!p_) return 0;
-  return Guard(0L, [&] {
-    Reference<sheet::XSpreadsheetView> view(p_->Controller(), UNO_QUERY);
-    if (!view.is()) return 0L;
-    Reference<sheet::XCellRangeAddressable> a(view->getActiveSheet(), UNO_QUERY_THROW);
-    return long(a->getRangeAddress().Sheet) + 1;
-  });
-}
-
-bool Doc::ActivateSheet(long sheet) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<sheet::XSpreadsheetView> view(p_->Controller(), UNO_QUERY);
-    if (!view.is()) return false;
-    view->setActiveSheet(p_->Sheet(sheet));
-    return true;
-  });
-}
-
-std::wstring Doc::SheetName(long sheet) const {
-  if (!p_) return std::wstring();
-  return Guard(std::wstring(), [&] {
-    Reference<container::XNamed> n(p_->Sheet(sheet), UNO_QUERY_THROW);
-    return W(n->getName());
-  });
-}
-
-bool Doc::Selection(long* sheet, Area* area) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<frame::XModel> m = p_->Model();
-    if (!m.is() || !m->getCurrentController().is()) return false;
-    Reference<uno::XInterface> sel = m->getCurrentSelection();
-    Reference<sheet::XCellRangeAddressable> one(sel, UNO_QUERY);
-    table::CellRangeAddress a;
-    if (one.is()) {
-      a = one->getRangeAddress();
-    } else {
-      Reference<sheet::XSheetCellRanges> many(sel, UNO_QUERY);
-      if (!many.is()) return false;
-      Sequence<table::CellRangeAddress> all = many->getRangeAddresses();
-      if (all.getLength() == 0) return false;
-      a = all[0];
-      for (const table::CellRangeAddress& b : all) {
-        a.StartRow = std::min(a.StartRow, b.StartRow);
-        a.StartColumn = std::min(a.StartColumn, b.StartColumn);
-        a.EndRow = std::max(a.EndRow, b.EndRow);
-        a.EndColumn = std::max(a.EndColumn, b.EndColumn);
-      }
-    }
-    if (sheet) *sheet = long(a.Sheet) + 1;
-    if (area) *area = AreaOf(a);
-    return true;
-  });
-}
-
-bool Doc::Select(long sheet, const Area& area) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<frame::XController> c = p_->Controller();
-    Reference<view::XSelectionSupplier> sel(c, UNO_QUERY);
-    if (!sel.is()) return false;
-    Reference<sheet::XSpreadsheetView> view(c, UNO_QUERY);
-    if (view.is()) view->setActiveSheet(p_->Sheet(sheet));
-    return bool(sel->select(Any(p_->RangeOf(sheet, area))));
-  });
-}
-
-bool Doc::UsedArea(long sheet, Area* area) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<sheet::XSpreadsheet> s = p_->Sheet(sheet);
-    Reference<sheet::XSheetCellCursor> cur = s->createCursor();
-    Reference<sheet::XUsedAreaCursor> used(cur, UNO_QUERY_THROW);
-    used->gotoStartOfUsedArea(false);
-    used->gotoEndOfUsedArea(true);
-    Reference<sheet::XCellRangeAddressable> a(cur, UNO_QUERY_THROW);
-    table::CellRangeAddress r = a->getRangeAddress();
-    if (r.StartRow == r.EndRow && r.StartColumn == r.EndColumn &&
-        s->getCellByPosition(r.StartColumn, r.StartRow)->getType() == table::CellContentType_EMPTY)
-      return false;
-    if (area) *area = AreaOf(r);
-    return true;
-  });
-}
-
+bool Doc::IsWorkbook() const { return p_ && p_->IsWorkbook(); }
+bool Doc::IsText() const { return p_ && p_->IsText(); }
+std::wstring Doc::Path() const { return p_ ? p_->Path() : std::wstring(); }
+bool Doc::Show() const { return p_ && p_->Show(); }
+bool Doc::Close() const { return p_ && p_->Close(); }
+bool Doc::Store(const std::wstring& path) const { return p_ && p_->Store(path); }
+long Doc::SheetCount() const { return p_ ? p_->SheetCount() : 0; }
+long Doc::ActiveSheet() const { return p_ ? p_->ActiveSheet() : 0; }
+bool Doc::ActivateSheet(long sheet) const { return p_ && p_->ActivateSheet(sheet); }
+std::wstring Doc::SheetName(long sheet) const { return p_ ? p_->SheetName(sheet) : std::wstring(); }
+bool Doc::Selection(long* sheet, Area* area) const { return p_ && p_->Selection(sheet, area); }
+bool Doc::Select(long sheet, const Area& area) const { return p_ && p_->Select(sheet, area); }
+bool Doc::UsedArea(long sheet, Area* area) const { return p_ && p_->UsedArea(sheet, area); }
 bool Doc::Read(long sheet, const Area& area, Block* out, bool formulas) const {
-  if (!p_ || !out) return false;
-  return Guard(false, [&] {
-    Reference<table::XCellRange> range = p_->RangeOf(sheet, area);
-    out->Resize(area.Rows(), area.Cols());
-    if (formulas) {
-      Reference<sheet::XCellRangeFormula> f(range, UNO_QUERY_THROW);
-      const Sequence<Sequence<OUString>> rows = f->getFormulaArray();
-      for (sal_Int32 r = 0; r < rows.getLength() && r < out->rows; r++)
-        for (sal_Int32 c = 0; c < rows[r].getLength() && c < out->cols; c++) {
-          std::wstring t = W(rows[r][c]);
-          out->At(r, c).text = !t.empty() && t[0] == L'=' ? Separators(t, L';', L',') : t;
-        }
-      return true;
-    }
-    Reference<sheet::XCellRangeData> d(range, UNO_QUERY_THROW);
-    const Sequence<Sequence<Any>> rows = d->getDataArray();
-    for (sal_Int32 r = 0; r < rows.getLength() && r < out->rows; r++) {
-      const Sequence<Any>& row = rows[r];
-      for (sal_Int32 c = 0; c < row.getLength() && c < out->cols; c++) {
-        Cell& cell = out->At(r, c);
-        double v;
-        OUString s;
-        if (row[c] >>= v) {
-          cell.isNumber = true;
-          cell.number = v;
-        } else if (row[c] >>= s) {
-          cell.text = W(s);
-        }
-      }
-    }
-    return true;
-  });
+  return p_ && out && p_->Read(sheet, area, out, formulas);
 }
-
 bool Doc::Write(long sheet, long row, long col, const Block& in) const {
-  if (!p_ || in.rows < 1 || in.cols < 1) return false;
-  return Guard(false, [&] {
-    Area a;
-    a.firstRow = row;
-    a.firstCol = col;
-    a.lastRow = row + in.rows - 1;
-    a.lastCol = col + in.cols - 1;
-    Reference<table::XCellRange> range = p_->RangeOf(sheet, a);
-    Sequence<Sequence<Any>> rows(sal_Int32(in.rows));
-    auto* rp = rows.getArray();
-    std::vector<std::pair<long, long>> formulas;
-    for (long r = 0; r < in.rows; r++) {
-      rp[r].realloc(sal_Int32(in.cols));
-      Any* cp = rp[r].getArray();
-      for (long c = 0; c < in.cols; c++) {
-        const Cell& cell = in.At(r, c);
-        if (cell.isNumber) {
-          cp[c] <<= cell.number;
-        } else {
-          if (!cell.text.empty() && cell.text[0] == L'=') formulas.emplace_back(r, c);
-          cp[c] <<= U(cell.text);
-        }
-      }
-    }
-    // Row heights are fitted once at the end, not after every cell.
-    Reference<frame::XModel> model = p_->Model();
-    Reference<document::XActionLockable> lock(p_->comp, UNO_QUERY);
-    if (model.is()) model->lockControllers();
-    if (lock.is()) lock->addActionLock();
-    Reference<document::XUndoManagerSupplier> undoSupplier(p_->comp, UNO_QUERY);
-    Reference<document::XUndoManager> undo = undoSupplier.is() ? undoSupplier->getUndoManager() : nullptr;
-    if (undo.is()) undo->lock();
-    Reference<beans::XPropertySet> docProps(p_->comp, UNO_QUERY);
-    bool fitted = false;
-    if (docProps.is()) {
-      docProps->getPropertyValue(U("IsAdjustHeightEnabled")) >>= fitted;
-      if (fitted) docProps->setPropertyValue(U("IsAdjustHeightEnabled"), Any(false));
-    }
-    struct Unlock {
-      std::function<void()> f;
-      ~Unlock() {
-        try {
-          f();
-        } catch (const uno::Exception&) {
-        }
-      }
-    } unlock{[&] {
-      if (fitted) docProps->setPropertyValue(U("IsAdjustHeightEnabled"), Any(true));
-      if (undo.is()) undo->unlock();
-      if (lock.is()) lock->removeActionLock();
-      if (model.is()) model->unlockControllers();
-    }};
-    Reference<sheet::XCellRangeData> d(range, UNO_QUERY_THROW);
-    d->setDataArray(rows);
-    // Formulas are few; each becomes a formula as typing it would make it.
-    for (const auto& f : formulas)
-      range->getCellByPosition(sal_Int32(f.second), sal_Int32(f.first))
-          ->setFormula(U(Separators(in.At(f.first, f.second).text, L',', L';')));
-    return true;
-  });
+  return p_ && in.rows >= 1 && in.cols >= 1 && p_->Write(sheet, row, col, in);
 }
-
 std::wstring Doc::ShownText(long sheet, long row, long col) const {
-  if (!p_ || row < 1 || col < 1) return std::wstring();
-  return Guard(std::wstring(), [&] {
-    Reference<text::XTextRange> t(p_->Sheet(sheet)->getCellByPosition(sal_Int32(col - 1), sal_Int32(row - 1)),
-                                  UNO_QUERY_THROW);
-    return W(t->getString());
-  });
+  return p_ ? p_->ShownText(sheet, row, col) : std::wstring();
 }
-
 std::wstring Doc::NameOf(long sheet, long row, long col) const {
-  if (!p_) return std::wstring();
-  return Guard(std::wstring(), [&] {
-    Reference<beans::XPropertySet> props(p_->comp, UNO_QUERY_THROW);
-    Reference<container::XIndexAccess> names(props->getPropertyValue(U("NamedRanges")), UNO_QUERY_THROW);
-    const sal_Int32 n = names->getCount();
-    for (sal_Int32 i = 0; i < n; i++) {
-      Reference<sheet::XCellRangeReferrer> ref(names->getByIndex(i), UNO_QUERY);
-      if (!ref.is()) continue;
-      Reference<sheet::XCellRangeAddressable> cells;
-      try {
-        cells.set(ref->getReferredCells(), UNO_QUERY);
-      } catch (const uno::RuntimeException&) {
-        continue;  // a name that is no range (a formula)
-      }
-      if (!cells.is()) continue;
-      table::CellRangeAddress a = cells->getRangeAddress();
-      if (a.Sheet + 1 == sheet && a.StartRow + 1 == row && a.EndRow + 1 == row && a.StartColumn + 1 == col &&
-          a.EndColumn + 1 == col) {
-        Reference<container::XNamed> named(ref, UNO_QUERY);
-        if (named.is()) return W(named->getName());
-      }
-    }
-    return std::wstring();
-  });
+  return p_ ? p_->NameOf(sheet, row, col) : std::wstring();
 }
-
-std::wstring Doc::Text() const {
-  if (!p_) return std::wstring();
-  return Guard(std::wstring(), [&] {
-    Reference<text::XTextDocument> d(p_->comp, UNO_QUERY);
-    return d.is() ? W(d->getText()->getString()) : std::wstring();
-  });
-}
-
-bool Doc::AppendText(const std::wstring& s) const {
-  if (!p_) return false;
-  return Guard(false, [&] {
-    Reference<text::XTextDocument> d(p_->comp, UNO_QUERY);
-    if (!d.is()) return false;
-    Reference<text::XText> t = d->getText();
-    t->insertString(t->getEnd(), U(s), false);
-    return true;
-  });
-}
+std::wstring Doc::Text() const { return p_ ? p_->Text() : std::wstring(); }
+bool Doc::AppendText(const std::wstring& text) const { return p_ && p_->AppendText(text); }
 
 // --- the desktop ----------------------------------------------------------------------
 
 std::vector<Doc> Documents() {
-  std::vector<Doc> out;
-  Reference<frame::XDesktop2> d = Desk();
-  if (!d.is()) return out;
-  Guard(0, [&] {
-    Reference<container::XEnumeration> e = d->getComponents()->createEnumeration();
-    while (e->hasMoreElements()) {
-      Reference<lang::XComponent> c(e->nextElement(), UNO_QUERY);
-      if (Reference<frame::XModel>(c, UNO_QUERY).is()) out.push_back(Wrap(c));
-    }
-    return 0;
-  });
-  return out;
+  UnoDriver* d = Loaded();
+  return d ? d->Documents() : std::vector<Doc>();
 }
 
 Doc Current() {
-  Reference<frame::XDesktop2> d = Desk();
-  if (!d.is()) return Doc();
-  Doc doc = Guard(Doc(), [&] { return Wrap(d->getCurrentComponent()); });
-  if (doc) return doc;
-  std::vector<Doc> all = Documents();
-  return all.empty() ? Doc() : all.back();
+  UnoDriver* d = Loaded();
+  return d ? d->Current() : Doc();
 }
 
 namespace {
 
-Doc Load(const OUString& url, bool hidden) {
-  Reference<frame::XDesktop2> d = Desk();
-  if (!d.is()) return Doc();
-  return Guard(Doc(), [&] {
-    const beans::PropertyValue list[] = {Prop("Hidden", Any(hidden))};
-    Sequence<beans::PropertyValue> props(list, 1);
-    return Wrap(d->loadComponentFromURL(url, U("_blank"), 0, props));
-  });
+bool SameNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -791,7 +803,8 @@ Doc Load(const OUString& url, bool hidden) {
 Doc Open(const std::wstring& path, bool hidden) {
   for (const Doc& doc : Documents())
     if (SameNoCase(doc.Path(), path)) return doc;
-  return Load(UrlOf(path), hidden);
+  UnoDriver* d = Loaded();
+  return d ? d->LoadFile(path, hidden) : Doc();
 }
 
 bool Present(const std::wstring& path, bool onScreen) {
@@ -802,7 +815,14 @@ bool Present(const std::wstring& path, bool onScreen) {
   return true;
 }
 
-Doc NewWorkbook(bool hidden) { return Load(U("private:factory/scalc"), hidden); }
-Doc NewText(bool hidden) { return Load(U("private:factory/swriter"), hidden); }
+Doc NewWorkbook(bool hidden) {
+  UnoDriver* d = Loaded();
+  return d ? d->LoadNew(true, hidden) : Doc();
+}
+
+Doc NewText(bool hidden) {
+  UnoDriver* d = Loaded();
+  return d ? d->LoadNew(false, hidden) : Doc();
+}
 
 }  // namespace zklive

@@ -38,7 +38,7 @@ class LiveOffice : public ::testing::Test {
   }
   void SetUp() override {
     if (!zktest::LiveOfficeSuite::Available()) GTEST_SKIP() << "LibreOffice is not installed";
-    ASSERT_TRUE(zklive::Attached()) << "the test's LibreOffice did not answer on " << zklive::PipeName();
+    ASSERT_TRUE(zklive::Attached()) << zktest::LiveOfficeSuite::NotAnswering();
   }
   static TempDir* dir_;
 };
@@ -207,6 +207,34 @@ TEST_F(LiveOffice, WithoutLibreOfficeOrDisplayTheFilesAreUsedAndSaidOnce) {
   EXPECT_TRUE(zklive::Attach(false));  // back on this program's own pipe
 }
 
+// A hung office (stopped here) fails the call waiting on it at the answer
+// deadline instead of holding the caller; once it runs again the layer
+// attaches anew.
+TEST_F(LiveOffice, AnOfficeThatStopsAnsweringIsLeftAtTheAnswerDeadline) {
+  zklive::Doc book = zklive::NewWorkbook(true);
+  ASSERT_TRUE(book);
+  const pid_t office = zktest::LiveOfficeSuite::OfficePid();
+  ASSERT_GT(office, 0);
+  zklive::SetDeadlines(20000, 2000);
+  ASSERT_EQ(0, kill(office, SIGSTOP));
+  const auto t0 = std::chrono::steady_clock::now();
+  zklive::Block b;
+  const bool read = book.Read(1, zklive::Area{1, 1, 1, 1}, &b);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const bool attached = zklive::Attached();
+  kill(office, SIGCONT);
+  zklive::SetDeadlines(20000, 60000);
+  EXPECT_FALSE(read);
+  EXPECT_GE(took, 1.9);
+  EXPECT_LT(took, 10.0);
+  EXPECT_FALSE(attached);
+  EXPECT_FALSE(book.IsWorkbook());  // a handle of the ended connection fails cleanly
+  ASSERT_TRUE(zklive::Attach(false));
+  zklive::Doc again = zklive::NewWorkbook(true);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again.Close());
+}
+
 COleVariant LiveOmitted() { return COleVariant(long(DISP_E_PARAMNOTFOUND), VT_ERROR); }
 
 // The live document a file handed to the user became, found by its name.
@@ -289,22 +317,6 @@ TEST_F(LiveOffice, WithoutLibreOfficeResultsGoToTheShellOpener) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(ZkNativePath(calls[0].file).find("Book1.xlsx"), std::string::npos);
   EXPECT_TRUE(zklive::Attach(false));
-}
-
-TEST(LivePipe, NameFollowsTheRuntimeFolderAndIsNoPort) {
-  std::string a, b;
-  {
-    ZkScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
-    a = zklive::PipeName();
-    EXPECT_EQ(zklive::AcceptString(), "pipe,name=" + a + ";urp;");
-  }
-  {
-    ZkScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000/x");
-    b = zklive::PipeName();
-  }
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.find('/'), std::string::npos);
-  EXPECT_LT(a.size(), 64u);
 }
 
 }  // namespace

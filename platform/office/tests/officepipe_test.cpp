@@ -1,0 +1,352 @@
+// The live layer's pipe: a name only the user can read, a socket only a
+// listener of the user's own gets, a deadline on a listener that never
+// answers, and the connection setting the set-up writes into the user's
+// LibreOffice profile.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include <scoped_env.h>
+
+#include "office_support.h"
+#include "officelive.h"
+
+namespace officepipe_test {
+namespace {
+
+using officetest::ReadAll;
+using officetest::TempDir;
+using officetest::WriteAll;
+
+// A runtime and a configuration folder of the test's own.
+struct Folders {
+  TempDir runtime, config;
+  ZkScopedEnv r{"XDG_RUNTIME_DIR", runtime.path}, c{"XDG_CONFIG_HOME", config.path};
+  std::string Registry() const { return config.path + "/libreoffice/4/user/registrymodifications.xcu"; }
+};
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s.push_back(c < 128 ? char(c) : '?');
+  return s;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST(LivePipe, NameIsRandomKeptPrivatelyInTheRuntimeFolderAndIsNoPort) {
+  std::string a, again, b;
+  {
+    Folders f;
+    a = zklive::PipeName();
+    again = zklive::PipeName();
+    EXPECT_EQ(zklive::AcceptString(), "pipe,name=" + a + ";urp;");
+    const std::string kept = f.runtime.File("zk-office-pipe");
+    struct stat st;
+    ASSERT_EQ(0, stat(kept.c_str(), &st));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(ReadAll(kept), a + "\n");
+  }
+  {
+    Folders f;
+    b = zklive::PipeName();
+  }
+  EXPECT_EQ(a, again);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("zk-office-", 0), 0u);
+  EXPECT_GE(a.size(), 10u + 32u);  // 128 random bits
+  EXPECT_EQ(a.find_first_not_of("zk-ofice0123456789abcdef"), std::string::npos);
+  EXPECT_LT(a.size(), 64u);
+  EXPECT_EQ(zklive::PipeSocket(a), "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + a);
+}
+
+TEST(LivePipe, AKeptNameThatIsNoNameIsReplacedAndAnOpenFolderKeepsNone) {
+  struct Case {
+    const char* kept;
+  } cases[] = {{"../../etc/passwd\n"}, {""}, {"zk office\n"}, {"a;urp;StarOffice\n"}};
+  for (const Case& c : cases) {
+    Folders f;
+    WriteAll(f.runtime.File("zk-office-pipe"), c.kept);
+    const std::string name = zklive::PipeName();
+    EXPECT_EQ(name.rfind("zk-office-", 0), 0u) << c.kept;
+    EXPECT_EQ(ReadAll(f.runtime.File("zk-office-pipe")), name + "\n") << c.kept;
+  }
+  // a runtime folder others may enter: the name stays in the process
+  Folders f;
+  chmod(f.runtime.path.c_str(), 0755);
+  testing::internal::CaptureStderr();
+  const std::string name = zklive::PipeName();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(name, zklive::PipeName());
+  EXPECT_NE(access(f.runtime.File("zk-office-pipe").c_str(), F_OK), 0);
+  EXPECT_NE(said.find(f.runtime.path), std::string::npos) << said;
+}
+
+const char kProfile[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
+    "<value>false</value></prop></item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Calc/Layout\"><prop oor:name=\"名称\" oor:op=\"fuse\">"
+    "<value>𝄞 &amp; 表</value></prop></item>\n"
+    "</oor:items>\n";
+
+void WriteProfile(const Folders& f, const std::string& text) {
+  const std::string dir = f.config.path + "/libreoffice/4/user";
+  ASSERT_EQ(0, system(("mkdir -p '" + dir + "'").c_str()));
+  WriteAll(f.Registry(), text);
+}
+
+TEST(UsersOffice, ConnectionSettingIsWrittenKeptAndTakenOutToTheByte) {
+  Folders f;
+  WriteProfile(f, kProfile);
+  const std::string runtimeName = zklive::PipeName();
+  std::wstring why;
+  ASSERT_TRUE(zklive::ConnectUsersOffice(&why)) << Narrow(why);
+  const std::string connected = ReadAll(f.Registry());
+  const std::string name = zklive::PipeName();
+  EXPECT_NE(name, runtimeName);  // the profile's name wins
+  EXPECT_EQ(name.rfind("zk-office-", 0), 0u);
+  EXPECT_NE(connected.find("<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"ooSetupConnectionURL\" "
+                           "oor:op=\"fuse\"><value>pipe,name=" +
+                           name + ";urp;</value></prop></item>\n</oor:items>"),
+            std::string::npos)
+      << connected;
+  EXPECT_NE(connected.find("<value>𝄞 &amp; 表</value>"), std::string::npos);
+  // the set-up again: the name stays
+  ASSERT_TRUE(zklive::ConnectUsersOffice(&why));
+  EXPECT_EQ(ReadAll(f.Registry()), connected);
+  ASSERT_TRUE(zklive::DisconnectUsersOffice(&why)) << Narrow(why);
+  EXPECT_EQ(ReadAll(f.Registry()), kProfile);
+  EXPECT_EQ(zklive::PipeName(), runtimeName);
+  ASSERT_TRUE(zklive::DisconnectUsersOffice(&why));  // nothing left to take out
+  EXPECT_EQ(ReadAll(f.Registry()), kProfile);
+}
+
+TEST(UsersOffice, ANewProfileIsMadePrivateWithTheSettingAloneAndGoesWithIt) {
+  Folders f;
+  std::wstring why;
+  ASSERT_TRUE(zklive::ConnectUsersOffice(&why)) << Narrow(why);
+  struct stat st;
+  ASSERT_EQ(0, stat(f.Registry().c_str(), &st));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  ASSERT_EQ(0, stat((f.config.path + "/libreoffice").c_str(), &st));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  // a well-formed registry document LibreOffice reads
+  int status = 1;
+  officetest::Run("/usr/bin/python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); "
+                  "print(d.documentElement.tagName, len(d.getElementsByTagName(\"item\")))' '" +
+                      f.Registry() + "' > '" + f.runtime.File("out") + "' 2>&1",
+                  &status);
+  EXPECT_EQ(ReadAll(f.runtime.File("out")), "oor:items 1\n");
+  // taken out, the profile the set-up made goes with its folders
+  ASSERT_TRUE(zklive::DisconnectUsersOffice(&why));
+  EXPECT_NE(access(f.Registry().c_str(), F_OK), 0);
+  EXPECT_NE(access((f.config.path + "/libreoffice").c_str(), F_OK), 0);
+}
+
+TEST(UsersOffice, SettingsThatAreNotTheSuitesAreLeftAlone) {
+  struct Case {
+    std::string profile;
+    std::string pipe;  // the name the layer then uses; empty: its own
+    bool reached;      // the layer reaches the user's LibreOffice
+  } cases[] = {
+      // the user's own pipe: the layer attaches there, nothing is changed
+      {std::string(kProfile).insert(strlen(kProfile) - 13,
+                                    "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
+                                    "oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\"><value>pipe,name=mine;urp;"
+                                    "</value></prop></item>\n"),
+       "mine", true},
+      // a TCP port is never used
+      {std::string(kProfile).insert(strlen(kProfile) - 13,
+                                    "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
+                                    "oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\"><value>socket,host=localhost,"
+                                    "port=2002;urp;</value></prop></item>\n"),
+       "", false},
+      // not LibreOffice's registry
+      {"<x/>\n", "", false},
+  };
+  for (const Case& c : cases) {
+    Folders f;
+    WriteProfile(f, c.profile);
+    std::wstring why;
+    EXPECT_EQ(zklive::ConnectUsersOffice(&why), c.reached) << c.profile;
+    EXPECT_EQ(why.empty(), c.reached);
+    EXPECT_EQ(ReadAll(f.Registry()), c.profile);
+    EXPECT_TRUE(zklive::DisconnectUsersOffice(&why));
+    EXPECT_EQ(ReadAll(f.Registry()), c.profile);
+    if (c.pipe.empty())
+      EXPECT_EQ(zklive::PipeName().rfind("zk-office-", 0), 0u);
+    else
+      EXPECT_EQ(zklive::PipeName(), c.pipe);
+  }
+}
+
+// A listener at a pipe's socket: bound by one user, listening as another
+// (tests run as root: the child becomes nobody), taking connections and
+// telling through a pipe how many bytes each brought.
+class Listener {
+ public:
+  Listener(const std::string& path, uid_t bindAs, uid_t listenAs) : path_(path) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(told_) != 0) return;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ != 0) {
+      close(ready[1]);
+      close(told_[1]);
+      char c;
+      ok_ = read(ready[0], &c, 1) == 1 && c == 'y';
+      close(ready[0]);
+      return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    auto become = [](uid_t uid) { return uid == getuid() || (setgid(65534) == 0 && setuid(uid) == 0); };
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = become(bindAs) ? socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+    const bool up = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && become(listenAs) &&
+                    listen(fd, 4) == 0;
+    (void)!write(ready[1], up ? "y" : "n", 1);
+    if (!up) _exit(1);
+    for (;;) {
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      // what the caller sends before it gives up; nothing is answered
+      long got = 0;
+      char buf[512];
+      timeval tv{2, 0};
+      setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) got += n;
+      const std::string line = std::to_string(got) + "\n";
+      (void)!write(told_[1], line.data(), line.size());
+      close(c);
+    }
+  }
+  ~Listener() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(told_[0]);
+    unlink(path_.c_str());
+  }
+  bool Ok() const { return ok_; }
+  // Bytes the first connection brought; -1 when none came within the time.
+  long FirstConnection(int seconds) {
+    timeval tv{seconds, 0};
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(told_[0], &set);
+    if (select(told_[0] + 1, &set, nullptr, nullptr, &tv) != 1) return -1;
+    char buf[64] = {};
+    return read(told_[0], buf, sizeof buf - 1) > 0 ? atol(buf) : -1;
+  }
+
+ private:
+  std::string path_;
+  pid_t pid_ = -1;
+  int told_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
+const uid_t kNobody = 65534;
+
+TEST(LivePipe, AListenerOfAnotherUserGetsNothingAndIsSaidOnce) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  struct Case {
+    uid_t bindAs, listenAs;
+    const char* said;
+    bool connects;  // the socket is ours: the listener is checked once connected
+  } cases[] = {{kNobody, kNobody, "属于另一用户", false}, {0, kNobody, "的监听者属于另一用户", true}};
+  zklive::Detach();
+  zklive::SetDeadlines(3000, 5000);
+  for (const Case& c : cases) {
+    Folders f;
+    const std::string socket = zklive::PipeSocket(zklive::PipeName());
+    Listener squatter(socket, c.bindAs, c.listenAs);
+    ASSERT_TRUE(squatter.Ok());
+    testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(zklive::Attach(false));
+    EXPECT_FALSE(zklive::Attach(false));
+    EXPECT_LT(Seconds(t0), 2.0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find(socket), said.rfind(socket)) << said;  // once
+    EXPECT_NE(Narrow(zklive::WhyNot()).find(socket), std::string::npos);
+    EXPECT_EQ(squatter.FirstConnection(c.connects ? 5 : 1), c.connects ? 0 : -1);  // no greeting reached it
+  }
+  zklive::SetDeadlines(20000, 60000);
+}
+
+TEST(LivePipe, ANameAnotherUserTookIsGivenUpForANewOneWhenStarting) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  zklive::Detach();
+  Folders f;
+  const std::string taken = zklive::PipeName();
+  Listener squatter(zklive::PipeSocket(taken), kNobody, kNobody);
+  ASSERT_TRUE(squatter.Ok());
+  {
+    // nothing is started here: the run is headless
+    ZkScopedEnv headless("ZK_HEADLESS", "1");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zklive::Attach(true));
+    testing::internal::GetCapturedStderr();
+  }
+  const std::string renewed = zklive::PipeName();
+  EXPECT_NE(renewed, taken);
+  EXPECT_EQ(renewed.rfind("zk-office-", 0), 0u);
+  EXPECT_EQ(ReadAll(f.runtime.File("zk-office-pipe")), renewed + "\n");
+  // the profile's name is the user's to change: given up, said
+  WriteProfile(f, std::string(kProfile).insert(strlen(kProfile) - 13,
+                                                "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
+                                                "oor:name=\"ooSetupConnectionURL\" oor:op=\"fuse\"><value>pipe,name=" +
+                                                    taken + ";urp;</value></prop></item>\n"));
+  ASSERT_EQ(zklive::PipeName(), taken);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(zklive::Attach(true));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("属于另一用户"), std::string::npos) << said;
+  EXPECT_EQ(zklive::PipeName(), taken);
+}
+
+TEST(LivePipe, AListenerThatNeverAnswersIsLeftAtTheConnectDeadline) {
+  if (zklive::Program().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  zklive::Detach();
+  Folders f;
+  const std::string socket = zklive::PipeSocket(zklive::PipeName());
+  Listener hung(socket, getuid(), getuid());  // the user's own office, hung
+  ASSERT_TRUE(hung.Ok());
+  zklive::SetDeadlines(1500, 5000);
+  testing::internal::CaptureStderr();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(zklive::Attach(false));
+  const double took = Seconds(t0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  zklive::SetDeadlines(20000, 60000);
+  EXPECT_GE(took, 1.4);
+  EXPECT_LT(took, 8.0);
+  EXPECT_NE(said.find("没有应答"), std::string::npos) << said;
+  EXPECT_GT(hung.FirstConnection(5), 0);  // it got the greeting, and gave none back
+  EXPECT_FALSE(zklive::Attached());
+}
+
+}  // namespace
+}  // namespace officepipe_test
