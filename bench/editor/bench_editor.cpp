@@ -6,7 +6,8 @@
 // 10,000 words in 50,000 lines and of 20,000 in 100,000 (goals: the double
 // text within 2.2 times the time, and within 3 times Python's per-line
 // replace of the same text, measured in the same run), F3 through 100,000 lines without a match and
-// one typed character with two attached views.
+// one typed character with two attached views; paste and paint of long
+// lines of 10 KB to 10 MB.
 #include <afxext.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -329,6 +330,89 @@ void BM_TypeCharacterTwoViews(benchmark::State& state) {
   o.b.RemoveView(&second);
 }
 BENCHMARK(BM_TypeCharacterTwoViews)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Long lines: a paste of one line of 10 KB to 10 MB (and of 10 MB as 100
+// lines of 100,000 bytes) into a coloured edit view, painted as the next
+// pump would; then the first paint of the line scrolled to its middle, and
+// a repaint there. Paste and first paint go with the line's length, the
+// repaint with the screen's width.
+class CColourEditView : public CCrystalEditView {
+  DECLARE_DYNCREATE(CColourEditView)
+
+ public:
+  CCrystalTextBuffer* LocateTextBuffer() override { return g_paintBuffer; }
+  DWORD ParseLine(DWORD cookie, int line, TEXTBLOCK* blocks, int& count) override {
+    count = 0;
+    if (!blocks) return cookie;
+    int n = GetLineLength(line);
+    for (int i = 0; i < n; i += 4) blocks[count++] = {i, 6 + (i / 4) % 6};
+    return cookie;
+  }
+};
+IMPLEMENT_DYNCREATE(CColourEditView, CCrystalEditView)
+
+std::string LongLine(size_t n) {
+  std::string line;
+  line.reserve(n);
+  while (line.size() < n) line += line.size() % 64 == 63 ? '\t' : (char)('a' + line.size() % 26);
+  return line;
+}
+
+void BM_PasteLongLines(benchmark::State& state) {
+  const size_t length = (size_t)state.range(0);
+  const int lines = (int)state.range(1);
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += (i ? "\r\n" : "") + LongLine(length);
+  OpenViewOf<CColourEditView> o("", CRect(0, 0, 1280, 1024));
+  o.view->PutToClipboard(text.c_str());
+  o.view->UpdateWindow();
+  for (auto _ : state) {
+    o.view->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+    o.view->UpdateWindow();
+    state.PauseTiming();
+    if (o.b.GetLineCount() != lines || o.b.GetLineLength(lines - 1) != (int)length)
+      state.SkipWithError("the pasted text is not whole");
+    o.view->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    o.view->UpdateWindow();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+  state.counters["ns_per_byte"] =
+      benchmark::Counter((double)text.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasteLongLines)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({10000000, 1})
+    ->Args({100000, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// Argument 0: the first paint after a change of the line (its layout made);
+// 1: a repaint of the same line.
+void BM_PaintLongLine(benchmark::State& state) {
+  const size_t length = (size_t)state.range(0);
+  const bool repaint = state.range(1) != 0;
+  OpenViewOf<CColourEditView> o(LongLine(length), CRect(0, 0, 1280, 1024));
+  o.view->ScrollToChar(o.view->CalculateActualOffset(0, (int)length / 2));
+  o.view->UpdateWindow();
+  for (auto _ : state) {
+    if (!repaint) {
+      state.PauseTiming();
+      int el, ec;
+      o.b.InsertText(o.view, 0, 0, "x", el, ec);
+      o.b.DeleteText(o.view, 0, 0, 0, 1);
+      state.ResumeTiming();
+    }
+    o.view->Invalidate(FALSE);
+    o.view->UpdateWindow();
+  }
+  state.counters["ns_per_byte"] =
+      benchmark::Counter((double)length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaintLongLine)
+    ->ArgsProduct({{10000, 100000, 1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // Goals: a 1024 x 768 drawing view of 5,000 images (lines, polylines, arcs,
 // Chinese texts): full repaint <= 50 ms, one wheel step <= 50 ms, ObjectAt
 // missing all of 10,000 images <= 5 ms; ParseLine over 10,000 lines of C
-// <= 20 ms; SetScript of 5,000 lines <= 50 ms.
+// <= 20 ms; SetScript of 5,000 lines <= 50 ms; paste of long lines (10 KB to
+// 10 MB) in the script view, linear in their length, and their repaint.
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,60 @@ void BM_SetScript(benchmark::State& state) {
   for (auto _ : state) h.view->SetScript(lines);
 }
 BENCHMARK(BM_SetScript)->Unit(benchmark::kMillisecond);
+
+// The script editor's own view (C/C++ colouring) given a paste of one long
+// line of C of 10 KB to 10 MB, or of 10 MB as 100 lines of 100,000 bytes,
+// painted as the next pump would; the line scrolled to its middle and
+// painted again. The paste goes with the text's length, the repaint with
+// the screen's width.
+std::string LongCLine(size_t n) {
+  static const char kPiece[] = "x = Draw(\"a\", 0x1F, 2.5e+3); /* b */ ";
+  std::string line;
+  line.reserve(n + sizeof kPiece);
+  while (line.size() < n) line += kPiece;
+  line.resize(n);
+  return line;
+}
+
+void BM_ScriptViewPasteLongLines(benchmark::State& state) {
+  const size_t length = (size_t)state.range(0);
+  const int lines = (int)state.range(1);
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += (i ? "\r\n" : "") + LongCLine(length);
+  ScriptHost h;
+  h.frame->ShowWindow(SW_SHOW);
+  h.view->OnNewDocument();
+  h.view->SetFocus();
+  h.view->PutToClipboard(text.c_str());
+  h.view->UpdateWindow();
+  CCrystalTextBuffer* b = h.view->GetTextBuffer();
+  double repaintMs = 0;
+  for (auto _ : state) {
+    h.view->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+    h.view->UpdateWindow();
+    state.PauseTiming();
+    if (b->GetLineCount() != lines || b->GetLineLength(lines - 1) != (int)length)
+      state.SkipWithError("the pasted text is not whole");
+    h.view->ScrollToChar(h.view->CalculateActualOffset(lines - 1, (int)length / 2));
+    const auto t0 = std::chrono::steady_clock::now();
+    h.view->Invalidate(FALSE);
+    h.view->UpdateWindow();
+    repaintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    h.view->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    h.view->UpdateWindow();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_byte"] =
+      benchmark::Counter((double)text.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["repaint_ms"] = repaintMs;
+}
+BENCHMARK(BM_ScriptViewPasteLongLines)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({10000000, 1})
+    ->Args({100000, 100})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,6 +82,9 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
     int m_nLength;
     int m_nMax;
     DWORD m_dwFlags;
+    // Changes with every change of the line's text, unique in the process:
+    // what a view laid out for one stamp holds as long as the stamp does.
+    DWORD m_dwRevision;
   };
 
   // One undo record. A one-byte text sits in the record itself (m_pszText
@@ -145,6 +148,8 @@ class DUNMORROW_API CCrystalTextBuffer : public CCmdTarget {
   int GetLineLength(int nLine) const;
   char* GetLineChars(int nLine) const;
   DWORD GetLineFlags(int nLine) const;
+  // The line's stamp (SLineInfo::m_dwRevision); 0 outside the text.
+  DWORD GetLineRevision(int nLine) const;
   void GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
                const char* pszCRLF = NULL) const;
   // The same range as the bytes the buffer holds (NUL bytes included).

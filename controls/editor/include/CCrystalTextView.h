@@ -314,6 +314,9 @@ class DUNMORROW_API CCrystalTextView : public CView {
   int m_nTopLine, m_nOffsetChar;
   BOOL m_bSmoothScroll;
   int m_nMaxLengthLines;  // lines of the longest length, while it is known
+  // Long lines laid out once per change: their columns and colour runs.
+  struct CLineLayouts;
+  CLineLayouts* m_pLayouts;
 
   void CalcLineCharDim();
   CSplitterWnd* GetParentSplitter() const;
@@ -394,6 +397,12 @@ class DUNMORROW_API CCrystalTextView : public CView {
   DECLARE_MESSAGE_MAP()
 
  private:
+  struct LineColumns;
+  struct LineColours;
+  // The layout of a line as it stands: kept for long lines (until the line
+  // changes), made again each time for short ones.
+  const LineColumns& Columns(int nLineIndex);
+  const LineColours& Colours(int nLineIndex, DWORD dwCookie);
   void MoveTo(const CPoint& pt, BOOL bSelect, BOOL bTowardsStart, BOOL bKeepIdeal);
   void StartDragSelection(BOOL bWord, BOOL bLine);
   void EndDragSelection();

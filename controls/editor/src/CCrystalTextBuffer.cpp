@@ -2,6 +2,7 @@
 #include "CCrystalTextBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ const char* const kCrlfs[3] = {"\x0d\x0a", "\x0a\x0d", "\x0a"};
 int CapacityFor(int nLength) { return (nLength / 16) * 16 + 16; }
 
 bool SingleBit(DWORD dw) { return dw != 0 && (dw & (dw - 1)) == 0; }
+
+// Stamps are unique across buffers, so a view that moves to another buffer
+// never takes one line's layout for another's.
+DWORD NextRevision() {
+  static std::atomic<DWORD> s_next{0};
+  DWORD dw = ++s_next;
+  return dw ? dw : ++s_next;
+}
+
+void Touch(CCrystalTextBuffer::SLineInfo& li) { li.m_dwRevision = NextRevision(); }
 
 }  // namespace
 
@@ -100,6 +111,7 @@ CCrystalTextBuffer::SLineInfo NewLine(const char* pszLine, int nLength) {
   li.m_pcLine = new char[li.m_nMax];
   if (nLength > 0) std::memcpy(li.m_pcLine, pszLine, nLength);
   li.m_dwFlags = 0;
+  Touch(li);
   return li;
 }
 }  // namespace
@@ -132,6 +144,7 @@ void CCrystalTextBuffer::AppendLine(int nLineIndex, const char* pszChars, int nL
   }
   std::memmove(li.m_pcLine + li.m_nLength, pszChars, nLength);
   li.m_nLength = nBufNeeded;
+  Touch(li);
 }
 
 void CCrystalTextBuffer::FreeAll() {
@@ -161,7 +174,7 @@ void CCrystalTextBuffer::SetLineCount(int nCount) {
   if (nCount < nOld)
     for (INT_PTR i = nCount; i < nOld; ++i) delete[] m_aLines[i].m_pcLine;
   m_aLines.SetSize(nCount);
-  for (INT_PTR i = nOld; i < nCount; ++i) m_aLines[i] = SLineInfo{NULL, 0, 0, 0};
+  for (INT_PTR i = nOld; i < nCount; ++i) m_aLines[i] = SLineInfo{NULL, 0, 0, 0, NextRevision()};
 }
 
 int CCrystalTextBuffer::GetLineLength(int nLine) const {
@@ -177,6 +190,11 @@ char* CCrystalTextBuffer::GetLineChars(int nLine) const {
 DWORD CCrystalTextBuffer::GetLineFlags(int nLine) const {
   if (nLine < 0 || nLine >= m_aLines.GetSize()) return 0;
   return m_aLines[nLine].m_dwFlags;
+}
+
+DWORD CCrystalTextBuffer::GetLineRevision(int nLine) const {
+  if (nLine < 0 || nLine >= m_aLines.GetSize()) return 0;
+  return m_aLines[nLine].m_dwRevision;
 }
 
 void CCrystalTextBuffer::GetText(int nStartLine, int nStartChar, int nEndLine, int nEndChar, CString& text,
@@ -493,6 +511,7 @@ BOOL CCrystalTextBuffer::InternalInsertText(CCrystalTextView* pSource, int nLine
   if (nPos < li.m_nLength) {
     tail.assign(li.m_pcLine + nPos, li.m_nLength - nPos);
     li.m_nLength = nPos;
+    Touch(li);
   }
 
   // The new lines go into the table at once: one by one, each would move
@@ -543,6 +562,7 @@ BOOL CCrystalTextBuffer::InternalDeleteText(CCrystalTextView* pSource, int nStar
     if (nEndChar < li.m_nLength)
       std::memmove(li.m_pcLine + nStartChar, li.m_pcLine + nEndChar, li.m_nLength - nEndChar);
     li.m_nLength -= nEndChar - nStartChar;
+    Touch(li);
     UpdateViews(pSource, &context, UPDATE_SINGLELINE | UPDATE_HORZRANGE, nStartLine);
   } else {
     const SLineInfo& last = m_aLines[nEndLine];
@@ -553,6 +573,7 @@ BOOL CCrystalTextBuffer::InternalDeleteText(CCrystalTextView* pSource, int nStar
     for (int i = nStartLine + 1; i <= nEndLine; ++i) delete[] m_aLines[i].m_pcLine;
     m_aLines.RemoveAt(nStartLine + 1, nDelCount);
     m_aLines[nStartLine].m_nLength = nStartChar;
+    Touch(m_aLines[nStartLine]);
     if (nRestCount > 0) AppendLine(nStartLine, rest.data(), nRestCount);
     UpdateViews(pSource, &context, UPDATE_HORZRANGE | UPDATE_VERTRANGE, nStartLine);
   }

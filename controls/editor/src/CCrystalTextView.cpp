@@ -15,6 +15,7 @@
 #include "STDGlobeInfo.h"
 #include "ScriptKeyWord.h"
 #include "StringOpr.h"
+#include "TextLayout.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ CCrystalTextView::CCrystalTextView()
       m_bPrintFooter(TRUE),
       m_nTopLine(0),
       m_nOffsetChar(0),
-      m_bSmoothScroll(FALSE) {
+      m_bSmoothScroll(FALSE),
+      m_pLayouts(NULL) {
   std::memset(&m_lfBaseFont, 0, sizeof(m_lfBaseFont));
   for (CFont*& f : m_apFonts) f = NULL;
   ResetView();
@@ -207,6 +209,7 @@ CCrystalTextView::~CCrystalTextView() {
   DeleteFonts();
   delete m_pCacheBitmap;
   delete m_pIcons;
+  delete m_pLayouts;
 }
 
 HINSTANCE CCrystalTextView::GetResourceHandle() {
@@ -296,6 +299,8 @@ void CCrystalTextView::ClearCaches() {
   delete[] m_pnActualLineLength;
   m_pnActualLineLength = NULL;
   m_nActualLengthArraySize = 0;
+  delete m_pLayouts;
+  m_pLayouts = NULL;
 }
 
 void CCrystalTextView::ResetView() {
@@ -453,6 +458,7 @@ int CCrystalTextView::GetMaxLineLength() {
 int CCrystalTextView::CalculateActualOffset(int nLineIndex, int nCharIndex) {
   int nLength = GetLineLength(nLineIndex);
   if (nCharIndex > nLength) nCharIndex = nLength;
+  if (nLength >= kLongLine) return Columns(nLineIndex).ColumnAt(nCharIndex);
   const char* pszChars = GetLineChars(nLineIndex);
   int nOffset = 0;
   int nTabSize = GetTabSize();
@@ -471,6 +477,12 @@ int CCrystalTextView::ApproxActualOffset(int nLineIndex, int nOffset) {
   const char* pszChars = GetLineChars(nLineIndex);
   int nCurrentOffset = 0;
   int nTabSize = GetTabSize();
+  if (nLength >= kLongLine) {
+    const LineColumns& columns = Columns(nLineIndex);
+    const int i = columns.ByteReaching(nOffset);
+    if (i >= nLength) return nLength;
+    return nOffset <= columns.ColumnAt(i + 1) - nTabSize / 2 ? i : i + 1;
+  }
   for (int i = 0; i < nLength; i++) {
     if (pszChars[i] == '\t')
       nCurrentOffset += nTabSize - nCurrentOffset % nTabSize;
@@ -824,37 +836,40 @@ void CCrystalTextView::DrawSingleLine(CDC* pdc, const CRect& rc, int nLineIndex)
     return;
   }
 
-  // Three runs per byte at most; a long line takes them from the heap.
-  std::vector<TEXTBLOCK> blocks((size_t)nLength * 3);
-  int nBlocks = 0;
+  // Laid out once per change of the line; painted from the first character
+  // the screen shows to the last, whatever the line's length.
   DWORD dwCookie = GetParseCookie(nLineIndex - 1);
-  DWORD dwNext = ParseLine(dwCookie, nLineIndex, blocks.data(), nBlocks);
-  if (m_pdwParseCookies && nLineIndex < m_nParseArraySize) m_pdwParseCookies[nLineIndex] = dwNext;
-  nBlocks = std::max(0, std::min(nBlocks, (int)blocks.size()));
+  const LineColours& colours = Colours(nLineIndex, dwCookie);
+  if (m_pdwParseCookies && nLineIndex < m_nParseArraySize) m_pdwParseCookies[nLineIndex] = colours.dwNext;
+  const LineColumns& columns = Columns(nLineIndex);
+  const int nFirstByte = columns.DrawStartAtOrBefore(columns.ByteEndingAfter(m_nOffsetChar));
+  const int nLastColumn = m_nOffsetChar + std::max(0, (int)rc.Width()) / nCharWidth + 1;
+  const int nEndByte = std::min(nLength, columns.ByteEndingAfter(nLastColumn) + 2);
+  const int nFirstColumn = columns.ColumnAt(nFirstByte);
+  const std::vector<TEXTBLOCK>& runs = colours.runs;
 
   const char* pszChars = GetLineChars(nLineIndex);
-  CPoint origin(rc.left - m_nOffsetChar * nCharWidth, rc.top);
+  CPoint origin(rc.left + (nFirstColumn - m_nOffsetChar) * nCharWidth, rc.top);
+  g_columns = ColumnCache{true, pszChars, nFirstByte, nFirstColumn, GetTabSize()};
   pdc->SetBkColor(crBkgnd);
   if (crText != CLR_NONE) pdc->SetTextColor(crText);
-  BOOL bColorSet = FALSE;
   auto piece = [&](int nColorIndex, int nFrom, int nTo) {
     if (crText == CLR_NONE) pdc->SetTextColor(GetColor(nColorIndex));
     pdc->SelectObject(GetFont(GetItalic(nColorIndex), GetBold(nColorIndex)));
     DrawLineHelper(pdc, origin, rc, nColorIndex, pszChars, nFrom, nTo - nFrom, CPoint(nFrom, nLineIndex));
-    bColorSet = TRUE;
   };
-  if (nBlocks > 0) {
-    int nFirst = std::min(std::max(blocks[0].m_nCharPos, 0), nLength);
-    piece(COLORINDEX_NORMALTEXT, 0, nFirst);
-    for (int i = 0; i < nBlocks; i++) {
-      int nFrom = std::min(std::max(blocks[i].m_nCharPos, 0), nLength);
-      int nTo = i + 1 < nBlocks ? std::min(std::max(blocks[i + 1].m_nCharPos, nFrom), nLength) : nLength;
-      piece(blocks[i].m_nColorIndex, nFrom, nTo);
-    }
-  } else {
-    piece(COLORINDEX_NORMALTEXT, 0, nLength);
+  // The run holding the first byte shown, then on to the last.
+  size_t i = (size_t)(std::upper_bound(runs.begin(), runs.end(), nFirstByte,
+                                       [](int nByte, const TEXTBLOCK& run) { return nByte < run.m_nCharPos; }) -
+                      runs.begin());
+  if (i > 0) i--;
+  for (; i < runs.size() && runs[i].m_nCharPos < nEndByte; i++) {
+    const int nFrom = std::max(runs[i].m_nCharPos, nFirstByte);
+    const int nTo = std::min(i + 1 < runs.size() ? runs[i + 1].m_nCharPos : nLength, nEndByte);
+    if (nFrom < nTo) piece(runs[i].m_nColorIndex, nFrom, nTo);
   }
-  (void)bColorSet;
+  // The rest of the line lies past the right edge.
+  if (nEndByte < nLength) return;
 
   CRect frect = rc;
   if (origin.x > frect.left) frect.left = origin.x;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CCrystalTextView.h"
+#include "TextLayout.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ void CCrystalTextView::NoSelectChsMid(CPoint& pos, BOOL bTowardsStart) {
   int nLength = GetLineLength(pos.y);
   if (nLength <= 0) return;
   const char* pszChars = GetLineChars(pos.y);
-  for (int i = 0; i < nLength; i++) {
+  // A long line is walked from a character start shortly before the place.
+  int i = 0;
+  if (nLength >= kLongLine) i = Columns(pos.y).CaretStartAtOrBefore(std::max(0, (int)pos.x - 1));
+  for (; i < nLength && i < pos.x; i++) {
     if (::IsDBCSLeadByte((BYTE)pszChars[i])) {
       if (pos.x == i + 1) {
         pos.x += bTowardsStart ? -1 : 1;
@@ -184,9 +188,13 @@ CPoint CCrystalTextView::ClientToText(const CPoint& point) {
   const char* pszChars = GetLineChars(pt.y);
   int nTabSize = GetTabSize();
   int nIndex = 0, nCurrent = 0;
-  for (; nIndex < nLength; nIndex++) {
-    nCurrent += pszChars[nIndex] == '\t' ? nTabSize - nCurrent % nTabSize : 1;
-    if (nCurrent > nColumn) break;
+  if (nLength >= kLongLine) {
+    nIndex = Columns(pt.y).ByteEndingAfter(nColumn);
+  } else {
+    for (; nIndex < nLength; nIndex++) {
+      nCurrent += pszChars[nIndex] == '\t' ? nTabSize - nCurrent % nTabSize : 1;
+      if (nCurrent > nColumn) break;
+    }
   }
   pt.x = nIndex;
   NoSelectChsMid(pt, FALSE);

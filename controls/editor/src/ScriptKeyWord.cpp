@@ -8,6 +8,7 @@
 #include "CCrystalTextView.h"
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
+#include "TextLayout.h"
 
 // --- CFunctionHelp ---------------------------------------------------------------------------------
 CFunctionHelp::CFunctionHelp() { Reset(); }
@@ -84,6 +85,8 @@ const int kTipBelowCaret = 18;
 
 BOOL CCrystalTextView::LoadKeyFile(CString path) {
   if (!m_pKeyArray) return FALSE;
+  // New keywords may colour a kept line otherwise.
+  if (m_pLayouts) m_pLayouts->colours.clear();
   CStringArray lines;
   if (!CStringOpr::LoadTextFile(lines, path)) return FALSE;
   // Records sit between rule lines: keyword, second text, description lines.

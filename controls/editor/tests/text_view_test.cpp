@@ -5,6 +5,7 @@
 #include <afxext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,89 @@ TEST_F(TextViewTest, OnlyTheChangedLineOnwardsIsParsedAgain) {
   ASSERT_TRUE(buf.InsertText(view, 3, 0, "\r", el, ec, CE_ACTION_TYPING));
   EXPECT_EQ(6u, view->GetParseCookie(5));
   EXPECT_EQ((std::vector<int>{3, 4, 5}), view->parsedForCookie);
+}
+
+// A line of a million bytes: "runs" colours each byte red; a tab every
+// thousand bytes moves the columns off the bytes.
+std::string MillionByteLine() {
+  std::string line = "runs";
+  while (line.size() < 1000000) line += line.size() % 1000 == 999 ? '\t' : 'q';
+  return line;
+}
+
+// The column where a byte starts, tabs every four columns.
+int ColumnOf(const std::string& line, size_t x) {
+  int c = 0;
+  for (size_t i = 0; i < x; ++i) c += line[i] == '\t' ? 4 - c % 4 : 1;
+  return c;
+}
+
+// A long line is parsed once per change, however often or wherever it is
+// painted, and its far columns show their runs where the columns say.
+TEST_F(TextViewTest, ALongLineIsParsedOncePerChangeAndPaintedWhereItIsShown) {
+  const std::string line = MillionByteLine();
+  SetText(line + "\rint x");
+  Open();
+  ::SetFocus(NULL);  // no caret
+  auto parses = [&] { return std::count(view->parsedToDraw.begin(), view->parsedToDraw.end(), 0); };
+  Shoot();
+  EXPECT_EQ(1, parses());
+  EXPECT_GT(Count(Cell(0, 1, 3), RGB(0, 0, 255)), 3);  // the short line's keyword
+  const COLORREF red = RGB(255, 0, 0);
+  for (size_t x : {size_t(5), size_t(600001), size_t(999990)}) {
+    SCOPED_TRACE(x);
+    ASSERT_NE('\t', line[x]);
+    view->ScrollToChar(ColumnOf(line, x));
+    Shoot();
+    EXPECT_EQ(ColumnOf(line, x), view->GetOffsetChar());
+    EXPECT_GT(Count(Cell(0, 0), red), 3);
+    // The tab before the next thousandth byte shows as blank cells.
+    const size_t tab = line.find('\t', x);
+    const int blank = ColumnOf(line, tab) - ColumnOf(line, x);
+    if (tab + 1 < line.size() && blank + 8 < view->GetScreenChars()) {
+      EXPECT_EQ(0, Count(Cell(blank, 0), red));
+      EXPECT_GT(Count(Cell(ColumnOf(line, tab + 1) - ColumnOf(line, x), 0), red), 3);
+    }
+  }
+  EXPECT_EQ(1, parses());
+  // A change, painted twice: one parse more.
+  int el, ec;
+  ASSERT_TRUE(buf.InsertText(view, 0, 7, "q", el, ec, CE_ACTION_TYPING));
+  Shoot();
+  Shoot();
+  EXPECT_EQ(2, parses());
+}
+
+// A selection that starts left of what a long line shows (the line scrolled
+// far to the right) and ends on the next line: the shown selected cells are
+// black up to the end, the unselected ones not.
+TEST_F(TextViewTest, ASelectionAcrossTheLeftEdgeOfALongLineIsShown) {
+  std::string line(300000, 'x');
+  SetText(line + "\rabcdef");
+  Open(480, 320);
+  view->SetShowInactiveSelection(TRUE);
+  ::SetFocus(NULL);
+  view->ScrollToChar(250000);
+  CPoint from(200000, 0), to(250005, 0);
+  view->SetSelection(from, to);
+  Shoot();
+  const COLORREF black = RGB(0, 0, 0);
+  auto share = [&](const CRect& r) { return (double)Count(r, black) / (r.Width() * r.Height()); };
+  EXPECT_GT(share(Cell(0, 0, 5)), 0.6);
+  EXPECT_LT(share(Cell(5, 0, 5)), 0.4);
+  // Across the line end to the next line: every shown cell of the line,
+  // and the one past its end.
+  from = CPoint(249990, 0);
+  to = CPoint(2, 1);
+  view->SetSelection(from, to);
+  Shoot();
+  EXPECT_GT(share(Cell(0, 0, 20)), 0.6);
+  view->ScrollToChar(299995);
+  Shoot();
+  ASSERT_EQ(299995, view->GetOffsetChar());
+  EXPECT_GT(share(Cell(0, 0, 5)), 0.6);
+  EXPECT_EQ(1.0, share(Cell(5, 0)));
+  EXPECT_EQ(0.0, share(Cell(6, 0)));
 }
 
 TEST_F(TextViewTest, SelectedCellsAreBlackWithOneCellPastTheLineEnd) {
