@@ -107,6 +107,63 @@ TEST(GridClipboard, PastedTextAskingForTooManyCellsIsRefused) {
   EXPECT_STREQ(L"5", (LPCTSTR)g.Text(0, 4));
 }
 
+// A few kilobytes may not take hundreds of megabytes: a text whose new
+// cells would take more memory than its size allows is refused with a
+// message, measured without keeping its fields, and the grid stays.
+TEST(GridClipboard, PastedTextAskingForTooMuchMemoryIsRefused) {
+  const std::string wideLine = std::string(999, '\t') + "x\n";
+  std::string shortLines;
+  for (int i = 0; i < 1000; i++) shortLines += "x\n";
+  struct Case {
+    const char* what;
+    int rows, cols;  // the grid's
+    std::string text;
+    bool pastes;
+  } cases[] = {
+      {"a wide line over 1000 short ones", 4, 4, wideLine + shortLines, false},
+      {"a wide line into 1000 rows", 1000, 2, wideLine, false},
+      {"4 MB of line feeds before a field", 4, 4, std::string(4 << 20, '\n') + "x", false},
+      {"a field before 4 MB of line feeds", 4, 4, "x" + std::string(4 << 20, '\n'), true},
+      {"a wide line into 20 rows", 20, 2, wideLine, true},
+  };
+  for (const Case& c : cases) {
+    ClipGrid g(c.rows, c.cols);
+    g.Fill({{L"a", L"b"}});
+    SetClip(c.text);
+    CZkUiScript script;
+    g.grid->SetSelectedRange(0, 0, 0, 0);
+    ZkPeakMemory peak;
+    const bool measured = peak.Start();
+    g.grid->OnEditPaste();
+    if (measured) EXPECT_LT(peak.Bytes(), 80.0 * (1 << 20)) << c.what;
+    if (c.pastes) {
+      EXPECT_TRUE(script.m_log.empty()) << c.what;
+      EXPECT_STREQ(L"x", (LPCTSTR)g.Text(0, c.text[0] == 'x' ? 0 : 999)) << c.what;
+      EXPECT_EQ(c.rows, g.grid->GetRowCount()) << c.what;
+    } else {
+      EXPECT_EQ(c.rows, g.grid->GetRowCount()) << c.what;
+      EXPECT_EQ(c.cols, g.grid->GetColumnCount()) << c.what;
+      EXPECT_STREQ(L"a", (LPCTSTR)g.Text(0, 0)) << c.what;
+      ASSERT_EQ(1u, script.m_log.size()) << c.what;
+      EXPECT_EQ(0, script.m_log[0].Find(L"message ")) << c.what;
+    }
+  }
+}
+
+// Empty lines between lines of fields take their rows: the grid grows for
+// every row the text spans, so the last line is not left outside it.
+TEST(GridClipboard, ALineAfterEmptyLinesIsNotLost) {
+  ClipGrid g(1, 1);
+  SetClip("a\n\n\nb\tc\n\n");
+  g.grid->SetSelectedRange(0, 0, 0, 0);
+  g.grid->OnEditPaste();
+  EXPECT_EQ(4, g.grid->GetRowCount());
+  EXPECT_EQ(2, g.grid->GetColumnCount());
+  EXPECT_STREQ(L"a", (LPCTSTR)g.Text(0, 0));
+  EXPECT_STREQ(L"b", (LPCTSTR)g.Text(3, 0));
+  EXPECT_STREQ(L"c", (LPCTSTR)g.Text(3, 1));
+}
+
 TEST(GridClipboard, TheSnapshotBringsMergesAndFormulasWithinTheProcess) {
   ClipGrid g(6, 4);
   g.Fill({{L"2", L"=A1*2"}, {L"two\nlines", L""}}, 1, 1);

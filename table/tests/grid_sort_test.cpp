@@ -9,6 +9,7 @@
 
 #include "GridCtrl.h"
 #include "grid_test_util.h"
+#include "peak_memory.h"
 #include "run_command.h"
 #include "test_util.h"
 
@@ -300,37 +301,79 @@ TEST(GridFile, FailedLoadsAndSavesKeepTheGridAndTheFile) {
   EXPECT_FALSE(virt.Load(dir.File("old.txt"), L','));
 }
 
-// A few kilobytes of separators ask for millions of cells: refused with a
-// message before the grid changes; a file just within the limit loads.
-TEST(GridFile, ATextAskingForTooManyCellsIsRefused) {
+// The grid's text: a heading line of cols fields over rows lines, ragged
+// (the other lines empty) or dense (every line full, "x" fields).
+std::string DelimitedText(int cols, int rows, bool dense) {
+  std::string text;
+  for (int r = 0; r < rows; r++) {
+    if (r == 0 || dense)
+      for (int c = 0; c < cols; c++) text += c ? ",x" : "x";
+    text += "\n";
+  }
+  return text;
+}
+
+// A few kilobytes of separators ask for millions of cells, or for hundreds
+// of megabytes of them: refused with a message before the grid changes and
+// before the fields are kept; a text whose cells stay within what its size
+// allows loads.
+TEST(GridFile, ATextAskingForTooManyCellsOrTooMuchMemoryIsRefused) {
   TempDir dir;
   struct Case {
     const char* what;
     int cols, rows;
-    bool loads;
+    bool dense, loads;
   } cases[] = {
-      {"3000 x 3000 from 6 KB", 3000, 3000, false},
-      {"one line of 2^20 + 1 fields", (1 << 20) + 1, 1, false},
-      {"1024 x 1024", 1024, 1024, true},
+      {"3000 x 3000 from 9 KB", 3000, 3000, false, false},
+      {"one line of 2^20 + 1 fields", (1 << 20) + 1, 1, false, false},
+      {"1024 x 1024 from 3 KB", 1024, 1024, false, false},
+      {"1000 x 1000 from 3 KB", 1000, 1000, false, false},
+      {"150 x 4000 from 4 KB", 150, 4000, false, false},
+      {"200 x 200 from 600 bytes, within the floor", 200, 200, false, true},
+      {"600 x 600 of fields", 600, 600, true, true},
   };
   for (const Case& c : cases) {
-    std::string text(c.cols - 1, ',');
-    text += "\n";
-    text += std::string(c.rows - 1, '\n');
-    dir.Write("big.txt", text);
+    dir.Write("big.txt", DelimitedText(c.cols, c.rows, c.dense));
     CZkUiScript script;
     std::unique_ptr<CGridCtrl> grid(Grid({{L"keep", L"me"}}));
+    ZkPeakMemory peak;
+    const bool measured = peak.Start();
     EXPECT_EQ(c.loads, !!grid->Load(dir.File("big.txt"), L',')) << c.what;
     if (c.loads) {
       EXPECT_EQ(c.rows, grid->GetRowCount()) << c.what;
+      EXPECT_EQ(c.cols, grid->GetColumnCount()) << c.what;
       EXPECT_TRUE(script.m_log.empty()) << c.what;
     } else {
+      // Measuring the text keeps none of it.
+      if (measured) EXPECT_LT(peak.Bytes(), 24.0 * (1 << 20)) << c.what;
       EXPECT_EQ(1, grid->GetRowCount()) << c.what;
       EXPECT_EQ(L"me", grid->GetItemText(0, 1)) << c.what;
       ASSERT_EQ(1u, script.m_log.size()) << c.what;
       EXPECT_EQ(0, script.m_log[0].Find(L"message ")) << c.what;
     }
   }
+}
+
+// Lines with more fields than the heading keep only the heading's count,
+// and quoting reads alike when the text is measured and when it is kept.
+TEST(GridFile, FieldsPastTheHeadingAreNotKept) {
+  TempDir dir;
+  std::string text = "a,b\n";
+  text += "\"1,\"\"2\",3" + std::string(4 << 20, ',') + "\n";
+  text += "x\"y,\"z\n";
+  dir.Write("wide.txt", text);
+  std::unique_ptr<CGridCtrl> grid(Grid({{L"keep", L"me"}}));
+  ZkPeakMemory peak;
+  const bool measured = peak.Start();
+  ASSERT_TRUE(grid->Load(dir.File("wide.txt"), L','));
+  // The file and its text, not four million fields.
+  if (measured) EXPECT_LT(peak.Bytes(), 40.0 * (1 << 20));
+  ASSERT_EQ(3, grid->GetRowCount());
+  ASSERT_EQ(2, grid->GetColumnCount());
+  EXPECT_EQ(L"1,\"2", grid->GetItemText(1, 0));
+  EXPECT_EQ(L"3", grid->GetItemText(1, 1));
+  EXPECT_EQ(L"x\"y", grid->GetItemText(2, 0));
+  EXPECT_EQ(L"z\n", grid->GetItemText(2, 1));
 }
 
 TEST(GridFile, LibreOfficeReadsTheSameCells) {

@@ -25,25 +25,53 @@ CString& LastCopyText() {
 }
 
 // Lines of fields; a field in the multi-line markers is one field, markers
-// taken off, whatever tabs and line feeds it holds.
-typedef std::vector<std::vector<CString>> FieldLines;
+// taken off, whatever tabs and line feeds it holds. Only lines with fields
+// are kept, each with the number of lines before it since the last one kept,
+// so a text of line feeds keeps nothing. Without pLines the text is only
+// measured: the rows its lines span and the fields of its longest line.
+struct FieldLine {
+  int nSkipped = 0;  // empty lines between the line before and this one
+  std::vector<CString> fields;
+};
+typedef std::vector<FieldLine> FieldLines;
+struct FieldShape {
+  long long nRows = 0;    // up to the last line with fields
+  long long nFields = 0;  // of the longest line
+};
 
-FieldLines SplitFields(const CString& text) {
-  FieldLines lines(1);
+FieldShape SplitFields(const CString& text, FieldLines* pLines) {
+  FieldShape shape;
   const int n = text.GetLength();
   const int startLen = (int)wcslen(kMultiStart), endLen = (int)wcslen(kMultiEnd);
   int i = 0;
   bool bFieldOpen = false;  // a tab ended the last field: another starts
   CString field;
+  int nFieldChars = 0;  // counted alike whether the field is kept or not
+  long long nLine = 0, nLastKept = -1, nFields = 0;
+  FieldLine line;
   auto endField = [&]() {
-    lines.back().push_back(field);
+    if (pLines) line.fields.push_back(field);
     field.Empty();
+    nFieldChars = 0;
+    nFields++;
+  };
+  auto endLine = [&]() {
+    if (nFields > 0) {
+      line.nSkipped = (int)(nLine - nLastKept - 1);
+      if (pLines) pLines->push_back(std::move(line));
+      line = FieldLine();
+      nLastKept = nLine;
+      shape.nFields = std::max(shape.nFields, nFields);
+    }
+    nFields = 0;
+    nLine++;
   };
   while (i < n) {
-    if (field.IsEmpty() && wcsncmp((LPCTSTR)text + i, kMultiStart, startLen) == 0) {
+    if (nFieldChars == 0 && wcsncmp((LPCTSTR)text + i, kMultiStart, startLen) == 0) {
       int end = text.Find(kMultiEnd, i + startLen);
       if (end >= 0) {
-        field = text.Mid(i + startLen, end - i - startLen);
+        if (pLines) field = text.Mid(i + startLen, end - i - startLen);
+        nFieldChars = end - i - startLen;
         i = end + endLen;
         bFieldOpen = true;
         continue;
@@ -55,17 +83,19 @@ FieldLines SplitFields(const CString& text) {
       endField();
       bFieldOpen = false;
     } else if (ch == L'\n') {
-      if (!field.IsEmpty() || bFieldOpen) endField();
+      if (nFieldChars > 0 || bFieldOpen) endField();
       bFieldOpen = false;
-      lines.emplace_back();
+      endLine();
     } else {
-      field += ch;
+      if (pLines) field += ch;
+      nFieldChars++;
       bFieldOpen = true;
     }
   }
-  if (!field.IsEmpty() || bFieldOpen) endField();
-  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  return lines;
+  if (nFieldChars > 0 || bFieldOpen) endField();
+  endLine();
+  shape.nRows = nLastKept + 1;
+  return shape;
 }
 
 CString TrimField(CString s) {
@@ -304,14 +334,26 @@ int CGridCtrl::PasteTextToGrid(CCellID cell, COleDataObject* pDataObject, int bS
     return 1;
   }
 
-  const FieldLines lines = SplitFields(text);
+  // Measured first: refused before anything grows or changes, and before
+  // the fields are kept.
+  const FieldShape shape = SplitFields(text, NULL);
+  const long long nTextBytes = text.GetLength();  // a byte at least for each character
+  const long long nRowsAsked = std::max<long long>(m_nRows, (long long)cell.row + shape.nRows);
+  const long long nColsAsked = std::max<long long>(m_nCols, (long long)cell.col + shape.nFields);
+  if (!TextFits(nRowsAsked, nColsAsked, nTextBytes, FALSE)) return 0;
+  const int nLines = (int)shape.nRows, nFields = (int)shape.nFields;
+  FieldLines lines;
+  SplitFields(text, &lines);
   // Each line to the next visible row, each field to the next visible column.
   auto walk = [&](const std::function<bool(int, int, const CString&)>& visit) {
     int r = cell.row;
-    for (const auto& line : lines) {
-      while (r < m_nRows && GetRowHeight(r, 1) == 0) r++;
+    for (const FieldLine& line : lines) {
+      for (int k = 0; k <= line.nSkipped; k++) {
+        while (r < m_nRows && GetRowHeight(r, 1) == 0) r++;
+        if (k < line.nSkipped) r++;
+      }
       int c = cell.col;
-      for (const CString& field : line) {
+      for (const CString& field : line.fields) {
         while (c < m_nCols && GetColumnWidth(c, 1) == 0) c++;
         if (!visit(r, c, field)) return false;
         c++;
@@ -320,15 +362,6 @@ int CGridCtrl::PasteTextToGrid(CCellID cell, COleDataObject* pDataObject, int bS
     }
     return true;
   };
-  int nLines = 0, nFields = 0;
-  for (const auto& line : lines) {
-    if (!line.empty()) nLines++;
-    nFields = std::max(nFields, (int)line.size());
-  }
-  // Refused before anything grows or changes.
-  if (!GridTextCellsFit(std::max<long long>(m_nRows, (long long)cell.row + nLines),
-                        std::max<long long>(m_nCols, (long long)cell.col + nFields)))
-    return 0;
   // A text paste grows the grid for itself; the owner's settings stay.
   GrowForPaste(cell.row + nLines, cell.col + nFields, TRUE, TRUE);
   if (bSnapshot) PasteSnapshotAt(cell);
@@ -423,10 +456,30 @@ void CGridCtrl::OnUpdateEditPaste(CCmdUI* pCmdUI) {
 
 void CGridCtrl::OnUpdateEditSelectAll(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bSelectable); }
 
-BOOL GridTextCellsFit(long long nRows, long long nCols) {
-  if (nRows <= 0 || nCols <= 0 || nRows * nCols <= kGridMaxTextCells) return TRUE;
+BOOL CGridCtrl::TextFits(long long nRows, long long nCols, long long nTextBytes, BOOL bReplacing) {
+  nRows = std::max(0LL, nRows);
+  nCols = std::max(0LL, nCols);
   CString msg;
-  msg.Format(L"文本要 %lld 行 %lld 列，超过表格可容纳的 %lld 个单元格。", nRows, nCols, kGridMaxTextCells);
+  if (nRows * nCols > kGridMaxTextCells) {
+    msg.Format(L"文本要 %lld 行 %lld 列，超过表格可容纳的 %lld 个单元格。", nRows, nCols, kGridMaxTextCells);
+    AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
+    return FALSE;
+  }
+  // What the grid's own structures take for a size: a cell object and its
+  // place in the row, a row's array and its height, a column's width.
+  const long long nCellBytes =
+      (long long)(m_pDefaultCellClass ? m_pDefaultCellClass->m_nObjectSize : sizeof(CGridCell)) + sizeof(CGridCellBase*);
+  const long long nRowBytes = (long long)(sizeof(GRID_ROW) + sizeof(GRID_ROW*) + sizeof(UINT));
+  auto bytesOf = [&](long long r, long long c) {
+    if (m_bVirtualMode) return r * (long long)sizeof(UINT) + c * (long long)sizeof(UINT);
+    return r * c * nCellBytes + r * nRowBytes + c * (long long)sizeof(UINT);
+  };
+  const long long nNew = bytesOf(nRows, nCols) - (bReplacing ? 0 : bytesOf(m_nRows, m_nCols));
+  const long long nAllowed = std::max(kGridTextFloorBytes, std::max(0LL, nTextBytes) * kGridTextBytesPerByte);
+  if (nNew <= nAllowed) return TRUE;
+  const long long nMB = 1 << 20;
+  msg.Format(L"%lld 字节的文本要 %lld 行 %lld 列，新的单元格约需 %lld MB 内存，超过这段文本可用的 %lld MB。",
+             nTextBytes, nRows, nCols, (nNew + nMB - 1) / nMB, nAllowed / nMB);
   AfxMessageBox(msg, MB_OK | MB_ICONWARNING);
   return FALSE;
 }

@@ -92,6 +92,9 @@ void GridOpenFillDialog(CGridCtrl* pGrid);
 // many cells, its rows times its columns: a few kilobytes of separators would
 // otherwise ask for millions of cells.
 const long long kGridMaxTextCells = 1 << 20;
-// Whether a grid of nRows by nCols stays within that; when not, tells the
-// user and answers FALSE.
-BOOL GridTextCellsFit(long long nRows, long long nCols);
+// Nor may the cells it makes take more memory than this many bytes for each
+// byte of the text, or than the floor when that is more: a ragged text (one
+// long line, then many short ones) asks for far more cells than it has
+// fields, each cell some hundred bytes.
+const long long kGridTextBytesPerByte = 256;
+const long long kGridTextFloorBytes = 16LL << 20;

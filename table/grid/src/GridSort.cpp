@@ -189,57 +189,78 @@ CString FieldText(const CString& text, TCHAR chSeparator) {
 }
 
 // Splits the whole text into lines of fields; quoted fields may hold the
-// separator, quotes (doubled) and line breaks.
-std::vector<std::vector<CString>> ParseDelimited(const CString& text, TCHAR chSeparator) {
-  std::vector<std::vector<CString>> lines;
+// separator, quotes (doubled) and line breaks. Without pLines it only counts
+// the lines and the first line's fields, keeping nothing; with them it keeps
+// at most nMaxFields fields a line (a grid shows no more), so what it holds
+// stays within what was counted.
+struct DelimitedShape {
+  long long nLines = 0;
+  long long nFirstFields = 0;
+};
+DelimitedShape ParseDelimited(const CString& text, TCHAR chSeparator, std::vector<std::vector<CString>>* pLines,
+                              size_t nMaxFields) {
+  DelimitedShape shape;
   std::vector<CString> fields;
+  long long nFields = 0;
   CString field;
+  int nFieldChars = 0;  // counted alike whether the field is kept or not
+  auto add = [&](wchar_t c) {
+    if (pLines) field += c;
+    nFieldChars++;
+  };
   const int n = text.GetLength();
   LPCTSTR p = text;
   int i = 0;
   bool lineOpen = false;
+  auto endField = [&]() {
+    if (pLines && fields.size() < nMaxFields) fields.push_back(field);
+    field.Empty();
+    nFieldChars = 0;
+    nFields++;
+  };
+  auto endLine = [&]() {
+    endField();
+    if (shape.nLines == 0) shape.nFirstFields = nFields;
+    shape.nLines++;
+    nFields = 0;
+    if (pLines) pLines->push_back(std::move(fields));
+    fields.clear();
+  };
   while (i < n) {
     lineOpen = true;
-    if (p[i] == L'"' && field.IsEmpty()) {
+    if (p[i] == L'"' && nFieldChars == 0) {
       // quoted field
       i++;
       while (i < n) {
         if (p[i] == L'"') {
           if (i + 1 < n && p[i + 1] == L'"') {
-            field += L'"';
+            add(L'"');
             i += 2;
             continue;
           }
           i++;
           break;
         }
-        field += p[i++];
+        add(p[i++]);
       }
       continue;
     }
     if (p[i] == chSeparator) {
-      fields.push_back(field);
-      field.Empty();
+      endField();
       i++;
       continue;
     }
     if (p[i] == L'\r' || p[i] == L'\n') {
       if (p[i] == L'\r' && i + 1 < n && p[i + 1] == L'\n') i++;
       i++;
-      fields.push_back(field);
-      field.Empty();
-      lines.push_back(fields);
-      fields.clear();
+      endLine();
       lineOpen = false;
       continue;
     }
-    field += p[i++];
+    add(p[i++]);
   }
-  if (lineOpen) {
-    fields.push_back(field);
-    lines.push_back(fields);
-  }
-  return lines;
+  if (lineOpen) endLine();
+  return shape;
 }
 
 }  // namespace
@@ -298,11 +319,16 @@ BOOL CGridCtrl::Load(LPCTSTR filename, TCHAR chSeparator) {
     AfxMessageBox(_T("Unable to load grid data"));
     return FALSE;
   }
-  std::vector<std::vector<CString>> lines = ParseDelimited(FromFileBytes(bytes), chSeparator);
+  const CString text = FromFileBytes(bytes);
+  const DelimitedShape shape = ParseDelimited(text, chSeparator, NULL, 0);
   // No heading line: nothing to load, the grid stays.
-  if (lines.empty()) return FALSE;
-  // Refused before the grid is emptied or grown.
-  if (!GridTextCellsFit((long long)lines.size(), (long long)lines[0].size())) return FALSE;
+  if (shape.nLines == 0) return FALSE;
+  // Refused before the grid is emptied or grown, and before the fields are
+  // kept: the count is the first line's, the rows one per line.
+  if (!TextFits(shape.nLines, shape.nFirstFields, (long long)bytes.size(), TRUE)) return FALSE;
+  std::vector<std::vector<CString>> lines;
+  lines.reserve((size_t)shape.nLines);
+  ParseDelimited(text, chSeparator, &lines, (size_t)shape.nFirstFields);
 
   GridDoing doing(this);
   DeleteAllItems();
