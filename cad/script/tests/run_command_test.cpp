@@ -198,6 +198,33 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
   }
 }
 
+// --point answers the point prompts in order, whole numbers or not, with or
+// without z: the triangle's corners where they were given.
+TEST(RunCommand, PointsAnswerThePromptsInOrderWholeOrNot) {
+  TempDir dir, tmp;
+  struct Case {
+    const char* points;
+    const char* corners;
+  } cases[] = {
+      {"--point 0,0 --point 1200,0 --point 400,900", "[(0, 0), (1200, 0), (400, 900)]"},
+      {"--point 0,0 --point -1200.5,0.25 --point 400,900,0", "[(0, 0), (-1200.5, 0.25), (400, 900)]"},
+      {"--point 0,0 --point 1e3,-0 --point -0.5,7 --point 0,0", "[(0, 0), (1000, 0), (-0.5, 7)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    const std::string out = dir.file("out");
+    ASSERT_EQ(0, system(("rm -rf '" + out + "'").c_str()));
+    int status = -1;
+    const std::string said =
+        runScript("'" + std::string(ZK_STAGED_SAMPLES) + "/triangle.qnf' " + c.points + " '" + out + "'", tmp, status);
+    ASSERT_EQ(0, status) << said;
+    expectDrawing(out + "/triangle.dxf", std::string("pl = msp.query('LWPOLYLINE')[0]\n"
+                                                     "pts = [(round(x, 6), round(y, 6)) for x, y in pl.get_points('xy')]\n"
+                                                     "assert pts == ") +
+                                             c.corners + ", pts\n");
+  }
+}
+
 // The install, registry store and set-up are made once per staged tree in
 // the user's cache folder (here a private one) and reused: three runs with
 // their own values each draw their own, the later ones in the install the

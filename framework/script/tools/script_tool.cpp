@@ -1,5 +1,7 @@
 // The script file as scripts/run needs it, outside the CAD host:
-//   zk-script show FILE               what a run of the file asks and calls
+//   zk-script show FILE [NAME=VALUE...]  what a run of the file asks and calls
+//                                        (after giving the parameters their
+//                                        new values, in place, as set does)
 //   zk-script set FILE NAME=VALUE...  gives parameters new values (in place)
 //   zk-script make SOURCE OUT         a script file from source text
 // show prints one line each: "action <kind>" of the current action, "point
@@ -28,7 +30,7 @@ CString Wide(const std::string& text) { return CString(ZkFromUtf8(text).c_str())
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "zk-script: %s\n", why);
-  std::fputs("usage: zk-script show FILE | set FILE NAME=VALUE... | make SOURCE OUT\n", stderr);
+  std::fputs("usage: zk-script show FILE [NAME=VALUE...] | set FILE NAME=VALUE... | make SOURCE OUT\n", stderr);
   return 2;
 }
 
@@ -71,7 +73,13 @@ void CalledPaths(const CStringArray& code, CStringArray& paths) {
   }
 }
 
-int Show(const std::string& path) {
+int Set(const std::string& path, int count, char** assignments);
+
+int Show(const std::string& path, int count, char** assignments) {
+  // One start does both: a run needs the prompts of the file as set.
+  if (count > 0) {
+    if (const int set = Set(path, count, assignments)) return set;
+  }
   JScript script;
   if (!Read(path, script)) return 1;
   const JAction action = script.GetAction(-1);
@@ -200,7 +208,7 @@ int Make(const std::string& source, const std::string& out) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage(nullptr);
   const std::string command = argv[1];
-  if (command == "show" && argc == 3) return Show(argv[2]);
+  if (command == "show") return Show(argv[2], argc - 3, argv + 3);
   if (command == "set" && argc >= 3) return Set(argv[2], argc - 3, argv + 3);
   if (command == "make" && argc == 4) return Make(argv[2], argv[3]);
   return Usage(("unknown use of " + command).c_str());
