@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "StartOptionsDlg.h"
+#include "layout_check.h"
 #include "setup_support.h"
 
 namespace {
@@ -178,6 +179,50 @@ TEST_F(Configurator, TheMarkerStandsOnTheDefaultReleaseOrProfile) {
     for (int k = 0; k < 2; k++) EXPECT_EQ(k == c.markedProfile ? kMarker : L"", texts[k + 1]) << k;
     EXPECT_EQ(5, image);  // no "acad.exe" in the folder
   }
+}
+
+// --- the dialog's layout ------------------------------------------------------------------------
+
+TEST_F(Configurator, EveryLabelIsWholeAndThePictureButtonShowsItsPicture) {
+  OneRelease({{L"Default", L""}});
+  Init();
+  UiPlay ui;
+  std::vector<std::wstring> faults;
+  CRect box, button;
+  std::vector<DWORD> painted, picture;
+  int bx = 0, by = 0;
+  ui.Dialog([&](CStartOptionsDlg* dlg) {
+    faults = layout_check::CheckWindow(dlg->m_hWnd, L"start options");
+    dlg->GetDlgItem(IDC_ASSOCIATE_QNF)->GetWindowRect(&box);
+    CWnd* view = dlg->GetDlgItem(IDC_VIEW_FONTS);
+    view->GetClientRect(&button);
+    // the button as it paints itself, and its picture
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP bm = ::CreateCompatibleBitmap(screen, button.Width(), button.Height());
+    HGDIOBJ old = ::SelectObject(mem, bm);
+    view->SendMessage(WM_PRINT, (WPARAM)mem, PRF_CLIENT | PRF_ERASEBKGND);
+    ::SelectObject(mem, old);
+    int cx = 0, cy = 0;
+    if (const DWORD* px = ZkBitmapPixels(bm, &cx, &cy)) painted.assign(px, px + (size_t)cx * cy);
+    if (const DWORD* px = ZkBitmapPixels(dlg->m_viewButton.GetBitmap(), &bx, &by)) picture.assign(px, px + (size_t)bx * by);
+    ::DeleteObject(bm);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return IDCANCEL;
+  });
+  Run();
+  EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+  EXPECT_GT(box.Width(), 0);
+  ASSERT_FALSE(picture.empty());
+  ASSERT_EQ((size_t)button.Width() * button.Height(), painted.size());
+  // the picture, centred, in place of the text "查看"
+  const int x0 = (button.Width() - bx) / 2, y0 = (button.Height() - by) / 2;
+  int same = 0;
+  for (int y = 0; y < by; y++)
+    for (int x = 0; x < bx; x++)
+      same += (painted[(size_t)(y0 + y) * button.Width() + x0 + x] & 0xFFFFFF) == (picture[(size_t)y * bx + x] & 0xFFFFFF);
+  EXPECT_EQ(bx * by, same);
 }
 
 TEST_F(Configurator, AReleaseWithItsProgramShowsItsIcon) {

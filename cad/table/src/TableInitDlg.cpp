@@ -20,33 +20,35 @@ void Anchor() {}
 struct Template {
   Template() {
     HINSTANCE self = ZkModuleOf(reinterpret_cast<const void*>(&Anchor));
-    ZkDlgTemplate t(CTableInitDlg::IDD, L"表格初始化", 0, 0, 202, 139,
+    // The units "(mm)" take the room their text needs: the right column and
+    // the boxes around it stand further right than the first drawing had them.
+    ZkDlgTemplate t(CTableInitDlg::IDD, L"表格初始化", 0, 0, 220, 139,
                     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, L"Tahoma", 8);
-    t.GroupBox(L"选择表头", -1, 7, 4, 188, 62);
+    t.GroupBox(L"选择表头", -1, 7, 4, 206, 62);
     t.LText(L"表头分类", -1, 14, 18, 36, 8);
-    t.ComboBox(CTableInitDlg::IDC_TYPE, 52, 16, 88, 120);
-    t.PushButton(L"设置表头", CTableInitDlg::IDC_SET_TITLE, 146, 15, 44, 14);
+    t.ComboBox(CTableInitDlg::IDC_TYPE, 52, 16, 106, 120);
+    t.PushButton(L"设置表头", CTableInitDlg::IDC_SET_TITLE, 164, 15, 44, 14);
     t.LText(L"表头名称", -1, 14, 34, 36, 8);
-    t.ComboBox(CTableInitDlg::IDC_NAME, 52, 32, 138, 120);
+    t.ComboBox(CTableInitDlg::IDC_NAME, 52, 32, 156, 120);
     t.LText(L"表头信息", -1, 14, 50, 36, 8);
-    t.EditText(CTableInitDlg::IDC_INFO, 52, 48, 138, 12, ES_AUTOHSCROLL | ES_READONLY);
-    t.GroupBox(L"表格参数", -1, 7, 68, 188, 46);
+    t.EditText(CTableInitDlg::IDC_INFO, 52, 48, 156, 12, ES_AUTOHSCROLL | ES_READONLY);
+    t.GroupBox(L"表格参数", -1, 7, 68, 206, 46);
     t.LText(L"总行数", -1, 14, 82, 30, 8);
     t.EditText(CTableInitDlg::IDC_ROWS, 46, 80, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
     t.Control(L"", CTableInitDlg::IDC_ROWS_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 82, 80, 10, 12);
-    t.LText(L"总列数", -1, 104, 82, 30, 8);
-    t.EditText(CTableInitDlg::IDC_COLS, 136, 80, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
-    t.Control(L"", CTableInitDlg::IDC_COLS_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 172, 80, 10, 12);
+    t.LText(L"总列数", -1, 113, 82, 30, 8);
+    t.EditText(CTableInitDlg::IDC_COLS, 145, 80, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
+    t.Control(L"", CTableInitDlg::IDC_COLS_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 181, 80, 10, 12);
     t.LText(L"默认行高", -1, 14, 98, 30, 8);
     t.EditText(CTableInitDlg::IDC_ROWH, 46, 96, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
     t.Control(L"", CTableInitDlg::IDC_ROWH_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 82, 96, 10, 12);
-    t.LText(L"(mm)", -1, 93, 98, 10, 8);
-    t.LText(L"默认列宽", -1, 104, 98, 30, 8);
-    t.EditText(CTableInitDlg::IDC_COLW, 136, 96, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
-    t.Control(L"", CTableInitDlg::IDC_COLW_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 172, 96, 10, 12);
-    t.LText(L"(mm)", -1, 183, 98, 10, 8);
-    t.DefPushButton(L"确 定", IDOK, 84, 120, 50, 14);
-    t.PushButton(L"取 消", IDCANCEL, 145, 120, 50, 14);
+    t.LText(L"(mm)", -1, 93, 98, 19, 8);
+    t.LText(L"默认列宽", -1, 113, 98, 30, 8);
+    t.EditText(CTableInitDlg::IDC_COLW, 145, 96, 36, 12, ES_AUTOHSCROLL | ES_NUMBER);
+    t.Control(L"", CTableInitDlg::IDC_COLW_SPIN, UPDOWN_CLASSW, WS_VISIBLE | UDS_ARROWKEYS, 181, 96, 10, 12);
+    t.LText(L"(mm)", -1, 192, 98, 19, 8);
+    t.DefPushButton(L"确 定", IDOK, 102, 120, 50, 14);
+    t.PushButton(L"取 消", IDCANCEL, 163, 120, 50, 14);
     AfxRegisterDialog(self, t);
   }
 };

@@ -297,6 +297,11 @@ BOOL CDlgScriptParam::OnInitDialog() {
     }
     CWndOpr::SetComboString(&m_comboValueName, m_sValueName);
   } else {
+    // Embedded, its pane can be narrower than the dialog: the controls then
+    // keep the places of the design instead of moving over one another.
+    CRect client;
+    GetClientRect(&client);
+    m_szMinLayout.cx = client.Width();
     ModifyStyle(WS_OVERLAPPEDWINDOW, WS_CHILD);
   }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <DataFile.h>
@@ -107,6 +108,23 @@ int IsRunFileName(const CString& name) {
   for (int i = 0; i < n; i++)
     if (name[i] < L'0' || name[i] > L'9') return 0;
   return 1;
+}
+
+// The parameter bar docked at a side is at least as wide as the dialog it
+// shows was made: narrower, the dialog's controls would move over one
+// another and its right-hand buttons out of sight.
+void FitBarToDialog(CViewBar& bar, CView* view, int dialogWidth) {
+  if (!bar.GetSafeHwnd() || !view || !view->GetSafeHwnd() || dialogWidth <= 0) return;
+  CFrameWnd* frame = bar.GetParentFrame();
+  if (frame) frame->RecalcLayout();
+  CRect outer, inner;
+  bar.GetWindowRect(&outer);
+  view->GetClientRect(&inner);
+  const int need = dialogWidth + std::max(0, outer.Width() - inner.Width());
+  bar.m_szMinVert.cx = need;
+  if (bar.m_szVert.cx < need) bar.m_szVert.cx = need;
+  if (bar.m_szFloat.cx < need) bar.m_szFloat.cx = need;
+  if (frame) frame->RecalcLayout();
 }
 
 }  // namespace frame_param
@@ -373,6 +391,8 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
       return -1;
     }
   }
+  CRect made;
+  dlg->GetWindowRect(&made);
   m_pViewParams->SetDialog(dlg);
   dlg->SetParent(m_pViewParams);
   dlg->ShowWindow(SW_SHOW);
@@ -388,6 +408,7 @@ int CFrameParam::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   RecalcLayout();
   CSizingControlBar::GlobalLoadState(this, kSection, SettFile());
   CWndOpr::LoadBarState(this, kBarState, SettFile());
+  FitBarToDialog(m_wndRightBar, m_pViewParams, made.Width());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <zkwin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -292,8 +293,21 @@ void CDlgImgMenu::LayoutWindow() {
   m_Tab.GetClientRect(&tabClient);
   m_Tab.AdjustRect(FALSE, &tabClient);
   m_Grid.GetWindowRect(&grid);
-  const int width = tab.right + grid.Width() - tabClient.Width() + 6;
+  int width = tab.right + grid.Width() - tabClient.Width() + 6;
   const int height = tab.bottom + grid.Height() - tabClient.Height() + 30;
+  // at least as wide as the page counter's text beside the two page buttons
+  if (CWnd* counter = GetDlgItem(IDC_PAGE)) {
+    CString text;
+    counter->GetWindowText(text);
+    CClientDC dc(counter);
+    CFont* font = counter->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : NULL;
+    const int textWidth = dc.GetTextExtent(text).cx;
+    if (old) dc.SelectObject(old);
+    CRect button;
+    m_btnPrev.GetWindowRect(&button);
+    width = std::max(width, static_cast<int>(tab.left + textWidth + 2 * button.Width() + 12));
+  }
   m_Tab.SetWindowPos(NULL, 0, 0, width - tab.left, height - tab.top, SWP_NOMOVE | SWP_NOZORDER);
   m_Tab.GetWindowRect(&tab);
   ScreenToClient(&tab);

@@ -37,6 +37,9 @@ class KITS_API CMenuBar : public CToolBar {
   BOOL TranslateFrameMessage(MSG* pMsg);
 
   void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+  // Docked along a frame narrower than its items, the bar wraps them onto
+  // further lines, as a window's menu bar does.
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Button command ids are taken from this range; they never reach the frame.

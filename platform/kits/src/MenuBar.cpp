@@ -130,6 +130,30 @@ void CMenuBar::RefreshBar() {
   Invalidate();
 }
 
+CSize CMenuBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+  CFrameWnd* frame = m_hWnd ? GetParentFrame() : nullptr;
+  if (bHorz && frame) {
+    CRect client, inside(0, 0, 0, 0);
+    frame->GetClientRect(&client);
+    CalcInsideRect(inside, TRUE);
+    const int room = client.Width() + inside.Width();  // the frame's width less the bar's borders
+    int row = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+      UINT style = GetButtonStyle(i) & ~TBBS_WRAPPED;
+      CRect item;
+      GetItemRect(i, &item);
+      const int width = (style & TBBS_SEPARATOR) ? item.Width() : m_sizeButton.cx;
+      if (i > 0 && row > 0 && row + width > room) {
+        SetButtonStyle(i - 1, GetButtonStyle(i - 1) | TBBS_WRAPPED);
+        row = 0;
+      }
+      SetButtonStyle(i, style);
+      row += width;
+    }
+  }
+  return CToolBar::CalcFixedLayout(bStretch, bHorz);
+}
+
 void CMenuBar::OnUpdateCmdUI(CFrameWnd*, BOOL) {
   // The buttons stand for the menu's top level, not for commands of the
   // frame: they follow the menu, not the frame's update handlers.

@@ -701,6 +701,8 @@ static LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: {
       LPCREATESTRUCT cs = (LPCREATESTRUCT)lp;
       if (cs && cs->lpCreateParams) d->dropHeight = (int)(INT_PTR)cs->lpCreateParams;
+      // the scroll bars a combo box is given are its list's: its field shows none
+      if (type != CBS_SIMPLE) w->style &= ~(WS_VSCROLL | WS_HSCROLL);
       if (type == CBS_DROPDOWN || type == CBS_SIMPLE) {
         RECT c = ZkClientRect(w);
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ((w->style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) |

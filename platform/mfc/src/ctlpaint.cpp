@@ -109,7 +109,10 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   }
   // push buttons ask WM_CTLCOLORBTN and keep their own text colour; check
   // boxes, radio buttons and group boxes ask WM_CTLCOLORSTATIC and honour it
-  bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+  // a push-like check box or radio button is a push button that stays in while checked
+  bool pushLike = (style & BS_PUSHLIKE) && type != BS_GROUPBOX;
+  bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || pushLike;
+  if (pushLike && check) st |= BST_PUSHED;
   HBRUSH b = Prepare(h, dc, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, COLOR_BTNFACE);
   std::wstring t = Text(h);
   SetBkMode(dc, TRANSPARENT);
@@ -123,7 +126,27 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
     }
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | ((st & BST_PUSHED) ? DFCS_PUSHED : 0) | inactive);
     if (st & BST_PUSHED) OffsetRect(&r, 1, 1);
-    DrawTextW(dc, t.c_str(), (int)t.size(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // a picture button shows its picture, centred, instead of its text
+    HANDLE image = (style & (BS_BITMAP | BS_ICON)) ? (HANDLE)ZkSend(h, BM_GETIMAGE, (style & BS_ICON) ? IMAGE_ICON : IMAGE_BITMAP, 0) : nullptr;
+    int cx = 0, cy = 0;
+    if (image && (style & BS_BITMAP) && ZkBitmapPixels((HBITMAP)image, &cx, &cy)) {
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(mem, image);
+      BitBlt(dc, (r.left + r.right - cx) / 2, (r.top + r.bottom - cy) / 2, cx, cy, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    } else if (image && (style & BS_ICON)) {
+      if (!ZkIconSize((HICON)image, &cx, &cy)) cx = cy = 16;
+      DrawIconEx(dc, (r.left + r.right - cx) / 2, (r.top + r.bottom - cy) / 2, (HICON)image, cx, cy, 0, nullptr, DI_NORMAL);
+    } else if (style & BS_MULTILINE) {
+      RECT calc = r;
+      DrawTextW(dc, t.c_str(), (int)t.size(), &calc, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+      RECT block = r;
+      block.top += std::max<LONG>(0, ((r.bottom - r.top) - (calc.bottom - calc.top)) / 2);
+      DrawTextW(dc, t.c_str(), (int)t.size(), &block, DT_CENTER | DT_WORDBREAK);
+    } else {
+      DrawTextW(dc, t.c_str(), (int)t.size(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
     if (GetFocus() == h) {
       RECT f = rc;
       InflateRect(&f, -4, -4);
@@ -155,7 +178,16 @@ void PaintButton(HWND h, HDC dc, const RECT& rc) {
   if (check == BST_INDETERMINATE) state |= DFCS_CHECKED | DFCS_BUTTON3STATE;
   DrawFrameControl(dc, &glyph, DFC_BUTTON, state);
   RECT tr = right ? RECT{rc.left, rc.top, glyph.left - 4, rc.bottom} : RECT{glyph.right + 4, rc.top, rc.right, rc.bottom};
-  DrawTextW(dc, t.c_str(), (int)t.size(), &tr, DT_VCENTER | DT_SINGLELINE | (right ? DT_RIGHT : 0));
+  if (style & BS_MULTILINE) {
+    // the lines wrapped in the room beside the box, centred as a block
+    RECT calc = tr;
+    DrawTextW(dc, t.c_str(), (int)t.size(), &calc, DT_WORDBREAK | DT_CALCRECT);
+    RECT block = tr;
+    block.top += std::max<LONG>(0, ((tr.bottom - tr.top) - (calc.bottom - calc.top)) / 2);
+    DrawTextW(dc, t.c_str(), (int)t.size(), &block, DT_WORDBREAK | (right ? DT_RIGHT : 0));
+  } else {
+    DrawTextW(dc, t.c_str(), (int)t.size(), &tr, DT_VCENTER | DT_SINGLELINE | (right ? DT_RIGHT : 0));
+  }
   if (GetFocus() == h) {
     RECT f = tr;
     DrawTextW(dc, t.c_str(), (int)t.size(), &f, DT_CALCRECT | DT_SINGLELINE);

@@ -24,6 +24,7 @@
 #include "display_x11.h"
 #include "wnddisplay.h"
 #include "wndimpl.h"
+#include "zkkeys.h"
 
 namespace {
 
@@ -1240,6 +1241,42 @@ void GtkDisplay::SyncCursor() {
   if (cur) g_object_unref(cur);
 }
 
+// An accelerator's text as Windows menus show it after a tab ("Ctrl+X",
+// "Shift+F5", "Del") as the key and modifiers GTK shows in the menu's
+// accelerator column; false for a text that names no key.
+bool AccelOf(const std::wstring& text, guint* key, GdkModifierType* mods) {
+  *key = 0;
+  *mods = (GdkModifierType)0;
+  size_t start = 0;
+  for (;;) {
+    size_t plus = text.find(L'+', start + 1);
+    std::wstring part = text.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
+    if (plus == std::wstring::npos) {
+      if (part == L"Del") part = L"Delete";
+      if (part == L"Ins") part = L"Insert";
+      UINT vk = ZkVirtualKeyFromName(part.c_str());
+      if (vk >= 'A' && vk <= 'Z') *key = GDK_KEY_a + (vk - 'A');
+      else if (vk >= '0' && vk <= '9') *key = vk;
+      else if (vk >= VK_F1 && vk <= VK_F1 + 23) *key = GDK_KEY_F1 + (vk - VK_F1);
+      else
+        for (guint kv : {GDK_KEY_Delete, GDK_KEY_Insert, GDK_KEY_Home, GDK_KEY_End, GDK_KEY_Page_Up, GDK_KEY_Page_Down,
+                         GDK_KEY_Return, GDK_KEY_Escape, GDK_KEY_Tab, GDK_KEY_BackSpace, GDK_KEY_space, GDK_KEY_Left,
+                         GDK_KEY_Up, GDK_KEY_Right, GDK_KEY_Down})
+          if (vk && VirtualKey(kv) == vk && !*key) *key = kv;
+      return *key != 0;
+    }
+    if (ZkCompareNoCaseW(part, L"Ctrl") == 0 || ZkCompareNoCaseW(part, L"Control") == 0)
+      *mods = (GdkModifierType)(*mods | GDK_CONTROL_MASK);
+    else if (ZkCompareNoCaseW(part, L"Shift") == 0)
+      *mods = (GdkModifierType)(*mods | GDK_SHIFT_MASK);
+    else if (ZkCompareNoCaseW(part, L"Alt") == 0)
+      *mods = (GdkModifierType)(*mods | GDK_MOD1_MASK);
+    else
+      return false;
+    start = plus + 1;
+  }
+}
+
 // --- the desktop's questions -------------------------------------------------------------------------------
 // The items of a menu handle in a GTK menu shell (the menu bar, a pop-up).
 // A chosen command goes to *chosen when there is one (TrackPopupMenu), else
@@ -1266,7 +1303,10 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
       else if (text[k] == L'_') label += L"__";
       else label += text[k];
     }
-    if (!accel.empty()) label += L"    " + accel;  // beside the item, as Windows shows it
+    // the accelerator in the menu's accelerator column; a text naming no key beside the item
+    guint key = 0;
+    GdkModifierType mods = (GdkModifierType)0;
+    if (!accel.empty() && !AccelOf(accel, &key, &mods)) label += L"    " + accel;
     GtkWidget* item;
     if (state & MF_SEPARATOR) {
       item = gtk_separator_menu_item_new();
@@ -1276,6 +1316,9 @@ void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen) {
     } else {
       item = gtk_menu_item_new_with_mnemonic(Utf8(label).c_str());
     }
+    if (key && !(state & MF_SEPARATOR))
+      if (GtkWidget* l = gtk_bin_get_child(GTK_BIN(item)))
+        if (GTK_IS_ACCEL_LABEL(l)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(l), key, mods);
     if (state & (MF_GRAYED | MF_DISABLED)) gtk_widget_set_sensitive(item, FALSE);
     g_object_set_data(G_OBJECT(item), "zk-owner", owner);
     g_object_set_data(G_OBJECT(item), "zk-chosen", chosen);

@@ -487,7 +487,26 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
     CWnd* main = AfxGetMainWnd();
     if (main && main != this) hParent = main->GetSafeHwnd();
   }
-  RECT rc{t->x * bu.x / 4, t->y * bu.y / 8, (t->x + t->cx) * bu.x / 4, (t->y + t->cy) * bu.y / 8};
+  // the font, and the controls laid out at its real size: a text wider than
+  // its control widens the control, or the whole layout
+  HFONT hFont = nullptr;
+  if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
+    LOGFONT lf{};
+    // the size at 96 dots an inch, scaled: a dialog grows by the screen's factor exactly
+    lf.lfHeight = -MulDiv(((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72, ZkScreenDpi(), 96);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);
+    hFont = CreateFontIndirectW(&lf);
+  }
+  std::vector<RECT> items;
+  for (const ZkDlgItem& it : t->items) {
+    int x = it.x * bu.x / 4, y = it.y * bu.y / 8;
+    items.push_back(RECT{x, y, x + it.cx * bu.x / 4, y + it.cy * bu.y / 8});
+  }
+  int clientCx = (t->x + t->cx) * bu.x / 4 - t->x * bu.x / 4;
+  ZkFitTemplateItems(hFont ? hFont : (HFONT)GetStockObject(DEFAULT_GUI_FONT), *t, items, &clientCx);
+  RECT rc{t->x * bu.x / 4, t->y * bu.y / 8, t->x * bu.x / 4 + clientCx, (t->y + t->cy) * bu.y / 8};
   // the template gives the client area
   ZkWindow probe;
   probe.style = style;
@@ -506,31 +525,40 @@ BOOL CDialog::CreateDlgIndirect(const ZkDlgTemplate* t, CWnd* pParentWnd, HINSTA
     rc.top += o.y;
     rc.bottom += o.y;
   }
+  if (!child) {
+    // a pop-up opens inside the work area: a template placed at the owner's
+    // corner would put its frame off the screen's edge
+    RECT work{0, 0, 0, 0};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (work.right > work.left) {
+      int dx = 0, dy = 0;
+      if (rc.right > work.right) dx = work.right - rc.right;
+      if (rc.left + dx < work.left) dx = work.left - rc.left;
+      if (rc.bottom > work.bottom) dy = work.bottom - rc.bottom;
+      if (rc.top + dy < work.top) dy = work.top - rc.top;
+      OffsetRect(&rc, dx, dy);
+    }
+  }
   HMENU hMenu = nullptr;
   if (t->nMenuID && !child) hMenu = LoadMenuW(hInst, MAKEINTRESOURCE(t->nMenuID));
   CREATESTRUCTW cs{nullptr, hInst, child ? (HMENU)0 : hMenu, hParent, rc.bottom - rc.top, rc.right - rc.left,
                    rc.top, rc.left, (LONG)(style & ~WS_VISIBLE), t->strCaption, L"#32770",
                    probe.exStyle};
   m_nModalResult = -1;
-  if (!ZkCreateWindow(cs, this)) return FALSE;
+  if (!ZkCreateWindow(cs, this)) {
+    if (hFont) DeleteObject(hFont);
+    return FALSE;
+  }
   HWND h = m_hWnd;
-  // font
-  HFONT hFont = nullptr;
-  if (!t->strFont.IsEmpty() || (style & DS_SETFONT)) {
-    LOGFONT lf{};
-    // the size at 96 dots an inch, scaled: a dialog grows by the screen's factor exactly
-    lf.lfHeight = -MulDiv(((t->nPointSize > 0 ? t->nPointSize : 8) * 96 + 36) / 72, ZkScreenDpi(), 96);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(lf.lfFaceName, t->strFont.IsEmpty() ? L"MS Shell Dlg" : (LPCTSTR)t->strFont, LF_FACESIZE - 1);
-    hFont = CreateFontIndirectW(&lf);
+  if (hFont) {
     ZkSend(h, WM_SETFONT, (WPARAM)hFont, FALSE);
     if (!ZkWin(h)) return FALSE;
   }
   int fontPx = ZkFontHeight(hFont);
-  for (const ZkDlgItem& it : t->items) {
-    int x = it.x * bu.x / 4, y = it.y * bu.y / 8;
-    int cx = it.cx * bu.x / 4, cy = it.cy * bu.y / 8;
+  for (size_t i = 0; i < t->items.size(); ++i) {
+    const ZkDlgItem& it = t->items[i];
+    int x = items[i].left, y = items[i].top;
+    int cx = items[i].right - items[i].left, cy = items[i].bottom - items[i].top;
     bool combo = ZkCompareNoCaseW((LPCTSTR)it.strClass, L"ComboBox") == 0;
     int dropCy = cy;
     if (combo && (it.dwStyle & 3) != CBS_SIMPLE) cy = fontPx + 8;

@@ -3,6 +3,7 @@
 #include "wndimpl.h"
 
 #include <afxfile.h>
+#include <zklayout.h>
 
 #include <algorithm>
 #include <vector>
@@ -143,6 +144,14 @@ void AfxRegisterDialog(HINSTANCE h, const ZkDlgTemplate& t) {
   NoteModule(h);
   std::wstring name = t.strName.IsEmpty() ? NameOf(t.nID) : std::wstring((LPCTSTR)t.strName);
   R().dialogs[Key{h, name}] = t;
+}
+
+std::vector<std::pair<HINSTANCE, const ZkDlgTemplate*>> ZkDialogTemplates() {
+  std::vector<std::pair<HINSTANCE, const ZkDlgTemplate*>> all;
+  for (HINSTANCE m : R().modules)
+    for (const auto& kv : R().dialogs)
+      if (kv.first.mod == m) all.emplace_back(m, &kv.second);
+  return all;
 }
 
 const ZkDlgTemplate* ZkFindDialog(LPCTSTR name, HINSTANCE* phModule) {

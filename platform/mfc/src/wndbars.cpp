@@ -59,6 +59,11 @@ std::vector<CRect> ButtonRects(const CWnd* w, const ToolBarState& s) {
     if (horz) {
       out.emplace_back(x, y, x + len, y + s.sizeButton.cy);
       x += len;
+      // a wrapped button ends its row
+      if (b.fsState & TBSTATE_WRAP) {
+        x = inside.left;
+        y += s.sizeButton.cy;
+      }
     } else {
       out.emplace_back(x, y, x + s.sizeButton.cx, y + len);
       y += len;
@@ -511,17 +516,27 @@ CSize CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
   CalcInsideRect(inside, bHorz);
   CSize border(-inside.Width(), -inside.Height());
   CSize size(0, 0);
+  int rows = 1, row = 0;
   if (m_hWnd) {
     for (const TBBUTTON& b : TB(this)->buttons) {
       if (b.fsState & TBSTATE_HIDDEN) continue;
       bool sep = (b.fsStyle & TBSTYLE_SEP) != 0;
       int len = sep ? (b.iBitmap > 0 ? b.iBitmap : kSeparatorWidth) : (bHorz ? m_sizeButton.cx : m_sizeButton.cy);
-      if (bHorz) size.cx += len;
-      else size.cy += len;
+      if (!bHorz) {
+        size.cy += len;
+        continue;
+      }
+      row += len;
+      size.cx = std::max<LONG>(size.cx, row);
+      if (b.fsState & TBSTATE_WRAP) {
+        row = 0;
+        ++rows;
+      }
     }
+    if (bHorz && row == 0 && rows > 1) --rows;  // the last button wrapped: no row after it
   }
   if (bHorz) {
-    size.cy = m_sizeButton.cy;
+    size.cy = m_sizeButton.cy * rows;
     size += border;
     if (bStretch) size.cx = 32767;
   } else {

@@ -1,0 +1,32 @@
+// Every dialog template of the suite's libraries and plug-ins, opened at its
+// font's real size: each label whole, each control inside its dialog, no two
+// controls over one another. The list of what was checked is printed.
+#include <afxwin.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "layout_check.h"
+
+namespace {
+
+TEST(TemplatesLayout, EveryTemplateShowsItsTextsWholeWithNothingOverOrOutside) {
+  // the plug-ins register their templates as they load
+  std::stringstream plugins(ZK_LAYOUT_PLUGINS);
+  std::string path;
+  while (std::getline(plugins, path, '|'))
+    ASSERT_NE(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr) << path << ": " << dlerror();
+  int count = 0;
+  std::vector<std::wstring> faults = layout_check::CheckTemplates(
+      {}, &count,
+      {{233, L"", "the class bar places its buttons in a row of its own"},
+       {278, L"", "the tab panel lays its boxes out right to left and shows pictures on its toggles"},
+       {203, L"", "the fill pop-up shows one of its alternate buttons and hides its place holders"}});
+  std::printf("%d templates checked\n", count);
+  EXPECT_GT(count, 35);
+  EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+}
+
+}  // namespace

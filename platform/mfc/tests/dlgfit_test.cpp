@@ -1,0 +1,136 @@
+// Dialogs laid out at their fonts' real sizes: a text wider than its control
+// widens the control into the free room beside it, or the whole layout when
+// there is none; and the layout check that names labels cut, children cut
+// by their window and controls over one another.
+#include <afxwin.h>
+#include <gtest/gtest.h>
+#include <zklayout.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kLong[] = L"关联Quennit文件(.qnf)";
+
+struct Opened {
+  explicit Opened(const ZkDlgTemplate& t) {
+    ZkDlgTemplate shown = t;
+    shown.dwStyle |= WS_VISIBLE;
+    EXPECT_TRUE(dlg.CreateIndirect(&shown, nullptr));
+  }
+  ~Opened() {
+    if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+  }
+  std::vector<std::wstring> Faults() {
+    std::vector<std::wstring> faults;
+    ZkLayoutFaults(dlg.m_hWnd, &faults);
+    return faults;
+  }
+  // A control's rectangle in the dialog, and one in dialog units as drawn.
+  CRect Item(int id) {
+    CRect r;
+    dlg.GetDlgItem(id)->GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    return r;
+  }
+  CRect Drawn(int x, int y, int cx, int cy) {
+    CRect r(x, y, x + cx, y + cy);
+    dlg.MapDialogRect(&r);
+    return r;
+  }
+  int ClientWidth() {
+    CRect r;
+    dlg.GetClientRect(&r);
+    return r.Width();
+  }
+  CDialog dlg;
+};
+
+std::string Lines(const std::vector<std::wstring>& v) {
+  std::string s;
+  for (const std::wstring& l : v) s += CStringA(CString(l.c_str())).GetString() + std::string("\n");
+  return s;
+}
+
+bool Has(const std::vector<std::wstring>& faults, const wchar_t* part) {
+  for (const std::wstring& f : faults)
+    if (f.find(part) != std::wstring::npos) return true;
+  return false;
+}
+
+const DWORD kStyle = DS_SETFONT | WS_POPUP | WS_CAPTION;
+
+TEST(DialogFit, ATextTooWideForItsControlTakesTheFreeRoomOnItsOwnSide) {
+  ZkDlgTemplate t(0, L"fit", 0, 0, 300, 60, kStyle, L"Tahoma", 9);
+  t.AutoCheckBox(kLong, 10, 10, 10, 40, 10);
+  t.RText(L"右对齐的一段文字", 11, 200, 10, 30, 8);
+  t.PushButton(L"一个很长的按钮文字", 12, 120, 30, 30, 14);
+  Opened o(t);
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+  EXPECT_EQ(o.Drawn(0, 0, 300, 60).Width(), o.ClientWidth()) << "room enough: the dialog keeps its size";
+  const CRect check = o.Item(10), drawnCheck = o.Drawn(10, 10, 40, 10);
+  EXPECT_EQ(drawnCheck.left, check.left) << "a left-aligned text grows to the right";
+  EXPECT_GT(check.Width(), drawnCheck.Width());
+  const CRect right = o.Item(11), drawnRight = o.Drawn(200, 10, 30, 8);
+  EXPECT_EQ(drawnRight.right, right.right) << "a right-aligned text grows to the left";
+  EXPECT_LT(right.left, drawnRight.left);
+  const CRect push = o.Item(12), drawnPush = o.Drawn(120, 30, 30, 14);
+  EXPECT_NEAR(drawnPush.CenterPoint().x, push.CenterPoint().x, 1) << "a centred text grows to both sides";
+  EXPECT_GT(push.Width(), drawnPush.Width());
+}
+
+TEST(DialogFit, WithoutRoomTheWholeLayoutWidensKeepingItsArrangement) {
+  ZkDlgTemplate t(0, L"fit", 0, 0, 120, 40, kStyle, L"Tahoma", 9);
+  t.GroupBox(L"选项", 20, 2, 2, 116, 36);
+  t.AutoCheckBox(L"替换编辑图形并保存", 21, 8, 14, 48, 10);
+  t.AutoCheckBox(L"自动预览", 22, 58, 14, 40, 10);
+  t.PushButton(L"存", 23, 100, 13, 14, 12);
+  Opened o(t);
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+  const int drawn = o.Drawn(0, 0, 120, 40).Width();
+  EXPECT_GT(o.ClientWidth(), drawn);
+  EXPECT_LE(o.ClientWidth(), drawn * 3 / 2 + 2) << "never beyond half as wide again";
+  // left to right as drawn, each inside the box
+  const CRect box = o.Item(20), a = o.Item(21), b = o.Item(22), c = o.Item(23);
+  EXPECT_LE(a.right, b.left);
+  EXPECT_LE(b.right, c.left);
+  EXPECT_LE(c.right, box.right);
+}
+
+TEST(DialogFit, ALayoutShortByMoreThanHalfIsLeftAsDrawnAndTheCheckSaysSo) {
+  // a row its code fills with pictures: no widening would make the texts fit
+  ZkDlgTemplate t(0, L"row", 0, 0, 60, 14, kStyle, L"Tahoma", 9);
+  t.PushButton(L"全屏显示", 30, 0, 0, 10, 14);
+  t.PushButton(L"动态观察", 31, 10, 0, 10, 14);
+  Opened o(t);
+  EXPECT_EQ(o.Drawn(0, 0, 60, 14).Width(), o.ClientWidth());
+  EXPECT_TRUE(Has(o.Faults(), L"Button 30 \"全屏显示\" needs")) << Lines(o.Faults());
+}
+
+TEST(LayoutCheck, NamesChildrenCutByTheirWindowAndControlsOverOneAnother) {
+  ZkDlgTemplate t(0, L"check", 0, 0, 100, 40, kStyle, L"Tahoma", 9);
+  t.GroupBox(L"组", 40, 0, 0, 100, 40);                               // a backdrop: over others by design
+  t.Control(L"", 41, L"Static", SS_BLACKFRAME | WS_VISIBLE, 4, 4, 50, 30);
+  t.EditText(42, 10, 10, 40, 12);
+  t.EditText(43, 30, 12, 40, 12);                                      // over 42
+  t.EditText(44, 80, 20, 40, 12);                                      // out of the dialog's right edge
+  Opened o(t);
+  const std::vector<std::wstring> faults = o.Faults();
+  EXPECT_TRUE(Has(faults, L"Edit 42 lies over Edit 43") || Has(faults, L"Edit 43 lies over Edit 42")) << Lines(faults);
+  EXPECT_TRUE(Has(faults, L"Edit 44 is cut by its window")) << Lines(faults);
+  EXPECT_FALSE(Has(faults, L"Button 40")) << Lines(faults);
+  EXPECT_FALSE(Has(faults, L"Static 41")) << Lines(faults);
+  EXPECT_EQ(2u, faults.size()) << Lines(faults);
+}
+
+TEST(LayoutCheck, ALabelSetWiderThanItsControlIsCut) {
+  ZkDlgTemplate t(0, L"check", 0, 0, 100, 40, kStyle, L"Tahoma", 9);
+  t.LText(L"第1页", 50, 4, 4, 40, 8);
+  Opened o(t);
+  EXPECT_TRUE(o.Faults().empty()) << Lines(o.Faults());
+  o.dlg.SetDlgItemText(50, L"第1页, 共12页 第1页, 共12页");
+  EXPECT_TRUE(Has(o.Faults(), L"Static 50")) << Lines(o.Faults());
+}
+
+}  // namespace
