@@ -1,6 +1,6 @@
 #pragma once
-// Zip archives in memory (deflate, no password), for packed script files
-// and store packages.
+// Zip archives (deflate, no password), for packed script files and store
+// packages. An archive opened on a file is read from the file as needed.
 #include <afx.h>
 
 #include "BasaluneExport.h"
@@ -53,6 +53,14 @@ BASALUNE_API ZRESULT FindZipItem(HZIP hz, const TCHAR* name, bool ignoreCase, in
 BASALUNE_API ZRESULT SetUnzipBaseDir(HZIP hz, const TCHAR* folder);
 BASALUNE_API ZRESULT UnzipItem(HZIP hz, int index, const TCHAR* fileName);
 BASALUNE_API ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned int length);
+// Unpacks a member into a plain file at `path` as it inflates (nothing is
+// held whole in memory, nothing is synced), checked against the member's
+// header on the way: ZR_CORRUPT when it would inflate past its stated size,
+// ends short of it, has another CRC or a damaged stream; ZR_ZMODE for an
+// encrypted member or a method other than stored and deflated; ZR_NOFILE
+// or ZR_WRITE when the file cannot be made or written. On any failure the
+// file is removed.
+BASALUNE_API ZRESULT ZipUnpackChecked(HZIP hz, int index, const TCHAR* path);
 BASALUNE_API HZIP CreateZip(const TCHAR* fileName, const char* password);
 // An archive built in memory (buffer and length are not used: the memory
 // grows), taken with ZipGetMemory before CloseZip.

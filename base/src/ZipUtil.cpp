@@ -2,11 +2,13 @@
 
 #include <unzip.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <windows.h>
 
 #include <cstring>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,49 @@ zlib_filefunc64_def MemFuncs(MemStream* s) {
   f.zclose_file = MemClose;
   f.zerror_file = MemError;
   f.opaque = s;
+  return f;
+}
+
+// An archive read from its file as minizip asks: a package's size never
+// comes into memory.
+voidpf ZCALLBACK FileOpen(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK FileRead(voidpf, voidpf stream, void* buf, uLong size) {
+  DWORD got = 0;
+  return ReadFile(static_cast<HANDLE>(stream), buf, size, &got, NULL) ? got : 0;
+}
+
+uLong ZCALLBACK FileWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK FileTell(voidpf, voidpf stream) {
+  LARGE_INTEGER none = {}, at = {};
+  return SetFilePointerEx(static_cast<HANDLE>(stream), none, &at, FILE_CURRENT) ? (ZPOS64_T)at.QuadPart
+                                                                                 : (ZPOS64_T)-1;
+}
+
+long ZCALLBACK FileSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  DWORD from = FILE_BEGIN;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) from = FILE_CURRENT;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) from = FILE_END;
+  else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+  LARGE_INTEGER to;
+  to.QuadPart = (LONGLONG)offset;
+  return SetFilePointerEx(static_cast<HANDLE>(stream), to, NULL, from) ? 0 : -1;
+}
+
+int ZCALLBACK FileClose(voidpf, voidpf) { return 0; }  // the archive closes its handle
+int ZCALLBACK FileError(voidpf, voidpf) { return 0; }
+
+zlib_filefunc64_def FileFuncs(HANDLE h) {
+  zlib_filefunc64_def f;
+  f.zopen64_file = FileOpen;
+  f.zread_file = FileRead;
+  f.zwrite_file = FileWrite;
+  f.ztell64_file = FileTell;
+  f.zseek64_file = FileSeek;
+  f.zclose_file = FileClose;
+  f.zerror_file = FileError;
+  f.opaque = h;
   return f;
 }
 
@@ -141,6 +186,8 @@ int ZipUnpackFirst(const BYTE* bytes, size_t size, CByteArray& member, size_t ma
 struct ZkZipArchive {
   bool reading = false;
   MemStream stream;
+  HANDLE file = INVALID_HANDLE_VALUE;  // an archive read from its file
+  int current = -1;  // the member minizip stands on
   unzFile unz = nullptr;
   zipFile zip = nullptr;
   CString fileName;  // for an archive created on a file
@@ -176,9 +223,19 @@ bool SafeRelative(const CString& name) {
 
 ZRESULT GoTo(HZIP hz, int index, unz_file_info64* info, char* name, size_t nameSize) {
   if (!hz || !hz->reading || index < 0) return ZR_ARGS;
-  if (unzGoToFirstFile(hz->unz) != UNZ_OK) return ZR_NOTFOUND;
-  for (int i = 0; i < index; i++)
-    if (unzGoToNextFile(hz->unz) != UNZ_OK) return ZR_NOTFOUND;
+  // members are mostly visited in order: the walk goes on from the last one
+  if (hz->current < 0 || index < hz->current) {
+    hz->current = -1;
+    if (unzGoToFirstFile(hz->unz) != UNZ_OK) return ZR_NOTFOUND;
+    hz->current = 0;
+  }
+  while (hz->current < index) {
+    if (unzGoToNextFile(hz->unz) != UNZ_OK) {
+      hz->current = -1;
+      return ZR_NOTFOUND;
+    }
+    hz->current++;
+  }
   if (unzGetCurrentFileInfo64(hz->unz, info, name, static_cast<uLong>(nameSize - 1), NULL, 0, NULL, 0) != UNZ_OK)
     return ZR_CORRUPT;
   name[nameSize - 1] = 0;
@@ -191,24 +248,80 @@ void MakeFolders(const CString& path) {
 }
 
 HZIP OpenOver(HZIP hz) {
-  zlib_filefunc64_def f = MemFuncs(&hz->stream);
-  hz->unz = unzOpen2_64("mem", &f);
+  zlib_filefunc64_def f = hz->file != INVALID_HANDLE_VALUE ? FileFuncs(hz->file) : MemFuncs(&hz->stream);
+  hz->unz = unzOpen2_64("archive", &f);
   if (!hz->unz) {
+    if (hz->file != INVALID_HANDLE_VALUE) CloseHandle(hz->file);
     delete hz;
     return nullptr;
   }
   return hz;
 }
 
+// Inflates the member into `sink` piece by piece, checked against its
+// header as it goes: no byte past the stated size is taken, and the end
+// must come at that size with the stated CRC.
+ZRESULT InflateMember(HZIP hz, int index, const std::function<bool(const unsigned char*, size_t)>& sink) {
+  unz_file_info64 info;
+  char name[1024];
+  ZRESULT r = GoTo(hz, index, &info, name, sizeof name);
+  if (r != ZR_OK) return r;
+  if ((info.flag & 1) || (info.compression_method != 0 && info.compression_method != Z_DEFLATED)) return ZR_ZMODE;
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(hz->unz, &method, &level, 1) != UNZ_OK) return ZR_CORRUPT;
+  const bool deflated = method == Z_DEFLATED;
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    unzCloseCurrentFile(hz->unz);
+    return ZR_NOALLOC;
+  }
+  std::vector<unsigned char> in(65536), out(65536);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  ZPOS64_T done = 0;
+  bool ended = !deflated;
+  auto take = [&](const unsigned char* p, size_t n) -> ZRESULT {
+    if (n == 0) return ZR_OK;
+    if (n > info.uncompressed_size - done) return ZR_CORRUPT;
+    done += n;
+    crc = crc32(crc, p, static_cast<uInt>(n));
+    return sink(p, n) ? ZR_OK : ZR_WRITE;
+  };
+  while (r == ZR_OK) {
+    const int got = unzReadCurrentFile(hz->unz, in.data(), static_cast<unsigned>(in.size()));
+    if (got < 0) r = ZR_CORRUPT;
+    if (got <= 0) break;
+    if (!deflated) {
+      r = take(in.data(), static_cast<size_t>(got));
+      continue;
+    }
+    if (ended) continue;  // bytes after the stream's end are not the member's
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      const int zr = inflate(&z, Z_NO_FLUSH);
+      if (zr != Z_OK && zr != Z_STREAM_END && !(zr == Z_BUF_ERROR && z.avail_in == 0)) r = ZR_CORRUPT;
+      if (r == ZR_OK) r = take(out.data(), out.size() - z.avail_out);
+      if (zr == Z_STREAM_END) ended = true;
+    } while (r == ZR_OK && !ended && (z.avail_in > 0 || z.avail_out == 0));
+  }
+  if (deflated) inflateEnd(&z);
+  unzCloseCurrentFile(hz->unz);
+  if (r == ZR_OK && (!ended || done != info.uncompressed_size || crc != info.crc)) r = ZR_CORRUPT;
+  return r;
+}
+
 }  // namespace
 
 HZIP OpenZip(const TCHAR* fileName, const char*) {
   if (!fileName) return nullptr;
-  std::string bytes;
-  if (zkbase::ReadWholeFile(fileName, bytes) != zkbase::kRead) return nullptr;
+  HANDLE h = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
   HZIP hz = new ZkZipArchive;
   hz->reading = true;
-  hz->stream.data.assign(bytes.begin(), bytes.end());
+  hz->file = h;
   return OpenOver(hz);
 }
 
@@ -304,6 +417,19 @@ ZRESULT UnzipItem(HZIP hz, int index, const TCHAR* fileName) {
   return zkbase::SaveFileReplacing(target, out.data(), out.size()) == zkbase::kSaved ? ZR_OK : ZR_WRITE;
 }
 
+ZRESULT ZipUnpackChecked(HZIP hz, int index, const TCHAR* path) {
+  if (!hz || !hz->reading || !path) return ZR_ARGS;
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return ZR_NOFILE;
+  const ZRESULT r = InflateMember(hz, index, [h](const unsigned char* p, size_t n) {
+    DWORD written = 0;
+    return WriteFile(h, p, static_cast<DWORD>(n), &written, NULL) && written == n;
+  });
+  CloseHandle(h);
+  if (r != ZR_OK) DeleteFileW(path);
+  return r;
+}
+
 ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned int length) {
   if (!hz || !hz->reading || !buffer) return ZR_ARGS;
   unz_file_info64 info;
@@ -388,6 +514,7 @@ ZRESULT CloseZip(HZIP hz) {
   ZRESULT r = ZR_OK;
   if (hz->reading) {
     unzClose(hz->unz);
+    if (hz->file != INVALID_HANDLE_VALUE) CloseHandle(hz->file);
   } else {
     r = EndZip(hz);
     if (r == ZR_OK && !hz->fileName.IsEmpty() &&

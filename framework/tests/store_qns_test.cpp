@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BillRecord.h"
+#include "CHttpDownloadDlg.h"
 #include "DlgScriptStore.h"
 #include "RunJImage.h"
 #include "ViewDirTree.h"
@@ -28,77 +29,19 @@
 #include "STDGlobeInfo.h"
 #include "StringOpr.h"
 #include "loopback_server.h"
+#include "run_command.h"
 #include "script_frame_test_util.h"
 #include "store_site.h"
+#include "zip_forge.h"
 
 namespace store_qns {
-
-unsigned long Crc32(const std::string& data) {
-  unsigned long c = 0xFFFFFFFFul;
-  for (unsigned char b : data) {
-    c ^= b;
-    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320ul & (0 - (c & 1)));
-  }
-  return c ^ 0xFFFFFFFFul;
-}
 
 // A zip archive with stored members, written by hand so that hostile names
 // ("../x", "/etc/x", "C:\x") can be put in.
 std::string Zip(const std::vector<std::pair<std::string, std::string>>& members) {
-  std::string out, central;
-  auto u16 = [](std::string& s, unsigned v) {
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-  };
-  auto u32 = [&](std::string& s, unsigned long v) {
-    u16(s, v & 0xFFFF);
-    u16(s, (v >> 16) & 0xFFFF);
-  };
-  for (const auto& m : members) {
-    const unsigned long crc = Crc32(m.second);
-    const unsigned long offset = out.size();
-    u32(out, 0x04034b50);
-    u16(out, 10);
-    u16(out, 0);
-    u16(out, 0);
-    u16(out, 0);
-    u16(out, 0x21);
-    u32(out, crc);
-    u32(out, m.second.size());
-    u32(out, m.second.size());
-    u16(out, m.first.size());
-    u16(out, 0);
-    out += m.first + m.second;
-    u32(central, 0x02014b50);
-    u16(central, 20);
-    u16(central, 10);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0x21);
-    u32(central, crc);
-    u32(central, m.second.size());
-    u32(central, m.second.size());
-    u16(central, m.first.size());
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u16(central, 0);
-    u32(central, 0);
-    u32(central, offset);
-    central += m.first;
-  }
-  const unsigned long at = out.size();
-  out += central;
-  u32(out, 0x06054b50);
-  u16(out, 0);
-  u16(out, 0);
-  u16(out, members.size());
-  u16(out, members.size());
-  u32(out, central.size());
-  u32(out, at);
-  u16(out, 0);
-  return out;
+  std::vector<ZkForgedMember> forged;
+  for (const auto& m : members) forged.push_back(ZkForgedMember{m.first, m.second});
+  return ZkForgeZip(forged);
 }
 
 std::string Read(const std::filesystem::path& p) {
@@ -399,9 +342,12 @@ TEST_F(StoreQnsTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
   Serve("7|Evil|2014-5-20 9:30|..\\x?/etc/x?C:\\x\n",
         {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
   CString url;
-  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"..\\..\\..\\evil.zip", url, L"down"));
-  EXPECT_EQ(Read(Download() / "ok/a.qnf"), "fine");
-  EXPECT_TRUE(std::filesystem::exists(Store() / "DownLoad/evil.zip"));
+  // One forged name refuses the whole package, and says so.
+  ASSERT_FALSE(QnsArray::DownQnStore(L"7", L"..\\..\\..\\evil.zip", url, L"down"));
+  EXPECT_FALSE(std::filesystem::exists(Download() / "ok/a.qnf"));
+  ASSERT_FALSE(prompts_.empty());
+  EXPECT_NE(prompts_.back().text.find(L"指向下载文件夹之外"), std::wstring::npos);
+  EXPECT_FALSE(std::filesystem::exists(Store() / "DownLoad/evil.zip"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "evil.zip"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Support/x"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "Support/y"));
@@ -426,13 +372,13 @@ TEST_F(StoreQnsTest, AFailedDownloadOrBadChecksumKeepsTheOldInstallation) {
   const std::string dl = std::string(CStringA(STDGlobeInfo()->GetDownload()));
   WriteFile("Support/QnStore/QnStore.lst", "7|P|2014-5-20 9:30|" + dl + "a.qnf\n");
   CString url;
-  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  ASSERT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
   EXPECT_EQ(Read(Download() / "a.qnf"), "old");
   EXPECT_NE(LocalList().find("2014-5-20 9:30"), std::string::npos);
 
   Serve("7|P|2014-5-20 9:31||" + std::string(64, '0') + "\n",
         {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip)}});
-  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+  ASSERT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
   EXPECT_EQ(Downloads(), 1);
   EXPECT_EQ(Read(Download() / "a.qnf"), "old");
   EXPECT_NE(LocalList().find("2014-5-20 9:30"), std::string::npos);
@@ -454,6 +400,101 @@ TEST_F(StoreQnsTest, AMatchingChecksumInstalls) {
   ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
   EXPECT_EQ(Read(Download() / "a.qnf"), "new");
   EXPECT_EQ(LocalList().find(sum), std::string::npos);  // lines keep four fields
+}
+
+// Hostile packages and answers: each is refused whole, says why in a
+// message, answers false, and leaves nothing installed, recorded, staged or
+// half-downloaded.
+TEST_F(StoreQnsTest, HostilePackagesAndAnswersAreRefusedAndSaidWhy) {
+  const std::string request = "/qnstore/qndown.php?key=7&downmode=1";
+  std::string many;
+  {
+    std::vector<ZkForgedMember> members;
+    for (int i = 0; i <= 20000; i++) members.push_back({"m/" + std::to_string(i), ""});
+    many = ZkForgeZip(members);
+  }
+  const std::string big(1 << 20, 'a');
+  auto forged = [](ZkForgedMember m) { return LoopbackServer::Ok(ZkForgeZip({{"Stairs/ok.qnf", "ok"}, m})); };
+  LoopbackServer other({{"/pkg.zip", LoopbackServer::Ok(Zip({{"a.qnf", "far"}}))}});
+  ASSERT_TRUE(other.ok());
+  const std::string elsewhere = "http://localhost:" + std::to_string(other.port()) + "/pkg.zip";
+  struct Case {
+    const char* what;
+    std::string answer;
+    const wchar_t* said;
+    ULONGLONG maxBytes = 0;  // the download's bounds, when the case shortens them
+    DWORD lowSpeedBytes = 0, lowSpeedWindowMs = 0;
+  } cases[] = {
+      {"a small archive stating 300 MB", forged({"big.qnf", "tiny", false, 300 << 20}), L"大小或校验值"},
+      {"a member inflating past its stated size", forged({"bomb.qnf", big, true, 1000}), L"大小或校验值"},
+      {"a member ending short of its stated size", forged({"short.qnf", "abc", true, 1000}), L"大小或校验值"},
+      {"a member with another CRC", forged({"crc.qnf", big, true, -1, 1}), L"大小或校验值"},
+      {"a stored member with another CRC", forged({"crc.qnf", "text", false, -1, 7}), L"大小或校验值"},
+      {"an encrypted member", forged({"enc.qnf", "xx", false, -1, 0, -1, 1}), L"已加密或使用了不支持的压缩方式"},
+      {"a member packed by another method", forged({"bz.qnf", "xx", false, -1, 0, 12}),
+       L"已加密或使用了不支持的压缩方式"},
+      {"more than 20000 members", LoopbackServer::Ok(many), L"超过了 20000 个的上限"},
+      {"members stating more than 512 MB", forged({"huge.qnf", "", false, 600ll << 20}), L"超过 512 MB"},
+      {"a 300-character name", forged({"Stairs/" + std::string(300, 'n'), "x"}), L"成员名称过长"},
+      {"a name climbing out", forged({"Stairs/../../x.qnf", "x"}), L"指向下载文件夹之外"},
+      {"an answer that is no zip", LoopbackServer::Ok("<html>busy</html>"), L"不是可读的 zip"},
+      {"an answer refused by the server", kNotFound, L"HTTP 404"},
+      {"an endless answer", LoopbackServer::Endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), L"文件过大",
+       1 << 20},
+      {"a 2 GB length", LoopbackServer::Stall("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n"), L"文件过大"},
+      {"a trickling answer", LoopbackServer::Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 50),
+       L"数据来得太慢", 0, 1000, 600},
+      {"a redirect to another host", LoopbackServer::Redirect(elsewhere), L"另一台主机"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Download());
+    std::filesystem::remove_all(Store());
+    Serve("7|Stairs|2014-5-20 9:30|\n", {{request, c.answer}});
+    CHttpDownloadDlg::SetLimits(c.maxBytes, c.lowSpeedBytes, c.lowSpeedWindowMs);
+    prompts_.clear();
+    CString url;
+    EXPECT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"open"));
+    CHttpDownloadDlg::SetLimits(0, 0, 0);
+    std::wstring said;
+    for (const ZkPrompt& p : prompts_)
+      if (p.kind == ZkPromptKind::MessageBox) said += p.text + L"\n";
+    EXPECT_NE(said.find(c.said), std::wstring::npos) << ZkToUtf8(said);
+    EXPECT_FALSE(std::filesystem::exists(Download() / "Stairs"));
+    EXPECT_EQ(LocalList().find("7|"), std::string::npos);
+    for (const char* folder : {"Cache", "DownLoad"})
+      EXPECT_TRUE(!std::filesystem::exists(Store() / folder) || std::filesystem::is_empty(Store() / folder)) << folder;
+    EXPECT_TRUE(opened().empty());
+  }
+  EXPECT_TRUE(other.requests().empty());  // the other host was never asked
+}
+
+// A redirect to another host is followed when the list gives the package's
+// checksum, and the package installs when it matches.
+TEST_F(StoreQnsTest, ARedirectToAnotherHostIsFollowedForAPackageWithItsChecksum) {
+  const std::string zip = Zip({{"a.qnf", "far"}});
+  LoopbackServer other({{"/pkg.zip", LoopbackServer::Ok(zip)}});
+  ASSERT_TRUE(other.ok());
+  WriteFile("pkg.zip", zip);
+  const std::string sum = ZkRunCommand("sha256sum '" + root_ + "/pkg.zip'").substr(0, 64);
+  ASSERT_EQ(sum.size(), 64u);
+  Serve("7|P|2014-5-20 9:31||" + sum + "\n",
+        {{"/qnstore/qndown.php?key=7&downmode=1",
+          LoopbackServer::Redirect("http://localhost:" + std::to_string(other.port()) + "/pkg.zip")}});
+  CString url;
+  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  EXPECT_EQ(Read(Download() / "a.qnf"), "far");
+  EXPECT_EQ(other.requests().size(), 1u);
+}
+
+// A key a static store cannot name a file with is refused and said so.
+TEST_F(StoreQnsTest, AKeyWithASlashOnAStaticStoreIsRefused) {
+  Serve("a/b|P|2014-5-20 9:31|\n", {{"/qnstore/index.html", LoopbackServer::Ok("<html></html>")}});
+  CString url;
+  EXPECT_FALSE(QnsArray::DownQnStore(L"a/b", L"", url, L"down"));
+  ASSERT_FALSE(prompts_.empty());
+  EXPECT_NE(prompts_.back().text.find(L"不能含有 / 或 \\"), std::wstring::npos);
+  for (const auto& r : server_->requests()) EXPECT_EQ(r.find("packages"), std::string::npos);
 }
 
 TEST_F(StoreQnsTest, SaveAsDownloadsWhereTheUserChose) {
@@ -503,7 +544,7 @@ TEST_F(StoreQnsTest, InstallingKeepsWhatItReplacesAndLeavesNoStaging) {
   WriteFile("Support/Download/Stairs/a.qnf", "old");
   Serve("7|Stairs|2014-5-20 9:31|\n",
         {{"/qnstore/qndown.php?key=7&downmode=1", LoopbackServer::Ok(zip.substr(0, zip.size() / 2))}});
-  ASSERT_TRUE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
+  ASSERT_FALSE(QnsArray::DownQnStore(L"7", L"", url, L"down"));
   EXPECT_EQ(Read(Download() / "Stairs/a.qnf"), "old");
   EXPECT_EQ(LocalList().find("7|"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(Store() / "Cache"));

@@ -6,9 +6,12 @@
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
 #include <WndOpr.h>
+#include <CHttpDownloadDlg.h>
+#include <CtrlDll.h>
 #include <ZipUtil.h>
 #include <afxdlgs.h>
 #include <nettle/sha2.h>
+#include <wininet.h>
 #include <zkwin.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@ namespace down_qn_store {
 // The unpacked package may not grow past this.
 const ULONGLONG kMaxUnpackedBytes = 512ull * 1024 * 1024;
 const int kMaxMembers = 20000;
+// A member name the archive's entry holds whole is shorter than this.
+const int kMaxNameLength = MAX_PATH - 1;
 
 bool s_busy = false;
 
@@ -116,65 +121,82 @@ bool FileSha256(const CString& path, CString& hex) {
 
 bool IsFolderName(const CString& name) { return !name.IsEmpty() && name[name.GetLength() - 1] == L'\\'; }
 
-// Writes one unpacked member as a plain file: the installation is brought
-// to the disk once, at its end, not file by file.
-bool WriteMember(const CString& path, const std::vector<unsigned char>& bytes) {
-  CPath(path).CreateDirectorys();
-  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const DWORD chunk = (DWORD)std::min<size_t>(bytes.size() - done, 1u << 30);
-    DWORD written = 0;
-    ok = WriteFile(h, bytes.data() + done, chunk, &written, NULL) && written == chunk;
-    done += chunk;
-  }
-  CloseHandle(h);
-  if (!ok) DeleteFileW(path);
-  return ok;
+// Tells the user why a package was not installed.
+void Refuse(const CString& package, const CString& why) {
+  AfxMessageBox(L"未安装 " + package + L"：" + why, MB_OK | MB_ICONWARNING);
 }
 
-// Unpacks the package into a fresh staging folder; false (and nothing kept
-// there) when the archive cannot be read or would grow past the cap.
-bool Unpack(const CString& package, const CString& stage, QnsItem& remote) {
+CString Quoted(const CString& name) { return L"“" + name + L"”"; }
+
+// Unpacks the package into a fresh staging folder, each member streamed to
+// its file and checked against its stated size and CRC as it is written.
+// The package is taken whole or not at all: false, with the reason in why,
+// when it cannot be read, would grow past the caps, names a member outside
+// the folder, or a member disagrees with its header. The caller removes the
+// staging folder then.
+bool Unpack(const CString& package, const CString& stage, QnsItem& remote, CString& why) {
   HZIP zip = OpenZip((LPCWSTR)package, nullptr);
-  if (!zip) return false;
-  ZIPENTRY all = {};
-  GetZipItem(zip, -1, &all);
-  if (all.index < 0 || all.index > kMaxMembers) {
-    CloseZip(zip);
+  if (!zip) {
+    why = L"文件不是可读的 zip 压缩包。";
     return false;
   }
+  struct Closer {
+    HZIP zip;
+    ~Closer() { CloseZip(zip); }
+  } closer{zip};
+  ZIPENTRY all = {};
+  if (GetZipItem(zip, -1, &all) != ZR_OK || all.index < 0) {
+    why = L"压缩包已损坏。";
+    return false;
+  }
+  if (all.index > kMaxMembers) {
+    why.Format(L"压缩包有 %d 个成员，超过了 %d 个的上限。", all.index, kMaxMembers);
+    return false;
+  }
+  // Every name and the stated sizes are weighed before anything is written.
   std::vector<ZIPENTRY> members;
   ULONGLONG total = 0;
   for (int i = 0; i < all.index; i++) {
     ZIPENTRY e = {};
-    if (GetZipItem(zip, i, &e) != ZR_OK) continue;
-    if (e.unc_size > 0) total += (ULONGLONG)e.unc_size;
+    if (GetZipItem(zip, i, &e) != ZR_OK || e.unc_size < 0) {
+      why.Format(L"压缩包的第 %d 个成员已损坏。", i + 1);
+      return false;
+    }
+    const CString name = Backslashed(e.name);
+    if (name.GetLength() >= kMaxNameLength) {
+      why.Format(L"成员名称过长（%d 个字符以上）：%s…", kMaxNameLength, (LPCWSTR)name.Left(40));
+      return false;
+    }
+    if (BareName(name).CompareNoCase(L"Brenlow.exe") == 0 && name.Find(L'\\') < 0) continue;
+    if (!IsSafeName(name)) {
+      why = L"成员 " + Quoted(name) + L" 指向下载文件夹之外。";
+      return false;
+    }
+    total += (ULONGLONG)e.unc_size;
+    if (total > kMaxUnpackedBytes) {
+      why.Format(L"解压后超过 %llu MB 的上限。", kMaxUnpackedBytes >> 20);
+      return false;
+    }
     members.push_back(e);
   }
-  if (total > kMaxUnpackedBytes) {
-    CloseZip(zip);
-    return false;
-  }
-  std::vector<unsigned char> bytes;
   for (const ZIPENTRY& e : members) {
     CString name = Backslashed(e.name);
-    if (BareName(name).CompareNoCase(L"Brenlow.exe") == 0 && name.Find(L'\\') < 0) continue;
-    if (!IsSafeName(name)) continue;
     const bool folder = IsFolderName(name) || (e.attr & FILE_ATTRIBUTE_DIRECTORY);
     if (folder && !IsFolderName(name)) name += L"\\";
     const CString target = stage + name;
     if (folder) {
-      if (!CPath(target).CreateDirectorys()) continue;
+      if (!CPath(target).CreateDirectorys()) {
+        why = L"无法建立文件夹 " + Quoted(name) + L"。";
+        return false;
+      }
     } else {
-      // The member's stated size is all it may give: one that holds more
-      // is damaged or forged and is passed over.
-      bytes.resize(e.unc_size > 0 ? (size_t)e.unc_size : 0);
-      unsigned char none = 0;
-      if (UnzipItem(zip, e.index, bytes.empty() ? &none : bytes.data(), (unsigned)bytes.size()) != ZR_OK) continue;
-      if (!WriteMember(target, bytes)) continue;
+      CPath(target).CreateDirectorys();
+      switch (ZipUnpackChecked(zip, e.index, target)) {
+        case ZR_OK: break;
+        case ZR_CORRUPT: why = L"成员 " + Quoted(name) + L" 与压缩包记录的大小或校验值 (CRC) 不符。"; return false;
+        case ZR_ZMODE: why = L"成员 " + Quoted(name) + L" 已加密或使用了不支持的压缩方式。"; return false;
+        default: why = L"成员 " + Quoted(name) + L" 无法写入。"; return false;
+      }
     }
     remote.m_aFiles.Add(name);
     const int sep = name.Find(L'\\');
@@ -186,7 +208,6 @@ bool Unpack(const CString& package, const CString& stage, QnsItem& remote) {
       if (!known) remote.m_aFiles.Add(top);
     }
   }
-  CloseZip(zip);
   return true;
 }
 
@@ -260,17 +281,28 @@ void OpenInstalled(const QnsItem& local) {
   }
 }
 
+enum FetchResult { kFetched, kCancelled, kFailed };
+
 // A package comes from the store's folder by copy, from a web store through
-// the download dialog.
-bool Fetch(const CString& request, const CString& path) {
-  if (request.IsEmpty()) return false;
+// the download dialog (which tells the user why a download failed). A
+// redirect to another host is followed only when the list gives the
+// package's checksum, which the caller then checks.
+FetchResult Fetch(const CString& request, const CString& path, bool otherHostAllowed) {
   const CString folder = QnsArray::GetStoreFolder(request);
   if (!folder.IsEmpty()) {
     CString source = folder;
     source.TrimRight(L"/");
-    return CopyFileW(source, path, FALSE) != FALSE;
+    if (CopyFileW(source, path, FALSE)) return kFetched;
+    AfxMessageBox(L"无法从商店文件夹取得 " + source + L"。", MB_OK | MB_ICONWARNING);
+    return kFailed;
   }
-  return CWndOpr::DownLoadFile(request, path, L"", L"") != 0;
+  CHttpDownloadDlg dlg;
+  dlg.m_sURLToDownload = request;
+  dlg.m_sFileToDownloadInto = path;
+  dlg.m_bSameHostOnly = otherHostAllowed ? FALSE : TRUE;
+  if (OpenDlgDoModal(&dlg) == IDOK) return kFetched;
+  const DWORD error = dlg.GetError();
+  return error == ERROR_CANCELLED || error == ERROR_INTERNET_OPERATION_CANCELLED ? kCancelled : kFailed;
 }
 
 }  // namespace down_qn_store
@@ -290,11 +322,15 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
 
   if (mode != L"open" && mode != L"down" && mode != L"update" && mode != L"uninstall") {
     CFileDialog dlg(FALSE, L"zip", file, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"ZIP 文件(*.zip)|*.zip||", NULL);
-    if (dlg.DoModal() == IDOK) {
-      const CString path = dlg.GetPathName();
-      if (down_qn_store::Fetch(request, path)) CStringOpr::OpenDirSelectFile(path, 1);
+    if (dlg.DoModal() != IDOK) return true;
+    if (request.IsEmpty()) {
+      Refuse(file, L"商店的包名 " + Quoted(key) + L" 无效：不能含有 / 或 \\。");
+      return false;
     }
-    return true;
+    const CString path = dlg.GetPathName();
+    const FetchResult got = down_qn_store::Fetch(request, path, false);
+    if (got == kFetched) CStringOpr::OpenDirSelectFile(path, 1);
+    return got != kFailed;
   }
 
   QnsArray remoteList, localList;
@@ -337,19 +373,26 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
 
   // The package comes into a temporary file first: a cancelled or failed
   // download leaves the installed package as it was.
+  if (request.IsEmpty()) {
+    Refuse(remote.m_sName, L"商店的包名 " + Quoted(key) + L" 无效：不能含有 / 或 \\。");
+    return false;
+  }
   const CString store = GetQnsDownLoad();
   const CString package = store + file;
   const CString partial = store + L"~" + file + L".part";
   DeleteFileW(partial);
-  if (!down_qn_store::Fetch(request, partial)) {
+  const CString sha256 = CString(remote.m_sSha256).Trim();
+  const FetchResult got = down_qn_store::Fetch(request, partial, !sha256.IsEmpty());
+  if (got != kFetched) {
     DeleteFileW(partial);
-    return true;
+    return got == kCancelled;
   }
-  if (!remote.m_sSha256.IsEmpty()) {
+  if (!sha256.IsEmpty()) {
     CString sum;
-    if (!FileSha256(partial, sum) || sum.CompareNoCase(remote.m_sSha256.Trim()) != 0) {
+    if (!FileSha256(partial, sum) || sum.CompareNoCase(sha256) != 0) {
       DeleteFileW(partial);
-      return true;
+      Refuse(remote.m_sName, L"下载的文件与商店列表给出的校验值 (SHA-256) 不符。");
+      return false;
     }
   }
   // The package is unpacked into a staging folder of its own and moved into
@@ -357,10 +400,12 @@ bool QnsArray::DownQnStore(CString key, CString file, CString& url, CString mode
   // copied file by file and the whole installation reaches the disk once,
   // before it is recorded.
   const CString stage = MakeStage(GetQnsCache());
-  if (stage.IsEmpty() || !Unpack(partial, stage, remote)) {
+  CString why = L"无法在缓存文件夹中建立解压文件夹。";
+  if (stage.IsEmpty() || !Unpack(partial, stage, remote, why)) {
     DeleteFileW(partial);
     if (!stage.IsEmpty()) CStringOpr::DeleteDirectory(stage);
-    return true;
+    Refuse(remote.m_sName, why);
+    return false;
   }
   if (CStringOpr::FindFile(package)) MoveOne(package, GetQnsHistorySetup() + title + local.GetValidPathVer() + ext);
   MoveFileExW(partial, package, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);

@@ -1,9 +1,10 @@
 #pragma once
 // The modal download dialog: fetches m_sURLToDownload into
 // m_sFileToDownloadInto through the HTTP client, shows the progress and
-// ends with IDOK only when the whole file is there. Cancel (the user's, at
-// any time) and failures leave no file behind (an older file stays as it
-// was); failures are reported in a message box. A user name and password go
+// ends with IDOK only when the whole file is there. The body streams into a
+// temporary file beside the target, bounded in size and in speed. Cancel
+// (the user's, at any time) and failures leave no file behind (an older file
+// stays as it was); failures are reported in a message box. A user name and password go
 // only over https: a plain http address with a user name is refused before
 // anything is sent.
 #include <afxwin.h>
@@ -26,6 +27,14 @@ class KITS_API CHttpDownloadDlg : public CDialog {
   CString m_sFileToDownloadInto;
   CString m_sUserName;
   CString m_sPassword;
+  // TRUE: a redirect to another host is refused (the file would come from a
+  // server nobody chose).
+  BOOL m_bSameHostOnly;
+
+  // The bounds of every download, for tests (0 gives back a default): the
+  // largest file (1 GiB), and the least each window of time must bring once
+  // connected (16 KiB in 30 s).
+  static void SetLimits(ULONGLONG maxBytes, DWORD lowSpeedBytes, DWORD lowSpeedWindowMs);
 
   // The user is asked once while the download runs: cancelling (pressing
   // Cancel, or answering IDCANCEL) stops it; any other answer waits.
@@ -35,6 +44,8 @@ class KITS_API CHttpDownloadDlg : public CDialog {
   DWORD GetError() const { return m_dwError; }
   ULONGLONG GetBytesReceived() const { return m_received; }
   long GetHttpStatus() const { return m_nStatus; }
+  // Where the answer came from, or where a refused redirect led.
+  CString GetFinalURL() const { return m_sFinalURL; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -55,5 +66,7 @@ class KITS_API CHttpDownloadDlg : public CDialog {
   DWORD m_dwError;
   ULONGLONG m_received;
   long m_nStatus;
+  CString m_sFinalURL;
+  ULONGLONG m_maxBytes = 0;
   ULONGLONG m_shown;
 };

@@ -15,6 +15,19 @@ END_MESSAGE_MAP()
 
 namespace {
 const UINT_PTR kProgressTimer = 1;
+
+const ULONGLONG kMaxBytes = 1ull << 30;
+const DWORD kLowSpeedBytes = 16 * 1024;
+const DWORD kLowSpeedWindowMs = 30000;
+std::atomic<ULONGLONG> g_maxBytes{kMaxBytes};
+std::atomic<DWORD> g_lowSpeedBytes{kLowSpeedBytes};
+std::atomic<DWORD> g_lowSpeedWindowMs{kLowSpeedWindowMs};
+}  // namespace
+
+void CHttpDownloadDlg::SetLimits(ULONGLONG maxBytes, DWORD lowSpeedBytes, DWORD lowSpeedWindowMs) {
+  g_maxBytes = maxBytes ? maxBytes : kMaxBytes;
+  g_lowSpeedBytes = lowSpeedBytes ? lowSpeedBytes : kLowSpeedBytes;
+  g_lowSpeedWindowMs = lowSpeedWindowMs ? lowSpeedWindowMs : kLowSpeedWindowMs;
 }
 
 struct CHttpDownloadDlg::Transfer {
@@ -24,6 +37,7 @@ struct CHttpDownloadDlg::Transfer {
   std::atomic<LONGLONG> total{-1};
   DWORD error = 0;
   long status = 0;
+  std::wstring url;  // where the answer came from (or a refused redirect led)
   std::thread worker;
 };
 
@@ -55,7 +69,12 @@ bool IsPlainHttp(const CString& url) { return url.Left(7).CompareNoCase(L"http:/
 }  // namespace
 
 CHttpDownloadDlg::CHttpDownloadDlg(CWnd* pParent)
-    : CDialog((UINT)IDD, pParent), m_dwError(0), m_received(0), m_nStatus(0), m_shown((ULONGLONG)-1) {}
+    : CDialog((UINT)IDD, pParent),
+      m_bSameHostOnly(FALSE),
+      m_dwError(0),
+      m_received(0),
+      m_nStatus(0),
+      m_shown((ULONGLONG)-1) {}
 
 CHttpDownloadDlg::~CHttpDownloadDlg() {
   if (m_transfer && m_transfer->worker.joinable()) {
@@ -108,13 +127,18 @@ CString CHttpDownloadDlg::FailureText() const {
   CString s;
   switch (m_dwError) {
     case ERROR_INTERNET_EXTENDED_ERROR: s.Format(L"服务器拒绝了请求（HTTP %ld）。", m_nStatus); break;
-    case ERROR_INTERNET_TIMEOUT: s = L"连接超时。"; break;
+    case ERROR_INTERNET_TIMEOUT: s = L"连接超时：服务器长时间没有回应，或数据来得太慢。"; break;
     case ERROR_INTERNET_CANNOT_CONNECT: s = L"无法连接到服务器。"; break;
     case ERROR_INTERNET_NAME_NOT_RESOLVED: s = L"无法解析服务器名称。"; break;
     case ERROR_INTERNET_INVALID_URL:
     case ERROR_INTERNET_UNRECOGNIZED_SCHEME: s = L"下载地址无效。"; break;
     case ERROR_INTERNET_POST_IS_NON_SECURE: s = L"用户名和密码只能通过 HTTPS 发送，此地址不是 HTTPS。"; break;
-    case ERROR_FILE_TOO_LARGE: s = L"文件过大。"; break;
+    case ERROR_FILE_TOO_LARGE: s = L"文件过大：超过 " + Size(m_maxBytes) + L"。"; break;
+    case ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION:
+      s = L"服务器把下载转向了另一台主机，已拒绝：" + m_sFinalURL;
+      break;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: s = L"服务器的回答无效。"; break;
+    case ERROR_INTERNET_CONNECTION_ABORTED: s = L"连接中断，文件不完整。"; break;
     default: s.Format(L"下载失败（错误 %lu）。", (unsigned long)m_dwError); break;
   }
   return L"无法下载 " + m_sURLToDownload + L"\n" + s;
@@ -157,10 +181,15 @@ INT_PTR CHttpDownloadDlg::DoModal() {
     opt.user = (LPCTSTR)m_sUserName;
     opt.password = (LPCTSTR)m_sPassword;
   }
-  // The body is kept in memory until it is whole and only then saved (through
-  // the atomic save): a cancelled or failed transfer never leaves a file, not
-  // even a temporary one while a silent server holds the transfer up.
-  opt.maxBytes = (ULONGLONG)1 << 30;
+  // The body goes straight into a temporary file beside the target, which
+  // becomes the target only once the transfer is whole (the atomic save): a
+  // cancelled or failed transfer leaves the target as it was. Bounded in size
+  // and in speed, so neither an endless nor a trickling answer holds on.
+  m_maxBytes = g_maxBytes;
+  opt.maxBytes = m_maxBytes;
+  opt.lowSpeedBytes = g_lowSpeedBytes;
+  opt.lowSpeedWindowMs = g_lowSpeedWindowMs;
+  opt.sameHostOnly = m_bSameHostOnly != FALSE;
   std::wstring url((LPCTSTR)m_sURLToDownload), path((LPCTSTR)m_sFileToDownloadInto);
   opt.progress = [t](ULONGLONG received, LONGLONG total) {
     t->received = received;
@@ -168,12 +197,10 @@ INT_PTR CHttpDownloadDlg::DoModal() {
     return !t->cancel;
   };
   t->worker = std::thread([t, url, path, opt]() {
-    std::string body;
     ZkHttpInfo info;
-    DWORD err = ZkHttpGet(url, body, opt, &info);
+    const DWORD err = ZkHttpDownload(url, path, opt, &info);
     t->status = info.status;
-    if (!err && t->cancel) err = ERROR_CANCELLED;
-    if (!err && !ZkSaveFile(path, body.data(), body.size())) err = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    t->url = info.url;
     t->error = err;
     t->done = true;
   });
@@ -209,6 +236,7 @@ INT_PTR CHttpDownloadDlg::DoModal() {
     t->worker.join();
     m_dwError = t->error;
     m_nStatus = t->status;
+    m_sFinalURL = t->url.c_str();
   } else {
     t->worker.detach();
     m_dwError = ERROR_CANCELLED;

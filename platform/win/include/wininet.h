@@ -46,6 +46,7 @@ typedef void* HINTERNET;
 #define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152L
 #define ERROR_HTTP_REDIRECT_FAILED 12156L
 #define ERROR_INTERNET_SECURITY_CHANNEL_ERROR 12157L
+#define ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION 12168L
 #ifndef ERROR_FILE_TOO_LARGE
 #define ERROR_FILE_TOO_LARGE 223L
 #endif
@@ -82,6 +83,14 @@ typedef std::function<bool(ULONGLONG received, LONGLONG total)> ZkHttpProgress;
 struct ZkHttpOptions {
   DWORD connectTimeoutMs = 60000;  // 0: libcurl's own limit
   DWORD stallTimeoutMs = 60000;    // 0: no limit
+  // Once connected, fewer than `lowSpeedBytes` body bytes in any
+  // `lowSpeedWindowMs` fails with ERROR_INTERNET_TIMEOUT (a trickle that
+  // never stalls); 0: no such limit.
+  DWORD lowSpeedBytes = 0;
+  DWORD lowSpeedWindowMs = 0;
+  // A redirect to another host fails with
+  // ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION (ZkHttpInfo's url is where it led).
+  bool sameHostOnly = false;
   long maxRedirects = 10;
   // A body longer than this fails with ERROR_FILE_TOO_LARGE; 0: no limit for
   // downloads into files, 64 MiB for bodies kept in memory.

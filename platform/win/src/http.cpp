@@ -93,6 +93,20 @@ DWORD ErrorOf(CURLcode code) {
   }
 }
 
+// The host part of a URL (empty when it has none or does not parse).
+std::string HostOf(const char* url) {
+  std::string host;
+  CURLU* u = url ? g_curl.url() : nullptr;
+  if (!u) return host;
+  char* h = nullptr;
+  if (g_curl.url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK && g_curl.url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK)
+    host = h;
+  g_curl.free(h);
+  g_curl.url_cleanup(u);
+  for (char& c : host) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
 // The parts of a URL curl would fetch, or false when it does not parse.
 bool ParseUrl(const std::wstring& url, std::string& full, std::string& scheme) {
   CURLU* u = g_curl.url();
@@ -128,6 +142,12 @@ struct ZkHttpRequest {
   std::chrono::milliseconds stall{0};
   ULONGLONG received = 0;
   ULONGLONG cap = 0;
+  // the low-speed rule: at least lowBytes in each window once connected
+  std::chrono::milliseconds lowWindow{0};
+  ULONGLONG lowBytes = 0;
+  Clock::time_point windowStart;
+  ULONGLONG windowReceived = 0;
+  std::string sameHost;  // not empty: redirects may not leave this host
   std::string user, password;
 
   ~ZkHttpRequest() {
@@ -159,7 +179,13 @@ struct ZkHttpRequest {
         if (e == ERROR_INTERNET_UNRECOGNIZED_SCHEME && Status() == 0) e = ERROR_HTTP_INVALID_SERVER_RESPONSE;
         Finish(e);
       }
-    if (!done && connected && stall.count() > 0 && Clock::now() - lastActivity > stall) Finish(ERROR_INTERNET_TIMEOUT);
+    const Clock::time_point now = Clock::now();
+    if (!done && connected && stall.count() > 0 && now - lastActivity > stall) Finish(ERROR_INTERNET_TIMEOUT);
+    if (!done && connected && lowWindow.count() > 0 && now - windowStart >= lowWindow) {
+      if (received - windowReceived < lowBytes) return Finish(ERROR_INTERNET_TIMEOUT);
+      windowStart = now;
+      windowReceived = received;
+    }
   }
 
   long Status() const {
@@ -190,8 +216,21 @@ struct ZkHttpRequest {
   }
   // Called once a connection stands and before the request goes out: from
   // here on silence counts as a stall.
+  // Also called for each request a redirect makes, with its URL in place.
   static int OnConnected(void* user, char*, char*, int, int) {
     ZkHttpRequest* r = static_cast<ZkHttpRequest*>(user);
+    if (!r->sameHost.empty()) {
+      const char* url = nullptr;
+      g_curl.easy_getinfo(r->easy, CURLINFO_EFFECTIVE_URL, &url);
+      if (HostOf(url) != r->sameHost) {
+        r->abortWith = ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION;
+        return CURL_PREREQFUNC_ABORT;
+      }
+    }
+    if (!r->connected) {
+      r->windowStart = Clock::now();
+      r->windowReceived = r->received;
+    }
     r->connected = true;
     r->lastActivity = Clock::now();
     return CURL_PREREQFUNC_OK;
@@ -219,6 +258,17 @@ DWORD Open(const std::wstring& url, const ZkHttpOptions& o, bool head, ULONGLONG
   }
   r->stall = std::chrono::milliseconds(o.stallTimeoutMs);
   r->cap = cap;
+  if (o.lowSpeedBytes && o.lowSpeedWindowMs) {
+    r->lowBytes = o.lowSpeedBytes;
+    r->lowWindow = std::chrono::milliseconds(o.lowSpeedWindowMs);
+  }
+  if (o.sameHostOnly) {
+    r->sameHost = HostOf(full.c_str());
+    if (r->sameHost.empty()) {
+      delete r;
+      return ERROR_INTERNET_INVALID_URL;
+    }
+  }
   CURL* e = r->easy;
   g_curl.easy_setopt(e, CURLOPT_URL, full.c_str());
   g_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, credentials ? "https" : "http,https");
@@ -279,20 +329,24 @@ DWORD ReadSome(ZkHttpRequest* r, char* out, size_t size, size_t& got) {
   return ERROR_SUCCESS;
 }
 
-// Pulls the whole body, piece by piece, into `sink`, reporting progress.
+// Pulls the whole body, piece by piece, into `sink`, reporting progress
+// after each piece and each wait for one (so a cancel is seen also while a
+// server sends little or nothing).
 DWORD Drain(ZkHttpRequest* r, const ZkHttpOptions& o, const std::function<bool(const char*, size_t)>& sink,
             DWORD& sinkError) {
   const LONGLONG total = ZkHttpRequestInfo(r).contentLength;
   ULONGLONG received = 0;
   if (o.progress && !o.progress(0, total)) return ERROR_CANCELLED;
-  char buf[65536];
   for (;;) {
-    size_t got = 0;
-    const DWORD e = ReadSome(r, buf, sizeof buf, got);
-    if (e != ERROR_SUCCESS) return e;
-    if (got == 0) return ERROR_SUCCESS;
-    if (!sink(buf, got)) return sinkError;
-    received += got;
+    const size_t n = std::min<size_t>(r->available(), 65536);
+    if (n == 0) {
+      if (r->done) return r->error;
+      r->Pump();
+    } else {
+      if (!sink(r->pending.data() + r->pendingPos, n)) return sinkError;
+      r->pendingPos += n;
+      received += n;
+    }
     if (o.progress && !o.progress(received, total)) return ERROR_CANCELLED;
   }
 }

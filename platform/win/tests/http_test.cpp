@@ -180,13 +180,18 @@ TEST_F(Http, DownloadReportsProgressToTheEnd) {
 // file untouched, or no file, and no temporary.
 TEST_F(Http, FailedDownloadLeavesTheTargetUntouched) {
   const std::string big = Pattern(1 << 20);
+  LoopbackServer other({{"/pkg.zip", LoopbackServer::Ok("far")}});
+  ASSERT_TRUE(other.ok());
   LoopbackServer server(
       {{"/big", LoopbackServer::Ok(big)},
        {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + Pattern(50000)},
        {"/error", "HTTP/1.1 503 Busy\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbusy"},
        {"/stall-body", LoopbackServer::Stall("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(100))},
        {"/stall-head", LoopbackServer::Stall("")},
-       {"/tofile", LoopbackServer::Redirect("file:///etc/passwd")}});
+       {"/tofile", LoopbackServer::Redirect("file:///etc/passwd")},
+       {"/trickle", LoopbackServer::Trickle("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 40)},
+       {"/endless", LoopbackServer::Endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")},
+       {"/away", LoopbackServer::Redirect("http://localhost:" + std::to_string(other.port()) + "/pkg.zip")}});
   ASSERT_TRUE(server.ok());
   struct Case {
     const char* path;
@@ -200,6 +205,13 @@ TEST_F(Http, FailedDownloadLeavesTheTargetUntouched) {
       {"/stall-body", ERROR_INTERNET_TIMEOUT, [](ZkHttpOptions& o) { o.stallTimeoutMs = 300; }},
       {"/stall-head", ERROR_INTERNET_TIMEOUT, [](ZkHttpOptions& o) { o.stallTimeoutMs = 300; }},
       {"/big", ERROR_FILE_TOO_LARGE, [](ZkHttpOptions& o) { o.maxBytes = 1000; }},
+      {"/endless", ERROR_FILE_TOO_LARGE, [](ZkHttpOptions& o) { o.maxBytes = 3 << 20; }},
+      {"/trickle", ERROR_INTERNET_TIMEOUT,
+       [](ZkHttpOptions& o) {
+         o.lowSpeedBytes = 1000;
+         o.lowSpeedWindowMs = 400;
+       }},
+      {"/away", ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION, [](ZkHttpOptions& o) { o.sameHostOnly = true; }},
       {"/big", ERROR_CANCELLED,
        [](ZkHttpOptions& o) { o.progress = [](ULONGLONG received, LONGLONG) { return received == 0; }; }},
       {"/big", ERROR_CANCELLED, [](ZkHttpOptions& o) { o.progress = [](ULONGLONG, LONGLONG) { return false; }; }},
@@ -222,6 +234,7 @@ TEST_F(Http, FailedDownloadLeavesTheTargetUntouched) {
       EXPECT_EQ("kept", body);
     }
   }
+  EXPECT_TRUE(other.requests().empty());  // a redirect refused before it is sent
 }
 
 TEST_F(Http, RequestReadInPiecesGivesTheBytesThenTheFailure) {

@@ -4,7 +4,9 @@
 // stops when destroyed, after 200 requests or after 30 s without one.
 // A route made with Stall(bytes) sends those bytes and then nothing more,
 // keeping the connection open until the client closes it or the server
-// stops (at most 30 s).
+// stops (at most 30 s). Endless(head) sends the head and then zeros, and
+// Trickle(head, ms) the head and then one byte every ms milliseconds, until
+// the client closes the connection or the server stops (at most 30 s).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -55,6 +57,10 @@ class LoopbackServer {
   }
 
   static std::string Stall(const std::string& first) { return StallMark() + first; }
+  static std::string Endless(const std::string& head) { return EndlessMark() + head; }
+  static std::string Trickle(const std::string& head, int everyMs) {
+    return TrickleMark() + std::to_string(everyMs) + "\x01" + head;
+  }
   static std::string Redirect(const std::string& location, int status = 302) {
     return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location +
            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -102,15 +108,35 @@ class LoopbackServer {
                                                   : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n"
                                                                 "Connection: close\r\n\r\nnot found");
     const bool stall = reply.compare(0, StallMark().size(), StallMark()) == 0;
-    size_t sent = stall ? StallMark().size() : 0;
+    const bool endless = reply.compare(0, EndlessMark().size(), EndlessMark()) == 0;
+    const bool trickle = reply.compare(0, TrickleMark().size(), TrickleMark()) == 0;
+    size_t sent = stall ? StallMark().size() : endless ? EndlessMark().size() : 0;
+    int everyMs = 0;
+    if (trickle) {
+      everyMs = std::stoi(reply.substr(TrickleMark().size()));
+      sent = reply.find('\x01', TrickleMark().size()) + 1;
+    }
     while (sent < reply.size()) {
       const ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return;
       sent += static_cast<size_t>(n);
     }
-    // A stalled answer holds the connection until the client gives up.
     const auto start = std::chrono::steady_clock::now();
-    while (stall && !stop_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    auto more = [&] { return !stop_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); };
+    // Zeros as fast as the client takes them, or a byte now and then, until
+    // the client goes.
+    const std::string zeros(65536, '\0');
+    while (endless && more()) {
+      pollfd p = {c, POLLOUT, 0};
+      if (poll(&p, 1, 10) > 0 && send(c, zeros.data(), zeros.size(), MSG_NOSIGNAL) <= 0) break;
+    }
+    while (trickle && more()) {
+      pollfd p = {c, POLLIN, 0};
+      if (poll(&p, 1, everyMs) > 0 && recv(c, buf, sizeof buf, 0) <= 0) break;
+      if (send(c, "x", 1, MSG_NOSIGNAL) <= 0) break;
+    }
+    // A stalled answer holds the connection until the client gives up.
+    while (stall && more()) {
       pollfd p = {c, POLLIN, 0};
       if (poll(&p, 1, 10) > 0 && recv(c, buf, sizeof buf, 0) <= 0) break;
     }
@@ -119,6 +145,14 @@ class LoopbackServer {
 
   static const std::string& StallMark() {
     static const std::string mark("\x01stall\x01", 7);
+    return mark;
+  }
+  static const std::string& EndlessMark() {
+    static const std::string mark("\x01endless\x01", 9);
+    return mark;
+  }
+  static const std::string& TrickleMark() {
+    static const std::string mark("\x01trickle\x01", 9);
     return mark;
   }
 
