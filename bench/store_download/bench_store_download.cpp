@@ -1,6 +1,10 @@
 // DownQnStore "open" of a package of 200 script files served by a loopback
 // store server into a fresh install tree: list fetch, download, unpack,
-// backup, install and the local record.
+// backup, install and the local record. And the install of a 100 MB package
+// from a static site in a process of its own, with the process's peak
+// resident memory: the package streams through, it is never held whole
+// (goal: the install grows the process by less than a quarter of the
+// package, 25 MiB).
 #include <benchmark/benchmark.h>
 
 #include <afx.h>
@@ -15,6 +19,7 @@
 #include "STDGlobeInfo.h"
 #include "ZipUtil.h"
 #include "loopback_server.h"
+#include "store_site.h"
 #include "store_tree.h"
 
 namespace bench_store_download {
@@ -65,6 +70,73 @@ void OpenPackageOf200Files(benchmark::State& state) {
   ZkSetAnswerer(prev);
 }
 BENCHMARK(OpenPackageOf200Files)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double StatusMiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::atof(line.c_str() + key.size()) / 1024.0;
+  return 0;
+}
+
+void InstallPackageOf100MB(benchmark::State& state) {
+  StoreBenchTree tree;
+  if (!tree.ok()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string root = tree.root();
+  const std::string site = root + "/site";
+  // 50 members of 2 MiB that do not compress, written by Python straight to
+  // the site: the package never passes through this process's memory.
+  const std::string make =
+      "/usr/bin/python3 -c \"import os, zipfile, hashlib, sys\n"
+      "site = sys.argv[1]\n"
+      "os.makedirs(site + '/qnstore/packages')\n"
+      "open(site + '/qnstore/index.html', 'w').write('<html></html>')\n"
+      "with zipfile.ZipFile(site + '/qnstore/packages/7.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  for i in range(50): z.writestr('Big/part%02d.bin' % i, os.urandom(2 << 20))\n"
+      "sum = hashlib.sha256(open(site + '/qnstore/packages/7.zip', 'rb').read()).hexdigest()\n"
+      "open(site + '/qnstore/list.txt', 'w').write('7|Big|2014-5-20 9:30||' + sum + '\\n')\n"
+      "\" '" + site + "'";
+  if (std::system(make.c_str()) != 0) {
+    state.SkipWithError("python3 could not write the package");
+    return;
+  }
+  StaticSite web(site);
+  if (!web.ok()) {
+    state.SkipWithError("no static site");
+    return;
+  }
+  ZkAnswerer prev = ZkSetAnswerer([](const ZkPrompt& p) { return ZkAnswer{p.defaultId ? p.defaultId : IDOK, L""}; });
+  QnsArray::SetStoreBase(CString(web.url().c_str()));
+  double peak = 0, growth = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::system(("rm -rf '" + root + "/Support/QnStore' '" + root + "/Support/Download'").c_str());
+    const double before = StatusMiB("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    state.ResumeTiming();
+    CString url;
+    QnsArray::DownQnStore(L"7", L"", url, L"open");
+    state.PauseTiming();
+    peak = std::max(peak, StatusMiB("VmHWM"));
+    growth = std::max(growth, StatusMiB("VmHWM") - before);
+    if (!std::ifstream(root + "/Support/Download/Big/part49.bin")) {
+      state.SkipWithError("the package was not installed");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  ZkSetAnswerer(prev);
+  state.SetBytesProcessed(state.iterations() * (100ll << 20));
+  state.counters["peak_rss_MiB"] = peak;
+  state.counters["rss_growth_MiB"] = growth;
+  state.counters["rss_growth_goal_MiB"] = 25;
+}
+BENCHMARK(InstallPackageOf100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace bench_store_download
 
