@@ -399,6 +399,9 @@ bool qns_array::FetchList(const CString& base, std::string& body, std::string& c
   ZkHttpOptions options;
   options.connectTimeoutMs = 15000;
   options.stallTimeoutMs = 15000;
+  // a list that trickles in is given up like one that stalls
+  options.lowSpeedBytes = 1024;
+  options.lowSpeedWindowMs = 15000;
   if (ZkHttpOpen(std::wstring((LPCWSTR)(base + L"/qnstore/list.txt")), options, &request) != 0 || !request) return false;
   bool cut = false;
   bool failed = false;
