@@ -155,6 +155,16 @@ class StripTest : public wbtest::StagedRoot {
     return out;
   }
   int CaretLine() { return frame_->GetViewScript()->GetCursorPos().y; }
+  // The report lines button with B1:C2 of the sample book selected: one
+  // line a cell, after the script's first line.
+  void ExpectReportLinesOfB1ToC2() {
+    ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
+    const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
+                                        L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
+    std::vector<CString> lines = ScriptLines();
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
+  }
 
   std::string book_;
   CFrameScript* frame_ = nullptr;
@@ -546,12 +556,7 @@ TEST_F(StripLiveTest, ReportLinesCoverExactlyTheLiveSelection) {
   OpenEditor(app);
   OpenStrip();
   Select(1, 1, 2, 2, 3);  // B1:C2
-  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
-  const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
-                                      L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
-  std::vector<CString> lines = ScriptLines();
-  ASSERT_EQ(5u, lines.size());
-  EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
+  ExpectReportLinesOfB1ToC2();
   // the user selects another cell: the strip follows
   Select(1, 3, 1, 3, 1);
   ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
@@ -711,12 +716,7 @@ TEST_F(StripUsersOfficeTest, TheStripReadsTheSelectionInTheUsersOwnCalc) {
   CWinApp app(L"wb");
   OpenEditor(app);
   OpenStrip();
-  ZkPressButton(strip_, CDlgExcel2Script::IDC_WORD);
-  const std::vector<CString> words = {L"word(\"[/B1]\", X2S(B1));", L"word(\"[/C1]\", X2S(C1));",
-                                      L"word(\"[/Width]\", X2S(Width));", L"word(\"[/C2]\", X2S(C2));"};
-  std::vector<CString> lines = ScriptLines();
-  ASSERT_EQ(5u, lines.size());
-  EXPECT_EQ(std::vector<CString>(lines.begin() + 1, lines.end()), words);
+  ExpectReportLinesOfB1ToC2();
 }
 
 TEST(StripPlace, PinnedThirtyPixelsDownWithinTheTaskBar) {

@@ -28,6 +28,7 @@
 #include <zkwin.h>
 
 #include "officeuno.h"
+#include "xmltext.h"
 
 namespace zklive {
 
@@ -223,30 +224,6 @@ const char kConnectionPath[] = "oor:path=\"/org.openoffice.Setup/Office\"";
 const char kConnectionProp[] = "oor:name=\"ooSetupConnectionURL\"";
 const size_t kProfileMax = size_t(64) << 20;
 
-std::string XmlUnescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    static const struct {
-      const char* entity;
-      char c;
-    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    bool known = false;
-    for (const auto& e : entities)
-      if (s.compare(i, strlen(e.entity), e.entity) == 0) {
-        out += e.c;
-        i += strlen(e.entity) - 1;
-        known = true;
-        break;
-      }
-    if (!known) out += '&';
-  }
-  return out;
-}
-
 // One connection item of a registrymodifications.xcu: where it lies in the
 // text (from "<item" to the end of "</item>") and its accept string.
 struct ConnectionItem {
@@ -272,7 +249,7 @@ std::vector<ConnectionItem> ConnectionItems(const std::string& xcu) {
     item.end = end + 7;
     const size_t v = xcu.find("<value>", at), ve = xcu.find("</value>", at);
     if (v != std::string::npos && ve != std::string::npos && v < ve && ve < end)
-      item.accept = XmlUnescape(xcu.substr(v + 7, ve - v - 7));
+      item.accept = zkoffice::XmlUnescape(xcu.substr(v + 7, ve - v - 7));
     items.push_back(item);
     at = item.end;
   }
@@ -537,18 +514,39 @@ std::string ProfileRegistry() {
   return base + "/libreoffice/4/user/registrymodifications.xcu";
 }
 
+namespace {
+
+// The user's profile file as read; a missing one is empty.
+struct Profile {
+  std::string path = ProfileRegistry(), xcu;
+  bool exists = false;
+  mode_t mode = 0600;
+};
+
+bool ReadProfile(Profile* p, std::wstring* why) {
+  struct stat st;
+  p->exists = lstat(p->path.c_str(), &st) == 0;
+  if (!p->exists) return true;
+  p->mode = (st.st_mode & 0777) | 0600;
+  if (ReadOwnFile(p->path, kProfileMax, &p->xcu)) return true;
+  *why = L"LibreOffice 的用户配置 " + Wide(p->path) + L" 无法读取";
+  return false;
+}
+
+bool WriteProfile(const Profile& p, mode_t mode, std::wstring* why) {
+  if (ReplaceFile(p.path, p.xcu, mode)) return true;
+  *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 无法写入";
+  return false;
+}
+
+}  // namespace
+
 bool ConnectUsersOffice(std::wstring* why) {
   std::wstring dummy;
   if (!why) why = &dummy;
-  const std::string path = ProfileRegistry();
-  std::string xcu;
-  struct stat st;
-  const bool exists = lstat(path.c_str(), &st) == 0;
-  if (exists && !ReadOwnFile(path, kProfileMax, &xcu)) {
-    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法读取";
-    return false;
-  }
-  for (const ConnectionItem& item : ConnectionItems(xcu)) {
+  Profile p;
+  if (!ReadProfile(&p, why)) return false;
+  for (const ConnectionItem& item : ConnectionItems(p.xcu)) {
     // Set before (its name stays), or the user's own pipe: the layer finds
     // LibreOffice there.
     if (!PipeOf(item.accept).empty()) return true;
@@ -557,73 +555,57 @@ bool ConnectUsersOffice(std::wstring* why) {
   }
   const std::string line = std::string("<item ") + kConnectionPath + "><prop " + kConnectionProp +
                            " oor:op=\"fuse\"><value>pipe,name=" + RandomName() + ";urp;</value></prop></item>\n";
-  if (!exists) {
+  if (!p.exists) {
     // a profile LibreOffice has not made yet: it starts from this one
-    const size_t slash = path.rfind('/');
-    std::string dir;
-    for (size_t at = 1; at != std::string::npos && at <= slash; at = path.find('/', at + 1)) {
-      dir = path.substr(0, at);
-      mkdir(dir.c_str(), 0700);
-    }
-    xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
-          line + "</oor:items>\n";
+    const size_t slash = p.path.rfind('/');
+    for (size_t at = 1; at != std::string::npos && at <= slash; at = p.path.find('/', at + 1))
+      mkdir(p.path.substr(0, at).c_str(), 0700);
+    p.xcu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+            line + "</oor:items>\n";
   } else {
-    const size_t end = xcu.rfind("</oor:items>");
+    const size_t end = p.xcu.rfind("</oor:items>");
     if (end == std::string::npos) {
-      *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 不是其设置文件，未更改";
+      *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 不是其设置文件，未更改";
       return false;
     }
-    xcu.insert(end, line);
+    p.xcu.insert(end, line);
   }
-  if (!ReplaceFile(path, xcu, exists ? (st.st_mode & 0600) | 0600 : 0600)) {
-    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法写入";
-    return false;
-  }
-  return true;
+  // the pipe's name is the user's alone
+  return WriteProfile(p, 0600, why);
 }
 
 bool DisconnectUsersOffice(std::wstring* why) {
   std::wstring dummy;
   if (!why) why = &dummy;
-  const std::string path = ProfileRegistry();
-  std::string xcu;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return true;  // nothing to take out
-  if (!ReadOwnFile(path, kProfileMax, &xcu)) {
-    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法读取";
-    return false;
-  }
-  std::vector<ConnectionItem> items = ConnectionItems(xcu);
+  Profile p;
+  if (!ReadProfile(&p, why)) return false;
+  std::vector<ConnectionItem> items = ConnectionItems(p.xcu);
   bool changed = false;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!IsSuitePipe(PipeOf(it->accept))) continue;
     size_t end = it->end;
-    if (end < xcu.size() && xcu[end] == '\n') end++;
-    xcu.erase(it->begin, end - it->begin);
+    if (end < p.xcu.size() && p.xcu[end] == '\n') end++;
+    p.xcu.erase(it->begin, end - it->begin);
     changed = true;
   }
   if (!changed) return true;
-  if (xcu.find("<item") == std::string::npos) {
+  if (p.xcu.find("<item") == std::string::npos) {
     // nothing but what the set-up wrote into a profile it made: gone with
     // the folders it made, as LibreOffice never ran there
-    if (unlink(path.c_str()) != 0) {
-      *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法删除";
+    if (unlink(p.path.c_str()) != 0) {
+      *why = L"LibreOffice 的用户配置 " + Wide(p.path) + L" 无法删除";
       return false;
     }
-    std::string dir = path;
+    std::string dir = p.path;
     for (int up = 0; up < 3; up++) {
       dir = dir.substr(0, dir.rfind('/'));
       if (rmdir(dir.c_str()) != 0) break;
     }
     return true;
   }
-  if (!ReplaceFile(path, xcu, (st.st_mode & 0777) | 0600)) {
-    *why = L"LibreOffice 的用户配置 " + Wide(path) + L" 无法写入";
-    return false;
-  }
-  return true;
+  return WriteProfile(p, p.mode, why);
 }
 
 void SetDeadlines(int connectMs, int answerMs) {

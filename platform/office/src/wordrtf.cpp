@@ -29,26 +29,6 @@ std::string Attr(const std::string& xml, const char* name) {
   return end == std::string::npos ? std::string() : xml.substr(at, end - at);
 }
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] != '&') {
-      out += s[i];
-      continue;
-    }
-    static const std::pair<const char*, char> ents[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    bool done = false;
-    for (const auto& e : ents)
-      if (s.compare(i, strlen(e.first), e.first) == 0) {
-        out += e.second;
-        i += strlen(e.first) - 1;
-        done = true;
-        break;
-      }
-    if (!done) out += '&';
-  }
-  return out;
-}
 
 // The text of a kept element: cells apart by tabs, rows and paragraphs by marks.
 std::wstring BlockText(const std::string& xml) {
@@ -65,7 +45,7 @@ std::wstring BlockText(const std::string& xml) {
     if (tag.compare(0, 3, "w:t") == 0 && (tag.size() == 3 || tag[3] == ' ') && tag.back() != '/') {
       size_t close = xml.find("</w:t>", end);
       if (close == std::string::npos) break;
-      out += Unescape(xml.substr(end + 1, close - end - 1));
+      out += zkoffice::XmlUnescape(xml.substr(end + 1, close - end - 1));
       i = close + 6;
       continue;
     }
@@ -119,7 +99,7 @@ CHARFORMAT2W RichFormat(const WdFormat& w, const CHARFORMAT2W& base) {
     if (o.first == "w:rFonts") {
       std::string face = Attr(o.second, "w:eastAsia");
       if (face.empty()) face = Attr(o.second, "w:ascii");
-      std::wstring wf = ZkFromUtf8(Unescape(face));
+      std::wstring wf = ZkFromUtf8(zkoffice::XmlUnescape(face));
       if (!wf.empty()) {
         wcsncpy(f.szFaceName, wf.c_str(), LF_FACESIZE - 1);
         f.szFaceName[LF_FACESIZE - 1] = 0;

@@ -157,4 +157,25 @@ std::string Dump(xmlNodePtr n) {
   return s;
 }
 
+std::string XmlUnescape(const std::string& s) {
+  static const struct {
+    const char* entity;
+    char c;
+  } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    bool known = false;
+    if (s[i] == '&')
+      for (const auto& e : entities)
+        if (s.compare(i, strlen(e.entity), e.entity) == 0) {
+          out += e.c;
+          i += strlen(e.entity) - 1;
+          known = true;
+          break;
+        }
+    if (!known) out += s[i];
+  }
+  return out;
+}
+
 }  // namespace zkoffice

@@ -24,6 +24,9 @@ enum class XmlBad { Drop, ExcelEscape };
 void XmlEscape(std::string& out, const std::wstring& text, bool attr, XmlBad bad = XmlBad::Drop);
 // The same for UTF-8 text; invalid sequences are dropped.
 std::string XmlEscapeUtf8(const std::string& utf8, bool attr = true);
+// Text read raw from XML with its five named entities resolved; any other
+// '&' stays as it is.
+std::string XmlUnescape(const std::string& text);
 // Whether a character may stand in an XML 1.0 document.
 inline bool XmlCharAllowed(unsigned long c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE) ||

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include <live_office_process.h>
 #include <scoped_env.h>
 
 #include "office_support.h"
@@ -346,6 +347,42 @@ TEST(LivePipe, AListenerThatNeverAnswersIsLeftAtTheConnectDeadline) {
   EXPECT_NE(said.find("没有应答"), std::string::npos) << said;
   EXPECT_GT(hung.FirstConnection(5), 0);  // it got the greeting, and gave none back
   EXPECT_FALSE(zklive::Attached());
+}
+
+}  // namespace
+}  // namespace officepipe_test
+
+namespace officepipe_test {
+namespace {
+
+// The tests' office start: an office that ends or stalls is given up at
+// once, and the reason tells what it printed.
+TEST(LiveOfficeStart, AStartThatFailsSaysWhatTheOfficePrinted) {
+  struct Case {
+    const char* script;
+    const char* failure;
+    const char* printed;
+  } cases[] = {
+      {"echo 'cannot open display' >&2; exit 1", "LibreOffice ended with status 1", "cannot open display"},
+      // the first start's restart, asked for every time
+      {"echo restarting; exit 81", "LibreOffice ended with status 81", "restarting\nrestarting\nrestarting"},
+      {"echo started; exec sleep 600", "LibreOffice made no progress for 2 s (its pipe never appeared)", "started"},
+      {"exec sleep 600", "made no progress", "it printed: nothing"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string program = dir.File("soffice");
+    WriteAll(program, std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod(program.c_str(), 0700);
+    zktest::LiveOfficeProcess office;
+    ASSERT_TRUE(office.Start(program, "pipe,name=zk-office-test-never;urp;", dir.File("lo")));
+    std::string why;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(office.WaitUntil([] { return false; }, &why, std::chrono::seconds(2))) << c.script;
+    EXPECT_LT(Seconds(t0), 30.0);
+    EXPECT_NE(why.find(c.failure), std::string::npos) << why;
+    EXPECT_NE(why.find(c.printed), std::string::npos) << why;
+  }
 }
 
 }  // namespace

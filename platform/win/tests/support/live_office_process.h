@@ -142,9 +142,10 @@ class LiveOfficeProcess {
   // Waits until ready() answers true. It waits as long as the office gets
   // on (uses the processor, writes its user installation, opens its pipe):
   // a busy machine starts it slowly, not never. It gives up when the office
-  // ended, made no progress for a minute, or after four minutes in all;
-  // why then says which, and what the office printed.
-  bool WaitUntil(const std::function<bool()>& ready, std::string* why) {
+  // ended, made no progress for stall (a minute), or after four minutes in
+  // all; why then says which, and what the office printed.
+  bool WaitUntil(const std::function<bool()>& ready, std::string* why,
+                 std::chrono::seconds stall = std::chrono::seconds(60)) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     auto moved = started;
@@ -166,8 +167,8 @@ class LiveOfficeProcess {
         lastCpu = cpu;
         lastTree = tree;
         lastSocket = socket;
-        if (now - moved > std::chrono::seconds(60))
-          failure = std::string("LibreOffice made no progress for 60 s") +
+        if (now - moved > stall)
+          failure = "LibreOffice made no progress for " + std::to_string(stall.count()) + " s" +
                     (socket ? " (its pipe is there but does not answer)" : " (its pipe never appeared)");
         else if (now - started > std::chrono::seconds(240))
           failure = "LibreOffice did not answer within 240 s";
