@@ -201,9 +201,13 @@ class Session {
   }
 
  private:
-  static int OnSilence(http_t*, void* user) {
-    static_cast<Session*>(user)->m_silent = true;
-    return 0;  // give up the wait
+  // Gives up the wait; a server silent once is not waited for again by the
+  // requests libcups still makes on this connection.
+  static int OnSilence(http_t* http, void* user) {
+    Session* self = static_cast<Session*>(user);
+    if (!self->m_silent) self->m_cups.setTimeout(http, 0.001, &Session::OnSilence, self);
+    self->m_silent = true;
+    return 0;
   }
   const Cups& m_cups;
   http_t* m_http = nullptr;

@@ -236,7 +236,7 @@ TEST(CupsFailures, ListAndJobEndInTimeAndSayWhatTheServerDid) {
 TEST(CupsFailures, ThePrintDialogSaysWhyThePrintersAreMissing) {
   const ZkTestFolder folder("zk-cups-broken-");
   ASSERT_FALSE(folder.path().empty());
-  ZkSetPrintTimeouts(500, 500);
+  ZkSetPrintTimeouts(500, 2000);
   BrokenCups server(folder.path(), BrokenCups::Silent);
   ZkScopedEnv env("CUPS_SERVER", server.path());
   ZkPrompt shown;
@@ -246,12 +246,15 @@ TEST(CupsFailures, ThePrintDialogSaysWhyThePrintersAreMissing) {
     return ZkAnswer{IDCANCEL, L""};
   });
   CPrintDialog dlg(FALSE, PD_ALLPAGES);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  // one wait for a silent server, not one for each request libcups makes
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   ZkSetAnswerer(before);
   ZkSetPrintTimeouts(0, 0);
   EXPECT_EQ(L"Zarnek PDF", shown.fields[L"printers"]);
   EXPECT_EQ(0u, shown.fields[L"printersError"].find(L"CUPS server " + ZkFromUtf8(server.path())));
-  EXPECT_NE(std::wstring::npos, shown.fields[L"printersError"].find(L"no answer within"));
+  EXPECT_NE(std::wstring::npos, shown.fields[L"printersError"].find(L"no answer within 2 s"));
 }
 
 }  // namespace
