@@ -47,16 +47,19 @@ TEST_F(CmdTreeView, TheSwatchesOfTheColourIndexes) {
   DeleteDC(dc);
 }
 
-TEST_F(CmdTreeView, TheTreeSitsJustOutsideTheViewAndTheFirstItemIsChosen) {
+TEST_F(CmdTreeView, TheTreesBorderSitsJustOutsideTheViewAndTheFirstItemIsChosen) {
+  // the tree is made without a border: its first row and column of pixels
+  // (its first item's picture) stay in the view
   CRect r;
   view->m_wndCmdTree.GetWindowRect(&r);
   view->ScreenToClient(&r);
-  EXPECT_EQ(CRect(-1, -1, 199, 299), r);
+  EXPECT_EQ(CRect(0, 0, 200, 300), r);
   EXPECT_EQ((UINT)CViewCmdTree::IDC_TREE, (UINT)view->m_wndCmdTree.GetDlgCtrlID());
+  view->m_wndCmdTree.ModifyStyle(0, WS_BORDER, SWP_FRAMECHANGED);
   view->MoveWindow(0, 0, 150, 120);
   view->m_wndCmdTree.GetWindowRect(&r);
   view->ScreenToClient(&r);
-  EXPECT_EQ(CRect(-1, -1, 149, 119), r);
+  EXPECT_EQ(CRect(-1, -1, 149, 119), r) << "a border lies just outside";
   HTREEITEM first = view->m_wndCmdTree.InsertItem(L"图层");
   view->m_wndCmdTree.InsertItem(L"文字");
   EXPECT_EQ(nullptr, view->m_wndCmdTree.GetSelectedItem());

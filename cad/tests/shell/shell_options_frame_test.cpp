@@ -16,6 +16,7 @@
 #include "ViewFont.h"
 #include "ViewLayer.h"
 #include "dbsymtb.h"
+#include "layout_check.h"
 #include "shell_options_support.h"
 #include "zkwin.h"
 
@@ -93,6 +94,58 @@ TEST_F(OptionsFrame, ZkOptionsOpensTheHostFrameWithItsPagesOnce) {
   // Closing clears the holder; the next ZK_OPTIONS makes a new frame.
   frame->DestroyWindow();
   EXPECT_EQ(nullptr, FrameGlobeInfo()->m_pOptionFrame);
+}
+
+// Every page as the tree shows it: its texts whole, its controls inside
+// the frame and none over another; the unit box shows one drop button; the
+// first item's picture stands whole in the tree.
+TEST_F(OptionsFrame, EveryPageShowsItsTextsWholeInTheFrame) {
+  Start();
+  PravikGlobeInfo()->SetWindowHooks(nullptr);
+  Type(L"ZK_OPTIONS");
+  CFrameOptions* frame = Frame();
+  ASSERT_NE(nullptr, frame);
+  ZkPumpMessages();
+  CCmdTreeCtrl* tree = frame->GetTree();
+  std::vector<HTREEITEM> items;
+  for (HTREEITEM top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top)) {
+    items.push_back(top);
+    for (HTREEITEM c = tree->GetChildItem(top); c; c = tree->GetNextSiblingItem(c)) items.push_back(c);
+  }
+  ASSERT_FALSE(items.empty());
+  for (HTREEITEM item : items) {
+    const std::wstring page = tree->GetItemText(item).GetString();
+    SCOPED_TRACE(page);
+    tree->SelectItem(item);
+    ZkPumpMessages();
+    std::vector<std::wstring> faults = layout_check::CheckWindow(frame->m_hWnd, L"options frame at " + page);
+    EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+  }
+  // the first item's picture and text lie inside the tree
+  CRect text, client;
+  ASSERT_TRUE(tree->GetItemRect(items[0], &text, TRUE));
+  tree->GetClientRect(&client);
+  int cx = 0, cy = 0;
+  if (CImageList* images = tree->GetImageList(TVSIL_NORMAL)) ImageList_GetIconSize(images->m_hImageList, &cx, &cy);
+  EXPECT_GE(text.left - cx, client.left);
+  EXPECT_GE(text.top, client.top);
+  // the base page's unit box: a drop-down list without a scroll bar of its field
+  tree->SelectItem(items[0]);
+  ZkPumpMessages();
+  CArray<CView*, CView*> views;
+  frame->GetPageViews(views);
+  bool seen = false;
+  for (INT_PTR i = 0; i < views.GetSize(); ++i)
+    for (CWnd* w = views[i]->GetWindow(GW_CHILD); w; w = w->GetNextWindow())
+      if (CWnd* unit = w->GetDlgItem(222)) {
+        seen = true;
+        EXPECT_EQ(0u, unit->GetStyle() & (WS_VSCROLL | WS_HSCROLL));
+        CRect outer, inner;
+        unit->GetWindowRect(&outer);
+        unit->GetClientRect(&inner);
+        EXPECT_LE(outer.Width() - inner.Width(), 4) << "the field is the box less its border";
+      }
+  EXPECT_TRUE(seen) << "the base page's unit box";
 }
 
 TEST_F(OptionsFrame, PageFactoriesBuildNothingWithoutAFrame) {

@@ -13,6 +13,7 @@
 #include "ViewAcCmdTree.h"
 #include "ViewDirTree.h"
 #include "WndSliderView.h"
+#include "layout_check.h"
 #include "toolbar_support.h"
 
 namespace {
@@ -402,6 +403,47 @@ TEST_F(ProjPanel, TheDockBarDocksAtTheSidesFloatsAndCloses) {
   int var = -1;
   CJSysVar::GetVar(L"SYS_B_PROFRM", var);
   EXPECT_EQ(0, var);
+}
+
+// The panel's menu line at the panel's widths: each item whole inside the
+// panel, on further lines when one does not hold them all, the panel's
+// contents below them.
+TEST_F(ProjPanel, TheMenuLineShowsEveryItemWholeAtEveryPanelWidth) {
+  CProjFrame* f = Open();
+  ASSERT_NE(nullptr, f);
+  CProjDockBar* bar = BarOf(f);
+  ASSERT_NE(nullptr, bar);
+  CMenuBar& menu = f->m_wndMenuBar;
+  ASSERT_GE(menu.GetCount(), 3);
+  for (int width : {140, 186, 320, 600}) {
+    SCOPED_TRACE(width);
+    CRect r(0, 25, width, 600);
+    bar->SizeChanged(&r, FALSE, 0);
+    f->RecalcLayout();
+    ZkPumpMessages();
+    CRect frame, line;
+    f->GetClientRect(&frame);
+    f->ClientToScreen(&frame);
+    menu.GetWindowRect(&line);
+    int rows = 0, lastTop = -1;
+    for (int i = 0; i < menu.GetCount(); ++i) {
+      CRect item;
+      menu.GetItemRect(i, &item);
+      menu.ClientToScreen(&item);
+      CString text = menu.GetButtonText(i);
+      EXPECT_GE(item.left, frame.left) << CStringA(text).GetString();
+      EXPECT_LE(item.right, frame.right) << CStringA(text).GetString();
+      EXPECT_LE(item.bottom, line.bottom) << CStringA(text).GetString() << " lies below the menu line";
+      if (item.top != lastTop) ++rows, lastTop = item.top;
+    }
+    // one line when the panel holds the items, more when it does not
+    if (width == 140) EXPECT_GT(rows, 1);
+    if (width == 600) EXPECT_EQ(1, rows);
+    if (width >= 186) {
+      std::vector<std::wstring> faults = layout_check::CheckWindow(f->m_hWnd, L"project panel " + std::to_wstring(width));
+      EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+    }
+  }
 }
 
 TEST_F(ProjPanel, RebarWithAFolderTabOpenReplacesTheCommandTabAndUnloadLeavesNothing) {

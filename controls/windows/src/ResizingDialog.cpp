@@ -4,11 +4,26 @@
 
 #include <windows.h>
 
+#include <map>
+
 #include "STDGlobeInfo.h"
 #include "WndOpr.h"
 
 namespace {
 const UINT kGripID = 50;
+
+// Where the rules last put each control, before the window layer made a
+// negative width or height empty: a dialog shrunk below its design and grown
+// again gives its controls back the sizes they had.
+std::map<HWND, CRect>& LaidOut() {
+  static std::map<HWND, CRect> places;
+  return places;
+}
+CRect Shown(CRect r) {
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
 }
 
 IMPLEMENT_DYNAMIC(CResizingDialog, CDialog)
@@ -95,7 +110,10 @@ void CResizingDialog::OnSize(UINT nType, int cx, int cy) {
   if (cx < m_szMinLayout.cx) cx = m_szMinLayout.cx;
   if (cy < m_szMinLayout.cy) cy = m_szMinLayout.cy;
   CDialog::OnSize(nType, cx, cy);
-  if (nType == SIZE_MINIMIZED) return;
+  // An empty client (a page in a pane not laid out yet) lays nothing out and
+  // is not remembered, as a minimised one: the controls' places are kept for
+  // the next real size, which would otherwise find no size to go from.
+  if (nType == SIZE_MINIMIZED || cx <= 0 || cy <= 0) return;
   const int dx = cx - m_nOldCx, dy = cy - m_nOldCy;
   if (m_nOldCx != 0) {
     m_bSized = TRUE;
@@ -107,6 +125,8 @@ void CResizingDialog::OnSize(UINT nType, int cx, int cy) {
       CRect r;
       ctrl->GetWindowRect(&r);
       ScreenToClient(&r);
+      auto laid = LaidOut().find(ctrl->m_hWnd);
+      if (laid != LaidOut().end() && Shown(laid->second) == r) r = laid->second;
       if (rule & 0x04) r.right += dx;
       else if (rule & 0x01) r.OffsetRect(dx, 0);
       if (rule & 0x10) {
@@ -117,6 +137,8 @@ void CResizingDialog::OnSize(UINT nType, int cx, int cy) {
       if (rule & 0x08) r.bottom += dy;
       else if (rule & 0x02) r.OffsetRect(0, dy);
       if (rule & 0x20) r.bottom += static_cast<int>(dy / 2.0);
+      LaidOut()[ctrl->m_hWnd] = r;
+      r = Shown(r);
       ctrl->MoveWindow(&r);
       ctrl->Invalidate();
     }
@@ -130,6 +152,7 @@ void CResizingDialog::OnDestroy() {
   CString caption;
   GetWindowText(caption);
   if (!m_strPlaceFile.IsEmpty()) CWndOpr::SaveWindowPlace(this, caption, m_strPlaceFile);
+  for (CWnd* c = GetWindow(GW_CHILD); c; c = c->GetNextWindow()) LaidOut().erase(c->m_hWnd);
   m_szMinTrack = CSize(0, 0);
   m_nOldCx = 0;
   m_nOldCy = 0;

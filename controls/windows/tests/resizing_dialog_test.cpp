@@ -152,6 +152,37 @@ TEST_F(ResizingDialog, HalfGrowthWithMoveKeepsTheRightEdgeAndTakesHalf) {
   dlg.DestroyWindow();
 }
 
+TEST_F(ResizingDialog, ControlsShrunkPastNothingGetTheirSizesBackWhenTheDialogGrowsAgain) {
+  CTestDialog dlg;
+  ASSERT_TRUE(dlg.Create(kTemplate));
+  const CRect widened = ChildRect(&dlg, 1004), heightened = ChildRect(&dlg, 1006);  // rules 0x04 and 0x0C
+  const int dx = widened.Width() + 40, dy = heightened.Height() + 30;
+  // laid out as a page in a narrow pane is (its creation size holds a dragged window only)
+  CRect client;
+  dlg.GetClientRect(&client);
+  dlg.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width() - dx, client.Height() - dy));
+  EXPECT_EQ(0, ChildRect(&dlg, 1004).Width()) << "nothing of it shows";
+  EXPECT_EQ(0, ChildRect(&dlg, 1006).Height());
+  dlg.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+  EXPECT_EQ(widened, ChildRect(&dlg, 1004));
+  EXPECT_EQ(heightened, ChildRect(&dlg, 1006));
+  dlg.DestroyWindow();
+}
+
+TEST_F(ResizingDialog, AnEmptyClientLaysNothingOutAndIsNotRemembered) {
+  // a page placed in a pane that has no size yet
+  CTestDialog dlg;
+  ASSERT_TRUE(dlg.Create(kTemplate));
+  std::vector<CRect> start;
+  for (const Rule& r : Rules()) start.push_back(ChildRect(&dlg, r.id));
+  const int oldCx = dlg.m_nOldCx, oldCy = dlg.m_nOldCy;
+  dlg.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(0, 0));
+  EXPECT_EQ(oldCx, dlg.m_nOldCx);
+  EXPECT_EQ(oldCy, dlg.m_nOldCy);
+  for (size_t i = 0; i < Rules().size(); i++) EXPECT_EQ(start[i], ChildRect(&dlg, Rules()[i].id)) << i;
+  dlg.DestroyWindow();
+}
+
 TEST_F(ResizingDialog, MinimiseAndRestoreMoveNothing) {
   CTestDialog dlg;
   ASSERT_TRUE(dlg.Create(kTemplate));

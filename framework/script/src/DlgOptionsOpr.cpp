@@ -73,9 +73,11 @@ BOOL CDlgOptionsOpr::OnInitDialog() {
   CResizingDialog::OnInitDialog();
   SetControlInfo(IDC_BINDING, 0);
   SetControlInfo(IDC_BROWSE, 4);
-  SetControlInfo(IDC_SAVE, 0);
-  SetControlInfo(IDC_LOAD, 0);
-  SetControlInfo(IDC_RESET, 0);
+  // The file box widens with the bar: the buttons after it move along, not
+  // under it.
+  SetControlInfo(IDC_SAVE, 1);
+  SetControlInfo(IDC_LOAD, 1);
+  SetControlInfo(IDC_RESET, 1);
   SetControlInfo(IDC_APPLY, 1);
   SetControlInfo(IDC_OK, 1);
   SetControlInfo(IDC_CANCEL, 1);

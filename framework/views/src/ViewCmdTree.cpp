@@ -54,8 +54,15 @@ void CViewCmdTree::OnInitialUpdate() {
 
 void CViewCmdTree::OnSize(UINT nType, int cx, int cy) {
   CView::OnSize(nType, cx, cy);
-  // The tree's border lies just outside the view.
-  if (m_wndCmdTree.GetSafeHwnd()) m_wndCmdTree.SetWindowPos(NULL, -1, -1, cx, cy, SWP_NOZORDER | SWP_SHOWWINDOW);
+  // The tree's border lies just outside the view; a tree without one keeps
+  // its first row and column of pixels (its first item's picture) in view.
+  if (m_wndCmdTree.GetSafeHwnd()) {
+    CRect outer, inner;
+    m_wndCmdTree.GetWindowRect(&outer);
+    m_wndCmdTree.GetClientRect(&inner);
+    const int border = outer.Width() > inner.Width() ? 1 : 0;
+    m_wndCmdTree.SetWindowPos(NULL, -border, -border, cx, cy, SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
 }
 
 BOOL CViewCmdTree::PreTranslateMessage(MSG* pMsg) {

@@ -13,7 +13,8 @@
 MFC_API std::vector<std::pair<HINSTANCE, const ZkDlgTemplate*>> ZkDialogTemplates();
 
 // The layout check of a window and everything in it: a label, button or box
-// caption its control cuts, a child its window cuts, visible controls lying
-// over one another (frames, group boxes, tab strips and pictures excepted).
+// caption its control cuts; in dialogs, a control its dialog cuts and visible
+// controls lying over one another (frames, group boxes, tab strips, pictures
+// and empty place holders excepted).
 // One line per fault; the shown children checked go to *pChecked.
 MFC_API void ZkLayoutFaults(HWND hWnd, std::vector<std::wstring>* pFaults, std::vector<std::wstring>* pChecked = NULL);

@@ -232,6 +232,9 @@ void ZkLayoutFaults(HWND hRoot, std::vector<std::wstring>* faults, std::vector<s
     ZkWindow* p = ZkWin(h);
     if (!p) continue;
     RECT client = ZkClientRect(p);
+    // places and overlaps are a dialog's design; frames, bars and views
+    // place their panes themselves (a slider parks the folded ones aside)
+    const bool dialog = p->cls && p->cls->name == L"#32770";
     std::vector<ZkWindow*> shown;
     for (HWND c : p->children) {
       ZkWindow* w = ZkWin(c);
@@ -243,10 +246,14 @@ void ZkLayoutFaults(HWND hRoot, std::vector<std::wstring>* faults, std::vector<s
       std::wstring what = name(w);
       say(checked, what);
       if (r.right <= r.left || r.bottom <= r.top) continue;
-      // cut by its window (a scrolling window shows its children in part by design)
-      if (!(p->style & (WS_HSCROLL | WS_VSCROLL)) && !Contains(client, r))
+      // cut by its window: what it shows, its client area, out of its
+      // window's (a border may lie outside; a scrolling window shows its
+      // children in part by design)
+      RECT in = ZkNcInsets(w);
+      RECT shows{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+      if (dialog && !(p->style & (WS_HSCROLL | WS_VSCROLL)) && !Contains(client, shows))
         say(faults, what + L" is cut by its window (" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"–" +
-                        std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L" in " +
+                        std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L" in " + name(p) + L" of " +
                         std::to_wstring(client.right) + L"×" + std::to_wstring(client.bottom) + L")");
       // its own text
       HFONT f = (HFONT)ZkSend(c, WM_GETFONT, 0, 0);
@@ -262,7 +269,7 @@ void ZkLayoutFaults(HWND hRoot, std::vector<std::wstring>* faults, std::vector<s
                         std::to_wstring(have.cx) + L"×" + std::to_wstring(have.cy));
     }
     // controls over one another
-    for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t i = 0; dialog && i < shown.size(); ++i)
       for (size_t j = i + 1; j < shown.size(); ++j) {
         ZkWindow *a = shown[i], *b = shown[j];
         const wchar_t* ca = a->cls ? a->cls->name.c_str() : L"";

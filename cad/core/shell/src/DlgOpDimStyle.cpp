@@ -155,6 +155,10 @@ BOOL CDlgOpDimStyle::OnInitDialog() {
   SetControlInfo(IDC_PLACE, 8);
   SetControlInfo(IDC_GRID, 8);
   SetControlInfo(IDC_PREVIEW, 12);
+  // the buttons under the grid and the preview stay under them as they grow
+  SetControlInfo(IDC_PICK, 2);
+  SetControlInfo(IDC_CREATE, 2);
+  SetControlInfo(IDC_OVERWRITE, 2);
   return TRUE;
 }
 
