@@ -327,4 +327,43 @@ TEST_F(DefVar, ImportCancelledAndAnUnwritableFileIsReported) {
   EXPECT_TRUE(reported);
 }
 
+// A file the table refuses (more lines than a table may hold) or whose
+// cells would take far more memory than its few kilobytes allow (a wide
+// first line over many short ones) is not read: a message, and the grid
+// keeps what it showed.
+TEST_F(DefVar, AnImportTooLargeForTheGridLeavesItAsItWas) {
+  std::string ragged = std::string(999, '\t') + "x\n";
+  for (int i = 0; i < 1000; i++) ragged += "x\n";
+  std::string manyLines;
+  for (int i = 0; i < (1 << 20) + 1; i++) manyLines += "x\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {{"a wide line over a thousand short ones", ragged}, {"2^20 + 1 lines", manyLines}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = Native("data/in.txt");
+    { std::ofstream(in, std::ios::binary) << c.text; }
+    CDlgScriptDefVar dlg;
+    dlg.m_variable = Var(0, -1, 0, L"N");
+    dlg.m_aVariable = ValueList({L"1"}, 0);
+    dlg.m_aVariable.m_sBindPath = CString(in.c_str());
+    CZkUiScript ui;
+    ui.OnDialog([&](CWnd* w) {
+      CDlgScriptDefVar& d = *static_cast<CDlgScriptDefVar*>(w);
+      const int rows = d.m_pGrid->GetRowCount(), cols = d.m_pGrid->GetColumnCount();
+      ZkPressButton(&d, 2070);  // Yes: the bound file
+      EXPECT_EQ(rows, d.m_pGrid->GetRowCount());
+      EXPECT_EQ(cols, d.m_pGrid->GetColumnCount());
+      EXPECT_EQ(CString(L"1"), T(d, 0, 1));
+      return IDCANCEL;
+    });
+    ui.MessageAnswer(IDYES);
+    dlg.DoModal();
+    int messages = 0;
+    for (const CString& line : ui.m_log) messages += line.Find(L"message ") == 0 && line.Find(L"是否读入") < 0;
+    EXPECT_EQ(1, messages);
+  }
+}
+
 }  // namespace editor_params_defvar_test

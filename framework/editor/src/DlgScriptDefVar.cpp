@@ -470,10 +470,20 @@ void CDlgScriptDefVar::OnButtonImport() {
     if (dlg.DoModal() != IDOK) return;
     path = dlg.GetPathName();
   }
+  // A file the table refuses (too many rows or cells), or whose cells would
+  // take more memory than its size allows, leaves the grid as it was.
   CTableParam table;
-  table.LoadTxtFile(path, kTab);
+  if (!table.LoadTxtFile(path, kTab)) {
+    CString text;
+    text.Format(L"文件 %s 的行或单元格太多，未读入。", (LPCTSTR)path);
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return;
+  }
   const int fixedRows = m_pGrid->GetFixedRowCount();
   const int fixedCols = m_pGrid->GetFixedColumnCount();
+  CFileStatus status;
+  const long long bytes = CFile::GetStatus(path, status) ? (long long)status.m_size : 0;
+  if (!m_pGrid->TextFits((long long)table.nRow + fixedRows, (long long)table.nCol + fixedCols, bytes, FALSE)) return;
   m_pGrid->UpdateViewFromData(CCellID(fixedRows, fixedCols), table);
   // Each view numbers its rows as its own fill does.
   switch (GetViewKind()) {

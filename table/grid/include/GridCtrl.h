@@ -349,6 +349,11 @@ class GORSEL_API CGridCtrl : public CWnd {
   // Replaces the grid from a delimited text file (UTF-8, else GBK); 1, or 0
   // with the grid as it was.
   BOOL Load(LPCTSTR filename, TCHAR chSeparator = _T(','));
+  // Whether text asking for nRows by nCols (after emptying the grid when
+  // bReplacing, else as well as, or in place of, what it holds) stays within
+  // the cells and the memory nTextBytes of text may take; when not, tells
+  // the user and answers FALSE. Loads and pastes of text ask it first.
+  BOOL TextFits(long long nRows, long long nCols, long long nTextBytes, BOOL bReplacing);
 
   // --- combo and font-name cells ---------------------------------------------------------------------------
   // Makes the cell a combo cell with the options, style and text.
@@ -601,11 +606,6 @@ class GORSEL_API CGridCtrl : public CWnd {
   void FillFromFittingTable(int r0, int c0, const CTableParam& table);
   CString SelectionText(const CCellRange& range);
   BOOL GrowForPaste(int nRows, int nCols, BOOL bRows, BOOL bCols);
-  // Whether text asking for nRows by nCols (after emptying the grid when
-  // bReplacing, else as well as what it holds) stays within the cells and
-  // the memory nTextBytes of text may take; when not, tells the user and
-  // answers FALSE.
-  BOOL TextFits(long long nRows, long long nCols, long long nTextBytes, BOOL bReplacing);
   CSize PasteSnapshotAt(CCellID cell);
   CImageList* CreateDragImage(CPoint* pHotSpot);
   BOOL GetBlockRect(const CCellID& cell, CRect& rect);
