@@ -1,20 +1,19 @@
 // Store actions: download, install, update, remove or save one package, and
 // the folder copy with backup. Names from archives and lists are never
 // trusted: every write and delete stays inside the store and download folders.
+// A package is installed whole or not at all, and a refusal tells the user why.
+#include <CHttpDownloadDlg.h>
+#include <CtrlDll.h>
 #include <JButtonParam.h>
 #include <Path.h>
 #include <STDGlobeInfo.h>
 #include <StringOpr.h>
-#include <WndOpr.h>
-#include <CHttpDownloadDlg.h>
-#include <CtrlDll.h>
 #include <ZipUtil.h>
 #include <afxdlgs.h>
 #include <nettle/sha2.h>
 #include <wininet.h>
 #include <zkwin.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
