@@ -21,6 +21,7 @@
 #include "JScript.h"
 #include "RunJImage.h"
 #include "STDGlobeInfo.h"
+#include "layout_check.h"
 #include "run_command.h"
 #include "script_frame_test_util.h"
 
@@ -83,6 +84,31 @@ TEST_F(MniWindow, CollapsedStateOpensAsAStripAndExpands) {
   EXPECT_EQ(r.Height(), dlg->m_nExpandHeight);
   EXPECT_GT(dlg->m_nExpandHeight, 24);
   dlg->DestroyWindow();
+}
+
+// Opened without a place kept for it, the window stands inside the screen;
+// at every page count its page counter reads whole beside the page buttons.
+TEST_F(MniWindow, OpensInsideTheScreenWithItsPageCounterWhole) {
+  struct Case {
+    int rows, cols, buttons;
+  } cases[] = {{3, 3, 4}, {2, 2, 9}, {1, 1, 12}, {1, 2, 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons);
+    WriteFile("p.mni", Menu(c.rows, c.cols, c.buttons));
+    CDlgImgMenu* dlg = Open("p.mni");
+    ASSERT_TRUE(dlg);
+    CRect r;
+    dlg->GetWindowRect(&r);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    std::vector<std::wstring> faults =
+        layout_check::CheckWindow(dlg->m_hWnd, L"picture menu of " + std::to_wstring(c.buttons) + L" buttons");
+    EXPECT_TRUE(faults.empty()) << layout_check::Joined(faults);
+    CString counter;
+    dlg->GetDlgItemText(CDlgImgMenu::IDC_PAGE, counter);
+    EXPECT_EQ(0, counter.Find(L"第1页, 共")) << CStringA(counter).GetString();
+    dlg->DestroyWindow();
+  }
 }
 
 TEST_F(MniWindow, PagesAndTheButtonIndexOfACell) {
