@@ -16,8 +16,9 @@ const UINT kGripID = 50;
 // negative width or height empty: a dialog shrunk below its design and grown
 // again gives its controls back the sizes they had.
 std::map<HWND, CRect>& LaidOut() {
-  static std::map<HWND, CRect> places;
-  return places;
+  // never destroyed: dialogs still open at the program's end go after the statics
+  static auto* places = new std::map<HWND, CRect>();
+  return *places;
 }
 CRect Shown(CRect r) {
   if (r.right < r.left) r.right = r.left;

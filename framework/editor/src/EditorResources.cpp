@@ -19,21 +19,23 @@ namespace EditorResources {
 const DWORD kSizingPopup = DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 
 void RegisterScriptParam(HINSTANCE module) {
+  // The option row lies under its box's caption, the grid and the tab strip
+  // below the box.
   ZkDlgTemplate t(IDD_SCRIPT_PARAM, L"输入", 0, 0, 324, 177, kSizingPopup, L"Tahoma", 8);
-  t.GroupBox(L"选项", 2037, 2, 0, 320, 20);
-  t.PushButton(L"删", 2042, 6, 5, 14, 12);
-  t.ComboBox(2047, 22, 5, 126, 120, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP);
-  t.PushButton(L"存", 2040, 150, 5, 14, 12);
+  t.GroupBox(L"选项", 2037, 2, 0, 320, 24);
+  t.PushButton(L"删", 2042, 6, 9, 14, 12);
+  t.ComboBox(2047, 22, 9, 126, 120, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP);
+  t.PushButton(L"存", 2040, 150, 9, 14, 12);
   t.Control(L"下载AutoCAD插件", 7008, L"Static", SS_NOTIFY | WS_VISIBLE, 4, 166, 60, 8);
   t.AutoCheckBox(L"替换编辑图形", 2048, 68, 166, 60, 10);
-  t.ComboBox(2034, 168, 5, 24, 120, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP);
-  t.LText(L"列", 2035, 194, 7, 8, 8);
-  t.AutoCheckBox(L"自动", 2038, 204, 6, 28, 10);
-  t.PushButton(L"预览(F5) ", 2039, 234, 5, 40, 12);
-  t.DefPushButton(L"Quennit", 2036, 276, 5, 44, 12);
-  t.PushButton(L"确定", IDOK, 234, 5, 40, 12);
-  t.PushButton(L"取消", IDCANCEL, 276, 5, 44, 12);
-  t.Control(L"", 210, L"Static", SS_BLACKFRAME | WS_VISIBLE, 2, 22, 320, 138);
+  t.ComboBox(2034, 168, 9, 24, 120, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP);
+  t.LText(L"列", 2035, 194, 11, 8, 8);
+  t.AutoCheckBox(L"自动", 2038, 204, 10, 28, 10);
+  t.PushButton(L"预览(F5) ", 2039, 234, 9, 40, 12);
+  t.DefPushButton(L"Quennit", 2036, 276, 9, 44, 12);
+  t.PushButton(L"确定", IDOK, 234, 9, 40, 12);
+  t.PushButton(L"取消", IDCANCEL, 276, 9, 44, 12);
+  t.Control(L"", 210, L"Static", SS_BLACKFRAME | WS_VISIBLE, 2, 26, 320, 134);
   t.Control(L"", 2041, L"SysTabControl32", TCS_BUTTONS | TCS_FIXEDWIDTH | TCS_TOOLTIPS | TCS_FOCUSNEVER | WS_VISIBLE, 2, 162, 320,
             14);
   // Hidden at first: the link, the edit-graphic box, the column-pair combo

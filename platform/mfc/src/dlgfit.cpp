@@ -120,6 +120,17 @@ bool Backdrop(const wchar_t* cls, DWORD style) {
   return Is(cls, WC_TABCONTROLW) || Is(cls, L"SysTabControl32");
 }
 
+// Where a group box draws its caption, in its parent's client coordinates.
+RECT CaptionRect(ZkWindow* g) {
+  HFONT f = (HFONT)ZkSend(g->h, WM_GETFONT, 0, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, f ? (HGDIOBJ)f : GetStockObject(DEFAULT_GUI_FONT));
+  SIZE s = Extent(dc, g->text, DT_SINGLELINE);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return RECT{g->rc.left + 8, g->rc.top, g->rc.left + 8 + s.cx + 4, g->rc.top + s.cy};
+}
+
 }  // namespace
 
 SIZE ZkControlTextNeed(HDC dc, const wchar_t* cls, DWORD style, const std::wstring& text, SIZE have) {
@@ -267,6 +278,19 @@ void ZkLayoutFaults(HWND hRoot, std::vector<std::wstring>* faults, std::vector<s
       if (need.cx > have.cx || need.cy > have.cy)
         say(faults, what + L" needs " + std::to_wstring(need.cx) + L"×" + std::to_wstring(need.cy) + L" for its text, has " +
                         std::to_wstring(have.cx) + L"×" + std::to_wstring(have.cy));
+    }
+    // a group box's caption under another control
+    for (size_t i = 0; dialog && i < shown.size(); ++i) {
+      ZkWindow* g = shown[i];
+      if (!g->cls || !Is(g->cls->name.c_str(), L"Button") || (g->style & BS_TYPEMASK) != BS_GROUPBOX || g->text.empty())
+        continue;
+      RECT caption = CaptionRect(g);
+      for (size_t j = 0; j < shown.size(); ++j) {
+        ZkWindow* c = shown[j];
+        const wchar_t* cc = c->cls ? c->cls->name.c_str() : L"";
+        if (j == i || Backdrop(cc, c->style) || (Is(cc, L"Static") && c->text.empty())) continue;
+        if (Overlap(caption, c->rc)) say(faults, name(c) + L" lies over the caption of " + name(g));
+      }
     }
     // controls over one another
     for (size_t i = 0; dialog && i < shown.size(); ++i)
