@@ -434,4 +434,50 @@ TEST_F(CadOnScreen, TheTableJigFollowsTheCursor) {
   cairo_surface_destroy(reference);
 }
 
+// ZK_COPYWMF's picture reaches the desktop's clipboard: another program
+// pastes it as a PNG that decodes, the drawing's cross on white.
+TEST_F(CadOnScreen, ACopiedPictureIsPastedByAnotherProgramAsPng) {
+  const std::string drawing = dir_.file("wmf.dxf");
+  ASSERT_EQ(0, system(("/usr/bin/python3 -c 'import ezdxf, sys; d = ezdxf.new(); m = d.modelspace(); "
+                       "m.add_line((0, 0), (200, 100)); m.add_line((0, 100), (200, 0)); d.saveas(sys.argv[1])' '" +
+                       drawing + "'").c_str()));
+  ASSERT_TRUE(StartCad(drawing, "wmf.dxf"));
+  Xdo("mousemove 800 500 click 1");
+  ASSERT_NO_FATAL_FAILURE(Type("ZOOM E"));
+  // the command's corners clicked about the middle of the view (its jig
+  // shows its prompt with the pick)
+  Xdo("type --delay 10 ZK_COPYWMF");
+  Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return Count("ZK_COPYWMF") > 0; })) << HostLog();
+  Xdo("mousemove 600 350 click 1");
+  Xdo("mousemove 1000 650");
+  Xdo("mousemove 1000 651 click 1");
+  ASSERT_TRUE(WaitFor([&] { return HostLog().find("图片到剪贴板") != std::string::npos; }, 30000)) << HostLog();
+  const std::string png = dir_.file("pasted.png");
+  std::string targets;
+  ASSERT_TRUE(WaitFor([&] {
+    targets = x_.Run("xclip -selection clipboard -t TARGETS -o");
+    return targets.find("image/png") != std::string::npos;
+  })) << targets;
+  EXPECT_NE(targets.find("image/svg+xml"), std::string::npos) << targets;
+  x_.Run("xclip -selection clipboard -t image/png -o > '" + png + "'");
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << "the pasted bytes are no PNG: " << png;
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  EXPECT_GT(w, 50);
+  EXPECT_GT(h, 25);
+  // the cross's lines on white: dark pixels and white ones
+  int dark = 0, white = 0;
+  cairo_surface_flush(s);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s) + 4 * x);
+      if ((p & 0xFFFFFF) == 0xFFFFFF) ++white;
+      else if (ZkXServer::DarkNear(s, x, y, 0)) ++dark;
+    }
+  EXPECT_GT(dark, w / 2) << png;
+  EXPECT_GT(white, w * h / 2) << png;
+  cairo_surface_destroy(s);
+}
+
 }  // namespace

@@ -53,6 +53,40 @@ std::map<HENHMETAFILE, MetaFile>& Metas() {
 }
 uintptr_t g_nextMeta = 0xA0000;
 
+// The picture's bounds in device units; false when it is empty.
+bool BoundsOf(const MetaFile& m, double* x, double* y, double* w, double* h) {
+  const RECTL& b = m.hdr.rclBounds;
+  if (b.right < b.left || b.bottom < b.top) return false;
+  *x = b.left;
+  *y = b.top;
+  *w = (double)b.right - b.left + 1;
+  *h = (double)b.bottom - b.top + 1;
+  return true;
+}
+
+// The picture as an SVG document in device units over its bounds; its size
+// in pixels, or (as metafile files keep it) in points.
+bool SvgOf(const MetaFile& m, std::vector<unsigned char>* svg, bool pixels) {
+  double x = 0, y = 0, w = 1, hh = 1;
+  BoundsOf(m, &x, &y, &w, &hh);
+  svg->clear();
+  // cairo's SVG writer (1.16) keeps a reference to a recording it replays and
+  // never drops it, so the recording would outlive its metafile: what it still
+  // holds once the writer is gone is given back below.
+  const unsigned held = cairo_surface_get_reference_count(m.rec);
+  cairo_surface_t* out = cairo_svg_surface_create_for_stream(Append, svg, w, hh);
+  if (pixels) cairo_svg_surface_set_document_unit(out, CAIRO_SVG_UNIT_PX);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_surface(cr, m.rec, -x, -y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(out);
+  const bool ok = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(out);
+  for (unsigned now = cairo_surface_get_reference_count(m.rec); now > held; --now) cairo_surface_destroy(m.rec);
+  return ok;
+}
+
 // A metafile written to a file has this layer's own form, not Windows' EMF
 // records: the four bytes "ZKEM", the ENHMETAHEADER as it is held (its
 // bounds in device units, its frame in hundredths of a millimetre), the
@@ -66,23 +100,8 @@ bool WriteMetaFile(const std::wstring& path, const MetaFile& m, const std::wstri
     bytes.push_back((unsigned char)(c & 0xFF));
     bytes.push_back((unsigned char)((c >> 8) & 0xFF));
   }
-  const RECTL& b = m.hdr.rclBounds;
-  const double w = b.right >= b.left ? b.right - b.left + 1 : 1, hh = b.bottom >= b.top ? b.bottom - b.top + 1 : 1;
   std::vector<unsigned char> svg;
-  // cairo's SVG writer (1.16) keeps a reference to a recording it replays and
-  // never drops it, so the recording would outlive its metafile: what it still
-  // holds once the writer is gone is given back below.
-  const unsigned held = cairo_surface_get_reference_count(m.rec);
-  cairo_surface_t* out = cairo_svg_surface_create_for_stream(Append, &svg, w, hh);
-  cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, m.rec, -(double)b.left, -(double)b.top);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(out);
-  const bool ok = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(out);
-  for (unsigned now = cairo_surface_get_reference_count(m.rec); now > held; --now) cairo_surface_destroy(m.rec);
-  if (!ok) return false;
+  if (!SvgOf(m, &svg, false)) return false;
   bytes.insert(bytes.end(), svg.begin(), svg.end());
   HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
@@ -361,4 +380,30 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE hm) {
   cairo_surface_destroy(it->second.rec);
   Metas().erase(it);
   return TRUE;
+}
+
+bool ZkMetaFileSvg(HENHMETAFILE hm, std::vector<unsigned char>* svg) {
+  auto it = Metas().find(hm);
+  return it != Metas().end() && SvgOf(it->second, svg, true);
+}
+
+bool ZkMetaFilePng(HENHMETAFILE hm, std::vector<unsigned char>* png) {
+  auto it = Metas().find(hm);
+  double x = 0, y = 0, w = 0, hh = 0;
+  if (it == Metas().end() || !BoundsOf(it->second, &x, &y, &w, &hh)) return false;
+  // cairo's images end at 32767 pixels a side
+  const double scale =
+      std::min({1.0, std::sqrt((double)ZkMaxPicturePixels / (w * hh)), 32767.0 / w, 32767.0 / hh});
+  const int cx = std::max(1, (int)std::floor(w * scale)), cy = std::max(1, (int)std::floor(hh * scale));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, it->second.rec, -x, -y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && ZkPngBytes(s, png);
+  cairo_surface_destroy(s);
+  return ok;
 }

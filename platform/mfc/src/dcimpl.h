@@ -160,3 +160,12 @@ HBRUSH ZkResolveBrush(HBRUSH b);
 HDC ZkCreatePreviewDc(int dpi);
 HBITMAP ZkTakePreviewPage(HDC h);
 bool ZkSaveFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
+// PNG bytes of a surface or a bitmap (one writer for saves and the clipboard).
+bool ZkPngBytes(cairo_surface_t* s, std::vector<unsigned char>* png);
+bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png);
+// A metafile's picture over its bounds, as other programs take pictures: an
+// SVG document, or a PNG image on white (scaled down past ZkMaxPicturePixels).
+bool ZkMetaFileSvg(HENHMETAFILE h, std::vector<unsigned char>* svg);
+bool ZkMetaFilePng(HENHMETAFILE h, std::vector<unsigned char>* png);
+// The most pixels a picture crossing the clipboard may have (100 megapixels).
+const long long ZkMaxPicturePixels = 100LL * 1000 * 1000;

@@ -444,15 +444,24 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 }  // namespace
 
-BOOL ZkSaveBitmapPng(HBITMAP bmp, LPCTSTR path) {
+bool ZkPngBytes(cairo_surface_t* s, std::vector<unsigned char>* png) {
+  png->clear();
+  return cairo_surface_write_to_png_stream(s, AppendBytes, png) == CAIRO_STATUS_SUCCESS;
+}
+
+bool ZkBitmapPngBytes(HBITMAP bmp, std::vector<unsigned char>* png) {
   int cx = 0, cy = 0;
-  ZkPixels* bits = ZkBitmapVector(bmp, &cx, &cy);
-  if (!bits || cx <= 0 || cy <= 0 || !path) return FALSE;
+  ZkPixels* bits = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr;
+  if (!bits || cx <= 0 || cy <= 0) return false;
   cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)bits->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
-  std::vector<unsigned char> png;
-  cairo_status_t st = cairo_surface_write_to_png_stream(s, AppendBytes, &png);
+  const bool ok = ZkPngBytes(s, png);
   cairo_surface_destroy(s);
-  if (st != CAIRO_STATUS_SUCCESS) return FALSE;
+  return ok;
+}
+
+BOOL ZkSaveBitmapPng(HBITMAP bmp, LPCTSTR path) {
+  std::vector<unsigned char> png;
+  if (!path || !ZkBitmapPngBytes(bmp, &png)) return FALSE;
   return ZkSaveFileBytes(path, png) ? TRUE : FALSE;
 }
 

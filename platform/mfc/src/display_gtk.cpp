@@ -54,17 +54,25 @@ struct Top {
   double wheel[2] = {0, 0};  // smooth scrolling not yet a whole notch (vertical, horizontal)
 };
 
-// what the desktop's clipboard and drags carry, besides the suite's own formats
-enum : guint { kText = 1, kPng = 2, kUris = 3, kCopiedFiles = 4 };
+// what drags carry
+enum : guint { kText = 1, kUris = 3 };
 
-// Files of this machine among addresses (others are no files to the suite), and back.
+// Files of this machine among addresses (others are no files to the suite),
+// and back. An address naming another host is refused, never read as a local path.
+bool ThisHost(const gchar* host) {
+  if (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0) return true;
+  return g_ascii_strcasecmp(host, g_get_host_name()) == 0;
+}
+
 std::vector<std::wstring> FilesOfUris(gchar** uris) {
   std::vector<std::wstring> files;
   for (gchar** u = uris; u && *u; ++u) {
-    if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-      files.push_back(Wide(path));
+    gchar* host = nullptr;
+    if (gchar* path = g_filename_from_uri(*u, &host, nullptr)) {
+      if (ThisHost(host)) files.push_back(Wide(path));
       g_free(path);
     }
+    g_free(host);
   }
   g_strfreev(uris);
   return files;
@@ -1507,8 +1515,11 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
 }
 
 // --- the clipboard --------------------------------------------------------------------------------------------
-// Text goes as UTF-8 text; the suite's registered formats (grid blocks,
-// entities …) as application/x-zk-<name>, read only by the suite's programs.
+// The suite's clipboard and the desktop's meet through one table below: a
+// row for each (suite's format, desktop type), with how the suite's data is
+// given to other programs (none: not offered) and how theirs becomes the
+// suite's (none: not taken). Another program's contents are only listed when
+// the clipboard is opened; a format is read when a paste first asks for it.
 GObject* g_clipOwner = nullptr;  // marks what we put on the desktop's clipboard
 bool g_clipChanged = true;       // another program may have filled it since we looked
 
@@ -1547,55 +1558,214 @@ std::wstring NameOfMime(const std::string& m) {
 
 GtkClipboard* Board() { return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD); }
 
+void SetBytes(GtkSelectionData* sd, const void* p, size_t n) {
+  gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, (const guchar*)p, (gint)n);
+}
+
+std::string DesktopBytes(GtkSelectionData* sd) {
+  gint len = 0;
+  const guchar* p = gtk_selection_data_get_data_with_length(sd, &len);
+  return p && len > 0 ? std::string((const char*)p, (size_t)len) : std::string();
+}
+
+// What another program's text becomes: the suite's wide text with its end.
+bool WideText(const std::wstring& w, std::vector<unsigned char>* out) {
+  out->assign((const unsigned char*)w.c_str(), (const unsigned char*)(w.c_str() + w.size() + 1));
+  return true;
+}
+
+// Conversions to the desktop read the suite's clipboard, which is open.
+void TextTo(GtkSelectionData* sd, UINT) {
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  const wchar_t* w = h ? (const wchar_t*)GlobalLock(h) : nullptr;
+  if (!w) return;
+  size_t n = 0, max = GlobalSize(h) / sizeof(wchar_t);
+  while (n < max && w[n]) ++n;
+  std::string u = Utf8(std::wstring(w, n));
+  GlobalUnlock(h);
+  // GTK gives each text type its own encoding
+  gtk_selection_data_set_text(sd, u.c_str(), (gint)u.size());
+}
+
+// UTF-8 text: bytes that are not UTF-8 come as U+FFFD, nothing is lost around them.
+bool TextFromUtf8(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  return WideText(ZkFromUtf8(DesktopBytes(sd)), out);
+}
+
+bool TextFromLatin1(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  const std::string b = DesktopBytes(sd);
+  std::wstring w;
+  for (unsigned char c : b) w += (wchar_t)c;
+  return WideText(w, out);
+}
+
+// The X11 text types GTK converts (compound text); else taken as UTF-8.
+bool TextFromAny(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  guchar* t = gtk_selection_data_get_text(sd);
+  if (!t) return TextFromUtf8(sd, out);
+  std::wstring w = Wide((const char*)t);
+  g_free(t);
+  return WideText(w, out);
+}
+
+// A bitmap as PNG: the packed DIB the clipboard makes of it, drawn into an image.
+void PngOfDib(GtkSelectionData* sd, UINT) {
+  HANDLE h = GetClipboardData(CF_DIB);
+  if (!h) return;
+  HBITMAP bmp = ZkBitmapFromPackedDib(GlobalLock(h), GlobalSize(h));
+  GlobalUnlock(h);
+  std::vector<unsigned char> png;
+  if (ZkBitmapPngBytes(bmp, &png)) SetBytes(sd, png.data(), png.size());
+  if (bmp) DeleteObject(bmp);
+}
+
+// An image as a packed DIB of 32 bits, bottom-up rows, as Windows' clipboard keeps bitmaps.
+std::vector<unsigned char> PackedDib(GdkPixbuf* pb) {
+  int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb), n = gdk_pixbuf_get_n_channels(pb);
+  int stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  BITMAPINFOHEADER bh{};
+  bh.biSize = sizeof bh;
+  bh.biWidth = w;
+  bh.biHeight = h;
+  bh.biPlanes = 1;
+  bh.biBitCount = 32;
+  bh.biSizeImage = (DWORD)((size_t)w * h * 4);
+  std::vector<unsigned char> out(sizeof bh + (size_t)w * h * 4);
+  memcpy(out.data(), &bh, sizeof bh);
+  unsigned char* dst = out.data() + sizeof bh;
+  for (int y = 0; y < h; ++y) {
+    const guchar* row = px + (size_t)(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x, dst += 4) {
+      dst[0] = row[x * n + 2];
+      dst[1] = row[x * n + 1];
+      dst[2] = row[x * n];
+      dst[3] = 0;
+    }
+  }
+  return out;
+}
+
+// Another program's image, decoded only when a paste wants a bitmap and only
+// when its header gives no more than ZkMaxPicturePixels: the decoder is fed
+// in pieces and stopped at the size it announces, before any pixel is made.
+bool DibOfImage(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  gint len = 0;
+  const guchar* p = gtk_selection_data_get_data_with_length(sd, &len);
+  if (!p || len <= 0) return false;
+  struct Size {
+    gint w = 0, h = 0;
+    bool refused = false;
+  } size;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, gint w, gint h, gpointer data) {
+                     Size* s = (Size*)data;
+                     s->w = w;
+                     s->h = h;
+                     if ((long long)w * h <= ZkMaxPicturePixels) return;
+                     s->refused = true;
+                     gdk_pixbuf_loader_set_size(l, 0, 0);  // gdk-pixbuf's own way to stop after the header
+                   }),
+                   &size);
+  const gint kPiece = 64 * 1024;
+  bool written = true;
+  for (gint at = 0; written && !size.refused && at < len; at += kPiece)
+    written = gdk_pixbuf_loader_write(loader, p + at, (gsize)std::min(kPiece, len - at), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pb = written && closed && !size.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pb) *out = PackedDib(pb);
+  g_object_unref(loader);
+  if (size.refused) {
+    wchar_t text[200];
+    swprintf(text, 200, L"剪贴板上的图片有 %d × %d 像素，超过上限（%lld 百万像素），未粘贴。", size.w, size.h,
+             ZkMaxPicturePixels / 1000000);
+    MessageBoxW(nullptr, text, L"粘贴", MB_OK | MB_ICONWARNING);
+  }
+  return pb != nullptr;
+}
+
+// Pictures (the suite's metafiles) as other programs take them.
+void PngOfPicture(GtkSelectionData* sd, UINT) {
+  std::vector<unsigned char> png;
+  if (ZkMetaFilePng((HENHMETAFILE)GetClipboardData(CF_ENHMETAFILE), &png)) SetBytes(sd, png.data(), png.size());
+}
+
+void SvgOfPicture(GtkSelectionData* sd, UINT) {
+  std::vector<unsigned char> svg;
+  if (ZkMetaFileSvg((HENHMETAFILE)GetClipboardData(CF_ENHMETAFILE), &svg)) SetBytes(sd, svg.data(), svg.size());
+}
+
+std::vector<std::string> UrisOfClipboard() { return UrisOfFiles(ZkDroppedFiles((HDROP)GetClipboardData(CF_HDROP))); }
+
+void UrisTo(GtkSelectionData* sd, UINT) { SetUris(sd, UrisOfClipboard()); }
+
+// what file managers paste
+void CopiedFilesTo(GtkSelectionData* sd, UINT) {
+  std::string all = "copy";
+  for (auto& u : UrisOfClipboard()) all += "\n" + u;
+  SetBytes(sd, all.data(), all.size());
+}
+
+// Files of this machine as a drop list; other addresses are no files.
+bool FilesFromUris(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  std::vector<std::wstring> files = FilesOfUris(gtk_selection_data_get_uris(sd));
+  HDROP h = files.empty() ? nullptr : ZkMakeDropFiles(files, POINT{0, 0}, FALSE);
+  if (!h) return false;
+  const unsigned char* p = (const unsigned char*)GlobalLock((HGLOBAL)h);
+  out->assign(p, p + GlobalSize((HGLOBAL)h));
+  GlobalUnlock((HGLOBAL)h);
+  DragFinish(h);
+  return true;
+}
+
+// The suite's registered formats (grid blocks, entities …) go as they are.
+void RawTo(GtkSelectionData* sd, UINT format) {
+  HANDLE h = GetClipboardData(format);
+  const void* p = h ? GlobalLock(h) : nullptr;
+  if (p) SetBytes(sd, p, GlobalSize(h));
+  if (h) GlobalUnlock(h);
+}
+
+bool RawFrom(GtkSelectionData* sd, std::vector<unsigned char>* out) {
+  const std::string b = DesktopBytes(sd);
+  out->assign(b.begin(), b.end());
+  return true;
+}
+
+struct ClipRow {
+  const char* name;  // the suite's format
+  UINT format;       // 0: every registered format, its type kZkMime and its name escaped (MimeOf)
+  const char* mime;  // the desktop's type
+  void (*to)(GtkSelectionData* sd, UINT format);
+  bool (*from)(GtkSelectionData* sd, std::vector<unsigned char>* out);
+};
+
+// Rows of one format in the order a type is chosen among those another program offers.
+const ClipRow kClipRows[] = {
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "UTF8_STRING", TextTo, TextFromUtf8},
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "text/plain;charset=utf-8", TextTo, TextFromUtf8},
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "COMPOUND_TEXT", TextTo, TextFromAny},
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "TEXT", TextTo, TextFromAny},
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "STRING", TextTo, TextFromLatin1},
+    {"CF_UNICODETEXT", CF_UNICODETEXT, "text/plain", TextTo, TextFromAny},
+    {"CF_DIB", CF_DIB, "image/png", PngOfDib, DibOfImage},
+    {"CF_DIB", CF_DIB, "image/jpeg", nullptr, DibOfImage},
+    {"CF_DIB", CF_DIB, "image/bmp", nullptr, DibOfImage},
+    {"CF_DIB", CF_DIB, "image/gif", nullptr, DibOfImage},
+    {"CF_DIB", CF_DIB, "image/tiff", nullptr, DibOfImage},
+    {"CF_ENHMETAFILE", CF_ENHMETAFILE, "image/png", PngOfPicture, nullptr},
+    {"CF_ENHMETAFILE", CF_ENHMETAFILE, "image/svg+xml", SvgOfPicture, nullptr},
+    {"CF_HDROP", CF_HDROP, "text/uri-list", UrisTo, FilesFromUris},
+    {"CF_HDROP", CF_HDROP, "x-special/gnome-copied-files", CopiedFilesTo, nullptr},
+    {"registered", 0, kZkMime, RawTo, RawFrom},
+};
+const guint kRegisteredRow = G_N_ELEMENTS(kClipRows) - 1;
+
+// A target's info: a row of the table, or a registered format itself (from 0xC000).
 void ClipGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer) {
   if (!OpenClipboard(nullptr)) return;
-  if (info == kText) {
-    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
-      const wchar_t* w = (const wchar_t*)GlobalLock(h);
-      size_t n = 0, max = GlobalSize(h) / sizeof(wchar_t);
-      while (w && n < max && w[n]) ++n;
-      std::string u = Utf8(std::wstring(w ? w : L"", n));
-      GlobalUnlock(h);
-      gtk_selection_data_set_text(sd, u.c_str(), (gint)u.size());
-    }
-  } else if (info == kPng) {
-    // a bitmap as PNG: the packed DIB the clipboard makes of it, drawn into an image
-    if (HANDLE h = GetClipboardData(CF_DIB)) {
-      HBITMAP bmp = ZkBitmapFromPackedDib(GlobalLock(h), GlobalSize(h));
-      GlobalUnlock(h);
-      int cx = 0, cy = 0;
-      if (ZkPixels* px = bmp ? ZkBitmapVector(bmp, &cx, &cy) : nullptr) {
-        cairo_surface_t* img =
-            cairo_image_surface_create_for_data((unsigned char*)px->data(), CAIRO_FORMAT_RGB24, cx, cy, cx * 4);
-        std::vector<unsigned char> png;
-        cairo_surface_write_to_png_stream(
-            img,
-            [](void* v, const unsigned char* d, unsigned int n) {
-              auto* out = (std::vector<unsigned char>*)v;
-              out->insert(out->end(), d, d + n);
-              return CAIRO_STATUS_SUCCESS;
-            },
-            &png);
-        cairo_surface_destroy(img);
-        gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, png.data(), (gint)png.size());
-      }
-      if (bmp) DeleteObject(bmp);
-    }
-  } else if (info == kUris || info == kCopiedFiles) {
-    // a file list as file: addresses; file managers paste the second kind
-    std::vector<std::string> uris = UrisOfFiles(ZkDroppedFiles((HDROP)GetClipboardData(CF_HDROP)));
-    if (info == kUris) {
-      SetUris(sd, uris);
-    } else {
-      std::string all = "copy";
-      for (auto& u : uris) all += "\n" + u;
-      gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, (const guchar*)all.data(), (gint)all.size());
-    }
-  } else if (HANDLE h = GetClipboardData(info)) {
-    const guchar* p = (const guchar*)GlobalLock(h);
-    if (p) gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, p, (gint)GlobalSize(h));
-    GlobalUnlock(h);
-  }
+  if (info >= 0xC000) RawTo(sd, info);
+  else if (info < G_N_ELEMENTS(kClipRows)) kClipRows[info].to(sd, kClipRows[info].format);
   CloseClipboard();
 }
 
@@ -1613,121 +1783,84 @@ void ClipOffer() {
     g_offering = false;
     return;
   }
-  std::vector<std::string> names;
-  std::vector<GtkTargetEntry> targets;
-  bool text = false;
-  bool image = false;
-  bool files = false;
+  std::vector<std::string> types;
+  std::vector<guint> infos;
+  auto add = [&](const std::string& type, guint info) {
+    if (std::find(types.begin(), types.end(), type) != types.end()) return;
+    types.push_back(type);
+    infos.push_back(info);
+  };
   for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) {
-    if (f == CF_TEXT || f == CF_UNICODETEXT) text = true;
-    if (f == CF_HDROP) files = true;
-    if (f == CF_DIB || f == CF_BITMAP) image = true;
-    std::string m = MimeOf(f);
-    if (!m.empty()) {
-      names.push_back(m);
-      targets.push_back(GtkTargetEntry{nullptr, 0, f});
+    if (f >= 0xC000) {
+      std::string m = MimeOf(f);
+      if (!m.empty()) add(m, f);
+      continue;
     }
+    for (guint i = 0; i < kRegisteredRow; ++i)
+      if (kClipRows[i].format == f && kClipRows[i].to) add(kClipRows[i].mime, i);
   }
   CloseClipboard();
-  for (size_t i = 0; i < targets.size(); ++i) targets[i].target = (gchar*)names[i].c_str();
-  GtkTargetList* list = gtk_target_list_new(targets.data(), (guint)targets.size());
-  if (text) gtk_target_list_add_text_targets(list, kText);
-  if (image) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
-  if (files) {
-    gtk_target_list_add_uri_targets(list, kUris);
-    gtk_target_list_add(list, gdk_atom_intern_static_string("x-special/gnome-copied-files"), 0, kCopiedFiles);
-  }
-  gint n = 0;
-  GtkTargetEntry* all = gtk_target_table_new_from_list(list, &n);
-  if (n) gtk_clipboard_set_with_owner(Board(), all, (guint)n, ClipGet, ClipClear, g_clipOwner);
-  else gtk_clipboard_clear(Board());
+  std::vector<GtkTargetEntry> targets;
+  for (size_t i = 0; i < types.size(); ++i) targets.push_back(GtkTargetEntry{(gchar*)types[i].c_str(), 0, infos[i]});
+  if (!targets.empty())
+    gtk_clipboard_set_with_owner(Board(), targets.data(), (guint)targets.size(), ClipGet, ClipClear, g_clipOwner);
+  else
+    gtk_clipboard_clear(Board());
   g_offering = false;
-  gtk_target_table_free(all, n);
-  gtk_target_list_unref(list);
 }
 
-// An image as a packed DIB of 32 bits, bottom-up rows, as Windows' clipboard keeps bitmaps.
-std::vector<unsigned char> PackedDib(GdkPixbuf* pb) {
-  int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb), n = gdk_pixbuf_get_n_channels(pb);
-  int stride = gdk_pixbuf_get_rowstride(pb);
-  const guchar* px = gdk_pixbuf_read_pixels(pb);
-  BITMAPINFOHEADER bh{};
-  bh.biSize = sizeof bh;
-  bh.biWidth = w;
-  bh.biHeight = h;
-  bh.biPlanes = 1;
-  bh.biBitCount = 32;
-  bh.biSizeImage = (DWORD)(w * h * 4);
-  std::vector<unsigned char> out(sizeof bh + (size_t)w * h * 4);
-  memcpy(out.data(), &bh, sizeof bh);
-  unsigned char* dst = out.data() + sizeof bh;
-  for (int y = 0; y < h; ++y) {
-    const guchar* row = px + (size_t)(h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x, dst += 4) {
-      dst[0] = row[x * n + 2];
-      dst[1] = row[x * n + 1];
-      dst[2] = row[x * n];
-      dst[3] = 0;
-    }
-  }
-  return out;
-}
+// What another program offers: the type each of the suite's formats is read from, and its row.
+struct DesktopSource {
+  GdkAtom type;
+  guint row;
+};
+std::map<UINT, DesktopSource> g_fromDesktop;
 
-bool ClipFetch(std::vector<std::pair<UINT, std::vector<unsigned char>>>* out) {
+bool ClipFetch(std::vector<UINT>* formats) {
   if (g_offering) return false;
   // without the desktop's notice of a new owner every open asks it
   if (!g_clipChanged && gdk_display_supports_selection_notification(gdk_display_get_default())) return false;
   g_clipChanged = false;
   GtkClipboard* cb = Board();
   if (gtk_clipboard_get_owner(cb) == g_clipOwner) return false;
+  g_fromDesktop.clear();
   GdkAtom* targets = nullptr;
   gint n = 0;
   if (!gtk_clipboard_wait_for_targets(cb, &targets, &n)) return true;  // emptied
-  if (gtk_targets_include_text(targets, n)) {
-    if (gchar* t = gtk_clipboard_wait_for_text(cb)) {
-      std::wstring w = Wide(t);
-      g_free(t);
-      std::vector<unsigned char> bytes((const unsigned char*)w.c_str(),
-                                       (const unsigned char*)(w.c_str() + w.size() + 1));
-      out->emplace_back(CF_UNICODETEXT, std::move(bytes));
-    }
-  }
-  if (gtk_targets_include_image(targets, n, FALSE)) {
-    if (GdkPixbuf* pb = gtk_clipboard_wait_for_image(cb)) {
-      out->emplace_back(CF_DIB, PackedDib(pb));
-      g_object_unref(pb);
-    }
-  }
-  if (gtk_targets_include_uri(targets, n)) {
-    // files of this machine as a file list; other addresses are no files
-    std::vector<std::wstring> files = FilesOfUris(gtk_clipboard_wait_for_uris(cb));
-    if (!files.empty()) {
-      if (HDROP h = ZkMakeDropFiles(files, POINT{0, 0}, FALSE)) {
-        const unsigned char* p = (const unsigned char*)GlobalLock((HGLOBAL)h);
-        out->emplace_back(CF_HDROP, std::vector<unsigned char>(p, p + GlobalSize((HGLOBAL)h)));
-        GlobalUnlock((HGLOBAL)h);
-        DragFinish(h);
-      }
-    }
-  }
+  std::vector<std::string> names;
   for (gint i = 0; i < n; ++i) {
     gchar* name = gdk_atom_name(targets[i]);
-    std::string m = name ? name : "";
+    names.push_back(name ? name : "");
     g_free(name);
-    if (m.compare(0, sizeof kZkMime - 1, kZkMime) != 0) continue;
-    GtkSelectionData* sd = gtk_clipboard_wait_for_contents(cb, targets[i]);
-    if (!sd) continue;
-    gint len = 0;
-    const guchar* p = gtk_selection_data_get_data_with_length(sd, &len);
-    UINT f = RegisterClipboardFormatW(NameOfMime(m).c_str());
-    if (p && len >= 0) out->emplace_back(f, std::vector<unsigned char>(p, p + len));
-    gtk_selection_data_free(sd);
   }
+  auto take = [&](UINT f, gint target, guint row) {
+    if (!f || g_fromDesktop.count(f)) return;
+    g_fromDesktop[f] = DesktopSource{targets[target], row};
+    formats->push_back(f);
+  };
+  for (guint r = 0; r < kRegisteredRow; ++r) {
+    if (!kClipRows[r].from) continue;
+    for (gint i = 0; i < n; ++i)
+      if (names[i] == kClipRows[r].mime) take(kClipRows[r].format, i, r);
+  }
+  for (gint i = 0; i < n; ++i)
+    if (names[i].compare(0, sizeof kZkMime - 1, kZkMime) == 0)
+      take(RegisterClipboardFormatW(NameOfMime(names[i]).c_str()), i, kRegisteredRow);
   g_free(targets);
   return true;
 }
 
-const ZkDesktopClipboard g_desktopClip{ClipOffer, ClipFetch};
+bool ClipRead(UINT format, std::vector<unsigned char>* bytes) {
+  auto it = g_fromDesktop.find(format);
+  if (it == g_fromDesktop.end()) return false;
+  GtkSelectionData* sd = gtk_clipboard_wait_for_contents(Board(), it->second.type);
+  if (!sd) return false;
+  const bool read = gtk_selection_data_get_length(sd) >= 0 && kClipRows[it->second.row].from(sd, bytes);
+  gtk_selection_data_free(sd);
+  return read;
+}
+
+const ZkDesktopClipboard g_desktopClip{ClipOffer, ClipFetch, ClipRead};
 
 // At the program's end what is on the desktop's clipboard from us stays
 // there: the owner renders what it promised, and the desktop's clipboard

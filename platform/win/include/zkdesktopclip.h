@@ -12,9 +12,12 @@ struct ZkDesktopClipboard {
   // desktop's clipboard now offers its formats, read back on request.
   void (*offer)();
   // Before the clipboard is opened: when another program filled the
-  // desktop's clipboard since, its contents as (format, bytes) in the suite's
-  // formats, answered true; false when nothing changed.
-  bool (*fetch)(std::vector<std::pair<UINT, std::vector<unsigned char>>>* contents);
+  // desktop's clipboard since, the suite's formats its contents can be read
+  // as, answered true; false when nothing changed. Nothing is read yet.
+  bool (*fetch)(std::vector<UINT>* formats);
+  // One of those formats read now, when a paste first asks for it (the
+  // clipboard open); false when the desktop no longer gives it or it is refused.
+  bool (*read)(UINT format, std::vector<unsigned char>* bytes);
 };
 
 // NULL: the process clipboard alone (headless).

@@ -40,6 +40,7 @@ struct Entry {
   UINT format;
   HGLOBAL mem;
   bool synthesized;
+  bool desktop = false;  // another program's, read from the desktop when first asked for
 };
 
 struct Clipboard {
@@ -319,7 +320,7 @@ BOOL ZkClipboardHasDelayed(HWND hOwner) {
   std::lock_guard<std::mutex> l(c.lock);
   if (!hOwner || c.owner != hOwner) return FALSE;
   for (const Entry& e : c.entries)
-    if (!e.mem) return TRUE;
+    if (!e.mem && !e.desktop) return TRUE;
   return FALSE;
 }
 
@@ -354,10 +355,33 @@ void ZkClipboardTakenByDesktop() {
 }
 
 namespace {
+// Another program's format is read from the desktop now; one it no longer
+// gives (or that is refused) goes, so later asks answer at once.
+Entry* ReadFromDesktop(Clipboard& c, std::unique_lock<std::mutex>& l, UINT format) {
+  const ZkDesktopClipboard* desktop = g_desktop;
+  std::vector<unsigned char> bytes;
+  l.unlock();
+  const bool read = desktop && desktop->read(format, &bytes);
+  HGLOBAL h = read ? CopyToBlock(bytes.data(), bytes.size()) : nullptr;
+  l.lock();
+  Entry* e = FindEntry(c, format);
+  if (e && e->desktop && !e->mem && h) {
+    e->mem = h;
+    return e;
+  }
+  if (h) GlobalFree(h);
+  if (e && e->desktop && !e->mem) {
+    c.entries.erase(c.entries.begin() + (e - c.entries.data()));
+    return nullptr;
+  }
+  return e;
+}
+
 // A format set without data is asked of the owner now (its WM_RENDERFORMAT
 // sets it); the entry afterwards, or NULL when it has gone.
 Entry* Rendered(Clipboard& c, std::unique_lock<std::mutex>& l, UINT format) {
   Entry* e = FindEntry(c, format);
+  if (e && !e->mem && e->desktop) return ReadFromDesktop(c, l, format);
   if (!e || e->mem || !c.render || !c.owner || c.rendering) return e;
   c.rendering = format;
   c.renderThread = std::this_thread::get_id();
@@ -378,7 +402,7 @@ static void TakeFromDesktop() {
     std::lock_guard<std::mutex> l(c.lock);
     if (!g_desktop || c.open) return;
   }
-  std::vector<std::pair<UINT, std::vector<unsigned char>>> got;
+  std::vector<UINT> got;
   if (!g_desktop->fetch(&got)) return;
   Letting g;
   {
@@ -387,8 +411,8 @@ static void TakeFromDesktop() {
     g = LetGo(c);
     FreeAll(c);
     c.owner = nullptr;
-    for (auto& f : got)
-      if (HGLOBAL h = CopyToBlock(f.second.data(), f.second.size())) c.entries.push_back(Entry{f.first, h, false});
+    for (UINT f : got)
+      if (f && !FindEntry(c, f)) c.entries.push_back(Entry{f, nullptr, false, true});
   }
   g.Tell();
 }

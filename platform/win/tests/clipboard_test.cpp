@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 #include "windows.h"
+#include "zkdesktopclip.h"
 
 namespace {
 
@@ -414,6 +415,65 @@ TEST(Clipboard, AFormatSetWithoutDataIsRenderedByItsOwnerWhenRead) {
   GlobalFree(x);
   ZkSetClipboardRenderer(nullptr);
   g_render = L"rendered";
+  Reset();
+}
+
+// Another program's contents on the desktop's clipboard, as the display driver gives them.
+struct FakeDesktop {
+  static bool changed;
+  static std::vector<UINT> offered, reads;
+  static bool Fetch(std::vector<UINT>* formats) {
+    if (!changed) return false;
+    changed = false;
+    *formats = offered;
+    return true;
+  }
+  static bool Read(UINT format, std::vector<unsigned char>* bytes) {
+    reads.push_back(format);
+    if (format != CF_UNICODETEXT) return false;  // an image too large, say: refused
+    const wchar_t text[] = L"粘贴";
+    bytes->assign((const unsigned char*)text, (const unsigned char*)(text + 3));
+    return true;
+  }
+};
+bool FakeDesktop::changed = false;
+std::vector<UINT> FakeDesktop::offered, FakeDesktop::reads;
+
+TEST(Clipboard, AnotherProgramsFormatsAreReadOnlyWhenAPasteAsksForThem) {
+  Reset();
+  const ZkDesktopClipboard desktop{[] {}, FakeDesktop::Fetch, FakeDesktop::Read};
+  ZkSetDesktopClipboard(&desktop);
+  const UINT block = RegisterClipboardFormatW(L"Zk Desktop Block");
+  FakeDesktop::offered = {CF_UNICODETEXT, CF_DIB, block};
+  FakeDesktop::reads.clear();
+  FakeDesktop::changed = true;
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(CountClipboardFormats(), 4);  // and the 8-bit text made from the wide one
+  EXPECT_TRUE(FakeDesktop::reads.empty()) << "listing reads nothing";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE a = GetClipboardData(CF_TEXT);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(a))), "\xd5\xb3\xcc\xf9");  // GBK
+  GlobalUnlock(a);
+  ASSERT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  EXPECT_EQ(FakeDesktop::reads, std::vector<UINT>{CF_UNICODETEXT}) << "a text paste reads the text once, nothing else";
+  // a format the desktop refuses goes at once and is not asked for again
+  EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
+  EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);
+  EXPECT_EQ(FakeDesktop::reads, (std::vector<UINT>{CF_UNICODETEXT, CF_DIB}));
+  CloseClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(IsClipboardFormatAvailable(block));
+  // the suite's own copy replaces what was listed but never read
+  ASSERT_TRUE(OpenClipboard(Win(3)));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, TextBlock(L"ours"));
+  CloseClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(block));
+  EXPECT_EQ(FakeDesktop::reads.size(), 2u);
+  ZkSetDesktopClipboard(nullptr);
   Reset();
 }
 

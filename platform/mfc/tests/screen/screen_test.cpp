@@ -545,6 +545,45 @@ TEST_F(Desktop, BitmapsAreSharedWithOtherProgramsAsPng) {
   f.DestroyWindow();
 }
 
+// Pictures (metafiles) go to other programs as PNG and SVG, each read back by a program of its own.
+TEST_F(Desktop, PicturesReachOtherProgramsAsPngAndSvg) {
+  CShotFrame f;
+  ASSERT_TRUE(f.Make(L"Metafile frame", CRect(50, 50, 450, 350)));
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  const RECT left{0, 0, 40, 20}, right{40, 0, 80, 20};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &left, red);
+  FillRect(dc, &right, blue);
+  DeleteObject(red);
+  DeleteObject(blue);
+  HENHMETAFILE picture = CloseEnhMetaFile(dc);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(OpenClipboard(f.m_hWnd));
+  EmptyClipboard();
+  SetClipboardData(CF_ENHMETAFILE, picture);
+  CloseClipboard();
+  const std::string targets = RunPumping("xclip -o -selection clipboard -t TARGETS");
+  EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("image/svg+xml"), std::string::npos) << targets;
+  const std::string png = Server()->Folder() + "/picture.png", svg = Server()->Folder() + "/picture.svg",
+                    drawn = Server()->Folder() + "/picture-svg.png";
+  RunPumping("xclip -o -selection clipboard -t image/png > '" + png + "'");
+  RunPumping("xclip -o -selection clipboard -t image/svg+xml > '" + svg + "'");
+  Server()->Run("rsvg-convert -o '" + drawn + "' '" + svg + "'");
+  for (const std::string& file : {png, drawn}) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << file << " does not decode";
+    EXPECT_EQ(cairo_image_surface_get_width(s), 80) << file;
+    EXPECT_EQ(cairo_image_surface_get_height(s), 20) << file;
+    const uint32_t* row = (const uint32_t*)(cairo_image_surface_get_data(s) + 10 * cairo_image_surface_get_stride(s));
+    EXPECT_EQ(row[10] & 0xFFFFFF, 0xFF0000u) << file << ": red at the left";
+    EXPECT_EQ(row[70] & 0xFFFFFF, 0x0000FFu) << file << ": blue at the right";
+    cairo_surface_destroy(s);
+  }
+  f.DestroyWindow();
+}
+
 // --- the menu bar -------------------------------------------------------------------------------------------------
 class CBarFrame : public CWnd {
  public:
