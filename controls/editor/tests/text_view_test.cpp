@@ -318,6 +318,33 @@ TEST_F(TextViewTest, ALongLineIsParsedOncePerChangeAndPaintedWhereItIsShown) {
   EXPECT_EQ(2, parses());
 }
 
+// Far into a long line of Chinese text, at a character's start and between
+// its two bytes, the screen shows the same pixels as the same text shown
+// near the start of a short line scrolled alike.
+TEST_F(TextViewTest, AFarPartOfALongChineseLineLooksAsTheSameTextNearTheStart) {
+  std::string zh;
+  while (zh.size() < 1000000) zh += "\xD6\xD0\xCE\xC4";  // 中文
+  SetText(zh + "\r" + zh.substr(0, 400));
+  Open();
+  ::SetFocus(NULL);
+  CRect rc;
+  view->GetClientRect(&rc);
+  for (int far : {600000, 600001, 600002}) {
+    SCOPED_TRACE(far);
+    view->ScrollToChar(far);
+    Shoot();
+    std::vector<COLORREF> farRow, nearRow;
+    for (int y = 0; y < H(); ++y)
+      for (int x = view->MarginWidth(); x < rc.right; ++x) farRow.push_back(Px(x, y));
+    view->ScrollToChar(far % 4);
+    Shoot();
+    for (int y = H(); y < 2 * H(); ++y)
+      for (int x = view->MarginWidth(); x < rc.right; ++x) nearRow.push_back(Px(x, y));
+    EXPECT_GT(Ink(Cell(2, 1, 8), kWindow), 20);
+    EXPECT_TRUE(farRow == nearRow);
+  }
+}
+
 // A selection that starts left of what a long line shows (the line scrolled
 // far to the right) and ends on the next line: the shown selected cells are
 // black up to the end, the unselected ones not.
