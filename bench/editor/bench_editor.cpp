@@ -26,6 +26,7 @@
 #include "CCrystalTextView.h"
 #include "ScriptKeyWord.h"
 
+#include "../support/bench_long_lines.h"
 #include "../support/bench_temp_folder.h"
 
 namespace {
@@ -92,18 +93,23 @@ BENCHMARK(BM_TypeWithUndo)->Unit(benchmark::kMillisecond);
 
 CCrystalTextBuffer* g_paintBuffer = nullptr;
 
+// A run every four bytes, cycling through the script colours.
+DWORD RunEveryFourBytes(CCrystalTextView& view, DWORD cookie, int line, CCrystalTextView::TEXTBLOCK* blocks,
+                        int& count) {
+  count = 0;
+  if (!blocks) return cookie;
+  const int n = view.GetLineLength(line);
+  for (int i = 0; i < n; i += 4) blocks[count++] = {i, 6 + (i / 4) % 6};
+  return cookie;
+}
+
 class CColourView : public CCrystalTextView {
   DECLARE_DYNCREATE(CColourView)
 
  public:
   CCrystalTextBuffer* LocateTextBuffer() override { return g_paintBuffer; }
-  // A run every four bytes, cycling through the script colours.
   DWORD ParseLine(DWORD cookie, int line, TEXTBLOCK* blocks, int& count) override {
-    count = 0;
-    if (!blocks) return cookie;
-    int n = GetLineLength(line);
-    for (int i = 0; i < n; i += 4) blocks[count++] = {i, 6 + (i / 4) % 6};
-    return cookie;
+    return RunEveryFourBytes(*this, cookie, line, blocks, count);
   }
 };
 IMPLEMENT_DYNCREATE(CColourView, CCrystalTextView)
@@ -342,27 +348,20 @@ class CColourEditView : public CCrystalEditView {
  public:
   CCrystalTextBuffer* LocateTextBuffer() override { return g_paintBuffer; }
   DWORD ParseLine(DWORD cookie, int line, TEXTBLOCK* blocks, int& count) override {
-    count = 0;
-    if (!blocks) return cookie;
-    int n = GetLineLength(line);
-    for (int i = 0; i < n; i += 4) blocks[count++] = {i, 6 + (i / 4) % 6};
-    return cookie;
+    return RunEveryFourBytes(*this, cookie, line, blocks, count);
   }
 };
 IMPLEMENT_DYNCREATE(CColourEditView, CCrystalEditView)
 
+// Letters with a tab every 64 bytes.
 std::string LongLine(size_t n) {
-  std::string line;
-  line.reserve(n);
-  while (line.size() < n) line += line.size() % 64 == 63 ? '\t' : (char)('a' + line.size() % 26);
-  return line;
+  return RepeatedToLength("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk\t", n);
 }
 
 void BM_PasteLongLines(benchmark::State& state) {
   const size_t length = (size_t)state.range(0);
   const int lines = (int)state.range(1);
-  std::string text;
-  for (int i = 0; i < lines; ++i) text += (i ? "\r\n" : "") + LongLine(length);
+  const std::string text = JoinedLines(LongLine(length), lines);
   OpenViewOf<CColourEditView> o("", CRect(0, 0, 1280, 1024));
   o.view->PutToClipboard(text.c_str());
   o.view->UpdateWindow();

@@ -12,6 +12,7 @@
 
 #include "ViewDraw.h"
 #include "ViewScript.h"
+#include "../support/bench_long_lines.h"
 
 namespace {
 
@@ -125,20 +126,11 @@ BENCHMARK(BM_SetScript)->Unit(benchmark::kMillisecond);
 // painted as the next pump would; the line scrolled to its middle and
 // painted again. The paste goes with the text's length, the repaint with
 // the screen's width.
-std::string LongCLine(size_t n) {
-  static const char kPiece[] = "x = Draw(\"a\", 0x1F, 2.5e+3); /* b */ ";
-  std::string line;
-  line.reserve(n + sizeof kPiece);
-  while (line.size() < n) line += kPiece;
-  line.resize(n);
-  return line;
-}
-
 void BM_ScriptViewPasteLongLines(benchmark::State& state) {
   const size_t length = (size_t)state.range(0);
   const int lines = (int)state.range(1);
-  std::string text;
-  for (int i = 0; i < lines; ++i) text += (i ? "\r\n" : "") + LongCLine(length);
+  const std::string text =
+      JoinedLines(RepeatedToLength("x = Draw(\"a\", 0x1F, 2.5e+3); /* b */ ", length), lines);
   ScriptHost h;
   h.frame->ShowWindow(SW_SHOW);
   h.view->OnNewDocument();

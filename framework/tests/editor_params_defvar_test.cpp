@@ -31,6 +31,14 @@ class DefVar : public frametest::StagedTree {
     return dlg.DoModal();
   }
   static CString T(CDlgScriptDefVar& d, int r, int c) { return d.m_pGrid->GetItemText(r, c); }
+  // A value list of one value "1", bound to a file holding the text given.
+  void BindOneValue(CDlgScriptDefVar& dlg, const std::string& text) {
+    const std::string in = Native("data/in.txt");
+    { std::ofstream(in, std::ios::binary) << text; }
+    dlg.m_variable = Var(0, -1, 0, L"N");
+    dlg.m_aVariable = ValueList({L"1"}, 0);
+    dlg.m_aVariable.m_sBindPath = CString(in.c_str());
+  }
   std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -297,12 +305,8 @@ TEST_F(DefVar, ImportAndSaveTabSeparatedText) {
 }
 
 TEST_F(DefVar, ImportCancelledAndAnUnwritableFileIsReported) {
-  const std::string in = Native("data/in.txt");
-  { std::ofstream(in, std::ios::binary) << "x\ty\n"; }
   CDlgScriptDefVar dlg;
-  dlg.m_variable = Var(0, -1, 0, L"N");
-  dlg.m_aVariable = ValueList({L"1"}, 0);
-  dlg.m_aVariable.m_sBindPath = CString(in.c_str());
+  BindOneValue(dlg, "x\ty\n");
   CZkUiScript ui;
   ui.OnDialog([&](CWnd* w) {
     CDlgScriptDefVar& d = *static_cast<CDlgScriptDefVar*>(w);
@@ -342,12 +346,8 @@ TEST_F(DefVar, AnImportTooLargeForTheGridLeavesItAsItWas) {
   } cases[] = {{"a wide line over a thousand short ones", ragged}, {"2^20 + 1 lines", manyLines}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string in = Native("data/in.txt");
-    { std::ofstream(in, std::ios::binary) << c.text; }
     CDlgScriptDefVar dlg;
-    dlg.m_variable = Var(0, -1, 0, L"N");
-    dlg.m_aVariable = ValueList({L"1"}, 0);
-    dlg.m_aVariable.m_sBindPath = CString(in.c_str());
+    BindOneValue(dlg, c.text);
     CZkUiScript ui;
     ui.OnDialog([&](CWnd* w) {
       CDlgScriptDefVar& d = *static_cast<CDlgScriptDefVar*>(w);
