@@ -376,16 +376,9 @@ void BM_PasteLongLines(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
-  state.counters["ns_per_byte"] =
-      benchmark::Counter((double)text.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] = PerByte((double)text.size());
 }
-BENCHMARK(BM_PasteLongLines)
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({10000000, 1})
-    ->Args({100000, 100})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteLongLines)->Apply(LongLineSizes)->Unit(benchmark::kMillisecond);
 
 // Argument 0: the first paint after a change of the line (its layout made);
 // 1: a repaint of the same line.
@@ -406,8 +399,7 @@ void BM_PaintLongLine(benchmark::State& state) {
     o.view->Invalidate(FALSE);
     o.view->UpdateWindow();
   }
-  state.counters["ns_per_byte"] =
-      benchmark::Counter((double)length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] = PerByte((double)length);
 }
 BENCHMARK(BM_PaintLongLine)
     ->ArgsProduct({{10000, 100000, 1000000, 10000000}, {0, 1}})

@@ -154,17 +154,10 @@ void BM_ScriptViewPasteLongLines(benchmark::State& state) {
     h.view->UpdateWindow();
     state.ResumeTiming();
   }
-  state.counters["ns_per_byte"] =
-      benchmark::Counter((double)text.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] = PerByte((double)text.size());
   state.counters["repaint_ms"] = repaintMs;
 }
-BENCHMARK(BM_ScriptViewPasteLongLines)
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({10000000, 1})
-    ->Args({100000, 100})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptViewPasteLongLines)->Apply(LongLineSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
