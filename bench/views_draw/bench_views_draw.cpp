@@ -13,6 +13,7 @@
 #include "ViewDraw.h"
 #include "ViewScript.h"
 #include "../support/bench_long_lines.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ BENCHMARK(BM_SetScript)->Unit(benchmark::kMillisecond);
 // line of C of 10 KB to 10 MB, or of 10 MB as 100 lines of 100,000 bytes,
 // painted as the next pump would; the line scrolled to its middle and
 // painted again. The paste goes with the text's length, the repaint with
-// the screen's width.
+// the screen's width; the resident peak of the paste (the clipboard's text
+// in both forms, the lines, the undo record, the layout) per byte.
 void BM_ScriptViewPasteLongLines(benchmark::State& state) {
   const size_t length = (size_t)state.range(0);
   const int lines = (int)state.range(1);
@@ -138,11 +140,14 @@ void BM_ScriptViewPasteLongLines(benchmark::State& state) {
   h.view->PutToClipboard(text.c_str());
   h.view->UpdateWindow();
   CCrystalTextBuffer* b = h.view->GetTextBuffer();
-  double repaintMs = 0;
+  double repaintMs = 0, peakBytes = 0;
   for (auto _ : state) {
+    ZkPeakMemory peak;
+    const bool measured = peak.Start();
     h.view->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
     h.view->UpdateWindow();
     state.PauseTiming();
+    if (measured) peakBytes = peak.Bytes();
     if (b->GetLineCount() != lines || b->GetLineLength(lines - 1) != (int)length)
       state.SkipWithError("the pasted text is not whole");
     h.view->ScrollToChar(h.view->CalculateActualOffset(lines - 1, (int)length / 2));
@@ -156,6 +161,7 @@ void BM_ScriptViewPasteLongLines(benchmark::State& state) {
   }
   state.counters["ns_per_byte"] = PerByte((double)text.size());
   state.counters["repaint_ms"] = repaintMs;
+  state.counters["peak_bytes_per_byte"] = peakBytes / (double)text.size();
 }
 BENCHMARK(BM_ScriptViewPasteLongLines)->Apply(LongLineSizes)->Unit(benchmark::kMillisecond);
 
