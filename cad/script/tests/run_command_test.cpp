@@ -31,10 +31,12 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// scripts/run with the arguments (each already quoted); its output and status.
-std::string runScript(const std::string& args, const TempDir& tmp, int& status) {
-  return ZkRunCommand("ZK_BUILD_DIR='" + std::string(ZK_BINARY_DIR) + "' TMPDIR='" + tmp.path + "' '" + ZK_SOURCE_DIR +
-                          "/scripts/run' " + args + " 2>&1",
+// scripts/run with the arguments (each already quoted), from a caller whose
+// runtime folder is given (or the test's own); its output and status.
+std::string runScript(const std::string& args, const TempDir& tmp, int& status, const std::string& runtime = "") {
+  const std::string env = runtime.empty() ? std::string() : "XDG_RUNTIME_DIR='" + runtime + "' ";
+  return ZkRunCommand(env + "ZK_BUILD_DIR='" + std::string(ZK_BINARY_DIR) + "' TMPDIR='" + tmp.path + "' '" +
+                          ZK_SOURCE_DIR + "/scripts/run' " + args + " 2>&1",
                       &status);
 }
 
@@ -153,7 +155,8 @@ TEST(RunCommand, EveryStagedSampleRunsFromACopyWithAChangedParameter) {
 // Source text: the samples' text form takes --set; plain code is one drawing
 // action whose error lines are the file's own; bad parameters are refused.
 TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
-  TempDir dir, tmp;
+  TempDir dir, tmp, runtime;
+  ASSERT_EQ(0, chmod(runtime.path.c_str(), 0700));
   writeText(dir.file("square.txt"), "var s double 10 边长\naction 绘制 0\nline(point(0, 0), point(s, 0), \"边\", 256);\n");
   writeText(dir.file("plain.cpp"), "double r = 250;\n\nline(point(0, 0), point(r, 0), \"圆\", 256);\n");
   writeText(dir.file("broken.cpp"), "int k = 0;\n\nint m = 5 / k;\n");
@@ -187,7 +190,7 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
     const std::string out = dir.file("out");
     ASSERT_EQ(0, system(("rm -rf '" + out + "'").c_str()));
     int status = -1;
-    const std::string said = runScript(c.args + " '" + out + "'", tmp, status);
+    const std::string said = runScript(c.args + " '" + out + "'", tmp, status, runtime.path);
     EXPECT_EQ(c.status, status) << said;
     EXPECT_NE(std::string::npos, said.find(c.says)) << said;
     if (c.check) {
@@ -196,6 +199,8 @@ TEST(RunCommand, SourceTextRunsAndBadArgumentsAreRefused) {
       EXPECT_FALSE(exists(out + "/" + std::string(c.name) + ".dxf"));
     }
   }
+  // nothing of the runs stays in the caller's runtime folder
+  EXPECT_EQ("", ZkRunCommand("find '" + runtime.path + "' -mindepth 1"));
 }
 
 // --point answers the point prompts in order, whole numbers or not, with or
