@@ -589,8 +589,16 @@ void OpenList(HWND h, ComboData* d) {
   for (int i = 0; i < n; ++i) total += ListItemHeight(h, i);
   if (n == 0) total = ListItemHeight(h, 0);
   int height = std::min(total, std::max(d->dropHeight, ListItemHeight(h, 0))) + 2;
+  // the list opens inside the work area: above the box when there is no room below it
+  RECT work{0, 0, 0, 0};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int x = r.left, y = r.bottom;
+  if (work.bottom > work.top) {
+    if (y + height > work.bottom && r.top - height >= work.top) y = r.top - height;
+    x = std::max<int>((int)work.left, std::min<int>(x, (int)work.right - width));
+  }
   HWND list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"ComboLBox", L"",
-                              WS_POPUP | WS_BORDER, r.left, r.bottom, width, height, h, nullptr, nullptr, nullptr);
+                              WS_POPUP | WS_BORDER, x, y, width, height, h, nullptr, nullptr, nullptr);
   if (!list) return;
   if (!ZkWin(h)) {
     DestroyWindow(list);

@@ -134,3 +134,47 @@ TEST(LayoutCheck, ALabelSetWiderThanItsControlIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A combo box's list opens inside the work area: below the box when there
+// is room, above it near the screen's foot, never past the right edge; the
+// scroll bar its style asks for is its list's, not its field's.
+TEST(ComboPlace, TheListOpensInsideTheWorkAreaAndTheFieldHasNoScrollBar) {
+  struct SmallScreen {
+    SmallScreen() { ZkSetScreenSize(800, 600); }
+    ~SmallScreen() { ZkSetScreenSize(1920, 1080); }
+  } screen;
+  struct Case {
+    int x, y;
+    bool above;
+  } cases[] = {{10, 10, false}, {10, 560, true}, {740, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, CRect(c.x, c.y, c.x + 120, c.y + 30),
+                              nullptr, 0));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, CRect(0, 0, 100, 200), &host, 5));
+    for (int i = 0; i < 20; i++) combo.AddString(L"项目");
+    CRect field, client;
+    combo.GetWindowRect(&field);
+    combo.GetClientRect(&client);
+    EXPECT_LE(field.Width() - client.Width(), 4) << "no scroll bar in the field";
+    combo.ShowDropDown(TRUE);
+    HWND list = FindWindowW(L"ComboLBox", nullptr);
+    ASSERT_TRUE(list);
+    CRect r;
+    ::GetWindowRect(list, &r);
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, 800);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, 600);
+    if (c.above) EXPECT_EQ(field.top, r.bottom);
+    else EXPECT_EQ(field.bottom, r.top);
+    combo.ShowDropDown(FALSE);
+    host.DestroyWindow();
+  }
+}
+
+}  // namespace
