@@ -2,6 +2,8 @@
 // kept for long lines until they change.
 #include "TextLayout.h"
 
+#include "ScriptKeyWord.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -120,12 +122,13 @@ const CCrystalTextView::LineColours& CCrystalTextView::Colours(int nLineIndex, D
   const int n = p ? GetLineLength(nLineIndex) : 0;
   const DWORD dwRevision = m_pTextBuffer ? m_pTextBuffer->GetLineRevision(nLineIndex) : 0;
   const bool bKeep = n >= kLongLine && dwRevision;
+  const INT_PTR nKeywords = m_pKeyArray ? m_pKeyArray->GetSize() : -1;
   LineColours* pColours = &m_pLayouts->shortColours;
   if (bKeep) {
     auto& kept = m_pLayouts->colours;
     auto it = kept.find(nLineIndex);
     if (it != kept.end() && it->second.dwRevision == dwRevision && it->second.pszChars == p &&
-        it->second.nLength == n && it->second.dwCookie == dwCookie)
+        it->second.nLength == n && it->second.dwCookie == dwCookie && it->second.nKeywords == nKeywords)
       return it->second;
     if (it == kept.end() && kept.size() >= (size_t)std::max(16, 2 * GetScreenLines() + 4)) kept.clear();
     pColours = &kept[nLineIndex];
@@ -135,6 +138,7 @@ const CCrystalTextView::LineColours& CCrystalTextView::Colours(int nLineIndex, D
   c.pszChars = p;
   c.nLength = n;
   c.dwCookie = dwCookie;
+  c.nKeywords = nKeywords;
   c.runs.clear();
   // A parser may give three runs per byte. The room is left untouched until
   // written, so a long line costs only the runs it has.

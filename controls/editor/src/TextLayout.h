@@ -52,6 +52,7 @@ struct CCrystalTextView::LineColours {
   const char* pszChars = nullptr;
   int nLength = -1;
   DWORD dwCookie = 0;
+  INT_PTR nKeywords = -1;  // the keyword help's records then: new ones may colour the line
   DWORD dwNext = 0;
   std::vector<TEXTBLOCK> runs;
 };

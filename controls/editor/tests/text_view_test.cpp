@@ -12,6 +12,7 @@
 
 #include "CCrystalTextBuffer.h"
 #include "CCrystalTextView.h"
+#include "ScriptKeyWord.h"
 #include "ctrl_test_util.h"
 #include "kits_render.h"
 
@@ -48,12 +49,25 @@ class CTestTextView : public CCrystalTextView {
         for (int k = 0; k < 3; ++k) blocks[count++] = {i, k == 2 ? COLORINDEX_STRING : COLORINDEX_NORMALTEXT};
       return cookie + 1;
     }
+    // A line starting with "ZkDraw" colours it while the keyword help has it.
+    if (blocks && n >= 6 && std::string(p, 6) == "ZkDraw" && HasHelpKeyword(L"ZkDraw")) {
+      blocks[0] = {0, COLORINDEX_KEYWORD};
+      blocks[1] = {6, COLORINDEX_NORMALTEXT};
+      count = 2;
+      return cookie + 1;
+    }
     if (s_colourKeywords && blocks && n >= 3 && std::string(p, 3) == "int") {
       blocks[0] = {0, COLORINDEX_KEYWORD};
       blocks[1] = {3, COLORINDEX_NORMALTEXT};
       count = 2;
     }
     return cookie + 1;
+  }
+  bool HasHelpKeyword(const wchar_t* word) {
+    CScriptKeyArray* keys = GetKeyArray();
+    for (INT_PTR i = 0; keys && i < keys->GetSize(); ++i)
+      if (keys->ElementAt(i).m_strKeyWord == word) return true;
+    return false;
   }
   void OnDraw(CDC* pDC) override {
     ++paints;
@@ -343,6 +357,26 @@ TEST_F(TextViewTest, AFarPartOfALongChineseLineLooksAsTheSameTextNearTheStart) {
     EXPECT_GT(Ink(Cell(2, 1, 8), kWindow), 20);
     EXPECT_TRUE(farRow == nearRow);
   }
+}
+
+// A keyword the help gains after a long line was laid out colours it at the
+// next paint, though the line itself did not change.
+TEST_F(TextViewTest, ALongLineTakesTheColourOfAKeywordAddedLater) {
+  SetText("ZkDraw(" + std::string(5000, 'q') + ")");
+  Open();
+  ::SetFocus(NULL);
+  view->GetKeyArray()->RemoveAll();
+  view->Invalidate();
+  Shoot();
+  const COLORREF blue = RGB(0, 0, 255);
+  EXPECT_EQ(0, Count(Cell(0, 0, 6), blue));
+  CScriptKeyWord key;
+  key.m_strKeyWord = L"ZkDraw";
+  view->GetKeyArray()->Add(key);
+  view->Invalidate();
+  Shoot();
+  EXPECT_GT(Count(Cell(0, 0, 6), blue), 3);
+  EXPECT_EQ(0, Count(Cell(6, 0, 4), blue));
 }
 
 // A selection that starts left of what a long line shows (the line scrolled
