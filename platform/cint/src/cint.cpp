@@ -1886,6 +1886,9 @@ class Engine {
                                      "-O0",
                                      "-finstrument-function-entry-bare",
                                      "-gline-tables-only",
+                                     // Not the working folder: compiled code
+                                     // would be kept per folder a run starts in.
+                                     "-fdebug-compilation-dir=.",
                                      "-Wno-invalid-source-encoding",
                                      "-fno-color-diagnostics"};
     if (!res.empty()) {

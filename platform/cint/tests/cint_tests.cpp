@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <setjmp.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1795,6 +1796,24 @@ class CintKept : public CintStop {
     ExpectStopped("int n = 0;\nfor (;;) { n = n + 1; }", "Error: time limit of 0.5 s", 2, 0.5);
   }
 };
+
+// A process started in another folder finds the same kept code: nothing of
+// the working folder goes into compiled code.
+TEST_F(CintKept, TheKeptCodeIsFoundFromAnyWorkingFolder) {
+  Restart();  // the other prelude's code kept too
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  char tmpl[] = "/tmp/cint_elsewhereXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  ASSERT_EQ(0, chdir(tmpl));
+  const long found = G__cint_pathcount(G__CINT_KEPT_FOUND), made = G__cint_pathcount(G__CINT_KEPT_MADE);
+  Restart();
+  EXPECT_GE(G__cint_pathcount(G__CINT_KEPT_FOUND), found + 2);
+  EXPECT_EQ(made, G__cint_pathcount(G__CINT_KEPT_MADE));
+  ExpectServes();
+  EXPECT_EQ(0, chdir(here));
+  rmdir(tmpl);
+}
 
 TEST_F(CintKept, ANewInterpreterStartsFromTheKeptCode) {
   const std::vector<Entry> first = Objects();
