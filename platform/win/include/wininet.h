@@ -11,7 +11,8 @@
 //   plain http URL fails before anything is sent
 //   (ERROR_INTERNET_POST_IS_NON_SECURE) and redirects may only go to https;
 // - no answer while connecting for `connectTimeoutMs`, or no byte for
-//   `stallTimeoutMs` once connected, fails with ERROR_INTERNET_TIMEOUT;
+//   `stallTimeoutMs` once connected, fails with ERROR_INTERNET_TIMEOUT, and
+//   so does a body that trickles in slower than the low-speed rule asks;
 // - a download reaches its target through the atomic save: the whole body or
 //   nothing -- a failed or cancelled download leaves the target as it was.
 #include <cstddef>

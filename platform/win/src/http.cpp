@@ -214,9 +214,9 @@ struct ZkHttpRequest {
     static_cast<ZkHttpRequest*>(user)->lastActivity = Clock::now();
     return size * count;
   }
-  // Called once a connection stands and before the request goes out: from
-  // here on silence counts as a stall.
-  // Also called for each request a redirect makes, with its URL in place.
+  // Called once a connection stands and before the request goes out (also
+  // for each request a redirect makes, its URL then in place): from here on
+  // silence counts as a stall.
   static int OnConnected(void* user, char*, char*, int, int) {
     ZkHttpRequest* r = static_cast<ZkHttpRequest*>(user);
     if (!r->sameHost.empty()) {
