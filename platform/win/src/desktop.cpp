@@ -111,24 +111,49 @@ void pruneEmpty(std::string folder, const std::string& top) {
   }
 }
 
-// The desktop's caches are derived from the files; a missing tool leaves them
-// to be rebuilt by the desktop itself.
-void runTool(const char* tool, const std::string& folder) {
-  if (zkw::findProgram(tool).empty()) return;
-  ZkSpawnOptions options;
-  HANDLE h = ZkSpawn({tool, folder}, options);
-  if (!h) return;
-  WaitForSingleObject(h, 30000);
+// The desktop's own tools: their exit code, or -1 when the tool is not
+// there or did not end.
+int runTool(const std::vector<std::string>& argv) {
+  if (zkw::findProgram(argv[0]).empty()) return -1;
+  HANDLE h = ZkSpawn(argv);
+  if (!h) return -1;
+  DWORD code = (DWORD)-1;
+  if (WaitForSingleObject(h, 30000) != WAIT_OBJECT_0 || !GetExitCodeProcess(h, &code)) code = (DWORD)-1;
   CloseHandle(h);
+  return (int)code;
 }
-void refreshMime() {
+
+// What desktop-file-validate says of an entry (true when it is not there):
+// the text is checked as <id>.desktop in a private temporary folder first.
+bool entryValid(const std::string& id, const std::string& text) {
+  if (zkw::findProgram("desktop-file-validate").empty()) return true;
+  wchar_t temp[MAX_PATH] = {};
+  if (!GetTempPathW(MAX_PATH, temp)) return true;
+  std::string dir = ZkNativePath(temp) + "/zk-entry-XXXXXX";
+  if (!mkdtemp(&dir[0])) return true;
+  const std::string file = dir + "/" + id + ".desktop";
+  const int code = zkw::atomicWrite(file, text, 0600) ? runTool({"desktop-file-validate", "--no-hints", file}) : -1;
+  removeTree(dir);
+  return code != 1;
+}
+// Whether the tool ran (its database then holds the types it accepted).
+bool refreshMime() {
   const std::string mime = dataHome() + "/mime";
   // Nothing of the user's own defined: the database is all derived; take it away.
   if (!folderHolds(mime + "/packages", ".xml")) {
     removeTree(mime);
-    return;
+    return false;
   }
-  runTool("update-mime-database", mime);
+  return runTool({"update-mime-database", mime}) >= 0;
+}
+// The types the MIME database was built with, one a line.
+bool mimeKnows(const std::string& type) {
+  std::string types;
+  if (!readFile(dataHome() + "/mime/types", types)) return false;
+  std::istringstream in(types);
+  for (std::string line; std::getline(in, line);)
+    if (line == type) return true;
+  return false;
 }
 void refreshEntries() {
   const std::string apps = dataHome() + "/applications";
@@ -137,7 +162,9 @@ void refreshEntries() {
     pruneEmpty(apps, dataHome());
     return;
   }
-  runTool("update-desktop-database", apps);
+  // the desktop's caches are derived from the files; a missing tool leaves
+  // them to be rebuilt by the desktop itself
+  runTool({"update-desktop-database", apps});
 }
 
 std::string xmlEscape(const std::string& s) {
@@ -153,6 +180,29 @@ std::string xmlEscape(const std::string& s) {
   }
   return out;
 }
+// Text a desktop file may hold: UTF-8, and no control character but those
+// `allowed` names (which the writer escapes).
+bool plainText(const std::string& s, const char* allowed = "") {
+  if (ZkToUtf8(ZkFromUtf8(s)) != s) return false;  // bytes that are not UTF-8 come back replaced
+  for (unsigned char c : s)
+    if ((c < 0x20 && (!c || !strchr(allowed, c))) || c == 0x7F) return false;
+  return true;
+}
+bool plainText(const std::wstring& s, const char* allowed = "") {
+  for (wchar_t c : s)
+    if (c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+  return plainText(ZkToUtf8(s), allowed);
+}
+// A list of categories: names of letters, digits, '-' and '_', each ended
+// by ';' (the last one's is added when it has none).
+bool categoryList(const std::string& s) {
+  if (s.empty()) return true;
+  if (s.front() == ';' || s.find(";;") != std::string::npos) return false;
+  for (char c : s)
+    if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ';')) return false;
+  return true;
+}
+
 // A value of a desktop entry: one line, with the escapes the format defines.
 std::string entryValue(const std::string& s) {
   std::string out;
@@ -282,11 +332,14 @@ BOOL ZkDesktopAddEntry(const ZkDesktopEntry& e) {
   if (!safeName(e.id) || e.program.empty()) return zkw::fail(ERROR_INVALID_PARAMETER);
   for (const std::string& m : e.mimeTypes)
     if (!safeMime(m)) return zkw::fail(ERROR_INVALID_PARAMETER);
-  std::string icon = e.iconName;
-  if (!e.iconFile.empty() && access(e.iconFile.c_str(), R_OK) == 0) {
-    if (!copyFile(e.iconFile, iconPath("apps", e.id))) return zkw::fail(ERROR_WRITE_FAULT);
-    icon = e.id;
-  }
+  // The name and comment may hold line breaks and tabs, which are escaped;
+  // no other control character, and none in any other field, has a form there.
+  bool plain = plainText(e.name, "\t\n\r") && plainText(e.comment, "\t\n\r") && plainText(e.program) &&
+               plainText(e.iconName) && categoryList(e.categories);
+  for (const std::string& a : e.arguments) plain = plain && plainText(a);
+  if (!plain) return zkw::fail(ERROR_INVALID_PARAMETER);
+  const bool ownIcon = !e.iconFile.empty() && access(e.iconFile.c_str(), R_OK) == 0;
+  const std::string icon = ownIcon ? e.id : e.iconName;
   std::string exec = execArgument(e.program);
   for (const std::string& a : e.arguments) exec += " " + execArgument(a);
   if (!e.mimeTypes.empty()) exec += " %f";
@@ -298,12 +351,14 @@ BOOL ZkDesktopAddEntry(const ZkDesktopEntry& e) {
   if (!icon.empty()) text += "Icon=" + entryValue(icon) + "\n";
   text += "Terminal=false\n";
   if (e.hidden) text += "NoDisplay=true\n";
-  if (!e.categories.empty()) text += "Categories=" + e.categories + "\n";
+  if (!e.categories.empty()) text += "Categories=" + e.categories + (e.categories.back() == ';' ? "\n" : ";\n");
   if (!e.mimeTypes.empty()) {
     text += "MimeType=";
     for (const std::string& m : e.mimeTypes) text += m + ";";
     text += "\n";
   }
+  if (!entryValid(e.id, text)) return zkw::fail(ERROR_INVALID_DATA);
+  if (ownIcon && !copyFile(e.iconFile, iconPath("apps", e.id))) return zkw::fail(ERROR_WRITE_FAULT);
   if (!writeFile(entryPath(e.id), text)) return zkw::fail(ERROR_WRITE_FAULT);
   refreshEntries();
   return TRUE;
@@ -323,6 +378,10 @@ BOOL ZkDesktopRemoveEntry(const std::string& id) {
 
 BOOL ZkDesktopAddFileType(const ZkDesktopFileType& t, const std::string& openWithId) {
   if (!safeMime(t.mimeType) || (!openWithId.empty() && !safeName(openWithId))) return zkw::fail(ERROR_INVALID_PARAMETER);
+  // XML holds no control character but tabs and line breaks
+  bool plain = plainText(t.comment, "\t\n\r");
+  for (const std::string& p : t.patterns) plain = plain && !p.empty() && plainText(p);
+  if (!plain) return zkw::fail(ERROR_INVALID_PARAMETER);
   const std::string iconName = mimeFileName(t.mimeType);
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -332,10 +391,16 @@ BOOL ZkDesktopAddFileType(const ZkDesktopFileType& t, const std::string& openWit
   xml += "    <sub-class-of type=\"text/plain\"/>\n";
   for (const std::string& p : t.patterns) xml += "    <glob pattern=\"" + xmlEscape(p) + "\"/>\n";
   xml += "  </mime-type>\n</mime-info>\n";
-  if (!writeFile(dataHome() + "/mime/packages/" + iconName + ".xml", xml)) return zkw::fail(ERROR_WRITE_FAULT);
+  const std::string package = dataHome() + "/mime/packages/" + iconName + ".xml";
+  if (!writeFile(package, xml)) return zkw::fail(ERROR_WRITE_FAULT);
+  // a package the MIME database's tool refuses defines nothing: it goes again
+  if (refreshMime() && !mimeKnows(t.mimeType)) {
+    removeFile(package);
+    refreshMime();
+    return zkw::fail(ERROR_INVALID_DATA);
+  }
   if (!t.iconFile.empty() && access(t.iconFile.c_str(), R_OK) == 0 && !copyFile(t.iconFile, iconPath("mimetypes", iconName)))
     return zkw::fail(ERROR_WRITE_FAULT);
-  refreshMime();
   return openWithId.empty() ? TRUE : ZkDesktopSetDefaultOpener(t.mimeType, openWithId);
 }
 

@@ -156,4 +156,103 @@ TEST_F(Desktop, ExecLinesQuoteWhatTheDesktopWouldSplitOrExpand) {
   }
 }
 
+// Every field of an entry either reaches the file in a form the format has
+// (line breaks and tabs of the name and comment escaped) or is refused with
+// nothing written; what is written passes desktop-file-validate, and an entry
+// it rejects is refused too.
+TEST_F(Desktop, EntryFieldsAreEscapedOrRefusedAndWhatIsWrittenValidates) {
+  const bool validator = access("/usr/bin/desktop-file-validate", X_OK) == 0;
+  struct Case {
+    const char* what;
+    void (*change)(ZkDesktopEntry&);
+    const char* line;  // in the file; null: refused
+  } cases[] = {
+      {"name with a line break", [](ZkDesktopEntry& e) { e.name = L"two\nlines"; }, "Name=two\\nlines\n"},
+      {"comment with a tab", [](ZkDesktopEntry& e) { e.comment = L"a\tb\\c"; }, "Comment=a\\tb\\\\c\n"},
+      {"categories", [](ZkDesktopEntry& e) { e.categories = "Graphics;X-Zarnek"; }, "Categories=Graphics;X-Zarnek;\n"},
+      {"bell in the name", [](ZkDesktopEntry& e) { e.name = L"ring\a"; }, nullptr},
+      {"escape in the comment", [](ZkDesktopEntry& e) { e.comment = L"\x1b[31m"; }, nullptr},
+      {"half a surrogate pair", [](ZkDesktopEntry& e) { e.name = std::wstring(1, (wchar_t)0xD800); }, nullptr},
+      {"a line through the categories", [](ZkDesktopEntry& e) { e.categories = "Graphics;\nExec=evil;"; }, nullptr},
+      {"a blank in a category", [](ZkDesktopEntry& e) { e.categories = "Gra phics;"; }, nullptr},
+      {"control character in the program", [](ZkDesktopEntry& e) { e.program = "/opt/zk/a\x01z"; }, nullptr},
+      {"program not UTF-8", [](ZkDesktopEntry& e) { e.program = "/opt/zk/\xff"; }, nullptr},
+      {"line break in an argument", [](ZkDesktopEntry& e) { e.arguments = {"x\ny"}; }, nullptr},
+      {"line break in the icon name", [](ZkDesktopEntry& e) { e.iconName = "icon\nExec=evil"; }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZkDesktopRemoveEntry("zk-test-open");
+    const std::string before = Tree(dir_.path);
+    ZkDesktopEntry e = Entry("/bin/true");
+    c.change(e);
+    const std::string file = dir_ / "data/applications/zk-test-open.desktop";
+    if (!c.line) {
+      EXPECT_FALSE(ZkDesktopAddEntry(e));
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+      EXPECT_EQ(before, Tree(dir_.path));
+      continue;
+    }
+    ASSERT_TRUE(ZkDesktopAddEntry(e));
+    EXPECT_NE(std::string::npos, readBytes(file).find(c.line)) << readBytes(file);
+    if (validator) EXPECT_EQ("0\n", ZkRunCommand("desktop-file-validate --no-hints '" + file + "' >&2; echo $?"));
+  }
+  if (!validator) GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+  // categories of the right form that the format does not know: the validator's refusal
+  ZkDesktopRemoveEntry("zk-test-open");
+  const std::string before = Tree(dir_.path);
+  ZkDesktopEntry e = Entry("/bin/true");
+  e.categories = "NoSuchCategory;";
+  EXPECT_FALSE(ZkDesktopAddEntry(e));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA);
+  EXPECT_EQ(before, Tree(dir_.path));
+}
+
+// A file type's comment and patterns: tabs and line breaks go into the XML,
+// other control characters are refused; a package the MIME database's tool
+// does not take is an error and goes again.
+TEST_F(Desktop, FileTypeTextsAreRefusedWhereXmlHasNoFormAndARejectedPackageGoes) {
+  struct Case {
+    const char* what;
+    std::wstring comment;
+    std::string pattern;
+    bool written;
+  } cases[] = {
+      {"comment of two lines", L"第一行\n第二行\tx & <y>", "*.zkt", true},
+      {"control character in the comment", L"bad \x01", "*.zkt", false},
+      {"noncharacter in the comment", std::wstring(L"x") + (wchar_t)0xFFFF, "*.zkt", false},
+      {"control character in the pattern", L"ok", "*.zk\x02", false},
+      {"empty pattern", L"ok", "", false},
+  };
+  const std::string package = dir_ / "data/mime/packages/application-x-zk-test.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZkDesktopRemoveFileType("application/x-zk-test");
+    const std::string before = Tree(dir_.path);
+    ZkDesktopFileType t = Type();
+    t.comment = c.comment;
+    t.patterns = {c.pattern};
+    EXPECT_EQ(c.written, ZkDesktopAddFileType(t, std::string()) != FALSE);
+    if (!c.written) {
+      EXPECT_EQ(before, Tree(dir_.path));
+      continue;
+    }
+    if (access("/usr/bin/xmllint", X_OK) == 0)
+      EXPECT_EQ("0\n", ZkRunCommand("xmllint --noout '" + package + "' >&2; echo $?"));
+    if (access("/usr/bin/update-mime-database", X_OK) == 0)
+      EXPECT_NE(std::string::npos, readBytes(dir_ / "data/mime/types").find("application/x-zk-test\n"));
+  }
+  ZkDesktopRemoveFileType("application/x-zk-test");
+  // a database tool that takes nothing in
+  const std::string tools = dir_ / "tools";
+  mkdir(tools.c_str(), 0755);
+  writeBytes(tools + "/update-mime-database", "#!/bin/sh\n: > \"$1/types\"\n");
+  chmod((tools + "/update-mime-database").c_str(), 0755);
+  ZkScopedEnv path("PATH", tools + ":/usr/bin:/bin");
+  const std::string before = Tree(dir_.path);
+  EXPECT_FALSE(ZkDesktopAddFileType(Type(), "zk-test-open"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA);
+  EXPECT_EQ(before, Tree(dir_.path)) << "the package, its database and no default for it";
+}
+
 }  // namespace
