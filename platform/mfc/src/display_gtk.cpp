@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <map>
 #include <string>
@@ -114,6 +115,33 @@ int g_scale = 1;
 int Desk(int v) { return v >= 0 ? v / g_scale : -((-v + g_scale - 1) / g_scale); }  // rounded down
 int DeskUp(int v) { return -Desk(-v); }                                               // rounded up
 int Px(int v) { return v * g_scale; }
+
+// The one conversion between the model's screen and a desktop window: the
+// window's drawing area begins at the model's client area (the window
+// manager draws the frame and caption, GTK the menu bar), and GTK measures
+// it in its units.
+POINT AreaOrigin(const Top& t) {
+  const RECT wr = ZkWindowRectScreen(t.h);
+  return POINT{wr.left + t.inset.left, wr.top + t.inset.top};
+}
+// A point of the model's screen on the window's drawing area, in the model's pixels.
+POINT OnArea(const Top& t, POINT screen) {
+  const POINT o = AreaOrigin(t);
+  return POINT{screen.x - o.x, screen.y - o.y};
+}
+// And back: a point of the drawing area in GTK's units as the model's screen point.
+POINT ModelPoint(const Top& t, double x, double y) {
+  const POINT o = AreaOrigin(t);
+  return POINT{o.x + (LONG)std::floor(x * g_scale), o.y + (LONG)std::floor(y * g_scale)};
+}
+// A rectangle of a window's client area on its top-level window's drawing
+// area, in GTK's units, grown to whole units.
+GdkRectangle AreaRect(const Top& t, HWND h, const RECT& rc) {
+  const POINT at = OnArea(t, ZkClientOrigin(h));
+  const int x = rc.left + at.x, y = rc.top + at.y;
+  const int x0 = Desk(x), y0 = Desk(y);
+  return GdkRectangle{x0, y0, DeskUp(x + rc.right - rc.left) - x0, DeskUp(y + rc.bottom - rc.top) - y0};
+}
 void FillMenu(GtkMenuShell* shell, HMENU m, HWND owner, UINT* chosen);
 
 bool X11() {
@@ -209,16 +237,12 @@ class GtkDisplay : public ZkDisplay {
     HWND root = ZkRoot(h);
     auto it = tops_.find(root);
     if (it == tops_.end() || !it->second.shown) return;
-    POINT co = ZkClientOrigin(h);
-    RECT wr = ZkWindowRectScreen(root);
-    const RECT& in = it->second.inset;
-    int x = rc.left + co.x - wr.left - in.left, y = rc.top + co.y - wr.top - in.top;
-    int x0 = Desk(x), y0 = Desk(y);
-    const int x1 = DeskUp(x + rc.right - rc.left), y1 = DeskUp(y + rc.bottom - rc.top);
+    const GdkRectangle r = AreaRect(it->second, h, rc);
     const GdkRectangle& d = g_drawing.clip;
-    if (g_drawing.area == it->second.area && x0 >= d.x && y0 >= d.y && x1 <= d.x + d.width && y1 <= d.y + d.height)
+    if (g_drawing.area == it->second.area && r.x >= d.x && r.y >= d.y && r.x + r.width <= d.x + d.width &&
+        r.y + r.height <= d.y + d.height)
       return;
-    gtk_widget_queue_draw_area(it->second.area, x0, y0, x1 - x0, y1 - y0);
+    gtk_widget_queue_draw_area(it->second.area, r.x, r.y, r.width, r.height);
   }
 
   void Poll() override {
@@ -280,6 +304,11 @@ class GtkDisplay : public ZkDisplay {
       if (f && (f == kv.second.w || gtk_widget_is_ancestor(f, kv.second.w))) return true;
     return false;
   }
+  void ToFront(HWND h) override {
+    Sync();   // shown first, when it is new
+    Top* t = Find(h);
+    if (t && t->shown) gtk_window_present(GTK_WINDOW(t->win));
+  }
   // The menu bar's items again (DrawMenuBar: the menu changed).
   void MenuChanged(HWND h) override {
     Top* t = Find(h);
@@ -288,12 +317,6 @@ class GtkDisplay : public ZkDisplay {
   GtkWindow* WindowOf(HWND h) {
     Top* t = h ? Find(ZkRoot(h)) : nullptr;
     return t && t->shown ? GTK_WINDOW(t->win) : nullptr;
-  }
-
-  // A point of the desktop window's drawing area as the model's screen point.
-  POINT ModelPoint(Top& t, double x, double y) {
-    RECT wr = ZkWindowRectScreen(t.h);
-    return POINT{wr.left + t.inset.left + (LONG)std::floor(x * g_scale), wr.top + t.inset.top + (LONG)std::floor(y * g_scale)};
   }
 
   // The window manager moved or sized the window: the model follows.
@@ -434,11 +457,10 @@ class GtkDisplay : public ZkDisplay {
         n.placed = RECT{0, 0, 0, 0};
         n.shown = -1;
       }
-      POINT co = ZkClientOrigin(h);
-      RECT wr = ZkWindowRectScreen(t->h);
+      const POINT on = OnArea(*t, ZkClientOrigin(h));
       RECT cr{0, 0, 0, 0};
       GetClientRect(h, &cr);
-      const int x = co.x - wr.left - t->inset.left, y = co.y - wr.top - t->inset.top;
+      const int x = on.x, y = on.y;
       const RECT at{x, y, x + std::max<int>(1, cr.right), y + std::max<int>(1, cr.bottom)};
       if (!EqualRect(&at, &n.placed)) {
         n.placed = at;
@@ -455,13 +477,39 @@ class GtkDisplay : public ZkDisplay {
   }
 
   void Drop(Top& t) {
+    GtkWidget* win = t.win;
+    Forget(t);
+    if (win) gtk_widget_destroy(win);
+  }
+  // The desktop window's parts are no longer the window's (its hosted
+  // widgets stay the driver's, to go over the next one).
+  void Forget(Top& t) {
     for (auto& kv : hosted_)
       if (t.layer && gtk_widget_get_parent(kv.second.w) == t.layer) gtk_container_remove(GTK_CONTAINER(t.layer), kv.second.w);
     if (t.im) g_object_unref(t.im);
-    if (t.win) gtk_widget_destroy(t.win);
-    t.win = t.area = t.layer = nullptr;
+    t.win = t.area = t.layer = t.bar = nullptr;
     t.im = nullptr;
   }
+
+ public:
+  // The desktop destroyed a window of ours (a window manager that went, a
+  // client that destroys windows of others): nothing of it is touched again
+  // (its widget stays as it is, never used), and the model is asked to close
+  // the window as by its close button; a window that stays gets a new
+  // desktop window at the next Sync.
+  void DestroyedByDesktop(GtkWidget* win) {
+    for (auto it = tops_.begin(); it != tops_.end(); ++it) {
+      if (it->second.win != win) continue;
+      const HWND h = it->first;
+      Forget(it->second);
+      tops_.erase(it);
+      if (lastActive_ == h) lastActive_ = nullptr;
+      if (ZkWin(h)) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+    }
+  }
+
+ private:
 
   static RECT InsetOf(const ZkWindow* w) {
     if ((w->style & WS_CAPTION) != WS_CAPTION) return RECT{0, 0, 0, 0};
@@ -642,9 +690,8 @@ class GtkDisplay : public ZkDisplay {
     gtk_widget_realize(t.win);
     gint ax = 0, ay = 0;  // the parent's drawing area within its desktop window
     gtk_widget_translate_coordinates(parent->area, parent->win, 0, 0, &ax, &ay);
-    RECT pr = ZkWindowRectScreen(parent->h);
-    GdkRectangle r{Desk(t.placed.left + t.inset.left - pr.left - parent->inset.left) + ax,
-                   Desk(t.placed.top + t.inset.top - pr.top - parent->inset.top) + ay, 1, 1};
+    const POINT on = OnArea(*parent, POINT{t.placed.left + t.inset.left, t.placed.top + t.inset.top});
+    GdkRectangle r{Desk(on.x) + ax, Desk(on.y) + ay, 1, 1};
     gdk_window_move_to_rect(gtk_widget_get_window(t.win), &r, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                             (GdkAnchorHints)0, 0, 0);
   }
@@ -667,10 +714,8 @@ class GtkDisplay : public ZkDisplay {
     // the input method's window of candidates follows the caret
     if (Top* t = Find(ZkRoot(owner))) {
       if (t->im) {
-        POINT co = ZkClientOrigin(owner);
-        RECT wr = ZkWindowRectScreen(t->h);
-        GdkRectangle r{Desk(rc.left + co.x - wr.left - t->inset.left), Desk(rc.top + co.y - wr.top - t->inset.top),
-                       std::max(1, Desk(rc.right - rc.left)), std::max(1, Desk(rc.bottom - rc.top))};
+        GdkRectangle r = AreaRect(*t, owner, rc);
+        r.width = std::max(1, r.width), r.height = std::max(1, r.height);
         gtk_im_context_set_cursor_location(t->im, &r);
       }
     }
@@ -755,10 +800,8 @@ gboolean OnDraw(GtkWidget* area, cairo_t* cr, gpointer) {
   HBITMAP cb = nullptr;
   bool visible = false;
   if (t && !t->preedit.empty() && ZkCaretInfo(&owner, &rc, &cb, &visible) && owner && ZkRoot(owner) == t->h) {
-    POINT co = ZkClientOrigin(owner);
-    RECT wr = ZkWindowRectScreen(t->h);
-    double x = (double)(rc.left + co.x - wr.left - t->inset.left) / g_scale,
-           y = (double)(rc.top + co.y - wr.top - t->inset.top) / g_scale;
+    const POINT co = ZkClientOrigin(owner), on = OnArea(*t, POINT{co.x + rc.left, co.y + rc.top});
+    const double x = (double)on.x / g_scale, y = (double)on.y / g_scale;
     PangoLayout* layout = gtk_widget_create_pango_layout(area, Utf8(t->preedit).c_str());
     int lw = 0, lh = 0;
     pango_layout_get_pixel_size(layout, &lw, &lh);
@@ -794,7 +837,7 @@ void SyncModifiers(guint state, UINT except = 0) {
 
 gboolean OnMotion(GtkWidget* area, GdkEventMotion* e, gpointer) {
   SyncModifiers(e->state);
-  if (Top* t = g_self->FindWidget(area)) ZkQueueMouseMove(g_self->ModelPoint(*t, e->x, e->y));
+  if (Top* t = g_self->FindWidget(area)) ZkQueueMouseMove(ModelPoint(*t, e->x, e->y));
   gdk_event_request_motions(e);
   return TRUE;
 }
@@ -810,14 +853,14 @@ gboolean OnButton(GtkWidget* area, GdkEventButton* e, gpointer) {
   if (e->type == GDK_BUTTON_PRESS && !gtk_window_has_toplevel_focus(GTK_WINDOW(t->win)) &&
       gtk_window_get_window_type(GTK_WINDOW(t->win)) == GTK_WINDOW_TOPLEVEL)
     gtk_window_present_with_time(GTK_WINDOW(t->win), e->time);
-  ZkQueueMouseButton(g_self->ModelPoint(*t, e->x, e->y), b, e->type == GDK_BUTTON_PRESS);
+  ZkQueueMouseButton(ModelPoint(*t, e->x, e->y), b, e->type == GDK_BUTTON_PRESS);
   return TRUE;
 }
 
 gboolean OnScroll(GtkWidget* area, GdkEventScroll* e, gpointer) {
   Top* t = g_self->FindWidget(area);
   if (!t) return TRUE;
-  POINT pt = g_self->ModelPoint(*t, e->x, e->y);
+  POINT pt = ModelPoint(*t, e->x, e->y);
   auto notch = [&](int axis, double d) {
     // a notch is 120; smooth scrolling gives parts of one, sent once whole
     t->wheel[axis] += d * 120.0;
@@ -1026,7 +1069,7 @@ void Track(GtkWidget* area, GdkDragContext* ctx, double x, double y, guint time)
 void AnswerIncoming(guint time) {
   Top* t = g_self->FindWidget(g_in.area);
   if (!t || !g_in.have) return;
-  POINT at = g_self->ModelPoint(*t, g_in.x, g_in.y);
+  POINT at = ModelPoint(*t, g_in.x, g_in.y);
   GdkDragContext* ctx = g_in.ctx;
   if (!g_in.dropping) {
     DWORD effect = ZkDragFromOutside(ZkOuterDrag::Over, g_in.files, at, DragKeys(g_in.area, ctx), Allowed(ctx));
@@ -1204,6 +1247,14 @@ void GtkDisplay::Make(Top& t, ZkWindow* w) {
   g_signal_connect(t.win, "configure-event", G_CALLBACK(OnConfigure), nullptr);
   g_signal_connect(t.win, "map-event", G_CALLBACK(OnMap), nullptr);
   g_signal_connect(t.win, "window-state-event", G_CALLBACK(OnWindowState), nullptr);
+  // The desktop window destroyed by another client: GTK would destroy the
+  // widget over a window that is gone (and warn at each step); it is left
+  // alone, forgotten by the driver.
+  g_signal_connect(t.win, "destroy-event", G_CALLBACK(+[](GtkWidget* win, GdkEvent*, gpointer) -> gboolean {
+                     if (g_self) g_self->DestroyedByDesktop(win);
+                     return TRUE;
+                   }),
+                   nullptr);
   if (!popup) {
     t.im = gtk_im_multicontext_new();
     g_signal_connect(t.im, "commit", G_CALLBACK(OnCommit), t.h);
@@ -1487,8 +1538,8 @@ bool GtkDisplay::Ask(const ZkPrompt& p, ZkAnswer* a) {
       int x = _wtoi(field(L"x").c_str()), y = _wtoi(field(L"y").c_str());
       if (top && t) {
         // placed at the model's screen point, relative to the owner's desktop window
-        RECT wr = ZkWindowRectScreen(t->h);
-        GdkRectangle r{Desk(x - wr.left - (int)t->inset.left), Desk(y - wr.top - (int)t->inset.top), 1, 1};
+        const POINT on = OnArea(*t, POINT{x, y});
+        GdkRectangle r{Desk(on.x), Desk(on.y), 1, 1};
         // the menu is asked for by a message, not a desktop event: it takes the pointer as a press would
         GdkEvent* trigger = gdk_event_new(GDK_BUTTON_RELEASE);
         trigger->button.window = (GdkWindow*)g_object_ref(gtk_widget_get_window(t->area));
@@ -1892,6 +1943,15 @@ ZkDisplay* ZkOpenDesktopDisplay(const char* display) {
     argv = args;
   }
   if (!gtk_init_check(&argc, &argv)) return nullptr;
+  // GDK says so when a window of ours is destroyed by another client; the
+  // driver forgets that window (DestroyedByDesktop), so it is no fault.
+  g_log_set_handler("Gdk", G_LOG_LEVEL_WARNING, [](const gchar* domain, GLogLevelFlags level, const gchar* text, gpointer) {
+    if (text && std::strstr(text, "unexpectedly destroyed") && std::strncmp(text, "GdkWindow ", 10) == 0) return;
+    g_log_default_handler(domain, level, text, nullptr);
+  }, nullptr);
+  // GTK took the user's locale; numbers stay as the suite writes and reads
+  // them ("3.5", never "3,5", which is two coordinates)
+  setlocale(LC_NUMERIC, "C");
   g_self = new GtkDisplay();
   // the desktop's double-click time and the monitor's size
   gint dbl = 400;

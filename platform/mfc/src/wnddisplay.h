@@ -35,6 +35,9 @@ struct ZkDisplay {
   virtual DWORD DragOut(POINT, const std::wstring*, const std::vector<std::wstring>&, DWORD) { return (DWORD)-1; }
   // A desktop widget over a child window's client area (NULL: none).
   virtual bool HostNative(HWND, void*) { return false; }
+  // A top-level window comes in front of the desktop's windows, with the
+  // keyboard when the desktop lets it (SetForegroundWindow).
+  virtual void ToFront(HWND) {}
   // The program's icon on its windows: a PNG file, else a theme icon's name.
   virtual void ProgramIcon(const char* /*pngFile*/, const char* /*themeName*/) {}
 };

@@ -1,5 +1,6 @@
 // Focus, activation, capture and synthetic input (mouse, keys, wheel), key
 // state, accelerators, the cursor and the caret.
+#include "wnddisplay.h"
 #include "wndimpl.h"
 
 #include <algorithm>
@@ -422,6 +423,7 @@ HWND SetActiveWindow(HWND h) {
 
 BOOL SetForegroundWindow(HWND h) {
   SetActiveWindow(h);
+  if (h && ZkWin(h)) ZkDisplayDriver().ToFront(ZkRoot(h));
   return GetActiveWindow() == ZkRoot(h);
 }
 
